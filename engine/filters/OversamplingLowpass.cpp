@@ -1,0 +1,55 @@
+// Coefficient side of the oversampling low-pass (see OversamplingLowpass.h).
+#include "engine/filters/OversamplingLowpass.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace tembra
+{
+namespace
+{
+void setSection(OversamplingLowpass::Biquad& s, double omega, double alpha) noexcept
+{
+    const double cosw = std::cos(omega);
+    const double a0 = 1.0 + alpha;
+    s.b0 = static_cast<float>((1.0 - cosw) / 2.0 / a0);
+    s.b1 = static_cast<float>((1.0 - cosw) / a0);
+    s.b2 = s.b0;
+    s.a1 = static_cast<float>(-2.0 * cosw / a0);
+    s.a2 = static_cast<float>((1.0 - alpha) / a0);
+}
+
+double clampRate(double rate) noexcept
+{
+    return rate >= 1.0 ? (rate < 768000.0 ? rate : 768000.0) : 1.0;
+}
+} // namespace
+
+void OversamplingLowpass::Biquad::setLowPass(double sampleRate, double cutoffHz, double q) noexcept
+{
+    const double rate = clampRate(sampleRate);
+    double f = std::fmin(0.45 * rate, cutoffHz); // a NaN cutoff gives the limit
+    if (cutoffHz < 10.0)
+        f = 10.0;
+    const double omega = 2.0 * std::numbers::pi * f / rate;
+    const double qq = q >= 0.05 ? q : 0.05;
+    setSection(*this, omega, std::sin(omega) / (2.0 * qq));
+}
+
+void OversamplingLowpass::prepare(double baseRate, int newFactor) noexcept
+{
+    factor = newFactor <= 1 ? 1 : (newFactor < 4 ? 2 : 4);
+    if (factor != 1)
+    {
+        const double base = clampRate(baseRate);
+        const double oversampledRate = base * factor;
+        const double cutoff = base * 0.45 > 10.0 ? base * 0.45 : 10.0;
+        const double limit = 0.45 * oversampledRate;
+        const double omega = 2.0 * std::numbers::pi * (limit < cutoff ? limit : cutoff) / oversampledRate;
+        const double s = std::sin(omega);
+        setSection(section1, omega, s / 1.082392200292394);
+        setSection(section2, omega, s / 2.613125929752754);
+    }
+    reset();
+}
+} // namespace tembra

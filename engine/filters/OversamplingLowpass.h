@@ -1,0 +1,69 @@
+// Anti-alias low-pass of the oversampled paths: a fourth-order Butterworth
+// low-pass at 0.45 x the base rate, run at the oversampled rate as two
+// transposed direct form II biquads (Q 0.5412 and 1.3066). With factor 1 it is
+// a plain wire (the input returns bit for bit).
+#pragma once
+
+#include "engine/core/DspFlush.h"
+
+#include <cstdint>
+
+namespace tembra
+{
+class OversamplingLowpass
+{
+public:
+    // One low-pass biquad section; also usable on its own.
+    struct Biquad
+    {
+        // [any] Cutoff limited to 0.45 x sampleRate and raised to 10 Hz; Q at least 0.05.
+        void setLowPass(double sampleRate, double cutoffHz, double q) noexcept;
+
+        void reset() noexcept
+        {
+            z1 = 0.0f;
+            z2 = 0.0f;
+        }
+
+        float process(float input) noexcept
+        {
+            const float x = flush(input);
+            const float y = flush(b0 * x + z1);
+            z1 = flush(z2 + b1 * x - a1 * y);
+            z2 = flush(b2 * x - a2 * y);
+            return y;
+        }
+
+        // Coefficients (already divided by a0); pass-through until set.
+        float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
+        // Audio state
+        float z1 = 0.0f, z2 = 0.0f;
+    };
+
+    // [any] baseRate is the rate before oversampling; factor becomes 1, 2 (2 or 3)
+    // or 4 (4 or more). Clears the state.
+    void prepare(double baseRate, int newFactor) noexcept;
+
+    void reset() noexcept
+    {
+        section1.reset();
+        section2.reset();
+    }
+
+    float process(float input) noexcept
+    {
+        if (factor == 1)
+            return input;
+        return section2.process(section1.process(input));
+    }
+
+    int oversamplingFactor() const noexcept { return factor; }
+
+private:
+    // Settings
+    std::int32_t factor = 1;
+    // Coefficients and state
+    Biquad section1;
+    Biquad section2;
+};
+} // namespace tembra

@@ -1,0 +1,127 @@
+// Zero-delay-feedback state-variable filter (trapezoidal integration, two
+// integrators) with a selectable output.
+//
+// Chosen because its cutoff may change every sample without zipper noise; the
+// set calls cache the clamped cutoff and Q so that owners can call them every
+// sample for free. Modes 0-5 render low-pass, high-pass, band-pass, bypass,
+// notch and peak; modes 6-8 return the input while the state still advances.
+// Inputs, states and outputs are flushed (see DspFlush.h), so a bad sample
+// never sticks.
+//
+// Defaults before the first set call: a1 = 1, a2 = a3 = 0, k = 2, so the filter
+// is silent in low-pass and band-pass and passes the input in high-pass, notch
+// and peak.
+#pragma once
+
+#include "engine/core/DspFlush.h"
+#include "engine/filters/FilterMode.h"
+
+namespace tembra
+{
+class StateVariableFilter
+{
+public:
+    // [any] Clears the cache and both integrators; mode and coefficients stay.
+    void prepare(double newSampleRate) noexcept;
+
+    void reset() noexcept
+    {
+        ic1eq = 0.0f;
+        ic2eq = 0.0f;
+    }
+
+    void setMode(FilterMode newMode) noexcept { mode = newMode; }
+
+    // Resonance 0..1 maps to Q = 0.5 + 19.5 r^2 (0.5 to 20). Cutoffs below
+    // 10 Hz become 10 Hz. A NaN cutoff or resonance is ignored (the previous
+    // settings stay).
+    void setCutoffAndResonance(float cutoff, float resonance) noexcept
+    {
+        if (cutoff != cutoff || resonance != resonance)
+            return;
+        const float nyquistLimit = static_cast<float>(sampleRate * 0.45);
+        float c = cutoff < 10.0f ? 10.0f : (cutoff < nyquistLimit ? cutoff : nyquistLimit);
+        c = clampCutoff(c, nyquistLimit);
+        const float r = resonance < 0.0f ? 0.0f : (resonance > 1.0f ? 1.0f : resonance);
+        updateCoefficients(c, clampQ(0.5f + 19.5f * r * r));
+    }
+
+    // Q given directly (clamped to 0.05..50); cutoff clamped to 1 Hz..0.45 fs.
+    // A NaN argument is ignored.
+    void setCutoffAndQ(float cutoff, float newQ) noexcept
+    {
+        if (cutoff != cutoff || newQ != newQ)
+            return;
+        const float nyquistLimit = static_cast<float>(sampleRate * 0.45);
+        updateCoefficients(clampCutoff(cutoff, nyquistLimit), clampQ(newQ));
+    }
+
+    float processSample(float input) noexcept
+    {
+        const float x = flush(input);
+        if (mode == FilterMode::bypass)
+            return x;
+        float band, low;
+        tick(x, band, low);
+        float y;
+        switch (mode)
+        {
+            case FilterMode::lowPass: y = low; break;
+            case FilterMode::highPass: y = x - k * band - low; break;
+            case FilterMode::bandPass: y = band; break;
+            case FilterMode::notch: y = x - k * band; break;
+            case FilterMode::peak: y = x + (1.0f - 0.5f * k) * band; break;
+            default: y = x; break;
+        }
+        return flush(y);
+    }
+
+    // Blend of low-pass (morph 0) and high-pass (morph 1); ignores the mode.
+    float processLowHighMorph(float input, float morph) noexcept
+    {
+        const float x = flush(input);
+        float band, low;
+        tick(x, band, low);
+        const float m = morph < 0.0f ? 0.0f : (morph > 1.0f ? 1.0f : morph);
+        return flush(low + m * (x - k * band - 2.0f * low));
+    }
+
+    float currentCutoffHz() const noexcept { return cutoffHz; }
+    float currentQ() const noexcept { return q; }
+    FilterMode currentMode() const noexcept { return mode; }
+    double currentSampleRate() const noexcept { return sampleRate; }
+
+private:
+    static float clampCutoff(float c, float nyquistLimit) noexcept
+    {
+        return c < 1.0f ? 1.0f : (c > nyquistLimit ? nyquistLimit : c);
+    }
+    static float clampQ(float value) noexcept
+    {
+        return value < 0.05f ? 0.05f : (value > 50.0f ? 50.0f : value);
+    }
+
+    void updateCoefficients(float newCutoff, float newQ) noexcept;
+
+    void tick(float x, float& band, float& low) noexcept
+    {
+        const float e = x - ic2eq;
+        band = a1 * ic1eq + a2 * e;
+        low = ic2eq + a2 * ic1eq + a3 * e;
+        ic1eq = flush(2.0f * band - ic1eq);
+        ic2eq = flush(2.0f * low - ic2eq);
+    }
+
+    // Settings
+    float cutoffHz = 0.0f;
+    float q = 0.0f;
+    bool coefficientsValid = false;
+    double sampleRate = 44100.0;
+    FilterMode mode = FilterMode::lowPass;
+    // Coefficients
+    float a1 = 1.0f, a2 = 0.0f, a3 = 0.0f;
+    float k = 2.0f;
+    // Audio state (cleared by reset)
+    float ic1eq = 0.0f, ic2eq = 0.0f;
+};
+} // namespace tembra
