@@ -1,0 +1,159 @@
+// tembra3-bench: renders a MIDI scenario offline through Tembra3AudioProcessor
+// and prints the real-time factor (audio seconds per CPU second, median of N
+// runs) and the peak resident memory of the process.
+#include "plugin/processor/PluginProcessor.h"
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace
+{
+struct Options
+{
+    std::string scenario = "chord8";
+    double seconds = 10.0;
+    double sampleRate = 48000.0;
+    int blockSize = 256;
+    int runs = 5;
+};
+
+void printHelp()
+{
+    std::puts("usage: tembra3-bench [--scenario NAME] [--seconds S] [--rate HZ] [--block N] [--runs N]\n"
+              "\n"
+              "Renders a MIDI scenario offline through the Tembra3 processor and prints the\n"
+              "real-time factor (audio seconds per CPU second; median of the runs) and the\n"
+              "peak resident memory.\n"
+              "\n"
+              "scenarios:\n"
+              "  idle     no notes (the cost of an empty block)\n"
+              "  single   one sustained note\n"
+              "  chord8   a sustained 8-note chord\n"
+              "  chord32  a sustained 32-note chord\n"
+              "  repeat8  an 8-note chord retriggered every 250 ms, release tails piling up\n"
+              "  fast     fast repeated notes (16th notes at 150 bpm)\n"
+              "\n"
+              "defaults: --scenario chord8 --seconds 10 --rate 48000 --block 256 --runs 5");
+}
+
+bool parse(int argc, char** argv, Options& o)
+{
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string a = argv[i];
+        auto next = [&](const char* name) -> const char* {
+            if (i + 1 >= argc)
+            {
+                std::fprintf(stderr, "tembra3-bench: %s needs a value\n", name);
+                std::exit(2);
+            }
+            return argv[++i];
+        };
+        if (a == "--help" || a == "-h") { printHelp(); std::exit(0); }
+        else if (a == "--scenario") o.scenario = next("--scenario");
+        else if (a == "--seconds") o.seconds = std::atof(next("--seconds"));
+        else if (a == "--rate") o.sampleRate = std::atof(next("--rate"));
+        else if (a == "--block") o.blockSize = std::atoi(next("--block"));
+        else if (a == "--runs") o.runs = std::atoi(next("--runs"));
+        else { std::fprintf(stderr, "tembra3-bench: unknown option %s (see --help)\n", a.c_str()); return false; }
+    }
+    if (o.seconds <= 0.0 || o.sampleRate < 8000.0 || o.sampleRate > 768000.0 || o.blockSize < 1 || o.blockSize > 8192 || o.runs < 1)
+    {
+        std::fprintf(stderr, "tembra3-bench: option out of range (see --help)\n");
+        return false;
+    }
+    return true;
+}
+
+// Events of one block [start, start + n) of the scenario, at sample offsets.
+void scenarioEvents(const std::string& name, long long start, int n, double sr, juce::MidiBuffer& midi)
+{
+    auto chord = [&](int count, long long at) {
+        if (at >= start && at < start + n)
+            for (int k = 0; k < count; ++k)
+                midi.addEvent(juce::MidiMessage::noteOn(1, 36 + (k * 7) % 60, (juce::uint8) 100), (int) (at - start));
+    };
+    auto chordOff = [&](int count, long long at) {
+        if (at >= start && at < start + n)
+            for (int k = 0; k < count; ++k)
+                midi.addEvent(juce::MidiMessage::noteOff(1, 36 + (k * 7) % 60), (int) (at - start));
+    };
+
+    if (name == "single") chord(1, 0);
+    else if (name == "chord8") chord(8, 0);
+    else if (name == "chord32") chord(32, 0);
+    else if (name == "repeat8" || name == "fast")
+    {
+        const auto period = (long long) (name == "repeat8" ? 0.25 * sr : 0.1 * sr);
+        const int count = name == "repeat8" ? 8 : 1;
+        for (long long t = (start / period) * period; t < start + n; t += period)
+        {
+            chordOff(count, t);
+            chord(count, t);
+        }
+    }
+}
+
+double cpuSeconds()
+{
+    timespec ts {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return (double) ts.tv_sec + (double) ts.tv_nsec * 1.0e-9;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options o;
+    if (!parse(argc, argv, o))
+        return 2;
+    static const char* known[] = { "idle", "single", "chord8", "chord32", "repeat8", "fast" };
+    if (std::none_of(std::begin(known), std::end(known), [&](const char* k) { return o.scenario == k; }))
+    {
+        std::fprintf(stderr, "tembra3-bench: unknown scenario %s (see --help)\n", o.scenario.c_str());
+        return 2;
+    }
+
+    juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    const auto totalSamples = (long long) (o.seconds * o.sampleRate);
+    std::vector<double> factors;
+
+    for (int run = 0; run < o.runs; ++run)
+    {
+        Tembra3AudioProcessor processor;
+        processor.setPlayConfigDetails(0, 2, o.sampleRate, o.blockSize);
+        processor.prepareToPlay(o.sampleRate, o.blockSize);
+        juce::AudioBuffer<float> buffer(2, o.blockSize);
+        juce::MidiBuffer midi;
+
+        const double begin = cpuSeconds();
+        for (long long pos = 0; pos < totalSamples; pos += o.blockSize)
+        {
+            const int n = (int) std::min<long long>(o.blockSize, totalSamples - pos);
+            buffer.setSize(2, n, false, false, true);
+            midi.clear();
+            scenarioEvents(o.scenario, pos, n, o.sampleRate, midi);
+            processor.processBlock(buffer, midi);
+        }
+        const double used = std::max(cpuSeconds() - begin, 1.0e-9);
+        factors.push_back(o.seconds / used);
+        processor.releaseResources();
+    }
+
+    std::sort(factors.begin(), factors.end());
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("scenario %s: %.1f s at %.0f Hz, %d-sample blocks, %d runs\n", o.scenario.c_str(), o.seconds, o.sampleRate, o.blockSize, o.runs);
+    std::printf("real-time factor (median): %.1f  [min %.1f, max %.1f]\n", factors[factors.size() / 2], factors.front(), factors.back());
+    std::printf("cpu seconds per audio second: %.5f\n", 1.0 / factors[factors.size() / 2]);
+    std::printf("peak resident memory: %.1f MiB\n", (double) usage.ru_maxrss / 1024.0);
+    return 0;
+}

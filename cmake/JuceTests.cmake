@@ -1,0 +1,23 @@
+# Tests that need JUCE link tembra_juce_base (the already-built shared code).
+add_library(tembra_juce_test_base INTERFACE)
+target_link_libraries(tembra_juce_test_base INTERFACE tembra_juce_base GTest::gtest)
+# tembra_test_support is an OBJECT library: its objects only reach targets that link it directly.
+
+# Processor-level tests: every tests/plugin/processor/*.cpp.
+file(GLOB_RECURSE tembra_processor_test_sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/plugin/processor/*.cpp")
+if(tembra_processor_test_sources)
+    add_executable(plugin_processor_test ${tembra_processor_test_sources} ${PROJECT_SOURCE_DIR}/tests/support/JuceTestMain.cpp)
+    target_link_libraries(plugin_processor_test PRIVATE tembra_juce_test_base tembra_test_support)
+    gtest_discover_tests(plugin_processor_test DISCOVERY_TIMEOUT 120 PROPERTIES LABELS plugin)
+endif()
+
+# The host test loads the built Tembra3.vst3 through JUCE's VST3 hosting, the
+# road a DAW takes. -rdynamic exports the counting operator new so the hosted
+# bundle's allocations also reach the allocation guard.
+file(GLOB_RECURSE tembra_host_test_sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/host/*.cpp")
+add_executable(host_vst3_test ${tembra_host_test_sources} ${PROJECT_SOURCE_DIR}/tests/support/JuceTestMain.cpp)
+target_link_libraries(host_vst3_test PRIVATE tembra_juce_test_base tembra_test_support)
+target_link_options(host_vst3_test PRIVATE -rdynamic)
+target_compile_definitions(host_vst3_test PRIVATE TEMBRA_VST3_BUNDLE_PATH="${TEMBRA_VST3_BUNDLE}")
+add_dependencies(host_vst3_test Tembra3_VST3)
+gtest_discover_tests(host_vst3_test DISCOVERY_TIMEOUT 120 PROPERTIES LABELS host)

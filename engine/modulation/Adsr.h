@@ -1,0 +1,180 @@
+// ADSR envelope: optional delay, attack, hold, decay, sustain and release.
+//
+// Stage times are counted in whole samples (at least one per stage) and the
+// curved stages (attack, decay, release) bend under one of two curve laws
+// (shape01): a power law t^(1 + 5|c|) / 1 - (1 - t)^(1 + 5|c|), or an
+// exponential law expm1(10 c t) / expm1(10 c). A positive curve starts slowly
+// and finishes fast whatever the direction of the stage.
+//
+// AD mode decays to 0 instead of sustaining and ignores the note-off; loop
+// mode replaces the sustain by a release and restarts the cycle while the
+// key is held, with every stage time scaled by 2^(-2 loopSpeed).
+//
+// A parameter or sample-rate change never restarts the envelope: the
+// running stage is retimed so that it continues from the present level over
+// the proportionally remaining samples, with its curve laid afresh over that
+// remainder. Used by every voice (amplitude and extra envelopes) and by each
+// FM operator. Audio thread only; nothing allocates.
+#pragma once
+
+#include "engine/modulation/AdsrParameters.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace tembra
+{
+class ADSR
+{
+public:
+    using Parameters = AdsrParameters;
+
+    enum class Stage : std::int32_t
+    {
+        idle = 0,
+        attack = 1,
+        hold = 2,
+        decay = 3,
+        sustain = 4,
+        release = 5,
+        delay = 6
+    };
+
+    ADSR() noexcept;
+
+    void prepare(double newSampleRate) noexcept;        // [audio]
+    void reset() noexcept;                              // [audio]
+    void setParameters(const Parameters& p) noexcept;   // [audio]
+    void noteOn(bool fromZero) noexcept;                // [audio]
+    void noteOff() noexcept;                            // [audio]
+    inline float processSample() noexcept;              // [audio]
+
+    bool isActive() const noexcept { return stage != Stage::idle; }
+    bool isReleasing() const noexcept { return stage == Stage::release && !gate; }
+    float getCurrentLevel() const noexcept { return level; }
+    Stage getStage() const noexcept { return stage; }
+    float getStageProgress() const noexcept;
+    const Parameters& getParameters() const noexcept { return params; }
+    double getSampleRate() const noexcept { return sampleRate; }
+
+    // Curve law of the envelope (also used by the editor's drawings).
+    float shape01(float progress, float curve) const noexcept { return shapeForLaw(progress, curve, params.curveLaw); }
+    static float shapeForLaw(float progress, float curve, std::uint8_t curveLaw) noexcept;
+    int durationSamples(float seconds) const noexcept;
+    float stageSeconds(float seconds) const noexcept { return seconds * timeScale; }
+
+    // Times at or below this count as zero (the stage is skipped).
+    static constexpr float zeroTime = 1.0e-5f;
+
+private:
+    static bool isZeroTime(float seconds) noexcept { return seconds <= zeroTime; }
+    float decayTarget() const noexcept { return params.adMode ? 0.0f : params.sustainLevel; }
+    bool looping() const noexcept { return params.loop && gate; }
+
+    void goIdle() noexcept;
+    void enterStage(Stage s, float seconds, float target) noexcept;
+    void startCycle() noexcept;
+    void startAttack() noexcept;
+    void enterHoldOrDecay() noexcept;
+    void enterDecay() noexcept;
+    void finishDecay() noexcept;
+    void finishRelease() noexcept;
+    void finishDelay() noexcept;
+    void restartLoop() noexcept;
+    void enterSustainOrLoopRelease() noexcept;
+    void retimeStage() noexcept;
+
+    // Settings
+    double sampleRate = 44100.0;
+    Parameters params {};
+    // Audio state
+    Stage stage = Stage::idle;
+    float level = 0.0f;
+    float startLevel = 0.0f;
+    float targetLevel = 1.0f;
+    std::int32_t stageSample = 0;
+    std::int32_t stageLength = 1;
+    std::int32_t curveOrigin = 0;
+    std::int32_t sustainGlideSamples = 0;
+    bool gate = false;
+    bool loopRelease = false;
+    float timeScale = 1.0f;
+};
+
+inline float ADSR::shapeForLaw(float p, float c, std::uint8_t curveLaw) noexcept
+{
+    p = std::clamp(p, 0.0f, 1.0f);
+    if (std::fabs(c) <= 1.0e-5f)
+        return p;
+    if (curveLaw == 1)
+        return std::expm1(10.0f * c * p) / std::expm1(10.0f * c);
+    const float k = 1.0f + 5.0f * std::fabs(c);
+    return c > 0.0f ? std::pow(p, k) : 1.0f - std::pow(1.0f - p, k);
+}
+
+inline float ADSR::processSample() noexcept
+{
+    switch (stage)
+    {
+        case Stage::idle:
+            return 0.0f;
+
+        case Stage::delay:
+        {
+            const float held = level;
+            if (++stageSample >= stageLength)
+                finishDelay();
+            return held;
+        }
+
+        case Stage::hold:
+            level = 1.0f;
+            if (++stageSample >= stageLength)
+                enterDecay();
+            return level;
+
+        case Stage::sustain:
+            if (sustainGlideSamples > 0)
+            {
+                level += (params.sustainLevel - level) / static_cast<float>(sustainGlideSamples);
+                --sustainGlideSamples;
+            }
+            else
+            {
+                level = params.sustainLevel;
+            }
+            if (looping())
+            {
+                loopRelease = true;
+                enterStage(Stage::release, params.releaseSeconds, 0.0f);
+            }
+            return level;
+
+        case Stage::attack:
+        case Stage::decay:
+        case Stage::release:
+        {
+            ++stageSample;
+            const float curve = stage == Stage::attack  ? params.attackCurve
+                              : stage == Stage::decay   ? params.decayCurve
+                                                        : params.releaseCurve;
+            const float p = static_cast<float>(stageSample - curveOrigin)
+                          / static_cast<float>(stageLength - curveOrigin);
+            level = startLevel + (targetLevel - startLevel) * shape01(p, curve);
+            if (stageSample >= stageLength)
+            {
+                level = targetLevel;
+                if (stage == Stage::attack)
+                    enterHoldOrDecay();
+                else if (stage == Stage::decay)
+                    finishDecay();
+                else
+                    finishRelease();
+            }
+            return level;
+        }
+    }
+    return level;
+}
+} // namespace tembra

@@ -1,0 +1,264 @@
+// Multi-segment envelope: parameters, caches, cycle length and line value.
+#include "engine/modulation/Mseg.h"
+
+#include "engine/modulation/LfoSyncLengths.h"
+
+namespace tembra
+{
+namespace
+{
+// Quarter notes per cycle by division index; above 12 means one bar.
+double divisionQuarterNotes(int index) noexcept
+{
+    static constexpr double table[] = {16.0, 8.0, 4.0, 2.0, 1.0, 0.5, 0.25, 1.0 / 3.0, 1.0 / 6.0, 32.0, 64.0, 0.125, 0.0625};
+    return index >= 0 && index <= 12 ? table[index] : 4.0;
+}
+
+float finiteOr(float value, float previous) noexcept
+{
+    return std::isfinite(value) ? value : previous;
+}
+} // namespace
+
+MSEG::MSEG() noexcept
+{
+    params.mode = 0;
+    params.tempoSync = 0;
+    params.syncDivision = 2;
+    params.cycleSeconds = 2.0f;
+    params.rateContour = -1.0f;
+    params.syncContour = -1.0f;
+    params.syncGrid = 1;
+    params.noteRetrigger = true;
+    params.sustainEnabled = true;
+    params.retriggerMode = 1;
+    params.unipolar = false;
+    params.pointCount = 8;
+    params.customTimes = false;
+    params.exponentialCurves = false;
+    params.allowEqualTimes = false;
+    params.loopStart = 0;
+    params.loopEnd = 7;
+    params.sustainPoint = 4;
+    const float defaultLevels[] = {0.0f, 1.0f, 0.6f, 0.2f, 0.75f, 0.35f, 0.55f, 0.0f};
+    for (int i = 0; i < 8; ++i)
+        params.levels[static_cast<size_t>(i)] = defaultLevels[i];
+    updateIncrement();
+    updatePointTimes();
+}
+
+void MSEG::prepare(double newSampleRate) noexcept
+{
+    sampleRate = std::isfinite(newSampleRate) ? std::clamp(newSampleRate, 1.0, 768000.0) : 44100.0;
+    updateIncrement();
+}
+
+void MSEG::reset() noexcept
+{
+    phase = 0.0;
+    released = false;
+}
+
+void MSEG::setTempoBpm(double bpm) noexcept
+{
+    if (!std::isfinite(bpm))
+        return;
+    bpm = std::clamp(bpm, 20.0, 400.0);
+    if (bpm == tempoBpm)
+        return;
+    tempoBpm = bpm;
+    updateIncrement();
+}
+
+void MSEG::noteOn() noexcept
+{
+    released = false;
+    if (params.retriggerMode == 1)
+        phase = 0.0;
+}
+
+void MSEG::transportStart() noexcept
+{
+    released = false;
+    if (params.retriggerMode == 2)
+        phase = 0.0;
+}
+
+double MSEG::quarterNotesPerCycle() const noexcept
+{
+    if (params.syncContour >= 0.0f)
+        return syncContourQuarterNotes(std::min(params.syncContour, 1.0f), params.syncGrid);
+    return divisionQuarterNotes(params.syncDivision);
+}
+
+double MSEG::durationSeconds() const noexcept
+{
+    if (params.tempoSync != 0)
+        return quarterNotesPerCycle() * 60.0 / tempoBpm;
+    if (params.rateContour >= 0.0f)
+    {
+        const double a = std::min(static_cast<double>(params.rateContour), 1.0);
+        return 1.0 / (0.01 + 19.99 * std::pow(a, 5.0));
+    }
+    return params.cycleSeconds;
+}
+
+void MSEG::updateIncrement() noexcept
+{
+    phaseIncrement = 1.0 / (sampleRate * std::max(durationSeconds(), 0.001));
+}
+
+double MSEG::uncachedPointTime(int index) const noexcept
+{
+    const int n = count();
+    const int i = std::clamp(index, 0, n - 1);
+    if (!params.customTimes)
+        return static_cast<double>(i) / static_cast<double>(n - 1);
+    return std::clamp(static_cast<double>(params.times[static_cast<size_t>(i)]), 0.0, 1.0);
+}
+
+double MSEG::pointTime(int index) const noexcept
+{
+    return pointTimes[static_cast<size_t>(std::clamp(index, 0, count() - 1))];
+}
+
+void MSEG::updatePointTimes() noexcept
+{
+    for (int i = 0; i < msegMaximumPoints; ++i)
+        pointTimes[static_cast<size_t>(i)] = uncachedPointTime(i);
+    for (int i = 0; i < msegMaximumPoints - 1; ++i)
+        segmentDurations[static_cast<size_t>(i)] =
+            std::max(pointTimes[static_cast<size_t>(i + 1)] - pointTimes[static_cast<size_t>(i)], 1.0e-6);
+}
+
+int MSEG::segmentForPhase(double x) const noexcept
+{
+    const int n = count();
+    if (params.customTimes)
+    {
+        for (int j = 1; j < n; ++j)
+            if (pointTimes[static_cast<size_t>(j)] > x)
+                return j - 1;
+        return n - 2;
+    }
+    const int i = static_cast<int>(std::floor(std::min(x, 0.999999999) * (n - 1)));
+    return std::clamp(i, 0, n - 2);
+}
+
+float MSEG::shapeSegment(float t, float curve) noexcept
+{
+    const float c = std::clamp(curve, -1.0f, 1.0f);
+    if (!(std::fabs(c) >= 1.0e-5f))
+        return t;
+    const float k = 1.0f + 5.0f * std::fabs(c);
+    return c > 0.0f ? std::pow(t, k) : 1.0f - std::pow(1.0f - t, k);
+}
+
+float MSEG::valueAtPhase(double x) const noexcept
+{
+    const int n = count();
+    x = std::isfinite(x) ? std::clamp(x, 0.0, 1.0) : 0.0;
+    if (x >= 1.0)
+        return params.levels[static_cast<size_t>(n - 1)];
+    const auto i = static_cast<size_t>(segmentForPhase(x));
+    double t = std::clamp((x - pointTimes[i]) / segmentDurations[i], 0.0, 1.0);
+    switch (params.segmentTypes[i])
+    {
+        case 2:
+            t = 0.0;
+            break;
+        case 1:
+            break;
+        default:
+            if (params.exponentialCurves)
+            {
+                const double k = std::clamp(1000.0 * params.curves[i], -1000.0, 1000.0);
+                if (std::fabs(k) >= 1.0e-5)
+                {
+                    t = k > 0.0 ? (std::exp((t - 1.0) * k) - std::exp(-k)) / (1.0 - std::exp(-k))
+                                : std::expm1(k * t) / std::expm1(k);
+                }
+            }
+            else
+            {
+                t = shapeSegment(static_cast<float>(t), params.curves[i]);
+            }
+            break;
+    }
+    const float a = params.levels[i];
+    const float b = params.levels[i + 1];
+    return a + (b - a) * static_cast<float>(t);
+}
+
+void MSEG::setParameters(const MsegParameters& in) noexcept
+{
+    const MsegParameters old = params;
+    MsegParameters p = old;
+
+    p.mode = std::clamp(in.mode, 0, 2);
+    p.tempoSync = in.tempoSync > 0 ? 1 : 0;
+    p.syncDivision = in.syncDivision;
+    p.cycleSeconds = std::clamp(finiteOr(in.cycleSeconds, old.cycleSeconds), 0.01f, 60.0f);
+    p.rateContour = std::clamp(finiteOr(in.rateContour, old.rateContour), -1.0f, 1.0f);
+    p.syncContour = std::clamp(finiteOr(in.syncContour, old.syncContour), -1.0f, 1.0f);
+    p.syncGrid = std::clamp(in.syncGrid, 0, 3);
+    p.sustainEnabled = in.sustainEnabled;
+    p.retriggerMode = std::clamp(in.retriggerMode, 0, 2);
+    p.noteRetrigger = p.retriggerMode == 1;
+    p.unipolar = in.unipolar;
+    p.customTimes = in.customTimes;
+    p.exponentialCurves = in.exponentialCurves;
+    p.allowEqualTimes = in.allowEqualTimes;
+
+    const int n = std::clamp(in.pointCount, 2, msegMaximumPoints);
+    p.pointCount = n;
+    p.loopStart = std::clamp(in.loopStart, 0, n - 2);
+    p.loopEnd = in.loopEnd > p.loopStart ? std::min(in.loopEnd, n - 1) : p.loopStart + 1;
+    p.sustainPoint = std::clamp(in.sustainPoint, 0, n - 2);
+
+    for (size_t i = 0; i < p.levels.size(); ++i)
+        p.levels[i] = std::clamp(finiteOr(in.levels[i], old.levels[i]), -1.0f, 1.0f);
+    for (size_t i = 0; i < p.curves.size(); ++i)
+    {
+        p.curves[i] = std::clamp(finiteOr(in.curves[i], old.curves[i]), -1.0f, 1.0f);
+        p.segmentTypes[i] = std::clamp(in.segmentTypes[i], 0, 2);
+    }
+    for (size_t i = 0; i < p.times.size(); ++i)
+        p.times[i] = finiteOr(in.times[i], old.times[i]);
+    if (p.customTimes)
+    {
+        // Each interior time lies in [previous + g, 1 - g (n - 1 - i)], which
+        // leaves room for the points after it. Computed in double so that
+        // float rounding never empties the interval; a missing time falls
+        // back to even spacing, kept inside the interval so the times still
+        // increase.
+        const double g = p.allowEqualTimes ? 0.0 : 0.0005;
+        p.times[0] = 0.0f;
+        p.times[static_cast<size_t>(n - 1)] = 1.0f;
+        double previous = 0.0;
+        for (int i = 1; i <= n - 2; ++i)
+        {
+            const auto k = static_cast<size_t>(i);
+            const double hi = 1.0 - g * static_cast<double>(n - 1 - i);
+            const double lo = std::min(previous + g, hi);
+            const double wanted = std::isfinite(in.times[k]) ? static_cast<double>(in.times[k])
+                                                             : static_cast<double>(i) / static_cast<double>(n - 1);
+            previous = std::clamp(wanted, lo, hi);
+            p.times[k] = static_cast<float>(previous);
+        }
+    }
+    params = p;
+
+    phase = std::clamp(phase, 0.0, 1.0);
+
+    if (p.cycleSeconds != old.cycleSeconds || p.rateContour != old.rateContour || p.syncContour != old.syncContour
+        || p.syncGrid != old.syncGrid || p.tempoSync != old.tempoSync || p.syncDivision != old.syncDivision)
+        updateIncrement();
+
+    bool rebuild = p.pointCount != old.pointCount || p.customTimes != old.customTimes;
+    if (!rebuild && p.customTimes)
+        rebuild = p.times != old.times;
+    if (rebuild)
+        updatePointTimes();
+}
+} // namespace tembra

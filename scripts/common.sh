@@ -1,0 +1,48 @@
+# Shared by scripts/run and scripts/test: package checks, build configuration
+# and stage timing. Sourced, not run.
+set -euo pipefail
+
+TEMBRA_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+TEMBRA_BUILD_DIR="${TEMBRA_BUILD_DIR:-$TEMBRA_ROOT/build}"
+export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
+export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
+
+# Everything the project builds with comes from Debian's packages.
+TEMBRA_PACKAGES=(
+    juce-modules-source cmake ninja-build g++ pkg-config ccache libgtest-dev
+    libflac-dev libvorbis-dev libogg-dev
+)
+
+die() { echo "error: $*" >&2; exit 1; }
+
+stage_start() { TEMBRA_STAGE="$1"; TEMBRA_STAGE_T0=$(date +%s); echo "==> $1"; }
+stage_end() { echo "==> $TEMBRA_STAGE took $(( $(date +%s) - TEMBRA_STAGE_T0 )) s"; }
+
+ensure_packages() {
+    local missing=()
+    for p in "${TEMBRA_PACKAGES[@]}"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && { echo "all packages present"; return 0; }
+    echo "installing missing packages: ${missing[*]}"
+    local sudo=""
+    if [ "$(id -u)" -ne 0 ]; then
+        command -v sudo >/dev/null || die "missing packages (${missing[*]}) and no sudo to install them"
+        sudo="sudo"
+    fi
+    $sudo apt-get update -qq || die "apt-get update failed"
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}" \
+        || die "apt-get install failed for: ${missing[*]}"
+    for p in "${missing[@]}"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || die "package $p is still missing after installation"
+    done
+}
+
+jobs_count() { nproc 2>/dev/null || echo 2; }
+
+configure_and_build() {
+    mkdir -p "$CCACHE_DIR"
+    cmake -S "$TEMBRA_ROOT" -B "$TEMBRA_BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@" \
+        || die "CMake configuration failed"
+    cmake --build "$TEMBRA_BUILD_DIR" -j "$(jobs_count)" || die "build failed"
+}

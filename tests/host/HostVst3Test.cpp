@@ -1,0 +1,226 @@
+// Loads the built Tembra3.vst3 bundle through JUCE's VST3 hosting, the road a
+// DAW takes, and checks what a host sees: identity, buses, MIDI, tail,
+// processing at several rates and block sizes, and state round trips.
+#include "plugin/processor/PluginProcessor.h"
+#include "tests/support/AllocationGuard.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+namespace
+{
+const juce::File& bundleFile()
+{
+    static const juce::File file { juce::String(TEMBRA_VST3_BUNDLE_PATH) };
+    return file;
+}
+
+std::unique_ptr<juce::PluginDescription> describeBundle()
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile(found, bundleFile().getFullPathName());
+    if (found.isEmpty())
+        return {};
+    return std::make_unique<juce::PluginDescription>(*found[0]);
+}
+
+std::unique_ptr<juce::AudioPluginInstance> loadBundle(double sampleRate = 48000.0, int blockSize = 256)
+{
+    auto description = describeBundle();
+    if (description == nullptr)
+        return {};
+    juce::VST3PluginFormat format;
+    juce::String error;
+    auto instance = format.createInstanceFromDescription(*description, sampleRate, blockSize, error);
+    EXPECT_TRUE(error.isEmpty()) << error;
+    return instance;
+}
+
+bool allFinite(const juce::AudioBuffer<float>& buffer)
+{
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            if (!std::isfinite(buffer.getSample(ch, i)))
+                return false;
+    return true;
+}
+
+juce::MidiBuffer chordAt(int offset)
+{
+    juce::MidiBuffer midi;
+    for (int note : { 60, 64, 67 })
+        midi.addEvent(juce::MidiMessage::noteOn(1, note, (juce::uint8) 100), offset);
+    return midi;
+}
+} // namespace
+
+class HostedTembra3 : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(bundleFile().isDirectory()) << "missing bundle: " << bundleFile().getFullPathName();
+    }
+};
+
+TEST_F(HostedTembra3, DescribesItselfAsTheTembra3Instrument)
+{
+    const auto description = describeBundle();
+    ASSERT_NE(description, nullptr);
+    EXPECT_EQ(description->name, "Tembra3");
+    EXPECT_EQ(description->manufacturerName, "Quillmere");
+    EXPECT_EQ(description->version, "1.0.106");
+    EXPECT_EQ(description->category, "Instrument|Synth");
+    EXPECT_TRUE(description->isInstrument);
+    EXPECT_EQ(description->numInputChannels, 0);
+    EXPECT_EQ(description->numOutputChannels, 2);
+}
+
+TEST_F(HostedTembra3, HasOneStereoOutputNamedOutputAndTakesMidiOnly)
+{
+    auto plugin = loadBundle();
+    ASSERT_NE(plugin, nullptr);
+    EXPECT_EQ(plugin->getName(), "Tembra3");
+    EXPECT_EQ(plugin->getBusCount(true), 0);
+    ASSERT_EQ(plugin->getBusCount(false), 1);
+    EXPECT_EQ(plugin->getBus(false, 0)->getName(), "Output");
+    EXPECT_EQ(plugin->getBus(false, 0)->getNumberOfChannels(), 2);
+    EXPECT_TRUE(plugin->acceptsMidi());
+    EXPECT_FALSE(plugin->producesMidi());
+    EXPECT_FALSE(plugin->isMidiEffect());
+    // JUCE's VST3 wrapper publishes no program list for a single program.
+    EXPECT_LE(plugin->getNumPrograms(), 1);
+
+    plugin->prepareToPlay(48000.0, 256);
+    EXPECT_NEAR(plugin->getTailLengthSeconds(), 30.0, 1.0e-3);
+    plugin->releaseResources();
+}
+
+TEST_F(HostedTembra3, ProcessesFiniteAudioAtEveryRateAndBlockSize)
+{
+    auto plugin = loadBundle();
+    ASSERT_NE(plugin, nullptr);
+
+    struct Case { double sampleRate; int preparedBlock; std::vector<int> blocks; };
+    const Case cases[] = {
+        { 44100.0, 256, { 256, 256, 256 } },
+        { 48000.0, 256, { 256, 1, 17, 255, 256 } },
+        { 96000.0, 1024, { 256, 512, 1024, 64 } },
+    };
+    // A VST3 host never exceeds the prepared maximum (JUCE's hosting side sizes
+    // its buffers by it); larger blocks are covered on the processor itself.
+
+    for (const auto& c : cases)
+    {
+        plugin->setPlayConfigDetails(0, 2, c.sampleRate, c.preparedBlock);
+        plugin->prepareToPlay(c.sampleRate, c.preparedBlock);
+        for (size_t i = 0; i < c.blocks.size(); ++i)
+        {
+            juce::AudioBuffer<float> buffer(2, c.blocks[i]);
+            buffer.clear();
+            auto midi = i == 0 ? chordAt(0) : juce::MidiBuffer();
+            plugin->processBlock(buffer, midi);
+            EXPECT_TRUE(allFinite(buffer)) << c.sampleRate << " Hz, block " << c.blocks[i];
+        }
+        plugin->releaseResources();
+    }
+}
+
+TEST_F(HostedTembra3, StateSurvivesAReloadIntoAFreshInstance)
+{
+    auto first = loadBundle();
+    ASSERT_NE(first, nullptr);
+    juce::MemoryBlock saved;
+    first->getStateInformation(saved);
+    ASSERT_GT(saved.getSize(), 0u);
+
+    auto second = loadBundle();
+    ASSERT_NE(second, nullptr);
+    second->setStateInformation(saved.getData(), (int) saved.getSize());
+    juce::MemoryBlock reloaded;
+    second->getStateInformation(reloaded);
+    EXPECT_EQ(saved, reloaded);
+}
+
+// The processor compiled into this test (not the hosted bundle): processBlock
+// must not touch the heap.
+TEST(Tembra3Processor, ProcessBlockDoesNotAllocate)
+{
+    ASSERT_TRUE(tembra::test::countingOperatorNewInstalled());
+    Tembra3AudioProcessor processor;
+    processor.setPlayConfigDetails(0, 2, 48000.0, 256);
+    processor.prepareToPlay(48000.0, 256);
+
+    juce::AudioBuffer<float> buffer(2, 256);
+    auto midi = chordAt(10);
+    processor.processBlock(buffer, midi);  // first block may settle lazily built state
+
+    auto more = chordAt(5);
+    tembra::test::AllocationGuard guard;
+    for (int block = 0; block < 8; ++block)
+    {
+        processor.processBlock(buffer, more);
+        more.clear();
+    }
+    EXPECT_EQ(guard.allocations(), 0u);
+    processor.releaseResources();
+}
+
+TEST(Tembra3Processor, StateIsATembra3StateTreeAndForeignChunksAreIgnored)
+{
+    Tembra3AudioProcessor processor;
+    juce::MemoryBlock saved;
+    processor.getStateInformation(saved);
+    auto xml = juce::AudioProcessor::getXmlFromBinary(saved.getData(), (int) saved.getSize());
+    ASSERT_NE(xml, nullptr);
+    EXPECT_TRUE(xml->hasTagName("Tembra3State"));
+
+    const char garbage[] = "not a state chunk";
+    processor.setStateInformation(garbage, (int) sizeof(garbage));
+    processor.setStateInformation(nullptr, 0);
+    juce::MemoryBlock after;
+    processor.getStateInformation(after);
+    EXPECT_EQ(saved, after);
+}
+
+TEST(Tembra3Processor, HasOneNamedProgram)
+{
+    Tembra3AudioProcessor processor;
+    EXPECT_EQ(processor.getNumPrograms(), 1);
+    EXPECT_EQ(processor.getCurrentProgram(), 0);
+    EXPECT_EQ(processor.getProgramName(0), "Default");
+}
+
+TEST(Tembra3Processor, HandlesBlocksLargerAndSmallerThanPrepared)
+{
+    Tembra3AudioProcessor processor;
+    processor.setPlayConfigDetails(0, 2, 44100.0, 128);
+    processor.prepareToPlay(44100.0, 128);
+    for (int size : { 128, 1, 4096, 129, 0 })
+    {
+        juce::AudioBuffer<float> buffer(2, size);
+        buffer.clear();
+        auto midi = chordAt(0);
+        processor.processBlock(buffer, midi);
+        EXPECT_TRUE(allFinite(buffer)) << size;
+    }
+    processor.releaseResources();
+}
+
+TEST(Tembra3Processor, AcceptsMonoOrStereoOutputOnly)
+{
+    Tembra3AudioProcessor processor;
+    juce::AudioProcessor::BusesLayout stereo, mono, none, surround;
+    stereo.outputBuses.add(juce::AudioChannelSet::stereo());
+    mono.outputBuses.add(juce::AudioChannelSet::mono());
+    surround.outputBuses.add(juce::AudioChannelSet::create5point1());
+    EXPECT_TRUE(processor.checkBusesLayoutSupported(stereo));
+    EXPECT_TRUE(processor.checkBusesLayoutSupported(mono));
+    EXPECT_FALSE(processor.checkBusesLayoutSupported(none));
+    EXPECT_FALSE(processor.checkBusesLayoutSupported(surround));
+}
