@@ -227,8 +227,9 @@ TEST(ScopedAdditionalModulation, EvenMsegGetsExplicitTimesWhileItsTimesAreModula
         EXPECT_TRUE(mseg.customTimes);
         for (int j = 0; j < 8; ++j)
         {
-            if (j != 4)
-                EXPECT_FLOAT_EQ(mseg.times[static_cast<std::size_t>(j)], static_cast<float>(j) / 7.0f) << j;
+            if (j == 4)
+                continue;
+            EXPECT_FLOAT_EQ(mseg.times[static_cast<std::size_t>(j)], static_cast<float>(j) / 7.0f) << j;
         }
         EXPECT_FLOAT_EQ(mseg.times[4], 4.0f / 7.0f + 0.1f);
         // Other MSEGs are left alone.
