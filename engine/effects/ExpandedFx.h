@@ -141,6 +141,14 @@ private:
         // Per channel state
         std::array<float, 2> toneState {}, bandState {}, characterState {};
         std::array<double, 2> saturatorPrevious {};
+        // log cosh of the previous saturator input, valid while gain and bias hold
+        std::array<double, 2> previousLogCosh {};
+        std::array<double, 2> previousLogCoshGain {}, previousLogCoshBias {};
+        std::array<bool, 2> previousLogCoshValid {};
+        // Diffuse Taps: (k / n)^p cached per tap count and curve exponent
+        std::array<double, 8> tapShares {};
+        int tapSharesCount = 0;
+        double tapSharesExponent = -1.0;
         std::array<float, 2> repeat1 {}, repeat2 {}, repeatHigh {};
         // Diffusers: index 0 left, 1 right
         std::array<EchoDiffuser, 2> echoDiffuser;

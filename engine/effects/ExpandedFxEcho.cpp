@@ -57,6 +57,14 @@ constexpr double echoDiffuserSeconds[3] = {0.0037, 0.0071, 0.0113};
 constexpr double repeatDiffuserSeconds[3] = {0.004847, 0.009301, 0.014803};
 constexpr double rightChannelScale = 1.113;
 
+// sin(2.3999631 k) for k = 1..8: the golden-angle offsets of the Diffuse Taps.
+const std::array<double, 8> goldenSines = [] {
+    std::array<double, 8> s {};
+    for (int k = 1; k <= 8; ++k)
+        s[static_cast<std::size_t>(k - 1)] = std::sin(2.3999631 * k);
+    return s;
+}();
+
 } // namespace
 
 void ExpandedFx::EchoDiffuser::prepare(double rate, double scale, const double (&seconds)[3], int padding)
@@ -107,6 +115,8 @@ void ExpandedFx::resetEcho() noexcept
     e.bandState = {};
     e.characterState = {};
     e.saturatorPrevious = {};
+    e.previousLogCoshValid = {};
+    e.tapSharesCount = 0;
     e.repeat1 = {};
     e.repeat2 = {};
     e.repeatHigh = {};
@@ -160,7 +170,8 @@ float ExpandedFx::diffuseEcho(int channel, float input, float amount) noexcept
         std::vector<float>& line = d.lines[s];
         const auto length = static_cast<std::int32_t>(line.size());
         std::int32_t& w = d.writeIndex[s];
-        const float z = d.filled[s] >= length - 2 ? line[static_cast<std::size_t>((w + 2) % length)] : 0.0f;
+        const std::int32_t readAt = w + 2 >= length ? w + 2 - length : w + 2; // written length - 2 samples ago
+        const float z = d.filled[s] >= length - 2 ? line[static_cast<std::size_t>(readAt)] : 0.0f;
         float next;
         if (allpassForm)
         {
@@ -195,7 +206,8 @@ float ExpandedFx::diffuseRepeats(int channel, float input, float amount) noexcep
         std::vector<float>& line = d.lines[s];
         const auto length = static_cast<std::int32_t>(line.size());
         std::int32_t& w = d.writeIndex[s];
-        const float z = d.filled[s] >= length - 3 ? line[static_cast<std::size_t>((w + 3) % length)] : 0.0f;
+        const std::int32_t readAt = w + 3 >= length ? w + 3 - length : w + 3; // written length - 3 samples ago
+        const float z = d.filled[s] >= length - 3 ? line[static_cast<std::size_t>(readAt)] : 0.0f;
         line[static_cast<std::size_t>(w)] = clampSample(u * x + k * z);
         w = (w + 1 == length) ? 0 : w + 1;
         d.filled[s] = std::min(d.filled[s] + 1, length);
@@ -264,8 +276,34 @@ void ExpandedFx::echo(float& left, float& right) noexcept
     const float toneFactor = mode == bbd ? 0.55f : 1.0f;
     const double tapExponent = 0.6 + 1.2 * c;
     const double saturatorGain = static_cast<double>(driveFactor) * st.driveGain;
-    const double coshBias = std::cosh(bias);
-    const double tanhBias = std::tanh(bias);
+    const double coshBias = bias != 0.0 ? std::cosh(bias) : 1.0;
+    const double tanhBias = bias != 0.0 ? std::tanh(bias) : 0.0;
+
+    // Modulation terms shared by both channels (ms, before the CHARACTER scale).
+    double tapeWobble = 0.0, wowSin = 0.0, wowCos = 0.0;
+    if (mode == tape)
+    {
+        const double f = 0.56 * std::sin(twoPi * st.wowPhase) + 0.18 * st.drift1.value;
+        const double g = details[5] * 0.0016 * (0.72 * std::sin(twoPi * st.flutterPhase) + 0.28 * st.drift2.value);
+        tapeWobble = c * (f + g);
+    }
+    else if (mode == bbd || mode == modulated)
+    {
+        wowSin = std::sin(twoPi * st.wowPhase);
+        wowCos = std::cos(twoPi * st.wowPhase); // sin(x + pi / 2) for the right channel
+    }
+
+    if (mode == diffuseTaps)
+    {
+        const int n = std::clamp(static_cast<int>(std::lround(taps)), 2, 8);
+        if (n != st.tapSharesCount || tapExponent != st.tapSharesExponent)
+        {
+            st.tapSharesCount = n;
+            st.tapSharesExponent = tapExponent;
+            for (int tap = 1; tap <= n; ++tap)
+                st.tapShares[static_cast<std::size_t>(tap - 1)] = std::pow(static_cast<double>(tap) / n, tapExponent);
+        }
+    }
 
     std::array<float, 2> wet {};
     for (int ch = 0; ch < 2; ++ch)
@@ -292,10 +330,9 @@ void ExpandedFx::echo(float& left, float& right) noexcept
             double sum = 0.0;
             for (int tap = 1; tap <= n; ++tap)
             {
-                const double share = static_cast<double>(tap) / n;
                 const double position = mode == multiTap
-                                            ? share * delay
-                                            : std::pow(share, tapExponent) * delay * (1.0 + side * std::sin(2.3999631 * tap));
+                                            ? static_cast<double>(tap) / n * delay
+                                            : st.tapShares[static_cast<std::size_t>(tap - 1)] * delay * (1.0 + side * goldenSines[tap - 1]);
                 sum += echoTap(ch, position);
             }
             e = static_cast<float>(0.9 / n * sum);
@@ -307,16 +344,14 @@ void ExpandedFx::echo(float& left, float& right) noexcept
             double wobble = 0.0; // ms
             if (mode == tape)
             {
-                const double f = 0.56 * std::sin(twoPi * st.wowPhase) + 0.18 * st.drift1.value;
-                const double g = details[5] * 0.0016 * (0.72 * std::sin(twoPi * st.flutterPhase) + 0.28 * st.drift2.value);
-                wobble = c * (f + g);
+                wobble = tapeWobble;
             }
             else if (mode == bbd || mode == modulated)
             {
                 const double s = mode == bbd ? 2.0 : 12.0;
-                wobble = c * (s * std::sin(twoPi * st.wowPhase + ch * pi * 0.5) + 0.18 * st.drift1.value);
+                wobble = c * (s * (ch == 0 ? wowSin : wowCos) + 0.18 * st.drift1.value);
             }
-            const double motion = motionDepth * std::sin(twoPi * st.motionPhase + 0.73 * ch);
+            const double motion = motionDepth != 0.0f ? motionDepth * std::sin(twoPi * st.motionPhase + 0.73 * ch) : 0.0;
             e = read(ch, std::max(1.0, delay + (wobble + motion) * fs / 1000.0));
         }
 
@@ -335,9 +370,25 @@ void ExpandedFx::echo(float& left, float& right) noexcept
         {
             const double q = saturatorGain * x;
             const double q0 = saturatorGain * previous;
-            const double t = std::fabs(q - q0) < 1.0e-5 ? std::tanh(0.5 * (q + q0) + bias)
-                                                        : (logCosh(q + bias) - logCosh(q0 + bias)) / (q - q0);
+            // The antiderivative at the previous input is last sample's value
+            // while gain and bias hold still.
+            const double lcNow = logCosh(q + bias);
+            const bool reuse = st.previousLogCoshValid[k] && st.previousLogCoshGain[k] == saturatorGain
+                               && st.previousLogCoshBias[k] == bias;
+            double t;
+            if (std::fabs(q - q0) < 1.0e-5)
+                t = std::tanh(0.5 * (q + q0) + bias);
+            else
+                t = (lcNow - (reuse ? st.previousLogCosh[k] : logCosh(q0 + bias))) / (q - q0);
+            st.previousLogCosh[k] = lcNow;
+            st.previousLogCoshGain[k] = saturatorGain;
+            st.previousLogCoshBias[k] = bias;
+            st.previousLogCoshValid[k] = true;
             y = coshBias * coshBias * (t - tanhBias) / saturatorGain;
+        }
+        else
+        {
+            st.previousLogCoshValid[k] = false;
         }
         st.characterState[k] += (static_cast<float>(y) - st.characterState[k]) * st.characterLowpass;
         wet[k] = (1.0f - smear) * static_cast<float>(y);

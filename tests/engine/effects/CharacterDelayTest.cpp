@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -127,6 +128,43 @@ TEST(CharacterDelay, FeedbackRepeatsDecayByTheFeedbackGain)
     }
 }
 
+TEST(CharacterDelay, DiffusersSmearWithoutLosingEnergy)
+{
+    // Repeat diffusion acts in the feedback path only: the first echo is
+    // untouched, the second is spread out in time with its energy kept.
+    ExpandedFxParameters r = echoRecord(8, 100.0f, 50.0f);
+    r.details[2] = 20000.0f;
+    r.details[3] = 10.0f;
+    r.details[7] = 100.0f;
+    auto fx = slotFor(r);
+    const Stereo out = impulseResponse(*fx, 9600 + 4700);
+    EXPECT_EQ(out.left[4800], 1.0f);
+    EXPECT_NEAR(energy(out.left, 4700, 4900), 1.0, 1e-9);
+    const double second = energy(out.left, 9600, 9600 + 4700);
+    EXPECT_NEAR(second, 0.25, 0.01);
+    EXPECT_LT(std::fabs(out.left[static_cast<std::size_t>(peakIndex(out.left, 9600, 9600 + 4700))]), 0.45f);
+    EXPECT_EQ(energy(out.left, 4900, 9600), 0.0);
+
+    // Diffuse Taps: CHARACTER both reshapes the tap curve and drives the echo
+    // diffuser, which turns a few clean taps into a dense cloud of similar energy.
+    double energies[2];
+    int dense[2];
+    for (const float character : {0.0f, 100.0f})
+    {
+        ExpandedFxParameters t = echoRecord(9, 250.0f, 0.0f);
+        t.controls[3] = character;
+        auto taps = slotFor(t);
+        const Stereo o = impulseResponse(*taps, 14000);
+        const int k = character > 0.0f ? 1 : 0;
+        energies[k] = energy(o.left, 0, 14000);
+        dense[k] = static_cast<int>(std::count_if(o.left.begin(), o.left.end(), [](float v) { return std::fabs(v) > 1.0e-3f; }));
+    }
+    EXPECT_LE(dense[0], 16);
+    EXPECT_GT(dense[1], 10 * dense[0]);
+    EXPECT_GT(energies[1] / energies[0], 0.8);
+    EXPECT_LT(energies[1] / energies[0], 1.6);
+}
+
 TEST(CharacterDelay, SpreadOffsetsTheChannels)
 {
     ExpandedFxParameters r = echoRecord(8, 200.0f, 0.0f);
@@ -182,6 +220,32 @@ TEST(CharacterDelay, TapCountRoundsHalvesUp)
         EXPECT_EQ(half, !expectThird) << taps;
         EXPECT_GT(energy(out.left, 11990, 12100), 0.01) << taps;
     }
+}
+
+TEST(CharacterDelay, DuckedAndBandModesShapeASteadyInput)
+{
+    // A steady input of 0.5 for one second; the echo's last sample tells the
+    // level a listener hears.
+    const auto steadyEcho = [](int mode, float duck) {
+        ExpandedFxParameters r = echoRecord(mode, 20.0f, 0.0f);
+        r.controls[5] = duck;
+        auto fx = slotFor(r);
+        float l = 0.0f;
+        for (int i = 0; i < 48000; ++i)
+        {
+            l = 0.5f;
+            float rr = 0.5f;
+            fx->processSample(l, rr);
+        }
+        return l;
+    };
+    EXPECT_NEAR(steadyEcho(8, 50.0f), 0.5f, 1e-6f); // Clean Echo ignores DUCK
+    EXPECT_NEAR(steadyEcho(5, 0.0f), 0.5f, 1e-4f);
+    // The slow follower sits at the input peak 0.5: gain 1 / (1 + 0.2 x 0.5 x 50).
+    EXPECT_NEAR(steadyEcho(5, 50.0f), 0.5f / 6.0f, 1e-4f);
+    // Band and Filter Pong take the low end out of the echo.
+    EXPECT_NEAR(steadyEcho(6, 0.0f), 0.0f, 1e-4f);
+    EXPECT_NEAR(steadyEcho(7, 0.0f), 0.0f, 1e-4f);
 }
 
 TEST(CharacterDelay, EchoVariantSelectsCleanEchoWhateverTheMode)
