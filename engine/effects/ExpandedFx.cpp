@@ -463,7 +463,8 @@ void ExpandedFx::updateControls() noexcept
         {
             v += m * (c.maximum - c.minimum);
         }
-        controls[k] = validate(v, c.defaultValue, c.minimum, c.maximum);
+        // A huge offset may overflow to +-inf, which clamps to the range ends.
+        controls[k] = std::isnan(v) ? c.defaultValue : std::clamp(v, c.minimum, c.maximum);
     }
     const int detailCount = expandedFxDetailSpec(currentType).controlCount;
     for (int i = 0; i < detailCount; ++i)

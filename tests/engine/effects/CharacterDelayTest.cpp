@@ -222,6 +222,32 @@ TEST(CharacterDelay, TapCountRoundsHalvesUp)
     }
 }
 
+TEST(CharacterDelay, DuckedAndBandModesShapeASteadyInput)
+{
+    // A steady input of 0.5 for one second; the echo's last sample tells the
+    // level a listener hears.
+    const auto steadyEcho = [](int mode, float duck) {
+        ExpandedFxParameters r = echoRecord(mode, 20.0f, 0.0f);
+        r.controls[5] = duck;
+        auto fx = slotFor(r);
+        float l = 0.0f;
+        for (int i = 0; i < 48000; ++i)
+        {
+            l = 0.5f;
+            float rr = 0.5f;
+            fx->processSample(l, rr);
+        }
+        return l;
+    };
+    EXPECT_NEAR(steadyEcho(8, 50.0f), 0.5f, 1e-6f); // Clean Echo ignores DUCK
+    EXPECT_NEAR(steadyEcho(5, 0.0f), 0.5f, 1e-4f);
+    // The slow follower sits at the input peak 0.5: gain 1 / (1 + 0.2 x 0.5 x 50).
+    EXPECT_NEAR(steadyEcho(5, 50.0f), 0.5f / 6.0f, 1e-4f);
+    // Band and Filter Pong take the low end out of the echo.
+    EXPECT_NEAR(steadyEcho(6, 0.0f), 0.0f, 1e-4f);
+    EXPECT_NEAR(steadyEcho(7, 0.0f), 0.0f, 1e-4f);
+}
+
 TEST(CharacterDelay, EchoVariantSelectsCleanEchoWhateverTheMode)
 {
     ExpandedFxParameters r = echoRecord(0, 50.0f, 0.0f); // Tape

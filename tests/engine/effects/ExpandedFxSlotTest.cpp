@@ -201,6 +201,7 @@ TEST(ExpandedFxSlot, ControlsGlideAndFollowModulation)
     const Case cases[] = {
         {1.0f, 2, 16000.0f}, {-0.25f, 2, 500.0f}, {2.0f, 2, 20000.0f}, {nan, 2, 1000.0f},
         {1.0f, 1, 94.0f},    {-1.0f, 0, 1.0f},   {0.5f, 3, 100.0f},   {inf, 3, 50.0f},
+        {1.0e30f, 2, 20000.0f}, {-1.0e30f, 2, 250.0f}, {3.0e38f, 1, 94.0f}, {-3.0e38f, 1, 0.0f},
     };
     for (const Case& c : cases)
     {
