@@ -630,6 +630,32 @@ TEST(CharacterFilterRobustness, EveryModelAndModeStaysFiniteUnderHostileInput)
         }
 }
 
+TEST(CharacterFilterRobustness, ExtremeSampleRatesStayFinite)
+{
+    for (double rate : {1.0, 8000.0, 768000.0, 1e9, -5.0})
+        for (int m = 0; m <= 20; ++m)
+        {
+            CharacterFilter f;
+            f.prepare(rate, 0.0);
+            f.setModel(static_cast<FilterModel>(m));
+            f.setMode(FilterMode::bandPass);
+            f.setCutoffAndResonance(20000.0f, 0.9f);
+            for (int i = 0; i < 500; ++i)
+                ASSERT_TRUE(std::isfinite(f.processSample((i & 8) ? 1.0f : -1.0f, 4.0f, DriveStyle::softClip)))
+                    << rate << " " << m;
+        }
+}
+
+TEST(CharacterFilterRobustness, FormantModelOutsideVowelModeReturnsItsInput)
+{
+    auto f = makeFilter(FilterModel::formant, FilterMode::lowPass, 1000.0f, 0.5f);
+    for (int i = 0; i < 100; ++i)
+    {
+        const float x = std::sin(0.2f * static_cast<float>(i));
+        ASSERT_EQ(f->processSample(x, 1.0f, DriveStyle::clean), x);
+    }
+}
+
 TEST(CharacterFilterRobustness, ProcessingAllocatesNothingAndIsDeterministic)
 {
     auto render = []
