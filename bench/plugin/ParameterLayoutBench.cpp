@@ -1,0 +1,68 @@
+// Cost of the host parameter layout: building the plain declarations, turning
+// them into JUCE parameters, and constructing the processor with its
+// value-tree state. Prints the median time of several runs and the heap the
+// result holds (glibc heap statistics, so numbers are approximate).
+#include "plugin/parameters/ParameterLayout.h"
+#include "plugin/processor/PluginProcessor.h"
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+double millisecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+std::size_t heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+template <typename Make>
+void measure(const char* what, int runs, Make&& make)
+{
+    std::vector<double> times;
+    std::size_t bytes = 0;
+    for (int run = 0; run < runs; ++run)
+    {
+        const std::size_t heapBefore = heapInUse();
+        const auto start = Clock::now();
+        auto result = make();
+        times.push_back(millisecondsSince(start));
+        bytes = heapInUse() - heapBefore;
+    }
+    std::printf("%-44s median %8.2f ms  (min %8.2f ms, %d runs)  holds ~%6.2f MB\n", what, median(times),
+                *std::min_element(times.begin(), times.end()), runs, static_cast<double>(bytes) / (1024.0 * 1024.0));
+}
+} // namespace
+
+int main()
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    constexpr int runs = 7;
+
+    const auto firstStart = Clock::now();
+    const auto& declarations = tembra::parameters::parameterDeclarations();
+    std::printf("parameters declared: %zu (finished layout: %zu)\n", declarations.size(), tembra::parameters::fullParameterCount);
+    std::printf("%-44s %8.2f ms\n", "first use of the declarations (one-time)", millisecondsSince(firstStart));
+
+    measure("plain declarations (fresh build)", runs, [] { return tembra::parameters::buildParameterDeclarations(); });
+    measure("createParameterLayout", runs, [] { return Tembra3AudioProcessor::createParameterLayout(); });
+    measure("processor with its value-tree state", runs, [] { return std::make_unique<Tembra3AudioProcessor>(); });
+    return 0;
+}

@@ -1,0 +1,614 @@
+// Frame of the FX slot effect: preparation, parameter mapping, the per-sample
+// road (sanitising, control glide and modulation, tempo sync, followers, shared
+// history, dispatch) and the shared operations the algorithms use.
+#include "engine/effects/ExpandedFx.h"
+
+#include "engine/effects/FxDetailSpec.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tembra
+{
+namespace
+{
+
+constexpr float sampleLimit = 32.0f;
+constexpr double twoPi = 6.283185307179586;
+
+inline float sanitise(float x) noexcept
+{
+    if (!isFiniteValue(x))
+        return 0.0f;
+    return x < -sampleLimit ? -sampleLimit : (x > sampleLimit ? sampleLimit : x);
+}
+
+inline float validate(float value, float fallback, float lo, float hi) noexcept
+{
+    const float v = isFiniteValue(value) ? value : fallback;
+    return v < lo ? lo : (v > hi ? hi : v);
+}
+
+inline float finiteOr(float value, float fallback) noexcept
+{
+    return isFiniteValue(value) ? value : fallback;
+}
+
+bool isCoreType(FxType type) noexcept
+{
+    return type >= 34 && type <= lastExpandedFxType;
+}
+
+// The mode the record asks for: the echo variant overrides the echo's mode.
+int requestedMode(FxType type, const ExpandedFxParameters& record) noexcept
+{
+    if (type == 15 && record.echoVariant >= 1)
+        return 7 + std::min<int>(record.echoVariant, 2);
+    return record.mode;
+}
+
+} // namespace
+
+// ---- Biquad
+
+float ExpandedFx::Biquad::process(float input) noexcept
+{
+    const float y = b0 * input + z1;
+    z1 = b1 * input - a1 * y + z2;
+    z2 = b2 * input - a2 * y;
+    return sanitise(y);
+}
+
+void ExpandedFx::Biquad::bell(float rate, float frequencyHz, float gainDb, float q) noexcept
+{
+    if (valid && cachedRate == rate && cachedFrequency == frequencyHz && cachedGain == gainDb && cachedQ == q)
+        return;
+    valid = true;
+    cachedRate = rate;
+    cachedFrequency = frequencyHz;
+    cachedGain = gainDb;
+    cachedQ = q;
+    const double fs = rate > 1.0f ? rate : 1.0;
+    const double f = frequencyHz < 10.0f ? 10.0 : std::min(static_cast<double>(frequencyHz), 0.45 * fs);
+    const double a = std::pow(10.0, gainDb / 40.0);
+    const double w = twoPi * f / fs;
+    const double alpha = std::sin(w) / (2.0 * std::max(static_cast<double>(q), 0.2));
+    const double d = 1.0 + alpha / a;
+    b0 = static_cast<float>((1.0 + alpha * a) / d);
+    b1 = a1 = static_cast<float>(-2.0 * std::cos(w) / d);
+    b2 = static_cast<float>((1.0 - alpha * a) / d);
+    a2 = static_cast<float>((1.0 - alpha / a) / d);
+}
+
+// ---- lifecycle
+
+ExpandedFx::ExpandedFx() : parameters(expandedFxDefaults(14))
+{
+    for (int i = 0; i < 16; ++i)
+        controls[static_cast<std::size_t>(i)] = parameters.controls[static_cast<std::size_t>(i)];
+    for (int i = 0; i < 24; ++i)
+        details[static_cast<std::size_t>(i)] = parameters.details[static_cast<std::size_t>(i)];
+}
+
+void ExpandedFx::prepare(double newSampleRate)
+{
+    const double rate = std::isfinite(newSampleRate) ? newSampleRate : 48000.0;
+    sampleRate = std::clamp(rate, 8000.0, 384000.0);
+
+    // The history is sized first: nothing may see a line of the old length.
+    const std::size_t historySize = static_cast<std::size_t>(std::floor(6.9 * sampleRate)) + 8u;
+    historyLeft.assign(historySize, 0.0f);
+    historyRight.assign(historySize, 0.0f);
+    historyWrite = 0;
+    historyFill = 0;
+
+    for (auto& s : controlSmoothers)
+        s.prepare(sampleRate, 0.030f);
+    for (auto& s : detailSmoothers)
+        s.prepare(sampleRate, 0.050f);
+    for (auto& s : tankSmoothers)
+        s.prepare(sampleRate, 0.015f);
+    for (auto& s : bandsSmoothers)
+        s.prepare(sampleRate, 0.015f);
+    for (auto& s : peakSmoothers)
+        s.prepare(sampleRate, 0.015f);
+    for (auto& s : contourSmoothers)
+        s.prepare(sampleRate, 0.015f);
+    driveAmountSmoother.prepare(sampleRate, 0.015f);
+    mixerLevelSmoother.prepare(sampleRate, 0.015f);
+    stackRateSmoother.prepare(sampleRate, 0.010f);
+    stackDetuneSmoother.prepare(sampleRate, 0.010f);
+    stackWidthSmoother.prepare(sampleRate, 0.010f);
+
+    for (auto& o : fuzzOversampler)
+        o.prepare(sampleRate, 4);
+    for (auto& b : cachedSections)
+        b = Biquad {};
+
+    prepareEcho();
+
+    slowAttack = static_cast<float>(1.0 - std::exp(-1.0 / (0.002 * sampleRate)));
+    slowRelease = static_cast<float>(1.0 - std::exp(-1.0 / (0.12 * sampleRate)));
+    fastAttack = static_cast<float>(1.0 - std::exp(-1.0 / (0.0005 * sampleRate)));
+    fastRelease = static_cast<float>(1.0 - std::exp(-1.0 / (0.025 * sampleRate)));
+
+    const ExpandedFxParameters stored = parameters;
+    setParameters(currentType, stored);
+    reset();
+}
+
+void ExpandedFx::reset() noexcept
+{
+    historyWrite = 0;
+    historyFill = 0;
+    historyFrozen = false;
+    sampleCounter = 0;
+    peakFollowerSlow = 0.0f;
+    peakFollowerFast = 0.0f;
+    reductionMeter = 0.0f;
+    coreCountdown = 0;
+    randomState = 0x913724AFu;
+    fuzzPrevious = {};
+    for (auto& o : fuzzOversampler)
+        o.reset();
+    for (auto& b : cachedSections)
+        b.reset();
+    snapSmoothers();
+    resetEcho();
+}
+
+void ExpandedFx::snapSmoothers() noexcept
+{
+    for (std::size_t i = 0; i < 16; ++i)
+    {
+        controlSmoothers[i].reset(parameters.controls[i]);
+        controls[i] = parameters.controls[i];
+    }
+    for (std::size_t i = 0; i < 24; ++i)
+    {
+        detailSmoothers[i].reset(parameters.details[i]);
+        details[i] = parameters.details[i];
+    }
+    for (std::size_t i = 0; i < tankSmoothers.size(); ++i)
+        tankSmoothers[i].reset(parameters.tank[i]);
+    for (std::size_t i = 0; i < bandsSmoothers.size(); ++i)
+        bandsSmoothers[i].reset(parameters.bands[i]);
+    for (std::size_t i = 0; i < peakSmoothers.size(); ++i)
+        peakSmoothers[i].reset(parameters.peak[i]);
+    contourSmoothers[0].reset(parameters.contourEqFrequency);
+    contourSmoothers[1].reset(parameters.contourEqGain);
+    contourSmoothers[2].reset(parameters.contourEqQ);
+    contourSmoothers[3].reset(parameters.contourEqScale);
+    driveAmountSmoother.reset(parameters.driveAmount);
+    mixerLevelSmoother.reset(parameters.mixerLevel);
+    stackRateSmoother.reset(stackRateSmoother.target);
+    stackDetuneSmoother.reset(stackDetuneSmoother.target);
+    stackWidthSmoother.reset(stackWidthSmoother.target);
+}
+
+std::size_t ExpandedFx::memoryBytes() const noexcept
+{
+    std::size_t bytes = (historyLeft.capacity() + historyRight.capacity()) * sizeof(float);
+    for (const EchoDiffuser* diffusers : {echoState.echoDiffuser.data(), echoState.repeatDiffuser.data()})
+        for (int ch = 0; ch < 2; ++ch)
+            for (const auto& line : diffusers[ch].lines)
+                bytes += line.capacity() * sizeof(float);
+    return bytes;
+}
+
+int ExpandedFx::latencySamples() const noexcept
+{
+    if (currentType == 22)
+        return 1024;
+    if (currentType == 29)
+        return static_cast<int>(std::ceil(0.005 * sampleRate - 1.0e-9));
+    return 0;
+}
+
+// ---- parameter mapping
+
+bool ExpandedFx::resetDue(FxType effectiveType, int m, const ExpandedFxParameters& r) const noexcept
+{
+    const ExpandedFxParameters& s = parameters;
+    if (effectiveType != currentType)
+        return true;
+    if (effectiveType == 14 && r.tankCircuit)
+        return s.tankCircuit != r.tankCircuit;
+    if (effectiveType == 27 && r.bandsCircuit)
+        return s.bandsCircuit != r.bandsCircuit || s.bandsTopology != r.bandsTopology;
+    if (effectiveType == 28 && r.peakCircuit)
+        return s.peakCircuit != r.peakCircuit;
+
+    if (m != s.mode)
+        return true;
+    switch (effectiveType)
+    {
+        case 14: return s.tankCircuit != r.tankCircuit;
+        case 17: return s.mixerCircuit != r.mixerCircuit;
+        case 19: return std::clamp<int>(r.mathFold, 0, 2) != s.mathFold || std::clamp<int>(r.driveCircuit, 0, 7) != s.driveCircuit;
+        case 23: return s.stackUnison != r.stackUnison;
+        case 25: return s.zadedFlanger != r.zadedFlanger;
+        case 26: return s.contourEq != r.contourEq;
+        case 27: return s.bandsCircuit != r.bandsCircuit;
+        case 28: return s.peakCircuit != r.peakCircuit;
+        case 35: return requestedMode(35, r) == 3 && s.bandsTopology != r.bandsTopology;
+        default: return false;
+    }
+}
+
+void ExpandedFx::setParameters(FxType type, const ExpandedFxParameters& record) noexcept
+{
+    // 1. Effective type and its catalogue entry.
+    const FxType effectiveType = isCoreType(type) ? type : std::clamp<FxType>(type, 14, 31);
+    const ExpandedFxSpec& spec = expandedFxSpec(effectiveType);
+    const int m = std::clamp(requestedMode(effectiveType, record), 0, spec.modeCount - 1);
+
+    // 2. Reset decision against the stored record.
+    const bool due = resetDue(effectiveType, m, record);
+
+    // 3. The quality switch restarts the oversampled paths.
+    if (record.quality != parameters.quality)
+    {
+        fuzzPrevious = {};
+        for (auto& o : fuzzOversampler)
+            o.reset();
+        for (auto& b : cachedSections)
+            b.valid = false;
+    }
+
+    // 4. Store the copy; the steps below validate it in place.
+    currentType = effectiveType;
+    parameters = record;
+
+    // 5. Stack unison.
+    const auto& stackSpecs = fxStackUnisonControlSpecs();
+    for (std::size_t i = 0; i < 7; ++i)
+        parameters.stackUnisonControls[i] = validateFxControl(stackSpecs[i], parameters.stackUnisonControls[i]);
+    if (record.stackUnison)
+        setStackUnisonControls(parameters.stackUnisonControls);
+
+    // 6-7. Mode and core spec.
+    parameters.mode = m;
+    if (isCoreType(effectiveType))
+        coreSpec = coreFxSpec(effectiveType, m);
+
+    // 8. Circuit fields of every type.
+    validateCircuitFields();
+
+    // 9. Tempo.
+    parameters.tempoBpm = std::isfinite(parameters.tempoBpm) ? std::clamp(parameters.tempoBpm, 20.0, 400.0) : 120.0;
+    parameters.division = std::clamp<std::int32_t>(parameters.division, 0, 12);
+
+    // 10. Main controls. Entries beyond the count are unused; a non-finite one
+    // is stored as 0 so that no algorithm can ever pick it up.
+    for (int i = 0; i < maxFxMainControls; ++i)
+    {
+        float& value = parameters.controls[static_cast<std::size_t>(i)];
+        if (i < spec.controlCount)
+        {
+            value = validateFxControl(spec.controls[static_cast<std::size_t>(i)], value);
+            controlSmoothers[static_cast<std::size_t>(i)].setTarget(value);
+        }
+        else
+        {
+            value = finiteOr(value, 0.0f);
+        }
+    }
+
+    // 11. Detail values.
+    const FxDetailSpec& detailSpec = expandedFxDetailSpec(effectiveType);
+    for (int i = 0; i < maxFxDetails; ++i)
+    {
+        float& value = parameters.details[static_cast<std::size_t>(i)];
+        if (i < detailSpec.controlCount)
+        {
+            value = validateFxControl(detailSpec.controls[static_cast<std::size_t>(i)], value);
+            detailSmoothers[static_cast<std::size_t>(i)].setTarget(value);
+        }
+        else
+        {
+            value = finiteOr(value, 0.0f);
+        }
+    }
+
+    // 12-14: the Vector ensemble, shimmer and transfer multiband receive the
+    // record here once those algorithms are part of the object.
+
+    // 15.
+    if (due)
+        reset();
+}
+
+void ExpandedFx::validateCircuitFields() noexcept
+{
+    ExpandedFxParameters& p = parameters;
+    p.mathFold = std::clamp<std::int32_t>(p.mathFold, 0, 2);
+    p.driveCircuit = std::clamp<std::int32_t>(p.driveCircuit, 0, 7);
+    p.driveAmount = validate(p.driveAmount, 0.0f, 0.0f, 48.0f);
+    p.mixerLevel = validate(p.mixerLevel, 0.66995054f, 0.0f, 1.0f);
+    p.contourEqFrequency = validate(p.contourEqFrequency, 8000.0f, 20.0f, 20000.0f);
+    p.contourEqGain = validate(p.contourEqGain, 0.0f, -18.0f, 18.0f);
+    p.contourEqQ = validate(p.contourEqQ, 0.70710677f, 0.1f, 15.0f);
+    p.contourEqScale = validate(p.contourEqScale, 1.0f, 0.0f, 1.0f);
+    driveAmountSmoother.setTarget(p.driveAmount);
+    mixerLevelSmoother.setTarget(p.mixerLevel);
+    contourSmoothers[0].setTarget(p.contourEqFrequency);
+    contourSmoothers[1].setTarget(p.contourEqGain);
+    contourSmoothers[2].setTarget(p.contourEqQ);
+    contourSmoothers[3].setTarget(p.contourEqScale);
+
+    const auto& tankSpecs = fxTankControlSpecs();
+    for (std::size_t i = 0; i < p.tank.size(); ++i)
+    {
+        p.tank[i] = validateFxControl(tankSpecs[i], p.tank[i]);
+        tankSmoothers[i].setTarget(p.tank[i]);
+    }
+    const auto& bandsSpecs = fxBandsControlSpecs();
+    for (std::size_t i = 0; i < p.bands.size(); ++i)
+    {
+        p.bands[i] = validateFxControl(bandsSpecs[i], p.bands[i]);
+        bandsSmoothers[i].setTarget(p.bands[i]);
+    }
+    const auto& peakSpecs = fxPeakControlSpecs();
+    for (std::size_t i = 0; i < p.peak.size(); ++i)
+    {
+        p.peak[i] = validateFxControl(peakSpecs[i], p.peak[i]);
+        peakSmoothers[i].setTarget(p.peak[i]);
+    }
+
+    // Fields read by later algorithms without a range of their own: keep them finite.
+    p.utilityWidthScale = validate(p.utilityWidthScale, 1.0f, 0.0f, 4.0f);
+    for (float& w : p.bandWeights)
+        w = finiteOr(w, 1.0f);
+    for (auto& curve : p.multibandCurves)
+        for (float& point : curve)
+            point = finiteOr(point, 0.0f);
+}
+
+void ExpandedFx::setStackUnisonControls(const std::array<float, 7>& values) noexcept
+{
+    const auto& specs = fxStackUnisonControlSpecs();
+    for (std::size_t i = 0; i < 7; ++i)
+        parameters.stackUnisonControls[i] = validateFxControl(specs[i], values[i]);
+    const auto& c = parameters.stackUnisonControls;
+    stackRateSmoother.setTarget(static_cast<float>(std::expm1(2.15 * c[2]) / std::expm1(2.15)));
+    stackDetuneSmoother.setTarget(1.0f + 0.14f * c[1]);
+    stackWidthSmoother.setTarget(c[3] / 100.0f);
+}
+
+// ---- per sample
+
+void ExpandedFx::processSample(float& left, float& right) noexcept
+{
+    // 1. Not prepared: audio passes untouched.
+    if (historyLeft.empty())
+        return;
+
+    // 2. Pre-sections that end the call.
+    if (runPreSection(left, right))
+        return;
+
+    // 3. Input sanitising.
+    left = sanitise(left);
+    right = sanitise(right);
+
+    // 4-6. Controls, details, tempo sync.
+    updateControls();
+    applyTempoSync();
+
+    // 7. Input peak followers.
+    const float peak = std::max(std::fabs(left), std::fabs(right));
+    peakFollowerSlow += (peak > peakFollowerSlow ? slowAttack : slowRelease) * (peak - peakFollowerSlow);
+    peakFollowerFast += (peak > peakFollowerFast ? fastAttack : fastRelease) * (peak - peakFollowerFast);
+
+    // 8. Only the granular type freezes the history (its hold logic joins with it).
+    historyFrozen = false;
+
+    // 9. History write.
+    const int length = static_cast<int>(historyLeft.size());
+    if (!historyFrozen)
+    {
+        historyLeft[static_cast<std::size_t>(historyWrite)] = left;
+        historyRight[static_cast<std::size_t>(historyWrite)] = right;
+        historyFill = std::min(historyFill + 1, length - 1);
+    }
+
+    // 10-11. The algorithm.
+    dispatch(left, right);
+
+    // 12-14.
+    left = sanitise(left);
+    right = sanitise(right);
+    if (!historyFrozen)
+        historyWrite = (historyWrite + 1 == length) ? 0 : historyWrite + 1;
+    ++sampleCounter;
+}
+
+bool ExpandedFx::runPreSection(float& left, float& right) noexcept
+{
+    if (isCoreType(currentType))
+    {
+        runCorePath(left, right);
+        return true;
+    }
+    // The tank, shimmer, level utility, bands and peak circuits take the whole
+    // sample; until they are part of the object their input passes sanitised.
+    const bool circuit = (currentType == 14 && (parameters.tankCircuit || parameters.mode == 6))
+                         || (currentType == 17 && parameters.mixerCircuit)
+                         || (currentType == 27 && parameters.bandsCircuit)
+                         || (currentType == 28 && parameters.peakCircuit);
+    if (circuit)
+    {
+        left = sanitise(left);
+        right = sanitise(right);
+    }
+    return circuit;
+}
+
+void ExpandedFx::updateControls() noexcept
+{
+    const ExpandedFxSpec& spec = expandedFxSpec(currentType);
+    for (int i = 0; i < spec.controlCount; ++i)
+    {
+        const auto k = static_cast<std::size_t>(i);
+        const FxControlSpec& c = spec.controls[k];
+        float v = controlSmoothers[k].nextValue();
+        const float m = isFiniteValue(controlModulation[k]) ? controlModulation[k] : 0.0f;
+        if (c.unit[0] == ' ' && c.unit[1] == 'H' && c.unit[2] == 'z' && c.unit[3] == '\0')
+        {
+            if (m != 0.0f)
+                v *= std::exp2(4.0f * m);
+        }
+        else
+        {
+            v += m * (c.maximum - c.minimum);
+        }
+        // A huge offset may overflow to +-inf, which clamps to the range ends.
+        controls[k] = std::isnan(v) ? c.defaultValue : std::clamp(v, c.minimum, c.maximum);
+    }
+    const int detailCount = expandedFxDetailSpec(currentType).controlCount;
+    for (int i = 0; i < detailCount; ++i)
+        details[static_cast<std::size_t>(i)] = detailSmoothers[static_cast<std::size_t>(i)].nextValue();
+}
+
+void ExpandedFx::applyTempoSync() noexcept
+{
+    if (!parameters.sync || !expandedFxSpec(currentType).syncable)
+        return;
+    static constexpr double groupBeats[5] = {0.0625, 0.125, 0.25, 0.5, 1.0};
+    const int d = std::clamp<int>(parameters.division, 0, 12);
+    double beats = groupBeats[d / 3];
+    if (d % 3 == 1)
+        beats *= 1.5;
+    else if (d % 3 == 2)
+        beats *= 2.0 / 3.0;
+    const double lengthMs = beats * 60000.0 / parameters.tempoBpm;
+    switch (currentType)
+    {
+        case 15:
+        case 21:
+        case 30: controls[0] = static_cast<float>(std::min(lengthMs, 3000.0)); break;
+        case 31: controls[0] = static_cast<float>(std::min(lengthMs, 4000.0)); break;
+        default: controls[0] = static_cast<float>(1000.0 / lengthMs); break;
+    }
+}
+
+void ExpandedFx::runCorePath(float& left, float& right) noexcept
+{
+    std::array<float, 32> inputs {};
+    for (std::size_t i = 0; i < 16; ++i)
+    {
+        const float m = isFiniteValue(controlModulation[i]) ? controlModulation[i] : 0.0f;
+        inputs[i] = std::clamp(controlSmoothers[i].nextValue() + m, 0.0f, 1.0f);
+        inputs[16 + i] = detailSmoothers[i].nextValue();
+    }
+
+    if (coreCountdown-- <= 0)
+    {
+        coreCountdown = 15;
+        for (int j = 0; j < maxCoreFxControls; ++j)
+        {
+            const auto k = static_cast<std::size_t>(j);
+            coreValues[k] = j < coreSpec.controlCount ? coreFxMapNormalized(coreSpec.controls[k], inputs[k]) : 0.0f;
+        }
+    }
+
+    left = sanitise(left);
+    right = sanitise(right);
+    // The core processors join the dispatch here as they land; until then the
+    // sanitised input passes.
+}
+
+void ExpandedFx::dispatch(float& left, float& right) noexcept
+{
+    switch (currentType)
+    {
+        case 15: echo(left, right); break;
+        case 22:
+        case 29: passWithLatency(left, right); break;
+        default: break; // algorithms not yet part of the object pass their input
+    }
+}
+
+void ExpandedFx::passWithLatency(float& left, float& right) noexcept
+{
+    const int delay = latencySamples();
+    left = readInteger(0, delay);
+    right = readInteger(1, delay);
+}
+
+// ---- shared operations
+
+float ExpandedFx::readInteger(int channel, int delaySamples) const noexcept
+{
+    if (delaySamples < 0 || delaySamples >= historyFill)
+        return 0.0f;
+    const auto& line = channel == 0 ? historyLeft : historyRight;
+    int position = historyWrite - delaySamples;
+    if (position < 0)
+        position += static_cast<int>(line.size());
+    return line[static_cast<std::size_t>(position)];
+}
+
+float ExpandedFx::read(int channel, double delaySamples) const noexcept
+{
+    const auto& line = channel == 0 ? historyLeft : historyRight;
+    if (!std::isfinite(delaySamples) || line.empty())
+        return 0.0f;
+    const int length = static_cast<int>(line.size());
+    const double delay = std::clamp(delaySamples, 0.0, static_cast<double>(length - 3));
+    const int i = static_cast<int>(delay);
+    const float t = static_cast<float>(delay - i);
+    const auto at = [&](int d) noexcept {
+        if (d < 0 || d >= historyFill)
+            return 0.0f;
+        int position = historyWrite - d;
+        if (position < 0)
+            position += length;
+        return line[static_cast<std::size_t>(position)];
+    };
+    const float x0 = at(i);
+    const float x1 = at(i + 1);
+    if (parameters.quality && i >= 1 && i + 2 < historyFill)
+    {
+        const float xm1 = at(i - 1);
+        const float x2 = at(i + 2);
+        return x0 + 0.5f * t * (x1 - xm1 + t * (2.0f * xm1 - 5.0f * x0 + 4.0f * x1 - x2 + t * (3.0f * (x0 - x1) + x2 - xm1)));
+    }
+    return x0 + t * (x1 - x0);
+}
+
+float ExpandedFx::lfo(double phase, int shape) const noexcept
+{
+    const float f = static_cast<float>(phase - std::floor(phase));
+    switch (shape)
+    {
+        case 1: return 1.0f - 4.0f * std::fabs(f - 0.5f);
+        case 2: return f < 0.5f ? 1.0f : -1.0f;
+        case 3: return 2.0f * f - 1.0f;
+        default: return static_cast<float>(std::sin(twoPi * f));
+    }
+}
+
+float ExpandedFx::lowpass(float input, float cutoffHz, float& state) const noexcept
+{
+    float cutoff = std::min(cutoffHz, static_cast<float>(0.45 * sampleRate));
+    if (!(cutoff >= 5.0f))
+        cutoff = 5.0f;
+    const float a = static_cast<float>(std::exp(-twoPi * cutoff / sampleRate));
+    const float y = sanitise(state + (1.0f - a) * (input - state));
+    state = y;
+    return y;
+}
+
+float ExpandedFx::randomBipolar() noexcept
+{
+    std::uint32_t x = randomState;
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    randomState = x;
+    return static_cast<float>(x & 0xFFFFFFu) * (1.0f / 8388608.0f) - 1.0f;
+}
+
+} // namespace tembra

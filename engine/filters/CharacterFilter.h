@@ -1,0 +1,304 @@
+// The character filter: the one filter object of the instrument.
+//
+// Every voice holds filters 1-4 for the left and the right channel (eight
+// objects); effect algorithms and the FX rack hold more. It is a hub: it owns
+// one instance of every filter kernel by value plus a set of small filters of
+// its own (clean state-variable pair, ladder, OTA, comb, formant bank, all-pass
+// network, one-pole, band notch, feedback-drive loop), and the control logic
+// that decides from the model, the response mode and a few switches which of
+// them runs and how cutoff and resonance reach it.
+//
+// Control protocol (owner, on every parameter update): the configuration
+// setters, setModel, setMode and setSlope24, then setCutoffAndResonance last;
+// setCutoffAndResonance brings the coefficients of the active path up to date,
+// so a model or switch change takes effect with the following call. Every
+// setter compares with the stored value and returns early.
+//
+// Per sample, processSample drives the input by the drive style, runs only the
+// selected path and then applies:
+//  - bypass (requested mode 3) as a 5 ms cross-fade to the dry input; the path
+//    keeps running in the last non-bypass ("effective") mode, so leaving bypass
+//    fades back into a live filter;
+//  - a declick after structural changes (model, mode, slope, variant switches,
+//    ...): the first sample after the switch repeats the last output exactly and
+//    the difference decays with a 5 ms time constant.
+// Inputs, states and outputs are flushed, so a non-finite sample yields 0 and
+// clean state afterwards.
+#pragma once
+
+#include "engine/core/DspFlush.h"
+#include "engine/filters/CoupledLoopFilter.h"
+#include "engine/filters/FilterCircuitKernels.h"
+#include "engine/filters/FilterCircuitParameters.h"
+#include "engine/filters/FilterMode.h"
+#include "engine/filters/FilterModel.h"
+#include "engine/filters/PhaseBlendFilter.h"
+#include "engine/filters/PureAnalogFilter.h"
+#include "engine/filters/SpectrumBiquad.h"
+#include "engine/filters/SpectrumComb.h"
+#include "engine/filters/SpectrumLadderFilter.h"
+#include "engine/filters/SpectrumVowel.h"
+#include "engine/filters/StateVariableFilter.h"
+#include "engine/filters/SteepSplitFilter.h"
+#include "engine/filters/TappedCascadeFilter.h"
+#include "engine/filters/VectorCircuitFilter.h"
+#include "engine/filters/VectorDiscreteFilter.h"
+#include "engine/filters/VectorDistCombFilter.h"
+#include "engine/filters/VectorFormants.h"
+#include "engine/filters/VectorGraphicFilter.h"
+#include "engine/filters/VectorLadderFilter.h"
+#include "engine/filters/VectorMorph24.h"
+#include "engine/filters/VectorOnePole.h"
+#include "engine/filters/VectorRing.h"
+#include "engine/filters/VectorShelf.h"
+#include "engine/filters/VectorStateFilter.h"
+#include "engine/filters/ZadedResonantHighpass.h"
+#include "engine/filters/ZadedReverbFilter.h"
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+
+namespace tembra
+{
+class CharacterFilter
+{
+public:
+    static constexpr int combLength = 8192;
+    static constexpr int maxAllpassStages = 128;
+    static constexpr int phaseRingLength = 32;
+
+    CharacterFilter() = default;
+    CharacterFilter(const CharacterFilter&) = delete;
+    CharacterFilter& operator=(const CharacterFilter&) = delete;
+
+    // [message or audio, wherever the owner prepares] referenceRate is the host
+    // rate (0 or less: half the sample rate). Clears the audio state.
+    void prepare(double newSampleRate, double referenceRate);
+    void reset() noexcept;
+
+    void setModel(FilterModel newModel) noexcept;
+    void setMode(FilterMode newMode) noexcept;
+    void setSlope24(bool flag) noexcept;
+    // Resonance 0..1. A NaN cutoff or resonance keeps the stored value.
+    void setCutoffAndResonance(float cutoff, float newResonance) noexcept;
+
+    void setPhaseFeedback(float value) noexcept;
+    void setPhaseNetwork(bool enabled, int delaySamples) noexcept;
+    void setCombLoopToneHz(float hz) noexcept;
+    void setCoupledLoop(bool enabled) noexcept;
+    void setTappedCascade(bool flag) noexcept;
+    void setSteepSplit(bool enabled, float spread) noexcept;
+    void setPhaseBlend(bool flag) noexcept;
+    void setCircuitParameters(const FilterCircuitParameters& p) noexcept;
+    void setFormantParameters(int vowelA, int vowelB, float morph, float shiftSemitones) noexcept;
+
+    // Configuration operations (filled by the owner from its filter settings).
+    void setVectorDistComb(bool enabled, float position, float drive, bool pad) noexcept;
+    void setVectorKernel(int kernel) noexcept;
+    void setVectorVowel(float position, float structure) noexcept;
+    void setResonanceCurve(bool flag) noexcept { resonanceCurve = flag; }
+    void setCombFeedforward(bool flag) noexcept { combFeedforward = flag; }
+    void setCoupledLoopDrive(float amount) noexcept;
+    void setAllpassStages(int stages) noexcept;
+    void setLowHighBalance(float value) noexcept;
+    void setSpectrumVowelEnabled(bool flag) noexcept { spectrumVowelEnabled = flag; }
+    void setSpectrumComb(const float controls[6]) noexcept;
+    void setZadedReverb(const float controls[3]) noexcept;
+    void setSpectrumBiquad(bool enabled, float response) noexcept;
+    void setZadedHighpass(bool flag) noexcept;
+    void setLadderCircuit(bool flag) noexcept;
+    void setGraphicEnabled(bool flag) noexcept;
+
+    // Internal recomputations, also called by the setters above.
+    void updatePoleCoefficient() noexcept;
+    void updateFormantFilters() noexcept;
+    void updateCircuitParameters() noexcept;
+
+    // [audio] One sample; drive is a linear gain (limited to 1..32 by most models).
+    float processSample(float input, float drive, DriveStyle style) noexcept;
+
+    // The per-model steps.
+    float applyDrive(float input, float drive, DriveStyle style) noexcept;
+    float processClean(float d) noexcept;
+    float processLadder(float d) noexcept;
+    float processOTA(float d) noexcept;
+    float processComb(float d) noexcept;
+    float processFormant(float d) noexcept;
+    float processFeedbackDrive(float input, float drive) noexcept;
+    float processStateVariable(float d) noexcept;
+    float processAllpassNetwork(float d) noexcept;
+
+    // [any] Q of the contour resonance law (0.5 to 15).
+    static float contourResonanceQ(float r) noexcept;
+    // [any] Level correction in dB of the contour resonance law.
+    static float contourResonanceGainDb(float r, bool slope24) noexcept;
+    // [any] Gain of the phase network for a feedback amount.
+    static float phaseNetworkGain(float feedback) noexcept;
+
+    // Read-only views for owners, previews and tests.
+    FilterModel currentModel() const noexcept { return model; }
+    FilterMode requestedFilterMode() const noexcept { return requestedMode; }
+    FilterMode effectiveMode() const noexcept { return mode; }
+    bool isSlope24() const noexcept { return slope24; }
+    float currentCutoffHz() const noexcept { return cutoffHz; }
+    float currentResonance() const noexcept { return resonance; }
+    double currentSampleRate() const noexcept { return sampleRate; }
+    int phaseNetworkDelaySamples() const noexcept { return phaseNetworkDelay; }
+    float combLoopTone() const noexcept { return combLoopToneHz; }
+    float combToneCoefficientValue() const noexcept { return combToneCoefficient; }
+    float poleCoefficientValue() const noexcept { return poleCoefficient; }
+    float allpassCoefficientValue() const noexcept { return allpassCoefficient; }
+    float contourGainValue() const noexcept { return contourGain; }
+    float bypassTargetValue() const noexcept { return bypassTarget; }
+    float bypassMixValue() const noexcept { return bypassMix; }
+    bool isSwitchPending() const noexcept { return switchPending; }
+    float lastOutputValue() const noexcept { return lastOutput; }
+    int vectorKernelIndex() const noexcept { return vectorKernel; }
+    double coupledLoopDriveGain() const noexcept { return coupledLoopDrive; }
+    const StateVariableFilter& cleanMain() const noexcept { return svfMain; }
+    const StateVariableFilter& cleanSecond() const noexcept { return svfSecond; }
+    const StateVariableFilter& formantBand(int i) const noexcept { return formantBands[static_cast<size_t>(i)]; }
+    float formantLevel(int i) const noexcept { return formantLevels[static_cast<size_t>(i)]; }
+    const PureAnalogFilter& pureAnalogFilter() const noexcept { return pureAnalog; }
+    const CoupledLoopFilter& coupledLoopFilter() const noexcept { return coupledLoop; }
+    const FilterCircuitKernels& circuits() const noexcept { return circuitKernels; }
+
+private:
+    void raiseDeclick() noexcept
+    {
+        if (hasOutput && requestedMode != FilterMode::bypass)
+            switchPending = true;
+    }
+    void clearVectorKernels() noexcept;
+    void setCleanPair() noexcept;
+    bool vectorKernelRendersMode() const noexcept;
+    float runVectorKernel(float x, float drive) noexcept;
+    float runModelZero(float x, float d, float drive) noexcept;
+
+    // Kernels
+    VectorDistCombFilter vectorDistComb;
+    VectorGraphicFilter graphicFilter;
+    bool graphicEnabled = false;
+    bool distCombEnabled = false;
+    bool distCombPad = true;
+    float distCombPosition = 0.5f;
+    float distCombDrive = 0.0f;
+    SpectrumVowel spectrumVowel;
+    bool spectrumVowelEnabled = false;
+    SpectrumComb spectrumComb;
+    ZadedReverbFilter zadedReverb;
+    bool zadedReverbEnabled = false;
+    std::array<float, 3> zadedReverbControls {};
+    SpectrumBiquad spectrumBiquad;
+    bool spectrumBiquadEnabled = false;
+    std::int32_t biquadResponse = 2;
+    ZadedResonantHighpass zadedHighpass;
+    bool zadedHighpassEnabled = false;
+    SpectrumLadderFilter spectrumLadder;
+    bool ladderCircuitEnabled = false;
+    std::int32_t ladderMatchCountdown = 0;
+    TappedCascadeFilter tappedCascade;
+    bool tappedCascadeEnabled = false;
+    SteepSplitFilter steepSplit;
+    bool steepSplitEnabled = false;
+    float steepSpread = 0.5f;
+    PhaseBlendFilter phaseBlend;
+    bool phaseBlendEnabled = false;
+
+    // Settings
+    double sampleRate = 44100.0;
+    FilterModel model = FilterModel::clean;
+    FilterMode requestedMode = FilterMode::lowPass;
+    FilterMode mode = FilterMode::lowPass;
+    bool slope24 = false;
+
+public:
+    // Written directly by the effects (clamped on use): the low/high balance
+    // (0..1) and the all-pass stage count (1..128).
+    float lowHighBalance = 0.5f;
+    std::array<float, maxAllpassStages> allpassStates {};
+    std::int32_t allpassStages = 32;
+
+private:
+    float allpassCoefficient = 0.0f;
+    bool combFeedforward = false;
+    float phaseFeedback = 0.0f;
+    float phaseFeedbackMemory = 0.0f;
+    bool phaseNetworkEnabled = false;
+    std::int32_t phaseNetworkIndex = 0;
+    std::int32_t phaseNetworkDelay = 1;
+    float networkGain = 1.0f; // phaseNetworkGain(phaseFeedback)
+    std::array<float, phaseRingLength> phaseNetworkRing {};
+    std::array<float, 4> feedbackDriveStates {};
+    float feedbackDriveLast = 0.0f;
+
+    // Bypass cross-fade and declick
+    float bypassMix = 0.0f;
+    float bypassTarget = 0.0f;
+    float declickCoefficient = 0.0f;
+    bool bypassInitialised = false;
+    bool hasOutput = false;
+    bool switchPending = false;
+    float lastOutput = 0.0f;
+    float declickOffset = 0.0f;
+
+    float cutoffHz = 1000.0f;
+    float resonance = 0.0f;
+    bool resonanceCurve = false;
+    std::int32_t vectorKernel = 0;
+    VectorStateFilter vectorState;
+    VectorLadderFilter vectorLadder;
+    VectorCircuitFilter vectorCircuit;
+    VectorRing vectorRing;
+    VectorMorph24 vectorMorph24;
+    VectorShelf vectorShelf;
+    VectorDiscreteFilter vectorDiscrete;
+    VectorOnePole vectorOnePole;
+    VectorFormants vectorFormants;
+    float vectorVowelPosition = 0.5f;
+    float vectorVowelStructure = 0.5f;
+    float vectorFormantAmount = 0.0f;
+    float vectorFormantDrive = -1.0f;
+    float contourGain = 1.0f;
+
+    StateVariableFilter svfMain;
+    StateVariableFilter svfSecond;
+    std::array<StateVariableFilter, 3> formantBands {};
+    std::int32_t formantVowelA = 0;
+    std::int32_t formantVowelB = 3;
+    float formantMorph = 0.0f;
+    float formantShift = 0.0f;
+    std::array<float, 3> formantLevels {};
+
+    std::array<float, 4> ladderStates {};
+    std::array<float, 3> ladderTanh {};
+    std::array<float, 2> otaStates {};
+
+    PureAnalogFilter pureAnalog;
+    CoupledLoopFilter coupledLoop;
+    bool coupledLoopEnabled = false;
+    float coupledLoopDrive = 1.0f;
+    FilterCircuitKernels circuitKernels;
+    FilterCircuitParameters circuitParameters {};
+
+    std::array<float, combLength> combDelay {};
+    std::int32_t combWriteIndex = 0;
+    float combLoopToneHz = 0.0f;
+    float combToneCoefficient = 0.0f;
+    float combToneState = 0.0f;
+
+    // Formant cache
+    std::array<float, 5> formantCache {}; // vowel A, vowel B, morph, shift, resonance
+    bool formantCacheValid = false;
+    // Pole cache
+    double poleCacheCutoff = 0.0;
+    double poleCacheRate = 0.0;
+    bool poleCacheValid = false;
+    float poleCoefficient = 0.0f;
+    float onePoleState = 0.0f;
+
+    float driveCache = -1.0f;
+    float driveRoot = 1.0f;
+};
+} // namespace tembra

@@ -1,0 +1,495 @@
+// Circuit models of the character filter (see FilterCircuitKernels.h).
+#include "engine/filters/FilterCircuitKernels.h"
+
+#include "engine/core/DspFlush.h"
+#include "engine/filters/CircuitShaper.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace tembra
+{
+namespace
+{
+using circuit::shape;
+using circuit::shapeSlope;
+
+constexpr double halfBandA[3] = {0.04536216434896102, 0.33714968797907396, 0.7080641363635387};
+constexpr double halfBandB[3] = {0.1680874812345023, 0.5223778543083539, 0.8974455911727723};
+
+constexpr double mismatchCompass[4] = {1.31, 0.81, 1.17, 0.81};
+constexpr double mismatchOther[4] = {1.045, 0.96, 1.025, 0.975};
+constexpr double noMismatch[4] = {1.0, 1.0, 1.0, 1.0};
+
+double allpassChain(std::array<double, 3>& z, const double* c, double x) noexcept
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        const double out = c[i] * x + z[static_cast<size_t>(i)];
+        double next = x - c[i] * out;
+        z[static_cast<size_t>(i)] = std::fabs(next) < 1.0e-25 ? 0.0 : next;
+        x = out;
+    }
+    return x;
+}
+
+double clampStep(double v, double limit) noexcept
+{
+    return v > limit ? limit : (v < -limit ? -limit : v);
+}
+
+double clampSolution(double v, double limit) noexcept
+{
+    if (!isFiniteValue(v))
+        return 0.0;
+    return v > limit ? limit : (v < -limit ? -limit : v);
+}
+
+double integratorState(double solution, double state) noexcept
+{
+    const double next = 2.0 * solution - state;
+    return (std::fabs(next) < 1.0e-25 || !isFiniteValue(next)) ? 0.0 : next;
+}
+
+// T(c u) / c and its slope.
+double scaledShape(double u, double c) noexcept
+{
+    return shape(c * u) / c;
+}
+} // namespace
+
+double FilterCircuitKernels::HalfBand::processA(double x) noexcept
+{
+    return allpassChain(chainA, halfBandA, x);
+}
+
+double FilterCircuitKernels::HalfBand::processB(double x) noexcept
+{
+    return allpassChain(chainB, halfBandB, x);
+}
+
+void FilterCircuitKernels::prepare(double rate) noexcept
+{
+    sampleRate = rate >= 8000.0 ? (rate < 768000.0 ? rate : 768000.0) : 8000.0;
+    oversampling = sampleRate >= 88200.0 ? 1 : 2;
+    internalRate = sampleRate * oversampling;
+    cachedCutoff = -1.0f;
+    reset();
+    updateCoefficients();
+}
+
+void FilterCircuitKernels::reset() noexcept
+{
+    envelope = 0.0;
+    bodyState = 0.0;
+    couplingState = 0.0;
+    dcState = 0.0;
+    stageStates = {};
+    previousSolution = {};
+    solutionBeforeThat = {};
+    svfStages = {};
+    preClipMemory = 0.0;
+    preClipPrimed = false;
+    postDriveMemory = 0.0;
+    postDrivePrimed = false;
+    upsampler = {};
+    downsampler = {};
+    downsamplerDelay = 0.0;
+}
+
+void FilterCircuitKernels::updateCoefficients() noexcept
+{
+    const double pi = std::numbers::pi;
+    if (cutoffHz != cachedCutoff)
+    {
+        cachedCutoff = cutoffHz;
+        g = std::tan(pi * static_cast<double>(cutoffHz) / internalRate);
+        gDiode = 2.55 * g;
+    }
+    resonanceCopy = resonance;
+    gBody = std::tan(115.0 * pi / internalRate);
+    dcCoefficient = 1.0 - std::exp(-4.0 * pi / sampleRate);
+    envelopeAttack = 1.0 - std::exp(-1.0 / (0.006 * internalRate));
+    envelopeRelease = 1.0 - std::exp(-1.0 / (0.09 * internalRate));
+
+    double couplingHz;
+    if (model == 10)
+        couplingHz = 10.0 * std::exp2(7.0 * static_cast<double>(circuitP1));
+    else if (model == 9)
+        couplingHz = 8.0 * std::exp2(6.0 * static_cast<double>(circuitP2));
+    else
+        couplingHz = dcoHpf == 2 ? 150.0 : (dcoHpf == 3 ? 420.0 : 115.0);
+    gCoupling = std::tan(pi * couplingHz / internalRate);
+}
+
+double FilterCircuitKernels::onePole(double x, double gain, double& state) const noexcept
+{
+    const double G = gain / (1.0 + gain);
+    const double v = G * (x - state);
+    const double low = state + v;
+    state = low + v;
+    return low;
+}
+
+void FilterCircuitKernels::commitSolution(const double* y, int count, double limit) noexcept
+{
+    for (int i = 0; i < count; ++i)
+    {
+        const auto n = static_cast<size_t>(i);
+        const double solution = clampSolution(y[i], limit);
+        stageStates[n] = integratorState(solution, stageStates[n]);
+        solutionBeforeThat[n] = previousSolution[n];
+        previousSolution[n] = solution;
+    }
+}
+
+double FilterCircuitKernels::svf(double x, int stageIndex, double b, double c, bool second) noexcept
+{
+    SvfStage& st = svfStages[static_cast<size_t>(stageIndex)];
+    const double r = resonanceCopy;
+    const double k = std::max(second ? 0.24 : 0.045, 2.0 - 1.955 * r * r);
+    const double E = 0.8 * c;
+    const double s1 = st.states[0], s2 = st.states[1];
+    auto bp = [&](double p) { return (1.0 - b) * p + b * scaledShape(p, c); };
+    auto lp = [&](double q) { return (1.0 - b) * q + b * scaledShape(q, E); };
+
+    double p = 2.0 * st.previousSolution[0] - st.solutionBeforeThat[0];
+    double q = 2.0 * st.previousSolution[1] - st.solutionBeforeThat[1];
+    for (int iteration = 0; iteration < 3; ++iteration)
+    {
+        const double bpv = bp(p), lpv = lp(q);
+        const double f1 = p - s1 - g * (x - k * bpv - lpv);
+        const double f2 = q - s2 - g * bpv;
+        const double bpd = (1.0 - b) + b * shapeSlope(c * p);
+        const double lpd = (1.0 - b) + b * shapeSlope(E * q);
+        const double j11 = 1.0 + g * k * bpd, j12 = g * lpd, j21 = -g * bpd;
+        const double det = j11 - j12 * j21;
+        const double dp = (-f1 + j12 * f2) / det;
+        const double dq = (-j11 * f2 + j21 * f1) / det;
+        p += clampStep(dp, 8.0);
+        q += clampStep(dq, 8.0);
+        if (std::max(std::fabs(dp), std::fabs(dq)) < 0.001 || !(det != 0.0))
+            break;
+    }
+    p = clampSolution(p, 32.0);
+    q = clampSolution(q, 32.0);
+    st.states[0] = integratorState(p, s1);
+    st.states[1] = integratorState(q, s2);
+    st.solutionBeforeThat = st.previousSolution;
+    st.previousSolution = {p, q};
+
+    const double bpv = bp(p), lpv = lp(q);
+    const double hp = x - k * bpv - lpv;
+    double y;
+    switch (mode)
+    {
+        case FilterMode::notch: y = lpv + hp; break;
+        case FilterMode::bandPass: y = bpv; break;
+        case FilterMode::highPass: y = hp; break;
+        default: y = lpv; break;
+    }
+    return 4.0 * shape(0.25 * y);
+}
+
+double FilterCircuitKernels::otaCascade(double x, int stages, double k, double drive, double bias, double gain,
+                                        bool mismatch) noexcept
+{
+    (void)stages; // always four stages in these circuits
+    const double H = bias != 0.0 ? shape(bias) : 0.0;
+    const double* m = !mismatch ? noMismatch : (model == 10 ? mismatchCompass : mismatchOther);
+    const auto& s = stageStates;
+    double y[4];
+    for (int i = 0; i < 4; ++i)
+        y[i] = 2.0 * previousSolution[static_cast<size_t>(i)] - solutionBeforeThat[static_cast<size_t>(i)];
+
+    for (int iteration = 0; iteration < 3; ++iteration)
+    {
+        // Residual F_i = y_i - s_i - g m_i (T(drive (u_i - y_i) + bias) - H) / drive,
+        // u_0 = x - k y_3, u_i = y_(i-1). Each step is affine in the step of y_3.
+        double a[4], bcoef[4];
+        for (int i = 0; i < 4; ++i)
+        {
+            const double u = i == 0 ? x - k * y[3] : y[i - 1];
+            const double arg = drive * (u - y[i]) + bias;
+            const double f = y[i] - s[static_cast<size_t>(i)] - gain * m[i] * (shape(arg) - H) / drive;
+            const double c = gain * m[i] * shapeSlope(arg); // -dF_i/du_i
+            const double j = 1.0 + c;                       // dF_i/dy_i
+            if (i == 0)
+            {
+                a[0] = -f / j;
+                bcoef[0] = -k * c / j;
+            }
+            else
+            {
+                a[i] = (-f + c * a[i - 1]) / j;
+                bcoef[i] = c * bcoef[i - 1] / j;
+            }
+        }
+        const double d3 = a[3] / (1.0 - bcoef[3]);
+        double largest = 0.0;
+        for (int i = 0; i < 4; ++i)
+        {
+            const double d = clampStep(i == 3 ? d3 : a[i] + bcoef[i] * d3, 4.0);
+            y[i] += d;
+            largest = std::max(largest, std::fabs(d));
+        }
+        if (largest < 0.001)
+            break;
+    }
+    commitSolution(y, 4, 16.0);
+    return (1.0 + 0.11 * k) * previousSolution[3];
+}
+
+double FilterCircuitKernels::transistorCascade(double x) noexcept
+{
+    const double o = 0.9 + 2.8 * static_cast<double>(circuitP2);
+    const double k = 4.05 * static_cast<double>(resonanceCopy);
+    const auto& s = stageStates;
+    double y[4];
+    for (int i = 0; i < 4; ++i)
+        y[i] = 2.0 * previousSolution[static_cast<size_t>(i)] - solutionBeforeThat[static_cast<size_t>(i)];
+
+    for (int iteration = 0; iteration < 3; ++iteration)
+    {
+        double a[4], bcoef[4];
+        for (int i = 0; i < 4; ++i)
+        {
+            const double u = i == 0 ? x - k * y[3] : y[i - 1];
+            const double f = y[i] - s[static_cast<size_t>(i)] - g * (shape(o * u) - shape(o * y[i])) / o;
+            const double c = g * shapeSlope(o * u);
+            const double j = 1.0 + g * shapeSlope(o * y[i]);
+            if (i == 0)
+            {
+                a[0] = -f / j;
+                bcoef[0] = -k * c / j;
+            }
+            else
+            {
+                a[i] = (-f + c * a[i - 1]) / j;
+                bcoef[i] = c * bcoef[i - 1] / j;
+            }
+        }
+        const double d3 = a[3] / (1.0 - bcoef[3]);
+        double largest = 0.0;
+        for (int i = 0; i < 4; ++i)
+        {
+            const double d = clampStep(i == 3 ? d3 : a[i] + bcoef[i] * d3, 4.0);
+            y[i] += d;
+            largest = std::max(largest, std::fabs(d));
+        }
+        if (largest < 0.001)
+            break;
+    }
+    commitSolution(y, 4, 16.0);
+    return (1.0 + 0.14 * k) * previousSolution[3];
+}
+
+double FilterCircuitKernels::diodeLadder(double x) noexcept
+{
+    const double c = 0.65 + 3.2 * static_cast<double>(circuitP1);
+    const double a = gDiode;
+    const double r = resonanceCopy;
+    const double k = 13.5 * r * r;
+    const double xd = x * (1.0 + 0.33 * k);
+    const auto& s = stageStates;
+    double y[4];
+    for (int i = 0; i < 4; ++i)
+        y[i] = 2.0 * previousSolution[static_cast<size_t>(i)] - solutionBeforeThat[static_cast<size_t>(i)];
+
+    for (int iteration = 0; iteration < 4; ++iteration)
+    {
+        const double u0 = xd - k * y[3];
+        const double t0 = scaledShape(u0, c), t1 = scaledShape(y[0], c), t2 = scaledShape(y[1], c),
+                     t3 = scaledShape(y[2], c), t4 = scaledShape(y[3], c);
+        const double d0 = shapeSlope(c * u0), d1 = shapeSlope(c * y[0]), d2 = shapeSlope(c * y[1]),
+                     d3 = shapeSlope(c * y[2]), d4 = shapeSlope(c * y[3]);
+        // Augmented 4x5 system J dy = -F, solved by Gaussian elimination with pivoting.
+        double m[4][5] = {
+            {1.0 + 1.35 * a * d1, -0.35 * a * d2, 0.0, a * k * d0,
+             -(y[0] - s[0] - a * (t0 - 1.35 * t1 + 0.35 * t2))},
+            {-0.5 * a * d1, 1.0 + 0.75 * a * d2, -0.25 * a * d3, 0.0,
+             -(y[1] - s[1] - a * (0.5 * t1 - 0.75 * t2 + 0.25 * t3))},
+            {0.0, -0.5 * a * d2, 1.0 + 0.75 * a * d3, -0.25 * a * d4,
+             -(y[2] - s[2] - a * (0.5 * t2 - 0.75 * t3 + 0.25 * t4))},
+            {0.0, 0.0, -0.5 * a * d3, 1.0 + 0.5 * a * d4, -(y[3] - s[3] - a * (0.5 * t3 - 0.5 * t4))},
+        };
+        for (int col = 0; col < 4; ++col)
+        {
+            int pivot = col;
+            for (int row = col + 1; row < 4; ++row)
+                if (std::fabs(m[row][col]) > std::fabs(m[pivot][col]))
+                    pivot = row;
+            if (pivot != col)
+                for (int j = 0; j < 5; ++j)
+                    std::swap(m[col][j], m[pivot][j]);
+            const double diag = m[col][col];
+            if (diag == 0.0)
+                continue;
+            for (int row = col + 1; row < 4; ++row)
+            {
+                const double f = m[row][col] / diag;
+                for (int j = col; j < 5; ++j)
+                    m[row][j] -= f * m[col][j];
+            }
+        }
+        double d[4] = {0.0, 0.0, 0.0, 0.0};
+        for (int row = 3; row >= 0; --row)
+        {
+            double v = m[row][4];
+            for (int j = row + 1; j < 4; ++j)
+                v -= m[row][j] * d[j];
+            d[row] = m[row][row] != 0.0 ? v / m[row][row] : 0.0;
+        }
+        double largest = 0.0;
+        for (int i = 0; i < 4; ++i)
+        {
+            const double step = clampStep(d[i], 4.0);
+            y[i] += step;
+            largest = std::max(largest, std::fabs(step));
+        }
+        if (largest < 0.001)
+            break;
+    }
+    commitSolution(y, 4, 16.0);
+    return previousSolution[3];
+}
+
+double FilterCircuitKernels::sallenKey(double x) noexcept
+{
+    const double p2 = circuitP2;
+    const double b = 0.75 + 3.0 * p2;
+    const double k = static_cast<double>(resonanceCopy) * (2.86 + 0.16 * p2);
+    const double s1 = stageStates[0], s2 = stageStates[1];
+    double y1 = 2.0 * previousSolution[0] - solutionBeforeThat[0];
+    double y2 = 2.0 * previousSolution[1] - solutionBeforeThat[1];
+    for (int iteration = 0; iteration < 3; ++iteration)
+    {
+        const double f1 = y1 - s1 - g * (x - 2.0 * y1 + y2 + k * (scaledShape(y1, b) - scaledShape(y2, b)));
+        const double f2 = y2 - s2 - g * (y1 - y2);
+        const double j11 = 1.0 + 2.0 * g - g * k * shapeSlope(b * y1);
+        const double j12 = -g * (1.0 - k * shapeSlope(b * y2));
+        const double j21 = -g, j22 = 1.0 + g;
+        const double det = j11 * j22 - j12 * j21;
+        if (std::fabs(det) < 1.0e-12)
+            break;
+        const double d1 = clampStep((-f1 * j22 + j12 * f2) / det, 4.0);
+        const double d2 = clampStep((-j11 * f2 + j21 * f1) / det, 4.0);
+        y1 += d1;
+        y2 += d2;
+        if (std::max(std::fabs(d1), std::fabs(d2)) < 0.001)
+            break;
+    }
+    const double y[2] = {y1, y2};
+    commitSolution(y, 2, 16.0);
+    return previousSolution[1];
+}
+
+double FilterCircuitKernels::antialiasedShaper(double u, double& memory, bool& primed) const noexcept
+{
+    // First-order antiderivative form of u / sqrt(1 + u^2).
+    const double p = primed ? memory : u;
+    primed = true;
+    memory = u;
+    return (u + p) / (std::sqrt(u * u + 1.0) + std::sqrt(p * p + 1.0));
+}
+
+double FilterCircuitKernels::step(double x) noexcept
+{
+    const double p1 = circuitP1, p2 = circuitP2;
+    const double r = resonanceCopy;
+    switch (model)
+    {
+        case 4:
+        {
+            double y = svf(x, 0, 0.62, 1.65, false);
+            if (slope24)
+                y = svf(y, 1, 0.62, 1.65, true);
+            return y;
+        }
+        case 7:
+        {
+            const double low1 = onePole(x, gBody, bodyState);
+            const double l = x + 0.9 * p1 * low1;
+            const double low2 = onePole(l, gCoupling, couplingState);
+            const double in = dcoHpf == 0 ? l + 0.75 * low2 : (dcoHpf == 1 ? l : l - low2);
+            return otaCascade(in, 4, 4.06 * r, 0.55 + 12.0 * p2, 0.0, g, false);
+        }
+        case 8:
+        {
+            const double level = std::fabs(x);
+            envelope += (level > envelope ? envelopeAttack : envelopeRelease) * (level - envelope);
+            return otaCascade(x, 4, 4.12 * r, 1.45, 0.8 * (p1 - 0.5), g / (1.0 + 3.0 * p2 * std::min(envelope, 2.0)),
+                              true);
+        }
+        case 9:
+        {
+            const double low = onePole(x, gCoupling, couplingState);
+            return diodeLadder(x - low);
+        }
+        case 10:
+        {
+            const double low = onePole(x, gCoupling, couplingState);
+            const double h = x - low;
+            if (duoRevision == 1)
+                return transistorCascade(h);
+            if (duoRevision == 2)
+                return otaCascade(h, 4, 4.35 * r, 1.3 + 2.0 * p2, 0.09, 0.87 * g, true);
+            return sallenKey(h);
+        }
+        case 11:
+        {
+            if (p1 > 0.0)
+            {
+                const double e = 1.0 + 8.0 * p1;
+                x = antialiasedShaper(e * x, preClipMemory, preClipPrimed) / std::sqrt(e);
+            }
+            else
+            {
+                preClipPrimed = false;
+            }
+            const double drive = 0.9 + 2.4 * p1;
+            double y = svf(x, 0, 0.72, drive, false);
+            if (slope24)
+                y = svf(y, 1, 0.72, drive, true);
+            if (p2 > 0.0)
+            {
+                const double m = 1.0 + 8.0 * p2;
+                y = antialiasedShaper(m * y, postDriveMemory, postDrivePrimed) / std::sqrt(m);
+            }
+            else
+            {
+                postDrivePrimed = false;
+            }
+            return y;
+        }
+        default: return x;
+    }
+}
+
+float FilterCircuitKernels::process(float input) noexcept
+{
+    const double v = isFiniteValue(input) ? std::clamp(static_cast<double>(input), -32.0, 32.0) : 0.0;
+    double y;
+    if (oversampling == 2)
+    {
+        const double a = upsampler.processA(v);
+        const double b = upsampler.processB(v);
+        const double ya = step(a);
+        const double yb = step(b);
+        y = 0.5 * (downsampler.processA(ya) + downsamplerDelay);
+        downsamplerDelay = downsampler.processB(yb);
+    }
+    else
+    {
+        y = step(v);
+    }
+    dcState += dcCoefficient * (y - dcState);
+    if (!isFiniteValue(dcState))
+        dcState = 0.0;
+    y -= dcState;
+    if (!isFiniteValue(y))
+        return 0.0f;
+    return static_cast<float>(std::clamp(y, -16.0, 16.0));
+}
+} // namespace tembra

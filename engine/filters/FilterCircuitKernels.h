@@ -1,0 +1,106 @@
+// Circuit models of the character filter: model 4 "State Variable" and the
+// circuits 7 "Palisade", 8 "Contour", 9 "Cinder", 10 "Compass" and 11 "Prism".
+//
+// Each circuit is a set of nonlinear integrator equations (zero-delay feedback,
+// trapezoidal integrators) solved per sample by Newton's method from an
+// extrapolated guess (2 x last solution - the one before), with clamped steps,
+// a small iteration cap and clamped solutions, so any input is recovered from
+// on the next sample. Below 88.2 kHz the circuits run at twice the rate between
+// two polyphase all-pass half-band filters; a 2 Hz DC blocker follows at the
+// base rate. The saturator is circuit::shape (CircuitShaper.h).
+//
+// The character filter writes the public inputs (already clamped) and then
+// calls updateCoefficients(); process() runs once per base-rate sample.
+#pragma once
+
+#include "engine/filters/FilterMode.h"
+
+#include <array>
+
+namespace tembra
+{
+class FilterCircuitKernels
+{
+public:
+    // [any] Rate at least 8000 Hz; 2x oversampling below 88.2 kHz. Clears all state.
+    void prepare(double rate) noexcept;
+    void reset() noexcept;
+    void updateCoefficients() noexcept;
+
+    float process(float input) noexcept;
+    double step(double x) noexcept;
+
+    // The circuits, at the internal rate.
+    double svf(double input, int stage, double blend, double drive, bool second) noexcept;
+    double otaCascade(double input, int stages, double feedback, double drive, double bias, double gain,
+                      bool mismatch) noexcept;
+    double diodeLadder(double input) noexcept;
+    double sallenKey(double input) noexcept;
+    double transistorCascade(double input) noexcept;
+
+    int oversamplingFactor() const noexcept { return oversampling; }
+    double internalSampleRate() const noexcept { return internalRate; }
+
+    // Inputs written by the owner before updateCoefficients().
+    int model = 4;
+    FilterMode mode = FilterMode::lowPass;
+    bool slope24 = false;
+    float circuitP1 = 0.0f;
+    float circuitP2 = 0.0f;
+    int duoRevision = 0;
+    int dcoHpf = 1;
+    float cutoffHz = 1000.0f;
+    float resonance = 0.0f;
+
+private:
+    struct HalfBand
+    {
+        std::array<double, 3> chainA {};
+        std::array<double, 3> chainB {};
+        double processA(double x) noexcept;
+        double processB(double x) noexcept;
+    };
+
+    struct SvfStage
+    {
+        std::array<double, 2> states {};
+        std::array<double, 2> previousSolution {};
+        std::array<double, 2> solutionBeforeThat {};
+    };
+
+    double onePole(double x, double gain, double& state) const noexcept;
+    double antialiasedShaper(double u, double& memory, bool& primed) const noexcept;
+    void commitSolution(const double* y, int count, double limit) noexcept;
+
+    // Settings
+    double sampleRate = 48000.0;
+    double internalRate = 96000.0;
+    int oversampling = 2;
+    // Coefficients
+    double g = 0.0;
+    double gDiode = 0.0;
+    double gBody = 0.0;
+    double gCoupling = 0.0;
+    double dcCoefficient = 0.0;
+    double envelopeAttack = 0.0;
+    double envelopeRelease = 0.0;
+    float cachedCutoff = -1.0f;
+    float resonanceCopy = 0.0f;
+    // Audio state
+    double envelope = 0.0;
+    double bodyState = 0.0;
+    double couplingState = 0.0;
+    double dcState = 0.0;
+    std::array<double, 4> stageStates {};
+    std::array<double, 4> previousSolution {};
+    std::array<double, 4> solutionBeforeThat {};
+    std::array<SvfStage, 2> svfStages {};
+    double preClipMemory = 0.0;
+    bool preClipPrimed = false;
+    double postDriveMemory = 0.0;
+    bool postDrivePrimed = false;
+    HalfBand upsampler;
+    HalfBand downsampler;
+    double downsamplerDelay = 0.0;
+};
+} // namespace tembra

@@ -1,0 +1,118 @@
+// Ferrix character unit: set-up, intake and resonator coefficients.
+#include "engine/fxrack/FerrixFx.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tembra
+{
+using character::clamp;
+using character::clampOr;
+
+namespace
+{
+constexpr double resonatorRatios[8] = {1.0, 1.414213562, 1.932, 2.618, 3.743, 4.311, 5.273, 6.791};
+}
+
+FerrixFx::FerrixFx() noexcept
+{
+    prepare(48000.0);
+}
+
+void FerrixFx::prepare(double newSampleRate) noexcept
+{
+    if (!isFiniteValue(newSampleRate))
+        newSampleRate = 48000.0;
+    sampleRate = clamp(newSampleRate, 8000.0, 384000.0);
+    keepLowCoefficient = static_cast<float>(1.0 - std::exp(-6.283185307179586 * 180.0 / sampleRate));
+    modulationCoefficient = static_cast<float>(1.0 - std::exp(-1.0 / (0.005 * sampleRate)));
+    fastCoefficient = static_cast<float>(1.0 - std::exp(-1.0 / (0.0008 * sampleRate)));
+    slowCoefficient = static_cast<float>(1.0 - std::exp(-1.0 / (0.025 * sampleRate)));
+    smoothCoefficient = static_cast<float>(1.0 - std::exp(-6.283185307179586 * 0.26));
+    for (LinearSmoother* s : {&metalSmoother, &log2ToneSmoother, &attackSmoother, &rawSmoother, &keepLowSmoother,
+                              &qualitySmoother})
+        s->prepare(sampleRate, 0.03f);
+    setParameters(params);
+    reset();
+}
+
+void FerrixFx::setParameters(const FerrixFxParameters& p) noexcept
+{
+    const FerrixFxParameters defaults;
+    params.metal = clampOr(p.metal, 0.0f, 1.0f, defaults.metal);
+    params.toneHz = clampOr(p.toneHz, 80.0f, 5000.0f, defaults.toneHz);
+    params.attack = clampOr(p.attack, 0.0f, 1.0f, defaults.attack);
+    params.raw = clampOr(p.raw, 0.0f, 1.0f, defaults.raw);
+    params.keepLow = p.keepLow;
+    params.quality = p.quality;
+
+    metalSmoother.setTarget(params.metal);
+    log2ToneSmoother.setTarget(std::log2(params.toneHz));
+    attackSmoother.setTarget(params.attack);
+    rawSmoother.setTarget(params.raw);
+    keepLowSmoother.setTarget(params.keepLow ? 1.0f : 0.0f);
+    qualitySmoother.setTarget(params.quality ? 1.0f : 0.0f);
+}
+
+void FerrixFx::snapControls() noexcept
+{
+    metalSmoother.reset(params.metal);
+    log2ToneSmoother.reset(std::log2(params.toneHz));
+    attackSmoother.reset(params.attack);
+    rawSmoother.reset(params.raw);
+    keepLowSmoother.reset(params.keepLow ? 1.0f : 0.0f);
+    qualitySmoother.reset(params.quality ? 1.0f : 0.0f);
+}
+
+void FerrixFx::reset() noexcept
+{
+    clear();
+    snapControls();
+    modulation = modulationTarget;
+    qualityWasOn = params.quality;
+    bypassed = false;
+    suspended = false;
+    // Same path as the per-sample update, so a reset unit and a running one agree.
+    updateCoefficients(clamp(static_cast<float>(std::exp2(std::log2(params.toneHz))), 80.0f, 5000.0f),
+                       params.quality ? 1.0f : 0.0f);
+    countdown = 15;
+}
+
+void FerrixFx::setModulation(float metal, float toneOctaves, float attack, float raw) noexcept
+{
+    modulationTarget[0] = clampOr(metal, -1.0f, 1.0f, 0.0f);
+    modulationTarget[1] = clampOr(toneOctaves, -4.0f, 4.0f, 0.0f);
+    modulationTarget[2] = clampOr(attack, -1.0f, 1.0f, 0.0f);
+    modulationTarget[3] = clampOr(raw, -1.0f, 1.0f, 0.0f);
+}
+
+void FerrixFx::suspend() noexcept
+{
+    if (!suspended)
+    {
+        clear();
+        suspended = true;
+    }
+}
+
+void FerrixFx::clear() noexcept
+{
+    channels = {};
+    fast = slow = 0.0f;
+    phase1 = phase2 = 0.0f;
+}
+
+void FerrixFx::updateCoefficients(float toneHz, float quality) noexcept
+{
+    const double fs = sampleRate;
+    const int count = quality > 0.0f ? 8 : 4;
+    for (int i = 0; i < count; ++i)
+    {
+        const double f = clamp(resonatorRatios[i] * static_cast<double>(toneHz), 20.0, 0.4 * fs);
+        const double w = 6.283185307179586 * f / fs;
+        cosine[static_cast<std::size_t>(i)] = std::cos(w);
+        sine[static_cast<std::size_t>(i)] = std::sin(w);
+        radius[static_cast<std::size_t>(i)] = std::exp(-3.141592653589793 * f / (18.0 * fs));
+    }
+}
+} // namespace tembra

@@ -1,0 +1,94 @@
+// Glowmelt character unit: set-up and intake.
+#include "engine/fxrack/GlowmeltFx.h"
+
+#include <cmath>
+
+namespace tembra
+{
+using character::clamp;
+using character::clampOr;
+
+GlowmeltFx::GlowmeltFx() noexcept
+{
+    prepare(48000.0);
+}
+
+void GlowmeltFx::prepare(double newSampleRate) noexcept
+{
+    if (!isFiniteValue(newSampleRate))
+        newSampleRate = 48000.0;
+    sampleRate = clamp(newSampleRate, 8000.0, 384000.0);
+    keepLowCoefficient = static_cast<float>(1.0 - std::exp(-6.283185307179586 * 180.0 / sampleRate));
+    modulationCoefficient = static_cast<float>(1.0 - std::exp(-1.0 / (0.005 * sampleRate)));
+    attackCoefficient = static_cast<float>(1.0 - std::exp(-1.0 / (0.004 * sampleRate)));
+    releaseCoefficient = static_cast<float>(1.0 - std::exp(-1.0 / (0.12 * sampleRate)));
+    dcCoefficient = static_cast<float>(1.0 - std::exp(-6.283185307179586 * 10.0 / sampleRate));
+    for (LinearSmoother* s : {&heatSmoother, &bodySmoother, &pressureSmoother, &log2ToneSmoother, &keepLowSmoother,
+                              &modeSmoother})
+        s->prepare(sampleRate, 0.03f);
+    setParameters(params);
+    reset();
+}
+
+void GlowmeltFx::setParameters(const GlowmeltFxParameters& p) noexcept
+{
+    const GlowmeltFxParameters defaults;
+    params.heat = clampOr(p.heat, 0.0f, 1.0f, defaults.heat);
+    params.body = clampOr(p.body, 0.0f, 1.0f, defaults.body);
+    params.pressure = clampOr(p.pressure, 0.0f, 1.0f, defaults.pressure);
+    params.toneHz = clampOr(p.toneHz, 400.0f, 18000.0f, defaults.toneHz);
+    params.keepLow = p.keepLow;
+    params.mode = p.mode;
+
+    heatSmoother.setTarget(params.heat);
+    bodySmoother.setTarget(params.body);
+    pressureSmoother.setTarget(params.pressure);
+    log2ToneSmoother.setTarget(std::log2(params.toneHz));
+    keepLowSmoother.setTarget(params.keepLow ? 1.0f : 0.0f);
+    modeSmoother.setTarget(params.mode ? 1.0f : 0.0f);
+}
+
+void GlowmeltFx::snapControls() noexcept
+{
+    heatSmoother.reset(params.heat);
+    bodySmoother.reset(params.body);
+    pressureSmoother.reset(params.pressure);
+    log2ToneSmoother.reset(std::log2(params.toneHz));
+    keepLowSmoother.reset(params.keepLow ? 1.0f : 0.0f);
+    modeSmoother.reset(params.mode ? 1.0f : 0.0f);
+}
+
+void GlowmeltFx::reset() noexcept
+{
+    clear();
+    snapControls();
+    modulation = modulationTarget;
+    bypassed = false;
+    suspended = false;
+    countdown = 0;
+}
+
+void GlowmeltFx::setModulation(float heat, float body, float pressure, float toneOctaves) noexcept
+{
+    modulationTarget[0] = clampOr(heat, -1.0f, 1.0f, 0.0f);
+    modulationTarget[1] = clampOr(body, -1.0f, 1.0f, 0.0f);
+    modulationTarget[2] = clampOr(pressure, -1.0f, 1.0f, 0.0f);
+    modulationTarget[3] = clampOr(toneOctaves, -4.0f, 4.0f, 0.0f);
+}
+
+void GlowmeltFx::suspend() noexcept
+{
+    if (!suspended)
+    {
+        clear();
+        suspended = true;
+    }
+}
+
+void GlowmeltFx::clear() noexcept
+{
+    channels = {};
+    envelope = 0.0f;
+    gainReductionDb = 0.0f;
+}
+} // namespace tembra

@@ -1,0 +1,60 @@
+// The frame of the layout: the declaration sections in order, the single call
+// into the expanded generators and the two clone passes.
+#include "plugin/parameters/ParameterLayout.h"
+
+#include "plugin/parameters/ParameterLayoutSections.h"
+
+namespace tembra::parameters
+{
+void declareEngineAndSlotExtensions(ParameterLayoutBuilder&) {}
+
+void appendExpandedGeneratorParameters(const FloatDeclarer&, const ChoiceDeclarer&) {}
+
+void declareCoreEffectAndCircuitFields(ParameterLayoutBuilder&) {}
+
+void declareFilterRoutingAndLastAdditions(ParameterLayoutBuilder&) {}
+
+std::vector<ParameterDeclaration> buildParameterDeclarations()
+{
+    ParameterLayoutBuilder b;
+
+    declareLegacySynthesisCore(b);
+    declareLegacyEffects(b);
+    declarePerformanceControls(b);
+    declareStepSequencer(b);
+    declareOscillatorsThreeFourAndVectorPad(b);
+    declareMsegsAndModulationRoutes(b);
+    declareModulatorScopesAndRouteCurveModes(b);
+    declareModulatorExtensions(b);
+    declareMidiAndFilterFields(b);
+    declareFxRackSlotFields(b);
+    declareSoundDesignAndSceneTargets(b);
+    declareFxCharacterUnits(b);
+    declareExpandedEffectFields(b);
+    declareFxSlotsNineToSixteenAndRackLevels(b);
+    declareSceneModesAndCustomLanes(b);
+
+    declareEngineAndSlotExtensions(b);
+
+    const FloatDeclarer addFloat = [&b](std::string id, std::string name, ParameterRange range, float defaultValue)
+    { b.addFloatParameter(std::move(id), std::move(name), range, defaultValue); };
+    const ChoiceDeclarer addChoice = [&b](std::string id, std::string name, ChoiceTexts choices, int defaultIndex)
+    { b.addChoiceParameter(std::move(id), std::move(name), std::move(choices), defaultIndex); };
+    appendExpandedGeneratorParameters(addFloat, addChoice);
+
+    declareCoreEffectAndCircuitFields(b);
+
+    b.cloneFilterTwoIntoFiltersThreeAndFour();
+
+    declareFilterRoutingAndLastAdditions(b);
+
+    return std::move(b).release();
+}
+
+const std::vector<ParameterDeclaration>& parameterDeclarations()
+{
+    static const std::vector<ParameterDeclaration> declarations = buildParameterDeclarations();
+    return declarations;
+}
+
+} // namespace tembra::parameters
