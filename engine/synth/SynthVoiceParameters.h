@@ -125,7 +125,7 @@ struct SynthVoiceParameters
     float instrumentStart;
     std::array<std::int32_t, 3> oscillatorInternalWords;
     float phase;                    // cycles
-    bool randomPhase;
+    float randomPhase;              // 0..1
     float unisonPhaseSpread;
     std::int32_t unisonVoices;
     float detuneCents;
@@ -149,6 +149,7 @@ struct SynthVoiceParameters
     std::int32_t audioGraphBalanceLaw;
     float audioGraphSeriesToParallel;
     float audioGraphVoiceSend;
+    float audioGraphPostSend;       // post-main auxiliary send, engine level
     std::array<AudioGraphNode, graphNodeCount> audioGraphNodes;
     AudioGraphNode audioGraphDNode;
 
@@ -221,6 +222,7 @@ struct SynthVoiceParameters
     float noiseGain;                // linear
 
     // 18. Envelope extras
+    std::array<float, envelopeCount> attackContour;
     std::array<float, envelopeCount> decayContour;
     std::array<float, envelopeCount> releaseContour;
     std::array<AudioFollow, 4> audioFollow;                     // ENV 5..8
