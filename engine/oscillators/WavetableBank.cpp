@@ -505,6 +505,8 @@ std::shared_ptr<const WavetableBank> WavetableBank::fromSample(SamplePlaybackDat
     for (SampleRegion& region : data.regions)
         if (!completeRegion(region, data, n))
             return {};
+    // One display name per region, so readers may index names by region.
+    data.regionNames.resize(data.regions.size());
 
     // One overview cycle squeezing the whole recording.
     std::vector<float> overview(static_cast<std::size_t>(N));
