@@ -396,13 +396,12 @@ VectorMotion::Output VectorMotion::processRecorded() noexcept
     const double rate = cyclesPerSecond();
     const bool serialChanged = params.path.revision != previousPathSerial;
     const bool holdEnded = previousHold && !hold;
-    const VectorMotionPoint start = evaluate(params.phaseOffset);
 
     if (!recordedReady)
     {
         if (params.playing)
         {
-            currentPoint = start;
+            currentPoint = evaluate(params.phaseOffset);
             playPosition = params.phaseOffset;
         }
         else
@@ -463,6 +462,7 @@ VectorMotion::Output VectorMotion::processRecorded() noexcept
             if ((params.playing && !previousPlaying) || serialChanged || holdEnded || restart || justEnabled)
             {
                 glideFrom = justEnabled ? VectorMotionPoint {} : currentPoint;
+                const VectorMotionPoint start = evaluate(params.phaseOffset);
                 const float distance = std::fabs(glideFrom.x - start.x) + std::fabs(glideFrom.y - start.y);
                 glideProgress = (!params.quantizeSteps && params.returnFraction > 0.0f && distance > 1.0e-7f) ? 0.0f : 1.0f;
                 playPhase = 0.0;
