@@ -10,6 +10,10 @@
 #include <cmath>
 #include <numbers>
 
+// The per-sample helpers below are forced inline into the renderers: they
+// are small and called once per sample per unison copy.
+#define TEMBRA_OSC_INLINE [[gnu::always_inline]] inline
+
 namespace tembra
 {
 namespace
@@ -330,11 +334,14 @@ void Oscillator::setSourceParameters(const OscillatorSourceParameters& params, c
 
     // FM operator bank: until it joins, the stored record and its algorithm
     // stand in for the bank's own.
-    const std::int32_t algorithm = clampTo(fm.algorithm, 0, 5);
-    if (engine == 4 && !engineChanged && algorithm != fmAlgorithm_)
-        sourceChanged = true;
-    fm_ = fm;
-    fmAlgorithm_ = algorithm;
+    if (engine == 4)
+    {
+        const std::int32_t algorithm = clampTo(fm.algorithm, 0, 5);
+        if (!engineChanged && algorithm != fmAlgorithm_)
+            sourceChanged = true;
+        fm_ = fm;
+        fmAlgorithm_ = algorithm;
+    }
 
     sourceChanged = sourceChanged || engineChanged || shapeChanged;
 }
@@ -411,9 +418,11 @@ void Oscillator::sourceNoteOn(bool newNote) noexcept
 {
     // Spectral table core, wave circuit modulator, partial and overtone
     // restarts, and the sample playback reset, join here with their renderers.
-    if (stored_.engine == 8 && (newNote || !noteActive_))
+    if (stored_.engine == 8)
     {
-        accentLevel_ = noteExpression_ * noteExpression_;
+        if (newNote || !noteActive_)
+            accentLevel_ = noteExpression_ * noteExpression_;
+        // A separate attack starts at its own pitch; a legato note slides.
         if (!(legatoNote_ && slideStartFrequency_ > 0.0))
             slideStartFrequency_ = frequency_;
     }
@@ -593,7 +602,7 @@ float Oscillator::renderBankSample(float, double, OscWarpMode, float, OscWarpMod
 
 // --- shared renderer steps -----------------------------------------------------
 
-void Oscillator::smoothControls() noexcept
+TEMBRA_OSC_INLINE void Oscillator::smoothControls() noexcept
 {
     const float c = smooth15ms_;
     characterNow_ += c * (characterTarget_ - characterNow_);
@@ -603,7 +612,7 @@ void Oscillator::smoothControls() noexcept
     detailNow_[2] += c * (stored_.detail3 - detailNow_[2]);
 }
 
-void Oscillator::advanceDriftPhases() noexcept
+TEMBRA_OSC_INLINE void Oscillator::advanceDriftPhases() noexcept
 {
     driftA_ += driftIncA_;
     if (driftA_ >= 1.0)
@@ -619,7 +628,7 @@ void Oscillator::advanceDriftPhases() noexcept
         driftD_ -= 1.0;
 }
 
-double Oscillator::driftedIncrement(double base) noexcept
+TEMBRA_OSC_INLINE double Oscillator::driftedIncrement(double base) noexcept
 {
     if (!(driftNow_ > 0.0f))
         return base;
@@ -627,7 +636,7 @@ double Oscillator::driftedIncrement(double base) noexcept
     return clampTo(base * (1.0 + driftNow_ * driftCentScale * w), 1.0e-10, 0.49);
 }
 
-const Oscillator::FramePair& Oscillator::framePair(float position) noexcept
+TEMBRA_OSC_INLINE const Oscillator::FramePair& Oscillator::framePair(float position) noexcept
 {
     const std::uint32_t bits = std::bit_cast<std::uint32_t>(position);
     const int count = bank_ != nullptr ? bank_->frameCount() : 0;
@@ -648,7 +657,7 @@ const Oscillator::FramePair& Oscillator::framePair(float position) noexcept
     return pair_;
 }
 
-float Oscillator::readFrames(const FramePair& pair, int level, double r) const noexcept
+TEMBRA_OSC_INLINE float Oscillator::readFrames(const FramePair& pair, int level, double r) const noexcept
 {
     if (pair.frameCount <= 0)
         return 0.0f;
@@ -665,7 +674,7 @@ float Oscillator::readFrames(const FramePair& pair, int level, double r) const n
     return va + (vb - va) * pair.fraction;
 }
 
-float Oscillator::declick(float sample) noexcept
+TEMBRA_OSC_INLINE float Oscillator::declick(float sample) noexcept
 {
     if (sourceChanged)
     {
@@ -685,7 +694,7 @@ float Oscillator::declick(float sample) noexcept
     return sample;
 }
 
-void Oscillator::advancePhase(double inc) noexcept
+TEMBRA_OSC_INLINE void Oscillator::advancePhase(double inc) noexcept
 {
     phase_ += inc;
     phaseWrapped_ = false;
@@ -942,7 +951,7 @@ void Oscillator::sourceTone(float cutoffHz, float resonance) noexcept
     toneA3_ = static_cast<float>(g * g * a1);
 }
 
-float Oscillator::toneStep(float x) noexcept
+TEMBRA_OSC_INLINE float Oscillator::toneStep(float x) noexcept
 {
     const float e = x - toneIc2_;
     toneBandPass_ = toneA1_ * toneIc1_ + toneA2_ * e;
@@ -952,7 +961,7 @@ float Oscillator::toneStep(float x) noexcept
     return toneLowPass_;
 }
 
-float Oscillator::dcBlock(float y) noexcept
+TEMBRA_OSC_INLINE float Oscillator::dcBlock(float y) noexcept
 {
     dcState_ += smooth5Hz_ * (y - dcState_);
     return y - dcState_;

@@ -1,6 +1,5 @@
-// Constant oscillator tables (transcribed from the product's engine design
-// sheets; the sine table is sin(2 pi k / 2048) rounded to float, written as
-// exact hexadecimal literals).
+// Constant oscillator tables. The sine table holds sin(2 pi k / 2048)
+// rounded to float, written as exact hexadecimal literals.
 #include "engine/oscillators/OscillatorTables.h"
 
 namespace tembra

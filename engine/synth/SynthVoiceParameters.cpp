@@ -270,8 +270,7 @@ SynthVoiceParameters::SynthVoiceParameters() noexcept
     noiseGain = 1.0f;
 
     // Envelope extras
-    for (auto& follow : audioFollow)
-        follow = AudioFollow { 0.0f, 5.0f, 300.0f, -50.0f };
+    audioFollow.fill(AudioEnvelopeFollowerParameters());
     pitchQuantizeScale.fill(4095);
     envelopeDurationPosition = 0.5f;
 

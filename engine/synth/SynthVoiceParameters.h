@@ -27,6 +27,7 @@
 #include "engine/oscillators/OscillatorSourceParameters.h"
 #include "engine/synth/FilterPairParameters.h"
 #include "engine/synth/PerformanceParameters.h"
+#include "engine/voice/AudioEnvelopeFollowerParameters.h"
 #include "engine/voice/ExcitationParameters.h"
 
 #include <array>
@@ -51,7 +52,7 @@ struct SynthVoiceParameters
         float wavetablePosition;    // 0..1
         float phase;                // cycles
         float pan;                  // -1..1
-        float coarseSemitones;
+        std::int32_t coarseSemitones;
         float fineCents;
         float gain;                 // linear
         OscWarpMode warpMode;
@@ -74,15 +75,6 @@ struct SynthVoiceParameters
         float balance;              // -1 = not set
         std::array<float, 2> sends; // bus 1, bus 2
         std::int32_t sendOnlyMask;
-    };
-
-    // Audio follower of ENV 5..8.
-    struct AudioFollow
-    {
-        float gain;
-        float attackMs;
-        float releaseMs;
-        float thresholdDb;
     };
 
     // ENV 2..8: the generator record plus the modulation envelope's own words.
@@ -131,7 +123,7 @@ struct SynthVoiceParameters
     float detuneCents;
     float stereoSpread;
     float pan;
-    float coarseSemitones;
+    std::int32_t coarseSemitones;
     float fineCents;
     float oscillatorGain;           // linear
     OscWarpMode warpMode;
@@ -190,12 +182,18 @@ struct SynthVoiceParameters
     float ringAmount;
     std::int32_t qualityMode;       // 0 ECO, 1 NORMAL, 2 HIGH
     float unisonCurve;
-    float unisonRandomDetune;
+    float unisonRandomDetune;       // cents
+    float unisonRandomPan;
 
     // 14. Home performance
     float vectorX;
     float vectorY;
+    float vectorAmount;
     float vectorSculptAmount;
+    std::int32_t vectorSculptMode;  // 0 off, 1..4
+    float sceneSculptValue;         // scene outputs: written only by the scene derivation
+    float sceneSculptOffset;
+    float scenePitchOffset;         // semitones
     HomePerformanceParameters homePerformance;
 
     // 15. Dorazi
@@ -210,7 +208,8 @@ struct SynthVoiceParameters
     // 17. Sub and noise
     std::int32_t subWaveform;
     std::int32_t subOctave;
-    std::int32_t subSource;
+    bool subOctaveExtended;         // octaves -4..0 instead of -1 / -2
+    std::int32_t subSource;         // 0 factory bank, 1 OSC 4's bank
     std::int32_t noiseType;
     std::int32_t noiseToneMode;
     bool noiseSamplePlayback;
@@ -225,7 +224,7 @@ struct SynthVoiceParameters
     std::array<float, envelopeCount> attackContour;
     std::array<float, envelopeCount> decayContour;
     std::array<float, envelopeCount> releaseContour;
-    std::array<AudioFollow, 4> audioFollow;                     // ENV 5..8
+    std::array<AudioEnvelopeFollowerParameters, 4> audioFollow; // ENV 5..8
     std::array<bool, oscillatorCount> pitchQuantize;
     std::array<std::int32_t, oscillatorCount> pitchQuantizeScale; // 12-bit pitch-class set
     std::array<float, envelopeCount> sustainContour;
@@ -237,7 +236,7 @@ struct SynthVoiceParameters
     float envelopeDurationPosition;
     std::array<std::int32_t, 3> envelopeTriggerSource;          // ENV 2..4
     std::array<bool, 3> envelopeCycleGate;                      // ENV 2..4
-    bool envelopeSnapshotStart;
+    bool voiceSnapshotStart;
     std::array<float, envelopeCount> envelopeTimeScale;
 
     // 19. Amplitude envelope and playing

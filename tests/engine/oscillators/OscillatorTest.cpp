@@ -793,3 +793,31 @@ TEST(OscillatorSweep, EnginesWithoutRendererAreSilent)
             ASSERT_EQ(y, 0.0f) << engine;
     }
 }
+
+TEST(OscillatorParameters, FmAlgorithmChangeDeclicksOnlyOnTheFmEngine)
+{
+    Fm4Parameters fm {};
+    Oscillator osc;
+    osc.setSourceParameters(sourceRecord(4), fm);
+    osc.sourceChanged = false;
+    fm.algorithm = 3;
+    osc.setSourceParameters(sourceRecord(4), fm); // same record: FM applied anyway
+    EXPECT_TRUE(osc.sourceChanged);
+    osc.sourceChanged = false;
+    fm.algorithm = 9; // clamps to 5
+    osc.setSourceParameters(sourceRecord(4), fm);
+    EXPECT_TRUE(osc.sourceChanged);
+    osc.sourceChanged = false;
+    fm.algorithm = 7; // still 5
+    osc.setSourceParameters(sourceRecord(4), fm);
+    EXPECT_FALSE(osc.sourceChanged);
+
+    Oscillator other;
+    other.setSourceParameters(sourceRecord(1), fm);
+    other.sourceChanged = false;
+    fm.algorithm = 0;
+    auto p = sourceRecord(1);
+    p.character = 0.5f; // a real change, but not of the FM bank
+    other.setSourceParameters(p, fm);
+    EXPECT_FALSE(other.sourceChanged);
+}
