@@ -466,7 +466,7 @@ private:
     std::uint64_t prepareNoteStart(VoiceT& voice, int channel) noexcept
     {
         voice.setParameters(*voiceParameters);
-        if (settings->envelopeSnapshotStart)
+        if (settings->voiceSnapshotStart)
             updateVoicePerformance(voice, channel);
         return ++noteOrderCounter;
     }
