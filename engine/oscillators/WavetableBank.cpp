@@ -338,22 +338,6 @@ int WavetableBank::chooseMipLevel(double frequencyHz, double sampleRate) noexcep
     return level;
 }
 
-FrameSelection WavetableBank::selectFrames(int level, float position) const noexcept
-{
-    FrameSelection s;
-    s.frameCount = frameCount();
-    s.level = std::clamp(level, 0, mipLevelCount - 1);
-    if (s.frameCount >= 2)
-    {
-        const float p = std::isfinite(position) ? std::clamp(position, 0.0f, 1.0f) : 0.0f;
-        const float x = p * static_cast<float>(s.frameCount - 1);
-        s.lowerFrame = std::clamp(static_cast<int>(x), 0, s.frameCount - 1);
-        s.upperFrame = std::min(s.lowerFrame + 1, s.frameCount - 1);
-        s.fraction = x - static_cast<float>(s.lowerFrame);
-    }
-    return s;
-}
-
 namespace
 {
 bool validGrainSlot(const GrainSlot& slot, int n) noexcept
@@ -521,6 +505,8 @@ std::shared_ptr<const WavetableBank> WavetableBank::fromSample(SamplePlaybackDat
     for (SampleRegion& region : data.regions)
         if (!completeRegion(region, data, n))
             return {};
+    // One display name per region, so readers may index names by region.
+    data.regionNames.resize(data.regions.size());
 
     // One overview cycle squeezing the whole recording.
     std::vector<float> overview(static_cast<std::size_t>(N));

@@ -231,6 +231,21 @@ TEST(SampleBankCompletion, NonFiniteSamplesBecomeSilence)
                         && std::isfinite(frame.frequencyRight[static_cast<std::size_t>(k)]));
 }
 
+TEST(SampleBankCompletion, RegionNamesMatchTheRegions)
+{
+    SamplePlaybackData d = sineData(1000, 100.0, 44100.0);
+    d.sampleMode = 4;
+    d.regions = {region(0, 100), region(100, 200), region(200, 300)};
+    d.regionNames = {"a.wav"};
+    auto bank = WavetableBank::fromSample(d, "names");
+    ASSERT_TRUE(bank);
+    ASSERT_EQ(bank->sample()->regionNames.size(), 3u);
+    EXPECT_EQ(bank->sample()->regionNames[0], "a.wav");
+    EXPECT_EQ(bank->sample()->regionNames[2], "");
+    d.regionNames.assign(5, "x.wav");
+    EXPECT_EQ(WavetableBank::fromSample(d, "names")->sample()->regionNames.size(), 3u);
+}
+
 TEST(SampleBankCompletion, SilentRecordingKeepsUnitGain)
 {
     SamplePlaybackData d;
