@@ -16,6 +16,8 @@ struct ScenePoint
 {
     float x = 0.0f;   // 0..1, left to right
     float y = 0.0f;   // 0..1, bottom to top
+
+    bool operator==(const ScenePoint&) const = default;
 };
 
 using SceneAnchors = std::array<ScenePoint, 4>;            // corners A..D
@@ -62,5 +64,8 @@ struct HomePerformanceParameters
     SceneAnchors activeAnchors = defaultSceneAnchors;
     std::array<CustomSceneLane, customLaneCount> customLanes {};
     std::array<float, 4> tonePitch {};         // semitones per corner A..D
+
+    // Field by field in declared order, floats with == (a NaN never compares equal).
+    bool operator==(const HomePerformanceParameters&) const = default;
 };
 } // namespace tembra
