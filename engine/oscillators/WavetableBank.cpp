@@ -375,7 +375,8 @@ bool completeRegion(SampleRegion& r, SamplePlaybackData& data, int n) noexcept
     const bool looped = r.loopEnd != 0;
     if (looped)
     {
-        if (r.loopStart < r.first || r.loopEnd > r.end || r.loopEnd - r.loopStart < 2)
+        if (r.loopStart < r.first || r.loopEnd > r.end
+            || static_cast<std::int64_t>(r.loopEnd) - static_cast<std::int64_t>(r.loopStart) < 2)
             return false;
         r.crossfade = std::clamp(r.crossfade, 0, (r.loopEnd - r.loopStart) / 2);
     }
@@ -415,9 +416,10 @@ std::shared_ptr<const SpectralFrameData> analyseRecording(const SamplePlaybackDa
     const int n = data.frameCount();
     auto result = std::make_shared<SpectralFrameData>();
     result->sampleRate = data.sampleRate;
-    result->hopSize = std::max(256, (n + 1023) / 1024);
+    const std::int64_t length = n;
+    result->hopSize = static_cast<int>(std::max<std::int64_t>(256, (length + 1023) / 1024));
     const int hop = result->hopSize;
-    const int frameCount = (n + hop - 1) / hop + 1;
+    const int frameCount = static_cast<int>((length + hop - 1) / hop + 1); // at most 1025
     result->mono = data.left == data.right;
     result->frames.resize(static_cast<std::size_t>(frameCount));
 

@@ -10,10 +10,6 @@ void declareEngineAndSlotExtensions(ParameterLayoutBuilder&) {}
 
 void appendExpandedGeneratorParameters(const FloatDeclarer&, const ChoiceDeclarer&) {}
 
-void declareCoreEffectAndCircuitFields(ParameterLayoutBuilder&) {}
-
-void declareFilterRoutingAndLastAdditions(ParameterLayoutBuilder&) {}
-
 std::vector<ParameterDeclaration> buildParameterDeclarations()
 {
     ParameterLayoutBuilder b;

@@ -55,13 +55,13 @@ using ChoiceDeclarer = std::function<void(std::string id, std::string name, Choi
 // source and via extensions, base and source levels. Declares nothing yet.
 void appendExpandedGeneratorParameters(const FloatDeclarer& addFloatParameter, const ChoiceDeclarer& addChoiceParameter);
 
-// Families declared after the expanded generators and before the filter 3 and
-// 4 clone pass (from the synthesis core fields to sceneCustom8ModTarget).
-// Empty for now.
+// Positions 12,767 to 22,591: from the core effect blocks of types 34 to 36
+// (fxSlot1VectorSetMode) to the custom scene lanes' modulation targets
+// (sceneCustom8ModTarget), just before the filter 3 and 4 clone pass.
 void declareCoreEffectAndCircuitFields(ParameterLayoutBuilder& b);
 
-// Families declared after the filter 3 and 4 clone pass, up to filter34Input.
-// Empty for now.
+// Positions 23,026 to 23,660: the families declared after the filter 3 and 4
+// clone pass, from filter34Routing to filter34Input.
 void declareFilterRoutingAndLastAdditions(ParameterLayoutBuilder& b);
 
 } // namespace tembra::parameters

@@ -108,6 +108,7 @@ TEST(SampleBankValidation, RefusesEveryBrokenInvariant)
         {"loop before region", [](auto& d) { d.regions[1].loopStart = 99; d.regions[1].loopEnd = 200; }},
         {"loop past region", [](auto& d) { d.regions[1].loopStart = 150; d.regions[1].loopEnd = 301; }},
         {"loop of one frame", [](auto& d) { d.regions[1].loopStart = 150; d.regions[1].loopEnd = 151; }},
+        {"loop end far below its start", [](auto& d) { d.regions[1].loopStart = 150; d.regions[1].loopEnd = -2147483647; }},
         {"release without loop", [](auto& d) { d.regions[0].releaseStart = 50; }},
         {"release before loop end", [](auto& d) { d.regions[1].loopStart = 120; d.regions[1].loopEnd = 200; d.regions[1].releaseStart = 150; }},
         {"release at region end", [](auto& d) { d.regions[1].loopStart = 120; d.regions[1].loopEnd = 200; d.regions[1].releaseStart = 300; }},
