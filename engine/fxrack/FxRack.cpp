@@ -586,7 +586,8 @@ void FxRack::setSceneMix(const FxParameters& p) noexcept
 
 void FxRack::setGlobalModulation(const ModulationFrame& frame) noexcept
 {
-    modulation = frame;
+    // Only the FX part is read here.
+    modulation = static_cast<const FxModulationFrame&>(frame);
 }
 
 void FxRack::setStackUnisonControls(const FxParameters& p) noexcept

@@ -216,7 +216,7 @@ private:
     float cachedSendAmount = -1.0f;
     float cachedSendGain = 0.0f;
     FxParameters parameters;
-    ModulationFrame modulation {};
+    FxModulationFrame modulation {}; // the FX part of the engine's global frame
     double sampleRate = 44100.0;
     double dcCoefficient = 0.0;
     double dcBlocker5Hz = 0.0;

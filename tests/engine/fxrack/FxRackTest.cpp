@@ -657,3 +657,171 @@ TEST(FxRack, OversampledShaperIsTransparentAtLowDriveShapeIdentity)
     EXPECT_NEAR(10.0 * std::log10(out / in), 0.0, 0.05);
 }
 } // namespace
+
+namespace
+{
+using namespace tembra;
+
+TEST(FxRackGraph, IdleRackShortCircuitsToTheDirectPath)
+{
+    FxParameters p;
+    p.graphMode = true;
+    p.graphDirectGain = 0.5f;
+    auto rack = makeRack(p);
+    float l = 0.1f, r = 0.2f;
+    rack->processGraphSample(l, r, 9.0f, 9.0f, 9.0f, 9.0f, 0.4f, -0.4f);
+    EXPECT_FLOAT_EQ(l, 0.1f + 0.2f);
+    EXPECT_FLOAT_EQ(r, 0.2f - 0.2f);
+    // processSample in graph mode runs the graph path with silent buses.
+    l = 0.3f;
+    r = 0.3f;
+    rack->processSample(l, r);
+    EXPECT_FLOAT_EQ(l, 0.3f);
+}
+
+TEST(FxRackGraph, BusesReturnThroughTheirSlots)
+{
+    FxParameters p;
+    p.graphMode = true;
+    p.graphBusAGain = 0.5f;
+    p.graphBusBGain = 0.25f;
+    p.slots[2].insertMode = 5; // bus A slot doubling its input
+    p.slots[2].widthGainDb = 20.0f * std::log10(2.0f);
+    p.graphBus[2] = 1;
+    auto rack = makeRack(p);
+    float l = 0.0f, r = 0.0f;
+    rack->processGraphSample(l, r, 0.1f, 0.1f, 0.8f, 0.8f, 0.0f, 0.0f);
+    // Bus A returns 0.5 x (2 x 0.1); bus B has no active slot and no always-return bit.
+    EXPECT_FLOAT_EQ(l, 0.1f);
+
+    p.graphBusAlwaysReturn = 2;
+    rack->setParameters(p);
+    l = r = 0.0f;
+    rack->processGraphSample(l, r, 0.1f, 0.1f, 0.8f, 0.8f, 0.0f, 0.0f);
+    EXPECT_FLOAT_EQ(l, 0.1f + 0.25f * 0.8f);
+}
+
+TEST(FxRackGraph, CascadeFeedsTheMainOutputIntoBusB)
+{
+    FxParameters p;
+    p.graphMode = true;
+    p.graphCascade = true;
+    p.graphBusBGain = 0.5f;
+    p.slots[0].insertMode = 5; // main bus: x2
+    p.slots[0].widthGainDb = 20.0f * std::log10(2.0f);
+    auto rack = makeRack(p);
+    float l = 0.1f, r = 0.1f;
+    rack->processGraphSample(l, r, 0.0f, 0.0f, 0.3f, 0.3f, 0.0f, 0.0f);
+    EXPECT_FLOAT_EQ(l, 0.5f * (0.3f + 0.2f));
+}
+
+TEST(FxRackGraph, BandSplitSumsBackToTheInputAtLowFrequency)
+{
+    FxParameters p;
+    p.graphMode = true;
+    p.graphBandSplit = true;
+    p.graphCrossoverHz = 1000.0f;
+    p.slots[0].insertMode = 5; // low band slot, unity
+    p.graphBand[0] = 1;
+    auto rack = makeRack(p);
+    float l = 0.0f, r = 0.0f;
+    for (int i = 0; i < 48000; ++i)
+    {
+        l = r = 0.5f;
+        rack->processGraphSample(l, r, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+    }
+    EXPECT_NEAR(l, 0.5f, 1e-3f); // DC passes the low band, the high band is 0 there
+}
+
+TEST(FxRack, TypeChangesResetOnlyWhatWasUsed)
+{
+    FxParameters p;
+    p.slots[0].type = 14;
+    p.slots[0].mix = 0.5f;
+    auto rack = makeRack(p);
+    for (int i = 0; i < 256; ++i)
+    {
+        float l = 0.5f, r = 0.5f;
+        rack->processSample(l, r);
+    }
+    EXPECT_EQ(rack->slot(0).touched[14], 1);
+    p.slots[0].type = 33;
+    rack->setParameters(p);
+    EXPECT_EQ(rack->slot(0).touched[33], 0); // the tone filter starts cleared
+    EXPECT_EQ(rack->slot(0).touched[14], 1); // the space reverb's state stays until it is chosen again
+    p.slots[0].type = 14;
+    rack->setParameters(p);
+    EXPECT_EQ(rack->slot(0).touched[14], 0); // chosen again after use: reset
+    EXPECT_EQ(rack->slot(0).activeType, 14);
+}
+
+TEST(FxRack, KeyTrackedToneFilterFollowsTheNote)
+{
+    auto gainAt = [](float keyOffset) {
+        FxParameters p;
+        p.slots[0].type = 33;
+        auto& bank = p.slots[0].bank(33);
+        bank.mode = 6; // LP Key
+        bank.controls[0] = 1000.0f;
+        bank.controls[1] = 0.0f;
+        bank.controls[3] = 100.0f;
+        auto rack = makeRack(p);
+        rack->setKeyOffset(keyOffset);
+        double in = 0.0, out = 0.0;
+        for (int i = 0; i < 24000; ++i)
+        {
+            const float x = 0.3f * std::sin(2.0f * 3.14159265f * 3000.0f * i / 48000.0f);
+            float l = x, r = x;
+            rack->processSample(l, r);
+            if (i > 12000)
+            {
+                in += double(x) * x;
+                out += double(l) * l;
+            }
+        }
+        return 10.0 * std::log10(out / in);
+    };
+    // Two octaves up moves the cutoff from 1 kHz to 4 kHz: 3 kHz passes far better.
+    EXPECT_GT(gainAt(24.0f), gainAt(0.0f) + 12.0);
+}
+
+TEST(FxRack, LevelLawAndZeroLevelOffset)
+{
+    FxParameters p = widthSlot(1.0f, 0);
+    p.slots[0].widthGainDb = 0.0f;
+    p.slots[0].levelLaw = true;
+    p.slots[0].level = 0.25f; // 4 x 0.25^2 = 0.25
+    auto rack = makeRack(p);
+    float l = 0.4f, r = 0.4f;
+    rack->processSample(l, r);
+    EXPECT_NEAR(l, 0.1f, 1e-6f);
+
+    // Level 0 without the law and a level offset: the wet part is silent, the dry part stays.
+    FxParameters q = widthSlot(0.5f, 0);
+    q.slots[0].widthGainDb = 0.0f;
+    q.slots[0].level = 0.0f;
+    auto second = makeRack(q);
+    ModulationFrame frame {};
+    frame.fxOutputSquared[0] = 0.3f;
+    second->setGlobalModulation(frame);
+    l = r = 0.4f;
+    second->processSample(l, r);
+    EXPECT_NEAR(l, 0.2f, 1e-6f);
+}
+
+TEST(FxRack, OutputDcBlockOnCompressorSlotRemovesDc)
+{
+    FxParameters p;
+    p.slots[0].type = 28;
+    p.slots[0].outputDcBlock = true;
+    p.slots[0].mix = 0.0f; // the dry path alone shows the block
+    auto rack = makeRack(p);
+    float l = 0.0f, r = 0.0f;
+    for (int i = 0; i < 48000; ++i)
+    {
+        l = r = 0.5f;
+        rack->processSample(l, r);
+    }
+    EXPECT_LT(std::fabs(l), 0.01f);
+}
+} // namespace
