@@ -75,6 +75,7 @@ void adsrScenario(const char* name, float curve, std::uint8_t law, bool loop)
 
 int main()
 {
+    lfoScenario("LFO sine (warm-up)", [](tembra::LFO& l) { l.setWaveform(tembra::LfoWaveform::sine); });
     lfoScenario("LFO sine", [](tembra::LFO& l) { l.setWaveform(tembra::LfoWaveform::sine); });
     lfoScenario("LFO triangle", [](tembra::LFO& l) { l.setWaveform(tembra::LfoWaveform::triangle); });
     lfoScenario("LFO sample and hold", [](tembra::LFO& l) { l.setWaveform(tembra::LfoWaveform::random); });

@@ -370,7 +370,9 @@ void CharacterFilter::setCutoffAndResonance(float cutoff, float newResonance) no
     else if (m == 3 && spectrumComb.enabled)
     {
         const auto& k = spectrumComb.controls;
-        spectrumComb.set(static_cast<int>(k[1]), c, r, k[4], k[5] * 0.01f);
+        // The comb mode is a truncated float control; a non-finite one counts as 0.
+        const int combMode = (isFiniteValue(k[1]) && std::fabs(k[1]) < 1.0e6f) ? static_cast<int>(k[1]) : 0;
+        spectrumComb.set(combMode, c, r, k[4], k[5] * 0.01f);
     }
     else if (m == 20)
     {

@@ -68,6 +68,8 @@ public:
     static constexpr float zeroTime = 1.0e-5f;
 
 private:
+    // shape01 with the exponential law's denominator cached per curve value.
+    inline float shapeCached(float p, float c) noexcept;
     static bool isZeroTime(float seconds) noexcept { return seconds <= zeroTime; }
     float decayTarget() const noexcept { return params.adMode ? 0.0f : params.sustainLevel; }
     bool looping() const noexcept { return params.loop && gate; }
@@ -100,7 +102,23 @@ private:
     bool gate = false;
     bool loopRelease = false;
     float timeScale = 1.0f;
+    // Cache of expm1(10 c) for the exponential law
+    float cachedExpCurve = 0.0f;
+    float cachedExpDenominator = 0.0f;
 };
+
+inline float ADSR::shapeCached(float p, float c) noexcept
+{
+    if (params.curveLaw != 1 || std::fabs(c) <= 1.0e-5f)
+        return shapeForLaw(p, c, params.curveLaw);
+    if (c != cachedExpCurve)
+    {
+        cachedExpCurve = c;
+        cachedExpDenominator = std::expm1(10.0f * c);
+    }
+    p = std::clamp(p, 0.0f, 1.0f);
+    return std::expm1(10.0f * c * p) / cachedExpDenominator;
+}
 
 inline float ADSR::shapeForLaw(float p, float c, std::uint8_t curveLaw) noexcept
 {
@@ -161,7 +179,7 @@ inline float ADSR::processSample() noexcept
                                                         : params.releaseCurve;
             const float p = static_cast<float>(stageSample - curveOrigin)
                           / static_cast<float>(stageLength - curveOrigin);
-            level = startLevel + (targetLevel - startLevel) * shape01(p, curve);
+            level = startLevel + (targetLevel - startLevel) * shapeCached(p, curve);
             if (stageSample >= stageLength)
             {
                 level = targetLevel;

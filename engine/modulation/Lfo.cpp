@@ -9,17 +9,7 @@ namespace tembra
 {
 namespace
 {
-constexpr double twoPi = 6.283185307179586476925286766559;
 constexpr float minSyncQuarterNotes = 0.0416667f;
-
-// Linear interpolation that returns exactly b at t = 1 and stays between a and b.
-float lerp(float a, float b, float t) noexcept
-{
-    if (t >= 1.0f)
-        return b;
-    const float r = a + (b - a) * t;
-    return std::clamp(r, std::min(a, b), std::max(a, b));
-}
 
 std::uint32_t undoXorShiftLeft(std::uint32_t y, int s) noexcept
 {
@@ -641,81 +631,4 @@ void LFO::advanceClockRare(double step, bool finishing) noexcept
         attractor.advance(step);
 }
 
-// ---------------------------------------------------------------- waveform
-
-float LFO::skewedZadedPhase(double p) const noexcept
-{
-    const double k = std::clamp(0.5 + 0.5 * static_cast<double>(skew), 0.0, 1.0);
-    double q = p + 0.5 * k;
-    q -= std::floor(q);
-    double t;
-    if (q < k)
-        t = 0.5 * q / k;
-    else if (k < 1.0)
-        t = 0.5 + 0.5 * (q - k) / (1.0 - k);
-    else
-        t = 0.5 * q;
-    return static_cast<float>(t);
-}
-
-float LFO::zadedValue(double p, float held) const noexcept
-{
-    const float t = skewedZadedPhase(p);
-    const float sine = static_cast<float>(-std::cos(twoPi * t));
-    const float triangle = 1.0f - 4.0f * std::fabs(t - 0.5f);
-    const float square = triangle >= 0.0f ? 1.0f : -1.0f;
-    const float s = zadedShape;
-    if (s <= 1.0f)
-        return lerp(sine, triangle, s);
-    if (s <= 2.0f)
-        return lerp(triangle, square, s - 1.0f);
-    return lerp(square, held, s - 2.0f);
-}
-
-float LFO::rawWaveformValue(double atPhase, float held, std::uint32_t state) const noexcept
-{
-    double p = atPhase;
-    int n = 0;
-    if (phaseModulationCycles != 0.0f)
-    {
-        p += static_cast<double>(phaseModulationCycles);
-        const double whole = std::floor(p);
-        n = static_cast<int>(whole);
-        p -= whole;
-    }
-    if (zadedShape >= 0.0f)
-        return zadedValue(p, held);
-    if (spectrumShape)
-    {
-        const float t = skewedZadedPhase(p);
-        const float sine = static_cast<float>(-std::cos(twoPi * t));
-        const float triangle = 1.0f - 4.0f * std::fabs(t - 0.5f);
-        return lerp(sine, triangle, std::clamp(spectrumAmount, 0.0f, 1.0f));
-    }
-    if (skew != 0.0f && waveform != LfoWaveform::random)
-    {
-        const double k = 0.5 + 0.45 * static_cast<double>(skew);
-        p = p < k ? 0.5 * p / k : 0.5 + 0.5 * (p - k) / (1.0 - k);
-    }
-    if (shape.pointCount >= 2)
-        return 2.0f * shape.evaluate(static_cast<float>(p)) - 1.0f;
-    switch (waveform)
-    {
-        case LfoWaveform::sine:
-            return static_cast<float>(std::sin(twoPi * p));
-        case LfoWaveform::triangle:
-            return static_cast<float>(1.0 - 4.0 * std::fabs(p - 0.5));
-        case LfoWaveform::sawUp:
-            return static_cast<float>(2.0 * p - 1.0);
-        case LfoWaveform::square:
-            return p < 0.5 ? 1.0f : -1.0f;
-        case LfoWaveform::sawDown:
-            return static_cast<float>(1.0 - 2.0 * p);
-        case LfoWaveform::random:
-            if (n == 0)
-                return held;
-            return n > 0 ? randomValue(xorshift32(state)) : randomValue(inverseXorshift32(state));
-    }
-    return 0.0f;
-}
 } // namespace tembra

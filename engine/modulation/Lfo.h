@@ -124,7 +124,7 @@ public:
     LfoRetriggerMode getRetriggerMode() const noexcept { return retriggerMode; }
 
     // The waveform at a given phase and random state (before polarity).
-    float rawWaveformValue(double atPhase, float held, std::uint32_t state) const noexcept;
+    inline float rawWaveformValue(double atPhase, float held, std::uint32_t state) const noexcept;
     float rawWaveformValue() const noexcept { return rawWaveformValue(phase, heldRandom, randomState); }
 
     static std::uint32_t xorshift32(std::uint32_t x) noexcept
@@ -166,8 +166,16 @@ private:
         return 2.0 * static_cast<double>(shiftRegister) / top - 1.0;
     }
     bool slewActive() const noexcept { return slewSeconds > 1.0e-6f; }
-    float zadedValue(double p, float held) const noexcept;
-    float skewedZadedPhase(double p) const noexcept;
+    inline float zadedValue(double p, float held) const noexcept;
+    inline double skewedZadedPhase(double p) const noexcept;
+    static inline float lerp(float a, float b, float t) noexcept;
+
+public:
+    // sin(2 pi p) for a phase in cycles (any finite value); a range-folded
+    // odd polynomial accurate to better than 1e-9, well below float precision.
+    static inline float sineCycles(double p) noexcept;
+
+private:
     // Waveform, polarity and fade of one sample (Lorenz and register included).
     inline float unslewedValue(double atPhase, float held, std::uint32_t state, std::uint64_t sampleCount) noexcept;
     inline void advanceClock() noexcept;
@@ -238,6 +246,104 @@ private:
     std::uint32_t deferredRandomState = 0;
     std::uint64_t deferredSampleCount = 0;
 };
+
+inline float LFO::sineCycles(double p) noexcept
+{
+    // Fold to y in [-0.25, 0.25] with sin(2 pi p) = s sin(2 pi y).
+    double y = p - std::floor(p) - 0.5; // sin(2 pi p) = -sin(2 pi y)
+    if (y > 0.25)
+        y = 0.5 - y;
+    else if (y < -0.25)
+        y = -0.5 - y;
+    const double z = 6.283185307179586476925286766559 * y;
+    const double z2 = z * z;
+    // Taylor series to z^13: error below 7e-10 for |z| <= pi/2.
+    const double poly = 1.0 + z2 * (-1.0 / 6.0 + z2 * (1.0 / 120.0 + z2 * (-1.0 / 5040.0 + z2 * (1.0 / 362880.0
+                      + z2 * (-1.0 / 39916800.0 + z2 * (1.0 / 6227020800.0))))));
+    return static_cast<float>(-z * poly);
+}
+
+inline float LFO::lerp(float a, float b, float t) noexcept
+{
+    // Exactly b at t = 1, and never outside [a, b].
+    if (t >= 1.0f)
+        return b;
+    const float r = a + (b - a) * t;
+    return std::clamp(r, std::min(a, b), std::max(a, b));
+}
+
+inline double LFO::skewedZadedPhase(double p) const noexcept
+{
+    const double k = std::clamp(0.5 + 0.5 * static_cast<double>(skew), 0.0, 1.0);
+    double q = p + 0.5 * k;
+    q -= std::floor(q);
+    if (q < k)
+        return 0.5 * q / k;
+    if (k < 1.0)
+        return 0.5 + 0.5 * (q - k) / (1.0 - k);
+    return 0.5 * q;
+}
+
+inline float LFO::zadedValue(double p, float held) const noexcept
+{
+    const double t = skewedZadedPhase(p);
+    const float sine = sineCycles(t - 0.25); // -cos(2 pi t)
+    const float triangle = static_cast<float>(1.0 - 4.0 * std::fabs(t - 0.5));
+    const float s = zadedShape;
+    if (s <= 1.0f)
+        return lerp(sine, triangle, s);
+    const float square = triangle >= 0.0f ? 1.0f : -1.0f;
+    if (s <= 2.0f)
+        return lerp(triangle, square, s - 1.0f);
+    return lerp(square, held, s - 2.0f);
+}
+
+inline float LFO::rawWaveformValue(double atPhase, float held, std::uint32_t state) const noexcept
+{
+    double p = atPhase;
+    int n = 0;
+    if (phaseModulationCycles != 0.0f)
+    {
+        p += static_cast<double>(phaseModulationCycles);
+        const double whole = std::floor(p);
+        n = static_cast<int>(whole);
+        p -= whole;
+    }
+    if (zadedShape >= 0.0f)
+        return zadedValue(p, held);
+    if (spectrumShape)
+    {
+        const double t = skewedZadedPhase(p);
+        const float sine = sineCycles(t - 0.25);
+        const float triangle = static_cast<float>(1.0 - 4.0 * std::fabs(t - 0.5));
+        return lerp(sine, triangle, std::clamp(spectrumAmount, 0.0f, 1.0f));
+    }
+    if (skew != 0.0f && waveform != LfoWaveform::random)
+    {
+        const double k = 0.5 + 0.45 * static_cast<double>(skew);
+        p = p < k ? 0.5 * p / k : 0.5 + 0.5 * (p - k) / (1.0 - k);
+    }
+    if (shape.pointCount >= 2)
+        return 2.0f * shape.evaluate(static_cast<float>(p)) - 1.0f;
+    switch (waveform)
+    {
+        case LfoWaveform::sine:
+            return sineCycles(p);
+        case LfoWaveform::triangle:
+            return static_cast<float>(1.0 - 4.0 * std::fabs(p - 0.5));
+        case LfoWaveform::sawUp:
+            return static_cast<float>(2.0 * p - 1.0);
+        case LfoWaveform::square:
+            return p < 0.5 ? 1.0f : -1.0f;
+        case LfoWaveform::sawDown:
+            return static_cast<float>(1.0 - 2.0 * p);
+        case LfoWaveform::random:
+            if (n == 0)
+                return held;
+            return n > 0 ? randomValue(xorshift32(state)) : randomValue(inverseXorshift32(state));
+    }
+    return 0.0f;
+}
 
 inline float LFO::unslewedValue(double atPhase, float held, std::uint32_t state, std::uint64_t sampleCount) noexcept
 {

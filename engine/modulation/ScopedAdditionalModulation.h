@@ -21,9 +21,11 @@
 //
 // The guard must end before the record it changed; it belongs to the thread
 // that owns the record. It is written against any record type that offers the
-// four field bindings below; ScopedAdditionalModulation binds SynthParameters.
+// four field bindings of AdditionalModFields.h; ScopedAdditionalModulation
+// binds SynthParameters.
 #pragma once
 
+#include "engine/modulation/AdditionalModFields.h"
 #include "engine/modulation/AdditionalModValue.h"
 #include "engine/modulation/AdditionalModulation.h"
 #include "engine/modulation/MsegParameters.h"
@@ -36,16 +38,6 @@
 
 namespace tembra
 {
-struct SynthParameters;
-
-// Field bindings of SynthParameters (AdditionalModFields.cpp). Rows and
-// oscillators / MSEGs out of range give null.
-float* additionalModParameter(SynthParameters& parameters, std::int32_t row) noexcept;
-std::int32_t* additionalModIntegerParameter(SynthParameters& parameters, std::int32_t row) noexcept;
-// Synthesis engine (0..13) that oscillator 1..4 runs; -1 for other numbers.
-std::int32_t additionalModOscillatorEngine(const SynthParameters& parameters, int oscillator) noexcept;
-MsegParameters* additionalModMsegParameters(SynthParameters& parameters, int mseg) noexcept;
-
 // First catalogue row of the time rows "MSEG k Time 2" .. "Time 31" of MSEG 1..4.
 inline constexpr std::array<std::int32_t, 4> msegTimeFirstRow {98, 192, 1256, 1350};
 inline constexpr std::int32_t msegTimeRowCount = 30;

@@ -97,6 +97,8 @@ struct OscillatorSourceParameters
     SampleEnvelope vectorSampleEnvelope {};
     VectorSampleParameters vectorSample {};
     VectorGrainParameters vectorGrain {};
+    float vectorPitchRatio = 1.0f; // ratio position, "VectorPitchRatioV91" (-1..64)
+    float vectorPitchHz = 0.0f;    // frequency offset in Hz, "VectorPitchHzV91"
 
     // Field-wise equality (a NaN field never compares equal, so a record
     // holding one is simply applied again).

@@ -338,22 +338,6 @@ int WavetableBank::chooseMipLevel(double frequencyHz, double sampleRate) noexcep
     return level;
 }
 
-FrameSelection WavetableBank::selectFrames(int level, float position) const noexcept
-{
-    FrameSelection s;
-    s.frameCount = frameCount();
-    s.level = std::clamp(level, 0, mipLevelCount - 1);
-    if (s.frameCount >= 2)
-    {
-        const float p = std::isfinite(position) ? std::clamp(position, 0.0f, 1.0f) : 0.0f;
-        const float x = p * static_cast<float>(s.frameCount - 1);
-        s.lowerFrame = std::clamp(static_cast<int>(x), 0, s.frameCount - 1);
-        s.upperFrame = std::min(s.lowerFrame + 1, s.frameCount - 1);
-        s.fraction = x - static_cast<float>(s.lowerFrame);
-    }
-    return s;
-}
-
 namespace
 {
 bool validGrainSlot(const GrainSlot& slot, int n) noexcept
@@ -391,7 +375,8 @@ bool completeRegion(SampleRegion& r, SamplePlaybackData& data, int n) noexcept
     const bool looped = r.loopEnd != 0;
     if (looped)
     {
-        if (r.loopStart < r.first || r.loopEnd > r.end || r.loopEnd - r.loopStart < 2)
+        if (r.loopStart < r.first || r.loopEnd > r.end
+            || static_cast<std::int64_t>(r.loopEnd) - static_cast<std::int64_t>(r.loopStart) < 2)
             return false;
         r.crossfade = std::clamp(r.crossfade, 0, (r.loopEnd - r.loopStart) / 2);
     }
@@ -431,9 +416,10 @@ std::shared_ptr<const SpectralFrameData> analyseRecording(const SamplePlaybackDa
     const int n = data.frameCount();
     auto result = std::make_shared<SpectralFrameData>();
     result->sampleRate = data.sampleRate;
-    result->hopSize = std::max(256, (n + 1023) / 1024);
+    const std::int64_t length = n;
+    result->hopSize = static_cast<int>(std::max<std::int64_t>(256, (length + 1023) / 1024));
     const int hop = result->hopSize;
-    const int frameCount = (n + hop - 1) / hop + 1;
+    const int frameCount = static_cast<int>((length + hop - 1) / hop + 1); // at most 1025
     result->mono = data.left == data.right;
     result->frames.resize(static_cast<std::size_t>(frameCount));
 
@@ -521,6 +507,8 @@ std::shared_ptr<const WavetableBank> WavetableBank::fromSample(SamplePlaybackDat
     for (SampleRegion& region : data.regions)
         if (!completeRegion(region, data, n))
             return {};
+    // One display name per region, so readers may index names by region.
+    data.regionNames.resize(data.regions.size());
 
     // One overview cycle squeezing the whole recording.
     std::vector<float> overview(static_cast<std::size_t>(N));

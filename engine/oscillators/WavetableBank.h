@@ -16,7 +16,9 @@
 
 #include "engine/oscillators/SamplePlaybackData.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -80,8 +82,25 @@ public:
     // non-positive arguments give 0.
     static int chooseMipLevel(double frequencyHz, double sampleRate) noexcept;
 
-    // [any] The two frames around a 0..1 table position.
-    FrameSelection selectFrames(int level, float position) const noexcept;
+    // [any] The two frames around a 0..1 table position (a non-finite
+    // position reads as 0).
+    FrameSelection selectFrames(int level, float position) const noexcept
+    {
+        FrameSelection s;
+        s.frameCount = frameCount();
+        s.level = level < 0 ? 0 : (level > mipLevelCount - 1 ? mipLevelCount - 1 : level);
+        if (s.frameCount >= 2)
+        {
+            const float p = std::isfinite(position) ? std::clamp(position, 0.0f, 1.0f) : 0.0f;
+            const float x = p * static_cast<float>(s.frameCount - 1);
+            s.lowerFrame = static_cast<int>(x);
+            if (s.lowerFrame > s.frameCount - 1)
+                s.lowerFrame = s.frameCount - 1;
+            s.upperFrame = s.lowerFrame + 1 < s.frameCount ? s.lowerFrame + 1 : s.frameCount - 1;
+            s.fraction = x - static_cast<float>(s.lowerFrame);
+        }
+        return s;
+    }
 
     // [any] Read access.
     int frameCount() const noexcept { return static_cast<int>(frames_.size()); }

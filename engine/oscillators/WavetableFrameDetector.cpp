@@ -20,7 +20,7 @@ bool isPowerOfTwo(int v) noexcept { return v > 0 && (v & (v - 1)) == 0; }
 std::optional<WavetableFrameLayout> WavetableFrameDetector::fromExplicitLayout(std::span<const float> samples,
                                                                                 int frameSize, int frameCount)
 {
-    if (frameSize < 32 || frameSize > 65536 || !isPowerOfTwo(frameSize))
+    if (frameSize < 32 || frameSize > maxFrameSize || !isPowerOfTwo(frameSize))
         return std::nullopt;
     if (frameCount < 1 || frameCount > maxFrames)
         return std::nullopt;
@@ -229,7 +229,9 @@ std::vector<std::vector<float>> WavetableFrameDetector::extractFrames(std::span<
 {
     std::vector<std::vector<float>> result;
     const std::size_t n = samples.size();
-    if (n == 0 || layout.frameSize < 1 || layout.sourceFrames < 1)
+    // No layout, declared or detected, has frames above 65536 samples; a
+    // larger one (say from a damaged sidecar) is unusable, not an allocation.
+    if (n == 0 || layout.frameSize < 1 || layout.frameSize > maxFrameSize || layout.sourceFrames < 1)
         return result;
 
     const int count = std::min(std::max(layout.frames, 1), maxFrames);

@@ -34,6 +34,7 @@ class WavetableFrameDetector
 {
 public:
     static constexpr int maxFrames = 256;
+    static constexpr int maxFrameSize = 65536;
 
     // [any] Accepts a declared layout only when it matches the data exactly:
     // power-of-two size 32..65536, 1..256 frames, length = size x frames and

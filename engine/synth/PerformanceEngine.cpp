@@ -640,6 +640,7 @@ void PerformanceEngine::tick(EventBuffer& out) noexcept
 void PerformanceEngine::emitReset(EventBuffer& out) noexcept
 {
     stopGeneratedNote(out);
+    replayPending = false;   // a replay still running is superseded
 
     MidiEvent allOff = makeEvent(MidiEventType::allNotesOff, 0, 0, 0.0f, 0.0f);
     out.pushRelease(allOff);

@@ -8,10 +8,6 @@ namespace tembra::parameters
 {
 void appendExpandedGeneratorParameters(const FloatDeclarer&, const ChoiceDeclarer&) {}
 
-void declareCoreEffectAndCircuitFields(ParameterLayoutBuilder&) {}
-
-void declareFilterRoutingAndLastAdditions(ParameterLayoutBuilder&) {}
-
 std::vector<ParameterDeclaration> buildParameterDeclarations()
 {
     ParameterLayoutBuilder b;

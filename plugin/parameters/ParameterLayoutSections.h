@@ -104,13 +104,13 @@ void appendExpandedGeneratorParameters(const FloatDeclarer& addFloatParameter, c
 // spectrum circuit of filters 1 and 2.
 void declareSynthesisCoreAndSpectrumCircuit(ParameterLayoutBuilder& b);
 
-// Families declared after the spectrum filter circuit and before the filter 3
-// and 4 clone pass (fxSlot1VectorSetMode to sceneCustom8ModTarget).
-// Empty for now.
+// Positions 12,767 to 22,591: from the core effect blocks of types 34 to 36
+// (fxSlot1VectorSetMode) to the custom scene lanes' modulation targets
+// (sceneCustom8ModTarget), just before the filter 3 and 4 clone pass.
 void declareCoreEffectAndCircuitFields(ParameterLayoutBuilder& b);
 
-// Families declared after the filter 3 and 4 clone pass, up to filter34Input.
-// Empty for now.
+// Positions 23,026 to 23,660: the families declared after the filter 3 and 4
+// clone pass, from filter34Routing to filter34Input.
 void declareFilterRoutingAndLastAdditions(ParameterLayoutBuilder& b);
 
 } // namespace tembra::parameters

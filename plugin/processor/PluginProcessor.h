@@ -4,9 +4,16 @@
 // events to the message thread.
 #pragma once
 
+#include "plugin/midi/Tembra3KeyboardLatch.h"
+#include "plugin/midi/Tembra3MidiInputConverter.h"
+#include "plugin/midi/Tembra3ParameterMidiMappings.h"
+#include "plugin/processor/RawParameterCache.h"
+#include "services/diagnostics/DiagnosticService.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_utils/juce_audio_utils.h>
 
+#include <array>
 #include <atomic>
 
 class Tembra3AudioProcessor : public juce::AudioProcessor, private juce::AsyncUpdater
@@ -50,17 +57,72 @@ public:
     juce::AudioProcessorValueTreeState& getParameterState() noexcept { return parameters; }
     juce::UndoManager& getUndoManager() noexcept { return undoManager; }
 
+    // Sets a parameter from a plain value as one host-notified change gesture;
+    // unknown IDs and unchanged values are skipped. [message]
+    void setParameterActualValueOnMessageThread(juce::StringRef parameterId, float plainValue);
+
+    // MIDI control [message]
+    void beginMacroMidiLearn(int macro);
+    void cancelMacroMidiLearn() noexcept { midiControl.learningMacro.store(-1, std::memory_order_release); }
+    int getLearningMacroIndex() const noexcept { return midiControl.learningMacro.load(std::memory_order_acquire); }
+    int getMacroCcAssignment(int macro) const;
+    void clearMacroMidiMapping(int macro);
+    void beginModCcMidiLearn();
+    void cancelModCcMidiLearn() noexcept { midiControl.learningModCc.store(false, std::memory_order_release); }
+    bool isLearningModCc() const noexcept { return midiControl.learningModCc.load(std::memory_order_acquire); }
+    int getModCcAssignment() const;
+
+    juce::MidiKeyboardState& getKeyboardState() noexcept { return keyboardState; }
+    Tembra3KeyboardLatch& getKeyboardLatch() noexcept { return keyboardLatch; }
+    Tembra3ParameterMidiMappings& getParameterMidiMappings() noexcept { return midiMappings; }
+    const Tembra3MidiControlState& getMidiControlState() const noexcept { return midiControl; }
+    const RawParameterCache& getRawParameterCache() const noexcept { return rawCache; }
+    // The events handed to the engine in the last block. [audio]
+    const Tembra3MidiInputConverter& getLastBlockEvents() const noexcept { return midiInput; }
+    // Tempo for the editor's previews: 120 when not finite, else 20..400. [any]
+    float getDisplayTempoBpm() const noexcept { return displayTempo.load(std::memory_order_relaxed); }
+
     bool isPrepared() const noexcept { return prepared.load(std::memory_order_acquire); }
     double getPreparedSampleRate() const noexcept { return preparedSampleRate.load(std::memory_order_acquire); }
 
     static constexpr const char* stateType = "Tembra3State";
     static constexpr double baseTailSeconds = 30.0;
 
+    // The number this instance stamps on its diagnostic records (1 for the
+    // first live instance of the process). [any]
+    unsigned int getInstanceNumber() const noexcept { return instanceNumber; }
+    tembra::services::diagnostics::DiagnosticService& getDiagnostics() noexcept { return *diagnostics; }
+
 private:
     void handleAsyncUpdate() override;
+    void cacheMidiParameters();
+    void readMidiSettings() noexcept;
+    double readTransport() noexcept;
+
+    juce::SharedResourcePointer<tembra::services::diagnostics::DiagnosticService> diagnostics;
+    const unsigned int instanceNumber;
 
     juce::UndoManager undoManager { 30000, 30 };
     juce::AudioProcessorValueTreeState parameters;
+    Tembra3ParameterMidiMappings midiMappings { parameters };
+    juce::MidiKeyboardState keyboardState;
+    Tembra3KeyboardLatch keyboardLatch { keyboardState };
+    Tembra3MidiControlState midiControl;
+    Tembra3MidiInputConverter midiInput;
+    RawParameterCache rawCache { parameters };
+
+    // Cached indices of the parameters the MIDI conversion reads.
+    struct MidiParameterIndices
+    {
+        int inputMode = -1, inputChannel = -1, memberChannels = -1, tempo = -1;
+        std::array<int, 8> macro {}, macroCc {};
+        std::array<int, 16> holdCc {}, holdLatch {}, typeCode {}, spaceHold {}, bufferHold {}, spectralHold {};
+    } midiIndices;
+    Tembra3MidiInputSettings midiSettings;
+    Tembra3MidiBlockContext midiContext;
+
+    std::atomic<int> pendingLatency { -1 };
+    std::atomic<float> displayTempo { 120.0f };
 
     std::atomic<bool> prepared { false };
     std::atomic<bool> hostPlaying { false };

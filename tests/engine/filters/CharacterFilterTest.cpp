@@ -557,6 +557,49 @@ TEST(CharacterFilterSwitching, SettledBypassOfCircuitModelsReturnsInputBitForBit
     EXPECT_EQ(f->processSample(1e-40f, 1.0f, DriveStyle::tanh), 0.0f);
 }
 
+TEST(CharacterFilterSwitching, LadderInSettledBypassStillRunsAndReturnsTheDryInput)
+{
+    auto bypassed = makeFilter(FilterModel::ladder, FilterMode::lowPass, 300.0f, 0.5f);
+    auto live = makeFilter(FilterModel::ladder, FilterMode::lowPass, 300.0f, 0.5f);
+    bypassed->setMode(FilterMode::bypass);
+    for (int i = 0; i < 4000; ++i)
+    {
+        const float x = 0.4f * std::sin(0.02f * static_cast<float>(i));
+        live->processSample(x, 1.0f, DriveStyle::clean);
+        const float y = bypassed->processSample(x, 1.0f, DriveStyle::clean);
+        if (i > 3000) // the 5 ms fade has settled
+        {
+            ASSERT_EQ(y, x) << i;
+        }
+    }
+    // The ladder kept running in low-pass: leaving bypass fades into the live state.
+    bypassed->setMode(FilterMode::lowPass);
+    float a = 0.0f, b = 0.0f;
+    for (int i = 4000; i < 7000; ++i)
+    {
+        const float x = 0.4f * std::sin(0.02f * static_cast<float>(i));
+        a = live->processSample(x, 1.0f, DriveStyle::clean);
+        b = bypassed->processSample(x, 1.0f, DriveStyle::clean);
+    }
+    EXPECT_NEAR(a, b, 1e-6f);
+}
+
+TEST(CharacterFilterSwitching, PhaseNetworkOutputIsTheSameForModels14And15And17)
+{
+    std::vector<float> outputs[3];
+    const FilterModel models[3] = {FilterModel::diffuserCascade, FilterModel::phasePositive, FilterModel::phaseHigh6};
+    for (int j = 0; j < 3; ++j)
+    {
+        auto f = makeFilter(models[j], FilterMode::lowPass, 700.0f, 0.0f);
+        f->setPhaseFeedback(0.6f);
+        f->setPhaseNetwork(true, 2);
+        for (int i = 0; i < 1000; ++i)
+            outputs[j].push_back(f->processSample(std::sin(0.03f * static_cast<float>(i)), 1.0f, DriveStyle::clean));
+    }
+    EXPECT_EQ(outputs[0], outputs[1]);
+    EXPECT_EQ(outputs[0], outputs[2]);
+}
+
 // ---------------------------------------------------------------------------
 // Robustness
 
@@ -577,7 +620,7 @@ TEST(CharacterFilterRobustness, EveryModelAndModeStaysFiniteUnderHostileInput)
             }
             // Once the input is clean again the paths that neither self-oscillate at full
             // resonance nor ring for seconds (0.9 phase feedback) decay to silence.
-            for (int i = 0; i < 48000; ++i)
+            for (int i = 0; i < 24000; ++i)
                 f->processSample(0.0f, 1.0f, DriveStyle::clean);
             const bool ringsOn = m == 1 || m == 2 || m == 3 || m == 4 || (m >= 6 && m <= 11) || (m >= 14 && m <= 17) || m >= 19;
             if (!ringsOn)
@@ -585,6 +628,32 @@ TEST(CharacterFilterRobustness, EveryModelAndModeStaysFiniteUnderHostileInput)
                 EXPECT_LT(std::fabs(f->processSample(0.0f, 1.0f, DriveStyle::clean)), 1e-3f) << m << " " << md;
             }
         }
+}
+
+TEST(CharacterFilterRobustness, ExtremeSampleRatesStayFinite)
+{
+    for (double rate : {1.0, 8000.0, 768000.0, 1e9, -5.0})
+        for (int m = 0; m <= 20; ++m)
+        {
+            CharacterFilter f;
+            f.prepare(rate, 0.0);
+            f.setModel(static_cast<FilterModel>(m));
+            f.setMode(FilterMode::bandPass);
+            f.setCutoffAndResonance(20000.0f, 0.9f);
+            for (int i = 0; i < 500; ++i)
+                ASSERT_TRUE(std::isfinite(f.processSample((i & 8) ? 1.0f : -1.0f, 4.0f, DriveStyle::softClip)))
+                    << rate << " " << m;
+        }
+}
+
+TEST(CharacterFilterRobustness, FormantModelOutsideVowelModeReturnsItsInput)
+{
+    auto f = makeFilter(FilterModel::formant, FilterMode::lowPass, 1000.0f, 0.5f);
+    for (int i = 0; i < 100; ++i)
+    {
+        const float x = std::sin(0.2f * static_cast<float>(i));
+        ASSERT_EQ(f->processSample(x, 1.0f, DriveStyle::clean), x);
+    }
 }
 
 TEST(CharacterFilterRobustness, ProcessingAllocatesNothingAndIsDeterministic)

@@ -168,7 +168,7 @@ TEST(FilterCircuitKernels, ConstantInputSettlesToZero)
         {
             auto k = makeKernels(model, FilterMode::lowPass, 800.0f, 0.5f, 0.5f, 0.5f, duo, 0);
             float y = 1.0f;
-            for (int i = 0; i < 5 * 48000; ++i)
+            for (int i = 0; i < 3 * 48000; ++i)
                 y = k.process(1.0f);
             EXPECT_LT(std::fabs(y), 1e-3f) << model << " " << duo;
         }

@@ -601,3 +601,17 @@ TEST(Lfo, ParameterRecordAppliesAndProcessingDoesNotAllocate)
     EXPECT_EQ(guard.allocations(), 0u);
     EXPECT_TRUE(std::isfinite(sum));
 }
+
+TEST(Lfo, FastSineMatchesTheLibrarySine)
+{
+    double worst = 0.0;
+    for (int i = -2000; i <= 22000; ++i)
+    {
+        const double p = i / 20000.0 + 1e-7 * (i % 7);
+        worst = std::max(worst, std::fabs(static_cast<double>(LFO::sineCycles(p)) - std::sin(6.283185307179586 * p)));
+    }
+    EXPECT_LT(worst, 1.0e-7);
+    EXPECT_EQ(LFO::sineCycles(0.25), 1.0f);
+    EXPECT_EQ(LFO::sineCycles(0.75), -1.0f);
+    EXPECT_EQ(LFO::sineCycles(0.0), 0.0f);
+}

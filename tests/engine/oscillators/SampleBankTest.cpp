@@ -108,6 +108,7 @@ TEST(SampleBankValidation, RefusesEveryBrokenInvariant)
         {"loop before region", [](auto& d) { d.regions[1].loopStart = 99; d.regions[1].loopEnd = 200; }},
         {"loop past region", [](auto& d) { d.regions[1].loopStart = 150; d.regions[1].loopEnd = 301; }},
         {"loop of one frame", [](auto& d) { d.regions[1].loopStart = 150; d.regions[1].loopEnd = 151; }},
+        {"loop end far below its start", [](auto& d) { d.regions[1].loopStart = 150; d.regions[1].loopEnd = -2147483647; }},
         {"release without loop", [](auto& d) { d.regions[0].releaseStart = 50; }},
         {"release before loop end", [](auto& d) { d.regions[1].loopStart = 120; d.regions[1].loopEnd = 200; d.regions[1].releaseStart = 150; }},
         {"release at region end", [](auto& d) { d.regions[1].loopStart = 120; d.regions[1].loopEnd = 200; d.regions[1].releaseStart = 300; }},
@@ -229,6 +230,21 @@ TEST(SampleBankCompletion, NonFiniteSamplesBecomeSilence)
         for (int k = 0; k < tembra::SpectralFrameData::binCount; ++k)
             ASSERT_TRUE(std::isfinite(frame.magnitudeLeft[static_cast<std::size_t>(k)])
                         && std::isfinite(frame.frequencyRight[static_cast<std::size_t>(k)]));
+}
+
+TEST(SampleBankCompletion, RegionNamesMatchTheRegions)
+{
+    SamplePlaybackData d = sineData(1000, 100.0, 44100.0);
+    d.sampleMode = 4;
+    d.regions = {region(0, 100), region(100, 200), region(200, 300)};
+    d.regionNames = {"a.wav"};
+    auto bank = WavetableBank::fromSample(d, "names");
+    ASSERT_TRUE(bank);
+    ASSERT_EQ(bank->sample()->regionNames.size(), 3u);
+    EXPECT_EQ(bank->sample()->regionNames[0], "a.wav");
+    EXPECT_EQ(bank->sample()->regionNames[2], "");
+    d.regionNames.assign(5, "x.wav");
+    EXPECT_EQ(WavetableBank::fromSample(d, "names")->sample()->regionNames.size(), 3u);
 }
 
 TEST(SampleBankCompletion, SilentRecordingKeepsUnitGain)

@@ -234,6 +234,10 @@ TEST(FrameDetectorExtract, UnusableLayoutsGiveNoFramesAndStopAtTheEnd)
     l.frameSize = 256;
     l.sourceFrames = 0;
     EXPECT_TRUE(WavetableFrameDetector::extractFrames(data, l).empty());
+    // A frame size no layout can have is refused rather than allocated.
+    WavetableFrameLayout huge;
+    huge.frameSize = 1 << 30;
+    EXPECT_TRUE(WavetableFrameDetector::extractFrames(data, huge).empty());
     // Declared more frames than the data holds: stops after the last start.
     l.sourceFrames = 10;
     l.frames = 10;

@@ -72,9 +72,17 @@ TEST(ParameterRanges, DeclaredSkewsKeepTheirLiteralValue)
 
 TEST(ParameterRanges, NoSymmetricOrCustomMappingsAndOnlyKnownSkews)
 {
+    // Only the sixteen vector equalizer modes carry the zero mapping.
+    const auto isVectorEqualizerMode = [](const std::string& id)
+    {
+        for (int slot = 1; slot <= 16; ++slot)
+            if (id == "fxSlot" + std::to_string(slot) + "VectorEqualizerMode")
+                return true;
+        return false;
+    };
     for (const auto& d : layout())
     {
-        EXPECT_FALSE(d.range.zeroMapping) << d.id;
+        EXPECT_EQ(d.range.zeroMapping, isVectorEqualizerMode(d.id)) << d.id;
         EXPECT_LT(d.range.start, d.range.end) << d.id;
         EXPECT_GT(d.range.skew, 0.0f) << d.id;
         if (d.kind != ParameterKind::floating)

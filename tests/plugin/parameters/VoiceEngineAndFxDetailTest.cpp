@@ -242,7 +242,6 @@ TEST(VoiceEngineAndFxDetails, SlotFieldsAreDeclaredForAllSixteenSlotsDirectly)
     EXPECT_FALSE(has("fxSlot1ResonanceP17"));
     EXPECT_FALSE(has("fxSlot1TapFieldP15"));
     EXPECT_FALSE(has("fxSlot1CombD7"));
-    EXPECT_FALSE(has("fxSlot1VectorSetD1"));
 }
 
 TEST(VoiceEngineAndFxDetails, FilterTwoSwitchesAndSpreadAreClonedForFiltersThreeAndFour)

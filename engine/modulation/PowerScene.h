@@ -1,0 +1,28 @@
+// Power scenes: ready-made CUSTOM scenes whose eight lanes place their corner
+// values around the sound's present values (corner A keeps the sound, B, C
+// and D take it in a designed direction). Scenes 0..5 are offered by the HOME
+// page; 6..9 are the four factory scenes, built once with a fixed base into
+// factorySceneMaps.
+#pragma once
+
+#include "engine/modulation/HomeScene.h"
+
+#include <array>
+
+namespace tembra
+{
+inline constexpr int powerSceneCount = 10;
+
+// Names of scenes 0..9 (0..5 are the HOME page's menu texts).
+extern const std::array<const char*, powerSceneCount> powerSceneNames;
+// Names of the factory scenes 6..9, in that order.
+extern const std::array<const char*, 4> factorySceneNames;
+
+// [any] A complete CUSTOM scene record; `scene` is clamped to 0..9 and `base`
+// holds each scene target's present value normalised over its range (entry 0 unused).
+HomePerformanceParameters makePowerScene(int scene, const std::array<float, homeSceneTargetCount>& base) noexcept;
+
+// [any] The four factory scene maps (scenes 6..9 on the factory base), built
+// once on first use under a thread-safe initialisation.
+const std::array<HomePerformanceParameters, 4>& factorySceneMaps() noexcept;
+} // namespace tembra

@@ -1,0 +1,1091 @@
+// Oscillator: set-up, parameter changes, note lifecycle, per-sample dispatch,
+// the table renderers, the model frame, the classic sources and the colour
+// stage.
+#include "engine/oscillators/Oscillator.h"
+
+#include "engine/oscillators/OscillatorTables.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <numbers>
+
+// The per-sample helpers below are forced inline into the renderers: they
+// are small and called once per sample per unison copy.
+#define TEMBRA_OSC_INLINE [[gnu::always_inline]] inline
+
+namespace tembra
+{
+namespace
+{
+constexpr double twoPi = 2.0 * std::numbers::pi;
+constexpr double driftCentScale = 0.00057762265; // ln 2 / 1200
+constexpr double driftRateA = 0.137;
+constexpr double driftRateB = 0.100147;
+constexpr double defaultDriftC = 0.996583104133606;
+constexpr double defaultDriftD = 0.4711759090423584;
+constexpr double defaultDriftRateC = 0.36103038787841796;
+constexpr double defaultDriftRateD = 0.201616507768631;
+
+double frac(double x) noexcept { return x - std::floor(x); }
+
+// Wraps into [0, 1) only when outside; a non-finite phase becomes 0.
+double wrapPhase(double p) noexcept
+{
+    if (p >= 0.0 && p < 1.0)
+        return p;
+    if (!std::isfinite(p))
+        return 0.0;
+    p -= std::floor(p);
+    return p < 0.0 ? p + 1.0 : p;
+}
+
+float clampUnit(float x, float fallback) noexcept
+{
+    return std::isfinite(x) ? std::clamp(x, 0.0f, 1.0f) : fallback;
+}
+
+template <typename T>
+T clampTo(T x, T lo, T hi) noexcept
+{
+    return x < lo ? lo : (x > hi ? hi : x);
+}
+
+// Level curve L(x; k, R) of the wave circuit: R dB of travel on an
+// exponential law, ending R - 70 dB above unity at the top.
+float levelCurve(float x, double k, double range) noexcept
+{
+    if (x <= 1.0e-6f)
+        return 0.0f;
+    const double shaped = range * (std::exp(-k * x) - 1.0) / (std::exp(-k) - 1.0);
+    return static_cast<float>(std::pow(10.0, (shaped - 70.0) / 20.0));
+}
+
+// Polynomial band-limited step residual.
+double blepResidual(double x, double dt) noexcept
+{
+    if (x < dt)
+    {
+        const double u = x / dt;
+        return 2.0 * u - u * u - 1.0;
+    }
+    if (x > 1.0 - dt)
+    {
+        const double u = (x - 1.0) / dt;
+        return u * u + 2.0 * u + 1.0;
+    }
+    return 0.0;
+}
+
+double bandLimitedPulse(double p, double dt, double width) noexcept
+{
+    return (p < width ? 1.0 : -1.0) + blepResidual(p, dt) - blepResidual(frac(p - width), dt) - (2.0 * width - 1.0);
+}
+
+double bandLimitedSaw(double p, double dt) noexcept { return 2.0 * p - 1.0 - blepResidual(p, dt); }
+
+// Seed hash of the spectral table core (a variant of the drift hash).
+std::uint32_t coreSeedHash(std::uint32_t identity) noexcept
+{
+    std::uint32_t v = ((identity >> 16) ^ 0x72E5u ^ identity ^ 0x72E51A29u) * 0x7FEB352Du;
+    v ^= v >> 15;
+    v *= 0x846CA68Bu;
+    v ^= v >> 16;
+    return v;
+}
+} // namespace
+
+double oscillatorDriftHash(std::uint32_t v) noexcept
+{
+    v ^= v >> 16;
+    v *= 0x7FEB352Du;
+    v ^= v >> 15;
+    v *= 0x846CA68Bu;
+    return static_cast<double>((v >> 8) ^ (v >> 24)) / 16777216.0;
+}
+
+float oscillatorDriftWave(double a, double b, double c, double d, float driftCents) noexcept
+{
+    const float w1 = 0.65f * sourceSine(wrapPhase(a)) + 0.35f * sourceSine(wrapPhase(b));
+    if (!(driftCents > 3.0f))
+        return w1;
+    const float w2 = 0.65f * sourceSine(wrapPhase(c)) + 0.35f * sourceSine(wrapPhase(d));
+    const float t = clampTo((driftCents - 3.0f) / 9.0f, 0.0f, 1.0f);
+    const float g = 0.85f * t * t * (3.0f - 2.0f * t);
+    return w1 + (w2 - w1) * g;
+}
+
+// --- set-up -------------------------------------------------------------------
+
+Oscillator::Oscillator()
+{
+    computeRateConstants();
+}
+
+void Oscillator::computeRateConstants() noexcept
+{
+    const double fs = sampleRate_;
+    smooth15ms_ = static_cast<float>(1.0 - std::exp(-1.0 / (0.015 * fs)));
+    smooth5Hz_ = static_cast<float>(1.0 - std::exp(-twoPi * 5.0 / fs));
+    const double e = std::exp(-twoPi * 150.0 / fs);
+    noise150Hz_ = static_cast<float>(1.0 - e);
+    noise150HzGain_ = static_cast<float>(std::sqrt((1.0 + e) / (1.0 - e)));
+    driftIncA_ = driftRateA / fs;
+    driftIncB_ = driftRateB / fs;
+    driftIncC_ = driftRateC_ / fs;
+    driftIncD_ = driftRateD_ / fs;
+}
+
+void Oscillator::prepare(double sampleRate, const WavetableBank* bank, double baseSampleRate)
+{
+    // Overtone constants (overtone bank) are built here once it joins.
+    sampleRate_ = std::isfinite(sampleRate) && sampleRate > 1.0 ? sampleRate : 1.0;
+    const double base = baseSampleRate > 0.0 && std::isfinite(baseSampleRate) ? baseSampleRate : sampleRate_;
+    selfPd_ = VectorSelfPD {};
+    selfPd_.length = sampleRate_ > 3.0 * base ? 2 : 1;
+    computeRateConstants();
+    // FM operator bank: rate, smoothing and envelopes are prepared here once it joins.
+    if (bank != bank_)
+    {
+        // Sample playback, resonator and vector players reset here once they join.
+        cachedFrameCount_ = -1;
+        restartRequested_ = false;
+    }
+    bank_ = bank;
+    // Spectral table core and spectral partial core take their rates here once they join.
+    updateTuning();
+}
+
+void Oscillator::updateTuning() noexcept
+{
+    increment_ = frequency_ / sampleRate_;
+    if (bank_ != nullptr)
+        mipLevel_ = WavetableBank::chooseMipLevel(frequency_, sampleRate_);
+}
+
+void Oscillator::setFrequency(double hz) noexcept
+{
+    frequency_ = std::isfinite(hz) && hz > 0.0 ? hz : 0.0;
+    updateTuning();
+}
+
+void Oscillator::reset(double startPhase) noexcept
+{
+    // Sample playback, resonator, vector and spectral players reset here once they join.
+    const double p = std::isfinite(startPhase) ? startPhase - std::floor(startPhase) : 0.0;
+    phase_ = p;
+    samplePhaseOffset_ = std::remainder(p, 1.0);
+    subPhase_ = p * 0.5;
+    partnerPhase_ = frac(p + 0.31);
+    thirdPhase_ = frac(p + 0.61);
+    syncedPhase_ = frac(p + 0.31);
+    slideStartFrequency_ = frequency_;
+    driftA_ = p;
+    driftB_ = 0.217 + 0.731 * p;
+    // Overtone, partial and table-core histories are cleared here once they join.
+    (void)coreSeedHash(driftIdentity_);
+    positionNow_ = 0.0f;
+    declickOffset_ = 0.0f;
+    restartRequested_ = false;
+}
+
+void Oscillator::setDriftIdentity(std::uint32_t identity) noexcept
+{
+    driftIdentity_ = identity;
+    grainSeed_ = identity < 2u ? 1u : identity; // also the sample and vector players' seed
+    driftC_ = oscillatorDriftHash(identity ^ 1759714724u);
+    driftD_ = oscillatorDriftHash(identity ^ 0xB5297A4Du);
+    driftRateC_ = 0.35 + 0.15 * oscillatorDriftHash(identity ^ 458671337u);
+    driftRateD_ = 0.2 + 0.1 * oscillatorDriftHash(identity ^ 2135587861u);
+    driftIncC_ = driftRateC_ / sampleRate_;
+    driftIncD_ = driftRateD_ / sampleRate_;
+}
+
+void Oscillator::setSourceOffsets(float characterOffset, float driftOffset) noexcept
+{
+    characterOffset_ = std::isfinite(characterOffset) ? characterOffset : 0.0f;
+    driftOffset_ = std::isfinite(driftOffset) ? driftOffset : 0.0f;
+    updateTargets();
+}
+
+void Oscillator::updateTargets() noexcept
+{
+    characterTarget_ = clampTo(stored_.character + characterOffset_, 0.0f, 1.0f);
+    driftTarget_ = clampTo(stored_.drift + driftOffset_, 0.0f, 12.0f);
+}
+
+void Oscillator::clearColourState() noexcept
+{
+    toneIc1_ = toneIc2_ = 0.0f;
+    secondToneIc1_ = secondToneIc2_ = secondDcState_ = 0.0f;
+    dcState_ = 0.0f;
+    regenFeedback_ = 0.0f;
+    driveHistoryValid_ = false;
+    toneCutoff_ = toneResonance_ = -1.0f;
+    toneCountdown_ = 0;
+}
+
+// --- parameters ---------------------------------------------------------------
+
+void Oscillator::setSourceParameters(const OscillatorSourceParameters& params, const Fm4Parameters& fm) noexcept
+{
+    if (params.engine != 4 && params == stored_)
+        return;
+
+    const OscillatorSourceParameters previous = stored_;
+    const int engine = clampTo(params.engine, 0, 13);
+    const int shape = clampTo(params.sourceShape, 0, 3);
+    const int core = clampTo(params.synthesisCore, 0, 2);
+
+    // Vector spectral buffer and grain voices restart here once the players join.
+    const bool zadedSampleMode = core == 2 && params.zadedSample;
+    const bool previousZadedSampleMode = previous.synthesisCore == 2 && previous.zadedSample;
+    const bool modeChanged = zadedSampleMode != previousZadedSampleMode;
+    const bool engineChanged = modeChanged || engine != previous.engine;
+    const bool shapeChanged = shape != previous.sourceShape && engine != 0 && engine != 4
+        && !(engine == 11 && params.detail3 >= 1.0f);
+    // modeChanged: sample playback and resonator reset here once they join.
+
+    stored_ = params;
+    stored_.engine = engine;
+    stored_.sourceShape = shape;
+    stored_.synthesisCore = core;
+
+    // Zaded grain controls for the sample players.
+    if (!(params.zadedGrainRatio == grainRatioCache_))
+    {
+        const float ratio = params.zadedGrainRatio;
+        grainRatioCache_ = ratio;
+        zaded_.grainRateFactor = !(ratio >= 0.0f) ? 0.0f
+            : static_cast<float>(std::exp2(6.0 * std::min(static_cast<double>(ratio) / 100.0, 1.0) - 4.0));
+    }
+    const auto optionalPercent = [](float v, float scale) {
+        return !(v >= 0.0f) ? -1.0f : std::min(v / 100.0f, 1.0f) * scale; // negative or NaN: the sample's own
+    };
+    zaded_.grainEnvelope = optionalPercent(params.zadedGrainEnvelope, 1.0f);
+    zaded_.grainPitchRandom = optionalPercent(params.zadedGrainPitchRandom, 12.0f);
+    zaded_.grainStartWidth = optionalPercent(params.zadedGrainStartWidth, 1.0f);
+    zaded_.pitchQuantize = params.pitchQuantize;
+    zaded_.pitchScale = params.pitchScale & 0xFFF;
+    zaded_.sourceLevels = params.zadedSourceLevels;
+    zaded_.normaliseSample = params.zadedNormaliseSample;
+
+    // Resonator controls.
+    zaded_.resonatorMix = std::isfinite(params.zadedResonatorMix) && params.zadedResonatorMix > 0.0f
+        ? std::min(params.zadedResonatorMix / 100.0f, 1.0f)
+        : 0.0f;
+    zaded_.resonatorCoarse = std::isfinite(params.zadedResonatorCoarse)
+        ? clampTo(params.zadedResonatorCoarse, -36.0f, 36.0f)
+        : 0.0f;
+    zaded_.resonatorResonance = std::isfinite(params.zadedResonatorResonance)
+        ? clampTo(params.zadedResonatorResonance / 100.0f, 0.0f, 1.0f)
+        : 0.3f;
+    zaded_.resonatorInharmonicity = std::isfinite(params.zadedResonatorInharmonicity)
+        ? clampTo(params.zadedResonatorInharmonicity / 100.0f, -1.0f, 1.0f)
+        : 0.0f;
+    if (params.zadedResonatorModel != zaded_.resonatorModel)
+        zaded_.resonatorModel = params.zadedResonatorModel; // the resonator resets here once it joins
+
+    // Wave circuit and spectral table core controls.
+    if (params.waveCircuitEnabled || core == 2)
+    {
+        for (int k = 0; k < OscillatorSourceParameters::waveCircuitCount; ++k)
+            stored_.waveCircuit[static_cast<std::size_t>(k)] =
+                waveCircuitControls[static_cast<std::size_t>(k)].sanitise(params.waveCircuit[static_cast<std::size_t>(k)]);
+        const auto& wc = stored_.waveCircuit;
+        if (core != 2 && params.waveCircuitEnabled)
+        {
+            circuit_.source = wc[14] >= 0.99999f ? 1.0f : levelCurve(wc[14], 1.5, 70.0);
+            circuit_.noise = levelCurve(wc[26], 1.5, 70.0);
+            circuit_.modulator = levelCurve(wc[17], 1.5, 70.0);
+            circuit_.mixer = levelCurve(wc[16], 2.0, 82.0);
+            circuit_.fmDepthHz = static_cast<float>(wc[21] * 4000.0 * std::expm1(4.0 * wc[3]) / std::expm1(4.0));
+        }
+        // With the spectral table core its coefficients are recomputed here once it joins.
+        if (wc[31] != circuit_.dcCutHz)
+        {
+            circuit_.dcCutHz = wc[31];
+            circuit_.dcCutPole = static_cast<float>(std::exp(-twoPi * wc[31] / sampleRate_));
+        }
+    }
+    if (params.partialStructureEnabled || (engine == 13 && core == 2))
+        for (int k = 0; k < OscillatorSourceParameters::partialStructureCount; ++k)
+            stored_.partialStructure[static_cast<std::size_t>(k)] = partialStructureControls[static_cast<std::size_t>(k)]
+                                                                        .sanitise(params.partialStructure[static_cast<std::size_t>(k)]);
+
+    const float character = clampUnit(params.character, 0.35f);
+    if (engine == 5 && engineChanged)
+        phase_ = frac(phase_ + 0.123456789 + 0.317 * character);
+
+    stored_.character = character;
+    stored_.drift = std::isfinite(params.drift) ? clampTo(params.drift, 0.0f, 12.0f) : 0.0f;
+    stored_.detail1 = clampUnit(params.detail1, 0.0f);
+    stored_.detail2 = clampUnit(params.detail2, 0.0f);
+    stored_.detail3 = clampUnit(params.detail3, 0.0f);
+
+    if (engineChanged)
+    {
+        clearColourState();
+        detailNow_ = {stored_.detail1, stored_.detail2, stored_.detail3};
+        if (engine > 6)
+            slideStartFrequency_ = frequency_; // architecture state is cleared here once it joins
+    }
+    updateTargets();
+
+    // FM operator bank: until it joins, the stored record and its algorithm
+    // stand in for the bank's own.
+    if (engine == 4)
+    {
+        const std::int32_t algorithm = clampTo(fm.algorithm, 0, 5);
+        if (!engineChanged && algorithm != fmAlgorithm_)
+            sourceChanged = true;
+        fm_ = fm;
+        fmAlgorithm_ = algorithm;
+    }
+
+    sourceChanged = sourceChanged || engineChanged || shapeChanged;
+}
+
+void Oscillator::setUnisonSourceParameters(std::span<Oscillator> copies, const OscillatorSourceParameters& params,
+                                           const Fm4Parameters& fm) noexcept
+{
+    if (copies.empty())
+        return;
+    const OscillatorSourceParameters& first = copies.front().stored_;
+    bool onlyCoreControls = params.engine == 0 && params.synthesisCore == 2;
+    if (onlyCoreControls)
+    {
+        OscillatorSourceParameters probe = params;
+        probe.waveCircuit = first.waveCircuit;
+        onlyCoreControls = probe == first;
+    }
+    if (!onlyCoreControls)
+    {
+        for (Oscillator& copy : copies)
+            copy.setSourceParameters(params, fm);
+        return;
+    }
+    if (params.waveCircuit == first.waveCircuit)
+        return;
+
+    std::array<float, OscillatorSourceParameters::waveCircuitCount> sanitised {};
+    for (int k = 0; k < OscillatorSourceParameters::waveCircuitCount; ++k)
+        sanitised[static_cast<std::size_t>(k)] =
+            waveCircuitControls[static_cast<std::size_t>(k)].sanitise(params.waveCircuit[static_cast<std::size_t>(k)]);
+    for (Oscillator& copy : copies)
+    {
+        copy.stored_.waveCircuit = sanitised;
+        // The spectral table core recomputes its coefficients here once it joins.
+        if (params.waveCircuitEnabled && sanitised[31] != copy.circuit_.dcCutHz)
+        {
+            copy.circuit_.dcCutHz = sanitised[31];
+            copy.circuit_.dcCutPole = static_cast<float>(std::exp(-twoPi * sanitised[31] / copy.sampleRate_));
+        }
+    }
+}
+
+// --- note lifecycle -------------------------------------------------------------
+
+void Oscillator::syncPhase(double x) noexcept
+{
+    const double p = std::isfinite(x) ? x - std::floor(x) : 0.0;
+    const double old = phase_;
+    phase_ = p;
+    if (stored_.engine == 0 && playsInstrument())
+        samplePhaseOffset_ = std::remainder(p + samplePhaseOffset_ - old, 1.0);
+    // Engine 4: the operator phases follow here once the FM bank joins.
+    subPhase_ = p * 0.5;
+    partnerPhase_ = frac(p + 0.31);
+    restartRequested_ = false;
+}
+
+bool Oscillator::playsInstrument() const noexcept
+{
+    return bank_ != nullptr && stored_.engine == 0 && bank_->sample() != nullptr
+        && bank_->sample()->selectRegionByMidiNote;
+}
+
+void Oscillator::primeAnalogAttack(float position) noexcept
+{
+    if (stored_.engine != 5)
+        return;
+    positionNow_ = clampUnit(position, 0.0f);
+    sourceChanged = false;
+    declickOffset_ = 0.0f;
+}
+
+void Oscillator::sourceNoteOn(bool newNote) noexcept
+{
+    // Spectral table core, wave circuit modulator, partial and overtone
+    // restarts, and the sample playback reset, join here with their renderers.
+    if (stored_.engine == 8)
+    {
+        if (newNote || !noteActive_)
+            accentLevel_ = noteExpression_ * noteExpression_;
+        // A separate attack starts at its own pitch; a legato note slides.
+        if (!(legatoNote_ && slideStartFrequency_ > 0.0))
+            slideStartFrequency_ = frequency_;
+    }
+    noteActive_ = true;
+    characterNow_ = stored_.character;
+    driftNow_ = stored_.drift;
+    detailNow_ = {stored_.detail1, stored_.detail2, stored_.detail3};
+    // Engine 4 starts its operator envelopes here once the FM bank joins.
+}
+
+void Oscillator::setNoteExpression(float expression, bool legato, int note) noexcept
+{
+    const float e = clampUnit(expression, 1.0f);
+    // A legato change of note or expression re-selects instrument zones here
+    // once instrument playback joins.
+    noteExpression_ = e;
+    legatoNote_ = legato;
+    noteNumber_ = note;
+}
+
+void Oscillator::restartInstrumentOneShots() noexcept
+{
+    if (playsInstrument())
+        restartRequested_ = true; // the instrument player re-arms its one-shot zones
+}
+
+void Oscillator::sourceNoteOff() noexcept
+{
+    noteActive_ = false;
+    // Sample release marker and FM operator envelopes release here once they join.
+}
+
+void Oscillator::clearSource() noexcept
+{
+    noteActive_ = false;
+    sourceChanged = false;
+    declickOffset_ = 0.0f;
+    characterOffset_ = driftOffset_ = 0.0f;
+    clearColourState();
+    accentLevel_ = 0.0f;
+    grainSeed_ = defaultSeed;
+    driftC_ = defaultDriftC;
+    driftD_ = defaultDriftD;
+    driftRateC_ = defaultDriftRateC;
+    driftRateD_ = defaultDriftRateD;
+    driftIncC_ = driftRateC_ / sampleRate_;
+    driftIncD_ = driftRateD_ / sampleRate_;
+    updateTargets();
+}
+
+// --- warps ----------------------------------------------------------------------
+
+double Oscillator::warpPhase(double p, OscWarpMode mode, float amount) noexcept
+{
+    const double a = std::isfinite(amount) ? clampTo(static_cast<double>(amount), 0.0, 1.0) : 0.0;
+    if (a <= 1.0e-6 && mode != OscWarpMode::bendBipolar)
+        return p;
+    const auto asym = [p](double b) { return p < b ? p * 0.5 / b : (p - b) * 0.5 / (1.0 - b) + 0.5; };
+    const auto bend = [p](double f) {
+        const double x = 2.0 * p - 1.0;
+        return x * 0.5 * (f + 1.0) / (2.0 * f * std::abs(x) + 1.0 - f) + 0.5;
+    };
+    switch (mode)
+    {
+        case OscWarpMode::off: return p;
+        case OscWarpMode::bendUp: return std::pow(p, 1.0 + 4.0 * a);
+        case OscWarpMode::bendDown: return 1.0 - std::pow(1.0 - p, 1.0 + 4.0 * a);
+        case OscWarpMode::asym:
+        case OscWarpMode::pwm: return asym(0.5 + 0.45 * a);
+        case OscWarpMode::fold:
+        {
+            double f = std::fmod(p * (1.0 + 3.0 * a), 2.0);
+            if (f < 0.0)
+                f += 2.0;
+            return f <= 1.0 ? f : 2.0 - f;
+        }
+        case OscWarpMode::cycleSync:
+        {
+            const double d = p * (1.0 + 15.0 * a * a * a);
+            return d - std::floor(d);
+        }
+        case OscWarpMode::bendPositive: return bend(0.8 * a);
+        case OscWarpMode::bendNegative: return bend(-0.8 * a);
+        case OscWarpMode::bendBipolar: return bend(0.8 * (1.0 - 2.0 * a));
+        case OscWarpMode::pulseWidth:
+        {
+            const double c = 1.0 - a;
+            return p < c && c > 1.0e-6 ? p / c : 0.0;
+        }
+        case OscWarpMode::asymPositive: return asym(0.5 - 0.4 * a);
+        case OscWarpMode::asymNegative: return asym(0.5 + 0.4 * a);
+        case OscWarpMode::selfPhaseDistortion: return p;
+    }
+    return p;
+}
+
+// --- dispatch -------------------------------------------------------------------
+
+float Oscillator::processSample(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount,
+                                float modulationAmount, OscWarpMode warp2Mode, float warp2Amount,
+                                bool exportGrains) noexcept
+{
+    secondOutput = 0.0f;
+    if (!std::isfinite(phaseModulation))
+        phaseModulation = 0.0;
+    const int engine = stored_.engine;
+    const int core = stored_.synthesisCore;
+    const SamplePlaybackData* sample = bank_ != nullptr ? bank_->sample() : nullptr;
+
+    if (stored_.frameSelection && engine == 0 && bank_ != nullptr && sample == nullptr && bank_->frameCount() >= 2)
+    {
+        const int n = bank_->frameCount();
+        const float p = clampUnit(position, 0.0f);
+        const float u = std::ceil(p * static_cast<float>(n));
+        const int i = u < 1.0f ? 0 : std::min(static_cast<int>(u) - 1, n - 1);
+        position = static_cast<float>(i) / static_cast<float>(n - 1);
+    }
+
+    if (core == 2)
+    {
+        if (engine == 0 && stored_.zadedSample)
+        {
+            if (sample == nullptr)
+                return 0.0f;
+            const float y = renderBankSample(position, phaseModulation, warpMode, warpAmount, warp2Mode, warp2Amount,
+                                             exportGrains);
+            lastOutput = y;
+            restartRequested_ = false;
+            return y;
+        }
+        if (engine == 0)
+            return processIndependentTable(position, phaseModulation, warpMode, warpAmount, warp2Mode, warp2Amount);
+        if (engine == 13)
+            return 0.0f; // struck body / independent partials join here
+        return processModelSample(position, phaseModulation, warpMode, warpAmount, modulationAmount);
+    }
+    if (engine != 0)
+        return processModelSample(position, phaseModulation, warpMode, warpAmount, modulationAmount);
+
+    // The vector transport mask joins with the vector players.
+    const bool vectorPlayback = core == 1 && (stored_.vectorSample.playbackOn || stored_.vectorGrain.enabled)
+        && sample != nullptr;
+    if (core != 0 && !vectorPlayback)
+        return processIndependentTable(position, phaseModulation, warpMode, warpAmount, warp2Mode, warp2Amount);
+
+    if (sample != nullptr)
+    {
+        const float y =
+            renderBankSample(position, phaseModulation, warpMode, warpAmount, warp2Mode, warp2Amount, exportGrains);
+        if (vectorPlayback)
+        {
+            lastOutput = y;
+            restartRequested_ = false;
+        }
+        return y;
+    }
+
+    if (stored_.waveCircuitEnabled)
+        return 0.0f; // the wave circuit renderer joins here
+
+    const bool clean = !stored_.outputTap && driftNow_ == 0.0f && driftTarget_ == 0.0f
+        && warp2Mode == OscWarpMode::off
+        && (warpMode == OscWarpMode::off || (warpMode != OscWarpMode::bendBipolar && !(warpAmount > 1.0e-6f)));
+    if (clean)
+        return processCleanWavetableSample(position, phaseModulation, warpMode, warpAmount, modulationAmount);
+    return processWavetableSample(position, phaseModulation, warpMode, warpAmount, modulationAmount, warp2Mode,
+                                  warp2Amount);
+}
+
+float Oscillator::renderBankSample(float, double, OscWarpMode, float, OscWarpMode, float, bool) noexcept
+{
+    // Spectral, vector grain, vector sample, instrument and plain sample
+    // playback of the bank's recording join here, in that order of
+    // preference; a spectral request without a player slot stays silent.
+    return 0.0f;
+}
+
+// --- shared renderer steps -----------------------------------------------------
+
+TEMBRA_OSC_INLINE void Oscillator::smoothControls() noexcept
+{
+    const float c = smooth15ms_;
+    characterNow_ += c * (characterTarget_ - characterNow_);
+    driftNow_ += c * (driftTarget_ - driftNow_);
+    detailNow_[0] += c * (stored_.detail1 - detailNow_[0]);
+    detailNow_[1] += c * (stored_.detail2 - detailNow_[1]);
+    detailNow_[2] += c * (stored_.detail3 - detailNow_[2]);
+}
+
+TEMBRA_OSC_INLINE void Oscillator::advanceDriftPhases() noexcept
+{
+    driftA_ += driftIncA_;
+    if (driftA_ >= 1.0)
+        driftA_ -= 1.0;
+    driftB_ += driftIncB_;
+    if (driftB_ >= 1.0)
+        driftB_ -= 1.0;
+    driftC_ += driftIncC_;
+    if (driftC_ >= 1.0)
+        driftC_ -= 1.0;
+    driftD_ += driftIncD_;
+    if (driftD_ >= 1.0)
+        driftD_ -= 1.0;
+}
+
+TEMBRA_OSC_INLINE double Oscillator::driftedIncrement(double base) noexcept
+{
+    if (!(driftNow_ > 0.0f))
+        return base;
+    const float w = oscillatorDriftWave(driftA_, driftB_, driftC_, driftD_, driftNow_);
+    return clampTo(base * (1.0 + driftNow_ * driftCentScale * w), 1.0e-10, 0.49);
+}
+
+TEMBRA_OSC_INLINE const Oscillator::FramePair& Oscillator::framePair(float position) noexcept
+{
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(position);
+    const int count = bank_ != nullptr ? bank_->frameCount() : 0;
+    if (bits != cachedPositionBits_ || count != cachedFrameCount_)
+    {
+        cachedPositionBits_ = bits;
+        cachedFrameCount_ = count;
+        pair_ = FramePair {};
+        pair_.frameCount = count;
+        if (count > 0)
+        {
+            const FrameSelection s = bank_->selectFrames(0, position); // NaN reads as 0
+            pair_.frameA = s.lowerFrame;
+            pair_.frameB = s.upperFrame;
+            pair_.fraction = s.fraction;
+        }
+    }
+    return pair_;
+}
+
+TEMBRA_OSC_INLINE float Oscillator::readFrames(const FramePair& pair, int level, double r) const noexcept
+{
+    if (pair.frameCount <= 0)
+        return 0.0f;
+    level = clampTo(level, 0, WavetableBank::mipLevelCount - 1);
+    const double x = r * WavetableBank::tableSize;
+    const int i = clampTo(static_cast<int>(x), 0, WavetableBank::tableSize - 1);
+    const float t = static_cast<float>(x - i);
+    const float* a = bank_->table(pair.frameA, level);
+    const float va = a[i] + (a[i + 1] - a[i]) * t;
+    if (pair.frameB == pair.frameA)
+        return va;
+    const float* b = bank_->table(pair.frameB, level);
+    const float vb = b[i] + (b[i + 1] - b[i]) * t;
+    return va + (vb - va) * pair.fraction;
+}
+
+TEMBRA_OSC_INLINE float Oscillator::declick(float sample) noexcept
+{
+    if (sourceChanged)
+    {
+        declickOffset_ = lastOutput - sample;
+        if (!std::isfinite(declickOffset_))
+            declickOffset_ = 0.0f;
+        sourceChanged = false;
+    }
+    if (declickOffset_ != 0.0f)
+    {
+        sample += declickOffset_;
+        declickOffset_ *= 1.0f - smooth15ms_;
+        if (std::abs(declickOffset_) < 1.0e-8f)
+            declickOffset_ = 0.0f;
+    }
+    lastOutput = sample;
+    return sample;
+}
+
+TEMBRA_OSC_INLINE void Oscillator::advancePhase(double inc) noexcept
+{
+    phase_ += inc;
+    phaseWrapped_ = false;
+    if (phase_ >= 1.0)
+    {
+        phase_ -= std::floor(phase_);
+        phaseWrapped_ = true;
+    }
+    if (!(phase_ >= 0.0 && phase_ < 1.0))
+        phase_ = wrapPhase(phase_);
+}
+
+// --- wavetable renderers --------------------------------------------------------
+
+float Oscillator::processCleanWavetableSample(float position, double phaseModulation, OscWarpMode, float,
+                                              float) noexcept
+{
+    if (bank_ == nullptr)
+        return 0.0f;
+    double r = wrapPhase(phase_ + phaseModulation);
+    smoothControls();
+    advanceDriftPhases();
+    const double inc = increment_;
+    int level = mipLevel_;
+    if (detailNow_[0] > 0.0f)
+    {
+        const double q = clampTo((0.45 - 12.0 * inc) / 0.35, 0.0, 1.0) * 0.14 * detailNow_[0];
+        r = frac(r + q * (0.72 * sourceSine(r) + 0.28 * (sourceSine(wrapPhase(r + 0.25)) - 1.0)));
+        level = WavetableBank::chooseMipLevel((1.0 + 6.0 * q) * inc * sampleRate_, sampleRate_);
+    }
+    float y = readFrames(framePair(position), level, r);
+    // The neutral colour setting is the common case: skip the call.
+    if (!(stored_.engine == 0 && characterNow_ == 0.35f && detailNow_[0] == 0.0f && detailNow_[1] == 0.0f))
+        y = colorSource(y, inc, nullptr);
+    y = declick(y);
+    advancePhase(inc);
+    return y;
+}
+
+float Oscillator::processWavetableSample(float position, double phaseModulation, OscWarpMode warpMode,
+                                         float warpAmount, float, OscWarpMode warp2Mode, float warp2Amount) noexcept
+{
+    if (bank_ == nullptr)
+        return 0.0f;
+    const FramePair& pair = framePair(position);
+    double r = wrapPhase(phase_ + phaseModulation);
+
+    const auto step = [&](double p, OscWarpMode mode, float amount) {
+        if (mode != OscWarpMode::selfPhaseDistortion)
+            return warpPhase(p, mode, amount);
+        const double a = std::isfinite(amount) ? clampTo(static_cast<double>(amount), 0.0, 1.0) : 0.0;
+        if (stored_.outputTap)
+            return frac(p + 0.6019104 * a * a * selfPd_.oldest());
+        const double depth = 8.0 * a * a * a * a;
+        return frac(p + depth * readFrames(pair, mipLevel_, p));
+    };
+    if (warp2Mode != OscWarpMode::off)
+        r = wrapPhase(step(r, warp2Mode, warp2Amount));
+    r = wrapPhase(step(r, warpMode, warpAmount));
+
+    smoothControls();
+    advanceDriftPhases();
+    const double inc = driftedIncrement(increment_);
+    int level = mipLevel_;
+    if (detailNow_[0] > 0.0f)
+    {
+        const double q = clampTo((0.45 - 12.0 * inc) / 0.35, 0.0, 1.0) * 0.14 * detailNow_[0];
+        r = frac(r + q * (0.72 * sourceSine(r) + 0.28 * (sourceSine(wrapPhase(r + 0.25)) - 1.0)));
+        level = WavetableBank::chooseMipLevel((1.0 + 6.0 * q) * inc * sampleRate_, sampleRate_);
+    }
+    float y = readFrames(pair, level, r);
+    if (stored_.outputTap)
+        selfPd_.write(y);
+    y = colorSource(y, inc, nullptr);
+    y = declick(y);
+    advancePhase(inc);
+    return y;
+}
+
+float Oscillator::processIndependentTable(float position, double phaseModulation, OscWarpMode warpMode,
+                                          float warpAmount, OscWarpMode warp2Mode, float warp2Amount) noexcept
+{
+    if (bank_ == nullptr || bank_->sample() != nullptr)
+        return 0.0f;
+    if (stored_.synthesisCore == 2)
+        return 0.0f; // the spectral table core joins here
+    const float y = vectorCore_.process(*bank_, sampleRate_, frequency_, phase_, position, phaseModulation, warpMode,
+                                        warpAmount, warp2Mode, warp2Amount, stored_.outputTap ? &selfPd_ : nullptr);
+    lastOutput = y;
+    if (stored_.outputTap)
+        selfPd_.write(y);
+    const double sum = phase_ + clampTo(frequency_ / sampleRate_, 0.0, 0.49);
+    phaseWrapped_ = sum >= 1.0;
+    phase_ = frac(sum);
+    coreOutput = y;
+    return y;
+}
+
+// --- model frame and classic sources ------------------------------------------
+
+float Oscillator::processModelSample(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount,
+                                     float modulationAmount) noexcept
+{
+    const int engine = stored_.engine;
+    double r = wrapPhase(phase_ + phaseModulation);
+    if (engine != 4)
+        r = wrapPhase(warpPhase(r, warpMode, warpAmount));
+
+    smoothControls();
+    double inc = increment_;
+    if (engine == 8)
+    {
+        if (legatoNote_ && detailNow_[2] > 1.0e-6f)
+            slideStartFrequency_ += glideCoefficient_ * (frequency_ - slideStartFrequency_);
+        else
+            slideStartFrequency_ = frequency_;
+        inc = clampTo(slideStartFrequency_ / sampleRate_, 1.0e-10, 0.49);
+    }
+    advanceDriftPhases();
+    inc = driftedIncrement(inc);
+
+    positionNow_ += smooth15ms_ * (clampUnit(position, 0.0f) - positionNow_);
+    float y = processSource(r, clampTo(inc, 1.0e-10, 0.49), modulationAmount, phaseModulation, positionNow_);
+    y = colorSource(y, inc, nullptr);
+    y = declick(y);
+
+    if (engine == 6)
+        partnerPhase_ = frac(partnerPhase_ + inc * 1.00156083);
+    else if (engine == 1)
+        subPhase_ = frac(subPhase_ + inc * 0.5);
+    advancePhase(inc);
+    return y;
+}
+
+float Oscillator::processSource(double phase, double increment, float modulationAmount, double phaseModulation,
+                                float position) noexcept
+{
+    const int engine = stored_.engine;
+    if (engine >= 7)
+        return 0.0f; // architecture sources join here
+    if (engine == 4)
+        return 0.0f; // the FM operator bank joins here
+    if (engine == 5)
+        return 0.0f; // the pure analog oscillator joins here
+
+    double p = phase;
+    double dt = increment;
+    const double pos = position;
+    const double C = characterNow_;
+    const double d1 = detailNow_[0];
+    const double d2 = detailNow_[1];
+    const int shape = stored_.sourceShape;
+
+    // Self phase modulation of the Hard Digital engine, faded out at high pitch.
+    double t = engine == 2 ? 0.09 + 0.045 * pos + 0.065 * d2 : 0.0;
+    t *= clampTo((0.45 - 12.0 * dt) / 0.35, 0.0, 1.0);
+    if (t != 0.0)
+    {
+        p = frac(p + t * (0.72 * sourceSine(wrapPhase(p)) + 0.28 * (sourceSine(wrapPhase(p + 0.25)) - 1.0)));
+        dt = std::min(dt * (1.0 + 6.0 * t), 0.49);
+    }
+    else
+    {
+        p = wrapPhase(p);
+    }
+    const double w = clampTo((0.45 - 7.0 * dt) / 0.3, 0.0, 1.0);
+
+    // Harmonic k with an offset, silent once k dt reaches 0.45.
+    const auto h = [dt](double at, int k, double offset) -> double {
+        return k * dt < 0.45 ? sourceSine(wrapPhase(k * at + offset)) : 0.0;
+    };
+    const auto triangle = [&h](double at) {
+        return 0.81056947 * (h(at, 1, 0.25) + h(at, 3, 0.25) / 9.0 + h(at, 5, 0.25) / 25.0 + h(at, 7, 0.25) / 49.0);
+    };
+    // Base shape and its shape layer at a phase.
+    const auto shaped = [&](double at) {
+        switch (shape)
+        {
+            case 3: return (sourceSine(at) + 0.38 * pos * w * h(at, 3, 0.0)) / (1.0 + 0.07 * pos);
+            case 2: return triangle(at) + 0.23 * pos * w * h(at, 2, 0.25);
+            case 1: return bandLimitedPulse(at, dt, 0.5 - 0.4 * pos);
+            default: return (bandLimitedSaw(at, dt) + 0.28 * pos * w * h(at, 2, 0.17)) / (1.0 + 0.12 * pos);
+        }
+    };
+
+    double z = shaped(p);
+    double result = z;
+    switch (engine)
+    {
+        case 1: // Vintage: pulse layer, sub square, warm layer
+        {
+            if (shape == 2)
+                z += 0.18 * w * h(p, 3, 0.25);
+            const double pulse = bandLimitedPulse(frac(p + 0.17), dt, 0.27 + 0.16 * C);
+            const double sub = bandLimitedPulse(wrapPhase(subPhase_), dt * 0.5, 0.5);
+            const double z2 = 0.92 * z + 0.08 * C * triangle(p);
+            const double u = z2 + (0.08 + 0.16 * C) * w * h(p, 2, 0.08);
+            result = u * (1.0 - 0.45 * d2) + 0.65 * d2 * pulse + 0.55 * d1 * sub;
+            break;
+        }
+        case 2: // Hard Digital: phase-offset layer and harmonic stack
+        {
+            double layer = 0.0;
+            switch (shape)
+            {
+                case 1: layer = h(p, 1, 0.43) + 0.33 * h(p, 3, 0.29); break;
+                case 2: layer = 0.8 * h(p, 1, 0.43) + 0.2 * h(p, 3, 0.29); break;
+                case 3: layer = h(p, 1, 0.18 + 0.29 * C); break;
+                default: layer = bandLimitedSaw(frac(p + 0.18 + 0.29 * C), dt); break;
+            }
+            const double z2 = z + 0.65 * C * layer;
+            const double k = 0.38 * h(p, 2, 0.11) + 0.23 * h(p, 3, 0.31);
+            const double j = d1 * w;
+            result = (z2 + j * k) / (1.0 + 0.4 * C + 0.25 * j);
+            break;
+        }
+        case 3: // Electric: harmonic colour and ring layer
+        {
+            const double z3 = 0.55 * z + 0.3 * h(p, 1, 0.0) + C * (0.3 * h(p, 3, 0.11) + 0.2 * h(p, 7, 0.23))
+                + 0.15 * (1.0 - C) * h(p, 2, 0.0);
+            const double u = d2 * w;
+            result = z3 * (1.0 - 0.55 * u) + 0.9 * u * z3 * h(p, 2, 0.25);
+            break;
+        }
+        case 6: // Poly Circuit: two coupled oscillators
+        {
+            const double r = wrapPhase(partnerPhase_);
+            const double o = p + 0.105 * C * w * sourceSine(r);
+            const double x1 = shaped(frac(o));
+            const double x2 = shaped(r);
+            const double q = (1.0 - d1) * x1 + d1 * x2;
+            result = 0.92 * q + (0.1 + 0.12 * C) * w * h(p, 2, 0.21);
+            break;
+        }
+        default: break;
+    }
+    return static_cast<float>(result);
+}
+
+// --- colour stage -------------------------------------------------------------
+
+void Oscillator::sourceTone(float cutoffHz, float resonance) noexcept
+{
+    const float fs = static_cast<float>(sampleRate_);
+    const float cutoff = std::isfinite(cutoffHz) ? clampTo(cutoffHz, 10.0f, 0.4f * fs) : 10.0f;
+    if (cutoff == toneCutoff_ && resonance == toneResonance_)
+        return;
+    toneCutoff_ = cutoff;
+    toneResonance_ = resonance;
+    const double g = std::tan(std::numbers::pi * cutoff / sampleRate_);
+    const double k = 2.0 - 1.65 * resonance;
+    const double a1 = 1.0 / (1.0 + g * (g + k));
+    toneDamping_ = static_cast<float>(k);
+    toneA1_ = static_cast<float>(a1);
+    toneA2_ = static_cast<float>(g * a1);
+    toneA3_ = static_cast<float>(g * g * a1);
+}
+
+TEMBRA_OSC_INLINE float Oscillator::toneStep(float x) noexcept
+{
+    const float e = x - toneIc2_;
+    toneBandPass_ = toneA1_ * toneIc1_ + toneA2_ * e;
+    toneLowPass_ = toneIc2_ + toneA2_ * toneIc1_ + toneA3_ * e;
+    toneIc1_ = 2.0f * toneBandPass_ - toneIc1_;
+    toneIc2_ = 2.0f * toneLowPass_ - toneIc2_;
+    return toneLowPass_;
+}
+
+TEMBRA_OSC_INLINE float Oscillator::dcBlock(float y) noexcept
+{
+    dcState_ += smooth5Hz_ * (y - dcState_);
+    return y - dcState_;
+}
+
+float Oscillator::driveSource(float sample, float amount, float bias) noexcept
+{
+    if (!(amount > 0.0f))
+    {
+        driveHistoryValid_ = false;
+        return sample;
+    }
+    const double g = 4.65 * amount + 0.35;
+    const double u = g * sample + bias;
+    const double root = std::sqrt(u * u + 1.0);
+    if (!driveHistoryValid_)
+    {
+        drivePreviousU_ = u;
+        drivePreviousRoot_ = root;
+        driveHistoryValid_ = true;
+    }
+    const double s = (u + drivePreviousU_) / (root + drivePreviousRoot_);
+    drivePreviousU_ = u;
+    drivePreviousRoot_ = root;
+    const float biasTerm = bias / std::sqrt(bias * bias + 1.0f);
+    const double y = sample + amount * (std::sqrt(g * g + 1.0) * (s - biasTerm) / g - sample);
+    return static_cast<float>(y);
+}
+
+float Oscillator::shapeWavetableColour(float dry, float bandPass, float lowPass) const noexcept
+{
+    const float c = characterNow_;
+    const float d = std::max((0.35f - c) / 0.35f, 0.0f);
+    const float b = std::max((c - 0.35f) / 0.65f, 0.0f);
+    const float p2 = detailNow_[1];
+    return (dry * (1.0f - 0.8f * d) + 0.8f * d * lowPass + 0.75f * b * (dry - lowPass)) * (1.0f - 0.65f * p2)
+        + 1.1f * p2 * toneDamping_ * bandPass;
+}
+
+float Oscillator::colorSource(float x, double increment, float* secondChannel) noexcept
+{
+    const int engine = stored_.engine;
+    const float f = static_cast<float>(increment * sampleRate_);
+    const float C = characterNow_;
+    const float p1 = detailNow_[0];
+    const float p2 = detailNow_[1];
+    const auto dueCoefficients = [this] {
+        if (toneCountdown_-- <= 0)
+        {
+            toneCountdown_ = 31;
+            return true;
+        }
+        return false;
+    };
+
+    switch (engine)
+    {
+        case 4: return x;
+        case 0:
+        {
+            if (C == 0.35f && p1 == 0.0f && p2 == 0.0f)
+                return x;
+            if (dueCoefficients())
+                sourceTone((p2 > 0.0f ? 3.0f : 2.0f) * f, 0.8f * p2);
+            float secondInput = secondChannel != nullptr ? *secondChannel : 0.0f;
+            toneStep(x);
+            const float y = shapeWavetableColour(x, toneBandPass_, toneLowPass_);
+            if (secondChannel != nullptr)
+            {
+                // Second channel: own integrators and DC state, same coefficients.
+                std::swap(toneIc1_, secondToneIc1_);
+                std::swap(toneIc2_, secondToneIc2_);
+                toneStep(secondInput);
+                const float y2 = shapeWavetableColour(secondInput, toneBandPass_, toneLowPass_);
+                std::swap(toneIc1_, secondToneIc1_);
+                std::swap(toneIc2_, secondToneIc2_);
+                secondDcState_ += smooth5Hz_ * (y2 - secondDcState_);
+                *secondChannel = y2 - secondDcState_;
+            }
+            return dcBlock(y);
+        }
+        case 1:
+        {
+            if (dueCoefficients())
+                sourceTone((10.0f - 6.0f * C) * f, 0.14f);
+            const float low = toneStep(x);
+            const float mixed = x * (1.0f - 0.35f * C) + 0.35f * C * low;
+            return dcBlock(driveSource(mixed, 0.45f * C + 0.18f, 0.16f * C + 0.08f));
+        }
+        case 3:
+        {
+            if (dueCoefficients())
+                sourceTone((8.0f * p1 + 1.5f) * f, 0.78f);
+            toneStep(x);
+            return dcBlock(x * (1.0f - 0.55f * p1) + 1.2f * p1 * toneDamping_ * toneBandPass_);
+        }
+        case 5:
+        {
+            const float b = std::max((C - 0.35f) / 0.65f, 0.0f);
+            const float a = 0.75f * b + p1 * (1.0f - 0.75f * b);
+            if (a == 0.0f && p2 == 0.0f)
+                return x;
+            float y = x;
+            if (a > 0.0f)
+                y = driveSource(y, a, 0.12f * a);
+            return dcBlock(y);
+        }
+        case 6:
+        {
+            const float e = std::max((p2 - 0.12f) / 0.88f, 0.0f);
+            const float h = e * e * (3.0f - 2.0f * e);
+            if (dueCoefficients())
+                sourceTone((7.0f * C + 3.5f) * f * (1.0f - 0.5f * C * h), 0.33f * h + 0.35f * p2 + 0.32f);
+            float y = x + regenFeedback_ * (h == 0.0f ? 0.25f * p2 : 0.25f * p2 + 0.15f * h);
+            y = driveSource(y, 0.45f * C + 0.35f, 0.1f);
+            y = 0.88f * toneStep(y);
+            if (h > 0.0f)
+                y /= 1.0f + 0.24f * h;
+            regenFeedback_ = y;
+            return dcBlock(y);
+        }
+        default: return dcBlock(x); // engines 2 and 7 to 13
+    }
+}
+} // namespace tembra

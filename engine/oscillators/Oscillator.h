@@ -1,0 +1,277 @@
+// Oscillator: one sound source of a voice (and of each of its unison copies).
+//
+// One object carries the state of every engine it can play and the stored,
+// clamped OscillatorSourceParameters chooses which one sounds. Per block the
+// voice hands it the record (setSourceParameters), per note it seeds the
+// drift identity and starts or releases the source, and per sample it calls
+// processSample, which dispatches to a renderer:
+//
+//   engine 0, no core       -> clean or warped wavetable renderer (bank tables)
+//   engine 0, core 1        -> Vector table core
+//   engines 1 to 13         -> model frame around processSource
+//   bank with a recording   -> sample players
+//
+// The model frame smooths character, drift, details and position, applies
+// drift and the colour stage, declicks source changes and advances the
+// phase; processSource holds the classic sources of the Vintage, Hard
+// Digital, Electric and Poly Circuit engines. Renderers of the other engines
+// (FM operators, analog-modelled and architecture sources, wave circuit and
+// spectral table core, partial and overtone banks, sample, grain and
+// spectral players) join at the marked places in Oscillator.cpp; until they
+// do, those engines render silence.
+//
+// Fixed size, no allocation after construction, no locks: the bank is the
+// only shared object and it is immutable.
+#pragma once
+
+#include "engine/oscillators/Fm4Parameters.h"
+#include "engine/oscillators/OscWarpMode.h"
+#include "engine/oscillators/OscillatorSourceParameters.h"
+#include "engine/oscillators/VectorTableCore.h"
+#include "engine/oscillators/WavetableBank.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <span>
+
+namespace tembra
+{
+class VectorSpectralPlayback;
+
+// Slow pitch drift wave (-1..1) from the fixed phase pair A, B and, above
+// 3 cents, the identity-derived pair C, D faded in up to 85 %.
+float oscillatorDriftWave(double a, double b, double c, double d, float driftCents) noexcept;
+
+// Drift hash of a 32-bit value, a number in [0, 1).
+double oscillatorDriftHash(std::uint32_t value) noexcept;
+
+class Oscillator
+{
+public:
+    static constexpr std::uint32_t defaultSeed = 0x4F524741u;
+
+    Oscillator();
+
+    // [audio] Rate (the voice's internal rate), bank (null allowed) and the
+    // host rate before oversampling (0 when unknown).
+    void prepare(double sampleRate, const WavetableBank* bank, double baseSampleRate);
+    void updateTuning() noexcept;
+    // [audio] Non-finite or negative frequencies give 0 Hz.
+    void setFrequency(double hz) noexcept;
+    void reset(double startPhase) noexcept;
+    void setDriftIdentity(std::uint32_t identity) noexcept;
+    void setSourceParameters(const OscillatorSourceParameters& params, const Fm4Parameters& fm) noexcept;
+    static void setUnisonSourceParameters(std::span<Oscillator> copies, const OscillatorSourceParameters& params,
+                                          const Fm4Parameters& fm) noexcept;
+    // Per-voice modulation offsets added to character and drift before clamping.
+    void setSourceOffsets(float characterOffset, float driftOffset) noexcept;
+    void syncPhase(double phase) noexcept;
+    bool playsInstrument() const noexcept;
+    void primeAnalogAttack(float position) noexcept;
+    void sourceNoteOn(bool newNote) noexcept;
+    void setNoteExpression(float expression, bool legato, int note) noexcept;
+    void restartInstrumentOneShots() noexcept;
+    void sourceNoteOff() noexcept;
+    void clearSource() noexcept;
+    // The voice's phase-vocoder player slot for this copy (may stay null).
+    void setSpectralPlayback(std::atomic<VectorSpectralPlayback*>* slot) noexcept { spectralPlayback_ = slot; }
+
+    // [audio] One source sample (the mid value for stereo renderers).
+    float processSample(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount,
+                        float modulationAmount, OscWarpMode warp2Mode, float warp2Amount, bool exportGrains) noexcept;
+
+    // [audio] Raw source of the non-wavetable engines at a phase and increment.
+    float processSource(double phase, double increment, float modulationAmount, double phaseModulation,
+                        float position) noexcept;
+
+    // [any] Phase warp of a phase in [0, 1); the amount is clamped to 0..1.
+    static double warpPhase(double phase, OscWarpMode mode, float amount) noexcept;
+
+    // Renderers (the dispatcher chooses; public for previews and tests).
+    float processCleanWavetableSample(float position, double phaseModulation, OscWarpMode, float, float) noexcept;
+    float processWavetableSample(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount,
+                                 float, OscWarpMode warp2Mode, float warp2Amount) noexcept;
+    float processModelSample(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount,
+                             float modulationAmount) noexcept;
+    float processIndependentTable(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount,
+                                  OscWarpMode warp2Mode, float warp2Amount) noexcept;
+
+    // Colour stage and its building blocks.
+    float colorSource(float sample, double increment, float* secondChannel) noexcept;
+    void sourceTone(float cutoffHz, float resonance) noexcept;
+    float driveSource(float sample, float amount, float bias) noexcept;
+    float shapeWavetableColour(float dry, float bandPass, float lowPass) const noexcept;
+
+    // Read access for the voice, previews and tests.
+    const OscillatorSourceParameters& sourceParameters() const noexcept { return stored_; }
+    const WavetableBank* bank() const noexcept { return bank_; }
+    double sampleRate() const noexcept { return sampleRate_; }
+    double frequency() const noexcept { return frequency_; }
+    double increment() const noexcept { return increment_; }
+    double phase() const noexcept { return phase_; }
+    double samplePhaseOffset() const noexcept { return samplePhaseOffset_; }
+    double subPhase() const noexcept { return subPhase_; }
+    double partnerPhase() const noexcept { return partnerPhase_; }
+    bool phaseWrapped() const noexcept { return phaseWrapped_; }
+    int mipLevel() const noexcept { return mipLevel_; }
+    int tapLength() const noexcept { return selfPd_.length; }
+    std::uint32_t driftIdentity() const noexcept { return driftIdentity_; }
+    std::uint32_t grainSeed() const noexcept { return grainSeed_; }
+    std::array<double, 4> driftPhases() const noexcept { return {driftA_, driftB_, driftC_, driftD_}; }
+    std::array<double, 2> driftRates() const noexcept { return {driftRateC_, driftRateD_}; }
+    bool noteActive() const noexcept { return noteActive_; }
+    bool legatoNote() const noexcept { return legatoNote_; }
+    int noteNumber() const noexcept { return noteNumber_; }
+    float noteExpression() const noexcept { return noteExpression_; }
+    float characterNow() const noexcept { return characterNow_; }
+    float driftNow() const noexcept { return driftNow_; }
+    float characterTarget() const noexcept { return characterTarget_; }
+    float driftTarget() const noexcept { return driftTarget_; }
+    float detailNow(int index) const noexcept // 0..2 for details 1..3
+    {
+        return detailNow_[static_cast<std::size_t>(index < 0 ? 0 : (index > 2 ? 2 : index))];
+    }
+    float positionNow() const noexcept { return positionNow_; }
+    float declickOffset() const noexcept { return declickOffset_; }
+    double slideStartFrequency() const noexcept { return slideStartFrequency_; }
+    float emberAccentLevel() const noexcept { return accentLevel_; }
+
+    // Zaded sample and resonator controls as the sample players will read them.
+    struct ZadedControls
+    {
+        float grainRateFactor = 0.0f;  // 0: the sample's own rate
+        float grainEnvelope = -1.0f;   // -1: the sample's own value
+        float grainPitchRandom = -1.0f; // semitones, -1: the sample's own
+        float grainStartWidth = -1.0f;
+        bool pitchQuantize = false;
+        std::int32_t pitchScale = 0xFFF;
+        bool sourceLevels = false;
+        bool normaliseSample = false;
+        float resonatorMix = 0.0f;
+        float resonatorCoarse = 0.0f;
+        float resonatorResonance = 0.3f;
+        float resonatorInharmonicity = 0.0f;
+        std::uint8_t resonatorModel = 0;
+    };
+    const ZadedControls& zadedControls() const noexcept { return zaded_; }
+
+    // Wave circuit levels derived from its controls.
+    struct WaveCircuitLevels
+    {
+        float source = 0.0f;
+        float noise = 0.0f;
+        float modulator = 0.0f;
+        float mixer = 0.0f;
+        float fmDepthHz = 0.0f;
+        float dcCutHz = 0.0f;
+        float dcCutPole = 1.0f;
+    };
+    const WaveCircuitLevels& waveCircuitLevels() const noexcept { return circuit_; }
+
+    // Written by the voice before each sample / read after it.
+    float modulationInput = 0.0f;
+    float lastOutput = 0.0f;
+    float secondOutput = 0.0f;
+    float coreOutput = 0.0f;
+    // The voice may set this directly (FM parameters in force changed).
+    bool sourceChanged = false;
+
+private:
+    struct FramePair
+    {
+        int frameA = 0;
+        int frameB = 0;
+        float fraction = 0.0f;
+        int frameCount = 0;
+    };
+
+    void computeRateConstants() noexcept;
+    void updateTargets() noexcept;
+    void clearColourState() noexcept;
+    void smoothControls() noexcept;
+    void advanceDriftPhases() noexcept;
+    double driftedIncrement(double base) noexcept;
+    const FramePair& framePair(float position) noexcept;
+    float readFrames(const FramePair& pair, int level, double readPhase) const noexcept;
+    float declick(float sample) noexcept;
+    void advancePhase(double inc) noexcept;
+    float renderBankSample(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount,
+                           OscWarpMode warp2Mode, float warp2Amount, bool exportGrains) noexcept;
+    float toneStep(float x) noexcept;
+    float dcBlock(float y) noexcept;
+
+    // Settings
+    const WavetableBank* bank_ = nullptr;
+    std::atomic<VectorSpectralPlayback*>* spectralPlayback_ = nullptr;
+    OscillatorSourceParameters stored_ {};
+    Fm4Parameters fm_ {};
+    std::int32_t fmAlgorithm_ = 0;
+    ZadedControls zaded_ {};
+    float grainRatioCache_ = -2.0f; // forces the first computation
+    WaveCircuitLevels circuit_ {};
+    double sampleRate_ = 44100.0;
+    double frequency_ = 440.0;
+    double increment_ = 0.0;
+    int mipLevel_ = 0;
+    std::uint32_t driftIdentity_ = 0x01234567u;
+    std::uint32_t grainSeed_ = defaultSeed;
+
+    // Rate-dependent coefficients
+    float smooth15ms_ = 0.0f;
+    float smooth5Hz_ = 0.0f;
+    float noise150Hz_ = 0.0f;
+    float noise150HzGain_ = 0.0f;
+    double driftIncA_ = 0.0, driftIncB_ = 0.0, driftIncC_ = 0.0, driftIncD_ = 0.0;
+    double driftRateC_ = 0.36103038787841796;
+    double driftRateD_ = 0.201616507768631;
+    double glideCoefficient_ = 0.0; // set by the Ember architecture
+
+    // Runtime control state
+    float characterNow_ = 0.35f, driftNow_ = 0.0f;
+    float characterTarget_ = 0.35f, driftTarget_ = 0.0f;
+    float characterOffset_ = 0.0f, driftOffset_ = 0.0f;
+    std::array<float, 3> detailNow_ {};
+    float noteExpression_ = 1.0f;
+    bool legatoNote_ = false;
+    bool noteActive_ = false;
+    bool restartRequested_ = false;
+    int noteNumber_ = -1;
+    float positionNow_ = 0.0f;
+    float declickOffset_ = 0.0f;
+    float accentLevel_ = 0.0f;
+
+    // Phase state
+    double phase_ = 0.0;
+    double samplePhaseOffset_ = 0.0;
+    double subPhase_ = 0.0;
+    double partnerPhase_ = 0.0;
+    double thirdPhase_ = 0.0;
+    double syncedPhase_ = 0.0;
+    double slideStartFrequency_ = 0.0;
+    bool phaseWrapped_ = false;
+    double driftA_ = 0.0, driftB_ = 0.217;
+    double driftC_ = 0.996583104133606, driftD_ = 0.4711759090423584;
+
+    // Frame-selection cache
+    FramePair pair_ {};
+    std::uint32_t cachedPositionBits_ = 0;
+    int cachedFrameCount_ = -1;
+
+    // Colour stage
+    float toneIc1_ = 0.0f, toneIc2_ = 0.0f;
+    float toneA1_ = 0.0f, toneA2_ = 0.0f, toneA3_ = 0.0f, toneDamping_ = 2.0f;
+    float toneCutoff_ = -1.0f, toneResonance_ = -1.0f;
+    float toneBandPass_ = 0.0f, toneLowPass_ = 0.0f;
+    int toneCountdown_ = 0;
+    float dcState_ = 0.0f;
+    double drivePreviousU_ = 0.0, drivePreviousRoot_ = 0.0;
+    bool driveHistoryValid_ = false;
+    float regenFeedback_ = 0.0f;
+    float secondToneIc1_ = 0.0f, secondToneIc2_ = 0.0f, secondDcState_ = 0.0f;
+
+    // Output tap ring for self phase distortion
+    VectorSelfPD selfPd_ {};
+    VectorTableCore vectorCore_ {};
+};
+} // namespace tembra

@@ -1,0 +1,67 @@
+// Vector table core: level, warps and the frame-pair read.
+#include "engine/oscillators/VectorTableCore.h"
+
+#include "engine/oscillators/Oscillator.h"
+#include "engine/oscillators/WavetableBank.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tembra
+{
+namespace
+{
+float readPair(const WavetableBank& bank, const FrameSelection& s, double phase) noexcept
+{
+    const double x = phase * WavetableBank::tableSize;
+    int i = static_cast<int>(x);
+    i = std::clamp(i, 0, WavetableBank::tableSize - 1);
+    const float t = static_cast<float>(x - i);
+    const float* a = bank.table(s.lowerFrame, s.level);
+    const float va = a[i] + (a[i + 1] - a[i]) * t;
+    if (s.frameCount < 2)
+        return va;
+    const float* b = bank.table(s.upperFrame, s.level);
+    const float vb = b[i] + (b[i + 1] - b[i]) * t;
+    return va + (vb - va) * s.fraction;
+}
+
+double frac(double x) noexcept { return x - std::floor(x); }
+} // namespace
+
+double VectorTableCore::warp(double phase, OscWarpMode mode, float amount) noexcept
+{
+    return Oscillator::warpPhase(phase, mode, amount);
+}
+
+float VectorTableCore::process(const WavetableBank& bank, double sampleRate, double frequency, double phase,
+                               float position, double phaseModulation, OscWarpMode warpMode, float warpAmount,
+                               OscWarpMode warp2Mode, float warp2Amount, const VectorSelfPD* selfPd) const noexcept
+{
+    if (bank.sample() != nullptr || bank.frameCount() < 1)
+        return 0.0f;
+    const int level = WavetableBank::chooseMipLevel(std::abs(frequency), sampleRate);
+    const FrameSelection s = bank.selectFrames(level, position);
+    double r = phase + phaseModulation;
+    r = std::isfinite(r) ? frac(r) : 0.0;
+
+    const auto coreWarp = [&](double p, OscWarpMode mode, float amount) {
+        if (mode != OscWarpMode::selfPhaseDistortion)
+            return warp(p, mode, amount);
+        if (selfPd != nullptr)
+        {
+            const float a = std::isfinite(amount) ? std::clamp(amount, 0.0f, 1.0f) : 0.0f;
+            return frac(p + 0.6019104 * a * a * selfPd->oldest());
+        }
+        const float a = std::isfinite(amount) ? std::min(amount, 1.0f) : 0.0f;
+        const double depth = a < 0.0f ? 0.0 : 8.0 * a * a * a * a;
+        return frac(p + depth * readPair(bank, s, p));
+    };
+    if (warp2Mode != OscWarpMode::off)
+        r = coreWarp(r, warp2Mode, warp2Amount);
+    r = coreWarp(r, warpMode, warpAmount);
+    if (!(r >= 0.0 && r < 1.0))
+        r = std::isfinite(r) ? frac(r) : 0.0;
+    return readPair(bank, s, r);
+}
+} // namespace tembra

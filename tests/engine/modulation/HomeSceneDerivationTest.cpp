@@ -1,0 +1,583 @@
+// Home performance derivation, CUSTOM lanes, power scenes and the scene
+// modulation cache, checked against the worked examples.
+#include "engine/modulation/CustomScene.h"
+#include "engine/modulation/HomeSceneDerivation.h"
+#include "engine/modulation/PowerScene.h"
+
+#include "tests/support/AllocationGuard.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace tembra
+{
+namespace
+{
+// Point at corner c of the default square.
+constexpr ScenePoint cornerPoint[4] = {{0.0f, 1.0f}, {1.0f, 1.0f}, {0.0f, 0.0f}, {1.0f, 0.0f}};
+
+HomeSceneAudioState soundAt(int bank, float amount, ScenePoint point)
+{
+    HomeSceneAudioState s;
+    s.osc1Position = s.osc2Position = s.osc3Position = s.osc4Position = 0.25f;
+    s.gain = {1.0f, 0.5f, 0.5f, 0.5f};
+    s.filter1CutoffHz = 1000.0f;
+    s.filter1Drive = 2.0f;
+    s.filter1SceneCutoff = true;
+    s.subGain = 0.5f;
+    s.fmAmount = 0.4f;
+    s.vectorAmount = 0.7f;
+    s.vectorX = point.x;
+    s.vectorY = point.y;
+    s.performance.bank = bank;
+    s.performance.amount = amount;
+    return s;
+}
+
+HomeSceneAudioState derived(const HomeSceneAudioState& in, float motionX = 0.0f, float motionY = 0.0f)
+{
+    HomeSceneAudioState out = in;
+    deriveHomePerformance(out, in, motionX, motionY);
+    return out;
+}
+
+// ------------------------------------------------------------ TONE
+
+TEST(HomeSceneTone, CornerAAbsolute)
+{
+    const auto out = derived(soundAt(1, 1.0f, cornerPoint[0]));
+    for (int k = 0; k < 4; ++k)
+        EXPECT_FLOAT_EQ(out.position(k), 0.15f);
+    EXPECT_NEAR(out.filter1CutoffHz, 18000.0f, 0.5f);
+    EXPECT_FLOAT_EQ(out.filter1Drive, 1.0f);
+    EXPECT_FLOAT_EQ(out.sculptAmount, 0.0f);
+    EXPECT_EQ(out.sculptMode, 2);
+    EXPECT_FLOAT_EQ(out.vectorAmount, 0.0f);
+    EXPECT_FLOAT_EQ(out.pitchOffset, 0.0f);
+}
+
+TEST(HomeSceneTone, CornerARelativeKeepsTheSound)
+{
+    auto in = soundAt(1, 1.0f, cornerPoint[0]);
+    in.performance.relativeTone = true;
+    const auto out = derived(in);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_FLOAT_EQ(out.position(k), 0.25f);
+    EXPECT_NEAR(out.filter1CutoffHz, 1000.0f, 0.01f);
+    EXPECT_NEAR(out.filter1Drive, 2.0f, 1e-5f);
+    EXPECT_EQ(out.sculptMode, 2);
+    EXPECT_FLOAT_EQ(out.sculptAmount, 0.0f);
+    EXPECT_EQ(out.coarseSemitones, in.coarseSemitones);
+}
+
+TEST(HomeSceneTone, HalfWayToCornerB)
+{
+    auto in = soundAt(1, 0.5f, cornerPoint[1]);
+    auto out = derived(in);
+    EXPECT_FLOAT_EQ(out.osc3Position, 0.45f);
+    EXPECT_NEAR(out.filter1CutoffHz, 2828.427f, 0.05f);
+
+    in.filter1SceneCutoff = false;
+    out = derived(in);
+    EXPECT_FLOAT_EQ(out.filter1CutoffHz, 1000.0f) << "filter 1 stays without its scene cutoff switch";
+    EXPECT_FLOAT_EQ(out.filter2CutoffHz, in.filter2CutoffHz);
+}
+
+TEST(HomeSceneTone, PitchFoldIsLimitedByTheHighestOscillator)
+{
+    auto in = soundAt(1, 1.0f, cornerPoint[0]);
+    in.performance.tonePitch = {12.0f, 0.0f, 0.0f, 0.0f};
+    in.coarseSemitones = {40, -10, 0, 0};
+    const auto out = derived(in);
+    EXPECT_EQ(out.coarseSemitones, (std::array<std::int32_t, 4> {48, -2, 8, 8}));
+    EXPECT_FLOAT_EQ(out.pitchOffset, 8.0f);
+    for (float fine : out.fineCents)
+        EXPECT_NEAR(fine, 0.0f, 1e-3f);
+}
+
+TEST(HomeSceneTone, BadTonePitchesAreMadeSafe)
+{
+    auto in = soundAt(1, 1.0f, ScenePoint {0.5f, 1.0f}); // half A, half B
+    in.performance.tonePitch = {std::numeric_limits<float>::quiet_NaN(), 30.0f, 0.0f, 0.0f};
+    const auto out = derived(in);
+    EXPECT_FLOAT_EQ(out.pitchOffset, 12.0f); // 0.5 x 0 + 0.5 x 24
+    EXPECT_EQ(out.coarseSemitones[0], 12);
+}
+
+// ------------------------------------------------------------ FX
+
+TEST(HomeSceneFx, CornerCAbsolute)
+{
+    auto in = soundAt(2, 1.0f, cornerPoint[2]);
+    in.fxSlots[0] = {15, 0.9f, 0.0f};
+    in.fxSlots[1] = {14, 0.9f, 0.0f};
+    in.fxSlots[2] = {23, 0.9f, 0.0f};
+    in.fxSlots[3] = {0, 0.9f, 5.0f};
+    in.fxSlots[4] = {1, 0.9f, 5.0f};
+    const auto out = derived(in);
+    EXPECT_FLOAT_EQ(out.fxDistDriveDb, 14.0f);
+    EXPECT_FLOAT_EQ(out.fxDelayMix, 0.28f);
+    EXPECT_FLOAT_EQ(out.fxReverbMix, 0.16f);
+    EXPECT_FLOAT_EQ(out.fxChorusMix, 0.1f);
+    EXPECT_FLOAT_EQ(out.fxSlots[0].mix, 0.28f);
+    EXPECT_FLOAT_EQ(out.fxSlots[1].mix, 0.16f);
+    EXPECT_FLOAT_EQ(out.fxSlots[2].mix, 0.1f);
+    EXPECT_EQ(out.fxSlots[3], in.fxSlots[3]);
+    EXPECT_FLOAT_EQ(out.fxSlots[4].distDriveDb, 14.0f);
+    EXPECT_FLOAT_EQ(out.fxSlots[4].mix, 0.9f);
+}
+
+// ------------------------------------------------------------ DEZUV EDU, banks, layers
+
+TEST(HomeSceneDerivation, MassAndGrain)
+{
+    auto in = soundAt(0, 0.0f, cornerPoint[0]);
+    in.performance.soundDnaMass = 1.0f;
+    in.performance.soundDnaGrain = 0.5f;
+    auto out = derived(in);
+    EXPECT_FLOAT_EQ(out.subGain, 0.7f);
+    EXPECT_FLOAT_EQ(out.gain[0], 0.88f);
+    EXPECT_FLOAT_EQ(out.gain[1], 0.44f);
+    EXPECT_FLOAT_EQ(out.fmAmount, 0.8f);
+    EXPECT_FLOAT_EQ(out.ringAmount, 0.16f);
+    EXPECT_FLOAT_EQ(out.vectorAmount, 0.7f) << "bank 0 keeps the vector amount";
+
+    in.subGain = 0.9f;
+    out = derived(in);
+    EXPECT_FLOAT_EQ(out.subGain, 1.0f);
+}
+
+TEST(HomeSceneDerivation, ZeroAmountOnlyClearsTheVectorAmount)
+{
+    const auto in = soundAt(3, 0.0f, cornerPoint[1]);
+    auto out = derived(in);
+    auto expected = in;
+    expected.vectorAmount = 0.0f;
+    EXPECT_TRUE(sameHomeSceneInput(out, expected));
+
+    auto odd = soundAt(7, 1.0f, cornerPoint[1]);
+    out = derived(odd);
+    odd.vectorAmount = 0.0f;
+    EXPECT_TRUE(sameHomeSceneInput(out, odd)) << "unknown banks derive nothing";
+}
+
+TEST(HomeSceneDerivation, LayersRunToneCustomFxAtTheirOwnDepths)
+{
+    auto in = soundAt(1, 1.0f, cornerPoint[3]);
+    auto& perf = in.performance;
+    perf.layered = true;
+    perf.layerDepth = {0.5f, 1.0f, 0.0f, 0.25f};
+    perf.layerPosition = {ScenePoint {0.2f, 0.3f}, cornerPoint[1], cornerPoint[2], cornerPoint[3]};
+    perf.layerAnchors[0] = {{{0.0f, 0.9f}, {0.9f, 1.0f}, {0.1f, 0.0f}, {1.0f, 0.1f}}};
+    perf.customLanes[0].target = 6; // FM to 1.0 at corner D
+    perf.customLanes[0].corners = {0.0f, 0.0f, 0.0f, 1.0f};
+    const auto out = derived(in);
+
+    EXPECT_FLOAT_EQ(out.osc1Position, 0.65f) << "TONE at depth 1 from its own position (corner B)";
+    EXPECT_FLOAT_EQ(out.fmAmount, 0.4f + 0.25f * 0.6f) << "CUSTOM at depth 0.25";
+    EXPECT_FLOAT_EQ(out.fxDelayMix, 0.0f) << "FX has depth 0";
+    EXPECT_FLOAT_EQ(out.vectorAmount, 0.5f);
+    EXPECT_FLOAT_EQ(out.vectorX, 0.2f);
+    EXPECT_FLOAT_EQ(out.vectorY, 0.3f);
+    EXPECT_EQ(out.performance.activeAnchors, perf.layerAnchors[0]);
+    EXPECT_TRUE(out.performance.layered);
+}
+
+TEST(HomeSceneDerivation, GlobalSculptTakesTheLastSculptLane)
+{
+    auto in = soundAt(3, 1.0f, cornerPoint[1]);
+    in.performance.globalSculpt = true;
+    in.performance.customLanes[0].target = 18;
+    in.performance.customLanes[0].corners = {0.1f, 0.9f, 0.1f, 0.1f};
+    in.performance.customLanes[1].target = 18;
+    in.performance.customLanes[1].corners = {0.3f, 0.5f, 0.3f, 0.3f};
+    const auto out = derived(in);
+    EXPECT_NEAR(out.sceneSculpt, 0.6f, 1e-6f);
+}
+
+TEST(HomeSceneDerivation, MotionMovesThePointOnlyWhileEnabled)
+{
+    auto in = soundAt(1, 1.0f, ScenePoint {0.0f, 0.5f});
+    auto out = derived(in, 1.0f, 0.5f);
+    EXPECT_FLOAT_EQ(out.osc1Position, 0.5f * (0.15f + 0.45f)) << "motion off: point (0, 0.5)";
+    in.motionEnabled = true;
+    out = derived(in, 1.0f, 0.5f);
+    EXPECT_FLOAT_EQ(out.osc1Position, 0.65f) << "motion on: point (1, 1)";
+}
+
+// ------------------------------------------------------------ CUSTOM lanes
+
+HomeSceneAudioState laneState(int target, std::array<float, 4> corners, bool relative = false)
+{
+    auto s = soundAt(3, 1.0f, cornerPoint[3]);
+    s.performance.customRelativeControls = relative;
+    s.performance.customLanes[0].target = target;
+    s.performance.customLanes[0].corners = corners;
+    return s;
+}
+
+void apply(HomeSceneAudioState& s, ScenePoint point, float amount, const SceneWeights* manual = nullptr)
+{
+    const auto perf = s.performance;
+    applyCustomScene(s, perf, point.x, point.y, amount, manual);
+}
+
+TEST(HomeSceneCustom, AmountZeroChangesNothing)
+{
+    auto s = laneState(18, {0.9f, 0.9f, 0.9f, 0.9f});
+    const auto before = s;
+    apply(s, cornerPoint[3], 0.0f);
+    EXPECT_TRUE(sameHomeSceneInput(s, before));
+}
+
+TEST(HomeSceneCustom, LaterLaneWinsFromTheSameBase)
+{
+    auto s = laneState(6, {0.2f, 0.2f, 0.2f, 0.2f});
+    s.performance.customLanes[1].target = 6;
+    s.performance.customLanes[1].corners = {0.7f, 0.7f, 0.7f, 0.7f};
+    apply(s, cornerPoint[3], 1.0f);
+    EXPECT_FLOAT_EQ(s.fmAmount, 0.7f);
+}
+
+TEST(HomeSceneCustom, RelativeMovesAreClamped)
+{
+    auto s = laneState(6, {0.5f, 0.0f, 0.0f, 0.9f}, true);
+    apply(s, cornerPoint[3], 1.0f);
+    EXPECT_FLOAT_EQ(s.fmAmount, 0.8f);
+    s = laneState(6, {0.1f, 0.0f, 0.0f, 0.9f}, true);
+    apply(s, cornerPoint[3], 1.0f);
+    EXPECT_FLOAT_EQ(s.fmAmount, 1.0f);
+}
+
+TEST(HomeSceneCustom, RelativeOnCornerAMovesOnlyPitch)
+{
+    auto s = laneState(6, {0.5f, 0.0f, 0.0f, 0.9f}, true);
+    s.performance.customLanes[1].target = 1;
+    s.performance.customLanes[1].corners = {0.75f, 0.75f, 0.75f, 0.75f}; // +12 st
+    apply(s, cornerPoint[0], 1.0f);
+    EXPECT_FLOAT_EQ(s.fmAmount, 0.4f);
+    EXPECT_EQ(s.coarseSemitones[0], 12);
+
+    // A pitch lane at 0 restores the base tuning.
+    auto t = laneState(1, {0.5f, 0.5f, 0.5f, 0.5f}, true);
+    t.coarseSemitones = {3, -4, 5, 6};
+    t.fineCents = {10.0f, 0.0f, -20.0f, 0.0f};
+    const auto before = t;
+    apply(t, cornerPoint[0], 1.0f);
+    EXPECT_EQ(t.coarseSemitones, before.coarseSemitones);
+    EXPECT_EQ(t.fineCents, before.fineCents);
+}
+
+TEST(HomeSceneCustom, TargetsAndUnits)
+{
+    // Filter 1 cutoff to 2000 Hz from 500 Hz at half amount: the geometric middle.
+    auto s = laneState(10, {0.0f, 0.0f, 0.0f, normaliseSceneValue(10, 2000.0f)});
+    s.filter1CutoffHz = 500.0f;
+    apply(s, cornerPoint[3], 0.5f);
+    EXPECT_NEAR(s.filter1CutoffHz, 1000.0f, 0.05f);
+    s = laneState(10, {0.0f, 0.0f, 0.0f, normaliseSceneValue(10, 2000.0f)});
+    s.filter1CutoffHz = 500.0f;
+    s.filter1SceneCutoff = false;
+    apply(s, cornerPoint[3], 0.5f);
+    EXPECT_FLOAT_EQ(s.filter1CutoffHz, 500.0f);
+
+    // SUB level at -60 dB is silence; -6 dB from unity gives 0.501.
+    s = laneState(8, {0.0f, 0.0f, 0.0f, 0.0f});
+    apply(s, cornerPoint[3], 1.0f);
+    EXPECT_EQ(s.subGain, 0.0f);
+    s = laneState(8, {0.0f, 0.0f, 0.0f, 0.9f});
+    s.subGain = 1.0f;
+    apply(s, cornerPoint[3], 1.0f);
+    EXPECT_NEAR(s.subGain, 0.501187f, 1e-5f);
+
+    // Attack 200 ms from 10 ms.
+    s = laneState(21, {0.0f, 0.0f, 0.0f, normaliseSceneValue(21, 200.0f)});
+    apply(s, cornerPoint[3], 1.0f);
+    EXPECT_NEAR(s.attackSeconds, 0.2f, 1e-5f);
+
+    // Per-oscillator and FX slot targets touch one field only.
+    s = laneState(34, {0.0f, 0.0f, 0.0f, 1.0f}); // OSC 2 Level to +6 dB
+    apply(s, cornerPoint[3], 1.0f);
+    EXPECT_NEAR(s.gain[1], 1.995262f, 1e-4f);
+    EXPECT_FLOAT_EQ(s.gain[2], 0.5f);
+    s = laneState(45, {0.0f, 0.0f, 0.0f, 0.6f}); // FX Slot 3 Mix
+    apply(s, cornerPoint[3], 1.0f);
+    EXPECT_FLOAT_EQ(s.fxSlots[2].mix, 0.6f);
+    EXPECT_FLOAT_EQ(s.fxSlots[1].mix, 0.0f);
+    s = laneState(2, {0.0f, 0.0f, 0.0f, 0.65f}); // All OSC WT Position
+    apply(s, cornerPoint[3], 1.0f);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_FLOAT_EQ(s.position(k), 0.65f);
+}
+
+TEST(HomeSceneCustom, PitchLanes)
+{
+    auto s = laneState(1, {0.0f, 0.0f, 0.0f, 0.75f}); // +12 st
+    apply(s, cornerPoint[3], 0.5f);
+    EXPECT_EQ(s.coarseSemitones, (std::array<std::int32_t, 4> {6, 6, 6, 6}));
+    for (float fine : s.fineCents)
+        EXPECT_FLOAT_EQ(fine, 0.0f);
+
+    s = laneState(1, {0.0f, 0.0f, 0.0f, 0.0f}); // -24 st
+    s.coarseSemitones = {-10, 0, 0, 0};
+    apply(s, cornerPoint[3], 1.0f);
+    EXPECT_EQ(s.coarseSemitones[0], -24);
+    EXPECT_FLOAT_EQ(s.fineCents[0], -100.0f);
+}
+
+TEST(HomeSceneCustom, ManualPitchFollowsTheUnmovedPoint)
+{
+    auto in = soundAt(3, 1.0f, cornerPoint[2]);
+    in.motionEnabled = true;
+    in.performance.manualCustomPitch = true;
+    in.performance.customLanes[0].target = 1;
+    in.performance.customLanes[0].corners = {0.5f, 0.5f, 0.75f, 1.0f}; // C +12, D +24
+    in.performance.customLanes[1].target = 6;
+    in.performance.customLanes[1].corners = {0.0f, 0.0f, 0.2f, 1.0f}; // C 0.2, D 1
+    const auto out = derived(in, 1.0f, 0.0f); // motion moves the point to corner D
+    EXPECT_EQ(out.coarseSemitones[0], 12) << "pitch from corner C";
+    EXPECT_FLOAT_EQ(out.fmAmount, 1.0f) << "FM from corner D";
+}
+
+TEST(HomeSceneCustom, SculptLaneSwitchesSculptOn)
+{
+    auto s = laneState(18, {0.0f, 0.0f, 0.0f, 0.6f});
+    apply(s, cornerPoint[3], 0.5f);
+    EXPECT_EQ(s.sculptMode, 2);
+    EXPECT_FLOAT_EQ(s.sculptAmount, 0.3f);
+
+    s = laneState(18, {0.0f, 0.0f, 0.0f, 0.6f});
+    s.performance.globalSculpt = true;
+    apply(s, cornerPoint[3], 0.5f);
+    EXPECT_EQ(s.sculptMode, 3);
+
+    s = laneState(18, {0.0f, 0.0f, 0.0f, 0.6f});
+    s.sculptMode = 1;
+    s.performance.globalSculpt = true;
+    apply(s, cornerPoint[3], 0.5f);
+    EXPECT_EQ(s.sculptMode, 3) << "global sculpt on a sound without sculpt";
+    EXPECT_FLOAT_EQ(s.sculptAmount, 0.3f);
+}
+
+TEST(HomeSceneCustom, ModulationLaneValues)
+{
+    auto s = soundAt(3, 0.8f, cornerPoint[1]);
+    auto& lanes = s.performance.customLanes;
+    lanes[0] = {0, {0.5f, 0.5f, 0.5f, 0.5f}, 0, 5};
+    lanes[1] = {0, {1.0f, 1.0f, 1.0f, 1.0f}, 2, 5};
+    lanes[2] = {0, {1.0f, 1.0f, 1.0f, 1.0f}, 0, 0};
+    lanes[3] = {0, {0.0f, 0.25f, 0.0f, 0.0f}, 0, 16384 + 3};
+    std::array<float, 8> values {};
+    evaluateCustomModulationLanes(s, 0.0f, 0.0f, values);
+    EXPECT_FLOAT_EQ(values[0], 0.0f);
+    EXPECT_FLOAT_EQ(values[1], 0.8f);
+    EXPECT_FLOAT_EQ(values[2], 0.0f);
+    EXPECT_FLOAT_EQ(values[3], 0.8f * (2.0f * 0.25f - 1.0f));
+
+    // Layered: the CUSTOM bank's own point, depth and anchors; offsets applied as given.
+    s.performance.layered = true;
+    s.performance.layerDepth[3] = 2.0f; // used as stored
+    s.performance.layerPosition[3] = cornerPoint[0];
+    evaluateCustomModulationLanes(s, 1.0f, 0.0f, values);
+    EXPECT_FLOAT_EQ(values[3], 2.0f * (2.0f * 0.25f - 1.0f));
+}
+
+// ------------------------------------------------------------ power scenes
+
+TEST(PowerScenes, PitchCorners)
+{
+    std::array<float, homeSceneTargetCount> base {};
+    base[1] = 0.5f;
+    const auto orbit = makePowerScene(1, base);
+    EXPECT_EQ(orbit.customLanes[0].target, 1);
+    EXPECT_FLOAT_EQ(orbit.customLanes[0].corners[0], 0.5f);
+    EXPECT_NEAR(orbit.customLanes[0].corners[1], 0.6458333f, 1e-6f);
+    EXPECT_FLOAT_EQ(orbit.customLanes[0].corners[2], 0.75f);
+    EXPECT_FLOAT_EQ(orbit.customLanes[0].corners[3], 0.25f);
+
+    base[1] = 0.9f; // corner A is 0 st whatever the base says
+    const auto twoOctaves = makePowerScene(6, base);
+    EXPECT_FLOAT_EQ(twoOctaves.customLanes[0].corners[0], 0.5f);
+    EXPECT_FLOAT_EQ(twoOctaves.customLanes[0].corners[1], 0.0f);
+    EXPECT_NEAR(twoOctaves.customLanes[0].corners[2], 0.6458333f, 1e-6f);
+    EXPECT_FLOAT_EQ(twoOctaves.customLanes[0].corners[3], 1.0f);
+}
+
+TEST(PowerScenes, CornersAroundTheBase)
+{
+    std::array<float, homeSceneTargetCount> base {};
+    base[10] = 0.9260504f;
+    base[12] = 25.0f / 30.0f;
+    base[2] = 1.7f; // clamped to 1
+    const auto dark = makePowerScene(0, base);
+    const auto& cutoff = dark.customLanes[0];
+    EXPECT_FLOAT_EQ(cutoff.corners[0], 0.9260504f);
+    EXPECT_NEAR(cutoff.corners[1], std::log(2000.0f / 20.0f) / std::log(1000.0f), 1e-6f);
+    EXPECT_NEAR(cutoff.corners[2], std::log(180.0f / 20.0f) / std::log(1000.0f), 1e-6f);
+    EXPECT_NEAR(cutoff.corners[3], std::log(16000.0f / 20.0f) / std::log(1000.0f), 1e-6f);
+    const auto& position = dark.customLanes[1];
+    EXPECT_EQ(position.corners, (std::array<float, 4> {1.0f, 1.0f, 0.65f, 1.0f}));
+    const auto& drive = dark.customLanes[3];
+    EXPECT_EQ(drive.corners[1], 1.0f);
+    EXPECT_EQ(drive.corners[2], 1.0f);
+    EXPECT_EQ(drive.corners[3], 1.0f);
+
+    EXPECT_EQ(makePowerScene(-3, base), makePowerScene(0, base));
+    EXPECT_EQ(makePowerScene(42, base), makePowerScene(9, base));
+}
+
+TEST(PowerScenes, EveryScene)
+{
+    const std::array<std::array<int, 8>, 10> targets {{
+        {10, 2, 11, 12, 18, 6, 7, 20}, {1, 2, 4, 19, 20, 22, 18, 6},   {12, 16, 6, 7, 18, 1, 2, 4},
+        {10, 14, 11, 15, 12, 16, 18, 2}, {23, 24, 25, 26, 22, 20, 18, 1}, {21, 22, 23, 24, 25, 26, 2, 18},
+        {1, 10, 12, 2, 19, 20, 21, 22},  {10, 14, 11, 15, 12, 16, 18, 2}, {6, 7, 2, 1, 12, 10, 19, 18},
+        {23, 24, 25, 26, 10, 22, 20, 2},
+    }};
+    std::array<float, homeSceneTargetCount> base {};
+    base.fill(0.3f);
+    for (int scene = 0; scene < 10; ++scene)
+    {
+        const auto p = makePowerScene(scene, base);
+        EXPECT_EQ(p.bank, 3);
+        EXPECT_EQ(p.amount, 1.0f);
+        EXPECT_TRUE(p.customRelativeControls);
+        EXPECT_TRUE(p.globalSculpt);
+        EXPECT_FALSE(p.layered);
+        EXPECT_EQ(p.activeAnchors, defaultSceneAnchors);
+        for (std::size_t k = 0; k < 8; ++k)
+        {
+            const auto& lane = p.customLanes[k];
+            EXPECT_EQ(lane.target, targets[static_cast<std::size_t>(scene)][k]) << scene;
+            EXPECT_EQ(lane.curve, 3);
+            EXPECT_EQ(lane.modTarget, 0);
+            for (float c : lane.corners)
+            {
+                EXPECT_GE(c, 0.0f);
+                EXPECT_LE(c, 1.0f);
+            }
+        }
+    }
+    // Resonant sweep uses its own cutoff corners.
+    const auto sweep = makePowerScene(7, base);
+    EXPECT_NEAR(sweep.customLanes[0].corners[1], normaliseSceneValue(10, 70.0f), 1e-6f);
+    EXPECT_NEAR(sweep.customLanes[1].corners[3], normaliseSceneValue(14, 17000.0f), 1e-6f);
+}
+
+TEST(PowerScenes, FactoryMaps)
+{
+    std::array<float, homeSceneTargetCount> base {};
+    base[1] = 0.5f;
+    base[10] = 0.9260504f;
+    base[14] = 0.9260504f;
+    base[22] = 0.5752575f;
+    const auto& maps = factorySceneMaps();
+    EXPECT_EQ(&maps, &factorySceneMaps());
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(maps[static_cast<std::size_t>(i)], makePowerScene(6 + i, base)) << i;
+    EXPECT_STREQ(factorySceneNames[1], "Filter / Resonant Sweep");
+    EXPECT_STREQ(powerSceneNames[5], "TIGHT TO SPACE");
+}
+
+// ------------------------------------------------------------ cache, safety
+
+TEST(HomeSceneModulationCacheTest, ReusesUntilItsInputsMove)
+{
+    HomeSceneModulationCache cache;
+    auto in = soundAt(1, 0.5f, ScenePoint {0.5f, 0.5f});
+    VoiceModulationFrame frame {};
+    frame.vectorX = 0.5f;
+    frame.vectorY = 0.5f;
+    frame.vectorMorph = 0.5f;
+    const auto& first = cache.evaluate(in, frame, 0.0f, 0.0f);
+    EXPECT_TRUE(cache.valid);
+    EXPECT_FLOAT_EQ(first.osc1Position, 0.65f) << "point (1, 1), amount 1";
+    EXPECT_FLOAT_EQ(first.performance.amount, 1.0f);
+
+    // Same frame: the stored result even though the input changed (the owner invalidates).
+    in.performance.bank = 2;
+    EXPECT_FLOAT_EQ(cache.evaluate(in, frame, 0.0f, 0.0f).osc1Position, 0.65f);
+    cache.valid = false;
+    EXPECT_FLOAT_EQ(cache.evaluate(in, frame, 0.0f, 0.0f).osc1Position, 0.25f);
+
+    frame.vectorMorph = -1.0f;
+    const auto& quiet = cache.evaluate(in, frame, 0.0f, 0.0f);
+    EXPECT_FLOAT_EQ(quiet.vectorAmount, 0.0f);
+    EXPECT_FLOAT_EQ(quiet.fxDelayMix, 0.0f);
+}
+
+TEST(HomeSceneModulationCacheTest, LayeredMovesTheActiveBanksLayer)
+{
+    HomeSceneModulationCache cache;
+    auto in = soundAt(1, 0.5f, ScenePoint {0.5f, 0.5f});
+    in.performance.layered = true;
+    in.performance.layerDepth = {0.0f, 0.25f, 0.0f, 0.0f};
+    in.performance.layerPosition[1] = {0.25f, 0.75f};
+    VoiceModulationFrame frame {};
+    frame.vectorX = 1.0f;
+    frame.vectorY = 0.25f; // the layer moves to corner B
+    frame.vectorMorph = 0.5f;
+    const auto& out = cache.evaluate(in, frame, 0.0f, 0.0f);
+    EXPECT_FLOAT_EQ(out.osc1Position, 0.25f + 0.75f * (0.65f - 0.25f)) << "depth 0.75 at corner B";
+}
+
+TEST(HomeSceneTelemetryTest, LayerFields)
+{
+    auto s = soundAt(2, 0.6f, ScenePoint {0.9f, 0.2f});
+    s.boundaryMode = 1;
+    s.performance.layerDepth = {0.1f, 0.2f, 0.3f, 0.4f};
+    HomeSceneTelemetry telemetry;
+    writeHomeSceneTelemetry(telemetry, s, 0.3f, 0.0f);
+    EXPECT_FLOAT_EQ(telemetry.layerDepths[2], 0.6f);
+    EXPECT_FLOAT_EQ(telemetry.activeLayerDepth, 0.6f);
+    EXPECT_FLOAT_EQ(telemetry.layerDepths[1], 0.2f);
+    EXPECT_FLOAT_EQ(telemetry.layerPositions[2].x, 0.8f) << "mirror-folded";
+    EXPECT_FLOAT_EQ(telemetry.layerPositions[2].y, 0.2f);
+
+    s.performance.bank = 0;
+    writeHomeSceneTelemetry(telemetry, s, 0.0f, 0.0f);
+    EXPECT_FLOAT_EQ(telemetry.activeLayerDepth, 0.7f) << "OSC MIX shows the vector amount";
+}
+
+TEST(HomeSceneSafety, SweepStaysFiniteAndAllocatesNothing)
+{
+    auto in = soundAt(1, 1.0f, ScenePoint {0.0f, 0.0f});
+    in.performance.tonePitch = {12.0f, -7.0f, 24.0f, 5.0f};
+    in.performance.customLanes[0] = {1, {0.2f, 0.9f, 0.4f, 0.7f}, 3, 0};
+    in.performance.customLanes[1] = {10, {0.1f, 0.9f, 0.4f, 0.7f}, 1, 0};
+    in.performance.customLanes[2] = {42, {0.1f, 0.9f, 0.4f, 0.7f}, 4, 0};
+    in.performance.customLanes[3] = {21, {0.1f, 0.9f, 0.4f, 0.7f}, 2, 0};
+    in.performance.layerAnchors[3] = {{{0.1f, 0.9f}, {0.9f, 1.0f}, {0.0f, 0.0f}, {1.0f, 0.2f}}};
+    in.fxSlots[0].type = 1;
+    HomeSceneModulationCache cache;
+    int checked = 0;
+    tembra::test::AllocationGuard allocations;
+    for (int bank = 0; bank <= 3; ++bank)
+        for (bool layered : {false, true})
+            for (int i = 0; i <= 6; ++i)
+                for (int j = 0; j <= 6; ++j)
+                {
+                    auto s = in;
+                    s.performance.bank = bank;
+                    s.performance.layered = layered;
+                    s.performance.layerDepth = {0.3f, 0.6f, 0.9f, 1.0f};
+                    s.performance.amount = 0.2f * static_cast<float>(j);
+                    s.vectorX = static_cast<float>(i) / 6.0f;
+                    s.vectorY = 1.0f - static_cast<float>(j) / 6.0f;
+                    s.motionEnabled = true;
+                    const auto out = derived(s, 0.3f, -0.4f);
+                    const float* values = &out.osc1Position;
+                    for (int k = 0; k < 40; ++k)
+                        ASSERT_TRUE(std::isfinite(values[k])) << bank << " " << i << " " << j << " field " << k;
+                    VoiceModulationFrame frame {};
+                    frame.vectorX = 0.1f * static_cast<float>(i);
+                    cache.valid = false;
+                    ASSERT_TRUE(std::isfinite(cache.evaluate(s, frame, 0.0f, 0.0f).filter1CutoffHz));
+                    ++checked;
+                }
+    EXPECT_EQ(allocations.allocations(), 0u);
+    EXPECT_EQ(checked, 4 * 2 * 49);
+}
+} // namespace
+} // namespace tembra
