@@ -6,8 +6,6 @@
 
 namespace tembra::parameters
 {
-void declareEngineAndSlotExtensions(ParameterLayoutBuilder&) {}
-
 void appendExpandedGeneratorParameters(const FloatDeclarer&, const ChoiceDeclarer&) {}
 
 std::vector<ParameterDeclaration> buildParameterDeclarations()

@@ -1,0 +1,18 @@
+// The run of families between the custom scene lanes and the expanded
+// generators (voiceLimit to fxSlot16MixLawV46), in declaration order.
+#include "plugin/parameters/ParameterLayoutSections.h"
+
+namespace tembra::parameters
+{
+void declareEngineAndSlotExtensions(ParameterLayoutBuilder& b)
+{
+    declarePolyphonyFinishAndSpreads(b);
+    declareOscillatorEnginesAndFmBank(b);
+    declareSwitchesAndWideRouteTargets(b);
+    declareShimmerControlsAndSourceRoutes(b);
+    declareOwnFmBanksAndRouteTargetsV2(b);
+    declareModulatorAndEngineLayers(b);
+    declareResonanceTapFieldAndFirstDetails(b);
+    declareExpandedEffectDetails(b);
+}
+} // namespace tembra::parameters
