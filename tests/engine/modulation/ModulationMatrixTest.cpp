@@ -455,7 +455,7 @@ TEST(ModulationMatrix, RatePositionBesideAnFxTargetKeepsOnlyTheFxTarget)
     EXPECT_FLOAT_EQ(frame.fxMix[0], 0.5f);
     EXPECT_FLOAT_EQ(frame.lfoRateTarget[0], 0.0f);
 
-    slots[1] = route(ModSource::modWheel, static_cast<ModDestination>(1805), 0.25f) // LFO 3 Rate Position;
+    slots[1] = route(ModSource::modWheel, static_cast<ModDestination>(1805), 0.25f); // LFO 3 Rate Position
     matrix.setSlots(slots);
     EXPECT_EQ(matrix.slots[0].destination, ModDestination::none);
     EXPECT_EQ(matrix.slots[0].lfoRateTarget, 0);
