@@ -106,7 +106,8 @@ public:
     // One polyphase half-band stage: two chains of first-order all-passes.
     struct HalfBand
     {
-        std::array<double, 3> ax {}, ay {}, bx {}, by {};
+        std::array<double, 3> a {}, b {}; // section states of branches A and B
+        double heldB = 0.0; // down stages: B output of the previous pair
     };
 
     struct SlotRuntime

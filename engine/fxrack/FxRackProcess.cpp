@@ -2,6 +2,8 @@
 // stages, level matching).
 #include "engine/fxrack/FxRack.h"
 
+#include "engine/effects/ReferenceFxShapes.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -17,17 +19,16 @@ float finiteOrZero(float x) noexcept
     return isFiniteValue(x) ? x : 0.0f;
 }
 
-double allpassChain(const double (&coefficients)[3], std::array<double, 3>& xs, std::array<double, 3>& ys,
-                    double x) noexcept
+// First-order all-pass sections in series: y = a u + s, s <- u - a y.
+double allpassChain(const double (&coefficients)[3], std::array<double, 3>& states, double x) noexcept
 {
     for (int i = 0; i < 3; ++i)
     {
-        const auto k = static_cast<std::size_t>(i);
-        double y = coefficients[i] * (x - ys[k]) + xs[k];
-        if (std::fabs(y) < 1.0e-25 || !isFiniteValue(y))
-            y = 0.0;
-        xs[k] = std::fabs(x) < 1.0e-25 ? 0.0 : x;
-        ys[k] = y;
+        auto& state = states[static_cast<std::size_t>(i)];
+        const double y = coefficients[i] * x + state;
+        state = x - coefficients[i] * y;
+        if (std::fabs(state) < 1.0e-25 || !isFiniteValue(state))
+            state = 0.0;
         x = y;
     }
     return x;
@@ -36,14 +37,17 @@ double allpassChain(const double (&coefficients)[3], std::array<double, 3>& xs, 
 // 2x up: two output samples per input.
 void upsample(FxRack::HalfBand& h, double x, double& first, double& second) noexcept
 {
-    first = allpassChain(branchA, h.ax, h.ay, x);
-    second = allpassChain(branchB, h.bx, h.by, x);
+    first = allpassChain(branchA, h.a, x);
+    second = allpassChain(branchB, h.b, x);
 }
 
-// 2x down: one output per two inputs (the earlier one through branch B).
-double downsample(FxRack::HalfBand& h, double first, double second) noexcept
+// 2x down: one output per pair (even, odd): half of A(even) plus the B output
+// of the previous pair's odd sample, which the stage holds.
+double downsample(FxRack::HalfBand& h, double even, double odd) noexcept
 {
-    return 0.5 * (allpassChain(branchA, h.ax, h.ay, second) + allpassChain(branchB, h.bx, h.by, first));
+    const double out = 0.5 * (allpassChain(branchA, h.a, even) + h.heldB);
+    h.heldB = allpassChain(branchB, h.b, odd);
+    return out;
 }
 
 bool isExpandedType(int type) noexcept
@@ -598,9 +602,8 @@ double builtInCurve(int mode, double x, double a) noexcept
 } // namespace
 
 // 4x oversampled shaper: two 2x half-band stages up, the curve on each of the
-// four values, the same stages down. The curve families of the reference
-// shape table are not part of the engine yet; families 1..16 use the mode's
-// built-in curve meanwhile.
+// four values (shape 0 or less: the mode's built-in curve; 1..16: that family
+// of the reference shape table; above 16: identity), the same stages down.
 float FxRack::shapeSample(SlotRuntime& s, int channel, float x, int mode, int shape, float a) noexcept
 {
     auto& stages = s.shaper[static_cast<std::size_t>(channel)];
@@ -608,9 +611,12 @@ float FxRack::shapeSample(SlotRuntime& s, int channel, float x, int mode, int sh
     upsample(stages[0], x, u0, u1);
     upsample(stages[1], u0, v[0], v[1]);
     upsample(stages[1], u1, v[2], v[3]);
-    if (shape <= 16)
+    if (shape <= 0)
         for (double& value : v)
             value = builtInCurve(mode, value, a);
+    else if (shape <= 16)
+        for (double& value : v)
+            value = referenceFxShapeValue(shape - 1, value, a);
     const double w0 = downsample(stages[2], v[0], v[1]);
     const double w1 = downsample(stages[2], v[2], v[3]);
     return static_cast<float>(downsample(stages[3], w0, w1));

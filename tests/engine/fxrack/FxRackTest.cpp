@@ -825,3 +825,36 @@ TEST(FxRack, OutputDcBlockOnCompressorSlotRemovesDc)
     EXPECT_LT(std::fabs(l), 0.01f);
 }
 } // namespace
+
+namespace
+{
+using namespace tembra;
+
+TEST(FxRack, DriveInsertShapesThroughTheCurveTable)
+{
+    struct Case
+    {
+        int mode, shape;
+        float amount, ceiling;
+    };
+    // Shape 2 limits at 0.9; mode 4's built-in curve at 0.8333; mode 3's tanh at 0.97.
+    for (const Case c : {Case {2, 2, 1.0f, 0.9f}, Case {4, 0, 1.0f, 0.8333333f}, Case {3, 0, 0.5f, 0.97f}})
+    {
+        FxParameters p;
+        p.slots[0].insertMode = c.mode;
+        p.slots[0].shape = c.shape;
+        p.slots[0].amount = c.amount;
+        auto rack = makeRack(p);
+        float peak = 0.0f;
+        for (int i = 0; i < 9600; ++i)
+        {
+            float l = 2.5f * std::sin(2.0f * 3.14159265f * 200.0f * i / 48000.0f), r = l;
+            rack->processSample(l, r);
+            if (i > 2000)
+                peak = std::max(peak, std::fabs(l));
+        }
+        EXPECT_LT(peak, c.ceiling * 1.08f) << c.mode << "/" << c.shape;
+        EXPECT_GT(peak, c.ceiling * 0.85f) << c.mode << "/" << c.shape;
+    }
+}
+} // namespace
