@@ -14,5 +14,22 @@ void declareEngineAndSlotExtensions(ParameterLayoutBuilder& b)
     declareModulatorAndEngineLayers(b);
     declareResonanceTapFieldAndFirstDetails(b);
     declareExpandedEffectDetails(b);
+
+    declareEngineDetailsAndCircuitEngine(b);
+    declareSpaceHighCuts(b);
+    declareFilterCircuitModels(b);
+    declareSourceArchitectures(b);
+    declareFeedbackBloom(b);
+    declareCrossWarps(b);
+
+    declareSourceLawsAndOutputExtensions(b);
+    declareAudioGraphAndInsertProcessors(b);
+    declareNoiseColourAndTransferCurves(b);
+    declareKernelsWarpsAndLfosFiveToEight(b);
+    declareReferenceFieldsAndLfoTiming(b);
+    declareToneFilterAndOvertoneArchitecture(b);
+    declareOvertoneBandsAndSourceDesigns(b);
+    declareVoiceCircuitOptionsAndExciters(b);
+    declareAudioGraphBranchesAndSlotCircuits(b);
 }
 } // namespace tembra::parameters
