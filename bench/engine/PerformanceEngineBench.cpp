@@ -108,7 +108,7 @@ void run(const Scenario& scenario)
     const double blocksPerSecond = blocksPerRun / seconds;
     const double realTimeBlocksPerSecond = sampleRate / blockSize;
     const double corePercent = 100.0 * realTimeBlocksPerSecond / blocksPerSecond;
-    std::printf("%-44s %12.0f blocks/s  %8.4f %% of one core  %9.1f ns/sample  %lld events\n", scenario.name,
+    std::printf("%-48s %12.0f blocks/s  %8.4f %% of one core  %9.1f ns/sample  %lld events\n", scenario.name,
                 blocksPerSecond, corePercent, 1e9 * seconds / (static_cast<double>(blocksPerRun) * blockSize), events);
 }
 } // namespace

@@ -141,7 +141,7 @@ constexpr std::array<FxControlSpec, 13> tankValidation {{
     {"MOTION OFFSET", " ms", -1.0f, 1.0f, 0.0f, 0.001f},
     {"RIGHT RATE", " x", 0.5f, 2.0f, 1.0f, 0.001f},
 }};
-// 25 rows
+// 25 rows; the two band switches move in whole steps
 constexpr std::array<FxControlSpec, 25> bandsValidation {{
     {"LOW BELOW", " dB", -80.0f, 0.0f, -36.0f, 0.001f},
     {"LOW ABOVE", " dB", -80.0f, 0.0f, -6.0f, 0.001f},
@@ -165,11 +165,11 @@ constexpr std::array<FxControlSpec, 25> bandsValidation {{
     {"RELEASE", " ms", 1.0f, 5000.0f, 45.0f, 0.001f},
     {"INPUT", " dB", -24.0f, 24.0f, 0.0f, 0.001f},
     {"OUTPUT", " dB", -24.0f, 24.0f, 0.0f, 0.001f},
-    {"LOW BAND", "", 0.0f, 1.0f, 1.0f, 0.001f},
-    {"HIGH BAND", "", 0.0f, 1.0f, 1.0f, 0.001f},
+    {"LOW BAND", "", 0.0f, 1.0f, 1.0f, 1.0f},
+    {"HIGH BAND", "", 0.0f, 1.0f, 1.0f, 1.0f},
     {"KNEE", " dB", 0.0f, 40.0f, 20.0f, 0.001f},
 }};
-// 7 rows
+// 7 rows; AUTO GAIN moves in whole steps
 constexpr std::array<FxControlSpec, 7> peakValidation {{
     {"THRESHOLD", " dB", -60.0f, 20.0f, -18.0f, 0.001f},
     {"RATIO", " x", 1.0f, 100.0f, 4.0f, 0.001f},
@@ -177,7 +177,7 @@ constexpr std::array<FxControlSpec, 7> peakValidation {{
     {"RELEASE", " ms", 1.0f, 2000.0f, 100.0f, 0.001f},
     {"KNEE", " dB", 0.0f, 24.0f, 0.0f, 0.001f},
     {"OUTPUT", " dB", -24.0f, 24.0f, 0.0f, 0.001f},
-    {"AUTO GAIN", "", 0.0f, 1.0f, 0.0f, 0.001f},
+    {"AUTO GAIN", "", 0.0f, 1.0f, 0.0f, 1.0f},
 }};
 
 template <std::size_t N>

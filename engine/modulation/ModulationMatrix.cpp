@@ -384,7 +384,9 @@ inline float clampToPolarity(float v, ModSourcePolarity polarity) noexcept
 
 // ---------------------------------------------------------------- free functions
 
-float applyModPolarity(float value, ModSourcePolarity sourcePolarity, ModPolarityMode mode) noexcept
+namespace
+{
+[[gnu::always_inline]] inline float convertPolarity(float value, ModSourcePolarity sourcePolarity, ModPolarityMode mode) noexcept
 {
     const bool unipolar = sourcePolarity == ModSourcePolarity::unipolar;
     const float v = clampToPolarity(value, sourcePolarity);
@@ -401,17 +403,8 @@ float applyModPolarity(float value, ModSourcePolarity sourcePolarity, ModPolarit
     }
 }
 
-PreparedModCurve prepareModCurve(ModCurveMode mode, float amount) noexcept
-{
-    PreparedModCurve curve {};
-    curve.amount = std::clamp(finiteOr(amount, 0.0f), -1.0f, 1.0f);
-    curve.identity = std::fabs(curve.amount) <= 1e-6f;
-    curve.exponent = (curve.identity || mode == ModCurveMode::sCurve) ? 1.0f : std::exp2(2.0f * curve.amount);
-    return curve;
-}
-
-float applyPreparedModCurve(float x, ModSourcePolarity polarity, ModCurveMode mode,
-                            const PreparedModCurve& curve) noexcept
+[[gnu::always_inline]] inline float curveOf(float x, ModSourcePolarity polarity, ModCurveMode mode,
+                                            const PreparedModCurve& curve) noexcept
 {
     if (curve.identity)
         return x;
@@ -434,6 +427,33 @@ float applyPreparedModCurve(float x, ModSourcePolarity polarity, ModCurveMode mo
     return std::copysign(std::pow(std::min(std::fabs(x), 1.0f), curve.exponent), x);
 }
 
+[[gnu::always_inline]] inline float viaDepthOf(float value, ModSourcePolarity viaPolarity) noexcept
+{
+    const float v = viaPolarity == ModSourcePolarity::bipolar ? 0.5f * value + 0.5f : value;
+    return std::clamp(v, 0.0f, 1.0f);
+}
+} // namespace
+
+float applyModPolarity(float value, ModSourcePolarity sourcePolarity, ModPolarityMode mode) noexcept
+{
+    return convertPolarity(value, sourcePolarity, mode);
+}
+
+PreparedModCurve prepareModCurve(ModCurveMode mode, float amount) noexcept
+{
+    PreparedModCurve curve {};
+    curve.amount = std::clamp(finiteOr(amount, 0.0f), -1.0f, 1.0f);
+    curve.identity = std::fabs(curve.amount) <= 1e-6f;
+    curve.exponent = (curve.identity || mode == ModCurveMode::sCurve) ? 1.0f : std::exp2(2.0f * curve.amount);
+    return curve;
+}
+
+float applyPreparedModCurve(float x, ModSourcePolarity polarity, ModCurveMode mode,
+                            const PreparedModCurve& curve) noexcept
+{
+    return curveOf(x, polarity, mode, curve);
+}
+
 float applyModCurve(float value, ModSourcePolarity polarity, ModCurveMode mode, float amount) noexcept
 {
     return applyPreparedModCurve(value, polarity, mode, prepareModCurve(mode, amount));
@@ -441,8 +461,7 @@ float applyModCurve(float value, ModSourcePolarity polarity, ModCurveMode mode, 
 
 float modulationViaDepth(float value, ModSourcePolarity viaPolarity) noexcept
 {
-    const float v = viaPolarity == ModSourcePolarity::bipolar ? 0.5f * value + 0.5f : value;
-    return std::clamp(v, 0.0f, 1.0f);
+    return viaDepthOf(value, viaPolarity);
 }
 
 // ---------------------------------------------------------------- matrix
@@ -579,7 +598,7 @@ float ModulationMatrix::processSlotValue(int index, const ModulationSlot& slot, 
     const bool negated = negatedIn(sources, sourceCode);
     if (negated)
         v = -v;
-    v = applyModPolarity(v, p.sourcePolarity, slot.polarityMode);
+    v = convertPolarity(v, p.sourcePolarity, slot.polarityMode);
 
     const bool bipolarOutput = p.outputPolarity == ModSourcePolarity::bipolar;
     if (slot.sourceCurve >= 1 && slot.sourceCurve <= modulationCustomCurveCount)
@@ -597,7 +616,7 @@ float ModulationMatrix::processSlotValue(int index, const ModulationSlot& slot, 
     }
 
     if (!p.curve.identity)
-        v = applyPreparedModCurve(v, p.outputPolarity, slot.curveMode, p.curve);
+        v = curveOf(v, p.outputPolarity, slot.curveMode, p.curve);
 
     float d;
     if (p.useRange)
@@ -634,7 +653,7 @@ float ModulationMatrix::processSlotValue(int index, const ModulationSlot& slot, 
             u = readSource(sources, viaCode);
             if (viaNegated)
                 u = -u;
-            u = modulationViaDepth(u, p.viaPolarity);
+            u = viaDepthOf(u, p.viaPolarity);
         }
         if (slot.viaCurve >= 1 && slot.viaCurve <= modulationCustomCurveCount)
             u = curves[static_cast<std::size_t>(slot.viaCurve - 1)].evaluateTransfer(u);

@@ -726,7 +726,9 @@ float Oscillator::processCleanWavetableSample(float position, double phaseModula
         level = WavetableBank::chooseMipLevel((1.0 + 6.0 * q) * inc * sampleRate_, sampleRate_);
     }
     float y = readFrames(framePair(position), level, r);
-    y = colorSource(y, inc, nullptr);
+    // The neutral colour setting is the common case: skip the call.
+    if (!(stored_.engine == 0 && characterNow_ == 0.35f && detailNow_[0] == 0.0f && detailNow_[1] == 0.0f))
+        y = colorSource(y, inc, nullptr);
     y = declick(y);
     advancePhase(inc);
     return y;

@@ -6,10 +6,6 @@
 
 namespace tembra::parameters
 {
-void declareEngineAndSlotExtensions(ParameterLayoutBuilder&) {}
-
-void appendExpandedGeneratorParameters(const FloatDeclarer&, const ChoiceDeclarer&) {}
-
 std::vector<ParameterDeclaration> buildParameterDeclarations()
 {
     ParameterLayoutBuilder b;
@@ -37,6 +33,7 @@ std::vector<ParameterDeclaration> buildParameterDeclarations()
     const ChoiceDeclarer addChoice = [&b](std::string id, std::string name, ChoiceTexts choices, int defaultIndex)
     { b.addChoiceParameter(std::move(id), std::move(name), std::move(choices), defaultIndex); };
     appendExpandedGeneratorParameters(addFloat, addChoice);
+    declareSynthesisCoreAndSpectrumCircuit(b);
 
     declareCoreEffectAndCircuitFields(b);
 

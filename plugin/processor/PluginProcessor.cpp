@@ -5,14 +5,17 @@
 
 Tembra3AudioProcessor::Tembra3AudioProcessor()
     : juce::AudioProcessor(BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo(), true)),
+      instanceNumber(diagnostics->nextInstance.fetch_add(1)),
       parameters(*this, &undoManager, juce::Identifier(stateType), createParameterLayout())
 {
+    diagnostics->record(tembra::services::diagnostics::Event::instanceCreated, instanceNumber, 0.0, 0.0);
     cacheMidiParameters();
     undoManager.clearUndoHistory();
 }
 
 Tembra3AudioProcessor::~Tembra3AudioProcessor()
 {
+    diagnostics->record(tembra::services::diagnostics::Event::instanceClosed, instanceNumber, 0.0, 0.0);
     cancelPendingUpdate();
 }
 
@@ -99,8 +102,10 @@ double Tembra3AudioProcessor::getTailLengthSeconds() const
     return baseTailSeconds;
 }
 
-void Tembra3AudioProcessor::prepareToPlay(double sampleRate, int)
+void Tembra3AudioProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock)
 {
+    diagnostics->record(tembra::services::diagnostics::Event::prepared, instanceNumber, sampleRate,
+                        (double) maximumExpectedSamplesPerBlock);
     for (size_t i = 0; i < midiControl.fxHoldWords.size(); ++i)
     {
         midiControl.fxHoldPressed[i].store(0, std::memory_order_release);
@@ -113,6 +118,7 @@ void Tembra3AudioProcessor::prepareToPlay(double sampleRate, int)
 
 void Tembra3AudioProcessor::releaseResources()
 {
+    diagnostics->record(tembra::services::diagnostics::Event::released, instanceNumber, 0.0, 0.0);
     prepared.store(false, std::memory_order_release);
     hostPlaying.store(false, std::memory_order_release);
 }

@@ -8,6 +8,7 @@
 #include "plugin/midi/Tembra3MidiInputConverter.h"
 #include "plugin/midi/Tembra3ParameterMidiMappings.h"
 #include "plugin/processor/RawParameterCache.h"
+#include "services/diagnostics/DiagnosticService.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -87,11 +88,19 @@ public:
     static constexpr const char* stateType = "Tembra3State";
     static constexpr double baseTailSeconds = 30.0;
 
+    // The number this instance stamps on its diagnostic records (1 for the
+    // first live instance of the process). [any]
+    unsigned int getInstanceNumber() const noexcept { return instanceNumber; }
+    tembra::services::diagnostics::DiagnosticService& getDiagnostics() noexcept { return *diagnostics; }
+
 private:
     void handleAsyncUpdate() override;
     void cacheMidiParameters();
     void readMidiSettings() noexcept;
     double readTransport() noexcept;
+
+    juce::SharedResourcePointer<tembra::services::diagnostics::DiagnosticService> diagnostics;
+    const unsigned int instanceNumber;
 
     juce::UndoManager undoManager { 30000, 30 };
     juce::AudioProcessorValueTreeState parameters;

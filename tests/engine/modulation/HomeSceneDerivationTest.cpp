@@ -2,6 +2,7 @@
 // modulation cache, checked against the worked examples.
 #include "engine/modulation/CustomScene.h"
 #include "engine/modulation/HomeSceneDerivation.h"
+#include "engine/modulation/ModulationMatrix.h"
 #include "engine/modulation/PowerScene.h"
 
 #include "tests/support/AllocationGuard.h"
@@ -381,6 +382,29 @@ TEST(HomeSceneCustom, ModulationLaneValues)
     s.performance.layerPosition[3] = cornerPoint[0];
     evaluateCustomModulationLanes(s, 1.0f, 0.0f, values);
     EXPECT_FLOAT_EQ(values[3], 2.0f * (2.0f * 0.25f - 1.0f));
+}
+
+TEST(HomeSceneCustom, LaneValuesAreMatrixSources49To56)
+{
+    auto s = soundAt(3, 1.0f, cornerPoint[1]);
+    for (std::size_t k = 0; k < 8; ++k)
+        s.performance.customLanes[k] = {0, {0.5f, 0.5f + 0.05f * static_cast<float>(k), 0.5f, 0.5f}, 0, 100 + static_cast<int>(k)};
+    ModulationSources sources {};
+    evaluateCustomModulationLanes(s, 0.0f, 0.0f, sources.customLanes);
+
+    ModulationMatrix matrix;
+    matrix.prepare(48000.0);
+    for (int lane = 0; lane < 8; ++lane)
+    {
+        ModulationSlots slots {};
+        slots[0].enabled = true;
+        slots[0].source = static_cast<ModSource>(49 + lane);
+        slots[0].destination = ModDestination::filter1Resonance;
+        slots[0].amount = 1.0f;
+        matrix.setSlots(slots);
+        EXPECT_FLOAT_EQ(matrix.evaluate(sources).filter1Resonance, 0.1f * static_cast<float>(lane)) << lane;
+        EXPECT_STREQ(modSourceDescriptor(slots[0].source).name, "Custom XY lane");
+    }
 }
 
 // ------------------------------------------------------------ power scenes

@@ -532,6 +532,60 @@ TEST(PerformanceEngine, StartingTransportResetsTheSoundingNote)
     EXPECT_EQ(rig.onNotes(), (std::vector<int> { 60 }));
 }
 
+TEST(PerformanceEngine, LosingTheTransportFallsBackToFreeRunningSteps)
+{
+    Rig rig;
+    rig.params.arpEnabled = 1;
+    rig.params.arpGate = 1.0f;
+    rig.apply();
+    rig.settle();
+    rig.send(noteOn(60));
+    rig.engine->setTransportState(120.0, 0.1, true);
+    rig.run(1000);
+    rig.log.clear();
+
+    // Host stops: the next sample begins a free-running step.
+    rig.engine->clearTransportSync();
+    const long long stoppedAt = rig.now;
+    rig.run(6001);
+    EXPECT_EQ(rig.onTimes(), (std::vector<long long> { stoppedAt, stoppedAt + 6000 }));
+
+    // A stopped transport also runs free, and a pre-roll position is harmless.
+    rig.engine->setTransportState(120.0, -3.7, false);
+    rig.log.clear();
+    rig.run(12000);
+    EXPECT_EQ(rig.onNotes().size(), 2u);
+    rig.engine->setTransportState(120.0, -0.3, true);
+    rig.log.clear();
+    rig.run(12000);
+    EXPECT_GE(rig.onNotes().size(), 2u);
+}
+
+TEST(PerformanceEngine, SwitchingTheArpOnCutsDirectNotesOnce)
+{
+    Rig rig;
+    rig.settle();
+    rig.send(noteOn(60));
+    rig.send(noteOn(64));
+    rig.log.clear();
+    rig.params.arpEnabled = 1;
+    rig.apply();
+    rig.run(1);
+    ASSERT_GE(rig.log.size(), 17u);
+    EXPECT_EQ(rig.log[0].event.type, MidiEventType::allNotesOff);
+    for (int ch = 1; ch <= 16; ++ch)
+    {
+        EXPECT_EQ(rig.log[static_cast<std::size_t>(ch)].event.type, MidiEventType::sustain);
+        EXPECT_EQ(rig.log[static_cast<std::size_t>(ch)].event.channel, ch);
+        EXPECT_EQ(rig.log[static_cast<std::size_t>(ch)].event.value, 0.0f);
+    }
+    EXPECT_EQ(rig.onNotes(), (std::vector<int> { 60 }));   // the arpeggio starts at once
+    rig.log.clear();
+    rig.run(6000);
+    EXPECT_EQ(rig.onNotes(), (std::vector<int> { 64 }));
+    EXPECT_TRUE(rig.ofType(MidiEventType::allNotesOff).empty());
+}
+
 // ---------------------------------------------------------------------------
 // Chord memory and direct play
 

@@ -92,7 +92,11 @@ TEST(ParameterRanges, NoSymmetricOrCustomMappingsAndOnlyKnownSkews)
         }
         EXPECT_GE(d.defaultValue, d.range.start) << d.id;
         EXPECT_LE(d.defaultValue, d.range.end) << d.id;
-        EXPECT_TRUE(d.automatable) << d.id;
+        // The own-bank markers are hidden from automation (checked on their own).
+        if (d.id.find("FmOwnInitialized") == std::string::npos)
+        {
+            EXPECT_TRUE(d.automatable) << d.id;
+        }
     }
 }
 
@@ -165,11 +169,11 @@ TEST(ParameterDefaults, ExpandedEffectControlsComeFromTheCatalogue)
     EXPECT_EQ(find("fxSlot1SpaceP1").name, "FX Slot 1 Space Reverb DECAY");
     EXPECT_EQ(find("fxSlot6ParamEQMode").name, "FX Slot 6 4-Band Parametric EQ Mode");
     EXPECT_TRUE(has("fxSlot1SpaceP9"));
-    EXPECT_FALSE(has("fxSlot1SpaceP10"));
+    EXPECT_GE(positionOf("fxSlot1SpaceP10"), declaredThroughSceneLanes); // a shimmer control, declared later
     EXPECT_TRUE(has("fxSlot8ParamEQP16"));
     EXPECT_FALSE(has("fxSlot1SpectralP6"));
     EXPECT_FALSE(has("fxSlot1LimitV2P4"));
-    EXPECT_FALSE(has("fxSlot1ResonanceMode"));
+    EXPECT_GE(positionOf("fxSlot1ResonanceMode"), declaredThroughSceneLanes); // declared for all slots later
 }
 
 TEST(ParameterKinds, MappingFunctionsFollowTheFramework)

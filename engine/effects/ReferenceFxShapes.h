@@ -1,0 +1,38 @@
+// Transfer curves of the drive shapers (the FX rack's drive inserts and the
+// Vector effect set's Saturation): 16 shapes x 9 curves x 1,025 points,
+// shape-major, then curve, then sample. Curve k is the shape at drive k / 8;
+// sample i is the output for the input -3 + 6 i / 1024, so sample 512 is
+// input 0, where every curve gives 0.
+//
+// The table is generated once on first use (thread-safe) from the rule in
+// ReferenceFxShapes.cpp and is read-only afterwards.
+#pragma once
+
+#include <array>
+#include <cstddef>
+
+namespace tembra
+{
+inline constexpr int referenceFxShapeCount = 16;
+inline constexpr int referenceFxCurveCount = 9;
+inline constexpr int referenceFxCurvePoints = 1025;
+
+using ReferenceFxShapeTable = std::array<float, static_cast<std::size_t>(referenceFxShapeCount) * referenceFxCurveCount
+                                                    * referenceFxCurvePoints>;
+
+// [any] The whole table.
+const ReferenceFxShapeTable& referenceFxShapes() noexcept;
+
+// [any] One point: shape 0..15 (the "shape - 1" of the callers), curve 0..8, sample 0..1024.
+inline float referenceFxShapePoint(int shape, int curve, int sample) noexcept
+{
+    return referenceFxShapes()[(static_cast<std::size_t>(shape) * referenceFxCurveCount + static_cast<std::size_t>(curve))
+                                   * referenceFxCurvePoints
+                               + static_cast<std::size_t>(sample)];
+}
+
+// [any] Bilinear read of shape 0..15 at input x and drive 0..1: between curve
+// floor(8 drive) (at most 7) and the next, and between sample
+// floor((clamp(x, -3, 3) + 3) x 170.66667) (at most 1023) and the next.
+float referenceFxShapeValue(int shape, double x, double drive) noexcept;
+} // namespace tembra

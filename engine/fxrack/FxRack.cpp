@@ -1,0 +1,691 @@
+// FX rack: construction, preparation, parameter intake, meters.
+#include "engine/fxrack/FxRack.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tembra
+{
+namespace
+{
+constexpr double pi = 3.141592653589793;
+
+float gainFromDb(float dB) noexcept
+{
+    return dB == 0.0f ? 1.0f : std::pow(10.0f, dB / 20.0f);
+}
+
+float clampFinite(float x, float lo, float hi, float fallback) noexcept
+{
+    return isFiniteValue(x) ? std::clamp(x, lo, hi) : fallback;
+}
+
+bool isExpandedType(int type) noexcept
+{
+    return (type >= 14 && type <= 31) || (type >= 34 && type <= 56);
+}
+
+constexpr FilterMode toneFilterModes[7] = {FilterMode::lowPass, FilterMode::lowPass, FilterMode::highPass,
+                                           FilterMode::bandPass, FilterMode::notch, FilterMode::combPositive,
+                                           FilterMode::lowPass};
+} // namespace
+
+FxMixWeights fxMixWeights(float mix, int law) noexcept
+{
+    const double c = isFiniteValue(mix) ? std::clamp(static_cast<double>(mix), 0.0, 1.0) : 0.0;
+    double dry, wet;
+    if (law == 5)
+    {
+        const double s = std::sin(c * pi / 4.0);
+        dry = 1.0 - s * s * s * s;
+        wet = s * s;
+    }
+    else if (c <= 0.0)
+    {
+        dry = 1.0;
+        wet = 0.0;
+    }
+    else if (c >= 1.0)
+    {
+        dry = 0.0;
+        wet = 1.0;
+    }
+    else
+        switch (law)
+        {
+            case 1:
+                dry = std::cos(c * pi / 2.0);
+                wet = std::sin(c * pi / 2.0);
+                break;
+            case 2:
+            {
+                const double theta = c <= 0.5 ? (pi / 4.0) * std::expm1(6.0 * c) / std::expm1(3.0)
+                                              : pi / 2.0 - (pi / 4.0) * std::expm1(6.0 * (1.0 - c)) / std::expm1(3.0);
+                dry = std::cos(theta);
+                wet = std::sin(theta);
+                break;
+            }
+            case 3:
+                dry = c <= 0.5 ? 1.0 : std::expm1(4.0 * (1.0 - c)) / std::expm1(2.0);
+                wet = c <= 0.5 ? std::expm1(4.0 * c) / std::expm1(2.0) : 1.0;
+                break;
+            case 4:
+            {
+                const double s = std::sin(c * pi / 2.0);
+                dry = 1.0 - s * s * s * s;
+                wet = s * s;
+                break;
+            }
+            case 6:
+                dry = std::min(2.0 * (1.0 - c), 1.0);
+                wet = std::min(2.0 * c, 1.0);
+                break;
+            default:
+                dry = 1.0 - c;
+                wet = c;
+                break;
+        }
+    return {static_cast<float>(dry), static_cast<float>(wet)};
+}
+
+FxRack::FxRack(int laneIndex) : lane(laneIndex < 0 ? 0 : (laneIndex >= impulseReverbLanes ? impulseReverbLanes - 1 : laneIndex))
+{
+    for (auto& s : slots)
+    {
+        s.inputGain.prepare(sampleRate, 0.01f);
+        s.outputGain.prepare(sampleRate, 0.01f);
+        s.mix.prepare(sampleRate, 0.015f);
+        s.onOff.prepare(sampleRate, 0.012f);
+        s.filterLeft.prepare(sampleRate, 0.0);
+        s.filterRight.prepare(sampleRate, 0.0);
+    }
+    parallelMixSmoother.prepare(sampleRate, 0.02f);
+    sendSmoother.prepare(sampleRate, 0.015f);
+    returnSmoother.prepare(sampleRate, 0.015f);
+    drySmoother.prepare(sampleRate, 0.015f);
+}
+
+FxRack::~FxRack()
+{
+    releaseRetiredImpulses();
+}
+
+void FxRack::prepare(double newSampleRate)
+{
+    const double fs = std::max(isFiniteValue(newSampleRate) ? newSampleRate : 44100.0, 1.0);
+    sampleRate = fs;
+    dcCoefficient = std::exp(-2.0 * pi * 12.0 / fs);
+    dcBlocker5Hz = std::exp(-2.0 * pi * 5.0 / fs);
+    toneTrackCoefficient = static_cast<float>(1.0 - std::exp(-16.0 / (0.015 * fs)));
+    matchCoefficient = static_cast<float>(1.0 - std::exp(-1.0 / (0.5 * fs)));
+
+    const int fiveMs = static_cast<int>(std::ceil(0.005 * fs));
+    for (auto& s : slots)
+    {
+        s.vortrix.prepare(fs);
+        s.ferrix.prepare(fs);
+        s.glowmelt.prepare(fs);
+        s.expanded.prepare(fs);
+        s.delay.prepare(fs);
+        s.overdrive.prepare(fs);
+        s.overdriveAmount = -1.0f;
+        s.filterLeft.prepare(fs, 0.0);
+        s.filterRight.prepare(fs, 0.0);
+        s.dryLine.allocate(std::max(1025, fiveMs + 1));
+        s.outputLine.allocate(std::max(2, static_cast<int>(std::ceil(0.00125 * fs)) + 1));
+        s.inputGain.prepare(fs, 0.01f);
+        s.outputGain.prepare(fs, 0.01f);
+        s.mix.prepare(fs, 0.015f);
+        s.onOff.prepare(fs, 0.012f);
+    }
+    const int laneLength = 16 * std::max(1024, fiveMs) + 1;
+    laneA.allocate(laneLength);
+    laneB.allocate(laneLength);
+    for (auto& f : crossover)
+        f.prepare(fs);
+    parallelMixSmoother.prepare(fs, 0.02f);
+    sendSmoother.prepare(fs, 0.015f);
+    returnSmoother.prepare(fs, 0.015f);
+    drySmoother.prepare(fs, 0.015f);
+
+    setParameters(parameters);
+    for (auto& s : slots)
+    {
+        s.vortrix.reset();
+        s.ferrix.reset();
+        s.glowmelt.reset();
+        s.expanded.reset();
+        s.touched = {};
+    }
+    reset();
+}
+
+int FxRack::chooseMixLaw(const FxSlotParameters& p) const noexcept
+{
+    const int type = p.type;
+    const int generic = p.mixLawOverride >= 0 ? p.mixLawOverride : (p.mixLaw > 0 ? p.mixLaw : (p.sineSquaredLaw ? -1 : 0));
+    if (type < 14 || p.insertMode != 0 || type == 32)
+        return generic;
+    const ExpandedFxParameters& bank = p.bank(type);
+    if (type == 25 && bank.zadedFlanger != 0 && bank.mode != 1)
+        return 1;
+    if (type == 27 && bank.referenceMultiband)
+        return -2;
+    if (type <= 31)
+        return generic;
+    if (type == 35 && bank.mode == 3)
+        return -2;
+    if (p.mixLawOverride >= 0)
+        return p.mixLawOverride;
+    if (type == 34)
+        return 4;
+    if (type == 35 && bank.mode == 2)
+        return 2;
+    if (type == 35 && bank.mode == 8)
+        return 1;
+    if (type == 37)
+        return 1;
+    if (type == 39)
+        return 5;
+    if (type == 44)
+        return 6;
+    if (type >= 45 && type <= 55)
+        return 4;
+    return 0;
+}
+
+void FxRack::setParameters(const FxParameters& p) noexcept
+{
+    if (&p != &parameters)
+    {
+        // Rack-level fields, then each slot's record. A slot's impulse pointer
+        // is taken out first so that the copy never drops a reference here; a
+        // replaced response goes to the retire queue, and while the queue is
+        // full the slot keeps its old response until a later block.
+        parameters.distortion = p.distortion;
+        parameters.chorus = p.chorus;
+        parameters.phaser = p.phaser;
+        parameters.delay = p.delay;
+        parameters.reverb = p.reverb;
+        parameters.graphMode = p.graphMode;
+        parameters.graphParallel = p.graphParallel;
+        parameters.graphBusAfterMain = p.graphBusAfterMain;
+        parameters.graphBusAlwaysReturn = p.graphBusAlwaysReturn;
+        parameters.graphSendToA = p.graphSendToA;
+        parameters.graphSendLinear = p.graphSendLinear;
+        parameters.graphCascade = p.graphCascade;
+        parameters.graphDirectGain = p.graphDirectGain;
+        parameters.graphBusAGain = p.graphBusAGain;
+        parameters.graphBusBGain = p.graphBusBGain;
+        parameters.graphBus = p.graphBus;
+        parameters.graphBand = p.graphBand;
+        parameters.graphBandSplit = p.graphBandSplit;
+        parameters.graphCrossoverHz = p.graphCrossoverHz;
+        parameters.routingMode = p.routingMode;
+        parameters.parallelMix = p.parallelMix;
+        parameters.sendDb = p.sendDb;
+        parameters.returnDb = p.returnDb;
+        parameters.dryDb = p.dryDb;
+        parameters.levelMatch = p.levelMatch;
+        parameters.branch = p.branch;
+        for (int k = 0; k < slotCount; ++k)
+        {
+            auto& mine = parameters.slots[static_cast<std::size_t>(k)];
+            const auto& theirs = p.slots[static_cast<std::size_t>(k)];
+            std::shared_ptr<ImpulseReverb> old = std::move(mine.impulse);
+            mine = theirs; // copies a reference to the new response; drops nothing
+            if (old != mine.impulse && old && !retired.push(old))
+                mine.impulse = std::move(old); // queue full: keep the old one (p still holds the new)
+            else if (old == mine.impulse)
+                mine.impulse = std::move(old);
+        }
+        parameters.order = p.order;
+    }
+
+    anyActive = false;
+    settleCount = 0;
+
+    parameters.routingMode = std::clamp(parameters.routingMode, 0, 2);
+    parameters.parallelMix = clampFinite(parameters.parallelMix, 0.0f, 1.0f, 0.5f);
+    parallelMixSmoother.setTarget(parameters.parallelMix);
+    for (auto& b : parameters.branch)
+        b = std::clamp(b, 0, 2);
+
+    // Order repair: duplicates, values above 15 and negative values take the
+    // lowest unused slot, so the result is always a permutation of 0..15.
+    std::array<bool, slotCount> used {};
+    for (int i = 0; i < slotCount; ++i)
+    {
+        int& entry = parameters.order[static_cast<std::size_t>(i)];
+        if (entry < 0 || entry > 15 || used[static_cast<std::size_t>(entry)])
+        {
+            int replacement = i;
+            for (int candidate = 0; candidate < slotCount; ++candidate)
+                if (!used[static_cast<std::size_t>(candidate)])
+                {
+                    replacement = candidate;
+                    break;
+                }
+            entry = replacement;
+        }
+        used[static_cast<std::size_t>(entry)] = true;
+    }
+
+    for (int k = 0; k < slotCount; ++k)
+        applySlotSettings(k);
+
+    branchLatency = {};
+    int sum = 0;
+    for (int k = 0; k < slotCount; ++k)
+    {
+        const auto& sp = parameters.slots[static_cast<std::size_t>(k)];
+        int latency = 0;
+        if (sp.type == 32)
+            latency = convolutionLatency;
+        else if (isExpandedType(sp.type))
+            latency = slots[static_cast<std::size_t>(k)].expanded.latencySamples();
+        branchLatency[static_cast<std::size_t>(parameters.branch[static_cast<std::size_t>(k)])] += latency;
+        sum += latency;
+    }
+    mainLatency = parameters.routingMode == 1 ? std::max(branchLatency[0], branchLatency[1]) : sum - branchLatency[2];
+    totalLatency = mainLatency + branchLatency[2];
+
+    sendSmoother.setTarget(gainFromDb(clampFinite(parameters.sendDb, -60.0f, 12.0f, 0.0f)));
+    returnSmoother.setTarget(gainFromDb(clampFinite(parameters.returnDb, -60.0f, 12.0f, -12.0f)));
+    drySmoother.setTarget(gainFromDb(clampFinite(parameters.dryDb, -60.0f, 12.0f, 0.0f)));
+
+    const float crossoverHz = clampFinite(parameters.graphCrossoverHz, 10.0f, 20000.0f, 1000.0f);
+    for (int i = 0; i < 8; ++i)
+    {
+        auto& f = crossover[static_cast<std::size_t>(i)];
+        f.setMode(i < 4 ? FilterMode::lowPass : FilterMode::highPass);
+        f.setCutoffAndResonance(crossoverHz, 0.103058f);
+    }
+}
+
+void FxRack::applySlotSettings(int k) noexcept
+{
+    auto& p = parameters.slots[static_cast<std::size_t>(k)];
+    auto& s = slots[static_cast<std::size_t>(k)];
+
+    if (p.type < 11 || p.type > 56)
+        p.type = 0;
+    const int type = p.type;
+    if (type >= 34)
+    {
+        p.insertMode = 0;
+        p.sineSquaredLaw = false;
+        if (type != 34)
+            p.levelLaw = false;
+    }
+
+    p.inputDb = clampFinite(p.inputDb, -24.0f, 24.0f, 0.0f);
+    p.outputDb = clampFinite(p.outputDb, -24.0f, 12.0f, 0.0f);
+    p.mix = clampFinite(p.mix, 0.0f, 1.0f, 1.0f);
+    s.inputGain.setTarget(gainFromDb(p.inputDb));
+    s.outputGain.setTarget(gainFromDb(p.outputDb));
+    s.mix.setTarget(p.mix);
+    s.onOff.setTarget(p.enabled && (type != 0 || p.insertMode != 0) ? 1.0f : 0.0f);
+
+    p.insertMode = std::clamp(p.insertMode, 0, 8);
+
+    if (type == 33)
+    {
+        const ExpandedFxParameters& bank = p.bank(33);
+        const int m = std::clamp(bank.mode, 0, 6);
+        p.insertMode = 1;
+        p.filterModel = m == 5 ? 3 : 0;
+        p.filterMode = static_cast<int>(toneFilterModes[m]);
+        p.filterSlope24 = m == 1;
+        p.cutoffHz = clampFinite(bank.controls[0], 20.0f, 22000.0f, 1000.0f);
+        p.resonance = clampFinite(bank.controls[1] * 0.01f, 0.0f, 1.0f, 0.0f);
+        p.driveDb = clampFinite(bank.controls[2], 0.0f, 24.0f, 0.0f);
+        p.toneTrack = clampFinite(bank.controls[3] * 0.01f, 0.0f, 1.0f, 0.0f);
+        p.filterOutputScale = 1.0f;
+        p.levelLaw = false;
+        p.sineSquaredLaw = false;
+    }
+    if (p.forceLevelLaw)
+        p.levelLaw = true;
+    p.cutoffHz = clampFinite(p.cutoffHz, 1.0f, 96000.0f, 1000.0f);
+    p.resonance = clampFinite(p.resonance, 0.0f, 1.0f, 0.1f);
+    p.driveDb = clampFinite(p.driveDb, 0.0f, 24.0f, 0.0f);
+    p.toneTrack = clampFinite(p.toneTrack, 0.0f, 1.0f, 0.0f);
+    p.amount = clampFinite(p.amount, 0.0f, 1.0f, 0.0f);
+    p.level = clampFinite(p.level, 0.0f, 1.0f, 0.5f);
+    p.width = clampFinite(p.width, -8.0f, 8.0f, 1.0f);
+    p.widthGainDb = clampFinite(p.widthGainDb, -60.0f, 24.0f, 0.0f);
+    p.filterOutputScale = clampFinite(p.filterOutputScale, 0.0f, 16.0f, 1.0f);
+
+    const bool dcOn = type == 28 && p.outputDcBlock;
+    if (dcOn != s.outputDcBlockOn)
+    {
+        s.outputDcBlockOn = dcOn;
+        s.outputLine.clear();
+        s.dcBlockIn = {};
+        s.dcBlockOut = {};
+    }
+
+    anyActive = anyActive || type != 0 || p.insertMode != 0;
+    // Upper bound of the steps the slot's ramps still have to go (15 ms is the longest).
+    for (const LinearSmoother* sm : {&s.inputGain, &s.outputGain, &s.mix, &s.onOff})
+        if (sm->isSmoothing())
+            settleCount = std::max(settleCount, static_cast<int>(std::ceil(0.015 * sampleRate)) + 1);
+
+    const bool overdrive = p.insertMode >= 2 && p.insertMode <= 4 && p.shape == 4;
+    if (overdrive != s.overdriveSelected)
+    {
+        s.overdriveSelected = overdrive;
+        s.overdrive.reset();
+    }
+    if (p.insertMode == 8)
+        s.delay.set(p.delay, p.cutoffHz, std::max(10.0f * p.resonance, 0.05f));
+    if (p.insertMode >= 2 && p.insertMode <= 4 && !overdrive && p.eqPlacement != 0)
+        s.band1.set(sampleRate, p.filterMode == 1 ? ParametricSection::highPass : ParametricSection::lowPass, p.cutoffHz,
+                    0.0f, p.resonance * 10.0f);
+
+    if (p.insertMode == 1)
+    {
+        const auto model = static_cast<FilterModel>(std::clamp(p.filterModel, 0, 20));
+        const auto mode = static_cast<FilterMode>(std::clamp(p.filterMode, 0, filterModeCount - 1));
+        s.filterStages = p.phaseStages <= 0 ? 32 : std::min(p.phaseStages, 128);
+        for (CharacterFilter* f : {&s.filterLeft, &s.filterRight})
+        {
+            f->setModel(model);
+            f->setMode(mode);
+            f->setSlope24(p.filterSlope24);
+            f->setAllpassStages(s.filterStages);
+        }
+        const bool keyTracked = type == 33 && std::clamp(p.bank(33).mode, 0, 6) == 6;
+        if (!keyTracked)
+        {
+            s.filterLeft.setCutoffAndResonance(p.cutoffHz, p.resonance);
+            s.filterRight.setCutoffAndResonance(p.cutoffHz, p.resonance);
+        }
+    }
+    if (p.insertMode == 7)
+    {
+        double f = std::min(static_cast<double>(p.cutoffHz), 0.4 * sampleRate);
+        if (p.cutoffHz < 10.0f)
+            f = 10.0;
+        const double t = std::tan(pi * f / sampleRate);
+        s.allpassCoefficient = static_cast<float>((t - 1.0) / (t + 1.0));
+    }
+    if (p.insertMode == 6)
+    {
+        const ExpandedFxParameters& eq = p.bank(26);
+        const int shape1 = std::clamp(p.eqBand1Type, 0, 2);
+        const int type1 = shape1 == 0 ? ParametricSection::lowShelf : (shape1 == 1 ? ParametricSection::peak : ParametricSection::highPass);
+        const int type2 = p.eqBand2Type <= 0 ? ParametricSection::highShelf
+                                             : (p.eqBand2Type == 1 ? ParametricSection::peak : ParametricSection::lowPass);
+        s.band1.set(sampleRate, type1, eq.controls[0], eq.controls[1], eq.controls[2]);
+        s.band2.set(sampleRate, type2, eq.controls[3], eq.controls[4], eq.controls[5]);
+    }
+
+    if (type == 13)
+        s.glowmelt.setParameters(p.glowmelt);
+    else if (type == 12)
+        s.ferrix.setParameters(p.ferrix);
+    else if (type == 11)
+    {
+        VortrixFxParameters v = p.vortrix;
+        v.enabled = true;
+        s.vortrix.setParameters(v);
+    }
+
+    if (type == 32)
+    {
+        if (p.impulse.get() != s.impulse)
+        {
+            s.impulse = p.impulse.get();
+            if (s.impulse != nullptr)
+                s.impulse->reset(lane);
+            s.dryLine.clear();
+        }
+    }
+    else if (s.impulse != nullptr)
+    {
+        s.impulse = nullptr;
+        s.dryLine.clear();
+    }
+
+    if (isExpandedType(type))
+        s.expanded.setParameters(type, p.bank(type));
+
+    if (s.activeType != type)
+    {
+        if (type == 11 || type == 12 || type == 13 || type == 33 || s.touched[static_cast<std::size_t>(type)] != 0)
+            resetSlotAlgorithm(s, type);
+        s.dryLine.clear();
+    }
+
+    const int law = chooseMixLaw(p);
+    if (law != s.mixLaw)
+    {
+        s.mixLaw = law;
+        s.cachedMix = -1.0f;
+    }
+    s.activeType = type;
+}
+
+void FxRack::resetSlotAlgorithm(SlotRuntime& s, FxType type) noexcept
+{
+    if (type >= 0 && type < typeCount)
+        s.touched[static_cast<std::size_t>(type)] = 0;
+    switch (type)
+    {
+        case 11: s.vortrix.reset(); break;
+        case 12: s.ferrix.reset(); break;
+        case 13: s.glowmelt.reset(); break;
+        case 32: break;
+        case 33:
+            s.filterLeft.reset();
+            s.filterRight.reset();
+            s.toneTrackState = 0.0f;
+            break;
+        default:
+            if (isExpandedType(type))
+                s.expanded.reset();
+            break;
+    }
+}
+
+void FxRack::reset() noexcept
+{
+    keyOffset = 0.0f;
+    inputPower = outputPower = 0.0f;
+    matchGain = 1.0f;
+    beginTelemetryBlock();
+    for (int k = 0; k < slotCount; ++k)
+    {
+        inputMeter[static_cast<std::size_t>(k)].store(0.0f, std::memory_order_relaxed);
+        outputMeter[static_cast<std::size_t>(k)].store(0.0f, std::memory_order_relaxed);
+        activityMeter[static_cast<std::size_t>(k)].store(0.0f, std::memory_order_relaxed);
+    }
+    laneAMeter.store(0.0f, std::memory_order_relaxed);
+    laneBMeter.store(0.0f, std::memory_order_relaxed);
+    rackMeter.store(0.0f, std::memory_order_relaxed);
+    laneA.clear();
+    laneB.clear();
+    for (auto& f : crossover)
+        f.reset();
+    parallelMixSmoother.reset(parallelMixSmoother.target);
+    sendSmoother.reset(sendSmoother.target);
+    returnSmoother.reset(returnSmoother.target);
+    drySmoother.reset(drySmoother.target);
+
+    for (int k = 0; k < slotCount; ++k)
+    {
+        auto& s = slots[static_cast<std::size_t>(k)];
+        const int type = parameters.slots[static_cast<std::size_t>(k)].type;
+        s.activeType = type;
+        resetSlotAlgorithm(s, type);
+        if (s.impulse != nullptr)
+            s.impulse->reset(lane);
+        s.delay.reset();
+        s.overdrive.reset();
+        s.filterLeft.reset();
+        s.filterRight.reset();
+        s.band1.z1 = s.band1.z2 = {};
+        s.band2.z1 = s.band2.z2 = {};
+        s.allpassState = {};
+        s.dcIn = s.dcOut = {};
+        s.shaper = {};
+        s.toneTrackState = 0.0f;
+        s.dryLine.clear();
+        s.outputLine.clear();
+        s.dcBlockIn = s.dcBlockOut = {};
+        s.updateCountdown = 0;
+        s.inputGain.reset(s.inputGain.target);
+        s.outputGain.reset(s.outputGain.target);
+        s.mix.reset(s.mix.target);
+        s.onOff.reset(s.onOff.target);
+        s.cachedMix = -1.0f;
+    }
+}
+
+void FxRack::beginAudition() noexcept
+{
+    // The expanded effect offers no separate clear of its running positions;
+    // a reset of the running type starts it from a defined point.
+    for (int k = 0; k < slotCount; ++k)
+        if (isExpandedType(parameters.slots[static_cast<std::size_t>(k)].type))
+            slots[static_cast<std::size_t>(k)].expanded.reset();
+}
+
+void FxRack::snapControlsToParameters() noexcept
+{
+    parallelMixSmoother.reset(parallelMixSmoother.target);
+    sendSmoother.reset(sendSmoother.target);
+    returnSmoother.reset(returnSmoother.target);
+    drySmoother.reset(drySmoother.target);
+    for (auto& s : slots)
+    {
+        s.inputGain.reset(s.inputGain.target);
+        s.outputGain.reset(s.outputGain.target);
+        s.mix.reset(s.mix.target);
+        s.onOff.reset(s.onOff.target);
+    }
+}
+
+void FxRack::setSceneMix(const FxParameters& p) noexcept
+{
+    parameters.distortion.driveDb = p.distortion.driveDb;
+    parameters.chorus.mix = p.chorus.mix;
+    parameters.delay.mix = p.delay.mix;
+    parameters.reverb.mix = p.reverb.mix;
+    for (int k = 0; k < slotCount; ++k)
+    {
+        auto& mine = parameters.slots[static_cast<std::size_t>(k)];
+        const auto& theirs = p.slots[static_cast<std::size_t>(k)];
+        mine.distortion.driveDb = theirs.distortion.driveDb;
+        mine.mix = clampFinite(theirs.mix, 0.0f, 1.0f, mine.mix);
+        slots[static_cast<std::size_t>(k)].mix.setTarget(mine.mix);
+    }
+}
+
+void FxRack::setGlobalModulation(const ModulationFrame& frame) noexcept
+{
+    // Only the FX part is read here.
+    modulation = static_cast<const FxModulationFrame&>(frame);
+}
+
+void FxRack::setStackUnisonControls(const FxParameters& p) noexcept
+{
+    for (int k = 0; k < slotCount; ++k)
+    {
+        const auto& sp = p.slots[static_cast<std::size_t>(k)];
+        if (sp.type == 23 && sp.bank(23).stackUnison && parameters.slots[static_cast<std::size_t>(k)].type == 23)
+            slots[static_cast<std::size_t>(k)].expanded.setStackUnisonControls(sp.bank(23).stackUnisonControls);
+    }
+}
+
+void FxRack::noteOn() noexcept
+{
+    // The stack-unison motion restarts with the note once the expanded effect
+    // exposes its running position; until then its motion runs freely.
+}
+
+void FxRack::setGraphSendToA(float amount) noexcept
+{
+    parameters.graphSendToA = clampFinite(amount, 0.0f, 1.0f, 0.0f);
+}
+
+void FxRack::beginTelemetryBlock() noexcept
+{
+    inputPeak = {};
+    outputPeak = {};
+    activity = {};
+    laneAPeak = laneBPeak = rackPeak = spareRackPeak = 0.0f;
+}
+
+void FxRack::accumulatePeak(float& accumulator, float left, float right) noexcept
+{
+    const float v = std::max(std::fabs(left), std::fabs(right));
+    if (isFiniteValue(v) && v > accumulator)
+        accumulator = v;
+}
+
+void FxRack::publishBallistic(std::atomic<float>& meter, float peak, float decay) noexcept
+{
+    const float p = (isFiniteValue(peak) && peak > 0.0f) ? peak : 0.0f;
+    const float d = isFiniteValue(decay) ? std::clamp(decay, 0.0f, 1.0f) : 0.0f;
+    const float decayed = meter.load(std::memory_order_relaxed) * d;
+    meter.store(std::max(p, decayed), std::memory_order_relaxed);
+}
+
+void FxRack::endTelemetryBlock(int samples) noexcept
+{
+    const double m = std::max(samples, 1);
+    const float peakDecay = static_cast<float>(std::min(std::exp(-m / (0.35 * sampleRate)), 1.0));
+    const float activityDecay = static_cast<float>(std::exp(-m / (0.6 * sampleRate)));
+    for (int k = 0; k < slotCount; ++k)
+    {
+        const auto i = static_cast<std::size_t>(k);
+        publishBallistic(inputMeter[i], inputPeak[i], peakDecay);
+        publishBallistic(outputMeter[i], outputPeak[i], peakDecay);
+        publishBallistic(activityMeter[i], activity[i], activityDecay);
+    }
+    publishBallistic(laneAMeter, laneAPeak, peakDecay);
+    publishBallistic(laneBMeter, laneBPeak, peakDecay);
+    publishBallistic(rackMeter, rackPeak, peakDecay);
+}
+
+float FxRack::decibelsToGain(float dB) noexcept
+{
+    return dB == 0.0f ? 1.0f : std::pow(10.0f, dB / 20.0f);
+}
+
+float FxRack::gainToDecibels(float gain) noexcept
+{
+    if (!isFiniteValue(gain) || !(gain > 0.0f))
+        return -72.0f;
+    return std::clamp(20.0f * std::log10(std::max(gain, 1.0e-9f)), -72.0f, 24.0f);
+}
+
+FxRackTelemetry FxRack::getTelemetrySnapshot() const noexcept
+{
+    FxRackTelemetry t;
+    for (int k = 0; k < slotCount; ++k)
+    {
+        const auto i = static_cast<std::size_t>(k);
+        t.slots[i].inputDb = gainToDecibels(inputMeter[i].load(std::memory_order_relaxed));
+        t.slots[i].outputDb = gainToDecibels(outputMeter[i].load(std::memory_order_relaxed));
+        t.slots[i].activity = std::max(activityMeter[i].load(std::memory_order_relaxed), 0.0f);
+    }
+    t.laneADb = gainToDecibels(laneAMeter.load(std::memory_order_relaxed));
+    t.laneBDb = gainToDecibels(laneBMeter.load(std::memory_order_relaxed));
+    t.outputDb = gainToDecibels(rackMeter.load(std::memory_order_relaxed));
+    return t;
+}
+
+std::size_t FxRack::memoryBytes() const noexcept
+{
+    std::size_t bytes = sizeof(FxRack);
+    auto ring = [](const StereoDelayRing& r) { return (r.left.capacity() + r.right.capacity()) * sizeof(float); };
+    bytes += ring(laneA) + ring(laneB);
+    for (const auto& s : slots)
+        bytes += ring(s.dryLine) + ring(s.outputLine) + s.delay.memoryBytes() + s.expanded.memoryBytes();
+    return bytes;
+}
+} // namespace tembra

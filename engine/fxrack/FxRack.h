@@ -1,0 +1,248 @@
+// The engine's 16-slot effect rack.
+//
+// Sixteen slots run in the order the parameters give (repaired into a
+// permutation), in one of three routings: linear (every slot in series),
+// parallel A/B (two lanes by branch, aligned by latency and mixed), or
+// send/return (a main chain plus a return chain fed by a send, aligned to the
+// main chain's delay); slots on branch 2 run in series after the routing. In
+// graph mode the voices' routing graph feeds a main bus, two FX buses, a band
+// split and a direct path instead. Each slot has input and output gains,
+// a mix with one of several mix laws, a 12 ms on/off fade, and runs either its
+// effect type (character unit, expanded algorithm, convolution) or a
+// rack-native insert stage (filter, drives, width, EQ, all-pass chain,
+// delay). Level matching, per-slot meters and latency reporting sit on top.
+//
+// Threads: everything runs on the audio thread except prepare() (sizes every
+// buffer), the destructor, releaseRetiredImpulses() and the telemetry
+// snapshot (message thread). Replaced impulse responses are never released
+// on the audio thread: intake hands them to a retire queue that the message
+// thread empties with releaseRetiredImpulses().
+#pragma once
+
+#include "engine/core/LinearSmoother.h"
+#include "engine/effects/ExpandedFx.h"
+#include "engine/effects/ReferenceDelay.h"
+#include "engine/filters/CharacterFilter.h"
+#include "engine/filters/ParametricSection.h"
+#include "engine/filters/StateVariableFilter.h"
+#include "engine/fxrack/FerrixFx.h"
+#include "engine/fxrack/FxParameters.h"
+#include "engine/fxrack/FxRackTelemetry.h"
+#include "engine/fxrack/GlowmeltFx.h"
+#include "engine/fxrack/ImpulseRetireQueue.h"
+#include "engine/fxrack/ImpulseReverb.h"
+#include "engine/fxrack/VortrixFx.h"
+#include "engine/modulation/ModulationFrame.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace tembra
+{
+struct FxMixWeights
+{
+    float dry = 1.0f;
+    float wet = 0.0f;
+};
+
+// [any] Dry and wet weights of a mix law at a mix amount (0..1).
+FxMixWeights fxMixWeights(float mix, int law) noexcept;
+
+// A stereo delay ring: write one sample, read the sample written `delay`
+// writes ago; 0 until that many samples have been written since clear().
+struct StereoDelayRing
+{
+    std::vector<float> left, right;
+    int writePosition = 0;
+    int filled = 0;
+
+    void allocate(int length)
+    {
+        left.assign(static_cast<std::size_t>(length), 0.0f);
+        right.assign(static_cast<std::size_t>(length), 0.0f);
+        clear();
+    }
+    void clear() noexcept
+    {
+        writePosition = 0;
+        filled = 0;
+    }
+    int length() const noexcept { return static_cast<int>(left.size()); }
+    void process(float& l, float& r, int delay) noexcept
+    {
+        const int n = length();
+        if (n == 0)
+            return;
+        delay = delay < 0 ? 0 : (delay > n - 1 ? n - 1 : delay);
+        left[static_cast<std::size_t>(writePosition)] = l;
+        right[static_cast<std::size_t>(writePosition)] = r;
+        if (filled < n)
+            ++filled;
+        int read = writePosition - delay;
+        if (read < 0)
+            read += n;
+        if (filled > delay)
+        {
+            l = left[static_cast<std::size_t>(read)];
+            r = right[static_cast<std::size_t>(read)];
+        }
+        else
+            l = r = 0.0f;
+        if (++writePosition == n)
+            writePosition = 0;
+    }
+};
+
+class FxRack
+{
+public:
+    static constexpr int slotCount = fxSlotCount;
+    static constexpr int typeCount = 57;
+    static constexpr int convolutionLatency = impulseReverbLatency;
+
+    // One polyphase half-band stage: two chains of first-order all-passes.
+    struct HalfBand
+    {
+        std::array<double, 3> a {}, b {}; // section states of branches A and B
+        double heldB = 0.0; // down stages: B output of the previous pair
+    };
+
+    struct SlotRuntime
+    {
+        int activeType = 0;
+        std::array<std::uint8_t, typeCount> touched {};
+        VortrixFx vortrix;
+        FerrixFx ferrix;
+        GlowmeltFx glowmelt;
+        ExpandedFx expanded;
+        ImpulseReverb* impulse = nullptr;
+        ReferenceDelay delay;
+        ReferenceOverdrive overdrive;
+        float overdriveAmount = -1.0f;
+        bool overdriveSelected = false;
+        int updateCountdown = 0;
+        float toneTrackState = 0.0f;
+        bool toneModulated = false; // P1 was non-zero at the last drive update
+        CharacterFilter filterLeft, filterRight;
+        int filterStages = 32;
+        ParametricSection band1, band2;
+        float allpassCoefficient = 0.0f;
+        std::array<std::array<float, 128>, 2> allpassState {};
+        std::array<float, 2> dcIn {}, dcOut {};
+        // 4x oversampled shaper: two up and two down stages per channel
+        std::array<std::array<HalfBand, 4>, 2> shaper {};
+        StereoDelayRing dryLine, outputLine;
+        bool outputDcBlockOn = false;
+        std::array<double, 2> dcBlockIn {}, dcBlockOut {};
+        LinearSmoother inputGain, outputGain, mix, onOff;
+        int mixLaw = 0;
+        float cachedMix = -1.0f;
+        float dryWeight = 1.0f, wetWeight = 0.0f;
+    };
+
+    explicit FxRack(int lane = 0);
+    ~FxRack();
+    FxRack(const FxRack&) = delete;
+    FxRack& operator=(const FxRack&) = delete;
+
+    // [message] Sizes every ring for the rate and resets.
+    void prepare(double sampleRate);
+    // [audio] Once per block: copies, validates and applies the settings.
+    void setParameters(const FxParameters& p) noexcept;
+    // [audio]
+    void reset() noexcept;
+    void beginAudition() noexcept;
+    void snapControlsToParameters() noexcept;
+    void setSceneMix(const FxParameters& p) noexcept;
+    void setGlobalModulation(const ModulationFrame& frame) noexcept;
+    void setStackUnisonControls(const FxParameters& p) noexcept;
+    void noteOn() noexcept;
+    // [audio] Semitones of the last note from C4 (tone filter key tracking).
+    void setKeyOffset(float semitones) noexcept { keyOffset = isFiniteValue(semitones) ? semitones : 0.0f; }
+    // [audio] The engine's modulated send amount in graph mode (clamped 0..1).
+    void setGraphSendToA(float amount) noexcept;
+    void resetSlotAlgorithm(SlotRuntime& slot, FxType type) noexcept;
+
+    // [audio] Signal path.
+    void processSample(float& left, float& right) noexcept;
+    void processGraphSample(float& left, float& right, float busALeft, float busARight, float busBLeft,
+                            float busBRight, float directLeft, float directRight) noexcept;
+    void processSlotRack(float& left, float& right) noexcept;
+    void processLinearRack(float& left, float& right) noexcept;
+    void processParallelRack(float& left, float& right) noexcept;
+    void processSendReturn(float& left, float& right) noexcept;
+    void processSlot(int slot, float& left, float& right) noexcept;
+
+    // [audio] Meters.
+    void beginTelemetryBlock() noexcept;
+    static void accumulatePeak(float& accumulator, float left, float right) noexcept;
+    void endTelemetryBlock(int samples) noexcept;
+    static void publishBallistic(std::atomic<float>& meter, float peak, float decay) noexcept;
+    // [any]
+    FxRackTelemetry getTelemetrySnapshot() const noexcept;
+    static float decibelsToGain(float dB) noexcept;
+    static float gainToDecibels(float gain) noexcept;
+
+    // [message] Releases the impulse responses the audio thread has retired.
+    std::size_t releaseRetiredImpulses() noexcept { return retired.releaseAll(); }
+    std::size_t retiredImpulsesPending() const noexcept { return retired.pending(); }
+
+    // Inspection.
+    int latencySamples() const noexcept { return totalLatency; }
+    int branchLatencySamples(int branch) const noexcept { return branchLatency[static_cast<std::size_t>(branch & 3) % 3]; }
+    const FxParameters& currentParameters() const noexcept { return parameters; }
+    const SlotRuntime& slot(int index) const noexcept { return slots[static_cast<std::size_t>(index & 15)]; }
+    bool isAnyActive() const noexcept { return anyActive; }
+    float levelMatchGain() const noexcept { return matchGain; }
+    double preparedSampleRate() const noexcept { return sampleRate; }
+    int laneLineLength() const noexcept { return laneA.length(); }
+    // Heap bytes of the rings and effect memories after prepare (memory budget).
+    std::size_t memoryBytes() const noexcept;
+
+private:
+    void applySlotSettings(int k) noexcept;
+    void updateInsertCoefficients(int k, SlotRuntime& s) noexcept;
+    void processInsert(int k, SlotRuntime& s, float& left, float& right) noexcept;
+    float shapeSample(SlotRuntime& s, int channel, float x, int mode, int shape, float amount) noexcept;
+    bool holdsTail(int k) const noexcept;
+    int chooseMixLaw(const FxSlotParameters& p) const noexcept;
+    float slotParameter(int k, int index) const noexcept
+    {
+        return modulation.fxParameter[static_cast<std::size_t>(k)][static_cast<std::size_t>(index)];
+    }
+
+    float cachedSendAmount = -1.0f;
+    float cachedSendGain = 0.0f;
+    FxParameters parameters;
+    FxModulationFrame modulation {}; // the FX part of the engine's global frame
+    double sampleRate = 44100.0;
+    double dcCoefficient = 0.0;
+    double dcBlocker5Hz = 0.0;
+    float keyOffset = 0.0f;
+    float toneTrackCoefficient = 0.0f;
+    int lane = 0;
+    std::array<SlotRuntime, slotCount> slots;
+    ImpulseRetireQueue retired;
+
+    LinearSmoother parallelMixSmoother;
+    StereoDelayRing laneA, laneB;
+    std::array<int, 3> branchLatency {};
+    int mainLatency = 0;
+    LinearSmoother sendSmoother, returnSmoother, drySmoother;
+    float inputPower = 0.0f, outputPower = 0.0f, matchGain = 1.0f, matchCoefficient = 0.0f;
+    int totalLatency = 0;
+    bool anyActive = false;
+    std::array<float, 4> graphInputs {};
+    int settleCount = 0;
+    std::array<StateVariableFilter, 8> crossover; // low-pass 0..3 (L1, R1, L2, R2), high-pass 4..7
+
+    // Meters: block accumulators, then the published values
+    std::array<float, slotCount> inputPeak {}, outputPeak {}, activity {};
+    float laneAPeak = 0.0f, laneBPeak = 0.0f, rackPeak = 0.0f, spareRackPeak = 0.0f;
+    std::array<std::atomic<float>, slotCount> inputMeter {}, outputMeter {}, activityMeter {};
+    std::atomic<float> laneAMeter {0.0f}, laneBMeter {0.0f}, rackMeter {0.0f};
+};
+} // namespace tembra

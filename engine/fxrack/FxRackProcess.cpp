@@ -1,0 +1,728 @@
+// FX rack: the per-sample signal path (routings, graph path, slots, insert
+// stages, level matching).
+#include "engine/fxrack/FxRack.h"
+
+#include "engine/effects/ReferenceFxShapes.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tembra
+{
+namespace
+{
+constexpr double branchA[3] = {0.04536216434896102, 0.33714968797907396, 0.7080641363635387};
+constexpr double branchB[3] = {0.1680874812345023, 0.5223778543083539, 0.8974455911727723};
+
+float finiteOrZero(float x) noexcept
+{
+    return isFiniteValue(x) ? x : 0.0f;
+}
+
+// First-order all-pass sections in series: y = a u + s, s <- u - a y.
+double allpassChain(const double (&coefficients)[3], std::array<double, 3>& states, double x) noexcept
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        auto& state = states[static_cast<std::size_t>(i)];
+        const double y = coefficients[i] * x + state;
+        state = x - coefficients[i] * y;
+        if (std::fabs(state) < 1.0e-25 || !isFiniteValue(state))
+            state = 0.0;
+        x = y;
+    }
+    return x;
+}
+
+// 2x up: two output samples per input.
+void upsample(FxRack::HalfBand& h, double x, double& first, double& second) noexcept
+{
+    first = allpassChain(branchA, h.a, x);
+    second = allpassChain(branchB, h.b, x);
+}
+
+// 2x down: one output per pair (even, odd): half of A(even) plus the B output
+// of the previous pair's odd sample, which the stage holds.
+double downsample(FxRack::HalfBand& h, double even, double odd) noexcept
+{
+    const double out = 0.5 * (allpassChain(branchA, h.a, even) + h.heldB);
+    h.heldB = allpassChain(branchB, h.b, odd);
+    return out;
+}
+
+bool isExpandedType(int type) noexcept
+{
+    return (type >= 14 && type <= 31) || (type >= 34 && type <= 56);
+}
+} // namespace
+
+bool FxRack::holdsTail(int k) const noexcept
+{
+    const auto& p = parameters.slots[static_cast<std::size_t>(k)];
+    if (p.type != 14)
+        return false;
+    const auto& bank = p.bank(14);
+    return bank.mode == 6 && bank.controls[6] >= 0.5f && !bank.shimmerGate;
+}
+
+void FxRack::processSample(float& left, float& right) noexcept
+{
+    if (parameters.graphMode)
+    {
+        processGraphSample(left, right, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+        return;
+    }
+    graphInputs = {};
+    const float inPower = 0.5f * (left * left + right * right);
+    processSlotRack(left, right);
+
+    const float c = matchCoefficient;
+    if (isFiniteValue(inPower))
+        inputPower += c * (inPower - inputPower);
+    const float outPower = 0.5f * (left * left + right * right);
+    if (isFiniteValue(outPower))
+        outputPower += c * (outPower - outputPower);
+    if (parameters.levelMatch)
+    {
+        if (inPower > 1.0e-8f && inputPower > 1.0e-6f && outputPower > 1.0e-6f)
+            matchGain += c * (std::clamp(std::sqrt(inputPower / outputPower), 0.25f, 4.0f) - matchGain);
+    }
+    else
+        matchGain += c * (1.0f - matchGain);
+    left *= matchGain;
+    right *= matchGain;
+    accumulatePeak(rackPeak, left, right);
+}
+
+void FxRack::processSlotRack(float& left, float& right) noexcept
+{
+    if (parameters.routingMode == 2)
+        processSendReturn(left, right);
+    else if (parameters.routingMode == 1)
+        processParallelRack(left, right);
+    else
+        processLinearRack(left, right);
+    for (int i = 0; i < slotCount; ++i)
+    {
+        const int k = parameters.order[static_cast<std::size_t>(i)];
+        if (parameters.branch[static_cast<std::size_t>(k)] == 2)
+            processSlot(k, left, right);
+    }
+}
+
+void FxRack::processLinearRack(float& left, float& right) noexcept
+{
+    parallelMixSmoother.nextValue();
+    for (int i = 0; i < slotCount; ++i)
+    {
+        const int k = parameters.order[static_cast<std::size_t>(i)];
+        if (parameters.branch[static_cast<std::size_t>(k)] != 2)
+            processSlot(k, left, right);
+    }
+    accumulatePeak(laneAPeak, left, right);
+}
+
+void FxRack::processParallelRack(float& left, float& right) noexcept
+{
+    float aL = left, aR = right, bL = left, bR = right;
+    for (int i = 0; i < slotCount; ++i)
+    {
+        const int k = parameters.order[static_cast<std::size_t>(i)];
+        const int b = parameters.branch[static_cast<std::size_t>(k)];
+        if (b == 0)
+            processSlot(k, aL, aR);
+        else if (b == 1)
+            processSlot(k, bL, bR);
+    }
+    accumulatePeak(laneAPeak, aL, aR);
+    accumulatePeak(laneBPeak, bL, bR);
+    laneA.process(aL, aR, mainLatency - branchLatency[0]);
+    laneB.process(bL, bR, mainLatency - branchLatency[1]);
+    const float p = std::clamp(parallelMixSmoother.nextValue(), 0.0f, 1.0f);
+    left = finiteOrZero(p * bL + (1.0f - p) * aL);
+    right = finiteOrZero(p * bR + (1.0f - p) * aR);
+}
+
+void FxRack::processSendReturn(float& left, float& right) noexcept
+{
+    for (int i = 0; i < slotCount; ++i)
+    {
+        const int k = parameters.order[static_cast<std::size_t>(i)];
+        if (parameters.branch[static_cast<std::size_t>(k)] == 0)
+            processSlot(k, left, right);
+    }
+    const float s = sendSmoother.nextValue();
+    const float r = returnSmoother.nextValue();
+    const float d = drySmoother.nextValue();
+
+    bool anyOn = false, holdTail = false;
+    for (int k = 0; k < slotCount; ++k)
+    {
+        if (parameters.branch[static_cast<std::size_t>(k)] != 1)
+            continue;
+        const auto& sp = parameters.slots[static_cast<std::size_t>(k)];
+        anyOn = anyOn || (sp.type != 0 && sp.enabled);
+        holdTail = holdTail || holdsTail(k);
+    }
+    float sendL = (holdTail && !anyOn) ? 0.0f : s * left;
+    float sendR = (holdTail && !anyOn) ? 0.0f : s * right;
+    bool returnActive = false;
+    for (int i = 0; i < slotCount; ++i)
+    {
+        const int k = parameters.order[static_cast<std::size_t>(i)];
+        if (parameters.branch[static_cast<std::size_t>(k)] != 1)
+            continue;
+        processSlot(k, sendL, sendR);
+        const auto& sp = parameters.slots[static_cast<std::size_t>(k)];
+        returnActive = returnActive || (sp.type != 0 && (sp.enabled || holdsTail(k)));
+    }
+    float mainL = left, mainR = right;
+    laneA.process(mainL, mainR, branchLatency[1]);
+    accumulatePeak(laneAPeak, mainL, mainR);
+    accumulatePeak(laneBPeak, sendL, sendR);
+    left = finiteOrZero((returnActive ? r * sendL : 0.0f) + d * mainL);
+    right = finiteOrZero((returnActive ? r * sendR : 0.0f) + d * mainR);
+    parallelMixSmoother.nextValue();
+}
+
+void FxRack::processGraphSample(float& left, float& right, float aL, float aR, float bL, float bR, float eL,
+                                float eR) noexcept
+{
+    graphInputs = {aL, aR, bL, bR};
+    const auto& p = parameters;
+    if (!anyActive && !p.graphBandSplit && !p.graphParallel && p.graphBusAlwaysReturn == 0 && !p.graphCascade
+        && p.graphSendToA == 0.0f)
+    {
+        if (settleCount == 0)
+        {
+            left = finiteOrZero(left + p.graphDirectGain * eL);
+            right = finiteOrZero(right + p.graphDirectGain * eR);
+            accumulatePeak(rackPeak, left, right);
+            return;
+        }
+        --settleCount;
+    }
+
+    auto slotActive = [&](int k) {
+        const auto& sp = p.slots[static_cast<std::size_t>(k)];
+        return sp.enabled && (sp.type != 0 || sp.insertMode != 0);
+    };
+    auto runBus = [&](int bus, float& l, float& r) {
+        bool active = false;
+        for (int i = 0; i < slotCount; ++i)
+        {
+            const int k = p.order[static_cast<std::size_t>(i)];
+            if (p.graphBus[static_cast<std::size_t>(k)] == bus)
+            {
+                processSlot(k, l, r);
+                active = active || slotActive(k);
+            }
+        }
+        return active;
+    };
+
+    const bool sendToA = p.graphSendToA > 0.0f;
+    if (!sendToA && (p.graphBusAfterMain & 1) == 0)
+    {
+        float l = aL, r = aR;
+        if (runBus(1, l, r) || (p.graphBusAlwaysReturn & 1) != 0)
+        {
+            left += p.graphBusAGain * l;
+            right += p.graphBusAGain * r;
+        }
+    }
+    if ((p.graphBusAfterMain & 2) == 0 && !p.graphCascade)
+    {
+        float l = bL, r = bR;
+        if (runBus(2, l, r) || (p.graphBusAlwaysReturn & 2) != 0)
+        {
+            left += p.graphBusBGain * l;
+            right += p.graphBusBGain * r;
+        }
+    }
+
+    if (p.graphParallel)
+    {
+        float xL = left, xR = right, yL = left, yR = right;
+        for (int i = 0; i < slotCount; ++i)
+        {
+            const int k = p.order[static_cast<std::size_t>(i)];
+            if (p.graphBus[static_cast<std::size_t>(k)] != 0)
+                continue;
+            const int b = p.branch[static_cast<std::size_t>(k)];
+            if (b == 0)
+                processSlot(k, xL, xR);
+            else if (b == 1)
+                processSlot(k, yL, yR);
+        }
+        left = xL + yL;
+        right = xR + yR;
+        for (int i = 0; i < slotCount; ++i)
+        {
+            const int k = p.order[static_cast<std::size_t>(i)];
+            if (p.graphBus[static_cast<std::size_t>(k)] == 0 && p.branch[static_cast<std::size_t>(k)] == 2)
+                processSlot(k, left, right);
+        }
+    }
+    else if (p.graphBandSplit)
+    {
+        auto runBand = [&](int band, float& l, float& r) {
+            for (int i = 0; i < slotCount; ++i)
+            {
+                const int k = p.order[static_cast<std::size_t>(i)];
+                if (p.graphBus[static_cast<std::size_t>(k)] == 0 && p.graphBand[static_cast<std::size_t>(k)] == band)
+                    processSlot(k, l, r);
+            }
+        };
+        runBand(0, left, right);
+        float lowL = crossover[2].processSample(crossover[0].processSample(left));
+        float lowR = crossover[3].processSample(crossover[1].processSample(right));
+        float highL = crossover[6].processSample(crossover[4].processSample(left));
+        float highR = crossover[7].processSample(crossover[5].processSample(right));
+        runBand(1, lowL, lowR);
+        runBand(2, highL, highR);
+        left = lowL + highL;
+        right = lowR + highR;
+        runBand(3, left, right);
+    }
+    else
+    {
+        for (int i = 0; i < slotCount; ++i)
+        {
+            const int k = p.order[static_cast<std::size_t>(i)];
+            if (p.graphBus[static_cast<std::size_t>(k)] == 0)
+                processSlot(k, left, right);
+        }
+    }
+
+    if (p.graphCascade)
+    {
+        float l = bL + left, r = bR + right;
+        left = right = 0.0f;
+        runBus(2, l, r);
+        left += p.graphBusBGain * l;
+        right += p.graphBusBGain * r;
+    }
+
+    if (sendToA)
+    {
+        float gain;
+        const float v = isFiniteValue(p.graphSendToA) ? p.graphSendToA : 0.0f;
+        if (p.graphSendLinear)
+            gain = v;
+        else
+        {
+            if (v != cachedSendAmount)
+            {
+                cachedSendAmount = v;
+                const double curve = 70.0 * std::expm1(-1.5 * std::min(static_cast<double>(v), 1.0)) / std::expm1(-1.5) - 70.0;
+                cachedSendGain = static_cast<float>(std::pow(10.0, 0.05 * curve));
+            }
+            gain = cachedSendGain;
+        }
+        aL += gain * left;
+        aR += gain * right;
+    }
+    if (sendToA || (p.graphBusAfterMain & 1) != 0)
+    {
+        float l = aL, r = aR;
+        if (runBus(1, l, r) || (p.graphBusAlwaysReturn & 1) != 0)
+        {
+            left += p.graphBusAGain * l;
+            right += p.graphBusAGain * r;
+        }
+    }
+    if ((p.graphBusAfterMain & 2) != 0 && !p.graphCascade)
+    {
+        float l = bL, r = bR;
+        if (runBus(2, l, r) || (p.graphBusAlwaysReturn & 2) != 0)
+        {
+            left += p.graphBusBGain * l;
+            right += p.graphBusBGain * r;
+        }
+    }
+    left = finiteOrZero(left + p.graphDirectGain * eL);
+    right = finiteOrZero(right + p.graphDirectGain * eR);
+    accumulatePeak(rackPeak, left, right);
+}
+
+void FxRack::processSlot(int k, float& left, float& right) noexcept
+{
+    if (k < 0 || k >= slotCount)
+        return;
+    const auto idx = static_cast<std::size_t>(k);
+    const auto& p = parameters.slots[idx];
+    auto& s = slots[idx];
+    const int type = p.type;
+
+    if (type == 0 && p.insertMode == 0)
+    {
+        s.inputGain.nextValue();
+        s.outputGain.nextValue();
+        s.mix.nextValue();
+        s.onOff.nextValue();
+        return;
+    }
+    s.touched[static_cast<std::size_t>(type)] = 1;
+
+    float dryL = left, dryR = right;
+    int dryDelay = 0;
+    if (type == 32)
+        dryDelay = convolutionLatency;
+    else if (isExpandedType(type) && p.insertMode == 0)
+        dryDelay = s.expanded.latencySamples();
+    s.dryLine.process(dryL, dryR, dryDelay);
+
+    if (type == 32 && s.impulse == nullptr)
+    {
+        left = dryL;
+        right = dryR;
+        accumulatePeak(outputPeak[idx], left, right);
+        return;
+    }
+
+    const float inMod = modulation.fxInput[idx];
+    const float outMod = modulation.fxOutput[idx];
+    const float levelMod = modulation.fxOutputSquared[idx];
+    const float gIn = s.inputGain.nextValue() * (inMod == 0.0f ? 1.0f : std::pow(10.0f, inMod / 20.0f));
+    float gOut = s.outputGain.nextValue() * (outMod == 0.0f ? 1.0f : std::pow(10.0f, outMod / 20.0f));
+    if (p.levelLaw)
+    {
+        const float l = std::clamp(p.level + levelMod, 0.0f, 1.0f);
+        gOut *= 4.0f * l * l;
+    }
+    else if (levelMod != 0.0f)
+    {
+        const float l = std::clamp(p.level + levelMod, 0.0f, 1.0f);
+        // A level of 0 silences the wet signal (the ratio has no finite value).
+        gOut = p.level > 0.0f ? gOut * (l * l) / (p.level * p.level) : 0.0f;
+    }
+
+    float m = std::clamp(s.mix.nextValue() + modulation.fxMix[idx], 0.0f, 1.0f);
+    if (!isFiniteValue(m))
+        m = 0.0f;
+    if (parameters.routingMode == 2 && parameters.branch[idx] == 1)
+        m = 1.0f;
+
+    const float f = s.onOff.nextValue();
+    if (m != s.cachedMix)
+    {
+        s.cachedMix = m;
+        if (s.mixLaw == -1)
+        {
+            const float sn = std::sin(m * 1.5707963267948966f);
+            const float w = sn * sn;
+            s.dryWeight = 1.0f - w * w;
+            s.wetWeight = w;
+        }
+        else if (s.mixLaw == -2)
+        {
+            s.dryWeight = 0.0f;
+            s.wetWeight = 1.0f;
+        }
+        else
+        {
+            const auto weights = fxMixWeights(m, s.mixLaw);
+            s.dryWeight = weights.dry;
+            s.wetWeight = weights.wet;
+        }
+    }
+
+    float xL = left * gIn, xR = right * gIn;
+    accumulatePeak(inputPeak[idx], xL, xR);
+    if (!p.enabled)
+        xL = xR = 0.0f;
+
+    float activityValue = 0.0f;
+    if (type == 32)
+        s.impulse->process(lane, xL, xR);
+    else if (p.insertMode != 0)
+        processInsert(k, s, xL, xR);
+    else if (isExpandedType(type))
+    {
+        s.expanded.slotMix = m;
+        for (int i = 0; i < 16; ++i)
+            s.expanded.controlModulation[static_cast<std::size_t>(i)] = slotParameter(k, i);
+        if (type == 56)
+            s.expanded.vocoderInput = {{{graphInputs[0], graphInputs[1]}, {graphInputs[2], graphInputs[3]}}};
+        s.expanded.processSample(xL, xR);
+        activityValue = s.expanded.reductionMeter;
+    }
+    else if (type >= 11 && type <= 13)
+    {
+        if (p.enabled || f > 0.0f)
+        {
+            if (type == 11)
+            {
+                s.vortrix.setModulation(modulation.vortrixTwist[idx], modulation.vortrixBody[idx],
+                                        modulation.vortrixBite[idx], modulation.vortrixCoupling[idx]);
+                s.vortrix.processSample(xL, xR);
+            }
+            else if (type == 12)
+            {
+                s.ferrix.setModulation(modulation.ferrixMetal[idx], modulation.ferrixTone[idx],
+                                       modulation.ferrixAttack[idx], modulation.ferrixRaw[idx]);
+                s.ferrix.processSample(xL, xR);
+            }
+            else
+            {
+                s.glowmelt.setModulation(modulation.glowmeltHeat[idx], modulation.glowmeltBody[idx],
+                                         modulation.glowmeltPressure[idx], modulation.glowmeltTone[idx]);
+                s.glowmelt.processSample(xL, xR);
+            }
+        }
+        else if (type == 11)
+            s.vortrix.suspend();
+        else if (type == 12)
+            s.ferrix.suspend();
+        else
+            s.glowmelt.suspend();
+        if (type == 13)
+            activityValue = s.glowmelt.activity();
+    }
+    if (isFiniteValue(activityValue) && activityValue > activity[idx])
+        activity[idx] = activityValue;
+
+    const float wetGain = p.gainOnWholeMix ? 1.0f : gOut;
+    const float yL = finiteOrZero(xL * wetGain), yR = finiteOrZero(xR * wetGain);
+    const float whole = p.gainOnWholeMix ? gOut : 1.0f;
+    float oL = whole * (s.wetWeight * yL + s.dryWeight * dryL);
+    float oR = whole * (s.wetWeight * yR + s.dryWeight * dryR);
+
+    if (s.outputDcBlockOn)
+    {
+        double io[2] = {oL, oR};
+        for (int c = 0; c < 2; ++c)
+        {
+            const auto ci = static_cast<std::size_t>(c);
+            const double out = io[c] - s.dcBlockIn[ci] + dcCoefficient * s.dcBlockOut[ci];
+            s.dcBlockIn[ci] = io[c];
+            s.dcBlockOut[ci] = isFiniteValue(out) ? out : 0.0;
+            io[c] = s.dcBlockOut[ci];
+        }
+        oL = static_cast<float>(io[0]);
+        oR = static_cast<float>(io[1]);
+        s.outputLine.process(oL, oR, std::max(1, static_cast<int>(std::floor(0.00125 * sampleRate))) - 1);
+    }
+
+    float outL, outR;
+    if (holdsTail(k))
+    {
+        const bool explicitLaw = p.mixLawOverride >= 0 || p.mixLaw > 0 || p.sineSquaredLaw;
+        const float mPrime = explicitLaw ? 1.0f - s.dryWeight : m;
+        if (!p.gainOnWholeMix)
+        {
+            outL = s.wetWeight * yL + (1.0f - mPrime * f) * dryL;
+            outR = s.wetWeight * yR + (1.0f - mPrime * f) * dryR;
+        }
+        else
+        {
+            const float dryShare = (1.0f - f) + gOut * f * s.dryWeight;
+            outL = gOut * s.wetWeight * yL + dryShare * dryL;
+            outR = gOut * s.wetWeight * yR + dryShare * dryR;
+        }
+    }
+    else
+    {
+        outL = f * oL + (1.0f - f) * dryL;
+        outR = f * oR + (1.0f - f) * dryR;
+    }
+    left = finiteOrZero(outL);
+    right = finiteOrZero(outR);
+    accumulatePeak(outputPeak[idx], left, right);
+}
+
+void FxRack::updateInsertCoefficients(int k, SlotRuntime& s) noexcept
+{
+    const auto& p = parameters.slots[static_cast<std::size_t>(k)];
+    const float p1 = slotParameter(k, 0), p2 = slotParameter(k, 1), p4 = slotParameter(k, 3), p5 = slotParameter(k, 4);
+    switch (p.insertMode)
+    {
+        case 1:
+        {
+            float t = 0.0f;
+            if (p.type == 33 && std::clamp(p.bank(33).mode, 0, 6) == 6)
+            {
+                s.toneTrackState += (keyOffset * std::clamp(p.toneTrack + p4, 0.0f, 1.0f) - s.toneTrackState)
+                                    * toneTrackCoefficient;
+                t = s.toneTrackState / 12.0f;
+            }
+            else if (p.type == 33)
+                s.toneTrackState = 0.0f;
+            float cutoff = p.cutoffHz * std::exp2(t + 11.4f * p1);
+            if (!(cutoff >= 10.0f))
+                cutoff = 10.0f;
+            else
+                cutoff = std::min(cutoff, static_cast<float>(0.45 * sampleRate));
+            const float resonance = std::clamp(p.resonance + p2, 0.0f, 1.0f);
+            s.filterLeft.setCutoffAndResonance(cutoff, resonance);
+            s.filterRight.setCutoffAndResonance(cutoff, resonance);
+            break;
+        }
+        case 2:
+        case 3:
+        case 4:
+            if (p.eqPlacement != 0 && (s.overdriveSelected || p1 != 0.0f || s.toneModulated))
+                s.band1.set(sampleRate, p.filterMode == 1 ? ParametricSection::highPass : ParametricSection::lowPass,
+                            p.cutoffHz * std::exp2(11.4f * p1), 0.0f, std::max(p.resonance * 10.0f, 0.05f));
+            s.toneModulated = p1 != 0.0f;
+            break;
+        case 6:
+        {
+            const auto& eq = p.bank(26);
+            const int shape1 = std::clamp(p.eqBand1Type, 0, 2);
+            const int type1 = shape1 == 0 ? ParametricSection::lowShelf
+                                          : (shape1 == 1 ? ParametricSection::peak : ParametricSection::highPass);
+            const int type2 = p.eqBand2Type <= 0 ? ParametricSection::highShelf
+                                                 : (p.eqBand2Type == 1 ? ParametricSection::peak : ParametricSection::lowPass);
+            s.band1.set(sampleRate, type1, eq.controls[0] * std::exp2(11.4f * p1), eq.controls[1] + 24.0f * p2,
+                        eq.controls[2]);
+            s.band2.set(sampleRate, type2, eq.controls[3] * std::exp2(11.4f * p4), eq.controls[4] + 24.0f * p5,
+                        eq.controls[5]);
+            break;
+        }
+        default: break;
+    }
+}
+
+namespace
+{
+// Built-in drive curves of insert modes 2 (soft), 3 (tanh) and 4 (hard).
+double builtInCurve(int mode, double x, double a) noexcept
+{
+    if (mode == 3)
+        return std::tanh(x * (1.585 * a * a + 0.515)) * 0.97;
+    if (mode == 4)
+    {
+        const double a2 = a * a, a4 = a2 * a2;
+        return std::clamp(x * (0.5 + 0.5 * a + 1.5 * a4 * a4), -0.8333333, 0.8333333);
+    }
+    return 0.5 * x / (1.0 - 0.99 * a + 0.6 * a * std::fabs(x));
+}
+} // namespace
+
+// 4x oversampled shaper: two 2x half-band stages up, the curve on each of the
+// four values (shape 0 or less: the mode's built-in curve; 1..16: that family
+// of the reference shape table; above 16: identity), the same stages down.
+float FxRack::shapeSample(SlotRuntime& s, int channel, float x, int mode, int shape, float a) noexcept
+{
+    auto& stages = s.shaper[static_cast<std::size_t>(channel)];
+    double u0, u1, v[4];
+    upsample(stages[0], x, u0, u1);
+    upsample(stages[1], u0, v[0], v[1]);
+    upsample(stages[1], u1, v[2], v[3]);
+    if (shape <= 0)
+        for (double& value : v)
+            value = builtInCurve(mode, value, a);
+    else if (shape <= 16)
+        for (double& value : v)
+            value = referenceFxShapeValue(shape - 1, value, a);
+    const double w0 = downsample(stages[2], v[0], v[1]);
+    const double w1 = downsample(stages[2], v[2], v[3]);
+    return static_cast<float>(downsample(stages[3], w0, w1));
+}
+
+void FxRack::processInsert(int k, SlotRuntime& s, float& left, float& right) noexcept
+{
+    const auto& p = parameters.slots[static_cast<std::size_t>(k)];
+    if (--s.updateCountdown < 0)
+    {
+        s.updateCountdown = 15;
+        updateInsertCoefficients(k, s);
+    }
+    switch (p.insertMode)
+    {
+        case 1:
+        {
+            const float p3 = slotParameter(k, 2);
+            const float drive = p3 == 0.0f ? p.driveDb : std::clamp(p.driveDb + 18.0f * p3, 0.0f, 24.0f);
+            const float driveGain = drive == 0.0f ? 1.0f : std::pow(10.0f, drive / 20.0f);
+            left = s.filterLeft.processSample(left, driveGain, DriveStyle::tanh);
+            right = s.filterRight.processSample(right, driveGain, DriveStyle::tanh);
+            if (p.filterOutputScale != 1.0f)
+            {
+                left *= p.filterOutputScale;
+                right *= p.filterOutputScale;
+            }
+            break;
+        }
+        case 2:
+        case 3:
+        case 4:
+        {
+            const float a = std::clamp(p.amount + slotParameter(k, 2), 0.0f, 1.0f);
+            if (p.eqPlacement == 1)
+            {
+                left = s.band1.process(left, 0);
+                right = s.band1.process(right, 1);
+            }
+            if (s.overdriveSelected)
+            {
+                s.overdrive.applyDrive(a);
+                s.overdrive.process(left, right);
+            }
+            else
+            {
+                left = shapeSample(s, 0, left, p.insertMode, p.shape, a);
+                right = shapeSample(s, 1, right, p.insertMode, p.shape, a);
+            }
+            if (p.shape == 12 || p.shape == 13)
+            {
+                float io[2] = {left, right};
+                for (int c = 0; c < 2; ++c)
+                {
+                    const auto ci = static_cast<std::size_t>(c);
+                    const float out = flush(io[c] - s.dcIn[ci] + static_cast<float>(dcBlocker5Hz) * s.dcOut[ci]);
+                    s.dcIn[ci] = io[c];
+                    s.dcOut[ci] = out;
+                    io[c] = out;
+                }
+                left = io[0];
+                right = io[1];
+            }
+            if (p.eqPlacement == 2)
+            {
+                left = s.band1.process(left, 0);
+                right = s.band1.process(right, 1);
+            }
+            break;
+        }
+        case 5:
+        {
+            const float mid = 0.5f * (left + right);
+            const float side = p.width * 0.5f * (left - right);
+            const float g = p.widthGainDb == 0.0f ? 1.0f : std::pow(10.0f, p.widthGainDb / 20.0f);
+            left = (mid + side) * g;
+            right = (mid - side) * g;
+            break;
+        }
+        case 6:
+            left = s.band2.process(s.band1.process(left, 0), 0);
+            right = s.band2.process(s.band1.process(right, 1), 1);
+            break;
+        case 7:
+        {
+            const int n = p.phaseStages == 0 ? 32 : std::clamp(p.phaseStages, 1, 128);
+            const float c = s.allpassCoefficient;
+            float io[2] = {left, right};
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                auto& state = s.allpassState[static_cast<std::size_t>(ch)];
+                float x = io[ch];
+                for (int i = 0; i < n; ++i)
+                {
+                    const float y = state[static_cast<std::size_t>(i)] + c * x;
+                    state[static_cast<std::size_t>(i)] = flush(x - c * y);
+                    x = y;
+                }
+                io[ch] = x;
+            }
+            left = io[0];
+            right = io[1];
+            break;
+        }
+        case 8: s.delay.process(left, right); break;
+        default: break;
+    }
+}
+} // namespace tembra

@@ -1,0 +1,105 @@
+// Settings of one FX slot: its effect type, gains and mix, the rack-native
+// insert stage, the records of the three character units, one algorithm
+// record per expanded type (types 14..31 at index type - 14, 33..56 at
+// type - 15), and the convolution response of a type-32 slot.
+// Light header: part of the engine's parameter snapshot, no DSP code.
+#pragma once
+
+#include "engine/effects/ExpandedFxParameters.h"
+#include "engine/effects/FxCatalogue.h"
+#include "engine/fxrack/FerrixFxParameters.h"
+#include "engine/fxrack/FixedChainFxParameters.h"
+#include "engine/fxrack/GlowmeltFxParameters.h"
+#include "engine/fxrack/VortrixFxParameters.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+namespace tembra
+{
+class ImpulseReverb;
+
+inline constexpr int fxSlotCount = 16;
+inline constexpr int fxBankCount = 42;
+
+// Bank index of an expanded type (14..31, 33..56), -1 for every other type.
+constexpr int fxBankIndex(int type) noexcept
+{
+    if (type >= 14 && type <= 31)
+        return type - 14;
+    if (type >= 33 && type <= 56)
+        return type - 15;
+    return -1;
+}
+
+struct FxSlotParameters
+{
+    std::shared_ptr<ImpulseReverb> impulse; // type 32: published by the FX rack model
+    std::int32_t insertMode = 0;      // 0 none, 1 filter, 2 soft, 3 tanh, 4 hard drive, 5 width, 6 EQ, 7 all-pass, 8 delay
+    bool sineSquaredLaw = false;      // fallback mix law -1
+    std::int32_t mixLaw = 0;          // fallback mix law when positive
+    std::int32_t phaseStages = 0;     // 1..128; 0 means 32
+    bool levelLaw = false;            // output level follows 4 level^2
+    bool forceLevelLaw = false;
+    bool gainOnWholeMix = false;
+    bool outputDcBlock = false;       // type 28 only
+    std::int32_t mixLawOverride = -1; // used when 0 or more
+    float filterOutputScale = 1.0f;
+    std::int32_t eqBand1Type = 0, eqBand2Type = 0;
+    std::int32_t eqPlacement = 0;     // drive modes: 1 tone before, 2 after the shaper
+    std::int32_t shape = 0;           // drive modes: 0 built-in, 1..16 curve family (4 = overdrive)
+    std::int32_t filterModel = 0;
+    std::int32_t filterMode = 0;
+    bool filterSlope24 = false;
+    float cutoffHz = 1000.0f;
+    float resonance = 0.1f;
+    float driveDb = 0.0f;
+    float toneTrack = 0.0f;
+    float amount = 0.0f;
+    float widthGainDb = 0.0f;
+    float width = 1.0f;
+    float level = 0.5f;
+    FxType type = 0;
+    bool enabled = true;
+    float inputDb = 0.0f;
+    float outputDb = 0.0f;
+    float mix = 1.0f;
+
+    DistortionFxParameters distortion;
+    ChorusFxParameters chorus;
+    PhaserFxParameters phaser;
+    DimensionFxParameters dimension;
+    FlangerFxParameters flanger;
+    EqFxParameters eq;
+    CompressorFxParameters compressor;
+    LimiterFxParameters limiter;
+    DelayFxParameters delay;
+    ReverbFxParameters reverb;
+
+    VortrixFxParameters vortrix;
+    FerrixFxParameters ferrix;
+    GlowmeltFxParameters glowmelt;
+
+    std::array<ExpandedFxParameters, fxBankCount> banks = initialBanks();
+
+    // The default bank of every expanded type, built once (thread-safe).
+    static const std::array<ExpandedFxParameters, fxBankCount>& initialBanks()
+    {
+        static const std::array<ExpandedFxParameters, fxBankCount> table = [] {
+            std::array<ExpandedFxParameters, fxBankCount> t {};
+            for (int type = 14; type <= 56; ++type)
+                if (const int i = fxBankIndex(type); i >= 0)
+                    t[static_cast<std::size_t>(i)] = expandedFxDefaults(type);
+            return t;
+        }();
+        return table;
+    }
+
+    ExpandedFxParameters& bank(int type) noexcept { return banks[static_cast<std::size_t>(fxBankIndex(type) < 0 ? 0 : fxBankIndex(type))]; }
+    const ExpandedFxParameters& bank(int type) const noexcept
+    {
+        return banks[static_cast<std::size_t>(fxBankIndex(type) < 0 ? 0 : fxBankIndex(type))];
+    }
+};
+} // namespace tembra

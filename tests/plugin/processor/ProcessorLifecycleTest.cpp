@@ -1,0 +1,53 @@
+// Processor construction and lifecycle: instance numbers and the diagnostic
+// records every instance leaves.
+#include "plugin/processor/PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using tembra::services::diagnostics::Event;
+
+TEST(ProcessorLifecycle, InstanceNumbersCountFromOneWhileInstancesLive)
+{
+    auto first = std::make_unique<Tembra3AudioProcessor>();
+    auto second = std::make_unique<Tembra3AudioProcessor>();
+    EXPECT_EQ(first->getInstanceNumber(), 1u);
+    EXPECT_EQ(second->getInstanceNumber(), 2u);
+    first.reset();
+    auto third = std::make_unique<Tembra3AudioProcessor>();
+    EXPECT_EQ(third->getInstanceNumber(), 3u) << "the service lives while any instance does";
+    second.reset();
+    third.reset();
+
+    Tembra3AudioProcessor fresh;
+    EXPECT_EQ(fresh.getInstanceNumber(), 1u) << "a new service after every instance was gone";
+}
+
+TEST(ProcessorLifecycle, RecordsCreationPreparationAndRelease)
+{
+    Tembra3AudioProcessor processor;
+    processor.prepareToPlay(48000.0, 512);
+    processor.releaseResources();
+    const auto records = processor.getDiagnostics().recentRecords();
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[0].event, Event::instanceCreated);
+    EXPECT_EQ(records[1].event, Event::prepared);
+    EXPECT_EQ(records[1].a, 48000.0);
+    EXPECT_EQ(records[1].b, 512.0);
+    EXPECT_EQ(records[2].event, Event::released);
+    for (const auto& r : records)
+        EXPECT_EQ(r.instance, processor.getInstanceNumber());
+    EXPECT_STREQ(tembra::services::diagnostics::eventName(Event::soundStateApplied), "sound_state_applied");
+}
+
+TEST(ProcessorLifecycle, DiagnosticQueueIsBounded)
+{
+    tembra::services::diagnostics::DiagnosticService service;
+    for (int i = 0; i < 300; ++i)
+        service.record(Event::stateSaved, 1, i, 0);
+    const auto records = service.recentRecords();
+    EXPECT_EQ(records.size(), 256u);
+    EXPECT_EQ(records.front().a, 44.0);
+    EXPECT_EQ(service.droppedRecords(), 44u);
+}
