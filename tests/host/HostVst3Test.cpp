@@ -238,6 +238,7 @@ TEST_F(HostedTembra3, ListsEveryDeclaredParameterWithItsNameAndId)
     const auto& declarations = tembra::parameters::parameterDeclarations();
     const auto& hosted = plugin->getParameters();
     const int declared = static_cast<int>(declarations.size());
+    ASSERT_EQ(declared, 23661);
     ASSERT_GE(hosted.size(), declared);
 
     const auto vst3Id = [](const std::string& id)
