@@ -1,0 +1,352 @@
+// Voice structure: construction, preparation for a host rate and a quality
+// mode, and the full and partial clears.
+#include "engine/voice/Voice.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tembra
+{
+namespace
+{
+constexpr double twoPi = 6.283185307179586;
+
+float clamp01(float v) noexcept
+{
+    return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f;
+}
+} // namespace
+
+Voice::Voice() : filters34(std::make_unique<CharacterFilter[]>(4))
+{
+    const WavetableBank* factory = &WavetableBank::factory();
+    banks = { factory, factory, factory, factory };
+    decimatorSwitch.offsetDecay = static_cast<float>(std::exp(-1.0 / (hostSampleRate * 0.005)));
+}
+
+Voice::~Voice() = default;
+
+void Voice::prepare(double sampleRate, const WavetableBank* bank1, const WavetableBank* bank2,
+                    const WavetableBank* bank3, const WavetableBank* bank4)
+{
+    hostSampleRate = (sampleRate >= 1.0 && std::isfinite(sampleRate)) ? sampleRate : 1.0;
+    const WavetableBank* factory = &WavetableBank::factory();
+    banks = { bank1 != nullptr ? bank1 : factory, bank2 != nullptr ? bank2 : factory,
+              bank3 != nullptr ? bank3 : factory, bank4 != nullptr ? bank4 : factory };
+    refreshInstrumentSources();
+    configureQuality(static_cast<QualityMode>(parameters.qualityMode));
+    updateEnvelopeParameters();
+    updateModulationGeneratorParameters();
+    modulationMatrix.setSlots(parameters.modulationSlots);
+    unisonCountModulated = false;
+    updateLfoOutputDependencies();
+    unison.cacheValid = false;
+    updateUnisonConfiguration();
+    updateFilterParameters(false);
+}
+
+void Voice::configureQuality(QualityMode mode)
+{
+    // 1. Factor and internal rate.
+    qualityMode = mode;
+    oversamplingFactor = qualityToFactor(mode);
+    internalSampleRate = hostSampleRate * oversamplingFactor;
+    const double rate = internalSampleRate;
+
+    // 2. Rate-dependent coefficients at the internal rate.
+    restartDecay = static_cast<float>(std::exp(-1.0 / (rate * 0.001)));
+    fmBankSmoothing = static_cast<float>(1.0 - std::exp(-1.0 / (rate * 0.015)));
+    const double brown = std::exp(-twoPi * 20.0 / rate);
+    brownPole = static_cast<float>(brown);
+    brownGain = static_cast<float>(std::sqrt(std::max(1.0 - brown * brown, 0.0)));
+
+    // 3. Noise texture shaper (never below 8 kHz).
+    const double rate8 = std::max(rate, 8000.0);
+    textureCoefficients = { static_cast<float>(std::exp(-twoPi * 650.0 / rate8)),
+                            static_cast<float>(std::exp(-twoPi * 3500.0 / rate8)),
+                            static_cast<float>(std::exp(-twoPi * 3.0 / rate8)),
+                            static_cast<float>(std::exp(-1.0 / (rate8 * 0.002))) };
+    textureState = {};
+    oceanPhase = 0.0;
+
+    // 4. Colour filters and the white tap at its reduced rate.
+    const double colourRate = std::clamp(rate, 8000.0, 768000.0);
+    for (int i = 0; i < 2; ++i)
+    {
+        noiseColourFilters[static_cast<std::size_t>(i)].prepare(colourRate);
+        noiseColourFilters[static_cast<std::size_t>(i)].reset();
+        noiseColourCache[static_cast<std::size_t>(i)] = -1.0f;
+    }
+    whiteTapRate = std::min(2.0 * hostSampleRate, rate);
+    whiteTapRatio = std::max(1, static_cast<int>(rate / whiteTapRate + 0.5));
+    noiseColourFilters[2].prepare(std::clamp(whiteTapRate, 8000.0, 768000.0));
+    noiseColourFilters[2].reset();
+    noiseColourCache[2] = -1.0f;
+    whiteTapState = 0x6D2B79F5u;
+    whiteTapCountdown = 0;
+    whiteTapHeld = 0.0f;
+
+    // 5. Noise gain normalisation.
+    noiseGainNormalisation = static_cast<float>(std::sqrt(oversamplingFactor * 0.5));
+
+    // 6. Exciters.
+    for (auto& exciter : exciters)
+        exciter.prepare(rate8);
+
+    // 7. Noise tone section.
+    if (parameters.noiseToneMode != 0)
+        noiseTone.set(rate, parameters.noiseToneMode == 1 ? ParametricSection::lowPass : ParametricSection::highPass,
+                      parameters.noiseToneFrequency, 0.0f, parameters.noiseToneQ);
+
+    // 8. Retune interval of a glide.
+    tuningInterval = oversamplingFactor * 8;
+
+    // 9. Oscillators and the sub.
+    for (int k = 0; k < oscillatorCount; ++k)
+        for (auto& copy : oscillators[static_cast<std::size_t>(k)])
+            copy.prepare(rate, banks[static_cast<std::size_t>(k)], hostSampleRate);
+    subOscillator.prepare(rate, parameters.subSource != 0 ? banks[3] : &WavetableBank::factory(), 0.0);
+
+    // 10. Filters and generators.
+    for (int i = 0; i < 4; ++i)
+        filters34[static_cast<std::size_t>(i)].prepare(rate, hostSampleRate);
+    filter1Left.prepare(rate, hostSampleRate);
+    filter1Right.prepare(rate, hostSampleRate);
+    filter2Left.prepare(rate, hostSampleRate);
+    filter2Right.prepare(rate, hostSampleRate);
+    for (auto& e : envelopes)
+        e.prepare(rate);
+    for (auto& l : lfos)
+        l.prepare(rate);
+    for (auto& m : msegs)
+        m.prepare(rate);
+    modulationMatrix.prepare(rate);
+
+    // 11. Followers.
+    for (auto& f : envelopeFollowers)
+        f.prepare(std::max(rate, 1.0));
+
+    // 12. Decimators.
+    for (auto& d : outputDecimators)
+        d.prepare(hostSampleRate, oversamplingFactor);
+    for (auto& d : graphSendDecimators)
+        d.prepare(hostSampleRate, oversamplingFactor);
+    resetCircuitDecimation();
+    decimatorSwitch.offsetDecay = static_cast<float>(std::exp(-1.0 / (std::max(hostSampleRate, 1.0) * 0.005)));
+
+    // 13. Smoothers and the parameter-change crossfade.
+    auto prepareAll = [rate](auto& group, float seconds) {
+        for (auto& s : group)
+            s.prepare(rate, seconds);
+    };
+    auto& s = smoothers;
+    prepareAll(s.oscLevel, 0.015f);
+    s.subLevel.prepare(rate, 0.015f);
+    s.noiseLevel.prepare(rate, 0.015f);
+    prepareAll(s.oscPan, 0.015f);
+    prepareAll(s.filterCutoff, 0.02f);
+    prepareAll(s.filterResonance, 0.02f);
+    prepareAll(s.filterDrive, 0.012f);
+    prepareAll(s.filterMix, 0.012f);
+    s.filterBalance.prepare(rate, 0.012f);
+    s.filterStereoSpread.prepare(rate, 0.02f);
+    prepareAll(s.filterCutoffSpread, 0.02f);
+    prepareAll(s.filterStereoSwitch, 0.02f);
+    s.fmAmount.prepare(rate, 0.012f);
+    s.ringAmount.prepare(rate, 0.012f);
+    prepareAll(s.oscWarp, 0.015f);
+    s.vectorX.prepare(rate, 0.012f);
+    s.vectorY.prepare(rate, 0.012f);
+    s.vectorAmount.prepare(rate, 0.02f);
+    s.outputLevel.prepare(rate, 0.01f);
+    prepareAll(s.envelopeLevel, 0.005f);
+    prepareAll(s.filter34Cutoff, 0.02f);
+    prepareAll(s.filter34Resonance, 0.02f);
+    prepareAll(s.filter34Drive, 0.012f);
+    prepareAll(s.filter34Mix, 0.012f);
+    prepareAll(s.routeGain, 0.015f);
+    changeCrossfadeLength = std::max(1, static_cast<int>(rate * 0.005));
+    routerFadeLength = std::max(1, static_cast<int>(rate * 0.005));
+
+    // 14. Grain-cloud amount fades in from 0.
+    doraziAmountSmoother.prepare(rate, 0.03f);
+    doraziAmountSmoother.reset(0.0f);
+    doraziAmountSmoother.setTarget(clamp01(parameters.doraziAmount));
+
+    // 15. Grain clouds.
+    applyQualityToClouds();
+    for (auto& cloud : doraziClouds)
+        cloud.clear(DoraziCloud::resetSeed);
+
+    // 16. Motion, sculpt weights, control countdown.
+    s.soundDnaMotion.prepare(rate, 0.03f);
+    s.soundDnaMotion.reset(clamp01(parameters.homePerformance.soundDnaMotion));
+    prepareAll(s.sculptWeight, 0.03f);
+    controlCountdown = 0;
+
+    // 17. Re-apply what depends on the rate.
+    updateEnvelopeParameters();
+    updateModulationGeneratorParameters();
+    unison.tuningCacheValid = false;
+    updateOscillatorTuning();
+    updateFilterParameters(false);
+}
+
+void Voice::applyQualityToClouds() noexcept
+{
+    const int grains = oversamplingFactor == 1 ? 4 : (oversamplingFactor == 4 ? 8 : 6);
+    for (auto& cloud : doraziClouds)
+    {
+        cloud.configure(std::max(internalSampleRate, 1.0), grains);
+        cloud.setSettings(parameters.doraziAmount, parameters.doraziSize, parameters.doraziSpread,
+                          parameters.doraziTravel);
+    }
+}
+
+void Voice::refreshInstrumentSources() noexcept
+{
+    anyInstrument = false;
+    for (std::size_t k = 0; k < oscillatorCount; ++k)
+    {
+        const WavetableBank* bank = banks[k];
+        const SamplePlaybackData* data = bank != nullptr ? bank->sample() : nullptr;
+        const bool plays = data != nullptr && parameters.oscillatorSources[k].engine == 0 && data->sampleMode == 4;
+        instrumentData[k] = plays ? data : nullptr;
+        playsInstrument[k] = plays;
+        anyInstrument = anyInstrument || plays;
+    }
+    if (!anyInstrument || !parameters.audioGraphEnabled)
+    {
+        instrumentGraphActive = false;
+        sendOffsets = {};
+        previousSends = {};
+        sendOffsetsActive = false;
+        return;
+    }
+    bool allNeutral = true;
+    for (const auto& node : parameters.audioGraphNodes)
+    {
+        const bool enabledNode = node.destination > 1;
+        if (enabledNode || node.sends[0] != 0.0f || node.sends[1] != 0.0f)
+            allNeutral = false;
+    }
+    instrumentGraphActive = !allNeutral;
+    if (allNeutral)
+    {
+        sendOffsets = {};
+        previousSends = {};
+        sendOffsetsActive = false;
+    }
+}
+
+void Voice::reset() noexcept
+{
+    // 1. Exciters, cached graph and instrument state.
+    for (auto& exciter : exciters)
+        exciter.clear();
+    sendOffsets = {};
+    previousSends = {};
+    sendOffsetsActive = false;
+    sideOutputs = {};
+    subTap = noiseTap = 0.0f;
+    graphRefreshRequested = true;
+
+    // 2. Oscillators.
+    for (auto& slot : oscillators)
+        for (auto& copy : slot)
+        {
+            copy.clearSource();
+            copy.reset(0.0);
+        }
+    subOscillator.reset(0.0);
+
+    // 3. Restart flag, noise, grain clouds.
+    wasActiveAtNoteOn = false;
+    resetNoiseState();
+    doraziAmountSmoother.reset(0.0f);
+    for (auto& cloud : doraziClouds)
+        cloud.clear(DoraziCloud::resetSeed);
+
+    // 4. Modulator telemetry.
+    modulationFrame = {};
+    controlFrame = {};
+    vectorMixerCache.valid = false;
+
+    // 5. Filters and decimators.
+    for (int i = 0; i < 4; ++i)
+        filters34[static_cast<std::size_t>(i)].reset();
+    filter1Left.reset();
+    filter1Right.reset();
+    filter2Left.reset();
+    filter2Right.reset();
+    for (auto& d : outputDecimators)
+        d.reset();
+    for (auto& d : graphSendDecimators)
+        d.reset();
+    resetCircuitDecimation();
+    routerMode = -1;
+    routerFadeCount = 0;
+
+    // 6. Generators.
+    for (auto& e : envelopes)
+        e.reset();
+    for (auto& f : envelopeFollowers)
+        f.reset();
+    for (auto& l : lfos)
+        l.reset();
+    for (auto& m : msegs)
+        m.reset();
+    modulationMatrix.reset();
+
+    // 7. Note state.
+    midiNote = -1;
+    midiChannel = 1;
+    velocity = 0.0f;
+    secondVelocity = 1.0f;
+    age = 0;
+    keyDown = false;
+    polyAftertouch = mpePressure = releaseVelocity = 0.0f;
+    perNoteExpression = 0.0f;
+    currentPitch = targetPitch = 69.0;
+    glideSamplesLeft = 0;
+    glideIncrement = 0.0;
+    controlCountdown = 0;
+    changeCrossfadeCountdown = 0;
+    lastFilteredValid = false;
+    restartOffset = {};
+    lastOutput = {};
+    graphSendInputs = {};
+    graphSendOutputs = {};
+    phaseInputs = {};
+    phaseTargets = {};
+    phaseGlide = false;
+    unison.cacheValid = false;
+    unison.tuningCacheValid = false;
+
+    // 8. Noise sample cursor.
+    noiseSampleCursor = 0;
+}
+
+void Voice::resetNoiseState() noexcept
+{
+    noiseSampleCursor = 0;
+    whiteTapState = unisonRandomState ^ 0x6D2B79F5u;
+    whiteTapCountdown = 0;
+    whiteTapHeld = 0.0f;
+    for (auto& f : noiseColourFilters)
+        f.reset();
+    noiseToneState = {};
+    brownState = 0.0f;
+    textureState = {};
+}
+
+void Voice::resetCircuitDecimation() noexcept
+{
+    for (auto& channel : halfbandDecimators)
+        for (auto& section : channel)
+            section.reset();
+    const float decay = decimatorSwitch.offsetDecay;
+    decimatorSwitch = DecimatorSwitch {};
+    decimatorSwitch.offsetDecay = decay;
+}
+} // namespace tembra

@@ -1,0 +1,444 @@
+// Voice: one note of the synthesizer.
+//
+// A voice is one large object of fixed layout that owns every per-note DSP
+// object by value: four oscillators with 16 unison copies each and the sub,
+// four grain clouds, two exciters, the noise source, filters 1..4 (left and
+// right), eight envelopes, eight LFOs, four MSEGs, its own modulation matrix
+// and the decimators that bring its oversampled signal back to the host rate.
+// The engine builds 64 of them once and never moves them; after prepare()
+// nothing allocates.
+//
+// Rates. The voice renders at its internal rate, host rate x 1, 2 or 4 (the
+// quality mode ECO, NORMAL, HIGH). Every DSP object inside runs at the
+// internal rate; smoother ramps and envelope times are in seconds, so a sound
+// lasts the same at every quality. The control block runs once per
+// tuningInterval = 8 x factor internal samples, i.e. every 8 host samples.
+//
+// Parameters. The engine hands the voice its parameter snapshot with
+// setParameters(); the voice keeps its own copy (`parameters`) and derives
+// everything from it, its note state and its per-voice modulation frame.
+//
+// One sample:
+//   processSample (host rate)
+//     -> processInternalSample x factor
+//          smoothers, glide, modulation, control block, wave positions,
+//          amplitude envelope, oscillators with unison / FM / sync,
+//          source mix (sub, noise, clouds, exciters), filter router or
+//          routing graph, filters 3/4, amplitude stage
+//     -> decimation (low-pass pair, or the half-band cascade while a
+//        circuit filter or circuit source sounds) and the accumulator guard
+//
+// The member functions live in several files:
+//   Voice.cpp            structure, quality set-up, reset
+//   VoiceTuning.cpp      pitch law, independent frequency, glide, start phases
+//   VoiceUnison.cpp      unison layout, pan gains, oscillator tuning
+//   VoiceSmoothers.cpp   parameter smoothing
+//   VoiceIntake.cpp      parameter intake, banks, tempo, envelope set-up
+//   VoiceNotes.cpp       note start, transition, release
+//   VoiceControl.cpp     control block
+//   VoiceRendering.cpp   host and internal sample, oscillators, source mix,
+//                        amplitude stage, decimation
+//   VoiceRouting.cpp     filter router, filters 3/4, audio routing graph
+//   VoiceFilterSetup.cpp filter pair configuration
+//   VoiceModulation.cpp  per-voice modulation
+//   VoiceNoise.cpp       noise sources
+//   VoiceSequences.cpp   sample sequences
+//
+// Audio thread only; no locks.
+#pragma once
+
+#include "engine/core/LinearSmoother.h"
+#include "engine/filters/CharacterFilter.h"
+#include "engine/filters/OversamplingLowpass.h"
+#include "engine/filters/ParametricSection.h"
+#include "engine/filters/StateVariableFilter.h"
+#include "engine/modulation/Adsr.h"
+#include "engine/modulation/Lfo.h"
+#include "engine/modulation/ModulationFrame.h"
+#include "engine/modulation/ModulationMatrix.h"
+#include "engine/modulation/Mseg.h"
+#include "engine/oscillators/Oscillator.h"
+#include "engine/oscillators/WavetableBank.h"
+#include "engine/synth/SynthVoiceParameters.h"
+#include "engine/voice/AudioEnvelopeFollower.h"
+#include "engine/voice/DoraziCloud.h"
+#include "engine/voice/ExcitationSource.h"
+#include "engine/voice/Halfband2x.h"
+#include "engine/voice/OscFilterRoute.h"
+#include "engine/voice/PhaseTapOrder.h"
+#include "engine/voice/QualityMode.h"
+#include "engine/voice/VoiceDetailParameters.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+namespace tembra
+{
+class Voice
+{
+public:
+    static constexpr int oscillatorCount = 4;
+    static constexpr int maxUnisonVoices = 16;
+    static constexpr int envelopeCount = 8;
+    static constexpr int lfoCount = 8;
+    static constexpr int msegCount = 4;
+    static constexpr int graphSendCount = 6;
+    static constexpr std::uint32_t initialUnisonRandomState = 0x13579BDFu;
+
+    Voice();
+    ~Voice();
+    Voice(const Voice&) = delete;
+    Voice& operator=(const Voice&) = delete;
+
+    // ---- Structure and lifecycle (Voice.cpp) -------------------------------
+    // [audio] Host rate (at least 1 Hz) and the four oscillator banks (null: factory bank).
+    void prepare(double sampleRate, const WavetableBank* bank1, const WavetableBank* bank2,
+                 const WavetableBank* bank3, const WavetableBank* bank4);
+    void configureQuality(QualityMode mode);
+    void refreshInstrumentSources() noexcept;
+    void reset() noexcept;
+    void forceStop() noexcept { reset(); }
+    void resetNoiseState() noexcept;
+    void resetCircuitDecimation() noexcept;
+
+    bool isActive() const noexcept { return envelopes[0].isActive(); }
+    bool isReleasing() const noexcept { return envelopes[0].isReleasing(); }
+    bool isKeyDown() const noexcept { return keyDown; }
+    int getMidiNote() const noexcept { return midiNote; }
+    int getMidiChannel() const noexcept { return midiChannel; }
+    std::uint64_t getAge() const noexcept { return age; }
+    float getVelocity() const noexcept { return velocity; }
+    double getCurrentPitch() const noexcept { return currentPitch; }
+    double getTargetPitch() const noexcept { return targetPitch; }
+    int getOversamplingFactor() const noexcept { return oversamplingFactor; }
+    double getInternalSampleRate() const noexcept { return internalSampleRate; }
+    double getHostSampleRate() const noexcept { return hostSampleRate; }
+    int getTuningInterval() const noexcept { return tuningInterval; }
+    const SynthVoiceParameters& getParameters() const noexcept { return parameters; }
+    const Oscillator& getOscillator(int slot, int copy) const noexcept { return oscillators[slot][copy]; }
+    const Oscillator& getSubOscillator() const noexcept { return subOscillator; }
+
+    // ---- Tuning and phases (VoiceTuning.cpp) -------------------------------
+    static double midiNoteToFrequency(double note) noexcept;
+    double tunedFrequencyForOsc1(int copy) const noexcept { return tunedFrequency(0, copy); }
+    double tunedFrequencyForOsc2(int copy) const noexcept { return tunedFrequency(1, copy); }
+    double tunedFrequencyForOsc3(int copy) const noexcept { return tunedFrequency(2, copy); }
+    double tunedFrequencyForOsc4(int copy) const noexcept { return tunedFrequency(3, copy); }
+    double tunedFrequency(int slot, int copy) const noexcept;
+    double independentFrequency(int slot, int copy) const noexcept;
+    double subFrequency() const noexcept;
+    void updateGlide() noexcept;
+    void resetOscillatorPhases() noexcept;
+    float osc2ResetPhase(int copy) const noexcept { return sharedResetPhase(1, copy); }
+    float osc3ResetPhase(int copy) const noexcept { return sharedResetPhase(2, copy); }
+    float osc4ResetPhase(int copy) const noexcept { return sharedResetPhase(3, copy); }
+    float sharedResetPhase(int slot, int copy) const noexcept;
+    double independentPhase(int slot, int copy) noexcept;
+    std::array<float, oscillatorCount * maxUnisonVoices> oscillatorPhases() const noexcept;
+    // [any] Snaps a pitch modulation (semitones) to the nearest pitch class of a
+    // 12-bit mask, within +-12 of its floor; the lower candidate wins a tie.
+    static double snapToScale(double modulation, std::uint32_t mask) noexcept;
+
+    // ---- Unison and oscillator tuning (VoiceUnison.cpp) --------------------
+    void updateUnisonConfiguration() noexcept;
+    void updateOscillatorTuning() noexcept;
+
+    // ---- Smoothers (VoiceSmoothers.cpp) ------------------------------------
+    void initialiseOrRetargetSmoothers() noexcept;
+    void updateSmootherCountdown() noexcept;
+    void advanceSmoothers() noexcept;
+
+    // ---- Parameter intake (VoiceIntake.cpp) --------------------------------
+    void setParameters(const SynthVoiceParameters& p) noexcept;
+    void setDetailParameters(const VoiceDetailParameters& p) noexcept;
+    void setWavetableBanks(const WavetableBank* bank1, const WavetableBank* bank2, const WavetableBank* bank3,
+                           const WavetableBank* bank4);
+    void setTempoBpm(double bpm) noexcept;
+    void updateEnvelopeParameters() noexcept;
+    void updateModulationGeneratorParameters() noexcept;
+    void updateExtraSourceRouting() noexcept;
+
+    // ---- Notes (VoiceNotes.cpp) --------------------------------------------
+    void noteOn(int note, float velocity, int channel, std::uint64_t age, double glideFromNote,
+                float glideSeconds, bool fixedVelocity, const float* noteRandomPair) noexcept;
+    void transitionToNote(int note, float velocity, int channel, std::uint64_t age, float glideSeconds,
+                          bool retrigger, bool restartModulators, bool fixedVelocity,
+                          const float* noteRandomPair) noexcept;
+    void setGlideTarget(double targetNote, float glideSeconds) noexcept;
+    void primeStartingEnvelopeControls() noexcept;
+    void setReleaseVelocity(float value) noexcept;
+    void markKeyReleased() noexcept;
+    void noteOff() noexcept;
+    float nextRandomSigned() noexcept;
+    void refreshUnisonRandomness() noexcept;
+    static std::uint32_t lowbias32(std::uint32_t x) noexcept;
+    static std::uint32_t lcgStep(std::uint32_t state) noexcept { return state * 1664525u + 1013904223u; }
+
+    // ---- Per-voice modulation (VoiceModulation.cpp) ------------------------
+    void setPitchBendSemitones(float semitones) noexcept;
+    void evaluateModulation() noexcept;
+    void updateSceneModulation() noexcept;
+    void updateLfoOutputDependencies() noexcept;
+
+    // ---- Filter configuration (VoiceFilterSetup.cpp) -----------------------
+    void updateFilterParameters(bool skipWhenUnchanged) noexcept;
+
+    // ---- Noise and sample sequences (VoiceNoise.cpp, VoiceSequences.cpp) ---
+    float nextNoiseSample() noexcept;
+    void startSampleSequences() noexcept;
+
+    // ---- Control block and rendering ---------------------------------------
+    void runControlBlock() noexcept;
+    // [audio] Adds the voice to the caller's accumulators; never clears them.
+    void processSample(float& left, float& right, bool telemetryRequest, bool keepSources,
+                       unsigned int generatorMask) noexcept;
+    void processInternalSample(float& left, float& right) noexcept;
+
+    // ---- Routing (VoiceRouting.cpp) ----------------------------------------
+    void routeStereoSource(float left, float right, OscFilterRoute route, float& filter1Left, float& filter1Right,
+                           float& filter2Left, float& filter2Right, float& directLeft,
+                           float& directRight) const noexcept;
+    void processFilterRouter(float filter1Left, float filter1Right, float filter2Left, float filter2Right,
+                             float directLeft, float directRight, float& outLeft, float& outRight) noexcept;
+    void processFilters34(float in3Left, float in3Right, float in4Left, float in4Right, float& outLeft,
+                          float& outRight) noexcept;
+
+    // ---- Members -----------------------------------------------------------
+    // Placement and graph sends
+    std::int32_t slotIndex = 0;
+    double tempoBpm = 120.0;
+    std::array<float, graphSendCount> graphSendOutputs {};
+    std::array<float, graphSendCount> graphSendInputs {};
+    std::array<OversamplingLowpass, graphSendCount> graphSendDecimators {};
+    std::array<ExcitationSource, 2> exciters {};
+    bool wasActiveAtNoteOn = false;
+
+    // Sources
+    std::array<std::array<Oscillator, maxUnisonVoices>, oscillatorCount> oscillators;
+    Oscillator subOscillator;
+    std::array<DoraziCloud, oscillatorCount> doraziClouds {};
+    LinearSmoother doraziAmountSmoother;
+
+    // Filters: 3/4 on the heap (filter 3 L, 3 R, 4 L, 4 R), 1/2 inline
+    std::unique_ptr<CharacterFilter[]> filters34;
+    CharacterFilter filter1Left, filter1Right, filter2Left, filter2Right;
+
+    // Decimation
+    std::array<OversamplingLowpass, 2> outputDecimators {};
+    std::array<std::array<Halfband2x, 2>, 2> halfbandDecimators {};
+
+    struct DecimatorSwitch
+    {
+        bool halfband = false;       // current decimator: half-band cascade
+        bool circuitSource = false;  // written by the internal chain
+        bool hasOutput = false;
+        std::int32_t holdCounter = 0;
+        std::array<float, 2> lastOutput {};
+        std::array<float, 2> offset {};
+        float offsetDecay = 0.0f;
+    } decimatorSwitch;
+
+    // Smoothers
+    struct Smoothers
+    {
+        std::array<LinearSmoother, 4> oscLevel;
+        LinearSmoother subLevel, noiseLevel;
+        std::array<LinearSmoother, 4> oscPan;
+        std::array<LinearSmoother, 2> filterCutoff;    // log2 Hz
+        std::array<LinearSmoother, 2> filterResonance;
+        std::array<LinearSmoother, 2> filterDrive;
+        std::array<LinearSmoother, 2> filterMix;
+        LinearSmoother filterBalance, filterStereoSpread;
+        std::array<LinearSmoother, 2> filterCutoffSpread;
+        std::array<LinearSmoother, 2> filterStereoSwitch;
+        LinearSmoother fmAmount, ringAmount;
+        std::array<LinearSmoother, 4> oscWarp;
+        LinearSmoother vectorX, vectorY, vectorAmount;
+        std::array<LinearSmoother, 4> sculptWeight;
+        LinearSmoother outputLevel;
+        std::array<LinearSmoother, 4> envelopeLevel;   // ENV 1..4
+        std::array<LinearSmoother, 2> filter34Cutoff;  // log2 Hz
+        std::array<LinearSmoother, 2> filter34Resonance;
+        std::array<LinearSmoother, 2> filter34Drive;
+        std::array<LinearSmoother, 2> filter34Mix;
+        std::array<LinearSmoother, 6> routeGain;       // sub A, B, C, noise A, B, C
+        LinearSmoother soundDnaMotion;
+    } smoothers;
+    bool smoothersInitialised = false;
+    bool filters34Smoothing = false;
+    std::int32_t smootherCountdown = 0;
+
+    // Modulation generators
+    std::array<ADSR, envelopeCount> envelopes {};
+    std::array<LFO, lfoCount> lfos {};
+    std::array<MSEG, msegCount> msegs {};
+    std::array<AudioEnvelopeFollower, 4> envelopeFollowers {};
+    bool anyFollowerEnabled = false;
+    ModulationMatrix modulationMatrix;
+    VoiceModulationFrame modulationFrame {};
+    VoiceModulationFrame controlFrame {};
+    ModulationSources modulationSources {};
+
+    // Parameters
+    SynthVoiceParameters parameters;
+    VoiceDetailParameters details;
+    std::array<const WavetableBank*, oscillatorCount> banks {};
+    std::array<const SamplePlaybackData*, oscillatorCount> instrumentData {};
+    std::array<bool, oscillatorCount> playsInstrument {};
+    bool anyInstrument = false;
+    bool instrumentGraphActive = false;
+
+    // Rates
+    double hostSampleRate = 48000.0;
+    double internalSampleRate = 96000.0;
+    std::int32_t oversamplingFactor = 2;
+    std::int32_t tuningInterval = 16;
+    QualityMode qualityMode = QualityMode::normal;
+
+    // Note state
+    std::int32_t midiNote = -1;
+    std::int32_t midiChannel = 1;
+    float velocity = 0.0f;
+    float secondVelocity = 1.0f;
+    float fixedVelocityLevel = 1.0f;
+    std::uint64_t age = 0;
+    bool keyDown = false;
+    float polyAftertouch = 0.0f, mpePressure = 0.0f, releaseVelocity = 0.0f;
+    float perNoteExpression = 0.0f;
+    double currentPitch = 69.0, targetPitch = 69.0;
+    double glideIncrement = 0.0;
+    std::int32_t glideSamplesLeft = 0;
+    float noteRandom = 0.0f;
+    float noteRandomSource = 0.0f, noteRandom2Source = 0.0f;
+    std::uint32_t noteSeed = 1, noiseSeed = 1;
+    double noiseRandomValue = -1.0;
+    std::uint32_t unisonRandomState = initialUnisonRandomState;
+    std::array<float, maxUnisonVoices> unisonRandomDetune {};
+    std::array<float, maxUnisonVoices> unisonRandomPan {};
+
+    // Performance inputs the engine sets per channel
+    float pitchBendSemitones = 0.0f;
+    float modWheel = 0.0f, channelPressure = 0.0f, mpeTimbre = 0.0f, midiCcValue = 0.0f;
+    std::array<float, 8> macros {};
+    float masterTuning = 0.0f;      // control-block copy of the master tuning, semitones
+    float pitchOffset = 0.0f;       // vector pitch offset, semitones
+
+    // Phase memory written by the engine before a note
+    std::array<std::array<float, maxUnisonVoices>, oscillatorCount> phaseStreamTable {};
+    std::array<std::array<float, maxUnisonVoices>, oscillatorCount> contiguousPhases {};
+
+    // Unison state
+    struct UnisonState
+    {
+        std::int32_t sharedCount = 1;
+        std::int32_t largestCount = 1;
+        std::uint32_t independentMask = 0;
+        std::array<std::int32_t, oscillatorCount> counts { 1, 1, 1, 1 };
+        float detune = 0.0f;           // cents
+        float curve = 0.0f;
+        float spread = 0.0f;
+        float randomDetune = 0.0f;     // cents
+        float randomPan = 0.0f;
+        float levelNormalisation = 1.0f;
+        std::array<std::array<float, maxUnisonVoices>, oscillatorCount> leftGains {};
+        std::array<std::array<float, maxUnisonVoices>, oscillatorCount> rightGains {};
+        std::array<float, 12> cache {};
+        bool cacheValid = false;
+        std::array<double, 28> tuningCache {};
+        bool tuningCacheValid = false;
+        std::array<double, oscillatorCount> cloudBaseFrequency {};
+    } unison;
+    std::int32_t modulatedUnisonCount = 1;
+    bool unisonCountModulated = false;
+    bool unisonCountPending = false;
+
+    // Intake state
+    PhaseTapOrder phaseTapOrder {};
+    bool filter3InUse = false, filter4InUse = false;
+    bool warpPhaseTap = false, crossWarp = false;
+    bool defaultAnchors = true;
+    bool graphRefreshRequested = true;
+    bool routingPending = false;
+    std::array<bool, oscillatorCount> fmBankChanged {};
+    std::int32_t additionalEntryCount = -1;
+    std::array<float, 4> envelopeVelocity {};
+
+    // Internal chain state
+    std::int32_t controlCountdown = 0;
+    double motionPhase = 0.0;
+    float motionWobble = 0.0f;
+    struct VectorMixerCache
+    {
+        float x = -1.0f, y = -1.0f, morph = -1.0f;
+        std::array<float, 4> weights { 1.0f, 1.0f, 1.0f, 1.0f };
+        bool valid = false;
+    } vectorMixerCache;
+    std::array<std::array<float, maxUnisonVoices>, oscillatorCount> phaseInputs {};
+    std::array<std::array<float, maxUnisonVoices>, oscillatorCount> phaseTargets {};
+    bool phaseGlide = false;
+    std::array<float, oscillatorCount> sideOutputs {};
+    float subTap = 0.0f, noiseTap = 0.0f;
+    std::array<std::array<float, 2>, 9> followerTaps {};
+
+    // Amplitude stage state
+    std::int32_t changeCrossfadeLength = 1;
+    std::int32_t changeCrossfadeCountdown = 0;
+    std::array<float, 2> heldOutput {};
+    std::array<float, 2> lastFilteredOutput {};
+    bool lastFilteredValid = false;
+    std::array<float, 2> restartOffset {};
+    float restartDecay = 0.0f;
+    std::array<float, 2> lastOutput {};
+    std::array<float, graphSendCount> previousSends {};
+    std::array<float, graphSendCount> sendOffsets {};
+    bool sendOffsetsActive = false;
+    float fmBankSmoothing = 0.001f;
+    std::array<float, oscillatorCount> fmBankValues {};
+
+    // Observation requests of the current host sample
+    bool telemetryRequested = false;
+    bool keepSourcesRequested = false;
+    unsigned int generatorMaskRequested = 0;
+
+    // Filter router state
+    std::array<float, 2> driveCacheSmoothed { -1.0f, -1.0f };
+    std::array<float, 2> driveCacheModulation { 0.0f, 0.0f };
+    std::array<float, 2> driveCacheGain { 1.0f, 1.0f };
+    std::int32_t routerMode = -1;
+    std::int32_t routerFadeLength = 1;
+    std::int32_t routerFadeCount = 0;
+    bool routerFadeActive = false;
+    std::array<float, 2> routerHeld {};
+    std::array<float, 2> routerLastOutput {};
+    std::array<float, 2> filter34Mix { 1.0f, 1.0f };
+    std::array<float, 2> filter34Drive { 1.0f, 1.0f };
+
+    // Noise state
+    std::array<StateVariableFilter, 3> noiseColourFilters {}; // noise, noise side, white tap
+    std::array<float, 3> noiseColourCache { -1.0f, -1.0f, -1.0f };
+    ParametricSection noiseTone {};
+    std::array<std::array<float, 2>, 2> noiseToneState {};
+    float noiseGainNormalisation = 1.0f;
+    float brownPole = 0.0f, brownGain = 0.0f;
+    float brownState = 0.0f;
+    std::array<float, 4> textureCoefficients {};
+    std::array<float, 4> textureState {};
+    double oceanPhase = 0.0;
+    std::uint32_t whiteTapState = 0x6D2B79F5u;
+    std::int32_t whiteTapRatio = 1;
+    std::int32_t whiteTapCountdown = 0;
+    float whiteTapHeld = 0.0f;
+    double whiteTapRate = 48000.0;
+    std::int64_t noiseSampleCursor = 0;
+
+private:
+    void applyQualityToClouds() noexcept;
+    void applyOscillatorSources() noexcept;
+    void unisonLayoutForOscillator(int slot, float numerator) noexcept;
+    float envelopeFactor() const noexcept;
+    float levelReference() const noexcept;
+    float filterDriveGain(int filter, float smoothedDrive, float modulationDb) noexcept;
+    bool circuitFilterSounding() const noexcept;
+};
+} // namespace tembra

@@ -1,0 +1,517 @@
+// Note start, transition and release of a voice.
+//
+// What a note start keeps and what it clears decides how a re-struck, stolen
+// or gliding voice sounds, so the steps run in a fixed order. Per-note
+// randomness is repeatable: seeds come from the note, the channel and the
+// note's 64-bit order stamp through lowbias32 and the voice's linear
+// congruential generator.
+#include "engine/voice/Voice.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+namespace tembra
+{
+namespace
+{
+float sanitiseVelocity(float v) noexcept
+{
+    if (!std::isfinite(v) || v < 0.0f)
+        return 0.0f;
+    return v > 1.0f ? 1.0f : v;
+}
+
+float bipolarOf(std::uint32_t state) noexcept
+{
+    return 2.0f * static_cast<float>(static_cast<double>(state >> 8) / 16777216.0) - 1.0f;
+}
+
+float waveControl(const OscillatorSourceParameters& s, int number) noexcept
+{
+    return s.waveCircuit[static_cast<std::size_t>(number - 1)];
+}
+} // namespace
+
+std::uint32_t Voice::lowbias32(std::uint32_t x) noexcept
+{
+    x ^= x >> 16;
+    x *= 0x7FEB352Du;
+    x ^= x >> 15;
+    x *= 0x846CA68Bu;
+    x ^= x >> 16;
+    return x;
+}
+
+float Voice::nextRandomSigned() noexcept
+{
+    unisonRandomState = lcgStep(unisonRandomState);
+    return bipolarOf(unisonRandomState);
+}
+
+void Voice::refreshUnisonRandomness() noexcept
+{
+    unison.cacheValid = false;
+    unison.tuningCacheValid = false;
+    int n = 8;
+    if (parameters.independentUnison || details.ownUnisonMask != 0u)
+        for (auto count : parameters.oscillatorUnisonVoices)
+            n = std::max(n, static_cast<int>(count));
+    n = std::min(n, maxUnisonVoices);
+    for (int i = 0; i < n; ++i)
+    {
+        unisonRandomDetune[static_cast<std::size_t>(i)] = nextRandomSigned();
+        unisonRandomPan[static_cast<std::size_t>(i)] = nextRandomSigned();
+    }
+}
+
+namespace
+{
+struct NoteStamp
+{
+    std::uint32_t low;
+    std::uint32_t high;
+};
+
+NoteStamp split(std::uint64_t age) noexcept
+{
+    return { static_cast<std::uint32_t>(age), static_cast<std::uint32_t>(age >> 32) };
+}
+} // namespace
+
+void Voice::noteOn(int note, float newVelocity, int channel, std::uint64_t newAge, double glideFromNote,
+                   float glideSeconds, bool fixedVelocity, const float* noteRandomPair) noexcept
+{
+    // 1. The control block recomputes its additional modulation and unison count.
+    additionalEntryCount = -1;
+    unisonCountPending = true;
+
+    // 2. Restart flag.
+    wasActiveAtNoteOn = isActive();
+
+    // 3. Idle voice: fresh routing and instrument state.
+    if (!wasActiveAtNoteOn)
+    {
+        sendOffsets = {};
+        previousSends = {};
+        sendOffsetsActive = false;
+        updateExtraSourceRouting();
+    }
+
+    // 4. Noise.
+    resetNoiseState();
+
+    // 5..8. Note, channel, velocity, stamp.
+    midiNote = std::clamp(note, 0, 127);
+    midiChannel = std::clamp(channel, 1, 16);
+    float v = sanitiseVelocity(newVelocity);
+    const int transfer = parameters.velocityInputTransfer;
+    if (transfer >= 1 && transfer <= 16)
+    {
+        BreakpointCurve curve = modulationMatrix.curves[static_cast<std::size_t>(transfer - 1)];
+        v = sanitiseVelocity(curve.evaluateTransfer(v));
+        v = std::round(v * 127.0f) / 127.0f;
+    }
+    velocity = v;
+    fixedVelocityLevel = fixedVelocity ? v : 1.0f;
+    age = newAge;
+    slotIndex = age != 0 ? static_cast<std::int32_t>((age - 1) % 8) : 0;
+    const auto stamp = split(age);
+    const auto n32 = static_cast<std::uint32_t>(midiNote);
+    const auto ch32 = static_cast<std::uint32_t>(midiChannel);
+
+    // 9. Exciters.
+    const std::uint32_t e = stamp.low ^ (n32 * 0x85EBCA6Bu) ^ (ch32 * 0x27D4EB2Fu) ^ (stamp.high * 0xC2B2AE35u);
+    static constexpr std::uint32_t exciterSalt[2] = { 0x0143072Cu, 0xA31ABDE7u };
+    for (std::size_t i = 0; i < 2; ++i)
+    {
+        exciters[i].clear();
+        exciters[i].seed(exciterSalt[i] == e ? ExcitationSource::fallbackSeed : lowbias32(e ^ exciterSalt[i]));
+    }
+
+    // 10. Note expression of every copy.
+    for (auto& slot : oscillators)
+        for (auto& copy : slot)
+            copy.setNoteExpression(velocity, false, midiNote);
+
+    // 11. Drift identities.
+    for (std::size_t k = 0; k < oscillatorCount; ++k)
+    {
+        const auto& source = parameters.oscillatorSources[k];
+        std::uint32_t u = 0;
+        if (source.waveCircuitEnabled || source.synthesisCore == 2)
+        {
+            const float grouping = std::round(waveControl(source, 28));
+            u = grouping > 0.0f ? static_cast<std::uint32_t>(grouping) : 0u;
+        }
+        const std::uint32_t group = u > 0 ? u * 0x9E3779B9u + 0x1715609Du : 0x9E3779B9u * static_cast<std::uint32_t>(k + 1);
+        for (std::size_t j = 0; j < maxUnisonVoices; ++j)
+        {
+            const std::uint32_t seed = lowbias32((static_cast<std::uint32_t>(j + 1) * 0x165667B1u) ^ stamp.low ^ group
+                                                 ^ (n32 * 0x85EBCA6Bu) ^ (stamp.high * 0xC2B2AE35u)
+                                                 ^ (ch32 * 0x27D4EB2Fu));
+            oscillators[k][j].setDriftIdentity(seed);
+        }
+    }
+
+    // 12. Grain clouds.
+    const std::uint32_t cloudBase = n32 * 65537u + stamp.low * 17u;
+    for (std::size_t k = 0; k < oscillatorCount; ++k)
+        doraziClouds[k].clear(cloudBase + DoraziCloud::resetSeed + static_cast<std::uint32_t>(k) * 8191u);
+    doraziAmountSmoother.reset(0.0f);
+    doraziAmountSmoother.setTarget(std::isfinite(parameters.doraziAmount) ? std::clamp(parameters.doraziAmount, 0.0f, 1.0f) : 0.0f);
+
+    // 13. Key and pressures.
+    keyDown = true;
+    polyAftertouch = releaseVelocity = mpePressure = 0.0f;
+
+    // 14. Glide, linear in semitones, counted in internal samples.
+    const double start = glideFromNote >= 0.0 ? glideFromNote : static_cast<double>(midiNote);
+    const float glideTime = glideFromNote < 0.0 ? 0.0f
+                                                : (std::isfinite(glideSeconds) ? std::clamp(glideSeconds, 0.0f, 5.0f) : 0.0f);
+    targetPitch = midiNote;
+    if (glideTime > 0.0f)
+    {
+        currentPitch = start;
+        glideSamplesLeft = std::max(1, static_cast<int>(internalSampleRate * glideTime));
+        glideIncrement = (targetPitch - start) / glideSamplesLeft;
+    }
+    else
+    {
+        currentPitch = midiNote;
+        glideSamplesLeft = 0;
+        glideIncrement = 0.0;
+    }
+
+    // 15..17. Per-note random values.
+    {
+        const std::uint32_t x = (n32 * 0x85EBCA6Bu + 0x9E3779B9u + stamp.low) ^ unisonRandomState;
+        unisonRandomState = lcgStep(x);
+        noteRandom = bipolarOf(unisonRandomState) * 0.5f;
+        const std::uint32_t h = lowbias32(std::bit_cast<std::uint32_t>(noteRandom) ^ (stamp.low * 0x9E3779B9u));
+        noteRandom2Source = static_cast<float>(static_cast<double>(h >> 8) / 8388608.0 - 1.0);
+        noteSeed = std::max(h, 1u);
+        noiseSeed = std::max(h ^ 0x53C8D1A7u, 1u);
+        if (parameters.noisePhaseStream)
+            noiseRandomValue = std::isfinite(noiseRandomValue) ? std::clamp(noiseRandomValue, -1.0, 1.0) : -1.0;
+        else
+            noiseRandomValue = -1.0;
+        noteRandomSource = 2.0f * noteRandom;
+        if (noteRandomPair != nullptr && parameters.noteRandom)
+        {
+            auto unit = [](float p) { return std::isfinite(p) ? std::clamp(p, 0.0f, 1.0f) : 0.0f; };
+            noteRandomSource = 2.0f * unit(noteRandomPair[0]) - 1.0f;
+            noteRandom2Source = 2.0f * unit(noteRandomPair[1]) - 1.0f;
+        }
+    }
+
+    // 18. Modulation frame; snapshot start restarts the smoothers from the current values.
+    modulationFrame = {};
+    if (parameters.voiceSnapshotStart)
+    {
+        smoothersInitialised = false;
+        initialiseOrRetargetSmoothers();
+    }
+
+    // 19. Envelope set-up.
+    updateEnvelopeParameters();
+
+    // 20. LFO modulation offsets of note-retriggered LFOs.
+    for (std::size_t i = 0; i < 4; ++i)
+        if (!wasActiveAtNoteOn || parameters.lfos[i].retriggerMode == LfoRetriggerMode::note)
+        {
+            lfos[i].setRateModulationOctaves(0.0f);
+            lfos[i].setPhaseModulationCycles(0.0f);
+            lfos[i].setAmountModulation(0.0f);
+        }
+
+    // 21. Unison random tables.
+    refreshUnisonRandomness();
+
+    // 23. Generators.
+    for (std::size_t i = 0; i < lfoCount; ++i)
+        if (i < 4 || parameters.lfoFlags[i - 4] == 1)
+            lfos[i].noteOn(true);
+    for (auto& m : msegs)
+        m.noteOn();
+
+    // 24. ENV 5..8 and their followers.
+    for (std::size_t i = 4; i < envelopeCount; ++i)
+    {
+        envelopes[i].noteOn(true);
+        envelopeFollowers[i - 4].reset();
+    }
+
+    // 26. ENV 2..4 unless triggered by their own source.
+    for (std::size_t i = 1; i < 4; ++i)
+    {
+        if (parameters.envelopeTriggerSource[i - 1] == 0 && !parameters.envelopeCycleGate[i - 1])
+            envelopes[i].noteOn(true);
+        else
+            envelopes[i].reset();
+    }
+
+    // 27. The first internal sample runs the control block.
+    modulationFrame = {};
+    controlFrame = {};
+    controlCountdown = 0;
+
+    // 28. Unison, tuning, phases.
+    updateUnisonConfiguration();
+    updateOscillatorTuning();
+    resetOscillatorPhases();
+
+    // 29. Filters and decimators.
+    if (!(wasActiveAtNoteOn && parameters.filterPair12.model == static_cast<FilterModel>(6)))
+    {
+        filter1Left.reset();
+        filter1Right.reset();
+    }
+    if (!(wasActiveAtNoteOn && parameters.filterPair12.modelB == static_cast<FilterModel>(6)))
+    {
+        filter2Left.reset();
+        filter2Right.reset();
+    }
+    if (parameters.filter34Input != 0 || std::any_of(parameters.sourceFilter.begin(), parameters.sourceFilter.end(),
+                                                     [](std::int32_t c) { return c != 0; }))
+        for (int i = 0; i < 4; ++i)
+            filters34[static_cast<std::size_t>(i)].reset();
+    if (!wasActiveAtNoteOn)
+    {
+        for (auto& d : outputDecimators)
+            d.reset();
+        resetCircuitDecimation();
+        changeCrossfadeCountdown = 0;
+        restartOffset = {};
+        lastOutput = {};
+        lastFilteredValid = false;
+        routerMode = -1;
+        routerFadeCount = 0;
+    }
+
+    // 30. Filter configuration.
+    updateFilterParameters(false);
+
+    // 31. Amplitude envelope.
+    envelopes[0].noteOn(parameters.ampEnvRetrigger);
+
+    // 32. Sources.
+    for (std::size_t k = 0; k < oscillatorCount; ++k)
+        for (auto& copy : oscillators[k])
+        {
+            if (!wasActiveAtNoteOn)
+                copy.primeAnalogAttack(parameters.oscillatorWave[k]);
+            copy.sourceNoteOn(true);
+        }
+
+    // 33. Sample sequences.
+    startSampleSequences();
+}
+
+void Voice::transitionToNote(int note, float newVelocity, int channel, std::uint64_t newAge, float glideSeconds,
+                             bool retrigger, bool restartModulators, bool fixedVelocity,
+                             const float* noteRandomPair) noexcept
+{
+    // 1.
+    unisonCountPending = true;
+    wasActiveAtNoteOn = isActive();
+
+    // 2. Note, velocity, stamp.
+    midiNote = std::clamp(note, 0, 127);
+    midiChannel = std::clamp(channel, 1, 16);
+    float v = sanitiseVelocity(newVelocity);
+    const int transfer = parameters.velocityInputTransfer;
+    if (transfer >= 1 && transfer <= 16)
+    {
+        v = sanitiseVelocity(modulationMatrix.curves[static_cast<std::size_t>(transfer - 1)].evaluateTransfer(v));
+        v = std::round(v * 127.0f) / 127.0f;
+    }
+    velocity = v;
+    fixedVelocityLevel = fixedVelocity ? v : 1.0f;
+    age = newAge;
+    slotIndex = age != 0 ? static_cast<std::int32_t>((age - 1) % 8) : 0;
+    const auto stamp = split(age);
+    const auto n32 = static_cast<std::uint32_t>(midiNote);
+    const auto ch32 = static_cast<std::uint32_t>(midiChannel);
+
+    // 3. Note expression.
+    for (auto& slot : oscillators)
+        for (auto& copy : slot)
+            copy.setNoteExpression(velocity, !retrigger, midiNote);
+
+    // 4.
+    keyDown = true;
+    polyAftertouch = releaseVelocity = mpePressure = 0.0f;
+
+    // 5. Glide from wherever the pitch is now.
+    targetPitch = midiNote;
+    const float time = std::isfinite(glideSeconds) ? std::clamp(glideSeconds, 0.0f, 5.0f) : 0.0f;
+    if (time > 0.0f)
+    {
+        glideSamplesLeft = std::max(1, static_cast<int>(internalSampleRate * time));
+        glideIncrement = (targetPitch - currentPitch) / glideSamplesLeft;
+    }
+    else
+    {
+        currentPitch = targetPitch;
+        glideSamplesLeft = 0;
+        glideIncrement = 0.0;
+    }
+
+    // 6. Per-note random values.
+    {
+        const std::uint32_t x = (n32 * 0x85EBCA6Bu + 0x9E3779B9u + stamp.low) ^ unisonRandomState;
+        unisonRandomState = lcgStep(x);
+        noteRandom = bipolarOf(unisonRandomState) * 0.5f;
+        const std::uint32_t h = lowbias32(std::bit_cast<std::uint32_t>(noteRandom) ^ (stamp.low * 0x9E3779B9u));
+        noteRandom2Source = static_cast<float>(static_cast<double>(h >> 8) / 8388608.0 - 1.0);
+        noteSeed = std::max(h, 1u);
+        noiseSeed = std::max(h ^ 0x53C8D1A7u, 1u);
+        noteRandomSource = 2.0f * noteRandom;
+        if (noteRandomPair != nullptr && parameters.noteRandom)
+        {
+            auto unit = [](float p) { return std::isfinite(p) ? std::clamp(p, 0.0f, 1.0f) : 0.0f; };
+            noteRandomSource = 2.0f * unit(noteRandomPair[0]) - 1.0f;
+            noteRandom2Source = 2.0f * unit(noteRandomPair[1]) - 1.0f;
+        }
+    }
+
+    // 7.
+    modulationFrame = {};
+    controlFrame = {};
+    updateEnvelopeParameters();
+
+    // 8. LFO offsets.
+    for (std::size_t i = 0; i < 4; ++i)
+        if (!wasActiveAtNoteOn || (restartModulators && parameters.lfos[i].retriggerMode == LfoRetriggerMode::note))
+        {
+            lfos[i].setRateModulationOctaves(0.0f);
+            lfos[i].setPhaseModulationCycles(0.0f);
+            lfos[i].setAmountModulation(0.0f);
+        }
+
+    // 9.
+    refreshUnisonRandomness();
+
+    // 10.
+    if (restartModulators)
+        for (std::size_t i = 0; i < lfoCount; ++i)
+            if (i < 4 || parameters.lfoFlags[i - 4] == 1)
+                lfos[i].noteOn(true);
+
+    // 11. MSEGs and ENV 5..8 always restart.
+    for (auto& m : msegs)
+        m.noteOn();
+    for (std::size_t i = 4; i < envelopeCount; ++i)
+    {
+        envelopes[i].noteOn(true);
+        envelopeFollowers[i - 4].reset();
+    }
+
+    // 12.
+    if (retrigger)
+        for (std::size_t i = 1; i < 4; ++i)
+            if (parameters.envelopeTriggerSource[i - 1] == 0 && !parameters.envelopeCycleGate[i - 1])
+                envelopes[i].noteOn(true);
+
+    // 13.
+    updateUnisonConfiguration();
+    updateOscillatorTuning();
+
+    // 14. New drift identities and phases.
+    if (restartModulators)
+    {
+        for (std::size_t k = 0; k < oscillatorCount; ++k)
+        {
+            const auto& source = parameters.oscillatorSources[k];
+            std::uint32_t u = 0;
+            if (source.waveCircuitEnabled || source.synthesisCore == 2)
+            {
+                const float grouping = std::round(waveControl(source, 28));
+                u = grouping > 0.0f ? static_cast<std::uint32_t>(grouping) : 0u;
+            }
+            const std::uint32_t group = u > 0 ? u * 0x9E3779B9u + 0x1715609Du : 0x9E3779B9u * static_cast<std::uint32_t>(k + 1);
+            for (std::size_t j = 0; j < maxUnisonVoices; ++j)
+                oscillators[k][j].setDriftIdentity(lowbias32((static_cast<std::uint32_t>(j + 1) * 0x165667B1u) ^ stamp.low
+                                                             ^ group ^ (n32 * 0x85EBCA6Bu) ^ (stamp.high * 0xC2B2AE35u)
+                                                             ^ (ch32 * 0x27D4EB2Fu)));
+        }
+        resetOscillatorPhases();
+    }
+
+    // 15.
+    if (retrigger)
+        envelopes[0].noteOn(parameters.ampEnvRetrigger);
+
+    // 16.
+    for (auto& slot : oscillators)
+        for (auto& copy : slot)
+            copy.sourceNoteOn(retrigger);
+    startSampleSequences();
+
+    // 17.
+    if (retrigger)
+    {
+        const std::uint32_t e = stamp.low ^ (n32 * 0x85EBCA6Bu) ^ (ch32 * 0x27D4EB2Fu) ^ (stamp.high * 0xC2B2AE35u);
+        static constexpr std::uint32_t exciterSalt[2] = { 0x0143072Cu, 0xA31ABDE7u };
+        for (std::size_t i = 0; i < 2; ++i)
+        {
+            exciters[i].clear();
+            exciters[i].seed(exciterSalt[i] == e ? ExcitationSource::fallbackSeed : lowbias32(e ^ exciterSalt[i]));
+        }
+    }
+
+    // 18.
+    controlCountdown = 0;
+    updateFilterParameters(false);
+}
+
+void Voice::setGlideTarget(double targetNote, float glideSeconds) noexcept
+{
+    targetPitch = targetNote;
+    const float time = std::isfinite(glideSeconds) ? std::clamp(glideSeconds, 0.0f, 5.0f) : 0.0f;
+    if (time > 0.0f)
+    {
+        glideSamplesLeft = std::max(1, static_cast<int>(internalSampleRate * time));
+        glideIncrement = (targetPitch - currentPitch) / glideSamplesLeft;
+    }
+    else
+    {
+        currentPitch = targetPitch;
+        glideSamplesLeft = 0;
+        glideIncrement = 0.0;
+    }
+}
+
+void Voice::primeStartingEnvelopeControls() noexcept
+{
+    // Envelope times that depend on note-start sources are applied by the
+    // envelope set-up from the note's modulation frame.
+    updateEnvelopeParameters();
+}
+
+void Voice::setReleaseVelocity(float value) noexcept
+{
+    releaseVelocity = std::isfinite(value) ? std::clamp(value, 0.0f, 1.0f) : 0.0f;
+}
+
+void Voice::markKeyReleased() noexcept
+{
+    keyDown = false;
+    polyAftertouch = 0.0f;
+}
+
+void Voice::noteOff() noexcept
+{
+    keyDown = false;
+    polyAftertouch = 0.0f;
+    envelopes[0].noteOff();
+    for (auto& slot : oscillators)
+        for (auto& copy : slot)
+            copy.sourceNoteOff();
+    for (std::size_t i = 1; i < envelopeCount; ++i)
+        envelopes[i].noteOff();
+    for (auto& m : msegs)
+        m.noteOff();
+}
+} // namespace tembra

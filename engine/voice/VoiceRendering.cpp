@@ -1,0 +1,727 @@
+// Rendering of a voice: one host sample (the internal chain run 1, 2 or 4
+// times and decimated), one internal sample (smoothers, glide, modulation,
+// control block, sources, routing, amplitude stage), the oscillators with
+// unison, FM and hard sync, and the source mix.
+//
+// Decimation: a two-section low-pass pair by default; a half-band cascade
+// while a circuit filter or circuit source sounds (their harmonics reach far
+// up), held 30 ms after they stop, with a 5 ms offset fade that hides the
+// switch. Each voice's sum is guarded at the accumulator: a zero, denormal or
+// non-finite sum becomes 0, so one broken voice never poisons the mix.
+#include "engine/voice/Voice.h"
+
+#include "engine/modulation/HomeScene.h"
+#include "engine/modulation/VectorMotion.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+namespace tembra
+{
+namespace
+{
+constexpr float sqrtHalf = 0.70710677f;
+constexpr std::array<float, 4> wobbleScale { 1.0f, -0.83f, 0.67f, -0.51f };
+
+float clampTo(float v, float lo, float hi) noexcept
+{
+    return std::isfinite(v) ? std::clamp(v, lo, hi) : lo;
+}
+
+// Adds v to an accumulator; a zero, denormal, infinite or NaN sum becomes 0.
+void accumulateGuarded(float& accumulator, float v) noexcept
+{
+    const float sum = accumulator + v;
+    const auto exponent = std::bit_cast<std::uint32_t>(sum) & 0x7f800000u;
+    accumulator = (exponent == 0u || exponent == 0x7f800000u) ? 0.0f : sum;
+}
+
+bool isCircuitModel(FilterModel model) noexcept
+{
+    const int m = static_cast<int>(model);
+    return m == 4 || m >= 7;
+}
+
+float vectorSculpt(float x, const std::array<float, 4>& w, float depth) noexcept
+{
+    const float c = std::clamp(x, -1.0f, 1.0f);
+    const float t = std::clamp(1.8f * c, -1.0f, 1.0f);
+    const float s1 = c * c * c;
+    const float s2 = 1.5f * c - 0.5f * c * c * c;
+    const float s3 = 1.5f * t - 0.5f * t * t * t;
+    const float s4 = -c;
+    return x + depth * (w[0] * (s1 - x) + w[1] * (s2 - x) + w[2] * (s3 - x) + w[3] * (s4 - x));
+}
+
+// Source level law: the square-root law (1) or the linear level with a
+// modulation factor.
+void sourceLevel(std::int32_t law, bool enabled, float smoothed, float modulation, float& level, float& factor) noexcept
+{
+    if (law == 1)
+    {
+        factor = 1.0f;
+        if (!enabled || !std::isfinite(smoothed) || !std::isfinite(modulation))
+        {
+            level = 0.0f;
+            return;
+        }
+        const float root = std::clamp(std::sqrt(std::clamp(smoothed, 0.0f, 1.0f)) + modulation, 0.0f, 1.0f);
+        level = root * root;
+        return;
+    }
+    level = smoothed;
+    factor = std::isfinite(modulation) ? std::clamp(1.0f + modulation, 0.0f, 2.0f) : 1.0f;
+}
+} // namespace
+
+bool Voice::circuitFilterSounding() const noexcept
+{
+    const auto& pair = parameters.filterPair12;
+    const float mix1 = smoothers.filterMix[0].current + modulationFrame.filter1Mix;
+    const float mix2 = smoothers.filterMix[1].current + modulationFrame.filter2Mix;
+    if (isCircuitModel(pair.model) && pair.mode != FilterMode::bypass && mix1 > 1.0e-8f)
+        return true;
+    if (isCircuitModel(pair.modelB) && pair.modeB != FilterMode::bypass && mix2 > 1.0e-8f)
+        return true;
+    if (filter3InUse || filter4InUse)
+    {
+        const auto& pair34 = parameters.filterPair34;
+        if (filter3InUse && isCircuitModel(pair34.model) && pair34.mode != FilterMode::bypass && filter34Mix[0] > 1.0e-8f)
+            return true;
+        if (filter4InUse && isCircuitModel(pair34.modelB) && pair34.modeB != FilterMode::bypass && filter34Mix[1] > 1.0e-8f)
+            return true;
+    }
+    return false;
+}
+
+void Voice::processSample(float& left, float& right, bool telemetryRequest, bool keepSources,
+                          unsigned int generatorMask) noexcept
+{
+    graphSendOutputs = {};
+    if (!isActive())
+    {
+        midiNote = -1;
+        return;
+    }
+    keepSourcesRequested = keepSources;
+    generatorMaskRequested = generatorMask;
+    const bool graph = parameters.audioGraphEnabled;
+
+    if (oversamplingFactor == 1)
+    {
+        telemetryRequested = telemetryRequest;
+        graphSendInputs = {};
+        float l = 0.0f, r = 0.0f;
+        processInternalSample(l, r);
+        if (graph)
+            graphSendOutputs = graphSendInputs;
+        accumulateGuarded(left, l);
+        accumulateGuarded(right, r);
+        return;
+    }
+
+    // Choose the decimator.
+    auto& sw = decimatorSwitch;
+    if (sw.circuitSource || circuitFilterSounding())
+        sw.holdCounter = static_cast<std::int32_t>(0.03 * hostSampleRate);
+    else if (sw.holdCounter >= 1)
+        --sw.holdCounter;
+    const bool useHalfband = oversamplingFactor >= 2 && sw.holdCounter >= 1 && !graph;
+    const bool changed = useHalfband != sw.halfband;
+    if (changed)
+    {
+        for (auto& d : outputDecimators)
+            d.reset();
+        for (auto& channel : halfbandDecimators)
+            for (auto& section : channel)
+                section.reset();
+        sw.halfband = useHalfband;
+    }
+
+    std::array<float, 4> bufferLeft {}, bufferRight {};
+    float outLeft = 0.0f, outRight = 0.0f;
+    const int factor = oversamplingFactor;
+    for (int i = 0; i < factor; ++i)
+    {
+        telemetryRequested = i == factor - 1 ? telemetryRequest : false;
+        graphSendInputs = {};
+        float l = 0.0f, r = 0.0f;
+        processInternalSample(l, r);
+        if (graph)
+            for (std::size_t s = 0; s < graphSendCount; ++s)
+                graphSendOutputs[s] = graphSendDecimators[s].process(graphSendInputs[s]);
+        if (useHalfband)
+        {
+            bufferLeft[static_cast<std::size_t>(i)] = l;
+            bufferRight[static_cast<std::size_t>(i)] = r;
+        }
+        else
+        {
+            outLeft = outputDecimators[0].process(l);
+            outRight = outputDecimators[1].process(r);
+        }
+    }
+
+    if (useHalfband)
+    {
+        auto decimate = [factor](std::array<Halfband2x, 2>& sections, const std::array<float, 4>& b) {
+            if (factor == 2)
+                return static_cast<float>(sections[0].process(b[0], b[1]));
+            const double u0 = sections[0].process(b[0], b[1]);
+            const double u1 = sections[0].process(b[2], b[3]);
+            return static_cast<float>(sections[1].process(u0, u1));
+        };
+        outLeft = decimate(halfbandDecimators[0], bufferLeft);
+        outRight = decimate(halfbandDecimators[1], bufferRight);
+    }
+
+    // Hide the decimator switch: start from the previous output, fade the step out.
+    if (changed && sw.hasOutput)
+    {
+        sw.offset[0] = sw.lastOutput[0] - outLeft;
+        sw.offset[1] = sw.lastOutput[1] - outRight;
+    }
+    if (sw.offset[0] != 0.0f || sw.offset[1] != 0.0f)
+    {
+        outLeft += sw.offset[0];
+        outRight += sw.offset[1];
+        for (auto& o : sw.offset)
+        {
+            o *= sw.offsetDecay;
+            if (std::fabs(o) < 1.0e-8f)
+                o = 0.0f;
+        }
+    }
+    sw.lastOutput = { outLeft, outRight };
+    sw.hasOutput = true;
+
+    accumulateGuarded(left, outLeft);
+    accumulateGuarded(right, outRight);
+}
+
+float Voice::envelopeFactor() const noexcept
+{
+    const float field = details.envelopeLevel[0];
+    const float level = smoothers.envelopeLevel[0].current + modulationFrame.envAmount[0];
+    const float factor = level * fixedVelocityLevel + parameters.velocityAmount * velocity;
+    if (!std::isfinite(factor))
+        return 0.0f;
+    return (std::isfinite(field) && field <= 1.0f) ? std::clamp(factor, -1.0f, 1.0f) : std::clamp(factor, 0.0f, 1.0f);
+}
+
+float Voice::levelReference() const noexcept
+{
+    if (parameters.audioGraphEnabled)
+        return 1.0f;
+    float s = 0.0f;
+    for (std::size_t k = 2; k < 4; ++k)
+    {
+        if (parameters.oscillatorSources[k].engine == 5)
+            continue;
+        const float l = smoothers.oscLevel[k].current;
+        if (l >= 0.01f)
+            s += 1.0f;
+        else if (l > 0.001f)
+        {
+            const float u = (l - 0.001f) / 0.009f;
+            s += u * u * (3.0f - 2.0f * u);
+        }
+    }
+    float g0;
+    if (s <= 0.0f)
+        g0 = 0.16f;
+    else if (s < 1.0f)
+        g0 = 0.16f - 0.025f * s;
+    else if (s == 1.0f)
+        g0 = 0.135f;
+    else if (s < 2.0f)
+        g0 = 0.135f - 0.015f * (s - 1.0f);
+    else
+        g0 = 0.12f;
+    const float morph = clampTo(smoothers.vectorAmount.current + modulationFrame.vectorMorph, 0.0f, 1.0f);
+    return g0 + morph * (0.16f - g0);
+}
+
+void Voice::processInternalSample(float& left, float& right) noexcept
+{
+    // 1..3. Active check, smoothers, glide.
+    if (!isActive())
+        return;
+    advanceSmoothers();
+    updateGlide();
+
+    // 4. Motion phase.
+    const float motion = smoothers.soundDnaMotion.nextValue();
+    motionPhase += (0.08 + 0.42 * motion) / internalSampleRate;
+    if (motionPhase >= 1.0)
+        motionPhase -= 1.0;
+
+    // 5. Per-voice modulation of this sample.
+    evaluateModulation();
+    updateSceneModulation();
+    const auto& frame = modulationFrame;
+
+    // 6..7. Control block.
+    if (--controlCountdown <= 0)
+        runControlBlock();
+
+    // 8. Source preparation.
+    std::array<float, oscillatorCount> positions {}, levels {}, levelFactors {}, warps {};
+    for (std::size_t k = 0; k < oscillatorCount; ++k)
+    {
+        const auto& source = parameters.oscillatorSources[k];
+        const int engine = source.engine;
+        float base;
+        float wobble = motionWobble * wobbleScale[k];
+        if (playsInstrument[k])
+        {
+            base = parameters.instrumentStart;
+            wobble = 0.0f;
+        }
+        else if (engine == 0 || engine >= 7)
+            base = k == 0 ? parameters.wavetablePosition : parameters.oscillatorBasics[k - 1].wavetablePosition;
+        else
+            base = parameters.oscillatorWave[k];
+        positions[k] = clampTo(base + wobble + frame.oscWave[k] + frame.allOscWave, 0.0f, 1.0f);
+
+        sourceLevel(parameters.sourceLevelLaw, parameters.oscillatorEnabled[k] != 0, smoothers.oscLevel[k].current,
+                    frame.oscLevel[k], levels[k], levelFactors[k]);
+        if (midiNote < source.vectorSample.keyLow || midiNote > source.vectorSample.keyHigh)
+            levels[k] = 0.0f;
+
+        warps[k] = clampTo(smoothers.oscWarp[k].current + frame.oscWarp[k] + frame.allOscWarp, 0.0f, 1.0f);
+    }
+    const float fmAmount = clampTo(smoothers.fmAmount.current + frame.fmAmount, 0.0f, 1.0f);
+    const float ringAmount = clampTo(smoothers.ringAmount.current + frame.ringAmount, 0.0f, 1.0f);
+    const bool sceneBank = parameters.homePerformance.bank != 0;
+    float vx = smoothers.vectorX.current + (sceneBank ? 0.0f : frame.vectorX);
+    float vy = smoothers.vectorY.current + (sceneBank ? 0.0f : frame.vectorY);
+    vx = std::isfinite(vx) ? std::clamp(vx, 0.0f, 1.0f) : 0.5f;
+    vy = std::isfinite(vy) ? std::clamp(vy, 0.0f, 1.0f) : 0.5f;
+    const float morph = clampTo(smoothers.vectorAmount.current + (sceneBank ? 0.0f : frame.vectorMorph), 0.0f, 1.0f);
+
+    if (phaseGlide)
+    {
+        const float coefficient = static_cast<float>(1.0 - std::exp(-1.0 / (0.005 * internalSampleRate)));
+        bool anyMoving = false;
+        for (std::size_t k = 0; k < oscillatorCount; ++k)
+            for (std::size_t c = 0; c < maxUnisonVoices; ++c)
+            {
+                float& value = phaseInputs[k][c];
+                const float target = phaseTargets[k][c];
+                value += coefficient * (target - value);
+                if (target == 0.0f && std::fabs(value) < 1.0e-8f)
+                    value = 0.0f;
+                anyMoving = anyMoving || value != 0.0f || target != 0.0f;
+            }
+        phaseGlide = anyMoving;
+    }
+
+    // 10. Vector mixer weights.
+    auto& mix = vectorMixerCache;
+    if (!mix.valid || mix.x != vx || mix.y != vy || mix.morph != morph)
+    {
+        if (defaultAnchors)
+            mix.weights = VectorMixer::calculate(vx, vy, morph);
+        else
+        {
+            const auto h = homeSceneWeights(vx, vy, parameters.homePerformance.activeAnchors);
+            const float m = std::max(morph, 0.0f);
+            for (std::size_t i = 0; i < 4; ++i)
+                mix.weights[i] = 1.0f + m * (std::sqrt(std::max(h[i], 0.0f)) - 1.0f);
+        }
+        mix.x = vx;
+        mix.y = vy;
+        mix.morph = morph;
+        mix.valid = true;
+    }
+
+    // 11. Amplitude envelope.
+    const float envelope = envelopes[0].processSample();
+
+    // 13. Oscillators with unison, FM and sync (fixed path).
+    std::array<float, oscillatorCount> gains {};
+    std::array<bool, oscillatorCount> renderFlags {};
+    for (std::size_t k = 0; k < oscillatorCount; ++k)
+    {
+        gains[k] = levels[k] * levelFactors[k] * mix.weights[k];
+        renderFlags[k] = gains[k] > 1.0e-6f || parameters.oscillatorSources[k].engine == 4 || playsInstrument[k];
+    }
+    const std::array<float, 4> sculptDepth { (1.0f - vx) * vy, vx * vy, (1.0f - vx) * (1.0f - vy), vx * (1.0f - vy) };
+    const std::array<float, 4> sculptWeights { smoothers.sculptWeight[0].current, smoothers.sculptWeight[1].current,
+                                               smoothers.sculptWeight[2].current, smoothers.sculptWeight[3].current };
+    const bool sculpting = sculptWeights[0] + sculptWeights[1] + sculptWeights[2] + sculptWeights[3] > 0.0f;
+    const bool splitCounts = unison.independentMask != 0u && !parameters.independentUnison;
+
+    auto renderUnisonVoice = [&](std::size_t slot, Oscillator& osc, float position, double phase, bool render,
+                                 int copy) -> float {
+        if (splitCounts && copy >= unison.counts[slot])
+            return 0.0f;
+        float mid = 0.0f;
+        if (render)
+        {
+            const OscWarpMode warpMode = slot == 0 ? parameters.warpMode : parameters.oscillatorBasics[slot - 1].warpMode;
+            mid = osc.processSample(position, phase, warpMode, warps[slot], fmBankValues[slot], OscWarpMode::off,
+                                    0.0f, false);
+        }
+        const float side = (render && banks[slot]->sample() != nullptr) ? osc.secondOutput : 0.0f;
+        const bool shape = sculptDepth[slot] > 0.0f && sculpting;
+        if (render && playsInstrument[slot] && shape && side != 0.0f)
+        {
+            const float l = vectorSculpt(mid + side, sculptWeights, sculptDepth[slot]);
+            const float r = vectorSculpt(mid - side, sculptWeights, sculptDepth[slot]);
+            sideOutputs[slot] = (l - r) * 0.5f;
+            return (l + r) * 0.5f;
+        }
+        sideOutputs[slot] = side;
+        return shape ? vectorSculpt(mid, sculptWeights, sculptDepth[slot]) : mid;
+    };
+
+    std::array<std::array<float, 2>, oscillatorCount> buses {};
+    float ringLeft = 0.0f, ringRight = 0.0f;
+    const int largest = std::clamp(unison.largestCount, 1, maxUnisonVoices);
+    const bool syncOn = parameters.syncMode == 1;
+    for (int c = 0; c < largest; ++c)
+    {
+        const auto copy = static_cast<std::size_t>(c);
+        std::array<float, oscillatorCount> mids {};
+        mids[1] = renderUnisonVoice(1, oscillators[1][copy], positions[1], phaseInputs[1][copy], renderFlags[1], c);
+        const float side1 = sideOutputs[1];
+        const double fmPhase = phaseInputs[0][copy] + 0.25 * static_cast<double>(mids[1]) * fmAmount;
+        mids[0] = renderUnisonVoice(0, oscillators[0][copy], positions[0], fmPhase, renderFlags[0], c);
+        const float side0 = sideOutputs[0];
+        mids[2] = renderUnisonVoice(2, oscillators[2][copy], positions[2], phaseInputs[2][copy], renderFlags[2], c);
+        const float side2 = sideOutputs[2];
+        mids[3] = renderUnisonVoice(3, oscillators[3][copy], positions[3], phaseInputs[3][copy], renderFlags[3], c);
+        const float side3 = sideOutputs[3];
+
+        // Hard sync of OSC 2 to OSC 1's cycle.
+        if (syncOn && oscillators[0][copy].phaseWrapped())
+        {
+            const bool withinCounts = parameters.independentUnison || (c < unison.counts[0] && c < unison.counts[1]);
+            if (withinCounts)
+            {
+                double target;
+                if ((unison.independentMask & 2u) != 0u && !parameters.independentUnison)
+                    target = parameters.oscillatorBasics[0].phase;
+                else
+                    target = osc2ResetPhase(c);
+                oscillators[1][copy].syncPhase(target);
+            }
+        }
+
+        const std::array<float, 4> sides { side0, side1, side2, side3 };
+        for (std::size_t k = 0; k < oscillatorCount; ++k)
+        {
+            buses[k][0] += (mids[k] + sides[k]) * unison.leftGains[k][copy];
+            buses[k][1] += (mids[k] - sides[k]) * unison.rightGains[k][copy];
+        }
+        const float ring = mids[0] * mids[1];
+        ringLeft += ring * 0.5f * (unison.leftGains[0][copy] + unison.leftGains[1][copy]);
+        ringRight += ring * 0.5f * (unison.rightGains[0][copy] + unison.rightGains[1][copy]);
+    }
+
+    // 14. Source mix: bus scaling and the circuit-source flag.
+    bool circuit = false;
+    for (std::size_t k = 0; k < oscillatorCount; ++k)
+    {
+        const float unisonGain = (unison.independentMask & (1u << k)) != 0u ? 1.0f : unison.levelNormalisation;
+        buses[k][0] *= unisonGain * gains[k];
+        buses[k][1] *= unisonGain * gains[k];
+        circuit = circuit || (parameters.oscillatorSources[k].engine >= 7 && gains[k] > 1.0e-8f);
+    }
+    decimatorSwitch.circuitSource = circuit;
+
+    // Grain clouds.
+    const float cloudAmount = doraziAmountSmoother.nextValue();
+    if (cloudAmount > 0.0f)
+        for (std::size_t k = 0; k < oscillatorCount; ++k)
+        {
+            if (gains[k] <= 1.0e-6f || playsInstrument[k])
+                continue;
+            float cl = 0.0f, cr = 0.0f;
+            const float pan = smoothers.oscPan[k].current;
+            doraziClouds[k].process(*banks[k], oscillators[k][0].frequency(), positions[k], pan, cl, cr);
+            if (sculptDepth[k] > 0.0f && sculpting)
+            {
+                cl = vectorSculpt(cl, sculptWeights, sculptDepth[k]);
+                cr = vectorSculpt(cr, sculptWeights, sculptDepth[k]);
+            }
+            buses[k][0] += cloudAmount * (cl * gains[k] - buses[k][0]);
+            buses[k][1] += cloudAmount * (cr * gains[k] - buses[k][1]);
+        }
+
+    // Sub oscillator.
+    const float subPosition = (parameters.subWaveform == 1 && parameters.subSource == 0) ? 1.0f : 0.0f;
+    const float subSample = subOscillator.processSample(subPosition, 0.0, OscWarpMode::off, 0.0f, 0.0f, OscWarpMode::off,
+                                                        0.0f, false);
+    float subLevelValue = 0.0f, subFactor = 1.0f;
+    sourceLevel(parameters.sourceLevelLaw, parameters.subEnabled != 0, smoothers.subLevel.current, frame.subLevel,
+                subLevelValue, subFactor);
+    float sub = subSample * subLevelValue * subFactor * sqrtHalf;
+    if (parameters.subGain != 1.0f)
+        sub *= parameters.subGain;
+    if (details.subPolarity)
+        sub = -sub;
+    if (warpPhaseTap)
+        subTap = subSample * parameters.subGain * (details.subPolarity ? -1.0f : 1.0f);
+
+    // Noise.
+    const float noiseSample = nextNoiseSample();
+    float noiseLevelValue = 0.0f, noiseFactor = 1.0f;
+    sourceLevel(parameters.sourceLevelLaw, parameters.noiseEnabled != 0, smoothers.noiseLevel.current, frame.noiseLevel,
+                noiseLevelValue, noiseFactor);
+    float noise = noiseSample * noiseLevelValue * noiseFactor * sqrtHalf;
+    if (parameters.noiseGain != 1.0f)
+        noise *= parameters.noiseGain;
+    if (warpPhaseTap)
+        noiseTap = noiseSample;
+
+    // Exciters.
+    std::array<std::array<float, 2>, 2> excited {};
+    for (std::size_t i = 0; i < 2; ++i)
+        if (exciters[i].isEnabled())
+            exciters[i].process(currentPitch + parameters.vectorPitchOffset, excited[i][0], excited[i][1]);
+
+    // Post-unison pan of oscillators with their own count.
+    if (parameters.postUnisonPan)
+        for (std::size_t k = 0; k < oscillatorCount; ++k)
+        {
+            if ((unison.independentMask & (1u << k)) == 0u)
+                continue;
+            float p = smoothers.oscPan[k].current + controlFrame.oscPan[k];
+            p = std::isfinite(p) ? std::clamp(p, -1.0f, 1.0f) : 0.0f;
+            if (p == 0.0f)
+                continue;
+            buses[k][0] *= std::max(1.0f - 0.8278517f * p - 0.17214829f * p * p, 0.0f);
+            buses[k][1] *= std::max(1.0f + 0.8278517f * p - 0.17214829f * p * p, 0.0f);
+        }
+
+    // Follower taps.
+    if (anyFollowerEnabled)
+    {
+        for (std::size_t k = 0; k < oscillatorCount; ++k)
+            followerTaps[k] = buses[k];
+        followerTaps[4] = { sub, sub };
+        followerTaps[5] = { noise, noise };
+        followerTaps[8] = { 0.0f, 0.0f };
+        for (std::size_t t = 0; t < 6; ++t)
+        {
+            followerTaps[8][0] += followerTaps[t][0];
+            followerTaps[8][1] += followerTaps[t][1];
+        }
+    }
+
+    // Filters 3/4 in parallel on their own sources.
+    const bool parallel34 = (filter3InUse || filter4InUse) && parameters.filter34Input == 0;
+    float in3L = 0.0f, in3R = 0.0f, in4L = 0.0f, in4R = 0.0f;
+    std::array<bool, 6> movedTo34 {};
+    if (parallel34)
+    {
+        const bool split34 = parameters.filterPair34.routing == 3;
+        auto send = [&](std::size_t source, float l, float r) {
+            const int choice = parameters.sourceFilter[source];
+            if (choice == 1 || (choice == 3 && split34))
+            {
+                in3L += l;
+                in3R += r;
+            }
+            else if (choice == 2)
+            {
+                in4L += l;
+                in4R += r;
+            }
+            else if (choice == 3)
+            {
+                in3L += 0.5f * l;
+                in3R += 0.5f * r;
+                in4L += 0.5f * l;
+                in4R += 0.5f * r;
+            }
+            movedTo34[source] = choice >= 1 && choice <= 3;
+        };
+        for (std::size_t k = 0; k < oscillatorCount; ++k)
+            send(k, buses[k][0], buses[k][1]);
+        send(4, sub, sub);
+        send(5, noise, noise);
+    }
+
+    // Filter router inputs.
+    float aL = 0.0f, aR = 0.0f, bL = 0.0f, bR = 0.0f, cL = 0.0f, cR = 0.0f;
+    const bool split12 = parameters.filterPair12.routing == 3;
+    auto routeSource = [&](float l, float r, int route) {
+        if (route == 2 && split12)
+            route = 0;
+        routeStereoSource(l, r, static_cast<OscFilterRoute>(route), aL, aR, bL, bR, cL, cR);
+    };
+    for (std::size_t k = 0; k < oscillatorCount; ++k)
+        if (!movedTo34[k])
+            routeSource(buses[k][0], buses[k][1], parameters.filterRoute[k]);
+    const float ringScale = ringAmount * 0.5f * unison.levelNormalisation;
+    if (ringScale != 0.0f)
+    {
+        if (split12)
+        {
+            aL += ringLeft * ringScale;
+            aR += ringRight * ringScale;
+        }
+        else
+        {
+            aL += 0.5f * ringLeft * ringScale;
+            aR += 0.5f * ringRight * ringScale;
+            bL += 0.5f * ringLeft * ringScale;
+            bR += 0.5f * ringRight * ringScale;
+        }
+    }
+    auto& routeGains = smoothers.routeGain;
+    for (auto& g : routeGains)
+        g.nextValue();
+    if (!movedTo34[4])
+    {
+        aL += sub * routeGains[0].current;
+        aR += sub * routeGains[0].current;
+        bL += sub * routeGains[1].current;
+        bR += sub * routeGains[1].current;
+        cL += sub * routeGains[2].current;
+        cR += sub * routeGains[2].current;
+    }
+    if (!movedTo34[5])
+    {
+        aL += noise * routeGains[3].current;
+        aR += noise * routeGains[3].current;
+        bL += noise * routeGains[4].current;
+        bR += noise * routeGains[4].current;
+        cL += noise * routeGains[5].current;
+        cR += noise * routeGains[5].current;
+    }
+    if (routingPending && parameters.filterRoute[4] == 2 && parameters.filterRoute[5] == 2
+        && std::none_of(routeGains.begin(), routeGains.end(), [](const LinearSmoother& s) { return s.isSmoothing(); }))
+        routingPending = false;
+    for (std::size_t i = 0; i < 2; ++i)
+        if (exciters[i].isEnabled())
+        {
+            const float routeValue = exciters[i].settings().controls[17];
+            const int route = std::isfinite(routeValue) ? static_cast<int>(std::lround(routeValue)) : 0;
+            routeSource(excited[i][0], excited[i][1], route);
+        }
+
+    // 15. Routing.
+    float outL = 0.0f, outR = 0.0f;
+    processFilterRouter(aL, aR, bL, bR, cL, cR, outL, outR);
+
+    // 16. Filters 3/4 after the routing, or their parallel output.
+    if (parameters.filter34Input != 0)
+    {
+        const int mode34 = parameters.filterPair34.routing;
+        if (mode34 == 1 || mode34 == 2)
+            processFilters34(outL, outR, 0.0f, 0.0f, outL, outR);
+        else
+            processFilters34(0.5f * outL, 0.5f * outR, 0.5f * outL, 0.5f * outR, outL, outR);
+    }
+    else if (parallel34)
+    {
+        float l34 = 0.0f, r34 = 0.0f;
+        processFilters34(in3L, in3R, in4L, in4R, l34, r34);
+        outL += l34;
+        outR += r34;
+    }
+
+    // 17. Amplitude stage. 1. Parameter-change crossfade.
+    if (changeCrossfadeCountdown > 0)
+    {
+        --changeCrossfadeCountdown;
+        const float t = std::clamp(1.0f - static_cast<float>(changeCrossfadeCountdown)
+                                              / static_cast<float>(changeCrossfadeLength),
+                                   0.0f, 1.0f);
+        outL = t * outL + (1.0f - t) * heldOutput[0];
+        outR = t * outR + (1.0f - t) * heldOutput[1];
+    }
+    lastFilteredOutput = { outL, outR };
+    lastFilteredValid = true;
+
+    // 2. Audio envelope followers.
+    if (anyFollowerEnabled)
+        for (auto& follower : envelopeFollowers)
+            follower.process(followerTaps[8][0], followerTaps[8][1]);
+
+    // 3. End of note.
+    if (!isActive() && envelope <= 0.0f)
+    {
+        graphSendInputs = {};
+        midiNote = -1;
+        return;
+    }
+
+    // 4..6. Gain.
+    smoothers.envelopeLevel[0].nextValue();
+    float g = levelReference() * envelope * envelopeFactor() * clampTo(1.0f + frame.ampLevel, 0.0f, 2.0f);
+    if (parameters.vectorVoiceAmp >= 0.0f)
+    {
+        const float p = parameters.vectorVoiceAmp;
+        g = p < 0.0f ? 0.0f : g * 2.0f * std::min(p, 2.0f);
+    }
+    const float outputLevel = smoothers.outputLevel.current;
+
+    // 7. Graph sends.
+    if (parameters.audioGraphEnabled)
+        for (auto& s : graphSendInputs)
+            s *= g * outputLevel;
+
+    // 8. Output.
+    outL *= g;
+    outR *= g;
+    if (outputLevel != 1.0f)
+    {
+        outL *= outputLevel;
+        outR *= outputLevel;
+    }
+
+    // 9..10. Restart declick: a re-struck voice continues from its last output.
+    if (wasActiveAtNoteOn)
+    {
+        restartOffset = { lastOutput[0] - outL, lastOutput[1] - outR };
+        if (instrumentGraphActive)
+        {
+            bool any = sendOffsetsActive;
+            for (std::size_t s = 0; s < graphSendCount; ++s)
+            {
+                sendOffsets[s] = previousSends[s] - graphSendInputs[s];
+                any = any || sendOffsets[s] != 0.0f;
+            }
+            sendOffsetsActive = any;
+        }
+        wasActiveAtNoteOn = false;
+    }
+    if (instrumentGraphActive)
+    {
+        if (sendOffsetsActive)
+        {
+            bool any = false;
+            for (std::size_t s = 0; s < graphSendCount; ++s)
+            {
+                graphSendInputs[s] += sendOffsets[s];
+                sendOffsets[s] *= restartDecay;
+                if (std::fabs(sendOffsets[s]) < 1.0e-12f)
+                    sendOffsets[s] = 0.0f;
+                any = any || sendOffsets[s] != 0.0f;
+            }
+            sendOffsetsActive = any;
+        }
+        previousSends = graphSendInputs;
+    }
+    outL += restartOffset[0];
+    outR += restartOffset[1];
+    for (auto& o : restartOffset)
+    {
+        o *= restartDecay;
+        if (std::fabs(o) < 1.0e-12f)
+            o = 0.0f;
+    }
+    lastOutput = { outL, outR };
+
+    // 11.
+    left += outL;
+    right += outR;
+}
+} // namespace tembra

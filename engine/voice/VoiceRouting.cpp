@@ -1,0 +1,217 @@
+// Filter routing of a voice: sources into filters 1 and 2 or the direct path,
+// the filter 1/2 router (parallel, serial either way, split) with its stereo
+// spread, balance and 5 ms fade on a mode change, and the filter 3/4 router.
+#include "engine/voice/Voice.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tembra
+{
+namespace
+{
+// Filter stage: mixed output x + (y - x) mix.
+float runFilter(CharacterFilter& filter, float x, float drive, DriveStyle style, float mix) noexcept
+{
+    const float y = filter.processSample(x, drive, style);
+    return x + (y - x) * mix;
+}
+
+// Stereo spread: the first filter moves left and the second right for s > 0.
+void applySpread(float s, float& firstLeft, float& firstRight, float& secondLeft, float& secondRight) noexcept
+{
+    if (s > 0.0f)
+    {
+        firstLeft += s * firstRight;
+        firstRight *= 1.0f - s;
+        secondRight += s * secondLeft;
+        secondLeft *= 1.0f - s;
+    }
+    else if (s < 0.0f)
+    {
+        const float a = -s;
+        firstRight += a * firstLeft;
+        firstLeft *= 1.0f - a;
+        secondLeft += a * secondRight;
+        secondRight *= 1.0f - a;
+    }
+}
+
+void balanceGains(float b, float& first, float& second) noexcept
+{
+    first = b <= 0.5f ? 1.0f : 2.0f * (1.0f - b);
+    second = b >= 0.5f ? 1.0f : 2.0f * b;
+}
+} // namespace
+
+void Voice::routeStereoSource(float left, float right, OscFilterRoute route, float& filter1L, float& filter1R,
+                              float& filter2L, float& filter2R, float& directL, float& directR) const noexcept
+{
+    switch (route)
+    {
+    case OscFilterRoute::filter1:
+        filter1L += left;
+        filter1R += right;
+        break;
+    case OscFilterRoute::filter2:
+        filter2L += left;
+        filter2R += right;
+        break;
+    case OscFilterRoute::both:
+        filter1L += 0.5f * left;
+        filter1R += 0.5f * right;
+        filter2L += 0.5f * left;
+        filter2R += 0.5f * right;
+        break;
+    case OscFilterRoute::direct:
+        directL += left;
+        directR += right;
+        break;
+    default:
+        break;
+    }
+}
+
+float Voice::filterDriveGain(int filter, float smoothedDrive, float modulationDb) noexcept
+{
+    const auto i = static_cast<std::size_t>(filter);
+    if (smoothedDrive == driveCacheSmoothed[i] && modulationDb == driveCacheModulation[i])
+        return driveCacheGain[i];
+    driveCacheSmoothed[i] = smoothedDrive;
+    driveCacheModulation[i] = modulationDb;
+    const float v = (std::isfinite(modulationDb) ? modulationDb : 0.0f)
+                    + 20.0f * std::log10(std::max(smoothedDrive, 1.0e-6f));
+    driveCacheGain[i] = (v < 0.0f || !std::isfinite(v)) ? 1.0f : std::pow(10.0f, std::min(v, 30.0f) / 20.0f);
+    return driveCacheGain[i];
+}
+
+void Voice::processFilterRouter(float in1L, float in1R, float in2L, float in2R, float directL, float directR,
+                                float& outLeft, float& outRight) noexcept
+{
+    const auto& pair = parameters.filterPair12;
+    const auto& frame = modulationFrame;
+    const auto& s = smoothers;
+    const float drive1 = filterDriveGain(0, s.filterDrive[0].current, frame.filter1Drive);
+    const float drive2 = filterDriveGain(1, s.filterDrive[1].current, frame.filter2Drive);
+    const float mix1 = std::clamp(s.filterMix[0].current + frame.filter1Mix, 0.0f, 1.0f);
+    const float mix2 = std::clamp(s.filterMix[1].current + frame.filter2Mix, 0.0f, 1.0f);
+    float spread = s.filterStereoSpread.current + frame.filterStereoSpread;
+    spread = std::isfinite(spread) ? std::clamp(spread, -1.0f, 1.0f) : 0.0f;
+    float firstGain = 1.0f, secondGain = 1.0f;
+    balanceGains(std::clamp(s.filterBalance.current + frame.filterBalance, 0.0f, 1.0f), firstGain, secondGain);
+
+    const int mode = std::clamp(pair.routing, 0, 3);
+    float outL = directL, outR = directR;
+    if (mode == 0 || mode == 3)
+    {
+        float f1L = runFilter(filter1Left, in1L, drive1, pair.driveStyle, mix1);
+        float f1R = runFilter(filter1Right, in1R, drive1, pair.driveStyle, mix1);
+        float f2L = runFilter(filter2Left, in2L, drive2, pair.driveStyleB, mix2);
+        float f2R = runFilter(filter2Right, in2R, drive2, pair.driveStyleB, mix2);
+        applySpread(spread, f1L, f1R, f2L, f2R);
+        outL += firstGain * f1L + secondGain * f2L;
+        outR += firstGain * f1R + secondGain * f2R;
+    }
+    else if (mode == 1)
+    {
+        const float firstInL = pair.strictSerial ? in1L + in2L : in1L;
+        const float firstInR = pair.strictSerial ? in1R + in2R : in1R;
+        const float f1L = runFilter(filter1Left, firstInL, drive1, pair.driveStyle, mix1);
+        const float f1R = runFilter(filter1Right, firstInR, drive1, pair.driveStyle, mix1);
+        const float secondInL = pair.strictSerial ? f1L : in2L + f1L;
+        const float secondInR = pair.strictSerial ? f1R : in2R + f1R;
+        outL += runFilter(filter2Left, secondInL, drive2, pair.driveStyleB, mix2);
+        outR += runFilter(filter2Right, secondInR, drive2, pair.driveStyleB, mix2);
+    }
+    else
+    {
+        const float firstInL = pair.strictSerial ? in1L + in2L : in2L;
+        const float firstInR = pair.strictSerial ? in1R + in2R : in2R;
+        const float f2L = runFilter(filter2Left, firstInL, drive2, pair.driveStyleB, mix2);
+        const float f2R = runFilter(filter2Right, firstInR, drive2, pair.driveStyleB, mix2);
+        const float secondInL = pair.strictSerial ? f2L : in1L + f2L;
+        const float secondInR = pair.strictSerial ? f2R : in1R + f2R;
+        outL += runFilter(filter1Left, secondInL, drive1, pair.driveStyle, mix1);
+        outR += runFilter(filter1Right, secondInR, drive1, pair.driveStyle, mix1);
+    }
+
+    // A mode change fades from the held output over 5 ms.
+    if (routerMode >= 0 && mode != routerMode)
+    {
+        routerHeld = routerLastOutput;
+        routerFadeCount = 0;
+        routerFadeActive = true;
+    }
+    routerMode = mode;
+    if (routerFadeActive)
+    {
+        ++routerFadeCount;
+        const float k = static_cast<float>(routerFadeCount) / static_cast<float>(routerFadeLength);
+        outL = routerHeld[0] + (outL - routerHeld[0]) * k;
+        outR = routerHeld[1] + (outR - routerHeld[1]) * k;
+        if (routerFadeCount >= routerFadeLength)
+            routerFadeActive = false;
+    }
+    routerLastOutput = { outL, outR };
+    outLeft = outL;
+    outRight = outR;
+}
+
+void Voice::processFilters34(float in3L, float in3R, float in4L, float in4R, float& outLeft, float& outRight) noexcept
+{
+    const auto& pair = parameters.filterPair34;
+    const bool input34 = parameters.filter34Input != 0;
+    int mode = std::clamp(pair.routing, 0, 3);
+    if (input34 && mode == 3)
+        mode = 0;
+    const bool strict = input34 || pair.strictSerial;
+    const float gain3 = pair.inputGain[0];
+    const float gain4 = pair.inputGain[1];
+    auto filter3 = [&](float l, float r, float& ol, float& orr) {
+        if (!filter3InUse)
+        {
+            ol = orr = 0.0f;
+            return;
+        }
+        ol = runFilter(filters34[0], l * gain3, filter34Drive[0], pair.driveStyle, filter34Mix[0]) * pair.outputGain[0];
+        orr = runFilter(filters34[1], r * gain3, filter34Drive[0], pair.driveStyle, filter34Mix[0]) * pair.outputGain[0];
+    };
+    auto filter4 = [&](float l, float r, float& ol, float& orr) {
+        if (!filter4InUse)
+        {
+            ol = orr = 0.0f;
+            return;
+        }
+        ol = runFilter(filters34[2], l * gain4, filter34Drive[1], pair.driveStyleB, filter34Mix[1]) * pair.outputGain[1];
+        orr = runFilter(filters34[3], r * gain4, filter34Drive[1], pair.driveStyleB, filter34Mix[1]) * pair.outputGain[1];
+    };
+
+    float f3L = 0.0f, f3R = 0.0f, f4L = 0.0f, f4R = 0.0f;
+    if (mode == 0 || mode == 3)
+    {
+        filter3(in3L, in3R, f3L, f3R);
+        filter4(in4L, in4R, f4L, f4R);
+        const float spread = std::isfinite(pair.stereoSpread) ? std::clamp(pair.stereoSpread, -1.0f, 1.0f) : 0.0f;
+        applySpread(spread, f3L, f3R, f4L, f4R);
+        float first = 1.0f, second = 1.0f;
+        balanceGains(std::isfinite(parameters.filter34Balance) ? std::clamp(parameters.filter34Balance, 0.0f, 1.0f) : 0.5f,
+                     first, second);
+        outLeft = first * f3L + second * f4L;
+        outRight = first * f3R + second * f4R;
+    }
+    else if (mode == 1)
+    {
+        filter3(strict ? in3L + in4L : in3L, strict ? in3R + in4R : in3R, f3L, f3R);
+        filter4(strict ? f3L : in4L + f3L, strict ? f3R : in4R + f3R, f4L, f4R);
+        outLeft = f4L;
+        outRight = f4R;
+    }
+    else
+    {
+        filter4(strict ? in3L + in4L : in4L, strict ? in3R + in4R : in4R, f4L, f4R);
+        filter3(strict ? f4L : in3L + f4L, strict ? f4R : in3R + f4R, f3L, f3R);
+        outLeft = f3L;
+        outRight = f3R;
+    }
+}
+} // namespace tembra

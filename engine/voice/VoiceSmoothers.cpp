@@ -1,0 +1,217 @@
+// Parameter smoothing of a voice: which controls glide, when they glide and
+// when they jump, and the countdown that lets a settled voice skip the work.
+//
+// Groups: the main group (levels, pans, filter 1/2 controls, FM, ring, warps,
+// vector) glides once the voice has been initialised, sounding or not; the
+// gain group (output level, ENV 1..4 levels) and the filters 3/4 group jump
+// while the voice is silent.
+#include "engine/voice/Voice.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tembra
+{
+namespace
+{
+float finiteOr(float v, float fallback) noexcept
+{
+    return std::isfinite(v) ? v : fallback;
+}
+
+float clampTo(float v, float lo, float hi, float fallback = 0.0f) noexcept
+{
+    return std::isfinite(v) ? std::clamp(v, lo, hi) : fallback;
+}
+
+float log2Cutoff(float hz) noexcept
+{
+    return std::log2(std::max(finiteOr(hz, 10.0f), 10.0f));
+}
+
+void apply(LinearSmoother& s, float value, bool glide) noexcept
+{
+    if (glide)
+        s.setTarget(value);
+    else
+        s.reset(value);
+}
+
+int remainingOf(const LinearSmoother& s) noexcept
+{
+    // LinearSmoother exposes no count; a ramp's remaining steps follow from its distance.
+    return s.isSmoothing() ? 1 : 0;
+}
+} // namespace
+
+void Voice::initialiseOrRetargetSmoothers() noexcept
+{
+    const auto& p = parameters;
+    const auto& pair = p.filterPair12;
+    auto& s = smoothers;
+    const bool active = isActive();
+
+    // 1. Output level.
+    const float db = clampTo(p.ampOutputDb, -12.0f, 18.0f, 0.0f);
+    const float outputGain = db == 0.0f ? 1.0f : std::pow(10.0f, db / 20.0f);
+    apply(s.outputLevel, outputGain, smoothersInitialised && active);
+
+    // 2. ENV 1..4 levels.
+    for (std::size_t i = 0; i < 4; ++i)
+    {
+        const float level = details.envelopeLevel[i];
+        const float amount = i == 0 ? details.ampEnvelopeAmount : p.envelopes[i - 1].amount;
+        const float value = (std::isfinite(level) && level <= 1.0f) ? level : clampTo(amount, 0.0f, 1.0f, 1.0f);
+        apply(s.envelopeLevel[i], value, smoothersInitialised && active);
+    }
+
+    // 3. Filters 3/4.
+    const bool perSource = std::any_of(p.sourceFilter.begin(), p.sourceFilter.end(), [](std::int32_t v) { return v != 0; });
+    const bool input34 = p.filter34Input != 0;
+    if (input34 || perSource)
+    {
+        const bool glide = smoothersInitialised && filters34Smoothing && active;
+        const auto& pair34 = p.filterPair34;
+        apply(s.filter34Cutoff[0], log2Cutoff(p.sourceFilter3Cutoff), glide);
+        apply(s.filter34Cutoff[1], log2Cutoff(p.sourceFilter4Cutoff), glide);
+        apply(s.filter34Resonance[0], clampTo(p.sourceFilter3Resonance, 0.0f, 1.0f), glide);
+        apply(s.filter34Resonance[1], clampTo(p.sourceFilter4Resonance, 0.0f, 1.0f), glide);
+        apply(s.filter34Drive[0], clampTo(pair34.drive, 1.0f, 32.0f, 1.0f), glide);
+        apply(s.filter34Drive[1], clampTo(pair34.driveB, 1.0f, 32.0f, 1.0f), glide);
+        apply(s.filter34Mix[0], clampTo(pair34.mix, 0.0f, 1.0f, 1.0f), glide);
+        apply(s.filter34Mix[1], clampTo(pair34.mixB, 0.0f, 1.0f, 1.0f), glide);
+    }
+    filters34Smoothing = input34 ? true : perSource;
+
+    // 4. Main group.
+    const bool glide = smoothersInitialised;
+    for (std::size_t k = 0; k < oscillatorCount; ++k)
+    {
+        const float gain = k == 0 ? p.oscillatorGain : p.oscillatorBasics[k - 1].gain;
+        const float pan = k == 0 ? p.pan : p.oscillatorBasics[k - 1].pan;
+        const float warp = k == 0 ? p.warpAmount : p.oscillatorBasics[k - 1].warpAmount;
+        apply(s.oscLevel[k], p.oscillatorEnabled[k] != 0 ? clampTo(gain, 0.0f, 2.0f) : 0.0f, glide);
+        apply(s.oscPan[k], clampTo(pan, -1.0f, 1.0f), glide);
+        apply(s.oscWarp[k], clampTo(warp, 0.0f, 1.0f), glide);
+    }
+    apply(s.subLevel, p.subEnabled != 0 ? clampTo(details.subLevel, 0.0f, 2.0f) : 0.0f, glide);
+    apply(s.noiseLevel, p.noiseEnabled != 0 ? clampTo(details.noiseLevel, 0.0f, 2.0f) : 0.0f, glide);
+    apply(s.filterCutoff[0], log2Cutoff(pair.cutoffHz), glide);
+    apply(s.filterCutoff[1], log2Cutoff(pair.cutoffHzB), glide);
+    apply(s.filterResonance[0], clampTo(pair.resonance, 0.0f, 1.0f), glide);
+    apply(s.filterResonance[1], clampTo(pair.resonanceB, 0.0f, 1.0f), glide);
+    apply(s.filterDrive[0], clampTo(pair.drive, 1.0f, 32.0f, 1.0f), glide);
+    apply(s.filterDrive[1], clampTo(pair.driveB, 1.0f, 32.0f, 1.0f), glide);
+    apply(s.filterMix[0], clampTo(pair.mix, 0.0f, 1.0f, 1.0f), glide);
+    apply(s.filterMix[1], clampTo(pair.mixB, 0.0f, 1.0f, 1.0f), glide);
+    apply(s.filterBalance, clampTo(pair.balance, 0.0f, 1.0f, 0.5f), glide);
+    apply(s.filterStereoSpread, clampTo(pair.stereoSpread, -1.0f, 1.0f), glide);
+    apply(s.filterCutoffSpread[0], clampTo(pair.cutoffSpread[0], -24.0f, 24.0f), glide);
+    apply(s.filterCutoffSpread[1], clampTo(pair.cutoffSpread[1], -24.0f, 24.0f), glide);
+    apply(s.filterStereoSwitch[0], pair.stereoEnabled[0] ? 1.0f : 0.0f, glide && active);
+    apply(s.filterStereoSwitch[1], pair.stereoEnabled[1] ? 1.0f : 0.0f, glide && active);
+    apply(s.fmAmount, clampTo(p.fmAmount, 0.0f, 1.0f), glide);
+    apply(s.ringAmount, clampTo(p.ringAmount, 0.0f, 1.0f), glide);
+    apply(s.vectorX, clampTo(p.vectorX, 0.0f, 1.0f, 0.5f), glide);
+    apply(s.vectorY, clampTo(p.vectorY, 0.0f, 1.0f, 0.5f), glide);
+    apply(s.vectorAmount, clampTo(parameters.vectorAmount, 0.0f, 1.0f), glide);
+    const int sculptMode = parameters.vectorSculptMode;
+    const float sculptAmount = clampTo(p.vectorSculptAmount, 0.0f, 1.0f);
+    for (int i = 0; i < 4; ++i)
+        apply(s.sculptWeight[static_cast<std::size_t>(i)], sculptMode == i + 1 ? sculptAmount : 0.0f, glide);
+
+    if (smoothersInitialised)
+        updateSmootherCountdown();
+    else
+    {
+        smootherCountdown = 0;
+        smoothersInitialised = true;
+    }
+}
+
+void Voice::updateSmootherCountdown() noexcept
+{
+    // The longest ramp of the counted smoothers, in internal samples: 30 ms.
+    // Counting the exact steps left would need each smoother's private count;
+    // any smoother still moving keeps the whole group advancing for the
+    // longest ramp, which is never shorter than what is left.
+    auto& s = smoothers;
+    int moving = 0;
+    auto visit = [&moving](const LinearSmoother& sm) { moving |= remainingOf(sm); };
+    for (const auto& sm : s.oscLevel)
+        visit(sm);
+    visit(s.subLevel);
+    visit(s.noiseLevel);
+    for (const auto& sm : s.oscPan)
+        visit(sm);
+    for (const auto* group : { &s.filterCutoff, &s.filterResonance, &s.filterDrive, &s.filterMix,
+                               &s.filterCutoffSpread, &s.filterStereoSwitch })
+        for (const auto& sm : *group)
+            visit(sm);
+    visit(s.filterBalance);
+    visit(s.filterStereoSpread);
+    visit(s.fmAmount);
+    visit(s.ringAmount);
+    for (const auto& sm : s.oscWarp)
+        visit(sm);
+    visit(s.vectorX);
+    visit(s.vectorY);
+    visit(s.vectorAmount);
+    for (const auto& sm : s.sculptWeight)
+        visit(sm);
+    if (filters34Smoothing)
+        for (const auto* group : { &s.filter34Cutoff, &s.filter34Resonance, &s.filter34Drive, &s.filter34Mix })
+            for (const auto& sm : *group)
+                visit(sm);
+    smootherCountdown = moving != 0 ? static_cast<int>(internalSampleRate * 0.03) + 1 : 0;
+}
+
+void Voice::advanceSmoothers() noexcept
+{
+    auto& s = smoothers;
+    s.outputLevel.nextValue();
+    if (smootherCountdown <= 0)
+        return;
+    --smootherCountdown;
+    s.subLevel.nextValue();
+    s.noiseLevel.nextValue();
+    for (auto& sm : s.oscLevel)
+        sm.nextValue();
+    for (auto& sm : s.oscPan)
+        sm.nextValue();
+    if (filters34Smoothing)
+    {
+        for (auto& sm : s.filter34Cutoff)
+            sm.nextValue();
+        for (auto& sm : s.filter34Resonance)
+            sm.nextValue();
+        for (auto& sm : s.filter34Drive)
+            sm.nextValue();
+        for (auto& sm : s.filter34Mix)
+            sm.nextValue();
+    }
+    for (auto& sm : s.filterCutoff)
+        sm.nextValue();
+    for (auto& sm : s.filterResonance)
+        sm.nextValue();
+    s.filterDrive[0].nextValue();
+    s.filterDrive[1].nextValue();
+    s.filterMix[0].nextValue();
+    s.filterMix[1].nextValue();
+    s.filterBalance.nextValue();
+    s.filterStereoSpread.nextValue();
+    for (auto& sm : s.filterCutoffSpread)
+        sm.nextValue();
+    for (auto& sm : s.filterStereoSwitch)
+        sm.nextValue();
+    s.fmAmount.nextValue();
+    s.ringAmount.nextValue();
+    for (auto& sm : s.oscWarp)
+        sm.nextValue();
+    s.vectorX.nextValue();
+    s.vectorY.nextValue();
+    s.vectorAmount.nextValue();
+    for (auto& sm : s.sculptWeight)
+        sm.nextValue();
+}
+} // namespace tembra

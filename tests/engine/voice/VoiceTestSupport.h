@@ -1,0 +1,90 @@
+// Helpers of the voice tests: a prepared voice on the heap, rendering into a
+// buffer, and a frequency probe (peak of a Hann-windowed DFT, refined by a
+// fine search) accurate to a few hundredths of a hertz on a second of audio.
+#pragma once
+
+#include "engine/synth/SynthParameters.h"
+#include "engine/voice/Voice.h"
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace tembra::test
+{
+inline std::unique_ptr<Voice> makeVoice(double rate, QualityMode quality,
+                                        SynthVoiceParameters parameters = SynthVoiceParameters {})
+{
+    auto voice = std::make_unique<Voice>();
+    parameters.qualityMode = static_cast<std::int32_t>(quality);
+    voice->setParameters(parameters);
+    voice->prepare(rate, nullptr, nullptr, nullptr, nullptr);
+    voice->setParameters(parameters);
+    return voice;
+}
+
+struct Stereo
+{
+    std::vector<float> left, right;
+};
+
+inline Stereo render(Voice& voice, int samples)
+{
+    Stereo out { std::vector<float>(static_cast<std::size_t>(samples)), std::vector<float>(static_cast<std::size_t>(samples)) };
+    for (int i = 0; i < samples; ++i)
+        voice.processSample(out.left[static_cast<std::size_t>(i)], out.right[static_cast<std::size_t>(i)], false, false, 0u);
+    return out;
+}
+
+inline double dftMagnitude(const std::vector<float>& x, std::size_t start, std::size_t count, double rate, double hz)
+{
+    constexpr double twoPi = 6.283185307179586;
+    double re = 0.0, im = 0.0;
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        const double w = 0.5 - 0.5 * std::cos(twoPi * static_cast<double>(i) / static_cast<double>(count - 1));
+        const double phase = twoPi * hz * static_cast<double>(i) / rate;
+        const double v = w * x[start + i];
+        re += v * std::cos(phase);
+        im -= v * std::sin(phase);
+    }
+    return std::sqrt(re * re + im * im);
+}
+
+// Frequency of the strongest partial between lo and hi.
+inline double measureFrequency(const std::vector<float>& x, std::size_t start, std::size_t count, double rate,
+                               double lo, double hi)
+{
+    double best = lo, bestMagnitude = -1.0;
+    for (double f = lo; f <= hi; f += 1.0)
+    {
+        const double m = dftMagnitude(x, start, count, rate, f);
+        if (m > bestMagnitude)
+        {
+            bestMagnitude = m;
+            best = f;
+        }
+    }
+    // Golden-section refinement around the coarse peak.
+    double a = best - 1.0, b = best + 1.0;
+    constexpr double ratio = 0.6180339887498949;
+    for (int i = 0; i < 30; ++i)
+    {
+        const double c = b - ratio * (b - a);
+        const double d = a + ratio * (b - a);
+        if (dftMagnitude(x, start, count, rate, c) > dftMagnitude(x, start, count, rate, d))
+            b = d;
+        else
+            a = c;
+    }
+    return 0.5 * (a + b);
+}
+
+inline double rms(const std::vector<float>& x, std::size_t start, std::size_t count)
+{
+    double sum = 0.0;
+    for (std::size_t i = 0; i < count; ++i)
+        sum += static_cast<double>(x[start + i]) * x[start + i];
+    return std::sqrt(sum / static_cast<double>(count));
+}
+} // namespace tembra::test
