@@ -9,8 +9,8 @@
 // measured: evaluateAdditional over 72 additional routes (steps 32), as the
 // voice runs it at its control rate.
 //
-// Prints evaluations per second and nanoseconds per evaluation (goal: well
-// under 1 us per evaluation).
+// Prints evaluations per second and nanoseconds per evaluation (goal: under
+// 1 us per evaluation of one voice's routes).
 #include "engine/modulation/ModulationMatrix.h"
 
 #include <chrono>

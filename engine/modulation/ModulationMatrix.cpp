@@ -315,10 +315,17 @@ inline bool isRangeSource(std::int32_t code) noexcept
     return code >= 8 && code <= 15;
 }
 
-// Codes stored below 0 mean "None"; destinations that name an LFO rate
-// position become LFO-rate targets (or are dropped beside an FX target);
-// non-finite numbers become 0 so a bad value can never reach a frame.
-ModulationSlot normalisedSlot(const ModulationSlot& in) noexcept
+inline bool isRatePosition(std::int32_t destination) noexcept
+{
+    return destination >= codeOf(ModDestination::lfo1RatePosition)
+           && destination <= codeOf(ModDestination::lfo8RatePosition);
+}
+
+// Codes stored below 0 mean "None"; non-finite numbers become 0 so a bad
+// value can never reach a frame. With `ratePositions`, destinations that name
+// an LFO rate position become LFO-rate targets (or are dropped beside an FX
+// target).
+ModulationSlot normalisedSlot(const ModulationSlot& in, bool ratePositions) noexcept
 {
     ModulationSlot s = in;
     if (codeOf(s.source) < 0)
@@ -330,7 +337,7 @@ ModulationSlot normalisedSlot(const ModulationSlot& in) noexcept
     if (codeOf(s.fxDestination) < 0)
         s.fxDestination = FxModDestination::none;
     const auto d = codeOf(s.destination);
-    if (d >= codeOf(ModDestination::lfo1RatePosition) && d <= codeOf(ModDestination::lfo8RatePosition))
+    if (ratePositions && isRatePosition(d))
     {
         s.destination = ModDestination::none;
         if (s.fxDestination == FxModDestination::none)
@@ -487,10 +494,15 @@ void ModulationMatrix::setSlots(const ModulationSlots& newSlots)
     additionalRouteCount = 0;
     usedSources = 0;
 
+    // Rate positions are remapped only when some route aims at one without an FX target.
+    bool ratePositions = false;
+    for (const auto& slot : newSlots)
+        ratePositions = ratePositions || (isRatePosition(codeOf(slot.destination)) && codeOf(slot.fxDestination) <= 0);
+
     for (int i = 0; i < modulationSlotCount; ++i)
     {
         const auto index = static_cast<std::size_t>(i);
-        const ModulationSlot route = normalisedSlot(newSlots[index]);
+        const ModulationSlot route = normalisedSlot(newSlots[index], ratePositions);
         ModulationSlot& stored = slots[index];
         const bool effective = isEffective(route);
 

@@ -438,6 +438,34 @@ TEST(ModulationMatrix, RoutesThatCannotContributeAreNotListed)
     EXPECT_FALSE(matrix.prepared[7].direct);
 }
 
+TEST(ModulationMatrix, RatePositionBesideAnFxTargetKeepsOnlyTheFxTarget)
+{
+    ModulationMatrix matrix;
+    matrix.prepare(48000.0);
+    ModulationSlots slots {};
+    slots[0] = route(ModSource::modWheel, ModDestination::lfo1RatePosition, 0.5f);
+    slots[0].fxDestination = static_cast<FxModDestination>(3); // slot 1 mix
+    matrix.setSlots(slots);
+    EXPECT_EQ(matrix.slots[0].destination, ModDestination::lfo1RatePosition) << "no route alone: not remapped";
+    EXPECT_EQ(matrix.frameRouteCount, 1);
+
+    ModulationSources sources {};
+    sources.modWheel = 1.0f;
+    auto frame = matrix.evaluate(sources);
+    EXPECT_FLOAT_EQ(frame.fxMix[0], 0.5f);
+    EXPECT_FLOAT_EQ(frame.lfoRateTarget[0], 0.0f);
+
+    slots[1] = route(ModSource::modWheel, static_cast<ModDestination>(1805), 0.25f); // LFO 3 Rate Position
+    matrix.setSlots(slots);
+    EXPECT_EQ(matrix.slots[0].destination, ModDestination::none);
+    EXPECT_EQ(matrix.slots[0].lfoRateTarget, 0);
+    EXPECT_EQ(matrix.slots[1].lfoRateTarget, 3);
+    EXPECT_FALSE(matrix.hasAdditionalRoutes);
+    frame = matrix.evaluate(sources);
+    EXPECT_FLOAT_EQ(frame.fxMix[0], 0.5f);
+    EXPECT_FLOAT_EQ(frame.lfoRateTarget[2], 0.25f);
+}
+
 TEST(ModulationMatrix, VoiceEvaluationIgnoresFxTargets)
 {
     ModulationMatrix matrix;

@@ -3,10 +3,10 @@
 // effect blocks against the FX type catalogue, the zero-mapped vector
 // equalizer modes, computed defaults and the end of the layout.
 //
-// Positions are anchored: groups 46 to 63 relative to fxSlot1VectorSetMode
-// (12,767), the groups after the filter 3 and 4 clone pass relative to
-// filter34Routing (23,026). With the whole layout declared both anchors sit
-// at their fixed positions; the last test insists on that.
+// The group table is written with anchors (fxSlot1VectorSetMode for groups 46
+// to 63, filter34Routing after the filter clone pass) so that a failure names
+// the group whose own count is off; the first test pins the anchors and the
+// total to their fixed positions.
 #include "LayoutTestSupport.h"
 
 #include "plugin/parameters/ParameterLayoutBuilder.h"
@@ -36,6 +36,21 @@ std::size_t beforeClonePass(std::size_t stated)
 std::size_t afterClonePass(std::size_t stated)
 {
     return stated - filterRoutingPosition + positionOf("filter34Routing");
+}
+
+TEST(LateLayoutGroups, TheLayoutHoldsExactly23661ParametersEndingWithFilter34Input)
+{
+    const auto& list = layout();
+    ASSERT_EQ(list.size(), fullParameterCount);
+    EXPECT_EQ(fullParameterCount, 23661u);
+    EXPECT_EQ(list[0].id, "wavetablePosition");
+    EXPECT_EQ(list[12766].id, "filter2SpectrumP5V54");
+    EXPECT_EQ(positionOf("fxSlot1VectorSetMode"), firstCoreEffectPosition);
+    EXPECT_EQ(positionOf("filter3DriveDb"), 22592u);
+    EXPECT_EQ(positionOf("filter4ManualReferenceHz"), 23025u);
+    EXPECT_EQ(positionOf("filter34Routing"), filterRoutingPosition);
+    EXPECT_EQ(positionOf("filter34Input"), 23660u);
+    EXPECT_EQ(list.back().id, "filter34Input");
 }
 
 struct Group
