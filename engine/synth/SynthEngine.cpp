@@ -337,9 +337,10 @@ void SynthEngine::setParameters(const SynthParameters& p) noexcept
     {
         const auto& a = p.fx.slots[static_cast<std::size_t>(s)];
         const auto& b = c.fx.slots[static_cast<std::size_t>(s)];
-        if (a.type != b.type)
+        if (a.type != b.type || a.distortion.quality != b.distortion.quality || a.distortion.mode != b.distortion.mode)
             declickNow = true;
-        else if (isExpandedTypeWithBank(a.type) && a.distortion.mode != b.distortion.mode)
+        else if (isExpandedTypeWithBank(a.type)
+                 && (a.bank(a.type).echoVariant != b.bank(b.type).echoVariant || a.bank(a.type).quality != b.bank(b.type).quality))
             declickNow = true;
     }
     if (declickNow && hasRendered)

@@ -335,6 +335,46 @@ TEST_F(SynthEngineTest, IntakeAndBlocksRunOnAStackSmallerThanOneSnapshot)
     EXPECT_EQ(engine->getActiveVoiceCount(), 2);
 }
 
+TEST_F(SynthEngineTest, ChangedVoiceSettingsReachSoundingVoicesAtTheNextBlock)
+{
+    render({ noteOn(60, 0) });
+    const tembra::Voice& sounding = engine->voices()[0];
+    const tembra::Voice& idle = engine->voices()[5];
+    ASSERT_TRUE(sounding.isActive());
+    params->oscillatorGain = 0.25f;
+    render();
+    EXPECT_EQ(sounding.getParameters().oscillatorGain, 0.25f);
+    EXPECT_NE(idle.getParameters().oscillatorGain, 0.25f);
+    // The next note start hands the idle voice the current settings.
+    render({ noteOn(64, 0) });
+    EXPECT_EQ(engine->voices()[1].getParameters().oscillatorGain, 0.25f);
+}
+
+// Switching the quality while notes sound, or clearing the effects, holds the
+// output at its last sample and glides to the new signal.
+TEST_F(SynthEngineTest, QualitySwitchAndClearFxStartAtTheLastOutputSample)
+{
+    render({ noteOn(57, 0, 1.0f) });
+    for (int b = 0; b < 4; ++b)
+        render();
+    float last = left[block - 1];
+    ASSERT_NE(last, 0.0f);
+    params->qualityMode = params->qualityMode == 2 ? 1 : 2;
+    render();
+    EXPECT_EQ(left[0], last);
+
+    for (int b = 0; b < 4; ++b)
+        render();
+    last = left[block - 1];
+    engine->setTempoBpm(120.0);
+    engine->setParameters(*params);
+    engine->clearFx();
+    engine->setMasterGainLinear(1.0f);
+    const std::vector<MidiEvent> none;
+    engine->process(left.data(), right.data(), block, none.data(), 0);
+    EXPECT_EQ(left[0], last);
+}
+
 TEST_F(SynthEngineTest, AdaptiveBudgetFollowsReportsAndResets)
 {
     engine->recordRealtimeVoiceCost(2.0, 10);
