@@ -891,6 +891,15 @@ void SynthEngine::process(float* left, float* right, int numSamples, const MidiE
     const SynthParameters& c = *current;
     const bool graph = c.audioGraphEnabled;
     const bool keepSources = globalModulationInUse() && (graph || fxSlotRoutes);
+    unsigned int generatorMask = 0u;
+    if (keepSources)
+    {
+        static constexpr std::array<ModSource, 4> polyReadable { ModSource::lfo1, ModSource::lfo2, ModSource::lfo3,
+                                                                 ModSource::lfo4 };
+        for (int k = 0; k < 4; ++k)
+            if (c.lfos[static_cast<std::size_t>(k)].scope != 0 && globalRouteReads(polyReadable[static_cast<std::size_t>(k)]))
+                generatorMask |= 1u << k;
+    }
     usedSpanPath = canRenderVoiceSpan(numSamples, numEvents);
     if (usedSpanPath)
         renderVoiceSpan(numSamples);
@@ -942,7 +951,7 @@ void SynthEngine::process(float* left, float* right, int numSamples, const MidiE
             Voice& v = pool[0];
             if (v.isActive())
             {
-                v.processSample(l, r, false, keepSources, 0u);
+                v.processSample(l, r, false, keepSources, generatorMask);
                 if (graph)
                     sends = v.graphSendOutputs;
             }
@@ -956,7 +965,7 @@ void SynthEngine::process(float* left, float* right, int numSamples, const MidiE
                 if (!v.isActive())
                     continue;
                 handOverGlobals(v, g);
-                v.processSample(l, r, false, keepSources, 0u);
+                v.processSample(l, r, false, keepSources, generatorMask);
                 if (graph)
                     for (int j = 0; j < 6; ++j)
                         sends[static_cast<std::size_t>(j)] += v.graphSendOutputs[static_cast<std::size_t>(j)];

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -52,7 +54,7 @@ MidiEvent controller(int number, float value, int offset)
 // The engine and the parameter record are large: both live on the heap.
 class SynthEngineTest : public ::testing::Test
 {
-protected:
+public:
     SynthEngineTest()
     {
         engine->prepare(rate, block);
@@ -298,6 +300,39 @@ TEST_F(SynthEngineTest, BlocksDoNotAllocate)
     for (int b = 0; b < 3; ++b)
         render(none);
     EXPECT_EQ(guard.allocations(), 0u);
+}
+
+// The parameter snapshot is over 400 KB; the intake and the block loop keep
+// every copy of it in engine-owned memory, so both run on a thread whose whole
+// stack is smaller than one snapshot.
+TEST_F(SynthEngineTest, IntakeAndBlocksRunOnAStackSmallerThanOneSnapshot)
+{
+    constexpr std::size_t stackBytes = 256 * 1024;
+    ASSERT_GT(sizeof(SynthParameters), stackBytes);
+    struct Job
+    {
+        SynthEngineTest* test;
+        bool done = false;
+    } job { this };
+    params->voiceLimit = 8;
+    params->fx.slots[0].type = 14;
+    auto body = [](void* arg) -> void* {
+        auto* j = static_cast<Job*>(arg);
+        j->test->render({ noteOn(60, 0), noteOn(64, 40), controller(1, 0.3f, 90) });
+        for (int b = 0; b < 4; ++b)
+            j->test->render();
+        j->done = true;
+        return nullptr;
+    };
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    ASSERT_EQ(pthread_attr_setstacksize(&attr, stackBytes), 0);
+    pthread_t thread;
+    ASSERT_EQ(pthread_create(&thread, &attr, body, &job), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+    EXPECT_TRUE(job.done);
+    EXPECT_EQ(engine->getActiveVoiceCount(), 2);
 }
 
 TEST_F(SynthEngineTest, AdaptiveBudgetFollowsReportsAndResets)
