@@ -375,6 +375,25 @@ TEST_F(SynthEngineTest, QualitySwitchAndClearFxStartAtTheLastOutputSample)
     EXPECT_EQ(left[0], last);
 }
 
+TEST_F(SynthEngineTest, HomeSceneIsDerivedIntoTheEngineCopyOnly)
+{
+    params->homePerformance.bank = 1; // TONE
+    params->homePerformance.amount = 1.0f;
+    params->vectorX = 0.0f;
+    params->vectorY = 1.0f; // corner A
+    render({ noteOn(60, 0) });
+    EXPECT_EQ(params->wavetablePosition, 0.0f);
+    EXPECT_NEAR(engine->currentParameters().wavetablePosition, 0.15f, 1e-4f);
+    EXPECT_NEAR(engine->currentParameters().filterPair12.cutoffHz, 18000.0f, 1.0f);
+
+    params->vectorX = 1.0f;
+    params->vectorY = 0.0f; // corner D
+    render();
+    EXPECT_NEAR(engine->currentParameters().wavetablePosition, 0.9f, 1e-4f);
+    EXPECT_NEAR(engine->currentParameters().filterPair12.cutoffHz, 12000.0f, 1.0f);
+    EXPECT_EQ(engine->voices()[0].getParameters().wavetablePosition, engine->currentParameters().wavetablePosition);
+}
+
 TEST_F(SynthEngineTest, AdaptiveBudgetFollowsReportsAndResets)
 {
     engine->recordRealtimeVoiceCost(2.0, 10);
