@@ -9,6 +9,7 @@
 // total to their fixed positions.
 #include "LayoutTestSupport.h"
 
+#include "plugin/parameters/OvertoneFieldIds.h"
 #include "plugin/parameters/ParameterLayoutBuilder.h"
 #include "plugin/parameters/ParameterManifest.h"
 
@@ -598,6 +599,31 @@ TEST(LateLayoutDefaults, GraphicNodesSitAtTheCentresOfEightBands)
                                        + std::to_string(node) + "PositionV164";
                 EXPECT_EQ(find(id).defaultValue, centres[node - 1]) << id;
             }
+}
+
+TEST(OvertoneFieldIds, CopyFormNamesTheStoredCopyInDeclarationOrder)
+{
+    for (int osc = 0; osc < 4; ++osc)
+    {
+        const std::size_t bank = positionOf("osc" + std::to_string(osc + 1) + "OvertoneDesignBankV94");
+        for (int field = 0; field < 72; ++field)
+            EXPECT_EQ(layout()[bank + 1 + static_cast<std::size_t>(field)].id, overtoneFieldId(osc, field, true));
+    }
+    EXPECT_EQ(overtoneFieldId(0, 8, true), "osc1OvertoneCopy9V94");
+    EXPECT_EQ(find(overtoneFieldId(0, 8, true)).name, "OSC 1 Custom Overtone Band 1");
+}
+
+TEST(OvertoneFieldIds, PlainFormNamesTheDesignFieldsTheLayoutDeclares)
+{
+    EXPECT_EQ(overtoneFieldId(0, 0, false), "osc1Architecture13Shape");
+    EXPECT_EQ(overtoneFieldId(3, 6, false), "osc4Architecture13P3");
+    EXPECT_EQ(overtoneFieldId(1, 7, false), "osc2PartialSpectrumV18");
+    EXPECT_EQ(overtoneFieldId(2, 8, false), "osc3Partial1LevelV18");
+    EXPECT_EQ(overtoneFieldId(2, 71, false), "osc3Partial64LevelV18");
+    EXPECT_EQ(overtoneFieldId(0, -5, false), overtoneFieldId(0, 0, false)) << "a negative field counts as 0";
+    for (int osc = 0; osc < 4; ++osc)
+        for (int field = 0; field < 72; ++field)
+            EXPECT_TRUE(has(overtoneFieldId(osc, field, false))) << overtoneFieldId(osc, field, false);
 }
 
 } // namespace
