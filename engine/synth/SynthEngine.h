@@ -34,6 +34,8 @@
 #include "engine/fxrack/FxRack.h"
 #include "engine/fxrack/OutputFinish.h"
 #include "engine/modulation/AdditionalModulation.h"
+#include "engine/modulation/HomeScene.h"
+#include "engine/modulation/HomeSceneDerivation.h"
 #include "engine/modulation/Lfo.h"
 #include "engine/modulation/ModulationFrame.h"
 #include "engine/modulation/ModulationMatrix.h"
@@ -126,6 +128,9 @@ public:
     // [audio] Global generator and route set-up from the parameter copy.
     void updateGlobalModulationParameters() noexcept;
     void updateGlobalFxModulationSlots() noexcept;
+    // [audio] Scene modulation from the global frame, at most once per millisecond.
+    void updateSceneModulation(const ModulationFrame& globalFrame) noexcept;
+    bool sceneModulationIsActive() const noexcept { return sceneModulationActive; }
 
     bool canRenderVoiceSpan(int numSamples, int numEvents) const noexcept;
     void renderVoiceSpan(int numSamples) noexcept;
@@ -213,6 +218,18 @@ private:
     std::int32_t vectorRefreshCountdown = 0;
     float appliedVectorSmooth = 0.0f;
     float appliedVectorRotate = 0.0f;
+
+    // Home scenes: the scene input of the last intake, the scene-modulated
+    // result and the state the block loop keeps between evaluations.
+    HomeSceneAudioState storedScene;
+    HomeSceneAudioState incomingScene;
+    HomeSceneAudioState keptScene;
+    HomeSceneModulationCache sceneCache;
+    bool sceneModulationActive = false;
+    bool sceneCacheValid = false;
+    std::int32_t sceneCountdown = 0;
+    std::array<float, 5> sceneInputs {};
+    std::array<float, 8> customLaneValues {};
 
     // Output side.
     std::unique_ptr<FxRack> liveRack;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -52,7 +54,7 @@ MidiEvent controller(int number, float value, int offset)
 // The engine and the parameter record are large: both live on the heap.
 class SynthEngineTest : public ::testing::Test
 {
-protected:
+public:
     SynthEngineTest()
     {
         engine->prepare(rate, block);
@@ -298,6 +300,98 @@ TEST_F(SynthEngineTest, BlocksDoNotAllocate)
     for (int b = 0; b < 3; ++b)
         render(none);
     EXPECT_EQ(guard.allocations(), 0u);
+}
+
+// The parameter snapshot is over 400 KB; the intake and the block loop keep
+// every copy of it in engine-owned memory, so both run on a thread whose whole
+// stack is smaller than one snapshot.
+TEST_F(SynthEngineTest, IntakeAndBlocksRunOnAStackSmallerThanOneSnapshot)
+{
+    constexpr std::size_t stackBytes = 256 * 1024;
+    ASSERT_GT(sizeof(SynthParameters), stackBytes);
+    struct Job
+    {
+        SynthEngineTest* test;
+        bool done = false;
+    } job { this };
+    params->voiceLimit = 8;
+    params->fx.slots[0].type = 14;
+    auto body = [](void* arg) -> void* {
+        auto* j = static_cast<Job*>(arg);
+        j->test->render({ noteOn(60, 0), noteOn(64, 40), controller(1, 0.3f, 90) });
+        for (int b = 0; b < 4; ++b)
+            j->test->render();
+        j->done = true;
+        return nullptr;
+    };
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    ASSERT_EQ(pthread_attr_setstacksize(&attr, stackBytes), 0);
+    pthread_t thread;
+    ASSERT_EQ(pthread_create(&thread, &attr, body, &job), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+    EXPECT_TRUE(job.done);
+    EXPECT_EQ(engine->getActiveVoiceCount(), 2);
+}
+
+TEST_F(SynthEngineTest, ChangedVoiceSettingsReachSoundingVoicesAtTheNextBlock)
+{
+    render({ noteOn(60, 0) });
+    const tembra::Voice& sounding = engine->voices()[0];
+    const tembra::Voice& idle = engine->voices()[5];
+    ASSERT_TRUE(sounding.isActive());
+    params->oscillatorGain = 0.25f;
+    render();
+    EXPECT_EQ(sounding.getParameters().oscillatorGain, 0.25f);
+    EXPECT_NE(idle.getParameters().oscillatorGain, 0.25f);
+    // The next note start hands the idle voice the current settings.
+    render({ noteOn(64, 0) });
+    EXPECT_EQ(engine->voices()[1].getParameters().oscillatorGain, 0.25f);
+}
+
+// Switching the quality while notes sound, or clearing the effects, holds the
+// output at its last sample and glides to the new signal.
+TEST_F(SynthEngineTest, QualitySwitchAndClearFxStartAtTheLastOutputSample)
+{
+    render({ noteOn(57, 0, 1.0f) });
+    for (int b = 0; b < 4; ++b)
+        render();
+    float last = left[block - 1];
+    ASSERT_NE(last, 0.0f);
+    params->qualityMode = params->qualityMode == 2 ? 1 : 2;
+    render();
+    EXPECT_EQ(left[0], last);
+
+    for (int b = 0; b < 4; ++b)
+        render();
+    last = left[block - 1];
+    engine->setTempoBpm(120.0);
+    engine->setParameters(*params);
+    engine->clearFx();
+    engine->setMasterGainLinear(1.0f);
+    const std::vector<MidiEvent> none;
+    engine->process(left.data(), right.data(), block, none.data(), 0);
+    EXPECT_EQ(left[0], last);
+}
+
+TEST_F(SynthEngineTest, HomeSceneIsDerivedIntoTheEngineCopyOnly)
+{
+    params->homePerformance.bank = 1; // TONE
+    params->homePerformance.amount = 1.0f;
+    params->vectorX = 0.0f;
+    params->vectorY = 1.0f; // corner A
+    render({ noteOn(60, 0) });
+    EXPECT_EQ(params->wavetablePosition, 0.0f);
+    EXPECT_NEAR(engine->currentParameters().wavetablePosition, 0.15f, 1e-4f);
+    EXPECT_NEAR(engine->currentParameters().filterPair12.cutoffHz, 18000.0f, 1.0f);
+
+    params->vectorX = 1.0f;
+    params->vectorY = 0.0f; // corner D
+    render();
+    EXPECT_NEAR(engine->currentParameters().wavetablePosition, 0.9f, 1e-4f);
+    EXPECT_NEAR(engine->currentParameters().filterPair12.cutoffHz, 12000.0f, 1.0f);
+    EXPECT_EQ(engine->voices()[0].getParameters().wavetablePosition, engine->currentParameters().wavetablePosition);
 }
 
 TEST_F(SynthEngineTest, AdaptiveBudgetFollowsReportsAndResets)
