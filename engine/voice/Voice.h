@@ -64,6 +64,7 @@
 #include "engine/voice/DoraziCloud.h"
 #include "engine/voice/ExcitationSource.h"
 #include "engine/voice/Halfband2x.h"
+#include "engine/voice/NoiseSource.h"
 #include "engine/voice/OscFilterRoute.h"
 #include "engine/voice/PhaseTapOrder.h"
 #include "engine/voice/QualityMode.h"
@@ -421,10 +422,10 @@ public:
     std::array<std::array<float, 2>, 2> noiseToneState {};
     float noiseGainNormalisation = 1.0f;
     float brownPole = 0.0f, brownGain = 0.0f;
-    float brownState = 0.0f;
-    std::array<float, 4> textureCoefficients {};
-    std::array<float, 4> textureState {};
-    double oceanPhase = 0.0;
+    NoiseState voiceNoise {};          // seeded by unisonRandomState
+    NoiseTextures noiseTextures {};
+    VectorNoiseSide noiseSide {};      // seeded with noiseSeed at each note start
+    VectorNoiseSampleClock noiseSampleClock {};
     std::uint32_t whiteTapState = 0x6D2B79F5u;
     std::int32_t whiteTapRatio = 1;
     std::int32_t whiteTapCountdown = 0;
