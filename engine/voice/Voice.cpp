@@ -318,8 +318,9 @@ void Voice::reset() noexcept
     unison.cacheValid = false;
     unison.tuningCacheValid = false;
 
-    // 8. Noise sample cursor.
+    // 8. Noise sample cursor and sample sequences.
     noiseSampleCursor = 0;
+    clearSampleSequences();
 }
 
 void Voice::resetNoiseState() noexcept

@@ -68,6 +68,7 @@
 #include "engine/voice/OscFilterRoute.h"
 #include "engine/voice/PhaseTapOrder.h"
 #include "engine/voice/QualityMode.h"
+#include "engine/voice/SampleSequenceState.h"
 #include "engine/voice/VoiceDetailParameters.h"
 
 #include <array>
@@ -187,7 +188,10 @@ public:
 
     // ---- Noise and sample sequences (VoiceNoise.cpp, VoiceSequences.cpp) ---
     float nextNoiseSample() noexcept;
+    // [audio] The engine's four shared sequence states (OSC 1..4), or null.
+    void setSampleSequenceStates(SampleSequenceState* fourStates) noexcept { sampleSequenceStates = fourStates; }
     void startSampleSequences() noexcept;
+    void clearSampleSequences() noexcept;
 
     // ---- Control block and rendering ---------------------------------------
     void runControlBlock() noexcept;
@@ -432,6 +436,12 @@ public:
     float whiteTapHeld = 0.0f;
     double whiteTapRate = 48000.0;
     std::int64_t noiseSampleCursor = 0;
+
+    // Sample sequences: the engine's shared counters and this note's choice
+    // per oscillator (the same for all of its unison copies).
+    SampleSequenceState* sampleSequenceStates = nullptr;
+    std::array<SampleSequenceSelection, oscillatorCount> sequenceSelections {};
+    std::array<bool, oscillatorCount> sequenceSelectionValid {};
 
 private:
     void applyQualityToClouds() noexcept;
