@@ -1,7 +1,10 @@
 // Cost of the host parameter layout: building the plain declarations, turning
-// them into JUCE parameters, and constructing the processor with its
-// value-tree state. Prints the median time of several runs and the heap the
-// result holds (glibc heap statistics, so numbers are approximate).
+// them into JUCE parameters, constructing the processor with its value-tree
+// state, and saving the default sound's state. Prints the median time of
+// several runs and the heap the result holds (glibc heap statistics, so
+// numbers are approximate), and checks the medians against their budgets:
+// the full layout with its value-tree state within 150 ms, the default
+// state's getStateInformation within 20 ms.
 #include "plugin/parameters/ParameterLayout.h"
 #include "plugin/processor/PluginProcessor.h"
 
@@ -34,7 +37,7 @@ double median(std::vector<double> values)
 }
 
 template <typename Make>
-void measure(const char* what, int runs, Make&& make)
+double measure(const char* what, int runs, Make&& make)
 {
     std::vector<double> times;
     std::size_t bytes = 0;
@@ -48,6 +51,13 @@ void measure(const char* what, int runs, Make&& make)
     }
     std::printf("%-44s median %8.2f ms  (min %8.2f ms, %d runs)  holds ~%6.2f MB\n", what, median(times),
                 *std::min_element(times.begin(), times.end()), runs, static_cast<double>(bytes) / (1024.0 * 1024.0));
+    return median(times);
+}
+
+void reportBudget(const char* what, double medianMs, double budgetMs)
+{
+    std::printf("budget: %-36s %8.2f ms of %6.1f ms  %s\n", what, medianMs, budgetMs,
+                medianMs <= budgetMs ? "ok" : "OVER BUDGET");
 }
 } // namespace
 
@@ -63,6 +73,24 @@ int main()
 
     measure("plain declarations (fresh build)", runs, [] { return tembra::parameters::buildParameterDeclarations(); });
     measure("createParameterLayout", runs, [] { return Tembra3AudioProcessor::createParameterLayout(); });
-    measure("processor with its value-tree state", runs, [] { return std::make_unique<Tembra3AudioProcessor>(); });
+    const double fullLayout =
+        measure("processor with its value-tree state", runs, [] { return std::make_unique<Tembra3AudioProcessor>(); });
+
+    // The default sound's state, as a host saves it.
+    Tembra3AudioProcessor processor;
+    std::printf("processor parameters: %d\n", processor.getParameters().size());
+    std::size_t stateBytes = 0;
+    const double saveState = measure("getStateInformation (default sound)", runs,
+                                     [&processor, &stateBytes]
+                                     {
+                                         juce::MemoryBlock block;
+                                         processor.getStateInformation(block);
+                                         stateBytes = block.getSize();
+                                         return block;
+                                     });
+    std::printf("default state size: %zu bytes (%.1f KB)\n", stateBytes, static_cast<double>(stateBytes) / 1024.0);
+
+    reportBudget("full layout + value-tree state", fullLayout, 150.0);
+    reportBudget("getStateInformation (default)", saveState, 20.0);
     return 0;
 }

@@ -18,6 +18,7 @@
 #pragma once
 
 #include "engine/synth/StableVoicePool.h"
+#include "engine/synth/VoiceInputs.h"
 
 #include <cmath>
 #include <cstdint>
@@ -96,7 +97,7 @@ VoiceT& chooseVoiceForNoteOn(StableVoicePool<VoiceT, Count>& pool, int limit, in
             continue;
         if (v.isReleasing())
         {
-            const float level = v.getEnvelopeLevel();
+            const float level = voice_inputs::envelopeLevel(v);
             if (quietestReleasing == nullptr || level < quietestLevel)
             {
                 quietestReleasing = &v;
@@ -154,7 +155,7 @@ void enforcePolyphonyLimit(StableVoicePool<VoiceT, Count>& pool, int previousLim
                 VoiceT& v = pool[i];
                 if (!v.isActive())
                     continue;
-                if (v.isReleasing() && (quietest == nullptr || v.getEnvelopeLevel() < quietest->getEnvelopeLevel()))
+                if (v.isReleasing() && (quietest == nullptr || voice_inputs::envelopeLevel(v) < voice_inputs::envelopeLevel(*quietest)))
                     quietest = &v;
                 if (oldest == nullptr || v.getAge() < oldest->getAge())
                     oldest = &v;

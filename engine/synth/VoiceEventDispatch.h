@@ -25,6 +25,7 @@
 #include "engine/synth/StableVoicePool.h"
 #include "engine/synth/SynthVoiceParameters.h"
 #include "engine/synth/VoiceAllocation.h"
+#include "engine/synth/VoiceInputs.h"
 
 #include <array>
 #include <cmath>
@@ -105,7 +106,7 @@ public:
                 {
                     VoiceT& voice = pool[i];
                     if (voice.isActive() && voice.getMidiChannel() == e.channel && voice.getMidiNote() == e.note)
-                        voice.setPolyAftertouch(v);
+                        voice_inputs::setPolyAftertouch(voice, v);
                 }
                 return;
             }
@@ -157,7 +158,7 @@ public:
                 {
                     VoiceT& voice = pool[i];
                     if (voice.isActive() && voice.getMidiChannel() == e.channel)
-                        voice.setMpePressure(v);
+                        voice_inputs::setMpePressure(voice, v);
                 }
                 return;
             }
@@ -345,7 +346,7 @@ public:
         std::array<float, ChannelPerformanceState::macroCount> macros {};
         for (int i = 0; i < ChannelPerformanceState::macroCount; ++i)
             macros[static_cast<std::size_t>(i)] = channels.effectiveMacro(i);
-        voice.setChannelPerformanceModulators(channels.channelModWheel[slot], channels.channelPressure[slot], channels.channelTimbre[slot],
+        voice_inputs::setChannelPerformanceModulators(voice, channels.channelModWheel[slot], channels.channelPressure[slot], channels.channelTimbre[slot],
                                               channels.channelControllers[slot][static_cast<std::size_t>(modMidiCc())], macros.data());
     }
 

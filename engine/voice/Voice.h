@@ -418,6 +418,8 @@ public:
     std::array<float, 2> routerLastOutput {};
     std::array<float, 2> filter34Mix { 1.0f, 1.0f };
     std::array<float, 2> filter34Drive { 1.0f, 1.0f };
+    std::array<float, 12> filterConfigurationKey {};
+    bool filterConfigurationValid = false;
 
     // Noise state
     std::array<StateVariableFilter, 3> noiseColourFilters {}; // noise, noise side, white tap

@@ -453,12 +453,16 @@ void Voice::processInternalSample(float& left, float& right) noexcept
         }
 
     // Sub oscillator.
-    const float subPosition = (parameters.subWaveform == 1 && parameters.subSource == 0) ? 1.0f : 0.0f;
-    const float subSample = subOscillator.processSample(subPosition, 0.0, OscWarpMode::off, 0.0f, 0.0f, OscWarpMode::off,
-                                                        0.0f, false);
     float subLevelValue = 0.0f, subFactor = 1.0f;
     sourceLevel(parameters.sourceLevelLaw, parameters.subEnabled != 0, smoothers.subLevel.current, frame.subLevel,
                 subLevelValue, subFactor);
+    // A silent sub is not rendered unless a warp stage taps it.
+    const bool subHeard = subLevelValue * subFactor != 0.0f || smoothers.subLevel.target != 0.0f;
+    const float subPosition = (parameters.subWaveform == 1 && parameters.subSource == 0) ? 1.0f : 0.0f;
+    const float subSample = (subHeard || warpPhaseTap)
+                                ? subOscillator.processSample(subPosition, 0.0, OscWarpMode::off, 0.0f, 0.0f,
+                                                              OscWarpMode::off, 0.0f, false)
+                                : 0.0f;
     float sub = subSample * subLevelValue * subFactor * sqrtHalf;
     if (parameters.subGain != 1.0f)
         sub *= parameters.subGain;

@@ -12,6 +12,7 @@
 
 #include "plugin/parameters/CoreEffectBlocks.h"
 #include "plugin/parameters/FieldPattern.h"
+#include "plugin/parameters/OvertoneFieldIds.h"
 #include "plugin/parameters/ParameterChoiceLists.h"
 
 #include "engine/effects/FxDetailSpec.h"
@@ -542,20 +543,25 @@ void declareOvertoneCopiesAndSourceFilters(ParameterLayoutBuilder& b)
     const FieldPattern sceneCustomModTarget = floatField("sceneCustom#ModTarget", "Custom Lane # Modulation Target", 0.0f, 65535.0f, 1.0f, 1.0f, 0.0f);
     b.addBool("sceneManualCustomPitchV93", "CUSTOM Pitch Follows Played XY", false);
 
-    // Copy fields 1 to 8, then the 64 band levels (copy field k is band k - 8).
+    // Copy fields 0 to 7 (mask to levels), then the 64 band levels (field f is
+    // band f - 7); the IDs number the fields from 1.
     const FieldPattern* const copyFields[] = { &oscOvertoneCopy1V94, &oscOvertoneCopy2V94, &oscOvertoneCopy3V94,
                                               &oscOvertoneCopy4V94, &oscOvertoneCopy5V94, &oscOvertoneCopy6V94,
                                               &oscOvertoneCopy7V94, &oscOvertoneCopy8V94 };
+    constexpr int copyFieldCount = 72;
     for (int osc = 1; osc <= 4; ++osc)
     {
         declareField(b, oscOvertoneDesignBankV94, { osc });
-        for (const FieldPattern* field : copyFields)
-            declareField(b, *field, { osc });
-        for (int band = 1; band <= 64; ++band)
+        for (int f = 0; f < copyFieldCount; ++f)
         {
-            b.addFloatParameter(cat("osc", osc, "OvertoneCopy", band + 8, "V94"),
-                                cat("OSC ", osc, " Custom Overtone Band ", band), oscOvertoneCopyV94.range,
-                                oscOvertoneCopyV94.defaultValue);
+            const bool band = f >= 8;
+            const FieldPattern& row = band ? oscOvertoneCopyV94 : *copyFields[f];
+            std::string name = band ? cat("OSC ", osc, " Custom Overtone Band ", f - 7) : expandPattern(row.name, { osc });
+            std::string id = overtoneFieldId(osc - 1, f, true);
+            if (row.choices)
+                b.addChoiceParameter(std::move(id), std::move(name), row.choices, static_cast<int>(row.defaultValue));
+            else
+                b.addFloatParameter(std::move(id), std::move(name), row.range, row.defaultValue);
         }
     }
     declareEach(b, oscSourceFilter, 1, 4);

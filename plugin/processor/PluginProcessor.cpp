@@ -1,4 +1,5 @@
 #include "plugin/processor/PluginProcessor.h"
+#include "plugin/processor/StateChunkWriter.h"
 
 #include "ui/PluginEditor.h"
 
@@ -155,9 +156,8 @@ juce::AudioProcessorEditor* Tembra3AudioProcessor::createEditor()
 
 void Tembra3AudioProcessor::getStateInformation(juce::MemoryBlock& destData)
 {
-    const auto state = parameters.copyState();
-    if (auto xml = state.createXml())
-        copyXmlToBinary(*xml, destData);
+    // The bytes copyXmlToBinary(*state.createXml()) would give, written directly.
+    tembra::writeStateChunk(parameters.copyState(), destData);
 }
 
 void Tembra3AudioProcessor::setStateInformation(const void* data, int sizeInBytes)

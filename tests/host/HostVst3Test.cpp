@@ -1,6 +1,7 @@
 // Loads the built Tembra3.vst3 bundle through JUCE's VST3 hosting, the road a
 // DAW takes, and checks what a host sees: identity, buses, MIDI, tail,
 // processing at several rates and block sizes, and state round trips.
+#include "plugin/parameters/ParameterLayout.h"
 #include "plugin/processor/PluginProcessor.h"
 #include "tests/support/AllocationGuard.h"
 
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 
 namespace
@@ -223,4 +225,44 @@ TEST(Tembra3Processor, AcceptsMonoOrStereoOutputOnly)
     EXPECT_TRUE(processor.checkBusesLayoutSupported(mono));
     EXPECT_FALSE(processor.checkBusesLayoutSupported(none));
     EXPECT_FALSE(processor.checkBusesLayoutSupported(surround));
+}
+
+// The host's parameter list: every declared parameter, in declaration order and
+// with its name, under the 31-bit ID the VST3 wrapper derives from its string
+// ID; after them only what the wrapper adds itself (the bypass switch, and the
+// MIDI controller stand-ins when it lists them).
+TEST_F(HostedTembra3, ListsEveryDeclaredParameterWithItsNameAndId)
+{
+    auto plugin = loadBundle();
+    ASSERT_NE(plugin, nullptr);
+    const auto& declarations = tembra::parameters::parameterDeclarations();
+    const auto& hosted = plugin->getParameters();
+    const int declared = static_cast<int>(declarations.size());
+    ASSERT_EQ(declared, 23661);
+    ASSERT_GE(hosted.size(), declared);
+
+    const auto vst3Id = [](const std::string& id)
+    {
+        return static_cast<juce::uint32>(juce::String(id).hashCode()) & 0x7fffffffu;
+    };
+    for (int i = 0; i < declared; ++i)
+    {
+        const auto& d = declarations[static_cast<std::size_t>(i)];
+        ASSERT_EQ(hosted[i]->getName(1024), juce::String(d.name)) << i << " " << d.id;
+        const auto* parameter = dynamic_cast<const juce::HostedAudioProcessorParameter*>(hosted[i]);
+        ASSERT_NE(parameter, nullptr);
+        ASSERT_EQ(parameter->getParameterID(), juce::String(vst3Id(d.id))) << d.id;
+    }
+
+    // The wrapper's own: "Bypass", then per MIDI channel 0 to 15 its 130
+    // controller numbers ("MIDI CC <channel>|<controller>").
+    constexpr int midiControllerStandIns = 16 * 130;
+    ASSERT_EQ(hosted.size(), declared + 1 + midiControllerStandIns);
+    EXPECT_EQ(hosted[declared]->getName(1024), "Bypass");
+    int next = declared + 1;
+    for (int channel = 0; channel < 16; ++channel)
+        for (int controller = 0; controller < 130; ++controller)
+            EXPECT_EQ(hosted[next++]->getName(1024), "MIDI CC " + juce::String(channel) + "|" + juce::String(controller));
+    std::printf("hosted parameters: %d declared + 1 bypass + %d MIDI controller stand-ins = %d\n", declared,
+                midiControllerStandIns, hosted.size());
 }

@@ -858,3 +858,41 @@ TEST(FxRack, DriveInsertShapesThroughTheCurveTable)
     }
 }
 } // namespace
+
+namespace
+{
+using namespace tembra;
+
+TEST(FxRack, SceneMixRetargetsSlotMixAndSnapJumps)
+{
+    FxParameters p = widthSlot(1.0f, 0);
+    p.slots[0].widthGainDb = 0.0f;
+    p.slots[0].insertMode = 5;
+    p.slots[0].width = -1.0f; // wet swaps the channels: L - R shows the wet share
+    auto rack = makeRack(p);
+    FxParameters scene = p;
+    scene.slots[0].mix = 0.25f;
+    scene.slots[3].mix = 7.0f;
+    rack->setSceneMix(scene);
+    EXPECT_EQ(rack->currentParameters().slots[0].mix, 0.25f);
+    EXPECT_EQ(rack->currentParameters().slots[3].mix, 1.0f);
+    rack->snapControlsToParameters();
+    float l = 1.0f, r = 0.0f;
+    rack->processSample(l, r);
+    // Linear law at 0.25: 0.75 dry (1, 0) + 0.25 wet (0, 1).
+    EXPECT_NEAR(l, 0.75f, 1e-6f);
+    EXPECT_NEAR(r, 0.25f, 1e-6f);
+}
+
+TEST(ImpulseReverbSplit, TailPartitionsFollowTheLength)
+{
+    for (const auto& [length, partitions] : {std::pair {1024, 0}, std::pair {1025, 1}, std::pair {8192, 7}, std::pair {8193, 8}})
+    {
+        ImpulseBuffer b(2, length);
+        b.channels[0][0] = 1.0f;
+        auto reverb = Tembra3ImportedImpulse::fromBuffer(b, fs, fs, false, true);
+        ASSERT_TRUE(reverb);
+        EXPECT_EQ(reverb->tailPartitions(), partitions) << length;
+    }
+}
+} // namespace

@@ -21,11 +21,6 @@ namespace
 constexpr std::size_t firstClonePosition = 22592;
 constexpr std::size_t clonesPerFilter = 217;
 
-bool layoutComplete()
-{
-    return layout().size() == fullParameterCount;
-}
-
 // The filter 2 fields the pass copies, in clone order.
 std::vector<std::string> expectedCloneSuffixes()
 {
@@ -119,15 +114,13 @@ TEST(FilterThreeFourClones, CopyTheFilterTwoListInOrderRightAfterTheSceneLanes)
     EXPECT_EQ(p - start, 2 * perFilter);
     EXPECT_EQ(list[p].id, "filter34Routing");
 
-    if (layoutComplete())
-    {
-        EXPECT_EQ(sources.size(), 220u);
-        EXPECT_EQ(perFilter, clonesPerFilter);
-        EXPECT_EQ(start, firstClonePosition);
-        EXPECT_EQ(list[firstClonePosition + clonesPerFilter - 1].id, "filter3ManualReferenceHz");
-        EXPECT_EQ(list[firstClonePosition + clonesPerFilter].id, "filter4DriveDb");
-        EXPECT_EQ(list[23025].id, "filter4ManualReferenceHz");
-    }
+    EXPECT_EQ(sources.size(), 220u);
+    EXPECT_EQ(perFilter, clonesPerFilter);
+    EXPECT_EQ(start, firstClonePosition);
+    EXPECT_EQ(list[firstClonePosition + clonesPerFilter - 1].id, "filter3ManualReferenceHz");
+    EXPECT_EQ(list[firstClonePosition + clonesPerFilter].id, "filter4DriveDb");
+    EXPECT_EQ(list[23025].id, "filter4ManualReferenceHz");
+    EXPECT_EQ(p, 23026u);
 }
 
 TEST(FilterThreeFourClones, SuffixesFollowTheStatedCloneOrder)
@@ -139,20 +132,11 @@ TEST(FilterThreeFourClones, SuffixesFollowTheStatedCloneOrder)
 
     const std::vector<std::string> expected = expectedCloneSuffixes();
     ASSERT_EQ(expected.size(), clonesPerFilter);
-    if (layoutComplete())
-    {
-        EXPECT_EQ(cloned, expected);
-    }
-    else
-    {
-        // Every field cloned so far appears in the stated order.
-        auto next = expected.begin();
-        for (const std::string& suffix : cloned)
-        {
-            next = std::find(next, expected.end(), suffix);
-            ASSERT_NE(next, expected.end()) << suffix << " is out of order or not stated";
-        }
-    }
+    EXPECT_EQ(cloned, expected);
+
+    // Filter 4's copies repeat filter 3's, suffix for suffix.
+    for (std::size_t k = 0; k < clonesPerFilter; ++k)
+        EXPECT_EQ(list[firstClonePosition + clonesPerFilter + k].id, "filter4" + expected[k]);
 }
 
 TEST(FilterThreeFourClones, NoCutoffResonanceOrModeAndOnlyStatedFloatDefaultsMove)
@@ -190,22 +174,20 @@ TEST(FilterThreeFourClones, NoCutoffResonanceOrModeAndOnlyStatedFloatDefaultsMov
             EXPECT_EQ(exactFloatText(clone.defaultValue), exactFloatText(source.defaultValue)) << clone.id;
         }
     }
-    if (layoutComplete())
-    {
-        EXPECT_EQ(movedSeen, 2 * moved.size());
-        EXPECT_EQ(exactFloatText(find("filter2Circuit7P1").defaultValue), "30.000002");
-        EXPECT_EQ(exactFloatText(find("filter3Circuit7P1").defaultValue), "30");
-        EXPECT_EQ(exactFloatText(find("filter3OutputGainV2").defaultValue), "1.9073486e-06");
-        EXPECT_EQ(find("filter3Circuit7P1").name, "Filter 3 Palisade LOW BODY");
-        EXPECT_EQ(find("filter3StereoEnabled").kind, ParameterKind::boolean);
-        EXPECT_EQ(find("filter4StereoEnabled").kind, ParameterKind::boolean);
-    }
+    EXPECT_EQ(movedSeen, 2 * moved.size());
+    EXPECT_EQ(exactFloatText(find("filter2Circuit7P1").defaultValue), "30.000002");
+    EXPECT_EQ(exactFloatText(find("filter3Circuit7P1").defaultValue), "30");
+    EXPECT_EQ(exactFloatText(find("filter3OutputGainV2").defaultValue), "1.9073486e-06");
+    EXPECT_EQ(find("filter3Circuit7P1").name, "Filter 3 Palisade LOW BODY");
+    EXPECT_EQ(find("filter3StereoEnabled").kind, ParameterKind::boolean);
+    EXPECT_EQ(find("filter4StereoEnabled").kind, ParameterKind::boolean);
+    EXPECT_EQ(find("filter3StereoEnabled").defaultValue, find("filter2StereoEnabled").defaultValue);
+    EXPECT_EQ(find("filter4Model").choices->at(static_cast<std::size_t>(find("filter4Model").defaultValue)), "Clean SVF");
+    EXPECT_TRUE(has("filter3ResonanceCurveV29"));
 }
 
 TEST(FilterThreeFourClones, KindsOfTheCopiesMatchTheStatedMix)
 {
-    if (! layoutComplete())
-        return; // the stated mix needs every filter 2 field of the layout
     int choices = 0, floats = 0, bools = 0, ints = 0;
     const auto& list = layout();
     for (std::size_t p = firstClonePosition; p < firstClonePosition + clonesPerFilter; ++p)

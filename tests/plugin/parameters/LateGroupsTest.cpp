@@ -3,12 +3,13 @@
 // effect blocks against the FX type catalogue, the zero-mapped vector
 // equalizer modes, computed defaults and the end of the layout.
 //
-// Positions are anchored: groups 46 to 63 relative to fxSlot1VectorSetMode
-// (12,767), the groups after the filter 3 and 4 clone pass relative to
-// filter34Routing (23,026). With the whole layout declared both anchors sit
-// at their fixed positions; the last test insists on that.
+// The group table is written with anchors (fxSlot1VectorSetMode for groups 46
+// to 63, filter34Routing after the filter clone pass) so that a failure names
+// the group whose own count is off; the first test pins the anchors and the
+// total to their fixed positions.
 #include "LayoutTestSupport.h"
 
+#include "plugin/parameters/OvertoneFieldIds.h"
 #include "plugin/parameters/ParameterLayoutBuilder.h"
 #include "plugin/parameters/ParameterManifest.h"
 
@@ -36,6 +37,21 @@ std::size_t beforeClonePass(std::size_t stated)
 std::size_t afterClonePass(std::size_t stated)
 {
     return stated - filterRoutingPosition + positionOf("filter34Routing");
+}
+
+TEST(LateLayoutGroups, TheLayoutHoldsExactly23661ParametersEndingWithFilter34Input)
+{
+    const auto& list = layout();
+    ASSERT_EQ(list.size(), fullParameterCount);
+    EXPECT_EQ(fullParameterCount, 23661u);
+    EXPECT_EQ(list[0].id, "wavetablePosition");
+    EXPECT_EQ(list[12766].id, "filter2SpectrumP5V54");
+    EXPECT_EQ(positionOf("fxSlot1VectorSetMode"), firstCoreEffectPosition);
+    EXPECT_EQ(positionOf("filter3DriveDb"), 22592u);
+    EXPECT_EQ(positionOf("filter4ManualReferenceHz"), 23025u);
+    EXPECT_EQ(positionOf("filter34Routing"), filterRoutingPosition);
+    EXPECT_EQ(positionOf("filter34Input"), 23660u);
+    EXPECT_EQ(list.back().id, "filter34Input");
 }
 
 struct Group
@@ -583,6 +599,31 @@ TEST(LateLayoutDefaults, GraphicNodesSitAtTheCentresOfEightBands)
                                        + std::to_string(node) + "PositionV164";
                 EXPECT_EQ(find(id).defaultValue, centres[node - 1]) << id;
             }
+}
+
+TEST(OvertoneFieldIds, CopyFormNamesTheStoredCopyInDeclarationOrder)
+{
+    for (int osc = 0; osc < 4; ++osc)
+    {
+        const std::size_t bank = positionOf("osc" + std::to_string(osc + 1) + "OvertoneDesignBankV94");
+        for (int field = 0; field < 72; ++field)
+            EXPECT_EQ(layout()[bank + 1 + static_cast<std::size_t>(field)].id, overtoneFieldId(osc, field, true));
+    }
+    EXPECT_EQ(overtoneFieldId(0, 8, true), "osc1OvertoneCopy9V94");
+    EXPECT_EQ(find(overtoneFieldId(0, 8, true)).name, "OSC 1 Custom Overtone Band 1");
+}
+
+TEST(OvertoneFieldIds, PlainFormNamesTheDesignFieldsTheLayoutDeclares)
+{
+    EXPECT_EQ(overtoneFieldId(0, 0, false), "osc1Architecture13Shape");
+    EXPECT_EQ(overtoneFieldId(3, 6, false), "osc4Architecture13P3");
+    EXPECT_EQ(overtoneFieldId(1, 7, false), "osc2PartialSpectrumV18");
+    EXPECT_EQ(overtoneFieldId(2, 8, false), "osc3Partial1LevelV18");
+    EXPECT_EQ(overtoneFieldId(2, 71, false), "osc3Partial64LevelV18");
+    EXPECT_EQ(overtoneFieldId(0, -5, false), overtoneFieldId(0, 0, false)) << "a negative field counts as 0";
+    for (int osc = 0; osc < 4; ++osc)
+        for (int field = 0; field < 72; ++field)
+            EXPECT_TRUE(has(overtoneFieldId(osc, field, false))) << overtoneFieldId(osc, field, false);
 }
 
 } // namespace

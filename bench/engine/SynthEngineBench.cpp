@@ -1,0 +1,127 @@
+// Cost of the synth engine alone: default sound, 48 kHz, 256-sample blocks.
+//
+// Scenarios:
+//   single   one held note
+//   chord8   an 8-note chord held
+//   chord32  a 32-note chord held (voice limit 32)
+//   chord64  a 64-note chord held (voice limit 64)
+//   repeat8  an 8-note chord struck every 250 ms, each strike released just
+//            before the next one, so the release tails pile up (limit 64)
+//
+// Prints the real-time factor: CPU seconds spent per second of audio.
+#include "engine/synth/SynthEngine.h"
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <vector>
+
+namespace
+{
+using tembra::MidiEvent;
+using tembra::MidiEventType;
+using tembra::SynthEngine;
+using tembra::SynthParameters;
+
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 256;
+constexpr double seconds = 6.0;
+
+struct Scenario
+{
+    const char* name;
+    int notes;
+    int voiceLimit;
+    bool repeat;
+};
+
+MidiEvent noteEvent(int type, int note, int offset)
+{
+    MidiEvent e;
+    e.type = type;
+    e.note = note;
+    e.channel = 1;
+    e.velocity = 0.8f;
+    e.sampleOffset = offset;
+    return e;
+}
+
+double cpuSeconds()
+{
+    timespec ts {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
+}
+
+double run(const Scenario& scenario, SynthEngine& engine, SynthParameters& params)
+{
+    params.voiceLimit = scenario.voiceLimit;
+    engine.reset();
+    std::vector<float> left(blockSize), right(blockSize);
+    std::vector<MidiEvent> events;
+    const int blocks = static_cast<int>(seconds * sampleRate / blockSize);
+    const long long strikeInterval = static_cast<long long>(0.25 * sampleRate);
+    long long sample = 0;
+    int strike = 0;
+
+    const double start = cpuSeconds();
+    for (int b = 0; b < blocks; ++b)
+    {
+        events.clear();
+        const long long blockEnd = sample + blockSize;
+        if (!scenario.repeat)
+        {
+            if (b == 0)
+                for (int n = 0; n < scenario.notes; ++n)
+                    events.push_back(noteEvent(MidiEventType::noteOn, 36 + n, 0));
+        }
+        else
+        {
+            for (long long at = static_cast<long long>(strike) * strikeInterval; at < blockEnd;
+                 at = static_cast<long long>(++strike) * strikeInterval)
+            {
+                const int offset = static_cast<int>(at - sample);
+                if (strike > 0)
+                    for (int n = 0; n < scenario.notes; ++n)
+                        events.push_back(noteEvent(MidiEventType::noteOff, 48 + n * 3, offset));
+                for (int n = 0; n < scenario.notes; ++n)
+                    events.push_back(noteEvent(MidiEventType::noteOn, 48 + n * 3, offset));
+            }
+        }
+        engine.setTempoBpm(120.0);
+        engine.setWavetableBanks(nullptr, nullptr, nullptr, nullptr);
+        engine.setParameters(params);
+        engine.setMasterGainLinear(1.0f);
+        engine.process(left.data(), right.data(), blockSize, events.data(), static_cast<int>(events.size()));
+        sample = blockEnd;
+    }
+    const double cpu = cpuSeconds() - start;
+    return cpu / (blocks * blockSize / sampleRate);
+}
+} // namespace
+
+int main()
+{
+    auto engine = std::make_unique<SynthEngine>();
+    auto params = std::make_unique<SynthParameters>();
+    engine->prepare(sampleRate, blockSize);
+
+    const Scenario scenarios[] = {
+        { "single", 1, 16, false },  { "chord8", 8, 16, false },  { "chord32", 32, 32, false },
+        { "chord64", 64, 64, false }, { "repeat8", 8, 64, true },
+    };
+    std::printf("synth engine, default sound, %.0f Hz, %d-sample blocks, %.0f s per scenario\n", sampleRate, blockSize, seconds);
+    double chord8 = 0.0;
+    for (const auto& s : scenarios)
+    {
+        const double rtf = run(s, *engine, *params);
+        if (s.name[0] == 'c' && s.notes == 8)
+            chord8 = rtf;
+        std::printf("%-8s real-time factor %.5f (CPU s per audio s)", s.name, rtf);
+        if (s.repeat && chord8 > 0.0)
+            std::printf("  = %.2f x chord8", rtf / chord8);
+        std::printf("\n");
+    }
+    return 0;
+}

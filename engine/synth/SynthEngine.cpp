@@ -1,0 +1,1099 @@
+// Synth engine: lifecycle, parameter intake, event handling, the block loop
+// and the global modulation inside it.
+#include "engine/synth/SynthEngine.h"
+
+#include "engine/core/DspFlush.h"
+#include "engine/modulation/AdditionalModDescriptor.h"
+#include "engine/modulation/AdditionalModFields.h"
+#include "engine/modulation/CustomScene.h"
+#include "engine/modulation/HomeSceneSynthParameters.h"
+#include "engine/modulation/ModDestination.h"
+#include "engine/modulation/ModSource.h"
+#include "engine/modulation/ScopedAdditionalModulation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string_view>
+
+namespace tembra
+{
+namespace
+{
+constexpr int rowCount = additionalModRowCount;
+
+// Engine-level groups of every additional-modulation row, and the rows the
+// engine reads by name; built once from the descriptor table.
+struct AdditionalRowTable
+{
+    std::array<std::uint16_t, rowCount> groups {};
+    std::array<std::int32_t, 8> macroRows {};
+    std::int32_t masterGainRow = -1;
+    std::int32_t postSendRow = -1;
+    std::int32_t vectorSmoothRow = -1;
+    std::int32_t vectorRotateRow = -1;
+
+    AdditionalRowTable() noexcept
+    {
+        macroRows.fill(-1);
+        for (int row = 0; row < rowCount; ++row)
+        {
+            const auto& d = additionalModDescriptors[static_cast<std::size_t>(row)];
+            const std::string_view id = d.parameterId != nullptr ? d.parameterId : "";
+            std::uint16_t g = 0;
+            if (d.owner >= 2)
+                g |= SynthEngine::groupGenerators;
+            if (id.starts_with("vectorMotion"))
+                g |= SynthEngine::groupVectorMotion;
+            if (id.starts_with("finish"))
+                g |= SynthEngine::groupFinish;
+            if (id.starts_with("macro"))
+                g |= SynthEngine::groupMacros;
+            if (id == "masterGain")
+            {
+                g |= SynthEngine::groupMasterGain;
+                masterGainRow = row;
+            }
+            if (id == "glideMs")
+                g |= SynthEngine::groupGlide;
+            if (id.starts_with("arp") || id.starts_with("seq") || id.starts_with("chord") || id == "performanceTempoBpm")
+                g |= SynthEngine::groupPerformance;
+            if (id == "vectorMotionSmooth" || id == "vectorMotionRotate")
+                g |= SynthEngine::groupVectorSmoothing;
+            if (id == "vectorMotionSmooth")
+                vectorSmoothRow = row;
+            if (id == "vectorMotionRotate")
+                vectorRotateRow = row;
+            if (id == "audioGraphPostSendV37")
+            {
+                g |= SynthEngine::groupGraphPostSend;
+                postSendRow = row;
+            }
+            if (id.starts_with("fxSlot"))
+                g |= SynthEngine::groupFxSlots;
+            groups[static_cast<std::size_t>(row)] = g;
+            if (id.size() == 6 && id.starts_with("macro") && id[5] >= '1' && id[5] <= '8')
+                macroRows[static_cast<std::size_t>(id[5] - '1')] = row;
+        }
+    }
+};
+
+const AdditionalRowTable& rowTable() noexcept
+{
+    static const AdditionalRowTable table;
+    return table;
+}
+
+float clampUnit(float v) noexcept { return ChannelPerformanceState::sanitiseUnit(v); }
+
+float clampSigned(float v) noexcept
+{
+    if (!std::isfinite(v))
+        return 0.0f;
+    return v < -1.0f ? -1.0f : (v > 1.0f ? 1.0f : v);
+}
+
+template <class T>
+T clampTo(T v, T lo, T hi) noexcept
+{
+    return v < lo ? lo : (v > hi ? hi : v);
+}
+
+float clampFiniteTo(float v, float lo, float hi) noexcept
+{
+    if (!std::isfinite(v))
+        return lo;
+    return clampTo(v, lo, hi);
+}
+
+ModulationScope scopeOf(std::int32_t field) noexcept
+{
+    return field == 0 ? ModulationScope::global : ModulationScope::perVoice;
+}
+
+bool isExpandedTypeWithBank(int type) noexcept { return type >= 14 && type != 32; }
+
+// The MSEG record carries no scope of its own yet: the global MSEGs count as
+// per voice and run only while a global route reads them.
+std::int32_t msegScopeField(const SynthVoiceParameters&, int) noexcept { return 1; }
+} // namespace
+
+// ------------------------------------------------------------------ lifecycle
+
+SynthEngine::SynthEngine()
+    : current(std::make_unique<SynthParameters>()),
+      voiceSnapshot(std::make_unique<SynthVoiceParameters>()),
+      dispatch(pool, *current, *current),
+      routeScratch(std::make_unique<ModulationSlots>()),
+      liveRack(std::make_unique<FxRack>(0)),
+      transitionRack(std::make_unique<FxRack>(1))
+{
+    (void) rowTable();
+    reseedRandom();
+    std::memset(static_cast<void*>(voiceSnapshot.get()), 0, sizeof(SynthVoiceParameters));
+    for (auto& lfo : lfos)
+        lfo.prepare(44100.0);
+    masterGain.prepare(sampleRate);
+    masterGain.snap();
+}
+
+SynthEngine::~SynthEngine()
+{
+    transitionRack.reset();
+    liveRack.reset();
+}
+
+void SynthEngine::reseedRandom() noexcept
+{
+    random.seed(5489u);
+    random.discard(static_cast<unsigned long long>(clampTo(noteRandomStart, 0, 4096)));
+}
+
+void SynthEngine::prepare(double newSampleRate, int blockSize)
+{
+    sampleRate = std::isnan(newSampleRate) ? 1.0 : std::max(newSampleRate, 1.0);
+    const int size = clampTo(blockSize, 0, maxBlockSize);
+    spanLeft.assign(static_cast<std::size_t>(size), 0.0f);
+    spanRight.assign(static_cast<std::size_t>(size), 0.0f);
+    spanSends.assign(static_cast<std::size_t>(size), std::array<float, 6> {});
+
+    const WavetableBank* factory = &WavetableBank::factory();
+    banks.fill(factory);
+    for (int i = 0; i < maxVoices; ++i)
+    {
+        Voice& v = pool.voice(i);
+        v.slotIndex = i % 8;
+        v.prepare(sampleRate, factory, factory, factory, factory);
+        v.setParameters(*current);
+    }
+
+    performance.prepare(sampleRate);
+    performance.setParameters(current->performance);
+    vectorMotion.prepare(sampleRate);
+    vectorMotion.setParameters(current->vectorMotion);
+    for (auto& lfo : lfos)
+        lfo.prepare(sampleRate);
+    for (auto& m : msegs)
+        m.prepare(sampleRate);
+    matrix.prepare(sampleRate);
+    updateGlobalModulationParameters();
+    updateGlobalFxModulationSlots();
+
+    liveRack->prepare(sampleRate);
+    finish.prepare(sampleRate);
+    finish.setParameters(current->finish);
+    transitionRack->prepare(sampleRate);
+    liveRack->setParameters(current->fx);
+
+    masterGain.prepare(sampleRate);
+    declickCoefficient = OutputDeclick::coefficientFor(sampleRate);
+    reset();
+}
+
+void SynthEngine::reset() noexcept
+{
+    parametersReceived = false;
+    noteRandomStart = clampTo(current->noteRandomStart, 0, 4096);
+    noteRandomStride = clampTo(current->noteRandomStride, 2, 4096);
+    reseedRandom();
+
+    sceneCountdown = 0;
+    sceneCacheValid = false;
+    sceneModulationActive = false;
+    sceneCache.valid = false;
+
+    for (int i = 0; i < maxVoices; ++i)
+        pool.voice(i).reset();
+
+    tailCountdown = 0;
+    transitionRack->reset();
+    declick.reset();
+    hasRendered = false;
+
+    performance.reset();
+    vectorMotion.reset();
+    vectorOutput = {};
+    for (auto& lfo : lfos)
+        lfo.reset();
+    transportPlaying = false;
+    for (auto& m : msegs)
+        m.reset();
+    matrix.reset();
+    additionalList.count = 0;
+    dispatch.channels.macroModulationOffsets.fill(0.0f);
+    additionalCountdown = 0;
+    dependencySet = 0;
+    vectorRefreshCountdown = 0;
+    appliedVectorSmooth = appliedVectorRotate = 0.0f;
+
+    masterGain.retarget(baseMasterGain);
+    dispatch.glideSeconds = clampFiniteTo(current->glideMs, 0.0f, 2000.0f) * 0.001f;
+
+    liveRack->reset();
+    finish.reset();
+    finishMatchingGain = 0.0f;
+
+    dispatch.reset();
+    masterGain.snap();
+}
+
+int SynthEngine::getActiveVoiceCount() const noexcept { return dispatch.activeVoiceCount(); }
+
+float SynthEngine::setMasterGainLinear(float gain) noexcept
+{
+    const float g = MasterGainSmoother::clampGain(gain);
+    baseMasterGain = g;
+    current->masterGain = g > 0.0f ? 20.0f * std::log10(g) : -100.0f;
+    float target = g;
+    if ((dependencySet & groupMasterGain) != 0)
+    {
+        const auto& table = rowTable();
+        if (table.masterGainRow >= 0)
+        {
+            const auto& d = additionalModDescriptors[static_cast<std::size_t>(table.masterGainRow)];
+            const float db = additionalModulatedValue(current->masterGain, additionalValue(table.masterGainRow), d);
+            target = db <= -100.0f ? 0.0f : std::min(std::pow(10.0f, db / 20.0f), MasterGainSmoother::maxGain);
+        }
+    }
+    masterGain.retarget(target);
+    return masterGain.targetGain();
+}
+
+void SynthEngine::clearFx() noexcept
+{
+    liveRack->reset();
+    if (hasRendered)
+        declick.start();
+}
+
+// ------------------------------------------------------------------ intake
+
+void SynthEngine::setTempoBpm(double bpm) noexcept
+{
+    const double b = std::isfinite(bpm) ? clampTo(bpm, 20.0, 400.0) : 120.0;
+    current->performance.tempo = static_cast<float>(b);
+    performance.setTempoBpm(bpm);
+    vectorMotion.setTempoBpm(bpm);
+    for (auto& lfo : lfos)
+        lfo.setTempoBpm(bpm);
+    for (auto& m : msegs)
+        m.setTempoBpm(bpm);
+    for (int i = 0; i < maxVoices; ++i)
+        pool.voice(i).setTempoBpm(bpm);
+}
+
+void SynthEngine::setTransportState(double bpm, double ppqPosition, bool playing) noexcept
+{
+    const bool start = playing && !transportPlaying;
+    transportPlaying = playing;
+    performance.setTransportState(bpm, ppqPosition, playing);
+    vectorMotion.setTempoBpm(bpm);
+    for (auto& lfo : lfos)
+        lfo.setTempoBpm(bpm);
+    for (auto& m : msegs)
+        m.setTempoBpm(bpm);
+    for (int i = 0; i < maxVoices; ++i)
+        pool.voice(i).setTempoBpm(bpm);
+    if (start)
+    {
+        for (auto& lfo : lfos)
+            lfo.transportStart();
+        for (auto& m : msegs)
+            m.transportStart();
+    }
+}
+
+void SynthEngine::clearTransportSync() noexcept
+{
+    performance.clearTransportSync();
+    transportPlaying = false;
+}
+
+void SynthEngine::setWavetableBanks(const WavetableBank* a, const WavetableBank* b, const WavetableBank* c,
+                                    const WavetableBank* d) noexcept
+{
+    const WavetableBank* factory = &WavetableBank::factory();
+    const std::array<const WavetableBank*, 4> next { a != nullptr ? a : factory, b != nullptr ? b : factory,
+                                                     c != nullptr ? c : factory, d != nullptr ? d : factory };
+    if (next == banks)
+        return;
+    banks = next;
+    for (int i = 0; i < maxVoices; ++i)
+        pool.voice(i).setWavetableBanks(banks[0], banks[1], banks[2], banks[3]);
+}
+
+void SynthEngine::setParameters(const SynthParameters& p) noexcept
+{
+    SynthParameters& c = *current;
+    const SynthVoiceParameters& incoming = p.voicePart();
+
+    // Scene input: unchanged scenes keep what the scene modulation produced.
+    incomingScene = captureHomeSceneAudioState(p);
+    const bool sameScene = parametersReceived && sameHomeSceneInput(incomingScene, storedScene);
+
+    // Voices take the snapshot only when its voice-level part changed.
+    const bool push = !sameScene || !parametersReceived
+                      || std::memcmp(static_cast<const void*>(&incoming), static_cast<const void*>(voiceSnapshot.get()),
+                                     sizeof(SynthVoiceParameters)) != 0;
+    if (push)
+        std::memcpy(static_cast<void*>(voiceSnapshot.get()), static_cast<const void*>(&incoming), sizeof(SynthVoiceParameters));
+    parametersReceived = true;
+    if (sceneModulationActive && sameScene)
+        keptScene = captureHomeSceneAudioState(c);
+
+    // Changes that would click: glide the output over 2 ms.
+    bool declickNow = p.qualityMode != c.qualityMode || clampTo(p.voiceLimit, 1, maxVoices) != dispatch.polyphonyLimit
+                      || p.performance.arpEnabled != c.performance.arpEnabled
+                      || p.performance.sequencer.seqEnabled != c.performance.sequencer.seqEnabled
+                      || p.performance.chordEnabled != c.performance.chordEnabled || p.fx.routingMode != c.fx.routingMode;
+    for (int s = 0; s < FxRack::slotCount && !declickNow; ++s)
+    {
+        const auto& a = p.fx.slots[static_cast<std::size_t>(s)];
+        const auto& b = c.fx.slots[static_cast<std::size_t>(s)];
+        if (a.type != b.type || a.distortion.quality != b.distortion.quality || a.distortion.mode != b.distortion.mode)
+            declickNow = true;
+        else if (isExpandedTypeWithBank(a.type)
+                 && (a.bank(a.type).echoVariant != b.bank(b.type).echoVariant || a.bank(a.type).quality != b.bank(b.type).quality))
+            declickNow = true;
+    }
+    if (declickNow && hasRendered)
+        declick.start();
+
+    if (p.vectorWheelStart >= 0.0f && p.vectorWheelStart != c.vectorWheelStart)
+        dispatch.channels.setAllModWheels(p.vectorWheelStart);
+
+    const std::int32_t previousInputMode = c.midiInputMode;
+    const std::int32_t previousInputChannel = c.midiInputChannel;
+    const std::int32_t previousVoiceMode = c.voiceMode;
+    const std::int32_t previousMemberChannels = c.mpeMemberChannels;
+
+    // Copy: the voice-level part as one block, the FX part member by member.
+    std::memcpy(static_cast<void*>(static_cast<SynthVoiceParameters*>(&c)), static_cast<const void*>(&incoming),
+                sizeof(SynthVoiceParameters));
+    c.fx = p.fx;
+
+    finish.setParameters(c.finish);
+    if (!hasRendered)
+        finish.reset();
+
+    const int limit = clampTo(c.voiceLimit, 1, maxVoices);
+    c.voiceLimit = limit;
+    dispatch.setPolyphonyLimit(limit);
+
+    storedScene = incomingScene;
+    if (sameScene && sceneModulationActive)
+    {
+        applyHomeSceneAudioState(c, keptScene);
+    }
+    else
+    {
+        if (!sameScene)
+        {
+            sceneCountdown = 0;
+            sceneCacheValid = false;
+            sceneCache.valid = false;
+        }
+        deriveHomePerformance(c, p, vectorOutput.x, vectorOutput.y);
+    }
+
+    c.pitchBendRange = clampFiniteTo(c.pitchBendRange, 1.0f, 96.0f);
+    c.mpeMemberBendRange = clampFiniteTo(c.mpeMemberBendRange, 0.0f, 96.0f);
+    c.mpeMasterBendRange = clampFiniteTo(c.mpeMasterBendRange, 0.0f, 24.0f);
+    c.midiInputMode = clampTo(c.midiInputMode, 0, 3);
+    c.midiInputChannel = clampTo(c.midiInputChannel, 1, 16);
+    c.mpeMemberChannels = clampTo(c.mpeMemberChannels, 1, 15);
+    for (auto& m : c.macros)
+        m = clampUnit(m);
+    dispatch.copyMacrosFromSettings();
+
+    if (c.midiInputMode != previousInputMode || c.midiInputChannel != previousInputChannel || c.voiceMode != previousVoiceMode
+        || c.mpeMemberChannels != previousMemberChannels)
+        dispatch.stopAllVoices();
+
+    for (int i = 0; i < maxVoices; ++i)
+    {
+        Voice& v = pool[i];
+        if (push && v.isActive())
+            v.setParameters(c);
+    }
+    dispatch.refreshActiveVoices();
+
+    {
+        ScopedAdditionalModulation guard(c, additionalList);
+        performance.setParameters(c.performance);
+        vectorMotion.setParameters(c.vectorMotion);
+        updateGlobalModulationParameters();
+        if ((dependencySet & groupFinish) != 0)
+            finish.setParameters(c.finish);
+        dispatch.glideSeconds = clampFiniteTo(c.glideMs, 0.0f, 2000.0f) * 0.001f;
+    }
+
+    updateGlobalFxModulationSlots();
+
+    if (!hasRendered)
+        for (int k = 0; k < lfoCount; ++k)
+        {
+            const auto& lp = c.lfos[static_cast<std::size_t>(k)];
+            if (k >= 4 && !lfoEnabled(k))
+                continue;
+            if (lp.shiftBits > 0 || (lp.spectrumShape && lp.retriggerMode == LfoRetriggerMode::freeRunning))
+                lfos[static_cast<std::size_t>(k)].reset();
+        }
+
+    {
+        ScopedAdditionalModulation guard(c, additionalList);
+        liveRack->setParameters(c.fx);
+    }
+    if (!hasRendered)
+        liveRack->snapControlsToParameters();
+}
+
+bool SynthEngine::lfoEnabled(int k) const noexcept
+{
+    return k < 4 || current->lfoFlags[static_cast<std::size_t>(k - 4)] != 0;
+}
+
+void SynthEngine::updateGlobalModulationParameters() noexcept
+{
+    const SynthParameters& c = *current;
+    for (int k = 0; k < lfoCount; ++k)
+    {
+        if (!lfoEnabled(k))
+            continue;
+        LFO& lfo = lfos[static_cast<std::size_t>(k)];
+        const LfoParameters& lp = c.lfos[static_cast<std::size_t>(k)];
+        lfo.setParameters(lp, false);
+        if (k >= 4)
+            lfo.setReferenceRateHz(lp.rateHz, false);
+    }
+    applyRateContours(false);
+    for (int k = 0; k < lfoCount; ++k)
+    {
+        const float level = c.lfoLevels[static_cast<std::size_t>(k)];
+        if (level <= 1.0f)
+            lfos[static_cast<std::size_t>(k)].setSignedAmount(level, false);
+    }
+    for (int k = 0; k < msegCount; ++k)
+        msegs[static_cast<std::size_t>(k)].setParameters(c.msegs[static_cast<std::size_t>(k)]);
+}
+
+void SynthEngine::applyRateContours(bool withFrame) noexcept
+{
+    for (int k = 0; k < lfoCount; ++k)
+    {
+        if (withFrame && !lfoEnabled(k))
+            continue;
+        const float base = current->lfoRateBase[static_cast<std::size_t>(k)];
+        if (!(base >= 0.0f))
+            continue;
+        const float mod = withFrame ? frame.lfoRateTarget[static_cast<std::size_t>(k)] : 0.0f;
+        lfos[static_cast<std::size_t>(k)].setRateContour(clampTo(base + (std::isfinite(mod) ? mod : 0.0f), 0.0f, 1.0f), false, 0);
+    }
+}
+
+void SynthEngine::updateGlobalFxModulationSlots() noexcept
+{
+    const SynthParameters& c = *current;
+    ModulationSlots& routes = *routeScratch;
+    routes = c.modulationSlots;
+    fxSlotRoutes = false;
+
+    auto generatorScope = [&c](ModSource s) noexcept -> ModulationScope {
+        switch (s)
+        {
+            case ModSource::lfo1:
+            case ModSource::lfo1LorenzZ: return scopeOf(c.lfos[0].scope);
+            case ModSource::lfo2:
+            case ModSource::lfo2LorenzZ: return scopeOf(c.lfos[1].scope);
+            case ModSource::lfo3: return scopeOf(c.lfos[2].scope);
+            case ModSource::lfo4: return scopeOf(c.lfos[3].scope);
+            case ModSource::lfo5: return scopeOf(c.lfos[4].scope);
+            case ModSource::lfo6: return scopeOf(c.lfos[5].scope);
+            case ModSource::lfo7: return scopeOf(c.lfos[6].scope);
+            case ModSource::lfo8: return scopeOf(c.lfos[7].scope);
+            case ModSource::mseg1: return scopeOf(msegScopeField(c, 0));
+            case ModSource::mseg2: return scopeOf(msegScopeField(c, 1));
+            case ModSource::mseg3: return scopeOf(msegScopeField(c, 2));
+            case ModSource::mseg4: return scopeOf(msegScopeField(c, 3));
+            default: return ModulationScope::global;
+        }
+    };
+    auto lfoGlobal = [&c](int k) noexcept { return k >= 0 && k < lfoCount && c.lfos[static_cast<std::size_t>(k)].scope == 0; };
+    auto msegGlobal = [&c](int k) noexcept { return k >= 0 && k < msegCount && msegScopeField(c, k) == 0; };
+
+    for (auto& r : routes)
+    {
+        auto dest = static_cast<std::int32_t>(r.destination);
+        if (dest >= 1803 && dest <= 1810)
+        {
+            if (r.fxDestination == FxModDestination::none)
+                r.lfoRateTarget = dest - 1802;
+            r.destination = ModDestination::none;
+            dest = 0;
+        }
+        if (r.fxDestination != FxModDestination::none)
+        {
+            const ModulationScope scope =
+                combinedModRouteScope(r.source, ModulationScope::global, r.via, ModulationScope::global);
+            if (!c.audioGraphEnabled && !fxModDestinationAcceptsScope(r.fxDestination, scope))
+                r.enabled = false;
+            r.destination = ModDestination::none;
+            continue;
+        }
+
+        ModulationScope scope = combinedModRouteScope(r.source, generatorScope(r.source), r.via, generatorScope(r.via));
+        const int additionalRow = dest >= additionalModFirstCode ? dest - additionalModFirstCode : -1;
+        const AdditionalModDescriptor* descriptor =
+            additionalRow >= 0 && additionalRow < rowCount ? &additionalModDescriptors[static_cast<std::size_t>(additionalRow)] : nullptr;
+
+        bool targetsGenerator = false;
+        if (dest >= 61 && dest <= 64)
+            targetsGenerator = lfoGlobal(dest - 61);
+        else if (dest >= 81 && dest <= 84)
+            targetsGenerator = lfoGlobal(dest - 81);
+        else if (dest >= 85 && dest <= 88)
+            targetsGenerator = lfoGlobal(dest - 85);
+        if (descriptor != nullptr && descriptor->owner >= 2 && descriptor->owner <= 5)
+            targetsGenerator = targetsGenerator || lfoGlobal(descriptor->owner - 2);
+        if (descriptor != nullptr && descriptor->owner >= 6 && descriptor->owner <= 9)
+            targetsGenerator = targetsGenerator || msegGlobal(descriptor->owner - 6);
+        if (r.lfoRateTarget >= 1 && r.lfoRateTarget <= 8)
+            targetsGenerator = targetsGenerator || lfoGlobal(r.lfoRateTarget - 1);
+        if (targetsGenerator)
+            scope = combinedModRouteScope(r.source, ModulationScope::global, r.via, ModulationScope::global);
+
+        if (descriptor != nullptr && descriptor->parameterId != nullptr
+            && std::string_view(descriptor->parameterId).starts_with("fxSlot"))
+        {
+            scope = ModulationScope::global;
+            if (r.enabled)
+                fxSlotRoutes = true;
+        }
+
+        const bool served = (dest >= 27 && dest <= 29) || (dest >= 61 && dest <= 64) || (dest >= 81 && dest <= 88)
+                            || (descriptor != nullptr && descriptor->owner == 1) || targetsGenerator;
+        if (scope != ModulationScope::global || !served)
+            r.enabled = false;
+    }
+
+    for (int curve = 0; curve < modulationCustomCurveCount; ++curve)
+    {
+        const BreakpointCurve& in = c.customCurves[static_cast<std::size_t>(curve)];
+        BreakpointCurve& out = matrix.curves[static_cast<std::size_t>(curve)];
+        out = in;
+        const int count = clampTo(in.pointCount, 0, 32);
+        out.pointCount = count;
+        float previousX = 0.0f;
+        for (int i = 0; i < count; ++i)
+        {
+            const auto u = static_cast<std::size_t>(i);
+            float x = in.pointX[u];
+            x = std::isfinite(x) ? clampTo(x, 0.0f, 1.0f) : previousX;
+            x = std::round(x * 65535.0f) / 65535.0f;
+            if (i > 0)
+                x = std::max(x, previousX);
+            out.pointX[u] = x;
+            previousX = x;
+            const float y = in.pointY[u];
+            out.pointY[u] = std::isfinite(y) && y > 0.0f ? std::min(y, 1.0f) : 0.0f;
+            const float shape = in.pointShape[u];
+            out.pointShape[u] = std::isfinite(shape) ? clampTo(shape, -1000.0f, 1000.0f) : 0.0f;
+        }
+    }
+
+    matrix.setSlots(routes);
+}
+
+// ------------------------------------------------------------------ events
+
+void SynthEngine::handleEvent(const MidiEvent& event) noexcept
+{
+    MidiEvent e = event;
+    if (!dispatch.applyFixedVelocity(e))
+        return;
+    if (e.type == MidiEventType::noteOn)
+    {
+        if (e.velocity > 0.0f)
+            liveRack->noteOn();
+        liveRack->setKeyOffset(static_cast<float>(clampTo(e.note, 0, 127) - 60));
+        notifyGlobalModulatorsOfNote(!dispatch.anyKeyDown());
+        vectorMotion.noteOn();
+    }
+    dispatch.dispatch(e);
+}
+
+void SynthEngine::notifyGlobalModulatorsOfNote(bool firstNote) noexcept
+{
+    const SynthParameters& c = *current;
+    static constexpr std::array<ModSource, lfoCount> lfoSources { ModSource::lfo1, ModSource::lfo2, ModSource::lfo3,
+                                                                  ModSource::lfo4, ModSource::lfo5, ModSource::lfo6,
+                                                                  ModSource::lfo7, ModSource::lfo8 };
+    static constexpr std::array<ModSource, msegCount> msegSources { ModSource::mseg1, ModSource::mseg2, ModSource::mseg3,
+                                                                    ModSource::mseg4 };
+    for (int k = 0; k < lfoCount; ++k)
+    {
+        const auto u = static_cast<std::size_t>(k);
+        if (k >= 4 && !lfoEnabled(k))
+            continue;
+        const bool readGlobally = globalRouteReads(lfoSources[u]) && (k < 4 || !c.audioGraphEnabled);
+        if (c.lfos[u].scope == 0 || readGlobally)
+            lfos[u].noteOn(firstNote);
+    }
+    if (!firstNote)
+        return;
+    for (int k = 0; k < msegCount; ++k)
+    {
+        const auto u = static_cast<std::size_t>(k);
+        if (msegScopeField(c, k) == 0 || globalRouteReads(msegSources[u]))
+            msegs[u].noteOn();
+    }
+}
+
+// ------------------------------------------------------------------ block
+
+bool SynthEngine::lfoRunsGlobally(int k) const noexcept
+{
+    static constexpr std::array<ModSource, lfoCount> lfoSources { ModSource::lfo1, ModSource::lfo2, ModSource::lfo3,
+                                                                  ModSource::lfo4, ModSource::lfo5, ModSource::lfo6,
+                                                                  ModSource::lfo7, ModSource::lfo8 };
+    const SynthParameters& c = *current;
+    const auto u = static_cast<std::size_t>(k);
+    if (k >= 4)
+    {
+        if (!lfoEnabled(k))
+            return false;
+        return c.lfos[u].scope == 0 || (!c.audioGraphEnabled && globalRouteReads(lfoSources[u]));
+    }
+    if (c.lfos[u].scope == 0)
+        return true;
+    if (globalRouteReads(lfoSources[u]))
+        return true;
+    if (k == 0)
+        return globalRouteReads(ModSource::lfo1LorenzZ);
+    if (k == 1)
+        return globalRouteReads(ModSource::lfo2LorenzZ);
+    return false;
+}
+
+bool SynthEngine::msegRunsGlobally(int k) const noexcept
+{
+    static constexpr std::array<ModSource, msegCount> msegSources { ModSource::mseg1, ModSource::mseg2, ModSource::mseg3,
+                                                                    ModSource::mseg4 };
+    const auto u = static_cast<std::size_t>(k);
+    return msegScopeField(*current, k) == 0 || globalRouteReads(msegSources[u]);
+}
+
+bool SynthEngine::canRenderVoiceSpan(int numSamples, int numEvents) const noexcept
+{
+    const SynthParameters& c = *current;
+    if (numSamples < 1 || numEvents != 0)
+        return false;
+    if (static_cast<std::size_t>(numSamples) > spanLeft.size())
+        return false;
+    if (c.voiceMode != 0 || c.vectorMotion.enabled)
+        return false;
+    for (int k = 0; k < lfoCount; ++k)
+        if (c.lfos[static_cast<std::size_t>(k)].scope == 0 && (k < 4 || lfoEnabled(k)))
+            return false;
+    for (int k = 0; k < msegCount; ++k)
+        if (msegScopeField(c, k) == 0)
+            return false;
+    if (sceneModulationActive || globalModulationInUse())
+        return false;
+    return !performance.generatorEnabled() && !performance.resetRequestPending() && !performance.replayIsPending()
+           && !performance.hasPendingReleases();
+}
+
+void SynthEngine::renderVoiceSpan(int numSamples) noexcept
+{
+    const bool graph = current->audioGraphEnabled;
+    std::fill_n(spanLeft.begin(), numSamples, 0.0f);
+    std::fill_n(spanRight.begin(), numSamples, 0.0f);
+    if (graph)
+        std::fill_n(spanSends.begin(), numSamples, std::array<float, 6> {});
+    float* left = spanLeft.data();
+    float* right = spanRight.data();
+    const int limit = dispatch.polyphonyLimit;
+    for (int i = 0; i < limit; ++i)
+    {
+        Voice& v = pool[i];
+        if (!v.isActive())
+            continue;
+        voice_inputs::setVectorMotionOffsets(v, 0.0f, 0.0f);
+        voice_inputs::setGlobalModulationGenerators(v, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+        for (int k = 0; k < numSamples; ++k)
+        {
+            if (!v.isActive())
+                break;
+            v.processSample(left[k], right[k], false, false, 0u);
+            if (graph)
+            {
+                auto& sends = spanSends[static_cast<std::size_t>(k)];
+                for (int j = 0; j < 6; ++j)
+                    sends[static_cast<std::size_t>(j)] += v.graphSendOutputs[static_cast<std::size_t>(j)];
+            }
+        }
+    }
+}
+
+void SynthEngine::runGlobalGenerators(GlobalOutputs& g) noexcept
+{
+    for (int k = 0; k < lfoCount; ++k)
+    {
+        const auto u = static_cast<std::size_t>(k);
+        if (lfoRunsGlobally(k))
+            g.lfo[u] = lfos[u].processSample();
+        else
+            g.lfo[u] = 0.0f;
+    }
+    g.lorenzZ1 = current->lfos[0].lorenz ? lfos[0].getLorenzZ() : 0.0f;
+    g.lorenzZ2 = current->lfos[1].lorenz ? lfos[1].getLorenzZ() : 0.0f;
+    for (int k = 0; k < msegCount; ++k)
+    {
+        const auto u = static_cast<std::size_t>(k);
+        g.mseg[u] = msegRunsGlobally(k) ? msegs[u].processSample() : 0.0f;
+    }
+}
+
+void SynthEngine::handOverGlobals(Voice& v, const GlobalOutputs& g) noexcept
+{
+    voice_inputs::setVectorMotionOffsets(v, vectorOutput.x, vectorOutput.y);
+    voice_inputs::setGlobalModulationGenerators(v, g.lfo[0], g.lfo[1], g.lfo[2], g.lfo[3], g.mseg[0], g.mseg[1]);
+}
+
+float SynthEngine::additionalValue(std::int32_t row) const noexcept
+{
+    const int n = clampTo(additionalList.count, 0, modulationSlotCount);
+    for (int i = 0; i < n; ++i)
+        if (additionalList.entries[static_cast<std::size_t>(i)].row == row)
+            return additionalList.entries[static_cast<std::size_t>(i)].value;
+    return 0.0f;
+}
+
+void SynthEngine::evaluateGlobalModulation(int sample, const GlobalOutputs& g) noexcept
+{
+    const bool inUse = globalModulationInUse();
+    const SynthParameters& c = *current;
+
+    if (storedScene.performance.laneModulation && sample % additionalModulationInterval == 0)
+        evaluateCustomModulationLanes(storedScene, vectorOutput.x, vectorOutput.y, customLaneValues);
+    sources.customLanes = customLaneValues;
+
+    if (inUse)
+    {
+        sources.lfo1 = g.lfo[0];
+        sources.lfo2 = g.lfo[1];
+        sources.lfo3 = g.lfo[2];
+        sources.lfo4 = g.lfo[3];
+        sources.lfo5 = g.lfo[4];
+        sources.lfo6 = g.lfo[5];
+        sources.lfo7 = g.lfo[6];
+        sources.lfo8 = g.lfo[7];
+        sources.mseg1 = g.mseg[0];
+        sources.mseg2 = g.mseg[1];
+        sources.mseg3 = g.mseg[2];
+        sources.mseg4 = g.mseg[3];
+        sources.lfo1LorenzZ = g.lorenzZ1;
+        sources.lfo2LorenzZ = g.lorenzZ2;
+        sources.modWheel = dispatch.channels.lastModWheel;
+        for (int i = 0; i < 8; ++i)
+            sources.macros[static_cast<std::size_t>(i)] = dispatch.channels.effectiveMacro(i);
+        sources.vectorMotionX = clampSigned(2.0f * vectorOutput.x);
+        sources.vectorMotionY = clampSigned(2.0f * vectorOutput.y);
+
+        matrix.evaluate(sources, frame);
+        updateSceneModulation(frame);
+        for (int k = 0; k < 4; ++k)
+        {
+            LFO& lfo = lfos[static_cast<std::size_t>(k)];
+            lfo.setRateModulationOctaves(frame.lfoRate[static_cast<std::size_t>(k)]);
+            lfo.setPhaseModulationCycles(frame.lfoPhase[static_cast<std::size_t>(k)]);
+            lfo.setAmountModulation(frame.lfoAmount[static_cast<std::size_t>(k)]);
+        }
+        applyRateContours(true);
+    }
+    else
+    {
+        updateSceneModulation(frame);
+        if (sample == 0)
+            applyRateContours(true);
+    }
+
+    if (matrix.hasAdditionalRoutes || dependencySet != 0)
+        runAdditionalModulation();
+
+    if (inUse)
+        liveRack->setGlobalModulation(frame);
+    (void) c;
+}
+
+void SynthEngine::runAdditionalModulation() noexcept
+{
+    if (--additionalCountdown > 0)
+        return;
+    additionalCountdown = additionalModulationInterval;
+
+    matrix.evaluateAdditional(sources, additionalModulationInterval, additionalList);
+
+    const auto& table = rowTable();
+    std::uint32_t own = 0;
+    const int n = clampTo(additionalList.count, 0, modulationSlotCount);
+    for (int i = 0; i < n; ++i)
+    {
+        const std::int32_t row = additionalList.entries[static_cast<std::size_t>(i)].row;
+        if (row >= 0 && row < rowCount)
+            own |= table.groups[static_cast<std::size_t>(row)];
+    }
+    const std::uint32_t dispatchSet = own | dependencySet;
+
+    SynthParameters& c = *current;
+    {
+        ScopedAdditionalModulation guard(c, additionalList);
+        if ((dispatchSet & groupGenerators) != 0)
+            updateGlobalModulationParameters();
+        if ((dispatchSet & groupVectorMotion) != 0)
+        {
+            vectorRefreshCountdown -= additionalModulationInterval;
+            float* smooth = table.vectorSmoothRow >= 0 ? additionalModParameter(c, table.vectorSmoothRow) : nullptr;
+            float* rotate = table.vectorRotateRow >= 0 ? additionalModParameter(c, table.vectorRotateRow) : nullptr;
+            if ((own & groupVectorSmoothing) != 0 && vectorRefreshCountdown > 0)
+            {
+                if (smooth != nullptr)
+                    guard.setFloat(smooth, appliedVectorSmooth);
+                if (rotate != nullptr)
+                    guard.setFloat(rotate, appliedVectorRotate);
+            }
+            else
+            {
+                appliedVectorSmooth = smooth != nullptr ? *smooth : 0.0f;
+                appliedVectorRotate = rotate != nullptr ? *rotate : 0.0f;
+                vectorRefreshCountdown = std::max(additionalModulationInterval, static_cast<int>(sampleRate * 0.01));
+            }
+            vectorMotion.setParameters(c.vectorMotion);
+        }
+        if ((dispatchSet & groupFinish) != 0)
+            finish.setParameters(c.finish);
+        if ((dispatchSet & groupMacros) != 0)
+        {
+            for (int i = 0; i < 8; ++i)
+            {
+                const std::int32_t row = table.macroRows[static_cast<std::size_t>(i)];
+                dispatch.channels.macroModulationOffsets[static_cast<std::size_t>(i)] = row >= 0 ? additionalValue(row) : 0.0f;
+            }
+            dispatch.updateAllMacroSources();
+        }
+        if ((dispatchSet & groupMasterGain) != 0)
+        {
+            const float db = c.masterGain;
+            const float gain = db > -100.0f ? std::min(std::pow(10.0f, db / 20.0f), MasterGainSmoother::maxGain) : 0.0f;
+            masterGain.retarget(gain);
+        }
+        if ((dispatchSet & groupGlide) != 0)
+            dispatch.glideSeconds = clampFiniteTo(c.glideMs, 0.0f, 2000.0f) * 0.001f;
+        if ((dispatchSet & groupPerformance) != 0)
+            performance.setParameters(c.performance);
+        if ((dispatchSet & groupFxSlots) != 0)
+            liveRack->setStackUnisonControls(c.fx);
+    }
+    dependencySet = own;
+}
+
+void SynthEngine::updateSceneModulation(const ModulationFrame& globalFrame) noexcept
+{
+    const HomeSceneAudioState& state = storedScene;
+    const bool sceneKind = state.performance.bank != 0;
+    const bool frameMoves = globalFrame.vectorX != 0.0f || globalFrame.vectorY != 0.0f || globalFrame.vectorMorph != 0.0f;
+    const bool motionMoves = vectorOutput.x != 0.0f || vectorOutput.y != 0.0f;
+    const bool needed = (sceneKind && frameMoves) || (state.motionEnabled && sceneKind && motionMoves);
+    if (!needed && !sceneModulationActive)
+        return;
+
+    if (sceneCountdown-- > 1)
+        return;
+    sceneCountdown = std::max(1, static_cast<int>(sampleRate * 0.001));
+
+    const std::array<float, 5> inputs { globalFrame.vectorX, globalFrame.vectorY, globalFrame.vectorMorph, vectorOutput.x,
+                                        vectorOutput.y };
+    if (sceneCacheValid && inputs == sceneInputs)
+    {
+        sceneModulationActive = needed;
+        return;
+    }
+    sceneInputs = inputs;
+    sceneCacheValid = true;
+
+    SynthParameters& c = *current;
+    const FxParameters& fx = c.fx;
+    const float distDrive = fx.distortion.driveDb, chorusMix = fx.chorus.mix, delayMix = fx.delay.mix,
+                reverbMix = fx.reverb.mix;
+    std::array<float, FxRack::slotCount> slotMix {}, slotDrive {};
+    for (int i = 0; i < FxRack::slotCount; ++i)
+    {
+        slotMix[static_cast<std::size_t>(i)] = fx.slots[static_cast<std::size_t>(i)].mix;
+        slotDrive[static_cast<std::size_t>(i)] = fx.slots[static_cast<std::size_t>(i)].distortion.driveDb;
+    }
+
+    applyHomeSceneAudioState(c, sceneCache.evaluate(state, globalFrame, vectorOutput.x, vectorOutput.y));
+
+    bool rackChanged = fx.distortion.driveDb != distDrive || fx.chorus.mix != chorusMix || fx.delay.mix != delayMix
+                       || fx.reverb.mix != reverbMix;
+    for (int i = 0; i < FxRack::slotCount && !rackChanged; ++i)
+        rackChanged = fx.slots[static_cast<std::size_t>(i)].mix != slotMix[static_cast<std::size_t>(i)]
+                      || fx.slots[static_cast<std::size_t>(i)].distortion.driveDb != slotDrive[static_cast<std::size_t>(i)];
+    if (rackChanged)
+        liveRack->setSceneMix(c.fx);
+    sceneModulationActive = needed;
+}
+
+void SynthEngine::outputStage(float& left, float& right) noexcept
+{
+    finish.processSample(left, right);
+    const float gain = masterGain.next();
+    left = flush(left * gain);
+    right = flush(right * gain);
+    declick.process(left, right, declickCoefficient);
+    if (current->vectorOutputLimit)
+    {
+        left = clampTo(left, -4.0f, 4.0f);
+        right = clampTo(right, -4.0f, 4.0f);
+    }
+    declick.remember(left, right);
+}
+
+void SynthEngine::process(float* left, float* right, int numSamples, const MidiEvent* events, int numEvents) noexcept
+{
+    if (left == nullptr || numSamples < 1)
+        return;
+    if (events == nullptr || numEvents < 0)
+        numEvents = 0;
+
+    std::fill_n(left, numSamples, 0.0f);
+    if (right != nullptr)
+        std::fill_n(right, numSamples, 0.0f);
+    liveRack->beginTelemetryBlock();
+
+    const SynthParameters& c = *current;
+    const bool graph = c.audioGraphEnabled;
+    const bool keepSources = globalModulationInUse() && (graph || fxSlotRoutes);
+    unsigned int generatorMask = 0u;
+    if (keepSources)
+    {
+        static constexpr std::array<ModSource, 4> polyReadable { ModSource::lfo1, ModSource::lfo2, ModSource::lfo3,
+                                                                 ModSource::lfo4 };
+        for (int k = 0; k < 4; ++k)
+            if (c.lfos[static_cast<std::size_t>(k)].scope != 0 && globalRouteReads(polyReadable[static_cast<std::size_t>(k)]))
+                generatorMask |= 1u << k;
+    }
+    usedSpanPath = canRenderVoiceSpan(numSamples, numEvents);
+    if (usedSpanPath)
+        renderVoiceSpan(numSamples);
+
+    frame = ModulationFrame {};
+    customLaneValues.fill(0.0f);
+    if (!globalModulationInUse())
+        liveRack->setGlobalModulation(frame);
+
+    GlobalOutputs g;
+    BlockEventCursor cursor(events, numEvents, numSamples);
+
+    for (int s = 0; s < numSamples; ++s)
+    {
+        // Caller events due at this sample, each through the performance engine.
+        cursor.takeDue(s, [this](const MidiEvent& e) {
+            generated.clear();
+            performance.processInputEvent(e, generated);
+            for (int i = 0; i < generated.count; ++i)
+                handleEvent(generated.events[static_cast<std::size_t>(i)]);
+            generated.clear();
+        });
+
+        generated.clear();
+        performance.tick(generated);
+        for (int i = 0; i < generated.count; ++i)
+            handleEvent(generated.events[static_cast<std::size_t>(i)]);
+        generated.clear();
+
+        const auto motion = vectorMotion.processSample();
+        vectorOutput = motion;
+
+        runGlobalGenerators(g);
+
+        float l = 0.0f;
+        float r = 0.0f;
+        std::array<float, 6> sends {};
+        if (usedSpanPath)
+        {
+            l = spanLeft[static_cast<std::size_t>(s)];
+            r = spanRight[static_cast<std::size_t>(s)];
+            if (graph)
+                sends = spanSends[static_cast<std::size_t>(s)];
+        }
+        else if (c.voiceMode != 0)
+        {
+            for (int i = 0; i < maxVoices; ++i)
+                if (pool[i].isActive())
+                    handOverGlobals(pool[i], g);
+            Voice& v = pool[0];
+            if (v.isActive())
+            {
+                v.processSample(l, r, false, keepSources, generatorMask);
+                if (graph)
+                    sends = v.graphSendOutputs;
+            }
+        }
+        else
+        {
+            const int limit = dispatch.polyphonyLimit;
+            for (int i = 0; i < limit; ++i)
+            {
+                Voice& v = pool[i];
+                if (!v.isActive())
+                    continue;
+                handOverGlobals(v, g);
+                v.processSample(l, r, false, keepSources, generatorMask);
+                if (graph)
+                    for (int j = 0; j < 6; ++j)
+                        sends[static_cast<std::size_t>(j)] += v.graphSendOutputs[static_cast<std::size_t>(j)];
+            }
+        }
+
+        evaluateGlobalModulation(s, g);
+
+        if (graph)
+        {
+            const auto& table = rowTable();
+            const float post = c.audioGraphPostSend + (table.postSendRow >= 0 ? additionalValue(table.postSendRow) : 0.0f);
+            liveRack->setGraphSendToA(clampFiniteTo(post, 0.0f, 1.0f));
+            liveRack->processGraphSample(l, r, sends[2], sends[3], sends[4], sends[5], sends[0], sends[1]);
+        }
+        else
+        {
+            liveRack->processSample(l, r);
+        }
+
+        if (tailCountdown >= 1)
+        {
+            float tl = 0.0f;
+            float tr = 0.0f;
+            transitionRack->processSample(tl, tr);
+            const float fade = std::min(static_cast<float>(tailCountdown) / static_cast<float>(0.2 * sampleRate), 1.0f);
+            const float gTail = handOffLevel * fade;
+            l += tl * gTail;
+            r += tr * gTail;
+            --tailCountdown;
+        }
+
+        outputStage(l, r);
+
+        left[s] = l;
+        if (right != nullptr)
+            right[s] = r;
+    }
+
+    liveRack->endTelemetryBlock(numSamples);
+    finishMatchingGain = finish.matchingGainDb();
+    hasRendered = true;
+    masterGain.clearSnap();
+}
+
+} // namespace tembra

@@ -1,0 +1,251 @@
+// The synth engine: one block of MidiEvents and one SynthParameters snapshot
+// become one block of stereo audio.
+//
+// It owns everything that lives longer than a block: the 64-voice pool, the
+// global LFOs, MSEGs, vector motion and modulation matrix, the performance
+// engine (chord memory, arpeggiator, step sequencer), the live FX rack and
+// the transition-tail rack, the FINISH stage and the master gain ramp. All of
+// it is built in the constructor and sized in prepare(); rendering a block
+// allocates nothing, takes no lock and keeps every large record (the
+// parameter copies, the voice snapshot, the route scratch) in engine-owned
+// memory rather than on the audio thread's stack.
+//
+// Per block the processor calls, in this order: the transport, the wavetable
+// banks, setParameters, (reset or clearFx on request), setMasterGainLinear,
+// process, then getActiveVoiceCount and recordRealtimeVoiceCost.
+//
+// Within process() every sample runs: the caller events that are due (each
+// through the performance engine, which passes, transforms or generates
+// events), the generated events, the global vector motion, LFOs and MSEGs
+// that someone reads, the voices, the global modulation matrix (every sample
+// while global routes exist; engine-level additional modulation every 32
+// samples), the live FX rack and the fading transition rack, FINISH, master
+// gain and output safety. When a block has no events and nothing global can
+// change in it, each voice renders its whole span first and only the output
+// stage runs per sample.
+//
+// Event offsets are clamped into the block and events are always taken in
+// list order: an offset past the block's end plays on its last sample, an
+// offset lower than its predecessor's plays together with it. No event of a
+// block is ever dropped, so no note can hang because of a bad offset.
+#pragma once
+
+#include "engine/core/MidiEvent.h"
+#include "engine/fxrack/FxRack.h"
+#include "engine/fxrack/OutputFinish.h"
+#include "engine/modulation/AdditionalModulation.h"
+#include "engine/modulation/HomeScene.h"
+#include "engine/modulation/HomeSceneDerivation.h"
+#include "engine/modulation/Lfo.h"
+#include "engine/modulation/ModulationFrame.h"
+#include "engine/modulation/ModulationMatrix.h"
+#include "engine/modulation/Mseg.h"
+#include "engine/modulation/VectorMotion.h"
+#include "engine/oscillators/WavetableBank.h"
+#include "engine/synth/BlockEventCursor.h"
+#include "engine/synth/MasterGainSmoother.h"
+#include "engine/synth/OutputDeclick.h"
+#include "engine/synth/PerformanceEngine.h"
+#include "engine/synth/StableVoicePool.h"
+#include "engine/synth/SynthParameters.h"
+#include "engine/synth/VoiceEventDispatch.h"
+#include "engine/voice/Voice.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace tembra
+{
+class SynthEngine
+{
+public:
+    static constexpr int maxVoices = 64;
+    static constexpr int maxBlockSize = 16384;
+    static constexpr int additionalModulationInterval = 32;
+    static constexpr int lfoCount = 8;
+    static constexpr int msegCount = 4;
+
+    using VoicePool = StableVoicePool<Voice, maxVoices>;
+    using Dispatch = VoiceEventDispatch<Voice, SynthVoiceParameters, maxVoices>;
+
+    // Groups of engine-level parameters that additional modulation touches.
+    enum AdditionalGroup : std::uint32_t
+    {
+        groupGenerators = 1u << 0,
+        groupVectorMotion = 1u << 1,
+        groupFinish = 1u << 2,
+        groupMacros = 1u << 3,
+        groupMasterGain = 1u << 4,
+        groupGlide = 1u << 5,
+        groupPerformance = 1u << 6,
+        groupVectorSmoothing = 1u << 7,
+        groupGraphPostSend = 1u << 8,
+        groupFxSlots = 1u << 9,
+    };
+
+    SynthEngine();  // [message]
+    ~SynthEngine(); // [message]
+    SynthEngine(const SynthEngine&) = delete;
+    SynthEngine& operator=(const SynthEngine&) = delete;
+
+    // [message] Sizes buffers, prepares every sub-object, then resets.
+    void prepare(double sampleRate, int maxBlockSize);
+    // [audio] Clears all audio state and restarts the random generators.
+    void reset() noexcept;
+
+    // [audio] Per-block intake.
+    void setTempoBpm(double bpm) noexcept;
+    void setTransportState(double bpm, double ppqPosition, bool playing) noexcept;
+    void clearTransportSync() noexcept;
+    void setWavetableBanks(const WavetableBank* a, const WavetableBank* b, const WavetableBank* c,
+                           const WavetableBank* d) noexcept;
+    void setParameters(const SynthParameters& parameters) noexcept;
+    // [audio] Resets the live rack; the output glides over 2 ms to the new signal.
+    void clearFx() noexcept;
+
+    // [audio] Master gain (linear, clamped 0..4); returns the gain the ramp heads to.
+    float setMasterGainLinear(float gain) noexcept;
+    void retargetMasterGain(float gain) noexcept { masterGain.retarget(gain); }
+    void updateGainSmoother() noexcept { masterGain.next(); }
+
+    // [audio] Renders one block. `right` may be null (then only left is written).
+    void process(float* left, float* right, int numSamples, const MidiEvent* events, int numEvents) noexcept;
+
+    // [audio] After process().
+    int getActiveVoiceCount() const noexcept;
+    void recordRealtimeVoiceCost(double load, int activeVoices) noexcept
+    {
+        dispatch.budget.recordRealtimeVoiceCost(load, activeVoices);
+    }
+
+    // [audio] One event at the current sample (the block loop's entry).
+    void handleEvent(const MidiEvent& event) noexcept;
+    void notifyGlobalModulatorsOfNote(bool firstNote) noexcept;
+
+    // [audio] Global generator and route set-up from the parameter copy.
+    void updateGlobalModulationParameters() noexcept;
+    void updateGlobalFxModulationSlots() noexcept;
+    // [audio] Scene modulation from the global frame, at most once per millisecond.
+    void updateSceneModulation(const ModulationFrame& globalFrame) noexcept;
+    bool sceneModulationIsActive() const noexcept { return sceneModulationActive; }
+
+    bool canRenderVoiceSpan(int numSamples, int numEvents) const noexcept;
+    void renderVoiceSpan(int numSamples) noexcept;
+
+    // Inspection (tests, telemetry).
+    const SynthParameters& currentParameters() const noexcept { return *current; }
+    const VoicePool& voices() const noexcept { return pool; }
+    VoicePool& voices() noexcept { return pool; }
+    const Dispatch& noteState() const noexcept { return dispatch; }
+    int polyphonyLimit() const noexcept { return dispatch.polyphonyLimit; }
+    int realtimeVoiceBudget() const noexcept { return dispatch.budget.realtimeVoiceBudget; }
+    double averageVoiceCost() const noexcept { return dispatch.budget.averageVoiceCost; }
+    float currentMasterGain() const noexcept { return masterGain.currentGain(); }
+    float targetMasterGain() const noexcept { return masterGain.targetGain(); }
+    double getSampleRate() const noexcept { return sampleRate; }
+    int preparedBlockSize() const noexcept { return static_cast<int>(spanLeft.size()); }
+    bool globalModulationInUse() const noexcept { return matrix.frameRouteCount != 0 || matrix.additionalRouteCount != 0; }
+    bool lastBlockUsedVoiceSpan() const noexcept { return usedSpanPath; }
+    std::uint64_t nextEngineRandom() noexcept { return random(); }
+    float finishMatchingGainDb() const noexcept { return finishMatchingGain; }
+
+private:
+    struct GlobalOutputs
+    {
+        std::array<float, lfoCount> lfo {};
+        std::array<float, msegCount> mseg {};
+        float lorenzZ1 = 0.0f;
+        float lorenzZ2 = 0.0f;
+    };
+
+    void reseedRandom() noexcept;
+    void runGlobalGenerators(GlobalOutputs& out) noexcept;
+    void handOverGlobals(Voice& voice, const GlobalOutputs& g) noexcept;
+    void evaluateGlobalModulation(int sample, const GlobalOutputs& g) noexcept;
+    void runAdditionalModulation() noexcept;
+    void applyRateContours(bool withFrame) noexcept;
+    bool lfoRunsGlobally(int k) const noexcept;
+    bool msegRunsGlobally(int k) const noexcept;
+    bool lfoEnabled(int k) const noexcept;
+    bool globalRouteReads(ModSource source) const noexcept
+    {
+        const auto code = static_cast<std::uint32_t>(source);
+        return code < 64 && ((matrix.usedSources >> code) & 1u) != 0 && globalModulationInUse();
+    }
+    float additionalValue(std::int32_t row) const noexcept;
+    void outputStage(float& left, float& right) noexcept;
+
+    // Random generator (reference randomness starts from its sequence).
+    std::mt19937_64 random;
+    std::int32_t noteRandomStart = 321;
+    std::int32_t noteRandomStride = 407;
+
+    // Voices and note state.
+    VoicePool pool;
+    std::unique_ptr<SynthParameters> current;
+    std::unique_ptr<SynthVoiceParameters> voiceSnapshot;
+    Dispatch dispatch;
+    bool parametersReceived = false;
+
+    // Span buffers, sized in prepare.
+    std::vector<float> spanLeft;
+    std::vector<float> spanRight;
+    std::vector<std::array<float, 6>> spanSends;
+
+    std::array<const WavetableBank*, 4> banks {};
+
+    // Performance engine and the buffer of the events it emits.
+    PerformanceEngine performance;
+    PerformanceEngine::EventBuffer generated;
+
+    // Global modulation.
+    VectorMotion vectorMotion;
+    VectorMotion::Output vectorOutput;
+    std::array<LFO, lfoCount> lfos;
+    std::array<MSEG, msegCount> msegs;
+    ModulationMatrix matrix;
+    std::unique_ptr<ModulationSlots> routeScratch;
+    bool fxSlotRoutes = false;
+    ModulationSources sources;
+    ModulationFrame frame;
+    AdditionalModulation additionalList;
+    std::int32_t additionalCountdown = 0;
+    std::uint32_t dependencySet = 0;
+    float baseMasterGain = 1.0f;
+    std::int32_t vectorRefreshCountdown = 0;
+    float appliedVectorSmooth = 0.0f;
+    float appliedVectorRotate = 0.0f;
+
+    // Home scenes: the scene input of the last intake, the scene-modulated
+    // result and the state the block loop keeps between evaluations.
+    HomeSceneAudioState storedScene;
+    HomeSceneAudioState incomingScene;
+    HomeSceneAudioState keptScene;
+    HomeSceneModulationCache sceneCache;
+    bool sceneModulationActive = false;
+    bool sceneCacheValid = false;
+    std::int32_t sceneCountdown = 0;
+    std::array<float, 5> sceneInputs {};
+    std::array<float, 8> customLaneValues {};
+
+    // Output side.
+    std::unique_ptr<FxRack> liveRack;
+    std::unique_ptr<FxRack> transitionRack;
+    OutputFinish finish;
+    std::int32_t tailCountdown = 0;
+    float handOffLevel = 0.0f;
+    float finishMatchingGain = 0.0f;
+    OutputDeclick declick;
+    float declickCoefficient = 0.0f;
+    MasterGainSmoother masterGain;
+    bool hasRendered = false;
+    bool usedSpanPath = false;
+
+    double sampleRate = 44100.0;
+    bool transportPlaying = false;
+};
+
+} // namespace tembra

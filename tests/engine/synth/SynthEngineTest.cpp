@@ -1,0 +1,418 @@
+#include "engine/synth/SynthEngine.h"
+#include "tests/support/AllocationGuard.h"
+
+#include <gtest/gtest.h>
+
+#include <pthread.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <numbers>
+#include <vector>
+
+namespace
+{
+using tembra::MidiEvent;
+using tembra::MidiEventType;
+using tembra::SynthEngine;
+using tembra::SynthParameters;
+
+constexpr double rate = 48000.0;
+constexpr int block = 256;
+
+MidiEvent noteOn(int note, int offset, float velocity = 0.8f, int channel = 1)
+{
+    MidiEvent e;
+    e.type = MidiEventType::noteOn;
+    e.note = note;
+    e.channel = channel;
+    e.velocity = velocity;
+    e.sampleOffset = offset;
+    return e;
+}
+
+MidiEvent noteOff(int note, int offset, int channel = 1)
+{
+    MidiEvent e = noteOn(note, offset, 0.0f, channel);
+    e.type = MidiEventType::noteOff;
+    return e;
+}
+
+MidiEvent controller(int number, float value, int offset)
+{
+    MidiEvent e;
+    e.type = MidiEventType::controller;
+    e.controller = number;
+    e.value = value;
+    e.channel = 1;
+    e.sampleOffset = offset;
+    return e;
+}
+
+// The engine and the parameter record are large: both live on the heap.
+class SynthEngineTest : public ::testing::Test
+{
+public:
+    SynthEngineTest()
+    {
+        engine->prepare(rate, block);
+    }
+
+    // One block through the processor's per-block protocol.
+    void render(const std::vector<MidiEvent>& events = {}, float gain = 1.0f)
+    {
+        engine->setTempoBpm(120.0);
+        engine->setWavetableBanks(nullptr, nullptr, nullptr, nullptr);
+        engine->setParameters(*params);
+        engine->setMasterGainLinear(gain);
+        engine->process(left.data(), right.data(), block, events.data(), static_cast<int>(events.size()));
+    }
+
+    // Renders `blocks` event-free blocks and appends the left channel to out.
+    void renderInto(std::vector<float>& out, int blocks)
+    {
+        for (int b = 0; b < blocks; ++b)
+        {
+            render();
+            out.insert(out.end(), left.begin(), left.end());
+        }
+    }
+
+    std::unique_ptr<SynthEngine> engine = std::make_unique<SynthEngine>();
+    std::unique_ptr<SynthParameters> params = std::make_unique<SynthParameters>();
+    std::vector<float> left = std::vector<float>(block);
+    std::vector<float> right = std::vector<float>(block);
+};
+
+// Strongest frequency between lo and hi (1 Hz steps) by Goertzel.
+double dominantFrequency(const std::vector<float>& x, double lo, double hi)
+{
+    double best = lo;
+    double bestPower = -1.0;
+    for (double f = lo; f <= hi; f += 1.0)
+    {
+        const double w = 2.0 * std::numbers::pi * f / rate;
+        const double c = 2.0 * std::cos(w);
+        double s1 = 0.0, s2 = 0.0;
+        for (float v : x)
+        {
+            const double s0 = v + c * s1 - s2;
+            s2 = s1;
+            s1 = s0;
+        }
+        const double power = s1 * s1 + s2 * s2 - c * s1 * s2;
+        if (power > bestPower)
+        {
+            bestPower = power;
+            best = f;
+        }
+    }
+    return best;
+}
+
+TEST_F(SynthEngineTest, PreparedEngineIsSilentWithNoVoices)
+{
+    EXPECT_EQ(engine->getActiveVoiceCount(), 0);
+    render();
+    for (float v : left)
+        EXPECT_EQ(v, 0.0f);
+}
+
+TEST_F(SynthEngineTest, PrepareClampsRateAndBlockSize)
+{
+    auto other = std::make_unique<SynthEngine>();
+    other->prepare(0.0, 512);
+    EXPECT_EQ(other->getSampleRate(), 1.0);
+    other->prepare(std::numeric_limits<double>::quiet_NaN(), -5);
+    EXPECT_EQ(other->getSampleRate(), 1.0);
+    EXPECT_EQ(other->preparedBlockSize(), 0);
+    other->prepare(48000.0, 100000);
+    EXPECT_EQ(other->preparedBlockSize(), 16384);
+}
+
+TEST_F(SynthEngineTest, NoteAtOffsetHundredIsSilentBeforeAndSounds440After)
+{
+    render({ noteOn(69, 100) });
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ(left[static_cast<std::size_t>(i)], 0.0f) << i;
+    float peak = 0.0f;
+    for (int i = 100; i < block; ++i)
+        peak = std::max(peak, std::fabs(left[static_cast<std::size_t>(i)]));
+    EXPECT_GT(peak, 0.0f);
+
+    std::vector<float> tone;
+    renderInto(tone, 94); // about half a second
+    EXPECT_NEAR(dominantFrequency(tone, 200.0, 1200.0), 440.0, 1.0);
+}
+
+TEST_F(SynthEngineTest, UnrelatedControllerBlockIsBitIdenticalToTheEventFreeBlock)
+{
+    auto twin = std::make_unique<SynthEngine>();
+    twin->prepare(rate, block);
+    std::vector<float> l2(block), r2(block);
+    auto renderBoth = [&](std::vector<MidiEvent> a, std::vector<MidiEvent> b) {
+        for (SynthEngine* e : { engine.get(), twin.get() })
+        {
+            e->setTempoBpm(120.0);
+            e->setWavetableBanks(nullptr, nullptr, nullptr, nullptr);
+            e->setParameters(*params);
+            e->setMasterGainLinear(1.0f);
+        }
+        engine->process(left.data(), right.data(), block, a.data(), static_cast<int>(a.size()));
+        twin->process(l2.data(), r2.data(), block, b.data(), static_cast<int>(b.size()));
+    };
+    renderBoth({ noteOn(60, 0), noteOn(64, 10) }, { noteOn(60, 0), noteOn(64, 10) });
+    ASSERT_EQ(std::memcmp(left.data(), l2.data(), block * sizeof(float)), 0);
+
+    renderBoth({}, { controller(7, 0.5f, 30) });
+    EXPECT_TRUE(engine->lastBlockUsedVoiceSpan());
+    EXPECT_FALSE(twin->lastBlockUsedVoiceSpan());
+    EXPECT_EQ(std::memcmp(left.data(), l2.data(), block * sizeof(float)), 0);
+    EXPECT_EQ(std::memcmp(right.data(), r2.data(), block * sizeof(float)), 0);
+}
+
+TEST_F(SynthEngineTest, OutOfBlockAndOutOfOrderOffsetsAreClampedNotDropped)
+{
+    // A note-off listed after its note-on but stamped earlier, and a note-on
+    // stamped beyond the block: all are taken, in list order.
+    render({ noteOn(60, 50), noteOff(60, 20), noteOn(67, 300), noteOn(72, -8) });
+    const auto& pool = engine->voices();
+    int sounding67 = 0, released60 = 0, sounding72 = 0;
+    for (int i = 0; i < 64; ++i)
+    {
+        const auto& v = pool[i];
+        if (!v.isActive())
+            continue;
+        if (v.getMidiNote() == 60 && !v.isKeyDown())
+            ++released60;
+        if (v.getMidiNote() == 67 && v.isKeyDown())
+            ++sounding67;
+        if (v.getMidiNote() == 72 && v.isKeyDown())
+            ++sounding72;
+    }
+    EXPECT_EQ(released60, 1);
+    EXPECT_EQ(sounding67, 1);
+    EXPECT_EQ(sounding72, 1);
+
+    // A note-off far beyond the block still releases its note.
+    render({ noteOff(67, 100000) });
+    for (int i = 0; i < 64; ++i)
+    {
+        if (pool[i].isActive() && pool[i].getMidiNote() == 67)
+        {
+            EXPECT_FALSE(pool[i].isKeyDown());
+        }
+    }
+}
+
+TEST_F(SynthEngineTest, SeventeenthNoteStealsWithinTheVoiceLimit)
+{
+    params->voiceLimit = 16;
+    std::vector<MidiEvent> chord;
+    for (int n = 0; n < 17; ++n)
+        chord.push_back(noteOn(40 + n, n));
+    render(chord);
+    EXPECT_EQ(engine->getActiveVoiceCount(), 16);
+    for (int i = 0; i < 64; ++i)
+    {
+        if (engine->voices()[i].isActive())
+        {
+            EXPECT_NE(engine->voices()[i].getMidiNote(), 40);
+        }
+    }
+
+    params->voiceLimit = 4;
+    render();
+    EXPECT_EQ(engine->getActiveVoiceCount(), 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(engine->voices()[i].isActive());
+}
+
+TEST_F(SynthEngineTest, SwitchingToMonoStopsEverything)
+{
+    render({ noteOn(60, 0), noteOn(64, 0) });
+    EXPECT_EQ(engine->getActiveVoiceCount(), 2);
+    params->voiceMode = 1;
+    render();
+    EXPECT_EQ(engine->getActiveVoiceCount(), 0);
+    render({ noteOn(60, 0), noteOn(64, 5) });
+    EXPECT_EQ(engine->getActiveVoiceCount(), 1);
+    EXPECT_EQ(engine->voices()[0].getMidiNote(), 64);
+}
+
+TEST_F(SynthEngineTest, MasterGainFirstSetJumpsLaterSetsRampFor480Samples)
+{
+    engine->reset();
+    EXPECT_EQ(engine->setMasterGainLinear(0.5f), 0.5f);
+    EXPECT_EQ(engine->currentMasterGain(), 0.5f);
+    std::vector<MidiEvent> none;
+    engine->process(left.data(), right.data(), block, none.data(), 0);
+    engine->setMasterGainLinear(1.0f);
+    for (int i = 0; i < 479; ++i)
+    {
+        engine->updateGainSmoother();
+        EXPECT_LT(engine->currentMasterGain(), 1.0f);
+    }
+    engine->updateGainSmoother();
+    EXPECT_EQ(engine->currentMasterGain(), 1.0f);
+
+    EXPECT_EQ(engine->setMasterGainLinear(10.0f), 4.0f);
+    EXPECT_EQ(engine->setMasterGainLinear(-1.0f), 0.0f);
+    EXPECT_EQ(engine->currentParameters().masterGain, -100.0f);
+    EXPECT_EQ(engine->setMasterGainLinear(std::numeric_limits<float>::quiet_NaN()), 0.0f);
+}
+
+TEST_F(SynthEngineTest, ZeroGainSilencesAndOutputIsAlwaysFinite)
+{
+    render({ noteOn(60, 0, 1.0f), noteOn(48, 0, 1.0f) }, std::numeric_limits<float>::quiet_NaN());
+    for (int b = 0; b < 8; ++b)
+    {
+        render({}, std::numeric_limits<float>::quiet_NaN());
+        for (float v : left)
+            ASSERT_TRUE(std::isfinite(v));
+    }
+    for (float v : left)
+        EXPECT_EQ(v, 0.0f);
+}
+
+TEST_F(SynthEngineTest, NullBuffersAndEmptyBlocksChangeNothing)
+{
+    render({ noteOn(60, 0) });
+    std::vector<MidiEvent> off { noteOff(60, 0) };
+    engine->process(nullptr, right.data(), block, off.data(), 1);
+    engine->process(left.data(), right.data(), 0, off.data(), 1);
+    EXPECT_TRUE(engine->voices()[0].isKeyDown());
+    std::fill(right.begin(), right.end(), 7.0f);
+    engine->process(left.data(), nullptr, block, nullptr, 0);
+    EXPECT_EQ(right[0], 7.0f);
+}
+
+TEST_F(SynthEngineTest, BlocksDoNotAllocate)
+{
+    render({ noteOn(60, 0) });
+    std::vector<MidiEvent> events { noteOn(64, 3), controller(1, 0.4f, 7), noteOff(60, 200), noteOn(67, 900) };
+    params->voiceLimit = 32;
+    const std::vector<MidiEvent> none;
+    tembra::test::AllocationGuard guard;
+    render(events);
+    for (int b = 0; b < 3; ++b)
+        render(none);
+    EXPECT_EQ(guard.allocations(), 0u);
+}
+
+// The parameter snapshot is over 400 KB; the intake and the block loop keep
+// every copy of it in engine-owned memory, so both run on a thread whose whole
+// stack is smaller than one snapshot.
+TEST_F(SynthEngineTest, IntakeAndBlocksRunOnAStackSmallerThanOneSnapshot)
+{
+    constexpr std::size_t stackBytes = 256 * 1024;
+    ASSERT_GT(sizeof(SynthParameters), stackBytes);
+    struct Job
+    {
+        SynthEngineTest* test;
+        bool done = false;
+    } job { this };
+    params->voiceLimit = 8;
+    params->fx.slots[0].type = 14;
+    auto body = [](void* arg) -> void* {
+        auto* j = static_cast<Job*>(arg);
+        j->test->render({ noteOn(60, 0), noteOn(64, 40), controller(1, 0.3f, 90) });
+        for (int b = 0; b < 4; ++b)
+            j->test->render();
+        j->done = true;
+        return nullptr;
+    };
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    ASSERT_EQ(pthread_attr_setstacksize(&attr, stackBytes), 0);
+    pthread_t thread;
+    ASSERT_EQ(pthread_create(&thread, &attr, body, &job), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+    EXPECT_TRUE(job.done);
+    EXPECT_EQ(engine->getActiveVoiceCount(), 2);
+}
+
+TEST_F(SynthEngineTest, ChangedVoiceSettingsReachSoundingVoicesAtTheNextBlock)
+{
+    render({ noteOn(60, 0) });
+    const tembra::Voice& sounding = engine->voices()[0];
+    const tembra::Voice& idle = engine->voices()[5];
+    ASSERT_TRUE(sounding.isActive());
+    params->oscillatorGain = 0.25f;
+    render();
+    EXPECT_EQ(sounding.getParameters().oscillatorGain, 0.25f);
+    EXPECT_NE(idle.getParameters().oscillatorGain, 0.25f);
+    // The next note start hands the idle voice the current settings.
+    render({ noteOn(64, 0) });
+    EXPECT_EQ(engine->voices()[1].getParameters().oscillatorGain, 0.25f);
+}
+
+// Switching the quality while notes sound, or clearing the effects, holds the
+// output at its last sample and glides to the new signal.
+TEST_F(SynthEngineTest, QualitySwitchAndClearFxStartAtTheLastOutputSample)
+{
+    render({ noteOn(57, 0, 1.0f) });
+    for (int b = 0; b < 4; ++b)
+        render();
+    float last = left[block - 1];
+    ASSERT_NE(last, 0.0f);
+    params->qualityMode = params->qualityMode == 2 ? 1 : 2;
+    render();
+    EXPECT_EQ(left[0], last);
+
+    for (int b = 0; b < 4; ++b)
+        render();
+    last = left[block - 1];
+    engine->setTempoBpm(120.0);
+    engine->setParameters(*params);
+    engine->clearFx();
+    engine->setMasterGainLinear(1.0f);
+    const std::vector<MidiEvent> none;
+    engine->process(left.data(), right.data(), block, none.data(), 0);
+    EXPECT_EQ(left[0], last);
+}
+
+TEST_F(SynthEngineTest, HomeSceneIsDerivedIntoTheEngineCopyOnly)
+{
+    params->homePerformance.bank = 1; // TONE
+    params->homePerformance.amount = 1.0f;
+    params->vectorX = 0.0f;
+    params->vectorY = 1.0f; // corner A
+    render({ noteOn(60, 0) });
+    EXPECT_EQ(params->wavetablePosition, 0.0f);
+    EXPECT_NEAR(engine->currentParameters().wavetablePosition, 0.15f, 1e-4f);
+    EXPECT_NEAR(engine->currentParameters().filterPair12.cutoffHz, 18000.0f, 1.0f);
+
+    params->vectorX = 1.0f;
+    params->vectorY = 0.0f; // corner D
+    render();
+    EXPECT_NEAR(engine->currentParameters().wavetablePosition, 0.9f, 1e-4f);
+    EXPECT_NEAR(engine->currentParameters().filterPair12.cutoffHz, 12000.0f, 1.0f);
+    EXPECT_EQ(engine->voices()[0].getParameters().wavetablePosition, engine->currentParameters().wavetablePosition);
+}
+
+TEST_F(SynthEngineTest, AdaptiveBudgetFollowsReportsAndResets)
+{
+    engine->recordRealtimeVoiceCost(2.0, 10);
+    EXPECT_EQ(engine->realtimeVoiceBudget(), 8);
+    engine->recordRealtimeVoiceCost(0.5, 0);
+    EXPECT_EQ(engine->realtimeVoiceBudget(), 64);
+    engine->recordRealtimeVoiceCost(0.32, 10);
+    EXPECT_EQ(engine->realtimeVoiceBudget(), 20);
+    engine->reset();
+    EXPECT_EQ(engine->realtimeVoiceBudget(), 64);
+    EXPECT_EQ(engine->averageVoiceCost(), 0.0);
+}
+
+TEST_F(SynthEngineTest, ResetRestartsTheRandomSequence)
+{
+    engine->reset();
+    const auto a = engine->nextEngineRandom();
+    engine->reset();
+    EXPECT_EQ(engine->nextEngineRandom(), a);
+}
+
+} // namespace
