@@ -5,8 +5,8 @@
 
 #include <array>
 #include <cstring>
-#include <unordered_map>
 #include <string_view>
+#include <unordered_map>
 
 namespace tembra
 {
@@ -19,9 +19,9 @@ constexpr std::array<bool, 128> legalXmlCharacters = []
 {
     std::array<bool, 128> table {};
     for (int c = 0; c < 128; ++c)
-        table[(std::size_t) c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        table[(std::size_t)c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
     for (const char c : std::string_view(" .,;:-()_+=?!$#@[]/|*%~{}'\\"))
-        table[(std::size_t) (unsigned char) c] = true;
+        table[(std::size_t)(unsigned char)c] = true;
     return table;
 }();
 
@@ -30,7 +30,7 @@ void writeEscaped(juce::OutputStream& out, const juce::String& text)
     // Most texts (IDs, numbers) need no escaping: write them in one go.
     const char* utf8 = text.toRawUTF8();
     std::size_t length = 0;
-    while (utf8[length] != 0 && (unsigned char) utf8[length] < 128 && legalXmlCharacters[(std::size_t) utf8[length]])
+    while (utf8[length] != 0 && (unsigned char)utf8[length] < 128 && legalXmlCharacters[(std::size_t)utf8[length]])
         ++length;
     if (utf8[length] == 0)
     {
@@ -41,21 +41,31 @@ void writeEscaped(juce::OutputStream& out, const juce::String& text)
     auto t = text.getCharPointer();
     for (;;)
     {
-        const auto character = (juce::uint32) t.getAndAdvance();
+        const auto character = (juce::uint32)t.getAndAdvance();
         if (character == 0)
             break;
         if (character < 128 && legalXmlCharacters[character])
         {
-            out.writeByte((char) character);
+            out.writeByte((char)character);
             continue;
         }
         switch (character)
         {
-            case '&': out << "&amp;"; break;
-            case '"': out << "&quot;"; break;
-            case '>': out << "&gt;"; break;
-            case '<': out << "&lt;"; break;
-            default: out << "&#" << (int) character << ';'; break; // newlines too, as in attributes
+        case '&':
+            out << "&amp;";
+            break;
+        case '"':
+            out << "&quot;";
+            break;
+        case '>':
+            out << "&gt;";
+            break;
+        case '<':
+            out << "&lt;";
+            break;
+        default:
+            out << "&#" << (int)character << ';';
+            break; // newlines too, as in attributes
         }
     }
 }
@@ -67,7 +77,7 @@ class NumberTexts
 public:
     const juce::String& get(const juce::var& value)
     {
-        const double number = (double) value;
+        const double number = (double)value;
         juce::uint64 bits = 0;
         std::memcpy(&bits, &number, sizeof(bits));
         auto [it, inserted] = texts.try_emplace(bits);
@@ -123,11 +133,11 @@ void writeNode(juce::OutputStream& out, const juce::ValueTree& node, NumberTexts
 void writeStateChunk(const juce::ValueTree& tree, juce::MemoryBlock& destData)
 {
     destData.reset();
-    if (! tree.isValid())
+    if (!tree.isValid())
         return;
     {
         juce::MemoryOutputStream out(destData, false);
-        out.writeInt((int) xmlChunkMagic);
+        out.writeInt((int)xmlChunkMagic);
         out.writeInt(0);
         out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
         out.writeByte(' ');
@@ -136,7 +146,8 @@ void writeStateChunk(const juce::ValueTree& tree, juce::MemoryBlock& destData)
         out.writeByte(0);
     }
     // The text length, as copyXmlToBinary records it.
-    static_cast<juce::uint32*>(destData.getData())[1] = juce::ByteOrder::swapIfBigEndian((juce::uint32) destData.getSize() - 9);
+    static_cast<juce::uint32*>(destData.getData())[1]
+        = juce::ByteOrder::swapIfBigEndian((juce::uint32)destData.getSize() - 9);
 }
 
 } // namespace tembra
