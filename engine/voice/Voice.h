@@ -66,9 +66,11 @@
 #include "engine/voice/DoraziCloud.h"
 #include "engine/voice/ExcitationSource.h"
 #include "engine/voice/Halfband2x.h"
+#include "engine/voice/NoiseSource.h"
 #include "engine/voice/OscFilterRoute.h"
 #include "engine/voice/PhaseTapOrder.h"
 #include "engine/voice/QualityMode.h"
+#include "engine/voice/SampleSequenceState.h"
 #include "engine/voice/VoiceDetailParameters.h"
 
 #include <array>
@@ -190,7 +192,10 @@ public:
 
     // ---- Noise and sample sequences (VoiceNoise.cpp, VoiceSequences.cpp) ---
     float nextNoiseSample() noexcept;
+    // [audio] The engine's four shared sequence states (OSC 1..4), or null.
+    void setSampleSequenceStates(SampleSequenceState* fourStates) noexcept { sampleSequenceStates = fourStates; }
     void startSampleSequences() noexcept;
+    void clearSampleSequences() noexcept;
 
     // ---- Control block and rendering ---------------------------------------
     void runControlBlock() noexcept;
@@ -449,16 +454,22 @@ public:
     std::array<std::array<float, 2>, 2> noiseToneState {};
     float noiseGainNormalisation = 1.0f;
     float brownPole = 0.0f, brownGain = 0.0f;
-    float brownState = 0.0f;
-    std::array<float, 4> textureCoefficients {};
-    std::array<float, 4> textureState {};
-    double oceanPhase = 0.0;
+    NoiseState voiceNoise {};          // seeded by unisonRandomState
+    NoiseTextures noiseTextures {};
+    VectorNoiseSide noiseSide {};      // seeded with noiseSeed at each note start
+    VectorNoiseSampleClock noiseSampleClock {};
     std::uint32_t whiteTapState = 0x6D2B79F5u;
     std::int32_t whiteTapRatio = 1;
     std::int32_t whiteTapCountdown = 0;
     float whiteTapHeld = 0.0f;
     double whiteTapRate = 48000.0;
     std::int64_t noiseSampleCursor = 0;
+
+    // Sample sequences: the engine's shared counters and this note's choice
+    // per oscillator (the same for all of its unison copies).
+    SampleSequenceState* sampleSequenceStates = nullptr;
+    std::array<SampleSequenceSelection, oscillatorCount> sequenceSelections {};
+    std::array<bool, oscillatorCount> sequenceSelectionValid {};
 
 private:
     void applyQualityToClouds() noexcept;
