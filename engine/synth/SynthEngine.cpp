@@ -602,6 +602,19 @@ void SynthEngine::updateGlobalFxModulationSlots() noexcept
     }
 
     matrix.setSlots(routes);
+    refreshGeneratorRunMasks();
+}
+
+void SynthEngine::refreshGeneratorRunMasks() noexcept
+{
+    lfoRunMask = 0;
+    msegRunMask = 0;
+    for (int k = 0; k < lfoCount; ++k)
+        if (lfoRunsGlobally(k))
+            lfoRunMask |= 1u << k;
+    for (int k = 0; k < msegCount; ++k)
+        if (msegRunsGlobally(k))
+            msegRunMask |= 1u << k;
 }
 
 // ------------------------------------------------------------------ events
@@ -741,17 +754,14 @@ void SynthEngine::runGlobalGenerators(GlobalOutputs& g) noexcept
     for (int k = 0; k < lfoCount; ++k)
     {
         const auto u = static_cast<std::size_t>(k);
-        if (lfoRunsGlobally(k))
-            g.lfo[u] = lfos[u].processSample();
-        else
-            g.lfo[u] = 0.0f;
+        g.lfo[u] = (lfoRunMask >> k) & 1u ? lfos[u].processSample() : 0.0f;
     }
     g.lorenzZ1 = current->lfos[0].lorenz ? lfos[0].getLorenzZ() : 0.0f;
     g.lorenzZ2 = current->lfos[1].lorenz ? lfos[1].getLorenzZ() : 0.0f;
     for (int k = 0; k < msegCount; ++k)
     {
         const auto u = static_cast<std::size_t>(k);
-        g.mseg[u] = msegRunsGlobally(k) ? msegs[u].processSample() : 0.0f;
+        g.mseg[u] = (msegRunMask >> k) & 1u ? msegs[u].processSample() : 0.0f;
     }
 }
 

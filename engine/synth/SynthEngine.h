@@ -169,6 +169,7 @@ private:
     void applyRateContours(bool withFrame) noexcept;
     bool lfoRunsGlobally(int k) const noexcept;
     bool msegRunsGlobally(int k) const noexcept;
+    void refreshGeneratorRunMasks() noexcept;
     bool lfoEnabled(int k) const noexcept;
     bool globalRouteReads(ModSource source) const noexcept
     {
@@ -209,6 +210,8 @@ private:
     ModulationMatrix matrix;
     std::unique_ptr<ModulationSlots> routeScratch;
     bool fxSlotRoutes = false;
+    std::uint32_t lfoRunMask = 0;   // global LFOs that run this block (bit k: LFO k + 1)
+    std::uint32_t msegRunMask = 0;  // global MSEGs that run this block
     ModulationSources sources;
     ModulationFrame frame;
     AdditionalModulation additionalList;

@@ -38,7 +38,8 @@ void Voice::prepare(double sampleRate, const WavetableBank* bank1, const Wavetab
     updateEnvelopeParameters();
     updateModulationGeneratorParameters();
     modulationMatrix.setSlots(parameters.modulationSlots);
-    unisonCountModulated = false;
+    if (!routesUnisonVoices(parameters))
+        unisonCountModulated = false;
     updateLfoOutputDependencies();
     unison.cacheValid = false;
     updateUnisonConfiguration();

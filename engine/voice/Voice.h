@@ -52,6 +52,7 @@
 #include "engine/filters/OversamplingLowpass.h"
 #include "engine/filters/ParametricSection.h"
 #include "engine/filters/StateVariableFilter.h"
+#include "engine/modulation/AdditionalModulation.h"
 #include "engine/modulation/Adsr.h"
 #include "engine/modulation/Lfo.h"
 #include "engine/modulation/ModulationFrame.h"
@@ -160,6 +161,8 @@ public:
     void updateEnvelopeParameters() noexcept;
     void updateModulationGeneratorParameters() noexcept;
     void updateExtraSourceRouting() noexcept;
+    // [any] An enabled route with a source aims at the additional destination "Unison Voices".
+    static bool routesUnisonVoices(const SynthVoiceParameters& p) noexcept;
 
     // ---- Notes (VoiceNotes.cpp) --------------------------------------------
     void noteOn(int note, float velocity, int channel, std::uint64_t age, double glideFromNote,
@@ -367,6 +370,9 @@ public:
     bool routingPending = false;
     std::array<bool, oscillatorCount> fmBankChanged {};
     std::int32_t additionalEntryCount = -1;
+    AdditionalModulation rememberedAdditional {};
+    bool additionalHasEntries = false;
+    bool unisonModulationValid = false;
     std::array<float, 4> envelopeVelocity {};
 
     // Internal chain state
@@ -449,6 +455,7 @@ private:
     void applyQualityToClouds() noexcept;
     void applyOscillatorSources() noexcept;
     void unisonLayoutForOscillator(int slot, float numerator) noexcept;
+    void refreshFromAdditionalModulation(const AdditionalModulation& list) noexcept;
     float envelopeFactor() const noexcept;
     float levelReference() const noexcept;
     float filterDriveGain(int filter, float smoothedDrive, float modulationDb) noexcept;

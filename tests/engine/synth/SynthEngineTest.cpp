@@ -1,3 +1,4 @@
+#include "engine/modulation/AdditionalModDescriptor.h"
 #include "engine/synth/SynthEngine.h"
 #include "tests/support/AllocationGuard.h"
 
@@ -10,6 +11,7 @@
 #include <limits>
 #include <memory>
 #include <numbers>
+#include <string_view>
 #include <vector>
 
 namespace
@@ -392,6 +394,47 @@ TEST_F(SynthEngineTest, HomeSceneIsDerivedIntoTheEngineCopyOnly)
     EXPECT_NEAR(engine->currentParameters().wavetablePosition, 0.9f, 1e-4f);
     EXPECT_NEAR(engine->currentParameters().filterPair12.cutoffHz, 12000.0f, 1.0f);
     EXPECT_EQ(engine->voices()[0].getParameters().wavetablePosition, engine->currentParameters().wavetablePosition);
+}
+
+int additionalCode(std::string_view id)
+{
+    for (int row = 0; row < tembra::additionalModRowCount; ++row)
+        if (id == tembra::additionalModDescriptors[static_cast<std::size_t>(row)].parameterId)
+            return tembra::additionalModFirstCode + row;
+    return -1;
+}
+
+TEST_F(SynthEngineTest, GlobalLfoOnMasterGainRetargetsUntilTheRouteIsRemoved)
+{
+    const int code = additionalCode("masterGain");
+    ASSERT_GT(code, 0);
+    params->lfos[0].scope = 0; // global
+    params->lfos[0].rateHz = 5.0f;
+    auto& route = params->modulationSlots[0];
+    route.enabled = true;
+    route.source = tembra::ModSource::lfo1;
+    route.destination = static_cast<tembra::ModDestination>(code);
+    route.amount = 1.0f;
+    render({ noteOn(60, 0) });
+    EXPECT_TRUE(engine->globalModulationInUse());
+    EXPECT_FALSE(engine->lastBlockUsedVoiceSpan());
+    bool moved = false;
+    for (int b = 0; b < 20 && !moved; ++b)
+    {
+        render();
+        moved = engine->targetMasterGain() != 1.0f;
+    }
+    EXPECT_TRUE(moved);
+    // The parameter copy keeps the unmodulated master gain.
+    EXPECT_EQ(engine->currentParameters().masterGain, 0.0f);
+
+    route.enabled = false;
+    render();
+    render();
+    EXPECT_EQ(engine->targetMasterGain(), 1.0f);
+    for (int i = 0; i < 480; ++i)
+        engine->updateGainSmoother();
+    EXPECT_EQ(engine->currentMasterGain(), 1.0f);
 }
 
 TEST_F(SynthEngineTest, AdaptiveBudgetFollowsReportsAndResets)
