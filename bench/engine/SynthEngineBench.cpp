@@ -1,6 +1,7 @@
 // Cost of the synth engine alone: default sound, 48 kHz, 256-sample blocks.
 //
 // Scenarios:
+//   idle     no note: the engine's own per-sample work (FX rack, FINISH, output)
 //   single   one held note
 //   chord8   an 8-note chord held
 //   chord32  a 32-note chord held (voice limit 32)
@@ -8,7 +9,8 @@
 //   repeat8  an 8-note chord struck every 250 ms, each strike released just
 //            before the next one, so the release tails pile up (limit 64)
 //
-// Prints the real-time factor: CPU seconds spent per second of audio.
+// Prints the real-time factor (CPU seconds spent per second of audio) and the
+// average number of active voices, so voice cost and engine cost can be told apart.
 #include "engine/synth/SynthEngine.h"
 
 #include <chrono>
@@ -54,7 +56,7 @@ double cpuSeconds()
     return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
 }
 
-double run(const Scenario& scenario, SynthEngine& engine, SynthParameters& params)
+double run(const Scenario& scenario, SynthEngine& engine, SynthParameters& params, double& averageVoices)
 {
     params.voiceLimit = scenario.voiceLimit;
     engine.reset();
@@ -64,6 +66,7 @@ double run(const Scenario& scenario, SynthEngine& engine, SynthParameters& param
     const long long strikeInterval = static_cast<long long>(0.25 * sampleRate);
     long long sample = 0;
     int strike = 0;
+    long long voiceBlocks = 0;
 
     const double start = cpuSeconds();
     for (int b = 0; b < blocks; ++b)
@@ -94,9 +97,11 @@ double run(const Scenario& scenario, SynthEngine& engine, SynthParameters& param
         engine.setParameters(params);
         engine.setMasterGainLinear(1.0f);
         engine.process(left.data(), right.data(), blockSize, events.data(), static_cast<int>(events.size()));
+        voiceBlocks += engine.getActiveVoiceCount();
         sample = blockEnd;
     }
     const double cpu = cpuSeconds() - start;
+    averageVoices = static_cast<double>(voiceBlocks) / blocks;
     return cpu / (blocks * blockSize / sampleRate);
 }
 } // namespace
@@ -108,17 +113,18 @@ int main()
     engine->prepare(sampleRate, blockSize);
 
     const Scenario scenarios[] = {
-        { "single", 1, 16, false },  { "chord8", 8, 16, false },  { "chord32", 32, 32, false },
+        { "idle", 0, 16, false },    { "single", 1, 16, false },  { "chord8", 8, 16, false },  { "chord32", 32, 32, false },
         { "chord64", 64, 64, false }, { "repeat8", 8, 64, true },
     };
     std::printf("synth engine, default sound, %.0f Hz, %d-sample blocks, %.0f s per scenario\n", sampleRate, blockSize, seconds);
     double chord8 = 0.0;
     for (const auto& s : scenarios)
     {
-        const double rtf = run(s, *engine, *params);
+        double voices = 0.0;
+        const double rtf = run(s, *engine, *params, voices);
         if (s.name[0] == 'c' && s.notes == 8)
             chord8 = rtf;
-        std::printf("%-8s real-time factor %.5f (CPU s per audio s)", s.name, rtf);
+        std::printf("%-8s real-time factor %.5f (CPU s per audio s), %.1f voices", s.name, rtf, voices);
         if (s.repeat && chord8 > 0.0)
             std::printf("  = %.2f x chord8", rtf / chord8);
         std::printf("\n");

@@ -54,6 +54,35 @@ double measure(const char* what, int runs, Make&& make)
     return median(times);
 }
 
+// A processor that holds only the value-tree state over the full layout, so the
+// layout's own cost shows apart from the engine the real processor builds.
+class LayoutOnlyProcessor final : public juce::AudioProcessor
+{
+public:
+    LayoutOnlyProcessor() : state(*this, nullptr, "Tembra3State", Tembra3AudioProcessor::createParameterLayout()) {}
+
+    const juce::String getName() const override { return "LayoutOnly"; }
+    void prepareToPlay(double, int) override {}
+    void releaseResources() override {}
+    using juce::AudioProcessor::processBlock;
+    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram(int) override {}
+    const juce::String getProgramName(int) override { return {}; }
+    void changeProgramName(int, const juce::String&) override {}
+    void getStateInformation(juce::MemoryBlock&) override {}
+    void setStateInformation(const void*, int) override {}
+
+private:
+    juce::AudioProcessorValueTreeState state;
+};
+
 void reportBudget(const char* what, double medianMs, double budgetMs)
 {
     std::printf("budget: %-36s %8.2f ms of %6.1f ms  %s\n", what, medianMs, budgetMs,
@@ -73,7 +102,9 @@ int main()
 
     measure("plain declarations (fresh build)", runs, [] { return tembra::parameters::buildParameterDeclarations(); });
     measure("createParameterLayout", runs, [] { return Tembra3AudioProcessor::createParameterLayout(); });
-    const double fullLayout =
+    const double fullLayout = measure("layout + value-tree state (no engine)", runs,
+                                      [] { return std::make_unique<LayoutOnlyProcessor>(); });
+    const double fullProcessor =
         measure("processor with its value-tree state", runs, [] { return std::make_unique<Tembra3AudioProcessor>(); });
 
     // The default sound's state, as a host saves it.
@@ -91,6 +122,7 @@ int main()
     std::printf("default state size: %zu bytes (%.1f KB)\n", stateBytes, static_cast<double>(stateBytes) / 1024.0);
 
     reportBudget("full layout + value-tree state", fullLayout, 150.0);
+    reportBudget("the same with the whole processor", fullProcessor, 150.0);
     reportBudget("getStateInformation (default)", saveState, 20.0);
     return 0;
 }

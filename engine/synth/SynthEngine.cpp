@@ -5,6 +5,8 @@
 #include "engine/core/DspFlush.h"
 #include "engine/modulation/AdditionalModDescriptor.h"
 #include "engine/modulation/AdditionalModFields.h"
+#include "engine/modulation/CustomScene.h"
+#include "engine/modulation/HomeSceneSynthParameters.h"
 #include "engine/modulation/ModDestination.h"
 #include "engine/modulation/ModSource.h"
 #include "engine/modulation/ScopedAdditionalModulation.h"
@@ -195,6 +197,11 @@ void SynthEngine::reset() noexcept
     noteRandomStride = clampTo(current->noteRandomStride, 2, 4096);
     reseedRandom();
 
+    sceneCountdown = 0;
+    sceneCacheValid = false;
+    sceneModulationActive = false;
+    sceneCache.valid = false;
+
     for (int i = 0; i < maxVoices; ++i)
         pool.voice(i).reset();
 
@@ -320,13 +327,19 @@ void SynthEngine::setParameters(const SynthParameters& p) noexcept
     SynthParameters& c = *current;
     const SynthVoiceParameters& incoming = p.voicePart();
 
+    // Scene input: unchanged scenes keep what the scene modulation produced.
+    incomingScene = captureHomeSceneAudioState(p);
+    const bool sameScene = parametersReceived && sameHomeSceneInput(incomingScene, storedScene);
+
     // Voices take the snapshot only when its voice-level part changed.
-    const bool push = !parametersReceived
+    const bool push = !sameScene || !parametersReceived
                       || std::memcmp(static_cast<const void*>(&incoming), static_cast<const void*>(voiceSnapshot.get()),
                                      sizeof(SynthVoiceParameters)) != 0;
     if (push)
         std::memcpy(static_cast<void*>(voiceSnapshot.get()), static_cast<const void*>(&incoming), sizeof(SynthVoiceParameters));
     parametersReceived = true;
+    if (sceneModulationActive && sameScene)
+        keptScene = captureHomeSceneAudioState(c);
 
     // Changes that would click: glide the output over 2 ms.
     bool declickNow = p.qualityMode != c.qualityMode || clampTo(p.voiceLimit, 1, maxVoices) != dispatch.polyphonyLimit
@@ -337,9 +350,10 @@ void SynthEngine::setParameters(const SynthParameters& p) noexcept
     {
         const auto& a = p.fx.slots[static_cast<std::size_t>(s)];
         const auto& b = c.fx.slots[static_cast<std::size_t>(s)];
-        if (a.type != b.type)
+        if (a.type != b.type || a.distortion.quality != b.distortion.quality || a.distortion.mode != b.distortion.mode)
             declickNow = true;
-        else if (isExpandedTypeWithBank(a.type) && a.distortion.mode != b.distortion.mode)
+        else if (isExpandedTypeWithBank(a.type)
+                 && (a.bank(a.type).echoVariant != b.bank(b.type).echoVariant || a.bank(a.type).quality != b.bank(b.type).quality))
             declickNow = true;
     }
     if (declickNow && hasRendered)
@@ -365,6 +379,22 @@ void SynthEngine::setParameters(const SynthParameters& p) noexcept
     const int limit = clampTo(c.voiceLimit, 1, maxVoices);
     c.voiceLimit = limit;
     dispatch.setPolyphonyLimit(limit);
+
+    storedScene = incomingScene;
+    if (sameScene && sceneModulationActive)
+    {
+        applyHomeSceneAudioState(c, keptScene);
+    }
+    else
+    {
+        if (!sameScene)
+        {
+            sceneCountdown = 0;
+            sceneCacheValid = false;
+            sceneCache.valid = false;
+        }
+        deriveHomePerformance(c, p, vectorOutput.x, vectorOutput.y);
+    }
 
     c.pitchBendRange = clampFiniteTo(c.pitchBendRange, 1.0f, 96.0f);
     c.mpeMemberBendRange = clampFiniteTo(c.mpeMemberBendRange, 0.0f, 96.0f);
@@ -572,6 +602,19 @@ void SynthEngine::updateGlobalFxModulationSlots() noexcept
     }
 
     matrix.setSlots(routes);
+    refreshGeneratorRunMasks();
+}
+
+void SynthEngine::refreshGeneratorRunMasks() noexcept
+{
+    lfoRunMask = 0;
+    msegRunMask = 0;
+    for (int k = 0; k < lfoCount; ++k)
+        if (lfoRunsGlobally(k))
+            lfoRunMask |= 1u << k;
+    for (int k = 0; k < msegCount; ++k)
+        if (msegRunsGlobally(k))
+            msegRunMask |= 1u << k;
 }
 
 // ------------------------------------------------------------------ events
@@ -668,7 +711,7 @@ bool SynthEngine::canRenderVoiceSpan(int numSamples, int numEvents) const noexce
     for (int k = 0; k < msegCount; ++k)
         if (msegScopeField(c, k) == 0)
             return false;
-    if (globalModulationInUse())
+    if (sceneModulationActive || globalModulationInUse())
         return false;
     return !performance.generatorEnabled() && !performance.resetRequestPending() && !performance.replayIsPending()
            && !performance.hasPendingReleases();
@@ -711,17 +754,14 @@ void SynthEngine::runGlobalGenerators(GlobalOutputs& g) noexcept
     for (int k = 0; k < lfoCount; ++k)
     {
         const auto u = static_cast<std::size_t>(k);
-        if (lfoRunsGlobally(k))
-            g.lfo[u] = lfos[u].processSample();
-        else
-            g.lfo[u] = 0.0f;
+        g.lfo[u] = (lfoRunMask >> k) & 1u ? lfos[u].processSample() : 0.0f;
     }
     g.lorenzZ1 = current->lfos[0].lorenz ? lfos[0].getLorenzZ() : 0.0f;
     g.lorenzZ2 = current->lfos[1].lorenz ? lfos[1].getLorenzZ() : 0.0f;
     for (int k = 0; k < msegCount; ++k)
     {
         const auto u = static_cast<std::size_t>(k);
-        g.mseg[u] = msegRunsGlobally(k) ? msegs[u].processSample() : 0.0f;
+        g.mseg[u] = (msegRunMask >> k) & 1u ? msegs[u].processSample() : 0.0f;
     }
 }
 
@@ -744,6 +784,10 @@ void SynthEngine::evaluateGlobalModulation(int sample, const GlobalOutputs& g) n
 {
     const bool inUse = globalModulationInUse();
     const SynthParameters& c = *current;
+
+    if (storedScene.performance.laneModulation && sample % additionalModulationInterval == 0)
+        evaluateCustomModulationLanes(storedScene, vectorOutput.x, vectorOutput.y, customLaneValues);
+    sources.customLanes = customLaneValues;
 
     if (inUse)
     {
@@ -768,6 +812,7 @@ void SynthEngine::evaluateGlobalModulation(int sample, const GlobalOutputs& g) n
         sources.vectorMotionY = clampSigned(2.0f * vectorOutput.y);
 
         matrix.evaluate(sources, frame);
+        updateSceneModulation(frame);
         for (int k = 0; k < 4; ++k)
         {
             LFO& lfo = lfos[static_cast<std::size_t>(k)];
@@ -777,9 +822,11 @@ void SynthEngine::evaluateGlobalModulation(int sample, const GlobalOutputs& g) n
         }
         applyRateContours(true);
     }
-    else if (sample == 0)
+    else
     {
-        applyRateContours(true);
+        updateSceneModulation(frame);
+        if (sample == 0)
+            applyRateContours(true);
     }
 
     if (matrix.hasAdditionalRoutes || dependencySet != 0)
@@ -861,6 +908,53 @@ void SynthEngine::runAdditionalModulation() noexcept
     dependencySet = own;
 }
 
+void SynthEngine::updateSceneModulation(const ModulationFrame& globalFrame) noexcept
+{
+    const HomeSceneAudioState& state = storedScene;
+    const bool sceneKind = state.performance.bank != 0;
+    const bool frameMoves = globalFrame.vectorX != 0.0f || globalFrame.vectorY != 0.0f || globalFrame.vectorMorph != 0.0f;
+    const bool motionMoves = vectorOutput.x != 0.0f || vectorOutput.y != 0.0f;
+    const bool needed = (sceneKind && frameMoves) || (state.motionEnabled && sceneKind && motionMoves);
+    if (!needed && !sceneModulationActive)
+        return;
+
+    if (sceneCountdown-- > 1)
+        return;
+    sceneCountdown = std::max(1, static_cast<int>(sampleRate * 0.001));
+
+    const std::array<float, 5> inputs { globalFrame.vectorX, globalFrame.vectorY, globalFrame.vectorMorph, vectorOutput.x,
+                                        vectorOutput.y };
+    if (sceneCacheValid && inputs == sceneInputs)
+    {
+        sceneModulationActive = needed;
+        return;
+    }
+    sceneInputs = inputs;
+    sceneCacheValid = true;
+
+    SynthParameters& c = *current;
+    const FxParameters& fx = c.fx;
+    const float distDrive = fx.distortion.driveDb, chorusMix = fx.chorus.mix, delayMix = fx.delay.mix,
+                reverbMix = fx.reverb.mix;
+    std::array<float, FxRack::slotCount> slotMix {}, slotDrive {};
+    for (int i = 0; i < FxRack::slotCount; ++i)
+    {
+        slotMix[static_cast<std::size_t>(i)] = fx.slots[static_cast<std::size_t>(i)].mix;
+        slotDrive[static_cast<std::size_t>(i)] = fx.slots[static_cast<std::size_t>(i)].distortion.driveDb;
+    }
+
+    applyHomeSceneAudioState(c, sceneCache.evaluate(state, globalFrame, vectorOutput.x, vectorOutput.y));
+
+    bool rackChanged = fx.distortion.driveDb != distDrive || fx.chorus.mix != chorusMix || fx.delay.mix != delayMix
+                       || fx.reverb.mix != reverbMix;
+    for (int i = 0; i < FxRack::slotCount && !rackChanged; ++i)
+        rackChanged = fx.slots[static_cast<std::size_t>(i)].mix != slotMix[static_cast<std::size_t>(i)]
+                      || fx.slots[static_cast<std::size_t>(i)].distortion.driveDb != slotDrive[static_cast<std::size_t>(i)];
+    if (rackChanged)
+        liveRack->setSceneMix(c.fx);
+    sceneModulationActive = needed;
+}
+
 void SynthEngine::outputStage(float& left, float& right) noexcept
 {
     finish.processSample(left, right);
@@ -891,11 +985,21 @@ void SynthEngine::process(float* left, float* right, int numSamples, const MidiE
     const SynthParameters& c = *current;
     const bool graph = c.audioGraphEnabled;
     const bool keepSources = globalModulationInUse() && (graph || fxSlotRoutes);
+    unsigned int generatorMask = 0u;
+    if (keepSources)
+    {
+        static constexpr std::array<ModSource, 4> polyReadable { ModSource::lfo1, ModSource::lfo2, ModSource::lfo3,
+                                                                 ModSource::lfo4 };
+        for (int k = 0; k < 4; ++k)
+            if (c.lfos[static_cast<std::size_t>(k)].scope != 0 && globalRouteReads(polyReadable[static_cast<std::size_t>(k)]))
+                generatorMask |= 1u << k;
+    }
     usedSpanPath = canRenderVoiceSpan(numSamples, numEvents);
     if (usedSpanPath)
         renderVoiceSpan(numSamples);
 
     frame = ModulationFrame {};
+    customLaneValues.fill(0.0f);
     if (!globalModulationInUse())
         liveRack->setGlobalModulation(frame);
 
@@ -942,7 +1046,7 @@ void SynthEngine::process(float* left, float* right, int numSamples, const MidiE
             Voice& v = pool[0];
             if (v.isActive())
             {
-                v.processSample(l, r, false, keepSources, 0u);
+                v.processSample(l, r, false, keepSources, generatorMask);
                 if (graph)
                     sends = v.graphSendOutputs;
             }
@@ -956,7 +1060,7 @@ void SynthEngine::process(float* left, float* right, int numSamples, const MidiE
                 if (!v.isActive())
                     continue;
                 handOverGlobals(v, g);
-                v.processSample(l, r, false, keepSources, 0u);
+                v.processSample(l, r, false, keepSources, generatorMask);
                 if (graph)
                     for (int j = 0; j < 6; ++j)
                         sends[static_cast<std::size_t>(j)] += v.graphSendOutputs[static_cast<std::size_t>(j)];

@@ -34,6 +34,8 @@
 #include "engine/fxrack/FxRack.h"
 #include "engine/fxrack/OutputFinish.h"
 #include "engine/modulation/AdditionalModulation.h"
+#include "engine/modulation/HomeScene.h"
+#include "engine/modulation/HomeSceneDerivation.h"
 #include "engine/modulation/Lfo.h"
 #include "engine/modulation/ModulationFrame.h"
 #include "engine/modulation/ModulationMatrix.h"
@@ -126,6 +128,9 @@ public:
     // [audio] Global generator and route set-up from the parameter copy.
     void updateGlobalModulationParameters() noexcept;
     void updateGlobalFxModulationSlots() noexcept;
+    // [audio] Scene modulation from the global frame, at most once per millisecond.
+    void updateSceneModulation(const ModulationFrame& globalFrame) noexcept;
+    bool sceneModulationIsActive() const noexcept { return sceneModulationActive; }
 
     bool canRenderVoiceSpan(int numSamples, int numEvents) const noexcept;
     void renderVoiceSpan(int numSamples) noexcept;
@@ -164,6 +169,7 @@ private:
     void applyRateContours(bool withFrame) noexcept;
     bool lfoRunsGlobally(int k) const noexcept;
     bool msegRunsGlobally(int k) const noexcept;
+    void refreshGeneratorRunMasks() noexcept;
     bool lfoEnabled(int k) const noexcept;
     bool globalRouteReads(ModSource source) const noexcept
     {
@@ -204,6 +210,8 @@ private:
     ModulationMatrix matrix;
     std::unique_ptr<ModulationSlots> routeScratch;
     bool fxSlotRoutes = false;
+    std::uint32_t lfoRunMask = 0;   // global LFOs that run this block (bit k: LFO k + 1)
+    std::uint32_t msegRunMask = 0;  // global MSEGs that run this block
     ModulationSources sources;
     ModulationFrame frame;
     AdditionalModulation additionalList;
@@ -213,6 +221,18 @@ private:
     std::int32_t vectorRefreshCountdown = 0;
     float appliedVectorSmooth = 0.0f;
     float appliedVectorRotate = 0.0f;
+
+    // Home scenes: the scene input of the last intake, the scene-modulated
+    // result and the state the block loop keeps between evaluations.
+    HomeSceneAudioState storedScene;
+    HomeSceneAudioState incomingScene;
+    HomeSceneAudioState keptScene;
+    HomeSceneModulationCache sceneCache;
+    bool sceneModulationActive = false;
+    bool sceneCacheValid = false;
+    std::int32_t sceneCountdown = 0;
+    std::array<float, 5> sceneInputs {};
+    std::array<float, 8> customLaneValues {};
 
     // Output side.
     std::unique_ptr<FxRack> liveRack;

@@ -38,7 +38,8 @@ void Voice::prepare(double sampleRate, const WavetableBank* bank1, const Wavetab
     updateEnvelopeParameters();
     updateModulationGeneratorParameters();
     modulationMatrix.setSlots(parameters.modulationSlots);
-    unisonCountModulated = false;
+    if (!routesUnisonVoices(parameters))
+        unisonCountModulated = false;
     updateLfoOutputDependencies();
     unison.cacheValid = false;
     updateUnisonConfiguration();
@@ -62,12 +63,7 @@ void Voice::configureQuality(QualityMode mode)
 
     // 3. Noise texture shaper (never below 8 kHz).
     const double rate8 = std::max(rate, 8000.0);
-    textureCoefficients = { static_cast<float>(std::exp(-twoPi * 650.0 / rate8)),
-                            static_cast<float>(std::exp(-twoPi * 3500.0 / rate8)),
-                            static_cast<float>(std::exp(-twoPi * 3.0 / rate8)),
-                            static_cast<float>(std::exp(-1.0 / (rate8 * 0.002))) };
-    textureState = {};
-    oceanPhase = 0.0;
+    noiseTextures.prepare(rate8);
 
     // 4. Colour filters and the white tap at its reduced rate.
     const double colourRate = std::clamp(rate, 8000.0, 768000.0);
@@ -323,8 +319,9 @@ void Voice::reset() noexcept
     unison.cacheValid = false;
     unison.tuningCacheValid = false;
 
-    // 8. Noise sample cursor.
+    // 8. Noise sample cursor and sample sequences.
     noiseSampleCursor = 0;
+    clearSampleSequences();
 }
 
 void Voice::resetNoiseState() noexcept
@@ -336,8 +333,10 @@ void Voice::resetNoiseState() noexcept
     for (auto& f : noiseColourFilters)
         f.reset();
     noiseToneState = {};
-    brownState = 0.0f;
-    textureState = {};
+    voiceNoise.clear();
+    noiseSide.clear();
+    noiseTextures.clear();
+    noiseSampleClock.reset();
 }
 
 void Voice::resetCircuitDecimation() noexcept

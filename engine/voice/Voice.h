@@ -38,7 +38,8 @@
 //   VoiceControl.cpp     control block
 //   VoiceRendering.cpp   host and internal sample, oscillators, source mix,
 //                        amplitude stage, decimation
-//   VoiceRouting.cpp     filter router, filters 3/4, audio routing graph
+//   VoiceRouting.cpp     filter router, filters 3/4
+//   VoiceGraph.cpp       audio routing graph
 //   VoiceFilterSetup.cpp filter pair configuration
 //   VoiceModulation.cpp  per-voice modulation
 //   VoiceNoise.cpp       noise sources
@@ -52,6 +53,7 @@
 #include "engine/filters/OversamplingLowpass.h"
 #include "engine/filters/ParametricSection.h"
 #include "engine/filters/StateVariableFilter.h"
+#include "engine/modulation/AdditionalModulation.h"
 #include "engine/modulation/Adsr.h"
 #include "engine/modulation/Lfo.h"
 #include "engine/modulation/ModulationFrame.h"
@@ -64,9 +66,11 @@
 #include "engine/voice/DoraziCloud.h"
 #include "engine/voice/ExcitationSource.h"
 #include "engine/voice/Halfband2x.h"
+#include "engine/voice/NoiseSource.h"
 #include "engine/voice/OscFilterRoute.h"
 #include "engine/voice/PhaseTapOrder.h"
 #include "engine/voice/QualityMode.h"
+#include "engine/voice/SampleSequenceState.h"
 #include "engine/voice/VoiceDetailParameters.h"
 
 #include <array>
@@ -158,6 +162,8 @@ public:
     void updateEnvelopeParameters() noexcept;
     void updateModulationGeneratorParameters() noexcept;
     void updateExtraSourceRouting() noexcept;
+    // [any] An enabled route with a source aims at the additional destination "Unison Voices".
+    static bool routesUnisonVoices(const SynthVoiceParameters& p) noexcept;
 
     // ---- Notes (VoiceNotes.cpp) --------------------------------------------
     void noteOn(int note, float velocity, int channel, std::uint64_t age, double glideFromNote,
@@ -186,7 +192,10 @@ public:
 
     // ---- Noise and sample sequences (VoiceNoise.cpp, VoiceSequences.cpp) ---
     float nextNoiseSample() noexcept;
+    // [audio] The engine's four shared sequence states (OSC 1..4), or null.
+    void setSampleSequenceStates(SampleSequenceState* fourStates) noexcept { sampleSequenceStates = fourStates; }
     void startSampleSequences() noexcept;
+    void clearSampleSequences() noexcept;
 
     // ---- Control block and rendering ---------------------------------------
     void runControlBlock() noexcept;
@@ -203,6 +212,14 @@ public:
                              float directLeft, float directRight, float& outLeft, float& outRight) noexcept;
     void processFilters34(float in3Left, float in3Right, float in4Left, float in4Right, float& outLeft,
                           float& outRight) noexcept;
+
+    // ---- Audio routing graph (VoiceGraph.cpp) ------------------------------
+    // Sources: OSC A, OSC B, OSC C, noise, sub; exciters 1 and 2. The output
+    // is the main pair; the three buses land in graphSendInputs.
+    void processAudioRoutingGraph(const std::array<std::array<float, 2>, 5>& sources, float oscDLeft, float oscDRight,
+                                  OscFilterRoute oscDRoute, const std::array<std::array<float, 2>, 2>& exciterPairs,
+                                  float& outLeft, float& outRight) noexcept;
+    void refreshGraphCoefficients() noexcept;
 
     // ---- Members -----------------------------------------------------------
     // Placement and graph sends
@@ -362,6 +379,9 @@ public:
     bool routingPending = false;
     std::array<bool, oscillatorCount> fmBankChanged {};
     std::int32_t additionalEntryCount = -1;
+    AdditionalModulation rememberedAdditional {};
+    bool additionalHasEntries = false;
+    bool unisonModulationValid = false;
     std::array<float, 4> envelopeVelocity {};
 
     // Internal chain state
@@ -413,6 +433,19 @@ public:
     std::array<float, 2> routerLastOutput {};
     std::array<float, 2> filter34Mix { 1.0f, 1.0f };
     std::array<float, 2> filter34Drive { 1.0f, 1.0f };
+    std::array<float, 12> filterConfigurationKey {};
+    bool filterConfigurationValid = false;
+
+    // Routing graph coefficients
+    struct GraphCoefficients
+    {
+        float voiceSendAmount = -1.0f;
+        float voiceSendGain = 0.0f;
+        float seriesToParallel = 0.0f;
+        std::array<std::array<float, 2>, 8> sendGains {};
+        std::array<std::array<float, 2>, 8> weights {};
+        std::array<std::array<float, 3>, 2> contourCache { { { -1.0f, 0.0f, 0.0f }, { -1.0f, 0.0f, 0.0f } } };
+    } graph;
 
     // Noise state
     std::array<StateVariableFilter, 3> noiseColourFilters {}; // noise, noise side, white tap
@@ -421,10 +454,10 @@ public:
     std::array<std::array<float, 2>, 2> noiseToneState {};
     float noiseGainNormalisation = 1.0f;
     float brownPole = 0.0f, brownGain = 0.0f;
-    float brownState = 0.0f;
-    std::array<float, 4> textureCoefficients {};
-    std::array<float, 4> textureState {};
-    double oceanPhase = 0.0;
+    NoiseState voiceNoise {};          // seeded by unisonRandomState
+    NoiseTextures noiseTextures {};
+    VectorNoiseSide noiseSide {};      // seeded with noiseSeed at each note start
+    VectorNoiseSampleClock noiseSampleClock {};
     std::uint32_t whiteTapState = 0x6D2B79F5u;
     std::int32_t whiteTapRatio = 1;
     std::int32_t whiteTapCountdown = 0;
@@ -432,10 +465,17 @@ public:
     double whiteTapRate = 48000.0;
     std::int64_t noiseSampleCursor = 0;
 
+    // Sample sequences: the engine's shared counters and this note's choice
+    // per oscillator (the same for all of its unison copies).
+    SampleSequenceState* sampleSequenceStates = nullptr;
+    std::array<SampleSequenceSelection, oscillatorCount> sequenceSelections {};
+    std::array<bool, oscillatorCount> sequenceSelectionValid {};
+
 private:
     void applyQualityToClouds() noexcept;
     void applyOscillatorSources() noexcept;
     void unisonLayoutForOscillator(int slot, float numerator) noexcept;
+    void refreshFromAdditionalModulation(const AdditionalModulation& list) noexcept;
     float envelopeFactor() const noexcept;
     float levelReference() const noexcept;
     float filterDriveGain(int filter, float smoothedDrive, float modulationDb) noexcept;

@@ -1,23 +1,153 @@
 // Control block of a voice: the work that does not need audio rate, run once
 // per tuningInterval internal samples (every 8 host samples at any quality).
-// It takes the control-rate copy of the modulation frame, the master tuning,
+// It applies the voice's additional modulation to its parameter copy for the
+// length of the block (restored at its end), takes the control-rate copy of
+// the modulation frame, the master tuning,
 // the noise colour filters and sample ratio, octave contours, envelope and LFO
 // modulation, the motion wobble, unison, per-copy character and drift, tuning
 // and the filter configuration. The first internal sample of a note runs it.
 #include "engine/voice/Voice.h"
 
+#include "engine/modulation/AdditionalModDescriptor.h"
+#include "engine/modulation/AdditionalModValue.h"
+#include "engine/modulation/ScopedAdditionalModulation.h"
+
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <optional>
 
 namespace tembra
 {
 namespace
 {
 constexpr double twoPi = 6.283185307179586;
+
+using VoiceScopedModulation = BasicScopedAdditionalModulation<SynthVoiceParameters>;
+
+struct AdditionalRows
+{
+    std::int32_t unisonVoices;
+    std::array<std::int32_t, 4> phase;
+    std::int32_t randomPhase;
+    std::int32_t phaseSpread;
+};
+
+const AdditionalRows& additionalRows() noexcept
+{
+    static const AdditionalRows rows {
+        additionalModParameterIndex("unisonVoices"),
+        { additionalModParameterIndex("phaseDegrees"), additionalModParameterIndex("osc2PhaseDegrees"),
+          additionalModParameterIndex("osc3PhaseDegrees"), additionalModParameterIndex("osc4PhaseDegrees") },
+        additionalModParameterIndex("randomPhase"),
+        additionalModParameterIndex("unisonPhaseSpread")
+    };
+    return rows;
+}
+
+float listValue(const AdditionalModulation& list, std::int32_t row) noexcept
+{
+    for (int i = 0; i < list.count; ++i)
+        if (list.entries[static_cast<std::size_t>(i)].row == row)
+            return list.entries[static_cast<std::size_t>(i)].value;
+    return 0.0f;
+}
+
+bool sameList(const AdditionalModulation& a, const AdditionalModulation& b, std::int32_t rememberedCount) noexcept
+{
+    if (a.count != rememberedCount)
+        return false;
+    for (int i = 0; i < a.count; ++i)
+    {
+        const auto& x = a.entries[static_cast<std::size_t>(i)];
+        const auto& y = b.entries[static_cast<std::size_t>(i)];
+        if (x.row != y.row || std::bit_cast<std::uint32_t>(x.value) != std::bit_cast<std::uint32_t>(y.value))
+            return false;
+    }
+    return true;
+}
 } // namespace
+
+void Voice::refreshFromAdditionalModulation(const AdditionalModulation& list) noexcept
+{
+    // Everything an additional destination can reach is derived again from the
+    // modulated copy: smoothers, generators, clouds, exciters, sources, phases.
+    initialiseOrRetargetSmoothers();
+    updateModulationGeneratorParameters();
+    envelopeVelocity[0] = parameters.velocityAmount;
+    for (std::size_t i = 1; i < 4; ++i)
+        envelopeVelocity[i] = parameters.envelopes[i - 1].velocity;
+    doraziAmountSmoother.setTarget(std::isfinite(parameters.doraziAmount) ? std::clamp(parameters.doraziAmount, 0.0f, 1.0f)
+                                                                          : 0.0f);
+    for (auto& cloud : doraziClouds)
+        cloud.setSettings(parameters.doraziAmount, parameters.doraziSize, parameters.doraziSpread, parameters.doraziTravel);
+    smoothers.soundDnaMotion.setTarget(std::clamp(parameters.homePerformance.soundDnaMotion, 0.0f, 1.0f));
+    for (std::size_t i = 0; i < exciters.size(); ++i)
+        exciters[i].setParameters(parameters.excitations[i]);
+    for (std::size_t k = 0; k < oscillatorCount; ++k)
+        Oscillator::setUnisonSourceParameters(oscillators[k], parameters.oscillatorSources[k],
+                                              parameters.fmOwnBank[k] ? parameters.oscillatorFm4[k] : parameters.fm4);
+
+    const auto& rows = additionalRows();
+    const float random = listValue(list, rows.randomPhase);
+    const float spread = listValue(list, rows.phaseSpread);
+    const float divisor = static_cast<float>(std::max(parameters.unisonVoices, 2) - 1);
+    for (std::size_t slot = 0; slot < oscillatorCount; ++slot)
+    {
+        const float base = listValue(list, rows.phase[slot]);
+        for (std::size_t k = 0; k < maxUnisonVoices; ++k)
+        {
+            const float target = base + 0.5f * random * unisonRandomDetune[k]
+                                 + spread * (static_cast<float>(k) / divisor - 0.5f);
+            phaseTargets[slot][k] = target;
+            phaseGlide = phaseGlide || target != 0.0f;
+        }
+    }
+}
 
 void Voice::runControlBlock() noexcept
 {
+    // 1..7. Additional modulation, in force until the end of the block.
+    std::optional<VoiceScopedModulation> scoped;
+    if (modulationMatrix.additionalRouteCount > 0 || additionalHasEntries)
+    {
+        AdditionalModulation list;
+        modulationMatrix.evaluateAdditional(modulationSources, tuningInterval, list);
+
+        // The unison count follows its modulation only in a note's first block.
+        const auto& rows = additionalRows();
+        for (int i = 0; i < list.count; ++i)
+        {
+            auto& entry = list.entries[static_cast<std::size_t>(i)];
+            if (entry.row != rows.unisonVoices)
+                continue;
+            if (unisonCountPending)
+            {
+                const auto& descriptor = additionalModDescriptors[static_cast<std::size_t>(entry.row)];
+                const float value = additionalModulatedValue(static_cast<float>(parameters.unisonVoices), entry.value, descriptor);
+                modulatedUnisonCount = static_cast<std::int32_t>(std::lround(value));
+                unisonModulationValid = true;
+                unisonCountModulated = true;
+            }
+            entry.value = unisonModulationValid
+                              ? static_cast<float>(modulatedUnisonCount - parameters.unisonVoices) / 7.0f
+                              : 0.0f;
+        }
+
+        scoped.emplace(parameters, list);
+        if (!sameList(list, rememberedAdditional, additionalEntryCount))
+        {
+            rememberedAdditional = list;
+            additionalEntryCount = list.count;
+            filterConfigurationValid = false;
+            unison.cacheValid = false;
+            unison.tuningCacheValid = false;
+            graphRefreshRequested = true;
+            refreshFromAdditionalModulation(list);
+        }
+        additionalHasEntries = list.count > 0;
+    }
+
     // 8. Did any envelope time modulation move?
     bool envelopeTimesMoved = false;
     for (std::size_t i = 0; i < 4; ++i)
@@ -73,6 +203,8 @@ void Voice::runControlBlock() noexcept
     updateOscillatorTuning();
 
     // 20. A note whose unison count was pending starts its phases now.
+    if (unisonCountPending && unisonModulationValid)
+        resetOscillatorPhases();
     unisonCountPending = false;
 
     // 21. Filters, then reload the countdown.

@@ -25,7 +25,7 @@ float cutoffFromLog2(float log2Hz, float semitones) noexcept
 }
 } // namespace
 
-void Voice::updateFilterParameters(bool) noexcept
+void Voice::updateFilterParameters(bool skipWhenUnchanged) noexcept
 {
     const auto& pair = parameters.filterPair12;
     const auto& frame = modulationFrame;
@@ -34,6 +34,17 @@ void Voice::updateFilterParameters(bool) noexcept
     const float res2 = std::clamp(s.filterResonance[1].current + frame.filter2Resonance + frame.bothFilterResonance, 0.0f, 1.0f);
     const float cut1 = cutoffFromLog2(s.filterCutoff[0].current, frame.filter1Cutoff + frame.bothFilterCutoff);
     const float cut2 = cutoffFromLog2(s.filterCutoff[1].current, frame.filter2Cutoff + frame.bothFilterCutoff);
+
+    // Reconfiguring costs coefficient maths in eight filters: skip it while
+    // nothing it reads has moved.
+    const std::array<float, 12> key { cut1, res1, cut2, res2, s.filter34Cutoff[0].current, s.filter34Cutoff[1].current,
+                                      s.filter34Resonance[0].current, s.filter34Resonance[1].current,
+                                      s.filter34Mix[0].current, s.filter34Mix[1].current, s.filter34Drive[0].current,
+                                      s.filter34Drive[1].current };
+    if (skipWhenUnchanged && filterConfigurationValid && key == filterConfigurationKey)
+        return;
+    filterConfigurationKey = key;
+    filterConfigurationValid = true;
     configure(filter1Left, pair.model, pair.mode, pair.slope24, cut1, res1);
     configure(filter1Right, pair.model, pair.mode, pair.slope24, cut1, res1);
     configure(filter2Left, pair.modelB, pair.modeB, pair.slope24B, cut2, res2);

@@ -3,6 +3,8 @@
 // set-up and the generator set-up. Runs between samples on the audio thread.
 #include "engine/voice/Voice.h"
 
+#include "engine/modulation/AdditionalModDescriptor.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -35,6 +37,7 @@ bool perSourceRouting(const SynthVoiceParameters& p) noexcept
     return std::any_of(p.sourceFilter.begin(), p.sourceFilter.end(), [](std::int32_t v) { return v != 0; });
 }
 
+
 const Fm4Parameters& effectiveFmBank(const SynthVoiceParameters& p, std::size_t k) noexcept
 {
     return p.fmOwnBank[k] ? p.oscillatorFm4[k] : p.fm4;
@@ -56,6 +59,15 @@ void sanitiseCurve(BreakpointCurve& curve) noexcept
     }
 }
 } // namespace
+
+bool Voice::routesUnisonVoices(const SynthVoiceParameters& p) noexcept
+{
+    static const std::int32_t code = additionalModFirstCode + additionalModParameterIndex("unisonVoices");
+    for (const auto& slot : p.modulationSlots)
+        if (slot.enabled && slot.source != ModSource::none && static_cast<std::int32_t>(slot.destination) == code)
+            return true;
+    return false;
+}
 
 PhaseTapOrder orderPhaseTaps(std::array<std::uint32_t, 4> taps) noexcept
 {
@@ -338,7 +350,8 @@ void Voice::setParameters(const SynthVoiceParameters& p) noexcept
     updateEnvelopeParameters();
     updateModulationGeneratorParameters();
     modulationMatrix.setSlots(parameters.modulationSlots);
-    unisonCountModulated = false;
+    if (!routesUnisonVoices(parameters))
+        unisonCountModulated = false;
     updateLfoOutputDependencies();
     updateUnisonConfiguration();
     if (active)

@@ -1,11 +1,16 @@
-// Noise sources of a voice: the generated colours and textures, the white tap
-// and the noise side. A voice with no noise generator selected is silent here.
+// The voice's noise source: one sample of the patch's noise type, drawn from
+// the voice's unison random state so that noise and the unison and phase
+// draws share one sequence. Types 0..2 are the generators, 3..14 the textures
+// shaped from white noise; an unknown type plays white noise.
 #include "engine/voice/Voice.h"
 
 namespace tembra
 {
 float Voice::nextNoiseSample() noexcept
 {
-    return 0.0f;
+    const int type = parameters.noiseType;
+    if (type >= firstNoiseTexture && type < noiseTypeCount)
+        return noiseTextures.process(type, nextWhiteNoise(unisonRandomState));
+    return voiceNoise.next(type, unisonRandomState, brownPole, brownGain);
 }
 } // namespace tembra

@@ -85,6 +85,7 @@ void Voice::noteOn(int note, float newVelocity, int channel, std::uint64_t newAg
     // 1. The control block recomputes its additional modulation and unison count.
     additionalEntryCount = -1;
     unisonCountPending = true;
+    unisonModulationValid = false;
 
     // 2. Restart flag.
     wasActiveAtNoteOn = isActive();

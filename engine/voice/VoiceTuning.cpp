@@ -53,8 +53,8 @@ double Voice::snapToScale(double modulation, std::uint32_t mask) noexcept
     mask &= 0xFFFu;
     if (mask == 0u || !std::isfinite(modulation))
         return modulation;
-    const double base = modulation < -2400.0 ? -2400.0 : std::floor(std::min(modulation, 2400.0));
-    const int b = static_cast<int>(base);
+    modulation = std::clamp(modulation, -2400.0, 2400.0);
+    const int b = static_cast<int>(std::floor(modulation));
     double best = 100.0;
     double result = modulation;
     for (int j = b - 12; j <= b + 12; ++j)

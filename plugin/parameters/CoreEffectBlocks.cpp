@@ -34,24 +34,24 @@ void declareBlock(ParameterLayoutBuilder& b, int slot, const CoreEffectBlock& bl
 
     switch (block.mode)
     {
-        case CoreModeField::variantChoice:
-        case CoreModeField::twoVariantChoice:
-            b.addChoiceParameter(idBase + "Mode", nameBase + "Mode", modeTexts, 0);
-            break;
-        case CoreModeField::twoValues:
-            b.addFloatParameter(idBase + "Mode", nameBase + "Mode", floatRange(0.0f, 1.0f, 1.0f), 0.0f);
-            break;
-        case CoreModeField::variantRange:
-            b.addFloatParameter(idBase + "Mode", nameBase + "Mode",
-                                floatRange(0.0f, static_cast<float>(spec.modeCount - 1), 1.0f), 0.0f);
-            break;
-        case CoreModeField::zeroMapped:
-        {
-            ParameterRange range = floatRange(0.0f, 1.0f, 1.0f);
-            range.zeroMapping = true;
-            b.addFloatParameter(idBase + "Mode", nameBase + "Mode", range, 0.0f);
-            break;
-        }
+    case CoreModeField::variantChoice:
+    case CoreModeField::twoVariantChoice:
+        b.addChoiceParameter(idBase + "Mode", nameBase + "Mode", modeTexts, 0);
+        break;
+    case CoreModeField::twoValues:
+        b.addFloatParameter(idBase + "Mode", nameBase + "Mode", floatRange(0.0f, 1.0f, 1.0f), 0.0f);
+        break;
+    case CoreModeField::variantRange:
+        b.addFloatParameter(
+            idBase + "Mode", nameBase + "Mode", floatRange(0.0f, static_cast<float>(spec.modeCount - 1), 1.0f), 0.0f);
+        break;
+    case CoreModeField::zeroMapped:
+    {
+        ParameterRange range = floatRange(0.0f, 1.0f, 1.0f);
+        range.zeroMapping = true;
+        b.addFloatParameter(idBase + "Mode", nameBase + "Mode", range, 0.0f);
+        break;
+    }
     }
 
     const int controls = std::min(spec.controlCount, block.maxControls);
@@ -59,8 +59,8 @@ void declareBlock(ParameterLayoutBuilder& b, int slot, const CoreEffectBlock& bl
     {
         const FxControlSpec& control = spec.controls[static_cast<std::size_t>(i)];
         const float interval = i == 0 ? block.firstControlInterval : normalisedInterval;
-        b.addFloatParameter(cat(idBase, "P", i + 1), nameBase + control.label, floatRange(0.0f, 1.0f, interval),
-                            control.defaultValue);
+        b.addFloatParameter(
+            cat(idBase, "P", i + 1), nameBase + control.label, floatRange(0.0f, 1.0f, interval), control.defaultValue);
     }
 
     b.addChoiceParameter(idBase + "Sync", nameBase + "Clock", lists.freeSync, 0);
@@ -68,8 +68,8 @@ void declareBlock(ParameterLayoutBuilder& b, int slot, const CoreEffectBlock& bl
 
     if (block.details)
         for (int j = 1; j <= detailCount; ++j)
-            b.addFloatParameter(cat(idBase, "D", j), cat(nameBase, "Detail ", j), floatRange(0.0f, 1.0f, normalisedInterval),
-                                0.0f);
+            b.addFloatParameter(
+                cat(idBase, "D", j), cat(nameBase, "Detail ", j), floatRange(0.0f, 1.0f, normalisedInterval), 0.0f);
 }
 
 ChoiceTexts modeTextsOf(const CoreEffectBlock& block)
@@ -77,11 +77,14 @@ ChoiceTexts modeTextsOf(const CoreEffectBlock& block)
     const ExpandedFxSpec& spec = expandedFxSpec(block.type);
     switch (block.mode)
     {
-        case CoreModeField::variantChoice: return variantTexts(spec, spec.modeCount);
-        case CoreModeField::twoVariantChoice: return variantTexts(spec, 2);
-        case CoreModeField::twoValues:
-        case CoreModeField::variantRange:
-        case CoreModeField::zeroMapped: break;
+    case CoreModeField::variantChoice:
+        return variantTexts(spec, spec.modeCount);
+    case CoreModeField::twoVariantChoice:
+        return variantTexts(spec, 2);
+    case CoreModeField::twoValues:
+    case CoreModeField::variantRange:
+    case CoreModeField::zeroMapped:
+        break;
     }
     return nullptr;
 }

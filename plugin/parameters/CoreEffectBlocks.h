@@ -17,20 +17,20 @@ namespace tembra::parameters
 {
 enum class CoreModeField
 {
-    variantChoice,      // a choice of the record's variant names
-    twoVariantChoice,   // a choice of the record's first two variant names
-    twoValues,          // a float 0 to 1, step 1, whatever the record names
-    variantRange,       // a float 0 to variant count - 1, step 1
-    zeroMapped,         // a float 0 to 1, step 1, that reads and snaps to 0
+    variantChoice, // a choice of the record's variant names
+    twoVariantChoice, // a choice of the record's first two variant names
+    twoValues, // a float 0 to 1, step 1, whatever the record names
+    variantRange, // a float 0 to variant count - 1, step 1
+    zeroMapped, // a float 0 to 1, step 1, that reads and snaps to 0
 };
 
 struct CoreEffectBlock
 {
     int type = 34;
     CoreModeField mode = CoreModeField::variantChoice;
-    int maxControls = 16;                 // P fields: the record's count, at most this
+    int maxControls = 16; // P fields: the record's count, at most this
     float firstControlInterval = 0.000001f; // P1's interval (Vector Tone: 0, continuous)
-    bool details = false;                 // D1 to D16 after the division
+    bool details = false; // D1 to D16 after the division
 };
 
 // The block of one slot.

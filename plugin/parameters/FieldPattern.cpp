@@ -21,8 +21,8 @@ std::string expandPattern(const char* pattern, std::initializer_list<int> number
     return out;
 }
 
-void declareField(ParameterLayoutBuilder& b, const FieldPattern& field, std::initializer_list<int> numbers,
-                  float defaultValue)
+void declareField(
+    ParameterLayoutBuilder& b, const FieldPattern& field, std::initializer_list<int> numbers, float defaultValue)
 {
     std::string id = expandPattern(field.id, numbers);
     std::string name = expandPattern(field.name, numbers);
@@ -43,7 +43,8 @@ void declareEach(ParameterLayoutBuilder& b, const FieldPattern& field, int first
         declareField(b, field, { n });
 }
 
-void declareInterleaved(ParameterLayoutBuilder& b, std::initializer_list<const FieldPattern*> fields, int first, int last)
+void declareInterleaved(
+    ParameterLayoutBuilder& b, std::initializer_list<const FieldPattern*> fields, int first, int last)
 {
     for (int n = first; n <= last; ++n)
         for (const FieldPattern* field : fields)

@@ -19,13 +19,13 @@ struct FieldPattern
 {
     const char* id = "";
     const char* name = "";
-    ParameterRange range;    // floats only
-    float defaultValue = 0;  // a float value, or the default index of a choice
-    ChoiceTexts choices;     // set for choices
+    ParameterRange range; // floats only
+    float defaultValue = 0; // a float value, or the default index of a choice
+    ChoiceTexts choices; // set for choices
 };
 
-inline FieldPattern floatField(const char* id, const char* name, float start, float end, float interval, float skew,
-                               float defaultValue)
+inline FieldPattern floatField(
+    const char* id, const char* name, float start, float end, float interval, float skew, float defaultValue)
 {
     return FieldPattern { id, name, floatRange(start, end, interval, skew), defaultValue, nullptr };
 }
@@ -35,8 +35,8 @@ inline FieldPattern choiceField(const char* id, const char* name, ChoiceTexts ch
     return FieldPattern { id, name, {}, static_cast<float>(defaultIndex), std::move(choices) };
 }
 
-inline FieldPattern choiceField(const char* id, const char* name, std::initializer_list<const char*> items,
-                                int defaultIndex)
+inline FieldPattern choiceField(
+    const char* id, const char* name, std::initializer_list<const char*> items, int defaultIndex)
 {
     return choiceField(id, name, texts(items), defaultIndex);
 }
@@ -49,14 +49,15 @@ std::string expandPattern(const char* pattern, std::initializer_list<int> number
 void declareField(ParameterLayoutBuilder& b, const FieldPattern& field, std::initializer_list<int> numbers = {});
 
 // The same with a default of its own (families whose default follows the index).
-void declareField(ParameterLayoutBuilder& b, const FieldPattern& field, std::initializer_list<int> numbers,
-                  float defaultValue);
+void declareField(
+    ParameterLayoutBuilder& b, const FieldPattern& field, std::initializer_list<int> numbers, float defaultValue);
 
 // Every member first..last of one family, in index order.
 void declareEach(ParameterLayoutBuilder& b, const FieldPattern& field, int first, int last);
 
 // For each index first..last, every row of `fields` in order (all the fields of
 // one index before the next index).
-void declareInterleaved(ParameterLayoutBuilder& b, std::initializer_list<const FieldPattern*> fields, int first, int last);
+void declareInterleaved(
+    ParameterLayoutBuilder& b, std::initializer_list<const FieldPattern*> fields, int first, int last);
 
 } // namespace tembra::parameters

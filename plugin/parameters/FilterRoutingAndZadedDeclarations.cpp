@@ -21,15 +21,22 @@ constexpr int slotCount = 16;
 // sources that feed them.
 void declareFilterThreeFourRouting(ParameterLayoutBuilder& b)
 {
-    const FieldPattern filter34Routing = choiceField("filter34Routing", "Filter 3 / 4 Routing", {"Parallel", "Serial 3 to 4", "Serial 4 to 3"}, 0);
-    const FieldPattern filter34SplitMode = choiceField("filter34SplitMode", "Filter 3 / 4 Split", {"Off", "Split"}, 0);
-    const FieldPattern filter34StrictSerial = choiceField("filter34StrictSerial", "Filter 3 / 4 Serial Inputs", {"Inject at selected filter", "Full chain"}, 0);
-    const FieldPattern filter34Balance = floatField("filter34Balance", "Filter 3 / 4 Balance", 0.0f, 100.0f, 0.01f, 1.0f, 50.0f);
-    const FieldPattern filter34StereoSpread = floatField("filter34StereoSpread", "Filter 3 / 4 Pan", -100.0f, 100.0f, 0.01f, 1.0f, 0.0f);
-    const FieldPattern subSourceFilter = choiceField("subSourceFilter", "sub Filter Pair", {"Filters 1 and 2", "Filter 3", "Filter 4"}, 0);
-    const FieldPattern noiseSourceFilter = choiceField("noiseSourceFilter", "noise Filter Pair", {"Filters 1 and 2", "Filter 3", "Filter 4"}, 0);
+    const FieldPattern filter34Routing
+        = choiceField("filter34Routing", "Filter 3 / 4 Routing", { "Parallel", "Serial 3 to 4", "Serial 4 to 3" }, 0);
+    const FieldPattern filter34SplitMode
+        = choiceField("filter34SplitMode", "Filter 3 / 4 Split", { "Off", "Split" }, 0);
+    const FieldPattern filter34StrictSerial = choiceField(
+        "filter34StrictSerial", "Filter 3 / 4 Serial Inputs", { "Inject at selected filter", "Full chain" }, 0);
+    const FieldPattern filter34Balance
+        = floatField("filter34Balance", "Filter 3 / 4 Balance", 0.0f, 100.0f, 0.01f, 1.0f, 50.0f);
+    const FieldPattern filter34StereoSpread
+        = floatField("filter34StereoSpread", "Filter 3 / 4 Pan", -100.0f, 100.0f, 0.01f, 1.0f, 0.0f);
+    const FieldPattern subSourceFilter
+        = choiceField("subSourceFilter", "sub Filter Pair", { "Filters 1 and 2", "Filter 3", "Filter 4" }, 0);
+    const FieldPattern noiseSourceFilter
+        = choiceField("noiseSourceFilter", "noise Filter Pair", { "Filters 1 and 2", "Filter 3", "Filter 4" }, 0);
     for (const FieldPattern* field : { &filter34Routing, &filter34SplitMode, &filter34StrictSerial, &filter34Balance,
-                                       &filter34StereoSpread, &subSourceFilter, &noiseSourceFilter })
+             &filter34StereoSpread, &subSourceFilter, &noiseSourceFilter })
         declareField(b, *field);
     const ChoiceTexts offBoth = texts({ "Off", "Both" });
     for (const char* source : { "osc1", "osc2", "osc3", "osc4", "sub", "noise" })
@@ -51,7 +58,7 @@ struct VocoderControl
 // Normalised position of the control's default, in single precision.
 float normalisedVocoderDefault(const VocoderControl& c)
 {
-    if (! (c.maximum > c.minimum))
+    if (!(c.maximum > c.minimum))
         return 0.0f;
     const float v = std::fmin(std::fmax(c.defaultValue, c.minimum), c.maximum);
     if (c.minimum > 0.0f && c.curve < 0.0f)
@@ -65,14 +72,22 @@ float normalisedVocoderDefault(const VocoderControl& c)
 // LFO and harmonic laws, FX widths (V199 to V206) and the vocoder slot blocks.
 void declareLawsAndVocoder(ParameterLayoutBuilder& b)
 {
-    const FieldPattern lfoRateLawV199 = choiceField("lfo#RateLawV199", "LFO # Rate Contour", {"Vector", "Spectrum"}, 0);
-    const FieldPattern lfoSyncGridV200 = choiceField("lfo#SyncGridV200", "LFO # Spectrum Sync Grid", {"All divisions", "Straight", "Triplet", "Dotted"}, 0);
-    const FieldPattern oscPartialEdgesV201 = choiceField("osc#PartialEdgesV201", "OSC # Harmonic Modulator Edges", {"Classic", "Clean"}, 0);
-    const FieldPattern fxSlotTankWidthLawV202 = choiceField("fxSlot#TankWidthLawV202", "FX Slot # Reverb Width", {"Stereo width", "Mid/side balance"}, 0);
-    const FieldPattern oscPartialStereoV203 = choiceField("osc#PartialStereoV203", "OSC # Harmonic Motion Panning", {"Classic", "Centered motion"}, 0);
-    const FieldPattern audioGraphPostSendLawV204 = choiceField("audioGraphPostSendLawV204", "Post Main Send Gain Curve", {"Curved", "Linear"}, 0);
-    const FieldPattern lfoFirstNoteV205 = choiceField("lfo#FirstNoteV205", "LFO # First Note Start", {"Use trigger setting", "First note"}, 0);
-    const FieldPattern oscZadedModalV206 = choiceField("osc#ZadedModalV206", "OSC # Zaded Modal Resonator", {"Off", "On"}, 0);
+    const FieldPattern lfoRateLawV199
+        = choiceField("lfo#RateLawV199", "LFO # Rate Contour", { "Vector", "Spectrum" }, 0);
+    const FieldPattern lfoSyncGridV200 = choiceField(
+        "lfo#SyncGridV200", "LFO # Spectrum Sync Grid", { "All divisions", "Straight", "Triplet", "Dotted" }, 0);
+    const FieldPattern oscPartialEdgesV201
+        = choiceField("osc#PartialEdgesV201", "OSC # Harmonic Modulator Edges", { "Classic", "Clean" }, 0);
+    const FieldPattern fxSlotTankWidthLawV202
+        = choiceField("fxSlot#TankWidthLawV202", "FX Slot # Reverb Width", { "Stereo width", "Mid/side balance" }, 0);
+    const FieldPattern oscPartialStereoV203
+        = choiceField("osc#PartialStereoV203", "OSC # Harmonic Motion Panning", { "Classic", "Centered motion" }, 0);
+    const FieldPattern audioGraphPostSendLawV204
+        = choiceField("audioGraphPostSendLawV204", "Post Main Send Gain Curve", { "Curved", "Linear" }, 0);
+    const FieldPattern lfoFirstNoteV205
+        = choiceField("lfo#FirstNoteV205", "LFO # First Note Start", { "Use trigger setting", "First note" }, 0);
+    const FieldPattern oscZadedModalV206
+        = choiceField("osc#ZadedModalV206", "OSC # Zaded Modal Resonator", { "Off", "On" }, 0);
     declareEach(b, lfoRateLawV199, 1, 8);
     declareEach(b, lfoSyncGridV200, 1, 8);
     declareEach(b, oscPartialEdgesV201, 1, 4);
@@ -105,7 +120,7 @@ void declareLawsAndVocoder(ParameterLayoutBuilder& b)
         int i = 1;
         for (const VocoderControl& control : vocoderControls)
             b.addFloatParameter(cat(idBase, "P", i++), nameBase + control.label, floatRange(0.0f, 1.0f, 0.000001f),
-                                normalisedVocoderDefault(control));
+                normalisedVocoderDefault(control));
         b.addChoiceParameter(idBase + "Sync", nameBase + "Clock", lists.freeSync, 0);
         b.addChoiceParameter(idBase + "Division", nameBase + "Division", lists.tempoDivision, 6);
     }
@@ -114,52 +129,92 @@ void declareLawsAndVocoder(ParameterLayoutBuilder& b)
 // Zaded engine fields and the last additions (V207 to V233).
 void declareZadedAndLastAdditions(ParameterLayoutBuilder& b)
 {
-    const FieldPattern oscZadedChordVoicingV207 = choiceField(
-        "osc#ZadedChordVoicingV207", "OSC # Zaded Chord Voicing",
-        { "Saved stack", "Octaves", "Fifths", "Minor", "Minor 7", "Minor 9", "Major", "Dominant 7", "Major 7", "Major 9",
-          "6/9", "Sus 2", "Sus 4" },
+    const FieldPattern oscZadedChordVoicingV207 = choiceField("osc#ZadedChordVoicingV207", "OSC # Zaded Chord Voicing",
+        { "Saved stack", "Octaves", "Fifths", "Minor", "Minor 7", "Minor 9", "Major", "Dominant 7", "Major 7",
+            "Major 9", "6/9", "Sus 2", "Sus 4" },
         0);
-    const FieldPattern oscZadedSampleV208 = choiceField("osc#ZadedSampleV208", "OSC # Zaded Sample Playback", {"Off", "Stereo sample"}, 0);
-    const FieldPattern oscZadedGrainDensityV209 = floatField("osc#ZadedGrainDensityV209", "OSC # Zaded Grain Density", -1.0f, 100.0f, 0.001f, 1.0f, -1.0f);
-    const FieldPattern oscZadedSampleLevelV209 = floatField("osc#ZadedSampleLevelV209", "OSC # Zaded Sample Level", -1.0f, 100.0f, 0.001f, 1.0f, -1.0f);
-    const FieldPattern oscZadedEngineLevelV209 = floatField("osc#ZadedEngineLevelV209", "OSC # Zaded Engine Level", -1.0f, 100.0f, 0.001f, 1.0f, -1.0f);
-    const FieldPattern fxSlotZadedFlangerV210 = choiceField("fxSlot#ZadedFlangerV210", "FX Slot # Flanger Circuit", {"Standard flanger", "Zaded flanger", "Zaded flanger / tempo relative"}, 0);
-    const FieldPattern filterZadedCircuitV211 = choiceField("filter#ZadedCircuitV211", "Filter # Zaded Circuit", {"Off", "Resonant high-pass 6"}, 0);
-    const FieldPattern oscZadedGrainRatioV212 = floatField("osc#ZadedGrainRatioV212", "OSC # Zaded Grain Length Ratio", -1.0f, 100.0f, 0.001f, 1.0f, -1.0f);
-    const FieldPattern oscZadedGrainEnvelopeV212 = floatField("osc#ZadedGrainEnvelopeV212", "OSC # Zaded Grain Envelope Shape", -1.0f, 100.0f, 0.001f, 1.0f, -1.0f);
-    const FieldPattern oscZadedGrainPitchRandomV212 = floatField("osc#ZadedGrainPitchRandomV212", "OSC # Zaded Grain Random Pitch", -1.0f, 100.0f, 0.001f, 1.0f, -1.0f);
-    const FieldPattern oscZadedGrainModLevelV213 = floatField("osc#ZadedGrainModLevelV213", "OSC # Zaded Grain Mod Osc Level", -1.0f, 100.0f, 0.001f, 1.0f, -1.0f);
-    const FieldPattern oscZadedGrainJitterV213 = floatField("osc#ZadedGrainJitterV213", "OSC # Zaded Grain Clock Jitter", -1.0f, 100.0f, 0.001f, 1.0f, -1.0f);
-    const FieldPattern oscZadedWindowGainV214 = choiceField("osc#ZadedWindowGainV214", "OSC # Zaded Window Gain", {"Classic", "Additive"}, 0);
-    const FieldPattern lfoShiftBitsV215 = floatField("lfo#ShiftBitsV215", "LFO # Shift Register Length", 0.0f, 32.0f, 1.0f, 1.0f, 0.0f);
-    const FieldPattern lfoShiftFlipV215 = floatField("lfo#ShiftFlipV215", "LFO # Shift Register Flip Probability", 0.0f, 100.0f, 0.01f, 1.0f, 50.0f);
-    const FieldPattern msegFunctionRateV216 = floatField("mseg#FunctionRateV216", "MSEG # Function Rate", -1.0f, 1.0f, 0.000001f, 1.0f, -1.0f);
-    const FieldPattern oscZadedResonatorMixV217 = floatField("osc#ZadedResonatorMixV217", "OSC # Zaded Resonator Mix", 0.0f, 100.0f, 0.001f, 1.0f, 0.0f);
-    const FieldPattern oscZadedResonatorCoarseV217 = floatField("osc#ZadedResonatorCoarseV217", "OSC # Zaded Resonator Coarse", -36.0f, 36.0f, 0.001f, 1.0f, 0.0f);
-    const FieldPattern oscZadedResonatorResonanceV217 = floatField("osc#ZadedResonatorResonanceV217", "OSC # Zaded Resonator Resonance", 0.0f, 100.0f, 0.001f, 1.0f, 30.0f);
-    const FieldPattern oscZadedResonatorInharmonicityV217 = floatField("osc#ZadedResonatorInharmonicityV217", "OSC # Zaded Resonator Inharmonicity", -100.0f, 100.0f, 0.001f, 1.0f, 0.0f);
-    const FieldPattern fxSlotStackUnisonV218 = floatField("fxSlot#StackUnisonV218", "FX Slot # Stack Unison Enabled", 0.0f, 1.0f, 1.0f, 1.0f, 0.0f);
-    const FieldPattern oscPitchQuantizeV220 = floatField("osc#PitchQuantizeV220", "OSC # Pitch Mod Quantize", 0.0f, 1.0f, 1.0f, 1.0f, 0.0f);
-    const FieldPattern oscPitchScaleV220 = floatField("osc#PitchScaleV220", "OSC # Pitch Mod Scale", 0.0f, 4095.0f, 1.0f, 1.0f, 4095.0f);
-    const FieldPattern lfoZadedShapeV221 = floatField("lfo#ZadedShapeV221", "LFO # Zaded Shape", -1.0f, 3.0f, 0.0001f, 1.0f, -1.0f);
-    const FieldPattern lfoZadedSmoothV221 = floatField("lfo#ZadedSmoothV221", "LFO # Zaded Smooth", -1.0f, 4000.0f, 0.001f, 1.0f, -1.0f);
-    const FieldPattern lfoZadedSeedV221 = floatField("lfo#ZadedSeedV221", "LFO # Zaded Seed", 0.0f, 16777215.0f, 1.0f, 1.0f, 0.0f);
-    const FieldPattern lfoShiftSeedV222 = floatField("lfo#ShiftSeedV222", "LFO # Register Seed", 0.0f, 16777215.0f, 1.0f, 1.0f, 0.0f);
-    const FieldPattern oscZadedGrainStartWidthV223 = floatField("osc#ZadedGrainStartWidthV223", "OSC # Grain Start Width", -1.0f, 100.0f, 0.001f, 1.0f, -1.0f);
-    const FieldPattern fxSlotShimmerWidthLawV224 = choiceField("fxSlot#ShimmerWidthLawV224", "FX Slot # Shimmer Circuit", {"Saved Shimmer", "Zaded Shimmer"}, 0);
-    const FieldPattern msegFunctionSyncV225 = floatField("mseg#FunctionSyncV225", "MSEG # Function Sync Position", -1.0f, 1.0f, 0.000001f, 1.0f, -1.0f);
-    const FieldPattern msegFunctionSyncGridV225 = choiceField("mseg#FunctionSyncGridV225", "MSEG # Function Sync Grid", {"All", "Straight", "Triplet", "Dotted"}, 1);
-    const FieldPattern filterReverbP1V226 = choiceField("filter#ReverbP1V226", "Filter # Reverb Circuit", {"Saved filter", "Zaded Reverb"}, 0);
-    const FieldPattern filterReverbP2V226 = floatField("filter#ReverbP2V226", "Filter # Reverb Damping", 0.0f, 100.0f, 0.001f, 1.0f, 0.0f);
-    const FieldPattern filterReverbP3V226 = floatField("filter#ReverbP3V226", "Filter # Reverb Drive", 0.0f, 48.0f, 0.001f, 1.0f, 0.0f);
-    const FieldPattern envGrainTriggerV227 = choiceField("env#GrainTriggerV227", "ENV # Grain Trigger", {"Saved gate", "OSC A grains", "OSC B grains", "OSC C grains", "OSC D grains"}, 0);
-    const FieldPattern oscZadedWindowOrderV228 = choiceField("osc#ZadedWindowOrderV228", "OSC # Harmonic Window Order", {"Before profile", "After profile"}, 0);
-    const FieldPattern oscZadedResonatorModelV229 = choiceField("osc#ZadedResonatorModelV229", "OSC # Sample Resonator Circuit", {"Saved eight-band", "Harmonic six-band"}, 0);
-    const FieldPattern oscZadedSourceLevelsV230 = choiceField("osc#ZadedSourceLevelsV230", "OSC # Sample Source Level Law", {"Saved overlap gain", "Zaded source levels"}, 0);
-    const FieldPattern audioGraphCascadeV231 = choiceField("audioGraphCascadeV231", "FX Bus Cascade", {"Saved returns", "Main into Bus 2"}, 0);
-    const FieldPattern oscZadedSmoothLevelsV232 = choiceField("osc#ZadedSmoothLevelsV232", "OSC # Source Gain Smoothing", {"Saved direct", "Smooth 2 ms"}, 0);
-    const FieldPattern oscZadedNormaliseSampleV233 = choiceField("osc#ZadedNormaliseSampleV233", "OSC # Sample Normalisation", {"Preserve file level", "Peak normalise"}, 0);
-    const FieldPattern filter34Input = choiceField("filter34Input", "Filters 3 / 4 Input", {"Source routes", "Main sum after Filters 1 / 2"}, 0);
+    const FieldPattern oscZadedSampleV208
+        = choiceField("osc#ZadedSampleV208", "OSC # Zaded Sample Playback", { "Off", "Stereo sample" }, 0);
+    const FieldPattern oscZadedGrainDensityV209
+        = floatField("osc#ZadedGrainDensityV209", "OSC # Zaded Grain Density", -1.0f, 100.0f, 0.001f, 1.0f, -1.0f);
+    const FieldPattern oscZadedSampleLevelV209
+        = floatField("osc#ZadedSampleLevelV209", "OSC # Zaded Sample Level", -1.0f, 100.0f, 0.001f, 1.0f, -1.0f);
+    const FieldPattern oscZadedEngineLevelV209
+        = floatField("osc#ZadedEngineLevelV209", "OSC # Zaded Engine Level", -1.0f, 100.0f, 0.001f, 1.0f, -1.0f);
+    const FieldPattern fxSlotZadedFlangerV210 = choiceField("fxSlot#ZadedFlangerV210", "FX Slot # Flanger Circuit",
+        { "Standard flanger", "Zaded flanger", "Zaded flanger / tempo relative" }, 0);
+    const FieldPattern filterZadedCircuitV211
+        = choiceField("filter#ZadedCircuitV211", "Filter # Zaded Circuit", { "Off", "Resonant high-pass 6" }, 0);
+    const FieldPattern oscZadedGrainRatioV212
+        = floatField("osc#ZadedGrainRatioV212", "OSC # Zaded Grain Length Ratio", -1.0f, 100.0f, 0.001f, 1.0f, -1.0f);
+    const FieldPattern oscZadedGrainEnvelopeV212 = floatField(
+        "osc#ZadedGrainEnvelopeV212", "OSC # Zaded Grain Envelope Shape", -1.0f, 100.0f, 0.001f, 1.0f, -1.0f);
+    const FieldPattern oscZadedGrainPitchRandomV212 = floatField(
+        "osc#ZadedGrainPitchRandomV212", "OSC # Zaded Grain Random Pitch", -1.0f, 100.0f, 0.001f, 1.0f, -1.0f);
+    const FieldPattern oscZadedGrainModLevelV213 = floatField(
+        "osc#ZadedGrainModLevelV213", "OSC # Zaded Grain Mod Osc Level", -1.0f, 100.0f, 0.001f, 1.0f, -1.0f);
+    const FieldPattern oscZadedGrainJitterV213
+        = floatField("osc#ZadedGrainJitterV213", "OSC # Zaded Grain Clock Jitter", -1.0f, 100.0f, 0.001f, 1.0f, -1.0f);
+    const FieldPattern oscZadedWindowGainV214
+        = choiceField("osc#ZadedWindowGainV214", "OSC # Zaded Window Gain", { "Classic", "Additive" }, 0);
+    const FieldPattern lfoShiftBitsV215
+        = floatField("lfo#ShiftBitsV215", "LFO # Shift Register Length", 0.0f, 32.0f, 1.0f, 1.0f, 0.0f);
+    const FieldPattern lfoShiftFlipV215
+        = floatField("lfo#ShiftFlipV215", "LFO # Shift Register Flip Probability", 0.0f, 100.0f, 0.01f, 1.0f, 50.0f);
+    const FieldPattern msegFunctionRateV216
+        = floatField("mseg#FunctionRateV216", "MSEG # Function Rate", -1.0f, 1.0f, 0.000001f, 1.0f, -1.0f);
+    const FieldPattern oscZadedResonatorMixV217
+        = floatField("osc#ZadedResonatorMixV217", "OSC # Zaded Resonator Mix", 0.0f, 100.0f, 0.001f, 1.0f, 0.0f);
+    const FieldPattern oscZadedResonatorCoarseV217
+        = floatField("osc#ZadedResonatorCoarseV217", "OSC # Zaded Resonator Coarse", -36.0f, 36.0f, 0.001f, 1.0f, 0.0f);
+    const FieldPattern oscZadedResonatorResonanceV217 = floatField(
+        "osc#ZadedResonatorResonanceV217", "OSC # Zaded Resonator Resonance", 0.0f, 100.0f, 0.001f, 1.0f, 30.0f);
+    const FieldPattern oscZadedResonatorInharmonicityV217 = floatField("osc#ZadedResonatorInharmonicityV217",
+        "OSC # Zaded Resonator Inharmonicity", -100.0f, 100.0f, 0.001f, 1.0f, 0.0f);
+    const FieldPattern fxSlotStackUnisonV218
+        = floatField("fxSlot#StackUnisonV218", "FX Slot # Stack Unison Enabled", 0.0f, 1.0f, 1.0f, 1.0f, 0.0f);
+    const FieldPattern oscPitchQuantizeV220
+        = floatField("osc#PitchQuantizeV220", "OSC # Pitch Mod Quantize", 0.0f, 1.0f, 1.0f, 1.0f, 0.0f);
+    const FieldPattern oscPitchScaleV220
+        = floatField("osc#PitchScaleV220", "OSC # Pitch Mod Scale", 0.0f, 4095.0f, 1.0f, 1.0f, 4095.0f);
+    const FieldPattern lfoZadedShapeV221
+        = floatField("lfo#ZadedShapeV221", "LFO # Zaded Shape", -1.0f, 3.0f, 0.0001f, 1.0f, -1.0f);
+    const FieldPattern lfoZadedSmoothV221
+        = floatField("lfo#ZadedSmoothV221", "LFO # Zaded Smooth", -1.0f, 4000.0f, 0.001f, 1.0f, -1.0f);
+    const FieldPattern lfoZadedSeedV221
+        = floatField("lfo#ZadedSeedV221", "LFO # Zaded Seed", 0.0f, 16777215.0f, 1.0f, 1.0f, 0.0f);
+    const FieldPattern lfoShiftSeedV222
+        = floatField("lfo#ShiftSeedV222", "LFO # Register Seed", 0.0f, 16777215.0f, 1.0f, 1.0f, 0.0f);
+    const FieldPattern oscZadedGrainStartWidthV223
+        = floatField("osc#ZadedGrainStartWidthV223", "OSC # Grain Start Width", -1.0f, 100.0f, 0.001f, 1.0f, -1.0f);
+    const FieldPattern fxSlotShimmerWidthLawV224 = choiceField(
+        "fxSlot#ShimmerWidthLawV224", "FX Slot # Shimmer Circuit", { "Saved Shimmer", "Zaded Shimmer" }, 0);
+    const FieldPattern msegFunctionSyncV225
+        = floatField("mseg#FunctionSyncV225", "MSEG # Function Sync Position", -1.0f, 1.0f, 0.000001f, 1.0f, -1.0f);
+    const FieldPattern msegFunctionSyncGridV225 = choiceField(
+        "mseg#FunctionSyncGridV225", "MSEG # Function Sync Grid", { "All", "Straight", "Triplet", "Dotted" }, 1);
+    const FieldPattern filterReverbP1V226
+        = choiceField("filter#ReverbP1V226", "Filter # Reverb Circuit", { "Saved filter", "Zaded Reverb" }, 0);
+    const FieldPattern filterReverbP2V226
+        = floatField("filter#ReverbP2V226", "Filter # Reverb Damping", 0.0f, 100.0f, 0.001f, 1.0f, 0.0f);
+    const FieldPattern filterReverbP3V226
+        = floatField("filter#ReverbP3V226", "Filter # Reverb Drive", 0.0f, 48.0f, 0.001f, 1.0f, 0.0f);
+    const FieldPattern envGrainTriggerV227 = choiceField("env#GrainTriggerV227", "ENV # Grain Trigger",
+        { "Saved gate", "OSC A grains", "OSC B grains", "OSC C grains", "OSC D grains" }, 0);
+    const FieldPattern oscZadedWindowOrderV228 = choiceField(
+        "osc#ZadedWindowOrderV228", "OSC # Harmonic Window Order", { "Before profile", "After profile" }, 0);
+    const FieldPattern oscZadedResonatorModelV229 = choiceField("osc#ZadedResonatorModelV229",
+        "OSC # Sample Resonator Circuit", { "Saved eight-band", "Harmonic six-band" }, 0);
+    const FieldPattern oscZadedSourceLevelsV230 = choiceField("osc#ZadedSourceLevelsV230",
+        "OSC # Sample Source Level Law", { "Saved overlap gain", "Zaded source levels" }, 0);
+    const FieldPattern audioGraphCascadeV231
+        = choiceField("audioGraphCascadeV231", "FX Bus Cascade", { "Saved returns", "Main into Bus 2" }, 0);
+    const FieldPattern oscZadedSmoothLevelsV232
+        = choiceField("osc#ZadedSmoothLevelsV232", "OSC # Source Gain Smoothing", { "Saved direct", "Smooth 2 ms" }, 0);
+    const FieldPattern oscZadedNormaliseSampleV233 = choiceField(
+        "osc#ZadedNormaliseSampleV233", "OSC # Sample Normalisation", { "Preserve file level", "Peak normalise" }, 0);
+    const FieldPattern filter34Input
+        = choiceField("filter34Input", "Filters 3 / 4 Input", { "Source routes", "Main sum after Filters 1 / 2" }, 0);
 
     declareEach(b, oscZadedChordVoicingV207, 1, 4);
     declareEach(b, oscZadedSampleV208, 1, 4);
@@ -172,9 +227,9 @@ void declareZadedAndLastAdditions(ParameterLayoutBuilder& b)
     declareInterleaved(b, { &lfoShiftBitsV215, &lfoShiftFlipV215 }, 1, 8);
     declareEach(b, msegFunctionRateV216, 1, 4);
     declareInterleaved(b,
-                       { &oscZadedResonatorMixV217, &oscZadedResonatorCoarseV217, &oscZadedResonatorResonanceV217,
-                         &oscZadedResonatorInharmonicityV217 },
-                       1, 4);
+        { &oscZadedResonatorMixV217, &oscZadedResonatorCoarseV217, &oscZadedResonatorResonanceV217,
+            &oscZadedResonatorInharmonicityV217 },
+        1, 4);
 
     struct TableRow
     {
@@ -199,8 +254,8 @@ void declareZadedAndLastAdditions(ParameterLayoutBuilder& b)
         declareField(b, fxSlotStackUnisonV218, { slot });
         for (const TableRow& row : stackUnison)
             b.addFloatParameter(cat("fxSlot", slot, "StackUnison", row.idField, "V218"),
-                                cat("FX Slot ", slot, " Stack Unison ", row.label),
-                                floatRange(row.start, row.end, row.interval), row.defaultValue);
+                cat("FX Slot ", slot, " Stack Unison ", row.label), floatRange(row.start, row.end, row.interval),
+                row.defaultValue);
     }
 
     constexpr TableRow audioFollow[] = {
@@ -214,8 +269,7 @@ void declareZadedAndLastAdditions(ParameterLayoutBuilder& b)
     for (int envelope = 5; envelope <= 8; ++envelope)
         for (const TableRow& row : audioFollow)
             b.addFloatParameter(cat("env", envelope, "AudioFollow", row.idField, "V219"),
-                                cat("ENV ", envelope, " ", row.label), floatRange(row.start, row.end, row.interval),
-                                row.defaultValue);
+                cat("ENV ", envelope, " ", row.label), floatRange(row.start, row.end, row.interval), row.defaultValue);
 
     declareInterleaved(b, { &oscPitchQuantizeV220, &oscPitchScaleV220 }, 1, 4);
     declareInterleaved(b, { &lfoZadedShapeV221, &lfoZadedSmoothV221, &lfoZadedSeedV221 }, 1, 4);

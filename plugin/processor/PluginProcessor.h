@@ -53,6 +53,8 @@ public:
 
     // The host parameter declarations (built by the parameter layout).
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+    // ID of an overtone design field of oscillator index 0 to 3, or of its stored copy. [any]
+    static juce::String overtoneFieldId(int oscillatorIndex, int fieldIndex, bool copy);
 
     juce::AudioProcessorValueTreeState& getParameterState() noexcept { return parameters; }
     juce::UndoManager& getUndoManager() noexcept { return undoManager; }

@@ -5,8 +5,9 @@
 
 #include <array>
 #include <cstring>
-#include <unordered_map>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace tembra
 {
@@ -19,45 +20,61 @@ constexpr std::array<bool, 128> legalXmlCharacters = []
 {
     std::array<bool, 128> table {};
     for (int c = 0; c < 128; ++c)
-        table[(std::size_t) c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        table[(std::size_t)c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
     for (const char c : std::string_view(" .,;:-()_+=?!$#@[]/|*%~{}'\\"))
-        table[(std::size_t) (unsigned char) c] = true;
+        table[(std::size_t)(unsigned char)c] = true;
     return table;
 }();
 
-void writeEscaped(juce::OutputStream& out, const juce::String& text)
+// Appends `text`, escaped as the XML writer escapes attribute values.
+void appendEscaped(std::string& out, const juce::String& text)
 {
-    // Most texts (IDs, numbers) need no escaping: write them in one go.
+    // Most texts (IDs, numbers) need no escaping: append them in one go.
     const char* utf8 = text.toRawUTF8();
     std::size_t length = 0;
-    while (utf8[length] != 0 && (unsigned char) utf8[length] < 128 && legalXmlCharacters[(std::size_t) utf8[length]])
+    while (utf8[length] != 0 && (unsigned char)utf8[length] < 128 && legalXmlCharacters[(std::size_t)utf8[length]])
         ++length;
     if (utf8[length] == 0)
     {
-        out.write(utf8, length);
+        out.append(utf8, length);
         return;
     }
 
     auto t = text.getCharPointer();
     for (;;)
     {
-        const auto character = (juce::uint32) t.getAndAdvance();
+        const auto character = (juce::uint32)t.getAndAdvance();
         if (character == 0)
             break;
         if (character < 128 && legalXmlCharacters[character])
         {
-            out.writeByte((char) character);
+            out.push_back((char)character);
             continue;
         }
         switch (character)
         {
-            case '&': out << "&amp;"; break;
-            case '"': out << "&quot;"; break;
-            case '>': out << "&gt;"; break;
-            case '<': out << "&lt;"; break;
-            default: out << "&#" << (int) character << ';'; break; // newlines too, as in attributes
+        case '&':
+            out.append("&amp;");
+            break;
+        case '"':
+            out.append("&quot;");
+            break;
+        case '>':
+            out.append("&gt;");
+            break;
+        case '<':
+            out.append("&lt;");
+            break;
+        default: // newlines too, as in attributes
+            out.append("&#").append(std::to_string(character)).push_back(';');
+            break;
         }
     }
+}
+
+void appendText(std::string& out, const juce::String& text)
+{
+    out.append(text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
 
 // Number texts by bit pattern: a state repeats few distinct values, and the
@@ -67,7 +84,7 @@ class NumberTexts
 public:
     const juce::String& get(const juce::var& value)
     {
-        const double number = (double) value;
+        const double number = (double)value;
         juce::uint64 bits = 0;
         std::memcpy(&bits, &number, sizeof(bits));
         auto [it, inserted] = texts.try_emplace(bits);
@@ -80,63 +97,66 @@ private:
     std::unordered_map<juce::uint64, juce::String> texts;
 };
 
-void writeNode(juce::OutputStream& out, const juce::ValueTree& node, NumberTexts& numbers)
+void appendNode(std::string& out, const juce::ValueTree& node, NumberTexts& numbers)
 {
     const juce::String type = node.getType().toString();
-    out.writeByte('<');
-    out << type;
+    out.push_back('<');
+    appendText(out, type);
 
     for (int i = 0; i < node.getNumProperties(); ++i)
     {
         const juce::Identifier name = node.getPropertyName(i);
         const juce::var& value = *node.getPropertyPointer(name);
-        out.writeByte(' ');
+        out.push_back(' ');
         if (auto* binary = value.getBinaryData())
         {
-            out << "base64:" << name.toString();
-            out.write("=\"", 2);
-            writeEscaped(out, binary->toBase64Encoding());
+            out.append("base64:");
+            appendText(out, name.toString());
+            out.append("=\"");
+            appendEscaped(out, binary->toBase64Encoding());
         }
         else
         {
-            out << name.toString();
-            out.write("=\"", 2);
-            writeEscaped(out, value.isDouble() ? numbers.get(value) : value.toString());
+            appendText(out, name.toString());
+            out.append("=\"");
+            appendEscaped(out, value.isDouble() ? numbers.get(value) : value.toString());
         }
-        out.writeByte('"');
+        out.push_back('"');
     }
 
     if (node.getNumChildren() == 0)
     {
-        out.write("/>", 2);
+        out.append("/>");
         return;
     }
-    out.writeByte('>');
+    out.push_back('>');
     for (const auto& child : node)
-        writeNode(out, child, numbers);
-    out.write("</", 2);
-    out << type;
-    out.writeByte('>');
+        appendNode(out, child, numbers);
+    out.append("</");
+    appendText(out, type);
+    out.push_back('>');
 }
 } // namespace
 
 void writeStateChunk(const juce::ValueTree& tree, juce::MemoryBlock& destData)
 {
     destData.reset();
-    if (! tree.isValid())
+    if (!tree.isValid())
         return;
-    {
-        juce::MemoryOutputStream out(destData, false);
-        out.writeInt((int) xmlChunkMagic);
-        out.writeInt(0);
-        out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
-        out.writeByte(' ');
-        NumberTexts numbers;
-        writeNode(out, tree, numbers);
-        out.writeByte(0);
-    }
-    // The text length, as copyXmlToBinary records it.
-    static_cast<juce::uint32*>(destData.getData())[1] = juce::ByteOrder::swapIfBigEndian((juce::uint32) destData.getSize() - 9);
+
+    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> ";
+    text.reserve(64 + 64 * (std::size_t)tree.getNumChildren());
+    NumberTexts numbers;
+    appendNode(text, tree, numbers);
+
+    // Magic number, text length, the text and a closing zero, as copyXmlToBinary lays them out.
+    destData.setSize(8 + text.size() + 1);
+    auto* header = static_cast<juce::uint32*>(destData.getData());
+    header[0] = juce::ByteOrder::swapIfBigEndian(xmlChunkMagic);
+    header[1] = juce::ByteOrder::swapIfBigEndian((juce::uint32)text.size());
+    auto* bytes = static_cast<char*>(destData.getData());
+    std::memcpy(bytes + 8, text.data(), text.size());
+    bytes[8 + text.size()] = 0;
 }
 
 } // namespace tembra

@@ -5,6 +5,7 @@
 // process; each call makes fresh parameters from them.
 #include "plugin/processor/PluginProcessor.h"
 
+#include "plugin/parameters/OvertoneFieldIds.h"
 #include "plugin/parameters/ParameterLayout.h"
 
 #include <unordered_map>
@@ -89,4 +90,9 @@ juce::AudioProcessorValueTreeState::ParameterLayout Tembra3AudioProcessor::creat
         parameters.push_back(makeParameter(declaration, choiceTexts));
 
     return { parameters.begin(), parameters.end() };
+}
+
+juce::String Tembra3AudioProcessor::overtoneFieldId(int oscillatorIndex, int fieldIndex, bool copy)
+{
+    return toJuceString(tembra::parameters::overtoneFieldId(oscillatorIndex, fieldIndex, copy));
 }

@@ -1,13 +1,17 @@
+#include "engine/modulation/AdditionalModDescriptor.h"
 #include "engine/synth/SynthEngine.h"
 #include "tests/support/AllocationGuard.h"
 
 #include <gtest/gtest.h>
+
+#include <pthread.h>
 
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <numbers>
+#include <string_view>
 #include <vector>
 
 namespace
@@ -52,7 +56,7 @@ MidiEvent controller(int number, float value, int offset)
 // The engine and the parameter record are large: both live on the heap.
 class SynthEngineTest : public ::testing::Test
 {
-protected:
+public:
     SynthEngineTest()
     {
         engine->prepare(rate, block);
@@ -298,6 +302,164 @@ TEST_F(SynthEngineTest, BlocksDoNotAllocate)
     for (int b = 0; b < 3; ++b)
         render(none);
     EXPECT_EQ(guard.allocations(), 0u);
+}
+
+// The parameter snapshot is over 400 KB; the intake and the block loop keep
+// every copy of it in engine-owned memory, so both run on a thread whose whole
+// stack is smaller than one snapshot.
+TEST_F(SynthEngineTest, IntakeAndBlocksRunOnAStackSmallerThanOneSnapshot)
+{
+    constexpr std::size_t stackBytes = 256 * 1024;
+    ASSERT_GT(sizeof(SynthParameters), stackBytes);
+    struct Job
+    {
+        SynthEngineTest* test;
+        bool done = false;
+    } job { this };
+    params->voiceLimit = 8;
+    params->fx.slots[0].type = 14;
+    auto body = [](void* arg) -> void* {
+        auto* j = static_cast<Job*>(arg);
+        j->test->render({ noteOn(60, 0), noteOn(64, 40), controller(1, 0.3f, 90) });
+        for (int b = 0; b < 4; ++b)
+            j->test->render();
+        j->done = true;
+        return nullptr;
+    };
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    ASSERT_EQ(pthread_attr_setstacksize(&attr, stackBytes), 0);
+    pthread_t thread;
+    ASSERT_EQ(pthread_create(&thread, &attr, body, &job), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+    EXPECT_TRUE(job.done);
+    EXPECT_EQ(engine->getActiveVoiceCount(), 2);
+}
+
+TEST_F(SynthEngineTest, ChangedVoiceSettingsReachSoundingVoicesAtTheNextBlock)
+{
+    render({ noteOn(60, 0) });
+    const tembra::Voice& sounding = engine->voices()[0];
+    const tembra::Voice& idle = engine->voices()[5];
+    ASSERT_TRUE(sounding.isActive());
+    params->oscillatorGain = 0.25f;
+    render();
+    EXPECT_EQ(sounding.getParameters().oscillatorGain, 0.25f);
+    EXPECT_NE(idle.getParameters().oscillatorGain, 0.25f);
+    // The next note start hands the idle voice the current settings.
+    render({ noteOn(64, 0) });
+    EXPECT_EQ(engine->voices()[1].getParameters().oscillatorGain, 0.25f);
+}
+
+// Switching the quality while notes sound, or clearing the effects, holds the
+// output at its last sample and glides to the new signal.
+TEST_F(SynthEngineTest, QualitySwitchAndClearFxStartAtTheLastOutputSample)
+{
+    render({ noteOn(57, 0, 1.0f) });
+    for (int b = 0; b < 4; ++b)
+        render();
+    float last = left[block - 1];
+    ASSERT_NE(last, 0.0f);
+    params->qualityMode = params->qualityMode == 2 ? 1 : 2;
+    render();
+    EXPECT_EQ(left[0], last);
+
+    for (int b = 0; b < 4; ++b)
+        render();
+    last = left[block - 1];
+    engine->setTempoBpm(120.0);
+    engine->setParameters(*params);
+    engine->clearFx();
+    engine->setMasterGainLinear(1.0f);
+    const std::vector<MidiEvent> none;
+    engine->process(left.data(), right.data(), block, none.data(), 0);
+    EXPECT_EQ(left[0], last);
+}
+
+TEST_F(SynthEngineTest, HomeSceneIsDerivedIntoTheEngineCopyOnly)
+{
+    params->homePerformance.bank = 1; // TONE
+    params->homePerformance.amount = 1.0f;
+    params->vectorX = 0.0f;
+    params->vectorY = 1.0f; // corner A
+    render({ noteOn(60, 0) });
+    EXPECT_EQ(params->wavetablePosition, 0.0f);
+    EXPECT_NEAR(engine->currentParameters().wavetablePosition, 0.15f, 1e-4f);
+    EXPECT_NEAR(engine->currentParameters().filterPair12.cutoffHz, 18000.0f, 1.0f);
+
+    params->vectorX = 1.0f;
+    params->vectorY = 0.0f; // corner D
+    render();
+    EXPECT_NEAR(engine->currentParameters().wavetablePosition, 0.9f, 1e-4f);
+    EXPECT_NEAR(engine->currentParameters().filterPair12.cutoffHz, 12000.0f, 1.0f);
+    EXPECT_EQ(engine->voices()[0].getParameters().wavetablePosition, engine->currentParameters().wavetablePosition);
+}
+
+int additionalCode(std::string_view id)
+{
+    for (int row = 0; row < tembra::additionalModRowCount; ++row)
+        if (id == tembra::additionalModDescriptors[static_cast<std::size_t>(row)].parameterId)
+            return tembra::additionalModFirstCode + row;
+    return -1;
+}
+
+TEST_F(SynthEngineTest, GlobalLfoOnMasterGainRetargetsUntilTheRouteIsRemoved)
+{
+    const int code = additionalCode("masterGain");
+    ASSERT_GT(code, 0);
+    params->lfos[0].scope = 0; // global
+    params->lfos[0].rateHz = 5.0f;
+    auto& route = params->modulationSlots[0];
+    route.enabled = true;
+    route.source = tembra::ModSource::lfo1;
+    route.destination = static_cast<tembra::ModDestination>(code);
+    route.amount = 1.0f;
+    render({ noteOn(60, 0) });
+    EXPECT_TRUE(engine->globalModulationInUse());
+    EXPECT_FALSE(engine->lastBlockUsedVoiceSpan());
+    bool moved = false;
+    for (int b = 0; b < 20 && !moved; ++b)
+    {
+        render();
+        moved = engine->targetMasterGain() != 1.0f;
+    }
+    EXPECT_TRUE(moved);
+    // The parameter copy keeps the unmodulated master gain.
+    EXPECT_EQ(engine->currentParameters().masterGain, 0.0f);
+
+    route.enabled = false;
+    render();
+    render();
+    EXPECT_EQ(engine->targetMasterGain(), 1.0f);
+    for (int i = 0; i < 480; ++i)
+        engine->updateGainSmoother();
+    EXPECT_EQ(engine->currentMasterGain(), 1.0f);
+}
+
+TEST_F(SynthEngineTest, OutputLimitClampsToFourOnlyWhenSwitchedOn)
+{
+    // The same note on all 16 channels at full level, gain 4: far above 4.
+    params->oscillatorGain = 1.0f;
+    std::vector<MidiEvent> stack;
+    for (int c = 1; c <= 16; ++c)
+        stack.push_back(noteOn(57, 0, 1.0f, c));
+    auto loudestOver = [&](int blocks) {
+        float peak = 0.0f;
+        for (int b = 0; b < blocks; ++b)
+        {
+            render(b == 0 ? stack : std::vector<MidiEvent> {}, 4.0f);
+            for (int i = 0; i < block; ++i)
+                peak = std::max({ peak, std::fabs(left[static_cast<std::size_t>(i)]), std::fabs(right[static_cast<std::size_t>(i)]) });
+        }
+        return peak;
+    };
+    const float unlimited = loudestOver(20);
+    ASSERT_GT(unlimited, 4.0f);
+
+    engine->reset();
+    params->vectorOutputLimit = true;
+    EXPECT_EQ(loudestOver(20), 4.0f);
 }
 
 TEST_F(SynthEngineTest, AdaptiveBudgetFollowsReportsAndResets)

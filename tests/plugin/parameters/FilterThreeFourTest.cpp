@@ -25,20 +25,88 @@ constexpr std::size_t clonesPerFilter = 217;
 std::vector<std::string> expectedCloneSuffixes()
 {
     std::vector<std::string> suffixes {
-        "DriveDb", "KeyTracking", "Model", "DriveStyle", "Mix", "ModelV2", "ResponseV2", "SlopeV2", "VowelA",
-        "VowelB", "VowelMorph", "FormantShift", "CutoffSpread", "StereoEnabled", "SceneCutoffEnabled", "ModelV3",
-        "ModelV4", "DcoHpf", "DuoRevision", "Circuit7P1", "Circuit7P2", "Circuit8P1", "Circuit8P2", "Circuit9P1",
-        "Circuit9P2", "Circuit10P1", "Circuit10P2", "Circuit11P1", "Circuit11P2", "ModelV5", "LowHighBalanceV2",
-        "OutputGainV2", "InputGainV3", "KernelV6", "AllpassStagesV6", "BandNotchV8", "FeedbackDrive", "LoopToneHz",
-        "ContourV20", "CombFeedforwardV22", "PhaseFeedbackV22", "PhaseNetworkV26", "ResonanceCurveV29",
-        "LevelContourV31", "LoopCoupledV34", "LoopDriveV36", "SpectrumP1V54", "SpectrumP2V54", "SpectrumP3V54",
-        "SpectrumP4V54", "SpectrumP5V54", "CombP1V56", "CombP2V56", "CombP3V56", "CombP4V56", "CombP5V56",
-        "CombP6V56", "BiquadP1V57", "BiquadP2V57", "LadderCircuitV58", "CascadeCircuitV62", "SteepSplitV64",
-        "SteepSpreadV64", "PhaseBlendV66", "VectorKernelV88", "VectorOutputV88", "VectorOutputLawV88",
-        "VectorKeyCenterV88", "VectorRingV94", "VectorFormantsV95", "VectorVowelPositionV95",
-        "VectorVowelStructureV95", "VectorContourV100", "VectorShelfV104", "DiscreteStateV132", "VectorOnePoleV141",
-        "VectorFrequencyV153", "VectorFrequencyPositionV153", "VectorDistCombV158", "VectorCombPositionV158",
-        "VectorCombDriveV158", "VectorCombPadV158",
+        "DriveDb",
+        "KeyTracking",
+        "Model",
+        "DriveStyle",
+        "Mix",
+        "ModelV2",
+        "ResponseV2",
+        "SlopeV2",
+        "VowelA",
+        "VowelB",
+        "VowelMorph",
+        "FormantShift",
+        "CutoffSpread",
+        "StereoEnabled",
+        "SceneCutoffEnabled",
+        "ModelV3",
+        "ModelV4",
+        "DcoHpf",
+        "DuoRevision",
+        "Circuit7P1",
+        "Circuit7P2",
+        "Circuit8P1",
+        "Circuit8P2",
+        "Circuit9P1",
+        "Circuit9P2",
+        "Circuit10P1",
+        "Circuit10P2",
+        "Circuit11P1",
+        "Circuit11P2",
+        "ModelV5",
+        "LowHighBalanceV2",
+        "OutputGainV2",
+        "InputGainV3",
+        "KernelV6",
+        "AllpassStagesV6",
+        "BandNotchV8",
+        "FeedbackDrive",
+        "LoopToneHz",
+        "ContourV20",
+        "CombFeedforwardV22",
+        "PhaseFeedbackV22",
+        "PhaseNetworkV26",
+        "ResonanceCurveV29",
+        "LevelContourV31",
+        "LoopCoupledV34",
+        "LoopDriveV36",
+        "SpectrumP1V54",
+        "SpectrumP2V54",
+        "SpectrumP3V54",
+        "SpectrumP4V54",
+        "SpectrumP5V54",
+        "CombP1V56",
+        "CombP2V56",
+        "CombP3V56",
+        "CombP4V56",
+        "CombP5V56",
+        "CombP6V56",
+        "BiquadP1V57",
+        "BiquadP2V57",
+        "LadderCircuitV58",
+        "CascadeCircuitV62",
+        "SteepSplitV64",
+        "SteepSpreadV64",
+        "PhaseBlendV66",
+        "VectorKernelV88",
+        "VectorOutputV88",
+        "VectorOutputLawV88",
+        "VectorKeyCenterV88",
+        "VectorRingV94",
+        "VectorFormantsV95",
+        "VectorVowelPositionV95",
+        "VectorVowelStructureV95",
+        "VectorContourV100",
+        "VectorShelfV104",
+        "DiscreteStateV132",
+        "VectorOnePoleV141",
+        "VectorFrequencyV153",
+        "VectorFrequencyPositionV153",
+        "VectorDistCombV158",
+        "VectorCombPositionV158",
+        "VectorCombDriveV158",
+        "VectorCombPadV158",
     };
     suffixes.push_back("GraphicV164");
     suffixes.push_back("GraphicMorphV164");
@@ -150,11 +218,16 @@ TEST(FilterThreeFourClones, NoCutoffResonanceOrModeAndOnlyStatedFloatDefaultsMov
 
     // The defaults that the round trip moves (the others stay exactly as filter 2's).
     const std::map<std::string, std::string> moved {
-        { "OutputGainV2", "1.9073486e-06" },    { "InputGainV3", "1.9073486e-06" },
-        { "PhaseFeedbackV22", "7.6293945e-06" }, { "LevelContourV31", "7.6293945e-06" },
-        { "LowHighBalanceV2", "50.000004" },     { "VectorOutputV88", "50.000004" },
-        { "VectorKeyCenterV88", "60.000004" },   { "CombP5V56", "8000.0005" },
-        { "Circuit7P1", "30" },                  { "Circuit8P2", "15" },
+        { "OutputGainV2", "1.9073486e-06" },
+        { "InputGainV3", "1.9073486e-06" },
+        { "PhaseFeedbackV22", "7.6293945e-06" },
+        { "LevelContourV31", "7.6293945e-06" },
+        { "LowHighBalanceV2", "50.000004" },
+        { "VectorOutputV88", "50.000004" },
+        { "VectorKeyCenterV88", "60.000004" },
+        { "CombP5V56", "8000.0005" },
+        { "Circuit7P1", "30" },
+        { "Circuit8P2", "15" },
     };
     const auto& list = layout();
     std::size_t movedSeen = 0;
@@ -182,7 +255,8 @@ TEST(FilterThreeFourClones, NoCutoffResonanceOrModeAndOnlyStatedFloatDefaultsMov
     EXPECT_EQ(find("filter3StereoEnabled").kind, ParameterKind::boolean);
     EXPECT_EQ(find("filter4StereoEnabled").kind, ParameterKind::boolean);
     EXPECT_EQ(find("filter3StereoEnabled").defaultValue, find("filter2StereoEnabled").defaultValue);
-    EXPECT_EQ(find("filter4Model").choices->at(static_cast<std::size_t>(find("filter4Model").defaultValue)), "Clean SVF");
+    EXPECT_EQ(
+        find("filter4Model").choices->at(static_cast<std::size_t>(find("filter4Model").defaultValue)), "Clean SVF");
     EXPECT_TRUE(has("filter3ResonanceCurveV29"));
 }
 
@@ -194,10 +268,18 @@ TEST(FilterThreeFourClones, KindsOfTheCopiesMatchTheStatedMix)
     {
         switch (list[p].kind)
         {
-            case ParameterKind::choice: ++choices; break;
-            case ParameterKind::floating: ++floats; break;
-            case ParameterKind::boolean: ++bools; break;
-            case ParameterKind::integer: ++ints; break;
+        case ParameterKind::choice:
+            ++choices;
+            break;
+        case ParameterKind::floating:
+            ++floats;
+            break;
+        case ParameterKind::boolean:
+            ++bools;
+            break;
+        case ParameterKind::integer:
+            ++ints;
+            break;
         }
     }
     EXPECT_EQ(choices, 103);

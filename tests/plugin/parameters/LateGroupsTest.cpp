@@ -9,6 +9,7 @@
 // total to their fixed positions.
 #include "LayoutTestSupport.h"
 
+#include "plugin/parameters/OvertoneFieldIds.h"
 #include "plugin/parameters/ParameterLayoutBuilder.h"
 #include "plugin/parameters/ParameterManifest.h"
 
@@ -24,7 +25,7 @@ namespace tembra::parameters::test
 namespace
 {
 constexpr std::size_t firstCoreEffectPosition = 12767; // fxSlot1VectorSetMode
-constexpr std::size_t filterRoutingPosition = 23026;   // filter34Routing, after the clone pass
+constexpr std::size_t filterRoutingPosition = 23026; // filter34Routing, after the clone pass
 
 // Where a stated position of groups 46 to 63 lies in the layout as built.
 std::size_t beforeClonePass(std::size_t stated)
@@ -349,14 +350,15 @@ TEST(LateLayoutRows, RepresentativeRowsOfEachGroup)
         { "filter1GraphicV164", "Filter 1 Graphic Circuit", C, 0, 1, 1, 1, 0, 2, "Saved" },
         { "filter2GraphicMorphV164", "Filter 2 Graphic Frame Morph", F, 0, 1, 0.000001f, 1, 0 },
         { "filter2GraphicFrame3GainV164", "Filter 2 Graphic Frame 3 Gain", F, 0, 1, 0.000001f, 1, 0.5f },
-        { "filter1GraphicFrame2Node1EnabledV164", "Filter 1 Graphic Frame 2 Node 1 Enable", C, 0, 1, 1, 1, 0, 2, "Off" },
+        { "filter1GraphicFrame2Node1EnabledV164", "Filter 1 Graphic Frame 2 Node 1 Enable", C, 0, 1, 1, 1, 0, 2,
+            "Off" },
         { "filter1GraphicFrame2Node1PositionV164", "Filter 1 Graphic Frame 2 Node 1 Frequency Position", F, 0, 1,
-          0.000001f, 1, 0.0625f },
+            0.000001f, 1, 0.0625f },
         { "filter2GraphicFrame4Node8PositionV164", "Filter 2 Graphic Frame 4 Node 8 Frequency Position", F, 0, 1,
-          0.000001f, 1, 0.9375f },
+            0.000001f, 1, 0.9375f },
         { "osc2FeedbackSelfPDV165", "OSC 2 Self Phase Distortion", C, 0, 1, 1, 1, 0, 2, "Saved" },
         { "filter2GraphicFrame4Node8KindV166", "Filter 2 Graphic Frame 4 Node 8 Type", C, 0, 6, 1, 1, 6, 7,
-          "Resonant peak" },
+            "Resonant peak" },
         // Lorenz routes, random streams, grains, ensemble dimensions.
         { "mod1ViaLorenzZV167", "Route 1 Lorenz Via", C, 0, 2, 1, 1, 0, 3, "Saved source" },
         { "fxSlot9OutputPostMixV169", "FX 9 Output Scope", C, 0, 1, 1, 1, 0, 2, "Wet return" },
@@ -443,27 +445,38 @@ struct BlockShape
 {
     int type;
     bool modeIsChoice;
-    float modeEnd;          // floats: the mode range's end
+    float modeEnd; // floats: the mode range's end
     bool zeroMapped;
-    int controls;           // P fields
-    float firstInterval;    // P1's interval
-    bool details;           // D1 to D16
+    int controls; // P fields
+    float firstInterval; // P1's interval
+    bool details; // D1 to D16
 };
 
 TEST(CoreEffectBlocks, EverySlotFollowsTheCatalogueRecord)
 {
     constexpr BlockShape shapes[] = {
-        { 34, true, 0, false, 16, 0.000001f, true },  { 35, true, 0, false, 16, 0.000001f, true },
-        { 36, true, 0, false, 16, 0.000001f, true },  { 37, true, 0, false, 16, 0.000001f, true },
-        { 38, true, 0, false, 16, 0.000001f, true },  { 39, true, 0, false, 16, 0.000001f, true },
-        { 40, true, 0, false, 16, 0.000001f, true },  { 41, true, 0, false, 16, 0.000001f, true },
-        { 42, false, 1, false, 3, 0.000001f, false }, { 43, false, 1, false, 8, 0.000001f, false },
-        { 44, false, 2, false, 8, 0.000001f, false }, { 45, false, 5, false, 7, 0.000001f, false },
-        { 46, false, 1, false, 10, 0.000001f, false }, { 47, false, 13, false, 3, 0.0f, false },
-        { 48, false, 1, true, 8, 0.000001f, false },  { 49, false, 1, false, 2, 0.000001f, false },
-        { 50, false, 1, false, 4, 0.000001f, false }, { 51, false, 1, false, 4, 0.000001f, false },
-        { 52, false, 1, false, 4, 0.000001f, false }, { 53, false, 1, false, 6, 0.000001f, false },
-        { 54, false, 1, false, 4, 0.000001f, false }, { 55, false, 5, false, 4, 0.000001f, false },
+        { 34, true, 0, false, 16, 0.000001f, true },
+        { 35, true, 0, false, 16, 0.000001f, true },
+        { 36, true, 0, false, 16, 0.000001f, true },
+        { 37, true, 0, false, 16, 0.000001f, true },
+        { 38, true, 0, false, 16, 0.000001f, true },
+        { 39, true, 0, false, 16, 0.000001f, true },
+        { 40, true, 0, false, 16, 0.000001f, true },
+        { 41, true, 0, false, 16, 0.000001f, true },
+        { 42, false, 1, false, 3, 0.000001f, false },
+        { 43, false, 1, false, 8, 0.000001f, false },
+        { 44, false, 2, false, 8, 0.000001f, false },
+        { 45, false, 5, false, 7, 0.000001f, false },
+        { 46, false, 1, false, 10, 0.000001f, false },
+        { 47, false, 13, false, 3, 0.0f, false },
+        { 48, false, 1, true, 8, 0.000001f, false },
+        { 49, false, 1, false, 2, 0.000001f, false },
+        { 50, false, 1, false, 4, 0.000001f, false },
+        { 51, false, 1, false, 4, 0.000001f, false },
+        { 52, false, 1, false, 4, 0.000001f, false },
+        { 53, false, 1, false, 6, 0.000001f, false },
+        { 54, false, 1, false, 4, 0.000001f, false },
+        { 55, false, 5, false, 4, 0.000001f, false },
     };
     for (const BlockShape& shape : shapes)
     {
@@ -485,7 +498,8 @@ TEST(CoreEffectBlocks, EverySlotFollowsTheCatalogueRecord)
                 ASSERT_EQ(mode.kind, ParameterKind::choice);
                 ASSERT_EQ(mode.choiceCount(), shape.type == 41 ? 2 : spec.modeCount);
                 for (int v = 0; v < mode.choiceCount(); ++v)
-                    EXPECT_EQ(mode.choices->at(static_cast<std::size_t>(v)), spec.modeNames[static_cast<std::size_t>(v)]);
+                    EXPECT_EQ(
+                        mode.choices->at(static_cast<std::size_t>(v)), spec.modeNames[static_cast<std::size_t>(v)]);
             }
             else
             {
@@ -559,8 +573,8 @@ TEST(LateLayoutDefaults, TransferShapePointsLieEvenlyOnTheDiagonal)
         int p;
         float value;
     };
-    constexpr Point points[] = { { 1, 0.0f },        { 2, 3.2258065f },  { 3, 6.451613f }, { 16, 48.387096f },
-                                 { 17, 51.612904f }, { 31, 96.77419f },  { 32, 100.0f } };
+    constexpr Point points[] = { { 1, 0.0f }, { 2, 3.2258065f }, { 3, 6.451613f }, { 16, 48.387096f },
+        { 17, 51.612904f }, { 31, 96.77419f }, { 32, 100.0f } };
     for (int shape : { 1, 16 })
         for (const Point& point : points)
         {
@@ -574,10 +588,10 @@ TEST(LateLayoutDefaults, TransferShapePointsLieEvenlyOnTheDiagonal)
 
 TEST(LateLayoutDefaults, VocoderControlsDefaultToTheirNormalisedPositions)
 {
-    constexpr float expected[] = { 0.23076923f, 0.5f, 0.52521855f, 0.5f, 0.0f, 0.0f,
-                                   0.44444445f, 0.0f, 1.0f,        1.0f, 0.0f };
-    constexpr const char* labels[] = { "BANDWIDTH", "FORMANT", "DECAY", "FREQUENCY TILT", "GATE", "SIBILANCE",
-                                       "BANDS", "LOW BOUND", "HIGH BOUND", "CARRIER ENHANCE", "MODULATOR" };
+    constexpr float expected[]
+        = { 0.23076923f, 0.5f, 0.52521855f, 0.5f, 0.0f, 0.0f, 0.44444445f, 0.0f, 1.0f, 1.0f, 0.0f };
+    constexpr const char* labels[] = { "BANDWIDTH", "FORMANT", "DECAY", "FREQUENCY TILT", "GATE", "SIBILANCE", "BANDS",
+        "LOW BOUND", "HIGH BOUND", "CARRIER ENHANCE", "MODULATOR" };
     for (int slot : { 1, 16 })
         for (int i = 1; i <= 11; ++i)
         {
@@ -594,10 +608,35 @@ TEST(LateLayoutDefaults, GraphicNodesSitAtTheCentresOfEightBands)
         for (int frame = 1; frame <= 4; ++frame)
             for (int node = 1; node <= 8; ++node)
             {
-                const std::string id = "filter" + std::to_string(filter) + "GraphicFrame" + std::to_string(frame) + "Node"
-                                       + std::to_string(node) + "PositionV164";
+                const std::string id = "filter" + std::to_string(filter) + "GraphicFrame" + std::to_string(frame)
+                    + "Node" + std::to_string(node) + "PositionV164";
                 EXPECT_EQ(find(id).defaultValue, centres[node - 1]) << id;
             }
+}
+
+TEST(OvertoneFieldIds, CopyFormNamesTheStoredCopyInDeclarationOrder)
+{
+    for (int osc = 0; osc < 4; ++osc)
+    {
+        const std::size_t bank = positionOf("osc" + std::to_string(osc + 1) + "OvertoneDesignBankV94");
+        for (int field = 0; field < 72; ++field)
+            EXPECT_EQ(layout()[bank + 1 + static_cast<std::size_t>(field)].id, overtoneFieldId(osc, field, true));
+    }
+    EXPECT_EQ(overtoneFieldId(0, 8, true), "osc1OvertoneCopy9V94");
+    EXPECT_EQ(find(overtoneFieldId(0, 8, true)).name, "OSC 1 Custom Overtone Band 1");
+}
+
+TEST(OvertoneFieldIds, PlainFormNamesTheDesignFieldsTheLayoutDeclares)
+{
+    EXPECT_EQ(overtoneFieldId(0, 0, false), "osc1Architecture13Shape");
+    EXPECT_EQ(overtoneFieldId(3, 6, false), "osc4Architecture13P3");
+    EXPECT_EQ(overtoneFieldId(1, 7, false), "osc2PartialSpectrumV18");
+    EXPECT_EQ(overtoneFieldId(2, 8, false), "osc3Partial1LevelV18");
+    EXPECT_EQ(overtoneFieldId(2, 71, false), "osc3Partial64LevelV18");
+    EXPECT_EQ(overtoneFieldId(0, -5, false), overtoneFieldId(0, 0, false)) << "a negative field counts as 0";
+    for (int osc = 0; osc < 4; ++osc)
+        for (int field = 0; field < 72; ++field)
+            EXPECT_TRUE(has(overtoneFieldId(osc, field, false))) << overtoneFieldId(osc, field, false);
 }
 
 } // namespace

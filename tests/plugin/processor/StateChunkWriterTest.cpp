@@ -1,8 +1,8 @@
 // The state chunk written straight from the value tree must be the very bytes
 // the framework's copyXmlToBinary makes from the tree's XML, so hosts and
 // older builds read it unchanged.
-#include "plugin/processor/PluginProcessor.h"
 #include "plugin/processor/StateChunkWriter.h"
+#include "plugin/processor/PluginProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +49,7 @@ TEST(StateChunkWriter, ChangedValuesMatchTheXmlRouteAndReadBack)
     EXPECT_EQ(saved, throughXml(state));
 
     // The framework's reader gets the same tree back.
-    const auto xml = juce::AudioProcessor::getXmlFromBinary(saved.getData(), (int) saved.getSize());
+    const auto xml = juce::AudioProcessor::getXmlFromBinary(saved.getData(), (int)saved.getSize());
     ASSERT_NE(xml, nullptr);
     EXPECT_TRUE(juce::ValueTree::fromXml(*xml).isEquivalentTo(state));
 }
@@ -59,14 +59,15 @@ TEST(StateChunkWriter, EscapesTextAndNestsLikeTheXmlWriter)
     juce::ValueTree root("Root");
     root.setProperty("plain", "abc XYZ 019 .,;:-()_+=?!$#@[]/|*%~{}'\\", nullptr);
     root.setProperty("markup", "a&b<c>d\"e", nullptr);
-    root.setProperty("controls", juce::String("line\nfeed\rtab\t") + juce::String::charToString((juce::juce_wchar) 0x00e9)
-                                     + juce::String::charToString((juce::juce_wchar) 0x1f3b9),
-                     nullptr);
+    root.setProperty("controls",
+        juce::String("line\nfeed\rtab\t") + juce::String::charToString((juce::juce_wchar)0x00e9)
+            + juce::String::charToString((juce::juce_wchar)0x1f3b9),
+        nullptr);
     root.setProperty("number", 0.22000001f, nullptr);
     root.setProperty("integer", 42, nullptr);
     root.setProperty("flag", true, nullptr);
     root.setProperty("empty", juce::String(), nullptr);
-    const char bytes[] = { 1, 2, 3, 0, (char) 0xff };
+    const char bytes[] = { 1, 2, 3, 0, (char)0xff };
     root.setProperty("blob", juce::var(juce::MemoryBlock(bytes, sizeof(bytes))), nullptr);
 
     juce::ValueTree child("Child");
