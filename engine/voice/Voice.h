@@ -38,7 +38,8 @@
 //   VoiceControl.cpp     control block
 //   VoiceRendering.cpp   host and internal sample, oscillators, source mix,
 //                        amplitude stage, decimation
-//   VoiceRouting.cpp     filter router, filters 3/4, audio routing graph
+//   VoiceRouting.cpp     filter router, filters 3/4
+//   VoiceGraph.cpp       audio routing graph
 //   VoiceFilterSetup.cpp filter pair configuration
 //   VoiceModulation.cpp  per-voice modulation
 //   VoiceNoise.cpp       noise sources
@@ -211,6 +212,14 @@ public:
                              float directLeft, float directRight, float& outLeft, float& outRight) noexcept;
     void processFilters34(float in3Left, float in3Right, float in4Left, float in4Right, float& outLeft,
                           float& outRight) noexcept;
+
+    // ---- Audio routing graph (VoiceGraph.cpp) ------------------------------
+    // Sources: OSC A, OSC B, OSC C, noise, sub; exciters 1 and 2. The output
+    // is the main pair; the three buses land in graphSendInputs.
+    void processAudioRoutingGraph(const std::array<std::array<float, 2>, 5>& sources, float oscDLeft, float oscDRight,
+                                  OscFilterRoute oscDRoute, const std::array<std::array<float, 2>, 2>& exciterPairs,
+                                  float& outLeft, float& outRight) noexcept;
+    void refreshGraphCoefficients() noexcept;
 
     // ---- Members -----------------------------------------------------------
     // Placement and graph sends
@@ -426,6 +435,17 @@ public:
     std::array<float, 2> filter34Drive { 1.0f, 1.0f };
     std::array<float, 12> filterConfigurationKey {};
     bool filterConfigurationValid = false;
+
+    // Routing graph coefficients
+    struct GraphCoefficients
+    {
+        float voiceSendAmount = -1.0f;
+        float voiceSendGain = 0.0f;
+        float seriesToParallel = 0.0f;
+        std::array<std::array<float, 2>, 8> sendGains {};
+        std::array<std::array<float, 2>, 8> weights {};
+        std::array<std::array<float, 3>, 2> contourCache { { { -1.0f, 0.0f, 0.0f }, { -1.0f, 0.0f, 0.0f } } };
+    } graph;
 
     // Noise state
     std::array<StateVariableFilter, 3> noiseColourFilters {}; // noise, noise side, white tap

@@ -610,9 +610,21 @@ void Voice::processInternalSample(float& left, float& right) noexcept
             routeSource(excited[i][0], excited[i][1], route);
         }
 
-    // 15. Routing.
+    // 15. Routing: the graph, or the filter router.
     float outL = 0.0f, outR = 0.0f;
-    processFilterRouter(aL, aR, bL, bR, cL, cR, outL, outR);
+    if (parameters.audioGraphEnabled)
+    {
+        const std::array<std::array<float, 2>, 5> sources { { { buses[0][0], buses[0][1] },
+                                                              { buses[1][0], buses[1][1] },
+                                                              { buses[2][0], buses[2][1] },
+                                                              { noise, noise },
+                                                              { sub, sub } } };
+        const bool oscD = parameters.audioGraphDNodeEnabled;
+        processAudioRoutingGraph(sources, oscD ? buses[3][0] : 0.0f, oscD ? buses[3][1] : 0.0f,
+                                 static_cast<OscFilterRoute>(parameters.filterRoute[3]), excited, outL, outR);
+    }
+    else
+        processFilterRouter(aL, aR, bL, bR, cL, cR, outL, outR);
 
     // 16. Filters 3/4 after the routing, or their parallel output.
     if (parameters.filter34Input != 0)

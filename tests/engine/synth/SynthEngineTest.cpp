@@ -437,6 +437,31 @@ TEST_F(SynthEngineTest, GlobalLfoOnMasterGainRetargetsUntilTheRouteIsRemoved)
     EXPECT_EQ(engine->currentMasterGain(), 1.0f);
 }
 
+TEST_F(SynthEngineTest, OutputLimitClampsToFourOnlyWhenSwitchedOn)
+{
+    // The same note on all 16 channels at full level, gain 4: far above 4.
+    params->oscillatorGain = 1.0f;
+    std::vector<MidiEvent> stack;
+    for (int c = 1; c <= 16; ++c)
+        stack.push_back(noteOn(57, 0, 1.0f, c));
+    auto loudestOver = [&](int blocks) {
+        float peak = 0.0f;
+        for (int b = 0; b < blocks; ++b)
+        {
+            render(b == 0 ? stack : std::vector<MidiEvent> {}, 4.0f);
+            for (int i = 0; i < block; ++i)
+                peak = std::max({ peak, std::fabs(left[static_cast<std::size_t>(i)]), std::fabs(right[static_cast<std::size_t>(i)]) });
+        }
+        return peak;
+    };
+    const float unlimited = loudestOver(20);
+    ASSERT_GT(unlimited, 4.0f);
+
+    engine->reset();
+    params->vectorOutputLimit = true;
+    EXPECT_EQ(loudestOver(20), 4.0f);
+}
+
 TEST_F(SynthEngineTest, AdaptiveBudgetFollowsReportsAndResets)
 {
     engine->recordRealtimeVoiceCost(2.0, 10);
