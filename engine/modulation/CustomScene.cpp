@@ -87,8 +87,9 @@ void applyPitchLane(HomeSceneAudioState& out, const HomeSceneAudioState& base, f
 }
 } // namespace
 
+template <>
 void applyCustomScene(HomeSceneAudioState& out, const HomePerformanceParameters& perf, float x, float y, float amount,
-                      const SceneWeights* manualWeights) noexcept
+                      const std::array<float, 4>* manualWeights) noexcept
 {
     if (!(amount > 0.0f))
         return;
@@ -235,5 +236,15 @@ void evaluateCustomModulationLanes(const HomeSceneAudioState& state, float motio
             v += cw[c] * lane.corners[c];
         values[k] = depth * (2.0f * v - 1.0f);
     }
+}
+
+void evaluateCustomModulationLanes(const HomeSceneAudioState& state, float motionX, float motionY,
+                                   float* values) noexcept
+{
+    if (values == nullptr)
+        return;
+    std::array<float, 8> lanes {};
+    evaluateCustomModulationLanes(state, motionX, motionY, lanes);
+    std::copy(lanes.begin(), lanes.end(), values);
 }
 } // namespace tembra

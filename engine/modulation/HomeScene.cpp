@@ -76,6 +76,12 @@ inline float clamp01(float v) noexcept
     return std::clamp(v, 0.0f, 1.0f);
 }
 
+// Anchor coordinate on the pad; a NaN anchor sits in the middle.
+inline float padCoordinate(float v) noexcept
+{
+    return v == v ? clamp01(v) : 0.5f;
+}
+
 inline bool validTarget(int target) noexcept
 {
     return target >= 0 && target < homeSceneTargetCount;
@@ -127,8 +133,8 @@ float sceneTargetValue(int target, float normalised) noexcept
 SceneWeights homeSceneWeights(float x, float y, const SceneAnchors& anchors) noexcept
 {
     const bool defaultSquare = anchors == defaultSceneAnchors;
-    x = clamp01(x);
-    y = clamp01(y);
+    x = std::isfinite(x) ? clamp01(x) : 0.5f;
+    y = std::isfinite(y) ? clamp01(y) : 0.5f;
     if (defaultSquare)
         return bilinear(x, y);
 
@@ -136,8 +142,8 @@ SceneWeights homeSceneWeights(float x, float y, const SceneAnchors& anchors) noe
     int onAnchor = 0;
     for (std::size_t i = 0; i < 4; ++i)
     {
-        const float dx = x - clamp01(anchors[i].x);
-        const float dy = y - clamp01(anchors[i].y);
+        const float dx = x - padCoordinate(anchors[i].x);
+        const float dy = y - padCoordinate(anchors[i].y);
         d[i] = dx * dx + dy * dy;
         onAnchor += d[i] < 1e-10f ? 1 : 0;
     }
@@ -198,6 +204,14 @@ SceneWeights homeSceneWeights(float x, float y, const SceneAnchors& anchors) noe
     return w;
 }
 
+SceneWeights homeSceneWeights(float x, float y, const std::array<std::array<float, 2>, 4>& anchors) noexcept
+{
+    SceneAnchors points {};
+    for (std::size_t i = 0; i < 4; ++i)
+        points[i] = {anchors[i][0], anchors[i][1]};
+    return homeSceneWeights(x, y, points);
+}
+
 SceneWeights laneCornerWeights(const SceneWeights& w, std::int32_t curve) noexcept
 {
     if (curve < 1 || curve > 4)
@@ -245,6 +259,7 @@ float HomeSceneAudioState::position(int k) const noexcept
     return const_cast<HomeSceneAudioState*>(this)->position(k);
 }
 
+template <>
 HomeSceneAudioState captureHomeSceneAudioState(const HomeSceneAudioState& state) noexcept
 {
     return state;
@@ -255,6 +270,7 @@ bool sameHomeSceneInput(const HomeSceneAudioState& a, const HomeSceneAudioState&
     return a == b;
 }
 
+template <>
 float readSceneDisplayValue(const HomeSceneAudioState& s, int target) noexcept
 {
     if (target >= 27 && target <= 42)
@@ -299,5 +315,11 @@ float readSceneDisplayValue(const HomeSceneAudioState& s, int target) noexcept
     case 26: return s.doraziTravel;
     default: return 0.0f;
     }
+}
+
+void readSceneDisplayValues(const HomeSceneAudioState& state, SceneDisplayValues& values) noexcept
+{
+    for (std::size_t target = 0; target < values.size(); ++target)
+        values[target] = readSceneDisplayValue(state, static_cast<int>(target));
 }
 } // namespace tembra

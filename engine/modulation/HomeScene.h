@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstdint>
+#include <type_traits>
 
 namespace tembra
 {
@@ -46,8 +47,11 @@ using SceneWeights = std::array<float, 4>; // corners A..D, summing to 1
 // [any] Weights of the four anchors for the point (x, y): bilinear on the
 // default square, inverse bilinear (Newton) on other convex quads, inverse
 // squared distance otherwise; an anchor under the point takes the weight.
-// Expects a finite point (callers clean it with sceneMotionPosition).
+// A non-finite coordinate counts as 0.5 (callers normally clean it first
+// with sceneMotionPosition).
 SceneWeights homeSceneWeights(float x, float y, const SceneAnchors& anchors) noexcept;
+// [any] The same with the anchors as four {x, y} pairs.
+SceneWeights homeSceneWeights(float x, float y, const std::array<std::array<float, 2>, 4>& anchors) noexcept;
 
 // [any] Corner weights of a lane with its morph curve (1 Ease In, 2 Ease Out,
 // 3 Smooth, 4 Stepped reshape the square coordinates; others keep w).
@@ -111,13 +115,36 @@ struct HomeSceneAudioState
     float position(int k) const noexcept;
 };
 
-// [any] A plain copy (capture never converts units).
+static_assert(std::is_trivially_copyable_v<HomeSceneAudioState>);
+
+struct SynthParameters;
+
+// [any] The scene snapshot of a record: a plain copy of a snapshot, or from
+// the engine's parameter record every scene field, the 16 slots' type, mix
+// and distortion drive and the vector motion's enabled flag and boundary
+// mode. Capture never converts units.
+template <class Source>
+HomeSceneAudioState captureHomeSceneAudioState(const Source& source) noexcept;
+template <>
 HomeSceneAudioState captureHomeSceneAudioState(const HomeSceneAudioState& state) noexcept;
+template <>
+HomeSceneAudioState captureHomeSceneAudioState(const SynthParameters& parameters) noexcept;
 
 // [any] True when every field of the two snapshots is equal.
 bool sameHomeSceneInput(const HomeSceneAudioState& a, const HomeSceneAudioState& b) noexcept;
 
 // [any] Present value of scene target 2..58 in its table unit (gains and
 // drives in dB, attack and release in ms); 0 for targets 0, 1 and others.
+template <class Source>
+float readSceneDisplayValue(const Source& source, int target) noexcept;
+template <>
 float readSceneDisplayValue(const HomeSceneAudioState& state, int target) noexcept;
+template <>
+float readSceneDisplayValue(const SynthParameters& parameters, int target) noexcept;
+
+using SceneDisplayValues = std::array<float, homeSceneTargetCount>;
+
+// [any] All 59 display values in target order, with one capture for the lot.
+void readSceneDisplayValues(const HomeSceneAudioState& state, SceneDisplayValues& values) noexcept;
+void readSceneDisplayValues(const SynthParameters& parameters, SceneDisplayValues& values) noexcept;
 } // namespace tembra

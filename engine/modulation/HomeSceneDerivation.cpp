@@ -20,6 +20,24 @@ inline float finiteOrZero(float v) noexcept
     return std::isfinite(v) ? v : 0.0f;
 }
 
+// Clamp to 0..1 that also turns NaN into 0.
+inline float safeClamp01(float v) noexcept
+{
+    return v > 0.0f ? std::min(v, 1.0f) : 0.0f;
+}
+
+// A pad coordinate clamped to 0..1; NaN goes to the middle, as the
+// derivation would place it.
+inline float padClamp(float v) noexcept
+{
+    return v == v ? clamp01(v) : 0.5f;
+}
+
+inline bool sameOffset(float a, float b) noexcept
+{
+    return a == b || (a != a && b != b);
+}
+
 float weighted(const SceneWeights& w, const SceneCornerValues& corners, std::size_t value) noexcept
 {
     float sum = 0.0f;
@@ -213,6 +231,7 @@ void deriveUnlayered(HomeSceneAudioState& out, const HomeSceneAudioState& in, fl
 }
 } // namespace
 
+template <>
 void deriveHomePerformance(HomeSceneAudioState& out, const HomeSceneAudioState& input, float motionX,
                            float motionY) noexcept
 {
@@ -255,12 +274,16 @@ const HomeSceneAudioState& HomeSceneModulationCache::evaluate(const HomeSceneAud
                                                               const VoiceModulationFrame& frame, float motionX,
                                                               float motionY) noexcept
 {
-    if (valid && frame.vectorX == lastVectorX && frame.vectorY == lastVectorY && frame.vectorMorph == lastVectorMorph
-        && motionX == lastMotionX && motionY == lastMotionY)
+    // Non-finite modulation counts as none; NaN motion offsets match each other.
+    const float modX = finiteOrZero(frame.vectorX);
+    const float modY = finiteOrZero(frame.vectorY);
+    const float modMorph = finiteOrZero(frame.vectorMorph);
+    if (valid && modX == lastVectorX && modY == lastVectorY && modMorph == lastVectorMorph
+        && sameOffset(motionX, lastMotionX) && sameOffset(motionY, lastMotionY))
         return derived;
-    lastVectorX = frame.vectorX;
-    lastVectorY = frame.vectorY;
-    lastVectorMorph = frame.vectorMorph;
+    lastVectorX = modX;
+    lastVectorY = modY;
+    lastVectorMorph = modMorph;
     lastMotionX = motionX;
     lastMotionY = motionY;
     valid = true;
@@ -275,17 +298,17 @@ const HomeSceneAudioState& HomeSceneModulationCache::evaluate(const HomeSceneAud
             const auto k = static_cast<std::size_t>(std::clamp(bank, 0, 3));
             auto& depth = t.performance.layerDepth[k];
             auto& position = t.performance.layerPosition[k];
-            depth = clamp01(depth + frame.vectorMorph);
-            position = {clamp01(position.x + frame.vectorX), clamp01(position.y + frame.vectorY)};
+            depth = safeClamp01(depth + modMorph);
+            position = {padClamp(position.x + modX), padClamp(position.y + modY)};
             t.vectorX = position.x;
             t.vectorY = position.y;
             m = depth;
         }
         else
         {
-            t.vectorX = clamp01(t.vectorX + frame.vectorX);
-            t.vectorY = clamp01(t.vectorY + frame.vectorY);
-            m = clamp01((bank < 1 ? t.vectorAmount : t.performance.amount) + frame.vectorMorph);
+            t.vectorX = padClamp(t.vectorX + modX);
+            t.vectorY = padClamp(t.vectorY + modY);
+            m = safeClamp01((bank < 1 ? t.vectorAmount : t.performance.amount) + modMorph);
         }
         t.performance.amount = m;
         t.vectorAmount = m;
@@ -295,23 +318,24 @@ const HomeSceneAudioState& HomeSceneModulationCache::evaluate(const HomeSceneAud
     return derived;
 }
 
-void writeHomeSceneTelemetry(HomeSceneTelemetry& telemetry, const HomeSceneAudioState& params, float motionX,
-                             float motionY) noexcept
+HomeSceneTelemetry homeSceneTelemetry(const HomeSceneAudioState& state, float motionX, float motionY) noexcept
 {
-    const auto& perf = params.performance;
+    const auto& perf = state.performance;
     const auto b = static_cast<std::size_t>(std::clamp(perf.bank, 0, 3));
-    telemetry.layerDepths = perf.layerDepth;
-    telemetry.layerPositions = perf.layerPosition;
+    HomeSceneTelemetry telemetry;
+    telemetry.sceneBankAmounts = perf.layerDepth;
+    telemetry.sceneBankPositions = perf.layerPosition;
     if (!perf.layered)
     {
-        telemetry.layerDepths[b] = perf.bank < 1 ? params.vectorAmount : perf.amount;
-        telemetry.layerPositions[b] = {params.vectorX, params.vectorY};
+        telemetry.sceneBankAmounts[b] = perf.bank < 1 ? state.vectorAmount : perf.amount;
+        telemetry.sceneBankPositions[b] = {state.vectorX, state.vectorY};
     }
-    for (auto& position : telemetry.layerPositions)
+    for (auto& position : telemetry.sceneBankPositions)
     {
-        position.x = sceneMotionPosition(position.x, motionX, params.boundaryMode);
-        position.y = sceneMotionPosition(position.y, motionY, params.boundaryMode);
+        position.x = sceneMotionPosition(position.x, motionX, state.boundaryMode);
+        position.y = sceneMotionPosition(position.y, motionY, state.boundaryMode);
     }
-    telemetry.activeLayerDepth = telemetry.layerDepths[b];
+    telemetry.sceneAmount = telemetry.sceneBankAmounts[b];
+    return telemetry;
 }
 } // namespace tembra

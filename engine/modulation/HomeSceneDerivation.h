@@ -15,18 +15,31 @@
 
 namespace tembra
 {
+struct SynthParameters;
+
 // [any] Changes `out` (which holds the input's synth values) from the scene
 // settings, base point, motion flag and boundary mode of `in`. The motion
 // offsets are added to the point only while `in.motionEnabled` is set.
+// Instances: snapshot from snapshot (cache, voice, editor), engine record
+// from engine record, engine record from snapshot.
+template <class Target, class Input>
+void deriveHomePerformance(Target& out, const Input& in, float motionX, float motionY) noexcept;
+template <>
 void deriveHomePerformance(HomeSceneAudioState& out, const HomeSceneAudioState& in, float motionX,
+                           float motionY) noexcept;
+template <>
+void deriveHomePerformance(SynthParameters& out, const SynthParameters& in, float motionX, float motionY) noexcept;
+template <>
+void deriveHomePerformance(SynthParameters& out, const HomeSceneAudioState& in, float motionX,
                            float motionY) noexcept;
 
 class HomeSceneModulationCache
 {
 public:
-    // The scene input with the frame's Vector X / Y / Morph sums applied,
-    // derived; reused while those and the motion offsets are unchanged. The
-    // owner clears `valid` whenever the input snapshot changes.
+    // [audio] The scene input with the frame's Vector X / Y / Morph sums
+    // applied, derived; reused while those and the motion offsets are
+    // unchanged. The owner clears `valid` whenever the input snapshot changes.
+    // A non-finite modulation sum counts as 0.
     const HomeSceneAudioState& evaluate(const HomeSceneAudioState& input, const VoiceModulationFrame& frame,
                                         float motionX, float motionY) noexcept;
 
@@ -39,16 +52,35 @@ public:
     HomeSceneAudioState derived {};
 };
 
-// Scene layer fields of the visual telemetry, all 0..1.
+// The scene fields of the visual telemetry, all 0..1, under the telemetry
+// record's own names: the active bank's amount, each bank's amount and each
+// bank's XY with vector motion applied.
 struct HomeSceneTelemetry
 {
-    float activeLayerDepth = 0.0f;
-    std::array<float, 4> layerDepths {};
-    std::array<ScenePoint, 4> layerPositions {};
+    float sceneAmount = 0.0f;
+    std::array<float, 4> sceneBankAmounts {};
+    std::array<ScenePoint, 4> sceneBankPositions {};
 };
 
-// [any] Layer depths and moved positions of the four banks; without layers
-// the active bank's entry shows the vector amount / bank amount and the base XY.
-void writeHomeSceneTelemetry(HomeSceneTelemetry& telemetry, const HomeSceneAudioState& params, float motionX,
-                             float motionY) noexcept;
+// [any] The scene fields for a snapshot: the stored depth and position of
+// each bank; without layers the active bank shows the vector amount (OSC MIX)
+// or the bank amount and the base XY. Every position is moved by the motion
+// offsets under the snapshot's boundary mode.
+HomeSceneTelemetry homeSceneTelemetry(const HomeSceneAudioState& state, float motionX, float motionY) noexcept;
+
+// [any] Writes the scene fields into a telemetry record (the visual
+// telemetry, or a HomeSceneTelemetry) from the engine's parameter record or a
+// snapshot.
+template <class Telemetry, class Parameters>
+void writeHomeSceneTelemetry(Telemetry& telemetry, const Parameters& params, float motionX, float motionY) noexcept
+{
+    const HomeSceneTelemetry fields = homeSceneTelemetry(captureHomeSceneAudioState(params), motionX, motionY);
+    telemetry.sceneAmount = fields.sceneAmount;
+    for (std::size_t b = 0; b < fields.sceneBankAmounts.size(); ++b)
+    {
+        telemetry.sceneBankAmounts[b] = fields.sceneBankAmounts[b];
+        telemetry.sceneBankPositions[b].x = fields.sceneBankPositions[b].x;
+        telemetry.sceneBankPositions[b].y = fields.sceneBankPositions[b].y;
+    }
+}
 } // namespace tembra

@@ -6,6 +6,7 @@
 
 namespace tembra
 {
+template <>
 HomeSceneAudioState captureHomeSceneAudioState(const SynthParameters& p) noexcept
 {
     HomeSceneAudioState s;
@@ -135,6 +136,7 @@ void applyHomeSceneAudioState(SynthParameters& p, const HomeSceneAudioState& s) 
     }
 }
 
+template <>
 void deriveHomePerformance(SynthParameters& out, const HomeSceneAudioState& in, float motionX,
                            float motionY) noexcept
 {
@@ -143,27 +145,33 @@ void deriveHomePerformance(SynthParameters& out, const HomeSceneAudioState& in, 
     applyHomeSceneAudioState(out, state);
 }
 
+template <>
 void deriveHomePerformance(SynthParameters& out, const SynthParameters& in, float motionX, float motionY) noexcept
 {
-    deriveHomePerformance(out, captureHomeSceneAudioState(in), motionX, motionY);
+    // `in` may be `out` itself: the snapshot of the input is taken first.
+    const HomeSceneAudioState input = captureHomeSceneAudioState(in);
+    deriveHomePerformance(out, input, motionX, motionY);
 }
 
+template <>
 void applyCustomScene(SynthParameters& out, const HomePerformanceParameters& perf, float x, float y, float amount,
-                      const SceneWeights* manualWeights) noexcept
+                      const std::array<float, 4>* manualWeights) noexcept
 {
     HomeSceneAudioState state = captureHomeSceneAudioState(out);
     applyCustomScene(state, perf, x, y, amount, manualWeights);
     applyHomeSceneAudioState(out, state);
 }
 
+template <>
 float readSceneDisplayValue(const SynthParameters& parameters, int target) noexcept
 {
+    if (target < 2 || target >= homeSceneTargetCount)
+        return 0.0f;
     return readSceneDisplayValue(captureHomeSceneAudioState(parameters), target);
 }
 
-void writeHomeSceneTelemetry(HomeSceneTelemetry& telemetry, const SynthParameters& parameters, float motionX,
-                             float motionY) noexcept
+void readSceneDisplayValues(const SynthParameters& parameters, SceneDisplayValues& values) noexcept
 {
-    writeHomeSceneTelemetry(telemetry, captureHomeSceneAudioState(parameters), motionX, motionY);
+    readSceneDisplayValues(captureHomeSceneAudioState(parameters), values);
 }
 } // namespace tembra

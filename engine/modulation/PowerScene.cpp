@@ -101,17 +101,17 @@ HomePerformanceParameters makePowerScene(int scene, const std::array<float, home
     return p;
 }
 
-const std::array<HomePerformanceParameters, 4>& factorySceneMaps() noexcept
+const FactorySceneMapArray& FactorySceneMaps::operator()() const noexcept
 {
-    static const std::array<HomePerformanceParameters, 4> maps = [] {
+    static const FactorySceneMapArray maps = [] {
         std::array<float, homeSceneTargetCount> base {};
         base[1] = 0.5f;        // pitch 0 st
         base[10] = 0.9260504f; // filter cutoffs 12000 Hz
         base[14] = 0.9260504f;
         base[22] = 0.5752575f; // release 200 ms
-        std::array<HomePerformanceParameters, 4> built {};
-        for (int i = 0; i < 4; ++i)
-            built[static_cast<std::size_t>(i)] = makePowerScene(6 + i, base);
+        FactorySceneMapArray built {};
+        for (std::size_t i = 0; i < built.size(); ++i)
+            built[i] = makePowerScene(6 + static_cast<int>(i), base);
         return built;
     }();
     return maps;

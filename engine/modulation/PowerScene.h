@@ -22,7 +22,22 @@ extern const std::array<const char*, 4> factorySceneNames;
 // holds each scene target's present value normalised over its range (entry 0 unused).
 HomePerformanceParameters makePowerScene(int scene, const std::array<float, homeSceneTargetCount>& base) noexcept;
 
-// [any] The four factory scene maps (scenes 6..9 on the factory base), built
-// once on first use under a thread-safe initialisation.
-const std::array<HomePerformanceParameters, 4>& factorySceneMaps() noexcept;
+using FactorySceneMapArray = std::array<HomePerformanceParameters, 4>;
+
+// The four factory scene maps (scenes 6..9 on the factory base: pitch 0 st,
+// both filter cutoffs 12000 Hz, release 200 ms, every other target 0). The
+// table is built once, on first use, under a thread-safe initialisation and
+// only read afterwards; `factorySceneMaps[i]`, `factorySceneMaps()` and a
+// range-for all reach the same records. [any]
+struct FactorySceneMaps
+{
+    const FactorySceneMapArray& operator()() const noexcept;
+    operator const FactorySceneMapArray&() const noexcept { return (*this)(); }
+    const HomePerformanceParameters& operator[](std::size_t i) const noexcept { return (*this)()[i]; }
+    static constexpr std::size_t size() noexcept { return 4; }
+    FactorySceneMapArray::const_iterator begin() const noexcept { return (*this)().begin(); }
+    FactorySceneMapArray::const_iterator end() const noexcept { return (*this)().end(); }
+};
+
+inline constexpr FactorySceneMaps factorySceneMaps {};
 } // namespace tembra

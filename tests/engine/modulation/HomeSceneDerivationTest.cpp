@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace tembra
 {
@@ -127,6 +129,45 @@ TEST(HomeSceneFx, CornerCAbsolute)
     EXPECT_EQ(out.fxSlots[3], in.fxSlots[3]);
     EXPECT_FLOAT_EQ(out.fxSlots[4].distDriveDb, 14.0f);
     EXPECT_FLOAT_EQ(out.fxSlots[4].mix, 0.9f);
+}
+
+TEST(HomeSceneFx, RelativeMovesByTheDistanceFromCornerA)
+{
+    auto in = soundAt(2, 0.5f, cornerPoint[3]);
+    in.performance.relativeFx = true;
+    in.fxDistDriveDb = 47.0f;
+    in.fxDelayMix = 0.5f;
+    in.fxReverbMix = 0.95f;
+    in.fxChorusMix = 0.2f;
+    in.fxSlots[6] = {4, 0.5f, 0.0f};
+    const auto out = derived(in);
+    EXPECT_FLOAT_EQ(out.fxDistDriveDb, 48.0f) << "47 + 0.5 x 2, clamped";
+    EXPECT_FLOAT_EQ(out.fxDelayMix, 0.5f + 0.5f * (0.35f - 0.08f));
+    EXPECT_FLOAT_EQ(out.fxReverbMix, 1.0f);
+    EXPECT_FLOAT_EQ(out.fxChorusMix, 0.2f + 0.5f * (0.55f - 0.1f));
+    EXPECT_FLOAT_EQ(out.fxSlots[6].mix, 0.5f + 0.5f * (0.35f - 0.08f)) << "a type-4 slot follows the delay";
+}
+
+TEST(HomeSceneTone, DriveAndSculptAtCornerB)
+{
+    auto in = soundAt(1, 1.0f, cornerPoint[1]);
+    in.sculptMode = 1;
+    in.sculptAmount = 0.1f;
+    const auto out = derived(in);
+    EXPECT_NEAR(out.filter1Drive, std::pow(10.0f, 4.0f / 20.0f), 1e-4f) << "4 dB";
+    EXPECT_EQ(out.sculptMode, 1);
+    EXPECT_FLOAT_EQ(out.sculptAmount, 0.35f);
+    EXPECT_FLOAT_EQ(out.sculptOffset, 0.25f);
+    EXPECT_NEAR(out.filter1CutoffHz, 8000.0f, 0.5f);
+}
+
+TEST(HomeSceneTone, CentreMixesAllFourCorners)
+{
+    const auto out = derived(soundAt(1, 1.0f, ScenePoint {0.5f, 0.5f}));
+    EXPECT_FLOAT_EQ(out.osc2Position, 0.25f * (0.15f + 0.65f + 0.45f + 0.9f));
+    const float octaves = 0.25f * (std::log2(18000.0f) + std::log2(8000.0f) + std::log2(2000.0f) + std::log2(12000.0f));
+    EXPECT_NEAR(out.filter1CutoffHz, std::exp2(octaves), 0.5f) << "cutoff is averaged in octaves";
+    EXPECT_NEAR(out.filter1Drive, std::exp2(3.5f / 6.0206f), 1e-4f) << "3.5 dB";
 }
 
 // ------------------------------------------------------------ DEZUV EDU, banks, layers
@@ -361,6 +402,30 @@ TEST(HomeSceneCustom, SculptLaneSwitchesSculptOn)
     EXPECT_FLOAT_EQ(s.sculptAmount, 0.3f);
 }
 
+TEST(HomeSceneCustom, EveryCurveShapesTheLane)
+{
+    // Corners B and D at 1, A and C at 0: the lane value is the shaped x.
+    struct CurveCase
+    {
+        std::int32_t curve;
+        float x;
+        float expected;
+    };
+    const CurveCase cases[] = {
+        {0, 0.25f, 0.25f},   {1, 0.25f, 0.0625f}, {2, 0.25f, 0.4375f}, {3, 0.25f, 0.15625f},
+        {4, 0.25f, 0.0f},    {4, 0.5f, 1.0f},     {4, 0.75f, 1.0f},    {7, 0.25f, 0.25f},
+        {-2, 0.25f, 0.25f},  {3, 0.5f, 0.5f},     {1, 1.0f, 1.0f},     {2, 0.0f, 0.0f},
+    };
+    for (const auto& c : cases)
+    {
+        auto s = laneState(6, {0.0f, 1.0f, 0.0f, 1.0f});
+        s.performance.customLanes[0].curve = c.curve;
+        s.fmAmount = 0.0f;
+        apply(s, ScenePoint {c.x, 0.75f}, 1.0f);
+        EXPECT_NEAR(s.fmAmount, c.expected, 1e-6f) << "curve " << c.curve << " at x " << c.x;
+    }
+}
+
 TEST(HomeSceneCustom, ModulationLaneValues)
 {
     auto s = soundAt(3, 0.8f, cornerPoint[1]);
@@ -489,6 +554,197 @@ TEST(PowerScenes, EveryScene)
     EXPECT_NEAR(sweep.customLanes[1].corners[3], normaliseSceneValue(14, 17000.0f), 1e-6f);
 }
 
+// Expected corners of every lane of every scene for two bases: 0 a rising
+// ramp 0.05 + 0.016 t, 1 alternating 0.97 (odd targets) and 0.02 (even).
+struct PowerCornerCase
+{
+    int base;
+    int scene;
+    int lane;
+    std::array<float, 4> corners;
+};
+
+constexpr PowerCornerCase powerCorners[] = {
+    {0, 0, 0, {0.2100000f, 0.6666667f, 0.3180808f, 0.9676967f}},
+    {0, 0, 1, {0.0820000f, 0.5320000f, 0.0000000f, 0.7820000f}},
+    {0, 0, 2, {0.2260000f, 0.3800000f, 0.5500000f, 0.1200000f}},
+    {0, 0, 3, {0.2420000f, 0.4420000f, 0.6420000f, 0.8420000f}},
+    {0, 0, 4, {0.3380000f, 0.4000000f, 0.7500000f, 1.0000000f}},
+    {0, 0, 5, {0.1460000f, 0.2500000f, 0.5000000f, 0.7500000f}},
+    {0, 0, 6, {0.1620000f, 0.1620000f, 0.4000000f, 0.6500000f}},
+    {0, 0, 7, {0.3700000f, 0.4000000f, 1.0000000f, 0.8000000f}},
+    {0, 1, 0, {0.5000000f, 0.6458333f, 0.7500000f, 0.2500000f}},
+    {0, 1, 1, {0.0820000f, 0.5320000f, 0.0000000f, 0.7820000f}},
+    {0, 1, 2, {0.1140000f, 0.1000000f, 0.9000000f, 0.5000000f}},
+    {0, 1, 3, {0.3540000f, 0.2400000f, 0.5600000f, 0.9000000f}},
+    {0, 1, 4, {0.3700000f, 0.4000000f, 1.0000000f, 0.8000000f}},
+    {0, 1, 5, {0.4020000f, 0.6747425f, 0.8356057f, 0.9612745f}},
+    {0, 1, 6, {0.3380000f, 0.4000000f, 0.7500000f, 1.0000000f}},
+    {0, 1, 7, {0.1460000f, 0.2500000f, 0.5000000f, 0.7500000f}},
+    {0, 2, 0, {0.2420000f, 0.4420000f, 0.6420000f, 0.8420000f}},
+    {0, 2, 1, {0.3060000f, 0.5060000f, 0.7060000f, 0.9060000f}},
+    {0, 2, 2, {0.1460000f, 0.2500000f, 0.5000000f, 0.7500000f}},
+    {0, 2, 3, {0.1620000f, 0.1620000f, 0.4000000f, 0.6500000f}},
+    {0, 2, 4, {0.3380000f, 0.4000000f, 0.7500000f, 1.0000000f}},
+    {0, 2, 5, {0.5000000f, 0.2500000f, 0.6458333f, 0.7500000f}},
+    {0, 2, 6, {0.0820000f, 0.5320000f, 0.0000000f, 0.7820000f}},
+    {0, 2, 7, {0.1140000f, 0.1000000f, 0.9000000f, 0.5000000f}},
+    {0, 3, 0, {0.2100000f, 0.6666667f, 0.3180808f, 0.9676967f}},
+    {0, 3, 1, {0.2740000f, 0.3010300f, 0.6343633f, 0.8673533f}},
+    {0, 3, 2, {0.2260000f, 0.3800000f, 0.5500000f, 0.1200000f}},
+    {0, 3, 3, {0.2900000f, 0.3800000f, 0.5500000f, 0.1200000f}},
+    {0, 3, 4, {0.2420000f, 0.4420000f, 0.6420000f, 0.8420000f}},
+    {0, 3, 5, {0.3060000f, 0.5060000f, 0.7060000f, 0.9060000f}},
+    {0, 3, 6, {0.3380000f, 0.4000000f, 0.7500000f, 1.0000000f}},
+    {0, 3, 7, {0.0820000f, 0.5320000f, 0.0000000f, 0.7820000f}},
+    {0, 4, 0, {0.4180000f, 0.7680000f, 1.0000000f, 1.0000000f}},
+    {0, 4, 1, {0.4340000f, 0.4927451f, 0.7391177f, 0.9545628f}},
+    {0, 4, 2, {0.4500000f, 0.4000000f, 0.7500000f, 1.0000000f}},
+    {0, 4, 3, {0.4660000f, 0.2000000f, 0.6000000f, 0.9000000f}},
+    {0, 4, 4, {0.4020000f, 0.6747425f, 0.8356057f, 0.9612745f}},
+    {0, 4, 5, {0.3700000f, 0.4000000f, 1.0000000f, 0.8000000f}},
+    {0, 4, 6, {0.3380000f, 0.4000000f, 0.7500000f, 1.0000000f}},
+    {0, 4, 7, {0.5000000f, 0.2500000f, 0.6458333f, 0.7500000f}},
+    {0, 5, 0, {0.3860000f, 0.1889634f, 0.6097028f, 0.8324429f}},
+    {0, 5, 1, {0.4020000f, 0.6747425f, 0.8356057f, 0.9612745f}},
+    {0, 5, 2, {0.4180000f, 0.7680000f, 1.0000000f, 1.0000000f}},
+    {0, 5, 3, {0.4340000f, 0.4927451f, 0.7391177f, 0.9545628f}},
+    {0, 5, 4, {0.4500000f, 0.4000000f, 0.7500000f, 1.0000000f}},
+    {0, 5, 5, {0.4660000f, 0.2000000f, 0.6000000f, 0.9000000f}},
+    {0, 5, 6, {0.0820000f, 0.5320000f, 0.0000000f, 0.7820000f}},
+    {0, 5, 7, {0.3380000f, 0.4000000f, 0.7500000f, 1.0000000f}},
+    {0, 6, 0, {0.5000000f, 0.0000000f, 0.6458333f, 1.0000000f}},
+    {0, 6, 1, {0.2100000f, 0.6666667f, 0.3180808f, 0.9676967f}},
+    {0, 6, 2, {0.2420000f, 0.4420000f, 0.6420000f, 0.8420000f}},
+    {0, 6, 3, {0.0820000f, 0.5320000f, 0.0000000f, 0.7820000f}},
+    {0, 6, 4, {0.3540000f, 0.2400000f, 0.5600000f, 0.9000000f}},
+    {0, 6, 5, {0.3700000f, 0.4000000f, 1.0000000f, 0.8000000f}},
+    {0, 6, 6, {0.3860000f, 0.1889634f, 0.6097028f, 0.8324429f}},
+    {0, 6, 7, {0.4020000f, 0.6747425f, 0.8356057f, 0.9612745f}},
+    {0, 7, 0, {0.2100000f, 0.1813560f, 0.5801209f, 0.9963349f}},
+    {0, 7, 1, {0.2740000f, 0.2709711f, 0.7740731f, 0.9764730f}},
+    {0, 7, 2, {0.2260000f, 0.3800000f, 0.5500000f, 0.1200000f}},
+    {0, 7, 3, {0.2900000f, 0.3800000f, 0.5500000f, 0.1200000f}},
+    {0, 7, 4, {0.2420000f, 0.4420000f, 0.6420000f, 0.8420000f}},
+    {0, 7, 5, {0.3060000f, 0.5060000f, 0.7060000f, 0.9060000f}},
+    {0, 7, 6, {0.3380000f, 0.4000000f, 0.7500000f, 1.0000000f}},
+    {0, 7, 7, {0.0820000f, 0.5320000f, 0.0000000f, 0.7820000f}},
+    {0, 8, 0, {0.1460000f, 0.2500000f, 0.5000000f, 0.7500000f}},
+    {0, 8, 1, {0.1620000f, 0.1620000f, 0.4000000f, 0.6500000f}},
+    {0, 8, 2, {0.0820000f, 0.5320000f, 0.0000000f, 0.7820000f}},
+    {0, 8, 3, {0.5000000f, 0.6458333f, 0.3958333f, 0.7500000f}},
+    {0, 8, 4, {0.2420000f, 0.4420000f, 0.6420000f, 0.8420000f}},
+    {0, 8, 5, {0.2100000f, 0.6666667f, 0.3180808f, 0.9676967f}},
+    {0, 8, 6, {0.3540000f, 0.2400000f, 0.5600000f, 0.9000000f}},
+    {0, 8, 7, {0.3380000f, 0.4000000f, 0.7500000f, 1.0000000f}},
+    {0, 9, 0, {0.4180000f, 0.7680000f, 1.0000000f, 1.0000000f}},
+    {0, 9, 1, {0.4340000f, 0.4927451f, 0.7391177f, 0.9545628f}},
+    {0, 9, 2, {0.4500000f, 0.4000000f, 0.7500000f, 1.0000000f}},
+    {0, 9, 3, {0.4660000f, 0.2000000f, 0.6000000f, 0.9000000f}},
+    {0, 9, 4, {0.2100000f, 0.6666667f, 0.3180808f, 0.9676967f}},
+    {0, 9, 5, {0.4020000f, 0.6747425f, 0.8356057f, 0.9612745f}},
+    {0, 9, 6, {0.3700000f, 0.4000000f, 1.0000000f, 0.8000000f}},
+    {0, 9, 7, {0.0820000f, 0.5320000f, 0.0000000f, 0.7820000f}},
+    {1, 0, 0, {0.0200000f, 0.6666667f, 0.3180808f, 0.9676967f}},
+    {1, 0, 1, {0.0200000f, 0.4700000f, 0.0000000f, 0.7200000f}},
+    {1, 0, 2, {0.9700000f, 0.3800000f, 0.5500000f, 0.1200000f}},
+    {1, 0, 3, {0.0200000f, 0.2200000f, 0.4200000f, 0.6200000f}},
+    {1, 0, 4, {0.0200000f, 0.4000000f, 0.7500000f, 1.0000000f}},
+    {1, 0, 5, {0.0200000f, 0.2500000f, 0.5000000f, 0.7500000f}},
+    {1, 0, 6, {0.9700000f, 0.9700000f, 0.9700000f, 0.9700000f}},
+    {1, 0, 7, {0.0200000f, 0.4000000f, 1.0000000f, 0.8000000f}},
+    {1, 1, 0, {0.5000000f, 0.6458333f, 0.7500000f, 0.2500000f}},
+    {1, 1, 1, {0.0200000f, 0.4700000f, 0.0000000f, 0.7200000f}},
+    {1, 1, 2, {0.0200000f, 0.1000000f, 0.9000000f, 0.5000000f}},
+    {1, 1, 3, {0.9700000f, 0.2400000f, 0.5600000f, 0.9000000f}},
+    {1, 1, 4, {0.0200000f, 0.4000000f, 1.0000000f, 0.8000000f}},
+    {1, 1, 5, {0.0200000f, 0.6747425f, 0.8356057f, 0.9612745f}},
+    {1, 1, 6, {0.0200000f, 0.4000000f, 0.7500000f, 1.0000000f}},
+    {1, 1, 7, {0.0200000f, 0.2500000f, 0.5000000f, 0.7500000f}},
+    {1, 2, 0, {0.0200000f, 0.2200000f, 0.4200000f, 0.6200000f}},
+    {1, 2, 1, {0.0200000f, 0.2200000f, 0.4200000f, 0.6200000f}},
+    {1, 2, 2, {0.0200000f, 0.2500000f, 0.5000000f, 0.7500000f}},
+    {1, 2, 3, {0.9700000f, 0.9700000f, 0.9700000f, 0.9700000f}},
+    {1, 2, 4, {0.0200000f, 0.4000000f, 0.7500000f, 1.0000000f}},
+    {1, 2, 5, {0.5000000f, 0.2500000f, 0.6458333f, 0.7500000f}},
+    {1, 2, 6, {0.0200000f, 0.4700000f, 0.0000000f, 0.7200000f}},
+    {1, 2, 7, {0.0200000f, 0.1000000f, 0.9000000f, 0.5000000f}},
+    {1, 3, 0, {0.0200000f, 0.6666667f, 0.3180808f, 0.9676967f}},
+    {1, 3, 1, {0.0200000f, 0.3010300f, 0.6343633f, 0.8673533f}},
+    {1, 3, 2, {0.9700000f, 0.3800000f, 0.5500000f, 0.1200000f}},
+    {1, 3, 3, {0.9700000f, 0.3800000f, 0.5500000f, 0.1200000f}},
+    {1, 3, 4, {0.0200000f, 0.2200000f, 0.4200000f, 0.6200000f}},
+    {1, 3, 5, {0.0200000f, 0.2200000f, 0.4200000f, 0.6200000f}},
+    {1, 3, 6, {0.0200000f, 0.4000000f, 0.7500000f, 1.0000000f}},
+    {1, 3, 7, {0.0200000f, 0.4700000f, 0.0000000f, 0.7200000f}},
+    {1, 4, 0, {0.9700000f, 1.0000000f, 1.0000000f, 1.0000000f}},
+    {1, 4, 1, {0.0200000f, 0.4927451f, 0.7391177f, 0.9545628f}},
+    {1, 4, 2, {0.9700000f, 0.4000000f, 0.7500000f, 1.0000000f}},
+    {1, 4, 3, {0.0200000f, 0.2000000f, 0.6000000f, 0.9000000f}},
+    {1, 4, 4, {0.0200000f, 0.6747425f, 0.8356057f, 0.9612745f}},
+    {1, 4, 5, {0.0200000f, 0.4000000f, 1.0000000f, 0.8000000f}},
+    {1, 4, 6, {0.0200000f, 0.4000000f, 0.7500000f, 1.0000000f}},
+    {1, 4, 7, {0.5000000f, 0.2500000f, 0.6458333f, 0.7500000f}},
+    {1, 5, 0, {0.9700000f, 0.1889634f, 0.6097028f, 0.8324429f}},
+    {1, 5, 1, {0.0200000f, 0.6747425f, 0.8356057f, 0.9612745f}},
+    {1, 5, 2, {0.9700000f, 1.0000000f, 1.0000000f, 1.0000000f}},
+    {1, 5, 3, {0.0200000f, 0.4927451f, 0.7391177f, 0.9545628f}},
+    {1, 5, 4, {0.9700000f, 0.4000000f, 0.7500000f, 1.0000000f}},
+    {1, 5, 5, {0.0200000f, 0.2000000f, 0.6000000f, 0.9000000f}},
+    {1, 5, 6, {0.0200000f, 0.4700000f, 0.0000000f, 0.7200000f}},
+    {1, 5, 7, {0.0200000f, 0.4000000f, 0.7500000f, 1.0000000f}},
+    {1, 6, 0, {0.5000000f, 0.0000000f, 0.6458333f, 1.0000000f}},
+    {1, 6, 1, {0.0200000f, 0.6666667f, 0.3180808f, 0.9676967f}},
+    {1, 6, 2, {0.0200000f, 0.2200000f, 0.4200000f, 0.6200000f}},
+    {1, 6, 3, {0.0200000f, 0.4700000f, 0.0000000f, 0.7200000f}},
+    {1, 6, 4, {0.9700000f, 0.2400000f, 0.5600000f, 0.9000000f}},
+    {1, 6, 5, {0.0200000f, 0.4000000f, 1.0000000f, 0.8000000f}},
+    {1, 6, 6, {0.9700000f, 0.1889634f, 0.6097028f, 0.8324429f}},
+    {1, 6, 7, {0.0200000f, 0.6747425f, 0.8356057f, 0.9612745f}},
+    {1, 7, 0, {0.0200000f, 0.1813560f, 0.5801209f, 0.9963349f}},
+    {1, 7, 1, {0.0200000f, 0.2709711f, 0.7740731f, 0.9764730f}},
+    {1, 7, 2, {0.9700000f, 0.3800000f, 0.5500000f, 0.1200000f}},
+    {1, 7, 3, {0.9700000f, 0.3800000f, 0.5500000f, 0.1200000f}},
+    {1, 7, 4, {0.0200000f, 0.2200000f, 0.4200000f, 0.6200000f}},
+    {1, 7, 5, {0.0200000f, 0.2200000f, 0.4200000f, 0.6200000f}},
+    {1, 7, 6, {0.0200000f, 0.4000000f, 0.7500000f, 1.0000000f}},
+    {1, 7, 7, {0.0200000f, 0.4700000f, 0.0000000f, 0.7200000f}},
+    {1, 8, 0, {0.0200000f, 0.2500000f, 0.5000000f, 0.7500000f}},
+    {1, 8, 1, {0.9700000f, 0.9700000f, 0.9700000f, 0.9700000f}},
+    {1, 8, 2, {0.0200000f, 0.4700000f, 0.0000000f, 0.7200000f}},
+    {1, 8, 3, {0.5000000f, 0.6458333f, 0.3958333f, 0.7500000f}},
+    {1, 8, 4, {0.0200000f, 0.2200000f, 0.4200000f, 0.6200000f}},
+    {1, 8, 5, {0.0200000f, 0.6666667f, 0.3180808f, 0.9676967f}},
+    {1, 8, 6, {0.9700000f, 0.2400000f, 0.5600000f, 0.9000000f}},
+    {1, 8, 7, {0.0200000f, 0.4000000f, 0.7500000f, 1.0000000f}},
+    {1, 9, 0, {0.9700000f, 1.0000000f, 1.0000000f, 1.0000000f}},
+    {1, 9, 1, {0.0200000f, 0.4927451f, 0.7391177f, 0.9545628f}},
+    {1, 9, 2, {0.9700000f, 0.4000000f, 0.7500000f, 1.0000000f}},
+    {1, 9, 3, {0.0200000f, 0.2000000f, 0.6000000f, 0.9000000f}},
+    {1, 9, 4, {0.0200000f, 0.6666667f, 0.3180808f, 0.9676967f}},
+    {1, 9, 5, {0.0200000f, 0.6747425f, 0.8356057f, 0.9612745f}},
+    {1, 9, 6, {0.0200000f, 0.4000000f, 1.0000000f, 0.8000000f}},
+    {1, 9, 7, {0.0200000f, 0.4700000f, 0.0000000f, 0.7200000f}},
+};
+
+TEST(PowerScenes, EverySceneBuildsItsStatedCorners)
+{
+    std::array<std::array<float, homeSceneTargetCount>, 2> bases {};
+    for (int t = 1; t < homeSceneTargetCount; ++t)
+    {
+        bases[0][static_cast<std::size_t>(t)] = std::min(0.05f + 0.016f * static_cast<float>(t), 1.0f);
+        bases[1][static_cast<std::size_t>(t)] = t % 2 != 0 ? 0.97f : 0.02f;
+    }
+    for (const auto& c : powerCorners)
+    {
+        const auto p = makePowerScene(c.scene, bases[static_cast<std::size_t>(c.base)]);
+        const auto& lane = p.customLanes[static_cast<std::size_t>(c.lane)];
+        for (std::size_t corner = 0; corner < 4; ++corner)
+            EXPECT_NEAR(lane.corners[corner], c.corners[corner], 2e-6f)
+                << "base " << c.base << " scene " << c.scene << " lane " << c.lane << " corner " << corner;
+    }
+}
+
 TEST(PowerScenes, FactoryMaps)
 {
     std::array<float, homeSceneTargetCount> base {};
@@ -498,8 +754,20 @@ TEST(PowerScenes, FactoryMaps)
     base[22] = 0.5752575f;
     const auto& maps = factorySceneMaps();
     EXPECT_EQ(&maps, &factorySceneMaps());
+    const FactorySceneMapArray& converted = factorySceneMaps;
+    EXPECT_EQ(&converted, &maps);
     for (int i = 0; i < 4; ++i)
+    {
         EXPECT_EQ(maps[static_cast<std::size_t>(i)], makePowerScene(6 + i, base)) << i;
+        EXPECT_EQ(&factorySceneMaps[static_cast<std::size_t>(i)], &maps[static_cast<std::size_t>(i)]);
+    }
+    int count = 0;
+    for (const auto& map : factorySceneMaps)
+        count += map.bank == 3 ? 1 : 0;
+    EXPECT_EQ(count, 4);
+    // Factory map 2 is the resonant sweep: filter 1 cutoff from 12000 Hz with its own corners.
+    EXPECT_NEAR(factorySceneMaps[1].customLanes[0].corners[0], 0.9260504f, 1e-6f);
+    EXPECT_NEAR(factorySceneMaps[1].customLanes[0].corners[1], normaliseSceneValue(10, 70.0f), 1e-6f);
     EXPECT_STREQ(factorySceneNames[1], "Filter / Resonant Sweep");
     EXPECT_STREQ(powerSceneNames[5], "TIGHT TO SPACE");
 }
@@ -546,6 +814,30 @@ TEST(HomeSceneModulationCacheTest, LayeredMovesTheActiveBanksLayer)
     EXPECT_FLOAT_EQ(out.osc1Position, 0.25f + 0.75f * (0.65f - 0.25f)) << "depth 0.75 at corner B";
 }
 
+TEST(HomeSceneModulationCacheTest, NonFiniteModulationCountsAsNone)
+{
+    auto in = soundAt(1, 0.5f, ScenePoint {0.5f, 0.5f});
+    HomeSceneModulationCache reference;
+    const HomeSceneAudioState expected = reference.evaluate(in, VoiceModulationFrame {}, 0.0f, 0.0f);
+
+    HomeSceneModulationCache cache;
+    VoiceModulationFrame frame {};
+    frame.vectorX = std::numeric_limits<float>::quiet_NaN();
+    frame.vectorY = std::numeric_limits<float>::infinity();
+    frame.vectorMorph = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_TRUE(sameHomeSceneInput(cache.evaluate(in, frame, 0.0f, 0.0f), expected));
+    EXPECT_EQ(cache.lastVectorX, 0.0f);
+
+    // The stored result is reused for the same NaN frame and NaN motion offsets.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const auto& first = cache.evaluate(in, frame, nan, 0.0f);
+    in.performance.bank = 2; // not looked at while the cache is valid
+    const auto& again = cache.evaluate(in, frame, nan, 0.0f);
+    EXPECT_EQ(&first, &again);
+    EXPECT_FLOAT_EQ(again.osc1Position, first.osc1Position);
+    EXPECT_EQ(again.performance.bank, 1);
+}
+
 TEST(HomeSceneTelemetryTest, LayerFields)
 {
     auto s = soundAt(2, 0.6f, ScenePoint {0.9f, 0.2f});
@@ -553,15 +845,15 @@ TEST(HomeSceneTelemetryTest, LayerFields)
     s.performance.layerDepth = {0.1f, 0.2f, 0.3f, 0.4f};
     HomeSceneTelemetry telemetry;
     writeHomeSceneTelemetry(telemetry, s, 0.3f, 0.0f);
-    EXPECT_FLOAT_EQ(telemetry.layerDepths[2], 0.6f);
-    EXPECT_FLOAT_EQ(telemetry.activeLayerDepth, 0.6f);
-    EXPECT_FLOAT_EQ(telemetry.layerDepths[1], 0.2f);
-    EXPECT_FLOAT_EQ(telemetry.layerPositions[2].x, 0.8f) << "mirror-folded";
-    EXPECT_FLOAT_EQ(telemetry.layerPositions[2].y, 0.2f);
+    EXPECT_FLOAT_EQ(telemetry.sceneBankAmounts[2], 0.6f);
+    EXPECT_FLOAT_EQ(telemetry.sceneAmount, 0.6f);
+    EXPECT_FLOAT_EQ(telemetry.sceneBankAmounts[1], 0.2f);
+    EXPECT_FLOAT_EQ(telemetry.sceneBankPositions[2].x, 0.8f) << "mirror-folded";
+    EXPECT_FLOAT_EQ(telemetry.sceneBankPositions[2].y, 0.2f);
 
     s.performance.bank = 0;
     writeHomeSceneTelemetry(telemetry, s, 0.0f, 0.0f);
-    EXPECT_FLOAT_EQ(telemetry.activeLayerDepth, 0.7f) << "OSC MIX shows the vector amount";
+    EXPECT_FLOAT_EQ(telemetry.sceneAmount, 0.7f) << "OSC MIX shows the vector amount";
 }
 
 TEST(HomeSceneSafety, SweepStaysFiniteAndAllocatesNothing)
@@ -575,6 +867,8 @@ TEST(HomeSceneSafety, SweepStaysFiniteAndAllocatesNothing)
     in.performance.layerAnchors[3] = {{{0.1f, 0.9f}, {0.9f, 1.0f}, {0.0f, 0.0f}, {1.0f, 0.2f}}};
     in.fxSlots[0].type = 1;
     HomeSceneModulationCache cache;
+    const float nanValue = std::numeric_limits<float>::quiet_NaN();
+    const float infValue = std::numeric_limits<float>::infinity();
     int checked = 0;
     tembra::test::AllocationGuard allocations;
     for (int bank = 0; bank <= 3; ++bank)
@@ -598,6 +892,27 @@ TEST(HomeSceneSafety, SweepStaysFiniteAndAllocatesNothing)
                     frame.vectorX = 0.1f * static_cast<float>(i);
                     cache.valid = false;
                     ASSERT_TRUE(std::isfinite(cache.evaluate(s, frame, 0.0f, 0.0f).filter1CutoffHz));
+
+                    // Non-finite points, offsets and modulation.
+                    const float bad = (i + j) % 2 == 0 ? nanValue : infValue;
+                    s.vectorX = i == 3 ? bad : s.vectorX;
+                    s.vectorY = j == 3 ? -bad : s.vectorY;
+                    s.performance.layerPosition[static_cast<std::size_t>(bank)].x = bad;
+                    const auto odd = derived(s, j == 5 ? bad : 0.1f, i == 5 ? bad : 0.1f);
+                    const float* oddValues = &odd.osc1Position;
+                    for (int k = 0; k < 40; ++k)
+                        ASSERT_TRUE(std::isfinite(oddValues[k])) << bank << " " << i << " " << j << " field " << k;
+                    frame.vectorY = bad;
+                    frame.vectorMorph = -bad;
+                    const auto& modulated = cache.evaluate(s, frame, bad, 0.2f);
+                    ASSERT_TRUE(std::isfinite(modulated.vectorAmount));
+                    ASSERT_TRUE(std::isfinite(modulated.performance.amount));
+                    ASSERT_TRUE(std::isfinite(modulated.osc2Position));
+                    std::array<float, 8> lanes {};
+                    s.performance.customLanes[4].modTarget = 12;
+                    evaluateCustomModulationLanes(s, bad, 0.0f, lanes);
+                    for (float v : lanes)
+                        ASSERT_TRUE(std::isfinite(v));
                     ++checked;
                 }
     EXPECT_EQ(allocations.allocations(), 0u);

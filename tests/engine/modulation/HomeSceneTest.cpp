@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <string>
 
@@ -103,6 +104,32 @@ TEST(HomeSceneWeights, AlwaysSumToOne)
             }
 }
 
+TEST(HomeSceneWeights, AnchorsAsPairsGiveTheSameWeights)
+{
+    const std::array<std::array<float, 2>, 4> pairs {{{0.1f, 0.9f}, {0.9f, 1.0f}, {0.0f, 0.0f}, {1.0f, 0.2f}}};
+    const SceneAnchors points {{{0.1f, 0.9f}, {0.9f, 1.0f}, {0.0f, 0.0f}, {1.0f, 0.2f}}};
+    EXPECT_EQ(homeSceneWeights(0.4f, 0.6f, pairs), homeSceneWeights(0.4f, 0.6f, points));
+    const std::array<std::array<float, 2>, 4> square {{{0.0f, 1.0f}, {1.0f, 1.0f}, {0.0f, 0.0f}, {1.0f, 0.0f}}};
+    EXPECT_EQ(homeSceneWeights(0.25f, 0.75f, square), (SceneWeights {0.5625f, 0.1875f, 0.1875f, 0.0625f}));
+}
+
+TEST(HomeSceneWeights, BadInputGivesFiniteWeights)
+{
+    const SceneAnchors moved {{{0.2f, 0.8f}, {0.7f, 0.9f}, {0.1f, 0.1f}, {0.9f, 0.2f}}};
+    // A non-finite coordinate stands for the middle of the pad.
+    EXPECT_EQ(homeSceneWeights(nan, nan, defaultSceneAnchors), homeSceneWeights(0.5f, 0.5f, defaultSceneAnchors));
+    EXPECT_EQ(homeSceneWeights(0.3f, nan, moved), homeSceneWeights(0.3f, 0.5f, moved));
+    const float inf = std::numeric_limits<float>::infinity();
+    EXPECT_EQ(homeSceneWeights(-inf, 0.2f, moved), homeSceneWeights(0.5f, 0.2f, moved));
+
+    SceneAnchors broken = moved;
+    broken[2].x = nan;
+    const auto w = homeSceneWeights(0.3f, 0.4f, broken);
+    EXPECT_NEAR(sum(w), 1.0f, 1e-5f);
+    for (float v : w)
+        EXPECT_TRUE(std::isfinite(v));
+}
+
 TEST(HomeSceneWeights, LaneCurves)
 {
     const auto centre = homeSceneWeights(0.5f, 0.5f, defaultSceneAnchors);
@@ -142,26 +169,73 @@ struct TargetCase
     bool logarithmic;
 };
 
-TEST(HomeSceneTargets, Table)
-{
-    const TargetCase cases[] = {
+// Every row: label, parameter ID, unit, range and log flag.
+constexpr TargetCase allTargets[] = {
         {0, "Off", "", "", 0.0f, 1.0f, false},
         {1, "All OSC Pitch", "", "st", -24.0f, 24.0f, false},
+        {2, "All OSC WT Position", "wavetablePosition", "%", 0.0f, 1.0f, false},
+        {3, "All OSC Warp", "osc1WarpAmount", "%", 0.0f, 1.0f, false},
+        {4, "All OSC Pan", "pan", "pan", -1.0f, 1.0f, false},
         {5, "All OSC Level", "oscillatorGain", "dB", -60.0f, 6.0f, false},
+        {6, "FM", "fmAmount", "%", 0.0f, 1.0f, false},
+        {7, "Ring", "ringAmount", "%", 0.0f, 1.0f, false},
+        {8, "SUB Level", "subGain", "dB", -60.0f, 0.0f, false},
+        {9, "Noise Level", "noiseGain", "dB", -60.0f, 0.0f, false},
         {10, "Filter 1 Cutoff", "filterCutoffHz", "Hz", 20.0f, 20000.0f, true},
+        {11, "Filter 1 Resonance", "filterResonance", "%", 0.0f, 1.0f, false},
+        {12, "Filter 1 Drive", "filterDriveDb", "dB", 0.0f, 30.0f, false},
+        {13, "Filter 1 Mix", "filter1Mix", "%", 0.0f, 1.0f, false},
+        {14, "Filter 2 Cutoff", "filter2CutoffHz", "Hz", 20.0f, 20000.0f, true},
+        {15, "Filter 2 Resonance", "filter2Resonance", "%", 0.0f, 1.0f, false},
         {16, "Filter 2 Drive", "filter2DriveDb", "dB", 0.0f, 30.0f, false},
+        {17, "Filter 2 Mix", "filter2Mix", "%", 0.0f, 1.0f, false},
+        {18, "Sculpt Amount", "vectorSculptAmount", "%", 0.0f, 1.0f, false},
+        {19, "Unison Detune", "detuneCents", "ct", 0.0f, 50.0f, false},
+        {20, "Stereo Spread", "stereoSpread", "%", 0.0f, 1.0f, false},
         {21, "AMP Attack", "attackMs", "ms", 1.0f, 5000.0f, true},
+        {22, "AMP Release", "releaseMs", "ms", 1.0f, 10000.0f, true},
+        {23, "Dorazi Amount", "doraziAmount", "%", 0.0f, 1.0f, false},
         {24, "Dorazi Size", "doraziSize", "ms", 15.0f, 250.0f, true},
+        {25, "Dorazi Spread", "doraziSpread", "%", 0.0f, 1.0f, false},
+        {26, "Dorazi Travel", "doraziTravel", "%", 0.0f, 1.0f, false},
         {27, "OSC 1 WT Position", "wavetablePosition", "%", 0.0f, 1.0f, false},
+        {28, "OSC 1 Warp", "osc1WarpAmount", "%", 0.0f, 1.0f, false},
+        {29, "OSC 1 Pan", "pan", "pan", -1.0f, 1.0f, false},
         {30, "OSC 1 Level", "oscillatorGain", "dB", -60.0f, 6.0f, false},
+        {31, "OSC 2 WT Position", "osc2WavetablePosition", "%", 0.0f, 1.0f, false},
+        {32, "OSC 2 Warp", "osc2WarpAmount", "%", 0.0f, 1.0f, false},
         {33, "OSC 2 Pan", "osc2Pan", "pan", -1.0f, 1.0f, false},
+        {34, "OSC 2 Level", "osc2Gain", "dB", -60.0f, 6.0f, false},
+        {35, "OSC 3 WT Position", "osc3WavetablePosition", "%", 0.0f, 1.0f, false},
         {36, "OSC 3 Warp", "osc3WarpAmount", "%", 0.0f, 1.0f, false},
+        {37, "OSC 3 Pan", "osc3Pan", "pan", -1.0f, 1.0f, false},
+        {38, "OSC 3 Level", "osc3Gain", "dB", -60.0f, 6.0f, false},
+        {39, "OSC 4 WT Position", "osc4WavetablePosition", "%", 0.0f, 1.0f, false},
+        {40, "OSC 4 Warp", "osc4WarpAmount", "%", 0.0f, 1.0f, false},
+        {41, "OSC 4 Pan", "osc4Pan", "pan", -1.0f, 1.0f, false},
         {42, "OSC 4 Level", "osc4Gain", "dB", -60.0f, 6.0f, false},
         {43, "FX Slot 1 Mix", "fxSlot1Mix", "%", 0.0f, 1.0f, false},
+        {44, "FX Slot 2 Mix", "fxSlot2Mix", "%", 0.0f, 1.0f, false},
+        {45, "FX Slot 3 Mix", "fxSlot3Mix", "%", 0.0f, 1.0f, false},
+        {46, "FX Slot 4 Mix", "fxSlot4Mix", "%", 0.0f, 1.0f, false},
+        {47, "FX Slot 5 Mix", "fxSlot5Mix", "%", 0.0f, 1.0f, false},
+        {48, "FX Slot 6 Mix", "fxSlot6Mix", "%", 0.0f, 1.0f, false},
+        {49, "FX Slot 7 Mix", "fxSlot7Mix", "%", 0.0f, 1.0f, false},
+        {50, "FX Slot 8 Mix", "fxSlot8Mix", "%", 0.0f, 1.0f, false},
+        {51, "FX Slot 9 Mix", "fxSlot9Mix", "%", 0.0f, 1.0f, false},
+        {52, "FX Slot 10 Mix", "fxSlot10Mix", "%", 0.0f, 1.0f, false},
+        {53, "FX Slot 11 Mix", "fxSlot11Mix", "%", 0.0f, 1.0f, false},
+        {54, "FX Slot 12 Mix", "fxSlot12Mix", "%", 0.0f, 1.0f, false},
+        {55, "FX Slot 13 Mix", "fxSlot13Mix", "%", 0.0f, 1.0f, false},
+        {56, "FX Slot 14 Mix", "fxSlot14Mix", "%", 0.0f, 1.0f, false},
+        {57, "FX Slot 15 Mix", "fxSlot15Mix", "%", 0.0f, 1.0f, false},
         {58, "FX Slot 16 Mix", "fxSlot16Mix", "%", 0.0f, 1.0f, false},
-    };
-    ASSERT_EQ(homeSceneTargets.size(), 59u);
-    for (const auto& c : cases)
+};
+
+TEST(HomeSceneTargets, Table)
+{
+    ASSERT_EQ(homeSceneTargets.size(), std::size(allTargets));
+    for (const auto& c : allTargets)
     {
         const auto& t = homeSceneTargets[static_cast<std::size_t>(c.index)];
         EXPECT_STREQ(t.label, c.label) << c.index;
@@ -171,10 +245,6 @@ TEST(HomeSceneTargets, Table)
         EXPECT_EQ(t.maximum, c.maximum) << c.index;
         EXPECT_EQ(t.logarithmic, c.logarithmic) << c.index;
     }
-    int logarithmic = 0;
-    for (const auto& t : homeSceneTargets)
-        logarithmic += t.logarithmic ? 1 : 0;
-    EXPECT_EQ(logarithmic, 5);
 }
 
 TEST(HomeSceneTargets, NormalisationRoundTrips)
