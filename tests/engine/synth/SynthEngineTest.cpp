@@ -149,6 +149,61 @@ TEST_F(SynthEngineTest, NoteAtOffsetHundredIsSilentBeforeAndSounds440After)
     EXPECT_NEAR(dominantFrequency(tone, 200.0, 1200.0), 440.0, 1.0);
 }
 
+MidiEvent bend(int type, float value, int channel)
+{
+    MidiEvent e;
+    e.type = type;
+    e.value = value;
+    e.channel = channel;
+    return e;
+}
+
+struct BendCase
+{
+    int inputMode;      // 0 omni, 2 MPE lower zone
+    float channelBend;  // -1..1
+    float masterBend;   // -1..1 (MPE only)
+    double expectedHz;
+};
+
+class SynthEngineBend : public SynthEngineTest, public ::testing::WithParamInterface<BendCase>
+{
+};
+
+TEST_P(SynthEngineBend, BendRangesGiveTheStatedPitch)
+{
+    const BendCase c = GetParam();
+    params->midiInputMode = c.inputMode;
+    render({ bend(MidiEventType::pitchBend, c.channelBend, 2), bend(MidiEventType::mpeMasterPitchBend, c.masterBend, 1),
+             noteOn(69, 0, 0.8f, 2) });
+    std::vector<float> tone;
+    renderInto(tone, 60);
+    EXPECT_NEAR(dominantFrequency(tone, c.expectedHz - 60.0, c.expectedHz + 60.0), c.expectedHz, 1.5);
+}
+
+// Normal range 2: +1 is two semitones up. MPE: member range 48 and master
+// range 2, so a member bend of 0.25 (12) and a master bend of 1 (2) give +14.
+INSTANTIATE_TEST_SUITE_P(Ranges, SynthEngineBend,
+                         ::testing::Values(BendCase { 0, 1.0f, 0.0f, 493.883 }, BendCase { 0, -0.5f, 0.0f, 415.305 },
+                                           BendCase { 0, 0.0f, 1.0f, 440.0 }, BendCase { 2, 0.25f, 1.0f, 987.767 },
+                                           BendCase { 2, 0.0f, -0.5f, 415.305 }));
+
+TEST_F(SynthEngineTest, MonoReturnsToTheHeldKeyAtItsPitchAndVelocity)
+{
+    params->voiceMode = 1;
+    render({ noteOn(57, 0, 0.4f), noteOn(64, 100, 0.9f) });
+    const tembra::Voice& mono = engine->voices()[0];
+    EXPECT_EQ(mono.getMidiNote(), 64);
+    render({ noteOff(64, 0) });
+    EXPECT_EQ(mono.getMidiNote(), 57);
+    EXPECT_TRUE(mono.isKeyDown());
+    EXPECT_FLOAT_EQ(mono.getVelocity(), 0.4f);
+    EXPECT_EQ(engine->getActiveVoiceCount(), 1);
+    std::vector<float> tone;
+    renderInto(tone, 60);
+    EXPECT_NEAR(dominantFrequency(tone, 150.0, 400.0), 220.0, 1.0);
+}
+
 TEST_F(SynthEngineTest, UnrelatedControllerBlockIsBitIdenticalToTheEventFreeBlock)
 {
     auto twin = std::make_unique<SynthEngine>();
