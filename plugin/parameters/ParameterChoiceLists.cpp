@@ -3,6 +3,8 @@
 
 #include "plugin/parameters/ParameterLayoutBuilder.h"
 
+#include "engine/modulation/HomeScene.h"
+
 #include <string>
 #include <vector>
 
@@ -51,20 +53,14 @@ ChoiceTexts fxTargetTexts()
     return makeChoiceTexts(std::move(items));
 }
 
-// The labels of the home scene targets in table order, "Off" first.
+// The labels of the home scene targets in table order, "Off" first: the
+// engine's scene target table is the one source of these texts.
 ChoiceTexts homeSceneTargetTexts()
 {
-    std::vector<std::string> items {
-        "Off", "All OSC Pitch", "All OSC WT Position", "All OSC Warp", "All OSC Pan", "All OSC Level", "FM", "Ring",
-        "SUB Level", "Noise Level", "Filter 1 Cutoff", "Filter 1 Resonance", "Filter 1 Drive", "Filter 1 Mix",
-        "Filter 2 Cutoff", "Filter 2 Resonance", "Filter 2 Drive", "Filter 2 Mix", "Sculpt Amount", "Unison Detune",
-        "Stereo Spread", "AMP Attack", "AMP Release", "Dorazi Amount", "Dorazi Size", "Dorazi Spread", "Dorazi Travel",
-        "OSC 1 WT Position", "OSC 1 Warp", "OSC 1 Pan", "OSC 1 Level", "OSC 2 WT Position", "OSC 2 Warp", "OSC 2 Pan",
-        "OSC 2 Level", "OSC 3 WT Position", "OSC 3 Warp", "OSC 3 Pan", "OSC 3 Level", "OSC 4 WT Position", "OSC 4 Warp",
-        "OSC 4 Pan", "OSC 4 Level",
-    };
-    for (int slot = 1; slot <= 16; ++slot)
-        items.push_back(cat("FX Slot ", slot, " Mix"));
+    std::vector<std::string> items;
+    items.reserve(homeSceneTargets.size());
+    for (const HomeSceneTarget& target : homeSceneTargets)
+        items.emplace_back(target.label);
     return makeChoiceTexts(std::move(items));
 }
 
