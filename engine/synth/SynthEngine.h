@@ -149,6 +149,8 @@ public:
     int preparedBlockSize() const noexcept { return static_cast<int>(spanLeft.size()); }
     bool globalModulationInUse() const noexcept { return matrix.frameRouteCount != 0 || matrix.additionalRouteCount != 0; }
     bool lastBlockUsedVoiceSpan() const noexcept { return usedSpanPath; }
+    const ModulationMatrix& globalMatrix() const noexcept { return matrix; }
+    bool hasFxSlotRoutes() const noexcept { return fxSlotRoutes; }
     std::uint64_t nextEngineRandom() noexcept { return random(); }
     float finishMatchingGainDb() const noexcept { return finishMatchingGain; }
 

@@ -398,6 +398,11 @@ public:
     std::array<std::array<float, maxUnisonVoices>, oscillatorCount> phaseTargets {};
     bool phaseGlide = false;
     std::array<float, oscillatorCount> sideOutputs {};
+    // Warp stages: FM accumulators per slot and stage, each copy's output of
+    // this and of the previous internal sample (read by taps).
+    std::array<std::array<double, 2>, oscillatorCount> fmAccumulators {};
+    std::array<std::array<float, maxUnisonVoices>, oscillatorCount> slotOutputs {};
+    std::array<std::array<float, maxUnisonVoices>, oscillatorCount> previousSlotOutputs {};
     float subTap = 0.0f, noiseTap = 0.0f;
     std::array<std::array<float, 2>, 9> followerTaps {};
 
