@@ -192,6 +192,7 @@ TEST(GrainCloud, ExtremeInputsStayFiniteWithoutAllocation)
     auto c = makeCloud(48000.0, 8, 15.0f, 1.0f, 1.0f);
     const std::vector<double> frequencies { 0.0, -50.0, 1.0e9, NAN, INFINITY, 21000.0, 1.0 };
     const std::vector<float> positions { -4.0f, 7.0f, NAN, 0.5f };
+    const WavetableBank& factory = bank(); // built once, before the guard
     test::AllocationGuard guard;
     for (double f : frequencies)
         for (float p : positions)
@@ -199,7 +200,7 @@ TEST(GrainCloud, ExtremeInputsStayFiniteWithoutAllocation)
                 for (int i = 0; i < 300; ++i)
                 {
                     float l, r;
-                    c.process(bank(), f, p, pan, l, r);
+                    c.process(factory, f, p, pan, l, r);
                     ASSERT_TRUE(std::isfinite(l) && std::isfinite(r));
                     for (const auto& g : c.grains)
                         ASSERT_LE(g.phaseStep, 0.45);
