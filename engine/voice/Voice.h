@@ -159,6 +159,8 @@ public:
     void setWavetableBanks(const WavetableBank* bank1, const WavetableBank* bank2, const WavetableBank* bank3,
                            const WavetableBank* bank4);
     void setTempoBpm(double bpm) noexcept;
+    void armFirstNoteLfos() noexcept;
+    void transportStartLfos() noexcept;
     void updateEnvelopeParameters() noexcept;
     void updateModulationGeneratorParameters() noexcept;
     void updateExtraSourceRouting() noexcept;
