@@ -166,7 +166,7 @@ private:
     void reseedRandom() noexcept;
     void runGlobalGenerators(GlobalOutputs& out) noexcept;
     void handOverGlobals(Voice& voice, const GlobalOutputs& g) noexcept;
-    void evaluateGlobalModulation(int sample, const GlobalOutputs& g) noexcept;
+    void evaluateGlobalModulation(int sample, const GlobalOutputs& g, const Voice* newest) noexcept;
     void runAdditionalModulation() noexcept;
     void applyRateContours(bool withFrame) noexcept;
     bool lfoRunsGlobally(int k) const noexcept;
