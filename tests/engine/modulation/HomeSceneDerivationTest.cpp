@@ -772,6 +772,39 @@ TEST(PowerScenes, FactoryMaps)
     EXPECT_STREQ(powerSceneNames[5], "TIGHT TO SPACE");
 }
 
+TEST(PowerScenes, PlayingAFactoryMap)
+{
+    HomePerformanceParameters perf;
+    perf.bank = 1;
+    perf.manualCustomPitch = true;
+    perf.toneCorners[2][1] = 500.0f;
+    perf.tonePitch[3] = 5.0f;
+    perf.activeAnchors[1] = {0.8f, 0.8f};
+    perf.layerAnchors[3][0] = {0.2f, 0.7f};
+    const auto untouched = perf;
+    EXPECT_FALSE(applyFactorySceneMap(perf, 0, 0.3f, 0.4f, 0.5f));
+    EXPECT_EQ(perf, untouched);
+
+    ASSERT_TRUE(applyFactorySceneMap(perf, 3, 0.3f, 0.4f, 0.5f));
+    EXPECT_EQ(perf.customLanes, factorySceneMaps[2].customLanes);
+    EXPECT_EQ(perf.bank, 3);
+    EXPECT_TRUE(perf.customRelativeControls);
+    EXPECT_TRUE(perf.globalSculpt);
+    EXPECT_FALSE(perf.manualCustomPitch);
+    EXPECT_EQ(perf.activeAnchors, defaultSceneAnchors);
+    EXPECT_EQ(perf.layerAnchors[3], defaultSceneAnchors);
+    EXPECT_EQ(perf.layerPosition[3], (ScenePoint {0.3f, 0.4f}));
+    EXPECT_FLOAT_EQ(perf.amount, 0.5f);
+    EXPECT_FLOAT_EQ(perf.layerDepth[3], 0.5f);
+    EXPECT_EQ(perf.toneCorners, untouched.toneCorners) << "TONE corners stay as the host gives them";
+    EXPECT_EQ(perf.tonePitch, untouched.tonePitch);
+
+    ASSERT_TRUE(applyFactorySceneMap(perf, 9, std::numeric_limits<float>::quiet_NaN(), 1.5f, 2.0f));
+    EXPECT_EQ(perf.customLanes, factorySceneMaps[3].customLanes) << "maps above 4 play map 4";
+    EXPECT_EQ(perf.layerPosition[3], (ScenePoint {0.5f, 1.0f}));
+    EXPECT_FLOAT_EQ(perf.amount, 1.0f);
+}
+
 // ------------------------------------------------------------ cache, safety
 
 TEST(HomeSceneModulationCacheTest, ReusesUntilItsInputsMove)
