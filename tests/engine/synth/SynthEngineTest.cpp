@@ -571,6 +571,19 @@ TEST_F(SynthEngineTest, CustomCurvesAreSanitisedForTheGlobalMatrix)
     EXPECT_EQ(out.pointShape[1], 0.0f);
 }
 
+TEST_F(SynthEngineTest, BlocksLongerThanPreparedRenderPerSample)
+{
+    engine->prepare(rate, 64);
+    render({ noteOn(69, 10) });
+    EXPECT_FALSE(engine->lastBlockUsedVoiceSpan());
+    render();
+    EXPECT_FALSE(engine->lastBlockUsedVoiceSpan());
+    float peak = 0.0f;
+    for (float v : left)
+        peak = std::max(peak, std::fabs(v));
+    EXPECT_GT(peak, 0.0f);
+}
+
 TEST_F(SynthEngineTest, AdaptiveBudgetFollowsReportsAndResets)
 {
     engine->recordRealtimeVoiceCost(2.0, 10);
