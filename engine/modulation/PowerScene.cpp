@@ -116,4 +116,24 @@ const FactorySceneMapArray& FactorySceneMaps::operator()() const noexcept
     }();
     return maps;
 }
+
+bool applyFactorySceneMap(HomePerformanceParameters& performance, int map, float x, float y, float depth) noexcept
+{
+    if (map < 1)
+        return false;
+    const auto index = static_cast<std::size_t>(std::min(map, 4) - 1);
+    const auto padCoordinate = [](float v) { return v == v ? std::clamp(v, 0.0f, 1.0f) : 0.5f; };
+    const float amount = depth > 0.0f ? std::min(depth, 1.0f) : 0.0f;
+    performance.customLanes = factorySceneMaps[index].customLanes;
+    performance.bank = 3;
+    performance.customRelativeControls = true;
+    performance.globalSculpt = true;
+    performance.manualCustomPitch = false;
+    performance.activeAnchors = defaultSceneAnchors;
+    performance.layerAnchors[3] = defaultSceneAnchors;
+    performance.layerPosition[3] = {padCoordinate(x), padCoordinate(y)};
+    performance.amount = amount;
+    performance.layerDepth[3] = amount;
+    return true;
+}
 } // namespace tembra

@@ -40,4 +40,14 @@ struct FactorySceneMaps
 };
 
 inline constexpr FactorySceneMaps factorySceneMaps {};
+
+// [any] Plays factory scene map `map` (1..4; above 4 plays map 4) on a block's
+// scene record: the map's eight lanes (TONE and FX corners and tone pitches
+// stay), bank 3 with relative controls and global sculpt on and manual pitch
+// off, the default anchors as the active and the CUSTOM bank's anchors, (x, y)
+// as the CUSTOM bank's position and `depth` as the amount and the CUSTOM
+// bank's depth (x, y, depth 0..1, clamped). The caller also uses (x, y) and
+// `depth` as the vector X/Y and amount. Returns false, changing nothing, for
+// a map below 1.
+bool applyFactorySceneMap(HomePerformanceParameters& performance, int map, float x, float y, float depth) noexcept;
 } // namespace tembra

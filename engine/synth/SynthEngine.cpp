@@ -780,31 +780,44 @@ float SynthEngine::additionalValue(std::int32_t row) const noexcept
     return 0.0f;
 }
 
-void SynthEngine::evaluateGlobalModulation(int sample, const GlobalOutputs& g) noexcept
+void SynthEngine::evaluateGlobalModulation(int sample, const GlobalOutputs& g, const Voice* newest) noexcept
 {
     const bool inUse = globalModulationInUse();
     const SynthParameters& c = *current;
 
     if (storedScene.performance.laneModulation && sample % additionalModulationInterval == 0)
         evaluateCustomModulationLanes(storedScene, vectorOutput.x, vectorOutput.y, customLaneValues);
-    sources.customLanes = customLaneValues;
 
     if (inUse)
     {
-        sources.lfo1 = g.lfo[0];
-        sources.lfo2 = g.lfo[1];
-        sources.lfo3 = g.lfo[2];
-        sources.lfo4 = g.lfo[3];
-        sources.lfo5 = g.lfo[4];
-        sources.lfo6 = g.lfo[5];
-        sources.lfo7 = g.lfo[6];
-        sources.lfo8 = g.lfo[7];
-        sources.mseg1 = g.mseg[0];
-        sources.mseg2 = g.mseg[1];
-        sources.mseg3 = g.mseg[2];
-        sources.mseg4 = g.mseg[3];
-        sources.lfo1LorenzZ = g.lorenzZ1;
-        sources.lfo2LorenzZ = g.lorenzZ2;
+        // With the audio graph or FX-slot routes the newest voice lends the
+        // per-voice values it kept this sample, and its own output of every
+        // per-voice generator; otherwise per-voice sources read 0.
+        const bool fromVoice = newest != nullptr && (c.audioGraphEnabled || fxSlotRoutes);
+        if (fromVoice)
+            sources = newest->modulationSources;
+        else
+            sources = ModulationSources {};
+        auto pick = [fromVoice](bool global, float globalValue, float voiceValue) noexcept {
+            return global || !fromVoice ? globalValue : voiceValue;
+        };
+        const auto lfoGlobal = [&c](int k) noexcept { return c.lfos[static_cast<std::size_t>(k)].scope == 0; };
+        const auto msegGlobal = [&c](int k) noexcept { return msegScopeField(c, k) == 0; };
+        sources.lfo1 = pick(lfoGlobal(0), g.lfo[0], sources.lfo1);
+        sources.lfo2 = pick(lfoGlobal(1), g.lfo[1], sources.lfo2);
+        sources.lfo3 = pick(lfoGlobal(2), g.lfo[2], sources.lfo3);
+        sources.lfo4 = pick(lfoGlobal(3), g.lfo[3], sources.lfo4);
+        sources.lfo5 = pick(lfoGlobal(4), g.lfo[4], sources.lfo5);
+        sources.lfo6 = pick(lfoGlobal(5), g.lfo[5], sources.lfo6);
+        sources.lfo7 = pick(lfoGlobal(6), g.lfo[6], sources.lfo7);
+        sources.lfo8 = pick(lfoGlobal(7), g.lfo[7], sources.lfo8);
+        sources.mseg1 = pick(msegGlobal(0), g.mseg[0], sources.mseg1);
+        sources.mseg2 = pick(msegGlobal(1), g.mseg[1], sources.mseg2);
+        sources.mseg3 = pick(msegGlobal(2), g.mseg[2], sources.mseg3);
+        sources.mseg4 = pick(msegGlobal(3), g.mseg[3], sources.mseg4);
+        sources.lfo1LorenzZ = pick(lfoGlobal(0), g.lorenzZ1, sources.lfo1LorenzZ);
+        sources.lfo2LorenzZ = pick(lfoGlobal(1), g.lorenzZ2, sources.lfo2LorenzZ);
+        sources.customLanes = customLaneValues;
         sources.modWheel = dispatch.channels.lastModWheel;
         for (int i = 0; i < 8; ++i)
             sources.macros[static_cast<std::size_t>(i)] = dispatch.channels.effectiveMacro(i);
@@ -1031,6 +1044,7 @@ void SynthEngine::process(float* left, float* right, int numSamples, const MidiE
         float l = 0.0f;
         float r = 0.0f;
         std::array<float, 6> sends {};
+        const Voice* newest = nullptr;
         if (usedSpanPath)
         {
             l = spanLeft[static_cast<std::size_t>(s)];
@@ -1049,6 +1063,7 @@ void SynthEngine::process(float* left, float* right, int numSamples, const MidiE
                 v.processSample(l, r, false, keepSources, generatorMask);
                 if (graph)
                     sends = v.graphSendOutputs;
+                newest = &v;
             }
         }
         else
@@ -1064,10 +1079,12 @@ void SynthEngine::process(float* left, float* right, int numSamples, const MidiE
                 if (graph)
                     for (int j = 0; j < 6; ++j)
                         sends[static_cast<std::size_t>(j)] += v.graphSendOutputs[static_cast<std::size_t>(j)];
+                if (newest == nullptr || v.getAge() > newest->getAge())
+                    newest = &v;
             }
         }
 
-        evaluateGlobalModulation(s, g);
+        evaluateGlobalModulation(s, g, keepSources ? newest : nullptr);
 
         if (graph)
         {

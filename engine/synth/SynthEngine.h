@@ -149,6 +149,8 @@ public:
     int preparedBlockSize() const noexcept { return static_cast<int>(spanLeft.size()); }
     bool globalModulationInUse() const noexcept { return matrix.frameRouteCount != 0 || matrix.additionalRouteCount != 0; }
     bool lastBlockUsedVoiceSpan() const noexcept { return usedSpanPath; }
+    const ModulationMatrix& globalMatrix() const noexcept { return matrix; }
+    bool hasFxSlotRoutes() const noexcept { return fxSlotRoutes; }
     std::uint64_t nextEngineRandom() noexcept { return random(); }
     float finishMatchingGainDb() const noexcept { return finishMatchingGain; }
 
@@ -164,7 +166,7 @@ private:
     void reseedRandom() noexcept;
     void runGlobalGenerators(GlobalOutputs& out) noexcept;
     void handOverGlobals(Voice& voice, const GlobalOutputs& g) noexcept;
-    void evaluateGlobalModulation(int sample, const GlobalOutputs& g) noexcept;
+    void evaluateGlobalModulation(int sample, const GlobalOutputs& g, const Voice* newest) noexcept;
     void runAdditionalModulation() noexcept;
     void applyRateContours(bool withFrame) noexcept;
     bool lfoRunsGlobally(int k) const noexcept;

@@ -398,6 +398,11 @@ public:
     std::array<std::array<float, maxUnisonVoices>, oscillatorCount> phaseTargets {};
     bool phaseGlide = false;
     std::array<float, oscillatorCount> sideOutputs {};
+    // Warp stages: FM accumulators per slot and stage, each copy's output of
+    // this and of the previous internal sample (read by taps).
+    std::array<std::array<double, 2>, oscillatorCount> fmAccumulators {};
+    std::array<std::array<float, maxUnisonVoices>, oscillatorCount> slotOutputs {};
+    std::array<std::array<float, maxUnisonVoices>, oscillatorCount> previousSlotOutputs {};
     float subTap = 0.0f, noiseTap = 0.0f;
     std::array<std::array<float, 2>, 9> followerTaps {};
 
@@ -425,6 +430,8 @@ public:
     std::array<float, 2> driveCacheSmoothed { -1.0f, -1.0f };
     std::array<float, 2> driveCacheModulation { 0.0f, 0.0f };
     std::array<float, 2> driveCacheGain { 1.0f, 1.0f };
+    static constexpr std::int32_t filterSilenceHold = 64;
+    std::array<std::int32_t, 2> filterSilentSamples {};
     std::int32_t routerMode = -1;
     std::int32_t routerFadeLength = 1;
     std::int32_t routerFadeCount = 0;

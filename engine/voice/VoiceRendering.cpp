@@ -12,6 +12,7 @@
 
 #include "engine/modulation/HomeScene.h"
 #include "engine/modulation/VectorMotion.h"
+#include "engine/voice/ReferenceWaveShapes.h"
 
 #include <algorithm>
 #include <bit>
@@ -354,18 +355,17 @@ void Voice::processInternalSample(float& left, float& right) noexcept
     const bool sculpting = sculptWeights[0] + sculptWeights[1] + sculptWeights[2] + sculptWeights[3] > 0.0f;
     const bool splitCounts = unison.independentMask != 0u && !parameters.independentUnison;
 
-    auto renderUnisonVoice = [&](std::size_t slot, Oscillator& osc, float position, double phase, bool render,
-                                 int copy) -> float {
-        if (splitCounts && copy >= unison.counts[slot])
-            return 0.0f;
+    // One unison voice of a slot: the oscillator's mid sample and side value.
+    auto renderRaw = [&](std::size_t slot, Oscillator& osc, float position, double phase, bool render, OscWarpMode warp1,
+                         float amount1, OscWarpMode warp2, float amount2, float& side) -> float {
         float mid = 0.0f;
         if (render)
-        {
-            const OscWarpMode warpMode = slot == 0 ? parameters.warpMode : parameters.oscillatorBasics[slot - 1].warpMode;
-            mid = osc.processSample(position, phase, warpMode, warps[slot], fmBankValues[slot], OscWarpMode::off,
-                                    0.0f, false);
-        }
-        const float side = (render && banks[slot]->sample() != nullptr) ? osc.secondOutput : 0.0f;
+            mid = osc.processSample(position, phase, warp1, amount1, fmBankValues[slot], warp2, amount2, false);
+        side = (render && banks[slot]->sample() != nullptr) ? osc.secondOutput : 0.0f;
+        return mid;
+    };
+    // Vector sculpt and the stereo combination; leaves the slot's side output.
+    auto finishVoice = [&](std::size_t slot, float mid, float side, bool render) -> float {
         const bool shape = sculptDepth[slot] > 0.0f && sculpting;
         if (render && playsInstrument[slot] && shape && side != 0.0f)
         {
@@ -377,6 +377,122 @@ void Voice::processInternalSample(float& left, float& right) noexcept
         sideOutputs[slot] = side;
         return shape ? vectorSculpt(mid, sculptWeights, sculptDepth[slot]) : mid;
     };
+    auto classicWarp = [&](std::size_t slot) {
+        return slot == 0 ? parameters.warpMode : parameters.oscillatorBasics[slot - 1].warpMode;
+    };
+    auto renderUnisonVoice = [&](std::size_t slot, Oscillator& osc, float position, double phase, bool render,
+                                 int copy) -> float {
+        if (splitCounts && copy >= unison.counts[slot])
+            return 0.0f;
+        float side = 0.0f;
+        const float mid = renderRaw(slot, osc, position, phase, render, classicWarp(slot), warps[slot], OscWarpMode::off,
+                                    0.0f, side);
+        return finishVoice(slot, mid, side, render);
+    };
+
+    // General path: two warp stages per slot with taps on other sources.
+    std::array<int, oscillatorCount> orderPosition {};
+    if (crossWarp)
+    {
+        previousSlotOutputs = slotOutputs;
+        for (int i = 0; i < oscillatorCount; ++i)
+            orderPosition[static_cast<std::size_t>(std::clamp(phaseTapOrder.order[static_cast<std::size_t>(i)], 0, 3))] = i;
+    }
+    auto tapValue = [&](std::size_t reader, std::int32_t tap, int copy, bool& valid) -> float {
+        valid = true;
+        if (tap >= 1 && tap <= 4)
+        {
+            const auto source = static_cast<std::size_t>(tap - 1);
+            const int index = std::clamp(std::min(copy, unison.counts[source] - 1), 0, maxUnisonVoices - 1);
+            const bool current = orderPosition[source] < orderPosition[reader] || index < copy;
+            return current ? slotOutputs[source][static_cast<std::size_t>(index)]
+                           : previousSlotOutputs[source][static_cast<std::size_t>(index)];
+        }
+        if (tap == 5)
+            return subTap;
+        if (tap == 6)
+            return noiseTap;
+        if (tap == 7 || tap == 8)
+            return 0.0f;
+        valid = false;
+        return 0.0f;
+    };
+    auto mappedWarp = [](std::int32_t type) {
+        static constexpr std::array<OscWarpMode, 8> map { OscWarpMode::selfPhaseDistortion, OscWarpMode::bendPositive,
+                                                          OscWarpMode::bendNegative, OscWarpMode::bendBipolar,
+                                                          OscWarpMode::pulseWidth, OscWarpMode::asymPositive,
+                                                          OscWarpMode::asymNegative, OscWarpMode::cycleSync };
+        return (type >= 5 && type <= 12) ? map[static_cast<std::size_t>(type - 5)] : OscWarpMode::off;
+    };
+    auto renderGeneralVoice = [&](std::size_t slot, int copy) -> float {
+        const auto idx = static_cast<std::size_t>(copy);
+        Oscillator& osc = oscillators[slot][idx];
+        const auto& stages = parameters.phaseWarps[slot];
+        if (parameters.oscillatorEnabled[slot] == 0)
+        {
+            if (!playsInstrument[slot])
+                return 0.0f;
+            float side = 0.0f;
+            renderRaw(slot, osc, positions[slot], 0.0, true, OscWarpMode::off, 0.0f, OscWarpMode::off, 0.0f, side);
+            return 0.0f;
+        }
+        if (copy >= unison.counts[slot])
+            return 0.0f;
+        double phase = phaseInputs[slot][idx];
+        std::array<float, 2> stageGain { 1.0f, 1.0f };
+        std::array<float, 2> amounts { warps[slot], std::isfinite(stages.amount[1]) ? std::clamp(stages.amount[1], 0.0f, 1.0f) : 0.0f };
+        for (std::size_t j = 0; j < 2; ++j)
+        {
+            const std::int32_t type = stages.type[j];
+            const float a = amounts[j];
+            bool valid = false;
+            const float v = tapValue(slot, stages.tap[j], copy, valid);
+            const float a4 = a * a * a * a;
+            if (type >= 1 && type <= 4 && valid && std::isfinite(v) && std::isfinite(a))
+            {
+                if (type == 1)
+                {
+                    phase += 8.0 * a4 * std::clamp(v, -4.0f, 4.0f);
+                    if (parameters.referencePdUnipolar)
+                        phase += 8.0 * a4;
+                }
+                else if (type == 2)
+                {
+                    double& accumulator = fmAccumulators[slot][j];
+                    accumulator += 1608.495438637974 * a4 * v * osc.increment();
+                    accumulator -= std::floor(accumulator);
+                    phase += accumulator;
+                }
+                else if (type == 3)
+                    stageGain[j] = (1.0f - a) + a * v;
+                else
+                    stageGain[j] = (1.0f - a) + a * (0.5f * v + 0.5f);
+            }
+            else if (type == 0 && stages.source[j] >= 1 && stages.source[j] <= 4)
+            {
+                bool crossValid = false;
+                const float vc = tapValue(slot, stages.source[j], copy, crossValid);
+                if (std::isfinite(vc) && std::isfinite(a))
+                    phase += 8.0 * a4 * std::clamp(vc, -4.0f, 4.0f);
+            }
+        }
+        OscWarpMode warp1;
+        if (stages.type[0] == 0)
+            warp1 = stages.source[0] == 5 ? OscWarpMode::cycleSync
+                                          : (stages.source[0] != 0 ? OscWarpMode::off : classicWarp(slot));
+        else
+            warp1 = mappedWarp(stages.type[0]);
+        const OscWarpMode warp2 = mappedWarp(stages.type[1]);
+        float side = 0.0f;
+        float mid = renderRaw(slot, osc, positions[slot], phase, renderFlags[slot], warp1, amounts[0], warp2, amounts[1], side);
+        const float g = stageGain[0] * stageGain[1];
+        mid *= g;
+        side *= g;
+        slotOutputs[slot][idx] = mid;
+        if (stages.type[0] >= 13 || stages.type[1] >= 13)
+            mid = applySourceShapers(stages.type[0], amounts[0], stages.type[1], amounts[1], mid);
+        return finishVoice(slot, mid, side, renderFlags[slot]);
+    };
 
     std::array<std::array<float, 2>, oscillatorCount> buses {};
     float ringLeft = 0.0f, ringRight = 0.0f;
@@ -386,15 +502,28 @@ void Voice::processInternalSample(float& left, float& right) noexcept
     {
         const auto copy = static_cast<std::size_t>(c);
         std::array<float, oscillatorCount> mids {};
-        mids[1] = renderUnisonVoice(1, oscillators[1][copy], positions[1], phaseInputs[1][copy], renderFlags[1], c);
-        const float side1 = sideOutputs[1];
-        const double fmPhase = phaseInputs[0][copy] + 0.25 * static_cast<double>(mids[1]) * fmAmount;
-        mids[0] = renderUnisonVoice(0, oscillators[0][copy], positions[0], fmPhase, renderFlags[0], c);
-        const float side0 = sideOutputs[0];
-        mids[2] = renderUnisonVoice(2, oscillators[2][copy], positions[2], phaseInputs[2][copy], renderFlags[2], c);
-        const float side2 = sideOutputs[2];
-        mids[3] = renderUnisonVoice(3, oscillators[3][copy], positions[3], phaseInputs[3][copy], renderFlags[3], c);
-        const float side3 = sideOutputs[3];
+        std::array<float, oscillatorCount> sides {};
+        if (crossWarp)
+        {
+            for (int i = 0; i < oscillatorCount; ++i)
+            {
+                const auto slot = static_cast<std::size_t>(std::clamp(phaseTapOrder.order[static_cast<std::size_t>(i)], 0, 3));
+                mids[slot] = renderGeneralVoice(slot, c);
+                sides[slot] = sideOutputs[slot];
+            }
+        }
+        else
+        {
+            mids[1] = renderUnisonVoice(1, oscillators[1][copy], positions[1], phaseInputs[1][copy], renderFlags[1], c);
+            sides[1] = sideOutputs[1];
+            const double fmPhase = phaseInputs[0][copy] + 0.25 * static_cast<double>(mids[1]) * fmAmount;
+            mids[0] = renderUnisonVoice(0, oscillators[0][copy], positions[0], fmPhase, renderFlags[0], c);
+            sides[0] = sideOutputs[0];
+            mids[2] = renderUnisonVoice(2, oscillators[2][copy], positions[2], phaseInputs[2][copy], renderFlags[2], c);
+            sides[2] = sideOutputs[2];
+            mids[3] = renderUnisonVoice(3, oscillators[3][copy], positions[3], phaseInputs[3][copy], renderFlags[3], c);
+            sides[3] = sideOutputs[3];
+        }
 
         // Hard sync of OSC 2 to OSC 1's cycle.
         if (syncOn && oscillators[0][copy].phaseWrapped())
@@ -411,7 +540,6 @@ void Voice::processInternalSample(float& left, float& right) noexcept
             }
         }
 
-        const std::array<float, 4> sides { side0, side1, side2, side3 };
         for (std::size_t k = 0; k < oscillatorCount; ++k)
         {
             buses[k][0] += (mids[k] + sides[k]) * unison.leftGains[k][copy];

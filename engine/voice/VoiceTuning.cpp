@@ -366,6 +366,9 @@ void Voice::resetOscillatorPhases() noexcept
     phaseInputs = {};
     phaseTargets = {};
     phaseGlide = false;
+    fmAccumulators = {};
+    slotOutputs = {};
+    previousSlotOutputs = {};
 
     const bool sharedSkipped = unison.independentMask == 0xFu && !parameters.independentUnison;
     if (!sharedSkipped)

@@ -368,6 +368,29 @@ TEST(HomeSceneCustom, PitchLanes)
     EXPECT_FLOAT_EQ(s.fineCents[0], -100.0f);
 }
 
+TEST(HomeSceneCustom, PitchLaneAfterALayeredTonePitch)
+{
+    // TONE at corner A folds +12 (limited to +8 by OSC 1 at +40); the CUSTOM
+    // pitch lane then works from the totals without that offset, clamped to
+    // +-25, and folds the same offset back in.
+    auto in = soundAt(1, 1.0f, cornerPoint[0]);
+    in.coarseSemitones = {40, 0, 0, 0};
+    auto& perf = in.performance;
+    perf.layered = true;
+    perf.layerDepth = {0.0f, 1.0f, 0.0f, 1.0f};
+    perf.layerPosition = {cornerPoint[0], cornerPoint[0], cornerPoint[0], cornerPoint[3]};
+    perf.tonePitch = {12.0f, 0.0f, 0.0f, 0.0f};
+    perf.customLanes[0] = {1, {0.5f, 0.5f, 0.5f, 0.625f}, 0, 0}; // +6 st at corner D
+    const auto out = derived(in);
+    EXPECT_EQ(out.coarseSemitones, (std::array<std::int32_t, 4> {33, 14, 14, 14}));
+    EXPECT_FLOAT_EQ(out.pitchOffset, 8.0f);
+
+    // Without the lane the TONE fold alone stays.
+    perf.customLanes[0].target = 0;
+    const auto toneOnly = derived(in);
+    EXPECT_EQ(toneOnly.coarseSemitones, (std::array<std::int32_t, 4> {48, 8, 8, 8}));
+}
+
 TEST(HomeSceneCustom, ManualPitchFollowsTheUnmovedPoint)
 {
     auto in = soundAt(3, 1.0f, cornerPoint[2]);
@@ -770,6 +793,39 @@ TEST(PowerScenes, FactoryMaps)
     EXPECT_NEAR(factorySceneMaps[1].customLanes[0].corners[1], normaliseSceneValue(10, 70.0f), 1e-6f);
     EXPECT_STREQ(factorySceneNames[1], "Filter / Resonant Sweep");
     EXPECT_STREQ(powerSceneNames[5], "TIGHT TO SPACE");
+}
+
+TEST(PowerScenes, PlayingAFactoryMap)
+{
+    HomePerformanceParameters perf;
+    perf.bank = 1;
+    perf.manualCustomPitch = true;
+    perf.toneCorners[2][1] = 500.0f;
+    perf.tonePitch[3] = 5.0f;
+    perf.activeAnchors[1] = {0.8f, 0.8f};
+    perf.layerAnchors[3][0] = {0.2f, 0.7f};
+    const auto untouched = perf;
+    EXPECT_FALSE(applyFactorySceneMap(perf, 0, 0.3f, 0.4f, 0.5f));
+    EXPECT_EQ(perf, untouched);
+
+    ASSERT_TRUE(applyFactorySceneMap(perf, 3, 0.3f, 0.4f, 0.5f));
+    EXPECT_EQ(perf.customLanes, factorySceneMaps[2].customLanes);
+    EXPECT_EQ(perf.bank, 3);
+    EXPECT_TRUE(perf.customRelativeControls);
+    EXPECT_TRUE(perf.globalSculpt);
+    EXPECT_FALSE(perf.manualCustomPitch);
+    EXPECT_EQ(perf.activeAnchors, defaultSceneAnchors);
+    EXPECT_EQ(perf.layerAnchors[3], defaultSceneAnchors);
+    EXPECT_EQ(perf.layerPosition[3], (ScenePoint {0.3f, 0.4f}));
+    EXPECT_FLOAT_EQ(perf.amount, 0.5f);
+    EXPECT_FLOAT_EQ(perf.layerDepth[3], 0.5f);
+    EXPECT_EQ(perf.toneCorners, untouched.toneCorners) << "TONE corners stay as the host gives them";
+    EXPECT_EQ(perf.tonePitch, untouched.tonePitch);
+
+    ASSERT_TRUE(applyFactorySceneMap(perf, 9, std::numeric_limits<float>::quiet_NaN(), 1.5f, 2.0f));
+    EXPECT_EQ(perf.customLanes, factorySceneMaps[3].customLanes) << "maps above 4 play map 4";
+    EXPECT_EQ(perf.layerPosition[3], (ScenePoint {0.5f, 1.0f}));
+    EXPECT_FLOAT_EQ(perf.amount, 1.0f);
 }
 
 // ------------------------------------------------------------ cache, safety

@@ -517,6 +517,73 @@ TEST_F(SynthEngineTest, OutputLimitClampsToFourOnlyWhenSwitchedOn)
     EXPECT_EQ(loudestOver(20), 4.0f);
 }
 
+TEST_F(SynthEngineTest, GlobalMatrixTakesOnlyRoutesItServes)
+{
+    auto& route = params->modulationSlots[3];
+    route.enabled = true;
+    route.source = tembra::ModSource::lfo1;
+    route.destination = static_cast<tembra::ModDestination>(62); // LFO 2 Rate
+    route.amount = 0.5f;
+    render();
+    EXPECT_FALSE(engine->globalModulationInUse()); // both LFOs per voice
+
+    params->lfos[0].scope = 0;
+    params->lfos[1].scope = 0;
+    render();
+    EXPECT_TRUE(engine->globalModulationInUse());
+
+    // A per-voice destination never enters the global matrix.
+    route.destination = static_cast<tembra::ModDestination>(3); // filter 1 cutoff
+    render();
+    EXPECT_FALSE(engine->globalModulationInUse());
+
+    // FX slot parameters are always modulated globally.
+    params->lfos[0].scope = 1;
+    params->lfos[1].scope = 1;
+    const int code = additionalCode("fxSlot1StackUnisonP1V218");
+    ASSERT_GT(code, 0);
+    route.destination = static_cast<tembra::ModDestination>(code);
+    render();
+    EXPECT_TRUE(engine->hasFxSlotRoutes());
+    EXPECT_TRUE(engine->globalModulationInUse());
+}
+
+TEST_F(SynthEngineTest, CustomCurvesAreSanitisedForTheGlobalMatrix)
+{
+    auto& curve = params->customCurves[2];
+    curve.pointCount = 40;
+    curve.pointX[0] = 0.5f;
+    curve.pointX[1] = std::numeric_limits<float>::quiet_NaN();
+    curve.pointX[2] = 0.3f;
+    curve.pointY[0] = -1.0f;
+    curve.pointY[1] = 2.0f;
+    curve.pointShape[0] = 5000.0f;
+    curve.pointShape[1] = std::numeric_limits<float>::infinity();
+    render();
+    const auto& out = engine->globalMatrix().curves[2];
+    EXPECT_EQ(out.pointCount, 32);
+    EXPECT_FLOAT_EQ(out.pointX[0], std::round(0.5f * 65535.0f) / 65535.0f);
+    EXPECT_EQ(out.pointX[1], out.pointX[0]);
+    EXPECT_EQ(out.pointX[2], out.pointX[0]);
+    EXPECT_EQ(out.pointY[0], 0.0f);
+    EXPECT_EQ(out.pointY[1], 1.0f);
+    EXPECT_EQ(out.pointShape[0], 1000.0f);
+    EXPECT_EQ(out.pointShape[1], 0.0f);
+}
+
+TEST_F(SynthEngineTest, BlocksLongerThanPreparedRenderPerSample)
+{
+    engine->prepare(rate, 64);
+    render({ noteOn(69, 10) });
+    EXPECT_FALSE(engine->lastBlockUsedVoiceSpan());
+    render();
+    EXPECT_FALSE(engine->lastBlockUsedVoiceSpan());
+    float peak = 0.0f;
+    for (float v : left)
+        peak = std::max(peak, std::fabs(v));
+    EXPECT_GT(peak, 0.0f);
+}
+
 TEST_F(SynthEngineTest, AdaptiveBudgetFollowsReportsAndResets)
 {
     engine->recordRealtimeVoiceCost(2.0, 10);
