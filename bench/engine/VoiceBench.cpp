@@ -13,6 +13,7 @@
 #include "engine/synth/SynthVoiceParameters.h"
 #include "engine/voice/Voice.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -93,8 +94,19 @@ std::unique_ptr<Voice> makeVoice(QualityMode mode, SynthVoiceParameters p)
     return voice;
 }
 
-// Nanoseconds per host sample of one voice holding a note.
+// Nanoseconds per host sample of one voice holding a note (best of three
+// runs, so a busy machine disturbs the figure less).
+double nanosecondsOnce(QualityMode mode, const SynthVoiceParameters& p);
+
 double nanosecondsPerSample(QualityMode mode, const SynthVoiceParameters& p)
+{
+    double best = nanosecondsOnce(mode, p);
+    for (int run = 0; run < 2; ++run)
+        best = std::min(best, nanosecondsOnce(mode, p));
+    return best;
+}
+
+double nanosecondsOnce(QualityMode mode, const SynthVoiceParameters& p)
 {
     auto voice = makeVoice(mode, p);
     voice->noteOn(57, 0.9f, 1, 1, -1.0, 0.0f, false, nullptr);

@@ -282,6 +282,7 @@ void Voice::reset() noexcept
     resetCircuitDecimation();
     routerMode = -1;
     routerFadeCount = 0;
+    filterSilentSamples = {};
 
     // 6. Generators.
     for (auto& e : envelopes)

@@ -430,6 +430,8 @@ public:
     std::array<float, 2> driveCacheSmoothed { -1.0f, -1.0f };
     std::array<float, 2> driveCacheModulation { 0.0f, 0.0f };
     std::array<float, 2> driveCacheGain { 1.0f, 1.0f };
+    static constexpr std::int32_t filterSilenceHold = 64;
+    std::array<std::int32_t, 2> filterSilentSamples {};
     std::int32_t routerMode = -1;
     std::int32_t routerFadeLength = 1;
     std::int32_t routerFadeCount = 0;

@@ -527,7 +527,18 @@ void Voice::updateModulationGeneratorParameters() noexcept
     {
         if (i >= 4 && parameters.lfoFlags[i - 4] != 1)
             continue;
-        lfos[i].setParameters(parameters.lfos[i], idle);
+        const auto& record = parameters.lfos[i];
+        lfos[i].setParameters(record, idle);
+        if (record.shiftSeed != 0u && record.scope != 0)
+        {
+            // Each note gets its own sequence, fixed by the patch seed, the stamp, channel and key.
+            const auto low = static_cast<std::uint32_t>(age);
+            const auto high = static_cast<std::uint32_t>(age >> 32);
+            const std::uint32_t h = low ^ (high * 0xC2B2AE35u) ^ (static_cast<std::uint32_t>(midiChannel) * 0x27D4EB2Fu)
+                                    ^ (static_cast<std::uint32_t>(std::max(midiNote, 0)) * 0x85EBCA6Bu)
+                                    ^ ((record.shiftSeed + 1u) * 0x9E3779B9u) ^ 0x165667B1u;
+            lfos[i].setShiftRegister(record.shiftBits, record.shiftFlip, lowbias32(h));
+        }
         if (parameters.lfoRateBase[i] >= 0.0f)
             lfos[i].setRateContour(std::min(parameters.lfoRateBase[i], 1.0f), false, 0);
         if (parameters.lfoLevels[i] <= 1.0f)

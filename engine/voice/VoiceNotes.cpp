@@ -229,6 +229,14 @@ void Voice::noteOn(int note, float newVelocity, int channel, std::uint64_t newAg
     // 21. Unison random tables.
     refreshUnisonRandomness();
 
+    // 22. Per-note shift-register seeds.
+    for (const auto& lfo : parameters.lfos)
+        if (lfo.shiftSeed != 0u)
+        {
+            updateModulationGeneratorParameters();
+            break;
+        }
+
     // 23. Generators.
     for (std::size_t i = 0; i < lfoCount; ++i)
         if (i < 4 || parameters.lfoFlags[i - 4] == 1)

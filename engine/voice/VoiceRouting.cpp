@@ -104,16 +104,32 @@ void Voice::processFilterRouter(float in1L, float in1R, float in2L, float in2R, 
     float outL = directL, outR = directR;
     if (mode == 0 || mode == 3)
     {
-        float f1L = runFilter(filter1Left, in1L, drive1, pair.driveStyle, mix1);
-        float f1R = runFilter(filter1Right, in1R, drive1, pair.driveStyle, mix1);
-        float f2L = runFilter(filter2Left, in2L, drive2, pair.driveStyleB, mix2);
-        float f2R = runFilter(filter2Right, in2R, drive2, pair.driveStyleB, mix2);
+        // A filter that has had silence in and out for a while is not run
+        // until its input moves again (a self-oscillating filter never
+        // settles to exact zero, so it keeps running).
+        auto runPair = [&](int index, CharacterFilter& left, CharacterFilter& right, float inL, float inR, float drive,
+                           DriveStyle style, float mix, float& outPairL, float& outPairR) {
+            auto& silent = filterSilentSamples[static_cast<std::size_t>(index)];
+            const bool quietInput = inL == 0.0f && inR == 0.0f;
+            if (quietInput && silent >= filterSilenceHold)
+            {
+                outPairL = outPairR = 0.0f;
+                return;
+            }
+            outPairL = runFilter(left, inL, drive, style, mix);
+            outPairR = runFilter(right, inR, drive, style, mix);
+            silent = (quietInput && outPairL == 0.0f && outPairR == 0.0f) ? silent + 1 : 0;
+        };
+        float f1L = 0.0f, f1R = 0.0f, f2L = 0.0f, f2R = 0.0f;
+        runPair(0, filter1Left, filter1Right, in1L, in1R, drive1, pair.driveStyle, mix1, f1L, f1R);
+        runPair(1, filter2Left, filter2Right, in2L, in2R, drive2, pair.driveStyleB, mix2, f2L, f2R);
         applySpread(spread, f1L, f1R, f2L, f2R);
         outL += firstGain * f1L + secondGain * f2L;
         outR += firstGain * f1R + secondGain * f2R;
     }
     else if (mode == 1)
     {
+        filterSilentSamples = {};
         const float firstInL = pair.strictSerial ? in1L + in2L : in1L;
         const float firstInR = pair.strictSerial ? in1R + in2R : in1R;
         const float f1L = runFilter(filter1Left, firstInL, drive1, pair.driveStyle, mix1);
@@ -125,6 +141,7 @@ void Voice::processFilterRouter(float in1L, float in1R, float in2L, float in2R, 
     }
     else
     {
+        filterSilentSamples = {};
         const float firstInL = pair.strictSerial ? in1L + in2L : in2L;
         const float firstInR = pair.strictSerial ? in1R + in2R : in2R;
         const float f2L = runFilter(filter2Left, firstInL, drive2, pair.driveStyleB, mix2);

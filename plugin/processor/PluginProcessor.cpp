@@ -6,11 +6,42 @@
 Tembra3AudioProcessor::Tembra3AudioProcessor()
     : juce::AudioProcessor(BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo(), true)),
       instanceNumber(diagnostics->nextInstance.fetch_add(1)),
+      engine(std::make_unique<tembra::SynthEngine>()),
+      snapshot(std::make_unique<tembra::SynthParameters>()),
       parameters(*this, &undoManager, juce::Identifier(stateType), createParameterLayout())
 {
     diagnostics->record(tembra::services::diagnostics::Event::instanceCreated, instanceNumber, 0.0, 0.0);
     cacheMidiParameters();
+    masterGainIndex = rawCache.add("masterGain");
+
+    // Every oscillator starts on the built-in factory bank (never freed).
+    const std::shared_ptr<const tembra::WavetableBank> factory(&tembra::WavetableBank::factory(),
+                                                               [](const tembra::WavetableBank*) {});
+    for (auto& slot : bankSlots)
+        slot.store(factory);
+    for (int i = 0; i < 4; ++i)
+        parameters.state.setProperty(juce::String("osc") + juce::String::charToString((juce::juce_wchar) ('A' + i)) + "WavetableId",
+                                     currentWavetableIds[(size_t) i], nullptr);
+
     undoManager.clearUndoHistory();
+}
+
+std::shared_ptr<const tembra::WavetableBank> Tembra3AudioProcessor::getOscillatorWavetableBank(int oscillator) const
+{
+    return bankSlots[(size_t) juce::jlimit(0, 3, oscillator)].load();
+}
+
+void Tembra3AudioProcessor::publishOscillatorWavetableBank(int oscillator, std::shared_ptr<const tembra::WavetableBank> bank)
+{
+    if (bank == nullptr)
+        bank = std::shared_ptr<const tembra::WavetableBank>(&tembra::WavetableBank::factory(), [](const tembra::WavetableBank*) {});
+    bankSlots[(size_t) juce::jlimit(0, 3, oscillator)].store(std::move(bank));
+}
+
+Tembra3AudioProcessor::LoadStatistics Tembra3AudioProcessor::getLoadStatistics() const noexcept
+{
+    return { smoothedLoad.load(std::memory_order_acquire), peakLoad.load(std::memory_order_acquire),
+             activeVoices.load(std::memory_order_acquire), overrunCount.load(std::memory_order_acquire) };
 }
 
 Tembra3AudioProcessor::~Tembra3AudioProcessor()
@@ -73,13 +104,24 @@ double Tembra3AudioProcessor::readTransport() noexcept
 {
     double tempo = rawCache.read(midiIndices.tempo);
     bool playing = false;
+    bool synced = false;
     if (auto* head = getPlayHead())
         if (const auto position = head->getPosition())
         {
             playing = position->getIsPlaying() || position->getIsRecording();
             if (const auto bpm = position->getBpm())
                 tempo = *bpm;
+            if (const auto ppq = position->getPpqPosition())
+            {
+                engine->setTransportState(tempo, *ppq, playing);
+                synced = true;
+            }
         }
+    if (!synced)
+    {
+        engine->clearTransportSync();
+        engine->setTempoBpm(tempo);
+    }
     hostPlaying.store(playing, std::memory_order_relaxed);
     displayTempo.store(std::isfinite(tempo) ? (float) juce::jlimit(20.0, 400.0, tempo) : 120.0f, std::memory_order_relaxed);
     return tempo;
@@ -112,6 +154,10 @@ void Tembra3AudioProcessor::prepareToPlay(double sampleRate, int maximumExpected
         midiControl.fxHoldWords[i].store(0, std::memory_order_release);
     }
     midiControl.sustainMask.store(0, std::memory_order_release);
+    statisticsResetRequested.store(true, std::memory_order_release);
+    peakLeft.store(0.0f);
+    peakRight.store(0.0f);
+    engine->prepare(sampleRate, maximumExpectedSamplesPerBlock);
     preparedSampleRate.store(sampleRate, std::memory_order_release);
     prepared.store(true, std::memory_order_release);
 }
@@ -121,6 +167,7 @@ void Tembra3AudioProcessor::releaseResources()
     diagnostics->record(tembra::services::diagnostics::Event::released, instanceNumber, 0.0, 0.0);
     prepared.store(false, std::memory_order_release);
     hostPlaying.store(false, std::memory_order_release);
+    engine->reset();
 }
 
 bool Tembra3AudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
@@ -136,7 +183,11 @@ bool Tembra3AudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) c
 void Tembra3AudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
+    const auto startTicks = juce::Time::getHighResolutionTicks();
     const int n = buffer.getNumSamples();
+
+    for (size_t i = 0; i < bankSlots.size(); ++i)
+        blockBanks[i] = bankSlots[i].load();
 
     keyboardState.processNextMidiBuffer(midi, 0, n, true);
     readTransport();
@@ -146,7 +197,75 @@ void Tembra3AudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
     if (midiInput.convert(midi, midiSettings, midiContext, midiControl, midiMappings, keyboardLatch))
         triggerAsyncUpdate();
 
-    buffer.clear();
+    // The parameter record starts from its defaults every block.
+    snapshot->~SynthParameters();
+    new (snapshot.get()) tembra::SynthParameters();
+    const float masterDb = rawCache.read(masterGainIndex);
+    const float master = masterDb <= -100.0f ? 0.0f : std::pow(10.0f, masterDb / 20.0f);
+
+    engine->setWavetableBanks(blockBanks[0].get(), blockBanks[1].get(), blockBanks[2].get(), blockBanks[3].get());
+    engine->setParameters(*snapshot);
+    engine->setMasterGainLinear(master);
+
+    float* left = n > 0 && buffer.getNumChannels() > 0 ? buffer.getWritePointer(0) : nullptr;
+    float* right = n > 0 && buffer.getNumChannels() > 1 ? buffer.getWritePointer(1) : nullptr;
+    if (left != nullptr)
+        engine->process(left, right, n, midiInput.data(), midiInput.size());
+    for (int ch = 2; ch < buffer.getNumChannels(); ++ch)
+        buffer.clear(ch, 0, n);
+
+    updateMeters(buffer);
+    const auto elapsed = juce::Time::highResolutionTicksToSeconds(juce::Time::getHighResolutionTicks() - startTicks);
+    updateLoadStatistics(elapsed, n);
+}
+
+void Tembra3AudioProcessor::updateMeters(const juce::AudioBuffer<float>& buffer) noexcept
+{
+    const int n = buffer.getNumSamples();
+    if (!metering.load(std::memory_order_relaxed) || n < 1 || buffer.getNumChannels() < 1)
+        return;
+    auto magnitude = [&](int ch) {
+        const auto range = juce::FloatVectorOperations::findMinAndMax(buffer.getReadPointer(ch), n);
+        const float m = std::max(std::abs(range.getStart()), std::abs(range.getEnd()));
+        return std::isfinite(m) ? m : 0.0f;
+    };
+    const float l = magnitude(0);
+    const float r = buffer.getNumChannels() > 1 ? magnitude(1) : l;
+    auto raise = [](std::atomic<float>& held, float value) {
+        float current = held.load(std::memory_order_relaxed);
+        while (value > current && !held.compare_exchange_weak(current, value, std::memory_order_acq_rel))
+        {
+        }
+    };
+    raise(peakLeft, l);
+    raise(peakRight, r);
+}
+
+void Tembra3AudioProcessor::updateLoadStatistics(double elapsedSeconds, int numSamples) noexcept
+{
+    const double sr = std::max(getSampleRate(), 1.0);
+    const double duration = numSamples / sr;
+    const int voices = engine->getActiveVoiceCount();
+    if (duration > 0.0 && !isNonRealtime())
+        engine->recordRealtimeVoiceCost(elapsedSeconds / duration, voices);
+
+    if (statisticsResetRequested.exchange(false, std::memory_order_acq_rel))
+    {
+        smoothedLoadState = 0.0f;
+        peakLoadState = 0.0f;
+        overrunCount.store(0, std::memory_order_release);
+    }
+    if (duration <= 0.0)
+        return;
+    const float load = (float) (100.0 * elapsedSeconds / duration);
+    const float alpha = (float) (1.0 - std::exp(-2.0 * duration));
+    smoothedLoadState += alpha * (load - smoothedLoadState);
+    peakLoadState = std::max(peakLoadState, load);
+    smoothedLoad.store(smoothedLoadState, std::memory_order_release);
+    peakLoad.store(peakLoadState, std::memory_order_release);
+    activeVoices.store(voices, std::memory_order_release);
+    if (load > 100.0f)
+        overrunCount.fetch_add(1, std::memory_order_acq_rel);
 }
 
 juce::AudioProcessorEditor* Tembra3AudioProcessor::createEditor()

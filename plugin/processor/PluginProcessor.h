@@ -10,6 +10,11 @@
 #include "plugin/processor/RawParameterCache.h"
 #include "services/diagnostics/DiagnosticService.h"
 
+#include "engine/core/NativeAtomicSharedPtr.h"
+#include "engine/oscillators/WavetableBank.h"
+#include "engine/synth/SynthEngine.h"
+#include "engine/synth/SynthParameters.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_utils/juce_audio_utils.h>
 
@@ -84,6 +89,29 @@ public:
     // Tempo for the editor's previews: 120 when not finite, else 20..400. [any]
     float getDisplayTempoBpm() const noexcept { return displayTempo.load(std::memory_order_relaxed); }
 
+    // Output metering for the editor: held peaks (exchange with 0 to read and reset). [any]
+    void setMeteringEnabled(bool shouldMeter) noexcept { metering.store(shouldMeter, std::memory_order_release); }
+    float takeLeftPeak() noexcept { return peakLeft.exchange(0.0f, std::memory_order_acq_rel); }
+    float takeRightPeak() noexcept { return peakRight.exchange(0.0f, std::memory_order_acq_rel); }
+
+    // Processing statistics of the audio thread. [any]
+    struct LoadStatistics
+    {
+        float smoothedLoadPercent = 0.0f;
+        float peakLoadPercent = 0.0f;
+        int activeVoices = 0;
+        std::uint64_t overruns = 0;
+    };
+    LoadStatistics getLoadStatistics() const noexcept;
+    void requestStatisticsReset() noexcept { statisticsResetRequested.store(true, std::memory_order_release); }
+
+    // The bank an oscillator (0..3) plays; the factory bank until one is selected. [any]
+    std::shared_ptr<const tembra::WavetableBank> getOscillatorWavetableBank(int oscillator) const;
+    // Publishes a bank to an oscillator slot; the next block hands it to the engine. [message]
+    void publishOscillatorWavetableBank(int oscillator, std::shared_ptr<const tembra::WavetableBank> bank);
+
+    tembra::SynthEngine& getEngine() noexcept { return *engine; }
+
     bool isPrepared() const noexcept { return prepared.load(std::memory_order_acquire); }
     double getPreparedSampleRate() const noexcept { return preparedSampleRate.load(std::memory_order_acquire); }
 
@@ -100,9 +128,19 @@ private:
     void cacheMidiParameters();
     void readMidiSettings() noexcept;
     double readTransport() noexcept;
+    void updateMeters(const juce::AudioBuffer<float>& buffer) noexcept;
+    void updateLoadStatistics(double elapsedSeconds, int numSamples) noexcept;
 
     juce::SharedResourcePointer<tembra::services::diagnostics::DiagnosticService> diagnostics;
     const unsigned int instanceNumber;
+
+    std::atomic<bool> metering { false };
+    std::atomic<float> peakLeft { 0.0f }, peakRight { 0.0f };
+
+    // The engine and the per-block parameter record live on the heap: together
+    // they are several megabytes.
+    std::unique_ptr<tembra::SynthEngine> engine;
+    std::unique_ptr<tembra::SynthParameters> snapshot;
 
     juce::UndoManager undoManager { 30000, 30 };
     juce::AudioProcessorValueTreeState parameters;
@@ -123,7 +161,20 @@ private:
     Tembra3MidiInputSettings midiSettings;
     Tembra3MidiBlockContext midiContext;
 
+    std::array<tembra::platform::NativeAtomicSharedPtr<const tembra::WavetableBank>, 4> bankSlots;
+    std::array<std::shared_ptr<const tembra::WavetableBank>, 4> blockBanks;
+    std::array<juce::String, 4> currentWavetableIds { "factory:core", "factory:core", "factory:core", "factory:core" };
+    int masterGainIndex = -1;
+
+    // Processing statistics (audio thread writes, others read).
+    std::atomic<float> smoothedLoad { 0.0f }, peakLoad { 0.0f };
+    std::atomic<int> activeVoices { 0 };
+    std::atomic<std::uint64_t> overrunCount { 0 };
+    std::atomic<bool> statisticsResetRequested { false };
+    float smoothedLoadState = 0.0f, peakLoadState = 0.0f;
+
     std::atomic<int> pendingLatency { -1 };
+    int lastFxLatency = 0;
     std::atomic<float> displayTempo { 120.0f };
 
     std::atomic<bool> prepared { false };

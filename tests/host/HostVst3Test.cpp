@@ -266,3 +266,91 @@ TEST_F(HostedTembra3, ListsEveryDeclaredParameterWithItsNameAndId)
     std::printf("hosted parameters: %d declared + 1 bypass + %d MIDI controller stand-ins = %d\n", declared,
                 midiControllerStandIns, hosted.size());
 }
+
+namespace
+{
+// Renders `seconds` of audio from a hosted instance, with note events at
+// (time in seconds, note, on/off).
+struct NoteAt { double time; int note; bool on; };
+
+juce::AudioBuffer<float> renderHosted(juce::AudioPluginInstance& plugin, double sampleRate, int block, double seconds,
+                                      std::initializer_list<NoteAt> notes)
+{
+    plugin.setPlayConfigDetails(0, 2, sampleRate, block);
+    plugin.prepareToPlay(sampleRate, block);
+    const int total = (int) (seconds * sampleRate);
+    juce::AudioBuffer<float> out(2, total);
+    juce::AudioBuffer<float> buffer(2, block);
+    for (int pos = 0; pos < total; pos += block)
+    {
+        const int n = std::min(block, total - pos);
+        buffer.setSize(2, n, false, false, true);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        for (const auto& e : notes)
+        {
+            const int at = (int) (e.time * sampleRate);
+            if (at >= pos && at < pos + n)
+                midi.addEvent(e.on ? juce::MidiMessage::noteOn(1, e.note, (juce::uint8) 100) : juce::MidiMessage::noteOff(1, e.note), at - pos);
+        }
+        plugin.processBlock(buffer, midi);
+        for (int ch = 0; ch < 2; ++ch)
+            out.copyFrom(ch, pos, buffer, ch, 0, n);
+    }
+    plugin.releaseResources();
+    return out;
+}
+
+// Frequency from upward zero crossings, interpolated between samples.
+double measuredFrequency(const float* x, int start, int end, double sampleRate)
+{
+    double first = -1.0, last = -1.0;
+    int crossings = 0;
+    for (int i = start + 1; i < end; ++i)
+        if (x[i - 1] < 0.0f && x[i] >= 0.0f)
+        {
+            const double t = (i - 1) + x[i - 1] / (double) (x[i - 1] - x[i]);
+            if (first < 0.0)
+                first = t;
+            last = t;
+            ++crossings;
+        }
+    return crossings > 1 ? (crossings - 1) * sampleRate / (last - first) : 0.0;
+}
+
+float peakOf(const juce::AudioBuffer<float>& b, int start, int end)
+{
+    float peak = 0.0f;
+    for (int ch = 0; ch < b.getNumChannels(); ++ch)
+        for (int i = start; i < end; ++i)
+            peak = std::max(peak, std::abs(b.getSample(ch, i)));
+    return peak;
+}
+} // namespace
+
+TEST_F(HostedTembra3, NoteSixtyNineSoundsAtFourHundredFortyHertz)
+{
+    auto plugin = loadBundle();
+    ASSERT_NE(plugin, nullptr);
+    for (double sr : { 44100.0, 48000.0 })
+    {
+        const auto out = renderHosted(*plugin, sr, 256, 1.5, { { 0.0, 69, true } });
+        ASSERT_TRUE(allFinite(out));
+        const int start = (int) (0.5 * sr), end = (int) (1.5 * sr);
+        EXPECT_GT(peakOf(out, start, end), 1.0e-3f) << "the note must sound";
+        EXPECT_NEAR(measuredFrequency(out.getReadPointer(0), start, end, sr), 440.0, 0.5) << sr;
+    }
+}
+
+TEST_F(HostedTembra3, AHeldChordAndItsReleaseEndInSilence)
+{
+    auto plugin = loadBundle();
+    ASSERT_NE(plugin, nullptr);
+    const double sr = 48000.0;
+    const auto out = renderHosted(*plugin, sr, 512, 8.0,
+                                  { { 0.0, 60, true }, { 0.0, 64, true }, { 0.0, 67, true },
+                                    { 1.0, 60, false }, { 1.0, 64, false }, { 1.0, 67, false } });
+    ASSERT_TRUE(allFinite(out));
+    EXPECT_GT(peakOf(out, 0, (int) sr), 1.0e-3f);
+    EXPECT_LT(peakOf(out, (int) (7.0 * sr), (int) (8.0 * sr)), 1.0e-5f) << "released notes must die away";
+}

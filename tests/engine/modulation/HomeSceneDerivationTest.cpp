@@ -368,6 +368,29 @@ TEST(HomeSceneCustom, PitchLanes)
     EXPECT_FLOAT_EQ(s.fineCents[0], -100.0f);
 }
 
+TEST(HomeSceneCustom, PitchLaneAfterALayeredTonePitch)
+{
+    // TONE at corner A folds +12 (limited to +8 by OSC 1 at +40); the CUSTOM
+    // pitch lane then works from the totals without that offset, clamped to
+    // +-25, and folds the same offset back in.
+    auto in = soundAt(1, 1.0f, cornerPoint[0]);
+    in.coarseSemitones = {40, 0, 0, 0};
+    auto& perf = in.performance;
+    perf.layered = true;
+    perf.layerDepth = {0.0f, 1.0f, 0.0f, 1.0f};
+    perf.layerPosition = {cornerPoint[0], cornerPoint[0], cornerPoint[0], cornerPoint[3]};
+    perf.tonePitch = {12.0f, 0.0f, 0.0f, 0.0f};
+    perf.customLanes[0] = {1, {0.5f, 0.5f, 0.5f, 0.625f}, 0, 0}; // +6 st at corner D
+    const auto out = derived(in);
+    EXPECT_EQ(out.coarseSemitones, (std::array<std::int32_t, 4> {33, 14, 14, 14}));
+    EXPECT_FLOAT_EQ(out.pitchOffset, 8.0f);
+
+    // Without the lane the TONE fold alone stays.
+    perf.customLanes[0].target = 0;
+    const auto toneOnly = derived(in);
+    EXPECT_EQ(toneOnly.coarseSemitones, (std::array<std::int32_t, 4> {48, 8, 8, 8}));
+}
+
 TEST(HomeSceneCustom, ManualPitchFollowsTheUnmovedPoint)
 {
     auto in = soundAt(3, 1.0f, cornerPoint[2]);
