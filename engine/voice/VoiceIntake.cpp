@@ -414,6 +414,20 @@ void Voice::setTempoBpm(double bpm) noexcept
         m.setTempoBpm(bpm);
 }
 
+void Voice::armFirstNoteLfos() noexcept
+{
+    for (auto& l : lfos)
+        l.armFirstNote();
+}
+
+void Voice::transportStartLfos() noexcept
+{
+    for (auto& l : lfos)
+        l.transportStart();
+    for (auto& m : msegs)
+        m.transportStart();
+}
+
 namespace
 {
 // Tempo-synced time: the note value nearest in the knob domain.

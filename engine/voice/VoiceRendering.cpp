@@ -616,19 +616,23 @@ void Voice::processInternalSample(float& left, float& right) noexcept
         if (exciters[i].isEnabled())
             exciters[i].process(currentPitch + parameters.vectorPitchOffset, excited[i][0], excited[i][1]);
 
-    // Post-unison pan of oscillators with their own count.
-    if (parameters.postUnisonPan)
-        for (std::size_t k = 0; k < oscillatorCount; ++k)
-        {
-            if ((unison.independentMask & (1u << k)) == 0u)
-                continue;
-            float p = smoothers.oscPan[k].current + controlFrame.oscPan[k];
-            p = std::isfinite(p) ? std::clamp(p, -1.0f, 1.0f) : 0.0f;
-            if (p == 0.0f)
-                continue;
-            buses[k][0] *= std::max(1.0f - 0.8278517f * p - 0.17214829f * p * p, 0.0f);
-            buses[k][1] *= std::max(1.0f + 0.8278517f * p - 0.17214829f * p * p, 0.0f);
-        }
+    // Post-unison pan of oscillators with their own count (and of spatial vector stacks).
+    for (std::size_t k = 0; k < oscillatorCount; ++k)
+    {
+        if ((unison.independentMask & (1u << k)) == 0u)
+            continue;
+        const auto& source = parameters.oscillatorSources[k];
+        const bool spatialStack = parameters.stackSpatial[k] && details.vectorStack[k] && source.engine == 0
+                                  && !source.waveCircuitEnabled && source.synthesisCore != 2;
+        if (!parameters.postUnisonPan && !spatialStack)
+            continue;
+        float p = smoothers.oscPan[k].current + controlFrame.oscPan[k];
+        p = std::isfinite(p) ? std::clamp(p, -1.0f, 1.0f) : 0.0f;
+        if (p == 0.0f)
+            continue;
+        buses[k][0] *= std::max(1.0f - 0.8278517f * p - 0.17214829f * p * p, 0.0f);
+        buses[k][1] *= std::max(1.0f + 0.8278517f * p - 0.17214829f * p * p, 0.0f);
+    }
 
     // Follower taps.
     if (anyFollowerEnabled)

@@ -162,6 +162,28 @@ TEST(VoiceSculpt, InvertAtFullAmountAndDepthNegatesTheVoice)
         ASSERT_EQ(untouched[i], plain[i]) << i;
 }
 
+TEST(VoicePostUnisonPan, HardRightSendsTheSlotRightOnlyAtTheStatedGain)
+{
+    auto render = [](float pan) {
+        auto p = cleanPatch();
+        p.postUnisonPan = true;
+        p.pan = pan;
+        auto voice = test::makeVoice(48000.0, QualityMode::eco, p);
+        VoiceDetailParameters d;
+        d.ownUnisonMask = 1;
+        voice->setDetailParameters(d);
+        voice->noteOn(57, 1.0f, 1, 1, -1.0, 0.0f, false, nullptr);
+        return test::render(*voice, 2048);
+    };
+    const auto centred = render(0.0f);
+    const auto right = render(1.0f);
+    for (std::size_t i = 0; i < centred.left.size(); ++i)
+    {
+        ASSERT_EQ(right.left[i], 0.0f) << i;
+        ASSERT_NEAR(right.right[i], 1.6557034f * centred.right[i], 1e-6f) << i;
+    }
+}
+
 TEST(VoiceFm, WithoutFmOsc1IsIndependentOfOsc2)
 {
     auto p = cleanPatch();
