@@ -641,6 +641,47 @@ TEST_F(SynthEngineTest, SurvivesGarbageEventsAndSettings)
     EXPECT_GT(mostVoices, 4);
 }
 
+struct ScopeCase
+{
+    double rate;
+    int samplesPerPoint;
+};
+
+class SynthEngineScope : public ::testing::TestWithParam<ScopeCase>
+{
+};
+
+TEST_P(SynthEngineScope, ScopeAdvancesOnePointPerDecimation)
+{
+    auto engine = std::make_unique<SynthEngine>();
+    auto params = std::make_unique<SynthParameters>();
+    engine->prepare(GetParam().rate, 512);
+    engine->setVisualTelemetryEnabled(true);
+    std::vector<float> l(96), r(96);
+    const std::vector<MidiEvent> note { noteOn(60, 0) };
+    std::uint64_t written = 0;
+    std::uint64_t previous = engine->outputScopeWriteIndex();
+    for (int b = 0; b < 5; ++b)
+    {
+        engine->setParameters(*params);
+        engine->setMasterGainLinear(1.0f);
+        engine->process(l.data(), r.data(), 96, b == 0 ? note.data() : nullptr, b == 0 ? 1 : 0);
+        const std::uint64_t now = engine->outputScopeWriteIndex();
+        written += (now + SynthEngine::scopeSize - previous) % SynthEngine::scopeSize;
+        previous = now;
+    }
+    EXPECT_EQ(written, static_cast<std::uint64_t>(480 / GetParam().samplesPerPoint));
+    EXPECT_GT(engine->lastBlockPeak(), 0.0f);
+
+    // Off: the scope stands still.
+    engine->setVisualTelemetryEnabled(false);
+    engine->process(l.data(), r.data(), 96, nullptr, 0);
+    EXPECT_EQ(engine->outputScopeWriteIndex(), previous);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, SynthEngineScope,
+                         ::testing::Values(ScopeCase { 48000.0, 4 }, ScopeCase { 44100.0, 3 }, ScopeCase { 8000.0, 1 }));
+
 TEST_F(SynthEngineTest, AdaptiveBudgetFollowsReportsAndResets)
 {
     engine->recordRealtimeVoiceCost(2.0, 10);
