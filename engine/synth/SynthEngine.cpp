@@ -235,6 +235,17 @@ void SynthEngine::reset() noexcept
 
     dispatch.reset();
     masterGain.snap();
+    clearOutputScope();
+    telemetryWasEnabled = false;
+}
+
+void SynthEngine::clearOutputScope() noexcept
+{
+    scopeRing.fill(0.0f);
+    scopeWriteIndex = 0;
+    scopeSum = 0.0f;
+    scopeCount = 0;
+    blockPeak = 0.0f;
 }
 
 int SynthEngine::getActiveVoiceCount() const noexcept { return dispatch.activeVoiceCount(); }
@@ -420,6 +431,14 @@ void SynthEngine::setParameters(const SynthParameters& p) noexcept
 
     {
         ScopedAdditionalModulation guard(c, additionalList);
+        if ((dependencySet & groupVectorSmoothing) != 0)
+        {
+            const auto& table = rowTable();
+            if (float* smooth = table.vectorSmoothRow >= 0 ? additionalModParameter(c, table.vectorSmoothRow) : nullptr)
+                guard.setFloat(smooth, appliedVectorSmooth);
+            if (float* rotate = table.vectorRotateRow >= 0 ? additionalModParameter(c, table.vectorRotateRow) : nullptr)
+                guard.setFloat(rotate, appliedVectorRotate);
+        }
         performance.setParameters(c.performance);
         vectorMotion.setParameters(c.vectorMotion);
         updateGlobalModulationParameters();
@@ -717,7 +736,7 @@ bool SynthEngine::canRenderVoiceSpan(int numSamples, int numEvents) const noexce
            && !performance.hasPendingReleases();
 }
 
-void SynthEngine::renderVoiceSpan(int numSamples) noexcept
+void SynthEngine::renderVoiceSpan(int numSamples, bool collectTelemetry) noexcept
 {
     const bool graph = current->audioGraphEnabled;
     std::fill_n(spanLeft.begin(), numSamples, 0.0f);
@@ -738,7 +757,7 @@ void SynthEngine::renderVoiceSpan(int numSamples) noexcept
         {
             if (!v.isActive())
                 break;
-            v.processSample(left[k], right[k], false, false, 0u);
+            v.processSample(left[k], right[k], collectTelemetry && k == numSamples - 1, false, 0u);
             if (graph)
             {
                 auto& sends = spanSends[static_cast<std::size_t>(k)];
@@ -995,6 +1014,14 @@ void SynthEngine::process(float* left, float* right, int numSamples, const MidiE
         std::fill_n(right, numSamples, 0.0f);
     liveRack->beginTelemetryBlock();
 
+    const bool telemetry = telemetryEnabled;
+    if (telemetry && !telemetryWasEnabled)
+        clearOutputScope();
+    telemetryWasEnabled = telemetry;
+    const int scopeDecimation = std::max(1, static_cast<int>(sampleRate / 12000.0));
+    if (telemetry)
+        blockPeak = 0.0f;
+
     const SynthParameters& c = *current;
     const bool graph = c.audioGraphEnabled;
     const bool keepSources = globalModulationInUse() && (graph || fxSlotRoutes);
@@ -1009,7 +1036,7 @@ void SynthEngine::process(float* left, float* right, int numSamples, const MidiE
     }
     usedSpanPath = canRenderVoiceSpan(numSamples, numEvents);
     if (usedSpanPath)
-        renderVoiceSpan(numSamples);
+        renderVoiceSpan(numSamples, telemetry);
 
     frame = ModulationFrame {};
     customLaneValues.fill(0.0f);
@@ -1045,6 +1072,7 @@ void SynthEngine::process(float* left, float* right, int numSamples, const MidiE
         float r = 0.0f;
         std::array<float, 6> sends {};
         const Voice* newest = nullptr;
+        const bool request = telemetry && s == numSamples - 1;
         if (usedSpanPath)
         {
             l = spanLeft[static_cast<std::size_t>(s)];
@@ -1060,7 +1088,7 @@ void SynthEngine::process(float* left, float* right, int numSamples, const MidiE
             Voice& v = pool[0];
             if (v.isActive())
             {
-                v.processSample(l, r, false, keepSources, generatorMask);
+                v.processSample(l, r, request, keepSources, generatorMask);
                 if (graph)
                     sends = v.graphSendOutputs;
                 newest = &v;
@@ -1075,7 +1103,7 @@ void SynthEngine::process(float* left, float* right, int numSamples, const MidiE
                 if (!v.isActive())
                     continue;
                 handOverGlobals(v, g);
-                v.processSample(l, r, false, keepSources, generatorMask);
+                v.processSample(l, r, request, keepSources, generatorMask);
                 if (graph)
                     for (int j = 0; j < 6; ++j)
                         sends[static_cast<std::size_t>(j)] += v.graphSendOutputs[static_cast<std::size_t>(j)];
@@ -1111,6 +1139,19 @@ void SynthEngine::process(float* left, float* right, int numSamples, const MidiE
         }
 
         outputStage(l, r);
+
+        if (telemetry)
+        {
+            blockPeak = std::max({ blockPeak, std::fabs(l), std::fabs(r) });
+            scopeSum += (l + r) * 0.5f;
+            if (++scopeCount >= scopeDecimation)
+            {
+                scopeRing[static_cast<std::size_t>(scopeWriteIndex)] = scopeSum / static_cast<float>(scopeCount);
+                scopeWriteIndex = (scopeWriteIndex + 1) % scopeSize;
+                scopeSum = 0.0f;
+                scopeCount = 0;
+            }
+        }
 
         left[s] = l;
         if (right != nullptr)

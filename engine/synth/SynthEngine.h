@@ -133,7 +133,19 @@ public:
     bool sceneModulationIsActive() const noexcept { return sceneModulationActive; }
 
     bool canRenderVoiceSpan(int numSamples, int numEvents) const noexcept;
-    void renderVoiceSpan(int numSamples) noexcept;
+    void renderVoiceSpan(int numSamples, bool collectTelemetry) noexcept;
+
+    // [message] Switches the per-block telemetry work (output scope, voice
+    // capture on the last sample) on or off; read once per block.
+    void setVisualTelemetryEnabled(bool enabled) noexcept { telemetryEnabled = enabled; }
+    bool isVisualTelemetryEnabled() const noexcept { return telemetryEnabled; }
+
+    // Output scope: 128 points of the mono output, one point per
+    // max(1, sampleRate / 12000) samples, written while telemetry is on.
+    static constexpr int scopeSize = 128;
+    const std::array<float, scopeSize>& outputScope() const noexcept { return scopeRing; }
+    std::uint64_t outputScopeWriteIndex() const noexcept { return scopeWriteIndex; }
+    float lastBlockPeak() const noexcept { return blockPeak; }
 
     // Inspection (tests, telemetry).
     const SynthParameters& currentParameters() const noexcept { return *current; }
@@ -164,6 +176,7 @@ private:
     };
 
     void reseedRandom() noexcept;
+    void clearOutputScope() noexcept;
     void runGlobalGenerators(GlobalOutputs& out) noexcept;
     void handOverGlobals(Voice& voice, const GlobalOutputs& g) noexcept;
     void evaluateGlobalModulation(int sample, const GlobalOutputs& g, const Voice* newest) noexcept;
@@ -251,6 +264,15 @@ private:
 
     double sampleRate = 44100.0;
     bool transportPlaying = false;
+
+    // Telemetry side of the block loop.
+    bool telemetryEnabled = false;
+    bool telemetryWasEnabled = false;
+    std::array<float, scopeSize> scopeRing {};
+    std::uint64_t scopeWriteIndex = 0;
+    float scopeSum = 0.0f;
+    int scopeCount = 0;
+    float blockPeak = 0.0f;
 };
 
 } // namespace tembra

@@ -443,8 +443,16 @@ public:
     std::array<float, 2> routerLastOutput {};
     std::array<float, 2> filter34Mix { 1.0f, 1.0f };
     std::array<float, 2> filter34Drive { 1.0f, 1.0f };
-    std::array<float, 12> filterConfigurationKey {};
+    // Filter configuration: the inputs it last ran with (cleared to force a run),
+    // the output gains of filters 3/4 and the cutoffs and resonances for telemetry.
     bool filterConfigurationValid = false;
+    std::array<float, 10> filter34Inputs {};
+    bool filter34InputsValid = false;
+    std::array<float, 23> filter12Inputs {};
+    bool filter12InputsValid = false;
+    std::array<float, 2> filter34OutputGain { 1.0f, 1.0f };
+    std::array<float, 2> filterTelemetryCutoff { 1000.0f, 1000.0f };
+    std::array<float, 2> filterTelemetryResonance {};
 
     // Routing graph coefficients
     struct GraphCoefficients

@@ -1,68 +1,416 @@
-// Filter pair configuration: filters 1..4 (left and right) from their pair
-// records, the smoothed controls and the voice's per-voice modulation.
+// Filter pair configuration: turns one pair record (filters 1/2 or 3/4), the
+// voice's pitch, the smoothed cutoffs and resonances and the per-voice
+// modulation into the settings of the pair's four filters (A left, A right,
+// B left, B right), and the voice's filter update that decides when to run it.
+//
+// Cutoff law of one filter: the knob (or a manual reference frequency), an
+// optional contour, key tracking around the key centre, an absolute vector
+// frequency or the comb design's own frequency, then the cutoff modulation;
+// in reference mode the knob bends the result towards 20 Hz or 20 kHz. The
+// stereo spread puts left and right s semitones apart around the centre.
+//
+// Every "change" test compares with the filter's own copy, so an unchanged
+// record never clears audio state; the filter update skips the whole
+// configuration while none of its inputs moved.
 #include "engine/voice/Voice.h"
+
+#include "engine/modulation/AdditionalModDescriptor.h"
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 namespace tembra
 {
 namespace
 {
-void configure(CharacterFilter& filter, FilterModel model, FilterMode mode, bool slope24, float cutoffHz,
-               float resonance) noexcept
+struct PairResult
 {
-    filter.setModel(model);
-    filter.setMode(mode);
-    filter.setSlope24(slope24);
-    filter.setCutoffAndResonance(cutoffHz, resonance);
+    std::array<float, 2> centre {};
+    std::array<float, 2> resonance {};
+};
+
+// The settings of one side (A or B) of a pair record.
+struct FilterSide
+{
+    FilterModel model;
+    FilterMode mode;
+    const FilterCircuitParameters* circuit;
+    float keyTracking;
+    bool slope24;
+    bool slopeGiven;
+    std::int32_t vowelA, vowelB;
+    float vowelMorph, formantShift;
+};
+
+FilterSide side(const FilterPairParameters& p, int s) noexcept
+{
+    if (s == 0)
+        return { p.model, p.mode, &p.circuit, p.keyTracking, p.slope24, p.slopeGiven, p.vowelA, p.vowelB, p.vowelMorph,
+                 p.formantShift };
+    return { p.modelB, p.modeB, &p.circuitB, p.keyTrackingB, p.slope24B, p.slopeGivenB, p.vowelAB, p.vowelBB,
+             p.vowelMorphB, p.formantShiftB };
 }
 
-float cutoffFromLog2(float log2Hz, float semitones) noexcept
+float finiteOr(float v, float fallback) noexcept
 {
-    const float hz = std::exp2(log2Hz + semitones / 12.0f);
-    return std::isfinite(hz) ? hz : 1000.0f;
+    return std::isfinite(v) ? v : fallback;
+}
+
+float clampFinite(float v, float lo, float hi, float fallback) noexcept
+{
+    return std::isfinite(v) ? std::clamp(v, lo, hi) : fallback;
+}
+
+// The frame values one filter of pair 1/2 reads.
+struct SideModulation
+{
+    float cutoff, resonance, keyTrack, cutoffSpread, vowelMorph, formantShift;
+};
+
+SideModulation sideModulation(const VoiceModulationFrame& f, int s) noexcept
+{
+    if (s == 0)
+        return { f.filter1Cutoff, f.filter1Resonance, f.filter1KeyTrack, f.filter1CutoffSpread, f.filter1VowelMorph,
+                 f.filter1FormantShift };
+    return { f.filter2Cutoff, f.filter2Resonance, f.filter2KeyTrack, f.filter2CutoffSpread, f.filter2VowelMorph,
+             f.filter2FormantShift };
+}
+
+PairResult configureFilterPair(const FilterPairParameters& p, CharacterFilter& aLeft, CharacterFilter& aRight,
+                               CharacterFilter& bLeft, CharacterFilter& bRight, const VoiceModulationFrame& frame,
+                               double note, float pitchOffset, int oversamplingFactor,
+                               const std::array<float, 2>& cutoffLog2, const std::array<float, 2>& resonance,
+                               const std::array<float, 2>& cutoffSpread, const std::array<float, 2>& stereoOn,
+                               const std::array<float, 2>& keyCenterModulation) noexcept
+{
+    std::array<std::array<CharacterFilter*, 2>, 2> filters { { { &aLeft, &aRight }, { &bLeft, &bRight } } };
+    auto forAll = [&](auto&& apply) {
+        for (int s = 0; s < 2; ++s)
+            for (CharacterFilter* f : filters[static_cast<std::size_t>(s)])
+                apply(*f, static_cast<std::size_t>(s));
+    };
+    auto slopeOf = [](const FilterSide& fs) { return fs.slopeGiven ? fs.slope24 : fs.model == FilterModel::ladder; };
+    auto applyModel = [&](CharacterFilter& f, const FilterSide& fs, std::size_t s) {
+        f.setModel(fs.model);
+        f.setCombLoopToneHz(p.loopToneHz[s]);
+        f.setCircuitParameters(*fs.circuit);
+        f.setMode(fs.mode);
+        f.setSlope24(slopeOf(fs));
+    };
+    const FilterSide sides[2] = { side(p, 0), side(p, 1) };
+    const SideModulation mods[2] = { sideModulation(frame, 0), sideModulation(frame, 1) };
+
+    // Step 1: settings, each to the four filters before the next.
+    forAll([&](CharacterFilter& f, std::size_t s) {
+        f.setVectorDistComb(p.vectorDistComb[s], p.vectorCombPosition[s], p.vectorCombDrive[s], p.vectorCombPad[s]);
+    });
+    forAll([&](CharacterFilter& f, std::size_t s) {
+        f.setVectorVowel(clampFinite(p.vectorVowelPosition[s], 0.0f, 1.0f, 0.5f),
+                         clampFinite(p.vectorVowelStructure[s], 0.0f, 1.0f, 0.5f));
+    });
+    // Clamped before the comparison, so an out-of-range kernel is not "changed" on every call.
+    forAll([&](CharacterFilter& f, std::size_t s) { f.setVectorKernel(std::clamp(p.vectorKernel[s], 0, 14)); });
+    forAll([&](CharacterFilter& f, std::size_t s) { f.setResonanceCurve(p.resonanceCurve[s]); });
+    forAll([&](CharacterFilter& f, std::size_t s) { f.setCoupledLoop(p.loopCoupled[s]); });
+    forAll([&](CharacterFilter& f, std::size_t s) { f.setCoupledLoopDrive(finiteOr(p.loopDrive[s], 0.0f)); });
+    forAll([&](CharacterFilter& f, std::size_t s) { f.setPhaseNetwork(p.phaseNetwork[s], oversamplingFactor); });
+    forAll([&](CharacterFilter& f, std::size_t s) { f.setCombFeedforward(p.combFeedforward[s]); });
+    forAll([&](CharacterFilter& f, std::size_t s) { f.setPhaseFeedback(finiteOr(p.phaseFeedback[s], 0.0f)); });
+    aLeft.setModel(sides[0].model);
+    forAll([&](CharacterFilter& f, std::size_t s) {
+        f.setAllpassStages(std::clamp(p.allpassStages[s], 1, CharacterFilter::maxAllpassStages));
+        f.setLowHighBalance(clampFinite(p.lowHighBalance[s], 0.0f, 1.0f, 0.5f));
+    });
+    applyModel(aLeft, sides[0], 0);
+    applyModel(aRight, sides[0], 0);
+    forAll([&](CharacterFilter& f, std::size_t s) { f.setSpectrumVowelEnabled(p.spectrumVowel[s][0] >= 0.5f); });
+    forAll([&](CharacterFilter& f, std::size_t s) { f.setSpectrumComb(p.spectrumComb[s].data()); });
+    forAll([&](CharacterFilter& f, std::size_t s) { f.setZadedReverb(p.zadedReverb[s].data()); });
+    forAll([&](CharacterFilter& f, std::size_t s) {
+        f.setSpectrumBiquad(p.spectrumBiquad[s][0] >= 0.5f, p.spectrumBiquad[s][1]);
+    });
+    forAll([&](CharacterFilter& f, std::size_t s) {
+        f.setZadedHighpass(p.zadedCircuit[s]);
+        f.setLadderCircuit(p.ladderCircuit[s]);
+    });
+    forAll([&](CharacterFilter& f, std::size_t s) {
+        f.setTappedCascade(p.cascadeCircuit[s]);
+        f.setSteepSplit(p.steepSplit[s], clampFinite(p.steepSpread[s], 0.0f, 1.0f, 0.5f));
+        f.setPhaseBlend(p.phaseBlend[s]);
+    });
+    auto applyFormants = [&](CharacterFilter& f, int s) {
+        const FilterSide& fs = sides[s];
+        f.setFormantParameters(fs.vowelA, fs.vowelB, clampFinite(fs.vowelMorph + mods[s].vowelMorph, 0.0f, 1.0f, 0.0f),
+                               clampFinite(fs.formantShift + mods[s].formantShift, -24.0f, 24.0f, 0.0f));
+    };
+    applyFormants(aLeft, 0);
+    applyFormants(aRight, 0);
+    applyModel(bLeft, sides[1], 1);
+    applyModel(bRight, sides[1], 1);
+    applyFormants(bLeft, 1);
+    applyFormants(bRight, 1);
+
+    PairResult result;
+    const float both = frame.bothFilterCutoff;
+    for (std::size_t s = 0; s < 2; ++s)
+    {
+        const FilterSide& fs = sides[s];
+        const SideModulation& m = mods[s];
+        CharacterFilter& left = *filters[s][0];
+        CharacterFilter& right = *filters[s][1];
+
+        // Step 2: centre cutoff.
+        const double knob = std::exp2(static_cast<double>(finiteOr(cutoffLog2[s], 10.0f)));
+        const double reference = finiteOr(p.manualReferenceHz[s], 0.0f);
+        const bool referenceMode = reference >= 20.0;
+        double base = referenceMode ? reference : knob;
+        const float contour = finiteOr(p.contour[s], 0.0f);
+        if (contour != 0.0f)
+        {
+            const double e = std::expm1(7.1);
+            const double x = std::log1p(std::clamp((base - 20.0) / 19980.0, 0.0, 1.0) * e) / 7.1 + contour;
+            base = x < 0.0 ? 20.0 : 20.0 + 19980.0 * std::expm1(7.1 * std::min(x, 1.0)) / e;
+        }
+        const double keyCenter = std::clamp(static_cast<double>(finiteOr(p.vectorKeyCenter[s], 60.0f))
+                                                + 127.0 * finiteOr(keyCenterModulation[s], 0.0f),
+                                            0.0, 127.0);
+        const double relative = note + pitchOffset - keyCenter;
+        const double kt = std::clamp(static_cast<double>(finiteOr(fs.keyTracking + m.keyTrack, 0.0f)), 0.0, 2.0) * relative;
+        const bool combDesign = fs.model == FilterModel::comb && p.spectrumComb[s][0] >= 0.5f;
+        double f0;
+        if (p.vectorFrequencyEnabled[s])
+            f0 = 8.175799 * std::exp2(11.4 * clampFinite(p.vectorFrequencyPosition[s], 0.0f, 1.0f, 0.5f));
+        else if (combDesign)
+            f0 = finiteOr(p.spectrumComb[s][2], 129.0f);
+        else
+            f0 = base;
+        double centre = f0 * std::exp2((kt + m.cutoff + both) / 12.0);
+        if (referenceMode)
+        {
+            const double r = std::clamp(reference, 400.0, 12000.0);
+            const double k = std::clamp(knob, 20.0, 20000.0);
+            centre = std::clamp(centre, 20.0, 20000.0);
+            if (k != r)
+            {
+                const double end = k < r ? 20.0 : 20000.0;
+                if (k == end)
+                    centre = end;
+                else
+                    centre *= std::exp2(std::log2(end / centre) * std::log2(k / r) / std::log2(end / r));
+            }
+        }
+        if (!std::isfinite(centre))
+            centre = 1000.0;
+
+        // Step 3: resonance.
+        const float r0 = combDesign ? finiteOr(p.spectrumComb[s][3], 0.0f) * 0.01f : resonance[s];
+        const float res = clampFinite(r0 + m.resonance + frame.bothFilterResonance, 0.0f, 1.0f, 0.0f);
+
+        // Step 4: stereo spread.
+        const float spread = (cutoffSpread[s] + m.cutoffSpread) * stereoOn[s];
+        double leftHz = centre, rightHz = centre;
+        if (std::isfinite(spread) && spread != 0.0f)
+        {
+            const double g = std::exp2(std::clamp(spread, -24.0f, 24.0f) / 24.0);
+            leftHz = std::clamp(centre / g, 10.0, 20000.0);
+            rightHz = std::clamp(centre * g, 10.0, 20000.0);
+        }
+
+        // Step 5: formants follow the cutoff in reference mode.
+        const int kernel = std::clamp(p.vectorKernel[s], 0, 14);
+        if (referenceMode && (fs.model == FilterModel::formant || kernel == 10) && f0 > 0.0)
+        {
+            const double ratios[2] = { leftHz / f0, rightHz / f0 };
+            for (int c = 0; c < 2; ++c)
+            {
+                CharacterFilter& f = *filters[s][static_cast<std::size_t>(c)];
+                const double octaves = std::log2(std::max(ratios[c], 1.0e-6));
+                if (kernel == 10)
+                    f.setVectorVowel(std::clamp(static_cast<float>(octaves * 0.125) + finiteOr(p.vectorVowelPosition[s], 0.5f), 0.0f, 1.0f),
+                                     clampFinite(p.vectorVowelStructure[s], 0.0f, 1.0f, 0.5f));
+                else if (p.spectrumVowel[s][0] >= 0.5f)
+                    f.setSpectrumVowelEnabled(true);
+                else
+                    f.setFormantParameters(fs.vowelA, fs.vowelB, finiteOr(fs.vowelMorph + m.vowelMorph, 0.0f),
+                                           finiteOr(fs.formantShift + m.formantShift, 0.0f)
+                                               + static_cast<float>(12.0 * octaves));
+            }
+        }
+
+        // Step 6: graphic filter switch (its design follows the cutoff inside the filter).
+        left.setGraphicEnabled(p.graphicFilter[s].enabled);
+        right.setGraphicEnabled(p.graphicFilter[s].enabled);
+
+        // Step 7.
+        left.setCutoffAndResonance(static_cast<float>(leftHz), res);
+        right.setCutoffAndResonance(static_cast<float>(rightHz), res);
+        result.centre[s] = static_cast<float>(centre);
+        result.resonance[s] = res;
+    }
+    return result;
+}
+
+// Catalogue rows of the additional destinations the filter update reads.
+struct FilterRows
+{
+    std::int32_t filter3Cutoff, filter3Resonance, filter4Cutoff, filter4Resonance;
+    std::int32_t filter3Drive, filter3Mix, filter4Drive, filter4Mix;
+    std::int32_t filter1KeyCenter, filter2KeyCenter;
+};
+
+std::int32_t rowNamed(std::string_view name) noexcept
+{
+    for (std::size_t i = 0; i < additionalModDestinationDescriptors.size(); ++i)
+        if (name == additionalModDestinationDescriptors[i].name)
+            return static_cast<std::int32_t>(i);
+    return -1;
+}
+
+const FilterRows& filterRows() noexcept
+{
+    static const FilterRows rows { rowNamed("Filter 3 Cutoff"),    rowNamed("Filter 3 Resonance"),
+                                   rowNamed("Filter 4 Cutoff"),    rowNamed("Filter 4 Resonance"),
+                                   rowNamed("Filter 3 Drive"),     rowNamed("Filter 3 Mix"),
+                                   rowNamed("Filter 4 Drive"),     rowNamed("Filter 4 Mix"),
+                                   rowNamed("Filter 1 Key Center"), rowNamed("Filter 2 Key Center") };
+    return rows;
+}
+
+float additionalValue(const AdditionalModulation& list, std::int32_t count, std::int32_t row) noexcept
+{
+    if (row < 0)
+        return 0.0f;
+    const int n = std::clamp(count, 0, static_cast<int>(list.entries.size()));
+    for (int i = 0; i < n; ++i)
+        if (list.entries[static_cast<std::size_t>(i)].row == row)
+            return finiteOr(list.entries[static_cast<std::size_t>(i)].value, 0.0f);
+    return 0.0f;
+}
+
+// Output gain of filter 3 or 4: an optional squared output level and the level contour.
+float filterOutputGain(const FilterPairParameters& p, std::size_t s) noexcept
+{
+    const float outputGain = finiteOr(p.outputGain[s], 1.0f);
+    const float level = finiteOr(p.vectorOutputLevel[s], -1.0f);
+    double g = level >= 0.0f ? outputGain * 4.0 * level * level : outputGain;
+    const float contour = finiteOr(p.levelContour[s], 0.0f);
+    if (contour != 0.0f)
+    {
+        const double x = std::clamp((20.0 * std::log10(std::max(g, 1.0e-12)) + 70.0) / 82.0, 0.0, 1.0);
+        const double y = std::clamp(contour - 0.5 * std::log1p(x * std::expm1(-2.0)), 0.0, 1.0);
+        g = y == 0.0 ? 0.0 : std::pow(10.0, (82.0 * std::expm1(-2.0 * y) / std::expm1(-2.0) - 70.0) / 20.0);
+    }
+    return static_cast<float>(g);
 }
 } // namespace
 
 void Voice::updateFilterParameters(bool skipWhenUnchanged) noexcept
 {
-    const auto& pair = parameters.filterPair12;
-    const auto& frame = modulationFrame;
-    const auto& s = smoothers;
-    const float res1 = std::clamp(s.filterResonance[0].current + frame.filter1Resonance + frame.bothFilterResonance, 0.0f, 1.0f);
-    const float res2 = std::clamp(s.filterResonance[1].current + frame.filter2Resonance + frame.bothFilterResonance, 0.0f, 1.0f);
-    const float cut1 = cutoffFromLog2(s.filterCutoff[0].current, frame.filter1Cutoff + frame.bothFilterCutoff);
-    const float cut2 = cutoffFromLog2(s.filterCutoff[1].current, frame.filter2Cutoff + frame.bothFilterCutoff);
-
-    // Reconfiguring costs coefficient maths in eight filters: skip it while
-    // nothing it reads has moved.
-    const std::array<float, 12> key { cut1, res1, cut2, res2, s.filter34Cutoff[0].current, s.filter34Cutoff[1].current,
-                                      s.filter34Resonance[0].current, s.filter34Resonance[1].current,
-                                      s.filter34Mix[0].current, s.filter34Mix[1].current, s.filter34Drive[0].current,
-                                      s.filter34Drive[1].current };
-    if (skipWhenUnchanged && filterConfigurationValid && key == filterConfigurationKey)
-        return;
-    filterConfigurationKey = key;
-    filterConfigurationValid = true;
-    configure(filter1Left, pair.model, pair.mode, pair.slope24, cut1, res1);
-    configure(filter1Right, pair.model, pair.mode, pair.slope24, cut1, res1);
-    configure(filter2Left, pair.modelB, pair.modeB, pair.slope24B, cut2, res2);
-    configure(filter2Right, pair.modelB, pair.modeB, pair.slope24B, cut2, res2);
-
-    if (filter3InUse || filter4InUse)
+    if (!skipWhenUnchanged || !filterConfigurationValid)
     {
-        const auto& pair34 = parameters.filterPair34;
-        const float cut3 = cutoffFromLog2(s.filter34Cutoff[0].current, 0.0f);
-        const float cut4 = cutoffFromLog2(s.filter34Cutoff[1].current, 0.0f);
-        const float res3 = std::clamp(s.filter34Resonance[0].current, 0.0f, 1.0f);
-        const float res4 = std::clamp(s.filter34Resonance[1].current, 0.0f, 1.0f);
-        configure(filters34[0], pair34.model, pair34.mode, pair34.slope24, cut3, res3);
-        configure(filters34[1], pair34.model, pair34.mode, pair34.slope24, cut3, res3);
-        configure(filters34[2], pair34.modelB, pair34.modeB, pair34.slope24B, cut4, res4);
-        configure(filters34[3], pair34.modelB, pair34.modeB, pair34.slope24B, cut4, res4);
-        filter34Mix = { s.filter34Mix[0].current, s.filter34Mix[1].current };
-        filter34Drive = { s.filter34Drive[0].current, s.filter34Drive[1].current };
+        filter12InputsValid = false;
+        filter34InputsValid = false;
+    }
+    filterConfigurationValid = true;
+
+    const auto& rows = filterRows();
+    const auto& list = rememberedAdditional;
+    const std::int32_t count = additionalEntryCount;
+    const auto& s = smoothers;
+    const float note = static_cast<float>(currentPitch);
+    const float offset = finiteOr(parameters.vectorPitchOffset, 0.0f);
+
+    // 1. Filters 3/4, only while something feeds them.
+    if (parameters.filter34Input != 0 || filter3InUse || filter4InUse)
+    {
+        const std::array<float, 10> inputs { note,
+                                             offset,
+                                             s.filter34Cutoff[0].current,
+                                             s.filter34Cutoff[1].current,
+                                             s.filter34Resonance[0].current,
+                                             s.filter34Resonance[1].current,
+                                             s.filter34Drive[0].current,
+                                             s.filter34Drive[1].current,
+                                             s.filter34Mix[0].current,
+                                             s.filter34Mix[1].current };
+        if (!(skipWhenUnchanged && filter34InputsValid && inputs == filter34Inputs))
+        {
+            filter34Inputs = inputs;
+            filter34InputsValid = true;
+            const auto& pair = parameters.filterPair34;
+            const std::array<float, 2> cutoff {
+                clampFinite(s.filter34Cutoff[0].current + 10.0f * additionalValue(list, count, rows.filter3Cutoff),
+                            4.321928f, 14.287712f, 10.0f),
+                clampFinite(s.filter34Cutoff[1].current + 10.0f * additionalValue(list, count, rows.filter4Cutoff),
+                            4.321928f, 14.287712f, 10.0f)
+            };
+            const std::array<float, 2> resonance {
+                clampFinite(s.filter34Resonance[0].current + additionalValue(list, count, rows.filter3Resonance), 0.0f,
+                            1.0f, 0.0f),
+                clampFinite(s.filter34Resonance[1].current + additionalValue(list, count, rows.filter4Resonance), 0.0f,
+                            1.0f, 0.0f)
+            };
+            const std::array<float, 2> stereo { pair.stereoEnabled[0] ? 1.0f : 0.0f, pair.stereoEnabled[1] ? 1.0f : 0.0f };
+            static const VoiceModulationFrame noModulation {};
+            configureFilterPair(pair, filters34[0], filters34[1], filters34[2], filters34[3], noModulation,
+                                currentPitch, offset, oversamplingFactor, cutoff, resonance, pair.cutoffSpread, stereo,
+                                { 0.0f, 0.0f });
+            const std::array<std::int32_t, 2> driveRows { rows.filter3Drive, rows.filter4Drive };
+            const std::array<std::int32_t, 2> mixRows { rows.filter3Mix, rows.filter4Mix };
+            for (std::size_t i = 0; i < 2; ++i)
+            {
+                const float drive = s.filter34Drive[i].current * std::exp2(4.0f * additionalValue(list, count, driveRows[i]));
+                filter34Drive[i] = clampFinite(drive, 1.0f, 31.622778f, 1.0f);
+                filter34Mix[i] = clampFinite(s.filter34Mix[i].current + additionalValue(list, count, mixRows[i]), 0.0f,
+                                             1.0f, 1.0f);
+                // 2. Output gains of filters 3 and 4.
+                filter34OutputGain[i] = filterOutputGain(pair, i);
+            }
+        }
+    }
+
+    // 3. Filters 1/2 with the voice's modulation frame.
+    const auto& f = modulationFrame;
+    const std::array<float, 23> inputs { note,
+                                         s.filterCutoff[0].current,
+                                         s.filterCutoff[1].current,
+                                         s.filterResonance[0].current,
+                                         s.filterResonance[1].current,
+                                         s.filterCutoffSpread[0].current,
+                                         s.filterCutoffSpread[1].current,
+                                         s.filterStereoSwitch[0].current,
+                                         s.filterStereoSwitch[1].current,
+                                         f.filter1Cutoff,
+                                         f.filter1Resonance,
+                                         f.filter1KeyTrack,
+                                         f.filter1CutoffSpread,
+                                         f.filter1VowelMorph,
+                                         f.filter1FormantShift,
+                                         f.filter2Cutoff,
+                                         f.filter2Resonance,
+                                         f.filter2KeyTrack,
+                                         f.filter2CutoffSpread,
+                                         f.filter2VowelMorph,
+                                         f.filter2FormantShift,
+                                         f.bothFilterCutoff,
+                                         f.bothFilterResonance };
+    if (skipWhenUnchanged && filter12InputsValid && inputs == filter12Inputs)
+        return;
+    filter12Inputs = inputs;
+    filter12InputsValid = true;
+    const auto result = configureFilterPair(
+        parameters.filterPair12, filter1Left, filter1Right, filter2Left, filter2Right, f, currentPitch, offset,
+        oversamplingFactor, { s.filterCutoff[0].current, s.filterCutoff[1].current },
+        { s.filterResonance[0].current, s.filterResonance[1].current },
+        { s.filterCutoffSpread[0].current, s.filterCutoffSpread[1].current },
+        { s.filterStereoSwitch[0].current, s.filterStereoSwitch[1].current },
+        { additionalValue(list, count, rows.filter1KeyCenter), additionalValue(list, count, rows.filter2KeyCenter) });
+    const float top = static_cast<float>(0.45 * internalSampleRate);
+    for (std::size_t i = 0; i < 2; ++i)
+    {
+        filterTelemetryCutoff[i] = std::clamp(result.centre[i], 10.0f, std::max(top, 10.0f));
+        filterTelemetryResonance[i] = result.resonance[i];
     }
 }
 } // namespace tembra

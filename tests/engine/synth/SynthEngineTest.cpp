@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <pthread.h>
+#include <random>
 
 #include <cmath>
 #include <cstring>
@@ -583,6 +584,103 @@ TEST_F(SynthEngineTest, BlocksLongerThanPreparedRenderPerSample)
         peak = std::max(peak, std::fabs(v));
     EXPECT_GT(peak, 0.0f);
 }
+
+// Garbage events and settings: every value is clamped, the output stays
+// finite and the pool never reports more than its 64 voices.
+TEST_F(SynthEngineTest, SurvivesGarbageEventsAndSettings)
+{
+    std::mt19937 rng(1234);
+    auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    const float specials[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                               -std::numeric_limits<float>::infinity(), -3.0f, 0.0f, 0.5f, 1.0f, 1e30f };
+    auto value = [&]() { return specials[pick(0, 7)]; };
+    std::vector<MidiEvent> events;
+    int mostVoices = 0;
+    for (int b = 0; b < 120; ++b)
+    {
+        events.clear();
+        const int n = pick(0, 24);
+        for (int i = 0; i < n; ++i)
+        {
+            MidiEvent e;
+            const int roll = pick(0, 9);
+            e.type = roll < 5 ? MidiEventType::noteOn : (roll < 7 ? MidiEventType::noteOff : pick(-3, 15));
+            e.note = pick(-50, 300);
+            e.channel = pick(-5, 40);
+            e.velocity = value();
+            e.value = value();
+            e.sampleOffset = pick(-1000, 1000);
+            e.controller = pick(-10, 200);
+            events.push_back(e);
+        }
+        if (b % 10 == 0)
+        {
+            params->voiceMode = pick(-1, 4);
+            params->retriggerMode = pick(-1, 4);
+            params->voiceLimit = pick(-10, 200);
+            params->pitchBendRange = value();
+            params->mpeMemberBendRange = value();
+            params->midiInputMode = pick(-2, 6);
+            params->glideMs = value();
+            params->modMidiCcNumber = pick(-20, 300);
+            params->fixedVelocityEnabled = pick(0, 1) == 1;
+            params->fixedVelocityLevel = value();
+            params->macros[static_cast<std::size_t>(pick(0, 7))] = value();
+        }
+        render(events, b % 17 == 0 ? value() : 1.0f);
+        for (int i = 0; i < block; ++i)
+        {
+            ASSERT_TRUE(std::isfinite(left[static_cast<std::size_t>(i)])) << b;
+            ASSERT_TRUE(std::isfinite(right[static_cast<std::size_t>(i)])) << b;
+        }
+        ASSERT_LE(engine->getActiveVoiceCount(), 64);
+        mostVoices = std::max(mostVoices, engine->getActiveVoiceCount());
+        ASSERT_GE(engine->polyphonyLimit(), 1);
+        ASSERT_LE(engine->polyphonyLimit(), 64);
+    }
+    EXPECT_GT(mostVoices, 4);
+}
+
+struct ScopeCase
+{
+    double rate;
+    int samplesPerPoint;
+};
+
+class SynthEngineScope : public ::testing::TestWithParam<ScopeCase>
+{
+};
+
+TEST_P(SynthEngineScope, ScopeAdvancesOnePointPerDecimation)
+{
+    auto engine = std::make_unique<SynthEngine>();
+    auto params = std::make_unique<SynthParameters>();
+    engine->prepare(GetParam().rate, 512);
+    engine->setVisualTelemetryEnabled(true);
+    std::vector<float> l(96), r(96);
+    const std::vector<MidiEvent> note { noteOn(60, 0) };
+    std::uint64_t written = 0;
+    std::uint64_t previous = engine->outputScopeWriteIndex();
+    for (int b = 0; b < 5; ++b)
+    {
+        engine->setParameters(*params);
+        engine->setMasterGainLinear(1.0f);
+        engine->process(l.data(), r.data(), 96, b == 0 ? note.data() : nullptr, b == 0 ? 1 : 0);
+        const std::uint64_t now = engine->outputScopeWriteIndex();
+        written += (now + SynthEngine::scopeSize - previous) % SynthEngine::scopeSize;
+        previous = now;
+    }
+    EXPECT_EQ(written, static_cast<std::uint64_t>(480 / GetParam().samplesPerPoint));
+    EXPECT_GT(engine->lastBlockPeak(), 0.0f);
+
+    // Off: the scope stands still.
+    engine->setVisualTelemetryEnabled(false);
+    engine->process(l.data(), r.data(), 96, nullptr, 0);
+    EXPECT_EQ(engine->outputScopeWriteIndex(), previous);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, SynthEngineScope,
+                         ::testing::Values(ScopeCase { 48000.0, 4 }, ScopeCase { 44100.0, 3 }, ScopeCase { 8000.0, 1 }));
 
 TEST_F(SynthEngineTest, AdaptiveBudgetFollowsReportsAndResets)
 {
