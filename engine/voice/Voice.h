@@ -311,6 +311,7 @@ public:
     // Rates
     double hostSampleRate = 48000.0;
     double internalSampleRate = 96000.0;
+    double inverseInternalRate = 1.0 / 96000.0;
     std::int32_t oversamplingFactor = 2;
     std::int32_t tuningInterval = 16;
     QualityMode qualityMode = QualityMode::normal;

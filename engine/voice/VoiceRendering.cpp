@@ -254,7 +254,7 @@ void Voice::processInternalSample(float& left, float& right) noexcept
 
     // 4. Motion phase.
     const float motion = smoothers.soundDnaMotion.nextValue();
-    motionPhase += (0.08 + 0.42 * motion) / internalSampleRate;
+    motionPhase += (0.08 + 0.42 * motion) * inverseInternalRate;
     if (motionPhase >= 1.0)
         motionPhase -= 1.0;
 
@@ -542,6 +542,8 @@ void Voice::processInternalSample(float& left, float& right) noexcept
 
         for (std::size_t k = 0; k < oscillatorCount; ++k)
         {
+            if (mids[k] == 0.0f && sides[k] == 0.0f)
+                continue;
             buses[k][0] += (mids[k] + sides[k]) * unison.leftGains[k][copy];
             buses[k][1] += (mids[k] - sides[k]) * unison.rightGains[k][copy];
         }

@@ -13,6 +13,8 @@ Tembra3AudioProcessor::Tembra3AudioProcessor()
     diagnostics->record(tembra::services::diagnostics::Event::instanceCreated, instanceNumber, 0.0, 0.0);
     cacheMidiParameters();
     masterGainIndex = rawCache.add("masterGain");
+    for (int i = 0; i < 16; ++i)
+        typeCodeIndices[(size_t) i] = midiIndices.typeCode[(size_t) i];
 
     // Every oscillator starts on the built-in factory bank (never freed).
     const std::shared_ptr<const tembra::WavetableBank> factory(&tembra::WavetableBank::factory(),
@@ -24,6 +26,25 @@ Tembra3AudioProcessor::Tembra3AudioProcessor()
                                      currentWavetableIds[(size_t) i], nullptr);
 
     undoManager.clearUndoHistory();
+    applyStartUpSound();
+}
+
+void Tembra3AudioProcessor::applyStartUpSound()
+{
+    // The "Init" sound, written as host-notified changes in this order.
+    static const std::pair<const char*, float> writes[] = {
+        { "fxRackMode", 1.0f },      { "vectorAmount", 100.0f },     { "sceneOwnXY", 1.0f },
+        { "sceneLayered", 1.0f },    { "sceneLayerDepth0", 100.0f }, { "sceneCustom1Target", 0.0f },
+        { "sceneCustom2Target", 0.0f }, { "sceneCustom3Target", 0.0f }, { "sceneCustom4Target", 0.0f },
+        { "sceneCustom5Target", 0.0f }, { "sceneCustom6Target", 0.0f }, { "sceneCustom7Target", 0.0f },
+        { "sceneCustom8Target", 0.0f }, { "filterRouting", 1.0f },    { "masterGain", 0.0f },
+        { "subFilterRoute", 0.0f },  { "noiseFilterRoute", 0.0f },   { "osc1Enabled", 1.0f },
+        { "oscillatorGain", -6.0f }, { "osc2Enabled", 1.0f },        { "osc2Gain", -6.0f },
+        { "osc3Enabled", 1.0f },     { "osc3Gain", -6.0f },          { "osc4Enabled", 1.0f },
+        { "osc4Gain", -6.0f },
+    };
+    for (const auto& [id, value] : writes)
+        setParameterActualValueOnMessageThread(id, value);
 }
 
 std::shared_ptr<const tembra::WavetableBank> Tembra3AudioProcessor::getOscillatorWavetableBank(int oscillator) const
@@ -139,9 +160,65 @@ const juce::String Tembra3AudioProcessor::getProgramName(int)
     return "Default";
 }
 
+namespace
+{
+// The FX type code of a slot parameter ("fxSlot<N>TypeCode" = type + 1) as the
+// nearest whole number, halves away from zero; 0 for non-finite values.
+int nearestTypeCode(float value) noexcept
+{
+    return std::isfinite(value) ? (int) std::lround(juce::jlimit(-1.0e6f, 1.0e6f, value)) : 0;
+}
+} // namespace
+
 double Tembra3AudioProcessor::getTailLengthSeconds() const
 {
-    return baseTailSeconds;
+    // Long and endless tails (reverb, freeze, granular hold) raise the tail
+    // so hosts keep rendering after the last note.
+    double tail = baseTailSeconds;
+    for (int slot = 0; slot < 16; ++slot)
+    {
+        const int c = nearestTypeCode(rawCache.read(typeCodeIndices[(size_t) slot]));
+        if (c < 12 || c > 57)
+            continue;
+        if (c == 15 || c == 22 || c == 23)
+            return 3600.0;
+        if (c == 16)
+            tail = std::max(tail, 600.0);
+        else if (c == 17)
+            tail = std::max(tail, 120.0);
+    }
+    return tail;
+}
+
+void Tembra3AudioProcessor::setFxRackRouting(int mode, const std::array<int, 16>& branches) noexcept
+{
+    fxRoutingMode.store(juce::jlimit(0, 2, mode), std::memory_order_release);
+    for (size_t i = 0; i < branches.size(); ++i)
+        fxBranches[i].store(juce::jlimit(0, 2, branches[i]), std::memory_order_release);
+}
+
+int Tembra3AudioProcessor::computeFxLatencySamples(double sampleRate) const noexcept
+{
+    std::array<int, 3> perBranch {};
+    int total = 0;
+    for (int slot = 0; slot < 16; ++slot)
+    {
+        const int c = nearestTypeCode(rawCache.read(typeCodeIndices[(size_t) slot]));
+        if (c < 12 || c > 57)
+            continue;
+        int latency = 0;
+        if (c == 23)
+            latency = 1024;
+        else if (c == 30)
+            latency = (int) std::ceil(0.005 * sampleRate);
+        else if (c == 33)
+            latency = 128;
+        perBranch[(size_t) juce::jlimit(0, 2, fxBranches[(size_t) slot].load(std::memory_order_acquire))] += latency;
+        total += latency;
+    }
+    if (fxRoutingMode.load(std::memory_order_acquire) == 1)
+        return std::max(perBranch[0], perBranch[1]) + perBranch[2];
+    return total;
 }
 
 void Tembra3AudioProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock)
@@ -158,6 +235,11 @@ void Tembra3AudioProcessor::prepareToPlay(double sampleRate, int maximumExpected
     peakLeft.store(0.0f);
     peakRight.store(0.0f);
     engine->prepare(sampleRate, maximumExpectedSamplesPerBlock);
+
+    const int latency = computeFxLatencySamples(sampleRate);
+    lastFxLatency = latency;
+    pendingLatency.store(-1, std::memory_order_release);
+    setLatencySamples(latency);
     preparedSampleRate.store(sampleRate, std::memory_order_release);
     prepared.store(true, std::memory_order_release);
 }

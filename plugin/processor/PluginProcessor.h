@@ -112,6 +112,13 @@ public:
 
     tembra::SynthEngine& getEngine() noexcept { return *engine; }
 
+    // FX rack model state the latency report reads: 0 serial, 1 parallel A/B,
+    // 2 send/return; each slot's branch 0..2. [message]
+    int getFxRackRoutingMode() const noexcept { return fxRoutingMode.load(std::memory_order_acquire); }
+    void setFxRackRouting(int mode, const std::array<int, 16>& branches) noexcept;
+    // The latency the rack's effect types add at a sample rate (the report made at prepare).
+    int computeFxLatencySamples(double sampleRate) const noexcept;
+
     bool isPrepared() const noexcept { return prepared.load(std::memory_order_acquire); }
     double getPreparedSampleRate() const noexcept { return preparedSampleRate.load(std::memory_order_acquire); }
 
@@ -126,6 +133,7 @@ public:
 private:
     void handleAsyncUpdate() override;
     void cacheMidiParameters();
+    void applyStartUpSound();
     void readMidiSettings() noexcept;
     double readTransport() noexcept;
     void updateMeters(const juce::AudioBuffer<float>& buffer) noexcept;
@@ -172,6 +180,10 @@ private:
     std::atomic<std::uint64_t> overrunCount { 0 };
     std::atomic<bool> statisticsResetRequested { false };
     float smoothedLoadState = 0.0f, peakLoadState = 0.0f;
+
+    std::array<int, 16> typeCodeIndices {};
+    std::atomic<int> fxRoutingMode { 0 };
+    std::array<std::atomic<int>, 16> fxBranches {};
 
     std::atomic<int> pendingLatency { -1 };
     int lastFxLatency = 0;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <cstring>
 #include <unordered_set>
 
@@ -65,16 +67,17 @@ TEST_F(ProcessorParameters, MatchTheDeclarationsOneByOne)
                 ASSERT_EQ(static_cast<std::size_t>(choice->choices.size()), d.choices->size()) << d.id;
                 for (int k = 0; k < choice->choices.size(); ++k)
                     EXPECT_EQ(choice->choices[k].toStdString(), d.choices->at(static_cast<std::size_t>(k))) << d.id;
-                EXPECT_EQ(choice->getIndex(), static_cast<int>(d.defaultValue)) << d.id;
+                // Defaults, not current values: the start-up sound moves a few parameters.
+                EXPECT_EQ(static_cast<int>(std::lround(p->convertFrom0to1(p->getDefaultValue()))), static_cast<int>(d.defaultValue)) << d.id;
                 break;
             }
             case ParameterKind::integer:
                 ASSERT_NE(dynamic_cast<juce::AudioParameterInt*>(p), nullptr) << d.id;
-                EXPECT_EQ(dynamic_cast<juce::AudioParameterInt*>(p)->get(), static_cast<int>(d.defaultValue)) << d.id;
+                EXPECT_EQ(static_cast<int>(std::lround(p->convertFrom0to1(p->getDefaultValue()))), static_cast<int>(d.defaultValue)) << d.id;
                 break;
             case ParameterKind::boolean:
                 ASSERT_NE(dynamic_cast<juce::AudioParameterBool*>(p), nullptr) << d.id;
-                EXPECT_EQ(dynamic_cast<juce::AudioParameterBool*>(p)->get(), d.defaultValue >= 0.5f) << d.id;
+                EXPECT_EQ(p->getDefaultValue() >= 0.5f, d.defaultValue >= 0.5f) << d.id;
                 break;
             case ParameterKind::floating:
                 ASSERT_NE(dynamic_cast<juce::AudioParameterFloat*>(p), nullptr) << d.id;

@@ -51,3 +51,28 @@ TEST(ProcessorLifecycle, DiagnosticQueueIsBounded)
     EXPECT_EQ(records.front().a, 44.0);
     EXPECT_EQ(service.droppedRecords(), 44u);
 }
+
+TEST(ProcessorLifecycle, StartsWithTheInitSoundAndTheFactoryBanks)
+{
+    Tembra3AudioProcessor processor;
+    auto& state = processor.getParameterState();
+    struct Expect { const char* id; float value; };
+    const Expect expected[] = {
+        { "fxRackMode", 1.0f }, { "vectorAmount", 100.0f }, { "sceneOwnXY", 1.0f }, { "sceneLayered", 1.0f },
+        { "sceneLayerDepth0", 100.0f }, { "sceneCustom8Target", 0.0f }, { "filterRouting", 1.0f },
+        { "masterGain", 0.0f }, { "osc1Enabled", 1.0f }, { "oscillatorGain", -6.0f }, { "osc4Enabled", 1.0f },
+        { "osc4Gain", -6.0f },
+    };
+    for (const auto& e : expected)
+    {
+        const auto* cell = state.getRawParameterValue(e.id);
+        ASSERT_NE(cell, nullptr) << e.id;
+        EXPECT_NEAR(cell->load(), e.value, 1.0e-3f) << e.id;
+    }
+    for (const char* key : { "oscAWavetableId", "oscBWavetableId", "oscCWavetableId", "oscDWavetableId" })
+        EXPECT_EQ(state.state.getProperty(key).toString(), "factory:core");
+    const auto bank = processor.getOscillatorWavetableBank(0);
+    for (int osc = 1; osc < 4; ++osc)
+        EXPECT_EQ(processor.getOscillatorWavetableBank(osc), bank);
+    EXPECT_EQ(bank.get(), &tembra::WavetableBank::factory());
+}
