@@ -406,6 +406,7 @@ public:
     std::array<std::array<double, 2>, oscillatorCount> fmAccumulators {};
     std::array<std::array<float, maxUnisonVoices>, oscillatorCount> slotOutputs {};
     std::array<std::array<float, maxUnisonVoices>, oscillatorCount> previousSlotOutputs {};
+    std::array<float, oscillatorCount> couplingValues {};
     float subTap = 0.0f, noiseTap = 0.0f;
     std::array<std::array<float, 2>, 9> followerTaps {};
 
