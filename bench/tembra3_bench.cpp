@@ -4,6 +4,7 @@
 #include "plugin/processor/PluginProcessor.h"
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <memory>
 #include <vector>
 
 namespace
@@ -40,6 +42,7 @@ void printHelp()
               "  chord32  a sustained 32-note chord\n"
               "  repeat8  an 8-note chord retriggered every 250 ms, release tails piling up\n"
               "  fast     fast repeated notes (16th notes at 150 bpm)\n"
+              "  load     time to construct one processor (plug-in load) and the memory it takes\n"
               "\n"
               "defaults: --scenario chord8 --seconds 10 --rate 48000 --block 256 --runs 5");
 }
@@ -102,6 +105,19 @@ void scenarioEvents(const std::string& name, long long start, int n, double sr, 
     }
 }
 
+// Current resident set size in KiB (Linux /proc).
+long currentResidentKiB()
+{
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r"))
+    {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
 double cpuSeconds()
 {
     timespec ts {};
@@ -115,7 +131,7 @@ int main(int argc, char** argv)
     Options o;
     if (!parse(argc, argv, o))
         return 2;
-    static const char* known[] = { "idle", "single", "chord8", "chord32", "repeat8", "fast" };
+    static const char* known[] = { "idle", "single", "chord8", "chord32", "repeat8", "fast", "load" };
     if (std::none_of(std::begin(known), std::end(known), [&](const char* k) { return o.scenario == k; }))
     {
         std::fprintf(stderr, "tembra3-bench: unknown scenario %s (see --help)\n", o.scenario.c_str());
@@ -123,6 +139,30 @@ int main(int argc, char** argv)
     }
 
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
+
+    if (o.scenario == "load")
+    {
+        std::vector<double> ms;
+        long firstGrowth = 0;
+        for (int run = 0; run < o.runs; ++run)
+        {
+            const long before = currentResidentKiB();
+            const auto t0 = std::chrono::steady_clock::now();
+            auto processor = std::make_unique<Tembra3AudioProcessor>();
+            processor->setPlayConfigDetails(0, 2, o.sampleRate, o.blockSize);
+            processor->prepareToPlay(o.sampleRate, o.blockSize);
+            const auto t1 = std::chrono::steady_clock::now();
+            if (run == 0)
+                firstGrowth = currentResidentKiB() - before;
+            ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        }
+        std::sort(ms.begin(), ms.end());
+        std::printf("processor construction + prepare at %.0f Hz: median %.1f ms [min %.1f, max %.1f] over %d runs\n",
+                    o.sampleRate, ms[ms.size() / 2], ms.front(), ms.back(), o.runs);
+        std::printf("resident memory of one prepared instance: %.1f MiB\n", (double) firstGrowth / 1024.0);
+        return 0;
+    }
+
     const auto totalSamples = (long long) (o.seconds * o.sampleRate);
     std::vector<double> factors;
 

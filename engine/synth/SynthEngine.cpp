@@ -113,6 +113,18 @@ ModulationScope scopeOf(std::int32_t field) noexcept
 
 bool isExpandedTypeWithBank(int type) noexcept { return type >= 14 && type != 32; }
 
+bool carriesInstrument(const WavetableBank* bank) noexcept
+{
+    const SamplePlaybackData* data = bank != nullptr ? bank->sample() : nullptr;
+    return data != nullptr && data->sampleMode == 4;
+}
+
+bool playsBank(const SynthVoiceParameters& p, int k) noexcept
+{
+    const auto u = static_cast<std::size_t>(k);
+    return p.oscillatorEnabled[u] != 0 && p.oscillatorSources[u].engine == 0;
+}
+
 // The MSEG record carries no scope of its own yet: the global MSEGs count as
 // per voice and run only while a global route reads them.
 std::int32_t msegScopeField(const SynthVoiceParameters&, int) noexcept { return 1; }
@@ -133,6 +145,8 @@ SynthEngine::SynthEngine()
     std::memset(static_cast<void*>(voiceSnapshot.get()), 0, sizeof(SynthVoiceParameters));
     for (auto& lfo : lfos)
         lfo.prepare(44100.0);
+    for (int i = 0; i < maxVoices; ++i)
+        pool.voice(i).setSampleSequenceStates(sampleSequences.data());
     masterGain.prepare(sampleRate);
     masterGain.snap();
 }
@@ -159,6 +173,7 @@ void SynthEngine::prepare(double newSampleRate, int blockSize)
 
     const WavetableBank* factory = &WavetableBank::factory();
     banks.fill(factory);
+    instrumentFlags.fill(0);
     for (int i = 0; i < maxVoices; ++i)
     {
         Voice& v = pool.voice(i);
@@ -201,6 +216,8 @@ void SynthEngine::reset() noexcept
     sceneCacheValid = false;
     sceneModulationActive = false;
     sceneCache.valid = false;
+    for (auto& sequence : sampleSequences)
+        sequence.clear();
 
     for (int i = 0; i < maxVoices; ++i)
         pool.voice(i).reset();
@@ -273,8 +290,31 @@ float SynthEngine::setMasterGainLinear(float gain) noexcept
 void SynthEngine::clearFx() noexcept
 {
     liveRack->reset();
+    transitionRack->reset();
+    tailCountdown = 0;
+    declick.start();
+}
+
+void SynthEngine::endVoicesForInstrumentChange() noexcept
+{
+    ++instrumentChangeCounter;
+    bool anyStopped = false;
+    for (int i = 0; i < maxVoices; ++i)
+    {
+        Voice& v = pool.voice(i);
+        if (v.isActive())
+        {
+            v.forceStop();
+            anyStopped = true;
+        }
+    }
+    if (!anyStopped)
+        return;
     if (hasRendered)
         declick.start();
+    else
+        declick.startPending = false;
+    dispatch.held.clearHeldNotes();
 }
 
 // ------------------------------------------------------------------ intake
@@ -311,6 +351,8 @@ void SynthEngine::setTransportState(double bpm, double ppqPosition, bool playing
             lfo.transportStart();
         for (auto& m : msegs)
             m.transportStart();
+        for (int i = 0; i < maxVoices; ++i)
+            pool.voice(i).transportStartLfos();
     }
 }
 
@@ -328,6 +370,20 @@ void SynthEngine::setWavetableBanks(const WavetableBank* a, const WavetableBank*
                                                      c != nullptr ? c : factory, d != nullptr ? d : factory };
     if (next == banks)
         return;
+    bool instrumentChange = false;
+    for (int k = 0; k < 4; ++k)
+    {
+        const auto u = static_cast<std::size_t>(k);
+        if (next[u] == banks[u])
+            continue;
+        sampleSequences[u].clear();
+        const bool flag = carriesInstrument(next[u]);
+        if ((flag || instrumentFlags[u] != 0) && playsBank(*current, k))
+            instrumentChange = true;
+        instrumentFlags[u] = flag ? 1 : 0;
+    }
+    if (instrumentChange)
+        endVoicesForInstrumentChange();
     banks = next;
     for (int i = 0; i < maxVoices; ++i)
         pool.voice(i).setWavetableBanks(banks[0], banks[1], banks[2], banks[3]);
@@ -337,6 +393,18 @@ void SynthEngine::setParameters(const SynthParameters& p) noexcept
 {
     SynthParameters& c = *current;
     const SynthVoiceParameters& incoming = p.voicePart();
+
+    // An oscillator that starts or stops playing its bank's instrument ends every voice.
+    for (int k = 0; k < 4; ++k)
+    {
+        const auto u = static_cast<std::size_t>(k);
+        if (instrumentFlags[u] != 0 && c.oscillatorSources[u].engine != p.oscillatorSources[u].engine
+            && (playsBank(c, k) || playsBank(p, k)))
+        {
+            endVoicesForInstrumentChange();
+            break;
+        }
+    }
 
     // Scene input: unchanged scenes keep what the scene modulation produced.
     incomingScene = captureHomeSceneAudioState(p);

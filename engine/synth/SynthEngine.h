@@ -103,8 +103,11 @@ public:
     void setWavetableBanks(const WavetableBank* a, const WavetableBank* b, const WavetableBank* c,
                            const WavetableBank* d) noexcept;
     void setParameters(const SynthParameters& parameters) noexcept;
-    // [audio] Resets the live rack; the output glides over 2 ms to the new signal.
+    // [audio] Clears both racks' tails; the output glides over 2 ms to the new signal.
     void clearFx() noexcept;
+    // [audio] Stops every voice when an oscillator starts or stops playing an instrument.
+    void endVoicesForInstrumentChange() noexcept;
+    std::uint64_t instrumentChanges() const noexcept { return instrumentChangeCounter; }
 
     // [audio] Master gain (linear, clamped 0..4); returns the gain the ramp heads to.
     float setMasterGainLinear(float gain) noexcept;
@@ -212,6 +215,10 @@ private:
     std::vector<std::array<float, 6>> spanSends;
 
     std::array<const WavetableBank*, 4> banks {};
+    std::array<std::uint8_t, 4> instrumentFlags {}; // the bank of OSC k carries an instrument
+    std::uint64_t instrumentChangeCounter = 0;
+    // Round-robin and choke counting shared by all voices, one per oscillator.
+    std::array<SampleSequenceState, 4> sampleSequences {};
 
     // Performance engine and the buffer of the events it emits.
     PerformanceEngine performance;

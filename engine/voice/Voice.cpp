@@ -52,6 +52,7 @@ void Voice::configureQuality(QualityMode mode)
     qualityMode = mode;
     oversamplingFactor = qualityToFactor(mode);
     internalSampleRate = hostSampleRate * oversamplingFactor;
+    inverseInternalRate = 1.0 / internalSampleRate;
     const double rate = internalSampleRate;
 
     // 2. Rate-dependent coefficients at the internal rate.

@@ -332,6 +332,7 @@ public:
     // Rates
     double hostSampleRate = 48000.0;
     double internalSampleRate = 96000.0;
+    double inverseInternalRate = 1.0 / 96000.0;
     std::int32_t oversamplingFactor = 2;
     std::int32_t tuningInterval = 16;
     QualityMode qualityMode = QualityMode::normal;
@@ -447,6 +448,7 @@ public:
     std::array<std::array<double, 2>, oscillatorCount> fmAccumulators {};
     std::array<std::array<float, maxUnisonVoices>, oscillatorCount> slotOutputs {};
     std::array<std::array<float, maxUnisonVoices>, oscillatorCount> previousSlotOutputs {};
+    std::array<float, oscillatorCount> couplingValues {};
     float subTap = 0.0f, noiseTap = 0.0f;
     std::array<std::array<float, 2>, 9> followerTaps {};
 

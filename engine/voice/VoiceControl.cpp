@@ -177,10 +177,20 @@ void Voice::runControlBlock() noexcept
     if (envelopeTimesMoved)
         updateEnvelopeParameters();
 
-    // 15. LFO modulation.
+    // 15. LFO modulation: rate, rate position, phase and amount.
+    for (std::size_t i = 0; i < 4; ++i)
+        lfos[i].setRateModulationOctaves(controlFrame.lfoRate[i]);
+    for (std::size_t i = 0; i < lfoCount; ++i)
+    {
+        const float base = parameters.lfoRateBase[i];
+        if (base >= 0.0f)
+        {
+            const float position = base + controlFrame.lfoRateTarget[i];
+            lfos[i].setRateContour(std::isfinite(position) ? std::clamp(position, 0.0f, 1.0f) : std::min(base, 1.0f), false, 0);
+        }
+    }
     for (std::size_t i = 0; i < 4; ++i)
     {
-        lfos[i].setRateModulationOctaves(controlFrame.lfoRate[i]);
         lfos[i].setPhaseModulationCycles(controlFrame.lfoPhase[i]);
         lfos[i].setAmountModulation(controlFrame.lfoAmount[i]);
     }

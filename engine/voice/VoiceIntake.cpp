@@ -4,11 +4,13 @@
 #include "engine/voice/Voice.h"
 
 #include "engine/modulation/AdditionalModDescriptor.h"
+#include "engine/modulation/ScopedAdditionalModulation.h"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace tembra
 {
@@ -341,6 +343,18 @@ void Voice::setParameters(const SynthVoiceParameters& p) noexcept
     if (q.qualityMode != previousQuality)
         configureQuality(static_cast<QualityMode>(q.qualityMode));
     updateExtraSourceRouting();
+
+    // 17. Voice snapshot at start: a sounding voice takes its additional
+    // modulation into the source, envelope and filter set-up below; the
+    // replaced values go back when the guard ends (step 21).
+    std::optional<BasicScopedAdditionalModulation<SynthVoiceParameters>> snapshot;
+    AdditionalModulation snapshotList;
+    if (parameters.voiceSnapshotStart && active)
+    {
+        modulationMatrix.setSlots(parameters.modulationSlots);
+        modulationMatrix.evaluateAdditional(modulationSources, 1, snapshotList);
+        snapshot.emplace(parameters, snapshotList);
+    }
 
     // 18. Oscillator sources.
     applyOscillatorSources();

@@ -254,7 +254,7 @@ void Voice::processInternalSample(float& left, float& right) noexcept
 
     // 4. Motion phase.
     const float motion = smoothers.soundDnaMotion.nextValue();
-    motionPhase += (0.08 + 0.42 * motion) / internalSampleRate;
+    motionPhase += (0.08 + 0.42 * motion) * inverseInternalRate;
     if (motionPhase >= 1.0)
         motionPhase -= 1.0;
 
@@ -391,8 +391,22 @@ void Voice::processInternalSample(float& left, float& right) noexcept
     };
 
     // General path: two warp stages per slot with taps on other sources.
+    // Coupling: a stacked slot hears another slot's previous sample.
+    bool coupling = false;
+    std::array<std::int32_t, oscillatorCount> couplingSource {};
+    for (std::size_t k = 0; k < oscillatorCount; ++k)
+    {
+        const auto& source = parameters.oscillatorSources[k];
+        const bool stacked = source.waveCircuitEnabled || source.synthesisCore == 2;
+        const float value = source.waveCircuit[34];
+        couplingSource[k] = stacked ? static_cast<std::int32_t>(value) : 0;
+        coupling = coupling || (stacked && value >= 0.5f);
+    }
+    const bool generalPath = crossWarp || coupling;
+    std::array<float, oscillatorCount> couplingSum {};
+
     std::array<int, oscillatorCount> orderPosition {};
-    if (crossWarp)
+    if (generalPath)
     {
         previousSlotOutputs = slotOutputs;
         for (int i = 0; i < oscillatorCount; ++i)
@@ -483,8 +497,23 @@ void Voice::processInternalSample(float& left, float& right) noexcept
         else
             warp1 = mappedWarp(stages.type[0]);
         const OscWarpMode warp2 = mappedWarp(stages.type[1]);
+        const auto& source = parameters.oscillatorSources[slot];
+        const bool stacked = source.waveCircuitEnabled || source.synthesisCore == 2;
+        if (coupling)
+        {
+            const std::int32_t from = couplingSource[slot];
+            osc.modulationInput = (stacked && from >= 1 && from <= 4) ? couplingValues[static_cast<std::size_t>(from - 1)] : 0.0f;
+        }
         float side = 0.0f;
         float mid = renderRaw(slot, osc, positions[slot], phase, renderFlags[slot], warp1, amounts[0], warp2, amounts[1], side);
+        if (coupling)
+        {
+            const float output = source.synthesisCore == 2 ? osc.coreOutput : osc.lastOutput;
+            const float unisonGain = ((unison.independentMask & (1u << slot)) != 0u && !parameters.independentUnison)
+                                         ? 1.0f
+                                         : unison.levelNormalisation;
+            couplingSum[slot] += output * 0.5f * (unison.leftGains[slot][idx] + unison.rightGains[slot][idx]) * unisonGain;
+        }
         const float g = stageGain[0] * stageGain[1];
         mid *= g;
         side *= g;
@@ -503,7 +532,7 @@ void Voice::processInternalSample(float& left, float& right) noexcept
         const auto copy = static_cast<std::size_t>(c);
         std::array<float, oscillatorCount> mids {};
         std::array<float, oscillatorCount> sides {};
-        if (crossWarp)
+        if (generalPath)
         {
             for (int i = 0; i < oscillatorCount; ++i)
             {
@@ -542,6 +571,8 @@ void Voice::processInternalSample(float& left, float& right) noexcept
 
         for (std::size_t k = 0; k < oscillatorCount; ++k)
         {
+            if (mids[k] == 0.0f && sides[k] == 0.0f)
+                continue;
             buses[k][0] += (mids[k] + sides[k]) * unison.leftGains[k][copy];
             buses[k][1] += (mids[k] - sides[k]) * unison.rightGains[k][copy];
         }
@@ -549,6 +580,8 @@ void Voice::processInternalSample(float& left, float& right) noexcept
         ringLeft += ring * 0.5f * (unison.leftGains[0][copy] + unison.leftGains[1][copy]);
         ringRight += ring * 0.5f * (unison.rightGains[0][copy] + unison.rightGains[1][copy]);
     }
+    if (coupling)
+        couplingValues = couplingSum;
 
     // 14. Source mix: bus scaling and the circuit-source flag.
     bool circuit = false;

@@ -369,6 +369,7 @@ void Voice::resetOscillatorPhases() noexcept
     fmAccumulators = {};
     slotOutputs = {};
     previousSlotOutputs = {};
+    couplingValues = {};
 
     const bool sharedSkipped = unison.independentMask == 0xFu && !parameters.independentUnison;
     if (!sharedSkipped)

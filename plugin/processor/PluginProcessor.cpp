@@ -25,6 +25,7 @@ Tembra3AudioProcessor::Tembra3AudioProcessor()
         parameters.state.setProperty(juce::String("osc") + juce::String::charToString((juce::juce_wchar) ('A' + i)) + "WavetableId",
                                      currentWavetableIds[(size_t) i], nullptr);
 
+    addListener(this);
     undoManager.clearUndoHistory();
     applyStartUpSound();
 }
@@ -69,6 +70,7 @@ Tembra3AudioProcessor::~Tembra3AudioProcessor()
 {
     diagnostics->record(tembra::services::diagnostics::Event::instanceClosed, instanceNumber, 0.0, 0.0);
     cancelPendingUpdate();
+    removeListener(this);
 }
 
 void Tembra3AudioProcessor::cacheMidiParameters()
@@ -235,6 +237,7 @@ void Tembra3AudioProcessor::prepareToPlay(double sampleRate, int maximumExpected
     peakLeft.store(0.0f);
     peakRight.store(0.0f);
     engine->prepare(sampleRate, maximumExpectedSamplesPerBlock);
+    parametersDirty.store(true, std::memory_order_release);
 
     const int latency = computeFxLatencySamples(sampleRate);
     lastFxLatency = latency;
@@ -250,6 +253,7 @@ void Tembra3AudioProcessor::releaseResources()
     prepared.store(false, std::memory_order_release);
     hostPlaying.store(false, std::memory_order_release);
     engine->reset();
+    parametersDirty.store(true, std::memory_order_release);
 }
 
 bool Tembra3AudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
@@ -272,21 +276,26 @@ void Tembra3AudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
         blockBanks[i] = bankSlots[i].load();
 
     keyboardState.processNextMidiBuffer(midi, 0, n, true);
-    readTransport();
+    const double tempo = readTransport();
 
     readMidiSettings();
     midiContext.numSamples = n;
     if (midiInput.convert(midi, midiSettings, midiContext, midiControl, midiMappings, keyboardLatch))
         triggerAsyncUpdate();
 
-    // The parameter record starts from its defaults every block.
-    snapshot->~SynthParameters();
-    new (snapshot.get()) tembra::SynthParameters();
     const float masterDb = rawCache.read(masterGainIndex);
     const float master = masterDb <= -100.0f ? 0.0f : std::pow(10.0f, masterDb / 20.0f);
 
     engine->setWavetableBanks(blockBanks[0].get(), blockBanks[1].get(), blockBanks[2].get(), blockBanks[3].get());
-    engine->setParameters(*snapshot);
+    const bool tempoChanged = !(tempo == lastSnapshotTempo);
+    if (parametersDirty.exchange(false, std::memory_order_acq_rel) || tempoChanged)
+    {
+        // The parameter record starts from its defaults and is refilled in full.
+        lastSnapshotTempo = tempo;
+        snapshot->~SynthParameters();
+        new (snapshot.get()) tembra::SynthParameters();
+        engine->setParameters(*snapshot);
+    }
     engine->setMasterGainLinear(master);
 
     float* left = n > 0 && buffer.getNumChannels() > 0 ? buffer.getWritePointer(0) : nullptr;

@@ -21,7 +21,7 @@
 #include <array>
 #include <atomic>
 
-class Tembra3AudioProcessor : public juce::AudioProcessor, private juce::AsyncUpdater
+class Tembra3AudioProcessor : public juce::AudioProcessor, private juce::AsyncUpdater, private juce::AudioProcessorListener
 {
 public:
     Tembra3AudioProcessor();
@@ -132,6 +132,12 @@ public:
 
 private:
     void handleAsyncUpdate() override;
+    // Any parameter change marks the parameter record for a rebuild. [any]
+    void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override
+    {
+        parametersDirty.store(true, std::memory_order_release);
+    }
+    void audioProcessorChanged(juce::AudioProcessor*, const juce::AudioProcessorListener::ChangeDetails&) override {}
     void cacheMidiParameters();
     void applyStartUpSound();
     void readMidiSettings() noexcept;
@@ -184,6 +190,12 @@ private:
     std::array<int, 16> typeCodeIndices {};
     std::atomic<int> fxRoutingMode { 0 };
     std::array<std::atomic<int>, 16> fxBranches {};
+
+    // The parameter record is rebuilt and handed to the engine only when a
+    // parameter or the tempo changed since the last hand-over: the result is
+    // the same record, without copying ~0.4 MB every block.
+    std::atomic<bool> parametersDirty { true };
+    double lastSnapshotTempo = -1.0;
 
     std::atomic<int> pendingLatency { -1 };
     int lastFxLatency = 0;

@@ -67,7 +67,7 @@ public:
     void render(const std::vector<MidiEvent>& events = {}, float gain = 1.0f)
     {
         engine->setTempoBpm(120.0);
-        engine->setWavetableBanks(nullptr, nullptr, nullptr, nullptr);
+        engine->setWavetableBanks(bankA, nullptr, nullptr, nullptr);
         engine->setParameters(*params);
         engine->setMasterGainLinear(gain);
         engine->process(left.data(), right.data(), block, events.data(), static_cast<int>(events.size()));
@@ -85,6 +85,7 @@ public:
 
     std::unique_ptr<SynthEngine> engine = std::make_unique<SynthEngine>();
     std::unique_ptr<SynthParameters> params = std::make_unique<SynthParameters>();
+    const tembra::WavetableBank* bankA = nullptr;
     std::vector<float> left = std::vector<float>(block);
     std::vector<float> right = std::vector<float>(block);
 };
@@ -681,6 +682,47 @@ TEST_P(SynthEngineScope, ScopeAdvancesOnePointPerDecimation)
 
 INSTANTIATE_TEST_SUITE_P(Rates, SynthEngineScope,
                          ::testing::Values(ScopeCase { 48000.0, 4 }, ScopeCase { 44100.0, 3 }, ScopeCase { 8000.0, 1 }));
+
+std::shared_ptr<const tembra::WavetableBank> instrumentBank()
+{
+    tembra::SamplePlaybackData data;
+    data.sampleMode = 4; // zoned instrument
+    data.sampleRate = rate;
+    data.left.resize(4800);
+    for (std::size_t i = 0; i < data.left.size(); ++i)
+        data.left[i] = 0.5f * static_cast<float>(std::sin(2.0 * std::numbers::pi * 261.6 * static_cast<double>(i) / rate));
+    data.right = data.left;
+    tembra::SampleRegion region;
+    region.end = 4800;
+    data.regions.push_back(region);
+    data.regionNames.push_back("c4.wav");
+    return tembra::WavetableBank::fromSample(std::move(data), "instrument");
+}
+
+TEST_F(SynthEngineTest, InstrumentBankChangesEndEveryVoice)
+{
+    const auto bank = instrumentBank();
+    ASSERT_NE(bank->sample(), nullptr);
+    render({ noteOn(60, 0), noteOn(64, 0) });
+    ASSERT_EQ(engine->getActiveVoiceCount(), 2);
+
+    engine->setWavetableBanks(bank.get(), nullptr, nullptr, nullptr);
+    EXPECT_EQ(engine->getActiveVoiceCount(), 0);
+    EXPECT_EQ(engine->instrumentChanges(), 1u);
+
+    // The same banks again change nothing.
+    bankA = bank.get();
+    render({ noteOn(60, 0) });
+    engine->setWavetableBanks(bank.get(), nullptr, nullptr, nullptr);
+    EXPECT_EQ(engine->getActiveVoiceCount(), 1);
+    EXPECT_EQ(engine->instrumentChanges(), 1u);
+
+    // OSC 1 leaving the bank engine while it plays the instrument ends the voices.
+    params->oscillatorSources[0].engine = 3;
+    engine->setParameters(*params);
+    EXPECT_EQ(engine->getActiveVoiceCount(), 0);
+    EXPECT_EQ(engine->instrumentChanges(), 2u);
+}
 
 TEST_F(SynthEngineTest, AdaptiveBudgetFollowsReportsAndResets)
 {

@@ -319,6 +319,31 @@ TEST(VoiceIntake, RepeatedSnapshotLeavesTheSoundUntouched)
     }
 }
 
+TEST(VoiceIntake, SnapshotAtStartTakesAdditionalModulationIntoTheSetUpOnly)
+{
+    for (bool snapshot : { false, true })
+    {
+        SynthVoiceParameters p;
+        p.voiceSnapshotStart = snapshot;
+        auto& route = p.modulationSlots[0];
+        route.enabled = true;
+        route.source = ModSource::macro1;
+        route.destination = static_cast<ModDestination>(additionalModFirstCode + additionalModParameterIndex("fineCents"));
+        route.amount = 1.0f;
+        auto voice = test::makeVoice(48000.0, QualityMode::eco, p);
+        voice->modulationSources.macros[0] = 1.0f;
+        voice->noteOn(69, 1.0f, 1, 1, -1.0, 0.0f, false, nullptr);
+        EXPECT_NEAR(voice->getOscillator(0, 0).frequency(), 440.0, 1e-6);
+        p.qualityMode = 0;
+        voice->setParameters(p);
+        EXPECT_EQ(voice->getParameters().fineCents, 0.0f); // the copy holds the unmodulated value again
+        if (snapshot)
+            EXPECT_GT(voice->getOscillator(0, 0).frequency(), 440.5);
+        else
+            EXPECT_NEAR(voice->getOscillator(0, 0).frequency(), 440.0, 1e-6);
+    }
+}
+
 // ---- Transitions, re-triggers, release ----------------------------------------
 
 double largestStep(const std::vector<float>& x)

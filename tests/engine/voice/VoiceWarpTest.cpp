@@ -184,6 +184,39 @@ TEST(VoicePostUnisonPan, HardRightSendsTheSlotRightOnlyAtTheStatedGain)
     }
 }
 
+TEST(VoiceWarpStages, EveryStageTypeAndTapStaysFinite)
+{
+    auto p = cleanPatch();
+    p.unisonVoices = 3;
+    for (auto& b : p.oscillatorBasics)
+        b.gain = 0.7f;
+    p.oscillatorSources[2].waveCircuitEnabled = true;
+    p.oscillatorSources[2].waveCircuit[34] = 1.0f; // OSC 3 couples to OSC 1
+    p.qualityMode = 1;
+    auto voice = test::makeVoice(48000.0, QualityMode::normal, p);
+    voice->noteOn(60, 1.0f, 1, 1, -1.0, 0.0f, false, nullptr);
+    for (int type = 0; type <= 23; ++type)
+        for (int tap = 0; tap <= 9; ++tap)
+        {
+            for (std::size_t k = 0; k < 4; ++k)
+            {
+                p.phaseWarps[k].type = { type, (type + 7) % 24 };
+                p.phaseWarps[k].tap = { tap, (tap + 3) % 10 };
+                p.phaseWarps[k].source = { tap % 6, 0 };
+                p.phaseWarps[k].amount = { 1.0f, 0.8f };
+            }
+            p.warpAmount = 1.0f;
+            voice->setParameters(p);
+            float l = 0.0f, r = 0.0f;
+            for (int i = 0; i < 64; ++i)
+            {
+                l = r = 0.0f;
+                voice->processSample(l, r, false, false, 0u);
+                ASSERT_TRUE(std::isfinite(l) && std::isfinite(r)) << "type " << type << " tap " << tap;
+            }
+        }
+}
+
 TEST(VoiceFm, WithoutFmOsc1IsIndependentOfOsc2)
 {
     auto p = cleanPatch();

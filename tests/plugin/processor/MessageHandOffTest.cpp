@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <vector>
+
 namespace
 {
 struct HandOff : ::testing::Test
@@ -118,4 +122,18 @@ TEST_F(HandOff, NonFiniteParameterValuesReadAsTheirDefaults)
     play({ juce::MidiMessage::noteOn(7, 60, (juce::uint8) 100) });
     EXPECT_EQ(processor.getLastBlockEvents().size(), 1) << "NaN mode reads as the default (Omni)";
     cell->store(0.0f);
+}
+
+TEST_F(HandOff, BlocksWithoutChangesHandTheEngineTheSameRecord)
+{
+    play({});
+    std::vector<unsigned char> first(sizeof(tembra::SynthParameters));
+    std::memcpy(first.data(), &processor.getEngine().currentParameters(), first.size());
+    play({});
+    EXPECT_EQ(std::memcmp(first.data(), &processor.getEngine().currentParameters(), first.size()), 0);
+
+    // A parameter change is handed over in the next block.
+    processor.setParameterActualValueOnMessageThread("masterGain", -12.0f);
+    play({});
+    EXPECT_NEAR(processor.getEngine().targetMasterGain(), std::pow(10.0f, -12.0f / 20.0f), 1.0e-5f);
 }
