@@ -447,8 +447,7 @@ void SynthEngine::setParameters(const SynthParameters& p) noexcept
     const std::int32_t previousMemberChannels = c.mpeMemberChannels;
 
     // Copy: the voice-level part as one block, the FX part member by member.
-    std::memcpy(static_cast<void*>(static_cast<SynthVoiceParameters*>(&c)), static_cast<const void*>(&incoming),
-                sizeof(SynthVoiceParameters));
+    c.voicePart() = incoming; // trivially copyable: one block copy that never reaches into fx
     c.fx = p.fx;
 
     finish.setParameters(c.finish);

@@ -226,6 +226,9 @@ public:
     void processSample(float& left, float& right, bool telemetryRequest, bool keepSources,
                        unsigned int generatorMask) noexcept;
     void processInternalSample(float& left, float& right) noexcept;
+    // Level reference of the amplitude stage: 0.16 with OSC 3 and 4 silent,
+    // down to 0.12 with both audible, blended back to 0.16 by the vector morph.
+    float levelReference() const noexcept;
 
     // ---- Routing (VoiceRouting.cpp) ----------------------------------------
     void routeStereoSource(float left, float right, OscFilterRoute route, float& filter1Left, float& filter1Right,
@@ -538,7 +541,6 @@ private:
     void unisonLayoutForOscillator(int slot, float numerator) noexcept;
     void refreshFromAdditionalModulation(const AdditionalModulation& list) noexcept;
     float envelopeFactor() const noexcept;
-    float levelReference() const noexcept;
     float filterDriveGain(int filter, float smoothedDrive, float modulationDb) noexcept;
     bool circuitFilterSounding() const noexcept;
 };
