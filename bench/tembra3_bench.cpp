@@ -25,11 +25,12 @@ struct Options
     double sampleRate = 48000.0;
     int blockSize = 256;
     int runs = 5;
+    std::string vst3; // when set, render through this bundle over VST3 hosting
 };
 
 void printHelp()
 {
-    std::puts("usage: tembra3-bench [--scenario NAME] [--seconds S] [--rate HZ] [--block N] [--runs N]\n"
+    std::puts("usage: tembra3-bench [--scenario NAME] [--seconds S] [--rate HZ] [--block N] [--runs N] [--vst3 BUNDLE]\n"
               "\n"
               "Renders a MIDI scenario offline through the Tembra3 processor and prints the\n"
               "real-time factor (audio seconds per CPU second; median of the runs) and the\n"
@@ -43,6 +44,9 @@ void printHelp()
               "  repeat8  an 8-note chord retriggered every 250 ms, release tails piling up\n"
               "  fast     fast repeated notes (16th notes at 150 bpm)\n"
               "  load     time to construct one processor (plug-in load) and the memory it takes\n"
+              "\n"
+              "--vst3 renders through a built Tembra3.vst3 over JUCE's VST3 hosting (as a DAW\n"
+              "does) instead of the processor compiled into this tool.\n"
               "\n"
               "defaults: --scenario chord8 --seconds 10 --rate 48000 --block 256 --runs 5");
 }
@@ -66,6 +70,7 @@ bool parse(int argc, char** argv, Options& o)
         else if (a == "--rate") o.sampleRate = std::atof(next("--rate"));
         else if (a == "--block") o.blockSize = std::atoi(next("--block"));
         else if (a == "--runs") o.runs = std::atoi(next("--runs"));
+        else if (a == "--vst3") o.vst3 = next("--vst3");
         else { std::fprintf(stderr, "tembra3-bench: unknown option %s (see --help)\n", a.c_str()); return false; }
     }
     if (o.seconds <= 0.0 || o.sampleRate < 8000.0 || o.sampleRate > 768000.0 || o.blockSize < 1 || o.blockSize > 8192 || o.runs < 1)
@@ -148,7 +153,23 @@ int main(int argc, char** argv)
         {
             const long before = currentResidentKiB();
             const auto t0 = std::chrono::steady_clock::now();
-            auto processor = std::make_unique<Tembra3AudioProcessor>();
+            std::unique_ptr<juce::AudioProcessor> processor;
+            if (o.vst3.empty())
+                processor = std::make_unique<Tembra3AudioProcessor>();
+            else
+            {
+                juce::VST3PluginFormat format;
+                juce::OwnedArray<juce::PluginDescription> found;
+                format.findAllTypesForFile(found, juce::File::getCurrentWorkingDirectory().getChildFile(o.vst3).getFullPathName());
+                juce::String error;
+                if (!found.isEmpty())
+                    processor = format.createInstanceFromDescription(*found[0], o.sampleRate, o.blockSize, error);
+                if (processor == nullptr)
+                {
+                    std::fprintf(stderr, "tembra3-bench: cannot load %s %s\n", o.vst3.c_str(), error.toRawUTF8());
+                    return 1;
+                }
+            }
             processor->setPlayConfigDetails(0, 2, o.sampleRate, o.blockSize);
             processor->prepareToPlay(o.sampleRate, o.blockSize);
             const auto t1 = std::chrono::steady_clock::now();
@@ -157,8 +178,8 @@ int main(int argc, char** argv)
             ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
         }
         std::sort(ms.begin(), ms.end());
-        std::printf("processor construction + prepare at %.0f Hz: median %.1f ms [min %.1f, max %.1f] over %d runs\n",
-                    o.sampleRate, ms[ms.size() / 2], ms.front(), ms.back(), o.runs);
+        std::printf("%s construction + prepare at %.0f Hz: median %.1f ms [min %.1f, max %.1f] over %d runs\n",
+                    o.vst3.empty() ? "processor" : "hosted VST3", o.sampleRate, ms[ms.size() / 2], ms.front(), ms.back(), o.runs);
         std::printf("resident memory of one prepared instance: %.1f MiB\n", (double) firstGrowth / 1024.0);
         return 0;
     }
@@ -168,7 +189,24 @@ int main(int argc, char** argv)
 
     for (int run = 0; run < o.runs; ++run)
     {
-        Tembra3AudioProcessor processor;
+        std::unique_ptr<juce::AudioProcessor> instance;
+        if (o.vst3.empty())
+            instance = std::make_unique<Tembra3AudioProcessor>();
+        else
+        {
+            juce::VST3PluginFormat format;
+            juce::OwnedArray<juce::PluginDescription> found;
+            format.findAllTypesForFile(found, juce::File::getCurrentWorkingDirectory().getChildFile(o.vst3).getFullPathName());
+            juce::String error;
+            if (!found.isEmpty())
+                instance = format.createInstanceFromDescription(*found[0], o.sampleRate, o.blockSize, error);
+            if (instance == nullptr)
+            {
+                std::fprintf(stderr, "tembra3-bench: cannot load %s %s\n", o.vst3.c_str(), error.toRawUTF8());
+                return 1;
+            }
+        }
+        auto& processor = *instance;
         processor.setPlayConfigDetails(0, 2, o.sampleRate, o.blockSize);
         processor.prepareToPlay(o.sampleRate, o.blockSize);
         juce::AudioBuffer<float> buffer(2, o.blockSize);

@@ -152,6 +152,7 @@ MsegParameters defaultMseg() noexcept
     m.loopStart = 0;
     m.loopEnd = 7;
     m.sustainPoint = 4;
+    m.scope = 1;
     const float levels[] = { 0.0f, 1.0f, 0.6f, 0.2f, 0.75f, 0.35f, 0.55f };
     for (std::size_t i = 0; i < std::size(levels); ++i)
         m.levels[i] = levels[i];

@@ -235,7 +235,8 @@ struct SynthVoiceParameters
     std::array<float, 8> voiceTuning;                           // voices 1..8
     float envelopeDurationPosition;
     std::array<std::int32_t, 3> envelopeTriggerSource;          // ENV 2..4
-    std::array<bool, 3> envelopeCycleGate;                      // ENV 2..4
+    std::array<float, 3> envelopeCycleGate;                     // ENV 2..4, phase 0..1 at which a phase-triggered envelope releases; 0 off
+    std::array<std::int32_t, 3> envelopeOscillatorTrigger;      // ENV 2..4, 1..4 restart on each cycle of OSC n; 0 off
     bool voiceSnapshotStart;
     std::array<float, envelopeCount> envelopeTimeScale;
 

@@ -37,7 +37,7 @@ void Voice::prepare(double sampleRate, const WavetableBank* bank1, const Wavetab
     configureQuality(static_cast<QualityMode>(parameters.qualityMode));
     updateEnvelopeParameters();
     updateModulationGeneratorParameters();
-    modulationMatrix.setSlots(parameters.modulationSlots);
+    loadVoiceModulationSlots();
     if (!routesUnisonVoices(parameters))
         unisonCountModulated = false;
     updateLfoOutputDependencies();

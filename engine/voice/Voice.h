@@ -79,6 +79,12 @@
 
 namespace tembra
 {
+// [any] The routes a voice evaluates: FX destinations and global-only
+// destinations removed, LFO-rate positions turned into LFO-rate targets of
+// per-voice LFOs, routes to settings of global LFOs and MSEGs dropped, and
+// per-voice routes to the scene XY dropped while the scenes drive it.
+ModulationSlots voiceOnlyModulationSlots(ModulationSlots slots, const SynthVoiceParameters& parameters) noexcept;
+
 class Voice
 {
 public:
@@ -184,10 +190,25 @@ public:
     static std::uint32_t lcgStep(std::uint32_t state) noexcept { return state * 1664525u + 1013904223u; }
 
     // ---- Per-voice modulation (VoiceModulation.cpp) ------------------------
+    // [audio] Performance inputs; each is clamped and stored.
+    void setChannelPerformanceModulators(float wheel, float pressure, float timbre, float selectedCc,
+                                         const float* eightMacros) noexcept;
+    void setPolyAftertouch(float value) noexcept;
+    void setMpePressure(float value) noexcept;
     void setPitchBendSemitones(float semitones) noexcept;
+    void setVectorMotionOffsets(float x, float y) noexcept;
+    // [audio] This sample's global LFO 1..4 and MSEG 1..2 outputs.
+    void setGlobalModulationGenerators(float lfo1, float lfo2, float lfo3, float lfo4, float mseg1,
+                                       float mseg2) noexcept;
+    // [audio] Loads the per-voice routes of the parameter copy into the matrix.
+    void loadVoiceModulationSlots() noexcept;
     void evaluateModulation() noexcept;
     void updateSceneModulation() noexcept;
     void updateLfoOutputDependencies() noexcept;
+    // [audio] Velocity through the velocity floor and curve.
+    float curvedVelocity() const noexcept;
+    // [audio] ENV 2..4 restarts by oscillator cycles and LFO or MSEG phases.
+    void updateEnvelopeTriggers() noexcept;
 
     // ---- Filter configuration (VoiceFilterSetup.cpp) -----------------------
     void updateFilterParameters(bool skipWhenUnchanged) noexcept;
@@ -205,6 +226,9 @@ public:
     void processSample(float& left, float& right, bool telemetryRequest, bool keepSources,
                        unsigned int generatorMask) noexcept;
     void processInternalSample(float& left, float& right) noexcept;
+    // Level reference of the amplitude stage: 0.16 with OSC 3 and 4 silent,
+    // down to 0.12 with both audible, blended back to 0.16 by the vector morph.
+    float levelReference() const noexcept;
 
     // ---- Routing (VoiceRouting.cpp) ----------------------------------------
     void routeStereoSource(float left, float right, OscFilterRoute route, float& filter1Left, float& filter1Right,
@@ -343,6 +367,27 @@ public:
     std::array<float, 8> macros {};
     float masterTuning = 0.0f;      // control-block copy of the master tuning, semitones
     float pitchOffset = 0.0f;       // vector pitch offset, semitones
+    std::array<float, 2> vectorMotionOffset {}; // -2..2
+    // Global generators, written by the engine before each sample: LFO 1..8,
+    // MSEG 1..4, the Lorenz Z of LFO 1 and 2 and the phases 0..1 of LFO 1..4
+    // and MSEG 1..2.
+    struct GlobalGenerators
+    {
+        std::array<float, 8> lfo {};
+        std::array<float, 4> mseg {};
+        std::array<float, 2> lorenzZ {};
+        std::array<float, 6> phase {};
+    } globalGenerators;
+
+    // Per-voice modulation state
+    std::array<bool, 4> lfoNeeded {};   // LFO 1..4 output read by a route or an FM bank
+    struct EnvelopeTrigger               // ENV 2..4 restarted by an LFO or MSEG cycle or an oscillator
+    {
+        double lastPhase = 0.0;
+        bool armed = false;
+        bool gateOpen = false;
+    };
+    std::array<EnvelopeTrigger, 3> envelopeTriggers {};
 
     // Phase memory written by the engine before a note
     std::array<std::array<float, maxUnisonVoices>, oscillatorCount> phaseStreamTable {};
@@ -496,7 +541,6 @@ private:
     void unisonLayoutForOscillator(int slot, float numerator) noexcept;
     void refreshFromAdditionalModulation(const AdditionalModulation& list) noexcept;
     float envelopeFactor() const noexcept;
-    float levelReference() const noexcept;
     float filterDriveGain(int filter, float smoothedDrive, float modulationDb) noexcept;
     bool circuitFilterSounding() const noexcept;
 };

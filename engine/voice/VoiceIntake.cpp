@@ -363,7 +363,7 @@ void Voice::setParameters(const SynthVoiceParameters& p) noexcept
     initialiseOrRetargetSmoothers();
     updateEnvelopeParameters();
     updateModulationGeneratorParameters();
-    modulationMatrix.setSlots(parameters.modulationSlots);
+    loadVoiceModulationSlots();
     if (!routesUnisonVoices(parameters))
         unisonCountModulated = false;
     updateLfoOutputDependencies();

@@ -1,15 +1,180 @@
 // Per-voice modulation: the performance inputs the engine hands a voice, the
-// evaluation of the voice's routes into its modulation frame and the per-voice
-// home scenes. The voice reads the frame everywhere a modulation enters
-// (pitch, levels, pans, filters, envelope times); an empty frame leaves every
-// control at its parameter value.
+// routes a voice evaluates, the source record it fills every internal sample
+// (its own LFOs, envelopes and MSEGs, or the engine's global ones, plus note,
+// velocity, key, random, pressure, bend, vector and macro values), the matrix
+// evaluation into the voice frame, the FM bank modulation values and the
+// LFO-, MSEG- and oscillator-cycle retriggers of ENV 2..4.
+//
+// Generators nobody reads are advanced without computing their output; a
+// voice without a per-voice route skips the matrix and keeps an empty frame.
 #include "engine/voice/Voice.h"
+
+#include "engine/modulation/AdditionalModDescriptor.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace tembra
 {
+namespace
+{
+float clampUnit(float v) noexcept
+{
+    return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f;
+}
+
+float clampBipolar(float v) noexcept
+{
+    return std::isfinite(v) ? std::clamp(v, -1.0f, 1.0f) : 0.0f;
+}
+
+bool lfoPerVoice(const SynthVoiceParameters& p, int n) noexcept
+{
+    return p.lfos[static_cast<std::size_t>(n)].scope != 0;
+}
+
+bool msegPerVoice(const SynthVoiceParameters& p, int n) noexcept
+{
+    return p.msegs[static_cast<std::size_t>(n)].scope != 0;
+}
+
+// The scope a source is requested to run in: LFOs and MSEGs by their own setting.
+ModulationScope requestedScope(ModSource s, const SynthVoiceParameters& p) noexcept
+{
+    auto of = [](bool perVoice) { return perVoice ? ModulationScope::perVoice : ModulationScope::global; };
+    switch (s)
+    {
+    case ModSource::lfo1:
+    case ModSource::lfo1LorenzZ: return of(lfoPerVoice(p, 0));
+    case ModSource::lfo2:
+    case ModSource::lfo2LorenzZ: return of(lfoPerVoice(p, 1));
+    case ModSource::lfo3: return of(lfoPerVoice(p, 2));
+    case ModSource::lfo4: return of(lfoPerVoice(p, 3));
+    case ModSource::lfo5: return of(lfoPerVoice(p, 4));
+    case ModSource::lfo6: return of(lfoPerVoice(p, 5));
+    case ModSource::lfo7: return of(lfoPerVoice(p, 6));
+    case ModSource::lfo8: return of(lfoPerVoice(p, 7));
+    case ModSource::mseg1: return of(msegPerVoice(p, 0));
+    case ModSource::mseg2: return of(msegPerVoice(p, 1));
+    case ModSource::mseg3: return of(msegPerVoice(p, 2));
+    case ModSource::mseg4: return of(msegPerVoice(p, 3));
+    default: return ModulationScope::global;
+    }
+}
+
+// Scene XY belongs to the scenes while the FX bank, or a CUSTOM bank that
+// drives FX mixes only, takes it.
+bool scenesOwnVectorXY(const HomePerformanceParameters& h) noexcept
+{
+    if (h.bank == 2)
+        return true;
+    if (h.bank != 3)
+        return false;
+    bool fx = false, synth = false;
+    for (const auto& lane : h.customLanes)
+    {
+        fx = fx || (lane.target >= 43 && lane.target <= 58);
+        synth = synth || (lane.target >= 1 && lane.target <= 42);
+    }
+    return fx && !synth;
+}
+
+// Bit of a source in the matrix's used-source set (codes above 63 have none).
+bool usesSource(const ModulationMatrix& m, ModSource s) noexcept
+{
+    const auto code = static_cast<std::int32_t>(s);
+    return code > 0 && code < 64 && (m.usedSources & (std::uint64_t { 1 } << code)) != 0;
+}
+
+// An envelope factor: -1..1 while the level field is at most 1, else 0..1.
+float envelopeFactorClamp(float factor, float levelField) noexcept
+{
+    if (!std::isfinite(factor))
+        return 0.0f;
+    return (std::isfinite(levelField) && levelField <= 1.0f) ? std::clamp(factor, -1.0f, 1.0f)
+                                                              : std::clamp(factor, 0.0f, 1.0f);
+}
+
+float fractional(double p) noexcept
+{
+    if (!std::isfinite(p))
+        return 0.0f;
+    return static_cast<float>(p - std::floor(p));
+}
+} // namespace
+
+ModulationSlots voiceOnlyModulationSlots(ModulationSlots slots, const SynthVoiceParameters& p) noexcept
+{
+    const bool sceneXY = scenesOwnVectorXY(p.homePerformance);
+    for (auto& slot : slots)
+    {
+        const auto destination = static_cast<std::int32_t>(slot.destination);
+        // 1. LFO rate positions become LFO-rate targets.
+        if (destination >= static_cast<std::int32_t>(ModDestination::lfo1RatePosition)
+            && destination <= static_cast<std::int32_t>(ModDestination::lfo8RatePosition))
+        {
+            slot.destination = ModDestination::none;
+            if (slot.fxDestination == FxModDestination::none)
+                slot.lfoRateTarget = destination - static_cast<std::int32_t>(ModDestination::lfo1RatePosition) + 1;
+        }
+        // 2. FX destinations never run per voice.
+        slot.fxDestination = FxModDestination::none;
+        // 3. Rate targets of global LFOs.
+        if (slot.lfoRateTarget >= 1 && slot.lfoRateTarget <= 8 && !lfoPerVoice(p, slot.lfoRateTarget - 1))
+            slot.lfoRateTarget = 0;
+        // 4. Additional destinations by owner.
+        const auto code = static_cast<std::int32_t>(slot.destination);
+        if (code >= additionalModFirstCode && code < additionalModFirstCode + additionalModRowCount)
+        {
+            const std::int32_t owner = additionalModDescriptors[static_cast<std::size_t>(code - additionalModFirstCode)].owner;
+            if (owner == 1)
+                slot.enabled = false;
+            else if (owner >= 2 && owner <= 5 && !lfoPerVoice(p, owner - 2))
+                slot.enabled = false;
+            else if (owner >= 6 && owner <= 9 && !msegPerVoice(p, owner - 6))
+                slot.enabled = false;
+        }
+        // 5. Scene XY.
+        if (sceneXY
+            && (slot.destination == ModDestination::vectorX || slot.destination == ModDestination::vectorY
+                || slot.destination == ModDestination::vectorMorph))
+        {
+            const auto scope = combinedModRouteScope(slot.source, requestedScope(slot.source, p), slot.via,
+                                                     requestedScope(slot.via, p));
+            if (scope == ModulationScope::perVoice)
+                slot.enabled = false;
+        }
+    }
+    return slots;
+}
+
+void Voice::loadVoiceModulationSlots() noexcept
+{
+    modulationMatrix.setSlots(voiceOnlyModulationSlots(parameters.modulationSlots, parameters));
+}
+
+void Voice::setChannelPerformanceModulators(float wheel, float pressure, float timbre, float selectedCc,
+                                            const float* eightMacros) noexcept
+{
+    modWheel = clampUnit(wheel);
+    channelPressure = clampUnit(pressure);
+    mpeTimbre = clampUnit(timbre);
+    midiCcValue = clampUnit(selectedCc);
+    if (eightMacros != nullptr)
+        for (std::size_t i = 0; i < macros.size(); ++i)
+            macros[i] = clampUnit(eightMacros[i]);
+}
+
+void Voice::setPolyAftertouch(float value) noexcept
+{
+    polyAftertouch = clampUnit(value);
+}
+
+void Voice::setMpePressure(float value) noexcept
+{
+    mpePressure = clampUnit(value);
+}
+
 void Voice::setPitchBendSemitones(float semitones) noexcept
 {
     pitchBendSemitones = std::isfinite(semitones) ? std::clamp(semitones, -96.0f, 96.0f) : 0.0f;
@@ -17,15 +182,290 @@ void Voice::setPitchBendSemitones(float semitones) noexcept
         updateOscillatorTuning();
 }
 
-void Voice::evaluateModulation() noexcept
+void Voice::setVectorMotionOffsets(float x, float y) noexcept
 {
+    vectorMotionOffset = { std::isfinite(x) ? std::clamp(x, -2.0f, 2.0f) : 0.0f,
+                           std::isfinite(y) ? std::clamp(y, -2.0f, 2.0f) : 0.0f };
 }
 
-void Voice::updateSceneModulation() noexcept
+void Voice::setGlobalModulationGenerators(float lfo1, float lfo2, float lfo3, float lfo4, float mseg1,
+                                          float mseg2) noexcept
 {
+    auto& g = globalGenerators;
+    g.lfo[0] = lfo1;
+    g.lfo[1] = lfo2;
+    g.lfo[2] = lfo3;
+    g.lfo[3] = lfo4;
+    g.mseg[0] = mseg1;
+    g.mseg[1] = mseg2;
+}
+
+float Voice::curvedVelocity() const noexcept
+{
+    const float floor = clampUnit(details.velocityFloor);
+    const float c = std::isfinite(details.velocityCurve) ? std::clamp(details.velocityCurve, -20.0f, 20.0f) : 0.0f;
+    if (floor == 0.0f && c == 0.0f)
+        return velocity;
+    float v = clampUnit(velocity);
+    if (std::fabs(c) >= 0.00001f)
+        v = static_cast<float>(std::expm1(static_cast<double>(v) * c) / std::expm1(static_cast<double>(c)));
+    return v * (1.0f - floor) + floor;
 }
 
 void Voice::updateLfoOutputDependencies() noexcept
 {
+    static constexpr ModSource lfoSources[4] = { ModSource::lfo1, ModSource::lfo2, ModSource::lfo3, ModSource::lfo4 };
+    auto selects = [](const Fm4Parameters& bank, int n) {
+        return bank.modSource == n && std::isfinite(bank.modDepth) && bank.modDepth != 0.0f;
+    };
+    for (int n = 1; n <= 4; ++n)
+    {
+        bool needed = usesSource(modulationMatrix, lfoSources[n - 1]) || selects(parameters.fm4, n);
+        for (std::size_t k = 0; k < oscillatorCount; ++k)
+            needed = needed || (parameters.fmOwnBank[k] && selects(parameters.oscillatorFm4[k], n));
+        lfoNeeded[static_cast<std::size_t>(n - 1)] = needed;
+    }
+}
+
+void Voice::evaluateModulation() noexcept
+{
+    auto& src = modulationSources;
+    const auto& p = parameters;
+    const auto& g = globalGenerators;
+    src.negatedSources = 0;
+    auto note = [&src](ModSource s, float value) {
+        if (value < 0.0f)
+            src.negatedSources |= std::uint64_t { 1 } << static_cast<std::int32_t>(s);
+    };
+
+    // 1. ENV 1..4 levels (the amplitude stage steps ENV 1's smoother) plus the
+    //    amount modulation of the previous evaluation, and the ENV 1 factor.
+    std::array<float, 4> levels {};
+    for (std::size_t i = 0; i < 4; ++i)
+    {
+        if (i > 0)
+            smoothers.envelopeLevel[i].nextValue();
+        levels[i] = smoothers.envelopeLevel[i].current + modulationFrame.envAmount[i];
+    }
+    const float env1Factor = envelopeFactorClamp(levels[0] * fixedVelocityLevel + p.velocityAmount * velocity,
+                                                 details.envelopeLevel[0]);
+
+    // 2. LFO 1..4.
+    std::array<float, 8> lfoValues {};
+    for (int n = 0; n < 4; ++n)
+    {
+        const auto i = static_cast<std::size_t>(n);
+        if (lfoPerVoice(p, n))
+        {
+            if (telemetryRequested || (generatorMaskRequested & (1u << n)) != 0u || lfoNeeded[i])
+                lfoValues[i] = lfos[i].processSample();
+            else
+                lfos[i].advanceUnobservedSample();
+        }
+        else
+            lfoValues[i] = g.lfo[i];
+    }
+    for (int n = 0; n < 2; ++n)
+    {
+        const auto i = static_cast<std::size_t>(n);
+        const float z = lfoPerVoice(p, n) ? (p.lfos[i].lorenz ? lfos[i].getLorenzZ() : 0.0f) : g.lorenzZ[i];
+        (n == 0 ? src.lfo1LorenzZ : src.lfo2LorenzZ) = z;
+    }
+
+    // 3. LFO 5..8, when enabled.
+    for (int n = 4; n < 8; ++n)
+    {
+        const auto i = static_cast<std::size_t>(n);
+        if (p.lfoFlags[i - 4] != 1)
+            continue;
+        lfoValues[i] = lfoPerVoice(p, n) ? lfos[i].processSample() : g.lfo[i];
+    }
+    src.lfo1 = lfoValues[0];
+    src.lfo2 = lfoValues[1];
+    src.lfo3 = lfoValues[2];
+    src.lfo4 = lfoValues[3];
+    src.lfo5 = lfoValues[4];
+    src.lfo6 = lfoValues[5];
+    src.lfo7 = lfoValues[6];
+    src.lfo8 = lfoValues[7];
+
+    // 4. ENV 2..4 retriggers and outputs, then ENV 5..8.
+    updateEnvelopeTriggers();
+    std::array<float, 8> envValues {};
+    for (std::size_t i = 1; i < 4; ++i)
+    {
+        const float out = envelopes[i].processSample();
+        const float factor = envelopeFactorClamp(levels[i] + envelopeVelocity[i] * velocity, details.envelopeLevel[i]);
+        envValues[i] = out * factor;
+    }
+    for (std::size_t i = 4; i < 8; ++i)
+    {
+        const auto& e = p.envelopes[i - 1];
+        const float factor = clampBipolar(e.amount + e.velocity * velocity);
+        const float out = p.audioFollow[i - 4].enabled != 0 ? envelopeFollowers[i - 4].level : envelopes[i].processSample();
+        envValues[i] = factor * out;
+    }
+    src.env2 = envValues[1];
+    src.env3 = envValues[2];
+    src.env4 = envValues[3];
+    src.env5 = envValues[4];
+    src.env6 = envValues[5];
+    src.env7 = envValues[6];
+    src.env8 = envValues[7];
+
+    // 5. Velocity, wheel, aftertouch, macros.
+    const float curved = curvedVelocity();
+    src.velocity = curved;
+    src.releaseVelocity = releaseVelocity;
+    src.modWheel = modWheel;
+    src.aftertouch = std::max(channelPressure, polyAftertouch);
+    src.macros = macros;
+
+    // 6. FM bank modulation values, smoothed over 15 ms.
+    for (std::size_t k = 0; k < oscillatorCount; ++k)
+    {
+        const Fm4Parameters& bank = p.fmOwnBank[k] ? p.oscillatorFm4[k] : p.fm4;
+        const int selector = bank.modSource;
+        float value = 0.0f;
+        if (selector >= 1 && selector <= 4)
+            value = lfoValues[static_cast<std::size_t>(selector - 1)];
+        else if (selector >= 5 && selector <= 7)
+            value = envValues[static_cast<std::size_t>(selector - 4)];
+        else if (selector >= 8 && selector <= 15)
+            value = macros[static_cast<std::size_t>(selector - 8)];
+        else if (selector >= 16)
+            value = curved;
+        const float target = value * clampBipolar(bank.modDepth);
+        fmBankValues[k] += fmBankSmoothing * (target - fmBankValues[k]);
+        if (!std::isfinite(fmBankValues[k]))
+            fmBankValues[k] = 0.0f;
+    }
+
+    // 7. MSEG 1..4.
+    static constexpr ModSource msegSources[4] = { ModSource::mseg1, ModSource::mseg2, ModSource::mseg3, ModSource::mseg4 };
+    std::array<float, 4> msegValues {};
+    for (int n = 0; n < 4; ++n)
+    {
+        const auto i = static_cast<std::size_t>(n);
+        if (msegPerVoice(p, n))
+        {
+            if (telemetryRequested || keepSourcesRequested || usesSource(modulationMatrix, msegSources[i]))
+                msegValues[i] = msegs[i].processSample();
+            else
+                msegs[i].advanceUnobservedSample();
+        }
+        else
+            msegValues[i] = g.mseg[i];
+    }
+    src.mseg1 = msegValues[0];
+    src.mseg2 = msegValues[1];
+    src.mseg3 = msegValues[2];
+    src.mseg4 = msegValues[3];
+
+    // 8. ENV 1 and the note, key, random, gate, bend, pressure and vector values.
+    src.env1 = envelopes[0].getCurrentLevel() * env1Factor;
+    const float pitch = static_cast<float>(currentPitch);
+    src.keyTrack = clampBipolar((pitch - 60.0f) / 60.0f);
+    src.keyPosition = clampUnit((pitch + p.vectorPitchOffset) / 127.0f);
+    src.noteRandom = clampBipolar(noteRandomSource);
+    src.noteRandom2 = clampBipolar(noteRandom2Source);
+    const bool odd = (age & 1u) != 0u;
+    src.noteAlternate1 = odd ? 1.0f : 0.0f;
+    src.noteAlternate2 = odd ? 0.0f : 1.0f;
+    src.gate = keyDown ? 1.0f : 0.0f;
+    const float range = p.mpeInput ? p.mpeMemberBendRange : p.pitchBendRange;
+    src.pitchBend = clampBipolar(pitchBendSemitones / std::max(std::isfinite(range) ? range : 1.0f, 1.0f));
+    src.channelPressure = channelPressure;
+    src.polyPressure = polyAftertouch;
+    src.mpePressure = mpePressure;
+    src.mpeTimbre = mpeTimbre;
+    src.midiCc = midiCcValue;
+    src.vectorMotionX = clampBipolar(2.0f * vectorMotionOffset[0]);
+    src.vectorMotionY = clampBipolar(2.0f * vectorMotionOffset[1]);
+
+    // 9. Custom scene lanes: the home-scene layer is not wired into the voice
+    //    yet, so the lanes read 0.
+    src.customLanes = {};
+
+    // Inverted envelopes.
+    note(ModSource::env1, src.env1);
+    note(ModSource::env2, src.env2);
+    note(ModSource::env3, src.env3);
+    note(ModSource::env4, src.env4);
+    note(ModSource::env5, src.env5);
+    note(ModSource::env6, src.env6);
+    note(ModSource::env7, src.env7);
+    note(ModSource::env8, src.env8);
+
+    // 10..11. The record stays in modulationSources for telemetry and the
+    //         additional routes; the matrix runs only with a per-voice route.
+    if (modulationMatrix.frameRouteCount > 0)
+        modulationMatrix.evaluateVoice(src, modulationFrame);
+    else
+        modulationFrame = {};
+}
+
+void Voice::updateEnvelopeTriggers() noexcept
+{
+    const auto& p = parameters;
+    // 1. Oscillator cycle triggers.
+    for (std::size_t e = 0; e < 3; ++e)
+    {
+        const int osc = p.envelopeOscillatorTrigger[e];
+        if (osc <= 0)
+            continue;
+        const auto k = static_cast<std::size_t>(std::min(osc, 4) - 1);
+        if (oscillators[k][0].phaseWrapped())
+            envelopes[e + 1].noteOn(true);
+    }
+
+    // 2..4. LFO and MSEG cycle triggers with the optional cycle gate.
+    const bool anyPhaseTrigger = p.envelopeTriggerSource[0] > 0 || p.envelopeTriggerSource[1] > 0
+                                 || p.envelopeTriggerSource[2] > 0;
+    if (!keyDown || !anyPhaseTrigger)
+        return;
+    for (std::size_t e = 0; e < 3; ++e)
+    {
+        auto& t = envelopeTriggers[e];
+        const int source = p.envelopeTriggerSource[e];
+        if (p.envelopeOscillatorTrigger[e] > 0)
+            continue;
+        if (source <= 0)
+        {
+            t = EnvelopeTrigger {};
+            continue;
+        }
+        float phase;
+        if (source <= 4)
+        {
+            const auto n = static_cast<std::size_t>(source - 1);
+            phase = lfoPerVoice(p, source - 1) ? fractional(lfos[n].getPhase() + controlFrame.lfoPhase[n])
+                                               : globalGenerators.phase[n];
+        }
+        else
+        {
+            const auto m = static_cast<std::size_t>(source == 5 ? 0 : 1);
+            phase = msegPerVoice(p, static_cast<int>(m)) ? fractional(msegs[m].phase01()) : globalGenerators.phase[4 + m];
+        }
+        const float gate = std::isfinite(p.envelopeCycleGate[e]) ? p.envelopeCycleGate[e] : 0.0f;
+        if (t.armed && phase < t.lastPhase)
+        {
+            envelopes[e + 1].noteOn(true);
+            t.gateOpen = gate > 0.0f;
+        }
+        if (t.gateOpen && phase >= gate)
+        {
+            envelopes[e + 1].noteOff();
+            t.gateOpen = false;
+        }
+        t.lastPhase = phase;
+        t.armed = true;
+    }
+}
+
+void Voice::updateSceneModulation() noexcept
+{
+    // The per-voice home scenes join here once the scene layer reaches the
+    // voice; until then the scene values stay as the parameters give them.
 }
 } // namespace tembra

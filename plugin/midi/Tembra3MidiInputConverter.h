@@ -108,6 +108,9 @@ public:
     int size() const noexcept { return count; }
     const tembra::MidiEvent& operator[](int i) const noexcept { return events[static_cast<size_t>(i)]; }
 
+    // Drops the block's events (a panic cancels everything of the block). [audio]
+    void clearEvents() noexcept { count = 0; }
+
     void resetRememberedInstrumentChanges(std::uint64_t counter) noexcept { rememberedInstrumentChanges = counter; }
 
 private:

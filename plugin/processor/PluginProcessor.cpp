@@ -233,6 +233,7 @@ void Tembra3AudioProcessor::prepareToPlay(double sampleRate, int maximumExpected
         midiControl.fxHoldWords[i].store(0, std::memory_order_release);
     }
     midiControl.sustainMask.store(0, std::memory_order_release);
+    engineRequests.store(0, std::memory_order_release); // a request made before the prepare is dropped
     statisticsResetRequested.store(true, std::memory_order_release);
     peakLeft.store(0.0f);
     peakRight.store(0.0f);
@@ -296,6 +297,19 @@ void Tembra3AudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
         new (snapshot.get()) tembra::SynthParameters();
         engine->setParameters(*snapshot);
     }
+
+    // Requests made before this block: panic wins over clear FX.
+    const auto requests = engineRequests.exchange(0, std::memory_order_acq_rel);
+    if ((requests & requestPanicBit) != 0)
+    {
+        engine->reset();
+        midiControl.sustainMask.store(0, std::memory_order_release);
+        midiInput.clearEvents();
+        parametersDirty.store(true, std::memory_order_release);
+    }
+    else if ((requests & requestClearFxBit) != 0)
+        engine->clearFx();
+
     engine->setMasterGainLinear(master);
 
     float* left = n > 0 && buffer.getNumChannels() > 0 ? buffer.getWritePointer(0) : nullptr;

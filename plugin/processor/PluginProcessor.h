@@ -112,6 +112,11 @@ public:
 
     tembra::SynthEngine& getEngine() noexcept { return *engine; }
 
+    // Requests the next audio block serves: panic resets the engine (all
+    // voices and tails stop), clear FX resets the effect rack. [any]
+    void requestEnginePanic() noexcept { engineRequests.fetch_or(requestPanicBit, std::memory_order_acq_rel); }
+    void requestEngineClearFx() noexcept { engineRequests.fetch_or(requestClearFxBit, std::memory_order_acq_rel); }
+
     // FX rack model state the latency report reads: 0 serial, 1 parallel A/B,
     // 2 send/return; each slot's branch 0..2. [message]
     int getFxRackRoutingMode() const noexcept { return fxRoutingMode.load(std::memory_order_acquire); }
@@ -196,6 +201,10 @@ private:
     // the same record, without copying ~0.4 MB every block.
     std::atomic<bool> parametersDirty { true };
     double lastSnapshotTempo = -1.0;
+
+    static constexpr std::uint32_t requestPanicBit = 1u;
+    static constexpr std::uint32_t requestClearFxBit = 2u;
+    std::atomic<std::uint32_t> engineRequests { 0 };
 
     std::atomic<int> pendingLatency { -1 };
     int lastFxLatency = 0;

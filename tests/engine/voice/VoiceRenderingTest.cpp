@@ -44,6 +44,74 @@ TEST_P(VoiceDefaultNote, Note69Renders440HertzFiniteAtTheLevelReference)
 INSTANTIATE_TEST_SUITE_P(Voice, VoiceDefaultNote,
                          ::testing::Values(QualityMode::eco, QualityMode::normal, QualityMode::high));
 
+TEST(VoiceLevel, DefaultNoteSitsAtTheLevelReference)
+{
+    // The same oscillator alone, at the same pitch and rate.
+    SynthVoiceParameters p;
+    Oscillator osc;
+    osc.prepare(48000.0, &WavetableBank::factory(), 48000.0);
+    osc.setSourceParameters(p.oscillatorSources[0], p.fm4);
+    osc.reset(0.0);
+    osc.setFrequency(440.0);
+    std::vector<float> alone(24000);
+    for (auto& v : alone)
+        v = osc.processSample(0.0f, 0.0, OscWarpMode::off, 0.0f, 0.0f, OscWarpMode::off, 0.0f, false);
+
+    // Reference 0.16 x sustain 0.75 x OSC 1 gain 0.5 x centre pan cos(pi/4).
+    const double expected = 0.16 * 0.75 * 0.5 * std::sqrt(0.5) * test::rms(alone, 0, 24000);
+    {
+        p.filterPair12.mode = FilterMode::bypass;
+        auto voice = test::makeVoice(48000.0, QualityMode::eco, p);
+        voice->noteOn(69, 1.0f, 1, 1, -1.0, 0.0f, false, nullptr);
+        const auto out = test::render(*voice, 48000);
+        EXPECT_NEAR(test::rms(out.left, 24000, 24000) / expected, 1.0, 0.002);
+        EXPECT_NEAR(test::rms(out.right, 24000, 24000) / expected, 1.0, 0.002);
+    }
+    {
+        // The default 18 kHz filter takes the top harmonics and a few percent.
+        auto voice = test::makeVoice(48000.0, QualityMode::eco);
+        voice->noteOn(69, 1.0f, 1, 1, -1.0, 0.0f, false, nullptr);
+        const auto out = test::render(*voice, 48000);
+        EXPECT_NEAR(test::rms(out.left, 24000, 24000) / expected, 1.0, 0.05);
+    }
+}
+
+struct ReferenceCase
+{
+    float osc3Gain;
+    float osc4Gain;
+    float morph;
+    bool graph;
+    float expected;
+};
+
+class VoiceLevelReference : public ::testing::TestWithParam<ReferenceCase>
+{
+};
+
+TEST_P(VoiceLevelReference, Table)
+{
+    const auto c = GetParam();
+    SynthVoiceParameters p;
+    p.oscillatorBasics[0].gain = 0.5f;
+    p.oscillatorBasics[1].gain = c.osc3Gain;
+    p.oscillatorBasics[2].gain = c.osc4Gain;
+    p.vectorAmount = c.morph;
+    p.audioGraphEnabled = c.graph;
+    auto voice = test::makeVoice(48000.0, QualityMode::eco, p);
+    EXPECT_NEAR(voice->levelReference(), c.expected, 1e-6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Voice, VoiceLevelReference,
+                         ::testing::Values(ReferenceCase { 0.0f, 0.0f, 0.0f, false, 0.16f },
+                                           ReferenceCase { 0.5f, 0.5f, 0.0f, false, 0.12f },
+                                           ReferenceCase { 0.5f, 0.0f, 0.0f, false, 0.135f },
+                                           ReferenceCase { 0.0f, 0.001f, 0.0f, false, 0.16f },
+                                           ReferenceCase { 0.0055f, 0.0f, 0.0f, false, 0.16f - 0.025f * 0.5f },
+                                           ReferenceCase { 0.5f, 0.5f, 1.0f, false, 0.16f },
+                                           ReferenceCase { 0.5f, 0.5f, 0.5f, false, 0.14f },
+                                           ReferenceCase { 0.5f, 0.5f, 0.0f, true, 1.0f }));
+
 // ---- Decimation ---------------------------------------------------------------
 
 TEST(VoiceDecimation, FactorOneEqualsTheInternalChainExactly)

@@ -137,3 +137,29 @@ TEST_F(HandOff, BlocksWithoutChangesHandTheEngineTheSameRecord)
     play({});
     EXPECT_NEAR(processor.getEngine().targetMasterGain(), std::pow(10.0f, -12.0f / 20.0f), 1.0e-5f);
 }
+
+TEST_F(HandOff, PanicSilencesHeldNotesInTheNextBlock)
+{
+    auto render = [&](std::initializer_list<juce::MidiMessage> messages) {
+        juce::AudioBuffer<float> buffer(2, 128);
+        juce::MidiBuffer midi;
+        for (const auto& m : messages)
+            midi.addEvent(m, 0);
+        processor.processBlock(buffer, midi);
+        return buffer.getMagnitude(0, 128);
+    };
+    render({ juce::MidiMessage::noteOn(1, 60, (juce::uint8) 110), juce::MidiMessage::controllerEvent(1, 64, 127) });
+    float level = 0.0f;
+    for (int i = 0; i < 40; ++i)
+        level = render({});
+    ASSERT_GT(level, 1.0e-4f);
+    EXPECT_NE(processor.getMidiControlState().sustainMask.load(), 0u);
+
+    processor.requestEnginePanic();
+    render({});
+    float after = 0.0f;
+    for (int i = 0; i < 8; ++i)
+        after = std::max(after, render({}));
+    EXPECT_LT(after, 1.0e-6f);
+    EXPECT_EQ(processor.getMidiControlState().sustainMask.load(), 0u);
+}
