@@ -825,8 +825,14 @@ void Voice::processInternalSample(float& left, float& right) noexcept
 
     // 2. Audio envelope followers.
     if (anyFollowerEnabled)
-        for (auto& follower : envelopeFollowers)
-            follower.process(followerTaps[8][0], followerTaps[8][1]);
+        for (std::size_t i = 0; i < envelopeFollowers.size(); ++i)
+        {
+            const auto& settings = parameters.audioFollow[i];
+            if (settings.enabled == 0)
+                continue;
+            const auto tap = static_cast<std::size_t>(std::clamp(settings.input, 0, 8));
+            envelopeFollowers[i].process(followerTaps[tap][0], followerTaps[tap][1]);
+        }
 
     // 3. End of note.
     if (!isActive() && envelope <= 0.0f)
