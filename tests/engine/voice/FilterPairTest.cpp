@@ -187,6 +187,13 @@ TEST_F(FilterPairFixture, ModulationMovesCutoffAndResonance)
 
 TEST_F(FilterPairFixture, SlopeDefaultsToTwentyFourDecibelsForTheLadderOnly)
 {
+    // The default record: the clean model at 12 dB for both filters.
+    configure([](FilterPairParameters&) {}, 60.0, 1000.0f);
+    EXPECT_EQ(voice->filter1Left.currentModel(), FilterModel::clean);
+    EXPECT_EQ(voice->filter2Right.currentModel(), FilterModel::clean);
+    EXPECT_FALSE(voice->filter1Left.isSlope24());
+    EXPECT_FALSE(voice->filter2Left.isSlope24());
+
     struct SlopeCase
     {
         FilterModel model;

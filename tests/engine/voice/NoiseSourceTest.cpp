@@ -149,19 +149,27 @@ TEST(NoiseGenerator, BrownNeverExceedsOneEvenWhenItsStateDoes)
     EXPECT_TRUE(stateOutside);
 }
 
-TEST(NoiseTexture, DigitalHoldsTwentySamplesAt48kOnFifteenLevels)
+class DigitalNoiseHold : public ::testing::TestWithParam<double>
 {
+};
+
+// R / 2400 samples per step: 20 at 48 kHz, 80 at 192 kHz, i.e. 2400 steps a second.
+TEST_P(DigitalNoiseHold, HoldsEachValueForRateOver2400SamplesOnFifteenLevels)
+{
+    const double rate = GetParam();
+    const int hold = static_cast<int>(rate / 2400.0);
     NoiseTextures t;
-    t.prepare(48000.0);
+    t.prepare(rate);
     std::uint32_t seed = 99u;
     std::set<int> levels;
     std::vector<float> out;
-    for (int i = 0; i < 48000; ++i)
+    const int n = static_cast<int>(rate);
+    for (int i = 0; i < n; ++i)
         out.push_back(t.process(12, nextWhiteNoise(seed)));
-    // The first value is taken at the 20th sample; then every run is 20 long.
-    for (int i = 19; i + 20 <= 48000; i += 20)
+    // The first value is taken at sample hold - 1; then every run is hold long.
+    for (int i = hold - 1; i + hold <= n; i += hold)
     {
-        for (int j = 1; j < 20; ++j)
+        for (int j = 1; j < hold; ++j)
             ASSERT_EQ(out[static_cast<std::size_t>(i + j)], out[static_cast<std::size_t>(i)]);
         const double step = out[static_cast<std::size_t>(i)] / 0.65 * 7.0;
         EXPECT_NEAR(step, std::round(step), 1.0e-4);
@@ -172,6 +180,8 @@ TEST(NoiseTexture, DigitalHoldsTwentySamplesAt48kOnFifteenLevels)
     EXPECT_GE(*levels.begin(), -7);
     EXPECT_LE(*levels.rbegin(), 7);
 }
+
+INSTANTIATE_TEST_SUITE_P(Noise, DigitalNoiseHold, ::testing::Values(48000.0, 192000.0));
 
 struct ClickCase
 {

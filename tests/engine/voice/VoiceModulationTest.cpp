@@ -288,6 +288,24 @@ TEST_F(VoiceRoutes, PerVoiceGeneratorsFeedTheFrame)
                 1.0e-4f);
 }
 
+TEST_F(VoiceRoutes, NoteRandomAndTheAmplitudeEnvelopeReachTheFrame)
+{
+    start(route(ModSource::noteRandom, ModDestination::osc1Wave, 1.0f), [](SynthVoiceParameters& p) {
+        p.modulationSlots[1] = route(ModSource::env1, ModDestination::osc2Wave, 1.0f);
+        p.modulationSlots[2] = route(ModSource::noteRandom2, ModDestination::osc1Level, 1.0f);
+        p.velocityAmount = 0.0f;
+    });
+    for (int i = 0; i < 2400; ++i)
+        evaluate();
+    const auto& f = voice->modulationFrame;
+    EXPECT_FLOAT_EQ(f.oscWave[0], std::clamp(voice->noteRandomSource, -1.0f, 1.0f));
+    EXPECT_FLOAT_EQ(f.oscLevel[0], std::clamp(voice->noteRandom2Source, -1.0f, 1.0f));
+    // ENV 1: the amplitude envelope's level times its level factor (velocity amount 0).
+    const float expected = voice->envelopes[0].getCurrentLevel() * voice->smoothers.envelopeLevel[0].current
+                           * voice->fixedVelocityLevel;
+    EXPECT_NEAR(f.oscWave[1], std::clamp(expected, -1.0f, 1.0f), 1.0e-5f);
+}
+
 TEST_F(VoiceRoutes, WithoutAPerVoiceRouteTheFrameStaysEmpty)
 {
     // The only route targets an FX slot: nothing reaches the voice.

@@ -112,6 +112,47 @@ INSTANTIATE_TEST_SUITE_P(Voice, VoiceLevelReference,
                                            ReferenceCase { 0.5f, 0.5f, 0.5f, false, 0.14f },
                                            ReferenceCase { 0.5f, 0.5f, 0.0f, true, 1.0f }));
 
+struct RateCase
+{
+    double hostRate;
+    QualityMode mode;
+};
+
+class VoiceHostRates : public ::testing::TestWithParam<RateCase>
+{
+};
+
+TEST_P(VoiceHostRates, Note69At440HertzAtEveryHostRate)
+{
+    const auto c = GetParam();
+    auto voice = test::makeVoice(c.hostRate, c.mode);
+    voice->noteOn(69, 1.0f, 1, 1, -1.0, 0.0f, false, nullptr);
+    const int n = static_cast<int>(c.hostRate);
+    const auto out = test::render(*voice, n);
+    for (float v : out.left)
+        ASSERT_TRUE(std::isfinite(v));
+    EXPECT_NEAR(test::measureFrequency(out.left, static_cast<std::size_t>(n / 2), static_cast<std::size_t>(n / 2),
+                                       c.hostRate, 420.0, 460.0),
+                440.0, 0.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Voice, VoiceHostRates,
+                         ::testing::Values(RateCase { 22050.0, QualityMode::eco }, RateCase { 44100.0, QualityMode::high },
+                                           RateCase { 96000.0, QualityMode::normal },
+                                           RateCase { 192000.0, QualityMode::high }));
+
+TEST(VoiceHostRates, DegenerateRatesStayFinite)
+{
+    for (double rate : { 0.0, 1.0, 100.0, 1.0e6 })
+    {
+        auto voice = test::makeVoice(rate, QualityMode::high);
+        voice->noteOn(69, 1.0f, 1, 1, -1.0, 0.0f, false, nullptr);
+        const auto out = test::render(*voice, 256);
+        for (float v : out.left)
+            ASSERT_TRUE(std::isfinite(v)) << rate;
+    }
+}
+
 // ---- Decimation ---------------------------------------------------------------
 
 TEST(VoiceDecimation, FactorOneEqualsTheInternalChainExactly)
