@@ -138,7 +138,8 @@ SynthEngine::SynthEngine()
       dispatch(pool, *current, *current),
       routeScratch(std::make_unique<ModulationSlots>()),
       liveRack(std::make_unique<FxRack>(0)),
-      transitionRack(std::make_unique<FxRack>(1))
+      transitionRack(std::make_unique<FxRack>(1)),
+      tailFxParameters(std::make_unique<FxParameters>())
 {
     (void) rowTable();
     reseedRandom();
@@ -317,6 +318,116 @@ void SynthEngine::endVoicesForInstrumentChange() noexcept
     dispatch.held.clearHeldNotes();
 }
 
+void SynthEngine::beginPresetTransition(bool handoff, float level) noexcept
+{
+    for (auto& lfo : lfos)
+        lfo.armFirstNote();
+    for (int i = 0; i < maxVoices; ++i)
+        pool.voice(i).armFirstNoteLfos();
+    for (auto& sequence : sampleSequences)
+        sequence.clear();
+    if (!hasRendered)
+        return;
+
+    declick.start();
+    presetChangePending = true;
+    if (!handoff)
+    {
+        tailCountdown = 0;
+        return;
+    }
+
+    // Only a preset with a sounding effect slot leaves a tail.
+    const FxParameters& outgoing = current->fx;
+    bool worthATail = false;
+    for (const auto& slot : outgoing.slots)
+        worthATail = worthATail || (slot.enabled && (slot.insertMode != 0 || (slot.type >= 11 && slot.type <= 56)));
+    if (!worthATail)
+        return;
+
+    handOffLevel = std::isfinite(level) ? clampTo(level, 0.0f, 1.0f) : 0.0f;
+    std::swap(liveRack, transitionRack);
+
+    // The tail rings out with freeze and hold released, so nothing sustains forever.
+    FxParameters& tail = *tailFxParameters;
+    tail = outgoing;
+    for (auto& slot : tail.slots)
+    {
+        slot.bank(14).controls[6] = 0.0f; // Space: freeze
+        slot.bank(21).controls[5] = 0.0f; // Buffer: hold
+        slot.bank(22).controls[0] = 0.0f; // Spectral: freeze
+    }
+    transitionRack->setParameters(tail);
+    tailCountdown = static_cast<std::int32_t>(sampleRate * 30.0);
+}
+
+void SynthEngine::restartModulationGenerators() noexcept
+{
+    for (int k = 0; k < 4; ++k)
+        lfos[static_cast<std::size_t>(k)].reset();
+    for (auto& m : msegs)
+        m.reset();
+    for (int k = 4; k < lfoCount; ++k)
+        lfos[static_cast<std::size_t>(k)].reset();
+}
+
+void SynthEngine::beginAuditionPatch(bool resetVectorMotion) noexcept
+{
+    SynthParameters& c = *current;
+    reseedRandom();
+    for (auto& sequence : sampleSequences)
+        sequence.clear();
+
+    for (int i = 0; i < maxVoices; ++i)
+    {
+        Voice& v = pool.voice(i);
+        v.unisonRandomState = Voice::initialUnisonRandomState;
+        v.reset();
+        v.smoothersInitialised = false;
+        v.setParameters(c);
+    }
+
+    dispatch.held.clearHeldNotes();
+    dispatch.held.monoPressCounter = 0;
+    dispatch.noteOrderCounter = 0;
+
+    performance.reseedRandom();
+    performance.reset();
+    sceneCountdown = 0;
+    sceneCacheValid = false;
+    sceneModulationActive = false;
+
+    restartModulationGenerators();
+    matrix.reset();
+    frame = ModulationFrame {};
+    dispatch.channels.macroModulationOffsets.fill(0.0f);
+    additionalList.count = 0;
+    additionalCountdown = 0;
+    dependencySet = 0;
+    dispatch.glideSeconds = clampFiniteTo(c.glideMs, 0.0f, 2000.0f) * 0.001f;
+
+    for (int i = 0; i < maxVoices; ++i)
+        dispatch.updateVoicePerformance(pool.voice(i), 0);
+
+    finish.reset();
+    finishMatchingGain = 0.0f;
+    if (resetVectorMotion)
+    {
+        vectorMotion.reset();
+        vectorOutput = {};
+    }
+
+    liveRack->reset();
+    transitionRack->reset();
+    tailCountdown = 0;
+    liveRack->beginAudition();
+
+    hasRendered = false;
+    masterGain.snap();
+    declick.reset();
+    declick.start();
+}
+
 // ------------------------------------------------------------------ intake
 
 void SynthEngine::setTempoBpm(double bpm) noexcept
@@ -411,7 +522,7 @@ void SynthEngine::setParameters(const SynthParameters& p) noexcept
     const bool sameScene = parametersReceived && sameHomeSceneInput(incomingScene, storedScene);
 
     // Voices take the snapshot only when its voice-level part changed.
-    const bool push = !sameScene || !parametersReceived
+    const bool push = !sameScene || !parametersReceived || presetChangePending
                       || std::memcmp(static_cast<const void*>(&incoming), static_cast<const void*>(voiceSnapshot.get()),
                                      sizeof(SynthVoiceParameters)) != 0;
     if (push)
@@ -516,7 +627,7 @@ void SynthEngine::setParameters(const SynthParameters& p) noexcept
 
     updateGlobalFxModulationSlots();
 
-    if (!hasRendered)
+    if (!hasRendered || presetChangePending)
         for (int k = 0; k < lfoCount; ++k)
         {
             const auto& lp = c.lfos[static_cast<std::size_t>(k)];
@@ -529,6 +640,13 @@ void SynthEngine::setParameters(const SynthParameters& p) noexcept
     {
         ScopedAdditionalModulation guard(c, additionalList);
         liveRack->setParameters(c.fx);
+    }
+    if (presetChangePending)
+    {
+        liveRack->reset();
+        liveRack->beginAudition();
+        finish.reset();
+        presetChangePending = false;
     }
     if (!hasRendered)
         liveRack->snapControlsToParameters();

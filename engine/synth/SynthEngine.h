@@ -107,6 +107,17 @@ public:
     void clearFx() noexcept;
     // [audio] Stops every voice when an oscillator starts or stops playing an instrument.
     void endVoicesForInstrumentChange() noexcept;
+
+    // [audio] Preset changes and auditions, between blocks. A preset change
+    // with hand-off lets the outgoing preset's effects ring out for up to 30 s
+    // through the transition rack while the new preset plays through the live
+    // one; an audition starts a preview from a defined state.
+    void beginPresetTransition(bool handoff, float level) noexcept;
+    void usePostTrimHandoff() noexcept { declick.cancel(); }
+    void beginAuditionPatch(bool resetVectorMotion) noexcept;
+    void restartModulationGenerators() noexcept;
+    int transitionTailSamples() const noexcept { return tailCountdown; }
+    float transitionHandOffLevel() const noexcept { return handOffLevel; }
     std::uint64_t instrumentChanges() const noexcept { return instrumentChangeCounter; }
 
     // [audio] Master gain (linear, clamped 0..4); returns the gain the ramp heads to.
@@ -259,6 +270,10 @@ private:
     // Output side.
     std::unique_ptr<FxRack> liveRack;
     std::unique_ptr<FxRack> transitionRack;
+    // The outgoing preset's effects for the tail rack: engine-owned, since the
+    // record is far too large for the audio thread's stack.
+    std::unique_ptr<FxParameters> tailFxParameters;
+    bool presetChangePending = false;
     OutputFinish finish;
     std::int32_t tailCountdown = 0;
     float handOffLevel = 0.0f;

@@ -724,6 +724,56 @@ TEST_F(SynthEngineTest, InstrumentBankChangesEndEveryVoice)
     EXPECT_EQ(engine->instrumentChanges(), 2u);
 }
 
+TEST_F(SynthEngineTest, PresetChangeHandsTheEffectsToATailOfThirtySeconds)
+{
+    // Before anything has played: no tail, no swap.
+    params->fx.slots[0].type = 14; // Space
+    params->fx.slots[0].enabled = true;
+    engine->setParameters(*params);
+    engine->beginPresetTransition(true, 0.7f);
+    EXPECT_EQ(engine->transitionTailSamples(), 0);
+
+    render({ noteOn(60, 0) });
+    render();
+    engine->beginPresetTransition(true, 1.5f);
+    EXPECT_EQ(engine->transitionTailSamples(), 1440000);
+    EXPECT_EQ(engine->transitionHandOffLevel(), 1.0f);
+    params->fx.slots[0].type = 0;
+    render();
+    EXPECT_EQ(engine->transitionTailSamples(), 1440000 - block);
+
+    // clearFx ends the tail at once.
+    engine->clearFx();
+    EXPECT_EQ(engine->transitionTailSamples(), 0);
+
+    // The new preset has no effect: the next change declicks but leaves no tail.
+    engine->beginPresetTransition(true, 0.5f);
+    EXPECT_EQ(engine->transitionTailSamples(), 0);
+    // Without hand-off any tail is cut.
+    engine->beginPresetTransition(false, 0.5f);
+    EXPECT_EQ(engine->transitionTailSamples(), 0);
+}
+
+TEST_F(SynthEngineTest, TwoAuditionsOfTheSamePatchSoundTheSame)
+{
+    params->lfos[0].scope = 0;
+    params->randomPhase = 1.0f;
+    auto audition = [&]() {
+        engine->beginAuditionPatch(true);
+        std::vector<float> out;
+        render({ noteOn(60, 0), noteOn(67, 30), noteOn(72, 31) });
+        out.insert(out.end(), left.begin(), left.end());
+        renderInto(out, 10);
+        return out;
+    };
+    render({ noteOn(50, 0) }); // some history first
+    const auto first = audition();
+    render({ noteOn(52, 7) });
+    const auto second = audition();
+    ASSERT_EQ(first.size(), second.size());
+    EXPECT_EQ(std::memcmp(first.data(), second.data(), first.size() * sizeof(float)), 0);
+}
+
 TEST_F(SynthEngineTest, AdaptiveBudgetFollowsReportsAndResets)
 {
     engine->recordRealtimeVoiceCost(2.0, 10);
