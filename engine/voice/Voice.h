@@ -55,6 +55,7 @@
 #include "engine/filters/StateVariableFilter.h"
 #include "engine/modulation/AdditionalModulation.h"
 #include "engine/modulation/Adsr.h"
+#include "engine/modulation/HomeScene.h"
 #include "engine/modulation/Lfo.h"
 #include "engine/modulation/ModulationFrame.h"
 #include "engine/modulation/ModulationMatrix.h"
@@ -200,6 +201,8 @@ public:
     // [audio] This sample's global LFO 1..4 and MSEG 1..2 outputs.
     void setGlobalModulationGenerators(float lfo1, float lfo2, float lfo3, float lfo4, float mseg1,
                                        float mseg2) noexcept;
+    // [audio] The engine's home-scene state whose custom lanes feed sources 49..56, or null.
+    void setHomeSceneState(const HomeSceneAudioState* state) noexcept { homeSceneState = state; }
     // [audio] Loads the per-voice routes of the parameter copy into the matrix.
     void loadVoiceModulationSlots() noexcept;
     void evaluateModulation() noexcept;
@@ -388,6 +391,8 @@ public:
         bool gateOpen = false;
     };
     std::array<EnvelopeTrigger, 3> envelopeTriggers {};
+    const HomeSceneAudioState* homeSceneState = nullptr;
+    std::array<float, 8> customLaneValues {}; // refreshed once per control block
 
     // Phase memory written by the engine before a note
     std::array<std::array<float, maxUnisonVoices>, oscillatorCount> phaseStreamTable {};

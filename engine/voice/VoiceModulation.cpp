@@ -10,6 +10,7 @@
 #include "engine/voice/Voice.h"
 
 #include "engine/modulation/AdditionalModDescriptor.h"
+#include "engine/modulation/CustomScene.h"
 
 #include <algorithm>
 #include <cmath>
@@ -383,9 +384,16 @@ void Voice::evaluateModulation() noexcept
     src.vectorMotionX = clampBipolar(2.0f * vectorMotionOffset[0]);
     src.vectorMotionY = clampBipolar(2.0f * vectorMotionOffset[1]);
 
-    // 9. Custom scene lanes: the home-scene layer is not wired into the voice
-    //    yet, so the lanes read 0.
-    src.customLanes = {};
+    // 9. Custom scene lanes of the engine's home-scene state, once per control block.
+    if (homeSceneState != nullptr && homeSceneState->performance.laneModulation)
+    {
+        if (controlCountdown <= 1)
+            evaluateCustomModulationLanes(*homeSceneState, vectorMotionOffset[0], vectorMotionOffset[1],
+                                          customLaneValues);
+        src.customLanes = customLaneValues;
+    }
+    else
+        src.customLanes = {};
 
     // Inverted envelopes.
     note(ModSource::env1, src.env1);

@@ -306,6 +306,26 @@ TEST_F(VoiceRoutes, NoteRandomAndTheAmplitudeEnvelopeReachTheFrame)
     EXPECT_NEAR(f.oscWave[1], std::clamp(expected, -1.0f, 1.0f), 1.0e-5f);
 }
 
+TEST_F(VoiceRoutes, CustomSceneLanesFeedTheirSourcesWhileLaneModulationIsOn)
+{
+    start(route(static_cast<ModSource>(49), ModDestination::filter1Cutoff, 0.5f));
+    EXPECT_EQ(evaluate().filter1Cutoff, 0.0f); // no home-scene state: lanes read 0
+
+    HomeSceneAudioState scene;
+    scene.performance.amount = 0.75f;
+    scene.performance.customLanes[0].modTarget = 3;
+    scene.performance.customLanes[0].corners = { 1.0f, 1.0f, 1.0f, 1.0f };
+    voice->setHomeSceneState(&scene);
+    voice->controlCountdown = 0;
+    EXPECT_EQ(evaluate().filter1Cutoff, 0.0f); // lane modulation off
+
+    scene.performance.laneModulation = true;
+    voice->controlCountdown = 0;
+    EXPECT_NEAR(evaluate().filter1Cutoff, 0.75f * 0.5f * 60.0f, 1.0e-4f); // depth x (2 x 1 - 1)
+    EXPECT_FLOAT_EQ(voice->modulationSources.customLanes[0], 0.75f);
+    EXPECT_EQ(voice->modulationSources.customLanes[1], 0.0f);
+}
+
 TEST_F(VoiceRoutes, WithoutAPerVoiceRouteTheFrameStaysEmpty)
 {
     // The only route targets an FX slot: nothing reaches the voice.
