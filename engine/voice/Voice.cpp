@@ -334,7 +334,8 @@ void Voice::resetNoiseState() noexcept
     whiteTapHeld = 0.0f;
     for (auto& f : noiseColourFilters)
         f.reset();
-    noiseToneState = {};
+    noiseTone.z1 = {};
+    noiseTone.z2 = {};
     voiceNoise.clear();
     noiseSide.clear();
     noiseTextures.clear();

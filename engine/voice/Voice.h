@@ -523,7 +523,6 @@ public:
     std::array<StateVariableFilter, 3> noiseColourFilters {}; // noise, noise side, white tap
     std::array<float, 3> noiseColourCache { -1.0f, -1.0f, -1.0f };
     ParametricSection noiseTone {};
-    std::array<std::array<float, 2>, 2> noiseToneState {};
     float noiseGainNormalisation = 1.0f;
     float brownPole = 0.0f, brownGain = 0.0f;
     NoiseState voiceNoise {};          // seeded by unisonRandomState

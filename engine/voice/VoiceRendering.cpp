@@ -632,12 +632,14 @@ void Voice::processInternalSample(float& left, float& right) noexcept
     if (warpPhaseTap)
         subTap = subSample * parameters.subGain * (details.subPolarity ? -1.0f : 1.0f);
 
-    // Noise.
+    // Noise, through the tone section when one is chosen. Without a stereo
+    // side both channels carry the same sample, so one tone state serves both.
     const float noiseSample = nextNoiseSample();
     float noiseLevelValue = 0.0f, noiseFactor = 1.0f;
     sourceLevel(parameters.sourceLevelLaw, parameters.noiseEnabled != 0, smoothers.noiseLevel.current, frame.noiseLevel,
                 noiseLevelValue, noiseFactor);
-    float noise = noiseSample * noiseLevelValue * noiseFactor * sqrtHalf;
+    const float toned = parameters.noiseToneMode != 0 ? noiseTone.process(noiseSample, 0) : noiseSample;
+    float noise = toned * noiseLevelValue * noiseFactor * sqrtHalf;
     if (parameters.noiseGain != 1.0f)
         noise *= parameters.noiseGain;
     if (warpPhaseTap)

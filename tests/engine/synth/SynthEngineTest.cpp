@@ -361,13 +361,13 @@ TEST_F(SynthEngineTest, BlocksDoNotAllocate)
     EXPECT_EQ(guard.allocations(), 0u);
 }
 
-// The parameter snapshot is over 400 KB; the intake and the block loop keep
-// every copy of it in engine-owned memory, so both run on a thread whose whole
-// stack is smaller than one snapshot.
+// The parameter snapshot is over 400 KB, its FX part alone nearly as much; the
+// intake, the preset hand-off and the block loop keep every copy in
+// engine-owned memory, so all run on a thread whose whole stack is smaller.
 TEST_F(SynthEngineTest, IntakeAndBlocksRunOnAStackSmallerThanOneSnapshot)
 {
     constexpr std::size_t stackBytes = 256 * 1024;
-    ASSERT_GT(sizeof(SynthParameters), stackBytes);
+    ASSERT_GT(sizeof(tembra::FxParameters), stackBytes);
     struct Job
     {
         SynthEngineTest* test;
@@ -380,6 +380,9 @@ TEST_F(SynthEngineTest, IntakeAndBlocksRunOnAStackSmallerThanOneSnapshot)
         j->test->render({ noteOn(60, 0), noteOn(64, 40), controller(1, 0.3f, 90) });
         for (int b = 0; b < 4; ++b)
             j->test->render();
+        // A preset change hands the outgoing effects to the tail rack.
+        j->test->engine->beginPresetTransition(true, 0.5f);
+        j->test->render();
         j->done = true;
         return nullptr;
     };
@@ -392,6 +395,7 @@ TEST_F(SynthEngineTest, IntakeAndBlocksRunOnAStackSmallerThanOneSnapshot)
     pthread_attr_destroy(&attr);
     EXPECT_TRUE(job.done);
     EXPECT_EQ(engine->getActiveVoiceCount(), 2);
+    EXPECT_EQ(engine->transitionTailSamples(), 1440000 - block);
 }
 
 TEST_F(SynthEngineTest, ChangedVoiceSettingsReachSoundingVoicesAtTheNextBlock)

@@ -217,6 +217,37 @@ TEST(VoiceWarpStages, EveryStageTypeAndTapStaysFinite)
         }
 }
 
+TEST(VoiceNoiseTone, LowPassToneDarkensTheNoise)
+{
+    auto roughness = [](int toneMode) {
+        auto p = cleanPatch();
+        p.oscillatorEnabled[0] = 0;
+        p.noiseType = 0;
+        p.noiseToneMode = toneMode;
+        p.noiseToneFrequency = 300.0f;
+        auto voice = test::makeVoice(48000.0, QualityMode::eco, p);
+        VoiceDetailParameters d;
+        d.noiseLevel = 1.0f;
+        voice->setDetailParameters(d);
+        voice->noteOn(60, 1.0f, 1, 1, -1.0, 0.0f, false, nullptr);
+        const auto out = test::render(*voice, 9600);
+        double level = 0.0, change = 0.0;
+        for (std::size_t i = 4801; i < out.left.size(); ++i)
+        {
+            level += static_cast<double>(out.left[i]) * out.left[i];
+            const double d1 = static_cast<double>(out.left[i]) - out.left[i - 1];
+            change += d1 * d1;
+            EXPECT_TRUE(std::isfinite(out.left[i]));
+        }
+        EXPECT_GT(level, 0.0);
+        return change / level;
+    };
+    const double open = roughness(0);
+    const double dark = roughness(1);
+    EXPECT_GT(open, 1.0);        // white noise: neighbouring samples are unrelated
+    EXPECT_LT(dark, 0.05 * open); // low-passed at 300 Hz: smooth
+}
+
 TEST(VoiceFm, WithoutFmOsc1IsIndependentOfOsc2)
 {
     auto p = cleanPatch();
