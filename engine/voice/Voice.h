@@ -220,6 +220,9 @@ public:
 
     // ---- Noise and sample sequences (VoiceNoise.cpp, VoiceSequences.cpp) ---
     float nextNoiseSample() noexcept;
+    // [audio] One sample of the independent stereo side of noise types 0..2
+    // (0 for the textures); seeded with the note's noise seed at its first use in a note.
+    float nextNoiseSide() noexcept;
     // [audio] The engine's four shared sequence states (OSC 1..4), or null.
     void setSampleSequenceStates(SampleSequenceState* fourStates) noexcept { sampleSequenceStates = fourStates; }
     void startSampleSequences() noexcept;
@@ -527,6 +530,7 @@ public:
     NoiseState voiceNoise {};          // seeded by unisonRandomState
     NoiseTextures noiseTextures {};
     VectorNoiseSide noiseSide {};      // seeded with noiseSeed at each note start
+    std::uint64_t noiseSideNote = ~std::uint64_t { 0 }; // order stamp the side was seeded for
     VectorNoiseSampleClock noiseSampleClock {};
     std::uint32_t whiteTapState = 0x6D2B79F5u;
     std::int32_t whiteTapRatio = 1;
