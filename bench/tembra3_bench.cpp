@@ -123,6 +123,23 @@ long currentResidentKiB()
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
+// The processor compiled into this tool, or the bundle loaded over VST3 hosting.
+std::unique_ptr<juce::AudioProcessor> createInstance(const Options& o)
+{
+    if (o.vst3.empty())
+        return std::make_unique<Tembra3AudioProcessor>();
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile(found, juce::File::getCurrentWorkingDirectory().getChildFile(o.vst3).getFullPathName());
+    juce::String error;
+    std::unique_ptr<juce::AudioProcessor> instance;
+    if (!found.isEmpty())
+        instance = format.createInstanceFromDescription(*found[0], o.sampleRate, o.blockSize, error);
+    if (instance == nullptr)
+        std::fprintf(stderr, "tembra3-bench: cannot load %s %s\n", o.vst3.c_str(), error.toRawUTF8());
+    return instance;
+}
+
 double cpuSeconds()
 {
     timespec ts {};
@@ -153,23 +170,9 @@ int main(int argc, char** argv)
         {
             const long before = currentResidentKiB();
             const auto t0 = std::chrono::steady_clock::now();
-            std::unique_ptr<juce::AudioProcessor> processor;
-            if (o.vst3.empty())
-                processor = std::make_unique<Tembra3AudioProcessor>();
-            else
-            {
-                juce::VST3PluginFormat format;
-                juce::OwnedArray<juce::PluginDescription> found;
-                format.findAllTypesForFile(found, juce::File::getCurrentWorkingDirectory().getChildFile(o.vst3).getFullPathName());
-                juce::String error;
-                if (!found.isEmpty())
-                    processor = format.createInstanceFromDescription(*found[0], o.sampleRate, o.blockSize, error);
-                if (processor == nullptr)
-                {
-                    std::fprintf(stderr, "tembra3-bench: cannot load %s %s\n", o.vst3.c_str(), error.toRawUTF8());
-                    return 1;
-                }
-            }
+            auto processor = createInstance(o);
+            if (processor == nullptr)
+                return 1;
             processor->setPlayConfigDetails(0, 2, o.sampleRate, o.blockSize);
             processor->prepareToPlay(o.sampleRate, o.blockSize);
             const auto t1 = std::chrono::steady_clock::now();
@@ -189,23 +192,9 @@ int main(int argc, char** argv)
 
     for (int run = 0; run < o.runs; ++run)
     {
-        std::unique_ptr<juce::AudioProcessor> instance;
-        if (o.vst3.empty())
-            instance = std::make_unique<Tembra3AudioProcessor>();
-        else
-        {
-            juce::VST3PluginFormat format;
-            juce::OwnedArray<juce::PluginDescription> found;
-            format.findAllTypesForFile(found, juce::File::getCurrentWorkingDirectory().getChildFile(o.vst3).getFullPathName());
-            juce::String error;
-            if (!found.isEmpty())
-                instance = format.createInstanceFromDescription(*found[0], o.sampleRate, o.blockSize, error);
-            if (instance == nullptr)
-            {
-                std::fprintf(stderr, "tembra3-bench: cannot load %s %s\n", o.vst3.c_str(), error.toRawUTF8());
-                return 1;
-            }
-        }
+        auto instance = createInstance(o);
+        if (instance == nullptr)
+            return 1;
         auto& processor = *instance;
         processor.setPlayConfigDetails(0, 2, o.sampleRate, o.blockSize);
         processor.prepareToPlay(o.sampleRate, o.blockSize);

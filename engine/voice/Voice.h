@@ -32,12 +32,14 @@
 //   Voice.cpp            structure, quality set-up, reset
 //   VoiceTuning.cpp      pitch law, independent frequency, glide, start phases
 //   VoiceUnison.cpp      unison layout, pan gains, oscillator tuning
+//                        (gain curves in VoiceUnisonTables.cpp)
 //   VoiceSmoothers.cpp   parameter smoothing
 //   VoiceIntake.cpp      parameter intake, banks, tempo, envelope set-up
 //   VoiceNotes.cpp       note start, transition, release
 //   VoiceControl.cpp     control block
-//   VoiceRendering.cpp   host and internal sample, oscillators, source mix,
-//                        amplitude stage, decimation
+//   VoiceRendering.cpp   host and internal sample, oscillators with their
+//                        warp stages, source mix, amplitude stage, decimation
+//                        (shaper curves in ReferenceWaveShapes.cpp)
 //   VoiceRouting.cpp     filter router, filters 3/4
 //   VoiceGraph.cpp       audio routing graph
 //   VoiceFilterSetup.cpp filter pair configuration
@@ -218,6 +220,9 @@ public:
 
     // ---- Noise and sample sequences (VoiceNoise.cpp, VoiceSequences.cpp) ---
     float nextNoiseSample() noexcept;
+    // [audio] One sample of the independent stereo side of noise types 0..2
+    // (0 for the textures); seeded with the note's noise seed at its first use in a note.
+    float nextNoiseSide() noexcept;
     // [audio] The engine's four shared sequence states (OSC 1..4), or null.
     void setSampleSequenceStates(SampleSequenceState* fourStates) noexcept { sampleSequenceStates = fourStates; }
     void startSampleSequences() noexcept;
@@ -525,6 +530,7 @@ public:
     NoiseState voiceNoise {};          // seeded by unisonRandomState
     NoiseTextures noiseTextures {};
     VectorNoiseSide noiseSide {};      // seeded with noiseSeed at each note start
+    std::uint64_t noiseSideNote = ~std::uint64_t { 0 }; // order stamp the side was seeded for
     VectorNoiseSampleClock noiseSampleClock {};
     std::uint32_t whiteTapState = 0x6D2B79F5u;
     std::int32_t whiteTapRatio = 1;

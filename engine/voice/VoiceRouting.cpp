@@ -123,6 +123,11 @@ void Voice::processFilterRouter(float in1L, float in1R, float in2L, float in2R, 
         float f1L = 0.0f, f1R = 0.0f, f2L = 0.0f, f2R = 0.0f;
         runPair(0, filter1Left, filter1Right, in1L, in1R, drive1, pair.driveStyle, mix1, f1L, f1R);
         runPair(1, filter2Left, filter2Right, in2L, in2R, drive2, pair.driveStyleB, mix2, f2L, f2R);
+        if (anyFollowerEnabled)
+        {
+            followerTaps[6] = { f1L, f1R };
+            followerTaps[7] = { f2L, f2R };
+        }
         applySpread(spread, f1L, f1R, f2L, f2R);
         outL += firstGain * f1L + secondGain * f2L;
         outR += firstGain * f1R + secondGain * f2R;

@@ -16,18 +16,144 @@ Tembra3AudioProcessor::Tembra3AudioProcessor()
     for (int i = 0; i < 16; ++i)
         typeCodeIndices[(size_t) i] = midiIndices.typeCode[(size_t) i];
 
-    // Every oscillator starts on the built-in factory bank (never freed).
-    const std::shared_ptr<const tembra::WavetableBank> factory(&tembra::WavetableBank::factory(),
-                                                               [](const tembra::WavetableBank*) {});
+    // Every oscillator starts on the factory bank; a failed load leaves the
+    // slots empty, which the engine plays as the factory bank.
+    juce::String loadError;
+    const auto factory = wavetableLibrary.loadBank(Tembra3WavetableLibrary::factoryCoreId, loadError, true);
     for (auto& slot : bankSlots)
         slot.store(factory);
     for (int i = 0; i < 4; ++i)
-        parameters.state.setProperty(juce::String("osc") + juce::String::charToString((juce::juce_wchar) ('A' + i)) + "WavetableId",
-                                     currentWavetableIds[(size_t) i], nullptr);
+        parameters.state.setProperty(wavetableIdKey(i), currentWavetableIds[(size_t) i], nullptr);
+
+    presetManager = std::make_unique<Tembra3PresetManager>(*this, parameters, undoManager, [this] { handleSoundApplied(); });
+    presetManager->setWavetableRepickHook([this](std::uint32_t seed, float amount, bool enabled) {
+        return repickWavetable(seed, amount, enabled);
+    });
 
     addListener(this);
     undoManager.clearUndoHistory();
     applyStartUpSound();
+    presetManager->preparePerformanceControls("Init", {});
+    presetManager->completePerformanceMacros("Init", "Init");
+}
+
+juce::String Tembra3AudioProcessor::wavetableIdKey(int oscillator)
+{
+    return "osc" + juce::String::charToString((juce::juce_wchar) ('A' + juce::jlimit(0, 3, oscillator))) + "WavetableId";
+}
+
+juce::String Tembra3AudioProcessor::getOscillatorWavetableId(int oscillator) const
+{
+    return currentWavetableIds[(size_t) juce::jlimit(0, 3, oscillator)];
+}
+
+bool Tembra3AudioProcessor::selectWavetableForOscillator(int oscillator, const juce::String& id, juce::String& error, bool recordId)
+{
+    oscillator = juce::jlimit(0, 3, oscillator);
+    auto bank = wavetableLibrary.loadBank(id, error, true);
+    if (bank == nullptr)
+        return false;
+    publishOscillatorWavetableBank(oscillator, std::move(bank));
+    currentWavetableIds[(size_t) oscillator] = id;
+    if (recordId)
+        parameters.state.setProperty(wavetableIdKey(oscillator), id, nullptr);
+    return true;
+}
+
+void Tembra3AudioProcessor::handleSoundApplied()
+{
+    diagnostics->record(tembra::services::diagnostics::Event::soundStateApplied, instanceNumber, 0.0, 0.0);
+    soundAppliedFlag.store(true, std::memory_order_release);
+    vectorCursorPublished.store(false, std::memory_order_release);
+    wavetableLibrary.refresh();
+    // Reselect the four oscillators' wavetables from their stored IDs; an ID
+    // the library cannot load keeps the oscillator on its current bank.
+    for (int osc = 0; osc < 4; ++osc)
+    {
+        const auto id = parameters.state.getProperty(wavetableIdKey(osc), Tembra3WavetableLibrary::factoryCoreId).toString();
+        juce::String error;
+        selectWavetableForOscillator(osc, id, error, false);
+    }
+}
+
+bool Tembra3AudioProcessor::oscillatorPlaysWavetableEngine(int oscillator) const
+{
+    // Engine 0 unless a later engine layer (extended engine, circuit engine,
+    // source architecture, overtone engine) is set.
+    const auto n = juce::String(oscillator + 1);
+    auto value = [this](const juce::String& id) {
+        const auto* cell = parameters.getRawParameterValue(id);
+        return cell == nullptr ? 0.0f : cell->load();
+    };
+    return (int) value("osc" + n + "Engine") == 0 && value("osc" + n + "EngineV2") < 1.0f && value("osc" + n + "EngineV3") < 0.5f
+           && value("osc" + n + "ArchitectureV4") < 1.0f && value("osc" + n + "OvertoneV17") < 0.5f;
+}
+
+int Tembra3AudioProcessor::repickWavetable(std::uint32_t seed, float amount, bool enabled)
+{
+    if (!enabled)
+        return 0;
+    wavetableLibrary.refresh();
+    juce::StringArray ids;
+    for (const auto& e : wavetableLibrary.getEntries())
+        if (e.kind == 0 && e.file == juce::File() && e.sampleMode == 0)
+            ids.add(e.id);
+    ids.sort(false);
+    if (ids.size() < 2)
+        return 0;
+
+    auto value = [this](const juce::String& id) {
+        const auto* cell = parameters.getRawParameterValue(id);
+        return cell == nullptr ? 0.0f : cell->load();
+    };
+    static const char* const gainIds[] = { "oscillatorGain", "osc2Gain", "osc3Gain", "osc4Gain" };
+    auto enabledAt = [&](int k) { return value("osc" + juce::String(k + 1) + "Enabled") >= 0.5f; };
+
+    // The loudest enabled oscillator is protected; ties keep the lower number.
+    int loudest = -1;
+    float loudestDb = -100.0f;
+    for (int k = 0; k < 4; ++k)
+        if (enabledAt(k) && value(gainIds[k]) > loudestDb)
+        {
+            loudest = k;
+            loudestDb = value(gainIds[k]);
+        }
+
+    std::uint32_t x = seed == 0 ? 0x9E3779B9u : seed;
+    x ^= x << 13;
+    x ^= x >> 17;
+    const std::uint32_t rotation = x;
+    x ^= x << 5;
+    auto step = [&x] {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        return x;
+    };
+
+    for (int i = 0; i < 4; ++i)
+    {
+        const int k = (int) ((i + rotation) % 4u);
+        if (k == loudest || !oscillatorPlaysWavetableEngine(k) || !enabledAt(k) || value(gainIds[k]) <= -100.0f)
+            continue;
+        const auto bank = getOscillatorWavetableBank(k);
+        if (bank != nullptr && bank->sample() != nullptr)
+            continue;
+        const double u = step() / 4294967295.0;
+        if (u > amount)
+            continue;
+        const int start = (int) (step() % (std::uint32_t) ids.size());
+        for (int j = 0; j < ids.size(); ++j)
+        {
+            const auto& id = ids[(start + j) % ids.size()];
+            if (id == currentWavetableIds[(size_t) k])
+                continue;
+            juce::String error;
+            if (selectWavetableForOscillator(k, id, error, true))
+                return 1;
+        }
+    }
+    return 0;
 }
 
 void Tembra3AudioProcessor::applyStartUpSound()
@@ -273,8 +399,13 @@ void Tembra3AudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
     const auto startTicks = juce::Time::getHighResolutionTicks();
     const int n = buffer.getNumSamples();
 
+    // A preset load in progress must never reach the engine half applied:
+    // banks and parameters are handed over only when the load sequence was
+    // even and unchanged across the block so far.
+    const int loadSequenceAtStart = presetManager->getLoadSequence();
     for (size_t i = 0; i < bankSlots.size(); ++i)
         blockBanks[i] = bankSlots[i].load();
+    const bool stableAtStart = (loadSequenceAtStart & 1) == 0 && presetManager->getLoadSequence() == loadSequenceAtStart;
 
     keyboardState.processNextMidiBuffer(midi, 0, n, true);
     const double tempo = readTransport();
@@ -284,12 +415,18 @@ void Tembra3AudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
     if (midiInput.convert(midi, midiSettings, midiContext, midiControl, midiMappings, keyboardLatch))
         triggerAsyncUpdate();
 
-    const float masterDb = rawCache.read(masterGainIndex);
-    const float master = masterDb <= -100.0f ? 0.0f : std::pow(10.0f, masterDb / 20.0f);
 
-    engine->setWavetableBanks(blockBanks[0].get(), blockBanks[1].get(), blockBanks[2].get(), blockBanks[3].get());
+    const bool stable = stableAtStart && presetManager->getLoadSequence() == loadSequenceAtStart;
     const bool tempoChanged = !(tempo == lastSnapshotTempo);
-    if (parametersDirty.exchange(false, std::memory_order_acq_rel) || tempoChanged)
+    if (stable && soundAppliedFlag.exchange(false, std::memory_order_acq_rel))
+        parametersDirty.store(true, std::memory_order_release);
+    if (stable)
+    {
+        engine->setWavetableBanks(blockBanks[0].get(), blockBanks[1].get(), blockBanks[2].get(), blockBanks[3].get());
+        const float masterDb = rawCache.read(masterGainIndex);
+        previousMaster = masterDb <= -100.0f ? 0.0f : std::pow(10.0f, masterDb / 20.0f);
+    }
+    if (stable && (parametersDirty.exchange(false, std::memory_order_acq_rel) || tempoChanged))
     {
         // The parameter record starts from its defaults and is refilled in full.
         lastSnapshotTempo = tempo;
@@ -310,7 +447,8 @@ void Tembra3AudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
     else if ((requests & requestClearFxBit) != 0)
         engine->clearFx();
 
-    engine->setMasterGainLinear(master);
+    // The master gain of the last block that handed parameters over.
+    engine->setMasterGainLinear(previousMaster);
 
     float* left = n > 0 && buffer.getNumChannels() > 0 ? buffer.getWritePointer(0) : nullptr;
     float* right = n > 0 && buffer.getNumChannels() > 1 ? buffer.getWritePointer(1) : nullptr;
@@ -393,6 +531,7 @@ void Tembra3AudioProcessor::setStateInformation(const void* data, int sizeInByte
     if (xml == nullptr || !xml->hasTagName(parameters.state.getType()))
         return;
     parameters.replaceState(juce::ValueTree::fromXml(*xml));
+    presetManager->notifyExternalStateLoaded();
 }
 
 void Tembra3AudioProcessor::handleAsyncUpdate()

@@ -4,6 +4,8 @@
 // events to the message thread.
 #pragma once
 
+#include "content/presets/Tembra3PresetManager.h"
+#include "content/wavetables/Tembra3WavetableLibrary.h"
 #include "plugin/midi/Tembra3KeyboardLatch.h"
 #include "plugin/midi/Tembra3MidiInputConverter.h"
 #include "plugin/midi/Tembra3ParameterMidiMappings.h"
@@ -111,6 +113,15 @@ public:
     void publishOscillatorWavetableBank(int oscillator, std::shared_ptr<const tembra::WavetableBank> bank);
 
     tembra::SynthEngine& getEngine() noexcept { return *engine; }
+    Tembra3PresetManager& getPresetManager() noexcept { return *presetManager; }
+    Tembra3WavetableLibrary& getWavetableLibrary() noexcept { return wavetableLibrary; }
+
+    // Selects a library wavetable for an oscillator (0..3): publishes its bank
+    // and stores its ID in "osc<A-D>WavetableId". False with a reason when the
+    // library cannot load it; the oscillator keeps its bank. [message]
+    bool selectWavetableForOscillator(int oscillator, const juce::String& id, juce::String& error, bool recordId);
+    juce::String getOscillatorWavetableId(int oscillator) const;
+    static juce::String wavetableIdKey(int oscillator);
 
     // Requests the next audio block serves: panic resets the engine (all
     // voices and tails stop), clear FX resets the effect rack. [any]
@@ -144,6 +155,9 @@ private:
     }
     void audioProcessorChanged(juce::AudioProcessor*, const juce::AudioProcessorListener::ChangeDetails&) override {}
     void cacheMidiParameters();
+    void handleSoundApplied();
+    int repickWavetable(std::uint32_t seed, float amount, bool enabled);
+    bool oscillatorPlaysWavetableEngine(int oscillator) const;
     void applyStartUpSound();
     void readMidiSettings() noexcept;
     double readTransport() noexcept;
@@ -169,6 +183,12 @@ private:
     Tembra3MidiControlState midiControl;
     Tembra3MidiInputConverter midiInput;
     RawParameterCache rawCache { parameters };
+    Tembra3WavetableLibrary wavetableLibrary;
+    std::unique_ptr<Tembra3PresetManager> presetManager;
+    // Raised on the message thread when a sound was applied; the next stable
+    // block hands it to the engine.
+    std::atomic<bool> soundAppliedFlag { false };
+    std::atomic<bool> vectorCursorPublished { false };
 
     // Cached indices of the parameters the MIDI conversion reads.
     struct MidiParameterIndices
@@ -201,6 +221,7 @@ private:
     // the same record, without copying ~0.4 MB every block.
     std::atomic<bool> parametersDirty { true };
     double lastSnapshotTempo = -1.0;
+    float previousMaster = 1.0f;
 
     static constexpr std::uint32_t requestPanicBit = 1u;
     static constexpr std::uint32_t requestClearFxBit = 2u;

@@ -270,6 +270,38 @@ TEST(VoiceNoise, DrawsFromTheUnisonRandomStateAndFollowsTheNoiseType)
     }
 }
 
+TEST(VoiceNoise, SideIsAnIndependentGeneratorSeededPerNote)
+{
+    SynthVoiceParameters p;
+    p.noiseType = 1;
+    auto voice = test::makeVoice(48000.0, QualityMode::normal, p);
+    voice->noteOn(60, 1.0f, 1, 5, -1.0, 0.0f, false, nullptr);
+    const std::uint32_t seed = voice->noiseSeed;
+    NoiseState reference;
+    std::uint32_t expected = seed;
+    double mid = 0.0, side = 0.0, product = 0.0;
+    for (int i = 0; i < 48000; ++i)
+    {
+        const float s = voice->nextNoiseSide();
+        ASSERT_FLOAT_EQ(s, reference.next(1, expected, voice->brownPole, voice->brownGain));
+        const float m = voice->nextNoiseSample();
+        mid += static_cast<double>(m) * m;
+        side += static_cast<double>(s) * s;
+        product += static_cast<double>(m) * s;
+    }
+    EXPECT_LT(std::fabs(product) / std::sqrt(mid * side), 0.2); // uncorrelated with the voice noise
+
+    // A new note reseeds it; textures have no side.
+    voice->noteOn(62, 1.0f, 1, 6, -1.0, 0.0f, false, nullptr);
+    NoiseState fresh;
+    std::uint32_t again = voice->noiseSeed;
+    voice->noiseSide.clear();
+    EXPECT_FLOAT_EQ(voice->nextNoiseSide(), fresh.next(1, again, voice->brownPole, voice->brownGain));
+    p.noiseType = 9;
+    voice->setParameters(p);
+    EXPECT_EQ(voice->nextNoiseSide(), 0.0f);
+}
+
 SamplePlaybackData rampSample(int frames, double rate)
 {
     SamplePlaybackData d;

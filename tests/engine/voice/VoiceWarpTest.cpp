@@ -248,6 +248,28 @@ TEST(VoiceNoiseTone, LowPassToneDarkensTheNoise)
     EXPECT_LT(dark, 0.05 * open); // low-passed at 300 Hz: smooth
 }
 
+TEST(VoiceFollowers, FollowTheTapTheyAreSetTo)
+{
+    for (int tap : { 0, 3, 8, 40 })
+    {
+        auto p = cleanPatch();
+        p.audioFollow[0].enabled = 1;
+        p.audioFollow[0].input = tap; // 40 counts as 8, the sum of the sources
+        p.audioFollow[0].attackMs = 0.0f;
+        p.audioFollow[0].thresholdDb = -50.0f;
+        auto voice = test::makeVoice(48000.0, QualityMode::eco, p);
+        voice->noteOn(60, 1.0f, 1, 1, -1.0, 0.0f, false, nullptr);
+        test::render(*voice, 4800);
+        const float level = voice->envelopeFollowers[0].level;
+        if (tap == 3)
+            EXPECT_EQ(level, 0.0f) << "OSC 4 is silent";
+        else
+            EXPECT_GT(level, 0.05f) << tap;
+        EXPECT_LE(level, 1.0f);
+        EXPECT_EQ(voice->envelopeFollowers[1].level, 0.0f); // not enabled
+    }
+}
+
 TEST(VoiceFm, WithoutFmOsc1IsIndependentOfOsc2)
 {
     auto p = cleanPatch();

@@ -1,0 +1,75 @@
+// How a new sound reaches the engine: the load-sequence bracket keeps half
+// applied sounds away from the audio thread, and the sound-applied hand-over
+// reselects the oscillators' wavetables.
+#include "plugin/processor/PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using tembra::services::diagnostics::Event;
+
+namespace
+{
+struct SoundHandOver : ::testing::Test
+{
+    SoundHandOver()
+    {
+        processor.setPlayConfigDetails(0, 2, 48000.0, 64);
+        processor.prepareToPlay(48000.0, 64);
+        block();
+    }
+    void block()
+    {
+        juce::AudioBuffer<float> buffer(2, 64);
+        juce::MidiBuffer midi;
+        processor.processBlock(buffer, midi);
+    }
+    float engineMasterDb() { return 20.0f * std::log10(std::max(processor.getEngine().targetMasterGain(), 1.0e-9f)); }
+
+    Tembra3AudioProcessor processor;
+};
+} // namespace
+
+TEST_F(SoundHandOver, AHalfAppliedSoundNeverReachesTheEngine)
+{
+    processor.getPresetManager().applySound([&] {
+        processor.setParameterActualValueOnMessageThread("masterGain", -24.0f);
+        block(); // a block while the load runs keeps the previous parameters
+        EXPECT_NEAR(engineMasterDb(), 0.0f, 0.01f);
+    });
+    block();
+    EXPECT_NEAR(engineMasterDb(), -24.0f, 0.01f);
+}
+
+TEST_F(SoundHandOver, RestoringAStateRecordsTheSoundAndReselectsWavetables)
+{
+    juce::MemoryBlock chunk;
+    processor.getStateInformation(chunk);
+    auto xml = juce::AudioProcessor::getXmlFromBinary(chunk.getData(), (int) chunk.getSize());
+    ASSERT_NE(xml, nullptr);
+    xml->setAttribute("oscCWavetableId", "user:missing.wav");
+    juce::MemoryBlock edited;
+    juce::AudioProcessor::copyXmlToBinary(*xml, edited);
+
+    processor.setStateInformation(edited.getData(), (int) edited.getSize());
+    const auto records = processor.getDiagnostics().recentRecords();
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(records.back().event, Event::soundStateApplied);
+    EXPECT_EQ(processor.getOscillatorWavetableId(0), "factory:core");
+    EXPECT_EQ(processor.getOscillatorWavetableId(2), "factory:core") << "an ID the library lacks keeps the current wavetable";
+    EXPECT_NE(processor.getOscillatorWavetableBank(2), nullptr);
+
+    juce::String error;
+    EXPECT_FALSE(processor.selectWavetableForOscillator(1, "user:missing.wav", error, true));
+    EXPECT_EQ(error, "Wavetable is not present in the library.");
+}
+
+TEST_F(SoundHandOver, WavetableRepickNeedsItsSwitchAndTwoCandidates)
+{
+    auto& presets = processor.getPresetManager();
+    EXPECT_EQ(presets.repickWavetable(0, 1.0f, false), 0);
+    EXPECT_EQ(presets.repickWavetable(0, 1.0f, true), 0) << "the built-in library offers a single wavetable";
+    for (int osc = 0; osc < 4; ++osc)
+        EXPECT_EQ(processor.getOscillatorWavetableId(osc), "factory:core");
+}
