@@ -46,15 +46,16 @@
 #include "engine/synth/MasterGainSmoother.h"
 #include "engine/synth/OutputDeclick.h"
 #include "engine/synth/PerformanceEngine.h"
+#include "engine/synth/ReferenceRandomness.h"
 #include "engine/synth/StableVoicePool.h"
 #include "engine/synth/SynthParameters.h"
 #include "engine/synth/VoiceEventDispatch.h"
 #include "engine/voice/Voice.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
-#include <random>
 #include <vector>
 
 namespace tembra
@@ -139,6 +140,13 @@ public:
     void handleEvent(const MidiEvent& event) noexcept;
     void notifyGlobalModulatorsOfNote(bool firstNote) noexcept;
 
+    // [audio] Reference randomness: event bookkeeping, and the per-note values
+    // a voice takes before its note starts (returns the note-random pair or null).
+    void handleReferenceRandomEvent(const MidiEvent& event) noexcept;
+    const float* prepareNoteRandomness(Voice& voice) noexcept;
+    void prepareReferenceRandomVoice(const Voice& voice) noexcept;
+    void prepareContiguousPhaseMemory(Voice& voice) noexcept;
+
     // [audio] Global generator and route set-up from the parameter copy.
     void updateGlobalModulationParameters() noexcept;
     void updateGlobalFxModulationSlots() noexcept;
@@ -151,8 +159,8 @@ public:
 
     // [message] Switches the per-block telemetry work (output scope, voice
     // capture on the last sample) on or off; read once per block.
-    void setVisualTelemetryEnabled(bool enabled) noexcept { telemetryEnabled = enabled; }
-    bool isVisualTelemetryEnabled() const noexcept { return telemetryEnabled; }
+    void setVisualTelemetryEnabled(bool enabled) noexcept { telemetryEnabled.store(enabled, std::memory_order_relaxed); }
+    bool isVisualTelemetryEnabled() const noexcept { return telemetryEnabled.load(std::memory_order_relaxed); }
 
     // Output scope: 128 points of the mono output, one point per
     // max(1, sampleRate / 12000) samples, written while telemetry is on.
@@ -177,7 +185,9 @@ public:
     bool lastBlockUsedVoiceSpan() const noexcept { return usedSpanPath; }
     const ModulationMatrix& globalMatrix() const noexcept { return matrix; }
     bool hasFxSlotRoutes() const noexcept { return fxSlotRoutes; }
-    std::uint64_t nextEngineRandom() noexcept { return random(); }
+    std::uint64_t nextEngineRandom() noexcept { return noteRandom.generator(); }
+    std::uint64_t referenceClockSamples() const noexcept { return referenceClock; }
+    int referenceVoiceCountSeen() const noexcept { return referenceVoiceCount; }
     float finishMatchingGainDb() const noexcept { return finishMatchingGain; }
 
 private:
@@ -190,6 +200,15 @@ private:
     };
 
     void reseedRandom() noexcept;
+    void resetReferenceRandomness() noexcept;
+    void applyReferenceRandomSettings(const SynthVoiceParameters& next) noexcept;
+    bool referenceTracking() const noexcept;
+    int noteOffDraws() const noexcept { return noteOffDrawCount; }
+    void skipAllSequences(long long n) noexcept
+    {
+        noteRandom.skip(n);
+        phaseRandom.skip(n);
+    }
     void clearOutputScope() noexcept;
     void runGlobalGenerators(GlobalOutputs& out) noexcept;
     void handOverGlobals(Voice& voice, const GlobalOutputs& g) noexcept;
@@ -208,10 +227,18 @@ private:
     float additionalValue(std::int32_t row) const noexcept;
     void outputStage(float& left, float& right) noexcept;
 
-    // Random generator (reference randomness starts from its sequence).
-    std::mt19937_64 random;
-    std::int32_t noteRandomStart = 321;
-    std::int32_t noteRandomStride = 407;
+    // Reference randomness: the engine random generator is the note-random
+    // sequence; the phase sequences and the reference voices beside it.
+    VectorNoteRandom noteRandom;
+    VectorPhaseRandom phaseRandom;
+    VectorRandomVoiceActivity referenceVoices;
+    std::int32_t referenceVoiceCount = 0;
+    std::uint64_t referenceOrderCounter = 0;
+    std::uint64_t referenceClock = 0;
+    std::array<std::array<bool, 128>, 16> referenceHeldKeys {};
+    std::int64_t releaseLength = 0;
+    std::int32_t noteOffDrawCount = 0;
+    std::array<float, 2> notePairValues {};
 
     // Voices and note state.
     VoicePool pool;
@@ -288,7 +315,7 @@ private:
     bool transportPlaying = false;
 
     // Telemetry side of the block loop.
-    bool telemetryEnabled = false;
+    std::atomic<bool> telemetryEnabled { false };
     bool telemetryWasEnabled = false;
     std::array<float, scopeSize> scopeRing {};
     std::uint64_t scopeWriteIndex = 0;

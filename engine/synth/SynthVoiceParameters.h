@@ -292,7 +292,7 @@ struct SynthVoiceParameters
     std::int32_t osc1PhaseStride;
     std::int32_t voiceStartRandomDraws;
     std::int32_t noteOffRandomDraws;
-    bool referenceRandomRelease;
+    float referenceRandomRelease;         // seconds the reference voices ring after a note off, 0 = not tracked
     std::array<bool, oscillatorCount> contiguousPhase;
     std::array<bool, oscillatorCount> phaseStream;
     std::array<std::int32_t, oscillatorCount - 1> phaseExtraOffset; // OSC 2..4

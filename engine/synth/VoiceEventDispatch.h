@@ -53,6 +53,16 @@ public:
     {
     }
 
+    // Called at every note start after the voice took the parameters and
+    // before its age stamp; returns the note-random pair the note start hands
+    // the voice, or null. The engine fills its reference randomness here.
+    using NoteStartHook = const float* (*)(void* context, VoiceT& voice) noexcept;
+    void setNoteStartHook(NoteStartHook hook, void* context) noexcept
+    {
+        noteStartHook = hook;
+        noteStartContext = context;
+    }
+
     // [audio] Clears the note and channel state (the engine's reset).
     void reset() noexcept
     {
@@ -208,7 +218,7 @@ public:
             if (voice == nullptr)
                 voice = &chooseVoiceForNoteOn(pool, polyphonyLimit, budget.realtimeVoiceBudget);
             const std::uint64_t age = prepareNoteStart(*voice, e.channel);
-            voice->noteOn(e.note, e.velocity, e.channel, age, -1.0, 0.0f, settings->fixedVelocityEnabled, nullptr);
+            voice->noteOn(e.note, e.velocity, e.channel, age, -1.0, 0.0f, settings->fixedVelocityEnabled, notePair);
             finishNoteStart(*voice, e.channel);
             return;
         }
@@ -316,7 +326,7 @@ public:
         if (settings->glideDetached && held.monoNote >= 0)
             glideFrom = voice.isActive() ? voice.getCurrentPitch() : static_cast<double>(held.monoNote);
         const std::uint64_t age = prepareNoteStart(voice, channel);
-        voice.noteOn(note, velocity, channel, age, glideFrom, glideSeconds, fixedVelocity, nullptr);
+        voice.noteOn(note, velocity, channel, age, glideFrom, glideSeconds, fixedVelocity, notePair);
         held.monoNote = note;
         finishNoteStart(voice, channel);
     }
@@ -332,7 +342,7 @@ public:
         else if (settings->retriggerMode == retriggerEnvelope)
             restart = false;
         const std::uint64_t age = prepareNoteStart(voice, channel);
-        voice.transitionToNote(note, velocity, channel, age, glideSeconds, retrigger, restart, fixedVelocity, nullptr);
+        voice.transitionToNote(note, velocity, channel, age, glideSeconds, retrigger, restart, fixedVelocity, notePair);
         held.monoNote = note;
         finishNoteStart(voice, channel);
     }
@@ -454,6 +464,10 @@ public:
     float glideSeconds = 0.0f;
 
 private:
+    NoteStartHook noteStartHook = nullptr;
+    void* noteStartContext = nullptr;
+    const float* notePair = nullptr;
+
     void setSustain(int channel, bool down) noexcept
     {
         const auto slot = static_cast<std::size_t>(ChannelPerformanceState::channelIndex(channel));
@@ -469,6 +483,7 @@ private:
         voice.setParameters(*voiceParameters);
         if (settings->voiceSnapshotStart)
             updateVoicePerformance(voice, channel);
+        notePair = noteStartHook != nullptr ? noteStartHook(noteStartContext, voice) : nullptr;
         return ++noteOrderCounter;
     }
 

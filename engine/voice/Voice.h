@@ -32,12 +32,14 @@
 //   Voice.cpp            structure, quality set-up, reset
 //   VoiceTuning.cpp      pitch law, independent frequency, glide, start phases
 //   VoiceUnison.cpp      unison layout, pan gains, oscillator tuning
+//                        (gain curves in VoiceUnisonTables.cpp)
 //   VoiceSmoothers.cpp   parameter smoothing
 //   VoiceIntake.cpp      parameter intake, banks, tempo, envelope set-up
 //   VoiceNotes.cpp       note start, transition, release
 //   VoiceControl.cpp     control block
-//   VoiceRendering.cpp   host and internal sample, oscillators, source mix,
-//                        amplitude stage, decimation
+//   VoiceRendering.cpp   host and internal sample, oscillators with their
+//                        warp stages, source mix, amplitude stage, decimation
+//                        (shaper curves in ReferenceWaveShapes.cpp)
 //   VoiceRouting.cpp     filter router, filters 3/4
 //   VoiceGraph.cpp       audio routing graph
 //   VoiceFilterSetup.cpp filter pair configuration
@@ -317,6 +319,7 @@ public:
     bool smoothersInitialised = false;
     bool filters34Smoothing = false;
     std::int32_t smootherCountdown = 0;
+    std::int32_t newRampSamples = 0;
 
     // Modulation generators
     std::array<ADSR, envelopeCount> envelopes {};

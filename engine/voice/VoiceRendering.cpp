@@ -267,12 +267,18 @@ void Voice::processInternalSample(float& left, float& right) noexcept
     if (--controlCountdown <= 0)
         runControlBlock();
 
-    // 8. Source preparation.
+    // 8. Source preparation: levels first; positions and warps only for slots that render.
     std::array<float, oscillatorCount> positions {}, levels {}, levelFactors {}, warps {};
     for (std::size_t k = 0; k < oscillatorCount; ++k)
     {
         const auto& source = parameters.oscillatorSources[k];
-        const int engine = source.engine;
+        sourceLevel(parameters.sourceLevelLaw, parameters.oscillatorEnabled[k] != 0, smoothers.oscLevel[k].current,
+                    frame.oscLevel[k], levels[k], levelFactors[k]);
+        if (midiNote < source.vectorSample.keyLow || midiNote > source.vectorSample.keyHigh)
+            levels[k] = 0.0f;
+    }
+    auto prepareSlot = [&](std::size_t k) {
+        const int engine = parameters.oscillatorSources[k].engine;
         float base;
         float wobble = motionWobble * wobbleScale[k];
         if (playsInstrument[k])
@@ -285,14 +291,8 @@ void Voice::processInternalSample(float& left, float& right) noexcept
         else
             base = parameters.oscillatorWave[k];
         positions[k] = clampTo(base + wobble + frame.oscWave[k] + frame.allOscWave, 0.0f, 1.0f);
-
-        sourceLevel(parameters.sourceLevelLaw, parameters.oscillatorEnabled[k] != 0, smoothers.oscLevel[k].current,
-                    frame.oscLevel[k], levels[k], levelFactors[k]);
-        if (midiNote < source.vectorSample.keyLow || midiNote > source.vectorSample.keyHigh)
-            levels[k] = 0.0f;
-
         warps[k] = clampTo(smoothers.oscWarp[k].current + frame.oscWarp[k] + frame.allOscWarp, 0.0f, 1.0f);
-    }
+    };
     const float fmAmount = clampTo(smoothers.fmAmount.current + frame.fmAmount, 0.0f, 1.0f);
     const float ringAmount = clampTo(smoothers.ringAmount.current + frame.ringAmount, 0.0f, 1.0f);
     const bool sceneBank = parameters.homePerformance.bank != 0;
@@ -348,6 +348,8 @@ void Voice::processInternalSample(float& left, float& right) noexcept
     {
         gains[k] = levels[k] * levelFactors[k] * mix.weights[k];
         renderFlags[k] = gains[k] > 1.0e-6f || parameters.oscillatorSources[k].engine == 4 || playsInstrument[k];
+        if (renderFlags[k] || crossWarp)
+            prepareSlot(k);
     }
     const std::array<float, 4> sculptDepth { (1.0f - vx) * vy, vx * vy, (1.0f - vx) * (1.0f - vy), vx * (1.0f - vy) };
     const std::array<float, 4> sculptWeights { smoothers.sculptWeight[0].current, smoothers.sculptWeight[1].current,

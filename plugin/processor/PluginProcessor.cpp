@@ -13,6 +13,7 @@ Tembra3AudioProcessor::Tembra3AudioProcessor()
     diagnostics->record(tembra::services::diagnostics::Event::instanceCreated, instanceNumber, 0.0, 0.0);
     cacheMidiParameters();
     masterGainIndex = rawCache.add("masterGain");
+    snapshotFill.bind(rawCache);
     for (int i = 0; i < 16; ++i)
         typeCodeIndices[(size_t) i] = midiIndices.typeCode[(size_t) i];
 
@@ -432,6 +433,7 @@ void Tembra3AudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
         lastSnapshotTempo = tempo;
         snapshot->~SynthParameters();
         new (snapshot.get()) tembra::SynthParameters();
+        snapshotFill.fill({ rawCache, tempo, hostPlaying.load(std::memory_order_relaxed) }, *snapshot);
         engine->setParameters(*snapshot);
     }
 

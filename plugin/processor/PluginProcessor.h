@@ -10,6 +10,7 @@
 #include "plugin/midi/Tembra3MidiInputConverter.h"
 #include "plugin/midi/Tembra3ParameterMidiMappings.h"
 #include "plugin/processor/RawParameterCache.h"
+#include "plugin/processor/snapshot/ParameterSnapshot.h"
 #include "services/diagnostics/DiagnosticService.h"
 
 #include "engine/core/NativeAtomicSharedPtr.h"
@@ -113,6 +114,8 @@ public:
     void publishOscillatorWavetableBank(int oscillator, std::shared_ptr<const tembra::WavetableBank> bank);
 
     tembra::SynthEngine& getEngine() noexcept { return *engine; }
+    // The parameter record of the last hand-over. [audio]
+    const tembra::SynthParameters& getSnapshot() const noexcept { return *snapshot; }
     Tembra3PresetManager& getPresetManager() noexcept { return *presetManager; }
     Tembra3WavetableLibrary& getWavetableLibrary() noexcept { return wavetableLibrary; }
 
@@ -183,6 +186,7 @@ private:
     Tembra3MidiControlState midiControl;
     Tembra3MidiInputConverter midiInput;
     RawParameterCache rawCache { parameters };
+    tembra::snapshot::ParameterSnapshot snapshotFill;
     Tembra3WavetableLibrary wavetableLibrary;
     std::unique_ptr<Tembra3PresetManager> presetManager;
     // Raised on the message thread when a sound was applied; the next stable

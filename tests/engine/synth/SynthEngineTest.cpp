@@ -778,6 +778,112 @@ TEST_F(SynthEngineTest, TwoAuditionsOfTheSamePatchSoundTheSame)
     EXPECT_EQ(std::memcmp(first.data(), second.data(), first.size() * sizeof(float)), 0);
 }
 
+// Value n (counting from 1) of MT19937-64 seeded with 5489, in [0, 1).
+float sequenceValue(int n)
+{
+    std::mt19937_64 g(5489u);
+    g.discard(static_cast<unsigned long long>(n - 1));
+    return tembra::unitFromRandom(g());
+}
+
+struct NoteRandomCase
+{
+    int noteOffDraws;
+    int voiceInitDraws;
+    bool releaseBetween;
+    std::array<int, 3> firstOutputs; // note-random pair position of notes 1..3
+};
+
+class SynthEngineNoteRandom : public SynthEngineTest, public ::testing::WithParamInterface<NoteRandomCase>
+{
+};
+
+TEST_P(SynthEngineNoteRandom, PairsComeFromTheVectorSequenceAtTheStatedPositions)
+{
+    const NoteRandomCase c = GetParam();
+    params->noteRandom = true;
+    params->noteOffRandomDraws = c.noteOffDraws;
+    params->voiceStartRandomDraws = c.voiceInitDraws;
+    render();
+    for (int n = 0; n < 3; ++n)
+    {
+        render({ noteOn(60 + n, 0) });
+        const tembra::Voice* started = nullptr;
+        for (int i = 0; i < 64; ++i)
+            if (engine->voices()[i].isActive() && engine->voices()[i].getMidiNote() == 60 + n)
+                started = &engine->voices()[i];
+        ASSERT_NE(started, nullptr);
+        const int at = c.firstOutputs[static_cast<std::size_t>(n)];
+        EXPECT_FLOAT_EQ(started->noteRandomSource, 2.0f * sequenceValue(at) - 1.0f) << n;
+        EXPECT_FLOAT_EQ(started->noteRandom2Source, 2.0f * sequenceValue(at + 1) - 1.0f) << n;
+        if (c.releaseBetween)
+            render({ noteOff(60 + n, 0) });
+    }
+}
+
+// Start 321, stride 407. Note-off draws come out of the stride, so a note and
+// its note off still consume 407; voice-start draws skip 3 per further voice.
+INSTANTIATE_TEST_SUITE_P(Sequences, SynthEngineNoteRandom,
+                         ::testing::Values(NoteRandomCase { 0, 0, false, { 322, 729, 1136 } },
+                                           NoteRandomCase { 2, 0, true, { 322, 729, 1136 } },
+                                           NoteRandomCase { 0, 3, false, { 322, 732, 1142 } }));
+
+TEST_F(SynthEngineTest, ReferenceVoicesRingForTheirReleaseTime)
+{
+    // The real voice ends almost at once; the reference voice counts for 0.5 s.
+    params->noteRandom = true;
+    params->voiceStartRandomDraws = 1;
+    params->ampEnvelope.releaseSeconds = 0.001f;
+    auto pairOfNextNote = [&](int note) {
+        render({ noteOn(note, 0) });
+        for (int i = 0; i < 64; ++i)
+            if (engine->voices()[i].isActive() && engine->voices()[i].getMidiNote() == note)
+                return engine->voices()[i].noteRandomSource;
+        return -5.0f;
+    };
+    auto play = [&](float release) {
+        params->referenceRandomRelease = release;
+        engine->reset();
+        pairOfNextNote(50);
+        render({ noteOff(50, 0) });
+        std::vector<float> ignored;
+        renderInto(ignored, 38); // about 0.2 s
+        EXPECT_EQ(engine->getActiveVoiceCount(), 0);
+        return pairOfNextNote(52);
+    };
+    EXPECT_FLOAT_EQ(play(0.0f), 2.0f * sequenceValue(729) - 1.0f);
+    EXPECT_FLOAT_EQ(play(0.5f), 2.0f * sequenceValue(730) - 1.0f);
+    EXPECT_GT(engine->referenceClockSamples(), 0u);
+}
+
+TEST_F(SynthEngineTest, PhaseStreamsRepeatAfterAnAuditionStart)
+{
+    params->osc1PhaseStream = true;
+    params->phaseStream[2] = true;
+    params->noisePhaseStream = true;
+    auto chord = [&]() {
+        engine->beginAuditionPatch(true);
+        render({ noteOn(60, 0), noteOn(64, 0), noteOn(67, 0) });
+        std::array<tembra::VectorPhaseRandom::Table, 3> tables {};
+        std::array<double, 3> noise {};
+        for (int i = 0; i < 3; ++i)
+        {
+            tables[static_cast<std::size_t>(i)] = engine->voices()[i].phaseStreamTable;
+            noise[static_cast<std::size_t>(i)] = engine->voices()[i].noiseRandomValue;
+        }
+        return std::make_pair(tables, noise);
+    };
+    const auto first = chord();
+    render({ noteOn(40, 0) });
+    const auto second = chord();
+    EXPECT_EQ(first, second);
+    // Different notes of the chord draw different values; OSC 1 and OSC 3
+    // share their first value per note (the first-draw sequence).
+    EXPECT_NE(first.first[0][0][1], first.first[1][0][1]);
+    EXPECT_EQ(first.first[0][0][0], first.first[0][2][0]);
+    EXPECT_FLOAT_EQ(first.first[0][0][0], sequenceValue(321));
+}
+
 TEST_F(SynthEngineTest, AdaptiveBudgetFollowsReportsAndResets)
 {
     engine->recordRealtimeVoiceCost(2.0, 10);

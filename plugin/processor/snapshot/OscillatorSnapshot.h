@@ -1,0 +1,19 @@
+// OscillatorSnapshot: fills the oscillators and sources: engine codes, shapes, wavetable positions, unison, tuning, gains, FM banks, sub and noise, exciters, source laws of the engine's parameter record from the cached
+// host parameter values, once per block.
+#pragma once
+
+#include "plugin/processor/snapshot/SnapshotInputs.h"
+
+#include "engine/synth/SynthParameters.h"
+
+namespace tembra::snapshot
+{
+class OscillatorSnapshot
+{
+public:
+    // [message] Resolves every parameter ID this family reads.
+    void bind(RawParameterCache& cache);
+    // [audio] Writes this family's fields; allocation-free.
+    void fill(const SnapshotInputs& in, SynthParameters& p) const noexcept;
+};
+} // namespace tembra::snapshot

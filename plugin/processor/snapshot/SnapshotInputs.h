@@ -1,0 +1,15 @@
+// What every family of the parameter snapshot fill reads besides the cached
+// parameter values: the block's tempo and transport facts. [audio]
+#pragma once
+
+#include "plugin/processor/RawParameterCache.h"
+
+namespace tembra::snapshot
+{
+struct SnapshotInputs
+{
+    const RawParameterCache& cache;
+    double tempoBpm = 120.0; // the block tempo, unclamped (the engine clamps it)
+    bool hostPlaying = false;
+};
+} // namespace tembra::snapshot
