@@ -828,6 +828,34 @@ INSTANTIATE_TEST_SUITE_P(Sequences, SynthEngineNoteRandom,
                                            NoteRandomCase { 2, 0, true, { 322, 729, 1136 } },
                                            NoteRandomCase { 0, 3, false, { 322, 732, 1142 } }));
 
+TEST_F(SynthEngineTest, ReferenceVoicesRingForTheirReleaseTime)
+{
+    // The real voice ends almost at once; the reference voice counts for 0.5 s.
+    params->noteRandom = true;
+    params->voiceStartRandomDraws = 1;
+    params->ampEnvelope.releaseSeconds = 0.001f;
+    auto pairOfNextNote = [&](int note) {
+        render({ noteOn(note, 0) });
+        for (int i = 0; i < 64; ++i)
+            if (engine->voices()[i].isActive() && engine->voices()[i].getMidiNote() == note)
+                return engine->voices()[i].noteRandomSource;
+        return -5.0f;
+    };
+    auto play = [&](float release) {
+        params->referenceRandomRelease = release;
+        engine->reset();
+        pairOfNextNote(50);
+        render({ noteOff(50, 0) });
+        std::vector<float> ignored;
+        renderInto(ignored, 38); // about 0.2 s
+        EXPECT_EQ(engine->getActiveVoiceCount(), 0);
+        return pairOfNextNote(52);
+    };
+    EXPECT_FLOAT_EQ(play(0.0f), 2.0f * sequenceValue(729) - 1.0f);
+    EXPECT_FLOAT_EQ(play(0.5f), 2.0f * sequenceValue(730) - 1.0f);
+    EXPECT_GT(engine->referenceClockSamples(), 0u);
+}
+
 TEST_F(SynthEngineTest, PhaseStreamsRepeatAfterAnAuditionStart)
 {
     params->osc1PhaseStream = true;
