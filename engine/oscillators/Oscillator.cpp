@@ -152,6 +152,7 @@ void Oscillator::prepare(double sampleRate, const WavetableBank* bank, double ba
         restartRequested_ = false;
     }
     bank_ = bank;
+    refreshPlainTable();
     // Spectral table core and spectral partial core take their rates here once they join.
     updateTuning();
 }
@@ -344,6 +345,13 @@ void Oscillator::setSourceParameters(const OscillatorSourceParameters& params, c
     }
 
     sourceChanged = sourceChanged || engineChanged || shapeChanged;
+    refreshPlainTable();
+}
+
+void Oscillator::refreshPlainTable() noexcept
+{
+    plainTable_ = bank_ != nullptr && bank_->sample() == nullptr && stored_.engine == 0 && stored_.synthesisCore == 0
+                  && !stored_.frameSelection && !stored_.waveCircuitEnabled && !stored_.outputTap;
 }
 
 void Oscillator::setUnisonSourceParameters(std::span<Oscillator> copies, const OscillatorSourceParameters& params,
@@ -528,6 +536,15 @@ float Oscillator::processSample(float position, double phaseModulation, OscWarpM
     secondOutput = 0.0f;
     if (!std::isfinite(phaseModulation))
         phaseModulation = 0.0;
+    // The common case, a plain bank table: straight to its renderer.
+    if (plainTable_)
+    {
+        const bool clean = driftNow_ == 0.0f && driftTarget_ == 0.0f && warp2Mode == OscWarpMode::off
+            && (warpMode == OscWarpMode::off || (warpMode != OscWarpMode::bendBipolar && !(warpAmount > 1.0e-6f)));
+        return clean ? processCleanWavetableSample(position, phaseModulation, warpMode, warpAmount, modulationAmount)
+                     : processWavetableSample(position, phaseModulation, warpMode, warpAmount, modulationAmount,
+                                              warp2Mode, warp2Amount);
+    }
     const int engine = stored_.engine;
     const int core = stored_.synthesisCore;
     const SamplePlaybackData* sample = bank_ != nullptr ? bank_->sample() : nullptr;

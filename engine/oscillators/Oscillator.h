@@ -187,6 +187,7 @@ private:
     };
 
     void computeRateConstants() noexcept;
+    void refreshPlainTable() noexcept;
     void updateTargets() noexcept;
     void clearColourState() noexcept;
     void smoothControls() noexcept;
@@ -214,6 +215,7 @@ private:
     double frequency_ = 440.0;
     double increment_ = 0.0;
     int mipLevel_ = 0;
+    bool plainTable_ = false; // engine 0, no core, frame selection, recording, wave circuit or output tap
     std::uint32_t driftIdentity_ = 0x01234567u;
     std::uint32_t grainSeed_ = defaultSeed;
 

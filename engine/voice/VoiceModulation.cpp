@@ -235,6 +235,12 @@ void Voice::updateFmBankValues(const std::array<float, 8>& lfoValues, const std:
     for (std::size_t k = 0; k < oscillatorCount; ++k)
     {
         const Fm4Parameters& bank = p.fmOwnBank[k] ? p.oscillatorFm4[k] : p.fm4;
+        const float depth = clampBipolar(bank.modDepth);
+        if (depth == 0.0f && fmBankValues[k] == 0.0f)
+        {
+            fmBankValues[k] = 0.0f; // what the smoothing below gives: +0
+            continue;
+        }
         const int selector = bank.modSource;
         float value = 0.0f;
         if (selector >= 1 && selector <= 4)
@@ -245,7 +251,7 @@ void Voice::updateFmBankValues(const std::array<float, 8>& lfoValues, const std:
             value = macros[static_cast<std::size_t>(selector - 8)];
         else if (selector >= 16)
             value = curvedVelocity();
-        const float target = value * clampBipolar(bank.modDepth);
+        const float target = value * depth;
         fmBankValues[k] += fmBankSmoothing * (target - fmBankValues[k]);
         if (!std::isfinite(fmBankValues[k]))
             fmBankValues[k] = 0.0f;
