@@ -15,17 +15,11 @@ GlowmeltFx::GlowmeltFx() noexcept
 
 void GlowmeltFx::prepare(double newSampleRate) noexcept
 {
-    if (!isFiniteValue(newSampleRate))
-        newSampleRate = 48000.0;
-    sampleRate = clamp(newSampleRate, 8000.0, 384000.0);
-    keepLowCoefficient = static_cast<float>(1.0 - std::exp(-6.283185307179586 * 180.0 / sampleRate));
-    modulationCoefficient = static_cast<float>(1.0 - std::exp(-1.0 / (0.005 * sampleRate)));
+    prepareCore(newSampleRate);
     attackCoefficient = static_cast<float>(1.0 - std::exp(-1.0 / (0.004 * sampleRate)));
     releaseCoefficient = static_cast<float>(1.0 - std::exp(-1.0 / (0.12 * sampleRate)));
     dcCoefficient = static_cast<float>(1.0 - std::exp(-6.283185307179586 * 10.0 / sampleRate));
-    for (LinearSmoother* s : {&heatSmoother, &bodySmoother, &pressureSmoother, &log2ToneSmoother, &keepLowSmoother,
-                              &modeSmoother})
-        s->prepare(sampleRate, 0.03f);
+    forEachControl([this](LinearSmoother& smoother, float) noexcept { smoother.prepare(sampleRate, 0.03f); });
     setParameters(params);
     reset();
 }
@@ -40,31 +34,19 @@ void GlowmeltFx::setParameters(const GlowmeltFxParameters& p) noexcept
     params.keepLow = p.keepLow;
     params.mode = p.mode;
 
-    heatSmoother.setTarget(params.heat);
-    bodySmoother.setTarget(params.body);
-    pressureSmoother.setTarget(params.pressure);
-    log2ToneSmoother.setTarget(std::log2(params.toneHz));
-    keepLowSmoother.setTarget(params.keepLow ? 1.0f : 0.0f);
-    modeSmoother.setTarget(params.mode ? 1.0f : 0.0f);
+    forEachControl([](LinearSmoother& smoother, float target) noexcept { smoother.setTarget(target); });
 }
 
 void GlowmeltFx::snapControls() noexcept
 {
-    heatSmoother.reset(params.heat);
-    bodySmoother.reset(params.body);
-    pressureSmoother.reset(params.pressure);
-    log2ToneSmoother.reset(std::log2(params.toneHz));
-    keepLowSmoother.reset(params.keepLow ? 1.0f : 0.0f);
-    modeSmoother.reset(params.mode ? 1.0f : 0.0f);
+    forEachControl([](LinearSmoother& smoother, float target) noexcept { smoother.reset(target); });
 }
 
 void GlowmeltFx::reset() noexcept
 {
     clear();
     snapControls();
-    modulation = modulationTarget;
-    bypassed = false;
-    suspended = false;
+    restartCore();
     countdown = 0;
 }
 
@@ -78,11 +60,8 @@ void GlowmeltFx::setModulation(float heat, float body, float pressure, float ton
 
 void GlowmeltFx::suspend() noexcept
 {
-    if (!suspended)
-    {
+    if (latchSuspend())
         clear();
-        suspended = true;
-    }
 }
 
 void GlowmeltFx::clear() noexcept

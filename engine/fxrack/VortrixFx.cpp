@@ -16,14 +16,8 @@ VortrixFx::VortrixFx() noexcept
 
 void VortrixFx::prepare(double newSampleRate) noexcept
 {
-    if (!isFiniteValue(newSampleRate))
-        newSampleRate = 48000.0;
-    sampleRate = clamp(newSampleRate, 8000.0, 384000.0);
-    keepLowCoefficient = static_cast<float>(1.0 - std::exp(-6.283185307179586 * 180.0 / sampleRate));
-    modulationCoefficient = static_cast<float>(1.0 - std::exp(-1.0 / (0.005 * sampleRate)));
-    for (LinearSmoother* s : {&twistSmoother, &log2BodySmoother, &biteSmoother, &couplingSmoother, &keepLowSmoother,
-                              &characterSmoother, &qualitySmoother})
-        s->prepare(sampleRate, 0.03f);
+    prepareCore(newSampleRate);
+    forEachControl([this](LinearSmoother& smoother, float) noexcept { smoother.prepare(sampleRate, 0.03f); });
     setParameters(params);
     reset();
 }
@@ -40,34 +34,20 @@ void VortrixFx::setParameters(const VortrixFxParameters& p) noexcept
     params.character = p.character < 0 ? 0 : (p.character > 2 ? 2 : p.character);
     params.quality = p.quality;
 
-    twistSmoother.setTarget(params.twist);
-    log2BodySmoother.setTarget(std::log2(params.bodyHz));
-    biteSmoother.setTarget(params.bite);
-    couplingSmoother.setTarget(params.coupling);
-    keepLowSmoother.setTarget(params.keepLow ? 1.0f : 0.0f);
-    characterSmoother.setTarget(static_cast<float>(params.character));
-    qualitySmoother.setTarget(params.quality ? 1.0f : 0.0f);
+    forEachControl([](LinearSmoother& smoother, float target) noexcept { smoother.setTarget(target); });
 }
 
 void VortrixFx::snapControls() noexcept
 {
-    twistSmoother.reset(params.twist);
-    log2BodySmoother.reset(std::log2(params.bodyHz));
-    biteSmoother.reset(params.bite);
-    couplingSmoother.reset(params.coupling);
-    keepLowSmoother.reset(params.keepLow ? 1.0f : 0.0f);
-    characterSmoother.reset(static_cast<float>(params.character));
-    qualitySmoother.reset(params.quality ? 1.0f : 0.0f);
+    forEachControl([](LinearSmoother& smoother, float target) noexcept { smoother.reset(target); });
 }
 
 void VortrixFx::reset() noexcept
 {
     clearAudioState();
     snapControls();
-    modulation = modulationTarget;
+    restartCore();
     qualityWasOn = params.quality;
-    bypassed = false;
-    suspended = false;
     updateCoefficients(params.twist, std::log2(params.bodyHz));
     countdown = 15;
 }
@@ -82,11 +62,8 @@ void VortrixFx::setModulation(float twist, float bodyOctaves, float bite, float 
 
 void VortrixFx::suspend() noexcept
 {
-    if (!suspended)
-    {
+    if (latchSuspend())
         clearAudioState();
-        suspended = true;
-    }
 }
 
 void VortrixFx::clearAudioState() noexcept

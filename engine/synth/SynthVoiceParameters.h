@@ -163,8 +163,10 @@ struct SynthVoiceParameters
     std::array<bool, oscillatorCount> stackSpatial;
     std::array<float, oscillatorCount> vectorBlend;
     std::array<float, oscillatorCount> vectorDetune;
+    FilterMode sourceFilter3Mode;   // response of filter 3 (its pair slot holds the resolved mode)
     float sourceFilter3Cutoff;      // Hz
     float sourceFilter3Resonance;
+    FilterMode sourceFilter4Mode;
     float sourceFilter4Cutoff;      // Hz
     float sourceFilter4Resonance;
 
@@ -174,7 +176,8 @@ struct SynthVoiceParameters
     // 13. Filter routing (per source: OSC 1..4, sub, noise)
     float filter34Balance;
     bool filter34StrictSerial;
-    std::array<std::int32_t, sourceCount> sourceFilter;
+    std::array<std::int32_t, sourceCount> sourceFilter;         // 0 main, 1 filter 3, 2 filter 4, 3 both
+    bool filter34InUse;             // some source feeds filters 3 / 4
     std::int32_t filter34Input;
     std::array<std::int32_t, sourceCount> filterRoute;          // OscFilterRoute 0..3
     std::int32_t syncMode;
@@ -244,6 +247,10 @@ struct SynthVoiceParameters
     // 19. Amplitude envelope and playing
     AdsrParameters ampEnvelope;
     float velocityAmount;
+    float ampEnvAmount;             // ENV 1 amount 0..1
+    float ampEnvLevel;              // ENV 1 signed base level -1..1, 2 = not set
+    float velocityFloor;            // modulation velocity floor 0..1
+    float velocityCurve;            // modulation velocity curve -20..20
     bool ampEnvRetrigger;
     std::int32_t voiceMode;         // 0 poly, 1 mono, 2 legato
     float glideMs;
