@@ -76,7 +76,7 @@ public:
     // Turns every slot whose synth destination is "LFO 1 Rate Position" ..
     // "LFO 8 Rate Position" into an LFO-rate target (when it has no FX
     // destination) and clears the synth destination. fill() applies it to all
-    // 72 slots; whoever fills the scene lane slots afterwards applies it again.
+    // 72 slots; the scene lane slots, filled later, get the same rewrite there.
     static void rewriteRatePositionTargets(SynthVoiceParameters& p) noexcept;
 
 private:
