@@ -241,13 +241,13 @@ struct SynthVoiceParameters
     std::array<float, 3> envelopeCycleGate;                     // ENV 2..4, phase 0..1 at which a phase-triggered envelope releases; 0 off
     std::array<std::int32_t, 3> envelopeOscillatorTrigger;      // ENV 2..4, 1..4 restart on each cycle of OSC n; 0 off
     bool voiceSnapshotStart;
-    std::array<float, envelopeCount> envelopeTimeScale;
+    std::array<float, envelopeCount> envelopeTimeScale;         // [0] non-zero: a time scale above 1 is in use
+    bool envelopeNoteStartModulation;                           // latch event controls at note start
 
     // 19. Amplitude envelope and playing
     AdsrParameters ampEnvelope;
     float velocityAmount;
     float ampEnvAmount;             // ENV 1 amount 0..1
-    float ampEnvLevel;              // ENV 1 signed base level -1..1, 2 = not set
     float velocityFloor;            // modulation velocity floor 0..1
     float velocityCurve;            // modulation velocity curve -20..20
     bool ampEnvRetrigger;
@@ -268,8 +268,10 @@ struct SynthVoiceParameters
     std::array<LfoParameters, lfoCount> lfos;
     std::array<std::uint8_t, 4> lfoFlags;                       // LFO 5..8
     std::array<float, lfoCount> lfoRateBase;                    // -1 = off
-    std::array<float, 4> lfoGains;
-    std::array<float, lfoCount> lfoLevels;
+    std::array<float, 4> lfoGains;                              // [1..3] signed base levels of ENV 2..4, 2 = not set (ENV 1: ampEnvLevel)
+    std::array<float, lfoCount> lfoLevels;                      // signed source levels; 2 = not set
+    std::array<std::uint8_t, lfoCount> lfoRateLaw;              // rate position law: 0 vector, 1 spectrum
+    std::array<std::int32_t, lfoCount> lfoSyncGrid;             // rate position grid 0..3
 
     // 22. Envelopes 2..8; 23. MIDI CC source
     std::array<ModEnvelope, envelopeCount - 1> envelopes;
