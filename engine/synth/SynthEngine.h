@@ -53,6 +53,7 @@
 #include "engine/voice/Voice.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -158,8 +159,8 @@ public:
 
     // [message] Switches the per-block telemetry work (output scope, voice
     // capture on the last sample) on or off; read once per block.
-    void setVisualTelemetryEnabled(bool enabled) noexcept { telemetryEnabled = enabled; }
-    bool isVisualTelemetryEnabled() const noexcept { return telemetryEnabled; }
+    void setVisualTelemetryEnabled(bool enabled) noexcept { telemetryEnabled.store(enabled, std::memory_order_relaxed); }
+    bool isVisualTelemetryEnabled() const noexcept { return telemetryEnabled.load(std::memory_order_relaxed); }
 
     // Output scope: 128 points of the mono output, one point per
     // max(1, sampleRate / 12000) samples, written while telemetry is on.
@@ -167,6 +168,19 @@ public:
     const std::array<float, scopeSize>& outputScope() const noexcept { return scopeRing; }
     std::uint64_t outputScopeWriteIndex() const noexcept { return scopeWriteIndex; }
     float lastBlockPeak() const noexcept { return blockPeak; }
+
+    // [audio] Latency of the live rack's effects, for the host.
+    int getLiveFxLatencySamples() const noexcept { return liveRack->latencySamples(); }
+    // [message] Frees impulse responses either rack has retired.
+    void releaseRetiredImpulses() noexcept
+    {
+        for (FxRack* rack : rackObjects)
+            rack->releaseRetiredImpulses();
+    }
+    // [audio] Adaptive budget back to all 64 voices, measurement forgotten.
+    void resetVoiceBudget() noexcept { dispatch.budget.reset(); }
+    // [audio] The global vector motion's output of the last sample.
+    const VectorMotion::Output& vectorMotionOutput() const noexcept { return vectorOutput; }
 
     // Inspection (tests, telemetry).
     const SynthParameters& currentParameters() const noexcept { return *current; }
@@ -196,6 +210,8 @@ private:
         std::array<float, msegCount> mseg {};
         float lorenzZ1 = 0.0f;
         float lorenzZ2 = 0.0f;
+        std::array<float, 6> phases {}; // LFO 1..4, MSEG 1..2, for envelope phase triggers
+        bool phasesWanted = false;
     };
 
     void reseedRandom() noexcept;
@@ -296,6 +312,7 @@ private:
     // Output side.
     std::unique_ptr<FxRack> liveRack;
     std::unique_ptr<FxRack> transitionRack;
+    std::array<FxRack*, 2> rackObjects {}; // both racks, never swapped (message-thread access)
     // The outgoing preset's effects for the tail rack: engine-owned, since the
     // record is far too large for the audio thread's stack.
     std::unique_ptr<FxParameters> tailFxParameters;
@@ -314,7 +331,7 @@ private:
     bool transportPlaying = false;
 
     // Telemetry side of the block loop.
-    bool telemetryEnabled = false;
+    std::atomic<bool> telemetryEnabled { false };
     bool telemetryWasEnabled = false;
     std::array<float, scopeSize> scopeRing {};
     std::uint64_t scopeWriteIndex = 0;
