@@ -171,8 +171,10 @@ struct SynthVoiceParameters
     std::array<bool, oscillatorCount> vectorStackLevel;
     std::array<bool, oscillatorCount> oscillatorPostUnisonPan;     // per oscillator; postUnisonPan mirrors OSC 1
     std::array<bool, oscillatorCount> vectorSampleTransport;
+    FilterMode sourceFilter3Mode;   // response of filter 3 (its pair slot holds the resolved mode)
     float sourceFilter3Cutoff;      // Hz
     float sourceFilter3Resonance;
+    FilterMode sourceFilter4Mode;
     float sourceFilter4Cutoff;      // Hz
     float sourceFilter4Resonance;
 
@@ -182,7 +184,8 @@ struct SynthVoiceParameters
     // 13. Filter routing (per source: OSC 1..4, sub, noise)
     float filter34Balance;
     bool filter34StrictSerial;
-    std::array<std::int32_t, sourceCount> sourceFilter;
+    std::array<std::int32_t, sourceCount> sourceFilter;         // 0 main, 1 filter 3, 2 filter 4, 3 both
+    bool filter34InUse;             // some source feeds filters 3 / 4
     std::int32_t filter34Input;
     std::array<std::int32_t, sourceCount> filterRoute;          // OscFilterRoute 0..3
     std::int32_t syncMode;
