@@ -57,6 +57,7 @@ struct SynthVoiceParameters
         float gain;                 // linear
         OscWarpMode warpMode;
         float warpAmount;           // 0..1
+        float instrumentStart;      // 0..1
     };
 
     // Two phase warps of one oscillator.
@@ -163,6 +164,13 @@ struct SynthVoiceParameters
     std::array<bool, oscillatorCount> stackSpatial;
     std::array<float, oscillatorCount> vectorBlend;
     std::array<float, oscillatorCount> vectorDetune;
+    std::array<std::int32_t, oscillatorCount> referenceTranspose;  // semitones -96..96
+    std::array<float, oscillatorCount> oscillatorDetuneCents;      // own unison detune 0..200
+    std::int32_t ownUnisonMask;     // bit n-1: OSC n uses its own unison count
+    std::array<bool, oscillatorCount> vectorStack;
+    std::array<bool, oscillatorCount> vectorStackLevel;
+    std::array<bool, oscillatorCount> oscillatorPostUnisonPan;     // per oscillator; postUnisonPan mirrors OSC 1
+    std::array<bool, oscillatorCount> vectorSampleTransport;
     FilterMode sourceFilter3Mode;   // response of filter 3 (its pair slot holds the resolved mode)
     float sourceFilter3Cutoff;      // Hz
     float sourceFilter3Resonance;
@@ -222,6 +230,19 @@ struct SynthVoiceParameters
     float noiseToneQ;
     float subGain;                  // linear
     float noiseGain;                // linear
+    float subOutputGain;            // linear trim
+    float noiseOutputGain;          // linear trim
+    bool subPolarity;               // inverted
+    bool noiseVectorColourEnabled;
+    bool noiseRateDensity;
+    bool noiseVectorModulation;
+    bool noiseVectorWhiteTap;
+    bool noiseDirectSampleClock;
+    bool noiseSampleOneShot;
+    bool noiseSampleKeyTrack;
+    float noiseSampleStart;         // 0..1
+    float noiseSampleRandomStart;   // 0..1
+    float noiseStereoWidth;         // 0..1
 
     // 18. Envelope extras
     std::array<float, envelopeCount> attackContour;
