@@ -289,7 +289,7 @@ struct SynthVoiceParameters
     std::array<LfoParameters, lfoCount> lfos;
     std::array<std::uint8_t, 4> lfoFlags;                       // LFO 5..8
     std::array<float, lfoCount> lfoRateBase;                    // -1 = off
-    std::array<float, 4> lfoGains;                              // [1..3] signed base levels of ENV 2..4, 2 = not set (ENV 1: ampEnvLevel)
+    std::array<float, 4> lfoGains;                              // signed base levels of ENV 1..4, 2 = not set
     std::array<float, lfoCount> lfoLevels;                      // signed source levels; 2 = not set
     std::array<std::uint8_t, lfoCount> lfoRateLaw;              // rate position law: 0 vector, 1 spectrum
     std::array<std::int32_t, lfoCount> lfoSyncGrid;             // rate position grid 0..3
