@@ -57,6 +57,59 @@ double scaledShape(double u, double c) noexcept
 {
     return shape(c * u) / c;
 }
+
+// Newton's starting guess: the last solution extrapolated linearly.
+void extrapolateSolution(double (&y)[4], const std::array<double, 4>& last,
+                         const std::array<double, 4>& beforeThat) noexcept
+{
+    for (int i = 0; i < 4; ++i)
+        y[i] = 2.0 * last[static_cast<size_t>(i)] - beforeThat[static_cast<size_t>(i)];
+}
+
+struct LadderStageTerms
+{
+    double residual;   // F_i
+    double inputSlope; // c_i = -dF_i/du_i
+    double selfSlope;  // j_i = dF_i/dy_i
+};
+
+// Newton iterations (clamped steps) on a four-stage ladder with feedback:
+// u_0 = x - k y_3, u_i = y_(i-1); stageTerms(i, u_i, y_i) gives the stage's
+// residual and slopes. The Jacobian is lower bidiagonal but for the feedback
+// term, so each step is affine in the step of y_3: one forward sweep solves it.
+template <typename StageTerms>
+void solveFeedbackLadder(double (&y)[4], double x, double k, StageTerms stageTerms) noexcept
+{
+    for (int iteration = 0; iteration < 3; ++iteration)
+    {
+        double a[4], bcoef[4];
+        for (int i = 0; i < 4; ++i)
+        {
+            const double u = i == 0 ? x - k * y[3] : y[i - 1];
+            const LadderStageTerms t = stageTerms(i, u, y[i]);
+            if (i == 0)
+            {
+                a[0] = -t.residual / t.selfSlope;
+                bcoef[0] = -k * t.inputSlope / t.selfSlope;
+            }
+            else
+            {
+                a[i] = (-t.residual + t.inputSlope * a[i - 1]) / t.selfSlope;
+                bcoef[i] = t.inputSlope * bcoef[i - 1] / t.selfSlope;
+            }
+        }
+        const double d3 = a[3] / (1.0 - bcoef[3]);
+        double largest = 0.0;
+        for (int i = 0; i < 4; ++i)
+        {
+            const double d = clampStep(i == 3 ? d3 : a[i] + bcoef[i] * d3, 4.0);
+            y[i] += d;
+            largest = std::max(largest, std::fabs(d));
+        }
+        if (largest < 0.001)
+            break;
+    }
+}
 } // namespace
 
 double FilterCircuitKernels::HalfBand::processA(double x) noexcept
@@ -200,43 +253,14 @@ double FilterCircuitKernels::otaCascade(double x, int stages, double k, double d
     const double* m = !mismatch ? noMismatch : (model == 10 ? mismatchCompass : mismatchOther);
     const auto& s = stageStates;
     double y[4];
-    for (int i = 0; i < 4; ++i)
-        y[i] = 2.0 * previousSolution[static_cast<size_t>(i)] - solutionBeforeThat[static_cast<size_t>(i)];
-
-    for (int iteration = 0; iteration < 3; ++iteration)
-    {
-        // Residual F_i = y_i - s_i - g m_i (T(drive (u_i - y_i) + bias) - H) / drive,
-        // u_0 = x - k y_3, u_i = y_(i-1). Each step is affine in the step of y_3.
-        double a[4], bcoef[4];
-        for (int i = 0; i < 4; ++i)
-        {
-            const double u = i == 0 ? x - k * y[3] : y[i - 1];
-            const double arg = drive * (u - y[i]) + bias;
-            const double f = y[i] - s[static_cast<size_t>(i)] - gain * m[i] * (shape(arg) - H) / drive;
-            const double c = gain * m[i] * shapeSlope(arg); // -dF_i/du_i
-            const double j = 1.0 + c;                       // dF_i/dy_i
-            if (i == 0)
-            {
-                a[0] = -f / j;
-                bcoef[0] = -k * c / j;
-            }
-            else
-            {
-                a[i] = (-f + c * a[i - 1]) / j;
-                bcoef[i] = c * bcoef[i - 1] / j;
-            }
-        }
-        const double d3 = a[3] / (1.0 - bcoef[3]);
-        double largest = 0.0;
-        for (int i = 0; i < 4; ++i)
-        {
-            const double d = clampStep(i == 3 ? d3 : a[i] + bcoef[i] * d3, 4.0);
-            y[i] += d;
-            largest = std::max(largest, std::fabs(d));
-        }
-        if (largest < 0.001)
-            break;
-    }
+    extrapolateSolution(y, previousSolution, solutionBeforeThat);
+    // F_i = y_i - s_i - g m_i (T(drive (u_i - y_i) + bias) - H) / drive.
+    solveFeedbackLadder(y, x, k, [&](int i, double u, double yi) noexcept {
+        const double arg = drive * (u - yi) + bias;
+        const double f = yi - s[static_cast<size_t>(i)] - gain * m[i] * (shape(arg) - H) / drive;
+        const double c = gain * m[i] * shapeSlope(arg);
+        return LadderStageTerms {f, c, 1.0 + c};
+    });
     commitSolution(y, 4, 16.0);
     return (1.0 + 0.11 * k) * previousSolution[3];
 }
@@ -247,40 +271,11 @@ double FilterCircuitKernels::transistorCascade(double x) noexcept
     const double k = 4.05 * static_cast<double>(resonanceCopy);
     const auto& s = stageStates;
     double y[4];
-    for (int i = 0; i < 4; ++i)
-        y[i] = 2.0 * previousSolution[static_cast<size_t>(i)] - solutionBeforeThat[static_cast<size_t>(i)];
-
-    for (int iteration = 0; iteration < 3; ++iteration)
-    {
-        double a[4], bcoef[4];
-        for (int i = 0; i < 4; ++i)
-        {
-            const double u = i == 0 ? x - k * y[3] : y[i - 1];
-            const double f = y[i] - s[static_cast<size_t>(i)] - g * (shape(o * u) - shape(o * y[i])) / o;
-            const double c = g * shapeSlope(o * u);
-            const double j = 1.0 + g * shapeSlope(o * y[i]);
-            if (i == 0)
-            {
-                a[0] = -f / j;
-                bcoef[0] = -k * c / j;
-            }
-            else
-            {
-                a[i] = (-f + c * a[i - 1]) / j;
-                bcoef[i] = c * bcoef[i - 1] / j;
-            }
-        }
-        const double d3 = a[3] / (1.0 - bcoef[3]);
-        double largest = 0.0;
-        for (int i = 0; i < 4; ++i)
-        {
-            const double d = clampStep(i == 3 ? d3 : a[i] + bcoef[i] * d3, 4.0);
-            y[i] += d;
-            largest = std::max(largest, std::fabs(d));
-        }
-        if (largest < 0.001)
-            break;
-    }
+    extrapolateSolution(y, previousSolution, solutionBeforeThat);
+    solveFeedbackLadder(y, x, k, [&](int i, double u, double yi) noexcept {
+        const double f = yi - s[static_cast<size_t>(i)] - g * (shape(o * u) - shape(o * yi)) / o;
+        return LadderStageTerms {f, g * shapeSlope(o * u), 1.0 + g * shapeSlope(o * yi)};
+    });
     commitSolution(y, 4, 16.0);
     return (1.0 + 0.14 * k) * previousSolution[3];
 }
@@ -294,8 +289,7 @@ double FilterCircuitKernels::diodeLadder(double x) noexcept
     const double xd = x * (1.0 + 0.33 * k);
     const auto& s = stageStates;
     double y[4];
-    for (int i = 0; i < 4; ++i)
-        y[i] = 2.0 * previousSolution[static_cast<size_t>(i)] - solutionBeforeThat[static_cast<size_t>(i)];
+    extrapolateSolution(y, previousSolution, solutionBeforeThat);
 
     for (int iteration = 0; iteration < 4; ++iteration)
     {

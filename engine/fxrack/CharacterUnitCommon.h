@@ -10,6 +10,7 @@
 
 #include "engine/core/DspFlush.h"
 
+#include <array>
 #include <cmath>
 
 namespace tembra::character
@@ -106,4 +107,59 @@ inline float follow(float state, float target, float coefficient) noexcept
 {
     return flush(state + coefficient * (target - state));
 }
+
+// Rate, shared coefficients, modulation offsets and the suspend and bypass
+// latches of a character unit; each unit derives from it privately.
+struct UnitCore
+{
+    // Non-finite rate -> 48000, then 8000..384000 Hz; sets the 180 Hz
+    // keep-low split and the 5 ms modulation glide.
+    void prepareCore(double newSampleRate) noexcept
+    {
+        if (!isFiniteValue(newSampleRate))
+            newSampleRate = 48000.0;
+        sampleRate = clamp(newSampleRate, 8000.0, 384000.0);
+        keepLowCoefficient = static_cast<float>(1.0 - std::exp(-6.283185307179586 * 180.0 / sampleRate));
+        modulationCoefficient = static_cast<float>(1.0 - std::exp(-1.0 / (0.005 * sampleRate)));
+    }
+
+    // Offsets jump to their targets; both latches open.
+    void restartCore() noexcept
+    {
+        modulation = modulationTarget;
+        bypassed = false;
+        suspended = false;
+    }
+
+    void followModulation() noexcept
+    {
+        for (int i = 0; i < 4; ++i)
+            modulation[i] = follow(modulation[i], modulationTarget[i], modulationCoefficient);
+    }
+
+    // True on entering suspension: the unit then clears its audio state once.
+    bool latchSuspend() noexcept
+    {
+        if (suspended)
+            return false;
+        suspended = true;
+        return true;
+    }
+
+    // True on entering bypass (clear once); restarts the coefficient countdown.
+    bool latchBypass() noexcept
+    {
+        countdown = 0;
+        if (bypassed)
+            return false;
+        bypassed = true;
+        return true;
+    }
+
+    double sampleRate = 48000.0;
+    float keepLowCoefficient = 0.0f, modulationCoefficient = 0.0f;
+    std::array<float, 4> modulationTarget {}, modulation {};
+    int countdown = 0;
+    bool suspended = false, bypassed = false;
+};
 } // namespace tembra::character

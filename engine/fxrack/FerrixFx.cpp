@@ -21,11 +21,7 @@ FerrixFx::FerrixFx() noexcept
 
 void FerrixFx::prepare(double newSampleRate) noexcept
 {
-    if (!isFiniteValue(newSampleRate))
-        newSampleRate = 48000.0;
-    sampleRate = clamp(newSampleRate, 8000.0, 384000.0);
-    keepLowCoefficient = static_cast<float>(1.0 - std::exp(-6.283185307179586 * 180.0 / sampleRate));
-    modulationCoefficient = static_cast<float>(1.0 - std::exp(-1.0 / (0.005 * sampleRate)));
+    prepareCore(newSampleRate);
     fastCoefficient = static_cast<float>(1.0 - std::exp(-1.0 / (0.0008 * sampleRate)));
     slowCoefficient = static_cast<float>(1.0 - std::exp(-1.0 / (0.025 * sampleRate)));
     smoothCoefficient = static_cast<float>(1.0 - std::exp(-6.283185307179586 * 0.26));
@@ -68,10 +64,8 @@ void FerrixFx::reset() noexcept
 {
     clear();
     snapControls();
-    modulation = modulationTarget;
+    restartCore();
     qualityWasOn = params.quality;
-    bypassed = false;
-    suspended = false;
     // Same path as the per-sample update, so a reset unit and a running one agree.
     updateCoefficients(clamp(static_cast<float>(std::exp2(std::log2(params.toneHz))), 80.0f, 5000.0f),
                        params.quality ? 1.0f : 0.0f);
@@ -88,11 +82,8 @@ void FerrixFx::setModulation(float metal, float toneOctaves, float attack, float
 
 void FerrixFx::suspend() noexcept
 {
-    if (!suspended)
-    {
+    if (latchSuspend())
         clear();
-        suspended = true;
-    }
 }
 
 void FerrixFx::clear() noexcept

@@ -18,7 +18,7 @@
 
 namespace tembra
 {
-class FerrixFx
+class FerrixFx : private character::UnitCore
 {
 public:
     FerrixFx() noexcept;
@@ -43,20 +43,15 @@ public:
         const float rawControl = rawSmoother.nextValue();
         const float keepLow = keepLowSmoother.nextValue();
         const float quality = qualitySmoother.nextValue();
-        for (int i = 0; i < 4; ++i)
-            modulation[i] = character::follow(modulation[i], modulationTarget[i], modulationCoefficient);
+        followModulation();
 
         const float m = character::clamp(metalControl + modulation[0], 0.0f, 1.0f);
         const float a = character::clamp(attackControl + modulation[2], 0.0f, 1.0f);
         const float w = character::clamp(rawControl + modulation[3], 0.0f, 1.0f);
         if (m == 0.0f && a == 0.0f && w == 0.0f)
         {
-            if (!bypassed)
-            {
+            if (latchBypass())
                 clear();
-                bypassed = true;
-            }
-            countdown = 0;
             return;
         }
         bypassed = false;
@@ -141,15 +136,12 @@ private:
 
     // Settings
     FerrixFxParameters params;
-    double sampleRate = 48000.0;
     LinearSmoother metalSmoother, log2ToneSmoother, attackSmoother, rawSmoother, keepLowSmoother, qualitySmoother;
-    std::array<float, 4> modulationTarget {}, modulation {};
     // Coefficients
-    float keepLowCoefficient = 0.0f, modulationCoefficient = 0.0f, fastCoefficient = 0.0f, slowCoefficient = 0.0f;
+    float fastCoefficient = 0.0f, slowCoefficient = 0.0f;
     float smoothCoefficient = 0.0f;
     std::array<double, 8> cosine {}, sine {}, radius {};
-    int countdown = 0;
-    bool suspended = false, bypassed = false, qualityWasOn = true;
+    bool qualityWasOn = true;
     // Audio state
     float fast = 0.0f, slow = 0.0f;
     float phase1 = 0.0f, phase2 = 0.0f;

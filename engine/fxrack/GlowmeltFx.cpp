@@ -15,11 +15,7 @@ GlowmeltFx::GlowmeltFx() noexcept
 
 void GlowmeltFx::prepare(double newSampleRate) noexcept
 {
-    if (!isFiniteValue(newSampleRate))
-        newSampleRate = 48000.0;
-    sampleRate = clamp(newSampleRate, 8000.0, 384000.0);
-    keepLowCoefficient = static_cast<float>(1.0 - std::exp(-6.283185307179586 * 180.0 / sampleRate));
-    modulationCoefficient = static_cast<float>(1.0 - std::exp(-1.0 / (0.005 * sampleRate)));
+    prepareCore(newSampleRate);
     attackCoefficient = static_cast<float>(1.0 - std::exp(-1.0 / (0.004 * sampleRate)));
     releaseCoefficient = static_cast<float>(1.0 - std::exp(-1.0 / (0.12 * sampleRate)));
     dcCoefficient = static_cast<float>(1.0 - std::exp(-6.283185307179586 * 10.0 / sampleRate));
@@ -62,9 +58,7 @@ void GlowmeltFx::reset() noexcept
 {
     clear();
     snapControls();
-    modulation = modulationTarget;
-    bypassed = false;
-    suspended = false;
+    restartCore();
     countdown = 0;
 }
 
@@ -78,11 +72,8 @@ void GlowmeltFx::setModulation(float heat, float body, float pressure, float ton
 
 void GlowmeltFx::suspend() noexcept
 {
-    if (!suspended)
-    {
+    if (latchSuspend())
         clear();
-        suspended = true;
-    }
 }
 
 void GlowmeltFx::clear() noexcept

@@ -17,7 +17,7 @@
 
 namespace tembra
 {
-class GlowmeltFx
+class GlowmeltFx : private character::UnitCore
 {
 public:
     GlowmeltFx() noexcept;
@@ -43,8 +43,7 @@ public:
         const float toneControl = log2ToneSmoother.nextValue();
         const float keepLow = keepLowSmoother.nextValue();
         const float mode = modeSmoother.nextValue();
-        for (int i = 0; i < 4; ++i)
-            modulation[i] = character::follow(modulation[i], modulationTarget[i], modulationCoefficient);
+        followModulation();
 
         const float h = character::clamp(heatControl + modulation[0], 0.0f, 1.0f);
         const float b = character::clamp(bodyControl + modulation[1], 0.0f, 1.0f);
@@ -52,12 +51,8 @@ public:
         const float tone = character::clamp(static_cast<float>(std::exp2(toneControl + modulation[3])), 400.0f, 18000.0f);
         if (h == 0.0f && b == 0.0f && p == 0.0f && tone >= 17999.0f)
         {
-            if (!bypassed)
-            {
+            if (latchBypass())
                 clear();
-                bypassed = true;
-            }
-            countdown = 0;
             return;
         }
         bypassed = false;
@@ -129,14 +124,9 @@ private:
 
     // Settings
     GlowmeltFxParameters params;
-    double sampleRate = 48000.0;
     LinearSmoother heatSmoother, bodySmoother, pressureSmoother, log2ToneSmoother, keepLowSmoother, modeSmoother;
-    std::array<float, 4> modulationTarget {}, modulation {};
     // Coefficients
-    float keepLowCoefficient = 0.0f, modulationCoefficient = 0.0f, attackCoefficient = 0.0f,
-          releaseCoefficient = 0.0f, dcCoefficient = 0.0f, toneCoefficient = 1.0f;
-    int countdown = 0;
-    bool suspended = false, bypassed = false;
+    float attackCoefficient = 0.0f, releaseCoefficient = 0.0f, dcCoefficient = 0.0f, toneCoefficient = 1.0f;
     // Audio state
     float envelope = 0.0f;
     float gainReductionDb = 0.0f;

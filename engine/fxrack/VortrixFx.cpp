@@ -16,11 +16,7 @@ VortrixFx::VortrixFx() noexcept
 
 void VortrixFx::prepare(double newSampleRate) noexcept
 {
-    if (!isFiniteValue(newSampleRate))
-        newSampleRate = 48000.0;
-    sampleRate = clamp(newSampleRate, 8000.0, 384000.0);
-    keepLowCoefficient = static_cast<float>(1.0 - std::exp(-6.283185307179586 * 180.0 / sampleRate));
-    modulationCoefficient = static_cast<float>(1.0 - std::exp(-1.0 / (0.005 * sampleRate)));
+    prepareCore(newSampleRate);
     for (LinearSmoother* s : {&twistSmoother, &log2BodySmoother, &biteSmoother, &couplingSmoother, &keepLowSmoother,
                               &characterSmoother, &qualitySmoother})
         s->prepare(sampleRate, 0.03f);
@@ -64,10 +60,8 @@ void VortrixFx::reset() noexcept
 {
     clearAudioState();
     snapControls();
-    modulation = modulationTarget;
+    restartCore();
     qualityWasOn = params.quality;
-    bypassed = false;
-    suspended = false;
     updateCoefficients(params.twist, std::log2(params.bodyHz));
     countdown = 15;
 }
@@ -82,11 +76,8 @@ void VortrixFx::setModulation(float twist, float bodyOctaves, float bite, float 
 
 void VortrixFx::suspend() noexcept
 {
-    if (!suspended)
-    {
+    if (latchSuspend())
         clearAudioState();
-        suspended = true;
-    }
 }
 
 void VortrixFx::clearAudioState() noexcept

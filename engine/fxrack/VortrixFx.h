@@ -17,7 +17,7 @@
 
 namespace tembra
 {
-class VortrixFx
+class VortrixFx : private character::UnitCore
 {
 public:
     VortrixFx() noexcept;
@@ -55,8 +55,7 @@ public:
         const float keepLow = keepLowSmoother.nextValue();
         const float character = characterSmoother.nextValue();
         const float quality = qualitySmoother.nextValue();
-        for (int i = 0; i < 4; ++i)
-            modulation[i] = character::follow(modulation[i], modulationTarget[i], modulationCoefficient);
+        followModulation();
 
         const float t = character::clamp(twistControl + modulation[0], 0.0f, 1.0f);
         const float b = character::clamp(biteControl + modulation[2], 0.0f, 1.0f);
@@ -130,27 +129,19 @@ private:
 
     void enterBypass() noexcept
     {
-        if (!bypassed)
-        {
+        if (latchBypass())
             clearAudioState();
-            bypassed = true;
-        }
-        countdown = 0;
     }
 
     void snapControls() noexcept;
 
     // Settings
     VortrixFxParameters params;
-    double sampleRate = 48000.0;
     LinearSmoother twistSmoother, log2BodySmoother, biteSmoother, couplingSmoother, keepLowSmoother,
         characterSmoother, qualitySmoother;
-    std::array<float, 4> modulationTarget {}, modulation {};
     // Coefficients
-    float keepLowCoefficient = 0.0f, modulationCoefficient = 0.0f;
     std::array<float, 16> reflection {}, transmission {};
-    int countdown = 0;
-    bool suspended = false, bypassed = false, qualityWasOn = true;
+    bool qualityWasOn = true;
     // Audio state
     std::array<Channel, 2> channels {};
 };

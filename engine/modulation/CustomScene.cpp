@@ -73,17 +73,7 @@ void applyPitchLane(HomeSceneAudioState& out, const HomeSceneAudioState& base, f
         totals[k] = std::clamp(static_cast<float>(base.coarseSemitones[k]) + 0.01f * base.fineCents[k] - p
                                    + amount * laneValue,
                                -25.0f, 25.0f);
-    const float lowest = *std::min_element(totals.begin(), totals.end());
-    const float highest = *std::max_element(totals.begin(), totals.end());
-    const float limited = p < -48.0f - lowest ? -48.0f - lowest : std::min(p, 48.0f - highest);
-    for (std::size_t k = 0; k < 4; ++k)
-    {
-        const float t = totals[k] + limited;
-        const float whole = std::round(t);
-        out.coarseSemitones[k] = static_cast<std::int32_t>(whole);
-        out.fineCents[k] = (t - whole) * 100.0f;
-    }
-    out.pitchOffset = limited;
+    foldPitchIntoTuning(out, totals, p);
 }
 } // namespace
 

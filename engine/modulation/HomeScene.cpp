@@ -259,6 +259,21 @@ float HomeSceneAudioState::position(int k) const noexcept
     return const_cast<HomeSceneAudioState*>(this)->position(k);
 }
 
+void foldPitchIntoTuning(HomeSceneAudioState& out, const std::array<float, 4>& totals, float shift) noexcept
+{
+    const float lowest = *std::min_element(totals.begin(), totals.end());
+    const float highest = *std::max_element(totals.begin(), totals.end());
+    const float limited = shift < -48.0f - lowest ? -48.0f - lowest : std::min(shift, 48.0f - highest);
+    for (std::size_t k = 0; k < 4; ++k)
+    {
+        const float t = totals[k] + limited;
+        const float whole = std::round(t);
+        out.coarseSemitones[k] = static_cast<std::int32_t>(whole);
+        out.fineCents[k] = (t - whole) * 100.0f;
+    }
+    out.pitchOffset = limited;
+}
+
 template <>
 HomeSceneAudioState captureHomeSceneAudioState(const HomeSceneAudioState& state) noexcept
 {

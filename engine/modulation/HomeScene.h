@@ -117,6 +117,11 @@ struct HomeSceneAudioState
 
 static_assert(std::is_trivially_copyable_v<HomeSceneAudioState>);
 
+// [any] Moves the four oscillator tunings `totals` (semitones) by `shift`,
+// limited so that none leaves -48..48, and writes them back as coarse
+// semitones and fine cents; the shift applied goes to out.pitchOffset.
+void foldPitchIntoTuning(HomeSceneAudioState& out, const std::array<float, 4>& totals, float shift) noexcept;
+
 struct SynthParameters;
 
 // [any] The scene snapshot of a record: a plain copy of a snapshot, or from

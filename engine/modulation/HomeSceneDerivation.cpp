@@ -88,17 +88,7 @@ void applyTone(HomeSceneAudioState& out, const HomeSceneAudioState& in, float x,
         for (std::size_t k = 0; k < 4; ++k)
             totals[k] = std::clamp(
                 finiteOrZero(static_cast<float>(out.coarseSemitones[k]) + 0.01f * out.fineCents[k]), -48.0f, 48.0f);
-        const float lowest = *std::min_element(totals.begin(), totals.end());
-        const float highest = *std::max_element(totals.begin(), totals.end());
-        const float limited = p < -48.0f - lowest ? -48.0f - lowest : std::min(p, 48.0f - highest);
-        for (std::size_t k = 0; k < 4; ++k)
-        {
-            const float t = totals[k] + limited;
-            const float whole = std::round(t);
-            out.coarseSemitones[k] = static_cast<std::int32_t>(whole);
-            out.fineCents[k] = (t - whole) * 100.0f;
-        }
-        out.pitchOffset = limited;
+        foldPitchIntoTuning(out, totals, p);
     }
 
     // Wavetable position of every oscillator.

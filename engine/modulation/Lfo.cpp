@@ -1,6 +1,7 @@
 // LFO: setters, waveform evaluation, one-shot clock and the Lorenz attractor.
 #include "engine/modulation/Lfo.h"
 
+#include "engine/core/ClampedAssign.h"
 #include "engine/modulation/LfoSyncLengths.h"
 
 #include <cstring>
@@ -234,24 +235,14 @@ void LFO::updateIncrement() noexcept
 
 void LFO::setRateHz(float hz) noexcept
 {
-    if (!std::isfinite(hz))
-        return;
-    hz = std::clamp(hz, 0.01f, 40.0f);
-    if (hz == rateHz)
-        return;
-    rateHz = hz;
-    updateIncrement();
+    if (assignClamped(rateHz, hz, 0.01f, 40.0f))
+        updateIncrement();
 }
 
 void LFO::setReferenceRateHz(float hz, bool extended) noexcept
 {
-    if (!std::isfinite(hz))
-        return;
-    hz = std::clamp(hz, 0.0f, extended ? 200.0f : 100.0f);
-    if (hz == rateHz)
-        return;
-    rateHz = hz;
-    updateIncrement();
+    if (assignClamped(rateHz, hz, 0.0f, extended ? 200.0f : 100.0f))
+        updateIncrement();
 }
 
 void LFO::setRateContour(float contour, bool rateLaw, int syncGrid) noexcept
@@ -286,24 +277,14 @@ void LFO::setRateContour(float contour, bool rateLaw, int syncGrid) noexcept
 
 void LFO::setVectorSyncQuarterNotes(float quarterNotes) noexcept
 {
-    if (!std::isfinite(quarterNotes))
-        return;
-    quarterNotes = std::clamp(quarterNotes, 0.0f, 128.0f);
-    if (quarterNotes == vectorSyncQuarterNotes)
-        return;
-    vectorSyncQuarterNotes = quarterNotes;
-    updateIncrement();
+    if (assignClamped(vectorSyncQuarterNotes, quarterNotes, 0.0f, 128.0f))
+        updateIncrement();
 }
 
 void LFO::setTempoBpm(double bpm) noexcept
 {
-    if (!std::isfinite(bpm))
-        return;
-    bpm = std::clamp(bpm, 20.0, 400.0);
-    if (bpm == tempoBpm)
-        return;
-    tempoBpm = bpm;
-    updateIncrement();
+    if (assignClamped(tempoBpm, bpm, 20.0, 400.0))
+        updateIncrement();
 }
 
 void LFO::setTempoSync(bool on) noexcept
@@ -316,13 +297,8 @@ void LFO::setTempoSync(bool on) noexcept
 
 void LFO::setSyncQuarterNotes(float quarterNotes) noexcept
 {
-    if (!std::isfinite(quarterNotes))
-        return;
-    quarterNotes = std::clamp(quarterNotes, minSyncQuarterNotes, 96.0f);
-    if (quarterNotes == syncQuarterNotes)
-        return;
-    syncQuarterNotes = quarterNotes;
-    updateIncrement();
+    if (assignClamped(syncQuarterNotes, quarterNotes, minSyncQuarterNotes, 96.0f))
+        updateIncrement();
 }
 
 void LFO::setRateModulationOctaves(float octaves) noexcept
@@ -611,14 +587,7 @@ void LFO::advanceClockRare(double step, bool finishing) noexcept
     }
     if (wrapped && shiftBits >= 1)
     {
-        const std::uint32_t top = (shiftRegister >> (shiftBits - 1)) & 1u;
-        bool flip = false;
-        if (shiftFlip >= 1.0f)
-            flip = true;
-        else if (shiftFlip > 0.0f)
-            flip = (nextRandomSigned() + 1.0f) * 0.5f < shiftFlip;
-        const std::uint64_t shifted = (static_cast<std::uint64_t>(shiftRegister) << 1) | (top ^ (flip ? 1u : 0u));
-        shiftRegister = static_cast<std::uint32_t>(shifted) & shiftRegisterMask();
+        shiftRegisterStep();
     }
     else
     {

@@ -160,6 +160,19 @@ private:
     {
         return shiftBits >= 32 ? 0xFFFFFFFFu : ((1u << shiftBits) - 1u);
     }
+    // One clock of the shift register: the top bit re-enters at the bottom,
+    // flipped always (flip 1), never (flip 0) or with probability flip.
+    void shiftRegisterStep() noexcept
+    {
+        const std::uint32_t top = (shiftRegister >> (shiftBits - 1)) & 1u;
+        bool flip = false;
+        if (shiftFlip >= 1.0f)
+            flip = true;
+        else if (shiftFlip > 0.0f)
+            flip = (nextRandomSigned() + 1.0f) * 0.5f < shiftFlip;
+        const std::uint64_t shifted = (static_cast<std::uint64_t>(shiftRegister) << 1) | (top ^ (flip ? 1u : 0u));
+        shiftRegister = static_cast<std::uint32_t>(shifted) & shiftRegisterMask();
+    }
     double shiftRegisterValue() const noexcept
     {
         const double top = shiftBits >= 32 ? 4294967295.0 : static_cast<double>((1ull << shiftBits) - 1ull);
@@ -384,14 +397,7 @@ inline void LFO::advanceClock() noexcept
         {
             if (wrapped)
             {
-                const std::uint32_t top = (shiftRegister >> (shiftBits - 1)) & 1u;
-                bool flip = false;
-                if (shiftFlip >= 1.0f)
-                    flip = true;
-                else if (shiftFlip > 0.0f)
-                    flip = (nextRandomSigned() + 1.0f) * 0.5f < shiftFlip;
-                const std::uint64_t shifted = (static_cast<std::uint64_t>(shiftRegister) << 1) | (top ^ (flip ? 1u : 0u));
-                shiftRegister = static_cast<std::uint32_t>(shifted) & shiftRegisterMask();
+                shiftRegisterStep();
             }
             else if (zadedShape > 2.0f && before < 0.5 && next >= 0.5)
             {

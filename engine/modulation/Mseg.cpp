@@ -1,6 +1,7 @@
 // Multi-segment envelope: parameters, caches, cycle length and line value.
 #include "engine/modulation/Mseg.h"
 
+#include "engine/core/ClampedAssign.h"
 #include "engine/modulation/LfoSyncLengths.h"
 
 namespace tembra
@@ -61,13 +62,8 @@ void MSEG::reset() noexcept
 
 void MSEG::setTempoBpm(double bpm) noexcept
 {
-    if (!std::isfinite(bpm))
-        return;
-    bpm = std::clamp(bpm, 20.0, 400.0);
-    if (bpm == tempoBpm)
-        return;
-    tempoBpm = bpm;
-    updateIncrement();
+    if (assignClamped(tempoBpm, bpm, 20.0, 400.0))
+        updateIncrement();
 }
 
 void MSEG::noteOn() noexcept

@@ -1459,7 +1459,7 @@ void SynthEngine::process(float* left, float* right, int numSamples, const MidiE
         std::fill_n(right, numSamples, 0.0f);
     liveRack->beginTelemetryBlock();
 
-    const bool telemetry = telemetryEnabled;
+    const bool telemetry = telemetryEnabled.load(std::memory_order_relaxed);
     if (telemetry && !telemetryWasEnabled)
         clearOutputScope();
     telemetryWasEnabled = telemetry;

@@ -53,6 +53,7 @@
 #include "engine/voice/Voice.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -158,8 +159,8 @@ public:
 
     // [message] Switches the per-block telemetry work (output scope, voice
     // capture on the last sample) on or off; read once per block.
-    void setVisualTelemetryEnabled(bool enabled) noexcept { telemetryEnabled = enabled; }
-    bool isVisualTelemetryEnabled() const noexcept { return telemetryEnabled; }
+    void setVisualTelemetryEnabled(bool enabled) noexcept { telemetryEnabled.store(enabled, std::memory_order_relaxed); }
+    bool isVisualTelemetryEnabled() const noexcept { return telemetryEnabled.load(std::memory_order_relaxed); }
 
     // Output scope: 128 points of the mono output, one point per
     // max(1, sampleRate / 12000) samples, written while telemetry is on.
@@ -314,7 +315,7 @@ private:
     bool transportPlaying = false;
 
     // Telemetry side of the block loop.
-    bool telemetryEnabled = false;
+    std::atomic<bool> telemetryEnabled { false };
     bool telemetryWasEnabled = false;
     std::array<float, scopeSize> scopeRing {};
     std::uint64_t scopeWriteIndex = 0;

@@ -319,6 +319,7 @@ public:
     bool smoothersInitialised = false;
     bool filters34Smoothing = false;
     std::int32_t smootherCountdown = 0;
+    std::int32_t newRampSamples = 0;
 
     // Modulation generators
     std::array<ADSR, envelopeCount> envelopes {};

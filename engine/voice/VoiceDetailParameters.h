@@ -25,10 +25,8 @@ struct VoiceDetailParameters
     float velocityFloor = 0.0f;                      // 0..1
     float velocityCurve = 0.0f;                      // -20..20
     // Ratio tuning per oscillator: follow a reference (0..3 an oscillator,
-    // 4 the note) times a ratio position, plus an offset in Hz.
+    // 4 the note) times the source's ratio position, plus its offset in Hz.
     std::array<bool, 4> ratioTuning {};
     std::array<std::int32_t, 4> ratioReference { 4, 4, 4, 4 };
-    std::array<float, 4> ratioPosition { 1.0f, 1.0f, 1.0f, 1.0f };
-    std::array<float, 4> ratioOffsetHz {};
 };
 } // namespace tembra

@@ -351,7 +351,7 @@ void Voice::setParameters(const SynthVoiceParameters& p) noexcept
     AdditionalModulation snapshotList;
     if (parameters.voiceSnapshotStart && active)
     {
-        modulationMatrix.setSlots(parameters.modulationSlots);
+        loadVoiceModulationSlots();
         modulationMatrix.evaluateAdditional(modulationSources, 1, snapshotList);
         snapshot.emplace(parameters, snapshotList);
     }

@@ -195,8 +195,8 @@ void Voice::processFilters34(float in3L, float in3R, float in4L, float in4R, flo
             ol = orr = 0.0f;
             return;
         }
-        ol = runFilter(filters34[0], l * gain3, filter34Drive[0], pair.driveStyle, filter34Mix[0]) * pair.outputGain[0];
-        orr = runFilter(filters34[1], r * gain3, filter34Drive[0], pair.driveStyle, filter34Mix[0]) * pair.outputGain[0];
+        ol = runFilter(filters34[0], l * gain3, filter34Drive[0], pair.driveStyle, filter34Mix[0]) * filter34OutputGain[0];
+        orr = runFilter(filters34[1], r * gain3, filter34Drive[0], pair.driveStyle, filter34Mix[0]) * filter34OutputGain[0];
     };
     auto filter4 = [&](float l, float r, float& ol, float& orr) {
         if (!filter4InUse)
@@ -204,8 +204,8 @@ void Voice::processFilters34(float in3L, float in3R, float in4L, float in4R, flo
             ol = orr = 0.0f;
             return;
         }
-        ol = runFilter(filters34[2], l * gain4, filter34Drive[1], pair.driveStyleB, filter34Mix[1]) * pair.outputGain[1];
-        orr = runFilter(filters34[3], r * gain4, filter34Drive[1], pair.driveStyleB, filter34Mix[1]) * pair.outputGain[1];
+        ol = runFilter(filters34[2], l * gain4, filter34Drive[1], pair.driveStyleB, filter34Mix[1]) * filter34OutputGain[1];
+        orr = runFilter(filters34[3], r * gain4, filter34Drive[1], pair.driveStyleB, filter34Mix[1]) * filter34OutputGain[1];
     };
 
     float f3L = 0.0f, f3R = 0.0f, f4L = 0.0f, f4R = 0.0f;

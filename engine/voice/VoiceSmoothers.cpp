@@ -36,12 +36,6 @@ void apply(LinearSmoother& s, float value, bool glide) noexcept
     else
         s.reset(value);
 }
-
-int remainingOf(const LinearSmoother& s) noexcept
-{
-    // LinearSmoother exposes no count; a ramp's remaining steps follow from its distance.
-    return s.isSmoothing() ? 1 : 0;
-}
 } // namespace
 
 void Voice::initialiseOrRetargetSmoothers() noexcept
@@ -50,6 +44,16 @@ void Voice::initialiseOrRetargetSmoothers() noexcept
     const auto& pair = p.filterPair12;
     auto& s = smoothers;
     const bool active = isActive();
+
+    // A glide started here lasts exactly its ramp; the countdown must cover the longest.
+    newRampSamples = 0;
+    auto counted = [this](LinearSmoother& smoother, float value, bool glide, float seconds) {
+        const float before = smoother.target;
+        apply(smoother, value, glide);
+        if (glide && smoother.target != before)
+            newRampSamples = std::max(newRampSamples,
+                                      std::max(1, static_cast<int>(internalSampleRate * seconds + 1.0e-3)));
+    };
 
     // 1. Output level.
     const float db = clampTo(p.ampOutputDb, -12.0f, 18.0f, 0.0f);
@@ -72,14 +76,14 @@ void Voice::initialiseOrRetargetSmoothers() noexcept
     {
         const bool glide = smoothersInitialised && filters34Smoothing && active;
         const auto& pair34 = p.filterPair34;
-        apply(s.filter34Cutoff[0], log2Cutoff(p.sourceFilter3Cutoff), glide);
-        apply(s.filter34Cutoff[1], log2Cutoff(p.sourceFilter4Cutoff), glide);
-        apply(s.filter34Resonance[0], clampTo(p.sourceFilter3Resonance, 0.0f, 1.0f), glide);
-        apply(s.filter34Resonance[1], clampTo(p.sourceFilter4Resonance, 0.0f, 1.0f), glide);
-        apply(s.filter34Drive[0], clampTo(pair34.drive, 1.0f, 32.0f, 1.0f), glide);
-        apply(s.filter34Drive[1], clampTo(pair34.driveB, 1.0f, 32.0f, 1.0f), glide);
-        apply(s.filter34Mix[0], clampTo(pair34.mix, 0.0f, 1.0f, 1.0f), glide);
-        apply(s.filter34Mix[1], clampTo(pair34.mixB, 0.0f, 1.0f, 1.0f), glide);
+        counted(s.filter34Cutoff[0], log2Cutoff(p.sourceFilter3Cutoff), glide, 0.02f);
+        counted(s.filter34Cutoff[1], log2Cutoff(p.sourceFilter4Cutoff), glide, 0.02f);
+        counted(s.filter34Resonance[0], clampTo(p.sourceFilter3Resonance, 0.0f, 1.0f), glide, 0.02f);
+        counted(s.filter34Resonance[1], clampTo(p.sourceFilter4Resonance, 0.0f, 1.0f), glide, 0.02f);
+        counted(s.filter34Drive[0], clampTo(pair34.drive, 1.0f, 32.0f, 1.0f), glide, 0.012f);
+        counted(s.filter34Drive[1], clampTo(pair34.driveB, 1.0f, 32.0f, 1.0f), glide, 0.012f);
+        counted(s.filter34Mix[0], clampTo(pair34.mix, 0.0f, 1.0f, 1.0f), glide, 0.012f);
+        counted(s.filter34Mix[1], clampTo(pair34.mixB, 0.0f, 1.0f, 1.0f), glide, 0.012f);
     }
     filters34Smoothing = input34 ? true : perSource;
 
@@ -90,35 +94,35 @@ void Voice::initialiseOrRetargetSmoothers() noexcept
         const float gain = k == 0 ? p.oscillatorGain : p.oscillatorBasics[k - 1].gain;
         const float pan = k == 0 ? p.pan : p.oscillatorBasics[k - 1].pan;
         const float warp = k == 0 ? p.warpAmount : p.oscillatorBasics[k - 1].warpAmount;
-        apply(s.oscLevel[k], p.oscillatorEnabled[k] != 0 ? clampTo(gain, 0.0f, 2.0f) : 0.0f, glide);
-        apply(s.oscPan[k], clampTo(pan, -1.0f, 1.0f), glide);
-        apply(s.oscWarp[k], clampTo(warp, 0.0f, 1.0f), glide);
+        counted(s.oscLevel[k], p.oscillatorEnabled[k] != 0 ? clampTo(gain, 0.0f, 2.0f) : 0.0f, glide, 0.015f);
+        counted(s.oscPan[k], clampTo(pan, -1.0f, 1.0f), glide, 0.015f);
+        counted(s.oscWarp[k], clampTo(warp, 0.0f, 1.0f), glide, 0.015f);
     }
-    apply(s.subLevel, p.subEnabled != 0 ? clampTo(details.subLevel, 0.0f, 2.0f) : 0.0f, glide);
-    apply(s.noiseLevel, p.noiseEnabled != 0 ? clampTo(details.noiseLevel, 0.0f, 2.0f) : 0.0f, glide);
-    apply(s.filterCutoff[0], log2Cutoff(pair.cutoffHz), glide);
-    apply(s.filterCutoff[1], log2Cutoff(pair.cutoffHzB), glide);
-    apply(s.filterResonance[0], clampTo(pair.resonance, 0.0f, 1.0f), glide);
-    apply(s.filterResonance[1], clampTo(pair.resonanceB, 0.0f, 1.0f), glide);
-    apply(s.filterDrive[0], clampTo(pair.drive, 1.0f, 32.0f, 1.0f), glide);
-    apply(s.filterDrive[1], clampTo(pair.driveB, 1.0f, 32.0f, 1.0f), glide);
-    apply(s.filterMix[0], clampTo(pair.mix, 0.0f, 1.0f, 1.0f), glide);
-    apply(s.filterMix[1], clampTo(pair.mixB, 0.0f, 1.0f, 1.0f), glide);
-    apply(s.filterBalance, clampTo(pair.balance, 0.0f, 1.0f, 0.5f), glide);
-    apply(s.filterStereoSpread, clampTo(pair.stereoSpread, -1.0f, 1.0f), glide);
-    apply(s.filterCutoffSpread[0], clampTo(pair.cutoffSpread[0], -24.0f, 24.0f), glide);
-    apply(s.filterCutoffSpread[1], clampTo(pair.cutoffSpread[1], -24.0f, 24.0f), glide);
-    apply(s.filterStereoSwitch[0], pair.stereoEnabled[0] ? 1.0f : 0.0f, glide && active);
-    apply(s.filterStereoSwitch[1], pair.stereoEnabled[1] ? 1.0f : 0.0f, glide && active);
-    apply(s.fmAmount, clampTo(p.fmAmount, 0.0f, 1.0f), glide);
-    apply(s.ringAmount, clampTo(p.ringAmount, 0.0f, 1.0f), glide);
-    apply(s.vectorX, clampTo(p.vectorX, 0.0f, 1.0f, 0.5f), glide);
-    apply(s.vectorY, clampTo(p.vectorY, 0.0f, 1.0f, 0.5f), glide);
-    apply(s.vectorAmount, clampTo(parameters.vectorAmount, 0.0f, 1.0f), glide);
+    counted(s.subLevel, p.subEnabled != 0 ? clampTo(details.subLevel, 0.0f, 2.0f) : 0.0f, glide, 0.015f);
+    counted(s.noiseLevel, p.noiseEnabled != 0 ? clampTo(details.noiseLevel, 0.0f, 2.0f) : 0.0f, glide, 0.015f);
+    counted(s.filterCutoff[0], log2Cutoff(pair.cutoffHz), glide, 0.02f);
+    counted(s.filterCutoff[1], log2Cutoff(pair.cutoffHzB), glide, 0.02f);
+    counted(s.filterResonance[0], clampTo(pair.resonance, 0.0f, 1.0f), glide, 0.02f);
+    counted(s.filterResonance[1], clampTo(pair.resonanceB, 0.0f, 1.0f), glide, 0.02f);
+    counted(s.filterDrive[0], clampTo(pair.drive, 1.0f, 32.0f, 1.0f), glide, 0.012f);
+    counted(s.filterDrive[1], clampTo(pair.driveB, 1.0f, 32.0f, 1.0f), glide, 0.012f);
+    counted(s.filterMix[0], clampTo(pair.mix, 0.0f, 1.0f, 1.0f), glide, 0.012f);
+    counted(s.filterMix[1], clampTo(pair.mixB, 0.0f, 1.0f, 1.0f), glide, 0.012f);
+    counted(s.filterBalance, clampTo(pair.balance, 0.0f, 1.0f, 0.5f), glide, 0.012f);
+    counted(s.filterStereoSpread, clampTo(pair.stereoSpread, -1.0f, 1.0f), glide, 0.02f);
+    counted(s.filterCutoffSpread[0], clampTo(pair.cutoffSpread[0], -24.0f, 24.0f), glide, 0.02f);
+    counted(s.filterCutoffSpread[1], clampTo(pair.cutoffSpread[1], -24.0f, 24.0f), glide, 0.02f);
+    counted(s.filterStereoSwitch[0], pair.stereoEnabled[0] ? 1.0f : 0.0f, glide && active, 0.02f);
+    counted(s.filterStereoSwitch[1], pair.stereoEnabled[1] ? 1.0f : 0.0f, glide && active, 0.02f);
+    counted(s.fmAmount, clampTo(p.fmAmount, 0.0f, 1.0f), glide, 0.012f);
+    counted(s.ringAmount, clampTo(p.ringAmount, 0.0f, 1.0f), glide, 0.012f);
+    counted(s.vectorX, clampTo(p.vectorX, 0.0f, 1.0f, 0.5f), glide, 0.012f);
+    counted(s.vectorY, clampTo(p.vectorY, 0.0f, 1.0f, 0.5f), glide, 0.012f);
+    counted(s.vectorAmount, clampTo(parameters.vectorAmount, 0.0f, 1.0f), glide, 0.02f);
     const int sculptMode = parameters.vectorSculptMode;
     const float sculptAmount = clampTo(p.vectorSculptAmount, 0.0f, 1.0f);
     for (int i = 0; i < 4; ++i)
-        apply(s.sculptWeight[static_cast<std::size_t>(i)], sculptMode == i + 1 ? sculptAmount : 0.0f, glide);
+        counted(s.sculptWeight[static_cast<std::size_t>(i)], sculptMode == i + 1 ? sculptAmount : 0.0f, glide, 0.03f);
 
     if (smoothersInitialised)
         updateSmootherCountdown();
@@ -131,39 +135,11 @@ void Voice::initialiseOrRetargetSmoothers() noexcept
 
 void Voice::updateSmootherCountdown() noexcept
 {
-    // The longest ramp of the counted smoothers, in internal samples: 30 ms.
-    // Counting the exact steps left would need each smoother's private count;
-    // any smoother still moving keeps the whole group advancing for the
-    // longest ramp, which is never shorter than what is left.
-    auto& s = smoothers;
-    int moving = 0;
-    auto visit = [&moving](const LinearSmoother& sm) { moving |= remainingOf(sm); };
-    for (const auto& sm : s.oscLevel)
-        visit(sm);
-    visit(s.subLevel);
-    visit(s.noiseLevel);
-    for (const auto& sm : s.oscPan)
-        visit(sm);
-    for (const auto* group : { &s.filterCutoff, &s.filterResonance, &s.filterDrive, &s.filterMix,
-                               &s.filterCutoffSpread, &s.filterStereoSwitch })
-        for (const auto& sm : *group)
-            visit(sm);
-    visit(s.filterBalance);
-    visit(s.filterStereoSpread);
-    visit(s.fmAmount);
-    visit(s.ringAmount);
-    for (const auto& sm : s.oscWarp)
-        visit(sm);
-    visit(s.vectorX);
-    visit(s.vectorY);
-    visit(s.vectorAmount);
-    for (const auto& sm : s.sculptWeight)
-        visit(sm);
-    if (filters34Smoothing)
-        for (const auto* group : { &s.filter34Cutoff, &s.filter34Resonance, &s.filter34Drive, &s.filter34Mix })
-            for (const auto& sm : *group)
-                visit(sm);
-    smootherCountdown = moving != 0 ? static_cast<int>(internalSampleRate * 0.03) + 1 : 0;
+    // The running countdown already covers the ramps started earlier (it
+    // counts down with them); the ramps started by this intake last exactly
+    // their own length.
+    smootherCountdown = std::max(smootherCountdown, newRampSamples);
+    newRampSamples = 0;
 }
 
 void Voice::advanceSmoothers() noexcept

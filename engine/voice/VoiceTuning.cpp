@@ -279,7 +279,7 @@ double Voice::independentFrequency(int slot, int copy) const noexcept
         r = midiNoteToFrequency(plainPitch(static_cast<std::size_t>(reference)));
     else
         r = midiNoteToFrequency(plainPitch(k));
-    const double p = details.ratioPosition[k];
+    const double p = source.vectorPitchRatio;
     double ratio;
     if (!std::isfinite(p))
         ratio = 1.0;
@@ -289,7 +289,7 @@ double Voice::independentFrequency(int slot, int copy) const noexcept
         ratio = std::min(p, 64.0);
     else
         ratio = std::exp2(p - 1.0);
-    const double offset = std::isfinite(details.ratioOffsetHz[k]) ? static_cast<double>(details.ratioOffsetHz[k]) : 0.0;
+    const double offset = std::isfinite(source.vectorPitchHz) ? static_cast<double>(source.vectorPitchHz) : 0.0;
     return std::exp2(stackTerm / 12.0) * std::min(std::fabs(r * ratio + offset), 200000.0);
 }
 

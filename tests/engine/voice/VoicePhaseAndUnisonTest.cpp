@@ -305,7 +305,7 @@ TEST_P(VoiceSmootherRamp, ReachesTheTargetAfterItsRamp)
     auto& s = voice->smoothers.*(c.smoother);
     const int ramp = static_cast<int>(c.seconds * 192000.0 + 1e-3);
     ASSERT_NE(s.current, s.target) << c.name;
-    ASSERT_GE(voice->smootherCountdown, ramp) << c.name;
+    EXPECT_EQ(voice->smootherCountdown, ramp) << c.name; // exactly the longest ramp running
     for (int i = 0; i < ramp - 1; ++i)
         voice->advanceSmoothers();
     EXPECT_NE(s.current, s.target) << c.name;
@@ -322,6 +322,31 @@ INSTANTIATE_TEST_SUITE_P(
                                  &Voice::Smoothers::vectorAmount, 0.02 },
                       RampCase { "spread", [](SynthVoiceParameters& p) { p.filterPair12.stereoSpread = -0.5f; },
                                  &Voice::Smoothers::filterStereoSpread, 0.02 }));
+
+TEST(VoiceSmoothers, CountdownCoversExactlyTheLongestRampLeft)
+{
+    SynthVoiceParameters p;
+    p.qualityMode = 0;
+    auto voice = test::makeVoice(48000.0, QualityMode::eco, p);
+    p.vectorAmount = 1.0f; // 20 ms = 960 samples
+    voice->setParameters(p);
+    EXPECT_EQ(voice->smootherCountdown, 960);
+    for (int i = 0; i < 480; ++i)
+        voice->advanceSmoothers();
+    p.fmAmount = 0.5f; // 12 ms = 576 samples, longer than the 480 left
+    voice->setParameters(p);
+    EXPECT_EQ(voice->smootherCountdown, 576);
+    for (int i = 0; i < 400; ++i)
+        voice->advanceSmoothers();
+    p.ringAmount = 0.5f; // ... and while 176 are left, a new 576
+    voice->setParameters(p);
+    EXPECT_EQ(voice->smootherCountdown, 576);
+    for (int i = 0; i < 576; ++i)
+        voice->advanceSmoothers();
+    EXPECT_EQ(voice->smootherCountdown, 0);
+    EXPECT_EQ(voice->smoothers.ringAmount.current, 0.5f);
+    EXPECT_EQ(voice->smoothers.vectorAmount.current, 1.0f);
+}
 
 TEST(VoiceSmoothers, OutputLevelJumpsWhileSilentAndGlidesWhileSounding)
 {

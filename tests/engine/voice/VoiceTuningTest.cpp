@@ -326,8 +326,8 @@ TEST_P(VoiceRatioTuning, FollowsItsReference)
     VoiceDetailParameters d;
     d.ratioTuning[0] = true;
     d.ratioReference[0] = c.reference;
-    d.ratioPosition[0] = c.position;
-    d.ratioOffsetHz[0] = c.offsetHz;
+    p.oscillatorSources[0].vectorPitchRatio = c.position;
+    p.oscillatorSources[0].vectorPitchHz = c.offsetHz;
     auto voice = test::makeVoice(48000.0, QualityMode::normal, p);
     voice->setDetailParameters(d);
     voice->noteOn(69, 1.0f, 1, 1, -1.0, 0.0f, false, nullptr);
