@@ -1,4 +1,4 @@
-// Core effect spec data and the normalised-value laws.
+// Core effect control tables and the normalised-value laws.
 #include "engine/effects/CoreFxSpec.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-// Per-variant control specifications of the core effect types 34-56. A core
+// Per-variant control descriptions of the core effect types 34-56. A core
 // slot keeps its controls normalised 0..1; coreFxSpec(type, variant) says what
 // each one means (label, unit, range, default) and how it maps: the record's
 // fourth field holds the curve, 0 linear, negative logarithmic (when the

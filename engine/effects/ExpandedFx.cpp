@@ -238,15 +238,15 @@ bool ExpandedFx::resetDue(FxType effectiveType, int m, const ExpandedFxParameter
 
 void ExpandedFx::setParameters(FxType type, const ExpandedFxParameters& record) noexcept
 {
-    // 1. Effective type and its catalogue entry.
+    // Effective type and its catalogue entry.
     const FxType effectiveType = isCoreType(type) ? type : std::clamp<FxType>(type, 14, 31);
     const ExpandedFxSpec& spec = expandedFxSpec(effectiveType);
     const int m = std::clamp(requestedMode(effectiveType, record), 0, spec.modeCount - 1);
 
-    // 2. Reset decision against the stored record.
+    // Reset decision against the stored record.
     const bool due = resetDue(effectiveType, m, record);
 
-    // 3. The quality switch restarts the oversampled paths.
+    // The quality switch restarts the oversampled paths.
     if (record.quality != parameters.quality)
     {
         fuzzPrevious = {};
@@ -256,30 +256,30 @@ void ExpandedFx::setParameters(FxType type, const ExpandedFxParameters& record) 
             b.valid = false;
     }
 
-    // 4. Store the copy; the steps below validate it in place.
+    // Store the copy; the steps below validate it in place.
     currentType = effectiveType;
     parameters = record;
 
-    // 5. Stack unison.
+    // Stack-unison controls.
     const auto& stackSpecs = fxStackUnisonControlSpecs();
     for (std::size_t i = 0; i < 7; ++i)
         parameters.stackUnisonControls[i] = validateFxControl(stackSpecs[i], parameters.stackUnisonControls[i]);
     if (record.stackUnison)
         setStackUnisonControls(parameters.stackUnisonControls);
 
-    // 6-7. Mode and core spec.
+    // Mode, and for core types the variant's control table.
     parameters.mode = m;
     if (isCoreType(effectiveType))
         coreSpec = coreFxSpec(effectiveType, m);
 
-    // 8. Circuit fields of every type.
+    // Circuit fields of every type.
     validateCircuitFields();
 
-    // 9. Tempo.
+    // Tempo and sync division.
     parameters.tempoBpm = std::isfinite(parameters.tempoBpm) ? std::clamp(parameters.tempoBpm, 20.0, 400.0) : 120.0;
     parameters.division = std::clamp<std::int32_t>(parameters.division, 0, 12);
 
-    // 10. Main controls. Entries beyond the count are unused; a non-finite one
+    // Main controls. Entries beyond the count are unused; a non-finite one
     // is stored as 0 so that no algorithm can ever pick it up.
     for (int i = 0; i < maxFxMainControls; ++i)
     {
@@ -295,7 +295,7 @@ void ExpandedFx::setParameters(FxType type, const ExpandedFxParameters& record) 
         }
     }
 
-    // 11. Detail values.
+    // Detail values.
     const FxDetailSpec& detailSpec = expandedFxDetailSpec(effectiveType);
     for (int i = 0; i < maxFxDetails; ++i)
     {
@@ -311,10 +311,9 @@ void ExpandedFx::setParameters(FxType type, const ExpandedFxParameters& record) 
         }
     }
 
-    // 12-14: the Vector ensemble, shimmer and transfer multiband receive the
-    // record here once those algorithms are part of the object.
+    // The Vector ensemble, shimmer and transfer multiband receive the record
+    // here once those algorithms are part of the object.
 
-    // 15.
     if (due)
         reset();
 }
@@ -380,31 +379,31 @@ void ExpandedFx::setStackUnisonControls(const std::array<float, 7>& values) noex
 
 void ExpandedFx::processSample(float& left, float& right) noexcept
 {
-    // 1. Not prepared: audio passes untouched.
+    // Not prepared: audio passes untouched.
     if (historyLeft.empty())
         return;
 
-    // 2. Pre-sections that end the call.
+    // Pre-sections that end the call.
     if (runPreSection(left, right))
         return;
 
-    // 3. Input sanitising.
+    // Input sanitising.
     left = sanitise(left);
     right = sanitise(right);
 
-    // 4-6. Controls, details, tempo sync.
+    // Controls, details, tempo sync.
     updateControls();
     applyTempoSync();
 
-    // 7. Input peak followers.
+    // Input peak followers.
     const float peak = std::max(std::fabs(left), std::fabs(right));
     peakFollowerSlow += (peak > peakFollowerSlow ? slowAttack : slowRelease) * (peak - peakFollowerSlow);
     peakFollowerFast += (peak > peakFollowerFast ? fastAttack : fastRelease) * (peak - peakFollowerFast);
 
-    // 8. Only the granular type freezes the history (its hold logic joins with it).
+    // Only the granular type freezes the history (its hold logic joins with it).
     historyFrozen = false;
 
-    // 9. History write.
+    // History write.
     const int length = static_cast<int>(historyLeft.size());
     if (!historyFrozen)
     {
@@ -413,10 +412,10 @@ void ExpandedFx::processSample(float& left, float& right) noexcept
         historyFill = std::min(historyFill + 1, length - 1);
     }
 
-    // 10-11. The algorithm.
+    // The algorithm.
     dispatch(left, right);
 
-    // 12-14.
+    // Output sanitising and history advance.
     left = sanitise(left);
     right = sanitise(right);
     if (!historyFrozen)

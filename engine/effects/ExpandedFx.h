@@ -15,8 +15,8 @@
 // values, apply tempo sync to control 1, update the input peak followers, write
 // the input into the shared history, run the algorithm (which may add its
 // feedback to the history sample just written), sanitise the output, advance the
-// history. Core types map their normalised controls through the variant's core
-// spec every 16 samples instead.
+// history. Core types map their normalised controls through the variant's
+// CoreFxSpec every 16 samples instead.
 //
 // The shared input history is two plain float lines of floor(6.9 x rate) + 8
 // samples; algorithms read it through read()/readInteger() and never keep

@@ -235,7 +235,7 @@ void ExpandedFx::echo(float& left, float& right) noexcept
     const float crossFeed = details[6] * 0.01f;
     const float repeatDiffusion = details[7] * 0.01f;
 
-    // 1. Control-rate coefficients.
+    // Control-rate coefficients.
     if ((sampleCounter & 31u) == 0u)
     {
         st.bloomRise = static_cast<float>(1.0 - std::exp(-std::log(10.0) / (details[9] * fs / 1000.0)));
@@ -246,13 +246,13 @@ void ExpandedFx::echo(float& left, float& right) noexcept
         st.characterLowpass = static_cast<float>(1.0 - std::exp(-twoPi * (mode == bbd ? 2200.0 : 4200.0) / fs));
     }
 
-    // 2. Feedback Bloom.
+    // Feedback Bloom.
     const float bloomTarget = details[8] * 0.01f;
     st.bloom += (bloomTarget - st.bloom) * (bloomTarget > st.bloom ? st.bloomRise : st.bloomFall);
     if (st.bloom < 1.0e-7f && bloomTarget < 1.0e-7f)
         st.bloom = 0.0f;
 
-    // 3. Drift.
+    // Drift.
     if (mode == tape || mode == bbd || mode == modulated)
     {
         const std::int32_t reload1 = static_cast<std::int32_t>(std::floor(0.127 * fs));
@@ -269,7 +269,7 @@ void ExpandedFx::echo(float& left, float& right) noexcept
         }
     }
 
-    // 4. Mode constants.
+    // Mode constants.
     const float driveFactor = (mode == tape || mode == bbd) ? 1.0f + 2.0f * c : 1.0f;
     const float smear = mode == tape ? 0.16f * c : (mode == bbd ? 0.1f * c : 0.0f);
     const double bias = mode == tape ? 0.12 * c : 0.0;
@@ -311,7 +311,7 @@ void ExpandedFx::echo(float& left, float& right) noexcept
         const auto k = static_cast<std::size_t>(ch);
         const double delay = time * fs / 1000.0 * (ch == 0 ? 1.0 - 0.005 * spread : 1.0 + 0.005 * spread);
 
-        // 5. Read the echo.
+        // Read the echo.
         float e = 0.0f;
         if (mode == reverse)
         {
@@ -355,13 +355,13 @@ void ExpandedFx::echo(float& left, float& right) noexcept
             e = read(ch, std::max(1.0, delay + (wobble + motion) * fs / 1000.0));
         }
 
-        // 6. Tone.
+        // Tone.
         if (!(mode == cleanEcho && tone >= 19999.0f))
             e = echoOnePole(e, tone * toneFactor, st.toneCutoff, st.toneCoefficient, st.toneState[k]);
         if (mode == band || mode == filterPong)
             e -= echoOnePole(e, std::min(0.4f * tone, 1200.0f), st.bandCutoff, st.bandCoefficient, st.bandState[k]);
 
-        // 7. Character stage: first-order anti-aliased tanh with bias removed.
+        // Character stage: first-order anti-aliased tanh with bias removed.
         const double x = static_cast<double>(e) + smear * st.characterState[k];
         const double previous = st.saturatorPrevious[k];
         st.saturatorPrevious[k] = x;
@@ -394,7 +394,7 @@ void ExpandedFx::echo(float& left, float& right) noexcept
         wet[k] = (1.0f - smear) * static_cast<float>(y);
     }
 
-    // 8. Repeats.
+    // Repeats.
     std::array<float, 2> repeat {};
     for (int ch = 0; ch < 2; ++ch)
     {
@@ -407,7 +407,7 @@ void ExpandedFx::echo(float& left, float& right) noexcept
         repeat[k] = diffuseRepeats(ch, z, repeatDiffusion);
     }
 
-    // 9. Feedback into the history sample written this sample.
+    // Feedback into the history sample written this sample.
     const float own = 1.0f - crossFeed;
     float inLeft = own * repeat[0] + crossFeed * repeat[1];
     float inRight = own * repeat[1] + crossFeed * repeat[0];
@@ -434,12 +434,12 @@ void ExpandedFx::echo(float& left, float& right) noexcept
         feed(historyRight, inRight);
     }
 
-    // 10. Output.
+    // Output.
     const float gain = mode == ducked ? 1.0f / (1.0f + 0.2f * peakFollowerSlow * duck) : 1.0f;
     left = gain * wet[0];
     right = gain * wet[1];
 
-    // 11. Phases.
+    // Phases.
     const auto advance = [](double& phase, double increment) noexcept {
         phase += increment;
         phase -= std::floor(phase);

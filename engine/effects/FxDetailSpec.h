@@ -1,4 +1,4 @@
-// Detail specifications (up to 24 finer settings per effect type, shown on the
+// Detail controls (up to 24 finer settings per effect type, shown on the
 // FX page's detail view and declared as host parameters) and the validation
 // tables of the record's circuit fields. Same control records as the catalogue;
 // `interval` is the host parameter step. Immutable after first use; any thread.

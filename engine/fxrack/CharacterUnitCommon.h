@@ -1,4 +1,4 @@
-// Pieces shared by the three character units (Vortrix, Ferrix, Glowmelt):
+// Helpers shared by the three character units (Vortrix, Ferrix, Glowmelt):
 // bounded blends, input sanitising, clamped control reads and the shapes with
 // their antiderivatives for first-order antiderivative anti-aliasing (ADAA).
 //

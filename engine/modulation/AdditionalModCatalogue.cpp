@@ -1,6 +1,6 @@
 // Additional modulation destination catalogue data: 1,934 rows in stored
-// route order (row i is destination code 93 + i). Transcribed mechanically;
-// edit only together with the catalogue contract test.
+// route order (row i is destination code 93 + i). Generated data: edit only
+// together with the catalogue contract test.
 #include "engine/modulation/AdditionalModDescriptor.h"
 
 namespace tembra

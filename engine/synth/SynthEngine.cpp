@@ -181,6 +181,9 @@ SynthEngine::SynthEngine()
         lfo.prepare(44100.0);
     for (int i = 0; i < maxVoices; ++i)
         pool.voice(i).setSampleSequenceStates(sampleSequences.data());
+    rackObjects = { liveRack.get(), transitionRack.get() };
+    for (int i = 0; i < maxVoices; ++i)
+        pool.voice(i).setHomeSceneState(&storedScene);
     dispatch.setNoteStartHook(
         [](void* engine, Voice& voice) noexcept { return static_cast<SynthEngine*>(engine)->prepareNoteRandomness(voice); },
         this);
@@ -1198,6 +1201,7 @@ void SynthEngine::renderVoiceSpan(int numSamples, bool collectTelemetry) noexcep
             continue;
         voice_inputs::setVectorMotionOffsets(v, 0.0f, 0.0f);
         voice_inputs::setGlobalModulationGenerators(v, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+        v.globalGenerators = {};
         for (int k = 0; k < numSamples; ++k)
         {
             if (!v.isActive())
@@ -1220,12 +1224,25 @@ void SynthEngine::runGlobalGenerators(GlobalOutputs& g) noexcept
         const auto u = static_cast<std::size_t>(k);
         g.lfo[u] = (lfoRunMask >> k) & 1u ? lfos[u].processSample() : 0.0f;
     }
-    g.lorenzZ1 = current->lfos[0].lorenz ? lfos[0].getLorenzZ() : 0.0f;
-    g.lorenzZ2 = current->lfos[1].lorenz ? lfos[1].getLorenzZ() : 0.0f;
+    g.lorenzZ1 = (lfoRunMask & 1u) != 0 && current->lfos[0].lorenz ? lfos[0].getLorenzZ() : 0.0f;
+    g.lorenzZ2 = (lfoRunMask & 2u) != 0 && current->lfos[1].lorenz ? lfos[1].getLorenzZ() : 0.0f;
     for (int k = 0; k < msegCount; ++k)
     {
         const auto u = static_cast<std::size_t>(k);
         g.mseg[u] = (msegRunMask >> k) & 1u ? msegs[u].processSample() : 0.0f;
+    }
+    const auto& triggers = current->envelopeTriggerSource;
+    g.phasesWanted = triggers[0] != 0 || triggers[1] != 0 || triggers[2] != 0;
+    if (g.phasesWanted)
+    {
+        for (int k = 0; k < 4; ++k)
+        {
+            const auto u = static_cast<std::size_t>(k);
+            const double p = lfos[u].getPhase() + static_cast<double>(frame.lfoPhase[u]);
+            g.phases[u] = static_cast<float>(p - std::floor(p));
+        }
+        g.phases[4] = static_cast<float>(msegs[0].phase01());
+        g.phases[5] = static_cast<float>(msegs[1].phase01());
     }
 }
 
@@ -1233,6 +1250,14 @@ void SynthEngine::handOverGlobals(Voice& v, const GlobalOutputs& g) noexcept
 {
     voice_inputs::setVectorMotionOffsets(v, vectorOutput.x, vectorOutput.y);
     voice_inputs::setGlobalModulationGenerators(v, g.lfo[0], g.lfo[1], g.lfo[2], g.lfo[3], g.mseg[0], g.mseg[1]);
+    auto& globals = v.globalGenerators;
+    for (std::size_t k = 4; k < 8; ++k)
+        globals.lfo[k] = g.lfo[k];
+    globals.lorenzZ = { g.lorenzZ1, g.lorenzZ2 };
+    globals.mseg[2] = g.mseg[2];
+    globals.mseg[3] = g.mseg[3];
+    if (g.phasesWanted)
+        globals.phase = g.phases;
 }
 
 float SynthEngine::additionalValue(std::int32_t row) const noexcept

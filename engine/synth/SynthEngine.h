@@ -169,6 +169,19 @@ public:
     std::uint64_t outputScopeWriteIndex() const noexcept { return scopeWriteIndex; }
     float lastBlockPeak() const noexcept { return blockPeak; }
 
+    // [audio] Latency of the live rack's effects, for the host.
+    int getLiveFxLatencySamples() const noexcept { return liveRack->latencySamples(); }
+    // [message] Frees impulse responses either rack has retired.
+    void releaseRetiredImpulses() noexcept
+    {
+        for (FxRack* rack : rackObjects)
+            rack->releaseRetiredImpulses();
+    }
+    // [audio] Adaptive budget back to all 64 voices, measurement forgotten.
+    void resetVoiceBudget() noexcept { dispatch.budget.reset(); }
+    // [audio] The global vector motion's output of the last sample.
+    const VectorMotion::Output& vectorMotionOutput() const noexcept { return vectorOutput; }
+
     // Inspection (tests, telemetry).
     const SynthParameters& currentParameters() const noexcept { return *current; }
     const VoicePool& voices() const noexcept { return pool; }
@@ -197,6 +210,8 @@ private:
         std::array<float, msegCount> mseg {};
         float lorenzZ1 = 0.0f;
         float lorenzZ2 = 0.0f;
+        std::array<float, 6> phases {}; // LFO 1..4, MSEG 1..2, for envelope phase triggers
+        bool phasesWanted = false;
     };
 
     void reseedRandom() noexcept;
@@ -297,6 +312,7 @@ private:
     // Output side.
     std::unique_ptr<FxRack> liveRack;
     std::unique_ptr<FxRack> transitionRack;
+    std::array<FxRack*, 2> rackObjects {}; // both racks, never swapped (message-thread access)
     // The outgoing preset's effects for the tail rack: engine-owned, since the
     // record is far too large for the audio thread's stack.
     std::unique_ptr<FxParameters> tailFxParameters;

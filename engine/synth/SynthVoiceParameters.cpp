@@ -278,6 +278,7 @@ SynthVoiceParameters::SynthVoiceParameters() noexcept
     // Amplitude envelope and playing
     ampEnvelope = envelope(0.01f, 0.15f, 0.75f, 0.25f);
     velocityAmount = 1.0f;
+    ampEnvLevel = 2.0f;
     ampEnvRetrigger = true;
     pitchBendRange = 2.0f;
     midiInputChannel = 1;

@@ -243,6 +243,10 @@ struct SynthVoiceParameters
     // 19. Amplitude envelope and playing
     AdsrParameters ampEnvelope;
     float velocityAmount;
+    float ampEnvAmount;             // ENV 1 amount 0..1
+    float ampEnvLevel;              // ENV 1 signed base level -1..1, 2 = not set
+    float velocityFloor;            // modulation velocity floor 0..1
+    float velocityCurve;            // modulation velocity curve -20..20
     bool ampEnvRetrigger;
     std::int32_t voiceMode;         // 0 poly, 1 mono, 2 legato
     float glideMs;

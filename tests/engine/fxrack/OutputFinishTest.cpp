@@ -1,4 +1,4 @@
-// FINISH stage: the worked tone, width and gain-match examples, the off/on
+// FINISH stage: hand-computed tone, width and gain-match values, the off/on
 // behaviour and non-finite settings.
 #include "engine/fxrack/OutputFinish.h"
 

@@ -1,4 +1,4 @@
-// Additional modulation: the value laws with their worked examples, and the
+// Additional modulation: the value laws at hand-computed points, and the
 // scoped guard that applies a list to a parameter record and restores it.
 #include "engine/modulation/ScopedAdditionalModulation.h"
 

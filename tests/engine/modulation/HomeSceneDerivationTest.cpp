@@ -1,5 +1,5 @@
 // Home performance derivation, CUSTOM lanes, power scenes and the scene
-// modulation cache, checked against the worked examples.
+// modulation cache, checked against hand-computed values.
 #include "engine/modulation/CustomScene.h"
 #include "engine/modulation/HomeSceneDerivation.h"
 #include "engine/modulation/ModulationMatrix.h"

@@ -884,6 +884,23 @@ TEST_F(SynthEngineTest, PhaseStreamsRepeatAfterAnAuditionStart)
     EXPECT_FLOAT_EQ(first.first[0][0][0], sequenceValue(321));
 }
 
+TEST_F(SynthEngineTest, VoicesReceiveTheGlobalGeneratorsEverySample)
+{
+    params->lfos[4].scope = 0; // LFO 5 global and enabled
+    params->lfoFlags[0] = 1;
+    params->lfos[4].rateHz = 3.0f;
+    params->lfos[0].scope = 0; // LFO 1 global
+    params->envelopeTriggerSource[0] = 1; // ENV 2 follows LFO 1's phase
+    render({ noteOn(60, 0) });
+    render({ controller(7, 0.1f, 0) }); // any event: per-sample path
+    const tembra::Voice& v = engine->voices()[0];
+    EXPECT_NE(v.globalGenerators.lfo[4], 0.0f);
+    EXPECT_NE(v.globalGenerators.lfo[0], 0.0f);
+    EXPECT_GT(v.globalGenerators.phase[0], 0.0f);
+    EXPECT_LT(v.globalGenerators.phase[0], 1.0f);
+    EXPECT_EQ(v.globalGenerators.lfo[5], 0.0f); // LFO 6 disabled
+}
+
 TEST_F(SynthEngineTest, AdaptiveBudgetFollowsReportsAndResets)
 {
     engine->recordRealtimeVoiceCost(2.0, 10);

@@ -92,7 +92,7 @@ TEST(SourceCircuitsAndGenerators, LoopsInterleaveInDeclarationOrder)
 TEST(SourceCircuitsAndGenerators, RepresentativeRowsHaveTheirExactValues)
 {
     const ExpectedRow rows[] = {
-        // 8.139
+        // Engine details, circuit models, source architectures, cross warps.
         real("osc1EngineDetail0P1", "OSC 1 Wavetable PHASE BEND", 0.0f, 100.0f, 0.01f, 1.0f, 0.0f),
         real("osc1EngineDetail1P2", "OSC 1 Vintage PULSE BLEND", 0.0f, 100.0f, 0.01f, 1.0f, 15.000001f),
         real("osc2EngineDetail5P2", "OSC 2 Voltage CONTOUR", 0.0f, 100.0f, 0.01f, 1.0f, 0.0f),
@@ -118,7 +118,7 @@ TEST(SourceCircuitsAndGenerators, RepresentativeRowsHaveTheirExactValues)
         choice("osc2CrossWarp1Source", "OSC 2 First Cross Warp", 6, 0, "Off"),
         choice("osc2CrossWarp2Source", "OSC 2 Second Cross Warp", 5, 0, "Off"),
         real("osc4Warp2Amount", "OSC 4 Second Warp Amount", 0.0f, 100.0f, 0.01f, 1.0f, 0.0f),
-        // 8.141
+        // Sub and envelope laws, graph switch, filter and FX output extensions, velocity, custom LFO points.
         choice("subSourceV2", "Sub Source", 2, 0, "Saved waveform"),
         choice("sourceLevelLaw", "Source Level Modulation Law", 2, 0, "Saved law"),
         choice("subOctaveV2", "Sub Extended Octave", 6, 0, "Saved octave"),
@@ -141,7 +141,7 @@ TEST(SourceCircuitsAndGenerators, RepresentativeRowsHaveTheirExactValues)
         real("lfo1CustomX32V2", "LFO 1 Point 32 Time", 0.0f, 100.0f, 0.0001f, 1.0f, 100.0f),
         real("lfo3CustomY5V2", "LFO 3 Point 5 Level", 0.0f, 100.0f, 0.0001f, 1.0f, 0.0f),
         real("lfo4CustomCurve32V2", "LFO 4 Segment 32 Curve", -20.0f, 20.0f, 0.0001f, 1.0f, 0.0f),
-        // 8.142
+        // Audio graph nodes and split, independent unison, FX processor variants.
         choice("audioGraphSplitEnabled", "Main Frequency Split", 2, 0, "Off"),
         real("audioGraphSplitFrequency", "Main Split Frequency", 20.0f, 20000.0f, 0.01f, 1.0f, 1000.0f),
         real("osc2UnisonV2", "OSC 2 Independent Unison", 1.0f, 8.0f, 1.0f, 1.0f, 1.0f),
@@ -161,7 +161,7 @@ TEST(SourceCircuitsAndGenerators, RepresentativeRowsHaveTheirExactValues)
         real("fxSlot1FilterResonanceV2", "FX Slot 1 Filter Resonance", 0.0f, 100.0f, 0.01f, 1.0f, 10.0f),
         real("fxSlot16UtilityGainV2", "FX Slot 16 Utility Gain", -60.0f, 24.0f, 0.01f, 1.0f, 0.0f),
         real("fxSlot16UtilityWidthV2", "FX Slot 16 Utility Width", 0.0f, 200.0f, 0.01f, 1.0f, 100.0f),
-        // 8.143
+        // Noise colour, source trims, reference multiband and mix law.
         choice("noiseToneModeV3", "Noise Colour Filter", 3, 0, "Off"),
         real("noiseToneFrequencyV3", "Noise Colour Frequency", 10.0f, 22000.0f, 0.01f, 1.0f, 1000.0f),
         real("noiseToneQV3", "Noise Colour Q", 0.1f, 10.0f, 0.0001f, 1.0f, 0.7071f),
@@ -175,7 +175,7 @@ TEST(SourceCircuitsAndGenerators, RepresentativeRowsHaveTheirExactValues)
         choice("fxSlot8MixLawV3", "FX Slot 8 Mix Law", 2, 0, "Linear"),
         real("fxSlot1DiffuserStagesV4", "FX Slot 1 Diffuser Stages", 0.0f, 128.0f, 1.0f, 1.0f, 0.0f),
         real("fxSlot16AbsoluteOutputV4", "FX Slot 16 Absolute Output", 0.0f, 1.0f, 1.0f, 1.0f, 0.0f),
-        // 8.144
+        // Extended kernels and warps, LFOs 5 to 8, second-generation routes.
         choice("filter1KernelV6", "Filter 1 Extended Kernel", 5, 0, "Saved model"),
         real("filter2AllpassStagesV6", "Filter 2 Allpass Stages", 1.0f, 128.0f, 1.0f, 1.0f, 32.0f),
         choice("fxSlot3FilterKernelV6", "FX Slot 3 Extended Kernel", 5, 0, "Saved model"),
@@ -196,7 +196,7 @@ TEST(SourceCircuitsAndGenerators, RepresentativeRowsHaveTheirExactValues)
         real("mod1RateTargetV6", "Route 1 Reference LFO Rate", 0.0f, 8.0f, 1.0f, 1.0f, 0.0f),
         choice("lfo5WaveV6", "LFO 5 Wave", 6, 0, "Sine"),
         real("lfo8AmountV6", "LFO 8 Amount", 0.0f, 100.0f, 0.01f, 1.0f, 100.0f),
-        // 8.145
+        // Reference unison and shapers, extra LFO settings, late feature switches.
         real("osc1ReferenceUnisonV6", "OSC 1 Extended Unison", 0.0f, 16.0f, 1.0f, 1.0f, 0.0f),
         real("fxSlot1ShaperTypeV6", "FX 1 Measured Shaper", 0.0f, 16.0f, 1.0f, 1.0f, 0.0f),
         real("fxSlot16MultibandGateV6", "FX 16 Multiband Silent Start", 0.0f, 1.0f, 1.0f, 1.0f, 0.0f),
@@ -219,7 +219,7 @@ TEST(SourceCircuitsAndGenerators, RepresentativeRowsHaveTheirExactValues)
         choice("osc1GrainPhaseLockV15", "OSC 1 Grain Phase Lock", 3, 0, "Use Sample"),
         real("oscillatorOwnUnisonMaskV16", "Oscillator Own Unison Mask", -1.0f, 15.0f, 1.0f, 1.0f, -1.0f),
         real("osc4InstrumentStart", "OSC 4 Instrument Start", 0.0f, 100.0f, 0.01f, 1.0f, 0.0f),
-        // 8.146
+        // FX tone filters, feedback loop, overtone architecture.
         choice("fxSlot1ToneFilterMode", "FX Slot 1 Tone Filter Mode", 7, 0, "LP 12"),
         real("fxSlot1ToneFilterP1", "FX Slot 1 Tone Filter CUTOFF", 20.0f, 22000.0f, 0.01f, 0.23003905f, 3200.0f),
         real("fxSlot9ToneFilterP2", "FX Slot 9 Tone Filter RESONANCE", 0.0f, 100.0f, 0.01f, 1.0f, 12.0f),
@@ -234,7 +234,7 @@ TEST(SourceCircuitsAndGenerators, RepresentativeRowsHaveTheirExactValues)
         real("osc1Architecture13P1", "OSC 1 Overtone SPACING", 0.25f, 8.0f, 0.001f, 1.0f, 1.0f),
         real("osc3Architecture13P2", "OSC 3 Overtone PARTIALS", 1.0f, 256.0f, 1.0f, 1.0f, 32.0f),
         real("osc4Architecture13P3", "OSC 4 Overtone RING TIME", 0.0f, 8000.0f, 0.1f, 1.0f, 0.0f),
-        // 8.151
+        // Overtone spectrum, wave circuits and partial structures.
         choice("osc1PartialSpectrumV18", "OSC 1 Overtone Spectrum", 2, 0, "Formula"),
         real("osc1Partial1LevelV18", "OSC 1 Overtone Band 1", 0.0f, 100.0f, 0.001f, 1.0f, 100.0f),
         real("osc2Partial64LevelV18", "OSC 2 Overtone Band 64", 0.0f, 100.0f, 0.001f, 1.0f, 100.0f),
@@ -252,7 +252,7 @@ TEST(SourceCircuitsAndGenerators, RepresentativeRowsHaveTheirExactValues)
         real("osc4PartialStructureP14V19", "OSC 4 Partial Structure WINDOW SIZE", 1.0f, 1024.0f, 0.01f, 1.0f, 1.0f),
         real("osc1PartialStructureP34V19", "OSC 1 Partial Structure MIXER LEVEL", 0.0f, 1.0f, 0.0001f, 1.0f, 0.66995054f),
         real("osc4PartialStructureP38V19", "OSC 4 Partial Structure MOD WAVE", 0.0f, 4.0f, 1.0f, 1.0f, 0.0f),
-        // 8.152
+        // Contours, comb and phase routing, excitation, snapshot and late circuit controls.
         real("filter1ContourV20", "Filter 1 Contour", -1.0f, 1.0f, 0.0001f, 1.0f, 0.0f),
         real("env1AttackContourV21", "ENV 1 Attack Contour", -1.0f, 1.0f, 0.0001f, 1.0f, 0.0f),
         real("env4ReleaseContourV21", "ENV 4 Release Contour", -1.0f, 1.0f, 0.0001f, 1.0f, 0.0f),
@@ -283,7 +283,7 @@ TEST(SourceCircuitsAndGenerators, RepresentativeRowsHaveTheirExactValues)
         real("osc4WaveCircuitP38V19", "OSC 4 Wave Circuit STACK DETUNE", -1.0f, 1.0f, 0.0001f, 1.0f, -1.0f),
         real("osc1WaveCircuitP39V19", "OSC 1 Wave Circuit MOD INPUT", 0.0f, 5.0f, 1.0f, 1.0f, 0.0f),
         real("osc4WaveCircuitP40V19", "OSC 4 Wave Circuit STACK INTERVAL", 0.0f, 4.0f, 1.0f, 1.0f, 0.0f),
-        // 8.153
+        // Graph branches, drive, contour EQ, tank, bands, peak and mixer circuits.
         choice("audioGraphMainParallelV37", "Graph Main Branches", 2, 0, "Serial"),
         choice("audioGraphAux1AfterV37", "Auxiliary 1 Placement", 2, 0, "Before Main"),
         choice("audioGraphAux2PassV37", "Auxiliary 2 Empty Return", 2, 0, "Mute"),
@@ -311,7 +311,7 @@ TEST(SourceCircuitsAndGenerators, RepresentativeRowsHaveTheirExactValues)
         choice("fxSlot1MixerCircuitV45", "FX Slot 1 Stereo Circuit", 2, 0, "Saved stereo"),
         real("fxSlot1MixerLevelV45", "FX Slot 1 Contour Level", 0.0f, 100.0f, 0.0001f, 1.0f, 66.995056f),
         choice("fxSlot16MixLawV46", "FX Slot 16 Mix Law", 4, 0, "Saved mix"),
-        // 8.154
+        // Envelopes 5 to 8, MSEGs 3 and 4, extended routes and spectrum filter controls.
         real("env5AttackMs", "ENV 5 Attack", 0.0f, 5000.0f, 0.01f, 1.0f, 10.0f),
         choice("env5Retrigger", "ENV 5 Retrigger", 2, 0, "From Zero"),
         choice("env5Loop", "ENV 5 Loop", 2, 0, "Off"),

@@ -72,7 +72,7 @@ TEST(VoiceEngineAndFxDetails, OnlyTheFourOwnBankMarkersAreHiddenFromAutomation)
 TEST(VoiceEngineAndFxDetails, RepresentativeRowsHaveTheirExactValues)
 {
     const ExpectedRow rows[] = {
-        // 8.131
+        // Voice limit, scene lane curve, noise texture, finish stage.
         choice("voiceLimit", "Polyphony", 5, 2, "16"),
         choice("sceneCustom8Curve", "Custom Scene Lane 8 Curve", 5, 0, "Linear"),
         choice("noiseExtension", "Noise Texture", 13, 0, "Legacy"),
@@ -83,7 +83,7 @@ TEST(VoiceEngineAndFxDetails, RepresentativeRowsHaveTheirExactValues)
         real("finishMix", "Finish Mix", 0.0f, 100.0f, 0.01f, 1.0f, 100.0f),
         real("filter2CutoffSpread", "Filter 2 Cutoff Spread", -24.0f, 24.0f, 0.01f, 1.0f, 0.0f),
         real("mod10SynthTargetCode", "Mod 10 Stereo Filter Target", 0.0f, 3.0f, 1.0f, 1.0f, 0.0f),
-        // 8.132
+        // Oscillator engines and the four-operator FM block.
         choice("osc1Engine", "OSC A Engine", 5, 0, "Wavetable"),
         real("osc3Drift", "OSC C Drift", 0.0f, 12.0f, 0.01f, 1.0f, 0.0f),
         real("osc2Character", "OSC B Character", 0.0f, 100.0f, 0.01f, 1.0f, 35.0f),
@@ -97,7 +97,7 @@ TEST(VoiceEngineAndFxDetails, RepresentativeRowsHaveTheirExactValues)
         real("fm4Op2Attack", "FM Operator B Attack", 1.0f, 10000.0f, 0.1f, 0.35f, 5.0f),
         real("fm4Op3Decay", "FM Operator C Decay", 1.0f, 10000.0f, 0.1f, 0.35f, 200.0f),
         real("fm4Op4Release", "FM Operator D Release", 1.0f, 10000.0f, 0.1f, 0.35f, 200.0f),
-        // 8.133
+        // Stereo filter, scene depths, fixed velocity, oscillator 4 and noise switches.
         toggle("filter2StereoEnabled", "Filter 2 Stereo Enabled", true),
         toggle("filter1SceneCutoffEnabled", "Filter 1 Scene Cutoff Enabled", true),
         real("sceneLayerDepth0", "Stored Scene Depth 1", 0.0f, 100.0f, 0.0f, 1.0f, 0.0f),
@@ -109,7 +109,7 @@ TEST(VoiceEngineAndFxDetails, RepresentativeRowsHaveTheirExactValues)
         toggle("noiseEnabled", "Noise Enabled", true),
         toggle("sceneRelativeFx", "Relative FX Scene", false),
         real("mod64SynthTargetWide", "Mod 64 Extended Synth Target", 0.0f, 80.0f, 1.0f, 1.0f, 0.0f),
-        // 8.134
+        // Shimmer space controls, sub and noise filter routes.
         real("fxSlot1SpaceP10", "FX Slot 1 Shimmer PITCH", -12.0f, 12.0f, 0.01f, 1.0f, 12.0f),
         real("fxSlot9SpaceP13", "FX Slot 9 Shimmer MOD RATE", 0.01f, 10.0f, 0.001f, 1.0f, 0.2f),
         real("fxSlot10SpaceP16", "FX Slot 10 Shimmer GATE RELEASE", 1.0f, 4000.0f, 0.1f, 1.0f, 400.0f),
@@ -117,7 +117,7 @@ TEST(VoiceEngineAndFxDetails, RepresentativeRowsHaveTheirExactValues)
         choice("fxSlot16ShimmerTails", "FX Slot 16 Shimmer Tails", 2, 1, "On"),
         choice("subFilterRoute", "Sub Filter Route", 4, 2, "Both"),
         choice("noiseFilterRoute", "Noise Filter Route", 4, 2, "Both"),
-        // 8.135
+        // Per-oscillator FM banks.
         toggle("osc1FmOwn", "OSC A FM Own Bank", false),
         toggle("osc4FmOwnInitialized", "OSC D FM Own Bank Initialized", false),
         choice("osc2Fm4Algorithm", "OSC B FM Algorithm", 6, 0, "Serial D>C>B>A"),
@@ -128,7 +128,7 @@ TEST(VoiceEngineAndFxDetails, RepresentativeRowsHaveTheirExactValues)
         real("osc4Fm4Op4Release", "OSC D FM Operator 4 Release", 1.0f, 10000.0f, 0.1f, 0.35f, 200.0f),
         toggle("fxSlot16ShimmerCascade", "FX Slot 16 Shimmer Feedback Cascade", false),
         real("mod1SynthTargetV2", "Mod 1 Synth Target V2", 0.0f, 65535.0f, 1.0f, 1.0f, 0.0f),
-        // 8.136
+        // Modulator amounts and modes, vector motion, later engine and model choices.
         real("lfo1Amount", "LFO 1 Amount", 0.0f, 100.0f, 0.01f, 1.0f, 100.0f),
         real("ampEnvAmount", "ENV 1 Amount", 0.0f, 100.0f, 0.01f, 1.0f, 0.0f),
         real("env4Amount", "ENV 4 Amount", 0.0f, 100.0f, 0.01f, 1.0f, 100.0f),
@@ -148,7 +148,7 @@ TEST(VoiceEngineAndFxDetails, RepresentativeRowsHaveTheirExactValues)
         choice("filter2ModelV3", "Filter 2 Voltage Model", 2, 0, "Saved model"),
         real("ampOutputDb", "Amplifier Level", -12.0f, 18.0f, 0.01f, 1.0f, 0.0f),
         choice("fxSlot16EchoVariant", "FX Slot 16 Echo Engine", 3, 0, "Character Modes"),
-        // 8.137
+        // FX details: space, pitch, resonance and tap field.
         real("fxSlot1SpaceD1", "FX Slot 1 Space Reverb LOW DECAY", 0.25f, 4.0f, 0.001f, 1.0f, 1.0f),
         real("fxSlot1SpaceD10", "FX Slot 1 Space Reverb SPRINGS", 1.0f, 3.0f, 1.0f, 1.0f, 3.0f),
         real("fxSlot16SpaceD16", "FX Slot 16 Space Reverb DUAL DECAY", 0.25f, 4.0f, 0.001f, 1.0f, 1.37f),
@@ -164,7 +164,7 @@ TEST(VoiceEngineAndFxDetails, RepresentativeRowsHaveTheirExactValues)
         real("fxSlot1TapFieldP7", "FX Slot 1 Tap Field TAPS", 1.0f, 64.0f, 1.0f, 1.0f, 32.0f),
         real("fxSlot11TapFieldP14", "FX Slot 11 Tap Field WIDTH", 0.0f, 100.0f, 0.001f, 1.0f, 100.0f),
         choice("fxSlot16TapFieldDivision", "FX Slot 16 Tap Field Division", 13, 6, "1/16"),
-        // 8.138
+        // FX details: reverb levels, echo, pitch motion, ensemble, sweep and comb.
         real("fxSlot1SpaceD17", "FX Slot 1 Space Reverb LOW LEVEL", -12.0f, 12.0f, 0.01f, 1.0f, 0.0f),
         real("fxSlot1SpaceD20", "FX Slot 1 Space Reverb EARLY TONE", 500.0f, 20000.0f, 1.0f, 1.0f, 20000.0f),
         real("fxSlot4EchoD3", "FX Slot 4 Character Delay REPEAT TONE", 500.0f, 20000.0f, 1.0f, 1.0f, 18000.0f),

@@ -1,0 +1,53 @@
+// Test fixture for one family of the parameter snapshot: binds the family to
+// a cache over a real processor's parameters, writes plain values straight
+// into the parameter cells (so values outside a parameter's range reach the
+// fill, as a damaged state or an old preset could) and fills a fresh record.
+#pragma once
+
+#include "plugin/processor/PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <new>
+#include <utility>
+#include <vector>
+
+template <typename Family>
+struct SnapshotFamilyFixture : ::testing::Test
+{
+    SnapshotFamilyFixture() { family.bind(cache); }
+
+    void set(const char* id, float plainValue)
+    {
+        auto* cell = processor.getParameterState().getRawParameterValue(id);
+        ASSERT_NE(cell, nullptr) << id;
+        cell->store(plainValue);
+    }
+    void set(const std::vector<std::pair<const char*, float>>& values)
+    {
+        for (const auto& [id, v] : values)
+            set(id, v);
+    }
+
+    // A default record, adjusted by `before` (fields other families write
+    // earlier in the block), then filled by the family.
+    template <typename Before>
+    const tembra::SynthParameters& fill(Before&& before)
+    {
+        record->~SynthParameters();
+        new (record.get()) tembra::SynthParameters();
+        before(*record);
+        family.fill({ cache, 120.0, false }, *record);
+        return *record;
+    }
+    const tembra::SynthParameters& fill()
+    {
+        return fill([](tembra::SynthParameters&) {});
+    }
+
+    Tembra3AudioProcessor processor;
+    RawParameterCache cache { processor.getParameterState() };
+    Family family;
+    std::unique_ptr<tembra::SynthParameters> record = std::make_unique<tembra::SynthParameters>();
+};
