@@ -117,6 +117,10 @@ private:
 
         void prepare(double sampleRate, double scale, const double (&seconds)[3], int padding);
         void clearPositions() noexcept;
+        // Stage s's sample written (length - lag) samples ago; 0 until written.
+        float delayed(std::size_t s, std::int32_t lag) const noexcept;
+        // Writes stage s's next sample and advances its position.
+        void push(std::size_t s, float value) noexcept;
     };
 
     struct EchoDrift

@@ -83,6 +83,25 @@ void ExpandedFx::EchoDiffuser::clearPositions() noexcept
     filled = {};
 }
 
+float ExpandedFx::EchoDiffuser::delayed(std::size_t s, std::int32_t lag) const noexcept
+{
+    const std::vector<float>& line = lines[s];
+    const auto length = static_cast<std::int32_t>(line.size());
+    const std::int32_t w = writeIndex[s];
+    const std::int32_t readAt = w + lag >= length ? w + lag - length : w + lag;
+    return filled[s] >= length - lag ? line[static_cast<std::size_t>(readAt)] : 0.0f;
+}
+
+void ExpandedFx::EchoDiffuser::push(std::size_t s, float value) noexcept
+{
+    std::vector<float>& line = lines[s];
+    const auto length = static_cast<std::int32_t>(line.size());
+    std::int32_t& w = writeIndex[s];
+    line[static_cast<std::size_t>(w)] = value;
+    w = (w + 1 == length) ? 0 : w + 1;
+    filled[s] = std::min(filled[s] + 1, length);
+}
+
 void ExpandedFx::prepareEcho()
 {
     for (int ch = 0; ch < 2; ++ch)
@@ -167,24 +186,18 @@ float ExpandedFx::diffuseEcho(int channel, float input, float amount) noexcept
     const float g = 0.15f + 0.5f * amount;
     for (std::size_t s = 0; s < 3; ++s)
     {
-        std::vector<float>& line = d.lines[s];
-        const auto length = static_cast<std::int32_t>(line.size());
-        std::int32_t& w = d.writeIndex[s];
-        const std::int32_t readAt = w + 2 >= length ? w + 2 - length : w + 2; // written length - 2 samples ago
-        const float z = d.filled[s] >= length - 2 ? line[static_cast<std::size_t>(readAt)] : 0.0f;
+        const float z = d.delayed(s, 2);
         float next;
         if (allpassForm)
         {
             next = z - g * x;
-            line[static_cast<std::size_t>(w)] = clampSample(x + g * next);
+            d.push(s, clampSample(x + g * next));
         }
         else
         {
-            line[static_cast<std::size_t>(w)] = clampSample(u * x + k * z);
+            d.push(s, clampSample(u * x + k * z));
             next = u * z - k * x;
         }
-        w = (w + 1 == length) ? 0 : w + 1;
-        d.filled[s] = std::min(d.filled[s] + 1, length);
         x = next;
     }
     return allpassForm ? input + amount * (x - input) : x;
@@ -203,14 +216,8 @@ float ExpandedFx::diffuseRepeats(int channel, float input, float amount) noexcep
     const float u = std::sqrt(1.0f - k * k);
     for (std::size_t s = 0; s < 3; ++s)
     {
-        std::vector<float>& line = d.lines[s];
-        const auto length = static_cast<std::int32_t>(line.size());
-        std::int32_t& w = d.writeIndex[s];
-        const std::int32_t readAt = w + 3 >= length ? w + 3 - length : w + 3; // written length - 3 samples ago
-        const float z = d.filled[s] >= length - 3 ? line[static_cast<std::size_t>(readAt)] : 0.0f;
-        line[static_cast<std::size_t>(w)] = clampSample(u * x + k * z);
-        w = (w + 1 == length) ? 0 : w + 1;
-        d.filled[s] = std::min(d.filled[s] + 1, length);
+        const float z = d.delayed(s, 3);
+        d.push(s, clampSample(u * x + k * z));
         x = u * z - k * x;
     }
     return x;

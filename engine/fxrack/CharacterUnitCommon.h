@@ -16,34 +16,20 @@
 namespace tembra::character
 {
 // a + t (b - a), never leaving the interval between a and b (t in 0..1).
-inline float blend(float a, float b, float t) noexcept
+template <typename T>
+T blend(T a, T b, T t) noexcept
 {
-    if (t <= 0.0f)
+    if (t <= T(0))
         return a;
-    if (t >= 1.0f)
+    if (t >= T(1))
         return b;
-    const float r = a + t * (b - a);
-    const float lo = a < b ? a : b, hi = a < b ? b : a;
+    const T r = a + t * (b - a);
+    const T lo = a < b ? a : b, hi = a < b ? b : a;
     return r < lo ? lo : (r > hi ? hi : r);
 }
 
-inline double blend(double a, double b, double t) noexcept
-{
-    if (t <= 0.0)
-        return a;
-    if (t >= 1.0)
-        return b;
-    const double r = a + t * (b - a);
-    const double lo = a < b ? a : b, hi = a < b ? b : a;
-    return r < lo ? lo : (r > hi ? hi : r);
-}
-
-inline float clamp(float x, float lo, float hi) noexcept
-{
-    return x < lo ? lo : (x > hi ? hi : x);
-}
-
-inline double clamp(double x, double lo, double hi) noexcept
+template <typename T>
+T clamp(T x, T lo, T hi) noexcept
 {
     return x < lo ? lo : (x > hi ? hi : x);
 }

@@ -25,9 +25,7 @@ void FerrixFx::prepare(double newSampleRate) noexcept
     fastCoefficient = static_cast<float>(1.0 - std::exp(-1.0 / (0.0008 * sampleRate)));
     slowCoefficient = static_cast<float>(1.0 - std::exp(-1.0 / (0.025 * sampleRate)));
     smoothCoefficient = static_cast<float>(1.0 - std::exp(-6.283185307179586 * 0.26));
-    for (LinearSmoother* s : {&metalSmoother, &log2ToneSmoother, &attackSmoother, &rawSmoother, &keepLowSmoother,
-                              &qualitySmoother})
-        s->prepare(sampleRate, 0.03f);
+    forEachControl([this](LinearSmoother& smoother, float) noexcept { smoother.prepare(sampleRate, 0.03f); });
     setParameters(params);
     reset();
 }
@@ -42,22 +40,12 @@ void FerrixFx::setParameters(const FerrixFxParameters& p) noexcept
     params.keepLow = p.keepLow;
     params.quality = p.quality;
 
-    metalSmoother.setTarget(params.metal);
-    log2ToneSmoother.setTarget(std::log2(params.toneHz));
-    attackSmoother.setTarget(params.attack);
-    rawSmoother.setTarget(params.raw);
-    keepLowSmoother.setTarget(params.keepLow ? 1.0f : 0.0f);
-    qualitySmoother.setTarget(params.quality ? 1.0f : 0.0f);
+    forEachControl([](LinearSmoother& smoother, float target) noexcept { smoother.setTarget(target); });
 }
 
 void FerrixFx::snapControls() noexcept
 {
-    metalSmoother.reset(params.metal);
-    log2ToneSmoother.reset(std::log2(params.toneHz));
-    attackSmoother.reset(params.attack);
-    rawSmoother.reset(params.raw);
-    keepLowSmoother.reset(params.keepLow ? 1.0f : 0.0f);
-    qualitySmoother.reset(params.quality ? 1.0f : 0.0f);
+    forEachControl([](LinearSmoother& smoother, float target) noexcept { smoother.reset(target); });
 }
 
 void FerrixFx::reset() noexcept

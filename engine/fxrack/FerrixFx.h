@@ -133,6 +133,17 @@ private:
     }
 
     void snapControls() noexcept;
+    // Each control smoother with the record value it follows.
+    template <typename Visit>
+    void forEachControl(Visit visit) noexcept
+    {
+        visit(metalSmoother, params.metal);
+        visit(log2ToneSmoother, std::log2(params.toneHz));
+        visit(attackSmoother, params.attack);
+        visit(rawSmoother, params.raw);
+        visit(keepLowSmoother, params.keepLow ? 1.0f : 0.0f);
+        visit(qualitySmoother, params.quality ? 1.0f : 0.0f);
+    }
 
     // Settings
     FerrixFxParameters params;

@@ -19,9 +19,7 @@ void GlowmeltFx::prepare(double newSampleRate) noexcept
     attackCoefficient = static_cast<float>(1.0 - std::exp(-1.0 / (0.004 * sampleRate)));
     releaseCoefficient = static_cast<float>(1.0 - std::exp(-1.0 / (0.12 * sampleRate)));
     dcCoefficient = static_cast<float>(1.0 - std::exp(-6.283185307179586 * 10.0 / sampleRate));
-    for (LinearSmoother* s : {&heatSmoother, &bodySmoother, &pressureSmoother, &log2ToneSmoother, &keepLowSmoother,
-                              &modeSmoother})
-        s->prepare(sampleRate, 0.03f);
+    forEachControl([this](LinearSmoother& smoother, float) noexcept { smoother.prepare(sampleRate, 0.03f); });
     setParameters(params);
     reset();
 }
@@ -36,22 +34,12 @@ void GlowmeltFx::setParameters(const GlowmeltFxParameters& p) noexcept
     params.keepLow = p.keepLow;
     params.mode = p.mode;
 
-    heatSmoother.setTarget(params.heat);
-    bodySmoother.setTarget(params.body);
-    pressureSmoother.setTarget(params.pressure);
-    log2ToneSmoother.setTarget(std::log2(params.toneHz));
-    keepLowSmoother.setTarget(params.keepLow ? 1.0f : 0.0f);
-    modeSmoother.setTarget(params.mode ? 1.0f : 0.0f);
+    forEachControl([](LinearSmoother& smoother, float target) noexcept { smoother.setTarget(target); });
 }
 
 void GlowmeltFx::snapControls() noexcept
 {
-    heatSmoother.reset(params.heat);
-    bodySmoother.reset(params.body);
-    pressureSmoother.reset(params.pressure);
-    log2ToneSmoother.reset(std::log2(params.toneHz));
-    keepLowSmoother.reset(params.keepLow ? 1.0f : 0.0f);
-    modeSmoother.reset(params.mode ? 1.0f : 0.0f);
+    forEachControl([](LinearSmoother& smoother, float target) noexcept { smoother.reset(target); });
 }
 
 void GlowmeltFx::reset() noexcept

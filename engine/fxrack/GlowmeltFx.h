@@ -121,6 +121,17 @@ private:
     }
 
     void snapControls() noexcept;
+    // Each control smoother with the record value it follows.
+    template <typename Visit>
+    void forEachControl(Visit visit) noexcept
+    {
+        visit(heatSmoother, params.heat);
+        visit(bodySmoother, params.body);
+        visit(pressureSmoother, params.pressure);
+        visit(log2ToneSmoother, std::log2(params.toneHz));
+        visit(keepLowSmoother, params.keepLow ? 1.0f : 0.0f);
+        visit(modeSmoother, params.mode ? 1.0f : 0.0f);
+    }
 
     // Settings
     GlowmeltFxParameters params;

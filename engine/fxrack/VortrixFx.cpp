@@ -17,9 +17,7 @@ VortrixFx::VortrixFx() noexcept
 void VortrixFx::prepare(double newSampleRate) noexcept
 {
     prepareCore(newSampleRate);
-    for (LinearSmoother* s : {&twistSmoother, &log2BodySmoother, &biteSmoother, &couplingSmoother, &keepLowSmoother,
-                              &characterSmoother, &qualitySmoother})
-        s->prepare(sampleRate, 0.03f);
+    forEachControl([this](LinearSmoother& smoother, float) noexcept { smoother.prepare(sampleRate, 0.03f); });
     setParameters(params);
     reset();
 }
@@ -36,24 +34,12 @@ void VortrixFx::setParameters(const VortrixFxParameters& p) noexcept
     params.character = p.character < 0 ? 0 : (p.character > 2 ? 2 : p.character);
     params.quality = p.quality;
 
-    twistSmoother.setTarget(params.twist);
-    log2BodySmoother.setTarget(std::log2(params.bodyHz));
-    biteSmoother.setTarget(params.bite);
-    couplingSmoother.setTarget(params.coupling);
-    keepLowSmoother.setTarget(params.keepLow ? 1.0f : 0.0f);
-    characterSmoother.setTarget(static_cast<float>(params.character));
-    qualitySmoother.setTarget(params.quality ? 1.0f : 0.0f);
+    forEachControl([](LinearSmoother& smoother, float target) noexcept { smoother.setTarget(target); });
 }
 
 void VortrixFx::snapControls() noexcept
 {
-    twistSmoother.reset(params.twist);
-    log2BodySmoother.reset(std::log2(params.bodyHz));
-    biteSmoother.reset(params.bite);
-    couplingSmoother.reset(params.coupling);
-    keepLowSmoother.reset(params.keepLow ? 1.0f : 0.0f);
-    characterSmoother.reset(static_cast<float>(params.character));
-    qualitySmoother.reset(params.quality ? 1.0f : 0.0f);
+    forEachControl([](LinearSmoother& smoother, float target) noexcept { smoother.reset(target); });
 }
 
 void VortrixFx::reset() noexcept

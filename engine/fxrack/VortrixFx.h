@@ -134,6 +134,18 @@ private:
     }
 
     void snapControls() noexcept;
+    // Each control smoother with the record value it follows.
+    template <typename Visit>
+    void forEachControl(Visit visit) noexcept
+    {
+        visit(twistSmoother, params.twist);
+        visit(log2BodySmoother, std::log2(params.bodyHz));
+        visit(biteSmoother, params.bite);
+        visit(couplingSmoother, params.coupling);
+        visit(keepLowSmoother, params.keepLow ? 1.0f : 0.0f);
+        visit(characterSmoother, static_cast<float>(params.character));
+        visit(qualitySmoother, params.quality ? 1.0f : 0.0f);
+    }
 
     // Settings
     VortrixFxParameters params;

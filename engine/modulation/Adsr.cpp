@@ -24,6 +24,7 @@ void ADSR::prepare(double newSampleRate) noexcept
     const double rate = std::isfinite(newSampleRate) ? std::clamp(newSampleRate, 1.0, 768000.0) : 44100.0;
     if (rate == sampleRate)
         return;
+    syncLevel();
     if (sustainGlideSamples > 0)
         sustainGlideSamples = std::max(1, static_cast<int>(std::round(rate * sustainGlideSamples / sampleRate)));
     sampleRate = rate;
@@ -39,6 +40,7 @@ void ADSR::goIdle() noexcept
 {
     stage = Stage::idle;
     level = 0.0f;
+    levelStale = false;
     startLevel = 0.0f;
     targetLevel = 1.0f;
     stageSample = 0;
@@ -209,6 +211,7 @@ void ADSR::restartLoop() noexcept
 
 void ADSR::noteOn(bool fromZero) noexcept
 {
+    syncLevel();
     if (fromZero)
         level = 0.0f;
     gate = true;
@@ -220,6 +223,7 @@ void ADSR::noteOff() noexcept
 {
     if (stage == Stage::idle || !gate)
         return;
+    syncLevel();
     gate = false;
     if (stage == Stage::release)
     {
@@ -246,6 +250,7 @@ void ADSR::noteOff() noexcept
 
 void ADSR::setParameters(const Parameters& in) noexcept
 {
+    syncLevel();
     const Parameters old = params;
     Parameters p = params;
 

@@ -15,6 +15,11 @@
 // the proportionally remaining samples, with its curve laid afresh over that
 // remainder. Used by every voice (amplitude and extra envelopes) and by each
 // FM operator. Audio thread only; nothing allocates.
+//
+// advanceUnobservedSample() moves an envelope whose output nobody reads
+// through its stages without evaluating the curve; the level of a curved
+// stage is worked out only when something needs it, so every output is the
+// same whether or not the samples in between were computed.
 #pragma once
 
 #include "engine/modulation/AdsrParameters.h"
@@ -49,10 +54,11 @@ public:
     void noteOn(bool fromZero) noexcept;                // [audio]
     void noteOff() noexcept;                            // [audio]
     inline float processSample() noexcept;              // [audio]
+    inline void advanceUnobservedSample() noexcept;     // [audio]
 
     bool isActive() const noexcept { return stage != Stage::idle; }
     bool isReleasing() const noexcept { return stage == Stage::release && !gate; }
-    float getCurrentLevel() const noexcept { return level; }
+    float getCurrentLevel() const noexcept { return levelStale ? curvedLevel() : level; }
     Stage getStage() const noexcept { return stage; }
     float getStageProgress() const noexcept;
     const Parameters& getParameters() const noexcept { return params; }
@@ -70,6 +76,20 @@ public:
 private:
     // shape01 with the exponential law's denominator cached per curve value.
     inline float shapeCached(float p, float c) noexcept;
+    // Level of a curved stage at the present sample (deferred by advanceUnobservedSample).
+    float curvedLevel() const noexcept;
+    void syncLevel() noexcept
+    {
+        if (levelStale)
+        {
+            level = curvedLevel();
+            levelStale = false;
+        }
+    }
+    float stageCurve() const noexcept
+    {
+        return stage == Stage::attack ? params.attackCurve : stage == Stage::decay ? params.decayCurve : params.releaseCurve;
+    }
     static bool isZeroTime(float seconds) noexcept { return seconds <= zeroTime; }
     float decayTarget() const noexcept { return params.adMode ? 0.0f : params.sustainLevel; }
     bool looping() const noexcept { return params.loop && gate; }
@@ -101,6 +121,7 @@ private:
     std::int32_t sustainGlideSamples = 0;
     bool gate = false;
     bool loopRelease = false;
+    bool levelStale = false; // a curved stage advanced without evaluating its level
     float timeScale = 1.0f;
     // Cache of expm1(10 c) for the exponential law
     float cachedExpCurve = 0.0f;
@@ -129,6 +150,29 @@ inline float ADSR::shapeForLaw(float p, float c, std::uint8_t curveLaw) noexcept
         return std::expm1(10.0f * c * p) / std::expm1(10.0f * c);
     const float k = 1.0f + 5.0f * std::fabs(c);
     return c > 0.0f ? std::pow(p, k) : 1.0f - std::pow(1.0f - p, k);
+}
+
+inline float ADSR::curvedLevel() const noexcept
+{
+    const float p = static_cast<float>(stageSample - curveOrigin) / static_cast<float>(stageLength - curveOrigin);
+    return startLevel + (targetLevel - startLevel) * shapeForLaw(p, stageCurve(), params.curveLaw);
+}
+
+inline void ADSR::advanceUnobservedSample() noexcept
+{
+    if (stage != Stage::attack && stage != Stage::decay && stage != Stage::release)
+    {
+        processSample();
+        return;
+    }
+    if (stageSample + 1 >= stageLength)
+    {
+        levelStale = false;
+        processSample(); // the stage ends: its level is the target
+        return;
+    }
+    ++stageSample;
+    levelStale = true;
 }
 
 inline float ADSR::processSample() noexcept
@@ -174,9 +218,8 @@ inline float ADSR::processSample() noexcept
         case Stage::release:
         {
             ++stageSample;
-            const float curve = stage == Stage::attack  ? params.attackCurve
-                              : stage == Stage::decay   ? params.decayCurve
-                                                        : params.releaseCurve;
+            levelStale = false;
+            const float curve = stageCurve();
             const float p = static_cast<float>(stageSample - curveOrigin)
                           / static_cast<float>(stageLength - curveOrigin);
             level = startLevel + (targetLevel - startLevel) * shapeCached(p, curve);

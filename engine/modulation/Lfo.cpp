@@ -437,13 +437,7 @@ void LFO::setPolarity(LfoPolarity p) noexcept
 
 void LFO::setSkew(float value) noexcept
 {
-    if (!std::isfinite(value))
-        return;
-    value = std::clamp(value, -1.0f, 1.0f);
-    if (value == skew)
-        return;
-    materializeDeferredSlewState();
-    skew = value;
+    materializeAndAssign(skew, value, -1.0f, 1.0f);
 }
 
 void LFO::setShape(const BreakpointCurve& curve) noexcept
@@ -483,26 +477,26 @@ void LFO::updateSlewCoefficient() noexcept
 
 void LFO::setDelaySeconds(float seconds) noexcept
 {
-    if (!std::isfinite(seconds))
-        return;
-    seconds = std::clamp(seconds, 0.0f, 10.0f);
-    if (seconds == delaySeconds)
-        return;
-    materializeDeferredSlewState();
-    delaySeconds = seconds;
-    updateTimingSamples();
+    if (materializeAndAssign(delaySeconds, seconds, 0.0f, 10.0f))
+        updateTimingSamples();
 }
 
 void LFO::setFadeInSeconds(float seconds) noexcept
 {
-    if (!std::isfinite(seconds))
-        return;
-    seconds = std::clamp(seconds, 0.0f, 10.0f);
-    if (seconds == fadeInSeconds)
-        return;
+    if (materializeAndAssign(fadeInSeconds, seconds, 0.0f, 10.0f))
+        updateTimingSamples();
+}
+
+bool LFO::materializeAndAssign(float& field, float value, float lo, float hi) noexcept
+{
+    if (!std::isfinite(value))
+        return false;
+    value = std::clamp(value, lo, hi);
+    if (value == field)
+        return false;
     materializeDeferredSlewState();
-    fadeInSeconds = seconds;
-    updateTimingSamples();
+    field = value;
+    return true;
 }
 
 void LFO::applySlewSeconds(float seconds) noexcept

@@ -147,6 +147,8 @@ private:
     void updateSlewCoefficient() noexcept;
     void updateTimingSamples() noexcept;
     void materializeDeferredSlewState() noexcept;
+    // Like assignClamped, but settles the deferred slew state before a change.
+    bool materializeAndAssign(float& field, float value, float lo, float hi) noexcept;
     void reseedRandom(std::uint32_t seed) noexcept;
     void restart() noexcept;
     void applySlewSeconds(float seconds) noexcept;

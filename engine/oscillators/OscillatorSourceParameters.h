@@ -99,6 +99,8 @@ struct OscillatorSourceParameters
     VectorGrainParameters vectorGrain {};
     float vectorPitchRatio = 1.0f; // ratio position, "VectorPitchRatioV91" (-1..64)
     float vectorPitchHz = 0.0f;    // frequency offset in Hz, "VectorPitchHzV91"
+    bool vectorPitch = false;      // ratio tuning on, "VectorPitchV91"
+    std::int32_t vectorPitchSource = 0; // ratio reference: 0..3 OSC A..D, 4 the note
 
     // Field-wise equality (a NaN field never compares equal, so a record
     // holding one is simply applied again).

@@ -64,6 +64,7 @@ OscillatorSourceParameters defaultOscillatorSource() noexcept
     s.vectorGrain.lengthSeconds = 0.125f;
     s.vectorGrain.density = 4.0f;
     s.vectorGrain.outputGain = 1.0f;
+    s.vectorPitchSource = 4;
     return s;
 }
 
@@ -269,6 +270,8 @@ SynthVoiceParameters::SynthVoiceParameters() noexcept
     noiseToneQ = 0.7071068f;
     subGain = 1.0f;
     noiseGain = 1.0f;
+    subOutputGain = 1.0f;
+    noiseOutputGain = 1.0f;
 
     // Envelope extras
     audioFollow.fill(AudioEnvelopeFollowerParameters());
@@ -278,7 +281,6 @@ SynthVoiceParameters::SynthVoiceParameters() noexcept
     // Amplitude envelope and playing
     ampEnvelope = envelope(0.01f, 0.15f, 0.75f, 0.25f);
     velocityAmount = 1.0f;
-    ampEnvLevel = 2.0f;
     ampEnvRetrigger = true;
     pitchBendRange = 2.0f;
     midiInputChannel = 1;

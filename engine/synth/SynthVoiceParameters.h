@@ -57,6 +57,7 @@ struct SynthVoiceParameters
         float gain;                 // linear
         OscWarpMode warpMode;
         float warpAmount;           // 0..1
+        float instrumentStart;      // 0..1
     };
 
     // Two phase warps of one oscillator.
@@ -163,8 +164,17 @@ struct SynthVoiceParameters
     std::array<bool, oscillatorCount> stackSpatial;
     std::array<float, oscillatorCount> vectorBlend;
     std::array<float, oscillatorCount> vectorDetune;
+    std::array<std::int32_t, oscillatorCount> referenceTranspose;  // semitones -96..96
+    std::array<float, oscillatorCount> oscillatorDetuneCents;      // own unison detune 0..200
+    std::int32_t ownUnisonMask;     // bit n-1: OSC n uses its own unison count
+    std::array<bool, oscillatorCount> vectorStack;
+    std::array<bool, oscillatorCount> vectorStackLevel;
+    std::array<bool, oscillatorCount> oscillatorPostUnisonPan;     // per oscillator; postUnisonPan mirrors OSC 1
+    std::array<bool, oscillatorCount> vectorSampleTransport;
+    FilterMode sourceFilter3Mode;   // response of filter 3 (its pair slot holds the resolved mode)
     float sourceFilter3Cutoff;      // Hz
     float sourceFilter3Resonance;
+    FilterMode sourceFilter4Mode;
     float sourceFilter4Cutoff;      // Hz
     float sourceFilter4Resonance;
 
@@ -174,7 +184,8 @@ struct SynthVoiceParameters
     // 13. Filter routing (per source: OSC 1..4, sub, noise)
     float filter34Balance;
     bool filter34StrictSerial;
-    std::array<std::int32_t, sourceCount> sourceFilter;
+    std::array<std::int32_t, sourceCount> sourceFilter;         // 0 main, 1 filter 3, 2 filter 4, 3 both
+    bool filter34InUse;             // some source feeds filters 3 / 4
     std::int32_t filter34Input;
     std::array<std::int32_t, sourceCount> filterRoute;          // OscFilterRoute 0..3
     std::int32_t syncMode;
@@ -219,6 +230,19 @@ struct SynthVoiceParameters
     float noiseToneQ;
     float subGain;                  // linear
     float noiseGain;                // linear
+    float subOutputGain;            // linear trim
+    float noiseOutputGain;          // linear trim
+    bool subPolarity;               // inverted
+    bool noiseVectorColourEnabled;
+    bool noiseRateDensity;
+    bool noiseVectorModulation;
+    bool noiseVectorWhiteTap;
+    bool noiseDirectSampleClock;
+    bool noiseSampleOneShot;
+    bool noiseSampleKeyTrack;
+    float noiseSampleStart;         // 0..1
+    float noiseSampleRandomStart;   // 0..1
+    float noiseStereoWidth;         // 0..1
 
     // 18. Envelope extras
     std::array<float, envelopeCount> attackContour;
@@ -238,13 +262,13 @@ struct SynthVoiceParameters
     std::array<float, 3> envelopeCycleGate;                     // ENV 2..4, phase 0..1 at which a phase-triggered envelope releases; 0 off
     std::array<std::int32_t, 3> envelopeOscillatorTrigger;      // ENV 2..4, 1..4 restart on each cycle of OSC n; 0 off
     bool voiceSnapshotStart;
-    std::array<float, envelopeCount> envelopeTimeScale;
+    std::array<float, envelopeCount> envelopeTimeScale;         // [0] non-zero: a time scale above 1 is in use
+    bool envelopeNoteStartModulation;                           // latch event controls at note start
 
     // 19. Amplitude envelope and playing
     AdsrParameters ampEnvelope;
     float velocityAmount;
     float ampEnvAmount;             // ENV 1 amount 0..1
-    float ampEnvLevel;              // ENV 1 signed base level -1..1, 2 = not set
     float velocityFloor;            // modulation velocity floor 0..1
     float velocityCurve;            // modulation velocity curve -20..20
     bool ampEnvRetrigger;
@@ -265,8 +289,10 @@ struct SynthVoiceParameters
     std::array<LfoParameters, lfoCount> lfos;
     std::array<std::uint8_t, 4> lfoFlags;                       // LFO 5..8
     std::array<float, lfoCount> lfoRateBase;                    // -1 = off
-    std::array<float, 4> lfoGains;
-    std::array<float, lfoCount> lfoLevels;
+    std::array<float, 4> lfoGains;                              // [1..3] signed base levels of ENV 2..4, 2 = not set (ENV 1: ampEnvLevel)
+    std::array<float, lfoCount> lfoLevels;                      // signed source levels; 2 = not set
+    std::array<std::uint8_t, lfoCount> lfoRateLaw;              // rate position law: 0 vector, 1 spectrum
+    std::array<std::int32_t, lfoCount> lfoSyncGrid;             // rate position grid 0..3
 
     // 22. Envelopes 2..8; 23. MIDI CC source
     std::array<ModEnvelope, envelopeCount - 1> envelopes;

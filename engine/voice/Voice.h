@@ -552,6 +552,9 @@ private:
     void unisonLayoutForOscillator(int slot, float numerator) noexcept;
     void refreshFromAdditionalModulation(const AdditionalModulation& list) noexcept;
     float envelopeFactor() const noexcept;
+    void advanceUnreadModulation() noexcept;
+    void fillPerformanceSources() noexcept;
+    void updateFmBankValues(const std::array<float, 8>& lfoValues, const std::array<float, 8>& envValues) noexcept;
     float filterDriveGain(int filter, float smoothedDrive, float modulationDb) noexcept;
     bool circuitFilterSounding() const noexcept;
 };

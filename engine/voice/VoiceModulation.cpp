@@ -228,8 +228,143 @@ void Voice::updateLfoOutputDependencies() noexcept
     }
 }
 
+// The FM bank modulation values, smoothed over 15 ms; envValues holds ENV 2..4 at 1..3.
+void Voice::updateFmBankValues(const std::array<float, 8>& lfoValues, const std::array<float, 8>& envValues) noexcept
+{
+    const auto& p = parameters;
+    for (std::size_t k = 0; k < oscillatorCount; ++k)
+    {
+        const Fm4Parameters& bank = p.fmOwnBank[k] ? p.oscillatorFm4[k] : p.fm4;
+        const int selector = bank.modSource;
+        float value = 0.0f;
+        if (selector >= 1 && selector <= 4)
+            value = lfoValues[static_cast<std::size_t>(selector - 1)];
+        else if (selector >= 5 && selector <= 7)
+            value = envValues[static_cast<std::size_t>(selector - 4)];
+        else if (selector >= 8 && selector <= 15)
+            value = macros[static_cast<std::size_t>(selector - 8)];
+        else if (selector >= 16)
+            value = curvedVelocity();
+        const float target = value * clampBipolar(bank.modDepth);
+        fmBankValues[k] += fmBankSmoothing * (target - fmBankValues[k]);
+        if (!std::isfinite(fmBankValues[k]))
+            fmBankValues[k] = 0.0f;
+    }
+}
+
+// The record's velocity, wheel, aftertouch, macros and the note, key, random,
+// gate, bend, pressure, vector and custom lane values.
+void Voice::fillPerformanceSources() noexcept
+{
+    auto& src = modulationSources;
+    const auto& p = parameters;
+    src.velocity = curvedVelocity();
+    src.releaseVelocity = releaseVelocity;
+    src.modWheel = modWheel;
+    src.aftertouch = std::max(channelPressure, polyAftertouch);
+    src.macros = macros;
+    const float pitch = static_cast<float>(currentPitch);
+    src.keyTrack = clampBipolar((pitch - 60.0f) / 60.0f);
+    src.keyPosition = clampUnit((pitch + p.vectorPitchOffset) / 127.0f);
+    src.noteRandom = clampBipolar(noteRandomSource);
+    src.noteRandom2 = clampBipolar(noteRandom2Source);
+    const bool odd = (age & 1u) != 0u;
+    src.noteAlternate1 = odd ? 1.0f : 0.0f;
+    src.noteAlternate2 = odd ? 0.0f : 1.0f;
+    src.gate = keyDown ? 1.0f : 0.0f;
+    const float range = p.mpeInput ? p.mpeMemberBendRange : p.pitchBendRange;
+    src.pitchBend = clampBipolar(pitchBendSemitones / std::max(std::isfinite(range) ? range : 1.0f, 1.0f));
+    src.channelPressure = channelPressure;
+    src.polyPressure = polyAftertouch;
+    src.mpePressure = mpePressure;
+    src.mpeTimbre = mpeTimbre;
+    src.midiCc = midiCcValue;
+    src.vectorMotionX = clampBipolar(2.0f * vectorMotionOffset[0]);
+    src.vectorMotionY = clampBipolar(2.0f * vectorMotionOffset[1]);
+
+    // Custom scene lanes of the engine's home-scene state, once per control block.
+    if (homeSceneState != nullptr && homeSceneState->performance.laneModulation)
+    {
+        if (controlCountdown <= 1)
+            evaluateCustomModulationLanes(*homeSceneState, vectorMotionOffset[0], vectorMotionOffset[1],
+                                          customLaneValues);
+        src.customLanes = customLaneValues;
+    }
+    else
+        src.customLanes = {};
+}
+
+// Nobody reads the generator outputs (no route, no telemetry, no hand-over to
+// the engine): the generators move on without computing them, except what an
+// FM bank selects; the record's generator values keep their last state, its
+// performance values stay current.
+void Voice::advanceUnreadModulation() noexcept
+{
+    const auto& p = parameters;
+    for (std::size_t i = 1; i < 4; ++i)
+        smoothers.envelopeLevel[i].nextValue();
+
+    bool envelopeSelected = false;
+    for (std::size_t k = 0; k < oscillatorCount; ++k)
+    {
+        const int selector = (p.fmOwnBank[k] ? p.oscillatorFm4[k] : p.fm4).modSource;
+        envelopeSelected = envelopeSelected || (selector >= 5 && selector <= 7);
+    }
+
+    std::array<float, 8> lfoValues {};
+    for (int n = 0; n < 4; ++n)
+    {
+        const auto i = static_cast<std::size_t>(n);
+        if (lfoPerVoice(p, n))
+        {
+            if ((generatorMaskRequested & (1u << n)) != 0u || lfoNeeded[i])
+                lfoValues[i] = lfos[i].processSample();
+            else
+                lfos[i].advanceUnobservedSample();
+        }
+        else
+            lfoValues[i] = globalGenerators.lfo[i];
+    }
+    for (std::size_t i = 4; i < 8; ++i)
+        if (p.lfoFlags[i - 4] == 1 && lfoPerVoice(p, static_cast<int>(i)))
+            lfos[i].advanceUnobservedSample();
+
+    updateEnvelopeTriggers();
+    std::array<float, 8> envValues {};
+    for (std::size_t i = 1; i < 4; ++i)
+    {
+        if (envelopeSelected)
+        {
+            const float levelValue = smoothers.envelopeLevel[i].current + modulationFrame.envAmount[i];
+            const float out = envelopes[i].processSample();
+            envValues[i] = out * envelopeFactorClamp(levelValue + envelopeVelocity[i] * velocity, details.envelopeLevel[i]);
+        }
+        else
+            envelopes[i].advanceUnobservedSample();
+    }
+    for (std::size_t i = 4; i < 8; ++i)
+        if (p.audioFollow[i - 4].enabled == 0)
+            envelopes[i].advanceUnobservedSample();
+
+    updateFmBankValues(lfoValues, envValues);
+
+    for (std::size_t i = 0; i < msegCount; ++i)
+        if (msegPerVoice(p, static_cast<int>(i)))
+            msegs[i].advanceUnobservedSample();
+
+    fillPerformanceSources();
+
+    modulationFrame = {};
+}
+
 void Voice::evaluateModulation() noexcept
 {
+    if (modulationMatrix.frameRouteCount == 0 && modulationMatrix.additionalRouteCount == 0 && !additionalHasEntries
+        && !telemetryRequested && !keepSourcesRequested)
+    {
+        advanceUnreadModulation();
+        return;
+    }
     auto& src = modulationSources;
     const auto& p = parameters;
     const auto& g = globalGenerators;
@@ -314,33 +449,12 @@ void Voice::evaluateModulation() noexcept
     src.env7 = envValues[6];
     src.env8 = envValues[7];
 
-    // 5. Velocity, wheel, aftertouch, macros.
-    const float curved = curvedVelocity();
-    src.velocity = curved;
-    src.releaseVelocity = releaseVelocity;
-    src.modWheel = modWheel;
-    src.aftertouch = std::max(channelPressure, polyAftertouch);
-    src.macros = macros;
+    // 5. Velocity, wheel, aftertouch, macros; the note, key, random, gate,
+    //    bend, pressure, vector and custom lane values (step 8 and 9).
+    fillPerformanceSources();
 
-    // 6. FM bank modulation values, smoothed over 15 ms.
-    for (std::size_t k = 0; k < oscillatorCount; ++k)
-    {
-        const Fm4Parameters& bank = p.fmOwnBank[k] ? p.oscillatorFm4[k] : p.fm4;
-        const int selector = bank.modSource;
-        float value = 0.0f;
-        if (selector >= 1 && selector <= 4)
-            value = lfoValues[static_cast<std::size_t>(selector - 1)];
-        else if (selector >= 5 && selector <= 7)
-            value = envValues[static_cast<std::size_t>(selector - 4)];
-        else if (selector >= 8 && selector <= 15)
-            value = macros[static_cast<std::size_t>(selector - 8)];
-        else if (selector >= 16)
-            value = curved;
-        const float target = value * clampBipolar(bank.modDepth);
-        fmBankValues[k] += fmBankSmoothing * (target - fmBankValues[k]);
-        if (!std::isfinite(fmBankValues[k]))
-            fmBankValues[k] = 0.0f;
-    }
+    // 6. FM bank modulation values.
+    updateFmBankValues(lfoValues, envValues);
 
     // 7. MSEG 1..4.
     static constexpr ModSource msegSources[4] = { ModSource::mseg1, ModSource::mseg2, ModSource::mseg3, ModSource::mseg4 };
@@ -363,37 +477,8 @@ void Voice::evaluateModulation() noexcept
     src.mseg3 = msegValues[2];
     src.mseg4 = msegValues[3];
 
-    // 8. ENV 1 and the note, key, random, gate, bend, pressure and vector values.
+    // 8. ENV 1.
     src.env1 = envelopes[0].getCurrentLevel() * env1Factor;
-    const float pitch = static_cast<float>(currentPitch);
-    src.keyTrack = clampBipolar((pitch - 60.0f) / 60.0f);
-    src.keyPosition = clampUnit((pitch + p.vectorPitchOffset) / 127.0f);
-    src.noteRandom = clampBipolar(noteRandomSource);
-    src.noteRandom2 = clampBipolar(noteRandom2Source);
-    const bool odd = (age & 1u) != 0u;
-    src.noteAlternate1 = odd ? 1.0f : 0.0f;
-    src.noteAlternate2 = odd ? 0.0f : 1.0f;
-    src.gate = keyDown ? 1.0f : 0.0f;
-    const float range = p.mpeInput ? p.mpeMemberBendRange : p.pitchBendRange;
-    src.pitchBend = clampBipolar(pitchBendSemitones / std::max(std::isfinite(range) ? range : 1.0f, 1.0f));
-    src.channelPressure = channelPressure;
-    src.polyPressure = polyAftertouch;
-    src.mpePressure = mpePressure;
-    src.mpeTimbre = mpeTimbre;
-    src.midiCc = midiCcValue;
-    src.vectorMotionX = clampBipolar(2.0f * vectorMotionOffset[0]);
-    src.vectorMotionY = clampBipolar(2.0f * vectorMotionOffset[1]);
-
-    // 9. Custom scene lanes of the engine's home-scene state, once per control block.
-    if (homeSceneState != nullptr && homeSceneState->performance.laneModulation)
-    {
-        if (controlCountdown <= 1)
-            evaluateCustomModulationLanes(*homeSceneState, vectorMotionOffset[0], vectorMotionOffset[1],
-                                          customLaneValues);
-        src.customLanes = customLaneValues;
-    }
-    else
-        src.customLanes = {};
 
     // Inverted envelopes.
     note(ModSource::env1, src.env1);

@@ -458,6 +458,21 @@ void Tembra3AudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
     // The master gain of the last block that handed parameters over.
     engine->setMasterGainLinear(previousMaster);
 
+    // The effect rack's latency changed (a slot's type or branch moved): tell
+    // the host from the message thread.
+    const int fxLatency = engine->getLiveFxLatencySamples();
+    if (fxLatency != lastFxLatency)
+    {
+        lastFxLatency = fxLatency;
+        pendingLatency.store(fxLatency, std::memory_order_release);
+        triggerAsyncUpdate();
+    }
+
+    // The adaptive voice budget measures only real-time ECO rendering.
+    const bool measureVoiceCost = snapshot->qualityMode == 0 && !isNonRealtime();
+    if (!measureVoiceCost)
+        engine->resetVoiceBudget();
+
     float* left = n > 0 && buffer.getNumChannels() > 0 ? buffer.getWritePointer(0) : nullptr;
     float* right = n > 0 && buffer.getNumChannels() > 1 ? buffer.getWritePointer(1) : nullptr;
     if (left != nullptr)
@@ -466,8 +481,45 @@ void Tembra3AudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
         buffer.clear(ch, 0, n);
 
     updateMeters(buffer);
+
+    // Publish the vector cursor: values first, then the flag.
+    const auto& motion = engine->vectorMotionOutput();
+    const bool fold = snapshot->vectorMotion.boundaryMode == 1;
+    cursorValues[0].store(vectorCursorAxis(snapshot->vectorX, motion.x, fold), std::memory_order_relaxed);
+    cursorValues[1].store(vectorCursorAxis(snapshot->vectorY, motion.y, fold), std::memory_order_relaxed);
+    cursorValues[2].store(motion.x, std::memory_order_relaxed);
+    cursorValues[3].store(motion.y, std::memory_order_relaxed);
+    cursorValues[4].store(motion.phase, std::memory_order_relaxed);
+    cursorOneShotEnded.store(motion.finished, std::memory_order_relaxed);
+    vectorCursorPublished.store(true, std::memory_order_release);
+
     const auto elapsed = juce::Time::highResolutionTicksToSeconds(juce::Time::getHighResolutionTicks() - startTicks);
-    updateLoadStatistics(elapsed, n);
+    updateLoadStatistics(elapsed, n, measureVoiceCost);
+}
+
+float Tembra3AudioProcessor::vectorCursorAxis(float base, float offset, bool fold) noexcept
+{
+    const float sum = base + offset;
+    if (!std::isfinite(sum))
+        return 0.5f;
+    if (!fold)
+        return juce::jlimit(0.0f, 1.0f, sum);
+    const float v = juce::jlimit(0.0f, 1.0f, base) + offset;
+    const float w = v - 2.0f * std::floor(v / 2.0f);
+    return w <= 1.0f ? w : 2.0f - w;
+}
+
+bool Tembra3AudioProcessor::readVectorCursor(VectorCursor& out) const noexcept
+{
+    if (!vectorCursorPublished.load(std::memory_order_acquire))
+        return false;
+    out.x = cursorValues[0].load(std::memory_order_relaxed);
+    out.y = cursorValues[1].load(std::memory_order_relaxed);
+    out.offsetX = cursorValues[2].load(std::memory_order_relaxed);
+    out.offsetY = cursorValues[3].load(std::memory_order_relaxed);
+    out.phase = cursorValues[4].load(std::memory_order_relaxed);
+    out.oneShotEnded = cursorOneShotEnded.load(std::memory_order_relaxed);
+    return true;
 }
 
 void Tembra3AudioProcessor::updateMeters(const juce::AudioBuffer<float>& buffer) noexcept
@@ -492,12 +544,12 @@ void Tembra3AudioProcessor::updateMeters(const juce::AudioBuffer<float>& buffer)
     raise(peakRight, r);
 }
 
-void Tembra3AudioProcessor::updateLoadStatistics(double elapsedSeconds, int numSamples) noexcept
+void Tembra3AudioProcessor::updateLoadStatistics(double elapsedSeconds, int numSamples, bool measureVoiceCost) noexcept
 {
     const double sr = std::max(getSampleRate(), 1.0);
     const double duration = numSamples / sr;
     const int voices = engine->getActiveVoiceCount();
-    if (duration > 0.0 && !isNonRealtime())
+    if (duration > 0.0 && measureVoiceCost)
         engine->recordRealtimeVoiceCost(elapsedSeconds / duration, voices);
 
     if (statisticsResetRequested.exchange(false, std::memory_order_acq_rel))
@@ -545,6 +597,7 @@ void Tembra3AudioProcessor::setStateInformation(const void* data, int sizeInByte
 void Tembra3AudioProcessor::handleAsyncUpdate()
 {
     midiMappings.flush();
+    engine->releaseRetiredImpulses();
 
     // FX hold switches moved by controllers; a newer word stays pending.
     for (int slot = 0; slot < Tembra3MidiControlState::fxSlotCount; ++slot)

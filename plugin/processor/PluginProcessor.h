@@ -114,6 +114,16 @@ public:
     void publishOscillatorWavetableBank(int oscillator, std::shared_ptr<const tembra::WavetableBank> bank);
 
     tembra::SynthEngine& getEngine() noexcept { return *engine; }
+
+    // The vector pad's cursor: base position plus the running motion, folded
+    // or clamped at the edges. Valid once published after a block. [any]
+    struct VectorCursor
+    {
+        float x = 0.5f, y = 0.5f, offsetX = 0.0f, offsetY = 0.0f, phase = 0.0f;
+        bool oneShotEnded = false;
+    };
+    bool readVectorCursor(VectorCursor& out) const noexcept;
+    static float vectorCursorAxis(float base, float offset, bool fold) noexcept;
     // The parameter record of the last hand-over. [audio]
     const tembra::SynthParameters& getSnapshot() const noexcept { return *snapshot; }
     Tembra3PresetManager& getPresetManager() noexcept { return *presetManager; }
@@ -165,7 +175,7 @@ private:
     void readMidiSettings() noexcept;
     double readTransport() noexcept;
     void updateMeters(const juce::AudioBuffer<float>& buffer) noexcept;
-    void updateLoadStatistics(double elapsedSeconds, int numSamples) noexcept;
+    void updateLoadStatistics(double elapsedSeconds, int numSamples, bool measureVoiceCost) noexcept;
 
     juce::SharedResourcePointer<tembra::services::diagnostics::DiagnosticService> diagnostics;
     const unsigned int instanceNumber;
@@ -230,6 +240,9 @@ private:
     static constexpr std::uint32_t requestPanicBit = 1u;
     static constexpr std::uint32_t requestClearFxBit = 2u;
     std::atomic<std::uint32_t> engineRequests { 0 };
+
+    std::array<std::atomic<float>, 5> cursorValues {};
+    std::atomic<bool> cursorOneShotEnded { false };
 
     std::atomic<int> pendingLatency { -1 };
     int lastFxLatency = 0;

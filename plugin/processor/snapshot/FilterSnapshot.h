@@ -1,10 +1,17 @@
-// FilterSnapshot: fills filters 1 and 2, the filter routing, models, circuits and kernels, and filters 3 and 4 through their bindings of the engine's parameter record from the cached
-// host parameter values, once per block.
+// FilterSnapshot: fills filters 1 and 2 with their models, circuits, kernels
+// and routing, the sources' routes into every filter, filters 3 and 4's
+// cutoff, resonance and response, and (while something feeds them) the
+// filters 3 + 4 pair through its two bindings, once per block from the cached
+// host parameter values.
 #pragma once
 
+#include "plugin/processor/FilterParameterIndices.h"
+#include "plugin/processor/Tembra3FilterBindings.h"
 #include "plugin/processor/snapshot/SnapshotInputs.h"
 
 #include "engine/synth/SynthParameters.h"
+
+#include <array>
 
 namespace tembra::snapshot
 {
@@ -15,5 +22,41 @@ public:
     void bind(RawParameterCache& cache);
     // [audio] Writes this family's fields; allocation-free.
     void fill(const SnapshotInputs& in, SynthParameters& p) const noexcept;
+
+private:
+    static constexpr int sourceCount = SynthVoiceParameters::sourceCount;
+
+    struct Filter12
+    {
+        FilterParameterIndices ids;
+        int cutoffHz = 0;
+        int resonance = 0;
+    };
+
+    struct Source
+    {
+        int bothFilters34 = 0;
+        int sourceFilter = 0;
+        int filterRoute = 0;
+    };
+
+    struct Filter34
+    {
+        int mode = 0;
+        int cutoff = 0;
+        int resonance = 0;
+    };
+
+    void fillFilter12(const RawParameterCache& c, int slot, FilterPairParameters& pair) const noexcept;
+
+    std::array<Filter12, 2> filters12 {};
+    int splitMode = 0, routing = 0, strictSerial = 0, balance = 0, stereoSpread = 0;
+
+    std::array<Source, sourceCount> sources {};
+    int filter34Input = 0;
+    int filter34Routing = 0, filter34SplitMode = 0, filter34StrictSerial = 0, filter34Balance = 0,
+        filter34StereoSpread = 0;
+    std::array<Filter34, 2> filters34 {};
+    std::array<Tembra3FilterBindings, 2> bindings {};
 };
 } // namespace tembra::snapshot

@@ -200,8 +200,10 @@ void VoiceSnapshot::fill(const SnapshotInputs& in, SynthParameters& p) const noe
     env.loopSpeed = percent(loopSpeed);
     env.adMode = on(adMode);
     p.envelopeVectorTime[0] = on(vectorTime) ? 1.0f : 0.0f;
+    // Signed base level; above 100 marks it as not set (2). Slot 0 of the
+    // ENV 1..4 level words.
     const float level = read(envLevel);
-    p.ampEnvLevel = level <= 100.0f ? percentDivided(level) : 2.0f;
+    p.lfoGains[0] = level <= 100.0f ? percentDivided(level) : 2.0f;
 
     // Velocity.
     p.velocityFloor = clampFloat(percent(velocityFloor), 0.0f, 1.0f);

@@ -53,6 +53,25 @@ std::vector<float> impulseResponse(FxRack& rack, int n)
     return out;
 }
 
+// Left-channel gain in dB of a 0.3 sine at hz fed for n samples, measured
+// over the second half.
+double sineGainDb(FxRack& rack, float hz, int n)
+{
+    double in = 0.0, out = 0.0;
+    for (int i = 0; i < n; ++i)
+    {
+        const float x = 0.3f * std::sin(2.0f * 3.14159265f * hz * i / 48000.0f);
+        float l = x, r = x;
+        rack.processSample(l, r);
+        if (i > n / 2)
+        {
+            in += double(x) * x;
+            out += double(l) * l;
+        }
+    }
+    return 10.0 * std::log10(out / in);
+}
+
 int peakIndex(const std::vector<float>& x)
 {
     int best = 0;
@@ -615,19 +634,7 @@ TEST(FxRack, ToneFilterLowPassAttenuatesHighs)
     bank.controls[0] = 500.0f;
     bank.controls[1] = 10.0f;
     auto rack = makeRack(p);
-    double in = 0.0, out = 0.0;
-    for (int i = 0; i < 9600; ++i)
-    {
-        const float x = 0.3f * std::sin(2.0f * 3.14159265f * 8000.0f * i / 48000.0f);
-        float l = x, r = x;
-        rack->processSample(l, r);
-        if (i > 4800)
-        {
-            in += double(x) * x;
-            out += double(l) * l;
-        }
-    }
-    EXPECT_LT(10.0 * std::log10(out / in), -40.0);
+    EXPECT_LT(sineGainDb(*rack, 8000.0f, 9600), -40.0);
     const auto& stored = rack->currentParameters().slots[0];
     EXPECT_EQ(stored.insertMode, 1);
     EXPECT_EQ(stored.filterSlope24, true);
@@ -642,19 +649,7 @@ TEST(FxRack, OversampledShaperIsTransparentAtLowDriveShapeIdentity)
     p.slots[0].insertMode = 2;
     p.slots[0].shape = 17;
     auto rack = makeRack(p);
-    double in = 0.0, out = 0.0;
-    for (int i = 0; i < 9600; ++i)
-    {
-        const float x = 0.3f * std::sin(2.0f * 3.14159265f * 1000.0f * i / 48000.0f);
-        float l = x, r = x;
-        rack->processSample(l, r);
-        if (i > 4800)
-        {
-            in += double(x) * x;
-            out += double(l) * l;
-        }
-    }
-    EXPECT_NEAR(10.0 * std::log10(out / in), 0.0, 0.05);
+    EXPECT_NEAR(sineGainDb(*rack, 1000.0f, 9600), 0.0, 0.05);
 }
 } // namespace
 
@@ -767,19 +762,7 @@ TEST(FxRack, KeyTrackedToneFilterFollowsTheNote)
         bank.controls[3] = 100.0f;
         auto rack = makeRack(p);
         rack->setKeyOffset(keyOffset);
-        double in = 0.0, out = 0.0;
-        for (int i = 0; i < 24000; ++i)
-        {
-            const float x = 0.3f * std::sin(2.0f * 3.14159265f * 3000.0f * i / 48000.0f);
-            float l = x, r = x;
-            rack->processSample(l, r);
-            if (i > 12000)
-            {
-                in += double(x) * x;
-                out += double(l) * l;
-            }
-        }
-        return 10.0 * std::log10(out / in);
+        return sineGainDb(*rack, 3000.0f, 24000);
     };
     // Two octaves up moves the cutoff from 1 kHz to 4 kHz: 3 kHz passes far better.
     EXPECT_GT(gainAt(24.0f), gainAt(0.0f) + 12.0);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <memory>
 
 using tembra::services::diagnostics::Event;
@@ -75,4 +77,27 @@ TEST(ProcessorLifecycle, StartsWithTheInitSoundAndTheFactoryBanks)
     for (int osc = 1; osc < 4; ++osc)
         EXPECT_EQ(processor.getOscillatorWavetableBank(osc), bank);
     EXPECT_EQ(bank.get(), &tembra::WavetableBank::factory());
+}
+
+TEST(ProcessorLifecycle, VectorCursorFoldsOrClampsAtTheEdges)
+{
+    struct Case { float base, offset; bool fold; float expected; };
+    const Case cases[] = {
+        { 0.9f, 0.3f, false, 1.0f }, { 0.9f, 0.3f, true, 0.8f },  { 0.2f, -0.5f, true, 0.3f },
+        { 0.2f, -0.5f, false, 0.0f }, { 0.5f, 0.0f, true, 0.5f }, { std::numeric_limits<float>::quiet_NaN(), 0.1f, false, 0.5f },
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(Tembra3AudioProcessor::vectorCursorAxis(c.base, c.offset, c.fold), c.expected, 1.0e-6f)
+            << c.base << " + " << c.offset << (c.fold ? " folded" : " clamped");
+
+    Tembra3AudioProcessor processor;
+    Tembra3AudioProcessor::VectorCursor cursor;
+    EXPECT_FALSE(processor.readVectorCursor(cursor)) << "nothing published before the first block";
+    processor.setPlayConfigDetails(0, 2, 48000.0, 64);
+    processor.prepareToPlay(48000.0, 64);
+    juce::AudioBuffer<float> buffer(2, 64);
+    juce::MidiBuffer midi;
+    processor.processBlock(buffer, midi);
+    EXPECT_TRUE(processor.readVectorCursor(cursor));
+    EXPECT_TRUE(std::isfinite(cursor.x) && std::isfinite(cursor.y));
 }

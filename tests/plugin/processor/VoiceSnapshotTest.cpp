@@ -34,7 +34,7 @@ TEST_F(VoiceFamily, DefaultsReachTheRecord)
     EXPECT_FLOAT_EQ(p.ampEnvelope.releaseSeconds, 0.25f);
     EXPECT_FLOAT_EQ(p.velocityAmount, 1.0f);
     EXPECT_TRUE(p.ampEnvRetrigger) << "\"From Zero\" restarts the envelope";
-    EXPECT_FLOAT_EQ(p.ampEnvLevel, 2.0f) << "level 101 marks the base level as not set";
+    EXPECT_FLOAT_EQ(p.lfoGains[0], 2.0f) << "level 101 marks the base level as not set";
     EXPECT_EQ(p.envelopeTimeScale[0], 0.0f);
     EXPECT_EQ(p.midiInputChannel, 1);
     EXPECT_EQ(p.mpeMemberChannels, 15);
@@ -163,9 +163,9 @@ TEST_F(VoiceFamily, FieldsFollowTheirParameters)
               EXPECT_EQ(p.envelopeTimeScale[0], 1.0f);
           } },
         { "base level 100 gives 1", { { "ampEnvLevelV47", 100.0f } },
-          [](const SynthParameters& p) { EXPECT_FLOAT_EQ(p.ampEnvLevel, 1.0f); } },
+          [](const SynthParameters& p) { EXPECT_FLOAT_EQ(p.lfoGains[0], 1.0f); } },
         { "base level -100 gives -1", { { "ampEnvLevelV47", -100.0f } },
-          [](const SynthParameters& p) { EXPECT_FLOAT_EQ(p.ampEnvLevel, -1.0f); } },
+          [](const SynthParameters& p) { EXPECT_FLOAT_EQ(p.lfoGains[0], -1.0f); } },
         { "velocity handling",
           { { "velocityFloorV2", 150.0f }, { "velocityCurveV2", -30.0f }, { "envelopeCurveLaw", 1.0f },
             { "velocityInputTransferV163", 15.5f }, { "fixedVelocityEnabled", 1.0f }, { "fixedVelocityLevel", 130.0f } },
