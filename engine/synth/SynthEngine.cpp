@@ -505,7 +505,7 @@ void SynthEngine::reset() noexcept
     appliedVectorSmooth = appliedVectorRotate = 0.0f;
 
     masterGain.retarget(baseMasterGain);
-    dispatch.glideSeconds = clampFiniteTo(current->glideMs, 0.0f, 2000.0f) * 0.001f;
+    dispatch.glideSeconds = clampFiniteTo(current->glideMs, 0.0f, 5.0f);
 
     liveRack->reset();
     finish.reset();
@@ -664,7 +664,7 @@ void SynthEngine::beginAuditionPatch(bool resetVectorMotion) noexcept
     additionalList.count = 0;
     additionalCountdown = 0;
     dependencySet = 0;
-    dispatch.glideSeconds = clampFiniteTo(c.glideMs, 0.0f, 2000.0f) * 0.001f;
+    dispatch.glideSeconds = clampFiniteTo(c.glideMs, 0.0f, 5.0f);
 
     for (int i = 0; i < maxVoices; ++i)
         dispatch.updateVoicePerformance(pool.voice(i), 0);
@@ -884,7 +884,7 @@ void SynthEngine::setParameters(const SynthParameters& p) noexcept
         updateGlobalModulationParameters();
         if ((dependencySet & groupFinish) != 0)
             finish.setParameters(c.finish);
-        dispatch.glideSeconds = clampFiniteTo(c.glideMs, 0.0f, 2000.0f) * 0.001f;
+        dispatch.glideSeconds = clampFiniteTo(c.glideMs, 0.0f, 5.0f);
     }
 
     updateGlobalFxModulationSlots();
@@ -1401,7 +1401,7 @@ void SynthEngine::runAdditionalModulation() noexcept
             masterGain.retarget(gain);
         }
         if ((dispatchSet & groupGlide) != 0)
-            dispatch.glideSeconds = clampFiniteTo(c.glideMs, 0.0f, 2000.0f) * 0.001f;
+            dispatch.glideSeconds = clampFiniteTo(c.glideMs, 0.0f, 5.0f);
         if ((dispatchSet & groupPerformance) != 0)
             performance.setParameters(c.performance);
         if ((dispatchSet & groupFxSlots) != 0)

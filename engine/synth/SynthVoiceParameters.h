@@ -273,7 +273,7 @@ struct SynthVoiceParameters
     float velocityCurve;            // modulation velocity curve -20..20
     bool ampEnvRetrigger;
     std::int32_t voiceMode;         // 0 poly, 1 mono, 2 legato
-    float glideMs;
+    float glideMs;                  // glide time in seconds (0..5), from the "glideMs" parameter in ms
     bool glideDetached;
     std::int32_t retriggerMode;
     float pitchBendRange;           // semitones

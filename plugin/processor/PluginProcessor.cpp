@@ -324,6 +324,7 @@ void Tembra3AudioProcessor::setFxRackRouting(int mode, const std::array<int, 16>
     fxRoutingMode.store(juce::jlimit(0, 2, mode), std::memory_order_release);
     for (size_t i = 0; i < branches.size(); ++i)
         fxBranches[i].store(juce::jlimit(0, 2, branches[i]), std::memory_order_release);
+    parametersDirty.store(true, std::memory_order_release); // the parameter record carries them
 }
 
 int Tembra3AudioProcessor::computeFxLatencySamples(double sampleRate) const noexcept
@@ -414,7 +415,10 @@ void Tembra3AudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
     readMidiSettings();
     midiContext.numSamples = n;
     if (midiInput.convert(midi, midiSettings, midiContext, midiControl, midiMappings, keyboardLatch))
+    {
+        parametersDirty.store(true, std::memory_order_release); // a pending FX hold acts in this block's record
         triggerAsyncUpdate();
+    }
 
 
     const bool stable = stableAtStart && presetManager->getLoadSequence() == loadSequenceAtStart;
@@ -433,7 +437,9 @@ void Tembra3AudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
         lastSnapshotTempo = tempo;
         snapshot->~SynthParameters();
         new (snapshot.get()) tembra::SynthParameters();
-        snapshotFill.fill({ rawCache, tempo, hostPlaying.load(std::memory_order_relaxed) }, *snapshot);
+        snapshotFill.fill({ rawCache, tempo, hostPlaying.load(std::memory_order_relaxed),
+                            { fxRoutingMode.load(std::memory_order_acquire), &fxBranches, &midiControl.fxHoldWords } },
+                          *snapshot);
         engine->setParameters(*snapshot);
     }
 

@@ -288,3 +288,15 @@ TEST(VoiceSnapshotProcessor, HostParametersReachTheEngineRecordWithoutAllocating
     EXPECT_FLOAT_EQ(p.audioGraphNodes[2].sends[0], 0.5f);
     EXPECT_TRUE(processor.getRawParameterCache().missingIds().isEmpty());
 }
+
+TEST(VoiceSnapshotToEngine, GlideTimeReachesTheNoteHandlingInSeconds)
+{
+    Tembra3AudioProcessor processor;
+    processor.setPlayConfigDetails(0, 2, 48000.0, 64);
+    processor.prepareToPlay(48000.0, 64);
+    processor.setParameterActualValueOnMessageThread("glideMs", 120.0f);
+    juce::AudioBuffer<float> buffer(2, 64);
+    juce::MidiBuffer midi;
+    processor.processBlock(buffer, midi);
+    EXPECT_NEAR(processor.getEngine().noteState().glideSeconds, 0.12f, 1.0e-6f);
+}
