@@ -2,6 +2,7 @@
 #include "engine/filters/CharacterFilter.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <numbers>
 
@@ -1136,5 +1137,62 @@ float CharacterFilter::processSample(float input, float drive, DriveStyle style)
     lastOutput = out;
     hasOutput = true;
     return out;
+}
+// ---------------------------------------------------------------------------
+// Stereo pairs
+
+// Model 0 through processClean, with no kernel in the way.
+[[gnu::always_inline]] inline bool CharacterFilter::runsPlainClean() const noexcept
+{
+    return model == FilterModel::clean && !graphicEnabled && !zadedReverbEnabled && !zadedHighpassEnabled
+           && vectorKernel == 0 && !steepSplitEnabled && !phaseBlendEnabled && !tappedCascadeEnabled
+           && !spectrumBiquadEnabled;
+}
+
+[[gnu::always_inline]] inline bool CharacterFilter::usesSecondSection() const noexcept
+{
+    return slope24 && (mode == FilterMode::lowPass || mode == FilterMode::highPass);
+}
+
+// Everything the plain clean step reads or writes is equal, bit for bit.
+[[gnu::always_inline]] inline bool CharacterFilter::inLockstepWith(const CharacterFilter& o) const noexcept
+{
+    auto same = [](float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); };
+    return mode == o.mode && slope24 == o.slope24 && resonanceCurve == o.resonanceCurve
+           && switchPending == o.switchPending && hasOutput == o.hasOutput && same(contourGain, o.contourGain)
+           && same(bypassMix, o.bypassMix) && same(bypassTarget, o.bypassTarget)
+           && same(declickCoefficient, o.declickCoefficient) && same(declickOffset, o.declickOffset)
+           && same(lastOutput, o.lastOutput) && same(driveCache, o.driveCache) && same(driveRoot, o.driveRoot)
+           && std::memcmp(&svfMain, &o.svfMain, sizeof(StateVariableFilter)) == 0
+           && (!usesSecondSection() || std::memcmp(&svfSecond, &o.svfSecond, sizeof(StateVariableFilter)) == 0);
+}
+
+[[gnu::always_inline]] inline void CharacterFilter::takeStepOf(const CharacterFilter& o) noexcept
+{
+    std::memcpy(static_cast<void*>(&svfMain), &o.svfMain, sizeof(StateVariableFilter));
+    if (usesSecondSection())
+        std::memcpy(static_cast<void*>(&svfSecond), &o.svfSecond, sizeof(StateVariableFilter));
+    driveCache = o.driveCache;
+    driveRoot = o.driveRoot;
+    bypassMix = o.bypassMix;
+    switchPending = o.switchPending;
+    declickOffset = o.declickOffset;
+    lastOutput = o.lastOutput;
+    hasOutput = o.hasOutput;
+}
+
+void CharacterFilter::processPair(CharacterFilter& left, CharacterFilter& right, float inputLeft, float inputRight,
+                                  float drive, DriveStyle style, float& outLeft, float& outRight) noexcept
+{
+    const bool lockstep = std::bit_cast<std::uint32_t>(inputLeft) == std::bit_cast<std::uint32_t>(inputRight)
+                          && left.runsPlainClean() && right.runsPlainClean() && left.inLockstepWith(right);
+    outLeft = left.processSample(inputLeft, drive, style);
+    if (lockstep)
+    {
+        right.takeStepOf(left);
+        outRight = outLeft;
+    }
+    else
+        outRight = right.processSample(inputRight, drive, style);
 }
 } // namespace tembra

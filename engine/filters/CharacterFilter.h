@@ -117,6 +117,11 @@ public:
 
     // [audio] One sample; drive is a linear gain (limited to 1..32 by most models).
     float processSample(float input, float drive, DriveStyle style) noexcept;
+    // [audio] One sample of a stereo pair with shared drive and style. When both
+    // run the plain clean path in lockstep on the same input, the right filter
+    // takes the left one's step instead of computing it (the same result).
+    static void processPair(CharacterFilter& left, CharacterFilter& right, float inputLeft, float inputRight,
+                            float drive, DriveStyle style, float& outLeft, float& outRight) noexcept;
 
     // The per-model steps.
     float applyDrive(float input, float drive, DriveStyle style) noexcept;
@@ -175,6 +180,10 @@ private:
     bool vectorKernelRendersMode() const noexcept;
     float runVectorKernel(float x, float drive) noexcept;
     float runModelZero(float x, float d, float drive) noexcept;
+    bool runsPlainClean() const noexcept;
+    bool usesSecondSection() const noexcept;
+    bool inLockstepWith(const CharacterFilter& other) const noexcept;
+    void takeStepOf(const CharacterFilter& other) noexcept;
 
     // Kernels
     VectorDistCombFilter vectorDistComb;

@@ -390,6 +390,13 @@ public:
 
     // Per-voice modulation state
     std::array<bool, 4> lfoNeeded {};   // LFO 1..4 output read by a route or an FM bank
+    struct LeanGenerators                // per-voice generators the lean modulation path advances
+    {
+        std::uint32_t lfoMask = 0;       // per-voice LFO 1..4, and 5..8 when enabled
+        std::uint32_t msegMask = 0;      // per-voice MSEG 1..4
+        std::uint32_t envelopeMask = 0;  // ENV 5..8 (bits 4..7) not replaced by a follower
+        bool fmReadsEnvelope = false;    // an FM bank selects ENV 2..4
+    } leanGenerators;
     struct EnvelopeTrigger               // ENV 2..4 restarted by an LFO or MSEG cycle or an oscillator
     {
         double lastPhase = 0.0;

@@ -226,6 +226,24 @@ void Voice::updateLfoOutputDependencies() noexcept
             needed = needed || (parameters.fmOwnBank[k] && selects(parameters.oscillatorFm4[k], n));
         lfoNeeded[static_cast<std::size_t>(n - 1)] = needed;
     }
+
+    // What the lean path runs, from the parameter copy.
+    auto& lean = leanGenerators;
+    lean = {};
+    for (int n = 0; n < lfoCount; ++n)
+        if (lfoPerVoice(parameters, n) && (n < 4 || parameters.lfoFlags[static_cast<std::size_t>(n - 4)] == 1))
+            lean.lfoMask |= 1u << n;
+    for (int n = 0; n < msegCount; ++n)
+        if (msegPerVoice(parameters, n))
+            lean.msegMask |= 1u << n;
+    for (std::size_t i = 0; i < 4; ++i)
+        if (parameters.audioFollow[i].enabled == 0)
+            lean.envelopeMask |= 1u << (i + 4);
+    for (std::size_t k = 0; k < oscillatorCount; ++k)
+    {
+        const int selector = (parameters.fmOwnBank[k] ? parameters.oscillatorFm4[k] : parameters.fm4).modSource;
+        lean.fmReadsEnvelope = lean.fmReadsEnvelope || (selector >= 5 && selector <= 7);
+    }
 }
 
 // The FM bank modulation values, smoothed over 15 ms; envValues holds ENV 2..4 at 1..3.
@@ -300,30 +318,22 @@ void Voice::fillPerformanceSources() noexcept
         src.customLanes = {};
 }
 
-// Nobody reads the generator outputs (no route, no telemetry, no hand-over to
-// the engine): the generators move on without computing them, except what an
-// FM bank selects; the record's generator values keep their last state, its
-// performance values stay current.
+// Nobody reads the source record (no route, no telemetry, no hand-over to the
+// engine): the generators move on without computing their outputs, except
+// what an FM bank selects; the record's generator values keep their last
+// state and its performance values are refreshed once per control block.
 void Voice::advanceUnreadModulation() noexcept
 {
-    const auto& p = parameters;
+    const auto& lean = leanGenerators;
     for (std::size_t i = 1; i < 4; ++i)
         smoothers.envelopeLevel[i].nextValue();
 
-    bool envelopeSelected = false;
-    for (std::size_t k = 0; k < oscillatorCount; ++k)
-    {
-        const int selector = (p.fmOwnBank[k] ? p.oscillatorFm4[k] : p.fm4).modSource;
-        envelopeSelected = envelopeSelected || (selector >= 5 && selector <= 7);
-    }
-
     std::array<float, 8> lfoValues {};
-    for (int n = 0; n < 4; ++n)
+    for (std::size_t i = 0; i < 4; ++i)
     {
-        const auto i = static_cast<std::size_t>(n);
-        if (lfoPerVoice(p, n))
+        if ((lean.lfoMask & (1u << i)) != 0u)
         {
-            if ((generatorMaskRequested & (1u << n)) != 0u || lfoNeeded[i])
+            if ((generatorMaskRequested & (1u << i)) != 0u || lfoNeeded[i])
                 lfoValues[i] = lfos[i].processSample();
             else
                 lfos[i].advanceUnobservedSample();
@@ -332,14 +342,14 @@ void Voice::advanceUnreadModulation() noexcept
             lfoValues[i] = globalGenerators.lfo[i];
     }
     for (std::size_t i = 4; i < 8; ++i)
-        if (p.lfoFlags[i - 4] == 1 && lfoPerVoice(p, static_cast<int>(i)))
+        if ((lean.lfoMask & (1u << i)) != 0u)
             lfos[i].advanceUnobservedSample();
 
     updateEnvelopeTriggers();
     std::array<float, 8> envValues {};
     for (std::size_t i = 1; i < 4; ++i)
     {
-        if (envelopeSelected)
+        if (lean.fmReadsEnvelope)
         {
             const float levelValue = smoothers.envelopeLevel[i].current + modulationFrame.envAmount[i];
             const float out = envelopes[i].processSample();
@@ -349,17 +359,18 @@ void Voice::advanceUnreadModulation() noexcept
             envelopes[i].advanceUnobservedSample();
     }
     for (std::size_t i = 4; i < 8; ++i)
-        if (p.audioFollow[i - 4].enabled == 0)
+        if ((lean.envelopeMask & (1u << i)) != 0u)
             envelopes[i].advanceUnobservedSample();
 
     updateFmBankValues(lfoValues, envValues);
 
     for (std::size_t i = 0; i < msegCount; ++i)
-        if (msegPerVoice(p, static_cast<int>(i)))
+        if ((lean.msegMask & (1u << i)) != 0u)
             msegs[i].advanceUnobservedSample();
 
-    fillPerformanceSources();
-
+    // Nobody reads the record here: its performance values follow once per control block.
+    if (controlCountdown <= 1)
+        fillPerformanceSources();
     modulationFrame = {};
 }
 

@@ -116,8 +116,10 @@ void Voice::processFilterRouter(float in1L, float in1R, float in2L, float in2R, 
                 outPairL = outPairR = 0.0f;
                 return;
             }
-            outPairL = runFilter(left, inL, drive, style, mix);
-            outPairR = runFilter(right, inR, drive, style, mix);
+            float yL = 0.0f, yR = 0.0f;
+            CharacterFilter::processPair(left, right, inL, inR, drive, style, yL, yR);
+            outPairL = inL + (yL - inL) * mix;
+            outPairR = inR + (yR - inR) * mix;
             silent = (quietInput && outPairL == 0.0f && outPairR == 0.0f) ? silent + 1 : 0;
         };
         float f1L = 0.0f, f1R = 0.0f, f2L = 0.0f, f2R = 0.0f;
