@@ -1,9 +1,11 @@
 // FilterParameterIndices: the cache indices of one filter's host parameters,
 // shared by the filter 3 / 4 bindings and the filters 1 / 2 snapshot, which
-// read the same fields under different prefixes. Also FilterSlot, a view of
-// the fields of one slot of a filter pair record. [message] bind, [audio] use.
+// read the same fields under different prefixes, with the reads both make
+// alike. Also FilterSlot, a view of the fields of one slot of a filter pair
+// record. [message] bind, [audio] use.
 #pragma once
 
+#include "plugin/processor/ParameterReading.h"
 #include "plugin/processor/RawParameterCache.h"
 
 #include "engine/synth/FilterPairParameters.h"
@@ -118,6 +120,114 @@ struct FilterParameterIndices
     float read(const RawParameterCache& cache, Field f) const noexcept
     {
         return cache.read(fields[static_cast<std::size_t>(f)]);
+    }
+    float read(const RawParameterCache& cache, int f) const noexcept { return read(cache, static_cast<Field>(f)); }
+    bool on(const RawParameterCache& cache, int f) const noexcept { return flag(read(cache, f)); }
+
+    // [audio] The two raw controls of character circuits 1..5; both 0 for any other circuit.
+    std::array<float, 2> circuitControls(const RawParameterCache& c, int circuitModel) const noexcept
+    {
+        if (circuitModel < 1 || circuitModel > 5)
+            return { 0.0f, 0.0f };
+        const int first = circuit7P1 + 2 * (circuitModel - 1);
+        return { read(c, first), read(c, first + 1) };
+    }
+
+    // [audio] Extra circuits fold into the model; the last one switched on
+    // wins. kernelModel is the kernel's model, or negative while it is off.
+    // Feedback drive runs low-pass or bypass only.
+    void foldExtraCircuits(const RawParameterCache& c, int kernelModel, int& modelNumber,
+                           FilterMode& response) const noexcept
+    {
+        if (on(c, modelV5))
+            modelNumber = 12;
+        if (kernelModel >= 0)
+            modelNumber = kernelModel;
+        if (on(c, bandNotchV8))
+            modelNumber = 18;
+        if (on(c, feedbackDrive))
+        {
+            modelNumber = 20;
+            if (response != FilterMode::bypass)
+                response = FilterMode::lowPass;
+        }
+    }
+
+    // [audio] Vector kernel code: each later kernel switch that is on replaces the base choice.
+    int vectorKernel(const RawParameterCache& c, int base) const noexcept
+    {
+        static constexpr int kernelSwitches[] = { vectorRingV94,   vectorFormantsV95, vectorContourV100,
+                                                  vectorShelfV104, discreteStateV132, vectorOnePoleV141 };
+        for (int k = 0; k < 6; ++k)
+            if (on(c, kernelSwitches[k]))
+                base = 9 + k;
+        return base;
+    }
+
+    // [audio] The slot's fields every filter reads the same way: input gain,
+    // switches, unclamped values and the spectrum, reverb and vector output
+    // controls.
+    void readUnclamped(const RawParameterCache& c, FilterPairParameters& pair, int slot) const noexcept
+    {
+        const auto si = static_cast<std::size_t>(slot);
+        pair.inputGain[si] = dbToGain(read(c, inputGainV3));
+        pair.vectorVowelPosition[si] = percentTimes(read(c, vectorVowelPositionV95));
+        pair.vectorVowelStructure[si] = percentTimes(read(c, vectorVowelStructureV95));
+        pair.loopDrive[si] = percentTimes(read(c, loopDriveV36));
+        pair.phaseFeedback[si] = percentTimes(read(c, phaseFeedbackV22));
+        pair.steepSpread[si] = percentTimes(read(c, steepSpreadV64));
+
+        pair.stereoEnabled[si] = on(c, stereoEnabled);
+        pair.sceneCutoffEnabled[si] = on(c, sceneCutoffEnabled);
+        pair.vectorFrequencyEnabled[si] = on(c, vectorFrequencyV153);
+        pair.vectorDistComb[si] = on(c, vectorDistCombV158);
+        pair.vectorCombPad[si] = on(c, vectorCombPadV158);
+        pair.loopCoupled[si] = on(c, loopCoupledV34);
+        pair.combFeedforward[si] = on(c, combFeedforwardV22);
+        pair.phaseNetwork[si] = on(c, phaseNetworkV26);
+        pair.resonanceCurve[si] = on(c, resonanceCurveV29);
+        pair.zadedCircuit[si] = on(c, zadedCircuitV211);
+        pair.ladderCircuit[si] = on(c, ladderCircuitV58);
+        pair.cascadeCircuit[si] = on(c, cascadeCircuitV62);
+        pair.steepSplit[si] = on(c, steepSplitV64);
+        pair.phaseBlend[si] = on(c, phaseBlendV66);
+
+        pair.cutoffSpread[si] = read(c, cutoffSpread);
+        pair.loopToneHz[si] = read(c, loopToneHz);
+        pair.manualReferenceHz[si] = read(c, manualReferenceHz);
+        pair.vectorKeyCenter[si] = read(c, vectorKeyCenterV88);
+        for (int k = 0; k < 5; ++k)
+            pair.spectrumVowel[si][static_cast<std::size_t>(k)] = read(c, spectrumP1V54 + k);
+        for (int k = 0; k < 6; ++k)
+            pair.spectrumComb[si][static_cast<std::size_t>(k)] = read(c, combP1V56 + k);
+        for (int k = 0; k < 2; ++k)
+            pair.spectrumBiquad[si][static_cast<std::size_t>(k)] = read(c, biquadP1V57 + k);
+        for (int k = 0; k < 3; ++k)
+            pair.zadedReverb[si][static_cast<std::size_t>(k)] = read(c, reverbP1V226 + k);
+
+        pair.vectorOutputLevel[si] = on(c, vectorOutputLawV88) ? read(c, vectorOutputV88) * 0.01f : -1.0f;
+    }
+
+    // [audio] Copies the graphic filter's frames; kind(raw) reads a node's kind.
+    template <typename KindRule>
+    void readGraphicFrames(const RawParameterCache& c, GraphicFilterParameters& graphic, KindRule kind) const noexcept
+    {
+        for (int frame = 0; frame < frameCount; ++frame)
+        {
+            const auto fi = static_cast<std::size_t>(frame);
+            auto& target = graphic.frames[fi];
+            target.gain = c.read(frameGain[fi]);
+            for (int node = 0; node < nodeCount; ++node)
+            {
+                const auto ni = static_cast<std::size_t>(node);
+                const auto& n = nodes[fi][ni];
+                auto& t = target.nodes[ni];
+                t.enabled = flag(c.read(n.enabled));
+                t.position = c.read(n.position);
+                t.strength = c.read(n.strength);
+                t.kind = kind(c.read(n.kind));
+            }
+        }
     }
 };
 

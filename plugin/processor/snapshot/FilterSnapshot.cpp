@@ -60,8 +60,8 @@ void FilterSnapshot::fillFilter12(const RawParameterCache& c, int slot, FilterPa
     using F = FilterParameterIndices;
     const auto& filter = filters12[static_cast<std::size_t>(slot)];
     const auto& ids = filter.ids;
-    const auto v = [&](int f) noexcept { return ids.read(c, static_cast<F::Field>(f)); };
-    const auto on = [&](int f) noexcept { return flag(v(f)); };
+    const auto v = [&](int f) noexcept { return ids.read(c, f); };
+    const auto on = [&](int f) noexcept { return ids.on(c, f); };
     const auto si = static_cast<std::size_t>(slot);
     const FilterSlot out = FilterSlot::of(pair, slot);
 
@@ -79,19 +79,12 @@ void FilterSnapshot::fillFilter12(const RawParameterCache& c, int slot, FilterPa
     // later one deciding. A legacy pair leaves both slope flags off so the
     // voice applies its own rule (24 dB exactly for the ladder).
     const int circuitModel = truncClamp(v(F::modelV4), 0, 6);
-    float circuitP1 = 0.0f;
-    float circuitP2 = 0.0f;
-    if (circuitModel >= 1 && circuitModel <= 5)
-    {
-        const int first = F::circuit7P1 + 2 * (circuitModel - 1);
-        circuitP1 = percentDivided(v(first));
-        circuitP2 = percentDivided(v(first + 1));
-    }
+    const auto circuitControls = ids.circuitControls(c, circuitModel);
     const float responseValue = v(F::responseV2);
     const auto state = ui::resolveFilterPreviewState(
         truncClamp(v(F::model), 0, 3), legacyMode, truncClamp(v(F::modelV2), 0, 5), truncClamp(responseValue, 0, 9),
-        on(F::slopeV2), on(F::modelV3), circuitModel, trunc(v(F::duoRevision)), trunc(v(F::dcoHpf)), circuitP1,
-        circuitP2);
+        on(F::slopeV2), on(F::modelV3), circuitModel, trunc(v(F::duoRevision)), trunc(v(F::dcoHpf)),
+        percentDivided(circuitControls[0]), percentDivided(circuitControls[1]));
     int model = state.model;
     FilterMode mode = state.mode;
     if (state.legacyPair)
@@ -110,102 +103,34 @@ void FilterSnapshot::fillFilter12(const RawParameterCache& c, int slot, FilterPa
     if (on(F::ladderCircuitV58) && model == 1)
         mode = responseValue >= 8.5f ? FilterMode::bypass : FilterMode::lowPass;
 
-    // Extra circuits; the last one switched on wins.
-    if (on(F::modelV5))
-        model = 12;
     const int kernel = trunc(v(F::kernelV6));
-    if (kernel >= 1)
-        model = (kernel < 4 ? kernel : 4) + 13;
-    if (on(F::bandNotchV8))
-        model = 18;
-    if (on(F::feedbackDrive))
-    {
-        model = 20;
-        if (mode != FilterMode::bypass)
-            mode = FilterMode::lowPass;
-    }
+    ids.foldExtraCircuits(c, kernel >= 1 ? (kernel < 4 ? kernel : 4) + 13 : -1, model, mode);
     out.model = static_cast<FilterModel>(model);
     out.mode = mode;
 
     // Remaining fields: the bindings' conversions plus clamps.
-    pair.inputGain[si] = dbToGain(v(F::inputGainV3));
     pair.outputGain[si] = dbToGainFloor24(v(F::outputGainV2));
     out.vowelMorph = clampFloat(percentTimes(v(F::vowelMorph)), 0.0f, 1.0f);
     pair.levelContour[si] = clampFloat(percentTimes(v(F::levelContourV31)), -1.0f, 1.0f);
-    pair.vectorVowelPosition[si] = percentTimes(v(F::vectorVowelPositionV95));
-    pair.vectorVowelStructure[si] = percentTimes(v(F::vectorVowelStructureV95));
     pair.lowHighBalance[si] = clampFloat(percentTimes(v(F::lowHighBalanceV2)), 0.0f, 1.0f);
-    pair.loopDrive[si] = percentTimes(v(F::loopDriveV36));
-    pair.phaseFeedback[si] = percentTimes(v(F::phaseFeedbackV22));
-    pair.steepSpread[si] = percentTimes(v(F::steepSpreadV64));
 
     out.vowelA = truncClamp(v(F::vowelA), 0, 4);
     out.vowelB = truncClamp(v(F::vowelB), 0, 4);
     pair.allpassStages[si] = truncClamp(v(F::allpassStagesV6), 1, 128);
 
-    pair.stereoEnabled[si] = on(F::stereoEnabled);
-    pair.sceneCutoffEnabled[si] = on(F::sceneCutoffEnabled);
-    pair.vectorFrequencyEnabled[si] = on(F::vectorFrequencyV153);
-    pair.vectorDistComb[si] = on(F::vectorDistCombV158);
-    pair.vectorCombPad[si] = on(F::vectorCombPadV158);
-    pair.loopCoupled[si] = on(F::loopCoupledV34);
-    pair.combFeedforward[si] = on(F::combFeedforwardV22);
-    pair.phaseNetwork[si] = on(F::phaseNetworkV26);
-    pair.resonanceCurve[si] = on(F::resonanceCurveV29);
-    pair.zadedCircuit[si] = on(F::zadedCircuitV211);
-    pair.ladderCircuit[si] = on(F::ladderCircuitV58);
-    pair.cascadeCircuit[si] = on(F::cascadeCircuitV62);
-    pair.steepSplit[si] = on(F::steepSplitV64);
-    pair.phaseBlend[si] = on(F::phaseBlendV66);
-
-    pair.cutoffSpread[si] = v(F::cutoffSpread);
     out.formantShift = clampFloat(v(F::formantShift), -24.0f, 24.0f);
-    pair.loopToneHz[si] = v(F::loopToneHz);
     pair.contour[si] = clampFloat(v(F::contourV20), -1.0f, 1.0f);
-    pair.manualReferenceHz[si] = v(F::manualReferenceHz);
-    pair.vectorKeyCenter[si] = v(F::vectorKeyCenterV88);
     pair.vectorFrequencyPosition[si] = clampFloat(v(F::vectorFrequencyPositionV153), 0.0f, 1.0f);
     pair.vectorCombPosition[si] = clampFloat(v(F::vectorCombPositionV158), 0.0f, 1.0f);
     pair.vectorCombDrive[si] = clampFloat(v(F::vectorCombDriveV158), 0.0f, 1.0f);
-    for (int k = 0; k < 5; ++k)
-        pair.spectrumVowel[si][static_cast<std::size_t>(k)] = v(F::spectrumP1V54 + k);
-    for (int k = 0; k < 6; ++k)
-        pair.spectrumComb[si][static_cast<std::size_t>(k)] = v(F::combP1V56 + k);
-    for (int k = 0; k < 2; ++k)
-        pair.spectrumBiquad[si][static_cast<std::size_t>(k)] = v(F::biquadP1V57 + k);
-    for (int k = 0; k < 3; ++k)
-        pair.zadedReverb[si][static_cast<std::size_t>(k)] = v(F::reverbP1V226 + k);
-
-    int vectorKernel = truncClamp(v(F::vectorKernelV88), 0, 8);
-    static constexpr int kernelSwitches[] = { F::vectorRingV94,   F::vectorFormantsV95, F::vectorContourV100,
-                                              F::vectorShelfV104, F::discreteStateV132, F::vectorOnePoleV141 };
-    for (int k = 0; k < 6; ++k)
-        if (on(kernelSwitches[k]))
-            vectorKernel = 9 + k;
-    pair.vectorKernel[si] = vectorKernel;
-
-    pair.vectorOutputLevel[si] = on(F::vectorOutputLawV88) ? v(F::vectorOutputV88) * 0.01f : -1.0f;
+    ids.readUnclamped(c, pair, slot);
+    pair.vectorKernel[si] = ids.vectorKernel(c, truncClamp(v(F::vectorKernelV88), 0, 8));
 
     // Filters 1 and 2 copy their graphic frames whether the graphic filter is on or off.
     auto& graphic = pair.graphicFilter[si];
     graphic.enabled = on(F::graphicV164);
     graphic.morph = v(F::graphicMorphV164);
-    for (int frame = 0; frame < F::frameCount; ++frame)
-    {
-        const auto fi = static_cast<std::size_t>(frame);
-        auto& target = graphic.frames[fi];
-        target.gain = c.read(ids.frameGain[fi]);
-        for (int node = 0; node < F::nodeCount; ++node)
-        {
-            const auto ni = static_cast<std::size_t>(node);
-            const auto& n = ids.nodes[fi][ni];
-            auto& t = target.nodes[ni];
-            t.enabled = flag(c.read(n.enabled));
-            t.position = c.read(n.position);
-            t.strength = c.read(n.strength);
-            t.kind = truncClamp(c.read(n.kind), 0, 6);
-        }
-    }
+    ids.readGraphicFrames(c, graphic, [](float k) noexcept { return truncClamp(k, 0, 6); });
 }
 
 void FilterSnapshot::fill(const SnapshotInputs& in, SynthParameters& p) const noexcept

@@ -115,6 +115,21 @@ namespace
 inline float nonDecreasing(float x, float previous) noexcept { return x > previous ? x : previous; }
 
 inline std::uint8_t byteFlag(float v) noexcept { return flag(v) ? 1 : 0; }
+
+using PointIds = std::array<int, BreakpointCurve::maximumPoints>;
+
+// A breakpoint curve's point IDs: stem + "X" / "Y" / "Curve" + point number + version.
+void bindPoints(RawParameterCache& cache, const juce::String& stem, const char* version, PointIds& x, PointIds& y,
+                PointIds& curve)
+{
+    for (int m = 1; m <= BreakpointCurve::maximumPoints; ++m)
+    {
+        const auto i = static_cast<size_t>(m - 1);
+        x[i] = cache.add(stem + "X" + juce::String(m) + version);
+        y[i] = cache.add(stem + "Y" + juce::String(m) + version);
+        curve[i] = cache.add(stem + "Curve" + juce::String(m) + version);
+    }
+}
 } // namespace
 
 void ModulatorSnapshot::bind(RawParameterCache& cache)
@@ -149,13 +164,7 @@ void ModulatorSnapshot::bind(RawParameterCache& cache)
             l.oneShot = id(lfo + "OneShot");
             l.skew = id(lfo + "Skew");
             l.count = id(lfo + "CustomCountV2");
-            for (int m = 1; m <= BreakpointCurve::maximumPoints; ++m)
-            {
-                const auto i = static_cast<size_t>(m - 1);
-                l.x[i] = id(lfo + "CustomX" + juce::String(m) + "V2");
-                l.y[i] = id(lfo + "CustomY" + juce::String(m) + "V2");
-                l.curve[i] = id(lfo + "CustomCurve" + juce::String(m) + "V2");
-            }
+            bindPoints(cache, lfo + "Custom", "V2", l.x, l.y, l.curve);
         }
         else
         {
@@ -175,13 +184,7 @@ void ModulatorSnapshot::bind(RawParameterCache& cache)
             l.oneShot = id(lfo + "OneShotV6");
             l.skew = id(lfo + "SkewV7");
             l.count = id(lfo + "CountV6");
-            for (int m = 1; m <= BreakpointCurve::maximumPoints; ++m)
-            {
-                const auto i = static_cast<size_t>(m - 1);
-                l.x[i] = id(lfo + "X" + juce::String(m) + "V6");
-                l.y[i] = id(lfo + "Y" + juce::String(m) + "V6");
-                l.curve[i] = id(lfo + "Curve" + juce::String(m) + "V6");
-            }
+            bindPoints(cache, lfo, "V6", l.x, l.y, l.curve);
             l.enabled = id(lfo + "EnabledV6");
         }
         l.firstNote = id(lfo + "FirstNoteV205");
@@ -337,13 +340,7 @@ void ModulatorSnapshot::bind(RawParameterCache& cache)
         auto& c = transfers[static_cast<size_t>(t - 1)];
         const juce::String curve = "modTransfer" + juce::String(t);
         c.count = id(curve + "CountV89");
-        for (int m = 1; m <= BreakpointCurve::maximumPoints; ++m)
-        {
-            const auto i = static_cast<size_t>(m - 1);
-            c.x[i] = id(curve + "X" + juce::String(m) + "V89");
-            c.y[i] = id(curve + "Y" + juce::String(m) + "V89");
-            c.curve[i] = id(curve + "Curve" + juce::String(m) + "V89");
-        }
+        bindPoints(cache, curve, "V89", c.x, c.y, c.curve);
     }
 }
 

@@ -10,7 +10,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,32 @@ struct Setting
     std::string id;
     float value;
 };
+
+struct Slot
+{
+    FilterModel model;
+    FilterMode mode;
+    bool slope24;
+    bool slopeGiven;
+};
+
+struct ResolveCase
+{
+    const char* name;
+    int slot;
+    std::vector<Setting> settings;
+    Slot expected;
+};
+
+// Every filter's model choices at 0, so the Init sound does not leak into a case.
+std::vector<Setting> zeroed(std::initializer_list<const char*> filters, std::initializer_list<const char*> suffixes)
+{
+    std::vector<Setting> settings;
+    for (const std::string f : filters)
+        for (const char* suffix : suffixes)
+            settings.push_back({ f + suffix, 0.0f });
+    return settings;
+}
 
 struct FilterSnapshotFill : ::testing::Test
 {
@@ -86,6 +114,10 @@ struct FilterSnapshotFill : ::testing::Test
 
     const SynthVoiceParameters& current() const { return processor.getSnapshot().voicePart(); }
 
+    // Applies base then each case's settings and checks the resolved slot of the pair.
+    void expectResolved(const std::vector<Setting>& base, std::span<const ResolveCase> cases,
+                        FilterPairParameters SynthVoiceParameters::*pair);
+
     Tembra3AudioProcessor processor;
     std::vector<Setting> saved;
 };
@@ -95,18 +127,27 @@ bool sameBytes(const FilterPairParameters& a, const FilterPairParameters& b)
     return std::memcmp(&a, &b, sizeof(FilterPairParameters)) == 0;
 }
 
-struct Slot
-{
-    FilterModel model;
-    FilterMode mode;
-    bool slope24;
-    bool slopeGiven;
-};
-
 Slot slotOf(const FilterPairParameters& p, int slot)
 {
     return slot == 0 ? Slot { p.model, p.mode, p.slope24, p.slopeGiven }
                      : Slot { p.modelB, p.modeB, p.slope24B, p.slopeGivenB };
+}
+
+void FilterSnapshotFill::expectResolved(const std::vector<Setting>& base, std::span<const ResolveCase> cases,
+                                        FilterPairParameters SynthVoiceParameters::*pair)
+{
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto settings = base;
+        settings.insert(settings.end(), c.settings.begin(), c.settings.end());
+        const auto got = slotOf(apply(settings).*pair, c.slot);
+        EXPECT_EQ(got.model, c.expected.model);
+        EXPECT_EQ(got.mode, c.expected.mode);
+        EXPECT_EQ(got.slope24, c.expected.slope24);
+        EXPECT_EQ(got.slopeGiven, c.expected.slopeGiven);
+        restore();
+    }
 }
 } // namespace
 
@@ -120,14 +161,7 @@ TEST_F(FilterSnapshotFill, EveryFilterIdExists)
 // circuits, the ladder circuit and the extra circuits, the later one deciding.
 TEST_F(FilterSnapshotFill, Filters12ResolveModelModeAndSlope)
 {
-    struct Case
-    {
-        const char* name;
-        int slot;
-        std::vector<Setting> settings;
-        Slot expected;
-    };
-    const Case cases[] = {
+    const ResolveCase cases[] = {
         { "legacy ladder HP stays HP, voice slope rule", 0,
           { { "filter1Model", 1 }, { "filterMode", 1 } }, { FilterModel::ladder, FilterMode::highPass, false, false } },
         { "legacy ladder with the ladder circuit runs LP", 0,
@@ -194,25 +228,12 @@ TEST_F(FilterSnapshotFill, Filters12ResolveModelModeAndSlope)
           { { "filter1ModelV2", 1 }, { "filter1ResponseV2", 9 }, { "filter1FeedbackDrive", 1 } },
           { FilterModel::feedbackDrive, FilterMode::bypass, true, true } },
     };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        // Start from the plain legacy model so the Init sound does not leak in.
-        std::vector<Setting> settings;
-        for (const std::string f : { "filter1", "filter2" })
-            for (const char* suffix : { "ModelV2", "ModelV3", "ModelV4", "Model", "ResponseV2", "DuoRevision", "ModelV5",
-                                        "KernelV6", "BandNotchV8", "FeedbackDrive", "LadderCircuitV58" })
-                settings.push_back({ f + suffix, 0.0f });
-        settings.insert(settings.end(), { { "filter1SlopeV2", 1 }, { "filter2SlopeV2", 1 }, { "filterMode", 0 },
-                                          { "filter2Mode", 0 } });
-        settings.insert(settings.end(), c.settings.begin(), c.settings.end());
-        const auto got = slotOf(apply(settings).filterPair12, c.slot);
-        EXPECT_EQ(got.model, c.expected.model);
-        EXPECT_EQ(got.mode, c.expected.mode);
-        EXPECT_EQ(got.slope24, c.expected.slope24);
-        EXPECT_EQ(got.slopeGiven, c.expected.slopeGiven);
-        restore();
-    }
+    // Start from the plain legacy model.
+    auto base = zeroed({ "filter1", "filter2" }, { "ModelV2", "ModelV3", "ModelV4", "Model", "ResponseV2", "DuoRevision",
+                                                  "ModelV5", "KernelV6", "BandNotchV8", "FeedbackDrive",
+                                                  "LadderCircuitV58" });
+    base.insert(base.end(), { { "filter1SlopeV2", 1 }, { "filter2SlopeV2", 1 }, { "filterMode", 0 }, { "filter2Mode", 0 } });
+    expectResolved(base, cases, &SynthVoiceParameters::filterPair12);
 }
 
 TEST_F(FilterSnapshotFill, Filters12CircuitControls)
@@ -445,18 +466,11 @@ TEST_F(FilterSnapshotFill, Bindings34ResolveAndConvert)
 {
     std::vector<Setting> base { { "filter34Input", 1 }, { "filter3SlopeV2", 1 }, { "filter4SlopeV2", 1 },
                                 { "sourceFilter3Mode", 0 }, { "sourceFilter4Mode", 0 } };
-    for (const std::string f : { "filter3", "filter4" })
-        for (const char* suffix : { "ModelV2", "ModelV3", "ModelV4", "Model", "ResponseV2", "DuoRevision", "ModelV5",
-                                    "KernelV6", "BandNotchV8", "FeedbackDrive" })
-            base.push_back({ f + suffix, 0.0f });
-    struct Case
-    {
-        const char* name;
-        int slot;
-        std::vector<Setting> settings;
-        Slot expected;
-    };
-    const Case cases[] = {
+    const auto models = zeroed({ "filter3", "filter4" }, { "ModelV2", "ModelV3", "ModelV4", "Model", "ResponseV2",
+                                                          "DuoRevision", "ModelV5", "KernelV6", "BandNotchV8",
+                                                          "FeedbackDrive" });
+    base.insert(base.end(), models.begin(), models.end());
+    const ResolveCase cases[] = {
         { "legacy filter 3 takes the source-filter mode", 0,
           { { "sourceFilter3Mode", 3 }, { "filter3ResponseV2", 0 }, { "filter3Model", 1 } },
           { FilterModel::clean, FilterMode::notch, true, true } },
@@ -489,18 +503,7 @@ TEST_F(FilterSnapshotFill, Bindings34ResolveAndConvert)
           { { "filter4ModelV2", 1 }, { "filter4ResponseV2", 9 }, { "filter4FeedbackDrive", 1 } },
           { FilterModel::feedbackDrive, FilterMode::bypass, true, true } },
     };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        auto settings = base;
-        settings.insert(settings.end(), c.settings.begin(), c.settings.end());
-        const auto got = slotOf(apply(settings).filterPair34, c.slot);
-        EXPECT_EQ(got.model, c.expected.model);
-        EXPECT_EQ(got.mode, c.expected.mode);
-        EXPECT_EQ(got.slope24, c.expected.slope24);
-        EXPECT_EQ(got.slopeGiven, c.expected.slopeGiven);
-        restore();
-    }
+    expectResolved(base, cases, &SynthVoiceParameters::filterPair34);
 }
 
 TEST_F(FilterSnapshotFill, Bindings34Fields)

@@ -7,7 +7,6 @@
 
 #include "engine/modulation/PowerScene.h"
 
-#include <functional>
 #include <vector>
 
 namespace
@@ -32,13 +31,6 @@ struct SceneFamily : SnapshotFamilyFixture<SceneSnapshot>
         return s.enabled && s.source == ModSource::none && s.destination == ModDestination::none
                && s.fxDestination == tembra::FxModDestination::none && s.amount == 0.0f && s.lfoRateTarget == 0;
     }
-};
-
-struct Case
-{
-    const char* name;
-    std::vector<std::pair<const char*, float>> values;
-    std::function<void(const SynthParameters&)> check;
 };
 } // namespace
 
@@ -195,7 +187,7 @@ TEST_F(SceneFamily, LanesStayInactiveOutsideTheCustomBank)
 
 TEST_F(SceneFamily, VectorMotionFields)
 {
-    const Case cases[] = {
+    const SnapshotCase cases[] = {
         { "defaults", {},
           [](const SynthParameters& p) {
               const auto& m = p.vectorMotion;
@@ -296,16 +288,7 @@ TEST_F(SceneFamily, VectorMotionFields)
         { "initial mod wheel unset", {},
           [](const SynthParameters& p) { EXPECT_LT(p.vectorWheelStart, 0.0f) << "the wheel follows MIDI"; } },
     };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        std::vector<std::pair<const char*, float>> saved;
-        for (const auto& [id, v] : c.values)
-            saved.emplace_back(id, processor.getParameterState().getRawParameterValue(id)->load());
-        set(c.values);
-        c.check(fill());
-        set(saved);
-    }
+    check(cases);
 }
 
 TEST(SceneSnapshotProcessor, HostParametersReachTheEngineRecordWithoutAllocating)

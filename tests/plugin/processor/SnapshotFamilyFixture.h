@@ -8,10 +8,20 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <new>
+#include <span>
 #include <utility>
 #include <vector>
+
+// One table-driven case: plain values to set and what the filled record must show.
+struct SnapshotCase
+{
+    const char* name;
+    std::vector<std::pair<const char*, float>> values;
+    std::function<void(const tembra::SynthParameters&)> check;
+};
 
 template <typename Family>
 struct SnapshotFamilyFixture : ::testing::Test
@@ -44,6 +54,22 @@ struct SnapshotFamilyFixture : ::testing::Test
     const tembra::SynthParameters& fill()
     {
         return fill([](tembra::SynthParameters&) {});
+    }
+
+    // Runs each case on the values the fixture holds, putting back the ones it
+    // wrote afterwards, so every case starts from the same values.
+    void check(std::span<const SnapshotCase> cases)
+    {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            std::vector<std::pair<const char*, float>> saved;
+            for (const auto& [id, v] : c.values)
+                saved.emplace_back(id, processor.getParameterState().getRawParameterValue(id)->load());
+            set(c.values);
+            c.check(fill());
+            set(saved);
+        }
     }
 
     Tembra3AudioProcessor processor;

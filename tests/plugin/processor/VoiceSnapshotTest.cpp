@@ -4,7 +4,6 @@
 #include "tests/plugin/processor/SnapshotFamilyFixture.h"
 #include "tests/support/AllocationGuard.h"
 
-#include <functional>
 #include <vector>
 
 namespace
@@ -13,12 +12,6 @@ using tembra::SynthParameters;
 using tembra::snapshot::VoiceSnapshot;
 using VoiceFamily = SnapshotFamilyFixture<VoiceSnapshot>;
 
-struct Case
-{
-    const char* name;
-    std::vector<std::pair<const char*, float>> values;
-    std::function<void(const SynthParameters&)> check;
-};
 
 bool mainRoute(const SynthParameters::AudioGraphNode& n) { return (n.sendOnlyMask & 1) != 0; }
 } // namespace
@@ -64,7 +57,7 @@ TEST_F(VoiceFamily, DefaultsReachTheRecord)
 
 TEST_F(VoiceFamily, FieldsFollowTheirParameters)
 {
-    const Case cases[] = {
+    const SnapshotCase cases[] = {
         { "send of 50 % is a level of 0.5", { { "audioGraphNode3Send1", 50.0f } },
           [](const SynthParameters& p) { EXPECT_FLOAT_EQ(p.audioGraphNodes[3].sends[0], 0.5f); } },
         { "send of 150 % is a level of 1", { { "audioGraphNode6Send2", 150.0f } },
@@ -240,18 +233,7 @@ TEST_F(VoiceFamily, FieldsFollowTheirParameters)
               EXPECT_FLOAT_EQ(p.ampOutputDb, 4.0f);
           } },
     };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        // Each case starts from the start-up values of the fields it writes.
-        std::vector<std::pair<const char*, float>> saved;
-        for (const auto& [id, v] : c.values)
-            saved.emplace_back(id, processor.getParameterState().getRawParameterValue(id)->load());
-        set(c.values);
-        c.check(fill());
-        for (const auto& [id, v] : saved)
-            set(id, v);
-    }
+    check(cases);
 }
 
 TEST(VoiceSnapshotRules, OverridesWinOverTheChoices)
