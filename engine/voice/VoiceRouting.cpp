@@ -17,6 +17,16 @@ float runFilter(CharacterFilter& filter, float x, float drive, DriveStyle style,
     return x + (y - x) * mix;
 }
 
+// A stereo filter stage (one step when both channels run in lockstep), mixed as runFilter.
+void runFilterPair(CharacterFilter& left, CharacterFilter& right, float inL, float inR, float drive, DriveStyle style,
+                   float mix, float& outL, float& outR) noexcept
+{
+    float yL = 0.0f, yR = 0.0f;
+    CharacterFilter::processPair(left, right, inL, inR, drive, style, yL, yR);
+    outL = inL + (yL - inL) * mix;
+    outR = inR + (yR - inR) * mix;
+}
+
 // Stereo spread: the first filter moves left and the second right for s > 0.
 void applySpread(float s, float& firstLeft, float& firstRight, float& secondLeft, float& secondRight) noexcept
 {
@@ -116,10 +126,7 @@ void Voice::processFilterRouter(float in1L, float in1R, float in2L, float in2R, 
                 outPairL = outPairR = 0.0f;
                 return;
             }
-            float yL = 0.0f, yR = 0.0f;
-            CharacterFilter::processPair(left, right, inL, inR, drive, style, yL, yR);
-            outPairL = inL + (yL - inL) * mix;
-            outPairR = inR + (yR - inR) * mix;
+            runFilterPair(left, right, inL, inR, drive, style, mix, outPairL, outPairR);
             silent = (quietInput && outPairL == 0.0f && outPairR == 0.0f) ? silent + 1 : 0;
         };
         float f1L = 0.0f, f1R = 0.0f, f2L = 0.0f, f2R = 0.0f;
@@ -139,24 +146,26 @@ void Voice::processFilterRouter(float in1L, float in1R, float in2L, float in2R, 
         filterSilentSamples = {};
         const float firstInL = pair.strictSerial ? in1L + in2L : in1L;
         const float firstInR = pair.strictSerial ? in1R + in2R : in1R;
-        const float f1L = runFilter(filter1Left, firstInL, drive1, pair.driveStyle, mix1);
-        const float f1R = runFilter(filter1Right, firstInR, drive1, pair.driveStyle, mix1);
+        float f1L = 0.0f, f1R = 0.0f, f2L = 0.0f, f2R = 0.0f;
+        runFilterPair(filter1Left, filter1Right, firstInL, firstInR, drive1, pair.driveStyle, mix1, f1L, f1R);
         const float secondInL = pair.strictSerial ? f1L : in2L + f1L;
         const float secondInR = pair.strictSerial ? f1R : in2R + f1R;
-        outL += runFilter(filter2Left, secondInL, drive2, pair.driveStyleB, mix2);
-        outR += runFilter(filter2Right, secondInR, drive2, pair.driveStyleB, mix2);
+        runFilterPair(filter2Left, filter2Right, secondInL, secondInR, drive2, pair.driveStyleB, mix2, f2L, f2R);
+        outL += f2L;
+        outR += f2R;
     }
     else
     {
         filterSilentSamples = {};
         const float firstInL = pair.strictSerial ? in1L + in2L : in2L;
         const float firstInR = pair.strictSerial ? in1R + in2R : in2R;
-        const float f2L = runFilter(filter2Left, firstInL, drive2, pair.driveStyleB, mix2);
-        const float f2R = runFilter(filter2Right, firstInR, drive2, pair.driveStyleB, mix2);
+        float f1L = 0.0f, f1R = 0.0f, f2L = 0.0f, f2R = 0.0f;
+        runFilterPair(filter2Left, filter2Right, firstInL, firstInR, drive2, pair.driveStyleB, mix2, f2L, f2R);
         const float secondInL = pair.strictSerial ? f2L : in1L + f2L;
         const float secondInR = pair.strictSerial ? f2R : in1R + f2R;
-        outL += runFilter(filter1Left, secondInL, drive1, pair.driveStyle, mix1);
-        outR += runFilter(filter1Right, secondInR, drive1, pair.driveStyle, mix1);
+        runFilterPair(filter1Left, filter1Right, secondInL, secondInR, drive1, pair.driveStyle, mix1, f1L, f1R);
+        outL += f1L;
+        outR += f1R;
     }
 
     // A mode change fades from the held output over 5 ms.
