@@ -655,10 +655,12 @@ TEMBRA_OSC_INLINE double Oscillator::driftedIncrement(double base) noexcept
 
 TEMBRA_OSC_INLINE const Oscillator::FramePair& Oscillator::framePair(float position) noexcept
 {
+    // The frame count changes only with the bank, and prepare() clears the
+    // cached count when the bank changes.
     const std::uint32_t bits = std::bit_cast<std::uint32_t>(position);
-    const int count = bank_ != nullptr ? bank_->frameCount() : 0;
-    if (bits != cachedPositionBits_ || count != cachedFrameCount_)
+    if (bits != cachedPositionBits_ || cachedFrameCount_ < 0)
     {
+        const int count = bank_ != nullptr ? bank_->frameCount() : 0;
         cachedPositionBits_ = bits;
         cachedFrameCount_ = count;
         pair_ = FramePair {};

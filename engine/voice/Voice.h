@@ -396,6 +396,8 @@ public:
         std::uint32_t msegMask = 0;      // per-voice MSEG 1..4
         std::uint32_t envelopeMask = 0;  // ENV 5..8 (bits 4..7) not replaced by a follower
         bool fmReadsEnvelope = false;    // an FM bank selects ENV 2..4
+        bool fmDepthsZero = false;       // every FM bank's modulation depth is 0
+        bool envelopeTriggers = false;   // ENV 2..4 restart on an oscillator, LFO or MSEG cycle
     } leanGenerators;
     struct EnvelopeTrigger               // ENV 2..4 restarted by an LFO or MSEG cycle or an oscillator
     {

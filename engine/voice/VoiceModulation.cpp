@@ -239,11 +239,16 @@ void Voice::updateLfoOutputDependencies() noexcept
     for (std::size_t i = 0; i < 4; ++i)
         if (parameters.audioFollow[i].enabled == 0)
             lean.envelopeMask |= 1u << (i + 4);
+    lean.fmDepthsZero = true;
     for (std::size_t k = 0; k < oscillatorCount; ++k)
     {
-        const int selector = (parameters.fmOwnBank[k] ? parameters.oscillatorFm4[k] : parameters.fm4).modSource;
-        lean.fmReadsEnvelope = lean.fmReadsEnvelope || (selector >= 5 && selector <= 7);
+        const Fm4Parameters& bank = parameters.fmOwnBank[k] ? parameters.oscillatorFm4[k] : parameters.fm4;
+        lean.fmReadsEnvelope = lean.fmReadsEnvelope || (bank.modSource >= 5 && bank.modSource <= 7);
+        lean.fmDepthsZero = lean.fmDepthsZero && clampBipolar(bank.modDepth) == 0.0f;
     }
+    for (std::size_t e = 0; e < 3; ++e)
+        lean.envelopeTriggers = lean.envelopeTriggers || parameters.envelopeOscillatorTrigger[e] > 0
+                                || parameters.envelopeTriggerSource[e] > 0;
 }
 
 // The FM bank modulation values, smoothed over 15 ms; envValues holds ENV 2..4 at 1..3.
@@ -345,7 +350,8 @@ void Voice::advanceUnreadModulation() noexcept
         if ((lean.lfoMask & (1u << i)) != 0u)
             lfos[i].advanceUnobservedSample();
 
-    updateEnvelopeTriggers();
+    if (lean.envelopeTriggers)
+        updateEnvelopeTriggers();
     std::array<float, 8> envValues {};
     for (std::size_t i = 1; i < 4; ++i)
     {
@@ -362,7 +368,10 @@ void Voice::advanceUnreadModulation() noexcept
         if ((lean.envelopeMask & (1u << i)) != 0u)
             envelopes[i].advanceUnobservedSample();
 
-    updateFmBankValues(lfoValues, envValues);
+    // With every depth at zero the bank values settle at +0 and stay there.
+    if (!lean.fmDepthsZero || fmBankValues[0] != 0.0f || fmBankValues[1] != 0.0f || fmBankValues[2] != 0.0f
+        || fmBankValues[3] != 0.0f)
+        updateFmBankValues(lfoValues, envValues);
 
     for (std::size_t i = 0; i < msegCount; ++i)
         if ((lean.msegMask & (1u << i)) != 0u)

@@ -357,18 +357,29 @@ void Voice::processInternalSample(float& left, float& right) noexcept
     const bool sculpting = sculptWeights[0] + sculptWeights[1] + sculptWeights[2] + sculptWeights[3] > 0.0f;
     const bool splitCounts = unison.independentMask != 0u && !parameters.independentUnison;
 
+    // Per-slot constants of the unison loop: a recording's side channel, the
+    // vector sculpt, the classic warp mode.
+    std::array<bool, oscillatorCount> bankSide {}, sculptSlot {};
+    std::array<OscWarpMode, oscillatorCount> classicWarps {};
+    for (std::size_t k = 0; k < oscillatorCount; ++k)
+    {
+        bankSide[k] = banks[k] != nullptr && banks[k]->sample() != nullptr;
+        sculptSlot[k] = sculptDepth[k] > 0.0f && sculpting;
+        classicWarps[k] = k == 0 ? parameters.warpMode : parameters.oscillatorBasics[k - 1].warpMode;
+    }
+
     // One unison voice of a slot: the oscillator's mid sample and side value.
     auto renderRaw = [&](std::size_t slot, Oscillator& osc, float position, double phase, bool render, OscWarpMode warp1,
                          float amount1, OscWarpMode warp2, float amount2, float& side) -> float {
         float mid = 0.0f;
         if (render)
             mid = osc.processSample(position, phase, warp1, amount1, fmBankValues[slot], warp2, amount2, false);
-        side = (render && banks[slot]->sample() != nullptr) ? osc.secondOutput : 0.0f;
+        side = (render && bankSide[slot]) ? osc.secondOutput : 0.0f;
         return mid;
     };
     // Vector sculpt and the stereo combination; leaves the slot's side output.
     auto finishVoice = [&](std::size_t slot, float mid, float side, bool render) -> float {
-        const bool shape = sculptDepth[slot] > 0.0f && sculpting;
+        const bool shape = sculptSlot[slot];
         if (render && playsInstrument[slot] && shape && side != 0.0f)
         {
             const float l = vectorSculpt(mid + side, sculptWeights, sculptDepth[slot]);
@@ -379,9 +390,7 @@ void Voice::processInternalSample(float& left, float& right) noexcept
         sideOutputs[slot] = side;
         return shape ? vectorSculpt(mid, sculptWeights, sculptDepth[slot]) : mid;
     };
-    auto classicWarp = [&](std::size_t slot) {
-        return slot == 0 ? parameters.warpMode : parameters.oscillatorBasics[slot - 1].warpMode;
-    };
+    auto classicWarp = [&](std::size_t slot) { return classicWarps[slot]; };
     auto renderUnisonVoice = [&](std::size_t slot, Oscillator& osc, float position, double phase, bool render,
                                  int copy) -> float {
         if (splitCounts && copy >= unison.counts[slot])
