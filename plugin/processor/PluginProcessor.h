@@ -1,5 +1,5 @@
 // Tembra3AudioProcessor: the object the host talks to. It owns the parameter
-// tree and (as later parts land) the synth engine and services, turns host MIDI
+// tree, the synth engine and the services, turns host MIDI
 // and parameter values into one engine call per block, and hands audio-thread
 // events to the message thread.
 #pragma once

@@ -37,6 +37,51 @@ float quarterNotesFor(int index, const float* bases, int baseCount) noexcept
 
 inline float pct(float v, float lo, float hi) noexcept { return clampFloat(percentDivided(v), lo, hi); }
 inline std::int32_t word(bool b) noexcept { return b ? 1 : 0; }
+
+// The classic records' controls that the older fixed chain and every slot
+// read alike; ids are either chain's indices (they share the field names).
+void readDistortion(const RawParameterCache& c, const auto& ids, auto& r) noexcept
+{
+    r.mode = truncClamp(c.read(ids.distMode), 0, 3);
+    r.driveDb = c.read(ids.distDriveDb);
+    r.outputDb = c.read(ids.distOutputDb);
+}
+
+void readChorus(const RawParameterCache& c, const auto& ids, auto& r) noexcept
+{
+    r.rateHz = c.read(ids.chorusRateHz);
+    r.depthMs = c.read(ids.chorusDepthMs);
+    r.delayMs = c.read(ids.chorusDelayMs);
+    r.feedback = pct(c.read(ids.chorusFeedback), -0.8f, 0.8f);
+}
+
+void readPhaser(const RawParameterCache& c, const auto& ids, auto& r) noexcept
+{
+    r.rateHz = c.read(ids.phaserRateHz);
+    r.depth = pct(c.read(ids.phaserDepth), 0.0f, 1.0f);
+    r.feedback = pct(c.read(ids.phaserFeedback), -0.9f, 0.9f);
+}
+
+void readDelay(const SnapshotInputs& in, const auto& ids, auto& r) noexcept
+{
+    const auto& c = in.cache;
+    r.timeLeftMs = c.read(ids.delayLeftMs);
+    r.timeRightMs = c.read(ids.delayRightMs);
+    r.feedback = pct(c.read(ids.delayFeedback), 0.0f, 0.94f);
+    r.crossFeedback = pct(c.read(ids.delayCross), 0.0f, 0.9f);
+    r.lowpassHz = c.read(ids.delayLowpassHz);
+    r.tempoBpm = in.tempoBpm;
+}
+
+void readReverb(const SnapshotInputs& in, const auto& ids, auto& r) noexcept
+{
+    const auto& c = in.cache;
+    r.size = pct(c.read(ids.reverbSize), 0.0f, 1.0f);
+    r.damping = pct(c.read(ids.reverbDamping), 0.0f, 1.0f);
+    r.width = pct(c.read(ids.reverbWidth), 0.0f, 1.0f);
+    r.preDelayMs = c.read(ids.reverbPreDelayMs);
+    r.tempoBpm = in.tempoBpm;
+}
 } // namespace
 
 float delaySyncQuarterNotes(float division) noexcept
@@ -133,6 +178,11 @@ void FxPerformanceSnapshot::bind(RawParameterCache& cache)
         auto& x = slots[(size_t) n];
         const juce::String prefix = "fxSlot" + juce::String(n + 1);
         auto add = [&](const juce::String& suffix) { return cache.add(prefix + suffix); };
+        // stem + 1.. + version, one ID per entry.
+        auto addNumbered = [&](auto& ids, const char* stem, const char* version) {
+            for (size_t i = 0; i < ids.size(); ++i)
+                ids[i] = add(stem + juce::String((int) i + 1) + version);
+        };
 
         x.typeCode = add("TypeCode");
         x.enabled = add("Enabled");
@@ -238,18 +288,15 @@ void FxPerformanceSnapshot::bind(RawParameterCache& cache)
         x.contourEqScale = add("ContourEQScaleV39");
         x.bandsCircuit = add("BandsCircuitV43");
         x.bandsTopology = add("BandsTopologyV74");
-        for (size_t i = 0; i < x.bands.size(); ++i)
-            x.bands[i] = add("BandsP" + juce::String((int) i + 1) + "V43");
+        addNumbered(x.bands, "BandsP", "V43");
         x.peakCircuit = add("PeakCircuitV44");
-        for (size_t i = 0; i < x.peak.size(); ++i)
-            x.peak[i] = add("PeakP" + juce::String((int) i + 1) + "V44");
+        addNumbered(x.peak, "PeakP", "V44");
 
         x.graphBus = add("GraphBus");
         x.graphStage = add("GraphStage");
         x.processor = add("ProcessorV2");
         x.outputPosition = add("OutputPositionV2");
-        for (size_t i = 0; i < x.bandGain.size(); ++i)
-            x.bandGain[i] = add("Band" + juce::String((int) i + 1) + "GainV2");
+        addNumbered(x.bandGain, "Band", "GainV2");
         x.referenceMultiband = add("ReferenceMultibandV3");
         x.shaperType = add("ShaperTypeV6");
         x.multibandGate = add("MultibandGateV6");
@@ -268,8 +315,7 @@ void FxPerformanceSnapshot::bind(RawParameterCache& cache)
         x.outputPostMix = add("OutputPostMixV169");
         x.singleCompPath = add("SingleCompPathV170");
         x.stackUnison = add("StackUnisonV218");
-        for (size_t i = 0; i < x.stackUnisonValues.size(); ++i)
-            x.stackUnisonValues[i] = add("StackUnisonP" + juce::String((int) i + 1) + "V218");
+        addNumbered(x.stackUnisonValues, "StackUnisonP", "V218");
         x.filterKernel = add("FilterKernelV6");
         x.referenceMode = add("ReferenceModeV10");
         x.filterOutputGain = add("FilterOutputGainV3");
@@ -369,40 +415,24 @@ void FxPerformanceSnapshot::fillLegacy(const SnapshotInputs& in, FxParameters& f
     const auto& x = legacy;
 
     fx.distortion.enabled = flag(c.read(x.distEnabled));
-    fx.distortion.mode = truncClamp(c.read(x.distMode), 0, 3);
-    fx.distortion.driveDb = c.read(x.distDriveDb);
+    readDistortion(c, x, fx.distortion);
     fx.distortion.mix = pct(c.read(x.distMix), 0.0f, 1.0f);
-    fx.distortion.outputDb = c.read(x.distOutputDb);
 
     fx.chorus.enabled = flag(c.read(x.chorusEnabled));
-    fx.chorus.rateHz = c.read(x.chorusRateHz);
-    fx.chorus.depthMs = c.read(x.chorusDepthMs);
-    fx.chorus.delayMs = c.read(x.chorusDelayMs);
-    fx.chorus.feedback = pct(c.read(x.chorusFeedback), -0.8f, 0.8f);
+    readChorus(c, x, fx.chorus);
     fx.chorus.mix = pct(c.read(x.chorusMix), 0.0f, 1.0f);
 
     fx.phaser.enabled = flag(c.read(x.phaserEnabled));
-    fx.phaser.rateHz = c.read(x.phaserRateHz);
-    fx.phaser.depth = pct(c.read(x.phaserDepth), 0.0f, 1.0f);
-    fx.phaser.feedback = pct(c.read(x.phaserFeedback), -0.9f, 0.9f);
+    readPhaser(c, x, fx.phaser);
     fx.phaser.mix = pct(c.read(x.phaserMix), 0.0f, 1.0f);
 
     fx.delay.enabled = flag(c.read(x.delayEnabled));
-    fx.delay.timeLeftMs = c.read(x.delayLeftMs);
-    fx.delay.timeRightMs = c.read(x.delayRightMs);
-    fx.delay.feedback = pct(c.read(x.delayFeedback), 0.0f, 0.94f);
-    fx.delay.crossFeedback = pct(c.read(x.delayCross), 0.0f, 0.9f);
-    fx.delay.lowpassHz = c.read(x.delayLowpassHz);
+    readDelay(in, x, fx.delay);
     fx.delay.mix = pct(c.read(x.delayMix), 0.0f, 1.0f);
-    fx.delay.tempoBpm = in.tempoBpm;
 
     fx.reverb.enabled = flag(c.read(x.reverbEnabled));
-    fx.reverb.size = pct(c.read(x.reverbSize), 0.0f, 1.0f);
-    fx.reverb.damping = pct(c.read(x.reverbDamping), 0.0f, 1.0f);
-    fx.reverb.width = pct(c.read(x.reverbWidth), 0.0f, 1.0f);
-    fx.reverb.preDelayMs = c.read(x.reverbPreDelayMs);
+    readReverb(in, x, fx.reverb);
     fx.reverb.mix = pct(c.read(x.reverbMix), 0.0f, 1.0f);
-    fx.reverb.tempoBpm = in.tempoBpm;
 
     fx.sendDb = c.read(x.sendDb);
     fx.returnDb = c.read(x.returnDb);
@@ -455,22 +485,15 @@ void FxPerformanceSnapshot::fillSlot(const SnapshotInputs& in, int slot, FxSlotP
     // Classic records: always on at full mix; the slot's own mix blends.
     s.distortion.enabled = true;
     s.distortion.mix = 1.0f;
-    s.distortion.mode = truncClamp(c.read(x.distMode), 0, 3);
-    s.distortion.driveDb = c.read(x.distDriveDb);
-    s.distortion.outputDb = c.read(x.distOutputDb);
+    readDistortion(c, x, s.distortion);
 
     s.chorus.enabled = true;
     s.chorus.mix = 1.0f;
-    s.chorus.rateHz = c.read(x.chorusRateHz);
-    s.chorus.depthMs = c.read(x.chorusDepthMs);
-    s.chorus.delayMs = c.read(x.chorusDelayMs);
-    s.chorus.feedback = pct(c.read(x.chorusFeedback), -0.8f, 0.8f);
+    readChorus(c, x, s.chorus);
 
     s.phaser.enabled = true;
     s.phaser.mix = 1.0f;
-    s.phaser.rateHz = c.read(x.phaserRateHz);
-    s.phaser.depth = pct(c.read(x.phaserDepth), 0.0f, 1.0f);
-    s.phaser.feedback = pct(c.read(x.phaserFeedback), -0.9f, 0.9f);
+    readPhaser(c, x, s.phaser);
 
     s.dimension.enabled = true;
     s.dimension.mix = 1.0f;
@@ -513,28 +536,19 @@ void FxPerformanceSnapshot::fillSlot(const SnapshotInputs& in, int slot, FxSlotP
     auto& d = s.delay;
     d.enabled = true;
     d.mix = 1.0f;
-    d.timeLeftMs = c.read(x.delayLeftMs);
-    d.timeRightMs = c.read(x.delayRightMs);
-    d.feedback = pct(c.read(x.delayFeedback), 0.0f, 0.94f);
-    d.crossFeedback = pct(c.read(x.delayCross), 0.0f, 0.9f);
-    d.lowpassHz = c.read(x.delayLowpassHz);
+    readDelay(in, x, d);
     d.routing = trunc(c.read(x.delayRouting)) > 0 ? 1 : 0;
     d.divisionSync = flag(c.read(x.delayTempoSync));
     d.syncDivisionLeft = delaySyncQuarterNotes(c.read(x.delaySyncLeft));
     d.syncDivisionRight = delaySyncQuarterNotes(c.read(x.delaySyncRight));
-    d.tempoBpm = in.tempoBpm;
 
     auto& r = s.reverb;
     r.enabled = true;
     r.mix = 1.0f;
-    r.size = pct(c.read(x.reverbSize), 0.0f, 1.0f);
-    r.damping = pct(c.read(x.reverbDamping), 0.0f, 1.0f);
-    r.width = pct(c.read(x.reverbWidth), 0.0f, 1.0f);
-    r.preDelayMs = c.read(x.reverbPreDelayMs);
+    readReverb(in, x, r);
     r.inputMode = trunc(c.read(x.reverbInputMode)) > 0 ? 1 : 0;
     r.preDelaySync = flag(c.read(x.reverbPreDelaySync));
     r.preDelayDivision = reverbPreDelayQuarterNotesForIndex(c.read(x.reverbPreDelayDivision));
-    r.tempoBpm = in.tempoBpm;
 
     const bool quality = flag(c.read(x.quality));
     if (fxBankIndex(type) >= 0)

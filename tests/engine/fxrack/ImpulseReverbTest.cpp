@@ -63,7 +63,7 @@ TEST_P(SingleTap, DelaysByLatencyPlusTapAtUnitGain)
     }
 }
 
-// Head partitions, the head/tail join, tail partition edges and the 5,000.
+// Head partitions, the head/tail join, tail partition edges and a tap at 5,000.
 INSTANTIATE_TEST_SUITE_P(PartitionEdges, SingleTap,
                          ::testing::Values(0, 1, 127, 128, 1023, 1024, 1025, 2047, 2048, 5000, 8192, 8193, 20000));
 

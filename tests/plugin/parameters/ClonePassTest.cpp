@@ -42,7 +42,7 @@ TEST(WorkingLists, DirectDeclarationsReachOnlyTheFilterTwoList)
 
 TEST(WorkingLists, LayoutNotesTheStatedParameters)
 {
-    // Rebuild the first part of the layout to look at the lists at the clone pass.
+    // Rebuild the declarations up to the clone pass to look at the lists there.
     const auto& list = layout();
     std::vector<std::string> slotOne;
     std::vector<std::string> filterTwo;

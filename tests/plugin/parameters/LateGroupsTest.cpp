@@ -1,4 +1,4 @@
-// The last part of the layout, from the core effect blocks of types 34 to 36
+// The layout from position 12,767 on, from the core effect blocks of types 34 to 36
 // to filter34Input: group positions and counts, representative rows, the core
 // effect blocks against the FX type catalogue, the zero-mapped vector
 // equalizer modes, computed defaults and the end of the layout.

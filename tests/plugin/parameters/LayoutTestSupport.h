@@ -47,7 +47,7 @@ inline const ParameterDeclaration& find(const std::string& id)
     return layout().at(positionOf(id));
 }
 
-// Number of parameters declared up to the last group of this part of the layout.
+// Number of parameters declared up to position 5,590 (the custom scene lanes).
 inline constexpr std::size_t declaredThroughSceneLanes = 5591;
 
 } // namespace tembra::parameters::test

@@ -20,7 +20,7 @@ struct CentredRange
     float centre;
 };
 
-// Every skewed range of this part of the layout, with the value it puts at mid-travel.
+// Every skewed range of positions 0 to 5,590, with the value it puts at mid-travel.
 constexpr CentredRange centredRanges[] = {
     { "filterCutoffHz", 1000.0f },
     { "filter2CutoffHz", 1000.0f },

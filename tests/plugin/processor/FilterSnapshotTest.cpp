@@ -2,8 +2,7 @@
 // model and mode resolution, the filters 3 + 4 pair through its bindings and
 // the gate that skips it, the source routes, and filters 3 and 4's own
 // cutoff, resonance and response.
-#include "plugin/processor/PluginProcessor.h"
-
+#include "tests/plugin/processor/SnapshotFamilyFixture.h"
 #include "tests/support/AllocationGuard.h"
 
 #include <gtest/gtest.h>
@@ -55,23 +54,9 @@ std::vector<Setting> zeroed(std::initializer_list<const char*> filters, std::ini
     return settings;
 }
 
-struct FilterSnapshotFill : ::testing::Test
+struct FilterSnapshotFill : PreparedProcessorFixture<128>
 {
-    FilterSnapshotFill()
-    {
-        processor.setPlayConfigDetails(0, 2, 48000.0, 128);
-        processor.prepareToPlay(48000.0, 128);
-        block();
-    }
-
     ~FilterSnapshotFill() override { restore(); }
-
-    void block()
-    {
-        juce::AudioBuffer<float> buffer(2, 128);
-        juce::MidiBuffer midi;
-        processor.processBlock(buffer, midi);
-    }
 
     std::atomic<float>* cell(const std::string& id)
     {
@@ -118,7 +103,6 @@ struct FilterSnapshotFill : ::testing::Test
     void expectResolved(const std::vector<Setting>& base, std::span<const ResolveCase> cases,
                         FilterPairParameters SynthVoiceParameters::*pair);
 
-    Tembra3AudioProcessor processor;
     std::vector<Setting> saved;
 };
 

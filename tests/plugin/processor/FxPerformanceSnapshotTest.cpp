@@ -1,9 +1,9 @@
-// The effects and performance part of the parameter record: what the engine
+// The effects and performance share of the parameter record: what the engine
 // receives for the arpeggiator, chord memory and step sequencer, the older
 // fixed chain, the FX rack slots with their expanded types, and FINISH.
-#include "plugin/processor/PluginProcessor.h"
 #include "plugin/processor/snapshot/FxPerformanceSnapshot.h"
 
+#include "tests/plugin/processor/SnapshotFamilyFixture.h"
 #include "tests/support/AllocationGuard.h"
 
 #include <gtest/gtest.h>
@@ -15,24 +15,11 @@ using namespace tembra::snapshot;
 
 namespace
 {
-struct FxSnapshot : ::testing::Test
+struct FxSnapshot : PreparedProcessorFixture<64>
 {
-    FxSnapshot()
-    {
-        processor.setPlayConfigDetails(0, 2, 48000.0, 64);
-        processor.prepareToPlay(48000.0, 64);
-        block();
-    }
-    void block(juce::MidiBuffer midi = {})
-    {
-        juce::AudioBuffer<float> buffer(2, 64);
-        processor.processBlock(buffer, midi);
-    }
     void set(const juce::String& id, float value) { processor.setParameterActualValueOnMessageThread(id, value); }
     const tembra::SynthParameters& record() const { return processor.getSnapshot(); }
     const tembra::FxSlotParameters& slot(int n) const { return record().fx.slots[(size_t) n - 1]; }
-
-    Tembra3AudioProcessor processor;
 };
 } // namespace
 

@@ -1,8 +1,8 @@
 // The modulation share of the parameter snapshot: LFOs, envelopes 2 to 8,
 // MSEGs, macros, matrix routes and transfer curves, read from the host
 // parameters into the engine's record.
-#include "plugin/processor/PluginProcessor.h"
 #include "plugin/processor/snapshot/ModulatorSnapshot.h"
+#include "tests/plugin/processor/SnapshotFamilyFixture.h"
 #include "tests/support/AllocationGuard.h"
 
 #include <gtest/gtest.h>
@@ -31,22 +31,8 @@ struct Case
 
 constexpr float notANumber = std::numeric_limits<float>::quiet_NaN();
 
-struct ModulatorSnapshotTest : ::testing::Test
+struct ModulatorSnapshotTest : PreparedProcessorFixture<64>
 {
-    ModulatorSnapshotTest()
-    {
-        processor.setPlayConfigDetails(0, 2, 48000.0, 64);
-        processor.prepareToPlay(48000.0, 64);
-        block();
-    }
-
-    void block()
-    {
-        juce::AudioBuffer<float> buffer(2, 64);
-        juce::MidiBuffer midi;
-        processor.processBlock(buffer, midi);
-    }
-
     void set(const char* id, float value) { processor.setParameterActualValueOnMessageThread(id, value); }
 
     void restoreDefault(const char* id)
@@ -74,8 +60,6 @@ struct ModulatorSnapshotTest : ::testing::Test
         }
         block();
     }
-
-    Tembra3AudioProcessor processor;
 };
 
 const tembra::ModulationSlot& slot(const tembra::SynthParameters& p, int route)

@@ -2,8 +2,8 @@
 // architectures and the overtone copy, sample and grain groups, FM banks,
 // basic controls, sub, noise, exciters and unison layers, read back from the
 // record the processor hands to the engine.
-#include "plugin/processor/PluginProcessor.h"
 #include "plugin/processor/ParameterReading.h"
+#include "tests/plugin/processor/SnapshotFamilyFixture.h"
 #include "tests/support/AllocationGuard.h"
 
 #include <gtest/gtest.h>
@@ -12,22 +12,8 @@
 
 namespace
 {
-struct OscillatorSnapshot : ::testing::Test
+struct OscillatorSnapshot : PreparedProcessorFixture<64>
 {
-    OscillatorSnapshot()
-    {
-        processor.setPlayConfigDetails(0, 2, 48000.0, 64);
-        processor.prepareToPlay(48000.0, 64);
-        block();
-    }
-
-    void block()
-    {
-        juce::AudioBuffer<float> buffer(2, 64);
-        juce::MidiBuffer midi;
-        processor.processBlock(buffer, midi);
-    }
-
     // Sets a plain value through the host path and runs one block.
     void set(const char* id, float value)
     {
@@ -52,7 +38,6 @@ struct OscillatorSnapshot : ::testing::Test
 
     const tembra::SynthParameters& p() const { return processor.getSnapshot(); }
 
-    Tembra3AudioProcessor processor;
     bool nudge = false;
 };
 } // namespace

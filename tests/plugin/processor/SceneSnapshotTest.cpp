@@ -32,6 +32,7 @@ struct SceneFamily : SnapshotFamilyFixture<SceneSnapshot>
                && s.fxDestination == tembra::FxModDestination::none && s.amount == 0.0f && s.lfoRateTarget == 0;
     }
 };
+using SceneSnapshotProcessor = PreparedProcessorFixture<64>;
 } // namespace
 
 TEST_F(SceneFamily, VectorPositionClampsAndAmountDrivesTheCurrentBank)
@@ -291,14 +292,10 @@ TEST_F(SceneFamily, VectorMotionFields)
     check(cases);
 }
 
-TEST(SceneSnapshotProcessor, HostParametersReachTheEngineRecordWithoutAllocating)
+TEST_F(SceneSnapshotProcessor, HostParametersReachTheEngineRecordWithoutAllocating)
 {
-    Tembra3AudioProcessor processor;
-    processor.setPlayConfigDetails(0, 2, 48000.0, 64);
-    processor.prepareToPlay(48000.0, 64);
     juce::AudioBuffer<float> buffer(2, 64);
     juce::MidiBuffer midi;
-    processor.processBlock(buffer, midi);
     // The start-up sound layers the OSC MIX scene at full depth.
     EXPECT_TRUE(processor.getSnapshot().homePerformance.layered);
     EXPECT_FLOAT_EQ(processor.getSnapshot().homePerformance.layerDepth[0], 1.0f);

@@ -1,7 +1,8 @@
-// Test fixture for one family of the parameter snapshot: binds the family to
-// a cache over a real processor's parameters, writes plain values straight
-// into the parameter cells (so values outside a parameter's range reach the
-// fill, as a damaged state or an old preset could) and fills a fresh record.
+// Test fixtures for the parameter snapshot. SnapshotFamilyFixture binds one
+// family to a cache over a real processor's parameters, writes plain values
+// straight into the parameter cells (so values outside a parameter's range
+// reach the fill, as a damaged state or an old preset could) and fills a fresh
+// record. PreparedProcessorFixture drives the whole processor, block by block.
 #pragma once
 
 #include "plugin/processor/PluginProcessor.h"
@@ -21,6 +22,27 @@ struct SnapshotCase
     const char* name;
     std::vector<std::pair<const char*, float>> values;
     std::function<void(const tembra::SynthParameters&)> check;
+};
+
+// A stereo processor prepared at 48 kHz for blocks of blockSize samples that
+// has played one block, so its record holds the start-up values.
+template <int blockSize>
+struct PreparedProcessorFixture : ::testing::Test
+{
+    PreparedProcessorFixture()
+    {
+        processor.setPlayConfigDetails(0, 2, 48000.0, blockSize);
+        processor.prepareToPlay(48000.0, blockSize);
+        block();
+    }
+
+    void block(juce::MidiBuffer midi = {})
+    {
+        juce::AudioBuffer<float> buffer(2, blockSize);
+        processor.processBlock(buffer, midi);
+    }
+
+    Tembra3AudioProcessor processor;
 };
 
 template <typename Family>

@@ -14,6 +14,7 @@ using VoiceFamily = SnapshotFamilyFixture<VoiceSnapshot>;
 
 
 bool mainRoute(const SynthParameters::AudioGraphNode& n) { return (n.sendOnlyMask & 1) != 0; }
+using VoiceSnapshotProcessor = PreparedProcessorFixture<64>;
 } // namespace
 
 TEST_F(VoiceFamily, DefaultsReachTheRecord)
@@ -247,14 +248,10 @@ TEST(VoiceSnapshotRules, OverridesWinOverTheChoices)
     EXPECT_EQ(VoiceSnapshot::engineQuality(5.0f, false, -1, -1), 2);
 }
 
-TEST(VoiceSnapshotProcessor, HostParametersReachTheEngineRecordWithoutAllocating)
+TEST_F(VoiceSnapshotProcessor, HostParametersReachTheEngineRecordWithoutAllocating)
 {
-    Tembra3AudioProcessor processor;
-    processor.setPlayConfigDetails(0, 2, 48000.0, 64);
-    processor.prepareToPlay(48000.0, 64);
     juce::AudioBuffer<float> buffer(2, 64);
     juce::MidiBuffer midi;
-    processor.processBlock(buffer, midi);
 
     processor.setParameterActualValueOnMessageThread("voiceLimit", 0.0f);
     processor.setParameterActualValueOnMessageThread("attackMs", 500.0f);
