@@ -663,6 +663,7 @@ TEMBRA_OSC_INLINE const Oscillator::FramePair& Oscillator::framePair(float posit
         const int count = bank_ != nullptr ? bank_->frameCount() : 0;
         cachedPositionBits_ = bits;
         cachedFrameCount_ = count;
+        cachedTableLevel_ = -1;
         pair_ = FramePair {};
         pair_.frameCount = count;
         if (count > 0)
@@ -676,19 +677,26 @@ TEMBRA_OSC_INLINE const Oscillator::FramePair& Oscillator::framePair(float posit
     return pair_;
 }
 
-TEMBRA_OSC_INLINE float Oscillator::readFrames(const FramePair& pair, int level, double r) const noexcept
+TEMBRA_OSC_INLINE float Oscillator::readFrames(const FramePair& pair, int level, double r) noexcept
 {
     if (pair.frameCount <= 0)
         return 0.0f;
     level = clampTo(level, 0, WavetableBank::mipLevelCount - 1);
+    // The pair is always the cached pair_; its table rows are kept per level.
+    if (level != cachedTableLevel_)
+    {
+        cachedTableA_ = bank_->table(pair.frameA, level);
+        cachedTableB_ = bank_->table(pair.frameB, level);
+        cachedTableLevel_ = level;
+    }
     const double x = r * WavetableBank::tableSize;
     const int i = clampTo(static_cast<int>(x), 0, WavetableBank::tableSize - 1);
     const float t = static_cast<float>(x - i);
-    const float* a = bank_->table(pair.frameA, level);
+    const float* a = cachedTableA_;
     const float va = a[i] + (a[i + 1] - a[i]) * t;
     if (pair.frameB == pair.frameA)
         return va;
-    const float* b = bank_->table(pair.frameB, level);
+    const float* b = cachedTableB_;
     const float vb = b[i] + (b[i + 1] - b[i]) * t;
     return va + (vb - va) * pair.fraction;
 }

@@ -194,7 +194,7 @@ private:
     void advanceDriftPhases() noexcept;
     double driftedIncrement(double base) noexcept;
     const FramePair& framePair(float position) noexcept;
-    float readFrames(const FramePair& pair, int level, double readPhase) const noexcept;
+    float readFrames(const FramePair& pair, int level, double readPhase) noexcept;
     float declick(float sample) noexcept;
     void advancePhase(double inc) noexcept;
     float renderBankSample(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount,
@@ -259,6 +259,9 @@ private:
     FramePair pair_ {};
     std::uint32_t cachedPositionBits_ = 0;
     int cachedFrameCount_ = -1;
+    int cachedTableLevel_ = -1; // table rows of pair_ at this mip level (-1: none)
+    const float* cachedTableA_ = nullptr;
+    const float* cachedTableB_ = nullptr;
 
     // Colour stage
     float toneIc1_ = 0.0f, toneIc2_ = 0.0f;
