@@ -357,14 +357,13 @@ void Voice::processInternalSample(float& left, float& right) noexcept
     const bool sculpting = sculptWeights[0] + sculptWeights[1] + sculptWeights[2] + sculptWeights[3] > 0.0f;
     const bool splitCounts = unison.independentMask != 0u && !parameters.independentUnison;
 
-    // Per-slot constants of the unison loop: a recording's side channel, the
-    // vector sculpt, the classic warp mode.
-    std::array<bool, oscillatorCount> bankSide {}, sculptSlot {};
+    // Per-slot constants of the unison loop: a rendering slot's recording side
+    // channel and the classic warp mode.
+    std::array<bool, oscillatorCount> bankSide {};
     std::array<OscWarpMode, oscillatorCount> classicWarps {};
     for (std::size_t k = 0; k < oscillatorCount; ++k)
     {
-        bankSide[k] = banks[k] != nullptr && banks[k]->sample() != nullptr;
-        sculptSlot[k] = sculptDepth[k] > 0.0f && sculpting;
+        bankSide[k] = renderFlags[k] && banks[k]->sample() != nullptr;
         classicWarps[k] = k == 0 ? parameters.warpMode : parameters.oscillatorBasics[k - 1].warpMode;
     }
 
@@ -379,7 +378,7 @@ void Voice::processInternalSample(float& left, float& right) noexcept
     };
     // Vector sculpt and the stereo combination; leaves the slot's side output.
     auto finishVoice = [&](std::size_t slot, float mid, float side, bool render) -> float {
-        const bool shape = sculptSlot[slot];
+        const bool shape = sculptDepth[slot] > 0.0f && sculpting;
         if (render && playsInstrument[slot] && shape && side != 0.0f)
         {
             const float l = vectorSculpt(mid + side, sculptWeights, sculptDepth[slot]);
@@ -737,8 +736,9 @@ void Voice::processInternalSample(float& left, float& right) noexcept
             route = 0;
         routeStereoSource(l, r, static_cast<OscFilterRoute>(route), aL, aR, bL, bR, cL, cR);
     };
+    // A silent bus adds nothing (the sums start at +0, so adding zeros keeps them).
     for (std::size_t k = 0; k < oscillatorCount; ++k)
-        if (!movedTo34[k])
+        if (!movedTo34[k] && (buses[k][0] != 0.0f || buses[k][1] != 0.0f))
             routeSource(buses[k][0], buses[k][1], parameters.filterRoute[k]);
     const float ringScale = ringAmount * 0.5f * unison.levelNormalisation;
     if (ringScale != 0.0f)
