@@ -562,6 +562,8 @@ private:
     void refreshFromAdditionalModulation(const AdditionalModulation& list) noexcept;
     float envelopeFactor() const noexcept;
     void advanceUnreadModulation() noexcept;
+    void runModulatedControlBlock() noexcept;
+    void finishControlBlock() noexcept;
     void fillPerformanceSources() noexcept;
     void updateFmBankValues(const std::array<float, 8>& lfoValues, const std::array<float, 8>& envValues) noexcept;
     float filterDriveGain(int filter, float smoothedDrive, float modulationDb) noexcept;

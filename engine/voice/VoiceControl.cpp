@@ -107,9 +107,18 @@ void Voice::refreshFromAdditionalModulation(const AdditionalModulation& list) no
 
 void Voice::runControlBlock() noexcept
 {
+    // The scoped modulation's save tables are large: only a block with
+    // additional modulation builds them.
+    if (modulationMatrix.additionalRouteCount > 0 || additionalHasEntries)
+        runModulatedControlBlock();
+    else
+        finishControlBlock();
+}
+
+[[gnu::noinline]] void Voice::runModulatedControlBlock() noexcept
+{
     // 1..7. Additional modulation, in force until the end of the block.
     std::optional<VoiceScopedModulation> scoped;
-    if (modulationMatrix.additionalRouteCount > 0 || additionalHasEntries)
     {
         AdditionalModulation list;
         modulationMatrix.evaluateAdditional(modulationSources, tuningInterval, list);
@@ -147,7 +156,11 @@ void Voice::runControlBlock() noexcept
         }
         additionalHasEntries = list.count > 0;
     }
+    finishControlBlock();
+}
 
+void Voice::finishControlBlock() noexcept
+{
     // 8. Did any envelope time modulation move?
     bool envelopeTimesMoved = false;
     for (std::size_t i = 0; i < 4; ++i)

@@ -57,7 +57,7 @@ float vectorSculpt(float x, const std::array<float, 4>& w, float depth) noexcept
 
 // Source level law: the square-root law (1) or the linear level with a
 // modulation factor.
-void sourceLevel(std::int32_t law, bool enabled, float smoothed, float modulation, float& level, float& factor) noexcept
+[[gnu::always_inline]] inline void sourceLevel(std::int32_t law, bool enabled, float smoothed, float modulation, float& level, float& factor) noexcept
 {
     if (law == 1)
     {
