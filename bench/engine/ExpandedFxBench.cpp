@@ -2,7 +2,7 @@
 // common rates, the total for the two racks' 32 slots (goal: under 256 MB at
 // 48 kHz), and the cost of the character delay per sample in each character.
 #include "engine/effects/ExpandedFx.h"
-#include "engine/effects/FxDetailSpec.h"
+#include "engine/effects/FxDetailControls.h"
 
 #include <algorithm>
 #include <chrono>

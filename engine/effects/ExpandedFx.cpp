@@ -3,7 +3,7 @@
 // history, dispatch) and the shared operations the algorithms use.
 #include "engine/effects/ExpandedFx.h"
 
-#include "engine/effects/FxDetailSpec.h"
+#include "engine/effects/FxDetailControls.h"
 
 #include <algorithm>
 #include <cmath>

@@ -27,7 +27,7 @@
 #pragma once
 
 #include "engine/core/LinearSmoother.h"
-#include "engine/effects/CoreFxSpec.h"
+#include "engine/effects/CoreFxControls.h"
 #include "engine/effects/ExpandedFxParameters.h"
 #include "engine/effects/FxCatalogue.h"
 #include "engine/filters/OversamplingLowpass.h"

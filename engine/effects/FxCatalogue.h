@@ -27,7 +27,7 @@ constexpr int maxFxMainControls = 16;
 
 // One control's description. Texts point at static strings. In the catalogue
 // and detail specs `interval` is the host parameter's step; core specs store
-// the mapping curve in the same field (see CoreFxSpec.h).
+// the mapping curve in the same field (see CoreFxControls.h).
 struct FxControlSpec
 {
     const char* label = "";

@@ -34,7 +34,7 @@
 #include "engine/filters/FilterModel.h"
 #include "engine/filters/PhaseBlendFilter.h"
 #include "engine/filters/PureAnalogFilter.h"
-#include "engine/filters/SpectrumBiquad.h"
+#include "engine/filters/BiquadKernel.h"
 #include "engine/filters/SpectrumComb.h"
 #include "engine/filters/SpectrumLadderFilter.h"
 #include "engine/filters/SpectrumVowel.h"

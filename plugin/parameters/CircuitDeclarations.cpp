@@ -9,7 +9,7 @@
 #include "plugin/parameters/ParameterLayoutSections.h"
 
 #include "engine/effects/FxCatalogue.h"
-#include "engine/effects/FxDetailSpec.h"
+#include "engine/effects/FxDetailControls.h"
 #include "engine/effects/FxTankParameterIds.h"
 #include "engine/oscillators/OscillatorTables.h"
 #include "engine/voice/ExcitationControls.h"

@@ -15,7 +15,7 @@
 #include "plugin/parameters/OvertoneFieldIds.h"
 #include "plugin/parameters/ParameterChoiceLists.h"
 
-#include "engine/effects/FxDetailSpec.h"
+#include "engine/effects/FxDetailControls.h"
 
 namespace tembra::parameters
 {

@@ -6,7 +6,7 @@
 #include "plugin/parameters/ParameterLayoutSections.h"
 
 #include "engine/effects/FxCatalogue.h"
-#include "engine/effects/FxDetailSpec.h"
+#include "engine/effects/FxDetailControls.h"
 #include "plugin/parameters/ParameterChoiceLists.h"
 
 #include <vector>

@@ -3,7 +3,7 @@
 #include "plugin/processor/ParameterReading.h"
 
 #include "engine/effects/FxCatalogue.h"
-#include "engine/effects/FxDetailSpec.h"
+#include "engine/effects/FxDetailControls.h"
 #include "engine/effects/FxTankParameterIds.h"
 
 namespace tembra::snapshot

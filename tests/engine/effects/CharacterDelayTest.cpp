@@ -2,7 +2,7 @@
 // back, how repeats decay, tempo-synced times, stereo spread, tap counts,
 // the bloom regeneration, tails, and finite bounded output in every character.
 #include "engine/effects/ExpandedFx.h"
-#include "engine/effects/FxDetailSpec.h"
+#include "engine/effects/FxDetailControls.h"
 #include "tests/support/AllocationGuard.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // validation, glide and modulation, tempo sync, reset decisions, latency, the
 // core mapping, history reads, real-time safety and re-preparation.
 #include "engine/effects/ExpandedFx.h"
-#include "engine/effects/FxDetailSpec.h"
+#include "engine/effects/FxDetailControls.h"
 #include "tests/support/AllocationGuard.h"
 
 #include <gtest/gtest.h>

@@ -2,9 +2,9 @@
 // defaults, core variant specs and their normalised-value laws, detail specs
 // and default records. Other subsystems build host parameters and presets on
 // these values, so they are checked against fixed expectations.
-#include "engine/effects/CoreFxSpec.h"
+#include "engine/effects/CoreFxControls.h"
 #include "engine/effects/FxCatalogue.h"
-#include "engine/effects/FxDetailSpec.h"
+#include "engine/effects/FxDetailControls.h"
 
 #include <gtest/gtest.h>
 

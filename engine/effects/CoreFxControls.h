@@ -26,7 +26,7 @@ struct CoreFxSpec
     int controlCount = 0;
 };
 
-// Spec of a core type and variant; a type outside 34..56 gives type 35's
+// Controls of a core type and variant; a type outside 34..56 gives type 35's
 // variant, a variant outside the type's modes is clamped to them. [any]
 CoreFxSpec coreFxSpec(int type, int variant) noexcept;
 

@@ -1,5 +1,5 @@
-// Detail spec data, circuit validation tables and the default records.
-#include "engine/effects/FxDetailSpec.h"
+// Detail control tables, circuit validation tables and the default records.
+#include "engine/effects/FxDetailControls.h"
 
 namespace tembra
 {

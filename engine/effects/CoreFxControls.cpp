@@ -1,5 +1,5 @@
 // Core effect control tables and the normalised-value laws.
-#include "engine/effects/CoreFxSpec.h"
+#include "engine/effects/CoreFxControls.h"
 
 #include <algorithm>
 #include <cmath>
