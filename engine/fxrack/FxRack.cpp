@@ -10,11 +10,6 @@ namespace
 {
 constexpr double pi = 3.141592653589793;
 
-float gainFromDb(float dB) noexcept
-{
-    return dB == 0.0f ? 1.0f : std::pow(10.0f, dB / 20.0f);
-}
-
 float clampFinite(float x, float lo, float hi, float fallback) noexcept
 {
     return isFiniteValue(x) ? std::clamp(x, lo, hi) : fallback;
@@ -290,9 +285,9 @@ void FxRack::setParameters(const FxParameters& p) noexcept
     mainLatency = parameters.routingMode == 1 ? std::max(branchLatency[0], branchLatency[1]) : sum - branchLatency[2];
     totalLatency = mainLatency + branchLatency[2];
 
-    sendSmoother.setTarget(gainFromDb(clampFinite(parameters.sendDb, -60.0f, 12.0f, 0.0f)));
-    returnSmoother.setTarget(gainFromDb(clampFinite(parameters.returnDb, -60.0f, 12.0f, -12.0f)));
-    drySmoother.setTarget(gainFromDb(clampFinite(parameters.dryDb, -60.0f, 12.0f, 0.0f)));
+    sendSmoother.setTarget(decibelsToGain(clampFinite(parameters.sendDb, -60.0f, 12.0f, 0.0f)));
+    returnSmoother.setTarget(decibelsToGain(clampFinite(parameters.returnDb, -60.0f, 12.0f, -12.0f)));
+    drySmoother.setTarget(decibelsToGain(clampFinite(parameters.dryDb, -60.0f, 12.0f, 0.0f)));
 
     const float crossoverHz = clampFinite(parameters.graphCrossoverHz, 10.0f, 20000.0f, 1000.0f);
     for (int i = 0; i < 8; ++i)
@@ -322,8 +317,8 @@ void FxRack::applySlotSettings(int k) noexcept
     p.inputDb = clampFinite(p.inputDb, -24.0f, 24.0f, 0.0f);
     p.outputDb = clampFinite(p.outputDb, -24.0f, 12.0f, 0.0f);
     p.mix = clampFinite(p.mix, 0.0f, 1.0f, 1.0f);
-    s.inputGain.setTarget(gainFromDb(p.inputDb));
-    s.outputGain.setTarget(gainFromDb(p.outputDb));
+    s.inputGain.setTarget(decibelsToGain(p.inputDb));
+    s.outputGain.setTarget(decibelsToGain(p.outputDb));
     s.mix.setTarget(p.mix);
     s.onOff.setTarget(p.enabled && (type != 0 || p.insertMode != 0) ? 1.0f : 0.0f);
 
@@ -355,6 +350,7 @@ void FxRack::applySlotSettings(int k) noexcept
     p.level = clampFinite(p.level, 0.0f, 1.0f, 0.5f);
     p.width = clampFinite(p.width, -8.0f, 8.0f, 1.0f);
     p.widthGainDb = clampFinite(p.widthGainDb, -60.0f, 24.0f, 0.0f);
+    s.widthGain = decibelsToGain(p.widthGainDb);
     p.filterOutputScale = clampFinite(p.filterOutputScale, 0.0f, 16.0f, 1.0f);
 
     const bool dcOn = type == 28 && p.outputDcBlock;
@@ -649,11 +645,6 @@ void FxRack::endTelemetryBlock(int samples) noexcept
     publishBallistic(laneAMeter, laneAPeak, peakDecay);
     publishBallistic(laneBMeter, laneBPeak, peakDecay);
     publishBallistic(rackMeter, rackPeak, peakDecay);
-}
-
-float FxRack::decibelsToGain(float dB) noexcept
-{
-    return dB == 0.0f ? 1.0f : std::pow(10.0f, dB / 20.0f);
 }
 
 float FxRack::gainToDecibels(float gain) noexcept
