@@ -1,5 +1,6 @@
 // Helpers shared by the three character units (Vortrix, Ferrix, Glowmelt):
-// bounded blends, input sanitising, clamped control reads and the shapes with
+// bounded blends, input sanitising, clamped control reads (also used by the
+// rack and the output finish for their settings) and the shapes with
 // their antiderivatives for first-order antiderivative anti-aliasing (ADAA).
 //
 // ADAA replaces f(x[n]) by (F(x[n]) - F(x[n-1])) / (x[n] - x[n-1]), the mean
