@@ -120,7 +120,7 @@ struct UnitCore
 
     void followModulation() noexcept
     {
-        for (int i = 0; i < 4; ++i)
+        for (std::size_t i = 0; i < modulation.size(); ++i)
             modulation[i] = follow(modulation[i], modulationTarget[i], modulationCoefficient);
     }
 

@@ -69,7 +69,7 @@ public:
 
         if (quality <= 0.0f && qualityWasOn)
             for (auto& ch : channels)
-                for (int i = 8; i < 16; ++i)
+                for (std::size_t i = 8; i < 16; ++i)
                     ch.lattice[i] = 0.0f;
         qualityWasOn = quality > 0.0f;
 
