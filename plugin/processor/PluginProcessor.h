@@ -171,6 +171,8 @@ private:
     void handleSoundApplied();
     int repickWavetable(std::uint32_t seed, float amount, bool enabled);
     bool oscillatorPlaysWavetableEngine(int oscillator) const;
+    // A parameter's plain value by ID (0 for an unknown ID). [message]
+    float plainParameterValue(const juce::String& id) const;
     void applyStartUpSound();
     void readMidiSettings() noexcept;
     double readTransport() noexcept;
@@ -226,7 +228,6 @@ private:
     std::atomic<bool> statisticsResetRequested { false };
     float smoothedLoadState = 0.0f, peakLoadState = 0.0f;
 
-    std::array<int, 16> typeCodeIndices {};
     std::atomic<int> fxRoutingMode { 0 };
     std::array<std::atomic<int>, 16> fxBranches {};
 
