@@ -92,33 +92,26 @@ bool Tembra3AudioProcessor::oscillatorPlaysWavetableEngine(int oscillator) const
            && value("osc" + n + "ArchitectureV4") < 1.0f && value("osc" + n + "OvertoneV17") < 0.5f;
 }
 
-int Tembra3AudioProcessor::repickWavetable(std::uint32_t seed, float amount, bool enabled)
+Tembra3AudioProcessor::RepickPlan Tembra3AudioProcessor::planWavetableRepick(std::uint32_t seed, float amount,
+                                                                           const std::array<RepickOscillator, 4>& oscillators,
+                                                                           int candidateCount) noexcept
 {
-    if (!enabled)
-        return 0;
-    wavetableLibrary.refresh();
-    juce::StringArray ids;
-    for (const auto& e : wavetableLibrary.getEntries())
-        if (e.kind == 0 && e.file == juce::File() && e.sampleMode == 0)
-            ids.add(e.id);
-    ids.sort(false);
-    if (ids.size() < 2)
-        return 0;
-
-    auto value = [this](const juce::String& id) { return plainParameterValue(id); };
-    static const char* const gainIds[] = { "oscillatorGain", "osc2Gain", "osc3Gain", "osc4Gain" };
-    auto enabledAt = [&](int k) { return value("osc" + juce::String(k + 1) + "Enabled") >= 0.5f; };
+    RepickPlan plan;
+    if (candidateCount < 2)
+        return plan;
 
     // The loudest enabled oscillator is protected; ties keep the lower number.
     int loudest = -1;
     float loudestDb = -100.0f;
     for (int k = 0; k < 4; ++k)
-        if (enabledAt(k) && value(gainIds[k]) > loudestDb)
+        if (oscillators[(size_t) k].enabled && oscillators[(size_t) k].gainDb > loudestDb)
         {
             loudest = k;
-            loudestDb = value(gainIds[k]);
+            loudestDb = oscillators[(size_t) k].gainDb;
         }
 
+    // 32-bit xorshift (13, 17, 5); the visiting order rotates by the state
+    // after the first two shifts of the first step.
     std::uint32_t x = seed == 0 ? 0x9E3779B9u : seed;
     x ^= x << 13;
     x ^= x >> 17;
@@ -134,15 +127,45 @@ int Tembra3AudioProcessor::repickWavetable(std::uint32_t seed, float amount, boo
     for (int i = 0; i < 4; ++i)
     {
         const int k = (int) ((i + rotation) % 4u);
-        if (k == loudest || !oscillatorPlaysWavetableEngine(k) || !enabledAt(k) || value(gainIds[k]) <= -100.0f)
+        const auto& o = oscillators[(size_t) k];
+        if (k == loudest || !o.wavetableEngine || !o.enabled || o.gainDb <= -100.0f || o.playsSample)
             continue;
+        if (step() / 4294967295.0 > amount)
+            continue;
+        plan.attempts[(size_t) plan.count++] = { k, (int) (step() % (std::uint32_t) candidateCount) };
+    }
+    return plan;
+}
+
+int Tembra3AudioProcessor::repickWavetable(std::uint32_t seed, float amount, bool enabled)
+{
+    if (!enabled)
+        return 0;
+    wavetableLibrary.refresh();
+    juce::StringArray ids;
+    for (const auto& e : wavetableLibrary.getEntries())
+        if (e.kind == 0 && e.file == juce::File() && e.sampleMode == 0)
+            ids.add(e.id);
+    ids.sort(false);
+    if (ids.size() < 2)
+        return 0;
+
+    static const char* const gainIds[] = { "oscillatorGain", "osc2Gain", "osc3Gain", "osc4Gain" };
+    std::array<RepickOscillator, 4> oscillators;
+    for (int k = 0; k < 4; ++k)
+    {
+        auto& o = oscillators[(size_t) k];
+        o.enabled = plainParameterValue("osc" + juce::String(k + 1) + "Enabled") >= 0.5f;
+        o.gainDb = plainParameterValue(gainIds[k]);
+        o.wavetableEngine = oscillatorPlaysWavetableEngine(k);
         const auto bank = getOscillatorWavetableBank(k);
-        if (bank != nullptr && bank->sample() != nullptr)
-            continue;
-        const double u = step() / 4294967295.0;
-        if (u > amount)
-            continue;
-        const int start = (int) (step() % (std::uint32_t) ids.size());
+        o.playsSample = bank != nullptr && bank->sample() != nullptr;
+    }
+
+    const auto plan = planWavetableRepick(seed, amount, oscillators, ids.size());
+    for (int a = 0; a < plan.count; ++a)
+    {
+        const auto [k, start] = plan.attempts[(size_t) a];
         for (int j = 0; j < ids.size(); ++j)
         {
             const auto& id = ids[(start + j) % ids.size()];

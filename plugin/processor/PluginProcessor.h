@@ -134,6 +134,24 @@ public:
     // library cannot load it; the oscillator keeps its bank. [message]
     bool selectWavetableForOscillator(int oscillator, const juce::String& id, juce::String& error, bool recordId);
     juce::String getOscillatorWavetableId(int oscillator) const;
+
+    // The wavetable re-pick of controlled randomise: which oscillators may get
+    // a new wavetable and where in the sorted candidate list each one starts.
+    struct RepickOscillator
+    {
+        bool enabled = false;
+        float gainDb = -100.0f;
+        bool wavetableEngine = true;
+        bool playsSample = false;
+    };
+    struct RepickPlan
+    {
+        struct Attempt { int oscillator = -1; int start = 0; };
+        std::array<Attempt, 4> attempts {};
+        int count = 0;
+    };
+    static RepickPlan planWavetableRepick(std::uint32_t seed, float amount, const std::array<RepickOscillator, 4>& oscillators,
+                                         int candidateCount) noexcept;
     static juce::String wavetableIdKey(int oscillator);
 
     // Requests the next audio block serves: panic resets the engine (all
