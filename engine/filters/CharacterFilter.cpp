@@ -1022,17 +1022,15 @@ float CharacterFilter::processSample(float input, float drive, DriveStyle style)
     }
 
     float y;
-    if (graphicEnabled)
+    if (zadedReverbEnabled)
     {
-        if (zadedReverbEnabled)
-        {
-            zadedReverb.set(cutoffHz, resonance, zadedReverbControls[1] * 0.01f, zadedReverbControls[2]);
-            y = zadedReverb.process(x);
-        }
-        else
-        {
-            y = graphicFilter.process(x);
-        }
+        // Takes the undriven input, in place of the graphic filter or any model.
+        zadedReverb.set(cutoffHz, resonance, zadedReverbControls[1] * 0.01f, zadedReverbControls[2]);
+        y = zadedReverb.process(x);
+    }
+    else if (graphicEnabled)
+    {
+        y = graphicFilter.process(x);
     }
     else
     {
@@ -1046,67 +1044,59 @@ float CharacterFilter::processSample(float input, float drive, DriveStyle style)
         else
             d = applyDrive(x, drive, style);
 
-        if (zadedReverbEnabled)
+        switch (m)
         {
-            zadedReverb.set(cutoffHz, resonance, zadedReverbControls[1] * 0.01f, zadedReverbControls[2]);
-            y = zadedReverb.process(x);
-        }
-        else
-        {
-            switch (m)
-            {
-                case 0: y = runModelZero(x, d, drive); break;
-                case 1:
-                    if (ladderCircuitEnabled)
-                    {
-                        if (ladderMatchCountdown-- <= 0)
-                        {
-                            ladderMatchCountdown = 15;
-                            spectrumLadder.setMatched(cutoffHz, resonance,
-                                                      20.0f * std::log10(std::max(drive, 1.0e-12f)) / 24.0f);
-                        }
-                        y = spectrumLadder.processChannel(x, 0);
-                    }
-                    else
-                    {
-                        y = processLadder(d);
-                    }
-                    break;
-                case 2: y = processOTA(d); break;
-                case 3:
-                    if (distCombEnabled)
-                        y = vectorDistComb.process(x);
-                    else if (spectrumComb.enabled)
-                        y = spectrumComb.process(d);
-                    else
-                        y = processComb(d);
-                    break;
-                case 4: y = processStateVariable(d); break;
-                case 5: y = spectrumVowelEnabled ? spectrumVowel.process(d) : processFormant(d); break;
-                case 6: y = pureAnalog.process(x, drive); break;
-                case 7:
-                case 8:
-                case 9:
-                case 10:
-                case 11: y = circuitKernels.process(d); break;
-                case 12: y = svfMain.processLowHighMorph(d, lowHighBalance); break;
-                case 13:
+            case 0: y = runModelZero(x, d, drive); break;
+            case 1:
+                if (ladderCircuitEnabled)
                 {
-                    const float v = (d - onePoleState) * poleCoefficient;
-                    const float low = onePoleState + v;
-                    onePoleState = flush(v + low);
-                    y = mode == FilterMode::highPass ? d - low : low;
-                    break;
+                    if (ladderMatchCountdown-- <= 0)
+                    {
+                        ladderMatchCountdown = 15;
+                        spectrumLadder.setMatched(cutoffHz, resonance,
+                                                  20.0f * std::log10(std::max(drive, 1.0e-12f)) / 24.0f);
+                    }
+                    y = spectrumLadder.processChannel(x, 0);
                 }
-                case 14:
-                case 15:
-                case 16:
-                case 17: y = processAllpassNetwork(d); break;
-                case 18: y = svfSecond.processSample(svfMain.processSample(d)); break;
-                case 19: y = processComb(d); break;
-                case 20: y = processFeedbackDrive(x, drive); break;
-                default: y = processClean(d); break;
+                else
+                {
+                    y = processLadder(d);
+                }
+                break;
+            case 2: y = processOTA(d); break;
+            case 3:
+                if (distCombEnabled)
+                    y = vectorDistComb.process(x);
+                else if (spectrumComb.enabled)
+                    y = spectrumComb.process(d);
+                else
+                    y = processComb(d);
+                break;
+            case 4: y = processStateVariable(d); break;
+            case 5: y = spectrumVowelEnabled ? spectrumVowel.process(d) : processFormant(d); break;
+            case 6: y = pureAnalog.process(x, drive); break;
+            case 7:
+            case 8:
+            case 9:
+            case 10:
+            case 11: y = circuitKernels.process(d); break;
+            case 12: y = svfMain.processLowHighMorph(d, lowHighBalance); break;
+            case 13:
+            {
+                const float v = (d - onePoleState) * poleCoefficient;
+                const float low = onePoleState + v;
+                onePoleState = flush(v + low);
+                y = mode == FilterMode::highPass ? d - low : low;
+                break;
             }
+            case 14:
+            case 15:
+            case 16:
+            case 17: y = processAllpassNetwork(d); break;
+            case 18: y = svfSecond.processSample(svfMain.processSample(d)); break;
+            case 19: y = processComb(d); break;
+            case 20: y = processFeedbackDrive(x, drive); break;
+            default: y = processClean(d); break;
         }
     }
     // A non-finite path output must not reach the declick offset, where it would stick.
