@@ -86,6 +86,18 @@ bool isCircuitModel(int m) noexcept
 {
     return m == 4 || (m >= 7 && m <= 12);
 }
+
+// Models whose step runs on poleCoefficient as set by updatePoleCoefficient.
+bool usesPoleCoefficient(FilterModel model) noexcept
+{
+    return model == FilterModel::ladder || model == FilterModel::ota12 || model == FilterModel::onePole;
+}
+
+// One-pole smoothing coefficient of the comb loop tone; 0 (tone off) for 0 Hz.
+float combToneCoefficientFor(float toneHz, double rate) noexcept
+{
+    return toneHz > 0.0f ? static_cast<float>(-std::expm1(-2.0 * pi * std::max(toneHz, 20.0f) / rate)) : 0.0f;
+}
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -125,9 +137,7 @@ void CharacterFilter::prepare(double newSampleRate, double referenceRate)
     for (auto& band : formantBands)
         band.prepare(sampleRate);
 
-    combToneCoefficient = combLoopToneHz > 0.0f
-                              ? static_cast<float>(-std::expm1(-2.0 * pi * std::max(combLoopToneHz, 20.0f) / sampleRate))
-                              : 0.0f;
+    combToneCoefficient = combToneCoefficientFor(combLoopToneHz, sampleRate);
     declickCoefficient = static_cast<float>(std::exp(-1.0 / (0.005 * sampleRate)));
     bypassInitialised = false;
     formantCacheValid = false;
@@ -136,10 +146,9 @@ void CharacterFilter::prepare(double newSampleRate, double referenceRate)
     reset();
     updateFormantFilters();
 
-    const int m = static_cast<int>(model);
-    if (m == 1 || m == 2 || m == 13)
+    if (usesPoleCoefficient(model))
         updatePoleCoefficient();
-    if (m == 6)
+    if (model == FilterModel::voltageLowPass)
         pureAnalog.setParameters(cutoffHz, resonance);
     updateCircuitParameters();
 }
@@ -221,10 +230,9 @@ void CharacterFilter::setModel(FilterModel newModel) noexcept
     lastOutput = previousOutput;
     switchPending = hasOutput && requestedMode != FilterMode::bypass;
 
-    const int m = static_cast<int>(model);
-    if (m == 6)
+    if (model == FilterModel::voltageLowPass)
         pureAnalog.setParameters(cutoffHz, resonance);
-    if (m == 1 || m == 2 || m == 13)
+    if (usesPoleCoefficient(model))
         updatePoleCoefficient();
     updateCircuitParameters();
 }
@@ -418,7 +426,7 @@ void CharacterFilter::setCutoffAndResonance(float cutoff, float newResonance) no
 
     setCleanPair();
     updateFormantFilters();
-    if (m == 1 || m == 2 || m == 13)
+    if (usesPoleCoefficient(model))
         updatePoleCoefficient();
     updateCircuitParameters();
 }
@@ -524,8 +532,7 @@ void CharacterFilter::setCombLoopToneHz(float hz) noexcept
             raiseDeclick();
     }
     combLoopToneHz = tone;
-    combToneCoefficient =
-        tone > 0.0f ? static_cast<float>(-std::expm1(-2.0 * pi * std::max(tone, 20.0f) / sampleRate)) : 0.0f;
+    combToneCoefficient = combToneCoefficientFor(tone, sampleRate);
 }
 
 void CharacterFilter::setCoupledLoop(bool enabled) noexcept
