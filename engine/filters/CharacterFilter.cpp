@@ -1,5 +1,6 @@
 // Character filter: control logic and per-sample paths (see CharacterFilter.h).
 #include "engine/filters/CharacterFilter.h"
+#include "engine/core/SampleRateLimits.h"
 
 #include <algorithm>
 #include <bit>
@@ -105,7 +106,7 @@ float combToneCoefficientFor(float toneHz, double rate) noexcept
 
 void CharacterFilter::prepare(double newSampleRate, double referenceRate)
 {
-    sampleRate = newSampleRate >= 1.0 ? (newSampleRate < 768000.0 ? newSampleRate : 768000.0) : 1.0;
+    sampleRate = clampSampleRate(newSampleRate);
     const double kernelRate = std::max(sampleRate, 8000.0);
     const double reference = (referenceRate > 0.0 && isFiniteValue(referenceRate)) ? referenceRate : sampleRate * 0.5;
 
