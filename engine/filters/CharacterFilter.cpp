@@ -107,6 +107,7 @@ float combToneCoefficientFor(float toneHz, double rate) noexcept
 void CharacterFilter::prepare(double newSampleRate, double referenceRate)
 {
     sampleRate = clampSampleRate(newSampleRate);
+    updateCombDelay();
     const double kernelRate = std::max(sampleRate, 8000.0);
     const double reference = (referenceRate > 0.0 && isFiniteValue(referenceRate)) ? referenceRate : sampleRate * 0.5;
 
@@ -319,6 +320,7 @@ void CharacterFilter::setCutoffAndResonance(float cutoff, float newResonance) no
         const float lower = (vectorKernel > 0 || distCombEnabled) ? 1.0f : 10.0f;
         const float upper = static_cast<float>(0.45 * sampleRate);
         cutoffHz = std::max(lower, std::min(cutoff, upper));
+        updateCombDelay();
     }
     if (newResonance == newResonance)
         resonance = clampFloat(newResonance, 0.0f, 1.0f);
@@ -430,6 +432,12 @@ void CharacterFilter::setCutoffAndResonance(float cutoff, float newResonance) no
     if (usesPoleCoefficient(model))
         updatePoleCoefficient();
     updateCircuitParameters();
+}
+
+void CharacterFilter::updateCombDelay() noexcept
+{
+    const float delay = static_cast<float>(sampleRate / std::max(cutoffHz, 20.0f));
+    combDelaySamples = clampFloat(delay, 1.0f, static_cast<float>(combLength - 1));
 }
 
 void CharacterFilter::updatePoleCoefficient() noexcept
@@ -825,8 +833,7 @@ float CharacterFilter::processOTA(float d) noexcept
 
 float CharacterFilter::processComb(float d) noexcept
 {
-    float delay = static_cast<float>(sampleRate / std::max(cutoffHz, 20.0f));
-    delay = clampFloat(delay, 1.0f, static_cast<float>(combLength - 1));
+    const float delay = combDelaySamples;
     const int i = static_cast<int>(delay);
     const float f = delay - static_cast<float>(i);
     const int w = combWriteIndex;
