@@ -556,6 +556,12 @@ public:
     std::array<bool, oscillatorCount> sequenceSelectionValid {};
 
 private:
+    // Note start and legato transition share these (VoiceNotes.cpp).
+    void takeNote(int note, float velocity, int channel, std::uint64_t age, bool fixedVelocity) noexcept;
+    std::uint32_t noteKeyHash() const noexcept;
+    void seedExciters() noexcept;
+    void seedDriftIdentities() noexcept;
+    void drawNoteRandoms(const float* noteRandomPair) noexcept;
     void applyQualityToClouds() noexcept;
     void applyOscillatorSources() noexcept;
     void unisonLayoutForOscillator(int slot, float numerator) noexcept;
