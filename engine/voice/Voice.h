@@ -129,7 +129,10 @@ public:
     double getHostSampleRate() const noexcept { return hostSampleRate; }
     int getTuningInterval() const noexcept { return tuningInterval; }
     const SynthVoiceParameters& getParameters() const noexcept { return parameters; }
-    const Oscillator& getOscillator(int slot, int copy) const noexcept { return oscillators[slot][copy]; }
+    const Oscillator& getOscillator(int slot, int copy) const noexcept
+    {
+        return oscillators[static_cast<std::size_t>(slot)][static_cast<std::size_t>(copy)];
+    }
     const Oscillator& getSubOscillator() const noexcept { return subOscillator; }
 
     // ---- Tuning and phases (VoiceTuning.cpp) -------------------------------
