@@ -695,6 +695,11 @@ void SynthEngine::setTempoBpm(double bpm) noexcept
     const double b = std::isfinite(bpm) ? clampTo(bpm, 20.0, 400.0) : 120.0;
     current->performance.tempo = static_cast<float>(b);
     performance.setTempoBpm(bpm);
+    setGeneratorTempo(bpm);
+}
+
+void SynthEngine::setGeneratorTempo(double bpm) noexcept
+{
     vectorMotion.setTempoBpm(bpm);
     for (auto& lfo : lfos)
         lfo.setTempoBpm(bpm);
@@ -709,13 +714,7 @@ void SynthEngine::setTransportState(double bpm, double ppqPosition, bool playing
     const bool start = playing && !transportPlaying;
     transportPlaying = playing;
     performance.setTransportState(bpm, ppqPosition, playing);
-    vectorMotion.setTempoBpm(bpm);
-    for (auto& lfo : lfos)
-        lfo.setTempoBpm(bpm);
-    for (auto& m : msegs)
-        m.setTempoBpm(bpm);
-    for (int i = 0; i < maxVoices; ++i)
-        pool.voice(i).setTempoBpm(bpm);
+    setGeneratorTempo(bpm);
     if (start)
     {
         for (auto& lfo : lfos)
