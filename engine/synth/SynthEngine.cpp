@@ -86,12 +86,7 @@ const AdditionalRowTable& rowTable() noexcept
 
 float clampUnit(float v) noexcept { return ChannelPerformanceState::sanitiseUnit(v); }
 
-float clampSigned(float v) noexcept
-{
-    if (!std::isfinite(v))
-        return 0.0f;
-    return v < -1.0f ? -1.0f : (v > 1.0f ? 1.0f : v);
-}
+float clampSigned(float v) noexcept { return ChannelPerformanceState::sanitiseBipolar(v); }
 
 template <class T>
 T clampTo(T v, T lo, T hi) noexcept
