@@ -1550,12 +1550,11 @@ void SynthEngine::process(float* left, float* right, int numSamples, const MidiE
         }
         else if (c.voiceMode != 0)
         {
-            for (int i = 0; i < maxVoices; ++i)
-                if (pool[i].isActive())
-                    handOverGlobals(pool[i], g);
+            // Mono and legato play voice 0 only.
             Voice& v = pool[0];
             if (v.isActive())
             {
+                handOverGlobals(v, g);
                 v.processSample(l, r, request, keepSources, generatorMask);
                 if (graph)
                     sends = v.graphSendOutputs;
