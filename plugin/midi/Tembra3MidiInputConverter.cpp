@@ -1,4 +1,5 @@
 #include "plugin/midi/Tembra3MidiInputConverter.h"
+#include "plugin/processor/ParameterReading.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,14 +8,6 @@ namespace
 {
 using tembra::MidiEvent;
 using T = tembra::MidiEventType;
-
-int truncatedClamp(float value, int lo, int hi) noexcept
-{
-    if (!std::isfinite(value))
-        return lo;
-    const auto t = static_cast<long long>(std::trunc(std::clamp(value, -1.0e9f, 1.0e9f)));
-    return static_cast<int>(std::clamp<long long>(t, lo, hi));
-}
 
 MidiEvent makeEvent(int type, int note, int channel, float velocity, float value, int offset, int controller = 0) noexcept
 {
@@ -77,9 +70,9 @@ Tembra3MidiInputConverter::PreScan Tembra3MidiInputConverter::preScan(const juce
 Tembra3MidiInputConverter::Zone Tembra3MidiInputConverter::zoneFor(const Tembra3MidiInputSettings& s) noexcept
 {
     Zone z;
-    z.mode = truncatedClamp(s.inputMode, 0, 3);
-    z.selectedChannel = truncatedClamp(s.inputChannel, 0, 15) + 1;
-    const int members = truncatedClamp(s.memberChannels, 0, 14) + 1;
+    z.mode = tembra::snapshot::truncClamp(s.inputMode, 0, 3);
+    z.selectedChannel = tembra::snapshot::truncClamp(s.inputChannel, 0, 15) + 1;
+    const int members = tembra::snapshot::truncClamp(s.memberChannels, 0, 14) + 1;
     if (z.mode == 2)
     {
         z.master = 1;
@@ -255,10 +248,10 @@ void Tembra3MidiInputConverter::handleController(int c, int v, int ch, bool mast
     for (int i = 0; i < Tembra3MidiControlState::fxSlotCount; ++i)
     {
         const auto slot = static_cast<size_t>(i);
-        if (truncatedClamp(s.fxHoldController[slot], -1, 1000) != c + 1)
+        if (tembra::snapshot::truncClamp(s.fxHoldController[slot], -1, 1000) != c + 1)
             continue;
         const float code = s.fxTypeCode[slot];
-        const int type = (std::isfinite(code) ? static_cast<int>(std::lround(std::clamp(code, -1.0e6f, 1.0e6f))) : 0) - 1;
+        const int type = tembra::snapshot::nearest(code) - 1;
         if (type != 14 && type != 21 && type != 22)
             continue;
         const bool pressed = v > 63;
@@ -331,7 +324,7 @@ void Tembra3MidiInputConverter::handleController(int c, int v, int ch, bool mast
     // 6. Macros assigned to this controller.
     for (int i = 0; i < Tembra3MidiControlState::macroCount; ++i)
     {
-        if (truncatedClamp(s.macroControllers[static_cast<size_t>(i)], -1, 1000) - 1 != c)
+        if (tembra::snapshot::truncClamp(s.macroControllers[static_cast<size_t>(i)], -1, 1000) - 1 != c)
             continue;
         state.macroValues[static_cast<size_t>(i)].store(value, std::memory_order_relaxed);
         state.changedMacros.fetch_or(1u << i, std::memory_order_acq_rel);

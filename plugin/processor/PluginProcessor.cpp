@@ -1,4 +1,5 @@
 #include "plugin/processor/PluginProcessor.h"
+#include "plugin/processor/ParameterReading.h"
 #include "plugin/processor/StateChunkWriter.h"
 
 #include "ui/PluginEditor.h"
@@ -14,8 +15,6 @@ Tembra3AudioProcessor::Tembra3AudioProcessor()
     cacheMidiParameters();
     masterGainIndex = rawCache.add("masterGain");
     snapshotFill.bind(rawCache);
-    for (int i = 0; i < 16; ++i)
-        typeCodeIndices[(size_t) i] = midiIndices.typeCode[(size_t) i];
 
     // Every oscillator starts on the factory bank; a failed load leaves the
     // slots empty, which the engine plays as the factory bank.
@@ -77,49 +76,42 @@ void Tembra3AudioProcessor::handleSoundApplied()
     }
 }
 
+float Tembra3AudioProcessor::plainParameterValue(const juce::String& id) const
+{
+    const auto* cell = parameters.getRawParameterValue(id);
+    return cell == nullptr ? 0.0f : cell->load();
+}
+
 bool Tembra3AudioProcessor::oscillatorPlaysWavetableEngine(int oscillator) const
 {
     // Engine 0 unless a later engine layer (extended engine, circuit engine,
     // source architecture, overtone engine) is set.
     const auto n = juce::String(oscillator + 1);
-    auto value = [this](const juce::String& id) {
-        const auto* cell = parameters.getRawParameterValue(id);
-        return cell == nullptr ? 0.0f : cell->load();
-    };
+    auto value = [this](const juce::String& id) { return plainParameterValue(id); };
     return (int) value("osc" + n + "Engine") == 0 && value("osc" + n + "EngineV2") < 1.0f && value("osc" + n + "EngineV3") < 0.5f
            && value("osc" + n + "ArchitectureV4") < 1.0f && value("osc" + n + "OvertoneV17") < 0.5f;
 }
 
-int Tembra3AudioProcessor::repickWavetable(std::uint32_t seed, float amount, bool enabled)
+Tembra3AudioProcessor::RepickPlan Tembra3AudioProcessor::planWavetableRepick(std::uint32_t seed, float amount,
+                                                                           const std::array<RepickOscillator, 4>& oscillators,
+                                                                           int candidateCount) noexcept
 {
-    if (!enabled)
-        return 0;
-    wavetableLibrary.refresh();
-    juce::StringArray ids;
-    for (const auto& e : wavetableLibrary.getEntries())
-        if (e.kind == 0 && e.file == juce::File() && e.sampleMode == 0)
-            ids.add(e.id);
-    ids.sort(false);
-    if (ids.size() < 2)
-        return 0;
-
-    auto value = [this](const juce::String& id) {
-        const auto* cell = parameters.getRawParameterValue(id);
-        return cell == nullptr ? 0.0f : cell->load();
-    };
-    static const char* const gainIds[] = { "oscillatorGain", "osc2Gain", "osc3Gain", "osc4Gain" };
-    auto enabledAt = [&](int k) { return value("osc" + juce::String(k + 1) + "Enabled") >= 0.5f; };
+    RepickPlan plan;
+    if (candidateCount < 2)
+        return plan;
 
     // The loudest enabled oscillator is protected; ties keep the lower number.
     int loudest = -1;
     float loudestDb = -100.0f;
     for (int k = 0; k < 4; ++k)
-        if (enabledAt(k) && value(gainIds[k]) > loudestDb)
+        if (oscillators[(size_t) k].enabled && oscillators[(size_t) k].gainDb > loudestDb)
         {
             loudest = k;
-            loudestDb = value(gainIds[k]);
+            loudestDb = oscillators[(size_t) k].gainDb;
         }
 
+    // 32-bit xorshift (13, 17, 5); the visiting order rotates by the state
+    // after the first two shifts of the first step.
     std::uint32_t x = seed == 0 ? 0x9E3779B9u : seed;
     x ^= x << 13;
     x ^= x >> 17;
@@ -135,15 +127,45 @@ int Tembra3AudioProcessor::repickWavetable(std::uint32_t seed, float amount, boo
     for (int i = 0; i < 4; ++i)
     {
         const int k = (int) ((i + rotation) % 4u);
-        if (k == loudest || !oscillatorPlaysWavetableEngine(k) || !enabledAt(k) || value(gainIds[k]) <= -100.0f)
+        const auto& o = oscillators[(size_t) k];
+        if (k == loudest || !o.wavetableEngine || !o.enabled || o.gainDb <= -100.0f || o.playsSample)
             continue;
+        if (step() / 4294967295.0 > amount)
+            continue;
+        plan.attempts[(size_t) plan.count++] = { k, (int) (step() % (std::uint32_t) candidateCount) };
+    }
+    return plan;
+}
+
+int Tembra3AudioProcessor::repickWavetable(std::uint32_t seed, float amount, bool enabled)
+{
+    if (!enabled)
+        return 0;
+    wavetableLibrary.refresh();
+    juce::StringArray ids;
+    for (const auto& e : wavetableLibrary.getEntries())
+        if (e.kind == 0 && e.file == juce::File() && e.sampleMode == 0)
+            ids.add(e.id);
+    ids.sort(false);
+    if (ids.size() < 2)
+        return 0;
+
+    static const char* const gainIds[] = { "oscillatorGain", "osc2Gain", "osc3Gain", "osc4Gain" };
+    std::array<RepickOscillator, 4> oscillators;
+    for (int k = 0; k < 4; ++k)
+    {
+        auto& o = oscillators[(size_t) k];
+        o.enabled = plainParameterValue("osc" + juce::String(k + 1) + "Enabled") >= 0.5f;
+        o.gainDb = plainParameterValue(gainIds[k]);
+        o.wavetableEngine = oscillatorPlaysWavetableEngine(k);
         const auto bank = getOscillatorWavetableBank(k);
-        if (bank != nullptr && bank->sample() != nullptr)
-            continue;
-        const double u = step() / 4294967295.0;
-        if (u > amount)
-            continue;
-        const int start = (int) (step() % (std::uint32_t) ids.size());
+        o.playsSample = bank != nullptr && bank->sample() != nullptr;
+    }
+
+    const auto plan = planWavetableRepick(seed, amount, oscillators, ids.size());
+    for (int a = 0; a < plan.count; ++a)
+    {
+        const auto [k, start] = plan.attempts[(size_t) a];
         for (int j = 0; j < ids.size(); ++j)
         {
             const auto& id = ids[(start + j) % ids.size()];
@@ -183,7 +205,7 @@ std::shared_ptr<const tembra::WavetableBank> Tembra3AudioProcessor::getOscillato
 void Tembra3AudioProcessor::publishOscillatorWavetableBank(int oscillator, std::shared_ptr<const tembra::WavetableBank> bank)
 {
     if (bank == nullptr)
-        bank = std::shared_ptr<const tembra::WavetableBank>(&tembra::WavetableBank::factory(), [](const tembra::WavetableBank*) {});
+        bank = Tembra3WavetableLibrary::factoryBank();
     bankSlots[(size_t) juce::jlimit(0, 3, oscillator)].store(std::move(bank));
 }
 
@@ -289,16 +311,6 @@ const juce::String Tembra3AudioProcessor::getProgramName(int)
     return "Default";
 }
 
-namespace
-{
-// The FX type code of a slot parameter ("fxSlot<N>TypeCode" = type + 1) as the
-// nearest whole number, halves away from zero; 0 for non-finite values.
-int nearestTypeCode(float value) noexcept
-{
-    return std::isfinite(value) ? (int) std::lround(juce::jlimit(-1.0e6f, 1.0e6f, value)) : 0;
-}
-} // namespace
-
 double Tembra3AudioProcessor::getTailLengthSeconds() const
 {
     // Long and endless tails (reverb, freeze, granular hold) raise the tail
@@ -306,7 +318,8 @@ double Tembra3AudioProcessor::getTailLengthSeconds() const
     double tail = baseTailSeconds;
     for (int slot = 0; slot < 16; ++slot)
     {
-        const int c = nearestTypeCode(rawCache.read(typeCodeIndices[(size_t) slot]));
+        // "fxSlot<N>TypeCode" holds the slot's FX type + 1.
+        const int c = tembra::snapshot::nearest(rawCache.read(midiIndices.typeCode[(size_t) slot]));
         if (c < 12 || c > 57)
             continue;
         if (c == 15 || c == 22 || c == 23)
@@ -333,7 +346,8 @@ int Tembra3AudioProcessor::computeFxLatencySamples(double sampleRate) const noex
     int total = 0;
     for (int slot = 0; slot < 16; ++slot)
     {
-        const int c = nearestTypeCode(rawCache.read(typeCodeIndices[(size_t) slot]));
+        // "fxSlot<N>TypeCode" holds the slot's FX type + 1.
+        const int c = tembra::snapshot::nearest(rawCache.read(midiIndices.typeCode[(size_t) slot]));
         if (c < 12 || c > 57)
             continue;
         int latency = 0;

@@ -134,6 +134,24 @@ public:
     // library cannot load it; the oscillator keeps its bank. [message]
     bool selectWavetableForOscillator(int oscillator, const juce::String& id, juce::String& error, bool recordId);
     juce::String getOscillatorWavetableId(int oscillator) const;
+
+    // The wavetable re-pick of controlled randomise: which oscillators may get
+    // a new wavetable and where in the sorted candidate list each one starts.
+    struct RepickOscillator
+    {
+        bool enabled = false;
+        float gainDb = -100.0f;
+        bool wavetableEngine = true;
+        bool playsSample = false;
+    };
+    struct RepickPlan
+    {
+        struct Attempt { int oscillator = -1; int start = 0; };
+        std::array<Attempt, 4> attempts {};
+        int count = 0;
+    };
+    static RepickPlan planWavetableRepick(std::uint32_t seed, float amount, const std::array<RepickOscillator, 4>& oscillators,
+                                         int candidateCount) noexcept;
     static juce::String wavetableIdKey(int oscillator);
 
     // Requests the next audio block serves: panic resets the engine (all
@@ -171,6 +189,8 @@ private:
     void handleSoundApplied();
     int repickWavetable(std::uint32_t seed, float amount, bool enabled);
     bool oscillatorPlaysWavetableEngine(int oscillator) const;
+    // A parameter's plain value by ID (0 for an unknown ID). [message]
+    float plainParameterValue(const juce::String& id) const;
     void applyStartUpSound();
     void readMidiSettings() noexcept;
     double readTransport() noexcept;
@@ -226,7 +246,6 @@ private:
     std::atomic<bool> statisticsResetRequested { false };
     float smoothedLoadState = 0.0f, peakLoadState = 0.0f;
 
-    std::array<int, 16> typeCodeIndices {};
     std::atomic<int> fxRoutingMode { 0 };
     std::array<std::atomic<int>, 16> fxBranches {};
 

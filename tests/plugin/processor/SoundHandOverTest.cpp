@@ -73,3 +73,62 @@ TEST_F(SoundHandOver, WavetableRepickNeedsItsSwitchAndTwoCandidates)
     for (int osc = 0; osc < 4; ++osc)
         EXPECT_EQ(processor.getOscillatorWavetableId(osc), "factory:core");
 }
+
+TEST(WavetableRepickPlan, SparesTheLoudestAndIneligibleOscillators)
+{
+    using P = Tembra3AudioProcessor;
+    std::array<P::RepickOscillator, 4> oscs {};
+    for (auto& o : oscs)
+    {
+        o.enabled = true;
+        o.gainDb = -6.0f;
+    }
+    oscs[1].gainDb = -3.0f;          // loudest: protected
+    oscs[2].wavetableEngine = false; // another engine
+    oscs[3].playsSample = true;      // sample-based bank
+
+    for (std::uint32_t seed : { 0u, 1u, 12345u, 0xdeadbeefu })
+    {
+        const auto plan = P::planWavetableRepick(seed, 1.0f, oscs, 5);
+        ASSERT_EQ(plan.count, 1) << seed;
+        EXPECT_EQ(plan.attempts[0].oscillator, 0);
+        EXPECT_GE(plan.attempts[0].start, 0);
+        EXPECT_LT(plan.attempts[0].start, 5);
+    }
+}
+
+TEST(WavetableRepickPlan, AmountSeedAndCandidateRules)
+{
+    using P = Tembra3AudioProcessor;
+    std::array<P::RepickOscillator, 4> oscs {};
+    for (auto& o : oscs)
+    {
+        o.enabled = true;
+        o.gainDb = -12.0f;
+    }
+    oscs[0].gainDb = 0.0f;
+
+    EXPECT_EQ(P::planWavetableRepick(7, 0.0f, oscs, 8).count, 0) << "amount 0 never draws at or below it";
+    EXPECT_EQ(P::planWavetableRepick(7, 1.0f, oscs, 1).count, 0) << "fewer than two candidates";
+    EXPECT_EQ(P::planWavetableRepick(7, 1.0f, oscs, 8).count, 3);
+
+    const auto zero = P::planWavetableRepick(0, 0.6f, oscs, 8);
+    const auto golden = P::planWavetableRepick(0x9E3779B9u, 0.6f, oscs, 8);
+    ASSERT_EQ(zero.count, golden.count);
+    for (int i = 0; i < zero.count; ++i)
+    {
+        EXPECT_EQ(zero.attempts[(size_t) i].oscillator, golden.attempts[(size_t) i].oscillator);
+        EXPECT_EQ(zero.attempts[(size_t) i].start, golden.attempts[(size_t) i].start);
+    }
+
+    // Ties keep the lower number protected; silent oscillators are never picked.
+    oscs[0].gainDb = -12.0f;
+    oscs[3].gainDb = -100.0f;
+    const auto plan = P::planWavetableRepick(99, 1.0f, oscs, 8);
+    for (int i = 0; i < plan.count; ++i)
+    {
+        EXPECT_NE(plan.attempts[(size_t) i].oscillator, 0);
+        EXPECT_NE(plan.attempts[(size_t) i].oscillator, 3);
+    }
+    EXPECT_EQ(plan.count, 2);
+}
