@@ -94,9 +94,10 @@ void declareFxRackSlotFields(ParameterLayoutBuilder& b)
         b.addFloatParameter(cat("fxSlot", n, "LimiterKneeDb"), cat("FX Slot ", n, " Limiter Knee"), {0.0f, 6.0f, 0.01f, 1.0f}, 0.5f);
     }
 
+    const ChoiceTexts delayRoutings = texts({"Stereo", "Ping-Pong"});
     for (int n = 1; n <= 8; ++n)
     {
-        b.addChoiceParameter(cat("fxSlot", n, "DelayRouting"), cat("FX Slot ", n, " Delay Routing"), texts({"Stereo", "Ping-Pong"}), 0);
+        b.addChoiceParameter(cat("fxSlot", n, "DelayRouting"), cat("FX Slot ", n, " Delay Routing"), delayRoutings, 0);
         b.addChoiceParameter(cat("fxSlot", n, "DelayTempoSync"), cat("FX Slot ", n, " Delay Time Mode"), lists.freeSync, 0);
         b.addChoiceParameter(cat("fxSlot", n, "DelaySyncLeftDivision"), cat("FX Slot ", n, " Delay Left Division"), lists.tempoDivision, 10);
         b.addChoiceParameter(cat("fxSlot", n, "DelaySyncRightDivision"), cat("FX Slot ", n, " Delay Right Division"), lists.tempoDivision, 12);
@@ -194,10 +195,11 @@ void declareFxSlotsNineToSixteenAndRackLevels(ParameterLayoutBuilder& b)
 
     b.cloneFxSlotOneIntoSlotsNineToSixteen();
 
+    const ChoiceTexts holdBehaviours = texts({"Momentary", "Latch"});
     for (int n = 1; n <= 16; ++n)
     {
         b.addFloatParameter(cat("fxSlot", n, "HoldCc"), cat("FX Slot ", n, " Hold CC"), {0.0f, 128.0f, 1.0f, 1.0f}, 0.0f);
-        b.addChoiceParameter(cat("fxSlot", n, "HoldLatch"), cat("FX Slot ", n, " Hold Behaviour"), texts({"Momentary", "Latch"}), 0);
+        b.addChoiceParameter(cat("fxSlot", n, "HoldLatch"), cat("FX Slot ", n, " Hold Behaviour"), holdBehaviours, 0);
     }
 
     b.addFloatParameter("fxSendDb", "FX Send", {-60.0f, 12.0f, 0.01f, 1.0f}, 0.0f);
@@ -207,8 +209,9 @@ void declareFxSlotsNineToSixteenAndRackLevels(ParameterLayoutBuilder& b)
     for (int m = 1; m <= 64; ++m)
         b.addFloatParameter(cat("mod", m, "FxTargetWide"), cat("Mod ", m, " FX Target Wide"), {0.0f, 497.0f, 1.0f, 1.0f}, 0.0f);
 
+    const ChoiceTexts qualities = texts({"ECO", "HIGH"});
     for (int n = 1; n <= 16; ++n)
-        b.addChoiceParameter(cat("fxSlot", n, "Quality"), cat("FX Slot ", n, " Quality"), texts({"ECO", "HIGH"}), 0);
+        b.addChoiceParameter(cat("fxSlot", n, "Quality"), cat("FX Slot ", n, " Quality"), qualities, 0);
 
     b.addChoiceParameter("fxLevelMatch", "FX Audition Level Match", lists.offOn, 0);
 }

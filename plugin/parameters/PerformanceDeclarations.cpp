@@ -70,7 +70,7 @@ void declareOscillatorsThreeFourAndVectorPad(ParameterLayoutBuilder& b)
         b.addFloatParameter(cat("osc", n, "Gain"), cat("OSC", n, " Level"), {-100.0f, 0.0f, 0.01f, 1.0f}, -100.0f);
         b.addChoiceParameter(cat("osc", n, "WarpMode"), cat("OSC", n, " Warp Mode"), lists.warpMode, 0);
         b.addFloatParameter(cat("osc", n, "WarpAmount"), cat("OSC", n, " Warp Amount"), {0.0f, 100.0f, 0.01f, 1.0f}, 0.0f);
-        b.addChoiceParameter(cat("osc", n, "FilterRoute"), cat("OSC", n, " Filter Route"), texts({"Filter 1", "Filter 2", "Both", "Direct"}), 0);
+        b.addChoiceParameter(cat("osc", n, "FilterRoute"), cat("OSC", n, " Filter Route"), lists.filterRoute, 0);
     }
 
     b.addFloatParameter("vectorX", "Vector X", {0.0f, 100.0f, 0.01f, 1.0f}, 50.0f);
@@ -151,8 +151,9 @@ void declareModulatorScopesAndRouteCurveModes(ParameterLayoutBuilder& b)
     b.addFloatParameter("env4ReleaseMs", "ENV 4 Release", {0.0f, 10000.0f, 0.1f, 1.0f}, 500.0f);
     b.addChoiceParameter("modMidiCcNumber", "Modulation MIDI CC", lists.ccNumber, 2);
 
+    const ChoiceTexts curveModes = texts({"Power", "S-Curve"});
     for (int n = 1; n <= 64; ++n)
-        b.addChoiceParameter(cat("mod", n, "CurveMode"), cat("Mod ", n, " Curve Mode"), texts({"Power", "S-Curve"}), 0);
+        b.addChoiceParameter(cat("mod", n, "CurveMode"), cat("Mod ", n, " Curve Mode"), curveModes, 0);
 }
 
 void declareModulatorExtensions(ParameterLayoutBuilder& b)
