@@ -34,7 +34,7 @@ void ExcitationSource::prepare(double newSampleRate) noexcept
 
 void ExcitationSource::setParameters(const ExcitationParameters& p) noexcept
 {
-    // 1. Copy and clamp.
+    // Copy and clamp.
     parameters.enabled = p.enabled;
     for (std::size_t i = 0; i < parameters.controls.size(); ++i)
     {
@@ -45,7 +45,7 @@ void ExcitationSource::setParameters(const ExcitationParameters& p) noexcept
     mode = static_cast<int>(std::lround(control(1)));
     colour = static_cast<int>(std::lround(control(13)));
 
-    // 2. Level: a 70 dB curve from TRIM - 70 dB up to TRIM + LEVEL RANGE.
+    // Level: a 70 dB curve from TRIM - 70 dB up to TRIM + LEVEL RANGE.
     const float position = control(2);
     if (position <= 1.0e-6f)
         levelGain = 0.0f;
@@ -56,12 +56,12 @@ void ExcitationSource::setParameters(const ExcitationParameters& p) noexcept
         levelGain = static_cast<float>(std::pow(10.0, db / 20.0));
     }
 
-    // 3. Constant-power pan.
+    // Constant-power pan.
     const double angle = (1.0 + control(17) * 0.01) * twoPi / 8.0;
     panLeft = static_cast<float>(std::cos(angle));
     panRight = static_cast<float>(std::sin(angle));
 
-    // 4. Tone section.
+    // Tone section.
     const std::array<float, 3> toneSettings { control(14), control(15), control(16) };
     if (toneSettings != toneCache)
     {
@@ -127,7 +127,7 @@ void ExcitationSource::process(double note, float& left, float& right) noexcept
 
     if (mode == 0 || mode == 3)
     {
-        // 1. Pitch of the noise filters.
+        // Pitch of the noise filters.
         const double m = control(4) + (note - 60.0) * control(6) / 100.0 + control(5) / 100.0;
         if (recomputeCounter-- <= 0)
         {
@@ -138,7 +138,7 @@ void ExcitationSource::process(double note, float& left, float& right) noexcept
                 redesignNoiseFilters(m);
             }
         }
-        // 2. Noise.
+        // Noise.
         if (colour >= 15)
         {
             stereo = true;
@@ -158,14 +158,14 @@ void ExcitationSource::process(double note, float& left, float& right) noexcept
         }
         else
             x = noise(colour);
-        // 3. Below the key the low-pass darkens the noise.
+        // Below the key the low-pass darkens the noise.
         if (m < 0.0)
         {
             x = noiseLowpass.process(x, 0);
             if (stereo)
                 y = noiseLowpass.process(y, 1);
         }
-        // 4. Burst.
+        // Burst.
         if (mode == 3)
         {
             const auto a = static_cast<float>(std::exp(-time / decaySeconds));

@@ -80,37 +80,37 @@ void NoiseTextures::clear() noexcept
 
 float NoiseTextures::process(int type, float x) noexcept
 {
-    // 1. Three one-pole low-passes.
+    // Three one-pole low-passes.
     darkState = darkPole * darkState + (1.0f - darkPole) * x;
     airState = airPole * airState + (1.0f - airPole) * x;
     swellState = swellPole * swellState + (1.0f - swellPole) * x;
 
-    // 2. Ocean swell phase, 0.17 Hz.
+    // Ocean swell phase, 0.17 Hz.
     oceanPhase += 0.17 / sampleRate;
     if (oceanPhase >= 1.0)
         oceanPhase -= 1.0;
 
-    // 3. Differences.
+    // Differences.
     const float previousInput = previous;
     const float d2 = x - previous - previousDifference;
     previousDifference = x - previous;
     previous = x;
 
-    // 4. Clicks: about K per second at any rate.
+    // Clicks: about K per second at any rate.
     const float k = type == 8 ? 12.0f : (type == 7 ? 80.0f : 420.0f);
     if (std::fabs(x) > 1.0f - static_cast<float>(k / sampleRate))
         clickState = x;
     else
         clickState *= clickDecay;
 
-    // 5. Sample-and-hold on 15 levels.
+    // Sample-and-hold on 15 levels.
     if (++holdCounter >= holdLength)
     {
         holdCounter = 0;
         heldValue = std::round(x * 7.0f) / 7.0f;
     }
 
-    // 6. Texture.
+    // Texture.
     const float hp = x - airState;
     const float low = 3.0f * darkState;
     const float click = clickState;
@@ -133,7 +133,7 @@ float NoiseTextures::process(int type, float x) noexcept
     case 14: y = hp * (std::min(12.0f * std::fabs(swellState), 0.5f) + 0.4f); break;
     default: y = x; break;
     }
-    // 7. Clamp (a non-finite value becomes silence).
+    // Clamp (a non-finite value becomes silence).
     return std::isfinite(y) ? clampUnit(y) : 0.0f;
 }
 

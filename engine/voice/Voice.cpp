@@ -48,25 +48,25 @@ void Voice::prepare(double sampleRate, const WavetableBank* bank1, const Wavetab
 
 void Voice::configureQuality(QualityMode mode)
 {
-    // 1. Factor and internal rate.
+    // Factor and internal rate.
     qualityMode = mode;
     oversamplingFactor = qualityToFactor(mode);
     internalSampleRate = hostSampleRate * oversamplingFactor;
     inverseInternalRate = 1.0 / internalSampleRate;
     const double rate = internalSampleRate;
 
-    // 2. Rate-dependent coefficients at the internal rate.
+    // Rate-dependent coefficients at the internal rate.
     restartDecay = static_cast<float>(std::exp(-1.0 / (rate * 0.001)));
     fmBankSmoothing = static_cast<float>(1.0 - std::exp(-1.0 / (rate * 0.015)));
     const double brown = std::exp(-twoPi * 20.0 / rate);
     brownPole = static_cast<float>(brown);
     brownGain = static_cast<float>(std::sqrt(std::max(1.0 - brown * brown, 0.0)));
 
-    // 3. Noise texture shaper (never below 8 kHz).
+    // Noise texture shaper (never below 8 kHz).
     const double rate8 = std::max(rate, 8000.0);
     noiseTextures.prepare(rate8);
 
-    // 4. Colour filters and the white tap at its reduced rate.
+    // Colour filters and the white tap at its reduced rate.
     const double colourRate = std::clamp(rate, 8000.0, 768000.0);
     for (int i = 0; i < 2; ++i)
     {
@@ -83,28 +83,28 @@ void Voice::configureQuality(QualityMode mode)
     whiteTapCountdown = 0;
     whiteTapHeld = 0.0f;
 
-    // 5. Noise gain normalisation.
+    // Noise gain normalisation.
     noiseGainNormalisation = static_cast<float>(std::sqrt(oversamplingFactor * 0.5));
 
-    // 6. Exciters.
+    // Exciters.
     for (auto& exciter : exciters)
         exciter.prepare(rate8);
 
-    // 7. Noise tone section.
+    // Noise tone section.
     if (parameters.noiseToneMode != 0)
         noiseTone.set(rate, parameters.noiseToneMode == 1 ? ParametricSection::lowPass : ParametricSection::highPass,
                       parameters.noiseToneFrequency, 0.0f, parameters.noiseToneQ);
 
-    // 8. Retune interval of a glide.
+    // Retune interval of a glide.
     tuningInterval = oversamplingFactor * 8;
 
-    // 9. Oscillators and the sub.
+    // Oscillators and the sub.
     for (int k = 0; k < oscillatorCount; ++k)
         for (auto& copy : oscillators[static_cast<std::size_t>(k)])
             copy.prepare(rate, banks[static_cast<std::size_t>(k)], hostSampleRate);
     subOscillator.prepare(rate, parameters.subSource != 0 ? banks[3] : &WavetableBank::factory(), 0.0);
 
-    // 10. Filters and generators.
+    // Filters and generators.
     for (int i = 0; i < 4; ++i)
         filters34[static_cast<std::size_t>(i)].prepare(rate, hostSampleRate);
     filter1Left.prepare(rate, hostSampleRate);
@@ -119,11 +119,11 @@ void Voice::configureQuality(QualityMode mode)
         m.prepare(rate);
     modulationMatrix.prepare(rate);
 
-    // 11. Followers.
+    // Followers.
     for (auto& f : envelopeFollowers)
         f.prepare(std::max(rate, 1.0));
 
-    // 12. Decimators.
+    // Decimators.
     for (auto& d : outputDecimators)
         d.prepare(hostSampleRate, oversamplingFactor);
     for (auto& d : graphSendDecimators)
@@ -131,7 +131,7 @@ void Voice::configureQuality(QualityMode mode)
     resetCircuitDecimation();
     decimatorSwitch.offsetDecay = static_cast<float>(std::exp(-1.0 / (std::max(hostSampleRate, 1.0) * 0.005)));
 
-    // 13. Smoothers and the parameter-change crossfade.
+    // Smoothers and the parameter-change crossfade.
     auto prepareAll = [rate](auto& group, float seconds) {
         for (auto& s : group)
             s.prepare(rate, seconds);
@@ -165,23 +165,23 @@ void Voice::configureQuality(QualityMode mode)
     changeCrossfadeLength = std::max(1, static_cast<int>(rate * 0.005));
     routerFadeLength = std::max(1, static_cast<int>(rate * 0.005));
 
-    // 14. Grain-cloud amount fades in from 0.
+    // Grain-cloud amount fades in from 0.
     doraziAmountSmoother.prepare(rate, 0.03f);
     doraziAmountSmoother.reset(0.0f);
     doraziAmountSmoother.setTarget(clamp01(parameters.doraziAmount));
 
-    // 15. Grain clouds.
+    // Grain clouds.
     applyQualityToClouds();
     for (auto& cloud : doraziClouds)
         cloud.clear(DoraziCloud::resetSeed);
 
-    // 16. Motion, sculpt weights, control countdown.
+    // Motion, sculpt weights, control countdown.
     s.soundDnaMotion.prepare(rate, 0.03f);
     s.soundDnaMotion.reset(clamp01(parameters.homePerformance.soundDnaMotion));
     prepareAll(s.sculptWeight, 0.03f);
     controlCountdown = 0;
 
-    // 17. Re-apply what depends on the rate.
+    // Re-apply what depends on the rate.
     updateEnvelopeParameters();
     updateModulationGeneratorParameters();
     unison.tuningCacheValid = false;
@@ -238,7 +238,7 @@ void Voice::refreshInstrumentSources() noexcept
 
 void Voice::reset() noexcept
 {
-    // 1. Exciters, cached graph and instrument state.
+    // Exciters, cached graph and instrument state.
     for (auto& exciter : exciters)
         exciter.clear();
     sendOffsets = {};
@@ -248,7 +248,7 @@ void Voice::reset() noexcept
     subTap = noiseTap = 0.0f;
     graphRefreshRequested = true;
 
-    // 2. Oscillators.
+    // Oscillators.
     for (auto& slot : oscillators)
         for (auto& copy : slot)
         {
@@ -257,19 +257,19 @@ void Voice::reset() noexcept
         }
     subOscillator.reset(0.0);
 
-    // 3. Restart flag, noise, grain clouds.
+    // Restart flag, noise, grain clouds.
     wasActiveAtNoteOn = false;
     resetNoiseState();
     doraziAmountSmoother.reset(0.0f);
     for (auto& cloud : doraziClouds)
         cloud.clear(DoraziCloud::resetSeed);
 
-    // 4. Modulator telemetry.
+    // Modulator telemetry.
     modulationFrame = {};
     controlFrame = {};
     vectorMixerCache.valid = false;
 
-    // 5. Filters and decimators.
+    // Filters and decimators.
     for (int i = 0; i < 4; ++i)
         filters34[static_cast<std::size_t>(i)].reset();
     filter1Left.reset();
@@ -285,7 +285,7 @@ void Voice::reset() noexcept
     routerFadeCount = 0;
     filterSilentSamples = {};
 
-    // 6. Generators.
+    // Generators.
     for (auto& e : envelopes)
         e.reset();
     for (auto& f : envelopeFollowers)
@@ -296,7 +296,7 @@ void Voice::reset() noexcept
         m.reset();
     modulationMatrix.reset();
 
-    // 7. Note state.
+    // Note state.
     midiNote = -1;
     midiChannel = 1;
     velocity = 0.0f;
@@ -321,7 +321,7 @@ void Voice::reset() noexcept
     unison.cacheValid = false;
     unison.tuningCacheValid = false;
 
-    // 8. Noise sample cursor and sample sequences.
+    // Noise sample cursor and sample sequences.
     noiseSampleCursor = 0;
     clearSampleSequences();
 }

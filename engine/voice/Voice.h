@@ -129,7 +129,10 @@ public:
     double getHostSampleRate() const noexcept { return hostSampleRate; }
     int getTuningInterval() const noexcept { return tuningInterval; }
     const SynthVoiceParameters& getParameters() const noexcept { return parameters; }
-    const Oscillator& getOscillator(int slot, int copy) const noexcept { return oscillators[slot][copy]; }
+    const Oscillator& getOscillator(int slot, int copy) const noexcept
+    {
+        return oscillators[static_cast<std::size_t>(slot)][static_cast<std::size_t>(copy)];
+    }
     const Oscillator& getSubOscillator() const noexcept { return subOscillator; }
 
     // ---- Tuning and phases (VoiceTuning.cpp) -------------------------------
@@ -556,6 +559,12 @@ public:
     std::array<bool, oscillatorCount> sequenceSelectionValid {};
 
 private:
+    // Note start and legato transition share these (VoiceNotes.cpp).
+    void takeNote(int note, float velocity, int channel, std::uint64_t age, bool fixedVelocity) noexcept;
+    std::uint32_t noteKeyHash() const noexcept;
+    void seedExciters() noexcept;
+    void seedDriftIdentities() noexcept;
+    void drawNoteRandoms(const float* noteRandomPair) noexcept;
     void applyQualityToClouds() noexcept;
     void applyOscillatorSources() noexcept;
     void unisonLayoutForOscillator(int slot, float numerator) noexcept;

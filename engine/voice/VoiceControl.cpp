@@ -117,7 +117,7 @@ void Voice::runControlBlock() noexcept
 
 [[gnu::noinline]] void Voice::runModulatedControlBlock() noexcept
 {
-    // 1..7. Additional modulation, in force until the end of the block.
+    // Additional modulation, in force until the end of the block.
     std::optional<VoiceScopedModulation> scoped;
     {
         AdditionalModulation list;
@@ -161,20 +161,20 @@ void Voice::runControlBlock() noexcept
 
 void Voice::finishControlBlock() noexcept
 {
-    // 8. Did any envelope time modulation move?
+    // Did any envelope time modulation move?
     bool envelopeTimesMoved = false;
     for (std::size_t i = 0; i < 4; ++i)
         for (std::size_t t = 0; t < 3; ++t)
             envelopeTimesMoved = envelopeTimesMoved || modulationFrame.envTime[i][t] != controlFrame.envTime[i][t];
 
-    // 9. Control-rate copy of the frame.
+    // Control-rate copy of the frame.
     controlFrame = modulationFrame;
 
-    // 10. Master tuning.
+    // Master tuning.
     const float tuning = parameters.masterTuningSemitones;
     masterTuning = std::isfinite(tuning) ? std::clamp(tuning, -128.0f, 128.0f) : 0.0f;
 
-    // 13. Octave contours move the slot's pitch modulation by whole octaves.
+    // Octave contours move the slot's pitch modulation by whole octaves.
     for (std::size_t k = 0; k < oscillatorCount; ++k)
     {
         const float c = parameters.octaveContour[k];
@@ -186,11 +186,11 @@ void Voice::finishControlBlock() noexcept
         controlFrame.oscPitch[k] += static_cast<float>(12 * (i - b) - 48);
     }
 
-    // 14. Envelopes.
+    // Envelopes.
     if (envelopeTimesMoved)
         updateEnvelopeParameters();
 
-    // 15. LFO modulation: rate, rate position, phase and amount.
+    // LFO modulation: rate, rate position, phase and amount.
     for (std::size_t i = 0; i < 4; ++i)
         lfos[i].setRateModulationOctaves(controlFrame.lfoRate[i]);
     for (std::size_t i = 0; i < lfoCount; ++i)
@@ -208,29 +208,29 @@ void Voice::finishControlBlock() noexcept
         lfos[i].setAmountModulation(controlFrame.lfoAmount[i]);
     }
 
-    // 16. Motion wobble.
+    // Motion wobble.
     const float motion = smoothers.soundDnaMotion.current;
     motionWobble = motion > 0.0f ? static_cast<float>(0.28 * motion * std::sin(twoPi * motionPhase)) : 0.0f;
 
-    // 17. Unison.
+    // Unison.
     updateUnisonConfiguration();
 
-    // 18. Character and drift of every sounding copy.
+    // Character and drift of every sounding copy.
     const int largest = std::clamp(unison.largestCount, 1, maxUnisonVoices);
     for (std::size_t k = 0; k < oscillatorCount; ++k)
         for (int c = 0; c < largest; ++c)
             oscillators[k][static_cast<std::size_t>(c)].setSourceOffsets(controlFrame.oscCharacter[k],
                                                                           controlFrame.oscDrift[k]);
 
-    // 19. Tuning.
+    // Tuning.
     updateOscillatorTuning();
 
-    // 20. A note whose unison count was pending starts its phases now.
+    // A note whose unison count was pending starts its phases now.
     if (unisonCountPending && unisonModulationValid)
         resetOscillatorPhases();
     unisonCountPending = false;
 
-    // 21. Filters, then reload the countdown.
+    // Filters, then reload the countdown.
     updateFilterParameters(true);
     controlCountdown = tuningInterval;
 }

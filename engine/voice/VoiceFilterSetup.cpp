@@ -321,7 +321,7 @@ void Voice::updateFilterParameters(bool skipWhenUnchanged) noexcept
     const float note = static_cast<float>(currentPitch);
     const float offset = finiteOr(parameters.vectorPitchOffset, 0.0f);
 
-    // 1. Filters 3/4, only while something feeds them.
+    // Filters 3/4, only while something feeds them.
     if (parameters.filter34Input != 0 || filter3InUse || filter4InUse)
     {
         const std::array<float, 10> inputs { note,
@@ -364,13 +364,13 @@ void Voice::updateFilterParameters(bool skipWhenUnchanged) noexcept
                 filter34Drive[i] = clampFinite(drive, 1.0f, 31.622778f, 1.0f);
                 filter34Mix[i] = clampFinite(s.filter34Mix[i].current + additionalValue(list, count, mixRows[i]), 0.0f,
                                              1.0f, 1.0f);
-                // 2. Output gains of filters 3 and 4.
+                // Output gains of filters 3 and 4.
                 filter34OutputGain[i] = filterOutputGain(pair, i);
             }
         }
     }
 
-    // 3. Filters 1/2 with the voice's modulation frame.
+    // Filters 1/2 with the voice's modulation frame.
     const auto& f = modulationFrame;
     const std::array<float, 23> inputs { note,
                                          s.filterCutoff[0].current,

@@ -106,7 +106,7 @@ void Voice::refreshGraphCoefficients() noexcept
     const std::int32_t count = std::max(additionalEntryCount, 0);
     auto& g = graph;
 
-    // 1. Voice send, -70 dB near 0 up to 0 dB at 1.
+    // Voice send, -70 dB near 0 up to 0 dB at 1.
     const float a = std::clamp(parameters.audioGraphVoiceSend + modulationOf(list, count, rows.voiceSend), 0.0f, 1.0f);
     if (a != g.voiceSendAmount)
     {
@@ -116,12 +116,12 @@ void Voice::refreshGraphCoefficients() noexcept
                                           10.0, (70.0 * std::expm1(-1.5 * a) / std::expm1(-1.5) - 70.0) / 20.0));
     }
 
-    // 2. Series to parallel.
+    // Series to parallel.
     const float pm = modulationOf(list, count, rows.seriesToParallel);
     g.seriesToParallel = pm != 0.0f ? std::clamp(parameters.audioGraphSeriesToParallel + pm, 0.0f, 1.0f)
                                     : parameters.audioGraphSeriesToParallel;
 
-    // 3..4. Node sends and filter weights.
+    // Node sends and filter weights.
     for (std::size_t i = 0; i < 8; ++i)
     {
         const auto& node = i < 7 ? parameters.audioGraphNodes[i] : parameters.audioGraphDNode;
@@ -152,7 +152,7 @@ void Voice::processAudioRoutingGraph(const std::array<std::array<float, 2>, 5>& 
                                      const std::array<std::array<float, 2>, 2>& exciterPairs, float& outLeft,
                                      float& outRight) noexcept
 {
-    // 1. Clear the sums; refresh the coefficients when stale.
+    // Clear the sums; refresh the coefficients when stale.
     if (graphRefreshRequested)
         refreshGraphCoefficients();
     const auto& g = graph;
@@ -244,11 +244,11 @@ void Voice::processAudioRoutingGraph(const std::array<std::array<float, 2>, 5>& 
         }
     };
 
-    // 2. The five sources.
+    // The five sources.
     for (std::size_t i = 0; i < 5; ++i)
         node(i, sources[i][0], sources[i][1]);
 
-    // 3. Exciters by their own route.
+    // Exciters by their own route.
     float directL = 0.0f, directR = 0.0f;
     for (std::size_t i = 0; i < 2; ++i)
         if (exciters[i].isEnabled())
@@ -259,7 +259,7 @@ void Voice::processAudioRoutingGraph(const std::array<std::array<float, 2>, 5>& 
                               f2[0], f2[1], directL, directR);
         }
 
-    // 4. OSC D.
+    // OSC D.
     if (oscDLeft != 0.0f || oscDRight != 0.0f)
     {
         if (parameters.audioGraphDNodeEnabled)
@@ -270,7 +270,7 @@ void Voice::processAudioRoutingGraph(const std::array<std::array<float, 2>, 5>& 
     out[0] += directL;
     out[1] += directR;
 
-    // 5. Filter 1, then filter 2 (so filter 1 routed to "Filters" reaches filter 2 now).
+    // Filter 1, then filter 2 (so filter 1 routed to "Filters" reaches filter 2 now).
     const auto& pair = parameters.filterPair12;
     const std::array<CharacterFilter*, 4> filterObjects { &filter1Left, &filter1Right, &filter2Left, &filter2Right };
     const std::array<float, 2> frameDrive { modulationFrame.filter1Drive, modulationFrame.filter2Drive };

@@ -123,7 +123,7 @@ void Voice::setParameters(const SynthVoiceParameters& p) noexcept
 {
     const bool active = isActive();
 
-    // 1. Stale derived state; remember what the copy will overwrite.
+    // Stale derived state; remember what the copy will overwrite.
     graphRefreshRequested = true;
     unison.cacheValid = false;
     unison.tuningCacheValid = false;
@@ -132,7 +132,7 @@ void Voice::setParameters(const SynthVoiceParameters& p) noexcept
     const std::int32_t previousNoiseType = parameters.noiseType;
     const std::int32_t previousSubSource = parameters.subSource;
 
-    // 2. FM bank changes of a sounding voice.
+    // FM bank changes of a sounding voice.
     fmBankChanged = {};
     if (active)
         for (std::size_t k = 0; k < oscillatorCount; ++k)
@@ -146,12 +146,12 @@ void Voice::setParameters(const SynthVoiceParameters& p) noexcept
                 fmBankChanged[k] = true;
         }
 
-    // 4. Anchor points.
+    // Anchor points.
     if (std::memcmp(&parameters.homePerformance.activeAnchors, &p.homePerformance.activeAnchors,
                     sizeof(SceneAnchors)) != 0)
         vectorMixerCache.valid = false;
 
-    // 5. Filter resets on routing changes.
+    // Filter resets on routing changes.
     const bool inputChanged = (parameters.filter34Input != 0) != (p.filter34Input != 0);
     if (inputChanged)
     {
@@ -169,7 +169,7 @@ void Voice::setParameters(const SynthVoiceParameters& p) noexcept
             filters34[static_cast<std::size_t>(i)].reset();
     }
 
-    // 6. Filter-use flags.
+    // Filter-use flags.
     const bool was3 = filter3InUse;
     const bool was4 = filter4InUse;
     if (p.filter34Input != 0)
@@ -198,22 +198,22 @@ void Voice::setParameters(const SynthVoiceParameters& p) noexcept
         filters34[3].reset();
     }
 
-    // 7. The copy.
+    // The copy.
     parameters = p;
 
-    // 8. Custom curves.
+    // Custom curves.
     for (std::size_t i = 0; i < modulationMatrix.curves.size() && i < parameters.customCurves.size(); ++i)
     {
         modulationMatrix.curves[i] = parameters.customCurves[i];
         sanitiseCurve(modulationMatrix.curves[i]);
     }
 
-    // 9. Exciters and instruments.
+    // Exciters and instruments.
     for (std::size_t i = 0; i < exciters.size(); ++i)
         exciters[i].setParameters(parameters.excitations[i]);
     refreshInstrumentSources();
 
-    // 10. Phase taps.
+    // Phase taps.
     std::array<std::uint32_t, 4> taps {};
     bool anyWarp = false;
     bool anyCross = false;
@@ -246,16 +246,16 @@ void Voice::setParameters(const SynthVoiceParameters& p) noexcept
     }
     phaseTapOrder = orderPhaseTaps(taps);
 
-    // 11. Sub bank.
+    // Sub bank.
     if (previousSubSource != parameters.subSource)
         subOscillator.prepare(internalSampleRate, parameters.subSource != 0 ? banks[3] : &WavetableBank::factory(), 0.0);
 
-    // 12. Envelope velocity amounts.
+    // Envelope velocity amounts.
     envelopeVelocity[0] = parameters.velocityAmount;
     for (std::size_t i = 1; i < 4; ++i)
         envelopeVelocity[i] = parameters.envelopes[i - 1].velocity;
 
-    // 13. Sanitise the copy.
+    // Sanitise the copy.
     auto& q = parameters;
     clampField(q.wavetablePosition, 0.0f, 1.0f);
     clampField(q.unisonPhaseSpread, 0.0f, 1.0f);
@@ -324,14 +324,14 @@ void Voice::setParameters(const SynthVoiceParameters& p) noexcept
         defaultAnchors = defaultAnchors && q.homePerformance.activeAnchors[i].x == defaultSceneAnchors[i].x
                          && q.homePerformance.activeAnchors[i].y == defaultSceneAnchors[i].y;
 
-    // 14. Grain clouds and the motion smoother.
+    // Grain clouds and the motion smoother.
     q.doraziAmount = clampTo(q.doraziAmount, 0.0f, 1.0f, 0.0f);
     doraziAmountSmoother.setTarget(q.doraziAmount);
     for (auto& cloud : doraziClouds)
         cloud.setSettings(q.doraziAmount, q.doraziSize, q.doraziSpread, q.doraziTravel);
     smoothers.soundDnaMotion.setTarget(clampTo(q.homePerformance.soundDnaMotion, 0.0f, 1.0f, 0.0f));
 
-    // 15. Noise.
+    // Noise.
     q.noiseType = std::clamp(q.noiseType, 0, 14);
     if (q.noiseToneMode != 0)
         noiseTone.set(internalSampleRate, q.noiseToneMode == 1 ? ParametricSection::lowPass : ParametricSection::highPass,
@@ -339,14 +339,14 @@ void Voice::setParameters(const SynthVoiceParameters& p) noexcept
     if (q.noiseType != previousNoiseType)
         resetNoiseState();
 
-    // 16. Quality.
+    // Quality.
     if (q.qualityMode != previousQuality)
         configureQuality(static_cast<QualityMode>(q.qualityMode));
     updateExtraSourceRouting();
 
-    // 17. Voice snapshot at start: a sounding voice takes its additional
+    // Voice snapshot at start: a sounding voice takes its additional
     // modulation into the source, envelope and filter set-up below; the
-    // replaced values go back when the guard ends (step 21).
+    // replaced values go back when the guard ends with this intake.
     std::optional<BasicScopedAdditionalModulation<SynthVoiceParameters>> snapshot;
     AdditionalModulation snapshotList;
     if (parameters.voiceSnapshotStart && active)
@@ -356,10 +356,10 @@ void Voice::setParameters(const SynthVoiceParameters& p) noexcept
         snapshot.emplace(parameters, snapshotList);
     }
 
-    // 18. Oscillator sources.
+    // Oscillator sources.
     applyOscillatorSources();
 
-    // 20. Recomputations.
+    // Recomputations.
     initialiseOrRetargetSmoothers();
     updateEnvelopeParameters();
     updateModulationGeneratorParameters();

@@ -110,7 +110,7 @@ ModulationSlots voiceOnlyModulationSlots(ModulationSlots slots, const SynthVoice
     for (auto& slot : slots)
     {
         const auto destination = static_cast<std::int32_t>(slot.destination);
-        // 1. LFO rate positions become LFO-rate targets.
+        // LFO rate positions become LFO-rate targets.
         if (destination >= static_cast<std::int32_t>(ModDestination::lfo1RatePosition)
             && destination <= static_cast<std::int32_t>(ModDestination::lfo8RatePosition))
         {
@@ -118,12 +118,12 @@ ModulationSlots voiceOnlyModulationSlots(ModulationSlots slots, const SynthVoice
             if (slot.fxDestination == FxModDestination::none)
                 slot.lfoRateTarget = destination - static_cast<std::int32_t>(ModDestination::lfo1RatePosition) + 1;
         }
-        // 2. FX destinations never run per voice.
+        // FX destinations never run per voice.
         slot.fxDestination = FxModDestination::none;
-        // 3. Rate targets of global LFOs.
+        // Rate targets of global LFOs.
         if (slot.lfoRateTarget >= 1 && slot.lfoRateTarget <= 8 && !lfoPerVoice(p, slot.lfoRateTarget - 1))
             slot.lfoRateTarget = 0;
-        // 4. Additional destinations by owner.
+        // Additional destinations by owner.
         const auto code = static_cast<std::int32_t>(slot.destination);
         if (code >= additionalModFirstCode && code < additionalModFirstCode + additionalModRowCount)
         {
@@ -135,7 +135,7 @@ ModulationSlots voiceOnlyModulationSlots(ModulationSlots slots, const SynthVoice
             else if (owner >= 6 && owner <= 9 && !msegPerVoice(p, owner - 6))
                 slot.enabled = false;
         }
-        // 5. Scene XY.
+        // Scene XY.
         if (sceneXY
             && (slot.destination == ModDestination::vectorX || slot.destination == ModDestination::vectorY
                 || slot.destination == ModDestination::vectorMorph))
@@ -400,8 +400,8 @@ void Voice::evaluateModulation() noexcept
             src.negatedSources |= std::uint64_t { 1 } << static_cast<std::int32_t>(s);
     };
 
-    // 1. ENV 1..4 levels (the amplitude stage steps ENV 1's smoother) plus the
-    //    amount modulation of the previous evaluation, and the ENV 1 factor.
+    // ENV 1..4 levels (the amplitude stage steps ENV 1's smoother) plus the
+    // amount modulation of the previous evaluation, and the ENV 1 factor.
     std::array<float, 4> levels {};
     for (std::size_t i = 0; i < 4; ++i)
     {
@@ -412,7 +412,7 @@ void Voice::evaluateModulation() noexcept
     const float env1Factor = envelopeFactorClamp(levels[0] * fixedVelocityLevel + p.velocityAmount * velocity,
                                                  details.envelopeLevel[0]);
 
-    // 2. LFO 1..4.
+    // LFO 1..4.
     std::array<float, 8> lfoValues {};
     for (int n = 0; n < 4; ++n)
     {
@@ -434,7 +434,7 @@ void Voice::evaluateModulation() noexcept
         (n == 0 ? src.lfo1LorenzZ : src.lfo2LorenzZ) = z;
     }
 
-    // 3. LFO 5..8, when enabled.
+    // LFO 5..8, when enabled.
     for (int n = 4; n < 8; ++n)
     {
         const auto i = static_cast<std::size_t>(n);
@@ -451,7 +451,7 @@ void Voice::evaluateModulation() noexcept
     src.lfo7 = lfoValues[6];
     src.lfo8 = lfoValues[7];
 
-    // 4. ENV 2..4 retriggers and outputs, then ENV 5..8.
+    // ENV 2..4 retriggers and outputs, then ENV 5..8.
     updateEnvelopeTriggers();
     std::array<float, 8> envValues {};
     for (std::size_t i = 1; i < 4; ++i)
@@ -475,14 +475,14 @@ void Voice::evaluateModulation() noexcept
     src.env7 = envValues[6];
     src.env8 = envValues[7];
 
-    // 5. Velocity, wheel, aftertouch, macros; the note, key, random, gate,
-    //    bend, pressure, vector and custom lane values (step 8 and 9).
+    // Velocity, wheel, aftertouch, macros; the note, key, random, gate,
+    // bend, pressure, vector and custom lane values.
     fillPerformanceSources();
 
-    // 6. FM bank modulation values.
+    // FM bank modulation values.
     updateFmBankValues(lfoValues, envValues);
 
-    // 7. MSEG 1..4.
+    // MSEG 1..4.
     static constexpr ModSource msegSources[4] = { ModSource::mseg1, ModSource::mseg2, ModSource::mseg3, ModSource::mseg4 };
     std::array<float, 4> msegValues {};
     for (int n = 0; n < 4; ++n)
@@ -503,7 +503,7 @@ void Voice::evaluateModulation() noexcept
     src.mseg3 = msegValues[2];
     src.mseg4 = msegValues[3];
 
-    // 8. ENV 1.
+    // ENV 1.
     src.env1 = envelopes[0].getCurrentLevel() * env1Factor;
 
     // Inverted envelopes.
@@ -516,8 +516,8 @@ void Voice::evaluateModulation() noexcept
     note(ModSource::env7, src.env7);
     note(ModSource::env8, src.env8);
 
-    // 10..11. The record stays in modulationSources for telemetry and the
-    //         additional routes; the matrix runs only with a per-voice route.
+    // The record stays in modulationSources for telemetry and the
+    // additional routes; the matrix runs only with a per-voice route.
     if (modulationMatrix.frameRouteCount > 0)
         modulationMatrix.evaluateVoice(src, modulationFrame);
     else
@@ -527,7 +527,7 @@ void Voice::evaluateModulation() noexcept
 void Voice::updateEnvelopeTriggers() noexcept
 {
     const auto& p = parameters;
-    // 1. Oscillator cycle triggers.
+    // Oscillator cycle triggers.
     for (std::size_t e = 0; e < 3; ++e)
     {
         const int osc = p.envelopeOscillatorTrigger[e];
@@ -538,7 +538,7 @@ void Voice::updateEnvelopeTriggers() noexcept
             envelopes[e + 1].noteOn(true);
     }
 
-    // 2..4. LFO and MSEG cycle triggers with the optional cycle gate.
+    // LFO and MSEG cycle triggers with the optional cycle gate.
     const bool anyPhaseTrigger = p.envelopeTriggerSource[0] > 0 || p.envelopeTriggerSource[1] > 0
                                  || p.envelopeTriggerSource[2] > 0;
     if (!keyDown || !anyPhaseTrigger)

@@ -79,63 +79,45 @@ NoteStamp split(std::uint64_t age) noexcept
 }
 } // namespace
 
-void Voice::noteOn(int note, float newVelocity, int channel, std::uint64_t newAge, double glideFromNote,
-                   float glideSeconds, bool fixedVelocity, const float* noteRandomPair) noexcept
+void Voice::takeNote(int note, float newVelocity, int channel, std::uint64_t newAge, bool fixedVelocity) noexcept
 {
-    // 1. The control block recomputes its additional modulation and unison count.
-    additionalEntryCount = -1;
-    unisonCountPending = true;
-    unisonModulationValid = false;
-
-    // 2. Restart flag.
-    wasActiveAtNoteOn = isActive();
-
-    // 3. Idle voice: fresh routing and instrument state.
-    if (!wasActiveAtNoteOn)
-    {
-        sendOffsets = {};
-        previousSends = {};
-        sendOffsetsActive = false;
-        updateExtraSourceRouting();
-    }
-
-    // 4. Noise.
-    resetNoiseState();
-
-    // 5..8. Note, channel, velocity, stamp.
     midiNote = std::clamp(note, 0, 127);
     midiChannel = std::clamp(channel, 1, 16);
     float v = sanitiseVelocity(newVelocity);
     const int transfer = parameters.velocityInputTransfer;
     if (transfer >= 1 && transfer <= 16)
     {
-        BreakpointCurve curve = modulationMatrix.curves[static_cast<std::size_t>(transfer - 1)];
-        v = sanitiseVelocity(curve.evaluateTransfer(v));
+        v = sanitiseVelocity(modulationMatrix.curves[static_cast<std::size_t>(transfer - 1)].evaluateTransfer(v));
         v = std::round(v * 127.0f) / 127.0f;
     }
     velocity = v;
     fixedVelocityLevel = fixedVelocity ? v : 1.0f;
     age = newAge;
     slotIndex = age != 0 ? static_cast<std::int32_t>((age - 1) % 8) : 0;
-    const auto stamp = split(age);
-    const auto n32 = static_cast<std::uint32_t>(midiNote);
-    const auto ch32 = static_cast<std::uint32_t>(midiChannel);
+}
 
-    // 9. Exciters.
-    const std::uint32_t e = stamp.low ^ (n32 * 0x85EBCA6Bu) ^ (ch32 * 0x27D4EB2Fu) ^ (stamp.high * 0xC2B2AE35u);
+std::uint32_t Voice::noteKeyHash() const noexcept
+{
+    const auto stamp = split(age);
+    return stamp.low ^ (static_cast<std::uint32_t>(midiNote) * 0x85EBCA6Bu)
+           ^ (static_cast<std::uint32_t>(midiChannel) * 0x27D4EB2Fu) ^ (stamp.high * 0xC2B2AE35u);
+}
+
+void Voice::seedExciters() noexcept
+{
+    const std::uint32_t e = noteKeyHash();
     static constexpr std::uint32_t exciterSalt[2] = { 0x0143072Cu, 0xA31ABDE7u };
     for (std::size_t i = 0; i < 2; ++i)
     {
         exciters[i].clear();
         exciters[i].seed(exciterSalt[i] == e ? ExcitationSource::fallbackSeed : lowbias32(e ^ exciterSalt[i]));
     }
+}
 
-    // 10. Note expression of every copy.
-    for (auto& slot : oscillators)
-        for (auto& copy : slot)
-            copy.setNoteExpression(velocity, false, midiNote);
-
-    // 11. Drift identities.
+void Voice::seedDriftIdentities() noexcept
+{
+    // Copies sharing a grouping number drift alike across oscillators.
+    const std::uint32_t key = noteKeyHash();
     for (std::size_t k = 0; k < oscillatorCount; ++k)
     {
         const auto& source = parameters.oscillatorSources[k];
@@ -147,26 +129,81 @@ void Voice::noteOn(int note, float newVelocity, int channel, std::uint64_t newAg
         }
         const std::uint32_t group = u > 0 ? u * 0x9E3779B9u + 0x1715609Du : 0x9E3779B9u * static_cast<std::uint32_t>(k + 1);
         for (std::size_t j = 0; j < maxUnisonVoices; ++j)
-        {
-            const std::uint32_t seed = lowbias32((static_cast<std::uint32_t>(j + 1) * 0x165667B1u) ^ stamp.low ^ group
-                                                 ^ (n32 * 0x85EBCA6Bu) ^ (stamp.high * 0xC2B2AE35u)
-                                                 ^ (ch32 * 0x27D4EB2Fu));
-            oscillators[k][j].setDriftIdentity(seed);
-        }
+            oscillators[k][j].setDriftIdentity(lowbias32((static_cast<std::uint32_t>(j + 1) * 0x165667B1u) ^ group ^ key));
+    }
+}
+
+void Voice::drawNoteRandoms(const float* noteRandomPair) noexcept
+{
+    const auto stamp = split(age);
+    const auto n32 = static_cast<std::uint32_t>(midiNote);
+    const std::uint32_t x = (n32 * 0x85EBCA6Bu + 0x9E3779B9u + stamp.low) ^ unisonRandomState;
+    unisonRandomState = lcgStep(x);
+    noteRandom = bipolarOf(unisonRandomState) * 0.5f;
+    const std::uint32_t h = lowbias32(std::bit_cast<std::uint32_t>(noteRandom) ^ (stamp.low * 0x9E3779B9u));
+    noteRandom2Source = static_cast<float>(static_cast<double>(h >> 8) / 8388608.0 - 1.0);
+    noteSeed = std::max(h, 1u);
+    noiseSeed = std::max(h ^ 0x53C8D1A7u, 1u);
+    noteRandomSource = 2.0f * noteRandom;
+    if (noteRandomPair != nullptr && parameters.noteRandom)
+    {
+        auto unit = [](float p) { return std::isfinite(p) ? std::clamp(p, 0.0f, 1.0f) : 0.0f; };
+        noteRandomSource = 2.0f * unit(noteRandomPair[0]) - 1.0f;
+        noteRandom2Source = 2.0f * unit(noteRandomPair[1]) - 1.0f;
+    }
+}
+
+void Voice::noteOn(int note, float newVelocity, int channel, std::uint64_t newAge, double glideFromNote,
+                   float glideSeconds, bool fixedVelocity, const float* noteRandomPair) noexcept
+{
+    // The control block recomputes its additional modulation and unison count.
+    additionalEntryCount = -1;
+    unisonCountPending = true;
+    unisonModulationValid = false;
+
+    // Restart flag.
+    wasActiveAtNoteOn = isActive();
+
+    // Idle voice: fresh routing and instrument state.
+    if (!wasActiveAtNoteOn)
+    {
+        sendOffsets = {};
+        previousSends = {};
+        sendOffsetsActive = false;
+        updateExtraSourceRouting();
     }
 
-    // 12. Grain clouds.
+    // Noise.
+    resetNoiseState();
+
+    // Note, channel, velocity, stamp.
+    takeNote(note, newVelocity, channel, newAge, fixedVelocity);
+    const auto stamp = split(age);
+    const auto n32 = static_cast<std::uint32_t>(midiNote);
+
+    // Exciters.
+    seedExciters();
+
+    // Note expression of every copy.
+    for (auto& slot : oscillators)
+        for (auto& copy : slot)
+            copy.setNoteExpression(velocity, false, midiNote);
+
+    // Drift identities.
+    seedDriftIdentities();
+
+    // Grain clouds.
     const std::uint32_t cloudBase = n32 * 65537u + stamp.low * 17u;
     for (std::size_t k = 0; k < oscillatorCount; ++k)
         doraziClouds[k].clear(cloudBase + DoraziCloud::resetSeed + static_cast<std::uint32_t>(k) * 8191u);
     doraziAmountSmoother.reset(0.0f);
     doraziAmountSmoother.setTarget(std::isfinite(parameters.doraziAmount) ? std::clamp(parameters.doraziAmount, 0.0f, 1.0f) : 0.0f);
 
-    // 13. Key and pressures.
+    // Key and pressures.
     keyDown = true;
     polyAftertouch = releaseVelocity = mpePressure = 0.0f;
 
-    // 14. Glide, linear in semitones, counted in internal samples.
+    // Glide, linear in semitones, counted in internal samples.
     const double start = glideFromNote >= 0.0 ? glideFromNote : static_cast<double>(midiNote);
     const float glideTime = glideFromNote < 0.0 ? 0.0f
                                                 : (std::isfinite(glideSeconds) ? std::clamp(glideSeconds, 0.0f, 5.0f) : 0.0f);
@@ -184,29 +221,14 @@ void Voice::noteOn(int note, float newVelocity, int channel, std::uint64_t newAg
         glideIncrement = 0.0;
     }
 
-    // 15..17. Per-note random values.
-    {
-        const std::uint32_t x = (n32 * 0x85EBCA6Bu + 0x9E3779B9u + stamp.low) ^ unisonRandomState;
-        unisonRandomState = lcgStep(x);
-        noteRandom = bipolarOf(unisonRandomState) * 0.5f;
-        const std::uint32_t h = lowbias32(std::bit_cast<std::uint32_t>(noteRandom) ^ (stamp.low * 0x9E3779B9u));
-        noteRandom2Source = static_cast<float>(static_cast<double>(h >> 8) / 8388608.0 - 1.0);
-        noteSeed = std::max(h, 1u);
-        noiseSeed = std::max(h ^ 0x53C8D1A7u, 1u);
-        if (parameters.noisePhaseStream)
-            noiseRandomValue = std::isfinite(noiseRandomValue) ? std::clamp(noiseRandomValue, -1.0, 1.0) : -1.0;
-        else
-            noiseRandomValue = -1.0;
-        noteRandomSource = 2.0f * noteRandom;
-        if (noteRandomPair != nullptr && parameters.noteRandom)
-        {
-            auto unit = [](float p) { return std::isfinite(p) ? std::clamp(p, 0.0f, 1.0f) : 0.0f; };
-            noteRandomSource = 2.0f * unit(noteRandomPair[0]) - 1.0f;
-            noteRandom2Source = 2.0f * unit(noteRandomPair[1]) - 1.0f;
-        }
-    }
+    // Per-note random values.
+    drawNoteRandoms(noteRandomPair);
+    if (parameters.noisePhaseStream)
+        noiseRandomValue = std::isfinite(noiseRandomValue) ? std::clamp(noiseRandomValue, -1.0, 1.0) : -1.0;
+    else
+        noiseRandomValue = -1.0;
 
-    // 18. Modulation frame; snapshot start restarts the smoothers from the current values.
+    // Modulation frame; snapshot start restarts the smoothers from the current values.
     modulationFrame = {};
     if (parameters.voiceSnapshotStart)
     {
@@ -214,10 +236,10 @@ void Voice::noteOn(int note, float newVelocity, int channel, std::uint64_t newAg
         initialiseOrRetargetSmoothers();
     }
 
-    // 19. Envelope set-up.
+    // Envelope set-up.
     updateEnvelopeParameters();
 
-    // 20. LFO modulation offsets of note-retriggered LFOs.
+    // LFO modulation offsets of note-retriggered LFOs.
     for (std::size_t i = 0; i < 4; ++i)
         if (!wasActiveAtNoteOn || parameters.lfos[i].retriggerMode == LfoRetriggerMode::note)
         {
@@ -226,10 +248,10 @@ void Voice::noteOn(int note, float newVelocity, int channel, std::uint64_t newAg
             lfos[i].setAmountModulation(0.0f);
         }
 
-    // 21. Unison random tables.
+    // Unison random tables.
     refreshUnisonRandomness();
 
-    // 22. Per-note shift-register seeds.
+    // Per-note shift-register seeds.
     for (const auto& lfo : parameters.lfos)
         if (lfo.shiftSeed != 0u)
         {
@@ -237,21 +259,21 @@ void Voice::noteOn(int note, float newVelocity, int channel, std::uint64_t newAg
             break;
         }
 
-    // 23. Generators.
+    // Generators.
     for (std::size_t i = 0; i < lfoCount; ++i)
         if (i < 4 || parameters.lfoFlags[i - 4] == 1)
             lfos[i].noteOn(true);
     for (auto& m : msegs)
         m.noteOn();
 
-    // 24. ENV 5..8 and their followers.
+    // ENV 5..8 and their followers.
     for (std::size_t i = 4; i < envelopeCount; ++i)
     {
         envelopes[i].noteOn(true);
         envelopeFollowers[i - 4].reset();
     }
 
-    // 26. ENV 2..4 unless triggered by their own source.
+    // ENV 2..4 unless triggered by their own source.
     for (std::size_t i = 1; i < 4; ++i)
     {
         if (parameters.envelopeTriggerSource[i - 1] == 0 && !parameters.envelopeCycleGate[i - 1])
@@ -260,17 +282,17 @@ void Voice::noteOn(int note, float newVelocity, int channel, std::uint64_t newAg
             envelopes[i].reset();
     }
 
-    // 27. The first internal sample runs the control block.
+    // The first internal sample runs the control block.
     modulationFrame = {};
     controlFrame = {};
     controlCountdown = 0;
 
-    // 28. Unison, tuning, phases.
+    // Unison, tuning, phases.
     updateUnisonConfiguration();
     updateOscillatorTuning();
     resetOscillatorPhases();
 
-    // 29. Filters and decimators.
+    // Filters and decimators.
     if (!(wasActiveAtNoteOn && parameters.filterPair12.model == static_cast<FilterModel>(6)))
     {
         filter1Left.reset();
@@ -298,13 +320,13 @@ void Voice::noteOn(int note, float newVelocity, int channel, std::uint64_t newAg
         routerFadeCount = 0;
     }
 
-    // 30. Filter configuration.
+    // Filter configuration.
     updateFilterParameters(false);
 
-    // 31. Amplitude envelope.
+    // Amplitude envelope.
     envelopes[0].noteOn(parameters.ampEnvRetrigger);
 
-    // 32. Sources.
+    // Sources.
     for (std::size_t k = 0; k < oscillatorCount; ++k)
         for (auto& copy : oscillators[k])
         {
@@ -313,7 +335,7 @@ void Voice::noteOn(int note, float newVelocity, int channel, std::uint64_t newAg
             copy.sourceNoteOn(true);
         }
 
-    // 33. Sample sequences.
+    // Sample sequences.
     startSampleSequences();
 }
 
@@ -321,38 +343,21 @@ void Voice::transitionToNote(int note, float newVelocity, int channel, std::uint
                              bool retrigger, bool restartModulators, bool fixedVelocity,
                              const float* noteRandomPair) noexcept
 {
-    // 1.
     unisonCountPending = true;
     wasActiveAtNoteOn = isActive();
 
-    // 2. Note, velocity, stamp.
-    midiNote = std::clamp(note, 0, 127);
-    midiChannel = std::clamp(channel, 1, 16);
-    float v = sanitiseVelocity(newVelocity);
-    const int transfer = parameters.velocityInputTransfer;
-    if (transfer >= 1 && transfer <= 16)
-    {
-        v = sanitiseVelocity(modulationMatrix.curves[static_cast<std::size_t>(transfer - 1)].evaluateTransfer(v));
-        v = std::round(v * 127.0f) / 127.0f;
-    }
-    velocity = v;
-    fixedVelocityLevel = fixedVelocity ? v : 1.0f;
-    age = newAge;
-    slotIndex = age != 0 ? static_cast<std::int32_t>((age - 1) % 8) : 0;
-    const auto stamp = split(age);
-    const auto n32 = static_cast<std::uint32_t>(midiNote);
-    const auto ch32 = static_cast<std::uint32_t>(midiChannel);
+    // Note, velocity, stamp.
+    takeNote(note, newVelocity, channel, newAge, fixedVelocity);
 
-    // 3. Note expression.
+    // Note expression.
     for (auto& slot : oscillators)
         for (auto& copy : slot)
             copy.setNoteExpression(velocity, !retrigger, midiNote);
 
-    // 4.
     keyDown = true;
     polyAftertouch = releaseVelocity = mpePressure = 0.0f;
 
-    // 5. Glide from wherever the pitch is now.
+    // Glide from wherever the pitch is now.
     targetPitch = midiNote;
     const float time = std::isfinite(glideSeconds) ? std::clamp(glideSeconds, 0.0f, 5.0f) : 0.0f;
     if (time > 0.0f)
@@ -367,30 +372,14 @@ void Voice::transitionToNote(int note, float newVelocity, int channel, std::uint
         glideIncrement = 0.0;
     }
 
-    // 6. Per-note random values.
-    {
-        const std::uint32_t x = (n32 * 0x85EBCA6Bu + 0x9E3779B9u + stamp.low) ^ unisonRandomState;
-        unisonRandomState = lcgStep(x);
-        noteRandom = bipolarOf(unisonRandomState) * 0.5f;
-        const std::uint32_t h = lowbias32(std::bit_cast<std::uint32_t>(noteRandom) ^ (stamp.low * 0x9E3779B9u));
-        noteRandom2Source = static_cast<float>(static_cast<double>(h >> 8) / 8388608.0 - 1.0);
-        noteSeed = std::max(h, 1u);
-        noiseSeed = std::max(h ^ 0x53C8D1A7u, 1u);
-        noteRandomSource = 2.0f * noteRandom;
-        if (noteRandomPair != nullptr && parameters.noteRandom)
-        {
-            auto unit = [](float p) { return std::isfinite(p) ? std::clamp(p, 0.0f, 1.0f) : 0.0f; };
-            noteRandomSource = 2.0f * unit(noteRandomPair[0]) - 1.0f;
-            noteRandom2Source = 2.0f * unit(noteRandomPair[1]) - 1.0f;
-        }
-    }
+    // Per-note random values.
+    drawNoteRandoms(noteRandomPair);
 
-    // 7.
     modulationFrame = {};
     controlFrame = {};
     updateEnvelopeParameters();
 
-    // 8. LFO offsets.
+    // LFO offsets.
     for (std::size_t i = 0; i < 4; ++i)
         if (!wasActiveAtNoteOn || (restartModulators && parameters.lfos[i].retriggerMode == LfoRetriggerMode::note))
         {
@@ -399,16 +388,14 @@ void Voice::transitionToNote(int note, float newVelocity, int channel, std::uint
             lfos[i].setAmountModulation(0.0f);
         }
 
-    // 9.
     refreshUnisonRandomness();
 
-    // 10.
     if (restartModulators)
         for (std::size_t i = 0; i < lfoCount; ++i)
             if (i < 4 || parameters.lfoFlags[i - 4] == 1)
                 lfos[i].noteOn(true);
 
-    // 11. MSEGs and ENV 5..8 always restart.
+    // MSEGs and ENV 5..8 always restart.
     for (auto& m : msegs)
         m.noteOn();
     for (std::size_t i = 4; i < envelopeCount; ++i)
@@ -417,60 +404,32 @@ void Voice::transitionToNote(int note, float newVelocity, int channel, std::uint
         envelopeFollowers[i - 4].reset();
     }
 
-    // 12.
     if (retrigger)
         for (std::size_t i = 1; i < 4; ++i)
             if (parameters.envelopeTriggerSource[i - 1] == 0 && !parameters.envelopeCycleGate[i - 1])
                 envelopes[i].noteOn(true);
 
-    // 13.
     updateUnisonConfiguration();
     updateOscillatorTuning();
 
-    // 14. New drift identities and phases.
+    // New drift identities and phases.
     if (restartModulators)
     {
-        for (std::size_t k = 0; k < oscillatorCount; ++k)
-        {
-            const auto& source = parameters.oscillatorSources[k];
-            std::uint32_t u = 0;
-            if (source.waveCircuitEnabled || source.synthesisCore == 2)
-            {
-                const float grouping = std::round(waveControl(source, 28));
-                u = grouping > 0.0f ? static_cast<std::uint32_t>(grouping) : 0u;
-            }
-            const std::uint32_t group = u > 0 ? u * 0x9E3779B9u + 0x1715609Du : 0x9E3779B9u * static_cast<std::uint32_t>(k + 1);
-            for (std::size_t j = 0; j < maxUnisonVoices; ++j)
-                oscillators[k][j].setDriftIdentity(lowbias32((static_cast<std::uint32_t>(j + 1) * 0x165667B1u) ^ stamp.low
-                                                             ^ group ^ (n32 * 0x85EBCA6Bu) ^ (stamp.high * 0xC2B2AE35u)
-                                                             ^ (ch32 * 0x27D4EB2Fu)));
-        }
+        seedDriftIdentities();
         resetOscillatorPhases();
     }
 
-    // 15.
     if (retrigger)
         envelopes[0].noteOn(parameters.ampEnvRetrigger);
 
-    // 16.
     for (auto& slot : oscillators)
         for (auto& copy : slot)
             copy.sourceNoteOn(retrigger);
     startSampleSequences();
 
-    // 17.
     if (retrigger)
-    {
-        const std::uint32_t e = stamp.low ^ (n32 * 0x85EBCA6Bu) ^ (ch32 * 0x27D4EB2Fu) ^ (stamp.high * 0xC2B2AE35u);
-        static constexpr std::uint32_t exciterSalt[2] = { 0x0143072Cu, 0xA31ABDE7u };
-        for (std::size_t i = 0; i < 2; ++i)
-        {
-            exciters[i].clear();
-            exciters[i].seed(exciterSalt[i] == e ? ExcitationSource::fallbackSeed : lowbias32(e ^ exciterSalt[i]));
-        }
-    }
+        seedExciters();
 
-    // 18.
     controlCountdown = 0;
     updateFilterParameters(false);
 }

@@ -246,28 +246,28 @@ float Voice::levelReference() const noexcept
 
 void Voice::processInternalSample(float& left, float& right) noexcept
 {
-    // 1..3. Active check, smoothers, glide.
+    // Active check, smoothers, glide.
     if (!isActive())
         return;
     advanceSmoothers();
     updateGlide();
 
-    // 4. Motion phase.
+    // Motion phase.
     const float motion = smoothers.soundDnaMotion.nextValue();
     motionPhase += (0.08 + 0.42 * motion) * inverseInternalRate;
     if (motionPhase >= 1.0)
         motionPhase -= 1.0;
 
-    // 5. Per-voice modulation of this sample.
+    // Per-voice modulation of this sample.
     evaluateModulation();
     updateSceneModulation();
     const auto& frame = modulationFrame;
 
-    // 6..7. Control block.
+    // Control block.
     if (--controlCountdown <= 0)
         runControlBlock();
 
-    // 8. Source preparation: levels first; positions and warps only for slots that render.
+    // Source preparation: levels first; positions and warps only for slots that render.
     std::array<float, oscillatorCount> positions {}, levels {}, levelFactors {}, warps {};
     for (std::size_t k = 0; k < oscillatorCount; ++k)
     {
@@ -319,7 +319,7 @@ void Voice::processInternalSample(float& left, float& right) noexcept
         phaseGlide = anyMoving;
     }
 
-    // 10. Vector mixer weights.
+    // Vector mixer weights.
     auto& mix = vectorMixerCache;
     if (!mix.valid || mix.x != vx || mix.y != vy || mix.morph != morph)
     {
@@ -338,10 +338,10 @@ void Voice::processInternalSample(float& left, float& right) noexcept
         mix.valid = true;
     }
 
-    // 11. Amplitude envelope.
+    // Amplitude envelope.
     const float envelope = envelopes[0].processSample();
 
-    // 13. Oscillators with unison, FM and sync (fixed path).
+    // Oscillators with unison, FM and sync (fixed path).
     std::array<float, oscillatorCount> gains {};
     std::array<bool, oscillatorCount> renderFlags {};
     for (std::size_t k = 0; k < oscillatorCount; ++k)
@@ -593,7 +593,7 @@ void Voice::processInternalSample(float& left, float& right) noexcept
     if (coupling)
         couplingValues = couplingSum;
 
-    // 14. Source mix: bus scaling and the circuit-source flag.
+    // Source mix: bus scaling and the circuit-source flag.
     bool circuit = false;
     for (std::size_t k = 0; k < oscillatorCount; ++k)
     {
@@ -788,7 +788,7 @@ void Voice::processInternalSample(float& left, float& right) noexcept
             routeSource(excited[i][0], excited[i][1], route);
         }
 
-    // 15. Routing: the graph, or the filter router.
+    // Routing: the graph, or the filter router.
     float outL = 0.0f, outR = 0.0f;
     if (parameters.audioGraphEnabled)
     {
@@ -804,7 +804,7 @@ void Voice::processInternalSample(float& left, float& right) noexcept
     else
         processFilterRouter(aL, aR, bL, bR, cL, cR, outL, outR);
 
-    // 16. Filters 3/4 after the routing, or their parallel output.
+    // Filters 3/4 after the routing, or their parallel output.
     if (parameters.filter34Input != 0)
     {
         const int mode34 = parameters.filterPair34.routing;
@@ -821,7 +821,7 @@ void Voice::processInternalSample(float& left, float& right) noexcept
         outR += r34;
     }
 
-    // 17. Amplitude stage. 1. Parameter-change crossfade.
+    // Amplitude stage. 1. Parameter-change crossfade.
     if (changeCrossfadeCountdown > 0)
     {
         --changeCrossfadeCountdown;
@@ -834,7 +834,7 @@ void Voice::processInternalSample(float& left, float& right) noexcept
     lastFilteredOutput = { outL, outR };
     lastFilteredValid = true;
 
-    // 2. Audio envelope followers.
+    // Audio envelope followers.
     if (anyFollowerEnabled)
         for (std::size_t i = 0; i < envelopeFollowers.size(); ++i)
         {
@@ -845,7 +845,7 @@ void Voice::processInternalSample(float& left, float& right) noexcept
             envelopeFollowers[i].process(followerTaps[tap][0], followerTaps[tap][1]);
         }
 
-    // 3. End of note.
+    // End of note.
     if (!isActive() && envelope <= 0.0f)
     {
         graphSendInputs = {};
@@ -853,7 +853,7 @@ void Voice::processInternalSample(float& left, float& right) noexcept
         return;
     }
 
-    // 4..6. Gain.
+    // Gain.
     smoothers.envelopeLevel[0].nextValue();
     float g = levelReference() * envelope * envelopeFactor() * clampTo(1.0f + frame.ampLevel, 0.0f, 2.0f);
     if (parameters.vectorVoiceAmp >= 0.0f)
@@ -863,12 +863,12 @@ void Voice::processInternalSample(float& left, float& right) noexcept
     }
     const float outputLevel = smoothers.outputLevel.current;
 
-    // 7. Graph sends.
+    // Graph sends.
     if (parameters.audioGraphEnabled)
         for (auto& s : graphSendInputs)
             s *= g * outputLevel;
 
-    // 8. Output.
+    // Output.
     outL *= g;
     outR *= g;
     if (outputLevel != 1.0f)
@@ -877,7 +877,7 @@ void Voice::processInternalSample(float& left, float& right) noexcept
         outR *= outputLevel;
     }
 
-    // 9..10. Restart declick: a re-struck voice continues from its last output.
+    // Restart declick: a re-struck voice continues from its last output.
     if (wasActiveAtNoteOn)
     {
         restartOffset = { lastOutput[0] - outL, lastOutput[1] - outR };
@@ -920,7 +920,6 @@ void Voice::processInternalSample(float& left, float& right) noexcept
     }
     lastOutput = { outL, outR };
 
-    // 11.
     left += outL;
     right += outR;
 }

@@ -55,12 +55,12 @@ void Voice::initialiseOrRetargetSmoothers() noexcept
                                       std::max(1, static_cast<int>(internalSampleRate * seconds + 1.0e-3)));
     };
 
-    // 1. Output level.
+    // Output level.
     const float db = clampTo(p.ampOutputDb, -12.0f, 18.0f, 0.0f);
     const float outputGain = db == 0.0f ? 1.0f : std::pow(10.0f, db / 20.0f);
     apply(s.outputLevel, outputGain, smoothersInitialised && active);
 
-    // 2. ENV 1..4 levels.
+    // ENV 1..4 levels.
     for (std::size_t i = 0; i < 4; ++i)
     {
         const float level = details.envelopeLevel[i];
@@ -69,7 +69,7 @@ void Voice::initialiseOrRetargetSmoothers() noexcept
         apply(s.envelopeLevel[i], value, smoothersInitialised && active);
     }
 
-    // 3. Filters 3/4.
+    // Filters 3/4.
     const bool perSource = std::any_of(p.sourceFilter.begin(), p.sourceFilter.end(), [](std::int32_t v) { return v != 0; });
     const bool input34 = p.filter34Input != 0;
     if (input34 || perSource)
@@ -87,7 +87,7 @@ void Voice::initialiseOrRetargetSmoothers() noexcept
     }
     filters34Smoothing = input34 ? true : perSource;
 
-    // 4. Main group.
+    // Main group.
     const bool glide = smoothersInitialised;
     for (std::size_t k = 0; k < oscillatorCount; ++k)
     {

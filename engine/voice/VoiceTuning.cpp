@@ -158,7 +158,7 @@ double Voice::independentFrequency(int slot, int copy) const noexcept
     const int j7 = std::min(i, 7);
     const int b = std::clamp(static_cast<int>(parameters.oscillatorUnisonVoices[k]), 1, maxUnisonVoices);
 
-    // 1. Copy position.
+    // Copy position.
     double e;
     const double fractional = waveControl(source, 34);
     if (stacked && fractional > 0.0)
@@ -176,10 +176,10 @@ double Voice::independentFrequency(int slot, int copy) const noexcept
     else
         e = b == 1 ? 0.0 : 2.0 * std::min(i, b - 1) / (b - 1) - 1.0;
 
-    // 2. Octave stack.
+    // Octave stack.
     const double octave = ((parameters.oscillatorOctaveStackMask & (1 << slot)) != 0 && b > 1 && (i % 2) == 0) ? 12.0 : 0.0;
 
-    // 3. Snapped pitch modulation of an oscillator.
+    // Snapped pitch modulation of an oscillator.
     auto snapped = [this](std::size_t osc) {
         double m = controlFrame.oscPitch[osc];
         if (parameters.pitchQuantize[osc])
@@ -187,7 +187,7 @@ double Voice::independentFrequency(int slot, int copy) const noexcept
         return m;
     };
 
-    // 4. Detune amount in cents.
+    // Detune amount in cents.
     const float stackDetune = waveControl(source, 38);
     double o;
     if (details.vectorStack[k])
@@ -203,7 +203,7 @@ double Voice::independentFrequency(int slot, int copy) const noexcept
     else
         o = details.oscillatorDetuneCents[k];
 
-    // 5. Detune and stack offset in semitones.
+    // Detune and stack offset in semitones.
     const bool sevenVoice = waveControl(source, 36) >= 0.5f;
     auto sevenVoiceDetune = [&] {
         const double g = sevenVoiceDetunePositions[static_cast<std::size_t>(j6)];
@@ -244,7 +244,7 @@ double Voice::independentFrequency(int slot, int copy) const noexcept
         stackOffset = voicing >= 0.5 ? chordOffset() : intervalOffset();
     }
 
-    // 6. Base note of an oscillator.
+    // Base note of an oscillator.
     const float slotTuning = parameters.voiceTuning[static_cast<std::size_t>(slotIndex & 7)];
     auto baseNote = [&](std::size_t osc) {
         double m;
@@ -270,7 +270,7 @@ double Voice::independentFrequency(int slot, int copy) const noexcept
     if (!details.ratioTuning[k])
         return midiNoteToFrequency(plainPitch(k) + stackTerm);
 
-    // 8. Ratio tuning.
+    // Ratio tuning.
     const int reference = details.ratioReference[k];
     double r;
     if (reference == slot)

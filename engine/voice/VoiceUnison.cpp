@@ -35,19 +35,19 @@ void Voice::updateUnisonConfiguration() noexcept
     const auto& frame = controlFrame;
     auto& u = unison;
 
-    // 1. Detune, curve, spread and random amounts.
+    // Detune, curve, spread and random amounts.
     u.detune = clampTo(parameters.detuneCents + frame.unisonDetune, 0.0f, 50.0f);
     u.curve = clampTo(parameters.unisonCurve + frame.unisonCurve, 0.0f, 1.0f);
     u.spread = clampTo(parameters.stereoSpread + frame.unisonStereoSpread, 0.0f, 1.0f);
     u.randomDetune = clampTo(parameters.unisonRandomDetune + frame.unisonRandomDetune, 0.0f, 50.0f);
     u.randomPan = clampTo(parameters.unisonRandomPan + frame.unisonRandomPan, 0.0f, 1.0f);
 
-    // 2. Independent mask; 3. shared count.
+    // Independent mask; 3. shared count.
     u.independentMask = parameters.independentUnison ? 0xFu : (details.ownUnisonMask & 0xFu);
     const int shared = unisonCountModulated ? modulatedUnisonCount : parameters.unisonVoices;
     u.sharedCount = std::clamp(shared, 1, maxUnisonVoices);
 
-    // 4. Per-oscillator counts; 5. largest count.
+    // Per-oscillator counts; 5. largest count.
     u.largestCount = 1;
     for (int k = 0; k < oscillatorCount; ++k)
     {
@@ -72,7 +72,7 @@ void Voice::updateUnisonConfiguration() noexcept
     if (parameters.independentUnison)
         u.sharedCount = u.largestCount;
 
-    // 6. Pan-gain cache.
+    // Pan-gain cache.
     std::array<float, 12> key {};
     key[0] = static_cast<float>(u.sharedCount);
     key[1] = u.curve;
@@ -88,10 +88,10 @@ void Voice::updateUnisonConfiguration() noexcept
     u.cache = key;
     u.cacheValid = true;
 
-    // 7. Level normalisation.
+    // Level normalisation.
     u.levelNormalisation = 1.0f / std::sqrt(static_cast<float>(u.sharedCount));
 
-    // 8. Independent unison: every oscillator lays out its own copies.
+    // Independent unison: every oscillator lays out its own copies.
     if (parameters.independentUnison)
     {
         const float numerator = std::sqrt(2.0f * static_cast<float>(u.largestCount));
@@ -100,7 +100,7 @@ void Voice::updateUnisonConfiguration() noexcept
         return;
     }
 
-    // 9. Shared layout.
+    // Shared layout.
     static constexpr std::array<float, 4> spreadScale { 1.0f, 1.0f, 0.72f, 0.72f };
     static constexpr std::array<float, 4> randomSign { 1.0f, -1.0f, 0.72f, -0.72f };
     const int n = u.sharedCount;
@@ -109,7 +109,7 @@ void Voice::updateUnisonConfiguration() noexcept
         const auto copy = static_cast<std::size_t>(c);
         if (c >= n)
         {
-            // 10. Copies beyond the shared count are silent.
+            // Copies beyond the shared count are silent.
             for (std::size_t k = 0; k < oscillatorCount; ++k)
                 u.leftGains[k][copy] = u.rightGains[k][copy] = 0.0f;
             continue;
@@ -127,7 +127,7 @@ void Voice::updateUnisonConfiguration() noexcept
         }
     }
 
-    // 11. Oscillators with their own count overwrite their gains.
+    // Oscillators with their own count overwrite their gains.
     for (int k = 0; k < oscillatorCount; ++k)
         if ((u.independentMask & (1u << k)) != 0u)
             unisonLayoutForOscillator(k, std::sqrt(2.0f));
@@ -276,7 +276,7 @@ void Voice::updateOscillatorTuning() noexcept
     const auto& frame = controlFrame;
     const float slotTuning = parameters.voiceTuning[static_cast<std::size_t>(slotIndex & 7)];
 
-    // 1. Base frequencies for the grain clouds.
+    // Base frequencies for the grain clouds.
     std::array<double, oscillatorCount> baseNotes {};
     std::array<double, oscillatorCount> snapped {};
     for (std::size_t k = 0; k < oscillatorCount; ++k)
@@ -286,7 +286,7 @@ void Voice::updateOscillatorTuning() noexcept
         if (slotTuning != 0.0f)
             m += slotTuning / 100.0;
         baseNotes[k] = m;
-        // 2. Scale snapping of the pitch modulation.
+        // Scale snapping of the pitch modulation.
         snapped[k] = parameters.pitchQuantize[k]
                          ? snapToScale(frame.oscPitch[k], static_cast<std::uint32_t>(parameters.pitchQuantizeScale[k]))
                          : static_cast<double>(frame.oscPitch[k]);
@@ -302,7 +302,7 @@ void Voice::updateOscillatorTuning() noexcept
         }
     }
 
-    // 3. Cache of the 28 inputs.
+    // Cache of the 28 inputs.
     std::array<double, 28> key {};
     key[0] = currentPitch;
     key[1] = pitchBendSemitones;
@@ -328,13 +328,13 @@ void Voice::updateOscillatorTuning() noexcept
     unison.tuningCache = key;
     unison.tuningCacheValid = true;
 
-    // 4. Every sounding copy.
+    // Every sounding copy.
     const int largest = std::clamp(unison.largestCount, 1, maxUnisonVoices);
     for (int c = 0; c < largest; ++c)
         for (int k = 0; k < oscillatorCount; ++k)
             oscillators[static_cast<std::size_t>(k)][static_cast<std::size_t>(c)].setFrequency(tunedFrequency(k, c));
 
-    // 5. Sub.
+    // Sub.
     subOscillator.setFrequency(subFrequency());
 }
 } // namespace tembra
