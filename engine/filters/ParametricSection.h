@@ -7,6 +7,7 @@
 #include "engine/core/DspFlush.h"
 
 #include <array>
+#include <cstddef>
 
 namespace tembra
 {
@@ -28,13 +29,14 @@ struct ParametricSection
     // previous coefficients.
     void set(double sampleRate, int type, float frequencyHz, float gainDb, float q) noexcept;
 
-    // Channel 0 or 1.
+    // Channel 0 or 1 (only the lowest bit counts, so no index leaves the states).
     float process(float input, int channel) noexcept
     {
+        const auto c = static_cast<std::size_t>(channel & 1);
         const float x = input;
-        const float y = b0 * x + z1[channel];
-        z1[channel] = flush(z2[channel] + b1 * x - a1 * y);
-        z2[channel] = flush(b2 * x - a2 * y);
+        const float y = b0 * x + z1[c];
+        z1[c] = flush(z2[c] + b1 * x - a1 * y);
+        z2[c] = flush(b2 * x - a2 * y);
         return flush(y);
     }
 

@@ -71,6 +71,10 @@ public:
             case FilterMode::bandPass: y = band; break;
             case FilterMode::notch: y = x - k * band; break;
             case FilterMode::peak: y = x + (1.0f - 0.5f * k) * band; break;
+            case FilterMode::bypass:
+            case FilterMode::vowelMorph:
+            case FilterMode::combPositive:
+            case FilterMode::combNegative:
             default: y = x; break;
         }
         return flush(y);

@@ -412,6 +412,19 @@ TEST(ParametricSection, ChannelsAreIndependentAndStatesSurviveSet)
     EXPECT_EQ(section.z1[0], z1);
 }
 
+TEST(ParametricSection, ChannelOutsideZeroOrOneStaysInsideTheStates)
+{
+    ParametricSection reference, section;
+    reference.set(fs, 4, 500.0f, 0.0f, 0.7f);
+    section.set(fs, 4, 500.0f, 0.0f, 0.7f);
+    for (int i = 0; i < 50; ++i)
+    {
+        const float x = i == 0 ? 1.0f : 0.0f;
+        EXPECT_EQ(section.process(x, 2), reference.process(x, 0)) << i;
+        EXPECT_EQ(section.process(x, -1), reference.process(x, 1)) << i;
+    }
+}
+
 TEST(ParametricSection, NonFiniteArgumentsKeepCoefficientsAndOutputStaysFinite)
 {
     ParametricSection section;
