@@ -13,7 +13,6 @@
 // average number of active voices, so voice cost and engine cost can be told apart.
 #include "engine/synth/SynthEngine.h"
 
-#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <memory>

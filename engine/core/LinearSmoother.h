@@ -9,6 +9,7 @@
 #pragma once
 
 #include "engine/core/DspFlush.h"
+#include "engine/core/SampleRateLimits.h"
 
 #include <cmath>
 #include <cstdint>
@@ -22,7 +23,7 @@ public:
     // it has left.
     void prepare(double newSampleRate, float newRampSeconds) noexcept
     {
-        sampleRate = (newSampleRate >= 1.0) ? (newSampleRate < maxSampleRate ? newSampleRate : maxSampleRate) : 1.0;
+        sampleRate = clampSampleRate(newSampleRate);
         rampSeconds = (newRampSeconds > 0.0f && isFiniteValue(newRampSeconds)) ? newRampSeconds : 0.0f;
         if (remaining >= 1)
             recalculateStep();
@@ -78,7 +79,6 @@ public:
     bool isSmoothing() const noexcept { return remaining >= 1; }
 
 private:
-    static constexpr double maxSampleRate = 768000.0;
     static constexpr std::int32_t maxRampSamples = 0x7fffffff;
 
     // Settings

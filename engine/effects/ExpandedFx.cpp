@@ -34,6 +34,28 @@ inline float finiteOr(float value, float fallback) noexcept
     return isFiniteValue(value) ? value : fallback;
 }
 
+// Validates the first `count` values against their table and retargets their
+// smoothers. Entries beyond the count are unused; a non-finite one is stored
+// as 0 so that no algorithm can ever pick it up.
+template <std::size_t N, std::size_t T>
+void applyControlTable(std::array<float, N>& values, const std::array<FxControlSpec, T>& table, int count,
+                       std::array<LinearSmoother, N>& smoothers) noexcept
+{
+    static_assert(T >= N);
+    for (std::size_t i = 0; i < N; ++i)
+    {
+        if (static_cast<int>(i) < count)
+        {
+            values[i] = validateFxControl(table[i], values[i]);
+            smoothers[i].setTarget(values[i]);
+        }
+        else
+        {
+            values[i] = finiteOr(values[i], 0.0f);
+        }
+    }
+}
+
 bool isCoreType(FxType type) noexcept
 {
     return type >= 34 && type <= lastExpandedFxType;
@@ -279,37 +301,10 @@ void ExpandedFx::setParameters(FxType type, const ExpandedFxParameters& record) 
     parameters.tempoBpm = std::isfinite(parameters.tempoBpm) ? std::clamp(parameters.tempoBpm, 20.0, 400.0) : 120.0;
     parameters.division = std::clamp<std::int32_t>(parameters.division, 0, 12);
 
-    // Main controls. Entries beyond the count are unused; a non-finite one
-    // is stored as 0 so that no algorithm can ever pick it up.
-    for (int i = 0; i < maxFxMainControls; ++i)
-    {
-        float& value = parameters.controls[static_cast<std::size_t>(i)];
-        if (i < spec.controlCount)
-        {
-            value = validateFxControl(spec.controls[static_cast<std::size_t>(i)], value);
-            controlSmoothers[static_cast<std::size_t>(i)].setTarget(value);
-        }
-        else
-        {
-            value = finiteOr(value, 0.0f);
-        }
-    }
-
-    // Detail values.
+    // Main controls and detail values.
+    applyControlTable(parameters.controls, spec.controls, spec.controlCount, controlSmoothers);
     const FxDetailSpec& detailSpec = expandedFxDetailSpec(effectiveType);
-    for (int i = 0; i < maxFxDetails; ++i)
-    {
-        float& value = parameters.details[static_cast<std::size_t>(i)];
-        if (i < detailSpec.controlCount)
-        {
-            value = validateFxControl(detailSpec.controls[static_cast<std::size_t>(i)], value);
-            detailSmoothers[static_cast<std::size_t>(i)].setTarget(value);
-        }
-        else
-        {
-            value = finiteOr(value, 0.0f);
-        }
-    }
+    applyControlTable(parameters.details, detailSpec.controls, detailSpec.controlCount, detailSmoothers);
 
     // The Vector ensemble, shimmer and transfer multiband receive the record
     // here once those algorithms are part of the object.

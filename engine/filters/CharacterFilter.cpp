@@ -1,5 +1,6 @@
 // Character filter: control logic and per-sample paths (see CharacterFilter.h).
 #include "engine/filters/CharacterFilter.h"
+#include "engine/core/SampleRateLimits.h"
 
 #include <algorithm>
 #include <bit>
@@ -86,6 +87,18 @@ bool isCircuitModel(int m) noexcept
 {
     return m == 4 || (m >= 7 && m <= 12);
 }
+
+// Models whose step runs on poleCoefficient as set by updatePoleCoefficient.
+bool usesPoleCoefficient(FilterModel model) noexcept
+{
+    return model == FilterModel::ladder || model == FilterModel::ota12 || model == FilterModel::onePole;
+}
+
+// One-pole smoothing coefficient of the comb loop tone; 0 (tone off) for 0 Hz.
+float combToneCoefficientFor(float toneHz, double rate) noexcept
+{
+    return toneHz > 0.0f ? static_cast<float>(-std::expm1(-2.0 * pi * std::max(toneHz, 20.0f) / rate)) : 0.0f;
+}
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -93,7 +106,8 @@ bool isCircuitModel(int m) noexcept
 
 void CharacterFilter::prepare(double newSampleRate, double referenceRate)
 {
-    sampleRate = newSampleRate >= 1.0 ? (newSampleRate < 768000.0 ? newSampleRate : 768000.0) : 1.0;
+    sampleRate = clampSampleRate(newSampleRate);
+    updateCombDelay();
     const double kernelRate = std::max(sampleRate, 8000.0);
     const double reference = (referenceRate > 0.0 && isFiniteValue(referenceRate)) ? referenceRate : sampleRate * 0.5;
 
@@ -125,9 +139,7 @@ void CharacterFilter::prepare(double newSampleRate, double referenceRate)
     for (auto& band : formantBands)
         band.prepare(sampleRate);
 
-    combToneCoefficient = combLoopToneHz > 0.0f
-                              ? static_cast<float>(-std::expm1(-2.0 * pi * std::max(combLoopToneHz, 20.0f) / sampleRate))
-                              : 0.0f;
+    combToneCoefficient = combToneCoefficientFor(combLoopToneHz, sampleRate);
     declickCoefficient = static_cast<float>(std::exp(-1.0 / (0.005 * sampleRate)));
     bypassInitialised = false;
     formantCacheValid = false;
@@ -136,10 +148,9 @@ void CharacterFilter::prepare(double newSampleRate, double referenceRate)
     reset();
     updateFormantFilters();
 
-    const int m = static_cast<int>(model);
-    if (m == 1 || m == 2 || m == 13)
+    if (usesPoleCoefficient(model))
         updatePoleCoefficient();
-    if (m == 6)
+    if (model == FilterModel::voltageLowPass)
         pureAnalog.setParameters(cutoffHz, resonance);
     updateCircuitParameters();
 }
@@ -221,10 +232,9 @@ void CharacterFilter::setModel(FilterModel newModel) noexcept
     lastOutput = previousOutput;
     switchPending = hasOutput && requestedMode != FilterMode::bypass;
 
-    const int m = static_cast<int>(model);
-    if (m == 6)
+    if (model == FilterModel::voltageLowPass)
         pureAnalog.setParameters(cutoffHz, resonance);
-    if (m == 1 || m == 2 || m == 13)
+    if (usesPoleCoefficient(model))
         updatePoleCoefficient();
     updateCircuitParameters();
 }
@@ -310,6 +320,7 @@ void CharacterFilter::setCutoffAndResonance(float cutoff, float newResonance) no
         const float lower = (vectorKernel > 0 || distCombEnabled) ? 1.0f : 10.0f;
         const float upper = static_cast<float>(0.45 * sampleRate);
         cutoffHz = std::max(lower, std::min(cutoff, upper));
+        updateCombDelay();
     }
     if (newResonance == newResonance)
         resonance = clampFloat(newResonance, 0.0f, 1.0f);
@@ -418,9 +429,15 @@ void CharacterFilter::setCutoffAndResonance(float cutoff, float newResonance) no
 
     setCleanPair();
     updateFormantFilters();
-    if (m == 1 || m == 2 || m == 13)
+    if (usesPoleCoefficient(model))
         updatePoleCoefficient();
     updateCircuitParameters();
+}
+
+void CharacterFilter::updateCombDelay() noexcept
+{
+    const float delay = static_cast<float>(sampleRate / std::max(cutoffHz, 20.0f));
+    combDelaySamples = clampFloat(delay, 1.0f, static_cast<float>(combLength - 1));
 }
 
 void CharacterFilter::updatePoleCoefficient() noexcept
@@ -524,8 +541,7 @@ void CharacterFilter::setCombLoopToneHz(float hz) noexcept
             raiseDeclick();
     }
     combLoopToneHz = tone;
-    combToneCoefficient =
-        tone > 0.0f ? static_cast<float>(-std::expm1(-2.0 * pi * std::max(tone, 20.0f) / sampleRate)) : 0.0f;
+    combToneCoefficient = combToneCoefficientFor(tone, sampleRate);
 }
 
 void CharacterFilter::setCoupledLoop(bool enabled) noexcept
@@ -817,8 +833,7 @@ float CharacterFilter::processOTA(float d) noexcept
 
 float CharacterFilter::processComb(float d) noexcept
 {
-    float delay = static_cast<float>(sampleRate / std::max(cutoffHz, 20.0f));
-    delay = clampFloat(delay, 1.0f, static_cast<float>(combLength - 1));
+    const float delay = combDelaySamples;
     const int i = static_cast<int>(delay);
     const float f = delay - static_cast<float>(i);
     const int w = combWriteIndex;
@@ -1022,17 +1037,15 @@ float CharacterFilter::processSample(float input, float drive, DriveStyle style)
     }
 
     float y;
-    if (graphicEnabled)
+    if (zadedReverbEnabled)
     {
-        if (zadedReverbEnabled)
-        {
-            zadedReverb.set(cutoffHz, resonance, zadedReverbControls[1] * 0.01f, zadedReverbControls[2]);
-            y = zadedReverb.process(x);
-        }
-        else
-        {
-            y = graphicFilter.process(x);
-        }
+        // Takes the undriven input, in place of the graphic filter or any model.
+        zadedReverb.set(cutoffHz, resonance, zadedReverbControls[1] * 0.01f, zadedReverbControls[2]);
+        y = zadedReverb.process(x);
+    }
+    else if (graphicEnabled)
+    {
+        y = graphicFilter.process(x);
     }
     else
     {
@@ -1046,67 +1059,59 @@ float CharacterFilter::processSample(float input, float drive, DriveStyle style)
         else
             d = applyDrive(x, drive, style);
 
-        if (zadedReverbEnabled)
+        switch (m)
         {
-            zadedReverb.set(cutoffHz, resonance, zadedReverbControls[1] * 0.01f, zadedReverbControls[2]);
-            y = zadedReverb.process(x);
-        }
-        else
-        {
-            switch (m)
-            {
-                case 0: y = runModelZero(x, d, drive); break;
-                case 1:
-                    if (ladderCircuitEnabled)
-                    {
-                        if (ladderMatchCountdown-- <= 0)
-                        {
-                            ladderMatchCountdown = 15;
-                            spectrumLadder.setMatched(cutoffHz, resonance,
-                                                      20.0f * std::log10(std::max(drive, 1.0e-12f)) / 24.0f);
-                        }
-                        y = spectrumLadder.processChannel(x, 0);
-                    }
-                    else
-                    {
-                        y = processLadder(d);
-                    }
-                    break;
-                case 2: y = processOTA(d); break;
-                case 3:
-                    if (distCombEnabled)
-                        y = vectorDistComb.process(x);
-                    else if (spectrumComb.enabled)
-                        y = spectrumComb.process(d);
-                    else
-                        y = processComb(d);
-                    break;
-                case 4: y = processStateVariable(d); break;
-                case 5: y = spectrumVowelEnabled ? spectrumVowel.process(d) : processFormant(d); break;
-                case 6: y = pureAnalog.process(x, drive); break;
-                case 7:
-                case 8:
-                case 9:
-                case 10:
-                case 11: y = circuitKernels.process(d); break;
-                case 12: y = svfMain.processLowHighMorph(d, lowHighBalance); break;
-                case 13:
+            case 0: y = runModelZero(x, d, drive); break;
+            case 1:
+                if (ladderCircuitEnabled)
                 {
-                    const float v = (d - onePoleState) * poleCoefficient;
-                    const float low = onePoleState + v;
-                    onePoleState = flush(v + low);
-                    y = mode == FilterMode::highPass ? d - low : low;
-                    break;
+                    if (ladderMatchCountdown-- <= 0)
+                    {
+                        ladderMatchCountdown = 15;
+                        spectrumLadder.setMatched(cutoffHz, resonance,
+                                                  20.0f * std::log10(std::max(drive, 1.0e-12f)) / 24.0f);
+                    }
+                    y = spectrumLadder.processChannel(x, 0);
                 }
-                case 14:
-                case 15:
-                case 16:
-                case 17: y = processAllpassNetwork(d); break;
-                case 18: y = svfSecond.processSample(svfMain.processSample(d)); break;
-                case 19: y = processComb(d); break;
-                case 20: y = processFeedbackDrive(x, drive); break;
-                default: y = processClean(d); break;
+                else
+                {
+                    y = processLadder(d);
+                }
+                break;
+            case 2: y = processOTA(d); break;
+            case 3:
+                if (distCombEnabled)
+                    y = vectorDistComb.process(x);
+                else if (spectrumComb.enabled)
+                    y = spectrumComb.process(d);
+                else
+                    y = processComb(d);
+                break;
+            case 4: y = processStateVariable(d); break;
+            case 5: y = spectrumVowelEnabled ? spectrumVowel.process(d) : processFormant(d); break;
+            case 6: y = pureAnalog.process(x, drive); break;
+            case 7:
+            case 8:
+            case 9:
+            case 10:
+            case 11: y = circuitKernels.process(d); break;
+            case 12: y = svfMain.processLowHighMorph(d, lowHighBalance); break;
+            case 13:
+            {
+                const float v = (d - onePoleState) * poleCoefficient;
+                const float low = onePoleState + v;
+                onePoleState = flush(v + low);
+                y = mode == FilterMode::highPass ? d - low : low;
+                break;
             }
+            case 14:
+            case 15:
+            case 16:
+            case 17: y = processAllpassNetwork(d); break;
+            case 18: y = svfSecond.processSample(svfMain.processSample(d)); break;
+            case 19: y = processComb(d); break;
+            case 20: y = processFeedbackDrive(x, drive); break;
+            default: y = processClean(d); break;
         }
     }
     // A non-finite path output must not reach the declick offset, where it would stick.

@@ -183,6 +183,7 @@ private:
     bool runsPlainClean() const noexcept;
     bool usesSecondSection() const noexcept;
     bool inLockstepWith(const CharacterFilter& other) const noexcept;
+    void updateCombDelay() noexcept;
     void takeStepOf(const CharacterFilter& other) noexcept;
 
     // Kernels
@@ -293,6 +294,7 @@ private:
 
     std::array<float, combLength> combDelay {};
     std::int32_t combWriteIndex = 0;
+    float combDelaySamples = 44.1f; // sampleRate / cutoffHz, 1..combLength - 1
     float combLoopToneHz = 0.0f;
     float combToneCoefficient = 0.0f;
     float combToneState = 0.0f;

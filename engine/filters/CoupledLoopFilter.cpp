@@ -1,5 +1,6 @@
 // Coefficient side of the coupled loop filter (see CoupledLoopFilter.h).
 #include "engine/filters/CoupledLoopFilter.h"
+#include "engine/core/SampleRateLimits.h"
 
 #include <numbers>
 
@@ -18,7 +19,7 @@ double stageCoefficientFor(double frequency, double sampleRate) noexcept
 
 void CoupledLoopFilter::prepare(double newSampleRate) noexcept
 {
-    sampleRate = newSampleRate >= 1.0 ? (newSampleRate < 768000.0 ? newSampleRate : 768000.0) : 1.0;
+    sampleRate = clampSampleRate(newSampleRate);
     feedback = 1.0;
     outputScale = 2.0 * inverseSqrt3;
     cachedCutoff = 1000.0f;

@@ -2,6 +2,7 @@
 #include "engine/filters/FilterCircuitKernels.h"
 
 #include "engine/core/DspFlush.h"
+#include "engine/core/SampleRateLimits.h"
 #include "engine/filters/CircuitShaper.h"
 
 #include <algorithm>
@@ -124,7 +125,7 @@ double FilterCircuitKernels::HalfBand::processB(double x) noexcept
 
 void FilterCircuitKernels::prepare(double rate) noexcept
 {
-    sampleRate = rate >= 8000.0 ? (rate < 768000.0 ? rate : 768000.0) : 8000.0;
+    sampleRate = clampSampleRate(rate, 8000.0);
     oversampling = sampleRate >= 88200.0 ? 1 : 2;
     internalRate = sampleRate * oversampling;
     cachedCutoff = -1.0f;

@@ -1,5 +1,6 @@
 // Coefficient side of the oversampling low-pass (see OversamplingLowpass.h).
 #include "engine/filters/OversamplingLowpass.h"
+#include "engine/core/SampleRateLimits.h"
 
 #include <cmath>
 #include <numbers>
@@ -18,16 +19,11 @@ void setSection(OversamplingLowpass::Biquad& s, double omega, double alpha) noex
     s.a1 = static_cast<float>(-2.0 * cosw / a0);
     s.a2 = static_cast<float>((1.0 - alpha) / a0);
 }
-
-double clampRate(double rate) noexcept
-{
-    return rate >= 1.0 ? (rate < 768000.0 ? rate : 768000.0) : 1.0;
-}
 } // namespace
 
 void OversamplingLowpass::Biquad::setLowPass(double sampleRate, double cutoffHz, double q) noexcept
 {
-    const double rate = clampRate(sampleRate);
+    const double rate = clampSampleRate(sampleRate);
     double f = std::fmin(0.45 * rate, cutoffHz); // a NaN cutoff gives the limit
     if (cutoffHz < 10.0)
         f = 10.0;
@@ -41,7 +37,7 @@ void OversamplingLowpass::prepare(double baseRate, int newFactor) noexcept
     factor = newFactor <= 1 ? 1 : (newFactor < 4 ? 2 : 4);
     if (factor != 1)
     {
-        const double base = clampRate(baseRate);
+        const double base = clampSampleRate(baseRate);
         const double oversampledRate = base * factor;
         const double cutoff = base * 0.45 > 10.0 ? base * 0.45 : 10.0;
         const double limit = 0.45 * oversampledRate;

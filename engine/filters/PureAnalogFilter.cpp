@@ -2,6 +2,7 @@
 #include "engine/filters/PureAnalogFilter.h"
 
 #include "engine/core/DspFlush.h"
+#include "engine/core/SampleRateLimits.h"
 #include "engine/filters/CircuitShaper.h"
 
 #include <algorithm>
@@ -40,7 +41,7 @@ double decibelsToGain(double db) noexcept
 
 void PureAnalogFilter::prepare(double newSampleRate) noexcept
 {
-    sampleRate = newSampleRate >= 1.0 ? (newSampleRate < 768000.0 ? newSampleRate : 768000.0) : 1.0;
+    sampleRate = clampSampleRate(newSampleRate);
     dcCoefficient = 1.0 - std::exp(-2.0 * std::numbers::pi * 3.0 / sampleRate);
     cachedEffectiveCutoff = -1.0;
     cachedCutoff = -1.0f;

@@ -1,5 +1,6 @@
 // Coefficient side of the state-variable filter (see StateVariableFilter.h).
 #include "engine/filters/StateVariableFilter.h"
+#include "engine/core/SampleRateLimits.h"
 
 #include <cmath>
 #include <numbers>
@@ -9,7 +10,7 @@ namespace tembra
 void StateVariableFilter::prepare(double newSampleRate) noexcept
 {
     // NaN and anything below 1 Hz become 1 Hz; the engine never runs above 768 kHz.
-    sampleRate = newSampleRate >= 1.0 ? (newSampleRate < 768000.0 ? newSampleRate : 768000.0) : 1.0;
+    sampleRate = clampSampleRate(newSampleRate);
     coefficientsValid = false;
     reset();
 }

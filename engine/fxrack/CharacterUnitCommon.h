@@ -1,5 +1,6 @@
 // Helpers shared by the three character units (Vortrix, Ferrix, Glowmelt):
-// bounded blends, input sanitising, clamped control reads and the shapes with
+// bounded blends, input sanitising, clamped control reads (also used by the
+// rack and the output finish for their settings) and the shapes with
 // their antiderivatives for first-order antiderivative anti-aliasing (ADAA).
 //
 // ADAA replaces f(x[n]) by (F(x[n]) - F(x[n-1])) / (x[n] - x[n-1]), the mean
@@ -119,7 +120,7 @@ struct UnitCore
 
     void followModulation() noexcept
     {
-        for (int i = 0; i < 4; ++i)
+        for (std::size_t i = 0; i < modulation.size(); ++i)
             modulation[i] = follow(modulation[i], modulationTarget[i], modulationCoefficient);
     }
 

@@ -86,8 +86,11 @@ public:
         if (phase2 >= twoPi)
             phase2 -= twoPi;
 
-        left = processChannel(channels[0], inL, attackGain, m, w, keepLow, quality, carrier);
-        right = processChannel(channels[1], inR, attackGain, m, w, keepLow, quality, carrier);
+        // Shaper drive and its level compensation are shared by both channels.
+        const double d = 1.0 + 31.0 * static_cast<double>(w) * w;
+        const Drive drive {d, std::pow(d, 0.3)};
+        left = processChannel(channels[0], inL, attackGain, m, w, drive, keepLow, quality, carrier);
+        right = processChannel(channels[1], inR, attackGain, m, w, drive, keepLow, quality, carrier);
     }
 
 private:
@@ -101,18 +104,22 @@ private:
         std::array<double, 8> y1 {}, y2 {};
     };
 
-    float processChannel(Channel& ch, float x, float attackGain, float m, float w, float keepLow, float quality,
-                         float carrier) noexcept
+    struct Drive
+    {
+        double gain, makeup;
+    };
+
+    float processChannel(Channel& ch, float x, float attackGain, float m, float w, const Drive& drive, float keepLow,
+                         float quality, float carrier) noexcept
     {
         ch.low = flush(ch.low + keepLowCoefficient * (x - ch.low));
         const float e = attackGain * (x - keepLow * ch.low);
-        const double d = 1.0 + 31.0 * static_cast<double>(w) * w;
-        const double z = character::clamp(d * e, -4096.0, 4096.0);
-        const double shaped = character::adaa(z, ch.previous, 0) / std::pow(d, 0.3);
+        const double z = character::clamp(drive.gain * e, -4096.0, 4096.0);
+        const double shaped = character::adaa(z, ch.previous, 0) / drive.makeup;
         ch.previous = z;
         const float s = character::blend(e, static_cast<float>(shaped), w);
         ch.smooth = flush(ch.smooth + (s - ch.smooth) * smoothCoefficient);
-        const double drive = character::clamp(static_cast<double>(ch.smooth), -8.0, 8.0);
+        const double excitation = character::clamp(static_cast<double>(ch.smooth), -8.0, 8.0);
 
         const int active = quality > 0.0f ? 8 : 4;
         double sum4 = 0.0, sum8 = 0.0;
@@ -120,7 +127,7 @@ private:
         {
             const auto k = static_cast<std::size_t>(i);
             const double a1 = ch.y1[k], a2 = ch.y2[k];
-            ch.y1[k] = flushBelow(radius[k] * (cosine[k] * a1 - sine[k] * a2) + (1.0 - radius[k]) * drive, 1.0e-30);
+            ch.y1[k] = flushBelow(radius[k] * (cosine[k] * a1 - sine[k] * a2) + (1.0 - radius[k]) * excitation, 1.0e-30);
             ch.y2[k] = flushBelow(radius[k] * (sine[k] * a1 + cosine[k] * a2), 1.0e-30);
             if (i < 4)
                 sum4 += ch.y2[k];

@@ -1,24 +1,17 @@
 // FX rack: construction, preparation, parameter intake, meters.
 #include "engine/fxrack/FxRack.h"
+#include "engine/fxrack/CharacterUnitCommon.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace tembra
 {
+using character::clampOr;
+
 namespace
 {
 constexpr double pi = 3.141592653589793;
-
-float gainFromDb(float dB) noexcept
-{
-    return dB == 0.0f ? 1.0f : std::pow(10.0f, dB / 20.0f);
-}
-
-float clampFinite(float x, float lo, float hi, float fallback) noexcept
-{
-    return isFiniteValue(x) ? std::clamp(x, lo, hi) : fallback;
-}
 
 bool isExpandedType(int type) noexcept
 {
@@ -246,7 +239,7 @@ void FxRack::setParameters(const FxParameters& p) noexcept
     settleCount = 0;
 
     parameters.routingMode = std::clamp(parameters.routingMode, 0, 2);
-    parameters.parallelMix = clampFinite(parameters.parallelMix, 0.0f, 1.0f, 0.5f);
+    parameters.parallelMix = clampOr(parameters.parallelMix, 0.0f, 1.0f, 0.5f);
     parallelMixSmoother.setTarget(parameters.parallelMix);
     for (auto& b : parameters.branch)
         b = std::clamp(b, 0, 2);
@@ -290,11 +283,11 @@ void FxRack::setParameters(const FxParameters& p) noexcept
     mainLatency = parameters.routingMode == 1 ? std::max(branchLatency[0], branchLatency[1]) : sum - branchLatency[2];
     totalLatency = mainLatency + branchLatency[2];
 
-    sendSmoother.setTarget(gainFromDb(clampFinite(parameters.sendDb, -60.0f, 12.0f, 0.0f)));
-    returnSmoother.setTarget(gainFromDb(clampFinite(parameters.returnDb, -60.0f, 12.0f, -12.0f)));
-    drySmoother.setTarget(gainFromDb(clampFinite(parameters.dryDb, -60.0f, 12.0f, 0.0f)));
+    sendSmoother.setTarget(decibelsToGain(clampOr(parameters.sendDb, -60.0f, 12.0f, 0.0f)));
+    returnSmoother.setTarget(decibelsToGain(clampOr(parameters.returnDb, -60.0f, 12.0f, -12.0f)));
+    drySmoother.setTarget(decibelsToGain(clampOr(parameters.dryDb, -60.0f, 12.0f, 0.0f)));
 
-    const float crossoverHz = clampFinite(parameters.graphCrossoverHz, 10.0f, 20000.0f, 1000.0f);
+    const float crossoverHz = clampOr(parameters.graphCrossoverHz, 10.0f, 20000.0f, 1000.0f);
     for (int i = 0; i < 8; ++i)
     {
         auto& f = crossover[static_cast<std::size_t>(i)];
@@ -319,11 +312,11 @@ void FxRack::applySlotSettings(int k) noexcept
             p.levelLaw = false;
     }
 
-    p.inputDb = clampFinite(p.inputDb, -24.0f, 24.0f, 0.0f);
-    p.outputDb = clampFinite(p.outputDb, -24.0f, 12.0f, 0.0f);
-    p.mix = clampFinite(p.mix, 0.0f, 1.0f, 1.0f);
-    s.inputGain.setTarget(gainFromDb(p.inputDb));
-    s.outputGain.setTarget(gainFromDb(p.outputDb));
+    p.inputDb = clampOr(p.inputDb, -24.0f, 24.0f, 0.0f);
+    p.outputDb = clampOr(p.outputDb, -24.0f, 12.0f, 0.0f);
+    p.mix = clampOr(p.mix, 0.0f, 1.0f, 1.0f);
+    s.inputGain.setTarget(decibelsToGain(p.inputDb));
+    s.outputGain.setTarget(decibelsToGain(p.outputDb));
     s.mix.setTarget(p.mix);
     s.onOff.setTarget(p.enabled && (type != 0 || p.insertMode != 0) ? 1.0f : 0.0f);
 
@@ -337,25 +330,26 @@ void FxRack::applySlotSettings(int k) noexcept
         p.filterModel = m == 5 ? 3 : 0;
         p.filterMode = static_cast<int>(toneFilterModes[m]);
         p.filterSlope24 = m == 1;
-        p.cutoffHz = clampFinite(bank.controls[0], 20.0f, 22000.0f, 1000.0f);
-        p.resonance = clampFinite(bank.controls[1] * 0.01f, 0.0f, 1.0f, 0.0f);
-        p.driveDb = clampFinite(bank.controls[2], 0.0f, 24.0f, 0.0f);
-        p.toneTrack = clampFinite(bank.controls[3] * 0.01f, 0.0f, 1.0f, 0.0f);
+        p.cutoffHz = clampOr(bank.controls[0], 20.0f, 22000.0f, 1000.0f);
+        p.resonance = clampOr(bank.controls[1] * 0.01f, 0.0f, 1.0f, 0.0f);
+        p.driveDb = clampOr(bank.controls[2], 0.0f, 24.0f, 0.0f);
+        p.toneTrack = clampOr(bank.controls[3] * 0.01f, 0.0f, 1.0f, 0.0f);
         p.filterOutputScale = 1.0f;
         p.levelLaw = false;
         p.sineSquaredLaw = false;
     }
     if (p.forceLevelLaw)
         p.levelLaw = true;
-    p.cutoffHz = clampFinite(p.cutoffHz, 1.0f, 96000.0f, 1000.0f);
-    p.resonance = clampFinite(p.resonance, 0.0f, 1.0f, 0.1f);
-    p.driveDb = clampFinite(p.driveDb, 0.0f, 24.0f, 0.0f);
-    p.toneTrack = clampFinite(p.toneTrack, 0.0f, 1.0f, 0.0f);
-    p.amount = clampFinite(p.amount, 0.0f, 1.0f, 0.0f);
-    p.level = clampFinite(p.level, 0.0f, 1.0f, 0.5f);
-    p.width = clampFinite(p.width, -8.0f, 8.0f, 1.0f);
-    p.widthGainDb = clampFinite(p.widthGainDb, -60.0f, 24.0f, 0.0f);
-    p.filterOutputScale = clampFinite(p.filterOutputScale, 0.0f, 16.0f, 1.0f);
+    p.cutoffHz = clampOr(p.cutoffHz, 1.0f, 96000.0f, 1000.0f);
+    p.resonance = clampOr(p.resonance, 0.0f, 1.0f, 0.1f);
+    p.driveDb = clampOr(p.driveDb, 0.0f, 24.0f, 0.0f);
+    p.toneTrack = clampOr(p.toneTrack, 0.0f, 1.0f, 0.0f);
+    p.amount = clampOr(p.amount, 0.0f, 1.0f, 0.0f);
+    p.level = clampOr(p.level, 0.0f, 1.0f, 0.5f);
+    p.width = clampOr(p.width, -8.0f, 8.0f, 1.0f);
+    p.widthGainDb = clampOr(p.widthGainDb, -60.0f, 24.0f, 0.0f);
+    s.widthGain = decibelsToGain(p.widthGainDb);
+    p.filterOutputScale = clampOr(p.filterOutputScale, 0.0f, 16.0f, 1.0f);
 
     const bool dcOn = type == 28 && p.outputDcBlock;
     if (dcOn != s.outputDcBlockOn)
@@ -579,7 +573,7 @@ void FxRack::setSceneMix(const FxParameters& p) noexcept
         auto& mine = parameters.slots[static_cast<std::size_t>(k)];
         const auto& theirs = p.slots[static_cast<std::size_t>(k)];
         mine.distortion.driveDb = theirs.distortion.driveDb;
-        mine.mix = clampFinite(theirs.mix, 0.0f, 1.0f, mine.mix);
+        mine.mix = clampOr(theirs.mix, 0.0f, 1.0f, mine.mix);
         slots[static_cast<std::size_t>(k)].mix.setTarget(mine.mix);
     }
 }
@@ -608,7 +602,7 @@ void FxRack::noteOn() noexcept
 
 void FxRack::setGraphSendToA(float amount) noexcept
 {
-    parameters.graphSendToA = clampFinite(amount, 0.0f, 1.0f, 0.0f);
+    parameters.graphSendToA = clampOr(amount, 0.0f, 1.0f, 0.0f);
 }
 
 void FxRack::beginTelemetryBlock() noexcept
@@ -649,11 +643,6 @@ void FxRack::endTelemetryBlock(int samples) noexcept
     publishBallistic(laneAMeter, laneAPeak, peakDecay);
     publishBallistic(laneBMeter, laneBPeak, peakDecay);
     publishBallistic(rackMeter, rackPeak, peakDecay);
-}
-
-float FxRack::decibelsToGain(float dB) noexcept
-{
-    return dB == 0.0f ? 1.0f : std::pow(10.0f, dB / 20.0f);
 }
 
 float FxRack::gainToDecibels(float gain) noexcept

@@ -36,6 +36,7 @@
 
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -129,6 +130,7 @@ public:
         CharacterFilter filterLeft, filterRight;
         int filterStages = 32;
         ParametricSection band1, band2;
+        float widthGain = 1.0f; // widthGainDb as a gain, set per block
         float allpassCoefficient = 0.0f;
         std::array<std::array<float, 128>, 2> allpassState {};
         std::array<float, 2> dcIn {}, dcOut {};
@@ -183,7 +185,8 @@ public:
     static void publishBallistic(std::atomic<float>& meter, float peak, float decay) noexcept;
     // [any]
     FxRackTelemetry getTelemetrySnapshot() const noexcept;
-    static float decibelsToGain(float dB) noexcept;
+    // [any] 0 dB is exactly unity without a pow.
+    static float decibelsToGain(float dB) noexcept { return dB == 0.0f ? 1.0f : std::pow(10.0f, dB / 20.0f); }
     static float gainToDecibels(float gain) noexcept;
 
     // [message] Releases the impulse responses the audio thread has retired.

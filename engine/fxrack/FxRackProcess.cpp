@@ -384,8 +384,8 @@ void FxRack::processSlot(int k, float& left, float& right) noexcept
     const float inMod = modulation.fxInput[idx];
     const float outMod = modulation.fxOutput[idx];
     const float levelMod = modulation.fxOutputSquared[idx];
-    const float gIn = s.inputGain.nextValue() * (inMod == 0.0f ? 1.0f : std::pow(10.0f, inMod / 20.0f));
-    float gOut = s.outputGain.nextValue() * (outMod == 0.0f ? 1.0f : std::pow(10.0f, outMod / 20.0f));
+    const float gIn = s.inputGain.nextValue() * decibelsToGain(inMod);
+    float gOut = s.outputGain.nextValue() * decibelsToGain(outMod);
     if (p.levelLaw)
     {
         const float l = std::clamp(p.level + levelMod, 0.0f, 1.0f);
@@ -636,7 +636,7 @@ void FxRack::processInsert(int k, SlotRuntime& s, float& left, float& right) noe
         {
             const float p3 = slotParameter(k, 2);
             const float drive = p3 == 0.0f ? p.driveDb : std::clamp(p.driveDb + 18.0f * p3, 0.0f, 24.0f);
-            const float driveGain = drive == 0.0f ? 1.0f : std::pow(10.0f, drive / 20.0f);
+            const float driveGain = decibelsToGain(drive);
             left = s.filterLeft.processSample(left, driveGain, DriveStyle::tanh);
             right = s.filterRight.processSample(right, driveGain, DriveStyle::tanh);
             if (p.filterOutputScale != 1.0f)
@@ -691,9 +691,8 @@ void FxRack::processInsert(int k, SlotRuntime& s, float& left, float& right) noe
         {
             const float mid = 0.5f * (left + right);
             const float side = p.width * 0.5f * (left - right);
-            const float g = p.widthGainDb == 0.0f ? 1.0f : std::pow(10.0f, p.widthGainDb / 20.0f);
-            left = (mid + side) * g;
-            right = (mid - side) * g;
+            left = (mid + side) * s.widthGain;
+            right = (mid - side) * s.widthGain;
             break;
         }
         case 6:

@@ -96,10 +96,14 @@ struct FxSlotParameters
         return table;
     }
 
-    ExpandedFxParameters& bank(int type) noexcept { return banks[static_cast<std::size_t>(fxBankIndex(type) < 0 ? 0 : fxBankIndex(type))]; }
-    const ExpandedFxParameters& bank(int type) const noexcept
+    ExpandedFxParameters& bank(int fxType) noexcept { return banks[bankSlot(fxType)]; }
+    const ExpandedFxParameters& bank(int fxType) const noexcept { return banks[bankSlot(fxType)]; }
+
+    // Bank of an expanded type; any other number reads bank 0.
+    static std::size_t bankSlot(int fxType) noexcept
     {
-        return banks[static_cast<std::size_t>(fxBankIndex(type) < 0 ? 0 : fxBankIndex(type))];
+        const int index = fxBankIndex(fxType);
+        return static_cast<std::size_t>(index < 0 ? 0 : index);
     }
 };
 } // namespace tembra

@@ -75,8 +75,11 @@ public:
         const float drive = std::exp2(p) * g;
         const float openness = character::clamp((18000.0f - tone) / 2000.0f, 0.0f, 1.0f);
 
-        left = processChannel(channels[0], inL, h, b, drive, keepLow, mode, openness);
-        right = processChannel(channels[1], inR, h, b, drive, keepLow, mode, openness);
+        // Heat drive and the shapes' level compensation are shared by both channels.
+        const double d = 1.0 + 63.0 * static_cast<double>(h) * h;
+        const Heat heat {d, std::pow(d, 0.28), std::pow(d, 0.22)};
+        left = processChannel(channels[0], inL, h, b, heat, drive, keepLow, mode, openness);
+        right = processChannel(channels[1], inR, h, b, heat, drive, keepLow, mode, openness);
     }
 
 private:
@@ -99,15 +102,19 @@ private:
         return character::adaa(z + 0.28, z1 + 0.28, 1) - 0.28;
     }
 
-    float processChannel(Channel& ch, float x, float h, float b, float drive, float keepLow, float mode,
-                         float openness) noexcept
+    struct Heat
+    {
+        double gain, softMakeup, hardMakeup;
+    };
+
+    float processChannel(Channel& ch, float x, float h, float b, const Heat& heat, float drive, float keepLow,
+                         float mode, float openness) noexcept
     {
         ch.low = flush(ch.low + keepLowCoefficient * (x - ch.low));
-        const double d = 1.0 + 63.0 * static_cast<double>(h) * h;
         const float e = drive * (x - keepLow * ch.low + 2.0f * b * (1.0f - keepLow) * ch.low);
-        const double z = character::clamp(d * e, -4096.0, 4096.0);
-        const double soft = softShape(z, ch.previous) / std::pow(d, 0.28);
-        const double hard = hardShape(z, ch.previous) / std::pow(d, 0.22);
+        const double z = character::clamp(heat.gain * e, -4096.0, 4096.0);
+        const double soft = softShape(z, ch.previous) / heat.softMakeup;
+        const double hard = hardShape(z, ch.previous) / heat.hardMakeup;
         ch.previous = z;
         float sh = static_cast<float>(character::blend(soft, hard, static_cast<double>(mode)));
         ch.dc = flush(ch.dc + (sh - ch.dc) * dcCoefficient);

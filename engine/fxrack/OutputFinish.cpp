@@ -1,17 +1,14 @@
 // FINISH stage: set-up, parameter intake and gain-match target.
 #include "engine/fxrack/OutputFinish.h"
 
+#include "engine/fxrack/CharacterUnitCommon.h"
+
 namespace tembra
 {
+using character::clampOr;
+
 namespace
 {
-float clampOr(float value, float lo, float hi, float fallback) noexcept
-{
-    if (!isFiniteValue(value))
-        return fallback;
-    return value < lo ? lo : (value > hi ? hi : value);
-}
-
 float decibelsToGain(float dB) noexcept
 {
     return std::pow(10.0f, dB / 20.0f);

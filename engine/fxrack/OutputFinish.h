@@ -103,9 +103,11 @@ private:
 
     float shapeTone(float x, int channel, float bodyGain, float airGain) noexcept
     {
-        low[channel] = flush(low[channel] + c180 * (x - low[channel]));
-        high[channel] = flush(high[channel] + c6k * (x - high[channel]));
-        return x + low[channel] * bodyGain + (x - high[channel]) * airGain;
+        float& l = low[static_cast<std::size_t>(channel)];
+        float& h = high[static_cast<std::size_t>(channel)];
+        l = flush(l + c180 * (x - l));
+        h = flush(h + c6k * (x - h));
+        return x + l * bodyGain + (x - h) * airGain;
     }
 
     // Clipper v (1.5 - 0.5 v^2) inside +-1, sign(v) outside; antiderivative
@@ -131,8 +133,9 @@ private:
     {
         const float g = 1.0f + 4.0f * amount;
         const float u = s * g;
-        const float p = previousDriven[channel];
-        previousDriven[channel] = isFiniteValue(u) ? u : 0.0f;
+        float& previous = previousDriven[static_cast<std::size_t>(channel)];
+        const float p = previous;
+        previous = isFiniteValue(u) ? u : 0.0f;
         if (amount <= 0.0f)
             return s;
         float y;

@@ -69,7 +69,7 @@ public:
 
         if (quality <= 0.0f && qualityWasOn)
             for (auto& ch : channels)
-                for (int i = 8; i < 16; ++i)
+                for (std::size_t i = 8; i < 16; ++i)
                     ch.lattice[i] = 0.0f;
         qualityWasOn = quality > 0.0f;
 
@@ -79,8 +79,11 @@ public:
             updateCoefficients(t, bodyControl + modulation[1]);
         }
 
-        left = processChannel(channels[0], character::sanitise(left), b, c, keepLow, character, quality);
-        right = processChannel(channels[1], character::sanitise(right), b, c, keepLow, character, quality);
+        // Bite drive and its level compensation are shared by both channels.
+        const double r = 1.0 + 15.0 * static_cast<double>(b) * b;
+        const double makeup = std::sqrt(r);
+        left = processChannel(channels[0], character::sanitise(left), b, r, makeup, c, keepLow, character, quality);
+        right = processChannel(channels[1], character::sanitise(right), b, r, makeup, c, keepLow, character, quality);
     }
 
 private:
@@ -92,8 +95,8 @@ private:
         double previous = 0.0;
     };
 
-    float processChannel(Channel& ch, float x, float b, float c, float keepLow, float characterValue,
-                         float quality) noexcept
+    float processChannel(Channel& ch, float x, float b, double r, double makeup, float c, float keepLow,
+                         float characterValue, float quality) noexcept
     {
         ch.low = flush(ch.low + keepLowCoefficient * (x - ch.low));
         const float coupled = 0.65f * c;
@@ -111,9 +114,8 @@ private:
         const float v = character::blend(shortOut, longOut, quality);
         ch.feedback = character::clamp(flush(v), -16.0f, 16.0f);
 
-        const double r = 1.0 + 15.0 * static_cast<double>(b) * b;
         const double z = character::clamp(r * v, -256.0, 256.0);
-        const double shaped = character::antialiasedShape(z, ch.previous, characterValue) / std::sqrt(r);
+        const double shaped = character::antialiasedShape(z, ch.previous, characterValue) / makeup;
         ch.previous = z;
         const float out = keepLow * ch.low + character::blend(v, static_cast<float>(shaped), b);
         return isFiniteValue(out) ? out : 0.0f;

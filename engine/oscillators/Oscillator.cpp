@@ -4,6 +4,7 @@
 #include "engine/oscillators/Oscillator.h"
 
 #include "engine/oscillators/OscillatorTables.h"
+#include "engine/oscillators/SourceShape.h"
 
 #include <algorithm>
 #include <bit>
@@ -873,7 +874,7 @@ float Oscillator::processSource(double phase, double increment, float modulation
     const double C = characterNow_;
     const double d1 = detailNow_[0];
     const double d2 = detailNow_[1];
-    const int shape = stored_.sourceShape;
+    const auto shape = static_cast<SourceShape>(stored_.sourceShape);
 
     // Self phase modulation of the Hard Digital engine, faded out at high pitch.
     double t = engine == 2 ? 0.09 + 0.045 * pos + 0.065 * d2 : 0.0;
@@ -900,11 +901,12 @@ float Oscillator::processSource(double phase, double increment, float modulation
     const auto shaped = [&](double at) {
         switch (shape)
         {
-            case 3: return (sourceSine(at) + 0.38 * pos * w * h(at, 3, 0.0)) / (1.0 + 0.07 * pos);
-            case 2: return triangle(at) + 0.23 * pos * w * h(at, 2, 0.25);
-            case 1: return bandLimitedPulse(at, dt, 0.5 - 0.4 * pos);
-            default: return (bandLimitedSaw(at, dt) + 0.28 * pos * w * h(at, 2, 0.17)) / (1.0 + 0.12 * pos);
+            case SourceShape::sine: return (sourceSine(at) + 0.38 * pos * w * h(at, 3, 0.0)) / (1.0 + 0.07 * pos);
+            case SourceShape::triangle: return triangle(at) + 0.23 * pos * w * h(at, 2, 0.25);
+            case SourceShape::pulse: return bandLimitedPulse(at, dt, 0.5 - 0.4 * pos);
+            case SourceShape::saw: break;
         }
+        return (bandLimitedSaw(at, dt) + 0.28 * pos * w * h(at, 2, 0.17)) / (1.0 + 0.12 * pos);
     };
 
     double z = shaped(p);
@@ -913,7 +915,7 @@ float Oscillator::processSource(double phase, double increment, float modulation
     {
         case 1: // Vintage: pulse layer, sub square, warm layer
         {
-            if (shape == 2)
+            if (shape == SourceShape::triangle)
                 z += 0.18 * w * h(p, 3, 0.25);
             const double pulse = bandLimitedPulse(frac(p + 0.17), dt, 0.27 + 0.16 * C);
             const double sub = bandLimitedPulse(wrapPhase(subPhase_), dt * 0.5, 0.5);
@@ -927,10 +929,10 @@ float Oscillator::processSource(double phase, double increment, float modulation
             double layer = 0.0;
             switch (shape)
             {
-                case 1: layer = h(p, 1, 0.43) + 0.33 * h(p, 3, 0.29); break;
-                case 2: layer = 0.8 * h(p, 1, 0.43) + 0.2 * h(p, 3, 0.29); break;
-                case 3: layer = h(p, 1, 0.18 + 0.29 * C); break;
-                default: layer = bandLimitedSaw(frac(p + 0.18 + 0.29 * C), dt); break;
+                case SourceShape::pulse: layer = h(p, 1, 0.43) + 0.33 * h(p, 3, 0.29); break;
+                case SourceShape::triangle: layer = 0.8 * h(p, 1, 0.43) + 0.2 * h(p, 3, 0.29); break;
+                case SourceShape::sine: layer = h(p, 1, 0.18 + 0.29 * C); break;
+                case SourceShape::saw: layer = bandLimitedSaw(frac(p + 0.18 + 0.29 * C), dt); break;
             }
             const double z2 = z + 0.65 * C * layer;
             const double k = 0.38 * h(p, 2, 0.11) + 0.23 * h(p, 3, 0.31);

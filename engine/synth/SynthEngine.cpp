@@ -86,12 +86,7 @@ const AdditionalRowTable& rowTable() noexcept
 
 float clampUnit(float v) noexcept { return ChannelPerformanceState::sanitiseUnit(v); }
 
-float clampSigned(float v) noexcept
-{
-    if (!std::isfinite(v))
-        return 0.0f;
-    return v < -1.0f ? -1.0f : (v > 1.0f ? 1.0f : v);
-}
+float clampSigned(float v) noexcept { return ChannelPerformanceState::sanitiseBipolar(v); }
 
 template <class T>
 T clampTo(T v, T lo, T hi) noexcept
@@ -695,6 +690,11 @@ void SynthEngine::setTempoBpm(double bpm) noexcept
     const double b = std::isfinite(bpm) ? clampTo(bpm, 20.0, 400.0) : 120.0;
     current->performance.tempo = static_cast<float>(b);
     performance.setTempoBpm(bpm);
+    setGeneratorTempo(bpm);
+}
+
+void SynthEngine::setGeneratorTempo(double bpm) noexcept
+{
     vectorMotion.setTempoBpm(bpm);
     for (auto& lfo : lfos)
         lfo.setTempoBpm(bpm);
@@ -709,13 +709,7 @@ void SynthEngine::setTransportState(double bpm, double ppqPosition, bool playing
     const bool start = playing && !transportPlaying;
     transportPlaying = playing;
     performance.setTransportState(bpm, ppqPosition, playing);
-    vectorMotion.setTempoBpm(bpm);
-    for (auto& lfo : lfos)
-        lfo.setTempoBpm(bpm);
-    for (auto& m : msegs)
-        m.setTempoBpm(bpm);
-    for (int i = 0; i < maxVoices; ++i)
-        pool.voice(i).setTempoBpm(bpm);
+    setGeneratorTempo(bpm);
     if (start)
     {
         for (auto& lfo : lfos)
@@ -1556,12 +1550,11 @@ void SynthEngine::process(float* left, float* right, int numSamples, const MidiE
         }
         else if (c.voiceMode != 0)
         {
-            for (int i = 0; i < maxVoices; ++i)
-                if (pool[i].isActive())
-                    handOverGlobals(pool[i], g);
+            // Mono and legato play voice 0 only.
             Voice& v = pool[0];
             if (v.isActive())
             {
+                handOverGlobals(v, g);
                 v.processSample(l, r, request, keepSources, generatorMask);
                 if (graph)
                     sends = v.graphSendOutputs;

@@ -214,6 +214,8 @@ private:
         bool phasesWanted = false;
     };
 
+    // Tempo for the vector motion, the global LFOs and MSEGs and every voice.
+    void setGeneratorTempo(double bpm) noexcept;
     void reseedRandom() noexcept;
     void resetReferenceRandomness() noexcept;
     void applyReferenceRandomSettings(const SynthVoiceParameters& next) noexcept;

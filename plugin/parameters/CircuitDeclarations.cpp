@@ -15,8 +15,6 @@
 #include "engine/voice/ExcitationControls.h"
 #include "plugin/parameters/ParameterChoiceLists.h"
 
-#include <vector>
-
 namespace tembra::parameters
 {
 namespace
@@ -56,10 +54,7 @@ void declareControlRows(ParameterLayoutBuilder& b, const std::string& idPrefix, 
 void declareToneFilterAndOvertoneArchitecture(ParameterLayoutBuilder& b)
 {
     const ExpandedFxSpec& toneFilter = expandedFxSpec(toneFilterType);
-    std::vector<std::string> modes;
-    for (int m = 0; m < toneFilter.modeCount; ++m)
-        modes.emplace_back(toneFilter.modeNames[static_cast<std::size_t>(m)]);
-    const ChoiceTexts modeList = makeChoiceTexts(std::move(modes));
+    const ChoiceTexts modeList = fxModeTexts(toneFilter, toneFilter.modeCount);
 
     for (int n = 1; n <= 16; ++n)
     {

@@ -293,8 +293,8 @@ void declareRouteTransferShapes(ParameterLayoutBuilder& b)
         declareField(b, modTransferCountV89, { shape });
         for (int point = 1; point <= 32; ++point)
         {
-            // Evenly spaced on the diagonal, in single precision.
-            const float position = static_cast<float>(point - 1) * 100.0f / 31.0f;
+            // Evenly spaced on the diagonal.
+            const float position = evenPointPosition(point);
             declareField(b, modTransferXV89, { shape, point }, position);
             declareField(b, modTransferYV89, { shape, point }, position);
             declareField(b, modTransferCurveV89, { shape, point });

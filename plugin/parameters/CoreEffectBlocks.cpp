@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <string>
-#include <vector>
 
 namespace tembra::parameters
 {
@@ -16,14 +15,6 @@ namespace
 constexpr float normalisedInterval = 0.000001f;
 constexpr int detailCount = 16;
 constexpr int sixteenthDivision = 6; // "1/16" of the tempo division list
-
-ChoiceTexts variantTexts(const ExpandedFxSpec& spec, int count)
-{
-    std::vector<std::string> items;
-    for (int v = 0; v < count; ++v)
-        items.emplace_back(spec.modeNames[static_cast<std::size_t>(v)]);
-    return makeChoiceTexts(std::move(items));
-}
 
 void declareBlock(ParameterLayoutBuilder& b, int slot, const CoreEffectBlock& block, const ChoiceTexts& modeTexts)
 {
@@ -78,9 +69,9 @@ ChoiceTexts modeTextsOf(const CoreEffectBlock& block)
     switch (block.mode)
     {
     case CoreModeField::variantChoice:
-        return variantTexts(spec, spec.modeCount);
+        return fxModeTexts(spec, spec.modeCount);
     case CoreModeField::twoVariantChoice:
-        return variantTexts(spec, 2);
+        return fxModeTexts(spec, 2);
     case CoreModeField::twoValues:
     case CoreModeField::variantRange:
     case CoreModeField::zeroMapped:

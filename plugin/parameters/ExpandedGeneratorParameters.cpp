@@ -2,10 +2,10 @@
 // through the float and choice declarers handed in, always in this order.
 #include "plugin/parameters/ExpandedGeneratorParameters.h"
 
+#include "plugin/parameters/ParameterChoiceLists.h"
 #include "plugin/parameters/ParameterLayoutSections.h"
 
 #include <string>
-#include <vector>
 
 namespace tembra
 {
@@ -43,21 +43,13 @@ constexpr float msegTimeDefaults[32] = {
 };
 constexpr float msegPointDefaults[8] = { 0.0f, 100.0f, 60.0f, 20.0f, 75.0f, 35.0f, 55.0f, 0.0f };
 
-ChoiceTexts numberTexts(int first, int last)
-{
-    std::vector<std::string> items;
-    for (int i = first; i <= last; ++i)
-        items.push_back(std::to_string(i));
-    return makeChoiceTexts(std::move(items));
-}
-
 ChoiceTexts envelopeSwitchTexts(const ExtraEnvelopeControl& row)
 {
     const std::string suffix = row.idSuffix;
     if (suffix == "Retrigger")
         return texts({ "From Zero", "From Current" });
     if (suffix == "Loop")
-        return texts({ "Off", "On" });
+        return sharedChoiceLists().offOn;
     return texts({ "AHDSR", "AD" });
 }
 } // namespace
@@ -76,7 +68,8 @@ void appendExpandedGeneratorParameters(const FloatDeclarer& addFloatParameter, c
         }
 
     // MSEG fields: the name repeats the ID suffix as it stands.
-    const ChoiceTexts numbers = numberTexts(1, 32);
+    const SharedChoiceLists& lists = sharedChoiceLists();
+    const ChoiceTexts& numbers = lists.pointNumber;
     const ParameterRange level = floatRange(-100.0f, 100.0f, 0.01f);
     for (int n = 3; n <= 4; ++n)
     {
@@ -90,17 +83,17 @@ void appendExpandedGeneratorParameters(const FloatDeclarer& addFloatParameter, c
         addChoice("Mode", texts({ "One Shot", "Loop" }), 0);
         addChoice("RateMode", texts({ "Free", "Sync" }), 0);
         addFloat("DurationMs", floatRange(50.0f, 20000.0f, 0.1f, 0.29807654f), 2000.0f);
-        addChoice("SyncRate", texts({ "4 Bars", "2 Bars", "1 Bar", "1/2", "1/4", "1/8", "1/16", "1/8T", "1/16T" }), 2);
-        addChoice("Retrigger", texts({ "Free", "Retrig" }), 1);
+        addChoice("SyncRate", lists.motionSyncRate, 2);
+        addChoice("Retrigger", lists.retrigger, 1);
         for (int k = 1; k <= 8; ++k)
             addFloat(cat("Point", k), level, msegPointDefaults[k - 1]);
         for (int k = 1; k <= 7; ++k)
             addFloat(cat("Curve", k), level, 0.0f);
-        addChoice("Scope", texts({ "Global", "Poly" }), 1);
+        addChoice("Scope", lists.globalPoly, 1);
         addChoice("EnvelopeMode", texts({ "Legacy", "Envelope" }), 0);
         addChoice("TransportRetrigger", texts({ "Legacy", "Transport" }), 0);
         addChoice("Polarity", texts({ "Bipolar", "Unipolar" }), 0);
-        addChoice("PointCount", numberTexts(2, 32), 6);
+        addChoice("PointCount", lists.pointCount, 6);
         addChoice("UsePointTimes", texts({ "Equal", "Custom" }), 0);
         addChoice("Grid", texts({ "Off", "1/4", "1/8", "1/16", "1/32" }), 0);
         addChoice("LoopStart", numbers, 0);

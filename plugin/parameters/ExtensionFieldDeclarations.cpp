@@ -10,16 +10,6 @@
 
 namespace tembra::parameters
 {
-namespace
-{
-// Custom point M (1 to 32) starts evenly spaced over the time range:
-// (M - 1) * 100 / 31 in single precision.
-float evenPointTime(int m) noexcept
-{
-    return static_cast<float>(m - 1) * 100.0f / 31.0f;
-}
-} // namespace
-
 void declareSourceLawsAndOutputExtensions(ParameterLayoutBuilder& b)
 {
     const SharedChoiceLists& lists = sharedChoiceLists();
@@ -70,7 +60,7 @@ void declareSourceLawsAndOutputExtensions(ParameterLayoutBuilder& b)
         b.addFloatParameter(cat("lfo", n, "CustomCountV2"), cat("LFO ", n, " Custom Point Count"), { 0.0f, 32.0f, 1.0f, 1.0f }, 0.0f);
         for (int m = 1; m <= 32; ++m)
         {
-            b.addFloatParameter(cat("lfo", n, "CustomX", m, "V2"), cat("LFO ", n, " Point ", m, " Time"), point, evenPointTime(m));
+            b.addFloatParameter(cat("lfo", n, "CustomX", m, "V2"), cat("LFO ", n, " Point ", m, " Time"), point, evenPointPosition(m));
             b.addFloatParameter(cat("lfo", n, "CustomY", m, "V2"), cat("LFO ", n, " Point ", m, " Level"), point, 0.0f);
             b.addFloatParameter(cat("lfo", n, "CustomCurve", m, "V2"), cat("LFO ", n, " Segment ", m, " Curve"), curve, 0.0f);
         }
@@ -201,7 +191,7 @@ void declareKernelsWarpsAndLfosFiveToEight(ParameterLayoutBuilder& b)
         b.addFloatParameter(cat("lfo", n, "CountV6"), cat("LFO ", n, " Point Count"), { 0.0f, 32.0f, 1.0f, 1.0f }, 0.0f);
         for (int m = 1; m <= 32; ++m)
         {
-            b.addFloatParameter(cat("lfo", n, "X", m, "V6"), cat("LFO ", n, " Point ", m, " Time"), point, evenPointTime(m));
+            b.addFloatParameter(cat("lfo", n, "X", m, "V6"), cat("LFO ", n, " Point ", m, " Time"), point, evenPointPosition(m));
             b.addFloatParameter(cat("lfo", n, "Y", m, "V6"), cat("LFO ", n, " Point ", m, " Level"), point, 0.0f);
             b.addFloatParameter(cat("lfo", n, "Curve", m, "V6"), cat("LFO ", n, " Point ", m, " Curve"), curve, 0.0f);
         }

@@ -9,8 +9,6 @@
 #include "engine/effects/FxDetailControls.h"
 #include "plugin/parameters/ParameterChoiceLists.h"
 
-#include <vector>
-
 namespace tembra::parameters
 {
 namespace
@@ -38,10 +36,7 @@ void declareCompleteFieldSet(ParameterLayoutBuilder& b, int slot, int type)
     const std::string idStem = cat("fxSlot", slot, spec.id);
     const std::string nameStem = cat("FX Slot ", slot, " ", spec.displayName, " ");
 
-    std::vector<std::string> modes;
-    for (int m = 0; m < spec.modeCount; ++m)
-        modes.emplace_back(spec.modeNames[static_cast<std::size_t>(m)]);
-    b.addChoiceParameter(idStem + "Mode", nameStem + "Mode", makeChoiceTexts(std::move(modes)), 0);
+    b.addChoiceParameter(idStem + "Mode", nameStem + "Mode", fxModeTexts(spec, spec.modeCount), 0);
 
     for (int k = 1; k <= spec.controlCount; ++k)
     {

@@ -161,11 +161,7 @@ void declareExpandedEffectFields(ParameterLayoutBuilder& b)
     for (int type = firstType; type <= lastType; ++type)
     {
         const ExpandedFxSpec& spec = expandedFxSpec(type);
-        const int count = type == echoType ? echoModeCap : spec.modeCount;
-        std::vector<std::string> items;
-        for (int v = 0; v < count; ++v)
-            items.emplace_back(spec.modeNames[static_cast<std::size_t>(v)]);
-        modeTexts.push_back(makeChoiceTexts(std::move(items)));
+        modeTexts.push_back(fxModeTexts(spec, type == echoType ? echoModeCap : spec.modeCount));
     }
 
     for (int n = 1; n <= 8; ++n)

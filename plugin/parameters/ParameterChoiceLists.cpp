@@ -3,6 +3,7 @@
 
 #include "plugin/parameters/ParameterLayoutBuilder.h"
 
+#include "engine/effects/FxCatalogue.h"
 #include "engine/modulation/HomeScene.h"
 
 #include <string>
@@ -125,6 +126,14 @@ const SharedChoiceLists& sharedChoiceLists()
 {
     static const SharedChoiceLists lists = buildSharedChoiceLists();
     return lists;
+}
+
+ChoiceTexts fxModeTexts(const ExpandedFxSpec& spec, int count)
+{
+    std::vector<std::string> items;
+    for (int v = 0; v < count; ++v)
+        items.emplace_back(spec.modeNames[static_cast<std::size_t>(v)]);
+    return makeChoiceTexts(std::move(items));
 }
 
 } // namespace tembra::parameters

@@ -4,6 +4,11 @@
 
 #include "plugin/parameters/ParameterDeclaration.h"
 
+namespace tembra
+{
+struct ExpandedFxSpec;
+}
+
 namespace tembra::parameters
 {
 struct SharedChoiceLists
@@ -49,5 +54,8 @@ struct SharedChoiceLists
 };
 
 const SharedChoiceLists& sharedChoiceLists();
+
+// The first `count` variant names of an effect type's catalogue record.
+ChoiceTexts fxModeTexts(const ExpandedFxSpec& spec, int count);
 
 } // namespace tembra::parameters

@@ -222,17 +222,17 @@ void ParameterLayoutBuilder::cloneFilterTwoIntoFiltersThreeAndFour()
         const std::string namePattern = cat("Filter ", filter);
         for (const std::size_t index : sources)
         {
-            const ParameterDeclaration source = layout[index]; // copy: the layout grows below
-            const std::string_view suffix = std::string_view(source.id).substr(filterTwoPrefixLength);
+            const std::string_view suffix = std::string_view(layout[index].id).substr(filterTwoPrefixLength);
             if (suffix == "CutoffHz" || suffix == "Resonance" || suffix == "Mode")
                 continue;
 
-            ParameterDeclaration clone = source;
-            clone.id = cat(idPrefix, suffix);
-            clone.name = replaceAll(limitLength(source.name, filterCloneNameLimit), "Filter 2", namePattern, true);
-            const float defaultValue = source.cloneDefault();
+            // One copy of the source (the layout grows below, so no reference is kept).
+            ParameterDeclaration clone = layout[index];
+            clone.id = cat(idPrefix, clone.id.substr(filterTwoPrefixLength));
+            clone.name = replaceAll(limitLength(clone.name, filterCloneNameLimit), "Filter 2", namePattern, true);
+            const float defaultValue = clone.cloneDefault();
 
-            switch (source.kind)
+            switch (clone.kind)
             {
                 case ParameterKind::choice:
                     clone.defaultValue = static_cast<float>(static_cast<int>(defaultValue));
@@ -241,8 +241,8 @@ void ParameterLayoutBuilder::cloneFilterTwoIntoFiltersThreeAndFour()
                     clone.defaultValue = defaultValue >= 0.5f ? 1.0f : 0.0f;
                     break;
                 case ParameterKind::integer:
-                    clone.range.start = static_cast<float>(static_cast<int>(source.range.start));
-                    clone.range.end = static_cast<float>(static_cast<int>(source.range.end));
+                    clone.range.start = static_cast<float>(static_cast<int>(clone.range.start));
+                    clone.range.end = static_cast<float>(static_cast<int>(clone.range.end));
                     clone.defaultValue = static_cast<float>(static_cast<int>(defaultValue));
                     break;
                 case ParameterKind::floating:

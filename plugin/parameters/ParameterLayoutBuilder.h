@@ -68,6 +68,13 @@ inline ParameterRange floatRange(float start, float end, float interval, float s
     return ParameterRange { start, end, interval, skew, false };
 }
 
+// Point k (1 to 32) of a 32-point curve spread evenly over 0 to 100:
+// (k - 1) * 100 / 31 in single precision.
+inline float evenPointPosition(int point) noexcept
+{
+    return static_cast<float>(point - 1) * 100.0f / 31.0f;
+}
+
 class ParameterLayoutBuilder
 {
 public:

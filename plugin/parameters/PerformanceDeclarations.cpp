@@ -9,15 +9,6 @@
 
 namespace tembra::parameters
 {
-namespace
-{
-// Evenly spaced MSEG point times: (K - 1) * 100 / 31 in single precision.
-float msegTimeDefault(int k) noexcept
-{
-    return static_cast<float>(k - 1) * 100.0f / 31.0f;
-}
-} // namespace
-
 void declarePerformanceControls(ParameterLayoutBuilder& b)
 {
     const SharedChoiceLists& lists = sharedChoiceLists();
@@ -225,7 +216,7 @@ void declareModulatorExtensions(ParameterLayoutBuilder& b)
         for (int k = 9; k <= 32; ++k)
             b.addFloatParameter(cat("mseg", n, "Point", k), cat("MSEG ", n, " Point ", k), {-100.0f, 100.0f, 0.01f, 1.0f}, 0.0f);
         for (int k = 1; k <= 32; ++k)
-            b.addFloatParameter(cat("mseg", n, "Time", k), cat("MSEG ", n, " Time ", k), {0.0f, 100.0f, 0.001f, 1.0f}, msegTimeDefault(k));
+            b.addFloatParameter(cat("mseg", n, "Time", k), cat("MSEG ", n, " Time ", k), {0.0f, 100.0f, 0.001f, 1.0f}, evenPointPosition(k));
         for (int k = 8; k <= 31; ++k)
             b.addFloatParameter(cat("mseg", n, "Curve", k), cat("MSEG ", n, " Curve ", k), {-100.0f, 100.0f, 0.1f, 1.0f}, 0.0f);
         for (int k = 1; k <= 31; ++k)

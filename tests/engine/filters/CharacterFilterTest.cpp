@@ -486,6 +486,20 @@ TEST(CharacterFilterComb, EchoLandsAtSampleRateOverCutoff)
     }
 }
 
+TEST(CharacterFilterComb, EchoFollowsANewSampleRateWithoutANewCutoff)
+{
+    auto f = makeFilter(FilterModel::comb, FilterMode::lowPass, 480.0f, 0.0f);
+    for (const double rate : {96000.0, 24000.0})
+    {
+        f->prepare(rate, rate);
+        int first = -1;
+        for (int i = 0; i < 3000 && first < 0; ++i)
+            if (f->processSample(i == 0 ? 0.5f : 0.0f, 1.0f, DriveStyle::clean) != 0.0f)
+                first = i;
+        EXPECT_EQ(first, static_cast<int>(rate / 480.0)) << rate;
+    }
+}
+
 TEST(CharacterFilterComb, FeedbackRepeatsDecayAndFeedForwardAddsOneEcho)
 {
     auto fb = makeFilter(FilterModel::comb, FilterMode::combPositive, 480.0f, 0.8f);

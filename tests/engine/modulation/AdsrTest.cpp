@@ -348,21 +348,19 @@ TEST(Adsr, LoopWithZeroTimesStillAdvances)
     p.loop = true;
     ADSR env = makeEnvelope(48000.0, p);
     env.noteOn(true);
-    int stageChanges = 0;
-    Stage last = env.getStage();
+    // Each one-sample loop release ends and the next cycle starts from the
+    // sustain level in the same sample: the loop neither stalls nor goes idle.
     for (int i = 0; i < 20; ++i)
     {
         const float v = env.processSample();
         EXPECT_TRUE(std::isfinite(v));
-        if (env.getStage() != last)
-            ++stageChanges;
-        last = env.getStage();
+        EXPECT_EQ(v, 0.5f) << i;
+        EXPECT_EQ(env.getStage(), Stage::release) << i;
+        EXPECT_EQ(env.getStageProgress(), 0.0f) << i;
     }
     EXPECT_TRUE(env.isActive());
     // Loop release noted as looping, not releasing.
     EXPECT_FALSE(env.isReleasing());
-    // Each stage lasts at least one sample, so the loop keeps moving.
-    EXPECT_GE(stageChanges, 0);
 
     auto ad = p;
     ad.adMode = true;

@@ -328,7 +328,7 @@ TEST(FrameDetectorDetect, IsBitForBitDeterministic)
         std::bit_cast<std::uint32_t>(WavetableFrameDetector::scoreCandidate(rough, 2048, 2)),
         std::bit_cast<std::uint32_t>(WavetableFrameDetector::positiveCorrelation(data, 256, 1024, 24)),
     };
-    // Bit patterns checked against an independent reference implementation.
+    // Pinned bit patterns: any change to the scoring arithmetic shows here.
     const std::uint32_t expected[] = {0x3df4824f, 0x3f4d91ec, 0x3f5f2242, 0x3f01f13d, 0x3f034794, 0x3ebaa285};
     for (std::size_t i = 0; i < std::size(expected); ++i)
         EXPECT_EQ(measured[i], expected[i]) << "value " << i;

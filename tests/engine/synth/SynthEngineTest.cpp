@@ -901,6 +901,21 @@ TEST_F(SynthEngineTest, VoicesReceiveTheGlobalGeneratorsEverySample)
     EXPECT_EQ(v.globalGenerators.lfo[5], 0.0f); // LFO 6 disabled
 }
 
+TEST_F(SynthEngineTest, MonoVoiceReceivesTheGlobalGeneratorsEverySample)
+{
+    params->voiceMode = 1;
+    params->lfos[4].scope = 0; // LFO 5 global and enabled
+    params->lfoFlags[0] = 1;
+    params->lfos[4].rateHz = 3.0f;
+    render({ noteOn(60, 0) });
+    const tembra::Voice& v = engine->voices()[0];
+    ASSERT_TRUE(v.isActive());
+    const float first = v.globalGenerators.lfo[4];
+    render();
+    EXPECT_NE(first, 0.0f);
+    EXPECT_NE(v.globalGenerators.lfo[4], first);
+}
+
 TEST_F(SynthEngineTest, AdaptiveBudgetFollowsReportsAndResets)
 {
     engine->recordRealtimeVoiceCost(2.0, 10);

@@ -40,7 +40,7 @@ TEST(WorkingLists, DirectDeclarationsReachOnlyTheFilterTwoList)
     EXPECT_EQ(b.declarations()[b.filterTwoList()[0]].id, "filter2StereoEnabled");
 }
 
-TEST(WorkingLists, LayoutNotesTheStatedParameters)
+TEST(WorkingLists, LayoutNotesEveryMatchingParameter)
 {
     // Rebuild the declarations up to the clone pass to look at the lists there.
     const auto& list = layout();

@@ -191,7 +191,7 @@ TEST(FilterThreeFourClones, CopyTheFilterTwoListInOrderRightAfterTheSceneLanes)
     EXPECT_EQ(p, 23026u);
 }
 
-TEST(FilterThreeFourClones, SuffixesFollowTheStatedCloneOrder)
+TEST(FilterThreeFourClones, SuffixesFollowTheFilterTwoListOrder)
 {
     const auto& list = layout();
     std::vector<std::string> cloned;
@@ -207,7 +207,7 @@ TEST(FilterThreeFourClones, SuffixesFollowTheStatedCloneOrder)
         EXPECT_EQ(list[firstClonePosition + clonesPerFilter + k].id, "filter4" + expected[k]);
 }
 
-TEST(FilterThreeFourClones, NoCutoffResonanceOrModeAndOnlyStatedFloatDefaultsMove)
+TEST(FilterThreeFourClones, NoCutoffResonanceOrModeAndOnlyKnownFloatDefaultsMove)
 {
     for (const char* filter : { "filter3", "filter4" })
         for (const char* suffix : { "CutoffHz", "Resonance", "Mode" })
@@ -260,7 +260,7 @@ TEST(FilterThreeFourClones, NoCutoffResonanceOrModeAndOnlyStatedFloatDefaultsMov
     EXPECT_TRUE(has("filter3ResonanceCurveV29"));
 }
 
-TEST(FilterThreeFourClones, KindsOfTheCopiesMatchTheStatedMix)
+TEST(FilterThreeFourClones, KindsOfTheCopiesMatchTheFilterTwoMix)
 {
     int choices = 0, floats = 0, bools = 0, ints = 0;
     const auto& list = layout();

@@ -27,16 +27,16 @@ namespace
 constexpr std::size_t firstCoreEffectPosition = 12767; // fxSlot1VectorSetMode
 constexpr std::size_t filterRoutingPosition = 23026; // filter34Routing, after the clone pass
 
-// Where a stated position of groups 46 to 63 lies in the layout as built.
-std::size_t beforeClonePass(std::size_t stated)
+// Where a fixed position of groups 46 to 63 lies in the layout as built.
+std::size_t beforeClonePass(std::size_t fixed)
 {
-    return stated - firstCoreEffectPosition + positionOf("fxSlot1VectorSetMode");
+    return fixed - firstCoreEffectPosition + positionOf("fxSlot1VectorSetMode");
 }
 
-// Where a stated position after the filter clone pass lies in the layout as built.
-std::size_t afterClonePass(std::size_t stated)
+// Where a fixed position after the filter clone pass lies in the layout as built.
+std::size_t afterClonePass(std::size_t fixed)
 {
-    return stated - filterRoutingPosition + positionOf("filter34Routing");
+    return fixed - filterRoutingPosition + positionOf("filter34Routing");
 }
 
 TEST(LateLayoutGroups, TheLayoutHoldsExactly23661ParametersEndingWithFilter34Input)
@@ -163,7 +163,7 @@ TEST(LateLayoutGroups, LoopOrderPutsTheseFieldsNextToEachOther)
     }
 }
 
-TEST(LateLayoutGroups, FamiliesExistOnlyForTheirStatedIndices)
+TEST(LateLayoutGroups, FamiliesExistOnlyForTheirOwnIndices)
 {
     EXPECT_FALSE(has("ampEnvCycleGateV68"));
     EXPECT_FALSE(has("env1CycleGateV68"));
