@@ -565,6 +565,8 @@ private:
     void seedExciters() noexcept;
     void seedDriftIdentities() noexcept;
     void drawNoteRandoms(const float* noteRandomPair) noexcept;
+    void clearLfoModulationOffsets(bool restartNoteLfos) noexcept;
+    void restartGenerators(bool restartLfos) noexcept;
     void applyQualityToClouds() noexcept;
     void applyOscillatorSources() noexcept;
     void unisonLayoutForOscillator(int slot, float numerator) noexcept;

@@ -153,6 +153,32 @@ void Voice::drawNoteRandoms(const float* noteRandomPair) noexcept
     }
 }
 
+void Voice::clearLfoModulationOffsets(bool restartNoteLfos) noexcept
+{
+    for (std::size_t i = 0; i < 4; ++i)
+        if (!wasActiveAtNoteOn || (restartNoteLfos && parameters.lfos[i].retriggerMode == LfoRetriggerMode::note))
+        {
+            lfos[i].setRateModulationOctaves(0.0f);
+            lfos[i].setPhaseModulationCycles(0.0f);
+            lfos[i].setAmountModulation(0.0f);
+        }
+}
+
+void Voice::restartGenerators(bool restartLfos) noexcept
+{
+    if (restartLfos)
+        for (std::size_t i = 0; i < lfoCount; ++i)
+            if (i < 4 || parameters.lfoFlags[i - 4] == 1)
+                lfos[i].noteOn(true);
+    for (auto& m : msegs)
+        m.noteOn();
+    for (std::size_t i = 4; i < envelopeCount; ++i)
+    {
+        envelopes[i].noteOn(true);
+        envelopeFollowers[i - 4].reset();
+    }
+}
+
 void Voice::noteOn(int note, float newVelocity, int channel, std::uint64_t newAge, double glideFromNote,
                    float glideSeconds, bool fixedVelocity, const float* noteRandomPair) noexcept
 {
@@ -240,13 +266,7 @@ void Voice::noteOn(int note, float newVelocity, int channel, std::uint64_t newAg
     updateEnvelopeParameters();
 
     // LFO modulation offsets of note-retriggered LFOs.
-    for (std::size_t i = 0; i < 4; ++i)
-        if (!wasActiveAtNoteOn || parameters.lfos[i].retriggerMode == LfoRetriggerMode::note)
-        {
-            lfos[i].setRateModulationOctaves(0.0f);
-            lfos[i].setPhaseModulationCycles(0.0f);
-            lfos[i].setAmountModulation(0.0f);
-        }
+    clearLfoModulationOffsets(true);
 
     // Unison random tables.
     refreshUnisonRandomness();
@@ -259,19 +279,8 @@ void Voice::noteOn(int note, float newVelocity, int channel, std::uint64_t newAg
             break;
         }
 
-    // Generators.
-    for (std::size_t i = 0; i < lfoCount; ++i)
-        if (i < 4 || parameters.lfoFlags[i - 4] == 1)
-            lfos[i].noteOn(true);
-    for (auto& m : msegs)
-        m.noteOn();
-
-    // ENV 5..8 and their followers.
-    for (std::size_t i = 4; i < envelopeCount; ++i)
-    {
-        envelopes[i].noteOn(true);
-        envelopeFollowers[i - 4].reset();
-    }
+    // Generators, ENV 5..8 and their followers.
+    restartGenerators(true);
 
     // ENV 2..4 unless triggered by their own source.
     for (std::size_t i = 1; i < 4; ++i)
@@ -380,29 +389,12 @@ void Voice::transitionToNote(int note, float newVelocity, int channel, std::uint
     updateEnvelopeParameters();
 
     // LFO offsets.
-    for (std::size_t i = 0; i < 4; ++i)
-        if (!wasActiveAtNoteOn || (restartModulators && parameters.lfos[i].retriggerMode == LfoRetriggerMode::note))
-        {
-            lfos[i].setRateModulationOctaves(0.0f);
-            lfos[i].setPhaseModulationCycles(0.0f);
-            lfos[i].setAmountModulation(0.0f);
-        }
+    clearLfoModulationOffsets(restartModulators);
 
     refreshUnisonRandomness();
 
-    if (restartModulators)
-        for (std::size_t i = 0; i < lfoCount; ++i)
-            if (i < 4 || parameters.lfoFlags[i - 4] == 1)
-                lfos[i].noteOn(true);
-
-    // MSEGs and ENV 5..8 always restart.
-    for (auto& m : msegs)
-        m.noteOn();
-    for (std::size_t i = 4; i < envelopeCount; ++i)
-    {
-        envelopes[i].noteOn(true);
-        envelopeFollowers[i - 4].reset();
-    }
+    // MSEGs and ENV 5..8 always restart, the LFOs with the modulators.
+    restartGenerators(restartModulators);
 
     if (retrigger)
         for (std::size_t i = 1; i < 4; ++i)
