@@ -268,10 +268,8 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples) noexcep
     {
         const float noiseSample = nextNoiseSample();
         const float toned = parameters.noiseToneMode != 0 ? noiseTone.process(noiseSample, 0) : noiseSample;
-        float n = toned * noiseLevelValue * noiseFactor * sqrtHalf;
-        if (parameters.noiseGain != 1.0f)
-            n *= parameters.noiseGain;
-        noise[static_cast<std::size_t>(j)] = n;
+        const float trimmed = parameters.noiseOutputGain != 1.0f ? toned * parameters.noiseOutputGain : toned;
+        noise[static_cast<std::size_t>(j)] = trimmed * noiseLevelValue * noiseFactor * sqrtHalf;
     }
 
     // Routing into the filter router, then the amplitude stage, sample by sample.
