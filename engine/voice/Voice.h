@@ -241,12 +241,47 @@ public:
     // down to 0.12 with both audible, blended back to 0.16 by the vector morph.
     float levelReference() const noexcept;
 
+    // What the oscillators of one internal sample render with: levels, gains,
+    // wave positions and warps, the vector sculpt and per-slot constants.
+    struct SourcePlan
+    {
+        std::array<float, oscillatorCount> positions {}, warps {}, gains {};
+        std::array<bool, oscillatorCount> renderFlags {}, bankSide {};
+        std::array<OscWarpMode, oscillatorCount> classicWarps {};
+        std::array<float, 4> sculptDepth {}, sculptWeights {};
+        float fmAmount = 0.0f, ringAmount = 0.0f;
+        bool sculpting = false, splitCounts = false;
+    };
+    void computeSourcePlan(SourcePlan& plan) noexcept;
+    void advancePhaseGlide() noexcept;
+
+    // ---- Block rendering (VoiceBlockRendering.cpp) -------------------------
+    // [audio] Adds numSamples host samples to left/right: the same as that many
+    // processSample calls without telemetry, kept sources or generator
+    // requests. Stops where the note ends. Stretches a settled voice can take
+    // in one go (no modulation read, no glide, no per-sample coupling between
+    // its sources) run block-wise.
+    void renderBlock(float* left, float* right, int numSamples) noexcept;
+
     // ---- Routing (VoiceRouting.cpp) ----------------------------------------
     void routeStereoSource(float left, float right, OscFilterRoute route, float& filter1Left, float& filter1Right,
                            float& filter2Left, float& filter2Right, float& directLeft,
                            float& directRight) const noexcept;
     void processFilterRouter(float filter1Left, float filter1Right, float filter2Left, float filter2Right,
                              float directLeft, float directRight, float& outLeft, float& outRight) noexcept;
+    // Inputs of the filter router for a run of internal samples.
+    struct RouterInputs
+    {
+        const float* filter1Left;
+        const float* filter1Right;
+        const float* filter2Left;
+        const float* filter2Right;
+        const float* directLeft;
+        const float* directRight;
+    };
+    // [audio] processFilterRouter for count samples whose settings hold (no
+    // modulation frame change, settled smoothers, no envelope followers).
+    void processFilterRouterBlock(const RouterInputs& in, int count, float* outLeft, float* outRight) noexcept;
     void processFilters34(float in3Left, float in3Right, float in4Left, float in4Right, float& outLeft,
                           float& outRight) noexcept;
 
@@ -579,5 +614,9 @@ private:
     void updateFmBankValues(const std::array<float, 8>& lfoValues, const std::array<float, 8>& envValues) noexcept;
     float filterDriveGain(int filter, float smoothedDrive, float modulationDb) noexcept;
     bool circuitFilterSounding() const noexcept;
+    // Block rendering (VoiceBlockRendering.cpp).
+    bool leanStretchPossible() const noexcept;
+    void advanceUnreadGenerators(int samples) noexcept;
+    int renderLeanStretch(float* left, float* right, int hostSamples) noexcept;
 };
 } // namespace tembra
