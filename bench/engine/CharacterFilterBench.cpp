@@ -4,8 +4,15 @@
 // own; kernels with delay lines would add theirs in prepare) and, per model,
 // the samples per second one filter processes on one core at 2x oversampling
 // (prepared at 96 kHz for a 48 kHz host), with a moving cutoff.
+//
+// The default-voice line: the left/right filter pair of the default sound
+// (clean model, 12 dB low-pass at 18 kHz, no resonance, tanh drive at 1) at
+// 96 kHz, in nanoseconds per stereo sample, for a mono source (left equals
+// right, as the default voice feeds it) and a stereo one, per sample through
+// processPair.
 #include "engine/filters/CharacterFilter.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -44,10 +51,54 @@ double samplesPerSecond(tembra::FilterModel model, bool slope24)
     sink = acc;
     return samples / seconds;
 }
+
+void prepareDefaultVoiceFilter(tembra::CharacterFilter& f)
+{
+    f.prepare(96000.0, 48000.0);
+    f.setModel(tembra::FilterModel::clean);
+    f.setMode(tembra::FilterMode::lowPass);
+    f.setSlope24(false);
+    f.setCutoffAndResonance(18000.0f, 0.0f);
+}
+
+// Nanoseconds per stereo sample of the default-voice pair, best of three runs.
+double defaultPairNanoseconds(bool mono)
+{
+    double best = 1.0e30;
+    for (int run = 0; run < 3; ++run)
+    {
+        auto left = std::make_unique<tembra::CharacterFilter>();
+        auto right = std::make_unique<tembra::CharacterFilter>();
+        prepareDefaultVoiceFilter(*left);
+        prepareDefaultVoiceFilter(*right);
+        constexpr int samples = 4'000'000;
+        float phase = 0.0f, acc = 0.0f;
+        const auto start = std::chrono::steady_clock::now();
+        for (int n = 0; n < samples; ++n)
+        {
+            phase += 0.00571f;
+            if (phase > 1.0f)
+                phase -= 2.0f;
+            const float inL = 0.3f * phase;
+            const float inR = mono ? inL : 0.25f * phase;
+            float outL = 0.0f, outR = 0.0f;
+            tembra::CharacterFilter::processPair(*left, *right, inL, inR, 1.0f, tembra::DriveStyle::tanh, outL, outR);
+            acc += outL + outR;
+        }
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        sink = acc;
+        best = std::min(best, seconds * 1.0e9 / samples);
+    }
+    return best;
+}
 } // namespace
 
 int main()
 {
+    std::printf("Default-voice filter pair at 96 kHz (ns per stereo sample)\n");
+    std::printf("  processPair, mono source   %6.2f\n", defaultPairNanoseconds(true));
+    std::printf("  processPair, stereo source %6.2f\n", defaultPairNanoseconds(false));
+
     std::printf("CharacterFilter: %zu bytes per filter (same at 48 kHz and at 4x oversampling; no heap)\n",
                 sizeof(tembra::CharacterFilter));
     std::printf("512 filters (64 voices x 8): %.1f MB\n", 512.0 * sizeof(tembra::CharacterFilter) / 1.0e6);

@@ -1,6 +1,7 @@
 // Character filter: control logic and per-sample paths (see CharacterFilter.h).
 #include "engine/filters/CharacterFilter.h"
 #include "engine/core/SampleRateLimits.h"
+#include "engine/filters/FastTanh.h"
 
 #include <algorithm>
 #include <bit>
@@ -765,8 +766,8 @@ float CharacterFilter::applyDrive(float x, float drive, DriveStyle style) noexce
     {
         case DriveStyle::clean: return u / driveRoot;
         case DriveStyle::softClip: return 1.25f * u / (1.0f + std::fabs(u)) / driveRoot;
-        case DriveStyle::tanh: return std::tanh(u) / driveRoot;
-        default: return (u >= 0.0f ? std::tanh(1.35f * u) : std::tanh(0.72f * u)) / driveRoot;
+        case DriveStyle::tanh: return fastTanh(u) / driveRoot;
+        default: return fastTanh(u >= 0.0f ? 1.35f * u : 0.72f * u) / driveRoot;
     }
 }
 

@@ -1198,6 +1198,11 @@ void SynthEngine::renderVoiceSpan(int numSamples, bool collectTelemetry) noexcep
         voice_inputs::setVectorMotionOffsets(v, 0.0f, 0.0f);
         voice_inputs::setGlobalModulationGenerators(v, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
         v.globalGenerators = {};
+        if (!graph && !collectTelemetry)
+        {
+            v.renderBlock(left, right, numSamples);
+            continue;
+        }
         for (int k = 0; k < numSamples; ++k)
         {
             if (!v.isActive())

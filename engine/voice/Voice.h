@@ -241,6 +241,28 @@ public:
     // down to 0.12 with both audible, blended back to 0.16 by the vector morph.
     float levelReference() const noexcept;
 
+    // What the oscillators of one internal sample render with: levels, gains,
+    // wave positions and warps, the vector sculpt and per-slot constants.
+    struct SourcePlan
+    {
+        std::array<float, oscillatorCount> positions {}, warps {}, gains {};
+        std::array<bool, oscillatorCount> renderFlags {}, bankSide {};
+        std::array<OscWarpMode, oscillatorCount> classicWarps {};
+        std::array<float, 4> sculptDepth {}, sculptWeights {};
+        float fmAmount = 0.0f, ringAmount = 0.0f;
+        bool sculpting = false, splitCounts = false;
+    };
+    void computeSourcePlan(SourcePlan& plan) noexcept;
+    void advancePhaseGlide() noexcept;
+
+    // ---- Block rendering (VoiceBlockRendering.cpp) -------------------------
+    // [audio] Adds numSamples host samples to left/right: the same as that many
+    // processSample calls without telemetry, kept sources or generator
+    // requests. Stops where the note ends. Stretches a settled voice can take
+    // in one go (no modulation read, no glide, no per-sample coupling between
+    // its sources) run block-wise.
+    void renderBlock(float* left, float* right, int numSamples) noexcept;
+
     // ---- Routing (VoiceRouting.cpp) ----------------------------------------
     void routeStereoSource(float left, float right, OscFilterRoute route, float& filter1Left, float& filter1Right,
                            float& filter2Left, float& filter2Right, float& directLeft,
@@ -579,5 +601,9 @@ private:
     void updateFmBankValues(const std::array<float, 8>& lfoValues, const std::array<float, 8>& envValues) noexcept;
     float filterDriveGain(int filter, float smoothedDrive, float modulationDb) noexcept;
     bool circuitFilterSounding() const noexcept;
+    // Block rendering (VoiceBlockRendering.cpp).
+    bool leanStretchPossible() const noexcept;
+    void advanceUnreadGenerators(int samples) noexcept;
+    int renderLeanStretch(float* left, float* right, int hostSamples) noexcept;
 };
 } // namespace tembra

@@ -13,6 +13,7 @@
 #include "engine/modulation/HomeScene.h"
 #include "engine/modulation/VectorMotion.h"
 #include "engine/voice/ReferenceWaveShapes.h"
+#include "engine/voice/VoiceRenderingHelpers.h"
 
 #include <algorithm>
 #include <bit>
@@ -20,61 +21,8 @@
 
 namespace tembra
 {
-namespace
-{
-constexpr float sqrtHalf = 0.70710677f;
-constexpr std::array<float, 4> wobbleScale { 1.0f, -0.83f, 0.67f, -0.51f };
+using namespace voice_rendering;
 
-float clampTo(float v, float lo, float hi) noexcept
-{
-    return std::isfinite(v) ? std::clamp(v, lo, hi) : lo;
-}
-
-// Adds v to an accumulator; a zero, denormal, infinite or NaN sum becomes 0.
-void accumulateGuarded(float& accumulator, float v) noexcept
-{
-    const float sum = accumulator + v;
-    const auto exponent = std::bit_cast<std::uint32_t>(sum) & 0x7f800000u;
-    accumulator = (exponent == 0u || exponent == 0x7f800000u) ? 0.0f : sum;
-}
-
-bool isCircuitModel(FilterModel model) noexcept
-{
-    const int m = static_cast<int>(model);
-    return m == 4 || m >= 7;
-}
-
-float vectorSculpt(float x, const std::array<float, 4>& w, float depth) noexcept
-{
-    const float c = std::clamp(x, -1.0f, 1.0f);
-    const float t = std::clamp(1.8f * c, -1.0f, 1.0f);
-    const float s1 = c * c * c;
-    const float s2 = 1.5f * c - 0.5f * c * c * c;
-    const float s3 = 1.5f * t - 0.5f * t * t * t;
-    const float s4 = -c;
-    return x + depth * (w[0] * (s1 - x) + w[1] * (s2 - x) + w[2] * (s3 - x) + w[3] * (s4 - x));
-}
-
-// Source level law: the square-root law (1) or the linear level with a
-// modulation factor.
-[[gnu::always_inline]] inline void sourceLevel(std::int32_t law, bool enabled, float smoothed, float modulation, float& level, float& factor) noexcept
-{
-    if (law == 1)
-    {
-        factor = 1.0f;
-        if (!enabled || !std::isfinite(smoothed) || !std::isfinite(modulation))
-        {
-            level = 0.0f;
-            return;
-        }
-        const float root = std::clamp(std::sqrt(std::clamp(smoothed, 0.0f, 1.0f)) + modulation, 0.0f, 1.0f);
-        level = root * root;
-        return;
-    }
-    level = smoothed;
-    factor = std::isfinite(modulation) ? std::clamp(1.0f + modulation, 0.0f, 2.0f) : 1.0f;
-}
-} // namespace
 
 bool Voice::circuitFilterSounding() const noexcept
 {
@@ -244,31 +192,14 @@ float Voice::levelReference() const noexcept
     return g0 + morph * (0.16f - g0);
 }
 
-void Voice::processInternalSample(float& left, float& right) noexcept
+void Voice::computeSourcePlan(SourcePlan& plan) noexcept
 {
-    // Active check, smoothers, glide.
-    if (!isActive())
-        return;
-    advanceSmoothers();
-    updateGlide();
-
-    // Motion phase.
-    const float motion = smoothers.soundDnaMotion.nextValue();
-    motionPhase += (0.08 + 0.42 * motion) * inverseInternalRate;
-    if (motionPhase >= 1.0)
-        motionPhase -= 1.0;
-
-    // Per-voice modulation of this sample.
-    evaluateModulation();
-    updateSceneModulation();
     const auto& frame = modulationFrame;
+    auto& positions = plan.positions;
+    auto& warps = plan.warps;
 
-    // Control block.
-    if (--controlCountdown <= 0)
-        runControlBlock();
-
-    // Source preparation: levels first; positions and warps only for slots that render.
-    std::array<float, oscillatorCount> positions {}, levels {}, levelFactors {}, warps {};
+    // Levels first; positions and warps only for slots that render.
+    std::array<float, oscillatorCount> levels {}, levelFactors {};
     for (std::size_t k = 0; k < oscillatorCount; ++k)
     {
         const auto& source = parameters.oscillatorSources[k];
@@ -293,31 +224,14 @@ void Voice::processInternalSample(float& left, float& right) noexcept
         positions[k] = clampTo(base + wobble + frame.oscWave[k] + frame.allOscWave, 0.0f, 1.0f);
         warps[k] = clampTo(smoothers.oscWarp[k].current + frame.oscWarp[k] + frame.allOscWarp, 0.0f, 1.0f);
     };
-    const float fmAmount = clampTo(smoothers.fmAmount.current + frame.fmAmount, 0.0f, 1.0f);
-    const float ringAmount = clampTo(smoothers.ringAmount.current + frame.ringAmount, 0.0f, 1.0f);
+    plan.fmAmount = clampTo(smoothers.fmAmount.current + frame.fmAmount, 0.0f, 1.0f);
+    plan.ringAmount = clampTo(smoothers.ringAmount.current + frame.ringAmount, 0.0f, 1.0f);
     const bool sceneBank = parameters.homePerformance.bank != 0;
     float vx = smoothers.vectorX.current + (sceneBank ? 0.0f : frame.vectorX);
     float vy = smoothers.vectorY.current + (sceneBank ? 0.0f : frame.vectorY);
     vx = std::isfinite(vx) ? std::clamp(vx, 0.0f, 1.0f) : 0.5f;
     vy = std::isfinite(vy) ? std::clamp(vy, 0.0f, 1.0f) : 0.5f;
     const float morph = clampTo(smoothers.vectorAmount.current + (sceneBank ? 0.0f : frame.vectorMorph), 0.0f, 1.0f);
-
-    if (phaseGlide)
-    {
-        const float coefficient = static_cast<float>(1.0 - std::exp(-1.0 / (0.005 * internalSampleRate)));
-        bool anyMoving = false;
-        for (std::size_t k = 0; k < oscillatorCount; ++k)
-            for (std::size_t c = 0; c < maxUnisonVoices; ++c)
-            {
-                float& value = phaseInputs[k][c];
-                const float target = phaseTargets[k][c];
-                value += coefficient * (target - value);
-                if (target == 0.0f && std::fabs(value) < 1.0e-8f)
-                    value = 0.0f;
-                anyMoving = anyMoving || value != 0.0f || target != 0.0f;
-            }
-        phaseGlide = anyMoving;
-    }
 
     // Vector mixer weights.
     auto& mix = vectorMixerCache;
@@ -338,34 +252,90 @@ void Voice::processInternalSample(float& left, float& right) noexcept
         mix.valid = true;
     }
 
-    // Amplitude envelope.
-    const float envelope = envelopes[0].processSample();
-
-    // Oscillators with unison, FM and sync (fixed path).
-    std::array<float, oscillatorCount> gains {};
-    std::array<bool, oscillatorCount> renderFlags {};
+    // Oscillator gains and which slots render.
     for (std::size_t k = 0; k < oscillatorCount; ++k)
     {
-        gains[k] = levels[k] * levelFactors[k] * mix.weights[k];
-        renderFlags[k] = gains[k] > 1.0e-6f || parameters.oscillatorSources[k].engine == 4 || playsInstrument[k];
-        if (renderFlags[k] || crossWarp)
+        plan.gains[k] = levels[k] * levelFactors[k] * mix.weights[k];
+        plan.renderFlags[k] = plan.gains[k] > 1.0e-6f || parameters.oscillatorSources[k].engine == 4 || playsInstrument[k];
+        if (plan.renderFlags[k] || crossWarp)
             prepareSlot(k);
     }
-    const std::array<float, 4> sculptDepth { (1.0f - vx) * vy, vx * vy, (1.0f - vx) * (1.0f - vy), vx * (1.0f - vy) };
-    const std::array<float, 4> sculptWeights { smoothers.sculptWeight[0].current, smoothers.sculptWeight[1].current,
-                                               smoothers.sculptWeight[2].current, smoothers.sculptWeight[3].current };
-    const bool sculpting = sculptWeights[0] + sculptWeights[1] + sculptWeights[2] + sculptWeights[3] > 0.0f;
-    const bool splitCounts = unison.independentMask != 0u && !parameters.independentUnison;
+    plan.sculptDepth = { (1.0f - vx) * vy, vx * vy, (1.0f - vx) * (1.0f - vy), vx * (1.0f - vy) };
+    plan.sculptWeights = { smoothers.sculptWeight[0].current, smoothers.sculptWeight[1].current,
+                           smoothers.sculptWeight[2].current, smoothers.sculptWeight[3].current };
+    const auto& w = plan.sculptWeights;
+    plan.sculpting = w[0] + w[1] + w[2] + w[3] > 0.0f;
+    plan.splitCounts = unison.independentMask != 0u && !parameters.independentUnison;
 
     // Per-slot constants of the unison loop: a rendering slot's recording side
     // channel and the classic warp mode.
-    std::array<bool, oscillatorCount> bankSide {};
-    std::array<OscWarpMode, oscillatorCount> classicWarps {};
     for (std::size_t k = 0; k < oscillatorCount; ++k)
     {
-        bankSide[k] = renderFlags[k] && banks[k]->sample() != nullptr;
-        classicWarps[k] = k == 0 ? parameters.warpMode : parameters.oscillatorBasics[k - 1].warpMode;
+        plan.bankSide[k] = plan.renderFlags[k] && banks[k]->sample() != nullptr;
+        plan.classicWarps[k] = k == 0 ? parameters.warpMode : parameters.oscillatorBasics[k - 1].warpMode;
     }
+}
+
+void Voice::advancePhaseGlide() noexcept
+{
+    const float coefficient = static_cast<float>(1.0 - std::exp(-1.0 / (0.005 * internalSampleRate)));
+    bool anyMoving = false;
+    for (std::size_t k = 0; k < oscillatorCount; ++k)
+        for (std::size_t c = 0; c < maxUnisonVoices; ++c)
+        {
+            float& value = phaseInputs[k][c];
+            const float target = phaseTargets[k][c];
+            value += coefficient * (target - value);
+            if (target == 0.0f && std::fabs(value) < 1.0e-8f)
+                value = 0.0f;
+            anyMoving = anyMoving || value != 0.0f || target != 0.0f;
+        }
+    phaseGlide = anyMoving;
+}
+
+void Voice::processInternalSample(float& left, float& right) noexcept
+{
+    // Active check, smoothers, glide.
+    if (!isActive())
+        return;
+    advanceSmoothers();
+    updateGlide();
+
+    // Motion phase.
+    const float motion = smoothers.soundDnaMotion.nextValue();
+    motionPhase += (0.08 + 0.42 * motion) * inverseInternalRate;
+    if (motionPhase >= 1.0)
+        motionPhase -= 1.0;
+
+    // Per-voice modulation of this sample.
+    evaluateModulation();
+    updateSceneModulation();
+    const auto& frame = modulationFrame;
+
+    // Control block.
+    if (--controlCountdown <= 0)
+        runControlBlock();
+
+    SourcePlan plan;
+    computeSourcePlan(plan);
+    const auto& positions = plan.positions;
+    const auto& warps = plan.warps;
+    const auto& gains = plan.gains;
+    const auto& renderFlags = plan.renderFlags;
+    const auto& sculptDepth = plan.sculptDepth;
+    const auto& sculptWeights = plan.sculptWeights;
+    const auto& bankSide = plan.bankSide;
+    const auto& classicWarps = plan.classicWarps;
+    const float fmAmount = plan.fmAmount;
+    const float ringAmount = plan.ringAmount;
+    const bool sculpting = plan.sculpting;
+    const bool splitCounts = plan.splitCounts;
+
+    if (phaseGlide)
+        advancePhaseGlide();
+
+    // Amplitude envelope.
+    const float envelope = envelopes[0].processSample();
 
     // One unison voice of a slot: the oscillator's mid sample and side value.
     auto renderRaw = [&](std::size_t slot, Oscillator& osc, float position, double phase, bool render, OscWarpMode warp1,

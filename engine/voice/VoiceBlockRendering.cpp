@@ -1,0 +1,437 @@
+// Block rendering of a voice.
+//
+// A settled voice spends most of each internal sample re-deriving values that
+// only move once per control block: levels, positions, gains, routing, the
+// filter settings. renderBlock() splits a span into stretches that end where
+// the next control block would run; a stretch whose voice is "lean" (its
+// modulation reads nothing, no smoother, glide or cross-fade of sources is
+// running, no source hears another source's samples) is rendered with those
+// values derived once and the per-sample work done source by source. Every
+// other stretch, and every host sample that a stretch cannot start on, goes
+// through processSample(). Both give the same samples bit for bit: the lean
+// stretch performs the same arithmetic in the same order for each sample
+// (sums over unison copies and sources accumulate in the same order), and
+// state that is not read inside the stretch (generators nobody observes) is
+// advanced after it.
+#include "engine/voice/Voice.h"
+
+#include "engine/voice/VoiceRenderingHelpers.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tembra
+{
+using namespace voice_rendering;
+
+namespace
+{
+constexpr int maxChunk = 8 * 4; // one control block at the highest quality
+
+bool settled(const LinearSmoother& s) noexcept
+{
+    return !s.isSmoothing();
+}
+} // namespace
+
+bool Voice::leanStretchPossible() const noexcept
+{
+    if (oversamplingFactor < 1 || tuningInterval > maxChunk || tuningInterval < oversamplingFactor)
+        return false;
+    // Modulation: the lean path, with nothing that reads a generator per sample.
+    if (modulationMatrix.frameRouteCount != 0 || modulationMatrix.additionalRouteCount != 0 || additionalHasEntries)
+        return false;
+    const auto& lean = leanGenerators;
+    if (lean.envelopeTriggers || lean.fmReadsEnvelope || !lean.fmDepthsZero)
+        return false;
+    for (float v : fmBankValues)
+        if (v != 0.0f)
+            return false;
+    // Smoothers, glides and fades that move per sample.
+    if (smootherCountdown > 0 || glideSamplesLeft >= 1 || phaseGlide)
+        return false;
+    const auto& s = smoothers;
+    if (!settled(s.outputLevel) || !settled(s.soundDnaMotion) || !settled(doraziAmountSmoother)
+        || doraziAmountSmoother.current > 0.0f)
+        return false;
+    for (const auto& e : s.envelopeLevel)
+        if (!settled(e))
+            return false;
+    for (const auto& g : s.routeGain)
+        if (!settled(g))
+            return false;
+    // Sources that interact per sample or need the general path.
+    if (crossWarp || warpPhaseTap || anyInstrument || instrumentGraphActive || parameters.syncMode == 1)
+        return false;
+    for (const auto& source : parameters.oscillatorSources)
+        if ((source.waveCircuitEnabled || source.synthesisCore == 2) && source.waveCircuit[34] >= 0.5f)
+            return false;
+    for (const auto& e : exciters)
+        if (e.isEnabled())
+            return false;
+    // Routing: the filter router only.
+    if (parameters.audioGraphEnabled || anyFollowerEnabled || filter3InUse || filter4InUse || parameters.filter34Input != 0)
+        return false;
+    return true;
+}
+
+void Voice::advanceUnreadGenerators(int samples) noexcept
+{
+    const auto& lean = leanGenerators;
+    for (std::size_t i = 0; i < 4; ++i)
+        if ((lean.lfoMask & (1u << i)) != 0u)
+        {
+            if (lfoNeeded[i])
+                for (int n = 0; n < samples; ++n)
+                    (void)lfos[i].processSample();
+            else
+                for (int n = 0; n < samples; ++n)
+                    lfos[i].advanceUnobservedSample();
+        }
+    for (std::size_t i = 4; i < 8; ++i)
+        if ((lean.lfoMask & (1u << i)) != 0u)
+            for (int n = 0; n < samples; ++n)
+                lfos[i].advanceUnobservedSample();
+    for (std::size_t i = 1; i < 4; ++i)
+        for (int n = 0; n < samples; ++n)
+            envelopes[i].advanceUnobservedSample();
+    for (std::size_t i = 4; i < 8; ++i)
+        if ((lean.envelopeMask & (1u << i)) != 0u)
+            for (int n = 0; n < samples; ++n)
+                envelopes[i].advanceUnobservedSample();
+    for (std::size_t i = 0; i < msegCount; ++i)
+        if ((lean.msegMask & (1u << i)) != 0u)
+            for (int n = 0; n < samples; ++n)
+                msegs[i].advanceUnobservedSample();
+}
+
+void Voice::renderBlock(float* left, float* right, int numSamples) noexcept
+{
+    if (left == nullptr || right == nullptr)
+        return;
+    telemetryRequested = false;
+    keepSourcesRequested = false;
+    generatorMaskRequested = 0u;
+    const int factor = oversamplingFactor;
+    int done = 0;
+    while (done < numSamples)
+    {
+        if (!isActive())
+        {
+            midiNote = -1;
+            break;
+        }
+        // A stretch runs up to the next control block (exclusive).
+        const int internalLength = controlCountdown <= 1 ? tuningInterval : controlCountdown - 1;
+        const int hostLength = std::min(internalLength / std::max(factor, 1), numSamples - done);
+        if (hostLength >= 1 && internalLength % factor == 0 && leanStretchPossible())
+        {
+            done += renderLeanStretch(left + done, right + done, hostLength);
+            continue;
+        }
+        processSample(left[done], right[done], false, false, 0u);
+        ++done;
+    }
+    graphSendOutputs = {};
+}
+
+int Voice::renderLeanStretch(float* left, float* right, int hostSamples) noexcept
+{
+    const int factor = oversamplingFactor;
+    const int length = hostSamples * factor; // internal samples, at most maxChunk
+
+    // Decimator choice of the first host sample sees the state before the stretch.
+    const bool circuitBefore = decimatorSwitch.circuitSource || circuitFilterSounding();
+
+    // First internal sample: motion, unread generators, the control block when due.
+    const double motionStep = (0.08 + 0.42 * smoothers.soundDnaMotion.current) * inverseInternalRate;
+    auto advanceMotion = [this, motionStep]() {
+        motionPhase += motionStep;
+        if (motionPhase >= 1.0)
+            motionPhase -= 1.0;
+    };
+    advanceMotion();
+    advanceUnreadModulation();
+    updateSceneModulation();
+    if (--controlCountdown <= 0)
+        runControlBlock();
+
+    // Values that hold for the whole stretch.
+    SourcePlan plan;
+    computeSourcePlan(plan);
+    const auto& frame = modulationFrame;
+
+    // Amplitude envelope; the note may end inside the stretch.
+    std::array<float, maxChunk> envelope {};
+    int count = length;
+    for (int j = 0; j < length; ++j)
+    {
+        envelope[static_cast<std::size_t>(j)] = envelopes[0].processSample();
+        if (!isActive())
+        {
+            count = j + 1;
+            break;
+        }
+    }
+
+    // The other internal samples' motion and unread generators.
+    for (int j = 1; j < count; ++j)
+    {
+        advanceMotion();
+        updateSceneModulation();
+    }
+    advanceUnreadGenerators(count - 1);
+    controlCountdown -= count - 1;
+
+    // Oscillators: copy by copy, in the order of the per-sample sums.
+    std::array<std::array<std::array<float, maxChunk>, 2>, oscillatorCount> buses {};
+    const int largest = std::clamp(unison.largestCount, 1, maxUnisonVoices);
+    for (std::size_t k = 0; k < oscillatorCount; ++k)
+    {
+        if (!plan.renderFlags[k])
+            continue;
+        const int copies = plan.splitCounts ? std::min(largest, unison.counts[k]) : largest;
+        auto& busL = buses[k][0];
+        auto& busR = buses[k][1];
+        for (int c = 0; c < copies; ++c)
+        {
+            const auto copy = static_cast<std::size_t>(c);
+            Oscillator& osc = oscillators[k][copy];
+            const float position = plan.positions[k];
+            const double phase = phaseInputs[k][copy];
+            const OscWarpMode warp = plan.classicWarps[k];
+            const float amount = plan.warps[k];
+            const float gainL = unison.leftGains[k][copy];
+            const float gainR = unison.rightGains[k][copy];
+            for (int j = 0; j < count; ++j)
+            {
+                const float mid = osc.processSample(position, phase, warp, amount, 0.0f, OscWarpMode::off, 0.0f, false);
+                busL[static_cast<std::size_t>(j)] += mid * gainL;
+                busR[static_cast<std::size_t>(j)] += mid * gainR;
+            }
+        }
+    }
+    sideOutputs = {};
+
+    // Bus scaling and the post-unison pan of oscillators with their own count.
+    bool circuit = false;
+    std::array<std::array<float, 2>, oscillatorCount> busScale {};
+    std::array<std::array<float, 2>, oscillatorCount> panScale {};
+    std::array<bool, oscillatorCount> panned {};
+    for (std::size_t k = 0; k < oscillatorCount; ++k)
+    {
+        const float unisonGain = (unison.independentMask & (1u << k)) != 0u ? 1.0f : unison.levelNormalisation;
+        busScale[k] = { unisonGain * plan.gains[k], unisonGain * plan.gains[k] };
+        circuit = circuit || (parameters.oscillatorSources[k].engine >= 7 && plan.gains[k] > 1.0e-8f);
+        if ((unison.independentMask & (1u << k)) == 0u)
+            continue;
+        const auto& source = parameters.oscillatorSources[k];
+        const bool spatialStack = parameters.stackSpatial[k] && details.vectorStack[k] && source.engine == 0
+                                  && !source.waveCircuitEnabled && source.synthesisCore != 2;
+        if (!parameters.postUnisonPan && !spatialStack)
+            continue;
+        float p = smoothers.oscPan[k].current + controlFrame.oscPan[k];
+        p = std::isfinite(p) ? std::clamp(p, -1.0f, 1.0f) : 0.0f;
+        if (p == 0.0f)
+            continue;
+        panned[k] = true;
+        panScale[k] = { std::max(1.0f - 0.8278517f * p - 0.17214829f * p * p, 0.0f),
+                        std::max(1.0f + 0.8278517f * p - 0.17214829f * p * p, 0.0f) };
+    }
+    decimatorSwitch.circuitSource = circuit;
+    for (std::size_t k = 0; k < oscillatorCount; ++k)
+    {
+        if (!plan.renderFlags[k])
+            continue;
+        for (std::size_t ch = 0; ch < 2; ++ch)
+        {
+            auto& bus = buses[k][ch];
+            const float scale = busScale[k][ch];
+            for (int j = 0; j < count; ++j)
+                bus[static_cast<std::size_t>(j)] *= scale;
+            if (panned[k])
+                for (int j = 0; j < count; ++j)
+                    bus[static_cast<std::size_t>(j)] *= panScale[k][ch];
+        }
+    }
+
+    // Noise (the sub is silent: a sounding sub is not lean).
+    float noiseLevelValue = 0.0f, noiseFactor = 1.0f;
+    sourceLevel(parameters.sourceLevelLaw, parameters.noiseEnabled != 0, smoothers.noiseLevel.current, frame.noiseLevel,
+                noiseLevelValue, noiseFactor);
+    std::array<float, maxChunk> noise {};
+    for (int j = 0; j < count; ++j)
+    {
+        const float noiseSample = nextNoiseSample();
+        const float toned = parameters.noiseToneMode != 0 ? noiseTone.process(noiseSample, 0) : noiseSample;
+        float n = toned * noiseLevelValue * noiseFactor * sqrtHalf;
+        if (parameters.noiseGain != 1.0f)
+            n *= parameters.noiseGain;
+        noise[static_cast<std::size_t>(j)] = n;
+    }
+
+    // Routing into the filter router, then the amplitude stage, sample by sample.
+    const bool split12 = parameters.filterPair12.routing == 3;
+    std::array<int, oscillatorCount> routes {};
+    for (std::size_t k = 0; k < oscillatorCount; ++k)
+    {
+        int route = parameters.filterRoute[k];
+        routes[k] = (route == 2 && split12) ? 0 : route;
+    }
+    const auto& routeGains = smoothers.routeGain;
+    if (routingPending && parameters.filterRoute[4] == 2 && parameters.filterRoute[5] == 2)
+        routingPending = false;
+    const float reference = levelReference();
+    const float envelopeGain = envelopeFactor();
+    const float ampLevel = clampTo(1.0f + frame.ampLevel, 0.0f, 2.0f);
+    const float outputLevel = smoothers.outputLevel.current;
+
+    std::array<float, maxChunk> outLeft {}, outRight {};
+    for (int j = 0; j < count; ++j)
+    {
+        const auto i = static_cast<std::size_t>(j);
+        float aL = 0.0f, aR = 0.0f, bL = 0.0f, bR = 0.0f, cL = 0.0f, cR = 0.0f;
+        for (std::size_t k = 0; k < oscillatorCount; ++k)
+        {
+            const float l = buses[k][0][i], r = buses[k][1][i];
+            if (l != 0.0f || r != 0.0f)
+                routeStereoSource(l, r, static_cast<OscFilterRoute>(routes[k]), aL, aR, bL, bR, cL, cR);
+        }
+        const float n = noise[i];
+        aL += n * routeGains[3].current;
+        aR += n * routeGains[3].current;
+        bL += n * routeGains[4].current;
+        bR += n * routeGains[4].current;
+        cL += n * routeGains[5].current;
+        cR += n * routeGains[5].current;
+
+        float outL = 0.0f, outR = 0.0f;
+        processFilterRouter(aL, aR, bL, bR, cL, cR, outL, outR);
+
+        if (changeCrossfadeCountdown > 0)
+        {
+            --changeCrossfadeCountdown;
+            const float t = std::clamp(1.0f - static_cast<float>(changeCrossfadeCountdown)
+                                                  / static_cast<float>(changeCrossfadeLength),
+                                       0.0f, 1.0f);
+            outL = t * outL + (1.0f - t) * heldOutput[0];
+            outR = t * outR + (1.0f - t) * heldOutput[1];
+        }
+        lastFilteredOutput = { outL, outR };
+        lastFilteredValid = true;
+
+        const float env = envelope[i];
+        if (!isActive() && env <= 0.0f)
+        {
+            midiNote = -1;
+            break; // the note ends here: this and later samples add nothing
+        }
+
+        float g = reference * env * envelopeGain * ampLevel;
+        if (parameters.vectorVoiceAmp >= 0.0f)
+        {
+            const float p = parameters.vectorVoiceAmp;
+            g = p < 0.0f ? 0.0f : g * 2.0f * std::min(p, 2.0f);
+        }
+        outL *= g;
+        outR *= g;
+        if (outputLevel != 1.0f)
+        {
+            outL *= outputLevel;
+            outR *= outputLevel;
+        }
+        if (wasActiveAtNoteOn)
+        {
+            restartOffset = { lastOutput[0] - outL, lastOutput[1] - outR };
+            wasActiveAtNoteOn = false;
+        }
+        outL += restartOffset[0];
+        outR += restartOffset[1];
+        for (auto& o : restartOffset)
+        {
+            o *= restartDecay;
+            if (std::fabs(o) < 1.0e-12f)
+                o = 0.0f;
+        }
+        lastOutput = { outL, outR };
+        outLeft[i] = 0.0f + outL;
+        outRight[i] = 0.0f + outR;
+    }
+
+    // Host samples: decimation and the guarded accumulator, as processSample does.
+    const int hostCount = (count + factor - 1) / factor;
+    if (factor == 1)
+    {
+        for (int h = 0; h < hostCount; ++h)
+        {
+            accumulateGuarded(left[h], outLeft[static_cast<std::size_t>(h)]);
+            accumulateGuarded(right[h], outRight[static_cast<std::size_t>(h)]);
+        }
+        return hostCount;
+    }
+    const bool circuitAfter = decimatorSwitch.circuitSource || circuitFilterSounding();
+    auto& sw = decimatorSwitch;
+    for (int h = 0; h < hostCount; ++h)
+    {
+        if (h == 0 ? circuitBefore : circuitAfter)
+            sw.holdCounter = static_cast<std::int32_t>(0.03 * hostSampleRate);
+        else if (sw.holdCounter >= 1)
+            --sw.holdCounter;
+        const bool useHalfband = sw.holdCounter >= 1;
+        const bool changed = useHalfband != sw.halfband;
+        if (changed)
+        {
+            for (auto& d : outputDecimators)
+                d.reset();
+            for (auto& channel : halfbandDecimators)
+                for (auto& section : channel)
+                    section.reset();
+            sw.halfband = useHalfband;
+        }
+        const float* bl = outLeft.data() + h * factor;
+        const float* br = outRight.data() + h * factor;
+        float l = 0.0f, r = 0.0f;
+        if (useHalfband)
+        {
+            auto decimate = [factor](std::array<Halfband2x, 2>& sections, const float* b) {
+                if (factor == 2)
+                    return static_cast<float>(sections[0].process(b[0], b[1]));
+                const double u0 = sections[0].process(b[0], b[1]);
+                const double u1 = sections[0].process(b[2], b[3]);
+                return static_cast<float>(sections[1].process(u0, u1));
+            };
+            l = decimate(halfbandDecimators[0], bl);
+            r = decimate(halfbandDecimators[1], br);
+        }
+        else
+        {
+            for (int i = 0; i < factor; ++i)
+            {
+                l = outputDecimators[0].process(bl[i]);
+                r = outputDecimators[1].process(br[i]);
+            }
+        }
+        if (changed && sw.hasOutput)
+        {
+            sw.offset[0] = sw.lastOutput[0] - l;
+            sw.offset[1] = sw.lastOutput[1] - r;
+        }
+        if (sw.offset[0] != 0.0f || sw.offset[1] != 0.0f)
+        {
+            l += sw.offset[0];
+            r += sw.offset[1];
+            for (auto& o : sw.offset)
+            {
+                o *= sw.offsetDecay;
+                if (std::fabs(o) < 1.0e-8f)
+                    o = 0.0f;
+            }
+        }
+        sw.lastOutput = { l, r };
+        sw.hasOutput = true;
+        accumulateGuarded(left[h], l);
+        accumulateGuarded(right[h], r);
+    }
+    return hostCount;
+}
+} // namespace tembra

@@ -1,0 +1,101 @@
+// Fast tanh against the library tanh: accuracy in ulps over the whole float
+// range (a strided sweep of every bit pattern plus dense windows where the
+// method switches table entries and where the result saturates), exact
+// sub-normals and signed zeros, infinities, NaN, odd symmetry and monotonicity.
+#include "engine/filters/FastTanh.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace
+{
+using tembra::fastTanh;
+
+// Distance in representable floats (both finite).
+std::int64_t ulpDistance(float a, float b)
+{
+    auto ordered = [](float f) {
+        const auto i = static_cast<std::int64_t>(std::bit_cast<std::int32_t>(f));
+        return i < 0 ? static_cast<std::int64_t>(std::numeric_limits<std::int32_t>::min()) - i : i;
+    };
+    const std::int64_t d = ordered(a) - ordered(b);
+    return d < 0 ? -d : d;
+}
+
+struct Errors
+{
+    std::int64_t toRounded = 0; // against tanh in double, rounded once
+    std::int64_t toLibrary = 0; // against the single-precision library tanh
+    float worst = 0.0f;
+};
+
+void check(float x, Errors& e)
+{
+    const float y = fastTanh(x);
+    const std::int64_t rounded = ulpDistance(y, static_cast<float>(std::tanh(static_cast<double>(x))));
+    const std::int64_t library = ulpDistance(y, std::tanh(x));
+    if (rounded > e.toRounded)
+        e.worst = x;
+    e.toRounded = std::max(e.toRounded, rounded);
+    e.toLibrary = std::max(e.toLibrary, library);
+}
+} // namespace
+
+TEST(FastTanh, WithinOneUlpOfTheRoundedTanhOverTheWholeRange)
+{
+    Errors e;
+    // Every 4099th bit pattern below infinity, both signs.
+    for (std::uint32_t bits = 0; bits < 0x7f800000u; bits += 4099u)
+    {
+        check(std::bit_cast<float>(bits), e);
+        check(-std::bit_cast<float>(bits), e);
+    }
+    // Dense windows: small arguments, the first table entries, mid range, saturation.
+    const float starts[] = { 1.0e-4f, 0.0105f, 0.33f, 1.0f, 4.4f, 8.95f };
+    for (float start : starts)
+    {
+        float x = start;
+        for (int i = 0; i < 60000; ++i, x = std::nextafter(x, 100.0f))
+            check(x, e);
+    }
+    EXPECT_LE(e.toRounded, 1) << "worst at " << e.worst;
+    EXPECT_LE(e.toLibrary, 2);
+}
+
+TEST(FastTanh, SpecialValuesAndSubnormals)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(fastTanh(0.0f)), std::bit_cast<std::uint32_t>(0.0f));
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(fastTanh(-0.0f)), std::bit_cast<std::uint32_t>(-0.0f));
+    EXPECT_EQ(fastTanh(inf), 1.0f);
+    EXPECT_EQ(fastTanh(-inf), -1.0f);
+    EXPECT_EQ(fastTanh(nan), 0.0f);
+    EXPECT_EQ(fastTanh(-nan), 0.0f);
+    EXPECT_EQ(fastTanh(std::numeric_limits<float>::max()), 1.0f);
+    EXPECT_EQ(fastTanh(9.1f), 1.0f);
+    EXPECT_EQ(fastTanh(-12.0f), -1.0f);
+    // tanh(x) rounds to x for sub-normals and the smallest normals.
+    for (std::uint32_t bits = 1; bits < 0x00900000u; bits += 977u)
+    {
+        const float x = std::bit_cast<float>(bits);
+        ASSERT_EQ(fastTanh(x), x) << x;
+        ASSERT_EQ(fastTanh(-x), -x) << x;
+    }
+}
+
+TEST(FastTanh, OddAndMonotonic)
+{
+    float previous = -1.0f;
+    for (float x = -10.0f; x <= 10.0f; x += 1.0e-4f)
+    {
+        const float y = fastTanh(x);
+        ASSERT_EQ(fastTanh(-x), -y) << x;
+        ASSERT_GE(y, previous) << x;
+        previous = y;
+    }
+}

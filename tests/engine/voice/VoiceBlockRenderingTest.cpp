@@ -1,0 +1,182 @@
+// Block rendering gives exactly what host sample by host sample rendering
+// gives: the same notes and parameter changes rendered through renderBlock
+// (in blocks of several sizes) and through processSample are identical, bit
+// for bit, at every quality, for settled voices (which take the block path)
+// and for voices the block path hands back to the per-sample chain.
+#include "tests/engine/voice/VoiceTestSupport.h"
+#include "tests/support/AllocationGuard.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+namespace
+{
+using namespace tembra;
+
+struct Patch
+{
+    const char* name;
+    std::function<void(SynthVoiceParameters&)> edit;
+};
+
+const Patch patches[] = {
+    { "default record", [](SynthVoiceParameters&) {} },
+    { "eight unison copies, two filters", [](SynthVoiceParameters& p) {
+          p.unisonVoices = 8;
+          p.detuneCents = 20.0f;
+          p.filterRoute = { 0, 1, 2, 1, 2, 2 };
+          p.filterPair12.resonance = 0.4f;
+          p.filterPair12.cutoffHz = 2000.0f;
+          p.oscillatorGain = 0.5f;
+          for (auto& b : p.oscillatorBasics)
+              b.gain = 0.5f;
+      } },
+    { "noise on", [](SynthVoiceParameters& p) {
+          p.noiseEnabled = 1;
+          p.noiseType = 1;
+          p.noiseToneMode = 1;
+      } },
+    { "serial filters", [](SynthVoiceParameters& p) {
+          p.filterPair12.routing = 1;
+          p.filterRoute = { 2, 2, 2, 2, 2, 2 };
+      } },
+    { "circuit filter (half-band decimation)", [](SynthVoiceParameters& p) {
+          p.filterPair12.model = static_cast<FilterModel>(8);
+          p.filterPair12.resonance = 0.6f;
+      } },
+    { "very short release (note ends inside a block)", [](SynthVoiceParameters& p) {
+          p.ampEnvelope.attackSeconds = 0.0f;
+          p.ampEnvelope.releaseSeconds = 0.0013f;
+      } },
+    // Voices the block path leaves to the per-sample chain.
+    { "per-voice route", [](SynthVoiceParameters& p) {
+          p.modulationSlots[0].source = ModSource::lfo1;
+          p.modulationSlots[0].destination = ModDestination::bothFilterCutoff;
+          p.modulationSlots[0].amount = 0.5f;
+      } },
+    { "filters 3/4 after the router", [](SynthVoiceParameters& p) { p.filter34Input = 1; } },
+    { "routing graph", [](SynthVoiceParameters& p) { p.audioGraphEnabled = true; } },
+    { "FM and ring", [](SynthVoiceParameters& p) {
+          p.fmAmount = 0.4f;
+          p.ringAmount = 0.3f;
+          p.oscillatorEnabled[1] = 1;
+      } },
+};
+
+struct Rendered
+{
+    std::vector<float> left, right;
+    bool active = false;
+    int note = 0;
+};
+
+// A note, a cutoff change, a second note on the sounding voice and a release;
+// blockSize 0 renders host sample by host sample.
+Rendered render(const SynthVoiceParameters& start, QualityMode quality, int blockSize)
+{
+    SynthVoiceParameters p = start;
+    auto voice = test::makeVoice(48000.0, quality, p);
+    voice->noteOn(57, 0.8f, 1, 1, -1.0, 0.0f, false, nullptr);
+    constexpr int samples = 20000;
+    constexpr int events[] = { 4000, 8000, 12000 };
+    Rendered out { std::vector<float>(samples), std::vector<float>(samples) };
+    int i = 0;
+    while (i < samples)
+    {
+        int n = blockSize == 0 ? 1 : std::min(blockSize, samples - i);
+        for (int e : events)
+            if (i < e && i + n > e)
+                n = e - i;
+        if (i == events[0])
+        {
+            p.filterPair12.cutoffHz = 900.0f;
+            p.qualityMode = static_cast<std::int32_t>(quality);
+            voice->setParameters(p);
+        }
+        if (i == events[1])
+            voice->noteOn(64, 0.6f, 1, 2, -1.0, 0.0f, false, nullptr);
+        if (i == events[2])
+            voice->noteOff();
+        if (blockSize == 0)
+            voice->processSample(out.left[static_cast<std::size_t>(i)], out.right[static_cast<std::size_t>(i)], false, false, 0u);
+        else
+            voice->renderBlock(out.left.data() + i, out.right.data() + i, n);
+        i += n;
+    }
+    out.active = voice->isActive();
+    out.note = voice->getMidiNote();
+    return out;
+}
+
+bool sameBits(float a, float b)
+{
+    return std::memcmp(&a, &b, sizeof(float)) == 0;
+}
+} // namespace
+
+TEST(VoiceBlockRendering, EqualsHostSampleRenderingBitForBit)
+{
+    for (const auto& patch : patches)
+        for (QualityMode quality : { QualityMode::eco, QualityMode::normal, QualityMode::high })
+        {
+            SynthVoiceParameters p;
+            patch.edit(p);
+            const Rendered reference = render(p, quality, 0);
+            EXPECT_GT(test::rms(reference.left, 0, 4000), 1.0e-3) << patch.name;
+            for (int blockSize : { 1, 7, 64, 256 })
+            {
+                SCOPED_TRACE(testing::Message() << patch.name << ", quality " << int(quality) << ", blocks of " << blockSize);
+                const Rendered block = render(p, quality, blockSize);
+                for (std::size_t i = 0; i < reference.left.size(); ++i)
+                {
+                    ASSERT_TRUE(sameBits(block.left[i], reference.left[i])) << "sample " << i;
+                    ASSERT_TRUE(sameBits(block.right[i], reference.right[i])) << "sample " << i;
+                }
+                EXPECT_EQ(block.active, reference.active);
+                EXPECT_EQ(block.note, reference.note);
+            }
+        }
+}
+
+TEST(VoiceBlockRendering, AddsToTheBuffersAndStopsAtTheEndOfTheNote)
+{
+    SynthVoiceParameters p;
+    p.ampEnvelope.releaseSeconds = 0.01f;
+    auto voice = test::makeVoice(48000.0, QualityMode::normal, p);
+    voice->noteOn(69, 1.0f, 1, 1, -1.0, 0.0f, false, nullptr);
+    std::vector<float> left(4096, 0.25f), right(4096, -0.25f);
+    voice->renderBlock(left.data(), right.data(), 2048);
+    voice->noteOff();
+    voice->renderBlock(left.data() + 2048, right.data() + 2048, 2048);
+    EXPECT_FALSE(voice->isActive());
+    EXPECT_EQ(voice->getMidiNote(), -1);
+    // The tail of the buffer holds what was there: the voice ended 10 ms after its release.
+    for (std::size_t i = 2048 + 1000; i < left.size(); ++i)
+    {
+        ASSERT_EQ(left[i], 0.25f) << i;
+        ASSERT_EQ(right[i], -0.25f) << i;
+    }
+    // Degenerate calls change nothing.
+    const auto before = left;
+    voice->noteOn(69, 1.0f, 1, 2, -1.0, 0.0f, false, nullptr);
+    voice->renderBlock(left.data(), right.data(), 0);
+    voice->renderBlock(nullptr, right.data(), 16);
+    voice->renderBlock(left.data(), right.data(), -3);
+    EXPECT_EQ(left, before);
+}
+
+TEST(VoiceBlockRendering, AllocatesNothing)
+{
+    for (QualityMode quality : { QualityMode::eco, QualityMode::high })
+    {
+        auto voice = test::makeVoice(48000.0, quality);
+        voice->noteOn(60, 0.9f, 1, 1, -1.0, 0.0f, false, nullptr);
+        std::vector<float> left(512), right(512);
+        test::AllocationGuard guard;
+        for (int b = 0; b < 40; ++b)
+            voice->renderBlock(left.data(), right.data(), 512);
+        EXPECT_EQ(guard.allocations(), 0u);
+    }
+}
