@@ -269,6 +269,19 @@ public:
                            float& directRight) const noexcept;
     void processFilterRouter(float filter1Left, float filter1Right, float filter2Left, float filter2Right,
                              float directLeft, float directRight, float& outLeft, float& outRight) noexcept;
+    // Inputs of the filter router for a run of internal samples.
+    struct RouterInputs
+    {
+        const float* filter1Left;
+        const float* filter1Right;
+        const float* filter2Left;
+        const float* filter2Right;
+        const float* directLeft;
+        const float* directRight;
+    };
+    // [audio] processFilterRouter for count samples whose settings hold (no
+    // modulation frame change, settled smoothers, no envelope followers).
+    void processFilterRouterBlock(const RouterInputs& in, int count, float* outLeft, float* outRight) noexcept;
     void processFilters34(float in3Left, float in3Right, float in4Left, float in4Right, float& outLeft,
                           float& outRight) noexcept;
 

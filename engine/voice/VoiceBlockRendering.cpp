@@ -286,28 +286,74 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples) noexcep
     const float ampLevel = clampTo(1.0f + frame.ampLevel, 0.0f, 2.0f);
     const float outputLevel = smoothers.outputLevel.current;
 
+    // Router inputs, summed source by source in the per-sample order.
+    std::array<std::array<float, maxChunk>, 6> sums {};
+    auto& [aL, aR, bL, bR, cL, cR] = sums;
+    for (std::size_t k = 0; k < oscillatorCount; ++k)
+    {
+        if (!plan.renderFlags[k])
+            continue;
+        const auto& l = buses[k][0];
+        const auto& r = buses[k][1];
+        switch (static_cast<OscFilterRoute>(routes[k]))
+        {
+        case OscFilterRoute::filter1:
+            for (int j = 0; j < count; ++j)
+            {
+                aL[static_cast<std::size_t>(j)] += l[static_cast<std::size_t>(j)];
+                aR[static_cast<std::size_t>(j)] += r[static_cast<std::size_t>(j)];
+            }
+            break;
+        case OscFilterRoute::filter2:
+            for (int j = 0; j < count; ++j)
+            {
+                bL[static_cast<std::size_t>(j)] += l[static_cast<std::size_t>(j)];
+                bR[static_cast<std::size_t>(j)] += r[static_cast<std::size_t>(j)];
+            }
+            break;
+        case OscFilterRoute::both:
+            for (int j = 0; j < count; ++j)
+            {
+                const auto i = static_cast<std::size_t>(j);
+                aL[i] += 0.5f * l[i];
+                aR[i] += 0.5f * r[i];
+                bL[i] += 0.5f * l[i];
+                bR[i] += 0.5f * r[i];
+            }
+            break;
+        case OscFilterRoute::direct:
+            for (int j = 0; j < count; ++j)
+            {
+                cL[static_cast<std::size_t>(j)] += l[static_cast<std::size_t>(j)];
+                cR[static_cast<std::size_t>(j)] += r[static_cast<std::size_t>(j)];
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    const float noiseA = routeGains[3].current, noiseB = routeGains[4].current, noiseC = routeGains[5].current;
+    for (int j = 0; j < count; ++j)
+    {
+        const auto i = static_cast<std::size_t>(j);
+        const float n = noise[i];
+        aL[i] += n * noiseA;
+        aR[i] += n * noiseA;
+        bL[i] += n * noiseB;
+        bR[i] += n * noiseB;
+        cL[i] += n * noiseC;
+        cR[i] += n * noiseC;
+    }
+    std::array<float, maxChunk> filteredLeft {}, filteredRight {};
+    processFilterRouterBlock({ aL.data(), aR.data(), bL.data(), bR.data(), cL.data(), cR.data() }, count,
+                             filteredLeft.data(), filteredRight.data());
+
+    // Amplitude stage, sample by sample.
     std::array<float, maxChunk> outLeft {}, outRight {};
     for (int j = 0; j < count; ++j)
     {
         const auto i = static_cast<std::size_t>(j);
-        float aL = 0.0f, aR = 0.0f, bL = 0.0f, bR = 0.0f, cL = 0.0f, cR = 0.0f;
-        for (std::size_t k = 0; k < oscillatorCount; ++k)
-        {
-            const float l = buses[k][0][i], r = buses[k][1][i];
-            if (l != 0.0f || r != 0.0f)
-                routeStereoSource(l, r, static_cast<OscFilterRoute>(routes[k]), aL, aR, bL, bR, cL, cR);
-        }
-        const float n = noise[i];
-        aL += n * routeGains[3].current;
-        aR += n * routeGains[3].current;
-        bL += n * routeGains[4].current;
-        bR += n * routeGains[4].current;
-        cL += n * routeGains[5].current;
-        cR += n * routeGains[5].current;
-
-        float outL = 0.0f, outR = 0.0f;
-        processFilterRouter(aL, aR, bL, bR, cL, cR, outL, outR);
-
+        float outL = filteredLeft[i], outR = filteredRight[i];
         if (changeCrossfadeCountdown > 0)
         {
             --changeCrossfadeCountdown;
