@@ -105,6 +105,68 @@ double oscillatorDriftHash(std::uint32_t v) noexcept
     return static_cast<double>((v >> 8) ^ (v >> 24)) / 16777216.0;
 }
 
+double advanceDriftPhase(double x, double increment, int steps) noexcept
+{
+    const auto step = [increment](double v) {
+        v += increment;
+        if (v >= 1.0)
+            v -= 1.0;
+        return v;
+    };
+    std::int64_t n = steps;
+    if (n <= 4 || !(increment >= 0.0 && increment < 1.0))
+    {
+        for (; n > 0; --n)
+            x = step(x);
+        return x;
+    }
+    // Inside one binade [2^e, 2^(e+1)) every sum x + increment rounds to the
+    // same multiple of the binade's ulp u (ties to even keep an even mantissa
+    // even), so a run of steps that stays below the binade's top is a single
+    // integer product. Steps that leave the binade or wrap go one at a time.
+    constexpr std::uint64_t mantissaMask = (std::uint64_t {1} << 52) - 1u;
+    constexpr std::int64_t mantissaTop = std::int64_t {1} << 53;
+    while (n > 0)
+    {
+        const auto bits = std::bit_cast<std::uint64_t>(x);
+        const auto biased = static_cast<std::int64_t>(bits >> 52); // sign bit clear below
+        const double u = std::bit_cast<double>(static_cast<std::uint64_t>(biased - 52) << 52);
+        const double top = std::bit_cast<double>(static_cast<std::uint64_t>(biased + 1) << 52);
+        if (!(x > 0.0 && x < 1.0) || biased <= 60 || !(increment < top))
+        {
+            x = step(x);
+            --n;
+            continue;
+        }
+        const std::int64_t mantissa = static_cast<std::int64_t>((bits & mantissaMask) | (mantissaMask + 1u));
+        const double q = increment / u; // exact: a power-of-two scaling below 2^53
+        const auto whole = static_cast<std::int64_t>(q);
+        const double rest = q - static_cast<double>(whole);
+        std::int64_t units = rest < 0.5 ? whole : whole + 1;
+        if (rest == 0.5)
+        {
+            if ((mantissa & 1) != 0)
+            {
+                x = step(x);
+                --n;
+                continue;
+            }
+            units = whole + (whole & 1);
+        }
+        if (units == 0)
+            return x; // every further step rounds back to x
+        const std::int64_t run = std::min(n, (mantissaTop - 1 - mantissa) / units);
+        x = static_cast<double>(mantissa + run * units) * u;
+        n -= run;
+        if (n > 0)
+        {
+            x = step(x);
+            --n;
+        }
+    }
+    return x;
+}
+
 float oscillatorDriftWave(double a, double b, double c, double d, float driftCents) noexcept
 {
     const float w1 = 0.65f * sourceSine(wrapPhase(a)) + 0.35f * sourceSine(wrapPhase(b));
@@ -135,6 +197,7 @@ void Oscillator::computeRateConstants() noexcept
     driftIncB_ = driftRateB / fs;
     driftIncC_ = driftRateC_ / fs;
     driftIncD_ = driftRateD_ / fs;
+    controlsChanged();
 }
 
 void Oscillator::prepare(double sampleRate, const WavetableBank* bank, double baseSampleRate)
@@ -214,6 +277,13 @@ void Oscillator::updateTargets() noexcept
 {
     characterTarget_ = clampTo(stored_.character + characterOffset_, 0.0f, 1.0f);
     driftTarget_ = clampTo(stored_.drift + driftOffset_, 0.0f, 12.0f);
+    controlsChanged();
+}
+
+void Oscillator::controlsChanged() noexcept
+{
+    controlsSettled_ = false;
+    cleanSteady_ = false;
 }
 
 void Oscillator::clearColourState() noexcept
@@ -353,6 +423,7 @@ void Oscillator::refreshPlainTable() noexcept
 {
     plainTable_ = bank_ != nullptr && bank_->sample() == nullptr && stored_.engine == 0 && stored_.synthesisCore == 0
                   && !stored_.frameSelection && !stored_.waveCircuitEnabled && !stored_.outputTap;
+    controlsChanged();
 }
 
 void Oscillator::setUnisonSourceParameters(std::span<Oscillator> copies, const OscillatorSourceParameters& params,
@@ -439,6 +510,7 @@ void Oscillator::sourceNoteOn(bool newNote) noexcept
     characterNow_ = stored_.character;
     driftNow_ = stored_.drift;
     detailNow_ = {stored_.detail1, stored_.detail2, stored_.detail3};
+    controlsChanged();
     // Engine 4 starts its operator envelopes here once the FM bank joins.
 }
 
@@ -540,6 +612,13 @@ float Oscillator::processSample(float position, double phaseModulation, OscWarpM
     // The common case, a plain bank table: straight to its renderer.
     if (plainTable_)
     {
+        if (cleanSteady_ && warp2Mode == OscWarpMode::off
+            && (warpMode == OscWarpMode::off || (warpMode != OscWarpMode::bendBipolar && !(warpAmount > 1.0e-6f))))
+        {
+            float y = 0.0f;
+            renderSteadyClean(position, phaseModulation, 1, [&y](int, float v) { y = v; });
+            return y;
+        }
         const bool clean = driftNow_ == 0.0f && driftTarget_ == 0.0f && warp2Mode == OscWarpMode::off
             && (warpMode == OscWarpMode::off || (warpMode != OscWarpMode::bendBipolar && !(warpAmount > 1.0e-6f)));
         return clean ? processCleanWavetableSample(position, phaseModulation, warpMode, warpAmount, modulationAmount)
@@ -622,12 +701,27 @@ float Oscillator::renderBankSample(float, double, OscWarpMode, float, OscWarpMod
 
 TEMBRA_OSC_INLINE void Oscillator::smoothControls() noexcept
 {
+    // Once a step leaves every value as it was, later steps would too: skip
+    // them until a target or a value is set again (controlsChanged).
+    if (controlsSettled_)
+        return;
     const float c = smooth15ms_;
-    characterNow_ += c * (characterTarget_ - characterNow_);
-    driftNow_ += c * (driftTarget_ - driftNow_);
-    detailNow_[0] += c * (stored_.detail1 - detailNow_[0]);
-    detailNow_[1] += c * (stored_.detail2 - detailNow_[1]);
-    detailNow_[2] += c * (stored_.detail3 - detailNow_[2]);
+    const float character = characterNow_ + c * (characterTarget_ - characterNow_);
+    const float drift = driftNow_ + c * (driftTarget_ - driftNow_);
+    const float d0 = detailNow_[0] + c * (stored_.detail1 - detailNow_[0]);
+    const float d1 = detailNow_[1] + c * (stored_.detail2 - detailNow_[1]);
+    const float d2 = detailNow_[2] + c * (stored_.detail3 - detailNow_[2]);
+    const auto same = [](float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); };
+    const bool settled = same(character, characterNow_) && same(drift, driftNow_) && same(d0, detailNow_[0])
+        && same(d1, detailNow_[1]) && same(d2, detailNow_[2]);
+    characterNow_ = character;
+    driftNow_ = drift;
+    detailNow_ = {d0, d1, d2};
+    controlsSettled_ = settled;
+    // The clean renderer's steady case: no drift, no detail-1 shaping and
+    // the neutral colour setting, all staying so while nothing is set.
+    cleanSteady_ = settled && plainTable_ && driftNow_ == 0.0f && driftTarget_ == 0.0f && characterNow_ == 0.35f
+        && detailNow_[0] == 0.0f && detailNow_[1] == 0.0f;
 }
 
 TEMBRA_OSC_INLINE void Oscillator::advanceDriftPhases() noexcept
@@ -736,6 +830,151 @@ TEMBRA_OSC_INLINE void Oscillator::advancePhase(double inc) noexcept
 }
 
 // --- wavetable renderers --------------------------------------------------------
+
+// The clean renderer in its steady case (cleanSteady_ set, finite phase
+// modulation, secondOutput already 0): per sample exactly the steps of
+// processCleanWavetableSample with the settled smoothing, the neutral colour
+// and the detail-1 test left out, the state held in locals.
+template <typename Sink>
+TEMBRA_OSC_INLINE void Oscillator::renderSteadyClean(float position, double phaseModulation, int n, Sink sink) noexcept
+{
+    const FramePair& pair = framePair(position);
+    const float* ta = nullptr;
+    const float* tb = nullptr;
+    if (pair.frameCount > 0)
+    {
+        const int level = clampTo(mipLevel_, 0, WavetableBank::mipLevelCount - 1);
+        if (level != cachedTableLevel_)
+        {
+            cachedTableA_ = bank_->table(pair.frameA, level);
+            cachedTableB_ = bank_->table(pair.frameB, level);
+            cachedTableLevel_ = level;
+        }
+        ta = cachedTableA_;
+        tb = pair.frameB == pair.frameA ? nullptr : cachedTableB_;
+    }
+    const float fraction = pair.fraction;
+    const double inc = increment_;
+    const float keep = 1.0f - smooth15ms_;
+    double phase = phase_;
+    bool wrapped = phaseWrapped_;
+    bool changed = sourceChanged;
+    float offset = declickOffset_;
+    float last = lastOutput;
+
+    // The drift phases do not touch the output here: advance them apart.
+    if (n < 8)
+    {
+        for (int k = 0; k < n; ++k)
+            advanceDriftPhases();
+    }
+    else
+    {
+        driftA_ = advanceDriftPhase(driftA_, driftIncA_, n);
+        driftB_ = advanceDriftPhase(driftB_, driftIncB_, n);
+        driftC_ = advanceDriftPhase(driftC_, driftIncC_, n);
+        driftD_ = advanceDriftPhase(driftD_, driftIncD_, n);
+    }
+
+    const auto read = [ta, tb, fraction](double r) noexcept {
+        if (ta == nullptr)
+            return 0.0f;
+        const double x = r * WavetableBank::tableSize;
+        const int i = clampTo(static_cast<int>(x), 0, WavetableBank::tableSize - 1);
+        const float t = static_cast<float>(x - i);
+        const float va = ta[i] + (ta[i + 1] - ta[i]) * t;
+        if (tb == nullptr)
+            return va;
+        const float vb = tb[i] + (tb[i + 1] - tb[i]) * t;
+        return va + (vb - va) * fraction;
+    };
+    // Without phase modulation the read phase is the phase itself once it
+    // lies in [0, 1), which it does after every advance.
+    const bool plainPhase = phaseModulation == 0.0 && phase >= 0.0 && phase < 1.0;
+    const auto run = [&]<bool declicking, bool modulated>() {
+        for (int k = 0; k < n; ++k)
+        {
+            const double r = modulated ? wrapPhase(phase + phaseModulation) : phase;
+            float y = read(r);
+            if constexpr (declicking)
+            {
+                if (changed)
+                {
+                    offset = last - y;
+                    if (!std::isfinite(offset))
+                        offset = 0.0f;
+                    changed = false;
+                }
+                if (offset != 0.0f)
+                {
+                    y += offset;
+                    offset *= keep;
+                    if (std::abs(offset) < 1.0e-8f)
+                        offset = 0.0f;
+                }
+            }
+            last = y;
+            phase += inc;
+            wrapped = false;
+            if (phase >= 1.0)
+            {
+                phase -= std::floor(phase);
+                wrapped = true;
+            }
+            if (!(phase >= 0.0 && phase < 1.0))
+                phase = wrapPhase(phase);
+            sink(k, y);
+        }
+    };
+    const bool declicking = changed || offset != 0.0f;
+    if (declicking)
+    {
+        if (plainPhase)
+            run.template operator()<true, false>();
+        else
+            run.template operator()<true, true>();
+    }
+    else if (plainPhase)
+        run.template operator()<false, false>();
+    else
+        run.template operator()<false, true>();
+
+    phase_ = phase;
+    phaseWrapped_ = wrapped;
+    sourceChanged = changed;
+    declickOffset_ = offset;
+    lastOutput = last;
+}
+
+template <typename Sink>
+void Oscillator::renderCleanBlock(float position, double phaseModulation, int n, Sink sink) noexcept
+{
+    if (n <= 0)
+        return;
+    if (!std::isfinite(phaseModulation))
+        phaseModulation = 0.0;
+    int i = 0;
+    for (; i < n && !cleanSteady_; ++i)
+        sink(i, processSample(position, phaseModulation, OscWarpMode::off, 0.0f, 0.0f, OscWarpMode::off, 0.0f, false));
+    if (i == n)
+        return;
+    secondOutput = 0.0f;
+    renderSteadyClean(position, phaseModulation, n - i, [sink, i](int k, float y) { sink(i + k, y); });
+}
+
+void Oscillator::renderCleanWavetable(float position, double phaseModulation, float* out, int n) noexcept
+{
+    renderCleanBlock(position, phaseModulation, n, [out](int i, float y) { out[i] = y; });
+}
+
+void Oscillator::addCleanWavetable(float position, double phaseModulation, float* left, float* right, float leftGain,
+                                   float rightGain, int n) noexcept
+{
+    renderCleanBlock(position, phaseModulation, n, [left, right, leftGain, rightGain](int i, float y) {
+        left[i] += y * leftGain;
+        right[i] += y * rightGain;
+    });
+}
 
 float Oscillator::processCleanWavetableSample(float position, double phaseModulation, OscWarpMode, float,
                                               float) noexcept

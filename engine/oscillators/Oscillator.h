@@ -43,6 +43,11 @@ class VectorSpectralPlayback;
 // 3 cents, the identity-derived pair C, D faded in up to 85 %.
 float oscillatorDriftWave(double a, double b, double c, double d, float driftCents) noexcept;
 
+// `steps` times: x += increment, then 1 off once x reaches 1 (how the drift
+// phases advance), bit for bit the same, in a few operations per binade of x
+// crossed instead of per step. Meant for x in [0, 1] and increment in [0, 1).
+double advanceDriftPhase(double x, double increment, int steps) noexcept;
+
 // Drift hash of a 32-bit value, a number in [0, 1).
 double oscillatorDriftHash(std::uint32_t value) noexcept;
 
@@ -80,6 +85,17 @@ public:
     // [audio] One source sample (the mid value for stereo renderers).
     float processSample(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount,
                         float modulationAmount, OscWarpMode warp2Mode, float warp2Amount, bool exportGrains) noexcept;
+
+    // [audio] n samples of processSample(position, phaseModulation, OscWarpMode::off, 0, 0, OscWarpMode::off, 0,
+    // false), equal bit for bit in output and state (phase, wrap flag, last and second output). Any source
+    // may be given; a plain bank table whose controls have settled (no drift, neutral character, details 1
+    // and 2 at 0) takes a fast loop, everything else renders sample by sample. n <= 0 renders nothing.
+    void renderCleanWavetable(float position, double phaseModulation, float* out, int n) noexcept;
+    // [audio] The same samples added to two buses: left[i] += y * leftGain, right[i] += y * rightGain.
+    void addCleanWavetable(float position, double phaseModulation, float* left, float* right, float leftGain,
+                           float rightGain, int n) noexcept;
+    // [any] True when the block calls above take their fast loop (until a parameter, offset or note change).
+    bool cleanSteady() const noexcept { return cleanSteady_; }
 
     // [audio] Raw source of the non-wavetable engines at a phase and increment.
     float processSource(double phase, double increment, float modulationAmount, double phaseModulation,
@@ -191,6 +207,11 @@ private:
     void updateTargets() noexcept;
     void clearColourState() noexcept;
     void smoothControls() noexcept;
+    void controlsChanged() noexcept;
+    template <typename Sink>
+    void renderSteadyClean(float position, double phaseModulation, int n, Sink sink) noexcept;
+    template <typename Sink>
+    void renderCleanBlock(float position, double phaseModulation, int n, Sink sink) noexcept;
     void advanceDriftPhases() noexcept;
     double driftedIncrement(double base) noexcept;
     const FramePair& framePair(float position) noexcept;
@@ -216,6 +237,8 @@ private:
     double increment_ = 0.0;
     int mipLevel_ = 0;
     bool plainTable_ = false; // engine 0, no core, frame selection, recording, wave circuit or output tap
+    bool controlsSettled_ = false; // a smoothing step would change no control value
+    bool cleanSteady_ = false;     // settled, plain table, no drift, neutral colour, detail 1 off
     std::uint32_t driftIdentity_ = 0x01234567u;
     std::uint32_t grainSeed_ = defaultSeed;
 
