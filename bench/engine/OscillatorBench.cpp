@@ -8,10 +8,10 @@
 // Figures on the development machine (Release, shared 8-core host, +-10 %),
 // million copy-samples per second (ns per copy-sample):
 //                                  before          after
-//   clean path, moving position    81 (12.4 ns)    96 (10.4 ns)
-//   clean path, held position      96 (10.4 ns)   128 (7.8 ns)
-//   clean blocks of 64              -             253 (3.95 ns)
-//   drift 6 cents / bend warp      39.5 / 33.1     40.7 / 34.1
+//   clean path, moving position    81 (12.4 ns)   106 (9.4 ns)
+//   clean path, held position      96 (10.4 ns)   162 (6.2 ns)
+//   clean blocks of 64              -             367 (2.7 ns)
+//   drift 6 cents / bend warp      39.5 / 33.1     40.3 / 33.9
 
 #include "engine/oscillators/Oscillator.h"
 #include "engine/oscillators/OscillatorTables.h"

@@ -105,7 +105,7 @@ double oscillatorDriftHash(std::uint32_t v) noexcept
     return static_cast<double>((v >> 8) ^ (v >> 24)) / 16777216.0;
 }
 
-double advanceDriftPhase(double x, double increment, int steps) noexcept
+double advanceDriftPhase(double x, double increment, std::int64_t steps) noexcept
 {
     const auto step = [increment](double v) {
         v += increment;
@@ -187,6 +187,7 @@ Oscillator::Oscillator()
 
 void Oscillator::computeRateConstants() noexcept
 {
+    settleDrift(); // at the old increments
     const double fs = sampleRate_;
     smooth15ms_ = static_cast<float>(1.0 - std::exp(-1.0 / (0.015 * fs)));
     smooth5Hz_ = static_cast<float>(1.0 - std::exp(-twoPi * 5.0 / fs));
@@ -238,6 +239,7 @@ void Oscillator::reset(double startPhase) noexcept
 {
     // Sample playback, resonator, vector and spectral players reset here once they join.
     const double p = std::isfinite(startPhase) ? startPhase - std::floor(startPhase) : 0.0;
+    settleDrift();
     phase_ = p;
     samplePhaseOffset_ = std::remainder(p, 1.0);
     subPhase_ = p * 0.5;
@@ -256,6 +258,7 @@ void Oscillator::reset(double startPhase) noexcept
 
 void Oscillator::setDriftIdentity(std::uint32_t identity) noexcept
 {
+    settleDrift();
     driftIdentity_ = identity;
     grainSeed_ = identity < 2u ? 1u : identity; // also the sample and vector players' seed
     driftC_ = oscillatorDriftHash(identity ^ 1759714724u);
@@ -545,6 +548,7 @@ void Oscillator::clearSource() noexcept
     clearColourState();
     accentLevel_ = 0.0f;
     grainSeed_ = defaultSeed;
+    settleDrift();
     driftC_ = defaultDriftC;
     driftD_ = defaultDriftD;
     driftRateC_ = defaultDriftRateC;
@@ -615,9 +619,7 @@ float Oscillator::processSample(float position, double phaseModulation, OscWarpM
         if (cleanSteady_ && warp2Mode == OscWarpMode::off
             && (warpMode == OscWarpMode::off || (warpMode != OscWarpMode::bendBipolar && !(warpAmount > 1.0e-6f))))
         {
-            float y = 0.0f;
-            renderSteadyClean(position, phaseModulation, 1, [&y](int, float v) { y = v; });
-            return y;
+            return steadyCleanSample(position, phaseModulation);
         }
         const bool clean = driftNow_ == 0.0f && driftTarget_ == 0.0f && warp2Mode == OscWarpMode::off
             && (warpMode == OscWarpMode::off || (warpMode != OscWarpMode::bendBipolar && !(warpAmount > 1.0e-6f)));
@@ -726,6 +728,8 @@ TEMBRA_OSC_INLINE void Oscillator::smoothControls() noexcept
 
 TEMBRA_OSC_INLINE void Oscillator::advanceDriftPhases() noexcept
 {
+    if (driftLag_ != 0)
+        settleDrift();
     driftA_ += driftIncA_;
     if (driftA_ >= 1.0)
         driftA_ -= 1.0;
@@ -834,13 +838,14 @@ TEMBRA_OSC_INLINE void Oscillator::advancePhase(double inc) noexcept
 // The clean renderer in its steady case (cleanSteady_ set, finite phase
 // modulation, secondOutput already 0): per sample exactly the steps of
 // processCleanWavetableSample with the settled smoothing, the neutral colour
-// and the detail-1 test left out, the state held in locals.
-template <typename Sink>
-TEMBRA_OSC_INLINE void Oscillator::renderSteadyClean(float position, double phaseModulation, int n, Sink sink) noexcept
+// and the detail-1 test left out. The drift phases do not reach the output
+// here, so they only count samples (driftLag_).
+
+TEMBRA_OSC_INLINE Oscillator::SteadyTables Oscillator::steadyTables(float position) noexcept
 {
     const FramePair& pair = framePair(position);
-    const float* ta = nullptr;
-    const float* tb = nullptr;
+    SteadyTables t;
+    t.fraction = pair.fraction;
     if (pair.frameCount > 0)
     {
         const int level = clampTo(mipLevel_, 0, WavetableBank::mipLevelCount - 1);
@@ -850,10 +855,70 @@ TEMBRA_OSC_INLINE void Oscillator::renderSteadyClean(float position, double phas
             cachedTableB_ = bank_->table(pair.frameB, level);
             cachedTableLevel_ = level;
         }
-        ta = cachedTableA_;
-        tb = pair.frameB == pair.frameA ? nullptr : cachedTableB_;
+        t.a = cachedTableA_;
+        t.b = pair.frameB == pair.frameA ? nullptr : cachedTableB_;
     }
-    const float fraction = pair.fraction;
+    return t;
+}
+
+namespace
+{
+// Linear read of one or two frames at a phase in [0, 1].
+TEMBRA_OSC_INLINE float readSteady(const float* ta, const float* tb, float fraction, double r) noexcept
+{
+    const double x = r * WavetableBank::tableSize;
+    const int i = clampTo(static_cast<int>(x), 0, WavetableBank::tableSize - 1);
+    const float t = static_cast<float>(x - i);
+    const float va = ta[i] + (ta[i + 1] - ta[i]) * t;
+    if (tb == nullptr)
+        return va;
+    const float vb = tb[i] + (tb[i + 1] - tb[i]) * t;
+    return va + (vb - va) * fraction;
+}
+} // namespace
+
+TEMBRA_OSC_INLINE void Oscillator::countDriftSamples(std::int64_t n) noexcept
+{
+    driftLag_ += n;
+    if (driftLag_ >= driftLagLimit)
+        settleDrift();
+}
+
+void Oscillator::settleDrift() noexcept
+{
+    if (driftLag_ == 0)
+        return;
+    driftA_ = advanceDriftPhase(driftA_, driftIncA_, driftLag_);
+    driftB_ = advanceDriftPhase(driftB_, driftIncB_, driftLag_);
+    driftC_ = advanceDriftPhase(driftC_, driftIncC_, driftLag_);
+    driftD_ = advanceDriftPhase(driftD_, driftIncD_, driftLag_);
+    driftLag_ = 0;
+}
+
+std::array<double, 4> Oscillator::driftPhases() const noexcept
+{
+    return {advanceDriftPhase(driftA_, driftIncA_, driftLag_), advanceDriftPhase(driftB_, driftIncB_, driftLag_),
+            advanceDriftPhase(driftC_, driftIncC_, driftLag_), advanceDriftPhase(driftD_, driftIncD_, driftLag_)};
+}
+
+TEMBRA_OSC_INLINE float Oscillator::steadyCleanSample(float position, double phaseModulation) noexcept
+{
+    const SteadyTables tables = steadyTables(position);
+    const double r = wrapPhase(phase_ + phaseModulation);
+    countDriftSamples(1);
+    float y = tables.a != nullptr ? readSteady(tables.a, tables.b, tables.fraction, r) : 0.0f;
+    y = declick(y);
+    advancePhase(increment_);
+    return y;
+}
+
+template <typename Sink>
+TEMBRA_OSC_INLINE void Oscillator::renderSteadyClean(float position, double phaseModulation, int n, Sink sink) noexcept
+{
+    const SteadyTables tables = steadyTables(position);
+    const float* const ta = tables.a;
+    const float* const tb = tables.b;
+    const float fraction = tables.fraction;
     const double inc = increment_;
     const float keep = 1.0f - smooth15ms_;
     double phase = phase_;
@@ -861,43 +926,83 @@ TEMBRA_OSC_INLINE void Oscillator::renderSteadyClean(float position, double phas
     bool changed = sourceChanged;
     float offset = declickOffset_;
     float last = lastOutput;
+    countDriftSamples(n);
 
-    // The drift phases do not touch the output here: advance them apart.
-    if (n < 8)
-    {
-        for (int k = 0; k < n; ++k)
-            advanceDriftPhases();
-    }
-    else
-    {
-        driftA_ = advanceDriftPhase(driftA_, driftIncA_, n);
-        driftB_ = advanceDriftPhase(driftB_, driftIncB_, n);
-        driftC_ = advanceDriftPhase(driftC_, driftIncC_, n);
-        driftD_ = advanceDriftPhase(driftD_, driftIncD_, n);
-    }
+    // With the phase in [0, 1) and an increment below 1 a wrap is a single
+    // subtraction of 1 (what taking the floor gives there) and the phase
+    // stays in [0, 1); without phase modulation it is the read phase.
+    const bool narrow = phase >= 0.0 && phase < 1.0 && inc >= 0.0 && inc < 1.0;
+    const bool plainPhase = narrow && phaseModulation == 0.0;
 
-    const auto read = [ta, tb, fraction](double r) noexcept {
+    constexpr int chunk = 64;
+    float buffer[chunk];
+    for (int done = 0; done < n; done += chunk)
+    {
+        const int m = std::min(chunk, n - done);
         if (ta == nullptr)
-            return 0.0f;
-        const double x = r * WavetableBank::tableSize;
-        const int i = clampTo(static_cast<int>(x), 0, WavetableBank::tableSize - 1);
-        const float t = static_cast<float>(x - i);
-        const float va = ta[i] + (ta[i + 1] - ta[i]) * t;
-        if (tb == nullptr)
-            return va;
-        const float vb = tb[i] + (tb[i + 1] - tb[i]) * t;
-        return va + (vb - va) * fraction;
-    };
-    // Without phase modulation the read phase is the phase itself once it
-    // lies in [0, 1), which it does after every advance.
-    const bool plainPhase = phaseModulation == 0.0 && phase >= 0.0 && phase < 1.0;
-    const auto run = [&]<bool declicking, bool modulated>() {
-        for (int k = 0; k < n; ++k)
         {
-            const double r = modulated ? wrapPhase(phase + phaseModulation) : phase;
-            float y = read(r);
-            if constexpr (declicking)
+            for (int k = 0; k < m; ++k)
+                buffer[k] = 0.0f;
+        }
+        if (narrow)
+        {
+            if (ta != nullptr)
             {
+                if (plainPhase)
+                {
+                    for (int k = 0; k < m; ++k)
+                    {
+                        buffer[k] = readSteady(ta, tb, fraction, phase);
+                        phase += inc;
+                        wrapped = phase >= 1.0;
+                        phase = wrapped ? phase - 1.0 : phase;
+                    }
+                }
+                else
+                {
+                    for (int k = 0; k < m; ++k)
+                    {
+                        buffer[k] = readSteady(ta, tb, fraction, wrapPhase(phase + phaseModulation));
+                        phase += inc;
+                        wrapped = phase >= 1.0;
+                        phase = wrapped ? phase - 1.0 : phase;
+                    }
+                }
+            }
+            else if (m > 0)
+            {
+                for (int k = 0; k < m; ++k)
+                {
+                    phase += inc;
+                    wrapped = phase >= 1.0;
+                    phase = wrapped ? phase - 1.0 : phase;
+                }
+            }
+        }
+        else
+        {
+            for (int k = 0; k < m; ++k)
+            {
+                const double r = wrapPhase(phase + phaseModulation);
+                if (ta != nullptr)
+                    buffer[k] = readSteady(ta, tb, fraction, r);
+                phase += inc;
+                wrapped = false;
+                if (phase >= 1.0)
+                {
+                    phase -= std::floor(phase);
+                    wrapped = true;
+                }
+                if (!(phase >= 0.0 && phase < 1.0))
+                    phase = wrapPhase(phase);
+            }
+        }
+
+        if (changed || offset != 0.0f)
+        {
+            for (int k = 0; k < m; ++k)
+            {
+                float y = buffer[k];
                 if (changed)
                 {
                     offset = last - y;
@@ -912,32 +1017,13 @@ TEMBRA_OSC_INLINE void Oscillator::renderSteadyClean(float position, double phas
                     if (std::abs(offset) < 1.0e-8f)
                         offset = 0.0f;
                 }
+                buffer[k] = y;
             }
-            last = y;
-            phase += inc;
-            wrapped = false;
-            if (phase >= 1.0)
-            {
-                phase -= std::floor(phase);
-                wrapped = true;
-            }
-            if (!(phase >= 0.0 && phase < 1.0))
-                phase = wrapPhase(phase);
-            sink(k, y);
         }
-    };
-    const bool declicking = changed || offset != 0.0f;
-    if (declicking)
-    {
-        if (plainPhase)
-            run.template operator()<true, false>();
-        else
-            run.template operator()<true, true>();
+        last = buffer[m - 1];
+        for (int k = 0; k < m; ++k)
+            sink(done + k, buffer[k]);
     }
-    else if (plainPhase)
-        run.template operator()<false, false>();
-    else
-        run.template operator()<false, true>();
 
     phase_ = phase;
     phaseWrapped_ = wrapped;

@@ -46,7 +46,7 @@ float oscillatorDriftWave(double a, double b, double c, double d, float driftCen
 // `steps` times: x += increment, then 1 off once x reaches 1 (how the drift
 // phases advance), bit for bit the same, in a few operations per binade of x
 // crossed instead of per step. Meant for x in [0, 1] and increment in [0, 1).
-double advanceDriftPhase(double x, double increment, int steps) noexcept;
+double advanceDriftPhase(double x, double increment, std::int64_t steps) noexcept;
 
 // Drift hash of a 32-bit value, a number in [0, 1).
 double oscillatorDriftHash(std::uint32_t value) noexcept;
@@ -134,7 +134,7 @@ public:
     int tapLength() const noexcept { return selfPd_.length; }
     std::uint32_t driftIdentity() const noexcept { return driftIdentity_; }
     std::uint32_t grainSeed() const noexcept { return grainSeed_; }
-    std::array<double, 4> driftPhases() const noexcept { return {driftA_, driftB_, driftC_, driftD_}; }
+    std::array<double, 4> driftPhases() const noexcept;
     std::array<double, 2> driftRates() const noexcept { return {driftRateC_, driftRateD_}; }
     bool noteActive() const noexcept { return noteActive_; }
     bool legatoNote() const noexcept { return legatoNote_; }
@@ -208,6 +208,16 @@ private:
     void clearColourState() noexcept;
     void smoothControls() noexcept;
     void controlsChanged() noexcept;
+    struct SteadyTables
+    {
+        const float* a = nullptr; // null: no frames
+        const float* b = nullptr; // null: a single frame
+        float fraction = 0.0f;
+    };
+    SteadyTables steadyTables(float position) noexcept;
+    void countDriftSamples(std::int64_t n) noexcept;
+    void settleDrift() noexcept;
+    float steadyCleanSample(float position, double phaseModulation) noexcept;
     template <typename Sink>
     void renderSteadyClean(float position, double phaseModulation, int n, Sink sink) noexcept;
     template <typename Sink>
@@ -275,6 +285,10 @@ private:
     double syncedPhase_ = 0.0;
     double slideStartFrequency_ = 0.0;
     bool phaseWrapped_ = false;
+    // The drift phases stand driftLag_ samples behind while only the steady
+    // clean renderer runs (it does not read them); settleDrift() catches up.
+    static constexpr std::int64_t driftLagLimit = 4096;
+    std::int64_t driftLag_ = 0;
     double driftA_ = 0.0, driftB_ = 0.217;
     double driftC_ = 0.996583104133606, driftD_ = 0.4711759090423584;
 

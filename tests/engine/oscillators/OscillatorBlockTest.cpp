@@ -100,6 +100,9 @@ enum class Change
     detailOne,     // detail 1 shapes the phase
     noteOn,
     resetPhase,    // a start phase of exactly 1 after wrapping
+    identity,      // new drift identity: new phases and rates for two drift phases
+    clear,         // the source is cleared (default drift phases)
+    prepare,       // a new rate: new drift rates
 };
 
 struct Block
@@ -194,7 +197,10 @@ TEST(OscillatorBlock, BlocksEqualSampleBySampleRenderingBitForBit)
         {2000, 0.9f, 0.0, Change::none},       {63, 0.9f, 0.0, Change::detailOne},
         {64, 0.9f, 0.0, Change::neutral},      {4000, 0.0f, 0.0, Change::noteOn},
         {1, 0.0f, 0.0, Change::resetPhase},    {99, 0.0f, 0.0, Change::declick},
-        {257, 0.6f, 0.0, Change::pitch},
+        {257, 0.6f, 0.0, Change::pitch},       {5000, 0.6f, 0.0, Change::identity},
+        {70, 0.6f, 0.0, Change::driftOffset},  {64, 0.6f, 0.0, Change::noDrift},
+        {4100, 0.6f, 0.0, Change::clear},      {900, 0.6f, 0.0, Change::prepare},
+        {300, 0.6f, 0.0, Change::driftOffset},
     };
     const auto apply = [](Oscillator& osc, Change change, const Setting& s) {
         OscillatorSourceParameters p = wavetableRecord();
@@ -210,6 +216,9 @@ TEST(OscillatorBlock, BlocksEqualSampleBySampleRenderingBitForBit)
             case Change::detailOne: p.detail1 = 0.4f; osc.setSourceParameters(p, {}); break;
             case Change::noteOn: osc.sourceNoteOn(true); break;
             case Change::resetPhase: osc.reset(s.startPhase); break;
+            case Change::identity: osc.setDriftIdentity(s.identity * 7919u + 3u); break;
+            case Change::clear: osc.clearSource(); break;
+            case Change::prepare: osc.prepare(s.rate * 2.0, &WavetableBank::factory(), 48000.0); break;
         }
     };
 
