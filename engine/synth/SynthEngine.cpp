@@ -431,6 +431,7 @@ void SynthEngine::prepare(double newSampleRate, int blockSize)
     tailLeft.assign(static_cast<std::size_t>(size), 0.0f);
     tailRight.assign(static_cast<std::size_t>(size), 0.0f);
 
+    generatorTempoKnown = false;
     const WavetableBank* factory = &WavetableBank::factory();
     banks.fill(factory);
     instrumentFlags.fill(0);
@@ -697,6 +698,11 @@ void SynthEngine::setTempoBpm(double bpm) noexcept
 
 void SynthEngine::setGeneratorTempo(double bpm) noexcept
 {
+    // Every receiver stores the tempo only from here and ignores a repeat.
+    if (generatorTempoKnown && bpm == generatorTempo)
+        return;
+    generatorTempoKnown = true;
+    generatorTempo = bpm;
     vectorMotion.setTempoBpm(bpm);
     for (auto& lfo : lfos)
         lfo.setTempoBpm(bpm);
@@ -1231,8 +1237,7 @@ bool SynthEngine::canRenderStageWise() const noexcept
 void SynthEngine::renderStageWise(float* left, float* right, int numSamples, bool telemetry, int scopeDecimation) noexcept
 {
     // The global generators run for nobody; the vector motion keeps its phase.
-    for (int s = 0; s < numSamples; ++s)
-        vectorOutput = vectorMotion.processSample();
+    vectorOutput = vectorMotion.processSamples(numSamples);
     applyRateContours(true);
 
     float* l = spanLeft.data();

@@ -339,6 +339,8 @@ private:
 
     double sampleRate = 44100.0;
     bool transportPlaying = false;
+    double generatorTempo = 120.0; // the last tempo handed to the generators and voices
+    bool generatorTempoKnown = false;
 
     // Telemetry side of the block loop.
     std::atomic<bool> telemetryEnabled { false };
