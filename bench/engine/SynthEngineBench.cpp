@@ -8,6 +8,9 @@
 //   chord64  a 64-note chord held (voice limit 64)
 //   repeat8  an 8-note chord struck every 250 ms, each strike released just
 //            before the next one, so the release tails pile up (limit 64)
+//   intake   idle, but the unchanged parameter record is handed over every
+//            block (the other scenarios hand it over once, as the processor
+//            does: only when it rebuilt the record)
 //
 // Prints the real-time factor (CPU seconds spent per second of audio) and the
 // average number of active voices, so voice cost and engine cost can be told apart.
@@ -35,6 +38,7 @@ struct Scenario
     int notes;
     int voiceLimit;
     bool repeat;
+    bool intakeEveryBlock = false;
 };
 
 MidiEvent noteEvent(int type, int note, int offset)
@@ -93,7 +97,8 @@ double run(const Scenario& scenario, SynthEngine& engine, SynthParameters& param
         }
         engine.setTempoBpm(120.0);
         engine.setWavetableBanks(nullptr, nullptr, nullptr, nullptr);
-        engine.setParameters(params);
+        if (b == 0 || scenario.intakeEveryBlock)
+            engine.setParameters(params);
         engine.setMasterGainLinear(1.0f);
         engine.process(left.data(), right.data(), blockSize, events.data(), static_cast<int>(events.size()));
         voiceBlocks += engine.getActiveVoiceCount();
@@ -113,7 +118,7 @@ int main()
 
     const Scenario scenarios[] = {
         { "idle", 0, 16, false },    { "single", 1, 16, false },  { "chord8", 8, 16, false },  { "chord32", 32, 32, false },
-        { "chord64", 64, 64, false }, { "repeat8", 8, 64, true },
+        { "chord64", 64, 64, false }, { "repeat8", 8, 64, true }, { "intake", 0, 16, false, true },
     };
     std::printf("synth engine, default sound, %.0f Hz, %d-sample blocks, %.0f s per scenario\n", sampleRate, blockSize, seconds);
     double chord8 = 0.0;

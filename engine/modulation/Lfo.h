@@ -18,6 +18,10 @@
 // and evaluates it only when something needs the last output (the slew, or a
 // setter that changes how the waveform is computed). Outputs are therefore the
 // same whether or not the samples in between were computed.
+// advanceUnobserved(n) is n such calls in one: the same state, with the
+// amount ramp, the start delay and the free-running clock stepped in tight
+// loops (the phase is a running double sum, so it is still summed sample by
+// sample to keep its bits).
 //
 // Setters clamp, ignore non-finite values (modulation setters use 0) and
 // return at once when nothing changes; only rate-related setters recompute
@@ -45,6 +49,8 @@ struct LorenzAttractor
 
     void advance(double dt) noexcept;
     void moveToStart(bool alternative) noexcept;
+
+    friend bool operator==(const LorenzAttractor&, const LorenzAttractor&) = default;
 };
 
 class LFO
@@ -66,6 +72,8 @@ public:
 
     inline float processSample() noexcept;        // [audio]
     inline void advanceUnobservedSample() noexcept; // [audio]
+    // n calls of advanceUnobservedSample() (n <= 0: none).
+    void advanceUnobserved(int n) noexcept;       // [audio]
     float effectiveAmount() const noexcept;
 
     // Setters
@@ -141,6 +149,9 @@ public:
     }
 
     static constexpr std::uint32_t defaultSeed = 0xa341316cu;
+
+    // Same settings and state, member by member (block entries are tested against it).
+    friend bool operator==(const LFO&, const LFO&) = default;
 
 private:
     void updateIncrement() noexcept;

@@ -46,6 +46,7 @@ MSEG::MSEG() noexcept
         params.levels[static_cast<size_t>(i)] = defaultLevels[i];
     updateIncrement();
     updatePointTimes();
+    updateHeldTimes();
 }
 
 void MSEG::prepare(double newSampleRate) noexcept
@@ -256,5 +257,40 @@ void MSEG::setParameters(const MsegParameters& in) noexcept
         rebuild = p.times != old.times;
     if (rebuild)
         updatePointTimes();
+    updateHeldTimes();
+}
+
+void MSEG::updateHeldTimes() noexcept
+{
+    loopStartTime = pointTime(params.loopStart);
+    loopEndTime = pointTime(params.loopEnd);
+    sustainTime = pointTime(params.sustainPoint);
+}
+
+void MSEG::advanceUnobserved(int n) noexcept
+{
+    const double increment = phaseIncrement;
+    switch (params.mode)
+    {
+        case 1:
+            for (int i = 0; i < n; ++i)
+                advancePhase();
+            return;
+        case 2:
+            if (!released)
+            {
+                // Once at the sustain point the phase stays there.
+                const double hold = sustainTime;
+                for (int i = 0; i < n && phase != hold; ++i)
+                    phase = phase >= hold ? hold : std::min(phase + increment, hold);
+                return;
+            }
+            [[fallthrough]];
+        default:
+            // Once at the end the phase stays there.
+            for (int i = 0; i < n && phase != 1.0; ++i)
+                phase = std::min(phase + increment, 1.0);
+            return;
+    }
 }
 } // namespace tembra

@@ -428,7 +428,10 @@ void SynthEngine::prepare(double newSampleRate, int blockSize)
     spanLeft.assign(static_cast<std::size_t>(size), 0.0f);
     spanRight.assign(static_cast<std::size_t>(size), 0.0f);
     spanSends.assign(static_cast<std::size_t>(size), std::array<float, 6> {});
+    tailLeft.assign(static_cast<std::size_t>(size), 0.0f);
+    tailRight.assign(static_cast<std::size_t>(size), 0.0f);
 
+    generatorTempoKnown = false;
     const WavetableBank* factory = &WavetableBank::factory();
     banks.fill(factory);
     instrumentFlags.fill(0);
@@ -695,6 +698,11 @@ void SynthEngine::setTempoBpm(double bpm) noexcept
 
 void SynthEngine::setGeneratorTempo(double bpm) noexcept
 {
+    // Every receiver stores the tempo only from here and ignores a repeat.
+    if (generatorTempoKnown && bpm == generatorTempo)
+        return;
+    generatorTempoKnown = true;
+    generatorTempo = bpm;
     vectorMotion.setTempoBpm(bpm);
     for (auto& lfo : lfos)
         lfo.setTempoBpm(bpm);
@@ -1216,6 +1224,69 @@ void SynthEngine::renderVoiceSpan(int numSamples, bool collectTelemetry) noexcep
     }
 }
 
+bool SynthEngine::canRenderStageWise() const noexcept
+{
+    // Nothing global moves within the block and no stage feeds an earlier one:
+    // no global routes or additional modulation, no scene modulation (the
+    // vector motion is off, so it outputs 0 all block), no performance ticks
+    // and no audio graph. Then every stage may run over the whole block.
+    return !current->audioGraphEnabled && !vectorMotion.getParameters().enabled && !sceneModulationActive
+           && !globalModulationInUse() && !matrix.hasAdditionalRoutes && dependencySet == 0 && !performance.needsTick();
+}
+
+void SynthEngine::renderStageWise(float* left, float* right, int numSamples, bool telemetry, int scopeDecimation) noexcept
+{
+    // The global generators run for nobody; the vector motion keeps its phase.
+    vectorOutput = vectorMotion.processSamples(numSamples);
+    applyRateContours(true);
+
+    float* l = spanLeft.data();
+    float* r = spanRight.data();
+    liveRack->processBlock(l, r, numSamples);
+
+    if (tailCountdown >= 1)
+    {
+        const int m = std::min(numSamples, static_cast<int>(tailCountdown));
+        float* tl = tailLeft.data();
+        float* tr = tailRight.data();
+        std::fill_n(tl, m, 0.0f);
+        std::fill_n(tr, m, 0.0f);
+        transitionRack->processBlock(tl, tr, m);
+        for (int s = 0; s < m; ++s)
+        {
+            const float fade = std::min(static_cast<float>(tailCountdown) / static_cast<float>(0.2 * sampleRate), 1.0f);
+            const float gTail = handOffLevel * fade;
+            l[s] += tl[s] * gTail;
+            r[s] += tr[s] * gTail;
+            --tailCountdown;
+        }
+    }
+
+    for (int s = 0; s < numSamples; ++s)
+        outputStage(l[s], r[s]);
+
+    if (telemetry)
+        for (int s = 0; s < numSamples; ++s)
+            recordTelemetrySample(l[s], r[s], scopeDecimation);
+
+    std::copy_n(l, numSamples, left);
+    if (right != nullptr)
+        std::copy_n(r, numSamples, right);
+}
+
+void SynthEngine::recordTelemetrySample(float l, float r, int scopeDecimation) noexcept
+{
+    blockPeak = std::max({ blockPeak, std::fabs(l), std::fabs(r) });
+    scopeSum += (l + r) * 0.5f;
+    if (++scopeCount >= scopeDecimation)
+    {
+        scopeRing[static_cast<std::size_t>(scopeWriteIndex)] = scopeSum / static_cast<float>(scopeCount);
+        scopeWriteIndex = (scopeWriteIndex + 1) % scopeSize;
+        scopeSum = 0.0f;
+        scopeCount = 0;
+    }
+}
+
 void SynthEngine::runGlobalGenerators(GlobalOutputs& g) noexcept
 {
     for (int k = 0; k < lfoCount; ++k)
@@ -1512,9 +1583,21 @@ void SynthEngine::process(float* left, float* right, int numSamples, const MidiE
     if (!globalModulationInUse())
         liveRack->setGlobalModulation(frame);
 
+    const bool referenceClockRuns = referenceTracking();
+    if (usedSpanPath && canRenderStageWise())
+    {
+        if (referenceClockRuns)
+            referenceClock += static_cast<std::uint64_t>(numSamples);
+        renderStageWise(left, right, numSamples, telemetry, scopeDecimation);
+        liveRack->endTelemetryBlock(numSamples);
+        finishMatchingGain = finish.matchingGainDb();
+        hasRendered = true;
+        masterGain.clearSnap();
+        return;
+    }
+
     GlobalOutputs g;
     BlockEventCursor cursor(events, numEvents, numSamples);
-    const bool referenceClockRuns = referenceTracking();
 
     for (int s = 0; s < numSamples; ++s)
     {
@@ -1613,17 +1696,7 @@ void SynthEngine::process(float* left, float* right, int numSamples, const MidiE
         outputStage(l, r);
 
         if (telemetry)
-        {
-            blockPeak = std::max({ blockPeak, std::fabs(l), std::fabs(r) });
-            scopeSum += (l + r) * 0.5f;
-            if (++scopeCount >= scopeDecimation)
-            {
-                scopeRing[static_cast<std::size_t>(scopeWriteIndex)] = scopeSum / static_cast<float>(scopeCount);
-                scopeWriteIndex = (scopeWriteIndex + 1) % scopeSize;
-                scopeSum = 0.0f;
-                scopeCount = 0;
-            }
-        }
+            recordTelemetrySample(l, r, scopeDecimation);
 
         left[s] = l;
         if (right != nullptr)

@@ -21,8 +21,10 @@
 // while global routes exist; engine-level additional modulation every 32
 // samples), the live FX rack and the fading transition rack, FINISH, master
 // gain and output safety. When a block has no events and nothing global can
-// change in it, each voice renders its whole span first and only the output
-// stage runs per sample.
+// change in it, each voice renders its whole span first; when moreover no
+// global route, scene modulation, performance tick or audio graph is in play,
+// the FX rack, the transition rack and the output stage then run one after
+// the other over the whole block (bit for bit the same result).
 //
 // Event offsets are clamped into the block and events are always taken in
 // list order: an offset past the block's end plays on its last sample, an
@@ -243,6 +245,10 @@ private:
     }
     float additionalValue(std::int32_t row) const noexcept;
     void outputStage(float& left, float& right) noexcept;
+    bool canRenderStageWise() const noexcept;
+    // The block after the voice span, one stage at a time over all samples.
+    void renderStageWise(float* left, float* right, int numSamples, bool telemetry, int scopeDecimation) noexcept;
+    void recordTelemetrySample(float left, float right, int scopeDecimation) noexcept;
 
     // Reference randomness: the engine random generator is the note-random
     // sequence; the phase sequences and the reference voices beside it.
@@ -268,6 +274,8 @@ private:
     std::vector<float> spanLeft;
     std::vector<float> spanRight;
     std::vector<std::array<float, 6>> spanSends;
+    std::vector<float> tailLeft;  // transition rack output of a stage-wise block
+    std::vector<float> tailRight;
 
     std::array<const WavetableBank*, 4> banks {};
     std::array<std::uint8_t, 4> instrumentFlags {}; // the bank of OSC k carries an instrument
@@ -331,6 +339,8 @@ private:
 
     double sampleRate = 44100.0;
     bool transportPlaying = false;
+    double generatorTempo = 120.0; // the last tempo handed to the generators and voices
+    bool generatorTempoKnown = false;
 
     // Telemetry side of the block loop.
     std::atomic<bool> telemetryEnabled { false };
