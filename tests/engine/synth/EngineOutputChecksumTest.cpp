@@ -51,6 +51,7 @@ struct Scenario
     bool presetTail;      // a preset change with hand-off in the middle
     bool changeMidway;    // a parameter change in the middle
     std::uint64_t expected;
+    bool streams = false; // controller and bend streams, the sustain pedal
 };
 
 std::uint64_t hashSamples(std::uint64_t h, const float* x, int n)
@@ -93,6 +94,25 @@ std::uint64_t renderScenario(const Scenario& s)
                 events.push_back(note(MidiEventType::noteOff, 48 + 3 * k, (n - 1) / 2));
         if (b == 30 && s.notes > 0)
             events.push_back(note(MidiEventType::noteOn, 72, 0));
+        if (s.streams)
+        {
+            MidiEvent wheel = note(MidiEventType::modWheel, 0, (7 * b) % n);
+            wheel.value = static_cast<float>(b % 16) / 15.0f;
+            events.push_back(wheel);
+            MidiEvent bend = note(MidiEventType::pitchBend, 0, (11 * b + 3) % n);
+            bend.value = static_cast<float>(b % 9 - 4) / 4.0f;
+            events.push_back(bend);
+            MidiEvent volume = note(MidiEventType::controller, 0, (13 * b) % n);
+            volume.controller = 7;
+            volume.value = 0.8f;
+            events.push_back(volume);
+            if (b == 5 || b == 25)
+            {
+                MidiEvent pedal = note(MidiEventType::sustain, 0, n / 3);
+                pedal.value = b == 5 ? 1.0f : 0.0f;
+                events.push_back(pedal);
+            }
+        }
         if (s.changeMidway && b == 12)
         {
             params->fx.slots[0].mix = 0.4f;
@@ -216,6 +236,8 @@ const Scenario scenarios[] = {
     { "matrix routes", matrixRoutes, 2, false, true, false, false, 0x87ed42aaac635a7dull },
     { "arpeggiator", arpeggiator, 3, false, false, false, false, 0x34dec1ace746b439ull },
     { "graph", graph, 3, true, false, false, false, 0xbc55d54b32aa4b15ull },
+    { "streams", nothing, 4, false, false, false, false, 0x44ee294703192885ull, true },
+    { "streams odd blocks", fxChain, 4, true, true, false, true, 0xc1e07abb57c4d361ull, true },
     { "mono", mono, 2, false, false, false, true, 0x2e318066947066f1ull },
 };
 
