@@ -8,10 +8,13 @@
 // Figures on the development machine (Release, shared 8-core host, +-10 %),
 // million copy-samples per second (ns per copy-sample):
 //                                  before          after
-//   clean path, moving position    81 (12.4 ns)   106 (9.4 ns)
-//   clean path, held position      96 (10.4 ns)   162 (6.2 ns)
-//   clean blocks of 64              -             367 (2.7 ns)
-//   drift 6 cents / bend warp      39.5 / 33.1     40.3 / 33.9
+//   clean path, moving position    81 (12.4 ns)   107 (9.3 ns)
+//   clean path, held position      96 (10.4 ns)   215 (4.65 ns)
+//   clean blocks of 64              -             366 (2.73 ns)
+//   drift 6 cents / bend warp      39.5 / 33.1     39.5 / 32.9
+// In the voice (tembra3-bench-voice, "wavetable unison copy", NORMAL 2x):
+// 15.1 ns before, 9.7 ns after, the rest of it being the voice's own work
+// per copy.
 
 #include "engine/oscillators/Oscillator.h"
 #include "engine/oscillators/OscillatorTables.h"

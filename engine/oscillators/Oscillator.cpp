@@ -214,6 +214,7 @@ void Oscillator::prepare(double sampleRate, const WavetableBank* bank, double ba
     {
         // Sample playback, resonator and vector players reset here once they join.
         cachedFrameCount_ = -1;
+        cachedTableLevel_ = -1; // the held-position shortcut reads the cached rows
         restartRequested_ = false;
     }
     bank_ = bank;
@@ -278,8 +279,15 @@ void Oscillator::setSourceOffsets(float characterOffset, float driftOffset) noex
 
 void Oscillator::updateTargets() noexcept
 {
-    characterTarget_ = clampTo(stored_.character + characterOffset_, 0.0f, 1.0f);
-    driftTarget_ = clampTo(stored_.drift + driftOffset_, 0.0f, 12.0f);
+    const float character = clampTo(stored_.character + characterOffset_, 0.0f, 1.0f);
+    const float drift = clampTo(stored_.drift + driftOffset_, 0.0f, 12.0f);
+    // The voice sets the offsets every control block: unchanged targets keep
+    // settled controls settled.
+    if (std::bit_cast<std::uint32_t>(character) == std::bit_cast<std::uint32_t>(characterTarget_)
+        && std::bit_cast<std::uint32_t>(drift) == std::bit_cast<std::uint32_t>(driftTarget_))
+        return;
+    characterTarget_ = character;
+    driftTarget_ = drift;
     controlsChanged();
 }
 
@@ -606,9 +614,34 @@ double Oscillator::warpPhase(double p, OscWarpMode mode, float amount) noexcept
 
 // --- dispatch -------------------------------------------------------------------
 
-float Oscillator::processSample(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount,
-                                float modulationAmount, OscWarpMode warp2Mode, float warp2Amount,
-                                bool exportGrains) noexcept
+double Oscillator::wrapOutsideUnit(double p) noexcept
+{
+    return wrapPhase(p);
+}
+
+// The declick step of a sample while a source change or an offset is pending.
+float Oscillator::declickChange(float sample) noexcept
+{
+    if (sourceChanged)
+    {
+        declickOffset_ = lastOutput - sample;
+        if (!std::isfinite(declickOffset_))
+            declickOffset_ = 0.0f;
+        sourceChanged = false;
+    }
+    if (declickOffset_ != 0.0f)
+    {
+        sample += declickOffset_;
+        declickOffset_ *= 1.0f - smooth15ms_;
+        if (std::abs(declickOffset_) < 1.0e-8f)
+            declickOffset_ = 0.0f;
+    }
+    return sample;
+}
+
+float Oscillator::dispatchSample(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount,
+                                 float modulationAmount, OscWarpMode warp2Mode, float warp2Amount,
+                                 bool exportGrains) noexcept
 {
     secondOutput = 0.0f;
     if (!std::isfinite(phaseModulation))

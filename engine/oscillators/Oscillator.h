@@ -32,6 +32,8 @@
 
 #include <array>
 #include <atomic>
+#include <bit>
+#include <cmath>
 #include <cstdint>
 #include <span>
 
@@ -82,9 +84,21 @@ public:
     // The voice's phase-vocoder player slot for this copy (may stay null).
     void setSpectralPlayback(std::atomic<VectorSpectralPlayback*>* slot) noexcept { spectralPlayback_ = slot; }
 
-    // [audio] One source sample (the mid value for stereo renderers).
+    // [audio] One source sample (the mid value for stereo renderers). The
+    // steady clean case at the held table position is inline; everything
+    // else goes to dispatchSample.
     float processSample(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount,
-                        float modulationAmount, OscWarpMode warp2Mode, float warp2Amount, bool exportGrains) noexcept;
+                        float modulationAmount, OscWarpMode warp2Mode, float warp2Amount, bool exportGrains) noexcept
+    {
+        if (cleanSteady_ && warp2Mode == OscWarpMode::off
+            && (warpMode == OscWarpMode::off || (warpMode != OscWarpMode::bendBipolar && !(warpAmount > 1.0e-6f)))
+            && std::bit_cast<std::uint32_t>(position) == cachedPositionBits_ && cachedTableLevel_ == mipLevel_)
+            return heldSteadySample(phaseModulation);
+        return dispatchSample(position, phaseModulation, warpMode, warpAmount, modulationAmount, warp2Mode, warp2Amount,
+                              exportGrains);
+    }
+    float dispatchSample(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount,
+                         float modulationAmount, OscWarpMode warp2Mode, float warp2Amount, bool exportGrains) noexcept;
 
     // [audio] n samples of processSample(position, phaseModulation, OscWarpMode::off, 0, 0, OscWarpMode::off, 0,
     // false), equal bit for bit in output and state (phase, wrap flag, last and second output). Any source
@@ -218,6 +232,9 @@ private:
     void countDriftSamples(std::int64_t n) noexcept;
     void settleDrift() noexcept;
     float steadyCleanSample(float position, double phaseModulation) noexcept;
+    float heldSteadySample(double phaseModulation) noexcept;
+    static double wrapOutsideUnit(double p) noexcept;
+    float declickChange(float sample) noexcept;
     template <typename Sink>
     void renderSteadyClean(float position, double phaseModulation, int n, Sink sink) noexcept;
     template <typename Sink>
@@ -316,4 +333,45 @@ private:
     VectorSelfPD selfPd_ {};
     VectorTableCore vectorCore_ {};
 };
+
+// The steady clean renderer with the frame pair and its tables already
+// cached for this position and mip level: the same steps as
+// processCleanWavetableSample in that case, bit for bit.
+inline float Oscillator::heldSteadySample(double phaseModulation) noexcept
+{
+    secondOutput = 0.0f;
+    if (!std::isfinite(phaseModulation))
+        phaseModulation = 0.0;
+    double r = phase_ + phaseModulation;
+    if (!(r >= 0.0 && r < 1.0))
+        r = wrapOutsideUnit(r); // in [0, 1] from here on
+    const double x = r * WavetableBank::tableSize;
+    int i = static_cast<int>(x);
+    i = i < WavetableBank::tableSize - 1 ? i : WavetableBank::tableSize - 1;
+    const float t = static_cast<float>(x - i);
+    const float* a = cachedTableA_;
+    float y = a[i] + (a[i + 1] - a[i]) * t;
+    if (pair_.frameB != pair_.frameA)
+    {
+        const float* b = cachedTableB_;
+        const float vb = b[i] + (b[i + 1] - b[i]) * t;
+        y = y + (vb - y) * pair_.fraction;
+    }
+    if (sourceChanged || declickOffset_ != 0.0f)
+        y = declickChange(y);
+    lastOutput = y;
+    if (++driftLag_ >= driftLagLimit)
+        settleDrift();
+    double p = phase_ + increment_;
+    phaseWrapped_ = false;
+    if (p >= 1.0)
+    {
+        p -= std::floor(p);
+        phaseWrapped_ = true;
+    }
+    if (!(p >= 0.0 && p < 1.0))
+        p = wrapOutsideUnit(p);
+    phase_ = p;
+    return y;
+}
 } // namespace tembra

@@ -357,6 +357,9 @@ TEST(OscillatorBlock, SteadyStateFollowsTheControls)
     osc.sourceNoteOn(true);
     osc.renderCleanWavetable(0.2f, 0.0, out.data(), 1);
     EXPECT_TRUE(osc.cleanSteady());
+    osc.setSourceOffsets(0.0f, 0.0f); // the voice repeats unchanged offsets every control block
+    osc.setSourceParameters(wavetableRecord(), {});
+    EXPECT_TRUE(osc.cleanSteady());
     osc.setSourceOffsets(0.0f, 1.0f); // drift
     EXPECT_FALSE(osc.cleanSteady());
 }
@@ -378,4 +381,37 @@ TEST(OscillatorBlock, BlocksDoNotAllocate)
     EXPECT_EQ(guard.allocations(), 0u);
     for (float y : left)
         ASSERT_TRUE(std::isfinite(y));
+}
+
+TEST(OscillatorBlock, ANewBankAtAHeldPositionReadsTheNewBank)
+{
+    std::vector<std::vector<float>> frames(2, std::vector<float>(64, 0.0f));
+    for (std::size_t i = 0; i < 64; ++i)
+    {
+        frames[0][i] = i < 32 ? 1.0f : -1.0f;
+        frames[1][i] = static_cast<float>(i) / 32.0f - 1.0f;
+    }
+    const auto other = WavetableBank::fromFrames(frames, "other", false);
+    ASSERT_NE(other, nullptr);
+
+    Oscillator held;
+    Oscillator direct;
+    for (Oscillator* osc : {&held, &direct})
+    {
+        osc->prepare(48000.0, &WavetableBank::factory(), 48000.0);
+        osc->setSourceParameters(wavetableRecord(), {});
+        osc->setFrequency(500.0);
+        osc->sourceNoteOn(true);
+    }
+    std::vector<float> expected(200), got(200), block(200);
+    for (const WavetableBank* bank : {&WavetableBank::factory(), other.get(), &WavetableBank::factory()})
+    {
+        held.prepare(48000.0, bank, 48000.0);
+        direct.prepare(48000.0, bank, 48000.0);
+        renderReference(held, 0.5f, 0.0, got.data(), 100);
+        held.renderCleanWavetable(0.5f, 0.0, got.data() + 100, 100);
+        renderThroughRenderers(direct, 0.5f, 0.0, expected.data(), 200);
+        for (std::size_t i = 0; i < 200; ++i)
+            ASSERT_EQ(bitsOf(got[i]), bitsOf(expected[i])) << bank->name() << " sample " << i;
+    }
 }
