@@ -2,20 +2,20 @@
 // 16 unison copies (goal: at least 50 million per second on one core), for
 // the clean path (a moving and a held table position), with drift, and with
 // a phase warp; plus a classic engine; and the clean block calls
-// (addCleanWavetable in blocks of 64, the unison copies summed into two
-// buses), printed also as nanoseconds per copy-sample (goal: 4 ns).
+// (addCleanWavetable in blocks of 16, a control block at 2x, the unison
+// copies summed into two buses), printed also as nanoseconds per copy-sample
+// (goal: 4 ns).
 //
 // Figures on the development machine (Release, shared 8-core host, +-10 %),
 // million copy-samples per second (ns per copy-sample):
 //                                  before          after
-//   clean path, moving position    81 (12.4 ns)   107 (9.3 ns)
-//   clean path, held position      96 (10.4 ns)   215 (4.65 ns)
-//   clean blocks of 64              -             366 (2.73 ns)
-//   drift 6 cents / bend warp      39.5 / 33.1     39.5 / 32.9
+//   clean path, moving position    81 (12.4 ns)   105 (9.5 ns)
+//   clean path, held position      96 (10.4 ns)   216 (4.6 ns)
+//   clean blocks of 16              -             345 (2.9 ns; 2.4 ns in blocks of 256)
+//   drift 6 cents / bend warp      39.5 / 33.1     39.9 / 33.3
 // In the voice (tembra3-bench-voice, "wavetable unison copy", NORMAL 2x):
 // 15.1 ns before, 9.7 ns after, the rest of it being the voice's own work
 // per copy.
-
 #include "engine/oscillators/Oscillator.h"
 #include "engine/oscillators/OscillatorTables.h"
 
@@ -62,7 +62,7 @@ double copySamplesPerSecond(const Scenario& s)
 
     double best = 1e300;
     float sink = 0.0f;
-    constexpr int block = 64;
+    constexpr int block = 16;
     std::array<float, block> left {}, right {};
     for (int run = 0; run < 5; ++run)
     {

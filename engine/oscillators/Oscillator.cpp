@@ -910,6 +910,23 @@ TEMBRA_OSC_INLINE float readSteady(const float* ta, const float* tb, float fract
 }
 } // namespace
 
+// One advance of a phase in [0, 1) by an increment in [0, 1): a wrap takes
+// off exactly 1 (the floor there). A branch, not a select, so that the next
+// sum does not wait for the comparison.
+namespace
+{
+TEMBRA_OSC_INLINE void advanceNarrow(double& phase, double inc, bool& wrapped) noexcept
+{
+    phase += inc;
+    wrapped = false;
+    if (phase >= 1.0) [[unlikely]]
+    {
+        phase -= 1.0;
+        wrapped = true;
+    }
+}
+} // namespace
+
 TEMBRA_OSC_INLINE void Oscillator::countDriftSamples(std::int64_t n) noexcept
 {
     driftLag_ += n;
@@ -981,14 +998,29 @@ TEMBRA_OSC_INLINE void Oscillator::renderSteadyClean(float position, double phas
         {
             if (ta != nullptr)
             {
-                if (plainPhase)
+                // A phase in [0, 1) reads below index 2047 + 1: no clamp.
+                if (plainPhase && tb == nullptr)
                 {
                     for (int k = 0; k < m; ++k)
                     {
-                        buffer[k] = readSteady(ta, tb, fraction, phase);
-                        phase += inc;
-                        wrapped = phase >= 1.0;
-                        phase = wrapped ? phase - 1.0 : phase;
+                        const double x = phase * WavetableBank::tableSize;
+                        const int i = static_cast<int>(x);
+                        const float t = static_cast<float>(x - i);
+                        buffer[k] = ta[i] + (ta[i + 1] - ta[i]) * t;
+                        advanceNarrow(phase, inc, wrapped);
+                    }
+                }
+                else if (plainPhase)
+                {
+                    for (int k = 0; k < m; ++k)
+                    {
+                        const double x = phase * WavetableBank::tableSize;
+                        const int i = static_cast<int>(x);
+                        const float t = static_cast<float>(x - i);
+                        const float va = ta[i] + (ta[i + 1] - ta[i]) * t;
+                        const float vb = tb[i] + (tb[i + 1] - tb[i]) * t;
+                        buffer[k] = va + (vb - va) * fraction;
+                        advanceNarrow(phase, inc, wrapped);
                     }
                 }
                 else
@@ -996,20 +1028,14 @@ TEMBRA_OSC_INLINE void Oscillator::renderSteadyClean(float position, double phas
                     for (int k = 0; k < m; ++k)
                     {
                         buffer[k] = readSteady(ta, tb, fraction, wrapPhase(phase + phaseModulation));
-                        phase += inc;
-                        wrapped = phase >= 1.0;
-                        phase = wrapped ? phase - 1.0 : phase;
+                        advanceNarrow(phase, inc, wrapped);
                     }
                 }
             }
-            else if (m > 0)
+            else
             {
                 for (int k = 0; k < m; ++k)
-                {
-                    phase += inc;
-                    wrapped = phase >= 1.0;
-                    phase = wrapped ? phase - 1.0 : phase;
-                }
+                    advanceNarrow(phase, inc, wrapped);
             }
         }
         else
@@ -1066,30 +1092,34 @@ TEMBRA_OSC_INLINE void Oscillator::renderSteadyClean(float position, double phas
 }
 
 template <typename Sink>
-void Oscillator::renderCleanBlock(float position, double phaseModulation, int n, Sink sink) noexcept
+void Oscillator::renderBlock(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount, int n,
+                             Sink sink) noexcept
 {
     if (n <= 0)
         return;
     if (!std::isfinite(phaseModulation))
         phaseModulation = 0.0;
+    const bool cleanWarp =
+        warpMode == OscWarpMode::off || (warpMode != OscWarpMode::bendBipolar && !(warpAmount > 1.0e-6f));
     int i = 0;
-    for (; i < n && !cleanSteady_; ++i)
-        sink(i, processSample(position, phaseModulation, OscWarpMode::off, 0.0f, 0.0f, OscWarpMode::off, 0.0f, false));
+    for (; i < n && !(cleanWarp && cleanSteady_); ++i)
+        sink(i, processSample(position, phaseModulation, warpMode, warpAmount, 0.0f, OscWarpMode::off, 0.0f, false));
     if (i == n)
         return;
     secondOutput = 0.0f;
     renderSteadyClean(position, phaseModulation, n - i, [sink, i](int k, float y) { sink(i + k, y); });
 }
 
-void Oscillator::renderCleanWavetable(float position, double phaseModulation, float* out, int n) noexcept
+void Oscillator::renderSamples(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount,
+                               float* out, int n) noexcept
 {
-    renderCleanBlock(position, phaseModulation, n, [out](int i, float y) { out[i] = y; });
+    renderBlock(position, phaseModulation, warpMode, warpAmount, n, [out](int i, float y) { out[i] = y; });
 }
 
-void Oscillator::addCleanWavetable(float position, double phaseModulation, float* left, float* right, float leftGain,
-                                   float rightGain, int n) noexcept
+void Oscillator::addSamples(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount,
+                            float* left, float* right, float leftGain, float rightGain, int n) noexcept
 {
-    renderCleanBlock(position, phaseModulation, n, [left, right, leftGain, rightGain](int i, float y) {
+    renderBlock(position, phaseModulation, warpMode, warpAmount, n, [left, right, leftGain, rightGain](int i, float y) {
         left[i] += y * leftGain;
         right[i] += y * rightGain;
     });

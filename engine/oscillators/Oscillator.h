@@ -100,15 +100,30 @@ public:
     float dispatchSample(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount,
                          float modulationAmount, OscWarpMode warp2Mode, float warp2Amount, bool exportGrains) noexcept;
 
-    // [audio] n samples of processSample(position, phaseModulation, OscWarpMode::off, 0, 0, OscWarpMode::off, 0,
-    // false), equal bit for bit in output and state (phase, wrap flag, last and second output). Any source
-    // may be given; a plain bank table whose controls have settled (no drift, neutral character, details 1
-    // and 2 at 0) takes a fast loop, everything else renders sample by sample. n <= 0 renders nothing.
-    void renderCleanWavetable(float position, double phaseModulation, float* out, int n) noexcept;
-    // [audio] The same samples added to two buses: left[i] += y * leftGain, right[i] += y * rightGain.
+    // [audio] n samples of processSample(position, phaseModulation, warpMode, warpAmount, 0, OscWarpMode::off,
+    // 0, false) into out[0..n), equal bit for bit in output and state (phase, wrap flag, last and second
+    // output, declick, drift). Any source and warp may be given: a plain bank table whose controls have
+    // settled (no drift, neutral character, details 1 and 2 at 0) with the warp off (or at an amount of
+    // 1e-6 or less, bipolar bend excepted) takes a fast loop, everything else renders sample by sample.
+    // n <= 0 renders nothing and changes nothing.
+    void renderSamples(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount, float* out,
+                       int n) noexcept;
+    // [audio] The same samples added to two buses: left[i] += y * leftGain, right[i] += y * rightGain (the
+    // buses may be the same array).
+    void addSamples(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount, float* left,
+                    float* right, float leftGain, float rightGain, int n) noexcept;
+    // [audio] The two above with the warp off.
+    void renderCleanWavetable(float position, double phaseModulation, float* out, int n) noexcept
+    {
+        renderSamples(position, phaseModulation, OscWarpMode::off, 0.0f, out, n);
+    }
     void addCleanWavetable(float position, double phaseModulation, float* left, float* right, float leftGain,
-                           float rightGain, int n) noexcept;
-    // [any] True when the block calls above take their fast loop (until a parameter, offset or note change).
+                           float rightGain, int n) noexcept
+    {
+        addSamples(position, phaseModulation, OscWarpMode::off, 0.0f, left, right, leftGain, rightGain, n);
+    }
+    // [any] True while the settled plain-table state holds that the fast loop needs (until a parameter,
+    // offset, rate or note change).
     bool cleanSteady() const noexcept { return cleanSteady_; }
 
     // [audio] Raw source of the non-wavetable engines at a phase and increment.
@@ -238,7 +253,8 @@ private:
     template <typename Sink>
     void renderSteadyClean(float position, double phaseModulation, int n, Sink sink) noexcept;
     template <typename Sink>
-    void renderCleanBlock(float position, double phaseModulation, int n, Sink sink) noexcept;
+    void renderBlock(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount, int n,
+                     Sink sink) noexcept;
     void advanceDriftPhases() noexcept;
     double driftedIncrement(double base) noexcept;
     const FramePair& framePair(float position) noexcept;

@@ -64,26 +64,29 @@ void expectSameState(const Oscillator& a, const Oscillator& b, const std::string
     EXPECT_EQ(a.mipLevel(), b.mipLevel()) << where;
 }
 
-// One block of the reference: n processSample calls with the warps off.
-void renderReference(Oscillator& osc, float position, double phase, float* out, int n)
+// One block of the reference: n processSample calls.
+void renderReference(Oscillator& osc, float position, double phase, float* out, int n,
+                     OscWarpMode warp = OscWarpMode::off, float amount = 0.0f)
 {
     for (int i = 0; i < n; ++i)
-        out[i] = osc.processSample(position, phase, OscWarpMode::off, 0.0f, 0.0f, OscWarpMode::off, 0.0f, false);
+        out[i] = osc.processSample(position, phase, warp, amount, 0.0f, OscWarpMode::off, 0.0f, false);
 }
 
 // The same block through the plain-table renderers themselves, the way
 // processSample chose them before it had a steady shortcut: an independent
 // reference for that shortcut.
-void renderThroughRenderers(Oscillator& osc, float position, double phase, float* out, int n)
+void renderThroughRenderers(Oscillator& osc, float position, double phase, float* out, int n,
+                            OscWarpMode warp = OscWarpMode::off, float amount = 0.0f)
 {
     if (!std::isfinite(phase))
         phase = 0.0;
+    const bool cleanWarp = warp == OscWarpMode::off || (warp != OscWarpMode::bendBipolar && !(amount > 1.0e-6f));
     for (int i = 0; i < n; ++i)
     {
         osc.secondOutput = 0.0f;
-        const bool clean = osc.driftNow() == 0.0f && osc.driftTarget() == 0.0f;
-        out[i] = clean ? osc.processCleanWavetableSample(position, phase, OscWarpMode::off, 0.0f, 0.0f)
-                       : osc.processWavetableSample(position, phase, OscWarpMode::off, 0.0f, 0.0f, OscWarpMode::off, 0.0f);
+        const bool clean = cleanWarp && osc.driftNow() == 0.0f && osc.driftTarget() == 0.0f;
+        out[i] = clean ? osc.processCleanWavetableSample(position, phase, warp, amount, 0.0f)
+                       : osc.processWavetableSample(position, phase, warp, amount, 0.0f, OscWarpMode::off, 0.0f);
     }
 }
 
@@ -111,6 +114,8 @@ struct Block
     float position;
     double phase;
     Change change;
+    OscWarpMode warp = OscWarpMode::off;
+    float amount = 0.0f;
 };
 
 struct Setting
@@ -185,15 +190,17 @@ TEST(OscillatorBlock, BlocksEqualSampleBySampleRenderingBitForBit)
     };
     // Positions: between frames, on frame boundaries, the last frame,
     // out of range and NaN; phase inputs with and without wrapping.
+    // Warps: off, at amounts that leave the phase alone (the fast loop) and
+    // at amounts that bend it (sample by sample).
     const std::vector<Block> blocks = {
         {0, 0.37f, 0.0, Change::none},         {1, 0.37f, 0.0, Change::none},
-        {7, 0.37f, 0.0, Change::none},         {64, 0.37f, 0.0, Change::none},
+        {7, 0.37f, 0.0, Change::none},         {64, 0.37f, 0.0, Change::none, OscWarpMode::bendUp, 0.0f},
         {33, 1.0f / 3.0f, 0.0, Change::none},  {129, 2.0f / 3.0f, 0.25, Change::none},
-        {17, 1.0f, -0.6, Change::pitch},       {64, 1.0f, 1.7, Change::none},
-        {5, -3.0f, 0.0, Change::declick},      {300, 0.5f, 0.0, Change::none},
-        {64, kNaN, std::nan(""), Change::character}, {1000, 0.1f, 0.0, Change::none},
-        {64, 0.1f, 0.0, Change::neutral},      {3000, 0.2f, 0.0, Change::none},
-        {31, 0.2f, 0.0, Change::driftOffset},  {64, 0.2f, 0.0, Change::noDrift},
+        {17, 1.0f, -0.6, Change::pitch},       {64, 1.0f, 1.7, Change::none, OscWarpMode::asym, 1.0e-6f},
+        {5, -3.0f, 0.0, Change::declick},      {300, 0.5f, 0.0, Change::none, OscWarpMode::bendUp, 0.5f},
+        {64, kNaN, std::nan(""), Change::character}, {1000, 0.1f, 0.0, Change::none, OscWarpMode::fold, 1.0e-7f},
+        {64, 0.1f, 0.0, Change::neutral},      {3000, 0.2f, 0.0, Change::none, OscWarpMode::bendBipolar, 0.0f},
+        {31, 0.2f, 0.0, Change::driftOffset},  {64, 0.2f, 0.0, Change::noDrift, OscWarpMode::cycleSync, 2.0e-6f},
         {2000, 0.9f, 0.0, Change::none},       {63, 0.9f, 0.0, Change::detailOne},
         {64, 0.9f, 0.0, Change::neutral},      {4000, 0.0f, 0.0, Change::noteOn},
         {1, 0.0f, 0.0, Change::resetPhase},    {99, 0.0f, 0.0, Change::declick},
@@ -223,7 +230,7 @@ TEST(OscillatorBlock, BlocksEqualSampleBySampleRenderingBitForBit)
     };
 
     for (const Setting& s : settings)
-        for (int variant = 0; variant < 2; ++variant) // 0: render, 1: add to buses
+        for (int variant = 0; variant < 3; ++variant) // 0: render, 1: add to two buses, 2: one bus twice
         {
             Oscillator reference;
             Oscillator blocked;
@@ -246,10 +253,13 @@ TEST(OscillatorBlock, BlocksEqualSampleBySampleRenderingBitForBit)
                 apply(direct, block.change, s);
                 steadySeen = steadySeen || blocked.cleanSteady();
                 std::vector<float> expected(static_cast<std::size_t>(block.size) + 1, 0.0f);
-                renderReference(reference, block.position, block.phase, expected.data(), block.size);
-                const std::string where = std::string(s.name) + (variant ? " add" : " render") + " block " + std::to_string(b);
+                renderReference(reference, block.position, block.phase, expected.data(), block.size, block.warp,
+                                block.amount);
+                const std::string where =
+                    std::string(s.name) + " variant " + std::to_string(variant) + " block " + std::to_string(b);
                 std::vector<float> plain(expected.size(), 0.0f);
-                renderThroughRenderers(direct, block.position, block.phase, plain.data(), block.size);
+                renderThroughRenderers(direct, block.position, block.phase, plain.data(), block.size, block.warp,
+                                       block.amount);
                 for (int i = 0; i < block.size; ++i)
                     ASSERT_EQ(bitsOf(plain[static_cast<std::size_t>(i)]), bitsOf(expected[static_cast<std::size_t>(i)]))
                         << where << " sample " << i << " (renderers)";
@@ -257,13 +267,13 @@ TEST(OscillatorBlock, BlocksEqualSampleBySampleRenderingBitForBit)
                 if (variant == 0)
                 {
                     std::vector<float> out(expected.size(), -7.0f);
-                    blocked.renderCleanWavetable(block.position, block.phase, out.data(), block.size);
+                    blocked.renderSamples(block.position, block.phase, block.warp, block.amount, out.data(), block.size);
                     for (int i = 0; i < block.size; ++i)
                         ASSERT_EQ(bitsOf(out[static_cast<std::size_t>(i)]), bitsOf(expected[static_cast<std::size_t>(i)]))
                             << where << " sample " << i;
                     EXPECT_EQ(out[static_cast<std::size_t>(block.size)], -7.0f) << where << ": wrote past the block";
                 }
-                else
+                else if (variant == 1)
                 {
                     // Buses already holding other copies; unequal gains.
                     std::vector<float> left(expected.size()), right(expected.size());
@@ -273,8 +283,8 @@ TEST(OscillatorBlock, BlocksEqualSampleBySampleRenderingBitForBit)
                         right[i] = -0.02f * static_cast<float>(i);
                     }
                     const std::vector<float> left0 = left, right0 = right;
-                    blocked.addCleanWavetable(block.position, block.phase, left.data(), right.data(), 0.8f, 0.35f,
-                                              block.size);
+                    blocked.addSamples(block.position, block.phase, block.warp, block.amount, left.data(), right.data(),
+                                       0.8f, 0.35f, block.size);
                     for (int i = 0; i < block.size; ++i)
                     {
                         const auto k = static_cast<std::size_t>(i);
@@ -282,6 +292,26 @@ TEST(OscillatorBlock, BlocksEqualSampleBySampleRenderingBitForBit)
                         ASSERT_EQ(bitsOf(right[k]), bitsOf(right0[k] + expected[k] * 0.35f)) << where << " sample " << i;
                     }
                     EXPECT_EQ(left.back(), left0.back()) << where << ": wrote past the block";
+                }
+                else
+                {
+                    // Both gains into one bus, as a mono sum would; the warp-off
+                    // shorthand when the block has no warp.
+                    std::vector<float> bus(expected.size(), 0.25f);
+                    if (block.warp == OscWarpMode::off)
+                        blocked.addCleanWavetable(block.position, block.phase, bus.data(), bus.data(), 0.5f, -0.75f,
+                                                  block.size);
+                    else
+                        blocked.addSamples(block.position, block.phase, block.warp, block.amount, bus.data(), bus.data(),
+                                           0.5f, -0.75f, block.size);
+                    for (int i = 0; i < block.size; ++i)
+                    {
+                        const auto k = static_cast<std::size_t>(i);
+                        float want = 0.25f;
+                        want += expected[k] * 0.5f;
+                        want += expected[k] * -0.75f;
+                        ASSERT_EQ(bitsOf(bus[k]), bitsOf(want)) << where << " sample " << i;
+                    }
                 }
                 expectSameState(reference, blocked, where);
             }
@@ -318,10 +348,12 @@ TEST(OscillatorBlock, OtherSourcesRenderSampleBySampleUnchanged)
             osc->sourceNoteOn(true);
         }
         std::vector<float> expected(301), out(301);
-        for (int block : {1, 300})
+        for (int block : {1, 300, 7})
         {
-            renderReference(reference, 0.45f, 0.1, expected.data(), block);
-            blocked.renderCleanWavetable(0.45f, 0.1, out.data(), block);
+            // The last block bends the phase.
+            const OscWarpMode warp = block == 7 ? OscWarpMode::bendDown : OscWarpMode::off;
+            renderReference(reference, 0.45f, 0.1, expected.data(), block, warp, 0.6f);
+            blocked.renderSamples(0.45f, 0.1, warp, 0.6f, out.data(), block);
             for (int i = 0; i < block; ++i)
                 ASSERT_EQ(bitsOf(out[static_cast<std::size_t>(i)]), bitsOf(expected[static_cast<std::size_t>(i)]))
                     << c.name << " sample " << i;
