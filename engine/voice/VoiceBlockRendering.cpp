@@ -207,12 +207,8 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples) noexcep
             const float amount = plan.warps[k];
             const float gainL = unison.leftGains[k][copy];
             const float gainR = unison.rightGains[k][copy];
-            for (int j = 0; j < count; ++j)
-            {
-                const float mid = osc.processSample(position, phase, warp, amount, 0.0f, OscWarpMode::off, 0.0f, false);
-                busL[static_cast<std::size_t>(j)] += mid * gainL;
-                busR[static_cast<std::size_t>(j)] += mid * gainR;
-            }
+            // The same samples as count processSample calls, bus += mid * gain.
+            osc.addSamples(position, phase, warp, amount, busL.data(), busR.data(), gainL, gainR, count);
         }
     }
     sideOutputs = {};
