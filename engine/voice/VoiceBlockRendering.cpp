@@ -459,13 +459,7 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples) noexcep
             r = decimate(halfbandDecimators[1], br);
         }
         else
-        {
-            for (int i = 0; i < factor; ++i)
-            {
-                l = outputDecimators[0].process(bl[i]);
-                r = outputDecimators[1].process(br[i]);
-            }
-        }
+            OversamplingLowpass::processStereo(outputDecimators[0], outputDecimators[1], bl, br, factor, l, r);
         if (changed && sw.hasOutput)
         {
             sw.offset[0] = sw.lastOutput[0] - l;
