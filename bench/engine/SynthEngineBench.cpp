@@ -12,10 +12,12 @@
 //            block (the other scenarios hand it over once, as the processor
 //            does: only when it rebuilt the record)
 //
-// Prints the real-time factor (CPU seconds spent per second of audio) and the
-// average number of active voices, so voice cost and engine cost can be told apart.
+// Prints the real-time factor (CPU seconds spent per second of audio; the best
+// of three runs, as the machine may be shared) and the average number of
+// active voices, so voice cost and engine cost can be told apart.
 #include "engine/synth/SynthEngine.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -125,7 +127,9 @@ int main()
     for (const auto& s : scenarios)
     {
         double voices = 0.0;
-        const double rtf = run(s, *engine, *params, voices);
+        double rtf = run(s, *engine, *params, voices);
+        for (int again = 0; again < 2; ++again)
+            rtf = std::min(rtf, run(s, *engine, *params, voices));
         if (s.name[0] == 'c' && s.notes == 8)
             chord8 = rtf;
         std::printf("%-8s real-time factor %.5f (CPU s per audio s), %.1f voices", s.name, rtf, voices);

@@ -1186,15 +1186,16 @@ bool SynthEngine::canRenderVoiceSpan(int numSamples, int numEvents) const noexce
            && !performance.hasPendingReleases();
 }
 
-void SynthEngine::renderVoiceSpan(int numSamples, bool collectTelemetry) noexcept
+void SynthEngine::renderVoiceSpan(int numSamples, bool collectTelemetry, int offset) noexcept
 {
+    // Spans at an offset serve quiet blocks only, which never use the graph.
     const bool graph = current->audioGraphEnabled;
-    std::fill_n(spanLeft.begin(), numSamples, 0.0f);
-    std::fill_n(spanRight.begin(), numSamples, 0.0f);
+    std::fill_n(spanLeft.begin() + offset, numSamples, 0.0f);
+    std::fill_n(spanRight.begin() + offset, numSamples, 0.0f);
     if (graph)
         std::fill_n(spanSends.begin(), numSamples, std::array<float, 6> {});
-    float* left = spanLeft.data();
-    float* right = spanRight.data();
+    float* left = spanLeft.data() + offset;
+    float* right = spanRight.data() + offset;
     const int limit = dispatch.polyphonyLimit;
     for (int i = 0; i < limit; ++i)
     {
@@ -1234,14 +1235,19 @@ bool SynthEngine::canRenderStageWise() const noexcept
            && !globalModulationInUse() && !matrix.hasAdditionalRoutes && dependencySet == 0 && !performance.needsTick();
 }
 
-void SynthEngine::renderStageWise(float* left, float* right, int numSamples, bool telemetry, int scopeDecimation) noexcept
+void SynthEngine::renderStageWise(float* left, float* right, int offset, int numSamples, bool telemetry,
+                                  int scopeDecimation) noexcept
 {
     // The global generators run for nobody; the vector motion keeps its phase.
     vectorOutput = vectorMotion.processSamples(numSamples);
-    applyRateContours(true);
+    if (offset == 0)
+        applyRateContours(true);
 
-    float* l = spanLeft.data();
-    float* r = spanRight.data();
+    float* l = spanLeft.data() + offset;
+    float* r = spanRight.data() + offset;
+    left += offset;
+    if (right != nullptr)
+        right += offset;
     liveRack->processBlock(l, r, numSamples);
 
     if (tailCountdown >= 1)
@@ -1562,6 +1568,56 @@ void SynthEngine::process(float* left, float* right, int numSamples, const MidiE
     if (telemetry)
         blockPeak = 0.0f;
 
+    // Quiet blocks run stage by stage; events split them into spans, each
+    // span starting with the events due at its first sample. Should an event
+    // make the block unquiet (the performance engine starts to tick), the
+    // rest of the block runs sample by sample.
+    const bool quiet = canRenderVoiceSpan(numSamples, 0) && canRenderStageWise();
+    usedSpanPath = quiet ? numEvents == 0 : canRenderVoiceSpan(numSamples, numEvents);
+    voiceSpanCount = 0;
+    if (usedSpanPath && !quiet)
+    {
+        renderVoiceSpan(numSamples, telemetry);
+        voiceSpanCount = 1;
+    }
+
+    frame = ModulationFrame {};
+    customLaneValues.fill(0.0f);
+    if (!globalModulationInUse())
+        liveRack->setGlobalModulation(frame);
+
+    const bool referenceClockRuns = referenceTracking();
+    BlockEventCursor cursor(events, numEvents, numSamples);
+    int from = 0;
+    bool clockCounted = false; // the sample `from` has already advanced the reference clock
+    if (quiet)
+    {
+        while (from < numSamples)
+        {
+            if (referenceClockRuns)
+                ++referenceClock;
+            takeCallerEvents(cursor, from);
+            if (from > 0 || cursor.taken() > 0)
+                if (!canRenderVoiceSpan(numSamples, 0) || !canRenderStageWise())
+                {
+                    clockCounted = true;
+                    break;
+                }
+            const int to = cursor.finished() ? numSamples : cursor.dueSample(events[cursor.taken()]);
+            renderVoiceSpan(to - from, telemetry && to == numSamples, from);
+            ++voiceSpanCount;
+            renderStageWise(left, right, from, to - from, telemetry, scopeDecimation);
+            if (referenceClockRuns)
+                referenceClock += static_cast<std::uint64_t>(to - from - 1);
+            from = to;
+        }
+        if (from >= numSamples)
+        {
+            finishBlock(numSamples);
+            return;
+        }
+    }
+
     const SynthParameters& c = *current;
     const bool graph = c.audioGraphEnabled;
     const bool keepSources = globalModulationInUse() && (graph || fxSlotRoutes);
@@ -1574,44 +1630,15 @@ void SynthEngine::process(float* left, float* right, int numSamples, const MidiE
             if (c.lfos[static_cast<std::size_t>(k)].scope != 0 && globalRouteReads(polyReadable[static_cast<std::size_t>(k)]))
                 generatorMask |= 1u << k;
     }
-    usedSpanPath = canRenderVoiceSpan(numSamples, numEvents);
-    if (usedSpanPath)
-        renderVoiceSpan(numSamples, telemetry);
-
-    frame = ModulationFrame {};
-    customLaneValues.fill(0.0f);
-    if (!globalModulationInUse())
-        liveRack->setGlobalModulation(frame);
-
-    const bool referenceClockRuns = referenceTracking();
-    if (usedSpanPath && canRenderStageWise())
-    {
-        if (referenceClockRuns)
-            referenceClock += static_cast<std::uint64_t>(numSamples);
-        renderStageWise(left, right, numSamples, telemetry, scopeDecimation);
-        liveRack->endTelemetryBlock(numSamples);
-        finishMatchingGain = finish.matchingGainDb();
-        hasRendered = true;
-        masterGain.clearSnap();
-        return;
-    }
-
     GlobalOutputs g;
-    BlockEventCursor cursor(events, numEvents, numSamples);
 
-    for (int s = 0; s < numSamples; ++s)
+    for (int s = from; s < numSamples; ++s)
     {
-        if (referenceClockRuns)
+        if (referenceClockRuns && !(clockCounted && s == from))
             ++referenceClock;
 
         // Caller events due at this sample, each through the performance engine.
-        cursor.takeDue(s, [this](const MidiEvent& e) {
-            generated.clear();
-            performance.processInputEvent(e, generated);
-            for (int i = 0; i < generated.count; ++i)
-                handleEvent(generated.events[static_cast<std::size_t>(i)]);
-            generated.clear();
-        });
+        takeCallerEvents(cursor, s);
 
         generated.clear();
         performance.tick(generated);
@@ -1703,6 +1730,22 @@ void SynthEngine::process(float* left, float* right, int numSamples, const MidiE
             right[s] = r;
     }
 
+    finishBlock(numSamples);
+}
+
+void SynthEngine::takeCallerEvents(BlockEventCursor& cursor, int s) noexcept
+{
+    cursor.takeDue(s, [this](const MidiEvent& e) {
+        generated.clear();
+        performance.processInputEvent(e, generated);
+        for (int i = 0; i < generated.count; ++i)
+            handleEvent(generated.events[static_cast<std::size_t>(i)]);
+        generated.clear();
+    });
+}
+
+void SynthEngine::finishBlock(int numSamples) noexcept
+{
     liveRack->endTelemetryBlock(numSamples);
     finishMatchingGain = finish.matchingGainDb();
     hasRendered = true;

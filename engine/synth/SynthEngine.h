@@ -157,7 +157,8 @@ public:
     bool sceneModulationIsActive() const noexcept { return sceneModulationActive; }
 
     bool canRenderVoiceSpan(int numSamples, int numEvents) const noexcept;
-    void renderVoiceSpan(int numSamples, bool collectTelemetry) noexcept;
+    // [audio] The voices' next numSamples into the span buffers from `offset` on.
+    void renderVoiceSpan(int numSamples, bool collectTelemetry, int offset = 0) noexcept;
 
     // [message] Switches the per-block telemetry work (output scope, voice
     // capture on the last sample) on or off; read once per block.
@@ -197,7 +198,10 @@ public:
     double getSampleRate() const noexcept { return sampleRate; }
     int preparedBlockSize() const noexcept { return static_cast<int>(spanLeft.size()); }
     bool globalModulationInUse() const noexcept { return matrix.frameRouteCount != 0 || matrix.additionalRouteCount != 0; }
+    // The last block rendered its voices as one span (it had no events).
     bool lastBlockUsedVoiceSpan() const noexcept { return usedSpanPath; }
+    // Voice spans of the last block: 0 sample by sample, more when events split it.
+    int lastBlockVoiceSpans() const noexcept { return voiceSpanCount; }
     const ModulationMatrix& globalMatrix() const noexcept { return matrix; }
     bool hasFxSlotRoutes() const noexcept { return fxSlotRoutes; }
     std::uint64_t nextEngineRandom() noexcept { return noteRandom.generator(); }
@@ -246,8 +250,12 @@ private:
     float additionalValue(std::int32_t row) const noexcept;
     void outputStage(float& left, float& right) noexcept;
     bool canRenderStageWise() const noexcept;
-    // The block after the voice span, one stage at a time over all samples.
-    void renderStageWise(float* left, float* right, int numSamples, bool telemetry, int scopeDecimation) noexcept;
+    // The span [offset, offset + numSamples) after its voices, one stage at a
+    // time over all its samples.
+    void renderStageWise(float* left, float* right, int offset, int numSamples, bool telemetry,
+                         int scopeDecimation) noexcept;
+    void takeCallerEvents(BlockEventCursor& cursor, int s) noexcept;
+    void finishBlock(int numSamples) noexcept;
     void recordTelemetrySample(float left, float right, int scopeDecimation) noexcept;
 
     // Reference randomness: the engine random generator is the note-random
@@ -336,6 +344,7 @@ private:
     MasterGainSmoother masterGain;
     bool hasRendered = false;
     bool usedSpanPath = false;
+    int voiceSpanCount = 0;
 
     double sampleRate = 44100.0;
     bool transportPlaying = false;

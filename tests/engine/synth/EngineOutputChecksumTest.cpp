@@ -51,6 +51,7 @@ struct Scenario
     bool presetTail;      // a preset change with hand-off in the middle
     bool changeMidway;    // a parameter change in the middle
     std::uint64_t expected;
+    bool streams = false; // controller and bend streams, the sustain pedal
 };
 
 std::uint64_t hashSamples(std::uint64_t h, const float* x, int n)
@@ -93,6 +94,25 @@ std::uint64_t renderScenario(const Scenario& s)
                 events.push_back(note(MidiEventType::noteOff, 48 + 3 * k, (n - 1) / 2));
         if (b == 30 && s.notes > 0)
             events.push_back(note(MidiEventType::noteOn, 72, 0));
+        if (s.streams)
+        {
+            MidiEvent wheel = note(MidiEventType::modWheel, 0, (7 * b) % n);
+            wheel.value = static_cast<float>(b % 16) / 15.0f;
+            events.push_back(wheel);
+            MidiEvent bend = note(MidiEventType::pitchBend, 0, (11 * b + 3) % n);
+            bend.value = static_cast<float>(b % 9 - 4) / 4.0f;
+            events.push_back(bend);
+            MidiEvent volume = note(MidiEventType::controller, 0, (13 * b) % n);
+            volume.controller = 7;
+            volume.value = 0.8f;
+            events.push_back(volume);
+            if (b == 5 || b == 25)
+            {
+                MidiEvent pedal = note(MidiEventType::sustain, 0, n / 3);
+                pedal.value = b == 5 ? 1.0f : 0.0f;
+                events.push_back(pedal);
+            }
+        }
         if (s.changeMidway && b == 12)
         {
             params->fx.slots[0].mix = 0.4f;
@@ -202,21 +222,23 @@ void mono(SynthParameters& p)
 
 const Scenario scenarios[] = {
     { "idle", nothing, 0, false, false, false, false, 0xf5edab31b6802325ull },
-    { "single", nothing, 1, false, false, false, false, 0xd504a7eaa813af75ull },
-    { "chord8", nothing, 8, false, false, false, false, 0xf2d1eb3735c23009ull },
-    { "chord8 odd blocks", nothing, 8, true, false, false, false, 0x46f43e3aec54859dull },
-    { "chord8 telemetry", nothing, 8, false, true, false, false, 0xf2d1eb3735c23009ull },
-    { "fx chain", fxChain, 4, false, false, false, true, 0x78d641883ca9c095ull },
-    { "fx chain odd blocks", fxChain, 4, true, true, false, true, 0xa00d506ff0c27569ull },
-    { "fx release tail", fxChain, 1, false, false, true, false, 0xf31adb560a0cd0f5ull },
-    { "parallel", parallelRouting, 4, false, false, false, true, 0xba35eacaaeec3addull },
-    { "send return", sendReturn, 4, true, false, false, true, 0xa745016eccb351c9ull },
-    { "preset tail", fxChain, 3, false, false, true, false, 0xd57c3d3bc582e5e5ull },
-    { "global modulation", globalModulation, 3, false, false, false, false, 0x28dd683d764a7919ull },
-    { "matrix routes", matrixRoutes, 2, false, true, false, false, 0x87ed42aaac635a7dull },
-    { "arpeggiator", arpeggiator, 3, false, false, false, false, 0x34dec1ace746b439ull },
-    { "graph", graph, 3, true, false, false, false, 0xbc55d54b32aa4b15ull },
-    { "mono", mono, 2, false, false, false, true, 0x2e318066947066f1ull },
+    { "single", nothing, 1, false, false, false, false, 0xf78003bb5c0dfd91ull },
+    { "chord8", nothing, 8, false, false, false, false, 0xe6e19f89a1046429ull },
+    { "chord8 odd blocks", nothing, 8, true, false, false, false, 0xe4b5b52ad689409dull },
+    { "chord8 telemetry", nothing, 8, false, true, false, false, 0xe6e19f89a1046429ull },
+    { "fx chain", fxChain, 4, false, false, false, true, 0xde1604b51638169dull },
+    { "fx chain odd blocks", fxChain, 4, true, true, false, true, 0x84c572cb0981f639ull },
+    { "fx release tail", fxChain, 1, false, false, true, false, 0xa825d06435455a25ull },
+    { "parallel", parallelRouting, 4, false, false, false, true, 0x94f8e90f6a1afaf9ull },
+    { "send return", sendReturn, 4, true, false, false, true, 0xeccdea9dffe22491ull },
+    { "preset tail", fxChain, 3, false, false, true, false, 0xf138976b5311afbdull },
+    { "global modulation", globalModulation, 3, false, false, false, false, 0x7269ac881e2f80b1ull },
+    { "matrix routes", matrixRoutes, 2, false, true, false, false, 0x20d875a88e98ce1dull },
+    { "arpeggiator", arpeggiator, 3, false, false, false, false, 0x541d073c517cca45ull },
+    { "graph", graph, 3, true, false, false, false, 0xd338c24bfbf447c1ull },
+    { "streams", nothing, 4, false, false, false, false, 0xd12ff8835c5f3295ull, true },
+    { "streams odd blocks", fxChain, 4, true, true, false, true, 0xa03c6c3ac76e4e29ull, true },
+    { "mono", mono, 2, false, false, false, true, 0xdd1be1e20663416dull },
 };
 
 TEST(EngineOutputChecksum, EveryScenarioRendersTheRecordedBits)
