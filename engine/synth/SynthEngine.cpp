@@ -1225,6 +1225,19 @@ void SynthEngine::renderVoiceSpan(int numSamples, bool collectTelemetry, int off
     }
 }
 
+void SynthEngine::renderVoices(int offset, int numSamples, bool collectTelemetry) noexcept
+{
+    // The telemetry capture of the last sample needs the per-sample call; the
+    // samples before it still render as a block.
+    if (collectTelemetry && numSamples > 1 && !current->audioGraphEnabled)
+    {
+        renderVoiceSpan(numSamples - 1, false, offset);
+        renderVoiceSpan(1, true, offset + numSamples - 1);
+        return;
+    }
+    renderVoiceSpan(numSamples, collectTelemetry, offset);
+}
+
 bool SynthEngine::canRenderStageWise() const noexcept
 {
     // Nothing global moves within the block and no stage feeds an earlier one:
@@ -1577,7 +1590,7 @@ void SynthEngine::process(float* left, float* right, int numSamples, const MidiE
     voiceSpanCount = 0;
     if (usedSpanPath && !quiet)
     {
-        renderVoiceSpan(numSamples, telemetry);
+        renderVoices(0, numSamples, telemetry);
         voiceSpanCount = 1;
     }
 
@@ -1604,7 +1617,7 @@ void SynthEngine::process(float* left, float* right, int numSamples, const MidiE
                     break;
                 }
             const int to = cursor.finished() ? numSamples : cursor.dueSample(events[cursor.taken()]);
-            renderVoiceSpan(to - from, telemetry && to == numSamples, from);
+            renderVoices(from, to - from, telemetry && to == numSamples);
             ++voiceSpanCount;
             renderStageWise(left, right, from, to - from, telemetry, scopeDecimation);
             if (referenceClockRuns)

@@ -255,6 +255,7 @@ private:
     void renderStageWise(float* left, float* right, int offset, int numSamples, bool telemetry,
                          int scopeDecimation) noexcept;
     void takeCallerEvents(BlockEventCursor& cursor, int s) noexcept;
+    void renderVoices(int offset, int numSamples, bool collectTelemetry) noexcept;
     void finishBlock(int numSamples) noexcept;
     void recordTelemetrySample(float left, float right, int scopeDecimation) noexcept;
 
