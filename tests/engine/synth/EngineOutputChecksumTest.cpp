@@ -207,6 +207,42 @@ void arpeggiator(SynthParameters& p)
     p.fx.slots[3].type = 14;
 }
 
+void fastArpeggiator(SynthParameters& p)
+{
+    p.performance.arpEnabled = 1;
+    p.performance.arpRate = static_cast<std::int32_t>(tembra::SyncRate::thirtySecond);
+    p.performance.arpOctaves = 2;
+    p.performance.arpGate = 0.3f;
+    fxChain(p);
+}
+
+void sequencer(SynthParameters& p)
+{
+    auto& seq = p.performance.sequencer;
+    seq.seqEnabled = 1;
+    seq.steps[1].ratchet = 3;
+    seq.steps[2].pitch = 7;
+    seq.steps[3].gate = 0.2f;
+}
+
+// Note randomness heard through the filter, with reference voices that ring
+// on after their notes (the reference clock counts samples).
+void referenceRandomness(SynthParameters& p)
+{
+    fastArpeggiator(p);
+    p.noteRandom = true;
+    p.voiceStartRandomDraws = 2;
+    p.noteOffRandomDraws = 1;
+    p.referenceRandomRelease = 0.05f;
+    auto& route = p.modulationSlots[0];
+    route.enabled = true;
+    route.source = tembra::ModSource::noteRandom;
+    route.destination = tembra::ModDestination::filter1Cutoff;
+    route.amount = 0.8f;
+}
+
+void chordMemory(SynthParameters& p) { p.performance.chordEnabled = 1; }
+
 void graph(SynthParameters& p)
 {
     p.audioGraphEnabled = true;
@@ -235,6 +271,10 @@ const Scenario scenarios[] = {
     { "global modulation", globalModulation, 3, false, false, false, false, 0x28dd683d764a7919ull },
     { "matrix routes", matrixRoutes, 2, false, true, false, false, 0x87ed42aaac635a7dull },
     { "arpeggiator", arpeggiator, 3, false, false, false, false, 0x34dec1ace746b439ull },
+    { "fast arpeggiator odd blocks", fastArpeggiator, 3, true, true, false, true, 0xdc505f785d9a3755ull, true },
+    { "reference randomness", referenceRandomness, 3, true, false, false, false, 0x98f5db7997548201ull, true },
+    { "sequencer", sequencer, 2, false, false, false, false, 0x59e4100981dbdcedull },
+    { "chord memory", chordMemory, 2, false, false, false, false, 0xdedf0b78ab7f0f71ull, true },
     { "graph", graph, 3, true, false, false, false, 0xbc55d54b32aa4b15ull },
     { "streams", nothing, 4, false, false, false, false, 0x44ee294703192885ull, true },
     { "streams odd blocks", fxChain, 4, true, true, false, true, 0xc1e07abb57c4d361ull, true },
