@@ -167,7 +167,9 @@ double advanceDriftPhase(double x, double increment, std::int64_t steps) noexcep
     return x;
 }
 
-float oscillatorDriftWave(double a, double b, double c, double d, float driftCents) noexcept
+namespace
+{
+TEMBRA_OSC_INLINE float driftWave(double a, double b, double c, double d, float driftCents) noexcept
 {
     const float w1 = 0.65f * sourceSine(wrapPhase(a)) + 0.35f * sourceSine(wrapPhase(b));
     if (!(driftCents > 3.0f))
@@ -176,6 +178,12 @@ float oscillatorDriftWave(double a, double b, double c, double d, float driftCen
     const float t = clampTo((driftCents - 3.0f) / 9.0f, 0.0f, 1.0f);
     const float g = 0.85f * t * t * (3.0f - 2.0f * t);
     return w1 + (w2 - w1) * g;
+}
+} // namespace
+
+float oscillatorDriftWave(double a, double b, double c, double d, float driftCents) noexcept
+{
+    return driftWave(a, b, c, d, driftCents);
 }
 
 // --- set-up -------------------------------------------------------------------
@@ -781,7 +789,7 @@ TEMBRA_OSC_INLINE double Oscillator::driftedIncrement(double base) noexcept
 {
     if (!(driftNow_ > 0.0f))
         return base;
-    const float w = oscillatorDriftWave(driftA_, driftB_, driftC_, driftD_, driftNow_);
+    const float w = driftWave(driftA_, driftB_, driftC_, driftD_, driftNow_);
     return clampTo(base * (1.0 + driftNow_ * driftCentScale * w), 1.0e-10, 0.49);
 }
 
@@ -1169,7 +1177,7 @@ float Oscillator::processWavetableSample(float position, double phaseModulation,
     };
     if (warp2Mode != OscWarpMode::off)
         r = wrapPhase(step(r, warp2Mode, warp2Amount));
-    r = wrapPhase(step(r, warpMode, warpAmount));
+    r = wrapPhase(warpMode == OscWarpMode::off ? r : step(r, warpMode, warpAmount)); // off leaves the phase
 
     smoothControls();
     advanceDriftPhases();
@@ -1184,7 +1192,9 @@ float Oscillator::processWavetableSample(float position, double phaseModulation,
     float y = readFrames(pair, level, r);
     if (stored_.outputTap)
         selfPd_.write(y);
-    y = colorSource(y, inc, nullptr);
+    // The neutral colour setting returns the sample: skip the call.
+    if (!(stored_.engine == 0 && characterNow_ == 0.35f && detailNow_[0] == 0.0f && detailNow_[1] == 0.0f))
+        y = colorSource(y, inc, nullptr);
     y = declick(y);
     advancePhase(inc);
     return y;

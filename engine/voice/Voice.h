@@ -88,6 +88,12 @@ namespace tembra
 // per-voice routes to the scene XY dropped while the scenes drive it.
 ModulationSlots voiceOnlyModulationSlots(ModulationSlots slots, const SynthVoiceParameters& parameters) noexcept;
 
+// [any] The details a voice derives from its parameter copy: per-oscillator
+// detune and own-unison mask, vector stacks, sub and noise levels, sub
+// polarity, ENV 1..4 level words and the ENV 1 amount, the velocity floor and
+// curve, ratio tuning.
+VoiceDetailParameters voiceDetailsOf(const SynthVoiceParameters& parameters) noexcept;
+
 class Voice
 {
 public:
@@ -167,6 +173,7 @@ public:
 
     // ---- Parameter intake (VoiceIntake.cpp) --------------------------------
     void setParameters(const SynthVoiceParameters& p) noexcept;
+    // [audio] Overrides the details taken from the parameter copy (until the next setParameters).
     void setDetailParameters(const VoiceDetailParameters& p) noexcept;
     void setWavetableBanks(const WavetableBank* bank1, const WavetableBank* bank2, const WavetableBank* bank3,
                            const WavetableBank* bank4);

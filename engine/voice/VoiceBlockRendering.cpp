@@ -18,7 +18,9 @@
 #include "engine/voice/VoiceRenderingHelpers.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace tembra
 {
@@ -162,7 +164,7 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples) noexcep
     const auto& frame = modulationFrame;
 
     // Amplitude envelope; the note may end inside the stretch.
-    std::array<float, maxChunk> envelope {};
+    std::array<float, maxChunk> envelope;
     int count = length;
     for (int j = 0; j < length; ++j)
     {
@@ -184,7 +186,7 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples) noexcep
     controlCountdown -= count - 1;
 
     // Oscillators: copy by copy, in the order of the per-sample sums.
-    std::array<std::array<std::array<float, maxChunk>, 2>, oscillatorCount> buses {};
+    std::array<std::array<std::array<float, maxChunk>, 2>, oscillatorCount> buses; // rendering slots only
     const int largest = std::clamp(unison.largestCount, 1, maxUnisonVoices);
     for (std::size_t k = 0; k < oscillatorCount; ++k)
     {
@@ -193,6 +195,8 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples) noexcep
         const int copies = plan.splitCounts ? std::min(largest, unison.counts[k]) : largest;
         auto& busL = buses[k][0];
         auto& busR = buses[k][1];
+        std::fill_n(busL.begin(), count, 0.0f);
+        std::fill_n(busR.begin(), count, 0.0f);
         for (int c = 0; c < copies; ++c)
         {
             const auto copy = static_cast<std::size_t>(c);
@@ -255,15 +259,13 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples) noexcep
     float noiseLevelValue = 0.0f, noiseFactor = 1.0f;
     sourceLevel(parameters.sourceLevelLaw, parameters.noiseEnabled != 0, smoothers.noiseLevel.current, frame.noiseLevel,
                 noiseLevelValue, noiseFactor);
-    std::array<float, maxChunk> noise {};
+    std::array<float, maxChunk> noise;
     for (int j = 0; j < count; ++j)
     {
         const float noiseSample = nextNoiseSample();
         const float toned = parameters.noiseToneMode != 0 ? noiseTone.process(noiseSample, 0) : noiseSample;
-        float n = toned * noiseLevelValue * noiseFactor * sqrtHalf;
-        if (parameters.noiseGain != 1.0f)
-            n *= parameters.noiseGain;
-        noise[static_cast<std::size_t>(j)] = n;
+        const float trimmed = parameters.noiseOutputGain != 1.0f ? toned * parameters.noiseOutputGain : toned;
+        noise[static_cast<std::size_t>(j)] = trimmed * noiseLevelValue * noiseFactor * sqrtHalf;
     }
 
     // Routing into the filter router, then the amplitude stage, sample by sample.
@@ -283,7 +285,9 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples) noexcep
     const float outputLevel = smoothers.outputLevel.current;
 
     // Router inputs, summed source by source in the per-sample order.
-    std::array<std::array<float, maxChunk>, 6> sums {};
+    std::array<std::array<float, maxChunk>, 6> sums;
+    for (auto& sum : sums)
+        std::fill_n(sum.begin(), count, 0.0f);
     auto& [aL, aR, bL, bR, cL, cR] = sums;
     for (std::size_t k = 0; k < oscillatorCount; ++k)
     {
@@ -340,7 +344,7 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples) noexcep
         cL[i] += n * noiseC;
         cR[i] += n * noiseC;
     }
-    std::array<float, maxChunk> filteredLeft {}, filteredRight {};
+    std::array<float, maxChunk> filteredLeft, filteredRight;
     processFilterRouterBlock({ aL.data(), aR.data(), bL.data(), bR.data(), cL.data(), cR.data() }, count,
                              filteredLeft.data(), filteredRight.data());
 
@@ -387,13 +391,22 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples) noexcep
             restartOffset = { lastOutput[0] - outL, lastOutput[1] - outR };
             wasActiveAtNoteOn = false;
         }
-        outL += restartOffset[0];
-        outR += restartOffset[1];
-        for (auto& o : restartOffset)
+        if ((std::bit_cast<std::uint32_t>(restartOffset[0]) | std::bit_cast<std::uint32_t>(restartOffset[1])) == 0u)
         {
-            o *= restartDecay;
-            if (std::fabs(o) < 1.0e-12f)
-                o = 0.0f;
+            // No restart offset (+0): adding it only turns -0 into +0.
+            outL += 0.0f;
+            outR += 0.0f;
+        }
+        else
+        {
+            outL += restartOffset[0];
+            outR += restartOffset[1];
+            for (auto& o : restartOffset)
+            {
+                o *= restartDecay;
+                if (std::fabs(o) < 1.0e-12f)
+                    o = 0.0f;
+            }
         }
         lastOutput = { outL, outR };
         outLeft[i] = 0.0f + outL;
