@@ -6,6 +6,7 @@
 
 #include "engine/core/DspFlush.h"
 
+#include <bit>
 #include <cstdint>
 
 namespace tembra
@@ -59,6 +60,12 @@ public:
 
     int oversamplingFactor() const noexcept { return factor; }
 
+    // [audio] A left and a right low-pass over count samples, run side by
+    // side; exactly what count process() calls on each give. Leaves the last
+    // outputs in lastLeft / lastRight (unchanged when count < 1).
+    static void processStereo(OversamplingLowpass& left, OversamplingLowpass& right, const float* inLeft,
+                              const float* inRight, int count, float& lastLeft, float& lastRight) noexcept;
+
 private:
     // Settings
     std::int32_t factor = 1;
@@ -66,4 +73,72 @@ private:
     Biquad section1;
     Biquad section2;
 };
+
+inline void OversamplingLowpass::processStereo(OversamplingLowpass& left, OversamplingLowpass& right,
+                                               const float* inLeft, const float* inRight, int count, float& lastLeft,
+                                               float& lastRight) noexcept
+{
+    if (count < 1)
+        return;
+    if (left.factor == 1 || right.factor == 1 || left.factor != right.factor)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            lastLeft = left.process(inLeft[i]);
+            lastRight = right.process(inRight[i]);
+        }
+        return;
+    }
+#if defined(__GNUC__) || defined(__clang__)
+    // Two lanes of a four-lane vector; each lane performs the scalar
+    // operations in the scalar order, so the bits are the same.
+    using Floats = float __attribute__((vector_size(16)));
+    using Bits = std::int32_t __attribute__((vector_size(16)));
+    auto flushLanes = [](Floats x) noexcept {
+        const Bits bits = std::bit_cast<Bits>(x);
+        const Bits exponent = bits & 0x7f800000;
+        const Bits keep = (exponent != 0) & (exponent != 0x7f800000);
+        const Bits kept = bits & keep;
+        return std::bit_cast<Floats>(kept);
+    };
+    struct Lanes
+    {
+        Floats b0, b1, b2, a1, a2, z1, z2;
+    };
+    auto lanes = [](const Biquad& l, const Biquad& r) noexcept {
+        return Lanes { Floats { l.b0, r.b0, 0.0f, 0.0f }, Floats { l.b1, r.b1, 0.0f, 0.0f },
+                       Floats { l.b2, r.b2, 0.0f, 0.0f }, Floats { l.a1, r.a1, 0.0f, 0.0f },
+                       Floats { l.a2, r.a2, 0.0f, 0.0f }, Floats { l.z1, r.z1, 0.0f, 0.0f },
+                       Floats { l.z2, r.z2, 0.0f, 0.0f } };
+    };
+    Lanes s1 = lanes(left.section1, right.section1);
+    Lanes s2 = lanes(left.section2, right.section2);
+    auto run = [&flushLanes](Lanes& s, Floats input) noexcept {
+        const Floats x = flushLanes(input);
+        const Floats y = flushLanes(s.b0 * x + s.z1);
+        s.z1 = flushLanes(s.z2 + s.b1 * x - s.a1 * y);
+        s.z2 = flushLanes(s.b2 * x - s.a2 * y);
+        return y;
+    };
+    Floats y {};
+    for (int i = 0; i < count; ++i)
+        y = run(s2, run(s1, Floats { inLeft[i], inRight[i], 0.0f, 0.0f }));
+    left.section1.z1 = s1.z1[0];
+    left.section1.z2 = s1.z2[0];
+    right.section1.z1 = s1.z1[1];
+    right.section1.z2 = s1.z2[1];
+    left.section2.z1 = s2.z1[0];
+    left.section2.z2 = s2.z2[0];
+    right.section2.z1 = s2.z1[1];
+    right.section2.z2 = s2.z2[1];
+    lastLeft = y[0];
+    lastRight = y[1];
+#else
+    for (int i = 0; i < count; ++i)
+    {
+        lastLeft = left.process(inLeft[i]);
+        lastRight = right.process(inRight[i]);
+    }
+#endif
+}
 } // namespace tembra

@@ -87,24 +87,19 @@ void Voice::advanceUnreadGenerators(int samples) noexcept
                 for (int n = 0; n < samples; ++n)
                     (void)lfos[i].processSample();
             else
-                for (int n = 0; n < samples; ++n)
-                    lfos[i].advanceUnobservedSample();
+                lfos[i].advanceUnobserved(samples);
         }
     for (std::size_t i = 4; i < 8; ++i)
         if ((lean.lfoMask & (1u << i)) != 0u)
-            for (int n = 0; n < samples; ++n)
-                lfos[i].advanceUnobservedSample();
+            lfos[i].advanceUnobserved(samples);
     for (std::size_t i = 1; i < 4; ++i)
-        for (int n = 0; n < samples; ++n)
-            envelopes[i].advanceUnobservedSample();
+        envelopes[i].advanceUnobserved(samples);
     for (std::size_t i = 4; i < 8; ++i)
         if ((lean.envelopeMask & (1u << i)) != 0u)
-            for (int n = 0; n < samples; ++n)
-                envelopes[i].advanceUnobservedSample();
+            envelopes[i].advanceUnobserved(samples);
     for (std::size_t i = 0; i < msegCount; ++i)
         if ((lean.msegMask & (1u << i)) != 0u)
-            for (int n = 0; n < samples; ++n)
-                msegs[i].advanceUnobservedSample();
+            msegs[i].advanceUnobserved(samples);
 }
 
 void Voice::renderBlock(float* left, float* right, int numSamples) noexcept
@@ -459,13 +454,7 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples) noexcep
             r = decimate(halfbandDecimators[1], br);
         }
         else
-        {
-            for (int i = 0; i < factor; ++i)
-            {
-                l = outputDecimators[0].process(bl[i]);
-                r = outputDecimators[1].process(br[i]);
-            }
-        }
+            OversamplingLowpass::processStereo(outputDecimators[0], outputDecimators[1], bl, br, factor, l, r);
         if (changed && sw.hasOutput)
         {
             sw.offset[0] = sw.lastOutput[0] - l;
