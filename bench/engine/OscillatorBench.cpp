@@ -9,7 +9,7 @@
 // Figures on the development machine (Release, shared 8-core host, +-10 %),
 // million copy-samples per second (ns per copy-sample):
 //                                  before          after
-//   clean path, moving position    81 (12.4 ns)   105 (9.5 ns)
+//   clean path, moving position    81 (12.4 ns)   116 (8.6 ns)
 //   clean path, held position      96 (10.4 ns)   216 (4.6 ns)
 //   clean blocks of 16              -             345 (2.9 ns; 2.4 ns in blocks of 256)
 //   drift 6 cents / bend warp      39.5 / 33.1     44.9 / 35.4

@@ -221,10 +221,12 @@ void Oscillator::prepare(double sampleRate, const WavetableBank* bank, double ba
     if (bank != bank_)
     {
         // Sample playback, resonator and vector players reset here once they join.
-        cachedFrameCount_ = -1;
-        cachedTableLevel_ = -1; // the held-position shortcut reads the cached rows
         restartRequested_ = false;
     }
+    // Frame selection and table rows are read afresh, also from a bank built
+    // anew at the address of the previous one.
+    cachedFrameCount_ = -1;
+    cachedTableLevel_ = -1;
     bank_ = bank;
     refreshPlainTable();
     // Spectral table core and spectral partial core take their rates here once they join.
@@ -796,14 +798,16 @@ TEMBRA_OSC_INLINE double Oscillator::driftedIncrement(double base) noexcept
 TEMBRA_OSC_INLINE const Oscillator::FramePair& Oscillator::framePair(float position) noexcept
 {
     // The frame count changes only with the bank, and prepare() clears the
-    // cached count when the bank changes.
+    // cached count. A new position between the same two frames keeps the
+    // table rows.
     const std::uint32_t bits = std::bit_cast<std::uint32_t>(position);
     if (bits != cachedPositionBits_ || cachedFrameCount_ < 0)
     {
         const int count = bank_ != nullptr ? bank_->frameCount() : 0;
+        const FramePair previous = pair_;
+        const bool wasValid = cachedFrameCount_ >= 0;
         cachedPositionBits_ = bits;
         cachedFrameCount_ = count;
-        cachedTableLevel_ = -1;
         pair_ = FramePair {};
         pair_.frameCount = count;
         if (count > 0)
@@ -813,6 +817,8 @@ TEMBRA_OSC_INLINE const Oscillator::FramePair& Oscillator::framePair(float posit
             pair_.frameB = s.upperFrame;
             pair_.fraction = s.fraction;
         }
+        if (!wasValid || count <= 0 || pair_.frameA != previous.frameA || pair_.frameB != previous.frameB)
+            cachedTableLevel_ = -1;
     }
     return pair_;
 }

@@ -447,3 +447,47 @@ TEST(OscillatorBlock, ANewBankAtAHeldPositionReadsTheNewBank)
             ASSERT_EQ(bitsOf(got[i]), bitsOf(expected[i])) << bank->name() << " sample " << i;
     }
 }
+
+TEST(OscillatorBlock, SettledCleanTableIsTheInterpolatedFramePairAtThePhase)
+{
+    // A plain model of the settled clean path: two frames of the bank at the
+    // mip level of the pitch, read linearly at the phase and blended by the
+    // position; the phase advances by frequency / rate. Positions move every
+    // sample (across frame boundaries) or hold; the pitch changes mip level.
+    const WavetableBank& bank = WavetableBank::factory();
+    const double rate = 48000.0;
+    Oscillator osc;
+    osc.prepare(rate, &bank, rate);
+    osc.setSourceParameters(wavetableRecord(), {});
+    osc.reset(0.3);
+    osc.sourceNoteOn(true);
+    double phase = 0.3;
+    for (double hz : {110.0, 1760.0, 9000.0, 40.0})
+    {
+        osc.setFrequency(hz);
+        const double increment = hz / rate;
+        const int level = WavetableBank::chooseMipLevel(hz, rate);
+        for (int n = 0; n < 3000; ++n)
+        {
+            const float position = n < 1500 ? static_cast<float>(n) / 1499.0f : (n < 2000 ? 0.5f : 2.0f / 3.0f);
+            const FrameSelection s = bank.selectFrames(level, position);
+            const double x = phase * WavetableBank::tableSize;
+            const int i = std::min(static_cast<int>(x), WavetableBank::tableSize - 1);
+            const float t = static_cast<float>(x - i);
+            const float* a = bank.table(s.lowerFrame, level);
+            const float* b = bank.table(s.upperFrame, level);
+            float want = a[i] + (a[i + 1] - a[i]) * t;
+            if (s.upperFrame != s.lowerFrame)
+            {
+                const float vb = b[i] + (b[i + 1] - b[i]) * t;
+                want = want + (vb - want) * s.fraction;
+            }
+            const float got = osc.processSample(position, 0.0, OscWarpMode::off, 0.0f, 0.0f, OscWarpMode::off, 0.0f, false);
+            ASSERT_EQ(bitsOf(got), bitsOf(want)) << hz << " Hz, sample " << n;
+            phase += increment;
+            if (phase >= 1.0)
+                phase -= std::floor(phase);
+            ASSERT_EQ(bitsOf(osc.phase()), bitsOf(phase)) << hz << " Hz, sample " << n;
+        }
+    }
+}
