@@ -177,27 +177,35 @@ inline void OversamplingLowpass::decimateStereo(OversamplingLowpass& left, Overs
         const Floats a2 { l1.a2, r1.a2, l2.a2, r2.a2 };
         Floats z1 { l1.z1, r1.z1, l2.z1, r2.z1 }, z2 { l1.z2, r1.z2, l2.z2, r2.z2 };
         Floats y {};
-        auto run = [&](Floats input, Bits update) noexcept {
+        auto run = [&](Floats input) noexcept {
             const Floats x = flushLanes(input);
             y = flushLanes(b0 * x + z1);
-            const Floats n1 = flushLanes(z2 + b1 * x - a1 * y);
-            const Floats n2 = flushLanes(b2 * x - a2 * y);
-            z1 = std::bit_cast<Floats>((std::bit_cast<Bits>(n1) & update) | (std::bit_cast<Bits>(z1) & ~update));
-            z2 = std::bit_cast<Floats>((std::bit_cast<Bits>(n2) & update) | (std::bit_cast<Bits>(z2) & ~update));
+            z1 = flushLanes(z2 + b1 * x - a1 * y);
+            z2 = flushLanes(b2 * x - a2 * y);
         };
-        const Bits all { -1, -1, -1, -1 };
-        run(Floats { inLeft[0], inRight[0], 0.0f, 0.0f }, Bits { -1, -1, 0, 0 });
-        for (int t = 1; t <= count; ++t)
-        {
-            const bool last = t == count;
-            const Floats input { last ? 0.0f : inLeft[t], last ? 0.0f : inRight[t], y[0], y[1] };
-            run(input, last ? Bits { 0, 0, -1, -1 } : all);
+        // The first step runs section 1 only, the last section 2 only: the
+        // other lanes keep their state.
+        auto runPart = [&](Floats input, Bits update) noexcept {
+            const Floats keep1 = z1, keep2 = z2;
+            run(input);
+            z1 = std::bit_cast<Floats>((std::bit_cast<Bits>(z1) & update) | (std::bit_cast<Bits>(keep1) & ~update));
+            z2 = std::bit_cast<Floats>((std::bit_cast<Bits>(z2) & update) | (std::bit_cast<Bits>(keep2) & ~update));
+        };
+        auto keepOutput = [&](int t) noexcept {
             if (t % step == 0)
             {
                 outLeft[t / step - 1] = y[2];
                 outRight[t / step - 1] = y[3];
             }
+        };
+        runPart(Floats { inLeft[0], inRight[0], 0.0f, 0.0f }, Bits { -1, -1, 0, 0 });
+        for (int t = 1; t < count; ++t)
+        {
+            run(Floats { inLeft[t], inRight[t], y[0], y[1] });
+            keepOutput(t);
         }
+        runPart(Floats { 0.0f, 0.0f, y[0], y[1] }, Bits { 0, 0, -1, -1 });
+        keepOutput(count);
         left.section1.z1 = z1[0];
         right.section1.z1 = z1[1];
         left.section2.z1 = z1[2];
