@@ -1167,8 +1167,18 @@ bool SynthEngine::msegRunsGlobally(int k) const noexcept
 
 bool SynthEngine::canRenderVoiceSpan(int numSamples, int numEvents) const noexcept
 {
+    return numEvents == 0 && voiceSpanSettingsAllow(numSamples) && !performance.needsTick();
+}
+
+bool SynthEngine::canRenderQuiet(int numSamples) const noexcept
+{
+    return voiceSpanSettingsAllow(numSamples) && canRenderStageWise();
+}
+
+bool SynthEngine::voiceSpanSettingsAllow(int numSamples) const noexcept
+{
     const SynthParameters& c = *current;
-    if (numSamples < 1 || numEvents != 0)
+    if (numSamples < 1)
         return false;
     if (static_cast<std::size_t>(numSamples) > spanLeft.size())
         return false;
@@ -1180,10 +1190,7 @@ bool SynthEngine::canRenderVoiceSpan(int numSamples, int numEvents) const noexce
     for (int k = 0; k < msegCount; ++k)
         if (msegScopeField(c, k) == 0)
             return false;
-    if (sceneModulationActive || globalModulationInUse())
-        return false;
-    return !performance.generatorEnabled() && !performance.resetRequestPending() && !performance.replayIsPending()
-           && !performance.hasPendingReleases();
+    return !sceneModulationActive && !globalModulationInUse();
 }
 
 void SynthEngine::renderVoiceSpan(int numSamples, bool collectTelemetry, int offset) noexcept
@@ -1225,14 +1232,27 @@ void SynthEngine::renderVoiceSpan(int numSamples, bool collectTelemetry, int off
     }
 }
 
+void SynthEngine::renderVoices(int offset, int numSamples, bool collectTelemetry) noexcept
+{
+    // The telemetry capture of the last sample needs the per-sample call; the
+    // samples before it still render as a block.
+    if (collectTelemetry && numSamples > 1 && !current->audioGraphEnabled)
+    {
+        renderVoiceSpan(numSamples - 1, false, offset);
+        renderVoiceSpan(1, true, offset + numSamples - 1);
+        return;
+    }
+    renderVoiceSpan(numSamples, collectTelemetry, offset);
+}
+
 bool SynthEngine::canRenderStageWise() const noexcept
 {
-    // Nothing global moves within the block and no stage feeds an earlier one:
+    // Nothing global moves within a span and no stage feeds an earlier one:
     // no global routes or additional modulation, no scene modulation (the
-    // vector motion is off, so it outputs 0 all block), no performance ticks
-    // and no audio graph. Then every stage may run over the whole block.
+    // vector motion is off, so it outputs 0 all block) and no audio graph.
+    // Then every stage may run over the whole span.
     return !current->audioGraphEnabled && !vectorMotion.getParameters().enabled && !sceneModulationActive
-           && !globalModulationInUse() && !matrix.hasAdditionalRoutes && dependencySet == 0 && !performance.needsTick();
+           && !globalModulationInUse() && !matrix.hasAdditionalRoutes && dependencySet == 0;
 }
 
 void SynthEngine::renderStageWise(float* left, float* right, int offset, int numSamples, bool telemetry,
@@ -1568,16 +1588,16 @@ void SynthEngine::process(float* left, float* right, int numSamples, const MidiE
     if (telemetry)
         blockPeak = 0.0f;
 
-    // Quiet blocks run stage by stage; events split them into spans, each
-    // span starting with the events due at its first sample. Should an event
-    // make the block unquiet (the performance engine starts to tick), the
-    // rest of the block runs sample by sample.
-    const bool quiet = canRenderVoiceSpan(numSamples, 0) && canRenderStageWise();
-    usedSpanPath = quiet ? numEvents == 0 : canRenderVoiceSpan(numSamples, numEvents);
+    // Quiet blocks run stage by stage; events (the caller's and those the
+    // performance engine generates) split them into spans, each span starting
+    // with the events due at its first sample. Should an event make the block
+    // unquiet, the rest of the block runs sample by sample.
+    const bool quiet = canRenderQuiet(numSamples);
+    usedSpanPath = !quiet && canRenderVoiceSpan(numSamples, numEvents);
     voiceSpanCount = 0;
-    if (usedSpanPath && !quiet)
+    if (usedSpanPath)
     {
-        renderVoiceSpan(numSamples, telemetry);
+        renderVoices(0, numSamples, telemetry);
         voiceSpanCount = 1;
     }
 
@@ -1589,30 +1609,60 @@ void SynthEngine::process(float* left, float* right, int numSamples, const MidiE
     const bool referenceClockRuns = referenceTracking();
     BlockEventCursor cursor(events, numEvents, numSamples);
     int from = 0;
-    bool clockCounted = false; // the sample `from` has already advanced the reference clock
+    bool started = false; // the sample `from` has had its clock step, events and tick
     if (quiet)
     {
+        bool ticked = false; // the tick of `from` ran; its events wait in `generated`
         while (from < numSamples)
         {
-            if (referenceClockRuns)
-                ++referenceClock;
-            takeCallerEvents(cursor, from);
-            if (from > 0 || cursor.taken() > 0)
-                if (!canRenderVoiceSpan(numSamples, 0) || !canRenderStageWise())
+            if (ticked)
+            {
+                handleGenerated();
+                ticked = false;
+            }
+            else
+            {
+                if (referenceClockRuns)
+                    ++referenceClock;
+                takeCallerEvents(cursor, from);
+                tickPerformance();
+                handleGenerated();
+            }
+            if (!canRenderQuiet(numSamples))
+            {
+                started = true;
+                break;
+            }
+            // The span runs to the next caller event or the next sample whose
+            // tick generates events, whichever comes first.
+            const int callerDue = cursor.finished() ? numSamples : cursor.dueSample(events[cursor.taken()]);
+            int to = from + 1;
+            if (performance.needsTick())
+                for (; to < callerDue; ++to)
                 {
-                    clockCounted = true;
-                    break;
+                    if (referenceClockRuns)
+                        ++referenceClock;
+                    tickPerformance();
+                    if (generated.count > 0)
+                    {
+                        ticked = true;
+                        break;
+                    }
                 }
-            const int to = cursor.finished() ? numSamples : cursor.dueSample(events[cursor.taken()]);
-            renderVoiceSpan(to - from, telemetry && to == numSamples, from);
+            else
+            {
+                if (referenceClockRuns)
+                    referenceClock += static_cast<std::uint64_t>(callerDue - to);
+                to = callerDue;
+            }
+            renderVoices(from, to - from, telemetry && to == numSamples);
             ++voiceSpanCount;
             renderStageWise(left, right, from, to - from, telemetry, scopeDecimation);
-            if (referenceClockRuns)
-                referenceClock += static_cast<std::uint64_t>(to - from - 1);
             from = to;
         }
         if (from >= numSamples)
         {
+            usedSpanPath = numEvents == 0 && voiceSpanCount == 1;
             finishBlock(numSamples);
             return;
         }
@@ -1634,17 +1684,17 @@ void SynthEngine::process(float* left, float* right, int numSamples, const MidiE
 
     for (int s = from; s < numSamples; ++s)
     {
-        if (referenceClockRuns && !(clockCounted && s == from))
-            ++referenceClock;
+        if (!(started && s == from))
+        {
+            if (referenceClockRuns)
+                ++referenceClock;
 
-        // Caller events due at this sample, each through the performance engine.
-        takeCallerEvents(cursor, s);
+            // Caller events due at this sample, each through the performance engine.
+            takeCallerEvents(cursor, s);
 
-        generated.clear();
-        performance.tick(generated);
-        for (int i = 0; i < generated.count; ++i)
-            handleEvent(generated.events[static_cast<std::size_t>(i)]);
-        generated.clear();
+            tickPerformance();
+            handleGenerated();
+        }
 
         const auto motion = vectorMotion.processSample();
         vectorOutput = motion;
@@ -1742,6 +1792,19 @@ void SynthEngine::takeCallerEvents(BlockEventCursor& cursor, int s) noexcept
             handleEvent(generated.events[static_cast<std::size_t>(i)]);
         generated.clear();
     });
+}
+
+void SynthEngine::tickPerformance() noexcept
+{
+    generated.clear();
+    performance.tick(generated);
+}
+
+void SynthEngine::handleGenerated() noexcept
+{
+    for (int i = 0; i < generated.count; ++i)
+        handleEvent(generated.events[static_cast<std::size_t>(i)]);
+    generated.clear();
 }
 
 void SynthEngine::finishBlock(int numSamples) noexcept

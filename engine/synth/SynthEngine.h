@@ -20,11 +20,14 @@
 // that someone reads, the voices, the global modulation matrix (every sample
 // while global routes exist; engine-level additional modulation every 32
 // samples), the live FX rack and the fading transition rack, FINISH, master
-// gain and output safety. When a block has no events and nothing global can
-// change in it, each voice renders its whole span first; when moreover no
-// global route, scene modulation, performance tick or audio graph is in play,
-// the FX rack, the transition rack and the output stage then run one after
-// the other over the whole block (bit for bit the same result).
+// gain and output safety. That order is kept bit for bit, but where nothing
+// global moves (no global routes, additional or scene modulation, vector
+// motion or audio graph) the block is cut into spans at its events (the
+// caller's and the performance engine's): each span takes the events due at
+// its first sample, then its voices render as a block and the FX racks and
+// the output stage run over the whole span. Otherwise an event-free block
+// still renders its voices as one span first when no global generator feeds
+// them, and the rest runs sample by sample.
 //
 // Event offsets are clamped into the block and events are always taken in
 // list order: an offset past the block's end plays on its last sample, an
@@ -255,6 +258,11 @@ private:
     void renderStageWise(float* left, float* right, int offset, int numSamples, bool telemetry,
                          int scopeDecimation) noexcept;
     void takeCallerEvents(BlockEventCursor& cursor, int s) noexcept;
+    void tickPerformance() noexcept;  // one sample's tick; its events stay in `generated`
+    void handleGenerated() noexcept;  // handles and clears `generated`
+    bool voiceSpanSettingsAllow(int numSamples) const noexcept;
+    bool canRenderQuiet(int numSamples) const noexcept;
+    void renderVoices(int offset, int numSamples, bool collectTelemetry) noexcept;
     void finishBlock(int numSamples) noexcept;
     void recordTelemetrySample(float left, float right, int scopeDecimation) noexcept;
 

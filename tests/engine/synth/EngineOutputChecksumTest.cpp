@@ -207,6 +207,42 @@ void arpeggiator(SynthParameters& p)
     p.fx.slots[3].type = 14;
 }
 
+void fastArpeggiator(SynthParameters& p)
+{
+    p.performance.arpEnabled = 1;
+    p.performance.arpRate = static_cast<std::int32_t>(tembra::SyncRate::thirtySecond);
+    p.performance.arpOctaves = 2;
+    p.performance.arpGate = 0.3f;
+    fxChain(p);
+}
+
+void sequencer(SynthParameters& p)
+{
+    auto& seq = p.performance.sequencer;
+    seq.seqEnabled = 1;
+    seq.steps[1].ratchet = 3;
+    seq.steps[2].pitch = 7;
+    seq.steps[3].gate = 0.2f;
+}
+
+// Note randomness heard through the filter, with reference voices that ring
+// on after their notes (the reference clock counts samples).
+void referenceRandomness(SynthParameters& p)
+{
+    fastArpeggiator(p);
+    p.noteRandom = true;
+    p.voiceStartRandomDraws = 2;
+    p.noteOffRandomDraws = 1;
+    p.referenceRandomRelease = 0.05f;
+    auto& route = p.modulationSlots[0];
+    route.enabled = true;
+    route.source = tembra::ModSource::noteRandom;
+    route.destination = tembra::ModDestination::filter1Cutoff;
+    route.amount = 0.8f;
+}
+
+void chordMemory(SynthParameters& p) { p.performance.chordEnabled = 1; }
+
 void graph(SynthParameters& p)
 {
     p.audioGraphEnabled = true;
@@ -235,6 +271,10 @@ const Scenario scenarios[] = {
     { "global modulation", globalModulation, 3, false, false, false, false, 0x7269ac881e2f80b1ull },
     { "matrix routes", matrixRoutes, 2, false, true, false, false, 0x20d875a88e98ce1dull },
     { "arpeggiator", arpeggiator, 3, false, false, false, false, 0x541d073c517cca45ull },
+    { "fast arpeggiator odd blocks", fastArpeggiator, 3, true, true, false, true, 0x9b56621c44b429dull, true },
+    { "reference randomness", referenceRandomness, 3, true, false, false, false, 0xa32d474f8db0da95ull, true },
+    { "sequencer", sequencer, 2, false, false, false, false, 0x93ebca4a7206fbdull },
+    { "chord memory", chordMemory, 2, false, false, false, false, 0x4657cd8619db5df1ull, true },
     { "graph", graph, 3, true, false, false, false, 0xd338c24bfbf447c1ull },
     { "streams", nothing, 4, false, false, false, false, 0xd12ff8835c5f3295ull, true },
     { "streams odd blocks", fxChain, 4, true, true, false, true, 0xa03c6c3ac76e4e29ull, true },

@@ -232,10 +232,10 @@ TEST_F(SynthEngineTest, UnrelatedControllerBlockIsBitIdenticalToTheEventFreeBloc
     EXPECT_EQ(std::memcmp(right.data(), r2.data(), block * sizeof(float)), 0);
 }
 
-// Events split a quiet block into voice spans at their (clamped) offsets;
-// blocks the performance engine ticks through render sample by sample. That
-// the split blocks sound exactly like sample-by-sample ones is pinned by the
-// engine output checksums.
+// Events split a quiet block into voice spans at their (clamped) offsets and
+// at the performance engine's steps; blocks with global modulation render
+// sample by sample. That split blocks sound exactly like sample-by-sample
+// ones is pinned by the engine output checksums.
 TEST_F(SynthEngineTest, EventsSplitAQuietBlockIntoSpansAtTheirOffsets)
 {
     render({ noteOn(60, 0) });
@@ -250,8 +250,22 @@ TEST_F(SynthEngineTest, EventsSplitAQuietBlockIntoSpansAtTheirOffsets)
     EXPECT_TRUE(engine->lastBlockUsedVoiceSpan());
     EXPECT_EQ(engine->getActiveVoiceCount(), 2);
 
+    // A running arpeggiator splits blocks at its steps too.
     params->performance.arpEnabled = 1;
     render({ noteOn(67, 5) });
+    EXPECT_GE(engine->lastBlockVoiceSpans(), 2);
+    int splitBlocks = 0;
+    for (int b = 0; b < 40; ++b)
+    {
+        render();
+        ASSERT_GE(engine->lastBlockVoiceSpans(), 1);
+        splitBlocks += engine->lastBlockVoiceSpans() > 1 ? 1 : 0;
+    }
+    EXPECT_GT(splitBlocks, 0);
+
+    // Global modulation needs every sample.
+    params->lfos[0].scope = 0;
+    render();
     EXPECT_EQ(engine->lastBlockVoiceSpans(), 0);
 }
 
