@@ -11,7 +11,7 @@
 //                                  before          after
 //   clean path, moving position    81 (12.4 ns)   116 (8.6 ns)
 //   clean path, held position      96 (10.4 ns)   216 (4.6 ns)
-//   clean blocks of 16              -             345 (2.9 ns; 2.4 ns in blocks of 256)
+//   clean blocks of 16              -             352 (2.84 ns; 3.3 ns in blocks of 8, 2.4 in blocks of 256)
 //   drift 6 cents / bend warp      39.5 / 33.1     44.9 / 35.4
 // In the voice (tembra3-bench-voice, "wavetable unison copy", NORMAL 2x):
 // 15.1 ns before, 9.7 ns after, the rest of it being the voice's own work

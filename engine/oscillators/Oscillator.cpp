@@ -1106,8 +1106,8 @@ TEMBRA_OSC_INLINE void Oscillator::renderSteadyClean(float position, double phas
 }
 
 template <typename Sink>
-void Oscillator::renderBlock(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount, int n,
-                             Sink sink) noexcept
+TEMBRA_OSC_INLINE void Oscillator::renderBlock(float position, double phaseModulation, OscWarpMode warpMode,
+                                               float warpAmount, int n, Sink sink) noexcept
 {
     if (n <= 0)
         return;
@@ -1121,7 +1121,7 @@ void Oscillator::renderBlock(float position, double phaseModulation, OscWarpMode
     if (i == n)
         return;
     secondOutput = 0.0f;
-    renderSteadyClean(position, phaseModulation, n - i, [sink, i](int k, float y) { sink(i + k, y); });
+    renderSteadyClean(position, phaseModulation, n - i, [&sink, i](int k, float y) { sink(i + k, y); });
 }
 
 void Oscillator::renderSamples(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount,

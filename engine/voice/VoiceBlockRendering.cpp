@@ -421,6 +421,36 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples) noexcep
     }
     const bool circuitAfter = decimatorSwitch.circuitSource || circuitFilterSounding();
     auto& sw = decimatorSwitch;
+
+    // The usual case: the low-pass pair all through the stretch, no switch.
+    if (!sw.halfband && !circuitBefore && !circuitAfter && sw.holdCounter <= 0)
+    {
+        std::array<float, maxChunk> decimatedLeft, decimatedRight;
+        OversamplingLowpass::decimateStereo(outputDecimators[0], outputDecimators[1], outLeft.data(), outRight.data(),
+                                            hostCount * factor, factor, decimatedLeft.data(), decimatedRight.data());
+        for (int h = 0; h < hostCount; ++h)
+        {
+            float l = decimatedLeft[static_cast<std::size_t>(h)];
+            float r = decimatedRight[static_cast<std::size_t>(h)];
+            if (sw.offset[0] != 0.0f || sw.offset[1] != 0.0f)
+            {
+                l += sw.offset[0];
+                r += sw.offset[1];
+                for (auto& o : sw.offset)
+                {
+                    o *= sw.offsetDecay;
+                    if (std::fabs(o) < 1.0e-8f)
+                        o = 0.0f;
+                }
+            }
+            sw.lastOutput = { l, r };
+            sw.hasOutput = true;
+            accumulateGuarded(left[h], l);
+            accumulateGuarded(right[h], r);
+        }
+        return hostCount;
+    }
+
     for (int h = 0; h < hostCount; ++h)
     {
         if (h == 0 ? circuitBefore : circuitAfter)

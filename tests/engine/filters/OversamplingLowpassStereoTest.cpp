@@ -57,6 +57,58 @@ TEST(OversamplingLowpassStereo, EqualsTwoMonoRunsBitForBit)
         }
 }
 
+TEST(OversamplingLowpassStereo, DecimatedRunsEqualTwoMonoRunsBitForBit)
+{
+    std::vector<float> left(1200), right(1200);
+    for (std::size_t i = 0; i < left.size(); ++i)
+    {
+        left[i] = static_cast<float>(std::sin(0.11 * static_cast<double>(i)) + 0.3 * std::sin(2.9 * static_cast<double>(i)));
+        right[i] = static_cast<float>(0.7 * std::cos(0.53 * static_cast<double>(i)));
+    }
+    left[40] = std::numeric_limits<float>::quiet_NaN();
+    right[41] = std::numeric_limits<float>::infinity();
+    left[90] = 1.0e-41f;
+    for (int i = 600; i < 1000; ++i)
+        left[static_cast<std::size_t>(i)] = right[static_cast<std::size_t>(i)] = 0.0f;
+
+    for (int factor : { 1, 2, 4 })
+        for (int step : { 1, 2, 4 })
+            for (int run : { 1, 2, 8, 16, 32 })
+            {
+                if (run % step != 0)
+                    continue;
+                SCOPED_TRACE(testing::Message() << "factor " << factor << ", step " << step << ", runs of " << run);
+                OversamplingLowpass monoL, monoR, stereoL, stereoR;
+                for (auto* f : { &monoL, &monoR, &stereoL, &stereoR })
+                    f->prepare(48000.0, factor);
+                for (std::size_t i = 0; i + static_cast<std::size_t>(run) <= left.size(); i += static_cast<std::size_t>(run))
+                {
+                    std::vector<float> expectedL, expectedR;
+                    for (int k = 0; k < run; ++k)
+                    {
+                        const float l = monoL.process(left[i + static_cast<std::size_t>(k)]);
+                        const float r = monoR.process(right[i + static_cast<std::size_t>(k)]);
+                        if ((k + 1) % step == 0)
+                        {
+                            expectedL.push_back(l);
+                            expectedR.push_back(r);
+                        }
+                    }
+                    std::vector<float> l(expectedL.size()), r(expectedR.size());
+                    OversamplingLowpass::decimateStereo(stereoL, stereoR, left.data() + i, right.data() + i, run, step,
+                                                        l.data(), r.data());
+                    for (std::size_t k = 0; k < l.size(); ++k)
+                    {
+                        ASSERT_TRUE(sameBits(l[k], expectedL[k])) << i << " + " << k;
+                        ASSERT_TRUE(sameBits(r[k], expectedR[k])) << i << " + " << k;
+                    }
+                }
+                // The states end equal too.
+                EXPECT_TRUE(sameBits(stereoL.process(0.25f), monoL.process(0.25f)));
+                EXPECT_TRUE(sameBits(stereoR.process(-0.5f), monoR.process(-0.5f)));
+            }
+}
+
 TEST(OversamplingLowpassStereo, EmptyRunChangesNothing)
 {
     OversamplingLowpass a, b;
