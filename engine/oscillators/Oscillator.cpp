@@ -1,6 +1,6 @@
 // Oscillator: set-up, parameter changes, note lifecycle, per-sample dispatch,
-// the table renderers, the model frame, the classic sources and the colour
-// stage.
+// the table renderers (with the steady clean path and its block loop), the
+// model frame, the classic sources and the colour stage.
 #include "engine/oscillators/Oscillator.h"
 
 #include "engine/oscillators/OscillatorTables.h"

@@ -20,6 +20,12 @@
 // spectral players) join at the marked places in Oscillator.cpp; until they
 // do, those engines render silence.
 //
+// The common case, a plain bank table whose controls have settled to no
+// drift and the neutral colour ("clean steady"), has a short inline path in
+// processSample and a block form (renderSamples, addSamples) for the voice's
+// unison loops; both give exactly the samples and state of the general
+// renderer. The drift phases, unread there, catch up lazily.
+//
 // Fixed size, no allocation after construction, no locks: the bank is the
 // only shared object and it is immutable.
 #pragma once
