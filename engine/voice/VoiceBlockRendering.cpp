@@ -278,7 +278,28 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples) noexcep
         }
     }
 
-    // Noise (the sub is silent: a sounding sub is not lean).
+    // Sub: rendered while heard (the warp-phase tap is not lean).
+    float subLevelValue = 0.0f, subFactor = 1.0f;
+    sourceLevel(parameters.sourceLevelLaw, parameters.subEnabled != 0, smoothers.subLevel.current, frame.subLevel,
+                subLevelValue, subFactor);
+    const bool subHeard = subLevelValue * subFactor != 0.0f || smoothers.subLevel.target != 0.0f;
+    std::array<float, maxChunk> sub;
+    if (subHeard)
+    {
+        const float subPosition = (parameters.subWaveform == 1 && parameters.subSource == 0) ? 1.0f : 0.0f;
+        subOscillator.renderSamples(subPosition, 0.0, OscWarpMode::off, 0.0f, sub.data(), count);
+        for (int j = 0; j < count; ++j)
+        {
+            float v = sub[static_cast<std::size_t>(j)] * subLevelValue * subFactor * sqrtHalf;
+            if (parameters.subOutputGain != 1.0f)
+                v *= parameters.subOutputGain;
+            if (details.subPolarity)
+                v = -v;
+            sub[static_cast<std::size_t>(j)] = v;
+        }
+    }
+
+    // Noise.
     float noiseLevelValue = 0.0f, noiseFactor = 1.0f;
     sourceLevel(parameters.sourceLevelLaw, parameters.noiseEnabled != 0, smoothers.noiseLevel.current, frame.noiseLevel,
                 noiseLevelValue, noiseFactor);
@@ -361,6 +382,19 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples) noexcep
         default:
             break;
         }
+    }
+    // A silent sub adds only zeros.
+    const float subA = routeGains[0].current, subB = routeGains[1].current, subC = routeGains[2].current;
+    for (int j = 0; j < count && subHeard; ++j)
+    {
+        const auto i = static_cast<std::size_t>(j);
+        const float v = sub[i];
+        aL[i] += v * subA;
+        aR[i] += v * subA;
+        bL[i] += v * subB;
+        bR[i] += v * subB;
+        cL[i] += v * subC;
+        cR[i] += v * subC;
     }
     const float noiseA = routeGains[3].current, noiseB = routeGains[4].current, noiseC = routeGains[5].current;
     for (int j = 0; j < count && !noiseSilent; ++j)

@@ -40,6 +40,18 @@ const Patch patches[] = {
           p.noiseType = 1;
           p.noiseToneMode = 1;
       } },
+    { "sub and noise sounding", [](SynthVoiceParameters& p) {
+          p.subEnabled = 1;
+          p.subGain = 0.8f;
+          p.subOutputGain = 0.7f;
+          p.subPolarity = true;
+          p.subWaveform = 1;
+          p.noiseEnabled = 1;
+          p.noiseGain = 0.3f;
+          p.filterRoute = { 0, 0, 0, 0, 3, 2 };
+      } },
+    { "sub fading in midway", [](SynthVoiceParameters& p) { p.subEnabled = 1; },
+      [](SynthVoiceParameters& p) { p.subGain = 0.5f; } },
     { "serial filters", [](SynthVoiceParameters& p) {
           p.filterPair12.routing = 1;
           p.filterRoute = { 2, 2, 2, 2, 2, 2 };
