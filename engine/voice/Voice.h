@@ -624,6 +624,7 @@ private:
     // Block rendering (VoiceBlockRendering.cpp).
     bool leanStretchPossible() const noexcept;
     void advanceUnreadGenerators(int samples) noexcept;
+    bool generatorControlsAtRest() const noexcept;
     int renderLeanStretch(float* left, float* right, int hostSamples) noexcept;
 };
 } // namespace tembra

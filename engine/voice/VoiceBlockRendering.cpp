@@ -77,6 +77,23 @@ bool Voice::leanStretchPossible() const noexcept
     return true;
 }
 
+bool Voice::generatorControlsAtRest() const noexcept
+{
+    const auto& f = controlFrame;
+    for (std::size_t i = 0; i < 4; ++i)
+    {
+        if (f.lfoRate[i] != 0.0f || f.lfoPhase[i] != 0.0f || f.lfoAmount[i] != 0.0f)
+            return false;
+        for (float t : f.envTime[i])
+            if (t != 0.0f)
+                return false;
+    }
+    for (float base : parameters.lfoRateBase)
+        if (base >= 0.0f)
+            return false;
+    return true;
+}
+
 void Voice::advanceUnreadGenerators(int samples) noexcept
 {
     const auto& lean = leanGenerators;
@@ -148,7 +165,18 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples) noexcep
             motionPhase -= 1.0;
     };
     advanceMotion();
-    advanceUnreadModulation();
+    // While the control block hands the generators nothing new (its LFO and
+    // envelope-time settings were at rest last time and stay so), it cannot
+    // tell whether they advanced before it: the first sample joins the batch.
+    const bool generatorsInBatch = generatorControlsAtRest();
+    if (generatorsInBatch)
+    {
+        if (controlCountdown <= 1)
+            fillPerformanceSources();
+        modulationFrame = {};
+    }
+    else
+        advanceUnreadModulation();
     updateSceneModulation();
     if (--controlCountdown <= 0)
         runControlBlock();
@@ -177,7 +205,7 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples) noexcep
         advanceMotion();
         updateSceneModulation();
     }
-    advanceUnreadGenerators(count - 1);
+    advanceUnreadGenerators(generatorsInBatch ? count : count - 1);
     controlCountdown -= count - 1;
 
     // Oscillators: copy by copy, in the order of the per-sample sums.
