@@ -7,6 +7,7 @@
 #include "engine/modulation/Lfo.h"
 #include "engine/modulation/Mseg.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -94,24 +95,34 @@ double nanosecondsPerSample(Object (&items)[objects], Step step)
     return std::chrono::duration<double, std::nano>(end - start).count() / samples;
 }
 
+// The best of five runs from the same start (the machine may be shared).
+template <typename Object, typename Prepare, typename Step>
+double bestOfFive(Object (&items)[objects], Prepare prepare, Step step)
+{
+    double best = 1.0e30;
+    for (int run = 0; run < 5; ++run)
+    {
+        for (int i = 0; i < objects; ++i)
+            prepare(items[i], i);
+        best = std::min(best, nanosecondsPerSample(items, step));
+    }
+    return best;
+}
+
 template <typename Object, typename Prepare, typename PerSample, typename Block>
 void compare(const char* name, Prepare prepare, PerSample perSample, Block block)
 {
     static Object items[objects];
-    for (int i = 0; i < objects; ++i)
-        prepare(items[i], i);
-    const double single = nanosecondsPerSample(items, [&](Object& o) {
+    const double single = bestOfFive(items, prepare, [&](Object& o) {
         for (int s = 0; s < controlBlock; ++s)
-            perSample(o);
+            perSample(o, s);
     });
-    for (int i = 0; i < objects; ++i)
-        prepare(items[i], i);
-    const double blocked = nanosecondsPerSample(items, [&](Object& o) { block(o); });
+    const double blocked = bestOfFive(items, prepare, [&](Object& o) { block(o); });
     std::printf("%-40s %6.2f ns/sample per sample %6.2f ns/sample in blocks of %d (%5.1f ns per block)\n", name,
                 single, blocked, controlBlock, blocked * controlBlock);
 }
 
-float blockOut[controlBlock];
+float blockOut[controlBlock]; // outputs land here, as a voice's block buffer
 
 tembra::AdsrParameters envelopeParameters(float attack, float decay, float curve, std::uint8_t law)
 {
@@ -137,15 +148,13 @@ void adsrCompare(const char* name, bool sustain, float curve, std::uint8_t law, 
         e.noteOn(true);
     };
     if (unobserved)
-        compare<tembra::ADSR>(name, prepare, [](tembra::ADSR& e) { e.advanceUnobservedSample(); },
+        compare<tembra::ADSR>(name, prepare, [](tembra::ADSR& e, int) { e.advanceUnobservedSample(); },
                               [](tembra::ADSR& e) { e.advanceUnobserved(controlBlock); });
     else
         compare<tembra::ADSR>(
-            name, prepare, [](tembra::ADSR& e) { sink = sink + e.processSample(); },
-            [](tembra::ADSR& e) {
-                e.processBlock(blockOut, controlBlock);
-                sink = sink + blockOut[controlBlock - 1];
-            });
+            name, prepare, [](tembra::ADSR& e, int s) { blockOut[s] = e.processSample(); },
+            [](tembra::ADSR& e) { e.processBlock(blockOut, controlBlock); });
+    sink = blockOut[controlBlock - 1];
 }
 
 void lfoCompare(const char* name, tembra::LfoWaveform w)
@@ -160,7 +169,7 @@ void lfoCompare(const char* name, tembra::LfoWaveform w)
             l.setRateHz(0.5f + static_cast<float>(i));
             l.reset();
         },
-        [](tembra::LFO& l) { l.advanceUnobservedSample(); }, [](tembra::LFO& l) { l.advanceUnobserved(controlBlock); });
+        [](tembra::LFO& l, int) { l.advanceUnobservedSample(); }, [](tembra::LFO& l) { l.advanceUnobserved(controlBlock); });
 }
 
 void msegCompare(const char* name, int mode)
@@ -177,7 +186,7 @@ void msegCompare(const char* name, int mode)
             m.setParameters(p);
             m.noteOn();
         },
-        [](tembra::MSEG& m) { m.advanceUnobservedSample(); }, [](tembra::MSEG& m) { m.advanceUnobserved(controlBlock); });
+        [](tembra::MSEG& m, int) { m.advanceUnobservedSample(); }, [](tembra::MSEG& m) { m.advanceUnobserved(controlBlock); });
 }
 
 void smootherCompare(const char* name, bool ramping)
@@ -192,7 +201,7 @@ void smootherCompare(const char* name, bool ramping)
             if (!ramping)
                 s.skip(1 << 30);
         },
-        [](tembra::LinearSmoother& s) { s.nextValue(); }, [](tembra::LinearSmoother& s) { s.skip(controlBlock); });
+        [](tembra::LinearSmoother& s, int) { s.nextValue(); }, [](tembra::LinearSmoother& s) { s.skip(controlBlock); });
 }
 } // namespace
 

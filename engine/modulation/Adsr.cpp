@@ -415,7 +415,10 @@ void ADSR::advanceUnobserved(int n) noexcept
 
 void ADSR::writeCurvedLevels(float* out, int count) noexcept
 {
-    // The per-sample expression of processSample, sample by sample.
+    // The per-sample expression of processSample, sample by sample. Before
+    // the stage's last sample, curveOrigin < stageSample < stageLength, so
+    // the progress is a quotient of floats 0 < a <= b, in [0, 1]: the
+    // curve's clamp never changes it and is left out (the loop vectorises).
     const float start = startLevel;
     const float delta = targetLevel - startLevel;
     const float span = static_cast<float>(stageLength - curveOrigin);
@@ -426,7 +429,7 @@ void ADSR::writeCurvedLevels(float* out, int count) noexcept
             for (int i = 0; i < count; ++i)
             {
                 const float p = static_cast<float>(first + i) / span;
-                out[i] = start + delta * std::clamp(p, 0.0f, 1.0f);
+                out[i] = start + delta * p;
             }
             break;
         case CurveKind::power:
@@ -435,7 +438,7 @@ void ADSR::writeCurvedLevels(float* out, int count) noexcept
             for (int i = 0; i < count; ++i)
             {
                 const float p = static_cast<float>(first + i) / span;
-                out[i] = start + delta * std::pow(std::clamp(p, 0.0f, 1.0f), k);
+                out[i] = start + delta * std::pow(p, k);
             }
             break;
         }
@@ -445,7 +448,7 @@ void ADSR::writeCurvedLevels(float* out, int count) noexcept
             for (int i = 0; i < count; ++i)
             {
                 const float p = static_cast<float>(first + i) / span;
-                out[i] = start + delta * (1.0f - std::pow(1.0f - std::clamp(p, 0.0f, 1.0f), k));
+                out[i] = start + delta * (1.0f - std::pow(1.0f - p, k));
             }
             break;
         }
@@ -456,7 +459,7 @@ void ADSR::writeCurvedLevels(float* out, int count) noexcept
             for (int i = 0; i < count; ++i)
             {
                 const float p = static_cast<float>(first + i) / span;
-                out[i] = start + delta * (std::expm1(scale * std::clamp(p, 0.0f, 1.0f)) / denominator);
+                out[i] = start + delta * (std::expm1(scale * p) / denominator);
             }
             break;
         }

@@ -198,19 +198,19 @@ inline float ADSR::curvedLevel() const noexcept
 
 inline void ADSR::advanceUnobservedSample() noexcept
 {
-    if (stage != Stage::attack && stage != Stage::decay && stage != Stage::release)
+    const bool curved = stage == Stage::attack || stage == Stage::decay || stage == Stage::release;
+    if (curved && stageSample + 1 < stageLength) [[likely]]
     {
-        processSample();
+        ++stageSample;
+        levelStale = true;
         return;
     }
-    if (stageSample + 1 >= stageLength)
+    if (stage == Stage::sustain && sustainGlideSamples <= 0 && !looping())
     {
-        levelStale = false;
-        processSample(); // the stage ends: its level is the target
+        level = params.sustainLevel; // what processSample does here
         return;
     }
-    ++stageSample;
-    levelStale = true;
+    processSample(); // a stage ends here (a curved one at its target level), or glides
 }
 
 inline float ADSR::processSample() noexcept

@@ -2,6 +2,7 @@
 #include "engine/modulation/Lfo.h"
 
 #include "engine/core/ClampedAssign.h"
+#include "engine/modulation/LfoPhaseSteps.h"
 #include "engine/modulation/LfoSyncLengths.h"
 
 #include <cstring>
@@ -601,12 +602,19 @@ void LFO::advanceUnobserved(int n) noexcept
     }
     else
     {
-        // advanceClock() free running, without register, attractor or Zaded.
+        // advanceClock() free running, without register, attractor or Zaded:
+        // runs of sums inside one binade at once, wraps one by one.
         const double increment = phaseIncrement;
         const bool redraw = waveform == LfoWaveform::random;
         double p = phase;
-        for (int i = 1; i < n; ++i)
+        for (int i = 1; i < n;)
         {
+            const int run = addWithinBinade(p, increment, n - i, 1.0);
+            if (run > 0)
+            {
+                i += run;
+                continue;
+            }
             double next = p + increment;
             if (next >= 1.0)
             {
@@ -615,6 +623,7 @@ void LFO::advanceUnobserved(int n) noexcept
                     heldRandom = nextRandomSigned();
             }
             p = next;
+            ++i;
         }
         phase = p;
     }

@@ -19,9 +19,8 @@
 // setter that changes how the waveform is computed). Outputs are therefore the
 // same whether or not the samples in between were computed.
 // advanceUnobserved(n) is n such calls in one: the same state, with the
-// amount ramp, the start delay and the free-running clock stepped in tight
-// loops (the phase is a running double sum, so it is still summed sample by
-// sample to keep its bits).
+// amount ramp and the start delay stepped at once and the free-running
+// clock's sums taken a binade at a time (LfoPhaseSteps.h), bit for bit.
 //
 // Setters clamp, ignore non-finite values (modulation setters use 0) and
 // return at once when nothing changes; only rate-related setters recompute

@@ -14,9 +14,9 @@
 // the time mode or a time changes, so a sample costs one segment search and
 // at most one curve function; the loop and sustain times are kept beside
 // them. advanceUnobserved(n) is n calls of advanceUnobservedSample(): the
-// phase is summed sample by sample (to keep its bits) and stops being summed
-// once it rests at the sustain point or the end. Audio thread only; nothing
-// allocates.
+// phase's sums are taken a binade at a time (LfoPhaseSteps.h), bit for bit,
+// and stop once it rests at the sustain point or the end. Audio thread only;
+// nothing allocates.
 #pragma once
 
 #include "engine/modulation/MsegParameters.h"
