@@ -283,7 +283,14 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples) noexcep
     sourceLevel(parameters.sourceLevelLaw, parameters.noiseEnabled != 0, smoothers.noiseLevel.current, frame.noiseLevel,
                 noiseLevelValue, noiseFactor);
     std::array<float, maxChunk> noise;
-    for (int j = 0; j < count; ++j)
+    // Silent white noise without a tone section adds only zeros: its
+    // generator just steps on.
+    const bool noiseSilent = noiseLevelValue * noiseFactor == 0.0f && parameters.noiseType == 0
+                             && parameters.noiseToneMode == 0;
+    if (noiseSilent)
+        for (int j = 0; j < count; ++j)
+            (void)nextWhiteNoise(unisonRandomState);
+    for (int j = 0; j < count && !noiseSilent; ++j)
     {
         const float noiseSample = nextNoiseSample();
         const float toned = parameters.noiseToneMode != 0 ? noiseTone.process(noiseSample, 0) : noiseSample;
@@ -356,7 +363,7 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples) noexcep
         }
     }
     const float noiseA = routeGains[3].current, noiseB = routeGains[4].current, noiseC = routeGains[5].current;
-    for (int j = 0; j < count; ++j)
+    for (int j = 0; j < count && !noiseSilent; ++j)
     {
         const auto i = static_cast<std::size_t>(j);
         const float n = noise[i];

@@ -106,6 +106,7 @@ enum class Change
     identity,      // new drift identity: new phases and rates for two drift phases
     clear,         // the source is cleared (default drift phases)
     prepare,       // a new rate: new drift rates
+    drifting,      // a record with drift, snapped by a note: the drifting renderer
 };
 
 struct Block
@@ -207,7 +208,13 @@ TEST(OscillatorBlock, BlocksEqualSampleBySampleRenderingBitForBit)
         {257, 0.6f, 0.0, Change::pitch},       {5000, 0.6f, 0.0, Change::identity},
         {70, 0.6f, 0.0, Change::driftOffset},  {64, 0.6f, 0.0, Change::noDrift},
         {4100, 0.6f, 0.0, Change::clear},      {900, 0.6f, 0.0, Change::prepare},
-        {300, 0.6f, 0.0, Change::driftOffset},
+        {300, 0.6f, 0.0, Change::driftOffset},  {12000, 0.6f, 0.0, Change::none},
+        {64, 0.6f, 0.0, Change::none},         {0, 0.6f, 0.0, Change::drifting},
+        {1, 0.6f, 0.0, Change::none},          {1, 0.6f, 0.0, Change::none},
+        {77, 0.25f, 0.3, Change::none, OscWarpMode::bendDown, 1.0e-6f},
+        {64, 0.25f, 0.0, Change::none, OscWarpMode::selfPhaseDistortion, 1.0e-7f},
+        {500, 0.25f, 0.0, Change::declick},    {31, 0.25f, 0.0, Change::pitch},
+        {600, 0.25f, 0.0, Change::resetPhase}, {9, 0.25f, -2.5, Change::none},
     };
     const auto apply = [](Oscillator& osc, Change change, const Setting& s) {
         OscillatorSourceParameters p = wavetableRecord();
@@ -226,6 +233,12 @@ TEST(OscillatorBlock, BlocksEqualSampleBySampleRenderingBitForBit)
             case Change::identity: osc.setDriftIdentity(s.identity * 7919u + 3u); break;
             case Change::clear: osc.clearSource(); break;
             case Change::prepare: osc.prepare(s.rate * 2.0, &WavetableBank::factory(), 48000.0); break;
+            case Change::drifting:
+                p.drift = 5.0f;
+                osc.setSourceOffsets(0.0f, 0.0f);
+                osc.setSourceParameters(p, {});
+                osc.sourceNoteOn(true);
+                break;
         }
     };
 
