@@ -1,8 +1,13 @@
-// Samples per second of the LFO and ADSR envelope on one core, per scenario.
-// Prints one line per scenario: name, millions of samples per second.
+// Samples per second of the LFO and ADSR envelope on one core, per scenario
+// (one line each: name, millions of samples per second), then nanoseconds per
+// sample of the per-sample calls against the block entries in blocks of 16
+// (what a voice advancing its generators once per control block pays).
+#include "engine/core/LinearSmoother.h"
 #include "engine/modulation/Adsr.h"
 #include "engine/modulation/Lfo.h"
+#include "engine/modulation/Mseg.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -71,6 +76,133 @@ void adsrScenario(const char* name, float curve, std::uint8_t law, bool loop)
     }
     run(name, envs, [](tembra::ADSR& e) { return e.processSample(); });
 }
+
+// ---------------------------------------------------------------- per sample against blocks of 16
+
+constexpr int controlBlock = 16;
+constexpr int timedBlocks = 40000;
+
+// Nanoseconds per sample of `step` (one control block of one object per call) over all objects.
+template <typename Object, typename Step>
+double nanosecondsPerSample(Object (&items)[objects], Step step)
+{
+    const auto start = std::chrono::steady_clock::now();
+    for (int b = 0; b < timedBlocks; ++b)
+        for (auto& item : items)
+            step(item);
+    const auto end = std::chrono::steady_clock::now();
+    const double samples = static_cast<double>(timedBlocks) * objects * controlBlock;
+    return std::chrono::duration<double, std::nano>(end - start).count() / samples;
+}
+
+// The best of five runs from the same start (the machine may be shared).
+template <typename Object, typename Prepare, typename Step>
+double bestOfFive(Object (&items)[objects], Prepare prepare, Step step)
+{
+    double best = 1.0e30;
+    for (int run = 0; run < 5; ++run)
+    {
+        for (int i = 0; i < objects; ++i)
+            prepare(items[i], i);
+        best = std::min(best, nanosecondsPerSample(items, step));
+    }
+    return best;
+}
+
+template <typename Object, typename Prepare, typename PerSample, typename Block>
+void compare(const char* name, Prepare prepare, PerSample perSample, Block block)
+{
+    static Object items[objects];
+    const double single = bestOfFive(items, prepare, [&](Object& o) {
+        for (int s = 0; s < controlBlock; ++s)
+            perSample(o, s);
+    });
+    const double blocked = bestOfFive(items, prepare, [&](Object& o) { block(o); });
+    std::printf("%-40s %6.2f ns/sample per sample %6.2f ns/sample in blocks of %d (%5.1f ns per block)\n", name,
+                single, blocked, controlBlock, blocked * controlBlock);
+}
+
+float blockOut[controlBlock]; // outputs land here, as a voice's block buffer
+
+tembra::AdsrParameters envelopeParameters(float attack, float decay, float curve, std::uint8_t law)
+{
+    tembra::AdsrParameters p {};
+    p.attackSeconds = attack;
+    p.decaySeconds = decay;
+    p.sustainLevel = 0.5f;
+    p.releaseSeconds = 0.3f;
+    p.attackCurve = curve;
+    p.decayCurve = curve;
+    p.releaseCurve = curve;
+    p.curveLaw = law;
+    return p;
+}
+
+// An envelope that stays in its attack (60 s) or in sustain for the whole run.
+void adsrCompare(const char* name, bool sustain, float curve, std::uint8_t law, bool unobserved)
+{
+    auto prepare = [=](tembra::ADSR& e, int) {
+        e = tembra::ADSR();
+        e.prepare(48000.0);
+        e.setParameters(envelopeParameters(sustain ? 0.0f : 60.0f, 0.0f, curve, law));
+        e.noteOn(true);
+    };
+    if (unobserved)
+        compare<tembra::ADSR>(name, prepare, [](tembra::ADSR& e, int) { e.advanceUnobservedSample(); },
+                              [](tembra::ADSR& e) { e.advanceUnobserved(controlBlock); });
+    else
+        compare<tembra::ADSR>(
+            name, prepare, [](tembra::ADSR& e, int s) { blockOut[s] = e.processSample(); },
+            [](tembra::ADSR& e) { e.processBlock(blockOut, controlBlock); });
+    sink = blockOut[controlBlock - 1];
+}
+
+void lfoCompare(const char* name, tembra::LfoWaveform w)
+{
+    compare<tembra::LFO>(
+        name,
+        [=](tembra::LFO& l, int i) {
+            l = tembra::LFO();
+            l.prepare(48000.0);
+            l.setRetriggerMode(tembra::LfoRetriggerMode::freeRunning);
+            l.setWaveform(w);
+            l.setRateHz(0.5f + static_cast<float>(i));
+            l.reset();
+        },
+        [](tembra::LFO& l, int) { l.advanceUnobservedSample(); }, [](tembra::LFO& l) { l.advanceUnobserved(controlBlock); });
+}
+
+void msegCompare(const char* name, int mode)
+{
+    compare<tembra::MSEG>(
+        name,
+        [=](tembra::MSEG& m, int i) {
+            m = tembra::MSEG();
+            m.prepare(48000.0);
+            auto p = m.getParameters();
+            p.mode = mode;
+            p.cycleSeconds = 1.0f + static_cast<float>(i);
+            p.sustainPoint = 0;
+            m.setParameters(p);
+            m.noteOn();
+        },
+        [](tembra::MSEG& m, int) { m.advanceUnobservedSample(); }, [](tembra::MSEG& m) { m.advanceUnobserved(controlBlock); });
+}
+
+void smootherCompare(const char* name, bool ramping)
+{
+    compare<tembra::LinearSmoother>(
+        name,
+        [=](tembra::LinearSmoother& s, int i) {
+            s = tembra::LinearSmoother();
+            s.prepare(48000.0, ramping ? 1000.0f : 0.02f);
+            s.reset(0.0f);
+            s.setTarget(0.5f + 0.01f * static_cast<float>(i));
+            if (!ramping)
+                s.skip(1 << 30);
+        },
+        [](tembra::LinearSmoother& s, int) { s.nextValue(); }, [](tembra::LinearSmoother& s) { s.skip(controlBlock); });
+}
 } // namespace
 
 int main()
@@ -91,5 +223,19 @@ int main()
     adsrScenario("ADSR power-law curves loop", 0.5f, 0, true);
     adsrScenario("ADSR exponential curves loop", 0.5f, 1, true);
     adsrScenario("ADSR linear, mostly sustain", 0.0f, 0, false);
+
+    std::printf("\n");
+    adsrCompare("ADSR output, sustain", true, 0.0f, 0, false);
+    adsrCompare("ADSR output, linear attack", false, 0.0f, 0, false);
+    adsrCompare("ADSR output, power-law attack", false, 0.5f, 0, false);
+    adsrCompare("ADSR output, exponential attack", false, 0.5f, 1, false);
+    adsrCompare("ADSR unobserved, sustain", true, 0.0f, 0, true);
+    adsrCompare("ADSR unobserved, curved attack", false, 0.5f, 0, true);
+    lfoCompare("LFO unobserved, sine", tembra::LfoWaveform::sine);
+    lfoCompare("LFO unobserved, sample and hold", tembra::LfoWaveform::random);
+    msegCompare("MSEG unobserved, loop", 1);
+    msegCompare("MSEG unobserved, at the sustain point", 2);
+    smootherCompare("LinearSmoother, settled", false);
+    smootherCompare("LinearSmoother, ramping", true);
     return 0;
 }

@@ -1,6 +1,21 @@
 // Oscillator throughput: copy-samples per second of the wavetable engine at
 // 16 unison copies (goal: at least 50 million per second on one core), for
-// the clean path, with drift, and with a phase warp; plus a classic engine.
+// the clean path (a moving and a held table position), with drift, and with
+// a phase warp; plus a classic engine; and the clean block calls
+// (addCleanWavetable in blocks of 16, a control block at 2x, the unison
+// copies summed into two buses), printed also as nanoseconds per copy-sample
+// (goal: 4 ns).
+//
+// Figures on the development machine (Release, shared 8-core host, +-10 %),
+// million copy-samples per second (ns per copy-sample):
+//                                  before          after
+//   clean path, moving position    81 (12.4 ns)   116 (8.6 ns)
+//   clean path, held position      96 (10.4 ns)   216 (4.6 ns)
+//   clean blocks of 16              -             352 (2.84 ns; 3.3 ns in blocks of 8, 2.4 in blocks of 256)
+//   drift 6 cents / bend warp      39.5 / 33.1     44.9 / 35.4
+// In the voice (tembra3-bench-voice, "wavetable unison copy", NORMAL 2x):
+// 15.1 ns before, 9.7 ns after, the rest of it being the voice's own work
+// per copy.
 #include "engine/oscillators/Oscillator.h"
 #include "engine/oscillators/OscillatorTables.h"
 
@@ -18,6 +33,8 @@ struct Scenario
     float drift;
     tembra::OscWarpMode warp;
     float warpAmount;
+    bool heldPosition = false;
+    bool blocks = false;
 };
 
 double copySamplesPerSecond(const Scenario& s)
@@ -45,16 +62,33 @@ double copySamplesPerSecond(const Scenario& s)
 
     double best = 1e300;
     float sink = 0.0f;
+    constexpr int block = 16;
+    std::array<float, block> left {}, right {};
     for (int run = 0; run < 5; ++run)
     {
         const auto start = std::chrono::steady_clock::now();
-        for (int n = 0; n < samples; ++n)
+        if (s.blocks)
         {
-            const float position = 0.5f + 0.4f * static_cast<float>(n) / samples;
-            float sum = 0.0f;
-            for (auto& o : unison)
-                sum += o.processSample(position, 0.0, s.warp, s.warpAmount, 0.0f, OscWarpMode::off, 0.0f, false);
-            sink += sum;
+            for (int n = 0; n < samples; n += block)
+            {
+                left.fill(0.0f);
+                right.fill(0.0f);
+                for (std::size_t i = 0; i < unison.size(); ++i)
+                    unison[i].addCleanWavetable(0.7f, 0.0, left.data(), right.data(), 0.5f + 0.01f * i, 0.5f - 0.01f * i,
+                                                block);
+                sink += left[7] + right[9];
+            }
+        }
+        else
+        {
+            for (int n = 0; n < samples; ++n)
+            {
+                const float position = s.heldPosition ? 0.7f : 0.5f + 0.4f * static_cast<float>(n) / samples;
+                float sum = 0.0f;
+                for (auto& o : unison)
+                    sum += o.processSample(position, 0.0, s.warp, s.warpAmount, 0.0f, OscWarpMode::off, 0.0f, false);
+                sink += sum;
+            }
         }
         const auto stop = std::chrono::steady_clock::now();
         best = std::min(best, std::chrono::duration<double>(stop - start).count());
@@ -69,12 +103,17 @@ int main()
 {
     const Scenario scenarios[] = {
         {"wavetable, clean path", 0, 0.0f, tembra::OscWarpMode::off, 0.0f},
+        {"wavetable, held position", 0, 0.0f, tembra::OscWarpMode::off, 0.0f, true},
+        {"wavetable, clean blocks", 0, 0.0f, tembra::OscWarpMode::off, 0.0f, true, true},
         {"wavetable, drift 6 cents", 0, 6.0f, tembra::OscWarpMode::off, 0.0f},
         {"wavetable, bend warp", 0, 0.0f, tembra::OscWarpMode::bendUp, 0.5f},
         {"Vintage (classic source)", 1, 0.0f, tembra::OscWarpMode::off, 0.0f},
     };
     for (const Scenario& s : scenarios)
-        std::printf("%-28s %8.1f million copy-samples per second (16 copies)\n", s.name,
-                    copySamplesPerSecond(s) / 1.0e6);
+    {
+        const double rate = copySamplesPerSecond(s);
+        std::printf("%-28s %8.1f million copy-samples per second (16 copies), %5.2f ns each\n", s.name, rate / 1.0e6,
+                    1.0e9 / rate);
+    }
     return 0;
 }

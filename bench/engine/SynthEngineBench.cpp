@@ -8,12 +8,19 @@
 //   chord64  a 64-note chord held (voice limit 64)
 //   repeat8  an 8-note chord struck every 250 ms, each strike released just
 //            before the next one, so the release tails pile up (limit 64)
+//   chord8ui chord8 with the editor's telemetry (output scope, voice capture) on
+//   intake   idle, but the unchanged parameter record is handed over every
+//            block (the other scenarios hand it over once, as the processor
+//            does: only when it rebuilt the record)
 //
-// Prints the real-time factor (CPU seconds spent per second of audio) and the
-// average number of active voices, so voice cost and engine cost can be told apart.
+// Prints the real-time factor (CPU seconds spent per second of audio; the best
+// of three runs, as the machine may be shared) and the average number of
+// active voices, so voice cost and engine cost can be told apart.
 #include "engine/synth/SynthEngine.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <vector>
@@ -35,6 +42,8 @@ struct Scenario
     int notes;
     int voiceLimit;
     bool repeat;
+    bool intakeEveryBlock = false;
+    bool telemetry = false;
 };
 
 MidiEvent noteEvent(int type, int note, int offset)
@@ -59,6 +68,7 @@ double run(const Scenario& scenario, SynthEngine& engine, SynthParameters& param
 {
     params.voiceLimit = scenario.voiceLimit;
     engine.reset();
+    engine.setVisualTelemetryEnabled(scenario.telemetry);
     std::vector<float> left(blockSize), right(blockSize);
     std::vector<MidiEvent> events;
     const int blocks = static_cast<int>(seconds * sampleRate / blockSize);
@@ -93,7 +103,8 @@ double run(const Scenario& scenario, SynthEngine& engine, SynthParameters& param
         }
         engine.setTempoBpm(120.0);
         engine.setWavetableBanks(nullptr, nullptr, nullptr, nullptr);
-        engine.setParameters(params);
+        if (b == 0 || scenario.intakeEveryBlock)
+            engine.setParameters(params);
         engine.setMasterGainLinear(1.0f);
         engine.process(left.data(), right.data(), blockSize, events.data(), static_cast<int>(events.size()));
         voiceBlocks += engine.getActiveVoiceCount();
@@ -114,14 +125,17 @@ int main()
     const Scenario scenarios[] = {
         { "idle", 0, 16, false },    { "single", 1, 16, false },  { "chord8", 8, 16, false },  { "chord32", 32, 32, false },
         { "chord64", 64, 64, false }, { "repeat8", 8, 64, true },
+        { "chord8ui", 8, 16, false, false, true }, { "intake", 0, 16, false, true },
     };
     std::printf("synth engine, default sound, %.0f Hz, %d-sample blocks, %.0f s per scenario\n", sampleRate, blockSize, seconds);
     double chord8 = 0.0;
     for (const auto& s : scenarios)
     {
         double voices = 0.0;
-        const double rtf = run(s, *engine, *params, voices);
-        if (s.name[0] == 'c' && s.notes == 8)
+        double rtf = run(s, *engine, *params, voices);
+        for (int again = 0; again < 2; ++again)
+            rtf = std::min(rtf, run(s, *engine, *params, voices));
+        if (std::strcmp(s.name, "chord8") == 0)
             chord8 = rtf;
         std::printf("%-8s real-time factor %.5f (CPU s per audio s), %.1f voices", s.name, rtf, voices);
         if (s.repeat && chord8 > 0.0)

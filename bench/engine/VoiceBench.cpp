@@ -2,7 +2,8 @@
 //
 // Memory: the bytes of one voice object plus everything it allocates while it
 // is built and prepared at 48 kHz, per quality mode, and what 64 voices take.
-// Cost at a 48 kHz host, per quality (1x, 2x, 4x):
+// Cost at a 48 kHz host, per quality (1x, 2x, 4x), rendered in 256-sample
+// blocks as the engine renders voices:
 //   - one voice with the default parameters playing a held note;
 //   - a heavy voice: four wavetable oscillators with 8 unison copies each
 //     through two filters;
@@ -14,6 +15,7 @@
 #include "engine/voice/Voice.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -110,19 +112,22 @@ double nanosecondsOnce(QualityMode mode, const SynthVoiceParameters& p)
 {
     auto voice = makeVoice(mode, p);
     voice->noteOn(57, 0.9f, 1, 1, -1.0, 0.0f, false, nullptr);
-    float l = 0.0f, r = 0.0f;
-    for (int i = 0; i < 4800; ++i)
-        voice->processSample(l, r, false, false, 0u);
-    const int samples = mode == QualityMode::high ? 96000 : 192000;
+    // Rendered as the engine renders it: 256-sample blocks.
+    constexpr int block = 256;
+    std::array<float, block> left {}, right {};
+    for (int i = 0; i < 4800 / block; ++i)
+        voice->renderBlock(left.data(), right.data(), block);
+    const int blocks = (mode == QualityMode::high ? 96000 : 192000) / block;
     const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < samples; ++i)
+    for (int i = 0; i < blocks; ++i)
     {
-        l = r = 0.0f;
-        voice->processSample(l, r, false, false, 0u);
-        sink = sink + l;
+        left.fill(0.0f);
+        right.fill(0.0f);
+        voice->renderBlock(left.data(), right.data(), block);
+        sink = sink + left[0];
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return seconds * 1.0e9 / samples;
+    return seconds * 1.0e9 / (static_cast<double>(blocks) * block);
 }
 
 const char* modeName(QualityMode mode)

@@ -6,6 +6,10 @@
 // A retarget mid-ramp starts a fresh ramp of n samples from where the value is.
 // Targets within 1e-6 of the stored target are ignored, so owners may call
 // setTarget every sample. Owners read `current` and `target` directly.
+//
+// skip(n) and nextValues(out, n) are n calls of nextValue() in one: the same
+// float additions in the same order (bit-identical state and values), with
+// the settled case and the ramp's landing done without a loop.
 #pragma once
 
 #include "engine/core/DspFlush.h"
@@ -76,7 +80,54 @@ public:
         return current;
     }
 
+    // [audio] n calls of nextValue() whose values nobody reads (n <= 0: none).
+    void skip(int n) noexcept
+    {
+        if (remaining < 1 || n < 1)
+            return;
+        if (n >= remaining)
+        {
+            // The ramp lands within the block: every earlier sum is overwritten.
+            current = target;
+            remaining = 0;
+            return;
+        }
+        float value = current;
+        for (int i = 0; i < n; ++i)
+            value += step;
+        current = value;
+        remaining -= n;
+    }
+
+    // [audio] n calls of nextValue(), their values written to out[0..n-1].
+    void nextValues(float* out, int n) noexcept
+    {
+        int i = 0;
+        if (remaining >= 1 && n >= 1)
+        {
+            const int ramp = n < remaining ? n : remaining - 1; // samples before the landing
+            float value = current;
+            for (; i < ramp; ++i)
+            {
+                value += step;
+                out[i] = value;
+            }
+            current = value;
+            remaining -= ramp;
+            if (i < n)
+            {
+                current = target; // the landing sample
+                remaining = 0;
+                out[i++] = current;
+            }
+        }
+        for (; i < n; ++i)
+            out[i] = current;
+    }
+
     bool isSmoothing() const noexcept { return remaining >= 1; }
+
+    friend bool operator==(const LinearSmoother&, const LinearSmoother&) = default;
 
 private:
     static constexpr std::int32_t maxRampSamples = 0x7fffffff;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace tembra
 {
@@ -114,6 +115,7 @@ ExpandedFx::ExpandedFx() : parameters(expandedFxDefaults(14))
 
 void ExpandedFx::prepare(double newSampleRate)
 {
+    controlsSettled = false;
     const double rate = std::isfinite(newSampleRate) ? newSampleRate : 48000.0;
     sampleRate = std::clamp(rate, 8000.0, 384000.0);
 
@@ -181,6 +183,7 @@ void ExpandedFx::reset() noexcept
 
 void ExpandedFx::snapSmoothers() noexcept
 {
+    controlsSettled = false;
     for (std::size_t i = 0; i < 16; ++i)
     {
         controlSmoothers[i].reset(parameters.controls[i]);
@@ -260,6 +263,7 @@ bool ExpandedFx::resetDue(FxType effectiveType, int m, const ExpandedFxParameter
 
 void ExpandedFx::setParameters(FxType type, const ExpandedFxParameters& record) noexcept
 {
+    controlsSettled = false;
     // Effective type and its catalogue entry.
     const FxType effectiveType = isCoreType(type) ? type : std::clamp<FxType>(type, 14, 31);
     const ExpandedFxSpec& spec = expandedFxSpec(effectiveType);
@@ -361,6 +365,7 @@ void ExpandedFx::validateCircuitFields() noexcept
 
 void ExpandedFx::setStackUnisonControls(const std::array<float, 7>& values) noexcept
 {
+    controlsSettled = false;
     const auto& specs = fxStackUnisonControlSpecs();
     for (std::size_t i = 0; i < 7; ++i)
         parameters.stackUnisonControls[i] = validateFxControl(specs[i], values[i]);
@@ -441,6 +446,9 @@ bool ExpandedFx::runPreSection(float& left, float& right) noexcept
 
 void ExpandedFx::updateControls() noexcept
 {
+    if (controlsSettled
+        && std::memcmp(controlModulation.data(), settledModulation.data(), sizeof(settledModulation)) == 0)
+        return;
     const ExpandedFxSpec& spec = expandedFxSpec(currentType);
     for (int i = 0; i < spec.controlCount; ++i)
     {
@@ -463,6 +471,14 @@ void ExpandedFx::updateControls() noexcept
     const int detailCount = expandedFxDetailSpec(currentType).controlCount;
     for (int i = 0; i < detailCount; ++i)
         details[static_cast<std::size_t>(i)] = detailSmoothers[static_cast<std::size_t>(i)].nextValue();
+
+    bool moving = false;
+    for (int i = 0; i < spec.controlCount; ++i)
+        moving = moving || controlSmoothers[static_cast<std::size_t>(i)].isSmoothing();
+    for (int i = 0; i < detailCount; ++i)
+        moving = moving || detailSmoothers[static_cast<std::size_t>(i)].isSmoothing();
+    controlsSettled = !moving;
+    settledModulation = controlModulation;
 }
 
 void ExpandedFx::applyTempoSync() noexcept
@@ -489,6 +505,7 @@ void ExpandedFx::applyTempoSync() noexcept
 
 void ExpandedFx::runCorePath(float& left, float& right) noexcept
 {
+    controlsSettled = false;
     std::array<float, 32> inputs {};
     for (std::size_t i = 0; i < 16; ++i)
     {

@@ -190,6 +190,10 @@ private:
     std::array<float, 16> controls {};
     std::array<LinearSmoother, 24> detailSmoothers;
     std::array<float, 24> details {};
+    // Settled controls: no control or detail smoother moves and the values
+    // were computed for this modulation, so recomputing gives the same bits.
+    bool controlsSettled = false;
+    std::array<float, 16> settledModulation {};
     std::array<LinearSmoother, 13> tankSmoothers;
     std::array<LinearSmoother, 25> bandsSmoothers;
     std::array<LinearSmoother, 7> peakSmoothers;

@@ -170,6 +170,10 @@ public:
 
     // [audio] Signal path.
     void processSample(float& left, float& right) noexcept;
+    // [audio] Exactly n calls of processSample over the two arrays (same bits,
+    // same state), taken slot by slot: a slot that passes audio through
+    // unchanged costs nothing. Global modulation must not change within it.
+    void processBlock(float* left, float* right, int n) noexcept;
     void processGraphSample(float& left, float& right, float busALeft, float busARight, float busBLeft,
                             float busBRight, float directLeft, float directRight) noexcept;
     void processSlotRack(float& left, float& right) noexcept;
@@ -177,6 +181,8 @@ public:
     void processParallelRack(float& left, float& right) noexcept;
     void processSendReturn(float& left, float& right) noexcept;
     void processSlot(int slot, float& left, float& right) noexcept;
+    // [audio] n calls of processSlot, one per sample of the arrays.
+    void processSlotBlock(int slot, float* left, float* right, int n) noexcept;
 
     // [audio] Meters.
     void beginTelemetryBlock() noexcept;

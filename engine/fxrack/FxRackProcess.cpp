@@ -94,6 +94,89 @@ void FxRack::processSample(float& left, float& right) noexcept
     accumulatePeak(rackPeak, left, right);
 }
 
+void FxRack::processBlock(float* left, float* right, int n) noexcept
+{
+    // Parallel and send/return lanes and the graph path stay sample by sample.
+    if (parameters.graphMode || parameters.routingMode == 1 || parameters.routingMode == 2)
+    {
+        for (int i = 0; i < n; ++i)
+            processSample(left[i], right[i]);
+        return;
+    }
+    graphInputs = {};
+    // Each slot depends only on its own input stream and the block's settings,
+    // so the linear rack runs slot after slot over short chunks.
+    constexpr int chunk = 64;
+    std::array<float, chunk> inPower {};
+    for (int start = 0; start < n; start += chunk)
+    {
+        const int m = std::min(chunk, n - start);
+        float* l = left + start;
+        float* r = right + start;
+        for (int i = 0; i < m; ++i)
+            inPower[static_cast<std::size_t>(i)] = 0.5f * (l[i] * l[i] + r[i] * r[i]);
+
+        if (parallelMixSmoother.isSmoothing())
+            for (int i = 0; i < m; ++i)
+                parallelMixSmoother.nextValue();
+        for (int i = 0; i < slotCount; ++i)
+        {
+            const int k = parameters.order[static_cast<std::size_t>(i)];
+            if (parameters.branch[static_cast<std::size_t>(k)] != 2)
+                processSlotBlock(k, l, r, m);
+        }
+        for (int i = 0; i < m; ++i)
+            accumulatePeak(laneAPeak, l[i], r[i]);
+        for (int i = 0; i < slotCount; ++i)
+        {
+            const int k = parameters.order[static_cast<std::size_t>(i)];
+            if (parameters.branch[static_cast<std::size_t>(k)] == 2)
+                processSlotBlock(k, l, r, m);
+        }
+
+        const float c = matchCoefficient;
+        const bool match = parameters.levelMatch;
+        for (int i = 0; i < m; ++i)
+        {
+            const float inP = inPower[static_cast<std::size_t>(i)];
+            if (isFiniteValue(inP))
+                inputPower += c * (inP - inputPower);
+            const float outPower = 0.5f * (l[i] * l[i] + r[i] * r[i]);
+            if (isFiniteValue(outPower))
+                outputPower += c * (outPower - outputPower);
+            if (match)
+            {
+                if (inP > 1.0e-8f && inputPower > 1.0e-6f && outputPower > 1.0e-6f)
+                    matchGain += c * (std::clamp(std::sqrt(inputPower / outputPower), 0.25f, 4.0f) - matchGain);
+            }
+            else
+                matchGain += c * (1.0f - matchGain);
+            l[i] *= matchGain;
+            r[i] *= matchGain;
+            accumulatePeak(rackPeak, l[i], r[i]);
+        }
+    }
+}
+
+void FxRack::processSlotBlock(int k, float* left, float* right, int n) noexcept
+{
+    if (k < 0 || k >= slotCount)
+        return;
+    const auto& p = parameters.slots[static_cast<std::size_t>(k)];
+    if (p.type == 0 && p.insertMode == 0)
+    {
+        // An empty slot passes audio through untouched; only its smoothers move.
+        auto& s = slots[static_cast<std::size_t>(k)];
+        for (LinearSmoother* smoother : { &s.inputGain, &s.outputGain, &s.mix, &s.onOff })
+            if (smoother->isSmoothing())
+                for (int i = 0; i < n; ++i)
+                    smoother->nextValue();
+        return;
+    }
+    for (int i = 0; i < n; ++i)
+        processSlot(k, left[i], right[i]);
+}
+
 void FxRack::processSlotRack(float& left, float& right) noexcept
 {
     if (parameters.routingMode == 2)

@@ -17,6 +17,7 @@ ADSR::ADSR() noexcept
     params.decaySeconds = 0.15f;
     params.sustainLevel = 0.75f;
     params.releaseSeconds = 0.25f;
+    layCurve();
 }
 
 void ADSR::prepare(double newSampleRate) noexcept
@@ -75,6 +76,30 @@ void ADSR::enterStage(Stage s, float seconds, float target) noexcept
     curveOrigin = 0;
     sustainGlideSamples = 0;
     stageLength = durationSamples(seconds);
+    layCurve();
+}
+
+void ADSR::layCurve() noexcept
+{
+    const float c = stageCurve();
+    curveExponent = 1.0f;
+    curveScale = 0.0f;
+    curveDenominator = 1.0f;
+    if (std::fabs(c) <= 1.0e-5f)
+    {
+        curveKind = CurveKind::linear;
+    }
+    else if (params.curveLaw == 1)
+    {
+        curveKind = CurveKind::exponential;
+        curveScale = 10.0f * c;
+        curveDenominator = std::expm1(curveScale);
+    }
+    else
+    {
+        curveKind = c > 0.0f ? CurveKind::power : CurveKind::powerInverted;
+        curveExponent = 1.0f + 5.0f * std::fabs(c);
+    }
 }
 
 void ADSR::enterSustainOrLoopRelease() noexcept
@@ -276,6 +301,7 @@ void ADSR::setParameters(const Parameters& in) noexcept
     p.curveLaw = in.curveLaw;
     p.extendedTimes = in.extendedTimes;
     params = p;
+    layCurve();
 
     const float oldTimeScale = timeScale;
     if (p.loopSpeed != old.loopSpeed || p.loop != old.loop)
@@ -337,5 +363,167 @@ void ADSR::retimeStage() noexcept
     stageLength = newLength;
     startLevel = level;
     targetLevel = target;
+}
+
+// ---------------------------------------------------------------- blocks
+
+void ADSR::advanceUnobserved(int n) noexcept
+{
+    while (n > 0)
+    {
+        switch (stage)
+        {
+            case Stage::idle:
+                return;
+
+            case Stage::sustain:
+                if (sustainGlideSamples > 0 || looping())
+                {
+                    processSample();
+                    --n;
+                    break;
+                }
+                level = params.sustainLevel;
+                return;
+
+            case Stage::delay:
+            case Stage::hold:
+            case Stage::attack:
+            case Stage::decay:
+            case Stage::release:
+            {
+                const int k = samplesBeforeStageEnd(n);
+                if (k > 0)
+                {
+                    stageSample += k;
+                    n -= k;
+                    if (stage == Stage::hold)
+                        level = 1.0f;
+                    else if (stage != Stage::delay)
+                        levelStale = true;
+                }
+                if (n > 0)
+                {
+                    advanceUnobservedSample(); // the sample that ends the stage
+                    --n;
+                }
+                break;
+            }
+        }
+    }
+}
+
+void ADSR::writeCurvedLevels(float* out, int count) noexcept
+{
+    // The per-sample expression of processSample, sample by sample. Before
+    // the stage's last sample, curveOrigin < stageSample < stageLength, so
+    // the progress is a quotient of floats 0 < a <= b, in [0, 1]: the
+    // curve's clamp never changes it and is left out (the loop vectorises).
+    const float start = startLevel;
+    const float delta = targetLevel - startLevel;
+    const float span = static_cast<float>(stageLength - curveOrigin);
+    const int first = stageSample + 1 - curveOrigin;
+    switch (curveKind)
+    {
+        case CurveKind::linear:
+            for (int i = 0; i < count; ++i)
+            {
+                const float p = static_cast<float>(first + i) / span;
+                out[i] = start + delta * p;
+            }
+            break;
+        case CurveKind::power:
+        {
+            const float k = curveExponent;
+            for (int i = 0; i < count; ++i)
+            {
+                const float p = static_cast<float>(first + i) / span;
+                out[i] = start + delta * std::pow(p, k);
+            }
+            break;
+        }
+        case CurveKind::powerInverted:
+        {
+            const float k = curveExponent;
+            for (int i = 0; i < count; ++i)
+            {
+                const float p = static_cast<float>(first + i) / span;
+                out[i] = start + delta * (1.0f - std::pow(1.0f - p, k));
+            }
+            break;
+        }
+        case CurveKind::exponential:
+        {
+            const float scale = curveScale;
+            const float denominator = curveDenominator;
+            for (int i = 0; i < count; ++i)
+            {
+                const float p = static_cast<float>(first + i) / span;
+                out[i] = start + delta * (std::expm1(scale * p) / denominator);
+            }
+            break;
+        }
+    }
+    stageSample += count;
+    level = out[count - 1];
+    levelStale = false;
+}
+
+int ADSR::processBlock(float* out, int n) noexcept
+{
+    int i = 0;
+    while (i < n)
+    {
+        switch (stage)
+        {
+            case Stage::idle:
+                // Idle calls write 0 and change nothing.
+                std::fill(out + i, out + n, 0.0f);
+                return std::max(i, 1);
+
+            case Stage::sustain:
+                if (sustainGlideSamples > 0 || looping())
+                {
+                    out[i++] = processSample();
+                    break;
+                }
+                level = params.sustainLevel;
+                std::fill(out + i, out + n, level);
+                return n;
+
+            case Stage::delay:
+            case Stage::hold:
+            {
+                const int k = samplesBeforeStageEnd(n - i);
+                if (k > 0)
+                {
+                    if (stage == Stage::hold)
+                        level = 1.0f;
+                    std::fill(out + i, out + i + k, level);
+                    stageSample += k;
+                    i += k;
+                }
+                if (i < n)
+                    out[i++] = processSample();
+                break;
+            }
+
+            case Stage::attack:
+            case Stage::decay:
+            case Stage::release:
+            {
+                const int k = samplesBeforeStageEnd(n - i);
+                if (k > 0)
+                {
+                    writeCurvedLevels(out + i, k);
+                    i += k;
+                }
+                if (i < n)
+                    out[i++] = processSample();
+                break;
+            }
+        }
+    }
+    return std::max(n, 0);
 }
 } // namespace tembra

@@ -20,6 +20,14 @@
 // through its stages without evaluating the curve; the level of a curved
 // stage is worked out only when something needs it, so every output is the
 // same whether or not the samples in between were computed.
+//
+// Block entries: advanceUnobserved(n) and processBlock(out, n) leave exactly
+// the state (and write exactly the values) of n per-sample calls. Stages are
+// counted through in one step where no level is needed (delay, hold, curved
+// stages unobserved, settled sustain, idle); a curved stage's levels come
+// from the same per-sample expression in a tight loop. The curve of the
+// running stage (law, exponent, exponential scale and denominator) is laid
+// when the stage or the parameters change, not per sample.
 #pragma once
 
 #include "engine/modulation/AdsrParameters.h"
@@ -55,6 +63,12 @@ public:
     void noteOff() noexcept;                            // [audio]
     inline float processSample() noexcept;              // [audio]
     inline void advanceUnobservedSample() noexcept;     // [audio]
+    // n calls of advanceUnobservedSample() (n <= 0: none).
+    void advanceUnobserved(int n) noexcept;             // [audio]
+    // n calls of processSample(), their outputs in out[0..n-1] (n <= 0: none).
+    // Returns how many samples ran until the envelope was idle after one of
+    // them (the first such count), or n if it is active after each; 0 for n <= 0.
+    int processBlock(float* out, int n) noexcept;       // [audio]
 
     bool isActive() const noexcept { return stage != Stage::idle; }
     bool isReleasing() const noexcept { return stage == Stage::release && !gate; }
@@ -73,9 +87,29 @@ public:
     // Times at or below this count as zero (the stage is skipped).
     static constexpr float zeroTime = 1.0e-5f;
 
+    // Same settings and state, member by member (block entries are tested against it).
+    friend bool operator==(const ADSR&, const ADSR&) = default;
+
 private:
-    // shape01 with the exponential law's denominator cached per curve value.
-    inline float shapeCached(float p, float c) noexcept;
+    enum class CurveKind : std::uint8_t
+    {
+        linear,
+        power,         // p^k
+        powerInverted, // 1 - (1 - p)^k
+        exponential    // expm1(s p) / expm1(s)
+    };
+
+    // Lays the curve of the running stage from the parameters (stage entry, setParameters).
+    void layCurve() noexcept;
+    // shape01 of the running stage's curve.
+    inline float stageShape(float p) const noexcept;
+    // Samples of the running stage that pass before the one that ends it, at most n.
+    int samplesBeforeStageEnd(int n) const noexcept
+    {
+        const int left = stageLength - 1 - stageSample;
+        return left < 0 ? 0 : (left < n ? left : n);
+    }
+    void writeCurvedLevels(float* out, int count) noexcept;
     // Level of a curved stage at the present sample (deferred by advanceUnobservedSample).
     float curvedLevel() const noexcept;
     void syncLevel() noexcept
@@ -123,22 +157,28 @@ private:
     bool loopRelease = false;
     bool levelStale = false; // a curved stage advanced without evaluating its level
     float timeScale = 1.0f;
-    // Cache of expm1(10 c) for the exponential law
-    float cachedExpCurve = 0.0f;
-    float cachedExpDenominator = 0.0f;
+    // Curve of the running stage (a function of stage and parameters)
+    CurveKind curveKind = CurveKind::linear;
+    float curveExponent = 1.0f;         // power law: 1 + 5|c|
+    float curveScale = 0.0f;            // exponential law: 10 c
+    float curveDenominator = 1.0f;      // exponential law: expm1(10 c)
 };
 
-inline float ADSR::shapeCached(float p, float c) noexcept
+inline float ADSR::stageShape(float p) const noexcept
 {
-    if (params.curveLaw != 1 || std::fabs(c) <= 1.0e-5f)
-        return shapeForLaw(p, c, params.curveLaw);
-    if (c != cachedExpCurve)
-    {
-        cachedExpCurve = c;
-        cachedExpDenominator = std::expm1(10.0f * c);
-    }
     p = std::clamp(p, 0.0f, 1.0f);
-    return std::expm1(10.0f * c * p) / cachedExpDenominator;
+    switch (curveKind)
+    {
+        case CurveKind::linear:
+            return p;
+        case CurveKind::power:
+            return std::pow(p, curveExponent);
+        case CurveKind::powerInverted:
+            return 1.0f - std::pow(1.0f - p, curveExponent);
+        case CurveKind::exponential:
+            return std::expm1(curveScale * p) / curveDenominator;
+    }
+    return p;
 }
 
 inline float ADSR::shapeForLaw(float p, float c, std::uint8_t curveLaw) noexcept
@@ -155,24 +195,24 @@ inline float ADSR::shapeForLaw(float p, float c, std::uint8_t curveLaw) noexcept
 inline float ADSR::curvedLevel() const noexcept
 {
     const float p = static_cast<float>(stageSample - curveOrigin) / static_cast<float>(stageLength - curveOrigin);
-    return startLevel + (targetLevel - startLevel) * shapeForLaw(p, stageCurve(), params.curveLaw);
+    return startLevel + (targetLevel - startLevel) * stageShape(p);
 }
 
 inline void ADSR::advanceUnobservedSample() noexcept
 {
-    if (stage != Stage::attack && stage != Stage::decay && stage != Stage::release)
+    const bool curved = stage == Stage::attack || stage == Stage::decay || stage == Stage::release;
+    if (curved && stageSample + 1 < stageLength) [[likely]]
     {
-        processSample();
+        ++stageSample;
+        levelStale = true;
         return;
     }
-    if (stageSample + 1 >= stageLength)
+    if (stage == Stage::sustain && sustainGlideSamples <= 0 && !looping())
     {
-        levelStale = false;
-        processSample(); // the stage ends: its level is the target
+        level = params.sustainLevel; // what processSample does here
         return;
     }
-    ++stageSample;
-    levelStale = true;
+    processSample(); // a stage ends here (a curved one at its target level), or glides
 }
 
 inline float ADSR::processSample() noexcept
@@ -219,10 +259,9 @@ inline float ADSR::processSample() noexcept
         {
             ++stageSample;
             levelStale = false;
-            const float curve = stageCurve();
             const float p = static_cast<float>(stageSample - curveOrigin)
                           / static_cast<float>(stageLength - curveOrigin);
-            level = startLevel + (targetLevel - startLevel) * shapeCached(p, curve);
+            level = startLevel + (targetLevel - startLevel) * stageShape(p);
             if (stageSample >= stageLength)
             {
                 level = targetLevel;

@@ -25,5 +25,7 @@ struct AdsrParameters
     float loopSpeed;       // -1..1: stage times x 2^(-2 loopSpeed) while looping
     std::uint8_t curveLaw; // 0 power law, 1 exponential law
     bool extendedTimes;    // raises the attack/decay/release/hold maximum to 768 s
+
+    friend bool operator==(const AdsrParameters&, const AdsrParameters&) = default;
 };
 } // namespace tembra

@@ -28,5 +28,7 @@ struct BreakpointCurve
 
     float evaluate(float x) const noexcept;         // [any]
     float evaluateTransfer(float x) const noexcept; // [any]
+
+    friend bool operator==(const BreakpointCurve&, const BreakpointCurve&) = default;
 };
 } // namespace tembra

@@ -2,6 +2,7 @@
 #include "engine/modulation/Lfo.h"
 
 #include "engine/core/ClampedAssign.h"
+#include "engine/modulation/LfoPhaseSteps.h"
 #include "engine/modulation/LfoSyncLengths.h"
 
 #include <cstring>
@@ -565,6 +566,76 @@ void LFO::materializeDeferredSlewState() noexcept
 }
 
 // ---------------------------------------------------------------- clock
+
+void LFO::advanceUnobserved(int n) noexcept
+{
+    if (n <= 0)
+        return;
+    observed = true;
+    if (awaitingFirstNote)
+    {
+        amountSmoother.skip(n);
+        return;
+    }
+    if (lorenz || shiftBits > 0 || zadedShape >= 0.0f || slewActive())
+    {
+        for (int i = 0; i < n; ++i)
+            processSample();
+        return;
+    }
+    amountSmoother.skip(n);
+    if (samplesSinceStart < delaySamples)
+    {
+        const std::uint64_t waiting = std::min(static_cast<std::uint64_t>(n), delaySamples - samplesSinceStart);
+        samplesSinceStart += waiting;
+        slewState = 0.0f;
+        deferredPending = false;
+        n -= static_cast<int>(waiting);
+        if (n == 0)
+            return;
+    }
+    // n clock samples; the last one's state is kept as the deferred output.
+    if (oneShot)
+    {
+        for (int i = 1; i < n; ++i)
+            advanceClock();
+    }
+    else
+    {
+        // advanceClock() free running, without register, attractor or Zaded:
+        // runs of sums inside one binade at once, wraps one by one.
+        const double increment = phaseIncrement;
+        const bool redraw = waveform == LfoWaveform::random;
+        double p = phase;
+        for (int i = 1; i < n;)
+        {
+            const int run = addWithinBinade(p, increment, n - i, 1.0);
+            if (run > 0)
+            {
+                i += run;
+                continue;
+            }
+            double next = p + increment;
+            if (next >= 1.0)
+            {
+                next -= std::floor(next);
+                if (redraw)
+                    heldRandom = nextRandomSigned();
+            }
+            p = next;
+            ++i;
+        }
+        phase = p;
+    }
+    samplesSinceStart += static_cast<std::uint64_t>(n - 1);
+    deferredPhase = phase;
+    deferredHeldRandom = heldRandom;
+    deferredRandomState = randomState;
+    deferredSampleCount = samplesSinceStart;
+    deferredPending = true;
+    advanceClock();
+    ++samplesSinceStart;
+}
 
 void LFO::advanceClockRare(double step, bool finishing) noexcept
 {

@@ -18,6 +18,9 @@
 // and evaluates it only when something needs the last output (the slew, or a
 // setter that changes how the waveform is computed). Outputs are therefore the
 // same whether or not the samples in between were computed.
+// advanceUnobserved(n) is n such calls in one: the same state, with the
+// amount ramp and the start delay stepped at once and the free-running
+// clock's sums taken a binade at a time (LfoPhaseSteps.h), bit for bit.
 //
 // Setters clamp, ignore non-finite values (modulation setters use 0) and
 // return at once when nothing changes; only rate-related setters recompute
@@ -45,6 +48,8 @@ struct LorenzAttractor
 
     void advance(double dt) noexcept;
     void moveToStart(bool alternative) noexcept;
+
+    friend bool operator==(const LorenzAttractor&, const LorenzAttractor&) = default;
 };
 
 class LFO
@@ -66,6 +71,8 @@ public:
 
     inline float processSample() noexcept;        // [audio]
     inline void advanceUnobservedSample() noexcept; // [audio]
+    // n calls of advanceUnobservedSample() (n <= 0: none).
+    void advanceUnobserved(int n) noexcept;       // [audio]
     float effectiveAmount() const noexcept;
 
     // Setters
@@ -141,6 +148,9 @@ public:
     }
 
     static constexpr std::uint32_t defaultSeed = 0xa341316cu;
+
+    // Same settings and state, member by member (block entries are tested against it).
+    friend bool operator==(const LFO&, const LFO&) = default;
 
 private:
     void updateIncrement() noexcept;

@@ -2,6 +2,7 @@
 #include "engine/modulation/Mseg.h"
 
 #include "engine/core/ClampedAssign.h"
+#include "engine/modulation/LfoPhaseSteps.h"
 #include "engine/modulation/LfoSyncLengths.h"
 
 namespace tembra
@@ -46,6 +47,7 @@ MSEG::MSEG() noexcept
         params.levels[static_cast<size_t>(i)] = defaultLevels[i];
     updateIncrement();
     updatePointTimes();
+    updateHeldTimes();
 }
 
 void MSEG::prepare(double newSampleRate) noexcept
@@ -256,5 +258,69 @@ void MSEG::setParameters(const MsegParameters& in) noexcept
         rebuild = p.times != old.times;
     if (rebuild)
         updatePointTimes();
+    updateHeldTimes();
+}
+
+void MSEG::updateHeldTimes() noexcept
+{
+    loopStartTime = pointTime(params.loopStart);
+    loopEndTime = pointTime(params.loopEnd);
+    sustainTime = pointTime(params.sustainPoint);
+}
+
+void MSEG::advanceUnobserved(int n) noexcept
+{
+    // Sums that stay inside one binade and below the loop end, sustain point
+    // or cycle end are taken at once; the rest sample by sample.
+    const double increment = phaseIncrement;
+    switch (params.mode)
+    {
+        case 1:
+            for (int i = 0; i < n;)
+            {
+                const int run = addWithinBinade(phase, increment, n - i, loopEndTime);
+                if (run > 0)
+                {
+                    i += run;
+                    continue;
+                }
+                advancePhase();
+                ++i;
+            }
+            return;
+        case 2:
+            if (!released)
+            {
+                // Once at the sustain point the phase stays there.
+                const double hold = sustainTime;
+                for (int i = 0; i < n && phase != hold;)
+                {
+                    const int run = addWithinBinade(phase, increment, n - i, hold);
+                    if (run > 0)
+                    {
+                        i += run;
+                        continue;
+                    }
+                    phase = phase >= hold ? hold : std::min(phase + increment, hold);
+                    ++i;
+                }
+                return;
+            }
+            [[fallthrough]];
+        default:
+            // Once at the end the phase stays there.
+            for (int i = 0; i < n && phase != 1.0;)
+            {
+                const int run = addWithinBinade(phase, increment, n - i, 1.0);
+                if (run > 0)
+                {
+                    i += run;
+                    continue;
+                }
+                phase = std::min(phase + increment, 1.0);
+                ++i;
+            }
+            return;
+    }
 }
 } // namespace tembra

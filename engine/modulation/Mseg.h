@@ -12,7 +12,11 @@
 //
 // Point times and segment spans are cached and rebuilt only when the count,
 // the time mode or a time changes, so a sample costs one segment search and
-// at most one curve function. Audio thread only; nothing allocates.
+// at most one curve function; the loop and sustain times are kept beside
+// them. advanceUnobserved(n) is n calls of advanceUnobservedSample(): the
+// phase's sums are taken a binade at a time (LfoPhaseSteps.h), bit for bit,
+// and stop once it rests at the sustain point or the end. Audio thread only;
+// nothing allocates.
 #pragma once
 
 #include "engine/modulation/MsegParameters.h"
@@ -38,6 +42,7 @@ public:
 
     inline float processSample() noexcept;                 // [audio]
     void advanceUnobservedSample() noexcept { advancePhase(); } // [audio]
+    void advanceUnobserved(int n) noexcept;                // [audio] n <= 0: none
     float currentValue() const noexcept { return mapPolarity(valueAtPhase(phase)); }
     double phase01() const noexcept { return phase; }
 
@@ -49,6 +54,9 @@ public:
     int segmentForPhase(double x) const noexcept;
     static float shapeSegment(float t, float curve) noexcept;
 
+    // Same settings and state, member by member (block entries are tested against it).
+    friend bool operator==(const MSEG&, const MSEG&) = default;
+
     const MsegParameters& getParameters() const noexcept { return params; }
     double getSampleRate() const noexcept { return sampleRate; }
     double getTempoBpm() const noexcept { return tempoBpm; }
@@ -57,6 +65,7 @@ public:
 private:
     void updateIncrement() noexcept;
     void updatePointTimes() noexcept;
+    void updateHeldTimes() noexcept;
     inline void advancePhase() noexcept;
     float mapPolarity(float v) const noexcept { return params.unipolar ? std::clamp((v + 1.0f) * 0.5f, 0.0f, 1.0f) : v; }
     int count() const noexcept { return std::clamp(params.pointCount, 2, msegMaximumPoints); }
@@ -72,6 +81,9 @@ private:
     double phaseIncrement = 0.0;
     std::array<double, msegMaximumPoints> pointTimes {};
     std::array<double, msegMaximumPoints - 1> segmentDurations {};
+    double loopStartTime = 0.0;
+    double loopEndTime = 1.0;
+    double sustainTime = 0.0;
 };
 
 inline void MSEG::advancePhase() noexcept
@@ -81,10 +93,10 @@ inline void MSEG::advancePhase() noexcept
         case 1:
         {
             phase += phaseIncrement;
-            const double end = pointTime(params.loopEnd);
+            const double end = loopEndTime;
             if (phase >= end)
             {
-                const double start = pointTime(params.loopStart);
+                const double start = loopStartTime;
                 phase = start + std::fmod(phase - start, std::max(end - start, 1.0e-6));
             }
             break;
@@ -92,7 +104,7 @@ inline void MSEG::advancePhase() noexcept
         case 2:
             if (!released)
             {
-                const double hold = pointTime(params.sustainPoint);
+                const double hold = sustainTime;
                 phase = phase >= hold ? hold : std::min(phase + phaseIncrement, hold);
                 break;
             }

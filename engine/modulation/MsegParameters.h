@@ -36,5 +36,7 @@ struct MsegParameters
     std::array<float, msegMaximumPoints - 1> curves;        // -1..1 per segment
     std::array<std::int32_t, msegMaximumPoints - 1> segmentTypes; // 0 curve, 1 line, 2 step
     std::int32_t scope;         // 0 global, else per voice (read by the owners only)
+
+    friend bool operator==(const MsegParameters&, const MsegParameters&) = default;
 };
 } // namespace tembra

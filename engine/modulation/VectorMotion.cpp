@@ -314,6 +314,42 @@ VectorMotion::Output VectorMotion::processSample() noexcept
     return processShape();
 }
 
+VectorMotion::Output VectorMotion::processSamples(int n) noexcept
+{
+    if (n < 1)
+        return output;
+    if (params.enabled || params.shape == VectorMotionShape::recorded)
+    {
+        for (int i = 0; i < n; ++i)
+            processSample();
+        return output;
+    }
+    // Off: the outputs are 0, only the amount, the phase and the random
+    // targets move; the phase of the last sample is what telemetry reads.
+    const bool random = params.shape == VectorMotionShape::randomSmooth;
+    const double direction = (!random && params.reverse == 1) ? -1.0 : 1.0;
+    const double increment = direction * cyclesPerSecond() / sampleRate;
+    for (int i = 0; i < n; ++i)
+    {
+        nextAmount();
+        phase += increment;
+        if (phase >= 1.0 || phase < 0.0)
+        {
+            phase = frac(phase);
+            if (random)
+            {
+                randomFrom = randomTo;
+                advanceRandomTarget();
+            }
+        }
+    }
+    recordedReady = false;
+    output.phase = static_cast<float>(random ? phase : frac(phase + params.phaseOffset));
+    output.x = 0.0f;
+    output.y = 0.0f;
+    return output;
+}
+
 VectorMotion::Output VectorMotion::processShape() noexcept
 {
     const bool random = params.shape == VectorMotionShape::randomSmooth;

@@ -61,6 +61,10 @@ public:
     void setParameters(const VectorMotionParameters& p) noexcept;  // [audio]
     void noteOn() noexcept;                                        // [audio]
     Output processSample() noexcept;                               // [audio]
+    // [audio] n calls of processSample() of which only the last output is
+    // read (returned; n < 1 returns the last output as it stands). Same state
+    // bit for bit; while the motion is off, the shape itself is not evaluated.
+    Output processSamples(int n) noexcept;
 
     double cyclesPerSecond() const noexcept;
     double quarterNotesPerCycle() const noexcept;

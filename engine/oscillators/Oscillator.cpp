@@ -1,6 +1,6 @@
 // Oscillator: set-up, parameter changes, note lifecycle, per-sample dispatch,
-// the table renderers, the model frame, the classic sources and the colour
-// stage.
+// the table renderers (with the steady clean path and its block loop), the
+// model frame, the classic sources and the colour stage.
 #include "engine/oscillators/Oscillator.h"
 
 #include "engine/oscillators/OscillatorTables.h"
@@ -105,7 +105,71 @@ double oscillatorDriftHash(std::uint32_t v) noexcept
     return static_cast<double>((v >> 8) ^ (v >> 24)) / 16777216.0;
 }
 
-float oscillatorDriftWave(double a, double b, double c, double d, float driftCents) noexcept
+double advanceDriftPhase(double x, double increment, std::int64_t steps) noexcept
+{
+    const auto step = [increment](double v) {
+        v += increment;
+        if (v >= 1.0)
+            v -= 1.0;
+        return v;
+    };
+    std::int64_t n = steps;
+    if (n <= 4 || !(increment >= 0.0 && increment < 1.0))
+    {
+        for (; n > 0; --n)
+            x = step(x);
+        return x;
+    }
+    // Inside one binade [2^e, 2^(e+1)) every sum x + increment rounds to the
+    // same multiple of the binade's ulp u (ties to even keep an even mantissa
+    // even), so a run of steps that stays below the binade's top is a single
+    // integer product. Steps that leave the binade or wrap go one at a time.
+    constexpr std::uint64_t mantissaMask = (std::uint64_t {1} << 52) - 1u;
+    constexpr std::int64_t mantissaTop = std::int64_t {1} << 53;
+    while (n > 0)
+    {
+        const auto bits = std::bit_cast<std::uint64_t>(x);
+        const auto biased = static_cast<std::int64_t>(bits >> 52); // sign bit clear below
+        const double u = std::bit_cast<double>(static_cast<std::uint64_t>(biased - 52) << 52);
+        const double top = std::bit_cast<double>(static_cast<std::uint64_t>(biased + 1) << 52);
+        if (!(x > 0.0 && x < 1.0) || biased <= 60 || !(increment < top))
+        {
+            x = step(x);
+            --n;
+            continue;
+        }
+        const std::int64_t mantissa = static_cast<std::int64_t>((bits & mantissaMask) | (mantissaMask + 1u));
+        const double q = increment / u; // exact: a power-of-two scaling below 2^53
+        const auto whole = static_cast<std::int64_t>(q);
+        const double rest = q - static_cast<double>(whole);
+        std::int64_t units = rest < 0.5 ? whole : whole + 1;
+        if (rest == 0.5)
+        {
+            if ((mantissa & 1) != 0)
+            {
+                x = step(x);
+                --n;
+                continue;
+            }
+            units = whole + (whole & 1);
+        }
+        if (units == 0)
+            return x; // every further step rounds back to x
+        const std::int64_t run = std::min(n, (mantissaTop - 1 - mantissa) / units);
+        x = static_cast<double>(mantissa + run * units) * u;
+        n -= run;
+        if (n > 0)
+        {
+            x = step(x);
+            --n;
+        }
+    }
+    return x;
+}
+
+namespace
+{
+TEMBRA_OSC_INLINE float driftWave(double a, double b, double c, double d, float driftCents) noexcept
 {
     const float w1 = 0.65f * sourceSine(wrapPhase(a)) + 0.35f * sourceSine(wrapPhase(b));
     if (!(driftCents > 3.0f))
@@ -114,6 +178,12 @@ float oscillatorDriftWave(double a, double b, double c, double d, float driftCen
     const float t = clampTo((driftCents - 3.0f) / 9.0f, 0.0f, 1.0f);
     const float g = 0.85f * t * t * (3.0f - 2.0f * t);
     return w1 + (w2 - w1) * g;
+}
+} // namespace
+
+float oscillatorDriftWave(double a, double b, double c, double d, float driftCents) noexcept
+{
+    return driftWave(a, b, c, d, driftCents);
 }
 
 // --- set-up -------------------------------------------------------------------
@@ -125,6 +195,7 @@ Oscillator::Oscillator()
 
 void Oscillator::computeRateConstants() noexcept
 {
+    settleDrift(); // at the old increments
     const double fs = sampleRate_;
     smooth15ms_ = static_cast<float>(1.0 - std::exp(-1.0 / (0.015 * fs)));
     smooth5Hz_ = static_cast<float>(1.0 - std::exp(-twoPi * 5.0 / fs));
@@ -135,6 +206,7 @@ void Oscillator::computeRateConstants() noexcept
     driftIncB_ = driftRateB / fs;
     driftIncC_ = driftRateC_ / fs;
     driftIncD_ = driftRateD_ / fs;
+    controlsChanged();
 }
 
 void Oscillator::prepare(double sampleRate, const WavetableBank* bank, double baseSampleRate)
@@ -149,9 +221,12 @@ void Oscillator::prepare(double sampleRate, const WavetableBank* bank, double ba
     if (bank != bank_)
     {
         // Sample playback, resonator and vector players reset here once they join.
-        cachedFrameCount_ = -1;
         restartRequested_ = false;
     }
+    // Frame selection and table rows are read afresh, also from a bank built
+    // anew at the address of the previous one.
+    cachedFrameCount_ = -1;
+    cachedTableLevel_ = -1;
     bank_ = bank;
     refreshPlainTable();
     // Spectral table core and spectral partial core take their rates here once they join.
@@ -175,6 +250,7 @@ void Oscillator::reset(double startPhase) noexcept
 {
     // Sample playback, resonator, vector and spectral players reset here once they join.
     const double p = std::isfinite(startPhase) ? startPhase - std::floor(startPhase) : 0.0;
+    settleDrift();
     phase_ = p;
     samplePhaseOffset_ = std::remainder(p, 1.0);
     subPhase_ = p * 0.5;
@@ -193,6 +269,7 @@ void Oscillator::reset(double startPhase) noexcept
 
 void Oscillator::setDriftIdentity(std::uint32_t identity) noexcept
 {
+    settleDrift();
     driftIdentity_ = identity;
     grainSeed_ = identity < 2u ? 1u : identity; // also the sample and vector players' seed
     driftC_ = oscillatorDriftHash(identity ^ 1759714724u);
@@ -212,8 +289,22 @@ void Oscillator::setSourceOffsets(float characterOffset, float driftOffset) noex
 
 void Oscillator::updateTargets() noexcept
 {
-    characterTarget_ = clampTo(stored_.character + characterOffset_, 0.0f, 1.0f);
-    driftTarget_ = clampTo(stored_.drift + driftOffset_, 0.0f, 12.0f);
+    const float character = clampTo(stored_.character + characterOffset_, 0.0f, 1.0f);
+    const float drift = clampTo(stored_.drift + driftOffset_, 0.0f, 12.0f);
+    // The voice sets the offsets every control block: unchanged targets keep
+    // settled controls settled.
+    if (std::bit_cast<std::uint32_t>(character) == std::bit_cast<std::uint32_t>(characterTarget_)
+        && std::bit_cast<std::uint32_t>(drift) == std::bit_cast<std::uint32_t>(driftTarget_))
+        return;
+    characterTarget_ = character;
+    driftTarget_ = drift;
+    controlsChanged();
+}
+
+void Oscillator::controlsChanged() noexcept
+{
+    controlsSettled_ = false;
+    cleanSteady_ = false;
 }
 
 void Oscillator::clearColourState() noexcept
@@ -353,6 +444,7 @@ void Oscillator::refreshPlainTable() noexcept
 {
     plainTable_ = bank_ != nullptr && bank_->sample() == nullptr && stored_.engine == 0 && stored_.synthesisCore == 0
                   && !stored_.frameSelection && !stored_.waveCircuitEnabled && !stored_.outputTap;
+    controlsChanged();
 }
 
 void Oscillator::setUnisonSourceParameters(std::span<Oscillator> copies, const OscillatorSourceParameters& params,
@@ -439,6 +531,7 @@ void Oscillator::sourceNoteOn(bool newNote) noexcept
     characterNow_ = stored_.character;
     driftNow_ = stored_.drift;
     detailNow_ = {stored_.detail1, stored_.detail2, stored_.detail3};
+    controlsChanged();
     // Engine 4 starts its operator envelopes here once the FM bank joins.
 }
 
@@ -473,6 +566,7 @@ void Oscillator::clearSource() noexcept
     clearColourState();
     accentLevel_ = 0.0f;
     grainSeed_ = defaultSeed;
+    settleDrift();
     driftC_ = defaultDriftC;
     driftD_ = defaultDriftD;
     driftRateC_ = defaultDriftRateC;
@@ -530,9 +624,34 @@ double Oscillator::warpPhase(double p, OscWarpMode mode, float amount) noexcept
 
 // --- dispatch -------------------------------------------------------------------
 
-float Oscillator::processSample(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount,
-                                float modulationAmount, OscWarpMode warp2Mode, float warp2Amount,
-                                bool exportGrains) noexcept
+double Oscillator::wrapOutsideUnit(double p) noexcept
+{
+    return wrapPhase(p);
+}
+
+// The declick step of a sample while a source change or an offset is pending.
+float Oscillator::declickChange(float sample) noexcept
+{
+    if (sourceChanged)
+    {
+        declickOffset_ = lastOutput - sample;
+        if (!std::isfinite(declickOffset_))
+            declickOffset_ = 0.0f;
+        sourceChanged = false;
+    }
+    if (declickOffset_ != 0.0f)
+    {
+        sample += declickOffset_;
+        declickOffset_ *= 1.0f - smooth15ms_;
+        if (std::abs(declickOffset_) < 1.0e-8f)
+            declickOffset_ = 0.0f;
+    }
+    return sample;
+}
+
+float Oscillator::dispatchSample(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount,
+                                 float modulationAmount, OscWarpMode warp2Mode, float warp2Amount,
+                                 bool exportGrains) noexcept
 {
     secondOutput = 0.0f;
     if (!std::isfinite(phaseModulation))
@@ -540,6 +659,11 @@ float Oscillator::processSample(float position, double phaseModulation, OscWarpM
     // The common case, a plain bank table: straight to its renderer.
     if (plainTable_)
     {
+        if (cleanSteady_ && warp2Mode == OscWarpMode::off
+            && (warpMode == OscWarpMode::off || (warpMode != OscWarpMode::bendBipolar && !(warpAmount > 1.0e-6f))))
+        {
+            return steadyCleanSample(position, phaseModulation);
+        }
         const bool clean = driftNow_ == 0.0f && driftTarget_ == 0.0f && warp2Mode == OscWarpMode::off
             && (warpMode == OscWarpMode::off || (warpMode != OscWarpMode::bendBipolar && !(warpAmount > 1.0e-6f)));
         return clean ? processCleanWavetableSample(position, phaseModulation, warpMode, warpAmount, modulationAmount)
@@ -622,16 +746,33 @@ float Oscillator::renderBankSample(float, double, OscWarpMode, float, OscWarpMod
 
 TEMBRA_OSC_INLINE void Oscillator::smoothControls() noexcept
 {
+    // Once a step leaves every value as it was, later steps would too: skip
+    // them until a target or a value is set again (controlsChanged).
+    if (controlsSettled_)
+        return;
     const float c = smooth15ms_;
-    characterNow_ += c * (characterTarget_ - characterNow_);
-    driftNow_ += c * (driftTarget_ - driftNow_);
-    detailNow_[0] += c * (stored_.detail1 - detailNow_[0]);
-    detailNow_[1] += c * (stored_.detail2 - detailNow_[1]);
-    detailNow_[2] += c * (stored_.detail3 - detailNow_[2]);
+    const float character = characterNow_ + c * (characterTarget_ - characterNow_);
+    const float drift = driftNow_ + c * (driftTarget_ - driftNow_);
+    const float d0 = detailNow_[0] + c * (stored_.detail1 - detailNow_[0]);
+    const float d1 = detailNow_[1] + c * (stored_.detail2 - detailNow_[1]);
+    const float d2 = detailNow_[2] + c * (stored_.detail3 - detailNow_[2]);
+    const auto same = [](float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); };
+    const bool settled = same(character, characterNow_) && same(drift, driftNow_) && same(d0, detailNow_[0])
+        && same(d1, detailNow_[1]) && same(d2, detailNow_[2]);
+    characterNow_ = character;
+    driftNow_ = drift;
+    detailNow_ = {d0, d1, d2};
+    controlsSettled_ = settled;
+    // The clean renderer's steady case: no drift, no detail-1 shaping and
+    // the neutral colour setting, all staying so while nothing is set.
+    cleanSteady_ = settled && plainTable_ && driftNow_ == 0.0f && driftTarget_ == 0.0f && characterNow_ == 0.35f
+        && detailNow_[0] == 0.0f && detailNow_[1] == 0.0f;
 }
 
 TEMBRA_OSC_INLINE void Oscillator::advanceDriftPhases() noexcept
 {
+    if (driftLag_ != 0)
+        settleDrift();
     driftA_ += driftIncA_;
     if (driftA_ >= 1.0)
         driftA_ -= 1.0;
@@ -650,21 +791,23 @@ TEMBRA_OSC_INLINE double Oscillator::driftedIncrement(double base) noexcept
 {
     if (!(driftNow_ > 0.0f))
         return base;
-    const float w = oscillatorDriftWave(driftA_, driftB_, driftC_, driftD_, driftNow_);
+    const float w = driftWave(driftA_, driftB_, driftC_, driftD_, driftNow_);
     return clampTo(base * (1.0 + driftNow_ * driftCentScale * w), 1.0e-10, 0.49);
 }
 
 TEMBRA_OSC_INLINE const Oscillator::FramePair& Oscillator::framePair(float position) noexcept
 {
     // The frame count changes only with the bank, and prepare() clears the
-    // cached count when the bank changes.
+    // cached count. A new position between the same two frames keeps the
+    // table rows.
     const std::uint32_t bits = std::bit_cast<std::uint32_t>(position);
     if (bits != cachedPositionBits_ || cachedFrameCount_ < 0)
     {
         const int count = bank_ != nullptr ? bank_->frameCount() : 0;
+        const FramePair previous = pair_;
+        const bool wasValid = cachedFrameCount_ >= 0;
         cachedPositionBits_ = bits;
         cachedFrameCount_ = count;
-        cachedTableLevel_ = -1;
         pair_ = FramePair {};
         pair_.frameCount = count;
         if (count > 0)
@@ -674,6 +817,8 @@ TEMBRA_OSC_INLINE const Oscillator::FramePair& Oscillator::framePair(float posit
             pair_.frameB = s.upperFrame;
             pair_.fraction = s.fraction;
         }
+        if (!wasValid || count <= 0 || pair_.frameA != previous.frameA || pair_.frameB != previous.frameB)
+            cachedTableLevel_ = -1;
     }
     return pair_;
 }
@@ -737,6 +882,263 @@ TEMBRA_OSC_INLINE void Oscillator::advancePhase(double inc) noexcept
 
 // --- wavetable renderers --------------------------------------------------------
 
+// The clean renderer in its steady case (cleanSteady_ set, finite phase
+// modulation, secondOutput already 0): per sample exactly the steps of
+// processCleanWavetableSample with the settled smoothing, the neutral colour
+// and the detail-1 test left out. The drift phases do not reach the output
+// here, so they only count samples (driftLag_).
+
+TEMBRA_OSC_INLINE Oscillator::SteadyTables Oscillator::steadyTables(float position) noexcept
+{
+    const FramePair& pair = framePair(position);
+    SteadyTables t;
+    t.fraction = pair.fraction;
+    if (pair.frameCount > 0)
+    {
+        const int level = clampTo(mipLevel_, 0, WavetableBank::mipLevelCount - 1);
+        if (level != cachedTableLevel_)
+        {
+            cachedTableA_ = bank_->table(pair.frameA, level);
+            cachedTableB_ = bank_->table(pair.frameB, level);
+            cachedTableLevel_ = level;
+        }
+        t.a = cachedTableA_;
+        t.b = pair.frameB == pair.frameA ? nullptr : cachedTableB_;
+    }
+    return t;
+}
+
+namespace
+{
+// Linear read of one or two frames at a phase in [0, 1].
+TEMBRA_OSC_INLINE float readSteady(const float* ta, const float* tb, float fraction, double r) noexcept
+{
+    const double x = r * WavetableBank::tableSize;
+    const int i = clampTo(static_cast<int>(x), 0, WavetableBank::tableSize - 1);
+    const float t = static_cast<float>(x - i);
+    const float va = ta[i] + (ta[i + 1] - ta[i]) * t;
+    if (tb == nullptr)
+        return va;
+    const float vb = tb[i] + (tb[i + 1] - tb[i]) * t;
+    return va + (vb - va) * fraction;
+}
+} // namespace
+
+// One advance of a phase in [0, 1) by an increment in [0, 1): a wrap takes
+// off exactly 1 (the floor there). A branch, not a select, so that the next
+// sum does not wait for the comparison.
+namespace
+{
+TEMBRA_OSC_INLINE void advanceNarrow(double& phase, double inc, bool& wrapped) noexcept
+{
+    phase += inc;
+    wrapped = false;
+    if (phase >= 1.0) [[unlikely]]
+    {
+        phase -= 1.0;
+        wrapped = true;
+    }
+}
+} // namespace
+
+TEMBRA_OSC_INLINE void Oscillator::countDriftSamples(std::int64_t n) noexcept
+{
+    driftLag_ += n;
+    if (driftLag_ >= driftLagLimit)
+        settleDrift();
+}
+
+void Oscillator::settleDrift() noexcept
+{
+    if (driftLag_ == 0)
+        return;
+    driftA_ = advanceDriftPhase(driftA_, driftIncA_, driftLag_);
+    driftB_ = advanceDriftPhase(driftB_, driftIncB_, driftLag_);
+    driftC_ = advanceDriftPhase(driftC_, driftIncC_, driftLag_);
+    driftD_ = advanceDriftPhase(driftD_, driftIncD_, driftLag_);
+    driftLag_ = 0;
+}
+
+std::array<double, 4> Oscillator::driftPhases() const noexcept
+{
+    return {advanceDriftPhase(driftA_, driftIncA_, driftLag_), advanceDriftPhase(driftB_, driftIncB_, driftLag_),
+            advanceDriftPhase(driftC_, driftIncC_, driftLag_), advanceDriftPhase(driftD_, driftIncD_, driftLag_)};
+}
+
+TEMBRA_OSC_INLINE float Oscillator::steadyCleanSample(float position, double phaseModulation) noexcept
+{
+    const SteadyTables tables = steadyTables(position);
+    const double r = wrapPhase(phase_ + phaseModulation);
+    countDriftSamples(1);
+    float y = tables.a != nullptr ? readSteady(tables.a, tables.b, tables.fraction, r) : 0.0f;
+    y = declick(y);
+    advancePhase(increment_);
+    return y;
+}
+
+template <typename Sink>
+TEMBRA_OSC_INLINE void Oscillator::renderSteadyClean(float position, double phaseModulation, int n, Sink sink) noexcept
+{
+    const SteadyTables tables = steadyTables(position);
+    const float* const ta = tables.a;
+    const float* const tb = tables.b;
+    const float fraction = tables.fraction;
+    const double inc = increment_;
+    const float keep = 1.0f - smooth15ms_;
+    double phase = phase_;
+    bool wrapped = phaseWrapped_;
+    bool changed = sourceChanged;
+    float offset = declickOffset_;
+    float last = lastOutput;
+    countDriftSamples(n);
+
+    // With the phase in [0, 1) and an increment below 1 a wrap is a single
+    // subtraction of 1 (what taking the floor gives there) and the phase
+    // stays in [0, 1); without phase modulation it is the read phase.
+    const bool narrow = phase >= 0.0 && phase < 1.0 && inc >= 0.0 && inc < 1.0;
+    const bool plainPhase = narrow && phaseModulation == 0.0;
+
+    constexpr int chunk = 64;
+    float buffer[chunk];
+    for (int done = 0; done < n; done += chunk)
+    {
+        const int m = std::min(chunk, n - done);
+        if (ta == nullptr)
+        {
+            for (int k = 0; k < m; ++k)
+                buffer[k] = 0.0f;
+        }
+        if (narrow)
+        {
+            if (ta != nullptr)
+            {
+                // A phase in [0, 1) reads below index 2047 + 1: no clamp.
+                if (plainPhase && tb == nullptr)
+                {
+                    for (int k = 0; k < m; ++k)
+                    {
+                        const double x = phase * WavetableBank::tableSize;
+                        const int i = static_cast<int>(x);
+                        const float t = static_cast<float>(x - i);
+                        buffer[k] = ta[i] + (ta[i + 1] - ta[i]) * t;
+                        advanceNarrow(phase, inc, wrapped);
+                    }
+                }
+                else if (plainPhase)
+                {
+                    for (int k = 0; k < m; ++k)
+                    {
+                        const double x = phase * WavetableBank::tableSize;
+                        const int i = static_cast<int>(x);
+                        const float t = static_cast<float>(x - i);
+                        const float va = ta[i] + (ta[i + 1] - ta[i]) * t;
+                        const float vb = tb[i] + (tb[i + 1] - tb[i]) * t;
+                        buffer[k] = va + (vb - va) * fraction;
+                        advanceNarrow(phase, inc, wrapped);
+                    }
+                }
+                else
+                {
+                    for (int k = 0; k < m; ++k)
+                    {
+                        buffer[k] = readSteady(ta, tb, fraction, wrapPhase(phase + phaseModulation));
+                        advanceNarrow(phase, inc, wrapped);
+                    }
+                }
+            }
+            else
+            {
+                for (int k = 0; k < m; ++k)
+                    advanceNarrow(phase, inc, wrapped);
+            }
+        }
+        else
+        {
+            for (int k = 0; k < m; ++k)
+            {
+                const double r = wrapPhase(phase + phaseModulation);
+                if (ta != nullptr)
+                    buffer[k] = readSteady(ta, tb, fraction, r);
+                phase += inc;
+                wrapped = false;
+                if (phase >= 1.0)
+                {
+                    phase -= std::floor(phase);
+                    wrapped = true;
+                }
+                if (!(phase >= 0.0 && phase < 1.0))
+                    phase = wrapPhase(phase);
+            }
+        }
+
+        if (changed || offset != 0.0f)
+        {
+            for (int k = 0; k < m; ++k)
+            {
+                float y = buffer[k];
+                if (changed)
+                {
+                    offset = last - y;
+                    if (!std::isfinite(offset))
+                        offset = 0.0f;
+                    changed = false;
+                }
+                if (offset != 0.0f)
+                {
+                    y += offset;
+                    offset *= keep;
+                    if (std::abs(offset) < 1.0e-8f)
+                        offset = 0.0f;
+                }
+                buffer[k] = y;
+            }
+        }
+        last = buffer[m - 1];
+        for (int k = 0; k < m; ++k)
+            sink(done + k, buffer[k]);
+    }
+
+    phase_ = phase;
+    phaseWrapped_ = wrapped;
+    sourceChanged = changed;
+    declickOffset_ = offset;
+    lastOutput = last;
+}
+
+template <typename Sink>
+TEMBRA_OSC_INLINE void Oscillator::renderBlock(float position, double phaseModulation, OscWarpMode warpMode,
+                                               float warpAmount, int n, Sink sink) noexcept
+{
+    if (n <= 0)
+        return;
+    if (!std::isfinite(phaseModulation))
+        phaseModulation = 0.0;
+    const bool cleanWarp =
+        warpMode == OscWarpMode::off || (warpMode != OscWarpMode::bendBipolar && !(warpAmount > 1.0e-6f));
+    int i = 0;
+    for (; i < n && !(cleanWarp && cleanSteady_); ++i)
+        sink(i, processSample(position, phaseModulation, warpMode, warpAmount, 0.0f, OscWarpMode::off, 0.0f, false));
+    if (i == n)
+        return;
+    secondOutput = 0.0f;
+    renderSteadyClean(position, phaseModulation, n - i, [&sink, i](int k, float y) { sink(i + k, y); });
+}
+
+void Oscillator::renderSamples(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount,
+                               float* out, int n) noexcept
+{
+    renderBlock(position, phaseModulation, warpMode, warpAmount, n, [out](int i, float y) { out[i] = y; });
+}
+
+void Oscillator::addSamples(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount,
+                            float* left, float* right, float leftGain, float rightGain, int n) noexcept
+{
+    renderBlock(position, phaseModulation, warpMode, warpAmount, n, [left, right, leftGain, rightGain](int i, float y) {
+        left[i] += y * leftGain;
+        right[i] += y * rightGain;
+    });
+}
+
 float Oscillator::processCleanWavetableSample(float position, double phaseModulation, OscWarpMode, float,
                                               float) noexcept
 {
@@ -781,7 +1183,7 @@ float Oscillator::processWavetableSample(float position, double phaseModulation,
     };
     if (warp2Mode != OscWarpMode::off)
         r = wrapPhase(step(r, warp2Mode, warp2Amount));
-    r = wrapPhase(step(r, warpMode, warpAmount));
+    r = wrapPhase(warpMode == OscWarpMode::off ? r : step(r, warpMode, warpAmount)); // off leaves the phase
 
     smoothControls();
     advanceDriftPhases();
@@ -796,7 +1198,9 @@ float Oscillator::processWavetableSample(float position, double phaseModulation,
     float y = readFrames(pair, level, r);
     if (stored_.outputTap)
         selfPd_.write(y);
-    y = colorSource(y, inc, nullptr);
+    // The neutral colour setting returns the sample: skip the call.
+    if (!(stored_.engine == 0 && characterNow_ == 0.35f && detailNow_[0] == 0.0f && detailNow_[1] == 0.0f))
+        y = colorSource(y, inc, nullptr);
     y = declick(y);
     advancePhase(inc);
     return y;

@@ -20,6 +20,12 @@
 // spectral players) join at the marked places in Oscillator.cpp; until they
 // do, those engines render silence.
 //
+// The common case, a plain bank table whose controls have settled to no
+// drift and the neutral colour ("clean steady"), has a short inline path in
+// processSample and a block form (renderSamples, addSamples) for the voice's
+// unison loops; both give exactly the samples and state of the general
+// renderer. The drift phases, unread there, catch up lazily.
+//
 // Fixed size, no allocation after construction, no locks: the bank is the
 // only shared object and it is immutable.
 #pragma once
@@ -32,6 +38,8 @@
 
 #include <array>
 #include <atomic>
+#include <bit>
+#include <cmath>
 #include <cstdint>
 #include <span>
 
@@ -42,6 +50,11 @@ class VectorSpectralPlayback;
 // Slow pitch drift wave (-1..1) from the fixed phase pair A, B and, above
 // 3 cents, the identity-derived pair C, D faded in up to 85 %.
 float oscillatorDriftWave(double a, double b, double c, double d, float driftCents) noexcept;
+
+// `steps` times: x += increment, then 1 off once x reaches 1 (how the drift
+// phases advance), bit for bit the same, in a few operations per binade of x
+// crossed instead of per step. Meant for x in [0, 1] and increment in [0, 1).
+double advanceDriftPhase(double x, double increment, std::int64_t steps) noexcept;
 
 // Drift hash of a 32-bit value, a number in [0, 1).
 double oscillatorDriftHash(std::uint32_t value) noexcept;
@@ -77,9 +90,47 @@ public:
     // The voice's phase-vocoder player slot for this copy (may stay null).
     void setSpectralPlayback(std::atomic<VectorSpectralPlayback*>* slot) noexcept { spectralPlayback_ = slot; }
 
-    // [audio] One source sample (the mid value for stereo renderers).
+    // [audio] One source sample (the mid value for stereo renderers). The
+    // steady clean case at the held table position is inline; everything
+    // else goes to dispatchSample.
     float processSample(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount,
-                        float modulationAmount, OscWarpMode warp2Mode, float warp2Amount, bool exportGrains) noexcept;
+                        float modulationAmount, OscWarpMode warp2Mode, float warp2Amount, bool exportGrains) noexcept
+    {
+        if (cleanSteady_ && warp2Mode == OscWarpMode::off
+            && (warpMode == OscWarpMode::off || (warpMode != OscWarpMode::bendBipolar && !(warpAmount > 1.0e-6f)))
+            && std::bit_cast<std::uint32_t>(position) == cachedPositionBits_ && cachedTableLevel_ == mipLevel_)
+            return heldSteadySample(phaseModulation);
+        return dispatchSample(position, phaseModulation, warpMode, warpAmount, modulationAmount, warp2Mode, warp2Amount,
+                              exportGrains);
+    }
+    float dispatchSample(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount,
+                         float modulationAmount, OscWarpMode warp2Mode, float warp2Amount, bool exportGrains) noexcept;
+
+    // [audio] n samples of processSample(position, phaseModulation, warpMode, warpAmount, 0, OscWarpMode::off,
+    // 0, false) into out[0..n), equal bit for bit in output and state (phase, wrap flag, last and second
+    // output, declick, drift). Any source and warp may be given: a plain bank table whose controls have
+    // settled (no drift, neutral character, details 1 and 2 at 0) with the warp off (or at an amount of
+    // 1e-6 or less, bipolar bend excepted) takes a fast loop, everything else renders sample by sample.
+    // n <= 0 renders nothing and changes nothing.
+    void renderSamples(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount, float* out,
+                       int n) noexcept;
+    // [audio] The same samples added to two buses: left[i] += y * leftGain, right[i] += y * rightGain (the
+    // buses may be the same array).
+    void addSamples(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount, float* left,
+                    float* right, float leftGain, float rightGain, int n) noexcept;
+    // [audio] The two above with the warp off.
+    void renderCleanWavetable(float position, double phaseModulation, float* out, int n) noexcept
+    {
+        renderSamples(position, phaseModulation, OscWarpMode::off, 0.0f, out, n);
+    }
+    void addCleanWavetable(float position, double phaseModulation, float* left, float* right, float leftGain,
+                           float rightGain, int n) noexcept
+    {
+        addSamples(position, phaseModulation, OscWarpMode::off, 0.0f, left, right, leftGain, rightGain, n);
+    }
+    // [any] True while the settled plain-table state holds that the fast loop needs (until a parameter,
+    // offset, rate or note change).
+    bool cleanSteady() const noexcept { return cleanSteady_; }
 
     // [audio] Raw source of the non-wavetable engines at a phase and increment.
     float processSource(double phase, double increment, float modulationAmount, double phaseModulation,
@@ -118,7 +169,7 @@ public:
     int tapLength() const noexcept { return selfPd_.length; }
     std::uint32_t driftIdentity() const noexcept { return driftIdentity_; }
     std::uint32_t grainSeed() const noexcept { return grainSeed_; }
-    std::array<double, 4> driftPhases() const noexcept { return {driftA_, driftB_, driftC_, driftD_}; }
+    std::array<double, 4> driftPhases() const noexcept;
     std::array<double, 2> driftRates() const noexcept { return {driftRateC_, driftRateD_}; }
     bool noteActive() const noexcept { return noteActive_; }
     bool legatoNote() const noexcept { return legatoNote_; }
@@ -191,6 +242,25 @@ private:
     void updateTargets() noexcept;
     void clearColourState() noexcept;
     void smoothControls() noexcept;
+    void controlsChanged() noexcept;
+    struct SteadyTables
+    {
+        const float* a = nullptr; // null: no frames
+        const float* b = nullptr; // null: a single frame
+        float fraction = 0.0f;
+    };
+    SteadyTables steadyTables(float position) noexcept;
+    void countDriftSamples(std::int64_t n) noexcept;
+    void settleDrift() noexcept;
+    float steadyCleanSample(float position, double phaseModulation) noexcept;
+    float heldSteadySample(double phaseModulation) noexcept;
+    static double wrapOutsideUnit(double p) noexcept;
+    float declickChange(float sample) noexcept;
+    template <typename Sink>
+    void renderSteadyClean(float position, double phaseModulation, int n, Sink sink) noexcept;
+    template <typename Sink>
+    void renderBlock(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount, int n,
+                     Sink sink) noexcept;
     void advanceDriftPhases() noexcept;
     double driftedIncrement(double base) noexcept;
     const FramePair& framePair(float position) noexcept;
@@ -216,6 +286,8 @@ private:
     double increment_ = 0.0;
     int mipLevel_ = 0;
     bool plainTable_ = false; // engine 0, no core, frame selection, recording, wave circuit or output tap
+    bool controlsSettled_ = false; // a smoothing step would change no control value
+    bool cleanSteady_ = false;     // settled, plain table, no drift, neutral colour, detail 1 off
     std::uint32_t driftIdentity_ = 0x01234567u;
     std::uint32_t grainSeed_ = defaultSeed;
 
@@ -252,6 +324,10 @@ private:
     double syncedPhase_ = 0.0;
     double slideStartFrequency_ = 0.0;
     bool phaseWrapped_ = false;
+    // The drift phases stand driftLag_ samples behind while only the steady
+    // clean renderer runs (it does not read them); settleDrift() catches up.
+    static constexpr std::int64_t driftLagLimit = 4096;
+    std::int64_t driftLag_ = 0;
     double driftA_ = 0.0, driftB_ = 0.217;
     double driftC_ = 0.996583104133606, driftD_ = 0.4711759090423584;
 
@@ -279,4 +355,45 @@ private:
     VectorSelfPD selfPd_ {};
     VectorTableCore vectorCore_ {};
 };
+
+// The steady clean renderer with the frame pair and its tables already
+// cached for this position and mip level: the same steps as
+// processCleanWavetableSample in that case, bit for bit.
+inline float Oscillator::heldSteadySample(double phaseModulation) noexcept
+{
+    secondOutput = 0.0f;
+    if (!std::isfinite(phaseModulation))
+        phaseModulation = 0.0;
+    double r = phase_ + phaseModulation;
+    if (!(r >= 0.0 && r < 1.0))
+        r = wrapOutsideUnit(r); // in [0, 1] from here on
+    const double x = r * WavetableBank::tableSize;
+    int i = static_cast<int>(x);
+    i = i < WavetableBank::tableSize - 1 ? i : WavetableBank::tableSize - 1;
+    const float t = static_cast<float>(x - i);
+    const float* a = cachedTableA_;
+    float y = a[i] + (a[i + 1] - a[i]) * t;
+    if (pair_.frameB != pair_.frameA)
+    {
+        const float* b = cachedTableB_;
+        const float vb = b[i] + (b[i + 1] - b[i]) * t;
+        y = y + (vb - y) * pair_.fraction;
+    }
+    if (sourceChanged || declickOffset_ != 0.0f)
+        y = declickChange(y);
+    lastOutput = y;
+    if (++driftLag_ >= driftLagLimit)
+        settleDrift();
+    double p = phase_ + increment_;
+    phaseWrapped_ = false;
+    if (p >= 1.0)
+    {
+        p -= std::floor(p);
+        phaseWrapped_ = true;
+    }
+    if (!(p >= 0.0 && p < 1.0))
+        p = wrapOutsideUnit(p);
+    phase_ = p;
+    return y;
+}
 } // namespace tembra

@@ -428,7 +428,10 @@ void SynthEngine::prepare(double newSampleRate, int blockSize)
     spanLeft.assign(static_cast<std::size_t>(size), 0.0f);
     spanRight.assign(static_cast<std::size_t>(size), 0.0f);
     spanSends.assign(static_cast<std::size_t>(size), std::array<float, 6> {});
+    tailLeft.assign(static_cast<std::size_t>(size), 0.0f);
+    tailRight.assign(static_cast<std::size_t>(size), 0.0f);
 
+    generatorTempoKnown = false;
     const WavetableBank* factory = &WavetableBank::factory();
     banks.fill(factory);
     instrumentFlags.fill(0);
@@ -695,6 +698,11 @@ void SynthEngine::setTempoBpm(double bpm) noexcept
 
 void SynthEngine::setGeneratorTempo(double bpm) noexcept
 {
+    // Every receiver stores the tempo only from here and ignores a repeat.
+    if (generatorTempoKnown && bpm == generatorTempo)
+        return;
+    generatorTempoKnown = true;
+    generatorTempo = bpm;
     vectorMotion.setTempoBpm(bpm);
     for (auto& lfo : lfos)
         lfo.setTempoBpm(bpm);
@@ -1159,8 +1167,18 @@ bool SynthEngine::msegRunsGlobally(int k) const noexcept
 
 bool SynthEngine::canRenderVoiceSpan(int numSamples, int numEvents) const noexcept
 {
+    return numEvents == 0 && voiceSpanSettingsAllow(numSamples) && !performance.needsTick();
+}
+
+bool SynthEngine::canRenderQuiet(int numSamples) const noexcept
+{
+    return voiceSpanSettingsAllow(numSamples) && canRenderStageWise();
+}
+
+bool SynthEngine::voiceSpanSettingsAllow(int numSamples) const noexcept
+{
     const SynthParameters& c = *current;
-    if (numSamples < 1 || numEvents != 0)
+    if (numSamples < 1)
         return false;
     if (static_cast<std::size_t>(numSamples) > spanLeft.size())
         return false;
@@ -1172,21 +1190,19 @@ bool SynthEngine::canRenderVoiceSpan(int numSamples, int numEvents) const noexce
     for (int k = 0; k < msegCount; ++k)
         if (msegScopeField(c, k) == 0)
             return false;
-    if (sceneModulationActive || globalModulationInUse())
-        return false;
-    return !performance.generatorEnabled() && !performance.resetRequestPending() && !performance.replayIsPending()
-           && !performance.hasPendingReleases();
+    return !sceneModulationActive && !globalModulationInUse();
 }
 
-void SynthEngine::renderVoiceSpan(int numSamples, bool collectTelemetry) noexcept
+void SynthEngine::renderVoiceSpan(int numSamples, bool collectTelemetry, int offset) noexcept
 {
+    // Spans at an offset serve quiet blocks only, which never use the graph.
     const bool graph = current->audioGraphEnabled;
-    std::fill_n(spanLeft.begin(), numSamples, 0.0f);
-    std::fill_n(spanRight.begin(), numSamples, 0.0f);
+    std::fill_n(spanLeft.begin() + offset, numSamples, 0.0f);
+    std::fill_n(spanRight.begin() + offset, numSamples, 0.0f);
     if (graph)
         std::fill_n(spanSends.begin(), numSamples, std::array<float, 6> {});
-    float* left = spanLeft.data();
-    float* right = spanRight.data();
+    float* left = spanLeft.data() + offset;
+    float* right = spanRight.data() + offset;
     const int limit = dispatch.polyphonyLimit;
     for (int i = 0; i < limit; ++i)
     {
@@ -1213,6 +1229,87 @@ void SynthEngine::renderVoiceSpan(int numSamples, bool collectTelemetry) noexcep
                     sends[static_cast<std::size_t>(j)] += v.graphSendOutputs[static_cast<std::size_t>(j)];
             }
         }
+    }
+}
+
+void SynthEngine::renderVoices(int offset, int numSamples, bool collectTelemetry) noexcept
+{
+    // The telemetry capture of the last sample needs the per-sample call; the
+    // samples before it still render as a block.
+    if (collectTelemetry && numSamples > 1 && !current->audioGraphEnabled)
+    {
+        renderVoiceSpan(numSamples - 1, false, offset);
+        renderVoiceSpan(1, true, offset + numSamples - 1);
+        return;
+    }
+    renderVoiceSpan(numSamples, collectTelemetry, offset);
+}
+
+bool SynthEngine::canRenderStageWise() const noexcept
+{
+    // Nothing global moves within a span and no stage feeds an earlier one:
+    // no global routes or additional modulation, no scene modulation (the
+    // vector motion is off, so it outputs 0 all block) and no audio graph.
+    // Then every stage may run over the whole span.
+    return !current->audioGraphEnabled && !vectorMotion.getParameters().enabled && !sceneModulationActive
+           && !globalModulationInUse() && !matrix.hasAdditionalRoutes && dependencySet == 0;
+}
+
+void SynthEngine::renderStageWise(float* left, float* right, int offset, int numSamples, bool telemetry,
+                                  int scopeDecimation) noexcept
+{
+    // The global generators run for nobody; the vector motion keeps its phase.
+    vectorOutput = vectorMotion.processSamples(numSamples);
+    if (offset == 0)
+        applyRateContours(true);
+
+    float* l = spanLeft.data() + offset;
+    float* r = spanRight.data() + offset;
+    left += offset;
+    if (right != nullptr)
+        right += offset;
+    liveRack->processBlock(l, r, numSamples);
+
+    if (tailCountdown >= 1)
+    {
+        const int m = std::min(numSamples, static_cast<int>(tailCountdown));
+        float* tl = tailLeft.data();
+        float* tr = tailRight.data();
+        std::fill_n(tl, m, 0.0f);
+        std::fill_n(tr, m, 0.0f);
+        transitionRack->processBlock(tl, tr, m);
+        for (int s = 0; s < m; ++s)
+        {
+            const float fade = std::min(static_cast<float>(tailCountdown) / static_cast<float>(0.2 * sampleRate), 1.0f);
+            const float gTail = handOffLevel * fade;
+            l[s] += tl[s] * gTail;
+            r[s] += tr[s] * gTail;
+            --tailCountdown;
+        }
+    }
+
+    for (int s = 0; s < numSamples; ++s)
+        outputStage(l[s], r[s]);
+
+    if (telemetry)
+        for (int s = 0; s < numSamples; ++s)
+            recordTelemetrySample(l[s], r[s], scopeDecimation);
+
+    std::copy_n(l, numSamples, left);
+    if (right != nullptr)
+        std::copy_n(r, numSamples, right);
+}
+
+void SynthEngine::recordTelemetrySample(float l, float r, int scopeDecimation) noexcept
+{
+    blockPeak = std::max({ blockPeak, std::fabs(l), std::fabs(r) });
+    scopeSum += (l + r) * 0.5f;
+    if (++scopeCount >= scopeDecimation)
+    {
+        scopeRing[static_cast<std::size_t>(scopeWriteIndex)] = scopeSum / static_cast<float>(scopeCount);
+        scopeWriteIndex = (scopeWriteIndex + 1) % scopeSize;
+        scopeSum = 0.0f;
+        scopeCount = 0;
     }
 }
 
@@ -1491,6 +1588,86 @@ void SynthEngine::process(float* left, float* right, int numSamples, const MidiE
     if (telemetry)
         blockPeak = 0.0f;
 
+    // Quiet blocks run stage by stage; events (the caller's and those the
+    // performance engine generates) split them into spans, each span starting
+    // with the events due at its first sample. Should an event make the block
+    // unquiet, the rest of the block runs sample by sample.
+    const bool quiet = !sampleBySampleReference && canRenderQuiet(numSamples);
+    usedSpanPath = !quiet && canRenderVoiceSpan(numSamples, numEvents);
+    voiceSpanCount = 0;
+    if (usedSpanPath)
+    {
+        renderVoices(0, numSamples, telemetry);
+        voiceSpanCount = 1;
+    }
+
+    frame = ModulationFrame {};
+    customLaneValues.fill(0.0f);
+    if (!globalModulationInUse())
+        liveRack->setGlobalModulation(frame);
+
+    const bool referenceClockRuns = referenceTracking();
+    BlockEventCursor cursor(events, numEvents, numSamples);
+    int from = 0;
+    bool started = false; // the sample `from` has had its clock step, events and tick
+    if (quiet)
+    {
+        bool ticked = false; // the tick of `from` ran; its events wait in `generated`
+        while (from < numSamples)
+        {
+            if (ticked)
+            {
+                handleGenerated();
+                ticked = false;
+            }
+            else
+            {
+                if (referenceClockRuns)
+                    ++referenceClock;
+                takeCallerEvents(cursor, from);
+                tickPerformance();
+                handleGenerated();
+            }
+            if (!canRenderQuiet(numSamples))
+            {
+                started = true;
+                break;
+            }
+            // The span runs to the next caller event or the next sample whose
+            // tick generates events, whichever comes first.
+            const int callerDue = cursor.finished() ? numSamples : cursor.dueSample(events[cursor.taken()]);
+            int to = from + 1;
+            if (performance.needsTick())
+                for (; to < callerDue; ++to)
+                {
+                    if (referenceClockRuns)
+                        ++referenceClock;
+                    tickPerformance();
+                    if (generated.count > 0)
+                    {
+                        ticked = true;
+                        break;
+                    }
+                }
+            else
+            {
+                if (referenceClockRuns)
+                    referenceClock += static_cast<std::uint64_t>(callerDue - to);
+                to = callerDue;
+            }
+            renderVoices(from, to - from, telemetry && to == numSamples);
+            ++voiceSpanCount;
+            renderStageWise(left, right, from, to - from, telemetry, scopeDecimation);
+            from = to;
+        }
+        if (from >= numSamples)
+        {
+            usedSpanPath = numEvents == 0 && voiceSpanCount == 1;
+            finishBlock(numSamples);
+            return;
+        }
+    }
+
     const SynthParameters& c = *current;
     const bool graph = c.audioGraphEnabled;
     const bool keepSources = globalModulationInUse() && (graph || fxSlotRoutes);
@@ -1503,38 +1680,21 @@ void SynthEngine::process(float* left, float* right, int numSamples, const MidiE
             if (c.lfos[static_cast<std::size_t>(k)].scope != 0 && globalRouteReads(polyReadable[static_cast<std::size_t>(k)]))
                 generatorMask |= 1u << k;
     }
-    usedSpanPath = canRenderVoiceSpan(numSamples, numEvents);
-    if (usedSpanPath)
-        renderVoiceSpan(numSamples, telemetry);
-
-    frame = ModulationFrame {};
-    customLaneValues.fill(0.0f);
-    if (!globalModulationInUse())
-        liveRack->setGlobalModulation(frame);
-
     GlobalOutputs g;
-    BlockEventCursor cursor(events, numEvents, numSamples);
-    const bool referenceClockRuns = referenceTracking();
 
-    for (int s = 0; s < numSamples; ++s)
+    for (int s = from; s < numSamples; ++s)
     {
-        if (referenceClockRuns)
-            ++referenceClock;
+        if (!(started && s == from))
+        {
+            if (referenceClockRuns)
+                ++referenceClock;
 
-        // Caller events due at this sample, each through the performance engine.
-        cursor.takeDue(s, [this](const MidiEvent& e) {
-            generated.clear();
-            performance.processInputEvent(e, generated);
-            for (int i = 0; i < generated.count; ++i)
-                handleEvent(generated.events[static_cast<std::size_t>(i)]);
-            generated.clear();
-        });
+            // Caller events due at this sample, each through the performance engine.
+            takeCallerEvents(cursor, s);
 
-        generated.clear();
-        performance.tick(generated);
-        for (int i = 0; i < generated.count; ++i)
-            handleEvent(generated.events[static_cast<std::size_t>(i)]);
-        generated.clear();
+            tickPerformance();
+            handleGenerated();
+        }
 
         const auto motion = vectorMotion.processSample();
         vectorOutput = motion;
@@ -1613,23 +1773,42 @@ void SynthEngine::process(float* left, float* right, int numSamples, const MidiE
         outputStage(l, r);
 
         if (telemetry)
-        {
-            blockPeak = std::max({ blockPeak, std::fabs(l), std::fabs(r) });
-            scopeSum += (l + r) * 0.5f;
-            if (++scopeCount >= scopeDecimation)
-            {
-                scopeRing[static_cast<std::size_t>(scopeWriteIndex)] = scopeSum / static_cast<float>(scopeCount);
-                scopeWriteIndex = (scopeWriteIndex + 1) % scopeSize;
-                scopeSum = 0.0f;
-                scopeCount = 0;
-            }
-        }
+            recordTelemetrySample(l, r, scopeDecimation);
 
         left[s] = l;
         if (right != nullptr)
             right[s] = r;
     }
 
+    finishBlock(numSamples);
+}
+
+void SynthEngine::takeCallerEvents(BlockEventCursor& cursor, int s) noexcept
+{
+    cursor.takeDue(s, [this](const MidiEvent& e) {
+        generated.clear();
+        performance.processInputEvent(e, generated);
+        for (int i = 0; i < generated.count; ++i)
+            handleEvent(generated.events[static_cast<std::size_t>(i)]);
+        generated.clear();
+    });
+}
+
+void SynthEngine::tickPerformance() noexcept
+{
+    generated.clear();
+    performance.tick(generated);
+}
+
+void SynthEngine::handleGenerated() noexcept
+{
+    for (int i = 0; i < generated.count; ++i)
+        handleEvent(generated.events[static_cast<std::size_t>(i)]);
+    generated.clear();
+}
+
+void SynthEngine::finishBlock(int numSamples) noexcept
+{
     liveRack->endTelemetryBlock(numSamples);
     finishMatchingGain = finish.matchingGainDb();
     hasRendered = true;

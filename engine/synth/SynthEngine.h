@@ -20,9 +20,14 @@
 // that someone reads, the voices, the global modulation matrix (every sample
 // while global routes exist; engine-level additional modulation every 32
 // samples), the live FX rack and the fading transition rack, FINISH, master
-// gain and output safety. When a block has no events and nothing global can
-// change in it, each voice renders its whole span first and only the output
-// stage runs per sample.
+// gain and output safety. That order is kept bit for bit, but where nothing
+// global moves (no global routes, additional or scene modulation, vector
+// motion or audio graph) the block is cut into spans at its events (the
+// caller's and the performance engine's): each span takes the events due at
+// its first sample, then its voices render as a block and the FX racks and
+// the output stage run over the whole span. Otherwise an event-free block
+// still renders its voices as one span first when no global generator feeds
+// them, and the rest runs sample by sample.
 //
 // Event offsets are clamped into the block and events are always taken in
 // list order: an offset past the block's end plays on its last sample, an
@@ -155,7 +160,12 @@ public:
     bool sceneModulationIsActive() const noexcept { return sceneModulationActive; }
 
     bool canRenderVoiceSpan(int numSamples, int numEvents) const noexcept;
-    void renderVoiceSpan(int numSamples, bool collectTelemetry) noexcept;
+    // [audio] The voices' next numSamples into the span buffers from `offset` on.
+    void renderVoiceSpan(int numSamples, bool collectTelemetry, int offset = 0) noexcept;
+
+    // [any] Reference mode for tests: every block through the plain
+    // sample-by-sample loop (no spans at events, no stage-wise rendering).
+    void setSampleBySampleReference(bool on) noexcept { sampleBySampleReference = on; }
 
     // [message] Switches the per-block telemetry work (output scope, voice
     // capture on the last sample) on or off; read once per block.
@@ -195,7 +205,10 @@ public:
     double getSampleRate() const noexcept { return sampleRate; }
     int preparedBlockSize() const noexcept { return static_cast<int>(spanLeft.size()); }
     bool globalModulationInUse() const noexcept { return matrix.frameRouteCount != 0 || matrix.additionalRouteCount != 0; }
+    // The last block rendered its voices as one span (it had no events).
     bool lastBlockUsedVoiceSpan() const noexcept { return usedSpanPath; }
+    // Voice spans of the last block: 0 sample by sample, more when events split it.
+    int lastBlockVoiceSpans() const noexcept { return voiceSpanCount; }
     const ModulationMatrix& globalMatrix() const noexcept { return matrix; }
     bool hasFxSlotRoutes() const noexcept { return fxSlotRoutes; }
     std::uint64_t nextEngineRandom() noexcept { return noteRandom.generator(); }
@@ -243,6 +256,19 @@ private:
     }
     float additionalValue(std::int32_t row) const noexcept;
     void outputStage(float& left, float& right) noexcept;
+    bool canRenderStageWise() const noexcept;
+    // The span [offset, offset + numSamples) after its voices, one stage at a
+    // time over all its samples.
+    void renderStageWise(float* left, float* right, int offset, int numSamples, bool telemetry,
+                         int scopeDecimation) noexcept;
+    void takeCallerEvents(BlockEventCursor& cursor, int s) noexcept;
+    void tickPerformance() noexcept;  // one sample's tick; its events stay in `generated`
+    void handleGenerated() noexcept;  // handles and clears `generated`
+    bool voiceSpanSettingsAllow(int numSamples) const noexcept;
+    bool canRenderQuiet(int numSamples) const noexcept;
+    void renderVoices(int offset, int numSamples, bool collectTelemetry) noexcept;
+    void finishBlock(int numSamples) noexcept;
+    void recordTelemetrySample(float left, float right, int scopeDecimation) noexcept;
 
     // Reference randomness: the engine random generator is the note-random
     // sequence; the phase sequences and the reference voices beside it.
@@ -268,6 +294,8 @@ private:
     std::vector<float> spanLeft;
     std::vector<float> spanRight;
     std::vector<std::array<float, 6>> spanSends;
+    std::vector<float> tailLeft;  // transition rack output of a stage-wise block
+    std::vector<float> tailRight;
 
     std::array<const WavetableBank*, 4> banks {};
     std::array<std::uint8_t, 4> instrumentFlags {}; // the bank of OSC k carries an instrument
@@ -328,9 +356,13 @@ private:
     MasterGainSmoother masterGain;
     bool hasRendered = false;
     bool usedSpanPath = false;
+    bool sampleBySampleReference = false;
+    int voiceSpanCount = 0;
 
     double sampleRate = 44100.0;
     bool transportPlaying = false;
+    double generatorTempo = 120.0; // the last tempo handed to the generators and voices
+    bool generatorTempoKnown = false;
 
     // Telemetry side of the block loop.
     std::atomic<bool> telemetryEnabled { false };

@@ -268,8 +268,8 @@ SynthVoiceParameters::SynthVoiceParameters() noexcept
     noiseSamplePitchPosition = 0.5f;
     noiseToneFrequency = 1000.0f;
     noiseToneQ = 0.7071068f;
-    subGain = 1.0f;
-    noiseGain = 1.0f;
+    subGain = 0.0f;   // "Sub Level" and "Noise Level" default to silence
+    noiseGain = 0.0f;
     subOutputGain = 1.0f;
     noiseOutputGain = 1.0f;
 

@@ -88,6 +88,12 @@ namespace tembra
 // per-voice routes to the scene XY dropped while the scenes drive it.
 ModulationSlots voiceOnlyModulationSlots(ModulationSlots slots, const SynthVoiceParameters& parameters) noexcept;
 
+// [any] The details a voice derives from its parameter copy: per-oscillator
+// detune and own-unison mask, vector stacks, sub and noise levels, sub
+// polarity, ENV 1..4 level words and the ENV 1 amount, the velocity floor and
+// curve, ratio tuning.
+VoiceDetailParameters voiceDetailsOf(const SynthVoiceParameters& parameters) noexcept;
+
 class Voice
 {
 public:
@@ -167,6 +173,7 @@ public:
 
     // ---- Parameter intake (VoiceIntake.cpp) --------------------------------
     void setParameters(const SynthVoiceParameters& p) noexcept;
+    // [audio] Overrides the details taken from the parameter copy (until the next setParameters).
     void setDetailParameters(const VoiceDetailParameters& p) noexcept;
     void setWavetableBanks(const WavetableBank* bank1, const WavetableBank* bank2, const WavetableBank* bank3,
                            const WavetableBank* bank4);
@@ -269,6 +276,19 @@ public:
                            float& directRight) const noexcept;
     void processFilterRouter(float filter1Left, float filter1Right, float filter2Left, float filter2Right,
                              float directLeft, float directRight, float& outLeft, float& outRight) noexcept;
+    // Inputs of the filter router for a run of internal samples.
+    struct RouterInputs
+    {
+        const float* filter1Left;
+        const float* filter1Right;
+        const float* filter2Left;
+        const float* filter2Right;
+        const float* directLeft;
+        const float* directRight;
+    };
+    // [audio] processFilterRouter for count samples whose settings hold (no
+    // modulation frame change, settled smoothers, no envelope followers).
+    void processFilterRouterBlock(const RouterInputs& in, int count, float* outLeft, float* outRight) noexcept;
     void processFilters34(float in3Left, float in3Right, float in4Left, float in4Right, float& outLeft,
                           float& outRight) noexcept;
 
@@ -604,6 +624,7 @@ private:
     // Block rendering (VoiceBlockRendering.cpp).
     bool leanStretchPossible() const noexcept;
     void advanceUnreadGenerators(int samples) noexcept;
+    bool generatorControlsAtRest() const noexcept;
     int renderLeanStretch(float* left, float* right, int hostSamples) noexcept;
 };
 } // namespace tembra

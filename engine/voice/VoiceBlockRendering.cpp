@@ -18,7 +18,9 @@
 #include "engine/voice/VoiceRenderingHelpers.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace tembra
 {
@@ -75,6 +77,23 @@ bool Voice::leanStretchPossible() const noexcept
     return true;
 }
 
+bool Voice::generatorControlsAtRest() const noexcept
+{
+    const auto& f = controlFrame;
+    for (std::size_t i = 0; i < 4; ++i)
+    {
+        if (f.lfoRate[i] != 0.0f || f.lfoPhase[i] != 0.0f || f.lfoAmount[i] != 0.0f)
+            return false;
+        for (float t : f.envTime[i])
+            if (t != 0.0f)
+                return false;
+    }
+    for (float base : parameters.lfoRateBase)
+        if (base >= 0.0f)
+            return false;
+    return true;
+}
+
 void Voice::advanceUnreadGenerators(int samples) noexcept
 {
     const auto& lean = leanGenerators;
@@ -85,24 +104,19 @@ void Voice::advanceUnreadGenerators(int samples) noexcept
                 for (int n = 0; n < samples; ++n)
                     (void)lfos[i].processSample();
             else
-                for (int n = 0; n < samples; ++n)
-                    lfos[i].advanceUnobservedSample();
+                lfos[i].advanceUnobserved(samples);
         }
     for (std::size_t i = 4; i < 8; ++i)
         if ((lean.lfoMask & (1u << i)) != 0u)
-            for (int n = 0; n < samples; ++n)
-                lfos[i].advanceUnobservedSample();
+            lfos[i].advanceUnobserved(samples);
     for (std::size_t i = 1; i < 4; ++i)
-        for (int n = 0; n < samples; ++n)
-            envelopes[i].advanceUnobservedSample();
+        envelopes[i].advanceUnobserved(samples);
     for (std::size_t i = 4; i < 8; ++i)
         if ((lean.envelopeMask & (1u << i)) != 0u)
-            for (int n = 0; n < samples; ++n)
-                envelopes[i].advanceUnobservedSample();
+            envelopes[i].advanceUnobserved(samples);
     for (std::size_t i = 0; i < msegCount; ++i)
         if ((lean.msegMask & (1u << i)) != 0u)
-            for (int n = 0; n < samples; ++n)
-                msegs[i].advanceUnobservedSample();
+            msegs[i].advanceUnobserved(samples);
 }
 
 void Voice::renderBlock(float* left, float* right, int numSamples) noexcept
@@ -151,7 +165,18 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples) noexcep
             motionPhase -= 1.0;
     };
     advanceMotion();
-    advanceUnreadModulation();
+    // While the control block hands the generators nothing new (its LFO and
+    // envelope-time settings were at rest last time and stay so), it cannot
+    // tell whether they advanced before it: the first sample joins the batch.
+    const bool generatorsInBatch = generatorControlsAtRest();
+    if (generatorsInBatch)
+    {
+        if (controlCountdown <= 1)
+            fillPerformanceSources();
+        modulationFrame = {};
+    }
+    else
+        advanceUnreadModulation();
     updateSceneModulation();
     if (--controlCountdown <= 0)
         runControlBlock();
@@ -162,7 +187,7 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples) noexcep
     const auto& frame = modulationFrame;
 
     // Amplitude envelope; the note may end inside the stretch.
-    std::array<float, maxChunk> envelope {};
+    std::array<float, maxChunk> envelope;
     int count = length;
     for (int j = 0; j < length; ++j)
     {
@@ -180,11 +205,11 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples) noexcep
         advanceMotion();
         updateSceneModulation();
     }
-    advanceUnreadGenerators(count - 1);
+    advanceUnreadGenerators(generatorsInBatch ? count : count - 1);
     controlCountdown -= count - 1;
 
     // Oscillators: copy by copy, in the order of the per-sample sums.
-    std::array<std::array<std::array<float, maxChunk>, 2>, oscillatorCount> buses {};
+    std::array<std::array<std::array<float, maxChunk>, 2>, oscillatorCount> buses; // rendering slots only
     const int largest = std::clamp(unison.largestCount, 1, maxUnisonVoices);
     for (std::size_t k = 0; k < oscillatorCount; ++k)
     {
@@ -193,6 +218,8 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples) noexcep
         const int copies = plan.splitCounts ? std::min(largest, unison.counts[k]) : largest;
         auto& busL = buses[k][0];
         auto& busR = buses[k][1];
+        std::fill_n(busL.begin(), count, 0.0f);
+        std::fill_n(busR.begin(), count, 0.0f);
         for (int c = 0; c < copies; ++c)
         {
             const auto copy = static_cast<std::size_t>(c);
@@ -203,12 +230,8 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples) noexcep
             const float amount = plan.warps[k];
             const float gainL = unison.leftGains[k][copy];
             const float gainR = unison.rightGains[k][copy];
-            for (int j = 0; j < count; ++j)
-            {
-                const float mid = osc.processSample(position, phase, warp, amount, 0.0f, OscWarpMode::off, 0.0f, false);
-                busL[static_cast<std::size_t>(j)] += mid * gainL;
-                busR[static_cast<std::size_t>(j)] += mid * gainR;
-            }
+            // The same samples as count processSample calls, bus += mid * gain.
+            osc.addSamples(position, phase, warp, amount, busL.data(), busR.data(), gainL, gainR, count);
         }
     }
     sideOutputs = {};
@@ -259,15 +282,20 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples) noexcep
     float noiseLevelValue = 0.0f, noiseFactor = 1.0f;
     sourceLevel(parameters.sourceLevelLaw, parameters.noiseEnabled != 0, smoothers.noiseLevel.current, frame.noiseLevel,
                 noiseLevelValue, noiseFactor);
-    std::array<float, maxChunk> noise {};
-    for (int j = 0; j < count; ++j)
+    std::array<float, maxChunk> noise;
+    // Silent white noise without a tone section adds only zeros: its
+    // generator just steps on.
+    const bool noiseSilent = noiseLevelValue * noiseFactor == 0.0f && parameters.noiseType == 0
+                             && parameters.noiseToneMode == 0;
+    if (noiseSilent)
+        for (int j = 0; j < count; ++j)
+            (void)nextWhiteNoise(unisonRandomState);
+    for (int j = 0; j < count && !noiseSilent; ++j)
     {
         const float noiseSample = nextNoiseSample();
         const float toned = parameters.noiseToneMode != 0 ? noiseTone.process(noiseSample, 0) : noiseSample;
-        float n = toned * noiseLevelValue * noiseFactor * sqrtHalf;
-        if (parameters.noiseGain != 1.0f)
-            n *= parameters.noiseGain;
-        noise[static_cast<std::size_t>(j)] = n;
+        const float trimmed = parameters.noiseOutputGain != 1.0f ? toned * parameters.noiseOutputGain : toned;
+        noise[static_cast<std::size_t>(j)] = trimmed * noiseLevelValue * noiseFactor * sqrtHalf;
     }
 
     // Routing into the filter router, then the amplitude stage, sample by sample.
@@ -286,28 +314,76 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples) noexcep
     const float ampLevel = clampTo(1.0f + frame.ampLevel, 0.0f, 2.0f);
     const float outputLevel = smoothers.outputLevel.current;
 
+    // Router inputs, summed source by source in the per-sample order.
+    std::array<std::array<float, maxChunk>, 6> sums;
+    for (auto& sum : sums)
+        std::fill_n(sum.begin(), count, 0.0f);
+    auto& [aL, aR, bL, bR, cL, cR] = sums;
+    for (std::size_t k = 0; k < oscillatorCount; ++k)
+    {
+        if (!plan.renderFlags[k])
+            continue;
+        const auto& l = buses[k][0];
+        const auto& r = buses[k][1];
+        switch (static_cast<OscFilterRoute>(routes[k]))
+        {
+        case OscFilterRoute::filter1:
+            for (int j = 0; j < count; ++j)
+            {
+                aL[static_cast<std::size_t>(j)] += l[static_cast<std::size_t>(j)];
+                aR[static_cast<std::size_t>(j)] += r[static_cast<std::size_t>(j)];
+            }
+            break;
+        case OscFilterRoute::filter2:
+            for (int j = 0; j < count; ++j)
+            {
+                bL[static_cast<std::size_t>(j)] += l[static_cast<std::size_t>(j)];
+                bR[static_cast<std::size_t>(j)] += r[static_cast<std::size_t>(j)];
+            }
+            break;
+        case OscFilterRoute::both:
+            for (int j = 0; j < count; ++j)
+            {
+                const auto i = static_cast<std::size_t>(j);
+                aL[i] += 0.5f * l[i];
+                aR[i] += 0.5f * r[i];
+                bL[i] += 0.5f * l[i];
+                bR[i] += 0.5f * r[i];
+            }
+            break;
+        case OscFilterRoute::direct:
+            for (int j = 0; j < count; ++j)
+            {
+                cL[static_cast<std::size_t>(j)] += l[static_cast<std::size_t>(j)];
+                cR[static_cast<std::size_t>(j)] += r[static_cast<std::size_t>(j)];
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    const float noiseA = routeGains[3].current, noiseB = routeGains[4].current, noiseC = routeGains[5].current;
+    for (int j = 0; j < count && !noiseSilent; ++j)
+    {
+        const auto i = static_cast<std::size_t>(j);
+        const float n = noise[i];
+        aL[i] += n * noiseA;
+        aR[i] += n * noiseA;
+        bL[i] += n * noiseB;
+        bR[i] += n * noiseB;
+        cL[i] += n * noiseC;
+        cR[i] += n * noiseC;
+    }
+    std::array<float, maxChunk> filteredLeft, filteredRight;
+    processFilterRouterBlock({ aL.data(), aR.data(), bL.data(), bR.data(), cL.data(), cR.data() }, count,
+                             filteredLeft.data(), filteredRight.data());
+
+    // Amplitude stage, sample by sample.
     std::array<float, maxChunk> outLeft {}, outRight {};
     for (int j = 0; j < count; ++j)
     {
         const auto i = static_cast<std::size_t>(j);
-        float aL = 0.0f, aR = 0.0f, bL = 0.0f, bR = 0.0f, cL = 0.0f, cR = 0.0f;
-        for (std::size_t k = 0; k < oscillatorCount; ++k)
-        {
-            const float l = buses[k][0][i], r = buses[k][1][i];
-            if (l != 0.0f || r != 0.0f)
-                routeStereoSource(l, r, static_cast<OscFilterRoute>(routes[k]), aL, aR, bL, bR, cL, cR);
-        }
-        const float n = noise[i];
-        aL += n * routeGains[3].current;
-        aR += n * routeGains[3].current;
-        bL += n * routeGains[4].current;
-        bR += n * routeGains[4].current;
-        cL += n * routeGains[5].current;
-        cR += n * routeGains[5].current;
-
-        float outL = 0.0f, outR = 0.0f;
-        processFilterRouter(aL, aR, bL, bR, cL, cR, outL, outR);
-
+        float outL = filteredLeft[i], outR = filteredRight[i];
         if (changeCrossfadeCountdown > 0)
         {
             --changeCrossfadeCountdown;
@@ -345,13 +421,22 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples) noexcep
             restartOffset = { lastOutput[0] - outL, lastOutput[1] - outR };
             wasActiveAtNoteOn = false;
         }
-        outL += restartOffset[0];
-        outR += restartOffset[1];
-        for (auto& o : restartOffset)
+        if ((std::bit_cast<std::uint32_t>(restartOffset[0]) | std::bit_cast<std::uint32_t>(restartOffset[1])) == 0u)
         {
-            o *= restartDecay;
-            if (std::fabs(o) < 1.0e-12f)
-                o = 0.0f;
+            // No restart offset (+0): adding it only turns -0 into +0.
+            outL += 0.0f;
+            outR += 0.0f;
+        }
+        else
+        {
+            outL += restartOffset[0];
+            outR += restartOffset[1];
+            for (auto& o : restartOffset)
+            {
+                o *= restartDecay;
+                if (std::fabs(o) < 1.0e-12f)
+                    o = 0.0f;
+            }
         }
         lastOutput = { outL, outR };
         outLeft[i] = 0.0f + outL;
@@ -371,6 +456,36 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples) noexcep
     }
     const bool circuitAfter = decimatorSwitch.circuitSource || circuitFilterSounding();
     auto& sw = decimatorSwitch;
+
+    // The usual case: the low-pass pair all through the stretch, no switch.
+    if (!sw.halfband && !circuitBefore && !circuitAfter && sw.holdCounter <= 0)
+    {
+        std::array<float, maxChunk> decimatedLeft, decimatedRight;
+        OversamplingLowpass::decimateStereo(outputDecimators[0], outputDecimators[1], outLeft.data(), outRight.data(),
+                                            hostCount * factor, factor, decimatedLeft.data(), decimatedRight.data());
+        for (int h = 0; h < hostCount; ++h)
+        {
+            float l = decimatedLeft[static_cast<std::size_t>(h)];
+            float r = decimatedRight[static_cast<std::size_t>(h)];
+            if (sw.offset[0] != 0.0f || sw.offset[1] != 0.0f)
+            {
+                l += sw.offset[0];
+                r += sw.offset[1];
+                for (auto& o : sw.offset)
+                {
+                    o *= sw.offsetDecay;
+                    if (std::fabs(o) < 1.0e-8f)
+                        o = 0.0f;
+                }
+            }
+            sw.lastOutput = { l, r };
+            sw.hasOutput = true;
+            accumulateGuarded(left[h], l);
+            accumulateGuarded(right[h], r);
+        }
+        return hostCount;
+    }
+
     for (int h = 0; h < hostCount; ++h)
     {
         if (h == 0 ? circuitBefore : circuitAfter)
@@ -404,13 +519,7 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples) noexcep
             r = decimate(halfbandDecimators[1], br);
         }
         else
-        {
-            for (int i = 0; i < factor; ++i)
-            {
-                l = outputDecimators[0].process(bl[i]);
-                r = outputDecimators[1].process(br[i]);
-            }
-        }
+            OversamplingLowpass::processStereo(outputDecimators[0], outputDecimators[1], bl, br, factor, l, r);
         if (changed && sw.hasOutput)
         {
             sw.offset[0] = sw.lastOutput[0] - l;

@@ -107,6 +107,29 @@ PhaseTapOrder orderPhaseTaps(std::array<std::uint32_t, 4> taps) noexcept
     return result;
 }
 
+VoiceDetailParameters voiceDetailsOf(const SynthVoiceParameters& p) noexcept
+{
+    VoiceDetailParameters d;
+    d.oscillatorDetuneCents = p.oscillatorDetuneCents;
+    d.ownUnisonMask = static_cast<std::uint32_t>(p.ownUnisonMask) & 15u;
+    d.vectorStack = p.vectorStack;
+    d.vectorStackLevel = p.vectorStackLevel;
+    d.subLevel = p.subGain;
+    d.noiseLevel = p.noiseGain;
+    d.subPolarity = p.subPolarity;
+    for (std::size_t i = 0; i < d.envelopeLevel.size(); ++i)
+        d.envelopeLevel[i] = p.lfoGains[i];
+    d.ampEnvelopeAmount = p.ampEnvAmount;
+    d.velocityFloor = p.velocityFloor;
+    d.velocityCurve = p.velocityCurve;
+    for (std::size_t k = 0; k < d.ratioTuning.size(); ++k)
+    {
+        d.ratioTuning[k] = p.oscillatorSources[k].vectorPitch;
+        d.ratioReference[k] = p.oscillatorSources[k].vectorPitchSource;
+    }
+    return d;
+}
+
 void Voice::setDetailParameters(const VoiceDetailParameters& p) noexcept
 {
     details = p;
@@ -198,8 +221,9 @@ void Voice::setParameters(const SynthVoiceParameters& p) noexcept
         filters34[3].reset();
     }
 
-    // The copy.
+    // The copy, and the voice details it carries.
     parameters = p;
+    details = voiceDetailsOf(parameters);
 
     // Custom curves.
     for (std::size_t i = 0; i < modulationMatrix.curves.size() && i < parameters.customCurves.size(); ++i)

@@ -605,12 +605,12 @@ void Voice::processInternalSample(float& left, float& right) noexcept
                                                               OscWarpMode::off, 0.0f, false)
                                 : 0.0f;
     float sub = subSample * subLevelValue * subFactor * sqrtHalf;
-    if (parameters.subGain != 1.0f)
-        sub *= parameters.subGain;
+    if (parameters.subOutputGain != 1.0f)
+        sub *= parameters.subOutputGain;
     if (details.subPolarity)
         sub = -sub;
     if (warpPhaseTap)
-        subTap = subSample * parameters.subGain * (details.subPolarity ? -1.0f : 1.0f);
+        subTap = subSample * parameters.subOutputGain * (details.subPolarity ? -1.0f : 1.0f);
 
     // Noise, through the tone section when one is chosen. Without a stereo
     // side both channels carry the same sample, so one tone state serves both.
@@ -619,9 +619,8 @@ void Voice::processInternalSample(float& left, float& right) noexcept
     sourceLevel(parameters.sourceLevelLaw, parameters.noiseEnabled != 0, smoothers.noiseLevel.current, frame.noiseLevel,
                 noiseLevelValue, noiseFactor);
     const float toned = parameters.noiseToneMode != 0 ? noiseTone.process(noiseSample, 0) : noiseSample;
-    float noise = toned * noiseLevelValue * noiseFactor * sqrtHalf;
-    if (parameters.noiseGain != 1.0f)
-        noise *= parameters.noiseGain;
+    const float trimmed = parameters.noiseOutputGain != 1.0f ? toned * parameters.noiseOutputGain : toned;
+    const float noise = trimmed * noiseLevelValue * noiseFactor * sqrtHalf;
     if (warpPhaseTap)
         noiseTap = noiseSample;
 

@@ -190,6 +190,100 @@ void Voice::processFilterRouter(float in1L, float in1R, float in2L, float in2R, 
     outRight = outR;
 }
 
+void Voice::processFilterRouterBlock(const RouterInputs& in, int count, float* outLeft, float* outRight) noexcept
+{
+    // The per-sample router with its settings taken once: a lean stretch holds
+    // them constant (no modulation frame, settled smoothers, no followers).
+    const auto& pair = parameters.filterPair12;
+    const auto& frame = modulationFrame;
+    const auto& s = smoothers;
+    const float drive1 = filterDriveGain(0, s.filterDrive[0].current, frame.filter1Drive);
+    const float drive2 = filterDriveGain(1, s.filterDrive[1].current, frame.filter2Drive);
+    const float mix1 = std::clamp(s.filterMix[0].current + frame.filter1Mix, 0.0f, 1.0f);
+    const float mix2 = std::clamp(s.filterMix[1].current + frame.filter2Mix, 0.0f, 1.0f);
+    float spread = s.filterStereoSpread.current + frame.filterStereoSpread;
+    spread = std::isfinite(spread) ? std::clamp(spread, -1.0f, 1.0f) : 0.0f;
+    float firstGain = 1.0f, secondGain = 1.0f;
+    balanceGains(std::clamp(s.filterBalance.current + frame.filterBalance, 0.0f, 1.0f), firstGain, secondGain);
+    const int mode = std::clamp(pair.routing, 0, 3);
+    const DriveStyle style1 = pair.driveStyle, style2 = pair.driveStyleB;
+
+    for (int j = 0; j < count; ++j)
+    {
+        const auto i = static_cast<std::size_t>(j);
+        const float in1L = in.filter1Left[i], in1R = in.filter1Right[i];
+        const float in2L = in.filter2Left[i], in2R = in.filter2Right[i];
+        float outL = in.directLeft[i], outR = in.directRight[i];
+        if (mode == 0 || mode == 3)
+        {
+            auto runPair = [&](int index, CharacterFilter& left, CharacterFilter& right, float inL, float inR, float drive,
+                               DriveStyle style, float mix, float& outPairL, float& outPairR) {
+                auto& silent = filterSilentSamples[static_cast<std::size_t>(index)];
+                const bool quietInput = inL == 0.0f && inR == 0.0f;
+                if (quietInput && silent >= filterSilenceHold)
+                {
+                    outPairL = outPairR = 0.0f;
+                    return;
+                }
+                runFilterPair(left, right, inL, inR, drive, style, mix, outPairL, outPairR);
+                silent = (quietInput && outPairL == 0.0f && outPairR == 0.0f) ? silent + 1 : 0;
+            };
+            float f1L = 0.0f, f1R = 0.0f, f2L = 0.0f, f2R = 0.0f;
+            runPair(0, filter1Left, filter1Right, in1L, in1R, drive1, style1, mix1, f1L, f1R);
+            runPair(1, filter2Left, filter2Right, in2L, in2R, drive2, style2, mix2, f2L, f2R);
+            applySpread(spread, f1L, f1R, f2L, f2R);
+            outL += firstGain * f1L + secondGain * f2L;
+            outR += firstGain * f1R + secondGain * f2R;
+        }
+        else if (mode == 1)
+        {
+            filterSilentSamples = {};
+            const float firstInL = pair.strictSerial ? in1L + in2L : in1L;
+            const float firstInR = pair.strictSerial ? in1R + in2R : in1R;
+            float f1L = 0.0f, f1R = 0.0f, f2L = 0.0f, f2R = 0.0f;
+            runFilterPair(filter1Left, filter1Right, firstInL, firstInR, drive1, style1, mix1, f1L, f1R);
+            const float secondInL = pair.strictSerial ? f1L : in2L + f1L;
+            const float secondInR = pair.strictSerial ? f1R : in2R + f1R;
+            runFilterPair(filter2Left, filter2Right, secondInL, secondInR, drive2, style2, mix2, f2L, f2R);
+            outL += f2L;
+            outR += f2R;
+        }
+        else
+        {
+            filterSilentSamples = {};
+            const float firstInL = pair.strictSerial ? in1L + in2L : in2L;
+            const float firstInR = pair.strictSerial ? in1R + in2R : in2R;
+            float f1L = 0.0f, f1R = 0.0f, f2L = 0.0f, f2R = 0.0f;
+            runFilterPair(filter2Left, filter2Right, firstInL, firstInR, drive2, style2, mix2, f2L, f2R);
+            const float secondInL = pair.strictSerial ? f2L : in1L + f2L;
+            const float secondInR = pair.strictSerial ? f2R : in1R + f2R;
+            runFilterPair(filter1Left, filter1Right, secondInL, secondInR, drive1, style1, mix1, f1L, f1R);
+            outL += f1L;
+            outR += f1R;
+        }
+
+        if (routerMode >= 0 && mode != routerMode)
+        {
+            routerHeld = routerLastOutput;
+            routerFadeCount = 0;
+            routerFadeActive = true;
+        }
+        routerMode = mode;
+        if (routerFadeActive)
+        {
+            ++routerFadeCount;
+            const float k = static_cast<float>(routerFadeCount) / static_cast<float>(routerFadeLength);
+            outL = routerHeld[0] + (outL - routerHeld[0]) * k;
+            outR = routerHeld[1] + (outR - routerHeld[1]) * k;
+            if (routerFadeCount >= routerFadeLength)
+                routerFadeActive = false;
+        }
+        routerLastOutput = { outL, outR };
+        outLeft[i] = outL;
+        outRight[i] = outR;
+    }
+}
+
 void Voice::processFilters34(float in3L, float in3R, float in4L, float in4R, float& outLeft, float& outRight) noexcept
 {
     const auto& pair = parameters.filterPair34;

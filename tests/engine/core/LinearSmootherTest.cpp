@@ -1,10 +1,15 @@
-// Linear smoother: exact ramp length and landing, retargeting, clamps; flush rules.
+// Linear smoother: exact ramp length and landing, retargeting, clamps, block
+// entries equal to per-sample steps; flush rules.
 #include "engine/core/DspFlush.h"
 #include "engine/core/LinearSmoother.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <limits>
+#include <vector>
 
 using tembra::LinearSmoother;
 
@@ -113,6 +118,70 @@ TEST(LinearSmoother, NonFiniteTargetsAndRatesAreHarmless)
     huge.setTarget(1.0f);
     EXPECT_TRUE(std::isfinite(huge.nextValue()));
     EXPECT_LT(huge.current, 1e-6f);
+}
+
+TEST(LinearSmoother, SkipAndNextValuesEqualPerSampleSteps)
+{
+    struct Case
+    {
+        double rate;
+        float seconds;
+        float from, to;
+    };
+    // Ramps of 1, 13, 480 and 24000 samples, a jump, and odd values.
+    const Case cases[] = {{48000.0, 1e-7f, 0.0f, 1.0f},  {1300.0, 0.01f, 0.3f, -0.7f}, {48000.0, 0.01f, 0.1f, 0.9f},
+                          {48000.0, 0.5f, -1.0f, 1.0f},  {48000.0, 0.0f, 0.2f, 0.4f},  {44100.0, 0.005f, 1.0f / 3.0f, 0.0f}};
+    const std::vector<std::vector<int>> patterns = {{1}, {7}, {16}, {0, 3, 1, 64, 5, 0, 200, 13}, {30000}};
+    auto same = [](float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); };
+    for (const auto& c : cases)
+        for (const auto& pattern : patterns)
+            for (bool write : {false, true})
+            {
+                SCOPED_TRACE(testing::Message() << c.rate << " Hz, " << c.seconds << " s, first block " << pattern[0]
+                                                << (write ? ", values" : ", skip"));
+                LinearSmoother reference, blocked;
+                for (LinearSmoother* s : {&reference, &blocked})
+                {
+                    s->prepare(c.rate, c.seconds);
+                    s->reset(c.from);
+                    s->setTarget(c.to);
+                }
+                std::vector<float> out(30000);
+                std::size_t next = 0;
+                for (int position = 0; position < 60000;)
+                {
+                    if (position >= 20000 && position < 20000 + 200) // retarget mid-ramp once
+                    {
+                        reference.setTarget(c.from);
+                        blocked.setTarget(c.from);
+                    }
+                    const int n = pattern[next++ % pattern.size()];
+                    if (write)
+                        blocked.nextValues(out.data(), n);
+                    else
+                        blocked.skip(n);
+                    for (int i = 0; i < n; ++i)
+                    {
+                        const float v = reference.nextValue();
+                        if (write)
+                        {
+                            ASSERT_TRUE(same(out[static_cast<std::size_t>(i)], v)) << "sample " << position + i;
+                        }
+                    }
+                    ASSERT_TRUE(reference == blocked) << "after the block of " << n << " at " << position;
+                    ASSERT_TRUE(same(blocked.current, reference.current));
+                    position += std::max(n, 1);
+                }
+            }
+    LinearSmoother s;
+    s.prepare(1000.0, 0.01f);
+    s.reset(0.0f);
+    s.setTarget(1.0f);
+    const LinearSmoother before = s;
+    s.skip(0);
+    s.skip(-2);
+    s.nextValues(nullptr, 0);
+    EXPECT_TRUE(s == before);
 }
 
 TEST(DspFlush, FlushesZeroSubnormalInfiniteAndNan)

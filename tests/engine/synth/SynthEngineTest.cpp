@@ -232,6 +232,43 @@ TEST_F(SynthEngineTest, UnrelatedControllerBlockIsBitIdenticalToTheEventFreeBloc
     EXPECT_EQ(std::memcmp(right.data(), r2.data(), block * sizeof(float)), 0);
 }
 
+// Events split a quiet block into voice spans at their (clamped) offsets and
+// at the performance engine's steps; blocks with global modulation render
+// sample by sample. That split blocks sound exactly like sample-by-sample
+// ones is pinned by the engine output checksums.
+TEST_F(SynthEngineTest, EventsSplitAQuietBlockIntoSpansAtTheirOffsets)
+{
+    render({ noteOn(60, 0) });
+    EXPECT_EQ(engine->lastBlockVoiceSpans(), 1);
+    EXPECT_FALSE(engine->lastBlockUsedVoiceSpan());
+    render({ controller(7, 0.5f, 10), noteOn(64, 10), controller(7, 0.4f, 100) });
+    EXPECT_EQ(engine->lastBlockVoiceSpans(), 3);
+    render({ controller(7, 0.5f, 300), controller(7, 0.5f, 20) }); // both play on the last sample
+    EXPECT_EQ(engine->lastBlockVoiceSpans(), 2);
+    render();
+    EXPECT_EQ(engine->lastBlockVoiceSpans(), 1);
+    EXPECT_TRUE(engine->lastBlockUsedVoiceSpan());
+    EXPECT_EQ(engine->getActiveVoiceCount(), 2);
+
+    // A running arpeggiator splits blocks at its steps too.
+    params->performance.arpEnabled = 1;
+    render({ noteOn(67, 5) });
+    EXPECT_GE(engine->lastBlockVoiceSpans(), 2);
+    int splitBlocks = 0;
+    for (int b = 0; b < 40; ++b)
+    {
+        render();
+        ASSERT_GE(engine->lastBlockVoiceSpans(), 1);
+        splitBlocks += engine->lastBlockVoiceSpans() > 1 ? 1 : 0;
+    }
+    EXPECT_GT(splitBlocks, 0);
+
+    // Global modulation needs every sample.
+    params->lfos[0].scope = 0;
+    render();
+    EXPECT_EQ(engine->lastBlockVoiceSpans(), 0);
+}
+
 TEST_F(SynthEngineTest, OutOfBlockAndOutOfOrderOffsetsAreClampedNotDropped)
 {
     // A note-off listed after its note-on but stamped earlier, and a note-on

@@ -19,6 +19,8 @@ struct Patch
 {
     const char* name;
     std::function<void(SynthVoiceParameters&)> edit;
+    // The change made a fifth into the note (default: the filter 1 cutoff).
+    std::function<void(SynthVoiceParameters&)> change = [](SynthVoiceParameters& p) { p.filterPair12.cutoffHz = 900.0f; };
 };
 
 const Patch patches[] = {
@@ -58,6 +60,23 @@ const Patch patches[] = {
       } },
     { "filters 3/4 after the router", [](SynthVoiceParameters& p) { p.filter34Input = 1; } },
     { "routing graph", [](SynthVoiceParameters& p) { p.audioGraphEnabled = true; } },
+    // Voices that become settled midway: the LFO settings the routes left behind return to rest.
+    { "LFO rate, phase and envelope time routes removed midway",
+      [](SynthVoiceParameters& p) {
+          p.modulationSlots[0].source = ModSource::env2;
+          p.modulationSlots[0].destination = ModDestination::lfo1Rate;
+          p.modulationSlots[0].amount = 0.8f;
+          p.modulationSlots[1].source = ModSource::velocity;
+          p.modulationSlots[1].destination = ModDestination::lfo1Phase;
+          p.modulationSlots[1].amount = 0.5f;
+          p.modulationSlots[2].source = ModSource::velocity;
+          p.modulationSlots[2].destination = static_cast<ModDestination>(66); // ENV 1 decay time
+          p.modulationSlots[2].amount = 0.5f;
+      },
+      [](SynthVoiceParameters& p) {
+          for (auto& slot : p.modulationSlots)
+              slot = ModulationSlot {};
+      } },
     { "FM and ring", [](SynthVoiceParameters& p) {
           p.fmAmount = 0.4f;
           p.ringAmount = 0.3f;
@@ -74,7 +93,7 @@ struct Rendered
 
 // A note, a cutoff change, a second note on the sounding voice and a release;
 // blockSize 0 renders host sample by host sample.
-Rendered render(const SynthVoiceParameters& start, QualityMode quality, int blockSize)
+Rendered render(const Patch& patch, const SynthVoiceParameters& start, QualityMode quality, int blockSize)
 {
     SynthVoiceParameters p = start;
     auto voice = test::makeVoice(48000.0, quality, p);
@@ -91,7 +110,7 @@ Rendered render(const SynthVoiceParameters& start, QualityMode quality, int bloc
                 n = e - i;
         if (i == events[0])
         {
-            p.filterPair12.cutoffHz = 900.0f;
+            patch.change(p);
             p.qualityMode = static_cast<std::int32_t>(quality);
             voice->setParameters(p);
         }
@@ -123,12 +142,12 @@ TEST(VoiceBlockRendering, EqualsHostSampleRenderingBitForBit)
         {
             SynthVoiceParameters p;
             patch.edit(p);
-            const Rendered reference = render(p, quality, 0);
+            const Rendered reference = render(patch, p, quality, 0);
             EXPECT_GT(test::rms(reference.left, 0, 4000), 1.0e-3) << patch.name;
             for (int blockSize : { 1, 7, 64, 256 })
             {
                 SCOPED_TRACE(testing::Message() << patch.name << ", quality " << int(quality) << ", blocks of " << blockSize);
-                const Rendered block = render(p, quality, blockSize);
+                const Rendered block = render(patch, p, quality, blockSize);
                 for (std::size_t i = 0; i < reference.left.size(); ++i)
                 {
                     ASSERT_TRUE(sameBits(block.left[i], reference.left[i])) << "sample " << i;

@@ -1,0 +1,132 @@
+// FX rack block processing: processBlock(n) must be exactly n calls of
+// processSample, bit for bit in the output, the meters and the state that
+// later samples depend on, for every routing and across setting changes.
+#include "engine/fxrack/FxRack.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace
+{
+using namespace tembra;
+
+constexpr double fs = 48000.0;
+
+void chain(FxParameters& p)
+{
+    p.slots[0].type = 14;      // Space
+    p.slots[1].insertMode = 1; // filter insert
+    p.slots[1].toneTrack = 0.5f;
+    p.slots[3].type = 11;      // Vortrix
+    p.slots[6].insertMode = 3; // tanh drive
+    p.slots[6].driveDb = 12.0f;
+    p.slots[9].type = 1;
+    p.slots[9].mix = 0.5f;
+}
+
+struct Case
+{
+    const char* name;
+    std::function<void(FxParameters&)> setup;
+};
+
+const Case cases[] = {
+    { "empty", [](FxParameters&) {} },
+    { "chain", chain },
+    { "chain with post-rack slots", [](FxParameters& p) { chain(p); p.branch[3] = 2; p.branch[9] = 2; } },
+    { "level match", [](FxParameters& p) { chain(p); p.levelMatch = true; } },
+    { "reordered, disabled slot", [](FxParameters& p) { chain(p); std::swap(p.order[0], p.order[6]); p.slots[3].enabled = false; } },
+    { "parallel", [](FxParameters& p) { chain(p); p.routingMode = 1; p.branch[3] = 1; } },
+    { "send return", [](FxParameters& p) { chain(p); p.routingMode = 2; p.branch[0] = 1; } },
+    { "graph mode", [](FxParameters& p) { chain(p); p.graphMode = true; } },
+};
+
+// Settings changed between blocks: ramps, a slot switched on and off, a new type.
+void change(FxParameters& p, int step)
+{
+    switch (step % 4)
+    {
+        case 0: p.slots[0].mix = 0.3f; p.slots[12].insertMode = 5; break;
+        case 1: p.slots[3].enabled = !p.slots[3].enabled; p.slots[2].outputDb = -6.0f; break;
+        case 2: p.slots[12].insertMode = 0; p.slots[4].type = 13; break;
+        default: p.slots[4].type = 0; p.slots[0].mix = 1.0f; p.slots[2].inputDb = 3.0f; break;
+    }
+}
+
+bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+void expectSameTelemetry(const FxRack& a, const FxRack& b, const char* name)
+{
+    const FxRackTelemetry ta = a.getTelemetrySnapshot(), tb = b.getTelemetrySnapshot();
+    for (std::size_t k = 0; k < ta.slots.size(); ++k)
+    {
+        EXPECT_TRUE(sameBits(ta.slots[k].inputDb, tb.slots[k].inputDb)) << name << " slot " << k;
+        EXPECT_TRUE(sameBits(ta.slots[k].outputDb, tb.slots[k].outputDb)) << name << " slot " << k;
+        EXPECT_TRUE(sameBits(ta.slots[k].activity, tb.slots[k].activity)) << name << " slot " << k;
+    }
+    EXPECT_TRUE(sameBits(ta.laneADb, tb.laneADb)) << name;
+    EXPECT_TRUE(sameBits(ta.laneBDb, tb.laneBDb)) << name;
+    EXPECT_TRUE(sameBits(ta.outputDb, tb.outputDb)) << name;
+    EXPECT_TRUE(sameBits(a.levelMatchGain(), b.levelMatchGain())) << name;
+}
+
+TEST(FxRackBlock, BlockEqualsSampleBySampleForEveryRoutingAndChange)
+{
+    static constexpr int sizes[] = { 0, 1, 7, 64, 65, 256, 513, 3, 128 };
+    for (const auto& c : cases)
+    {
+        auto params = std::make_unique<FxParameters>();
+        c.setup(*params);
+        auto perSample = std::make_unique<FxRack>();
+        auto block = std::make_unique<FxRack>();
+        for (FxRack* rack : { perSample.get(), block.get() })
+        {
+            rack->prepare(fs);
+            rack->setParameters(*params);
+            rack->reset();
+        }
+        std::mt19937 rng(7);
+        std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
+        std::vector<float> l1, r1, l2, r2;
+        int step = 0;
+        for (int round = 0; round < 3; ++round)
+            for (int n : sizes)
+            {
+                l1.resize(static_cast<std::size_t>(n));
+                r1.resize(static_cast<std::size_t>(n));
+                for (int i = 0; i < n; ++i)
+                {
+                    // Silent stretches too: level matching must hold its gain there.
+                    const bool silent = round == 1 && i > n / 2;
+                    l1[static_cast<std::size_t>(i)] = silent ? 0.0f : dist(rng);
+                    r1[static_cast<std::size_t>(i)] = silent ? 0.0f : dist(rng);
+                }
+                l2 = l1;
+                r2 = r1;
+                perSample->beginTelemetryBlock();
+                block->beginTelemetryBlock();
+                for (int i = 0; i < n; ++i)
+                    perSample->processSample(l1[static_cast<std::size_t>(i)], r1[static_cast<std::size_t>(i)]);
+                block->processBlock(l2.data(), r2.data(), n);
+                perSample->endTelemetryBlock(n);
+                block->endTelemetryBlock(n);
+                for (int i = 0; i < n; ++i)
+                {
+                    const auto u = static_cast<std::size_t>(i);
+                    ASSERT_TRUE(sameBits(l1[u], l2[u]) && sameBits(r1[u], r2[u]))
+                        << c.name << ", block of " << n << ", sample " << i << ": " << l1[u] << " vs " << l2[u];
+                }
+                expectSameTelemetry(*perSample, *block, c.name);
+
+                change(*params, step++);
+                perSample->setParameters(*params);
+                block->setParameters(*params);
+            }
+    }
+}
+} // namespace

@@ -1,0 +1,154 @@
+// LFO block entry: advanceUnobserved(n) leaves the LFO exactly as n calls of
+// advanceUnobservedSample() do (member by member, deferred output included),
+// for every waveform, sync, delay and fade, S&H, one-shot, first-note wait,
+// Lorenz, shift register, Zaded and slew, with changes between blocks and
+// block sizes 0, 1, odd and large.
+#include "engine/modulation/Lfo.h"
+#include "tests/support/AllocationGuard.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+using tembra::LFO;
+using tembra::LfoPolarity;
+using tembra::LfoRetriggerMode;
+using tembra::LfoWaveform;
+
+namespace
+{
+struct Setting
+{
+    std::string name;
+    std::function<void(LFO&)> setup;
+};
+
+std::vector<Setting> settings()
+{
+    tembra::BreakpointCurve curve {};
+    curve.pointCount = 3;
+    curve.pointX = { 0.0f, 0.3f, 1.0f };
+    curve.pointY = { 0.0f, 1.0f, 0.2f };
+    curve.pointShape[0] = 2.0f;
+    return {
+        { "sine", [](LFO& l) { l.setWaveform(LfoWaveform::sine); } },
+        { "triangle", [](LFO& l) { l.setWaveform(LfoWaveform::triangle); } },
+        { "saw up, fast", [](LFO& l) { l.setWaveform(LfoWaveform::sawUp); l.setRateHz(40.0f); } },
+        { "square, skewed", [](LFO& l) { l.setWaveform(LfoWaveform::square); l.setSkew(0.4f); } },
+        { "saw down, unipolar", [](LFO& l) { l.setWaveform(LfoWaveform::sawDown); l.setPolarity(LfoPolarity::unipolar); } },
+        { "sample and hold", [](LFO& l) { l.setWaveform(LfoWaveform::random); l.setRateHz(90.0f / 4.0f); } },
+        { "sample and hold, reference rate", [](LFO& l) { l.setWaveform(LfoWaveform::random); l.setReferenceRateHz(200.0f, true); } },
+        { "tempo sync", [](LFO& l) { l.setTempoSync(true); l.setTempoBpm(173.0); l.setSyncQuarterNotes(0.0416667f); } },
+        { "delay and fade", [](LFO& l) { l.setWaveform(LfoWaveform::triangle); l.setDelaySeconds(0.004f); l.setFadeInSeconds(0.003f); } },
+        { "drawn shape", [curve](LFO& l) { l.setShape(curve); } },
+        { "spectrum morph", [](LFO& l) { l.setSpectrumShape(true, 0.4f); } },
+        { "one-shot", [](LFO& l) { l.setWaveform(LfoWaveform::sawUp); l.setRateHz(30.0f); l.setOneShot(true); } },
+        { "one-shot S&H with delay", [](LFO& l) { l.setWaveform(LfoWaveform::random); l.setRateHz(35.0f); l.setOneShot(true); l.setDelaySeconds(0.001f); } },
+        { "first note", [](LFO& l) { l.setRetriggerMode(LfoRetriggerMode::firstNote); } },
+        { "Lorenz", [](LFO& l) { l.setLorenz(true); l.setRateHz(7.0f); } },
+        { "shift register", [](LFO& l) { l.setShiftRegister(7, 0.4f, 1234u); l.setRateHz(25.0f); } },
+        { "Zaded S&H end", [](LFO& l) { l.setZadedShape(2.7f, 99u); l.setRateHz(20.0f); } },
+        { "slew", [](LFO& l) { l.setWaveform(LfoWaveform::square); l.setSlewSeconds(0.003f); l.setRateHz(15.0f); } },
+    };
+}
+
+struct Event
+{
+    int at;
+    std::function<void(LFO&)> apply;
+};
+
+const std::vector<Event> events {
+    { 300, [](LFO& l) { l.setAmount(0.3f, false); } },              // amount ramp
+    { 777, [](LFO& l) { l.setRateModulationOctaves(1.5f); } },      // new increment
+    { 1500, [](LFO& l) { l.noteOn(true); } },                       // restart, ends the first-note wait
+    { 2100, [](LFO& l) { l.setPhaseModulationCycles(0.35f); } },    // settles the deferred output
+    { 2500, [](LFO& l) { l.setAmount(0.9f, false); l.setSkew(-0.2f); } },
+    { 3300, [](LFO& l) { l.trigger(); } },
+};
+
+constexpr int scriptLength = 20000;
+
+const std::vector<std::vector<int>> blockPatterns {
+    { 1 }, { 7 }, { 16 }, { 0, 3, 1, 64, 5, 0, 200, 13 }, { scriptLength },
+};
+
+LFO prepared(const Setting& s)
+{
+    LFO l;
+    l.prepare(48000.0);
+    l.setRetriggerMode(LfoRetriggerMode::note);
+    l.setRateHz(3.0f);
+    s.setup(l);
+    l.reset();
+    return l;
+}
+
+bool sameBits(float a, float b)
+{
+    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+}
+} // namespace
+
+TEST(LfoBlock, AdvanceUnobservedEqualsPerSampleAdvance)
+{
+    for (const auto& s : settings())
+        for (const auto& pattern : blockPatterns)
+        {
+            SCOPED_TRACE(s.name + ", first block " + std::to_string(pattern[0]));
+            LFO reference = prepared(s), blocked = prepared(s);
+            // A few computed samples first, so that the amount glides.
+            for (int i = 0; i < 3; ++i)
+                ASSERT_TRUE(sameBits(blocked.processSample(), reference.processSample()));
+            std::size_t nextEvent = 0, nextSize = 0;
+            int position = 0;
+            while (position < scriptLength)
+            {
+                while (nextEvent < events.size() && events[nextEvent].at == position)
+                {
+                    events[nextEvent].apply(reference);
+                    events[nextEvent].apply(blocked);
+                    ++nextEvent;
+                }
+                const int limit = nextEvent < events.size() ? events[nextEvent].at : scriptLength;
+                const int n = std::min(pattern[nextSize++ % pattern.size()], limit - position);
+                for (int i = 0; i < n; ++i)
+                    reference.advanceUnobservedSample();
+                blocked.advanceUnobserved(n);
+                ASSERT_TRUE(reference == blocked) << "after the block of " << n << " at sample " << position;
+                position += n;
+            }
+            // Reading again (with a slew that needs the last output) gives the same values.
+            reference.setSlewSeconds(0.001f);
+            blocked.setSlewSeconds(0.001f);
+            for (int i = 0; i < 200; ++i)
+                ASSERT_TRUE(sameBits(blocked.processSample(), reference.processSample())) << "read " << i;
+        }
+}
+
+TEST(LfoBlock, ZeroAndNegativeSizesChangeNothing)
+{
+    LFO l = prepared(settings()[0]);
+    const LFO before = l;
+    l.advanceUnobserved(0);
+    l.advanceUnobserved(-3);
+    EXPECT_TRUE(l == before);
+}
+
+TEST(LfoBlock, DoesNotAllocate)
+{
+    auto all = settings();
+    std::vector<LFO> lfos;
+    for (const auto& s : all)
+        lfos.push_back(prepared(s));
+    tembra::test::AllocationGuard guard;
+    for (auto& l : lfos)
+        for (int b = 0; b < 100; ++b)
+            l.advanceUnobserved(16);
+    EXPECT_EQ(guard.allocations(), 0u);
+}

@@ -1,0 +1,506 @@
+// Oscillator block rendering: renderCleanWavetable and addCleanWavetable give
+// exactly the samples and the state of the same number of processSample calls
+// (settled and unsettled controls, parameter, pitch and position changes
+// between blocks, declicks, phase modulation, odd and empty blocks), and the
+// drift phase fast-forward equals stepping one sample at a time.
+#include "engine/oscillators/Oscillator.h"
+#include "engine/oscillators/OscillatorTables.h"
+#include "tests/support/AllocationGuard.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <vector>
+
+using namespace tembra;
+
+namespace
+{
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+std::uint64_t bitsOf(double x) { return std::bit_cast<std::uint64_t>(x); }
+std::uint32_t bitsOf(float x) { return std::bit_cast<std::uint32_t>(x); }
+
+double steppedDriftPhase(double x, double increment, int steps)
+{
+    for (int k = 0; k < steps; ++k)
+    {
+        x += increment;
+        if (x >= 1.0)
+            x -= 1.0;
+    }
+    return x;
+}
+
+OscillatorSourceParameters wavetableRecord()
+{
+    OscillatorSourceParameters p {};
+    p.character = 0.35f;
+    p.pitchScale = 4095;
+    for (int k = 0; k < OscillatorSourceParameters::waveCircuitCount; ++k)
+        p.waveCircuit[static_cast<std::size_t>(k)] = waveCircuitControls[static_cast<std::size_t>(k)].defaultValue;
+    return p;
+}
+
+// Every piece of state the block path writes, compared bit for bit.
+void expectSameState(const Oscillator& a, const Oscillator& b, const std::string& where)
+{
+    EXPECT_EQ(bitsOf(a.phase()), bitsOf(b.phase())) << where;
+    EXPECT_EQ(a.phaseWrapped(), b.phaseWrapped()) << where;
+    EXPECT_EQ(bitsOf(a.lastOutput), bitsOf(b.lastOutput)) << where;
+    EXPECT_EQ(bitsOf(a.secondOutput), bitsOf(b.secondOutput)) << where;
+    EXPECT_EQ(a.sourceChanged, b.sourceChanged) << where;
+    EXPECT_EQ(bitsOf(a.declickOffset()), bitsOf(b.declickOffset())) << where;
+    EXPECT_EQ(bitsOf(a.characterNow()), bitsOf(b.characterNow())) << where;
+    EXPECT_EQ(bitsOf(a.driftNow()), bitsOf(b.driftNow())) << where;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(bitsOf(a.detailNow(i)), bitsOf(b.detailNow(i))) << where << " detail " << i;
+    for (std::size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(bitsOf(a.driftPhases()[i]), bitsOf(b.driftPhases()[i])) << where << " drift phase " << i;
+    EXPECT_EQ(a.mipLevel(), b.mipLevel()) << where;
+}
+
+// One block of the reference: n processSample calls.
+void renderReference(Oscillator& osc, float position, double phase, float* out, int n,
+                     OscWarpMode warp = OscWarpMode::off, float amount = 0.0f)
+{
+    for (int i = 0; i < n; ++i)
+        out[i] = osc.processSample(position, phase, warp, amount, 0.0f, OscWarpMode::off, 0.0f, false);
+}
+
+// The same block through the plain-table renderers themselves, the way
+// processSample chose them before it had a steady shortcut: an independent
+// reference for that shortcut.
+void renderThroughRenderers(Oscillator& osc, float position, double phase, float* out, int n,
+                            OscWarpMode warp = OscWarpMode::off, float amount = 0.0f)
+{
+    if (!std::isfinite(phase))
+        phase = 0.0;
+    const bool cleanWarp = warp == OscWarpMode::off || (warp != OscWarpMode::bendBipolar && !(amount > 1.0e-6f));
+    for (int i = 0; i < n; ++i)
+    {
+        osc.secondOutput = 0.0f;
+        const bool clean = cleanWarp && osc.driftNow() == 0.0f && osc.driftTarget() == 0.0f;
+        out[i] = clean ? osc.processCleanWavetableSample(position, phase, warp, amount, 0.0f)
+                       : osc.processWavetableSample(position, phase, warp, amount, 0.0f, OscWarpMode::off, 0.0f);
+    }
+}
+
+// Something changed between two blocks, applied to both oscillators alike.
+enum class Change
+{
+    none,
+    character,     // unsettled controls: the block falls back sample by sample
+    neutral,       // back to the plain record
+    pitch,         // new frequency and mip level
+    declick,       // the voice flags a source change
+    driftOffset,   // drift on: not the clean renderer
+    noDrift,
+    detailOne,     // detail 1 shapes the phase
+    noteOn,
+    resetPhase,    // a start phase of exactly 1 after wrapping
+    identity,      // new drift identity: new phases and rates for two drift phases
+    clear,         // the source is cleared (default drift phases)
+    prepare,       // a new rate: new drift rates
+    drifting,      // a record with drift, snapped by a note: the drifting renderer
+};
+
+struct Block
+{
+    int size;
+    float position;
+    double phase;
+    Change change;
+    OscWarpMode warp = OscWarpMode::off;
+    float amount = 0.0f;
+};
+
+struct Setting
+{
+    const char* name;
+    double rate;
+    double hz;
+    std::uint32_t identity;
+    double startPhase;
+};
+} // namespace
+
+// --- drift phase fast-forward ---------------------------------------------------
+
+TEST(OscillatorBlock, DriftPhaseFastForwardEqualsSteppingEverySample)
+{
+    struct Case { double x; double increment; int steps; };
+    const double tieUnit = std::ldexp(1.0, -53); // ulp of [0.5, 1)
+    const Case cases[] = {
+        {0.0, 0.137 / 48000.0, 0},
+        {0.0, 0.137 / 48000.0, 1},
+        {0.0, 0.137 / 48000.0, 100000},          // many binades up from zero, then a wrap
+        {1.0, 0.100147 / 96000.0, 5000},          // a start of exactly 1 wraps first
+        {0.999999, 0.36 / 44100.0, 7777},         // wraps at once
+        {0.4999999999, 0.2 / 192000.0, 4096},     // crosses into [0.5, 1)
+        {1.0e-300, 0.3 / 48000.0, 300},           // tiny start
+        {0.75, 3.5 * tieUnit, 100000},            // every sum a tie, mantissa even
+        {0.75 + tieUnit, 3.5 * tieUnit, 100000},  // ... mantissa odd first
+        {0.75, 4.5 * tieUnit, 100000},            // even quotient
+        {0.6, 0.5 * tieUnit, 1000},               // a half ulp: stays or moves once
+        {0.6 + tieUnit, 0.5 * tieUnit, 1000},
+        {0.6, 0.25 * tieUnit, 1000},              // below half an ulp: never moves
+        {0.3, 0.49, 1000},                        // large increments wrap often
+        {0.3, 0.0, 1000},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(bitsOf(advanceDriftPhase(c.x, c.increment, c.steps)), bitsOf(steppedDriftPhase(c.x, c.increment, c.steps)))
+            << c.x << " + " << c.increment << " x " << c.steps;
+
+    // Random starts, rates and lengths, including increments made of half
+    // ulps of some binade.
+    std::mt19937_64 random(12345);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (int t = 0; t < 3000; ++t)
+    {
+        double x = unit(random);
+        if (t % 4 == 1)
+            x = std::ldexp(x, -static_cast<int>(random() % 40));
+        if (t % 4 == 2)
+            x = 1.0 - std::ldexp(x, -static_cast<int>(random() % 40));
+        double increment = (0.1 + 0.4 * unit(random)) / (1.0 + 768000.0 * unit(random));
+        if (t % 3 == 1)
+            increment = std::ldexp(static_cast<double>(random() % 64) + 0.5, -53 - static_cast<int>(random() % 4));
+        const int steps = static_cast<int>(random() % (t % 2 ? 40 : 5000));
+        ASSERT_EQ(bitsOf(advanceDriftPhase(x, increment, steps)), bitsOf(steppedDriftPhase(x, increment, steps)))
+            << x << " + " << increment << " x " << steps;
+    }
+}
+
+// --- block rendering ------------------------------------------------------------
+
+TEST(OscillatorBlock, BlocksEqualSampleBySampleRenderingBitForBit)
+{
+    const Setting settings[] = {
+        {"220 Hz at 48 kHz", 48000.0, 220.0, 1u, 0.0},
+        {"0.5 Hz at 96 kHz", 96000.0, 0.5, 2u, 0.9},
+        {"0 Hz", 48000.0, 0.0, 3u, 0.25},
+        {"3 kHz at 192 kHz", 192000.0, 3000.0, 4u, 0.5},
+        {"near Nyquist", 48000.0, 23000.0, 5u, 0.1},
+        {"above the rate", 44100.0, 60000.0, 6u, 0.7},
+        {"start phase 1", 48000.0, 440.0, 7u, -1.0e-300},
+    };
+    // Positions: between frames, on frame boundaries, the last frame,
+    // out of range and NaN; phase inputs with and without wrapping.
+    // Warps: off, at amounts that leave the phase alone (the fast loop) and
+    // at amounts that bend it (sample by sample).
+    const std::vector<Block> blocks = {
+        {0, 0.37f, 0.0, Change::none},         {1, 0.37f, 0.0, Change::none},
+        {7, 0.37f, 0.0, Change::none},         {64, 0.37f, 0.0, Change::none, OscWarpMode::bendUp, 0.0f},
+        {33, 1.0f / 3.0f, 0.0, Change::none},  {129, 2.0f / 3.0f, 0.25, Change::none},
+        {17, 1.0f, -0.6, Change::pitch},       {64, 1.0f, 1.7, Change::none, OscWarpMode::asym, 1.0e-6f},
+        {5, -3.0f, 0.0, Change::declick},      {300, 0.5f, 0.0, Change::none, OscWarpMode::bendUp, 0.5f},
+        {64, kNaN, std::nan(""), Change::character}, {1000, 0.1f, 0.0, Change::none, OscWarpMode::fold, 1.0e-7f},
+        {64, 0.1f, 0.0, Change::neutral},      {3000, 0.2f, 0.0, Change::none, OscWarpMode::bendBipolar, 0.0f},
+        {31, 0.2f, 0.0, Change::driftOffset},  {64, 0.2f, 0.0, Change::noDrift, OscWarpMode::cycleSync, 2.0e-6f},
+        {2000, 0.9f, 0.0, Change::none},       {63, 0.9f, 0.0, Change::detailOne},
+        {64, 0.9f, 0.0, Change::neutral},      {4000, 0.0f, 0.0, Change::noteOn},
+        {1, 0.0f, 0.0, Change::resetPhase},    {99, 0.0f, 0.0, Change::declick},
+        {257, 0.6f, 0.0, Change::pitch},       {5000, 0.6f, 0.0, Change::identity},
+        {70, 0.6f, 0.0, Change::driftOffset},  {64, 0.6f, 0.0, Change::noDrift},
+        {4100, 0.6f, 0.0, Change::clear},      {900, 0.6f, 0.0, Change::prepare},
+        {300, 0.6f, 0.0, Change::driftOffset},  {12000, 0.6f, 0.0, Change::none},
+        {64, 0.6f, 0.0, Change::none},         {0, 0.6f, 0.0, Change::drifting},
+        {1, 0.6f, 0.0, Change::none},          {1, 0.6f, 0.0, Change::none},
+        {77, 0.25f, 0.3, Change::none, OscWarpMode::bendDown, 1.0e-6f},
+        {64, 0.25f, 0.0, Change::none, OscWarpMode::selfPhaseDistortion, 1.0e-7f},
+        {500, 0.25f, 0.0, Change::declick},    {31, 0.25f, 0.0, Change::pitch},
+        {600, 0.25f, 0.0, Change::resetPhase}, {9, 0.25f, -2.5, Change::none},
+    };
+    const auto apply = [](Oscillator& osc, Change change, const Setting& s) {
+        OscillatorSourceParameters p = wavetableRecord();
+        switch (change)
+        {
+            case Change::none: break;
+            case Change::character: p.character = 0.7f; p.detail2 = 0.3f; osc.setSourceParameters(p, {}); break;
+            case Change::neutral: osc.setSourceParameters(p, {}); break;
+            case Change::pitch: osc.setFrequency(osc.frequency() * 3.1 + 1.0); break;
+            case Change::declick: osc.sourceChanged = true; break;
+            case Change::driftOffset: osc.setSourceOffsets(0.0f, 4.0f); break;
+            case Change::noDrift: osc.setSourceOffsets(0.0f, 0.0f); break;
+            case Change::detailOne: p.detail1 = 0.4f; osc.setSourceParameters(p, {}); break;
+            case Change::noteOn: osc.sourceNoteOn(true); break;
+            case Change::resetPhase: osc.reset(s.startPhase); break;
+            case Change::identity: osc.setDriftIdentity(s.identity * 7919u + 3u); break;
+            case Change::clear: osc.clearSource(); break;
+            case Change::prepare: osc.prepare(s.rate * 2.0, &WavetableBank::factory(), 48000.0); break;
+            case Change::drifting:
+                p.drift = 5.0f;
+                osc.setSourceOffsets(0.0f, 0.0f);
+                osc.setSourceParameters(p, {});
+                osc.sourceNoteOn(true);
+                break;
+        }
+    };
+
+    for (const Setting& s : settings)
+        for (int variant = 0; variant < 3; ++variant) // 0: render, 1: add to two buses, 2: one bus twice
+        {
+            Oscillator reference;
+            Oscillator blocked;
+            Oscillator direct;
+            for (Oscillator* osc : {&reference, &blocked, &direct})
+            {
+                osc->prepare(s.rate, &WavetableBank::factory(), 48000.0);
+                osc->setSourceParameters(wavetableRecord(), {});
+                osc->setFrequency(s.hz);
+                osc->setDriftIdentity(s.identity);
+                osc->reset(s.startPhase);
+                osc->sourceNoteOn(true);
+            }
+            bool steadySeen = false;
+            for (std::size_t b = 0; b < blocks.size(); ++b)
+            {
+                const Block& block = blocks[b];
+                apply(reference, block.change, s);
+                apply(blocked, block.change, s);
+                apply(direct, block.change, s);
+                steadySeen = steadySeen || blocked.cleanSteady();
+                std::vector<float> expected(static_cast<std::size_t>(block.size) + 1, 0.0f);
+                renderReference(reference, block.position, block.phase, expected.data(), block.size, block.warp,
+                                block.amount);
+                const std::string where =
+                    std::string(s.name) + " variant " + std::to_string(variant) + " block " + std::to_string(b);
+                std::vector<float> plain(expected.size(), 0.0f);
+                renderThroughRenderers(direct, block.position, block.phase, plain.data(), block.size, block.warp,
+                                       block.amount);
+                for (int i = 0; i < block.size; ++i)
+                    ASSERT_EQ(bitsOf(plain[static_cast<std::size_t>(i)]), bitsOf(expected[static_cast<std::size_t>(i)]))
+                        << where << " sample " << i << " (renderers)";
+                expectSameState(reference, direct, where + " (renderers)");
+                if (variant == 0)
+                {
+                    std::vector<float> out(expected.size(), -7.0f);
+                    blocked.renderSamples(block.position, block.phase, block.warp, block.amount, out.data(), block.size);
+                    for (int i = 0; i < block.size; ++i)
+                        ASSERT_EQ(bitsOf(out[static_cast<std::size_t>(i)]), bitsOf(expected[static_cast<std::size_t>(i)]))
+                            << where << " sample " << i;
+                    EXPECT_EQ(out[static_cast<std::size_t>(block.size)], -7.0f) << where << ": wrote past the block";
+                }
+                else if (variant == 1)
+                {
+                    // Buses already holding other copies; unequal gains.
+                    std::vector<float> left(expected.size()), right(expected.size());
+                    for (std::size_t i = 0; i < left.size(); ++i)
+                    {
+                        left[i] = 0.01f * static_cast<float>(i);
+                        right[i] = -0.02f * static_cast<float>(i);
+                    }
+                    const std::vector<float> left0 = left, right0 = right;
+                    blocked.addSamples(block.position, block.phase, block.warp, block.amount, left.data(), right.data(),
+                                       0.8f, 0.35f, block.size);
+                    for (int i = 0; i < block.size; ++i)
+                    {
+                        const auto k = static_cast<std::size_t>(i);
+                        ASSERT_EQ(bitsOf(left[k]), bitsOf(left0[k] + expected[k] * 0.8f)) << where << " sample " << i;
+                        ASSERT_EQ(bitsOf(right[k]), bitsOf(right0[k] + expected[k] * 0.35f)) << where << " sample " << i;
+                    }
+                    EXPECT_EQ(left.back(), left0.back()) << where << ": wrote past the block";
+                }
+                else
+                {
+                    // Both gains into one bus, as a mono sum would; the warp-off
+                    // shorthand when the block has no warp.
+                    std::vector<float> bus(expected.size(), 0.25f);
+                    if (block.warp == OscWarpMode::off)
+                        blocked.addCleanWavetable(block.position, block.phase, bus.data(), bus.data(), 0.5f, -0.75f,
+                                                  block.size);
+                    else
+                        blocked.addSamples(block.position, block.phase, block.warp, block.amount, bus.data(), bus.data(),
+                                           0.5f, -0.75f, block.size);
+                    for (int i = 0; i < block.size; ++i)
+                    {
+                        const auto k = static_cast<std::size_t>(i);
+                        float want = 0.25f;
+                        want += expected[k] * 0.5f;
+                        want += expected[k] * -0.75f;
+                        ASSERT_EQ(bitsOf(bus[k]), bitsOf(want)) << where << " sample " << i;
+                    }
+                }
+                expectSameState(reference, blocked, where);
+            }
+            // The fast loop itself was exercised, not only the fallback.
+            EXPECT_TRUE(steadySeen) << s.name;
+        }
+}
+
+TEST(OscillatorBlock, OtherSourcesRenderSampleBySampleUnchanged)
+{
+    // Sources the fast loop does not take: a classic engine, the output tap,
+    // frame selection, no bank.
+    struct Case { const char* name; int engine; bool outputTap; bool frameSelection; bool bank; };
+    const Case cases[] = {
+        {"Vintage", 1, false, false, true},
+        {"output tap", 0, true, false, true},
+        {"frame selection", 0, false, true, true},
+        {"no bank", 0, false, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        Oscillator reference;
+        Oscillator blocked;
+        OscillatorSourceParameters p = wavetableRecord();
+        p.engine = c.engine;
+        p.outputTap = c.outputTap;
+        p.frameSelection = c.frameSelection;
+        for (Oscillator* osc : {&reference, &blocked})
+        {
+            osc->prepare(48000.0, c.bank ? &WavetableBank::factory() : nullptr, 48000.0);
+            osc->setSourceParameters(p, {});
+            osc->setFrequency(330.0);
+            osc->reset(0.2);
+            osc->sourceNoteOn(true);
+        }
+        std::vector<float> expected(301), out(301);
+        for (int block : {1, 300, 7})
+        {
+            // The last block bends the phase.
+            const OscWarpMode warp = block == 7 ? OscWarpMode::bendDown : OscWarpMode::off;
+            renderReference(reference, 0.45f, 0.1, expected.data(), block, warp, 0.6f);
+            blocked.renderSamples(0.45f, 0.1, warp, 0.6f, out.data(), block);
+            for (int i = 0; i < block; ++i)
+                ASSERT_EQ(bitsOf(out[static_cast<std::size_t>(i)]), bitsOf(expected[static_cast<std::size_t>(i)]))
+                    << c.name << " sample " << i;
+            expectSameState(reference, blocked, c.name);
+        }
+        EXPECT_FALSE(blocked.cleanSteady()) << c.name;
+    }
+}
+
+TEST(OscillatorBlock, SteadyStateFollowsTheControls)
+{
+    Oscillator osc;
+    osc.prepare(48000.0, &WavetableBank::factory(), 48000.0);
+    osc.setSourceParameters(wavetableRecord(), {});
+    osc.setFrequency(440.0);
+    osc.sourceNoteOn(true);
+    EXPECT_FALSE(osc.cleanSteady()); // nothing rendered yet
+    std::vector<float> out(64);
+    osc.renderCleanWavetable(0.2f, 0.0, out.data(), 1);
+    EXPECT_TRUE(osc.cleanSteady());
+
+    OscillatorSourceParameters p = wavetableRecord();
+    p.character = 0.5f;
+    osc.setSourceParameters(p, {});
+    EXPECT_FALSE(osc.cleanSteady());
+    osc.renderCleanWavetable(0.2f, 0.0, out.data(), 64);
+    EXPECT_FALSE(osc.cleanSteady()); // still gliding to the new character
+    osc.sourceNoteOn(true);          // snaps the controls: settled after one sample, but not neutral
+    osc.renderCleanWavetable(0.2f, 0.0, out.data(), 1);
+    EXPECT_FALSE(osc.cleanSteady());
+
+    osc.setSourceParameters(wavetableRecord(), {});
+    osc.sourceNoteOn(true);
+    osc.renderCleanWavetable(0.2f, 0.0, out.data(), 1);
+    EXPECT_TRUE(osc.cleanSteady());
+    osc.setSourceOffsets(0.0f, 0.0f); // the voice repeats unchanged offsets every control block
+    osc.setSourceParameters(wavetableRecord(), {});
+    EXPECT_TRUE(osc.cleanSteady());
+    osc.setSourceOffsets(0.0f, 1.0f); // drift
+    EXPECT_FALSE(osc.cleanSteady());
+}
+
+TEST(OscillatorBlock, BlocksDoNotAllocate)
+{
+    Oscillator osc;
+    osc.prepare(96000.0, &WavetableBank::factory(), 48000.0);
+    osc.setSourceParameters(wavetableRecord(), {});
+    osc.setFrequency(110.0);
+    osc.sourceNoteOn(true);
+    std::vector<float> left(256, 0.0f), right(256, 0.0f);
+    test::AllocationGuard guard;
+    for (int b = 0; b < 50; ++b)
+    {
+        osc.renderCleanWavetable(0.3f, 0.0, left.data(), 256);
+        osc.addCleanWavetable(0.3f, 0.1, left.data(), right.data(), 0.5f, 0.5f, 256);
+    }
+    EXPECT_EQ(guard.allocations(), 0u);
+    for (float y : left)
+        ASSERT_TRUE(std::isfinite(y));
+}
+
+TEST(OscillatorBlock, ANewBankAtAHeldPositionReadsTheNewBank)
+{
+    std::vector<std::vector<float>> frames(2, std::vector<float>(64, 0.0f));
+    for (std::size_t i = 0; i < 64; ++i)
+    {
+        frames[0][i] = i < 32 ? 1.0f : -1.0f;
+        frames[1][i] = static_cast<float>(i) / 32.0f - 1.0f;
+    }
+    const auto other = WavetableBank::fromFrames(frames, "other", false);
+    ASSERT_NE(other, nullptr);
+
+    Oscillator held;
+    Oscillator direct;
+    for (Oscillator* osc : {&held, &direct})
+    {
+        osc->prepare(48000.0, &WavetableBank::factory(), 48000.0);
+        osc->setSourceParameters(wavetableRecord(), {});
+        osc->setFrequency(500.0);
+        osc->sourceNoteOn(true);
+    }
+    std::vector<float> expected(200), got(200), block(200);
+    for (const WavetableBank* bank : {&WavetableBank::factory(), other.get(), &WavetableBank::factory()})
+    {
+        held.prepare(48000.0, bank, 48000.0);
+        direct.prepare(48000.0, bank, 48000.0);
+        renderReference(held, 0.5f, 0.0, got.data(), 100);
+        held.renderCleanWavetable(0.5f, 0.0, got.data() + 100, 100);
+        renderThroughRenderers(direct, 0.5f, 0.0, expected.data(), 200);
+        for (std::size_t i = 0; i < 200; ++i)
+            ASSERT_EQ(bitsOf(got[i]), bitsOf(expected[i])) << bank->name() << " sample " << i;
+    }
+}
+
+TEST(OscillatorBlock, SettledCleanTableIsTheInterpolatedFramePairAtThePhase)
+{
+    // A plain model of the settled clean path: two frames of the bank at the
+    // mip level of the pitch, read linearly at the phase and blended by the
+    // position; the phase advances by frequency / rate. Positions move every
+    // sample (across frame boundaries) or hold; the pitch changes mip level.
+    const WavetableBank& bank = WavetableBank::factory();
+    const double rate = 48000.0;
+    Oscillator osc;
+    osc.prepare(rate, &bank, rate);
+    osc.setSourceParameters(wavetableRecord(), {});
+    osc.reset(0.3);
+    osc.sourceNoteOn(true);
+    double phase = 0.3;
+    for (double hz : {110.0, 1760.0, 9000.0, 40.0})
+    {
+        osc.setFrequency(hz);
+        const double increment = hz / rate;
+        const int level = WavetableBank::chooseMipLevel(hz, rate);
+        for (int n = 0; n < 3000; ++n)
+        {
+            const float position = n < 1500 ? static_cast<float>(n) / 1499.0f : (n < 2000 ? 0.5f : 2.0f / 3.0f);
+            const FrameSelection s = bank.selectFrames(level, position);
+            const double x = phase * WavetableBank::tableSize;
+            const int i = std::min(static_cast<int>(x), WavetableBank::tableSize - 1);
+            const float t = static_cast<float>(x - i);
+            const float* a = bank.table(s.lowerFrame, level);
+            const float* b = bank.table(s.upperFrame, level);
+            float want = a[i] + (a[i + 1] - a[i]) * t;
+            if (s.upperFrame != s.lowerFrame)
+            {
+                const float vb = b[i] + (b[i + 1] - b[i]) * t;
+                want = want + (vb - want) * s.fraction;
+            }
+            const float got = osc.processSample(position, 0.0, OscWarpMode::off, 0.0f, 0.0f, OscWarpMode::off, 0.0f, false);
+            ASSERT_EQ(bitsOf(got), bitsOf(want)) << hz << " Hz, sample " << n;
+            phase += increment;
+            if (phase >= 1.0)
+                phase -= std::floor(phase);
+            ASSERT_EQ(bitsOf(osc.phase()), bitsOf(phase)) << hz << " Hz, sample " << n;
+        }
+    }
+}

@@ -1,0 +1,310 @@
+// Whole-engine output pinned by checksum: a table of scenarios (default sound
+// idle and playing, the FX rack in every routing, global modulation, the
+// performance engine, odd block sizes, telemetry, preset tails) renders a
+// fixed event script and hashes the bits of both output channels.
+//
+// The engine's block loop takes several shortcuts (block-wise stages, skipped
+// pass-through slots); they must never change a single output bit. When an
+// intended change of the sound lands (a voice or effect algorithm), the
+// failure prints the new value to record.
+#include "engine/modulation/AdditionalModDescriptor.h"
+#include "engine/synth/SynthEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace
+{
+using tembra::MidiEvent;
+using tembra::MidiEventType;
+using tembra::SynthEngine;
+using tembra::SynthParameters;
+
+constexpr double rate = 48000.0;
+constexpr int preparedBlock = 512;
+
+MidiEvent note(int type, int number, int offset)
+{
+    MidiEvent e;
+    e.type = type;
+    e.note = number;
+    e.channel = 1;
+    e.velocity = 0.7f;
+    e.sampleOffset = offset;
+    return e;
+}
+
+struct Scenario
+{
+    const char* name;
+    std::function<void(SynthParameters&)> setup;
+    int notes;            // chord size struck in block 1 (0: idle)
+    bool odd;             // odd block sizes instead of 256
+    bool telemetry;
+    bool presetTail;      // a preset change with hand-off in the middle
+    bool changeMidway;    // a parameter change in the middle
+    std::uint64_t expected;
+    bool streams = false; // controller and bend streams, the sustain pedal
+};
+
+std::uint64_t hashSamples(std::uint64_t h, const float* x, int n)
+{
+    for (int i = 0; i < n; ++i)
+    {
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &x[i], sizeof bits);
+        for (int b = 0; b < 4; ++b)
+        {
+            h ^= (bits >> (8 * b)) & 0xffu;
+            h *= 0x100000001b3ull;
+        }
+    }
+    return h;
+}
+
+std::uint64_t renderScenario(const Scenario& s, bool sampleBySample = false, int blocks = 48)
+{
+    auto engine = std::make_unique<SynthEngine>();
+    engine->setSampleBySampleReference(sampleBySample);
+    auto params = std::make_unique<SynthParameters>();
+    engine->prepare(rate, preparedBlock);
+    params->voiceLimit = 16;
+    s.setup(*params);
+    engine->setVisualTelemetryEnabled(s.telemetry);
+
+    static constexpr int oddSizes[] = { 1, 7, 255, 256, 100, 33, 512, 2 };
+    std::vector<float> left(preparedBlock), right(preparedBlock);
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    for (int b = 0; b < blocks; ++b)
+    {
+        const int n = s.odd ? oddSizes[b % 8] : 256;
+        std::vector<MidiEvent> events;
+        if (b == 1)
+            for (int k = 0; k < s.notes; ++k)
+                events.push_back(note(MidiEventType::noteOn, 48 + 3 * k, (5 * k) % n));
+        if (b == 20)
+            for (int k = 0; k < s.notes; k += 2)
+                events.push_back(note(MidiEventType::noteOff, 48 + 3 * k, (n - 1) / 2));
+        if (b == 30 && s.notes > 0)
+            events.push_back(note(MidiEventType::noteOn, 72, 0));
+        if (s.streams)
+        {
+            MidiEvent wheel = note(MidiEventType::modWheel, 0, (7 * b) % n);
+            wheel.value = static_cast<float>(b % 16) / 15.0f;
+            events.push_back(wheel);
+            MidiEvent bend = note(MidiEventType::pitchBend, 0, (11 * b + 3) % n);
+            bend.value = static_cast<float>(b % 9 - 4) / 4.0f;
+            events.push_back(bend);
+            MidiEvent volume = note(MidiEventType::controller, 0, (13 * b) % n);
+            volume.controller = 7;
+            volume.value = 0.8f;
+            events.push_back(volume);
+            if (b == 5 || b == 25)
+            {
+                MidiEvent pedal = note(MidiEventType::sustain, 0, n / 3);
+                pedal.value = b == 5 ? 1.0f : 0.0f;
+                events.push_back(pedal);
+            }
+        }
+        if (s.changeMidway && b == 12)
+        {
+            params->fx.slots[0].mix = 0.4f;
+            params->fx.slots[2].enabled = !params->fx.slots[2].enabled;
+            params->filterPair12.cutoffHz = 900.0f;
+        }
+        if (s.presetTail && b == 24)
+        {
+            engine->beginPresetTransition(true, 0.6f);
+            params->fx.slots[0].type = 0;
+        }
+        engine->setTempoBpm(120.0);
+        engine->setWavetableBanks(nullptr, nullptr, nullptr, nullptr);
+        engine->setParameters(*params);
+        engine->setMasterGainLinear(b < 36 ? 1.0f : 0.5f);
+        engine->process(left.data(), right.data(), n, events.data(), static_cast<int>(events.size()));
+        h = hashSamples(h, left.data(), n);
+        h = hashSamples(h, right.data(), n);
+    }
+    return h;
+}
+
+void nothing(SynthParameters&) {}
+
+void fxChain(SynthParameters& p)
+{
+    p.fx.slots[0].type = 14;       // Space
+    p.fx.slots[1].insertMode = 1;  // filter insert
+    p.fx.slots[1].cutoffHz = 2000.0f;
+    p.fx.slots[2].type = 11;       // Vortrix
+    p.fx.slots[4].type = 1;
+    p.fx.slots[5].insertMode = 5;  // width
+    p.fx.slots[5].width = 1.5f;
+}
+
+void parallelRouting(SynthParameters& p)
+{
+    fxChain(p);
+    p.fx.routingMode = 1;
+    p.fx.branch[2] = 1;
+    p.fx.branch[5] = 2;
+    p.fx.levelMatch = true;
+}
+
+void sendReturn(SynthParameters& p)
+{
+    fxChain(p);
+    p.fx.routingMode = 2;
+    p.fx.branch[0] = 1;
+    p.fx.branch[4] = 1;
+}
+
+void globalModulation(SynthParameters& p)
+{
+    p.vectorMotion.enabled = true;
+    p.vectorMotion.rateHz = 2.0f;
+    p.vectorMotion.depthX = 0.8f;
+    p.vectorMotion.depthY = 0.5f;
+    p.lfos[0].scope = 0;
+    p.lfos[0].rateHz = 4.0f;
+    p.lfos[4].scope = 0;
+    p.lfoFlags[0] = 1;
+    p.envelopeTriggerSource[0] = 1;
+}
+
+int additionalCode(std::string_view id)
+{
+    for (int row = 0; row < tembra::additionalModRowCount; ++row)
+    {
+        const auto& d = tembra::additionalModDescriptors[static_cast<std::size_t>(row)];
+        if (d.parameterId != nullptr && id == d.parameterId)
+            return tembra::additionalModFirstCode + row;
+    }
+    return -1;
+}
+
+void matrixRoutes(SynthParameters& p)
+{
+    p.lfos[0].scope = 0;
+    p.lfos[0].rateHz = 5.0f;
+    auto& gain = p.modulationSlots[0];
+    gain.enabled = true;
+    gain.source = tembra::ModSource::lfo1;
+    gain.destination = static_cast<tembra::ModDestination>(additionalCode("masterGain"));
+    gain.amount = 0.5f;
+    fxChain(p);
+}
+
+void arpeggiator(SynthParameters& p)
+{
+    p.performance.arpEnabled = 1;
+    p.fx.slots[3].type = 14;
+}
+
+void fastArpeggiator(SynthParameters& p)
+{
+    p.performance.arpEnabled = 1;
+    p.performance.arpRate = static_cast<std::int32_t>(tembra::SyncRate::thirtySecond);
+    p.performance.arpOctaves = 2;
+    p.performance.arpGate = 0.3f;
+    fxChain(p);
+}
+
+void sequencer(SynthParameters& p)
+{
+    auto& seq = p.performance.sequencer;
+    seq.seqEnabled = 1;
+    seq.steps[1].ratchet = 3;
+    seq.steps[2].pitch = 7;
+    seq.steps[3].gate = 0.2f;
+}
+
+// Note randomness heard through the filter, with reference voices that ring
+// on after their notes (the reference clock counts samples).
+void referenceRandomness(SynthParameters& p)
+{
+    fastArpeggiator(p);
+    p.noteRandom = true;
+    p.voiceStartRandomDraws = 2;
+    p.noteOffRandomDraws = 1;
+    p.referenceRandomRelease = 0.05f;
+    auto& route = p.modulationSlots[0];
+    route.enabled = true;
+    route.source = tembra::ModSource::noteRandom;
+    route.destination = tembra::ModDestination::filter1Cutoff;
+    route.amount = 0.8f;
+}
+
+// Envelopes that restart on the LFO phases of the (per-voice) generators.
+void phaseTriggers(SynthParameters& p)
+{
+    p.envelopeTriggerSource[0] = 1;
+    p.envelopeTriggerSource[1] = 3;
+    p.envelopeTriggerSource[2] = 5;
+}
+
+void chordMemory(SynthParameters& p) { p.performance.chordEnabled = 1; }
+
+void graph(SynthParameters& p)
+{
+    p.audioGraphEnabled = true;
+    p.fx.graphMode = true;
+    fxChain(p);
+}
+
+void mono(SynthParameters& p)
+{
+    p.voiceMode = 1;
+    p.fx.slots[7].insertMode = 3; // tanh drive
+}
+
+const Scenario scenarios[] = {
+    { "idle", nothing, 0, false, false, false, false, 0xf5edab31b6802325ull },
+    { "single", nothing, 1, false, false, false, false, 0xf78003bb5c0dfd91ull },
+    { "chord8", nothing, 8, false, false, false, false, 0xe6e19f89a1046429ull },
+    { "chord8 odd blocks", nothing, 8, true, false, false, false, 0xe4b5b52ad689409dull },
+    { "chord8 telemetry", nothing, 8, false, true, false, false, 0xe6e19f89a1046429ull },
+    { "fx chain", fxChain, 4, false, false, false, true, 0xde1604b51638169dull },
+    { "fx chain odd blocks", fxChain, 4, true, true, false, true, 0x84c572cb0981f639ull },
+    { "fx release tail", fxChain, 1, false, false, true, false, 0xa825d06435455a25ull },
+    { "parallel", parallelRouting, 4, false, false, false, true, 0x94f8e90f6a1afaf9ull },
+    { "send return", sendReturn, 4, true, false, false, true, 0xeccdea9dffe22491ull },
+    { "preset tail", fxChain, 3, false, false, true, false, 0xf138976b5311afbdull },
+    { "global modulation", globalModulation, 3, false, false, false, false, 0x7269ac881e2f80b1ull },
+    { "matrix routes", matrixRoutes, 2, false, true, false, false, 0x20d875a88e98ce1dull },
+    { "arpeggiator", arpeggiator, 3, false, false, false, false, 0x541d073c517cca45ull },
+    { "fast arpeggiator odd blocks", fastArpeggiator, 3, true, true, false, true, 0x9b56621c44b429dull, true },
+    { "reference randomness", referenceRandomness, 3, true, false, false, false, 0xa32d474f8db0da95ull, true },
+    { "sequencer", sequencer, 2, false, false, false, false, 0x93ebca4a7206fbdull },
+    { "phase triggers", phaseTriggers, 3, false, false, false, false, 0xa90d57dcb59ff68dull, true },
+    { "chord memory", chordMemory, 2, false, false, false, false, 0x4657cd8619db5df1ull, true },
+    { "graph", graph, 3, true, false, false, false, 0xd338c24bfbf447c1ull },
+    { "streams", nothing, 4, false, false, false, false, 0xd12ff8835c5f3295ull, true },
+    { "streams odd blocks", fxChain, 4, true, true, false, true, 0xa03c6c3ac76e4e29ull, true },
+    { "mono", mono, 2, false, false, false, true, 0xdd1be1e20663416dull },
+};
+
+// Independent of the recorded values: every shortcut against the plain
+// sample-by-sample block loop.
+TEST(EngineOutputChecksum, ShortcutsRenderTheSameBitsAsSampleBySample)
+{
+    for (const auto& s : scenarios)
+        EXPECT_EQ(renderScenario(s, false, 26), renderScenario(s, true, 26)) << s.name;
+}
+
+TEST(EngineOutputChecksum, EveryScenarioRendersTheRecordedBits)
+{
+    for (const auto& s : scenarios)
+    {
+        const std::uint64_t h = renderScenario(s);
+        EXPECT_EQ(h, s.expected) << s.name << ": got 0x" << std::hex << h << "ull";
+    }
+}
+
+} // namespace
