@@ -264,6 +264,13 @@ void mono(SynthParameters& p)
     p.fx.slots[7].insertMode = 3; // tanh drive
 }
 
+void legato(SynthParameters& p)
+{
+    p.voiceMode = 2;
+    p.glideMs = 40.0f;
+    fxChain(p);
+}
+
 const Scenario scenarios[] = {
     { "idle", nothing, 0, false, false, false, false, 0xf5edab31b6802325ull },
     { "single", nothing, 1, false, false, false, false, 0xf78003bb5c0dfd91ull },
@@ -287,6 +294,7 @@ const Scenario scenarios[] = {
     { "graph", graph, 3, true, false, false, false, 0xd338c24bfbf447c1ull },
     { "streams", nothing, 4, false, false, false, false, 0xd12ff8835c5f3295ull, true },
     { "streams odd blocks", fxChain, 4, true, true, false, true, 0xa03c6c3ac76e4e29ull, true },
+    { "legato streams", legato, 3, true, true, false, true, 0x16215a0ac51abdcdull, true },
     { "mono", mono, 2, false, false, false, true, 0xdd1be1e20663416dull },
 };
 
