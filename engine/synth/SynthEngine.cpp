@@ -1592,7 +1592,7 @@ void SynthEngine::process(float* left, float* right, int numSamples, const MidiE
     // performance engine generates) split them into spans, each span starting
     // with the events due at its first sample. Should an event make the block
     // unquiet, the rest of the block runs sample by sample.
-    const bool quiet = canRenderQuiet(numSamples);
+    const bool quiet = !sampleBySampleReference && canRenderQuiet(numSamples);
     usedSpanPath = !quiet && canRenderVoiceSpan(numSamples, numEvents);
     voiceSpanCount = 0;
     if (usedSpanPath)

@@ -163,6 +163,10 @@ public:
     // [audio] The voices' next numSamples into the span buffers from `offset` on.
     void renderVoiceSpan(int numSamples, bool collectTelemetry, int offset = 0) noexcept;
 
+    // [any] Reference mode for tests: every block through the plain
+    // sample-by-sample loop (no spans at events, no stage-wise rendering).
+    void setSampleBySampleReference(bool on) noexcept { sampleBySampleReference = on; }
+
     // [message] Switches the per-block telemetry work (output scope, voice
     // capture on the last sample) on or off; read once per block.
     void setVisualTelemetryEnabled(bool enabled) noexcept { telemetryEnabled.store(enabled, std::memory_order_relaxed); }
@@ -352,6 +356,7 @@ private:
     MasterGainSmoother masterGain;
     bool hasRendered = false;
     bool usedSpanPath = false;
+    bool sampleBySampleReference = false;
     int voiceSpanCount = 0;
 
     double sampleRate = 44100.0;

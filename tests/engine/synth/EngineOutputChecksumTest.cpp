@@ -69,9 +69,10 @@ std::uint64_t hashSamples(std::uint64_t h, const float* x, int n)
     return h;
 }
 
-std::uint64_t renderScenario(const Scenario& s)
+std::uint64_t renderScenario(const Scenario& s, bool sampleBySample = false, int blocks = 48)
 {
     auto engine = std::make_unique<SynthEngine>();
+    engine->setSampleBySampleReference(sampleBySample);
     auto params = std::make_unique<SynthParameters>();
     engine->prepare(rate, preparedBlock);
     params->voiceLimit = 16;
@@ -81,7 +82,6 @@ std::uint64_t renderScenario(const Scenario& s)
     static constexpr int oddSizes[] = { 1, 7, 255, 256, 100, 33, 512, 2 };
     std::vector<float> left(preparedBlock), right(preparedBlock);
     std::uint64_t h = 0xcbf29ce484222325ull;
-    constexpr int blocks = 48;
     for (int b = 0; b < blocks; ++b)
     {
         const int n = s.odd ? oddSizes[b % 8] : 256;
@@ -241,6 +241,14 @@ void referenceRandomness(SynthParameters& p)
     route.amount = 0.8f;
 }
 
+// Envelopes that restart on the LFO phases of the (per-voice) generators.
+void phaseTriggers(SynthParameters& p)
+{
+    p.envelopeTriggerSource[0] = 1;
+    p.envelopeTriggerSource[1] = 3;
+    p.envelopeTriggerSource[2] = 5;
+}
+
 void chordMemory(SynthParameters& p) { p.performance.chordEnabled = 1; }
 
 void graph(SynthParameters& p)
@@ -274,12 +282,21 @@ const Scenario scenarios[] = {
     { "fast arpeggiator odd blocks", fastArpeggiator, 3, true, true, false, true, 0x9b56621c44b429dull, true },
     { "reference randomness", referenceRandomness, 3, true, false, false, false, 0xa32d474f8db0da95ull, true },
     { "sequencer", sequencer, 2, false, false, false, false, 0x93ebca4a7206fbdull },
+    { "phase triggers", phaseTriggers, 3, false, false, false, false, 0xa90d57dcb59ff68dull, true },
     { "chord memory", chordMemory, 2, false, false, false, false, 0x4657cd8619db5df1ull, true },
     { "graph", graph, 3, true, false, false, false, 0xd338c24bfbf447c1ull },
     { "streams", nothing, 4, false, false, false, false, 0xd12ff8835c5f3295ull, true },
     { "streams odd blocks", fxChain, 4, true, true, false, true, 0xa03c6c3ac76e4e29ull, true },
     { "mono", mono, 2, false, false, false, true, 0xdd1be1e20663416dull },
 };
+
+// Independent of the recorded values: every shortcut against the plain
+// sample-by-sample block loop.
+TEST(EngineOutputChecksum, ShortcutsRenderTheSameBitsAsSampleBySample)
+{
+    for (const auto& s : scenarios)
+        EXPECT_EQ(renderScenario(s, false, 26), renderScenario(s, true, 26)) << s.name;
+}
 
 TEST(EngineOutputChecksum, EveryScenarioRendersTheRecordedBits)
 {
