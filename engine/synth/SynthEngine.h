@@ -264,6 +264,8 @@ private:
     void takeCallerEvents(BlockEventCursor& cursor, int s) noexcept;
     void tickPerformance() noexcept;  // one sample's tick; its events stay in `generated`
     void handleGenerated() noexcept;  // handles and clears `generated`
+    // Settings under which voices may render as spans (any voice mode; the
+    // whole-block span of a non-quiet block also needs poly mode).
     bool voiceSpanSettingsAllow(int numSamples) const noexcept;
     bool canRenderQuiet(int numSamples) const noexcept;
     void renderVoices(int offset, int numSamples, bool collectTelemetry) noexcept;
