@@ -469,7 +469,7 @@ void ADSR::writeCurvedLevels(float* out, int count) noexcept
     levelStale = false;
 }
 
-void ADSR::processBlock(float* out, int n) noexcept
+int ADSR::processBlock(float* out, int n) noexcept
 {
     int i = 0;
     while (i < n)
@@ -477,8 +477,9 @@ void ADSR::processBlock(float* out, int n) noexcept
         switch (stage)
         {
             case Stage::idle:
+                // Idle calls write 0 and change nothing.
                 std::fill(out + i, out + n, 0.0f);
-                return;
+                return std::max(i, 1);
 
             case Stage::sustain:
                 if (sustainGlideSamples > 0 || looping())
@@ -488,7 +489,7 @@ void ADSR::processBlock(float* out, int n) noexcept
                 }
                 level = params.sustainLevel;
                 std::fill(out + i, out + n, level);
-                return;
+                return n;
 
             case Stage::delay:
             case Stage::hold:
@@ -523,5 +524,6 @@ void ADSR::processBlock(float* out, int n) noexcept
             }
         }
     }
+    return std::max(n, 0);
 }
 } // namespace tembra

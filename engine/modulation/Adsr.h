@@ -66,7 +66,9 @@ public:
     // n calls of advanceUnobservedSample() (n <= 0: none).
     void advanceUnobserved(int n) noexcept;             // [audio]
     // n calls of processSample(), their outputs in out[0..n-1] (n <= 0: none).
-    void processBlock(float* out, int n) noexcept;      // [audio]
+    // Returns how many samples ran until the envelope was idle after one of
+    // them (the first such count), or n if it is active after each; 0 for n <= 0.
+    int processBlock(float* out, int n) noexcept;       // [audio]
 
     bool isActive() const noexcept { return stage != Stage::idle; }
     bool isReleasing() const noexcept { return stage == Stage::release && !gate; }

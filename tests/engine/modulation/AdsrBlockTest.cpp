@@ -193,20 +193,31 @@ void runScript(ADSR& reference, ADSR& blocked, const std::vector<Event>& events,
 TEST(AdsrBlock, ProcessBlockEqualsPerSampleProcessing)
 {
     std::vector<float> expected(scriptLength), actual(scriptLength);
+    std::vector<char> activeAfter(scriptLength);
     for (const auto& s : settings())
         for (const auto& pattern : blockPatterns)
         {
             SCOPED_TRACE(s.name + ", first block " + std::to_string(pattern[0]));
             ADSR reference = prepared(s.params), blocked = prepared(s.params);
+            int returned = 0;
             runScript(
                 reference, blocked, script(s.params), pattern,
-                [&](int i) { expected[static_cast<std::size_t>(i)] = reference.processSample(); },
-                [&](int at, int n) { blocked.processBlock(actual.data() + at, n); },
+                [&](int i) {
+                    expected[static_cast<std::size_t>(i)] = reference.processSample();
+                    activeAfter[static_cast<std::size_t>(i)] = reference.isActive();
+                },
+                [&](int at, int n) { returned = blocked.processBlock(actual.data() + at, n); },
                 [&](int at, int n) {
+                    int untilIdle = n;
                     for (int i = at; i < at + n; ++i)
+                    {
                         ASSERT_TRUE(sameBits(actual[static_cast<std::size_t>(i)], expected[static_cast<std::size_t>(i)]))
                             << "sample " << i << ": " << actual[static_cast<std::size_t>(i)] << " vs "
                             << expected[static_cast<std::size_t>(i)];
+                        if (untilIdle == n && !activeAfter[static_cast<std::size_t>(i)])
+                            untilIdle = i - at + 1;
+                    }
+                    ASSERT_EQ(returned, untilIdle) << "block of " << n << " at " << at;
                 });
             if (HasFatalFailure())
                 return;
@@ -269,7 +280,7 @@ TEST(AdsrBlock, BlocksMixedWithPerSampleCallsAndNegativeSizes)
             case 2:
                 ASSERT_TRUE(sameBits(blocked.processSample(), reference.processSample()));
                 blocked.advanceUnobserved(-5); // nothing
-                blocked.processBlock(out, -5);
+                EXPECT_EQ(blocked.processBlock(out, -5), 0);
                 break;
             default:
                 reference.advanceUnobservedSample();
@@ -291,13 +302,13 @@ TEST(AdsrBlock, SustainAndIdleBlocksFillAndDoNotAllocate)
     ADSR e = prepared(p);
     std::vector<float> out(512, -1.0f);
     tembra::test::AllocationGuard guard;
-    e.processBlock(out.data(), 512);
+    EXPECT_EQ(e.processBlock(out.data(), 512), 1); // idle after its first sample
     for (float v : out)
-        ASSERT_EQ(v, 0.0f); // idle
+        ASSERT_EQ(v, 0.0f);
     e.noteOn(true);
     e.advanceUnobserved(48 + 96 + 10); // attack, decay, into sustain
     EXPECT_EQ(e.getStage(), ADSR::Stage::sustain);
-    e.processBlock(out.data(), 512);
+    EXPECT_EQ(e.processBlock(out.data(), 512), 512);
     for (float v : out)
         ASSERT_EQ(v, 0.5f);
     e.noteOff();
