@@ -8,6 +8,7 @@
 //   chord64  a 64-note chord held (voice limit 64)
 //   repeat8  an 8-note chord struck every 250 ms, each strike released just
 //            before the next one, so the release tails pile up (limit 64)
+//   mono     one held note in mono mode
 //   chord8ui chord8 with the editor's telemetry (output scope, voice capture) on
 //   intake   idle, but the unchanged parameter record is handed over every
 //            block (the other scenarios hand it over once, as the processor
@@ -44,6 +45,7 @@ struct Scenario
     bool repeat;
     bool intakeEveryBlock = false;
     bool telemetry = false;
+    int voiceMode = 0;
 };
 
 MidiEvent noteEvent(int type, int note, int offset)
@@ -67,6 +69,7 @@ double cpuSeconds()
 double run(const Scenario& scenario, SynthEngine& engine, SynthParameters& params, double& averageVoices)
 {
     params.voiceLimit = scenario.voiceLimit;
+    params.voiceMode = scenario.voiceMode;
     engine.reset();
     engine.setVisualTelemetryEnabled(scenario.telemetry);
     std::vector<float> left(blockSize), right(blockSize);
@@ -125,7 +128,7 @@ int main()
     const Scenario scenarios[] = {
         { "idle", 0, 16, false },    { "single", 1, 16, false },  { "chord8", 8, 16, false },  { "chord32", 32, 32, false },
         { "chord64", 64, 64, false }, { "repeat8", 8, 64, true },
-        { "chord8ui", 8, 16, false, false, true }, { "intake", 0, 16, false, true },
+        { "mono", 1, 16, false, false, false, 1 }, { "chord8ui", 8, 16, false, false, true }, { "intake", 0, 16, false, true },
     };
     std::printf("synth engine, default sound, %.0f Hz, %d-sample blocks, %.0f s per scenario\n", sampleRate, blockSize, seconds);
     double chord8 = 0.0;

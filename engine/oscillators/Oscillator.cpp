@@ -998,6 +998,28 @@ TEMBRA_OSC_INLINE void Oscillator::renderSteadyClean(float position, double phas
     const bool narrow = phase >= 0.0 && phase < 1.0 && inc >= 0.0 && inc < 1.0;
     const bool plainPhase = narrow && phaseModulation == 0.0;
 
+    // Short blocks of the commonest case (a frame pair, no phase input, no
+    // declick) hand each sample straight to the sink.
+    if (n <= 16 && plainPhase && ta != nullptr && tb != nullptr && !changed && offset == 0.0f)
+    {
+        float y = last;
+        for (int k = 0; k < n; ++k)
+        {
+            const double x = phase * WavetableBank::tableSize;
+            const int i = static_cast<int>(x);
+            const float t = static_cast<float>(x - i);
+            const float va = ta[i] + (ta[i + 1] - ta[i]) * t;
+            const float vb = tb[i] + (tb[i + 1] - tb[i]) * t;
+            y = va + (vb - va) * fraction;
+            advanceNarrow(phase, inc, wrapped);
+            sink(k, y);
+        }
+        phase_ = phase;
+        phaseWrapped_ = wrapped;
+        lastOutput = y;
+        return;
+    }
+
     constexpr int chunk = 64;
     float buffer[chunk];
     for (int done = 0; done < n; done += chunk)

@@ -1167,7 +1167,7 @@ bool SynthEngine::msegRunsGlobally(int k) const noexcept
 
 bool SynthEngine::canRenderVoiceSpan(int numSamples, int numEvents) const noexcept
 {
-    return numEvents == 0 && voiceSpanSettingsAllow(numSamples) && !performance.needsTick();
+    return numEvents == 0 && current->voiceMode == 0 && voiceSpanSettingsAllow(numSamples) && !performance.needsTick();
 }
 
 bool SynthEngine::canRenderQuiet(int numSamples) const noexcept
@@ -1182,7 +1182,7 @@ bool SynthEngine::voiceSpanSettingsAllow(int numSamples) const noexcept
         return false;
     if (static_cast<std::size_t>(numSamples) > spanLeft.size())
         return false;
-    if (c.voiceMode != 0 || c.vectorMotion.enabled)
+    if (c.vectorMotion.enabled)
         return false;
     for (int k = 0; k < lfoCount; ++k)
         if (c.lfos[static_cast<std::size_t>(k)].scope == 0 && (k < 4 || lfoEnabled(k)))
@@ -1203,7 +1203,7 @@ void SynthEngine::renderVoiceSpan(int numSamples, bool collectTelemetry, int off
         std::fill_n(spanSends.begin(), numSamples, std::array<float, 6> {});
     float* left = spanLeft.data() + offset;
     float* right = spanRight.data() + offset;
-    const int limit = dispatch.polyphonyLimit;
+    const int limit = current->voiceMode != 0 ? 1 : dispatch.polyphonyLimit; // mono and legato play voice 0
     for (int i = 0; i < limit; ++i)
     {
         Voice& v = pool[i];
@@ -1592,7 +1592,7 @@ void SynthEngine::process(float* left, float* right, int numSamples, const MidiE
     // performance engine generates) split them into spans, each span starting
     // with the events due at its first sample. Should an event make the block
     // unquiet, the rest of the block runs sample by sample.
-    const bool quiet = canRenderQuiet(numSamples);
+    const bool quiet = !sampleBySampleReference && canRenderQuiet(numSamples);
     usedSpanPath = !quiet && canRenderVoiceSpan(numSamples, numEvents);
     voiceSpanCount = 0;
     if (usedSpanPath)

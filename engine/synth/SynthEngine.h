@@ -163,6 +163,10 @@ public:
     // [audio] The voices' next numSamples into the span buffers from `offset` on.
     void renderVoiceSpan(int numSamples, bool collectTelemetry, int offset = 0) noexcept;
 
+    // [any] Reference mode for tests: every block through the plain
+    // sample-by-sample loop (no spans at events, no stage-wise rendering).
+    void setSampleBySampleReference(bool on) noexcept { sampleBySampleReference = on; }
+
     // [message] Switches the per-block telemetry work (output scope, voice
     // capture on the last sample) on or off; read once per block.
     void setVisualTelemetryEnabled(bool enabled) noexcept { telemetryEnabled.store(enabled, std::memory_order_relaxed); }
@@ -260,6 +264,8 @@ private:
     void takeCallerEvents(BlockEventCursor& cursor, int s) noexcept;
     void tickPerformance() noexcept;  // one sample's tick; its events stay in `generated`
     void handleGenerated() noexcept;  // handles and clears `generated`
+    // Settings under which voices may render as spans (any voice mode; the
+    // whole-block span of a non-quiet block also needs poly mode).
     bool voiceSpanSettingsAllow(int numSamples) const noexcept;
     bool canRenderQuiet(int numSamples) const noexcept;
     void renderVoices(int offset, int numSamples, bool collectTelemetry) noexcept;
@@ -352,6 +358,7 @@ private:
     MasterGainSmoother masterGain;
     bool hasRendered = false;
     bool usedSpanPath = false;
+    bool sampleBySampleReference = false;
     int voiceSpanCount = 0;
 
     double sampleRate = 44100.0;

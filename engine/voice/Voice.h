@@ -289,6 +289,10 @@ public:
     // [audio] processFilterRouter for count samples whose settings hold (no
     // modulation frame change, settled smoothers, no envelope followers).
     void processFilterRouterBlock(const RouterInputs& in, int count, float* outLeft, float* outRight) noexcept;
+    static constexpr int maxRouterBlock = 32;
+    void runFilterPairBlock(int index, CharacterFilter& left, CharacterFilter& right, const float* inLeft,
+                            const float* inRight, int count, float drive, DriveStyle style, float mix, float* outLeft,
+                            float* outRight) noexcept;
     void processFilters34(float in3Left, float in3Right, float in4Left, float in4Right, float& outLeft,
                           float& outRight) noexcept;
 

@@ -190,10 +190,52 @@ void Voice::processFilterRouter(float in1L, float in1R, float in2L, float in2R, 
     outRight = outR;
 }
 
+void Voice::runFilterPairBlock(int index, CharacterFilter& left, CharacterFilter& right, const float* inLeft,
+                               const float* inRight, int count, float drive, DriveStyle style, float mix, float* outLeft,
+                               float* outRight) noexcept
+{
+    // A filter that has had silence in and out for a while is not run until
+    // its input moves again; the same rule as the per-sample router.
+    auto& silent = filterSilentSamples[static_cast<std::size_t>(index)];
+    if (silent >= filterSilenceHold)
+    {
+        bool quiet = true;
+        for (int j = 0; j < count; ++j)
+            quiet = quiet && inLeft[j] == 0.0f && inRight[j] == 0.0f;
+        if (quiet)
+        {
+            std::fill_n(outLeft, count, 0.0f);
+            std::fill_n(outRight, count, 0.0f);
+            return;
+        }
+    }
+    for (int j = 0; j < count; ++j)
+    {
+        const float inL = inLeft[j], inR = inRight[j];
+        const bool quietInput = inL == 0.0f && inR == 0.0f;
+        if (quietInput && silent >= filterSilenceHold)
+        {
+            outLeft[j] = outRight[j] = 0.0f;
+            continue;
+        }
+        runFilterPair(left, right, inL, inR, drive, style, mix, outLeft[j], outRight[j]);
+        silent = (quietInput && outLeft[j] == 0.0f && outRight[j] == 0.0f) ? silent + 1 : 0;
+    }
+}
+
 void Voice::processFilterRouterBlock(const RouterInputs& in, int count, float* outLeft, float* outRight) noexcept
 {
     // The per-sample router with its settings taken once: a lean stretch holds
     // them constant (no modulation frame, settled smoothers, no followers).
+    if (count > maxRouterBlock)
+    {
+        processFilterRouterBlock(in, maxRouterBlock, outLeft, outRight);
+        const RouterInputs rest { in.filter1Left + maxRouterBlock, in.filter1Right + maxRouterBlock,
+                                  in.filter2Left + maxRouterBlock, in.filter2Right + maxRouterBlock,
+                                  in.directLeft + maxRouterBlock,  in.directRight + maxRouterBlock };
+        processFilterRouterBlock(rest, count - maxRouterBlock, outLeft + maxRouterBlock, outRight + maxRouterBlock);
+        return;
+    }
     const auto& pair = parameters.filterPair12;
     const auto& frame = modulationFrame;
     const auto& s = smoothers;
@@ -208,6 +250,24 @@ void Voice::processFilterRouterBlock(const RouterInputs& in, int count, float* o
     const int mode = std::clamp(pair.routing, 0, 3);
     const DriveStyle style1 = pair.driveStyle, style2 = pair.driveStyleB;
 
+    // Parallel and split: each filter pair on its own, then spread and balance.
+    if (mode == 0 || mode == 3)
+    {
+        std::array<float, maxRouterBlock> f1L, f1R, f2L, f2R;
+        runFilterPairBlock(0, filter1Left, filter1Right, in.filter1Left, in.filter1Right, count, drive1, style1, mix1,
+                           f1L.data(), f1R.data());
+        runFilterPairBlock(1, filter2Left, filter2Right, in.filter2Left, in.filter2Right, count, drive2, style2, mix2,
+                           f2L.data(), f2R.data());
+        for (int j = 0; j < count; ++j)
+        {
+            const auto i = static_cast<std::size_t>(j);
+            float aL = f1L[i], aR = f1R[i], bL = f2L[i], bR = f2R[i];
+            applySpread(spread, aL, aR, bL, bR);
+            outLeft[i] = in.directLeft[i] + (firstGain * aL + secondGain * bL);
+            outRight[i] = in.directRight[i] + (firstGain * aR + secondGain * bR);
+        }
+    }
+
     for (int j = 0; j < count; ++j)
     {
         const auto i = static_cast<std::size_t>(j);
@@ -216,24 +276,8 @@ void Voice::processFilterRouterBlock(const RouterInputs& in, int count, float* o
         float outL = in.directLeft[i], outR = in.directRight[i];
         if (mode == 0 || mode == 3)
         {
-            auto runPair = [&](int index, CharacterFilter& left, CharacterFilter& right, float inL, float inR, float drive,
-                               DriveStyle style, float mix, float& outPairL, float& outPairR) {
-                auto& silent = filterSilentSamples[static_cast<std::size_t>(index)];
-                const bool quietInput = inL == 0.0f && inR == 0.0f;
-                if (quietInput && silent >= filterSilenceHold)
-                {
-                    outPairL = outPairR = 0.0f;
-                    return;
-                }
-                runFilterPair(left, right, inL, inR, drive, style, mix, outPairL, outPairR);
-                silent = (quietInput && outPairL == 0.0f && outPairR == 0.0f) ? silent + 1 : 0;
-            };
-            float f1L = 0.0f, f1R = 0.0f, f2L = 0.0f, f2R = 0.0f;
-            runPair(0, filter1Left, filter1Right, in1L, in1R, drive1, style1, mix1, f1L, f1R);
-            runPair(1, filter2Left, filter2Right, in2L, in2R, drive2, style2, mix2, f2L, f2R);
-            applySpread(spread, f1L, f1R, f2L, f2R);
-            outL += firstGain * f1L + secondGain * f2L;
-            outR += firstGain * f1R + secondGain * f2R;
+            outL = outLeft[i];
+            outR = outRight[i];
         }
         else if (mode == 1)
         {

@@ -69,9 +69,10 @@ std::uint64_t hashSamples(std::uint64_t h, const float* x, int n)
     return h;
 }
 
-std::uint64_t renderScenario(const Scenario& s)
+std::uint64_t renderScenario(const Scenario& s, bool sampleBySample = false, int blocks = 48)
 {
     auto engine = std::make_unique<SynthEngine>();
+    engine->setSampleBySampleReference(sampleBySample);
     auto params = std::make_unique<SynthParameters>();
     engine->prepare(rate, preparedBlock);
     params->voiceLimit = 16;
@@ -81,7 +82,6 @@ std::uint64_t renderScenario(const Scenario& s)
     static constexpr int oddSizes[] = { 1, 7, 255, 256, 100, 33, 512, 2 };
     std::vector<float> left(preparedBlock), right(preparedBlock);
     std::uint64_t h = 0xcbf29ce484222325ull;
-    constexpr int blocks = 48;
     for (int b = 0; b < blocks; ++b)
     {
         const int n = s.odd ? oddSizes[b % 8] : 256;
@@ -241,6 +241,14 @@ void referenceRandomness(SynthParameters& p)
     route.amount = 0.8f;
 }
 
+// Envelopes that restart on the LFO phases of the (per-voice) generators.
+void phaseTriggers(SynthParameters& p)
+{
+    p.envelopeTriggerSource[0] = 1;
+    p.envelopeTriggerSource[1] = 3;
+    p.envelopeTriggerSource[2] = 5;
+}
+
 void chordMemory(SynthParameters& p) { p.performance.chordEnabled = 1; }
 
 void graph(SynthParameters& p)
@@ -256,30 +264,47 @@ void mono(SynthParameters& p)
     p.fx.slots[7].insertMode = 3; // tanh drive
 }
 
+void legato(SynthParameters& p)
+{
+    p.voiceMode = 2;
+    p.glideMs = 40.0f;
+    fxChain(p);
+}
+
 const Scenario scenarios[] = {
     { "idle", nothing, 0, false, false, false, false, 0xf5edab31b6802325ull },
-    { "single", nothing, 1, false, false, false, false, 0xf78003bb5c0dfd91ull },
-    { "chord8", nothing, 8, false, false, false, false, 0xe6e19f89a1046429ull },
-    { "chord8 odd blocks", nothing, 8, true, false, false, false, 0xe4b5b52ad689409dull },
-    { "chord8 telemetry", nothing, 8, false, true, false, false, 0xe6e19f89a1046429ull },
-    { "fx chain", fxChain, 4, false, false, false, true, 0xde1604b51638169dull },
-    { "fx chain odd blocks", fxChain, 4, true, true, false, true, 0x84c572cb0981f639ull },
-    { "fx release tail", fxChain, 1, false, false, true, false, 0xa825d06435455a25ull },
-    { "parallel", parallelRouting, 4, false, false, false, true, 0x94f8e90f6a1afaf9ull },
-    { "send return", sendReturn, 4, true, false, false, true, 0xeccdea9dffe22491ull },
-    { "preset tail", fxChain, 3, false, false, true, false, 0xf138976b5311afbdull },
-    { "global modulation", globalModulation, 3, false, false, false, false, 0x7269ac881e2f80b1ull },
-    { "matrix routes", matrixRoutes, 2, false, true, false, false, 0x20d875a88e98ce1dull },
-    { "arpeggiator", arpeggiator, 3, false, false, false, false, 0x541d073c517cca45ull },
-    { "fast arpeggiator odd blocks", fastArpeggiator, 3, true, true, false, true, 0x9b56621c44b429dull, true },
-    { "reference randomness", referenceRandomness, 3, true, false, false, false, 0xa32d474f8db0da95ull, true },
-    { "sequencer", sequencer, 2, false, false, false, false, 0x93ebca4a7206fbdull },
-    { "chord memory", chordMemory, 2, false, false, false, false, 0x4657cd8619db5df1ull, true },
-    { "graph", graph, 3, true, false, false, false, 0xd338c24bfbf447c1ull },
-    { "streams", nothing, 4, false, false, false, false, 0xd12ff8835c5f3295ull, true },
-    { "streams odd blocks", fxChain, 4, true, true, false, true, 0xa03c6c3ac76e4e29ull, true },
-    { "mono", mono, 2, false, false, false, true, 0xdd1be1e20663416dull },
+    { "single", nothing, 1, false, false, false, false, 0x56e14968e77928d1ull },
+    { "chord8", nothing, 8, false, false, false, false, 0xd8967c61d1fe7f81ull },
+    { "chord8 odd blocks", nothing, 8, true, false, false, false, 0x446143ee463cf4c9ull },
+    { "chord8 telemetry", nothing, 8, false, true, false, false, 0xd8967c61d1fe7f81ull },
+    { "fx chain", fxChain, 4, false, false, false, true, 0x173ad89c52b898e1ull },
+    { "fx chain odd blocks", fxChain, 4, true, true, false, true, 0xb50484bb427eabc1ull },
+    { "fx release tail", fxChain, 1, false, false, true, false, 0x5dc7716a949ce3f1ull },
+    { "parallel", parallelRouting, 4, false, false, false, true, 0xaf846a260e805dcdull },
+    { "send return", sendReturn, 4, true, false, false, true, 0xf24b3dbc7cbb2b11ull },
+    { "preset tail", fxChain, 3, false, false, true, false, 0x13ee1e3a4e0083f9ull },
+    { "global modulation", globalModulation, 3, false, false, false, false, 0x2b4e08c5eda6bf71ull },
+    { "matrix routes", matrixRoutes, 2, false, true, false, false, 0xe06b16b191e4507dull },
+    { "arpeggiator", arpeggiator, 3, false, false, false, false, 0x5ee6df6c45097f05ull },
+    { "fast arpeggiator odd blocks", fastArpeggiator, 3, true, true, false, true, 0xf61978472eaf5791ull, true },
+    { "reference randomness", referenceRandomness, 3, true, false, false, false, 0xb20e47e6ce003fe5ull, true },
+    { "sequencer", sequencer, 2, false, false, false, false, 0xb06318ffb24bcf71ull },
+    { "phase triggers", phaseTriggers, 3, false, false, false, false, 0x9e24c2519e486755ull, true },
+    { "chord memory", chordMemory, 2, false, false, false, false, 0xfd4ffa2c27c9f369ull, true },
+    { "graph", graph, 3, true, false, false, false, 0x83371d13b6dd8eddull },
+    { "streams", nothing, 4, false, false, false, false, 0xaf3792daa9c0762dull, true },
+    { "streams odd blocks", fxChain, 4, true, true, false, true, 0x14f8b80194d058b1ull, true },
+    { "legato streams", legato, 3, true, true, false, true, 0x1132d0a9200e4b19ull, true },
+    { "mono", mono, 2, false, false, false, true, 0x73322f696d526205ull },
 };
+
+// Independent of the recorded values: every shortcut against the plain
+// sample-by-sample block loop.
+TEST(EngineOutputChecksum, ShortcutsRenderTheSameBitsAsSampleBySample)
+{
+    for (const auto& s : scenarios)
+        EXPECT_EQ(renderScenario(s, false, 26), renderScenario(s, true, 26)) << s.name;
+}
 
 TEST(EngineOutputChecksum, EveryScenarioRendersTheRecordedBits)
 {
