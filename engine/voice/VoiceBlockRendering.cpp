@@ -62,9 +62,18 @@ bool Voice::leanStretchPossible() const noexcept
     for (const auto& g : s.routeGain)
         if (!settled(g))
             return false;
-    // Sources that interact per sample or need the general path.
+    // Sources that interact per sample or need the general path: sync, FM and
+    // ring between OSC 1 and 2, the vector sculpt, a bank's recorded side channel.
     if (crossWarp || warpPhaseTap || anyInstrument || instrumentGraphActive || parameters.syncMode == 1)
         return false;
+    if (clampTo(s.fmAmount.current, 0.0f, 1.0f) != 0.0f || clampTo(s.ringAmount.current, 0.0f, 1.0f) != 0.0f)
+        return false;
+    for (const auto& w : s.sculptWeight)
+        if (w.current != 0.0f)
+            return false;
+    for (const WavetableBank* bank : banks)
+        if (bank != nullptr && bank->sample() != nullptr)
+            return false;
     for (const auto& source : parameters.oscillatorSources)
         if ((source.waveCircuitEnabled || source.synthesisCore == 2) && source.waveCircuit[34] >= 0.5f)
             return false;
