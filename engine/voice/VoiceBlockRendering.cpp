@@ -110,8 +110,11 @@ void Voice::advanceUnreadGenerators(int samples) noexcept
         if ((lean.lfoMask & (1u << i)) != 0u)
         {
             if (lfoNeeded[i])
-                for (int n = 0; n < samples; ++n)
-                    (void)lfos[i].processSample();
+            {
+                std::array<float, maxChunk> unused;
+                for (int done = 0; done < samples; done += maxChunk)
+                    lfos[i].processBlock(unused.data(), std::min(maxChunk, samples - done));
+            }
             else
                 lfos[i].advanceUnobserved(samples);
         }
