@@ -604,6 +604,31 @@ public:
     std::array<SampleSequenceSelection, oscillatorCount> sequenceSelections {};
     std::array<bool, oscillatorCount> sequenceSelectionValid {};
 
+    // ---- Control block change detection (VoiceControl.cpp) -----------------
+    // A control block whose inputs are those of the last full one, with
+    // nothing re-derived in between, skips its steps (see runControlBlock).
+    // The inputs that move without a call into the steps, compared bit for bit.
+    struct ControlInputs
+    {
+        double currentPitch = 0.0;
+        float pitchBend = 0.0f;
+        std::int32_t slot = 0;
+        std::int32_t modulatedUnisonCount = 0;
+        std::int32_t unisonCountModulated = 0;
+        std::array<float, oscillatorCount> oscPan {};
+        std::array<float, 8> filter12 {};  // cutoff, resonance, cutoff spread, stereo switch (A, B)
+        std::array<float, 8> filter34 {};  // cutoff, resonance, drive, mix (3, 4)
+        VoiceModulationFrame frame {};
+    };
+    ControlInputs controlInputs {};
+    bool controlSettled = false;       // the last control block ran in full and re-derived nothing
+    bool controlInputsTouched = true;  // a step ran, or an input was re-derived, outside the control block
+    bool controlStepRedone = false;    // a step of the running control block found changed inputs
+    bool controlSkipDisabled = false;  // every control block runs in full (reference for tests)
+    std::uint64_t controlBlocksSkipped = 0;
+    void readControlInputs(ControlInputs& inputs) const noexcept;
+    bool controlBlockSkippable() const noexcept;
+
 private:
     // Note start and legato transition share these (VoiceNotes.cpp).
     void takeNote(int note, float velocity, int channel, std::uint64_t age, bool fixedVelocity) noexcept;
