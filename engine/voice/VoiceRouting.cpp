@@ -209,6 +209,22 @@ void Voice::runFilterPairBlock(int index, CharacterFilter& left, CharacterFilter
             return;
         }
     }
+    // No quiet sample: the whole run in one call, then the mix; the silence
+    // count restarts.
+    bool anyQuiet = false;
+    for (int j = 0; j < count; ++j)
+        anyQuiet = anyQuiet || (inLeft[j] == 0.0f && inRight[j] == 0.0f);
+    if (!anyQuiet && count > 0)
+    {
+        CharacterFilter::processPairBlock(left, right, inLeft, inRight, outLeft, outRight, count, drive, style);
+        for (int j = 0; j < count; ++j)
+        {
+            outLeft[j] = inLeft[j] + (outLeft[j] - inLeft[j]) * mix;
+            outRight[j] = inRight[j] + (outRight[j] - inRight[j]) * mix;
+        }
+        silent = 0;
+        return;
+    }
     for (int j = 0; j < count; ++j)
     {
         const float inL = inLeft[j], inR = inRight[j];
