@@ -955,7 +955,9 @@ void SynthEngine::applyRateContours(bool withFrame) noexcept
         if (!(base >= 0.0f))
             continue;
         const float mod = withFrame ? frame.lfoRateTarget[static_cast<std::size_t>(k)] : 0.0f;
-        lfos[static_cast<std::size_t>(k)].setRateContour(clampTo(base + (std::isfinite(mod) ? mod : 0.0f), 0.0f, 1.0f), false, 0);
+        const auto u = static_cast<std::size_t>(k);
+        lfos[u].setRateContour(clampTo(base + (std::isfinite(mod) ? mod : 0.0f), 0.0f, 1.0f), current->lfoRateLaw[u] != 0,
+                               clampTo(current->lfoSyncGrid[u], 0, 3));
     }
 }
 
