@@ -154,6 +154,7 @@ void CharacterFilter::prepare(double newSampleRate, double referenceRate)
     if (model == FilterModel::voltageLowPass)
         pureAnalog.setParameters(cutoffHz, resonance);
     updateCircuitParameters();
+    refreshRoute();
 }
 
 void CharacterFilter::clearVectorKernels() noexcept
@@ -215,6 +216,7 @@ void CharacterFilter::reset() noexcept
     switchPending = false;
     lastOutput = 0.0f;
     declickOffset = 0.0f;
+    refreshSettled();
 }
 
 // ---------------------------------------------------------------------------
@@ -232,6 +234,7 @@ void CharacterFilter::setModel(FilterModel newModel) noexcept
     hasOutput = hadOutput;
     lastOutput = previousOutput;
     switchPending = hasOutput && requestedMode != FilterMode::bypass;
+    refreshRoute();
 
     if (model == FilterModel::voltageLowPass)
         pureAnalog.setParameters(cutoffHz, resonance);
@@ -261,6 +264,7 @@ void CharacterFilter::setMode(FilterMode newMode) noexcept
         bypassMix = bypassTarget;
         bypassInitialised = true;
     }
+    refreshRoute();
     updateCircuitParameters();
 }
 
@@ -269,6 +273,7 @@ void CharacterFilter::setSlope24(bool flag) noexcept
     if (flag != slope24)
         raiseDeclick();
     slope24 = flag;
+    refreshRoute();
     updateCircuitParameters();
 }
 
@@ -560,6 +565,7 @@ void CharacterFilter::setTappedCascade(bool flag) noexcept
     if (flag == tappedCascadeEnabled)
         return;
     tappedCascadeEnabled = flag;
+    refreshRoute();
     tappedCascade.reset();
     raiseDeclick();
 }
@@ -571,6 +577,7 @@ void CharacterFilter::setSteepSplit(bool enabled, float spread) noexcept
     if (enabled == steepSplitEnabled)
         return;
     steepSplitEnabled = enabled;
+    refreshRoute();
     steepSplit.reset();
     raiseDeclick();
 }
@@ -580,6 +587,7 @@ void CharacterFilter::setPhaseBlend(bool flag) noexcept
     if (flag == phaseBlendEnabled)
         return;
     phaseBlendEnabled = flag;
+    refreshRoute();
     phaseBlend.reset();
     raiseDeclick();
 }
@@ -593,6 +601,7 @@ void CharacterFilter::setCircuitParameters(const FilterCircuitParameters& p) noe
             switchPending = true;
     }
     circuitParameters = p;
+    refreshSettled();
     updateCircuitParameters();
 }
 
@@ -626,6 +635,7 @@ void CharacterFilter::setVectorKernel(int kernel) noexcept
     if (kernel == vectorKernel)
         return;
     vectorKernel = std::clamp(kernel, 0, 14);
+    refreshRoute();
     clearVectorKernels();
 }
 
@@ -670,6 +680,7 @@ void CharacterFilter::setZadedReverb(const float controls[3]) noexcept
     {
         zadedReverb.reset();
         zadedReverbEnabled = enabled;
+        refreshRoute();
     }
     for (size_t i = 0; i < 3; ++i)
         zadedReverbControls[i] = controls[i];
@@ -684,6 +695,7 @@ void CharacterFilter::setSpectrumBiquad(bool enabled, float response) noexcept
         spectrumBiquad.reset();
     spectrumBiquadEnabled = enabled;
     biquadResponse = r;
+    refreshRoute();
 }
 
 void CharacterFilter::setZadedHighpass(bool flag) noexcept
@@ -691,6 +703,7 @@ void CharacterFilter::setZadedHighpass(bool flag) noexcept
     if (flag == zadedHighpassEnabled)
         return;
     zadedHighpassEnabled = flag;
+    refreshRoute();
     zadedHighpass.state1 = 0.0;
     zadedHighpass.state2 = 0.0;
     raiseDeclick();
@@ -713,6 +726,7 @@ void CharacterFilter::setGraphicEnabled(bool flag) noexcept
     graphicFilter.reset();
     graphicEnabled = flag;
     switchPending = hasOutput;
+    refreshRoute();
 }
 
 // ---------------------------------------------------------------------------
@@ -748,28 +762,6 @@ float CharacterFilter::phaseNetworkGain(float feedback) noexcept
 
 // ---------------------------------------------------------------------------
 // Per-sample paths
-
-float CharacterFilter::applyDrive(float x, float drive, DriveStyle style) noexcept
-{
-    const int s = static_cast<int>(style);
-    if (s < 0 || s > 3)
-        return x;
-    // A NaN drive counts as 1 (it would otherwise poison the cached root).
-    const float g = drive >= 1.0f ? (drive < 32.0f ? drive : 32.0f) : 1.0f;
-    if (g != driveCache)
-    {
-        driveCache = g;
-        driveRoot = std::sqrt(g);
-    }
-    const float u = g * x;
-    switch (style)
-    {
-        case DriveStyle::clean: return u / driveRoot;
-        case DriveStyle::softClip: return 1.25f * u / (1.0f + std::fabs(u)) / driveRoot;
-        case DriveStyle::tanh: return fastTanh(u) / driveRoot;
-        default: return fastTanh(u >= 0.0f ? 1.35f * u : 0.72f * u) / driveRoot;
-    }
-}
 
 float CharacterFilter::processClean(float d) noexcept
 {
@@ -1023,7 +1015,7 @@ float CharacterFilter::runModelZero(float x, float d, float drive) noexcept
     return resonanceCurve ? y * contourGain : y;
 }
 
-float CharacterFilter::processSample(float input, float drive, DriveStyle style) noexcept
+float CharacterFilter::processSampleFull(float input, float drive, DriveStyle style) noexcept
 {
     const float x = flush(input);
     const int m = static_cast<int>(model);
@@ -1142,6 +1134,7 @@ float CharacterFilter::processSample(float input, float drive, DriveStyle style)
     out = flush(out);
     lastOutput = out;
     hasOutput = true;
+    refreshSettled();
     return out;
 }
 // ---------------------------------------------------------------------------
@@ -1185,10 +1178,21 @@ float CharacterFilter::processSample(float input, float drive, DriveStyle style)
     declickOffset = o.declickOffset;
     lastOutput = o.lastOutput;
     hasOutput = o.hasOutput;
+    refreshSettled();
 }
 
-void CharacterFilter::processPair(CharacterFilter& left, CharacterFilter& right, float inputLeft, float inputRight,
-                                  float drive, DriveStyle style, float& outLeft, float& outRight) noexcept
+void CharacterFilter::refreshRoute() noexcept
+{
+    const bool svfMode = mode != FilterMode::vowelMorph && mode != FilterMode::combPositive
+                         && mode != FilterMode::combNegative;
+    cleanRoute = runsPlainClean() && svfMode;
+    secondSection = usesSecondSection();
+    refreshSettled();
+}
+
+void CharacterFilter::processPairFull(CharacterFilter& left, CharacterFilter& right, float inputLeft,
+                                      float inputRight, float drive, DriveStyle style, float& outLeft,
+                                      float& outRight) noexcept
 {
     const bool lockstep = std::bit_cast<std::uint32_t>(inputLeft) == std::bit_cast<std::uint32_t>(inputRight)
                           && left.runsPlainClean() && right.runsPlainClean() && left.inLockstepWith(right);
@@ -1200,5 +1204,123 @@ void CharacterFilter::processPair(CharacterFilter& left, CharacterFilter& right,
     }
     else
         outRight = right.processSample(inputRight, drive, style);
+}
+
+void CharacterFilter::processPairBlock(CharacterFilter& left, CharacterFilter& right, const float* inputLeft,
+                                       const float* inputRight, float* outLeft, float* outRight, int n, float drive,
+                                       DriveStyle style) noexcept
+{
+    // Sample by sample until both settle on the clean route (a fade or declick
+    // under way, another model or a switch); once settled they stay so.
+    int i = 0;
+    for (; i < n && !(left.settledClean && right.settledClean); ++i)
+        processPair(left, right, inputLeft[i], inputRight[i], drive, style, outLeft[i], outRight[i]);
+    if (i < n)
+        runCleanBlock(left, right, inputLeft + i, inputRight + i, outLeft + i, outRight + i, n - i, drive, style);
+}
+
+namespace
+{
+// flush() without a branch, for loops that should vectorise (the same bits).
+[[gnu::always_inline]] inline float flushLanes(float x) noexcept
+{
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(x);
+    const std::uint32_t exponent = bits & 0x7f800000u;
+    const std::uint32_t keep = 0u - static_cast<std::uint32_t>(exponent != 0u && exponent != 0x7f800000u);
+    return std::bit_cast<float>(bits & keep);
+}
+
+// d = curve(g x) / root over a stretch, x flushed first; as shapeDrive does it.
+template <typename Curve>
+[[gnu::always_inline]] inline void driveStretch(const float* x, float* d, int m, float g, float root, Curve curve) noexcept
+{
+    if (root == 1.0f)
+        for (int j = 0; j < m; ++j)
+            d[j] = curve(g * flushLanes(x[j]));
+    else
+        for (int j = 0; j < m; ++j)
+            d[j] = curve(g * flushLanes(x[j])) / root;
+}
+} // namespace
+
+void CharacterFilter::driveBlock(const float* x, float* d, int m, float g, float root, DriveStyle style) noexcept
+{
+    switch (style)
+    {
+        case DriveStyle::clean: driveStretch(x, d, m, g, root, [](float u) { return u; }); break;
+        case DriveStyle::softClip: driveStretch(x, d, m, g, root, [](float u) { return softClipCurve(u); }); break;
+        case DriveStyle::tanh: driveStretch(x, d, m, g, root, [](float u) { return fastTanhLanes(u); }); break;
+        case DriveStyle::asymmetric:
+            driveStretch(x, d, m, g, root, [](float u) { return fastTanhLanes(asymmetricScale(u) * u); });
+            break;
+        default:
+            for (int j = 0; j < m; ++j)
+                d[j] = flushLanes(x[j]); // undriven
+            break;
+    }
+}
+
+// processPair's clean-route step over a block: the drive curve of a stretch
+// first (independent samples, an input equal on both sides driven once), then
+// the state-variable sections with their state in locals.
+void CharacterFilter::runCleanBlock(CharacterFilter& left, CharacterFilter& right, const float* inputLeft,
+                                    const float* inputRight, float* outLeft, float* outRight, int n, float drive,
+                                    DriveStyle style) noexcept
+{
+    constexpr int stretch = 64;
+    const bool driven = static_cast<std::uint32_t>(style) <= 3u;
+    const float g0 = finiteDrive(drive);
+    const float g = g0 >= 1.0f ? (g0 < 32.0f ? g0 : 32.0f) : 1.0f;
+    if (driven)
+    {
+        (void)left.applyDrive(0.0f, g, style); // brings the drive caches up to date
+        (void)right.applyDrive(0.0f, g, style);
+    }
+    const float root = left.driveRoot;
+    StateVariableFilter mainL = left.svfMain, secondL = left.svfSecond;
+    StateVariableFilter mainR = right.svfMain, secondR = right.svfSecond;
+    const bool secondLeft = left.secondSection, secondRight = right.secondSection;
+    const bool curveLeft = left.resonanceCurve, curveRight = right.resonanceCurve;
+    const float gainLeft = left.contourGain, gainRight = right.contourGain;
+    float dL[stretch], dR[stretch];
+    float lastL = 0.0f, lastR = 0.0f;
+    for (int start = 0; start < n; start += stretch)
+    {
+        const int m = std::min(stretch, n - start);
+        const float* xL = inputLeft + start;
+        const float* xR = inputRight + start;
+        driveBlock(xL, dL, m, g, root, style);
+        if (std::memcmp(xL, xR, static_cast<size_t>(m) * sizeof(float)) == 0)
+            std::memcpy(dR, dL, static_cast<size_t>(m) * sizeof(float));
+        else
+            driveBlock(xR, dR, m, g, root, style);
+        float* yL = outLeft + start;
+        float* yR = outRight + start;
+        for (int j = 0; j < m; ++j)
+        {
+            float a = mainL.processSample(dL[j]);
+            float b = mainR.processSample(dR[j]);
+            if (secondLeft)
+                a = secondL.processSample(a);
+            if (secondRight)
+                b = secondR.processSample(b);
+            if (curveLeft)
+                a = flush(a * gainLeft);
+            if (curveRight)
+                b = flush(b * gainRight);
+            yL[j] = a;
+            yR[j] = b;
+            lastL = a;
+            lastR = b;
+        }
+    }
+    left.svfMain = mainL;
+    left.svfSecond = secondL;
+    right.svfMain = mainR;
+    right.svfSecond = secondR;
+    left.lastOutput = lastL;
+    right.lastOutput = lastR;
+    left.hasOutput = true;
+    right.hasOutput = true;
 }
 } // namespace tembra

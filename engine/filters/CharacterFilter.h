@@ -24,10 +24,18 @@
 //    the difference decays with a 5 ms time constant.
 // Inputs, states and outputs are flushed, so a non-finite sample yields 0 and
 // clean state afterwards.
+//
+// The clean route (model 0 through its state-variable pair with no kernel,
+// switch or formant/comb mode in the way) is what most voices run; while it is
+// settled (no bypass, fade or declick under way) processSample and processPair
+// take a short inline step that gives exactly what the full path gives, and
+// processPairBlock runs whole blocks of it. Which route applies is decided in
+// the setters (refreshRoute), never per sample.
 #pragma once
 
 #include "engine/core/DspFlush.h"
 #include "engine/filters/CoupledLoopFilter.h"
+#include "engine/filters/FastTanh.h"
 #include "engine/filters/FilterCircuitKernels.h"
 #include "engine/filters/FilterCircuitParameters.h"
 #include "engine/filters/FilterMode.h"
@@ -56,6 +64,7 @@
 #include "engine/filters/ZadedReverbFilter.h"
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -116,15 +125,73 @@ public:
     void updateCircuitParameters() noexcept;
 
     // [audio] One sample; drive is a linear gain (limited to 1..32 by most models).
-    float processSample(float input, float drive, DriveStyle style) noexcept;
-    // [audio] One sample of a stereo pair with shared drive and style. When both
-    // run the plain clean path in lockstep on the same input, the right filter
-    // takes the left one's step instead of computing it (the same result).
-    static void processPair(CharacterFilter& left, CharacterFilter& right, float inputLeft, float inputRight,
-                            float drive, DriveStyle style, float& outLeft, float& outRight) noexcept;
+    float processSample(float input, float drive, DriveStyle style) noexcept
+    {
+        if (onSettledCleanRoute())
+            return cleanRouteStep(applyDrive(flush(input), finiteDrive(drive), style));
+        return processSampleFull(input, drive, style);
+    }
+    // [audio] processSample through the full path, never the clean-route step
+    // (same result; the reference the step is checked against).
+    float processSampleFull(float input, float drive, DriveStyle style) noexcept;
 
-    // The per-model steps.
-    float applyDrive(float input, float drive, DriveStyle style) noexcept;
+    // [audio] One sample of a stereo pair with shared drive and style; the same
+    // as processSample on each. On the settled clean route an input equal on
+    // both sides is driven once; otherwise, when both run the plain clean path
+    // in lockstep on the same input, the right filter takes the left one's step
+    // instead of computing it.
+    static void processPair(CharacterFilter& left, CharacterFilter& right, float inputLeft, float inputRight,
+                            float drive, DriveStyle style, float& outLeft, float& outRight) noexcept
+    {
+        if (left.onSettledCleanRoute() && right.onSettledCleanRoute())
+        {
+            const float x = flush(inputLeft);
+            const float g = finiteDrive(drive);
+            const float dL = left.applyDrive(x, g, style);
+            float dR;
+            if (std::bit_cast<std::uint32_t>(inputLeft) == std::bit_cast<std::uint32_t>(inputRight))
+            {
+                dR = dL;
+                if (static_cast<std::uint32_t>(style) <= 3u) // the styles that fill the drive cache
+                {
+                    right.driveCache = left.driveCache;
+                    right.driveRoot = left.driveRoot;
+                }
+            }
+            else
+            {
+                dR = right.applyDrive(flush(inputRight), g, style);
+            }
+            outLeft = left.cleanRouteStep(dL);
+            outRight = right.cleanRouteStep(dR);
+            return;
+        }
+        processPairFull(left, right, inputLeft, inputRight, drive, style, outLeft, outRight);
+    }
+
+    // [audio] n samples (n <= 0: nothing) of a stereo pair with one drive and
+    // style; the same output and state as n processPair calls. Outputs may
+    // alias their inputs.
+    static void processPairBlock(CharacterFilter& left, CharacterFilter& right, const float* inputLeft,
+                                 const float* inputRight, float* outLeft, float* outRight, int n, float drive,
+                                 DriveStyle style) noexcept;
+
+    // The per-model steps. applyDrive takes a drive that is finite or NaN
+    // (counted as 1); a style outside 0..3 leaves the input undriven.
+    [[gnu::always_inline]] float applyDrive(float x, float drive, DriveStyle style) noexcept
+    {
+        const int s = static_cast<int>(style);
+        if (s < 0 || s > 3)
+            return x;
+        // A NaN drive counts as 1 (it would otherwise poison the cached root).
+        const float g = drive >= 1.0f ? (drive < 32.0f ? drive : 32.0f) : 1.0f;
+        if (g != driveCache)
+        {
+            driveCache = g;
+            driveRoot = std::sqrt(g);
+        }
+        return shapeDrive(x, g, driveRoot, style);
+    }
     float processClean(float d) noexcept;
     float processLadder(float d) noexcept;
     float processOTA(float d) noexcept;
@@ -170,10 +237,68 @@ public:
     const FilterCircuitKernels& circuits() const noexcept { return circuitKernels; }
 
 private:
+    [[gnu::always_inline]] static float finiteDrive(float drive) noexcept { return isFiniteValue(drive) ? drive : 1.0f; }
+
+    // The drive curves on u = g x, before the division by sqrt(g).
+    [[gnu::always_inline]] static float softClipCurve(float u) noexcept { return 1.25f * u / (1.0f + std::fabs(u)); }
+    [[gnu::always_inline]] static float asymmetricScale(float u) noexcept { return u >= 0.0f ? 1.35f : 0.72f; }
+
+    // The drive curve of a style 0..3 at gain g (1..32) with root = sqrt(g).
+    [[gnu::always_inline]] static float shapeDrive(float x, float g, float root, DriveStyle style) noexcept
+    {
+        const float u = g * x;
+        float v;
+        switch (style)
+        {
+            case DriveStyle::clean: v = u; break;
+            case DriveStyle::softClip: v = softClipCurve(u); break;
+            case DriveStyle::tanh: v = fastTanh(u); break;
+            default: v = fastTanh(asymmetricScale(u) * u); break;
+        }
+        return root == 1.0f ? v : v / root; // v / 1 is v
+    }
+
+    // Settings allow the clean route and nothing is fading or pending (kept by
+    // refreshSettled).
+    [[gnu::always_inline]] bool onSettledCleanRoute() const noexcept { return settledClean; }
+    void refreshSettled() noexcept
+    {
+        settledClean = cleanRoute && bypassTarget == 0.0f && bypassMix == 0.0f && declickOffset == 0.0f
+                       && !switchPending;
+    }
+
+    // The clean route on a driven input; with no fade or declick the output is
+    // the flushed path output (the dry share is exactly zero).
+    [[gnu::always_inline]] float cleanRouteStep(float d) noexcept
+    {
+        float out = svfMain.processSample(d);
+        if (secondSection)
+            out = svfSecond.processSample(out);
+        if (resonanceCurve)
+            out = flush(out * contourGain); // the sections' outputs are flushed already
+        lastOutput = out;
+        hasOutput = true;
+        return out;
+    }
+
+    // Brings cleanRoute, secondSection and settledClean up to date; called by
+    // every setter that changes the model, the mode, the slope, a switch of
+    // model 0, the bypass target or a pending switch.
+    void refreshRoute() noexcept;
+    static void driveBlock(const float* x, float* d, int m, float g, float root, DriveStyle style) noexcept;
+    static void runCleanBlock(CharacterFilter& left, CharacterFilter& right, const float* inputLeft,
+                              const float* inputRight, float* outLeft, float* outRight, int n, float drive,
+                              DriveStyle style) noexcept;
+    static void processPairFull(CharacterFilter& left, CharacterFilter& right, float inputLeft, float inputRight,
+                                float drive, DriveStyle style, float& outLeft, float& outRight) noexcept;
+
     void raiseDeclick() noexcept
     {
         if (hasOutput && requestedMode != FilterMode::bypass)
+        {
             switchPending = true;
+            settledClean = false;
+        }
     }
     void clearVectorKernels() noexcept;
     void setCleanPair() noexcept;
@@ -222,6 +347,9 @@ private:
     FilterMode requestedMode = FilterMode::lowPass;
     FilterMode mode = FilterMode::lowPass;
     bool slope24 = false;
+    bool cleanRoute = true;     // as refreshRoute sets it for the defaults
+    bool secondSection = false; // slope24 in low-pass or high-pass
+    bool settledClean = true;   // onSettledCleanRoute
 
 public:
     // Written directly by the effects (clamped on use): the low/high balance

@@ -56,7 +56,7 @@ public:
         updateCoefficients(clampCutoff(cutoff, nyquistLimit), clampQ(newQ));
     }
 
-    float processSample(float input) noexcept
+    [[gnu::always_inline]] float processSample(float input) noexcept
     {
         const float x = flush(input);
         if (mode == FilterMode::bypass)
@@ -107,7 +107,7 @@ private:
 
     void updateCoefficients(float newCutoff, float newQ) noexcept;
 
-    void tick(float x, float& band, float& low) noexcept
+    [[gnu::always_inline]] void tick(float x, float& band, float& low) noexcept
     {
         const float e = x - ic2eq;
         band = a1 * ic1eq + a2 * e;

@@ -62,9 +62,18 @@ bool Voice::leanStretchPossible() const noexcept
     for (const auto& g : s.routeGain)
         if (!settled(g))
             return false;
-    // Sources that interact per sample or need the general path.
+    // Sources that interact per sample or need the general path: sync, FM and
+    // ring between OSC 1 and 2, the vector sculpt, a bank's recorded side channel.
     if (crossWarp || warpPhaseTap || anyInstrument || instrumentGraphActive || parameters.syncMode == 1)
         return false;
+    if (clampTo(s.fmAmount.current, 0.0f, 1.0f) != 0.0f || clampTo(s.ringAmount.current, 0.0f, 1.0f) != 0.0f)
+        return false;
+    for (const auto& w : s.sculptWeight)
+        if (w.current != 0.0f)
+            return false;
+    for (const WavetableBank* bank : banks)
+        if (bank != nullptr && bank->sample() != nullptr)
+            return false;
     for (const auto& source : parameters.oscillatorSources)
         if ((source.waveCircuitEnabled || source.synthesisCore == 2) && source.waveCircuit[34] >= 0.5f)
             return false;
@@ -101,8 +110,11 @@ void Voice::advanceUnreadGenerators(int samples) noexcept
         if ((lean.lfoMask & (1u << i)) != 0u)
         {
             if (lfoNeeded[i])
-                for (int n = 0; n < samples; ++n)
-                    (void)lfos[i].processSample();
+            {
+                std::array<float, maxChunk> unused;
+                for (int done = 0; done < samples; done += maxChunk)
+                    lfos[i].processBlock(unused.data(), std::min(maxChunk, samples - done));
+            }
             else
                 lfos[i].advanceUnobserved(samples);
         }
@@ -278,7 +290,28 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples) noexcep
         }
     }
 
-    // Noise (the sub is silent: a sounding sub is not lean).
+    // Sub: rendered while heard (the warp-phase tap is not lean).
+    float subLevelValue = 0.0f, subFactor = 1.0f;
+    sourceLevel(parameters.sourceLevelLaw, parameters.subEnabled != 0, smoothers.subLevel.current, frame.subLevel,
+                subLevelValue, subFactor);
+    const bool subHeard = subLevelValue * subFactor != 0.0f || smoothers.subLevel.target != 0.0f;
+    std::array<float, maxChunk> sub;
+    if (subHeard)
+    {
+        const float subPosition = (parameters.subWaveform == 1 && parameters.subSource == 0) ? 1.0f : 0.0f;
+        subOscillator.renderSamples(subPosition, 0.0, OscWarpMode::off, 0.0f, sub.data(), count);
+        for (int j = 0; j < count; ++j)
+        {
+            float v = sub[static_cast<std::size_t>(j)] * subLevelValue * subFactor * sqrtHalf;
+            if (parameters.subOutputGain != 1.0f)
+                v *= parameters.subOutputGain;
+            if (details.subPolarity)
+                v = -v;
+            sub[static_cast<std::size_t>(j)] = v;
+        }
+    }
+
+    // Noise.
     float noiseLevelValue = 0.0f, noiseFactor = 1.0f;
     sourceLevel(parameters.sourceLevelLaw, parameters.noiseEnabled != 0, smoothers.noiseLevel.current, frame.noiseLevel,
                 noiseLevelValue, noiseFactor);
@@ -361,6 +394,19 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples) noexcep
         default:
             break;
         }
+    }
+    // A silent sub adds only zeros.
+    const float subA = routeGains[0].current, subB = routeGains[1].current, subC = routeGains[2].current;
+    for (int j = 0; j < count && subHeard; ++j)
+    {
+        const auto i = static_cast<std::size_t>(j);
+        const float v = sub[i];
+        aL[i] += v * subA;
+        aR[i] += v * subA;
+        bL[i] += v * subB;
+        bR[i] += v * subB;
+        cL[i] += v * subC;
+        cR[i] += v * subC;
     }
     const float noiseA = routeGains[3].current, noiseB = routeGains[4].current, noiseC = routeGains[5].current;
     for (int j = 0; j < count && !noiseSilent; ++j)

@@ -290,7 +290,8 @@ void Voice::finishControlBlock() noexcept
         if (base >= 0.0f)
         {
             const float position = base + controlFrame.lfoRateTarget[i];
-            lfos[i].setRateContour(std::isfinite(position) ? std::clamp(position, 0.0f, 1.0f) : std::min(base, 1.0f), false, 0);
+            lfos[i].setRateContour(std::isfinite(position) ? std::clamp(position, 0.0f, 1.0f) : std::min(base, 1.0f),
+                                   parameters.lfoRateLaw[i] != 0, std::clamp(parameters.lfoSyncGrid[i], 0, 3));
         }
     }
     for (std::size_t i = 0; i < 4; ++i)

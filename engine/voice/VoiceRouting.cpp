@@ -209,6 +209,22 @@ void Voice::runFilterPairBlock(int index, CharacterFilter& left, CharacterFilter
             return;
         }
     }
+    // No quiet sample: the whole run in one call, then the mix; the silence
+    // count restarts.
+    bool anyQuiet = false;
+    for (int j = 0; j < count; ++j)
+        anyQuiet |= (inLeft[j] == 0.0f) & (inRight[j] == 0.0f);
+    if (!anyQuiet && count > 0)
+    {
+        CharacterFilter::processPairBlock(left, right, inLeft, inRight, outLeft, outRight, count, drive, style);
+        for (int j = 0; j < count; ++j)
+        {
+            outLeft[j] = inLeft[j] + (outLeft[j] - inLeft[j]) * mix;
+            outRight[j] = inRight[j] + (outRight[j] - inRight[j]) * mix;
+        }
+        silent = 0;
+        return;
+    }
     for (int j = 0; j < count; ++j)
     {
         const float inL = inLeft[j], inR = inRight[j];
@@ -258,13 +274,29 @@ void Voice::processFilterRouterBlock(const RouterInputs& in, int count, float* o
                            f1L.data(), f1R.data());
         runFilterPairBlock(1, filter2Left, filter2Right, in.filter2Left, in.filter2Right, count, drive2, style2, mix2,
                            f2L.data(), f2R.data());
-        for (int j = 0; j < count; ++j)
+        if (spread == 0.0f)
+            for (int j = 0; j < count; ++j)
+            {
+                const auto i = static_cast<std::size_t>(j);
+                outLeft[i] = in.directLeft[i] + (firstGain * f1L[i] + secondGain * f2L[i]);
+                outRight[i] = in.directRight[i] + (firstGain * f1R[i] + secondGain * f2R[i]);
+            }
+        else
+            for (int j = 0; j < count; ++j)
+            {
+                const auto i = static_cast<std::size_t>(j);
+                float aL = f1L[i], aR = f1R[i], bL = f2L[i], bR = f2R[i];
+                applySpread(spread, aL, aR, bL, bR);
+                outLeft[i] = in.directLeft[i] + (firstGain * aL + secondGain * bL);
+                outRight[i] = in.directRight[i] + (firstGain * aR + secondGain * bR);
+            }
+
+        // No mode change and no fade under way: the router only remembers its last output.
+        if ((routerMode < 0 || routerMode == mode) && !routerFadeActive && count > 0)
         {
-            const auto i = static_cast<std::size_t>(j);
-            float aL = f1L[i], aR = f1R[i], bL = f2L[i], bR = f2R[i];
-            applySpread(spread, aL, aR, bL, bR);
-            outLeft[i] = in.directLeft[i] + (firstGain * aL + secondGain * bL);
-            outRight[i] = in.directRight[i] + (firstGain * aR + secondGain * bR);
+            routerMode = mode;
+            routerLastOutput = { outLeft[count - 1], outRight[count - 1] };
+            return;
         }
     }
 
