@@ -697,10 +697,47 @@ void LFO::advanceUnobserved(int n) noexcept
         amountSmoother.skip(n);
         return;
     }
-    if (lorenz || shiftBits > 0 || zadedShape >= 0.0f || slewActive())
+    if (slewActive())
     {
         for (int i = 0; i < n; ++i)
             processSample();
+        return;
+    }
+    if (lorenz || shiftBits > 0 || zadedShape >= 0.0f)
+    {
+        // advanceUnobservedSample() computes these outputs, but without a
+        // slew only the last one stays (as slewState): the samples before it
+        // move the clock, the register and the attractor only.
+        amountSmoother.skip(n - 1);
+        int clockSamples = n - 1;
+        if (samplesSinceStart < delaySamples)
+        {
+            const auto waiting = std::min(static_cast<std::uint64_t>(clockSamples), delaySamples - samplesSinceStart);
+            samplesSinceStart += waiting;
+            clockSamples -= static_cast<int>(waiting);
+        }
+        if (!lorenz && shiftBits == 0 && !oneShot)
+        {
+            // Zaded: redraws at wraps and half cycles, never inside a binade run below 1.
+            for (int i = 0; i < clockSamples;)
+            {
+                const int run = addWithinBinade(phase, phaseIncrement, clockSamples - i, 1.0);
+                if (run > 0)
+                {
+                    i += run;
+                    continue;
+                }
+                advanceClock();
+                ++i;
+            }
+        }
+        else
+        {
+            for (int i = 0; i < clockSamples; ++i)
+                advanceClock();
+        }
+        samplesSinceStart += static_cast<std::uint64_t>(clockSamples);
+        processSample();
         return;
     }
     amountSmoother.skip(n);

@@ -21,6 +21,9 @@
 // advanceUnobserved(n) is n such calls in one: the same state, with the
 // amount ramp and the start delay stepped at once and the free-running
 // clock's sums taken a binade at a time (LfoPhaseSteps.h), bit for bit.
+// Where the single call computes the output (Zaded, register, attractor),
+// only the block's last output is kept, so only that one is computed; a
+// slew, which needs every output, goes sample by sample.
 // processBlock(out, n) is n calls of processSample(): a free-running basic
 // waveform (any polarity, fade, slew) with a settled amount runs in a loop
 // of its own with the state in locals; anything else sample by sample.

@@ -55,6 +55,9 @@ std::vector<Setting> settings()
         { "Lorenz", [](LFO& l) { l.setLorenz(true); l.setRateHz(7.0f); } },
         { "shift register", [](LFO& l) { l.setShiftRegister(7, 0.4f, 1234u); l.setRateHz(25.0f); } },
         { "Zaded S&H end", [](LFO& l) { l.setZadedShape(2.7f, 99u); l.setRateHz(20.0f); } },
+        { "Zaded triangle, delayed, one-shot", [](LFO& l) { l.setZadedShape(1.0f, 5u); l.setDelaySeconds(0.002f); l.setOneShot(true); l.setRateHz(40.0f); } },
+        { "Zaded sine, delayed", [](LFO& l) { l.setZadedShape(0.3f, 5u); l.setDelaySeconds(0.003f); l.setRateHz(33.0f); } },
+        { "shift register, delayed", [](LFO& l) { l.setShiftRegister(32, 1.0f, 42u); l.setDelaySeconds(0.001f); l.setRateHz(31.0f); } },
         { "slew", [](LFO& l) { l.setWaveform(LfoWaveform::square); l.setSlewSeconds(0.003f); l.setRateHz(15.0f); } },
         { "sine, unipolar, slewed, fading in", [](LFO& l) {
               l.setPolarity(LfoPolarity::unipolar);
