@@ -157,19 +157,25 @@ void adsrCompare(const char* name, bool sustain, float curve, std::uint8_t law, 
     sink = blockOut[controlBlock - 1];
 }
 
-void lfoCompare(const char* name, tembra::LfoWaveform w)
+void lfoCompare(const char* name, tembra::LfoWaveform w, bool unobserved, float zaded = -1.0f)
 {
-    compare<tembra::LFO>(
-        name,
-        [=](tembra::LFO& l, int i) {
-            l = tembra::LFO();
-            l.prepare(48000.0);
-            l.setRetriggerMode(tembra::LfoRetriggerMode::freeRunning);
-            l.setWaveform(w);
-            l.setRateHz(0.5f + static_cast<float>(i));
-            l.reset();
-        },
-        [](tembra::LFO& l, int) { l.advanceUnobservedSample(); }, [](tembra::LFO& l) { l.advanceUnobserved(controlBlock); });
+    auto prepare = [=](tembra::LFO& l, int i) {
+        l = tembra::LFO();
+        l.prepare(48000.0);
+        l.setRetriggerMode(tembra::LfoRetriggerMode::freeRunning);
+        l.setWaveform(w);
+        l.setZadedShape(zaded, 7u);
+        l.setRateHz(0.5f + static_cast<float>(i));
+        l.reset();
+    };
+    if (unobserved)
+        compare<tembra::LFO>(name, prepare, [](tembra::LFO& l, int) { l.advanceUnobservedSample(); },
+                             [](tembra::LFO& l) { l.advanceUnobserved(controlBlock); });
+    else
+        compare<tembra::LFO>(
+            name, prepare, [](tembra::LFO& l, int s) { blockOut[s] = l.processSample(); },
+            [](tembra::LFO& l) { l.processBlock(blockOut, controlBlock); });
+    sink = blockOut[controlBlock - 1];
 }
 
 void msegCompare(const char* name, int mode)
@@ -231,8 +237,12 @@ int main()
     adsrCompare("ADSR output, exponential attack", false, 0.5f, 1, false);
     adsrCompare("ADSR unobserved, sustain", true, 0.0f, 0, true);
     adsrCompare("ADSR unobserved, curved attack", false, 0.5f, 0, true);
-    lfoCompare("LFO unobserved, sine", tembra::LfoWaveform::sine);
-    lfoCompare("LFO unobserved, sample and hold", tembra::LfoWaveform::random);
+    lfoCompare("LFO output, sine", tembra::LfoWaveform::sine, false);
+    lfoCompare("LFO output, triangle", tembra::LfoWaveform::triangle, false);
+    lfoCompare("LFO output, sample and hold", tembra::LfoWaveform::random, false);
+    lfoCompare("LFO unobserved, sine", tembra::LfoWaveform::sine, true);
+    lfoCompare("LFO unobserved, sample and hold", tembra::LfoWaveform::random, true);
+    lfoCompare("LFO unobserved, Zaded morph 2.5", tembra::LfoWaveform::sine, true, 2.5f);
     msegCompare("MSEG unobserved, loop", 1);
     msegCompare("MSEG unobserved, at the sustain point", 2);
     smootherCompare("LinearSmoother, settled", false);

@@ -565,6 +565,126 @@ void LFO::materializeDeferredSlewState() noexcept
     deferredPending = false;
 }
 
+// ---------------------------------------------------------------- blocks
+
+void LFO::processBlock(float* out, int n) noexcept
+{
+    if (n <= 0)
+        return;
+    const bool plain = !awaitingFirstNote && !lorenz && shiftBits == 0 && !oneShot && zadedShape < 0.0f
+                    && !spectrumShape && skew == 0.0f && shape.pointCount < 2 && phaseModulationCycles == 0.0f
+                    && samplesSinceStart >= delaySamples && !amountSmoother.isSmoothing() && phase >= 0.0
+                    && phase < 1.0;
+    if (!plain)
+    {
+        for (int i = 0; i < n; ++i)
+            out[i] = processSample();
+        return;
+    }
+    // What processSample does before its first plain sample.
+    observed = true;
+    if (deferredPending)
+    {
+        if (slewActive())
+            slewState = unslewedValue(deferredPhase, deferredHeldRandom, deferredRandomState, deferredSampleCount);
+        deferredPending = false;
+    }
+    lorenzZ = 0.0f;
+    switch (waveform)
+    {
+        case LfoWaveform::sine: processPlainBlock<LfoWaveform::sine>(out, n); break;
+        case LfoWaveform::triangle: processPlainBlock<LfoWaveform::triangle>(out, n); break;
+        case LfoWaveform::sawUp: processPlainBlock<LfoWaveform::sawUp>(out, n); break;
+        case LfoWaveform::square: processPlainBlock<LfoWaveform::square>(out, n); break;
+        case LfoWaveform::sawDown: processPlainBlock<LfoWaveform::sawDown>(out, n); break;
+        case LfoWaveform::random: processPlainBlock<LfoWaveform::random>(out, n); break;
+    }
+}
+
+template <LfoWaveform W>
+void LFO::processPlainBlock(float* out, int n) noexcept
+{
+    // processSample's arithmetic, in its order, with the state in locals; the
+    // settled amount ramp leaves the amount as it is. In chunks: the clock's
+    // phases (a running sum) first, then the waveform of each phase (the
+    // phase lies in [0, 1); the loops of the straight waveforms vectorise),
+    // then polarity, fade, slew and amount.
+    constexpr int chunk = 64;
+    const double increment = phaseIncrement;
+    const bool unipolar = polarity != LfoPolarity::bipolar;
+    const std::uint64_t fade = fadeSamples;
+    const std::uint64_t delay = delaySamples;
+    const bool slew = slewActive();
+    const float coefficient = slewCoefficient;
+    const float amountNow = effectiveAmount();
+    double p = phase;
+    float held = heldRandom;
+    std::uint32_t state = randomState;
+    std::uint64_t count = samplesSinceStart;
+    float slewed = slewState;
+    double phases[chunk];
+    float values[chunk];
+    for (int done = 0; done < n; done += chunk)
+    {
+        const int m = std::min(chunk, n - done);
+        if constexpr (W == LfoWaveform::random)
+        {
+            for (int i = 0; i < m; ++i)
+            {
+                values[i] = held;
+                double next = p + increment;
+                if (next >= 1.0)
+                {
+                    next -= std::floor(next);
+                    state = xorshift32(state);
+                    held = randomValue(state);
+                }
+                p = next;
+            }
+        }
+        else
+        {
+            for (int i = 0; i < m; ++i)
+            {
+                phases[i] = p;
+                double next = p + increment;
+                if (next >= 1.0)
+                    next -= std::floor(next);
+                p = next;
+            }
+            for (int i = 0; i < m; ++i)
+            {
+                if constexpr (W == LfoWaveform::sine)
+                    values[i] = sineCyclesOfUnitPhase(phases[i]);
+                else
+                    values[i] = basicWaveform<W>(phases[i], 0.0f);
+            }
+        }
+        float* const o = out + done;
+        for (int i = 0; i < m; ++i)
+        {
+            float v = values[i];
+            if (unipolar)
+                v = (v + 1.0f) * 0.5f;
+            if (fade > 0)
+            {
+                const double f = static_cast<double>(count - delay) / static_cast<double>(fade);
+                v *= static_cast<float>(std::min(f, 1.0));
+            }
+            ++count;
+            if (slew)
+                v = slewed + (v - slewed) * coefficient;
+            slewed = v;
+            o[i] = v * amountNow;
+        }
+    }
+    phase = p;
+    heldRandom = held;
+    randomState = state;
+    samplesSinceStart = count;
+    slewState = slewed;
+}
+
 // ---------------------------------------------------------------- clock
 
 void LFO::advanceUnobserved(int n) noexcept
@@ -577,10 +697,47 @@ void LFO::advanceUnobserved(int n) noexcept
         amountSmoother.skip(n);
         return;
     }
-    if (lorenz || shiftBits > 0 || zadedShape >= 0.0f || slewActive())
+    if (slewActive())
     {
         for (int i = 0; i < n; ++i)
             processSample();
+        return;
+    }
+    if (lorenz || shiftBits > 0 || zadedShape >= 0.0f)
+    {
+        // advanceUnobservedSample() computes these outputs, but without a
+        // slew only the last one stays (as slewState): the samples before it
+        // move the clock, the register and the attractor only.
+        amountSmoother.skip(n - 1);
+        int clockSamples = n - 1;
+        if (samplesSinceStart < delaySamples)
+        {
+            const auto waiting = std::min(static_cast<std::uint64_t>(clockSamples), delaySamples - samplesSinceStart);
+            samplesSinceStart += waiting;
+            clockSamples -= static_cast<int>(waiting);
+        }
+        if (!lorenz && shiftBits == 0 && !oneShot)
+        {
+            // Zaded: redraws at wraps and half cycles, never inside a binade run below 1.
+            for (int i = 0; i < clockSamples;)
+            {
+                const int run = addWithinBinade(phase, phaseIncrement, clockSamples - i, 1.0);
+                if (run > 0)
+                {
+                    i += run;
+                    continue;
+                }
+                advanceClock();
+                ++i;
+            }
+        }
+        else
+        {
+            for (int i = 0; i < clockSamples; ++i)
+                advanceClock();
+        }
+        samplesSinceStart += static_cast<std::uint64_t>(clockSamples);
+        processSample();
         return;
     }
     amountSmoother.skip(n);

@@ -21,6 +21,12 @@
 // advanceUnobserved(n) is n such calls in one: the same state, with the
 // amount ramp and the start delay stepped at once and the free-running
 // clock's sums taken a binade at a time (LfoPhaseSteps.h), bit for bit.
+// Where the single call computes the output (Zaded, register, attractor),
+// only the block's last output is kept, so only that one is computed; a
+// slew, which needs every output, goes sample by sample.
+// processBlock(out, n) is n calls of processSample(): a free-running basic
+// waveform (any polarity, fade, slew) with a settled amount runs in a loop
+// of its own with the state in locals; anything else sample by sample.
 //
 // Setters clamp, ignore non-finite values (modulation setters use 0) and
 // return at once when nothing changes; only rate-related setters recompute
@@ -73,6 +79,8 @@ public:
     inline void advanceUnobservedSample() noexcept; // [audio]
     // n calls of advanceUnobservedSample() (n <= 0: none).
     void advanceUnobserved(int n) noexcept;       // [audio]
+    // n calls of processSample(), their outputs in out[0..n-1] (n <= 0: none).
+    void processBlock(float* out, int n) noexcept; // [audio]
     float effectiveAmount() const noexcept;
 
     // Setters
@@ -199,11 +207,35 @@ public:
     // sin(2 pi p) for a phase in cycles (any finite value); a range-folded
     // odd polynomial accurate to better than 1e-9, well below float precision.
     static inline float sineCycles(double p) noexcept;
+    // sineCycles for a phase in [0, 1), where p - floor(p) is p: the same
+    // bits without the floor call.
+    static inline float sineCyclesOfUnitPhase(double p) noexcept;
 
 private:
     // Waveform, polarity and fade of one sample (Lorenz and register included).
     inline float unslewedValue(double atPhase, float held, std::uint32_t state, std::uint64_t sampleCount) noexcept;
     inline void advanceClock() noexcept;
+    // processBlock's loop for one basic waveform without skew, drawn shape,
+    // morphs, phase modulation, register, attractor, one-shot or delay left.
+    template <LfoWaveform W>
+    void processPlainBlock(float* out, int n) noexcept;
+    // The basic waveforms at a phase in [0, 1) (random: the held value).
+    template <LfoWaveform W>
+    static float basicWaveform(double p, float held) noexcept
+    {
+        if constexpr (W == LfoWaveform::sine)
+            return sineCycles(p);
+        else if constexpr (W == LfoWaveform::triangle)
+            return static_cast<float>(1.0 - 4.0 * std::fabs(p - 0.5));
+        else if constexpr (W == LfoWaveform::sawUp)
+            return static_cast<float>(2.0 * p - 1.0);
+        else if constexpr (W == LfoWaveform::square)
+            return p < 0.5 ? 1.0f : -1.0f;
+        else if constexpr (W == LfoWaveform::sawDown)
+            return static_cast<float>(1.0 - 2.0 * p);
+        else
+            return held;
+    }
     void advanceClockRare(double step, bool finishing) noexcept;
 
     // Zaded
@@ -274,8 +306,13 @@ private:
 
 inline float LFO::sineCycles(double p) noexcept
 {
+    return sineCyclesOfUnitPhase(p - std::floor(p));
+}
+
+inline float LFO::sineCyclesOfUnitPhase(double p) noexcept
+{
     // Fold to y in [-0.25, 0.25] with sin(2 pi p) = s sin(2 pi y).
-    double y = p - std::floor(p) - 0.5; // sin(2 pi p) = -sin(2 pi y)
+    double y = p - 0.5; // sin(2 pi p) = -sin(2 pi y)
     if (y > 0.25)
         y = 0.5 - y;
     else if (y < -0.25)
@@ -353,15 +390,15 @@ inline float LFO::rawWaveformValue(double atPhase, float held, std::uint32_t sta
     switch (waveform)
     {
         case LfoWaveform::sine:
-            return sineCycles(p);
+            return basicWaveform<LfoWaveform::sine>(p, held);
         case LfoWaveform::triangle:
-            return static_cast<float>(1.0 - 4.0 * std::fabs(p - 0.5));
+            return basicWaveform<LfoWaveform::triangle>(p, held);
         case LfoWaveform::sawUp:
-            return static_cast<float>(2.0 * p - 1.0);
+            return basicWaveform<LfoWaveform::sawUp>(p, held);
         case LfoWaveform::square:
-            return p < 0.5 ? 1.0f : -1.0f;
+            return basicWaveform<LfoWaveform::square>(p, held);
         case LfoWaveform::sawDown:
-            return static_cast<float>(1.0 - 2.0 * p);
+            return basicWaveform<LfoWaveform::sawDown>(p, held);
         case LfoWaveform::random:
             if (n == 0)
                 return held;

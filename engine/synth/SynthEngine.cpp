@@ -821,9 +821,10 @@ void SynthEngine::setParameters(const SynthParameters& p) noexcept
     const std::int32_t previousVoiceMode = c.voiceMode;
     const std::int32_t previousMemberChannels = c.mpeMemberChannels;
 
-    // Copy: the voice-level part as one block, the FX part member by member.
+    // Copy: the voice-level part as one block, the FX part member by member
+    // and only the algorithm banks the slots run (the rest is never read).
     c.voicePart() = incoming; // trivially copyable: one block copy that never reaches into fx
-    c.fx = p.fx;
+    c.fx.copyInUse(p.fx);
 
     finish.setParameters(c.finish);
     if (!hasRendered)
@@ -955,7 +956,9 @@ void SynthEngine::applyRateContours(bool withFrame) noexcept
         if (!(base >= 0.0f))
             continue;
         const float mod = withFrame ? frame.lfoRateTarget[static_cast<std::size_t>(k)] : 0.0f;
-        lfos[static_cast<std::size_t>(k)].setRateContour(clampTo(base + (std::isfinite(mod) ? mod : 0.0f), 0.0f, 1.0f), false, 0);
+        const auto u = static_cast<std::size_t>(k);
+        lfos[u].setRateContour(clampTo(base + (std::isfinite(mod) ? mod : 0.0f), 0.0f, 1.0f), current->lfoRateLaw[u] != 0,
+                               clampTo(current->lfoSyncGrid[u], 0, 3));
     }
 }
 

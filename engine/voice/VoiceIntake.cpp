@@ -592,7 +592,8 @@ void Voice::updateModulationGeneratorParameters() noexcept
             lfos[i].setShiftRegister(record.shiftBits, record.shiftFlip, lowbias32(h));
         }
         if (parameters.lfoRateBase[i] >= 0.0f)
-            lfos[i].setRateContour(std::min(parameters.lfoRateBase[i], 1.0f), false, 0);
+            lfos[i].setRateContour(std::min(parameters.lfoRateBase[i], 1.0f), parameters.lfoRateLaw[i] != 0,
+                                   std::clamp(parameters.lfoSyncGrid[i], 0, 3));
         if (parameters.lfoLevels[i] <= 1.0f)
             lfos[i].setSignedAmount(parameters.lfoLevels[i], idle);
     }

@@ -1,8 +1,10 @@
-// LFO block entry: advanceUnobserved(n) leaves the LFO exactly as n calls of
-// advanceUnobservedSample() do (member by member, deferred output included),
-// for every waveform, sync, delay and fade, S&H, one-shot, first-note wait,
-// Lorenz, shift register, Zaded and slew, with changes between blocks and
-// block sizes 0, 1, odd and large.
+// LFO block entries: advanceUnobserved(n) and processBlock(out, n) leave the
+// LFO exactly as n calls of advanceUnobservedSample() / processSample() do
+// (member by member, deferred output included) and write the same bits, for
+// every waveform, sync, delay and fade, S&H, one-shot, first-note wait,
+// Lorenz, shift register, Zaded and slew, with changes between blocks (amount
+// ramps, rate and phase modulation, retriggers) and block sizes 0, 1, odd and
+// large.
 #include "engine/modulation/Lfo.h"
 #include "tests/support/AllocationGuard.h"
 
@@ -53,7 +55,22 @@ std::vector<Setting> settings()
         { "Lorenz", [](LFO& l) { l.setLorenz(true); l.setRateHz(7.0f); } },
         { "shift register", [](LFO& l) { l.setShiftRegister(7, 0.4f, 1234u); l.setRateHz(25.0f); } },
         { "Zaded S&H end", [](LFO& l) { l.setZadedShape(2.7f, 99u); l.setRateHz(20.0f); } },
+        { "Zaded triangle, delayed, one-shot", [](LFO& l) { l.setZadedShape(1.0f, 5u); l.setDelaySeconds(0.002f); l.setOneShot(true); l.setRateHz(40.0f); } },
+        { "Zaded sine, delayed", [](LFO& l) { l.setZadedShape(0.3f, 5u); l.setDelaySeconds(0.003f); l.setRateHz(33.0f); } },
+        { "shift register, delayed", [](LFO& l) { l.setShiftRegister(32, 1.0f, 42u); l.setDelaySeconds(0.001f); l.setRateHz(31.0f); } },
         { "slew", [](LFO& l) { l.setWaveform(LfoWaveform::square); l.setSlewSeconds(0.003f); l.setRateHz(15.0f); } },
+        { "sine, unipolar, slewed, fading in", [](LFO& l) {
+              l.setPolarity(LfoPolarity::unipolar);
+              l.setSlewSeconds(0.0005f);
+              l.setFadeInSeconds(0.2f);
+              l.setRateHz(11.0f);
+          } },
+        { "S&H, signed amount, slewed", [](LFO& l) {
+              l.setWaveform(LfoWaveform::random);
+              l.setSignedAmount(-0.6f, true);
+              l.setSlewSeconds(0.001f);
+              l.setRateHz(37.0f);
+          } },
     };
 }
 
@@ -69,6 +86,7 @@ const std::vector<Event> events {
     { 1500, [](LFO& l) { l.noteOn(true); } },                       // restart, ends the first-note wait
     { 2100, [](LFO& l) { l.setPhaseModulationCycles(0.35f); } },    // settles the deferred output
     { 2500, [](LFO& l) { l.setAmount(0.9f, false); l.setSkew(-0.2f); } },
+    { 2900, [](LFO& l) { l.setPhaseModulationCycles(0.0f); l.setSkew(0.0f); l.setRateModulationOctaves(-0.5f); } },
     { 3300, [](LFO& l) { l.trigger(); } },
 };
 
@@ -131,12 +149,53 @@ TEST(LfoBlock, AdvanceUnobservedEqualsPerSampleAdvance)
         }
 }
 
+TEST(LfoBlock, ProcessBlockEqualsPerSampleProcessing)
+{
+    std::vector<float> out(scriptLength);
+    for (const auto& s : settings())
+        for (const auto& pattern : blockPatterns)
+        {
+            SCOPED_TRACE(s.name + ", first block " + std::to_string(pattern[0]));
+            LFO reference = prepared(s), blocked = prepared(s);
+            // Unobserved samples first: the block settles their deferred output.
+            for (int i = 0; i < 5; ++i)
+            {
+                reference.advanceUnobservedSample();
+                blocked.advanceUnobservedSample();
+            }
+            std::size_t nextEvent = 0, nextSize = 0;
+            int position = 0;
+            while (position < scriptLength)
+            {
+                while (nextEvent < events.size() && events[nextEvent].at == position)
+                {
+                    events[nextEvent].apply(reference);
+                    events[nextEvent].apply(blocked);
+                    ++nextEvent;
+                }
+                const int limit = nextEvent < events.size() ? events[nextEvent].at : scriptLength;
+                const int n = std::min(pattern[nextSize++ % pattern.size()], limit - position);
+                blocked.processBlock(out.data(), n);
+                for (int i = 0; i < n; ++i)
+                {
+                    const float expected = reference.processSample();
+                    ASSERT_TRUE(sameBits(out[static_cast<std::size_t>(i)], expected))
+                        << "sample " << position + i << ": " << out[static_cast<std::size_t>(i)] << " vs " << expected;
+                }
+                ASSERT_TRUE(reference == blocked) << "after the block of " << n << " at sample " << position;
+                position += n;
+            }
+        }
+}
+
 TEST(LfoBlock, ZeroAndNegativeSizesChangeNothing)
 {
     LFO l = prepared(settings()[0]);
     const LFO before = l;
     l.advanceUnobserved(0);
     l.advanceUnobserved(-3);
+    l.processBlock(nullptr, 0);
+    l.processBlock(nullptr, -3);
     EXPECT_TRUE(l == before);
 }
 
@@ -146,9 +205,13 @@ TEST(LfoBlock, DoesNotAllocate)
     std::vector<LFO> lfos;
     for (const auto& s : all)
         lfos.push_back(prepared(s));
+    float out[16];
     tembra::test::AllocationGuard guard;
     for (auto& l : lfos)
         for (int b = 0; b < 100; ++b)
+        {
             l.advanceUnobserved(16);
+            l.processBlock(out, 16);
+        }
     EXPECT_EQ(guard.allocations(), 0u);
 }

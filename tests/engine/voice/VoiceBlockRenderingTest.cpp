@@ -40,9 +40,26 @@ const Patch patches[] = {
           p.noiseType = 1;
           p.noiseToneMode = 1;
       } },
+    { "sub and noise sounding", [](SynthVoiceParameters& p) {
+          p.subEnabled = 1;
+          p.subGain = 0.8f;
+          p.subOutputGain = 0.7f;
+          p.subPolarity = true;
+          p.subWaveform = 1;
+          p.noiseEnabled = 1;
+          p.noiseGain = 0.3f;
+          p.filterRoute = { 0, 0, 0, 0, 3, 2 };
+      } },
+    { "sub fading in midway", [](SynthVoiceParameters& p) { p.subEnabled = 1; },
+      [](SynthVoiceParameters& p) { p.subGain = 0.5f; } },
     { "serial filters", [](SynthVoiceParameters& p) {
           p.filterPair12.routing = 1;
           p.filterRoute = { 2, 2, 2, 2, 2, 2 };
+      } },
+    { "router mode change midway (5 ms fade)", [](SynthVoiceParameters& p) { p.filterRoute = { 2, 2, 2, 2, 2, 2 }; },
+      [](SynthVoiceParameters& p) {
+          p.filterPair12.routing = 2;
+          p.filterPair12.stereoSpread = 0.6f;
       } },
     { "circuit filter (half-band decimation)", [](SynthVoiceParameters& p) {
           p.filterPair12.model = static_cast<FilterModel>(8);
@@ -77,11 +94,27 @@ const Patch patches[] = {
           for (auto& slot : p.modulationSlots)
               slot = ModulationSlot {};
       } },
-    { "FM and ring", [](SynthVoiceParameters& p) {
+    { "FM from a sounding OSC 2", [](SynthVoiceParameters& p) {
           p.fmAmount = 0.4f;
-          p.ringAmount = 0.3f;
           p.oscillatorEnabled[1] = 1;
+          p.oscillatorBasics[0].gain = 0.7f;
       } },
+    { "ring of OSC 1 and 2", [](SynthVoiceParameters& p) {
+          p.ringAmount = 0.5f;
+          p.oscillatorEnabled[1] = 1;
+          p.oscillatorBasics[0].gain = 0.7f;
+      } },
+    { "vector sculpt", [](SynthVoiceParameters& p) {
+          p.vectorSculptMode = 2;
+          p.vectorSculptAmount = 0.8f;
+          p.vectorX = 0.2f;
+          p.vectorY = 0.7f;
+      } },
+    { "FM switched on midway", [](SynthVoiceParameters& p) {
+          p.oscillatorEnabled[1] = 1;
+          p.oscillatorBasics[0].gain = 0.7f;
+      },
+      [](SynthVoiceParameters& p) { p.fmAmount = 0.5f; } },
 };
 
 struct Rendered
@@ -148,11 +181,11 @@ TEST(VoiceBlockRendering, EqualsHostSampleRenderingBitForBit)
             {
                 SCOPED_TRACE(testing::Message() << patch.name << ", quality " << int(quality) << ", blocks of " << blockSize);
                 const Rendered block = render(patch, p, quality, blockSize);
-                for (std::size_t i = 0; i < reference.left.size(); ++i)
-                {
-                    ASSERT_TRUE(sameBits(block.left[i], reference.left[i])) << "sample " << i;
-                    ASSERT_TRUE(sameBits(block.right[i], reference.right[i])) << "sample " << i;
-                }
+                long firstDifference = -1;
+                for (std::size_t i = 0; i < reference.left.size() && firstDifference < 0; ++i)
+                    if (!sameBits(block.left[i], reference.left[i]) || !sameBits(block.right[i], reference.right[i]))
+                        firstDifference = static_cast<long>(i);
+                EXPECT_EQ(firstDifference, -1);
                 EXPECT_EQ(block.active, reference.active);
                 EXPECT_EQ(block.note, reference.note);
             }

@@ -183,3 +183,47 @@ TEST(VoiceDetails, OwnDetuneSpreadsAnOscillatorWithItsOwnCount)
     EXPECT_LT(widthStill, 1.0e-9);
     EXPECT_GT(widthSpread, 5.0); // tens of cents at 440 Hz
 }
+
+TEST(VoiceDetails, LfoRateContoursFollowTheirLawAndGrid)
+{
+    struct Case
+    {
+        const char* name;
+        float base;
+        std::uint8_t law;
+        bool sync;
+        std::int32_t grid;
+        float expectedHz;       // free-running rate (0: not checked)
+        float expectedQuarters; // synced note length in quarter notes (0: not checked)
+    };
+    const double spectrumRate = 0.01 + 199.99 * std::expm1(8.0 * 0.5) / std::expm1(8.0);
+    const Case cases[] = {
+        { "vector law, free", 0.5f, 0, false, 0, 6.25f, 0.0f },
+        { "spectrum law, free", 0.5f, 1, false, 0, static_cast<float>(spectrumRate), 0.0f },
+        { "spectrum law, straight grid", 0.5f, 1, true, 1, 0.0f, 2.0f },           // 32 x 2^-4
+        { "spectrum law, triplet grid", 0.5f, 1, true, 2, 0.0f, 2.0f * 2.0f / 3.0f },
+        { "spectrum law, dotted grid", 0.5f, 1, true, 3, 0.0f, 3.0f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SynthVoiceParameters p;
+        p.lfoRateBase[0] = c.base;
+        p.lfoRateLaw[0] = c.law;
+        p.lfoSyncGrid[0] = c.grid;
+        p.lfos[0].tempoSync = c.sync;
+        auto voice = test::makeVoice(48000.0, QualityMode::eco, p);
+        voice->noteOn(60, 1.0f, 1, 1, -1.0, 0.0f, false, nullptr);
+        test::render(*voice, 64); // through a control block
+        if (c.expectedHz > 0.0f)
+        {
+            EXPECT_NEAR(voice->lfos[0].getRateHz(), c.expectedHz, 1.0e-3f * c.expectedHz);
+        }
+        if (c.expectedQuarters > 0.0f)
+        {
+            // One cycle per note length at the voice's tempo (120 bpm: a quarter note is 0.5 s).
+            const double cyclesPerSample = voice->lfos[0].getPhaseIncrement();
+            EXPECT_NEAR(1.0 / (cyclesPerSample * 48000.0), 0.5 * c.expectedQuarters, 1.0e-3);
+        }
+    }
+}
