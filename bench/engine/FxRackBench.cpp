@@ -1,6 +1,6 @@
 // FX rack benchmark: a full rack of 16 active slots (a mix of the types the
 // engine runs) at 48 kHz, per-block parameter intake included, reported as a
-// real-time factor; then the memory two prepared racks hold at 48 kHz (the
+// real-time factor, sample by sample and in whole blocks (as the engine runs it); then the memory two prepared racks hold at 48 kHz (the
 // live rack and the transition rack), and the cost of one impulse reverb
 // with a long factory response.
 #include "engine/fxrack/FactoryImpulses.h"
@@ -14,6 +14,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -52,8 +53,9 @@ FxParameters fullRack(const std::shared_ptr<ImpulseReverb>& impulse)
     return p;
 }
 
-double runSeconds(FxRack& rack, FxParameters& p, double seconds)
+double runSeconds(FxRack& rack, FxParameters& p, double seconds, bool wholeBlocks)
 {
+    std::vector<float> left(blockSize), right(blockSize);
     std::mt19937 rng(11);
     std::uniform_real_distribution<float> noise(-0.5f, 0.5f);
     const int blocks = static_cast<int>(seconds * sampleRate / blockSize);
@@ -66,10 +68,15 @@ double runSeconds(FxRack& rack, FxParameters& p, double seconds)
         rack.beginTelemetryBlock();
         for (int i = 0; i < blockSize; ++i)
         {
-            float l = noise(rng), r = noise(rng);
-            rack.processSample(l, r);
-            sink += l;
+            left[static_cast<std::size_t>(i)] = noise(rng);
+            right[static_cast<std::size_t>(i)] = noise(rng);
         }
+        if (wholeBlocks)
+            rack.processBlock(left.data(), right.data(), blockSize);
+        else
+            for (int i = 0; i < blockSize; ++i)
+                rack.processSample(left[static_cast<std::size_t>(i)], right[static_cast<std::size_t>(i)]);
+        sink += left[0];
         rack.endTelemetryBlock(blockSize);
     }
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -93,10 +100,15 @@ int main()
         rack->setParameters(p);
         rack->reset();
         const double audio = 10.0;
-        const double elapsed = runSeconds(*rack, p, audio);
-        std::printf("full rack, 16 active slots, 48 kHz, %d-sample blocks: %.3f s for %.0f s of audio, "
-                    "real-time factor %.1fx (%.2f%% of one core)\n",
-                    blockSize, elapsed, audio, audio / elapsed, 100.0 * elapsed / audio);
+        for (const bool wholeBlocks : { false, true })
+        {
+            rack->reset();
+            const double elapsed = runSeconds(*rack, p, audio, wholeBlocks);
+            std::printf("full rack, 16 active slots, 48 kHz, %d-sample blocks, %s: %.3f s for %.0f s of audio, "
+                        "real-time factor %.1fx (%.2f%% of one core)\n",
+                        blockSize, wholeBlocks ? "processBlock" : "processSample", elapsed, audio, audio / elapsed,
+                        100.0 * elapsed / audio);
+        }
     }
 
     // Per-block intake alone (copy and validation of the rack's settings)

@@ -157,13 +157,14 @@ void adsrCompare(const char* name, bool sustain, float curve, std::uint8_t law, 
     sink = blockOut[controlBlock - 1];
 }
 
-void lfoCompare(const char* name, tembra::LfoWaveform w, bool unobserved)
+void lfoCompare(const char* name, tembra::LfoWaveform w, bool unobserved, float zaded = -1.0f)
 {
     auto prepare = [=](tembra::LFO& l, int i) {
         l = tembra::LFO();
         l.prepare(48000.0);
         l.setRetriggerMode(tembra::LfoRetriggerMode::freeRunning);
         l.setWaveform(w);
+        l.setZadedShape(zaded, 7u);
         l.setRateHz(0.5f + static_cast<float>(i));
         l.reset();
     };
@@ -241,6 +242,7 @@ int main()
     lfoCompare("LFO output, sample and hold", tembra::LfoWaveform::random, false);
     lfoCompare("LFO unobserved, sine", tembra::LfoWaveform::sine, true);
     lfoCompare("LFO unobserved, sample and hold", tembra::LfoWaveform::random, true);
+    lfoCompare("LFO unobserved, Zaded morph 2.5", tembra::LfoWaveform::sine, true, 2.5f);
     msegCompare("MSEG unobserved, loop", 1);
     msegCompare("MSEG unobserved, at the sustain point", 2);
     smootherCompare("LinearSmoother, settled", false);

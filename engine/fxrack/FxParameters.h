@@ -1,7 +1,7 @@
 // Settings of the 16-slot FX rack: the earlier fixed-chain records (carried,
 // not processed), graph-mode settings, routing mode, parallel and
-// send/return levels, level matching, per-slot branch, the 16 slot records
-// and the processing order (entry i names the slot at position i).
+// send/return levels, level matching, per-slot branch, the processing order
+// (entry i names the slot at position i) and the 16 slot records.
 // Light header: part of the engine's parameter snapshot, no DSP code.
 #pragma once
 
@@ -13,7 +13,8 @@
 
 namespace tembra
 {
-struct FxParameters
+// Everything of the rack but its slots.
+struct FxRackSettings
 {
     // Earlier single-chain rack (copied, scene-morphed, not processed)
     DistortionFxParameters distortion;
@@ -45,7 +46,21 @@ struct FxParameters
     float dryDb = 0.0f;
     bool levelMatch = false;
     std::array<std::int32_t, fxSlotCount> branch {}; // 0 main / lane A, 1 lane B / return, 2 after the rack
-    std::array<FxSlotParameters, fxSlotCount> slots {};
     std::array<std::int32_t, fxSlotCount> order {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+};
+
+struct FxParameters : FxRackSettings
+{
+    std::array<FxSlotParameters, fxSlotCount> slots {};
+
+    // [any] The rack settings and every slot's settings and banks in use (see
+    // FxSlotParameters::copyInUse): what the FX rack runs, without the banks
+    // no slot runs.
+    void copyInUse(const FxParameters& from) noexcept
+    {
+        static_cast<FxRackSettings&>(*this) = from;
+        for (std::size_t k = 0; k < slots.size(); ++k)
+            slots[k].copyInUse(from.slots[k]);
+    }
 };
 } // namespace tembra

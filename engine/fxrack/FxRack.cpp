@@ -195,44 +195,18 @@ void FxRack::setParameters(const FxParameters& p) noexcept
         // is taken out first so that the copy never drops a reference here; a
         // replaced response goes to the retire queue, and while the queue is
         // full the slot keeps its old response until a later block.
-        parameters.distortion = p.distortion;
-        parameters.chorus = p.chorus;
-        parameters.phaser = p.phaser;
-        parameters.delay = p.delay;
-        parameters.reverb = p.reverb;
-        parameters.graphMode = p.graphMode;
-        parameters.graphParallel = p.graphParallel;
-        parameters.graphBusAfterMain = p.graphBusAfterMain;
-        parameters.graphBusAlwaysReturn = p.graphBusAlwaysReturn;
-        parameters.graphSendToA = p.graphSendToA;
-        parameters.graphSendLinear = p.graphSendLinear;
-        parameters.graphCascade = p.graphCascade;
-        parameters.graphDirectGain = p.graphDirectGain;
-        parameters.graphBusAGain = p.graphBusAGain;
-        parameters.graphBusBGain = p.graphBusBGain;
-        parameters.graphBus = p.graphBus;
-        parameters.graphBand = p.graphBand;
-        parameters.graphBandSplit = p.graphBandSplit;
-        parameters.graphCrossoverHz = p.graphCrossoverHz;
-        parameters.routingMode = p.routingMode;
-        parameters.parallelMix = p.parallelMix;
-        parameters.sendDb = p.sendDb;
-        parameters.returnDb = p.returnDb;
-        parameters.dryDb = p.dryDb;
-        parameters.levelMatch = p.levelMatch;
-        parameters.branch = p.branch;
+        static_cast<FxRackSettings&>(parameters) = p;
         for (int k = 0; k < slotCount; ++k)
         {
             auto& mine = parameters.slots[static_cast<std::size_t>(k)];
             const auto& theirs = p.slots[static_cast<std::size_t>(k)];
             std::shared_ptr<ImpulseReverb> old = std::move(mine.impulse);
-            mine = theirs; // copies a reference to the new response; drops nothing
+            mine.copyInUse(theirs); // copies a reference to the new response; drops nothing
             if (old != mine.impulse && old && !retired.push(old))
                 mine.impulse = std::move(old); // queue full: keep the old one (p still holds the new)
             else if (old == mine.impulse)
                 mine.impulse = std::move(old);
         }
-        parameters.order = p.order;
     }
 
     anyActive = false;

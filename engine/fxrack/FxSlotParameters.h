@@ -1,7 +1,9 @@
 // Settings of one FX slot: its effect type, gains and mix, the rack-native
 // insert stage, the records of the three character units, one algorithm
 // record per expanded type (types 14..31 at index type - 14, 33..56 at
-// type - 15), and the convolution response of a type-32 slot.
+// type - 15), and the convolution response of a type-32 slot. The banks sit
+// apart from the rest (FxSlotSettings) so that the banks a slot does not run
+// need not be copied every block.
 // Light header: part of the engine's parameter snapshot, no DSP code.
 #pragma once
 
@@ -33,7 +35,8 @@ constexpr int fxBankIndex(int type) noexcept
     return -1;
 }
 
-struct FxSlotParameters
+// Everything of a slot but the algorithm banks.
+struct FxSlotSettings
 {
     std::shared_ptr<ImpulseReverb> impulse; // type 32: published by the FX rack model
     std::int32_t insertMode = 0;      // 0 none, 1 filter, 2 soft, 3 tanh, 4 hard drive, 5 width, 6 EQ, 7 all-pass, 8 delay
@@ -80,7 +83,10 @@ struct FxSlotParameters
     VortrixFxParameters vortrix;
     FerrixFxParameters ferrix;
     GlowmeltFxParameters glowmelt;
+};
 
+struct FxSlotParameters : FxSlotSettings
+{
     std::array<ExpandedFxParameters, fxBankCount> banks = initialBanks();
 
     // The default bank of every expanded type, built once (thread-safe).
@@ -104,6 +110,19 @@ struct FxSlotParameters
     {
         const int index = fxBankIndex(fxType);
         return static_cast<std::size_t>(index < 0 ? 0 : index);
+    }
+
+    // The banks a slot of this type is run from: its own and the EQ bank of
+    // the EQ insert stage. Nothing that runs a slot reads any other bank.
+    static constexpr int eqInsertBankType = 26;
+
+    // [any] Copies the settings and the banks in use; the other banks keep
+    // what they held (a fraction of a full copy, for the per-block intake).
+    void copyInUse(const FxSlotParameters& from) noexcept
+    {
+        static_cast<FxSlotSettings&>(*this) = from;
+        banks[bankSlot(from.type)] = from.bank(from.type);
+        banks[bankSlot(eqInsertBankType)] = from.bank(eqInsertBankType);
     }
 };
 } // namespace tembra

@@ -821,9 +821,10 @@ void SynthEngine::setParameters(const SynthParameters& p) noexcept
     const std::int32_t previousVoiceMode = c.voiceMode;
     const std::int32_t previousMemberChannels = c.mpeMemberChannels;
 
-    // Copy: the voice-level part as one block, the FX part member by member.
+    // Copy: the voice-level part as one block, the FX part member by member
+    // and only the algorithm banks the slots run (the rest is never read).
     c.voicePart() = incoming; // trivially copyable: one block copy that never reaches into fx
-    c.fx = p.fx;
+    c.fx.copyInUse(p.fx);
 
     finish.setParameters(c.finish);
     if (!hasRendered)

@@ -1,6 +1,8 @@
 // FX rack block processing: processBlock(n) must be exactly n calls of
 // processSample, bit for bit in the output, the meters and the state that
 // later samples depend on, for every routing and across setting changes.
+// And the per-block intake, which copies only the algorithm banks in use.
+#include "engine/effects/FxDetailControls.h"
 #include "engine/fxrack/FxRack.h"
 
 #include <gtest/gtest.h>
@@ -127,6 +129,47 @@ TEST(FxRackBlock, BlockEqualsSampleBySampleForEveryRoutingAndChange)
                 perSample->setParameters(*params);
                 block->setParameters(*params);
             }
+    }
+}
+// The intake copies each slot's own bank and the EQ bank; a bank edited while
+// its slot runs another type arrives when the slot returns to it.
+TEST(FxRackIntake, CopiesTheBanksTheSlotsRun)
+{
+    const auto& range = expandedFxDetailSpec(15).controls[2];
+    const float first = range.minimum + 0.25f * (range.maximum - range.minimum);
+    const float second = range.minimum + 0.75f * (range.maximum - range.minimum);
+    auto p = std::make_unique<FxParameters>();
+    auto rack = std::make_unique<FxRack>();
+    rack->prepare(fs);
+    p->slots[0].type = 15;
+    p->slots[0].bank(15).details[2] = first;
+    p->slots[1].insertMode = 6;
+    p->slots[1].bank(26).controls[1] = 3.5f;
+    rack->setParameters(*p);
+    EXPECT_EQ(rack->currentParameters().slots[0].bank(15).details[2], first);
+    EXPECT_EQ(rack->currentParameters().slots[1].bank(26).controls[1], 3.5f);
+
+    p->slots[0].type = 19;
+    rack->setParameters(*p);
+    p->slots[0].bank(15).details[2] = second;
+    rack->setParameters(*p);
+    p->slots[0].type = 15;
+    rack->setParameters(*p);
+    EXPECT_EQ(rack->currentParameters().slots[0].bank(15).details[2], second);
+    EXPECT_EQ(rack->slot(0).expanded.storedParameters().details[2], second);
+
+    // Whatever the banks held, two racks given the same records sound the same.
+    auto fresh = std::make_unique<FxRack>();
+    fresh->prepare(fs);
+    fresh->setParameters(*p);
+    rack->reset();
+    fresh->reset();
+    for (int i = 0; i < 4000; ++i)
+    {
+        float l1 = (i % 50) * 0.01f, r1 = -l1, l2 = l1, r2 = r1;
+        rack->processSample(l1, r1);
+        fresh->processSample(l2, r2);
+        ASSERT_TRUE(sameBits(l1, l2) && sameBits(r1, r2)) << i;
     }
 }
 } // namespace

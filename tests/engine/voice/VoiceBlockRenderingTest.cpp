@@ -56,6 +56,11 @@ const Patch patches[] = {
           p.filterPair12.routing = 1;
           p.filterRoute = { 2, 2, 2, 2, 2, 2 };
       } },
+    { "router mode change midway (5 ms fade)", [](SynthVoiceParameters& p) { p.filterRoute = { 2, 2, 2, 2, 2, 2 }; },
+      [](SynthVoiceParameters& p) {
+          p.filterPair12.routing = 2;
+          p.filterPair12.stereoSpread = 0.6f;
+      } },
     { "circuit filter (half-band decimation)", [](SynthVoiceParameters& p) {
           p.filterPair12.model = static_cast<FilterModel>(8);
           p.filterPair12.resonance = 0.6f;
