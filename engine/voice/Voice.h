@@ -290,6 +290,13 @@ public:
     // modulation frame change, settled smoothers, no envelope followers).
     void processFilterRouterBlock(const RouterInputs& in, int count, float* outLeft, float* outRight) noexcept;
     static constexpr int maxRouterBlock = 32;
+    // The filter router's settings of this sample: drive gains, mixes, stereo spread, balance gains.
+    struct RouterSettings
+    {
+        float drive1 = 1.0f, drive2 = 1.0f, mix1 = 1.0f, mix2 = 1.0f, spread = 0.0f, firstGain = 1.0f, secondGain = 1.0f;
+    };
+    RouterSettings routerSettings() noexcept;
+    void applyRouterFade(int mode, float& outL, float& outR) noexcept;
     void runFilterPairBlock(int index, CharacterFilter& left, CharacterFilter& right, const float* inLeft,
                             const float* inRight, int count, float drive, DriveStyle style, float mix, float* outLeft,
                             float* outRight) noexcept;
@@ -604,6 +611,31 @@ public:
     std::array<SampleSequenceSelection, oscillatorCount> sequenceSelections {};
     std::array<bool, oscillatorCount> sequenceSelectionValid {};
 
+    // ---- Control block change detection (VoiceControl.cpp) -----------------
+    // A control block whose inputs are those of the last full one, with
+    // nothing re-derived in between, skips its steps (see runControlBlock).
+    // The inputs that move without a call into the steps, compared bit for bit.
+    struct ControlInputs
+    {
+        double currentPitch = 0.0;
+        float pitchBend = 0.0f;
+        std::int32_t slot = 0;
+        std::int32_t modulatedUnisonCount = 0;
+        std::int32_t unisonCountModulated = 0;
+        std::array<float, oscillatorCount> oscPan {};
+        std::array<float, 8> filter12 {};  // cutoff, resonance, cutoff spread, stereo switch (A, B)
+        std::array<float, 8> filter34 {};  // cutoff, resonance, drive, mix (3, 4)
+        VoiceModulationFrame frame {};
+    };
+    ControlInputs controlInputs {};
+    bool controlSettled = false;       // the last control block ran in full and re-derived nothing
+    bool controlInputsTouched = true;  // a step ran, or an input was re-derived, outside the control block
+    bool controlStepRedone = false;    // a step of the running control block found changed inputs
+    bool controlSkipDisabled = false;  // every control block runs in full (reference for tests)
+    std::uint64_t controlBlocksSkipped = 0;
+    void readControlInputs(ControlInputs& inputs) const noexcept;
+    bool controlBlockSkippable() const noexcept;
+
 private:
     // Note start and legato transition share these (VoiceNotes.cpp).
     void takeNote(int note, float velocity, int channel, std::uint64_t age, bool fixedVelocity) noexcept;
@@ -625,6 +657,17 @@ private:
     void updateFmBankValues(const std::array<float, 8>& lfoValues, const std::array<float, 8>& envValues) noexcept;
     float filterDriveGain(int filter, float smoothedDrive, float modulationDb) noexcept;
     bool circuitFilterSounding() const noexcept;
+    // Amplitude stage and host-sample output, shared by both rendering paths (VoiceRendering.cpp).
+    void applyChangeCrossfade(float& outL, float& outR) noexcept;
+    // The post-unison pan of an oscillator with its own count (or a spatial vector stack); false: none.
+    bool postUnisonPanGains(std::size_t k, float& leftGain, float& rightGain) const noexcept;
+    float withVoiceAmp(float gain) const noexcept;
+    void applyRestartDeclick(float& outL, float& outR) noexcept;
+    // The decimator of one host sample: half-band cascade while a circuit sounds
+    // (held 30 ms); true when it switched (both decimators cleared).
+    bool chooseDecimator(bool circuitSounding) noexcept;
+    void decimateHalfband(const float* bufferLeft, const float* bufferRight, float& outLeft, float& outRight) noexcept;
+    void finishHostSample(float outLeft, float outRight, bool decimatorChanged, float& left, float& right) noexcept;
     // Block rendering (VoiceBlockRendering.cpp).
     bool leanStretchPossible() const noexcept;
     void advanceUnreadGenerators(int samples) noexcept;

@@ -258,20 +258,7 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples) noexcep
         const float unisonGain = (unison.independentMask & (1u << k)) != 0u ? 1.0f : unison.levelNormalisation;
         busScale[k] = { unisonGain * plan.gains[k], unisonGain * plan.gains[k] };
         circuit = circuit || (parameters.oscillatorSources[k].engine >= 7 && plan.gains[k] > 1.0e-8f);
-        if ((unison.independentMask & (1u << k)) == 0u)
-            continue;
-        const auto& source = parameters.oscillatorSources[k];
-        const bool spatialStack = parameters.stackSpatial[k] && details.vectorStack[k] && source.engine == 0
-                                  && !source.waveCircuitEnabled && source.synthesisCore != 2;
-        if (!parameters.postUnisonPan && !spatialStack)
-            continue;
-        float p = smoothers.oscPan[k].current + controlFrame.oscPan[k];
-        p = std::isfinite(p) ? std::clamp(p, -1.0f, 1.0f) : 0.0f;
-        if (p == 0.0f)
-            continue;
-        panned[k] = true;
-        panScale[k] = { std::max(1.0f - 0.8278517f * p - 0.17214829f * p * p, 0.0f),
-                        std::max(1.0f + 0.8278517f * p - 0.17214829f * p * p, 0.0f) };
+        panned[k] = postUnisonPanGains(k, panScale[k][0], panScale[k][1]);
     }
     decimatorSwitch.circuitSource = circuit;
     for (std::size_t k = 0; k < oscillatorCount; ++k)
@@ -358,68 +345,55 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples) noexcep
             continue;
         const auto& l = buses[k][0];
         const auto& r = buses[k][1];
+        auto add = [count](const auto& from, auto& to) {
+            for (int j = 0; j < count; ++j)
+                to[static_cast<std::size_t>(j)] += from[static_cast<std::size_t>(j)];
+        };
+        auto addHalf = [count](const auto& from, auto& to) {
+            for (int j = 0; j < count; ++j)
+                to[static_cast<std::size_t>(j)] += 0.5f * from[static_cast<std::size_t>(j)];
+        };
         switch (static_cast<OscFilterRoute>(routes[k]))
         {
         case OscFilterRoute::filter1:
-            for (int j = 0; j < count; ++j)
-            {
-                aL[static_cast<std::size_t>(j)] += l[static_cast<std::size_t>(j)];
-                aR[static_cast<std::size_t>(j)] += r[static_cast<std::size_t>(j)];
-            }
+            add(l, aL);
+            add(r, aR);
             break;
         case OscFilterRoute::filter2:
-            for (int j = 0; j < count; ++j)
-            {
-                bL[static_cast<std::size_t>(j)] += l[static_cast<std::size_t>(j)];
-                bR[static_cast<std::size_t>(j)] += r[static_cast<std::size_t>(j)];
-            }
+            add(l, bL);
+            add(r, bR);
             break;
         case OscFilterRoute::both:
-            for (int j = 0; j < count; ++j)
-            {
-                const auto i = static_cast<std::size_t>(j);
-                aL[i] += 0.5f * l[i];
-                aR[i] += 0.5f * r[i];
-                bL[i] += 0.5f * l[i];
-                bR[i] += 0.5f * r[i];
-            }
+            addHalf(l, aL);
+            addHalf(r, aR);
+            addHalf(l, bL);
+            addHalf(r, bR);
             break;
         case OscFilterRoute::direct:
-            for (int j = 0; j < count; ++j)
-            {
-                cL[static_cast<std::size_t>(j)] += l[static_cast<std::size_t>(j)];
-                cR[static_cast<std::size_t>(j)] += r[static_cast<std::size_t>(j)];
-            }
+            add(l, cL);
+            add(r, cR);
             break;
         default:
             break;
         }
     }
-    // A silent sub adds only zeros.
-    const float subA = routeGains[0].current, subB = routeGains[1].current, subC = routeGains[2].current;
-    for (int j = 0; j < count && subHeard; ++j)
-    {
-        const auto i = static_cast<std::size_t>(j);
-        const float v = sub[i];
-        aL[i] += v * subA;
-        aR[i] += v * subA;
-        bL[i] += v * subB;
-        bR[i] += v * subB;
-        cL[i] += v * subC;
-        cR[i] += v * subC;
-    }
-    const float noiseA = routeGains[3].current, noiseB = routeGains[4].current, noiseC = routeGains[5].current;
-    for (int j = 0; j < count && !noiseSilent; ++j)
-    {
-        const auto i = static_cast<std::size_t>(j);
-        const float n = noise[i];
-        aL[i] += n * noiseA;
-        aR[i] += n * noiseA;
-        bL[i] += n * noiseB;
-        bR[i] += n * noiseB;
-        cL[i] += n * noiseC;
-        cR[i] += n * noiseC;
-    }
+    // A mono source into the three routes with its route gains; a silent one adds only zeros.
+    auto addMono = [&](const std::array<float, maxChunk>& v, float gainA, float gainB, float gainC) {
+        for (int j = 0; j < count; ++j)
+        {
+            const auto i = static_cast<std::size_t>(j);
+            aL[i] += v[i] * gainA;
+            aR[i] += v[i] * gainA;
+            bL[i] += v[i] * gainB;
+            bR[i] += v[i] * gainB;
+            cL[i] += v[i] * gainC;
+            cR[i] += v[i] * gainC;
+        }
+    };
+    if (subHeard)
+        addMono(sub, routeGains[0].current, routeGains[1].current, routeGains[2].current);
+    if (!noiseSilent)
+        addMono(noise, routeGains[3].current, routeGains[4].current, routeGains[5].current);
     std::array<float, maxChunk> filteredLeft, filteredRight;
     processFilterRouterBlock({ aL.data(), aR.data(), bL.data(), bR.data(), cL.data(), cR.data() }, count,
                              filteredLeft.data(), filteredRight.data());
@@ -430,17 +404,7 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples) noexcep
     {
         const auto i = static_cast<std::size_t>(j);
         float outL = filteredLeft[i], outR = filteredRight[i];
-        if (changeCrossfadeCountdown > 0)
-        {
-            --changeCrossfadeCountdown;
-            const float t = std::clamp(1.0f - static_cast<float>(changeCrossfadeCountdown)
-                                                  / static_cast<float>(changeCrossfadeLength),
-                                       0.0f, 1.0f);
-            outL = t * outL + (1.0f - t) * heldOutput[0];
-            outR = t * outR + (1.0f - t) * heldOutput[1];
-        }
-        lastFilteredOutput = { outL, outR };
-        lastFilteredValid = true;
+        applyChangeCrossfade(outL, outR);
 
         const float env = envelope[i];
         if (!isActive() && env <= 0.0f)
@@ -449,12 +413,7 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples) noexcep
             break; // the note ends here: this and later samples add nothing
         }
 
-        float g = reference * env * envelopeGain * ampLevel;
-        if (parameters.vectorVoiceAmp >= 0.0f)
-        {
-            const float p = parameters.vectorVoiceAmp;
-            g = p < 0.0f ? 0.0f : g * 2.0f * std::min(p, 2.0f);
-        }
+        const float g = withVoiceAmp(reference * env * envelopeGain * ampLevel);
         outL *= g;
         outR *= g;
         if (outputLevel != 1.0f)
@@ -462,29 +421,7 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples) noexcep
             outL *= outputLevel;
             outR *= outputLevel;
         }
-        if (wasActiveAtNoteOn)
-        {
-            restartOffset = { lastOutput[0] - outL, lastOutput[1] - outR };
-            wasActiveAtNoteOn = false;
-        }
-        if ((std::bit_cast<std::uint32_t>(restartOffset[0]) | std::bit_cast<std::uint32_t>(restartOffset[1])) == 0u)
-        {
-            // No restart offset (+0): adding it only turns -0 into +0.
-            outL += 0.0f;
-            outR += 0.0f;
-        }
-        else
-        {
-            outL += restartOffset[0];
-            outR += restartOffset[1];
-            for (auto& o : restartOffset)
-            {
-                o *= restartDecay;
-                if (std::fabs(o) < 1.0e-12f)
-                    o = 0.0f;
-            }
-        }
-        lastOutput = { outL, outR };
+        applyRestartDeclick(outL, outR);
         outLeft[i] = 0.0f + outL;
         outRight[i] = 0.0f + outR;
     }
@@ -501,7 +438,7 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples) noexcep
         return hostCount;
     }
     const bool circuitAfter = decimatorSwitch.circuitSource || circuitFilterSounding();
-    auto& sw = decimatorSwitch;
+    const auto& sw = decimatorSwitch;
 
     // The usual case: the low-pass pair all through the stretch, no switch.
     if (!sw.halfband && !circuitBefore && !circuitAfter && sw.holdCounter <= 0)
@@ -510,82 +447,22 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples) noexcep
         OversamplingLowpass::decimateStereo(outputDecimators[0], outputDecimators[1], outLeft.data(), outRight.data(),
                                             hostCount * factor, factor, decimatedLeft.data(), decimatedRight.data());
         for (int h = 0; h < hostCount; ++h)
-        {
-            float l = decimatedLeft[static_cast<std::size_t>(h)];
-            float r = decimatedRight[static_cast<std::size_t>(h)];
-            if (sw.offset[0] != 0.0f || sw.offset[1] != 0.0f)
-            {
-                l += sw.offset[0];
-                r += sw.offset[1];
-                for (auto& o : sw.offset)
-                {
-                    o *= sw.offsetDecay;
-                    if (std::fabs(o) < 1.0e-8f)
-                        o = 0.0f;
-                }
-            }
-            sw.lastOutput = { l, r };
-            sw.hasOutput = true;
-            accumulateGuarded(left[h], l);
-            accumulateGuarded(right[h], r);
-        }
+            finishHostSample(decimatedLeft[static_cast<std::size_t>(h)], decimatedRight[static_cast<std::size_t>(h)],
+                             false, left[h], right[h]);
         return hostCount;
     }
 
     for (int h = 0; h < hostCount; ++h)
     {
-        if (h == 0 ? circuitBefore : circuitAfter)
-            sw.holdCounter = static_cast<std::int32_t>(0.03 * hostSampleRate);
-        else if (sw.holdCounter >= 1)
-            --sw.holdCounter;
-        const bool useHalfband = sw.holdCounter >= 1;
-        const bool changed = useHalfband != sw.halfband;
-        if (changed)
-        {
-            for (auto& d : outputDecimators)
-                d.reset();
-            for (auto& channel : halfbandDecimators)
-                for (auto& section : channel)
-                    section.reset();
-            sw.halfband = useHalfband;
-        }
+        const bool changed = chooseDecimator(h == 0 ? circuitBefore : circuitAfter);
         const float* bl = outLeft.data() + h * factor;
         const float* br = outRight.data() + h * factor;
         float l = 0.0f, r = 0.0f;
-        if (useHalfband)
-        {
-            auto decimate = [factor](std::array<Halfband2x, 2>& sections, const float* b) {
-                if (factor == 2)
-                    return static_cast<float>(sections[0].process(b[0], b[1]));
-                const double u0 = sections[0].process(b[0], b[1]);
-                const double u1 = sections[0].process(b[2], b[3]);
-                return static_cast<float>(sections[1].process(u0, u1));
-            };
-            l = decimate(halfbandDecimators[0], bl);
-            r = decimate(halfbandDecimators[1], br);
-        }
+        if (sw.halfband)
+            decimateHalfband(bl, br, l, r);
         else
             OversamplingLowpass::processStereo(outputDecimators[0], outputDecimators[1], bl, br, factor, l, r);
-        if (changed && sw.hasOutput)
-        {
-            sw.offset[0] = sw.lastOutput[0] - l;
-            sw.offset[1] = sw.lastOutput[1] - r;
-        }
-        if (sw.offset[0] != 0.0f || sw.offset[1] != 0.0f)
-        {
-            l += sw.offset[0];
-            r += sw.offset[1];
-            for (auto& o : sw.offset)
-            {
-                o *= sw.offsetDecay;
-                if (std::fabs(o) < 1.0e-8f)
-                    o = 0.0f;
-            }
-        }
-        sw.lastOutput = { l, r };
-        sw.hasOutput = true;
-        accumulateGuarded(left[h], l);
-        accumulateGuarded(right[h], r);
+        finishHostSample(l, r, changed, left[h], right[h]);
     }
     return hostCount;
 }

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <optional>
 
 namespace tembra
@@ -70,6 +71,7 @@ bool sameList(const AdditionalModulation& a, const AdditionalModulation& b, std:
 
 void Voice::refreshFromAdditionalModulation(const AdditionalModulation& list) noexcept
 {
+    controlInputsTouched = true;
     // Everything an additional destination can reach is derived again from the
     // modulated copy: smoothers, generators, clouds, exciters, sources, phases.
     initialiseOrRetargetSmoothers();
@@ -105,14 +107,100 @@ void Voice::refreshFromAdditionalModulation(const AdditionalModulation& list) no
     }
 }
 
+void Voice::readControlInputs(ControlInputs& inputs) const noexcept
+{
+    const auto& s = smoothers;
+    inputs.currentPitch = currentPitch;
+    inputs.pitchBend = pitchBendSemitones;
+    inputs.slot = slotIndex;
+    inputs.modulatedUnisonCount = modulatedUnisonCount;
+    inputs.unisonCountModulated = unisonCountModulated ? 1 : 0;
+    for (std::size_t k = 0; k < oscillatorCount; ++k)
+        inputs.oscPan[k] = s.oscPan[k].current;
+    for (std::size_t i = 0; i < 2; ++i)
+    {
+        inputs.filter12[i] = s.filterCutoff[i].current;
+        inputs.filter12[2 + i] = s.filterResonance[i].current;
+        inputs.filter12[4 + i] = s.filterCutoffSpread[i].current;
+        inputs.filter12[6 + i] = s.filterStereoSwitch[i].current;
+        inputs.filter34[i] = s.filter34Cutoff[i].current;
+        inputs.filter34[2 + i] = s.filter34Resonance[i].current;
+        inputs.filter34[4 + i] = s.filter34Drive[i].current;
+        inputs.filter34[6 + i] = s.filter34Mix[i].current;
+    }
+    inputs.frame = modulationFrame;
+}
+
+bool Voice::controlBlockSkippable() const noexcept
+{
+    // Anything re-derived outside the control block (parameter intake, a note,
+    // a reset, a quality or bank change, a glide step) either calls one of the
+    // steps, which marks the inputs touched, or clears one of the caches.
+    if (!controlSettled || controlInputsTouched || controlSkipDisabled || unisonCountPending)
+        return false;
+    if (!unison.cacheValid || !unison.tuningCacheValid || !filterConfigurationValid || !filter12InputsValid)
+        return false;
+    if ((parameters.filter34Input != 0 || filter3InUse || filter4InUse) && !filter34InputsValid)
+        return false;
+    // The grain clouds' base frequencies are recomputed by every tuning step.
+    if (parameters.doraziAmount > 0.0f || doraziAmountSmoother.current > 0.0f)
+        return false;
+    // What moves between blocks without a call: pitch, bend, smoothers, the frame.
+    const auto& last = controlInputs;
+    const auto& s = smoothers;
+    auto same = [](float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); };
+    bool equal = std::bit_cast<std::uint64_t>(currentPitch) == std::bit_cast<std::uint64_t>(last.currentPitch)
+                 && same(pitchBendSemitones, last.pitchBend) && slotIndex == last.slot
+                 && modulatedUnisonCount == last.modulatedUnisonCount
+                 && (unisonCountModulated ? 1 : 0) == last.unisonCountModulated;
+    for (std::size_t k = 0; k < oscillatorCount; ++k)
+        equal = equal && same(s.oscPan[k].current, last.oscPan[k]);
+    for (std::size_t i = 0; i < 2; ++i)
+        equal = equal && same(s.filterCutoff[i].current, last.filter12[i])
+                && same(s.filterResonance[i].current, last.filter12[2 + i])
+                && same(s.filterCutoffSpread[i].current, last.filter12[4 + i])
+                && same(s.filterStereoSwitch[i].current, last.filter12[6 + i])
+                && same(s.filter34Cutoff[i].current, last.filter34[i])
+                && same(s.filter34Resonance[i].current, last.filter34[2 + i])
+                && same(s.filter34Drive[i].current, last.filter34[4 + i])
+                && same(s.filter34Mix[i].current, last.filter34[6 + i]);
+    return equal && std::memcmp(&modulationFrame, &last.frame, sizeof(VoiceModulationFrame)) == 0;
+}
+
 void Voice::runControlBlock() noexcept
 {
     // The scoped modulation's save tables are large: only a block with
     // additional modulation builds them.
     if (modulationMatrix.additionalRouteCount > 0 || additionalHasEntries)
+    {
         runModulatedControlBlock();
-    else
-        finishControlBlock();
+        controlSettled = false;
+        return;
+    }
+
+    // A settled block. The last full block saw these same inputs (bit for bit)
+    // and found every cache hit and no envelope time moved; since then no step
+    // ran and no cache was cleared, so the parameters, details, unison random
+    // tables and the generators' and oscillators' own settings are those it
+    // saw. Running the steps again would copy the same frame into controlFrame,
+    // hand every LFO and oscillator the values it holds, hit the unison, tuning
+    // and filter caches again (the same bits compare the same) and leave the
+    // pending unison count alone: only the wobble (motionPhase moves) and the
+    // countdown change.
+    if (controlBlockSkippable())
+    {
+        const float motion = smoothers.soundDnaMotion.current;
+        motionWobble = motion > 0.0f ? static_cast<float>(0.28 * motion * std::sin(twoPi * motionPhase)) : 0.0f;
+        controlCountdown = tuningInterval;
+        ++controlBlocksSkipped;
+        return;
+    }
+
+    controlStepRedone = false;
+    finishControlBlock();
+    readControlInputs(controlInputs);
+    controlSettled = !controlStepRedone;
+    controlInputsTouched = false;
 }
 
 [[gnu::noinline]] void Voice::runModulatedControlBlock() noexcept
@@ -188,7 +276,10 @@ void Voice::finishControlBlock() noexcept
 
     // Envelopes.
     if (envelopeTimesMoved)
+    {
         updateEnvelopeParameters();
+        controlStepRedone = true;
+    }
 
     // LFO modulation: rate, rate position, phase and amount.
     for (std::size_t i = 0; i < 4; ++i)
@@ -228,7 +319,10 @@ void Voice::finishControlBlock() noexcept
 
     // A note whose unison count was pending starts its phases now.
     if (unisonCountPending && unisonModulationValid)
+    {
         resetOscillatorPhases();
+        controlStepRedone = true;
+    }
     unisonCountPending = false;
 
     // Filters, then reload the countdown.

@@ -307,6 +307,7 @@ float filterOutputGain(const FilterPairParameters& p, std::size_t s) noexcept
 
 void Voice::updateFilterParameters(bool skipWhenUnchanged) noexcept
 {
+    controlInputsTouched = true;
     if (!skipWhenUnchanged || !filterConfigurationValid)
     {
         filter12InputsValid = false;
@@ -338,6 +339,7 @@ void Voice::updateFilterParameters(bool skipWhenUnchanged) noexcept
         {
             filter34Inputs = inputs;
             filter34InputsValid = true;
+            controlStepRedone = true;
             const auto& pair = parameters.filterPair34;
             const std::array<float, 2> cutoff {
                 clampFinite(s.filter34Cutoff[0].current + 10.0f * additionalValue(list, count, rows.filter3Cutoff),
@@ -399,6 +401,7 @@ void Voice::updateFilterParameters(bool skipWhenUnchanged) noexcept
         return;
     filter12Inputs = inputs;
     filter12InputsValid = true;
+    controlStepRedone = true;
     const auto result = configureFilterPair(
         parameters.filterPair12, filter1Left, filter1Right, filter2Left, filter2Right, f, currentPitch, offset,
         oversamplingFactor, { s.filterCutoff[0].current, s.filterCutoff[1].current },

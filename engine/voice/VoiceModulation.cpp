@@ -151,6 +151,7 @@ ModulationSlots voiceOnlyModulationSlots(ModulationSlots slots, const SynthVoice
 
 void Voice::loadVoiceModulationSlots() noexcept
 {
+    controlInputsTouched = true;
     modulationMatrix.setSlots(voiceOnlyModulationSlots(parameters.modulationSlots, parameters));
 }
 

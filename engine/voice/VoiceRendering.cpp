@@ -71,22 +71,8 @@ void Voice::processSample(float& left, float& right, bool telemetryRequest, bool
     }
 
     // Choose the decimator.
-    auto& sw = decimatorSwitch;
-    if (sw.circuitSource || circuitFilterSounding())
-        sw.holdCounter = static_cast<std::int32_t>(0.03 * hostSampleRate);
-    else if (sw.holdCounter >= 1)
-        --sw.holdCounter;
-    const bool useHalfband = oversamplingFactor >= 2 && sw.holdCounter >= 1 && !graph;
-    const bool changed = useHalfband != sw.halfband;
-    if (changed)
-    {
-        for (auto& d : outputDecimators)
-            d.reset();
-        for (auto& channel : halfbandDecimators)
-            for (auto& section : channel)
-                section.reset();
-        sw.halfband = useHalfband;
-    }
+    const bool changed = chooseDecimator(decimatorSwitch.circuitSource || circuitFilterSounding());
+    const bool useHalfband = decimatorSwitch.halfband;
 
     std::array<float, 4> bufferLeft {}, bufferRight {};
     float outLeft = 0.0f, outRight = 0.0f;
@@ -111,42 +97,9 @@ void Voice::processSample(float& left, float& right, bool telemetryRequest, bool
             outRight = outputDecimators[1].process(r);
         }
     }
-
     if (useHalfband)
-    {
-        auto decimate = [factor](std::array<Halfband2x, 2>& sections, const std::array<float, 4>& b) {
-            if (factor == 2)
-                return static_cast<float>(sections[0].process(b[0], b[1]));
-            const double u0 = sections[0].process(b[0], b[1]);
-            const double u1 = sections[0].process(b[2], b[3]);
-            return static_cast<float>(sections[1].process(u0, u1));
-        };
-        outLeft = decimate(halfbandDecimators[0], bufferLeft);
-        outRight = decimate(halfbandDecimators[1], bufferRight);
-    }
-
-    // Hide the decimator switch: start from the previous output, fade the step out.
-    if (changed && sw.hasOutput)
-    {
-        sw.offset[0] = sw.lastOutput[0] - outLeft;
-        sw.offset[1] = sw.lastOutput[1] - outRight;
-    }
-    if (sw.offset[0] != 0.0f || sw.offset[1] != 0.0f)
-    {
-        outLeft += sw.offset[0];
-        outRight += sw.offset[1];
-        for (auto& o : sw.offset)
-        {
-            o *= sw.offsetDecay;
-            if (std::fabs(o) < 1.0e-8f)
-                o = 0.0f;
-        }
-    }
-    sw.lastOutput = { outLeft, outRight };
-    sw.hasOutput = true;
-
-    accumulateGuarded(left, outLeft);
-    accumulateGuarded(right, outRight);
+        decimateHalfband(bufferLeft.data(), bufferRight.data(), outLeft, outRight);
+    finishHostSample(outLeft, outRight, changed, left, right);
 }
 
 float Voice::envelopeFactor() const noexcept
@@ -190,6 +143,159 @@ float Voice::levelReference() const noexcept
         g0 = 0.12f;
     const float morph = clampTo(smoothers.vectorAmount.current + modulationFrame.vectorMorph, 0.0f, 1.0f);
     return g0 + morph * (0.16f - g0);
+}
+
+void Voice::applyChangeCrossfade(float& outL, float& outR) noexcept
+{
+    if (changeCrossfadeCountdown > 0)
+    {
+        --changeCrossfadeCountdown;
+        const float t = std::clamp(1.0f - static_cast<float>(changeCrossfadeCountdown)
+                                              / static_cast<float>(changeCrossfadeLength),
+                                   0.0f, 1.0f);
+        outL = t * outL + (1.0f - t) * heldOutput[0];
+        outR = t * outR + (1.0f - t) * heldOutput[1];
+    }
+    lastFilteredOutput = { outL, outR };
+    lastFilteredValid = true;
+}
+
+float Voice::withVoiceAmp(float gain) const noexcept
+{
+    if (!(parameters.vectorVoiceAmp >= 0.0f))
+        return gain;
+    return gain * 2.0f * std::min(parameters.vectorVoiceAmp, 2.0f);
+}
+
+void Voice::applyRestartDeclick(float& outL, float& outR) noexcept
+{
+    if (wasActiveAtNoteOn)
+    {
+        restartOffset = { lastOutput[0] - outL, lastOutput[1] - outR };
+        if (instrumentGraphActive)
+        {
+            bool any = sendOffsetsActive;
+            for (std::size_t s = 0; s < graphSendCount; ++s)
+            {
+                sendOffsets[s] = previousSends[s] - graphSendInputs[s];
+                any = any || sendOffsets[s] != 0.0f;
+            }
+            sendOffsetsActive = any;
+        }
+        wasActiveAtNoteOn = false;
+    }
+    if (instrumentGraphActive)
+    {
+        if (sendOffsetsActive)
+        {
+            bool any = false;
+            for (std::size_t s = 0; s < graphSendCount; ++s)
+            {
+                graphSendInputs[s] += sendOffsets[s];
+                sendOffsets[s] *= restartDecay;
+                if (std::fabs(sendOffsets[s]) < 1.0e-12f)
+                    sendOffsets[s] = 0.0f;
+                any = any || sendOffsets[s] != 0.0f;
+            }
+            sendOffsetsActive = any;
+        }
+        previousSends = graphSendInputs;
+    }
+    if ((std::bit_cast<std::uint32_t>(restartOffset[0]) | std::bit_cast<std::uint32_t>(restartOffset[1])) == 0u)
+    {
+        // No restart offset (+0): adding it only turns -0 into +0.
+        outL += 0.0f;
+        outR += 0.0f;
+    }
+    else
+    {
+        outL += restartOffset[0];
+        outR += restartOffset[1];
+        for (auto& o : restartOffset)
+        {
+            o *= restartDecay;
+            if (std::fabs(o) < 1.0e-12f)
+                o = 0.0f;
+        }
+    }
+    lastOutput = { outL, outR };
+}
+
+bool Voice::chooseDecimator(bool circuitSounding) noexcept
+{
+    auto& sw = decimatorSwitch;
+    if (circuitSounding)
+        sw.holdCounter = static_cast<std::int32_t>(0.03 * hostSampleRate);
+    else if (sw.holdCounter >= 1)
+        --sw.holdCounter;
+    const bool useHalfband = oversamplingFactor >= 2 && sw.holdCounter >= 1 && !parameters.audioGraphEnabled;
+    if (useHalfband == sw.halfband)
+        return false;
+    for (auto& d : outputDecimators)
+        d.reset();
+    for (auto& channel : halfbandDecimators)
+        for (auto& section : channel)
+            section.reset();
+    sw.halfband = useHalfband;
+    return true;
+}
+
+void Voice::decimateHalfband(const float* bufferLeft, const float* bufferRight, float& outLeft, float& outRight) noexcept
+{
+    const int factor = oversamplingFactor;
+    auto decimate = [factor](std::array<Halfband2x, 2>& sections, const float* b) {
+        if (factor == 2)
+            return static_cast<float>(sections[0].process(b[0], b[1]));
+        const double u0 = sections[0].process(b[0], b[1]);
+        const double u1 = sections[0].process(b[2], b[3]);
+        return static_cast<float>(sections[1].process(u0, u1));
+    };
+    outLeft = decimate(halfbandDecimators[0], bufferLeft);
+    outRight = decimate(halfbandDecimators[1], bufferRight);
+}
+
+void Voice::finishHostSample(float outLeft, float outRight, bool decimatorChanged, float& left, float& right) noexcept
+{
+    // Hide a decimator switch: start from the previous output, fade the step out.
+    auto& sw = decimatorSwitch;
+    if (decimatorChanged && sw.hasOutput)
+    {
+        sw.offset[0] = sw.lastOutput[0] - outLeft;
+        sw.offset[1] = sw.lastOutput[1] - outRight;
+    }
+    if (sw.offset[0] != 0.0f || sw.offset[1] != 0.0f)
+    {
+        outLeft += sw.offset[0];
+        outRight += sw.offset[1];
+        for (auto& o : sw.offset)
+        {
+            o *= sw.offsetDecay;
+            if (std::fabs(o) < 1.0e-8f)
+                o = 0.0f;
+        }
+    }
+    sw.lastOutput = { outLeft, outRight };
+    sw.hasOutput = true;
+    accumulateGuarded(left, outLeft);
+    accumulateGuarded(right, outRight);
+}
+
+bool Voice::postUnisonPanGains(std::size_t k, float& leftGain, float& rightGain) const noexcept
+{
+    if ((unison.independentMask & (1u << k)) == 0u)
+        return false;
+    const auto& source = parameters.oscillatorSources[k];
+    const bool spatialStack = parameters.stackSpatial[k] && details.vectorStack[k] && source.engine == 0
+                              && !source.waveCircuitEnabled && source.synthesisCore != 2;
+    if (!parameters.postUnisonPan && !spatialStack)
+        return false;
+    float p = smoothers.oscPan[k].current + controlFrame.oscPan[k];
+    p = std::isfinite(p) ? std::clamp(p, -1.0f, 1.0f) : 0.0f;
+    if (p == 0.0f)
+        return false;
+    leftGain = std::max(1.0f - 0.8278517f * p - 0.17214829f * p * p, 0.0f);
+    rightGain = std::max(1.0f + 0.8278517f * p - 0.17214829f * p * p, 0.0f);
+    return true;
 }
 
 void Voice::computeSourcePlan(SourcePlan& plan) noexcept
@@ -633,19 +739,11 @@ void Voice::processInternalSample(float& left, float& right) noexcept
     // Post-unison pan of oscillators with their own count (and of spatial vector stacks).
     for (std::size_t k = 0; k < oscillatorCount; ++k)
     {
-        if ((unison.independentMask & (1u << k)) == 0u)
+        float panLeft = 1.0f, panRight = 1.0f;
+        if (!postUnisonPanGains(k, panLeft, panRight))
             continue;
-        const auto& source = parameters.oscillatorSources[k];
-        const bool spatialStack = parameters.stackSpatial[k] && details.vectorStack[k] && source.engine == 0
-                                  && !source.waveCircuitEnabled && source.synthesisCore != 2;
-        if (!parameters.postUnisonPan && !spatialStack)
-            continue;
-        float p = smoothers.oscPan[k].current + controlFrame.oscPan[k];
-        p = std::isfinite(p) ? std::clamp(p, -1.0f, 1.0f) : 0.0f;
-        if (p == 0.0f)
-            continue;
-        buses[k][0] *= std::max(1.0f - 0.8278517f * p - 0.17214829f * p * p, 0.0f);
-        buses[k][1] *= std::max(1.0f + 0.8278517f * p - 0.17214829f * p * p, 0.0f);
+        buses[k][0] *= panLeft;
+        buses[k][1] *= panRight;
     }
 
     // Follower taps.
@@ -791,17 +889,7 @@ void Voice::processInternalSample(float& left, float& right) noexcept
     }
 
     // Amplitude stage. 1. Parameter-change crossfade.
-    if (changeCrossfadeCountdown > 0)
-    {
-        --changeCrossfadeCountdown;
-        const float t = std::clamp(1.0f - static_cast<float>(changeCrossfadeCountdown)
-                                              / static_cast<float>(changeCrossfadeLength),
-                                   0.0f, 1.0f);
-        outL = t * outL + (1.0f - t) * heldOutput[0];
-        outR = t * outR + (1.0f - t) * heldOutput[1];
-    }
-    lastFilteredOutput = { outL, outR };
-    lastFilteredValid = true;
+    applyChangeCrossfade(outL, outR);
 
     // Audio envelope followers.
     if (anyFollowerEnabled)
@@ -824,12 +912,7 @@ void Voice::processInternalSample(float& left, float& right) noexcept
 
     // Gain.
     smoothers.envelopeLevel[0].nextValue();
-    float g = levelReference() * envelope * envelopeFactor() * clampTo(1.0f + frame.ampLevel, 0.0f, 2.0f);
-    if (parameters.vectorVoiceAmp >= 0.0f)
-    {
-        const float p = parameters.vectorVoiceAmp;
-        g = p < 0.0f ? 0.0f : g * 2.0f * std::min(p, 2.0f);
-    }
+    const float g = withVoiceAmp(levelReference() * envelope * envelopeFactor() * clampTo(1.0f + frame.ampLevel, 0.0f, 2.0f));
     const float outputLevel = smoothers.outputLevel.current;
 
     // Graph sends.
@@ -847,47 +930,7 @@ void Voice::processInternalSample(float& left, float& right) noexcept
     }
 
     // Restart declick: a re-struck voice continues from its last output.
-    if (wasActiveAtNoteOn)
-    {
-        restartOffset = { lastOutput[0] - outL, lastOutput[1] - outR };
-        if (instrumentGraphActive)
-        {
-            bool any = sendOffsetsActive;
-            for (std::size_t s = 0; s < graphSendCount; ++s)
-            {
-                sendOffsets[s] = previousSends[s] - graphSendInputs[s];
-                any = any || sendOffsets[s] != 0.0f;
-            }
-            sendOffsetsActive = any;
-        }
-        wasActiveAtNoteOn = false;
-    }
-    if (instrumentGraphActive)
-    {
-        if (sendOffsetsActive)
-        {
-            bool any = false;
-            for (std::size_t s = 0; s < graphSendCount; ++s)
-            {
-                graphSendInputs[s] += sendOffsets[s];
-                sendOffsets[s] *= restartDecay;
-                if (std::fabs(sendOffsets[s]) < 1.0e-12f)
-                    sendOffsets[s] = 0.0f;
-                any = any || sendOffsets[s] != 0.0f;
-            }
-            sendOffsetsActive = any;
-        }
-        previousSends = graphSendInputs;
-    }
-    outL += restartOffset[0];
-    outR += restartOffset[1];
-    for (auto& o : restartOffset)
-    {
-        o *= restartDecay;
-        if (std::fabs(o) < 1.0e-12f)
-            o = 0.0f;
-    }
-    lastOutput = { outL, outR };
+    applyRestartDeclick(outL, outR);
 
     left += outL;
     right += outR;

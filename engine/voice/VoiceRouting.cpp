@@ -95,20 +95,28 @@ float Voice::filterDriveGain(int filter, float smoothedDrive, float modulationDb
     return driveCacheGain[i];
 }
 
+Voice::RouterSettings Voice::routerSettings() noexcept
+{
+    const auto& frame = modulationFrame;
+    const auto& s = smoothers;
+    RouterSettings r;
+    r.drive1 = filterDriveGain(0, s.filterDrive[0].current, frame.filter1Drive);
+    r.drive2 = filterDriveGain(1, s.filterDrive[1].current, frame.filter2Drive);
+    r.mix1 = std::clamp(s.filterMix[0].current + frame.filter1Mix, 0.0f, 1.0f);
+    r.mix2 = std::clamp(s.filterMix[1].current + frame.filter2Mix, 0.0f, 1.0f);
+    const float spread = s.filterStereoSpread.current + frame.filterStereoSpread;
+    r.spread = std::isfinite(spread) ? std::clamp(spread, -1.0f, 1.0f) : 0.0f;
+    balanceGains(std::clamp(s.filterBalance.current + frame.filterBalance, 0.0f, 1.0f), r.firstGain, r.secondGain);
+    return r;
+}
+
 void Voice::processFilterRouter(float in1L, float in1R, float in2L, float in2R, float directL, float directR,
                                 float& outLeft, float& outRight) noexcept
 {
     const auto& pair = parameters.filterPair12;
-    const auto& frame = modulationFrame;
-    const auto& s = smoothers;
-    const float drive1 = filterDriveGain(0, s.filterDrive[0].current, frame.filter1Drive);
-    const float drive2 = filterDriveGain(1, s.filterDrive[1].current, frame.filter2Drive);
-    const float mix1 = std::clamp(s.filterMix[0].current + frame.filter1Mix, 0.0f, 1.0f);
-    const float mix2 = std::clamp(s.filterMix[1].current + frame.filter2Mix, 0.0f, 1.0f);
-    float spread = s.filterStereoSpread.current + frame.filterStereoSpread;
-    spread = std::isfinite(spread) ? std::clamp(spread, -1.0f, 1.0f) : 0.0f;
-    float firstGain = 1.0f, secondGain = 1.0f;
-    balanceGains(std::clamp(s.filterBalance.current + frame.filterBalance, 0.0f, 1.0f), firstGain, secondGain);
+    const RouterSettings settings = routerSettings();
+    const float drive1 = settings.drive1, drive2 = settings.drive2, mix1 = settings.mix1, mix2 = settings.mix2;
+    const float spread = settings.spread, firstGain = settings.firstGain, secondGain = settings.secondGain;
 
     const int mode = std::clamp(pair.routing, 0, 3);
     float outL = directL, outR = directR;
@@ -168,6 +176,13 @@ void Voice::processFilterRouter(float in1L, float in1R, float in2L, float in2R, 
         outR += f1R;
     }
 
+    applyRouterFade(mode, outL, outR);
+    outLeft = outL;
+    outRight = outR;
+}
+
+void Voice::applyRouterFade(int mode, float& outL, float& outR) noexcept
+{
     // A mode change fades from the held output over 5 ms.
     if (routerMode >= 0 && mode != routerMode)
     {
@@ -186,8 +201,6 @@ void Voice::processFilterRouter(float in1L, float in1R, float in2L, float in2R, 
             routerFadeActive = false;
     }
     routerLastOutput = { outL, outR };
-    outLeft = outL;
-    outRight = outR;
 }
 
 void Voice::runFilterPairBlock(int index, CharacterFilter& left, CharacterFilter& right, const float* inLeft,
@@ -241,8 +254,6 @@ void Voice::runFilterPairBlock(int index, CharacterFilter& left, CharacterFilter
 
 void Voice::processFilterRouterBlock(const RouterInputs& in, int count, float* outLeft, float* outRight) noexcept
 {
-    // The per-sample router with its settings taken once: a lean stretch holds
-    // them constant (no modulation frame, settled smoothers, no followers).
     if (count > maxRouterBlock)
     {
         processFilterRouterBlock(in, maxRouterBlock, outLeft, outRight);
@@ -253,111 +264,55 @@ void Voice::processFilterRouterBlock(const RouterInputs& in, int count, float* o
         return;
     }
     const auto& pair = parameters.filterPair12;
-    const auto& frame = modulationFrame;
-    const auto& s = smoothers;
-    const float drive1 = filterDriveGain(0, s.filterDrive[0].current, frame.filter1Drive);
-    const float drive2 = filterDriveGain(1, s.filterDrive[1].current, frame.filter2Drive);
-    const float mix1 = std::clamp(s.filterMix[0].current + frame.filter1Mix, 0.0f, 1.0f);
-    const float mix2 = std::clamp(s.filterMix[1].current + frame.filter2Mix, 0.0f, 1.0f);
-    float spread = s.filterStereoSpread.current + frame.filterStereoSpread;
-    spread = std::isfinite(spread) ? std::clamp(spread, -1.0f, 1.0f) : 0.0f;
-    float firstGain = 1.0f, secondGain = 1.0f;
-    balanceGains(std::clamp(s.filterBalance.current + frame.filterBalance, 0.0f, 1.0f), firstGain, secondGain);
     const int mode = std::clamp(pair.routing, 0, 3);
-    const DriveStyle style1 = pair.driveStyle, style2 = pair.driveStyleB;
-
-    // Parallel and split: each filter pair on its own, then spread and balance.
-    if (mode == 0 || mode == 3)
+    if (mode == 1 || mode == 2)
     {
-        std::array<float, maxRouterBlock> f1L, f1R, f2L, f2R;
-        runFilterPairBlock(0, filter1Left, filter1Right, in.filter1Left, in.filter1Right, count, drive1, style1, mix1,
-                           f1L.data(), f1R.data());
-        runFilterPairBlock(1, filter2Left, filter2Right, in.filter2Left, in.filter2Right, count, drive2, style2, mix2,
-                           f2L.data(), f2R.data());
-        if (spread == 0.0f)
-            for (int j = 0; j < count; ++j)
-            {
-                const auto i = static_cast<std::size_t>(j);
-                outLeft[i] = in.directLeft[i] + (firstGain * f1L[i] + secondGain * f2L[i]);
-                outRight[i] = in.directRight[i] + (firstGain * f1R[i] + secondGain * f2R[i]);
-            }
-        else
-            for (int j = 0; j < count; ++j)
-            {
-                const auto i = static_cast<std::size_t>(j);
-                float aL = f1L[i], aR = f1R[i], bL = f2L[i], bR = f2R[i];
-                applySpread(spread, aL, aR, bL, bR);
-                outLeft[i] = in.directLeft[i] + (firstGain * aL + secondGain * bL);
-                outRight[i] = in.directRight[i] + (firstGain * aR + secondGain * bR);
-            }
-
-        // No mode change and no fade under way: the router only remembers its last output.
-        if ((routerMode < 0 || routerMode == mode) && !routerFadeActive && count > 0)
-        {
-            routerMode = mode;
-            routerLastOutput = { outLeft[count - 1], outRight[count - 1] };
-            return;
-        }
+        // Serial: each filter hears the other's sample, so sample by sample.
+        for (int j = 0; j < count; ++j)
+            processFilterRouter(in.filter1Left[j], in.filter1Right[j], in.filter2Left[j], in.filter2Right[j],
+                                in.directLeft[j], in.directRight[j], outLeft[j], outRight[j]);
+        return;
     }
 
-    for (int j = 0; j < count; ++j)
-    {
-        const auto i = static_cast<std::size_t>(j);
-        const float in1L = in.filter1Left[i], in1R = in.filter1Right[i];
-        const float in2L = in.filter2Left[i], in2R = in.filter2Right[i];
-        float outL = in.directLeft[i], outR = in.directRight[i];
-        if (mode == 0 || mode == 3)
-        {
-            outL = outLeft[i];
-            outR = outRight[i];
-        }
-        else if (mode == 1)
-        {
-            filterSilentSamples = {};
-            const float firstInL = pair.strictSerial ? in1L + in2L : in1L;
-            const float firstInR = pair.strictSerial ? in1R + in2R : in1R;
-            float f1L = 0.0f, f1R = 0.0f, f2L = 0.0f, f2R = 0.0f;
-            runFilterPair(filter1Left, filter1Right, firstInL, firstInR, drive1, style1, mix1, f1L, f1R);
-            const float secondInL = pair.strictSerial ? f1L : in2L + f1L;
-            const float secondInR = pair.strictSerial ? f1R : in2R + f1R;
-            runFilterPair(filter2Left, filter2Right, secondInL, secondInR, drive2, style2, mix2, f2L, f2R);
-            outL += f2L;
-            outR += f2R;
-        }
-        else
-        {
-            filterSilentSamples = {};
-            const float firstInL = pair.strictSerial ? in1L + in2L : in2L;
-            const float firstInR = pair.strictSerial ? in1R + in2R : in2R;
-            float f1L = 0.0f, f1R = 0.0f, f2L = 0.0f, f2R = 0.0f;
-            runFilterPair(filter2Left, filter2Right, firstInL, firstInR, drive2, style2, mix2, f2L, f2R);
-            const float secondInL = pair.strictSerial ? f2L : in1L + f2L;
-            const float secondInR = pair.strictSerial ? f2R : in1R + f2R;
-            runFilterPair(filter1Left, filter1Right, secondInL, secondInR, drive1, style1, mix1, f1L, f1R);
-            outL += f1L;
-            outR += f1R;
-        }
+    // Parallel and split, with the settings taken once: a lean stretch holds
+    // them constant (no modulation frame, settled smoothers, no followers).
+    const RouterSettings settings = routerSettings();
+    const float drive1 = settings.drive1, drive2 = settings.drive2, mix1 = settings.mix1, mix2 = settings.mix2;
+    const float spread = settings.spread, firstGain = settings.firstGain, secondGain = settings.secondGain;
 
-        if (routerMode >= 0 && mode != routerMode)
+    std::array<float, maxRouterBlock> f1L, f1R, f2L, f2R;
+    runFilterPairBlock(0, filter1Left, filter1Right, in.filter1Left, in.filter1Right, count, drive1, pair.driveStyle,
+                       mix1, f1L.data(), f1R.data());
+    runFilterPairBlock(1, filter2Left, filter2Right, in.filter2Left, in.filter2Right, count, drive2, pair.driveStyleB,
+                       mix2, f2L.data(), f2R.data());
+    if (spread == 0.0f)
+        for (int j = 0; j < count; ++j)
         {
-            routerHeld = routerLastOutput;
-            routerFadeCount = 0;
-            routerFadeActive = true;
+            const auto i = static_cast<std::size_t>(j);
+            outLeft[i] = in.directLeft[i] + (firstGain * f1L[i] + secondGain * f2L[i]);
+            outRight[i] = in.directRight[i] + (firstGain * f1R[i] + secondGain * f2R[i]);
         }
+    else
+        for (int j = 0; j < count; ++j)
+        {
+            const auto i = static_cast<std::size_t>(j);
+            float aL = f1L[i], aR = f1R[i], bL = f2L[i], bR = f2R[i];
+            applySpread(spread, aL, aR, bL, bR);
+            outLeft[i] = in.directLeft[i] + (firstGain * aL + secondGain * bL);
+            outRight[i] = in.directRight[i] + (firstGain * aR + secondGain * bR);
+        }
+    if (count < 1)
+        return;
+
+    // No mode change and no fade under way: the router only remembers its last output.
+    if ((routerMode < 0 || routerMode == mode) && !routerFadeActive)
+    {
         routerMode = mode;
-        if (routerFadeActive)
-        {
-            ++routerFadeCount;
-            const float k = static_cast<float>(routerFadeCount) / static_cast<float>(routerFadeLength);
-            outL = routerHeld[0] + (outL - routerHeld[0]) * k;
-            outR = routerHeld[1] + (outR - routerHeld[1]) * k;
-            if (routerFadeCount >= routerFadeLength)
-                routerFadeActive = false;
-        }
-        routerLastOutput = { outL, outR };
-        outLeft[i] = outL;
-        outRight[i] = outR;
+        routerLastOutput = { outLeft[count - 1], outRight[count - 1] };
+        return;
     }
+    for (int j = 0; j < count; ++j)
+        applyRouterFade(mode, outLeft[j], outRight[j]);
 }
 
 void Voice::processFilters34(float in3L, float in3R, float in4L, float in4R, float& outLeft, float& outRight) noexcept

@@ -40,6 +40,7 @@ void apply(LinearSmoother& s, float value, bool glide) noexcept
 
 void Voice::initialiseOrRetargetSmoothers() noexcept
 {
+    controlInputsTouched = true;
     const auto& p = parameters;
     const auto& pair = p.filterPair12;
     auto& s = smoothers;

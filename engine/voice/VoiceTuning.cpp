@@ -363,6 +363,7 @@ double Voice::independentPhase(int slot, int copy) noexcept
 
 void Voice::resetOscillatorPhases() noexcept
 {
+    controlInputsTouched = true;
     phaseInputs = {};
     phaseTargets = {};
     phaseGlide = false;

@@ -32,6 +32,7 @@ float waveControl(const OscillatorSourceParameters& s, int number) noexcept
 
 void Voice::updateUnisonConfiguration() noexcept
 {
+    controlInputsTouched = true;
     const auto& frame = controlFrame;
     auto& u = unison;
 
@@ -85,6 +86,7 @@ void Voice::updateUnisonConfiguration() noexcept
     }
     if (u.cacheValid && key == u.cache)
         return;
+    controlStepRedone = true;
     u.cache = key;
     u.cacheValid = true;
 
@@ -323,8 +325,12 @@ void Voice::updateOscillatorTuning() noexcept
     key[21] = static_cast<double>(unison.independentMask);
     key[22] = static_cast<double>(unison.largestCount);
     key[27] = static_cast<double>(parameters.vectorPitchOffset);
+    // A hit changes nothing (the cloud frequencies above aside): only a miss
+    // counts as a change for the control block.
     if (unison.tuningCacheValid && key == unison.tuningCache)
         return;
+    controlInputsTouched = true;
+    controlStepRedone = true;
     unison.tuningCache = key;
     unison.tuningCacheValid = true;
 

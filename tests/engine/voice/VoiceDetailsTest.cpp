@@ -216,7 +216,9 @@ TEST(VoiceDetails, LfoRateContoursFollowTheirLawAndGrid)
         voice->noteOn(60, 1.0f, 1, 1, -1.0, 0.0f, false, nullptr);
         test::render(*voice, 64); // through a control block
         if (c.expectedHz > 0.0f)
+        {
             EXPECT_NEAR(voice->lfos[0].getRateHz(), c.expectedHz, 1.0e-3f * c.expectedHz);
+        }
         if (c.expectedQuarters > 0.0f)
         {
             // One cycle per note length at the voice's tempo (120 bpm: a quarter note is 0.5 s).
