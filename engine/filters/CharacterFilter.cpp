@@ -2,6 +2,7 @@
 #include "engine/filters/CharacterFilter.h"
 #include "engine/core/SampleRateLimits.h"
 #include "engine/filters/FastTanh.h"
+#include "engine/filters/FilterFlush.h"
 
 #include <algorithm>
 #include <bit>
@@ -1221,15 +1222,6 @@ void CharacterFilter::processPairBlock(CharacterFilter& left, CharacterFilter& r
 
 namespace
 {
-// flush() without a branch, for loops that should vectorise (the same bits).
-[[gnu::always_inline]] inline float flushLanes(float x) noexcept
-{
-    const std::uint32_t bits = std::bit_cast<std::uint32_t>(x);
-    const std::uint32_t exponent = bits & 0x7f800000u;
-    const std::uint32_t keep = 0u - static_cast<std::uint32_t>(exponent != 0u && exponent != 0x7f800000u);
-    return std::bit_cast<float>(bits & keep);
-}
-
 // d = curve(g x) / root over a stretch, x flushed first; as shapeDrive does it.
 template <typename Curve>
 [[gnu::always_inline]] inline void driveStretch(const float* x, float* d, int m, float g, float root, Curve curve) noexcept
@@ -1241,6 +1233,30 @@ template <typename Curve>
         for (int j = 0; j < m; ++j)
             d[j] = curve(g * flushLanes(x[j])) / root;
 }
+
+// The tanh curves: the arguments first; while all of them stay below the
+// series limit of fastTanh (most signals most of the time), only its series.
+template <typename Argument>
+[[gnu::always_inline]] inline void tanhStretch(const float* x, float* d, int m, float g, float root,
+                                               Argument argument) noexcept
+{
+    std::int32_t largest = 0;
+    for (int j = 0; j < m; ++j)
+    {
+        d[j] = argument(g * flushLanes(x[j]));
+        const std::int32_t magnitude = std::bit_cast<std::int32_t>(d[j]) & 0x7fffffff;
+        largest = magnitude > largest ? magnitude : largest;
+    }
+    if (largest < std::bit_cast<std::int32_t>(fastTanhDetail::seriesLimit))
+        for (int j = 0; j < m; ++j)
+            d[j] = fastTanhDetail::seriesTanh(d[j]);
+    else
+        for (int j = 0; j < m; ++j)
+            d[j] = fastTanhLanes(d[j]);
+    if (root != 1.0f)
+        for (int j = 0; j < m; ++j)
+            d[j] /= root;
+}
 } // namespace
 
 void CharacterFilter::driveBlock(const float* x, float* d, int m, float g, float root, DriveStyle style) noexcept
@@ -1249,10 +1265,8 @@ void CharacterFilter::driveBlock(const float* x, float* d, int m, float g, float
     {
         case DriveStyle::clean: driveStretch(x, d, m, g, root, [](float u) { return u; }); break;
         case DriveStyle::softClip: driveStretch(x, d, m, g, root, [](float u) { return softClipCurve(u); }); break;
-        case DriveStyle::tanh: driveStretch(x, d, m, g, root, [](float u) { return fastTanhLanes(u); }); break;
-        case DriveStyle::asymmetric:
-            driveStretch(x, d, m, g, root, [](float u) { return fastTanhLanes(asymmetricScale(u) * u); });
-            break;
+        case DriveStyle::tanh: tanhStretch(x, d, m, g, root, [](float u) { return u; }); break;
+        case DriveStyle::asymmetric: tanhStretch(x, d, m, g, root, [](float u) { return asymmetricScale(u) * u; }); break;
         default:
             for (int j = 0; j < m; ++j)
                 d[j] = flushLanes(x[j]); // undriven
@@ -1260,9 +1274,9 @@ void CharacterFilter::driveBlock(const float* x, float* d, int m, float g, float
     }
 }
 
-// processPair's clean-route step over a block: the drive curve of a stretch
-// first (independent samples, an input equal on both sides driven once), then
-// the state-variable sections with their state in locals.
+// processPair's clean-route step over a block, stretch by stretch: the drive
+// curve first (independent samples, vectorised; an input equal on both sides
+// driven once), then the state-variable sections, both channels together.
 void CharacterFilter::runCleanBlock(CharacterFilter& left, CharacterFilter& right, const float* inputLeft,
                                     const float* inputRight, float* outLeft, float* outRight, int n, float drive,
                                     DriveStyle style) noexcept
@@ -1277,49 +1291,59 @@ void CharacterFilter::runCleanBlock(CharacterFilter& left, CharacterFilter& righ
         (void)right.applyDrive(0.0f, g, style);
     }
     const float root = left.driveRoot;
-    StateVariableFilter mainL = left.svfMain, secondL = left.svfSecond;
-    StateVariableFilter mainR = right.svfMain, secondR = right.svfSecond;
-    const bool secondLeft = left.secondSection, secondRight = right.secondSection;
-    const bool curveLeft = left.resonanceCurve, curveRight = right.resonanceCurve;
-    const float gainLeft = left.contourGain, gainRight = right.contourGain;
     float dL[stretch], dR[stretch];
-    float lastL = 0.0f, lastR = 0.0f;
     for (int start = 0; start < n; start += stretch)
     {
         const int m = std::min(stretch, n - start);
         const float* xL = inputLeft + start;
         const float* xR = inputRight + start;
+        const bool sameInput = std::memcmp(xL, xR, static_cast<size_t>(m) * sizeof(float)) == 0;
         driveBlock(xL, dL, m, g, root, style);
-        if (std::memcmp(xL, xR, static_cast<size_t>(m) * sizeof(float)) == 0)
+        float* yL = outLeft + start;
+        float* yR = outRight + start;
+        if (sameInput && left.cleanStepsLike(right))
+        {
+            // Lockstep: the right channel's step is the left one's.
+            StateVariableFilter::processBlock(left.svfMain, dL, yL, m);
+            right.svfMain.takeStateOf(left.svfMain);
+            if (left.secondSection)
+            {
+                StateVariableFilter::processBlock(left.svfSecond, yL, yL, m);
+                right.svfSecond.takeStateOf(left.svfSecond);
+            }
+            if (left.resonanceCurve)
+                for (int j = 0; j < m; ++j)
+                    yL[j] = flush(yL[j] * left.contourGain);
+            std::memcpy(yR, yL, static_cast<size_t>(m) * sizeof(float));
+            continue;
+        }
+        if (sameInput)
             std::memcpy(dR, dL, static_cast<size_t>(m) * sizeof(float));
         else
             driveBlock(xR, dR, m, g, root, style);
-        float* yL = outLeft + start;
-        float* yR = outRight + start;
-        for (int j = 0; j < m; ++j)
+        StateVariableFilter::processPair(left.svfMain, right.svfMain, dL, dR, yL, yR, m);
+        if (left.secondSection && right.secondSection)
         {
-            float a = mainL.processSample(dL[j]);
-            float b = mainR.processSample(dR[j]);
-            if (secondLeft)
-                a = secondL.processSample(a);
-            if (secondRight)
-                b = secondR.processSample(b);
-            if (curveLeft)
-                a = flush(a * gainLeft);
-            if (curveRight)
-                b = flush(b * gainRight);
-            yL[j] = a;
-            yR[j] = b;
-            lastL = a;
-            lastR = b;
+            StateVariableFilter::processPair(left.svfSecond, right.svfSecond, yL, yR, yL, yR, m);
         }
+        else
+        {
+            if (left.secondSection)
+                for (int j = 0; j < m; ++j)
+                    yL[j] = left.svfSecond.processSample(yL[j]);
+            if (right.secondSection)
+                for (int j = 0; j < m; ++j)
+                    yR[j] = right.svfSecond.processSample(yR[j]);
+        }
+        if (left.resonanceCurve)
+            for (int j = 0; j < m; ++j)
+                yL[j] = flush(yL[j] * left.contourGain);
+        if (right.resonanceCurve)
+            for (int j = 0; j < m; ++j)
+                yR[j] = flush(yR[j] * right.contourGain);
     }
-    left.svfMain = mainL;
-    left.svfSecond = secondL;
-    right.svfMain = mainR;
-    right.svfSecond = secondR;
-    left.lastOutput = lastL;
-    right.lastOutput = lastR;
+    left.lastOutput = outLeft[n - 1];
+    right.lastOutput = outRight[n - 1];
     left.hasOutput = true;
     right.hasOutput = true;
 }

@@ -137,9 +137,10 @@ public:
 
     // [audio] One sample of a stereo pair with shared drive and style; the same
     // as processSample on each. On the settled clean route an input equal on
-    // both sides is driven once; otherwise, when both run the plain clean path
-    // in lockstep on the same input, the right filter takes the left one's step
-    // instead of computing it.
+    // both sides is driven once and, while both filters are in lockstep (equal
+    // coefficients and states), stepped once; otherwise, when both run the
+    // plain clean path in lockstep on the same input, the right filter takes
+    // the left one's step instead of computing it.
     static void processPair(CharacterFilter& left, CharacterFilter& right, float inputLeft, float inputRight,
                             float drive, DriveStyle style, float& outLeft, float& outRight) noexcept
     {
@@ -148,20 +149,25 @@ public:
             const float x = flush(inputLeft);
             const float g = finiteDrive(drive);
             const float dL = left.applyDrive(x, g, style);
-            float dR;
             if (std::bit_cast<std::uint32_t>(inputLeft) == std::bit_cast<std::uint32_t>(inputRight))
             {
-                dR = dL;
                 if (static_cast<std::uint32_t>(style) <= 3u) // the styles that fill the drive cache
                 {
                     right.driveCache = left.driveCache;
                     right.driveRoot = left.driveRoot;
                 }
+                if (right.cleanStepsLike(left))
+                {
+                    // Lockstep: the right channel's step is the left one's.
+                    outLeft = outRight = left.cleanRouteStep(dL);
+                    right.takeCleanStepOf(left);
+                    return;
+                }
+                outLeft = left.cleanRouteStep(dL);
+                outRight = right.cleanRouteStep(dL);
+                return;
             }
-            else
-            {
-                dR = right.applyDrive(flush(inputRight), g, style);
-            }
+            const float dR = right.applyDrive(flush(inputRight), g, style);
             outLeft = left.cleanRouteStep(dL);
             outRight = right.cleanRouteStep(dR);
             return;
@@ -285,6 +291,24 @@ private:
     // every setter that changes the model, the mode, the slope, a switch of
     // model 0, the bypass target or a pending switch.
     void refreshRoute() noexcept;
+    // On the clean route, a step on the same driven input gives the same output
+    // and state here as in `o`.
+    [[gnu::always_inline]] bool cleanStepsLike(const CharacterFilter& o) const noexcept
+    {
+        return svfMain.stepsLike(o.svfMain) && secondSection == o.secondSection
+               && (!secondSection || svfSecond.stepsLike(o.svfSecond)) && resonanceCurve == o.resonanceCurve
+               && (!resonanceCurve
+                   || std::bit_cast<std::uint32_t>(contourGain) == std::bit_cast<std::uint32_t>(o.contourGain));
+    }
+    // After cleanStepsLike held and `o` took the step: this filter's step is the same.
+    [[gnu::always_inline]] void takeCleanStepOf(const CharacterFilter& o) noexcept
+    {
+        svfMain.takeStateOf(o.svfMain);
+        if (secondSection)
+            svfSecond.takeStateOf(o.svfSecond);
+        lastOutput = o.lastOutput;
+        hasOutput = true;
+    }
     static void driveBlock(const float* x, float* d, int m, float g, float root, DriveStyle style) noexcept;
     static void runCleanBlock(CharacterFilter& left, CharacterFilter& right, const float* inputLeft,
                               const float* inputRight, float* outLeft, float* outRight, int n, float drive,

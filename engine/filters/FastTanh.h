@@ -35,7 +35,8 @@ inline constexpr float seriesLimit = 0.35f;
 {
     const std::int32_t magnitudeBits = std::bit_cast<std::int32_t>(x) & 0x7fffffff;
     const std::int32_t limitBits = std::bit_cast<std::int32_t>(9.1f);
-    return std::bit_cast<float>(magnitudeBits < limitBits ? magnitudeBits : limitBits);
+    const std::int32_t over = magnitudeBits - limitBits; // no overflow: both are non-negative
+    return std::bit_cast<float>(limitBits + (over & (over >> 31))); // the smaller one, branch-free
 }
 
 // tanh a for 0 <= a < 0.35: odd Taylor series -1/3, 2/15, -17/315, 62/2835, -1382/155925.
@@ -66,6 +67,14 @@ inline constexpr float seriesLimit = 0.35f;
     const float scale = std::bit_cast<float>((std::bit_cast<std::uint32_t>(shifted) - 0x4b400000u + 127u) << 23);
     const float e = (scale - 1.0f) + scale * p;
     return e / (e + 2.0f);
+}
+
+// fastTanh(x) for |x| < seriesLimit (no NaN): the series with the sign of x.
+[[gnu::always_inline]] inline float seriesTanh(float x) noexcept
+{
+    const std::uint32_t sign = std::bit_cast<std::uint32_t>(x) & 0x80000000u;
+    const float a = std::bit_cast<float>(std::bit_cast<std::uint32_t>(x) & 0x7fffffffu);
+    return std::bit_cast<float>(std::bit_cast<std::uint32_t>(series(a)) | sign);
 }
 } // namespace fastTanhDetail
 

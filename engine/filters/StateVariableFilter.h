@@ -14,7 +14,11 @@
 #pragma once
 
 #include "engine/core/DspFlush.h"
+#include "engine/filters/FilterFlush.h"
 #include "engine/filters/FilterMode.h"
+
+#include <bit>
+#include <cstdint>
 
 namespace tembra
 {
@@ -58,7 +62,13 @@ public:
 
     [[gnu::always_inline]] float processSample(float input) noexcept
     {
-        const float x = flush(input);
+        const float x = flushState(input);
+        if (mode == FilterMode::lowPass) // the common case first
+        {
+            float band, low;
+            tick(x, band, low);
+            return flushState(low);
+        }
         if (mode == FilterMode::bypass)
             return x;
         float band, low;
@@ -66,18 +76,18 @@ public:
         float y;
         switch (mode)
         {
-            case FilterMode::lowPass: y = low; break;
             case FilterMode::highPass: y = x - k * band - low; break;
             case FilterMode::bandPass: y = band; break;
             case FilterMode::notch: y = x - k * band; break;
             case FilterMode::peak: y = x + (1.0f - 0.5f * k) * band; break;
+            case FilterMode::lowPass: y = low; break;
             case FilterMode::bypass:
             case FilterMode::vowelMorph:
             case FilterMode::combPositive:
             case FilterMode::combNegative:
             default: y = x; break;
         }
-        return flush(y);
+        return flushState(y);
     }
 
     // Blend of low-pass (morph 0) and high-pass (morph 1); ignores the mode.
@@ -88,6 +98,30 @@ public:
         tick(x, band, low);
         const float m = morph < 0.0f ? 0.0f : (morph > 1.0f ? 1.0f : morph);
         return flush(low + m * (x - k * band - 2.0f * low));
+    }
+
+    // [audio] A stereo pair of filters over n samples (n <= 0: nothing): the
+    // same output and state as n processSample calls on each. Outputs may be
+    // the inputs' own buffers.
+    static void processPair(StateVariableFilter& left, StateVariableFilter& right, const float* inputLeft,
+                            const float* inputRight, float* outLeft, float* outRight, int n) noexcept;
+
+    // [audio] One filter over n samples: the same as n processSample calls.
+    static void processBlock(StateVariableFilter& filter, const float* input, float* output, int n) noexcept;
+
+    // [any] True when a step on the same input gives the same output and state
+    // here as in `other` (mode, coefficients and states equal bit for bit).
+    bool stepsLike(const StateVariableFilter& other) const noexcept
+    {
+        auto same = [](float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); };
+        return mode == other.mode && same(a1, other.a1) && same(a2, other.a2) && same(a3, other.a3)
+               && same(k, other.k) && same(ic1eq, other.ic1eq) && same(ic2eq, other.ic2eq);
+    }
+    // [audio] The integrator states of `other` (after both stepped alike).
+    void takeStateOf(const StateVariableFilter& other) noexcept
+    {
+        ic1eq = other.ic1eq;
+        ic2eq = other.ic2eq;
     }
 
     float currentCutoffHz() const noexcept { return cutoffHz; }
@@ -106,14 +140,19 @@ private:
     }
 
     void updateCoefficients(float newCutoff, float newQ) noexcept;
+    template <FilterMode Mode>
+    static void runOne(StateVariableFilter& filter, const float* input, float* output, int n) noexcept;
+    template <FilterMode Mode>
+    static void runPair(StateVariableFilter& left, StateVariableFilter& right, const float* inputLeft,
+                        const float* inputRight, float* outLeft, float* outRight, int n) noexcept;
 
     [[gnu::always_inline]] void tick(float x, float& band, float& low) noexcept
     {
         const float e = x - ic2eq;
         band = a1 * ic1eq + a2 * e;
         low = ic2eq + a2 * ic1eq + a3 * e;
-        ic1eq = flush(2.0f * band - ic1eq);
-        ic2eq = flush(2.0f * low - ic2eq);
+        ic1eq = flushState(2.0f * band - ic1eq);
+        ic2eq = flushState(2.0f * low - ic2eq);
     }
 
     // Settings

@@ -344,6 +344,7 @@ void LFO::setSpectrumShape(bool on, float amountValue) noexcept
     materializeDeferredSlewState();
     spectrumShape = on;
     spectrumAmount = a;
+    updatePlainWaveform();
 }
 
 void LFO::setZadedShape(float shapeValue, std::uint32_t seed) noexcept
@@ -357,6 +358,7 @@ void LFO::setZadedShape(float shapeValue, std::uint32_t seed) noexcept
     const bool seedChanged = storedSeed != zadedSeed;
     zadedShape = s;
     zadedSeed = storedSeed;
+    updatePlainWaveform();
     if (seedChanged || crossed)
         reseedRandom(storedSeed);
 }
@@ -367,6 +369,7 @@ void LFO::setLorenz(bool on) noexcept
         return;
     materializeDeferredSlewState();
     lorenz = on;
+    updatePlainWaveform();
     if (on)
     {
         updateIncrement();
@@ -397,9 +400,11 @@ void LFO::setShiftRegister(int bits, float flip, std::uint32_t seed) noexcept
         reseedRandom(seed);
         shiftBits = bits;
         shiftRegister = (seed != 0 ? randomState : 4u) & shiftRegisterMask();
+        updatePlainWaveform();
         return;
     }
     shiftBits = bits;
+    updatePlainWaveform();
     if (oldBits == 0)
         shiftRegister = (shiftSeed != 0 ? randomState : 4u) & shiftRegisterMask();
     else
@@ -438,7 +443,8 @@ void LFO::setPolarity(LfoPolarity p) noexcept
 
 void LFO::setSkew(float value) noexcept
 {
-    materializeAndAssign(skew, value, -1.0f, 1.0f);
+    if (materializeAndAssign(skew, value, -1.0f, 1.0f))
+        updatePlainWaveform();
 }
 
 void LFO::setShape(const BreakpointCurve& curve) noexcept
@@ -447,6 +453,7 @@ void LFO::setShape(const BreakpointCurve& curve) noexcept
         return;
     materializeDeferredSlewState();
     shape = curve;
+    updatePlainWaveform();
 }
 
 void LFO::setPhaseModulationCycles(float cycles) noexcept
@@ -555,6 +562,7 @@ void LFO::setOneShot(bool on) noexcept
     oneShot = on;
     oneShotProgress = 0.0;
     oneShotDone = false;
+    updatePlainWaveform();
 }
 
 void LFO::materializeDeferredSlewState() noexcept
@@ -571,8 +579,7 @@ void LFO::processBlock(float* out, int n) noexcept
 {
     if (n <= 0)
         return;
-    const bool plain = !awaitingFirstNote && !lorenz && shiftBits == 0 && !oneShot && zadedShape < 0.0f
-                    && !spectrumShape && skew == 0.0f && shape.pointCount < 2 && phaseModulationCycles == 0.0f
+    const bool plain = plainWaveform && !awaitingFirstNote && phaseModulationCycles == 0.0f
                     && samplesSinceStart >= delaySamples && !amountSmoother.isSmoothing() && phase >= 0.0
                     && phase < 1.0;
     if (!plain)

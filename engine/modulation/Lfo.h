@@ -27,6 +27,9 @@
 // processBlock(out, n) is n calls of processSample(): a free-running basic
 // waveform (any polarity, fade, slew) with a settled amount runs in a loop
 // of its own with the state in locals; anything else sample by sample.
+// processSample() itself takes a short path for such a waveform: the setters
+// that can leave it (skew, drawn shape, morphs, register, attractor,
+// one-shot) keep a flag up to date.
 //
 // Setters clamp, ignore non-finite values (modulation setters use 0) and
 // return at once when nothing changes; only rate-related setters recompute
@@ -215,6 +218,14 @@ private:
     // Waveform, polarity and fade of one sample (Lorenz and register included).
     inline float unslewedValue(double atPhase, float held, std::uint32_t state, std::uint64_t sampleCount) noexcept;
     inline void advanceClock() noexcept;
+    // processSample for a plain waveform (plainWaveform set, no pending delay,
+    // deferred output, first-note wait or phase modulation).
+    inline float processPlainSample() noexcept;
+    void updatePlainWaveform() noexcept
+    {
+        plainWaveform = !lorenz && shiftBits == 0 && !oneShot && zadedShape < 0.0f && !spectrumShape && skew == 0.0f
+                     && shape.pointCount < 2;
+    }
     // processBlock's loop for one basic waveform without skew, drawn shape,
     // morphs, phase modulation, register, attractor, one-shot or delay left.
     template <LfoWaveform W>
@@ -296,6 +307,9 @@ private:
     float shiftFlip = 0.5f;
     std::uint32_t shiftRegister = 4;
     std::uint32_t shiftSeed = 0;
+    // A basic waveform without skew, drawn shape, morphs, register,
+    // attractor or one-shot (kept by the setters of those).
+    bool plainWaveform = true;
     // Deferred output state of the cheap path
     bool deferredPending = false;
     double deferredPhase = 0.0;
@@ -475,8 +489,49 @@ inline void LFO::advanceClock() noexcept
     advanceClockRare(step, finishing);
 }
 
+inline float LFO::processPlainSample() noexcept
+{
+    // processSample's arithmetic for this case, in its order.
+    observed = true;
+    lorenzZ = 0.0f;
+    float v = heldRandom;
+    switch (waveform)
+    {
+        case LfoWaveform::sine: v = basicWaveform<LfoWaveform::sine>(phase, heldRandom); break;
+        case LfoWaveform::triangle: v = basicWaveform<LfoWaveform::triangle>(phase, heldRandom); break;
+        case LfoWaveform::sawUp: v = basicWaveform<LfoWaveform::sawUp>(phase, heldRandom); break;
+        case LfoWaveform::square: v = basicWaveform<LfoWaveform::square>(phase, heldRandom); break;
+        case LfoWaveform::sawDown: v = basicWaveform<LfoWaveform::sawDown>(phase, heldRandom); break;
+        case LfoWaveform::random: break;
+    }
+    if (polarity != LfoPolarity::bipolar)
+        v = (v + 1.0f) * 0.5f;
+    if (fadeSamples > 0)
+    {
+        const double f = static_cast<double>(samplesSinceStart - delaySamples) / static_cast<double>(fadeSamples);
+        v *= static_cast<float>(std::min(f, 1.0));
+    }
+    double next = phase + phaseIncrement;
+    if (next >= 1.0)
+    {
+        next -= std::floor(next);
+        if (waveform == LfoWaveform::random)
+            heldRandom = nextRandomSigned();
+    }
+    phase = next;
+    ++samplesSinceStart;
+    amountSmoother.nextValue();
+    if (slewActive())
+        v = slewState + (v - slewState) * slewCoefficient;
+    slewState = v;
+    return v * effectiveAmount();
+}
+
 inline float LFO::processSample() noexcept
 {
+    if (plainWaveform && !awaitingFirstNote && !deferredPending && phaseModulationCycles == 0.0f
+        && samplesSinceStart >= delaySamples) [[likely]]
+        return processPlainSample();
     observed = true;
     if (awaitingFirstNote)
     {

@@ -215,3 +215,74 @@ TEST(LfoBlock, DoesNotAllocate)
         }
     EXPECT_EQ(guard.allocations(), 0u);
 }
+
+TEST(LfoBlock, ShortPathFollowsEverySettingThatLeavesIt)
+{
+    // processSample() takes a short path for a plain waveform; every setting
+    // that leaves it (and comes back) must give the output of the full
+    // evaluation: for a bipolar LFO at amount 1 without fade or slew, the
+    // register value, the attractor value or rawWaveformValue() before the call.
+    auto expectedOutput = [](const LFO& l) {
+        if (l.getShiftBits() > 0)
+        {
+            const int bits = l.getShiftBits();
+            const double top = bits >= 32 ? 4294967295.0 : static_cast<double>((1ull << bits) - 1ull);
+            return static_cast<float>(2.0 * static_cast<double>(l.getShiftRegister()) / top - 1.0);
+        }
+        return l.rawWaveformValue();
+    };
+    tembra::BreakpointCurve curve {};
+    curve.pointCount = 3;
+    curve.pointX = { 0.0f, 0.6f, 1.0f };
+    curve.pointY = { 1.0f, 0.0f, 0.5f };
+    struct Toggle
+    {
+        const char* name;
+        std::function<void(LFO&)> on, off;
+        bool attractor;
+    };
+    const Toggle toggles[] = {
+        { "skew", [](LFO& l) { l.setSkew(0.35f); }, [](LFO& l) { l.setSkew(0.0f); }, false },
+        { "drawn shape", [curve](LFO& l) { l.setShape(curve); }, [](LFO& l) { l.setShape({}); }, false },
+        { "spectrum morph", [](LFO& l) { l.setSpectrumShape(true, 0.5f); }, [](LFO& l) { l.setSpectrumShape(false, 0.0f); }, false },
+        { "Zaded", [](LFO& l) { l.setZadedShape(1.4f, 3u); }, [](LFO& l) { l.setZadedShape(-1.0f, 0u); }, false },
+        { "register", [](LFO& l) { l.setShiftRegister(9, 0.3f, 55u); }, [](LFO& l) { l.setShiftRegister(0, 0.3f, 55u); }, false },
+        { "one-shot", [](LFO& l) { l.setOneShot(true); }, [](LFO& l) { l.setOneShot(false); }, false },
+        { "phase modulation", [](LFO& l) { l.setPhaseModulationCycles(0.3f); }, [](LFO& l) { l.setPhaseModulationCycles(0.0f); }, false },
+        { "attractor", [](LFO& l) { l.setLorenz(true); }, [](LFO& l) { l.setLorenz(false); }, true },
+    };
+    for (const auto& t : toggles)
+        for (LfoWaveform w : { LfoWaveform::sine, LfoWaveform::random, LfoWaveform::sawDown })
+        {
+            SCOPED_TRACE(testing::Message() << t.name << ", waveform " << static_cast<int>(w));
+            LFO l;
+            l.prepare(48000.0);
+            l.setRetriggerMode(LfoRetriggerMode::freeRunning);
+            l.setWaveform(w);
+            l.setRateHz(37.0f);
+            l.reset();
+            for (int phaseOfTest = 0; phaseOfTest < 3; ++phaseOfTest)
+            {
+                if (phaseOfTest == 1)
+                    t.on(l);
+                if (phaseOfTest == 2)
+                    t.off(l);
+                const bool attractor = t.attractor && phaseOfTest == 1;
+                for (int i = 0; i < 3000; ++i)
+                {
+                    const float expected = attractor ? static_cast<float>(std::clamp(
+                                                           l.getAttractor().x * l.getLorenzOutputScale(), -1.0, 1.0))
+                                                     : expectedOutput(l);
+                    const double phaseBefore = l.getPhase();
+                    const bool finished = l.isOneShotDone();
+                    ASSERT_TRUE(sameBits(l.processSample(), expected)) << "part " << phaseOfTest << " sample " << i;
+                    if (finished)
+                    {
+                        ASSERT_EQ(l.getPhase(), phaseBefore) << "a finished one-shot holds";
+                    }
+                }
+                if (phaseOfTest == 1 && std::string(t.name) == "one-shot")
+                    EXPECT_TRUE(l.isOneShotDone()) << "a one-shot ends after its cycle";
+            }
+        }
+}
