@@ -107,8 +107,13 @@ double defaultPairNanoseconds(bool mono, bool blocks)
 
 int main()
 {
-    // Before the fast tanh and the clean-route step (per sample, best of three
-    // 4M-sample runs): mono source 29.5 ns, stereo source 41.7 ns.
+    // Goal: the default-voice pair at 6 ns per stereo sample or less.
+    // Measured on the development machine (this method, busy machine):
+    //   before the fast tanh and the clean-route step (library tanhf, full path
+    //   per sample, lockstep check by comparing the whole filter state):
+    //     processPair mono 28.2 ns, stereo 40.0 ns (no block entry);
+    //   after: processPair mono 9.7 ns, stereo 13.6 ns;
+    //          processPairBlock mono 5.1 ns, stereo 6.8 ns.
     std::printf("Default-voice filter pair at 96 kHz (ns per stereo sample)\n");
     std::printf("  processPair,      mono source   %6.2f\n", defaultPairNanoseconds(true, false));
     std::printf("  processPair,      stereo source %6.2f\n", defaultPairNanoseconds(false, false));

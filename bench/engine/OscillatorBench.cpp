@@ -35,6 +35,8 @@ struct Scenario
     float warpAmount;
     bool heldPosition = false;
     bool blocks = false;
+    int shape = 0;
+    float detail = 0.0f;
 };
 
 double copySamplesPerSecond(const Scenario& s)
@@ -47,6 +49,9 @@ double copySamplesPerSecond(const Scenario& s)
     p.engine = s.engine;
     p.character = 0.35f;
     p.drift = s.drift;
+    p.sourceShape = s.shape;
+    p.detail1 = s.detail;
+    p.detail2 = s.detail;
     for (int k = 0; k < 40; ++k)
         p.waveCircuit[static_cast<std::size_t>(k)] = waveCircuitControls[static_cast<std::size_t>(k)].defaultValue;
     for (int i = 0; i < copies; ++i)
@@ -74,8 +79,8 @@ double copySamplesPerSecond(const Scenario& s)
                 left.fill(0.0f);
                 right.fill(0.0f);
                 for (std::size_t i = 0; i < unison.size(); ++i)
-                    unison[i].addCleanWavetable(0.7f, 0.0, left.data(), right.data(), 0.5f + 0.01f * i, 0.5f - 0.01f * i,
-                                                block);
+                    unison[i].addSamples(0.7f, 0.0, s.warp, s.warpAmount, left.data(), right.data(), 0.5f + 0.01f * i,
+                                         0.5f - 0.01f * i, block);
                 sink += left[7] + right[9];
             }
         }
@@ -108,6 +113,26 @@ int main()
         {"wavetable, drift 6 cents", 0, 6.0f, tembra::OscWarpMode::off, 0.0f},
         {"wavetable, bend warp", 0, 0.0f, tembra::OscWarpMode::bendUp, 0.5f},
         {"Vintage (classic source)", 1, 0.0f, tembra::OscWarpMode::off, 0.0f},
+        // Blocks of 16 through addSamples, as the voice renders its copies.
+        {"blocks: drift 6 cents", 0, 6.0f, tembra::OscWarpMode::off, 0.0f, true, true},
+        {"blocks: bend warp", 0, 0.0f, tembra::OscWarpMode::bendUp, 0.5f, true, true},
+        {"blocks: asym warp", 0, 0.0f, tembra::OscWarpMode::asym, 0.5f, true, true},
+        {"blocks: fold warp", 0, 0.0f, tembra::OscWarpMode::fold, 0.5f, true, true},
+        {"blocks: bend + warp", 0, 0.0f, tembra::OscWarpMode::bendPositive, 0.5f, true, true},
+        {"blocks: pulse width warp", 0, 0.0f, tembra::OscWarpMode::pulseWidth, 0.5f, true, true},
+        {"blocks: cycle sync warp", 0, 0.0f, tembra::OscWarpMode::cycleSync, 0.5f, true, true},
+        {"blocks: Vintage saw", 1, 0.0f, tembra::OscWarpMode::off, 0.0f, true, true, 0, 0.3f},
+        {"blocks: Vintage pulse", 1, 0.0f, tembra::OscWarpMode::off, 0.0f, true, true, 1, 0.3f},
+        {"blocks: Vintage triangle", 1, 0.0f, tembra::OscWarpMode::off, 0.0f, true, true, 2, 0.3f},
+        {"blocks: Vintage sine", 1, 0.0f, tembra::OscWarpMode::off, 0.0f, true, true, 3, 0.3f},
+        {"blocks: Hard Digital saw", 2, 0.0f, tembra::OscWarpMode::off, 0.0f, true, true, 0, 0.3f},
+        {"blocks: Hard Digital sine", 2, 0.0f, tembra::OscWarpMode::off, 0.0f, true, true, 3, 0.3f},
+        {"blocks: Electric saw", 3, 0.0f, tembra::OscWarpMode::off, 0.0f, true, true, 0, 0.3f},
+        {"blocks: Electric triangle", 3, 0.0f, tembra::OscWarpMode::off, 0.0f, true, true, 2, 0.3f},
+        {"blocks: Poly Circuit saw", 6, 0.0f, tembra::OscWarpMode::off, 0.0f, true, true, 0, 0.3f},
+        {"blocks: Poly Circuit pulse", 6, 0.0f, tembra::OscWarpMode::off, 0.0f, true, true, 1, 0.3f},
+        {"blocks: Vintage saw, drift", 1, 6.0f, tembra::OscWarpMode::off, 0.0f, true, true, 0, 0.3f},
+        {"blocks: Vintage saw, bend", 1, 0.0f, tembra::OscWarpMode::bendUp, 0.5f, true, true, 0, 0.3f},
     };
     for (const Scenario& s : scenarios)
     {

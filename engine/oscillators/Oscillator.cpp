@@ -580,6 +580,11 @@ void Oscillator::clearSource() noexcept
 
 double Oscillator::warpPhase(double p, OscWarpMode mode, float amount) noexcept
 {
+    return warpPhaseInline(p, mode, amount);
+}
+
+TEMBRA_OSC_INLINE double Oscillator::warpPhaseInline(double p, OscWarpMode mode, float amount) noexcept
+{
     const double a = std::isfinite(amount) ? clampTo(static_cast<double>(amount), 0.0, 1.0) : 0.0;
     if (a <= 1.0e-6 && mode != OscWarpMode::bendBipolar)
         return p;
@@ -787,6 +792,23 @@ TEMBRA_OSC_INLINE void Oscillator::advanceDriftPhases() noexcept
         driftD_ -= 1.0;
 }
 
+TEMBRA_OSC_INLINE void Oscillator::countDriftSamples(std::int64_t n) noexcept
+{
+    driftLag_ += n;
+    if (driftLag_ >= driftLagLimit)
+        settleDrift();
+}
+
+// The drift phases are read only while the drift is on (driftedIncrement):
+// otherwise a step only counts, and the phases catch up when next read.
+TEMBRA_OSC_INLINE void Oscillator::stepDriftPhases() noexcept
+{
+    if (driftNow_ > 0.0f)
+        advanceDriftPhases();
+    else
+        countDriftSamples(1);
+}
+
 TEMBRA_OSC_INLINE double Oscillator::driftedIncrement(double base) noexcept
 {
     if (!(driftNow_ > 0.0f))
@@ -940,13 +962,6 @@ TEMBRA_OSC_INLINE void advanceNarrow(double& phase, double inc, bool& wrapped) n
     }
 }
 } // namespace
-
-TEMBRA_OSC_INLINE void Oscillator::countDriftSamples(std::int64_t n) noexcept
-{
-    driftLag_ += n;
-    if (driftLag_ >= driftLagLimit)
-        settleDrift();
-}
 
 void Oscillator::settleDrift() noexcept
 {
@@ -1135,6 +1150,21 @@ TEMBRA_OSC_INLINE void Oscillator::renderBlock(float position, double phaseModul
         return;
     if (!std::isfinite(phaseModulation))
         phaseModulation = 0.0;
+    if (rendersClassic())
+    {
+        // The classic engines: their compiled renderer over the block.
+        secondOutput = 0.0f;
+        constexpr int chunk = 64;
+        float buffer[chunk];
+        for (int done = 0; done < n; done += chunk)
+        {
+            const int m = std::min(chunk, n - done);
+            renderClassicBlock(position, phaseModulation, warpMode, warpAmount, buffer, m);
+            for (int k = 0; k < m; ++k)
+                sink(done + k, buffer[k]);
+        }
+        return;
+    }
     const bool cleanWarp =
         warpMode == OscWarpMode::off || (warpMode != OscWarpMode::bendBipolar && !(warpAmount > 1.0e-6f));
     int i = 0;
@@ -1168,7 +1198,7 @@ float Oscillator::processCleanWavetableSample(float position, double phaseModula
         return 0.0f;
     double r = wrapPhase(phase_ + phaseModulation);
     smoothControls();
-    advanceDriftPhases();
+    stepDriftPhases();
     const double inc = increment_;
     int level = mipLevel_;
     if (detailNow_[0] > 0.0f)
@@ -1196,7 +1226,7 @@ float Oscillator::processWavetableSample(float position, double phaseModulation,
 
     const auto step = [&](double p, OscWarpMode mode, float amount) {
         if (mode != OscWarpMode::selfPhaseDistortion)
-            return warpPhase(p, mode, amount);
+            return warpPhaseInline(p, mode, amount);
         const double a = std::isfinite(amount) ? clampTo(static_cast<double>(amount), 0.0, 1.0) : 0.0;
         if (stored_.outputTap)
             return frac(p + 0.6019104 * a * a * selfPd_.oldest());
@@ -1208,7 +1238,7 @@ float Oscillator::processWavetableSample(float position, double phaseModulation,
     r = wrapPhase(warpMode == OscWarpMode::off ? r : step(r, warpMode, warpAmount)); // off leaves the phase
 
     smoothControls();
-    advanceDriftPhases();
+    stepDriftPhases();
     const double inc = driftedIncrement(increment_);
     int level = mipLevel_;
     if (detailNow_[0] > 0.0f)
@@ -1245,148 +1275,6 @@ float Oscillator::processIndependentTable(float position, double phaseModulation
     phase_ = frac(sum);
     coreOutput = y;
     return y;
-}
-
-// --- model frame and classic sources ------------------------------------------
-
-float Oscillator::processModelSample(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount,
-                                     float modulationAmount) noexcept
-{
-    const int engine = stored_.engine;
-    double r = wrapPhase(phase_ + phaseModulation);
-    if (engine != 4)
-        r = wrapPhase(warpPhase(r, warpMode, warpAmount));
-
-    smoothControls();
-    double inc = increment_;
-    if (engine == 8)
-    {
-        if (legatoNote_ && detailNow_[2] > 1.0e-6f)
-            slideStartFrequency_ += glideCoefficient_ * (frequency_ - slideStartFrequency_);
-        else
-            slideStartFrequency_ = frequency_;
-        inc = clampTo(slideStartFrequency_ / sampleRate_, 1.0e-10, 0.49);
-    }
-    advanceDriftPhases();
-    inc = driftedIncrement(inc);
-
-    positionNow_ += smooth15ms_ * (clampUnit(position, 0.0f) - positionNow_);
-    float y = processSource(r, clampTo(inc, 1.0e-10, 0.49), modulationAmount, phaseModulation, positionNow_);
-    y = colorSource(y, inc, nullptr);
-    y = declick(y);
-
-    if (engine == 6)
-        partnerPhase_ = frac(partnerPhase_ + inc * 1.00156083);
-    else if (engine == 1)
-        subPhase_ = frac(subPhase_ + inc * 0.5);
-    advancePhase(inc);
-    return y;
-}
-
-float Oscillator::processSource(double phase, double increment, float modulationAmount, double phaseModulation,
-                                float position) noexcept
-{
-    const int engine = stored_.engine;
-    if (engine >= 7)
-        return 0.0f; // architecture sources join here
-    if (engine == 4)
-        return 0.0f; // the FM operator bank joins here
-    if (engine == 5)
-        return 0.0f; // the pure analog oscillator joins here
-
-    double p = phase;
-    double dt = increment;
-    const double pos = position;
-    const double C = characterNow_;
-    const double d1 = detailNow_[0];
-    const double d2 = detailNow_[1];
-    const auto shape = static_cast<SourceShape>(stored_.sourceShape);
-
-    // Self phase modulation of the Hard Digital engine, faded out at high pitch.
-    double t = engine == 2 ? 0.09 + 0.045 * pos + 0.065 * d2 : 0.0;
-    t *= clampTo((0.45 - 12.0 * dt) / 0.35, 0.0, 1.0);
-    if (t != 0.0)
-    {
-        p = frac(p + t * (0.72 * sourceSine(wrapPhase(p)) + 0.28 * (sourceSine(wrapPhase(p + 0.25)) - 1.0)));
-        dt = std::min(dt * (1.0 + 6.0 * t), 0.49);
-    }
-    else
-    {
-        p = wrapPhase(p);
-    }
-    const double w = clampTo((0.45 - 7.0 * dt) / 0.3, 0.0, 1.0);
-
-    // Harmonic k with an offset, silent once k dt reaches 0.45.
-    const auto h = [dt](double at, int k, double offset) -> double {
-        return k * dt < 0.45 ? sourceSine(wrapPhase(k * at + offset)) : 0.0;
-    };
-    const auto triangle = [&h](double at) {
-        return 0.81056947 * (h(at, 1, 0.25) + h(at, 3, 0.25) / 9.0 + h(at, 5, 0.25) / 25.0 + h(at, 7, 0.25) / 49.0);
-    };
-    // Base shape and its shape layer at a phase.
-    const auto shaped = [&](double at) {
-        switch (shape)
-        {
-            case SourceShape::sine: return (sourceSine(at) + 0.38 * pos * w * h(at, 3, 0.0)) / (1.0 + 0.07 * pos);
-            case SourceShape::triangle: return triangle(at) + 0.23 * pos * w * h(at, 2, 0.25);
-            case SourceShape::pulse: return bandLimitedPulse(at, dt, 0.5 - 0.4 * pos);
-            case SourceShape::saw: break;
-        }
-        return (bandLimitedSaw(at, dt) + 0.28 * pos * w * h(at, 2, 0.17)) / (1.0 + 0.12 * pos);
-    };
-
-    double z = shaped(p);
-    double result = z;
-    switch (engine)
-    {
-        case 1: // Vintage: pulse layer, sub square, warm layer
-        {
-            if (shape == SourceShape::triangle)
-                z += 0.18 * w * h(p, 3, 0.25);
-            const double pulse = bandLimitedPulse(frac(p + 0.17), dt, 0.27 + 0.16 * C);
-            const double sub = bandLimitedPulse(wrapPhase(subPhase_), dt * 0.5, 0.5);
-            const double z2 = 0.92 * z + 0.08 * C * triangle(p);
-            const double u = z2 + (0.08 + 0.16 * C) * w * h(p, 2, 0.08);
-            result = u * (1.0 - 0.45 * d2) + 0.65 * d2 * pulse + 0.55 * d1 * sub;
-            break;
-        }
-        case 2: // Hard Digital: phase-offset layer and harmonic stack
-        {
-            double layer = 0.0;
-            switch (shape)
-            {
-                case SourceShape::pulse: layer = h(p, 1, 0.43) + 0.33 * h(p, 3, 0.29); break;
-                case SourceShape::triangle: layer = 0.8 * h(p, 1, 0.43) + 0.2 * h(p, 3, 0.29); break;
-                case SourceShape::sine: layer = h(p, 1, 0.18 + 0.29 * C); break;
-                case SourceShape::saw: layer = bandLimitedSaw(frac(p + 0.18 + 0.29 * C), dt); break;
-            }
-            const double z2 = z + 0.65 * C * layer;
-            const double k = 0.38 * h(p, 2, 0.11) + 0.23 * h(p, 3, 0.31);
-            const double j = d1 * w;
-            result = (z2 + j * k) / (1.0 + 0.4 * C + 0.25 * j);
-            break;
-        }
-        case 3: // Electric: harmonic colour and ring layer
-        {
-            const double z3 = 0.55 * z + 0.3 * h(p, 1, 0.0) + C * (0.3 * h(p, 3, 0.11) + 0.2 * h(p, 7, 0.23))
-                + 0.15 * (1.0 - C) * h(p, 2, 0.0);
-            const double u = d2 * w;
-            result = z3 * (1.0 - 0.55 * u) + 0.9 * u * z3 * h(p, 2, 0.25);
-            break;
-        }
-        case 6: // Poly Circuit: two coupled oscillators
-        {
-            const double r = wrapPhase(partnerPhase_);
-            const double o = p + 0.105 * C * w * sourceSine(r);
-            const double x1 = shaped(frac(o));
-            const double x2 = shaped(r);
-            const double q = (1.0 - d1) * x1 + d1 * x2;
-            result = 0.92 * q + (0.1 + 0.12 * C) * w * h(p, 2, 0.21);
-            break;
-        }
-        default: break;
-    }
-    return static_cast<float>(result);
 }
 
 // --- colour stage -------------------------------------------------------------
@@ -1426,12 +1314,27 @@ TEMBRA_OSC_INLINE float Oscillator::dcBlock(float y) noexcept
 
 float Oscillator::driveSource(float sample, float amount, float bias) noexcept
 {
+    return drive(sample, amount, bias);
+}
+
+TEMBRA_OSC_INLINE float Oscillator::drive(float sample, float amount, float bias) noexcept
+{
     if (!(amount > 0.0f))
     {
         driveHistoryValid_ = false;
         return sample;
     }
     const double g = 4.65 * amount + 0.35;
+    // Terms of the drive's own settings, kept while they hold.
+    const auto amountBits = std::bit_cast<std::uint32_t>(amount);
+    const auto biasBits = std::bit_cast<std::uint32_t>(bias);
+    if (amountBits != driveAmountBits_ || biasBits != driveBiasBits_) [[unlikely]]
+    {
+        driveAmountBits_ = amountBits;
+        driveBiasBits_ = biasBits;
+        driveScale_ = std::sqrt(g * g + 1.0);
+        driveBiasTerm_ = bias / std::sqrt(bias * bias + 1.0f);
+    }
     const double u = g * sample + bias;
     const double root = std::sqrt(u * u + 1.0);
     if (!driveHistoryValid_)
@@ -1443,8 +1346,7 @@ float Oscillator::driveSource(float sample, float amount, float bias) noexcept
     const double s = (u + drivePreviousU_) / (root + drivePreviousRoot_);
     drivePreviousU_ = u;
     drivePreviousRoot_ = root;
-    const float biasTerm = bias / std::sqrt(bias * bias + 1.0f);
-    const double y = sample + amount * (std::sqrt(g * g + 1.0) * (s - biasTerm) / g - sample);
+    const double y = sample + amount * (driveScale_ * (s - driveBiasTerm_) / g - sample);
     return static_cast<float>(y);
 }
 
@@ -1506,7 +1408,7 @@ float Oscillator::colorSource(float x, double increment, float* secondChannel) n
                 sourceTone((10.0f - 6.0f * C) * f, 0.14f);
             const float low = toneStep(x);
             const float mixed = x * (1.0f - 0.35f * C) + 0.35f * C * low;
-            return dcBlock(driveSource(mixed, 0.45f * C + 0.18f, 0.16f * C + 0.08f));
+            return dcBlock(drive(mixed, 0.45f * C + 0.18f, 0.16f * C + 0.08f));
         }
         case 3:
         {
@@ -1523,7 +1425,7 @@ float Oscillator::colorSource(float x, double increment, float* secondChannel) n
                 return x;
             float y = x;
             if (a > 0.0f)
-                y = driveSource(y, a, 0.12f * a);
+                y = drive(y, a, 0.12f * a);
             return dcBlock(y);
         }
         case 6:
@@ -1533,7 +1435,7 @@ float Oscillator::colorSource(float x, double increment, float* secondChannel) n
             if (dueCoefficients())
                 sourceTone((7.0f * C + 3.5f) * f * (1.0f - 0.5f * C * h), 0.33f * h + 0.35f * p2 + 0.32f);
             float y = x + regenFeedback_ * (h == 0.0f ? 0.25f * p2 : 0.25f * p2 + 0.15f * h);
-            y = driveSource(y, 0.45f * C + 0.35f, 0.1f);
+            y = drive(y, 0.45f * C + 0.35f, 0.1f);
             y = 0.88f * toneStep(y);
             if (h > 0.0f)
                 y /= 1.0f + 0.24f * h;
@@ -1543,4 +1445,324 @@ float Oscillator::colorSource(float x, double increment, float* secondChannel) n
         default: return dcBlock(x); // engines 2 and 7 to 13
     }
 }
+
+// colorSource of a classic engine (1, 2, 3 or 6), the same steps.
+template <int Engine>
+TEMBRA_OSC_INLINE float Oscillator::classicColour(float x, double increment) noexcept
+{
+    const float f = static_cast<float>(increment * sampleRate_);
+    const float C = characterNow_;
+    const float p1 = detailNow_[0];
+    const float p2 = detailNow_[1];
+    const auto dueCoefficients = [this] {
+        if (toneCountdown_-- <= 0)
+        {
+            toneCountdown_ = 31;
+            return true;
+        }
+        return false;
+    };
+    if constexpr (Engine == 1)
+    {
+        if (dueCoefficients())
+            sourceTone((10.0f - 6.0f * C) * f, 0.14f);
+        const float low = toneStep(x);
+        const float mixed = x * (1.0f - 0.35f * C) + 0.35f * C * low;
+        return dcBlock(drive(mixed, 0.45f * C + 0.18f, 0.16f * C + 0.08f));
+    }
+    else if constexpr (Engine == 3)
+    {
+        if (dueCoefficients())
+            sourceTone((8.0f * p1 + 1.5f) * f, 0.78f);
+        toneStep(x);
+        return dcBlock(x * (1.0f - 0.55f * p1) + 1.2f * p1 * toneDamping_ * toneBandPass_);
+    }
+    else if constexpr (Engine == 6)
+    {
+        const float e = std::max((p2 - 0.12f) / 0.88f, 0.0f);
+        const float h = e * e * (3.0f - 2.0f * e);
+        if (dueCoefficients())
+            sourceTone((7.0f * C + 3.5f) * f * (1.0f - 0.5f * C * h), 0.33f * h + 0.35f * p2 + 0.32f);
+        float y = x + regenFeedback_ * (h == 0.0f ? 0.25f * p2 : 0.25f * p2 + 0.15f * h);
+        y = drive(y, 0.45f * C + 0.35f, 0.1f);
+        y = 0.88f * toneStep(y);
+        if (h > 0.0f)
+            y /= 1.0f + 0.24f * h;
+        regenFeedback_ = y;
+        return dcBlock(y);
+    }
+    else
+    {
+        (void)f;
+        (void)p1;
+        (void)p2;
+        (void)C;
+        (void)dueCoefficients;
+        return dcBlock(x);
+    }
+}
+// --- model frame and classic sources ------------------------------------------
+
+float Oscillator::processModelSample(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount,
+                                     float modulationAmount) noexcept
+{
+    const int engine = stored_.engine;
+    // The classic engines take their compiled renderers.
+    switch (engine * 4 + stored_.sourceShape)
+    {
+#define TEMBRA_CLASSIC_CASE(e, s)                                                                                      \
+    case (e) * 4 + (s): return classicSample<(e), (s)>(position, phaseModulation, warpMode, warpAmount);
+        TEMBRA_CLASSIC_CASE(1, 0) TEMBRA_CLASSIC_CASE(1, 1) TEMBRA_CLASSIC_CASE(1, 2) TEMBRA_CLASSIC_CASE(1, 3)
+        TEMBRA_CLASSIC_CASE(2, 0) TEMBRA_CLASSIC_CASE(2, 1) TEMBRA_CLASSIC_CASE(2, 2) TEMBRA_CLASSIC_CASE(2, 3)
+        TEMBRA_CLASSIC_CASE(3, 0) TEMBRA_CLASSIC_CASE(3, 1) TEMBRA_CLASSIC_CASE(3, 2) TEMBRA_CLASSIC_CASE(3, 3)
+        TEMBRA_CLASSIC_CASE(6, 0) TEMBRA_CLASSIC_CASE(6, 1) TEMBRA_CLASSIC_CASE(6, 2) TEMBRA_CLASSIC_CASE(6, 3)
+#undef TEMBRA_CLASSIC_CASE
+        default: break;
+    }
+
+    double r = wrapPhase(phase_ + phaseModulation);
+    if (engine != 4)
+        r = wrapPhase(warpPhase(r, warpMode, warpAmount));
+
+    smoothControls();
+    double inc = increment_;
+    if (engine == 8)
+    {
+        if (legatoNote_ && detailNow_[2] > 1.0e-6f)
+            slideStartFrequency_ += glideCoefficient_ * (frequency_ - slideStartFrequency_);
+        else
+            slideStartFrequency_ = frequency_;
+        inc = clampTo(slideStartFrequency_ / sampleRate_, 1.0e-10, 0.49);
+    }
+    stepDriftPhases();
+    inc = driftedIncrement(inc);
+
+    positionNow_ += smooth15ms_ * (clampUnit(position, 0.0f) - positionNow_);
+    float y = processSource(r, clampTo(inc, 1.0e-10, 0.49), modulationAmount, phaseModulation, positionNow_);
+    y = colorSource(y, inc, nullptr);
+    y = declick(y);
+
+    if (engine == 6)
+        partnerPhase_ = frac(partnerPhase_ + inc * 1.00156083);
+    else if (engine == 1)
+        subPhase_ = frac(subPhase_ + inc * 0.5);
+    advancePhase(inc);
+    return y;
+}
+
+float Oscillator::processSource(double phase, double increment, float, double, float position) noexcept
+{
+    const int engine = stored_.engine;
+    if (engine >= 7)
+        return 0.0f; // architecture sources join here
+    if (engine == 4)
+        return 0.0f; // the FM operator bank joins here
+    if (engine == 5)
+        return 0.0f; // the pure analog oscillator joins here
+    switch (engine * 4 + stored_.sourceShape)
+    {
+#define TEMBRA_SOURCE_CASE(e, s)                                                                                       \
+    case (e) * 4 + (s): return static_cast<float>(classicSource<(e), (s)>(phase, increment, position));
+        TEMBRA_SOURCE_CASE(0, 0) TEMBRA_SOURCE_CASE(0, 1) TEMBRA_SOURCE_CASE(0, 2) TEMBRA_SOURCE_CASE(0, 3)
+        TEMBRA_SOURCE_CASE(1, 0) TEMBRA_SOURCE_CASE(1, 1) TEMBRA_SOURCE_CASE(1, 2) TEMBRA_SOURCE_CASE(1, 3)
+        TEMBRA_SOURCE_CASE(2, 0) TEMBRA_SOURCE_CASE(2, 1) TEMBRA_SOURCE_CASE(2, 2) TEMBRA_SOURCE_CASE(2, 3)
+        TEMBRA_SOURCE_CASE(3, 0) TEMBRA_SOURCE_CASE(3, 1) TEMBRA_SOURCE_CASE(3, 2) TEMBRA_SOURCE_CASE(3, 3)
+        TEMBRA_SOURCE_CASE(6, 0) TEMBRA_SOURCE_CASE(6, 1) TEMBRA_SOURCE_CASE(6, 2) TEMBRA_SOURCE_CASE(6, 3)
+#undef TEMBRA_SOURCE_CASE
+        default: break;
+    }
+    return 0.0f;
+}
+
+const Oscillator::ClassicTerms& Oscillator::classicTerms(ClassicTerms& slot, double dt) noexcept
+{
+    const auto bits = std::bit_cast<std::uint64_t>(dt);
+    if (bits != slot.incrementBits) [[unlikely]]
+    {
+        slot.incrementBits = bits;
+        slot.guard = clampTo((0.45 - 12.0 * dt) / 0.35, 0.0, 1.0);
+        slot.layerFade = clampTo((0.45 - 7.0 * dt) / 0.3, 0.0, 1.0);
+        slot.harmonic1 = 1 * dt < 0.45;
+        slot.harmonic2 = 2 * dt < 0.45;
+        slot.harmonic3 = 3 * dt < 0.45;
+        slot.harmonic5 = 5 * dt < 0.45;
+        slot.harmonic7 = 7 * dt < 0.45;
+    }
+    return slot;
+}
+
+namespace
+{
+// Harmonic k of a phase with an offset, silent once k dt reaches 0.45.
+template <int K>
+TEMBRA_OSC_INLINE double harmonic(bool audible, double at, double offset) noexcept
+{
+    return audible ? sourceSine(wrapPhase(K * at + offset)) : 0.0;
+}
+
+struct ClassicShape
+{
+    double dt;
+    double pos;
+    double w;
+    bool h1, h2, h3, h5, h7;
+
+    TEMBRA_OSC_INLINE double triangle(double at) const noexcept
+    {
+        return 0.81056947
+            * (harmonic<1>(h1, at, 0.25) + harmonic<3>(h3, at, 0.25) / 9.0 + harmonic<5>(h5, at, 0.25) / 25.0
+               + harmonic<7>(h7, at, 0.25) / 49.0);
+    }
+
+    // Base shape and its shape layer at a phase.
+    template <int Shape>
+    TEMBRA_OSC_INLINE double shaped(double at) const noexcept
+    {
+        if constexpr (Shape == static_cast<int>(SourceShape::sine))
+            return (sourceSine(at) + 0.38 * pos * w * harmonic<3>(h3, at, 0.0)) / (1.0 + 0.07 * pos);
+        else if constexpr (Shape == static_cast<int>(SourceShape::triangle))
+            return triangle(at) + 0.23 * pos * w * harmonic<2>(h2, at, 0.25);
+        else if constexpr (Shape == static_cast<int>(SourceShape::pulse))
+            return bandLimitedPulse(at, dt, 0.5 - 0.4 * pos);
+        else
+            return (bandLimitedSaw(at, dt) + 0.28 * pos * w * harmonic<2>(h2, at, 0.17)) / (1.0 + 0.12 * pos);
+    }
+};
+} // namespace
+
+template <int Engine, int Shape>
+TEMBRA_OSC_INLINE double Oscillator::classicSource(double phase, double increment, double pos) noexcept
+{
+    double p = phase;
+    double dt = increment;
+    const double C = characterNow_;
+    const double d1 = detailNow_[0];
+    const double d2 = detailNow_[1];
+
+    // Self phase modulation of the Hard Digital engine, faded out at high pitch.
+    const ClassicTerms& incoming = classicTerms(incomingTerms_, dt);
+    double t = Engine == 2 ? 0.09 + 0.045 * pos + 0.065 * d2 : 0.0;
+    t *= incoming.guard;
+    const ClassicTerms* terms = &incoming;
+    if (t != 0.0)
+    {
+        p = frac(p + t * (0.72 * sourceSine(wrapPhase(p)) + 0.28 * (sourceSine(wrapPhase(p + 0.25)) - 1.0)));
+        dt = std::min(dt * (1.0 + 6.0 * t), 0.49);
+        terms = &classicTerms(layerTerms_, dt);
+    }
+    else
+    {
+        p = wrapPhase(p);
+    }
+    const double w = terms->layerFade;
+    const ClassicShape s {dt, pos, w, terms->harmonic1, terms->harmonic2, terms->harmonic3, terms->harmonic5,
+                          terms->harmonic7};
+
+    double z = s.template shaped<Shape>(p);
+    double result = z;
+    if constexpr (Engine == 1) // Vintage: pulse layer, sub square, warm layer
+    {
+        if constexpr (Shape == static_cast<int>(SourceShape::triangle))
+            z += 0.18 * w * harmonic<3>(s.h3, p, 0.25);
+        const double pulse = bandLimitedPulse(frac(p + 0.17), dt, 0.27 + 0.16 * C);
+        const double sub = bandLimitedPulse(wrapPhase(subPhase_), dt * 0.5, 0.5);
+        const double z2 = 0.92 * z + 0.08 * C * s.triangle(p);
+        const double u = z2 + (0.08 + 0.16 * C) * w * harmonic<2>(s.h2, p, 0.08);
+        result = u * (1.0 - 0.45 * d2) + 0.65 * d2 * pulse + 0.55 * d1 * sub;
+    }
+    else if constexpr (Engine == 2) // Hard Digital: phase-offset layer and harmonic stack
+    {
+        double layer = 0.0;
+        if constexpr (Shape == static_cast<int>(SourceShape::pulse))
+            layer = harmonic<1>(s.h1, p, 0.43) + 0.33 * harmonic<3>(s.h3, p, 0.29);
+        else if constexpr (Shape == static_cast<int>(SourceShape::triangle))
+            layer = 0.8 * harmonic<1>(s.h1, p, 0.43) + 0.2 * harmonic<3>(s.h3, p, 0.29);
+        else if constexpr (Shape == static_cast<int>(SourceShape::sine))
+            layer = harmonic<1>(s.h1, p, 0.18 + 0.29 * C);
+        else
+            layer = bandLimitedSaw(frac(p + 0.18 + 0.29 * C), dt);
+        const double z2 = z + 0.65 * C * layer;
+        const double k = 0.38 * harmonic<2>(s.h2, p, 0.11) + 0.23 * harmonic<3>(s.h3, p, 0.31);
+        const double j = d1 * w;
+        result = (z2 + j * k) / (1.0 + 0.4 * C + 0.25 * j);
+    }
+    else if constexpr (Engine == 3) // Electric: harmonic colour and ring layer
+    {
+        const double z3 = 0.55 * z + 0.3 * harmonic<1>(s.h1, p, 0.0)
+            + C * (0.3 * harmonic<3>(s.h3, p, 0.11) + 0.2 * harmonic<7>(s.h7, p, 0.23))
+            + 0.15 * (1.0 - C) * harmonic<2>(s.h2, p, 0.0);
+        const double u = d2 * w;
+        result = z3 * (1.0 - 0.55 * u) + 0.9 * u * z3 * harmonic<2>(s.h2, p, 0.25);
+    }
+    else if constexpr (Engine == 6) // Poly Circuit: two coupled oscillators
+    {
+        const double r = wrapPhase(partnerPhase_);
+        const double o = p + 0.105 * C * w * sourceSine(r);
+        const double x1 = s.template shaped<Shape>(frac(o));
+        const double x2 = s.template shaped<Shape>(r);
+        const double q = (1.0 - d1) * x1 + d1 * x2;
+        result = 0.92 * q + (0.1 + 0.12 * C) * w * harmonic<2>(s.h2, p, 0.21);
+    }
+    return result;
+}
+
+template <int Engine, int Shape>
+TEMBRA_OSC_INLINE float Oscillator::classicSample(float position, double phaseModulation, OscWarpMode warpMode,
+                                                  float warpAmount) noexcept
+{
+    double r = wrapPhase(phase_ + phaseModulation);
+    r = wrapPhase(warpPhaseInline(r, warpMode, warpAmount));
+
+    smoothControls();
+    stepDriftPhases();
+    const double inc = driftedIncrement(increment_);
+
+    positionNow_ += smooth15ms_ * (clampUnit(position, 0.0f) - positionNow_);
+    float y = static_cast<float>(classicSource<Engine, Shape>(r, clampTo(inc, 1.0e-10, 0.49), positionNow_));
+    y = classicColour<Engine>(y, inc);
+    y = declick(y);
+
+    if constexpr (Engine == 6)
+        partnerPhase_ = frac(partnerPhase_ + inc * 1.00156083);
+    else if constexpr (Engine == 1)
+        subPhase_ = frac(subPhase_ + inc * 0.5);
+    advancePhase(inc);
+    return y;
+}
+
+template <int Engine, int Shape>
+void Oscillator::renderClassic(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount,
+                               float* out, int n) noexcept
+{
+    for (int k = 0; k < n; ++k)
+        out[k] = classicSample<Engine, Shape>(position, phaseModulation, warpMode, warpAmount);
+}
+
+bool Oscillator::rendersClassic() const noexcept
+{
+    const int engine = stored_.engine;
+    return engine == 1 || engine == 2 || engine == 3 || engine == 6;
+}
+
+// n model samples of a classic engine (rendersClassic), secondOutput already
+// 0 and the phase input finite.
+void Oscillator::renderClassicBlock(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount,
+                                    float* out, int n) noexcept
+{
+    switch (stored_.engine * 4 + stored_.sourceShape)
+    {
+#define TEMBRA_CLASSIC_CASE(e, s)                                                                                      \
+    case (e) * 4 + (s): renderClassic<(e), (s)>(position, phaseModulation, warpMode, warpAmount, out, n); return;
+        TEMBRA_CLASSIC_CASE(1, 0) TEMBRA_CLASSIC_CASE(1, 1) TEMBRA_CLASSIC_CASE(1, 2) TEMBRA_CLASSIC_CASE(1, 3)
+        TEMBRA_CLASSIC_CASE(2, 0) TEMBRA_CLASSIC_CASE(2, 1) TEMBRA_CLASSIC_CASE(2, 2) TEMBRA_CLASSIC_CASE(2, 3)
+        TEMBRA_CLASSIC_CASE(3, 0) TEMBRA_CLASSIC_CASE(3, 1) TEMBRA_CLASSIC_CASE(3, 2) TEMBRA_CLASSIC_CASE(3, 3)
+        TEMBRA_CLASSIC_CASE(6, 0) TEMBRA_CLASSIC_CASE(6, 1) TEMBRA_CLASSIC_CASE(6, 2) TEMBRA_CLASSIC_CASE(6, 3)
+#undef TEMBRA_CLASSIC_CASE
+        default:
+            for (int k = 0; k < n; ++k)
+                out[k] = processModelSample(position, phaseModulation, warpMode, warpAmount, 0.0f);
+            return;
+    }
+}
+
 } // namespace tembra

@@ -20,6 +20,11 @@
 // spectral players) join at the marked places in Oscillator.cpp; until they
 // do, those engines render silence.
 //
+// The classic engines (1, 2, 3 and 6) render through copies of the model
+// frame compiled per engine and shape (classicSample), with the terms that
+// depend only on the increment or on the drive settings kept between
+// samples; renderSamples and addSamples run them over the whole block.
+//
 // The common case, a plain bank table whose controls have settled to no
 // drift and the neutral colour ("clean steady"), has a short inline path in
 // processSample and a block form (renderSamples, addSamples) for the voice's
@@ -110,7 +115,8 @@ public:
     // 0, false) into out[0..n), equal bit for bit in output and state (phase, wrap flag, last and second
     // output, declick, drift). Any source and warp may be given: a plain bank table whose controls have
     // settled (no drift, neutral character, details 1 and 2 at 0) with the warp off (or at an amount of
-    // 1e-6 or less, bipolar bend excepted) takes a fast loop, everything else renders sample by sample.
+    // 1e-6 or less, bipolar bend excepted) takes a fast loop, the classic engines their own block loop,
+    // everything else renders sample by sample.
     // n <= 0 renders nothing and changes nothing.
     void renderSamples(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount, float* out,
                        int n) noexcept;
@@ -262,6 +268,7 @@ private:
     void renderBlock(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount, int n,
                      Sink sink) noexcept;
     void advanceDriftPhases() noexcept;
+    void stepDriftPhases() noexcept;
     double driftedIncrement(double base) noexcept;
     const FramePair& framePair(float position) noexcept;
     float readFrames(const FramePair& pair, int level, double readPhase) noexcept;
@@ -271,6 +278,35 @@ private:
                            OscWarpMode warp2Mode, float warp2Amount, bool exportGrains) noexcept;
     float toneStep(float x) noexcept;
     float dcBlock(float y) noexcept;
+    float drive(float sample, float amount, float bias) noexcept;
+    [[gnu::always_inline]] static double warpPhaseInline(double phase, OscWarpMode mode, float amount) noexcept;
+
+    // Classic sources (engines 1, 2, 3, 6; engine 0 for processSource) with
+    // the engine and shape fixed at compile time: the same steps as the
+    // general model frame, bit for bit.
+    struct ClassicTerms
+    {
+        std::uint64_t incrementBits = 0; // the increment these terms belong to
+        double guard = 1.0;              // high-pitch fade of the phase modulation
+        double layerFade = 1.0;          // high-pitch fade of the shape layers
+        bool harmonic1 = true, harmonic2 = true, harmonic3 = true, harmonic5 = true, harmonic7 = true;
+    };
+    static const ClassicTerms& classicTerms(ClassicTerms& slot, double increment) noexcept;
+    template <int Engine, int Shape>
+    [[gnu::always_inline]]
+    double classicSource(double phase, double increment, double position) noexcept;
+    template <int Engine>
+    [[gnu::always_inline]]
+    float classicColour(float x, double increment) noexcept;
+    template <int Engine, int Shape>
+    [[gnu::always_inline]]
+    float classicSample(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount) noexcept;
+    template <int Engine, int Shape>
+    void renderClassic(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount, float* out,
+                       int n) noexcept;
+    bool rendersClassic() const noexcept;
+    void renderClassicBlock(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount,
+                            float* out, int n) noexcept;
 
     // Settings
     const WavetableBank* bank_ = nullptr;
@@ -348,6 +384,11 @@ private:
     float dcState_ = 0.0f;
     double drivePreviousU_ = 0.0, drivePreviousRoot_ = 0.0;
     bool driveHistoryValid_ = false;
+    std::uint32_t driveAmountBits_ = 0, driveBiasBits_ = 0; // the drive terms below belong to these
+    double driveScale_ = 1.0;                                // sqrt(g^2 + 1) at the drive's g
+    float driveBiasTerm_ = 0.0f;                             // bias / sqrt(bias^2 + 1)
+    ClassicTerms incomingTerms_ {}; // at the increment handed to the source
+    ClassicTerms layerTerms_ {};    // at the Hard Digital engine's widened increment
     float regenFeedback_ = 0.0f;
     float secondToneIc1_ = 0.0f, secondToneIc2_ = 0.0f, secondDcState_ = 0.0f;
 

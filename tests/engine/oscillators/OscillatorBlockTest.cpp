@@ -1,8 +1,9 @@
 // Oscillator block rendering: renderCleanWavetable and addCleanWavetable give
 // exactly the samples and the state of the same number of processSample calls
 // (settled and unsettled controls, parameter, pitch and position changes
-// between blocks, declicks, phase modulation, odd and empty blocks), and the
-// drift phase fast-forward equals stepping one sample at a time.
+// between blocks, declicks, phase modulation, odd and empty blocks), also for
+// the classic engines, and the drift phase fast-forward equals stepping one
+// sample at a time.
 #include "engine/oscillators/Oscillator.h"
 #include "engine/oscillators/OscillatorTables.h"
 #include "tests/support/AllocationGuard.h"
@@ -503,4 +504,104 @@ TEST(OscillatorBlock, SettledCleanTableIsTheInterpolatedFramePairAtThePhase)
             ASSERT_EQ(bitsOf(osc.phase()), bitsOf(phase)) << hz << " Hz, sample " << n;
         }
     }
+}
+
+TEST(OscillatorBlock, ClassicEngineBlocksEqualSampleBySampleRendering)
+{
+    // Every classic engine and shape, through renderSamples and addSamples,
+    // against processSample: settled and gliding controls, drift switched on
+    // and off, warps, pitch and shape changes, declicks and phase inputs
+    // between blocks of 0, 1 and odd sizes (also longer than the internal
+    // chunk).
+    struct Step
+    {
+        int size;
+        float position;
+        double phase;
+        OscWarpMode warp;
+        float amount;
+        int change; // 0 none, 1 character and details, 2 drift on, 3 drift off, 4 pitch, 5 declick, 6 shape, 7 note
+    };
+    const Step steps[] = {
+        {0, 0.3f, 0.0, OscWarpMode::off, 0.0f, 0},    {1, 0.3f, 0.0, OscWarpMode::off, 0.0f, 0},
+        {7, 0.3f, 0.0, OscWarpMode::off, 0.0f, 1},    {33, 0.6f, 0.2, OscWarpMode::bendUp, 0.4f, 0},
+        {130, 0.6f, 0.0, OscWarpMode::off, 0.0f, 2},  {16, 0.1f, -1.3, OscWarpMode::fold, 0.7f, 0},
+        {5, 0.1f, 0.0, OscWarpMode::off, 0.0f, 3},    {64, 0.9f, 0.0, OscWarpMode::asym, 0.3f, 4},
+        {17, 0.9f, 0.0, OscWarpMode::off, 0.0f, 5},   {31, kNaN, std::nan(""), OscWarpMode::off, 0.0f, 6},
+        {8, 2.0f, 0.5, OscWarpMode::bendBipolar, 0.0f, 7}, {300, 0.45f, 0.0, OscWarpMode::pulseWidth, 0.9f, 0},
+        {3, 0.45f, 0.0, OscWarpMode::off, 0.0f, 4},   {70, 0.45f, 0.0, OscWarpMode::cycleSync, 1.0f, 1},
+        {5000, 0.45f, 0.0, OscWarpMode::off, 0.0f, 0}, {9, 0.45f, 0.0, OscWarpMode::off, 0.0f, 5},
+    };
+    const auto apply = [](Oscillator& osc, OscillatorSourceParameters& p, int change) {
+        switch (change)
+        {
+            case 1: p.character = 0.8f - p.character; p.detail1 = 0.6f; p.detail2 = 0.9f - p.detail2; break;
+            case 2: osc.setSourceOffsets(0.1f, 7.0f); return;
+            case 3: osc.setSourceOffsets(0.1f, 0.0f); return;
+            case 4: osc.setFrequency(osc.frequency() * 4.7 + 3.0); return;
+            case 5: osc.sourceChanged = true; return;
+            case 6: p.sourceShape = (p.sourceShape + 1) % 4; break;
+            case 7: osc.sourceNoteOn(true); return;
+            default: return;
+        }
+        osc.setSourceParameters(p, {});
+    };
+    for (int engine : {1, 2, 3, 6})
+        for (int shape = 0; shape < 4; ++shape)
+            for (int variant = 0; variant < 2; ++variant) // 0: render, 1: add to two buses
+            {
+                OscillatorSourceParameters p = wavetableRecord();
+                p.engine = engine;
+                p.sourceShape = shape;
+                p.detail2 = 0.4f;
+                p.drift = shape == 1 ? 3.5f : 0.0f;
+                OscillatorSourceParameters q = p;
+                Oscillator reference;
+                Oscillator blocked;
+                for (Oscillator* osc : {&reference, &blocked})
+                {
+                    osc->prepare(48000.0, &WavetableBank::factory(), 48000.0);
+                    osc->setSourceParameters(p, {});
+                    osc->setFrequency(140.0 + 97.0 * shape);
+                    osc->setDriftIdentity(static_cast<std::uint32_t>(engine * 11 + shape));
+                    osc->reset(0.3);
+                    osc->sourceNoteOn(true);
+                }
+                for (std::size_t b = 0; b < std::size(steps); ++b)
+                {
+                    const Step& s = steps[b];
+                    apply(reference, p, s.change);
+                    apply(blocked, q, s.change);
+                    const std::string where = std::string("engine ") + std::to_string(engine) + " shape "
+                        + std::to_string(shape) + " variant " + std::to_string(variant) + " block " + std::to_string(b);
+                    std::vector<float> expected(static_cast<std::size_t>(s.size) + 1, 0.0f);
+                    renderReference(reference, s.position, s.phase, expected.data(), s.size, s.warp, s.amount);
+                    if (variant == 0)
+                    {
+                        std::vector<float> out(expected.size(), -7.0f);
+                        blocked.renderSamples(s.position, s.phase, s.warp, s.amount, out.data(), s.size);
+                        for (int i = 0; i < s.size; ++i)
+                            ASSERT_EQ(bitsOf(out[static_cast<std::size_t>(i)]), bitsOf(expected[static_cast<std::size_t>(i)]))
+                                << where << " sample " << i;
+                        EXPECT_EQ(out.back(), -7.0f) << where << ": wrote past the block";
+                    }
+                    else
+                    {
+                        std::vector<float> left(expected.size(), 0.125f), right(expected.size(), -0.5f);
+                        blocked.addSamples(s.position, s.phase, s.warp, s.amount, left.data(), right.data(), 0.6f, 0.45f,
+                                           s.size);
+                        for (int i = 0; i < s.size; ++i)
+                        {
+                            const auto k = static_cast<std::size_t>(i);
+                            ASSERT_EQ(bitsOf(left[k]), bitsOf(0.125f + expected[k] * 0.6f)) << where << " sample " << i;
+                            ASSERT_EQ(bitsOf(right[k]), bitsOf(-0.5f + expected[k] * 0.45f)) << where << " sample " << i;
+                        }
+                        EXPECT_EQ(left.back(), 0.125f) << where << ": wrote past the block";
+                    }
+                    expectSameState(reference, blocked, where);
+                    EXPECT_EQ(bitsOf(reference.positionNow()), bitsOf(blocked.positionNow())) << where;
+                    EXPECT_EQ(bitsOf(reference.subPhase()), bitsOf(blocked.subPhase())) << where;
+                    EXPECT_EQ(bitsOf(reference.partnerPhase()), bitsOf(blocked.partnerPhase())) << where;
+                }
+            }
 }

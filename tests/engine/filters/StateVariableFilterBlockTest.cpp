@@ -1,0 +1,101 @@
+// Block entries of the state-variable filter (one filter, a stereo pair) give
+// bit for bit what per-sample processing gives: every mode (the unrolled ones
+// and the fallbacks), pairs whose modes or coefficients differ, hostile
+// samples, block sizes around the internal stretch, in place, and the state
+// left behind.
+#include "engine/filters/StateVariableFilter.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+namespace
+{
+using tembra::FilterMode;
+using tembra::StateVariableFilter;
+
+bool sameBits(float a, float b)
+{
+    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+}
+
+float input(int i, float scale)
+{
+    if (i == 37)
+        return std::numeric_limits<float>::quiet_NaN();
+    if (i == 90)
+        return std::numeric_limits<float>::infinity();
+    if (i >= 120 && i < 125)
+        return 2.0e-39f;
+    return scale * std::sin(0.05f * static_cast<float>(i)) + (i % 61 == 0 ? 0.8f : 0.0f);
+}
+
+StateVariableFilter make(FilterMode mode, float cutoff, float resonance)
+{
+    StateVariableFilter f;
+    f.prepare(48000.0);
+    f.setMode(mode);
+    f.setCutoffAndResonance(cutoff, resonance);
+    return f;
+}
+} // namespace
+
+TEST(StateVariableFilterBlock, PairAndSingleEqualPerSampleProcessing)
+{
+    const int sizes[] = { 0, 1, 63, 64, 65, 200 };
+    for (int m = 0; m < tembra::filterModeCount; ++m)
+        for (int other : { m, (m + 1) % tembra::filterModeCount })
+            for (int n : sizes)
+            {
+                const auto modeL = static_cast<FilterMode>(m);
+                const auto modeR = static_cast<FilterMode>(other);
+                SCOPED_TRACE(testing::Message() << "modes " << m << "/" << other << ", n " << n);
+                StateVariableFilter blockL = make(modeL, 900.0f, 0.7f), blockR = make(modeR, 4000.0f, 0.2f);
+                StateVariableFilter refL = blockL, refR = blockR, single = blockL, singleRef = blockL;
+                std::vector<float> inL(static_cast<std::size_t>(n)), inR(inL.size());
+                for (int i = 0; i < n; ++i)
+                {
+                    inL[static_cast<std::size_t>(i)] = input(i, 0.6f);
+                    inR[static_cast<std::size_t>(i)] = input(i + 11, 0.3f);
+                }
+                std::vector<float> outL(inL.size()), outR(inL.size()), outSingle(inL);
+                StateVariableFilter::processPair(blockL, blockR, inL.data(), inR.data(), outL.data(), outR.data(), n);
+                StateVariableFilter::processBlock(single, outSingle.data(), outSingle.data(), n); // in place
+                for (std::size_t i = 0; i < inL.size(); ++i)
+                {
+                    ASSERT_TRUE(sameBits(outL[i], refL.processSample(inL[i]))) << i;
+                    ASSERT_TRUE(sameBits(outR[i], refR.processSample(inR[i]))) << i;
+                    ASSERT_TRUE(sameBits(outSingle[i], singleRef.processSample(inL[i]))) << i;
+                }
+                // The states left behind: the same continuation.
+                for (int i = 0; i < 20; ++i)
+                {
+                    const float x = 0.1f * static_cast<float>(i);
+                    ASSERT_TRUE(sameBits(blockL.processSample(x), refL.processSample(x)));
+                    ASSERT_TRUE(sameBits(blockR.processSample(x), refR.processSample(x)));
+                    ASSERT_TRUE(sameBits(single.processSample(x), singleRef.processSample(x)));
+                }
+            }
+}
+
+TEST(StateVariableFilterBlock, StepsLikeComparesModeCoefficientsAndState)
+{
+    StateVariableFilter a = make(FilterMode::lowPass, 1000.0f, 0.3f), b = a;
+    EXPECT_TRUE(a.stepsLike(b));
+    b.processSample(0.5f);
+    EXPECT_FALSE(a.stepsLike(b)); // state moved
+    a.processSample(0.5f);
+    EXPECT_TRUE(a.stepsLike(b));
+    b.setCutoffAndResonance(1001.0f, 0.3f);
+    EXPECT_FALSE(a.stepsLike(b)); // coefficients
+    b = a;
+    b.setMode(FilterMode::highPass);
+    EXPECT_FALSE(a.stepsLike(b)); // mode
+    StateVariableFilter c = make(FilterMode::lowPass, 1000.0f, 0.3f);
+    c.takeStateOf(a);
+    EXPECT_TRUE(c.stepsLike(a));
+}
