@@ -567,6 +567,27 @@ inline float LFO::processSample() noexcept
 inline void LFO::advanceUnobservedSample() noexcept
 {
     observed = true;
+    if (plainWaveform && !awaitingFirstNote && !slewActive() && samplesSinceStart >= delaySamples) [[likely]]
+    {
+        // The path below for a plain waveform, its clock without the tests
+        // for the register, the attractor, Zaded and one-shot.
+        amountSmoother.nextValue();
+        deferredPhase = phase;
+        deferredHeldRandom = heldRandom;
+        deferredRandomState = randomState;
+        deferredSampleCount = samplesSinceStart;
+        deferredPending = true;
+        double next = phase + phaseIncrement;
+        if (next >= 1.0)
+        {
+            next -= std::floor(next);
+            if (waveform == LfoWaveform::random)
+                heldRandom = nextRandomSigned();
+        }
+        phase = next;
+        ++samplesSinceStart;
+        return;
+    }
     if (awaitingFirstNote)
     {
         amountSmoother.nextValue();

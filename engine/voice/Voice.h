@@ -612,9 +612,9 @@ public:
     std::array<bool, oscillatorCount> sequenceSelectionValid {};
 
     // ---- Control block change detection (VoiceControl.cpp) -----------------
-    // A control block whose inputs are those of the last full one, with
-    // nothing re-derived in between, skips its steps (see runControlBlock).
-    // The inputs that move without a call into the steps, compared bit for bit.
+    // A control block skips the steps whose inputs are those of the last
+    // block, with nothing re-derived in between (see runControlBlock). The
+    // inputs that move without a call into the steps, compared bit for bit.
     struct ControlInputs
     {
         double currentPitch = 0.0;
@@ -628,13 +628,19 @@ public:
         VoiceModulationFrame frame {};
     };
     ControlInputs controlInputs {};
-    bool controlSettled = false;       // the last control block ran in full and re-derived nothing
-    bool controlInputsTouched = true;  // a step ran, or an input was re-derived, outside the control block
-    bool controlStepRedone = false;    // a step of the running control block found changed inputs
-    bool controlSkipDisabled = false;  // every control block runs in full (reference for tests)
+    bool controlInputsRecorded = false; // controlInputs hold the inputs of the last control block
+    bool controlSettled = false;        // ... and that block ran in full and re-derived nothing
+    bool controlInputsTouched = true;   // a step ran, or an input was re-derived, outside the control block
+    bool controlComparable = false;     // the running block may skip steps whose own inputs did not move
+    bool controlStepRedone = false;     // a step of the running control block found changed inputs
+    bool unisonStepQuiet = false;       // the last unison step hit its cache
+    bool tuningStepQuiet = false;       // the last tuning step hit its cache
+    bool controlSkipDisabled = false;   // every control block runs every step (reference for tests)
     std::uint64_t controlBlocksSkipped = 0;
     void readControlInputs(ControlInputs& inputs) const noexcept;
-    bool controlBlockSkippable() const noexcept;
+    bool controlStepsComparable() const noexcept;
+    bool filterInputsUnchanged() const noexcept;
+    void applyLfoModulation() noexcept;
 
 private:
     // Note start and legato transition share these (VoiceNotes.cpp).

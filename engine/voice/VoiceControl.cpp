@@ -131,40 +131,70 @@ void Voice::readControlInputs(ControlInputs& inputs) const noexcept
     inputs.frame = modulationFrame;
 }
 
-bool Voice::controlBlockSkippable() const noexcept
+namespace
+{
+// Bits of the frame fields from..to (exclusive) equal in both frames.
+template <typename From, typename To>
+bool sameFields(const VoiceModulationFrame& a, const VoiceModulationFrame& b, From VoiceModulationFrame::*from,
+                To VoiceModulationFrame::*to) noexcept
+{
+    const auto* start = reinterpret_cast<const unsigned char*>(&(a.*from));
+    const auto size = static_cast<std::size_t>(reinterpret_cast<const unsigned char*>(&(a.*to)) - start);
+    return std::memcmp(start, reinterpret_cast<const unsigned char*>(&(b.*from)), size) == 0;
+}
+
+std::uint32_t bitsOf(float v) noexcept
+{
+    return std::bit_cast<std::uint32_t>(v);
+}
+} // namespace
+
+bool Voice::controlStepsComparable() const noexcept
 {
     // Anything re-derived outside the control block (parameter intake, a note,
     // a reset, a quality or bank change, a glide step) either calls one of the
     // steps, which marks the inputs touched, or clears one of the caches.
-    if (!controlSettled || controlInputsTouched || controlSkipDisabled || unisonCountPending)
+    if (!controlInputsRecorded || controlInputsTouched || controlSkipDisabled || unisonCountPending)
         return false;
-    if (!unison.cacheValid || !unison.tuningCacheValid || !filterConfigurationValid || !filter12InputsValid)
-        return false;
-    if ((parameters.filter34Input != 0 || filter3InUse || filter4InUse) && !filter34InputsValid)
+    if (!unison.cacheValid || !unison.tuningCacheValid)
         return false;
     // The grain clouds' base frequencies are recomputed by every tuning step.
     if (parameters.doraziAmount > 0.0f || doraziAmountSmoother.current > 0.0f)
         return false;
-    // What moves between blocks without a call: pitch, bend, smoothers, the frame.
+    // Pitch, bend, slot, unison count and pans, bit for bit.
     const auto& last = controlInputs;
     const auto& s = smoothers;
-    auto same = [](float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); };
-    bool equal = std::bit_cast<std::uint64_t>(currentPitch) == std::bit_cast<std::uint64_t>(last.currentPitch)
-                 && same(pitchBendSemitones, last.pitchBend) && slotIndex == last.slot
-                 && modulatedUnisonCount == last.modulatedUnisonCount
-                 && (unisonCountModulated ? 1 : 0) == last.unisonCountModulated;
+    std::uint64_t diff = std::bit_cast<std::uint64_t>(currentPitch) ^ std::bit_cast<std::uint64_t>(last.currentPitch);
+    diff |= bitsOf(pitchBendSemitones) ^ bitsOf(last.pitchBend);
+    diff |= static_cast<std::uint32_t>(slotIndex ^ last.slot);
+    diff |= static_cast<std::uint32_t>(modulatedUnisonCount ^ last.modulatedUnisonCount);
+    diff |= static_cast<std::uint32_t>((unisonCountModulated ? 1 : 0) ^ last.unisonCountModulated);
     for (std::size_t k = 0; k < oscillatorCount; ++k)
-        equal = equal && same(s.oscPan[k].current, last.oscPan[k]);
+        diff |= bitsOf(s.oscPan[k].current) ^ bitsOf(last.oscPan[k]);
+    return diff == 0u;
+}
+
+bool Voice::filterInputsUnchanged() const noexcept
+{
+    if (!filterConfigurationValid || !filter12InputsValid)
+        return false;
+    if ((parameters.filter34Input != 0 || filter3InUse || filter4InUse) && !filter34InputsValid)
+        return false;
+    const auto& last = controlInputs;
+    const auto& s = smoothers;
+    std::uint32_t diff = 0u;
     for (std::size_t i = 0; i < 2; ++i)
-        equal = equal && same(s.filterCutoff[i].current, last.filter12[i])
-                && same(s.filterResonance[i].current, last.filter12[2 + i])
-                && same(s.filterCutoffSpread[i].current, last.filter12[4 + i])
-                && same(s.filterStereoSwitch[i].current, last.filter12[6 + i])
-                && same(s.filter34Cutoff[i].current, last.filter34[i])
-                && same(s.filter34Resonance[i].current, last.filter34[2 + i])
-                && same(s.filter34Drive[i].current, last.filter34[4 + i])
-                && same(s.filter34Mix[i].current, last.filter34[6 + i]);
-    return equal && std::memcmp(&modulationFrame, &last.frame, sizeof(VoiceModulationFrame)) == 0;
+    {
+        diff |= bitsOf(s.filterCutoff[i].current) ^ bitsOf(last.filter12[i]);
+        diff |= bitsOf(s.filterResonance[i].current) ^ bitsOf(last.filter12[2 + i]);
+        diff |= bitsOf(s.filterCutoffSpread[i].current) ^ bitsOf(last.filter12[4 + i]);
+        diff |= bitsOf(s.filterStereoSwitch[i].current) ^ bitsOf(last.filter12[6 + i]);
+        diff |= bitsOf(s.filter34Cutoff[i].current) ^ bitsOf(last.filter34[i]);
+        diff |= bitsOf(s.filter34Resonance[i].current) ^ bitsOf(last.filter34[2 + i]);
+        diff |= bitsOf(s.filter34Drive[i].current) ^ bitsOf(last.filter34[4 + i]);
+        diff |= bitsOf(s.filter34Mix[i].current) ^ bitsOf(last.filter34[6 + i]);
+    }
+    return diff == 0u;
 }
 
 void Voice::runControlBlock() noexcept
@@ -173,21 +203,27 @@ void Voice::runControlBlock() noexcept
     // additional modulation builds them.
     if (modulationMatrix.additionalRouteCount > 0 || additionalHasEntries)
     {
+        controlComparable = false;
         runModulatedControlBlock();
         controlSettled = false;
+        controlInputsRecorded = false; // the parameter copy was modulated
         return;
     }
 
-    // A settled block. The last full block saw these same inputs (bit for bit)
-    // and found every cache hit and no envelope time moved; since then no step
-    // ran and no cache was cleared, so the parameters, details, unison random
-    // tables and the generators' and oscillators' own settings are those it
-    // saw. Running the steps again would copy the same frame into controlFrame,
-    // hand every LFO and oscillator the values it holds, hit the unison, tuning
-    // and filter caches again (the same bits compare the same) and leave the
-    // pending unison count alone: only the wobble (motionPhase moves) and the
-    // countdown change.
-    if (controlBlockSkippable())
+    // Comparable: since the last control block no step ran and no cache was
+    // cleared, so the parameters, details, unison random tables and the
+    // generators' and oscillators' own settings are those it saw; pitch, bend,
+    // slot and pans are the same bits. A step whose own inputs are the same
+    // bits then hands every object the values it holds (or hits its cache
+    // again): finishControlBlock skips it.
+    controlComparable = controlStepsComparable();
+
+    // Settled: the last block also found nothing to redo and every input,
+    // the whole frame included, is the same. Running the steps again would
+    // copy the same frame into controlFrame and change nothing: only the
+    // wobble (motionPhase moves) and the countdown do.
+    if (controlComparable && controlSettled && filterInputsUnchanged()
+        && std::memcmp(&modulationFrame, &controlInputs.frame, sizeof(VoiceModulationFrame)) == 0)
     {
         const float motion = smoothers.soundDnaMotion.current;
         motionWobble = motion > 0.0f ? static_cast<float>(0.28 * motion * std::sin(twoPi * motionPhase)) : 0.0f;
@@ -198,7 +234,9 @@ void Voice::runControlBlock() noexcept
 
     controlStepRedone = false;
     finishControlBlock();
+    controlComparable = false;
     readControlInputs(controlInputs);
+    controlInputsRecorded = true;
     controlSettled = !controlStepRedone;
     controlInputsTouched = false;
 }
@@ -247,6 +285,27 @@ void Voice::runControlBlock() noexcept
     finishControlBlock();
 }
 
+void Voice::applyLfoModulation() noexcept
+{
+    for (std::size_t i = 0; i < 4; ++i)
+        lfos[i].setRateModulationOctaves(controlFrame.lfoRate[i]);
+    for (std::size_t i = 0; i < lfoCount; ++i)
+    {
+        const float base = parameters.lfoRateBase[i];
+        if (base >= 0.0f)
+        {
+            const float position = base + controlFrame.lfoRateTarget[i];
+            lfos[i].setRateContour(std::isfinite(position) ? std::clamp(position, 0.0f, 1.0f) : std::min(base, 1.0f),
+                                   parameters.lfoRateLaw[i] != 0, std::clamp(parameters.lfoSyncGrid[i], 0, 3));
+        }
+    }
+    for (std::size_t i = 0; i < 4; ++i)
+    {
+        lfos[i].setPhaseModulationCycles(controlFrame.lfoPhase[i]);
+        lfos[i].setAmountModulation(controlFrame.lfoAmount[i]);
+    }
+}
+
 void Voice::finishControlBlock() noexcept
 {
     // Did any envelope time modulation move?
@@ -281,41 +340,42 @@ void Voice::finishControlBlock() noexcept
         controlStepRedone = true;
     }
 
+    // Steps whose inputs are the bits of the last block hand out what their
+    // objects hold already (see runControlBlock).
+    const bool comparable = controlComparable;
+    const auto& before = controlInputs.frame;
+    const auto& now = modulationFrame;
+    using Frame = VoiceModulationFrame;
+
     // LFO modulation: rate, rate position, phase and amount.
-    for (std::size_t i = 0; i < 4; ++i)
-        lfos[i].setRateModulationOctaves(controlFrame.lfoRate[i]);
-    for (std::size_t i = 0; i < lfoCount; ++i)
-    {
-        const float base = parameters.lfoRateBase[i];
-        if (base >= 0.0f)
-        {
-            const float position = base + controlFrame.lfoRateTarget[i];
-            lfos[i].setRateContour(std::isfinite(position) ? std::clamp(position, 0.0f, 1.0f) : std::min(base, 1.0f),
-                                   parameters.lfoRateLaw[i] != 0, std::clamp(parameters.lfoSyncGrid[i], 0, 3));
-        }
-    }
-    for (std::size_t i = 0; i < 4; ++i)
-    {
-        lfos[i].setPhaseModulationCycles(controlFrame.lfoPhase[i]);
-        lfos[i].setAmountModulation(controlFrame.lfoAmount[i]);
-    }
+    if (!(comparable && sameFields(now, before, &Frame::lfoRate, &Frame::envAmount)))
+        applyLfoModulation();
 
     // Motion wobble.
     const float motion = smoothers.soundDnaMotion.current;
     motionWobble = motion > 0.0f ? static_cast<float>(0.28 * motion * std::sin(twoPi * motionPhase)) : 0.0f;
 
-    // Unison.
-    updateUnisonConfiguration();
+    // Unison, unless its frame inputs and the last result stand.
+    const bool unisonSame = comparable && unisonStepQuiet
+                            && sameFields(now, before, &Frame::unisonDetune, &Frame::oscCharacter)
+                            && sameFields(now, before, &Frame::oscPan, &Frame::oscLevel);
+    if (!unisonSame)
+        updateUnisonConfiguration();
 
     // Character and drift of every sounding copy.
-    const int largest = std::clamp(unison.largestCount, 1, maxUnisonVoices);
-    for (std::size_t k = 0; k < oscillatorCount; ++k)
-        for (int c = 0; c < largest; ++c)
-            oscillators[k][static_cast<std::size_t>(c)].setSourceOffsets(controlFrame.oscCharacter[k],
-                                                                          controlFrame.oscDrift[k]);
+    if (!(unisonSame && sameFields(now, before, &Frame::oscCharacter, &Frame::lfoRate)))
+    {
+        const int largest = std::clamp(unison.largestCount, 1, maxUnisonVoices);
+        for (std::size_t k = 0; k < oscillatorCount; ++k)
+            for (int c = 0; c < largest; ++c)
+                oscillators[k][static_cast<std::size_t>(c)].setSourceOffsets(controlFrame.oscCharacter[k],
+                                                                              controlFrame.oscDrift[k]);
+    }
 
     // Tuning.
-    updateOscillatorTuning();
+    if (!(unisonSame && tuningStepQuiet && sameFields(now, before, &Frame::oscPitch, &Frame::oscPan)
+          && bitsOf(now.allOscPitch) == bitsOf(before.allOscPitch)))
+        updateOscillatorTuning();
 
     // A note whose unison count was pending starts its phases now.
     if (unisonCountPending && unisonModulationValid)

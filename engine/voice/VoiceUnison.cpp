@@ -84,7 +84,8 @@ void Voice::updateUnisonConfiguration() noexcept
         key[4 + k] = smoothers.oscPan[k].current;
         key[8 + k] = frame.oscPan[k];
     }
-    if (u.cacheValid && key == u.cache)
+    unisonStepQuiet = u.cacheValid && key == u.cache;
+    if (unisonStepQuiet)
         return;
     controlStepRedone = true;
     u.cache = key;
@@ -327,7 +328,8 @@ void Voice::updateOscillatorTuning() noexcept
     key[27] = static_cast<double>(parameters.vectorPitchOffset);
     // A hit changes nothing (the cloud frequencies above aside): only a miss
     // counts as a change for the control block.
-    if (unison.tuningCacheValid && key == unison.tuningCache)
+    tuningStepQuiet = unison.tuningCacheValid && key == unison.tuningCache;
+    if (tuningStepQuiet)
         return;
     controlInputsTouched = true;
     controlStepRedone = true;

@@ -282,7 +282,9 @@ TEST(LfoBlock, ShortPathFollowsEverySettingThatLeavesIt)
                     }
                 }
                 if (phaseOfTest == 1 && std::string(t.name) == "one-shot")
+                {
                     EXPECT_TRUE(l.isOneShotDone()) << "a one-shot ends after its cycle";
+                }
             }
         }
 }

@@ -108,13 +108,32 @@ std::vector<Scenario> scenarios()
             p.modulationSlots[6] = route(ModSource::velocity, ModDestination::filter1Cutoff, -0.2f);
         },
         { { 4003, change([](SynthVoiceParameters& p) { p.modulationSlots[6].amount = 0.1f; }) }, { 8001, release } } });
-    s.push_back({ "LFO to cutoff and pitch (frame moves every block)",
+    s.push_back({ "LFO to cutoff, pitch and drift (frame moves every block)",
         [](SynthVoiceParameters& p)
         {
             p.modulationSlots[0] = route(ModSource::lfo1, ModDestination::bothFilterCutoff, 0.5f);
             p.modulationSlots[1] = route(ModSource::lfo1, ModDestination::allOscPitch, 0.02f);
+            p.modulationSlots[2] = route(ModSource::lfo1, ModDestination::osc1Drift, 0.4f);
         },
         { { 3005, change([](SynthVoiceParameters& p) { p.modulationSlots[1].amount = 0.0f; }) }, { 6001, release } },
+        false });
+    s.push_back({ "LFOs moving pan, character and another LFO's rate and phase",
+        [](SynthVoiceParameters& p)
+        {
+            p.unisonVoices = 3;
+            p.detuneCents = 12.0f;
+            p.modulationSlots[0] = route(ModSource::lfo1, ModDestination::osc1Pan, 0.4f);
+            p.modulationSlots[1] = route(ModSource::lfo2, ModDestination::osc1Drift, 0.5f);
+            p.modulationSlots[7] = route(ModSource::lfo2, ModDestination::osc2Character, 0.5f);
+            p.modulationSlots[2] = route(ModSource::lfo1, ModDestination::lfo2Rate, 0.3f);
+            p.modulationSlots[3] = route(ModSource::lfo2, ModDestination::lfo3Phase, 0.3f);
+            p.modulationSlots[4] = route(ModSource::lfo3, ModDestination::filter1Resonance, 0.3f);
+            p.modulationSlots[5] = route(ModSource::env2, ModDestination::unisonDetune, 0.3f);
+            p.modulationSlots[6] = route(ModSource::env2, ModDestination::osc1Pitch, 0.05f);
+        },
+        { { 4001, change([](SynthVoiceParameters& p) { p.modulationSlots[0] = ModulationSlot {}; }) }, { 6003, bendUp },
+            { 8005, change([](SynthVoiceParameters& p) { p.modulationSlots[1] = ModulationSlot {}; }) },
+            { 11001, release } },
         false });
     s.push_back({ "macro route switched on and off between blocks",
         [](SynthVoiceParameters& p)
