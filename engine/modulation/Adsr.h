@@ -217,6 +217,11 @@ inline void ADSR::advanceUnobservedSample() noexcept
 
 inline float ADSR::processSample() noexcept
 {
+    if (stage == Stage::sustain && sustainGlideSamples <= 0 && !looping())
+    {
+        level = params.sustainLevel; // the settled sustain, tested first
+        return level;
+    }
     switch (stage)
     {
         case Stage::idle:
