@@ -200,16 +200,8 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples) noexcep
 
     // Amplitude envelope; the note may end inside the stretch.
     std::array<float, maxChunk> envelope;
-    int count = length;
-    for (int j = 0; j < length; ++j)
-    {
-        envelope[static_cast<std::size_t>(j)] = envelopes[0].processSample();
-        if (!isActive())
-        {
-            count = j + 1;
-            break;
-        }
-    }
+    // (Once idle, the envelope's later samples are 0 and change nothing.)
+    const int count = envelopes[0].processBlock(envelope.data(), length);
 
     // The other internal samples' motion and unread generators.
     for (int j = 1; j < count; ++j)
