@@ -335,6 +335,20 @@ private:
     void updateCombDelay() noexcept;
     void takeStepOf(const CharacterFilter& other) noexcept;
 
+    // The clean route's working set, kept together at the front: a voice
+    // touches it every sample, the rest of this object rarely.
+    bool cleanRoute = true;     // as refreshRoute sets it for the defaults
+    bool secondSection = false; // slope24 in low-pass or high-pass
+    bool settledClean = true;   // onSettledCleanRoute
+    bool resonanceCurve = false;
+    bool hasOutput = false;
+    float lastOutput = 0.0f;
+    float contourGain = 1.0f;
+    float driveCache = -1.0f;
+    float driveRoot = 1.0f;
+    StateVariableFilter svfMain;
+    StateVariableFilter svfSecond;
+
     // Kernels
     VectorDistCombFilter vectorDistComb;
     VectorGraphicFilter graphicFilter;
@@ -371,9 +385,6 @@ private:
     FilterMode requestedMode = FilterMode::lowPass;
     FilterMode mode = FilterMode::lowPass;
     bool slope24 = false;
-    bool cleanRoute = true;     // as refreshRoute sets it for the defaults
-    bool secondSection = false; // slope24 in low-pass or high-pass
-    bool settledClean = true;   // onSettledCleanRoute
 
 public:
     // Written directly by the effects (clamped on use): the low/high balance
@@ -400,14 +411,11 @@ private:
     float bypassTarget = 0.0f;
     float declickCoefficient = 0.0f;
     bool bypassInitialised = false;
-    bool hasOutput = false;
     bool switchPending = false;
-    float lastOutput = 0.0f;
     float declickOffset = 0.0f;
 
     float cutoffHz = 1000.0f;
     float resonance = 0.0f;
-    bool resonanceCurve = false;
     std::int32_t vectorKernel = 0;
     VectorStateFilter vectorState;
     VectorLadderFilter vectorLadder;
@@ -422,10 +430,7 @@ private:
     float vectorVowelStructure = 0.5f;
     float vectorFormantAmount = 0.0f;
     float vectorFormantDrive = -1.0f;
-    float contourGain = 1.0f;
 
-    StateVariableFilter svfMain;
-    StateVariableFilter svfSecond;
     std::array<StateVariableFilter, 3> formantBands {};
     std::int32_t formantVowelA = 0;
     std::int32_t formantVowelB = 3;
@@ -461,7 +466,5 @@ private:
     float poleCoefficient = 0.0f;
     float onePoleState = 0.0f;
 
-    float driveCache = -1.0f;
-    float driveRoot = 1.0f;
 };
 } // namespace tembra

@@ -155,16 +155,18 @@ private:
         ic2eq = flushState(2.0f * low - ic2eq);
     }
 
-    // Settings
-    float cutoffHz = 0.0f;
-    float q = 0.0f;
-    bool coefficientsValid = false;
-    double sampleRate = 44100.0;
+    // What a step reads comes first (the mode, the coefficients, the state),
+    // so it shares a cache line with its owner's hot members.
     FilterMode mode = FilterMode::lowPass;
     // Coefficients
     float a1 = 1.0f, a2 = 0.0f, a3 = 0.0f;
     float k = 2.0f;
     // Audio state (cleared by reset)
     float ic1eq = 0.0f, ic2eq = 0.0f;
+    // Settings
+    float cutoffHz = 0.0f;
+    float q = 0.0f;
+    bool coefficientsValid = false;
+    double sampleRate = 44100.0;
 };
 } // namespace tembra

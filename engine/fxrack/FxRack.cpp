@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace tembra
 {
@@ -592,6 +593,19 @@ void FxRack::accumulatePeak(float& accumulator, float left, float right) noexcep
     const float v = std::max(std::fabs(left), std::fabs(right));
     if (isFiniteValue(v) && v > accumulator)
         accumulator = v;
+}
+
+void FxRack::accumulatePeakBlock(float& accumulator, const float* left, const float* right, int n) noexcept
+{
+    // The same test as accumulatePeak, written branch-free: NaN and infinity
+    // fail both comparisons.
+    float peak = accumulator;
+    for (int i = 0; i < n; ++i)
+    {
+        const float v = std::max(std::fabs(left[i]), std::fabs(right[i]));
+        peak = (v > peak && v <= std::numeric_limits<float>::max()) ? v : peak;
+    }
+    accumulator = peak;
 }
 
 void FxRack::publishBallistic(std::atomic<float>& meter, float peak, float decay) noexcept

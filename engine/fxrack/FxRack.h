@@ -187,6 +187,8 @@ public:
     // [audio] Meters.
     void beginTelemetryBlock() noexcept;
     static void accumulatePeak(float& accumulator, float left, float right) noexcept;
+    // [audio] accumulatePeak over n samples of the two arrays.
+    static void accumulatePeakBlock(float& accumulator, const float* left, const float* right, int n) noexcept;
     void endTelemetryBlock(int samples) noexcept;
     static void publishBallistic(std::atomic<float>& meter, float peak, float decay) noexcept;
     // [any]

@@ -125,8 +125,7 @@ void FxRack::processBlock(float* left, float* right, int n) noexcept
             if (parameters.branch[static_cast<std::size_t>(k)] != 2)
                 processSlotBlock(k, l, r, m);
         }
-        for (int i = 0; i < m; ++i)
-            accumulatePeak(laneAPeak, l[i], r[i]);
+        accumulatePeakBlock(laneAPeak, l, r, m);
         for (int i = 0; i < slotCount; ++i)
         {
             const int k = parameters.order[static_cast<std::size_t>(i)];
@@ -153,8 +152,8 @@ void FxRack::processBlock(float* left, float* right, int n) noexcept
                 matchGain += c * (1.0f - matchGain);
             l[i] *= matchGain;
             r[i] *= matchGain;
-            accumulatePeak(rackPeak, l[i], r[i]);
         }
+        accumulatePeakBlock(rackPeak, l, r, m);
     }
 }
 

@@ -45,9 +45,12 @@ public:
         return 20.0f * std::log10(matchGain > 1.0e-6f ? matchGain : 1.0e-6f);
     }
 
+    // [audio] Off and faded out: processSample leaves audio and state untouched.
+    bool isBypassed() const noexcept { return !params.enabled && mix.current == 0.0f && mix.target == 0.0f; }
+
     void processSample(float& left, float& right) noexcept
     {
-        if (!params.enabled && mix.current == 0.0f && mix.target == 0.0f)
+        if (isBypassed())
             return;
 
         const float bodyGain = body.nextValue();

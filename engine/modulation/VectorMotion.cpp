@@ -329,9 +329,25 @@ VectorMotion::Output VectorMotion::processSamples(int n) noexcept
     const bool random = params.shape == VectorMotionShape::randomSmooth;
     const double direction = (!random && params.reverse == 1) ? -1.0 : 1.0;
     const double increment = direction * cyclesPerSecond() / sampleRate;
-    for (int i = 0; i < n; ++i)
+    // Once the amount has reached its target, one more step leaves it fixed
+    // bit for bit (a -0 turns +0), so the rest of the steps are skipped.
+    int amountSteps = n;
+    while (amountSteps > 0)
     {
         nextAmount();
+        --amountSteps;
+        if (smoothedAmount == params.amount)
+        {
+            if (amountSteps > 0)
+            {
+                nextAmount();
+                --amountSteps;
+            }
+            break;
+        }
+    }
+    for (int i = 0; i < n; ++i)
+    {
         phase += increment;
         if (phase >= 1.0 || phase < 0.0)
         {

@@ -1142,6 +1142,49 @@ TEMBRA_OSC_INLINE void Oscillator::renderSteadyClean(float position, double phas
     lastOutput = last;
 }
 
+// True when processSample would take processWavetableSample (with the
+// second warp off) and every step of it but the phases, the drift and the
+// declick holds still: settled controls, detail 1 off, no self phase
+// distortion (it reads the tables or the output tap per sample).
+bool Oscillator::rendersWarpedTable(OscWarpMode warpMode, bool cleanWarp) const noexcept
+{
+    return plainTable_ && controlsSettled_ && !(driftNow_ == 0.0f && driftTarget_ == 0.0f && cleanWarp)
+        && warpMode != OscWarpMode::selfPhaseDistortion && detailNow_[0] == 0.0f;
+}
+
+// n processWavetableSample steps in the case rendersWarpedTable names
+// (secondOutput already 0, the phase input finite): the phases, warps and
+// drifted increments first, then the table reads, colour and declick.
+void Oscillator::renderWarpedTable(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount,
+                                   float* out, int n) noexcept
+{
+    const FramePair& pair = framePair(position);
+    constexpr int chunk = 64;
+    double reads[chunk];
+    double increments[chunk];
+    const bool neutral = characterNow_ == 0.35f && detailNow_[1] == 0.0f;
+    for (int done = 0; done < n; done += chunk)
+    {
+        const int m = std::min(chunk, n - done);
+        for (int k = 0; k < m; ++k)
+        {
+            const double r = wrapPhase(phase_ + phaseModulation);
+            reads[k] = wrapPhase(warpMode == OscWarpMode::off ? r : warpPhaseInline(r, warpMode, warpAmount));
+            stepDriftPhases();
+            const double inc = driftedIncrement(increment_);
+            increments[k] = inc;
+            advancePhase(inc);
+        }
+        for (int k = 0; k < m; ++k)
+        {
+            float y = readFrames(pair, mipLevel_, reads[k]);
+            if (!neutral)
+                y = colorSource(y, increments[k], nullptr);
+            out[done + k] = declick(y);
+        }
+    }
+}
+
 template <typename Sink>
 TEMBRA_OSC_INLINE void Oscillator::renderBlock(float position, double phaseModulation, OscWarpMode warpMode,
                                                float warpAmount, int n, Sink sink) noexcept
@@ -1169,7 +1212,24 @@ TEMBRA_OSC_INLINE void Oscillator::renderBlock(float position, double phaseModul
         warpMode == OscWarpMode::off || (warpMode != OscWarpMode::bendBipolar && !(warpAmount > 1.0e-6f));
     int i = 0;
     for (; i < n && !(cleanWarp && cleanSteady_); ++i)
+    {
+        if (rendersWarpedTable(warpMode, cleanWarp))
+        {
+            // A plain table, settled, drifting or warped: its block loop.
+            secondOutput = 0.0f;
+            constexpr int chunk = 64;
+            float buffer[chunk];
+            for (int done = i; done < n; done += chunk)
+            {
+                const int m = std::min(chunk, n - done);
+                renderWarpedTable(position, phaseModulation, warpMode, warpAmount, buffer, m);
+                for (int k = 0; k < m; ++k)
+                    sink(done + k, buffer[k]);
+            }
+            return;
+        }
         sink(i, processSample(position, phaseModulation, warpMode, warpAmount, 0.0f, OscWarpMode::off, 0.0f, false));
+    }
     if (i == n)
         return;
     secondOutput = 0.0f;
@@ -1562,7 +1622,7 @@ float Oscillator::processSource(double phase, double increment, float, double, f
     switch (engine * 4 + stored_.sourceShape)
     {
 #define TEMBRA_SOURCE_CASE(e, s)                                                                                       \
-    case (e) * 4 + (s): return static_cast<float>(classicSource<(e), (s)>(phase, increment, position));
+    case (e) * 4 + (s): return static_cast<float>(classicSource<(e), (s)>(phase, increment, position, subPhase_, partnerPhase_));
         TEMBRA_SOURCE_CASE(0, 0) TEMBRA_SOURCE_CASE(0, 1) TEMBRA_SOURCE_CASE(0, 2) TEMBRA_SOURCE_CASE(0, 3)
         TEMBRA_SOURCE_CASE(1, 0) TEMBRA_SOURCE_CASE(1, 1) TEMBRA_SOURCE_CASE(1, 2) TEMBRA_SOURCE_CASE(1, 3)
         TEMBRA_SOURCE_CASE(2, 0) TEMBRA_SOURCE_CASE(2, 1) TEMBRA_SOURCE_CASE(2, 2) TEMBRA_SOURCE_CASE(2, 3)
@@ -1631,7 +1691,8 @@ struct ClassicShape
 } // namespace
 
 template <int Engine, int Shape>
-TEMBRA_OSC_INLINE double Oscillator::classicSource(double phase, double increment, double pos) noexcept
+TEMBRA_OSC_INLINE double Oscillator::classicSource(double phase, double increment, double pos, double subPhase,
+                                                   double partnerPhase) noexcept
 {
     double p = phase;
     double dt = increment;
@@ -1665,7 +1726,7 @@ TEMBRA_OSC_INLINE double Oscillator::classicSource(double phase, double incremen
         if constexpr (Shape == static_cast<int>(SourceShape::triangle))
             z += 0.18 * w * harmonic<3>(s.h3, p, 0.25);
         const double pulse = bandLimitedPulse(frac(p + 0.17), dt, 0.27 + 0.16 * C);
-        const double sub = bandLimitedPulse(wrapPhase(subPhase_), dt * 0.5, 0.5);
+        const double sub = bandLimitedPulse(wrapPhase(subPhase), dt * 0.5, 0.5);
         const double z2 = 0.92 * z + 0.08 * C * s.triangle(p);
         const double u = z2 + (0.08 + 0.16 * C) * w * harmonic<2>(s.h2, p, 0.08);
         result = u * (1.0 - 0.45 * d2) + 0.65 * d2 * pulse + 0.55 * d1 * sub;
@@ -1696,7 +1757,7 @@ TEMBRA_OSC_INLINE double Oscillator::classicSource(double phase, double incremen
     }
     else if constexpr (Engine == 6) // Poly Circuit: two coupled oscillators
     {
-        const double r = wrapPhase(partnerPhase_);
+        const double r = wrapPhase(partnerPhase);
         const double o = p + 0.105 * C * w * sourceSine(r);
         const double x1 = s.template shaped<Shape>(frac(o));
         const double x2 = s.template shaped<Shape>(r);
@@ -1718,7 +1779,8 @@ TEMBRA_OSC_INLINE float Oscillator::classicSample(float position, double phaseMo
     const double inc = driftedIncrement(increment_);
 
     positionNow_ += smooth15ms_ * (clampUnit(position, 0.0f) - positionNow_);
-    float y = static_cast<float>(classicSource<Engine, Shape>(r, clampTo(inc, 1.0e-10, 0.49), positionNow_));
+    float y = static_cast<float>(
+        classicSource<Engine, Shape>(r, clampTo(inc, 1.0e-10, 0.49), positionNow_, subPhase_, partnerPhase_));
     y = classicColour<Engine>(y, inc);
     y = declick(y);
 
@@ -1734,8 +1796,70 @@ template <int Engine, int Shape>
 void Oscillator::renderClassic(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount,
                                float* out, int n) noexcept
 {
-    for (int k = 0; k < n; ++k)
-        out[k] = classicSample<Engine, Shape>(position, phaseModulation, warpMode, warpAmount);
+    // Gliding controls: sample by sample until they settle.
+    int first = 0;
+    for (; first < n && !controlsSettled_; ++first)
+        out[first] = classicSample<Engine, Shape>(position, phaseModulation, warpMode, warpAmount);
+
+    // Settled controls: the same steps in three passes, so that the source
+    // values, which depend on nothing but the phases, are computed side by
+    // side. First the phases (read, increment, table position, sub or
+    // partner phase) with the steps of classicSample that write them ...
+    constexpr int chunk = 64;
+    double reads[chunk];
+    double increments[chunk];
+    double companions[chunk]; // sub phase (Vintage) or partner phase (Poly Circuit) as the source reads it
+    float positions[chunk];
+    float sources[chunk];
+    const float target = clampUnit(position, 0.0f);
+    for (int done = first; done < n; done += chunk)
+    {
+        const int m = std::min(chunk, n - done);
+        for (int k = 0; k < m; ++k)
+        {
+            const double r = wrapPhase(phase_ + phaseModulation);
+            reads[k] = wrapPhase(warpPhaseInline(r, warpMode, warpAmount));
+            stepDriftPhases();
+            const double inc = driftedIncrement(increment_);
+            increments[k] = inc;
+            positionNow_ += smooth15ms_ * (target - positionNow_);
+            positions[k] = positionNow_;
+            if constexpr (Engine == 6)
+            {
+                companions[k] = partnerPhase_;
+                partnerPhase_ = frac(partnerPhase_ + inc * 1.00156083);
+            }
+            else if constexpr (Engine == 1)
+            {
+                companions[k] = subPhase_;
+                subPhase_ = frac(subPhase_ + inc * 0.5);
+            }
+            else
+            {
+                companions[k] = 0.0;
+            }
+            advancePhase(inc);
+        }
+        if constexpr (Engine == 1)
+        {
+            // ... then the sources, independent of each other ...
+            for (int k = 0; k < m; ++k)
+                sources[k] = static_cast<float>(classicSource<Engine, Shape>(
+                    reads[k], clampTo(increments[k], 1.0e-10, 0.49), positions[k], companions[k], companions[k]));
+            // ... then the colour stage and the declick in order.
+            for (int k = 0; k < m; ++k)
+                out[done + k] = declick(classicColour<Engine>(sources[k], increments[k]));
+        }
+        else
+        {
+            for (int k = 0; k < m; ++k)
+            {
+                const float y = static_cast<float>(classicSource<Engine, Shape>(
+                    reads[k], clampTo(increments[k], 1.0e-10, 0.49), positions[k], companions[k], companions[k]));
+                out[done + k] = declick(classicColour<Engine>(y, increments[k]));
+            }
+        }
+    }
 }
 
 bool Oscillator::rendersClassic() const noexcept

@@ -294,7 +294,8 @@ private:
     static const ClassicTerms& classicTerms(ClassicTerms& slot, double increment) noexcept;
     template <int Engine, int Shape>
     [[gnu::always_inline]]
-    double classicSource(double phase, double increment, double position) noexcept;
+    double classicSource(double phase, double increment, double position, double subPhase,
+                         double partnerPhase) noexcept;
     template <int Engine>
     [[gnu::always_inline]]
     float classicColour(float x, double increment) noexcept;
@@ -305,6 +306,9 @@ private:
     void renderClassic(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount, float* out,
                        int n) noexcept;
     bool rendersClassic() const noexcept;
+    bool rendersWarpedTable(OscWarpMode warpMode, bool cleanWarp) const noexcept;
+    void renderWarpedTable(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount, float* out,
+                           int n) noexcept;
     void renderClassicBlock(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount,
                             float* out, int n) noexcept;
 

@@ -1291,8 +1291,7 @@ void SynthEngine::renderStageWise(float* left, float* right, int offset, int num
         }
     }
 
-    for (int s = 0; s < numSamples; ++s)
-        outputStage(l[s], r[s]);
+    outputStageBlock(l, r, numSamples);
 
     if (telemetry)
         for (int s = 0; s < numSamples; ++s)
@@ -1569,6 +1568,31 @@ void SynthEngine::outputStage(float& left, float& right) noexcept
         right = clampTo(right, -4.0f, 4.0f);
     }
     declick.remember(left, right);
+}
+
+void SynthEngine::outputStageBlock(float* left, float* right, int numSamples) noexcept
+{
+    // With FINISH bypassed, the gain settled and no declick running, the
+    // stage is a plain gain: the same operations as outputStage, per sample.
+    if (numSamples < 1 || !finish.isBypassed() || masterGain.remainingSteps() != 0 || declick.active())
+    {
+        for (int s = 0; s < numSamples; ++s)
+            outputStage(left[s], right[s]);
+        return;
+    }
+    const float gain = masterGain.next();
+    for (int s = 0; s < numSamples; ++s)
+    {
+        left[s] = flush(left[s] * gain);
+        right[s] = flush(right[s] * gain);
+    }
+    if (current->vectorOutputLimit)
+        for (int s = 0; s < numSamples; ++s)
+        {
+            left[s] = clampTo(left[s], -4.0f, 4.0f);
+            right[s] = clampTo(right[s], -4.0f, 4.0f);
+        }
+    declick.remember(left[numSamples - 1], right[numSamples - 1]);
 }
 
 void SynthEngine::process(float* left, float* right, int numSamples, const MidiEvent* events, int numEvents) noexcept

@@ -256,6 +256,7 @@ private:
     }
     float additionalValue(std::int32_t row) const noexcept;
     void outputStage(float& left, float& right) noexcept;
+    void outputStageBlock(float* left, float* right, int numSamples) noexcept; // outputStage per sample
     bool canRenderStageWise() const noexcept;
     // The span [offset, offset + numSamples) after its voices, one stage at a
     // time over all its samples.

@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <random>
 #include <vector>
@@ -107,6 +108,11 @@ TEST(FxRackBlock, BlockEqualsSampleBySampleForEveryRoutingAndChange)
                     const bool silent = round == 1 && i > n / 2;
                     l1[static_cast<std::size_t>(i)] = silent ? 0.0f : dist(rng);
                     r1[static_cast<std::size_t>(i)] = silent ? 0.0f : dist(rng);
+                    // Bad input in the last round: the meters must skip it alike.
+                    if (round == 2 && i % 97 == 5)
+                        l1[static_cast<std::size_t>(i)] = std::numeric_limits<float>::quiet_NaN();
+                    if (round == 2 && i % 89 == 3)
+                        r1[static_cast<std::size_t>(i)] = -std::numeric_limits<float>::infinity();
                 }
                 l2 = l1;
                 r2 = r1;

@@ -605,3 +605,89 @@ TEST(OscillatorBlock, ClassicEngineBlocksEqualSampleBySampleRendering)
                 }
             }
 }
+
+TEST(OscillatorBlock, DriftingAndWarpedTableBlocksEqualSampleBySampleRendering)
+{
+    // A plain table with drift, a warp or both, with the neutral and other
+    // colours: renderSamples and addSamples against processSample over
+    // blocks of 0, 1, odd and chunk-crossing sizes, with settings changed
+    // between blocks (the block loop takes over once the controls settle).
+    struct Setting
+    {
+        float drift;
+        float character;
+        float detail2;
+        OscWarpMode warp;
+        float amount;
+    };
+    const Setting settings[] = {
+        {6.0f, 0.35f, 0.0f, OscWarpMode::off, 0.0f},
+        {2.0f, 0.35f, 0.0f, OscWarpMode::asym, 1.0e-7f},
+        {0.0f, 0.35f, 0.0f, OscWarpMode::bendUp, 0.5f},
+        {0.0f, 0.35f, 0.0f, OscWarpMode::bendBipolar, 0.0f},
+        {11.0f, 0.7f, 0.3f, OscWarpMode::fold, 0.8f},
+        {0.0f, 0.1f, 0.0f, OscWarpMode::cycleSync, 1.0f},
+        {4.0f, 0.35f, 0.6f, OscWarpMode::pulseWidth, 0.4f},
+        {0.0f, 0.35f, 0.0f, OscWarpMode::asymNegative, 0.9f},
+        {3.0f, 0.35f, 0.0f, OscWarpMode::selfPhaseDistortion, 0.5f},
+    };
+    const int sizes[] = {0, 1, 7, 64, 65, 200, 3, 16, 1000, 31};
+    for (const Setting& s : settings)
+        for (int variant = 0; variant < 2; ++variant)
+        {
+            OscillatorSourceParameters p = wavetableRecord();
+            p.drift = s.drift;
+            p.character = s.character;
+            p.detail2 = s.detail2;
+            Oscillator reference;
+            Oscillator blocked;
+            for (Oscillator* osc : {&reference, &blocked})
+            {
+                osc->prepare(96000.0, &WavetableBank::factory(), 48000.0);
+                osc->setSourceParameters(p, {});
+                osc->setFrequency(310.0);
+                osc->setDriftIdentity(99u);
+                osc->reset(0.8);
+                osc->sourceNoteOn(true);
+            }
+            for (std::size_t b = 0; b < std::size(sizes); ++b)
+            {
+                const int n = sizes[b];
+                // Between blocks: a pitch change, a declick, a drift offset
+                // (the controls glide again), a new position and phase input.
+                for (Oscillator* osc : {&reference, &blocked})
+                {
+                    if (b == 3)
+                        osc->setFrequency(2900.0);
+                    if (b == 5)
+                        osc->sourceChanged = true;
+                    if (b == 6)
+                        osc->setSourceOffsets(0.0f, 1.5f);
+                }
+                const float position = b < 4 ? 0.25f : 0.8f;
+                const double phase = b == 7 ? -0.35 : 0.0;
+                const std::string where = std::string("warp ") + std::to_string(static_cast<int>(s.warp)) + " drift "
+                    + std::to_string(s.drift) + " variant " + std::to_string(variant) + " block " + std::to_string(b);
+                std::vector<float> expected(static_cast<std::size_t>(n) + 1, 0.0f);
+                renderReference(reference, position, phase, expected.data(), n, s.warp, s.amount);
+                std::vector<float> out(expected.size(), 0.5f), right(expected.size(), -0.25f);
+                if (variant == 0)
+                    blocked.renderSamples(position, phase, s.warp, s.amount, out.data(), n);
+                else
+                    blocked.addSamples(position, phase, s.warp, s.amount, out.data(), right.data(), 0.75f, -0.5f, n);
+                for (int i = 0; i < n; ++i)
+                {
+                    const auto k = static_cast<std::size_t>(i);
+                    if (variant == 0)
+                        ASSERT_EQ(bitsOf(out[k]), bitsOf(expected[k])) << where << " sample " << i;
+                    else
+                    {
+                        ASSERT_EQ(bitsOf(out[k]), bitsOf(0.5f + expected[k] * 0.75f)) << where << " sample " << i;
+                        ASSERT_EQ(bitsOf(right[k]), bitsOf(-0.25f + expected[k] * -0.5f)) << where << " sample " << i;
+                    }
+                }
+                EXPECT_EQ(out.back(), 0.5f) << where << ": wrote past the block";
+                expectSameState(reference, blocked, where);
+            }
+        }
+}

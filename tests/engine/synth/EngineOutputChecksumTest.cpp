@@ -271,6 +271,14 @@ void legato(SynthParameters& p)
     fxChain(p);
 }
 
+void outputLimit(SynthParameters& p)
+{
+    p.vectorOutputLimit = true;
+    p.fx.slots[3].insertMode = 4; // hard drive
+    p.fx.slots[3].driveDb = 30.0f;
+    p.fx.slots[3].outputDb = 18.0f;
+}
+
 const Scenario scenarios[] = {
     { "idle", nothing, 0, false, false, false, false, 0xf5edab31b6802325ull },
     { "single", nothing, 1, false, false, false, false, 0x56e14968e77928d1ull },
@@ -295,6 +303,7 @@ const Scenario scenarios[] = {
     { "streams", nothing, 4, false, false, false, false, 0xaf3792daa9c0762dull, true },
     { "streams odd blocks", fxChain, 4, true, true, false, true, 0x14f8b80194d058b1ull, true },
     { "legato streams", legato, 3, true, true, false, true, 0x1132d0a9200e4b19ull, true },
+    { "output limit", outputLimit, 8, true, false, false, false, 0x1db7262d2ab25d1dull, true },
     { "mono", mono, 2, false, false, false, true, 0x73322f696d526205ull },
 };
 
