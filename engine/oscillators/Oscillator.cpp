@@ -63,7 +63,7 @@ float levelCurve(float x, double k, double range) noexcept
 }
 
 // Polynomial band-limited step residual.
-double blepResidual(double x, double dt) noexcept
+TEMBRA_OSC_INLINE double blepResidual(double x, double dt) noexcept
 {
     if (x < dt)
     {
@@ -78,12 +78,12 @@ double blepResidual(double x, double dt) noexcept
     return 0.0;
 }
 
-double bandLimitedPulse(double p, double dt, double width) noexcept
+TEMBRA_OSC_INLINE double bandLimitedPulse(double p, double dt, double width) noexcept
 {
     return (p < width ? 1.0 : -1.0) + blepResidual(p, dt) - blepResidual(frac(p - width), dt) - (2.0 * width - 1.0);
 }
 
-double bandLimitedSaw(double p, double dt) noexcept { return 2.0 * p - 1.0 - blepResidual(p, dt); }
+TEMBRA_OSC_INLINE double bandLimitedSaw(double p, double dt) noexcept { return 2.0 * p - 1.0 - blepResidual(p, dt); }
 
 // Seed hash of the spectral table core (a variant of the drift hash).
 std::uint32_t coreSeedHash(std::uint32_t identity) noexcept
@@ -1188,6 +1188,12 @@ void Oscillator::renderSettledTable(float position, double phaseModulation, OscW
     for (int done = 0; done < n; done += chunk)
     {
         const int m = std::min(chunk, n - done);
+        // The drifted increments do not depend on the phase: a loop of their own.
+        for (int k = 0; k < m; ++k)
+        {
+            stepDriftPhases();
+            increments[k] = Clean ? increment_ : driftedIncrement(increment_);
+        }
         for (int k = 0; k < m; ++k)
         {
             const double r = wrapPhase(phase_ + phaseModulation);
@@ -1195,10 +1201,7 @@ void Oscillator::renderSettledTable(float position, double phaseModulation, OscW
                 reads[k] = r;
             else
                 reads[k] = wrapPhase(warpMode == OscWarpMode::off ? r : warpPhaseInline(r, warpMode, warpAmount));
-            stepDriftPhases();
-            const double inc = Clean ? increment_ : driftedIncrement(increment_);
-            increments[k] = inc;
-            advancePhase(inc);
+            advancePhase(increments[k]);
         }
         if (neutral)
         {
@@ -1709,6 +1712,16 @@ void Oscillator::computeClassicTerms(ClassicTerms& slot, double dt) noexcept
 
 namespace
 {
+// frac(x + d), bit for bit; a positive sum below 2 takes off at most an
+// exact 1 (the floor there), without the floor's own steps.
+TEMBRA_OSC_INLINE double fracOfSum(double x, double d) noexcept
+{
+    const double sum = x + d;
+    if (sum > 0.0 && sum < 2.0) [[likely]]
+        return sum >= 1.0 ? sum - 1.0 : sum;
+    return frac(sum);
+}
+
 // Harmonic k of a phase with an offset, silent once k dt reaches 0.45.
 template <int K>
 TEMBRA_OSC_INLINE double harmonic(bool audible, double at, double offset) noexcept
@@ -1841,9 +1854,9 @@ TEMBRA_OSC_INLINE float Oscillator::classicSample(float position, double phaseMo
     y = declick(y);
 
     if constexpr (Engine == 6)
-        partnerPhase_ = frac(partnerPhase_ + inc * 1.00156083);
+        partnerPhase_ = fracOfSum(partnerPhase_, inc * 1.00156083);
     else if constexpr (Engine == 1)
-        subPhase_ = frac(subPhase_ + inc * 0.5);
+        subPhase_ = fracOfSum(subPhase_, inc * 0.5);
     advancePhase(inc);
     return y;
 }
@@ -1868,6 +1881,9 @@ void Oscillator::renderClassic(float position, double phaseModulation, OscWarpMo
     float positions[chunk];
     float sources[chunk];
     const float target = clampUnit(position, 0.0f);
+    // A table position whose smoothing step changes nothing stays so.
+    const bool positionHeld = std::bit_cast<std::uint32_t>(positionNow_ + smooth15ms_ * (target - positionNow_))
+        == std::bit_cast<std::uint32_t>(positionNow_);
     for (int done = first; done < n; done += chunk)
     {
         const int m = std::min(chunk, n - done);
@@ -1878,17 +1894,18 @@ void Oscillator::renderClassic(float position, double phaseModulation, OscWarpMo
             stepDriftPhases();
             const double inc = driftedIncrement(increment_);
             increments[k] = inc;
-            positionNow_ += smooth15ms_ * (target - positionNow_);
+            if (!positionHeld)
+                positionNow_ += smooth15ms_ * (target - positionNow_);
             positions[k] = positionNow_;
             if constexpr (Engine == 6)
             {
                 companions[k] = partnerPhase_;
-                partnerPhase_ = frac(partnerPhase_ + inc * 1.00156083);
+                partnerPhase_ = fracOfSum(partnerPhase_, inc * 1.00156083);
             }
             else if constexpr (Engine == 1)
             {
                 companions[k] = subPhase_;
-                subPhase_ = frac(subPhase_ + inc * 0.5);
+                subPhase_ = fracOfSum(subPhase_, inc * 0.5);
             }
             else
             {
