@@ -64,8 +64,9 @@ void prepareDefaultVoiceFilter(tembra::CharacterFilter& f)
 
 // Nanoseconds per stereo sample of the default-voice pair: the fastest of many
 // 4096-sample runs (robust against a busy machine), per sample through
-// processPair or in 64-sample blocks through processPairBlock.
-double defaultPairNanoseconds(bool mono, bool blocks)
+// processPair (block 0) or in blocks of that many samples through
+// processPairBlock.
+double defaultPairNanoseconds(bool mono, int block)
 {
     auto left = std::make_unique<tembra::CharacterFilter>();
     auto right = std::make_unique<tembra::CharacterFilter>();
@@ -86,11 +87,11 @@ double defaultPairNanoseconds(bool mono, bool blocks)
             inR[static_cast<size_t>(i)] = mono ? 0.3f * phase : 0.25f * phase;
         }
         const auto start = std::chrono::steady_clock::now();
-        if (blocks)
-            for (int i = 0; i < length; i += 64)
+        if (block > 0)
+            for (int i = 0; i < length; i += block)
                 tembra::CharacterFilter::processPairBlock(*left, *right, &inL[static_cast<size_t>(i)],
                                                           &inR[static_cast<size_t>(i)], &outL[static_cast<size_t>(i)],
-                                                          &outR[static_cast<size_t>(i)], 64, 1.0f,
+                                                          &outR[static_cast<size_t>(i)], block, 1.0f,
                                                           tembra::DriveStyle::tanh);
         else
             for (size_t i = 0; i < static_cast<size_t>(length); ++i)
@@ -113,12 +114,19 @@ int main()
     //   per sample, lockstep check by comparing the whole filter state):
     //     processPair mono 28.2 ns, stereo 40.0 ns (no block entry);
     //   after: processPair mono 9.7 ns, stereo 13.6 ns;
-    //          processPairBlock mono 5.1 ns, stereo 6.8 ns.
+    //          processPairBlock in 8-sample blocks (a voice's control block at
+    //          1x) mono 6.2 ns, stereo 8.8 ns; in 64-sample blocks mono 4.8 ns,
+    //          stereo 6.9 ns.
     std::printf("Default-voice filter pair at 96 kHz (ns per stereo sample)\n");
-    std::printf("  processPair,      mono source   %6.2f\n", defaultPairNanoseconds(true, false));
-    std::printf("  processPair,      stereo source %6.2f\n", defaultPairNanoseconds(false, false));
-    std::printf("  processPairBlock, mono source   %6.2f\n", defaultPairNanoseconds(true, true));
-    std::printf("  processPairBlock, stereo source %6.2f\n", defaultPairNanoseconds(false, true));
+    std::printf("  processPair,                       mono source   %6.2f\n", defaultPairNanoseconds(true, 0));
+    std::printf("  processPair,                       stereo source %6.2f\n", defaultPairNanoseconds(false, 0));
+    for (int block : { 8, 16, 64 })
+    {
+        std::printf("  processPairBlock, %2d-sample blocks, mono source   %6.2f\n", block,
+                    defaultPairNanoseconds(true, block));
+        std::printf("  processPairBlock, %2d-sample blocks, stereo source %6.2f\n", block,
+                    defaultPairNanoseconds(false, block));
+    }
     std::printf("CharacterFilter: %zu bytes per filter (same at 48 kHz and at 4x oversampling; no heap)\n",
                 sizeof(tembra::CharacterFilter));
     std::printf("512 filters (64 voices x 8): %.1f MB\n", 512.0 * sizeof(tembra::CharacterFilter) / 1.0e6);

@@ -1297,15 +1297,21 @@ void CharacterFilter::runCleanBlock(CharacterFilter& left, CharacterFilter& righ
         const int m = std::min(stretch, n - start);
         const float* xL = inputLeft + start;
         const float* xR = inputRight + start;
-        const bool sameInput = std::memcmp(xL, xR, static_cast<size_t>(m) * sizeof(float)) == 0;
+        std::uint32_t differ = 0;
+        for (int j = 0; j < m; ++j)
+            differ |= std::bit_cast<std::uint32_t>(xL[j]) ^ std::bit_cast<std::uint32_t>(xR[j]);
+        const bool sameInput = differ == 0;
         driveBlock(xL, dL, m, g, root, style);
         float* yL = outLeft + start;
         float* yR = outRight + start;
         if (sameInput && left.cleanStepsLike(right))
         {
             // Lockstep: the right channel's step is the left one's.
-            StateVariableFilter::processBlock(left.svfMain, dL, yL, m);
+            const bool plain = !left.secondSection && !left.resonanceCurve;
+            StateVariableFilter::processBlock(left.svfMain, dL, yL, m, plain ? yR : nullptr);
             right.svfMain.takeStateOf(left.svfMain);
+            if (plain)
+                continue;
             if (left.secondSection)
             {
                 StateVariableFilter::processBlock(left.svfSecond, yL, yL, m);

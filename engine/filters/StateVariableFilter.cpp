@@ -50,7 +50,9 @@ template <FilterMode Mode>
         return x + (1.0f - 0.5f * k) * band;
 }
 
-// Stretch by stretch: inputs flushed into locals, the kernel, outputs flushed.
+// Stretch by stretch: inputs flushed into locals, then the kernel (which
+// flushes its outputs as it writes them; a separate pass would read them back
+// right after their scalar stores, which stalls).
 template <typename Kernel>
 [[gnu::always_inline]] inline void inStretches(const float* inputLeft, const float* inputRight, float* outLeft,
                                                float* outRight, int n, Kernel kernel) noexcept
@@ -66,19 +68,14 @@ template <typename Kernel>
             for (int i = 0; i < m; ++i)
                 xR[i] = flushLanes(inputRight[start + i]);
         kernel(xL, xR, outLeft + start, outRight != nullptr ? outRight + start : nullptr, m);
-        for (int i = 0; i < m; ++i)
-            outLeft[start + i] = flushLanes(outLeft[start + i]);
-        if (outRight != nullptr)
-            for (int i = 0; i < m; ++i)
-                outRight[start + i] = flushLanes(outRight[start + i]);
     }
 }
 } // namespace
 
-// processSample's arithmetic for one response mode on flushed inputs; the
-// outputs are left for the caller to flush.
+// processSample's arithmetic for one response mode on flushed inputs.
 template <FilterMode Mode>
-void StateVariableFilter::runOne(StateVariableFilter& filter, const float* input, float* output, int n) noexcept
+void StateVariableFilter::runOne(StateVariableFilter& filter, const float* input, float* output, float* copy,
+                                 int n) noexcept
 {
     const float a1 = filter.a1, a2 = filter.a2, a3 = filter.a3, k = filter.k;
     float ic1 = filter.ic1eq, ic2 = filter.ic2eq;
@@ -90,15 +87,17 @@ void StateVariableFilter::runOne(StateVariableFilter& filter, const float* input
         const float low = ic2 + a2 * ic1 + a3 * e;
         ic1 = flushState(2.0f * band - ic1);
         ic2 = flushState(2.0f * low - ic2);
-        output[i] = modeOutput<Mode>(x, band, low, k);
+        const float y = flushState(modeOutput<Mode>(x, band, low, k));
+        output[i] = y;
+        if (copy != nullptr)
+            copy[i] = y;
     }
     filter.ic1eq = ic1;
     filter.ic2eq = ic2;
 }
 
 // processSample's arithmetic for one response mode on flushed inputs, two
-// independent channels interleaved so that their recurrences overlap; the
-// outputs are left for the caller to flush.
+// independent channels interleaved so that their recurrences overlap.
 template <FilterMode Mode>
 void StateVariableFilter::runPair(StateVariableFilter& left, StateVariableFilter& right, const float* inputLeft,
                                   const float* inputRight, float* outLeft, float* outRight, int n) noexcept
@@ -120,8 +119,8 @@ void StateVariableFilter::runPair(StateVariableFilter& left, StateVariableFilter
         ic2L = flushState(2.0f * lowL - ic2L);
         ic1R = flushState(2.0f * bandR - ic1R);
         ic2R = flushState(2.0f * lowR - ic2R);
-        outLeft[i] = modeOutput<Mode>(xL, bandL, lowL, kL);
-        outRight[i] = modeOutput<Mode>(xR, bandR, lowR, kR);
+        outLeft[i] = flushState(modeOutput<Mode>(xL, bandL, lowL, kL));
+        outRight[i] = flushState(modeOutput<Mode>(xR, bandR, lowR, kR));
     }
     left.ic1eq = ic1L;
     left.ic2eq = ic2L;
@@ -129,9 +128,10 @@ void StateVariableFilter::runPair(StateVariableFilter& left, StateVariableFilter
     right.ic2eq = ic2R;
 }
 
-void StateVariableFilter::processBlock(StateVariableFilter& filter, const float* input, float* output, int n) noexcept
+void StateVariableFilter::processBlock(StateVariableFilter& filter, const float* input, float* output, int n,
+                                       float* copy) noexcept
 {
-    using Run = void (*)(StateVariableFilter&, const float*, float*, int);
+    using Run = void (*)(StateVariableFilter&, const float*, float*, float*, int);
     Run run = nullptr;
     switch (filter.mode)
     {
@@ -142,11 +142,16 @@ void StateVariableFilter::processBlock(StateVariableFilter& filter, const float*
         case FilterMode::peak: run = &runOne<FilterMode::peak>; break;
         default:
             for (int i = 0; i < n; ++i)
+            {
                 output[i] = filter.processSample(input[i]);
+                if (copy != nullptr)
+                    copy[i] = output[i];
+            }
             return;
     }
-    inStretches(input, nullptr, output, nullptr, n,
-                [&](const float* x, const float*, float* y, float*, int m) { run(filter, x, y, m); });
+    inStretches(input, nullptr, output, nullptr, n, [&](const float* x, const float*, float* y, float*, int m) {
+        run(filter, x, y, copy != nullptr ? copy + (y - output) : nullptr, m);
+    });
 }
 
 void StateVariableFilter::processPair(StateVariableFilter& left, StateVariableFilter& right, const float* inputLeft,

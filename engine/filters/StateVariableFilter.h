@@ -107,7 +107,11 @@ public:
                             const float* inputRight, float* outLeft, float* outRight, int n) noexcept;
 
     // [audio] One filter over n samples: the same as n processSample calls.
-    static void processBlock(StateVariableFilter& filter, const float* input, float* output, int n) noexcept;
+    // The output may be the input's own buffer; `copy`, when given, receives
+    // the output too (a second buffer, e.g. the other channel of a pair in
+    // lockstep).
+    static void processBlock(StateVariableFilter& filter, const float* input, float* output, int n,
+                             float* copy = nullptr) noexcept;
 
     // [any] True when a step on the same input gives the same output and state
     // here as in `other` (mode, coefficients and states equal bit for bit).
@@ -141,7 +145,7 @@ private:
 
     void updateCoefficients(float newCutoff, float newQ) noexcept;
     template <FilterMode Mode>
-    static void runOne(StateVariableFilter& filter, const float* input, float* output, int n) noexcept;
+    static void runOne(StateVariableFilter& filter, const float* input, float* output, float* copy, int n) noexcept;
     template <FilterMode Mode>
     static void runPair(StateVariableFilter& left, StateVariableFilter& right, const float* inputLeft,
                         const float* inputRight, float* outLeft, float* outRight, int n) noexcept;

@@ -169,12 +169,28 @@ double advanceDriftPhase(double x, double increment, std::int64_t steps) noexcep
 
 namespace
 {
+// sourceSine(wrapPhase(x)), bit for bit, without its branches for phases in
+// [0, 2^20): there x * 2048 is exact, so its integer part I holds the wrapped
+// phase's table index in its low 11 bits and x * 2048 - I (exact as well) is
+// the wrapped phase's 2048 p - index. Other phases take the general steps.
+TEMBRA_OSC_INLINE float wrappedSine(double x) noexcept
+{
+    if (!(x >= 0.0 && x < 1048576.0)) [[unlikely]]
+        return sourceSine(wrapPhase(x));
+    const double scaled = x * 2048.0;
+    const int whole = static_cast<int>(scaled);
+    const auto i = static_cast<std::size_t>(whole & 2047);
+    const float t = static_cast<float>(scaled - static_cast<double>(whole));
+    const float a = sourceSines[i];
+    return a + (sourceSines[i + 1] - a) * t;
+}
+
 TEMBRA_OSC_INLINE float driftWave(double a, double b, double c, double d, float driftCents) noexcept
 {
-    const float w1 = 0.65f * sourceSine(wrapPhase(a)) + 0.35f * sourceSine(wrapPhase(b));
+    const float w1 = 0.65f * wrappedSine(a) + 0.35f * wrappedSine(b);
     if (!(driftCents > 3.0f))
         return w1;
-    const float w2 = 0.65f * sourceSine(wrapPhase(c)) + 0.35f * sourceSine(wrapPhase(d));
+    const float w2 = 0.65f * wrappedSine(c) + 0.35f * wrappedSine(d);
     const float t = clampTo((driftCents - 3.0f) / 9.0f, 0.0f, 1.0f);
     const float g = 0.85f * t * t * (3.0f - 2.0f * t);
     return w1 + (w2 - w1) * g;
@@ -1264,7 +1280,7 @@ float Oscillator::processCleanWavetableSample(float position, double phaseModula
     if (detailNow_[0] > 0.0f)
     {
         const double q = clampTo((0.45 - 12.0 * inc) / 0.35, 0.0, 1.0) * 0.14 * detailNow_[0];
-        r = frac(r + q * (0.72 * sourceSine(r) + 0.28 * (sourceSine(wrapPhase(r + 0.25)) - 1.0)));
+        r = frac(r + q * (0.72 * sourceSine(r) + 0.28 * (wrappedSine(r + 0.25) - 1.0)));
         level = WavetableBank::chooseMipLevel((1.0 + 6.0 * q) * inc * sampleRate_, sampleRate_);
     }
     float y = readFrames(framePair(position), level, r);
@@ -1304,7 +1320,7 @@ float Oscillator::processWavetableSample(float position, double phaseModulation,
     if (detailNow_[0] > 0.0f)
     {
         const double q = clampTo((0.45 - 12.0 * inc) / 0.35, 0.0, 1.0) * 0.14 * detailNow_[0];
-        r = frac(r + q * (0.72 * sourceSine(r) + 0.28 * (sourceSine(wrapPhase(r + 0.25)) - 1.0)));
+        r = frac(r + q * (0.72 * sourceSine(r) + 0.28 * (wrappedSine(r + 0.25) - 1.0)));
         level = WavetableBank::chooseMipLevel((1.0 + 6.0 * q) * inc * sampleRate_, sampleRate_);
     }
     float y = readFrames(pair, level, r);
@@ -1634,21 +1650,23 @@ float Oscillator::processSource(double phase, double increment, float, double, f
     return 0.0f;
 }
 
-const Oscillator::ClassicTerms& Oscillator::classicTerms(ClassicTerms& slot, double dt) noexcept
+TEMBRA_OSC_INLINE const Oscillator::ClassicTerms& Oscillator::classicTerms(ClassicTerms& slot, double dt) noexcept
 {
-    const auto bits = std::bit_cast<std::uint64_t>(dt);
-    if (bits != slot.incrementBits) [[unlikely]]
-    {
-        slot.incrementBits = bits;
-        slot.guard = clampTo((0.45 - 12.0 * dt) / 0.35, 0.0, 1.0);
-        slot.layerFade = clampTo((0.45 - 7.0 * dt) / 0.3, 0.0, 1.0);
-        slot.harmonic1 = 1 * dt < 0.45;
-        slot.harmonic2 = 2 * dt < 0.45;
-        slot.harmonic3 = 3 * dt < 0.45;
-        slot.harmonic5 = 5 * dt < 0.45;
-        slot.harmonic7 = 7 * dt < 0.45;
-    }
+    if (std::bit_cast<std::uint64_t>(dt) != slot.incrementBits) [[unlikely]]
+        computeClassicTerms(slot, dt);
     return slot;
+}
+
+void Oscillator::computeClassicTerms(ClassicTerms& slot, double dt) noexcept
+{
+    slot.incrementBits = std::bit_cast<std::uint64_t>(dt);
+    slot.guard = clampTo((0.45 - 12.0 * dt) / 0.35, 0.0, 1.0);
+    slot.layerFade = clampTo((0.45 - 7.0 * dt) / 0.3, 0.0, 1.0);
+    slot.harmonic1 = 1 * dt < 0.45;
+    slot.harmonic2 = 2 * dt < 0.45;
+    slot.harmonic3 = 3 * dt < 0.45;
+    slot.harmonic5 = 5 * dt < 0.45;
+    slot.harmonic7 = 7 * dt < 0.45;
 }
 
 namespace
@@ -1657,7 +1675,7 @@ namespace
 template <int K>
 TEMBRA_OSC_INLINE double harmonic(bool audible, double at, double offset) noexcept
 {
-    return audible ? sourceSine(wrapPhase(K * at + offset)) : 0.0;
+    return audible ? wrappedSine(K * at + offset) : 0.0;
 }
 
 struct ClassicShape
@@ -1707,7 +1725,7 @@ TEMBRA_OSC_INLINE double Oscillator::classicSource(double phase, double incremen
     const ClassicTerms* terms = &incoming;
     if (t != 0.0)
     {
-        p = frac(p + t * (0.72 * sourceSine(wrapPhase(p)) + 0.28 * (sourceSine(wrapPhase(p + 0.25)) - 1.0)));
+        p = frac(p + t * (0.72 * wrappedSine(p) + 0.28 * (wrappedSine(p + 0.25) - 1.0)));
         dt = std::min(dt * (1.0 + 6.0 * t), 0.49);
         terms = &classicTerms(layerTerms_, dt);
     }

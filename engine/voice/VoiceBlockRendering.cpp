@@ -200,16 +200,8 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples) noexcep
 
     // Amplitude envelope; the note may end inside the stretch.
     std::array<float, maxChunk> envelope;
-    int count = length;
-    for (int j = 0; j < length; ++j)
-    {
-        envelope[static_cast<std::size_t>(j)] = envelopes[0].processSample();
-        if (!isActive())
-        {
-            count = j + 1;
-            break;
-        }
-    }
+    // (Once idle, the envelope's later samples are 0 and change nothing.)
+    const int count = envelopes[0].processBlock(envelope.data(), length);
 
     // The other internal samples' motion and unread generators.
     for (int j = 1; j < count; ++j)
@@ -398,33 +390,62 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples) noexcep
     processFilterRouterBlock({ aL.data(), aR.data(), bL.data(), bR.data(), cL.data(), cR.data() }, count,
                              filteredLeft.data(), filteredRight.data());
 
-    // Amplitude stage, sample by sample.
+    // Amplitude stage. The envelope was active after every sample before the
+    // last one; the note ends at the last one when the envelope is idle there
+    // and its level has reached 0.
+    const bool noteEnds = !isActive() && envelope[static_cast<std::size_t>(count - 1)] <= 0.0f;
+    const int audible = noteEnds ? count - 1 : count;
     std::array<float, maxChunk> outLeft {}, outRight {};
-    for (int j = 0; j < count; ++j)
+    const bool plain = changeCrossfadeCountdown <= 0 && !wasActiveAtNoteOn && !instrumentGraphActive
+                       && (std::bit_cast<std::uint32_t>(restartOffset[0]) | std::bit_cast<std::uint32_t>(restartOffset[1])) == 0u;
+    if (plain)
     {
-        const auto i = static_cast<std::size_t>(j);
-        float outL = filteredLeft[i], outR = filteredRight[i];
-        applyChangeCrossfade(outL, outR);
-
-        const float env = envelope[i];
-        if (!isActive() && env <= 0.0f)
+        // No cross-fade, no restart offset: gain only (+0 turns -0 into +0, as the offset would).
+        const bool voiceAmp = parameters.vectorVoiceAmp >= 0.0f;
+        const float voiceAmpFactor = voiceAmp ? std::min(parameters.vectorVoiceAmp, 2.0f) : 1.0f;
+        for (int j = 0; j < audible; ++j)
         {
-            midiNote = -1;
-            break; // the note ends here: this and later samples add nothing
+            const auto i = static_cast<std::size_t>(j);
+            float g = reference * envelope[i] * envelopeGain * ampLevel;
+            if (voiceAmp)
+                g = g * 2.0f * voiceAmpFactor;
+            float outL = filteredLeft[i] * g, outR = filteredRight[i] * g;
+            if (outputLevel != 1.0f)
+            {
+                outL *= outputLevel;
+                outR *= outputLevel;
+            }
+            outLeft[i] = outL + 0.0f;
+            outRight[i] = outR + 0.0f;
         }
-
-        const float g = withVoiceAmp(reference * env * envelopeGain * ampLevel);
-        outL *= g;
-        outR *= g;
-        if (outputLevel != 1.0f)
-        {
-            outL *= outputLevel;
-            outR *= outputLevel;
-        }
-        applyRestartDeclick(outL, outR);
-        outLeft[i] = 0.0f + outL;
-        outRight[i] = 0.0f + outR;
+        const auto last = static_cast<std::size_t>(count - 1);
+        lastFilteredOutput = { filteredLeft[last], filteredRight[last] };
+        lastFilteredValid = true;
+        if (audible > 0)
+            lastOutput = { outLeft[static_cast<std::size_t>(audible - 1)], outRight[static_cast<std::size_t>(audible - 1)] };
     }
+    else
+        for (int j = 0; j < count; ++j)
+        {
+            const auto i = static_cast<std::size_t>(j);
+            float outL = filteredLeft[i], outR = filteredRight[i];
+            applyChangeCrossfade(outL, outR);
+            if (j == audible)
+                break; // the note ends here and adds nothing
+            const float g = withVoiceAmp(reference * envelope[i] * envelopeGain * ampLevel);
+            outL *= g;
+            outR *= g;
+            if (outputLevel != 1.0f)
+            {
+                outL *= outputLevel;
+                outR *= outputLevel;
+            }
+            applyRestartDeclick(outL, outR);
+            outLeft[i] = 0.0f + outL;
+            outRight[i] = 0.0f + outR;
+        }
+    if (noteEnds)
+        midiNote = -1;
 
     // Host samples: decimation and the guarded accumulator, as processSample does.
     const int hostCount = (count + factor - 1) / factor;

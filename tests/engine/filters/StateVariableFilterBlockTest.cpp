@@ -1,8 +1,8 @@
 // Block entries of the state-variable filter (one filter, a stereo pair) give
 // bit for bit what per-sample processing gives: every mode (the unrolled ones
 // and the fallbacks), pairs whose modes or coefficients differ, hostile
-// samples, block sizes around the internal stretch, in place, and the state
-// left behind.
+// samples, block sizes around the internal stretch, in place, the output
+// copy, and the state left behind.
 #include "engine/filters/StateVariableFilter.h"
 
 #include <gtest/gtest.h>
@@ -62,14 +62,16 @@ TEST(StateVariableFilterBlock, PairAndSingleEqualPerSampleProcessing)
                     inL[static_cast<std::size_t>(i)] = input(i, 0.6f);
                     inR[static_cast<std::size_t>(i)] = input(i + 11, 0.3f);
                 }
-                std::vector<float> outL(inL.size()), outR(inL.size()), outSingle(inL);
+                std::vector<float> outL(inL.size()), outR(inL.size()), outSingle(inL), copy(inL.size(), -7.0f);
                 StateVariableFilter::processPair(blockL, blockR, inL.data(), inR.data(), outL.data(), outR.data(), n);
-                StateVariableFilter::processBlock(single, outSingle.data(), outSingle.data(), n); // in place
+                // In place, with a copy of the output.
+                StateVariableFilter::processBlock(single, outSingle.data(), outSingle.data(), n, copy.data());
                 for (std::size_t i = 0; i < inL.size(); ++i)
                 {
                     ASSERT_TRUE(sameBits(outL[i], refL.processSample(inL[i]))) << i;
                     ASSERT_TRUE(sameBits(outR[i], refR.processSample(inR[i]))) << i;
                     ASSERT_TRUE(sameBits(outSingle[i], singleRef.processSample(inL[i]))) << i;
+                    ASSERT_TRUE(sameBits(copy[i], outSingle[i])) << i;
                 }
                 // The states left behind: the same continuation.
                 for (int i = 0; i < 20; ++i)

@@ -69,6 +69,10 @@ const Patch patches[] = {
           p.ampEnvelope.attackSeconds = 0.0f;
           p.ampEnvelope.releaseSeconds = 0.0013f;
       } },
+    { "released inside the envelope delay", [](SynthVoiceParameters& p) {
+          p.ampEnvelope.delaySeconds = 0.1f;
+          p.ampEnvelope.releaseSeconds = 0.02f;
+      } },
     // Voices the block path leaves to the per-sample chain.
     { "per-voice route", [](SynthVoiceParameters& p) {
           p.modulationSlots[0].source = ModSource::lfo1;
@@ -176,7 +180,7 @@ TEST(VoiceBlockRendering, EqualsHostSampleRenderingBitForBit)
             SynthVoiceParameters p;
             patch.edit(p);
             const Rendered reference = render(patch, p, quality, 0);
-            EXPECT_GT(test::rms(reference.left, 0, 4000), 1.0e-3) << patch.name;
+            EXPECT_GT(test::rms(reference.left, 0, reference.left.size()), 1.0e-3) << patch.name;
             for (int blockSize : { 1, 7, 64, 256 })
             {
                 SCOPED_TRACE(testing::Message() << patch.name << ", quality " << int(quality) << ", blocks of " << blockSize);
