@@ -203,6 +203,14 @@ std::vector<Scenario> scenarios()
                   v.setDetailParameters(d);
               } },
             { 5007, [](Voice& v, SynthVoiceParameters&) { v.setTempoBpm(140.0); } }, { 8003, release } } });
+    s.push_back({ "FM bank driven by an LFO, its depth set to zero midway",
+        [](SynthVoiceParameters& p)
+        {
+            p.fm4.modSource = 1;
+            p.fm4.modDepth = 0.6f;
+            p.modulationSlots[0] = route(ModSource::lfo1, ModDestination::filter1Cutoff, 0.2f);
+        },
+        { { 3003, change([](SynthVoiceParameters& p) { p.fm4.modDepth = 0.0f; }) }, { 9001, release } }, false });
     // Filter set-ups under a moving cutoff: the settings part of the set-up may stand.
     struct FilterCase
     {
