@@ -1158,21 +1158,27 @@ TEMBRA_OSC_INLINE void Oscillator::renderSteadyClean(float position, double phas
     lastOutput = last;
 }
 
-// True when processSample would take processWavetableSample (with the
-// second warp off) and every step of it but the phases, the drift and the
-// declick holds still: settled controls, detail 1 off, no self phase
+// Which table renderer processSample would take (with the second warp off)
+// when every step of it but the phases, the drift and the declick holds
+// still: settled controls, a plain table, detail 1 off, no self phase
 // distortion (it reads the tables or the output tap per sample).
-bool Oscillator::rendersWarpedTable(OscWarpMode warpMode, bool cleanWarp) const noexcept
+// 0: neither (or the steady clean loop), 1: processWavetableSample (drift
+// or a warp), 2: processCleanWavetableSample (a colour other than neutral).
+int Oscillator::settledTableRenderer(OscWarpMode warpMode, bool cleanWarp) const noexcept
 {
-    return plainTable_ && controlsSettled_ && !(driftNow_ == 0.0f && driftTarget_ == 0.0f && cleanWarp)
-        && warpMode != OscWarpMode::selfPhaseDistortion && detailNow_[0] == 0.0f;
+    if (!(plainTable_ && controlsSettled_ && detailNow_[0] == 0.0f && warpMode != OscWarpMode::selfPhaseDistortion))
+        return 0;
+    if (!(driftNow_ == 0.0f && driftTarget_ == 0.0f && cleanWarp))
+        return 1;
+    return cleanSteady_ ? 0 : 2;
 }
 
-// n processWavetableSample steps in the case rendersWarpedTable names
-// (secondOutput already 0, the phase input finite): the phases, warps and
-// drifted increments first, then the table reads, colour and declick.
-void Oscillator::renderWarpedTable(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount,
-                                   float* out, int n) noexcept
+// n steps of the renderer settledTableRenderer names (secondOutput already
+// 0, the phase input finite): the phases, warps and drifted increments
+// first, then the table reads, colour and declick.
+template <bool Clean>
+void Oscillator::renderSettledTable(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount,
+                                    float* out, int n) noexcept
 {
     const FramePair& pair = framePair(position);
     constexpr int chunk = 64;
@@ -1185,18 +1191,47 @@ void Oscillator::renderWarpedTable(float position, double phaseModulation, OscWa
         for (int k = 0; k < m; ++k)
         {
             const double r = wrapPhase(phase_ + phaseModulation);
-            reads[k] = wrapPhase(warpMode == OscWarpMode::off ? r : warpPhaseInline(r, warpMode, warpAmount));
+            if constexpr (Clean)
+                reads[k] = r;
+            else
+                reads[k] = wrapPhase(warpMode == OscWarpMode::off ? r : warpPhaseInline(r, warpMode, warpAmount));
             stepDriftPhases();
-            const double inc = driftedIncrement(increment_);
+            const double inc = Clean ? increment_ : driftedIncrement(increment_);
             increments[k] = inc;
             advancePhase(inc);
         }
-        for (int k = 0; k < m; ++k)
+        if (neutral)
         {
-            float y = readFrames(pair, mipLevel_, reads[k]);
-            if (!neutral)
-                y = colorSource(y, increments[k], nullptr);
-            out[done + k] = declick(y);
+            for (int k = 0; k < m; ++k)
+                out[done + k] = declick(readFrames(pair, mipLevel_, reads[k]));
+        }
+        else
+        {
+            // colorSource of the table engine, its mix terms taken once.
+            const float c = characterNow_;
+            const float p2 = detailNow_[1];
+            const float dark = std::max((0.35f - c) / 0.35f, 0.0f);
+            const float bright = std::max((c - 0.35f) / 0.65f, 0.0f);
+            const float dryGain = 1.0f - 0.8f * dark;
+            const float lowGain = 0.8f * dark;
+            const float brightGain = 0.75f * bright;
+            const float level = 1.0f - 0.65f * p2;
+            const float bandGain = 1.1f * p2;
+            const float cutoffScale = p2 > 0.0f ? 3.0f : 2.0f;
+            const float resonance = 0.8f * p2;
+            for (int k = 0; k < m; ++k)
+            {
+                const float x = readFrames(pair, mipLevel_, reads[k]);
+                if (toneCountdown_-- <= 0)
+                {
+                    toneCountdown_ = 31;
+                    sourceTone(cutoffScale * static_cast<float>(increments[k] * sampleRate_), resonance);
+                }
+                toneStep(x);
+                const float y = (x * dryGain + lowGain * toneLowPass_ + brightGain * (x - toneLowPass_)) * level
+                    + bandGain * toneDamping_ * toneBandPass_;
+                out[done + k] = declick(dcBlock(y));
+            }
         }
     }
 }
@@ -1229,16 +1264,19 @@ TEMBRA_OSC_INLINE void Oscillator::renderBlock(float position, double phaseModul
     int i = 0;
     for (; i < n && !(cleanWarp && cleanSteady_); ++i)
     {
-        if (rendersWarpedTable(warpMode, cleanWarp))
+        if (const int renderer = settledTableRenderer(warpMode, cleanWarp); renderer != 0)
         {
-            // A plain table, settled, drifting or warped: its block loop.
+            // A settled plain table, drifting, warped or coloured: its block loop.
             secondOutput = 0.0f;
             constexpr int chunk = 64;
             float buffer[chunk];
             for (int done = i; done < n; done += chunk)
             {
                 const int m = std::min(chunk, n - done);
-                renderWarpedTable(position, phaseModulation, warpMode, warpAmount, buffer, m);
+                if (renderer == 1)
+                    renderSettledTable<false>(position, phaseModulation, warpMode, warpAmount, buffer, m);
+                else
+                    renderSettledTable<true>(position, phaseModulation, warpMode, warpAmount, buffer, m);
                 for (int k = 0; k < m; ++k)
                     sink(done + k, buffer[k]);
             }

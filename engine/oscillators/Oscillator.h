@@ -307,9 +307,10 @@ private:
     void renderClassic(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount, float* out,
                        int n) noexcept;
     bool rendersClassic() const noexcept;
-    bool rendersWarpedTable(OscWarpMode warpMode, bool cleanWarp) const noexcept;
-    void renderWarpedTable(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount, float* out,
-                           int n) noexcept;
+    int settledTableRenderer(OscWarpMode warpMode, bool cleanWarp) const noexcept;
+    template <bool Clean>
+    void renderSettledTable(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount, float* out,
+                            int n) noexcept;
     void renderClassicBlock(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount,
                             float* out, int n) noexcept;
 

@@ -49,10 +49,24 @@ bool Voice::leanStretchPossible() const noexcept
     for (float v : fmBankValues)
         if (v != 0.0f)
             return false;
-    // Smoothers, glides and fades that move per sample.
-    if (smootherCountdown > 0 || glideSamplesLeft >= 1 || phaseGlide)
-        return false;
+    // Smoothers, glides and fades that move per sample. Smoothers the control
+    // block alone reads (filter cutoffs, resonances, spreads, switches) may glide.
     const auto& s = smoothers;
+    if (glideSamplesLeft >= 1 || phaseGlide)
+        return false;
+    if (smootherCountdown > 0)
+    {
+        const LinearSmoother* perSample[] = { &s.subLevel,     &s.noiseLevel,   &s.filterDrive[0], &s.filterDrive[1],
+                                              &s.filterMix[0], &s.filterMix[1], &s.filterBalance,  &s.filterStereoSpread,
+                                              &s.fmAmount,     &s.ringAmount,   &s.vectorX,        &s.vectorY,
+                                              &s.vectorAmount };
+        for (const LinearSmoother* smoother : perSample)
+            if (!settled(*smoother))
+                return false;
+        for (std::size_t k = 0; k < oscillatorCount; ++k)
+            if (!settled(s.oscLevel[k]) || !settled(s.oscPan[k]) || !settled(s.oscWarp[k]) || !settled(s.sculptWeight[k]))
+                return false;
+    }
     if (!settled(s.outputLevel) || !settled(s.soundDnaMotion) || !settled(doraziAmountSmoother)
         || doraziAmountSmoother.current > 0.0f)
         return false;
@@ -176,6 +190,7 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples) noexcep
         if (motionPhase >= 1.0)
             motionPhase -= 1.0;
     };
+    advanceSmoothers();
     advanceMotion();
     // While the control block hands the generators nothing new (its LFO and
     // envelope-time settings were at rest last time and stay so), it cannot
@@ -211,6 +226,27 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples) noexcep
     }
     advanceUnreadGenerators(generatorsInBatch ? count : count - 1);
     controlCountdown -= count - 1;
+    // Gliding smoothers here are read by the control block only.
+    const int smootherSteps = std::min(count - 1, smootherCountdown);
+    if (smootherSteps > 0)
+    {
+        smootherCountdown -= smootherSteps;
+        auto& sm = smoothers;
+        for (std::size_t i = 0; i < 2; ++i)
+        {
+            sm.filterCutoff[i].skip(smootherSteps);
+            sm.filterResonance[i].skip(smootherSteps);
+            sm.filterCutoffSpread[i].skip(smootherSteps);
+            sm.filterStereoSwitch[i].skip(smootherSteps);
+            if (filters34Smoothing)
+            {
+                sm.filter34Cutoff[i].skip(smootherSteps);
+                sm.filter34Resonance[i].skip(smootherSteps);
+                sm.filter34Drive[i].skip(smootherSteps);
+                sm.filter34Mix[i].skip(smootherSteps);
+            }
+        }
+    }
 
     // Oscillators: copy by copy, in the order of the per-sample sums.
     std::array<std::array<std::array<float, maxChunk>, 2>, oscillatorCount> buses; // rendering slots only
