@@ -414,6 +414,7 @@ void Voice::applyOscillatorSources() noexcept
 void Voice::setWavetableBanks(const WavetableBank* bank1, const WavetableBank* bank2, const WavetableBank* bank3,
                               const WavetableBank* bank4)
 {
+    controlInputsTouched = true; // the next control block runs in full
     const WavetableBank* factory = &WavetableBank::factory();
     const std::array<const WavetableBank*, oscillatorCount> next { bank1 != nullptr ? bank1 : factory,
                                                                    bank2 != nullptr ? bank2 : factory,
@@ -574,6 +575,7 @@ void Voice::updateEnvelopeParameters() noexcept
 
 void Voice::updateModulationGeneratorParameters() noexcept
 {
+    controlInputsTouched = true; // the next control block runs in full
     const bool idle = !isActive();
     for (std::size_t i = 0; i < lfoCount; ++i)
     {
