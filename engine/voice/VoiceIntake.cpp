@@ -401,6 +401,11 @@ void Voice::applyOscillatorSources() noexcept
 {
     for (std::size_t k = 0; k < oscillatorCount; ++k)
     {
+        // Every copy holds what the first holds (they are always set together):
+        // when that equals the record, each copy's set-up would return at once.
+        const auto& source = parameters.oscillatorSources[k];
+        if (!fmBankChanged[k] && source.engine != 4 && source == oscillators[k][0].sourceParameters())
+            continue;
         const auto& fm = effectiveFmBank(parameters, k);
         for (auto& copy : oscillators[k])
         {
