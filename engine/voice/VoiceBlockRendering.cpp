@@ -15,6 +15,7 @@
 // advanced after it.
 #include "engine/voice/Voice.h"
 
+#include "engine/modulation/LfoPhaseSteps.h"
 #include "engine/voice/VoiceRenderingHelpers.h"
 
 #include <algorithm>
@@ -219,11 +220,16 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples) noexcep
     const int count = envelopes[0].processBlock(envelope.data(), length);
 
     // The other internal samples' motion and unread generators.
-    for (int j = 1; j < count; ++j)
+    for (int left = count - 1; left > 0;)
     {
-        advanceMotion();
-        updateSceneModulation();
+        // Runs of steps that neither wrap nor leave the phase's binade cost one multiply.
+        const int steps = addWithinBinade(motionPhase, motionStep, left, 1.0);
+        if (steps == 0)
+            advanceMotion();
+        left -= std::max(steps, 1);
     }
+    for (int j = 1; j < count; ++j)
+        updateSceneModulation();
     advanceUnreadGenerators(generatorsInBatch ? count : count - 1);
     controlCountdown -= count - 1;
     // Gliding smoothers here are read by the control block only.

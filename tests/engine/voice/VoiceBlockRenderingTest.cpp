@@ -69,6 +69,10 @@ const Patch patches[] = {
           p.ampEnvelope.attackSeconds = 0.0f;
           p.ampEnvelope.releaseSeconds = 0.0013f;
       } },
+    { "sound DNA motion wobbling the wave positions", [](SynthVoiceParameters& p) {
+          p.homePerformance.soundDnaMotion = 0.7f;
+          p.wavetablePosition = 0.4f;
+      } },
     { "released inside the envelope delay", [](SynthVoiceParameters& p) {
           p.ampEnvelope.delaySeconds = 0.1f;
           p.ampEnvelope.releaseSeconds = 0.02f;

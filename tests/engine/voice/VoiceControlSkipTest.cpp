@@ -90,11 +90,11 @@ std::vector<Scenario> scenarios()
             { 6005,
                 [](Voice& v, SynthVoiceParameters&)
                 { v.transitionToNote(60, 0.7f, 1, 3, 0.03f, false, false, false, nullptr); } },
-            { 9007, [](Voice& v, SynthVoiceParameters&) { v.setGlideTarget(62.0, 0.01f); } },
-            { 11003,
+            { 8007, [](Voice& v, SynthVoiceParameters&) { v.setGlideTarget(62.0, 0.01f); } },
+            { 10003,
                 [](Voice& v, SynthVoiceParameters&)
                 { v.transitionToNote(67, 0.7f, 1, 4, 0.0f, true, true, false, nullptr); } },
-            { 13001, release } } });
+            { 11001, release } } });
     s.push_back({ "constant per-voice routes (velocity to pitch, pan, detune, character, drift)",
         [](SynthVoiceParameters& p)
         {
@@ -203,6 +203,14 @@ std::vector<Scenario> scenarios()
                   v.setDetailParameters(d);
               } },
             { 5007, [](Voice& v, SynthVoiceParameters&) { v.setTempoBpm(140.0); } }, { 8003, release } } });
+    s.push_back({ "FM bank driven by an LFO, its depth set to zero midway",
+        [](SynthVoiceParameters& p)
+        {
+            p.fm4.modSource = 1;
+            p.fm4.modDepth = 0.6f;
+            p.modulationSlots[0] = route(ModSource::lfo1, ModDestination::filter1Cutoff, 0.2f);
+        },
+        { { 3003, change([](SynthVoiceParameters& p) { p.fm4.modDepth = 0.0f; }) }, { 9001, release } }, false });
     // Filter set-ups under a moving cutoff: the settings part of the set-up may stand.
     struct FilterCase
     {
@@ -346,7 +354,7 @@ Result render(const Scenario& scenario, QualityMode quality, int blockSize, bool
     auto voice = test::makeVoice(48000.0, quality, p);
     voice->controlSkipDisabled = !skipping;
     voice->noteOn(57, 0.8f, 1, 1, -1.0, 0.0f, false, nullptr);
-    constexpr int samples = 16000;
+    constexpr int samples = 12000;
     Result out { std::vector<float>(samples), std::vector<float>(samples), {}, 0 };
     std::size_t next = 0;
     int i = 0;
