@@ -28,7 +28,14 @@ constexpr double defaultDriftD = 0.4711759090423584;
 constexpr double defaultDriftRateC = 0.36103038787841796;
 constexpr double defaultDriftRateD = 0.201616507768631;
 
-double frac(double x) noexcept { return x - std::floor(x); }
+// x - floor(x), bit for bit; between -1 and 2 the floor is a select (-0 for
+// [0, 1), so that -0 gives +0 as there).
+double frac(double x) noexcept
+{
+    if (x > -1.0 && x < 2.0)
+        return x - (x < 0.0 ? -1.0 : (x >= 1.0 ? 1.0 : -0.0));
+    return x - std::floor(x);
+}
 
 // Wraps into [0, 1) only when outside; a non-finite phase becomes 0.
 double wrapPhase(double p) noexcept
@@ -1712,16 +1719,6 @@ void Oscillator::computeClassicTerms(ClassicTerms& slot, double dt) noexcept
 
 namespace
 {
-// frac(x + d), bit for bit; a positive sum below 2 takes off at most an
-// exact 1 (the floor there), without the floor's own steps.
-TEMBRA_OSC_INLINE double fracOfSum(double x, double d) noexcept
-{
-    const double sum = x + d;
-    if (sum > 0.0 && sum < 2.0) [[likely]]
-        return sum >= 1.0 ? sum - 1.0 : sum;
-    return frac(sum);
-}
-
 // Harmonic k of a phase with an offset, silent once k dt reaches 0.45.
 template <int K>
 TEMBRA_OSC_INLINE double harmonic(bool audible, double at, double offset) noexcept
@@ -1854,9 +1851,9 @@ TEMBRA_OSC_INLINE float Oscillator::classicSample(float position, double phaseMo
     y = declick(y);
 
     if constexpr (Engine == 6)
-        partnerPhase_ = fracOfSum(partnerPhase_, inc * 1.00156083);
+        partnerPhase_ = frac(partnerPhase_ + inc * 1.00156083);
     else if constexpr (Engine == 1)
-        subPhase_ = fracOfSum(subPhase_, inc * 0.5);
+        subPhase_ = frac(subPhase_ + inc * 0.5);
     advancePhase(inc);
     return y;
 }
@@ -1900,12 +1897,12 @@ void Oscillator::renderClassic(float position, double phaseModulation, OscWarpMo
             if constexpr (Engine == 6)
             {
                 companions[k] = partnerPhase_;
-                partnerPhase_ = fracOfSum(partnerPhase_, inc * 1.00156083);
+                partnerPhase_ = frac(partnerPhase_ + inc * 1.00156083);
             }
             else if constexpr (Engine == 1)
             {
                 companions[k] = subPhase_;
-                subPhase_ = fracOfSum(subPhase_, inc * 0.5);
+                subPhase_ = frac(subPhase_ + inc * 0.5);
             }
             else
             {
