@@ -20,17 +20,19 @@
 // The "blocks:" lines run addSamples in blocks of 16 as the voice does, for
 // the drifting and warped table and the classic engines (details 1 and 2
 // at 0.3), ns per copy-sample, best of three runs, before and after their
-// block loops (compiled per engine and shape, sources computed side by side,
-// increment and drive terms kept between samples):
-//   drift 6 cents 20.7 -> 18.0      bend warp 26.4 -> 19.1
-//   asym warp 14.3 -> 9.7           fold warp 17.6 -> 13.4
-//   bend + warp 14.2 -> 8.5         pulse width warp 14.4 -> 9.9
-//   cycle sync warp 14.8 -> 9.2
-//   Vintage saw 88 -> 57, pulse 85 -> 55, triangle 108 -> 80, sine 88 -> 59
-//   Hard Digital saw 57 -> 52, sine 60 -> 54
-//   Electric saw 47 -> 39, triangle 64 -> 57
-//   Poly Circuit saw 79 -> 57, pulse 69 -> 49
-//   Vintage saw with 6 cents drift 97 -> 72, with a bend warp 90 -> 67
+// block loops (compiled per engine and shape, Vintage sources computed side
+// by side, increment and drive terms kept between samples, branch-free
+// wrapped sine reads):
+//   drift 6 cents 20.6 -> 17.1      bend warp 26.3 -> 19.1
+//   asym warp 14.1 -> 9.9           fold warp 17.5 -> 13.3
+//   bend + warp 14.2 -> 8.7         pulse width warp 14.4 -> 9.9
+//   cycle sync warp 14.7 -> 9.8    table with character 0.6 15.1 -> 12.4
+//   Vintage saw 87 -> 44, pulse 85 -> 44, triangle 108 -> 55, sine 88 -> 45
+//   Hard Digital saw 56 -> 41, sine 59 -> 42
+//   Electric saw 46 -> 27, triangle 64 -> 36
+//   Poly Circuit saw 79 -> 47, pulse 69 -> 47
+//   Vintage saw with 6 cents drift 98 -> 58, with a bend warp 89 -> 53
+// Sample by sample (processSample) the Vintage line went 86 -> 72.
 #include "engine/oscillators/Oscillator.h"
 #include "engine/oscillators/OscillatorTables.h"
 
@@ -52,6 +54,7 @@ struct Scenario
     bool blocks = false;
     int shape = 0;
     float detail = 0.0f;
+    float character = 0.35f;
 };
 
 double copySamplesPerSecond(const Scenario& s)
@@ -62,7 +65,7 @@ double copySamplesPerSecond(const Scenario& s)
     std::array<Oscillator, copies> unison;
     OscillatorSourceParameters p {};
     p.engine = s.engine;
-    p.character = 0.35f;
+    p.character = s.character;
     p.drift = s.drift;
     p.sourceShape = s.shape;
     p.detail1 = s.detail;
@@ -136,6 +139,7 @@ int main()
         {"blocks: bend + warp", 0, 0.0f, tembra::OscWarpMode::bendPositive, 0.5f, true, true},
         {"blocks: pulse width warp", 0, 0.0f, tembra::OscWarpMode::pulseWidth, 0.5f, true, true},
         {"blocks: cycle sync warp", 0, 0.0f, tembra::OscWarpMode::cycleSync, 0.5f, true, true},
+        {"blocks: wavetable character 0.6", 0, 0.0f, tembra::OscWarpMode::off, 0.0f, true, true, 0, 0.0f, 0.6f},
         {"blocks: Vintage saw", 1, 0.0f, tembra::OscWarpMode::off, 0.0f, true, true, 0, 0.3f},
         {"blocks: Vintage pulse", 1, 0.0f, tembra::OscWarpMode::off, 0.0f, true, true, 1, 0.3f},
         {"blocks: Vintage triangle", 1, 0.0f, tembra::OscWarpMode::off, 0.0f, true, true, 2, 0.3f},

@@ -10,6 +10,8 @@
 //            before the next one, so the release tails pile up (limit 64)
 //   mono     one held note in mono mode
 //   chord8ui chord8 with the editor's telemetry (output scope, voice capture) on
+//   cutoff8  chord8 with the filter cutoff automated (a new record every block)
+//   fxmix8   chord8 with an FX slot's mix automated (a new record every block)
 //   intake   idle, but the unchanged parameter record is handed over every
 //            block (the other scenarios hand it over once, as the processor
 //            does: only when it rebuilt the record)
@@ -46,6 +48,7 @@ struct Scenario
     bool intakeEveryBlock = false;
     bool telemetry = false;
     int voiceMode = 0;
+    int automate = 0; // 1 filter cutoff, 2 FX slot mix: changed every block
 };
 
 MidiEvent noteEvent(int type, int note, int offset)
@@ -68,6 +71,8 @@ double cpuSeconds()
 
 double run(const Scenario& scenario, SynthEngine& engine, SynthParameters& params, double& averageVoices)
 {
+    const float cutoff = params.filterPair12.cutoffHz; // restored after an automated run
+    const float mix = params.fx.slots[0].mix;
     params.voiceLimit = scenario.voiceLimit;
     params.voiceMode = scenario.voiceMode;
     engine.reset();
@@ -106,7 +111,11 @@ double run(const Scenario& scenario, SynthEngine& engine, SynthParameters& param
         }
         engine.setTempoBpm(120.0);
         engine.setWavetableBanks(nullptr, nullptr, nullptr, nullptr);
-        if (b == 0 || scenario.intakeEveryBlock)
+        if (scenario.automate == 1)
+            params.filterPair12.cutoffHz = 2000.0f + 10.0f * static_cast<float>(b % 100);
+        if (scenario.automate == 2)
+            params.fx.slots[0].mix = 0.5f + 0.001f * static_cast<float>(b % 100);
+        if (b == 0 || scenario.intakeEveryBlock || scenario.automate != 0)
             engine.setParameters(params);
         engine.setMasterGainLinear(1.0f);
         engine.process(left.data(), right.data(), blockSize, events.data(), static_cast<int>(events.size()));
@@ -114,6 +123,8 @@ double run(const Scenario& scenario, SynthEngine& engine, SynthParameters& param
         sample = blockEnd;
     }
     const double cpu = cpuSeconds() - start;
+    params.filterPair12.cutoffHz = cutoff;
+    params.fx.slots[0].mix = mix;
     averageVoices = static_cast<double>(voiceBlocks) / blocks;
     return cpu / (blocks * blockSize / sampleRate);
 }
@@ -128,7 +139,8 @@ int main()
     const Scenario scenarios[] = {
         { "idle", 0, 16, false },    { "single", 1, 16, false },  { "chord8", 8, 16, false },  { "chord32", 32, 32, false },
         { "chord64", 64, 64, false }, { "repeat8", 8, 64, true },
-        { "mono", 1, 16, false, false, false, 1 }, { "chord8ui", 8, 16, false, false, true }, { "intake", 0, 16, false, true },
+        { "mono", 1, 16, false, false, false, 1 }, { "chord8ui", 8, 16, false, false, true },
+        { "cutoff8", 8, 16, false, false, false, 0, 1 }, { "fxmix8", 8, 16, false, false, false, 0, 2 }, { "intake", 0, 16, false, true },
     };
     std::printf("synth engine, default sound, %.0f Hz, %d-sample blocks, %.0f s per scenario\n", sampleRate, blockSize, seconds);
     double chord8 = 0.0;

@@ -199,10 +199,38 @@ inline void OversamplingLowpass::decimateStereo(OversamplingLowpass& left, Overs
             }
         };
         runPart(Floats { inLeft[0], inRight[0], 0.0f, 0.0f }, Bits { -1, -1, 0, 0 });
-        for (int t = 1; t < count; ++t)
+        // The steady steps first run without flushing, which shortens the
+        // recursion; flushing leaves normal numbers and +0 unchanged, so when
+        // every value met is one of those the results are the same. Otherwise
+        // the steps run again, flushed.
         {
-            run(Floats { inLeft[t], inRight[t], y[0], y[1] });
-            keepOutput(t);
+            auto unusual = [](Floats v) noexcept {
+                const Bits bits = std::bit_cast<Bits>(v);
+                const Bits exponent = bits & 0x7f800000;
+                return ~(((exponent != 0) & (exponent != 0x7f800000)) | (bits == 0));
+            };
+            const Floats startZ1 = z1, startZ2 = z2, startY = y;
+            Bits seen {};
+            for (int t = 1; t < count; ++t)
+            {
+                const Floats x { inLeft[t], inRight[t], y[0], y[1] };
+                y = b0 * x + z1;
+                z1 = z2 + b1 * x - a1 * y;
+                z2 = b2 * x - a2 * y;
+                seen |= unusual(x) | unusual(y) | unusual(z1) | unusual(z2);
+                keepOutput(t);
+            }
+            if ((seen[0] | seen[1] | seen[2] | seen[3]) != 0)
+            {
+                z1 = startZ1;
+                z2 = startZ2;
+                y = startY;
+                for (int t = 1; t < count; ++t)
+                {
+                    run(Floats { inLeft[t], inRight[t], y[0], y[1] });
+                    keepOutput(t);
+                }
+            }
         }
         runPart(Floats { 0.0f, 0.0f, y[0], y[1] }, Bits { 0, 0, -1, -1 });
         keepOutput(count);

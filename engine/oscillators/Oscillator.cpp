@@ -28,7 +28,14 @@ constexpr double defaultDriftD = 0.4711759090423584;
 constexpr double defaultDriftRateC = 0.36103038787841796;
 constexpr double defaultDriftRateD = 0.201616507768631;
 
-double frac(double x) noexcept { return x - std::floor(x); }
+// x - floor(x), bit for bit; between -1 and 2 the floor is a select (-0 for
+// [0, 1), so that -0 gives +0 as there).
+double frac(double x) noexcept
+{
+    if (x > -1.0 && x < 2.0)
+        return x - (x < 0.0 ? -1.0 : (x >= 1.0 ? 1.0 : -0.0));
+    return x - std::floor(x);
+}
 
 // Wraps into [0, 1) only when outside; a non-finite phase becomes 0.
 double wrapPhase(double p) noexcept
@@ -63,7 +70,7 @@ float levelCurve(float x, double k, double range) noexcept
 }
 
 // Polynomial band-limited step residual.
-double blepResidual(double x, double dt) noexcept
+TEMBRA_OSC_INLINE double blepResidual(double x, double dt) noexcept
 {
     if (x < dt)
     {
@@ -78,12 +85,12 @@ double blepResidual(double x, double dt) noexcept
     return 0.0;
 }
 
-double bandLimitedPulse(double p, double dt, double width) noexcept
+TEMBRA_OSC_INLINE double bandLimitedPulse(double p, double dt, double width) noexcept
 {
     return (p < width ? 1.0 : -1.0) + blepResidual(p, dt) - blepResidual(frac(p - width), dt) - (2.0 * width - 1.0);
 }
 
-double bandLimitedSaw(double p, double dt) noexcept { return 2.0 * p - 1.0 - blepResidual(p, dt); }
+TEMBRA_OSC_INLINE double bandLimitedSaw(double p, double dt) noexcept { return 2.0 * p - 1.0 - blepResidual(p, dt); }
 
 // Seed hash of the spectral table core (a variant of the drift hash).
 std::uint32_t coreSeedHash(std::uint32_t identity) noexcept
@@ -169,12 +176,28 @@ double advanceDriftPhase(double x, double increment, std::int64_t steps) noexcep
 
 namespace
 {
+// sourceSine(wrapPhase(x)), bit for bit, without its branches for phases in
+// [0, 2^20): there x * 2048 is exact, so its integer part I holds the wrapped
+// phase's table index in its low 11 bits and x * 2048 - I (exact as well) is
+// the wrapped phase's 2048 p - index. Other phases take the general steps.
+TEMBRA_OSC_INLINE float wrappedSine(double x) noexcept
+{
+    if (!(x >= 0.0 && x < 1048576.0)) [[unlikely]]
+        return sourceSine(wrapPhase(x));
+    const double scaled = x * 2048.0;
+    const int whole = static_cast<int>(scaled);
+    const auto i = static_cast<std::size_t>(whole & 2047);
+    const float t = static_cast<float>(scaled - static_cast<double>(whole));
+    const float a = sourceSines[i];
+    return a + (sourceSines[i + 1] - a) * t;
+}
+
 TEMBRA_OSC_INLINE float driftWave(double a, double b, double c, double d, float driftCents) noexcept
 {
-    const float w1 = 0.65f * sourceSine(wrapPhase(a)) + 0.35f * sourceSine(wrapPhase(b));
+    const float w1 = 0.65f * wrappedSine(a) + 0.35f * wrappedSine(b);
     if (!(driftCents > 3.0f))
         return w1;
-    const float w2 = 0.65f * sourceSine(wrapPhase(c)) + 0.35f * sourceSine(wrapPhase(d));
+    const float w2 = 0.65f * wrappedSine(c) + 0.35f * wrappedSine(d);
     const float t = clampTo((driftCents - 3.0f) / 9.0f, 0.0f, 1.0f);
     const float g = 0.85f * t * t * (3.0f - 2.0f * t);
     return w1 + (w2 - w1) * g;
@@ -1142,21 +1165,27 @@ TEMBRA_OSC_INLINE void Oscillator::renderSteadyClean(float position, double phas
     lastOutput = last;
 }
 
-// True when processSample would take processWavetableSample (with the
-// second warp off) and every step of it but the phases, the drift and the
-// declick holds still: settled controls, detail 1 off, no self phase
+// Which table renderer processSample would take (with the second warp off)
+// when every step of it but the phases, the drift and the declick holds
+// still: settled controls, a plain table, detail 1 off, no self phase
 // distortion (it reads the tables or the output tap per sample).
-bool Oscillator::rendersWarpedTable(OscWarpMode warpMode, bool cleanWarp) const noexcept
+// 0: neither (or the steady clean loop), 1: processWavetableSample (drift
+// or a warp), 2: processCleanWavetableSample (a colour other than neutral).
+int Oscillator::settledTableRenderer(OscWarpMode warpMode, bool cleanWarp) const noexcept
 {
-    return plainTable_ && controlsSettled_ && !(driftNow_ == 0.0f && driftTarget_ == 0.0f && cleanWarp)
-        && warpMode != OscWarpMode::selfPhaseDistortion && detailNow_[0] == 0.0f;
+    if (!(plainTable_ && controlsSettled_ && detailNow_[0] == 0.0f && warpMode != OscWarpMode::selfPhaseDistortion))
+        return 0;
+    if (!(driftNow_ == 0.0f && driftTarget_ == 0.0f && cleanWarp))
+        return 1;
+    return cleanSteady_ ? 0 : 2;
 }
 
-// n processWavetableSample steps in the case rendersWarpedTable names
-// (secondOutput already 0, the phase input finite): the phases, warps and
-// drifted increments first, then the table reads, colour and declick.
-void Oscillator::renderWarpedTable(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount,
-                                   float* out, int n) noexcept
+// n steps of the renderer settledTableRenderer names (secondOutput already
+// 0, the phase input finite): the phases, warps and drifted increments
+// first, then the table reads, colour and declick.
+template <bool Clean>
+void Oscillator::renderSettledTable(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount,
+                                    float* out, int n) noexcept
 {
     const FramePair& pair = framePair(position);
     constexpr int chunk = 64;
@@ -1166,21 +1195,53 @@ void Oscillator::renderWarpedTable(float position, double phaseModulation, OscWa
     for (int done = 0; done < n; done += chunk)
     {
         const int m = std::min(chunk, n - done);
+        // The drifted increments do not depend on the phase: a loop of their own.
         for (int k = 0; k < m; ++k)
         {
-            const double r = wrapPhase(phase_ + phaseModulation);
-            reads[k] = wrapPhase(warpMode == OscWarpMode::off ? r : warpPhaseInline(r, warpMode, warpAmount));
             stepDriftPhases();
-            const double inc = driftedIncrement(increment_);
-            increments[k] = inc;
-            advancePhase(inc);
+            increments[k] = Clean ? increment_ : driftedIncrement(increment_);
         }
         for (int k = 0; k < m; ++k)
         {
-            float y = readFrames(pair, mipLevel_, reads[k]);
-            if (!neutral)
-                y = colorSource(y, increments[k], nullptr);
-            out[done + k] = declick(y);
+            const double r = wrapPhase(phase_ + phaseModulation);
+            if constexpr (Clean)
+                reads[k] = r;
+            else
+                reads[k] = wrapPhase(warpMode == OscWarpMode::off ? r : warpPhaseInline(r, warpMode, warpAmount));
+            advancePhase(increments[k]);
+        }
+        if (neutral)
+        {
+            for (int k = 0; k < m; ++k)
+                out[done + k] = declick(readFrames(pair, mipLevel_, reads[k]));
+        }
+        else
+        {
+            // colorSource of the table engine, its mix terms taken once.
+            const float c = characterNow_;
+            const float p2 = detailNow_[1];
+            const float dark = std::max((0.35f - c) / 0.35f, 0.0f);
+            const float bright = std::max((c - 0.35f) / 0.65f, 0.0f);
+            const float dryGain = 1.0f - 0.8f * dark;
+            const float lowGain = 0.8f * dark;
+            const float brightGain = 0.75f * bright;
+            const float level = 1.0f - 0.65f * p2;
+            const float bandGain = 1.1f * p2;
+            const float cutoffScale = p2 > 0.0f ? 3.0f : 2.0f;
+            const float resonance = 0.8f * p2;
+            for (int k = 0; k < m; ++k)
+            {
+                const float x = readFrames(pair, mipLevel_, reads[k]);
+                if (toneCountdown_-- <= 0)
+                {
+                    toneCountdown_ = 31;
+                    sourceTone(cutoffScale * static_cast<float>(increments[k] * sampleRate_), resonance);
+                }
+                toneStep(x);
+                const float y = (x * dryGain + lowGain * toneLowPass_ + brightGain * (x - toneLowPass_)) * level
+                    + bandGain * toneDamping_ * toneBandPass_;
+                out[done + k] = declick(dcBlock(y));
+            }
         }
     }
 }
@@ -1213,16 +1274,19 @@ TEMBRA_OSC_INLINE void Oscillator::renderBlock(float position, double phaseModul
     int i = 0;
     for (; i < n && !(cleanWarp && cleanSteady_); ++i)
     {
-        if (rendersWarpedTable(warpMode, cleanWarp))
+        if (const int renderer = settledTableRenderer(warpMode, cleanWarp); renderer != 0)
         {
-            // A plain table, settled, drifting or warped: its block loop.
+            // A settled plain table, drifting, warped or coloured: its block loop.
             secondOutput = 0.0f;
             constexpr int chunk = 64;
             float buffer[chunk];
             for (int done = i; done < n; done += chunk)
             {
                 const int m = std::min(chunk, n - done);
-                renderWarpedTable(position, phaseModulation, warpMode, warpAmount, buffer, m);
+                if (renderer == 1)
+                    renderSettledTable<false>(position, phaseModulation, warpMode, warpAmount, buffer, m);
+                else
+                    renderSettledTable<true>(position, phaseModulation, warpMode, warpAmount, buffer, m);
                 for (int k = 0; k < m; ++k)
                     sink(done + k, buffer[k]);
             }
@@ -1264,7 +1328,7 @@ float Oscillator::processCleanWavetableSample(float position, double phaseModula
     if (detailNow_[0] > 0.0f)
     {
         const double q = clampTo((0.45 - 12.0 * inc) / 0.35, 0.0, 1.0) * 0.14 * detailNow_[0];
-        r = frac(r + q * (0.72 * sourceSine(r) + 0.28 * (sourceSine(wrapPhase(r + 0.25)) - 1.0)));
+        r = frac(r + q * (0.72 * sourceSine(r) + 0.28 * (wrappedSine(r + 0.25) - 1.0)));
         level = WavetableBank::chooseMipLevel((1.0 + 6.0 * q) * inc * sampleRate_, sampleRate_);
     }
     float y = readFrames(framePair(position), level, r);
@@ -1304,7 +1368,7 @@ float Oscillator::processWavetableSample(float position, double phaseModulation,
     if (detailNow_[0] > 0.0f)
     {
         const double q = clampTo((0.45 - 12.0 * inc) / 0.35, 0.0, 1.0) * 0.14 * detailNow_[0];
-        r = frac(r + q * (0.72 * sourceSine(r) + 0.28 * (sourceSine(wrapPhase(r + 0.25)) - 1.0)));
+        r = frac(r + q * (0.72 * sourceSine(r) + 0.28 * (wrappedSine(r + 0.25) - 1.0)));
         level = WavetableBank::chooseMipLevel((1.0 + 6.0 * q) * inc * sampleRate_, sampleRate_);
     }
     float y = readFrames(pair, level, r);
@@ -1634,21 +1698,23 @@ float Oscillator::processSource(double phase, double increment, float, double, f
     return 0.0f;
 }
 
-const Oscillator::ClassicTerms& Oscillator::classicTerms(ClassicTerms& slot, double dt) noexcept
+TEMBRA_OSC_INLINE const Oscillator::ClassicTerms& Oscillator::classicTerms(ClassicTerms& slot, double dt) noexcept
 {
-    const auto bits = std::bit_cast<std::uint64_t>(dt);
-    if (bits != slot.incrementBits) [[unlikely]]
-    {
-        slot.incrementBits = bits;
-        slot.guard = clampTo((0.45 - 12.0 * dt) / 0.35, 0.0, 1.0);
-        slot.layerFade = clampTo((0.45 - 7.0 * dt) / 0.3, 0.0, 1.0);
-        slot.harmonic1 = 1 * dt < 0.45;
-        slot.harmonic2 = 2 * dt < 0.45;
-        slot.harmonic3 = 3 * dt < 0.45;
-        slot.harmonic5 = 5 * dt < 0.45;
-        slot.harmonic7 = 7 * dt < 0.45;
-    }
+    if (std::bit_cast<std::uint64_t>(dt) != slot.incrementBits) [[unlikely]]
+        computeClassicTerms(slot, dt);
     return slot;
+}
+
+void Oscillator::computeClassicTerms(ClassicTerms& slot, double dt) noexcept
+{
+    slot.incrementBits = std::bit_cast<std::uint64_t>(dt);
+    slot.guard = clampTo((0.45 - 12.0 * dt) / 0.35, 0.0, 1.0);
+    slot.layerFade = clampTo((0.45 - 7.0 * dt) / 0.3, 0.0, 1.0);
+    slot.harmonic1 = 1 * dt < 0.45;
+    slot.harmonic2 = 2 * dt < 0.45;
+    slot.harmonic3 = 3 * dt < 0.45;
+    slot.harmonic5 = 5 * dt < 0.45;
+    slot.harmonic7 = 7 * dt < 0.45;
 }
 
 namespace
@@ -1657,7 +1723,7 @@ namespace
 template <int K>
 TEMBRA_OSC_INLINE double harmonic(bool audible, double at, double offset) noexcept
 {
-    return audible ? sourceSine(wrapPhase(K * at + offset)) : 0.0;
+    return audible ? wrappedSine(K * at + offset) : 0.0;
 }
 
 struct ClassicShape
@@ -1707,7 +1773,7 @@ TEMBRA_OSC_INLINE double Oscillator::classicSource(double phase, double incremen
     const ClassicTerms* terms = &incoming;
     if (t != 0.0)
     {
-        p = frac(p + t * (0.72 * sourceSine(wrapPhase(p)) + 0.28 * (sourceSine(wrapPhase(p + 0.25)) - 1.0)));
+        p = frac(p + t * (0.72 * wrappedSine(p) + 0.28 * (wrappedSine(p + 0.25) - 1.0)));
         dt = std::min(dt * (1.0 + 6.0 * t), 0.49);
         terms = &classicTerms(layerTerms_, dt);
     }
@@ -1812,6 +1878,9 @@ void Oscillator::renderClassic(float position, double phaseModulation, OscWarpMo
     float positions[chunk];
     float sources[chunk];
     const float target = clampUnit(position, 0.0f);
+    // A table position whose smoothing step changes nothing stays so.
+    const bool positionHeld = std::bit_cast<std::uint32_t>(positionNow_ + smooth15ms_ * (target - positionNow_))
+        == std::bit_cast<std::uint32_t>(positionNow_);
     for (int done = first; done < n; done += chunk)
     {
         const int m = std::min(chunk, n - done);
@@ -1822,7 +1891,8 @@ void Oscillator::renderClassic(float position, double phaseModulation, OscWarpMo
             stepDriftPhases();
             const double inc = driftedIncrement(increment_);
             increments[k] = inc;
-            positionNow_ += smooth15ms_ * (target - positionNow_);
+            if (!positionHeld)
+                positionNow_ += smooth15ms_ * (target - positionNow_);
             positions[k] = positionNow_;
             if constexpr (Engine == 6)
             {

@@ -291,7 +291,8 @@ private:
         double layerFade = 1.0;          // high-pitch fade of the shape layers
         bool harmonic1 = true, harmonic2 = true, harmonic3 = true, harmonic5 = true, harmonic7 = true;
     };
-    static const ClassicTerms& classicTerms(ClassicTerms& slot, double increment) noexcept;
+    [[gnu::always_inline]] static const ClassicTerms& classicTerms(ClassicTerms& slot, double increment) noexcept;
+    static void computeClassicTerms(ClassicTerms& slot, double increment) noexcept;
     template <int Engine, int Shape>
     [[gnu::always_inline]]
     double classicSource(double phase, double increment, double position, double subPhase,
@@ -306,9 +307,10 @@ private:
     void renderClassic(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount, float* out,
                        int n) noexcept;
     bool rendersClassic() const noexcept;
-    bool rendersWarpedTable(OscWarpMode warpMode, bool cleanWarp) const noexcept;
-    void renderWarpedTable(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount, float* out,
-                           int n) noexcept;
+    int settledTableRenderer(OscWarpMode warpMode, bool cleanWarp) const noexcept;
+    template <bool Clean>
+    void renderSettledTable(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount, float* out,
+                            int n) noexcept;
     void renderClassicBlock(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount,
                             float* out, int n) noexcept;
 

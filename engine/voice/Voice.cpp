@@ -48,6 +48,7 @@ void Voice::prepare(double sampleRate, const WavetableBank* bank1, const Wavetab
 
 void Voice::configureQuality(QualityMode mode)
 {
+    controlInputsTouched = true; // the next control block runs in full
     // Factor and internal rate.
     qualityMode = mode;
     oversamplingFactor = qualityToFactor(mode);

@@ -641,6 +641,10 @@ public:
     bool controlStepsComparable() const noexcept;
     bool filterInputsUnchanged() const noexcept;
     void applyLfoModulation() noexcept;
+    // Filters 1/2: their resonances when the settings were last handed to them.
+    std::array<float, 4> filterStep1Resonance {};
+    bool filterStep1Valid = false;
+    bool filterSettingsStand() const noexcept;
 
 private:
     // Note start and legato transition share these (VoiceNotes.cpp).

@@ -15,6 +15,7 @@
 // advanced after it.
 #include "engine/voice/Voice.h"
 
+#include "engine/modulation/LfoPhaseSteps.h"
 #include "engine/voice/VoiceRenderingHelpers.h"
 
 #include <algorithm>
@@ -49,10 +50,24 @@ bool Voice::leanStretchPossible() const noexcept
     for (float v : fmBankValues)
         if (v != 0.0f)
             return false;
-    // Smoothers, glides and fades that move per sample.
-    if (smootherCountdown > 0 || glideSamplesLeft >= 1 || phaseGlide)
-        return false;
+    // Smoothers, glides and fades that move per sample. Smoothers the control
+    // block alone reads (filter cutoffs, resonances, spreads, switches) may glide.
     const auto& s = smoothers;
+    if (glideSamplesLeft >= 1 || phaseGlide)
+        return false;
+    if (smootherCountdown > 0)
+    {
+        const LinearSmoother* perSample[] = { &s.subLevel,     &s.noiseLevel,   &s.filterDrive[0], &s.filterDrive[1],
+                                              &s.filterMix[0], &s.filterMix[1], &s.filterBalance,  &s.filterStereoSpread,
+                                              &s.fmAmount,     &s.ringAmount,   &s.vectorX,        &s.vectorY,
+                                              &s.vectorAmount };
+        for (const LinearSmoother* smoother : perSample)
+            if (!settled(*smoother))
+                return false;
+        for (std::size_t k = 0; k < oscillatorCount; ++k)
+            if (!settled(s.oscLevel[k]) || !settled(s.oscPan[k]) || !settled(s.oscWarp[k]) || !settled(s.sculptWeight[k]))
+                return false;
+    }
     if (!settled(s.outputLevel) || !settled(s.soundDnaMotion) || !settled(doraziAmountSmoother)
         || doraziAmountSmoother.current > 0.0f)
         return false;
@@ -176,6 +191,7 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples) noexcep
         if (motionPhase >= 1.0)
             motionPhase -= 1.0;
     };
+    advanceSmoothers();
     advanceMotion();
     // While the control block hands the generators nothing new (its LFO and
     // envelope-time settings were at rest last time and stay so), it cannot
@@ -200,25 +216,43 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples) noexcep
 
     // Amplitude envelope; the note may end inside the stretch.
     std::array<float, maxChunk> envelope;
-    int count = length;
-    for (int j = 0; j < length; ++j)
-    {
-        envelope[static_cast<std::size_t>(j)] = envelopes[0].processSample();
-        if (!isActive())
-        {
-            count = j + 1;
-            break;
-        }
-    }
+    // (Once idle, the envelope's later samples are 0 and change nothing.)
+    const int count = envelopes[0].processBlock(envelope.data(), length);
 
     // The other internal samples' motion and unread generators.
-    for (int j = 1; j < count; ++j)
+    for (int left = count - 1; left > 0;)
     {
-        advanceMotion();
-        updateSceneModulation();
+        // Runs of steps that neither wrap nor leave the phase's binade cost one multiply.
+        const int steps = addWithinBinade(motionPhase, motionStep, left, 1.0);
+        if (steps == 0)
+            advanceMotion();
+        left -= std::max(steps, 1);
     }
+    for (int j = 1; j < count; ++j)
+        updateSceneModulation();
     advanceUnreadGenerators(generatorsInBatch ? count : count - 1);
     controlCountdown -= count - 1;
+    // Gliding smoothers here are read by the control block only.
+    const int smootherSteps = std::min(count - 1, smootherCountdown);
+    if (smootherSteps > 0)
+    {
+        smootherCountdown -= smootherSteps;
+        auto& sm = smoothers;
+        for (std::size_t i = 0; i < 2; ++i)
+        {
+            sm.filterCutoff[i].skip(smootherSteps);
+            sm.filterResonance[i].skip(smootherSteps);
+            sm.filterCutoffSpread[i].skip(smootherSteps);
+            sm.filterStereoSwitch[i].skip(smootherSteps);
+            if (filters34Smoothing)
+            {
+                sm.filter34Cutoff[i].skip(smootherSteps);
+                sm.filter34Resonance[i].skip(smootherSteps);
+                sm.filter34Drive[i].skip(smootherSteps);
+                sm.filter34Mix[i].skip(smootherSteps);
+            }
+        }
+    }
 
     // Oscillators: copy by copy, in the order of the per-sample sums.
     std::array<std::array<std::array<float, maxChunk>, 2>, oscillatorCount> buses; // rendering slots only
@@ -398,33 +432,62 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples) noexcep
     processFilterRouterBlock({ aL.data(), aR.data(), bL.data(), bR.data(), cL.data(), cR.data() }, count,
                              filteredLeft.data(), filteredRight.data());
 
-    // Amplitude stage, sample by sample.
+    // Amplitude stage. The envelope was active after every sample before the
+    // last one; the note ends at the last one when the envelope is idle there
+    // and its level has reached 0.
+    const bool noteEnds = !isActive() && envelope[static_cast<std::size_t>(count - 1)] <= 0.0f;
+    const int audible = noteEnds ? count - 1 : count;
     std::array<float, maxChunk> outLeft {}, outRight {};
-    for (int j = 0; j < count; ++j)
+    const bool plain = changeCrossfadeCountdown <= 0 && !wasActiveAtNoteOn && !instrumentGraphActive
+                       && (std::bit_cast<std::uint32_t>(restartOffset[0]) | std::bit_cast<std::uint32_t>(restartOffset[1])) == 0u;
+    if (plain)
     {
-        const auto i = static_cast<std::size_t>(j);
-        float outL = filteredLeft[i], outR = filteredRight[i];
-        applyChangeCrossfade(outL, outR);
-
-        const float env = envelope[i];
-        if (!isActive() && env <= 0.0f)
+        // No cross-fade, no restart offset: gain only (+0 turns -0 into +0, as the offset would).
+        const bool voiceAmp = parameters.vectorVoiceAmp >= 0.0f;
+        const float voiceAmpFactor = voiceAmp ? std::min(parameters.vectorVoiceAmp, 2.0f) : 1.0f;
+        for (int j = 0; j < audible; ++j)
         {
-            midiNote = -1;
-            break; // the note ends here: this and later samples add nothing
+            const auto i = static_cast<std::size_t>(j);
+            float g = reference * envelope[i] * envelopeGain * ampLevel;
+            if (voiceAmp)
+                g = g * 2.0f * voiceAmpFactor;
+            float outL = filteredLeft[i] * g, outR = filteredRight[i] * g;
+            if (outputLevel != 1.0f)
+            {
+                outL *= outputLevel;
+                outR *= outputLevel;
+            }
+            outLeft[i] = outL + 0.0f;
+            outRight[i] = outR + 0.0f;
         }
-
-        const float g = withVoiceAmp(reference * env * envelopeGain * ampLevel);
-        outL *= g;
-        outR *= g;
-        if (outputLevel != 1.0f)
-        {
-            outL *= outputLevel;
-            outR *= outputLevel;
-        }
-        applyRestartDeclick(outL, outR);
-        outLeft[i] = 0.0f + outL;
-        outRight[i] = 0.0f + outR;
+        const auto last = static_cast<std::size_t>(count - 1);
+        lastFilteredOutput = { filteredLeft[last], filteredRight[last] };
+        lastFilteredValid = true;
+        if (audible > 0)
+            lastOutput = { outLeft[static_cast<std::size_t>(audible - 1)], outRight[static_cast<std::size_t>(audible - 1)] };
     }
+    else
+        for (int j = 0; j < count; ++j)
+        {
+            const auto i = static_cast<std::size_t>(j);
+            float outL = filteredLeft[i], outR = filteredRight[i];
+            applyChangeCrossfade(outL, outR);
+            if (j == audible)
+                break; // the note ends here and adds nothing
+            const float g = withVoiceAmp(reference * envelope[i] * envelopeGain * ampLevel);
+            outL *= g;
+            outR *= g;
+            if (outputLevel != 1.0f)
+            {
+                outL *= outputLevel;
+                outR *= outputLevel;
+            }
+            applyRestartDeclick(outL, outR);
+            outLeft[i] = 0.0f + outL;
+            outRight[i] = 0.0f + outR;
+        }
+    if (noteEnds)
+        midiNote = -1;
 
     // Host samples: decimation and the guarded accumulator, as processSample does.
     const int hostCount = (count + factor - 1) / factor;

@@ -17,6 +17,7 @@
 #include "engine/modulation/AdditionalModDescriptor.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <string_view>
 
@@ -82,7 +83,7 @@ PairResult configureFilterPair(const FilterPairParameters& p, CharacterFilter& a
                                double note, float pitchOffset, int oversamplingFactor,
                                const std::array<float, 2>& cutoffLog2, const std::array<float, 2>& resonance,
                                const std::array<float, 2>& cutoffSpread, const std::array<float, 2>& stereoOn,
-                               const std::array<float, 2>& keyCenterModulation) noexcept
+                               const std::array<float, 2>& keyCenterModulation, bool settingsStand = false) noexcept
 {
     std::array<std::array<CharacterFilter*, 2>, 2> filters { { { &aLeft, &aRight }, { &bLeft, &bRight } } };
     auto forAll = [&](auto&& apply) {
@@ -101,55 +102,59 @@ PairResult configureFilterPair(const FilterPairParameters& p, CharacterFilter& a
     const FilterSide sides[2] = { side(p, 0), side(p, 1) };
     const SideModulation mods[2] = { sideModulation(frame, 0), sideModulation(frame, 1) };
 
-    // Step 1: settings, each to the four filters before the next.
-    forAll([&](CharacterFilter& f, std::size_t s) {
-        f.setVectorDistComb(p.vectorDistComb[s], p.vectorCombPosition[s], p.vectorCombDrive[s], p.vectorCombPad[s]);
-    });
-    forAll([&](CharacterFilter& f, std::size_t s) {
-        f.setVectorVowel(clampFinite(p.vectorVowelPosition[s], 0.0f, 1.0f, 0.5f),
-                         clampFinite(p.vectorVowelStructure[s], 0.0f, 1.0f, 0.5f));
-    });
-    // Clamped before the comparison, so an out-of-range kernel is not "changed" on every call.
-    forAll([&](CharacterFilter& f, std::size_t s) { f.setVectorKernel(std::clamp(p.vectorKernel[s], 0, 14)); });
-    forAll([&](CharacterFilter& f, std::size_t s) { f.setResonanceCurve(p.resonanceCurve[s]); });
-    forAll([&](CharacterFilter& f, std::size_t s) { f.setCoupledLoop(p.loopCoupled[s]); });
-    forAll([&](CharacterFilter& f, std::size_t s) { f.setCoupledLoopDrive(finiteOr(p.loopDrive[s], 0.0f)); });
-    forAll([&](CharacterFilter& f, std::size_t s) { f.setPhaseNetwork(p.phaseNetwork[s], oversamplingFactor); });
-    forAll([&](CharacterFilter& f, std::size_t s) { f.setCombFeedforward(p.combFeedforward[s]); });
-    forAll([&](CharacterFilter& f, std::size_t s) { f.setPhaseFeedback(finiteOr(p.phaseFeedback[s], 0.0f)); });
-    aLeft.setModel(sides[0].model);
-    forAll([&](CharacterFilter& f, std::size_t s) {
-        f.setAllpassStages(std::clamp(p.allpassStages[s], 1, CharacterFilter::maxAllpassStages));
-        f.setLowHighBalance(clampFinite(p.lowHighBalance[s], 0.0f, 1.0f, 0.5f));
-    });
-    applyModel(aLeft, sides[0], 0);
-    applyModel(aRight, sides[0], 0);
-    forAll([&](CharacterFilter& f, std::size_t s) { f.setSpectrumVowelEnabled(p.spectrumVowel[s][0] >= 0.5f); });
-    forAll([&](CharacterFilter& f, std::size_t s) { f.setSpectrumComb(p.spectrumComb[s].data()); });
-    forAll([&](CharacterFilter& f, std::size_t s) { f.setZadedReverb(p.zadedReverb[s].data()); });
-    forAll([&](CharacterFilter& f, std::size_t s) {
-        f.setSpectrumBiquad(p.spectrumBiquad[s][0] >= 0.5f, p.spectrumBiquad[s][1]);
-    });
-    forAll([&](CharacterFilter& f, std::size_t s) {
-        f.setZadedHighpass(p.zadedCircuit[s]);
-        f.setLadderCircuit(p.ladderCircuit[s]);
-    });
-    forAll([&](CharacterFilter& f, std::size_t s) {
-        f.setTappedCascade(p.cascadeCircuit[s]);
-        f.setSteepSplit(p.steepSplit[s], clampFinite(p.steepSpread[s], 0.0f, 1.0f, 0.5f));
-        f.setPhaseBlend(p.phaseBlend[s]);
-    });
-    auto applyFormants = [&](CharacterFilter& f, int s) {
-        const FilterSide& fs = sides[s];
-        f.setFormantParameters(fs.vowelA, fs.vowelB, clampFinite(fs.vowelMorph + mods[s].vowelMorph, 0.0f, 1.0f, 0.0f),
-                               clampFinite(fs.formantShift + mods[s].formantShift, -24.0f, 24.0f, 0.0f));
-    };
-    applyFormants(aLeft, 0);
-    applyFormants(aRight, 0);
-    applyModel(bLeft, sides[1], 1);
-    applyModel(bRight, sides[1], 1);
-    applyFormants(bLeft, 1);
-    applyFormants(bRight, 1);
+    // Step 1: settings, each to the four filters before the next (skipped
+    // when the caller knows every setter would find the value it holds).
+    if (!settingsStand)
+    {
+        forAll([&](CharacterFilter& f, std::size_t s) {
+            f.setVectorDistComb(p.vectorDistComb[s], p.vectorCombPosition[s], p.vectorCombDrive[s], p.vectorCombPad[s]);
+        });
+        forAll([&](CharacterFilter& f, std::size_t s) {
+            f.setVectorVowel(clampFinite(p.vectorVowelPosition[s], 0.0f, 1.0f, 0.5f),
+                             clampFinite(p.vectorVowelStructure[s], 0.0f, 1.0f, 0.5f));
+        });
+        // Clamped before the comparison, so an out-of-range kernel is not "changed" on every call.
+        forAll([&](CharacterFilter& f, std::size_t s) { f.setVectorKernel(std::clamp(p.vectorKernel[s], 0, 14)); });
+        forAll([&](CharacterFilter& f, std::size_t s) { f.setResonanceCurve(p.resonanceCurve[s]); });
+        forAll([&](CharacterFilter& f, std::size_t s) { f.setCoupledLoop(p.loopCoupled[s]); });
+        forAll([&](CharacterFilter& f, std::size_t s) { f.setCoupledLoopDrive(finiteOr(p.loopDrive[s], 0.0f)); });
+        forAll([&](CharacterFilter& f, std::size_t s) { f.setPhaseNetwork(p.phaseNetwork[s], oversamplingFactor); });
+        forAll([&](CharacterFilter& f, std::size_t s) { f.setCombFeedforward(p.combFeedforward[s]); });
+        forAll([&](CharacterFilter& f, std::size_t s) { f.setPhaseFeedback(finiteOr(p.phaseFeedback[s], 0.0f)); });
+        aLeft.setModel(sides[0].model);
+        forAll([&](CharacterFilter& f, std::size_t s) {
+            f.setAllpassStages(std::clamp(p.allpassStages[s], 1, CharacterFilter::maxAllpassStages));
+            f.setLowHighBalance(clampFinite(p.lowHighBalance[s], 0.0f, 1.0f, 0.5f));
+        });
+        applyModel(aLeft, sides[0], 0);
+        applyModel(aRight, sides[0], 0);
+        forAll([&](CharacterFilter& f, std::size_t s) { f.setSpectrumVowelEnabled(p.spectrumVowel[s][0] >= 0.5f); });
+        forAll([&](CharacterFilter& f, std::size_t s) { f.setSpectrumComb(p.spectrumComb[s].data()); });
+        forAll([&](CharacterFilter& f, std::size_t s) { f.setZadedReverb(p.zadedReverb[s].data()); });
+        forAll([&](CharacterFilter& f, std::size_t s) {
+            f.setSpectrumBiquad(p.spectrumBiquad[s][0] >= 0.5f, p.spectrumBiquad[s][1]);
+        });
+        forAll([&](CharacterFilter& f, std::size_t s) {
+            f.setZadedHighpass(p.zadedCircuit[s]);
+            f.setLadderCircuit(p.ladderCircuit[s]);
+        });
+        forAll([&](CharacterFilter& f, std::size_t s) {
+            f.setTappedCascade(p.cascadeCircuit[s]);
+            f.setSteepSplit(p.steepSplit[s], clampFinite(p.steepSpread[s], 0.0f, 1.0f, 0.5f));
+            f.setPhaseBlend(p.phaseBlend[s]);
+        });
+        auto applyFormants = [&](CharacterFilter& f, int s) {
+            const FilterSide& fs = sides[s];
+            f.setFormantParameters(fs.vowelA, fs.vowelB, clampFinite(fs.vowelMorph + mods[s].vowelMorph, 0.0f, 1.0f, 0.0f),
+                                   clampFinite(fs.formantShift + mods[s].formantShift, -24.0f, 24.0f, 0.0f));
+        };
+        applyFormants(aLeft, 0);
+        applyFormants(aRight, 0);
+        applyModel(bLeft, sides[1], 1);
+        applyModel(bRight, sides[1], 1);
+        applyFormants(bLeft, 1);
+        applyFormants(bRight, 1);
+    }
 
     PairResult result;
     const float both = frame.bothFilterCutoff;
@@ -305,6 +310,43 @@ float filterOutputGain(const FilterPairParameters& p, std::size_t s) noexcept
 }
 } // namespace
 
+bool Voice::filterSettingsStand() const noexcept
+{
+    // The settings part hands the four filters the pair record, the quality
+    // and the formant modulation. With none of them changed since it last ran
+    // (nothing touched since the last block, the same formant bits) every
+    // setter finds the value it holds: it returns early or assigns the same
+    // value, and the route and settled flags it refreshes are kept current by
+    // the filter itself. Circuit models (their kernels are recomputed from the
+    // settings with the current cutoff) and formants that follow the cutoff in
+    // reference mode are left to the full set-up.
+    if (!controlComparable || !filterStep1Valid)
+        return false;
+    const auto& now = modulationFrame;
+    const auto& before = controlInputs.frame;
+    auto same = [](float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); };
+    if (!same(now.filter1VowelMorph, before.filter1VowelMorph) || !same(now.filter1FormantShift, before.filter1FormantShift)
+        || !same(now.filter2VowelMorph, before.filter2VowelMorph) || !same(now.filter2FormantShift, before.filter2FormantShift))
+        return false;
+    const auto& pair = parameters.filterPair12;
+    for (int s = 0; s < 2; ++s)
+    {
+        const int model = static_cast<int>(s == 0 ? pair.model : pair.modelB);
+        if (model == 4 || (model >= 7 && model <= 12))
+            return false;
+        const auto i = static_cast<std::size_t>(s);
+        const bool referenceMode = finiteOr(pair.manualReferenceHz[i], 0.0f) >= 20.0f;
+        if (referenceMode && (model == static_cast<int>(FilterModel::formant) || pair.vectorKernel[i] == 10))
+            return false;
+    }
+    // The formant bands follow the resonance the set-up last saw.
+    const std::array<const CharacterFilter*, 4> filters { &filter1Left, &filter1Right, &filter2Left, &filter2Right };
+    for (std::size_t i = 0; i < 4; ++i)
+        if (!same(filters[i]->currentResonance(), filterStep1Resonance[i]))
+            return false;
+    return true;
+}
+
 void Voice::updateFilterParameters(bool skipWhenUnchanged) noexcept
 {
     controlInputsTouched = true;
@@ -402,13 +444,21 @@ void Voice::updateFilterParameters(bool skipWhenUnchanged) noexcept
     filter12Inputs = inputs;
     filter12InputsValid = true;
     controlStepRedone = true;
+    const bool settingsStand = filterSettingsStand();
+    if (!settingsStand)
+    {
+        filterStep1Resonance = { filter1Left.currentResonance(), filter1Right.currentResonance(),
+                                 filter2Left.currentResonance(), filter2Right.currentResonance() };
+        filterStep1Valid = true;
+    }
     const auto result = configureFilterPair(
         parameters.filterPair12, filter1Left, filter1Right, filter2Left, filter2Right, f, currentPitch, offset,
         oversamplingFactor, { s.filterCutoff[0].current, s.filterCutoff[1].current },
         { s.filterResonance[0].current, s.filterResonance[1].current },
         { s.filterCutoffSpread[0].current, s.filterCutoffSpread[1].current },
         { s.filterStereoSwitch[0].current, s.filterStereoSwitch[1].current },
-        { additionalValue(list, count, rows.filter1KeyCenter), additionalValue(list, count, rows.filter2KeyCenter) });
+        { additionalValue(list, count, rows.filter1KeyCenter), additionalValue(list, count, rows.filter2KeyCenter) },
+        settingsStand);
     const float top = static_cast<float>(0.45 * internalSampleRate);
     for (std::size_t i = 0; i < 2; ++i)
     {

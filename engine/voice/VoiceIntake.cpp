@@ -401,6 +401,11 @@ void Voice::applyOscillatorSources() noexcept
 {
     for (std::size_t k = 0; k < oscillatorCount; ++k)
     {
+        // Every copy holds what the first holds (they are always set together):
+        // when that equals the record, each copy's set-up would return at once.
+        const auto& source = parameters.oscillatorSources[k];
+        if (!fmBankChanged[k] && source.engine != 4 && source == oscillators[k][0].sourceParameters())
+            continue;
         const auto& fm = effectiveFmBank(parameters, k);
         for (auto& copy : oscillators[k])
         {
@@ -414,6 +419,7 @@ void Voice::applyOscillatorSources() noexcept
 void Voice::setWavetableBanks(const WavetableBank* bank1, const WavetableBank* bank2, const WavetableBank* bank3,
                               const WavetableBank* bank4)
 {
+    controlInputsTouched = true; // the next control block runs in full
     const WavetableBank* factory = &WavetableBank::factory();
     const std::array<const WavetableBank*, oscillatorCount> next { bank1 != nullptr ? bank1 : factory,
                                                                    bank2 != nullptr ? bank2 : factory,
@@ -574,6 +580,7 @@ void Voice::updateEnvelopeParameters() noexcept
 
 void Voice::updateModulationGeneratorParameters() noexcept
 {
+    controlInputsTouched = true; // the next control block runs in full
     const bool idle = !isActive();
     for (std::size_t i = 0; i < lfoCount; ++i)
     {

@@ -480,8 +480,12 @@ void Voice::evaluateModulation() noexcept
     // bend, pressure, vector and custom lane values.
     fillPerformanceSources();
 
-    // FM bank modulation values.
-    updateFmBankValues(lfoValues, envValues);
+    // FM bank modulation values; with every depth at zero they settle at +0
+    // and stay there (the lean flags follow every parameter intake).
+    const auto& lean = leanGenerators;
+    if (!lean.fmDepthsZero || fmBankValues[0] != 0.0f || fmBankValues[1] != 0.0f || fmBankValues[2] != 0.0f
+        || fmBankValues[3] != 0.0f)
+        updateFmBankValues(lfoValues, envValues);
 
     // MSEG 1..4.
     static constexpr ModSource msegSources[4] = { ModSource::mseg1, ModSource::mseg2, ModSource::mseg3, ModSource::mseg4 };

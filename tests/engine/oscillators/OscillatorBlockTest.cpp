@@ -606,10 +606,10 @@ TEST(OscillatorBlock, ClassicEngineBlocksEqualSampleBySampleRendering)
             }
 }
 
-TEST(OscillatorBlock, DriftingAndWarpedTableBlocksEqualSampleBySampleRendering)
+TEST(OscillatorBlock, DriftingWarpedAndColouredTableBlocksEqualSampleBySampleRendering)
 {
-    // A plain table with drift, a warp or both, with the neutral and other
-    // colours: renderSamples and addSamples against processSample over
+    // A plain table with drift, a warp or both, or only a colour other than
+    // the neutral one: renderSamples and addSamples against processSample over
     // blocks of 0, 1, odd and chunk-crossing sizes, with settings changed
     // between blocks (the block loop takes over once the controls settle).
     struct Setting
@@ -630,6 +630,8 @@ TEST(OscillatorBlock, DriftingAndWarpedTableBlocksEqualSampleBySampleRendering)
         {4.0f, 0.35f, 0.6f, OscWarpMode::pulseWidth, 0.4f},
         {0.0f, 0.35f, 0.0f, OscWarpMode::asymNegative, 0.9f},
         {3.0f, 0.35f, 0.0f, OscWarpMode::selfPhaseDistortion, 0.5f},
+        {0.0f, 0.7f, 0.0f, OscWarpMode::off, 0.0f},         // coloured, otherwise clean
+        {0.0f, 0.35f, 0.5f, OscWarpMode::asym, 1.0e-7f},
     };
     const int sizes[] = {0, 1, 7, 64, 65, 200, 3, 16, 1000, 31};
     for (const Setting& s : settings)

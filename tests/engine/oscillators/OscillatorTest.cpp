@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -429,6 +430,38 @@ TEST(OscillatorDrift, DriftWaveFadesInTheIdentityPairAboveThreeCents)
     EXPECT_FLOAT_EQ(oscillatorDriftWave(a, b, c, d, 12.0f), w1 + 0.85f * (w2 - w1));
     EXPECT_FLOAT_EQ(oscillatorDriftWave(a, b, c, d, 50.0f), w1 + 0.85f * (w2 - w1));
     EXPECT_FLOAT_EQ(oscillatorDriftWave(a + 1.0, b - 1.0, c + 3.0, d, 12.0f), w1 + 0.85f * (w2 - w1));
+}
+
+TEST(OscillatorDrift, DriftWaveReadsTheSineTableAtTheWrappedPhaseBitForBit)
+{
+    // Phases inside and outside [0, 1), near whole numbers, at the edge of
+    // the exactly scaled range and beyond it, tiny negatives that wrap to 1,
+    // and non-finite ones (read as phase 0).
+    const auto wrapped = [](double p) {
+        if (p >= 0.0 && p < 1.0)
+            return p;
+        if (!std::isfinite(p))
+            return 0.0;
+        p -= std::floor(p);
+        return p < 0.0 ? p + 1.0 : p;
+    };
+    const auto sine = [&wrapped](double p) { return sourceSine(wrapped(p)); };
+    std::vector<double> phases = {0.0, -0.0, 0.5, 1.0, 2.0, 7.0 + 1.0e-12, 0.999999999999, -1.0e-300, -1.0e-17,
+                                  -0.25, -3.75, 1048575.9999, 1048576.0, 1048576.3, 3.0e9, -3.0e9, 1.0e300,
+                                  std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                                  std::numeric_limits<double>::quiet_NaN(), std::nextafter(1.0, 0.0),
+                                  std::ldexp(1.0, -40), 5.0 / 2048.0, 1.0 - 1.0 / 4096.0};
+    for (int k = 0; k < 2000; ++k)
+        phases.push_back(std::ldexp(std::sin(k * 12.9898) * 43758.5453 - std::floor(std::sin(k * 12.9898) * 43758.5453),
+                                    k % 24 - 4));
+    for (std::size_t i = 0; i < phases.size(); ++i)
+    {
+        const double a = phases[i];
+        const double b = phases[(i * 7 + 3) % phases.size()];
+        const float want = 0.65f * sine(a) + 0.35f * sine(b);
+        const float got = oscillatorDriftWave(a, b, 0.25, 0.5, 1.0f);
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(got), std::bit_cast<std::uint32_t>(want)) << a << ", " << b;
+    }
 }
 
 TEST(OscillatorDrift, SameIdentityRendersIdenticalSamplesAndOthersDiffer)

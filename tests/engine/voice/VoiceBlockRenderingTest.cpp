@@ -69,6 +69,14 @@ const Patch patches[] = {
           p.ampEnvelope.attackSeconds = 0.0f;
           p.ampEnvelope.releaseSeconds = 0.0013f;
       } },
+    { "sound DNA motion wobbling the wave positions", [](SynthVoiceParameters& p) {
+          p.homePerformance.soundDnaMotion = 0.7f;
+          p.wavetablePosition = 0.4f;
+      } },
+    { "released inside the envelope delay", [](SynthVoiceParameters& p) {
+          p.ampEnvelope.delaySeconds = 0.1f;
+          p.ampEnvelope.releaseSeconds = 0.02f;
+      } },
     // Voices the block path leaves to the per-sample chain.
     { "per-voice route", [](SynthVoiceParameters& p) {
           p.modulationSlots[0].source = ModSource::lfo1;
@@ -176,7 +184,7 @@ TEST(VoiceBlockRendering, EqualsHostSampleRenderingBitForBit)
             SynthVoiceParameters p;
             patch.edit(p);
             const Rendered reference = render(patch, p, quality, 0);
-            EXPECT_GT(test::rms(reference.left, 0, 4000), 1.0e-3) << patch.name;
+            EXPECT_GT(test::rms(reference.left, 0, reference.left.size()), 1.0e-3) << patch.name;
             for (int blockSize : { 1, 7, 64, 256 })
             {
                 SCOPED_TRACE(testing::Message() << patch.name << ", quality " << int(quality) << ", blocks of " << blockSize);
@@ -231,4 +239,61 @@ TEST(VoiceBlockRendering, AllocatesNothing)
             voice->renderBlock(left.data(), right.data(), 512);
         EXPECT_EQ(guard.allocations(), 0u);
     }
+}
+
+TEST(VoiceBlockRendering, AutomatedSettingsEqualHostSampleRendering)
+{
+    // A host automating the cutoff, resonance and level every 256 samples: the
+    // intake restarts ramps while the voice renders.
+    struct Automation
+    {
+        const char* name;
+        void (*apply)(SynthVoiceParameters&, int step);
+    };
+    const Automation automations[] = {
+        { "cutoff and resonance", [](SynthVoiceParameters& p, int step) {
+              p.filterPair12.cutoffHz = 300.0f + 40.0f * static_cast<float>(step % 50);
+              p.filterPair12.resonance = 0.01f * static_cast<float>(step % 70);
+          } },
+        { "oscillator level", [](SynthVoiceParameters& p, int step) {
+              p.oscillatorGain = 0.5f + 0.01f * static_cast<float>(step % 40);
+          } },
+    };
+    for (const auto& automation : automations)
+        for (QualityMode quality : { QualityMode::eco, QualityMode::normal })
+            for (int blockSize : { 256, 100 })
+            {
+                SCOPED_TRACE(testing::Message() << automation.name << ", quality " << int(quality));
+                auto run = [&](int size) {
+                    SynthVoiceParameters p;
+                    auto voice = test::makeVoice(48000.0, quality, p);
+                    voice->noteOn(57, 0.8f, 1, 1, -1.0, 0.0f, false, nullptr);
+                    std::vector<float> left(16384), right(16384);
+                    int step = 0;
+                    for (int i = 0; i < 16384;)
+                    {
+                        if (i % 256 == 0)
+                        {
+                            automation.apply(p, step++);
+                            p.qualityMode = static_cast<std::int32_t>(quality);
+                            voice->setParameters(p);
+                        }
+                        const int n = size == 0 ? 1 : std::min(size, 256 - i % 256);
+                        if (size == 0)
+                            voice->processSample(left[static_cast<std::size_t>(i)], right[static_cast<std::size_t>(i)], false,
+                                                 false, 0u);
+                        else
+                            voice->renderBlock(left.data() + i, right.data() + i, n);
+                        i += n;
+                    }
+                    return std::make_pair(left, right);
+                };
+                const auto reference = run(0);
+                const auto block = run(blockSize);
+                long firstDifference = -1;
+                for (std::size_t i = 0; i < reference.first.size() && firstDifference < 0; ++i)
+                    if (!sameBits(block.first[i], reference.first[i]) || !sameBits(block.second[i], reference.second[i]))
+                        firstDifference = static_cast<long>(i);
+                EXPECT_EQ(firstDifference, -1) << "blocks of " << blockSize;
+            }
 }

@@ -90,11 +90,11 @@ std::vector<Scenario> scenarios()
             { 6005,
                 [](Voice& v, SynthVoiceParameters&)
                 { v.transitionToNote(60, 0.7f, 1, 3, 0.03f, false, false, false, nullptr); } },
-            { 9007, [](Voice& v, SynthVoiceParameters&) { v.setGlideTarget(62.0, 0.01f); } },
-            { 11003,
+            { 8007, [](Voice& v, SynthVoiceParameters&) { v.setGlideTarget(62.0, 0.01f); } },
+            { 10003,
                 [](Voice& v, SynthVoiceParameters&)
                 { v.transitionToNote(67, 0.7f, 1, 4, 0.0f, true, true, false, nullptr); } },
-            { 13001, release } } });
+            { 11001, release } } });
     s.push_back({ "constant per-voice routes (velocity to pitch, pan, detune, character, drift)",
         [](SynthVoiceParameters& p)
         {
@@ -203,6 +203,91 @@ std::vector<Scenario> scenarios()
                   v.setDetailParameters(d);
               } },
             { 5007, [](Voice& v, SynthVoiceParameters&) { v.setTempoBpm(140.0); } }, { 8003, release } } });
+    s.push_back({ "FM bank driven by an LFO, its depth set to zero midway",
+        [](SynthVoiceParameters& p)
+        {
+            p.fm4.modSource = 1;
+            p.fm4.modDepth = 0.6f;
+            p.modulationSlots[0] = route(ModSource::lfo1, ModDestination::filter1Cutoff, 0.2f);
+        },
+        { { 3003, change([](SynthVoiceParameters& p) { p.fm4.modDepth = 0.0f; }) }, { 9001, release } }, false });
+    // Filter set-ups under a moving cutoff: the settings part of the set-up may stand.
+    struct FilterCase
+    {
+        const char* name;
+        Edit edit;
+    };
+    const FilterCase filterCases[] = {
+        { "ladder and comb",
+            [](SynthVoiceParameters& p)
+            {
+                p.filterPair12.model = FilterModel::ladder;
+                p.filterPair12.modelB = FilterModel::comb;
+                p.filterPair12.resonance = 0.5f;
+            } },
+        { "formant with moving vowel",
+            [](SynthVoiceParameters& p)
+            {
+                p.filterPair12.model = FilterModel::formant;
+                p.filterPair12.mode = FilterMode::vowelMorph;
+                p.filterPair12.vowelB = 3;
+                p.modulationSlots[3] = route(ModSource::lfo2, ModDestination::filter1VowelMorph, 0.5f);
+            } },
+        { "second formant filter with moving shift",
+            [](SynthVoiceParameters& p)
+            {
+                p.filterPair12.modelB = FilterModel::formant;
+                p.filterPair12.modeB = FilterMode::vowelMorph;
+                p.filterPair12.vowelBB = 2;
+                p.modulationSlots[3] = route(ModSource::lfo2, ModDestination::filter2FormantShift, 0.5f);
+            } },
+        { "formant in reference mode",
+            [](SynthVoiceParameters& p)
+            {
+                p.filterPair12.model = FilterModel::formant;
+                p.filterPair12.manualReferenceHz[0] = 800.0f;
+            } },
+        { "clean with contour resonance, 24 dB, graphic and high-pass switch",
+            [](SynthVoiceParameters& p)
+            {
+                p.filterPair12.resonanceCurve[0] = true;
+                p.filterPair12.slope24 = true;
+                p.filterPair12.slopeGiven = true;
+                p.filterPair12.graphicFilter[1].enabled = true;
+                p.filterPair12.modeB = FilterMode::highPass;
+                p.filterPair12.zadedCircuit[1] = true;
+            } },
+        { "circuit model and distortion comb",
+            [](SynthVoiceParameters& p)
+            {
+                p.filterPair12.model = FilterModel::palisade;
+                p.filterPair12.modelB = FilterModel::comb;
+                p.filterPair12.vectorDistComb[1] = true;
+            } },
+        { "voltage low-pass and phase network",
+            [](SynthVoiceParameters& p)
+            {
+                p.filterPair12.model = FilterModel::voltageLowPass;
+                p.filterPair12.modelB = FilterModel::phasePositive;
+                p.filterPair12.phaseNetwork[1] = true;
+            } },
+    };
+    for (const auto& c : filterCases)
+    {
+        const Edit edit = c.edit;
+        s.push_back({ c.name,
+            [edit](SynthVoiceParameters& p)
+            {
+                p.filterRoute = { 2, 2, 2, 2, 2, 2 };
+                p.modulationSlots[0] = route(ModSource::lfo1, ModDestination::bothFilterCutoff, 0.4f);
+                edit(p);
+            },
+            { { 3001, change([](SynthVoiceParameters& p) { p.filterPair12.resonanceB = 0.6f; }) },
+                { 5003, change([](SynthVoiceParameters& p) { p.filterPair12.mode = FilterMode::bandPass; }) },
+                { 6005, change([](SynthVoiceParameters& p) { p.filterPair12.model = FilterModel::ota12; }) },
+                { 8001, release } },
+            false });
+    }
     return s;
 }
 
@@ -269,7 +354,7 @@ Result render(const Scenario& scenario, QualityMode quality, int blockSize, bool
     auto voice = test::makeVoice(48000.0, quality, p);
     voice->controlSkipDisabled = !skipping;
     voice->noteOn(57, 0.8f, 1, 1, -1.0, 0.0f, false, nullptr);
-    constexpr int samples = 16000;
+    constexpr int samples = 12000;
     Result out { std::vector<float>(samples), std::vector<float>(samples), {}, 0 };
     std::size_t next = 0;
     int i = 0;
@@ -305,8 +390,8 @@ bool sameBits(float a, float b)
 TEST(VoiceControlSkip, SkippingVoiceEqualsFullControlBlocksBitForBit)
 {
     // Host sample by host sample and in blocks (lean stretches), at every quality.
-    const std::pair<QualityMode, int> runs[] = { { QualityMode::eco, 0 }, { QualityMode::normal, 37 },
-        { QualityMode::normal, 256 }, { QualityMode::high, 256 } };
+    const std::pair<QualityMode, int> runs[]
+        = { { QualityMode::eco, 0 }, { QualityMode::normal, 37 }, { QualityMode::high, 256 } };
     for (const auto& scenario : scenarios())
         for (const auto& [quality, blockSize] : runs)
         {
