@@ -28,7 +28,14 @@ constexpr double defaultDriftD = 0.4711759090423584;
 constexpr double defaultDriftRateC = 0.36103038787841796;
 constexpr double defaultDriftRateD = 0.201616507768631;
 
-double frac(double x) noexcept { return x - std::floor(x); }
+// x - floor(x), bit for bit; between -1 and 2 the floor is a select (-0 for
+// [0, 1), so that -0 gives +0 as there).
+double frac(double x) noexcept
+{
+    if (x > -1.0 && x < 2.0)
+        return x - (x < 0.0 ? -1.0 : (x >= 1.0 ? 1.0 : -0.0));
+    return x - std::floor(x);
+}
 
 // Wraps into [0, 1) only when outside; a non-finite phase becomes 0.
 double wrapPhase(double p) noexcept
@@ -63,7 +70,7 @@ float levelCurve(float x, double k, double range) noexcept
 }
 
 // Polynomial band-limited step residual.
-double blepResidual(double x, double dt) noexcept
+TEMBRA_OSC_INLINE double blepResidual(double x, double dt) noexcept
 {
     if (x < dt)
     {
@@ -78,12 +85,12 @@ double blepResidual(double x, double dt) noexcept
     return 0.0;
 }
 
-double bandLimitedPulse(double p, double dt, double width) noexcept
+TEMBRA_OSC_INLINE double bandLimitedPulse(double p, double dt, double width) noexcept
 {
     return (p < width ? 1.0 : -1.0) + blepResidual(p, dt) - blepResidual(frac(p - width), dt) - (2.0 * width - 1.0);
 }
 
-double bandLimitedSaw(double p, double dt) noexcept { return 2.0 * p - 1.0 - blepResidual(p, dt); }
+TEMBRA_OSC_INLINE double bandLimitedSaw(double p, double dt) noexcept { return 2.0 * p - 1.0 - blepResidual(p, dt); }
 
 // Seed hash of the spectral table core (a variant of the drift hash).
 std::uint32_t coreSeedHash(std::uint32_t identity) noexcept
@@ -1188,6 +1195,12 @@ void Oscillator::renderSettledTable(float position, double phaseModulation, OscW
     for (int done = 0; done < n; done += chunk)
     {
         const int m = std::min(chunk, n - done);
+        // The drifted increments do not depend on the phase: a loop of their own.
+        for (int k = 0; k < m; ++k)
+        {
+            stepDriftPhases();
+            increments[k] = Clean ? increment_ : driftedIncrement(increment_);
+        }
         for (int k = 0; k < m; ++k)
         {
             const double r = wrapPhase(phase_ + phaseModulation);
@@ -1195,10 +1208,7 @@ void Oscillator::renderSettledTable(float position, double phaseModulation, OscW
                 reads[k] = r;
             else
                 reads[k] = wrapPhase(warpMode == OscWarpMode::off ? r : warpPhaseInline(r, warpMode, warpAmount));
-            stepDriftPhases();
-            const double inc = Clean ? increment_ : driftedIncrement(increment_);
-            increments[k] = inc;
-            advancePhase(inc);
+            advancePhase(increments[k]);
         }
         if (neutral)
         {
@@ -1868,6 +1878,9 @@ void Oscillator::renderClassic(float position, double phaseModulation, OscWarpMo
     float positions[chunk];
     float sources[chunk];
     const float target = clampUnit(position, 0.0f);
+    // A table position whose smoothing step changes nothing stays so.
+    const bool positionHeld = std::bit_cast<std::uint32_t>(positionNow_ + smooth15ms_ * (target - positionNow_))
+        == std::bit_cast<std::uint32_t>(positionNow_);
     for (int done = first; done < n; done += chunk)
     {
         const int m = std::min(chunk, n - done);
@@ -1878,7 +1891,8 @@ void Oscillator::renderClassic(float position, double phaseModulation, OscWarpMo
             stepDriftPhases();
             const double inc = driftedIncrement(increment_);
             increments[k] = inc;
-            positionNow_ += smooth15ms_ * (target - positionNow_);
+            if (!positionHeld)
+                positionNow_ += smooth15ms_ * (target - positionNow_);
             positions[k] = positionNow_;
             if constexpr (Engine == 6)
             {
