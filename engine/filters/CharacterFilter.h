@@ -137,10 +137,9 @@ public:
 
     // [audio] One sample of a stereo pair with shared drive and style; the same
     // as processSample on each. On the settled clean route an input equal on
-    // both sides is driven once and, while both filters are in lockstep (equal
-    // coefficients and states), stepped once; otherwise, when both run the
-    // plain clean path in lockstep on the same input, the right filter takes
-    // the left one's step instead of computing it.
+    // both sides is driven once; otherwise, when both run the plain clean path
+    // in lockstep on the same input, the right filter takes the left one's
+    // step instead of computing it.
     static void processPair(CharacterFilter& left, CharacterFilter& right, float inputLeft, float inputRight,
                             float drive, DriveStyle style, float& outLeft, float& outRight) noexcept
     {
@@ -156,13 +155,7 @@ public:
                     right.driveCache = left.driveCache;
                     right.driveRoot = left.driveRoot;
                 }
-                if (right.cleanStepsLike(left))
-                {
-                    // Lockstep: the right channel's step is the left one's.
-                    outLeft = outRight = left.cleanRouteStep(dL);
-                    right.takeCleanStepOf(left);
-                    return;
-                }
+                // Both steps are cheaper than testing whether they are the same.
                 outLeft = left.cleanRouteStep(dL);
                 outRight = right.cleanRouteStep(dL);
                 return;
@@ -299,15 +292,6 @@ private:
                && (!secondSection || svfSecond.stepsLike(o.svfSecond)) && resonanceCurve == o.resonanceCurve
                && (!resonanceCurve
                    || std::bit_cast<std::uint32_t>(contourGain) == std::bit_cast<std::uint32_t>(o.contourGain));
-    }
-    // After cleanStepsLike held and `o` took the step: this filter's step is the same.
-    [[gnu::always_inline]] void takeCleanStepOf(const CharacterFilter& o) noexcept
-    {
-        svfMain.takeStateOf(o.svfMain);
-        if (secondSection)
-            svfSecond.takeStateOf(o.svfSecond);
-        lastOutput = o.lastOutput;
-        hasOutput = true;
     }
     static void driveBlock(const float* x, float* d, int m, float g, float root, DriveStyle style) noexcept;
     static void runCleanBlock(CharacterFilter& left, CharacterFilter& right, const float* inputLeft,

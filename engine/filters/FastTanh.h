@@ -84,9 +84,10 @@ inline constexpr float seriesLimit = 0.35f;
     namespace d = fastTanhDetail;
     if (x != x)
         return 0.0f;
-    const float a = d::limitedMagnitude(x);
-    const float t = a < d::seriesLimit ? d::series(a) : d::ratio(a);
-    return std::bit_cast<float>(std::bit_cast<std::uint32_t>(t) | (std::bit_cast<std::uint32_t>(x) & 0x80000000u));
+    const float a = std::fabs(x);
+    // Below the series limit the magnitude needs no limiting.
+    const float t = a < d::seriesLimit ? d::series(a) : d::ratio(d::limitedMagnitude(x));
+    return std::copysign(t, x);
 }
 
 // [any] fastTanh with mask selects, for loops that should vectorise.
