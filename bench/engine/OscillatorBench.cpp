@@ -18,21 +18,23 @@
 // per copy.
 //
 // The "blocks:" lines run addSamples in blocks of 16 as the voice does, for
-// the drifting and warped table and the classic engines (details 1 and 2
-// at 0.3), ns per copy-sample, best of three runs, before and after their
-// block loops (compiled per engine and shape, Vintage sources computed side
-// by side, increment and drive terms kept between samples, branch-free
-// wrapped sine reads):
-//   drift 6 cents 20.6 -> 17.1      bend warp 26.3 -> 19.1
-//   asym warp 14.1 -> 9.9           fold warp 17.5 -> 13.3
-//   bend + warp 14.2 -> 8.7         pulse width warp 14.4 -> 9.9
-//   cycle sync warp 14.7 -> 9.8    table with character 0.6 15.1 -> 12.4
-//   Vintage saw 87 -> 44, pulse 85 -> 44, triangle 108 -> 55, sine 88 -> 45
-//   Hard Digital saw 56 -> 41, sine 59 -> 42
-//   Electric saw 46 -> 27, triangle 64 -> 36
-//   Poly Circuit saw 79 -> 47, pulse 69 -> 47
-//   Vintage saw with 6 cents drift 98 -> 58, with a bend warp 89 -> 53
-// Sample by sample (processSample) the Vintage line went 86 -> 72.
+// the drifting, warped or coloured table and the classic engines (details 1
+// and 2 at 0.3), ns per copy-sample, best of three runs, before and after
+// their block loops (compiled per engine and shape, Vintage sources computed
+// side by side, increment and drive terms kept between samples, sine reads
+// and fractional parts without branches, the same values bit for bit):
+//   drift 6 cents 20.7 -> 16.8      bend warp 26.4 -> 18.6
+//   asym warp 14.2 -> 9.3           fold warp 17.5 -> 12.8
+//   bend + warp 14.3 -> 8.9         pulse width warp 14.2 -> 9.3
+//   cycle sync warp 14.8 -> 9.2     table with character 0.6 15.0 -> 13.4
+//   table with details 0.3 33.3 -> 20.1
+//   Vintage saw 87 -> 40, pulse 85 -> 39, triangle 108 -> 51, sine 88 -> 41
+//   Hard Digital saw 56 -> 33, sine 59 -> 36
+//   Electric saw 46 -> 26, triangle 64 -> 36
+//   Poly Circuit saw 79 -> 46, pulse 69 -> 45 (its regeneration loop, drive
+//   and tone filter in series, bounds it)
+//   Vintage saw with 6 cents drift 98 -> 55, with a bend warp 89 -> 50
+// Sample by sample (processSample) the Vintage line went 86 -> 71.
 #include "engine/oscillators/Oscillator.h"
 #include "engine/oscillators/OscillatorTables.h"
 
@@ -140,6 +142,7 @@ int main()
         {"blocks: pulse width warp", 0, 0.0f, tembra::OscWarpMode::pulseWidth, 0.5f, true, true},
         {"blocks: cycle sync warp", 0, 0.0f, tembra::OscWarpMode::cycleSync, 0.5f, true, true},
         {"blocks: wavetable character 0.6", 0, 0.0f, tembra::OscWarpMode::off, 0.0f, true, true, 0, 0.0f, 0.6f},
+        {"blocks: wavetable details 0.3", 0, 0.0f, tembra::OscWarpMode::off, 0.0f, true, true, 0, 0.3f},
         {"blocks: Vintage saw", 1, 0.0f, tembra::OscWarpMode::off, 0.0f, true, true, 0, 0.3f},
         {"blocks: Vintage pulse", 1, 0.0f, tembra::OscWarpMode::off, 0.0f, true, true, 1, 0.3f},
         {"blocks: Vintage triangle", 1, 0.0f, tembra::OscWarpMode::off, 0.0f, true, true, 2, 0.3f},

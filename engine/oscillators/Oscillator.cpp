@@ -1167,13 +1167,14 @@ TEMBRA_OSC_INLINE void Oscillator::renderSteadyClean(float position, double phas
 
 // Which table renderer processSample would take (with the second warp off)
 // when every step of it but the phases, the drift and the declick holds
-// still: settled controls, a plain table, detail 1 off, no self phase
-// distortion (it reads the tables or the output tap per sample).
+// still: settled controls, a plain table, no self phase distortion (it
+// reads the tables or the output tap per sample).
 // 0: neither (or the steady clean loop), 1: processWavetableSample (drift
-// or a warp), 2: processCleanWavetableSample (a colour other than neutral).
+// or a warp), 2: processCleanWavetableSample (a colour other than neutral
+// or detail 1).
 int Oscillator::settledTableRenderer(OscWarpMode warpMode, bool cleanWarp) const noexcept
 {
-    if (!(plainTable_ && controlsSettled_ && detailNow_[0] == 0.0f && warpMode != OscWarpMode::selfPhaseDistortion))
+    if (!(plainTable_ && controlsSettled_ && warpMode != OscWarpMode::selfPhaseDistortion))
         return 0;
     if (!(driftNow_ == 0.0f && driftTarget_ == 0.0f && cleanWarp))
         return 1;
@@ -1181,8 +1182,8 @@ int Oscillator::settledTableRenderer(OscWarpMode warpMode, bool cleanWarp) const
 }
 
 // n steps of the renderer settledTableRenderer names (secondOutput already
-// 0, the phase input finite): the phases, warps and drifted increments
-// first, then the table reads, colour and declick.
+// 0, the phase input finite): the drifted increments, then the phases and
+// warps, detail 1's phase shaping, then the table reads, colour and declick.
 template <bool Clean>
 void Oscillator::renderSettledTable(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount,
                                     float* out, int n) noexcept
@@ -1191,10 +1192,19 @@ void Oscillator::renderSettledTable(float position, double phaseModulation, OscW
     constexpr int chunk = 64;
     double reads[chunk];
     double increments[chunk];
-    const bool neutral = characterNow_ == 0.35f && detailNow_[1] == 0.0f;
+    int levels[chunk];
+    const bool neutral = characterNow_ == 0.35f && detailNow_[0] == 0.0f && detailNow_[1] == 0.0f;
+    const double detail1 = detailNow_[0];
+    const bool shaping = detailNow_[0] > 0.0f;
+    bool shapedTerms = false;
+    std::uint64_t shapedIncrementBits = 0;
+    double shapeDepth = 0.0;
+    int shapedLevel = 0;
     for (int done = 0; done < n; done += chunk)
     {
         const int m = std::min(chunk, n - done);
+        for (int k = 0; k < m; ++k)
+            levels[k] = mipLevel_;
         // The drifted increments do not depend on the phase: a loop of their own.
         for (int k = 0; k < m; ++k)
         {
@@ -1209,6 +1219,25 @@ void Oscillator::renderSettledTable(float position, double phaseModulation, OscW
             else
                 reads[k] = wrapPhase(warpMode == OscWarpMode::off ? r : warpPhaseInline(r, warpMode, warpAmount));
             advancePhase(increments[k]);
+        }
+        if (shaping)
+        {
+            // Detail 1 bends the read phase and picks the mip level by the
+            // increment; both terms are kept while the increment holds.
+            for (int k = 0; k < m; ++k)
+            {
+                const double inc = increments[k];
+                if (!shapedTerms || std::bit_cast<std::uint64_t>(inc) != shapedIncrementBits)
+                {
+                    shapedTerms = true;
+                    shapedIncrementBits = std::bit_cast<std::uint64_t>(inc);
+                    shapeDepth = clampTo((0.45 - 12.0 * inc) / 0.35, 0.0, 1.0) * 0.14 * detail1;
+                    shapedLevel = WavetableBank::chooseMipLevel((1.0 + 6.0 * shapeDepth) * inc * sampleRate_, sampleRate_);
+                }
+                const double r = reads[k];
+                reads[k] = frac(r + shapeDepth * (0.72 * sourceSine(r) + 0.28 * (wrappedSine(r + 0.25) - 1.0)));
+                levels[k] = shapedLevel;
+            }
         }
         if (neutral)
         {
@@ -1231,7 +1260,7 @@ void Oscillator::renderSettledTable(float position, double phaseModulation, OscW
             const float resonance = 0.8f * p2;
             for (int k = 0; k < m; ++k)
             {
-                const float x = readFrames(pair, mipLevel_, reads[k]);
+                const float x = readFrames(pair, levels[k], reads[k]);
                 if (toneCountdown_-- <= 0)
                 {
                     toneCountdown_ = 31;

@@ -682,6 +682,7 @@ private:
     bool leanStretchPossible() const noexcept;
     void advanceUnreadGenerators(int samples) noexcept;
     bool generatorControlsAtRest() const noexcept;
+    bool routesReachControlBlockOnly() const noexcept;
     int renderLeanStretch(float* left, float* right, int hostSamples) noexcept;
 };
 } // namespace tembra

@@ -41,8 +41,14 @@ bool Voice::leanStretchPossible() const noexcept
 {
     if (oversamplingFactor < 1 || tuningInterval > maxChunk || tuningInterval < oversamplingFactor)
         return false;
-    // Modulation: the lean path, with nothing that reads a generator per sample.
-    if (modulationMatrix.frameRouteCount != 0 || modulationMatrix.additionalRouteCount != 0 || additionalHasEntries)
+    // Modulation: nothing read per sample. Per-voice routes may only reach
+    // what the control block alone reads, without smoothing.
+    if (modulationMatrix.additionalRouteCount != 0 || modulationMatrix.hasAdditionalRoutes || additionalHasEntries)
+        return false;
+    // With routes the stretch reads its last sample's sources between two
+    // envelope samples, so the amplitude envelope must not end inside it.
+    if (modulationMatrix.frameRouteCount != 0
+        && (!routesReachControlBlockOnly() || envelopes[0].isReleasing() || parameters.ampEnvelope.adMode))
         return false;
     const auto& lean = leanGenerators;
     if (lean.envelopeTriggers || lean.fmReadsEnvelope || !lean.fmDepthsZero)
@@ -98,6 +104,26 @@ bool Voice::leanStretchPossible() const noexcept
     // Routing: the filter router only.
     if (parameters.audioGraphEnabled || anyFollowerEnabled || filter3InUse || filter4InUse || parameters.filter34Input != 0)
         return false;
+    return true;
+}
+
+bool Voice::routesReachControlBlockOnly() const noexcept
+{
+    // Destinations whose frame fields only the control block reads: filter
+    // cutoffs, resonances, key tracks, spreads, vowels and formants, pitches,
+    // pans, unison, character and drift, LFO rate, phase and amount, envelope times.
+    auto controlRate = [](int code) {
+        return code == 3 || code == 4 || (code >= 5 && code <= 8) || code == 11 || code == 12 || (code >= 19 && code <= 22)
+               || code == 31 || code == 36 || code == 37 || code == 40 || code == 43 || (code >= 46 && code <= 88);
+    };
+    const auto& m = modulationMatrix;
+    for (int r = 0; r < m.frameRouteCount; ++r)
+    {
+        const auto i = static_cast<std::size_t>(m.routeOrder[static_cast<std::size_t>(r)]);
+        const auto& route = m.prepared[i];
+        if (route.smooth || route.fxIndex >= 0 || !controlRate(static_cast<int>(m.slots[i].destination)))
+            return false;
+    }
     return true;
 }
 
@@ -196,7 +222,8 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples) noexcep
     // While the control block hands the generators nothing new (its LFO and
     // envelope-time settings were at rest last time and stay so), it cannot
     // tell whether they advanced before it: the first sample joins the batch.
-    const bool generatorsInBatch = generatorControlsAtRest();
+    const bool routed = modulationMatrix.frameRouteCount != 0;
+    const bool generatorsInBatch = !routed && generatorControlsAtRest();
     if (generatorsInBatch)
     {
         if (controlCountdown <= 1)
@@ -204,7 +231,7 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples) noexcep
         modulationFrame = {};
     }
     else
-        advanceUnreadModulation();
+        evaluateModulation(); // the lean path, or the routes of this sample
     updateSceneModulation();
     if (--controlCountdown <= 0)
         runControlBlock();
@@ -217,7 +244,21 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples) noexcep
     // Amplitude envelope; the note may end inside the stretch.
     std::array<float, maxChunk> envelope;
     // (Once idle, the envelope's later samples are 0 and change nothing.)
-    const int count = envelopes[0].processBlock(envelope.data(), length);
+    int count = length;
+    if (!routed || length < 2)
+        count = envelopes[0].processBlock(envelope.data(), length);
+    else
+    {
+        // The routes' frame of the stretch's last sample, evaluated where the
+        // per-sample chain evaluates it: after the envelope's sample before
+        // (the sources read its level), the samples between feeding nobody.
+        (void)envelopes[0].processBlock(envelope.data(), length - 1);
+        advanceUnreadGenerators(length - 2);
+        controlCountdown -= length - 2;
+        evaluateModulation();
+        controlCountdown -= 1;
+        envelope[static_cast<std::size_t>(length - 1)] = envelopes[0].processSample();
+    }
 
     // The other internal samples' motion and unread generators.
     for (int left = count - 1; left > 0;)
@@ -230,8 +271,11 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples) noexcep
     }
     for (int j = 1; j < count; ++j)
         updateSceneModulation();
-    advanceUnreadGenerators(generatorsInBatch ? count : count - 1);
-    controlCountdown -= count - 1;
+    if (!routed || length < 2)
+    {
+        advanceUnreadGenerators(generatorsInBatch ? count : count - 1);
+        controlCountdown -= count - 1;
+    }
     // Gliding smoothers here are read by the control block only.
     const int smootherSteps = std::min(count - 1, smootherCountdown);
     if (smootherSteps > 0)

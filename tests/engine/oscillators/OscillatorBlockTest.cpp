@@ -609,7 +609,7 @@ TEST(OscillatorBlock, ClassicEngineBlocksEqualSampleBySampleRendering)
 TEST(OscillatorBlock, DriftingWarpedAndColouredTableBlocksEqualSampleBySampleRendering)
 {
     // A plain table with drift, a warp or both, or only a colour other than
-    // the neutral one: renderSamples and addSamples against processSample over
+    // the neutral one or detail 1: renderSamples and addSamples against processSample over
     // blocks of 0, 1, odd and chunk-crossing sizes, with settings changed
     // between blocks (the block loop takes over once the controls settle).
     struct Setting
@@ -619,6 +619,7 @@ TEST(OscillatorBlock, DriftingWarpedAndColouredTableBlocksEqualSampleBySampleRen
         float detail2;
         OscWarpMode warp;
         float amount;
+        float detail1 = 0.0f;
     };
     const Setting settings[] = {
         {6.0f, 0.35f, 0.0f, OscWarpMode::off, 0.0f},
@@ -632,6 +633,8 @@ TEST(OscillatorBlock, DriftingWarpedAndColouredTableBlocksEqualSampleBySampleRen
         {3.0f, 0.35f, 0.0f, OscWarpMode::selfPhaseDistortion, 0.5f},
         {0.0f, 0.7f, 0.0f, OscWarpMode::off, 0.0f},         // coloured, otherwise clean
         {0.0f, 0.35f, 0.5f, OscWarpMode::asym, 1.0e-7f},
+        {0.0f, 0.35f, 0.0f, OscWarpMode::off, 0.0f, 0.5f},  // detail 1 shapes the phase
+        {5.0f, 0.5f, 0.2f, OscWarpMode::bendDown, 0.6f, 0.3f},
     };
     const int sizes[] = {0, 1, 7, 64, 65, 200, 3, 16, 1000, 31};
     for (const Setting& s : settings)
@@ -641,6 +644,7 @@ TEST(OscillatorBlock, DriftingWarpedAndColouredTableBlocksEqualSampleBySampleRen
             p.drift = s.drift;
             p.character = s.character;
             p.detail2 = s.detail2;
+            p.detail1 = s.detail1;
             Oscillator reference;
             Oscillator blocked;
             for (Oscillator* osc : {&reference, &blocked})

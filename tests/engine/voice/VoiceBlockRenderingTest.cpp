@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <functional>
 
@@ -77,7 +78,37 @@ const Patch patches[] = {
           p.ampEnvelope.delaySeconds = 0.1f;
           p.ampEnvelope.releaseSeconds = 0.02f;
       } },
+    // Routes to what only the control block reads.
+    { "ENV 1 and ENV 2 on the cutoffs, LFO 2 on the pitch and pan", [](SynthVoiceParameters& p) {
+          p.modulationSlots[0].source = ModSource::env1;
+          p.modulationSlots[0].destination = static_cast<ModDestination>(3);
+          p.modulationSlots[0].amount = 0.6f;
+          p.modulationSlots[1].source = ModSource::env2;
+          p.modulationSlots[1].destination = static_cast<ModDestination>(11);
+          p.modulationSlots[1].amount = -0.4f;
+          p.modulationSlots[2].source = ModSource::lfo2;
+          p.modulationSlots[2].destination = static_cast<ModDestination>(5);
+          p.modulationSlots[2].amount = 0.05f;
+          p.modulationSlots[3].source = ModSource::lfo2;
+          p.modulationSlots[3].destination = static_cast<ModDestination>(7);
+          p.modulationSlots[3].amount = 0.5f;
+          p.modulationSlots[4].source = ModSource::velocity;
+          p.modulationSlots[4].destination = static_cast<ModDestination>(4);
+          p.modulationSlots[4].amount = 0.3f;
+          p.unisonVoices = 3;
+      } },
     // Voices the block path leaves to the per-sample chain.
+    { "route with smoothing", [](SynthVoiceParameters& p) {
+          p.modulationSlots[0].source = ModSource::lfo1;
+          p.modulationSlots[0].destination = static_cast<ModDestination>(3);
+          p.modulationSlots[0].amount = 0.5f;
+          p.modulationSlots[0].smoothingSeconds = 0.01f;
+      } },
+    { "route to an oscillator level", [](SynthVoiceParameters& p) {
+          p.modulationSlots[0].source = ModSource::lfo1;
+          p.modulationSlots[0].destination = static_cast<ModDestination>(9);
+          p.modulationSlots[0].amount = 0.5f;
+      } },
     { "per-voice route", [](SynthVoiceParameters& p) {
           p.modulationSlots[0].source = ModSource::lfo1;
           p.modulationSlots[0].destination = ModDestination::bothFilterCutoff;
@@ -130,6 +161,8 @@ struct Rendered
     std::vector<float> left, right;
     bool active = false;
     int note = 0;
+    VoiceModulationFrame frame {};   // the last sample's modulation
+    ModulationSources sources {};
 };
 
 // A note, a cutoff change, a second note on the sounding voice and a release;
@@ -167,6 +200,8 @@ Rendered render(const Patch& patch, const SynthVoiceParameters& start, QualityMo
     }
     out.active = voice->isActive();
     out.note = voice->getMidiNote();
+    out.frame = voice->modulationFrame;
+    out.sources = voice->modulationSources;
     return out;
 }
 
@@ -196,6 +231,10 @@ TEST(VoiceBlockRendering, EqualsHostSampleRenderingBitForBit)
                 EXPECT_EQ(firstDifference, -1);
                 EXPECT_EQ(block.active, reference.active);
                 EXPECT_EQ(block.note, reference.note);
+                EXPECT_EQ(std::memcmp(&block.frame, &reference.frame, sizeof(block.frame)), 0) << "modulation frame";
+                // Up to the last field: the record's tail padding holds nothing.
+                constexpr std::size_t sourceBytes = offsetof(ModulationSources, lfo2LorenzZ) + sizeof(float);
+                EXPECT_EQ(std::memcmp(&block.sources, &reference.sources, sourceBytes), 0) << "modulation sources";
             }
         }
 }
