@@ -113,10 +113,10 @@ int main()
     //   before the fast tanh and the clean-route step (library tanhf, full path
     //   per sample, lockstep check by comparing the whole filter state):
     //     processPair mono 28.2 ns, stereo 40.0 ns (no block entry);
-    //   after: processPair mono 9.7 ns, stereo 13.6 ns;
+    //   after: processPair mono 8.7 ns, stereo 11.0 ns;
     //          processPairBlock in 8-sample blocks (a voice's control block at
-    //          1x) mono 6.2 ns, stereo 8.8 ns; in 64-sample blocks mono 4.8 ns,
-    //          stereo 6.9 ns.
+    //          1x) mono 6.2 ns, stereo 8.8 ns; 16-sample blocks (2x) mono
+    //          5.1 ns, stereo 7.5 ns; 64-sample blocks mono 4.8 ns, stereo 6.9 ns.
     std::printf("Default-voice filter pair at 96 kHz (ns per stereo sample)\n");
     std::printf("  processPair,                       mono source   %6.2f\n", defaultPairNanoseconds(true, 0));
     std::printf("  processPair,                       stereo source %6.2f\n", defaultPairNanoseconds(false, 0));

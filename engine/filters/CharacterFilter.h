@@ -169,8 +169,9 @@ public:
     }
 
     // [audio] n samples (n <= 0: nothing) of a stereo pair with one drive and
-    // style; the same output and state as n processPair calls. Outputs may
-    // alias their inputs.
+    // style; the same output and state as n processPair calls. An output may
+    // be an input's own buffer (not a partly overlapping one). Cheapest for
+    // long blocks: settings are read once, the drive curve runs vectorised.
     static void processPairBlock(CharacterFilter& left, CharacterFilter& right, const float* inputLeft,
                                  const float* inputRight, float* outLeft, float* outRight, int n, float drive,
                                  DriveStyle style) noexcept;

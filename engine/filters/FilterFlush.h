@@ -23,7 +23,7 @@ namespace tembra
 [[gnu::always_inline]] inline float flushState(float x) noexcept
 {
     const std::uint32_t exponent = std::bit_cast<std::uint32_t>(x) & 0x7f800000u;
-    if (__builtin_expect(exponent == 0u || exponent == 0x7f800000u, 0))
+    if (exponent == 0u || exponent == 0x7f800000u) [[unlikely]]
         return 0.0f;
     return x;
 }
