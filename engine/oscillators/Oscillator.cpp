@@ -625,7 +625,9 @@ TEMBRA_OSC_INLINE double Oscillator::warpPhaseInline(double p, OscWarpMode mode,
         case OscWarpMode::pwm: return asym(0.5 + 0.45 * a);
         case OscWarpMode::fold:
         {
-            double f = std::fmod(p * (1.0 + 3.0 * a), 2.0);
+            // fmod by 2 is x itself below 2 and x - 2 (exact) below 4.
+            const double x = p * (1.0 + 3.0 * a);
+            double f = x >= 0.0 && x < 4.0 ? (x < 2.0 ? x : x - 2.0) : std::fmod(x, 2.0);
             if (f < 0.0)
                 f += 2.0;
             return f <= 1.0 ? f : 2.0 - f;
@@ -1814,7 +1816,19 @@ TEMBRA_OSC_INLINE double Oscillator::classicSource(double phase, double incremen
     const ClassicShape s {dt, pos, w, terms->harmonic1, terms->harmonic2, terms->harmonic3, terms->harmonic5,
                           terms->harmonic7};
 
-    double z = s.template shaped<Shape>(p);
+    // The Vintage engine's warm layer is the triangle at the phase, the
+    // Electric engine's ring layer the triangle shape's second harmonic: with
+    // the triangle shape each value serves twice.
+    constexpr bool triangleShape = Shape == static_cast<int>(SourceShape::triangle);
+    const double warm = Engine == 1 ? s.triangle(p) : 0.0;
+    const double ring = Engine == 3 ? harmonic<2>(s.h2, p, 0.25) : 0.0;
+    double z = 0.0;
+    if constexpr (Engine == 1 && triangleShape)
+        z = warm + 0.23 * pos * w * harmonic<2>(s.h2, p, 0.25);
+    else if constexpr (Engine == 3 && triangleShape)
+        z = s.triangle(p) + 0.23 * pos * w * ring;
+    else
+        z = s.template shaped<Shape>(p);
     double result = z;
     if constexpr (Engine == 1) // Vintage: pulse layer, sub square, warm layer
     {
@@ -1822,7 +1836,7 @@ TEMBRA_OSC_INLINE double Oscillator::classicSource(double phase, double incremen
             z += 0.18 * w * harmonic<3>(s.h3, p, 0.25);
         const double pulse = bandLimitedPulse(frac(p + 0.17), dt, 0.27 + 0.16 * C);
         const double sub = bandLimitedPulse(wrapPhase(subPhase), dt * 0.5, 0.5);
-        const double z2 = 0.92 * z + 0.08 * C * s.triangle(p);
+        const double z2 = 0.92 * z + 0.08 * C * warm;
         const double u = z2 + (0.08 + 0.16 * C) * w * harmonic<2>(s.h2, p, 0.08);
         result = u * (1.0 - 0.45 * d2) + 0.65 * d2 * pulse + 0.55 * d1 * sub;
     }
@@ -1848,7 +1862,7 @@ TEMBRA_OSC_INLINE double Oscillator::classicSource(double phase, double incremen
             + C * (0.3 * harmonic<3>(s.h3, p, 0.11) + 0.2 * harmonic<7>(s.h7, p, 0.23))
             + 0.15 * (1.0 - C) * harmonic<2>(s.h2, p, 0.0);
         const double u = d2 * w;
-        result = z3 * (1.0 - 0.55 * u) + 0.9 * u * z3 * harmonic<2>(s.h2, p, 0.25);
+        result = z3 * (1.0 - 0.55 * u) + 0.9 * u * z3 * ring;
     }
     else if constexpr (Engine == 6) // Poly Circuit: two coupled oscillators
     {
