@@ -301,13 +301,16 @@ bool CharacterFilter::vectorKernelRendersMode() const noexcept
     }
 }
 
+// Both sections get the same settings; the second copies the first one's
+// coefficients (the same values, one tangent less) when their rates agree.
 void CharacterFilter::setCleanPair() noexcept
 {
     if (resonanceCurve && model == FilterModel::clean)
     {
         const float q = contourResonanceQ(resonance);
         svfMain.setCutoffAndQ(cutoffHz, q);
-        svfSecond.setCutoffAndQ(cutoffHz, q);
+        if (!svfSecond.takeCoefficientsOf(svfMain))
+            svfSecond.setCutoffAndQ(cutoffHz, q);
         contourGain = (mode == FilterMode::lowPass || mode == FilterMode::highPass)
                           ? static_cast<float>(std::pow(10.0, contourResonanceGainDb(resonance, slope24) / 20.0))
                           : 1.0f;
@@ -315,7 +318,8 @@ void CharacterFilter::setCleanPair() noexcept
     else
     {
         svfMain.setCutoffAndResonance(cutoffHz, resonance);
-        svfSecond.setCutoffAndResonance(cutoffHz, resonance);
+        if (!svfSecond.takeCoefficientsOf(svfMain))
+            svfSecond.setCutoffAndResonance(cutoffHz, resonance);
     }
 }
 

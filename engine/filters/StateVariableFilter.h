@@ -121,6 +121,22 @@ public:
         return mode == other.mode && same(a1, other.a1) && same(a2, other.a2) && same(a3, other.a3)
                && same(k, other.k) && same(ic1eq, other.ic1eq) && same(ic2eq, other.ic2eq);
     }
+    // [any] Takes the settings and coefficients of `other` (what the same set
+    // call would give here) when both run at the same rate and `other` has
+    // been set; false (nothing changed) otherwise.
+    bool takeCoefficientsOf(const StateVariableFilter& other) noexcept
+    {
+        if (sampleRate != other.sampleRate || !other.coefficientsValid)
+            return false;
+        cutoffHz = other.cutoffHz;
+        q = other.q;
+        coefficientsValid = true;
+        a1 = other.a1;
+        a2 = other.a2;
+        a3 = other.a3;
+        k = other.k;
+        return true;
+    }
     // [audio] The integrator states of `other` (after both stepped alike).
     void takeStateOf(const StateVariableFilter& other) noexcept
     {

@@ -101,3 +101,35 @@ TEST(StateVariableFilterBlock, StepsLikeComparesModeCoefficientsAndState)
     c.takeStateOf(a);
     EXPECT_TRUE(c.stepsLike(a));
 }
+
+TEST(StateVariableFilterBlock, TakenCoefficientsEqualTheSameSetCall)
+{
+    struct Case
+    {
+        float cutoff, resonance;
+    };
+    const Case cases[] = { { 1000.0f, 0.3f }, { 5.0f, 0.0f }, { 30000.0f, 1.0f }, { 440.0f, 0.99f } };
+    for (const auto& c : cases)
+    {
+        StateVariableFilter source = make(FilterMode::lowPass, c.cutoff, c.resonance);
+        StateVariableFilter direct = make(FilterMode::lowPass, 2000.0f, 0.5f);
+        StateVariableFilter taken = direct;
+        direct.setCutoffAndResonance(c.cutoff, c.resonance);
+        ASSERT_TRUE(taken.takeCoefficientsOf(source));
+        EXPECT_TRUE(taken.stepsLike(direct)) << c.cutoff;
+        EXPECT_EQ(taken.currentCutoffHz(), direct.currentCutoffHz());
+        EXPECT_EQ(taken.currentQ(), direct.currentQ());
+    }
+    // Another rate, or a source never set: nothing is taken.
+    StateVariableFilter other;
+    other.prepare(96000.0);
+    other.setCutoffAndResonance(1000.0f, 0.3f);
+    StateVariableFilter target = make(FilterMode::lowPass, 500.0f, 0.1f);
+    const StateVariableFilter before = target;
+    EXPECT_FALSE(target.takeCoefficientsOf(other));
+    EXPECT_TRUE(target.stepsLike(before));
+    StateVariableFilter unset;
+    unset.prepare(48000.0);
+    EXPECT_FALSE(target.takeCoefficientsOf(unset));
+    EXPECT_TRUE(target.stepsLike(before));
+}
