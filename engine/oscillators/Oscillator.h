@@ -310,6 +310,7 @@ private:
     void renderClassic(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount, float* out,
                        int n) noexcept;
     bool rendersClassic() const noexcept;
+    void settledIncrements(double* out, int n) noexcept;
     int settledTableRenderer(OscWarpMode warpMode, bool cleanWarp) const noexcept;
     template <bool Clean>
     void renderSettledTable(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount, float* out,
