@@ -12,11 +12,11 @@
 // rarely) and fastTanhLanes selects with bit masks, so a loop over it
 // vectorises (SSE2: four at a time).
 //
-// Method: below |x| = 0.35 the Taylor series to x^11 (next term < 1e-9 x);
-// above, tanh a = e / (e + 2) with e = expm1(2a) = 2^k (1 + p(r)) - 1, where
-// r = 2a - k ln2 (|r| <= ln2 / 2, ln2 split in two so k ln2 is exact enough)
-// and p is the Taylor polynomial of expm1 to r^7; from a = 0.35 on e >= 1, so
-// nothing cancels.
+// Method: below |x| = 0.35 the Taylor series to x^11 (the next term stays
+// below a fifth of an ulp); above, tanh a = e / (e + 2) with e = expm1(2a) =
+// 2^k (1 + p(r)) - 1, where r = 2a - k ln2 (|r| <= ln2 / 2, ln2 split in two so
+// k ln2 is exact enough) and p is the Taylor polynomial of expm1 to r^7; from
+// a = 0.35 on e >= 1, so nothing cancels.
 #pragma once
 
 #include <bit>
