@@ -23,18 +23,18 @@
 // their block loops (compiled per engine and shape, Vintage sources computed
 // side by side, increment and drive terms kept between samples, sine reads
 // and fractional parts without branches, the same values bit for bit):
-//   drift 6 cents 20.7 -> 16.8      bend warp 26.4 -> 18.6
-//   asym warp 14.2 -> 9.3           fold warp 17.5 -> 12.8
+//   drift 6 cents 20.7 -> 14.9      bend warp 26.4 -> 18.6
+//   asym warp 14.2 -> 9.3           fold warp 17.5 -> 11.1
 //   bend + warp 14.3 -> 8.9         pulse width warp 14.2 -> 9.3
 //   cycle sync warp 14.8 -> 9.2     table with character 0.6 15.0 -> 13.4
 //   table with details 0.3 33.3 -> 20.1
-//   Vintage saw 87 -> 40, pulse 85 -> 39, triangle 108 -> 51, sine 88 -> 41
+//   Vintage saw 87 -> 40, pulse 85 -> 39, triangle 108 -> 42, sine 88 -> 41
 //   Hard Digital saw 56 -> 33, sine 59 -> 36
-//   Electric saw 46 -> 26, triangle 64 -> 36
+//   Electric saw 46 -> 27, triangle 64 -> 34
 //   Poly Circuit saw 79 -> 46, pulse 69 -> 45 (its regeneration loop, drive
 //   and tone filter in series, bounds it)
-//   Vintage saw with 6 cents drift 98 -> 55, with a bend warp 89 -> 50
-// Sample by sample (processSample) the Vintage line went 86 -> 71.
+//   Vintage saw with 6 cents drift 98 -> 53, with a bend warp 89 -> 50
+// Sample by sample (processSample) the Vintage line went 86 -> 65.
 #include "engine/oscillators/Oscillator.h"
 #include "engine/oscillators/OscillatorTables.h"
 

@@ -1167,6 +1167,59 @@ TEMBRA_OSC_INLINE void Oscillator::renderSteadyClean(float position, double phas
     lastOutput = last;
 }
 
+// n steps of stepDriftPhases and driftedIncrement(increment_) with settled
+// controls, the increments into out. While drifting, the drift depth and the
+// fade-in of the identity pair hold, and the phases stay in registers.
+void Oscillator::settledIncrements(double* out, int n) noexcept
+{
+    if (!(driftNow_ > 0.0f))
+    {
+        for (int k = 0; k < n; ++k)
+        {
+            countDriftSamples(1);
+            out[k] = increment_;
+        }
+        return;
+    }
+    if (driftLag_ != 0)
+        settleDrift();
+    const float cents = driftNow_;
+    const bool identityPair = cents > 3.0f;
+    const float t = clampTo((cents - 3.0f) / 9.0f, 0.0f, 1.0f);
+    const float fade = 0.85f * t * t * (3.0f - 2.0f * t);
+    const double depth = cents * driftCentScale;
+    const double base = increment_;
+    double a = driftA_, b = driftB_, c = driftC_, d = driftD_;
+    for (int k = 0; k < n; ++k)
+    {
+        a += driftIncA_;
+        if (a >= 1.0)
+            a -= 1.0;
+        b += driftIncB_;
+        if (b >= 1.0)
+            b -= 1.0;
+        c += driftIncC_;
+        if (c >= 1.0)
+            c -= 1.0;
+        d += driftIncD_;
+        if (d >= 1.0)
+            d -= 1.0;
+        // driftWave, its fade taken once.
+        const float w1 = 0.65f * wrappedSine(a) + 0.35f * wrappedSine(b);
+        float w = w1;
+        if (identityPair)
+        {
+            const float w2 = 0.65f * wrappedSine(c) + 0.35f * wrappedSine(d);
+            w = w1 + (w2 - w1) * fade;
+        }
+        out[k] = clampTo(base * (1.0 + depth * w), 1.0e-10, 0.49);
+    }
+    driftA_ = a;
+    driftB_ = b;
+    driftC_ = c;
+    driftD_ = d;
+}
+
 // Which table renderer processSample would take (with the second warp off)
 // when every step of it but the phases, the drift and the declick holds
 // still: settled controls, a plain table, no self phase distortion (it
@@ -1208,11 +1261,7 @@ void Oscillator::renderSettledTable(float position, double phaseModulation, OscW
         for (int k = 0; k < m; ++k)
             levels[k] = mipLevel_;
         // The drifted increments do not depend on the phase: a loop of their own.
-        for (int k = 0; k < m; ++k)
-        {
-            stepDriftPhases();
-            increments[k] = Clean ? increment_ : driftedIncrement(increment_);
-        }
+        settledIncrements(increments, m);
         for (int k = 0; k < m; ++k)
         {
             const double r = wrapPhase(phase_ + phaseModulation);
@@ -1927,13 +1976,12 @@ void Oscillator::renderClassic(float position, double phaseModulation, OscWarpMo
     for (int done = first; done < n; done += chunk)
     {
         const int m = std::min(chunk, n - done);
+        settledIncrements(increments, m);
         for (int k = 0; k < m; ++k)
         {
             const double r = wrapPhase(phase_ + phaseModulation);
             reads[k] = wrapPhase(warpPhaseInline(r, warpMode, warpAmount));
-            stepDriftPhases();
-            const double inc = driftedIncrement(increment_);
-            increments[k] = inc;
+            const double inc = increments[k];
             if (!positionHeld)
                 positionNow_ += smooth15ms_ * (target - positionNow_);
             positions[k] = positionNow_;
