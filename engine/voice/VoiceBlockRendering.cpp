@@ -507,7 +507,7 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples) noexcep
     // and its level has reached 0.
     const bool noteEnds = !isActive() && envelope[static_cast<std::size_t>(count - 1)] <= 0.0f;
     const int audible = noteEnds ? count - 1 : count;
-    std::array<float, maxChunk> outLeft {}, outRight {};
+    std::array<float, maxChunk> outLeft, outRight; // samples after the note's end stay 0 (below)
     const bool plain = changeCrossfadeCountdown <= 0 && !wasActiveAtNoteOn && !instrumentGraphActive
                        && (std::bit_cast<std::uint32_t>(restartOffset[0]) | std::bit_cast<std::uint32_t>(restartOffset[1])) == 0u;
     if (plain)
@@ -558,9 +558,11 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples) noexcep
         }
     if (noteEnds)
         midiNote = -1;
+    const int hostCount = (count + factor - 1) / factor;
+    std::fill(outLeft.begin() + audible, outLeft.begin() + hostCount * factor, 0.0f);
+    std::fill(outRight.begin() + audible, outRight.begin() + hostCount * factor, 0.0f);
 
     // Host samples: decimation and the guarded accumulator, as processSample does.
-    const int hostCount = (count + factor - 1) / factor;
     if (factor == 1)
     {
         for (int h = 0; h < hostCount; ++h)
