@@ -680,7 +680,9 @@ private:
     void finishHostSample(float outLeft, float outRight, bool decimatorChanged, float& left, float& right) noexcept;
     // Block rendering (VoiceBlockRendering.cpp).
     bool leanStretchPossible() const noexcept;
-    void advanceUnreadGenerators(int samples) noexcept;
+    void advanceUnreadGenerators(int samples, bool deferClocks) noexcept;
+    void settleUnreadGenerators() noexcept;
+    std::int32_t unreadClockDebt = 0; // LFO and MSEG samples still to advance unread (inside renderBlock only)
     bool generatorControlsAtRest() const noexcept;
     bool routesReachControlBlockOnly() const noexcept;
     int renderLeanStretch(float* left, float* right, int hostSamples) noexcept;

@@ -144,8 +144,13 @@ bool Voice::generatorControlsAtRest() const noexcept
     return true;
 }
 
-void Voice::advanceUnreadGenerators(int samples) noexcept
+void Voice::advanceUnreadGenerators(int samples, bool deferClocks) noexcept
 {
+    // LFO and MSEG clocks nobody reads may run up a debt inside one
+    // renderBlock call: one catch-up of many samples costs about what one
+    // stretch's does (their block entries take whole binade runs at once).
+    if (!deferClocks)
+        settleUnreadGenerators();
     const auto& lean = leanGenerators;
     for (std::size_t i = 0; i < 4; ++i)
         if ((lean.lfoMask & (1u << i)) != 0u)
@@ -156,10 +161,10 @@ void Voice::advanceUnreadGenerators(int samples) noexcept
                 for (int done = 0; done < samples; done += maxChunk)
                     lfos[i].processBlock(unused.data(), std::min(maxChunk, samples - done));
             }
-            else
+            else if (!deferClocks)
                 lfos[i].advanceUnobserved(samples);
         }
-    for (std::size_t i = 4; i < 8; ++i)
+    for (std::size_t i = 4; i < 8 && !deferClocks; ++i)
         if ((lean.lfoMask & (1u << i)) != 0u)
             lfos[i].advanceUnobserved(samples);
     for (std::size_t i = 1; i < 4; ++i)
@@ -167,6 +172,23 @@ void Voice::advanceUnreadGenerators(int samples) noexcept
     for (std::size_t i = 4; i < 8; ++i)
         if ((lean.envelopeMask & (1u << i)) != 0u)
             envelopes[i].advanceUnobserved(samples);
+    for (std::size_t i = 0; i < msegCount && !deferClocks; ++i)
+        if ((lean.msegMask & (1u << i)) != 0u)
+            msegs[i].advanceUnobserved(samples);
+    if (deferClocks && samples > 0)
+        unreadClockDebt += samples;
+}
+
+void Voice::settleUnreadGenerators() noexcept
+{
+    const int samples = unreadClockDebt;
+    if (samples <= 0)
+        return;
+    unreadClockDebt = 0;
+    const auto& lean = leanGenerators;
+    for (std::size_t i = 0; i < 8; ++i)
+        if ((lean.lfoMask & (1u << i)) != 0u && !(i < 4 && lfoNeeded[i]))
+            lfos[i].advanceUnobserved(samples);
     for (std::size_t i = 0; i < msegCount; ++i)
         if ((lean.msegMask & (1u << i)) != 0u)
             msegs[i].advanceUnobserved(samples);
@@ -196,9 +218,11 @@ void Voice::renderBlock(float* left, float* right, int numSamples) noexcept
             done += renderLeanStretch(left + done, right + done, hostLength);
             continue;
         }
+        settleUnreadGenerators();
         processSample(left[done], right[done], false, false, 0u);
         ++done;
     }
+    settleUnreadGenerators();
     graphSendOutputs = {};
 }
 
@@ -224,6 +248,8 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples) noexcep
     // tell whether they advanced before it: the first sample joins the batch.
     const bool routed = modulationMatrix.frameRouteCount != 0;
     const bool generatorsInBatch = !routed && generatorControlsAtRest();
+    if (!generatorsInBatch)
+        settleUnreadGenerators();
     if (generatorsInBatch)
     {
         if (controlCountdown <= 1)
@@ -253,7 +279,7 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples) noexcep
         // per-sample chain evaluates it: after the envelope's sample before
         // (the sources read its level), the samples between feeding nobody.
         (void)envelopes[0].processBlock(envelope.data(), length - 1);
-        advanceUnreadGenerators(length - 2);
+        advanceUnreadGenerators(length - 2, false);
         controlCountdown -= length - 2;
         evaluateModulation();
         controlCountdown -= 1;
@@ -273,7 +299,7 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples) noexcep
         updateSceneModulation();
     if (!routed || length < 2)
     {
-        advanceUnreadGenerators(generatorsInBatch ? count : count - 1);
+        advanceUnreadGenerators(generatorsInBatch ? count : count - 1, generatorsInBatch);
         controlCountdown -= count - 1;
     }
     // Gliding smoothers here are read by the control block only.
@@ -481,7 +507,7 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples) noexcep
     // and its level has reached 0.
     const bool noteEnds = !isActive() && envelope[static_cast<std::size_t>(count - 1)] <= 0.0f;
     const int audible = noteEnds ? count - 1 : count;
-    std::array<float, maxChunk> outLeft {}, outRight {};
+    std::array<float, maxChunk> outLeft, outRight; // samples after the note's end stay 0 (below)
     const bool plain = changeCrossfadeCountdown <= 0 && !wasActiveAtNoteOn && !instrumentGraphActive
                        && (std::bit_cast<std::uint32_t>(restartOffset[0]) | std::bit_cast<std::uint32_t>(restartOffset[1])) == 0u;
     if (plain)
@@ -532,9 +558,11 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples) noexcep
         }
     if (noteEnds)
         midiNote = -1;
+    const int hostCount = (count + factor - 1) / factor;
+    std::fill(outLeft.begin() + audible, outLeft.begin() + hostCount * factor, 0.0f);
+    std::fill(outRight.begin() + audible, outRight.begin() + hostCount * factor, 0.0f);
 
     // Host samples: decimation and the guarded accumulator, as processSample does.
-    const int hostCount = (count + factor - 1) / factor;
     if (factor == 1)
     {
         for (int h = 0; h < hostCount; ++h)

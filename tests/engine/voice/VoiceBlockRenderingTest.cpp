@@ -163,6 +163,7 @@ struct Rendered
     int note = 0;
     VoiceModulationFrame frame {};   // the last sample's modulation
     ModulationSources sources {};
+    std::vector<double> generators;  // LFO and MSEG phases, ENV 2..8 levels
 };
 
 // A note, a cutoff change, a second note on the sounding voice and a release;
@@ -202,6 +203,12 @@ Rendered render(const Patch& patch, const SynthVoiceParameters& start, QualityMo
     out.note = voice->getMidiNote();
     out.frame = voice->modulationFrame;
     out.sources = voice->modulationSources;
+    for (const auto& lfo : voice->lfos)
+        out.generators.push_back(lfo.getPhase());
+    for (const auto& mseg : voice->msegs)
+        out.generators.push_back(mseg.phase01());
+    for (std::size_t i = 1; i < voice->envelopes.size(); ++i)
+        out.generators.push_back(voice->envelopes[i].getCurrentLevel());
     return out;
 }
 
@@ -232,6 +239,7 @@ TEST(VoiceBlockRendering, EqualsHostSampleRenderingBitForBit)
                 EXPECT_EQ(block.active, reference.active);
                 EXPECT_EQ(block.note, reference.note);
                 EXPECT_EQ(std::memcmp(&block.frame, &reference.frame, sizeof(block.frame)), 0) << "modulation frame";
+                EXPECT_EQ(block.generators, reference.generators) << "generator states";
                 // Up to the last field: the record's tail padding holds nothing.
                 constexpr std::size_t sourceBytes = offsetof(ModulationSources, lfo2LorenzZ) + sizeof(float);
                 EXPECT_EQ(std::memcmp(&block.sources, &reference.sources, sourceBytes), 0) << "modulation sources";
