@@ -30,7 +30,7 @@
 //   cycle sync warp 14.8 -> 9.2     table with character 0.6 15.0 -> 13.4
 //   table with details 0.3 33.3 -> 19.9
 //   table, details 0.3, character gliding (a new offset every block) 35.0 -> 22.6
-//   Vintage saw, details 0.3, character gliding 89 -> 50
+//   Vintage saw, details 0.3, character gliding 89 -> 45
 //   Vintage saw 87 -> 40, pulse 85 -> 39, triangle 108 -> 42, sine 88 -> 41
 //   Hard Digital saw 56 -> 33, sine 59 -> 36
 //   Electric saw 46 -> 27, triangle 64 -> 34

@@ -1736,12 +1736,12 @@ float Oscillator::colorSource(float x, double increment, float* secondChannel) n
 
 // colorSource of a classic engine (1, 2, 3 or 6), the same steps.
 template <int Engine>
-TEMBRA_OSC_INLINE float Oscillator::classicColour(float x, double increment) noexcept
+TEMBRA_OSC_INLINE float Oscillator::classicColour(float x, double increment, ClassicControls controls) noexcept
 {
     const float f = static_cast<float>(increment * sampleRate_);
-    const float C = characterNow_;
-    const float p1 = detailNow_[0];
-    const float p2 = detailNow_[1];
+    const float C = controls.character;
+    const float p1 = controls.detail1;
+    const float p2 = controls.detail2;
     const auto dueCoefficients = [this] {
         if (toneCountdown_-- <= 0)
         {
@@ -1850,7 +1850,8 @@ float Oscillator::processSource(double phase, double increment, float, double, f
     switch (engine * 4 + stored_.sourceShape)
     {
 #define TEMBRA_SOURCE_CASE(e, s)                                                                                       \
-    case (e) * 4 + (s): return static_cast<float>(classicSource<(e), (s)>(phase, increment, position, subPhase_, partnerPhase_));
+    case (e) * 4 + (s): return static_cast<float>(classicSource<(e), (s)>(phase, increment, position, subPhase_, partnerPhase_, \
+                                                                  classicControls()));
         TEMBRA_SOURCE_CASE(0, 0) TEMBRA_SOURCE_CASE(0, 1) TEMBRA_SOURCE_CASE(0, 2) TEMBRA_SOURCE_CASE(0, 3)
         TEMBRA_SOURCE_CASE(1, 0) TEMBRA_SOURCE_CASE(1, 1) TEMBRA_SOURCE_CASE(1, 2) TEMBRA_SOURCE_CASE(1, 3)
         TEMBRA_SOURCE_CASE(2, 0) TEMBRA_SOURCE_CASE(2, 1) TEMBRA_SOURCE_CASE(2, 2) TEMBRA_SOURCE_CASE(2, 3)
@@ -1922,13 +1923,13 @@ struct ClassicShape
 
 template <int Engine, int Shape>
 TEMBRA_OSC_INLINE double Oscillator::classicSource(double phase, double increment, double pos, double subPhase,
-                                                   double partnerPhase) noexcept
+                                                   double partnerPhase, ClassicControls controls) noexcept
 {
     double p = phase;
     double dt = increment;
-    const double C = characterNow_;
-    const double d1 = detailNow_[0];
-    const double d2 = detailNow_[1];
+    const double C = controls.character;
+    const double d1 = controls.detail1;
+    const double d2 = controls.detail2;
 
     // Self phase modulation of the Hard Digital engine, faded out at high pitch.
     const ClassicTerms& incoming = classicTerms(incomingTerms_, dt);
@@ -2021,9 +2022,10 @@ TEMBRA_OSC_INLINE float Oscillator::classicSample(float position, double phaseMo
     const double inc = driftedIncrement(increment_);
 
     positionNow_ += smooth15ms_ * (clampUnit(position, 0.0f) - positionNow_);
-    float y = static_cast<float>(
-        classicSource<Engine, Shape>(r, clampTo(inc, 1.0e-10, 0.49), positionNow_, subPhase_, partnerPhase_));
-    y = classicColour<Engine>(y, inc);
+    const ClassicControls controls = classicControls();
+    float y = static_cast<float>(classicSource<Engine, Shape>(r, clampTo(inc, 1.0e-10, 0.49), positionNow_, subPhase_,
+                                                              partnerPhase_, controls));
+    y = classicColour<Engine>(y, inc, controls);
     y = declick(y);
 
     if constexpr (Engine == 6)
@@ -2038,18 +2040,14 @@ template <int Engine, int Shape>
 void Oscillator::renderClassic(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount,
                                float* out, int n) noexcept
 {
-    // Gliding controls: sample by sample until they settle.
-    int first = 0;
-    for (; first < n && !controlsSettled_; ++first)
-        out[first] = classicSample<Engine, Shape>(position, phaseModulation, warpMode, warpAmount);
-
-    // Settled controls: the same steps in three passes, so that the source
-    // values, which depend on nothing but the phases, are computed side by
-    // side. First the phases (read, increment, table position, sub or
-    // partner phase) with the steps of classicSample that write them ...
+    // The steps of classicSample in passes, so that the source values, which
+    // depend on nothing but the phases and controls, are computed side by
+    // side. First the controls and increments, then the phases (read, table
+    // position, sub or partner phase) ...
     constexpr int chunk = 64;
     double reads[chunk];
     double increments[chunk];
+    ClassicControls controls[chunk];
     double companions[chunk]; // sub phase (Vintage) or partner phase (Poly Circuit) as the source reads it
     float positions[chunk];
     float sources[chunk];
@@ -2057,10 +2055,26 @@ void Oscillator::renderClassic(float position, double phaseModulation, OscWarpMo
     // A table position whose smoothing step changes nothing stays so.
     const bool positionHeld = std::bit_cast<std::uint32_t>(positionNow_ + smooth15ms_ * (target - positionNow_))
         == std::bit_cast<std::uint32_t>(positionNow_);
-    for (int done = first; done < n; done += chunk)
+    for (int done = 0; done < n; done += chunk)
     {
         const int m = std::min(chunk, n - done);
-        settledIncrements(increments, m);
+        if (controlsSettled_)
+        {
+            settledIncrements(increments, m);
+            const ClassicControls held = classicControls();
+            for (int k = 0; k < m; ++k)
+                controls[k] = held;
+        }
+        else
+        {
+            for (int k = 0; k < m; ++k)
+            {
+                smoothControls();
+                stepDriftPhases();
+                increments[k] = driftedIncrement(increment_);
+                controls[k] = classicControls();
+            }
+        }
         for (int k = 0; k < m; ++k)
         {
             const double r = wrapPhase(phase_ + phaseModulation);
@@ -2089,19 +2103,21 @@ void Oscillator::renderClassic(float position, double phaseModulation, OscWarpMo
         {
             // ... then the sources, independent of each other ...
             for (int k = 0; k < m; ++k)
-                sources[k] = static_cast<float>(classicSource<Engine, Shape>(
-                    reads[k], clampTo(increments[k], 1.0e-10, 0.49), positions[k], companions[k], companions[k]));
+                sources[k] = static_cast<float>(
+                    classicSource<Engine, Shape>(reads[k], clampTo(increments[k], 1.0e-10, 0.49), positions[k],
+                                                 companions[k], companions[k], controls[k]));
             // ... then the colour stage and the declick in order.
             for (int k = 0; k < m; ++k)
-                out[done + k] = declick(classicColour<Engine>(sources[k], increments[k]));
+                out[done + k] = declick(classicColour<Engine>(sources[k], increments[k], controls[k]));
         }
         else
         {
             for (int k = 0; k < m; ++k)
             {
-                const float y = static_cast<float>(classicSource<Engine, Shape>(
-                    reads[k], clampTo(increments[k], 1.0e-10, 0.49), positions[k], companions[k], companions[k]));
-                out[done + k] = declick(classicColour<Engine>(y, increments[k]));
+                const float y = static_cast<float>(
+                    classicSource<Engine, Shape>(reads[k], clampTo(increments[k], 1.0e-10, 0.49), positions[k],
+                                                 companions[k], companions[k], controls[k]));
+                out[done + k] = declick(classicColour<Engine>(y, increments[k], controls[k]));
             }
         }
     }

@@ -296,13 +296,20 @@ private:
     };
     [[gnu::always_inline]] static const ClassicTerms& classicTerms(ClassicTerms& slot, double increment) noexcept;
     static void computeClassicTerms(ClassicTerms& slot, double increment) noexcept;
+    struct ClassicControls // smoothed controls as one sample reads them
+    {
+        float character;
+        float detail1;
+        float detail2;
+    };
+    ClassicControls classicControls() const noexcept { return {characterNow_, detailNow_[0], detailNow_[1]}; }
     template <int Engine, int Shape>
     [[gnu::always_inline]]
-    double classicSource(double phase, double increment, double position, double subPhase,
-                         double partnerPhase) noexcept;
+    double classicSource(double phase, double increment, double position, double subPhase, double partnerPhase,
+                         ClassicControls controls) noexcept;
     template <int Engine>
     [[gnu::always_inline]]
-    float classicColour(float x, double increment) noexcept;
+    float classicColour(float x, double increment, ClassicControls controls) noexcept;
     template <int Engine, int Shape>
     [[gnu::always_inline]]
     float classicSample(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount) noexcept;
