@@ -18,16 +18,19 @@
 // per copy.
 //
 // The "blocks:" lines run addSamples in blocks of 16 as the voice does, for
-// the drifting, warped or coloured table and the classic engines (details 1
-// and 2 at 0.3), ns per copy-sample, best of three runs, before and after
-// their block loops (compiled per engine and shape, Vintage sources computed
-// side by side, increment and drive terms kept between samples, sine reads
-// and fractional parts without branches, the same values bit for bit):
+// the drifting, warped, coloured or gliding table and the classic engines
+// (details 1 and 2 at 0.3), ns per copy-sample, best of three runs, before
+// and after their block loops (compiled per engine and shape, Vintage
+// sources computed side by side, increment and drive terms kept between
+// samples, sine reads and fractional parts without branches, the same
+// values bit for bit):
 //   drift 6 cents 20.7 -> 14.9      bend warp 26.4 -> 18.6
 //   asym warp 14.2 -> 9.3           fold warp 17.5 -> 11.1
 //   bend + warp 14.3 -> 8.9         pulse width warp 14.2 -> 9.3
 //   cycle sync warp 14.8 -> 9.2     table with character 0.6 15.0 -> 13.4
-//   table with details 0.3 33.3 -> 20.1
+//   table with details 0.3 33.3 -> 19.9
+//   table, details 0.3, character gliding (a new offset every block) 35.0 -> 22.6
+//   Vintage saw, details 0.3, character gliding 89 -> 50
 //   Vintage saw 87 -> 40, pulse 85 -> 39, triangle 108 -> 42, sine 88 -> 41
 //   Hard Digital saw 56 -> 33, sine 59 -> 36
 //   Electric saw 46 -> 27, triangle 64 -> 34
@@ -57,6 +60,7 @@ struct Scenario
     int shape = 0;
     float detail = 0.0f;
     float character = 0.35f;
+    bool gliding = false; // a new character offset every block: the controls glide
 };
 
 double copySamplesPerSecond(const Scenario& s)
@@ -98,6 +102,10 @@ double copySamplesPerSecond(const Scenario& s)
             {
                 left.fill(0.0f);
                 right.fill(0.0f);
+                const float offset = s.gliding ? 0.002f * static_cast<float>((n / block) % 50) : 0.0f;
+                for (std::size_t i = 0; i < unison.size(); ++i)
+                    if (s.gliding)
+                        unison[i].setSourceOffsets(offset, 0.0f);
                 for (std::size_t i = 0; i < unison.size(); ++i)
                     unison[i].addSamples(0.7f, 0.0, s.warp, s.warpAmount, left.data(), right.data(), 0.5f + 0.01f * i,
                                          0.5f - 0.01f * i, block);
@@ -143,6 +151,8 @@ int main()
         {"blocks: cycle sync warp", 0, 0.0f, tembra::OscWarpMode::cycleSync, 0.5f, true, true},
         {"blocks: wavetable character 0.6", 0, 0.0f, tembra::OscWarpMode::off, 0.0f, true, true, 0, 0.0f, 0.6f},
         {"blocks: wavetable details 0.3", 0, 0.0f, tembra::OscWarpMode::off, 0.0f, true, true, 0, 0.3f},
+        {"blocks: wavetable gliding colour", 0, 0.0f, tembra::OscWarpMode::off, 0.0f, true, true, 0, 0.3f, 0.5f, true},
+        {"blocks: Vintage gliding colour", 1, 0.0f, tembra::OscWarpMode::off, 0.0f, true, true, 0, 0.3f, 0.5f, true},
         {"blocks: Vintage saw", 1, 0.0f, tembra::OscWarpMode::off, 0.0f, true, true, 0, 0.3f},
         {"blocks: Vintage pulse", 1, 0.0f, tembra::OscWarpMode::off, 0.0f, true, true, 1, 0.3f},
         {"blocks: Vintage triangle", 1, 0.0f, tembra::OscWarpMode::off, 0.0f, true, true, 2, 0.3f},

@@ -1220,6 +1220,77 @@ void Oscillator::settledIncrements(double* out, int n) noexcept
     driftD_ = d;
 }
 
+// Up to n steps (n <= 64) of the table renderer processSample takes for a
+// plain table while its controls glide (not settled, no self phase
+// distortion; secondOutput already 0, the phase input finite), as long as
+// they glide and that renderer stays the same; at least one. The phases,
+// controls and increments first, with the control values of each sample
+// kept for its colour, then the reads, colour and declick. Returns the
+// number of samples rendered.
+int Oscillator::renderGlidingTable(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount,
+                                   bool cleanWarp, float* out, int n) noexcept
+{
+    constexpr int chunk = 64;
+    double reads[chunk];
+    double increments[chunk];
+    int levels[chunk];
+    float characters[chunk];
+    float firstDetails[chunk];
+    float secondDetails[chunk];
+    n = std::min(n, chunk);
+    const bool clean = driftNow_ == 0.0f && driftTarget_ == 0.0f && cleanWarp;
+    const FramePair& pair = framePair(position);
+    int m = 0;
+    for (; m < n; ++m)
+    {
+        if (m > 0 && (controlsSettled_ || (driftNow_ == 0.0f && driftTarget_ == 0.0f && cleanWarp) != clean))
+            break;
+        double r = wrapPhase(phase_ + phaseModulation);
+        if (!clean)
+            r = wrapPhase(warpMode == OscWarpMode::off ? r : warpPhaseInline(r, warpMode, warpAmount));
+        smoothControls();
+        stepDriftPhases();
+        const double inc = clean ? increment_ : driftedIncrement(increment_);
+        int level = mipLevel_;
+        if (detailNow_[0] > 0.0f)
+        {
+            const double q = clampTo((0.45 - 12.0 * inc) / 0.35, 0.0, 1.0) * 0.14 * detailNow_[0];
+            r = frac(r + q * (0.72 * sourceSine(r) + 0.28 * (wrappedSine(r + 0.25) - 1.0)));
+            level = WavetableBank::chooseMipLevel((1.0 + 6.0 * q) * inc * sampleRate_, sampleRate_);
+        }
+        reads[m] = r;
+        increments[m] = inc;
+        levels[m] = level;
+        characters[m] = characterNow_;
+        firstDetails[m] = detailNow_[0];
+        secondDetails[m] = detailNow_[1];
+        advancePhase(inc);
+    }
+    for (int k = 0; k < m; ++k)
+    {
+        float y = readFrames(pair, levels[k], reads[k]);
+        const float c = characters[k];
+        const float p2 = secondDetails[k];
+        // colorSource of the table engine at this sample's controls.
+        if (!(c == 0.35f && firstDetails[k] == 0.0f && p2 == 0.0f))
+        {
+            if (toneCountdown_-- <= 0)
+            {
+                toneCountdown_ = 31;
+                sourceTone((p2 > 0.0f ? 3.0f : 2.0f) * static_cast<float>(increments[k] * sampleRate_), 0.8f * p2);
+            }
+            toneStep(y);
+            const float dark = std::max((0.35f - c) / 0.35f, 0.0f);
+            const float bright = std::max((c - 0.35f) / 0.65f, 0.0f);
+            y = dcBlock((y * (1.0f - 0.8f * dark) + 0.8f * dark * toneLowPass_ + 0.75f * bright * (y - toneLowPass_))
+                            * (1.0f - 0.65f * p2)
+                        + 1.1f * p2 * toneDamping_ * toneBandPass_);
+        }
+        out[k] = declick(y);
+    }
+    return m;
+}
+
 // Which table renderer processSample would take (with the second warp off)
 // when every step of it but the phases, the drift and the declick holds
 // still: settled controls, a plain table, no self phase distortion (it
@@ -1371,6 +1442,19 @@ TEMBRA_OSC_INLINE void Oscillator::renderBlock(float position, double phaseModul
                     sink(done + k, buffer[k]);
             }
             return;
+        }
+        if (plainTable_ && !controlsSettled_ && warpMode != OscWarpMode::selfPhaseDistortion)
+        {
+            // A plain table with gliding controls: passes while they glide.
+            secondOutput = 0.0f;
+            constexpr int chunk = 64;
+            float buffer[chunk];
+            const int m = renderGlidingTable(position, phaseModulation, warpMode, warpAmount, cleanWarp, buffer,
+                                             std::min(chunk, n - i));
+            for (int k = 0; k < m; ++k)
+                sink(i + k, buffer[k]);
+            i += m - 1;
+            continue;
         }
         sink(i, processSample(position, phaseModulation, warpMode, warpAmount, 0.0f, OscWarpMode::off, 0.0f, false));
     }

@@ -24,8 +24,8 @@
 // frame compiled per engine and shape (classicSample), with the terms that
 // depend only on the increment or on the drive settings kept between
 // samples; renderSamples and addSamples run them over the whole block, and
-// run a settled plain table with drift, a warp, a colour or detail 1 in
-// passes (phases first, then reads, colour and declick).
+// run a plain table with drift, a warp, a colour, detail 1 or gliding
+// controls in passes (phases first, then reads, colour and declick).
 //
 // The common case, a plain bank table whose controls have settled to no
 // drift and the neutral colour ("clean steady"), has a short inline path in
@@ -117,9 +117,9 @@ public:
     // 0, false) into out[0..n), equal bit for bit in output and state (phase, wrap flag, last and second
     // output, declick, drift). Any source and warp may be given: a plain bank table whose controls have
     // settled (no drift, neutral character, details 1 and 2 at 0) with the warp off (or at an amount of
-    // 1e-6 or less, bipolar bend excepted) takes a fast loop; the classic engines, and a settled plain
-    // table with drift, a warp (self phase distortion excepted), a colour or detail 1, take block loops of
-    // their own; everything else renders sample by sample.
+    // 1e-6 or less, bipolar bend excepted) takes a fast loop; the classic engines, and a plain table with
+    // drift, a warp (self phase distortion excepted), a colour, detail 1 or gliding controls, take block
+    // loops of their own; everything else renders sample by sample.
     // n <= 0 renders nothing and changes nothing.
     void renderSamples(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount, float* out,
                        int n) noexcept;
@@ -311,6 +311,8 @@ private:
                        int n) noexcept;
     bool rendersClassic() const noexcept;
     void settledIncrements(double* out, int n) noexcept;
+    int renderGlidingTable(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount,
+                           bool cleanWarp, float* out, int n) noexcept;
     int settledTableRenderer(OscWarpMode warpMode, bool cleanWarp) const noexcept;
     template <bool Clean>
     void renderSettledTable(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount, float* out,
