@@ -769,7 +769,6 @@ void LFO::advanceUnobserved(int n) noexcept
         // advanceClock() free running, without register, attractor or Zaded:
         // runs of sums inside one binade at once, wraps one by one.
         const double increment = phaseIncrement;
-        const bool redraw = waveform == LfoWaveform::random;
         double p = phase;
         for (int i = 1; i < n;)
         {
@@ -779,14 +778,7 @@ void LFO::advanceUnobserved(int n) noexcept
                 i += run;
                 continue;
             }
-            double next = p + increment;
-            if (next >= 1.0)
-            {
-                next -= std::floor(next);
-                if (redraw)
-                    heldRandom = nextRandomSigned();
-            }
-            p = next;
+            p = plainClockStep(p);
             ++i;
         }
         phase = p;

@@ -218,6 +218,9 @@ private:
     // Waveform, polarity and fade of one sample (Lorenz and register included).
     inline float unslewedValue(double atPhase, float held, std::uint32_t state, std::uint64_t sampleCount) noexcept;
     inline void advanceClock() noexcept;
+    // One free-running clock step of a plain waveform from phase p: the wrap,
+    // and a new held value for the random wave.
+    inline double plainClockStep(double p) noexcept;
     // processSample for a plain waveform (plainWaveform set, no pending delay,
     // deferred output, first-note wait or phase modulation).
     inline float processPlainSample() noexcept;
@@ -445,6 +448,18 @@ inline float LFO::unslewedValue(double atPhase, float held, std::uint32_t state,
     return v;
 }
 
+inline double LFO::plainClockStep(double p) noexcept
+{
+    double next = p + phaseIncrement;
+    if (next >= 1.0)
+    {
+        next -= std::floor(next);
+        if (waveform == LfoWaveform::random)
+            heldRandom = nextRandomSigned();
+    }
+    return next;
+}
+
 inline void LFO::advanceClock() noexcept
 {
     // Common case: free running, no register, no redraw, no attractor.
@@ -511,14 +526,7 @@ inline float LFO::processPlainSample() noexcept
         const double f = static_cast<double>(samplesSinceStart - delaySamples) / static_cast<double>(fadeSamples);
         v *= static_cast<float>(std::min(f, 1.0));
     }
-    double next = phase + phaseIncrement;
-    if (next >= 1.0)
-    {
-        next -= std::floor(next);
-        if (waveform == LfoWaveform::random)
-            heldRandom = nextRandomSigned();
-    }
-    phase = next;
+    phase = plainClockStep(phase);
     ++samplesSinceStart;
     amountSmoother.nextValue();
     if (slewActive())
@@ -577,14 +585,7 @@ inline void LFO::advanceUnobservedSample() noexcept
         deferredRandomState = randomState;
         deferredSampleCount = samplesSinceStart;
         deferredPending = true;
-        double next = phase + phaseIncrement;
-        if (next >= 1.0)
-        {
-            next -= std::floor(next);
-            if (waveform == LfoWaveform::random)
-                heldRandom = nextRandomSigned();
-        }
-        phase = next;
+        phase = plainClockStep(phase);
         ++samplesSinceStart;
         return;
     }

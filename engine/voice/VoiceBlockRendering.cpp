@@ -521,12 +521,8 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples) noexcep
             float g = reference * envelope[i] * envelopeGain * ampLevel;
             if (voiceAmp)
                 g = g * 2.0f * voiceAmpFactor;
-            float outL = filteredLeft[i] * g, outR = filteredRight[i] * g;
-            if (outputLevel != 1.0f)
-            {
-                outL *= outputLevel;
-                outR *= outputLevel;
-            }
+            float outL = filteredLeft[i], outR = filteredRight[i];
+            applyGainAndLevel(outL, outR, g, outputLevel);
             outLeft[i] = outL + 0.0f;
             outRight[i] = outR + 0.0f;
         }
@@ -544,14 +540,7 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples) noexcep
             applyChangeCrossfade(outL, outR);
             if (j == audible)
                 break; // the note ends here and adds nothing
-            const float g = withVoiceAmp(reference * envelope[i] * envelopeGain * ampLevel);
-            outL *= g;
-            outR *= g;
-            if (outputLevel != 1.0f)
-            {
-                outL *= outputLevel;
-                outR *= outputLevel;
-            }
+            applyGainAndLevel(outL, outR, withVoiceAmp(reference * envelope[i] * envelopeGain * ampLevel), outputLevel);
             applyRestartDeclick(outL, outR);
             outLeft[i] = 0.0f + outL;
             outRight[i] = 0.0f + outR;

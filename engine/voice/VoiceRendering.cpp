@@ -921,13 +921,7 @@ void Voice::processInternalSample(float& left, float& right) noexcept
             s *= g * outputLevel;
 
     // Output.
-    outL *= g;
-    outR *= g;
-    if (outputLevel != 1.0f)
-    {
-        outL *= outputLevel;
-        outR *= outputLevel;
-    }
+    applyGainAndLevel(outL, outR, g, outputLevel);
 
     // Restart declick: a re-struck voice continues from its last output.
     applyRestartDeclick(outL, outR);

@@ -64,4 +64,16 @@ inline float vectorSculpt(float x, const std::array<float, 4>& w, float depth) n
     level = smoothed;
     factor = std::isfinite(modulation) ? std::clamp(1.0f + modulation, 0.0f, 2.0f) : 1.0f;
 }
+
+// The amplitude stage's gain, then the output level when it is not 1.
+inline void applyGainAndLevel(float& left, float& right, float gain, float outputLevel) noexcept
+{
+    left *= gain;
+    right *= gain;
+    if (outputLevel != 1.0f)
+    {
+        left *= outputLevel;
+        right *= outputLevel;
+    }
+}
 } // namespace tembra::voice_rendering

@@ -6,6 +6,8 @@
 #include "engine/modulation/Adsr.h"
 #include "tests/support/AllocationGuard.h"
 
+#include "tests/engine/modulation/BlockScript.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -166,27 +168,16 @@ void runScript(ADSR& reference, ADSR& blocked, const std::vector<Event>& events,
                const std::function<void(int)>& stepReference, const std::function<void(int, int)>& stepBlocked,
                const std::function<void(int, int)>& check)
 {
-    std::size_t nextEvent = 0;
-    std::size_t nextSize = 0;
-    int position = 0;
-    while (position < scriptLength)
-    {
-        while (nextEvent < events.size() && events[nextEvent].at == position)
-        {
-            events[nextEvent].apply(reference);
-            events[nextEvent].apply(blocked);
-            ++nextEvent;
-        }
-        const int eventLimit = nextEvent < events.size() ? events[nextEvent].at : scriptLength;
-        const int wanted = pattern[nextSize++ % pattern.size()];
-        const int n = std::min(wanted, eventLimit - position);
-        for (int i = 0; i < n; ++i)
-            stepReference(position + i);
-        stepBlocked(position, n);
-        check(position, n);
-        ASSERT_TRUE(reference == blocked) << "after the block of " << n << " at sample " << position;
-        position += n;
-    }
+    tembra::test::runBlockScript(
+        reference, blocked, events, pattern, scriptLength,
+        [&](int position, int n) {
+            for (int i = 0; i < n; ++i)
+                stepReference(position + i);
+        },
+        [&](int position, int n) {
+            stepBlocked(position, n);
+            check(position, n);
+        });
 }
 } // namespace
 

@@ -8,6 +8,8 @@
 #include "engine/modulation/Lfo.h"
 #include "tests/support/AllocationGuard.h"
 
+#include "tests/engine/modulation/BlockScript.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -123,24 +125,15 @@ TEST(LfoBlock, AdvanceUnobservedEqualsPerSampleAdvance)
             // A few computed samples first, so that the amount glides.
             for (int i = 0; i < 3; ++i)
                 ASSERT_TRUE(sameBits(blocked.processSample(), reference.processSample()));
-            std::size_t nextEvent = 0, nextSize = 0;
-            int position = 0;
-            while (position < scriptLength)
-            {
-                while (nextEvent < events.size() && events[nextEvent].at == position)
-                {
-                    events[nextEvent].apply(reference);
-                    events[nextEvent].apply(blocked);
-                    ++nextEvent;
-                }
-                const int limit = nextEvent < events.size() ? events[nextEvent].at : scriptLength;
-                const int n = std::min(pattern[nextSize++ % pattern.size()], limit - position);
-                for (int i = 0; i < n; ++i)
-                    reference.advanceUnobservedSample();
-                blocked.advanceUnobserved(n);
-                ASSERT_TRUE(reference == blocked) << "after the block of " << n << " at sample " << position;
-                position += n;
-            }
+            tembra::test::runBlockScript(
+                reference, blocked, events, pattern, scriptLength,
+                [&](int, int n) {
+                    for (int i = 0; i < n; ++i)
+                        reference.advanceUnobservedSample();
+                },
+                [&](int, int n) { blocked.advanceUnobserved(n); });
+            if (HasFatalFailure())
+                return;
             // Reading again (with a slew that needs the last output) gives the same values.
             reference.setSlewSeconds(0.001f);
             blocked.setSlewSeconds(0.001f);
@@ -163,28 +156,19 @@ TEST(LfoBlock, ProcessBlockEqualsPerSampleProcessing)
                 reference.advanceUnobservedSample();
                 blocked.advanceUnobservedSample();
             }
-            std::size_t nextEvent = 0, nextSize = 0;
-            int position = 0;
-            while (position < scriptLength)
-            {
-                while (nextEvent < events.size() && events[nextEvent].at == position)
-                {
-                    events[nextEvent].apply(reference);
-                    events[nextEvent].apply(blocked);
-                    ++nextEvent;
-                }
-                const int limit = nextEvent < events.size() ? events[nextEvent].at : scriptLength;
-                const int n = std::min(pattern[nextSize++ % pattern.size()], limit - position);
-                blocked.processBlock(out.data(), n);
-                for (int i = 0; i < n; ++i)
-                {
-                    const float expected = reference.processSample();
-                    ASSERT_TRUE(sameBits(out[static_cast<std::size_t>(i)], expected))
-                        << "sample " << position + i << ": " << out[static_cast<std::size_t>(i)] << " vs " << expected;
-                }
-                ASSERT_TRUE(reference == blocked) << "after the block of " << n << " at sample " << position;
-                position += n;
-            }
+            tembra::test::runBlockScript(
+                reference, blocked, events, pattern, scriptLength, [](int, int) {},
+                [&](int position, int n) {
+                    blocked.processBlock(out.data(), n);
+                    for (int i = 0; i < n; ++i)
+                    {
+                        const float expected = reference.processSample();
+                        ASSERT_TRUE(sameBits(out[static_cast<std::size_t>(i)], expected))
+                            << "sample " << position + i << ": " << out[static_cast<std::size_t>(i)] << " vs " << expected;
+                    }
+                });
+            if (HasFatalFailure())
+                return;
         }
 }
 

@@ -4,6 +4,8 @@
 // changes between blocks and block sizes 0, 1, odd and large.
 #include "engine/modulation/Mseg.h"
 
+#include "tests/engine/modulation/BlockScript.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -99,25 +101,18 @@ TEST(MsegBlock, AdvanceUnobservedEqualsPerSampleAdvance)
                 m->setParameters(s.params);
             }
             const auto events = script(s.params);
-            std::size_t nextEvent = 0, nextSize = 0;
-            int position = 0;
-            while (position < scriptLength)
-            {
-                while (nextEvent < events.size() && events[nextEvent].at == position)
-                {
-                    events[nextEvent].apply(reference);
-                    events[nextEvent].apply(blocked);
-                    ++nextEvent;
-                }
-                const int limit = nextEvent < events.size() ? events[nextEvent].at : scriptLength;
-                const int n = std::min(pattern[nextSize++ % pattern.size()], limit - position);
-                for (int i = 0; i < n; ++i)
-                    reference.advanceUnobservedSample();
-                blocked.advanceUnobserved(n);
-                ASSERT_TRUE(reference == blocked) << "after the block of " << n << " at sample " << position;
-                ASSERT_EQ(blocked.currentValue(), reference.currentValue());
-                position += n;
-            }
+            tembra::test::runBlockScript(
+                reference, blocked, events, pattern, scriptLength,
+                [&](int, int n) {
+                    for (int i = 0; i < n; ++i)
+                        reference.advanceUnobservedSample();
+                },
+                [&](int, int n) {
+                    blocked.advanceUnobserved(n);
+                    ASSERT_EQ(blocked.currentValue(), reference.currentValue());
+                });
+            if (HasFatalFailure())
+                return;
             blocked.advanceUnobserved(-4);
             ASSERT_TRUE(reference == blocked);
         }

@@ -175,7 +175,9 @@ Rendered render(const Patch& patch, const SynthVoiceParameters& start, QualityMo
     voice->noteOn(57, 0.8f, 1, 1, -1.0, 0.0f, false, nullptr);
     constexpr int samples = 20000;
     constexpr int events[] = { 4000, 8000, 12000 };
-    Rendered out { std::vector<float>(samples), std::vector<float>(samples) };
+    Rendered out;
+    out.left.resize(samples);
+    out.right.resize(samples);
     int i = 0;
     while (i < samples)
     {
