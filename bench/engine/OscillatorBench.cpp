@@ -25,7 +25,7 @@
 // samples, sine reads and fractional parts without branches, the same
 // values bit for bit):
 //   drift 6 cents 20.7 -> 14.9      bend warp 26.4 -> 18.6
-//   asym warp 14.2 -> 9.3           fold warp 17.5 -> 11.1
+//   asym warp 14.2 -> 9.3           fold warp 17.5 -> 9.8
 //   bend + warp 14.3 -> 8.9         pulse width warp 14.2 -> 9.3
 //   cycle sync warp 14.8 -> 9.2     table with character 0.6 15.0 -> 13.4
 //   table with details 0.3 33.3 -> 19.9
