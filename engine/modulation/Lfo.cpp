@@ -784,11 +784,7 @@ void LFO::advanceUnobserved(int n) noexcept
         phase = p;
     }
     samplesSinceStart += static_cast<std::uint64_t>(n - 1);
-    deferredPhase = phase;
-    deferredHeldRandom = heldRandom;
-    deferredRandomState = randomState;
-    deferredSampleCount = samplesSinceStart;
-    deferredPending = true;
+    deferOutput();
     advanceClock();
     ++samplesSinceStart;
 }

@@ -221,6 +221,8 @@ private:
     // One free-running clock step of a plain waveform from phase p: the wrap,
     // and a new held value for the random wave.
     inline double plainClockStep(double p) noexcept;
+    // Keeps what the output of this sample needs, to be worked out only if read.
+    inline void deferOutput() noexcept;
     // processSample for a plain waveform (plainWaveform set, no pending delay,
     // deferred output, first-note wait or phase modulation).
     inline float processPlainSample() noexcept;
@@ -448,6 +450,15 @@ inline float LFO::unslewedValue(double atPhase, float held, std::uint32_t state,
     return v;
 }
 
+inline void LFO::deferOutput() noexcept
+{
+    deferredPhase = phase;
+    deferredHeldRandom = heldRandom;
+    deferredRandomState = randomState;
+    deferredSampleCount = samplesSinceStart;
+    deferredPending = true;
+}
+
 inline double LFO::plainClockStep(double p) noexcept
 {
     double next = p + phaseIncrement;
@@ -580,11 +591,7 @@ inline void LFO::advanceUnobservedSample() noexcept
         // The path below for a plain waveform, its clock without the tests
         // for the register, the attractor, Zaded and one-shot.
         amountSmoother.nextValue();
-        deferredPhase = phase;
-        deferredHeldRandom = heldRandom;
-        deferredRandomState = randomState;
-        deferredSampleCount = samplesSinceStart;
-        deferredPending = true;
+        deferOutput();
         phase = plainClockStep(phase);
         ++samplesSinceStart;
         return;
@@ -607,11 +614,7 @@ inline void LFO::advanceUnobservedSample() noexcept
         deferredPending = false;
         return;
     }
-    deferredPhase = phase;
-    deferredHeldRandom = heldRandom;
-    deferredRandomState = randomState;
-    deferredSampleCount = samplesSinceStart;
-    deferredPending = true;
+    deferOutput();
     advanceClock();
     ++samplesSinceStart;
 }

@@ -1,5 +1,6 @@
 // Modulation matrix: polarity, curves, shapes, via, macro ranges, limits,
 // FX and LFO-rate targets, smoothing and additional routes.
+#include "tests/support/ModulationRoute.h"
 #include "engine/modulation/ModulationMatrix.h"
 
 #include "tests/support/AllocationGuard.h"
@@ -20,15 +21,7 @@ constexpr auto uni = ModSourcePolarity::unipolar;
 constexpr auto bip = ModSourcePolarity::bipolar;
 constexpr float nan = std::numeric_limits<float>::quiet_NaN();
 
-ModulationSlot route(ModSource source, ModDestination destination, float amount)
-{
-    ModulationSlot slot {};
-    slot.enabled = true;
-    slot.source = source;
-    slot.destination = destination;
-    slot.amount = amount;
-    return slot;
-}
+using tembra::test::route;
 
 ModDestination additional(int row)
 {

@@ -3,6 +3,7 @@
 // control blocks, through a voice that skips and through one that runs every
 // block in full, and require the same samples and the same derived state bit
 // for bit; and they check that settled voices do skip.
+#include "tests/support/ModulationRoute.h"
 #include "tests/engine/voice/VoiceTestSupport.h"
 
 #include "engine/modulation/AdditionalModDescriptor.h"
@@ -44,15 +45,7 @@ Action change(Edit edit)
     };
 }
 
-ModulationSlot route(ModSource source, ModDestination destination, float amount)
-{
-    ModulationSlot slot {};
-    slot.enabled = true;
-    slot.source = source;
-    slot.destination = destination;
-    slot.amount = amount;
-    return slot;
-}
+using tembra::test::route;
 
 ModDestination additional(const char* name)
 {

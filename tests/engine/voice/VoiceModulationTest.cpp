@@ -4,6 +4,7 @@
 // velocity curve, the FM bank modulation smoothing, LFO needs, the LFO-phase
 // envelope trigger with its cycle gate, input clamps, finite frames for
 // extreme inputs and evaluation without allocation.
+#include "tests/support/ModulationRoute.h"
 #include "tests/engine/voice/VoiceTestSupport.h"
 #include "tests/support/AllocationGuard.h"
 
@@ -19,15 +20,7 @@ namespace tembra
 {
 namespace
 {
-ModulationSlot route(ModSource source, ModDestination destination, float amount)
-{
-    ModulationSlot s {};
-    s.enabled = true;
-    s.source = source;
-    s.destination = destination;
-    s.amount = amount;
-    return s;
-}
+using tembra::test::route;
 
 ModDestination firstRowOwnedBy(std::int32_t owner)
 {
