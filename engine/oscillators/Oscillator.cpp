@@ -896,20 +896,8 @@ TEMBRA_OSC_INLINE float Oscillator::readFrames(const FramePair& pair, int level,
 
 TEMBRA_OSC_INLINE float Oscillator::declick(float sample) noexcept
 {
-    if (sourceChanged)
-    {
-        declickOffset_ = lastOutput - sample;
-        if (!std::isfinite(declickOffset_))
-            declickOffset_ = 0.0f;
-        sourceChanged = false;
-    }
-    if (declickOffset_ != 0.0f)
-    {
-        sample += declickOffset_;
-        declickOffset_ *= 1.0f - smooth15ms_;
-        if (std::abs(declickOffset_) < 1.0e-8f)
-            declickOffset_ = 0.0f;
-    }
+    if (sourceChanged || declickOffset_ != 0.0f) [[unlikely]]
+        sample = declickChange(sample);
     lastOutput = sample;
     return sample;
 }
@@ -1690,21 +1678,8 @@ float Oscillator::colorSource(float x, double increment, float* secondChannel) n
             }
             return dcBlock(y);
         }
-        case 1:
-        {
-            if (dueCoefficients())
-                sourceTone((10.0f - 6.0f * C) * f, 0.14f);
-            const float low = toneStep(x);
-            const float mixed = x * (1.0f - 0.35f * C) + 0.35f * C * low;
-            return dcBlock(drive(mixed, 0.45f * C + 0.18f, 0.16f * C + 0.08f));
-        }
-        case 3:
-        {
-            if (dueCoefficients())
-                sourceTone((8.0f * p1 + 1.5f) * f, 0.78f);
-            toneStep(x);
-            return dcBlock(x * (1.0f - 0.55f * p1) + 1.2f * p1 * toneDamping_ * toneBandPass_);
-        }
+        case 1: return classicColour<1>(x, increment, classicControls());
+        case 3: return classicColour<3>(x, increment, classicControls());
         case 5:
         {
             const float b = std::max((C - 0.35f) / 0.65f, 0.0f);
@@ -1716,20 +1691,7 @@ float Oscillator::colorSource(float x, double increment, float* secondChannel) n
                 y = drive(y, a, 0.12f * a);
             return dcBlock(y);
         }
-        case 6:
-        {
-            const float e = std::max((p2 - 0.12f) / 0.88f, 0.0f);
-            const float h = e * e * (3.0f - 2.0f * e);
-            if (dueCoefficients())
-                sourceTone((7.0f * C + 3.5f) * f * (1.0f - 0.5f * C * h), 0.33f * h + 0.35f * p2 + 0.32f);
-            float y = x + regenFeedback_ * (h == 0.0f ? 0.25f * p2 : 0.25f * p2 + 0.15f * h);
-            y = drive(y, 0.45f * C + 0.35f, 0.1f);
-            y = 0.88f * toneStep(y);
-            if (h > 0.0f)
-                y /= 1.0f + 0.24f * h;
-            regenFeedback_ = y;
-            return dcBlock(y);
-        }
+        case 6: return classicColour<6>(x, increment, classicControls());
         default: return dcBlock(x); // engines 2 and 7 to 13
     }
 }
