@@ -297,6 +297,9 @@ public:
     };
     RouterSettings routerSettings() noexcept;
     void applyRouterFade(int mode, float& outL, float& outR) noexcept;
+    void finishRouterBlock(int mode, int count, float* outLeft, float* outRight) noexcept;
+    void runFilterPairMixed(CharacterFilter& left, CharacterFilter& right, const float* inLeft, const float* inRight,
+                            int count, float drive, DriveStyle style, float mix, float* outLeft, float* outRight) noexcept;
     void runFilterPairBlock(int index, CharacterFilter& left, CharacterFilter& right, const float* inLeft,
                             const float* inRight, int count, float drive, DriveStyle style, float mix, float* outLeft,
                             float* outRight) noexcept;

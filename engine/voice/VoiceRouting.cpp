@@ -229,12 +229,7 @@ void Voice::runFilterPairBlock(int index, CharacterFilter& left, CharacterFilter
         anyQuiet |= (inLeft[j] == 0.0f) & (inRight[j] == 0.0f);
     if (!anyQuiet && count > 0)
     {
-        CharacterFilter::processPairBlock(left, right, inLeft, inRight, outLeft, outRight, count, drive, style);
-        for (int j = 0; j < count; ++j)
-        {
-            outLeft[j] = inLeft[j] + (outLeft[j] - inLeft[j]) * mix;
-            outRight[j] = inRight[j] + (outRight[j] - inRight[j]) * mix;
-        }
+        runFilterPairMixed(left, right, inLeft, inRight, count, drive, style, mix, outLeft, outRight);
         silent = 0;
         return;
     }
@@ -265,20 +260,50 @@ void Voice::processFilterRouterBlock(const RouterInputs& in, int count, float* o
     }
     const auto& pair = parameters.filterPair12;
     const int mode = std::clamp(pair.routing, 0, 3);
-    if (mode == 1 || mode == 2)
-    {
-        // Serial: each filter hears the other's sample, so sample by sample.
-        for (int j = 0; j < count; ++j)
-            processFilterRouter(in.filter1Left[j], in.filter1Right[j], in.filter2Left[j], in.filter2Right[j],
-                                in.directLeft[j], in.directRight[j], outLeft[j], outRight[j]);
-        return;
-    }
-
-    // Parallel and split, with the settings taken once: a lean stretch holds
-    // them constant (no modulation frame, settled smoothers, no followers).
+    // The settings taken once: a lean stretch holds them constant (no
+    // modulation frame, settled smoothers, no followers).
     const RouterSettings settings = routerSettings();
     const float drive1 = settings.drive1, drive2 = settings.drive2, mix1 = settings.mix1, mix2 = settings.mix2;
     const float spread = settings.spread, firstGain = settings.firstGain, secondGain = settings.secondGain;
+
+    if (mode == 1 || mode == 2)
+    {
+        // Serial: the second filter hears the first one's output of the same
+        // sample, never the other way round, so each runs over the whole run.
+        filterSilentSamples = {};
+        const bool oneFirst = mode == 1;
+        const float* ownLeft = oneFirst ? in.filter1Left : in.filter2Left;
+        const float* ownRight = oneFirst ? in.filter1Right : in.filter2Right;
+        const float* otherLeft = oneFirst ? in.filter2Left : in.filter1Left;
+        const float* otherRight = oneFirst ? in.filter2Right : in.filter1Right;
+        std::array<float, maxRouterBlock> inL, inR, firstL, firstR;
+        for (int j = 0; j < count; ++j)
+        {
+            inL[static_cast<std::size_t>(j)] = pair.strictSerial ? in.filter1Left[j] + in.filter2Left[j] : ownLeft[j];
+            inR[static_cast<std::size_t>(j)] = pair.strictSerial ? in.filter1Right[j] + in.filter2Right[j] : ownRight[j];
+        }
+        runFilterPairMixed(oneFirst ? filter1Left : filter2Left, oneFirst ? filter1Right : filter2Right, inL.data(),
+                           inR.data(), count, oneFirst ? drive1 : drive2, oneFirst ? pair.driveStyle : pair.driveStyleB,
+                           oneFirst ? mix1 : mix2, firstL.data(), firstR.data());
+        for (int j = 0; j < count; ++j)
+        {
+            const auto i = static_cast<std::size_t>(j);
+            inL[i] = pair.strictSerial ? firstL[i] : otherLeft[j] + firstL[i];
+            inR[i] = pair.strictSerial ? firstR[i] : otherRight[j] + firstR[i];
+        }
+        runFilterPairMixed(oneFirst ? filter2Left : filter1Left, oneFirst ? filter2Right : filter1Right, inL.data(),
+                           inR.data(), count, oneFirst ? drive2 : drive1, oneFirst ? pair.driveStyleB : pair.driveStyle,
+                           oneFirst ? mix2 : mix1, firstL.data(), firstR.data());
+        for (int j = 0; j < count; ++j)
+        {
+            outLeft[j] = in.directLeft[j] + firstL[static_cast<std::size_t>(j)];
+            outRight[j] = in.directRight[j] + firstR[static_cast<std::size_t>(j)];
+        }
+        finishRouterBlock(mode, count, outLeft, outRight);
+        return;
+    }
+
+    // Parallel and split.
 
     std::array<float, maxRouterBlock> f1L, f1R, f2L, f2R;
     runFilterPairBlock(0, filter1Left, filter1Right, in.filter1Left, in.filter1Right, count, drive1, pair.driveStyle,
@@ -301,9 +326,13 @@ void Voice::processFilterRouterBlock(const RouterInputs& in, int count, float* o
             outLeft[i] = in.directLeft[i] + (firstGain * aL + secondGain * bL);
             outRight[i] = in.directRight[i] + (firstGain * aR + secondGain * bR);
         }
+    finishRouterBlock(mode, count, outLeft, outRight);
+}
+
+void Voice::finishRouterBlock(int mode, int count, float* outLeft, float* outRight) noexcept
+{
     if (count < 1)
         return;
-
     // No mode change and no fade under way: the router only remembers its last output.
     if ((routerMode < 0 || routerMode == mode) && !routerFadeActive)
     {
@@ -313,6 +342,19 @@ void Voice::processFilterRouterBlock(const RouterInputs& in, int count, float* o
     }
     for (int j = 0; j < count; ++j)
         applyRouterFade(mode, outLeft[j], outRight[j]);
+}
+
+void Voice::runFilterPairMixed(CharacterFilter& left, CharacterFilter& right, const float* inLeft, const float* inRight,
+                               int count, float drive, DriveStyle style, float mix, float* outLeft,
+                               float* outRight) noexcept
+{
+    // processPair over the run, then the dry/wet mix of each sample (as runFilterPair).
+    CharacterFilter::processPairBlock(left, right, inLeft, inRight, outLeft, outRight, count, drive, style);
+    for (int j = 0; j < count; ++j)
+    {
+        outLeft[j] = inLeft[j] + (outLeft[j] - inLeft[j]) * mix;
+        outRight[j] = inRight[j] + (outRight[j] - inRight[j]) * mix;
+    }
 }
 
 void Voice::processFilters34(float in3L, float in3R, float in4L, float in4R, float& outLeft, float& outRight) noexcept

@@ -57,6 +57,13 @@ const Patch patches[] = {
           p.filterPair12.routing = 1;
           p.filterRoute = { 2, 2, 2, 2, 2, 2 };
       } },
+    { "strict serial, filter 2 first, half wet", [](SynthVoiceParameters& p) {
+          p.filterPair12.routing = 2;
+          p.filterPair12.strictSerial = true;
+          p.filterPair12.mixB = 0.5f;
+          p.filterPair12.resonanceB = 0.7f;
+          p.filterRoute = { 0, 2, 1, 3, 0, 1 };
+      } },
     { "router mode change midway (5 ms fade)", [](SynthVoiceParameters& p) { p.filterRoute = { 2, 2, 2, 2, 2, 2 }; },
       [](SynthVoiceParameters& p) {
           p.filterPair12.routing = 2;
