@@ -1215,6 +1215,25 @@ void CharacterFilter::processPairBlock(CharacterFilter& left, CharacterFilter& r
                                        const float* inputRight, float* outLeft, float* outRight, int n, float drive,
                                        DriveStyle style) noexcept
 {
+    // A settled bypass of the clean route: the filters run on underneath (their
+    // states step as the clean route's would), the output is the flushed input.
+    if (left.settledCleanBypass() && right.settledCleanBypass() && n > 0)
+    {
+        constexpr int stretch = 64;
+        float wetL[stretch], wetR[stretch];
+        for (int start = 0; start < n; start += stretch)
+            runCleanBlock(left, right, inputLeft + start, inputRight + start, wetL, wetR, std::min(stretch, n - start),
+                          drive, style);
+        for (int j = 0; j < n; ++j)
+        {
+            outLeft[j] = flush(inputLeft[j]);
+            outRight[j] = flush(inputRight[j]);
+        }
+        left.lastOutput = outLeft[n - 1];
+        right.lastOutput = outRight[n - 1];
+        left.hasOutput = right.hasOutput = true;
+        return;
+    }
     // Sample by sample until both settle on the clean route (a fade or declick
     // under way, another model or a switch); once settled they stay so.
     int i = 0;

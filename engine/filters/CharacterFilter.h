@@ -261,6 +261,10 @@ private:
     // Settings allow the clean route and nothing is fading or pending (kept by
     // refreshSettled).
     [[gnu::always_inline]] bool onSettledCleanRoute() const noexcept { return settledClean; }
+    bool settledCleanBypass() const noexcept
+    {
+        return cleanRoute && bypassTarget == 1.0f && bypassMix == 1.0f && declickOffset == 0.0f && !switchPending;
+    }
     void refreshSettled() noexcept
     {
         settledClean = cleanRoute && bypassTarget == 0.0f && bypassMix == 0.0f && declickOffset == 0.0f

@@ -235,6 +235,17 @@ TEST(CharacterFilterCleanRoute, BlockEqualsPerSamplePairs)
               if (b == 6)
                   f.setMode(FilterMode::bandPass);
           } },
+        { "24 dB bypassed with the contour, then back",
+          [](CharacterFilter& f, int b) {
+              if (b == 1)
+              {
+                  f.setSlope24(true);
+                  f.setResonanceCurve(true);
+                  f.setMode(FilterMode::bypass);
+              }
+              if (b == 4)
+                  f.setMode(FilterMode::lowPass);
+          } },
         { "24 dB with the contour",
           [](CharacterFilter& f, int b) {
               if (b == 1)
@@ -320,4 +331,48 @@ TEST(CharacterFilterCleanRoute, BlockInPlaceAllocatesNothing)
         ASSERT_TRUE(sameBits(left[i], expectL[i])) << i;
         ASSERT_TRUE(sameBits(right[i], expectR[i])) << i;
     }
+}
+
+TEST(CharacterFilterCleanRoute, SettledBypassBlocksKeepTheFilterRunning)
+{
+    // Long enough in bypass for the fade to settle, in blocks; then back to a
+    // live mode: the filter must have run on underneath exactly as per sample.
+    for (bool slope24 : { false, true })
+        for (const auto& d : driveCases)
+        {
+            SCOPED_TRACE(testing::Message() << "slope24 " << slope24 << ", style " << static_cast<int>(d.style));
+            auto blockL = makeClean(), blockR = makeClean(), refL = makeClean(), refR = makeClean();
+            for (auto* f : { blockL.get(), blockR.get(), refL.get(), refR.get() })
+            {
+                f->setSlope24(slope24);
+                f->setCutoffAndResonance(900.0f, 0.6f);
+            }
+            int t = 0;
+            auto run = [&](int blocks) {
+                for (int b = 0; b < blocks; ++b)
+                {
+                    std::array<float, 64> inL {}, inR {}, outL {}, outR {};
+                    for (int j = 0; j < 64; ++j, ++t)
+                    {
+                        inL[static_cast<std::size_t>(j)] = signal(t, 0.5f);
+                        inR[static_cast<std::size_t>(j)] = signal(t + 3, 0.4f);
+                    }
+                    CharacterFilter::processPairBlock(*blockL, *blockR, inL.data(), inR.data(), outL.data(), outR.data(),
+                                                      64, d.drive, d.style);
+                    for (std::size_t j = 0; j < 64; ++j)
+                    {
+                        float l = 0.0f, r = 0.0f;
+                        CharacterFilter::processPair(*refL, *refR, inL[j], inR[j], d.drive, d.style, l, r);
+                        ASSERT_TRUE(sameBits(outL[j], l) && sameBits(outR[j], r)) << "sample " << t - 64 + static_cast<int>(j);
+                    }
+                }
+            };
+            run(4);
+            for (auto* f : { blockL.get(), blockR.get(), refL.get(), refR.get() })
+                f->setMode(FilterMode::bypass);
+            run(100); // the fade settles within the first 40 blocks
+            for (auto* f : { blockL.get(), blockR.get(), refL.get(), refR.get() })
+                f->setMode(FilterMode::lowPass);
+            run(20);
+        }
 }
