@@ -3,16 +3,22 @@
 // A settled voice spends most of each internal sample re-deriving values that
 // only move once per control block: levels, positions, gains, routing, the
 // filter settings. renderBlock() splits a span into stretches that end where
-// the next control block would run; a stretch whose voice is "lean" (its
-// modulation reads nothing, no smoother, glide or cross-fade of sources is
-// running, no source hears another source's samples) is rendered with those
-// values derived once and the per-sample work done source by source. Every
-// other stretch, and every host sample that a stretch cannot start on, goes
-// through processSample(). Both give the same samples bit for bit: the lean
-// stretch performs the same arithmetic in the same order for each sample
-// (sums over unison copies and sources accumulate in the same order), and
-// state that is not read inside the stretch (generators nobody observes) is
-// advanced after it.
+// the next control block would run. A stretch whose voice is "lean" is
+// rendered with those values derived once and the per-sample work done source
+// by source: nothing is read per sample from the modulation (per-voice routes
+// may reach what only the control block reads), no smoother that a sample
+// reads is gliding, no glide or cross-fade of sources runs, and no source
+// hears another source's samples. Every other stretch, and every host sample
+// that a stretch cannot start on, goes through processSample().
+//
+// Both give the same samples and the same state, bit for bit: the lean stretch
+// performs the same arithmetic in the same order for each sample (sums over
+// unison copies and sources accumulate in the same order, each filter of a
+// serial pair only hears the one before it), and state nobody reads inside
+// the stretch (unread generators, control-rate smoothers, the motion phase)
+// advances in block steps that equal the per-sample ones. LFO and MSEG clocks
+// nobody reads may run up a debt inside one renderBlock call; it is paid
+// before anything could observe them and at the end of the call.
 #include "engine/voice/Voice.h"
 
 #include "engine/modulation/LfoPhaseSteps.h"
