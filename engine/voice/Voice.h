@@ -18,6 +18,9 @@
 // setParameters(); the voice keeps its own copy (`parameters`) and derives
 // everything from it, its note state and its per-voice modulation frame.
 //
+// The engine renders a voice with renderBlock(), which takes settled stretches
+// block-wise (VoiceBlockRendering.cpp) and everything else as below.
+//
 // One sample:
 //   processSample (host rate)
 //     -> processInternalSample x factor
@@ -40,7 +43,9 @@
 //   VoiceRendering.cpp   host and internal sample, oscillators with their
 //                        warp stages, source mix, amplitude stage, decimation
 //                        (shaper curves in ReferenceWaveShapes.cpp)
-//   VoiceRouting.cpp     filter router, filters 3/4
+//   VoiceBlockRendering.cpp  renderBlock: settled stretches rendered source by
+//                        source, equal bit for bit to host sample by host sample
+//   VoiceRouting.cpp     filter router (per sample and per run), filters 3/4
 //   VoiceGraph.cpp       audio routing graph
 //   VoiceFilterSetup.cpp filter pair configuration
 //   VoiceModulation.cpp  per-voice modulation
