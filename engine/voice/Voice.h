@@ -687,7 +687,8 @@ private:
     void decimateHalfband(const float* bufferLeft, const float* bufferRight, float& outLeft, float& outRight) noexcept;
     void finishHostSample(float outLeft, float outRight, bool decimatorChanged, float& left, float& right) noexcept;
     // Block rendering (VoiceBlockRendering.cpp).
-    bool leanStretchPossible() const noexcept;
+    bool leanSettingsAllow() const noexcept; // what intake decides
+    bool leanStateAllows() const noexcept;   // what moves while rendering
     void advanceUnreadGenerators(int samples, bool deferClocks) noexcept;
     void settleUnreadGenerators() noexcept;
     std::int32_t unreadClockDebt = 0; // LFO and MSEG samples still to advance unread (inside renderBlock only)

@@ -43,21 +43,43 @@ bool settled(const LinearSmoother& s) noexcept
 }
 } // namespace
 
-bool Voice::leanStretchPossible() const noexcept
+bool Voice::leanSettingsAllow() const noexcept
 {
+    // What only intake changes; renderBlock asks once per call.
     if (oversamplingFactor < 1 || tuningInterval > maxChunk || tuningInterval < oversamplingFactor)
         return false;
     // Modulation: nothing read per sample. Per-voice routes may only reach
     // what the control block alone reads, without smoothing.
     if (modulationMatrix.additionalRouteCount != 0 || modulationMatrix.hasAdditionalRoutes || additionalHasEntries)
         return false;
-    // With routes the stretch reads its last sample's sources between two
-    // envelope samples, so the amplitude envelope must not end inside it.
-    if (modulationMatrix.frameRouteCount != 0
-        && (!routesReachControlBlockOnly() || envelopes[0].isReleasing() || parameters.ampEnvelope.adMode))
+    if (modulationMatrix.frameRouteCount != 0 && (!routesReachControlBlockOnly() || parameters.ampEnvelope.adMode))
         return false;
     const auto& lean = leanGenerators;
     if (lean.envelopeTriggers || lean.fmReadsEnvelope || !lean.fmDepthsZero)
+        return false;
+    // Sources that interact per sample or need the general path: sync, FM and
+    // ring between OSC 1 and 2 (below), a bank's recorded side channel.
+    if (crossWarp || warpPhaseTap || anyInstrument || instrumentGraphActive || parameters.syncMode == 1)
+        return false;
+    for (const WavetableBank* bank : banks)
+        if (bank != nullptr && bank->sample() != nullptr)
+            return false;
+    for (const auto& source : parameters.oscillatorSources)
+        if ((source.waveCircuitEnabled || source.synthesisCore == 2) && source.waveCircuit[34] >= 0.5f)
+            return false;
+    for (const auto& e : exciters)
+        if (e.isEnabled())
+            return false;
+    // Routing: the filter router only.
+    return !parameters.audioGraphEnabled && !anyFollowerEnabled && !filter3InUse && !filter4InUse
+           && parameters.filter34Input == 0;
+}
+
+bool Voice::leanStateAllows() const noexcept
+{
+    // With routes the stretch reads its last sample's sources between two
+    // envelope samples, so the amplitude envelope must not end inside it.
+    if (modulationMatrix.frameRouteCount != 0 && envelopes[0].isReleasing())
         return false;
     for (float v : fmBankValues)
         if (v != 0.0f)
@@ -89,27 +111,12 @@ bool Voice::leanStretchPossible() const noexcept
     for (const auto& g : s.routeGain)
         if (!settled(g))
             return false;
-    // Sources that interact per sample or need the general path: sync, FM and
-    // ring between OSC 1 and 2, the vector sculpt, a bank's recorded side channel.
-    if (crossWarp || warpPhaseTap || anyInstrument || instrumentGraphActive || parameters.syncMode == 1)
-        return false;
+    // FM, ring and the vector sculpt at zero.
     if (clampTo(s.fmAmount.current, 0.0f, 1.0f) != 0.0f || clampTo(s.ringAmount.current, 0.0f, 1.0f) != 0.0f)
         return false;
     for (const auto& w : s.sculptWeight)
         if (w.current != 0.0f)
             return false;
-    for (const WavetableBank* bank : banks)
-        if (bank != nullptr && bank->sample() != nullptr)
-            return false;
-    for (const auto& source : parameters.oscillatorSources)
-        if ((source.waveCircuitEnabled || source.synthesisCore == 2) && source.waveCircuit[34] >= 0.5f)
-            return false;
-    for (const auto& e : exciters)
-        if (e.isEnabled())
-            return false;
-    // Routing: the filter router only.
-    if (parameters.audioGraphEnabled || anyFollowerEnabled || filter3InUse || filter4InUse || parameters.filter34Input != 0)
-        return false;
     return true;
 }
 
@@ -208,6 +215,7 @@ void Voice::renderBlock(float* left, float* right, int numSamples) noexcept
     keepSourcesRequested = false;
     generatorMaskRequested = 0u;
     const int factor = oversamplingFactor;
+    const bool settingsAllow = leanSettingsAllow(); // no intake happens inside the call
     int done = 0;
     while (done < numSamples)
     {
@@ -219,7 +227,7 @@ void Voice::renderBlock(float* left, float* right, int numSamples) noexcept
         // A stretch runs up to the next control block (exclusive).
         const int internalLength = controlCountdown <= 1 ? tuningInterval : controlCountdown - 1;
         const int hostLength = std::min(internalLength / std::max(factor, 1), numSamples - done);
-        if (hostLength >= 1 && internalLength % factor == 0 && leanStretchPossible())
+        if (hostLength >= 1 && internalLength % factor == 0 && settingsAllow && leanStateAllows())
         {
             done += renderLeanStretch(left + done, right + done, hostLength);
             continue;
