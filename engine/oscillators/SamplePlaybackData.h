@@ -14,7 +14,7 @@
 // Defaults are the values the library creates a record with.
 #pragma once
 
-#include "engine/oscillators/SpectralFrameData.h"
+#include "engine/oscillators/PhaseVocoderFrames.h"
 
 #include <array>
 #include <cstdint>

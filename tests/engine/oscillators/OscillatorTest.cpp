@@ -3,7 +3,7 @@
 // finite, allocation-free output for every engine.
 #include "engine/oscillators/Oscillator.h"
 #include "engine/oscillators/OscillatorTables.h"
-#include "tests/engine/oscillators/SpectrumProbe.h"
+#include "tests/engine/oscillators/HarmonicProbe.h"
 #include "tests/support/AllocationGuard.h"
 
 #include <gtest/gtest.h>

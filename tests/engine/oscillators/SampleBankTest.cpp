@@ -1,7 +1,7 @@
 // Imported sample records and WavetableBank::fromSample: the linear read,
 // validation, the values it completes, and the phase-vocoder analysis.
 #include "engine/oscillators/WavetableBank.h"
-#include "tests/engine/oscillators/SpectrumProbe.h"
+#include "tests/engine/oscillators/HarmonicProbe.h"
 
 #include <gtest/gtest.h>
 

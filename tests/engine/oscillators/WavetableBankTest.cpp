@@ -1,7 +1,7 @@
 // WavetableBank: mip levels, band-limiting measured by spectrum, frame
 // selection, the factory waves and sharing between threads.
 #include "engine/oscillators/WavetableBank.h"
-#include "tests/engine/oscillators/SpectrumProbe.h"
+#include "tests/engine/oscillators/HarmonicProbe.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-// Placeholder for the character filter's spectrum comb kernel: keeps the interface the
+// Placeholder for the character filter's tuned comb kernel: keeps the interface the
 // character filter drives and passes audio through unchanged until the real
 // kernel is built.
 #pragma once
