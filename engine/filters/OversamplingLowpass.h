@@ -81,6 +81,22 @@ private:
     Biquad section2;
 };
 
+#if defined(__GNUC__) || defined(__clang__)
+namespace lanes
+{
+using Floats = float __attribute__((vector_size(16)));
+using Bits = std::int32_t __attribute__((vector_size(16)));
+
+// flush() of every lane.
+inline Floats flush(Floats x) noexcept
+{
+    const Bits bits = std::bit_cast<Bits>(x);
+    const Bits exponent = bits & 0x7f800000;
+    return std::bit_cast<Floats>(bits & ((exponent != 0) & (exponent != 0x7f800000)));
+}
+} // namespace lanes
+#endif
+
 inline void OversamplingLowpass::processStereo(OversamplingLowpass& left, OversamplingLowpass& right,
                                                const float* inLeft, const float* inRight, int count, float& lastLeft,
                                                float& lastRight) noexcept
@@ -99,15 +115,7 @@ inline void OversamplingLowpass::processStereo(OversamplingLowpass& left, Oversa
 #if defined(__GNUC__) || defined(__clang__)
     // Two lanes of a four-lane vector; each lane performs the scalar
     // operations in the scalar order, so the bits are the same.
-    using Floats = float __attribute__((vector_size(16)));
-    using Bits = std::int32_t __attribute__((vector_size(16)));
-    auto flushLanes = [](Floats x) noexcept {
-        const Bits bits = std::bit_cast<Bits>(x);
-        const Bits exponent = bits & 0x7f800000;
-        const Bits keep = (exponent != 0) & (exponent != 0x7f800000);
-        const Bits kept = bits & keep;
-        return std::bit_cast<Floats>(kept);
-    };
+    using Floats = lanes::Floats;
     struct Lanes
     {
         Floats b0, b1, b2, a1, a2, z1, z2;
@@ -120,11 +128,11 @@ inline void OversamplingLowpass::processStereo(OversamplingLowpass& left, Oversa
     };
     Lanes s1 = lanes(left.section1, right.section1);
     Lanes s2 = lanes(left.section2, right.section2);
-    auto run = [&flushLanes](Lanes& s, Floats input) noexcept {
-        const Floats x = flushLanes(input);
-        const Floats y = flushLanes(s.b0 * x + s.z1);
-        s.z1 = flushLanes(s.z2 + s.b1 * x - s.a1 * y);
-        s.z2 = flushLanes(s.b2 * x - s.a2 * y);
+    auto run = [](Lanes& s, Floats input) noexcept {
+        const Floats x = lanes::flush(input);
+        const Floats y = lanes::flush(s.b0 * x + s.z1);
+        s.z1 = lanes::flush(s.z2 + s.b1 * x - s.a1 * y);
+        s.z2 = lanes::flush(s.b2 * x - s.a2 * y);
         return y;
     };
     Floats y {};
@@ -160,14 +168,8 @@ inline void OversamplingLowpass::decimateStereo(OversamplingLowpass& left, Overs
     {
         // Lanes: section 1 left, right; section 2 left, right. Step t feeds
         // sample t to section 1 and section 1's output of sample t-1 to section 2.
-        using Floats = float __attribute__((vector_size(16)));
-        using Bits = std::int32_t __attribute__((vector_size(16)));
-        auto flushLanes = [](Floats x) noexcept {
-            const Bits bits = std::bit_cast<Bits>(x);
-            const Bits exponent = bits & 0x7f800000;
-            const Bits kept = bits & ((exponent != 0) & (exponent != 0x7f800000));
-            return std::bit_cast<Floats>(kept);
-        };
+        using Floats = lanes::Floats;
+        using Bits = lanes::Bits;
         const Biquad& l1 = left.section1;
         const Biquad& r1 = right.section1;
         const Biquad& l2 = left.section2;
@@ -178,10 +180,10 @@ inline void OversamplingLowpass::decimateStereo(OversamplingLowpass& left, Overs
         Floats z1 { l1.z1, r1.z1, l2.z1, r2.z1 }, z2 { l1.z2, r1.z2, l2.z2, r2.z2 };
         Floats y {};
         auto run = [&](Floats input) noexcept {
-            const Floats x = flushLanes(input);
-            y = flushLanes(b0 * x + z1);
-            z1 = flushLanes(z2 + b1 * x - a1 * y);
-            z2 = flushLanes(b2 * x - a2 * y);
+            const Floats x = lanes::flush(input);
+            y = lanes::flush(b0 * x + z1);
+            z1 = lanes::flush(z2 + b1 * x - a1 * y);
+            z2 = lanes::flush(b2 * x - a2 * y);
         };
         // The first step runs section 1 only, the last section 2 only: the
         // other lanes keep their state.

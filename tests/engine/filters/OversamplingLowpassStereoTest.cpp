@@ -111,12 +111,20 @@ TEST(OversamplingLowpassStereo, DecimatedRunsEqualTwoMonoRunsBitForBit)
 
 TEST(OversamplingLowpassStereo, EmptyRunChangesNothing)
 {
-    OversamplingLowpass a, b;
-    a.prepare(48000.0, 2);
-    b.prepare(48000.0, 2);
+    // Filters with a history: an empty run must leave it and the outputs as they are.
+    OversamplingLowpass a, b, untouched;
+    for (auto* f : { &a, &b, &untouched })
+    {
+        f->prepare(48000.0, 2);
+        for (int i = 0; i < 10; ++i)
+            (void)f->process(0.3f * static_cast<float>(i));
+    }
     float l = 3.0f, r = 4.0f;
     OversamplingLowpass::processStereo(a, b, nullptr, nullptr, 0, l, r);
+    OversamplingLowpass::decimateStereo(a, b, nullptr, nullptr, 0, 2, &l, &r);
     EXPECT_EQ(l, 3.0f);
     EXPECT_EQ(r, 4.0f);
-    EXPECT_EQ(a.process(1.0f), b.process(1.0f));
+    const float expected = untouched.process(1.0f);
+    EXPECT_TRUE(sameBits(a.process(1.0f), expected));
+    EXPECT_TRUE(sameBits(b.process(1.0f), expected));
 }
