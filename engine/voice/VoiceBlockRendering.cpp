@@ -463,8 +463,7 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
     const bool noiseSilent = noiseLevelValue * noiseFactor == 0.0f && parameters.noiseType == 0
                              && parameters.noiseToneMode == 0;
     if (noiseSilent)
-        for (int j = 0; j < count; ++j)
-            (void)nextWhiteNoise(unisonRandomState);
+        skipWhiteNoise(unisonRandomState, count);
     for (int j = 0; j < count && !noiseSilent; ++j)
     {
         const float noiseSample = nextNoiseSample();
