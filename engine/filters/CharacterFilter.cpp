@@ -1245,56 +1245,74 @@ void CharacterFilter::processPairBlock(CharacterFilter& left, CharacterFilter& r
 
 namespace
 {
-// d = curve(g x) / root over a stretch, x flushed first; as shapeDrive does it.
-template <typename Curve>
-[[gnu::always_inline]] inline void driveStretch(const float* x, float* d, int m, float g, float root, Curve curve) noexcept
+// d = flush(curve(g x) / root) over a stretch, x flushed first; as shapeDrive
+// does it, then the flush the state-variable sections give their inputs.
+template <bool Divide, typename Curve>
+[[gnu::always_inline]] inline void driveStretch(const float* x, float* d, int m, float g, float root,
+                                                Curve curve) noexcept
 {
-    if (root == 1.0f)
-        for (int j = 0; j < m; ++j)
-            d[j] = curve(g * flushLanes(x[j]));
-    else
-        for (int j = 0; j < m; ++j)
-            d[j] = curve(g * flushLanes(x[j])) / root;
+    for (int j = 0; j < m; ++j)
+    {
+        const float v = curve(g * flushLanes(x[j]));
+        d[j] = flushLanes(Divide ? v / root : v);
+    }
 }
 
-// The tanh curves: the arguments first; while all of them stay below the
-// series limit of fastTanh (most signals most of the time), only its series.
-template <typename Argument>
+// The tanh curves: while all arguments stay below the series limit of
+// fastTanh (most signals most of the time) its series alone gives its
+// result, so one pass takes the series and notes whether an argument reached
+// the limit; only then a second pass takes the full curve. The plain curve
+// undivided needs no flush after it: the argument is +0 or a normal number
+// (a flushed input times a gain of 1 or more), and so is its series below
+// the limit (at least 0.95 of it, or exactly it where the cubic term
+// underflows).
+template <bool Divide, bool PlainArgument, typename Argument>
 [[gnu::always_inline]] inline void tanhStretch(const float* x, float* d, int m, float g, float root,
                                                Argument argument) noexcept
 {
-    std::int32_t largest = 0;
+    constexpr std::int32_t limit = std::bit_cast<std::int32_t>(fastTanhDetail::seriesLimit);
+    std::int32_t reached = 0;
     for (int j = 0; j < m; ++j)
     {
-        d[j] = argument(g * flushLanes(x[j]));
-        const std::int32_t magnitude = std::bit_cast<std::int32_t>(d[j]) & 0x7fffffff;
-        largest = magnitude > largest ? magnitude : largest;
+        const float u = argument(g * flushLanes(x[j]));
+        const std::int32_t magnitude = std::bit_cast<std::int32_t>(u) & 0x7fffffff;
+        reached |= -static_cast<std::int32_t>(magnitude >= limit);
+        const float v = fastTanhDetail::seriesTanh(u);
+        if constexpr (Divide || !PlainArgument)
+            d[j] = flushLanes(Divide ? v / root : v);
+        else
+            d[j] = v;
     }
-    if (largest < std::bit_cast<std::int32_t>(fastTanhDetail::seriesLimit))
-        for (int j = 0; j < m; ++j)
-            d[j] = fastTanhDetail::seriesTanh(d[j]);
-    else
-        for (int j = 0; j < m; ++j)
-            d[j] = fastTanhLanes(d[j]);
-    if (root != 1.0f)
-        for (int j = 0; j < m; ++j)
-            d[j] /= root;
+    if (reached != 0)
+        driveStretch<Divide>(x, d, m, g, root, [&](float u) { return fastTanhLanes(argument(u)); });
 }
 } // namespace
 
 void CharacterFilter::driveBlock(const float* x, float* d, int m, float g, float root, DriveStyle style) noexcept
 {
-    switch (style)
+    if (static_cast<std::uint32_t>(style) > 3u)
     {
-        case DriveStyle::clean: driveStretch(x, d, m, g, root, [](float u) { return u; }); break;
-        case DriveStyle::softClip: driveStretch(x, d, m, g, root, [](float u) { return softClipCurve(u); }); break;
-        case DriveStyle::tanh: tanhStretch(x, d, m, g, root, [](float u) { return u; }); break;
-        case DriveStyle::asymmetric: tanhStretch(x, d, m, g, root, [](float u) { return asymmetricScale(u) * u; }); break;
-        default:
-            for (int j = 0; j < m; ++j)
-                d[j] = flushLanes(x[j]); // undriven
-            break;
+        for (int j = 0; j < m; ++j)
+            d[j] = flushLanes(x[j]); // undriven
+        return;
     }
+    auto run = [&]<bool Divide>() {
+        switch (style)
+        {
+            case DriveStyle::clean: driveStretch<Divide>(x, d, m, g, root, [](float u) { return u; }); break;
+            case DriveStyle::softClip:
+                driveStretch<Divide>(x, d, m, g, root, [](float u) { return softClipCurve(u); });
+                break;
+            case DriveStyle::tanh: tanhStretch<Divide, true>(x, d, m, g, root, [](float u) { return u; }); break;
+            default:
+                tanhStretch<Divide, false>(x, d, m, g, root, [](float u) { return asymmetricScale(u) * u; });
+                break;
+        }
+    };
+    if (root == 1.0f) // v / 1 is v
+        run.template operator()<false>();
+    else
+        run.template operator()<true>();
 }
 
 // processPair's clean-route step over a block, stretch by stretch: the drive
@@ -1314,7 +1332,8 @@ void CharacterFilter::runCleanBlock(CharacterFilter& left, CharacterFilter& righ
         (void)right.applyDrive(0.0f, g, style);
     }
     const float root = left.driveRoot;
-    float dL[stretch], dR[stretch];
+    // Driven inputs (flushed), and the first section's output when a second follows.
+    float dL[stretch], dR[stretch], tL[stretch], tR[stretch];
     for (int start = 0; start < n; start += stretch)
     {
         const int m = std::min(stretch, n - start);
@@ -1330,16 +1349,23 @@ void CharacterFilter::runCleanBlock(CharacterFilter& left, CharacterFilter& righ
         if (sameInput && left.cleanStepsLike(right))
         {
             // Lockstep: the right channel's step is the left one's.
-            const bool plain = !left.secondSection && !left.resonanceCurve;
-            StateVariableFilter::processBlock(left.svfMain, dL, yL, m, plain ? yR : nullptr);
-            right.svfMain.takeStateOf(left.svfMain);
-            if (plain)
+            if (!left.secondSection && !left.resonanceCurve)
+            {
+                StateVariableFilter::processFlushedBlock(left.svfMain, dL, yL, m, yR);
+                right.svfMain.takeStateOf(left.svfMain);
                 continue;
+            }
             if (left.secondSection)
             {
-                StateVariableFilter::processBlock(left.svfSecond, yL, yL, m);
+                StateVariableFilter::processFlushedBlock(left.svfMain, dL, tL, m);
+                StateVariableFilter::processFlushedBlock(left.svfSecond, tL, yL, m);
                 right.svfSecond.takeStateOf(left.svfSecond);
             }
+            else
+            {
+                StateVariableFilter::processFlushedBlock(left.svfMain, dL, yL, m);
+            }
+            right.svfMain.takeStateOf(left.svfMain);
             if (left.resonanceCurve)
                 for (int j = 0; j < m; ++j)
                     yL[j] = flush(yL[j] * left.contourGain);
@@ -1350,10 +1376,12 @@ void CharacterFilter::runCleanBlock(CharacterFilter& left, CharacterFilter& righ
             std::memcpy(dR, dL, static_cast<size_t>(m) * sizeof(float));
         else
             driveBlock(xR, dR, m, g, root, style);
-        StateVariableFilter::processPair(left.svfMain, right.svfMain, dL, dR, yL, yR, m);
-        if (left.secondSection && right.secondSection)
+        const bool bothSecond = left.secondSection && right.secondSection;
+        StateVariableFilter::processFlushedPair(left.svfMain, right.svfMain, dL, dR, bothSecond ? tL : yL,
+                                                bothSecond ? tR : yR, m);
+        if (bothSecond)
         {
-            StateVariableFilter::processPair(left.svfSecond, right.svfSecond, yL, yR, yL, yR, m);
+            StateVariableFilter::processFlushedPair(left.svfSecond, right.svfSecond, tL, tR, yL, yR, m);
         }
         else
         {

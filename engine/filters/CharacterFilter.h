@@ -298,6 +298,8 @@ private:
                && (!resonanceCurve
                    || std::bit_cast<std::uint32_t>(contourGain) == std::bit_cast<std::uint32_t>(o.contourGain));
     }
+    // d = flush(shapeDrive(flush(x), g, root, style)) over m samples (a style
+    // outside 0..3: the flushed input).
     static void driveBlock(const float* x, float* d, int m, float g, float root, DriveStyle style) noexcept;
     static void runCleanBlock(CharacterFilter& left, CharacterFilter& right, const float* inputLeft,
                               const float* inputRight, float* outLeft, float* outRight, int n, float drive,
