@@ -1215,22 +1215,38 @@ void CharacterFilter::processPairBlock(CharacterFilter& left, CharacterFilter& r
                                        const float* inputRight, float* outLeft, float* outRight, int n, float drive,
                                        DriveStyle style) noexcept
 {
+    runPairBlock<false>(left, right, inputLeft, inputRight, outLeft, outRight, n, drive, style, 1.0f);
+}
+
+void CharacterFilter::processPairBlockMixed(CharacterFilter& left, CharacterFilter& right, const float* inputLeft,
+                                            const float* inputRight, float* outLeft, float* outRight, int n,
+                                            float drive, DriveStyle style, float mix) noexcept
+{
+    runPairBlock<true>(left, right, inputLeft, inputRight, outLeft, outRight, n, drive, style, mix);
+}
+
+template <bool Mixed>
+void CharacterFilter::runPairBlock(CharacterFilter& left, CharacterFilter& right, const float* inputLeft,
+                                   const float* inputRight, float* outLeft, float* outRight, int n, float drive,
+                                   DriveStyle style, float mix) noexcept
+{
+    auto put = [mix](float x, float y) { return Mixed ? x + (y - x) * mix : y; };
     // A settled bypass of the clean route: the filters run on underneath (their
     // states step as the clean route's would), the output is the flushed input.
     if (left.settledCleanBypass() && right.settledCleanBypass() && n > 0)
     {
+        const float lastL = flush(inputLeft[n - 1]), lastR = flush(inputRight[n - 1]);
         constexpr int stretch = 64;
         float wetL[stretch], wetR[stretch];
         for (int start = 0; start < n; start += stretch)
-            runCleanBlock(left, right, inputLeft + start, inputRight + start, wetL, wetR, std::min(stretch, n - start),
-                          drive, style);
+            runCleanBlock<false>(left, right, inputLeft + start, inputRight + start, wetL, wetR,
+                                 std::min(stretch, n - start), drive, style, 1.0f);
         for (int j = 0; j < n; ++j)
-        {
-            outLeft[j] = flush(inputLeft[j]);
-            outRight[j] = flush(inputRight[j]);
-        }
-        left.lastOutput = outLeft[n - 1];
-        right.lastOutput = outRight[n - 1];
+            outLeft[j] = put(inputLeft[j], flushLanes(inputLeft[j]));
+        for (int j = 0; j < n; ++j)
+            outRight[j] = put(inputRight[j], flushLanes(inputRight[j]));
+        left.lastOutput = lastL;
+        right.lastOutput = lastR;
         left.hasOutput = right.hasOutput = true;
         return;
     }
@@ -1238,9 +1254,16 @@ void CharacterFilter::processPairBlock(CharacterFilter& left, CharacterFilter& r
     // under way, another model or a switch); once settled they stay so.
     int i = 0;
     for (; i < n && !(left.settledClean && right.settledClean); ++i)
-        processPair(left, right, inputLeft[i], inputRight[i], drive, style, outLeft[i], outRight[i]);
+    {
+        const float xL = inputLeft[i], xR = inputRight[i];
+        float yL = 0.0f, yR = 0.0f;
+        processPair(left, right, xL, xR, drive, style, yL, yR);
+        outLeft[i] = put(xL, yL);
+        outRight[i] = put(xR, yR);
+    }
     if (i < n)
-        runCleanBlock(left, right, inputLeft + i, inputRight + i, outLeft + i, outRight + i, n - i, drive, style);
+        runCleanBlock<Mixed>(left, right, inputLeft + i, inputRight + i, outLeft + i, outRight + i, n - i, drive,
+                             style, mix);
 }
 
 namespace
@@ -1317,10 +1340,13 @@ void CharacterFilter::driveBlock(const float* x, float* d, int m, float g, float
 
 // processPair's clean-route step over a block, stretch by stretch: the drive
 // curve first (independent samples, vectorised; an input equal on both sides
-// driven once), then the state-variable sections, both channels together.
+// driven once), then the state-variable sections, both channels together (or
+// the left one alone in lockstep), then the outputs (mixed with the inputs
+// when asked).
+template <bool Mixed>
 void CharacterFilter::runCleanBlock(CharacterFilter& left, CharacterFilter& right, const float* inputLeft,
                                     const float* inputRight, float* outLeft, float* outRight, int n, float drive,
-                                    DriveStyle style) noexcept
+                                    DriveStyle style, float mix) noexcept
 {
     constexpr int stretch = 64;
     const bool driven = static_cast<std::uint32_t>(style) <= 3u;
@@ -1332,44 +1358,51 @@ void CharacterFilter::runCleanBlock(CharacterFilter& left, CharacterFilter& righ
         (void)right.applyDrive(0.0f, g, style);
     }
     const float root = left.driveRoot;
-    // Driven inputs (flushed), and the first section's output when a second follows.
-    float dL[stretch], dR[stretch], tL[stretch], tR[stretch];
+    auto put = [mix](const float* x, const float* w, float* y, int m) {
+        for (int j = 0; j < m; ++j)
+            y[j] = Mixed ? x[j] + (w[j] - x[j]) * mix : w[j];
+    };
+    // Driven inputs (flushed), the first section's output when a second
+    // follows, and the filter outputs.
+    float dL[stretch], dR[stretch], tL[stretch], tR[stretch], wL[stretch], wR[stretch];
+    float lastL = 0.0f, lastR = 0.0f;
     for (int start = 0; start < n; start += stretch)
     {
         const int m = std::min(stretch, n - start);
         const float* xL = inputLeft + start;
         const float* xR = inputRight + start;
+        float* yL = outLeft + start;
+        float* yR = outRight + start;
         std::uint32_t differ = 0;
         for (int j = 0; j < m; ++j)
             differ |= std::bit_cast<std::uint32_t>(xL[j]) ^ std::bit_cast<std::uint32_t>(xR[j]);
         const bool sameInput = differ == 0;
         driveBlock(xL, dL, m, g, root, style);
-        float* yL = outLeft + start;
-        float* yR = outRight + start;
         if (sameInput && left.cleanStepsLike(right))
         {
             // Lockstep: the right channel's step is the left one's.
-            if (!left.secondSection && !left.resonanceCurve)
-            {
-                StateVariableFilter::processFlushedBlock(left.svfMain, dL, yL, m, yR);
-                right.svfMain.takeStateOf(left.svfMain);
-                continue;
-            }
             if (left.secondSection)
             {
                 StateVariableFilter::processFlushedBlock(left.svfMain, dL, tL, m);
-                StateVariableFilter::processFlushedBlock(left.svfSecond, tL, yL, m);
+                StateVariableFilter::processFlushedBlock(left.svfSecond, tL, wL, m);
                 right.svfSecond.takeStateOf(left.svfSecond);
             }
             else
             {
-                StateVariableFilter::processFlushedBlock(left.svfMain, dL, yL, m);
+                StateVariableFilter::processFlushedBlock(left.svfMain, dL, wL, m);
             }
             right.svfMain.takeStateOf(left.svfMain);
             if (left.resonanceCurve)
                 for (int j = 0; j < m; ++j)
-                    yL[j] = flush(yL[j] * left.contourGain);
-            std::memcpy(yR, yL, static_cast<size_t>(m) * sizeof(float));
+                    wL[j] = flush(wL[j] * left.contourGain);
+            // Equal inputs and outputs: the right channel's values are the left one's.
+            for (int j = 0; j < m; ++j)
+            {
+                const float y = Mixed ? xL[j] + (wL[j] - xL[j]) * mix : wL[j];
+                yL[j] = y;
+                yR[j] = y;
+            }
+            lastL = lastR = wL[m - 1];
             continue;
         }
         if (sameInput)
@@ -1377,31 +1410,43 @@ void CharacterFilter::runCleanBlock(CharacterFilter& left, CharacterFilter& righ
         else
             driveBlock(xR, dR, m, g, root, style);
         const bool bothSecond = left.secondSection && right.secondSection;
-        StateVariableFilter::processFlushedPair(left.svfMain, right.svfMain, dL, dR, bothSecond ? tL : yL,
-                                                bothSecond ? tR : yR, m);
+        StateVariableFilter::processFlushedPair(left.svfMain, right.svfMain, dL, dR, bothSecond ? tL : wL,
+                                                bothSecond ? tR : wR, m);
         if (bothSecond)
         {
-            StateVariableFilter::processFlushedPair(left.svfSecond, right.svfSecond, tL, tR, yL, yR, m);
+            StateVariableFilter::processFlushedPair(left.svfSecond, right.svfSecond, tL, tR, wL, wR, m);
         }
         else
         {
             if (left.secondSection)
                 for (int j = 0; j < m; ++j)
-                    yL[j] = left.svfSecond.processSample(yL[j]);
+                    wL[j] = left.svfSecond.processSample(wL[j]);
             if (right.secondSection)
                 for (int j = 0; j < m; ++j)
-                    yR[j] = right.svfSecond.processSample(yR[j]);
+                    wR[j] = right.svfSecond.processSample(wR[j]);
         }
         if (left.resonanceCurve)
             for (int j = 0; j < m; ++j)
-                yL[j] = flush(yL[j] * left.contourGain);
+                wL[j] = flush(wL[j] * left.contourGain);
         if (right.resonanceCurve)
             for (int j = 0; j < m; ++j)
-                yR[j] = flush(yR[j] * right.contourGain);
+                wR[j] = flush(wR[j] * right.contourGain);
+        put(xL, wL, yL, m);
+        put(xR, wR, yR, m);
+        lastL = wL[m - 1];
+        lastR = wR[m - 1];
     }
-    left.lastOutput = outLeft[n - 1];
-    right.lastOutput = outRight[n - 1];
-    left.hasOutput = true;
-    right.hasOutput = true;
+    if (n > 0)
+    {
+        left.lastOutput = lastL;
+        right.lastOutput = lastR;
+        left.hasOutput = true;
+        right.hasOutput = true;
+    }
 }
+
+template void CharacterFilter::runCleanBlock<false>(CharacterFilter&, CharacterFilter&, const float*, const float*,
+                                                    float*, float*, int, float, DriveStyle, float) noexcept;
+template void CharacterFilter::runCleanBlock<true>(CharacterFilter&, CharacterFilter&, const float*, const float*,
+                                                   float*, float*, int, float, DriveStyle, float) noexcept;
 } // namespace tembra

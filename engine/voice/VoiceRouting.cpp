@@ -351,13 +351,8 @@ void Voice::runFilterPairMixed(CharacterFilter& left, CharacterFilter& right, co
                                int count, float drive, DriveStyle style, float mix, float* outLeft,
                                float* outRight) noexcept
 {
-    // processPair over the run, then the dry/wet mix of each sample (as runFilterPair).
-    CharacterFilter::processPairBlock(left, right, inLeft, inRight, outLeft, outRight, count, drive, style);
-    // One channel at a time: each loop vectorises.
-    for (int j = 0; j < count; ++j)
-        outLeft[j] = inLeft[j] + (outLeft[j] - inLeft[j]) * mix;
-    for (int j = 0; j < count; ++j)
-        outRight[j] = inRight[j] + (outRight[j] - inRight[j]) * mix;
+    // processPair over the run with the dry/wet mix of each sample (as runFilterPair).
+    CharacterFilter::processPairBlockMixed(left, right, inLeft, inRight, outLeft, outRight, count, drive, style, mix);
 }
 
 void Voice::processFilters34(float in3L, float in3R, float in4L, float in4R, float& outLeft, float& outRight) noexcept
