@@ -13,6 +13,10 @@
 //   clean path, held position      96 (10.4 ns)   216 (4.6 ns)
 //   clean blocks of 16              -             352 (2.84 ns; 3.3 ns in blocks of 8, 2.4 in blocks of 256)
 //   drift 6 cents / bend warp      39.5 / 33.1     44.9 / 35.4
+// The clean blocks then read four samples at a time (phases one by one, table
+// reads and arithmetic in lanes): blocks of 16 3.1 -> 2.15 ns, blocks of 256
+// 1.9 ns; in instructions (callgrind) per copy-sample 49 -> 28.5 in blocks of
+// 16 and 34.6 -> 19.7 in blocks of 256 (with a phase input 70 -> 48, 57 -> 38).
 // In the voice (tembra3-bench-voice, "wavetable unison copy", NORMAL 2x):
 // 15.1 ns before, 9.7 ns after, the rest of it being the voice's own work
 // per copy.
@@ -61,6 +65,7 @@ struct Scenario
     float detail = 0.0f;
     float character = 0.35f;
     bool gliding = false; // a new character offset every block: the controls glide
+    int block = 16;       // samples per addSamples call
 };
 
 double copySamplesPerSecond(const Scenario& s)
@@ -91,17 +96,18 @@ double copySamplesPerSecond(const Scenario& s)
 
     double best = 1e300;
     float sink = 0.0f;
-    constexpr int block = 16;
-    std::array<float, block> left {}, right {};
+    const int block = s.block;
+    const int total = s.blocks ? samples / block * block : samples;
+    std::array<float, 512> left {}, right {};
     for (int run = 0; run < 5; ++run)
     {
         const auto start = std::chrono::steady_clock::now();
         if (s.blocks)
         {
-            for (int n = 0; n < samples; n += block)
+            for (int n = 0; n < total; n += block)
             {
-                left.fill(0.0f);
-                right.fill(0.0f);
+                std::fill_n(left.begin(), block, 0.0f);
+                std::fill_n(right.begin(), block, 0.0f);
                 const float offset = s.gliding ? 0.002f * static_cast<float>((n / block) % 50) : 0.0f;
                 for (std::size_t i = 0; i < unison.size(); ++i)
                     if (s.gliding)
@@ -128,7 +134,7 @@ double copySamplesPerSecond(const Scenario& s)
     }
     if (sink == 12345.678f)
         std::printf("!");
-    return copies * static_cast<double>(samples) / best;
+    return copies * static_cast<double>(total) / best;
 }
 } // namespace
 
@@ -138,6 +144,8 @@ int main()
         {"wavetable, clean path", 0, 0.0f, tembra::OscWarpMode::off, 0.0f},
         {"wavetable, held position", 0, 0.0f, tembra::OscWarpMode::off, 0.0f, true},
         {"wavetable, clean blocks", 0, 0.0f, tembra::OscWarpMode::off, 0.0f, true, true},
+        {"wavetable, clean blocks of 256", 0, 0.0f, tembra::OscWarpMode::off, 0.0f, true, true, 0, 0.0f, 0.35f, false,
+         256},
         {"wavetable, drift 6 cents", 0, 6.0f, tembra::OscWarpMode::off, 0.0f},
         {"wavetable, bend warp", 0, 0.0f, tembra::OscWarpMode::bendUp, 0.5f},
         {"Vintage (classic source)", 1, 0.0f, tembra::OscWarpMode::off, 0.0f},

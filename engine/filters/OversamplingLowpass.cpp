@@ -3,6 +3,7 @@
 #include "engine/core/SampleRateLimits.h"
 
 #include <cmath>
+#include <initializer_list>
 #include <numbers>
 
 namespace tembra
@@ -46,6 +47,12 @@ void OversamplingLowpass::prepare(double baseRate, int newFactor) noexcept
         setSection(section1, omega, s / 1.082392200292394);
         setSection(section2, omega, s / 2.613125929752754);
     }
+    auto within = [](float c) noexcept { return c >= smallestUnflushedCoefficient && c <= 3.40282347e38f; };
+    bool exact = true;
+    for (const Biquad* b : { &section1, &section2 })
+        exact = exact && within(b->b0) && within(b->b1) && within(b->b2) && within(std::fabs(b->a1)) &&
+                within(std::fabs(b->a2));
+    unflushedRunExact = exact ? 1 : 0;
     reset();
 }
 } // namespace tembra

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 // The per-sample helpers below are forced inline into the renderers: they
@@ -976,6 +977,180 @@ TEMBRA_OSC_INLINE void advanceNarrow(double& phase, double inc, bool& wrapped) n
 }
 } // namespace
 
+namespace
+{
+// Lanes of the steady clean loop: two phases (double) or four samples.
+using PhaseLanes = double __attribute__((vector_size(16)));
+using IndexLanes = std::int32_t __attribute__((vector_size(8)));
+using PairLanes = float __attribute__((vector_size(8)));
+using SampleLanes = float __attribute__((vector_size(16)));
+
+// t[i], t[i + 1], t[j], t[j + 1]: two neighbour pairs, one 8-byte load each.
+TEMBRA_OSC_INLINE SampleLanes neighbourPairs(const float* t, std::int64_t i, std::int64_t j) noexcept
+{
+    double a, b;
+    std::memcpy(&a, t + i, sizeof a);
+    std::memcpy(&b, t + j, sizeof b);
+    return std::bit_cast<SampleLanes>(PhaseLanes {a, b});
+}
+
+// readSteady at four phases, lane by lane the same operations (Clamp: the
+// read phase may be exactly 1). The reads are scalar loads, the arithmetic
+// runs on all four lanes.
+template <bool Pair, bool Clamp>
+TEMBRA_OSC_INLINE SampleLanes readFour(const float* ta, const float* tb, float fraction, PhaseLanes r01,
+                                       PhaseLanes r23) noexcept
+{
+    constexpr double size = WavetableBank::tableSize;
+    const PhaseLanes x01 = r01 * size;
+    const PhaseLanes x23 = r23 * size;
+    IndexLanes i01 = __builtin_convertvector(x01, IndexLanes);
+    IndexLanes i23 = __builtin_convertvector(x23, IndexLanes);
+    if constexpr (Clamp)
+    {
+        constexpr IndexLanes top = {WavetableBank::tableSize - 1, WavetableBank::tableSize - 1};
+        i01 = i01 < top ? i01 : top;
+        i23 = i23 < top ? i23 : top;
+    }
+    const PairLanes t01 = __builtin_convertvector(x01 - __builtin_convertvector(i01, PhaseLanes), PairLanes);
+    const PairLanes t23 = __builtin_convertvector(x23 - __builtin_convertvector(i23, PhaseLanes), PairLanes);
+    const SampleLanes t = __builtin_shufflevector(t01, t23, 0, 1, 2, 3);
+    // The load indices convert lane by lane (no trip through the vector).
+    const auto index = [](double x) {
+        const auto i = static_cast<std::int64_t>(x);
+        return Clamp ? std::min<std::int64_t>(i, WavetableBank::tableSize - 1) : i;
+    };
+    const std::int64_t j0 = index(x01[0]), j1 = index(x01[1]), j2 = index(x23[0]), j3 = index(x23[1]);
+    const SampleLanes a01 = neighbourPairs(ta, j0, j1);
+    const SampleLanes a23 = neighbourPairs(ta, j2, j3);
+    const SampleLanes a = __builtin_shufflevector(a01, a23, 0, 2, 4, 6);
+    const SampleLanes an = __builtin_shufflevector(a01, a23, 1, 3, 5, 7);
+    const SampleLanes va = a + (an - a) * t;
+    if constexpr (!Pair)
+        return va;
+    const SampleLanes b01 = neighbourPairs(tb, j0, j1);
+    const SampleLanes b23 = neighbourPairs(tb, j2, j3);
+    const SampleLanes b = __builtin_shufflevector(b01, b23, 0, 2, 4, 6);
+    const SampleLanes bn = __builtin_shufflevector(b01, b23, 1, 3, 5, 7);
+    const SampleLanes vb = b + (bn - b) * t;
+    return va + (vb - va) * fraction;
+}
+
+// The next four phases of a phase in [0, 1) advanced by an increment in
+// [0, 1) (advanceNarrow four times, the same sums one by one), and the phase
+// after them. While four increments stay clearly below 1 no sum can reach 1
+// (each rounds by at most 2^-54), so the wrap tests are skipped.
+TEMBRA_OSC_INLINE void nextFourPhases(double& phase, double inc, double inc4, bool& wrapped, PhaseLanes& p01,
+                                      PhaseLanes& p23) noexcept
+{
+    const double p0 = phase;
+    if (p0 + inc4 < 0.9999) [[likely]]
+    {
+        const double p1 = p0 + inc;
+        const double p2 = p1 + inc;
+        const double p3 = p2 + inc;
+        phase = p3 + inc;
+        wrapped = false;
+        p01 = PhaseLanes {p0, p1};
+        p23 = PhaseLanes {p2, p3};
+        return;
+    }
+    const auto step = [inc, &wrapped](double p) {
+        p += inc;
+        wrapped = p >= 1.0;
+        return wrapped ? p - 1.0 : p;
+    };
+    const double p1 = step(p0);
+    const double p2 = step(p1);
+    const double p3 = step(p2);
+    phase = step(p3);
+    p01 = PhaseLanes {p0, p1};
+    p23 = PhaseLanes {p2, p3};
+}
+
+// n steady clean samples from a phase in [0, 1) with an increment in
+// [0, 1) and no declick pending, handed to the sink four at a time (then one
+// at a time); returns the last one. Modulated: a phase input is added and
+// wrapped per sample before the read.
+template <bool Pair, bool Modulated, typename Sink>
+TEMBRA_OSC_INLINE float steadyRun(const float* ta, const float* tb, float fraction, double phaseModulation,
+                                  double& phase, double inc, bool& wrapped, int n, const Sink& sink) noexcept
+{
+    const double inc4 = 4.0 * inc;
+    int k = 0;
+    float last = 0.0f;
+    for (; k + 4 <= n; k += 4)
+    {
+        PhaseLanes r01, r23;
+        nextFourPhases(phase, inc, inc4, wrapped, r01, r23);
+        if constexpr (Modulated)
+        {
+            r01 = PhaseLanes {wrapPhase(r01[0] + phaseModulation), wrapPhase(r01[1] + phaseModulation)};
+            r23 = PhaseLanes {wrapPhase(r23[0] + phaseModulation), wrapPhase(r23[1] + phaseModulation)};
+        }
+        const SampleLanes y = readFour<Pair, Modulated>(ta, tb, fraction, r01, r23);
+        sink.four(k, y);
+        last = y[3];
+    }
+    for (; k < n; ++k)
+    {
+        if constexpr (Modulated)
+            last = readSteady(ta, Pair ? tb : nullptr, fraction, wrapPhase(phase + phaseModulation));
+        else
+        {
+            // A phase in [0, 1) reads below index 2047 + 1: no clamp.
+            const double x = phase * WavetableBank::tableSize;
+            const int i = static_cast<int>(x);
+            const float t = static_cast<float>(x - i);
+            last = ta[i] + (ta[i + 1] - ta[i]) * t;
+            if constexpr (Pair)
+            {
+                const float vb = tb[i] + (tb[i + 1] - tb[i]) * t;
+                last = last + (vb - last) * fraction;
+            }
+        }
+        advanceNarrow(phase, inc, wrapped);
+        sink(k, last);
+    }
+    return last;
+}
+
+// Where block samples go: stored into one array, or added with a gain to two
+// buses that are the same array or do not overlap (lane by lane the same sums
+// as sample by sample).
+struct StoreSink
+{
+    float* out;
+    TEMBRA_OSC_INLINE void operator()(int i, float y) const noexcept { out[i] = y; }
+    TEMBRA_OSC_INLINE void four(int i, SampleLanes y) const noexcept { std::memcpy(out + i, &y, sizeof y); }
+    StoreSink from(int i) const noexcept { return {out + i}; }
+};
+
+struct AddSink
+{
+    float* left;
+    float* right;
+    float leftGain;
+    float rightGain;
+    TEMBRA_OSC_INLINE void operator()(int i, float y) const noexcept
+    {
+        left[i] += y * leftGain;
+        right[i] += y * rightGain;
+    }
+    TEMBRA_OSC_INLINE void four(int i, SampleLanes y) const noexcept
+    {
+        SampleLanes l, r;
+        std::memcpy(&l, left + i, sizeof l);
+        l += y * leftGain;
+        std::memcpy(left + i, &l, sizeof l);
+        std::memcpy(&r, right + i, sizeof r); // after the store: the buses may be one
+        r += y * rightGain;
+        std::memcpy(right + i, &r, sizeof r);
+    }
+    AddSink from(int i) const noexcept { return {left + i, right + i, leftGain, rightGain}; }
+};
+} // namespace
+
 void Oscillator::settleDrift() noexcept
 {
     if (driftLag_ == 0)
@@ -1012,12 +1187,8 @@ TEMBRA_OSC_INLINE void Oscillator::renderSteadyClean(float position, double phas
     const float* const tb = tables.b;
     const float fraction = tables.fraction;
     const double inc = increment_;
-    const float keep = 1.0f - smooth15ms_;
     double phase = phase_;
     bool wrapped = phaseWrapped_;
-    bool changed = sourceChanged;
-    float offset = declickOffset_;
-    float last = lastOutput;
     countDriftSamples(n);
 
     // With the phase in [0, 1) and an increment below 1 a wrap is a single
@@ -1026,27 +1197,42 @@ TEMBRA_OSC_INLINE void Oscillator::renderSteadyClean(float position, double phas
     const bool narrow = phase >= 0.0 && phase < 1.0 && inc >= 0.0 && inc < 1.0;
     const bool plainPhase = narrow && phaseModulation == 0.0;
 
-    // Short blocks of the commonest case (a frame pair, no phase input, no
-    // declick) hand each sample straight to the sink.
-    if (n <= 16 && plainPhase && ta != nullptr && tb != nullptr && !changed && offset == 0.0f)
+    // The common case, a table read without a declick pending: four lanes
+    // at a time, straight to the sink.
+    if (narrow && ta != nullptr && !sourceChanged && declickOffset_ == 0.0f) [[likely]]
     {
-        float y = last;
-        for (int k = 0; k < n; ++k)
-        {
-            const double x = phase * WavetableBank::tableSize;
-            const int i = static_cast<int>(x);
-            const float t = static_cast<float>(x - i);
-            const float va = ta[i] + (ta[i + 1] - ta[i]) * t;
-            const float vb = tb[i] + (tb[i + 1] - tb[i]) * t;
-            y = va + (vb - va) * fraction;
-            advanceNarrow(phase, inc, wrapped);
-            sink(k, y);
-        }
+        const float y = tb != nullptr
+            ? (plainPhase ? steadyRun<true, false>(ta, tb, fraction, 0.0, phase, inc, wrapped, n, sink)
+                          : steadyRun<true, true>(ta, tb, fraction, phaseModulation, phase, inc, wrapped, n, sink))
+            : (plainPhase ? steadyRun<false, false>(ta, tb, fraction, 0.0, phase, inc, wrapped, n, sink)
+                          : steadyRun<false, true>(ta, tb, fraction, phaseModulation, phase, inc, wrapped, n, sink));
         phase_ = phase;
         phaseWrapped_ = wrapped;
         lastOutput = y;
         return;
     }
+
+    renderSteadyCleanChunks(tables, phaseModulation, n, sink);
+}
+
+// The rest of the steady clean cases (a declick pending, a phase or an
+// increment outside [0, 1), no frames) in chunks, the drift lag already
+// counted.
+template <typename Sink>
+void Oscillator::renderSteadyCleanChunks(SteadyTables tables, double phaseModulation, int n, Sink sink) noexcept
+{
+    const float* const ta = tables.a;
+    const float* const tb = tables.b;
+    const float fraction = tables.fraction;
+    const double inc = increment_;
+    const float keep = 1.0f - smooth15ms_;
+    double phase = phase_;
+    bool wrapped = phaseWrapped_;
+    bool changed = sourceChanged;
+    float offset = declickOffset_;
+    float last = lastOutput;
+    const bool narrow = phase >= 0.0 && phase < 1.0 && inc >= 0.0 && inc < 1.0;
+    const bool plainPhase = narrow && phaseModulation == 0.0;
 
     constexpr int chunk = 64;
     float buffer[chunk];
@@ -1393,6 +1579,23 @@ TEMBRA_OSC_INLINE void Oscillator::renderBlock(float position, double phaseModul
         return;
     if (!std::isfinite(phaseModulation))
         phaseModulation = 0.0;
+    const bool cleanWarp =
+        warpMode == OscWarpMode::off || (warpMode != OscWarpMode::bendBipolar && !(warpAmount > 1.0e-6f));
+    if (cleanWarp && cleanSteady_) [[likely]]
+    {
+        // The settled plain table (never a classic engine): the steady loop.
+        secondOutput = 0.0f;
+        renderSteadyClean(position, phaseModulation, n, sink);
+        return;
+    }
+    renderOtherBlock(position, phaseModulation, warpMode, warpAmount, cleanWarp, n, sink);
+}
+
+// renderBlock past the steady clean case (n > 0, a finite phase input).
+template <typename Sink>
+void Oscillator::renderOtherBlock(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount,
+                                  bool cleanWarp, int n, Sink sink) noexcept
+{
     if (rendersClassic())
     {
         // The classic engines: their compiled renderer over the block.
@@ -1408,8 +1611,6 @@ TEMBRA_OSC_INLINE void Oscillator::renderBlock(float position, double phaseModul
         }
         return;
     }
-    const bool cleanWarp =
-        warpMode == OscWarpMode::off || (warpMode != OscWarpMode::bendBipolar && !(warpAmount > 1.0e-6f));
     int i = 0;
     for (; i < n && !(cleanWarp && cleanSteady_); ++i)
     {
@@ -1449,22 +1650,39 @@ TEMBRA_OSC_INLINE void Oscillator::renderBlock(float position, double phaseModul
     if (i == n)
         return;
     secondOutput = 0.0f;
-    renderSteadyClean(position, phaseModulation, n - i, [&sink, i](int k, float y) { sink(i + k, y); });
+    renderSteadyClean(position, phaseModulation, n - i, sink.from(i));
 }
 
 void Oscillator::renderSamples(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount,
                                float* out, int n) noexcept
 {
-    renderBlock(position, phaseModulation, warpMode, warpAmount, n, [out](int i, float y) { out[i] = y; });
+    renderBlock(position, phaseModulation, warpMode, warpAmount, n, StoreSink {out});
 }
 
 void Oscillator::addSamples(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount,
                             float* left, float* right, float leftGain, float rightGain, int n) noexcept
 {
-    renderBlock(position, phaseModulation, warpMode, warpAmount, n, [left, right, leftGain, rightGain](int i, float y) {
-        left[i] += y * leftGain;
-        right[i] += y * rightGain;
-    });
+    const auto l = reinterpret_cast<std::uintptr_t>(left);
+    const auto r = reinterpret_cast<std::uintptr_t>(right);
+    const auto bytes = static_cast<std::uintptr_t>(n > 0 ? n : 0) * sizeof(float);
+    if (l == r || l + bytes <= r || r + bytes <= l) [[likely]]
+    {
+        renderBlock(position, phaseModulation, warpMode, warpAmount, n, AddSink {left, right, leftGain, rightGain});
+        return;
+    }
+    // Buses overlapping in part: rendered, then added sample by sample.
+    constexpr int chunk = 64;
+    float buffer[chunk];
+    for (int done = 0; done < n; done += chunk)
+    {
+        const int m = std::min(chunk, n - done);
+        renderBlock(position, phaseModulation, warpMode, warpAmount, m, StoreSink {buffer});
+        for (int k = 0; k < m; ++k)
+        {
+            left[done + k] += buffer[k] * leftGain;
+            right[done + k] += buffer[k] * rightGain;
+        }
+    }
 }
 
 float Oscillator::processCleanWavetableSample(float position, double phaseModulation, OscWarpMode, float,

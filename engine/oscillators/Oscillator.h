@@ -268,8 +268,14 @@ private:
     template <typename Sink>
     void renderSteadyClean(float position, double phaseModulation, int n, Sink sink) noexcept;
     template <typename Sink>
+    [[gnu::noinline]] void renderSteadyCleanChunks(SteadyTables tables, double phaseModulation, int n,
+                                                   Sink sink) noexcept;
+    template <typename Sink>
     void renderBlock(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount, int n,
                      Sink sink) noexcept;
+    template <typename Sink>
+    [[gnu::noinline]] void renderOtherBlock(float position, double phaseModulation, OscWarpMode warpMode,
+                                            float warpAmount, bool cleanWarp, int n, Sink sink) noexcept;
     void advanceDriftPhases() noexcept;
     void stepDriftPhases() noexcept;
     double driftedIncrement(double base) noexcept;

@@ -29,6 +29,25 @@ inline float nextWhiteNoise(std::uint32_t& seed) noexcept
     return static_cast<float>(static_cast<double>(seed >> 8) / 8388608.0 - 1.0);
 }
 
+// n nextWhiteNoise calls whose values nobody reads: the generator's step
+// composed with itself by squaring, so about log2(n) steps.
+inline void skipWhiteNoise(std::uint32_t& seed, int n) noexcept
+{
+    std::uint32_t multiplier = 1664525u, increment = 1013904223u;
+    std::uint32_t jumpMultiplier = 1u, jumpIncrement = 0u;
+    for (auto left = static_cast<std::uint32_t>(n > 0 ? n : 0); left != 0u; left >>= 1)
+    {
+        if ((left & 1u) != 0u)
+        {
+            jumpMultiplier *= multiplier;
+            jumpIncrement = jumpIncrement * multiplier + increment;
+        }
+        increment = (multiplier + 1u) * increment;
+        multiplier *= multiplier;
+    }
+    seed = jumpMultiplier * seed + jumpIncrement;
+}
+
 // Pink rows and brown filter of one generator (the seed is kept by the owner).
 struct NoiseState
 {

@@ -223,7 +223,9 @@ public:
     // [audio] Loads the per-voice routes of the parameter copy into the matrix.
     void loadVoiceModulationSlots() noexcept;
     void evaluateModulation() noexcept;
-    void updateSceneModulation() noexcept;
+    // The per-voice home scenes join here once the scene layer reaches the
+    // voice; until then the scene values stay as the parameters give them.
+    void updateSceneModulation() noexcept {}
     void updateLfoOutputDependencies() noexcept;
     // [audio] Velocity through the velocity floor and curve.
     float curvedVelocity() const noexcept;
@@ -686,6 +688,8 @@ private:
     bool chooseDecimator(bool circuitSounding) noexcept;
     void decimateHalfband(const float* bufferLeft, const float* bufferRight, float& outLeft, float& outRight) noexcept;
     void finishHostSample(float outLeft, float outRight, bool decimatorChanged, float& left, float& right) noexcept;
+    // n finishHostSample calls without a decimator switch.
+    void finishHostSamples(const float* outLeft, const float* outRight, int n, float* left, float* right) noexcept;
     // Block rendering (VoiceBlockRendering.cpp).
     bool leanSettingsAllow() const noexcept; // what intake decides
     bool leanStateAllows() const noexcept;   // what moves while rendering
@@ -694,6 +698,9 @@ private:
     std::int32_t unreadClockDebt = 0; // LFO and MSEG samples still to advance unread (inside renderBlock only)
     bool generatorControlsAtRest() const noexcept;
     bool routesReachControlBlockOnly() const noexcept;
-    int renderLeanStretch(float* left, float* right, int hostSamples) noexcept;
+    // hostSamples reach the next control block; a settled voice may run on to hostLimit.
+    int renderLeanStretch(float* left, float* right, int hostSamples, int hostLimit) noexcept;
+    bool controlBlocksWouldSkip() const noexcept;
+    void crossSkippedControlBlocks(int samples) noexcept;
 };
 } // namespace tembra

@@ -3,7 +3,9 @@
 // A settled voice spends most of each internal sample re-deriving values that
 // only move once per control block: levels, positions, gains, routing, the
 // filter settings. renderBlock() splits a span into stretches that end where
-// the next control block would run. A stretch whose voice is "lean" is
+// the next control block would run; a settled voice, whose next control
+// blocks would find nothing to redo, runs on across them (up to maxStretch
+// internal samples) and only counts them down. A stretch whose voice is "lean" is
 // rendered with those values derived once and the per-sample work done source
 // by source: nothing is read per sample from the modulation (per-voice routes
 // may reach what only the control block reads), no smoother that a sample
@@ -28,6 +30,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace tembra
 {
@@ -35,7 +38,8 @@ using namespace voice_rendering;
 
 namespace
 {
-constexpr int maxChunk = 8 * 4; // one control block at the highest quality
+constexpr int maxChunk = 8 * 4;       // one control block at the highest quality
+constexpr int maxStretch = 8 * maxChunk; // internal samples of a stretch across control blocks
 
 bool settled(const LinearSmoother& s) noexcept
 {
@@ -229,7 +233,7 @@ void Voice::renderBlock(float* left, float* right, int numSamples) noexcept
         const int hostLength = std::min(internalLength / std::max(factor, 1), numSamples - done);
         if (hostLength >= 1 && internalLength % factor == 0 && settingsAllow && leanStateAllows())
         {
-            done += renderLeanStretch(left + done, right + done, hostLength);
+            done += renderLeanStretch(left + done, right + done, hostLength, numSamples - done);
             continue;
         }
         settleUnreadGenerators();
@@ -240,10 +244,40 @@ void Voice::renderBlock(float* left, float* right, int numSamples) noexcept
     graphSendOutputs = {};
 }
 
-int Voice::renderLeanStretch(float* left, float* right, int hostSamples) noexcept
+bool Voice::controlBlocksWouldSkip() const noexcept
+{
+    // The next control blocks find every input as the last one saw it and
+    // nothing left to redo: they only reset their countdown (runControlBlock's
+    // settled branch). Nothing they read moves inside a lean stretch without
+    // routes once no smoother glides and the motion wobble rests.
+    return smootherCountdown <= 0 && controlSettled && motionWobble == 0.0f && smoothers.soundDnaMotion.current == 0.0f
+           && controlStepsComparable() && filterInputsUnchanged()
+           && std::memcmp(&modulationFrame, &controlInputs.frame, sizeof(VoiceModulationFrame)) == 0;
+}
+
+void Voice::crossSkippedControlBlocks(int samples) noexcept
+{
+    // samples internal samples after the stretch's first; each control block
+    // met on the way takes the settled branch.
+    const int interval = std::max(tuningInterval, 1);
+    if (samples < controlCountdown)
+    {
+        controlCountdown -= samples;
+        return;
+    }
+    const int crossed = 1 + (samples - controlCountdown) / interval;
+    const int after = (samples - controlCountdown) % interval;
+    controlCountdown = 1;
+    fillPerformanceSources(); // the same values at each of them: no input moves
+    controlComparable = true;
+    motionWobble = 0.0f;
+    controlBlocksSkipped += static_cast<std::uint64_t>(crossed);
+    controlCountdown = interval - after;
+}
+
+int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hostLimit) noexcept
 {
     const int factor = oversamplingFactor;
-    const int length = hostSamples * factor; // internal samples, at most maxChunk
 
     // Decimator choice of the first host sample sees the state before the stretch.
     const bool circuitBefore = decimatorSwitch.circuitSource || circuitFilterSounding();
@@ -276,13 +310,18 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples) noexcep
     if (--controlCountdown <= 0)
         runControlBlock();
 
+    // A settled voice runs on across the control blocks ahead, which change nothing.
+    if (generatorsInBatch && hostLimit > hostSamples && controlBlocksWouldSkip())
+        hostSamples = std::min(hostLimit, maxStretch / factor);
+    const int length = hostSamples * factor; // internal samples, at most maxStretch
+
     // Values that hold for the whole stretch.
     SourcePlan plan;
     computeSourcePlan(plan);
     const auto& frame = modulationFrame;
 
     // Amplitude envelope; the note may end inside the stretch.
-    std::array<float, maxChunk> envelope;
+    std::array<float, maxStretch> envelope;
     // (Once idle, the envelope's later samples are 0 and change nothing.)
     int count = length;
     if (!routed || length < 2)
@@ -314,7 +353,7 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples) noexcep
     if (!routed || length < 2)
     {
         advanceUnreadGenerators(generatorsInBatch ? count : count - 1, generatorsInBatch);
-        controlCountdown -= count - 1;
+        crossSkippedControlBlocks(count - 1);
     }
     // Gliding smoothers here are read by the control block only.
     const int smootherSteps = std::min(count - 1, smootherCountdown);
@@ -339,7 +378,7 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples) noexcep
     }
 
     // Oscillators: copy by copy, in the order of the per-sample sums.
-    std::array<std::array<std::array<float, maxChunk>, 2>, oscillatorCount> buses; // rendering slots only
+    std::array<std::array<std::array<float, maxStretch>, 2>, oscillatorCount> buses; // rendering slots only
     const int largest = std::clamp(unison.largestCount, 1, maxUnisonVoices);
     for (std::size_t k = 0; k < oscillatorCount; ++k)
     {
@@ -400,7 +439,7 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples) noexcep
     sourceLevel(parameters.sourceLevelLaw, parameters.subEnabled != 0, smoothers.subLevel.current, frame.subLevel,
                 subLevelValue, subFactor);
     const bool subHeard = subLevelValue * subFactor != 0.0f || smoothers.subLevel.target != 0.0f;
-    std::array<float, maxChunk> sub;
+    std::array<float, maxStretch> sub;
     if (subHeard)
     {
         const float subPosition = (parameters.subWaveform == 1 && parameters.subSource == 0) ? 1.0f : 0.0f;
@@ -420,14 +459,13 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples) noexcep
     float noiseLevelValue = 0.0f, noiseFactor = 1.0f;
     sourceLevel(parameters.sourceLevelLaw, parameters.noiseEnabled != 0, smoothers.noiseLevel.current, frame.noiseLevel,
                 noiseLevelValue, noiseFactor);
-    std::array<float, maxChunk> noise;
+    std::array<float, maxStretch> noise;
     // Silent white noise without a tone section adds only zeros: its
     // generator just steps on.
     const bool noiseSilent = noiseLevelValue * noiseFactor == 0.0f && parameters.noiseType == 0
                              && parameters.noiseToneMode == 0;
     if (noiseSilent)
-        for (int j = 0; j < count; ++j)
-            (void)nextWhiteNoise(unisonRandomState);
+        skipWhiteNoise(unisonRandomState, count);
     for (int j = 0; j < count && !noiseSilent; ++j)
     {
         const float noiseSample = nextNoiseSample();
@@ -453,7 +491,7 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples) noexcep
     const float outputLevel = smoothers.outputLevel.current;
 
     // Router inputs, summed source by source in the per-sample order.
-    std::array<std::array<float, maxChunk>, 6> sums;
+    std::array<std::array<float, maxStretch>, 6> sums;
     for (auto& sum : sums)
         std::fill_n(sum.begin(), count, 0.0f);
     auto& [aL, aR, bL, bR, cL, cR] = sums;
@@ -496,7 +534,7 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples) noexcep
         }
     }
     // A mono source into the three routes with its route gains; a silent one adds only zeros.
-    auto addMono = [&](const std::array<float, maxChunk>& v, float gainA, float gainB, float gainC) {
+    auto addMono = [&](const std::array<float, maxStretch>& v, float gainA, float gainB, float gainC) {
         for (int j = 0; j < count; ++j)
         {
             const auto i = static_cast<std::size_t>(j);
@@ -512,7 +550,7 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples) noexcep
         addMono(sub, routeGains[0].current, routeGains[1].current, routeGains[2].current);
     if (!noiseSilent)
         addMono(noise, routeGains[3].current, routeGains[4].current, routeGains[5].current);
-    std::array<float, maxChunk> filteredLeft, filteredRight;
+    std::array<float, maxStretch> filteredLeft, filteredRight;
     processFilterRouterBlock({ aL.data(), aR.data(), bL.data(), bR.data(), cL.data(), cR.data() }, count,
                              filteredLeft.data(), filteredRight.data());
 
@@ -521,7 +559,7 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples) noexcep
     // and its level has reached 0.
     const bool noteEnds = !isActive() && envelope[static_cast<std::size_t>(count - 1)] <= 0.0f;
     const int audible = noteEnds ? count - 1 : count;
-    std::array<float, maxChunk> outLeft, outRight; // samples after the note's end stay 0 (below)
+    std::array<float, maxStretch> outLeft, outRight; // samples after the note's end stay 0 (below)
     const bool plain = changeCrossfadeCountdown <= 0 && !wasActiveAtNoteOn && !instrumentGraphActive
                        && (std::bit_cast<std::uint32_t>(restartOffset[0]) | std::bit_cast<std::uint32_t>(restartOffset[1])) == 0u;
     if (plain)
@@ -581,12 +619,10 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples) noexcep
     // The usual case: the low-pass pair all through the stretch, no switch.
     if (!sw.halfband && !circuitBefore && !circuitAfter && sw.holdCounter <= 0)
     {
-        std::array<float, maxChunk> decimatedLeft, decimatedRight;
+        std::array<float, maxStretch> decimatedLeft, decimatedRight;
         OversamplingLowpass::decimateStereo(outputDecimators[0], outputDecimators[1], outLeft.data(), outRight.data(),
                                             hostCount * factor, factor, decimatedLeft.data(), decimatedRight.data());
-        for (int h = 0; h < hostCount; ++h)
-            finishHostSample(decimatedLeft[static_cast<std::size_t>(h)], decimatedRight[static_cast<std::size_t>(h)],
-                             false, left[h], right[h]);
+        finishHostSamples(decimatedLeft.data(), decimatedRight.data(), hostCount, left, right);
         return hostCount;
     }
 

@@ -586,10 +586,4 @@ void Voice::updateEnvelopeTriggers() noexcept
         t.armed = true;
     }
 }
-
-void Voice::updateSceneModulation() noexcept
-{
-    // The per-voice home scenes join here once the scene layer reaches the
-    // voice; until then the scene values stay as the parameters give them.
-}
 } // namespace tembra

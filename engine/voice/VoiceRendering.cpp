@@ -280,6 +280,27 @@ void Voice::finishHostSample(float outLeft, float outRight, bool decimatorChange
     accumulateGuarded(right, outRight);
 }
 
+void Voice::finishHostSamples(const float* outLeft, const float* outRight, int n, float* left, float* right) noexcept
+{
+    auto& sw = decimatorSwitch;
+    if (n < 1)
+        return;
+    if (sw.offset[0] != 0.0f || sw.offset[1] != 0.0f)
+    {
+        for (int h = 0; h < n; ++h)
+            finishHostSample(outLeft[h], outRight[h], false, left[h], right[h]);
+        return;
+    }
+    // No step left to fade out: the guarded sums only.
+    for (int h = 0; h < n; ++h)
+    {
+        accumulateGuarded(left[h], outLeft[h]);
+        accumulateGuarded(right[h], outRight[h]);
+    }
+    sw.lastOutput = { outLeft[n - 1], outRight[n - 1] };
+    sw.hasOutput = true;
+}
+
 bool Voice::postUnisonPanGains(std::size_t k, float& leftGain, float& rightGain) const noexcept
 {
     if ((unison.independentMask & (1u << k)) == 0u)

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <set>
 #include <vector>
 
 using namespace tembra;
@@ -694,6 +695,170 @@ TEST(OscillatorBlock, DriftingWarpedAndColouredTableBlocksEqualSampleBySampleRen
                 }
                 EXPECT_EQ(out.back(), 0.5f) << where << ": wrote past the block";
                 expectSameState(reference, blocked, where);
+            }
+        }
+}
+
+TEST(OscillatorBlock, SteadyTableRunsEqualSampleBySampleRenderingBitForBit)
+{
+    // The settled plain-table loop against processSample, bit for bit in
+    // samples and state: banks of noise (every table value differs from its
+    // neighbours, so a wrong index, fraction or frame shows) and the factory
+    // bank; increments from 0 to just below 1 (an exact quarter lands on 1
+    // and wraps to exactly 0), start phases at and just below 1; runs of 0,
+    // 1, odd, 16, 64 and 512 samples with the mip level, position, phase
+    // input, phase and declick changed between them; stored, added to two
+    // buses, to one bus, and to buses that overlap in part.
+    std::mt19937 random(77);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    std::vector<std::vector<float>> noise(2, std::vector<float>(2048));
+    for (auto& frame : noise)
+        for (float& v : frame)
+            v = unit(random);
+    const auto noisePair = WavetableBank::fromFrames(noise, "noise pair", true);
+    const auto noiseOne = WavetableBank::fromFrames({noise[0]}, "noise one", true);
+    ASSERT_NE(noisePair, nullptr);
+    ASSERT_NE(noiseOne, nullptr);
+    const double belowOne = 1.0 - std::ldexp(1.0, -53);
+
+    struct SteadySetting
+    {
+        const char* name;
+        const WavetableBank* bank;
+        double rate;
+        double hz;
+        double startPhase;
+    };
+    const SteadySetting settings[] = {
+        {"noise pair, 220 Hz at 96 kHz", noisePair.get(), 96000.0, 220.0, 0.1},
+        {"noise pair, increment exactly 1/4", noisePair.get(), 48000.0, 12000.0, 0.0},
+        {"noise pair, increment just below 1/4", noisePair.get(), 48000.0, 11999.9, 0.75},
+        {"noise pair, near Nyquist", noisePair.get(), 48000.0, 23990.0, 0.3},
+        {"noise pair, increment just below 1", noisePair.get(), 48000.0, 47999.0, 0.5},
+        {"noise pair, above the rate", noisePair.get(), 44100.0, 60000.0, 0.2},
+        {"noise pair, 0 Hz just below a wrap", noisePair.get(), 48000.0, 0.0, belowOne},
+        {"noise one, 0.01 Hz at 192 kHz", noiseOne.get(), 192000.0, 0.01, belowOne},
+        {"noise one, 3 kHz", noiseOne.get(), 48000.0, 3000.0, 0.9},
+        {"factory, 110 Hz at 96 kHz", &WavetableBank::factory(), 96000.0, 110.0, 0.0},
+        {"factory, increment exactly 1/4", &WavetableBank::factory(), 48000.0, 12000.0, 0.5},
+    };
+
+    enum class Between { none, pitchUp, pitchBack, phaseZero, phaseBelowOne, phaseOne, declick };
+    struct Run
+    {
+        int size;
+        float position;
+        double phaseInput;
+        Between change;
+    };
+    const Run runs[] = {
+        {0, 0.37f, 0.0, Between::none},           {1, 0.37f, 0.0, Between::none},
+        {3, 0.37f, 0.0, Between::none},           {16, 0.37f, 0.0, Between::none},
+        {5, 0.37f, 0.3, Between::none},           {64, 0.0f, 0.0, Between::none},
+        {17, 0.0f, -0.7, Between::pitchUp},       {512, 0.37f, 0.0, Between::none},
+        {16, 1.0f, 0.0, Between::pitchBack},      {64, 0.5f, -1.0e-300, Between::phaseZero},
+        {512, 0.5f, -1.0e-300, Between::none},    {2, 0.5f, 0.999999, Between::none},
+        {129, 0.8f, 5.25, Between::phaseBelowOne}, {16, 0.8f, -0.0, Between::none},
+        {7, 0.8f, 0.0, Between::phaseOne},        {64, 0.8f, 0.0, Between::none},
+        {100, 0.2f, 0.0, Between::declick},       {4, 0.2f, 0.0, Between::pitchUp},
+        {511, 0.2f, 0.0, Between::none},          {16, 0.2f, 0.0, Between::pitchBack},
+    };
+    const auto apply = [belowOne](Oscillator& osc, Between change, double baseHz) {
+        switch (change)
+        {
+            case Between::none: break;
+            case Between::pitchUp: osc.setFrequency(baseHz * 2.7); break;
+            case Between::pitchBack: osc.setFrequency(baseHz); break;
+            case Between::phaseZero: osc.reset(0.0); break;
+            case Between::phaseBelowOne: osc.reset(belowOne); break;
+            case Between::phaseOne: osc.reset(-1.0e-300); break; // wraps to exactly 1
+            case Between::declick: osc.sourceChanged = true; break;
+        }
+    };
+
+    enum class Layout { store, twoBuses, oneBus, rightAfterLeft, leftAfterRight };
+    for (const SteadySetting& s : settings)
+        for (Layout layout :
+             {Layout::store, Layout::twoBuses, Layout::oneBus, Layout::rightAfterLeft, Layout::leftAfterRight})
+        {
+            Oscillator reference;
+            Oscillator blocked;
+            for (Oscillator* osc : {&reference, &blocked})
+            {
+                osc->prepare(s.rate, s.bank, 48000.0);
+                osc->setSourceParameters(wavetableRecord(), {});
+                osc->setFrequency(s.hz);
+                osc->reset(s.startPhase);
+                osc->sourceNoteOn(true);
+            }
+            bool steadySeen = false;
+            std::set<int> mipLevels;
+            for (std::size_t r = 0; r < std::size(runs); ++r)
+            {
+                const Run& run = runs[r];
+                apply(reference, run.change, s.hz);
+                apply(blocked, run.change, s.hz);
+                steadySeen = steadySeen || blocked.cleanSteady();
+                mipLevels.insert(blocked.mipLevel());
+                const std::string where = std::string(s.name) + ", layout " + std::to_string(static_cast<int>(layout))
+                    + ", run " + std::to_string(r);
+                const auto n = static_cast<std::size_t>(run.size);
+                std::vector<float> expected(n);
+                renderReference(reference, run.position, run.phaseInput, expected.data(), run.size);
+
+                // A bus area with guard values around the run.
+                std::vector<float> area(n + 8);
+                for (std::size_t i = 0; i < area.size(); ++i)
+                    area[i] = 0.01f * static_cast<float>(i) - 0.3f;
+                std::vector<float> want = area;
+                const float leftGain = 0.8f, rightGain = -0.35f;
+                std::size_t left = 2, right = 2;
+                switch (layout)
+                {
+                    case Layout::store:
+                        for (std::size_t i = 0; i < n; ++i)
+                            want[left + i] = expected[i];
+                        blocked.renderSamples(run.position, run.phaseInput, OscWarpMode::off, 0.0f, area.data() + left,
+                                              run.size);
+                        break;
+                    case Layout::twoBuses:
+                    {
+                        std::vector<float> otherWant(n + 8, 0.5f), other(n + 8, 0.5f);
+                        for (std::size_t i = 0; i < n; ++i)
+                        {
+                            want[left + i] += expected[i] * leftGain;
+                            otherWant[left + i] += expected[i] * rightGain;
+                        }
+                        blocked.addSamples(run.position, run.phaseInput, OscWarpMode::off, 0.0f, area.data() + left,
+                                           other.data() + left, leftGain, rightGain, run.size);
+                        for (std::size_t i = 0; i < other.size(); ++i)
+                            ASSERT_EQ(bitsOf(other[i]), bitsOf(otherWant[i])) << where << ", right bus at " << i;
+                        break;
+                    }
+                    case Layout::oneBus:
+                    case Layout::rightAfterLeft:
+                    case Layout::leftAfterRight:
+                        if (layout == Layout::rightAfterLeft)
+                            right = left + 1;
+                        if (layout == Layout::leftAfterRight)
+                            left = right + 3;
+                        for (std::size_t i = 0; i < n; ++i)
+                        {
+                            want[left + i] += expected[i] * leftGain;
+                            want[right + i] += expected[i] * rightGain;
+                        }
+                        blocked.addSamples(run.position, run.phaseInput, OscWarpMode::off, 0.0f, area.data() + left,
+                                           area.data() + right, leftGain, rightGain, run.size);
+                        break;
+                }
+                for (std::size_t i = 0; i < area.size(); ++i)
+                    ASSERT_EQ(bitsOf(area[i]), bitsOf(want[i])) << where << ", bus at " << i;
+                expectSameState(reference, blocked, where);
+            }
+            EXPECT_TRUE(steadySeen) << s.name;
+            if (s.hz > 100.0 && s.hz < 5000.0)
+            {
+                EXPECT_GT(mipLevels.size(), 1u) << s.name << ": the pitch changes did not change the mip level";
             }
         }
 }

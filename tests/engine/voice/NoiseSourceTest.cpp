@@ -354,3 +354,16 @@ TEST(NoiseSamplePlayer, EmptySampleOrBadRateIsSilent)
 }
 } // namespace
 } // namespace tembra
+
+TEST(WhiteNoiseSkip, EqualsStepByStep)
+{
+    for (std::uint32_t start : { 0u, 1u, 0x9e3779b9u, 0xffffffffu })
+        for (int n : { -3, 0, 1, 2, 3, 7, 64, 255, 256, 1000, 65537 })
+        {
+            std::uint32_t stepped = start, skipped = start;
+            for (int i = 0; i < n; ++i)
+                (void)tembra::nextWhiteNoise(stepped);
+            tembra::skipWhiteNoise(skipped, n);
+            EXPECT_EQ(skipped, stepped) << "seed " << start << ", " << n << " steps";
+        }
+}

@@ -353,3 +353,46 @@ TEST(VoiceBlockRendering, AutomatedSettingsEqualHostSampleRendering)
                 EXPECT_EQ(firstDifference, -1) << "blocks of " << blockSize;
             }
 }
+
+TEST(VoiceBlockRendering, PerformanceInputsBetweenBlocksReachTheSources)
+{
+    // A settled voice renders on across control blocks; the wheel, pressure,
+    // aftertouch and vector motion set between blocks must still reach the
+    // modulation sources at the next control block, as sample by sample.
+    for (QualityMode quality : { QualityMode::eco, QualityMode::normal })
+        for (int blockSize : { 100, 256 })
+        {
+            SCOPED_TRACE(testing::Message() << "quality " << int(quality) << ", blocks of " << blockSize);
+            auto run = [&](int size) {
+                SynthVoiceParameters p;
+                auto voice = test::makeVoice(48000.0, quality, p);
+                voice->noteOn(57, 0.8f, 1, 1, -1.0, 0.0f, false, nullptr);
+                std::vector<float> left(8192), right(8192);
+                std::vector<ModulationSources> seen;
+                for (int i = 0, step = 0; i < 8192; ++step)
+                {
+                    const float value = 0.05f * static_cast<float>(step % 19);
+                    const float macros[8] = { value, 0, 0, 0, 0, 0, 0, 1.0f - value };
+                    voice->setChannelPerformanceModulators(value, 1.0f - value, value, 0.5f * value, macros);
+                    voice->setPolyAftertouch(0.5f * value);
+                    voice->setVectorMotionOffsets(0.1f * value, -0.1f * value);
+                    const int n = std::min(blockSize, 8192 - i);
+                    if (size == 0)
+                        for (int j = i; j < i + n; ++j)
+                            voice->processSample(left[static_cast<std::size_t>(j)], right[static_cast<std::size_t>(j)],
+                                                 false, false, 0u);
+                    else
+                        voice->renderBlock(left.data() + i, right.data() + i, n);
+                    seen.push_back(voice->modulationSources);
+                    i += n;
+                }
+                return seen;
+            };
+            const auto reference = run(0);
+            const auto block = run(1);
+            ASSERT_EQ(block.size(), reference.size());
+            constexpr std::size_t sourceBytes = offsetof(ModulationSources, lfo2LorenzZ) + sizeof(float);
+            for (std::size_t b = 0; b < block.size(); ++b)
+                EXPECT_EQ(std::memcmp(&block[b], &reference[b], sourceBytes), 0) << "after block " << b;
+        }
+}

@@ -1,0 +1,105 @@
+// Output decimator cost: the left/right oversampling low-pass pair of a voice
+// turning a stretch of oversampled audio into host samples.
+//
+// Prints nanoseconds per host sample (both channels) for stretches of 16 and
+// 256 host samples at factors 2 and 4 (48 kHz host), through decimateStereo
+// and, for comparison, through per-sample process() calls on each channel.
+// Each figure is the best of several rounds, since the machine is shared.
+#include "engine/filters/OversamplingLowpass.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace
+{
+volatile float sink = 0.0f;
+
+struct Figures
+{
+    double block = 0.0;
+    double perSample = 0.0;
+};
+
+Figures measure(int factor, int hostRun)
+{
+    const int count = hostRun * factor;
+    constexpr int stretches = 64; // a varied input without generating it in the loop
+    std::vector<float> left(static_cast<std::size_t>(count * stretches));
+    std::vector<float> right(left.size());
+    for (std::size_t i = 0; i < left.size(); ++i)
+    {
+        const double t = static_cast<double>(i) / (48000.0 * factor);
+        left[i] = static_cast<float>(0.4 * std::sin(2.0 * 3.141592653589793 * 220.0 * t) +
+                                     0.1 * std::sin(2.0 * 3.141592653589793 * 3520.0 * t));
+        right[i] = static_cast<float>(0.4 * std::sin(2.0 * 3.141592653589793 * 331.0 * t + 0.5));
+    }
+    std::vector<float> outLeft(static_cast<std::size_t>(hostRun)), outRight(outLeft.size());
+
+    tembra::OversamplingLowpass a, b;
+    a.prepare(48000.0, factor);
+    b.prepare(48000.0, factor);
+
+    const long hostSamples = 4'000'000L;
+    const long calls = hostSamples / hostRun;
+    auto best = [&](auto&& body) {
+        double fastest = 1.0e30;
+        for (int round = 0; round < 5; ++round)
+        {
+            const auto start = std::chrono::steady_clock::now();
+            body();
+            const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+            fastest = std::min(fastest, ns / static_cast<double>(calls * hostRun));
+        }
+        return fastest;
+    };
+
+    Figures f;
+    f.block = best([&] {
+        float acc = 0.0f;
+        for (long c = 0; c < calls; ++c)
+        {
+            const std::size_t at = static_cast<std::size_t>((c % stretches) * count);
+            tembra::OversamplingLowpass::decimateStereo(a, b, left.data() + at, right.data() + at, count, factor,
+                                                        outLeft.data(), outRight.data());
+            acc += outLeft[0] + outRight[static_cast<std::size_t>(hostRun - 1)];
+        }
+        sink = acc;
+    });
+    f.perSample = best([&] {
+        float acc = 0.0f;
+        for (long c = 0; c < calls; ++c)
+        {
+            const std::size_t at = static_cast<std::size_t>((c % stretches) * count);
+            for (int i = 0; i < count; ++i)
+            {
+                const float l = a.process(left[at + static_cast<std::size_t>(i)]);
+                const float r = b.process(right[at + static_cast<std::size_t>(i)]);
+                if ((i + 1) % factor == 0)
+                {
+                    outLeft[static_cast<std::size_t>((i + 1) / factor - 1)] = l;
+                    outRight[static_cast<std::size_t>((i + 1) / factor - 1)] = r;
+                }
+            }
+            acc += outLeft[0] + outRight[static_cast<std::size_t>(hostRun - 1)];
+        }
+        sink = acc;
+    });
+    return f;
+}
+} // namespace
+
+int main()
+{
+    std::printf("Output decimator, ns per host sample (left and right), 48 kHz host\n");
+    std::printf("%-8s %-10s %14s %14s\n", "factor", "run", "decimateStereo", "process()");
+    for (int factor : { 2, 4 })
+        for (int run : { 16, 256 })
+        {
+            const Figures f = measure(factor, run);
+            std::printf("%-8d %-10d %14.2f %14.2f\n", factor, run, f.block, f.perSample);
+        }
+    return 0;
+}
