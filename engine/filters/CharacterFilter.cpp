@@ -1281,33 +1281,40 @@ template <bool Divide, typename Curve>
     }
 }
 
-// The tanh curves: while all arguments stay below the series limit of
+// The tanh curves: while the arguments stay below the series limit of
 // fastTanh (most signals most of the time) its series alone gives its
 // result, so one pass takes the series and notes whether an argument reached
-// the limit; only then a second pass takes the full curve. The plain curve
-// undivided needs no flush after it: the argument is +0 or a normal number
-// (a flushed input times a gain of 1 or more), and so is its series below
-// the limit (at least 0.95 of it, or exactly it where the cubic term
+// the limit; only then that part (16 samples) takes the full curve. The plain
+// curve undivided needs no flush after it: the argument is +0 or a normal
+// number (a flushed input times a gain of 1 or more), and so is its series
+// below the limit (at least 0.95 of it, or exactly it where the cubic term
 // underflows).
 template <bool Divide, bool PlainArgument, typename Argument>
 [[gnu::always_inline]] inline void tanhStretch(const float* x, float* d, int m, float g, float root,
                                                Argument argument) noexcept
 {
     constexpr std::int32_t limit = std::bit_cast<std::int32_t>(fastTanhDetail::seriesLimit);
-    std::int32_t reached = 0;
-    for (int j = 0; j < m; ++j)
+    constexpr int part = 16;
+    for (int start = 0; start < m; start += part)
     {
-        const float u = argument(g * flushLanes(x[j]));
-        const std::int32_t magnitude = std::bit_cast<std::int32_t>(u) & 0x7fffffff;
-        reached |= -static_cast<std::int32_t>(magnitude >= limit);
-        const float v = fastTanhDetail::seriesTanh(u);
-        if constexpr (Divide || !PlainArgument)
-            d[j] = flushLanes(Divide ? v / root : v);
-        else
-            d[j] = v;
+        const int count = m - start < part ? m - start : part;
+        const float* xs = x + start;
+        float* ds = d + start;
+        std::int32_t reached = 0;
+        for (int j = 0; j < count; ++j)
+        {
+            const float u = argument(g * flushLanes(xs[j]));
+            const std::int32_t magnitude = std::bit_cast<std::int32_t>(u) & 0x7fffffff;
+            reached |= -static_cast<std::int32_t>(magnitude >= limit);
+            const float v = fastTanhDetail::seriesTanh(u);
+            if constexpr (Divide || !PlainArgument)
+                ds[j] = flushLanes(Divide ? v / root : v);
+            else
+                ds[j] = v;
+        }
+        if (reached != 0)
+            driveStretch<Divide>(xs, ds, count, g, root, [&](float u) { return fastTanhLanes(argument(u)); });
     }
-    if (reached != 0)
-        driveStretch<Divide>(x, d, m, g, root, [&](float u) { return fastTanhLanes(argument(u)); });
 }
 } // namespace
 
