@@ -930,6 +930,9 @@ TEMBRA_OSC_INLINE void Oscillator::advancePhase(double inc) noexcept
 
 TEMBRA_OSC_INLINE Oscillator::SteadyTables Oscillator::steadyTables(float position) noexcept
 {
+    // The rows held for this position and mip level (as processSample asks).
+    if (std::bit_cast<std::uint32_t>(position) == cachedPositionBits_ && cachedTableLevel_ == mipLevel_) [[likely]]
+        return {cachedTableA_, pair_.frameB == pair_.frameA ? nullptr : cachedTableB_, pair_.fraction};
     const FramePair& pair = framePair(position);
     SteadyTables t;
     t.fraction = pair.fraction;
