@@ -1215,22 +1215,38 @@ void CharacterFilter::processPairBlock(CharacterFilter& left, CharacterFilter& r
                                        const float* inputRight, float* outLeft, float* outRight, int n, float drive,
                                        DriveStyle style) noexcept
 {
+    runPairBlock<false>(left, right, inputLeft, inputRight, outLeft, outRight, n, drive, style, 1.0f);
+}
+
+void CharacterFilter::processPairBlockMixed(CharacterFilter& left, CharacterFilter& right, const float* inputLeft,
+                                            const float* inputRight, float* outLeft, float* outRight, int n,
+                                            float drive, DriveStyle style, float mix) noexcept
+{
+    runPairBlock<true>(left, right, inputLeft, inputRight, outLeft, outRight, n, drive, style, mix);
+}
+
+template <bool Mixed>
+void CharacterFilter::runPairBlock(CharacterFilter& left, CharacterFilter& right, const float* inputLeft,
+                                   const float* inputRight, float* outLeft, float* outRight, int n, float drive,
+                                   DriveStyle style, float mix) noexcept
+{
+    auto put = [mix](float x, float y) { return Mixed ? x + (y - x) * mix : y; };
     // A settled bypass of the clean route: the filters run on underneath (their
     // states step as the clean route's would), the output is the flushed input.
     if (left.settledCleanBypass() && right.settledCleanBypass() && n > 0)
     {
+        const float lastL = flush(inputLeft[n - 1]), lastR = flush(inputRight[n - 1]);
         constexpr int stretch = 64;
         float wetL[stretch], wetR[stretch];
         for (int start = 0; start < n; start += stretch)
-            runCleanBlock(left, right, inputLeft + start, inputRight + start, wetL, wetR, std::min(stretch, n - start),
-                          drive, style);
+            runCleanBlock<false>(left, right, inputLeft + start, inputRight + start, wetL, wetR,
+                                 std::min(stretch, n - start), drive, style, 1.0f);
         for (int j = 0; j < n; ++j)
-        {
-            outLeft[j] = flush(inputLeft[j]);
-            outRight[j] = flush(inputRight[j]);
-        }
-        left.lastOutput = outLeft[n - 1];
-        right.lastOutput = outRight[n - 1];
+            outLeft[j] = put(inputLeft[j], flushLanes(inputLeft[j]));
+        for (int j = 0; j < n; ++j)
+            outRight[j] = put(inputRight[j], flushLanes(inputRight[j]));
+        left.lastOutput = lastL;
+        right.lastOutput = lastR;
         left.hasOutput = right.hasOutput = true;
         return;
     }
@@ -1238,71 +1254,106 @@ void CharacterFilter::processPairBlock(CharacterFilter& left, CharacterFilter& r
     // under way, another model or a switch); once settled they stay so.
     int i = 0;
     for (; i < n && !(left.settledClean && right.settledClean); ++i)
-        processPair(left, right, inputLeft[i], inputRight[i], drive, style, outLeft[i], outRight[i]);
+    {
+        const float xL = inputLeft[i], xR = inputRight[i];
+        float yL = 0.0f, yR = 0.0f;
+        processPair(left, right, xL, xR, drive, style, yL, yR);
+        outLeft[i] = put(xL, yL);
+        outRight[i] = put(xR, yR);
+    }
     if (i < n)
-        runCleanBlock(left, right, inputLeft + i, inputRight + i, outLeft + i, outRight + i, n - i, drive, style);
+        runCleanBlock<Mixed>(left, right, inputLeft + i, inputRight + i, outLeft + i, outRight + i, n - i, drive,
+                             style, mix);
 }
 
 namespace
 {
-// d = curve(g x) / root over a stretch, x flushed first; as shapeDrive does it.
-template <typename Curve>
-[[gnu::always_inline]] inline void driveStretch(const float* x, float* d, int m, float g, float root, Curve curve) noexcept
+// d = flush(curve(g x) / root) over a stretch, x flushed first; as shapeDrive
+// does it, then the flush the state-variable sections give their inputs.
+template <bool Divide, typename Curve>
+[[gnu::always_inline]] inline void driveStretch(const float* x, float* d, int m, float g, float root,
+                                                Curve curve) noexcept
 {
-    if (root == 1.0f)
-        for (int j = 0; j < m; ++j)
-            d[j] = curve(g * flushLanes(x[j]));
-    else
-        for (int j = 0; j < m; ++j)
-            d[j] = curve(g * flushLanes(x[j])) / root;
+    for (int j = 0; j < m; ++j)
+    {
+        const float v = curve(g * flushLanes(x[j]));
+        d[j] = flushLanes(Divide ? v / root : v);
+    }
 }
 
-// The tanh curves: the arguments first; while all of them stay below the
-// series limit of fastTanh (most signals most of the time), only its series.
-template <typename Argument>
+// The tanh curves: while the arguments stay below the series limit of
+// fastTanh (most signals most of the time) its series alone gives its
+// result, so one pass takes the series and notes whether an argument reached
+// the limit; only then that part (16 samples) takes the full curve. The plain
+// curve undivided needs no flush after it: the argument is +0 or a normal
+// number (a flushed input times a gain of 1 or more), and so is its series
+// below the limit (at least 0.95 of it, or exactly it where the cubic term
+// underflows).
+template <bool Divide, bool PlainArgument, typename Argument>
 [[gnu::always_inline]] inline void tanhStretch(const float* x, float* d, int m, float g, float root,
                                                Argument argument) noexcept
 {
-    std::int32_t largest = 0;
-    for (int j = 0; j < m; ++j)
+    constexpr std::int32_t limit = std::bit_cast<std::int32_t>(fastTanhDetail::seriesLimit);
+    constexpr int part = 16;
+    for (int start = 0; start < m; start += part)
     {
-        d[j] = argument(g * flushLanes(x[j]));
-        const std::int32_t magnitude = std::bit_cast<std::int32_t>(d[j]) & 0x7fffffff;
-        largest = magnitude > largest ? magnitude : largest;
+        const int count = m - start < part ? m - start : part;
+        const float* xs = x + start;
+        float* ds = d + start;
+        std::int32_t reached = 0;
+        for (int j = 0; j < count; ++j)
+        {
+            const float u = argument(g * flushLanes(xs[j]));
+            const std::int32_t magnitude = std::bit_cast<std::int32_t>(u) & 0x7fffffff;
+            reached |= -static_cast<std::int32_t>(magnitude >= limit);
+            const float v = fastTanhDetail::seriesTanh(u);
+            if constexpr (Divide || !PlainArgument)
+                ds[j] = flushLanes(Divide ? v / root : v);
+            else
+                ds[j] = v;
+        }
+        if (reached != 0)
+            driveStretch<Divide>(xs, ds, count, g, root, [&](float u) { return fastTanhLanes(argument(u)); });
     }
-    if (largest < std::bit_cast<std::int32_t>(fastTanhDetail::seriesLimit))
-        for (int j = 0; j < m; ++j)
-            d[j] = fastTanhDetail::seriesTanh(d[j]);
-    else
-        for (int j = 0; j < m; ++j)
-            d[j] = fastTanhLanes(d[j]);
-    if (root != 1.0f)
-        for (int j = 0; j < m; ++j)
-            d[j] /= root;
 }
 } // namespace
 
 void CharacterFilter::driveBlock(const float* x, float* d, int m, float g, float root, DriveStyle style) noexcept
 {
-    switch (style)
+    if (static_cast<std::uint32_t>(style) > 3u)
     {
-        case DriveStyle::clean: driveStretch(x, d, m, g, root, [](float u) { return u; }); break;
-        case DriveStyle::softClip: driveStretch(x, d, m, g, root, [](float u) { return softClipCurve(u); }); break;
-        case DriveStyle::tanh: tanhStretch(x, d, m, g, root, [](float u) { return u; }); break;
-        case DriveStyle::asymmetric: tanhStretch(x, d, m, g, root, [](float u) { return asymmetricScale(u) * u; }); break;
-        default:
-            for (int j = 0; j < m; ++j)
-                d[j] = flushLanes(x[j]); // undriven
-            break;
+        for (int j = 0; j < m; ++j)
+            d[j] = flushLanes(x[j]); // undriven
+        return;
     }
+    auto run = [&]<bool Divide>() {
+        switch (style)
+        {
+            case DriveStyle::clean: driveStretch<Divide>(x, d, m, g, root, [](float u) { return u; }); break;
+            case DriveStyle::softClip:
+                driveStretch<Divide>(x, d, m, g, root, [](float u) { return softClipCurve(u); });
+                break;
+            case DriveStyle::tanh: tanhStretch<Divide, true>(x, d, m, g, root, [](float u) { return u; }); break;
+            default:
+                tanhStretch<Divide, false>(x, d, m, g, root, [](float u) { return asymmetricScale(u) * u; });
+                break;
+        }
+    };
+    if (root == 1.0f) // v / 1 is v
+        run.template operator()<false>();
+    else
+        run.template operator()<true>();
 }
 
 // processPair's clean-route step over a block, stretch by stretch: the drive
 // curve first (independent samples, vectorised; an input equal on both sides
-// driven once), then the state-variable sections, both channels together.
+// driven once), then the state-variable sections, both channels together (or
+// the left one alone in lockstep), then the outputs (mixed with the inputs
+// when asked).
+template <bool Mixed>
 void CharacterFilter::runCleanBlock(CharacterFilter& left, CharacterFilter& right, const float* inputLeft,
                                     const float* inputRight, float* outLeft, float* outRight, int n, float drive,
-                                    DriveStyle style) noexcept
+                                    DriveStyle style, float mix) noexcept
 {
     constexpr int stretch = 64;
     const bool driven = static_cast<std::uint32_t>(style) <= 3u;
@@ -1314,66 +1365,95 @@ void CharacterFilter::runCleanBlock(CharacterFilter& left, CharacterFilter& righ
         (void)right.applyDrive(0.0f, g, style);
     }
     const float root = left.driveRoot;
-    float dL[stretch], dR[stretch];
+    auto put = [mix](const float* x, const float* w, float* y, int m) {
+        for (int j = 0; j < m; ++j)
+            y[j] = Mixed ? x[j] + (w[j] - x[j]) * mix : w[j];
+    };
+    // Driven inputs (flushed), the first section's output when a second
+    // follows, and the filter outputs.
+    float dL[stretch], dR[stretch], tL[stretch], tR[stretch], wL[stretch], wR[stretch];
+    float lastL = 0.0f, lastR = 0.0f;
     for (int start = 0; start < n; start += stretch)
     {
         const int m = std::min(stretch, n - start);
         const float* xL = inputLeft + start;
         const float* xR = inputRight + start;
+        float* yL = outLeft + start;
+        float* yR = outRight + start;
         std::uint32_t differ = 0;
         for (int j = 0; j < m; ++j)
             differ |= std::bit_cast<std::uint32_t>(xL[j]) ^ std::bit_cast<std::uint32_t>(xR[j]);
         const bool sameInput = differ == 0;
         driveBlock(xL, dL, m, g, root, style);
-        float* yL = outLeft + start;
-        float* yR = outRight + start;
         if (sameInput && left.cleanStepsLike(right))
         {
             // Lockstep: the right channel's step is the left one's.
-            const bool plain = !left.secondSection && !left.resonanceCurve;
-            StateVariableFilter::processBlock(left.svfMain, dL, yL, m, plain ? yR : nullptr);
-            right.svfMain.takeStateOf(left.svfMain);
-            if (plain)
-                continue;
             if (left.secondSection)
             {
-                StateVariableFilter::processBlock(left.svfSecond, yL, yL, m);
+                StateVariableFilter::processFlushedBlock(left.svfMain, dL, tL, m);
+                StateVariableFilter::processFlushedBlock(left.svfSecond, tL, wL, m);
                 right.svfSecond.takeStateOf(left.svfSecond);
             }
+            else
+            {
+                StateVariableFilter::processFlushedBlock(left.svfMain, dL, wL, m);
+            }
+            right.svfMain.takeStateOf(left.svfMain);
             if (left.resonanceCurve)
                 for (int j = 0; j < m; ++j)
-                    yL[j] = flush(yL[j] * left.contourGain);
-            std::memcpy(yR, yL, static_cast<size_t>(m) * sizeof(float));
+                    wL[j] = flush(wL[j] * left.contourGain);
+            // Equal inputs and outputs: the right channel's values are the left one's.
+            for (int j = 0; j < m; ++j)
+            {
+                const float y = Mixed ? xL[j] + (wL[j] - xL[j]) * mix : wL[j];
+                yL[j] = y;
+                yR[j] = y;
+            }
+            lastL = lastR = wL[m - 1];
             continue;
         }
         if (sameInput)
             std::memcpy(dR, dL, static_cast<size_t>(m) * sizeof(float));
         else
             driveBlock(xR, dR, m, g, root, style);
-        StateVariableFilter::processPair(left.svfMain, right.svfMain, dL, dR, yL, yR, m);
-        if (left.secondSection && right.secondSection)
+        const bool bothSecond = left.secondSection && right.secondSection;
+        StateVariableFilter::processFlushedPair(left.svfMain, right.svfMain, dL, dR, bothSecond ? tL : wL,
+                                                bothSecond ? tR : wR, m);
+        if (bothSecond)
         {
-            StateVariableFilter::processPair(left.svfSecond, right.svfSecond, yL, yR, yL, yR, m);
+            StateVariableFilter::processFlushedPair(left.svfSecond, right.svfSecond, tL, tR, wL, wR, m);
         }
         else
         {
             if (left.secondSection)
                 for (int j = 0; j < m; ++j)
-                    yL[j] = left.svfSecond.processSample(yL[j]);
+                    wL[j] = left.svfSecond.processSample(wL[j]);
             if (right.secondSection)
                 for (int j = 0; j < m; ++j)
-                    yR[j] = right.svfSecond.processSample(yR[j]);
+                    wR[j] = right.svfSecond.processSample(wR[j]);
         }
         if (left.resonanceCurve)
             for (int j = 0; j < m; ++j)
-                yL[j] = flush(yL[j] * left.contourGain);
+                wL[j] = flush(wL[j] * left.contourGain);
         if (right.resonanceCurve)
             for (int j = 0; j < m; ++j)
-                yR[j] = flush(yR[j] * right.contourGain);
+                wR[j] = flush(wR[j] * right.contourGain);
+        put(xL, wL, yL, m);
+        put(xR, wR, yR, m);
+        lastL = wL[m - 1];
+        lastR = wR[m - 1];
     }
-    left.lastOutput = outLeft[n - 1];
-    right.lastOutput = outRight[n - 1];
-    left.hasOutput = true;
-    right.hasOutput = true;
+    if (n > 0)
+    {
+        left.lastOutput = lastL;
+        right.lastOutput = lastR;
+        left.hasOutput = true;
+        right.hasOutput = true;
+    }
 }
+
+template void CharacterFilter::runCleanBlock<false>(CharacterFilter&, CharacterFilter&, const float*, const float*,
+                                                    float*, float*, int, float, DriveStyle, float) noexcept;
+template void CharacterFilter::runCleanBlock<true>(CharacterFilter&, CharacterFilter&, const float*, const float*,
+                                                   float*, float*, int, float, DriveStyle, float) noexcept;
 } // namespace tembra

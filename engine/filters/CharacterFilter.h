@@ -176,6 +176,13 @@ public:
                                  const float* inputRight, float* outLeft, float* outRight, int n, float drive,
                                  DriveStyle style) noexcept;
 
+    // [audio] processPairBlock with each output mixed with its input,
+    // input + (output - input) * mix, as a dry/wet control does it; the
+    // filters' own state (their last output included) is processPairBlock's.
+    static void processPairBlockMixed(CharacterFilter& left, CharacterFilter& right, const float* inputLeft,
+                                      const float* inputRight, float* outLeft, float* outRight, int n, float drive,
+                                      DriveStyle style, float mix) noexcept;
+
     // The per-model steps. applyDrive takes a drive that is finite or NaN
     // (counted as 1); a style outside 0..3 leaves the input undriven.
     [[gnu::always_inline]] float applyDrive(float x, float drive, DriveStyle style) noexcept
@@ -298,10 +305,17 @@ private:
                && (!resonanceCurve
                    || std::bit_cast<std::uint32_t>(contourGain) == std::bit_cast<std::uint32_t>(o.contourGain));
     }
+    // d = flush(shapeDrive(flush(x), g, root, style)) over m samples (a style
+    // outside 0..3: the flushed input).
     static void driveBlock(const float* x, float* d, int m, float g, float root, DriveStyle style) noexcept;
+    template <bool Mixed>
+    static void runPairBlock(CharacterFilter& left, CharacterFilter& right, const float* inputLeft,
+                             const float* inputRight, float* outLeft, float* outRight, int n, float drive,
+                             DriveStyle style, float mix) noexcept;
+    template <bool Mixed>
     static void runCleanBlock(CharacterFilter& left, CharacterFilter& right, const float* inputLeft,
                               const float* inputRight, float* outLeft, float* outRight, int n, float drive,
-                              DriveStyle style) noexcept;
+                              DriveStyle style, float mix) noexcept;
     static void processPairFull(CharacterFilter& left, CharacterFilter& right, float inputLeft, float inputRight,
                                 float drive, DriveStyle style, float& outLeft, float& outRight) noexcept;
 

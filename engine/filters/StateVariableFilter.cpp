@@ -50,54 +50,86 @@ template <FilterMode Mode>
         return x + (1.0f - 0.5f * k) * band;
 }
 
-// Stretch by stretch: inputs flushed into locals, then the kernel (which
-// flushes its outputs as it writes them; a separate pass would read them back
-// right after their scalar stores, which stalls).
-template <typename Kernel>
-[[gnu::always_inline]] inline void inStretches(const float* inputLeft, const float* inputRight, float* outLeft,
-                                               float* outRight, int n, Kernel kernel) noexcept
+constexpr int stretch = 64;
+
+// True when every value of the given arrays is a finite normal number, so
+// that flush leaves each as it is. Zeros count as not normal: they are rare
+// in a running filter, and the check stays one compare per value.
+template <int Arrays>
+[[gnu::always_inline]] inline bool allNormal(const float* const (&arrays)[Arrays], int n) noexcept
 {
-    constexpr int stretch = 64;
-    float xL[stretch], xR[stretch];
-    for (int start = 0; start < n; start += stretch)
-    {
-        const int m = n - start < stretch ? n - start : stretch;
-        for (int i = 0; i < m; ++i)
-            xL[i] = flushLanes(inputLeft[start + i]);
-        if (inputRight != nullptr)
-            for (int i = 0; i < m; ++i)
-                xR[i] = flushLanes(inputRight[start + i]);
-        kernel(xL, xR, outLeft + start, outRight != nullptr ? outRight + start : nullptr, m);
-    }
+    std::uint32_t normal = ~0u;
+    for (int i = 0; i < n; ++i)
+        for (int a = 0; a < Arrays; ++a)
+        {
+            // Normal magnitudes land in 0x01000000..0x7fffffff, zeros and
+            // sub-normals below, infinities and NaNs at 0x80000000 and above.
+            const std::uint32_t magnitude = std::bit_cast<std::uint32_t>(arrays[a][i]) & 0x7fffffffu;
+            const auto shifted = static_cast<std::int32_t>(magnitude + 0x00800000u);
+            normal &= 0u - static_cast<std::uint32_t>(shifted > 0x00ffffff);
+        }
+    return normal != 0u;
 }
 } // namespace
 
 // processSample's arithmetic for one response mode on flushed inputs.
-template <FilterMode Mode>
+//
+// Stretch by stretch, optimistically: the recurrence runs without its flushes
+// and keeps every value a flush would have seen; when all of them are normal
+// numbers (no zero, sub-normal or overflow; practically always while sound
+// runs) flush leaves each as it is and that run is exactly the flushing one.
+// Otherwise the stretch runs again from its start with the flushes in place.
+template <FilterMode Mode, bool Copy>
 void StateVariableFilter::runOne(StateVariableFilter& filter, const float* input, float* output, float* copy,
                                  int n) noexcept
 {
     const float a1 = filter.a1, a2 = filter.a2, a3 = filter.a3, k = filter.k;
     float ic1 = filter.ic1eq, ic2 = filter.ic2eq;
-    for (int i = 0; i < n; ++i)
+    float s1[stretch], s2[stretch];
+    for (int start = 0; start < n; start += stretch)
     {
-        const float x = input[i];
-        const float e = x - ic2;
-        const float band = a1 * ic1 + a2 * e;
-        const float low = ic2 + a2 * ic1 + a3 * e;
-        ic1 = flushState(2.0f * band - ic1);
-        ic2 = flushState(2.0f * low - ic2);
-        const float y = flushState(modeOutput<Mode>(x, band, low, k));
-        output[i] = y;
-        if (copy != nullptr)
-            copy[i] = y;
+        const int m = n - start < stretch ? n - start : stretch;
+        const float* x = input + start;
+        float* y = output + start;
+        float c1 = ic1, c2 = ic2;
+        for (int i = 0; i < m; ++i)
+        {
+            const float e = x[i] - c2;
+            const float band = a1 * c1 + a2 * e;
+            const float low = c2 + a2 * c1 + a3 * e;
+            c1 = 2.0f * band - c1;
+            c2 = 2.0f * low - c2;
+            s1[i] = c1;
+            s2[i] = c2;
+            const float out = modeOutput<Mode>(x[i], band, low, k);
+            y[i] = out;
+            if constexpr (Copy)
+                copy[start + i] = out;
+        }
+        if (allNormal<3>({ s1, s2, y }, m)) [[likely]]
+        {
+            ic1 = c1;
+            ic2 = c2;
+            continue;
+        }
+        for (int i = 0; i < m; ++i)
+        {
+            const float e = x[i] - ic2;
+            const float band = a1 * ic1 + a2 * e;
+            const float low = ic2 + a2 * ic1 + a3 * e;
+            ic1 = flushState(2.0f * band - ic1);
+            ic2 = flushState(2.0f * low - ic2);
+            y[i] = flushState(modeOutput<Mode>(x[i], band, low, k));
+            if constexpr (Copy)
+                copy[start + i] = y[i];
+        }
     }
     filter.ic1eq = ic1;
     filter.ic2eq = ic2;
 }
 
-// processSample's arithmetic for one response mode on flushed inputs, two
-// independent channels interleaved so that their recurrences overlap.
+// runOne for two independent channels, interleaved so that their recurrences
+// overlap.
 template <FilterMode Mode>
 void StateVariableFilter::runPair(StateVariableFilter& left, StateVariableFilter& right, const float* inputLeft,
                                   const float* inputRight, float* outLeft, float* outRight, int n) noexcept
@@ -105,22 +137,59 @@ void StateVariableFilter::runPair(StateVariableFilter& left, StateVariableFilter
     const float a1L = left.a1, a2L = left.a2, a3L = left.a3, kL = left.k;
     const float a1R = right.a1, a2R = right.a2, a3R = right.a3, kR = right.k;
     float ic1L = left.ic1eq, ic2L = left.ic2eq, ic1R = right.ic1eq, ic2R = right.ic2eq;
-    for (int i = 0; i < n; ++i)
+    float s1L[stretch], s2L[stretch], s1R[stretch], s2R[stretch];
+    for (int start = 0; start < n; start += stretch)
     {
-        const float xL = inputLeft[i];
-        const float xR = inputRight[i];
-        const float eL = xL - ic2L;
-        const float eR = xR - ic2R;
-        const float bandL = a1L * ic1L + a2L * eL;
-        const float bandR = a1R * ic1R + a2R * eR;
-        const float lowL = ic2L + a2L * ic1L + a3L * eL;
-        const float lowR = ic2R + a2R * ic1R + a3R * eR;
-        ic1L = flushState(2.0f * bandL - ic1L);
-        ic2L = flushState(2.0f * lowL - ic2L);
-        ic1R = flushState(2.0f * bandR - ic1R);
-        ic2R = flushState(2.0f * lowR - ic2R);
-        outLeft[i] = flushState(modeOutput<Mode>(xL, bandL, lowL, kL));
-        outRight[i] = flushState(modeOutput<Mode>(xR, bandR, lowR, kR));
+        const int m = n - start < stretch ? n - start : stretch;
+        const float* xL = inputLeft + start;
+        const float* xR = inputRight + start;
+        float* yL = outLeft + start;
+        float* yR = outRight + start;
+        float c1L = ic1L, c2L = ic2L, c1R = ic1R, c2R = ic2R;
+        for (int i = 0; i < m; ++i)
+        {
+            const float eL = xL[i] - c2L;
+            const float eR = xR[i] - c2R;
+            const float bandL = a1L * c1L + a2L * eL;
+            const float bandR = a1R * c1R + a2R * eR;
+            const float lowL = c2L + a2L * c1L + a3L * eL;
+            const float lowR = c2R + a2R * c1R + a3R * eR;
+            c1L = 2.0f * bandL - c1L;
+            c2L = 2.0f * lowL - c2L;
+            c1R = 2.0f * bandR - c1R;
+            c2R = 2.0f * lowR - c2R;
+            s1L[i] = c1L;
+            s2L[i] = c2L;
+            s1R[i] = c1R;
+            s2R[i] = c2R;
+            const float outputL = modeOutput<Mode>(xL[i], bandL, lowL, kL);
+            const float outputR = modeOutput<Mode>(xR[i], bandR, lowR, kR);
+            yL[i] = outputL;
+            yR[i] = outputR;
+        }
+        if (allNormal<6>({ s1L, s2L, s1R, s2R, yL, yR }, m)) [[likely]]
+        {
+            ic1L = c1L;
+            ic2L = c2L;
+            ic1R = c1R;
+            ic2R = c2R;
+            continue;
+        }
+        for (int i = 0; i < m; ++i)
+        {
+            const float eL = xL[i] - ic2L;
+            const float eR = xR[i] - ic2R;
+            const float bandL = a1L * ic1L + a2L * eL;
+            const float bandR = a1R * ic1R + a2R * eR;
+            const float lowL = ic2L + a2L * ic1L + a3L * eL;
+            const float lowR = ic2R + a2R * ic1R + a3R * eR;
+            ic1L = flushState(2.0f * bandL - ic1L);
+            ic2L = flushState(2.0f * lowL - ic2L);
+            ic1R = flushState(2.0f * bandR - ic1R);
+            ic2R = flushState(2.0f * lowR - ic2R);
+            yL[i] = flushState(modeOutput<Mode>(xL[i], bandL, lowL, kL));
+            yR[i] = flushState(modeOutput<Mode>(xR[i], bandR, lowR, kR));
+        }
     }
     left.ic1eq = ic1L;
     left.ic2eq = ic2L;
@@ -131,56 +200,95 @@ void StateVariableFilter::runPair(StateVariableFilter& left, StateVariableFilter
 void StateVariableFilter::processBlock(StateVariableFilter& filter, const float* input, float* output, int n,
                                        float* copy) noexcept
 {
-    using Run = void (*)(StateVariableFilter&, const float*, float*, float*, int);
-    Run run = nullptr;
+    const bool unrolled = filter.mode == FilterMode::lowPass || filter.mode == FilterMode::highPass
+                          || filter.mode == FilterMode::bandPass || filter.mode == FilterMode::notch
+                          || filter.mode == FilterMode::peak;
+    if (!unrolled)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            output[i] = filter.processSample(input[i]);
+            if (copy != nullptr)
+                copy[i] = output[i];
+        }
+        return;
+    }
+    // The inputs flushed into a local stretch, then the flushed-input run.
+    float x[stretch];
+    for (int start = 0; start < n; start += stretch)
+    {
+        const int m = n - start < stretch ? n - start : stretch;
+        for (int i = 0; i < m; ++i)
+            x[i] = flushLanes(input[start + i]);
+        processFlushedBlock(filter, x, output + start, m, copy != nullptr ? copy + start : nullptr);
+    }
+}
+
+void StateVariableFilter::processFlushedBlock(StateVariableFilter& filter, const float* input, float* output, int n,
+                                              float* copy) noexcept
+{
+    const bool copying = copy != nullptr;
     switch (filter.mode)
     {
-        case FilterMode::lowPass: run = &runOne<FilterMode::lowPass>; break;
-        case FilterMode::highPass: run = &runOne<FilterMode::highPass>; break;
-        case FilterMode::bandPass: run = &runOne<FilterMode::bandPass>; break;
-        case FilterMode::notch: run = &runOne<FilterMode::notch>; break;
-        case FilterMode::peak: run = &runOne<FilterMode::peak>; break;
+        case FilterMode::lowPass:
+            (copying ? runOne<FilterMode::lowPass, true> : runOne<FilterMode::lowPass, false>)(filter, input, output, copy, n);
+            break;
+        case FilterMode::highPass:
+            (copying ? runOne<FilterMode::highPass, true> : runOne<FilterMode::highPass, false>)(filter, input, output, copy, n);
+            break;
+        case FilterMode::bandPass:
+            (copying ? runOne<FilterMode::bandPass, true> : runOne<FilterMode::bandPass, false>)(filter, input, output, copy, n);
+            break;
+        case FilterMode::notch:
+            (copying ? runOne<FilterMode::notch, true> : runOne<FilterMode::notch, false>)(filter, input, output, copy, n);
+            break;
+        case FilterMode::peak:
+            (copying ? runOne<FilterMode::peak, true> : runOne<FilterMode::peak, false>)(filter, input, output, copy, n);
+            break;
         default:
             for (int i = 0; i < n; ++i)
             {
                 output[i] = filter.processSample(input[i]);
-                if (copy != nullptr)
+                if (copying)
                     copy[i] = output[i];
             }
-            return;
+            break;
     }
-    inStretches(input, nullptr, output, nullptr, n, [&](const float* x, const float*, float* y, float*, int m) {
-        run(filter, x, y, copy != nullptr ? copy + (y - output) : nullptr, m);
-    });
+}
+
+void StateVariableFilter::processFlushedPair(StateVariableFilter& left, StateVariableFilter& right,
+                                             const float* inputLeft, const float* inputRight, float* outLeft,
+                                             float* outRight, int n) noexcept
+{
+    if (left.mode == right.mode)
+    {
+        switch (left.mode)
+        {
+            case FilterMode::lowPass: runPair<FilterMode::lowPass>(left, right, inputLeft, inputRight, outLeft, outRight, n); return;
+            case FilterMode::highPass: runPair<FilterMode::highPass>(left, right, inputLeft, inputRight, outLeft, outRight, n); return;
+            case FilterMode::bandPass: runPair<FilterMode::bandPass>(left, right, inputLeft, inputRight, outLeft, outRight, n); return;
+            case FilterMode::notch: runPair<FilterMode::notch>(left, right, inputLeft, inputRight, outLeft, outRight, n); return;
+            case FilterMode::peak: runPair<FilterMode::peak>(left, right, inputLeft, inputRight, outLeft, outRight, n); return;
+            default: break;
+        }
+    }
+    processFlushedBlock(left, inputLeft, outLeft, n);
+    processFlushedBlock(right, inputRight, outRight, n);
 }
 
 void StateVariableFilter::processPair(StateVariableFilter& left, StateVariableFilter& right, const float* inputLeft,
                                       const float* inputRight, float* outLeft, float* outRight, int n) noexcept
 {
-    using Run = void (*)(StateVariableFilter&, StateVariableFilter&, const float*, const float*, float*, float*, int);
-    Run run = nullptr;
-    if (left.mode == right.mode)
+    // The inputs flushed into local stretches, then the flushed-input run.
+    float xL[stretch], xR[stretch];
+    for (int start = 0; start < n; start += stretch)
     {
-        switch (left.mode)
-        {
-            case FilterMode::lowPass: run = &runPair<FilterMode::lowPass>; break;
-            case FilterMode::highPass: run = &runPair<FilterMode::highPass>; break;
-            case FilterMode::bandPass: run = &runPair<FilterMode::bandPass>; break;
-            case FilterMode::notch: run = &runPair<FilterMode::notch>; break;
-            case FilterMode::peak: run = &runPair<FilterMode::peak>; break;
-            default: break;
-        }
+        const int m = n - start < stretch ? n - start : stretch;
+        for (int i = 0; i < m; ++i)
+            xL[i] = flushLanes(inputLeft[start + i]);
+        for (int i = 0; i < m; ++i)
+            xR[i] = flushLanes(inputRight[start + i]);
+        processFlushedPair(left, right, xL, xR, outLeft + start, outRight + start, m);
     }
-    if (run == nullptr)
-    {
-        for (int i = 0; i < n; ++i)
-        {
-            outLeft[i] = left.processSample(inputLeft[i]);
-            outRight[i] = right.processSample(inputRight[i]);
-        }
-        return;
-    }
-    inStretches(inputLeft, inputRight, outLeft, outRight, n,
-                [&](const float* xL, const float* xR, float* yL, float* yR, int m) { run(left, right, xL, xR, yL, yR, m); });
 }
 } // namespace tembra

@@ -106,12 +106,21 @@ public:
     static void processPair(StateVariableFilter& left, StateVariableFilter& right, const float* inputLeft,
                             const float* inputRight, float* outLeft, float* outRight, int n) noexcept;
 
+    // [audio] processPair on inputs that are flushed already (flush leaves each
+    // as it is); the outputs must not overlap the inputs.
+    static void processFlushedPair(StateVariableFilter& left, StateVariableFilter& right, const float* inputLeft,
+                                   const float* inputRight, float* outLeft, float* outRight, int n) noexcept;
+
     // [audio] One filter over n samples: the same as n processSample calls.
     // The output may be the input's own buffer; `copy`, when given, receives
     // the output too (a second buffer, e.g. the other channel of a pair in
     // lockstep).
     static void processBlock(StateVariableFilter& filter, const float* input, float* output, int n,
                              float* copy = nullptr) noexcept;
+    // [audio] processBlock on inputs that are flushed already (flush leaves
+    // each as it is); the output must not overlap the input.
+    static void processFlushedBlock(StateVariableFilter& filter, const float* input, float* output, int n,
+                                    float* copy = nullptr) noexcept;
 
     // [any] True when a step on the same input gives the same output and state
     // here as in `other` (mode, coefficients and states equal bit for bit).
@@ -160,7 +169,7 @@ private:
     }
 
     void updateCoefficients(float newCutoff, float newQ) noexcept;
-    template <FilterMode Mode>
+    template <FilterMode Mode, bool Copy>
     static void runOne(StateVariableFilter& filter, const float* input, float* output, float* copy, int n) noexcept;
     template <FilterMode Mode>
     static void runPair(StateVariableFilter& left, StateVariableFilter& right, const float* inputLeft,

@@ -12,6 +12,10 @@
 #include <cstring>
 #include <numbers>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // The per-sample helpers below are forced inline into the renderers: they
 // are small and called once per sample per unison copy.
 #define TEMBRA_OSC_INLINE [[gnu::always_inline]] inline
@@ -986,12 +990,25 @@ using PairLanes = float __attribute__((vector_size(8)));
 using SampleLanes = float __attribute__((vector_size(16)));
 
 // t[i], t[i + 1], t[j], t[j + 1]: two neighbour pairs, one 8-byte load each.
-TEMBRA_OSC_INLINE SampleLanes neighbourPairs(const float* t, std::int64_t i, std::int64_t j) noexcept
+TEMBRA_OSC_INLINE SampleLanes neighbourPairs(const float* t, std::uint64_t i, std::uint64_t j) noexcept
 {
     double a, b;
     std::memcpy(&a, t + i, sizeof a);
     std::memcpy(&b, t + j, sizeof b);
     return std::bit_cast<SampleLanes>(PhaseLanes {a, b});
+}
+
+// Two pairs of doubles as four floats, each rounded once.
+TEMBRA_OSC_INLINE SampleLanes toSampleLanes(PhaseLanes lo, PhaseLanes hi) noexcept
+{
+#if defined(__SSE2__)
+    // The portable form below converts the same, with extra moves.
+    return std::bit_cast<SampleLanes>(
+        _mm_movelh_ps(_mm_cvtpd_ps(std::bit_cast<__m128d>(lo)), _mm_cvtpd_ps(std::bit_cast<__m128d>(hi))));
+#else
+    return __builtin_shufflevector(__builtin_convertvector(lo, PairLanes), __builtin_convertvector(hi, PairLanes), 0,
+                                   1, 2, 3);
+#endif
 }
 
 // readSteady at four phases, lane by lane the same operations (Clamp: the
@@ -1006,21 +1023,22 @@ TEMBRA_OSC_INLINE SampleLanes readFour(const float* ta, const float* tb, float f
     const PhaseLanes x23 = r23 * size;
     IndexLanes i01 = __builtin_convertvector(x01, IndexLanes);
     IndexLanes i23 = __builtin_convertvector(x23, IndexLanes);
+    PhaseLanes f01 = __builtin_convertvector(i01, PhaseLanes);
+    PhaseLanes f23 = __builtin_convertvector(i23, PhaseLanes);
     if constexpr (Clamp)
     {
-        constexpr IndexLanes top = {WavetableBank::tableSize - 1, WavetableBank::tableSize - 1};
-        i01 = i01 < top ? i01 : top;
-        i23 = i23 < top ? i23 : top;
+        // Whole numbers: clamped as doubles, converted back exactly.
+        constexpr PhaseLanes top = {WavetableBank::tableSize - 1, WavetableBank::tableSize - 1};
+        f01 = f01 < top ? f01 : top;
+        f23 = f23 < top ? f23 : top;
+        i01 = __builtin_convertvector(f01, IndexLanes);
+        i23 = __builtin_convertvector(f23, IndexLanes);
     }
-    const PairLanes t01 = __builtin_convertvector(x01 - __builtin_convertvector(i01, PhaseLanes), PairLanes);
-    const PairLanes t23 = __builtin_convertvector(x23 - __builtin_convertvector(i23, PhaseLanes), PairLanes);
-    const SampleLanes t = __builtin_shufflevector(t01, t23, 0, 1, 2, 3);
-    // The load indices convert lane by lane (no trip through the vector).
-    const auto index = [](double x) {
-        const auto i = static_cast<std::int64_t>(x);
-        return Clamp ? std::min<std::int64_t>(i, WavetableBank::tableSize - 1) : i;
-    };
-    const std::int64_t j0 = index(x01[0]), j1 = index(x01[1]), j2 = index(x23[0]), j3 = index(x23[1]);
+    const SampleLanes t = toSampleLanes(x01 - f01, x23 - f23);
+    // The load indices (not negative) straight from the lanes' bits.
+    const auto q01 = std::bit_cast<std::uint64_t>(i01);
+    const auto q23 = std::bit_cast<std::uint64_t>(i23);
+    const std::uint64_t j0 = q01 & 0xFFFFFFFFu, j1 = q01 >> 32, j2 = q23 & 0xFFFFFFFFu, j3 = q23 >> 32;
     const SampleLanes a01 = neighbourPairs(ta, j0, j1);
     const SampleLanes a23 = neighbourPairs(ta, j2, j3);
     const SampleLanes a = __builtin_shufflevector(a01, a23, 0, 2, 4, 6);
@@ -1068,10 +1086,21 @@ TEMBRA_OSC_INLINE void nextFourPhases(double& phase, double inc, double inc4, bo
     p23 = PhaseLanes {p2, p3};
 }
 
+// wrapPhase of sums in (-1, 2) lane by lane: r minus its floor there, -1,
+// +0 or 1, picked by masks (r - -1 is r + 1; -0 - +0 stays -0 as there).
+TEMBRA_OSC_INLINE PhaseLanes wrapNearUnit(PhaseLanes r) noexcept
+{
+    using MaskLanes = std::int64_t __attribute__((vector_size(16)));
+    constexpr MaskLanes minusOne = {std::bit_cast<std::int64_t>(-1.0), std::bit_cast<std::int64_t>(-1.0)};
+    constexpr MaskLanes one = {std::bit_cast<std::int64_t>(1.0), std::bit_cast<std::int64_t>(1.0)};
+    const MaskLanes floorBits = ((r < 0.0) & minusOne) | ((r >= 1.0) & one);
+    return r - std::bit_cast<PhaseLanes>(floorBits);
+}
+
 // n steady clean samples from a phase in [0, 1) with an increment in
 // [0, 1) and no declick pending, handed to the sink four at a time (then one
-// at a time); returns the last one. Modulated: a phase input is added and
-// wrapped per sample before the read.
+// at a time); returns the last one. Modulated: a phase input of magnitude
+// below 1 is added and wrapped per sample before the read.
 template <bool Pair, bool Modulated, typename Sink>
 TEMBRA_OSC_INLINE float steadyRun(const float* ta, const float* tb, float fraction, double phaseModulation,
                                   double& phase, double inc, bool& wrapped, int n, const Sink& sink) noexcept
@@ -1085,8 +1114,8 @@ TEMBRA_OSC_INLINE float steadyRun(const float* ta, const float* tb, float fracti
         nextFourPhases(phase, inc, inc4, wrapped, r01, r23);
         if constexpr (Modulated)
         {
-            r01 = PhaseLanes {wrapPhase(r01[0] + phaseModulation), wrapPhase(r01[1] + phaseModulation)};
-            r23 = PhaseLanes {wrapPhase(r23[0] + phaseModulation), wrapPhase(r23[1] + phaseModulation)};
+            r01 = wrapNearUnit(r01 + phaseModulation);
+            r23 = wrapNearUnit(r23 + phaseModulation);
         }
         const SampleLanes y = readFour<Pair, Modulated>(ta, tb, fraction, r01, r23);
         sink.four(k, y);
@@ -1199,7 +1228,8 @@ TEMBRA_OSC_INLINE void Oscillator::renderSteadyClean(float position, double phas
 
     // The common case, a table read without a declick pending: four lanes
     // at a time, straight to the sink.
-    if (narrow && ta != nullptr && !sourceChanged && declickOffset_ == 0.0f) [[likely]]
+    if (narrow && ta != nullptr && !sourceChanged && declickOffset_ == 0.0f && std::abs(phaseModulation) < 1.0)
+        [[likely]]
     {
         const float y = tb != nullptr
             ? (plainPhase ? steadyRun<true, false>(ta, tb, fraction, 0.0, phase, inc, wrapped, n, sink)

@@ -296,7 +296,7 @@ public:
     // [audio] processFilterRouter for count samples whose settings hold (no
     // modulation frame change, settled smoothers, no envelope followers).
     void processFilterRouterBlock(const RouterInputs& in, int count, float* outLeft, float* outRight) noexcept;
-    static constexpr int maxRouterBlock = 32;
+    static constexpr int maxRouterBlock = 256;
     // The filter router's settings of this sample: drive gains, mixes, stereo spread, balance gains.
     struct RouterSettings
     {

@@ -4,7 +4,9 @@
 #include "engine/voice/Voice.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace tembra
 {
@@ -207,27 +209,28 @@ void Voice::runFilterPairBlock(int index, CharacterFilter& left, CharacterFilter
                                const float* inRight, int count, float drive, DriveStyle style, float mix, float* outLeft,
                                float* outRight) noexcept
 {
+    // Which samples are quiet (both inputs zero), in one vectorised pass.
+    std::uint32_t heard = 0;
+    std::int32_t quietSamples = 0;
+    for (int j = 0; j < count; ++j)
+    {
+        const std::uint32_t magnitudes =
+            (std::bit_cast<std::uint32_t>(inLeft[j]) | std::bit_cast<std::uint32_t>(inRight[j])) & 0x7fffffffu;
+        heard |= magnitudes;
+        quietSamples += static_cast<std::int32_t>(magnitudes == 0u);
+    }
     // A filter that has had silence in and out for a while is not run until
     // its input moves again; the same rule as the per-sample router.
     auto& silent = filterSilentSamples[static_cast<std::size_t>(index)];
-    if (silent >= filterSilenceHold)
+    if (silent >= filterSilenceHold && heard == 0u)
     {
-        bool quiet = true;
-        for (int j = 0; j < count; ++j)
-            quiet = quiet && inLeft[j] == 0.0f && inRight[j] == 0.0f;
-        if (quiet)
-        {
-            std::fill_n(outLeft, count, 0.0f);
-            std::fill_n(outRight, count, 0.0f);
-            return;
-        }
+        std::fill_n(outLeft, count, 0.0f);
+        std::fill_n(outRight, count, 0.0f);
+        return;
     }
     // No quiet sample: the whole run in one call, then the mix; the silence
     // count restarts.
-    bool anyQuiet = false;
-    for (int j = 0; j < count; ++j)
-        anyQuiet |= (inLeft[j] == 0.0f) & (inRight[j] == 0.0f);
-    if (!anyQuiet && count > 0)
+    if (quietSamples == 0 && count > 0)
     {
         runFilterPairMixed(left, right, inLeft, inRight, count, drive, style, mix, outLeft, outRight);
         silent = 0;
@@ -348,13 +351,8 @@ void Voice::runFilterPairMixed(CharacterFilter& left, CharacterFilter& right, co
                                int count, float drive, DriveStyle style, float mix, float* outLeft,
                                float* outRight) noexcept
 {
-    // processPair over the run, then the dry/wet mix of each sample (as runFilterPair).
-    CharacterFilter::processPairBlock(left, right, inLeft, inRight, outLeft, outRight, count, drive, style);
-    for (int j = 0; j < count; ++j)
-    {
-        outLeft[j] = inLeft[j] + (outLeft[j] - inLeft[j]) * mix;
-        outRight[j] = inRight[j] + (outRight[j] - inRight[j]) * mix;
-    }
+    // processPair over the run with the dry/wet mix of each sample (as runFilterPair).
+    CharacterFilter::processPairBlockMixed(left, right, inLeft, inRight, outLeft, outRight, count, drive, style, mix);
 }
 
 void Voice::processFilters34(float in3L, float in3R, float in4L, float in4R, float& outLeft, float& outRight) noexcept

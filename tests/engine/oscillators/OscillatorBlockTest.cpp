@@ -707,7 +707,8 @@ TEST(OscillatorBlock, SteadyTableRunsEqualSampleBySampleRenderingBitForBit)
     // bank; increments from 0 to just below 1 (an exact quarter lands on 1
     // and wraps to exactly 0), start phases at and just below 1; runs of 0,
     // 1, odd, 16, 64 and 512 samples with the mip level, position, phase
-    // input, phase and declick changed between them; stored, added to two
+    // input (read phases landing on exactly 0 and 1), phase and declick
+    // changed between them; stored, added to two
     // buses, to one bus, and to buses that overlap in part.
     std::mt19937 random(77);
     std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
@@ -731,6 +732,10 @@ TEST(OscillatorBlock, SteadyTableRunsEqualSampleBySampleRenderingBitForBit)
     };
     const SteadySetting settings[] = {
         {"noise pair, 220 Hz at 96 kHz", noisePair.get(), 96000.0, 220.0, 0.1},
+        {"noise pair, 40 Hz", noisePair.get(), 48000.0, 40.0, 0.6},
+        {"noise pair, 3 kHz at 96 kHz", noisePair.get(), 96000.0, 3000.0, 0.05},
+        {"noise pair, increment exactly 1/32", noisePair.get(), 48000.0, 1500.0, 0.0},
+        {"noise pair, increment exactly 1/2048", noisePair.get(), 96000.0, 46.875, 0.0},
         {"noise pair, increment exactly 1/4", noisePair.get(), 48000.0, 12000.0, 0.0},
         {"noise pair, increment just below 1/4", noisePair.get(), 48000.0, 11999.9, 0.75},
         {"noise pair, near Nyquist", noisePair.get(), 48000.0, 23990.0, 0.3},
@@ -760,6 +765,13 @@ TEST(OscillatorBlock, SteadyTableRunsEqualSampleBySampleRenderingBitForBit)
         {512, 0.5f, -1.0e-300, Between::none},    {2, 0.5f, 0.999999, Between::none},
         {129, 0.8f, 5.25, Between::phaseBelowOne}, {16, 0.8f, -0.0, Between::none},
         {7, 0.8f, 0.0, Between::phaseOne},        {64, 0.8f, 0.0, Between::none},
+        {80, 0.2f, -0.03125, Between::phaseZero}, {80, 0.2f, 0.96875, Between::phaseZero},
+        {80, 0.2f, -0.0625, Between::phaseZero},  {80, 0.2f, 0.9375, Between::phaseZero},
+        {80, 0.2f, 0.90625, Between::phaseZero},
+        // Just below minus the third and fourth phase of an increment of
+        // 1/2048: read phases a hair below 0, which wrap to exactly 1.
+        {8, 0.2f, -std::nextafter(2.0 / 2048.0, 1.0), Between::phaseZero},
+        {8, 0.2f, -std::nextafter(3.0 / 2048.0, 1.0), Between::phaseZero},
         {100, 0.2f, 0.0, Between::declick},       {4, 0.2f, 0.0, Between::pitchUp},
         {511, 0.2f, 0.0, Between::none},          {16, 0.2f, 0.0, Between::pitchBack},
     };
