@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -1574,6 +1575,30 @@ int Oscillator::settledTableRenderer(OscWarpMode warpMode, bool cleanWarp) const
     return cleanSteady_ ? 0 : 2;
 }
 
+// readFrames at the mip level's rows, four reads at a time, into out while
+// no declick is pending (the rest is left); returns how many were read.
+int Oscillator::readFramesFour(SteadyTables tables, const double* reads, float* out, int n) noexcept
+{
+    if (tables.a == nullptr || n < 4)
+        return 0;
+    constexpr double size = WavetableBank::tableSize;
+    const auto run = [&](auto pair) {
+        constexpr bool Pair = decltype(pair)::value;
+        int k = 0;
+        for (; k + 4 <= n; k += 4)
+        {
+            const PhaseLanes x01 = PhaseLanes {reads[k], reads[k + 1]} * size;
+            const PhaseLanes x23 = PhaseLanes {reads[k + 2], reads[k + 3]} * size;
+            const SampleLanes y = readFour<Pair, true>(tables.a, tables.b, tables.fraction, x01, x23);
+            std::memcpy(out + k, &y, sizeof y);
+        }
+        return k;
+    };
+    const int done = tables.b != nullptr ? run(std::true_type {}) : run(std::false_type {});
+    lastOutput = out[done - 1];
+    return done;
+}
+
 // n steps of the renderer settledTableRenderer names (secondOutput already
 // 0, the phase input finite): the drifted increments, then the phases and
 // warps, detail 1's phase shaping, then the table reads, colour and declick.
@@ -1630,7 +1655,10 @@ void Oscillator::renderSettledTable(float position, double phaseModulation, OscW
         }
         if (neutral)
         {
-            for (int k = 0; k < m; ++k)
+            int k = 0;
+            if (!shaping && !sourceChanged && declickOffset_ == 0.0f)
+                k = readFramesFour(steadyTables(position), reads, out + done, m);
+            for (; k < m; ++k)
                 out[done + k] = declick(readFrames(pair, mipLevel_, reads[k]));
         }
         else
