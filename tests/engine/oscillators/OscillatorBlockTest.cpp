@@ -760,6 +760,8 @@ TEST(OscillatorBlock, SteadyTableRunsEqualSampleBySampleRenderingBitForBit)
         {"noise one, 1.5 grid steps of [1/4, 1/2)", noiseOne.get(), exactRate, halfStep * exactRate, 0.49},
         {"noise pair, increment 2^-60", noisePair.get(), exactRate, std::ldexp(exactRate, -60), 0.7},
         {"noise one, 3 kHz", noiseOne.get(), 48000.0, 3000.0, 0.9},
+        // The first drift phase starts at the phase: two drift steps below 1.
+        {"noise pair, drift phase onto 1", noisePair.get(), 48000.0, 440.0, 1.0 - 2.0 * (0.137 / 48000.0)},
         {"factory, 110 Hz at 96 kHz", &WavetableBank::factory(), 96000.0, 110.0, 0.0},
         {"factory, increment exactly 1/4", &WavetableBank::factory(), 48000.0, 12000.0, 0.5},
     };
