@@ -930,6 +930,9 @@ TEMBRA_OSC_INLINE void Oscillator::advancePhase(double inc) noexcept
 
 TEMBRA_OSC_INLINE Oscillator::SteadyTables Oscillator::steadyTables(float position) noexcept
 {
+    // The rows held for this position and mip level (as processSample asks).
+    if (std::bit_cast<std::uint32_t>(position) == cachedPositionBits_ && cachedTableLevel_ == mipLevel_) [[likely]]
+        return {cachedTableA_, pair_.frameB == pair_.frameA ? nullptr : cachedTableB_, pair_.fraction};
     const FramePair& pair = framePair(position);
     SteadyTables t;
     t.fraction = pair.fraction;
@@ -1011,16 +1014,13 @@ TEMBRA_OSC_INLINE SampleLanes toSampleLanes(PhaseLanes lo, PhaseLanes hi) noexce
 #endif
 }
 
-// readSteady at four phases, lane by lane the same operations (Clamp: the
-// read phase may be exactly 1). The reads are scalar loads, the arithmetic
+// readSteady at four phases given times the table size (exact), lane by
+// lane the same operations (Clamp: the read phase may be exactly 1). The reads are scalar loads, the arithmetic
 // runs on all four lanes.
 template <bool Pair, bool Clamp>
-TEMBRA_OSC_INLINE SampleLanes readFour(const float* ta, const float* tb, float fraction, PhaseLanes r01,
-                                       PhaseLanes r23) noexcept
+TEMBRA_OSC_INLINE SampleLanes readFour(const float* ta, const float* tb, float fraction, PhaseLanes x01,
+                                       PhaseLanes x23) noexcept
 {
-    constexpr double size = WavetableBank::tableSize;
-    const PhaseLanes x01 = r01 * size;
-    const PhaseLanes x23 = r23 * size;
     IndexLanes i01 = __builtin_convertvector(x01, IndexLanes);
     IndexLanes i23 = __builtin_convertvector(x23, IndexLanes);
     PhaseLanes f01 = __builtin_convertvector(i01, PhaseLanes);
@@ -1086,6 +1086,35 @@ TEMBRA_OSC_INLINE void nextFourPhases(double& phase, double inc, double inc4, bo
     p23 = PhaseLanes {p2, p3};
 }
 
+// Inside one binade [2^e, 2^(e+1)) of [0, 1) every sum phase + inc that
+// stays below the binade's top rounds to the grid of its ulp u by the same
+// step (unless inc falls half way between grid points: then the parity of
+// the phase decides), so phase + j * step are the sums one by one, exactly.
+// True with the step and the top when at least eight more sums stay inside
+// and the step does not depend on the parity (both parities tried).
+struct BinadeRun
+{
+    double step;
+    double top;
+};
+
+TEMBRA_OSC_INLINE bool binadeRun(double phase, double inc, double inc8, BinadeRun& run) noexcept
+{
+    if (!(phase >= 0x1p-900)) // also 0: no binade; u stays a normal number
+        return false;
+    const std::uint64_t exponent = std::bit_cast<std::uint64_t>(phase) >> 52;
+    const double top = std::bit_cast<double>((exponent + 1) << 52);
+    if (!(phase + inc8 < top))
+        return false;
+    const double u = std::bit_cast<double>((exponent - 52) << 52);
+    const double other = phase + u; // the other parity
+    const double step = (phase + inc) - phase; // exact: both in the binade
+    if (!(other + inc < top) || (other + inc) - other != step)
+        return false;
+    run = {step, top};
+    return true;
+}
+
 // wrapPhase of sums in (-1, 2) lane by lane: r minus its floor there, -1,
 // +0 or 1, picked by masks (r - -1 is r + 1; -0 - +0 stays -0 as there).
 TEMBRA_OSC_INLINE PhaseLanes wrapNearUnit(PhaseLanes r) noexcept
@@ -1106,20 +1135,54 @@ TEMBRA_OSC_INLINE float steadyRun(const float* ta, const float* tb, float fracti
                                   double& phase, double inc, bool& wrapped, int n, const Sink& sink) noexcept
 {
     const double inc4 = 4.0 * inc;
+    const double inc8 = 8.0 * inc;
     int k = 0;
     float last = 0.0f;
-    for (; k + 4 <= n; k += 4)
-    {
-        PhaseLanes r01, r23;
-        nextFourPhases(phase, inc, inc4, wrapped, r01, r23);
+    constexpr double size = WavetableBank::tableSize;
+    // Four samples at phases times the table size (scaled: the phases
+    // themselves with a phase input).
+    const auto emit = [&](PhaseLanes x01, PhaseLanes x23) {
         if constexpr (Modulated)
         {
-            r01 = wrapNearUnit(r01 + phaseModulation);
-            r23 = wrapNearUnit(r23 + phaseModulation);
+            x01 = wrapNearUnit(x01 + phaseModulation) * size;
+            x23 = wrapNearUnit(x23 + phaseModulation) * size;
         }
-        const SampleLanes y = readFour<Pair, Modulated>(ta, tb, fraction, r01, r23);
+        const SampleLanes y = readFour<Pair, Modulated>(ta, tb, fraction, x01, x23);
         sink.four(k, y);
         last = y[3];
+        k += 4;
+    };
+    // Plain reads take the phases times the size; scaling by a power of two
+    // is exact, also for the lanes' sums below.
+    constexpr double scale = Modulated ? 1.0 : size;
+    while (k + 4 <= n)
+    {
+        if (BinadeRun run; binadeRun(phase, inc, inc8, run))
+        {
+            // Whole groups inside the binade, the phases in lanes (the first
+            // group always fits).
+            const double step = run.step * scale;
+            const double top = run.top * scale;
+            const PhaseLanes step4 = {4.0 * step, 4.0 * step};
+            PhaseLanes v = PhaseLanes {phase, phase + run.step} * scale;
+            PhaseLanes w = v + 2.0 * step;
+            PhaseLanes after = v + step4;
+            do
+            {
+                emit(v, w);
+                v = after;
+                w += step4;
+                after += step4;
+            } while (k + 4 <= n && after[0] < top);
+            phase = v[0] / scale;
+            wrapped = false;
+            if (k + 4 > n)
+                break;
+        }
+        // A group crossing into the next binade or wrapping: sum by sum.
+        PhaseLanes r01, r23;
+        nextFourPhases(phase, inc, inc4, wrapped, r01, r23);
+        emit(r01 * scale, r23 * scale);
     }
     for (; k < n; ++k)
     {

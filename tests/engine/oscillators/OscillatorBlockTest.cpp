@@ -705,7 +705,8 @@ TEST(OscillatorBlock, SteadyTableRunsEqualSampleBySampleRenderingBitForBit)
     // samples and state: banks of noise (every table value differs from its
     // neighbours, so a wrong index, fraction or frame shows) and the factory
     // bank; increments from 0 to just below 1 (an exact quarter lands on 1
-    // and wraps to exactly 0), start phases at and just below 1; runs of 0,
+    // and wraps to exactly 0), increments whose sums tie or do not move the
+    // phase, start phases at and just below 1; runs of 0,
     // 1, odd, 16, 64 and 512 samples with the mip level, position, phase
     // input (read phases landing on exactly 0 and 1), phase and declick
     // changed between them; stored, added to two
@@ -721,6 +722,17 @@ TEST(OscillatorBlock, SteadyTableRunsEqualSampleBySampleRenderingBitForBit)
     ASSERT_NE(noisePair, nullptr);
     ASSERT_NE(noiseOne, nullptr);
     const double belowOne = 1.0 - std::ldexp(1.0, -53);
+    // Increments given exactly (a rate of 2^16: hz / rate is exact). A tie
+    // falls half way between the grid points of a binade of phases, where
+    // the parity of the phase decides the rounding; below half a grid step
+    // the phase stays put in that binade.
+    const double exactRate = 65536.0;
+    const auto oddMultiple = [](double near, int exponent) {
+        return std::ldexp(2.0 * std::round(std::ldexp(near, -exponent - 1)) + 1.0, exponent);
+    };
+    const double tieHigh = oddMultiple(0.01, -54);  // half a grid step of [0.5, 1)
+    const double tieLow = oddMultiple(0.003, -55);  // ... of [0.25, 0.5)
+    const double halfStep = 1.5 * std::ldexp(1.0, -54); // 1.5 steps of [0.25, 0.5): a tie there, rounds up above
 
     struct SteadySetting
     {
@@ -743,6 +755,10 @@ TEST(OscillatorBlock, SteadyTableRunsEqualSampleBySampleRenderingBitForBit)
         {"noise pair, above the rate", noisePair.get(), 44100.0, 60000.0, 0.2},
         {"noise pair, 0 Hz just below a wrap", noisePair.get(), 48000.0, 0.0, belowOne},
         {"noise one, 0.01 Hz at 192 kHz", noiseOne.get(), 192000.0, 0.01, belowOne},
+        {"noise pair, a tie above one half", noisePair.get(), exactRate, tieHigh * exactRate, 0.45},
+        {"noise pair, a tie above one quarter", noisePair.get(), exactRate, tieLow * exactRate, 0.2},
+        {"noise one, 1.5 grid steps of [1/4, 1/2)", noiseOne.get(), exactRate, halfStep * exactRate, 0.49},
+        {"noise pair, increment 2^-60", noisePair.get(), exactRate, std::ldexp(exactRate, -60), 0.7},
         {"noise one, 3 kHz", noiseOne.get(), 48000.0, 3000.0, 0.9},
         {"factory, 110 Hz at 96 kHz", &WavetableBank::factory(), 96000.0, 110.0, 0.0},
         {"factory, increment exactly 1/4", &WavetableBank::factory(), 48000.0, 12000.0, 0.5},
