@@ -80,7 +80,11 @@ TEMBRA_ALWAYS_INLINE Floats load(const float* p) noexcept
 template <int A, int B, int C, int D>
 TEMBRA_ALWAYS_INLINE Floats shuffle(Floats x, Floats y) noexcept
 {
+#if defined(__clang__) || __GNUC__ >= 12
     return __builtin_shufflevector(x, y, A, B, C, D);
+#else
+    return __builtin_shuffle(x, y, Bits { A, B, C, D });
+#endif
 }
 
 // flush() of every lane.
@@ -310,9 +314,11 @@ TEMBRA_ALWAYS_INLINE bool runUnflushed(Lanes& lanes, const float* inLeft, const 
     return true;
 }
 
-[[gnu::noinline]] void runFlushed(Lanes& s, const float* inLeft, const float* inRight, int count, int step,
-                                  float* outLeft, float* outRight) noexcept
+// The flushed run, straight from and back to the biquads.
+[[gnu::noinline]] void runFlushed(Biquad& l1, Biquad& r1, Biquad& l2, Biquad& r2, const float* inLeft,
+                                  const float* inRight, int count, int step, float* outLeft, float* outRight) noexcept
 {
+    Lanes s(l1, r1, l2, r2);
     Floats keepZ1 = s.z1, keepZ2 = s.z2;
     Floats y = s.stepFlushed(Floats { inLeft[0], inRight[0], 0.0f, 0.0f });
     s.z1 = shuffle<0, 1, 6, 7>(s.z1, keepZ1);
@@ -328,6 +334,7 @@ TEMBRA_ALWAYS_INLINE bool runUnflushed(Lanes& lanes, const float* inLeft, const 
     s.z1 = shuffle<0, 1, 6, 7>(keepZ1, s.z1);
     s.z2 = shuffle<0, 1, 6, 7>(keepZ2, s.z2);
     keep<0>(y, count, step, outLeft, outRight);
+    s.store(l1, r1, l2, r2);
 }
 #endif
 } // namespace
@@ -382,10 +389,10 @@ void OversamplingLowpass::decimateStereo(OversamplingLowpass& left, Oversampling
     static_assert(small * smallestUnflushedCoefficient == 0x1p-103f);
     if (left.factor != 1 && left.factor == right.factor)
     {
-        Lanes lanes(left.section1, right.section1, left.section2, right.section2);
-        bool done = false;
         if (left.unflushedRunExact != 0 && right.unflushedRunExact != 0)
         {
+            Lanes lanes(left.section1, right.section1, left.section2, right.section2);
+            bool done = false;
             if (step == 2 && count % 2 == 0)
                 done = runUnflushed<2>(lanes, inLeft, inRight, count, step, outLeft, outRight);
             else if (step == 4 && count % 4 == 0)
@@ -394,10 +401,14 @@ void OversamplingLowpass::decimateStereo(OversamplingLowpass& left, Oversampling
                 done = runUnflushed<1>(lanes, inLeft, inRight, count, step, outLeft, outRight);
             else
                 done = runUnflushed<0>(lanes, inLeft, inRight, count, step, outLeft, outRight);
+            if (done)
+            {
+                lanes.store(left.section1, right.section1, left.section2, right.section2);
+                return;
+            }
         }
-        if (!done)
-            runFlushed(lanes, inLeft, inRight, count, step, outLeft, outRight);
-        lanes.store(left.section1, right.section1, left.section2, right.section2);
+        runFlushed(left.section1, right.section1, left.section2, right.section2, inLeft, inRight, count, step,
+                   outLeft, outRight);
         return;
     }
 #endif
