@@ -1669,14 +1669,37 @@ void Oscillator::renderSettledTable(float position, double phaseModulation, OscW
             levels[k] = mipLevel_;
         // The drifted increments do not depend on the phase: a loop of their own.
         settledIncrements(increments, m);
-        for (int k = 0; k < m; ++k)
+        // No warp and no phase input, the phase in [0, 1) and increments in
+        // [0, 1) (a drifting one is at most 0.49): the read phase is the
+        // phase, and a wrap takes off exactly 1.
+        const bool narrow =
+            phase_ >= 0.0 && phase_ < 1.0 && (driftNow_ > 0.0f || (increment_ >= 0.0 && increment_ < 1.0));
+        if (warpMode == OscWarpMode::off && phaseModulation == 0.0 && narrow)
         {
-            const double r = wrapPhase(phase_ + phaseModulation);
-            if constexpr (Clean)
-                reads[k] = r;
-            else
-                reads[k] = wrapPhase(warpMode == OscWarpMode::off ? r : warpPhaseInline(r, warpMode, warpAmount));
-            advancePhase(increments[k]);
+            double phase = phase_;
+            bool wrapped = phaseWrapped_;
+            for (int k = 0; k < m; ++k)
+            {
+                reads[k] = phase;
+                phase += increments[k];
+                wrapped = phase >= 1.0;
+                if (wrapped)
+                    phase -= 1.0;
+            }
+            phase_ = phase;
+            phaseWrapped_ = wrapped;
+        }
+        else
+        {
+            for (int k = 0; k < m; ++k)
+            {
+                const double r = wrapPhase(phase_ + phaseModulation);
+                if constexpr (Clean)
+                    reads[k] = r;
+                else
+                    reads[k] = wrapPhase(warpMode == OscWarpMode::off ? r : warpPhaseInline(r, warpMode, warpAmount));
+                advancePhase(increments[k]);
+            }
         }
         if (shaping)
         {
