@@ -349,7 +349,7 @@ public:
 
     // Decimation
     std::array<OversamplingLowpass, 2> outputDecimators {};
-    std::array<std::array<Halfband2x, 2>, 2> halfbandDecimators {};
+    std::array<StereoHalfband2x, 2> halfbandDecimators {}; // per section, left and right side by side
 
     struct DecimatorSwitch
     {
