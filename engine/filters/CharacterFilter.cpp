@@ -8,6 +8,11 @@
 #include <bit>
 #include <cstring>
 #include <numbers>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h> // _mm_movemask_ps: the lane signs in one step
+#endif
 
 namespace tembra
 {
@@ -1281,39 +1286,100 @@ template <bool Divide, typename Curve>
     }
 }
 
-// The tanh curves: while the arguments stay below the series limit of
-// fastTanh (most signals most of the time) its series alone gives its
-// result, so one pass takes the series and notes whether an argument reached
-// the limit; only then that part (16 samples) takes the full curve. The plain
-// curve undivided needs no flush after it: the argument is +0 or a normal
-// number (a flushed input times a gain of 1 or more), and so is its series
-// below the limit (at least 0.95 of it, or exactly it where the cubic term
-// underflows).
+#if defined(__GNUC__)
+// Four lanes in the compiler's vector types; the arithmetic of each lane is
+// the scalar one.
+using Lanes = float __attribute__((vector_size(16)));
+using LaneBits = std::uint32_t __attribute__((vector_size(16)));
+using LaneInts = std::int32_t __attribute__((vector_size(16)));
+
+[[gnu::always_inline]] inline Lanes loadLanes(const float* p) noexcept
+{
+    Lanes v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+[[gnu::always_inline]] inline void storeLanes(float* p, Lanes v) noexcept
+{
+    std::memcpy(p, &v, sizeof v);
+}
+
+// The sign bits of the four lanes, lane i at bit i.
+[[gnu::always_inline]] inline int laneSigns(LaneInts v) noexcept
+{
+#if defined(__SSE2__)
+    return _mm_movemask_ps(std::bit_cast<__m128>(v));
+#else
+    return static_cast<int>((static_cast<std::uint32_t>(v[0]) >> 31) | ((static_cast<std::uint32_t>(v[1]) >> 31) << 1)
+                            | ((static_cast<std::uint32_t>(v[2]) >> 31) << 2)
+                            | ((static_cast<std::uint32_t>(v[3]) >> 31) << 3));
+#endif
+}
+
+// flushLanes in each lane.
+[[gnu::always_inline]] inline Lanes flushLanes4(Lanes x) noexcept
+{
+    const LaneBits bits = std::bit_cast<LaneBits>(x);
+    const LaneInts keep = std::bit_cast<LaneInts>((bits & 0x7f800000u) + 0x00800000u) > 0x00ffffff;
+    return std::bit_cast<Lanes>(bits & std::bit_cast<LaneBits>(keep));
+}
+#endif
+
+// The tanh curves, with fastTanh's arithmetic: below its series limit the
+// series, from it on the ratio of exponentials. Four samples at a time take
+// only the form their arguments need (the vectorised fastTanhLanes takes both
+// and selects); single samples take fastTanhLanes. The plain curve undivided
+// needs no flush after it: its argument is +0 or a normal number (a flushed
+// input times a gain of 1 or more), and so is its series below the limit (at
+// least 0.95 of it, or exactly it where the cubic term underflows) and its
+// ratio (0.33 or more).
 template <bool Divide, bool PlainArgument, typename Argument>
 [[gnu::always_inline]] inline void tanhStretch(const float* x, float* d, int m, float g, float root,
                                                Argument argument) noexcept
 {
-    constexpr std::int32_t limit = std::bit_cast<std::int32_t>(fastTanhDetail::seriesLimit);
-    constexpr int part = 16;
-    for (int start = 0; start < m; start += part)
+    int j = 0;
+#if defined(__GNUC__)
+    namespace t = fastTanhDetail;
+    constexpr std::int32_t limit = std::bit_cast<std::int32_t>(t::seriesLimit);
+    constexpr std::int32_t magnitudeLimit = std::bit_cast<std::int32_t>(9.1f);
+    for (; j + 4 <= m; j += 4)
     {
-        const int count = m - start < part ? m - start : part;
-        const float* xs = x + start;
-        float* ds = d + start;
-        std::int32_t reached = 0;
-        for (int j = 0; j < count; ++j)
+        const Lanes u = argument(g * flushLanes4(loadLanes(x + j)));
+        const LaneBits bits = std::bit_cast<LaneBits>(u);
+        const LaneBits sign = bits & 0x80000000u;
+        const LaneInts magnitude = std::bit_cast<LaneInts>(bits & 0x7fffffffu);
+        const LaneInts reached = magnitude >= limit; // all bits set where the ratio applies
+        const int any = laneSigns(reached);
+        LaneBits curve;
+        if (any == 0)
         {
-            const float u = argument(g * flushLanes(xs[j]));
-            const std::int32_t magnitude = std::bit_cast<std::int32_t>(u) & 0x7fffffff;
-            reached |= -static_cast<std::int32_t>(magnitude >= limit);
-            const float v = fastTanhDetail::seriesTanh(u);
-            if constexpr (Divide || !PlainArgument)
-                ds[j] = flushLanes(Divide ? v / root : v);
-            else
-                ds[j] = v;
+            curve = std::bit_cast<LaneBits>(t::series(std::bit_cast<Lanes>(magnitude))) | sign;
         }
-        if (reached != 0)
-            driveStretch<Divide>(xs, ds, count, g, root, [&](float u) { return fastTanhLanes(argument(u)); });
+        else
+        {
+            // limitedMagnitude: at most 9.1, on the bit patterns.
+            const LaneInts over = magnitude - magnitudeLimit;
+            const Lanes a = std::bit_cast<Lanes>(magnitudeLimit + (over & (over >> 31)));
+            const LaneBits ratio = std::bit_cast<LaneBits>(t::ratio<Lanes, LaneBits>(a));
+            if (any == 15)
+                curve = ratio | sign;
+            else
+                curve = ((std::bit_cast<LaneBits>(t::series(a)) & ~std::bit_cast<LaneBits>(reached))
+                         | (ratio & std::bit_cast<LaneBits>(reached)))
+                        | sign;
+        }
+        const Lanes v = std::bit_cast<Lanes>(curve);
+        if constexpr (Divide || !PlainArgument)
+            storeLanes(d + j, flushLanes4(Divide ? v / root : v));
+        else
+            storeLanes(d + j, v);
+    }
+#endif
+    for (; j < m; ++j)
+    {
+        const float v = fastTanhLanes(argument(g * flushLanes(x[j])));
+        d[j] = flushLanes(Divide ? v / root : v);
     }
 }
 } // namespace
@@ -1333,9 +1399,22 @@ void CharacterFilter::driveBlock(const float* x, float* d, int m, float g, float
             case DriveStyle::softClip:
                 driveStretch<Divide>(x, d, m, g, root, [](float u) { return softClipCurve(u); });
                 break;
-            case DriveStyle::tanh: tanhStretch<Divide, true>(x, d, m, g, root, [](float u) { return u; }); break;
+            case DriveStyle::tanh: tanhStretch<Divide, true>(x, d, m, g, root, [](auto u) { return u; }); break;
             default:
-                tanhStretch<Divide, false>(x, d, m, g, root, [](float u) { return asymmetricScale(u) * u; });
+                tanhStretch<Divide, false>(x, d, m, g, root, [](auto u) {
+                    if constexpr (std::is_same_v<decltype(u), float>)
+                        return asymmetricScale(u) * u;
+#if defined(__GNUC__)
+                    else
+                    {
+                        // asymmetricScale in each lane.
+                        const LaneBits positive = std::bit_cast<LaneBits>(u >= 0.0f);
+                        const LaneBits scale = (positive & std::bit_cast<std::uint32_t>(asymmetricPositive))
+                                               | (~positive & std::bit_cast<std::uint32_t>(asymmetricNegative));
+                        return std::bit_cast<Lanes>(scale) * u;
+                    }
+#endif
+                });
                 break;
         }
     };

@@ -92,6 +92,7 @@ void StateVariableFilter::runOne(StateVariableFilter& filter, const float* input
         const float* x = input + start;
         float* y = output + start;
         float c1 = ic1, c2 = ic2;
+#pragma GCC unroll 2
         for (int i = 0; i < m; ++i)
         {
             const float e = x[i] - c2;
