@@ -1317,6 +1317,16 @@ using LaneInts = std::int32_t __attribute__((vector_size(16)));
 #endif
 }
 
+// An optimisation barrier: v is to be kept as computed, in a register.
+[[gnu::always_inline]] inline void keepInRegister(Lanes& v) noexcept
+{
+#if defined(__SSE2__)
+    asm("" : "+x"(v));
+#else
+    (void)v;
+#endif
+}
+
 // flushLanes in each lane.
 [[gnu::always_inline]] inline Lanes flushLanes4(Lanes x) noexcept
 {
@@ -1343,6 +1353,14 @@ template <bool Divide, bool PlainArgument, typename Argument>
     namespace t = fastTanhDetail;
     constexpr std::int32_t limit = std::bit_cast<std::int32_t>(t::seriesLimit);
     constexpr std::int32_t magnitudeLimit = std::bit_cast<std::int32_t>(9.1f);
+    // The series terms held in registers across the loop (the compiler would
+    // otherwise build them anew for each group).
+    t::SeriesTerms<Lanes> terms;
+    keepInRegister(terms.c3);
+    keepInRegister(terms.c5);
+    keepInRegister(terms.c7);
+    keepInRegister(terms.c9);
+    keepInRegister(terms.c11);
     for (; j + 4 <= m; j += 4)
     {
         const Lanes u = argument(g * flushLanes4(loadLanes(x + j)));
@@ -1354,7 +1372,7 @@ template <bool Divide, bool PlainArgument, typename Argument>
         LaneBits curve;
         if (any == 0)
         {
-            curve = std::bit_cast<LaneBits>(t::series(std::bit_cast<Lanes>(magnitude))) | sign;
+            curve = std::bit_cast<LaneBits>(t::series(std::bit_cast<Lanes>(magnitude), terms)) | sign;
         }
         else
         {
@@ -1365,7 +1383,7 @@ template <bool Divide, bool PlainArgument, typename Argument>
             if (any == 15)
                 curve = ratio | sign;
             else
-                curve = ((std::bit_cast<LaneBits>(t::series(a)) & ~std::bit_cast<LaneBits>(reached))
+                curve = ((std::bit_cast<LaneBits>(t::series(a, terms)) & ~std::bit_cast<LaneBits>(reached))
                          | (ratio & std::bit_cast<LaneBits>(reached)))
                         | sign;
         }

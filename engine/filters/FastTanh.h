@@ -55,20 +55,25 @@ template <typename F>
     }
 }
 
-// tanh a for 0 <= a < 0.35: odd Taylor series -1/3, 2/15, -17/315, 62/2835, -1382/155925.
-// F is float or a vector of floats (the same arithmetic in each lane).
+// The coefficients of the odd Taylor series of tanh: -1/3, 2/15, -17/315,
+// 62/2835, -1382/155925.
 template <typename F>
-[[gnu::always_inline]] inline F series(F a) noexcept
+struct SeriesTerms
+{
+    F c3 = splat<F>(-0x1.555556p-2f);
+    F c5 = splat<F>(0x1.111112p-3f);
+    F c7 = splat<F>(-0x1.ba1ba2p-5f);
+    F c9 = splat<F>(0x1.664f48p-6f);
+    F c11 = splat<F>(-0x1.226e36p-7f);
+};
+
+// tanh a for 0 <= a < 0.35 by that series. F is float or a vector of floats
+// (the same arithmetic in each lane).
+template <typename F>
+[[gnu::always_inline]] inline F series(F a, const SeriesTerms<F>& t = {}) noexcept
 {
     const F a2 = a * a;
-    return a
-           + a * a2
-                 * (splat<F>(-0x1.555556p-2f)
-                    + a2
-                          * (splat<F>(0x1.111112p-3f)
-                             + a2
-                                   * (splat<F>(-0x1.ba1ba2p-5f)
-                                      + a2 * (splat<F>(0x1.664f48p-6f) + a2 * splat<F>(-0x1.226e36p-7f)))));
+    return a + a * a2 * (t.c3 + a2 * (t.c5 + a2 * (t.c7 + a2 * (t.c9 + a2 * t.c11))));
 }
 
 // tanh a for 0.35 <= a <= 9.1. F is float or a vector of floats, U the
