@@ -1462,10 +1462,6 @@ void CharacterFilter::runCleanBlock(CharacterFilter& left, CharacterFilter& righ
         (void)right.applyDrive(0.0f, g, style);
     }
     const float root = left.driveRoot;
-    auto put = [mix](const float* x, const float* w, float* y, int m) {
-        for (int j = 0; j < m; ++j)
-            y[j] = Mixed ? x[j] + (w[j] - x[j]) * mix : w[j];
-    };
     // Driven inputs (flushed), the first section's output when a second
     // follows, and the filter outputs.
     float dL[stretch], dR[stretch], tL[stretch], tR[stretch], wL[stretch], wR[stretch];
@@ -1482,31 +1478,41 @@ void CharacterFilter::runCleanBlock(CharacterFilter& left, CharacterFilter& righ
             differ |= std::bit_cast<std::uint32_t>(xL[j]) ^ std::bit_cast<std::uint32_t>(xR[j]);
         const bool sameInput = differ == 0;
         driveBlock(xL, dL, m, g, root, style);
+        // Unmixed, the sections write the outputs themselves (reading back a
+        // run right after its scalar stores would stall).
+        float* outL = Mixed ? wL : yL;
+        float* outR = Mixed ? wR : yR;
         if (sameInput && left.cleanStepsLike(right))
         {
             // Lockstep: the right channel's step is the left one's.
+            float* copy = !Mixed && !left.resonanceCurve ? yR : nullptr;
             if (left.secondSection)
             {
                 StateVariableFilter::processFlushedBlock(left.svfMain, dL, tL, m);
-                StateVariableFilter::processFlushedBlock(left.svfSecond, tL, wL, m);
+                StateVariableFilter::processFlushedBlock(left.svfSecond, tL, outL, m, copy);
                 right.svfSecond.takeStateOf(left.svfSecond);
             }
             else
             {
-                StateVariableFilter::processFlushedBlock(left.svfMain, dL, wL, m);
+                StateVariableFilter::processFlushedBlock(left.svfMain, dL, outL, m, copy);
             }
             right.svfMain.takeStateOf(left.svfMain);
             if (left.resonanceCurve)
-                for (int j = 0; j < m; ++j)
-                    wL[j] = flush(wL[j] * left.contourGain);
-            // Equal inputs and outputs: the right channel's values are the left one's.
-            for (int j = 0; j < m; ++j)
             {
-                const float y = Mixed ? xL[j] + (wL[j] - xL[j]) * mix : wL[j];
-                yL[j] = y;
-                yR[j] = y;
+                for (int j = 0; j < m; ++j)
+                    outL[j] = flush(outL[j] * left.contourGain);
+                if (!Mixed)
+                    std::memcpy(yR, yL, static_cast<size_t>(m) * sizeof(float));
             }
-            lastL = lastR = wL[m - 1];
+            // Equal inputs and outputs: the right channel's values are the left one's.
+            if (Mixed)
+                for (int j = 0; j < m; ++j)
+                {
+                    const float y = xL[j] + (wL[j] - xL[j]) * mix;
+                    yL[j] = y;
+                    yR[j] = y;
+                }
+            lastL = lastR = outL[m - 1];
             continue;
         }
         if (sameInput)
@@ -1514,31 +1520,36 @@ void CharacterFilter::runCleanBlock(CharacterFilter& left, CharacterFilter& righ
         else
             driveBlock(xR, dR, m, g, root, style);
         const bool bothSecond = left.secondSection && right.secondSection;
-        StateVariableFilter::processFlushedPair(left.svfMain, right.svfMain, dL, dR, bothSecond ? tL : wL,
-                                                bothSecond ? tR : wR, m);
+        StateVariableFilter::processFlushedPair(left.svfMain, right.svfMain, dL, dR, bothSecond ? tL : outL,
+                                                bothSecond ? tR : outR, m);
         if (bothSecond)
         {
-            StateVariableFilter::processFlushedPair(left.svfSecond, right.svfSecond, tL, tR, wL, wR, m);
+            StateVariableFilter::processFlushedPair(left.svfSecond, right.svfSecond, tL, tR, outL, outR, m);
         }
         else
         {
             if (left.secondSection)
                 for (int j = 0; j < m; ++j)
-                    wL[j] = left.svfSecond.processSample(wL[j]);
+                    outL[j] = left.svfSecond.processSample(outL[j]);
             if (right.secondSection)
                 for (int j = 0; j < m; ++j)
-                    wR[j] = right.svfSecond.processSample(wR[j]);
+                    outR[j] = right.svfSecond.processSample(outR[j]);
         }
         if (left.resonanceCurve)
             for (int j = 0; j < m; ++j)
-                wL[j] = flush(wL[j] * left.contourGain);
+                outL[j] = flush(outL[j] * left.contourGain);
         if (right.resonanceCurve)
             for (int j = 0; j < m; ++j)
-                wR[j] = flush(wR[j] * right.contourGain);
-        put(xL, wL, yL, m);
-        put(xR, wR, yR, m);
-        lastL = wL[m - 1];
-        lastR = wR[m - 1];
+                outR[j] = flush(outR[j] * right.contourGain);
+        if (Mixed)
+        {
+            for (int j = 0; j < m; ++j)
+                yL[j] = xL[j] + (wL[j] - xL[j]) * mix;
+            for (int j = 0; j < m; ++j)
+                yR[j] = xR[j] + (wR[j] - xR[j]) * mix;
+        }
+        lastL = outL[m - 1];
+        lastR = outR[m - 1];
     }
     if (n > 0)
     {
