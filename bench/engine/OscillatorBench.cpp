@@ -17,6 +17,11 @@
 // reads and arithmetic in lanes): blocks of 16 3.1 -> 2.15 ns, blocks of 256
 // 1.9 ns; in instructions (callgrind) per copy-sample 49 -> 28.5 in blocks of
 // 16 and 34.6 -> 19.7 in blocks of 256 (with a phase input 70 -> 48, 57 -> 38).
+// With the phase input wrapped in lanes and the phases of a binade stepped
+// in lanes: blocks of 16 27.2, of 256 16.5 (with a phase input 37.5, 26).
+// A settled drifting table (6 cents, blocks of 256), its four drift sines
+// read in lanes and its frames four at a time: 209 -> 120 instructions per
+// copy-sample (2 cents: 160 -> 112).
 // In the voice (tembra3-bench-voice, "wavetable unison copy", NORMAL 2x):
 // 15.1 ns before, 9.7 ns after, the rest of it being the voice's own work
 // per copy.

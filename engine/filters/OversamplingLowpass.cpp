@@ -1,8 +1,46 @@
-// Coefficient side of the oversampling low-pass (see OversamplingLowpass.h).
+// Coefficient side of the oversampling low-pass (see OversamplingLowpass.h)
+// and its stereo runs.
+//
+// Stereo runs. Lanes of a four-float vector: section 1 left, right; section 2
+// left, right. Step t feeds sample t to section 1 and section 1's output of
+// sample t-1 to section 2, so the two sections run one sample apart side by
+// side; the first step runs section 1 only, the last section 2 only (the
+// other lanes keep their state). Each lane performs the scalar operations in
+// the scalar order, so the bits are those of process().
+//
+// The steps first run without flushing, which shortens the recursion and
+// saves the flushes; flushing leaves normal numbers and +0 unchanged, so when
+// every input x, output y and state z1, z2 is one of those, the results are
+// the same bits. Otherwise the steps run again, flushed. Checking every such
+// value costs more than the filter itself, so the unflushed run checks less
+// and relies on this argument:
+//  - Let M hold the floats that are whole multiples of 2^-126: 0, every float
+//    of magnitude at least 2^-103, and nothing sub-normal. A sum or difference
+//    of two members of M is exact or has magnitude at least 2^-102, so its
+//    rounded result is again in M: never sub-normal, never a tiny normal.
+//  - A product c v of a coefficient with |c| >= 2^-13 and a value with
+//    |v| >= small = 2^-90 has magnitude at least 2^-103, so it is in M; with
+//    v = 0 it is +0 or -0. Only x and y are multiplied, z1 and z2 only added.
+//  - Hence if the starting z1, z2 are +0 or at least small in magnitude, and
+//    every x and y met is +0 or at least small, every y, z1, z2 is in M.
+//  - Signs of zero: a rounded sum is -0 only when both terms are -0 (a
+//    difference a - b only when a is -0 and b is +0). With b0, b1, b2 > 0 and
+//    no x equal to -0, b x is never -0, so neither are y = b0 x + z1,
+//    z1' = (z2 + b1 x) - a1 y and z2' = b2 x - a2 y.
+//  - Infinity and NaN: with finite nonzero coefficients, a non-finite x, y, z1
+//    or z2 (from the input or an overflow) makes every later y, z1, z2 of its
+//    lane non-finite, so the final states show it.
+// So the run checks each x and y against small (+0 passes) and, at the end,
+// that the states are finite; prepare() confirms the coefficient bounds (and
+// that b2 equals b0, so that b0 x serves both). As no y is -0, the outputs
+// need only the magnitude test: the run keeps the least of bits(|y|) - 1 read
+// as a float, which is a NaN for y = 0 and so never the least.
 #include "engine/filters/OversamplingLowpass.h"
 #include "engine/core/SampleRateLimits.h"
 
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
 #include <numbers>
 
@@ -20,6 +58,285 @@ void setSection(OversamplingLowpass::Biquad& s, double omega, double alpha) noex
     s.a1 = static_cast<float>(-2.0 * cosw / a0);
     s.a2 = static_cast<float>((1.0 - alpha) / a0);
 }
+
+#if defined(__GNUC__) || defined(__clang__)
+#define TEMBRA_STEREO_LANES 1
+#define TEMBRA_ALWAYS_INLINE [[gnu::always_inline]] inline
+using Floats = float __attribute__((vector_size(16)));
+using Bits = std::int32_t __attribute__((vector_size(16)));
+using Biquad = OversamplingLowpass::Biquad;
+
+constexpr float small = 0x1p-90f;
+constexpr float belowSmall = std::bit_cast<float>(std::bit_cast<std::int32_t>(small) - 1);
+constexpr float largest = 3.40282347e38f;
+
+TEMBRA_ALWAYS_INLINE Floats load(const float* p) noexcept
+{
+    Floats v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+template <int A, int B, int C, int D>
+TEMBRA_ALWAYS_INLINE Floats shuffle(Floats x, Floats y) noexcept
+{
+#if defined(__clang__) || __GNUC__ >= 12
+    return __builtin_shufflevector(x, y, A, B, C, D);
+#else
+    return __builtin_shuffle(x, y, Bits { A, B, C, D });
+#endif
+}
+
+// flush() of every lane.
+TEMBRA_ALWAYS_INLINE Floats flushLanes(Floats x) noexcept
+{
+    const Bits bits = std::bit_cast<Bits>(x);
+    const Bits exponent = bits & 0x7f800000;
+    return std::bit_cast<Floats>(bits & ((exponent != 0) & (exponent != 0x7f800000)));
+}
+
+// Non-zero where v is -0, sub-normal or below small in magnitude; NaN and +0 pass.
+TEMBRA_ALWAYS_INLINE Bits tiny(Floats v) noexcept
+{
+    const Bits bits = std::bit_cast<Bits>(v);
+    return (std::bit_cast<Floats>(bits & 0x7fffffff) < small) & bits;
+}
+
+// The least of bits(|y|) - 1 read as floats (zero outputs give NaN).
+TEMBRA_ALWAYS_INLINE Floats least(Floats y, Floats leastSoFar) noexcept
+{
+    const Floats key = std::bit_cast<Floats>((std::bit_cast<Bits>(y) & 0x7fffffff) - 1);
+    return key < leastSoFar ? key : leastSoFar;
+}
+
+// Outputs of steps t with t % step == 0 go to out[t / step - 1]; Step is
+// step when it is 1, 2 or 4 (0 otherwise).
+template <int Step>
+TEMBRA_ALWAYS_INLINE void keep(Floats y, int t, int step, float* outLeft, float* outRight) noexcept
+{
+    const int divisor = Step == 0 ? step : Step;
+    if (t % divisor == 0)
+    {
+        outLeft[t / divisor - 1] = y[2];
+        outRight[t / divisor - 1] = y[3];
+    }
+}
+
+struct Lanes
+{
+    Floats b0, b1, b2, a1, a2, z1, z2;
+
+    TEMBRA_ALWAYS_INLINE Lanes(const Biquad& l1, const Biquad& r1, const Biquad& l2, const Biquad& r2) noexcept
+    {
+        // Each biquad holds b0 b1 b2 a1 a2 z1 z2 in a row: two loads and a transpose.
+        const Floats p0 = load(&l1.b0), p1 = load(&r1.b0), p2 = load(&l2.b0), p3 = load(&r2.b0);
+        const Floats q0 = load(&l1.a1), q1 = load(&r1.a1), q2 = load(&l2.a1), q3 = load(&r2.a1);
+        const Floats pLow01 = shuffle<0, 4, 1, 5>(p0, p1), pLow23 = shuffle<0, 4, 1, 5>(p2, p3);
+        const Floats pHigh01 = shuffle<2, 6, 3, 7>(p0, p1), pHigh23 = shuffle<2, 6, 3, 7>(p2, p3);
+        const Floats qLow01 = shuffle<0, 4, 1, 5>(q0, q1), qLow23 = shuffle<0, 4, 1, 5>(q2, q3);
+        const Floats qHigh01 = shuffle<2, 6, 3, 7>(q0, q1), qHigh23 = shuffle<2, 6, 3, 7>(q2, q3);
+        b0 = shuffle<0, 1, 4, 5>(pLow01, pLow23);
+        b1 = shuffle<2, 3, 6, 7>(pLow01, pLow23);
+        b2 = shuffle<0, 1, 4, 5>(pHigh01, pHigh23);
+        a1 = shuffle<2, 3, 6, 7>(pHigh01, pHigh23);
+        a2 = shuffle<2, 3, 6, 7>(qLow01, qLow23);
+        z1 = shuffle<0, 1, 4, 5>(qHigh01, qHigh23);
+        z2 = shuffle<2, 3, 6, 7>(qHigh01, qHigh23);
+    }
+
+    TEMBRA_ALWAYS_INLINE void store(Biquad& l1, Biquad& r1, Biquad& l2, Biquad& r2) const noexcept
+    {
+        // z1 and z2 sit side by side in each biquad.
+        const Floats low = shuffle<0, 4, 1, 5>(z1, z2), high = shuffle<2, 6, 3, 7>(z1, z2);
+        std::memcpy(&l1.z1, &low, 2 * sizeof(float));
+        std::memcpy(&r1.z1, reinterpret_cast<const char*>(&low) + 2 * sizeof(float), 2 * sizeof(float));
+        std::memcpy(&l2.z1, &high, 2 * sizeof(float));
+        std::memcpy(&r2.z1, reinterpret_cast<const char*>(&high) + 2 * sizeof(float), 2 * sizeof(float));
+    }
+
+    TEMBRA_ALWAYS_INLINE Floats stepUnflushed(Floats x) noexcept
+    {
+        const Floats b0x = b0 * x; // also b2 x
+        const Floats y = b0x + z1;
+        z1 = z2 + b1 * x - a1 * y;
+        z2 = b0x - a2 * y;
+        return y;
+    }
+
+    TEMBRA_ALWAYS_INLINE Floats stepFlushed(Floats input) noexcept
+    {
+        const Floats x = flushLanes(input);
+        const Floats y = flushLanes(b0 * x + z1);
+        z1 = flushLanes(z2 + b1 * x - a1 * y);
+        z2 = flushLanes(b2 * x - a2 * y);
+        return y;
+    }
+};
+
+// The unflushed run on a copy of the lanes (a local copy stays in registers:
+// the output stores cannot alias it).
+template <int Step>
+struct UnflushedRun
+{
+    Lanes s;
+    const float* inLeft;
+    const float* inRight;
+    int count, step;
+    float* outLeft;
+    float* outRight;
+    Floats y {};
+    Bits seen {};
+    Floats smallest { small, small, small, small };
+
+    // Step 0: section 1 only.
+    TEMBRA_ALWAYS_INLINE void first() noexcept
+    {
+        const Floats keepZ1 = s.z1, keepZ2 = s.z2;
+        seen = tiny(s.z1) | tiny(s.z2);
+        const Floats head { inLeft[0], inRight[0], 0.0f, 0.0f };
+        seen |= tiny(head);
+        y = s.stepUnflushed(head);
+        smallest = least(y, smallest);
+        s.z1 = shuffle<0, 1, 6, 7>(s.z1, keepZ1);
+        s.z2 = shuffle<0, 1, 6, 7>(s.z2, keepZ2);
+    }
+
+    // Step t (0 < t < count).
+    TEMBRA_ALWAYS_INLINE void single(int t) noexcept
+    {
+        const Floats x { inLeft[t], inRight[t], y[0], y[1] };
+        seen |= tiny(x);
+        y = s.stepUnflushed(x);
+        smallest = least(y, smallest);
+        keep<Step>(y, t, step, outLeft, outRight);
+    }
+
+    // Step count: section 2 only (+0 in the section 1 lanes, whose state it restores).
+    TEMBRA_ALWAYS_INLINE void last() noexcept
+    {
+        const Floats keepZ1 = s.z1, keepZ2 = s.z2;
+        y = s.stepUnflushed(shuffle<4, 5, 0, 1>(y, Floats {}));
+        smallest = least(y, smallest);
+        s.z1 = shuffle<0, 1, 6, 7>(keepZ1, s.z1);
+        s.z2 = shuffle<0, 1, 6, 7>(keepZ2, s.z2);
+        keep<Step>(y, count, step, outLeft, outRight);
+    }
+
+    TEMBRA_ALWAYS_INLINE Floats run(Floats x) noexcept
+    {
+        y = s.stepUnflushed(x);
+        smallest = least(y, smallest);
+        return y;
+    }
+
+    // Steps t .. t + 3 from four samples per channel; the final group holds step count.
+    template <bool final>
+    TEMBRA_ALWAYS_INLINE void four(int t, Floats l, Floats r) noexcept
+    {
+        seen |= tiny(l) | tiny(r);
+        const Floats pairs01 = shuffle<0, 4, 1, 5>(l, r), pairs23 = shuffle<2, 6, 3, 7>(l, r);
+        const Floats y0 = run(shuffle<0, 1, 4, 5>(pairs01, y));
+        const Floats y1 = run(shuffle<2, 3, 4, 5>(pairs01, y));
+        const Floats y2 = run(shuffle<0, 1, 4, 5>(pairs23, y));
+        const Floats keepZ1 = s.z1, keepZ2 = s.z2;
+        const Floats y3 = run(shuffle<2, 3, 4, 5>(pairs23, y));
+        if constexpr (final)
+        {
+            s.z1 = shuffle<0, 1, 6, 7>(keepZ1, s.z1);
+            s.z2 = shuffle<0, 1, 6, 7>(keepZ2, s.z2);
+        }
+        if constexpr (Step == 2)
+        {
+            // Steps t + 1 and t + 3 (t is odd): a left pair and a right pair.
+            const Floats kept = shuffle<2, 6, 3, 7>(y1, y3);
+            std::memcpy(outLeft + (t + 1) / 2 - 1, &kept, 2 * sizeof(float));
+            std::memcpy(outRight + (t + 1) / 2 - 1, reinterpret_cast<const char*>(&kept) + 2 * sizeof(float),
+                        2 * sizeof(float));
+        }
+        else if constexpr (Step == 4)
+        {
+            // Step t + 3 (t = 1 mod 4).
+            outLeft[(t + 3) / 4 - 1] = y3[2];
+            outRight[(t + 3) / 4 - 1] = y3[3];
+        }
+        else
+        {
+            keep<Step>(y0, t, step, outLeft, outRight);
+            keep<Step>(y1, t + 1, step, outLeft, outRight);
+            keep<Step>(y2, t + 2, step, outLeft, outRight);
+            keep<Step>(y3, t + 3, step, outLeft, outRight);
+        }
+    }
+
+    // Steps 0 .. count; false when the result might differ from the flushed one.
+    // With Step 2 or 4, count is a multiple of Step.
+    TEMBRA_ALWAYS_INLINE bool all() noexcept
+    {
+        first();
+        if (count < 4)
+        {
+            for (int t = 1; t < count; ++t)
+                single(t);
+            last();
+        }
+        else
+        {
+            // The odd steps first, so that the groups end at count.
+            int t = 1;
+            for (; t <= count % 4; ++t)
+                single(t);
+            for (; t + 4 <= count; t += 4)
+                four<false>(t, load(inLeft + t), load(inRight + t));
+            four<true>(t, shuffle<1, 2, 3, 4>(load(inLeft + count - 4), Floats {}),
+                       shuffle<1, 2, 3, 4>(load(inRight + count - 4), Floats {}));
+        }
+        const Floats limit { largest, largest, largest, largest };
+        const Bits finite = (std::bit_cast<Floats>(std::bit_cast<Bits>(s.z1) & 0x7fffffff) <= limit) &
+                            (std::bit_cast<Floats>(std::bit_cast<Bits>(s.z2) & 0x7fffffff) <= limit);
+        const Bits bad = seen | ~finite | (smallest < belowSmall);
+        std::uint64_t halves[2];
+        std::memcpy(halves, &bad, sizeof halves);
+        return (halves[0] | halves[1]) == 0;
+    }
+};
+
+// False (lanes untouched, outputs to be rewritten) when the unflushed result
+// might differ from the flushed one.
+template <int Step>
+TEMBRA_ALWAYS_INLINE bool runUnflushed(Lanes& lanes, const float* inLeft, const float* inRight, int count, int step,
+                                       float* outLeft, float* outRight) noexcept
+{
+    UnflushedRun<Step> run { lanes, inLeft, inRight, count, step, outLeft, outRight };
+    if (!run.all())
+        return false;
+    lanes.z1 = run.s.z1;
+    lanes.z2 = run.s.z2;
+    return true;
+}
+
+// The flushed run, straight from and back to the biquads.
+[[gnu::noinline]] void runFlushed(Biquad& l1, Biquad& r1, Biquad& l2, Biquad& r2, const float* inLeft,
+                                  const float* inRight, int count, int step, float* outLeft, float* outRight) noexcept
+{
+    Lanes s(l1, r1, l2, r2);
+    Floats keepZ1 = s.z1, keepZ2 = s.z2;
+    Floats y = s.stepFlushed(Floats { inLeft[0], inRight[0], 0.0f, 0.0f });
+    s.z1 = shuffle<0, 1, 6, 7>(s.z1, keepZ1);
+    s.z2 = shuffle<0, 1, 6, 7>(s.z2, keepZ2);
+    for (int t = 1; t < count; ++t)
+    {
+        y = s.stepFlushed(Floats { inLeft[t], inRight[t], y[0], y[1] });
+        keep<0>(y, t, step, outLeft, outRight);
+    }
+    keepZ1 = s.z1;
+    keepZ2 = s.z2;
+    y = s.stepFlushed(shuffle<4, 5, 0, 1>(y, Floats {}));
+    s.z1 = shuffle<0, 1, 6, 7>(keepZ1, s.z1);
+    s.z2 = shuffle<0, 1, 6, 7>(keepZ2, s.z2);
+    keep<0>(y, count, step, outLeft, outRight);
+    s.store(l1, r1, l2, r2);
+}
+#endif
 } // namespace
 
 void OversamplingLowpass::Biquad::setLowPass(double sampleRate, double cutoffHz, double q) noexcept
@@ -50,9 +367,60 @@ void OversamplingLowpass::prepare(double baseRate, int newFactor) noexcept
     auto within = [](float c) noexcept { return c >= smallestUnflushedCoefficient && c <= 3.40282347e38f; };
     bool exact = true;
     for (const Biquad* b : { &section1, &section2 })
-        exact = exact && within(b->b0) && within(b->b1) && within(b->b2) && within(std::fabs(b->a1)) &&
-                within(std::fabs(b->a2));
+        exact = exact && b->b2 == b->b0 && within(b->b0) && within(b->b1) && within(b->b2) &&
+                within(std::fabs(b->a1)) && within(std::fabs(b->a2));
     unflushedRunExact = exact ? 1 : 0;
     reset();
+}
+
+void OversamplingLowpass::processStereo(OversamplingLowpass& left, OversamplingLowpass& right, const float* inLeft,
+                                        const float* inRight, int count, float& lastLeft, float& lastRight) noexcept
+{
+    decimateStereo(left, right, inLeft, inRight, count, count, &lastLeft, &lastRight);
+}
+
+void OversamplingLowpass::decimateStereo(OversamplingLowpass& left, OversamplingLowpass& right, const float* inLeft,
+                                         const float* inRight, int count, int step, float* outLeft,
+                                         float* outRight) noexcept
+{
+    if (count < 1 || step < 1)
+        return;
+#ifdef TEMBRA_STEREO_LANES
+    static_assert(small * smallestUnflushedCoefficient == 0x1p-103f);
+    if (left.factor != 1 && left.factor == right.factor)
+    {
+        if (left.unflushedRunExact != 0 && right.unflushedRunExact != 0)
+        {
+            Lanes lanes(left.section1, right.section1, left.section2, right.section2);
+            bool done = false;
+            if (step == 2 && count % 2 == 0)
+                done = runUnflushed<2>(lanes, inLeft, inRight, count, step, outLeft, outRight);
+            else if (step == 4 && count % 4 == 0)
+                done = runUnflushed<4>(lanes, inLeft, inRight, count, step, outLeft, outRight);
+            else if (step == 1)
+                done = runUnflushed<1>(lanes, inLeft, inRight, count, step, outLeft, outRight);
+            else
+                done = runUnflushed<0>(lanes, inLeft, inRight, count, step, outLeft, outRight);
+            if (done)
+            {
+                lanes.store(left.section1, right.section1, left.section2, right.section2);
+                return;
+            }
+        }
+        runFlushed(left.section1, right.section1, left.section2, right.section2, inLeft, inRight, count, step,
+                   outLeft, outRight);
+        return;
+    }
+#endif
+    for (int i = 0; i < count; ++i)
+    {
+        const float l = left.process(inLeft[i]);
+        const float r = right.process(inRight[i]);
+        if ((i + 1) % step == 0)
+        {
+            outLeft[(i + 1) / step - 1] = l;
+            outRight[(i + 1) / step - 1] = r;
+        }
+    }
 }
 } // namespace tembra

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -930,6 +931,9 @@ TEMBRA_OSC_INLINE void Oscillator::advancePhase(double inc) noexcept
 
 TEMBRA_OSC_INLINE Oscillator::SteadyTables Oscillator::steadyTables(float position) noexcept
 {
+    // The rows held for this position and mip level (as processSample asks).
+    if (std::bit_cast<std::uint32_t>(position) == cachedPositionBits_ && cachedTableLevel_ == mipLevel_) [[likely]]
+        return {cachedTableA_, pair_.frameB == pair_.frameA ? nullptr : cachedTableB_, pair_.fraction};
     const FramePair& pair = framePair(position);
     SteadyTables t;
     t.fraction = pair.fraction;
@@ -1011,16 +1015,13 @@ TEMBRA_OSC_INLINE SampleLanes toSampleLanes(PhaseLanes lo, PhaseLanes hi) noexce
 #endif
 }
 
-// readSteady at four phases, lane by lane the same operations (Clamp: the
-// read phase may be exactly 1). The reads are scalar loads, the arithmetic
+// readSteady at four phases given times the table size (exact), lane by
+// lane the same operations (Clamp: the read phase may be exactly 1). The reads are scalar loads, the arithmetic
 // runs on all four lanes.
 template <bool Pair, bool Clamp>
-TEMBRA_OSC_INLINE SampleLanes readFour(const float* ta, const float* tb, float fraction, PhaseLanes r01,
-                                       PhaseLanes r23) noexcept
+TEMBRA_OSC_INLINE SampleLanes readFour(const float* ta, const float* tb, float fraction, PhaseLanes x01,
+                                       PhaseLanes x23) noexcept
 {
-    constexpr double size = WavetableBank::tableSize;
-    const PhaseLanes x01 = r01 * size;
-    const PhaseLanes x23 = r23 * size;
     IndexLanes i01 = __builtin_convertvector(x01, IndexLanes);
     IndexLanes i23 = __builtin_convertvector(x23, IndexLanes);
     PhaseLanes f01 = __builtin_convertvector(i01, PhaseLanes);
@@ -1086,6 +1087,43 @@ TEMBRA_OSC_INLINE void nextFourPhases(double& phase, double inc, double inc4, bo
     p23 = PhaseLanes {p2, p3};
 }
 
+// Inside one binade [2^e, 2^(e+1)) of [0, 1) every sum phase + inc that
+// stays below the binade's top rounds to the grid of its ulp u by the same
+// step (unless inc falls half way between grid points: then the parity of
+// the phase decides), so phase + j * step are the sums one by one, exactly.
+// True with the step and the top when at least eight more sums stay inside
+// and the step does not depend on the parity (both parities tried).
+struct BinadeRun
+{
+    double step;
+    double top;
+};
+
+TEMBRA_OSC_INLINE bool binadeRun(double phase, double inc, double inc8, BinadeRun& run) noexcept
+{
+    if (!(phase >= 0x1p-900)) // also 0: no binade; u stays a normal number
+        return false;
+    const std::uint64_t exponent = std::bit_cast<std::uint64_t>(phase) >> 52;
+    const double top = std::bit_cast<double>((exponent + 1) << 52);
+    if (!(phase + inc8 < top))
+        return false;
+    const double u = std::bit_cast<double>((exponent - 52) << 52);
+    const double other = phase + u; // the other parity
+    const double step = (phase + inc) - phase; // exact: both in the binade
+    if (!(other + inc < top) || (other + inc) - other != step)
+        return false;
+    run = {step, top};
+    return true;
+}
+
+// 1 in the lanes at or above 1, else +0 (x - +0 is x, also for -0).
+TEMBRA_OSC_INLINE PhaseLanes wrapStep(PhaseLanes x) noexcept
+{
+    using MaskLanes = std::int64_t __attribute__((vector_size(16)));
+    constexpr MaskLanes one = {std::bit_cast<std::int64_t>(1.0), std::bit_cast<std::int64_t>(1.0)};
+    return std::bit_cast<PhaseLanes>((x >= 1.0) & one);
+}
+
 // wrapPhase of sums in (-1, 2) lane by lane: r minus its floor there, -1,
 // +0 or 1, picked by masks (r - -1 is r + 1; -0 - +0 stays -0 as there).
 TEMBRA_OSC_INLINE PhaseLanes wrapNearUnit(PhaseLanes r) noexcept
@@ -1106,20 +1144,54 @@ TEMBRA_OSC_INLINE float steadyRun(const float* ta, const float* tb, float fracti
                                   double& phase, double inc, bool& wrapped, int n, const Sink& sink) noexcept
 {
     const double inc4 = 4.0 * inc;
+    const double inc8 = 8.0 * inc;
     int k = 0;
     float last = 0.0f;
-    for (; k + 4 <= n; k += 4)
-    {
-        PhaseLanes r01, r23;
-        nextFourPhases(phase, inc, inc4, wrapped, r01, r23);
+    constexpr double size = WavetableBank::tableSize;
+    // Four samples at phases times the table size (scaled: the phases
+    // themselves with a phase input).
+    const auto emit = [&](PhaseLanes x01, PhaseLanes x23) {
         if constexpr (Modulated)
         {
-            r01 = wrapNearUnit(r01 + phaseModulation);
-            r23 = wrapNearUnit(r23 + phaseModulation);
+            x01 = wrapNearUnit(x01 + phaseModulation) * size;
+            x23 = wrapNearUnit(x23 + phaseModulation) * size;
         }
-        const SampleLanes y = readFour<Pair, Modulated>(ta, tb, fraction, r01, r23);
+        const SampleLanes y = readFour<Pair, Modulated>(ta, tb, fraction, x01, x23);
         sink.four(k, y);
         last = y[3];
+        k += 4;
+    };
+    // Plain reads take the phases times the size; scaling by a power of two
+    // is exact, also for the lanes' sums below.
+    constexpr double scale = Modulated ? 1.0 : size;
+    while (k + 4 <= n)
+    {
+        if (BinadeRun run; binadeRun(phase, inc, inc8, run))
+        {
+            // Whole groups inside the binade, the phases in lanes (the first
+            // group always fits).
+            const double step = run.step * scale;
+            const double top = run.top * scale;
+            const PhaseLanes step4 = {4.0 * step, 4.0 * step};
+            PhaseLanes v = PhaseLanes {phase, phase + run.step} * scale;
+            PhaseLanes w = v + 2.0 * step;
+            PhaseLanes after = v + step4;
+            do
+            {
+                emit(v, w);
+                v = after;
+                w += step4;
+                after += step4;
+            } while (k + 4 <= n && after[0] < top);
+            phase = v[0] / scale;
+            wrapped = false;
+            if (k + 4 > n)
+                break;
+        }
+        // A group crossing into the next binade or wrapping: sum by sum.
+        PhaseLanes r01, r23;
+        nextFourPhases(phase, inc, inc4, wrapped, r01, r23);
+        emit(r01 * scale, r23 * scale);
     }
     for (; k < n; ++k)
     {
@@ -1394,7 +1466,43 @@ void Oscillator::settledIncrements(double* out, int n) noexcept
     const double depth = cents * driftCentScale;
     const double base = increment_;
     double a = driftA_, b = driftB_, c = driftC_, d = driftD_;
-    for (int k = 0; k < n; ++k)
+    int k = 0;
+    const auto unit = [](double x) { return x >= 0.0 && x <= 1.0; };
+    const auto step = [](double x) { return x >= 0.0 && x < 1.0; };
+    if (unit(a) && unit(b) && unit(c) && unit(d) && step(driftIncA_) && step(driftIncB_) && step(driftIncC_)
+        && step(driftIncD_))
+    {
+        // The four phases stay in [0, 1): two lanes each step the same way,
+        // and their sines are one four-lane read of the sine table.
+        PhaseLanes ab = {a, b};
+        PhaseLanes cd = {c, d};
+        const PhaseLanes incAB = {driftIncA_, driftIncB_};
+        const PhaseLanes incCD = {driftIncC_, driftIncD_};
+        const SampleLanes weights = {0.65f, 0.35f, 0.65f, 0.35f};
+        constexpr double size = sourceSineLength - 1;
+        for (; k < n; ++k)
+        {
+            ab += incAB;
+            ab -= wrapStep(ab);
+            cd += incCD;
+            cd -= wrapStep(cd);
+            const SampleLanes sines = readFour<false, false>(sourceSines.data(), nullptr, 0.0f, ab * size, cd * size);
+            const SampleLanes weighted = sines * weights;
+            const float w1 = weighted[0] + weighted[1];
+            float w = w1;
+            if (identityPair)
+            {
+                const float w2 = weighted[2] + weighted[3];
+                w = w1 + (w2 - w1) * fade;
+            }
+            out[k] = clampTo(base * (1.0 + depth * w), 1.0e-10, 0.49);
+        }
+        a = ab[0];
+        b = ab[1];
+        c = cd[0];
+        d = cd[1];
+    }
+    for (; k < n; ++k)
     {
         a += driftIncA_;
         if (a >= 1.0)
@@ -1511,6 +1619,30 @@ int Oscillator::settledTableRenderer(OscWarpMode warpMode, bool cleanWarp) const
     return cleanSteady_ ? 0 : 2;
 }
 
+// readFrames at the mip level's rows, four reads at a time, into out while
+// no declick is pending (the rest is left); returns how many were read.
+int Oscillator::readFramesFour(SteadyTables tables, const double* reads, float* out, int n) noexcept
+{
+    if (tables.a == nullptr || n < 4)
+        return 0;
+    constexpr double size = WavetableBank::tableSize;
+    const auto run = [&](auto pair) {
+        constexpr bool Pair = decltype(pair)::value;
+        int k = 0;
+        for (; k + 4 <= n; k += 4)
+        {
+            const PhaseLanes x01 = PhaseLanes {reads[k], reads[k + 1]} * size;
+            const PhaseLanes x23 = PhaseLanes {reads[k + 2], reads[k + 3]} * size;
+            const SampleLanes y = readFour<Pair, true>(tables.a, tables.b, tables.fraction, x01, x23);
+            std::memcpy(out + k, &y, sizeof y);
+        }
+        return k;
+    };
+    const int done = tables.b != nullptr ? run(std::true_type {}) : run(std::false_type {});
+    lastOutput = out[done - 1];
+    return done;
+}
+
 // n steps of the renderer settledTableRenderer names (secondOutput already
 // 0, the phase input finite): the drifted increments, then the phases and
 // warps, detail 1's phase shaping, then the table reads, colour and declick.
@@ -1567,7 +1699,10 @@ void Oscillator::renderSettledTable(float position, double phaseModulation, OscW
         }
         if (neutral)
         {
-            for (int k = 0; k < m; ++k)
+            int k = 0;
+            if (!shaping && !sourceChanged && declickOffset_ == 0.0f)
+                k = readFramesFour(steadyTables(position), reads, out + done, m);
+            for (; k < m; ++k)
                 out[done + k] = declick(readFrames(pair, mipLevel_, reads[k]));
         }
         else

@@ -867,7 +867,8 @@ void SynthEngine::setParameters(const SynthParameters& p) noexcept
     for (int i = 0; i < maxVoices; ++i)
     {
         Voice& v = pool[i];
-        if (push && v.isActive())
+        // A changed scene input may leave the voice-level part as it was.
+        if (push && v.isActive() && !v.holdsParameters(c))
             v.setParameters(c);
     }
     dispatch.refreshActiveVoices();

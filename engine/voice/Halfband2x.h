@@ -6,10 +6,15 @@
 // below 1e-25 are flushed so silence never decays into denormals.
 //
 // Two sections in cascade decimate by four (the voice's HIGH quality).
+//
+// StereoHalfband2x runs a left and a right section side by side, lane by lane
+// in the same order, so its outputs and states are those of two Halfband2x.
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace tembra
 {
@@ -57,5 +62,106 @@ private:
         }
         return x;
     }
+};
+
+class StereoHalfband2x
+{
+public:
+    void reset() noexcept
+    {
+        stateA = {};
+        stateB = {};
+        delayedB = decltype(delayedB) {};
+    }
+
+    // [audio] Earlier and later samples of each channel at the higher rate.
+    void process(double earlierLeft, double laterLeft, double earlierRight, double laterRight, double& outLeft,
+                 double& outRight) noexcept
+    {
+#if defined(__GNUC__) || defined(__clang__)
+        const Pair a = runBranch(Pair { earlierLeft, earlierRight }, Halfband2x::coefficientsA, stateA);
+        const Pair b = runBranch(Pair { laterLeft, laterRight }, Halfband2x::coefficientsB, stateB);
+        const Pair out = 0.5 * (a + delayedB);
+        delayedB = b;
+        outLeft = out[0];
+        outRight = out[1];
+#else
+        const double in[2][2] = { { earlierLeft, laterLeft }, { earlierRight, laterRight } };
+        double out[2];
+        for (int c = 0; c < 2; ++c)
+        {
+            double a = in[c][0], b = in[c][1];
+            for (std::size_t i = 0; i < 3; ++i)
+            {
+                a = stage(a, Halfband2x::coefficientsA[i], stateA[i][c]);
+                b = stage(b, Halfband2x::coefficientsB[i], stateB[i][c]);
+            }
+            out[c] = 0.5 * (a + delayedB[c]);
+            delayedB[c] = b;
+        }
+        outLeft = out[0];
+        outRight = out[1];
+#endif
+    }
+
+    // [audio] One host sample from factor (2 or 4) samples per channel
+    // through one section (factor 2) or two in cascade (factor 4), as the
+    // voice decimates: the same bits as a Halfband2x cascade per channel.
+    static void decimate(std::array<StereoHalfband2x, 2>& sections, int factor, const float* left,
+                         const float* right, float& outLeft, float& outRight) noexcept
+    {
+        double l = 0.0, r = 0.0;
+        if (factor == 2)
+            sections[0].process(left[0], left[1], right[0], right[1], l, r);
+        else
+        {
+            double l0 = 0.0, r0 = 0.0, l1 = 0.0, r1 = 0.0;
+            sections[0].process(left[0], left[1], right[0], right[1], l0, r0);
+            sections[0].process(left[2], left[3], right[2], right[3], l1, r1);
+            sections[1].process(l0, l1, r0, r1, l, r);
+        }
+        outLeft = static_cast<float>(l);
+        outRight = static_cast<float>(r);
+    }
+
+private:
+#if defined(__GNUC__) || defined(__clang__)
+    using Pair = double __attribute__((vector_size(16)));
+    using PairBits = std::int64_t __attribute__((vector_size(16)));
+
+    static Pair runBranch(Pair x, const std::array<double, 3>& coefficients, std::array<Pair, 3>& states) noexcept
+    {
+        for (std::size_t i = 0; i < 3; ++i)
+        {
+            const Pair y = coefficients[i] * x + states[i];
+            const Pair s = x - coefficients[i] * y;
+            const PairBits magnitude = std::bit_cast<PairBits>(s) & 0x7fffffffffffffffLL;
+            const PairBits keep = std::bit_cast<Pair>(magnitude) >= 1.0e-25;
+            states[i] = std::bit_cast<Pair>(std::bit_cast<PairBits>(s) & keep);
+            x = y;
+        }
+        return x;
+    }
+
+    // Audio state: per all-pass stage and for the delayed branch-B output, left and right.
+    std::array<Pair, 3> stateA {};
+    std::array<Pair, 3> stateB {};
+    Pair delayedB {};
+#else
+    static double stage(double x, double coefficient, double& state) noexcept
+    {
+        const double y = coefficient * x + state;
+        double s = x - coefficient * y;
+        if (!(std::fabs(s) >= 1.0e-25))
+            s = 0.0;
+        state = s;
+        return y;
+    }
+
+    // Audio state: per all-pass stage and for the delayed branch-B output, left and right.
+    std::array<std::array<double, 2>, 3> stateA {};
+    std::array<std::array<double, 2>, 3> stateB {};
+    std::array<double, 2> delayedB {};
+#endif
 };
 } // namespace tembra

@@ -345,9 +345,8 @@ void Voice::resetNoiseState() noexcept
 
 void Voice::resetCircuitDecimation() noexcept
 {
-    for (auto& channel : halfbandDecimators)
-        for (auto& section : channel)
-            section.reset();
+    for (auto& section : halfbandDecimators)
+        section.reset();
     const float decay = decimatorSwitch.offsetDecay;
     decimatorSwitch = DecimatorSwitch {};
     decimatorSwitch.offsetDecay = decay;

@@ -83,6 +83,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 namespace tembra
@@ -140,6 +141,11 @@ public:
     double getHostSampleRate() const noexcept { return hostSampleRate; }
     int getTuningInterval() const noexcept { return tuningInterval; }
     const SynthVoiceParameters& getParameters() const noexcept { return parameters; }
+    // [audio] True when the voice's copy is this record, byte for byte (handing it over again changes nothing).
+    bool holdsParameters(const SynthVoiceParameters& p) const noexcept
+    {
+        return std::memcmp(static_cast<const void*>(&parameters), static_cast<const void*>(&p), sizeof(SynthVoiceParameters)) == 0;
+    }
     const Oscillator& getOscillator(int slot, int copy) const noexcept
     {
         return oscillators[static_cast<std::size_t>(slot)][static_cast<std::size_t>(copy)];
@@ -343,7 +349,7 @@ public:
 
     // Decimation
     std::array<OversamplingLowpass, 2> outputDecimators {};
-    std::array<std::array<Halfband2x, 2>, 2> halfbandDecimators {};
+    std::array<StereoHalfband2x, 2> halfbandDecimators {}; // per section, left and right side by side
 
     struct DecimatorSwitch
     {

@@ -233,25 +233,15 @@ bool Voice::chooseDecimator(bool circuitSounding) noexcept
         return false;
     for (auto& d : outputDecimators)
         d.reset();
-    for (auto& channel : halfbandDecimators)
-        for (auto& section : channel)
-            section.reset();
+    for (auto& section : halfbandDecimators)
+        section.reset();
     sw.halfband = useHalfband;
     return true;
 }
 
 void Voice::decimateHalfband(const float* bufferLeft, const float* bufferRight, float& outLeft, float& outRight) noexcept
 {
-    const int factor = oversamplingFactor;
-    auto decimate = [factor](std::array<Halfband2x, 2>& sections, const float* b) {
-        if (factor == 2)
-            return static_cast<float>(sections[0].process(b[0], b[1]));
-        const double u0 = sections[0].process(b[0], b[1]);
-        const double u1 = sections[0].process(b[2], b[3]);
-        return static_cast<float>(sections[1].process(u0, u1));
-    };
-    outLeft = decimate(halfbandDecimators[0], bufferLeft);
-    outRight = decimate(halfbandDecimators[1], bufferRight);
+    StereoHalfband2x::decimate(halfbandDecimators, oversamplingFactor, bufferLeft, bufferRight, outLeft, outRight);
 }
 
 void Voice::finishHostSample(float outLeft, float outRight, bool decimatorChanged, float& left, float& right) noexcept

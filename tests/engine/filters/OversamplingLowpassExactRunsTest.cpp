@@ -13,6 +13,11 @@
 #include <limits>
 #include <vector>
 
+#if defined(__SSE__) || defined(_M_X64)
+#include <xmmintrin.h>
+#define TEMBRA_TEST_FLUSH_MODES 1
+#endif
+
 namespace
 {
 using tembra::OversamplingLowpass;
@@ -98,8 +103,8 @@ void fill(Input input, std::vector<float>& left, std::vector<float>& right)
                 r = -0.0f;
             break;
         case Input::signedSilence:
-            // Silence on a silent filter, with a -0 here and there.
-            l = i % 29 == 3 ? -0.0f : 0.0f;
+            // Silence on a silent filter, with a -0 or a negative sub-normal here and there.
+            l = i % 29 == 3 ? -0.0f : (i % 37 == 11 ? -subnormal : 0.0f);
             r = (i % 31 == 7 || (i >= 1500 && i < 1600)) ? -0.0f : 0.0f;
             break;
         case Input::infinitiesAndNan:
@@ -308,3 +313,48 @@ TEST(OversamplingLowpassExactRuns, UnequalFactorsRunEachChannelOnItsOwn)
         EXPECT_TRUE(sameState(right, referenceRight));
     }
 }
+
+#ifdef TEMBRA_TEST_FLUSH_MODES
+TEST(OversamplingLowpassExactRuns, SameBitsWithTheProcessorFlushingDenormals)
+{
+    // Hosts often run audio with flush-to-zero and denormals-are-zero set.
+    struct FlushModes
+    {
+        unsigned saved = _mm_getcsr();
+        FlushModes() { _mm_setcsr(saved | 0x8040u); }
+        ~FlushModes() { _mm_setcsr(saved); }
+    } modes;
+    std::vector<float> inLeft(totalSamples), inRight(totalSamples);
+    for (Input input : allInputs)
+    {
+        fill(input, inLeft, inRight);
+        for (int factor : { 2, 4 })
+            for (int count : counts)
+            {
+                if (count == 0 || count % factor != 0)
+                    continue;
+                SCOPED_TRACE(testing::Message() << name(input) << ", factor " << factor << ", count " << count);
+                Filters f(factor, 48000.0);
+                std::vector<float> outLeft(static_cast<std::size_t>(count / factor)), outRight(outLeft.size());
+                for (int c = 0; c < totalSamples / count; ++c)
+                {
+                    const float* l = inLeft.data() + c * count;
+                    const float* r = inRight.data() + c * count;
+                    OversamplingLowpass::decimateStereo(f.left, f.right, l, r, count, factor, outLeft.data(),
+                                                        outRight.data());
+                    for (int i = 0; i < count; ++i)
+                    {
+                        const float expectedL = f.referenceLeft.process(l[i]);
+                        const float expectedR = f.referenceRight.process(r[i]);
+                        if ((i + 1) % factor != 0)
+                            continue;
+                        const auto k = static_cast<std::size_t>((i + 1) / factor - 1);
+                        ASSERT_TRUE(sameBits(outLeft[k], expectedL)) << "call " << c << ", sample " << i;
+                        ASSERT_TRUE(sameBits(outRight[k], expectedR)) << "call " << c << ", sample " << i;
+                    }
+                    ASSERT_TRUE(f.statesAgree()) << "call " << c;
+                }
+            }
+    }
+}
+#endif

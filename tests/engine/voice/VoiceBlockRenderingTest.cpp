@@ -396,3 +396,44 @@ TEST(VoiceBlockRendering, PerformanceInputsBetweenBlocksReachTheSources)
                 EXPECT_EQ(std::memcmp(&block[b], &reference[b], sourceBytes), 0) << "after block " << b;
         }
 }
+
+TEST(VoiceBlockRendering, HandingOverTheSameRecordAgainChangesNothing)
+{
+    // The engine hands a record to its voices only when it changed; one
+    // handed the same record again must render exactly as one left alone,
+    // also while a cutoff ramp and the release run.
+    for (const auto& patch : patches)
+        for (QualityMode quality : { QualityMode::eco, QualityMode::normal })
+        {
+            SCOPED_TRACE(testing::Message() << patch.name << ", quality " << int(quality));
+            auto run = [&](bool again) {
+                SynthVoiceParameters p;
+                patch.edit(p);
+                p.qualityMode = static_cast<std::int32_t>(quality);
+                auto voice = test::makeVoice(48000.0, quality, p);
+                voice->noteOn(57, 0.8f, 1, 1, -1.0, 0.0f, false, nullptr);
+                std::vector<float> left(12288), right(12288);
+                for (int i = 0; i < 12288; i += 256)
+                {
+                    if (i == 2048)
+                    {
+                        p.filterPair12.cutoffHz *= 0.5f;
+                        voice->setParameters(p);
+                    }
+                    else if (again)
+                        voice->setParameters(p);
+                    if (i == 8192)
+                        voice->noteOff();
+                    voice->renderBlock(left.data() + i, right.data() + i, 256);
+                }
+                return std::make_pair(left, right);
+            };
+            const auto once = run(false);
+            const auto repeated = run(true);
+            long firstDifference = -1;
+            for (std::size_t i = 0; i < once.first.size() && firstDifference < 0; ++i)
+                if (!sameBits(once.first[i], repeated.first[i]) || !sameBits(once.second[i], repeated.second[i]))
+                    firstDifference = static_cast<long>(i);
+            EXPECT_EQ(firstDifference, -1);
+        }
+}
