@@ -19,6 +19,9 @@
 // 16 and 34.6 -> 19.7 in blocks of 256 (with a phase input 70 -> 48, 57 -> 38).
 // With the phase input wrapped in lanes and the phases of a binade stepped
 // in lanes: blocks of 16 27.2, of 256 16.5 (with a phase input 37.5, 26).
+// A settled drifting table (6 cents, blocks of 256), its four drift sines
+// read in lanes, its frames four at a time and its read phases in a plain
+// loop: 209 -> 105 instructions per copy-sample (2 cents: 160 -> 97).
 // In the voice (tembra3-bench-voice, "wavetable unison copy", NORMAL 2x):
 // 15.1 ns before, 9.7 ns after, the rest of it being the voice's own work
 // per copy.

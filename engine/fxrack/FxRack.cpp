@@ -3,7 +3,10 @@
 #include "engine/fxrack/CharacterUnitCommon.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace tembra
@@ -598,13 +601,39 @@ void FxRack::accumulatePeak(float& accumulator, float left, float right) noexcep
 void FxRack::accumulatePeakBlock(float& accumulator, const float* left, const float* right, int n) noexcept
 {
     // The same test as accumulatePeak, written branch-free: NaN and infinity
-    // fail both comparisons.
+    // fail both comparisons. The result is the largest value taken, so four
+    // running peaks combined at the end give it too.
+    constexpr float largest = std::numeric_limits<float>::max();
+    auto take = [](float peak, float l, float r) noexcept {
+        const float v = std::max(std::fabs(l), std::fabs(r));
+        return (v > peak && v <= largest) ? v : peak;
+    };
     float peak = accumulator;
-    for (int i = 0; i < n; ++i)
+    int i = 0;
+#if defined(__GNUC__) || defined(__clang__)
+    using Floats = float __attribute__((vector_size(16)));
+    using Bits = std::int32_t __attribute__((vector_size(16)));
+    if (n >= 8)
     {
-        const float v = std::max(std::fabs(left[i]), std::fabs(right[i]));
-        peak = (v > peak && v <= std::numeric_limits<float>::max()) ? v : peak;
+        const Floats limit { largest, largest, largest, largest };
+        const Bits magnitude { 0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff };
+        Floats peaks { peak, peak, peak, peak };
+        for (; i + 4 <= n; i += 4)
+        {
+            Floats l, r;
+            std::memcpy(&l, left + i, sizeof l);
+            std::memcpy(&r, right + i, sizeof r);
+            const Floats a = std::bit_cast<Floats>(std::bit_cast<Bits>(l) & magnitude);
+            const Floats b = std::bit_cast<Floats>(std::bit_cast<Bits>(r) & magnitude);
+            const Floats v = a < b ? b : a; // std::max(a, b)
+            peaks = (v > peaks) & (v <= limit) ? v : peaks;
+        }
+        for (int k = 0; k < 4; ++k)
+            peak = peaks[k] > peak ? peaks[k] : peak;
     }
+#endif
+    for (; i < n; ++i)
+        peak = take(peak, left[i], right[i]);
     accumulator = peak;
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace tembra
 {
@@ -105,9 +106,22 @@ void FxRack::processBlock(float* left, float* right, int n) noexcept
     }
     graphInputs = {};
     // Each slot depends only on its own input stream and the block's settings,
-    // so the linear rack runs slot after slot over short chunks.
+    // so the linear rack runs slot after slot over short chunks. Empty slots
+    // whose smoothers rest change nothing and are left out.
     constexpr int chunk = 64;
     std::array<float, chunk> inPower {};
+    std::array<std::int8_t, slotCount> lanes {}; // per order position: 0 idle, 1 lane A, 2 lane B
+    for (int i = 0; i < slotCount; ++i)
+    {
+        const int k = parameters.order[static_cast<std::size_t>(i)];
+        if (k < 0 || k >= slotCount)
+            continue;
+        const auto& p = parameters.slots[static_cast<std::size_t>(k)];
+        const auto& s = slots[static_cast<std::size_t>(k)];
+        const bool idle = p.type == 0 && p.insertMode == 0 && !s.inputGain.isSmoothing() && !s.outputGain.isSmoothing()
+                          && !s.mix.isSmoothing() && !s.onOff.isSmoothing();
+        lanes[static_cast<std::size_t>(i)] = idle ? 0 : (parameters.branch[static_cast<std::size_t>(k)] == 2 ? 2 : 1);
+    }
     for (int start = 0; start < n; start += chunk)
     {
         const int m = std::min(chunk, n - start);
@@ -120,21 +134,31 @@ void FxRack::processBlock(float* left, float* right, int n) noexcept
             for (int i = 0; i < m; ++i)
                 parallelMixSmoother.nextValue();
         for (int i = 0; i < slotCount; ++i)
-        {
-            const int k = parameters.order[static_cast<std::size_t>(i)];
-            if (parameters.branch[static_cast<std::size_t>(k)] != 2)
-                processSlotBlock(k, l, r, m);
-        }
+            if (lanes[static_cast<std::size_t>(i)] == 1)
+                processSlotBlock(parameters.order[static_cast<std::size_t>(i)], l, r, m);
         accumulatePeakBlock(laneAPeak, l, r, m);
         for (int i = 0; i < slotCount; ++i)
-        {
-            const int k = parameters.order[static_cast<std::size_t>(i)];
-            if (parameters.branch[static_cast<std::size_t>(k)] == 2)
-                processSlotBlock(k, l, r, m);
-        }
+            if (lanes[static_cast<std::size_t>(i)] == 2)
+                processSlotBlock(parameters.order[static_cast<std::size_t>(i)], l, r, m);
 
         const float c = matchCoefficient;
         const bool match = parameters.levelMatch;
+        if (!match && matchGain == 1.0f)
+        {
+            // Level match off and its gain home: the gain stays 1 and scales
+            // nothing; only the power followers move.
+            for (int i = 0; i < m; ++i)
+            {
+                const float inP = inPower[static_cast<std::size_t>(i)];
+                if (isFiniteValue(inP))
+                    inputPower += c * (inP - inputPower);
+                const float outPower = 0.5f * (l[i] * l[i] + r[i] * r[i]);
+                if (isFiniteValue(outPower))
+                    outputPower += c * (outPower - outputPower);
+            }
+            accumulatePeakBlock(rackPeak, l, r, m);
+            continue;
+        }
         for (int i = 0; i < m; ++i)
         {
             const float inP = inPower[static_cast<std::size_t>(i)];

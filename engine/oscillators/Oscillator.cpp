@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -1115,6 +1116,14 @@ TEMBRA_OSC_INLINE bool binadeRun(double phase, double inc, double inc8, BinadeRu
     return true;
 }
 
+// 1 in the lanes at or above 1, else +0 (x - +0 is x, also for -0).
+TEMBRA_OSC_INLINE PhaseLanes wrapStep(PhaseLanes x) noexcept
+{
+    using MaskLanes = std::int64_t __attribute__((vector_size(16)));
+    constexpr MaskLanes one = {std::bit_cast<std::int64_t>(1.0), std::bit_cast<std::int64_t>(1.0)};
+    return std::bit_cast<PhaseLanes>((x >= 1.0) & one);
+}
+
 // wrapPhase of sums in (-1, 2) lane by lane: r minus its floor there, -1,
 // +0 or 1, picked by masks (r - -1 is r + 1; -0 - +0 stays -0 as there).
 TEMBRA_OSC_INLINE PhaseLanes wrapNearUnit(PhaseLanes r) noexcept
@@ -1457,7 +1466,43 @@ void Oscillator::settledIncrements(double* out, int n) noexcept
     const double depth = cents * driftCentScale;
     const double base = increment_;
     double a = driftA_, b = driftB_, c = driftC_, d = driftD_;
-    for (int k = 0; k < n; ++k)
+    int k = 0;
+    const auto unit = [](double x) { return x >= 0.0 && x <= 1.0; };
+    const auto step = [](double x) { return x >= 0.0 && x < 1.0; };
+    if (unit(a) && unit(b) && unit(c) && unit(d) && step(driftIncA_) && step(driftIncB_) && step(driftIncC_)
+        && step(driftIncD_))
+    {
+        // The four phases stay in [0, 1): two lanes each step the same way,
+        // and their sines are one four-lane read of the sine table.
+        PhaseLanes ab = {a, b};
+        PhaseLanes cd = {c, d};
+        const PhaseLanes incAB = {driftIncA_, driftIncB_};
+        const PhaseLanes incCD = {driftIncC_, driftIncD_};
+        const SampleLanes weights = {0.65f, 0.35f, 0.65f, 0.35f};
+        constexpr double size = sourceSineLength - 1;
+        for (; k < n; ++k)
+        {
+            ab += incAB;
+            ab -= wrapStep(ab);
+            cd += incCD;
+            cd -= wrapStep(cd);
+            const SampleLanes sines = readFour<false, false>(sourceSines.data(), nullptr, 0.0f, ab * size, cd * size);
+            const SampleLanes weighted = sines * weights;
+            const float w1 = weighted[0] + weighted[1];
+            float w = w1;
+            if (identityPair)
+            {
+                const float w2 = weighted[2] + weighted[3];
+                w = w1 + (w2 - w1) * fade;
+            }
+            out[k] = clampTo(base * (1.0 + depth * w), 1.0e-10, 0.49);
+        }
+        a = ab[0];
+        b = ab[1];
+        c = cd[0];
+        d = cd[1];
+    }
+    for (; k < n; ++k)
     {
         a += driftIncA_;
         if (a >= 1.0)
@@ -1574,6 +1619,30 @@ int Oscillator::settledTableRenderer(OscWarpMode warpMode, bool cleanWarp) const
     return cleanSteady_ ? 0 : 2;
 }
 
+// readFrames at the mip level's rows, four reads at a time, into out while
+// no declick is pending (the rest is left); returns how many were read.
+int Oscillator::readFramesFour(SteadyTables tables, const double* reads, float* out, int n) noexcept
+{
+    if (tables.a == nullptr || n < 4)
+        return 0;
+    constexpr double size = WavetableBank::tableSize;
+    const auto run = [&](auto pair) {
+        constexpr bool Pair = decltype(pair)::value;
+        int k = 0;
+        for (; k + 4 <= n; k += 4)
+        {
+            const PhaseLanes x01 = PhaseLanes {reads[k], reads[k + 1]} * size;
+            const PhaseLanes x23 = PhaseLanes {reads[k + 2], reads[k + 3]} * size;
+            const SampleLanes y = readFour<Pair, true>(tables.a, tables.b, tables.fraction, x01, x23);
+            std::memcpy(out + k, &y, sizeof y);
+        }
+        return k;
+    };
+    const int done = tables.b != nullptr ? run(std::true_type {}) : run(std::false_type {});
+    lastOutput = out[done - 1];
+    return done;
+}
+
 // n steps of the renderer settledTableRenderer names (secondOutput already
 // 0, the phase input finite): the drifted increments, then the phases and
 // warps, detail 1's phase shaping, then the table reads, colour and declick.
@@ -1600,14 +1669,37 @@ void Oscillator::renderSettledTable(float position, double phaseModulation, OscW
             levels[k] = mipLevel_;
         // The drifted increments do not depend on the phase: a loop of their own.
         settledIncrements(increments, m);
-        for (int k = 0; k < m; ++k)
+        // No warp and no phase input, the phase in [0, 1) and increments in
+        // [0, 1) (a drifting one is at most 0.49): the read phase is the
+        // phase, and a wrap takes off exactly 1.
+        const bool narrow =
+            phase_ >= 0.0 && phase_ < 1.0 && (driftNow_ > 0.0f || (increment_ >= 0.0 && increment_ < 1.0));
+        if (warpMode == OscWarpMode::off && phaseModulation == 0.0 && narrow)
         {
-            const double r = wrapPhase(phase_ + phaseModulation);
-            if constexpr (Clean)
-                reads[k] = r;
-            else
-                reads[k] = wrapPhase(warpMode == OscWarpMode::off ? r : warpPhaseInline(r, warpMode, warpAmount));
-            advancePhase(increments[k]);
+            double phase = phase_;
+            bool wrapped = phaseWrapped_;
+            for (int k = 0; k < m; ++k)
+            {
+                reads[k] = phase;
+                phase += increments[k];
+                wrapped = phase >= 1.0;
+                if (wrapped)
+                    phase -= 1.0;
+            }
+            phase_ = phase;
+            phaseWrapped_ = wrapped;
+        }
+        else
+        {
+            for (int k = 0; k < m; ++k)
+            {
+                const double r = wrapPhase(phase_ + phaseModulation);
+                if constexpr (Clean)
+                    reads[k] = r;
+                else
+                    reads[k] = wrapPhase(warpMode == OscWarpMode::off ? r : warpPhaseInline(r, warpMode, warpAmount));
+                advancePhase(increments[k]);
+            }
         }
         if (shaping)
         {
@@ -1630,7 +1722,10 @@ void Oscillator::renderSettledTable(float position, double phaseModulation, OscW
         }
         if (neutral)
         {
-            for (int k = 0; k < m; ++k)
+            int k = 0;
+            if (!shaping && !sourceChanged && declickOffset_ == 0.0f)
+                k = readFramesFour(steadyTables(position), reads, out + done, m);
+            for (; k < m; ++k)
                 out[done + k] = declick(readFrames(pair, mipLevel_, reads[k]));
         }
         else

@@ -259,6 +259,7 @@ private:
         float fraction = 0.0f;
     };
     SteadyTables steadyTables(float position) noexcept;
+    int readFramesFour(SteadyTables tables, const double* reads, float* out, int n) noexcept;
     void countDriftSamples(std::int64_t n) noexcept;
     void settleDrift() noexcept;
     float steadyCleanSample(float position, double phaseModulation) noexcept;

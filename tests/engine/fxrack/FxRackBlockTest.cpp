@@ -49,7 +49,8 @@ const Case cases[] = {
     { "graph mode", [](FxParameters& p) { chain(p); p.graphMode = true; } },
 };
 
-// Settings changed between blocks: ramps, a slot switched on and off, a new type.
+// Settings changed between blocks: ramps, a slot switched on and off, a new
+// type, level matching switched (it starts from the powers followed meanwhile).
 void change(FxParameters& p, int step)
 {
     switch (step % 4)
@@ -57,7 +58,12 @@ void change(FxParameters& p, int step)
         case 0: p.slots[0].mix = 0.3f; p.slots[12].insertMode = 5; break;
         case 1: p.slots[3].enabled = !p.slots[3].enabled; p.slots[2].outputDb = -6.0f; break;
         case 2: p.slots[12].insertMode = 0; p.slots[4].type = 13; break;
-        default: p.slots[4].type = 0; p.slots[0].mix = 1.0f; p.slots[2].inputDb = 3.0f; break;
+        default:
+            p.slots[4].type = 0;
+            p.slots[0].mix = 1.0f;
+            p.slots[2].inputDb = 3.0f;
+            p.levelMatch = !p.levelMatch;
+            break;
     }
 }
 
@@ -177,5 +183,30 @@ TEST(FxRackIntake, CopiesTheBanksTheSlotsRun)
         fresh->processSample(l2, r2);
         ASSERT_TRUE(sameBits(l1, l2) && sameBits(r1, r2)) << i;
     }
+}
+
+TEST(FxRackBlock, PeakOfABlockEqualsSampleBySample)
+{
+    // Runs of 0..37 samples with loud, quiet, negative, signed-zero and
+    // non-finite values at every position: the block peak is the per-sample one.
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float specials[] = { 0.0f, -0.0f, 0.5f, -0.9f, 2.0f, -3.0f, inf, -inf, nan, 1.0e-40f, 0.25f };
+    for (float start : { 0.0f, 0.7f, 5.0f })
+        for (int n = 0; n <= 37; ++n)
+            for (std::size_t shift = 0; shift < std::size(specials); ++shift)
+            {
+                std::vector<float> left(static_cast<std::size_t>(n)), right(static_cast<std::size_t>(n));
+                for (std::size_t i = 0; i < left.size(); ++i)
+                {
+                    left[i] = specials[(i + shift) % std::size(specials)] * (1.0f + 0.01f * static_cast<float>(i));
+                    right[i] = specials[(3 * i + shift + 1) % std::size(specials)];
+                }
+                float expected = start, got = start;
+                for (std::size_t i = 0; i < left.size(); ++i)
+                    FxRack::accumulatePeak(expected, left[i], right[i]);
+                FxRack::accumulatePeakBlock(got, left.data(), right.data(), n);
+                ASSERT_TRUE(sameBits(got, expected)) << "start " << start << ", " << n << " samples, shift " << shift;
+            }
 }
 } // namespace

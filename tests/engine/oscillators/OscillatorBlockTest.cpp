@@ -701,7 +701,7 @@ TEST(OscillatorBlock, DriftingWarpedAndColouredTableBlocksEqualSampleBySampleRen
 
 TEST(OscillatorBlock, SteadyTableRunsEqualSampleBySampleRenderingBitForBit)
 {
-    // The settled plain-table loop against processSample, bit for bit in
+    // The settled plain-table loops against processSample, bit for bit in
     // samples and state: banks of noise (every table value differs from its
     // neighbours, so a wrong index, fraction or frame shows) and the factory
     // bank; increments from 0 to just below 1 (an exact quarter lands on 1
@@ -760,6 +760,8 @@ TEST(OscillatorBlock, SteadyTableRunsEqualSampleBySampleRenderingBitForBit)
         {"noise one, 1.5 grid steps of [1/4, 1/2)", noiseOne.get(), exactRate, halfStep * exactRate, 0.49},
         {"noise pair, increment 2^-60", noisePair.get(), exactRate, std::ldexp(exactRate, -60), 0.7},
         {"noise one, 3 kHz", noiseOne.get(), 48000.0, 3000.0, 0.9},
+        // The first drift phase starts at the phase: two drift steps below 1.
+        {"noise pair, drift phase onto 1", noisePair.get(), 48000.0, 440.0, 1.0 - 2.0 * (0.137 / 48000.0)},
         {"factory, 110 Hz at 96 kHz", &WavetableBank::factory(), 96000.0, 110.0, 0.0},
         {"factory, increment exactly 1/4", &WavetableBank::factory(), 48000.0, 12000.0, 0.5},
     };
@@ -805,88 +807,94 @@ TEST(OscillatorBlock, SteadyTableRunsEqualSampleBySampleRenderingBitForBit)
     };
 
     enum class Layout { store, twoBuses, oneBus, rightAfterLeft, leftAfterRight };
-    for (const SteadySetting& s : settings)
-        for (Layout layout :
-             {Layout::store, Layout::twoBuses, Layout::oneBus, Layout::rightAfterLeft, Layout::leftAfterRight})
-        {
-            Oscillator reference;
-            Oscillator blocked;
-            for (Oscillator* osc : {&reference, &blocked})
+    // Without drift (the steady loop) and with drift (a settled drifting
+    // table: the increments vary, the reads run in lanes all the same).
+    for (const float drift : {0.0f, 5.0f})
+        for (const SteadySetting& s : settings)
+            for (Layout layout :
+                 {Layout::store, Layout::twoBuses, Layout::oneBus, Layout::rightAfterLeft, Layout::leftAfterRight})
             {
-                osc->prepare(s.rate, s.bank, 48000.0);
-                osc->setSourceParameters(wavetableRecord(), {});
-                osc->setFrequency(s.hz);
-                osc->reset(s.startPhase);
-                osc->sourceNoteOn(true);
-            }
-            bool steadySeen = false;
-            std::set<int> mipLevels;
-            for (std::size_t r = 0; r < std::size(runs); ++r)
-            {
-                const Run& run = runs[r];
-                apply(reference, run.change, s.hz);
-                apply(blocked, run.change, s.hz);
-                steadySeen = steadySeen || blocked.cleanSteady();
-                mipLevels.insert(blocked.mipLevel());
-                const std::string where = std::string(s.name) + ", layout " + std::to_string(static_cast<int>(layout))
-                    + ", run " + std::to_string(r);
-                const auto n = static_cast<std::size_t>(run.size);
-                std::vector<float> expected(n);
-                renderReference(reference, run.position, run.phaseInput, expected.data(), run.size);
-
-                // A bus area with guard values around the run.
-                std::vector<float> area(n + 8);
-                for (std::size_t i = 0; i < area.size(); ++i)
-                    area[i] = 0.01f * static_cast<float>(i) - 0.3f;
-                std::vector<float> want = area;
-                const float leftGain = 0.8f, rightGain = -0.35f;
-                std::size_t left = 2, right = 2;
-                switch (layout)
+                Oscillator reference;
+                Oscillator blocked;
+                OscillatorSourceParameters record = wavetableRecord();
+                record.drift = drift;
+                for (Oscillator* osc : {&reference, &blocked})
                 {
-                    case Layout::store:
-                        for (std::size_t i = 0; i < n; ++i)
-                            want[left + i] = expected[i];
-                        blocked.renderSamples(run.position, run.phaseInput, OscWarpMode::off, 0.0f, area.data() + left,
-                                              run.size);
-                        break;
-                    case Layout::twoBuses:
-                    {
-                        std::vector<float> otherWant(n + 8, 0.5f), other(n + 8, 0.5f);
-                        for (std::size_t i = 0; i < n; ++i)
-                        {
-                            want[left + i] += expected[i] * leftGain;
-                            otherWant[left + i] += expected[i] * rightGain;
-                        }
-                        blocked.addSamples(run.position, run.phaseInput, OscWarpMode::off, 0.0f, area.data() + left,
-                                           other.data() + left, leftGain, rightGain, run.size);
-                        for (std::size_t i = 0; i < other.size(); ++i)
-                            ASSERT_EQ(bitsOf(other[i]), bitsOf(otherWant[i])) << where << ", right bus at " << i;
-                        break;
-                    }
-                    case Layout::oneBus:
-                    case Layout::rightAfterLeft:
-                    case Layout::leftAfterRight:
-                        if (layout == Layout::rightAfterLeft)
-                            right = left + 1;
-                        if (layout == Layout::leftAfterRight)
-                            left = right + 3;
-                        for (std::size_t i = 0; i < n; ++i)
-                        {
-                            want[left + i] += expected[i] * leftGain;
-                            want[right + i] += expected[i] * rightGain;
-                        }
-                        blocked.addSamples(run.position, run.phaseInput, OscWarpMode::off, 0.0f, area.data() + left,
-                                           area.data() + right, leftGain, rightGain, run.size);
-                        break;
+                    osc->prepare(s.rate, s.bank, 48000.0);
+                    osc->setSourceParameters(record, {});
+                    osc->setDriftIdentity(9u);
+                    osc->setFrequency(s.hz);
+                    osc->reset(s.startPhase);
+                    osc->sourceNoteOn(true);
                 }
-                for (std::size_t i = 0; i < area.size(); ++i)
-                    ASSERT_EQ(bitsOf(area[i]), bitsOf(want[i])) << where << ", bus at " << i;
-                expectSameState(reference, blocked, where);
+                bool steadySeen = false;
+                std::set<int> mipLevels;
+                for (std::size_t r = 0; r < std::size(runs); ++r)
+                {
+                    const Run& run = runs[r];
+                    apply(reference, run.change, s.hz);
+                    apply(blocked, run.change, s.hz);
+                    steadySeen = steadySeen || blocked.cleanSteady();
+                    mipLevels.insert(blocked.mipLevel());
+                    const std::string where = std::string(s.name) + ", drift " + std::to_string(drift) + ", layout "
+                        + std::to_string(static_cast<int>(layout)) + ", run " + std::to_string(r);
+                    const auto n = static_cast<std::size_t>(run.size);
+                    std::vector<float> expected(n);
+                    renderReference(reference, run.position, run.phaseInput, expected.data(), run.size);
+
+                    // A bus area with guard values around the run.
+                    std::vector<float> area(n + 8);
+                    for (std::size_t i = 0; i < area.size(); ++i)
+                        area[i] = 0.01f * static_cast<float>(i) - 0.3f;
+                    std::vector<float> want = area;
+                    const float leftGain = 0.8f, rightGain = -0.35f;
+                    std::size_t left = 2, right = 2;
+                    switch (layout)
+                    {
+                        case Layout::store:
+                            for (std::size_t i = 0; i < n; ++i)
+                                want[left + i] = expected[i];
+                            blocked.renderSamples(run.position, run.phaseInput, OscWarpMode::off, 0.0f,
+                                                  area.data() + left, run.size);
+                            break;
+                        case Layout::twoBuses:
+                        {
+                            std::vector<float> otherWant(n + 8, 0.5f), other(n + 8, 0.5f);
+                            for (std::size_t i = 0; i < n; ++i)
+                            {
+                                want[left + i] += expected[i] * leftGain;
+                                otherWant[left + i] += expected[i] * rightGain;
+                            }
+                            blocked.addSamples(run.position, run.phaseInput, OscWarpMode::off, 0.0f, area.data() + left,
+                                               other.data() + left, leftGain, rightGain, run.size);
+                            for (std::size_t i = 0; i < other.size(); ++i)
+                                ASSERT_EQ(bitsOf(other[i]), bitsOf(otherWant[i])) << where << ", right bus at " << i;
+                            break;
+                        }
+                        case Layout::oneBus:
+                        case Layout::rightAfterLeft:
+                        case Layout::leftAfterRight:
+                            if (layout == Layout::rightAfterLeft)
+                                right = left + 1;
+                            if (layout == Layout::leftAfterRight)
+                                left = right + 3;
+                            for (std::size_t i = 0; i < n; ++i)
+                            {
+                                want[left + i] += expected[i] * leftGain;
+                                want[right + i] += expected[i] * rightGain;
+                            }
+                            blocked.addSamples(run.position, run.phaseInput, OscWarpMode::off, 0.0f, area.data() + left,
+                                               area.data() + right, leftGain, rightGain, run.size);
+                            break;
+                    }
+                    for (std::size_t i = 0; i < area.size(); ++i)
+                        ASSERT_EQ(bitsOf(area[i]), bitsOf(want[i])) << where << ", bus at " << i;
+                    expectSameState(reference, blocked, where);
+                }
+                EXPECT_EQ(steadySeen, drift == 0.0f) << s.name;
+                if (s.hz > 100.0 && s.hz < 5000.0)
+                {
+                    EXPECT_GT(mipLevels.size(), 1u) << s.name << ": the pitch changes did not change the mip level";
+                }
             }
-            EXPECT_TRUE(steadySeen) << s.name;
-            if (s.hz > 100.0 && s.hz < 5000.0)
-            {
-                EXPECT_GT(mipLevels.size(), 1u) << s.name << ": the pitch changes did not change the mip level";
-            }
-        }
 }
