@@ -2268,6 +2268,27 @@ TEMBRA_OSC_INLINE double harmonic(bool audible, double at, double offset) noexce
     return a + (sourceSines[i + 1] - a) * t;
 }
 
+// harmonic's reads at four arguments (K at + offset, not negative) in
+// lanes: the table index wraps every 2048 entries, the fraction is taken
+// from the whole argument.
+TEMBRA_OSC_INLINE SampleLanes harmonicSines(PhaseLanes args01, PhaseLanes args23) noexcept
+{
+    const PhaseLanes x01 = args01 * 2048.0;
+    const PhaseLanes x23 = args23 * 2048.0;
+    const IndexLanes i01 = __builtin_convertvector(x01, IndexLanes);
+    const IndexLanes i23 = __builtin_convertvector(x23, IndexLanes);
+    const SampleLanes t = toSampleLanes(x01 - __builtin_convertvector(i01, PhaseLanes),
+                                        x23 - __builtin_convertvector(i23, PhaseLanes));
+    const auto q01 = std::bit_cast<std::uint64_t>(i01);
+    const auto q23 = std::bit_cast<std::uint64_t>(i23);
+    const std::uint64_t j0 = q01 & 2047u, j1 = (q01 >> 32) & 2047u, j2 = q23 & 2047u, j3 = (q23 >> 32) & 2047u;
+    const SampleLanes a01 = neighbourPairs(sourceSines.data(), j0, j1);
+    const SampleLanes a23 = neighbourPairs(sourceSines.data(), j2, j3);
+    const SampleLanes a = __builtin_shufflevector(a01, a23, 0, 2, 4, 6);
+    const SampleLanes an = __builtin_shufflevector(a01, a23, 1, 3, 5, 7);
+    return a + (an - a) * t;
+}
+
 struct ClassicShape
 {
     double dt;
@@ -2277,9 +2298,13 @@ struct ClassicShape
 
     TEMBRA_OSC_INLINE double triangle(double at) const noexcept
     {
-        return 0.81056947
-            * (harmonic<1>(h1, at, 0.25) + harmonic<3>(h3, at, 0.25) / 9.0 + harmonic<5>(h5, at, 0.25) / 25.0
-               + harmonic<7>(h7, at, 0.25) / 49.0);
+        // Harmonics 1, 3, 5 and 7 at an offset of a quarter, read in lanes.
+        const SampleLanes sines =
+            harmonicSines(PhaseLanes {1.0, 3.0} * at + 0.25, PhaseLanes {5.0, 7.0} * at + 0.25);
+        const auto pick = [&sines](bool audible, int lane) {
+            return audible ? static_cast<double>(sines[lane]) : 0.0;
+        };
+        return 0.81056947 * (pick(h1, 0) + pick(h3, 1) / 9.0 + pick(h5, 2) / 25.0 + pick(h7, 3) / 49.0);
     }
 
     // Base shape and its shape layer at a phase.
