@@ -86,19 +86,14 @@ void Voice::processSample(float& left, float& right, bool telemetryRequest, bool
         if (graph)
             for (std::size_t s = 0; s < graphSendCount; ++s)
                 graphSendOutputs[s] = graphSendDecimators[s].process(graphSendInputs[s]);
-        if (useHalfband)
-        {
-            bufferLeft[static_cast<std::size_t>(i)] = l;
-            bufferRight[static_cast<std::size_t>(i)] = r;
-        }
-        else
-        {
-            outLeft = outputDecimators[0].process(l);
-            outRight = outputDecimators[1].process(r);
-        }
+        bufferLeft[static_cast<std::size_t>(i)] = l;
+        bufferRight[static_cast<std::size_t>(i)] = r;
     }
     if (useHalfband)
         decimateHalfband(bufferLeft.data(), bufferRight.data(), outLeft, outRight);
+    else
+        OversamplingLowpass::processStereo(outputDecimators[0], outputDecimators[1], bufferLeft.data(),
+                                           bufferRight.data(), factor, outLeft, outRight);
     finishHostSample(outLeft, outRight, changed, left, right);
 }
 
