@@ -2252,11 +2252,20 @@ void Oscillator::computeClassicTerms(ClassicTerms& slot, double dt) noexcept
 
 namespace
 {
-// Harmonic k of a phase with an offset, silent once k dt reaches 0.45.
+// Harmonic k of a phase with an offset, silent once k dt reaches 0.45. The
+// phase is in [0, 1] and the offset below 1 (every caller), so the sine
+// reads the table directly, as wrappedSine does for such arguments.
 template <int K>
 TEMBRA_OSC_INLINE double harmonic(bool audible, double at, double offset) noexcept
 {
-    return audible ? wrappedSine(K * at + offset) : 0.0;
+    if (!audible)
+        return 0.0;
+    const double scaled = (K * at + offset) * 2048.0;
+    const int whole = static_cast<int>(scaled);
+    const auto i = static_cast<std::size_t>(whole & 2047);
+    const float t = static_cast<float>(scaled - static_cast<double>(whole));
+    const float a = sourceSines[i];
+    return a + (sourceSines[i + 1] - a) * t;
 }
 
 struct ClassicShape
