@@ -9,7 +9,7 @@
 // (clean model, 12 dB low-pass at 18 kHz, no resonance, tanh drive at 1) at
 // 96 kHz, in nanoseconds per stereo sample, for a mono source (left equals
 // right, as the default voice feeds it) and a stereo one, per sample through
-// processPair and in blocks through processPairBlock.
+// processPair and in blocks through processPairBlock and processPairBlockMixed.
 #include "engine/filters/CharacterFilter.h"
 
 #include <algorithm>
@@ -65,8 +65,8 @@ void prepareDefaultVoiceFilter(tembra::CharacterFilter& f)
 // Nanoseconds per stereo sample of the default-voice pair: the fastest of many
 // 4096-sample runs (robust against a busy machine), per sample through
 // processPair (block 0) or in blocks of that many samples through
-// processPairBlock.
-double defaultPairNanoseconds(bool mono, int block)
+// processPairBlock (or processPairBlockMixed at mix 1, as a voice runs it).
+double defaultPairNanoseconds(bool mono, int block, bool mixed = false)
 {
     auto left = std::make_unique<tembra::CharacterFilter>();
     auto right = std::make_unique<tembra::CharacterFilter>();
@@ -87,7 +87,13 @@ double defaultPairNanoseconds(bool mono, int block)
             inR[static_cast<size_t>(i)] = mono ? 0.3f * phase : 0.25f * phase;
         }
         const auto start = std::chrono::steady_clock::now();
-        if (block > 0)
+        if (block > 0 && mixed)
+            for (int i = 0; i < length; i += block)
+                tembra::CharacterFilter::processPairBlockMixed(*left, *right, &inL[static_cast<size_t>(i)],
+                                                               &inR[static_cast<size_t>(i)], &outL[static_cast<size_t>(i)],
+                                                               &outR[static_cast<size_t>(i)], block, 1.0f,
+                                                               tembra::DriveStyle::tanh, 1.0f);
+        else if (block > 0)
             for (int i = 0; i < length; i += block)
                 tembra::CharacterFilter::processPairBlock(*left, *right, &inL[static_cast<size_t>(i)],
                                                           &inR[static_cast<size_t>(i)], &outL[static_cast<size_t>(i)],
@@ -117,16 +123,28 @@ int main()
     //          processPairBlock in 8-sample blocks (a voice's control block at
     //          1x) mono 6.2 ns, stereo 8.8 ns; 16-sample blocks (2x) mono
     //          5.1 ns, stereo 7.5 ns; 64-sample blocks mono 4.8 ns, stereo 6.9 ns.
+    //   with the optimistic state-variable runs (flushes checked once per
+    //   stretch), the one-pass four-lane tanh drive and the outputs written by
+    //   the sections themselves (fastest of five alternating runs against the
+    //   previous build, busy machine): 16-sample blocks mono 5.16 -> 4.89 ns;
+    //   256-sample blocks mono 4.75 -> 4.52 ns; 64-sample blocks stereo
+    //   6.91 -> 6.03 ns; mixed as a voice runs it (previously processPairBlock
+    //   and the voice's own mix loop) 16-sample blocks 5.54 -> 5.09 ns,
+    //   256-sample blocks 4.96 -> 4.64 ns. In instructions (callgrind) the
+    //   mono 256-sample block went from 59.8 to 44.4 per stereo sample.
     std::printf("Default-voice filter pair at 96 kHz (ns per stereo sample)\n");
     std::printf("  processPair,                       mono source   %6.2f\n", defaultPairNanoseconds(true, 0));
     std::printf("  processPair,                       stereo source %6.2f\n", defaultPairNanoseconds(false, 0));
-    for (int block : { 8, 16, 64 })
+    for (int block : { 8, 16, 64, 256 })
     {
         std::printf("  processPairBlock, %2d-sample blocks, mono source   %6.2f\n", block,
                     defaultPairNanoseconds(true, block));
         std::printf("  processPairBlock, %2d-sample blocks, stereo source %6.2f\n", block,
                     defaultPairNanoseconds(false, block));
     }
+    for (int block : { 16, 256 })
+        std::printf("  processPairBlockMixed, %3d-sample blocks, mono source %6.2f\n", block,
+                    defaultPairNanoseconds(true, block, true));
     std::printf("CharacterFilter: %zu bytes per filter (same at 48 kHz and at 4x oversampling; no heap)\n",
                 sizeof(tembra::CharacterFilter));
     std::printf("512 filters (64 voices x 8): %.1f MB\n", 512.0 * sizeof(tembra::CharacterFilter) / 1.0e6);

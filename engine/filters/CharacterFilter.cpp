@@ -8,6 +8,11 @@
 #include <bit>
 #include <cstring>
 #include <numbers>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h> // _mm_movemask_ps: the lane signs in one step
+#endif
 
 namespace tembra
 {
@@ -1281,39 +1286,118 @@ template <bool Divide, typename Curve>
     }
 }
 
-// The tanh curves: while the arguments stay below the series limit of
-// fastTanh (most signals most of the time) its series alone gives its
-// result, so one pass takes the series and notes whether an argument reached
-// the limit; only then that part (16 samples) takes the full curve. The plain
-// curve undivided needs no flush after it: the argument is +0 or a normal
-// number (a flushed input times a gain of 1 or more), and so is its series
-// below the limit (at least 0.95 of it, or exactly it where the cubic term
-// underflows).
+#if defined(__GNUC__)
+// Four lanes in the compiler's vector types; the arithmetic of each lane is
+// the scalar one.
+using Lanes = float __attribute__((vector_size(16)));
+using LaneBits = std::uint32_t __attribute__((vector_size(16)));
+using LaneInts = std::int32_t __attribute__((vector_size(16)));
+
+[[gnu::always_inline]] inline Lanes loadLanes(const float* p) noexcept
+{
+    Lanes v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+[[gnu::always_inline]] inline void storeLanes(float* p, Lanes v) noexcept
+{
+    std::memcpy(p, &v, sizeof v);
+}
+
+// The sign bits of the four lanes, lane i at bit i.
+[[gnu::always_inline]] inline int laneSigns(LaneInts v) noexcept
+{
+#if defined(__SSE2__)
+    return _mm_movemask_ps(std::bit_cast<__m128>(v));
+#else
+    return static_cast<int>((static_cast<std::uint32_t>(v[0]) >> 31) | ((static_cast<std::uint32_t>(v[1]) >> 31) << 1)
+                            | ((static_cast<std::uint32_t>(v[2]) >> 31) << 2)
+                            | ((static_cast<std::uint32_t>(v[3]) >> 31) << 3));
+#endif
+}
+
+// An optimisation barrier: v is to be kept as computed, in a register.
+[[gnu::always_inline]] inline void keepInRegister(Lanes& v) noexcept
+{
+#if defined(__SSE2__)
+    asm("" : "+x"(v));
+#else
+    (void)v;
+#endif
+}
+
+// flushLanes in each lane.
+[[gnu::always_inline]] inline Lanes flushLanes4(Lanes x) noexcept
+{
+    const LaneBits bits = std::bit_cast<LaneBits>(x);
+    const LaneInts keep = std::bit_cast<LaneInts>((bits & 0x7f800000u) + 0x00800000u) > 0x00ffffff;
+    return std::bit_cast<Lanes>(bits & std::bit_cast<LaneBits>(keep));
+}
+#endif
+
+// The tanh curves, with fastTanh's arithmetic: below its series limit the
+// series, from it on the ratio of exponentials. Four samples at a time take
+// only the form their arguments need (the vectorised fastTanhLanes takes both
+// and selects); single samples take fastTanhLanes. The plain curve undivided
+// needs no flush after it: its argument is +0 or a normal number (a flushed
+// input times a gain of 1 or more), and so is its series below the limit (at
+// least 0.95 of it, or exactly it where the cubic term underflows) and its
+// ratio (0.33 or more).
 template <bool Divide, bool PlainArgument, typename Argument>
 [[gnu::always_inline]] inline void tanhStretch(const float* x, float* d, int m, float g, float root,
                                                Argument argument) noexcept
 {
-    constexpr std::int32_t limit = std::bit_cast<std::int32_t>(fastTanhDetail::seriesLimit);
-    constexpr int part = 16;
-    for (int start = 0; start < m; start += part)
+    int j = 0;
+#if defined(__GNUC__)
+    namespace t = fastTanhDetail;
+    constexpr std::int32_t limit = std::bit_cast<std::int32_t>(t::seriesLimit);
+    constexpr std::int32_t magnitudeLimit = std::bit_cast<std::int32_t>(9.1f);
+    // The series terms held in registers across the loop (the compiler would
+    // otherwise build them anew for each group).
+    t::SeriesTerms<Lanes> terms;
+    keepInRegister(terms.c3);
+    keepInRegister(terms.c5);
+    keepInRegister(terms.c7);
+    keepInRegister(terms.c9);
+    keepInRegister(terms.c11);
+    for (; j + 4 <= m; j += 4)
     {
-        const int count = m - start < part ? m - start : part;
-        const float* xs = x + start;
-        float* ds = d + start;
-        std::int32_t reached = 0;
-        for (int j = 0; j < count; ++j)
+        const Lanes u = argument(g * flushLanes4(loadLanes(x + j)));
+        const LaneBits bits = std::bit_cast<LaneBits>(u);
+        const LaneBits sign = bits & 0x80000000u;
+        const LaneInts magnitude = std::bit_cast<LaneInts>(bits & 0x7fffffffu);
+        const LaneInts reached = magnitude >= limit; // all bits set where the ratio applies
+        const int any = laneSigns(reached);
+        LaneBits curve;
+        if (any == 0)
         {
-            const float u = argument(g * flushLanes(xs[j]));
-            const std::int32_t magnitude = std::bit_cast<std::int32_t>(u) & 0x7fffffff;
-            reached |= -static_cast<std::int32_t>(magnitude >= limit);
-            const float v = fastTanhDetail::seriesTanh(u);
-            if constexpr (Divide || !PlainArgument)
-                ds[j] = flushLanes(Divide ? v / root : v);
-            else
-                ds[j] = v;
+            curve = std::bit_cast<LaneBits>(t::series(std::bit_cast<Lanes>(magnitude), terms)) | sign;
         }
-        if (reached != 0)
-            driveStretch<Divide>(xs, ds, count, g, root, [&](float u) { return fastTanhLanes(argument(u)); });
+        else
+        {
+            // limitedMagnitude: at most 9.1, on the bit patterns.
+            const LaneInts over = magnitude - magnitudeLimit;
+            const Lanes a = std::bit_cast<Lanes>(magnitudeLimit + (over & (over >> 31)));
+            const LaneBits ratio = std::bit_cast<LaneBits>(t::ratio<Lanes, LaneBits>(a));
+            if (any == 15)
+                curve = ratio | sign;
+            else
+                curve = ((std::bit_cast<LaneBits>(t::series(a, terms)) & ~std::bit_cast<LaneBits>(reached))
+                         | (ratio & std::bit_cast<LaneBits>(reached)))
+                        | sign;
+        }
+        const Lanes v = std::bit_cast<Lanes>(curve);
+        if constexpr (Divide || !PlainArgument)
+            storeLanes(d + j, flushLanes4(Divide ? v / root : v));
+        else
+            storeLanes(d + j, v);
+    }
+#endif
+    for (; j < m; ++j)
+    {
+        const float v = fastTanhLanes(argument(g * flushLanes(x[j])));
+        d[j] = flushLanes(Divide ? v / root : v);
     }
 }
 } // namespace
@@ -1333,9 +1417,22 @@ void CharacterFilter::driveBlock(const float* x, float* d, int m, float g, float
             case DriveStyle::softClip:
                 driveStretch<Divide>(x, d, m, g, root, [](float u) { return softClipCurve(u); });
                 break;
-            case DriveStyle::tanh: tanhStretch<Divide, true>(x, d, m, g, root, [](float u) { return u; }); break;
+            case DriveStyle::tanh: tanhStretch<Divide, true>(x, d, m, g, root, [](auto u) { return u; }); break;
             default:
-                tanhStretch<Divide, false>(x, d, m, g, root, [](float u) { return asymmetricScale(u) * u; });
+                tanhStretch<Divide, false>(x, d, m, g, root, [](auto u) {
+                    if constexpr (std::is_same_v<decltype(u), float>)
+                        return asymmetricScale(u) * u;
+#if defined(__GNUC__)
+                    else
+                    {
+                        // asymmetricScale in each lane.
+                        const LaneBits positive = std::bit_cast<LaneBits>(u >= 0.0f);
+                        const LaneBits scale = (positive & std::bit_cast<std::uint32_t>(asymmetricPositive))
+                                               | (~positive & std::bit_cast<std::uint32_t>(asymmetricNegative));
+                        return std::bit_cast<Lanes>(scale) * u;
+                    }
+#endif
+                });
                 break;
         }
     };
@@ -1365,10 +1462,6 @@ void CharacterFilter::runCleanBlock(CharacterFilter& left, CharacterFilter& righ
         (void)right.applyDrive(0.0f, g, style);
     }
     const float root = left.driveRoot;
-    auto put = [mix](const float* x, const float* w, float* y, int m) {
-        for (int j = 0; j < m; ++j)
-            y[j] = Mixed ? x[j] + (w[j] - x[j]) * mix : w[j];
-    };
     // Driven inputs (flushed), the first section's output when a second
     // follows, and the filter outputs.
     float dL[stretch], dR[stretch], tL[stretch], tR[stretch], wL[stretch], wR[stretch];
@@ -1385,31 +1478,41 @@ void CharacterFilter::runCleanBlock(CharacterFilter& left, CharacterFilter& righ
             differ |= std::bit_cast<std::uint32_t>(xL[j]) ^ std::bit_cast<std::uint32_t>(xR[j]);
         const bool sameInput = differ == 0;
         driveBlock(xL, dL, m, g, root, style);
+        // Unmixed, the sections write the outputs themselves (reading back a
+        // run right after its scalar stores would stall).
+        float* outL = Mixed ? wL : yL;
+        float* outR = Mixed ? wR : yR;
         if (sameInput && left.cleanStepsLike(right))
         {
             // Lockstep: the right channel's step is the left one's.
+            float* copy = !Mixed && !left.resonanceCurve ? yR : nullptr;
             if (left.secondSection)
             {
                 StateVariableFilter::processFlushedBlock(left.svfMain, dL, tL, m);
-                StateVariableFilter::processFlushedBlock(left.svfSecond, tL, wL, m);
+                StateVariableFilter::processFlushedBlock(left.svfSecond, tL, outL, m, copy);
                 right.svfSecond.takeStateOf(left.svfSecond);
             }
             else
             {
-                StateVariableFilter::processFlushedBlock(left.svfMain, dL, wL, m);
+                StateVariableFilter::processFlushedBlock(left.svfMain, dL, outL, m, copy);
             }
             right.svfMain.takeStateOf(left.svfMain);
             if (left.resonanceCurve)
-                for (int j = 0; j < m; ++j)
-                    wL[j] = flush(wL[j] * left.contourGain);
-            // Equal inputs and outputs: the right channel's values are the left one's.
-            for (int j = 0; j < m; ++j)
             {
-                const float y = Mixed ? xL[j] + (wL[j] - xL[j]) * mix : wL[j];
-                yL[j] = y;
-                yR[j] = y;
+                for (int j = 0; j < m; ++j)
+                    outL[j] = flush(outL[j] * left.contourGain);
+                if (!Mixed)
+                    std::memcpy(yR, yL, static_cast<size_t>(m) * sizeof(float));
             }
-            lastL = lastR = wL[m - 1];
+            // Equal inputs and outputs: the right channel's values are the left one's.
+            if (Mixed)
+                for (int j = 0; j < m; ++j)
+                {
+                    const float y = xL[j] + (wL[j] - xL[j]) * mix;
+                    yL[j] = y;
+                    yR[j] = y;
+                }
+            lastL = lastR = outL[m - 1];
             continue;
         }
         if (sameInput)
@@ -1417,31 +1520,36 @@ void CharacterFilter::runCleanBlock(CharacterFilter& left, CharacterFilter& righ
         else
             driveBlock(xR, dR, m, g, root, style);
         const bool bothSecond = left.secondSection && right.secondSection;
-        StateVariableFilter::processFlushedPair(left.svfMain, right.svfMain, dL, dR, bothSecond ? tL : wL,
-                                                bothSecond ? tR : wR, m);
+        StateVariableFilter::processFlushedPair(left.svfMain, right.svfMain, dL, dR, bothSecond ? tL : outL,
+                                                bothSecond ? tR : outR, m);
         if (bothSecond)
         {
-            StateVariableFilter::processFlushedPair(left.svfSecond, right.svfSecond, tL, tR, wL, wR, m);
+            StateVariableFilter::processFlushedPair(left.svfSecond, right.svfSecond, tL, tR, outL, outR, m);
         }
         else
         {
             if (left.secondSection)
                 for (int j = 0; j < m; ++j)
-                    wL[j] = left.svfSecond.processSample(wL[j]);
+                    outL[j] = left.svfSecond.processSample(outL[j]);
             if (right.secondSection)
                 for (int j = 0; j < m; ++j)
-                    wR[j] = right.svfSecond.processSample(wR[j]);
+                    outR[j] = right.svfSecond.processSample(outR[j]);
         }
         if (left.resonanceCurve)
             for (int j = 0; j < m; ++j)
-                wL[j] = flush(wL[j] * left.contourGain);
+                outL[j] = flush(outL[j] * left.contourGain);
         if (right.resonanceCurve)
             for (int j = 0; j < m; ++j)
-                wR[j] = flush(wR[j] * right.contourGain);
-        put(xL, wL, yL, m);
-        put(xR, wR, yR, m);
-        lastL = wL[m - 1];
-        lastR = wR[m - 1];
+                outR[j] = flush(outR[j] * right.contourGain);
+        if (Mixed)
+        {
+            for (int j = 0; j < m; ++j)
+                yL[j] = xL[j] + (wL[j] - xL[j]) * mix;
+            for (int j = 0; j < m; ++j)
+                yR[j] = xR[j] + (wR[j] - xR[j]) * mix;
+        }
+        lastL = outL[m - 1];
+        lastR = outR[m - 1];
     }
     if (n > 0)
     {

@@ -248,7 +248,11 @@ private:
 
     // The drive curves on u = g x, before the division by sqrt(g).
     [[gnu::always_inline]] static float softClipCurve(float u) noexcept { return 1.25f * u / (1.0f + std::fabs(u)); }
-    [[gnu::always_inline]] static float asymmetricScale(float u) noexcept { return u >= 0.0f ? 1.35f : 0.72f; }
+    static constexpr float asymmetricPositive = 1.35f, asymmetricNegative = 0.72f;
+    [[gnu::always_inline]] static float asymmetricScale(float u) noexcept
+    {
+        return u >= 0.0f ? asymmetricPositive : asymmetricNegative;
+    }
 
     // The drive curve of a style 0..3 at gain g (1..32) with root = sqrt(g).
     [[gnu::always_inline]] static float shapeDrive(float x, float g, float root, DriveStyle style) noexcept

@@ -22,6 +22,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 
 namespace tembra
 {
@@ -39,34 +40,67 @@ inline constexpr float seriesLimit = 0.35f;
     return std::bit_cast<float>(limitBits + (over & (over >> 31))); // the smaller one, branch-free
 }
 
-// tanh a for 0 <= a < 0.35: odd Taylor series -1/3, 2/15, -17/315, 62/2835, -1382/155925.
-[[gnu::always_inline]] inline float series(float a) noexcept
+// A constant as F: the float itself, or the four-lane vector with it in every lane.
+template <typename F>
+[[gnu::always_inline]] inline F splat(float c) noexcept
 {
-    const float a2 = a * a;
-    return a
-           + a * a2
-                 * (-0x1.555556p-2f
-                    + a2 * (0x1.111112p-3f + a2 * (-0x1.ba1ba2p-5f + a2 * (0x1.664f48p-6f + a2 * -0x1.226e36p-7f))));
+    if constexpr (std::is_same_v<F, float>)
+    {
+        return c;
+    }
+    else
+    {
+        static_assert(sizeof(F) == 4 * sizeof(float));
+        return F { c, c, c, c };
+    }
 }
 
-// tanh a for 0.35 <= a <= 9.1.
-[[gnu::always_inline]] inline float ratio(float a) noexcept
+// The coefficients of the odd Taylor series of tanh: -1/3, 2/15, -17/315,
+// 62/2835, -1382/155925.
+template <typename F>
+struct SeriesTerms
+{
+    F c3 = splat<F>(-0x1.555556p-2f);
+    F c5 = splat<F>(0x1.111112p-3f);
+    F c7 = splat<F>(-0x1.ba1ba2p-5f);
+    F c9 = splat<F>(0x1.664f48p-6f);
+    F c11 = splat<F>(-0x1.226e36p-7f);
+};
+
+// tanh a for 0 <= a < 0.35 by that series. F is float or a vector of floats
+// (the same arithmetic in each lane).
+template <typename F>
+[[gnu::always_inline]] inline F series(F a, const SeriesTerms<F>& t = {}) noexcept
+{
+    const F a2 = a * a;
+    return a + a * a2 * (t.c3 + a2 * (t.c5 + a2 * (t.c7 + a2 * (t.c9 + a2 * t.c11))));
+}
+
+// tanh a for 0.35 <= a <= 9.1. F is float or a vector of floats, U the
+// unsigned integer type of the same shape.
+template <typename F, typename U = std::uint32_t>
+[[gnu::always_inline]] inline F ratio(F a) noexcept
 {
     // k = round(2a / ln2) in 0..27, through the mantissa of a shifted sum.
-    const float y = a + a;
-    const float shifted = y * 0x1.715476p+0f + 0x1.8p23f;
-    const float k = shifted - 0x1.8p23f;
-    const float r = (y - k * 0x1.62e4p-1f) - k * 0x1.7f7d1cp-20f;
+    const F y = a + a;
+    const F shifted = y * splat<F>(0x1.715476p+0f) + splat<F>(0x1.8p23f);
+    const F k = shifted - splat<F>(0x1.8p23f);
+    const F r = (y - k * splat<F>(0x1.62e4p-1f)) - k * splat<F>(0x1.7f7d1cp-20f);
     // expm1(r): r + r^2 (1/2 + r/6 + r^2/24 + ... + r^5/5040).
-    const float p =
+    const F p =
         r
         + r * r
-              * (0.5f
-                 + r * (0x1.555556p-3f
-                        + r * (0x1.555556p-5f + r * (0x1.111112p-7f + r * (0x1.6c16c2p-10f + r * 0x1.a01a02p-13f)))));
-    const float scale = std::bit_cast<float>((std::bit_cast<std::uint32_t>(shifted) - 0x4b400000u + 127u) << 23);
-    const float e = (scale - 1.0f) + scale * p;
-    return e / (e + 2.0f);
+              * (splat<F>(0.5f)
+                 + r
+                       * (splat<F>(0x1.555556p-3f)
+                          + r
+                                * (splat<F>(0x1.555556p-5f)
+                                   + r
+                                         * (splat<F>(0x1.111112p-7f)
+                                            + r * (splat<F>(0x1.6c16c2p-10f) + r * splat<F>(0x1.a01a02p-13f))))));
+    const F scale = std::bit_cast<F>((std::bit_cast<U>(shifted) - 0x4b400000u + 127u) << 23);
+    const F e = (scale - splat<F>(1.0f)) + scale * p;
+    return e / (e + splat<F>(2.0f));
 }
 
 // fastTanh(x) for |x| < seriesLimit (no NaN): the series with the sign of x.

@@ -72,6 +72,15 @@ template <int Arrays>
 }
 } // namespace
 
+// The recurrences below are bound by the latency of their steps; GCC's
+// straight-line vectoriser packs the two integrators into one register, which
+// saves instructions but puts shuffles on that path and costs time.
+#if defined(__GNUC__) && !defined(__clang__)
+#define TEMBRA_SCALAR_RECURRENCE __attribute__((optimize("no-tree-slp-vectorize")))
+#else
+#define TEMBRA_SCALAR_RECURRENCE
+#endif
+
 // processSample's arithmetic for one response mode on flushed inputs.
 //
 // Stretch by stretch, optimistically: the recurrence runs without its flushes
@@ -80,7 +89,7 @@ template <int Arrays>
 // runs) flush leaves each as it is and that run is exactly the flushing one.
 // Otherwise the stretch runs again from its start with the flushes in place.
 template <FilterMode Mode, bool Copy>
-void StateVariableFilter::runOne(StateVariableFilter& filter, const float* input, float* output, float* copy,
+TEMBRA_SCALAR_RECURRENCE void StateVariableFilter::runOne(StateVariableFilter& filter, const float* input, float* output, float* copy,
                                  int n) noexcept
 {
     const float a1 = filter.a1, a2 = filter.a2, a3 = filter.a3, k = filter.k;
@@ -92,6 +101,7 @@ void StateVariableFilter::runOne(StateVariableFilter& filter, const float* input
         const float* x = input + start;
         float* y = output + start;
         float c1 = ic1, c2 = ic2;
+#pragma GCC unroll 2
         for (int i = 0; i < m; ++i)
         {
             const float e = x[i] - c2;
@@ -131,7 +141,7 @@ void StateVariableFilter::runOne(StateVariableFilter& filter, const float* input
 // runOne for two independent channels, interleaved so that their recurrences
 // overlap.
 template <FilterMode Mode>
-void StateVariableFilter::runPair(StateVariableFilter& left, StateVariableFilter& right, const float* inputLeft,
+TEMBRA_SCALAR_RECURRENCE void StateVariableFilter::runPair(StateVariableFilter& left, StateVariableFilter& right, const float* inputLeft,
                                   const float* inputRight, float* outLeft, float* outRight, int n) noexcept
 {
     const float a1L = left.a1, a2L = left.a2, a3L = left.a3, kL = left.k;
