@@ -40,6 +40,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <initializer_list>
 #include <numbers>
@@ -122,15 +123,29 @@ TEMBRA_ALWAYS_INLINE void keep(Floats y, int t, int step, float* outLeft, float*
     }
 }
 
+// Four floats of a biquad from the field at offset on (b0 b1 b2 a1 a2 z1 z2 lie in a row).
+static_assert(sizeof(Biquad) == 7 * sizeof(float) && offsetof(Biquad, a1) == 3 * sizeof(float) &&
+              offsetof(Biquad, z1) == 5 * sizeof(float) && offsetof(Biquad, z2) == 6 * sizeof(float));
+
+TEMBRA_ALWAYS_INLINE Floats loadFields(const Biquad& b, std::size_t offset) noexcept
+{
+    Floats v;
+    std::memcpy(&v, reinterpret_cast<const char*>(&b) + offset, sizeof v);
+    return v;
+}
+
 struct Lanes
 {
     Floats b0, b1, b2, a1, a2, z1, z2;
 
     TEMBRA_ALWAYS_INLINE Lanes(const Biquad& l1, const Biquad& r1, const Biquad& l2, const Biquad& r2) noexcept
     {
-        // Each biquad holds b0 b1 b2 a1 a2 z1 z2 in a row: two loads and a transpose.
-        const Floats p0 = load(&l1.b0), p1 = load(&r1.b0), p2 = load(&l2.b0), p3 = load(&r2.b0);
-        const Floats q0 = load(&l1.a1), q1 = load(&r1.a1), q2 = load(&l2.a1), q3 = load(&r2.a1);
+        // Two loads per biquad (b0 b1 b2 a1, a1 a2 z1 z2) and a transpose.
+        constexpr std::size_t from = offsetof(Biquad, b0), fromA1 = offsetof(Biquad, a1);
+        const Floats p0 = loadFields(l1, from), p1 = loadFields(r1, from);
+        const Floats p2 = loadFields(l2, from), p3 = loadFields(r2, from);
+        const Floats q0 = loadFields(l1, fromA1), q1 = loadFields(r1, fromA1);
+        const Floats q2 = loadFields(l2, fromA1), q3 = loadFields(r2, fromA1);
         const Floats pLow01 = shuffle<0, 4, 1, 5>(p0, p1), pLow23 = shuffle<0, 4, 1, 5>(p2, p3);
         const Floats pHigh01 = shuffle<2, 6, 3, 7>(p0, p1), pHigh23 = shuffle<2, 6, 3, 7>(p2, p3);
         const Floats qLow01 = shuffle<0, 4, 1, 5>(q0, q1), qLow23 = shuffle<0, 4, 1, 5>(q2, q3);
@@ -148,10 +163,11 @@ struct Lanes
     {
         // z1 and z2 sit side by side in each biquad.
         const Floats low = shuffle<0, 4, 1, 5>(z1, z2), high = shuffle<2, 6, 3, 7>(z1, z2);
-        std::memcpy(&l1.z1, &low, 2 * sizeof(float));
-        std::memcpy(&r1.z1, reinterpret_cast<const char*>(&low) + 2 * sizeof(float), 2 * sizeof(float));
-        std::memcpy(&l2.z1, &high, 2 * sizeof(float));
-        std::memcpy(&r2.z1, reinterpret_cast<const char*>(&high) + 2 * sizeof(float), 2 * sizeof(float));
+        constexpr std::size_t to = offsetof(Biquad, z1), pair = 2 * sizeof(float);
+        std::memcpy(reinterpret_cast<char*>(&l1) + to, &low, pair);
+        std::memcpy(reinterpret_cast<char*>(&r1) + to, reinterpret_cast<const char*>(&low) + pair, pair);
+        std::memcpy(reinterpret_cast<char*>(&l2) + to, &high, pair);
+        std::memcpy(reinterpret_cast<char*>(&r2) + to, reinterpret_cast<const char*>(&high) + pair, pair);
     }
 
     TEMBRA_ALWAYS_INLINE Floats stepUnflushed(Floats x) noexcept

@@ -490,44 +490,58 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
     const float ampLevel = clampTo(1.0f + frame.ampLevel, 0.0f, 2.0f);
     const float outputLevel = smoothers.outputLevel.current;
 
-    // Router inputs, summed source by source in the per-sample order.
+    // Router inputs, summed source by source in the per-sample order. A sum
+    // nothing reaches stays all zeros and is read from a shared silent run;
+    // the first source a sum takes is added to 0 (the same bits as filling
+    // it with 0 first).
     std::array<std::array<float, maxStretch>, 6> sums;
-    for (auto& sum : sums)
-        std::fill_n(sum.begin(), count, 0.0f);
-    auto& [aL, aR, bL, bR, cL, cR] = sums;
+    std::array<bool, 6> touched {};
+    enum Sum : std::size_t { filter1Left, filter1Right, filter2Left, filter2Right, directLeft, directRight };
+    auto add = [&](const auto& from, Sum to, float scale) {
+        auto& sum = sums[to];
+        if (!touched[to])
+            for (int j = 0; j < count; ++j)
+                sum[static_cast<std::size_t>(j)] = 0.0f + scale * from[static_cast<std::size_t>(j)];
+        else
+            for (int j = 0; j < count; ++j)
+                sum[static_cast<std::size_t>(j)] += scale * from[static_cast<std::size_t>(j)];
+        touched[to] = true;
+    };
+    auto addPlain = [&](const auto& from, Sum to) {
+        auto& sum = sums[to];
+        if (!touched[to])
+            for (int j = 0; j < count; ++j)
+                sum[static_cast<std::size_t>(j)] = 0.0f + from[static_cast<std::size_t>(j)];
+        else
+            for (int j = 0; j < count; ++j)
+                sum[static_cast<std::size_t>(j)] += from[static_cast<std::size_t>(j)];
+        touched[to] = true;
+    };
     for (std::size_t k = 0; k < oscillatorCount; ++k)
     {
         if (!plan.renderFlags[k])
             continue;
         const auto& l = buses[k][0];
         const auto& r = buses[k][1];
-        auto add = [count](const auto& from, auto& to) {
-            for (int j = 0; j < count; ++j)
-                to[static_cast<std::size_t>(j)] += from[static_cast<std::size_t>(j)];
-        };
-        auto addHalf = [count](const auto& from, auto& to) {
-            for (int j = 0; j < count; ++j)
-                to[static_cast<std::size_t>(j)] += 0.5f * from[static_cast<std::size_t>(j)];
-        };
         switch (static_cast<OscFilterRoute>(routes[k]))
         {
         case OscFilterRoute::filter1:
-            add(l, aL);
-            add(r, aR);
+            addPlain(l, filter1Left);
+            addPlain(r, filter1Right);
             break;
         case OscFilterRoute::filter2:
-            add(l, bL);
-            add(r, bR);
+            addPlain(l, filter2Left);
+            addPlain(r, filter2Right);
             break;
         case OscFilterRoute::both:
-            addHalf(l, aL);
-            addHalf(r, aR);
-            addHalf(l, bL);
-            addHalf(r, bR);
+            add(l, filter1Left, 0.5f);
+            add(r, filter1Right, 0.5f);
+            add(l, filter2Left, 0.5f);
+            add(r, filter2Right, 0.5f);
             break;
         case OscFilterRoute::direct:
-            add(l, cL);
-            add(r, cR);
+            addPlain(l, directLeft);
+            addPlain(r, directRight);
             break;
         default:
             break;
@@ -535,6 +549,13 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
     }
     // A mono source into the three routes with its route gains; a silent one adds only zeros.
     auto addMono = [&](const std::array<float, maxStretch>& v, float gainA, float gainB, float gainC) {
+        for (std::size_t s = 0; s < sums.size(); ++s)
+            if (!touched[s])
+            {
+                std::fill_n(sums[s].begin(), count, 0.0f);
+                touched[s] = true;
+            }
+        auto& [aL, aR, bL, bR, cL, cR] = sums;
         for (int j = 0; j < count; ++j)
         {
             const auto i = static_cast<std::size_t>(j);
@@ -550,9 +571,12 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
         addMono(sub, routeGains[0].current, routeGains[1].current, routeGains[2].current);
     if (!noiseSilent)
         addMono(noise, routeGains[3].current, routeGains[4].current, routeGains[5].current);
+    static constexpr std::array<float, maxStretch> silence {};
+    auto input = [&](Sum s) { return touched[s] ? sums[s].data() : silence.data(); };
     std::array<float, maxStretch> filteredLeft, filteredRight;
-    processFilterRouterBlock({ aL.data(), aR.data(), bL.data(), bR.data(), cL.data(), cR.data() }, count,
-                             filteredLeft.data(), filteredRight.data());
+    processFilterRouterBlock({ input(filter1Left), input(filter1Right), input(filter2Left), input(filter2Right),
+                               input(directLeft), input(directRight) },
+                             count, filteredLeft.data(), filteredRight.data());
 
     // Amplitude stage. The envelope was active after every sample before the
     // last one; the note ends at the last one when the envelope is idle there

@@ -277,11 +277,8 @@ void Voice::finishHostSamples(const float* outLeft, const float* outRight, int n
         return;
     }
     // No step left to fade out: the guarded sums only.
-    for (int h = 0; h < n; ++h)
-    {
-        accumulateGuarded(left[h], outLeft[h]);
-        accumulateGuarded(right[h], outRight[h]);
-    }
+    accumulateGuardedBlock(left, outLeft, n);
+    accumulateGuardedBlock(right, outRight, n);
     sw.lastOutput = { outLeft[n - 1], outRight[n - 1] };
     sw.hasOutput = true;
 }

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "engine/filters/CharacterFilter.h"
 
@@ -26,6 +27,29 @@ inline void accumulateGuarded(float& accumulator, float v) noexcept
     const float sum = accumulator + v;
     const auto exponent = std::bit_cast<std::uint32_t>(sum) & 0x7f800000u;
     accumulator = (exponent == 0u || exponent == 0x7f800000u) ? 0.0f : sum;
+}
+
+// accumulateGuarded over n samples, four at a time where the compiler allows.
+inline void accumulateGuardedBlock(float* accumulator, const float* v, int n) noexcept
+{
+    int i = 0;
+#if defined(__GNUC__) || defined(__clang__)
+    using Floats = float __attribute__((vector_size(16)));
+    using Bits = std::uint32_t __attribute__((vector_size(16)));
+    for (; i + 4 <= n; i += 4)
+    {
+        Floats a, b;
+        std::memcpy(&a, accumulator + i, sizeof a);
+        std::memcpy(&b, v + i, sizeof b);
+        const Bits sum = std::bit_cast<Bits>(a + b);
+        const Bits exponent = sum & 0x7f800000u;
+        const Bits keep = (exponent != 0u) & (exponent != 0x7f800000u); // all ones where normal
+        const Bits guarded = sum & keep;
+        std::memcpy(accumulator + i, &guarded, sizeof guarded);
+    }
+#endif
+    for (; i < n; ++i)
+        accumulateGuarded(accumulator[i], v[i]);
 }
 
 inline bool isCircuitModel(FilterModel model) noexcept

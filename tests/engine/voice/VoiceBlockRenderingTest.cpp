@@ -3,6 +3,7 @@
 // (in blocks of several sizes) and through processSample are identical, bit
 // for bit, at every quality, for settled voices (which take the block path)
 // and for voices the block path hands back to the per-sample chain.
+#include "engine/voice/VoiceRenderingHelpers.h"
 #include "tests/engine/voice/VoiceTestSupport.h"
 #include "tests/support/AllocationGuard.h"
 
@@ -11,6 +12,7 @@
 #include <cstddef>
 #include <cstring>
 #include <functional>
+#include <limits>
 
 namespace
 {
@@ -435,5 +437,30 @@ TEST(VoiceBlockRendering, HandingOverTheSameRecordAgainChangesNothing)
                 if (!sameBits(once.first[i], repeated.first[i]) || !sameBits(once.second[i], repeated.second[i]))
                     firstDifference = static_cast<long>(i);
             EXPECT_EQ(firstDifference, -1);
+        }
+}
+
+TEST(VoiceBlockRendering, GuardedSumsOfABlockEqualSampleBySample)
+{
+    // Sums that leave the normal range (zero, sub-normal, infinite, NaN) become +0, lane by lane as one by one.
+    const float inf = std::numeric_limits<float>::infinity();
+    const float specials[] = { 0.0f, -0.0f, 0.5f, -0.5f, 1.0e-39f, -1.0e-39f, 3.0e38f, inf, -inf,
+                               std::numeric_limits<float>::quiet_NaN(), 1.0f };
+    constexpr std::size_t count = std::size(specials);
+    for (int n = 0; n <= 13; ++n)
+        for (std::size_t shift = 0; shift < count; ++shift)
+        {
+            std::vector<float> acc(static_cast<std::size_t>(n)), v(static_cast<std::size_t>(n));
+            for (std::size_t i = 0; i < acc.size(); ++i)
+            {
+                acc[i] = specials[(i + shift) % count];
+                v[i] = specials[(2 * i + 3 * shift + 1) % count];
+            }
+            std::vector<float> expected = acc, got = acc;
+            for (std::size_t i = 0; i < acc.size(); ++i)
+                voice_rendering::accumulateGuarded(expected[i], v[i]);
+            voice_rendering::accumulateGuardedBlock(got.data(), v.data(), n);
+            for (std::size_t i = 0; i < acc.size(); ++i)
+                ASSERT_TRUE(sameBits(got[i], expected[i])) << n << " samples, shift " << shift << ", sample " << i;
         }
 }
