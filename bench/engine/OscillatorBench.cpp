@@ -22,6 +22,11 @@
 // A settled drifting table (6 cents, blocks of 256), its four drift sines
 // read in lanes, its frames four at a time and its read phases in a plain
 // loop: 209 -> 105 instructions per copy-sample (2 cents: 160 -> 97).
+// Classic engines (details 0.3, blocks of 256), harmonics read from the sine
+// table directly and the triangle's four in lanes, instructions per sample:
+// Vintage saw 551 -> 494, triangle 568 -> 507; Hard Digital saw 337 -> 320,
+// triangle 471 -> 394; Electric saw 366 -> 328, triangle 443 -> 364; Poly
+// Circuit saw 416 -> 400, triangle 611 -> 509.
 // In the voice (tembra3-bench-voice, "wavetable unison copy", NORMAL 2x):
 // 15.1 ns before, 9.7 ns after, the rest of it being the voice's own work
 // per copy.
