@@ -706,11 +706,11 @@ TEST(OscillatorBlock, SteadyTableRunsEqualSampleBySampleRenderingBitForBit)
     // neighbours, so a wrong index, fraction or frame shows) and the factory
     // bank; increments from 0 to just below 1 (an exact quarter lands on 1
     // and wraps to exactly 0), increments whose sums tie or do not move the
-    // phase, start phases at and just below 1; runs of 0,
-    // 1, odd, 16, 64 and 512 samples with the mip level, position, phase
-    // input (read phases landing on exactly 0 and 1), phase and declick
-    // changed between them; stored, added to two
-    // buses, to one bus, and to buses that overlap in part.
+    // phase, start phases at and just below 1; runs of 0, 1, odd, 16, 64 and
+    // 512 samples with the mip level, position, phase input (read phases
+    // landing on exactly 0 and 1), phase and declick changed between them;
+    // stored, added to two buses, to one bus, and to buses that overlap in
+    // part.
     std::mt19937 random(77);
     std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
     std::vector<std::vector<float>> noise(2, std::vector<float>(2048));
