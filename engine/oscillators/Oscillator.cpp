@@ -1298,10 +1298,11 @@ TEMBRA_OSC_INLINE void Oscillator::renderSteadyClean(float position, double phas
     const bool narrow = phase >= 0.0 && phase < 1.0 && inc >= 0.0 && inc < 1.0;
     const bool plainPhase = narrow && phaseModulation == 0.0;
 
-    // The common case, a table read without a declick pending: four lanes
-    // at a time, straight to the sink.
-    if (narrow && ta != nullptr && !sourceChanged && declickOffset_ == 0.0f && std::abs(phaseModulation) < 1.0)
-        [[likely]]
+    // The common case, a table read without a declick pending and a phase
+    // input below 1 in size: four lanes at a time, straight to the sink.
+    const bool lanes =
+        narrow && ta != nullptr && !sourceChanged && declickOffset_ == 0.0f && std::abs(phaseModulation) < 1.0;
+    if (lanes) [[likely]]
     {
         const float y = tb != nullptr
             ? (plainPhase ? steadyRun<true, false>(ta, tb, fraction, 0.0, phase, inc, wrapped, n, sink)

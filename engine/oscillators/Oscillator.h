@@ -31,7 +31,10 @@
 // drift and the neutral colour ("clean steady"), has a short inline path in
 // processSample and a block form (renderSamples, addSamples) for the voice's
 // unison loops; both give exactly the samples and state of the general
-// renderer. The drift phases, unread there, catch up lazily.
+// renderer. The drift phases, unread there, catch up lazily. The block form
+// reads four samples at a time: table reads and arithmetic in lanes, and
+// inside a binade of the phase (where every sum rounds by the same step) the
+// phases too.
 //
 // Fixed size, no allocation after construction, no locks: the bank is the
 // only shared object and it is immutable.
