@@ -707,6 +707,8 @@ private:
     // hostSamples reach the next control block; a settled voice may run on to hostLimit.
     int renderLeanStretch(float* left, float* right, int hostSamples, int hostLimit) noexcept;
     bool controlBlocksWouldSkip() const noexcept;
+    bool controlBlocksRedoFiltersOnly() const noexcept;
+    void skipControlRateSmoothers(int samples) noexcept;
     void crossSkippedControlBlocks(int samples) noexcept;
 };
 } // namespace tembra

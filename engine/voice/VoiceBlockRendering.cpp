@@ -255,6 +255,41 @@ bool Voice::controlBlocksWouldSkip() const noexcept
            && std::memcmp(&modulationFrame, &controlInputs.frame, sizeof(VoiceModulationFrame)) == 0;
 }
 
+bool Voice::controlBlocksRedoFiltersOnly() const noexcept
+{
+    // The next control blocks see the same frame and comparable inputs, so
+    // every step but the filters' hits its cache (the envelope, LFO, unison,
+    // character and tuning steps hand out what their objects hold); only the
+    // filter cutoffs and resonances, whose smoothers may glide, move.
+    return !filters34Smoothing && unisonStepQuiet && tuningStepQuiet && !unisonCountPending && motionWobble == 0.0f
+           && smoothers.soundDnaMotion.current == 0.0f && controlStepsComparable()
+           && std::memcmp(&modulationFrame, &controlInputs.frame, sizeof(VoiceModulationFrame)) == 0;
+}
+
+void Voice::skipControlRateSmoothers(int samples) noexcept
+{
+    // Gliding smoothers here are read by the control block only.
+    const int steps = std::min(samples, smootherCountdown);
+    if (steps <= 0)
+        return;
+    smootherCountdown -= steps;
+    auto& sm = smoothers;
+    for (std::size_t i = 0; i < 2; ++i)
+    {
+        sm.filterCutoff[i].skip(steps);
+        sm.filterResonance[i].skip(steps);
+        sm.filterCutoffSpread[i].skip(steps);
+        sm.filterStereoSwitch[i].skip(steps);
+        if (filters34Smoothing)
+        {
+            sm.filter34Cutoff[i].skip(steps);
+            sm.filter34Resonance[i].skip(steps);
+            sm.filter34Drive[i].skip(steps);
+            sm.filter34Mix[i].skip(steps);
+        }
+    }
+}
+
 void Voice::crossSkippedControlBlocks(int samples) noexcept
 {
     // samples internal samples after the stretch's first; each control block
@@ -310,9 +345,20 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
     if (--controlCountdown <= 0)
         runControlBlock();
 
-    // A settled voice runs on across the control blocks ahead, which change nothing.
-    if (generatorsInBatch && hostLimit > hostSamples && controlBlocksWouldSkip())
-        hostSamples = std::min(hostLimit, maxStretch / factor);
+    // A settled voice runs on across the control blocks ahead, which change
+    // nothing; one whose control blocks only retune its filters (an automated
+    // cutoff) runs on too, its filters stopping at each of them.
+    bool filterStops = false;
+    if (generatorsInBatch && hostLimit > hostSamples)
+    {
+        if (controlBlocksWouldSkip())
+            hostSamples = std::min(hostLimit, maxStretch / factor);
+        else if (controlBlocksRedoFiltersOnly())
+        {
+            hostSamples = std::min(hostLimit, maxStretch / factor);
+            filterStops = true;
+        }
+    }
     const int length = hostSamples * factor; // internal samples, at most maxStretch
 
     // Values that hold for the whole stretch.
@@ -353,29 +399,11 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
     if (!routed || length < 2)
     {
         advanceUnreadGenerators(generatorsInBatch ? count : count - 1, generatorsInBatch);
-        crossSkippedControlBlocks(count - 1);
+        if (!filterStops)
+            crossSkippedControlBlocks(count - 1);
     }
-    // Gliding smoothers here are read by the control block only.
-    const int smootherSteps = std::min(count - 1, smootherCountdown);
-    if (smootherSteps > 0)
-    {
-        smootherCountdown -= smootherSteps;
-        auto& sm = smoothers;
-        for (std::size_t i = 0; i < 2; ++i)
-        {
-            sm.filterCutoff[i].skip(smootherSteps);
-            sm.filterResonance[i].skip(smootherSteps);
-            sm.filterCutoffSpread[i].skip(smootherSteps);
-            sm.filterStereoSwitch[i].skip(smootherSteps);
-            if (filters34Smoothing)
-            {
-                sm.filter34Cutoff[i].skip(smootherSteps);
-                sm.filter34Resonance[i].skip(smootherSteps);
-                sm.filter34Drive[i].skip(smootherSteps);
-                sm.filter34Mix[i].skip(smootherSteps);
-            }
-        }
-    }
+    if (!filterStops)
+        skipControlRateSmoothers(count - 1);
 
     // Oscillators: copy by copy, in the order of the per-sample sums.
     std::array<std::array<std::array<float, maxStretch>, 2>, oscillatorCount> buses; // rendering slots only
@@ -574,9 +602,38 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
     static constexpr std::array<float, maxStretch> silence {};
     auto input = [&](Sum s) { return touched[s] ? sums[s].data() : silence.data(); };
     std::array<float, maxStretch> filteredLeft, filteredRight;
-    processFilterRouterBlock({ input(filter1Left), input(filter1Right), input(filter2Left), input(filter2Right),
-                               input(directLeft), input(directRight) },
-                             count, filteredLeft.data(), filteredRight.data());
+    const RouterInputs routerInputs { input(filter1Left), input(filter1Right), input(filter2Left),
+                                      input(filter2Right), input(directLeft),  input(directRight) };
+    if (!filterStops)
+        processFilterRouterBlock(routerInputs, count, filteredLeft.data(), filteredRight.data());
+    else
+    {
+        // The filters run up to each control block met, which then retunes
+        // them; its smoothers and clock are brought to that sample first.
+        int done = 0;       // samples filtered
+        int clock = 0;      // samples whose smoother and clock steps are taken (the first one's already)
+        while (done < count)
+        {
+            const int stop = controlCountdown > count - 1 - clock ? count : clock + controlCountdown;
+            const int n = stop - done;
+            const RouterInputs part { routerInputs.filter1Left + done,  routerInputs.filter1Right + done,
+                                      routerInputs.filter2Left + done,  routerInputs.filter2Right + done,
+                                      routerInputs.directLeft + done,   routerInputs.directRight + done };
+            processFilterRouterBlock(part, n, filteredLeft.data() + done, filteredRight.data() + done);
+            done = stop;
+            if (stop == count)
+                break;
+            // The control block of sample stop, after that sample's smoother steps.
+            skipControlRateSmoothers(stop - clock);
+            clock = stop;
+            controlCountdown = 1;
+            fillPerformanceSources();
+            controlCountdown = 0;
+            runControlBlock();
+        }
+        skipControlRateSmoothers(count - 1 - clock);
+        controlCountdown -= count - 1 - clock;
+    }
 
     // Amplitude stage. The envelope was active after every sample before the
     // last one; the note ends at the last one when the envelope is idle there
