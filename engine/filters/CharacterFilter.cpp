@@ -1223,6 +1223,17 @@ void CharacterFilter::processPairBlock(CharacterFilter& left, CharacterFilter& r
     runPairBlock<false>(left, right, inputLeft, inputRight, outLeft, outRight, n, drive, style, 1.0f);
 }
 
+bool CharacterFilter::processPairBlockShared(CharacterFilter& left, CharacterFilter& right, const float* inputLeft,
+                                             const float* inputRight, float* outLeft, float* outRight, int n,
+                                             float drive, DriveStyle style) noexcept
+{
+    // Settled from the start: the clean route throughout (as runPairBlock).
+    if (n > 0 && left.settledClean && right.settledClean)
+        return runCleanBlock<false, true>(left, right, inputLeft, inputRight, outLeft, outRight, n, drive, style, 1.0f);
+    runPairBlock<false>(left, right, inputLeft, inputRight, outLeft, outRight, n, drive, style, 1.0f);
+    return false;
+}
+
 void CharacterFilter::processPairBlockMixed(CharacterFilter& left, CharacterFilter& right, const float* inputLeft,
                                             const float* inputRight, float* outLeft, float* outRight, int n,
                                             float drive, DriveStyle style, float mix) noexcept
@@ -1446,9 +1457,12 @@ void CharacterFilter::driveBlock(const float* x, float* d, int m, float g, float
 // curve first (independent samples, vectorised; an input equal on both sides
 // driven once), then the state-variable sections, both channels together (or
 // the left one alone in lockstep), then the outputs (mixed with the inputs
-// when asked).
-template <bool Mixed>
-void CharacterFilter::runCleanBlock(CharacterFilter& left, CharacterFilter& right, const float* inputLeft,
+// when asked). The sections' recurrence waits on the latency of each step;
+// the next stretch's drive comes right after it, so that it runs in its
+// shadow. Shared: the right output stays unwritten while both sides run in
+// lockstep (true returned when it stayed so throughout).
+template <bool Mixed, bool Shared>
+bool CharacterFilter::runCleanBlock(CharacterFilter& left, CharacterFilter& right, const float* inputLeft,
                                     const float* inputRight, float* outLeft, float* outRight, int n, float drive,
                                     DriveStyle style, float mix) noexcept
 {
@@ -1462,22 +1476,36 @@ void CharacterFilter::runCleanBlock(CharacterFilter& left, CharacterFilter& righ
         (void)right.applyDrive(0.0f, g, style);
     }
     const float root = left.driveRoot;
-    // Driven inputs (flushed), the first section's output when a second
-    // follows, and the filter outputs.
-    float dL[stretch], dR[stretch], tL[stretch], tR[stretch], wL[stretch], wR[stretch];
+    // Driven left inputs (flushed; two, the next stretch's made ahead) and
+    // whether that stretch's inputs are equal on both sides; the right ones,
+    // the first section's output when a second follows, and the filter outputs.
+    float dLs[2][stretch], dR[stretch], tL[stretch], tR[stretch], wL[stretch], wR[stretch];
+    bool sameInputs[2] = { false, false };
+    auto prepare = [&](int start, int slot) {
+        const int m = std::min(stretch, n - start);
+        const float* xL = inputLeft + start;
+        const float* xR = inputRight + start;
+        std::uint32_t differ = 0;
+        for (int j = 0; j < m; ++j)
+            differ |= std::bit_cast<std::uint32_t>(xL[j]) ^ std::bit_cast<std::uint32_t>(xR[j]);
+        sameInputs[slot] = differ == 0;
+        driveBlock(xL, dLs[slot], m, g, root, style);
+    };
+    if (n > 0)
+        prepare(0, 0);
     float lastL = 0.0f, lastR = 0.0f;
-    for (int start = 0; start < n; start += stretch)
+    int slot = 0;
+    bool rightUnwritten = Shared;
+    for (int start = 0; start < n; start += stretch, slot ^= 1)
     {
         const int m = std::min(stretch, n - start);
         const float* xL = inputLeft + start;
         const float* xR = inputRight + start;
         float* yL = outLeft + start;
         float* yR = outRight + start;
-        std::uint32_t differ = 0;
-        for (int j = 0; j < m; ++j)
-            differ |= std::bit_cast<std::uint32_t>(xL[j]) ^ std::bit_cast<std::uint32_t>(xR[j]);
-        const bool sameInput = differ == 0;
-        driveBlock(xL, dL, m, g, root, style);
+        const float* dL = dLs[slot];
+        const bool sameInput = sameInputs[slot];
+        const bool more = start + stretch < n;
         // Unmixed, the sections write the outputs themselves (reading back a
         // run right after its scalar stores would stall).
         float* outL = Mixed ? wL : yL;
@@ -1485,7 +1513,7 @@ void CharacterFilter::runCleanBlock(CharacterFilter& left, CharacterFilter& righ
         if (sameInput && left.cleanStepsLike(right))
         {
             // Lockstep: the right channel's step is the left one's.
-            float* copy = !Mixed && !left.resonanceCurve ? yR : nullptr;
+            float* copy = !Mixed && !left.resonanceCurve && !rightUnwritten ? yR : nullptr;
             if (left.secondSection)
             {
                 StateVariableFilter::processFlushedBlock(left.svfMain, dL, tL, m);
@@ -1497,11 +1525,13 @@ void CharacterFilter::runCleanBlock(CharacterFilter& left, CharacterFilter& righ
                 StateVariableFilter::processFlushedBlock(left.svfMain, dL, outL, m, copy);
             }
             right.svfMain.takeStateOf(left.svfMain);
+            if (more)
+                prepare(start + stretch, slot ^ 1);
             if (left.resonanceCurve)
             {
                 for (int j = 0; j < m; ++j)
                     outL[j] = flush(outL[j] * left.contourGain);
-                if (!Mixed)
+                if (!Mixed && !rightUnwritten)
                     std::memcpy(yR, yL, static_cast<size_t>(m) * sizeof(float));
             }
             // Equal inputs and outputs: the right channel's values are the left one's.
@@ -1514,6 +1544,12 @@ void CharacterFilter::runCleanBlock(CharacterFilter& left, CharacterFilter& righ
                 }
             lastL = lastR = outL[m - 1];
             continue;
+        }
+        if (Shared && rightUnwritten)
+        {
+            // The sides part: the right output so far is the left one.
+            std::memcpy(outRight, outLeft, static_cast<size_t>(start) * sizeof(float));
+            rightUnwritten = false;
         }
         if (sameInput)
             std::memcpy(dR, dL, static_cast<size_t>(m) * sizeof(float));
@@ -1535,6 +1571,8 @@ void CharacterFilter::runCleanBlock(CharacterFilter& left, CharacterFilter& righ
                 for (int j = 0; j < m; ++j)
                     outR[j] = right.svfSecond.processSample(outR[j]);
         }
+        if (more)
+            prepare(start + stretch, slot ^ 1);
         if (left.resonanceCurve)
             for (int j = 0; j < m; ++j)
                 outL[j] = flush(outL[j] * left.contourGain);
@@ -1558,10 +1596,14 @@ void CharacterFilter::runCleanBlock(CharacterFilter& left, CharacterFilter& righ
         left.hasOutput = true;
         right.hasOutput = true;
     }
+    return Shared && rightUnwritten && n > 0;
 }
 
-template void CharacterFilter::runCleanBlock<false>(CharacterFilter&, CharacterFilter&, const float*, const float*,
+template bool CharacterFilter::runCleanBlock<false>(CharacterFilter&, CharacterFilter&, const float*, const float*,
                                                     float*, float*, int, float, DriveStyle, float) noexcept;
-template void CharacterFilter::runCleanBlock<true>(CharacterFilter&, CharacterFilter&, const float*, const float*,
+template bool CharacterFilter::runCleanBlock<true>(CharacterFilter&, CharacterFilter&, const float*, const float*,
                                                    float*, float*, int, float, DriveStyle, float) noexcept;
+template bool CharacterFilter::runCleanBlock<false, true>(CharacterFilter&, CharacterFilter&, const float*,
+                                                          const float*, float*, float*, int, float, DriveStyle,
+                                                          float) noexcept;
 } // namespace tembra
