@@ -143,30 +143,28 @@ void FxRack::processBlock(float* left, float* right, int n) noexcept
 
         const float c = matchCoefficient;
         const bool match = parameters.levelMatch;
-        if (!match && matchGain == 1.0f)
-        {
-            // Level match off and its gain home: the gain stays 1 and scales
-            // nothing; only the power followers move.
-            for (int i = 0; i < m; ++i)
-            {
-                const float inP = inPower[static_cast<std::size_t>(i)];
-                if (isFiniteValue(inP))
-                    inputPower += c * (inP - inputPower);
-                const float outPower = 0.5f * (l[i] * l[i] + r[i] * r[i]);
-                if (isFiniteValue(outPower))
-                    outputPower += c * (outPower - outputPower);
-            }
-            accumulatePeakBlock(rackPeak, l, r, m);
-            continue;
-        }
-        for (int i = 0; i < m; ++i)
-        {
+        // The input and output power followers of sample i; returns the input power.
+        auto followPowers = [&](int i) noexcept {
             const float inP = inPower[static_cast<std::size_t>(i)];
             if (isFiniteValue(inP))
                 inputPower += c * (inP - inputPower);
             const float outPower = 0.5f * (l[i] * l[i] + r[i] * r[i]);
             if (isFiniteValue(outPower))
                 outputPower += c * (outPower - outputPower);
+            return inP;
+        };
+        if (!match && matchGain == 1.0f)
+        {
+            // Level match off and its gain home: the gain stays 1 and scales
+            // nothing; only the power followers move.
+            for (int i = 0; i < m; ++i)
+                (void)followPowers(i);
+            accumulatePeakBlock(rackPeak, l, r, m);
+            continue;
+        }
+        for (int i = 0; i < m; ++i)
+        {
+            const float inP = followPowers(i);
             if (match)
             {
                 if (inP > 1.0e-8f && inputPower > 1.0e-6f && outputPower > 1.0e-6f)
