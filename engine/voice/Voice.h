@@ -662,6 +662,24 @@ public:
     bool filterStep1Valid = false;
     bool filterSettingsStand() const noexcept;
 
+    // ---- Filter set-up costs (VoiceFilterSetup.cpp, VoiceControl.cpp) -----
+    // The powers of two of a pair's cutoff law, each kept with the bits of its
+    // argument: a gliding cutoff moves only the knob's.
+    struct PowerOfTwo
+    {
+        std::uint64_t argumentBits = 0; // +0, whose power is 1
+        double value = 1.0;
+        double operator()(double argument) noexcept;
+    };
+    struct FilterPairPowers
+    {
+        std::array<PowerOfTwo, 2> knob, offset, spread, vectorFrequency;
+    };
+    FilterPairPowers filter12Powers {}, filter34Powers {};
+    // A control block whose only moved inputs are the filter smoothers.
+    void runFilterControlBlock() noexcept;
+    std::uint64_t filterControlBlocks = 0; // control blocks that took it
+
 private:
     // Note start and legato transition share these (VoiceNotes.cpp).
     void takeNote(int note, float velocity, int channel, std::uint64_t age, bool fixedVelocity) noexcept;

@@ -23,6 +23,17 @@
 
 namespace tembra
 {
+double Voice::PowerOfTwo::operator()(double argument) noexcept
+{
+    const auto bits = std::bit_cast<std::uint64_t>(argument);
+    if (bits != argumentBits)
+    {
+        argumentBits = bits;
+        value = std::exp2(argument);
+    }
+    return value;
+}
+
 namespace
 {
 struct PairResult
@@ -83,7 +94,8 @@ PairResult configureFilterPair(const FilterPairParameters& p, CharacterFilter& a
                                double note, float pitchOffset, int oversamplingFactor,
                                const std::array<float, 2>& cutoffLog2, const std::array<float, 2>& resonance,
                                const std::array<float, 2>& cutoffSpread, const std::array<float, 2>& stereoOn,
-                               const std::array<float, 2>& keyCenterModulation, bool settingsStand = false) noexcept
+                               const std::array<float, 2>& keyCenterModulation, Voice::FilterPairPowers& powers,
+                               bool settingsStand = false) noexcept
 {
     std::array<std::array<CharacterFilter*, 2>, 2> filters { { { &aLeft, &aRight }, { &bLeft, &bRight } } };
     auto forAll = [&](auto&& apply) {
@@ -166,7 +178,7 @@ PairResult configureFilterPair(const FilterPairParameters& p, CharacterFilter& a
         CharacterFilter& right = *filters[s][1];
 
         // Step 2: centre cutoff.
-        const double knob = std::exp2(static_cast<double>(finiteOr(cutoffLog2[s], 10.0f)));
+        const double knob = powers.knob[s](static_cast<double>(finiteOr(cutoffLog2[s], 10.0f)));
         const double reference = finiteOr(p.manualReferenceHz[s], 0.0f);
         const bool referenceMode = reference >= 20.0;
         double base = referenceMode ? reference : knob;
@@ -185,12 +197,12 @@ PairResult configureFilterPair(const FilterPairParameters& p, CharacterFilter& a
         const bool combDesign = fs.model == FilterModel::comb && p.spectrumComb[s][0] >= 0.5f;
         double f0;
         if (p.vectorFrequencyEnabled[s])
-            f0 = 8.175799 * std::exp2(11.4 * clampFinite(p.vectorFrequencyPosition[s], 0.0f, 1.0f, 0.5f));
+            f0 = 8.175799 * powers.vectorFrequency[s](11.4 * clampFinite(p.vectorFrequencyPosition[s], 0.0f, 1.0f, 0.5f));
         else if (combDesign)
             f0 = finiteOr(p.spectrumComb[s][2], 129.0f);
         else
             f0 = base;
-        double centre = f0 * std::exp2((kt + m.cutoff + both) / 12.0);
+        double centre = f0 * powers.offset[s]((kt + m.cutoff + both) / 12.0);
         if (referenceMode)
         {
             const double r = std::clamp(reference, 400.0, 12000.0);
@@ -217,7 +229,7 @@ PairResult configureFilterPair(const FilterPairParameters& p, CharacterFilter& a
         double leftHz = centre, rightHz = centre;
         if (std::isfinite(spread) && spread != 0.0f)
         {
-            const double g = std::exp2(std::clamp(spread, -24.0f, 24.0f) / 24.0);
+            const double g = powers.spread[s](std::clamp(spread, -24.0f, 24.0f) / 24.0);
             leftHz = std::clamp(centre / g, 10.0, 20000.0);
             rightHz = std::clamp(centre * g, 10.0, 20000.0);
         }
@@ -399,7 +411,7 @@ void Voice::updateFilterParameters(bool skipWhenUnchanged) noexcept
             static const VoiceModulationFrame noModulation {};
             configureFilterPair(pair, filters34[0], filters34[1], filters34[2], filters34[3], noModulation,
                                 currentPitch, offset, oversamplingFactor, cutoff, resonance, pair.cutoffSpread, stereo,
-                                { 0.0f, 0.0f });
+                                { 0.0f, 0.0f }, filter34Powers);
             const std::array<std::int32_t, 2> driveRows { rows.filter3Drive, rows.filter4Drive };
             const std::array<std::int32_t, 2> mixRows { rows.filter3Mix, rows.filter4Mix };
             for (std::size_t i = 0; i < 2; ++i)
@@ -444,7 +456,8 @@ void Voice::updateFilterParameters(bool skipWhenUnchanged) noexcept
     filter12Inputs = inputs;
     filter12InputsValid = true;
     controlStepRedone = true;
-    const bool settingsStand = filterSettingsStand();
+    // Only a control block knows nothing touched the settings since it last ran.
+    const bool settingsStand = skipWhenUnchanged && filterSettingsStand();
     if (!settingsStand)
     {
         filterStep1Resonance = { filter1Left.currentResonance(), filter1Right.currentResonance(),
@@ -458,7 +471,7 @@ void Voice::updateFilterParameters(bool skipWhenUnchanged) noexcept
         { s.filterCutoffSpread[0].current, s.filterCutoffSpread[1].current },
         { s.filterStereoSwitch[0].current, s.filterStereoSwitch[1].current },
         { additionalValue(list, count, rows.filter1KeyCenter), additionalValue(list, count, rows.filter2KeyCenter) },
-        settingsStand);
+        filter12Powers, settingsStand);
     const float top = static_cast<float>(0.45 * internalSampleRate);
     for (std::size_t i = 0; i < 2; ++i)
     {
