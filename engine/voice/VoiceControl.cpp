@@ -325,6 +325,8 @@ void Voice::runFilterControlBlock() noexcept
         additionalHasEntries = list.count > 0;
     }
     finishControlBlock();
+    // The filter plan saw the modulated parameter copy, restored at the end of the block.
+    filter12Retune.valid = false;
 }
 
 void Voice::applyLfoModulation() noexcept

@@ -31,6 +31,7 @@ struct Case
     Edit setup;
     Automation automate; // runs before every host block
     bool retunes = true; // control blocks take the filter path
+    std::function<void(Voice&, int block)> play = [](Voice&, int) {}; // after the hand-over
 };
 
 float sweep(int block, float from, float step, int period = 40)
@@ -60,6 +61,16 @@ std::vector<Case> cases()
             cutoffSweep(p, b);
             p.filterPair12.keyTracking = sweep(b, 0.0f, 0.15f, 13);
             p.filterPair12.keyTrackingB = sweep(b, 1.0f, -0.1f, 7);
+        } });
+    c.push_back({ "key tracking under pitch bend and glide",
+        [](SynthVoiceParameters& p) { p.filterPair12.keyTracking = 1.0f; },
+        cutoffSweep, true,
+        [](Voice& v, int b)
+        {
+            if (b % 9 == 4)
+                v.setPitchBendSemitones(0.25f * static_cast<float>(b % 5));
+            if (b == 20)
+                v.setGlideTarget(55.0, 0.05f);
         } });
     c.push_back({ "model and mode switches",
         [](SynthVoiceParameters&) {},
@@ -193,6 +204,7 @@ Result render(const Case& k, QualityMode quality, int blockSize, bool shortcuts)
     {
         k.automate(p, b);
         voice->setParameters(p);
+        k.play(*voice, b);
         const auto at = static_cast<std::size_t>(b * blockSize);
         voice->renderBlock(out.left.data() + at, out.right.data() + at, blockSize);
         out.states.push_back(filterState(*voice));
@@ -224,9 +236,10 @@ TEST(VoiceFilterRetune, AutomatedFiltersEqualFullControlBlocksBitForBit)
             EXPECT_EQ(full.filterBlocks, 0u);
             if (k.retunes)
             {
-                // All but the control block after each hand-over (and the note's first).
+                // Most control blocks (all but the one after each hand-over, the
+                // note's first and those of a glide or a bend).
                 const auto controlBlocks = static_cast<std::uint64_t>(full.left.size() / 8);
-                EXPECT_GT(lean.filterBlocks, controlBlocks * 3 / 4);
+                EXPECT_GT(lean.filterBlocks, controlBlocks / 4);
             }
             EXPECT_GT(test::rms(full.left, 0, full.left.size()), 1.0e-3);
             for (std::size_t i = 0; i < full.left.size(); ++i)
