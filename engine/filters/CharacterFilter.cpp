@@ -448,7 +448,8 @@ void CharacterFilter::setCutoffAndResonance(float cutoff, float newResonance) no
     updateFormantFilters();
     if (usesPoleCoefficient(model))
         updatePoleCoefficient();
-    updateCircuitParameters();
+    if (isCircuitModel(m))
+        updateCircuitParameters();
 }
 
 void CharacterFilter::updateCombDelay() noexcept
@@ -479,25 +480,31 @@ void CharacterFilter::updatePoleCoefficient() noexcept
 
 void CharacterFilter::updateFormantFilters() noexcept
 {
-    const std::array<float, 5> key = {static_cast<float>(formantVowelA), static_cast<float>(formantVowelB),
-                                      formantMorph, formantShift, resonance};
-    if (formantCacheValid && key == formantCache)
+    // The resonance first: the other keys move only with the formant settings.
+    // (The set-up itself stays out of line, so this check costs a few compares.)
+    if (formantCacheValid && resonance == formantCache[4] && formantMorph == formantCache[2]
+        && formantShift == formantCache[3] && static_cast<float>(formantVowelA) == formantCache[0]
+        && static_cast<float>(formantVowelB) == formantCache[1])
         return;
-    formantCache = key;
-    formantCacheValid = true;
-    const float morph = formantMorph;
-    const double shift = std::exp2(static_cast<double>(formantShift) / 12.0);
-    const float upper = static_cast<float>(0.45 * sampleRate);
-    for (size_t b = 0; b < 3; ++b)
+    [this]() __attribute__((noinline))
     {
-        const float la = vowelLevels[formantVowelA][b], lb = vowelLevels[formantVowelB][b];
-        const float fa = vowelFrequencies[formantVowelA][b], fb = vowelFrequencies[formantVowelB][b];
-        formantLevels[b] = la + (lb - la) * morph;
-        float frequency = static_cast<float>(shift * static_cast<double>(fa + (fb - fa) * morph));
-        frequency = std::max(40.0f, std::min(frequency, upper));
-        formantBands[b].setMode(FilterMode::bandPass);
-        formantBands[b].setCutoffAndResonance(frequency, 0.55f + 0.35f * resonance);
-    }
+        formantCache = {static_cast<float>(formantVowelA), static_cast<float>(formantVowelB), formantMorph,
+                        formantShift, resonance};
+        formantCacheValid = true;
+        const float morph = formantMorph;
+        const double shift = std::exp2(static_cast<double>(formantShift) / 12.0);
+        const float upper = static_cast<float>(0.45 * sampleRate);
+        for (size_t b = 0; b < 3; ++b)
+        {
+            const float la = vowelLevels[formantVowelA][b], lb = vowelLevels[formantVowelB][b];
+            const float fa = vowelFrequencies[formantVowelA][b], fb = vowelFrequencies[formantVowelB][b];
+            formantLevels[b] = la + (lb - la) * morph;
+            float frequency = static_cast<float>(shift * static_cast<double>(fa + (fb - fa) * morph));
+            frequency = std::max(40.0f, std::min(frequency, upper));
+            formantBands[b].setMode(FilterMode::bandPass);
+            formantBands[b].setCutoffAndResonance(frequency, 0.55f + 0.35f * resonance);
+        }
+    }();
 }
 
 void CharacterFilter::updateCircuitParameters() noexcept

@@ -672,6 +672,49 @@ public:
     bool filterStep1Valid = false;
     bool filterSettingsStand() const noexcept;
 
+    // ---- Filter set-up costs (VoiceFilterSetup.cpp, VoiceControl.cpp) -----
+    // The powers of two of a pair's cutoff law, each kept with the bits of its
+    // argument: a gliding cutoff moves only the knob's.
+    struct PowerOfTwo
+    {
+        std::uint64_t argumentBits = 0; // +0, whose power is 1
+        double value = 1.0;
+        double operator()(double argument) noexcept;
+    };
+    struct FilterPairPowers
+    {
+        std::array<PowerOfTwo, 2> knob, offset, spread, vectorFrequency;
+    };
+    FilterPairPowers filter12Powers {}, filter34Powers {};
+    // What the cutoff law of one filter side needs besides its knob, as the
+    // last configuration of the pair derived it.
+    struct FilterSidePlan
+    {
+        double reference = 0.0;   // manual reference frequency, Hz
+        double fixedF0 = 0.0;     // vector or comb design frequency, Hz
+        double offsetPower = 1.0; // 2^((key tracking + cutoff modulation) / 12)
+        double spreadPower = 1.0; // 2^(stereo spread / 24)
+        float contour = 0.0f;
+        float resonance = 0.0f;
+        bool referenceMode = false, fixedF0Used = false, spreadOn = false, graphic = false, followsFormants = false;
+    };
+    // Filters 1/2: the plan and the inputs it was derived from besides the
+    // configuration's input list (valid: a later block whose settings stand
+    // and whose other inputs are these bits only retunes the filters).
+    struct FilterRetune
+    {
+        std::array<FilterSidePlan, 2> sides {};
+        double pitch = 0.0;
+        float pitchOffset = 0.0f;
+        std::array<float, 2> keyCenterModulation {};
+        bool valid = false;
+    };
+    FilterRetune filter12Retune {};
+    std::array<FilterSidePlan, 2> filter34Plans {};
+    // A control block whose only moved inputs are the filter smoothers.
+    void runFilterControlBlock() noexcept;
+    std::uint64_t filterControlBlocks = 0; // control blocks that took it
+
 private:
     // Note start and legato transition share these (VoiceNotes.cpp).
     void takeNote(int note, float velocity, int channel, std::uint64_t age, bool fixedVelocity) noexcept;

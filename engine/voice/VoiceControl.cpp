@@ -217,18 +217,28 @@ void Voice::runControlBlock() noexcept
     // bits then hands every object the values it holds (or hits its cache
     // again): finishControlBlock skips it.
     controlComparable = controlStepsComparable();
+    const bool frameSame
+        = controlComparable && std::memcmp(&modulationFrame, &controlInputs.frame, sizeof(VoiceModulationFrame)) == 0;
 
     // Settled: the last block also found nothing to redo and every input,
     // the whole frame included, is the same. Running the steps again would
     // copy the same frame into controlFrame and change nothing: only the
     // wobble (motionPhase moves) and the countdown do.
-    if (controlComparable && controlSettled && filterInputsUnchanged()
-        && std::memcmp(&modulationFrame, &controlInputs.frame, sizeof(VoiceModulationFrame)) == 0)
+    if (frameSame && controlSettled && filterInputsUnchanged())
     {
         const float motion = smoothers.soundDnaMotion.current;
         motionWobble = motion > 0.0f ? static_cast<float>(0.28 * motion * std::sin(twoPi * motionPhase)) : 0.0f;
         controlCountdown = tuningInterval;
         ++controlBlocksSkipped;
+        return;
+    }
+
+    // The same frame, and the unison and tuning steps hit their caches last
+    // time: of finishControlBlock's steps only the filters' may find moved
+    // inputs (their smoothers glide).
+    if (frameSame && unisonStepQuiet && tuningStepQuiet)
+    {
+        runFilterControlBlock();
         return;
     }
 
@@ -239,6 +249,38 @@ void Voice::runControlBlock() noexcept
     controlInputsRecorded = true;
     controlSettled = !controlStepRedone;
     controlInputsTouched = false;
+}
+
+void Voice::runFilterControlBlock() noexcept
+{
+    // What finishControlBlock does here: the frame copy, master tuning and
+    // octave contours give controlFrame and masterTuning the values they
+    // hold; the envelope times, LFO, unison, character and tuning steps find
+    // their inputs unchanged; no unison count is pending (comparable).
+    controlStepRedone = false;
+    const float motion = smoothers.soundDnaMotion.current;
+    motionWobble = motion > 0.0f ? static_cast<float>(0.28 * motion * std::sin(twoPi * motionPhase)) : 0.0f;
+    updateFilterParameters(true);
+    controlCountdown = tuningInterval;
+    controlComparable = false;
+
+    // Of the recorded inputs only the filter smoothers can differ.
+    const auto& s = smoothers;
+    auto& inputs = controlInputs;
+    for (std::size_t i = 0; i < 2; ++i)
+    {
+        inputs.filter12[i] = s.filterCutoff[i].current;
+        inputs.filter12[2 + i] = s.filterResonance[i].current;
+        inputs.filter12[4 + i] = s.filterCutoffSpread[i].current;
+        inputs.filter12[6 + i] = s.filterStereoSwitch[i].current;
+        inputs.filter34[i] = s.filter34Cutoff[i].current;
+        inputs.filter34[2 + i] = s.filter34Resonance[i].current;
+        inputs.filter34[4 + i] = s.filter34Drive[i].current;
+        inputs.filter34[6 + i] = s.filter34Mix[i].current;
+    }
+    controlSettled = !controlStepRedone;
+    controlInputsTouched = false;
+    ++filterControlBlocks;
 }
 
 [[gnu::noinline]] void Voice::runModulatedControlBlock() noexcept
@@ -283,6 +325,8 @@ void Voice::runControlBlock() noexcept
         additionalHasEntries = list.count > 0;
     }
     finishControlBlock();
+    // The filter plan saw the modulated parameter copy, restored at the end of the block.
+    filter12Retune.valid = false;
 }
 
 void Voice::applyLfoModulation() noexcept

@@ -11,7 +11,10 @@
 //
 // Every "change" test compares with the filter's own copy, so an unchanged
 // record never clears audio state; the filter update skips the whole
-// configuration while none of its inputs moved.
+// configuration while none of its inputs moved, and while the settings stand
+// and only the cutoff knobs moved (a gliding cutoff) it retunes the filters
+// from the plan the last configuration left (all but the knob's part of the
+// cutoff law).
 #include "engine/voice/Voice.h"
 
 #include "engine/modulation/AdditionalModDescriptor.h"
@@ -23,6 +26,17 @@
 
 namespace tembra
 {
+double Voice::PowerOfTwo::operator()(double argument) noexcept
+{
+    const auto bits = std::bit_cast<std::uint64_t>(argument);
+    if (bits != argumentBits)
+    {
+        argumentBits = bits;
+        value = std::exp2(argument);
+    }
+    return value;
+}
+
 namespace
 {
 struct PairResult
@@ -53,6 +67,11 @@ FilterSide side(const FilterPairParameters& p, int s) noexcept
              p.vowelMorphB, p.formantShiftB };
 }
 
+std::uint32_t bitsOf(float v) noexcept
+{
+    return std::bit_cast<std::uint32_t>(v);
+}
+
 float finiteOr(float v, float fallback) noexcept
 {
     return std::isfinite(v) ? v : fallback;
@@ -78,12 +97,67 @@ SideModulation sideModulation(const VoiceModulationFrame& f, int s) noexcept
              f.filter2FormantShift };
 }
 
+// The centre cutoff of a side from its knob (Hz) and plan; f0 is the
+// frequency the key tracking and modulation scale.
+double planCentre(const Voice::FilterSidePlan& plan, double knob, double& f0) noexcept
+{
+    double base = plan.referenceMode ? plan.reference : knob;
+    if (plan.contour != 0.0f)
+    {
+        const double e = std::expm1(7.1);
+        const double x = std::log1p(std::clamp((base - 20.0) / 19980.0, 0.0, 1.0) * e) / 7.1 + plan.contour;
+        base = x < 0.0 ? 20.0 : 20.0 + 19980.0 * std::expm1(7.1 * std::min(x, 1.0)) / e;
+    }
+    f0 = plan.fixedF0Used ? plan.fixedF0 : base;
+    double centre = f0 * plan.offsetPower;
+    if (plan.referenceMode)
+    {
+        const double r = std::clamp(plan.reference, 400.0, 12000.0);
+        const double k = std::clamp(knob, 20.0, 20000.0);
+        centre = std::clamp(centre, 20.0, 20000.0);
+        if (k != r)
+        {
+            const double end = k < r ? 20.0 : 20000.0;
+            if (k == end)
+                centre = end;
+            else
+                centre *= std::exp2(std::log2(end / centre) * std::log2(k / r) / std::log2(end / r));
+        }
+    }
+    if (!std::isfinite(centre))
+        centre = 1000.0;
+    return centre;
+}
+
+// Left and right s semitones apart around the centre.
+void spreadApart(const Voice::FilterSidePlan& plan, double centre, double& leftHz, double& rightHz) noexcept
+{
+    if (plan.spreadOn)
+    {
+        const double g = plan.spreadPower;
+        leftHz = std::clamp(centre / g, 10.0, 20000.0);
+        rightHz = std::clamp(centre * g, 10.0, 20000.0);
+    }
+}
+
+// Step 6, the graphic filter switch (its design follows the cutoff inside the
+// filter), and step 7.
+void applyToFilters(const Voice::FilterSidePlan& plan, CharacterFilter& left, CharacterFilter& right, double leftHz,
+                    double rightHz) noexcept
+{
+    left.setGraphicEnabled(plan.graphic);
+    right.setGraphicEnabled(plan.graphic);
+    left.setCutoffAndResonance(static_cast<float>(leftHz), plan.resonance);
+    right.setCutoffAndResonance(static_cast<float>(rightHz), plan.resonance);
+}
+
 PairResult configureFilterPair(const FilterPairParameters& p, CharacterFilter& aLeft, CharacterFilter& aRight,
                                CharacterFilter& bLeft, CharacterFilter& bRight, const VoiceModulationFrame& frame,
                                double note, float pitchOffset, int oversamplingFactor,
                                const std::array<float, 2>& cutoffLog2, const std::array<float, 2>& resonance,
                                const std::array<float, 2>& cutoffSpread, const std::array<float, 2>& stereoOn,
-                               const std::array<float, 2>& keyCenterModulation, bool settingsStand = false) noexcept
+                               const std::array<float, 2>& keyCenterModulation, Voice::FilterPairPowers& powers,
+                               std::array<Voice::FilterSidePlan, 2>& plans, bool settingsStand = false) noexcept
 {
     std::array<std::array<CharacterFilter*, 2>, 2> filters { { { &aLeft, &aRight }, { &bLeft, &bRight } } };
     auto forAll = [&](auto&& apply) {
@@ -164,67 +238,48 @@ PairResult configureFilterPair(const FilterPairParameters& p, CharacterFilter& a
         const SideModulation& m = mods[s];
         CharacterFilter& left = *filters[s][0];
         CharacterFilter& right = *filters[s][1];
+        Voice::FilterSidePlan& plan = plans[s];
 
         // Step 2: centre cutoff.
-        const double knob = std::exp2(static_cast<double>(finiteOr(cutoffLog2[s], 10.0f)));
         const double reference = finiteOr(p.manualReferenceHz[s], 0.0f);
-        const bool referenceMode = reference >= 20.0;
-        double base = referenceMode ? reference : knob;
-        const float contour = finiteOr(p.contour[s], 0.0f);
-        if (contour != 0.0f)
-        {
-            const double e = std::expm1(7.1);
-            const double x = std::log1p(std::clamp((base - 20.0) / 19980.0, 0.0, 1.0) * e) / 7.1 + contour;
-            base = x < 0.0 ? 20.0 : 20.0 + 19980.0 * std::expm1(7.1 * std::min(x, 1.0)) / e;
-        }
+        plan.referenceMode = reference >= 20.0;
+        plan.reference = reference;
+        plan.contour = finiteOr(p.contour[s], 0.0f);
         const double keyCenter = std::clamp(static_cast<double>(finiteOr(p.vectorKeyCenter[s], 60.0f))
                                                 + 127.0 * finiteOr(keyCenterModulation[s], 0.0f),
                                             0.0, 127.0);
         const double relative = note + pitchOffset - keyCenter;
         const double kt = std::clamp(static_cast<double>(finiteOr(fs.keyTracking + m.keyTrack, 0.0f)), 0.0, 2.0) * relative;
         const bool combDesign = fs.model == FilterModel::comb && p.spectrumComb[s][0] >= 0.5f;
-        double f0;
+        plan.fixedF0Used = p.vectorFrequencyEnabled[s] || combDesign;
         if (p.vectorFrequencyEnabled[s])
-            f0 = 8.175799 * std::exp2(11.4 * clampFinite(p.vectorFrequencyPosition[s], 0.0f, 1.0f, 0.5f));
+            plan.fixedF0 = 8.175799 * powers.vectorFrequency[s](11.4 * clampFinite(p.vectorFrequencyPosition[s], 0.0f, 1.0f, 0.5f));
         else if (combDesign)
-            f0 = finiteOr(p.spectrumComb[s][2], 129.0f);
-        else
-            f0 = base;
-        double centre = f0 * std::exp2((kt + m.cutoff + both) / 12.0);
-        if (referenceMode)
-        {
-            const double r = std::clamp(reference, 400.0, 12000.0);
-            const double k = std::clamp(knob, 20.0, 20000.0);
-            centre = std::clamp(centre, 20.0, 20000.0);
-            if (k != r)
-            {
-                const double end = k < r ? 20.0 : 20000.0;
-                if (k == end)
-                    centre = end;
-                else
-                    centre *= std::exp2(std::log2(end / centre) * std::log2(k / r) / std::log2(end / r));
-            }
-        }
-        if (!std::isfinite(centre))
-            centre = 1000.0;
+            plan.fixedF0 = finiteOr(p.spectrumComb[s][2], 129.0f);
+        plan.offsetPower = powers.offset[s]((kt + m.cutoff + both) / 12.0);
 
         // Step 3: resonance.
         const float r0 = combDesign ? finiteOr(p.spectrumComb[s][3], 0.0f) * 0.01f : resonance[s];
-        const float res = clampFinite(r0 + m.resonance + frame.bothFilterResonance, 0.0f, 1.0f, 0.0f);
+        plan.resonance = clampFinite(r0 + m.resonance + frame.bothFilterResonance, 0.0f, 1.0f, 0.0f);
 
         // Step 4: stereo spread.
         const float spread = (cutoffSpread[s] + m.cutoffSpread) * stereoOn[s];
+        plan.spreadOn = std::isfinite(spread) && spread != 0.0f;
+        if (plan.spreadOn)
+            plan.spreadPower = powers.spread[s](std::clamp(spread, -24.0f, 24.0f) / 24.0);
+
+        const int kernel = std::clamp(p.vectorKernel[s], 0, 14);
+        plan.followsFormants = plan.referenceMode && (fs.model == FilterModel::formant || kernel == 10);
+        plan.graphic = p.graphicFilter[s].enabled;
+
+        const double knob = powers.knob[s](static_cast<double>(finiteOr(cutoffLog2[s], 10.0f)));
+        double f0 = 0.0;
+        const double centre = planCentre(plan, knob, f0);
         double leftHz = centre, rightHz = centre;
-        if (std::isfinite(spread) && spread != 0.0f)
-        {
-            const double g = std::exp2(std::clamp(spread, -24.0f, 24.0f) / 24.0);
-            leftHz = std::clamp(centre / g, 10.0, 20000.0);
-            rightHz = std::clamp(centre * g, 10.0, 20000.0);
-        }
+        spreadApart(plan, centre, leftHz, rightHz);
 
         // Step 5: formants follow the cutoff in reference mode.
-        const int kernel = std::clamp(p.vectorKernel[s], 0, 14);
-        if (referenceMode && (fs.model == FilterModel::formant || kernel == 10) && f0 > 0.0)
+        if (plan.followsFormants && f0 > 0.0)
         {
             const double ratios[2] = { leftHz / f0, rightHz / f0 };
             for (int c = 0; c < 2; ++c)
@@ -243,15 +298,34 @@ PairResult configureFilterPair(const FilterPairParameters& p, CharacterFilter& a
             }
         }
 
-        // Step 6: graphic filter switch (its design follows the cutoff inside the filter).
-        left.setGraphicEnabled(p.graphicFilter[s].enabled);
-        right.setGraphicEnabled(p.graphicFilter[s].enabled);
-
-        // Step 7.
-        left.setCutoffAndResonance(static_cast<float>(leftHz), res);
-        right.setCutoffAndResonance(static_cast<float>(rightHz), res);
+        // Steps 6 and 7.
+        applyToFilters(plan, left, right, leftHz, rightHz);
         result.centre[s] = static_cast<float>(centre);
-        result.resonance[s] = res;
+        result.resonance[s] = plan.resonance;
+    }
+    return result;
+}
+
+// Steps 2 to 7 again with the plan of the last configuration and a new knob
+// (the settings stand and no other input moved).
+PairResult retuneFilterPair(const std::array<Voice::FilterSidePlan, 2>& plans, CharacterFilter& aLeft,
+                            CharacterFilter& aRight, CharacterFilter& bLeft, CharacterFilter& bRight,
+                            const std::array<float, 2>& cutoffLog2, Voice::FilterPairPowers& powers) noexcept
+{
+    PairResult result;
+    CharacterFilter* const lefts[2] = { &aLeft, &bLeft };
+    CharacterFilter* const rights[2] = { &aRight, &bRight };
+    for (std::size_t s = 0; s < 2; ++s)
+    {
+        const Voice::FilterSidePlan& plan = plans[s];
+        const double knob = powers.knob[s](static_cast<double>(finiteOr(cutoffLog2[s], 10.0f)));
+        double f0 = 0.0;
+        const double centre = planCentre(plan, knob, f0);
+        double leftHz = centre, rightHz = centre;
+        spreadApart(plan, centre, leftHz, rightHz);
+        applyToFilters(plan, *lefts[s], *rights[s], leftHz, rightHz);
+        result.centre[s] = static_cast<float>(centre);
+        result.resonance[s] = plan.resonance;
     }
     return result;
 }
@@ -399,7 +473,7 @@ void Voice::updateFilterParameters(bool skipWhenUnchanged) noexcept
             static const VoiceModulationFrame noModulation {};
             configureFilterPair(pair, filters34[0], filters34[1], filters34[2], filters34[3], noModulation,
                                 currentPitch, offset, oversamplingFactor, cutoff, resonance, pair.cutoffSpread, stereo,
-                                { 0.0f, 0.0f });
+                                { 0.0f, 0.0f }, filter34Powers, filter34Plans);
             const std::array<std::int32_t, 2> driveRows { rows.filter3Drive, rows.filter4Drive };
             const std::array<std::int32_t, 2> mixRows { rows.filter3Mix, rows.filter4Mix };
             for (std::size_t i = 0; i < 2; ++i)
@@ -441,24 +515,50 @@ void Voice::updateFilterParameters(bool skipWhenUnchanged) noexcept
                                          f.bothFilterResonance };
     if (skipWhenUnchanged && filter12InputsValid && inputs == filter12Inputs)
         return;
+    const std::array<float, 2> keyCenterModulation { additionalValue(list, count, rows.filter1KeyCenter),
+                                                     additionalValue(list, count, rows.filter2KeyCenter) };
+    // Only the cutoffs (inputs 1 and 2) moved since the last configuration, bit for bit?
+    bool othersSame = skipWhenUnchanged && filter12InputsValid && filter12Retune.valid;
+    if (othersSame)
+    {
+        const auto& r = filter12Retune;
+        std::uint32_t diff = bitsOf(inputs[0]) ^ bitsOf(filter12Inputs[0]);
+        for (std::size_t i = 3; i < inputs.size(); ++i)
+            diff |= bitsOf(inputs[i]) ^ bitsOf(filter12Inputs[i]);
+        diff |= bitsOf(offset) ^ bitsOf(r.pitchOffset);
+        diff |= bitsOf(keyCenterModulation[0]) ^ bitsOf(r.keyCenterModulation[0]);
+        diff |= bitsOf(keyCenterModulation[1]) ^ bitsOf(r.keyCenterModulation[1]);
+        othersSame = diff == 0u && std::bit_cast<std::uint64_t>(currentPitch) == std::bit_cast<std::uint64_t>(r.pitch);
+    }
     filter12Inputs = inputs;
     filter12InputsValid = true;
     controlStepRedone = true;
-    const bool settingsStand = filterSettingsStand();
-    if (!settingsStand)
+    const bool settingsStand = skipWhenUnchanged && filterSettingsStand();
+    PairResult result;
+    if (othersSame && settingsStand && !filter12Retune.sides[0].followsFormants && !filter12Retune.sides[1].followsFormants)
+        result = retuneFilterPair(filter12Retune.sides, filter1Left, filter1Right, filter2Left, filter2Right,
+                                  { s.filterCutoff[0].current, s.filterCutoff[1].current }, filter12Powers);
+    else
     {
-        filterStep1Resonance = { filter1Left.currentResonance(), filter1Right.currentResonance(),
-                                 filter2Left.currentResonance(), filter2Right.currentResonance() };
-        filterStep1Valid = true;
+        if (!settingsStand)
+        {
+            filterStep1Resonance = { filter1Left.currentResonance(), filter1Right.currentResonance(),
+                                     filter2Left.currentResonance(), filter2Right.currentResonance() };
+            filterStep1Valid = true;
+        }
+        auto& r = filter12Retune;
+        result = configureFilterPair(parameters.filterPair12, filter1Left, filter1Right, filter2Left, filter2Right, f,
+                                     currentPitch, offset, oversamplingFactor,
+                                     { s.filterCutoff[0].current, s.filterCutoff[1].current },
+                                     { s.filterResonance[0].current, s.filterResonance[1].current },
+                                     { s.filterCutoffSpread[0].current, s.filterCutoffSpread[1].current },
+                                     { s.filterStereoSwitch[0].current, s.filterStereoSwitch[1].current },
+                                     keyCenterModulation, filter12Powers, r.sides, settingsStand);
+        r.pitch = currentPitch;
+        r.pitchOffset = offset;
+        r.keyCenterModulation = keyCenterModulation;
+        r.valid = true;
     }
-    const auto result = configureFilterPair(
-        parameters.filterPair12, filter1Left, filter1Right, filter2Left, filter2Right, f, currentPitch, offset,
-        oversamplingFactor, { s.filterCutoff[0].current, s.filterCutoff[1].current },
-        { s.filterResonance[0].current, s.filterResonance[1].current },
-        { s.filterCutoffSpread[0].current, s.filterCutoffSpread[1].current },
-        { s.filterStereoSwitch[0].current, s.filterStereoSwitch[1].current },
-        { additionalValue(list, count, rows.filter1KeyCenter), additionalValue(list, count, rows.filter2KeyCenter) },
-        settingsStand);
     const float top = static_cast<float>(0.45 * internalSampleRate);
     for (std::size_t i = 0; i < 2; ++i)
     {

@@ -151,6 +151,27 @@ struct Filters
     }
 
     bool statesAgree() const { return sameState(left, referenceLeft) && sameState(right, referenceRight); }
+
+    // One decimateStereo call against count process() calls on the references:
+    // every kept output and the states afterwards, bit for bit.
+    testing::AssertionResult decimateMatches(const float* l, const float* r, int count, int step, float* outLeft,
+                                             float* outRight)
+    {
+        OversamplingLowpass::decimateStereo(left, right, l, r, count, step, outLeft, outRight);
+        for (int i = 0; i < count; ++i)
+        {
+            const float expectedL = referenceLeft.process(l[i]);
+            const float expectedR = referenceRight.process(r[i]);
+            if ((i + 1) % step != 0)
+                continue;
+            const auto k = static_cast<std::size_t>((i + 1) / step - 1);
+            if (!sameBits(outLeft[k], expectedL) || !sameBits(outRight[k], expectedR))
+                return testing::AssertionFailure() << "output differs at sample " << i;
+        }
+        if (!statesAgree())
+            return testing::AssertionFailure() << "states differ";
+        return testing::AssertionSuccess();
+    }
 };
 
 constexpr int totalSamples = 2048;
@@ -178,22 +199,11 @@ TEST(OversamplingLowpassExactRuns, DecimatedRunsMatchPerSampleCallsBitForBit)
                         {
                             const float* l = inLeft.data() + c * count;
                             const float* r = inRight.data() + c * count;
-                            OversamplingLowpass::decimateStereo(f.left, f.right, l, r, count, step, outLeft.data(),
-                                                                outRight.data());
-                            for (int i = 0; i < count; ++i)
-                            {
-                                const float expectedL = f.referenceLeft.process(l[i]);
-                                const float expectedR = f.referenceRight.process(r[i]);
-                                if ((i + 1) % step != 0)
-                                    continue;
-                                const auto k = static_cast<std::size_t>((i + 1) / step - 1);
-                                ASSERT_TRUE(sameBits(outLeft[k], expectedL)) << "call " << c << ", sample " << i;
-                                ASSERT_TRUE(sameBits(outRight[k], expectedR)) << "call " << c << ", sample " << i;
-                            }
+                            ASSERT_TRUE(f.decimateMatches(l, r, count, step, outLeft.data(), outRight.data()))
+                                << "call " << c;
                             // Nothing beyond the kept outputs is written.
                             ASSERT_EQ(outLeft[static_cast<std::size_t>(count / step)], -7.0f);
                             ASSERT_EQ(outRight[static_cast<std::size_t>(count / step)], -7.0f);
-                            ASSERT_TRUE(f.statesAgree()) << "call " << c;
                         }
                     }
     }
@@ -263,18 +273,7 @@ TEST(OversamplingLowpassExactRuns, RunsOfVaryingLengthMixedWithPerSampleCalls)
                 {
                     std::vector<float> outLeft(static_cast<std::size_t>(hostSamples));
                     std::vector<float> outRight(outLeft.size());
-                    OversamplingLowpass::decimateStereo(f.left, f.right, l, r, count, factor, outLeft.data(),
-                                                        outRight.data());
-                    for (int i = 0; i < count; ++i)
-                    {
-                        const float expectedL = f.referenceLeft.process(l[i]);
-                        const float expectedR = f.referenceRight.process(r[i]);
-                        if ((i + 1) % factor != 0)
-                            continue;
-                        const auto k = static_cast<std::size_t>((i + 1) / factor - 1);
-                        ASSERT_TRUE(sameBits(outLeft[k], expectedL)) << "at " << at << " + " << i;
-                        ASSERT_TRUE(sameBits(outRight[k], expectedR)) << "at " << at << " + " << i;
-                    }
+                    ASSERT_TRUE(f.decimateMatches(l, r, count, factor, outLeft.data(), outRight.data())) << "at " << at;
                 }
                 ASSERT_TRUE(f.statesAgree()) << "at " << at;
                 at += static_cast<std::size_t>(count);
@@ -340,19 +339,7 @@ TEST(OversamplingLowpassExactRuns, SameBitsWithTheProcessorFlushingDenormals)
                 {
                     const float* l = inLeft.data() + c * count;
                     const float* r = inRight.data() + c * count;
-                    OversamplingLowpass::decimateStereo(f.left, f.right, l, r, count, factor, outLeft.data(),
-                                                        outRight.data());
-                    for (int i = 0; i < count; ++i)
-                    {
-                        const float expectedL = f.referenceLeft.process(l[i]);
-                        const float expectedR = f.referenceRight.process(r[i]);
-                        if ((i + 1) % factor != 0)
-                            continue;
-                        const auto k = static_cast<std::size_t>((i + 1) / factor - 1);
-                        ASSERT_TRUE(sameBits(outLeft[k], expectedL)) << "call " << c << ", sample " << i;
-                        ASSERT_TRUE(sameBits(outRight[k], expectedR)) << "call " << c << ", sample " << i;
-                    }
-                    ASSERT_TRUE(f.statesAgree()) << "call " << c;
+                    ASSERT_TRUE(f.decimateMatches(l, r, count, factor, outLeft.data(), outRight.data())) << "call " << c;
                 }
             }
     }
