@@ -3,6 +3,7 @@
 #include "engine/core/SampleRateLimits.h"
 #include "engine/filters/FastTanh.h"
 #include "engine/filters/FilterFlush.h"
+#include "engine/filters/StateVariableFilterRuns.h"
 
 #include <algorithm>
 #include <bit>
@@ -1235,6 +1236,17 @@ void CharacterFilter::processPairBlock(CharacterFilter& left, CharacterFilter& r
     runPairBlock<false>(left, right, inputLeft, inputRight, outLeft, outRight, n, drive, style, 1.0f);
 }
 
+bool CharacterFilter::processPairBlockShared(CharacterFilter& left, CharacterFilter& right, const float* inputLeft,
+                                             const float* inputRight, float* outLeft, float* outRight, int n,
+                                             float drive, DriveStyle style) noexcept
+{
+    // Settled from the start: the clean route throughout (as runPairBlock).
+    if (n > 0 && left.settledClean && right.settledClean)
+        return runCleanBlock<false, true>(left, right, inputLeft, inputRight, outLeft, outRight, n, drive, style, 1.0f);
+    runPairBlock<false>(left, right, inputLeft, inputRight, outLeft, outRight, n, drive, style, 1.0f);
+    return false;
+}
+
 void CharacterFilter::processPairBlockMixed(CharacterFilter& left, CharacterFilter& right, const float* inputLeft,
                                             const float* inputRight, float* outLeft, float* outRight, int n,
                                             float drive, DriveStyle style, float mix) noexcept
@@ -1356,62 +1368,108 @@ using LaneInts = std::int32_t __attribute__((vector_size(16)));
 // input times a gain of 1 or more), and so is its series below the limit (at
 // least 0.95 of it, or exactly it where the cubic term underflows) and its
 // ratio (0.33 or more).
+#if defined(__GNUC__)
+// Four samples of a tanh curve (see tanhStretch).
+template <bool Divide, bool PlainArgument, typename Argument>
+[[gnu::always_inline]] inline void tanhGroup(const float* x, float* d, float g, float root,
+                                             const fastTanhDetail::SeriesTerms<Lanes>& terms,
+                                             Argument argument) noexcept
+{
+    namespace t = fastTanhDetail;
+    constexpr std::int32_t limit = std::bit_cast<std::int32_t>(t::seriesLimit);
+    constexpr std::int32_t magnitudeLimit = std::bit_cast<std::int32_t>(9.1f);
+    const Lanes u = argument(g * flushLanes4(loadLanes(x)));
+    const LaneBits bits = std::bit_cast<LaneBits>(u);
+    const LaneBits sign = bits & 0x80000000u;
+    const LaneInts magnitude = std::bit_cast<LaneInts>(bits & 0x7fffffffu);
+    const LaneInts reached = magnitude >= limit; // all bits set where the ratio applies
+    const int any = laneSigns(reached);
+    LaneBits curve;
+    if (any == 0)
+    {
+        curve = std::bit_cast<LaneBits>(t::series(std::bit_cast<Lanes>(magnitude), terms)) | sign;
+    }
+    else
+    {
+        // limitedMagnitude: at most 9.1, on the bit patterns.
+        const LaneInts over = magnitude - magnitudeLimit;
+        const Lanes a = std::bit_cast<Lanes>(magnitudeLimit + (over & (over >> 31)));
+        const LaneBits ratio = std::bit_cast<LaneBits>(t::ratio<Lanes, LaneBits>(a));
+        if (any == 15)
+            curve = ratio | sign;
+        else
+            curve = ((std::bit_cast<LaneBits>(t::series(a, terms)) & ~std::bit_cast<LaneBits>(reached))
+                     | (ratio & std::bit_cast<LaneBits>(reached)))
+                    | sign;
+    }
+    const Lanes v = std::bit_cast<Lanes>(curve);
+    if constexpr (Divide || !PlainArgument)
+        storeLanes(d, flushLanes4(Divide ? v / root : v));
+    else
+        storeLanes(d, v);
+}
+#endif
+
+// One sample of a tanh curve (see tanhStretch).
+template <bool Divide, typename Argument>
+[[gnu::always_inline]] inline void tanhSingle(const float* x, float* d, float g, float root,
+                                              Argument argument) noexcept
+{
+    const float v = fastTanhLanes(argument(g * flushLanes(*x)));
+    *d = flushLanes(Divide ? v / root : v);
+}
+
+// The tanh curves, with fastTanh's arithmetic: below its series limit the
+// series, from it on the ratio of exponentials. Four samples at a time take
+// only the form their arguments need (the vectorised fastTanhLanes takes both
+// and selects); single samples take fastTanhLanes. The plain curve undivided
+// needs no flush after it: its argument is +0 or a normal number (a flushed
+// input times a gain of 1 or more), and so is its series below the limit (at
+// least 0.95 of it, or exactly it where the cubic term underflows) and its
+// ratio (0.33 or more).
 template <bool Divide, bool PlainArgument, typename Argument>
 [[gnu::always_inline]] inline void tanhStretch(const float* x, float* d, int m, float g, float root,
                                                Argument argument) noexcept
 {
     int j = 0;
 #if defined(__GNUC__)
-    namespace t = fastTanhDetail;
-    constexpr std::int32_t limit = std::bit_cast<std::int32_t>(t::seriesLimit);
-    constexpr std::int32_t magnitudeLimit = std::bit_cast<std::int32_t>(9.1f);
     // The series terms held in registers across the loop (the compiler would
     // otherwise build them anew for each group).
-    t::SeriesTerms<Lanes> terms;
+    fastTanhDetail::SeriesTerms<Lanes> terms;
     keepInRegister(terms.c3);
     keepInRegister(terms.c5);
     keepInRegister(terms.c7);
     keepInRegister(terms.c9);
     keepInRegister(terms.c11);
     for (; j + 4 <= m; j += 4)
-    {
-        const Lanes u = argument(g * flushLanes4(loadLanes(x + j)));
-        const LaneBits bits = std::bit_cast<LaneBits>(u);
-        const LaneBits sign = bits & 0x80000000u;
-        const LaneInts magnitude = std::bit_cast<LaneInts>(bits & 0x7fffffffu);
-        const LaneInts reached = magnitude >= limit; // all bits set where the ratio applies
-        const int any = laneSigns(reached);
-        LaneBits curve;
-        if (any == 0)
-        {
-            curve = std::bit_cast<LaneBits>(t::series(std::bit_cast<Lanes>(magnitude), terms)) | sign;
-        }
-        else
-        {
-            // limitedMagnitude: at most 9.1, on the bit patterns.
-            const LaneInts over = magnitude - magnitudeLimit;
-            const Lanes a = std::bit_cast<Lanes>(magnitudeLimit + (over & (over >> 31)));
-            const LaneBits ratio = std::bit_cast<LaneBits>(t::ratio<Lanes, LaneBits>(a));
-            if (any == 15)
-                curve = ratio | sign;
-            else
-                curve = ((std::bit_cast<LaneBits>(t::series(a, terms)) & ~std::bit_cast<LaneBits>(reached))
-                         | (ratio & std::bit_cast<LaneBits>(reached)))
-                        | sign;
-        }
-        const Lanes v = std::bit_cast<Lanes>(curve);
-        if constexpr (Divide || !PlainArgument)
-            storeLanes(d + j, flushLanes4(Divide ? v / root : v));
-        else
-            storeLanes(d + j, v);
-    }
+        tanhGroup<Divide, PlainArgument>(x + j, d + j, g, root, terms, argument);
 #endif
     for (; j < m; ++j)
-    {
-        const float v = fastTanhLanes(argument(g * flushLanes(x[j])));
-        d[j] = flushLanes(Divide ? v / root : v);
-    }
+        tanhSingle<Divide>(x + j, d + j, g, root, argument);
 }
+
+// The plain tanh drive (DriveStyle::tanh) made four samples ahead of the
+// state-variable steps that read it (StateVariableFilter::processFedBlock):
+// the same values as driveBlock.
+template <bool Divide>
+struct TanhFeed
+{
+    const float* x;
+    float g, root;
+    [[gnu::always_inline]] void operator()(float* d, int j, int count) noexcept
+    {
+        auto plain = [](auto u) { return u; };
+#if defined(__GNUC__)
+        if (count == 4)
+        {
+            tanhGroup<Divide, true>(x + j, d + j, g, root, fastTanhDetail::SeriesTerms<Lanes> {}, plain);
+            return;
+        }
+#endif
+        for (int i = j; i < j + count; ++i)
+            tanhSingle<Divide>(x + i, d + i, g, root, plain);
+    }
+};
 } // namespace
 
 void CharacterFilter::driveBlock(const float* x, float* d, int m, float g, float root, DriveStyle style) noexcept
@@ -1458,9 +1516,13 @@ void CharacterFilter::driveBlock(const float* x, float* d, int m, float g, float
 // curve first (independent samples, vectorised; an input equal on both sides
 // driven once), then the state-variable sections, both channels together (or
 // the left one alone in lockstep), then the outputs (mixed with the inputs
-// when asked).
-template <bool Mixed>
-void CharacterFilter::runCleanBlock(CharacterFilter& left, CharacterFilter& right, const float* inputLeft,
+// when asked). In lockstep the plain tanh drive is made inside the first
+// section's run, a group ahead of its steps: the recurrence waits on the
+// latency of each step, and the drive runs in its shadow. Shared: the right
+// output stays unwritten while both sides run in lockstep (true returned
+// when it stayed so throughout).
+template <bool Mixed, bool Shared>
+bool CharacterFilter::runCleanBlock(CharacterFilter& left, CharacterFilter& right, const float* inputLeft,
                                     const float* inputRight, float* outLeft, float* outRight, int n, float drive,
                                     DriveStyle style, float mix) noexcept
 {
@@ -1478,6 +1540,7 @@ void CharacterFilter::runCleanBlock(CharacterFilter& left, CharacterFilter& righ
     // follows, and the filter outputs.
     float dL[stretch], dR[stretch], tL[stretch], tR[stretch], wL[stretch], wR[stretch];
     float lastL = 0.0f, lastR = 0.0f;
+    bool rightUnwritten = Shared;
     for (int start = 0; start < n; start += stretch)
     {
         const int m = std::min(stretch, n - start);
@@ -1489,7 +1552,6 @@ void CharacterFilter::runCleanBlock(CharacterFilter& left, CharacterFilter& righ
         for (int j = 0; j < m; ++j)
             differ |= std::bit_cast<std::uint32_t>(xL[j]) ^ std::bit_cast<std::uint32_t>(xR[j]);
         const bool sameInput = differ == 0;
-        driveBlock(xL, dL, m, g, root, style);
         // Unmixed, the sections write the outputs themselves (reading back a
         // run right after its scalar stores would stall).
         float* outL = Mixed ? wL : yL;
@@ -1497,23 +1559,34 @@ void CharacterFilter::runCleanBlock(CharacterFilter& left, CharacterFilter& righ
         if (sameInput && left.cleanStepsLike(right))
         {
             // Lockstep: the right channel's step is the left one's.
-            float* copy = !Mixed && !left.resonanceCurve ? yR : nullptr;
-            if (left.secondSection)
+            float* copy = !Mixed && !left.resonanceCurve && !rightUnwritten ? yR : nullptr;
+            float* first = left.secondSection ? tL : outL;
+            float* firstCopy = left.secondSection ? nullptr : copy;
+            if (style == DriveStyle::tanh)
             {
-                StateVariableFilter::processFlushedBlock(left.svfMain, dL, tL, m);
-                StateVariableFilter::processFlushedBlock(left.svfSecond, tL, outL, m, copy);
-                right.svfSecond.takeStateOf(left.svfSecond);
+                if (root == 1.0f)
+                    StateVariableFilter::processFedBlock(left.svfMain, TanhFeed<false> { xL, g, root }, dL, first, m,
+                                                         firstCopy);
+                else
+                    StateVariableFilter::processFedBlock(left.svfMain, TanhFeed<true> { xL, g, root }, dL, first, m,
+                                                         firstCopy);
             }
             else
             {
-                StateVariableFilter::processFlushedBlock(left.svfMain, dL, outL, m, copy);
+                driveBlock(xL, dL, m, g, root, style);
+                StateVariableFilter::processFlushedBlock(left.svfMain, dL, first, m, firstCopy);
+            }
+            if (left.secondSection)
+            {
+                StateVariableFilter::processFlushedBlock(left.svfSecond, tL, outL, m, copy);
+                right.svfSecond.takeStateOf(left.svfSecond);
             }
             right.svfMain.takeStateOf(left.svfMain);
             if (left.resonanceCurve)
             {
                 for (int j = 0; j < m; ++j)
                     outL[j] = flush(outL[j] * left.contourGain);
-                if (!Mixed)
+                if (!Mixed && !rightUnwritten)
                     std::memcpy(yR, yL, static_cast<size_t>(m) * sizeof(float));
             }
             // Equal inputs and outputs: the right channel's values are the left one's.
@@ -1527,6 +1600,13 @@ void CharacterFilter::runCleanBlock(CharacterFilter& left, CharacterFilter& righ
             lastL = lastR = outL[m - 1];
             continue;
         }
+        if (Shared && rightUnwritten)
+        {
+            // The sides part: the right output so far is the left one.
+            std::memcpy(outRight, outLeft, static_cast<size_t>(start) * sizeof(float));
+            rightUnwritten = false;
+        }
+        driveBlock(xL, dL, m, g, root, style);
         if (sameInput)
             std::memcpy(dR, dL, static_cast<size_t>(m) * sizeof(float));
         else
@@ -1570,10 +1650,14 @@ void CharacterFilter::runCleanBlock(CharacterFilter& left, CharacterFilter& righ
         left.hasOutput = true;
         right.hasOutput = true;
     }
+    return Shared && rightUnwritten && n > 0;
 }
 
-template void CharacterFilter::runCleanBlock<false>(CharacterFilter&, CharacterFilter&, const float*, const float*,
+template bool CharacterFilter::runCleanBlock<false>(CharacterFilter&, CharacterFilter&, const float*, const float*,
                                                     float*, float*, int, float, DriveStyle, float) noexcept;
-template void CharacterFilter::runCleanBlock<true>(CharacterFilter&, CharacterFilter&, const float*, const float*,
+template bool CharacterFilter::runCleanBlock<true>(CharacterFilter&, CharacterFilter&, const float*, const float*,
                                                    float*, float*, int, float, DriveStyle, float) noexcept;
+template bool CharacterFilter::runCleanBlock<false, true>(CharacterFilter&, CharacterFilter&, const float*,
+                                                          const float*, float*, float*, int, float, DriveStyle,
+                                                          float) noexcept;
 } // namespace tembra

@@ -176,6 +176,14 @@ public:
                                  const float* inputRight, float* outLeft, float* outRight, int n, float drive,
                                  DriveStyle style) noexcept;
 
+    // [audio] processPairBlock that may leave the right output unwritten: it
+    // returns true when it did, and then the right output is the left one bit
+    // for bit (the inputs were equal and both sides ran in lockstep), which
+    // spares the copy.
+    static bool processPairBlockShared(CharacterFilter& left, CharacterFilter& right, const float* inputLeft,
+                                       const float* inputRight, float* outLeft, float* outRight, int n, float drive,
+                                       DriveStyle style) noexcept;
+
     // [audio] processPairBlock with each output mixed with its input,
     // input + (output - input) * mix, as a dry/wet control does it; the
     // filters' own state (their last output included) is processPairBlock's.
@@ -316,8 +324,8 @@ private:
     static void runPairBlock(CharacterFilter& left, CharacterFilter& right, const float* inputLeft,
                              const float* inputRight, float* outLeft, float* outRight, int n, float drive,
                              DriveStyle style, float mix) noexcept;
-    template <bool Mixed>
-    static void runCleanBlock(CharacterFilter& left, CharacterFilter& right, const float* inputLeft,
+    template <bool Mixed, bool Shared = false>
+    static bool runCleanBlock(CharacterFilter& left, CharacterFilter& right, const float* inputLeft,
                               const float* inputRight, float* outLeft, float* outRight, int n, float drive,
                               DriveStyle style, float mix) noexcept;
     static void processPairFull(CharacterFilter& left, CharacterFilter& right, float inputLeft, float inputRight,

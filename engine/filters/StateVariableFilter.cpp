@@ -2,6 +2,7 @@
 #include "engine/filters/StateVariableFilter.h"
 #include "engine/core/SampleRateLimits.h"
 #include "engine/filters/FilterFlush.h"
+#include "engine/filters/StateVariableFilterRuns.h"
 
 #include <bit>
 #include <cmath>
@@ -34,52 +35,10 @@ void StateVariableFilter::updateCoefficients(float newCutoff, float newQ) noexce
 
 namespace
 {
-// processSample's output for one response mode.
-template <FilterMode Mode>
-[[gnu::always_inline]] inline float modeOutput(float x, float band, float low, float k) noexcept
-{
-    if constexpr (Mode == FilterMode::lowPass)
-        return low;
-    else if constexpr (Mode == FilterMode::highPass)
-        return x - k * band - low;
-    else if constexpr (Mode == FilterMode::bandPass)
-        return band;
-    else if constexpr (Mode == FilterMode::notch)
-        return x - k * band;
-    else
-        return x + (1.0f - 0.5f * k) * band;
-}
-
-constexpr int stretch = 64;
-
-// True when every value of the given arrays is a finite normal number, so
-// that flush leaves each as it is. Zeros count as not normal: they are rare
-// in a running filter, and the check stays one compare per value.
-template <int Arrays>
-[[gnu::always_inline]] inline bool allNormal(const float* const (&arrays)[Arrays], int n) noexcept
-{
-    std::uint32_t normal = ~0u;
-    for (int i = 0; i < n; ++i)
-        for (int a = 0; a < Arrays; ++a)
-        {
-            // Normal magnitudes land in 0x01000000..0x7fffffff, zeros and
-            // sub-normals below, infinities and NaNs at 0x80000000 and above.
-            const std::uint32_t magnitude = std::bit_cast<std::uint32_t>(arrays[a][i]) & 0x7fffffffu;
-            const auto shifted = static_cast<std::int32_t>(magnitude + 0x00800000u);
-            normal &= 0u - static_cast<std::uint32_t>(shifted > 0x00ffffff);
-        }
-    return normal != 0u;
-}
+using svfRuns::allNormal;
+using svfRuns::modeOutput;
+using svfRuns::stretch;
 } // namespace
-
-// The recurrences below are bound by the latency of their steps; GCC's
-// straight-line vectoriser packs the two integrators into one register, which
-// saves instructions but puts shuffles on that path and costs time.
-#if defined(__GNUC__) && !defined(__clang__)
-#define TEMBRA_SCALAR_RECURRENCE __attribute__((optimize("no-tree-slp-vectorize")))
-#else
-#define TEMBRA_SCALAR_RECURRENCE
-#endif
 
 // processSample's arithmetic for one response mode on flushed inputs.
 //

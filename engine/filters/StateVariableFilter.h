@@ -122,6 +122,14 @@ public:
     static void processFlushedBlock(StateVariableFilter& filter, const float* input, float* output, int n,
                                     float* copy = nullptr) noexcept;
 
+    // [audio] processFlushedBlock on inputs made as it goes:
+    // feed(input, j, count) writes the flushed inputs j..j + count - 1 (count
+    // 1..4) into input, ahead of the steps that read them (definition in
+    // StateVariableFilterRuns.h). The output must not overlap the input.
+    template <typename Feed>
+    static void processFedBlock(StateVariableFilter& filter, Feed&& feed, float* input, float* output, int n,
+                                float* copy = nullptr) noexcept;
+
     // [any] True when a step on the same input gives the same output and state
     // here as in `other` (mode, coefficients and states equal bit for bit).
     bool stepsLike(const StateVariableFilter& other) const noexcept
@@ -171,6 +179,9 @@ private:
     void updateCoefficients(float newCutoff, float newQ) noexcept;
     template <FilterMode Mode, bool Copy>
     static void runOne(StateVariableFilter& filter, const float* input, float* output, float* copy, int n) noexcept;
+    template <FilterMode Mode, bool Copy, typename Feed>
+    static void runFed(StateVariableFilter& filter, Feed& feed, float* input, float* output, float* copy,
+                       int n) noexcept;
     template <FilterMode Mode>
     static void runPair(StateVariableFilter& left, StateVariableFilter& right, const float* inputLeft,
                         const float* inputRight, float* outLeft, float* outRight, int n) noexcept;

@@ -144,27 +144,30 @@ void FxRack::processBlock(float* left, float* right, int n) noexcept
         const float c = matchCoefficient;
         const bool match = parameters.levelMatch;
         // The input and output power followers of sample i; returns the input power.
-        auto followPowers = [&](int i) noexcept {
+        auto followPowers = [&](int i, float& in, float& out) noexcept {
             const float inP = inPower[static_cast<std::size_t>(i)];
             if (isFiniteValue(inP))
-                inputPower += c * (inP - inputPower);
+                in += c * (inP - in);
             const float outPower = 0.5f * (l[i] * l[i] + r[i] * r[i]);
             if (isFiniteValue(outPower))
-                outputPower += c * (outPower - outputPower);
+                out += c * (outPower - out);
             return inP;
         };
         if (!match && matchGain == 1.0f)
         {
             // Level match off and its gain home: the gain stays 1 and scales
-            // nothing; only the power followers move.
+            // nothing; only the power followers move (kept in registers).
+            float in = inputPower, out = outputPower;
             for (int i = 0; i < m; ++i)
-                (void)followPowers(i);
+                (void)followPowers(i, in, out);
+            inputPower = in;
+            outputPower = out;
             accumulatePeakBlock(rackPeak, l, r, m);
             continue;
         }
         for (int i = 0; i < m; ++i)
         {
-            const float inP = followPowers(i);
+            const float inP = followPowers(i, inputPower, outputPower);
             if (match)
             {
                 if (inP > 1.0e-8f && inputPower > 1.0e-6f && outputPower > 1.0e-6f)

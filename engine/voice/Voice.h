@@ -313,9 +313,19 @@ public:
     void finishRouterBlock(int mode, int count, float* outLeft, float* outRight) noexcept;
     void runFilterPairMixed(CharacterFilter& left, CharacterFilter& right, const float* inLeft, const float* inRight,
                             int count, float drive, DriveStyle style, float mix, float* outLeft, float* outRight) noexcept;
-    void runFilterPairBlock(int index, CharacterFilter& left, CharacterFilter& right, const float* inLeft,
-                            const float* inRight, int count, float drive, DriveStyle style, float mix, float* outLeft,
-                            float* outRight) noexcept;
+    // What runFilterPairBlock left in its outputs: nothing (all +0), the mixed
+    // outputs, the filters' own (unmixed) outputs, or the left one's alone
+    // (the right one equal to it, as are the inputs).
+    enum class FilterRunOutput : std::uint8_t
+    {
+        silent,
+        mixed,
+        unmixed,
+        unmixedShared
+    };
+    FilterRunOutput runFilterPairBlock(int index, CharacterFilter& left, CharacterFilter& right, const float* inLeft,
+                                       const float* inRight, int count, float drive, DriveStyle style, float mix,
+                                       float* outLeft, float* outRight) noexcept;
     void processFilters34(float in3Left, float in3Right, float in4Left, float in4Right, float& outLeft,
                           float& outRight) noexcept;
 

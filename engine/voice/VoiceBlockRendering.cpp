@@ -45,6 +45,36 @@ bool settled(const LinearSmoother& s) noexcept
 {
     return !s.isSmoothing();
 }
+
+// sum (+)= half? 0.5 v : v with v = bus * scale (* pan): the per-sample
+// bus scaling, post-unison pan and router sum in one pass.
+template <bool First, bool Panned, bool Half>
+void addScaledRun(const float* bus, float scale, float pan, float* sum, int count) noexcept
+{
+    for (int j = 0; j < count; ++j)
+    {
+        float v = bus[j] * scale;
+        if constexpr (Panned)
+            v *= pan;
+        if constexpr (Half)
+            v = 0.5f * v;
+        if constexpr (First)
+            sum[j] = 0.0f + v;
+        else
+            sum[j] += v;
+    }
+}
+
+void addScaledBus(const float* bus, float scale, const float* pan, bool half, bool first, float* sum, int count) noexcept
+{
+    using Run = void (*)(const float*, float, float, float*, int) noexcept;
+    static constexpr Run runs[8] = { addScaledRun<false, false, false>, addScaledRun<false, false, true>,
+                                     addScaledRun<false, true, false>,  addScaledRun<false, true, true>,
+                                     addScaledRun<true, false, false>,  addScaledRun<true, false, true>,
+                                     addScaledRun<true, true, false>,   addScaledRun<true, true, true> };
+    const int index = (first ? 4 : 0) + (pan != nullptr ? 2 : 0) + (half ? 1 : 0);
+    runs[index](bus, scale, pan != nullptr ? *pan : 1.0f, sum, count);
+}
 } // namespace
 
 bool Voice::leanSettingsAllow() const noexcept
@@ -446,21 +476,6 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
         panned[k] = postUnisonPanGains(k, panScale[k][0], panScale[k][1]);
     }
     decimatorSwitch.circuitSource = circuit;
-    for (std::size_t k = 0; k < oscillatorCount; ++k)
-    {
-        if (!plan.renderFlags[k])
-            continue;
-        for (std::size_t ch = 0; ch < 2; ++ch)
-        {
-            auto& bus = buses[k][ch];
-            const float scale = busScale[k][ch];
-            for (int j = 0; j < count; ++j)
-                bus[static_cast<std::size_t>(j)] *= scale;
-            if (panned[k])
-                for (int j = 0; j < count; ++j)
-                    bus[static_cast<std::size_t>(j)] *= panScale[k][ch];
-        }
-    }
 
     // Sub: rendered while heard (the warp-phase tap is not lean).
     float subLevelValue = 0.0f, subFactor = 1.0f;
@@ -518,58 +533,42 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
     const float ampLevel = clampTo(1.0f + frame.ampLevel, 0.0f, 2.0f);
     const float outputLevel = smoothers.outputLevel.current;
 
-    // Router inputs, summed source by source in the per-sample order. A sum
-    // nothing reaches stays all zeros and is read from a shared silent run;
-    // the first source a sum takes is added to 0 (the same bits as filling
-    // it with 0 first).
+    // Router inputs, summed source by source in the per-sample order: each
+    // bus sample scaled (and panned) as it is added. A sum nothing reaches
+    // stays all zeros and is read from a shared silent run; the first source
+    // a sum takes is added to 0 (the same bits as filling it with 0 first).
     std::array<std::array<float, maxStretch>, 6> sums;
     std::array<bool, 6> touched {};
     enum Sum : std::size_t { filter1Left, filter1Right, filter2Left, filter2Right, directLeft, directRight };
-    auto add = [&](const auto& from, Sum to, float scale) {
-        auto& sum = sums[to];
-        if (!touched[to])
-            for (int j = 0; j < count; ++j)
-                sum[static_cast<std::size_t>(j)] = 0.0f + scale * from[static_cast<std::size_t>(j)];
-        else
-            for (int j = 0; j < count; ++j)
-                sum[static_cast<std::size_t>(j)] += scale * from[static_cast<std::size_t>(j)];
-        touched[to] = true;
-    };
-    auto addPlain = [&](const auto& from, Sum to) {
-        auto& sum = sums[to];
-        if (!touched[to])
-            for (int j = 0; j < count; ++j)
-                sum[static_cast<std::size_t>(j)] = 0.0f + from[static_cast<std::size_t>(j)];
-        else
-            for (int j = 0; j < count; ++j)
-                sum[static_cast<std::size_t>(j)] += from[static_cast<std::size_t>(j)];
+    auto addBus = [&](std::size_t k, std::size_t ch, Sum to, bool half) {
+        const float scale = busScale[k][ch];
+        const float pan = panScale[k][ch];
+        addScaledBus(buses[k][ch].data(), scale, panned[k] ? &pan : nullptr, half, !touched[to], sums[to].data(), count);
         touched[to] = true;
     };
     for (std::size_t k = 0; k < oscillatorCount; ++k)
     {
         if (!plan.renderFlags[k])
             continue;
-        const auto& l = buses[k][0];
-        const auto& r = buses[k][1];
         switch (static_cast<OscFilterRoute>(routes[k]))
         {
         case OscFilterRoute::filter1:
-            addPlain(l, filter1Left);
-            addPlain(r, filter1Right);
+            addBus(k, 0, filter1Left, false);
+            addBus(k, 1, filter1Right, false);
             break;
         case OscFilterRoute::filter2:
-            addPlain(l, filter2Left);
-            addPlain(r, filter2Right);
+            addBus(k, 0, filter2Left, false);
+            addBus(k, 1, filter2Right, false);
             break;
         case OscFilterRoute::both:
-            add(l, filter1Left, 0.5f);
-            add(r, filter1Right, 0.5f);
-            add(l, filter2Left, 0.5f);
-            add(r, filter2Right, 0.5f);
+            addBus(k, 0, filter1Left, true);
+            addBus(k, 1, filter1Right, true);
+            addBus(k, 0, filter2Left, true);
+            addBus(k, 1, filter2Right, true);
             break;
         case OscFilterRoute::direct:
-            addPlain(l, directLeft);
-            addPlain(r, directRight);
+            addBus(k, 0, directLeft, false);
+            addBus(k, 1, directRight, false);
             break;
         default:
             break;

@@ -205,36 +205,38 @@ void Voice::applyRouterFade(int mode, float& outL, float& outR) noexcept
     routerLastOutput = { outL, outR };
 }
 
-void Voice::runFilterPairBlock(int index, CharacterFilter& left, CharacterFilter& right, const float* inLeft,
-                               const float* inRight, int count, float drive, DriveStyle style, float mix, float* outLeft,
-                               float* outRight) noexcept
+Voice::FilterRunOutput Voice::runFilterPairBlock(int index, CharacterFilter& left, CharacterFilter& right,
+                                                const float* inLeft, const float* inRight, int count, float drive,
+                                                DriveStyle style, float mix, float* outLeft, float* outRight) noexcept
 {
+    // A filter that has had silence in and out for a while is not run until
+    // its input moves again; the same rule as the per-sample router. Its
+    // outputs are then all +0 and stay unwritten.
+    auto& silent = filterSilentSamples[static_cast<std::size_t>(index)];
+    if (silent >= filterSilenceHold)
+    {
+        std::uint32_t heard = 0;
+        for (int j = 0; j < count; ++j)
+            heard |= (std::bit_cast<std::uint32_t>(inLeft[j]) | std::bit_cast<std::uint32_t>(inRight[j])) & 0x7fffffffu;
+        if (heard == 0u)
+            return FilterRunOutput::silent;
+    }
     // Which samples are quiet (both inputs zero), in one vectorised pass.
-    std::uint32_t heard = 0;
     std::int32_t quietSamples = 0;
     for (int j = 0; j < count; ++j)
     {
         const std::uint32_t magnitudes =
             (std::bit_cast<std::uint32_t>(inLeft[j]) | std::bit_cast<std::uint32_t>(inRight[j])) & 0x7fffffffu;
-        heard |= magnitudes;
         quietSamples += static_cast<std::int32_t>(magnitudes == 0u);
     }
-    // A filter that has had silence in and out for a while is not run until
-    // its input moves again; the same rule as the per-sample router.
-    auto& silent = filterSilentSamples[static_cast<std::size_t>(index)];
-    if (silent >= filterSilenceHold && heard == 0u)
-    {
-        std::fill_n(outLeft, count, 0.0f);
-        std::fill_n(outRight, count, 0.0f);
-        return;
-    }
-    // No quiet sample: the whole run in one call, then the mix; the silence
-    // count restarts.
+    // No quiet sample: the whole run in one call, the mix left to the caller;
+    // the silence count restarts.
     if (quietSamples == 0 && count > 0)
     {
-        runFilterPairMixed(left, right, inLeft, inRight, count, drive, style, mix, outLeft, outRight);
+        const bool shared =
+            CharacterFilter::processPairBlockShared(left, right, inLeft, inRight, outLeft, outRight, count, drive, style);
         silent = 0;
-        return;
+        return shared ? FilterRunOutput::unmixedShared : FilterRunOutput::unmixed;
     }
     for (int j = 0; j < count; ++j)
     {
@@ -248,7 +250,100 @@ void Voice::runFilterPairBlock(int index, CharacterFilter& left, CharacterFilter
         runFilterPair(left, right, inL, inR, drive, style, mix, outLeft[j], outRight[j]);
         silent = (quietInput && outLeft[j] == 0.0f && outRight[j] == 0.0f) ? silent + 1 : 0;
     }
+    return FilterRunOutput::mixed;
 }
+
+namespace
+{
+// A parallel filter's share of the router output, side 0 (left) or 1 (right),
+// by how runFilterPairBlock left it: all +0, mixed values, or the filter's
+// own outputs w mixed here with its inputs x as runFilterPair does.
+struct SilentRun
+{
+    static bool sidesAlike() noexcept { return true; }
+    float at(int, int) const noexcept { return 0.0f; }
+};
+
+struct MixedRun
+{
+    const float* side[2];
+    static bool sidesAlike() noexcept { return false; }
+    float at(int j, int s) const noexcept { return side[s][j]; }
+};
+
+struct UnmixedRun
+{
+    const float* x[2];
+    const float* w[2];
+    float mix;
+    bool sidesAlike() const noexcept { return x[0] == x[1] && w[0] == w[1]; }
+    float at(int j, int s) const noexcept { return x[s][j] + (w[s][j] - x[s][j]) * mix; }
+};
+
+// out = direct + (g1 f1 + g2 f2), as the per-sample router sums it (without
+// stereo spread); both sides at once when their terms are the same.
+template <typename First, typename Second>
+void sumRouterOutput(const First& first, const Second& second, const float* directLeft, const float* directRight,
+                     float firstGain, float secondGain, int count, float* outLeft, float* outRight) noexcept
+{
+    if (directLeft == directRight && first.sidesAlike() && second.sidesAlike())
+    {
+        for (int j = 0; j < count; ++j)
+        {
+            const float v = directLeft[j] + (firstGain * first.at(j, 0) + secondGain * second.at(j, 0));
+            outLeft[j] = v;
+            outRight[j] = v;
+        }
+        return;
+    }
+    for (int j = 0; j < count; ++j)
+        outLeft[j] = directLeft[j] + (firstGain * first.at(j, 0) + secondGain * second.at(j, 0));
+    for (int j = 0; j < count; ++j)
+        outRight[j] = directRight[j] + (firstGain * first.at(j, 1) + secondGain * second.at(j, 1));
+}
+
+// Calls next with the run description of a parallel filter's outputs.
+template <typename Next>
+void withFilterRun(Voice::FilterRunOutput kind, const float* inLeft, const float* inRight, const float* outLeft,
+                   const float* outRight, float mix, Next&& next) noexcept
+{
+    switch (kind)
+    {
+        case Voice::FilterRunOutput::silent: next(SilentRun {}); break;
+        case Voice::FilterRunOutput::mixed: next(MixedRun { { outLeft, outRight } }); break;
+        case Voice::FilterRunOutput::unmixed: next(UnmixedRun { { inLeft, inRight }, { outLeft, outRight }, mix }); break;
+        case Voice::FilterRunOutput::unmixedShared: next(UnmixedRun { { inLeft, inLeft }, { outLeft, outLeft }, mix }); break;
+    }
+}
+
+// Brings a parallel filter's outputs to their mixed values on both sides.
+void materialiseFilterRun(Voice::FilterRunOutput kind, const float* inLeft, const float* inRight, float* outLeft,
+                          float* outRight, float mix, int count) noexcept
+{
+    switch (kind)
+    {
+        case Voice::FilterRunOutput::silent:
+            std::fill_n(outLeft, count, 0.0f);
+            std::fill_n(outRight, count, 0.0f);
+            break;
+        case Voice::FilterRunOutput::mixed: break;
+        case Voice::FilterRunOutput::unmixedShared:
+            for (int j = 0; j < count; ++j)
+            {
+                const float y = inLeft[j] + (outLeft[j] - inLeft[j]) * mix;
+                outLeft[j] = y;
+                outRight[j] = y;
+            }
+            break;
+        case Voice::FilterRunOutput::unmixed:
+            for (int j = 0; j < count; ++j)
+                outLeft[j] = inLeft[j] + (outLeft[j] - inLeft[j]) * mix;
+            for (int j = 0; j < count; ++j)
+                outRight[j] = inRight[j] + (outRight[j] - inRight[j]) * mix;
+            break;
+    }
+}
+} // namespace
 
 void Voice::processFilterRouterBlock(const RouterInputs& in, int count, float* outLeft, float* outRight) noexcept
 {
@@ -309,18 +404,25 @@ void Voice::processFilterRouterBlock(const RouterInputs& in, int count, float* o
     // Parallel and split.
 
     std::array<float, maxRouterBlock> f1L, f1R, f2L, f2R;
-    runFilterPairBlock(0, filter1Left, filter1Right, in.filter1Left, in.filter1Right, count, drive1, pair.driveStyle,
-                       mix1, f1L.data(), f1R.data());
-    runFilterPairBlock(1, filter2Left, filter2Right, in.filter2Left, in.filter2Right, count, drive2, pair.driveStyleB,
-                       mix2, f2L.data(), f2R.data());
+    const FilterRunOutput run1 = runFilterPairBlock(0, filter1Left, filter1Right, in.filter1Left, in.filter1Right,
+                                                    count, drive1, pair.driveStyle, mix1, f1L.data(), f1R.data());
+    const FilterRunOutput run2 = runFilterPairBlock(1, filter2Left, filter2Right, in.filter2Left, in.filter2Right,
+                                                    count, drive2, pair.driveStyleB, mix2, f2L.data(), f2R.data());
     if (spread == 0.0f)
-        for (int j = 0; j < count; ++j)
-        {
-            const auto i = static_cast<std::size_t>(j);
-            outLeft[i] = in.directLeft[i] + (firstGain * f1L[i] + secondGain * f2L[i]);
-            outRight[i] = in.directRight[i] + (firstGain * f1R[i] + secondGain * f2R[i]);
-        }
+    {
+        // The mixes and the sum in one pass; a silent filter's zeros are not read.
+        withFilterRun(run1, in.filter1Left, in.filter1Right, f1L.data(), f1R.data(), mix1, [&](const auto& first) {
+            withFilterRun(run2, in.filter2Left, in.filter2Right, f2L.data(), f2R.data(), mix2,
+                          [&](const auto& second) {
+                              sumRouterOutput(first, second, in.directLeft, in.directRight, firstGain, secondGain,
+                                              count, outLeft, outRight);
+                          });
+        });
+    }
     else
+    {
+        materialiseFilterRun(run1, in.filter1Left, in.filter1Right, f1L.data(), f1R.data(), mix1, count);
+        materialiseFilterRun(run2, in.filter2Left, in.filter2Right, f2L.data(), f2R.data(), mix2, count);
         for (int j = 0; j < count; ++j)
         {
             const auto i = static_cast<std::size_t>(j);
@@ -329,6 +431,7 @@ void Voice::processFilterRouterBlock(const RouterInputs& in, int count, float* o
             outLeft[i] = in.directLeft[i] + (firstGain * aL + secondGain * bL);
             outRight[i] = in.directRight[i] + (firstGain * aR + secondGain * bR);
         }
+    }
     finishRouterBlock(mode, count, outLeft, outRight);
 }
 

@@ -38,6 +38,17 @@ const Patch patches[] = {
           for (auto& b : p.oscillatorBasics)
               b.gain = 0.5f;
       } },
+    { "own unison counts panned after unison, both filters", [](SynthVoiceParameters& p) {
+          p.independentUnison = true;
+          p.postUnisonPan = true;
+          p.unisonVoices = 3;
+          p.detuneCents = 12.0f;
+          p.pan = -0.6f;
+          p.oscillatorEnabled[1] = 1;
+          p.oscillatorBasics[0].pan = 0.45f;
+          p.oscillatorBasics[0].gain = 0.6f;
+          p.filterRoute = { 2, 3, 0, 0, 2, 2 };
+      } },
     { "noise on", [](SynthVoiceParameters& p) {
           p.noiseEnabled = 1;
           p.noiseType = 1;

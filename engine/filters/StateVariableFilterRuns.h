@@ -1,0 +1,168 @@
+// Building blocks of the state-variable filter's block runs (see
+// StateVariableFilter.h), and processFedBlock: a run whose inputs are made as
+// it goes, four at a time, one group ahead of the steps that read them. The
+// recurrence waits on the latency of each step; work that does not depend on
+// it (a drive curve, say) placed in the same loop runs in its shadow instead
+// of in a pass of its own.
+#pragma once
+
+#include "engine/filters/FilterFlush.h"
+#include "engine/filters/StateVariableFilter.h"
+
+#include <bit>
+#include <cstdint>
+
+// The recurrences are bound by the latency of their steps; GCC's
+// straight-line vectoriser packs the two integrators into one register, which
+// saves instructions but puts shuffles on that path and costs time.
+#if defined(__GNUC__) && !defined(__clang__)
+#define TEMBRA_SCALAR_RECURRENCE __attribute__((optimize("no-tree-slp-vectorize")))
+#else
+#define TEMBRA_SCALAR_RECURRENCE
+#endif
+
+namespace tembra
+{
+namespace svfRuns
+{
+// processSample's output for one response mode.
+template <FilterMode Mode>
+[[gnu::always_inline]] inline float modeOutput(float x, float band, float low, float k) noexcept
+{
+    if constexpr (Mode == FilterMode::lowPass)
+        return low;
+    else if constexpr (Mode == FilterMode::highPass)
+        return x - k * band - low;
+    else if constexpr (Mode == FilterMode::bandPass)
+        return band;
+    else if constexpr (Mode == FilterMode::notch)
+        return x - k * band;
+    else
+        return x + (1.0f - 0.5f * k) * band;
+}
+
+// Samples per optimistic run (a multiple of four).
+constexpr int stretch = 64;
+
+// True when every value of the given arrays is a finite normal number, so
+// that flush leaves each as it is. Zeros count as not normal: they are rare
+// in a running filter, and the check stays one compare per value.
+template <int Arrays>
+[[gnu::always_inline]] inline bool allNormal(const float* const (&arrays)[Arrays], int n) noexcept
+{
+    std::uint32_t normal = ~0u;
+    for (int i = 0; i < n; ++i)
+        for (int a = 0; a < Arrays; ++a)
+        {
+            // Normal magnitudes land in 0x01000000..0x7fffffff, zeros and
+            // sub-normals below, infinities and NaNs at 0x80000000 and above.
+            const std::uint32_t magnitude = std::bit_cast<std::uint32_t>(arrays[a][i]) & 0x7fffffffu;
+            const auto shifted = static_cast<std::int32_t>(magnitude + 0x00800000u);
+            normal &= 0u - static_cast<std::uint32_t>(shifted > 0x00ffffff);
+        }
+    return normal != 0u;
+}
+} // namespace svfRuns
+
+// runOne on inputs made by feed (see processFedBlock).
+template <FilterMode Mode, bool Copy, typename Feed>
+TEMBRA_SCALAR_RECURRENCE void StateVariableFilter::runFed(StateVariableFilter& filter, Feed& feed, float* input,
+                                                          float* output, float* copy, int n) noexcept
+{
+    using svfRuns::stretch;
+    const float a1 = filter.a1, a2 = filter.a2, a3 = filter.a3, k = filter.k;
+    float ic1 = filter.ic1eq, ic2 = filter.ic2eq;
+    float s1[stretch], s2[stretch];
+    if (n > 0)
+        feed(input, 0, n < 4 ? n : 4);
+    for (int start = 0; start < n; start += stretch)
+    {
+        const int m = n - start < stretch ? n - start : stretch;
+        const float* x = input + start;
+        float* y = output + start;
+        float c1 = ic1, c2 = ic2;
+        auto step = [&](int i) __attribute__((always_inline)) {
+            const float e = x[i] - c2;
+            const float band = a1 * c1 + a2 * e;
+            const float low = c2 + a2 * c1 + a3 * e;
+            c1 = 2.0f * band - c1;
+            c2 = 2.0f * low - c2;
+            s1[i] = c1;
+            s2[i] = c2;
+            const float out = svfRuns::modeOutput<Mode>(x[i], band, low, k);
+            y[i] = out;
+            if constexpr (Copy)
+                copy[start + i] = out;
+        };
+        int i = 0;
+        for (; i + 4 <= m; i += 4)
+        {
+            // The next group's inputs first: they do not wait on these steps.
+            const int next = start + i + 4;
+            if (next < n)
+                feed(input, next, n - next < 4 ? n - next : 4);
+            step(i);
+            step(i + 1);
+            step(i + 2);
+            step(i + 3);
+        }
+        for (; i < m; ++i)
+            step(i);
+        if (svfRuns::allNormal<3>({ s1, s2, y }, m)) [[likely]]
+        {
+            ic1 = c1;
+            ic2 = c2;
+            continue;
+        }
+        for (int j = 0; j < m; ++j)
+        {
+            const float e = x[j] - ic2;
+            const float band = a1 * ic1 + a2 * e;
+            const float low = ic2 + a2 * ic1 + a3 * e;
+            ic1 = flushState(2.0f * band - ic1);
+            ic2 = flushState(2.0f * low - ic2);
+            y[j] = flushState(svfRuns::modeOutput<Mode>(x[j], band, low, k));
+            if constexpr (Copy)
+                copy[start + j] = y[j];
+        }
+    }
+    filter.ic1eq = ic1;
+    filter.ic2eq = ic2;
+}
+
+template <typename Feed>
+void StateVariableFilter::processFedBlock(StateVariableFilter& filter, Feed&& feed, float* input, float* output,
+                                          int n, float* copy) noexcept
+{
+    const bool copying = copy != nullptr;
+    switch (filter.mode)
+    {
+        case FilterMode::lowPass:
+            (copying ? runFed<FilterMode::lowPass, true, Feed> : runFed<FilterMode::lowPass, false, Feed>)(
+                filter, feed, input, output, copy, n);
+            break;
+        case FilterMode::highPass:
+            (copying ? runFed<FilterMode::highPass, true, Feed> : runFed<FilterMode::highPass, false, Feed>)(
+                filter, feed, input, output, copy, n);
+            break;
+        case FilterMode::bandPass:
+            (copying ? runFed<FilterMode::bandPass, true, Feed> : runFed<FilterMode::bandPass, false, Feed>)(
+                filter, feed, input, output, copy, n);
+            break;
+        case FilterMode::notch:
+            (copying ? runFed<FilterMode::notch, true, Feed> : runFed<FilterMode::notch, false, Feed>)(
+                filter, feed, input, output, copy, n);
+            break;
+        case FilterMode::peak:
+            (copying ? runFed<FilterMode::peak, true, Feed> : runFed<FilterMode::peak, false, Feed>)(
+                filter, feed, input, output, copy, n);
+            break;
+        default:
+            // The other modes step sample by sample: the inputs first.
+            for (int j = 0; j < n; j += 4)
+                feed(input, j, n - j < 4 ? n - j : 4);
+            processFlushedBlock(filter, input, output, n, copy);
+            break;
+    }
+}
+} // namespace tembra
