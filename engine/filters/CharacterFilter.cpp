@@ -309,7 +309,8 @@ bool CharacterFilter::vectorKernelRendersMode() const noexcept
 
 // Both sections get the same settings; the second copies the first one's
 // coefficients (the same values, one tangent less) when their rates agree.
-void CharacterFilter::setCleanPair() noexcept
+// (Only setCutoffAndResonance calls it: inlined there.)
+[[gnu::always_inline]] inline void CharacterFilter::setCleanPair() noexcept
 {
     if (resonanceCurve && model == FilterModel::clean)
     {
@@ -445,7 +446,11 @@ void CharacterFilter::setCutoffAndResonance(float cutoff, float newResonance) no
     }
 
     setCleanPair();
-    updateFormantFilters();
+    // updateFormantFilters' own early-out check, without the call.
+    if (!(formantCacheValid && resonance == formantCache[4] && formantMorph == formantCache[2]
+          && formantShift == formantCache[3] && static_cast<float>(formantVowelA) == formantCache[0]
+          && static_cast<float>(formantVowelB) == formantCache[1]))
+        updateFormantFilters();
     if (usesPoleCoefficient(model))
         updatePoleCoefficient();
     if (isCircuitModel(m))

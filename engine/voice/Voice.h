@@ -670,7 +670,11 @@ public:
     // Filters 1/2: their resonances when the settings were last handed to them.
     std::array<float, 4> filterStep1Resonance {};
     bool filterStep1Valid = false;
-    bool filterSettingsStand() const noexcept;
+    // ... and the pair record (its bytes), quality factor and formant modulation they came from.
+    FilterPairParameters filterStep1Pair {};
+    std::int32_t filterStep1Factor = 0;
+    std::array<float, 4> filterStep1Formants {};
+    bool filterSettingsStand(bool inControlBlock) const noexcept;
 
     // ---- Filter set-up costs (VoiceFilterSetup.cpp, VoiceControl.cpp) -----
     // The powers of two of a pair's cutoff law, each kept with the bits of its
@@ -761,6 +765,8 @@ private:
     int renderLeanStretch(float* left, float* right, int hostSamples, int hostLimit) noexcept;
     bool controlBlocksWouldSkip() const noexcept;
     bool controlBlocksRedoFiltersOnly() const noexcept;
+    bool controlStepsRedoFiltersOnly() const noexcept;
+    bool routesReachFiltersOnly() const noexcept;
     void skipControlRateSmoothers(int samples) noexcept;
     void crossSkippedControlBlocks(int samples) noexcept;
 };

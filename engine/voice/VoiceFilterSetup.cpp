@@ -22,7 +22,9 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <string_view>
+#include <type_traits>
 
 namespace tembra
 {
@@ -384,25 +386,33 @@ float filterOutputGain(const FilterPairParameters& p, std::size_t s) noexcept
 }
 } // namespace
 
-bool Voice::filterSettingsStand() const noexcept
+bool Voice::filterSettingsStand(bool inControlBlock) const noexcept
 {
     // The settings part hands the four filters the pair record, the quality
     // and the formant modulation. With none of them changed since it last ran
-    // (nothing touched since the last block, the same formant bits) every
-    // setter finds the value it holds: it returns early or assigns the same
-    // value, and the route and settled flags it refreshes are kept current by
-    // the filter itself. Circuit models (their kernels are recomputed from the
-    // settings with the current cutoff) and formants that follow the cutoff in
-    // reference mode are left to the full set-up.
-    if (!controlComparable || !filterStep1Valid)
+    // every setter finds the value it holds: it returns early or assigns the
+    // same value, and the route and settled flags it refreshes are kept
+    // current by the filter itself. The record is the same when the control
+    // block is comparable (nothing touched since the last block), else its
+    // bytes are compared. Circuit models (their kernels are recomputed from
+    // the settings with the current cutoff) and formants that follow the
+    // cutoff in reference mode are left to the full set-up.
+    if (!filterStep1Valid || controlSkipDisabled)
         return false;
     const auto& now = modulationFrame;
-    const auto& before = controlInputs.frame;
-    auto same = [](float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); };
-    if (!same(now.filter1VowelMorph, before.filter1VowelMorph) || !same(now.filter1FormantShift, before.filter1FormantShift)
-        || !same(now.filter2VowelMorph, before.filter2VowelMorph) || !same(now.filter2FormantShift, before.filter2FormantShift))
+    const std::array<float, 4> formants { now.filter1VowelMorph, now.filter1FormantShift, now.filter2VowelMorph,
+                                          now.filter2FormantShift };
+    std::uint32_t diff = 0u;
+    for (std::size_t i = 0; i < 4; ++i)
+        diff |= bitsOf(formants[i]) ^ bitsOf(filterStep1Formants[i]);
+    if (diff != 0u)
         return false;
     const auto& pair = parameters.filterPair12;
+    if (!(inControlBlock && controlComparable)
+        && (oversamplingFactor != filterStep1Factor
+            || std::memcmp(static_cast<const void*>(&pair), static_cast<const void*>(&filterStep1Pair),
+                           sizeof(FilterPairParameters)) != 0))
+        return false;
     for (int s = 0; s < 2; ++s)
     {
         const int model = static_cast<int>(s == 0 ? pair.model : pair.modelB);
@@ -416,7 +426,7 @@ bool Voice::filterSettingsStand() const noexcept
     // The formant bands follow the resonance the set-up last saw.
     const std::array<const CharacterFilter*, 4> filters { &filter1Left, &filter1Right, &filter2Left, &filter2Right };
     for (std::size_t i = 0; i < 4; ++i)
-        if (!same(filters[i]->currentResonance(), filterStep1Resonance[i]))
+        if (bitsOf(filters[i]->currentResonance()) != bitsOf(filterStep1Resonance[i]))
             return false;
     return true;
 }
@@ -533,7 +543,7 @@ void Voice::updateFilterParameters(bool skipWhenUnchanged) noexcept
     filter12Inputs = inputs;
     filter12InputsValid = true;
     controlStepRedone = true;
-    const bool settingsStand = skipWhenUnchanged && filterSettingsStand();
+    const bool settingsStand = filterSettingsStand(skipWhenUnchanged);
     PairResult result;
     if (othersSame && settingsStand && !filter12Retune.sides[0].followsFormants && !filter12Retune.sides[1].followsFormants)
         result = retuneFilterPair(filter12Retune.sides, filter1Left, filter1Right, filter2Left, filter2Right,
@@ -544,6 +554,12 @@ void Voice::updateFilterParameters(bool skipWhenUnchanged) noexcept
         {
             filterStep1Resonance = { filter1Left.currentResonance(), filter1Right.currentResonance(),
                                      filter2Left.currentResonance(), filter2Right.currentResonance() };
+            static_assert(std::is_trivially_copyable_v<FilterPairParameters>);
+            std::memcpy(static_cast<void*>(&filterStep1Pair), static_cast<const void*>(&parameters.filterPair12),
+                        sizeof(FilterPairParameters));
+            filterStep1Factor = oversamplingFactor;
+            filterStep1Formants = { f.filter1VowelMorph, f.filter1FormantShift, f.filter2VowelMorph,
+                                    f.filter2FormantShift };
             filterStep1Valid = true;
         }
         auto& r = filter12Retune;
