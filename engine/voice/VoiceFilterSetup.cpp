@@ -399,10 +399,12 @@ bool Voice::filterSettingsStand(bool inControlBlock) const noexcept
     // same value, and the route and settled flags it refreshes are kept
     // current by the filter itself. The record is the same when the control
     // block is comparable (nothing touched since the last block), else its
-    // bytes are compared. Circuit models (their kernels are recomputed from
-    // the settings with the current cutoff) and formants that follow the
-    // cutoff in reference mode are left to the full set-up.
-    if (!filterStep1Valid || controlSkipDisabled)
+    // bytes are compared. Calls from outside the control block (intake, notes,
+    // quality and rate changes, which may have prepared the filters) always
+    // run it. Circuit models (their kernels are recomputed from the settings
+    // with the current cutoff) and formants that follow the cutoff in
+    // reference mode are left to the full set-up.
+    if (!inControlBlock || !filterStep1Valid || controlSkipDisabled)
         return false;
     const auto& now = modulationFrame;
     const std::array<float, 4> formants { now.filter1VowelMorph, now.filter1FormantShift, now.filter2VowelMorph,
@@ -413,7 +415,7 @@ bool Voice::filterSettingsStand(bool inControlBlock) const noexcept
     if (diff != 0u)
         return false;
     const auto& pair = parameters.filterPair12;
-    if (!(inControlBlock && controlComparable)
+    if (!controlComparable
         && (oversamplingFactor != filterStep1Factor
             || std::memcmp(static_cast<const void*>(&pair), static_cast<const void*>(&filterStep1Pair),
                            sizeof(FilterPairParameters)) != 0))
