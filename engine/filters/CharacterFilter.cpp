@@ -1456,18 +1456,18 @@ struct TanhFeed
 {
     const float* x;
     float g, root;
-    [[gnu::always_inline]] void operator()(float* d, int j, int count) noexcept
+    [[gnu::always_inline]] void operator()(float* d, int j) noexcept
     {
-        auto plain = [](auto u) { return u; };
 #if defined(__GNUC__)
-        if (count == 4)
-        {
-            tanhGroup<Divide, true>(x + j, d + j, g, root, fastTanhDetail::SeriesTerms<Lanes> {}, plain);
-            return;
-        }
+        tanhGroup<Divide, true>(x + j, d + j, g, root, fastTanhDetail::SeriesTerms<Lanes> {}, [](Lanes u) { return u; });
+#else
+        tail(d, j, 4);
 #endif
+    }
+    [[gnu::noinline]] void tail(float* d, int j, int count) noexcept
+    {
         for (int i = j; i < j + count; ++i)
-            tanhSingle<Divide>(x + i, d + i, g, root, plain);
+            tanhSingle<Divide>(x + i, d + i, g, root, [](float u) { return u; });
     }
 };
 } // namespace

@@ -122,10 +122,11 @@ public:
     static void processFlushedBlock(StateVariableFilter& filter, const float* input, float* output, int n,
                                     float* copy = nullptr) noexcept;
 
-    // [audio] processFlushedBlock on inputs made as it goes:
-    // feed(input, j, count) writes the flushed inputs j..j + count - 1 (count
-    // 1..4) into input, ahead of the steps that read them (definition in
-    // StateVariableFilterRuns.h). The output must not overlap the input.
+    // [audio] processFlushedBlock on inputs made as it goes: feed(input, j)
+    // writes the flushed inputs j..j + 3 into input and feed.tail(input, j,
+    // count) the last count (1..3) of them, ahead of the steps that read them
+    // (definition in StateVariableFilterRuns.h). The output must not overlap
+    // the input.
     template <typename Feed>
     static void processFedBlock(StateVariableFilter& filter, Feed&& feed, float* input, float* output, int n,
                                 float* copy = nullptr) noexcept;

@@ -64,6 +64,19 @@ template <int Arrays>
 }
 } // namespace svfRuns
 
+namespace svfRuns
+{
+// The inputs from j on (up to four, none from n on): a whole group the common case.
+template <typename Feed>
+[[gnu::always_inline]] inline void feedGroup(Feed& feed, float* input, int j, int n) noexcept
+{
+    if (j + 4 <= n) [[likely]]
+        feed(input, j);
+    else if (j < n)
+        feed.tail(input, j, n - j);
+}
+} // namespace svfRuns
+
 // runOne on inputs made by feed (see processFedBlock).
 template <FilterMode Mode, bool Copy, typename Feed>
 TEMBRA_SCALAR_RECURRENCE void StateVariableFilter::runFed(StateVariableFilter& filter, Feed& feed, float* input,
@@ -73,8 +86,7 @@ TEMBRA_SCALAR_RECURRENCE void StateVariableFilter::runFed(StateVariableFilter& f
     const float a1 = filter.a1, a2 = filter.a2, a3 = filter.a3, k = filter.k;
     float ic1 = filter.ic1eq, ic2 = filter.ic2eq;
     float s1[stretch], s2[stretch];
-    if (n > 0)
-        feed(input, 0, n < 4 ? n : 4);
+    svfRuns::feedGroup(feed, input, 0, n);
     for (int start = 0; start < n; start += stretch)
     {
         const int m = n - start < stretch ? n - start : stretch;
@@ -98,9 +110,7 @@ TEMBRA_SCALAR_RECURRENCE void StateVariableFilter::runFed(StateVariableFilter& f
         for (; i + 4 <= m; i += 4)
         {
             // The next group's inputs first: they do not wait on these steps.
-            const int next = start + i + 4;
-            if (next < n)
-                feed(input, next, n - next < 4 ? n - next : 4);
+            svfRuns::feedGroup(feed, input, start + i + 4, n);
             step(i);
             step(i + 1);
             step(i + 2);
@@ -160,7 +170,7 @@ void StateVariableFilter::processFedBlock(StateVariableFilter& filter, Feed&& fe
         default:
             // The other modes step sample by sample: the inputs first.
             for (int j = 0; j < n; j += 4)
-                feed(input, j, n - j < 4 ? n - j : 4);
+                svfRuns::feedGroup(feed, input, j, n);
             processFlushedBlock(filter, input, output, n, copy);
             break;
     }

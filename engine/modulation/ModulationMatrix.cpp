@@ -213,17 +213,20 @@ inline float* floatsOf(VoiceModulationFrame& frame) noexcept
     return reinterpret_cast<float*>(&frame);
 }
 
-void applyVoiceLimits(VoiceModulationFrame& frame) noexcept
+// applyVoiceLimits on the listed floats only: a frame evaluation starts from
+// zeros, which every limit keeps, so the floats no route reached need nothing.
+void applyVoiceLimitsAt(VoiceModulationFrame& frame, const std::int16_t* indices, int count) noexcept
 {
     float* v = floatsOf(frame);
-    for (int k = 0; k < voiceFrameFloats; ++k)
-        v[k] = clampKeepNan(v[k], -voiceFrameLimits[static_cast<std::size_t>(k)],
-                            voiceFrameLimits[static_cast<std::size_t>(k)]);
-    for (int k = 0; k < 4; ++k)
+    for (int i = 0; i < count; ++i)
     {
-        v[lfoPhaseFirst + k] = finiteOr(v[lfoPhaseFirst + k], 0.0f);
-        v[lfoAmountFirst + k] = finiteOr(v[lfoAmountFirst + k], 0.0f);
-        v[envAmountFirst + k] = finiteOr(v[envAmountFirst + k], 0.0f);
+        const auto k = static_cast<std::size_t>(indices[i]);
+        v[k] = clampKeepNan(v[k], -voiceFrameLimits[k], voiceFrameLimits[k]);
+        const bool zeroWhenNotFinite = (indices[i] >= lfoPhaseFirst && indices[i] < lfoPhaseFirst + 4)
+                                       || (indices[i] >= lfoAmountFirst && indices[i] < lfoAmountFirst + 4)
+                                       || (indices[i] >= envAmountFirst && indices[i] < envAmountFirst + 4);
+        if (zeroWhenNotFinite)
+            v[k] = finiteOr(v[k], 0.0f);
     }
 }
 
@@ -700,6 +703,9 @@ void ModulationMatrix::evaluateFrame(const ModulationSources& sources, VoiceModu
     std::array<float, 64> directValue;
     std::uint64_t directRead = 0;
     bool contributed = false;
+    // The voice-frame floats the routes reached (an entry per contributing route).
+    std::array<std::int16_t, modulationSlotCount> reached;
+    int reachedCount = 0;
 
     for (int k = 0; k < frameRouteCount; ++k)
     {
@@ -728,7 +734,9 @@ void ModulationMatrix::evaluateFrame(const ModulationSources& sources, VoiceModu
 
         if (slot.lfoRateTarget >= 1 && slot.lfoRateTarget <= modulationLfoRateTargetCount)
         {
-            frame.lfoRateTarget[static_cast<std::size_t>(slot.lfoRateTarget - 1)] += value;
+            float& target = frame.lfoRateTarget[static_cast<std::size_t>(slot.lfoRateTarget - 1)];
+            target += value;
+            reached[static_cast<std::size_t>(reachedCount++)] = static_cast<std::int16_t>(&target - frameValues);
             continue;
         }
         if constexpr (global)
@@ -737,12 +745,15 @@ void ModulationMatrix::evaluateFrame(const ModulationSources& sources, VoiceModu
                 fxValues[p.fxIndex] += value * p.fxScale;
         }
         if (p.frameIndex >= 0)
+        {
             frameValues[p.frameIndex] += value * p.frameScale;
+            reached[static_cast<std::size_t>(reachedCount++)] = static_cast<std::int16_t>(p.frameIndex);
+        }
     }
 
     if (contributed)
     {
-        applyVoiceLimits(frame);
+        applyVoiceLimitsAt(frame, reached.data(), reachedCount);
         if constexpr (global)
             applyFxLimits(*fxFrame);
     }

@@ -776,6 +776,8 @@ private:
     int renderLeanStretch(float* left, float* right, int hostSamples, int hostLimit) noexcept;
     bool controlBlocksWouldSkip() const noexcept;
     bool controlBlocksRedoFiltersOnly() const noexcept;
+    bool controlStepsRedoFiltersOnly() const noexcept;
+    bool routesReachFiltersOnly() const noexcept;
     void skipControlRateSmoothers(int samples) noexcept;
     void crossSkippedControlBlocks(int samples) noexcept;
 };

@@ -285,15 +285,40 @@ bool Voice::controlBlocksWouldSkip() const noexcept
            && std::memcmp(&modulationFrame, &controlInputs.frame, sizeof(VoiceModulationFrame)) == 0;
 }
 
+bool Voice::routesReachFiltersOnly() const noexcept
+{
+    // Cutoffs, resonances, key tracks, cutoff spreads, vowels and formant
+    // shifts: what only the control block's filter step reads.
+    auto filterField = [](int code) {
+        return code == 3 || code == 4 || code == 11 || code == 12 || code == 36 || code == 37 || code == 40
+               || code == 43 || code == 46 || code == 47 || (code >= 77 && code <= 80);
+    };
+    const auto& m = modulationMatrix;
+    for (int r = 0; r < m.frameRouteCount; ++r)
+    {
+        const auto i = static_cast<std::size_t>(m.routeOrder[static_cast<std::size_t>(r)]);
+        const auto& slot = m.slots[i];
+        if (m.prepared[i].smooth || m.prepared[i].fxIndex >= 0 || slot.lfoRateTarget != 0
+            || !filterField(static_cast<int>(slot.destination)))
+            return false;
+    }
+    return true;
+}
+
 bool Voice::controlBlocksRedoFiltersOnly() const noexcept
 {
     // The next control blocks see the same frame and comparable inputs, so
     // every step but the filters' hits its cache (the envelope, LFO, unison,
     // character and tuning steps hand out what their objects hold); only the
     // filter cutoffs and resonances, whose smoothers may glide, move.
-    return !filters34Smoothing && unisonStepQuiet && tuningStepQuiet && !unisonCountPending && motionWobble == 0.0f
-           && smoothers.soundDnaMotion.current == 0.0f && controlStepsComparable()
+    return controlStepsRedoFiltersOnly()
            && std::memcmp(&modulationFrame, &controlInputs.frame, sizeof(VoiceModulationFrame)) == 0;
+}
+
+bool Voice::controlStepsRedoFiltersOnly() const noexcept
+{
+    return !filters34Smoothing && unisonStepQuiet && tuningStepQuiet && !unisonCountPending && motionWobble == 0.0f
+           && smoothers.soundDnaMotion.current == 0.0f && controlStepsComparable();
 }
 
 void Voice::skipControlRateSmoothers(int samples) noexcept
@@ -378,7 +403,8 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
     // A settled voice runs on across the control blocks ahead, which change
     // nothing; one whose control blocks only retune its filters (an automated
     // cutoff) runs on too, its filters stopping at each of them.
-    bool filterStops = false;
+    // Routes that reach filter settings only are evaluated at each of them.
+    bool filterStops = false, routeStops = false;
     if (generatorsInBatch && hostLimit > hostSamples)
     {
         if (controlBlocksWouldSkip())
@@ -388,6 +414,11 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
             hostSamples = std::min(hostLimit, maxStretch / factor);
             filterStops = true;
         }
+    }
+    else if (routed && hostLimit > hostSamples && routesReachFiltersOnly() && controlStepsRedoFiltersOnly())
+    {
+        hostSamples = std::min(hostLimit, maxStretch / factor);
+        filterStops = routeStops = true;
     }
     const int length = hostSamples * factor; // internal samples, at most maxStretch
 
@@ -402,6 +433,11 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
     int count = length;
     if (!routed || length < 2)
         count = envelopes[0].processBlock(envelope.data(), length);
+    else if (routeStops)
+    {
+        // The envelope, the generators and the routes move with the filters'
+        // stops (below); the envelope does not end inside (it is not releasing).
+    }
     else
     {
         // The routes' frame of the stretch's last sample, evaluated where the
@@ -611,6 +647,7 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
         // them; its smoothers and clock are brought to that sample first.
         int done = 0;       // samples filtered
         int clock = 0;      // samples whose smoother and clock steps are taken (the first one's already)
+        int enveloped = 0;  // amplitude envelope samples taken (routed stops)
         while (done < count)
         {
             const int stop = controlCountdown > count - 1 - clock ? count : clock + controlCountdown;
@@ -624,14 +661,37 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
                 break;
             // The control block of sample stop, after that sample's smoother steps.
             skipControlRateSmoothers(stop - clock);
-            clock = stop;
             controlCountdown = 1;
-            fillPerformanceSources();
+            if (routeStops)
+            {
+                // The routes' frame of sample stop, evaluated after the
+                // envelope's sample before; the samples between feed nobody.
+                (void)envelopes[0].processBlock(envelope.data() + enveloped, stop - enveloped);
+                enveloped = stop;
+                advanceUnreadGenerators(stop - 1 - clock, false);
+                evaluateModulation();
+            }
+            else
+                fillPerformanceSources();
+            clock = stop;
             controlCountdown = 0;
             runControlBlock();
         }
         skipControlRateSmoothers(count - 1 - clock);
-        controlCountdown -= count - 1 - clock;
+        if (routeStops && clock < count - 1)
+        {
+            // The last sample's frame, as the per-sample chain leaves it.
+            (void)envelopes[0].processBlock(envelope.data() + enveloped, count - 1 - enveloped);
+            enveloped = count - 1;
+            advanceUnreadGenerators(count - 2 - clock, false);
+            controlCountdown -= count - 2 - clock;
+            evaluateModulation();
+            controlCountdown -= 1;
+        }
+        else
+            controlCountdown -= count - 1 - clock;
+        if (routeStops)
+            envelope[static_cast<std::size_t>(count - 1)] = envelopes[0].processSample();
     }
 
     // Amplitude stage. The envelope was active after every sample before the

@@ -215,10 +215,15 @@ Voice::FilterRunOutput Voice::runFilterPairBlock(int index, CharacterFilter& lef
     auto& silent = filterSilentSamples[static_cast<std::size_t>(index)];
     if (silent >= filterSilenceHold)
     {
+        // (Sign bits masked off once at the end; one side when both are one run.)
         std::uint32_t heard = 0;
-        for (int j = 0; j < count; ++j)
-            heard |= (std::bit_cast<std::uint32_t>(inLeft[j]) | std::bit_cast<std::uint32_t>(inRight[j])) & 0x7fffffffu;
-        if (heard == 0u)
+        if (inLeft == inRight)
+            for (int j = 0; j < count; ++j)
+                heard |= std::bit_cast<std::uint32_t>(inLeft[j]);
+        else
+            for (int j = 0; j < count; ++j)
+                heard |= std::bit_cast<std::uint32_t>(inLeft[j]) | std::bit_cast<std::uint32_t>(inRight[j]);
+        if ((heard & 0x7fffffffu) == 0u)
             return FilterRunOutput::silent;
     }
     // Which samples are quiet (both inputs zero), in one vectorised pass.

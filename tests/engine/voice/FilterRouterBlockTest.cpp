@@ -32,6 +32,7 @@ struct Sources
 {
     const char* name;
     std::function<float(int)> filter1Left, filter1Right, filter2Left, filter2Right, directLeft, directRight;
+    bool filter2OneRun = false; // both sides of filter 2 read one buffer (its left one)
 };
 
 const std::function<float(int)> none;
@@ -51,6 +52,9 @@ const Sources sources[] = {
       [](int t) { return t > 700 ? tone(t, 0.09f) : 0.0f; }, [](int t) { return t > 700 ? tone(t, 0.09f) : 0.0f; },
       none, none },
     { "nothing at all", none, none, none, none, none, none },
+    { "filter 2 sides one run, waking late", [](int t) { return tone(t, 0.05f); }, [](int t) { return tone(t, 0.06f); },
+      [](int t) { return t > 400 ? tone(t, 0.09f) : 0.0f; }, [](int t) { return t > 400 ? tone(t, 0.09f) : 0.0f; },
+      none, none, true },
 };
 
 struct Patch
@@ -106,6 +110,8 @@ TEST(FilterRouterBlock, EqualsPerSampleRouter)
             }
             // Silent inputs share one all-zero run, as the voice passes them.
             auto at = [&](std::size_t i, const std::function<float(int)>& f, int t) {
+                if (i == 3 && source.filter2OneRun)
+                    i = 2;
                 return (f ? buffers[i].data() : silence.data()) + t;
             };
             int t = 0;

@@ -117,6 +117,15 @@ const Patch patches[] = {
           p.modulationSlots[4].amount = 0.3f;
           p.unisonVoices = 3;
       } },
+    { "ENV 2 on the filter 1 cutoff, LFO 1 on both resonances (filter routes only)", [](SynthVoiceParameters& p) {
+          p.modulationSlots[0].source = ModSource::env2;
+          p.modulationSlots[0].destination = static_cast<ModDestination>(3);
+          p.modulationSlots[0].amount = 0.7f;
+          p.modulationSlots[1].source = ModSource::lfo1;
+          p.modulationSlots[1].destination = static_cast<ModDestination>(37);
+          p.modulationSlots[1].amount = 0.3f;
+          p.envelopes[0].adsr.decaySeconds = 0.05f;
+      } },
     // Voices the block path leaves to the per-sample chain.
     { "route with smoothing", [](SynthVoiceParameters& p) {
           p.modulationSlots[0].source = ModSource::lfo1;
