@@ -1470,6 +1470,28 @@ struct TanhFeed
             tanhSingle<Divide>(x + i, d + i, g, root, [](float u) { return u; });
     }
 };
+
+// TanhFeed for a stereo pair (StateVariableFilter::processFedPair); equal
+// inputs are driven once.
+template <bool Divide>
+struct PairTanhFeed
+{
+    TanhFeed<Divide> left, right;
+    bool sameInput;
+    [[gnu::always_inline]] void operator()(float* dL, float* dR, int j) noexcept
+    {
+        left(dL, j);
+        if (sameInput)
+            std::memcpy(dR + j, dL + j, 4 * sizeof(float));
+        else
+            right(dR, j);
+    }
+    [[gnu::noinline]] void tail(float* dL, float* dR, int j, int count) noexcept
+    {
+        left.tail(dL, j, count);
+        right.tail(dR, j, count);
+    }
+};
 } // namespace
 
 void CharacterFilter::driveBlock(const float* x, float* d, int m, float g, float root, DriveStyle style) noexcept
@@ -1516,9 +1538,10 @@ void CharacterFilter::driveBlock(const float* x, float* d, int m, float g, float
 // curve first (independent samples, vectorised; an input equal on both sides
 // driven once), then the state-variable sections, both channels together (or
 // the left one alone in lockstep), then the outputs (mixed with the inputs
-// when asked). In lockstep the plain tanh drive is made inside the first
-// section's run, a group ahead of its steps: the recurrence waits on the
-// latency of each step, and the drive runs in its shadow. Shared: the right
+// when asked). Over 16 samples or more the plain tanh drive is made inside
+// the first section's run (of the left channel alone in lockstep, of both
+// otherwise), a group ahead of its steps: the recurrence waits on the latency
+// of each step, and the drive runs in its shadow. Shared: the right
 // output stays unwritten while both sides run in lockstep (true returned
 // when it stayed so throughout).
 template <bool Mixed, bool Shared>
@@ -1606,14 +1629,31 @@ bool CharacterFilter::runCleanBlock(CharacterFilter& left, CharacterFilter& righ
             std::memcpy(outRight, outLeft, static_cast<size_t>(start) * sizeof(float));
             rightUnwritten = false;
         }
-        driveBlock(xL, dL, m, g, root, style);
-        if (sameInput)
-            std::memcpy(dR, dL, static_cast<size_t>(m) * sizeof(float));
-        else
-            driveBlock(xR, dR, m, g, root, style);
         const bool bothSecond = left.secondSection && right.secondSection;
-        StateVariableFilter::processFlushedPair(left.svfMain, right.svfMain, dL, dR, bothSecond ? tL : outL,
-                                                bothSecond ? tR : outR, m);
+        if (style == DriveStyle::tanh && m >= 16)
+        {
+            // The drive inside the sections' run, as in lockstep.
+            if (root == 1.0f)
+                StateVariableFilter::processFedPair(
+                    left.svfMain, right.svfMain,
+                    PairTanhFeed<false> { { xL, g, root }, { xR, g, root }, sameInput }, dL, dR,
+                    bothSecond ? tL : outL, bothSecond ? tR : outR, m);
+            else
+                StateVariableFilter::processFedPair(
+                    left.svfMain, right.svfMain,
+                    PairTanhFeed<true> { { xL, g, root }, { xR, g, root }, sameInput }, dL, dR,
+                    bothSecond ? tL : outL, bothSecond ? tR : outR, m);
+        }
+        else
+        {
+            driveBlock(xL, dL, m, g, root, style);
+            if (sameInput)
+                std::memcpy(dR, dL, static_cast<size_t>(m) * sizeof(float));
+            else
+                driveBlock(xR, dR, m, g, root, style);
+            StateVariableFilter::processFlushedPair(left.svfMain, right.svfMain, dL, dR, bothSecond ? tL : outL,
+                                                    bothSecond ? tR : outR, m);
+        }
         if (bothSecond)
         {
             StateVariableFilter::processFlushedPair(left.svfSecond, right.svfSecond, tL, tR, outL, outR, m);

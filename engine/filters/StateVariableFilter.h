@@ -131,6 +131,13 @@ public:
     static void processFedBlock(StateVariableFilter& filter, Feed&& feed, float* input, float* output, int n,
                                 float* copy = nullptr) noexcept;
 
+    // [audio] processFlushedPair on inputs made as it goes, as processFedBlock
+    // (feed(inputLeft, inputRight, j), feed.tail(inputLeft, inputRight, j,
+    // count)); the outputs must not overlap the inputs.
+    template <typename Feed>
+    static void processFedPair(StateVariableFilter& left, StateVariableFilter& right, Feed&& feed, float* inputLeft,
+                               float* inputRight, float* outLeft, float* outRight, int n) noexcept;
+
     // [any] True when a step on the same input gives the same output and state
     // here as in `other` (mode, coefficients and states equal bit for bit).
     bool stepsLike(const StateVariableFilter& other) const noexcept
@@ -183,6 +190,9 @@ private:
     template <FilterMode Mode, bool Copy, typename Feed>
     static void runFed(StateVariableFilter& filter, Feed& feed, float* input, float* output, float* copy,
                        int n) noexcept;
+    template <FilterMode Mode, typename Feed>
+    static void runPairFed(StateVariableFilter& left, StateVariableFilter& right, Feed& feed, float* inputLeft,
+                           float* inputRight, float* outLeft, float* outRight, int n) noexcept;
     template <FilterMode Mode>
     static void runPair(StateVariableFilter& left, StateVariableFilter& right, const float* inputLeft,
                         const float* inputRight, float* outLeft, float* outRight, int n) noexcept;

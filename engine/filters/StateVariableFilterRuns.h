@@ -175,4 +175,124 @@ void StateVariableFilter::processFedBlock(StateVariableFilter& filter, Feed&& fe
             break;
     }
 }
+// runPair on inputs made by feed (see processFedPair).
+template <FilterMode Mode, typename Feed>
+TEMBRA_SCALAR_RECURRENCE void StateVariableFilter::runPairFed(StateVariableFilter& left, StateVariableFilter& right,
+                                                              Feed& feed, float* inputLeft, float* inputRight,
+                                                              float* outLeft, float* outRight, int n) noexcept
+{
+    using svfRuns::stretch;
+    const float a1L = left.a1, a2L = left.a2, a3L = left.a3, kL = left.k;
+    const float a1R = right.a1, a2R = right.a2, a3R = right.a3, kR = right.k;
+    float ic1L = left.ic1eq, ic2L = left.ic2eq, ic1R = right.ic1eq, ic2R = right.ic2eq;
+    float s1L[stretch], s2L[stretch], s1R[stretch], s2R[stretch];
+    auto feedGroup = [&](int j) __attribute__((always_inline)) {
+        if (j + 4 <= n) [[likely]]
+            feed(inputLeft, inputRight, j);
+        else if (j < n)
+            feed.tail(inputLeft, inputRight, j, n - j);
+    };
+    feedGroup(0);
+    for (int start = 0; start < n; start += stretch)
+    {
+        const int m = n - start < stretch ? n - start : stretch;
+        const float* xL = inputLeft + start;
+        const float* xR = inputRight + start;
+        float* yL = outLeft + start;
+        float* yR = outRight + start;
+        float c1L = ic1L, c2L = ic2L, c1R = ic1R, c2R = ic2R;
+        auto step = [&](int i) __attribute__((always_inline)) {
+            const float eL = xL[i] - c2L;
+            const float eR = xR[i] - c2R;
+            const float bandL = a1L * c1L + a2L * eL;
+            const float bandR = a1R * c1R + a2R * eR;
+            const float lowL = c2L + a2L * c1L + a3L * eL;
+            const float lowR = c2R + a2R * c1R + a3R * eR;
+            c1L = 2.0f * bandL - c1L;
+            c2L = 2.0f * lowL - c2L;
+            c1R = 2.0f * bandR - c1R;
+            c2R = 2.0f * lowR - c2R;
+            s1L[i] = c1L;
+            s2L[i] = c2L;
+            s1R[i] = c1R;
+            s2R[i] = c2R;
+            yL[i] = svfRuns::modeOutput<Mode>(xL[i], bandL, lowL, kL);
+            yR[i] = svfRuns::modeOutput<Mode>(xR[i], bandR, lowR, kR);
+        };
+        int i = 0;
+        for (; i + 4 <= m; i += 4)
+        {
+            // The next group's inputs first: they do not wait on these steps.
+            feedGroup(start + i + 4);
+            step(i);
+            step(i + 1);
+            step(i + 2);
+            step(i + 3);
+        }
+        for (; i < m; ++i)
+            step(i);
+        if (svfRuns::allNormal<6>({ s1L, s2L, s1R, s2R, yL, yR }, m)) [[likely]]
+        {
+            ic1L = c1L;
+            ic2L = c2L;
+            ic1R = c1R;
+            ic2R = c2R;
+            continue;
+        }
+        for (int j = 0; j < m; ++j)
+        {
+            const float eL = xL[j] - ic2L;
+            const float eR = xR[j] - ic2R;
+            const float bandL = a1L * ic1L + a2L * eL;
+            const float bandR = a1R * ic1R + a2R * eR;
+            const float lowL = ic2L + a2L * ic1L + a3L * eL;
+            const float lowR = ic2R + a2R * ic1R + a3R * eR;
+            ic1L = flushState(2.0f * bandL - ic1L);
+            ic2L = flushState(2.0f * lowL - ic2L);
+            ic1R = flushState(2.0f * bandR - ic1R);
+            ic2R = flushState(2.0f * lowR - ic2R);
+            yL[j] = flushState(svfRuns::modeOutput<Mode>(xL[j], bandL, lowL, kL));
+            yR[j] = flushState(svfRuns::modeOutput<Mode>(xR[j], bandR, lowR, kR));
+        }
+    }
+    left.ic1eq = ic1L;
+    left.ic2eq = ic2L;
+    right.ic1eq = ic1R;
+    right.ic2eq = ic2R;
+}
+
+template <typename Feed>
+void StateVariableFilter::processFedPair(StateVariableFilter& left, StateVariableFilter& right, Feed&& feed,
+                                         float* inputLeft, float* inputRight, float* outLeft, float* outRight,
+                                         int n) noexcept
+{
+    if (left.mode == right.mode)
+    {
+        switch (left.mode)
+        {
+            case FilterMode::lowPass:
+                runPairFed<FilterMode::lowPass, Feed>(left, right, feed, inputLeft, inputRight, outLeft, outRight, n);
+                return;
+            case FilterMode::highPass:
+                runPairFed<FilterMode::highPass, Feed>(left, right, feed, inputLeft, inputRight, outLeft, outRight, n);
+                return;
+            case FilterMode::bandPass:
+                runPairFed<FilterMode::bandPass, Feed>(left, right, feed, inputLeft, inputRight, outLeft, outRight, n);
+                return;
+            case FilterMode::notch:
+                runPairFed<FilterMode::notch, Feed>(left, right, feed, inputLeft, inputRight, outLeft, outRight, n);
+                return;
+            case FilterMode::peak:
+                runPairFed<FilterMode::peak, Feed>(left, right, feed, inputLeft, inputRight, outLeft, outRight, n);
+                return;
+            default: break;
+        }
+    }
+    // Other modes (or modes apart) step sample by sample: the inputs first.
+    for (int j = 0; j + 4 <= n; j += 4)
+        feed(inputLeft, inputRight, j);
+    if (n % 4 != 0)
+        feed.tail(inputLeft, inputRight, n - n % 4, n % 4);
+    processFlushedPair(left, right, inputLeft, inputRight, outLeft, outRight, n);
+}
 } // namespace tembra

@@ -87,6 +87,11 @@ const Setting settings[] = {
           l.setCutoffAndResonance(1200.0f, 0.3f);
           r.setCutoffAndResonance(1250.0f, 0.3f);
       } },
+    { "sides in different modes", [](CharacterFilter& l, CharacterFilter& r) {
+          l.setCutoffAndResonance(2500.0f, 0.4f);
+          r.setCutoffAndResonance(2500.0f, 0.4f);
+          r.setMode(FilterMode::notch);
+      } },
     { "mode switch under way (declick)", [](CharacterFilter& l, CharacterFilter& r) {
           for (auto* f : { &l, &r })
           {
@@ -112,7 +117,7 @@ const Drive drives[] = { { 1.0f, DriveStyle::tanh }, { 6.0f, DriveStyle::tanh },
 
 TEST(FilterPairShared, EqualsPerSamplePairs)
 {
-    const int lengths[] = { 0, 1, 5, 64, 131, 256, 3 };
+    const int lengths[] = { 0, 1, 5, 64, 131, 83, 256, 3, 50 };
     const float unwritten = -7.0f;
     for (const auto& setting : settings)
         for (const auto& d : drives)
