@@ -82,6 +82,8 @@
 #include "engine/voice/VoiceDetailParameters.h"
 
 #include <array>
+#include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -683,7 +685,16 @@ public:
     {
         std::uint64_t argumentBits = 0; // +0, whose power is 1
         double value = 1.0;
-        double operator()(double argument) noexcept;
+        double operator()(double argument) noexcept
+        {
+            const auto bits = std::bit_cast<std::uint64_t>(argument);
+            if (bits != argumentBits)
+            {
+                argumentBits = bits;
+                value = std::exp2(argument);
+            }
+            return value;
+        }
     };
     struct FilterPairPowers
     {

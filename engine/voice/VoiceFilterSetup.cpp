@@ -28,17 +28,6 @@
 
 namespace tembra
 {
-double Voice::PowerOfTwo::operator()(double argument) noexcept
-{
-    const auto bits = std::bit_cast<std::uint64_t>(argument);
-    if (bits != argumentBits)
-    {
-        argumentBits = bits;
-        value = std::exp2(argument);
-    }
-    return value;
-}
-
 namespace
 {
 struct PairResult
@@ -74,6 +63,20 @@ std::uint32_t bitsOf(float v) noexcept
     return std::bit_cast<std::uint32_t>(v);
 }
 
+// Inputs 3..22 of two filter input lists are the same bits (compared two at a time).
+bool sameBitsFrom3(const std::array<float, 23>& a, const std::array<float, 23>& b) noexcept
+{
+    std::uint64_t diff = 0u;
+    for (std::size_t i = 3; i < 23; i += 2)
+    {
+        std::uint64_t x, y;
+        std::memcpy(&x, &a[i], sizeof x);
+        std::memcpy(&y, &b[i], sizeof y);
+        diff |= x ^ y;
+    }
+    return diff == 0u;
+}
+
 float finiteOr(float v, float fallback) noexcept
 {
     return std::isfinite(v) ? v : fallback;
@@ -101,7 +104,7 @@ SideModulation sideModulation(const VoiceModulationFrame& f, int s) noexcept
 
 // The centre cutoff of a side from its knob (Hz) and plan; f0 is the
 // frequency the key tracking and modulation scale.
-double planCentre(const Voice::FilterSidePlan& plan, double knob, double& f0) noexcept
+[[gnu::always_inline]] inline double planCentre(const Voice::FilterSidePlan& plan, double knob, double& f0) noexcept
 {
     double base = plan.referenceMode ? plan.reference : knob;
     if (plan.contour != 0.0f)
@@ -325,7 +328,9 @@ PairResult retuneFilterPair(const std::array<Voice::FilterSidePlan, 2>& plans, C
         const double centre = planCentre(plan, knob, f0);
         double leftHz = centre, rightHz = centre;
         spreadApart(plan, centre, leftHz, rightHz);
-        applyToFilters(plan, *lefts[s], *rights[s], leftHz, rightHz);
+        // Step 6 hands each filter the graphic switch it holds (the settings stand): left out.
+        lefts[s]->setCutoffAndResonance(static_cast<float>(leftHz), plan.resonance);
+        rights[s]->setCutoffAndResonance(static_cast<float>(rightHz), plan.resonance);
         result.centre[s] = static_cast<float>(centre);
         result.resonance[s] = plan.resonance;
     }
@@ -394,10 +399,12 @@ bool Voice::filterSettingsStand(bool inControlBlock) const noexcept
     // same value, and the route and settled flags it refreshes are kept
     // current by the filter itself. The record is the same when the control
     // block is comparable (nothing touched since the last block), else its
-    // bytes are compared. Circuit models (their kernels are recomputed from
-    // the settings with the current cutoff) and formants that follow the
-    // cutoff in reference mode are left to the full set-up.
-    if (!filterStep1Valid || controlSkipDisabled)
+    // bytes are compared. Calls from outside the control block (intake, notes,
+    // quality and rate changes, which may have prepared the filters) always
+    // run it. Circuit models (their kernels are recomputed from the settings
+    // with the current cutoff) and formants that follow the cutoff in
+    // reference mode are left to the full set-up.
+    if (!inControlBlock || !filterStep1Valid || controlSkipDisabled)
         return false;
     const auto& now = modulationFrame;
     const std::array<float, 4> formants { now.filter1VowelMorph, now.filter1FormantShift, now.filter2VowelMorph,
@@ -408,7 +415,7 @@ bool Voice::filterSettingsStand(bool inControlBlock) const noexcept
     if (diff != 0u)
         return false;
     const auto& pair = parameters.filterPair12;
-    if (!(inControlBlock && controlComparable)
+    if (!controlComparable
         && (oversamplingFactor != filterStep1Factor
             || std::memcmp(static_cast<const void*>(&pair), static_cast<const void*>(&filterStep1Pair),
                            sizeof(FilterPairParameters)) != 0))
@@ -533,8 +540,7 @@ void Voice::updateFilterParameters(bool skipWhenUnchanged) noexcept
     {
         const auto& r = filter12Retune;
         std::uint32_t diff = bitsOf(inputs[0]) ^ bitsOf(filter12Inputs[0]);
-        for (std::size_t i = 3; i < inputs.size(); ++i)
-            diff |= bitsOf(inputs[i]) ^ bitsOf(filter12Inputs[i]);
+        diff |= static_cast<std::uint32_t>(!sameBitsFrom3(inputs, filter12Inputs));
         diff |= bitsOf(offset) ^ bitsOf(r.pitchOffset);
         diff |= bitsOf(keyCenterModulation[0]) ^ bitsOf(r.keyCenterModulation[0]);
         diff |= bitsOf(keyCenterModulation[1]) ^ bitsOf(r.keyCenterModulation[1]);
