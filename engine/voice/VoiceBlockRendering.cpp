@@ -3,9 +3,12 @@
 // A settled voice spends most of each internal sample re-deriving values that
 // only move once per control block: levels, positions, gains, routing, the
 // filter settings. renderBlock() splits a span into stretches that end where
-// the next control block would run; a settled voice, whose next control
-// blocks would find nothing to redo, runs on across them (up to maxStretch
-// internal samples) and only counts them down. A stretch whose voice is "lean" is
+// the next control block would run. A stretch runs on across the control
+// blocks ahead (up to maxStretch internal samples) when they cannot move what
+// it derives once: a settled voice's blocks find nothing to redo and are only
+// counted down; others (an automated cutoff, routes to pitches, pans or
+// filter settings) run at their sample between two runs of the sources and
+// filters, with the routes evaluated there. A stretch whose voice is "lean" is
 // rendered with those values derived once and the per-sample work done source
 // by source: nothing is read per sample from the modulation (per-voice routes
 // may reach what only the control block reads), no smoother that a sample
