@@ -65,8 +65,9 @@ void prepareDefaultVoiceFilter(tembra::CharacterFilter& f)
 // Nanoseconds per stereo sample of the default-voice pair: the fastest of many
 // 4096-sample runs (robust against a busy machine), per sample through
 // processPair (block 0) or in blocks of that many samples through
-// processPairBlock (or processPairBlockMixed at mix 1, as a voice runs it).
-double defaultPairNanoseconds(bool mono, int block, bool mixed = false)
+// processPairBlock (or processPairBlockMixed at mix 1, or
+// processPairBlockShared, which a voice's parallel router runs).
+double defaultPairNanoseconds(bool mono, int block, bool mixed = false, bool shared = false)
 {
     auto left = std::make_unique<tembra::CharacterFilter>();
     auto right = std::make_unique<tembra::CharacterFilter>();
@@ -87,7 +88,12 @@ double defaultPairNanoseconds(bool mono, int block, bool mixed = false)
             inR[static_cast<size_t>(i)] = mono ? 0.3f * phase : 0.25f * phase;
         }
         const auto start = std::chrono::steady_clock::now();
-        if (block > 0 && mixed)
+        if (block > 0 && shared)
+            for (int i = 0; i < length; i += block)
+                (void)tembra::CharacterFilter::processPairBlockShared(
+                    *left, *right, &inL[static_cast<size_t>(i)], &inR[static_cast<size_t>(i)],
+                    &outL[static_cast<size_t>(i)], &outR[static_cast<size_t>(i)], block, 1.0f, tembra::DriveStyle::tanh);
+        else if (block > 0 && mixed)
             for (int i = 0; i < length; i += block)
                 tembra::CharacterFilter::processPairBlockMixed(*left, *right, &inL[static_cast<size_t>(i)],
                                                                &inR[static_cast<size_t>(i)], &outL[static_cast<size_t>(i)],
@@ -132,6 +138,13 @@ int main()
     //   and the voice's own mix loop) 16-sample blocks 5.54 -> 5.09 ns,
     //   256-sample blocks 4.96 -> 4.64 ns. In instructions (callgrind) the
     //   mono 256-sample block went from 59.8 to 44.4 per stereo sample.
+    //   with the tanh drive made inside the section's run, a group of four
+    //   ahead of its steps (in lockstep; the recurrence waits on the latency of
+    //   each step, the drive runs in its shadow), previous build against this
+    //   one: mono 256-sample blocks 4.50 -> 4.09 ns, 64-sample blocks 4.54 ->
+    //   4.14 ns, 16-sample blocks 4.87 -> 4.76 ns; mixed 256-sample blocks
+    //   4.63 -> 4.25 ns. Shared (the right output left unwritten in lockstep,
+    //   the mix left to the voice's output sum): the lines below.
     std::printf("Default-voice filter pair at 96 kHz (ns per stereo sample)\n");
     std::printf("  processPair,                       mono source   %6.2f\n", defaultPairNanoseconds(true, 0));
     std::printf("  processPair,                       stereo source %6.2f\n", defaultPairNanoseconds(false, 0));
@@ -145,6 +158,9 @@ int main()
     for (int block : { 16, 256 })
         std::printf("  processPairBlockMixed, %3d-sample blocks, mono source %6.2f\n", block,
                     defaultPairNanoseconds(true, block, true));
+    for (int block : { 16, 256 })
+        std::printf("  processPairBlockShared, %3d-sample blocks, mono source %6.2f\n", block,
+                    defaultPairNanoseconds(true, block, false, true));
     std::printf("CharacterFilter: %zu bytes per filter (same at 48 kHz and at 4x oversampling; no heap)\n",
                 sizeof(tembra::CharacterFilter));
     std::printf("512 filters (64 voices x 8): %.1f MB\n", 512.0 * sizeof(tembra::CharacterFilter) / 1.0e6);

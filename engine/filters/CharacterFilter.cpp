@@ -1562,7 +1562,7 @@ bool CharacterFilter::runCleanBlock(CharacterFilter& left, CharacterFilter& righ
             float* copy = !Mixed && !left.resonanceCurve && !rightUnwritten ? yR : nullptr;
             float* first = left.secondSection ? tL : outL;
             float* firstCopy = left.secondSection ? nullptr : copy;
-            if (style == DriveStyle::tanh)
+            if (style == DriveStyle::tanh && m >= 16) // (a short run gains too little for the set-up)
             {
                 if (root == 1.0f)
                     StateVariableFilter::processFedBlock(left.svfMain, TanhFeed<false> { xL, g, root }, dL, first, m,

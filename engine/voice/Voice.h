@@ -777,7 +777,7 @@ private:
     // hostSamples reach the next control block; a settled voice may run on to hostLimit.
     int renderLeanStretch(float* left, float* right, int hostSamples, int hostLimit) noexcept;
     bool controlBlocksWouldSkip() const noexcept;
-    bool controlBlocksRedoFiltersOnly() const noexcept;
+    bool controlBlocksKeepStretchValues() const noexcept;
     bool controlStepsRedoFiltersOnly() const noexcept;
     bool routesReachFiltersOnly() const noexcept;
     void skipControlRateSmoothers(int samples) noexcept;
