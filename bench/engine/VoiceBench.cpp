@@ -7,6 +7,9 @@
 //   - one voice with the default parameters playing a held note;
 //   - a heavy voice: four wavetable oscillators with 8 unison copies each
 //     through two filters;
+//   - at 2x, the default voice with LFO 1 on the filter 1 cutoff, on the OSC 1
+//     pitch (both read by the control block) and on the OSC 1 level (read
+//     per sample, so rendered sample by sample);
 // printed as nanoseconds per host sample, share of one core and voices per
 // core. The unison cost per wavetable copy is the heavy voice's extra time
 // over the same patch with one copy per oscillator, divided by the extra
@@ -83,6 +86,17 @@ SynthVoiceParameters heavyPatch(int copies)
     p.filterPair12.cutoffHzB = 3000.0f;
     p.filterPair12.resonance = 0.4f;
     p.filterPair12.resonanceB = 0.3f;
+    return p;
+}
+
+// The default voice with LFO 1 on one destination (3 filter 1 cutoff, 5 OSC 1
+// pitch: read by the control block; 9 OSC 1 level: read per sample).
+SynthVoiceParameters lfoOn(int destination)
+{
+    SynthVoiceParameters p;
+    p.modulationSlots[0].source = tembra::ModSource::lfo1;
+    p.modulationSlots[0].destination = static_cast<tembra::ModDestination>(destination);
+    p.modulationSlots[0].amount = 0.5f;
     return p;
 }
 
@@ -164,6 +178,17 @@ int main()
                     heavy, 100.0 * heavy / hostSampleNs, hostSampleNs / heavy);
         std::printf("  %-9s wavetable unison copy %5.2f ns per internal sample\n", modeName(mode),
                     (heavy - heavySingle) / (28.0 * factor));
+    }
+    std::printf("\nDefault voice with LFO 1 on one destination, NORMAL 2x\n");
+    const struct
+    {
+        const char* name;
+        int destination;
+    } routes[] = { { "filter 1 cutoff", 3 }, { "OSC 1 pitch", 5 }, { "OSC 1 level (per sample)", 9 } };
+    for (const auto& route : routes)
+    {
+        const double ns = nanosecondsPerSample(QualityMode::normal, lfoOn(route.destination));
+        std::printf("  %-26s %7.1f ns/sample = %6.3f %% of a core\n", route.name, ns, 100.0 * ns / hostSampleNs);
     }
     std::printf("\nGoals: default voice at most 0.1 %% of a core at 1x; a wavetable unison copy at most 4 ns per sample.\n");
     return sink == 12345.0f ? 1 : 0;

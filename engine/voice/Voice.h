@@ -707,6 +707,7 @@ public:
     {
         double reference = 0.0;   // manual reference frequency, Hz
         double fixedF0 = 0.0;     // vector or comb design frequency, Hz
+        double keyTracking = 0.0; // key tracking, semitones
         double offsetPower = 1.0; // 2^((key tracking + cutoff modulation) / 12)
         double spreadPower = 1.0; // 2^(stereo spread / 24)
         float contour = 0.0f;
@@ -729,6 +730,7 @@ public:
     // A control block whose only moved inputs are the filter smoothers.
     void runFilterControlBlock() noexcept;
     std::uint64_t filterControlBlocks = 0; // control blocks that took it
+    std::uint64_t filterRetunes = 0;       // filter updates that retuned from the plan
 
 private:
     // Note start and legato transition share these (VoiceNotes.cpp).
@@ -775,7 +777,7 @@ private:
     // hostSamples reach the next control block; a settled voice may run on to hostLimit.
     int renderLeanStretch(float* left, float* right, int hostSamples, int hostLimit) noexcept;
     bool controlBlocksWouldSkip() const noexcept;
-    bool controlBlocksRedoFiltersOnly() const noexcept;
+    bool controlBlocksKeepStretchValues() const noexcept;
     bool controlStepsRedoFiltersOnly() const noexcept;
     bool routesReachFiltersOnly() const noexcept;
     void skipControlRateSmoothers(int samples) noexcept;

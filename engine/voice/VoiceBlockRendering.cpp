@@ -3,9 +3,12 @@
 // A settled voice spends most of each internal sample re-deriving values that
 // only move once per control block: levels, positions, gains, routing, the
 // filter settings. renderBlock() splits a span into stretches that end where
-// the next control block would run; a settled voice, whose next control
-// blocks would find nothing to redo, runs on across them (up to maxStretch
-// internal samples) and only counts them down. A stretch whose voice is "lean" is
+// the next control block would run. A stretch runs on across the control
+// blocks ahead (up to maxStretch internal samples) when they cannot move what
+// it derives once: a settled voice's blocks find nothing to redo and are only
+// counted down; others (an automated cutoff, routes to pitches, pans or
+// filter settings) run at their sample between two runs of the sources and
+// filters, with the routes evaluated there. A stretch whose voice is "lean" is
 // rendered with those values derived once and the per-sample work done source
 // by source: nothing is read per sample from the modulation (per-voice routes
 // may reach what only the control block reads), no smoother that a sample
@@ -285,6 +288,15 @@ bool Voice::controlBlocksWouldSkip() const noexcept
            && std::memcmp(&modulationFrame, &controlInputs.frame, sizeof(VoiceModulationFrame)) == 0;
 }
 
+bool Voice::controlBlocksKeepStretchValues() const noexcept
+{
+    // A stretch derives its levels, positions, warps, gains and routing once:
+    // control blocks inside it may retune the oscillators and filters, but
+    // must not move the wave positions (the motion wobble rests) nor the
+    // filters 3/4. Routes reach control-rate destinations only (intake).
+    return !filters34Smoothing && motionWobble == 0.0f && smoothers.soundDnaMotion.current == 0.0f;
+}
+
 bool Voice::routesReachFiltersOnly() const noexcept
 {
     // Cutoffs, resonances, key tracks, cutoff spreads, vowels and formant
@@ -305,18 +317,11 @@ bool Voice::routesReachFiltersOnly() const noexcept
     return true;
 }
 
-bool Voice::controlBlocksRedoFiltersOnly() const noexcept
-{
-    // The next control blocks see the same frame and comparable inputs, so
-    // every step but the filters' hits its cache (the envelope, LFO, unison,
-    // character and tuning steps hand out what their objects hold); only the
-    // filter cutoffs and resonances, whose smoothers may glide, move.
-    return controlStepsRedoFiltersOnly()
-           && std::memcmp(&modulationFrame, &controlInputs.frame, sizeof(VoiceModulationFrame)) == 0;
-}
-
 bool Voice::controlStepsRedoFiltersOnly() const noexcept
 {
+    // With the frame's other fields as the last control block saw them, every
+    // step but the filters' hits its cache (the envelope, LFO, unison,
+    // character and tuning steps hand out what their objects hold).
     return !filters34Smoothing && unisonStepQuiet && tuningStepQuiet && !unisonCountPending && motionWobble == 0.0f
            && smoothers.soundDnaMotion.current == 0.0f && controlStepsComparable();
 }
@@ -401,24 +406,25 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
         runControlBlock();
 
     // A settled voice runs on across the control blocks ahead, which change
-    // nothing; one whose control blocks only retune its filters (an automated
-    // cutoff) runs on too, its filters stopping at each of them.
-    // Routes that reach filter settings only are evaluated at each of them.
-    bool filterStops = false, routeStops = false;
-    if (generatorsInBatch && hostLimit > hostSamples)
+    // nothing. One whose control blocks may retune its oscillators or filters
+    // (an automated cutoff, routes to pitches, pans or filter settings) but
+    // leave what the stretch derives once as it is runs on too, rendered in
+    // runs that stop at each of them (with routes, evaluated there).
+    // When they can only retune the filters, the sources render in one run.
+    bool controlStops = false, routeStops = false, sourcesOnce = false;
+    if (hostLimit > hostSamples && controlBlocksKeepStretchValues())
     {
-        if (controlBlocksWouldSkip())
+        if (generatorsInBatch && controlBlocksWouldSkip())
             hostSamples = std::min(hostLimit, maxStretch / factor);
-        else if (controlBlocksRedoFiltersOnly())
+        else if (generatorsInBatch || routed)
         {
             hostSamples = std::min(hostLimit, maxStretch / factor);
-            filterStops = true;
+            controlStops = true;
+            routeStops = routed;
+            sourcesOnce = controlStepsRedoFiltersOnly()
+                          && (routed ? routesReachFiltersOnly()
+                                     : std::memcmp(&modulationFrame, &controlInputs.frame, sizeof(VoiceModulationFrame)) == 0);
         }
-    }
-    else if (routed && hostLimit > hostSamples && routesReachFiltersOnly() && controlStepsRedoFiltersOnly())
-    {
-        hostSamples = std::min(hostLimit, maxStretch / factor);
-        filterStops = routeStops = true;
     }
     const int length = hostSamples * factor; // internal samples, at most maxStretch
 
@@ -435,7 +441,7 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
         count = envelopes[0].processBlock(envelope.data(), length);
     else if (routeStops)
     {
-        // The envelope, the generators and the routes move with the filters'
+        // The envelope, the generators and the routes move with the runs'
         // stops (below); the envelope does not end inside (it is not releasing).
     }
     else
@@ -465,76 +471,13 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
     if (!routed || length < 2)
     {
         advanceUnreadGenerators(generatorsInBatch ? count : count - 1, generatorsInBatch);
-        if (!filterStops)
+        if (!controlStops)
             crossSkippedControlBlocks(count - 1);
     }
-    if (!filterStops)
+    if (!controlStops)
         skipControlRateSmoothers(count - 1);
 
-    // Oscillators: copy by copy, in the order of the per-sample sums.
-    std::array<std::array<std::array<float, maxStretch>, 2>, oscillatorCount> buses; // rendering slots only
-    const int largest = std::clamp(unison.largestCount, 1, maxUnisonVoices);
-    for (std::size_t k = 0; k < oscillatorCount; ++k)
-    {
-        if (!plan.renderFlags[k])
-            continue;
-        const int copies = plan.splitCounts ? std::min(largest, unison.counts[k]) : largest;
-        auto& busL = buses[k][0];
-        auto& busR = buses[k][1];
-        std::fill_n(busL.begin(), count, 0.0f);
-        std::fill_n(busR.begin(), count, 0.0f);
-        for (int c = 0; c < copies; ++c)
-        {
-            const auto copy = static_cast<std::size_t>(c);
-            Oscillator& osc = oscillators[k][copy];
-            const float position = plan.positions[k];
-            const double phase = phaseInputs[k][copy];
-            const OscWarpMode warp = plan.classicWarps[k];
-            const float amount = plan.warps[k];
-            const float gainL = unison.leftGains[k][copy];
-            const float gainR = unison.rightGains[k][copy];
-            // The same samples as count processSample calls, bus += mid * gain.
-            osc.addSamples(position, phase, warp, amount, busL.data(), busR.data(), gainL, gainR, count);
-        }
-    }
-    sideOutputs = {};
-
-    // Bus scaling and the post-unison pan of oscillators with their own count.
-    bool circuit = false;
-    std::array<std::array<float, 2>, oscillatorCount> busScale {};
-    std::array<std::array<float, 2>, oscillatorCount> panScale {};
-    std::array<bool, oscillatorCount> panned {};
-    for (std::size_t k = 0; k < oscillatorCount; ++k)
-    {
-        const float unisonGain = (unison.independentMask & (1u << k)) != 0u ? 1.0f : unison.levelNormalisation;
-        busScale[k] = { unisonGain * plan.gains[k], unisonGain * plan.gains[k] };
-        circuit = circuit || (parameters.oscillatorSources[k].engine >= 7 && plan.gains[k] > 1.0e-8f);
-        panned[k] = postUnisonPanGains(k, panScale[k][0], panScale[k][1]);
-    }
-    decimatorSwitch.circuitSource = circuit;
-
-    // Sub: rendered while heard (the warp-phase tap is not lean).
-    float subLevelValue = 0.0f, subFactor = 1.0f;
-    sourceLevel(parameters.sourceLevelLaw, parameters.subEnabled != 0, smoothers.subLevel.current, frame.subLevel,
-                subLevelValue, subFactor);
-    const bool subHeard = subLevelValue * subFactor != 0.0f || smoothers.subLevel.target != 0.0f;
-    std::array<float, maxStretch> sub;
-    if (subHeard)
-    {
-        const float subPosition = (parameters.subWaveform == 1 && parameters.subSource == 0) ? 1.0f : 0.0f;
-        subOscillator.renderSamples(subPosition, 0.0, OscWarpMode::off, 0.0f, sub.data(), count);
-        for (int j = 0; j < count; ++j)
-        {
-            float v = sub[static_cast<std::size_t>(j)] * subLevelValue * subFactor * sqrtHalf;
-            if (parameters.subOutputGain != 1.0f)
-                v *= parameters.subOutputGain;
-            if (details.subPolarity)
-                v = -v;
-            sub[static_cast<std::size_t>(j)] = v;
-        }
-    }
-
-    // Noise.
+    // Noise, for the whole stretch (no control block changes it).
     float noiseLevelValue = 0.0f, noiseFactor = 1.0f;
     sourceLevel(parameters.sourceLevelLaw, parameters.noiseEnabled != 0, smoothers.noiseLevel.current, frame.noiseLevel,
                 noiseLevelValue, noiseFactor);
@@ -553,6 +496,13 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
         noise[static_cast<std::size_t>(j)] = trimmed * noiseLevelValue * noiseFactor * sqrtHalf;
     }
 
+    // Sub: rendered while heard (the warp-phase tap is not lean).
+    float subLevelValue = 0.0f, subFactor = 1.0f;
+    sourceLevel(parameters.sourceLevelLaw, parameters.subEnabled != 0, smoothers.subLevel.current, frame.subLevel,
+                subLevelValue, subFactor);
+    const bool subHeard = subLevelValue * subFactor != 0.0f || smoothers.subLevel.target != 0.0f;
+    const float subPosition = (parameters.subWaveform == 1 && parameters.subSource == 0) ? 1.0f : 0.0f;
+
     // Routing into the filter router, then the amplitude stage, sample by sample.
     const bool split12 = parameters.filterPair12.routing == 3;
     std::array<int, oscillatorCount> routes {};
@@ -569,93 +519,169 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
     const float ampLevel = clampTo(1.0f + frame.ampLevel, 0.0f, 2.0f);
     const float outputLevel = smoothers.outputLevel.current;
 
-    // Router inputs, summed source by source in the per-sample order: each
-    // bus sample scaled (and panned) as it is added. A sum nothing reaches
-    // stays all zeros and is read from a shared silent run; the first source
-    // a sum takes is added to 0 (the same bits as filling it with 0 first).
+    // One run of samples [from, to): the sources and their router sums, then
+    // the filters. The oscillators' settings are read per run: a control
+    // block between two runs may retune them.
+    std::array<std::array<std::array<float, maxStretch>, 2>, oscillatorCount> buses; // rendering slots only
+    std::array<float, maxStretch> sub;
     std::array<std::array<float, maxStretch>, 6> sums;
-    std::array<bool, 6> touched {};
-    enum Sum : std::size_t { filter1Left, filter1Right, filter2Left, filter2Right, directLeft, directRight };
-    auto addBus = [&](std::size_t k, std::size_t ch, Sum to, bool half) {
-        const float scale = busScale[k][ch];
-        const float pan = panScale[k][ch];
-        addScaledBus(buses[k][ch].data(), scale, panned[k] ? &pan : nullptr, half, !touched[to], sums[to].data(), count);
-        touched[to] = true;
-    };
-    for (std::size_t k = 0; k < oscillatorCount; ++k)
-    {
-        if (!plan.renderFlags[k])
-            continue;
-        switch (static_cast<OscFilterRoute>(routes[k]))
-        {
-        case OscFilterRoute::filter1:
-            addBus(k, 0, filter1Left, false);
-            addBus(k, 1, filter1Right, false);
-            break;
-        case OscFilterRoute::filter2:
-            addBus(k, 0, filter2Left, false);
-            addBus(k, 1, filter2Right, false);
-            break;
-        case OscFilterRoute::both:
-            addBus(k, 0, filter1Left, true);
-            addBus(k, 1, filter1Right, true);
-            addBus(k, 0, filter2Left, true);
-            addBus(k, 1, filter2Right, true);
-            break;
-        case OscFilterRoute::direct:
-            addBus(k, 0, directLeft, false);
-            addBus(k, 1, directRight, false);
-            break;
-        default:
-            break;
-        }
-    }
-    // A mono source into the three routes with its route gains; a silent one adds only zeros.
-    auto addMono = [&](const std::array<float, maxStretch>& v, float gainA, float gainB, float gainC) {
-        for (std::size_t s = 0; s < sums.size(); ++s)
-            if (!touched[s])
-            {
-                std::fill_n(sums[s].begin(), count, 0.0f);
-                touched[s] = true;
-            }
-        auto& [aL, aR, bL, bR, cL, cR] = sums;
-        for (int j = 0; j < count; ++j)
-        {
-            const auto i = static_cast<std::size_t>(j);
-            aL[i] += v[i] * gainA;
-            aR[i] += v[i] * gainA;
-            bL[i] += v[i] * gainB;
-            bR[i] += v[i] * gainB;
-            cL[i] += v[i] * gainC;
-            cR[i] += v[i] * gainC;
-        }
-    };
-    if (subHeard)
-        addMono(sub, routeGains[0].current, routeGains[1].current, routeGains[2].current);
-    if (!noiseSilent)
-        addMono(noise, routeGains[3].current, routeGains[4].current, routeGains[5].current);
-    static constexpr std::array<float, maxStretch> silence {};
-    auto input = [&](Sum s) { return touched[s] ? sums[s].data() : silence.data(); };
     std::array<float, maxStretch> filteredLeft, filteredRight;
-    const RouterInputs routerInputs { input(filter1Left), input(filter1Right), input(filter2Left),
-                                      input(filter2Right), input(directLeft),  input(directRight) };
-    if (!filterStops)
-        processFilterRouterBlock(routerInputs, count, filteredLeft.data(), filteredRight.data());
+    enum Sum : std::size_t { filter1Left, filter1Right, filter2Left, filter2Right, directLeft, directRight };
+    static constexpr std::array<float, maxStretch> silence {};
+    std::array<bool, 6> reached {}; // the sums some source reaches (the same in every run)
+    auto sourceRun = [&](int from, int to) {
+        const int n = to - from;
+        const auto at = static_cast<std::size_t>(from);
+
+        // Oscillators: copy by copy, in the order of the per-sample sums.
+        const int largest = std::clamp(unison.largestCount, 1, maxUnisonVoices);
+        for (std::size_t k = 0; k < oscillatorCount; ++k)
+        {
+            if (!plan.renderFlags[k])
+                continue;
+            const int copies = plan.splitCounts ? std::min(largest, unison.counts[k]) : largest;
+            float* busL = buses[k][0].data() + at;
+            float* busR = buses[k][1].data() + at;
+            std::fill_n(busL, n, 0.0f);
+            std::fill_n(busR, n, 0.0f);
+            for (int c = 0; c < copies; ++c)
+            {
+                const auto copy = static_cast<std::size_t>(c);
+                // The same samples as n processSample calls, bus += mid * gain.
+                oscillators[k][copy].addSamples(plan.positions[k], phaseInputs[k][copy], plan.classicWarps[k], plan.warps[k],
+                                                busL, busR, unison.leftGains[k][copy], unison.rightGains[k][copy], n);
+            }
+        }
+
+        // Bus scaling and the post-unison pan of oscillators with their own count.
+        bool circuit = false;
+        std::array<std::array<float, 2>, oscillatorCount> busScale {};
+        std::array<std::array<float, 2>, oscillatorCount> panScale {};
+        std::array<bool, oscillatorCount> panned {};
+        for (std::size_t k = 0; k < oscillatorCount; ++k)
+        {
+            const float unisonGain = (unison.independentMask & (1u << k)) != 0u ? 1.0f : unison.levelNormalisation;
+            busScale[k] = { unisonGain * plan.gains[k], unisonGain * plan.gains[k] };
+            circuit = circuit || (parameters.oscillatorSources[k].engine >= 7 && plan.gains[k] > 1.0e-8f);
+            panned[k] = postUnisonPanGains(k, panScale[k][0], panScale[k][1]);
+        }
+        decimatorSwitch.circuitSource = circuit;
+
+        if (subHeard)
+        {
+            float* out = sub.data() + at;
+            subOscillator.renderSamples(subPosition, 0.0, OscWarpMode::off, 0.0f, out, n);
+            for (int j = 0; j < n; ++j)
+            {
+                float v = out[j] * subLevelValue * subFactor * sqrtHalf;
+                if (parameters.subOutputGain != 1.0f)
+                    v *= parameters.subOutputGain;
+                if (details.subPolarity)
+                    v = -v;
+                out[j] = v;
+            }
+        }
+
+        // Router inputs, summed source by source in the per-sample order: each
+        // bus sample scaled (and panned) as it is added. A sum nothing reaches
+        // stays all zeros and is read from a shared silent run; the first
+        // source a sum takes is added to 0 (the same bits as filling it with 0 first).
+        std::array<bool, 6> touched {};
+        auto addBus = [&](std::size_t k, std::size_t ch, Sum to, bool half) {
+            const float scale = busScale[k][ch];
+            const float pan = panScale[k][ch];
+            addScaledBus(buses[k][ch].data() + at, scale, panned[k] ? &pan : nullptr, half, !touched[to],
+                         sums[to].data() + at, n);
+            touched[to] = true;
+        };
+        for (std::size_t k = 0; k < oscillatorCount; ++k)
+        {
+            if (!plan.renderFlags[k])
+                continue;
+            switch (static_cast<OscFilterRoute>(routes[k]))
+            {
+            case OscFilterRoute::filter1:
+                addBus(k, 0, filter1Left, false);
+                addBus(k, 1, filter1Right, false);
+                break;
+            case OscFilterRoute::filter2:
+                addBus(k, 0, filter2Left, false);
+                addBus(k, 1, filter2Right, false);
+                break;
+            case OscFilterRoute::both:
+                addBus(k, 0, filter1Left, true);
+                addBus(k, 1, filter1Right, true);
+                addBus(k, 0, filter2Left, true);
+                addBus(k, 1, filter2Right, true);
+                break;
+            case OscFilterRoute::direct:
+                addBus(k, 0, directLeft, false);
+                addBus(k, 1, directRight, false);
+                break;
+            default:
+                break;
+            }
+        }
+        // A mono source into the three routes with its route gains; a silent one adds only zeros.
+        auto addMono = [&](const float* v, float gainA, float gainB, float gainC) {
+            for (std::size_t s = 0; s < sums.size(); ++s)
+                if (!touched[s])
+                {
+                    std::fill_n(sums[s].data() + at, n, 0.0f);
+                    touched[s] = true;
+                }
+            float* aL = sums[filter1Left].data() + at;
+            float* aR = sums[filter1Right].data() + at;
+            float* bL = sums[filter2Left].data() + at;
+            float* bR = sums[filter2Right].data() + at;
+            float* cL = sums[directLeft].data() + at;
+            float* cR = sums[directRight].data() + at;
+            for (int j = 0; j < n; ++j)
+            {
+                aL[j] += v[j] * gainA;
+                aR[j] += v[j] * gainA;
+                bL[j] += v[j] * gainB;
+                bR[j] += v[j] * gainB;
+                cL[j] += v[j] * gainC;
+                cR[j] += v[j] * gainC;
+            }
+        };
+        if (subHeard)
+            addMono(sub.data() + at, routeGains[0].current, routeGains[1].current, routeGains[2].current);
+        if (!noiseSilent)
+            addMono(noise.data() + at, routeGains[3].current, routeGains[4].current, routeGains[5].current);
+        reached = touched;
+    };
+    auto filterRun = [&](int from, int to) {
+        const auto at = static_cast<std::size_t>(from);
+        auto input = [&](Sum s) { return reached[s] ? sums[s].data() + at : silence.data(); };
+        processFilterRouterBlock({ input(filter1Left), input(filter1Right), input(filter2Left), input(filter2Right),
+                                   input(directLeft), input(directRight) },
+                                 to - from, filteredLeft.data() + at, filteredRight.data() + at);
+    };
+    auto renderRun = [&](int from, int to) {
+        if (!sourcesOnce)
+            sourceRun(from, to);
+        filterRun(from, to);
+    };
+
+    if (sourcesOnce)
+        sourceRun(0, count);
+    if (!controlStops)
+        renderRun(0, count);
     else
     {
-        // The filters run up to each control block met, which then retunes
-        // them; its smoothers and clock are brought to that sample first.
-        int done = 0;       // samples filtered
+        // Runs up to each control block met, which may then retune the
+        // oscillators and filters; its smoothers and clock (and, with routes,
+        // the envelope, the generators and the routes' frame) are brought to
+        // that sample first.
+        int done = 0;       // samples rendered
         int clock = 0;      // samples whose smoother and clock steps are taken (the first one's already)
         int enveloped = 0;  // amplitude envelope samples taken (routed stops)
         while (done < count)
         {
             const int stop = controlCountdown > count - 1 - clock ? count : clock + controlCountdown;
-            const int n = stop - done;
-            const RouterInputs part { routerInputs.filter1Left + done,  routerInputs.filter1Right + done,
-                                      routerInputs.filter2Left + done,  routerInputs.filter2Right + done,
-                                      routerInputs.directLeft + done,   routerInputs.directRight + done };
-            processFilterRouterBlock(part, n, filteredLeft.data() + done, filteredRight.data() + done);
+            renderRun(done, stop);
             done = stop;
             if (stop == count)
                 break;
@@ -693,6 +719,7 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
         if (routeStops)
             envelope[static_cast<std::size_t>(count - 1)] = envelopes[0].processSample();
     }
+    sideOutputs = {};
 
     // Amplitude stage. The envelope was active after every sample before the
     // last one; the note ends at the last one when the envelope is idle there

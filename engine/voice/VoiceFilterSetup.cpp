@@ -12,9 +12,9 @@
 // Every "change" test compares with the filter's own copy, so an unchanged
 // record never clears audio state; the filter update skips the whole
 // configuration while none of its inputs moved, and while the settings stand
-// and only the cutoff knobs moved (a gliding cutoff) it retunes the filters
-// from the plan the last configuration left (all but the knob's part of the
-// cutoff law).
+// and only the cutoff knobs or the cutoff modulation moved (a gliding or
+// modulated cutoff) it retunes the filters from the plan the last
+// configuration left (all of the cutoff law but those parts).
 #include "engine/voice/Voice.h"
 
 #include "engine/modulation/AdditionalModDescriptor.h"
@@ -63,17 +63,19 @@ std::uint32_t bitsOf(float v) noexcept
     return std::bit_cast<std::uint32_t>(v);
 }
 
-// Inputs 3..22 of two filter input lists are the same bits (compared two at a time).
-bool sameBitsFrom3(const std::array<float, 23>& a, const std::array<float, 23>& b) noexcept
+// Two filter input lists are the same bits but for the cutoffs: the knobs
+// (inputs 1, 2), the modulation of filter 1, filter 2 and both (9, 15, 21).
+bool sameBitsButCutoffs(const std::array<float, 23>& a, const std::array<float, 23>& b) noexcept
 {
-    std::uint64_t diff = 0u;
-    for (std::size_t i = 3; i < 23; i += 2)
-    {
-        std::uint64_t x, y;
-        std::memcpy(&x, &a[i], sizeof x);
-        std::memcpy(&y, &b[i], sizeof y);
-        diff |= x ^ y;
-    }
+    static constexpr std::array<std::uint32_t, 24> compared { ~0u, 0u,  0u,  ~0u, ~0u, ~0u, ~0u, ~0u,
+                                                              ~0u, 0u,  ~0u, ~0u, ~0u, ~0u, ~0u, 0u,
+                                                              ~0u, ~0u, ~0u, ~0u, ~0u, 0u,  ~0u, 0u };
+    std::array<std::uint32_t, 24> x {}, y {};
+    std::memcpy(x.data(), a.data(), sizeof a);
+    std::memcpy(y.data(), b.data(), sizeof b);
+    std::uint32_t diff = 0u;
+    for (std::size_t i = 0; i < 24; ++i)
+        diff |= (x[i] ^ y[i]) & compared[i];
     return diff == 0u;
 }
 
@@ -261,6 +263,7 @@ PairResult configureFilterPair(const FilterPairParameters& p, CharacterFilter& a
             plan.fixedF0 = 8.175799 * powers.vectorFrequency[s](11.4 * clampFinite(p.vectorFrequencyPosition[s], 0.0f, 1.0f, 0.5f));
         else if (combDesign)
             plan.fixedF0 = finiteOr(p.spectrumComb[s][2], 129.0f);
+        plan.keyTracking = kt;
         plan.offsetPower = powers.offset[s]((kt + m.cutoff + both) / 12.0);
 
         // Step 3: resonance.
@@ -311,18 +314,22 @@ PairResult configureFilterPair(const FilterPairParameters& p, CharacterFilter& a
     return result;
 }
 
-// Steps 2 to 7 again with the plan of the last configuration and a new knob
-// (the settings stand and no other input moved).
-PairResult retuneFilterPair(const std::array<Voice::FilterSidePlan, 2>& plans, CharacterFilter& aLeft,
+// Steps 2 to 7 again with the plan of the last configuration, a new knob and
+// new cutoff modulation (the settings stand and no other input moved).
+PairResult retuneFilterPair(std::array<Voice::FilterSidePlan, 2>& plans, CharacterFilter& aLeft,
                             CharacterFilter& aRight, CharacterFilter& bLeft, CharacterFilter& bRight,
-                            const std::array<float, 2>& cutoffLog2, Voice::FilterPairPowers& powers) noexcept
+                            const VoiceModulationFrame& frame, const std::array<float, 2>& cutoffLog2,
+                            Voice::FilterPairPowers& powers) noexcept
 {
     PairResult result;
     CharacterFilter* const lefts[2] = { &aLeft, &bLeft };
     CharacterFilter* const rights[2] = { &aRight, &bRight };
+    const float both = frame.bothFilterCutoff;
     for (std::size_t s = 0; s < 2; ++s)
     {
-        const Voice::FilterSidePlan& plan = plans[s];
+        Voice::FilterSidePlan& plan = plans[s];
+        const SideModulation m = sideModulation(frame, static_cast<int>(s));
+        plan.offsetPower = powers.offset[s]((plan.keyTracking + m.cutoff + both) / 12.0);
         const double knob = powers.knob[s](static_cast<double>(finiteOr(cutoffLog2[s], 10.0f)));
         double f0 = 0.0;
         const double centre = planCentre(plan, knob, f0);
@@ -534,13 +541,13 @@ void Voice::updateFilterParameters(bool skipWhenUnchanged) noexcept
         return;
     const std::array<float, 2> keyCenterModulation { additionalValue(list, count, rows.filter1KeyCenter),
                                                      additionalValue(list, count, rows.filter2KeyCenter) };
-    // Only the cutoffs (inputs 1 and 2) moved since the last configuration, bit for bit?
+    // Only the cutoff knobs and the cutoff modulation moved since the last
+    // configuration, bit for bit?
     bool othersSame = skipWhenUnchanged && filter12InputsValid && filter12Retune.valid;
     if (othersSame)
     {
         const auto& r = filter12Retune;
-        std::uint32_t diff = bitsOf(inputs[0]) ^ bitsOf(filter12Inputs[0]);
-        diff |= static_cast<std::uint32_t>(!sameBitsFrom3(inputs, filter12Inputs));
+        std::uint32_t diff = static_cast<std::uint32_t>(!sameBitsButCutoffs(inputs, filter12Inputs));
         diff |= bitsOf(offset) ^ bitsOf(r.pitchOffset);
         diff |= bitsOf(keyCenterModulation[0]) ^ bitsOf(r.keyCenterModulation[0]);
         diff |= bitsOf(keyCenterModulation[1]) ^ bitsOf(r.keyCenterModulation[1]);
@@ -552,8 +559,11 @@ void Voice::updateFilterParameters(bool skipWhenUnchanged) noexcept
     const bool settingsStand = filterSettingsStand(skipWhenUnchanged);
     PairResult result;
     if (othersSame && settingsStand && !filter12Retune.sides[0].followsFormants && !filter12Retune.sides[1].followsFormants)
-        result = retuneFilterPair(filter12Retune.sides, filter1Left, filter1Right, filter2Left, filter2Right,
+    {
+        result = retuneFilterPair(filter12Retune.sides, filter1Left, filter1Right, filter2Left, filter2Right, f,
                                   { s.filterCutoff[0].current, s.filterCutoff[1].current }, filter12Powers);
+        ++filterRetunes;
+    }
     else
     {
         if (!settingsStand)

@@ -1,7 +1,9 @@
 // A host automating filter settings: a new parameter record every host block,
-// the filter smoothers gliding all the time. Control blocks whose only moved
-// inputs are the filter smoothers take a shorter path (only the filters are
-// retuned, the cutoff law's powers of two are kept with their arguments).
+// the filter smoothers gliding all the time, and LFOs on the cutoffs. Control
+// blocks whose only moved inputs are the filter smoothers take a shorter path
+// (only the filters are retuned), filter updates whose only moved inputs are
+// the cutoff knobs and the cutoff modulation retune from the plan of the last
+// configuration, and the cutoff law keeps its powers of two with their arguments.
 // These tests render the same automation through a voice that takes it and
 // through one that runs every control block in full, and require the same
 // samples and the same filter state bit for bit; and they check that a
@@ -29,8 +31,9 @@ struct Case
 {
     const char* name;
     Edit setup;
-    Automation automate; // runs before every host block
-    bool retunes = true; // control blocks take the filter path
+    Automation automate;      // runs before every host block
+    bool retunes = true;      // filter updates retune from the plan
+    bool filterBlocks = true; // control blocks take the filter path (the frame stands)
     std::function<void(Voice&, int block)> play = [](Voice&, int) {}; // after the hand-over
 };
 
@@ -53,7 +56,8 @@ std::vector<Case> cases()
             p.filterPair12.cutoffHzB = sweep(b, 400.0f, 150.0f, 17);
             p.filterPair12.resonance = sweep(b, 0.1f, 0.03f, 23);
             p.filterPair12.resonanceB = sweep(b, 0.7f, -0.02f, 11);
-        } });
+        },
+        false }); // the resonance smoothers glide too
     c.push_back({ "key tracking",
         [](SynthVoiceParameters& p) { p.filterPair12.keyTracking = 0.5f; },
         [](SynthVoiceParameters& p, int b)
@@ -64,7 +68,7 @@ std::vector<Case> cases()
         } });
     c.push_back({ "key tracking under pitch bend and glide",
         [](SynthVoiceParameters& p) { p.filterPair12.keyTracking = 1.0f; },
-        cutoffSweep, true,
+        cutoffSweep, true, true,
         [](Voice& v, int b)
         {
             if (b % 9 == 4)
@@ -101,7 +105,8 @@ std::vector<Case> cases()
             cutoffSweep(p, b);
             p.filterPair12.cutoffSpread = { sweep(b, -6.0f, 1.5f, 9), sweep(b, 3.0f, -0.5f, 13) };
             p.filterPair12.stereoEnabled[1] = (b / 6) % 2 == 0;
-        } });
+        },
+        false }); // the spread smoothers glide too
     c.push_back({ "contour, reference mode and vector frequency",
         [](SynthVoiceParameters& p)
         {
@@ -125,7 +130,8 @@ std::vector<Case> cases()
         {
             cutoffSweep(p, b);
             p.filterPair12.resonance = sweep(b, 0.2f, 0.1f, 7);
-        } });
+        },
+        false });
     c.push_back({ "filters 3 and 4",
         [](SynthVoiceParameters& p)
         {
@@ -138,10 +144,24 @@ std::vector<Case> cases()
             p.filterPair34.cutoffHz = sweep(b, 5000.0f, -100.0f);
             p.filterPair34.resonance = sweep(b, 0.3f, 0.05f, 9);
         } });
-    c.push_back({ "LFO on the cutoff (the frame moves: every block in full)",
+    c.push_back({ "LFO on both cutoffs (the frame moves)",
         [](SynthVoiceParameters& p)
         { p.modulationSlots[0] = test::route(ModSource::lfo1, ModDestination::bothFilterCutoff, 0.4f); },
-        cutoffSweep, false });
+        cutoffSweep, true, false });
+    c.push_back({ "LFOs on filter 1 and filter 2 cutoffs, key tracking and spread",
+        [](SynthVoiceParameters& p)
+        {
+            p.modulationSlots[0] = test::route(ModSource::lfo1, ModDestination::filter1Cutoff, 0.3f);
+            p.modulationSlots[1] = test::route(ModSource::lfo2, ModDestination::filter2Cutoff, -0.2f);
+            p.filterPair12.keyTracking = 0.7f;
+            p.filterPair12.stereoEnabled = { true, false };
+            p.filterPair12.cutoffSpread = { 5.0f, 0.0f };
+        },
+        [](SynthVoiceParameters& p, int b) { p.filterPair12.cutoffHzB = sweep(b, 900.0f, 70.0f); }, true, false });
+    c.push_back({ "LFO on the resonance (every update in full)",
+        [](SynthVoiceParameters& p)
+        { p.modulationSlots[0] = test::route(ModSource::lfo1, ModDestination::filter1Resonance, 0.4f); },
+        cutoffSweep, false, false });
     for (auto& k : c)
     {
         const Edit setup = k.setup;
@@ -158,7 +178,7 @@ struct Result
 {
     std::vector<float> left, right;
     std::vector<std::vector<unsigned char>> states; // after every host block
-    std::uint64_t filterBlocks = 0;
+    std::uint64_t filterBlocks = 0, retunes = 0;
 };
 
 template <typename T> void append(std::vector<unsigned char>& out, const T& value)
@@ -210,6 +230,7 @@ Result render(const Case& k, QualityMode quality, int blockSize, bool shortcuts)
         out.states.push_back(filterState(*voice));
     }
     out.filterBlocks = voice->filterControlBlocks;
+    out.retunes = voice->filterRetunes;
     return out;
 }
 
@@ -234,12 +255,17 @@ TEST(VoiceFilterRetune, AutomatedFiltersEqualFullControlBlocksBitForBit)
             const Result full = render(k, run.quality, run.blockSize, false);
             const Result lean = render(k, run.quality, run.blockSize, true);
             EXPECT_EQ(full.filterBlocks, 0u);
+            EXPECT_EQ(full.retunes, 0u);
+            // Most control blocks (all but the one after each hand-over, the
+            // note's first and those of a glide or a bend).
+            const auto controlBlocks = static_cast<std::uint64_t>(full.left.size() / 8);
+            if (k.filterBlocks)
+            {
+                EXPECT_GT(lean.filterBlocks, controlBlocks / 4);
+            }
             if (k.retunes)
             {
-                // Most control blocks (all but the one after each hand-over, the
-                // note's first and those of a glide or a bend).
-                const auto controlBlocks = static_cast<std::uint64_t>(full.left.size() / 8);
-                EXPECT_GT(lean.filterBlocks, controlBlocks / 4);
+                EXPECT_GT(lean.retunes, controlBlocks / 4);
             }
             EXPECT_GT(test::rms(full.left, 0, full.left.size()), 1.0e-3);
             for (std::size_t i = 0; i < full.left.size(); ++i)
