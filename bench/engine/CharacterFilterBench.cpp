@@ -143,8 +143,11 @@ int main()
     //   each step, the drive runs in its shadow), previous build against this
     //   one: mono 256-sample blocks 4.50 -> 4.09 ns, 64-sample blocks 4.54 ->
     //   4.14 ns, 16-sample blocks 4.87 -> 4.76 ns; mixed 256-sample blocks
-    //   4.63 -> 4.25 ns. Shared (the right output left unwritten in lockstep,
-    //   the mix left to the voice's output sum): the lines below.
+    //   4.63 -> 4.25 ns; stereo (the drive of both inside the pair's run)
+    //   256-sample blocks 5.99 -> 5.48 ns, 64-sample blocks 6.04 -> 5.53 ns,
+    //   16-sample blocks 6.48 -> 6.42 ns. Shared (the right output left
+    //   unwritten in lockstep, the mix left to the voice's output sum): the
+    //   lines below.
     std::printf("Default-voice filter pair at 96 kHz (ns per stereo sample)\n");
     std::printf("  processPair,                       mono source   %6.2f\n", defaultPairNanoseconds(true, 0));
     std::printf("  processPair,                       stereo source %6.2f\n", defaultPairNanoseconds(false, 0));

@@ -198,4 +198,31 @@ TEST(FilterPairShared, EqualSettledSidesShareTheLeftOutput)
             ASSERT_EQ(v, -7.0f);
     }
 }
+// In place (each output the own input's buffer) the drive made inside the
+// sections' run still reads the inputs as they were: it runs ahead of the
+// steps that overwrite them.
+TEST(FilterPairShared, PairBlockInPlaceWithTheDriveInsideTheRun)
+{
+    for (const auto& d : drives)
+        for (bool mono : { true, false })
+            for (int n : { 16, 83, 512 })
+            {
+                SCOPED_TRACE(testing::Message() << "style " << static_cast<int>(d.style) << " drive " << d.drive
+                                                << (mono ? ", mono" : ", stereo") << ", n " << n);
+                auto blockL = makeFilter(), blockR = makeFilter(), refL = makeFilter(), refR = makeFilter();
+                const auto size = static_cast<std::size_t>(n);
+                std::vector<float> left(size), right(size), expectL(size), expectR(size);
+                for (std::size_t i = 0; i < size; ++i)
+                {
+                    left[i] = tone(static_cast<int>(i));
+                    right[i] = mono ? left[i] : tone(static_cast<int>(i) + 9);
+                    CharacterFilter::processPair(*refL, *refR, left[i], right[i], d.drive, d.style, expectL[i],
+                                                 expectR[i]);
+                }
+                CharacterFilter::processPairBlock(*blockL, *blockR, left.data(), right.data(), left.data(),
+                                                  right.data(), n, d.drive, d.style);
+                for (std::size_t i = 0; i < size; ++i)
+                    ASSERT_TRUE(sameBits(left[i], expectL[i]) && sameBits(right[i], expectR[i])) << i;
+            }
+}
 } // namespace
