@@ -98,72 +98,19 @@ TEMBRA_SCALAR_RECURRENCE void StateVariableFilter::runOne(StateVariableFilter& f
 }
 
 // runOne for two independent channels, interleaved so that their recurrences
-// overlap.
+// overlap: runPairFed with inputs that are ready (a feed that makes nothing).
 template <FilterMode Mode>
-TEMBRA_SCALAR_RECURRENCE void StateVariableFilter::runPair(StateVariableFilter& left, StateVariableFilter& right, const float* inputLeft,
+void StateVariableFilter::runPair(StateVariableFilter& left, StateVariableFilter& right, const float* inputLeft,
                                   const float* inputRight, float* outLeft, float* outRight, int n) noexcept
 {
-    const float a1L = left.a1, a2L = left.a2, a3L = left.a3, kL = left.k;
-    const float a1R = right.a1, a2R = right.a2, a3R = right.a3, kR = right.k;
-    float ic1L = left.ic1eq, ic2L = left.ic2eq, ic1R = right.ic1eq, ic2R = right.ic2eq;
-    float s1L[stretch], s2L[stretch], s1R[stretch], s2R[stretch];
-    for (int start = 0; start < n; start += stretch)
+    struct Ready
     {
-        const int m = n - start < stretch ? n - start : stretch;
-        const float* xL = inputLeft + start;
-        const float* xR = inputRight + start;
-        float* yL = outLeft + start;
-        float* yR = outRight + start;
-        float c1L = ic1L, c2L = ic2L, c1R = ic1R, c2R = ic2R;
-        for (int i = 0; i < m; ++i)
-        {
-            const float eL = xL[i] - c2L;
-            const float eR = xR[i] - c2R;
-            const float bandL = a1L * c1L + a2L * eL;
-            const float bandR = a1R * c1R + a2R * eR;
-            const float lowL = c2L + a2L * c1L + a3L * eL;
-            const float lowR = c2R + a2R * c1R + a3R * eR;
-            c1L = 2.0f * bandL - c1L;
-            c2L = 2.0f * lowL - c2L;
-            c1R = 2.0f * bandR - c1R;
-            c2R = 2.0f * lowR - c2R;
-            s1L[i] = c1L;
-            s2L[i] = c2L;
-            s1R[i] = c1R;
-            s2R[i] = c2R;
-            const float outputL = modeOutput<Mode>(xL[i], bandL, lowL, kL);
-            const float outputR = modeOutput<Mode>(xR[i], bandR, lowR, kR);
-            yL[i] = outputL;
-            yR[i] = outputR;
-        }
-        if (allNormal<6>({ s1L, s2L, s1R, s2R, yL, yR }, m)) [[likely]]
-        {
-            ic1L = c1L;
-            ic2L = c2L;
-            ic1R = c1R;
-            ic2R = c2R;
-            continue;
-        }
-        for (int i = 0; i < m; ++i)
-        {
-            const float eL = xL[i] - ic2L;
-            const float eR = xR[i] - ic2R;
-            const float bandL = a1L * ic1L + a2L * eL;
-            const float bandR = a1R * ic1R + a2R * eR;
-            const float lowL = ic2L + a2L * ic1L + a3L * eL;
-            const float lowR = ic2R + a2R * ic1R + a3R * eR;
-            ic1L = flushState(2.0f * bandL - ic1L);
-            ic2L = flushState(2.0f * lowL - ic2L);
-            ic1R = flushState(2.0f * bandR - ic1R);
-            ic2R = flushState(2.0f * lowR - ic2R);
-            yL[i] = flushState(modeOutput<Mode>(xL[i], bandL, lowL, kL));
-            yR[i] = flushState(modeOutput<Mode>(xR[i], bandR, lowR, kR));
-        }
-    }
-    left.ic1eq = ic1L;
-    left.ic2eq = ic2L;
-    right.ic1eq = ic1R;
-    right.ic2eq = ic2R;
+        void operator()(float*, float*, int) const noexcept {}
+        void tail(float*, float*, int, int) const noexcept {}
+    } ready;
+    // The feed writes nothing, so the inputs are only read.
+    runPairFed<Mode>(left, right, ready, const_cast<float*>(inputLeft), const_cast<float*>(inputRight), outLeft,
+                     outRight, n);
 }
 
 void StateVariableFilter::processBlock(StateVariableFilter& filter, const float* input, float* output, int n,

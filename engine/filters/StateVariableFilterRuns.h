@@ -41,6 +41,36 @@ template <FilterMode Mode>
         return x + (1.0f - 0.5f * k) * band;
 }
 
+// The coefficients of a left and a right filter run side by side.
+struct PairCoefficients
+{
+    float a1L, a2L, a3L, kL, a1R, a2R, a3R, kR;
+};
+
+// processSample's steps, flushes included, of a left and a right filter over
+// m samples: the fallback of an optimistic run that met an unusual value.
+template <FilterMode Mode>
+[[gnu::always_inline]] inline void flushedPairSteps(const PairCoefficients& c, const float* xL, const float* xR,
+                                                    float* yL, float* yR, int m, float& ic1L, float& ic2L, float& ic1R,
+                                                    float& ic2R) noexcept
+{
+    for (int j = 0; j < m; ++j)
+    {
+        const float eL = xL[j] - ic2L;
+        const float eR = xR[j] - ic2R;
+        const float bandL = c.a1L * ic1L + c.a2L * eL;
+        const float bandR = c.a1R * ic1R + c.a2R * eR;
+        const float lowL = ic2L + c.a2L * ic1L + c.a3L * eL;
+        const float lowR = ic2R + c.a2R * ic1R + c.a3R * eR;
+        ic1L = flushState(2.0f * bandL - ic1L);
+        ic2L = flushState(2.0f * lowL - ic2L);
+        ic1R = flushState(2.0f * bandR - ic1R);
+        ic2R = flushState(2.0f * lowR - ic2R);
+        yL[j] = flushState(modeOutput<Mode>(xL[j], bandL, lowL, c.kL));
+        yR[j] = flushState(modeOutput<Mode>(xR[j], bandR, lowR, c.kR));
+    }
+}
+
 // Samples per optimistic run (a multiple of four).
 constexpr int stretch = 64;
 
@@ -239,21 +269,8 @@ TEMBRA_SCALAR_RECURRENCE void StateVariableFilter::runPairFed(StateVariableFilte
             ic2R = c2R;
             continue;
         }
-        for (int j = 0; j < m; ++j)
-        {
-            const float eL = xL[j] - ic2L;
-            const float eR = xR[j] - ic2R;
-            const float bandL = a1L * ic1L + a2L * eL;
-            const float bandR = a1R * ic1R + a2R * eR;
-            const float lowL = ic2L + a2L * ic1L + a3L * eL;
-            const float lowR = ic2R + a2R * ic1R + a3R * eR;
-            ic1L = flushState(2.0f * bandL - ic1L);
-            ic2L = flushState(2.0f * lowL - ic2L);
-            ic1R = flushState(2.0f * bandR - ic1R);
-            ic2R = flushState(2.0f * lowR - ic2R);
-            yL[j] = flushState(svfRuns::modeOutput<Mode>(xL[j], bandL, lowL, kL));
-            yR[j] = flushState(svfRuns::modeOutput<Mode>(xR[j], bandR, lowR, kR));
-        }
+        svfRuns::flushedPairSteps<Mode>({ a1L, a2L, a3L, kL, a1R, a2R, a3R, kR }, xL, xR, yL, yR, m, ic1L, ic2L, ic1R,
+                                        ic2R);
     }
     left.ic1eq = ic1L;
     left.ic2eq = ic2L;

@@ -666,6 +666,7 @@ public:
     bool controlSkipDisabled = false;   // every control block runs every step (reference for tests)
     std::uint64_t controlBlocksSkipped = 0;
     void readControlInputs(ControlInputs& inputs) const noexcept;
+    void readFilterInputs(ControlInputs& inputs) const noexcept; // the filter smoothers' part
     bool controlStepsComparable() const noexcept;
     bool filterInputsUnchanged() const noexcept;
     void applyLfoModulation() noexcept;

@@ -117,6 +117,13 @@ void Voice::readControlInputs(ControlInputs& inputs) const noexcept
     inputs.unisonCountModulated = unisonCountModulated ? 1 : 0;
     for (std::size_t k = 0; k < oscillatorCount; ++k)
         inputs.oscPan[k] = s.oscPan[k].current;
+    readFilterInputs(inputs);
+    inputs.frame = modulationFrame;
+}
+
+void Voice::readFilterInputs(ControlInputs& inputs) const noexcept
+{
+    const auto& s = smoothers;
     for (std::size_t i = 0; i < 2; ++i)
     {
         inputs.filter12[i] = s.filterCutoff[i].current;
@@ -128,7 +135,6 @@ void Voice::readControlInputs(ControlInputs& inputs) const noexcept
         inputs.filter34[4 + i] = s.filter34Drive[i].current;
         inputs.filter34[6 + i] = s.filter34Mix[i].current;
     }
-    inputs.frame = modulationFrame;
 }
 
 namespace
@@ -265,19 +271,7 @@ void Voice::runFilterControlBlock() noexcept
     controlComparable = false;
 
     // Of the recorded inputs only the filter smoothers can differ.
-    const auto& s = smoothers;
-    auto& inputs = controlInputs;
-    for (std::size_t i = 0; i < 2; ++i)
-    {
-        inputs.filter12[i] = s.filterCutoff[i].current;
-        inputs.filter12[2 + i] = s.filterResonance[i].current;
-        inputs.filter12[4 + i] = s.filterCutoffSpread[i].current;
-        inputs.filter12[6 + i] = s.filterStereoSwitch[i].current;
-        inputs.filter34[i] = s.filter34Cutoff[i].current;
-        inputs.filter34[2 + i] = s.filter34Resonance[i].current;
-        inputs.filter34[4 + i] = s.filter34Drive[i].current;
-        inputs.filter34[6 + i] = s.filter34Mix[i].current;
-    }
+    readFilterInputs(controlInputs);
     controlSettled = !controlStepRedone;
     controlInputsTouched = false;
     ++filterControlBlocks;
