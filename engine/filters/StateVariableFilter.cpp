@@ -81,17 +81,7 @@ TEMBRA_SCALAR_RECURRENCE void StateVariableFilter::runOne(StateVariableFilter& f
             ic2 = c2;
             continue;
         }
-        for (int i = 0; i < m; ++i)
-        {
-            const float e = x[i] - ic2;
-            const float band = a1 * ic1 + a2 * e;
-            const float low = ic2 + a2 * ic1 + a3 * e;
-            ic1 = flushState(2.0f * band - ic1);
-            ic2 = flushState(2.0f * low - ic2);
-            y[i] = flushState(modeOutput<Mode>(x[i], band, low, k));
-            if constexpr (Copy)
-                copy[start + i] = y[i];
-        }
+        svfRuns::flushedSteps<Mode, Copy>(a1, a2, a3, k, x, y, Copy ? copy + start : nullptr, m, ic1, ic2);
     }
     filter.ic1eq = ic1;
     filter.ic2eq = ic2;

@@ -41,6 +41,25 @@ template <FilterMode Mode>
         return x + (1.0f - 0.5f * k) * band;
 }
 
+// processSample's steps, flushes included, of one filter over m samples (and
+// a copy of each output when copy is given): the fallback of an optimistic run.
+template <FilterMode Mode, bool Copy>
+[[gnu::always_inline]] inline void flushedSteps(float a1, float a2, float a3, float k, const float* x, float* y,
+                                                float* copy, int m, float& ic1, float& ic2) noexcept
+{
+    for (int j = 0; j < m; ++j)
+    {
+        const float e = x[j] - ic2;
+        const float band = a1 * ic1 + a2 * e;
+        const float low = ic2 + a2 * ic1 + a3 * e;
+        ic1 = flushState(2.0f * band - ic1);
+        ic2 = flushState(2.0f * low - ic2);
+        y[j] = flushState(modeOutput<Mode>(x[j], band, low, k));
+        if constexpr (Copy)
+            copy[j] = y[j];
+    }
+}
+
 // The coefficients of a left and a right filter run side by side.
 struct PairCoefficients
 {
@@ -154,17 +173,7 @@ TEMBRA_SCALAR_RECURRENCE void StateVariableFilter::runFed(StateVariableFilter& f
             ic2 = c2;
             continue;
         }
-        for (int j = 0; j < m; ++j)
-        {
-            const float e = x[j] - ic2;
-            const float band = a1 * ic1 + a2 * e;
-            const float low = ic2 + a2 * ic1 + a3 * e;
-            ic1 = flushState(2.0f * band - ic1);
-            ic2 = flushState(2.0f * low - ic2);
-            y[j] = flushState(svfRuns::modeOutput<Mode>(x[j], band, low, k));
-            if constexpr (Copy)
-                copy[start + j] = y[j];
-        }
+        svfRuns::flushedSteps<Mode, Copy>(a1, a2, a3, k, x, y, Copy ? copy + start : nullptr, m, ic1, ic2);
     }
     filter.ic1eq = ic1;
     filter.ic2eq = ic2;
