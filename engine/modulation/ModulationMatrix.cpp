@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <limits>
 
 namespace tembra
@@ -492,15 +493,29 @@ void ModulationMatrix::reset()
 
 void ModulationMatrix::setSlots(const ModulationSlots& newSlots)
 {
-    hasAdditionalRoutes = false;
-    frameRouteCount = 0;
-    additionalRouteCount = 0;
-    usedSources = 0;
-
     // Rate positions are remapped only when some route aims at one without an FX target.
     bool ratePositions = false;
     for (const auto& slot : newSlots)
         ratePositions = ratePositions || (isRatePosition(codeOf(slot.destination)) && codeOf(slot.fxDestination) <= 0);
+
+    // The routes it holds already (a hand-over of an unchanged record): the
+    // set-up below would derive the same state again.
+    if (configured && sampleRate == configuredSampleRate)
+    {
+        bool same = true;
+        for (int i = 0; i < modulationSlotCount && same; ++i)
+        {
+            const ModulationSlot route = normalisedSlot(newSlots[static_cast<std::size_t>(i)], ratePositions);
+            same = std::memcmp(&route, &slots[static_cast<std::size_t>(i)], sizeof(ModulationSlot)) == 0;
+        }
+        if (same)
+            return;
+    }
+
+    hasAdditionalRoutes = false;
+    frameRouteCount = 0;
+    additionalRouteCount = 0;
+    usedSources = 0;
 
     for (int i = 0; i < modulationSlotCount; ++i)
     {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <ostream>
@@ -649,5 +650,48 @@ TEST(ModulationMatrix, EvaluationAllocatesNothing)
     EXPECT_GT(matrix.additionalRouteCount, 0);
     EXPECT_GT(additionalResult.count, 0);
 }
+TEST(ModulationMatrix, TheSameRoutesHandedOverAgainChangeNothing)
+{
+    // A smoothed route, a curve, a range and a rate position: setting the
+    // same slots again between evaluations must leave every frame as it was.
+    ModulationSlots slots {};
+    slots[0] = route(ModSource::lfo1, ModDestination::filter1Cutoff, 0.7f);
+    slots[0].smoothingSeconds = 0.02f;
+    slots[1] = route(ModSource::modWheel, ModDestination::osc2Level, -0.4f);
+    slots[1].curveMode = ModCurveMode::sCurve;
+    slots[1].curveAmount = 0.3f;
+    slots[2] = route(ModSource::macro1, ModDestination::filter2Cutoff, 1.0f);
+    slots[2].rangeEnabled = true;
+    slots[2].rangeMinimum = -0.5f;
+    slots[2].rangeMaximum = 0.8f;
+    slots[3] = route(ModSource::modWheel, static_cast<ModDestination>(1805), 0.25f); // LFO 3 Rate Position
+    ModulationMatrix once, again;
+    for (ModulationMatrix* m : { &once, &again })
+    {
+        m->prepare(48000.0);
+        m->setSlots(slots);
+    }
+    ModulationSources sources {};
+    for (int i = 0; i < 200; ++i)
+    {
+        sources.lfo1 = std::sin(0.1f * static_cast<float>(i));
+        sources.modWheel = 0.005f * static_cast<float>(i);
+        sources.macros[0] = 1.0f - 0.004f * static_cast<float>(i);
+        again.setSlots(slots);
+        const ModulationFrame a = once.evaluate(sources);
+        const ModulationFrame b = again.evaluate(sources);
+        ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << "evaluation " << i;
+    }
+    EXPECT_EQ(again.frameRouteCount, once.frameRouteCount);
+    EXPECT_EQ(again.usedSources, once.usedSources);
+    // A changed amount is taken.
+    slots[1].amount = 0.9f;
+    again.setSlots(slots);
+    sources.modWheel = 1.0f;
+    const ModulationFrame a = once.evaluate(sources);
+    const ModulationFrame b = again.evaluate(sources);
+    EXPECT_NE(std::memcmp(&a, &b, sizeof a), 0);
+}
+
 } // namespace
 } // namespace tembra
