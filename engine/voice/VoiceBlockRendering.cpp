@@ -277,17 +277,6 @@ void Voice::renderBlock(float* left, float* right, int numSamples) noexcept
     graphSendOutputs = {};
 }
 
-bool Voice::controlBlocksWouldSkip() const noexcept
-{
-    // The next control blocks find every input as the last one saw it and
-    // nothing left to redo: they only reset their countdown (runControlBlock's
-    // settled branch). Nothing they read moves inside a lean stretch without
-    // routes once no smoother glides and the motion wobble rests.
-    return smootherCountdown <= 0 && controlSettled && motionWobble == 0.0f && smoothers.soundDnaMotion.current == 0.0f
-           && controlStepsComparable() && filterInputsUnchanged()
-           && std::memcmp(&modulationFrame, &controlInputs.frame, sizeof(VoiceModulationFrame)) == 0;
-}
-
 bool Voice::controlBlocksKeepStretchValues() const noexcept
 {
     // A stretch derives its levels, positions, warps, gains and routing once:
@@ -315,15 +304,6 @@ bool Voice::routesReachFiltersOnly() const noexcept
             return false;
     }
     return true;
-}
-
-bool Voice::controlStepsRedoFiltersOnly() const noexcept
-{
-    // With the frame's other fields as the last control block saw them, every
-    // step but the filters' hits its cache (the envelope, LFO, unison,
-    // character and tuning steps hand out what their objects hold).
-    return !filters34Smoothing && unisonStepQuiet && tuningStepQuiet && !unisonCountPending && motionWobble == 0.0f
-           && smoothers.soundDnaMotion.current == 0.0f && controlStepsComparable();
 }
 
 void Voice::skipControlRateSmoothers(int samples) noexcept
@@ -414,16 +394,21 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
     bool controlStops = false, routeStops = false, sourcesOnce = false;
     if (hostLimit > hostSamples && controlBlocksKeepStretchValues())
     {
-        if (generatorsInBatch && controlBlocksWouldSkip())
+        // Judged now: nothing the next blocks read moves inside the stretch
+        // but the control-rate smoothers and, with routes, the frame fields
+        // the routes reach.
+        const bool comparable = controlStepsComparable();
+        const bool frameSame = controlFrameSame(comparable);
+        if (generatorsInBatch && smootherCountdown <= 0 && controlBlockSettles(frameSame))
             hostSamples = std::min(hostLimit, maxStretch / factor);
         else if (generatorsInBatch || routed)
         {
             hostSamples = std::min(hostLimit, maxStretch / factor);
             controlStops = true;
             routeStops = routed;
-            sourcesOnce = controlStepsRedoFiltersOnly()
-                          && (routed ? routesReachFiltersOnly()
-                                     : std::memcmp(&modulationFrame, &controlInputs.frame, sizeof(VoiceModulationFrame)) == 0);
+            // Routes reaching filter settings only leave the rest of the frame as it was.
+            sourcesOnce = routed ? controlBlockRetunesFiltersOnly(comparable) && routesReachFiltersOnly()
+                                 : controlBlockRetunesFiltersOnly(frameSame);
         }
     }
     const int length = hostSamples * factor; // internal samples, at most maxStretch
@@ -732,14 +717,10 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
     if (plain)
     {
         // No cross-fade, no restart offset: gain only (+0 turns -0 into +0, as the offset would).
-        const bool voiceAmp = parameters.vectorVoiceAmp >= 0.0f;
-        const float voiceAmpFactor = voiceAmp ? std::min(parameters.vectorVoiceAmp, 2.0f) : 1.0f;
         for (int j = 0; j < audible; ++j)
         {
             const auto i = static_cast<std::size_t>(j);
-            float g = reference * envelope[i] * envelopeGain * ampLevel;
-            if (voiceAmp)
-                g = g * 2.0f * voiceAmpFactor;
+            const float g = withVoiceAmp(reference * envelope[i] * envelopeGain * ampLevel);
             float outL = filteredLeft[i], outR = filteredRight[i];
             applyGainAndLevel(outL, outR, g, outputLevel);
             outLeft[i] = outL + 0.0f;
