@@ -198,6 +198,14 @@ TEMBRA_OSC_INLINE float wrappedSine(double x) noexcept
     return a + (sourceSines[i + 1] - a) * t;
 }
 
+// One sample's step of a drift phase kept in [0, 1].
+TEMBRA_OSC_INLINE void stepDriftPhase(double& x, double increment) noexcept
+{
+    x += increment;
+    if (x >= 1.0)
+        x -= 1.0;
+}
+
 TEMBRA_OSC_INLINE float driftWave(double a, double b, double c, double d, float driftCents) noexcept
 {
     const float w1 = 0.65f * wrappedSine(a) + 0.35f * wrappedSine(b);
@@ -809,18 +817,10 @@ TEMBRA_OSC_INLINE void Oscillator::advanceDriftPhases() noexcept
 {
     if (driftLag_ != 0)
         settleDrift();
-    driftA_ += driftIncA_;
-    if (driftA_ >= 1.0)
-        driftA_ -= 1.0;
-    driftB_ += driftIncB_;
-    if (driftB_ >= 1.0)
-        driftB_ -= 1.0;
-    driftC_ += driftIncC_;
-    if (driftC_ >= 1.0)
-        driftC_ -= 1.0;
-    driftD_ += driftIncD_;
-    if (driftD_ >= 1.0)
-        driftD_ -= 1.0;
+    stepDriftPhase(driftA_, driftIncA_);
+    stepDriftPhase(driftB_, driftIncB_);
+    stepDriftPhase(driftC_, driftIncC_);
+    stepDriftPhase(driftD_, driftIncD_);
 }
 
 TEMBRA_OSC_INLINE void Oscillator::countDriftSamples(std::int64_t n) noexcept
@@ -1250,6 +1250,73 @@ struct AddSink
     }
     AddSink from(int i) const noexcept { return {left + i, right + i, leftGain, rightGain}; }
 };
+
+// Samples first..n rendered in chunks of up to 64 through a buffer
+// (render(buffer, m) fills m of them), handed to the sink one by one.
+template <typename Sink, typename Render>
+TEMBRA_OSC_INLINE void renderInChunks(int first, int n, const Sink& sink, Render&& render) noexcept
+{
+    constexpr int chunk = 64;
+    float buffer[chunk];
+    for (int done = first; done < n; done += chunk)
+    {
+        const int m = std::min(chunk, n - done);
+        render(buffer, m);
+        for (int k = 0; k < m; ++k)
+            sink(done + k, buffer[k]);
+    }
+}
+
+// The table engine's colour stage at a character and detail 2: the tone
+// filter's settings and the mix of the dry sample with its low and band
+// passes.
+struct TableColour
+{
+    float cutoffScale; // times the frequency
+    float resonance;
+    float dryGain, lowGain, brightGain, level, bandGain;
+
+    TEMBRA_OSC_INLINE TableColour(float character, float detail2) noexcept
+    {
+        const float dark = std::max((0.35f - character) / 0.35f, 0.0f);
+        const float bright = std::max((character - 0.35f) / 0.65f, 0.0f);
+        cutoffScale = detail2 > 0.0f ? 3.0f : 2.0f;
+        resonance = 0.8f * detail2;
+        dryGain = 1.0f - 0.8f * dark;
+        lowGain = 0.8f * dark;
+        brightGain = 0.75f * bright;
+        level = 1.0f - 0.65f * detail2;
+        bandGain = 1.1f * detail2;
+    }
+
+    TEMBRA_OSC_INLINE float mix(float dry, float lowPass, float bandPass, float damping) const noexcept
+    {
+        return (dry * dryGain + lowGain * lowPass + brightGain * (dry - lowPass)) * level + bandGain * damping * bandPass;
+    }
+};
+
+// The neutral colour setting: the table engine's colour stage passes the sample.
+TEMBRA_OSC_INLINE bool neutralTableColour(float character, float detail1, float detail2) noexcept
+{
+    return character == 0.35f && detail1 == 0.0f && detail2 == 0.0f;
+}
+
+// Detail 1's shaping of a table read: its depth at an increment (faded out
+// at high pitch), the bent read phase and the mip level the bent phase needs.
+TEMBRA_OSC_INLINE double shapingDepth(double increment, float detail1) noexcept
+{
+    return clampTo((0.45 - 12.0 * increment) / 0.35, 0.0, 1.0) * 0.14 * detail1;
+}
+
+TEMBRA_OSC_INLINE double shapedReadPhase(double r, double depth) noexcept
+{
+    return frac(r + depth * (0.72 * sourceSine(r) + 0.28 * (wrappedSine(r + 0.25) - 1.0)));
+}
+
+TEMBRA_OSC_INLINE int shapedMipLevel(double depth, double increment, double sampleRate) noexcept
+{
+    return WavetableBank::chooseMipLevel((1.0 + 6.0 * depth) * increment * sampleRate, sampleRate);
+}
 } // namespace
 
 void Oscillator::settleDrift() noexcept
@@ -1505,27 +1572,11 @@ void Oscillator::settledIncrements(double* out, int n) noexcept
     }
     for (; k < n; ++k)
     {
-        a += driftIncA_;
-        if (a >= 1.0)
-            a -= 1.0;
-        b += driftIncB_;
-        if (b >= 1.0)
-            b -= 1.0;
-        c += driftIncC_;
-        if (c >= 1.0)
-            c -= 1.0;
-        d += driftIncD_;
-        if (d >= 1.0)
-            d -= 1.0;
-        // driftWave, its fade taken once.
-        const float w1 = 0.65f * wrappedSine(a) + 0.35f * wrappedSine(b);
-        float w = w1;
-        if (identityPair)
-        {
-            const float w2 = 0.65f * wrappedSine(c) + 0.35f * wrappedSine(d);
-            w = w1 + (w2 - w1) * fade;
-        }
-        out[k] = clampTo(base * (1.0 + depth * w), 1.0e-10, 0.49);
+        stepDriftPhase(a, driftIncA_);
+        stepDriftPhase(b, driftIncB_);
+        stepDriftPhase(c, driftIncC_);
+        stepDriftPhase(d, driftIncD_);
+        out[k] = clampTo(base * (1.0 + depth * driftWave(a, b, c, d, cents)), 1.0e-10, 0.49);
     }
     driftA_ = a;
     driftB_ = b;
@@ -1567,9 +1618,9 @@ int Oscillator::renderGlidingTable(float position, double phaseModulation, OscWa
         int level = mipLevel_;
         if (detailNow_[0] > 0.0f)
         {
-            const double q = clampTo((0.45 - 12.0 * inc) / 0.35, 0.0, 1.0) * 0.14 * detailNow_[0];
-            r = frac(r + q * (0.72 * sourceSine(r) + 0.28 * (wrappedSine(r + 0.25) - 1.0)));
-            level = WavetableBank::chooseMipLevel((1.0 + 6.0 * q) * inc * sampleRate_, sampleRate_);
+            const double q = shapingDepth(inc, detailNow_[0]);
+            r = shapedReadPhase(r, q);
+            level = shapedMipLevel(q, inc, sampleRate_);
         }
         reads[m] = r;
         increments[m] = inc;
@@ -1585,19 +1636,16 @@ int Oscillator::renderGlidingTable(float position, double phaseModulation, OscWa
         const float c = characters[k];
         const float p2 = secondDetails[k];
         // colorSource of the table engine at this sample's controls.
-        if (!(c == 0.35f && firstDetails[k] == 0.0f && p2 == 0.0f))
+        if (!neutralTableColour(c, firstDetails[k], p2))
         {
+            const TableColour colour(c, p2);
             if (toneCountdown_-- <= 0)
             {
                 toneCountdown_ = 31;
-                sourceTone((p2 > 0.0f ? 3.0f : 2.0f) * static_cast<float>(increments[k] * sampleRate_), 0.8f * p2);
+                sourceTone(colour.cutoffScale * static_cast<float>(increments[k] * sampleRate_), colour.resonance);
             }
             toneStep(y);
-            const float dark = std::max((0.35f - c) / 0.35f, 0.0f);
-            const float bright = std::max((c - 0.35f) / 0.65f, 0.0f);
-            y = dcBlock((y * (1.0f - 0.8f * dark) + 0.8f * dark * toneLowPass_ + 0.75f * bright * (y - toneLowPass_))
-                            * (1.0f - 0.65f * p2)
-                        + 1.1f * p2 * toneDamping_ * toneBandPass_);
+            y = dcBlock(colour.mix(y, toneLowPass_, toneBandPass_, toneDamping_));
         }
         out[k] = declick(y);
     }
@@ -1656,8 +1704,8 @@ void Oscillator::renderSettledTable(float position, double phaseModulation, OscW
     double reads[chunk];
     double increments[chunk];
     int levels[chunk];
-    const bool neutral = characterNow_ == 0.35f && detailNow_[0] == 0.0f && detailNow_[1] == 0.0f;
-    const double detail1 = detailNow_[0];
+    const bool neutral = neutralTableColour(characterNow_, detailNow_[0], detailNow_[1]);
+    const float detail1 = detailNow_[0];
     const bool shaping = detailNow_[0] > 0.0f;
     bool shapedTerms = false;
     std::uint64_t shapedIncrementBits = 0;
@@ -1705,7 +1753,7 @@ void Oscillator::renderSettledTable(float position, double phaseModulation, OscW
         if (shaping)
         {
             // Detail 1 bends the read phase and picks the mip level by the
-            // increment; both terms are kept while the increment holds.
+            // increment; its depth and level are kept while the increment holds.
             for (int k = 0; k < m; ++k)
             {
                 const double inc = increments[k];
@@ -1713,47 +1761,35 @@ void Oscillator::renderSettledTable(float position, double phaseModulation, OscW
                 {
                     shapedTerms = true;
                     shapedIncrementBits = std::bit_cast<std::uint64_t>(inc);
-                    shapeDepth = clampTo((0.45 - 12.0 * inc) / 0.35, 0.0, 1.0) * 0.14 * detail1;
-                    shapedLevel = WavetableBank::chooseMipLevel((1.0 + 6.0 * shapeDepth) * inc * sampleRate_, sampleRate_);
+                    shapeDepth = shapingDepth(inc, detail1);
+                    shapedLevel = shapedMipLevel(shapeDepth, inc, sampleRate_);
                 }
-                const double r = reads[k];
-                reads[k] = frac(r + shapeDepth * (0.72 * sourceSine(r) + 0.28 * (wrappedSine(r + 0.25) - 1.0)));
+                reads[k] = shapedReadPhase(reads[k], shapeDepth);
                 levels[k] = shapedLevel;
             }
         }
         if (neutral)
         {
             int k = 0;
-            if (!shaping && !sourceChanged && declickOffset_ == 0.0f)
+            if (!sourceChanged && declickOffset_ == 0.0f) // neutral: no shaping
                 k = readFramesFour(steadyTables(position), reads, out + done, m);
             for (; k < m; ++k)
                 out[done + k] = declick(readFrames(pair, mipLevel_, reads[k]));
         }
         else
         {
-            // colorSource of the table engine, its mix terms taken once.
-            const float c = characterNow_;
-            const float p2 = detailNow_[1];
-            const float dark = std::max((0.35f - c) / 0.35f, 0.0f);
-            const float bright = std::max((c - 0.35f) / 0.65f, 0.0f);
-            const float dryGain = 1.0f - 0.8f * dark;
-            const float lowGain = 0.8f * dark;
-            const float brightGain = 0.75f * bright;
-            const float level = 1.0f - 0.65f * p2;
-            const float bandGain = 1.1f * p2;
-            const float cutoffScale = p2 > 0.0f ? 3.0f : 2.0f;
-            const float resonance = 0.8f * p2;
+            // colorSource of the table engine, its terms taken once.
+            const TableColour colour(characterNow_, detailNow_[1]);
             for (int k = 0; k < m; ++k)
             {
                 const float x = readFrames(pair, levels[k], reads[k]);
                 if (toneCountdown_-- <= 0)
                 {
                     toneCountdown_ = 31;
-                    sourceTone(cutoffScale * static_cast<float>(increments[k] * sampleRate_), resonance);
+                    sourceTone(colour.cutoffScale * static_cast<float>(increments[k] * sampleRate_), colour.resonance);
                 }
                 toneStep(x);
-                const float y = (x * dryGain + lowGain * toneLowPass_ + brightGain * (x - toneLowPass_)) * level
-                    + bandGain * toneDamping_ * toneBandPass_;
+                const float y = colour.mix(x, toneLowPass_, toneBandPass_, toneDamping_);
                 out[done + k] = declick(dcBlock(y));
             }
         }
@@ -1789,15 +1825,9 @@ void Oscillator::renderOtherBlock(float position, double phaseModulation, OscWar
     {
         // The classic engines: their compiled renderer over the block.
         secondOutput = 0.0f;
-        constexpr int chunk = 64;
-        float buffer[chunk];
-        for (int done = 0; done < n; done += chunk)
-        {
-            const int m = std::min(chunk, n - done);
+        renderInChunks(0, n, sink, [&](float* buffer, int m) {
             renderClassicBlock(position, phaseModulation, warpMode, warpAmount, buffer, m);
-            for (int k = 0; k < m; ++k)
-                sink(done + k, buffer[k]);
-        }
+        });
         return;
     }
     int i = 0;
@@ -1807,18 +1837,12 @@ void Oscillator::renderOtherBlock(float position, double phaseModulation, OscWar
         {
             // A settled plain table, drifting, warped or coloured: its block loop.
             secondOutput = 0.0f;
-            constexpr int chunk = 64;
-            float buffer[chunk];
-            for (int done = i; done < n; done += chunk)
-            {
-                const int m = std::min(chunk, n - done);
+            renderInChunks(i, n, sink, [&](float* buffer, int m) {
                 if (renderer == 1)
                     renderSettledTable<false>(position, phaseModulation, warpMode, warpAmount, buffer, m);
                 else
                     renderSettledTable<true>(position, phaseModulation, warpMode, warpAmount, buffer, m);
-                for (int k = 0; k < m; ++k)
-                    sink(done + k, buffer[k]);
-            }
+            });
             return;
         }
         if (plainTable_ && !controlsSettled_ && warpMode != OscWarpMode::selfPhaseDistortion)
@@ -1860,18 +1884,9 @@ void Oscillator::addSamples(float position, double phaseModulation, OscWarpMode 
         return;
     }
     // Buses overlapping in part: rendered, then added sample by sample.
-    constexpr int chunk = 64;
-    float buffer[chunk];
-    for (int done = 0; done < n; done += chunk)
-    {
-        const int m = std::min(chunk, n - done);
+    renderInChunks(0, n, AddSink {left, right, leftGain, rightGain}, [&](float* buffer, int m) {
         renderBlock(position, phaseModulation, warpMode, warpAmount, m, StoreSink {buffer});
-        for (int k = 0; k < m; ++k)
-        {
-            left[done + k] += buffer[k] * leftGain;
-            right[done + k] += buffer[k] * rightGain;
-        }
-    }
+    });
 }
 
 float Oscillator::processCleanWavetableSample(float position, double phaseModulation, OscWarpMode, float,
@@ -1886,13 +1901,13 @@ float Oscillator::processCleanWavetableSample(float position, double phaseModula
     int level = mipLevel_;
     if (detailNow_[0] > 0.0f)
     {
-        const double q = clampTo((0.45 - 12.0 * inc) / 0.35, 0.0, 1.0) * 0.14 * detailNow_[0];
-        r = frac(r + q * (0.72 * sourceSine(r) + 0.28 * (wrappedSine(r + 0.25) - 1.0)));
-        level = WavetableBank::chooseMipLevel((1.0 + 6.0 * q) * inc * sampleRate_, sampleRate_);
+        const double q = shapingDepth(inc, detailNow_[0]);
+        r = shapedReadPhase(r, q);
+        level = shapedMipLevel(q, inc, sampleRate_);
     }
     float y = readFrames(framePair(position), level, r);
     // The neutral colour setting is the common case: skip the call.
-    if (!(stored_.engine == 0 && characterNow_ == 0.35f && detailNow_[0] == 0.0f && detailNow_[1] == 0.0f))
+    if (!(stored_.engine == 0 && neutralTableColour(characterNow_, detailNow_[0], detailNow_[1])))
         y = colorSource(y, inc, nullptr);
     y = declick(y);
     advancePhase(inc);
@@ -1926,15 +1941,15 @@ float Oscillator::processWavetableSample(float position, double phaseModulation,
     int level = mipLevel_;
     if (detailNow_[0] > 0.0f)
     {
-        const double q = clampTo((0.45 - 12.0 * inc) / 0.35, 0.0, 1.0) * 0.14 * detailNow_[0];
-        r = frac(r + q * (0.72 * sourceSine(r) + 0.28 * (wrappedSine(r + 0.25) - 1.0)));
-        level = WavetableBank::chooseMipLevel((1.0 + 6.0 * q) * inc * sampleRate_, sampleRate_);
+        const double q = shapingDepth(inc, detailNow_[0]);
+        r = shapedReadPhase(r, q);
+        level = shapedMipLevel(q, inc, sampleRate_);
     }
     float y = readFrames(pair, level, r);
     if (stored_.outputTap)
         selfPd_.write(y);
     // The neutral colour setting returns the sample: skip the call.
-    if (!(stored_.engine == 0 && characterNow_ == 0.35f && detailNow_[0] == 0.0f && detailNow_[1] == 0.0f))
+    if (!(stored_.engine == 0 && neutralTableColour(characterNow_, detailNow_[0], detailNow_[1])))
         y = colorSource(y, inc, nullptr);
     y = declick(y);
     advancePhase(inc);
@@ -2035,12 +2050,7 @@ TEMBRA_OSC_INLINE float Oscillator::drive(float sample, float amount, float bias
 
 float Oscillator::shapeWavetableColour(float dry, float bandPass, float lowPass) const noexcept
 {
-    const float c = characterNow_;
-    const float d = std::max((0.35f - c) / 0.35f, 0.0f);
-    const float b = std::max((c - 0.35f) / 0.65f, 0.0f);
-    const float p2 = detailNow_[1];
-    return (dry * (1.0f - 0.8f * d) + 0.8f * d * lowPass + 0.75f * b * (dry - lowPass)) * (1.0f - 0.65f * p2)
-        + 1.1f * p2 * toneDamping_ * bandPass;
+    return TableColour(characterNow_, detailNow_[1]).mix(dry, lowPass, bandPass, toneDamping_);
 }
 
 float Oscillator::colorSource(float x, double increment, float* secondChannel) noexcept
@@ -2064,10 +2074,11 @@ float Oscillator::colorSource(float x, double increment, float* secondChannel) n
         case 4: return x;
         case 0:
         {
-            if (C == 0.35f && p1 == 0.0f && p2 == 0.0f)
+            if (neutralTableColour(C, p1, p2))
                 return x;
+            const TableColour colour(C, p2);
             if (dueCoefficients())
-                sourceTone((p2 > 0.0f ? 3.0f : 2.0f) * f, 0.8f * p2);
+                sourceTone(colour.cutoffScale * f, colour.resonance);
             float secondInput = secondChannel != nullptr ? *secondChannel : 0.0f;
             toneStep(x);
             const float y = shapeWavetableColour(x, toneBandPass_, toneLowPass_);

@@ -81,6 +81,7 @@
 #include "engine/voice/SampleSequenceState.h"
 #include "engine/voice/VoiceDetailParameters.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -730,6 +731,10 @@ public:
     std::array<FilterSidePlan, 2> filter34Plans {};
     // A control block whose only moved inputs are the filter smoothers.
     void runFilterControlBlock() noexcept;
+    // What the next control block would do, judged from the inputs now.
+    bool controlFrameSame(bool comparable) const noexcept;
+    bool controlBlockSettles(bool frameSame) const noexcept;
+    bool controlBlockRetunesFiltersOnly(bool frameSame) const noexcept;
     std::uint64_t filterControlBlocks = 0; // control blocks that took it
     std::uint64_t filterRetunes = 0;       // filter updates that retuned from the plan
 
@@ -758,7 +763,13 @@ private:
     void applyChangeCrossfade(float& outL, float& outR) noexcept;
     // The post-unison pan of an oscillator with its own count (or a spatial vector stack); false: none.
     bool postUnisonPanGains(std::size_t k, float& leftGain, float& rightGain) const noexcept;
-    float withVoiceAmp(float gain) const noexcept;
+    // The vector voice amp on a gain (off below 0).
+    float withVoiceAmp(float gain) const noexcept
+    {
+        if (!(parameters.vectorVoiceAmp >= 0.0f))
+            return gain;
+        return gain * 2.0f * std::min(parameters.vectorVoiceAmp, 2.0f);
+    }
     void applyRestartDeclick(float& outL, float& outR) noexcept;
     // The decimator of one host sample: half-band cascade while a circuit sounds
     // (held 30 ms); true when it switched (both decimators cleared).
@@ -777,9 +788,7 @@ private:
     bool routesReachControlBlockOnly() const noexcept;
     // hostSamples reach the next control block; a settled voice may run on to hostLimit.
     int renderLeanStretch(float* left, float* right, int hostSamples, int hostLimit) noexcept;
-    bool controlBlocksWouldSkip() const noexcept;
     bool controlBlocksKeepStretchValues() const noexcept;
-    bool controlStepsRedoFiltersOnly() const noexcept;
     bool routesReachFiltersOnly() const noexcept;
     void skipControlRateSmoothers(int samples) noexcept;
     void crossSkippedControlBlocks(int samples) noexcept;

@@ -277,17 +277,6 @@ void Voice::renderBlock(float* left, float* right, int numSamples) noexcept
     graphSendOutputs = {};
 }
 
-bool Voice::controlBlocksWouldSkip() const noexcept
-{
-    // The next control blocks find every input as the last one saw it and
-    // nothing left to redo: they only reset their countdown (runControlBlock's
-    // settled branch). Nothing they read moves inside a lean stretch without
-    // routes once no smoother glides and the motion wobble rests.
-    return smootherCountdown <= 0 && controlSettled && motionWobble == 0.0f && smoothers.soundDnaMotion.current == 0.0f
-           && controlStepsComparable() && filterInputsUnchanged()
-           && std::memcmp(&modulationFrame, &controlInputs.frame, sizeof(VoiceModulationFrame)) == 0;
-}
-
 bool Voice::controlBlocksKeepStretchValues() const noexcept
 {
     // A stretch derives its levels, positions, warps, gains and routing once:
@@ -315,15 +304,6 @@ bool Voice::routesReachFiltersOnly() const noexcept
             return false;
     }
     return true;
-}
-
-bool Voice::controlStepsRedoFiltersOnly() const noexcept
-{
-    // With the frame's other fields as the last control block saw them, every
-    // step but the filters' hits its cache (the envelope, LFO, unison,
-    // character and tuning steps hand out what their objects hold).
-    return !filters34Smoothing && unisonStepQuiet && tuningStepQuiet && !unisonCountPending && motionWobble == 0.0f
-           && smoothers.soundDnaMotion.current == 0.0f && controlStepsComparable();
 }
 
 void Voice::skipControlRateSmoothers(int samples) noexcept
@@ -411,19 +391,26 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
     // leave what the stretch derives once as it is runs on too, rendered in
     // runs that stop at each of them (with routes, evaluated there).
     // When they can only retune the filters, the sources render in one run.
-    bool controlStops = false, routeStops = false, sourcesOnce = false;
+    // Routes are evaluated at each control block met and at the stretch's
+    // last sample, where the per-sample chain evaluates them.
+    const bool routeStops = routed;
+    bool controlStops = routed, sourcesOnce = false;
     if (hostLimit > hostSamples && controlBlocksKeepStretchValues())
     {
-        if (generatorsInBatch && controlBlocksWouldSkip())
+        // Judged now: nothing the next blocks read moves inside the stretch
+        // but the control-rate smoothers and, with routes, the frame fields
+        // the routes reach.
+        const bool comparable = controlStepsComparable();
+        const bool frameSame = controlFrameSame(comparable);
+        if (generatorsInBatch && smootherCountdown <= 0 && controlBlockSettles(frameSame))
             hostSamples = std::min(hostLimit, maxStretch / factor);
         else if (generatorsInBatch || routed)
         {
             hostSamples = std::min(hostLimit, maxStretch / factor);
             controlStops = true;
-            routeStops = routed;
-            sourcesOnce = controlStepsRedoFiltersOnly()
-                          && (routed ? routesReachFiltersOnly()
-                                     : std::memcmp(&modulationFrame, &controlInputs.frame, sizeof(VoiceModulationFrame)) == 0);
+            // Routes reaching filter settings only leave the rest of the frame as it was.
+            sourcesOnce = routed ? controlBlockRetunesFiltersOnly(comparable) && routesReachFiltersOnly()
+                                 : controlBlockRetunesFiltersOnly(frameSame);
         }
     }
     const int length = hostSamples * factor; // internal samples, at most maxStretch
@@ -437,25 +424,10 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
     std::array<float, maxStretch> envelope;
     // (Once idle, the envelope's later samples are 0 and change nothing.)
     int count = length;
-    if (!routed || length < 2)
+    if (!routed)
         count = envelopes[0].processBlock(envelope.data(), length);
-    else if (routeStops)
-    {
-        // The envelope, the generators and the routes move with the runs'
-        // stops (below); the envelope does not end inside (it is not releasing).
-    }
-    else
-    {
-        // The routes' frame of the stretch's last sample, evaluated where the
-        // per-sample chain evaluates it: after the envelope's sample before
-        // (the sources read its level), the samples between feeding nobody.
-        (void)envelopes[0].processBlock(envelope.data(), length - 1);
-        advanceUnreadGenerators(length - 2, false);
-        controlCountdown -= length - 2;
-        evaluateModulation();
-        controlCountdown -= 1;
-        envelope[static_cast<std::size_t>(length - 1)] = envelopes[0].processSample();
-    }
+    // (With routes the envelope, the generators and the routes move with the
+    // runs' stops, below; the envelope does not end inside: it is not releasing.)
 
     // The other internal samples' motion and unread generators.
     for (int left = count - 1; left > 0;)
@@ -468,7 +440,7 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
     }
     for (int j = 1; j < count; ++j)
         updateSceneModulation();
-    if (!routed || length < 2)
+    if (!routed)
     {
         advanceUnreadGenerators(generatorsInBatch ? count : count - 1, generatorsInBatch);
         if (!controlStops)
@@ -732,14 +704,10 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
     if (plain)
     {
         // No cross-fade, no restart offset: gain only (+0 turns -0 into +0, as the offset would).
-        const bool voiceAmp = parameters.vectorVoiceAmp >= 0.0f;
-        const float voiceAmpFactor = voiceAmp ? std::min(parameters.vectorVoiceAmp, 2.0f) : 1.0f;
         for (int j = 0; j < audible; ++j)
         {
             const auto i = static_cast<std::size_t>(j);
-            float g = reference * envelope[i] * envelopeGain * ampLevel;
-            if (voiceAmp)
-                g = g * 2.0f * voiceAmpFactor;
+            const float g = withVoiceAmp(reference * envelope[i] * envelopeGain * ampLevel);
             float outL = filteredLeft[i], outR = filteredRight[i];
             applyGainAndLevel(outL, outR, g, outputLevel);
             outLeft[i] = outL + 0.0f;

@@ -223,14 +223,12 @@ void Voice::runControlBlock() noexcept
     // bits then hands every object the values it holds (or hits its cache
     // again): finishControlBlock skips it.
     controlComparable = controlStepsComparable();
-    const bool frameSame
-        = controlComparable && std::memcmp(&modulationFrame, &controlInputs.frame, sizeof(VoiceModulationFrame)) == 0;
+    const bool frameSame = controlFrameSame(controlComparable);
 
-    // Settled: the last block also found nothing to redo and every input,
-    // the whole frame included, is the same. Running the steps again would
-    // copy the same frame into controlFrame and change nothing: only the
-    // wobble (motionPhase moves) and the countdown do.
-    if (frameSame && controlSettled && filterInputsUnchanged())
+    // Settled: running the steps again would copy the same frame into
+    // controlFrame and change nothing: only the wobble (motionPhase moves)
+    // and the countdown do.
+    if (controlBlockSettles(frameSame))
     {
         const float motion = smoothers.soundDnaMotion.current;
         motionWobble = motion > 0.0f ? static_cast<float>(0.28 * motion * std::sin(twoPi * motionPhase)) : 0.0f;
@@ -239,10 +237,7 @@ void Voice::runControlBlock() noexcept
         return;
     }
 
-    // The same frame, and the unison and tuning steps hit their caches last
-    // time: of finishControlBlock's steps only the filters' may find moved
-    // inputs (their smoothers glide).
-    if (frameSame && unisonStepQuiet && tuningStepQuiet)
+    if (controlBlockRetunesFiltersOnly(frameSame))
     {
         runFilterControlBlock();
         return;
@@ -255,6 +250,26 @@ void Voice::runControlBlock() noexcept
     controlInputsRecorded = true;
     controlSettled = !controlStepRedone;
     controlInputsTouched = false;
+}
+
+bool Voice::controlFrameSame(bool comparable) const noexcept
+{
+    return comparable && std::memcmp(&modulationFrame, &controlInputs.frame, sizeof(VoiceModulationFrame)) == 0;
+}
+
+bool Voice::controlBlockSettles(bool frameSame) const noexcept
+{
+    // The last block also found nothing to redo and every input, the whole
+    // frame included, is the same.
+    return frameSame && controlSettled && filterInputsUnchanged();
+}
+
+bool Voice::controlBlockRetunesFiltersOnly(bool frameSame) const noexcept
+{
+    // The same frame (comparable inputs), and the unison and tuning steps hit
+    // their caches last time: of finishControlBlock's steps only the filters'
+    // may find moved inputs (their smoothers glide).
+    return frameSame && unisonStepQuiet && tuningStepQuiet;
 }
 
 void Voice::runFilterControlBlock() noexcept

@@ -155,13 +155,6 @@ void Voice::applyChangeCrossfade(float& outL, float& outR) noexcept
     lastFilteredValid = true;
 }
 
-float Voice::withVoiceAmp(float gain) const noexcept
-{
-    if (!(parameters.vectorVoiceAmp >= 0.0f))
-        return gain;
-    return gain * 2.0f * std::min(parameters.vectorVoiceAmp, 2.0f);
-}
-
 void Voice::applyRestartDeclick(float& outL, float& outR) noexcept
 {
     if (wasActiveAtNoteOn)

@@ -92,6 +92,38 @@ void renderThroughRenderers(Oscillator& osc, float position, double phase, float
     }
 }
 
+// One block through renderSamples: bit for bit the reference samples
+// (expected holds n + 1 values), nothing written past the block.
+void expectRenderedBitForBit(Oscillator& osc, float position, double phase, OscWarpMode warp, float amount,
+                             const std::vector<float>& expected, int n, const std::string& where)
+{
+    std::vector<float> out(expected.size(), -7.0f);
+    osc.renderSamples(position, phase, warp, amount, out.data(), n);
+    for (int i = 0; i < n; ++i)
+        ASSERT_EQ(bitsOf(out[static_cast<std::size_t>(i)]), bitsOf(expected[static_cast<std::size_t>(i)]))
+            << where << " sample " << i;
+    EXPECT_EQ(out.back(), -7.0f) << where << ": wrote past the block";
+}
+
+// One block through addSamples onto two buses already holding left and right
+// (n + 1 values each): each gains exactly the reference sample times its
+// gain, and the value past the block stays.
+void expectAddedBitForBit(Oscillator& osc, float position, double phase, OscWarpMode warp, float amount,
+                          std::vector<float> left, std::vector<float> right, float leftGain, float rightGain,
+                          const std::vector<float>& expected, int n, const std::string& where)
+{
+    const std::vector<float> left0 = left, right0 = right;
+    osc.addSamples(position, phase, warp, amount, left.data(), right.data(), leftGain, rightGain, n);
+    for (int i = 0; i < n; ++i)
+    {
+        const auto k = static_cast<std::size_t>(i);
+        ASSERT_EQ(bitsOf(left[k]), bitsOf(left0[k] + expected[k] * leftGain)) << where << " sample " << i;
+        ASSERT_EQ(bitsOf(right[k]), bitsOf(right0[k] + expected[k] * rightGain)) << where << " sample " << i;
+    }
+    EXPECT_EQ(bitsOf(left.back()), bitsOf(left0.back())) << where << ": wrote past the block";
+    EXPECT_EQ(bitsOf(right.back()), bitsOf(right0.back())) << where << ": wrote past the block";
+}
+
 // Something changed between two blocks, applied to both oscillators alike.
 enum class Change
 {
@@ -281,12 +313,8 @@ TEST(OscillatorBlock, BlocksEqualSampleBySampleRenderingBitForBit)
                 expectSameState(reference, direct, where + " (renderers)");
                 if (variant == 0)
                 {
-                    std::vector<float> out(expected.size(), -7.0f);
-                    blocked.renderSamples(block.position, block.phase, block.warp, block.amount, out.data(), block.size);
-                    for (int i = 0; i < block.size; ++i)
-                        ASSERT_EQ(bitsOf(out[static_cast<std::size_t>(i)]), bitsOf(expected[static_cast<std::size_t>(i)]))
-                            << where << " sample " << i;
-                    EXPECT_EQ(out[static_cast<std::size_t>(block.size)], -7.0f) << where << ": wrote past the block";
+                    ASSERT_NO_FATAL_FAILURE(expectRenderedBitForBit(blocked, block.position, block.phase, block.warp,
+                                                                    block.amount, expected, block.size, where));
                 }
                 else if (variant == 1)
                 {
@@ -297,16 +325,9 @@ TEST(OscillatorBlock, BlocksEqualSampleBySampleRenderingBitForBit)
                         left[i] = 0.01f * static_cast<float>(i);
                         right[i] = -0.02f * static_cast<float>(i);
                     }
-                    const std::vector<float> left0 = left, right0 = right;
-                    blocked.addSamples(block.position, block.phase, block.warp, block.amount, left.data(), right.data(),
-                                       0.8f, 0.35f, block.size);
-                    for (int i = 0; i < block.size; ++i)
-                    {
-                        const auto k = static_cast<std::size_t>(i);
-                        ASSERT_EQ(bitsOf(left[k]), bitsOf(left0[k] + expected[k] * 0.8f)) << where << " sample " << i;
-                        ASSERT_EQ(bitsOf(right[k]), bitsOf(right0[k] + expected[k] * 0.35f)) << where << " sample " << i;
-                    }
-                    EXPECT_EQ(left.back(), left0.back()) << where << ": wrote past the block";
+                    ASSERT_NO_FATAL_FAILURE(expectAddedBitForBit(blocked, block.position, block.phase, block.warp,
+                                                                 block.amount, left, right, 0.8f, 0.35f, expected,
+                                                                 block.size, where));
                 }
                 else
                 {
@@ -578,27 +599,12 @@ TEST(OscillatorBlock, ClassicEngineBlocksEqualSampleBySampleRendering)
                     std::vector<float> expected(static_cast<std::size_t>(s.size) + 1, 0.0f);
                     renderReference(reference, s.position, s.phase, expected.data(), s.size, s.warp, s.amount);
                     if (variant == 0)
-                    {
-                        std::vector<float> out(expected.size(), -7.0f);
-                        blocked.renderSamples(s.position, s.phase, s.warp, s.amount, out.data(), s.size);
-                        for (int i = 0; i < s.size; ++i)
-                            ASSERT_EQ(bitsOf(out[static_cast<std::size_t>(i)]), bitsOf(expected[static_cast<std::size_t>(i)]))
-                                << where << " sample " << i;
-                        EXPECT_EQ(out.back(), -7.0f) << where << ": wrote past the block";
-                    }
+                        ASSERT_NO_FATAL_FAILURE(expectRenderedBitForBit(blocked, s.position, s.phase, s.warp, s.amount,
+                                                                        expected, s.size, where));
                     else
-                    {
-                        std::vector<float> left(expected.size(), 0.125f), right(expected.size(), -0.5f);
-                        blocked.addSamples(s.position, s.phase, s.warp, s.amount, left.data(), right.data(), 0.6f, 0.45f,
-                                           s.size);
-                        for (int i = 0; i < s.size; ++i)
-                        {
-                            const auto k = static_cast<std::size_t>(i);
-                            ASSERT_EQ(bitsOf(left[k]), bitsOf(0.125f + expected[k] * 0.6f)) << where << " sample " << i;
-                            ASSERT_EQ(bitsOf(right[k]), bitsOf(-0.5f + expected[k] * 0.45f)) << where << " sample " << i;
-                        }
-                        EXPECT_EQ(left.back(), 0.125f) << where << ": wrote past the block";
-                    }
+                        ASSERT_NO_FATAL_FAILURE(expectAddedBitForBit(
+                            blocked, s.position, s.phase, s.warp, s.amount, std::vector<float>(expected.size(), 0.125f),
+                            std::vector<float>(expected.size(), -0.5f), 0.6f, 0.45f, expected, s.size, where));
                     expectSameState(reference, blocked, where);
                     EXPECT_EQ(bitsOf(reference.positionNow()), bitsOf(blocked.positionNow())) << where;
                     EXPECT_EQ(bitsOf(reference.subPhase()), bitsOf(blocked.subPhase())) << where;
@@ -677,23 +683,14 @@ TEST(OscillatorBlock, DriftingWarpedAndColouredTableBlocksEqualSampleBySampleRen
                     + std::to_string(s.drift) + " variant " + std::to_string(variant) + " block " + std::to_string(b);
                 std::vector<float> expected(static_cast<std::size_t>(n) + 1, 0.0f);
                 renderReference(reference, position, phase, expected.data(), n, s.warp, s.amount);
-                std::vector<float> out(expected.size(), 0.5f), right(expected.size(), -0.25f);
                 if (variant == 0)
-                    blocked.renderSamples(position, phase, s.warp, s.amount, out.data(), n);
+                    ASSERT_NO_FATAL_FAILURE(
+                        expectRenderedBitForBit(blocked, position, phase, s.warp, s.amount, expected, n, where));
                 else
-                    blocked.addSamples(position, phase, s.warp, s.amount, out.data(), right.data(), 0.75f, -0.5f, n);
-                for (int i = 0; i < n; ++i)
-                {
-                    const auto k = static_cast<std::size_t>(i);
-                    if (variant == 0)
-                        ASSERT_EQ(bitsOf(out[k]), bitsOf(expected[k])) << where << " sample " << i;
-                    else
-                    {
-                        ASSERT_EQ(bitsOf(out[k]), bitsOf(0.5f + expected[k] * 0.75f)) << where << " sample " << i;
-                        ASSERT_EQ(bitsOf(right[k]), bitsOf(-0.25f + expected[k] * -0.5f)) << where << " sample " << i;
-                    }
-                }
-                EXPECT_EQ(out.back(), 0.5f) << where << ": wrote past the block";
+                    ASSERT_NO_FATAL_FAILURE(expectAddedBitForBit(blocked, position, phase, s.warp, s.amount,
+                                                                 std::vector<float>(expected.size(), 0.5f),
+                                                                 std::vector<float>(expected.size(), -0.25f), 0.75f,
+                                                                 -0.5f, expected, n, where));
                 expectSameState(reference, blocked, where);
             }
         }

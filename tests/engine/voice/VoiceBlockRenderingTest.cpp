@@ -243,10 +243,6 @@ Rendered render(const Patch& patch, const SynthVoiceParameters& start, QualityMo
     return out;
 }
 
-bool sameBits(float a, float b)
-{
-    return std::memcmp(&a, &b, sizeof(float)) == 0;
-}
 } // namespace
 
 TEST(VoiceBlockRendering, EqualsHostSampleRenderingBitForBit)
@@ -262,11 +258,7 @@ TEST(VoiceBlockRendering, EqualsHostSampleRenderingBitForBit)
             {
                 SCOPED_TRACE(testing::Message() << patch.name << ", quality " << int(quality) << ", blocks of " << blockSize);
                 const Rendered block = render(patch, p, quality, blockSize);
-                long firstDifference = -1;
-                for (std::size_t i = 0; i < reference.left.size() && firstDifference < 0; ++i)
-                    if (!sameBits(block.left[i], reference.left[i]) || !sameBits(block.right[i], reference.right[i]))
-                        firstDifference = static_cast<long>(i);
-                EXPECT_EQ(firstDifference, -1);
+                EXPECT_EQ(test::firstDifference(block.left, block.right, reference.left, reference.right), -1);
                 EXPECT_EQ(block.active, reference.active);
                 EXPECT_EQ(block.note, reference.note);
                 EXPECT_EQ(std::memcmp(&block.frame, &reference.frame, sizeof(block.frame)), 0) << "modulation frame";
@@ -368,11 +360,8 @@ TEST(VoiceBlockRendering, AutomatedSettingsEqualHostSampleRendering)
                 };
                 const auto reference = run(0);
                 const auto block = run(blockSize);
-                long firstDifference = -1;
-                for (std::size_t i = 0; i < reference.first.size() && firstDifference < 0; ++i)
-                    if (!sameBits(block.first[i], reference.first[i]) || !sameBits(block.second[i], reference.second[i]))
-                        firstDifference = static_cast<long>(i);
-                EXPECT_EQ(firstDifference, -1) << "blocks of " << blockSize;
+                EXPECT_EQ(test::firstDifference(block.first, block.second, reference.first, reference.second), -1)
+                    << "blocks of " << blockSize;
             }
 }
 
@@ -452,11 +441,7 @@ TEST(VoiceBlockRendering, HandingOverTheSameRecordAgainChangesNothing)
             };
             const auto once = run(false);
             const auto repeated = run(true);
-            long firstDifference = -1;
-            for (std::size_t i = 0; i < once.first.size() && firstDifference < 0; ++i)
-                if (!sameBits(once.first[i], repeated.first[i]) || !sameBits(once.second[i], repeated.second[i]))
-                    firstDifference = static_cast<long>(i);
-            EXPECT_EQ(firstDifference, -1);
+            EXPECT_EQ(test::firstDifference(once.first, once.second, repeated.first, repeated.second), -1);
         }
 }
 
@@ -481,6 +466,6 @@ TEST(VoiceBlockRendering, GuardedSumsOfABlockEqualSampleBySample)
                 voice_rendering::accumulateGuarded(expected[i], v[i]);
             voice_rendering::accumulateGuardedBlock(got.data(), v.data(), n);
             for (std::size_t i = 0; i < acc.size(); ++i)
-                ASSERT_TRUE(sameBits(got[i], expected[i])) << n << " samples, shift " << shift << ", sample " << i;
+                ASSERT_TRUE(test::sameBits(got[i], expected[i])) << n << " samples, shift " << shift << ", sample " << i;
         }
 }

@@ -374,10 +374,6 @@ Result render(const Scenario& scenario, QualityMode quality, int blockSize, bool
     return out;
 }
 
-bool sameBits(float a, float b)
-{
-    return std::memcmp(&a, &b, sizeof(float)) == 0;
-}
 } // namespace
 
 TEST(VoiceControlSkip, SkippingVoiceEqualsFullControlBlocksBitForBit)
@@ -398,11 +394,7 @@ TEST(VoiceControlSkip, SkippingVoiceEqualsFullControlBlocksBitForBit)
                 EXPECT_GT(skipping.skipped, 100u);
             }
             EXPECT_GT(test::rms(full.left, 0, 3000), 1.0e-3);
-            for (std::size_t i = 0; i < full.left.size(); ++i)
-            {
-                ASSERT_TRUE(sameBits(skipping.left[i], full.left[i])) << "sample " << i;
-                ASSERT_TRUE(sameBits(skipping.right[i], full.right[i])) << "sample " << i;
-            }
+            ASSERT_EQ(test::firstDifference(skipping.left, skipping.right, full.left, full.right), -1);
             ASSERT_EQ(skipping.states.size(), full.states.size());
             for (std::size_t e = 0; e < full.states.size(); ++e)
                 EXPECT_TRUE(skipping.states[e] == full.states[e]) << "state after event " << e;

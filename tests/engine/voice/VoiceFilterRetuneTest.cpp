@@ -234,10 +234,6 @@ Result render(const Case& k, QualityMode quality, int blockSize, bool shortcuts)
     return out;
 }
 
-bool sameBits(float a, float b)
-{
-    return std::memcmp(&a, &b, sizeof(float)) == 0;
-}
 } // namespace
 
 TEST(VoiceFilterRetune, AutomatedFiltersEqualFullControlBlocksBitForBit)
@@ -268,11 +264,7 @@ TEST(VoiceFilterRetune, AutomatedFiltersEqualFullControlBlocksBitForBit)
                 EXPECT_GT(lean.retunes, controlBlocks / 4);
             }
             EXPECT_GT(test::rms(full.left, 0, full.left.size()), 1.0e-3);
-            for (std::size_t i = 0; i < full.left.size(); ++i)
-            {
-                ASSERT_TRUE(sameBits(lean.left[i], full.left[i])) << "sample " << i;
-                ASSERT_TRUE(sameBits(lean.right[i], full.right[i])) << "sample " << i;
-            }
+            ASSERT_EQ(test::firstDifference(lean.left, lean.right, full.left, full.right), -1);
             ASSERT_EQ(lean.states.size(), full.states.size());
             for (std::size_t b = 0; b < full.states.size(); ++b)
                 ASSERT_TRUE(lean.states[b] == full.states[b]) << "state after block " << b;

@@ -6,7 +6,9 @@
 #include "engine/synth/SynthParameters.h"
 #include "engine/voice/Voice.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -21,6 +23,24 @@ inline std::unique_ptr<Voice> makeVoice(double rate, QualityMode quality,
     voice->prepare(rate, nullptr, nullptr, nullptr, nullptr);
     voice->setParameters(parameters);
     return voice;
+}
+
+inline bool sameBits(float a, float b)
+{
+    return std::memcmp(&a, &b, sizeof(float)) == 0;
+}
+
+// The first sample where two stereo renders differ in any bit (or in
+// length); -1 when they are the same.
+inline long firstDifference(const std::vector<float>& leftA, const std::vector<float>& rightA,
+                            const std::vector<float>& leftB, const std::vector<float>& rightB)
+{
+    const std::size_t n = std::min({ leftA.size(), rightA.size(), leftB.size(), rightB.size() });
+    for (std::size_t i = 0; i < n; ++i)
+        if (!sameBits(leftA[i], leftB[i]) || !sameBits(rightA[i], rightB[i]))
+            return static_cast<long>(i);
+    const bool sameLengths = leftA.size() == leftB.size() && rightA.size() == rightB.size();
+    return sameLengths ? -1 : static_cast<long>(n);
 }
 
 struct Stereo
