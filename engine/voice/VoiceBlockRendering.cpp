@@ -391,7 +391,10 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
     // leave what the stretch derives once as it is runs on too, rendered in
     // runs that stop at each of them (with routes, evaluated there).
     // When they can only retune the filters, the sources render in one run.
-    bool controlStops = false, routeStops = false, sourcesOnce = false;
+    // Routes are evaluated at each control block met and at the stretch's
+    // last sample, where the per-sample chain evaluates them.
+    const bool routeStops = routed;
+    bool controlStops = routed, sourcesOnce = false;
     if (hostLimit > hostSamples && controlBlocksKeepStretchValues())
     {
         // Judged now: nothing the next blocks read moves inside the stretch
@@ -405,7 +408,6 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
         {
             hostSamples = std::min(hostLimit, maxStretch / factor);
             controlStops = true;
-            routeStops = routed;
             // Routes reaching filter settings only leave the rest of the frame as it was.
             sourcesOnce = routed ? controlBlockRetunesFiltersOnly(comparable) && routesReachFiltersOnly()
                                  : controlBlockRetunesFiltersOnly(frameSame);
@@ -422,25 +424,10 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
     std::array<float, maxStretch> envelope;
     // (Once idle, the envelope's later samples are 0 and change nothing.)
     int count = length;
-    if (!routed || length < 2)
+    if (!routed)
         count = envelopes[0].processBlock(envelope.data(), length);
-    else if (routeStops)
-    {
-        // The envelope, the generators and the routes move with the runs'
-        // stops (below); the envelope does not end inside (it is not releasing).
-    }
-    else
-    {
-        // The routes' frame of the stretch's last sample, evaluated where the
-        // per-sample chain evaluates it: after the envelope's sample before
-        // (the sources read its level), the samples between feeding nobody.
-        (void)envelopes[0].processBlock(envelope.data(), length - 1);
-        advanceUnreadGenerators(length - 2, false);
-        controlCountdown -= length - 2;
-        evaluateModulation();
-        controlCountdown -= 1;
-        envelope[static_cast<std::size_t>(length - 1)] = envelopes[0].processSample();
-    }
+    // (With routes the envelope, the generators and the routes move with the
+    // runs' stops, below; the envelope does not end inside: it is not releasing.)
 
     // The other internal samples' motion and unread generators.
     for (int left = count - 1; left > 0;)
@@ -453,7 +440,7 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
     }
     for (int j = 1; j < count; ++j)
         updateSceneModulation();
-    if (!routed || length < 2)
+    if (!routed)
     {
         advanceUnreadGenerators(generatorsInBatch ? count : count - 1, generatorsInBatch);
         if (!controlStops)
