@@ -27,6 +27,21 @@ struct Figures
     double perSample = 0.0;
 };
 
+// The best of five rounds of body, in nanoseconds per host sample.
+template <typename Body>
+double fastestNsPerSample(double hostSamples, Body& body)
+{
+    double fastest = 1.0e30;
+    for (int round = 0; round < 5; ++round)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        body();
+        const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+        fastest = std::min(fastest, ns / hostSamples);
+    }
+    return fastest;
+}
+
 Figures measure(int factor, int hostRun)
 {
     const int count = hostRun * factor;
@@ -48,17 +63,7 @@ Figures measure(int factor, int hostRun)
 
     const long hostSamples = 4'000'000L;
     const long calls = hostSamples / hostRun;
-    auto best = [&](auto&& body) {
-        double fastest = 1.0e30;
-        for (int round = 0; round < 5; ++round)
-        {
-            const auto start = std::chrono::steady_clock::now();
-            body();
-            const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
-            fastest = std::min(fastest, ns / static_cast<double>(calls * hostRun));
-        }
-        return fastest;
-    };
+    auto best = [&](auto&& body) { return fastestNsPerSample(static_cast<double>(calls * hostRun), body); };
 
     Figures f;
     f.block = best([&] {
@@ -106,17 +111,7 @@ Figures measureHalfband(int factor)
     std::array<tembra::StereoHalfband2x, 2> stereo {};
     std::array<std::array<tembra::Halfband2x, 2>, 2> mono {};
     const long hostSamples = 4'000'000L;
-    auto best = [&](auto&& body) {
-        double fastest = 1.0e30;
-        for (int round = 0; round < 5; ++round)
-        {
-            const auto start = std::chrono::steady_clock::now();
-            body();
-            const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
-            fastest = std::min(fastest, ns / static_cast<double>(hostSamples));
-        }
-        return fastest;
-    };
+    auto best = [&](auto&& body) { return fastestNsPerSample(static_cast<double>(hostSamples), body); };
     Figures f;
     f.block = best([&] {
         float acc = 0.0f;

@@ -1360,14 +1360,6 @@ using LaneInts = std::int32_t __attribute__((vector_size(16)));
 }
 #endif
 
-// The tanh curves, with fastTanh's arithmetic: below its series limit the
-// series, from it on the ratio of exponentials. Four samples at a time take
-// only the form their arguments need (the vectorised fastTanhLanes takes both
-// and selects); single samples take fastTanhLanes. The plain curve undivided
-// needs no flush after it: its argument is +0 or a normal number (a flushed
-// input times a gain of 1 or more), and so is its series below the limit (at
-// least 0.95 of it, or exactly it where the cubic term underflows) and its
-// ratio (0.33 or more).
 #if defined(__GNUC__)
 // Four samples of a tanh curve (see tanhStretch).
 template <bool Divide, bool PlainArgument, typename Argument>
@@ -1492,6 +1484,17 @@ struct PairTanhFeed
         right.tail(dR, j, count);
     }
 };
+
+// Calls run with std::true_type when the drive curve's output is divided by
+// root, std::false_type when root is 1 (v / 1 is v).
+template <typename Run>
+[[gnu::always_inline]] inline void withDivide(float root, Run&& run) noexcept
+{
+    if (root == 1.0f)
+        run(std::false_type {});
+    else
+        run(std::true_type {});
+}
 } // namespace
 
 void CharacterFilter::driveBlock(const float* x, float* d, int m, float g, float root, DriveStyle style) noexcept
@@ -1502,7 +1505,8 @@ void CharacterFilter::driveBlock(const float* x, float* d, int m, float g, float
             d[j] = flushLanes(x[j]); // undriven
         return;
     }
-    auto run = [&]<bool Divide>() {
+    withDivide(root, [&](auto divide) {
+        constexpr bool Divide = decltype(divide)::value;
         switch (style)
         {
             case DriveStyle::clean: driveStretch<Divide>(x, d, m, g, root, [](float u) { return u; }); break;
@@ -1527,11 +1531,7 @@ void CharacterFilter::driveBlock(const float* x, float* d, int m, float g, float
                 });
                 break;
         }
-    };
-    if (root == 1.0f) // v / 1 is v
-        run.template operator()<false>();
-    else
-        run.template operator()<true>();
+    });
 }
 
 // processPair's clean-route step over a block, stretch by stretch: the drive
@@ -1587,12 +1587,10 @@ bool CharacterFilter::runCleanBlock(CharacterFilter& left, CharacterFilter& righ
             float* firstCopy = left.secondSection ? nullptr : copy;
             if (style == DriveStyle::tanh && m >= 16) // (a short run gains too little for the set-up)
             {
-                if (root == 1.0f)
-                    StateVariableFilter::processFedBlock(left.svfMain, TanhFeed<false> { xL, g, root }, dL, first, m,
-                                                         firstCopy);
-                else
-                    StateVariableFilter::processFedBlock(left.svfMain, TanhFeed<true> { xL, g, root }, dL, first, m,
-                                                         firstCopy);
+                withDivide(root, [&](auto divide) {
+                    StateVariableFilter::processFedBlock(
+                        left.svfMain, TanhFeed<decltype(divide)::value> { xL, g, root }, dL, first, m, firstCopy);
+                });
             }
             else
             {
@@ -1633,16 +1631,12 @@ bool CharacterFilter::runCleanBlock(CharacterFilter& left, CharacterFilter& righ
         if (style == DriveStyle::tanh && m >= 16)
         {
             // The drive inside the sections' run, as in lockstep.
-            if (root == 1.0f)
+            withDivide(root, [&](auto divide) {
+                constexpr bool Divide = decltype(divide)::value;
                 StateVariableFilter::processFedPair(
-                    left.svfMain, right.svfMain,
-                    PairTanhFeed<false> { { xL, g, root }, { xR, g, root }, sameInput }, dL, dR,
-                    bothSecond ? tL : outL, bothSecond ? tR : outR, m);
-            else
-                StateVariableFilter::processFedPair(
-                    left.svfMain, right.svfMain,
-                    PairTanhFeed<true> { { xL, g, root }, { xR, g, root }, sameInput }, dL, dR,
-                    bothSecond ? tL : outL, bothSecond ? tR : outR, m);
+                    left.svfMain, right.svfMain, PairTanhFeed<Divide> { { xL, g, root }, { xR, g, root }, sameInput },
+                    dL, dR, bothSecond ? tL : outL, bothSecond ? tR : outR, m);
+            });
         }
         else
         {

@@ -103,20 +103,25 @@ void StateVariableFilter::runPair(StateVariableFilter& left, StateVariableFilter
                      outRight, n);
 }
 
+// processSample on each sample (it flushes its own input), for the modes
+// without an unrolled run.
+void StateVariableFilter::stepEach(StateVariableFilter& filter, const float* input, float* output, int n,
+                                   float* copy) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        output[i] = filter.processSample(input[i]);
+        if (copy != nullptr)
+            copy[i] = output[i];
+    }
+}
+
 void StateVariableFilter::processBlock(StateVariableFilter& filter, const float* input, float* output, int n,
                                        float* copy) noexcept
 {
-    const bool unrolled = filter.mode == FilterMode::lowPass || filter.mode == FilterMode::highPass
-                          || filter.mode == FilterMode::bandPass || filter.mode == FilterMode::notch
-                          || filter.mode == FilterMode::peak;
-    if (!unrolled)
+    if (!svfRuns::withUnrolledMode(filter.mode, [](auto) {}))
     {
-        for (int i = 0; i < n; ++i)
-        {
-            output[i] = filter.processSample(input[i]);
-            if (copy != nullptr)
-                copy[i] = output[i];
-        }
+        stepEach(filter, input, output, n, copy);
         return;
     }
     // The inputs flushed into a local stretch, then the flushed-input run.
@@ -133,33 +138,14 @@ void StateVariableFilter::processBlock(StateVariableFilter& filter, const float*
 void StateVariableFilter::processFlushedBlock(StateVariableFilter& filter, const float* input, float* output, int n,
                                               float* copy) noexcept
 {
-    const bool copying = copy != nullptr;
-    switch (filter.mode)
-    {
-        case FilterMode::lowPass:
-            (copying ? runOne<FilterMode::lowPass, true> : runOne<FilterMode::lowPass, false>)(filter, input, output, copy, n);
-            break;
-        case FilterMode::highPass:
-            (copying ? runOne<FilterMode::highPass, true> : runOne<FilterMode::highPass, false>)(filter, input, output, copy, n);
-            break;
-        case FilterMode::bandPass:
-            (copying ? runOne<FilterMode::bandPass, true> : runOne<FilterMode::bandPass, false>)(filter, input, output, copy, n);
-            break;
-        case FilterMode::notch:
-            (copying ? runOne<FilterMode::notch, true> : runOne<FilterMode::notch, false>)(filter, input, output, copy, n);
-            break;
-        case FilterMode::peak:
-            (copying ? runOne<FilterMode::peak, true> : runOne<FilterMode::peak, false>)(filter, input, output, copy, n);
-            break;
-        default:
-            for (int i = 0; i < n; ++i)
-            {
-                output[i] = filter.processSample(input[i]);
-                if (copying)
-                    copy[i] = output[i];
-            }
-            break;
-    }
+    const bool unrolled = svfRuns::withUnrolledMode(filter.mode, [&](auto mode) {
+        if (copy != nullptr)
+            runOne<decltype(mode)::value, true>(filter, input, output, copy, n);
+        else
+            runOne<decltype(mode)::value, false>(filter, input, output, copy, n);
+    });
+    if (!unrolled)
+        stepEach(filter, input, output, n, copy);
 }
 
 void StateVariableFilter::processFlushedPair(StateVariableFilter& left, StateVariableFilter& right,
@@ -168,15 +154,11 @@ void StateVariableFilter::processFlushedPair(StateVariableFilter& left, StateVar
 {
     if (left.mode == right.mode)
     {
-        switch (left.mode)
-        {
-            case FilterMode::lowPass: runPair<FilterMode::lowPass>(left, right, inputLeft, inputRight, outLeft, outRight, n); return;
-            case FilterMode::highPass: runPair<FilterMode::highPass>(left, right, inputLeft, inputRight, outLeft, outRight, n); return;
-            case FilterMode::bandPass: runPair<FilterMode::bandPass>(left, right, inputLeft, inputRight, outLeft, outRight, n); return;
-            case FilterMode::notch: runPair<FilterMode::notch>(left, right, inputLeft, inputRight, outLeft, outRight, n); return;
-            case FilterMode::peak: runPair<FilterMode::peak>(left, right, inputLeft, inputRight, outLeft, outRight, n); return;
-            default: break;
-        }
+        const bool unrolled = svfRuns::withUnrolledMode(left.mode, [&](auto mode) {
+            runPair<decltype(mode)::value>(left, right, inputLeft, inputRight, outLeft, outRight, n);
+        });
+        if (unrolled)
+            return;
     }
     processFlushedBlock(left, inputLeft, outLeft, n);
     processFlushedBlock(right, inputRight, outRight, n);

@@ -185,6 +185,8 @@ private:
     }
 
     void updateCoefficients(float newCutoff, float newQ) noexcept;
+    static void stepEach(StateVariableFilter& filter, const float* input, float* output, int n,
+                         float* copy) noexcept;
     template <FilterMode Mode, bool Copy>
     static void runOne(StateVariableFilter& filter, const float* input, float* output, float* copy, int n) noexcept;
     template <FilterMode Mode, bool Copy, typename Feed>

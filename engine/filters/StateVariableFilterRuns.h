@@ -11,6 +11,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <type_traits>
 
 // The recurrences are bound by the latency of their steps; GCC's
 // straight-line vectoriser packs the two integrators into one register, which
@@ -115,14 +116,31 @@ template <int Arrays>
 
 namespace svfRuns
 {
-// The inputs from j on (up to four, none from n on): a whole group the common case.
-template <typename Feed>
-[[gnu::always_inline]] inline void feedGroup(Feed& feed, float* input, int j, int n) noexcept
+// The inputs from j on (up to four, none from n on) into the given buffers: a
+// whole group the common case.
+template <typename Feed, typename... Buffers>
+[[gnu::always_inline]] inline void feedGroup(Feed& feed, int j, int n, Buffers*... buffers) noexcept
 {
     if (j + 4 <= n) [[likely]]
-        feed(input, j);
+        feed(buffers..., j);
     else if (j < n)
-        feed.tail(input, j, n - j);
+        feed.tail(buffers..., j, n - j);
+}
+
+// Calls run with the response mode as a compile-time constant when the mode
+// has an unrolled run (false, nothing called, for the others).
+template <typename Run>
+[[gnu::always_inline]] inline bool withUnrolledMode(FilterMode mode, Run&& run) noexcept
+{
+    switch (mode)
+    {
+        case FilterMode::lowPass: run(std::integral_constant<FilterMode, FilterMode::lowPass> {}); return true;
+        case FilterMode::highPass: run(std::integral_constant<FilterMode, FilterMode::highPass> {}); return true;
+        case FilterMode::bandPass: run(std::integral_constant<FilterMode, FilterMode::bandPass> {}); return true;
+        case FilterMode::notch: run(std::integral_constant<FilterMode, FilterMode::notch> {}); return true;
+        case FilterMode::peak: run(std::integral_constant<FilterMode, FilterMode::peak> {}); return true;
+        default: return false;
+    }
 }
 } // namespace svfRuns
 
@@ -135,7 +153,7 @@ TEMBRA_SCALAR_RECURRENCE void StateVariableFilter::runFed(StateVariableFilter& f
     const float a1 = filter.a1, a2 = filter.a2, a3 = filter.a3, k = filter.k;
     float ic1 = filter.ic1eq, ic2 = filter.ic2eq;
     float s1[stretch], s2[stretch];
-    svfRuns::feedGroup(feed, input, 0, n);
+    svfRuns::feedGroup(feed, 0, n, input);
     for (int start = 0; start < n; start += stretch)
     {
         const int m = n - start < stretch ? n - start : stretch;
@@ -159,7 +177,7 @@ TEMBRA_SCALAR_RECURRENCE void StateVariableFilter::runFed(StateVariableFilter& f
         for (; i + 4 <= m; i += 4)
         {
             // The next group's inputs first: they do not wait on these steps.
-            svfRuns::feedGroup(feed, input, start + i + 4, n);
+            svfRuns::feedGroup(feed, start + i + 4, n, input);
             step(i);
             step(i + 1);
             step(i + 2);
@@ -183,37 +201,20 @@ template <typename Feed>
 void StateVariableFilter::processFedBlock(StateVariableFilter& filter, Feed&& feed, float* input, float* output,
                                           int n, float* copy) noexcept
 {
-    const bool copying = copy != nullptr;
-    switch (filter.mode)
-    {
-        case FilterMode::lowPass:
-            (copying ? runFed<FilterMode::lowPass, true, Feed> : runFed<FilterMode::lowPass, false, Feed>)(
-                filter, feed, input, output, copy, n);
-            break;
-        case FilterMode::highPass:
-            (copying ? runFed<FilterMode::highPass, true, Feed> : runFed<FilterMode::highPass, false, Feed>)(
-                filter, feed, input, output, copy, n);
-            break;
-        case FilterMode::bandPass:
-            (copying ? runFed<FilterMode::bandPass, true, Feed> : runFed<FilterMode::bandPass, false, Feed>)(
-                filter, feed, input, output, copy, n);
-            break;
-        case FilterMode::notch:
-            (copying ? runFed<FilterMode::notch, true, Feed> : runFed<FilterMode::notch, false, Feed>)(
-                filter, feed, input, output, copy, n);
-            break;
-        case FilterMode::peak:
-            (copying ? runFed<FilterMode::peak, true, Feed> : runFed<FilterMode::peak, false, Feed>)(
-                filter, feed, input, output, copy, n);
-            break;
-        default:
-            // The other modes step sample by sample: the inputs first.
-            for (int j = 0; j < n; j += 4)
-                svfRuns::feedGroup(feed, input, j, n);
-            processFlushedBlock(filter, input, output, n, copy);
-            break;
-    }
+    const bool unrolled = svfRuns::withUnrolledMode(filter.mode, [&](auto mode) {
+        if (copy != nullptr)
+            runFed<decltype(mode)::value, true, Feed>(filter, feed, input, output, copy, n);
+        else
+            runFed<decltype(mode)::value, false, Feed>(filter, feed, input, output, copy, n);
+    });
+    if (unrolled)
+        return;
+    // The other modes step sample by sample: the inputs first.
+    for (int j = 0; j < n; j += 4)
+        svfRuns::feedGroup(feed, j, n, input);
+    processFlushedBlock(filter, input, output, n, copy);
 }
+
 // runPair on inputs made by feed (see processFedPair).
 template <FilterMode Mode, typename Feed>
 TEMBRA_SCALAR_RECURRENCE void StateVariableFilter::runPairFed(StateVariableFilter& left, StateVariableFilter& right,
@@ -225,13 +226,7 @@ TEMBRA_SCALAR_RECURRENCE void StateVariableFilter::runPairFed(StateVariableFilte
     const float a1R = right.a1, a2R = right.a2, a3R = right.a3, kR = right.k;
     float ic1L = left.ic1eq, ic2L = left.ic2eq, ic1R = right.ic1eq, ic2R = right.ic2eq;
     float s1L[stretch], s2L[stretch], s1R[stretch], s2R[stretch];
-    auto feedGroup = [&](int j) __attribute__((always_inline)) {
-        if (j + 4 <= n) [[likely]]
-            feed(inputLeft, inputRight, j);
-        else if (j < n)
-            feed.tail(inputLeft, inputRight, j, n - j);
-    };
-    feedGroup(0);
+    svfRuns::feedGroup(feed, 0, n, inputLeft, inputRight);
     for (int start = 0; start < n; start += stretch)
     {
         const int m = n - start < stretch ? n - start : stretch;
@@ -262,7 +257,7 @@ TEMBRA_SCALAR_RECURRENCE void StateVariableFilter::runPairFed(StateVariableFilte
         for (; i + 4 <= m; i += 4)
         {
             // The next group's inputs first: they do not wait on these steps.
-            feedGroup(start + i + 4);
+            svfRuns::feedGroup(feed, start + i + 4, n, inputLeft, inputRight);
             step(i);
             step(i + 1);
             step(i + 2);
@@ -294,31 +289,15 @@ void StateVariableFilter::processFedPair(StateVariableFilter& left, StateVariabl
 {
     if (left.mode == right.mode)
     {
-        switch (left.mode)
-        {
-            case FilterMode::lowPass:
-                runPairFed<FilterMode::lowPass, Feed>(left, right, feed, inputLeft, inputRight, outLeft, outRight, n);
-                return;
-            case FilterMode::highPass:
-                runPairFed<FilterMode::highPass, Feed>(left, right, feed, inputLeft, inputRight, outLeft, outRight, n);
-                return;
-            case FilterMode::bandPass:
-                runPairFed<FilterMode::bandPass, Feed>(left, right, feed, inputLeft, inputRight, outLeft, outRight, n);
-                return;
-            case FilterMode::notch:
-                runPairFed<FilterMode::notch, Feed>(left, right, feed, inputLeft, inputRight, outLeft, outRight, n);
-                return;
-            case FilterMode::peak:
-                runPairFed<FilterMode::peak, Feed>(left, right, feed, inputLeft, inputRight, outLeft, outRight, n);
-                return;
-            default: break;
-        }
+        const bool unrolled = svfRuns::withUnrolledMode(left.mode, [&](auto mode) {
+            runPairFed<decltype(mode)::value, Feed>(left, right, feed, inputLeft, inputRight, outLeft, outRight, n);
+        });
+        if (unrolled)
+            return;
     }
     // Other modes (or modes apart) step sample by sample: the inputs first.
-    for (int j = 0; j + 4 <= n; j += 4)
-        feed(inputLeft, inputRight, j);
-    if (n % 4 != 0)
-        feed.tail(inputLeft, inputRight, n - n % 4, n % 4);
+    for (int j = 0; j < n; j += 4)
+        svfRuns::feedGroup(feed, j, n, inputLeft, inputRight);
     processFlushedPair(left, right, inputLeft, inputRight, outLeft, outRight, n);
 }
 } // namespace tembra

@@ -4,6 +4,7 @@
 // off, other models, bypass, declick, resets, hostile inputs and drives), and
 // for blocks of every awkward size with changes between blocks.
 #include "engine/filters/CharacterFilter.h"
+#include "tests/engine/filters/PairTailCheck.h"
 #include "tests/support/AllocationGuard.h"
 
 #include <gtest/gtest.h>
@@ -299,14 +300,7 @@ TEST(CharacterFilterCleanRoute, BlockEqualsPerSamplePairs)
                     }
                     EXPECT_TRUE(sameBits(blockL->lastOutputValue(), refL->lastOutputValue()));
                     EXPECT_TRUE(sameBits(blockR->lastOutputValue(), refR->lastOutputValue()));
-                    for (int j = 0; j < 200; ++j)
-                    {
-                        const float x = 0.3f * std::sin(0.05f * static_cast<float>(j));
-                        float a = 0.0f, bb = 0.0f, l = 0.0f, r = 0.0f;
-                        CharacterFilter::processPair(*blockL, *blockR, x, -x, 2.0f, DriveStyle::tanh, a, bb);
-                        CharacterFilter::processPair(*refL, *refR, x, -x, 2.0f, DriveStyle::tanh, l, r);
-                        ASSERT_TRUE(sameBits(a, l) && sameBits(bb, r)) << "tail sample " << j;
-                    }
+                    ASSERT_TRUE(test::samePairTail(*blockL, *blockR, *refL, *refR, 200));
                 }
 }
 

@@ -107,3 +107,32 @@ TEST(FastTanh, OddAndTheSameInBothForms)
     EXPECT_EQ(formsDiffer, 0) << "first at " << firstDifference;
     EXPECT_EQ(notOdd, 0);
 }
+
+// A drive curve that turns back on itself folds the waveform. The ratio form
+// wobbles by rounding (up to two ulps); it never falls by more than that, over
+// the range up to saturation and over every float across the switch between
+// the two forms and into saturation.
+TEST(FastTanh, NeverFallsBeyondRounding)
+{
+    std::int64_t worstFall = 0;
+    float worstAt = 0.0f;
+    auto step = [&](float x, float& previous) {
+        const float y = fastTanh(x);
+        if (y < previous && ulpDistance(y, previous) > worstFall)
+        {
+            worstFall = ulpDistance(y, previous);
+            worstAt = x;
+        }
+        previous = y;
+    };
+    float previous = -1.0f;
+    for (float x = -10.0f; x <= 10.0f; x += 1.0e-4f)
+        step(x, previous);
+    for (const float start : { 0.3f, 8.9f })
+    {
+        previous = fastTanh(start);
+        for (float x = start; x <= start + 0.3f; x = std::nextafter(x, 10.0f))
+            step(x, previous);
+    }
+    EXPECT_LE(worstFall, 2) << "ulps, at " << worstAt;
+}

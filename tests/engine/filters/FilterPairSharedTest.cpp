@@ -4,6 +4,7 @@
 // inside a block (inputs or states no longer equal), the right output is
 // written in full, the samples before the parting included.
 #include "engine/filters/CharacterFilter.h"
+#include "tests/engine/filters/PairTailCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -167,14 +168,7 @@ TEST(FilterPairShared, EqualsPerSamplePairs)
                     t += n;
                 }
                 // The states left behind: a per-sample stereo tail on both.
-                for (int j = 0; j < 80; ++j)
-                {
-                    const float x = 0.3f * std::sin(0.05f * static_cast<float>(j));
-                    float a = 0.0f, b = 0.0f, l = 0.0f, r = 0.0f;
-                    CharacterFilter::processPair(*blockL, *blockR, x, -x, 2.0f, DriveStyle::tanh, a, b);
-                    CharacterFilter::processPair(*refL, *refR, x, -x, 2.0f, DriveStyle::tanh, l, r);
-                    ASSERT_TRUE(sameBits(a, l) && sameBits(b, r)) << "tail sample " << j;
-                }
+                ASSERT_TRUE(test::samePairTail(*blockL, *blockR, *refL, *refR, 80));
             }
 }
 

@@ -5,6 +5,7 @@
 // flushing one), and the character filter pair with its dry/wet mix over a
 // table of settings, run lengths and hostile inputs.
 #include "engine/filters/CharacterFilter.h"
+#include "tests/engine/filters/PairTailCheck.h"
 #include "engine/filters/FilterFlush.h"
 #include "engine/filters/StateVariableFilter.h"
 
@@ -233,14 +234,7 @@ TEST(FilterPathBlock, MixedPairBlockEqualsPerSamplePairsAndMix)
                             ASSERT_TRUE(sameBits(blockL->lastOutputValue(), refL->lastOutputValue())) << "n " << n;
                             ASSERT_TRUE(sameBits(blockR->lastOutputValue(), refR->lastOutputValue())) << "n " << n;
                         }
-                        for (int j = 0; j < 100; ++j)
-                        {
-                            const float x = 0.3f * std::sin(0.05f * static_cast<float>(j));
-                            float a = 0.0f, b = 0.0f, l = 0.0f, r = 0.0f;
-                            CharacterFilter::processPair(*blockL, *blockR, x, -x, 2.0f, DriveStyle::tanh, a, b);
-                            CharacterFilter::processPair(*refL, *refR, x, -x, 2.0f, DriveStyle::tanh, l, r);
-                            ASSERT_TRUE(sameBits(a, l) && sameBits(b, r)) << "tail sample " << j;
-                        }
+                        ASSERT_TRUE(test::samePairTail(*blockL, *blockR, *refL, *refR, 100));
                     }
 }
 
