@@ -124,6 +124,21 @@ void compare(const char* name, Prepare prepare, PerSample perSample, Block block
 
 float blockOut[controlBlock]; // outputs land here, as a voice's block buffer
 
+// A generator's output (processSample against processBlock) or its unobserved
+// advance (advanceUnobservedSample against advanceUnobserved).
+template <typename Generator, typename Prepare>
+void generatorCompare(const char* name, Prepare prepare, bool unobserved)
+{
+    if (unobserved)
+        compare<Generator>(name, prepare, [](Generator& g, int) { g.advanceUnobservedSample(); },
+                           [](Generator& g) { g.advanceUnobserved(controlBlock); });
+    else
+        compare<Generator>(
+            name, prepare, [](Generator& g, int s) { blockOut[s] = g.processSample(); },
+            [](Generator& g) { g.processBlock(blockOut, controlBlock); });
+    sink = blockOut[controlBlock - 1];
+}
+
 tembra::AdsrParameters envelopeParameters(float attack, float decay, float curve, std::uint8_t law)
 {
     tembra::AdsrParameters p {};
@@ -147,14 +162,7 @@ void adsrCompare(const char* name, bool sustain, float curve, std::uint8_t law, 
         e.setParameters(envelopeParameters(sustain ? 0.0f : 60.0f, 0.0f, curve, law));
         e.noteOn(true);
     };
-    if (unobserved)
-        compare<tembra::ADSR>(name, prepare, [](tembra::ADSR& e, int) { e.advanceUnobservedSample(); },
-                              [](tembra::ADSR& e) { e.advanceUnobserved(controlBlock); });
-    else
-        compare<tembra::ADSR>(
-            name, prepare, [](tembra::ADSR& e, int s) { blockOut[s] = e.processSample(); },
-            [](tembra::ADSR& e) { e.processBlock(blockOut, controlBlock); });
-    sink = blockOut[controlBlock - 1];
+    generatorCompare<tembra::ADSR>(name, prepare, unobserved);
 }
 
 void lfoCompare(const char* name, tembra::LfoWaveform w, bool unobserved, float zaded = -1.0f)
@@ -168,14 +176,7 @@ void lfoCompare(const char* name, tembra::LfoWaveform w, bool unobserved, float 
         l.setRateHz(0.5f + static_cast<float>(i));
         l.reset();
     };
-    if (unobserved)
-        compare<tembra::LFO>(name, prepare, [](tembra::LFO& l, int) { l.advanceUnobservedSample(); },
-                             [](tembra::LFO& l) { l.advanceUnobserved(controlBlock); });
-    else
-        compare<tembra::LFO>(
-            name, prepare, [](tembra::LFO& l, int s) { blockOut[s] = l.processSample(); },
-            [](tembra::LFO& l) { l.processBlock(blockOut, controlBlock); });
-    sink = blockOut[controlBlock - 1];
+    generatorCompare<tembra::LFO>(name, prepare, unobserved);
 }
 
 void msegCompare(const char* name, int mode)

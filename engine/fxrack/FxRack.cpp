@@ -600,14 +600,10 @@ void FxRack::accumulatePeak(float& accumulator, float left, float right) noexcep
 
 void FxRack::accumulatePeakBlock(float& accumulator, const float* left, const float* right, int n) noexcept
 {
-    // The same test as accumulatePeak, written branch-free: NaN and infinity
-    // fail both comparisons. The result is the largest value taken, so four
-    // running peaks combined at the end give it too.
-    constexpr float largest = std::numeric_limits<float>::max();
-    auto take = [](float peak, float l, float r) noexcept {
-        const float v = std::max(std::fabs(l), std::fabs(r));
-        return (v > peak && v <= largest) ? v : peak;
-    };
+    // Four lanes of accumulatePeak's test, written branch-free: NaN and
+    // infinity fail both comparisons. The result is the largest value taken,
+    // so four running peaks combined at the end give it too; the rest goes
+    // through accumulatePeak itself.
     float peak = accumulator;
     int i = 0;
 #if defined(__GNUC__) || defined(__clang__)
@@ -615,6 +611,7 @@ void FxRack::accumulatePeakBlock(float& accumulator, const float* left, const fl
     using Bits = std::int32_t __attribute__((vector_size(16)));
     if (n >= 8)
     {
+        constexpr float largest = std::numeric_limits<float>::max();
         const Floats limit { largest, largest, largest, largest };
         const Bits magnitude { 0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff };
         Floats peaks { peak, peak, peak, peak };
@@ -633,7 +630,7 @@ void FxRack::accumulatePeakBlock(float& accumulator, const float* left, const fl
     }
 #endif
     for (; i < n; ++i)
-        peak = take(peak, left[i], right[i]);
+        accumulatePeak(peak, left[i], right[i]);
     accumulator = peak;
 }
 

@@ -207,12 +207,7 @@ inline void ADSR::advanceUnobservedSample() noexcept
         levelStale = true;
         return;
     }
-    if (stage == Stage::sustain && sustainGlideSamples <= 0 && !looping())
-    {
-        level = params.sustainLevel; // what processSample does here
-        return;
-    }
-    processSample(); // a stage ends here (a curved one at its target level), or glides
+    processSample(); // a settled sustain, a stage's end (a curved one at its target level) or a glide
 }
 
 inline float ADSR::processSample() noexcept

@@ -590,12 +590,7 @@ void LFO::processBlock(float* out, int n) noexcept
     }
     // What processSample does before its first plain sample.
     observed = true;
-    if (deferredPending)
-    {
-        if (slewActive())
-            slewState = unslewedValue(deferredPhase, deferredHeldRandom, deferredRandomState, deferredSampleCount);
-        deferredPending = false;
-    }
+    settleDeferredOutput();
     lorenzZ = 0.0f;
     switch (waveform)
     {
@@ -726,17 +721,10 @@ void LFO::advanceUnobserved(int n) noexcept
         if (!lorenz && shiftBits == 0 && !oneShot)
         {
             // Zaded: redraws at wraps and half cycles, never inside a binade run below 1.
-            for (int i = 0; i < clockSamples;)
-            {
-                const int run = addWithinBinade(phase, phaseIncrement, clockSamples - i, 1.0);
-                if (run > 0)
-                {
-                    i += run;
-                    continue;
-                }
+            advanceClockInRuns(phase, phaseIncrement, clockSamples, 1.0, [this] {
                 advanceClock();
-                ++i;
-            }
+                return true;
+            });
         }
         else
         {
@@ -768,19 +756,11 @@ void LFO::advanceUnobserved(int n) noexcept
     {
         // advanceClock() free running, without register, attractor or Zaded:
         // runs of sums inside one binade at once, wraps one by one.
-        const double increment = phaseIncrement;
         double p = phase;
-        for (int i = 1; i < n;)
-        {
-            const int run = addWithinBinade(p, increment, n - i, 1.0);
-            if (run > 0)
-            {
-                i += run;
-                continue;
-            }
+        advanceClockInRuns(p, phaseIncrement, n - 1, 1.0, [&] {
             p = plainClockStep(p);
-            ++i;
-        }
+            return true;
+        });
         phase = p;
     }
     samplesSinceStart += static_cast<std::uint64_t>(n - 1);

@@ -223,6 +223,13 @@ private:
     inline double plainClockStep(double p) noexcept;
     // Keeps what the output of this sample needs, to be worked out only if read.
     inline void deferOutput() noexcept;
+    // Before a computed sample: the deferred output becomes the slew's start
+    // (only a slew reads it).
+    inline void settleDeferredOutput() noexcept;
+    // Polarity and fade-in of a waveform value at a sample count.
+    inline float withPolarityAndFade(float v, std::uint64_t sampleCount) const noexcept;
+    // The last steps of a computed sample: slew, its state, amount.
+    inline float slewedOutput(float v) noexcept;
     // processSample for a plain waveform (plainWaveform set, no pending delay,
     // deferred output, first-note wait or phase modulation).
     inline float processPlainSample() noexcept;
@@ -440,6 +447,11 @@ inline float LFO::unslewedValue(double atPhase, float held, std::uint32_t state,
         lorenzZ = 0.0f;
         v = shiftBits > 0 ? static_cast<float>(shiftRegisterValue()) : rawWaveformValue(atPhase, held, state);
     }
+    return withPolarityAndFade(v, sampleCount);
+}
+
+inline float LFO::withPolarityAndFade(float v, std::uint64_t sampleCount) const noexcept
+{
     if (polarity != LfoPolarity::bipolar)
         v = (v + 1.0f) * 0.5f;
     if (fadeSamples > 0)
@@ -448,6 +460,23 @@ inline float LFO::unslewedValue(double atPhase, float held, std::uint32_t state,
         v *= static_cast<float>(std::min(f, 1.0));
     }
     return v;
+}
+
+inline void LFO::settleDeferredOutput() noexcept
+{
+    if (!deferredPending)
+        return;
+    if (slewActive())
+        slewState = unslewedValue(deferredPhase, deferredHeldRandom, deferredRandomState, deferredSampleCount);
+    deferredPending = false;
+}
+
+inline float LFO::slewedOutput(float v) noexcept
+{
+    if (slewActive())
+        v = slewState + (v - slewState) * slewCoefficient;
+    slewState = v;
+    return v * effectiveAmount();
 }
 
 inline void LFO::deferOutput() noexcept
@@ -530,20 +559,11 @@ inline float LFO::processPlainSample() noexcept
         case LfoWaveform::sawDown: v = basicWaveform<LfoWaveform::sawDown>(phase, heldRandom); break;
         case LfoWaveform::random: break;
     }
-    if (polarity != LfoPolarity::bipolar)
-        v = (v + 1.0f) * 0.5f;
-    if (fadeSamples > 0)
-    {
-        const double f = static_cast<double>(samplesSinceStart - delaySamples) / static_cast<double>(fadeSamples);
-        v *= static_cast<float>(std::min(f, 1.0));
-    }
+    v = withPolarityAndFade(v, samplesSinceStart);
     phase = plainClockStep(phase);
     ++samplesSinceStart;
     amountSmoother.nextValue();
-    if (slewActive())
-        v = slewState + (v - slewState) * slewCoefficient;
-    slewState = v;
-    return v * effectiveAmount();
+    return slewedOutput(v);
 }
 
 inline float LFO::processSample() noexcept
@@ -557,12 +577,7 @@ inline float LFO::processSample() noexcept
         amountSmoother.nextValue();
         return 0.0f;
     }
-    if (deferredPending)
-    {
-        if (slewActive())
-            slewState = unslewedValue(deferredPhase, deferredHeldRandom, deferredRandomState, deferredSampleCount);
-        deferredPending = false;
-    }
+    settleDeferredOutput();
     float v = 0.0f;
     if (samplesSinceStart < delaySamples)
     {
@@ -577,10 +592,7 @@ inline float LFO::processSample() noexcept
         ++samplesSinceStart;
         amountSmoother.nextValue();
     }
-    if (slewActive())
-        v = slewState + (v - slewState) * slewCoefficient;
-    slewState = v;
-    return v * effectiveAmount();
+    return slewedOutput(v);
 }
 
 inline void LFO::advanceUnobservedSample() noexcept

@@ -60,4 +60,24 @@ inline int addWithinBinade(double& phase, double increment, int maxSteps, double
     phase = p + static_cast<double>(k) * r;
     return k;
 }
+
+// n steps of such a clock: the runs addWithinBinade allows at once, every
+// other sample through step(), which makes that sample's own addition (with
+// its wrap or clamp) and returns false once the clock rests for good.
+template <typename Step>
+inline void advanceClockInRuns(double& phase, double increment, int n, double limit, Step step) noexcept
+{
+    for (int i = 0; i < n;)
+    {
+        const int run = addWithinBinade(phase, increment, n - i, limit);
+        if (run > 0)
+        {
+            i += run;
+            continue;
+        }
+        if (!step())
+            return;
+        ++i;
+    }
+}
 } // namespace tembra

@@ -276,50 +276,29 @@ void MSEG::advanceUnobserved(int n) noexcept
     switch (params.mode)
     {
         case 1:
-            for (int i = 0; i < n;)
-            {
-                const int run = addWithinBinade(phase, increment, n - i, loopEndTime);
-                if (run > 0)
-                {
-                    i += run;
-                    continue;
-                }
+            advanceClockInRuns(phase, increment, n, loopEndTime, [this] {
                 advancePhase();
-                ++i;
-            }
+                return true;
+            });
             return;
         case 2:
             if (!released)
             {
                 // Once at the sustain point the phase stays there.
                 const double hold = sustainTime;
-                for (int i = 0; i < n && phase != hold;)
-                {
-                    const int run = addWithinBinade(phase, increment, n - i, hold);
-                    if (run > 0)
-                    {
-                        i += run;
-                        continue;
-                    }
+                advanceClockInRuns(phase, increment, n, hold, [&] {
                     phase = phase >= hold ? hold : std::min(phase + increment, hold);
-                    ++i;
-                }
+                    return phase != hold;
+                });
                 return;
             }
             [[fallthrough]];
         default:
             // Once at the end the phase stays there.
-            for (int i = 0; i < n && phase != 1.0;)
-            {
-                const int run = addWithinBinade(phase, increment, n - i, 1.0);
-                if (run > 0)
-                {
-                    i += run;
-                    continue;
-                }
+            advanceClockInRuns(phase, increment, n, 1.0, [&] {
                 phase = std::min(phase + increment, 1.0);
-                ++i;
-            }
+                return phase != 1.0;
+            });
             return;
     }
 }

@@ -1643,6 +1643,7 @@ void SynthEngine::process(float* left, float* right, int numSamples, const MidiE
         bool ticked = false; // the tick of `from` ran; its events wait in `generated`
         while (from < numSamples)
         {
+            bool handled = from > 0; // a later span starts at events
             if (ticked)
             {
                 handleGenerated();
@@ -1654,9 +1655,11 @@ void SynthEngine::process(float* left, float* right, int numSamples, const MidiE
                     ++referenceClock;
                 takeCallerEvents(cursor, from);
                 tickPerformance();
+                handled = handled || cursor.taken() > 0 || generated.count > 0;
                 handleGenerated();
             }
-            if (!canRenderQuiet(numSamples))
+            // Events may have made the block unquiet (it was quiet before them).
+            if (handled && !canRenderQuiet(numSamples))
             {
                 started = true;
                 break;

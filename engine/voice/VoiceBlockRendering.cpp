@@ -430,14 +430,11 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
     // runs' stops, below; the envelope does not end inside: it is not releasing.)
 
     // The other internal samples' motion and unread generators.
-    for (int left = count - 1; left > 0;)
-    {
-        // Runs of steps that neither wrap nor leave the phase's binade cost one multiply.
-        const int steps = addWithinBinade(motionPhase, motionStep, left, 1.0);
-        if (steps == 0)
-            advanceMotion();
-        left -= std::max(steps, 1);
-    }
+    // (Runs of steps that neither wrap nor leave the phase's binade cost one multiply.)
+    advanceClockInRuns(motionPhase, motionStep, count - 1, 1.0, [&] {
+        advanceMotion();
+        return true;
+    });
     for (int j = 1; j < count; ++j)
         updateSceneModulation();
     if (!routed)

@@ -269,6 +269,24 @@ TEST_F(SynthEngineTest, EventsSplitAQuietBlockIntoSpansAtTheirOffsets)
     EXPECT_EQ(engine->lastBlockVoiceSpans(), 0);
 }
 
+// The reference mode the checksums compare against takes no span at events
+// (an event-free block may still render its voices as one span); off again,
+// the same kind of block splits.
+TEST_F(SynthEngineTest, SampleBySampleReferenceSplitsNoBlockAtEvents)
+{
+    engine->setSampleBySampleReference(true);
+    render({ noteOn(60, 0) });
+    EXPECT_EQ(engine->lastBlockVoiceSpans(), 0);
+    render({ controller(7, 0.5f, 10), noteOn(64, 10), controller(7, 0.4f, 100) });
+    EXPECT_EQ(engine->lastBlockVoiceSpans(), 0);
+    EXPECT_EQ(engine->getActiveVoiceCount(), 2);
+    render();
+    EXPECT_LE(engine->lastBlockVoiceSpans(), 1);
+    engine->setSampleBySampleReference(false);
+    render({ controller(7, 0.5f, 10), noteOn(67, 10), controller(7, 0.4f, 100) });
+    EXPECT_EQ(engine->lastBlockVoiceSpans(), 3);
+}
+
 TEST_F(SynthEngineTest, OutOfBlockAndOutOfOrderOffsetsAreClampedNotDropped)
 {
     // A note-off listed after its note-on but stamped earlier, and a note-on
