@@ -69,9 +69,14 @@ class StereoHalfband2x
 public:
     void reset() noexcept
     {
+#if defined(__GNUC__) || defined(__clang__)
         stateA = {};
         stateB = {};
-        delayedB = decltype(delayedB) {};
+        delayedB = Pair {};
+#else
+        left.reset();
+        right.reset();
+#endif
     }
 
     // [audio] Earlier and later samples of each channel at the higher rate.
@@ -86,21 +91,8 @@ public:
         outLeft = out[0];
         outRight = out[1];
 #else
-        const double in[2][2] = { { earlierLeft, laterLeft }, { earlierRight, laterRight } };
-        double out[2];
-        for (int c = 0; c < 2; ++c)
-        {
-            double a = in[c][0], b = in[c][1];
-            for (std::size_t i = 0; i < 3; ++i)
-            {
-                a = stage(a, Halfband2x::coefficientsA[i], stateA[i][c]);
-                b = stage(b, Halfband2x::coefficientsB[i], stateB[i][c]);
-            }
-            out[c] = 0.5 * (a + delayedB[c]);
-            delayedB[c] = b;
-        }
-        outLeft = out[0];
-        outRight = out[1];
+        outLeft = left.process(earlierLeft, laterLeft);
+        outRight = right.process(earlierRight, laterRight);
 #endif
     }
 
@@ -148,20 +140,8 @@ private:
     std::array<Pair, 3> stateB {};
     Pair delayedB {};
 #else
-    static double stage(double x, double coefficient, double& state) noexcept
-    {
-        const double y = coefficient * x + state;
-        double s = x - coefficient * y;
-        if (!(std::fabs(s) >= 1.0e-25))
-            s = 0.0;
-        state = s;
-        return y;
-    }
-
-    // Audio state: per all-pass stage and for the delayed branch-B output, left and right.
-    std::array<std::array<double, 2>, 3> stateA {};
-    std::array<std::array<double, 2>, 3> stateB {};
-    std::array<double, 2> delayedB {};
+    // Without vector extensions: one section per channel.
+    Halfband2x left, right;
 #endif
 };
 } // namespace tembra
