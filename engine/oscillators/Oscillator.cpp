@@ -182,20 +182,26 @@ double advanceDriftPhase(double x, double increment, std::int64_t steps) noexcep
 
 namespace
 {
-// sourceSine(wrapPhase(x)), bit for bit, without its branches for phases in
-// [0, 2^20): there x * 2048 is exact, so its integer part I holds the wrapped
-// phase's table index in its low 11 bits and x * 2048 - I (exact as well) is
-// the wrapped phase's 2048 p - index. Other phases take the general steps.
-TEMBRA_OSC_INLINE float wrappedSine(double x) noexcept
+// The sine table read at x * 2048 for a phase x in [0, 2^20): there the
+// product is exact, so its integer part I holds the wrapped phase's table
+// index in its low 11 bits and scaled - I (exact as well) is the wrapped
+// phase's 2048 p - index.
+TEMBRA_OSC_INLINE float sineTableAt(double scaled) noexcept
 {
-    if (!(x >= 0.0 && x < 1048576.0)) [[unlikely]]
-        return sourceSine(wrapPhase(x));
-    const double scaled = x * 2048.0;
     const int whole = static_cast<int>(scaled);
     const auto i = static_cast<std::size_t>(whole & 2047);
     const float t = static_cast<float>(scaled - static_cast<double>(whole));
     const float a = sourceSines[i];
     return a + (sourceSines[i + 1] - a) * t;
+}
+
+// sourceSine(wrapPhase(x)), bit for bit, without its branches for phases in
+// [0, 2^20) (sineTableAt). Other phases take the general steps.
+TEMBRA_OSC_INLINE float wrappedSine(double x) noexcept
+{
+    if (!(x >= 0.0 && x < 1048576.0)) [[unlikely]]
+        return sourceSine(wrapPhase(x));
+    return sineTableAt(x * 2048.0);
 }
 
 // One sample's step of a drift phase kept in [0, 1].
@@ -2290,14 +2296,7 @@ namespace
 template <int K>
 TEMBRA_OSC_INLINE double harmonic(bool audible, double at, double offset) noexcept
 {
-    if (!audible)
-        return 0.0;
-    const double scaled = (K * at + offset) * 2048.0;
-    const int whole = static_cast<int>(scaled);
-    const auto i = static_cast<std::size_t>(whole & 2047);
-    const float t = static_cast<float>(scaled - static_cast<double>(whole));
-    const float a = sourceSines[i];
-    return a + (sourceSines[i + 1] - a) * t;
+    return audible ? sineTableAt((K * at + offset) * 2048.0) : 0.0;
 }
 
 // harmonic's reads at four arguments (K at + offset, not negative) in
