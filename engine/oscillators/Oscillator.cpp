@@ -1272,16 +1272,16 @@ TEMBRA_OSC_INLINE void renderInChunks(int first, int n, const Sink& sink, Render
 // passes.
 struct TableColour
 {
-    float cutoffScale; // times the frequency
-    float resonance;
     float dryGain, lowGain, brightGain, level, bandGain;
+
+    // The tone filter's cutoff (times the frequency) and resonance.
+    TEMBRA_OSC_INLINE static float cutoffScale(float detail2) noexcept { return detail2 > 0.0f ? 3.0f : 2.0f; }
+    TEMBRA_OSC_INLINE static float resonance(float detail2) noexcept { return 0.8f * detail2; }
 
     TEMBRA_OSC_INLINE TableColour(float character, float detail2) noexcept
     {
         const float dark = std::max((0.35f - character) / 0.35f, 0.0f);
         const float bright = std::max((character - 0.35f) / 0.65f, 0.0f);
-        cutoffScale = detail2 > 0.0f ? 3.0f : 2.0f;
-        resonance = 0.8f * detail2;
         dryGain = 1.0f - 0.8f * dark;
         lowGain = 0.8f * dark;
         brightGain = 0.75f * bright;
@@ -1638,14 +1638,14 @@ int Oscillator::renderGlidingTable(float position, double phaseModulation, OscWa
         // colorSource of the table engine at this sample's controls.
         if (!neutralTableColour(c, firstDetails[k], p2))
         {
-            const TableColour colour(c, p2);
             if (toneCountdown_-- <= 0)
             {
                 toneCountdown_ = 31;
-                sourceTone(colour.cutoffScale * static_cast<float>(increments[k] * sampleRate_), colour.resonance);
+                sourceTone(TableColour::cutoffScale(p2) * static_cast<float>(increments[k] * sampleRate_),
+                           TableColour::resonance(p2));
             }
             toneStep(y);
-            y = dcBlock(colour.mix(y, toneLowPass_, toneBandPass_, toneDamping_));
+            y = dcBlock(TableColour(c, p2).mix(y, toneLowPass_, toneBandPass_, toneDamping_));
         }
         out[k] = declick(y);
     }
@@ -1786,7 +1786,8 @@ void Oscillator::renderSettledTable(float position, double phaseModulation, OscW
                 if (toneCountdown_-- <= 0)
                 {
                     toneCountdown_ = 31;
-                    sourceTone(colour.cutoffScale * static_cast<float>(increments[k] * sampleRate_), colour.resonance);
+                    sourceTone(TableColour::cutoffScale(detailNow_[1]) * static_cast<float>(increments[k] * sampleRate_),
+                               TableColour::resonance(detailNow_[1]));
                 }
                 toneStep(x);
                 const float y = colour.mix(x, toneLowPass_, toneBandPass_, toneDamping_);
@@ -2076,9 +2077,8 @@ float Oscillator::colorSource(float x, double increment, float* secondChannel) n
         {
             if (neutralTableColour(C, p1, p2))
                 return x;
-            const TableColour colour(C, p2);
             if (dueCoefficients())
-                sourceTone(colour.cutoffScale * f, colour.resonance);
+                sourceTone(TableColour::cutoffScale(p2) * f, TableColour::resonance(p2));
             float secondInput = secondChannel != nullptr ? *secondChannel : 0.0f;
             toneStep(x);
             const float y = shapeWavetableColour(x, toneBandPass_, toneLowPass_);
@@ -2171,15 +2171,25 @@ TEMBRA_OSC_INLINE float Oscillator::classicColour(float x, double increment, Cla
 }
 // --- model frame and classic sources ------------------------------------------
 
-float Oscillator::processModelSample(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount,
-                                     float modulationAmount) noexcept
+namespace
 {
-    const int engine = stored_.engine;
-    // The classic engines take their compiled renderers.
-    switch (engine * 4 + stored_.sourceShape)
+template <int N>
+using Constant = std::integral_constant<int, N>;
+
+// visit(engine, shape) with a classic engine (1, 2, 3, 6; also the table
+// engine 0 when WithTable) and its shape as compile-time constants; any
+// other engine returns otherwise().
+template <bool WithTable, typename Visit, typename Otherwise>
+TEMBRA_OSC_INLINE decltype(auto) visitClassic(int engine, int shape, Visit&& visit, Otherwise&& otherwise) noexcept
+{
+    switch (engine * 4 + shape)
     {
 #define TEMBRA_CLASSIC_CASE(e, s)                                                                                      \
-    case (e) * 4 + (s): return classicSample<(e), (s)>(position, phaseModulation, warpMode, warpAmount);
+    case (e) * 4 + (s):                                                                                                \
+        if constexpr ((e) != 0 || WithTable)                                                                           \
+            return visit(Constant<(e)> {}, Constant<(s)> {});                                                          \
+        break;
+        TEMBRA_CLASSIC_CASE(0, 0) TEMBRA_CLASSIC_CASE(0, 1) TEMBRA_CLASSIC_CASE(0, 2) TEMBRA_CLASSIC_CASE(0, 3)
         TEMBRA_CLASSIC_CASE(1, 0) TEMBRA_CLASSIC_CASE(1, 1) TEMBRA_CLASSIC_CASE(1, 2) TEMBRA_CLASSIC_CASE(1, 3)
         TEMBRA_CLASSIC_CASE(2, 0) TEMBRA_CLASSIC_CASE(2, 1) TEMBRA_CLASSIC_CASE(2, 2) TEMBRA_CLASSIC_CASE(2, 3)
         TEMBRA_CLASSIC_CASE(3, 0) TEMBRA_CLASSIC_CASE(3, 1) TEMBRA_CLASSIC_CASE(3, 2) TEMBRA_CLASSIC_CASE(3, 3)
@@ -2187,6 +2197,23 @@ float Oscillator::processModelSample(float position, double phaseModulation, Osc
 #undef TEMBRA_CLASSIC_CASE
         default: break;
     }
+    return otherwise();
+}
+} // namespace
+
+float Oscillator::processModelSample(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount,
+                                     float modulationAmount) noexcept
+{
+    const int engine = stored_.engine;
+    // The classic engines take their compiled renderers.
+    if (rendersClassic())
+        return visitClassic<false>(
+            engine, stored_.sourceShape,
+            [&](auto e, auto s) {
+                return classicSample<decltype(e)::value, decltype(s)::value>(position, phaseModulation, warpMode,
+                                                                             warpAmount);
+            },
+            [] { return 0.0f; });
 
     double r = wrapPhase(phase_ + phaseModulation);
     if (engine != 4)
@@ -2227,20 +2254,13 @@ float Oscillator::processSource(double phase, double increment, float, double, f
         return 0.0f; // the FM operator bank joins here
     if (engine == 5)
         return 0.0f; // the pure analog oscillator joins here
-    switch (engine * 4 + stored_.sourceShape)
-    {
-#define TEMBRA_SOURCE_CASE(e, s)                                                                                       \
-    case (e) * 4 + (s): return static_cast<float>(classicSource<(e), (s)>(phase, increment, position, subPhase_, partnerPhase_, \
-                                                                  classicControls()));
-        TEMBRA_SOURCE_CASE(0, 0) TEMBRA_SOURCE_CASE(0, 1) TEMBRA_SOURCE_CASE(0, 2) TEMBRA_SOURCE_CASE(0, 3)
-        TEMBRA_SOURCE_CASE(1, 0) TEMBRA_SOURCE_CASE(1, 1) TEMBRA_SOURCE_CASE(1, 2) TEMBRA_SOURCE_CASE(1, 3)
-        TEMBRA_SOURCE_CASE(2, 0) TEMBRA_SOURCE_CASE(2, 1) TEMBRA_SOURCE_CASE(2, 2) TEMBRA_SOURCE_CASE(2, 3)
-        TEMBRA_SOURCE_CASE(3, 0) TEMBRA_SOURCE_CASE(3, 1) TEMBRA_SOURCE_CASE(3, 2) TEMBRA_SOURCE_CASE(3, 3)
-        TEMBRA_SOURCE_CASE(6, 0) TEMBRA_SOURCE_CASE(6, 1) TEMBRA_SOURCE_CASE(6, 2) TEMBRA_SOURCE_CASE(6, 3)
-#undef TEMBRA_SOURCE_CASE
-        default: break;
-    }
-    return 0.0f;
+    return visitClassic<true>(
+        engine, stored_.sourceShape,
+        [&](auto e, auto s) {
+            return static_cast<float>(classicSource<decltype(e)::value, decltype(s)::value>(
+                phase, increment, position, subPhase_, partnerPhase_, classicControls()));
+        },
+        [] { return 0.0f; });
 }
 
 TEMBRA_OSC_INLINE const Oscillator::ClassicTerms& Oscillator::classicTerms(ClassicTerms& slot, double dt) noexcept
@@ -2548,20 +2568,16 @@ bool Oscillator::rendersClassic() const noexcept
 void Oscillator::renderClassicBlock(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount,
                                     float* out, int n) noexcept
 {
-    switch (stored_.engine * 4 + stored_.sourceShape)
-    {
-#define TEMBRA_CLASSIC_CASE(e, s)                                                                                      \
-    case (e) * 4 + (s): renderClassic<(e), (s)>(position, phaseModulation, warpMode, warpAmount, out, n); return;
-        TEMBRA_CLASSIC_CASE(1, 0) TEMBRA_CLASSIC_CASE(1, 1) TEMBRA_CLASSIC_CASE(1, 2) TEMBRA_CLASSIC_CASE(1, 3)
-        TEMBRA_CLASSIC_CASE(2, 0) TEMBRA_CLASSIC_CASE(2, 1) TEMBRA_CLASSIC_CASE(2, 2) TEMBRA_CLASSIC_CASE(2, 3)
-        TEMBRA_CLASSIC_CASE(3, 0) TEMBRA_CLASSIC_CASE(3, 1) TEMBRA_CLASSIC_CASE(3, 2) TEMBRA_CLASSIC_CASE(3, 3)
-        TEMBRA_CLASSIC_CASE(6, 0) TEMBRA_CLASSIC_CASE(6, 1) TEMBRA_CLASSIC_CASE(6, 2) TEMBRA_CLASSIC_CASE(6, 3)
-#undef TEMBRA_CLASSIC_CASE
-        default:
+    visitClassic<false>(
+        stored_.engine, stored_.sourceShape,
+        [&](auto e, auto s) {
+            renderClassic<decltype(e)::value, decltype(s)::value>(position, phaseModulation, warpMode, warpAmount, out,
+                                                                  n);
+        },
+        [&] {
             for (int k = 0; k < n; ++k)
                 out[k] = processModelSample(position, phaseModulation, warpMode, warpAmount, 0.0f);
-            return;
-    }
+        });
 }
 
 } // namespace tembra
