@@ -447,9 +447,7 @@ void CharacterFilter::setCutoffAndResonance(float cutoff, float newResonance) no
 
     setCleanPair();
     // updateFormantFilters' own early-out check, without the call.
-    if (!(formantCacheValid && resonance == formantCache[4] && formantMorph == formantCache[2]
-          && formantShift == formantCache[3] && static_cast<float>(formantVowelA) == formantCache[0]
-          && static_cast<float>(formantVowelB) == formantCache[1]))
+    if (!formantsCurrent())
         updateFormantFilters();
     if (usesPoleCoefficient(model))
         updatePoleCoefficient();
@@ -485,11 +483,8 @@ void CharacterFilter::updatePoleCoefficient() noexcept
 
 void CharacterFilter::updateFormantFilters() noexcept
 {
-    // The resonance first: the other keys move only with the formant settings.
     // (The set-up itself stays out of line, so this check costs a few compares.)
-    if (formantCacheValid && resonance == formantCache[4] && formantMorph == formantCache[2]
-        && formantShift == formantCache[3] && static_cast<float>(formantVowelA) == formantCache[0]
-        && static_cast<float>(formantVowelB) == formantCache[1])
+    if (formantsCurrent())
         return;
     [this]() __attribute__((noinline))
     {

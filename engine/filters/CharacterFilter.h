@@ -331,6 +331,15 @@ private:
     static void processPairFull(CharacterFilter& left, CharacterFilter& right, float inputLeft, float inputRight,
                                 float drive, DriveStyle style, float& outLeft, float& outRight) noexcept;
 
+    // The formant bands were set up for the present vowels, morph, shift and
+    // resonance. The resonance first: the other keys move only with the
+    // formant settings.
+    [[gnu::always_inline]] bool formantsCurrent() const noexcept
+    {
+        return formantCacheValid && resonance == formantCache[4] && formantMorph == formantCache[2]
+               && formantShift == formantCache[3] && static_cast<float>(formantVowelA) == formantCache[0]
+               && static_cast<float>(formantVowelB) == formantCache[1];
+    }
     void raiseDeclick() noexcept
     {
         if (hasOutput && requestedMode != FilterMode::bypass)
