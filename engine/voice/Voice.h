@@ -314,8 +314,6 @@ public:
     RouterSettings routerSettings() noexcept;
     void applyRouterFade(int mode, float& outL, float& outR) noexcept;
     void finishRouterBlock(int mode, int count, float* outLeft, float* outRight) noexcept;
-    void runFilterPairMixed(CharacterFilter& left, CharacterFilter& right, const float* inLeft, const float* inRight,
-                            int count, float drive, DriveStyle style, float mix, float* outLeft, float* outRight) noexcept;
     // What runFilterPairBlock left in its outputs: nothing (all +0), the mixed
     // outputs, the filters' own (unmixed) outputs, or the left one's alone
     // (the right one equal to it, as are the inputs).

@@ -385,18 +385,20 @@ void Voice::processFilterRouterBlock(const RouterInputs& in, int count, float* o
             inL[static_cast<std::size_t>(j)] = pair.strictSerial ? in.filter1Left[j] + in.filter2Left[j] : ownLeft[j];
             inR[static_cast<std::size_t>(j)] = pair.strictSerial ? in.filter1Right[j] + in.filter2Right[j] : ownRight[j];
         }
-        runFilterPairMixed(oneFirst ? filter1Left : filter2Left, oneFirst ? filter1Right : filter2Right, inL.data(),
-                           inR.data(), count, oneFirst ? drive1 : drive2, oneFirst ? pair.driveStyle : pair.driveStyleB,
-                           oneFirst ? mix1 : mix2, firstL.data(), firstR.data());
+        CharacterFilter::processPairBlockMixed(oneFirst ? filter1Left : filter2Left, oneFirst ? filter1Right : filter2Right,
+                                               inL.data(), inR.data(), firstL.data(), firstR.data(), count,
+                                               oneFirst ? drive1 : drive2,
+                                               oneFirst ? pair.driveStyle : pair.driveStyleB, oneFirst ? mix1 : mix2);
         for (int j = 0; j < count; ++j)
         {
             const auto i = static_cast<std::size_t>(j);
             inL[i] = pair.strictSerial ? firstL[i] : otherLeft[j] + firstL[i];
             inR[i] = pair.strictSerial ? firstR[i] : otherRight[j] + firstR[i];
         }
-        runFilterPairMixed(oneFirst ? filter2Left : filter1Left, oneFirst ? filter2Right : filter1Right, inL.data(),
-                           inR.data(), count, oneFirst ? drive2 : drive1, oneFirst ? pair.driveStyleB : pair.driveStyle,
-                           oneFirst ? mix2 : mix1, firstL.data(), firstR.data());
+        CharacterFilter::processPairBlockMixed(oneFirst ? filter2Left : filter1Left, oneFirst ? filter2Right : filter1Right,
+                                               inL.data(), inR.data(), firstL.data(), firstR.data(), count,
+                                               oneFirst ? drive2 : drive1,
+                                               oneFirst ? pair.driveStyleB : pair.driveStyle, oneFirst ? mix2 : mix1);
         for (int j = 0; j < count; ++j)
         {
             outLeft[j] = in.directLeft[j] + firstL[static_cast<std::size_t>(j)];
@@ -453,14 +455,6 @@ void Voice::finishRouterBlock(int mode, int count, float* outLeft, float* outRig
     }
     for (int j = 0; j < count; ++j)
         applyRouterFade(mode, outLeft[j], outRight[j]);
-}
-
-void Voice::runFilterPairMixed(CharacterFilter& left, CharacterFilter& right, const float* inLeft, const float* inRight,
-                               int count, float drive, DriveStyle style, float mix, float* outLeft,
-                               float* outRight) noexcept
-{
-    // processPair over the run with the dry/wet mix of each sample (as runFilterPair).
-    CharacterFilter::processPairBlockMixed(left, right, inLeft, inRight, outLeft, outRight, count, drive, style, mix);
 }
 
 void Voice::processFilters34(float in3L, float in3R, float in4L, float in4R, float& outLeft, float& outRight) noexcept
