@@ -168,8 +168,11 @@ std::vector<std::size_t> filterPresetBrowser(const std::vector<BrowserItem>& ite
             rows.push_back(i);
 
     if (filter.recentsOnly)
-        std::stable_sort(rows.begin(), rows.end(),
-                         [&items](std::size_t a, std::size_t b) { return items[a].recentRank < items[b].recentRank; });
+        std::sort(rows.begin(), rows.end(), [&items](std::size_t a, std::size_t b) {
+            const int rankA = items[a].recentRank;
+            const int rankB = items[b].recentRank;
+            return rankA != rankB ? rankA < rankB : a < b; // ties: the earlier row first
+        });
     return rows;
 }
 } // namespace tembra::preset

@@ -248,6 +248,16 @@ TEST(ContentPackManifest, EntryAndDependencyIssues)
     EXPECT_NE(text.find("file=presets/a.tembra3preset|"), std::string::npos);
 }
 
+TEST(ContentPackManifest, SelfDependencyNeedsAPackageId)
+{
+    ContentPackManifest m;
+    m.dependencies = { { "", { 0, 0, 0 }, false } };
+    const std::vector<ContentPackIssue> expected {
+        { 0, "manifestVersion" }, { 1, "" }, { 3, "displayName" }, { 4, "vendor" }, { 8, "" }, { 11, "" },
+    };
+    EXPECT_EQ(validateContentPackManifest(m), expected);
+}
+
 TEST(ContentPackManifest, UnsafeEntryPathsAreReported)
 {
     for (const std::string path : { "a//b", "a/", "./a", "a/../b", "C:x", "a\\b", "/etc/passwd", "../up" })

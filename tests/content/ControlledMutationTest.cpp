@@ -172,6 +172,10 @@ TEST(ControlledMutation, ResultsArePinnedBitForBit)
                          0x3FDC5F34u, 0x40415BF4u, 0x42100D60u, 0x43810A99u, 0x43AA6332u } },
         { 12345, false, { 0x42513356u, 0x411E7A21u, 0x420864C1u, 0x40B020B6u, 0x41C99D82u, 0x448B5DB3u, 0x41B0C425u,
                           0x3F9D8F1Bu, 0x4029FEF1u, 0x421AE58Fu, 0x438EF275u, 0x43CDD8CAu } },
+        { 14, true, { 0x41F22B92u, 0x413955F2u, 0x428F0BA4u, 0x408BB79Eu, 0x421C62A4u, 0x45E231BEu, 0x41BBB02Bu,
+                      0x3F759C72u, 0x3FE16591u, 0x42559E64u, 0x43B8B351u, 0x4419778Eu } },
+        { 67, true, { 0x426503F2u, 0x40AAB4E3u, 0x42882E91u, 0x4037CBDBu, 0x418B6C61u, 0x45798DC8u, 0x416DA774u,
+                      0x3F054E8Du, 0x4001EEB8u, 0x42494205u, 0x43B2971Cu, 0x440C5C4Fu } },
         { 0xDEADBEEFu, true, { 0x4292DA39u, 0x41A2B94Eu, 0x4239DFB1u, 0x4122FD92u, 0x41871D44u, 0x44A1BFB1u,
                                0x41D9F244u, 0x402755BBu, 0x402D2292u, 0x4233AE24u, 0x439175E4u, 0x43C13943u } },
         { 0xDEADBEEFu, false, { 0x4265FC4Du, 0x4154F17Au, 0x420D1462u, 0x40D51D2Au, 0x41B33C91u, 0x44A74361u,
@@ -188,6 +192,36 @@ TEST(ControlledMutation, ResultsArePinnedBitForBit)
                 << "seed " << g.seed << (g.randomise ? " RANDOMIZE" : " MUTATE") << " control " << i << " gave "
                 << changes[i].value;
         }
+    }
+}
+
+// Values below zero with targets above it take the interpolation's other
+// branch (l · target + (1 − l) · v, fused); seed 5 pins it at two amounts.
+TEST(ControlledMutation, OppositeSignInterpolationIsPinned)
+{
+    std::vector<MutationParameter> controls;
+    for (int kind = 0; kind < 5; ++kind)
+        controls.push_back(control(static_cast<std::uint64_t>(kind), static_cast<MutationControl>(kind),
+                                   -13.7f - static_cast<float>(kind), -100, 100));
+    struct Golden
+    {
+        float amount;
+        bool randomise;
+        std::uint32_t bits[5];
+    };
+    const Golden goldens[] {
+        { 0.8f, true, { 0x4245BC6Bu, 0x4180CE84u, 0x4235160Au, 0x4093581Fu, 0x412AA9E1u } },
+        { 0.8f, false, { 0x40D0179Au, 0xC09AFFD8u, 0x4073E596u, 0xC11E1EF5u, 0xC109F6B1u } },
+        { 0.37f, true, { 0x4177FDDAu, 0xBEE8C2F5u, 0x4147FD40u, 0xC0DB17E4u, 0xC0929380u } },
+        { 0.37f, false, { 0xC08B65BBu, 0xC122437Du, 0xC0D5A38Du, 0xC158C03Eu, 0xC1580739u } },
+    };
+    for (const auto& g : goldens)
+    {
+        const auto changes = buildControlledMutation(controls, config(5, g.amount, g.randomise));
+        ASSERT_EQ(changes.size(), controls.size());
+        for (std::size_t i = 0; i < changes.size(); ++i)
+            EXPECT_EQ(bitsOf(changes[i].value), g.bits[i])
+                << "amount " << g.amount << (g.randomise ? " RANDOMIZE" : " MUTATE") << " control " << i;
     }
 }
 

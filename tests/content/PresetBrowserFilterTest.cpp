@@ -197,6 +197,23 @@ TEST(PresetBrowserFilter, RecentsComeInRankOrder)
 
     recents.search = "r1";
     EXPECT_EQ(filterPresetBrowser(items, recents), (Rows { 5, 6 }));
+
+    // A long list with many ties still keeps input order within a rank.
+    recents.search.clear();
+    std::vector<BrowserItem> many;
+    for (int i = 0; i < 60; ++i)
+    {
+        many.push_back(row("M"));
+        many.back().recentRank = (i * 7) % 4 - 1; // ranks -1..2
+    }
+    const auto rows = filterPresetBrowser(many, recents);
+    ASSERT_EQ(rows.size(), 45u);
+    for (std::size_t i = 1; i < rows.size(); ++i)
+    {
+        const int before = many[rows[i - 1]].recentRank;
+        const int after = many[rows[i]].recentRank;
+        EXPECT_TRUE(before < after || (before == after && rows[i - 1] < rows[i])) << i;
+    }
 }
 
 TEST(PresetBrowserFilter, TextEquality)
