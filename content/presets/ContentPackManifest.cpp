@@ -1,5 +1,6 @@
 #include "content/presets/ContentPackManifest.h"
 
+#include "content/presets/AsciiText.h"
 #include "content/presets/PresetIdentityHelpers.h"
 
 #include <algorithm>
@@ -9,15 +10,6 @@ namespace tembra::preset
 {
 namespace
 {
-std::string lowerAscii(std::string_view text)
-{
-    std::string lowered(text);
-    for (auto& c : lowered)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return lowered;
-}
-
 bool hasNegativePart(const SemanticVersion& v) noexcept { return v.major < 0 || v.minor < 0 || v.patch < 0; }
 
 // One piece of "N.N.N": non-empty digits, no leading zero except "0" itself, at most 2^31 - 1.
@@ -46,9 +38,7 @@ void addIssue(std::vector<ContentPackIssue>& issues, ContentPackIssueCode code, 
 // Byte order after ASCII lower-casing; a prefix sorts before the longer key.
 bool lessIgnoringCase(std::string_view a, std::string_view b) noexcept
 {
-    const auto lower = [](char c) {
-        return static_cast<unsigned char>((c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c);
-    };
+    const auto lower = [](char c) { return static_cast<unsigned char>(lowerAsciiChar(c)); };
     const std::size_t n = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < n; ++i)
     {

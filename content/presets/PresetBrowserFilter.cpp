@@ -1,21 +1,13 @@
 #include "content/presets/PresetBrowserFilter.h"
 
+#include "content/presets/AsciiText.h"
+
 #include <algorithm>
 
 namespace tembra::preset
 {
 namespace
 {
-constexpr char lowerChar(char c) noexcept { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string lowerAscii(std::string_view text)
-{
-    std::string lowered(text);
-    for (auto& c : lowered)
-        c = lowerChar(c);
-    return lowered;
-}
-
 constexpr bool isBlank(char c) noexcept
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -62,7 +54,7 @@ std::string searchableText(const BrowserItem& item)
         text += *field;
     }
     for (auto& c : text)
-        c = lowerChar(c);
+        c = lowerAsciiChar(c);
     return text;
 }
 
@@ -148,7 +140,7 @@ bool browserTextEquals(std::string_view a, std::string_view b) noexcept
     if (a.size() != b.size())
         return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (lowerChar(a[i]) != lowerChar(b[i]))
+        if (lowerAsciiChar(a[i]) != lowerAsciiChar(b[i]))
             return false;
     return true;
 }

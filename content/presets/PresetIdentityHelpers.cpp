@@ -1,5 +1,7 @@
 #include "content/presets/PresetIdentityHelpers.h"
 
+#include "content/presets/AsciiText.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -29,11 +31,6 @@ constexpr std::uint32_t rotr(std::uint32_t x, int n) noexcept { return (x >> n) 
 constexpr bool isAsciiAlnum(unsigned char c) noexcept
 {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-constexpr char lowerAsciiChar(char c) noexcept
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 constexpr bool isHexChar(char c) noexcept
