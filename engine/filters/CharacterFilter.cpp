@@ -135,7 +135,7 @@ void CharacterFilter::prepare(double newSampleRate, double referenceRate)
     circuitKernels.prepare(kernelRate);
     spectrumBiquad.prepare(std::clamp(sampleRate, 8000.0, 384000.0));
     spectrumLadder.setBandLimitedProfile(2);
-    spectrumLadder.prepare(sampleRate, 1);
+    spectrumLadder.prepare(sampleRate, 2);
     spectrumComb.prepare(sampleRate);
     zadedReverb.prepare(sampleRate);
     vectorDistComb.prepare(sampleRate, reference);

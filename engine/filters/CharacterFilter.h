@@ -112,6 +112,11 @@ public:
     void setAllpassStages(int stages) noexcept;
     void setLowHighBalance(float value) noexcept;
     void setSpectrumVowelEnabled(bool flag) noexcept { spectrumVowelEnabled = flag; }
+    // The vowel kernel's controls: vowel 0..1, shift, sharpness, dry level in dB.
+    void setSpectrumVowel(float vowel, float shift, float sharpness, float levelDb) noexcept
+    {
+        spectrumVowel.set(vowel, shift, sharpness, levelDb);
+    }
     void setSpectrumComb(const float controls[6]) noexcept;
     void setZadedReverb(const float controls[3]) noexcept;
     void setSpectrumBiquad(bool enabled, float response) noexcept;

@@ -209,7 +209,12 @@ PairResult configureFilterPair(const FilterPairParameters& p, CharacterFilter& a
         });
         applyModel(aLeft, sides[0], 0);
         applyModel(aRight, sides[0], 0);
-        forAll([&](CharacterFilter& f, std::size_t s) { f.setSpectrumVowelEnabled(p.spectrumVowel[s][0] >= 0.5f); });
+        forAll([&](CharacterFilter& f, std::size_t s) {
+            const auto& vowel = p.spectrumVowel[s];
+            f.setSpectrumVowelEnabled(vowel[0] >= 0.5f);
+            if (vowel[0] >= 0.5f)
+                f.setSpectrumVowel(vowel[1] * 0.01f, vowel[2], vowel[3], vowel[4]);
+        });
         forAll([&](CharacterFilter& f, std::size_t s) { f.setSpectrumComb(p.spectrumComb[s].data()); });
         forAll([&](CharacterFilter& f, std::size_t s) { f.setZadedReverb(p.zadedReverb[s].data()); });
         forAll([&](CharacterFilter& f, std::size_t s) {
@@ -298,7 +303,11 @@ PairResult configureFilterPair(const FilterPairParameters& p, CharacterFilter& a
                     f.setVectorVowel(std::clamp(static_cast<float>(octaves * 0.125) + finiteOr(p.vectorVowelPosition[s], 0.5f), 0.0f, 1.0f),
                                      clampFinite(p.vectorVowelStructure[s], 0.0f, 1.0f, 0.5f));
                 else if (p.spectrumVowel[s][0] >= 0.5f)
+                {
+                    const auto& vowel = p.spectrumVowel[s];
                     f.setSpectrumVowelEnabled(true);
+                    f.setSpectrumVowel(vowel[1] * 0.01f, static_cast<float>(ratios[c]) * vowel[2], vowel[3], vowel[4]);
+                }
                 else
                     f.setFormantParameters(fs.vowelA, fs.vowelB, finiteOr(fs.vowelMorph + m.vowelMorph, 0.0f),
                                            finiteOr(fs.formantShift + m.formantShift, 0.0f)
