@@ -17,9 +17,17 @@ void SteepSplitFilter::Cascade::setCorner(double cornerHz, double sampleRate) no
 {
     const double f = !(cornerHz >= 20.0) ? 20.0 : std::min({ cornerHz, 0.45 * sampleRate, 20000.0 });
     g = std::tan(pi * f / sampleRate);
-    a1 = 1.0 / (1.0 + g * (g + root2));
-    a2 = g * a1;
-    a3 = g * a2;
+    const double a1 = 1.0 / (1.0 + g * (g + root2));
+    const double a2 = g * a1;
+    const double a3 = g * a2;
+    p11 = 2.0 * a1 - 1.0;
+    p12 = -2.0 * a2;
+    q1 = 2.0 * a2;
+    p21 = 2.0 * a2;
+    p22 = 1.0 - 2.0 * a3;
+    q2 = 2.0 * a3;
+    low = { a2, 1.0 - a3, a3 };
+    high = { -(root2 * a1 + a2), root2 * a2 - (1.0 - a3), a1 };
 }
 
 std::complex<double> SteepSplitFilter::Cascade::response(std::complex<double> zi, bool highPass) const noexcept
@@ -78,10 +86,16 @@ float SteepSplitFilter::process(float input) noexcept
     double y;
     switch (mode)
     {
-        case FilterMode::notch: y = lowPass.process(x, false) + highPass.process(x, true); break;
-        case FilterMode::bandPass: y = lowPass.process(highPass.process(x, true), false); break;
-        case FilterMode::highPass: y = highPass.process(x, true); break;
-        default: y = lowPass.process(x, false); break;
+        case FilterMode::notch: y = lowPass.run<false>(x) + highPass.run<true>(x); break;
+        case FilterMode::bandPass: y = lowPass.run<false>(highPass.run<true>(x)); break;
+        case FilterMode::highPass: y = highPass.run<true>(x); break;
+        default: y = lowPass.run<false>(x); break;
+    }
+    if (--flushCountdown < 0)
+    {
+        flushCountdown = 15;
+        lowPass.flushTinyStates();
+        highPass.flushTinyStates();
     }
     const auto out = static_cast<float>(y);
     // A non-finite value (a bad input sample) would otherwise stay in the sections for good.

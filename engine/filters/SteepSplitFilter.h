@@ -26,17 +26,41 @@ public:
 
         double process(double input, bool highPass) noexcept
         {
+            return highPass ? run<true>(input) : run<false>(input);
+        }
+
+        // Each section is the trapezoidal state-variable step
+        //   band = a1 ic1 + a2 (x - ic2),  low = ic2 + a2 ic1 + a3 (x - ic2),
+        //   ic1 <- 2 band - ic1,  ic2 <- 2 low - ic2,  high = x - sqrt2 band - low,
+        // written as its state-space form, so that the input reaches the output through
+        // one multiply and one add per section.
+        template <bool HighPass>
+        double run(double input) noexcept
+        {
+            // Coefficients in locals: the state stores cannot then force them to be reloaded.
+            const Output o = HighPass ? high : low;
+            const double m11 = p11, m12 = p12, m21 = p21, m22 = p22, n1 = q1, n2 = q2;
             double x = input;
             for (auto& s : stages)
             {
-                const double v3 = x - s.ic2;
-                const double band = a1 * s.ic1 + a2 * v3;
-                const double low = s.ic2 + a2 * s.ic1 + a3 * v3;
-                s.ic1 = flushTiny(2.0 * band - s.ic1);
-                s.ic2 = flushTiny(2.0 * low - s.ic2);
-                x = highPass ? x - root2 * band - low : low;
+                const double ic1 = s.ic1, ic2 = s.ic2;
+                const double y = (o.c1 * ic1 + o.c2 * ic2) + o.d * x;
+                s.ic1 = (m11 * ic1 + m12 * ic2) + n1 * x;
+                s.ic2 = (m21 * ic1 + m22 * ic2) + n2 * x;
+                x = y;
             }
             return x;
+        }
+
+        // States below 1e-30 in magnitude become 0 (the owner calls this every few samples:
+        // a decaying state needs hundreds of thousands of samples to go from there to sub-normal).
+        void flushTinyStates() noexcept
+        {
+            for (auto& s : stages)
+            {
+                s.ic1 = flushTiny(s.ic1);
+                s.ic2 = flushTiny(s.ic2);
+            }
         }
 
         // [any] The cascade's response at the unit-circle value z^-1.
@@ -51,11 +75,20 @@ public:
             double ic1 = 0.0;
             double ic2 = 0.0;
         };
+        // An output as c1 ic1 + c2 ic2 + d x.
+        struct Output
+        {
+            double c1 = 0.0;
+            double c2 = 0.0;
+            double d = 0.0;
+        };
+
         std::array<Stage, sectionCount> stages {};
         double g = 0.0;
-        double a1 = 1.0;
-        double a2 = 0.0;
-        double a3 = 0.0;
+        // State update ic' = P ic + q x.
+        double p11 = 1.0, p12 = 0.0, p21 = 0.0, p22 = 1.0, q1 = 0.0, q2 = 0.0;
+        Output low;
+        Output high;
     };
 
     // Rate max(rate, 8000) (48000 when not finite); the next set recomputes; states cleared.
@@ -77,5 +110,6 @@ private:
     FilterMode mode = FilterMode::lowPass;
     double rememberedCutoff = -1.0;
     double rememberedSpread = -1.0;
+    int flushCountdown = 0;
 };
 } // namespace tembra
