@@ -137,6 +137,7 @@ void CharacterFilter::prepare(double newSampleRate, double referenceRate)
     spectrumLadder.setBandLimitedProfile(2);
     spectrumLadder.prepare(sampleRate, 2);
     spectrumComb.prepare(sampleRate);
+    spectrumVowel.prepare(sampleRate);
     zadedReverb.prepare(sampleRate);
     vectorDistComb.prepare(sampleRate, reference);
     graphicFilter.prepare(sampleRate, reference);
