@@ -118,6 +118,9 @@ public:
         spectrumVowel.set(vowel, shift, sharpness, levelDb);
     }
     void setSpectrumComb(const float controls[6]) noexcept;
+    // Room for the spectrum comb's delay line at rates up to highestRate, so that a later
+    // prepare (a quality change) up to that rate allocates nothing.
+    void reserveSpectrumComb(double highestRate) { spectrumComb.reserve(highestRate); }
     void setZadedReverb(const float controls[3]) noexcept;
     void setSpectrumBiquad(bool enabled, float response) noexcept;
     void setZadedHighpass(bool flag) noexcept;

@@ -17,10 +17,6 @@ constexpr double frequencyKnots[spectrumTables::phaseBlendFrequencyKnots] = { 29
                                                                               1118.44, 2501.25, 8351.61, 15124.82 };
 constexpr double resonanceKnots[spectrumTables::phaseBlendResonanceKnots] = { 0.0, 0.15, 0.28421, 0.5, 0.75, 0.95 };
 
-inline double flushTiny(double v) noexcept
-{
-    return (v < 1.0e-30 && v > -1.0e-30) ? 0.0 : v;
-}
 
 // Index of the first knot above v, clamped to 1..count - 1.
 template <int N>
@@ -102,20 +98,20 @@ float PhaseBlendFilter::process(float input) noexcept
     const double v3 = x - main.ic2;
     const double band = main.a1 * main.ic1 + main.a2 * v3;
     const double low = main.ic2 + main.a2 * main.ic1 + main.a3 * v3;
-    main.ic1 = flushTiny(2.0 * band - main.ic1);
-    main.ic2 = flushTiny(2.0 * low - main.ic2);
+    main.ic1 = flushBelow(2.0 * band - main.ic1, 1.0e-30);
+    main.ic2 = flushBelow(2.0 * low - main.ic2, 1.0e-30);
     const double high = x - main.k * band - low;
     const double v = inversion * (blend * high + (1.0 - blend) * (lowPassScale * low));
 
     const double w3 = v - fixed.ic2;
     const double band9 = fixed.a1 * fixed.ic1 + fixed.a2 * w3;
     const double low9 = fixed.ic2 + fixed.a2 * fixed.ic1 + fixed.a3 * w3;
-    fixed.ic1 = flushTiny(2.0 * band9 - fixed.ic1);
-    fixed.ic2 = flushTiny(2.0 * low9 - fixed.ic2);
+    fixed.ic1 = flushBelow(2.0 * band9 - fixed.ic1, 1.0e-30);
+    fixed.ic2 = flushBelow(2.0 * low9 - fixed.ic2, 1.0e-30);
     const double a = v - 2.0 * fixed.k * band9;
 
     const double e = (a - highPassState) / (1.0 + highPassCoefficient);
-    highPassState = flushTiny(a - e + highPassCoefficient * e);
+    highPassState = flushBelow(a - e + highPassCoefficient * e, 1.0e-30);
     const auto out = static_cast<float>(e);
     // A non-finite value (a bad input sample) would otherwise stay in the sections for good.
     if (!isFiniteValue(out)) [[unlikely]]

@@ -5,6 +5,7 @@
 // band-reject edges cutoff / 2^(0.1 + 0.9 s) .. cutoff * 2^(0.1 + 0.9 s).
 #pragma once
 
+#include "engine/core/DspFlush.h"
 #include "engine/filters/FilterMode.h"
 
 #include <array>
@@ -58,8 +59,8 @@ public:
         {
             for (auto& s : stages)
             {
-                s.ic1 = flushTiny(s.ic1);
-                s.ic2 = flushTiny(s.ic2);
+                s.ic1 = flushBelow(s.ic1, 1.0e-30);
+                s.ic2 = flushBelow(s.ic2, 1.0e-30);
             }
         }
 
@@ -68,7 +69,6 @@ public:
 
     private:
         static constexpr double root2 = 1.4142135623730951;
-        static double flushTiny(double v) noexcept { return (v < 1.0e-30 && v > -1.0e-30) ? 0.0 : v; }
 
         struct Stage
         {

@@ -17,10 +17,6 @@ constexpr double resonanceKnots[knotCount] = { 0.0, 0.1587, 0.19, 0.32, 0.4, 0.5
 constexpr double feedbackTable[knotCount] = { 0.0, 0.0, 0.116, 0.596, 0.854, 1.26, 1.79, 2.4, 3.01, 3.41, 3.85 };
 constexpr double gainTable[knotCount] = { 1.176, 1.176, 1.304, 1.782, 2.026, 2.405, 2.808, 3.226, 3.577, 3.77, 3.95 };
 
-inline double flushTiny(double v) noexcept
-{
-    return (v < 1.0e-30 && v > -1.0e-30) ? 0.0 : v;
-}
 
 bool isLowPass(int mode) noexcept
 {
@@ -110,7 +106,7 @@ float TappedCascadeFilter::process(float input) noexcept
     {
         const double v = G * (in - s[static_cast<std::size_t>(i)]);
         y[static_cast<std::size_t>(i)] = s[static_cast<std::size_t>(i)] + v;
-        s[static_cast<std::size_t>(i)] = flushTiny(y[static_cast<std::size_t>(i)] + v);
+        s[static_cast<std::size_t>(i)] = flushBelow(y[static_cast<std::size_t>(i)] + v, 1.0e-30);
         in = y[static_cast<std::size_t>(i)];
     }
     const double tap = outputTap(y, u);

@@ -61,17 +61,35 @@ double curveValue(const double* values, int i, double t) noexcept
 }
 } // namespace
 
+namespace
+{
+std::size_t lineLengthFor(double rate) noexcept
+{
+    return static_cast<std::size_t>(std::ceil(0.11 * rate)) + 8;
+}
+} // namespace
+
+void SpectrumComb::reserve(double highestRate)
+{
+    if (std::isfinite(highestRate))
+        line.reserve(lineLengthFor(std::max(highestRate, 1000.0)));
+}
+
 void SpectrumComb::prepare(double newSampleRate)
 {
     sampleRate = std::isfinite(newSampleRate) ? std::max(newSampleRate, 1000.0) : 48000.0;
-    line.assign(static_cast<std::size_t>(std::ceil(0.11 * sampleRate)) + 8, 0.0);
+    line.assign(lineLengthFor(sampleRate), 0.0);
+    lineWritten = false;
     valid = false;
     clearAll();
 }
 
 void SpectrumComb::clearAll() noexcept
 {
-    std::fill(line.begin(), line.end(), 0.0);
+    // Only a line that ran needs clearing (a voice resets its filters at note starts).
+    if (lineWritten)
+        std::fill(line.begin(), line.end(), 0.0);
+    lineWritten = false;
     writeIndex = 0;
     dcState = 0.0;
     toneState = 0.0;
@@ -181,6 +199,7 @@ float SpectrumComb::process(float input) noexcept
     const double r = read();
     const double x = std::isfinite(input) ? static_cast<double>(input) : 0.0;
     double e = x + loopGain * r;
+    lineWritten = true;
     const auto length = static_cast<std::int32_t>(line.size());
     auto advance = [&] { writeIndex = writeIndex + 1 == length ? 0 : writeIndex + 1; };
 

@@ -18,7 +18,11 @@ namespace tembra
 class SpectrumComb
 {
 public:
-    // Rate max(rate, 1000) (48000 when not finite); allocates and clears the delay line.
+    // Room for the line at rates up to highestRate (allocates only when it grows), so that
+    // a later prepare at such a rate allocates nothing.
+    void reserve(double highestRate);
+    // Rate max(rate, 1000) (48000 when not finite); sizes and clears the delay line
+    // (allocating only beyond the reserved room).
     void prepare(double sampleRate);
     // Clears the delay line and every state (settings stay).
     void reset() noexcept;
@@ -50,6 +54,7 @@ private:
 
     std::vector<double> line;
     std::int32_t writeIndex = 0;
+    bool lineWritten = false; // a clear of the line is due
     double sampleRate = 48000.0;
     // Coefficients
     double delay = 2.0;

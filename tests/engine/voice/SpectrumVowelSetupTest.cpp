@@ -1,0 +1,68 @@
+// The voice hands the vowel design to filter A's vowel kernel: position in
+// percent, shift, sharpness and dry level, with the shift following the cutoff
+// in reference mode.
+#include "tests/engine/voice/VoiceTestSupport.h"
+
+#include "engine/filters/VowelBankKernel.h"
+#include "tests/engine/filters/ToneProbe.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace tembra
+{
+namespace
+{
+double measuredDb(CharacterFilter& f, double hz, double rate)
+{
+    return test::measureGainDb([&](float x) { return f.processSample(x, 1.0f, DriveStyle::clean); }, hz, rate, 0.01,
+                               24000);
+}
+
+double kernelDb(float position, float shift, float sharpness, float level, double rate, double hz)
+{
+    SpectrumVowel v;
+    v.prepare(rate);
+    v.set(position, shift, sharpness, level);
+    return 20.0 * std::log10(std::abs(v.response(hz)));
+}
+
+struct VowelCase
+{
+    const char* name;
+    float referenceHz, knobHz;
+    float expectedShift;
+};
+} // namespace
+
+TEST(SpectrumVowelSetup, TheVoiceSetsTheVowelKernel)
+{
+    const VowelCase cases[] = {
+        { "design values as stored", 0.0f, 1000.0f, 1.3f },
+        // Reference mode: the knob an octave above the reference doubles the shift.
+        { "reference mode follows the cutoff", 1000.0f, 2000.0f, 2.6f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto voice = test::makeVoice(48000.0, QualityMode::eco);
+        SynthVoiceParameters p;
+        auto& pair = p.filterPair12;
+        pair.model = FilterModel::formant;
+        pair.mode = FilterMode::vowelMorph;
+        pair.spectrumVowel[0] = { 1.0f, 40.0f, 1.3f, 2.0f, -9.0f };
+        pair.manualReferenceHz[0] = c.referenceHz;
+        voice->setParameters(p);
+        voice->smoothers.filterCutoff[0].reset(std::log2(c.knobHz));
+        voice->smoothers.filterCutoffSpread[0].reset(0.0f);
+        voice->currentPitch = 60.0;
+        voice->updateFilterParameters(false);
+
+        auto& f = voice->filter1Left;
+        const double rate = f.currentSampleRate();
+        for (double hz : { 300.0, 1200.0, 3000.0 })
+            EXPECT_NEAR(measuredDb(f, hz, rate), kernelDb(0.4f, c.expectedShift, 2.0f, -9.0f, rate, hz), 0.5) << hz;
+    }
+}
+} // namespace tembra
