@@ -1,6 +1,7 @@
 #include "plugin/processor/PluginProcessor.h"
 #include "plugin/processor/ParameterReading.h"
 #include "plugin/processor/StateChunkWriter.h"
+#include "plugin/state/VectorPlaybackPath.h"
 
 #include "ui/PluginEditor.h"
 
@@ -83,7 +84,7 @@ void Tembra3AudioProcessor::handleSoundApplied()
 
 tembra::RecordedVectorPath Tembra3AudioProcessor::getVectorPlaybackPath() const
 {
-    return vectorMotionPath->playbackPath(parameters);
+    return tembra::vectorPlaybackPath(vectorMotionPath->get(), tembra::readVectorPlaybackSettings(parameters));
 }
 
 float Tembra3AudioProcessor::plainParameterValue(const juce::String& id) const

@@ -265,28 +265,6 @@ void Tembra3VectorMotionPathState::set(const Path& path, juce::UndoManager* undo
         state.removeChild(node, undoManager);
 }
 
-Path Tembra3VectorMotionPathState::playbackPath(const juce::AudioProcessorValueTreeState& parameters) const
-{
-    auto value = [&parameters](const char* id) {
-        const auto* cell = parameters.getRawParameterValue(id);
-        return cell != nullptr ? cell->load() : 0.0f;
-    };
-    // Percent by multiplication with 0.01, as the block snapshot reads them.
-    const float endPercent = value("vectorMotionEnd") * 0.01f;
-    const float end = std::isfinite(endPercent) ? juce::jlimit(0.01f, 1.0f, endPercent) : 1.0f;
-    const float startPercent = value("vectorMotionStart") * 0.01f;
-    const float start = !std::isfinite(startPercent) || startPercent < 0.0f ? 0.0f : std::min(startPercent, end - 0.01f);
-    const bool step = value("vectorMotionInterpolationV84") >= 0.5f;
-
-    tembra::VectorPathTools tools;
-    tools.smooth = step ? 0.0f : value("vectorMotionSmooth") * 0.01f;
-    tools.rotationDegrees = value("vectorMotionRotate");
-    tools.flipX = value("vectorMotionFlipX") >= 0.5f;
-    tools.flipY = value("vectorMotionFlipY") >= 0.5f;
-    const Path path = get().transformed(tools).cropped(start, end, step);
-    return value("vectorMotionPausesV87") >= 0.5f ? path.withoutPauses(step) : path;
-}
-
 void Tembra3VectorMotionPathState::publish()
 {
     const juce::ScopedLock sl(publishLock);

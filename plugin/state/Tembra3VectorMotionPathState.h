@@ -23,7 +23,7 @@
 
 #include "engine/modulation/RecordedVectorPath.h"
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_data_structures/juce_data_structures.h>
 
 #include <array>
 #include <atomic>
@@ -60,10 +60,6 @@ public:
     void set(const tembra::RecordedVectorPath& path, juce::UndoManager* undoManager);
     // [message] Makes the stored path the published one.
     void publish();
-    // [message] The stored path as the engine plays it with the vector motion
-    // parameters of `parameters`: transformed, cropped to start..end and,
-    // with "Skip pauses", without its pauses.
-    tembra::RecordedVectorPath playbackPath(const juce::AudioProcessorValueTreeState& parameters) const;
 
     // [audio] The newest completely published path; the reference stays valid
     // until the next call. Allocates nothing, takes no lock.
