@@ -241,6 +241,8 @@ void Tembra3AudioProcessor::cacheMidiParameters()
     m.inputChannel = c.add("midiInputChannel");
     m.memberChannels = c.add("mpeMemberChannels");
     m.tempo = c.add("performanceTempoBpm");
+    m.noteClipEnabled = c.add("noteClipEnabledV92");
+    m.noteClipInput = c.add("noteClipInputV92");
     for (int i = 0; i < 8; ++i)
     {
         const auto n = juce::String(i + 1);
@@ -288,6 +290,7 @@ double Tembra3AudioProcessor::readTransport() noexcept
     double tempo = rawCache.read(midiIndices.tempo);
     bool playing = false;
     bool synced = false;
+    clipBlock.hasPosition = false;
     if (auto* head = getPlayHead())
         if (const auto position = head->getPosition())
         {
@@ -298,6 +301,8 @@ double Tembra3AudioProcessor::readTransport() noexcept
             {
                 engine->setTransportState(tempo, *ppq, playing);
                 synced = true;
+                clipBlock.hasPosition = true;
+                clipBlock.beat = *ppq;
             }
         }
     if (!synced)
@@ -306,6 +311,8 @@ double Tembra3AudioProcessor::readTransport() noexcept
         engine->setTempoBpm(tempo);
     }
     hostPlaying.store(playing, std::memory_order_relaxed);
+    clipBlock.hostPlaying = playing;
+    clipBlock.bpm = tempo;
     displayTempo.store(std::isfinite(tempo) ? (float) juce::jlimit(20.0, 400.0, tempo) : 120.0f, std::memory_order_relaxed);
     return tempo;
 }
@@ -450,6 +457,16 @@ void Tembra3AudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
 
     readMidiSettings();
     midiContext.numSamples = n;
+    clipBlock.clip = noteClip.current();
+    clipBlock.enabled = rawCache.read(midiIndices.noteClipEnabled) >= 0.5f;
+    clipBlock.clipOnly = rawCache.read(midiIndices.noteClipInput) >= 0.5f;
+    clipBlock.sampleRate = getSampleRate();
+    clipBlock.numSamples = n;
+    midiContext.notePhase = [](void* self, Tembra3MidiInputConverter& events) {
+        auto& p = *static_cast<Tembra3AudioProcessor*>(self);
+        return p.noteClipPlayer.process(p.clipBlock, p.noteClip.panicMute(), events);
+    };
+    midiContext.notePhaseContext = this;
     if (midiInput.convert(midi, midiSettings, midiContext, midiControl, midiMappings, keyboardLatch))
     {
         parametersDirty.store(true, std::memory_order_release); // a pending FX hold acts in this block's record
@@ -487,6 +504,7 @@ void Tembra3AudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
     if ((requests & Tembra3EngineRequests::panicBit) != 0)
     {
         engine->reset();
+        noteClipPlayer.reset();
         panicFade.start();
         midiControl.sustainMask.store(0, std::memory_order_release);
         midiInput.clearEvents();

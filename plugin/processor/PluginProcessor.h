@@ -11,6 +11,7 @@
 #include "plugin/midi/Tembra3ParameterMidiMappings.h"
 #include "plugin/processor/RawParameterCache.h"
 #include "plugin/processor/Tembra3EngineRequests.h"
+#include "plugin/processor/Tembra3NoteClipPlayer.h"
 #include "plugin/processor/snapshot/ParameterSnapshot.h"
 #include "plugin/state/Tembra3MacroState.h"
 #include "plugin/state/Tembra3NoteClipState.h"
@@ -265,7 +266,7 @@ private:
     // Cached indices of the parameters the MIDI conversion reads.
     struct MidiParameterIndices
     {
-        int inputMode = -1, inputChannel = -1, memberChannels = -1, tempo = -1;
+        int inputMode = -1, inputChannel = -1, memberChannels = -1, tempo = -1, noteClipEnabled = -1, noteClipInput = -1;
         std::array<int, 8> macro {}, macroCc {};
         std::array<int, 16> holdCc {}, holdLatch {}, typeCode {}, spaceHold {}, bufferHold {}, spectralHold {};
     } midiIndices;
@@ -302,6 +303,8 @@ private:
     Tembra3ProjectOptions projectOptions { *this };
     Tembra3EngineRequests engineRequests { parameters, midiControl, keyboardLatch, keyboardState, noteClip.panicMute() };
     Tembra3EngineRequests::OutputFade panicFade;
+    Tembra3NoteClipPlayer noteClipPlayer;
+    Tembra3NoteClipPlayer::Block clipBlock;
     // What the last parameter record was built with, besides the parameters.
     tembra::snapshot::ProcessorStateInputs lastStateInputs {};
     tembra::snapshot::MacroRouteRanges blockMacroRanges {};

@@ -29,10 +29,14 @@ int Tembra3ProjectOptions::readInt(const char* key, int fallback) const
     const auto* v = root().getPropertyPointer(key);
     if (v == nullptr)
         return fallback;
-    // Stored text is read as a number only when it is short: a state may carry anything.
-    if (v->isString() && v->toString().length() > 16)
+    if (!v->isString())
+        return v->isInt() || v->isInt64() || v->isDouble() || v->isBool() ? (int) *v : fallback;
+    // Text from a state counts only when it is a whole, short decimal number.
+    const auto text = v->toString();
+    if (text.isEmpty() || text.length() > 11 || !text.trimCharactersAtStart("-").containsOnly("0123456789")
+        || text.trimCharactersAtStart("-").isEmpty() || text.lastIndexOfChar('-') > 0)
         return fallback;
-    return (int) *v;
+    return text.getIntValue();
 }
 
 void Tembra3ProjectOptions::write(const char* key, const juce::var& value)
