@@ -175,7 +175,7 @@ public:
     Tembra3ProjectOptions& getProjectOptions() noexcept { return projectOptions; }
     const Tembra3ProjectOptions& getProjectOptions() const noexcept { return projectOptions; }
 
-    // The operations other subsystems call by these names (preset manager,
+    // The operations other parts of the plug-in call by these names (preset manager,
     // host state, melody library). [message]
     void setMacroName(int macro, const juce::String& name) { macroState.setMacroName(macro, name); }
     juce::String getMacroName(int macro) const { return macroState.getMacroName(macro); }

@@ -269,10 +269,10 @@ void Tembra3VectorMotionPathState::publish()
 {
     const juce::ScopedLock sl(publishLock);
     const Path path = get();
-    const auto r = std::memory_order_relaxed;
+    // Release stores: a reader that sees any new word also sees the odd sequence.
+    const auto r = std::memory_order_release;
 
     sequence.fetch_add(1, std::memory_order_acq_rel); // odd: a publication is being written
-    std::atomic_thread_fence(std::memory_order_release);
     publishedCount.store(path.count, r);
     publishedCycle.store(path.cycleSeconds, r);
     publishedTimed.store(path.timed ? 1 : 0, r);
@@ -292,7 +292,8 @@ void Tembra3VectorMotionPathState::publish()
 
 bool Tembra3VectorMotionPathState::tryCopy(std::uint64_t seen, Path& out) const noexcept
 {
-    const auto r = std::memory_order_relaxed;
+    // Acquire loads: the sequence re-read below cannot move before any of them.
+    const auto r = std::memory_order_acquire;
     out = Path {};
     const int n = juce::jlimit(0, Path::maximumPoints, (int) publishedCount.load(r));
     out.count = n;
@@ -309,7 +310,6 @@ bool Tembra3VectorMotionPathState::tryCopy(std::uint64_t seen, Path& out) const 
         if (out.hasFlags)
             out.flags[k] = publishedFlags[k].load(r);
     }
-    std::atomic_thread_fence(std::memory_order_acquire);
     return sequence.load(std::memory_order_acquire) == seen;
 }
 

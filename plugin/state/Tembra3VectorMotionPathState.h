@@ -8,14 +8,16 @@
 // without a lock:
 //
 //   writer (message thread, under the publish lock): sequence -> odd, every
-//   published word stored, sequence -> even (release);
-//   reader (audio thread, once per block): sequence (acquire), copy, fence,
-//   sequence again; the copy counts only when both reads gave the same even
-//   value. Two attempts per block; a block that loses both keeps its path.
+//   published word stored (release), sequence -> even (release);
+//   reader (audio thread, once per block): sequence (acquire), every word
+//   (acquire), sequence again; the copy counts only when both reads gave the
+//   same even value. Two attempts per block; a block that loses both keeps
+//   its path.
 //
-// Every published word is an atomic accessed with relaxed order: the reader
-// may overlap a write, and only the sequence check decides whether the copy
-// counts, so no plain memory is ever read while it is written.
+// Every published word is an atomic: the reader may overlap a write, and only
+// the sequence check decides whether the copy counts, so no plain memory is
+// ever read while it is written. Release stores and acquire loads (no
+// stand-alone fences) keep the hand-over visible to race checkers too.
 //
 // It also carries three small hand-overs from the vector pad: a live preview
 // position, a restart request and a seek request.

@@ -48,6 +48,8 @@ TEST(VectorPathConcurrency, TheReaderNeverSeesATornPath)
             if (p.revision < lastRevision || (p.revision & 1u) != 0)
                 torn.fetch_add(1);
             lastRevision = p.revision;
+            if (p.count == 0)
+                continue; // the construction's publication: no path stored yet
             copies.fetch_add(1);
             const float v = p.points[0].x;
             const auto expected = generation((int) std::lround(v * 4096.0f));
