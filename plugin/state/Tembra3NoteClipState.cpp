@@ -19,6 +19,19 @@ double readDouble(const juce::ValueTree& tree, const char* key, double fallback)
         return std::nan(""); // no number is that long: read as malformed
     return (double) *v;
 }
+bool sameClip(const tembra::NoteClipData& a, const tembra::NoteClipData& b) noexcept
+{
+    if (a.count != b.count || a.length != b.length || a.loop != b.loop)
+        return false;
+    for (int i = 0; i < a.count; ++i)
+    {
+        const auto& x = a.notes[(size_t) i];
+        const auto& y = b.notes[(size_t) i];
+        if (x.beat != y.beat || x.length != y.length || x.pitch != y.pitch || x.channel != y.channel || x.velocity != y.velocity)
+            return false;
+    }
+    return true;
+}
 } // namespace
 
 Tembra3NoteClipState::Tembra3NoteClipState(Tembra3AudioProcessor& p) : processor(p) {}
@@ -62,6 +75,10 @@ void Tembra3NoteClipState::restoreNoteClipV92()
         return;
     }
     auto clip = buildClip(node);
+    // The same clip restored again (a sound re-applied, a state saved and
+    // loaded) keeps its record, so repeated restores do not pile up records.
+    if (const auto* current = published.load(std::memory_order_acquire); current != nullptr && sameClip(*current, *clip))
+        return;
     const auto* record = clip.get();
     {
         const std::lock_guard<std::mutex> guard(recordsMutex);

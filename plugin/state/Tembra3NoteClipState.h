@@ -4,8 +4,8 @@
 // record the audio thread plays and publishes it through one atomic pointer.
 //
 // Records are kept until the processor is destroyed, so a pointer the audio
-// thread loaded stays valid even after a newer clip is published; one record
-// is added per restore. A node from a preset or a host state is read as
+// thread loaded stays valid even after a newer clip is published; a restore
+// adds one only when the clip differs from the published one. A node from a preset or a host state is read as
 // outside data: every field is validated or clamped, bad notes are dropped,
 // and at most 256 notes are taken however many children the node has.
 #pragma once

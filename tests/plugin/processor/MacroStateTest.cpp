@@ -35,6 +35,14 @@ struct MacroProcessor : ::testing::Test
         return buffer;
     }
     void set(const char* id, float value) { processor.setParameterActualValueOnMessageThread(id, value); }
+    // Route 1: Macro 1 -> every oscillator's pitch, 24 semitones at full amount.
+    void routeMacroOneToPitch()
+    {
+        set("mod1Enabled", 1.0f);
+        set("mod1Source", 8.0f);
+        set("mod1Destination", 31.0f);
+        set("mod1Amount", 100.0f);
+    }
 
     Tembra3AudioProcessor processor;
 };
@@ -160,11 +168,7 @@ TEST_F(MacroProcessor, NamesColoursAndRangesSurviveTheHostState)
 
 TEST_F(MacroProcessor, ARouteRangeNarrowsWhatTheMacroDoes)
 {
-    // Route 1: Macro 1 -> all oscillator pitch (24 semitones at full amount).
-    set("mod1Enabled", 1.0f);
-    set("mod1Source", 8.0f);
-    set("mod1Destination", 31.0f);
-    set("mod1Amount", 100.0f);
+    routeMacroOneToPitch();
     // Route 2: LFO 1 with a stored range: the range switch never applies.
     set("mod2Enabled", 1.0f);
     set("mod2Source", 1.0f);
@@ -191,10 +195,7 @@ TEST_F(MacroProcessor, TheNarrowedRangeIsWhatTheVoicesPlay)
 {
     // Macro 1 at full sweeps every oscillator up two octaves; with the route's
     // range at 0..0.25 the same macro moves them up only 6 semitones.
-    set("mod1Enabled", 1.0f);
-    set("mod1Source", 8.0f);
-    set("mod1Destination", 31.0f);
-    set("mod1Amount", 100.0f);
+    routeMacroOneToPitch();
     set("macro1", 100.0f);
     auto frequencyOfNote = [&] {
         juce::MidiBuffer on;

@@ -226,6 +226,11 @@ TEST_F(Patterns, MelodyClipLoadsIntoTheSound)
     EXPECT_EQ(first->notes[0].pitch, 60);
     EXPECT_EQ(processor.getParameterState().state.getChildWithName("NoteClipV92").getChild(0).getProperty("pitch").toString(), "67");
 
+    // Restoring the same clip again keeps its record.
+    const auto built = clips.builtCount();
+    processor.restoreNoteClipV92();
+    EXPECT_EQ(clips.builtCount(), built);
+
     // Without the node no clip plays.
     auto root = processor.getParameterState().state;
     root.removeChild(root.getChildWithName("NoteClipV92"), nullptr);
