@@ -1,6 +1,7 @@
 // Step patterns (copy, paste, clear, seeded randomise, rotate), the pattern
 // banks stored in the sound, and melody clips in "NoteClipV92".
 #include "plugin/processor/PluginProcessor.h"
+#include "tests/support/AllocationGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -280,7 +281,11 @@ struct ClipPlayback : Patterns
             juce::AudioBuffer<float> buffer(2, blockSize);
             buffer.clear();
             juce::MidiBuffer midi = b == 0 ? first : juce::MidiBuffer();
-            processor.processBlock(buffer, midi);
+            {
+                tembra::test::AllocationGuard guard;
+                processor.processBlock(buffer, midi);
+                allocations += guard.allocations();
+            }
             const auto& events = processor.getLastBlockEvents();
             for (int i = 0; i < events.size(); ++i)
                 if (events[i].type <= 1)
@@ -294,6 +299,7 @@ struct ClipPlayback : Patterns
 
     Transport transport;
     long long position = 0;
+    size_t allocations = 0; // by the blocks run so far
 };
 } // namespace
 
@@ -325,6 +331,8 @@ TEST_F(ClipPlayback, ALoadedMelodyPlaysThroughTheNoteClip)
         EXPECT_EQ(heard[i].note, expected[i].note) << i;
         EXPECT_EQ(heard[i].sample, expected[i].sample) << i;
     }
+
+    EXPECT_EQ(allocations, 0u) << "clip playback allocates nothing";
 
     // Stopping the transport releases what sounds; nothing more plays.
     transport.playing = false;

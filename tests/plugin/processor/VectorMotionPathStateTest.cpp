@@ -3,6 +3,7 @@
 #include "plugin/processor/PluginProcessor.h"
 #include "plugin/state/Tembra3VectorMotionPathState.h"
 #include "plugin/state/VectorPlaybackPath.h"
+#include "tests/support/AllocationGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -309,7 +310,13 @@ TEST(VectorPathInRecord, TheBlockRecordCarriesPathPreviewAndRequests)
     pathState.setPreview(0.5f, 0.25f);
     pathState.requestRestart();
     pathState.requestSeek(0.3f);
-    block();
+    {
+        juce::AudioBuffer<float> buffer(2, 64);
+        juce::MidiBuffer midi;
+        tembra::test::AllocationGuard guard;
+        processor.processBlock(buffer, midi); // takes the new path, preview and requests
+        EXPECT_EQ(guard.allocations(), 0u);
+    }
     EXPECT_EQ(motion.path.count, 8);
     EXPECT_EQ(motion.path.revision, pathState.publishedSequence());
     EXPECT_TRUE(motion.holdPosition);
