@@ -17,6 +17,12 @@ Tembra3AudioProcessor::Tembra3AudioProcessor()
     masterGainIndex = rawCache.add("masterGain");
     snapshotFill.bind(rawCache);
     vectorMotionPath = std::make_unique<Tembra3VectorMotionPathState>(parameters.state);
+    // The note clip plays into each block's events between the merge and the sort.
+    midiContext.notePhase = [](void* self, Tembra3MidiInputConverter& events) {
+        auto& p = *static_cast<Tembra3AudioProcessor*>(self);
+        return p.noteClipPlayer.process(p.clipBlock, p.noteClip.panicMute(), events);
+    };
+    midiContext.notePhaseContext = this;
 
     // Every oscillator starts on the factory bank; a failed load leaves the
     // slots empty, which the engine plays as the factory bank.
@@ -462,11 +468,6 @@ void Tembra3AudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
     clipBlock.clipOnly = rawCache.read(midiIndices.noteClipInput) >= 0.5f;
     clipBlock.sampleRate = getSampleRate();
     clipBlock.numSamples = n;
-    midiContext.notePhase = [](void* self, Tembra3MidiInputConverter& events) {
-        auto& p = *static_cast<Tembra3AudioProcessor*>(self);
-        return p.noteClipPlayer.process(p.clipBlock, p.noteClip.panicMute(), events);
-    };
-    midiContext.notePhaseContext = this;
     if (midiInput.convert(midi, midiSettings, midiContext, midiControl, midiMappings, keyboardLatch))
     {
         parametersDirty.store(true, std::memory_order_release); // a pending FX hold acts in this block's record

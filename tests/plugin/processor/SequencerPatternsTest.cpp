@@ -364,3 +364,62 @@ TEST_F(ClipPlayback, PanicMutesTheClipUntilTheTransportStops)
     run(100, heard);
     EXPECT_FALSE(heard.empty());
 }
+
+TEST_F(ClipPlayback, AJumpReleasesAndChasesAndClipOnlyDropsLiveNotes)
+{
+    juce::ValueTree clip("NoteClipV92");
+    clip.setProperty("length", 4.0, nullptr);
+    clip.appendChild(note(0.0, 4.0, 70), nullptr);  // the whole loop
+    clip.appendChild(note(1.5, 1.0, 72), nullptr);  // beats 1.5 .. 2.5 of each loop
+    processor.loadMelodyClip(clip);
+    set("noteClipInputV92", 1.0f); // clip only
+
+    transport.beat = 9.5; // beat 1.5 of the third loop
+    std::vector<Heard> heard;
+    juce::MidiBuffer live;
+    live.addEvent(juce::MidiMessage::noteOn(1, 50, (juce::uint8) 100), 0);
+    run(4, heard, live);
+    for (const auto& h : heard)
+        EXPECT_NE(h.note, 50) << "a live key while the clip plays";
+
+    // The host jumps back to beat 2 (inside both notes): what sounded ends
+    // at offset 0 and both notes start again at offset 0.
+    transport.beat = 2.0;
+    heard.clear();
+    const long long jumpBlock = position;
+    run(1, heard);
+    std::vector<std::pair<int, int>> atZero; // (type, note) at the block's first sample
+    for (const auto& h : heard)
+        if (h.sample == jumpBlock)
+            atZero.push_back({ h.type, h.note });
+    std::sort(atZero.begin(), atZero.end());
+    const std::vector<std::pair<int, int>> expected = { { 0, 70 }, { 0, 72 }, { 1, 70 }, { 1, 72 } };
+    EXPECT_EQ(atZero, expected);
+}
+
+TEST(ClipOverflow, AFullEventListEndsEveryNoteOnTheLastSample)
+{
+    Tembra3AudioProcessor processor;
+    processor.setPlayConfigDetails(0, 2, 48000.0, 4096);
+    processor.prepareToPlay(48000.0, 4096);
+    Transport transport;
+    processor.setPlayHead(&transport);
+    // 256 notes in a 1/64-beat loop: a 4096-sample block holds thousands of events.
+    juce::ValueTree clip("NoteClipV92");
+    clip.setProperty("length", 1.0 / 64.0, nullptr);
+    for (int i = 0; i < 256; ++i)
+        clip.appendChild(note(i / 20000.0, 1.0 / 200.0, 36 + i % 60), nullptr);
+    processor.loadMelodyClip(clip);
+    juce::AudioBuffer<float> buffer(2, 4096);
+    juce::MidiBuffer midi;
+    processor.processBlock(buffer, midi);
+    const auto& events = processor.getLastBlockEvents();
+    ASSERT_EQ(events.size(), Tembra3MidiInputConverter::capacity);
+    int allSoundOff = 0;
+    for (int i = 0; i < events.size(); ++i)
+        if (events[i].type == tembra::MidiEventType::allNotesOff && events[i].controller == tembra::MidiEvent::allSoundOffController
+            && events[i].sampleOffset == 4095 && events[i].channel == 0)
+            ++allSoundOff;
+    EXPECT_EQ(allSoundOff, 1);
+    processor.setPlayHead(nullptr);
+}
