@@ -121,8 +121,8 @@ enum class FilterRunOutput : std::uint8_t
 namespace test
 {
 // The tests' way to the state below (tests/engine/voice/VoiceTestProbe.h).
-struct VoiceTestProbe;
-struct ConstVoiceTestProbe;
+template <class V>
+struct BasicVoiceTestProbe;
 }
 
 class Voice
@@ -283,8 +283,8 @@ public:
     float levelReference() const noexcept;
 
 private:
-    friend struct test::VoiceTestProbe;
-    friend struct test::ConstVoiceTestProbe;
+    template <class V>
+    friend struct test::BasicVoiceTestProbe;
 
     // ---- Structure (Voice.cpp) ---------------------------------------------
     void configureQuality(QualityMode mode);
@@ -784,11 +784,30 @@ private:
         bool heard = false;
         float position = 0.0f;
     };
-    SubStage subStage() const noexcept;
+    SubStage subStage() const noexcept
+    {
+        SubStage s;
+        voice_rendering::sourceLevel(parameters.sourceLevelLaw, parameters.subEnabled != 0, smoothers.subLevel.current,
+                                     modulationFrame.subLevel, s.gain.level, s.gain.factor);
+        s.gain.outputGain = parameters.subOutputGain;
+        s.gain.invert = details.subPolarity;
+        s.heard = s.gain.level * s.gain.factor != 0.0f || smoothers.subLevel.target != 0.0f;
+        s.position = (parameters.subWaveform == 1 && parameters.subSource == 0) ? 1.0f : 0.0f;
+        return s;
+    }
     // The noise level law of this sample, and one noise sample through the
     // tone section, the output trim and that level.
-    void noiseLevel(float& level, float& factor) const noexcept;
-    float shapeNoise(float noiseSample, float level, float factor) noexcept;
+    void noiseLevel(float& level, float& factor) const noexcept
+    {
+        voice_rendering::sourceLevel(parameters.sourceLevelLaw, parameters.noiseEnabled != 0, smoothers.noiseLevel.current,
+                                     modulationFrame.noiseLevel, level, factor);
+    }
+    float shapeNoise(float noiseSample, float level, float factor) noexcept
+    {
+        const float toned = parameters.noiseToneMode != 0 ? noiseTone.process(noiseSample, 0) : noiseSample;
+        const float trimmed = parameters.noiseOutputGain != 1.0f ? toned * parameters.noiseOutputGain : toned;
+        return trimmed * level * factor * voice_rendering::sqrtHalf;
+    }
     // An oscillator bus's scale: unison level normalisation (unless it has its own count) times its gain.
     float busGain(std::size_t k, float gain) const noexcept
     {
@@ -796,7 +815,13 @@ private:
         return unisonGain * gain;
     }
     // A circuit source sounds at these oscillator gains (the decimator choice).
-    bool circuitSourceSounds(const std::array<float, oscillatorCount>& gains) const noexcept;
+    bool circuitSourceSounds(const std::array<float, oscillatorCount>& gains) const noexcept
+    {
+        bool circuit = false;
+        for (std::size_t k = 0; k < oscillatorCount; ++k)
+            circuit = circuit || (parameters.oscillatorSources[k].engine >= 7 && gains[k] > 1.0e-8f);
+        return circuit;
+    }
     // The motion phase's step at a motion amount, and one step of it.
     double motionStep(float motion) const noexcept { return (0.08 + 0.42 * motion) * inverseInternalRate; }
     void stepMotionPhase(double step) noexcept
@@ -810,7 +835,10 @@ private:
     {
         return withVoiceAmp(voice_rendering::amplitudeGainBeforeVoiceAmp(reference, envelope, envelopeGain, ampLevel));
     }
-    static float ampLevelOf(const VoiceModulationFrame& frame) noexcept;
+    static float ampLevelOf(const VoiceModulationFrame& frame) noexcept
+    {
+        return voice_rendering::clampTo(1.0f + frame.ampLevel, 0.0f, 2.0f);
+    }
     // One sample of a parallel filter pair that rests while silence goes in and out (VoiceRouting.cpp).
     void runRestingFilterPair(int index, CharacterFilter& left, CharacterFilter& right, float inL, float inR, float drive,
                               DriveStyle style, float mix, float& outL, float& outR) noexcept;

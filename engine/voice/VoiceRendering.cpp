@@ -140,44 +140,6 @@ float Voice::levelReference() const noexcept
     return g0 + morph * (0.16f - g0);
 }
 
-Voice::SubStage Voice::subStage() const noexcept
-{
-    SubStage s;
-    sourceLevel(parameters.sourceLevelLaw, parameters.subEnabled != 0, smoothers.subLevel.current,
-                modulationFrame.subLevel, s.gain.level, s.gain.factor);
-    s.gain.outputGain = parameters.subOutputGain;
-    s.gain.invert = details.subPolarity;
-    s.heard = s.gain.level * s.gain.factor != 0.0f || smoothers.subLevel.target != 0.0f;
-    s.position = (parameters.subWaveform == 1 && parameters.subSource == 0) ? 1.0f : 0.0f;
-    return s;
-}
-
-void Voice::noiseLevel(float& level, float& factor) const noexcept
-{
-    sourceLevel(parameters.sourceLevelLaw, parameters.noiseEnabled != 0, smoothers.noiseLevel.current,
-                modulationFrame.noiseLevel, level, factor);
-}
-
-float Voice::shapeNoise(float noiseSample, float level, float factor) noexcept
-{
-    const float toned = parameters.noiseToneMode != 0 ? noiseTone.process(noiseSample, 0) : noiseSample;
-    const float trimmed = parameters.noiseOutputGain != 1.0f ? toned * parameters.noiseOutputGain : toned;
-    return trimmed * level * factor * sqrtHalf;
-}
-
-bool Voice::circuitSourceSounds(const std::array<float, oscillatorCount>& gains) const noexcept
-{
-    bool circuit = false;
-    for (std::size_t k = 0; k < oscillatorCount; ++k)
-        circuit = circuit || (parameters.oscillatorSources[k].engine >= 7 && gains[k] > 1.0e-8f);
-    return circuit;
-}
-
-float Voice::ampLevelOf(const VoiceModulationFrame& frame) noexcept
-{
-    return clampTo(1.0f + frame.ampLevel, 0.0f, 2.0f);
-}
-
 void Voice::applyChangeCrossfade(float& outL, float& outR) noexcept
 {
     if (changeCrossfadeCountdown > 0)

@@ -62,10 +62,9 @@ void balanceGains(float b, float& first, float& second) noexcept
 void Voice::routeStereoSource(float left, float right, OscFilterRoute route, float& filter1L, float& filter1R,
                               float& filter2L, float& filter2R, float& directL, float& directR) const noexcept
 {
-    float* const sums[3][2] = { { &filter1L, &filter1R }, { &filter2L, &filter2R }, { &directL, &directR } };
     forEachRouteTarget(route, [&](int pair, bool half) {
-        addToRouterSum(*sums[pair][0], left, half);
-        addToRouterSum(*sums[pair][1], right, half);
+        addToRouterSum(pair == 0 ? filter1L : pair == 1 ? filter2L : directL, left, half);
+        addToRouterSum(pair == 0 ? filter1R : pair == 1 ? filter2R : directR, right, half);
     });
 }
 
@@ -95,6 +94,23 @@ Voice::RouterSettings Voice::routerSettings() noexcept
     r.spread = std::isfinite(spread) ? std::clamp(spread, -1.0f, 1.0f) : 0.0f;
     balanceGains(std::clamp(s.filterBalance.current + frame.filterBalance, 0.0f, 1.0f), r.firstGain, r.secondGain);
     return r;
+}
+
+[[gnu::always_inline]] inline void Voice::runRestingFilterPair(int index, CharacterFilter& left, CharacterFilter& right, float inL, float inR,
+                                 float drive, DriveStyle style, float mix, float& outL, float& outR) noexcept
+{
+    // A filter that has had silence in and out for a while is not run until
+    // its input moves again (a self-oscillating filter never settles to exact
+    // zero, so it keeps running).
+    auto& silent = filterSilentSamples[static_cast<std::size_t>(index)];
+    const bool quietInput = inL == 0.0f && inR == 0.0f;
+    if (quietInput && silent >= filterSilenceHold)
+    {
+        outL = outR = 0.0f;
+        return;
+    }
+    runFilterPair(left, right, inL, inR, drive, style, mix, outL, outR);
+    silent = (quietInput && outL == 0.0f && outR == 0.0f) ? silent + 1 : 0;
 }
 
 void Voice::processFilterRouter(float in1L, float in1R, float in2L, float in2R, float directL, float directR,
@@ -221,22 +237,6 @@ FilterRunOutput Voice::runFilterPairBlock(int index, CharacterFilter& left, Char
     return FilterRunOutput::mixed;
 }
 
-void Voice::runRestingFilterPair(int index, CharacterFilter& left, CharacterFilter& right, float inL, float inR,
-                                 float drive, DriveStyle style, float mix, float& outL, float& outR) noexcept
-{
-    // A filter that has had silence in and out for a while is not run until
-    // its input moves again (a self-oscillating filter never settles to exact
-    // zero, so it keeps running).
-    auto& silent = filterSilentSamples[static_cast<std::size_t>(index)];
-    const bool quietInput = inL == 0.0f && inR == 0.0f;
-    if (quietInput && silent >= filterSilenceHold)
-    {
-        outL = outR = 0.0f;
-        return;
-    }
-    runFilterPair(left, right, inL, inR, drive, style, mix, outL, outR);
-    silent = (quietInput && outL == 0.0f && outR == 0.0f) ? silent + 1 : 0;
-}
 
 namespace
 {
