@@ -87,6 +87,8 @@ TEST(ExpandedFxChecksum, EveryTypeRendersTheRecordedBits)
                                                                          << test::GoldenChecksums::hex(h);
     }
     if (test::GoldenChecksums::recording())
+    {
         EXPECT_TRUE(golden.save()) << golden.path();
+    }
 }
 } // namespace

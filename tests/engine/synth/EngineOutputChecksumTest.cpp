@@ -325,7 +325,9 @@ TEST(EngineOutputChecksum, EveryScenarioRendersTheRecordedBits)
         EXPECT_TRUE(golden.matches(s.name, h)) << s.name << ": got " << tembra::test::GoldenChecksums::hex(h);
     }
     if (tembra::test::GoldenChecksums::recording())
+    {
         EXPECT_TRUE(golden.save()) << golden.path();
+    }
 }
 
 } // namespace
