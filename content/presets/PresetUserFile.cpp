@@ -147,20 +147,23 @@ std::unique_ptr<juce::XmlElement> Tembra3PresetManager::createPresetXml(const ju
         wavetable->setAttribute("policy", "reference");
     }
 
-    // The macro controller assignments stay with the project.
+    // The macro controller assignments stay with the project. Children are
+    // prepended from the last record: appending walks the whole list each time.
     auto* values = root->createNewChildElement("Parameters");
-    for (const auto& record : metadataRegistry)
+    const auto& records = metadataRegistry.records();
+    for (auto record = records.rbegin(); record != records.rend(); ++record)
     {
-        if (record.id.startsWith("macro") && record.id.endsWith("CC"))
+        if (record->id.startsWith("macro") && record->id.endsWith("CC"))
             continue;
-        auto* parameter = parameters.getParameter(record.id);
+        auto* parameter = parameters.getParameter(record->id);
         if (parameter == nullptr)
             continue;
-        auto* value = values->createNewChildElement("Parameter");
-        value->setAttribute("id", record.id);
+        auto* value = new juce::XmlElement("Parameter");
+        value->setAttribute("id", record->id);
         value->setAttribute("value", (double) parameter->getValue());
-        value->setAttribute("group", record.group);
-        value->setAttribute("name", record.name);
+        value->setAttribute("group", record->group);
+        value->setAttribute("name", record->name);
+        values->prependChildElement(value);
     }
 
     for (auto* childName : stateChildren)

@@ -22,6 +22,136 @@ std::size_t skipPast(const char* text, std::size_t size, std::size_t from, const
     return size + 1;
 }
 
+bool isXmlSpace(char c) noexcept
+{
+    return c == ' ' || (c >= 9 && c <= 13);
+}
+
+bool isNameChar(char c) noexcept
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == ':'
+           || c == '.';
+}
+
+bool isHexDigit(char c) noexcept
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+struct XmlScanner
+{
+    const char* text;
+    std::size_t size;
+    std::size_t at = 0;
+
+    bool atEnd() const noexcept { return at >= size; }
+    char peek(std::size_t ahead = 0) const noexcept { return at + ahead < size ? text[at + ahead] : '\0'; }
+    void advance(std::size_t n) noexcept { at += n; }
+    bool startsWith(const char* prefix) const noexcept { return ::tembra::platform::startsWith(text, size, at, prefix); }
+
+    // Past `terminator`, searched from `from` characters ahead; false when absent.
+    bool skipPast(std::size_t from, const char* terminator) noexcept
+    {
+        const auto end = ::tembra::platform::skipPast(text, size, at + from, terminator);
+        if (end > size)
+            return false;
+        at = end;
+        return true;
+    }
+
+    void skipSpace() noexcept
+    {
+        while (!atEnd() && isXmlSpace(peek()))
+            ++at;
+    }
+
+    bool skipName() noexcept
+    {
+        const auto start = at;
+        while (!atEnd() && isNameChar(peek()))
+            ++at;
+        return at > start;
+    }
+
+    // One of the five named entities or a character reference of a real,
+    // non-zero code point, ended by ";".
+    bool skipEntity() noexcept
+    {
+        for (const char* named : { "&amp;", "&lt;", "&gt;", "&quot;", "&apos;" })
+            if (startsWith(named))
+            {
+                at += std::strlen(named);
+                return true;
+            }
+        if (peek(1) != '#')
+            return false;
+        const bool hex = peek(2) == 'x' || peek(2) == 'X';
+        std::size_t i = at + (hex ? 3 : 2);
+        long long code = 0;
+        int digits = 0;
+        for (; i < size && text[i] != ';'; ++i, ++digits)
+        {
+            const char d = text[i];
+            if (digits >= 8 || !(hex ? isHexDigit(d) : (d >= '0' && d <= '9')))
+                return false;
+            code = code * (hex ? 16 : 10) + (d <= '9' ? d - '0' : (d | 0x20) - 'a' + 10);
+        }
+        if (i >= size || digits == 0 || code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return false;
+        at = i + 1;
+        return true;
+    }
+
+    // "<" name, then name="value" pairs, then ">" (opens) or "/>".
+    bool skipStartTag(bool& opens) noexcept
+    {
+        ++at;
+        if (!skipName())
+            return false;
+        for (;;)
+        {
+            const bool spaced = isXmlSpace(peek());
+            skipSpace();
+            if (startsWith("/>"))
+            {
+                at += 2;
+                opens = false;
+                return true;
+            }
+            if (peek() == '>')
+            {
+                ++at;
+                opens = true;
+                return true;
+            }
+            if (!spaced || !skipName())
+                return false;
+            skipSpace();
+            if (peek() != '=')
+                return false;
+            ++at;
+            skipSpace();
+            const char quote = peek();
+            if (quote != '"' && quote != '\'')
+                return false;
+            ++at;
+            while (peek() != quote)
+            {
+                if (atEnd() || peek() == '<')
+                    return false;
+                if (peek() == '&')
+                {
+                    if (!skipEntity())
+                        return false;
+                }
+                else
+                    ++at;
+            }
+            ++at;
+        }
+    }
+};
+
 const char* describe(XmlReadError error) noexcept
 {
     switch (error)
@@ -50,56 +180,74 @@ std::unique_ptr<juce::XmlElement> fail(XmlReadError reason, XmlReadError* error,
 
 XmlReadError scanXmlStructure(const char* text, std::size_t size, const XmlReadLimits& limits) noexcept
 {
-    int depth = 0;
+    // A strict tokeniser: every document it passes is read by the framework's
+    // parser token for token the same way, so the depth counted here is the
+    // parser's recursion depth. Anything the two could read differently
+    // (attribute syntax errors, stray entities, names with other characters,
+    // instructions inside elements) is refused instead of guessed.
+    XmlScanner scan { text, size };
     long long elements = 0;
-    std::size_t i = 0;
-    while (i < size)
+    int depth = 0;
+    bool rootSeen = false;
+    while (!scan.atEnd())
     {
-        if (text[i] != '<')
+        const char c = scan.peek();
+        if (c != '<')
         {
-            ++i;
+            if (!rootSeen)
+            {
+                if (!isXmlSpace(c))
+                    return XmlReadError::malformed;
+                scan.advance(1);
+            }
+            else if (c == '&')
+            {
+                if (!scan.skipEntity())
+                    return XmlReadError::malformed;
+            }
+            else
+                scan.advance(1);
             continue;
         }
-        if (startsWith(text, size, i, "<?"))
-            i = skipPast(text, size, i + 2, "?>");
-        else if (startsWith(text, size, i, "<!--"))
-            i = skipPast(text, size, i + 4, "-->");
-        else if (startsWith(text, size, i, "<![CDATA["))
-            i = skipPast(text, size, i + 9, "]]>");
-        else if (startsWith(text, size, i, "<!"))
-            return XmlReadError::doctype;
-        else if (startsWith(text, size, i, "</"))
+        if (scan.startsWith("<!--"))
         {
-            i = skipPast(text, size, i + 2, ">");
-            depth = depth > 0 ? depth - 1 : 0;
+            if (!scan.skipPast(4, "-->"))
+                return XmlReadError::malformed;
+        }
+        else if (scan.startsWith("<![CDATA["))
+        {
+            if (!rootSeen || !scan.skipPast(9, "]]>"))
+                return XmlReadError::malformed;
+        }
+        else if (scan.startsWith("<!"))
+            return XmlReadError::doctype;
+        else if (scan.startsWith("<?"))
+        {
+            // The framework's parser loops for ever on an instruction followed
+            // by text inside an element; only the prolog may hold them.
+            if (rootSeen || !scan.skipPast(2, "?>"))
+                return XmlReadError::malformed;
+        }
+        else if (scan.startsWith("</"))
+        {
+            if (depth == 0 || !scan.skipPast(2, ">"))
+                return XmlReadError::malformed;
+            if (--depth == 0)
+                return XmlReadError::none; // the parser reads nothing after the root
         }
         else
         {
-            // A start tag: find its end outside quoted attribute values.
-            char quote = 0;
-            std::size_t j = i + 1;
-            for (; j < size; ++j)
-            {
-                const char c = text[j];
-                if (quote != 0)
-                    quote = c == quote ? 0 : quote;
-                else if (c == '"' || c == '\'')
-                    quote = c;
-                else if (c == '>')
-                    break;
-            }
-            if (j >= size)
+            bool opens = false;
+            if (!scan.skipStartTag(opens))
                 return XmlReadError::malformed;
-            if (++elements > limits.maxElements)
+            if (++elements > limits.maxElements || (opens && ++depth > limits.maxDepth))
                 return XmlReadError::tooDeep;
-            if (text[j - 1] != '/' && ++depth > limits.maxDepth)
-                return XmlReadError::tooDeep;
-            i = j + 1;
+            rootSeen = true;
+            if (depth == 0)
+                return XmlReadError::none; // a self-closing root
         }
-        if (i > size)
-            return XmlReadError::malformed;
     }
-    return XmlReadError::none;
+    return XmlReadError::malformed; // no root, or an element left open
 }
 
 std::unique_ptr<juce::XmlElement> parseXmlBytes(const void* data, std::size_t size, const XmlReadLimits& limits,

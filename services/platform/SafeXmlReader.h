@@ -1,8 +1,9 @@
 // The reader of every XML file that comes from outside the running program
 // (presets, browser state, settings, sidecars): the bytes are capped before
 // they are read, a document type declaration (and with it every entity
-// definition) is refused, and nesting depth and element count are checked by
-// a plain scan before the recursive parser sees the text.
+// definition) is refused, and nesting depth, element count and processing
+// instructions inside elements (on which the framework's parser never
+// returns) are checked by a plain scan before the recursive parser sees the text.
 #pragma once
 
 #include <juce_core/juce_core.h>
@@ -41,6 +42,6 @@ std::unique_ptr<juce::XmlElement> readXmlFile(const juce::File& file, const XmlR
                                               XmlReadError* error = nullptr, juce::String* message = nullptr);
 
 // The scan alone: none, doctype, tooDeep or malformed (a tag left open at the
-// end of the text). [any]
+// end of the text, or a processing instruction inside an element). [any]
 XmlReadError scanXmlStructure(const char* text, std::size_t size, const XmlReadLimits& limits) noexcept;
 } // namespace tembra::platform

@@ -42,7 +42,7 @@ TEST(SafeXmlReader, CapsTheSizeBeforeReading)
     XmlReadLimits limits;
     limits.maxBytes = 64;
     const std::string fits = "<r a=\"" + std::string(50, 'x') + "\"/>";
-    ASSERT_EQ(fits.size(), 58u);
+    ASSERT_EQ(fits.size(), 59u);
     EXPECT_EQ(errorOf(fits, limits), XmlReadError::none);
     EXPECT_EQ(errorOf("<r a=\"" + std::string(60, 'x') + "\"/>", limits), XmlReadError::tooLarge);
 
@@ -74,6 +74,8 @@ TEST(SafeXmlReader, RefusesWhatIsNotUtf8TextAndReportsParseErrors)
     EXPECT_EQ(errorOf(""), XmlReadError::notText);
     EXPECT_EQ(errorOf("<r><a></r>"), XmlReadError::malformed);
     EXPECT_EQ(errorOf("<r"), XmlReadError::malformed);
+    EXPECT_EQ(errorOf("<r><?pi?>x</r>"), XmlReadError::malformed) << "the framework's parser would never return";
+    EXPECT_EQ(errorOf("<?xml version=\"1.0\"?><?style x?><r/>"), XmlReadError::none) << "the prolog may hold instructions";
     const std::string withMark = "\xef\xbb\xbf<r a=\"1\"/>";
     auto root = parseXmlBytes(withMark.data(), withMark.size(), {});
     ASSERT_NE(root, nullptr);
