@@ -4,6 +4,7 @@
 #include "services/platform/UserDataFolder.h"
 
 #include <algorithm>
+#include <set>
 
 const juce::String Tembra3PresetManager::presetExtension { ".tembra3preset" };
 
@@ -93,18 +94,18 @@ void Tembra3PresetManager::rebuildEntries()
         return a.getFullPathName().compareIgnoreCase(b.getFullPathName()) < 0;
     });
 
-    juce::StringArray ids;
+    std::set<juce::String> ids;
     for (const auto& entry : entries)
-        ids.add(entry.id);
+        ids.insert(entry.id);
     for (const auto& file : files)
     {
         Entry entry;
         if (!parseUserPresetHeader(file, entry))
             continue;
         // Content-pack ownership joins here with the content-pack index.
-        if (ids.contains(entry.id))
+        if (ids.count(entry.id) != 0)
             entry.id << ":copy:" << legacyUserId(file).fromFirstOccurrenceOf("user:legacy:", false, false);
-        ids.add(entry.id);
+        ids.insert(entry.id);
         entries.push_back(std::move(entry));
     }
 }

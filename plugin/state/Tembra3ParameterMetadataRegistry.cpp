@@ -1,123 +1,145 @@
 #include "plugin/state/Tembra3ParameterMetadataRegistry.h"
 
 #include <algorithm>
+#include <cctype>
 #include <initializer_list>
+#include <map>
+#include <string>
+#include <string_view>
 
 namespace
 {
-bool isOneOf(const juce::String& id, std::initializer_list<const char*> names)
+// The ID as plain bytes, with a lower-case copy for the rules that ignore
+// letter case: both chains run over every parameter at start-up.
+struct IdText
 {
-    return std::any_of(names.begin(), names.end(), [&](const char* n) { return id == n; });
-}
+    explicit IdText(const juce::String& id) : exact(id.toStdString()), lower(exact)
+    {
+        for (auto& c : lower)
+            c = (char) std::tolower((unsigned char) c);
+    }
+    bool is(std::string_view text) const noexcept { return exact == text; }
+    bool starts(std::string_view prefix) const noexcept { return exact.compare(0, prefix.size(), prefix) == 0; }
+    bool ends(std::string_view suffix) const noexcept
+    {
+        return exact.size() >= suffix.size() && exact.compare(exact.size() - suffix.size(), suffix.size(), suffix) == 0;
+    }
+    // `part` is given in lower case.
+    bool has(std::string_view part) const noexcept { return lower.find(part) != std::string::npos; }
+    bool isOneOf(std::initializer_list<std::string_view> names) const noexcept
+    {
+        return std::find(names.begin(), names.end(), std::string_view(exact)) != names.end();
+    }
 
-bool has(const juce::String& id, const char* part)
-{
-    return id.containsIgnoreCase(part);
-}
+    std::string exact, lower;
+};
 
-// Numbered families whose group is a label plus the family number: the first
-// prefix of `numbers` (e.g. "lfo" + 1..4) that the ID starts with.
-juce::String numberedGroup(const juce::String& id, const char* prefix, const char* label, int first, int last)
+// "lfo" + 1..4 and the like: the label plus the number of the first prefix the ID starts with.
+const char* numberedGroup(const IdText& id, std::string_view prefix, std::initializer_list<const char*> labels)
 {
-    for (int n = first; n <= last; ++n)
-        if (id.startsWith(prefix + juce::String(n)))
-            return label + juce::String(n);
-    return {};
+    if (!id.starts(prefix) || id.exact.size() <= prefix.size())
+        return nullptr;
+    const int n = id.exact[prefix.size()] - '1';
+    return n >= 0 && n < (int) labels.size() ? labels.begin()[n] : nullptr;
 }
 } // namespace
 
-juce::String Tembra3ParameterMetadataRegistry::groupForId(const juce::String& id)
+juce::String Tembra3ParameterMetadataRegistry::groupForId(const juce::String& idText)
 {
-    if (id.startsWith("dorazi"))
+    const IdText id(idText);
+    if (id.starts("dorazi"))
         return "Dezuv EDU / Dorazi";
-    if (id.startsWith("mod"))
+    if (id.starts("mod"))
         return "Modulation Matrix";
-    for (auto family : { numberedGroup(id, "lfo", "LFO ", 1, 4), numberedGroup(id, "env", "ENV ", 2, 4),
-                         numberedGroup(id, "mseg", "MSEG ", 1, 2) })
-        if (family.isNotEmpty())
-            return family;
-    if (id.startsWith("fm4"))
+    if (auto lfo = numberedGroup(id, "lfo", { "LFO 1", "LFO 2", "LFO 3", "LFO 4" }))
+        return lfo;
+    if (auto env = numberedGroup(id, "env", { nullptr, "ENV 2", "ENV 3", "ENV 4" }))
+        return env;
+    if (auto mseg = numberedGroup(id, "mseg", { "MSEG 1", "MSEG 2" }))
+        return mseg;
+    if (id.starts("fm4"))
         return "Cross Mod";
-    if (auto osc = numberedGroup(id, "osc", "OSC ", 1, 4); osc.isNotEmpty())
+    if (auto osc = numberedGroup(id, "osc", { "OSC 1", "OSC 2", "OSC 3", "OSC 4" }))
         return osc;
-    if (isOneOf(id, { "filterRouting", "filterBalance", "filterSplitMode", "filterStrictSerial", "filterStereoSpread", "filter34Input" }))
+    if (id.isOneOf({ "filterRouting", "filterBalance", "filterSplitMode", "filterStrictSerial", "filterStereoSpread", "filter34Input" }))
         return "Filter Routing";
-    if (id.startsWith("filter2"))
+    if (id.starts("filter2"))
         return "Filter 2";
-    if (id.startsWith("fxRack") || id.startsWith("fxSlot"))
+    if (id.starts("fxRack") || id.starts("fxSlot"))
         return "FX / Slot Rack";
     static const std::pair<const char*, const char*> legacyFx[] = { { "fxDist", "FX / Distortion" }, { "fxChorus", "FX / Chorus" },
                                                                      { "fxPhaser", "FX / Phaser" }, { "fxDelay", "FX / Delay" },
                                                                      { "fxReverb", "FX / Reverb" } };
     for (const auto& [prefix, group] : legacyFx)
-        if (id.startsWith(prefix))
+        if (id.starts(prefix))
             return group;
-    if (id.startsWith("vector"))
+    if (id.starts("vector"))
         return "Ruvoro Vovo";
-    if (id.startsWith("macro"))
+    if (id.starts("macro"))
         return "Performance / Macros";
-    if (id.startsWith("arp"))
+    if (id.starts("arp"))
         return "Performance / Arpeggiator";
-    if (id.startsWith("chord"))
+    if (id.starts("chord"))
         return "Performance / Chord";
-    if (id.startsWith("seq"))
+    if (id.starts("seq"))
         return "Performance / Sequencer";
-    if (id == "performanceTempoBpm")
+    if (id.is("performanceTempoBpm"))
         return "Performance / Clock";
-    if (id == "pitchBendRange")
+    if (id.is("pitchBendRange"))
         return "Performance";
-    if (isOneOf(id, { "wavetablePosition", "phaseDegrees", "randomPhase", "pan", "coarseSemitones", "fineCents", "oscillatorGain",
+    if (id.isOneOf({ "wavetablePosition", "phaseDegrees", "randomPhase", "pan", "coarseSemitones", "fineCents", "oscillatorGain",
                       "osc1FilterRoute", "osc1WarpMode", "osc1WarpAmount" }))
         return "OSC 1";
-    if (has(id, "unison") || isOneOf(id, { "detuneCents", "stereoSpread" }))
+    if (id.has("unison") || id.isOneOf({ "detuneCents", "stereoSpread" }))
         return "Unison";
-    if (id.startsWith("sub") || id.startsWith("noise"))
+    if (id.starts("sub") || id.starts("noise"))
         return "Sub / Noise";
-    if (id.startsWith("filter"))
+    if (id.starts("filter"))
         return "Filter 1";
-    if (isOneOf(id, { "syncMode", "fmAmount", "ringAmount" }))
+    if (id.isOneOf({ "syncMode", "fmAmount", "ringAmount" }))
         return "Cross Mod";
-    if (isOneOf(id, { "attackMs", "decayMs", "sustainPercent", "releaseMs", "ampEnvAmount", "velocityAmount" }))
+    if (id.isOneOf({ "attackMs", "decayMs", "sustainPercent", "releaseMs", "ampEnvAmount", "velocityAmount" }))
         return "Amp";
-    if (isOneOf(id, { "voiceMode", "fixedVelocityEnabled", "fixedVelocityLevel", "glideMs", "retriggerMode" }))
+    if (id.isOneOf({ "voiceMode", "fixedVelocityEnabled", "fixedVelocityLevel", "glideMs", "retriggerMode" }))
         return "Voice";
-    if (id == "qualityMode")
+    if (id.is("qualityMode"))
         return "Engine";
-    if (id == "masterGain")
+    if (id.is("masterGain"))
         return "Master";
-    if (id.startsWith("finish"))
+    if (id.starts("finish"))
         return "Output / Finish";
     return "Other";
 }
 
-juce::String Tembra3ParameterMetadataRegistry::descriptionForId(const juce::String& id, const juce::String& name)
+juce::String Tembra3ParameterMetadataRegistry::descriptionForId(const juce::String& idText, const juce::String& name)
 {
-    if (id == "ampOutputDb")
+    const IdText id(idText);
+    if (id.is("ampOutputDb"))
         return "Amplifier output level before the effect rack. Independent of source mixer levels, filter overload, FINISH bypass and final Master.";
-    if (id.startsWith("lfo") && id.endsWith("Amount"))
+    if (id.starts("lfo") && id.ends("Amount"))
         return "Scales the complete modulation source. Each route keeps its own depth and direction. Zero mutes modulation while the generator clock continues; 100% preserves the original depth.";
-    if (id.startsWith("lfo") && id.endsWith("OneShot"))
+    if (id.starts("lfo") && id.ends("OneShot"))
         return "Loop repeats continuously. One Shot runs one cycle from the current trigger phase, then holds its endpoint. The configured Note/Transport trigger restarts it.";
-    if (id.startsWith("lfo") && id.endsWith("Skew"))
+    if (id.starts("lfo") && id.ends("Skew"))
         return "Warps waveform symmetry without changing its cycle length. Zero keeps the original shape. Square becomes pulse width; Sample & Hold ignores skew.";
-    if (id == "ampEnvAmount")
+    if (id.is("ampEnvAmount"))
         return "Base amplitude depth plus Amount modulation. Vel Amount adds an independent contribution from note velocity. The total is limited to 100%.";
-    if (id.startsWith("env") && id.endsWith("Amount"))
+    if (id.starts("env") && id.ends("Amount"))
         return "Base envelope depth plus Amount modulation. Vel Amount adds an independent contribution from note velocity. The total is limited to 100%.";
-    if (id.startsWith("finish"))
+    if (id.starts("finish"))
         return "Controls the optional post-FX, pre-Master Output Finish processor. Default-off preserves existing sounds.";
-    if (id == "filterStereoSpread")
+    if (id.is("filterStereoSpread"))
         return "Moves Filter 1 and Filter 2 toward opposite sides in Parallel or Split routing. Zero retains the original stereo image; serial routing ignores this control.";
-    if (isOneOf(id, { "filter1CutoffSpread", "filter2CutoffSpread" }))
+    if (id.isOneOf({ "filter1CutoffSpread", "filter2CutoffSpread" }))
         return "Separates left/right cutoff frequencies by this total interval in semitones, around the current Cutoff. Positive values put the higher cutoff on the right. Zero preserves the original sound.";
-    if (isOneOf(id, { "filter1StereoEnabled", "filter2StereoEnabled" }))
+    if (id.isOneOf({ "filter1StereoEnabled", "filter2StereoEnabled" }))
         return "Enables stereo cutoff separation. OFF matches left/right cutoffs while retaining L/R Spread and its modulation assignments.";
-    if (isOneOf(id, { "filter1SceneCutoffEnabled", "filter2SceneCutoffEnabled" }))
+    if (id.isOneOf({ "filter1SceneCutoffEnabled", "filter2SceneCutoffEnabled" }))
         return "Allows scenes to control cutoff.";
-    if (id == "sceneCustomRelativeControls")
+    if (id.is("sceneCustomRelativeControls"))
         return "Base controls offset CUSTOM scenes relative to corner A.";
-    const bool route = id.startsWith("mod");
-    if (route && id.endsWith("SynthTargetCode"))
+    const bool route = id.starts("mod");
+    if (route && id.ends("SynthTargetCode"))
         return "Stores an extended synth destination while preserving the original host automation range of the legacy destination selector.";
 
     // From here on "contains" ignores letter case.
@@ -131,9 +153,9 @@ juce::String Tembra3ParameterMetadataRegistry::descriptionForId(const juce::Stri
         { "pan", "Controls stereo panorama position." },
     };
     for (const auto& [part, text] : plainRules)
-        if (has(id, part))
+        if (id.has(part))
             return text;
-    if (has(id, "level") || has(id, "gain"))
+    if (id.has("level") || id.has("gain"))
         return "Controls signal level.";
     static const std::pair<const char*, const char*> timeRules[] = {
         { "attack", "Controls envelope attack time." },   { "decay", "Controls envelope decay time." },
@@ -141,29 +163,29 @@ juce::String Tembra3ParameterMetadataRegistry::descriptionForId(const juce::Stri
         { "rate", "Controls modulation rate." },           { "phase", "Controls oscillator or modulation phase." },
     };
     for (const auto& [part, text] : timeRules)
-        if (has(id, part))
+        if (id.has(part))
             return text;
-    if (route && has(id, "enabled"))
+    if (route && id.has("enabled"))
         return "Enables or bypasses this modulation route without deleting its settings.";
-    if (has(id, "source"))
+    if (id.has("source"))
         return "Selects the primary modulation source.";
-    if (route && has(id, "fxtarget"))
+    if (route && id.has("fxtarget"))
         return "Selects an append-only Global FX rack target without changing the frozen Phase 4 destination list.";
-    if (has(id, "destination"))
+    if (id.has("destination"))
         return "Selects the modulation destination.";
-    if (has(id, "via"))
+    if (id.has("via"))
         return "Selects a secondary source that scales the routing depth.";
-    if (has(id, "polarity"))
+    if (id.has("polarity"))
         return "Chooses native, bipolar, unipolar or inverted source interpretation.";
-    if (route && has(id, "curvemode"))
+    if (route && id.has("curvemode"))
         return "Selects the route curve family: legacy-compatible Power or symmetric S-Curve.";
-    if (route && has(id, "curve"))
+    if (route && id.has("curve"))
         return "Shapes the selected modulation curve; zero is linear.";
-    if (has(id, "smoothing") || has(id, "lag"))
+    if (id.has("smoothing") || id.has("lag"))
         return "Applies per-routing lag/smoothing to modulation changes.";
-    if (has(id, "amount"))
+    if (id.has("amount"))
         return "Controls bipolar modulation depth.";
-    if (id == "qualityMode")
+    if (id.is("qualityMode"))
         return "Selects internal DSP quality and oversampling factor.";
     return "Tembra3 parameter: " + name;
 }
@@ -189,11 +211,30 @@ void Tembra3ParameterMetadataRegistry::rebuild(const juce::AudioProcessor& proce
         record.discrete = parameter->isDiscrete();
         entries.push_back(std::move(record));
     }
-    std::stable_sort(entries.begin(), entries.end(), [](const Tembra3ParameterMetadata& a, const Tembra3ParameterMetadata& b) {
-        if (const int byGroup = a.group.compareNatural(b.group, false); byGroup != 0)
-            return byGroup < 0;
-        return a.name.compareNatural(b.name, false) < 0;
+    // Groups are few: rank them once in natural order, then sort by rank and name.
+    std::map<juce::String, int> rank;
+    for (const auto& record : entries)
+        rank.emplace(record.group, 0);
+    std::vector<juce::String> groups;
+    for (const auto& [group, unused] : rank)
+        groups.push_back(group);
+    std::stable_sort(groups.begin(), groups.end(), [](const juce::String& a, const juce::String& b) { return a.compareNatural(b) < 0; });
+    for (std::size_t r = 0; r < groups.size(); ++r)
+        rank[groups[r]] = (int) r;
+    std::vector<std::pair<int, std::size_t>> order; // group rank, processor position
+    order.reserve(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        order.emplace_back(rank[entries[i].group], i);
+    std::stable_sort(order.begin(), order.end(), [this](const auto& a, const auto& b) {
+        if (a.first != b.first)
+            return a.first < b.first;
+        return entries[a.second].name.compareNatural(entries[b.second].name) < 0;
     });
+    std::vector<Tembra3ParameterMetadata> sorted;
+    sorted.reserve(entries.size());
+    for (const auto& [rank, index] : order)
+        sorted.push_back(std::move(entries[index]));
+    entries = std::move(sorted);
 }
 
 const Tembra3ParameterMetadata* Tembra3ParameterMetadataRegistry::find(const juce::String& id) const noexcept

@@ -6,10 +6,10 @@
 
 namespace
 {
-struct PresetIdentity : ::testing::Test, tembra::test::PresetFolderFixture, juce::AudioProcessorListener
+struct PresetIdentityNode : ::testing::Test, tembra::test::PresetFolderFixture, juce::AudioProcessorListener
 {
-    PresetIdentity() { processor->addListener(this); }
-    ~PresetIdentity() override { processor->removeListener(this); }
+    PresetIdentityNode() { processor->addListener(this); }
+    ~PresetIdentityNode() override { processor->removeListener(this); }
 
     void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override {}
     void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails& details) override
@@ -39,7 +39,7 @@ struct PresetIdentity : ::testing::Test, tembra::test::PresetFolderFixture, juce
 };
 } // namespace
 
-TEST_F(PresetIdentity, WritingMirrorsTheCurrentPresetAndTellsTheHost)
+TEST_F(PresetIdentityNode, WritingMirrorsTheCurrentPresetAndTellsTheHost)
 {
     manager().currentName = "Glass Pad";
     manager().currentCategory = "Pad";
@@ -57,7 +57,7 @@ TEST_F(PresetIdentity, WritingMirrorsTheCurrentPresetAndTellsTheHost)
     EXPECT_FALSE(processor->getUndoManager().canUndo()) << "the identity is no undoable edit";
 }
 
-TEST_F(PresetIdentity, AProjectWithoutAReadableNodeIsTheProjectState)
+TEST_F(PresetIdentityNode, AProjectWithoutAReadableNodeIsTheProjectState)
 {
     struct Case { const char* what; std::initializer_list<std::pair<const char*, juce::var>> node; };
     const Case cases[] = {
@@ -80,7 +80,7 @@ TEST_F(PresetIdentity, AProjectWithoutAReadableNodeIsTheProjectState)
     }
 }
 
-TEST_F(PresetIdentity, ARestoredNodeNamesThePresetAndFindsItsFile)
+TEST_F(PresetIdentityNode, ARestoredNodeNamesThePresetAndFindsItsFile)
 {
     setNode({ { "schema", 1 }, { "name", " Stored " }, { "id", "user:gone" }, { "source", 7 } });
     restoreThroughHost();
@@ -104,7 +104,7 @@ TEST_F(PresetIdentity, ARestoredNodeNamesThePresetAndFindsItsFile)
     EXPECT_EQ(manager().currentPresetId, "user:deleted");
 }
 
-TEST_F(PresetIdentity, LongNamesAreCutAndAnUndoReadsTheNodeAgain)
+TEST_F(PresetIdentityNode, LongNamesAreCutAndAnUndoReadsTheNodeAgain)
 {
     const auto longName = juce::String::repeatedString("n", 200);
     manager().currentName = longName;
@@ -122,7 +122,7 @@ TEST_F(PresetIdentity, LongNamesAreCutAndAnUndoReadsTheNodeAgain)
     EXPECT_EQ(manager().statusText, "Saved.") << "an unchanged node leaves the status alone";
 }
 
-TEST_F(PresetIdentity, AnUndoOfTheNodeRestoresTheEarlierIdentity)
+TEST_F(PresetIdentityNode, AnUndoOfTheNodeRestoresTheEarlierIdentity)
 {
     setNode({ { "schema", 1 }, { "name", "First" }, { "id", "user:first" }, { "source", 1 } });
     manager().readPresetIdentity();
