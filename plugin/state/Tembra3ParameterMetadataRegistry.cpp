@@ -190,9 +190,8 @@ juce::String Tembra3ParameterMetadataRegistry::descriptionForId(const juce::Stri
     return "Tembra3 parameter: " + name;
 }
 
-void Tembra3ParameterMetadataRegistry::rebuild(const juce::AudioProcessor& processor)
+void Tembra3ParameterMetadataRegistry::rebuild(const juce::Array<juce::AudioProcessorParameter*>& parameters)
 {
-    const auto& parameters = processor.getParameters();
     entries.clear();
     entries.reserve((std::size_t) parameters.size());
     for (auto* parameter : parameters)

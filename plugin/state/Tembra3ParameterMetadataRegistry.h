@@ -25,7 +25,8 @@ class Tembra3ParameterMetadataRegistry
 {
 public:
     // Replaces every record from the processor's parameter list. [message]
-    void rebuild(const juce::AudioProcessor& processor);
+    void rebuild(const juce::AudioProcessor& processor) { rebuild(processor.getParameters()); }
+    void rebuild(const juce::Array<juce::AudioProcessorParameter*>& parameters);
 
     static juce::String groupForId(const juce::String& id);
     // `name` is used only by the last rule ("Tembra3 parameter: " + name).

@@ -8,30 +8,16 @@ using Registry = Tembra3ParameterMetadataRegistry;
 
 namespace
 {
-// A processor with a handful of named parameters, in a given order.
-struct NamedParameters : juce::AudioProcessor
+// A few named parameters, in a given order.
+struct NamedParameters
 {
     explicit NamedParameters(std::initializer_list<std::pair<const char*, const char*>> idsAndNames)
     {
         for (const auto& [id, name] : idsAndNames)
-            addParameter(new juce::AudioParameterFloat(juce::ParameterID { id, 1 }, name, 0.0f, 1.0f, 0.25f));
+            list.add(owned.add(new juce::AudioParameterFloat(juce::ParameterID { id, 1 }, name, 0.0f, 1.0f, 0.25f)));
     }
-    const juce::String getName() const override { return "Named"; }
-    void prepareToPlay(double, int) override {}
-    void releaseResources() override {}
-    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
-    void changeProgramName(int, const juce::String&) override {}
-    void getStateInformation(juce::MemoryBlock&) override {}
-    void setStateInformation(const void*, int) override {}
+    juce::OwnedArray<juce::AudioProcessorParameter> owned;
+    juce::Array<juce::AudioProcessorParameter*> list;
 };
 } // namespace
 
@@ -79,10 +65,10 @@ TEST(ParameterMetadataRegistry, HelpTextsFollowTheFirstMatchingRule)
 
 TEST(ParameterMetadataRegistry, SortsByGroupThenNaturalNameAndKeepsTiesInOrder)
 {
-    NamedParameters processor({ { "lfo1Rate10", "LFO 10 Rate" }, { "lfo1Rate2", "LFO 2 Rate" }, { "masterGain", "Master Gain" },
+    NamedParameters parameters({ { "lfo1Rate10", "LFO 10 Rate" }, { "lfo1Rate2", "LFO 2 Rate" }, { "masterGain", "Master Gain" },
                                 { "lfo1Upper", "Same NAME" }, { "lfo1Lower", "same name" }, { "arpOn", "Arp" } });
     Registry registry;
-    registry.rebuild(processor);
+    registry.rebuild(parameters.list);
     juce::StringArray ids;
     for (const auto& record : registry)
         ids.add(record.id);
@@ -95,7 +81,7 @@ TEST(ParameterMetadataRegistry, SortsByGroupThenNaturalNameAndKeepsTiesInOrder)
     EXPECT_FLOAT_EQ(master->defaultValue, 0.25f);
     EXPECT_EQ(registry.find("absent"), nullptr);
 
-    registry.rebuild(processor);
+    registry.rebuild(parameters.list);
     EXPECT_EQ(registry.size(), 6u) << "a rebuild replaces the records";
 }
 
