@@ -1,6 +1,7 @@
 // The voice hands the vowel design to filter A's vowel kernel: position in
 // percent, shift, sharpness and dry level, with the shift following the cutoff
 // in reference mode.
+#include "tests/engine/voice/VoiceTestProbe.h"
 #include "tests/engine/voice/VoiceTestSupport.h"
 
 #include "engine/filters/VowelBankKernel.h"
@@ -54,12 +55,13 @@ TEST(SpectrumVowelSetup, TheVoiceSetsTheVowelKernel)
         pair.spectrumVowel[0] = { 1.0f, 40.0f, 1.3f, 2.0f, -9.0f };
         pair.manualReferenceHz[0] = c.referenceHz;
         voice->setParameters(p);
-        voice->smoothers.filterCutoff[0].reset(std::log2(c.knobHz));
-        voice->smoothers.filterCutoffSpread[0].reset(0.0f);
-        voice->currentPitch = 60.0;
-        voice->updateFilterParameters(false);
+        auto probe = test::probe(*voice);
+        probe.smoothers().filterCutoff[0].reset(std::log2(c.knobHz));
+        probe.smoothers().filterCutoffSpread[0].reset(0.0f);
+        probe.currentPitch() = 60.0;
+        probe.updateFilterParameters(false);
 
-        auto& f = voice->filter1Left;
+        auto& f = probe.filter1Left();
         const double rate = f.currentSampleRate();
         for (double hz : { 300.0, 1200.0, 3000.0 })
             EXPECT_NEAR(measuredDb(f, hz, rate), kernelDb(0.4f, c.expectedShift, 2.0f, -9.0f, rate, hz), 0.5) << hz;
