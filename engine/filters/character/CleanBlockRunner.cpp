@@ -83,7 +83,7 @@ bool CharacterFilter::runCleanBlock(CharacterFilter& left, CharacterFilter& righ
             if (left.resonanceCurve)
             {
                 for (int j = 0; j < m; ++j)
-                    outL[j] = flush(outL[j] * left.contourGain);
+                    outL[j] = left.contourOutput(outL[j]);
                 if (!Mixed && !rightUnwritten)
                     std::memcpy(yR, yL, static_cast<size_t>(m) * sizeof(float));
             }
@@ -91,7 +91,7 @@ bool CharacterFilter::runCleanBlock(CharacterFilter& left, CharacterFilter& righ
             if (Mixed)
                 for (int j = 0; j < m; ++j)
                 {
-                    const float y = xL[j] + (wL[j] - xL[j]) * mix;
+                    const float y = dryWet(xL[j], wL[j], mix);
                     yL[j] = y;
                     yR[j] = y;
                 }
@@ -140,16 +140,16 @@ bool CharacterFilter::runCleanBlock(CharacterFilter& left, CharacterFilter& righ
         }
         if (left.resonanceCurve)
             for (int j = 0; j < m; ++j)
-                outL[j] = flush(outL[j] * left.contourGain);
+                outL[j] = left.contourOutput(outL[j]);
         if (right.resonanceCurve)
             for (int j = 0; j < m; ++j)
-                outR[j] = flush(outR[j] * right.contourGain);
+                outR[j] = right.contourOutput(outR[j]);
         if (Mixed)
         {
             for (int j = 0; j < m; ++j)
-                yL[j] = xL[j] + (wL[j] - xL[j]) * mix;
+                yL[j] = dryWet(xL[j], wL[j], mix);
             for (int j = 0; j < m; ++j)
-                yR[j] = xR[j] + (wR[j] - xR[j]) * mix;
+                yR[j] = dryWet(xR[j], wR[j], mix);
         }
         lastL = outL[m - 1];
         lastR = outR[m - 1];

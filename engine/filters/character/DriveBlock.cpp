@@ -26,20 +26,7 @@ void CharacterFilter::driveBlock(const float* x, float* d, int m, float g, float
                 break;
             case DriveStyle::tanh: tanhStretch<Divide, true>(x, d, m, g, root, [](auto u) { return u; }); break;
             default:
-                tanhStretch<Divide, false>(x, d, m, g, root, [](auto u) {
-                    if constexpr (std::is_same_v<decltype(u), float>)
-                        return asymmetricScale(u) * u;
-#if defined(__GNUC__)
-                    else
-                    {
-                        // asymmetricScale in each lane.
-                        const LaneBits positive = std::bit_cast<LaneBits>(u >= 0.0f);
-                        const LaneBits scale = (positive & std::bit_cast<std::uint32_t>(asymmetricPositive))
-                                               | (~positive & std::bit_cast<std::uint32_t>(asymmetricNegative));
-                        return std::bit_cast<Lanes>(scale) * u;
-                    }
-#endif
-                });
+                tanhStretch<Divide, false>(x, d, m, g, root, [](auto u) { return asymmetricArgument(u); });
                 break;
         }
     });

@@ -109,10 +109,7 @@ float CharacterFilter::processClean(float d) noexcept
 {
     if (mode == FilterMode::vowelMorph || mode == FilterMode::combPositive || mode == FilterMode::combNegative)
         return d;
-    float y = svfMain.processSample(d);
-    if (slope24 && (mode == FilterMode::lowPass || mode == FilterMode::highPass))
-        y = svfSecond.processSample(y);
-    return y;
+    return cleanSections(d);
 }
 
 float CharacterFilter::runVectorKernel(float x, float drive) noexcept
@@ -158,6 +155,6 @@ float CharacterFilter::runModelZero(float x, float d, float drive) noexcept
     if (spectrumBiquadEnabled)
         return spectrumBiquad.process(d);
     const float y = processClean(d);
-    return resonanceCurve ? y * contourGain : y;
+    return resonanceCurve ? contourOutput(y) : y;
 }
 } // namespace tembra

@@ -105,7 +105,7 @@ void CharacterFilter::runPairBlock(CharacterFilter& left, CharacterFilter& right
                                    const float* inputRight, float* outLeft, float* outRight, int n, float drive,
                                    DriveStyle style, float mix) noexcept
 {
-    auto put = [mix](float x, float y) { return Mixed ? x + (y - x) * mix : y; };
+    auto put = [mix](float x, float y) { return Mixed ? dryWet(x, y, mix) : y; };
     // A settled bypass of the clean route: the filters run on underneath (their
     // states step as the clean route's would), the output is the flushed input.
     if (left.settledCleanBypass() && right.settledCleanBypass() && n > 0)
