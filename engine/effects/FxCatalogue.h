@@ -25,9 +25,9 @@ constexpr int expandedFxSpecCount = 43;
 constexpr int maxFxModes = 16;
 constexpr int maxFxMainControls = 16;
 
-// One control's description. Texts point at static strings. In the catalogue
-// and detail specs `interval` is the host parameter's step; core specs store
-// the mapping curve in the same field (see CoreFxControls.h).
+// One control's description. Texts point at static strings. `interval` is
+// the host parameter's step; `curve` is the law by which a core control maps
+// its normalised value (see CoreFxControls.h; 0, linear, elsewhere).
 struct FxControlSpec
 {
     const char* label = "";
@@ -36,6 +36,7 @@ struct FxControlSpec
     float maximum = 1.0f;
     float defaultValue = 0.0f;
     float interval = 0.001f;
+    float curve = 0.0f;
 };
 
 struct ExpandedFxSpec
