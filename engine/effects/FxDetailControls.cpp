@@ -160,17 +160,17 @@ const FxDetailSpec& expandedFxDetailSpec(int type) noexcept
         return spec;
     }();
 
-    if (type >= 34 && type <= 41)
+    if (type >= FxKind::vectorSet && type <= FxKind::vectorTap)
         return core;
     switch (type)
     {
-        case 14: return space;
-        case 15: return echo;
-        case 16: return pitch;
-        case 23: return ensemble;
-        case 24: return phaser;
-        case 25: return flanger;
-        case 53: return ensemblePhase;
+        case fxType(FxKind::space): return space;
+        case fxType(FxKind::echo): return echo;
+        case fxType(FxKind::pitch): return pitch;
+        case fxType(FxKind::ensemble): return ensemble;
+        case fxType(FxKind::sweep): return phaser;
+        case fxType(FxKind::comb): return flanger;
+        case fxType(FxKind::vectorEnsemble): return ensemblePhase;
         default: return empty;
     }
 }

@@ -28,10 +28,10 @@ inline constexpr int fxBankCount = 42;
 // Bank index of an expanded type (14..31, 33..56), -1 for every other type.
 constexpr int fxBankIndex(int type) noexcept
 {
-    if (type >= 14 && type <= 31)
-        return type - 14;
-    if (type >= 33 && type <= 56)
-        return type - 15;
+    if (type >= FxKind::space && type <= FxKind::tapField)
+        return type - fxType(FxKind::space);
+    if (type >= FxKind::toneFilter && type <= FxKind::vocoder)
+        return type - fxType(FxKind::space) - 1; // the convolution reverb has no bank
     return -1;
 }
 
@@ -94,7 +94,7 @@ struct FxSlotParameters : FxSlotSettings
     {
         static const std::array<ExpandedFxParameters, fxBankCount> table = [] {
             std::array<ExpandedFxParameters, fxBankCount> t {};
-            for (int type = 14; type <= 56; ++type)
+            for (int type = firstExpandedFxType; type <= lastExpandedFxType; ++type)
                 if (const int i = fxBankIndex(type); i >= 0)
                     t[static_cast<std::size_t>(i)] = expandedFxDefaults(type);
             return t;
@@ -104,6 +104,8 @@ struct FxSlotParameters : FxSlotSettings
 
     ExpandedFxParameters& bank(int fxType) noexcept { return banks[bankSlot(fxType)]; }
     const ExpandedFxParameters& bank(int fxType) const noexcept { return banks[bankSlot(fxType)]; }
+    ExpandedFxParameters& bank(FxKind kind) noexcept { return bank(fxType(kind)); }
+    const ExpandedFxParameters& bank(FxKind kind) const noexcept { return bank(fxType(kind)); }
 
     // Bank of an expanded type; any other number reads bank 0.
     static std::size_t bankSlot(int fxType) noexcept
