@@ -161,7 +161,7 @@ int FxRack::chooseMixLaw(const FxSlotParameters& p) const noexcept
 {
     const int type = p.type;
     const int generic = p.mixLawOverride >= 0 ? p.mixLawOverride : (p.mixLaw > 0 ? p.mixLaw : (p.sineSquaredLaw ? -1 : 0));
-    if (type < FxKind::space || p.insertMode != 0 || type == FxKind::impulse)
+    if (type < FxKind::space || p.insertMode != FxInsertMode::none || type == FxKind::impulse)
         return generic;
     const ExpandedFxParameters& bank = p.bank(type);
     if (type == FxKind::comb && bank.zadedFlanger != 0 && bank.mode != 1)
@@ -296,7 +296,7 @@ void FxRack::applySlotSettings(int k) noexcept
     s.inputGain.setTarget(decibelsToGain(p.inputDb));
     s.outputGain.setTarget(decibelsToGain(p.outputDb));
     s.mix.setTarget(p.mix);
-    s.onOff.setTarget(p.enabled && (type != FxKind::empty || p.insertMode != 0) ? 1.0f : 0.0f);
+    s.onOff.setTarget(p.enabled && (type != FxKind::empty || p.insertMode != FxInsertMode::none) ? 1.0f : 0.0f);
 
     p.insertMode = std::clamp(p.insertMode, 0, 8);
 
@@ -338,25 +338,25 @@ void FxRack::applySlotSettings(int k) noexcept
         s.dcBlockOut = {};
     }
 
-    anyActive = anyActive || type != FxKind::empty || p.insertMode != 0;
+    anyActive = anyActive || type != FxKind::empty || p.insertMode != FxInsertMode::none;
     // Upper bound of the steps the slot's ramps still have to go (15 ms is the longest).
     for (const LinearSmoother* sm : {&s.inputGain, &s.outputGain, &s.mix, &s.onOff})
         if (sm->isSmoothing())
             settleCount = std::max(settleCount, static_cast<int>(std::ceil(0.015 * sampleRate)) + 1);
 
-    const bool overdrive = p.insertMode >= 2 && p.insertMode <= 4 && p.shape == 4;
+    const bool overdrive = p.insertMode >= FxInsertMode::softDrive && p.insertMode <= FxInsertMode::hardDrive && p.shape == 4;
     if (overdrive != s.overdriveSelected)
     {
         s.overdriveSelected = overdrive;
         s.overdrive.reset();
     }
-    if (p.insertMode == 8)
+    if (p.insertMode == FxInsertMode::delay)
         s.delay.set(p.delay, p.cutoffHz, std::max(10.0f * p.resonance, 0.05f));
-    if (p.insertMode >= 2 && p.insertMode <= 4 && !overdrive && p.eqPlacement != 0)
+    if (p.insertMode >= FxInsertMode::softDrive && p.insertMode <= FxInsertMode::hardDrive && !overdrive && p.eqPlacement != 0)
         s.band1.set(sampleRate, p.filterMode == 1 ? ParametricSection::highPass : ParametricSection::lowPass, p.cutoffHz,
                     0.0f, p.resonance * 10.0f);
 
-    if (p.insertMode == 1)
+    if (p.insertMode == FxInsertMode::filter)
     {
         const auto model = static_cast<FilterModel>(std::clamp(p.filterModel, 0, 20));
         const auto mode = static_cast<FilterMode>(std::clamp(p.filterMode, 0, filterModeCount - 1));
@@ -375,7 +375,7 @@ void FxRack::applySlotSettings(int k) noexcept
             s.filterRight.setCutoffAndResonance(p.cutoffHz, p.resonance);
         }
     }
-    if (p.insertMode == 7)
+    if (p.insertMode == FxInsertMode::allpass)
     {
         double f = std::min(static_cast<double>(p.cutoffHz), 0.4 * sampleRate);
         if (p.cutoffHz < 10.0f)
@@ -383,7 +383,7 @@ void FxRack::applySlotSettings(int k) noexcept
         const double t = std::tan(pi * f / sampleRate);
         s.allpassCoefficient = static_cast<float>((t - 1.0) / (t + 1.0));
     }
-    if (p.insertMode == 6)
+    if (p.insertMode == FxInsertMode::equaliser)
     {
         const ExpandedFxParameters& eq = p.bank(FxKind::parametricEq);
         const int shape1 = std::clamp(p.eqBand1Type, 0, 2);

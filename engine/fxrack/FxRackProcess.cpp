@@ -118,7 +118,7 @@ void FxRack::processBlock(float* left, float* right, int n) noexcept
             continue;
         const auto& p = parameters.slots[static_cast<std::size_t>(k)];
         const auto& s = slots[static_cast<std::size_t>(k)];
-        const bool idle = p.type == FxKind::empty && p.insertMode == 0 && !s.inputGain.isSmoothing() && !s.outputGain.isSmoothing()
+        const bool idle = p.type == FxKind::empty && p.insertMode == FxInsertMode::none && !s.inputGain.isSmoothing() && !s.outputGain.isSmoothing()
                           && !s.mix.isSmoothing() && !s.onOff.isSmoothing();
         lanes[static_cast<std::size_t>(i)] = idle ? 0 : (parameters.branch[static_cast<std::size_t>(k)] == 2 ? 2 : 1);
     }
@@ -187,7 +187,7 @@ void FxRack::processSlotBlock(int k, float* left, float* right, int n) noexcept
     if (k < 0 || k >= slotCount)
         return;
     const auto& p = parameters.slots[static_cast<std::size_t>(k)];
-    if (p.type == FxKind::empty && p.insertMode == 0)
+    if (p.type == FxKind::empty && p.insertMode == FxInsertMode::none)
     {
         // An empty slot passes audio through untouched; only its smoothers move.
         auto& s = slots[static_cast<std::size_t>(k)];
@@ -312,7 +312,7 @@ void FxRack::processGraphSample(float& left, float& right, float aL, float aR, f
 
     auto slotActive = [&](int k) {
         const auto& sp = p.slots[static_cast<std::size_t>(k)];
-        return sp.enabled && (sp.type != FxKind::empty || sp.insertMode != 0);
+        return sp.enabled && (sp.type != FxKind::empty || sp.insertMode != FxInsertMode::none);
     };
     auto runBus = [&](int bus, float& l, float& r) {
         bool active = false;
@@ -462,7 +462,7 @@ void FxRack::processSlot(int k, float& left, float& right) noexcept
     auto& s = slots[idx];
     const int type = p.type;
 
-    if (type == FxKind::empty && p.insertMode == 0)
+    if (type == FxKind::empty && p.insertMode == FxInsertMode::none)
     {
         s.inputGain.nextValue();
         s.outputGain.nextValue();
@@ -476,7 +476,7 @@ void FxRack::processSlot(int k, float& left, float& right) noexcept
     int dryDelay = 0;
     if (type == FxKind::impulse)
         dryDelay = convolutionLatency;
-    else if (isExpandedType(type) && p.insertMode == 0)
+    else if (isExpandedType(type) && p.insertMode == FxInsertMode::none)
         dryDelay = s.expanded.latencySamples();
     s.dryLine.process(dryL, dryR, dryDelay);
 
@@ -543,7 +543,7 @@ void FxRack::processSlot(int k, float& left, float& right) noexcept
     float activityValue = 0.0f;
     if (type == FxKind::impulse)
         s.impulse->process(lane, xL, xR);
-    else if (p.insertMode != 0)
+    else if (p.insertMode != FxInsertMode::none)
         processInsert(k, s, xL, xR);
     else if (isExpandedType(type))
     {
@@ -645,7 +645,7 @@ void FxRack::updateInsertCoefficients(int k, SlotRuntime& s) noexcept
     const float p1 = slotParameter(k, 0), p2 = slotParameter(k, 1), p4 = slotParameter(k, 3), p5 = slotParameter(k, 4);
     switch (p.insertMode)
     {
-        case 1:
+        case fxInsertCode(FxInsertMode::filter):
         {
             float t = 0.0f;
             if (p.type == FxKind::toneFilter && std::clamp(p.bank(FxKind::toneFilter).mode, 0, 6) == 6)
@@ -666,15 +666,15 @@ void FxRack::updateInsertCoefficients(int k, SlotRuntime& s) noexcept
             s.filterRight.setCutoffAndResonance(cutoff, resonance);
             break;
         }
-        case 2:
-        case 3:
-        case 4:
+        case fxInsertCode(FxInsertMode::softDrive):
+        case fxInsertCode(FxInsertMode::tanhDrive):
+        case fxInsertCode(FxInsertMode::hardDrive):
             if (p.eqPlacement != 0 && (s.overdriveSelected || p1 != 0.0f || s.toneModulated))
                 s.band1.set(sampleRate, p.filterMode == 1 ? ParametricSection::highPass : ParametricSection::lowPass,
                             p.cutoffHz * std::exp2(11.4f * p1), 0.0f, std::max(p.resonance * 10.0f, 0.05f));
             s.toneModulated = p1 != 0.0f;
             break;
-        case 6:
+        case fxInsertCode(FxInsertMode::equaliser):
         {
             const auto& eq = p.bank(FxKind::parametricEq);
             const int shape1 = std::clamp(p.eqBand1Type, 0, 2);
@@ -694,12 +694,12 @@ void FxRack::updateInsertCoefficients(int k, SlotRuntime& s) noexcept
 
 namespace
 {
-// Built-in drive curves of insert modes 2 (soft), 3 (tanh) and 4 (hard).
+// Built-in drive curves of the soft, tanh and hard drive inserts.
 double builtInCurve(int mode, double x, double a) noexcept
 {
-    if (mode == 3)
+    if (mode == FxInsertMode::tanhDrive)
         return std::tanh(x * (1.585 * a * a + 0.515)) * 0.97;
-    if (mode == 4)
+    if (mode == FxInsertMode::hardDrive)
     {
         const double a2 = a * a, a4 = a2 * a2;
         return std::clamp(x * (0.5 + 0.5 * a + 1.5 * a4 * a4), -0.8333333, 0.8333333);
@@ -739,7 +739,7 @@ void FxRack::processInsert(int k, SlotRuntime& s, float& left, float& right) noe
     }
     switch (p.insertMode)
     {
-        case 1:
+        case fxInsertCode(FxInsertMode::filter):
         {
             const float p3 = slotParameter(k, 2);
             const float drive = p3 == 0.0f ? p.driveDb : std::clamp(p.driveDb + 18.0f * p3, 0.0f, 24.0f);
@@ -753,9 +753,9 @@ void FxRack::processInsert(int k, SlotRuntime& s, float& left, float& right) noe
             }
             break;
         }
-        case 2:
-        case 3:
-        case 4:
+        case fxInsertCode(FxInsertMode::softDrive):
+        case fxInsertCode(FxInsertMode::tanhDrive):
+        case fxInsertCode(FxInsertMode::hardDrive):
         {
             const float a = std::clamp(p.amount + slotParameter(k, 2), 0.0f, 1.0f);
             if (p.eqPlacement == 1)
@@ -794,7 +794,7 @@ void FxRack::processInsert(int k, SlotRuntime& s, float& left, float& right) noe
             }
             break;
         }
-        case 5:
+        case fxInsertCode(FxInsertMode::width):
         {
             const float mid = 0.5f * (left + right);
             const float side = p.width * 0.5f * (left - right);
@@ -802,11 +802,11 @@ void FxRack::processInsert(int k, SlotRuntime& s, float& left, float& right) noe
             right = (mid - side) * s.widthGain;
             break;
         }
-        case 6:
+        case fxInsertCode(FxInsertMode::equaliser):
             left = s.band2.process(s.band1.process(left, 0), 0);
             right = s.band2.process(s.band1.process(right, 1), 1);
             break;
-        case 7:
+        case fxInsertCode(FxInsertMode::allpass):
         {
             const int n = p.phaseStages == 0 ? 32 : std::clamp(p.phaseStages, 1, 128);
             const float c = s.allpassCoefficient;
@@ -827,7 +827,7 @@ void FxRack::processInsert(int k, SlotRuntime& s, float& left, float& right) noe
             right = io[1];
             break;
         }
-        case 8: s.delay.process(left, right); break;
+        case fxInsertCode(FxInsertMode::delay): s.delay.process(left, right); break;
         default: break;
     }
 }

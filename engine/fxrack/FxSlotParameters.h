@@ -15,6 +15,7 @@
 #include "engine/fxrack/VortrixFxParameters.h"
 
 #include <array>
+#include <compare>
 #include <cstdint>
 #include <memory>
 
@@ -35,11 +36,39 @@ constexpr int fxBankIndex(int type) noexcept
     return -1;
 }
 
+// A slot's insert processor (its stored number); the three drives are the
+// rack's built-in shaper curves.
+enum class FxInsertMode : std::int32_t
+{
+    none = 0,
+    filter = 1,
+    softDrive = 2,
+    tanhDrive = 3,
+    hardDrive = 4,
+    width = 5,
+    equaliser = 6,
+    allpass = 7,
+    delay = 8,
+};
+
+constexpr std::int32_t fxInsertCode(FxInsertMode mode) noexcept
+{
+    return static_cast<std::int32_t>(mode);
+}
+constexpr bool operator==(std::int32_t code, FxInsertMode mode) noexcept
+{
+    return code == fxInsertCode(mode);
+}
+constexpr auto operator<=>(std::int32_t code, FxInsertMode mode) noexcept
+{
+    return code <=> fxInsertCode(mode);
+}
+
 // Everything of a slot but the algorithm banks.
 struct FxSlotSettings
 {
     std::shared_ptr<ImpulseReverb> impulse; // type 32: published by the FX rack model
-    std::int32_t insertMode = 0;      // 0 none, 1 filter, 2 soft, 3 tanh, 4 hard drive, 5 width, 6 EQ, 7 all-pass, 8 delay
+    std::int32_t insertMode = 0;      // FxInsertMode
     bool sineSquaredLaw = false;      // fallback mix law -1
     std::int32_t mixLaw = 0;          // fallback mix law when positive
     std::int32_t phaseStages = 0;     // 1..128; 0 means 32

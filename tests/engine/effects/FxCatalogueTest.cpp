@@ -419,6 +419,35 @@ TEST(CoreFxSpec, SpectrumSetModulesShareTheirDetailTables)
     EXPECT_EQ(fxPeakControlSpecs()[2].curve, 10.0f);
 }
 
+// The names of the type numbers name the catalogue's entries.
+TEST(FxKindNames, NameTheCatalogueEntries)
+{
+    const std::pair<FxKind, const char*> named[] = {
+        {FxKind::empty, "Empty"},
+        {FxKind::vortrix, "Vortrix"},
+        {FxKind::glowmelt, "GLOWMELT"},
+        {FxKind::space, "Space Reverb"},
+        {FxKind::echo, "Character Delay"},
+        {FxKind::ensemble, "Chorus / Ensemble"},
+        {FxKind::parametricEq, "4-Band Parametric EQ"},
+        {FxKind::tapField, "Tap Field"},
+        {FxKind::impulse, "Convolution Reverb"},
+        {FxKind::toneFilter, "Tone Filter"},
+        {FxKind::vectorSet, "Vector Effects"},
+        {FxKind::spectrumSet, "Spectrum Effects"},
+        {FxKind::vectorEnsemble, "Vector Ensemble"},
+        {FxKind::vocoder, "Vocoder"},
+    };
+    for (const auto& [kind, name] : named)
+        EXPECT_STREQ(fxTypeDisplayName(fxType(kind)), name) << fxType(kind);
+    EXPECT_EQ(firstExpandedFxType, 14);
+    EXPECT_EQ(lastExpandedFxType, 56);
+    // A stored number compares with a name both ways.
+    const FxType stored = 35;
+    EXPECT_TRUE(stored == FxKind::spectrumSet && FxKind::spectrumSet == stored);
+    EXPECT_TRUE(stored > FxKind::vectorSet && stored < FxKind::vocoder && stored != FxKind::vectorSet);
+}
+
 // ---- detail specs and defaults
 
 TEST(FxDetailSpec, CountsAndSharedSpecs)
