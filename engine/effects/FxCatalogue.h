@@ -8,8 +8,9 @@
 // thread may read it without locks.
 #pragma once
 
+#include "engine/core/StoredCode.h"
+
 #include <array>
-#include <compare>
 #include <cstdint>
 
 namespace tembra
@@ -88,17 +89,12 @@ enum class FxKind : FxType
     vocoder = 56,
 };
 
+template <>
+inline constexpr bool namesStoredCodes<FxKind> = true;
+
 constexpr FxType fxType(FxKind kind) noexcept
 {
-    return static_cast<FxType>(kind);
-}
-constexpr bool operator==(FxType type, FxKind kind) noexcept
-{
-    return type == fxType(kind);
-}
-constexpr auto operator<=>(FxType type, FxKind kind) noexcept
-{
-    return type <=> fxType(kind);
+    return storedCode(kind);
 }
 
 constexpr FxType firstExpandedFxType = fxType(FxKind::space);

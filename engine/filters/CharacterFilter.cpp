@@ -222,19 +222,18 @@ void CharacterFilter::setCutoffAndResonance(float cutoff, float newResonance) no
         resonance = clampFloat(newResonance, 0.0f, 1.0f);
     const float c = cutoffHz;
     const float r = resonance;
-    const int m = static_cast<int>(model);
 
-    if (m == 0 && mode == FilterMode::highPass && zadedHighpassEnabled)
+    if (model == FilterModel::clean && mode == FilterMode::highPass && zadedHighpassEnabled)
     {
         zadedHighpass.setCutoffAndResonance(c, r);
         return;
     }
-    if (m == 3 && distCombEnabled)
+    if (model == FilterModel::comb && distCombEnabled)
     {
         vectorDistComb.set(c, r, distCombPosition, distCombDrive, distCombPad);
         return;
     }
-    if (m == 0)
+    if (model == FilterModel::clean)
     {
         if (vectorKernel > 0 && vectorKernelRendersMode())
         {
@@ -275,14 +274,14 @@ void CharacterFilter::setCutoffAndResonance(float cutoff, float newResonance) no
         if (spectrumBiquadEnabled)
             spectrumBiquad.set(SpectrumBiquad::modeForResponse(mode, biquadResponse), c, r);
     }
-    else if (m == 3 && spectrumComb.enabled)
+    else if (model == FilterModel::comb && spectrumComb.enabled)
     {
         const auto& k = spectrumComb.controls;
         // The comb mode is a truncated float control; a non-finite one counts as 0.
         const int combMode = (isFiniteValue(k[1]) && std::fabs(k[1]) < 1.0e6f) ? static_cast<int>(k[1]) : 0;
         spectrumComb.set(combMode, c, r, k[4], k[5] * 0.01f);
     }
-    else if (m == 20)
+    else if (model == FilterModel::feedbackDrive)
     {
         if (coupledLoopEnabled)
         {
@@ -293,14 +292,14 @@ void CharacterFilter::setCutoffAndResonance(float cutoff, float newResonance) no
         poleCoefficient = static_cast<float>(g / (1.0 + g));
         return;
     }
-    else if (m == 19)
+    else if (model == FilterModel::dampedComb)
     {
         const double f = std::min(static_cast<double>(static_cast<float>(0.45 * sampleRate)), 9409.0);
         const double g = std::tan(pi * f / sampleRate);
         poleCoefficient = static_cast<float>(g / (1.0 + g));
         return;
     }
-    else if (m == 18)
+    else if (model == FilterModel::bandNotch)
     {
         svfMain.setMode(FilterMode::bandPass);
         svfMain.setCutoffAndQ(c, 1.0f / std::max(2.0f * (1.0f - std::pow(r, 0.25f)), 0.02f));
@@ -309,16 +308,16 @@ void CharacterFilter::setCutoffAndResonance(float cutoff, float newResonance) no
         svfSecond.setCutoffAndQ(8.175799f * std::exp2(10.666667f * balance), 0.5f);
         return;
     }
-    else if ((m >= 14 && m <= 17) || m > 20)
+    else if ((model >= FilterModel::diffuserCascade && model <= FilterModel::phaseHigh6) || model > FilterModel::feedbackDrive)
     {
         const double t = std::tan(pi * std::min(0.49 * sampleRate, static_cast<double>(c)) / sampleRate);
         allpassCoefficient = static_cast<float>((t - 1.0) / (t + 1.0));
         poleCoefficient = static_cast<float>(t / (1.0 + t));
         // Models above 20 render the clean path, so its pair must follow the cutoff too.
-        if (m <= 17)
+        if (model <= FilterModel::phaseHigh6)
             return;
     }
-    else if (m == 6)
+    else if (model == FilterModel::voltageLowPass)
     {
         pureAnalog.setParameters(c, r);
     }
@@ -329,7 +328,7 @@ void CharacterFilter::setCutoffAndResonance(float cutoff, float newResonance) no
         updateFormantFilters();
     if (usesPoleCoefficient(model))
         updatePoleCoefficient();
-    if (isCircuitModel(m))
+    if (isCircuitModel(model))
         updateCircuitParameters();
 }
 

@@ -31,6 +31,16 @@
 // take a short inline step that gives exactly what the full path gives, and
 // processPairBlock runs whole blocks of it. Which route applies is decided in
 // the setters (refreshRoute), never per sample.
+//
+// Files: CharacterFilter.cpp holds the set-up and the control that routes
+// cutoff and resonance to the active path; under character/, each model's
+// path has its own file (with its switches), SamplePath.cpp the per-sample
+// dispatch with bypass and declick, PairRunner.cpp the stereo pairs,
+// CleanBlockRunner.cpp and DriveBlock.cpp (DriveLanes.h) the clean route's
+// block runs. A new kernel adds its own file there and one case to the
+// dispatch. The clean route's step (cleanSections, contourOutput, the drive
+// curves) is written once here and in StateVariableFilter.h, for the
+// per-sample paths and the block runs alike.
 #pragma once
 
 #include "engine/core/DspFlush.h"
@@ -288,6 +298,7 @@ private:
             case DriveStyle::clean: v = u; break;
             case DriveStyle::softClip: v = softClipCurve(u); break;
             case DriveStyle::tanh: v = fastTanh(u); break;
+            case DriveStyle::asymmetric:
             default: v = fastTanh(asymmetricArgument(u)); break;
         }
         return root == 1.0f ? v : v / root; // v / 1 is v

@@ -645,7 +645,7 @@ void FxRack::updateInsertCoefficients(int k, SlotRuntime& s) noexcept
     const float p1 = slotParameter(k, 0), p2 = slotParameter(k, 1), p4 = slotParameter(k, 3), p5 = slotParameter(k, 4);
     switch (p.insertMode)
     {
-        case fxInsertCode(FxInsertMode::filter):
+        case storedCode(FxInsertMode::filter):
         {
             float t = 0.0f;
             if (p.type == FxKind::toneFilter && std::clamp(p.bank(FxKind::toneFilter).mode, 0, 6) == 6)
@@ -666,15 +666,15 @@ void FxRack::updateInsertCoefficients(int k, SlotRuntime& s) noexcept
             s.filterRight.setCutoffAndResonance(cutoff, resonance);
             break;
         }
-        case fxInsertCode(FxInsertMode::softDrive):
-        case fxInsertCode(FxInsertMode::tanhDrive):
-        case fxInsertCode(FxInsertMode::hardDrive):
+        case storedCode(FxInsertMode::softDrive):
+        case storedCode(FxInsertMode::tanhDrive):
+        case storedCode(FxInsertMode::hardDrive):
             if (p.eqPlacement != 0 && (s.overdriveSelected || p1 != 0.0f || s.toneModulated))
                 s.band1.set(sampleRate, p.filterMode == 1 ? ParametricSection::highPass : ParametricSection::lowPass,
                             p.cutoffHz * std::exp2(11.4f * p1), 0.0f, std::max(p.resonance * 10.0f, 0.05f));
             s.toneModulated = p1 != 0.0f;
             break;
-        case fxInsertCode(FxInsertMode::equaliser):
+        case storedCode(FxInsertMode::equaliser):
         {
             const auto& eq = p.bank(FxKind::parametricEq);
             const int shape1 = std::clamp(p.eqBand1Type, 0, 2);
@@ -739,7 +739,7 @@ void FxRack::processInsert(int k, SlotRuntime& s, float& left, float& right) noe
     }
     switch (p.insertMode)
     {
-        case fxInsertCode(FxInsertMode::filter):
+        case storedCode(FxInsertMode::filter):
         {
             const float p3 = slotParameter(k, 2);
             const float drive = p3 == 0.0f ? p.driveDb : std::clamp(p.driveDb + 18.0f * p3, 0.0f, 24.0f);
@@ -753,9 +753,9 @@ void FxRack::processInsert(int k, SlotRuntime& s, float& left, float& right) noe
             }
             break;
         }
-        case fxInsertCode(FxInsertMode::softDrive):
-        case fxInsertCode(FxInsertMode::tanhDrive):
-        case fxInsertCode(FxInsertMode::hardDrive):
+        case storedCode(FxInsertMode::softDrive):
+        case storedCode(FxInsertMode::tanhDrive):
+        case storedCode(FxInsertMode::hardDrive):
         {
             const float a = std::clamp(p.amount + slotParameter(k, 2), 0.0f, 1.0f);
             if (p.eqPlacement == 1)
@@ -794,7 +794,7 @@ void FxRack::processInsert(int k, SlotRuntime& s, float& left, float& right) noe
             }
             break;
         }
-        case fxInsertCode(FxInsertMode::width):
+        case storedCode(FxInsertMode::width):
         {
             const float mid = 0.5f * (left + right);
             const float side = p.width * 0.5f * (left - right);
@@ -802,11 +802,11 @@ void FxRack::processInsert(int k, SlotRuntime& s, float& left, float& right) noe
             right = (mid - side) * s.widthGain;
             break;
         }
-        case fxInsertCode(FxInsertMode::equaliser):
+        case storedCode(FxInsertMode::equaliser):
             left = s.band2.process(s.band1.process(left, 0), 0);
             right = s.band2.process(s.band1.process(right, 1), 1);
             break;
-        case fxInsertCode(FxInsertMode::allpass):
+        case storedCode(FxInsertMode::allpass):
         {
             const int n = p.phaseStages == 0 ? 32 : std::clamp(p.phaseStages, 1, 128);
             const float c = s.allpassCoefficient;
@@ -827,7 +827,7 @@ void FxRack::processInsert(int k, SlotRuntime& s, float& left, float& right) noe
             right = io[1];
             break;
         }
-        case fxInsertCode(FxInsertMode::delay): s.delay.process(left, right); break;
+        case storedCode(FxInsertMode::delay): s.delay.process(left, right); break;
         default: break;
     }
 }

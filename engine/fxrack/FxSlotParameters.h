@@ -15,7 +15,6 @@
 #include "engine/fxrack/VortrixFxParameters.h"
 
 #include <array>
-#include <compare>
 #include <cstdint>
 #include <memory>
 
@@ -51,18 +50,8 @@ enum class FxInsertMode : std::int32_t
     delay = 8,
 };
 
-constexpr std::int32_t fxInsertCode(FxInsertMode mode) noexcept
-{
-    return static_cast<std::int32_t>(mode);
-}
-constexpr bool operator==(std::int32_t code, FxInsertMode mode) noexcept
-{
-    return code == fxInsertCode(mode);
-}
-constexpr auto operator<=>(std::int32_t code, FxInsertMode mode) noexcept
-{
-    return code <=> fxInsertCode(mode);
-}
+template <>
+inline constexpr bool namesStoredCodes<FxInsertMode> = true;
 
 // Everything of a slot but the algorithm banks.
 struct FxSlotSettings

@@ -96,7 +96,7 @@ float applySourceShaper(std::int32_t kind, float amount, float x) noexcept
     const float position = ((std::isfinite(x) ? std::clamp(x, -1.0f, 1.0f) : 0.0f) + 1.0f) * 256.0f;
     const int point = std::min(static_cast<int>(position), 511);
     const float pointFraction = position - static_cast<float>(point);
-    const int k = kind - sourceShaperCode(SourceShaperKind::softClip);
+    const int k = kind - storedCode(SourceShaperKind::softClip);
     auto along = [&](int c) {
         const float y0 = referenceWaveShapeAt(table, k, c, point);
         const float y1 = referenceWaveShapeAt(table, k, c, point + 1);

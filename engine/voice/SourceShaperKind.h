@@ -2,7 +2,8 @@
 // warps (saved warp to cycle sync) and the source shapers (tube to diode 2).
 #pragma once
 
-#include <compare>
+#include "engine/core/StoredCode.h"
+
 #include <cstdint>
 
 namespace tembra
@@ -35,16 +36,6 @@ enum class SourceShaperKind : std::int32_t
     diode2 = 22,
 };
 
-constexpr std::int32_t sourceShaperCode(SourceShaperKind kind) noexcept
-{
-    return static_cast<std::int32_t>(kind);
-}
-constexpr bool operator==(std::int32_t code, SourceShaperKind kind) noexcept
-{
-    return code == sourceShaperCode(kind);
-}
-constexpr auto operator<=>(std::int32_t code, SourceShaperKind kind) noexcept
-{
-    return code <=> sourceShaperCode(kind);
-}
+template <>
+inline constexpr bool namesStoredCodes<SourceShaperKind> = true;
 } // namespace tembra

@@ -7,11 +7,14 @@
 Standard library only. See ../README.md for the data format.
 """
 
-import argparse
 import pathlib
 import sys
 
 HERE = pathlib.Path(__file__).resolve().parent
+sys.dont_write_bytecode = True  # no cache files in the source tree
+sys.path.insert(0, str(HERE.parent))
+import generated_files  # noqa: E402  (tools/generated_files.py)
+
 DATA = HERE / "core-fx-controls.txt"
 TABLES = "CoreFxControlTables.h"
 SHARED = "SpectrumSetControls.h"
@@ -158,37 +161,10 @@ def tables_source(shared, tables, types):
     return "\n".join(out) + "\n"
 
 
-def first_difference(a, b):
-    for number, (x, y) in enumerate(zip(a.splitlines(), b.splitlines()), start=1):
-        if x != y:
-            return f"line {number}:\n  committed: {x}\n  generated: {y}"
-    return f"the line counts differ ({len(a.splitlines())} committed, {len(b.splitlines())} generated)"
-
-
-def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    group = parser.add_mutually_exclusive_group(required=True)
-    group.add_argument("--out", type=pathlib.Path)
-    group.add_argument("--check", type=pathlib.Path)
-    args = parser.parse_args()
-
+def make_files():
     shared, tables, types = read()
-    files = {TABLES: tables_source(shared, tables, types), SHARED: shared_source(shared)}
-    if args.out:
-        for name, text in files.items():
-            (args.out / name).write_bytes(text.encode("utf-8"))
-        return 0
-    status = 0
-    for name, text in files.items():
-        path = args.check / name
-        committed = path.read_bytes().decode("utf-8") if path.exists() else ""
-        if committed != text:
-            print(f"{path} is not what {DATA.name} generates; first difference at {first_difference(committed, text)}")
-            status = 1
-    if status == 0:
-        print(f"{TABLES} and {SHARED} match {DATA.name}")
-    return status
+    return {TABLES: tables_source(shared, tables, types), SHARED: shared_source(shared)}
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(generated_files.run(__doc__, DATA.name, make_files))

@@ -74,7 +74,6 @@ float CharacterFilter::processAllpassNetwork(float d) noexcept
         }
         return in;
     };
-    const int m = static_cast<int>(model);
     if (phaseNetworkEnabled)
     {
         const float c = clampFloat(phaseFeedback, -0.975f, 0.975f);
@@ -83,17 +82,17 @@ float CharacterFilter::processAllpassNetwork(float d) noexcept
         const float y = chain(in);
         phaseNetworkRing[static_cast<size_t>(phaseNetworkIndex)] = flush(y);
         phaseNetworkIndex = (phaseNetworkIndex + 1) % phaseRingLength;
-        return m == 16 ? 0.5f * (in - y) * networkGain : 0.5f * (in + y) * networkGain;
+        return model == FilterModel::phaseNegative ? 0.5f * (in - y) * networkGain : 0.5f * (in + y) * networkGain;
     }
     const float in = phaseFeedback != 0.0f ? flush(d + phaseFeedback * phaseFeedbackMemory) : d;
     const float y = chain(in);
     if (phaseFeedback != 0.0f)
         phaseFeedbackMemory = y;
-    switch (m)
+    switch (model)
     {
-        case 14: return y;
-        case 15: return 0.5f * (d + y);
-        case 16: return 0.5f * (d - y);
+        case FilterModel::diffuserCascade: return y;
+        case FilterModel::phasePositive: return 0.5f * (d + y);
+        case FilterModel::phaseNegative: return 0.5f * (d - y);
         default:
         {
             const float low = onePoleState + (y - onePoleState) * poleCoefficient;

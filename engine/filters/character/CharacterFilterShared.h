@@ -19,9 +19,10 @@ inline float clampFloat(float v, float lo, float hi) noexcept
     return v < lo ? lo : (v > hi ? hi : v);
 }
 
-inline bool isCircuitModel(int m) noexcept
+// The models whose settings reach the filter circuit kernels.
+inline bool isCircuitModel(FilterModel model) noexcept
 {
-    return m == 4 || (m >= 7 && m <= 12);
+    return model == FilterModel::stateVariable || (model >= FilterModel::palisade && model <= FilterModel::lowHighBalance);
 }
 
 // Models whose step runs on poleCoefficient as set by updatePoleCoefficient.

@@ -10,7 +10,7 @@ using namespace characterFilterDetail;
 
 void CharacterFilter::updateCircuitParameters() noexcept
 {
-    if (!isCircuitModel(static_cast<int>(model)))
+    if (!isCircuitModel(model))
         return;
     auto& k = circuitKernels;
     k.model = static_cast<int>(model);

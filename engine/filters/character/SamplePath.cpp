@@ -12,11 +12,10 @@ using namespace characterFilterDetail;
 float CharacterFilter::processSampleFull(float input, float drive, DriveStyle style) noexcept
 {
     const float x = flush(input);
-    const int m = static_cast<int>(model);
     if (!isFiniteValue(drive))
         drive = 1.0f; // a non-finite drive never reaches a path
 
-    if ((m == 4 || m >= 7) && bypassTarget == 1.0f && bypassMix == 1.0f && declickOffset == 0.0f && !switchPending)
+    if ((model == FilterModel::stateVariable || model >= FilterModel::palisade) && bypassTarget == 1.0f && bypassMix == 1.0f && declickOffset == 0.0f && !switchPending)
     {
         lastOutput = x;
         hasOutput = true;
@@ -37,19 +36,19 @@ float CharacterFilter::processSampleFull(float input, float drive, DriveStyle st
     else
     {
         float d;
-        if (m == 1 && ladderCircuitEnabled)
+        if (model == FilterModel::ladder && ladderCircuitEnabled)
             d = x;
-        else if (m == 18 || m == 19)
+        else if (model == FilterModel::bandNotch || model == FilterModel::dampedComb)
             d = flush(drive * x);
-        else if (m == 6 || m == 20)
+        else if (model == FilterModel::voltageLowPass || model == FilterModel::feedbackDrive)
             d = x;
         else
             d = applyDrive(x, drive, style);
 
-        switch (m)
+        switch (model)
         {
-            case 0: y = runModelZero(x, d, drive); break;
-            case 1:
+            case FilterModel::clean: y = runModelZero(x, d, drive); break;
+            case FilterModel::ladder:
                 if (ladderCircuitEnabled)
                 {
                     if (ladderMatchCountdown-- <= 0)
@@ -65,8 +64,8 @@ float CharacterFilter::processSampleFull(float input, float drive, DriveStyle st
                     y = processLadder(d);
                 }
                 break;
-            case 2: y = processOTA(d); break;
-            case 3:
+            case FilterModel::ota12: y = processOTA(d); break;
+            case FilterModel::comb:
                 if (distCombEnabled)
                     y = vectorDistComb.process(x);
                 else if (spectrumComb.enabled)
@@ -74,16 +73,16 @@ float CharacterFilter::processSampleFull(float input, float drive, DriveStyle st
                 else
                     y = processComb(d);
                 break;
-            case 4: y = processStateVariable(d); break;
-            case 5: y = spectrumVowelEnabled ? spectrumVowel.process(d) : processFormant(d); break;
-            case 6: y = pureAnalog.process(x, drive); break;
-            case 7:
-            case 8:
-            case 9:
-            case 10:
-            case 11: y = circuitKernels.process(d); break;
-            case 12: y = svfMain.processLowHighMorph(d, lowHighBalance); break;
-            case 13:
+            case FilterModel::stateVariable: y = processStateVariable(d); break;
+            case FilterModel::formant: y = spectrumVowelEnabled ? spectrumVowel.process(d) : processFormant(d); break;
+            case FilterModel::voltageLowPass: y = pureAnalog.process(x, drive); break;
+            case FilterModel::palisade:
+            case FilterModel::contour:
+            case FilterModel::cinder:
+            case FilterModel::compass:
+            case FilterModel::prism: y = circuitKernels.process(d); break;
+            case FilterModel::lowHighBalance: y = svfMain.processLowHighMorph(d, lowHighBalance); break;
+            case FilterModel::onePole:
             {
                 const float v = (d - onePoleState) * poleCoefficient;
                 const float low = onePoleState + v;
@@ -91,13 +90,13 @@ float CharacterFilter::processSampleFull(float input, float drive, DriveStyle st
                 y = mode == FilterMode::highPass ? d - low : low;
                 break;
             }
-            case 14:
-            case 15:
-            case 16:
-            case 17: y = processAllpassNetwork(d); break;
-            case 18: y = svfSecond.processSample(svfMain.processSample(d)); break;
-            case 19: y = processComb(d); break;
-            case 20: y = processFeedbackDrive(x, drive); break;
+            case FilterModel::diffuserCascade:
+            case FilterModel::phasePositive:
+            case FilterModel::phaseNegative:
+            case FilterModel::phaseHigh6: y = processAllpassNetwork(d); break;
+            case FilterModel::bandNotch: y = svfSecond.processSample(svfMain.processSample(d)); break;
+            case FilterModel::dampedComb: y = processComb(d); break;
+            case FilterModel::feedbackDrive: y = processFeedbackDrive(x, drive); break;
             default: y = processClean(d); break;
         }
     }

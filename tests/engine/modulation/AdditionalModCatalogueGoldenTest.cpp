@@ -11,14 +11,14 @@
 #include "engine/modulation/AdditionalModFields.h"
 #include "engine/synth/SynthParameters.h"
 
+#include "tests/support/GoldenText.h"
+
 #include <gtest/gtest.h>
 
 #include <charconv>
-#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
-#include <vector>
 
 namespace tembra
 {
@@ -52,38 +52,11 @@ std::string manifest()
     return out.str();
 }
 
-std::vector<std::string> readLines(std::istream& in)
-{
-    std::vector<std::string> lines;
-    std::string line;
-    while (std::getline(in, line))
-        lines.push_back(line);
-    return lines;
-}
-
 TEST(AdditionalModCatalogueGolden, MatchesTheGoldenFile)
 {
-    const std::string written = manifest();
-    const std::string outputPath = std::string(TEMBRA_TEST_OUTPUT_DIR) + "/additional-mod-catalogue.txt";
-    {
-        std::ofstream out(outputPath, std::ios::binary);
-        out << written;
-        ASSERT_TRUE(out.good()) << "cannot write " << outputPath;
-    }
-
-    const std::string goldenPath =
-        std::string(TEMBRA_TEST_DATA_DIR) + "/engine/modulation/golden/additional-mod-catalogue.txt";
-    std::ifstream golden(goldenPath, std::ios::binary);
-    ASSERT_TRUE(golden.good()) << "missing golden catalogue " << goldenPath;
-
-    std::istringstream current(written);
-    const auto expected = readLines(golden);
-    const auto actual = readLines(current);
-    const std::size_t common = std::min(expected.size(), actual.size());
-    for (std::size_t i = 0; i < common; ++i)
-        ASSERT_EQ(actual[i], expected[i]) << "first difference at catalogue line " << i + 1
-                                          << "; the current catalogue is " << outputPath;
-    EXPECT_EQ(actual.size(), expected.size()) << "the current catalogue is " << outputPath;
+    test::expectMatchesGolden(manifest(),
+                              std::string(TEMBRA_TEST_DATA_DIR) + "/engine/modulation/golden/additional-mod-catalogue.txt",
+                              std::string(TEMBRA_TEST_OUTPUT_DIR) + "/additional-mod-catalogue.txt");
 }
 
 TEST(AdditionalModCatalogueGolden, EveryIdFindsItsOwnRow)
