@@ -1,6 +1,8 @@
 // Detail control tables, circuit validation tables and the default records.
 #include "engine/effects/FxDetailControls.h"
 
+#include "engine/core/TableBuilds.h"
+
 namespace tembra
 {
 namespace
@@ -203,6 +205,7 @@ const FxDetailSpec& expandedFxDetailSpec(int type) noexcept
     static constexpr FxDetailSpec ensemblePhase = makeDetailSpec(ensemblePhaseDetails);
     static constexpr FxDetailSpec empty {};
     static const FxDetailSpec core = [] {
+        countTableBuild();
         FxDetailSpec spec {};
         const auto normalised = coreFxNormalizedControls(false);
         for (int i = 0; i < 16; ++i)

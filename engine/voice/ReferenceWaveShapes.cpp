@@ -6,6 +6,8 @@
 // inside -0.5..0.5; the folding kind ("Linear fold") is not monotone.
 #include "engine/voice/ReferenceWaveShapes.h"
 
+#include "engine/core/TableBuilds.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -78,7 +80,10 @@ ReferenceWaveShapeTable buildTable() noexcept
 
 const ReferenceWaveShapeTable& referenceWaveShapes() noexcept
 {
-    static const ReferenceWaveShapeTable table = buildTable();
+    static const ReferenceWaveShapeTable table = [] {
+        countTableBuild();
+        return buildTable();
+    }();
     return table;
 }
 
