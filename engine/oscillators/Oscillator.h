@@ -327,6 +327,11 @@ private:
     void renderClassic(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount, float* out,
                        int n) noexcept;
     bool rendersClassic() const noexcept;
+    // The classic engines' model sample, raw source (engine 0 too) and colour.
+    float processClassicSample(float position, double phaseModulation, OscWarpMode warpMode,
+                               float warpAmount) noexcept;
+    float classicSourceAt(double phase, double increment, float position) noexcept;
+    float classicColourAt(float x, double increment) noexcept;
     void settledIncrements(double* out, int n) noexcept;
     int renderGlidingTable(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount,
                            bool cleanWarp, float* out, int n) noexcept;

@@ -1,0 +1,438 @@
+// Wavetable engine renderers: the clean and warped per-sample renderers, the
+// steady clean loop's remaining cases, the settled and gliding table block
+// loops, and the independent table cores.
+#include "engine/oscillators/OscillatorWarps.h"
+#include "engine/oscillators/sources/WavetableKernels.h"
+
+namespace tembra
+{
+// The rest of the steady clean cases (a declick pending, a phase or an
+// increment outside [0, 1), no frames) in chunks, the drift lag already
+// counted.
+template <typename Sink>
+void Oscillator::renderSteadyCleanChunks(SteadyTables tables, double phaseModulation, int n, Sink sink) noexcept
+{
+    const float* const ta = tables.a;
+    const float* const tb = tables.b;
+    const float fraction = tables.fraction;
+    const double inc = increment_;
+    const float keep = 1.0f - smooth15ms_;
+    double phase = phase_;
+    bool wrapped = phaseWrapped_;
+    bool changed = sourceChanged;
+    float offset = declickOffset_;
+    float last = lastOutput;
+    const bool narrow = phase >= 0.0 && phase < 1.0 && inc >= 0.0 && inc < 1.0;
+    const bool plainPhase = narrow && phaseModulation == 0.0;
+
+    constexpr int chunk = 64;
+    float buffer[chunk];
+    for (int done = 0; done < n; done += chunk)
+    {
+        const int m = std::min(chunk, n - done);
+        if (ta == nullptr)
+        {
+            for (int k = 0; k < m; ++k)
+                buffer[k] = 0.0f;
+        }
+        if (narrow)
+        {
+            if (ta != nullptr)
+            {
+                // A phase in [0, 1) reads below index 2047 + 1: no clamp.
+                if (plainPhase && tb == nullptr)
+                {
+                    for (int k = 0; k < m; ++k)
+                    {
+                        const double x = phase * WavetableBank::tableSize;
+                        const int i = static_cast<int>(x);
+                        const float t = static_cast<float>(x - i);
+                        buffer[k] = ta[i] + (ta[i + 1] - ta[i]) * t;
+                        advanceNarrow(phase, inc, wrapped);
+                    }
+                }
+                else if (plainPhase)
+                {
+                    for (int k = 0; k < m; ++k)
+                    {
+                        const double x = phase * WavetableBank::tableSize;
+                        const int i = static_cast<int>(x);
+                        const float t = static_cast<float>(x - i);
+                        const float va = ta[i] + (ta[i + 1] - ta[i]) * t;
+                        const float vb = tb[i] + (tb[i + 1] - tb[i]) * t;
+                        buffer[k] = va + (vb - va) * fraction;
+                        advanceNarrow(phase, inc, wrapped);
+                    }
+                }
+                else
+                {
+                    for (int k = 0; k < m; ++k)
+                    {
+                        buffer[k] = readSteady(ta, tb, fraction, wrapPhase(phase + phaseModulation));
+                        advanceNarrow(phase, inc, wrapped);
+                    }
+                }
+            }
+            else
+            {
+                for (int k = 0; k < m; ++k)
+                    advanceNarrow(phase, inc, wrapped);
+            }
+        }
+        else
+        {
+            for (int k = 0; k < m; ++k)
+            {
+                const double r = wrapPhase(phase + phaseModulation);
+                if (ta != nullptr)
+                    buffer[k] = readSteady(ta, tb, fraction, r);
+                phase += inc;
+                wrapped = false;
+                if (phase >= 1.0)
+                {
+                    phase -= std::floor(phase);
+                    wrapped = true;
+                }
+                if (!(phase >= 0.0 && phase < 1.0))
+                    phase = wrapPhase(phase);
+            }
+        }
+
+        if (changed || offset != 0.0f)
+        {
+            for (int k = 0; k < m; ++k)
+            {
+                float y = buffer[k];
+                if (changed)
+                {
+                    offset = last - y;
+                    if (!std::isfinite(offset))
+                        offset = 0.0f;
+                    changed = false;
+                }
+                if (offset != 0.0f)
+                {
+                    y += offset;
+                    offset *= keep;
+                    if (std::abs(offset) < 1.0e-8f)
+                        offset = 0.0f;
+                }
+                buffer[k] = y;
+            }
+        }
+        last = buffer[m - 1];
+        for (int k = 0; k < m; ++k)
+            sink(done + k, buffer[k]);
+    }
+
+    phase_ = phase;
+    phaseWrapped_ = wrapped;
+    sourceChanged = changed;
+    declickOffset_ = offset;
+    lastOutput = last;
+}
+
+template void Oscillator::renderSteadyCleanChunks<StoreSink>(SteadyTables, double, int, StoreSink) noexcept;
+template void Oscillator::renderSteadyCleanChunks<AddSink>(SteadyTables, double, int, AddSink) noexcept;
+
+// plain table while its controls glide (not settled, no self phase
+// distortion; secondOutput already 0, the phase input finite), as long as
+// they glide and that renderer stays the same; at least one. The phases,
+// controls and increments first, with the control values of each sample
+// kept for its colour, then the reads, colour and declick. Returns the
+// number of samples rendered.
+int Oscillator::renderGlidingTable(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount,
+                                   bool cleanWarp, float* out, int n) noexcept
+{
+    constexpr int chunk = 64;
+    double reads[chunk];
+    double increments[chunk];
+    int levels[chunk];
+    float characters[chunk];
+    float firstDetails[chunk];
+    float secondDetails[chunk];
+    n = std::min(n, chunk);
+    const bool clean = driftNow_ == 0.0f && driftTarget_ == 0.0f && cleanWarp;
+    const FramePair& pair = framePair(position);
+    int m = 0;
+    for (; m < n; ++m)
+    {
+        if (m > 0 && (controlsSettled_ || (driftNow_ == 0.0f && driftTarget_ == 0.0f && cleanWarp) != clean))
+            break;
+        double r = wrapPhase(phase_ + phaseModulation);
+        if (!clean)
+            r = wrapPhase(warpMode == OscWarpMode::off ? r : warpPhaseInline(r, warpMode, warpAmount));
+        smoothControls();
+        stepDriftPhases();
+        const double inc = clean ? increment_ : driftedIncrement(increment_);
+        int level = mipLevel_;
+        if (detailNow_[0] > 0.0f)
+        {
+            const double q = shapingDepth(inc, detailNow_[0]);
+            r = shapedReadPhase(r, q);
+            level = shapedMipLevel(q, inc, sampleRate_);
+        }
+        reads[m] = r;
+        increments[m] = inc;
+        levels[m] = level;
+        characters[m] = characterNow_;
+        firstDetails[m] = detailNow_[0];
+        secondDetails[m] = detailNow_[1];
+        advancePhase(inc);
+    }
+    for (int k = 0; k < m; ++k)
+    {
+        float y = readFrames(pair, levels[k], reads[k]);
+        const float c = characters[k];
+        const float p2 = secondDetails[k];
+        // colorSource of the table engine at this sample's controls.
+        if (!neutralTableColour(c, firstDetails[k], p2))
+        {
+            if (toneCountdown_-- <= 0)
+            {
+                toneCountdown_ = 31;
+                sourceTone(TableColour::cutoffScale(p2) * static_cast<float>(increments[k] * sampleRate_),
+                           TableColour::resonance(p2));
+            }
+            toneStep(y);
+            y = dcBlock(TableColour(c, p2).mix(y, toneLowPass_, toneBandPass_, toneDamping_));
+        }
+        out[k] = declick(y);
+    }
+    return m;
+}
+
+// Which table renderer processSample would take (with the second warp off)
+// when every step of it but the phases, the drift and the declick holds
+// still: settled controls, a plain table, no self phase distortion (it
+// reads the tables or the output tap per sample).
+// 0: neither (or the steady clean loop), 1: processWavetableSample (drift
+// or a warp), 2: processCleanWavetableSample (a colour other than neutral
+// or detail 1).
+int Oscillator::settledTableRenderer(OscWarpMode warpMode, bool cleanWarp) const noexcept
+{
+    if (!(plainTable_ && controlsSettled_ && warpMode != OscWarpMode::selfPhaseDistortion))
+        return 0;
+    if (!(driftNow_ == 0.0f && driftTarget_ == 0.0f && cleanWarp))
+        return 1;
+    return cleanSteady_ ? 0 : 2;
+}
+
+// readFrames at the mip level's rows, four reads at a time, into out while
+// no declick is pending (the rest is left); returns how many were read.
+int Oscillator::readFramesFour(SteadyTables tables, const double* reads, float* out, int n) noexcept
+{
+    if (tables.a == nullptr || n < 4)
+        return 0;
+    constexpr double size = WavetableBank::tableSize;
+    const auto run = [&](auto pair) {
+        constexpr bool Pair = decltype(pair)::value;
+        int k = 0;
+        for (; k + 4 <= n; k += 4)
+        {
+            const PhaseLanes x01 = PhaseLanes {reads[k], reads[k + 1]} * size;
+            const PhaseLanes x23 = PhaseLanes {reads[k + 2], reads[k + 3]} * size;
+            const SampleLanes y = readFour<Pair, true>(tables.a, tables.b, tables.fraction, x01, x23);
+            std::memcpy(out + k, &y, sizeof y);
+        }
+        return k;
+    };
+    const int done = tables.b != nullptr ? run(std::true_type {}) : run(std::false_type {});
+    lastOutput = out[done - 1];
+    return done;
+}
+
+// n steps of the renderer settledTableRenderer names (secondOutput already
+// 0, the phase input finite): the drifted increments, then the phases and
+// warps, detail 1's phase shaping, then the table reads, colour and declick.
+template <bool Clean>
+void Oscillator::renderSettledTable(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount,
+                                    float* out, int n) noexcept
+{
+    const FramePair& pair = framePair(position);
+    constexpr int chunk = 64;
+    double reads[chunk];
+    double increments[chunk];
+    int levels[chunk];
+    const bool neutral = neutralTableColour(characterNow_, detailNow_[0], detailNow_[1]);
+    const float detail1 = detailNow_[0];
+    const bool shaping = detailNow_[0] > 0.0f;
+    bool shapedTerms = false;
+    std::uint64_t shapedIncrementBits = 0;
+    double shapeDepth = 0.0;
+    int shapedLevel = 0;
+    for (int done = 0; done < n; done += chunk)
+    {
+        const int m = std::min(chunk, n - done);
+        for (int k = 0; k < m; ++k)
+            levels[k] = mipLevel_;
+        // The drifted increments do not depend on the phase: a loop of their own.
+        settledIncrements(increments, m);
+        // No warp and no phase input, the phase in [0, 1) and increments in
+        // [0, 1) (a drifting one is at most 0.49): the read phase is the
+        // phase, and a wrap takes off exactly 1.
+        const bool narrow =
+            phase_ >= 0.0 && phase_ < 1.0 && (driftNow_ > 0.0f || (increment_ >= 0.0 && increment_ < 1.0));
+        if (warpMode == OscWarpMode::off && phaseModulation == 0.0 && narrow)
+        {
+            double phase = phase_;
+            bool wrapped = phaseWrapped_;
+            for (int k = 0; k < m; ++k)
+            {
+                reads[k] = phase;
+                phase += increments[k];
+                wrapped = phase >= 1.0;
+                if (wrapped)
+                    phase -= 1.0;
+            }
+            phase_ = phase;
+            phaseWrapped_ = wrapped;
+        }
+        else
+        {
+            for (int k = 0; k < m; ++k)
+            {
+                const double r = wrapPhase(phase_ + phaseModulation);
+                if constexpr (Clean)
+                    reads[k] = r;
+                else
+                    reads[k] = wrapPhase(warpMode == OscWarpMode::off ? r : warpPhaseInline(r, warpMode, warpAmount));
+                advancePhase(increments[k]);
+            }
+        }
+        if (shaping)
+        {
+            // Detail 1 bends the read phase and picks the mip level by the
+            // increment; its depth and level are kept while the increment holds.
+            for (int k = 0; k < m; ++k)
+            {
+                const double inc = increments[k];
+                if (!shapedTerms || std::bit_cast<std::uint64_t>(inc) != shapedIncrementBits)
+                {
+                    shapedTerms = true;
+                    shapedIncrementBits = std::bit_cast<std::uint64_t>(inc);
+                    shapeDepth = shapingDepth(inc, detail1);
+                    shapedLevel = shapedMipLevel(shapeDepth, inc, sampleRate_);
+                }
+                reads[k] = shapedReadPhase(reads[k], shapeDepth);
+                levels[k] = shapedLevel;
+            }
+        }
+        if (neutral)
+        {
+            int k = 0;
+            if (!sourceChanged && declickOffset_ == 0.0f) // neutral: no shaping
+                k = readFramesFour(steadyTables(position), reads, out + done, m);
+            for (; k < m; ++k)
+                out[done + k] = declick(readFrames(pair, mipLevel_, reads[k]));
+        }
+        else
+        {
+            // colorSource of the table engine, its terms taken once.
+            const TableColour colour(characterNow_, detailNow_[1]);
+            for (int k = 0; k < m; ++k)
+            {
+                const float x = readFrames(pair, levels[k], reads[k]);
+                if (toneCountdown_-- <= 0)
+                {
+                    toneCountdown_ = 31;
+                    sourceTone(TableColour::cutoffScale(detailNow_[1]) * static_cast<float>(increments[k] * sampleRate_),
+                               TableColour::resonance(detailNow_[1]));
+                }
+                toneStep(x);
+                const float y = colour.mix(x, toneLowPass_, toneBandPass_, toneDamping_);
+                out[done + k] = declick(dcBlock(y));
+            }
+        }
+    }
+}
+
+template void Oscillator::renderSettledTable<true>(float, double, OscWarpMode, float, float*, int) noexcept;
+template void Oscillator::renderSettledTable<false>(float, double, OscWarpMode, float, float*, int) noexcept;
+
+float Oscillator::processCleanWavetableSample(float position, double phaseModulation, OscWarpMode, float,
+                                              float) noexcept
+{
+    if (bank_ == nullptr)
+        return 0.0f;
+    double r = wrapPhase(phase_ + phaseModulation);
+    smoothControls();
+    stepDriftPhases();
+    const double inc = increment_;
+    int level = mipLevel_;
+    if (detailNow_[0] > 0.0f)
+    {
+        const double q = shapingDepth(inc, detailNow_[0]);
+        r = shapedReadPhase(r, q);
+        level = shapedMipLevel(q, inc, sampleRate_);
+    }
+    float y = readFrames(framePair(position), level, r);
+    // The neutral colour setting is the common case: skip the call.
+    if (!(stored_.engine == 0 && neutralTableColour(characterNow_, detailNow_[0], detailNow_[1])))
+        y = colorSource(y, inc, nullptr);
+    y = declick(y);
+    advancePhase(inc);
+    return y;
+}
+
+float Oscillator::processWavetableSample(float position, double phaseModulation, OscWarpMode warpMode,
+                                         float warpAmount, float, OscWarpMode warp2Mode, float warp2Amount) noexcept
+{
+    if (bank_ == nullptr)
+        return 0.0f;
+    const FramePair& pair = framePair(position);
+    double r = wrapPhase(phase_ + phaseModulation);
+
+    const auto step = [&](double p, OscWarpMode mode, float amount) {
+        if (mode != OscWarpMode::selfPhaseDistortion)
+            return warpPhaseInline(p, mode, amount);
+        const double a = std::isfinite(amount) ? clampTo(static_cast<double>(amount), 0.0, 1.0) : 0.0;
+        if (stored_.outputTap)
+            return frac(p + 0.6019104 * a * a * selfPd_.oldest());
+        const double depth = 8.0 * a * a * a * a;
+        return frac(p + depth * readFrames(pair, mipLevel_, p));
+    };
+    if (warp2Mode != OscWarpMode::off)
+        r = wrapPhase(step(r, warp2Mode, warp2Amount));
+    r = wrapPhase(warpMode == OscWarpMode::off ? r : step(r, warpMode, warpAmount)); // off leaves the phase
+
+    smoothControls();
+    stepDriftPhases();
+    const double inc = driftedIncrement(increment_);
+    int level = mipLevel_;
+    if (detailNow_[0] > 0.0f)
+    {
+        const double q = shapingDepth(inc, detailNow_[0]);
+        r = shapedReadPhase(r, q);
+        level = shapedMipLevel(q, inc, sampleRate_);
+    }
+    float y = readFrames(pair, level, r);
+    if (stored_.outputTap)
+        selfPd_.write(y);
+    // The neutral colour setting returns the sample: skip the call.
+    if (!(stored_.engine == 0 && neutralTableColour(characterNow_, detailNow_[0], detailNow_[1])))
+        y = colorSource(y, inc, nullptr);
+    y = declick(y);
+    advancePhase(inc);
+    return y;
+}
+
+float Oscillator::processIndependentTable(float position, double phaseModulation, OscWarpMode warpMode,
+                                          float warpAmount, OscWarpMode warp2Mode, float warp2Amount) noexcept
+{
+    if (bank_ == nullptr || bank_->sample() != nullptr)
+        return 0.0f;
+    if (stored_.synthesisCore == 2)
+        return 0.0f; // the spectral table core joins here
+    const float y = vectorCore_.process(*bank_, sampleRate_, frequency_, phase_, position, phaseModulation, warpMode,
+                                        warpAmount, warp2Mode, warp2Amount, stored_.outputTap ? &selfPd_ : nullptr);
+    lastOutput = y;
+    if (stored_.outputTap)
+        selfPd_.write(y);
+    const double sum = phase_ + clampTo(frequency_ / sampleRate_, 0.0, 0.49);
+    phaseWrapped_ = sum >= 1.0;
+    phase_ = frac(sum);
+    coreOutput = y;
+    return y;
+}
+} // namespace tembra
