@@ -63,11 +63,11 @@ float Oscillator::dispatchSample(float position, double phaseModulation, OscWarp
                      : processWavetableSample(position, phaseModulation, warpMode, warpAmount, modulationAmount,
                                               warp2Mode, warp2Amount);
     }
-    const int engine = stored_.engine;
-    const int core = stored_.synthesisCore;
+    const SourceEngine engine = sourceEngine();
+    const SynthesisCore core = synthesisCore();
     const SamplePlaybackData* sample = bank_ != nullptr ? bank_->sample() : nullptr;
 
-    if (stored_.frameSelection && engine == 0 && bank_ != nullptr && sample == nullptr && bank_->frameCount() >= 2)
+    if (stored_.frameSelection && engine == SourceEngine::wavetable && bank_ != nullptr && sample == nullptr && bank_->frameCount() >= 2)
     {
         const int n = bank_->frameCount();
         const float p = clampUnit(position, 0.0f);
@@ -76,9 +76,9 @@ float Oscillator::dispatchSample(float position, double phaseModulation, OscWarp
         position = static_cast<float>(i) / static_cast<float>(n - 1);
     }
 
-    if (core == 2)
+    if (core == SynthesisCore::spectralTable)
     {
-        if (engine == 0 && stored_.zadedSample)
+        if (engine == SourceEngine::wavetable && stored_.zadedSample)
         {
             if (sample == nullptr)
                 return 0.0f;
@@ -88,19 +88,19 @@ float Oscillator::dispatchSample(float position, double phaseModulation, OscWarp
             restartRequested_ = false;
             return y;
         }
-        if (engine == 0)
+        if (engine == SourceEngine::wavetable)
             return processIndependentTable(position, phaseModulation, warpMode, warpAmount, warp2Mode, warp2Amount);
-        if (engine == 13)
+        if (engine == SourceEngine::overtone)
             return 0.0f; // struck body / independent partials join here
         return processModelSample(position, phaseModulation, warpMode, warpAmount, modulationAmount);
     }
-    if (engine != 0)
+    if (engine != SourceEngine::wavetable)
         return processModelSample(position, phaseModulation, warpMode, warpAmount, modulationAmount);
 
     // The vector transport mask joins with the vector players.
-    const bool vectorPlayback = core == 1 && (stored_.vectorSample.playbackOn || stored_.vectorGrain.enabled)
+    const bool vectorPlayback = core == SynthesisCore::vectorTable && (stored_.vectorSample.playbackOn || stored_.vectorGrain.enabled)
         && sample != nullptr;
-    if (core != 0 && !vectorPlayback)
+    if (core != SynthesisCore::none && !vectorPlayback)
         return processIndependentTable(position, phaseModulation, warpMode, warpAmount, warp2Mode, warp2Amount);
 
     if (sample != nullptr)
@@ -233,18 +233,18 @@ void Oscillator::addSamples(float position, double phaseModulation, OscWarpMode 
 float Oscillator::processModelSample(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount,
                                      float modulationAmount) noexcept
 {
-    const int engine = stored_.engine;
+    const SourceEngine engine = sourceEngine();
     // The classic engines take their compiled renderers.
     if (rendersClassic())
         return processClassicSample(position, phaseModulation, warpMode, warpAmount);
 
     double r = wrapPhase(phase_ + phaseModulation);
-    if (engine != 4)
+    if (engine != SourceEngine::fmOperators)
         r = wrapPhase(warpPhase(r, warpMode, warpAmount));
 
     smoothControls();
     double inc = increment_;
-    if (engine == 8)
+    if (engine == SourceEngine::ember)
     {
         if (legatoNote_ && detailNow_[2] > 1.0e-6f)
             slideStartFrequency_ += glideCoefficient_ * (frequency_ - slideStartFrequency_);
@@ -259,24 +259,22 @@ float Oscillator::processModelSample(float position, double phaseModulation, Osc
     float y = processSource(r, clampTo(inc, 1.0e-10, 0.49), modulationAmount, phaseModulation, positionNow_);
     y = colorSource(y, inc, nullptr);
     y = declick(y);
-
-    if (engine == 6)
-        partnerPhase_ = frac(partnerPhase_ + inc * 1.00156083);
-    else if (engine == 1)
-        subPhase_ = frac(subPhase_ + inc * 0.5);
     advancePhase(inc);
     return y;
 }
 
 float Oscillator::processSource(double phase, double increment, float, double, float position) noexcept
 {
-    const int engine = stored_.engine;
-    if (engine >= 7)
-        return 0.0f; // architecture sources join here
-    if (engine == 4)
-        return 0.0f; // the FM operator bank joins here
-    if (engine == 5)
-        return 0.0f; // the pure analog oscillator joins here
-    return classicSourceAt(phase, increment, position);
+    switch (sourceEngine())
+    {
+        case SourceEngine::wavetable:
+        case SourceEngine::vintage:
+        case SourceEngine::hardDigital:
+        case SourceEngine::electric:
+        case SourceEngine::polyCircuit: return classicSourceAt(phase, increment, position);
+        case SourceEngine::fmOperators: return 0.0f; // the FM operator bank joins here
+        case SourceEngine::voltage: return 0.0f;     // the pure analog oscillator joins here
+        default: return 0.0f;                        // architecture sources join here
+    }
 }
 } // namespace tembra

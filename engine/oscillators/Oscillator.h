@@ -43,6 +43,8 @@
 #include "engine/oscillators/Fm4Parameters.h"
 #include "engine/oscillators/OscWarpMode.h"
 #include "engine/oscillators/OscillatorSourceParameters.h"
+#include "engine/oscillators/SourceEngine.h"
+#include "engine/oscillators/SourceShape.h"
 #include "engine/oscillators/VectorTableCore.h"
 #include "engine/oscillators/WavetableBank.h"
 
@@ -249,6 +251,10 @@ private:
         int frameCount = 0;
     };
 
+    // The stored record's engine and core (clamped to their ranges).
+    SourceEngine sourceEngine() const noexcept { return static_cast<SourceEngine>(stored_.engine); }
+    SynthesisCore synthesisCore() const noexcept { return static_cast<SynthesisCore>(stored_.synthesisCore); }
+
     void computeRateConstants() noexcept;
     void refreshPlainTable() noexcept;
     void updateTargets() noexcept;
@@ -313,17 +319,17 @@ private:
         float detail2;
     };
     ClassicControls classicControls() const noexcept { return {characterNow_, detailNow_[0], detailNow_[1]}; }
-    template <int Engine, int Shape>
+    template <SourceEngine Engine, SourceShape Shape>
     [[gnu::always_inline]]
     double classicSource(double phase, double increment, double position, double subPhase, double partnerPhase,
                          ClassicControls controls) noexcept;
-    template <int Engine>
+    template <SourceEngine Engine>
     [[gnu::always_inline]]
     float classicColour(float x, double increment, ClassicControls controls) noexcept;
-    template <int Engine, int Shape>
+    template <SourceEngine Engine, SourceShape Shape>
     [[gnu::always_inline]]
     float classicSample(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount) noexcept;
-    template <int Engine, int Shape>
+    template <SourceEngine Engine, SourceShape Shape>
     void renderClassic(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount, float* out,
                        int n) noexcept;
     bool rendersClassic() const noexcept;

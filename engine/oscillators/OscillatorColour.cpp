@@ -34,7 +34,6 @@ float Oscillator::shapeWavetableColour(float dry, float bandPass, float lowPass)
 
 float Oscillator::colorSource(float x, double increment, float* secondChannel) noexcept
 {
-    const int engine = stored_.engine;
     const float f = static_cast<float>(increment * sampleRate_);
     const float C = characterNow_;
     const float p1 = detailNow_[0];
@@ -48,10 +47,10 @@ float Oscillator::colorSource(float x, double increment, float* secondChannel) n
         return false;
     };
 
-    switch (engine)
+    switch (sourceEngine())
     {
-        case 4: return x;
-        case 0:
+        case SourceEngine::fmOperators: return x;
+        case SourceEngine::wavetable:
         {
             if (neutralTableColour(C, p1, p2))
                 return x;
@@ -74,10 +73,11 @@ float Oscillator::colorSource(float x, double increment, float* secondChannel) n
             }
             return dcBlock(y);
         }
-        case 1:
-        case 3:
-        case 6: return classicColourAt(x, increment);
-        case 5:
+        case SourceEngine::vintage:
+        case SourceEngine::hardDigital:
+        case SourceEngine::electric:
+        case SourceEngine::polyCircuit: return classicColourAt(x, increment);
+        case SourceEngine::voltage:
         {
             const float b = std::max((C - 0.35f) / 0.65f, 0.0f);
             const float a = 0.75f * b + p1 * (1.0f - 0.75f * b);
@@ -88,7 +88,7 @@ float Oscillator::colorSource(float x, double increment, float* secondChannel) n
                 y = drive(y, a, 0.12f * a);
             return dcBlock(y);
         }
-        default: return dcBlock(x); // engines 2 and 7 to 13
+        default: return dcBlock(x); // the source architectures
     }
 }
 

@@ -170,27 +170,30 @@ void Oscillator::clearColourState() noexcept
 
 void Oscillator::setSourceParameters(const OscillatorSourceParameters& params, const Fm4Parameters& fm) noexcept
 {
-    if (params.engine != 4 && params == stored_)
+    if (params.engine != static_cast<std::int32_t>(SourceEngine::fmOperators) && params == stored_)
         return;
 
     const OscillatorSourceParameters previous = stored_;
-    const int engine = clampTo(params.engine, 0, 13);
-    const int shape = clampTo(params.sourceShape, 0, 3);
-    const int core = clampTo(params.synthesisCore, 0, 2);
+    const std::int32_t engineNumber = clampTo(params.engine, 0, static_cast<std::int32_t>(lastSourceEngine));
+    const SourceEngine engine = static_cast<SourceEngine>(engineNumber);
+    const int shape = clampTo(params.sourceShape, 0, static_cast<int>(SourceShape::sine));
+    const auto core = static_cast<SynthesisCore>(
+        clampTo(params.synthesisCore, 0, static_cast<std::int32_t>(SynthesisCore::spectralTable)));
+    const auto spectralCore = [](std::int32_t c) { return c == static_cast<std::int32_t>(SynthesisCore::spectralTable); };
 
     // Vector spectral buffer and grain voices restart here once the players join.
-    const bool zadedSampleMode = core == 2 && params.zadedSample;
-    const bool previousZadedSampleMode = previous.synthesisCore == 2 && previous.zadedSample;
+    const bool zadedSampleMode = core == SynthesisCore::spectralTable && params.zadedSample;
+    const bool previousZadedSampleMode = spectralCore(previous.synthesisCore) && previous.zadedSample;
     const bool modeChanged = zadedSampleMode != previousZadedSampleMode;
-    const bool engineChanged = modeChanged || engine != previous.engine;
-    const bool shapeChanged = shape != previous.sourceShape && engine != 0 && engine != 4
-        && !(engine == 11 && params.detail3 >= 1.0f);
+    const bool engineChanged = modeChanged || engineNumber != previous.engine;
+    const bool shapeChanged = shape != previous.sourceShape && engine != SourceEngine::wavetable
+        && engine != SourceEngine::fmOperators && !(engine == SourceEngine::prism && params.detail3 >= 1.0f);
     // modeChanged: sample playback and resonator reset here once they join.
 
     stored_ = params;
-    stored_.engine = engine;
+    stored_.engine = engineNumber;
     stored_.sourceShape = shape;
-    stored_.synthesisCore = core;
+    stored_.synthesisCore = static_cast<std::int32_t>(core);
 
     // Zaded grain controls for the sample players.
     if (!(params.zadedGrainRatio == grainRatioCache_))
@@ -228,13 +231,13 @@ void Oscillator::setSourceParameters(const OscillatorSourceParameters& params, c
         zaded_.resonatorModel = params.zadedResonatorModel; // the resonator resets here once it joins
 
     // Wave circuit and spectral table core controls.
-    if (params.waveCircuitEnabled || core == 2)
+    if (params.waveCircuitEnabled || core == SynthesisCore::spectralTable)
     {
         for (int k = 0; k < OscillatorSourceParameters::waveCircuitCount; ++k)
             stored_.waveCircuit[static_cast<std::size_t>(k)] =
                 waveCircuitControls[static_cast<std::size_t>(k)].sanitise(params.waveCircuit[static_cast<std::size_t>(k)]);
         const auto& wc = stored_.waveCircuit;
-        if (core != 2 && params.waveCircuitEnabled)
+        if (core != SynthesisCore::spectralTable && params.waveCircuitEnabled)
         {
             circuit_.source = wc[14] >= 0.99999f ? 1.0f : levelCurve(wc[14], 1.5, 70.0);
             circuit_.noise = levelCurve(wc[26], 1.5, 70.0);
@@ -249,13 +252,13 @@ void Oscillator::setSourceParameters(const OscillatorSourceParameters& params, c
             circuit_.dcCutPole = static_cast<float>(std::exp(-twoPi * wc[31] / sampleRate_));
         }
     }
-    if (params.partialStructureEnabled || (engine == 13 && core == 2))
+    if (params.partialStructureEnabled || (engine == SourceEngine::overtone && core == SynthesisCore::spectralTable))
         for (int k = 0; k < OscillatorSourceParameters::partialStructureCount; ++k)
             stored_.partialStructure[static_cast<std::size_t>(k)] = partialStructureControls[static_cast<std::size_t>(k)]
                                                                         .sanitise(params.partialStructure[static_cast<std::size_t>(k)]);
 
     const float character = clampUnit(params.character, 0.35f);
-    if (engine == 5 && engineChanged)
+    if (engine == SourceEngine::voltage && engineChanged)
         phase_ = frac(phase_ + 0.123456789 + 0.317 * character);
 
     stored_.character = character;
@@ -268,14 +271,14 @@ void Oscillator::setSourceParameters(const OscillatorSourceParameters& params, c
     {
         clearColourState();
         detailNow_ = {stored_.detail1, stored_.detail2, stored_.detail3};
-        if (engine > 6)
+        if (isSourceArchitecture(engine))
             slideStartFrequency_ = frequency_; // architecture state is cleared here once it joins
     }
     updateTargets();
 
     // FM operator bank: until it joins, the stored record and its algorithm
     // stand in for the bank's own.
-    if (engine == 4)
+    if (engine == SourceEngine::fmOperators)
     {
         const std::int32_t algorithm = clampTo(fm.algorithm, 0, 5);
         if (!engineChanged && algorithm != fmAlgorithm_)
@@ -290,7 +293,8 @@ void Oscillator::setSourceParameters(const OscillatorSourceParameters& params, c
 
 void Oscillator::refreshPlainTable() noexcept
 {
-    plainTable_ = bank_ != nullptr && bank_->sample() == nullptr && stored_.engine == 0 && stored_.synthesisCore == 0
+    plainTable_ = bank_ != nullptr && bank_->sample() == nullptr && sourceEngine() == SourceEngine::wavetable
+                  && synthesisCore() == SynthesisCore::none
                   && !stored_.frameSelection && !stored_.waveCircuitEnabled && !stored_.outputTap;
     controlsChanged();
 }
@@ -301,7 +305,8 @@ void Oscillator::setUnisonSourceParameters(std::span<Oscillator> copies, const O
     if (copies.empty())
         return;
     const OscillatorSourceParameters& first = copies.front().stored_;
-    bool onlyCoreControls = params.engine == 0 && params.synthesisCore == 2;
+    bool onlyCoreControls = params.engine == static_cast<std::int32_t>(SourceEngine::wavetable)
+        && params.synthesisCore == static_cast<std::int32_t>(SynthesisCore::spectralTable);
     if (onlyCoreControls)
     {
         OscillatorSourceParameters probe = params;
@@ -340,9 +345,9 @@ void Oscillator::syncPhase(double x) noexcept
     const double p = std::isfinite(x) ? x - std::floor(x) : 0.0;
     const double old = phase_;
     phase_ = p;
-    if (stored_.engine == 0 && playsInstrument())
+    if (sourceEngine() == SourceEngine::wavetable && playsInstrument())
         samplePhaseOffset_ = std::remainder(p + samplePhaseOffset_ - old, 1.0);
-    // Engine 4: the operator phases follow here once the FM bank joins.
+    // FM Operators: the operator phases follow here once the FM bank joins.
     subPhase_ = p * 0.5;
     partnerPhase_ = frac(p + 0.31);
     restartRequested_ = false;
@@ -350,13 +355,13 @@ void Oscillator::syncPhase(double x) noexcept
 
 bool Oscillator::playsInstrument() const noexcept
 {
-    return bank_ != nullptr && stored_.engine == 0 && bank_->sample() != nullptr
+    return bank_ != nullptr && sourceEngine() == SourceEngine::wavetable && bank_->sample() != nullptr
         && bank_->sample()->selectRegionByMidiNote;
 }
 
 void Oscillator::primeAnalogAttack(float position) noexcept
 {
-    if (stored_.engine != 5)
+    if (sourceEngine() != SourceEngine::voltage)
         return;
     positionNow_ = clampUnit(position, 0.0f);
     sourceChanged = false;
@@ -367,7 +372,7 @@ void Oscillator::sourceNoteOn(bool newNote) noexcept
 {
     // Spectral table core, wave circuit modulator, partial and overtone
     // restarts, and the sample playback reset, join here with their renderers.
-    if (stored_.engine == 8)
+    if (sourceEngine() == SourceEngine::ember)
     {
         if (newNote || !noteActive_)
             accentLevel_ = noteExpression_ * noteExpression_;
@@ -380,7 +385,7 @@ void Oscillator::sourceNoteOn(bool newNote) noexcept
     driftNow_ = stored_.drift;
     detailNow_ = {stored_.detail1, stored_.detail2, stored_.detail3};
     controlsChanged();
-    // Engine 4 starts its operator envelopes here once the FM bank joins.
+    // FM Operators start their operator envelopes here once the FM bank joins.
 }
 
 void Oscillator::setNoteExpression(float expression, bool legato, int note) noexcept

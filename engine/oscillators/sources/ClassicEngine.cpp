@@ -36,7 +36,7 @@ TEMBRA_OSC_INLINE double bandLimitedSaw(double p, double dt) noexcept { return 2
 } // namespace
 
 // colorSource of a classic engine (1, 2, 3 or 6), the same steps.
-template <int Engine>
+template <SourceEngine Engine>
 TEMBRA_OSC_INLINE float Oscillator::classicColour(float x, double increment, ClassicControls controls) noexcept
 {
     const float f = static_cast<float>(increment * sampleRate_);
@@ -51,7 +51,7 @@ TEMBRA_OSC_INLINE float Oscillator::classicColour(float x, double increment, Cla
         }
         return false;
     };
-    if constexpr (Engine == 1)
+    if constexpr (Engine == SourceEngine::vintage)
     {
         if (dueCoefficients())
             sourceTone((10.0f - 6.0f * C) * f, 0.14f);
@@ -59,14 +59,14 @@ TEMBRA_OSC_INLINE float Oscillator::classicColour(float x, double increment, Cla
         const float mixed = x * (1.0f - 0.35f * C) + 0.35f * C * low;
         return dcBlock(drive(mixed, 0.45f * C + 0.18f, 0.16f * C + 0.08f));
     }
-    else if constexpr (Engine == 3)
+    else if constexpr (Engine == SourceEngine::electric)
     {
         if (dueCoefficients())
             sourceTone((8.0f * p1 + 1.5f) * f, 0.78f);
         toneStep(x);
         return dcBlock(x * (1.0f - 0.55f * p1) + 1.2f * p1 * toneDamping_ * toneBandPass_);
     }
-    else if constexpr (Engine == 6)
+    else if constexpr (Engine == SourceEngine::polyCircuit)
     {
         const float e = std::max((p2 - 0.12f) / 0.88f, 0.0f);
         const float h = e * e * (3.0f - 2.0f * e);
@@ -93,27 +93,30 @@ TEMBRA_OSC_INLINE float Oscillator::classicColour(float x, double increment, Cla
 
 namespace
 {
-template <int N>
-using Constant = std::integral_constant<int, N>;
+template <SourceEngine E>
+using EngineConstant = std::integral_constant<SourceEngine, E>;
+template <SourceShape S>
+using ShapeConstant = std::integral_constant<SourceShape, S>;
 
-// visit(engine, shape) with a classic engine (1, 2, 3, 6; also the table
-// engine 0 when WithTable) and its shape as compile-time constants; any
-// other engine returns otherwise().
+// visit(engine, shape) with a classic engine (also the table engine when
+// WithTable) and its shape as compile-time constants; any other engine
+// returns otherwise().
 template <bool WithTable, typename Visit, typename Otherwise>
-TEMBRA_OSC_INLINE decltype(auto) visitClassic(int engine, int shape, Visit&& visit, Otherwise&& otherwise) noexcept
+TEMBRA_OSC_INLINE decltype(auto) visitClassic(SourceEngine engine, int shape, Visit&& visit,
+                                              Otherwise&& otherwise) noexcept
 {
-    switch (engine * 4 + shape)
+    switch (static_cast<int>(engine) * 4 + shape)
     {
 #define TEMBRA_CLASSIC_CASE(e, s)                                                                                      \
-    case (e) * 4 + (s):                                                                                                \
-        if constexpr ((e) != 0 || WithTable)                                                                           \
-            return visit(Constant<(e)> {}, Constant<(s)> {});                                                          \
+    case static_cast<int>(SourceEngine::e) * 4 + static_cast<int>(SourceShape::s):                                     \
+        if constexpr (SourceEngine::e != SourceEngine::wavetable || WithTable)                                         \
+            return visit(EngineConstant<SourceEngine::e> {}, ShapeConstant<SourceShape::s> {});                        \
         break;
-        TEMBRA_CLASSIC_CASE(0, 0) TEMBRA_CLASSIC_CASE(0, 1) TEMBRA_CLASSIC_CASE(0, 2) TEMBRA_CLASSIC_CASE(0, 3)
-        TEMBRA_CLASSIC_CASE(1, 0) TEMBRA_CLASSIC_CASE(1, 1) TEMBRA_CLASSIC_CASE(1, 2) TEMBRA_CLASSIC_CASE(1, 3)
-        TEMBRA_CLASSIC_CASE(2, 0) TEMBRA_CLASSIC_CASE(2, 1) TEMBRA_CLASSIC_CASE(2, 2) TEMBRA_CLASSIC_CASE(2, 3)
-        TEMBRA_CLASSIC_CASE(3, 0) TEMBRA_CLASSIC_CASE(3, 1) TEMBRA_CLASSIC_CASE(3, 2) TEMBRA_CLASSIC_CASE(3, 3)
-        TEMBRA_CLASSIC_CASE(6, 0) TEMBRA_CLASSIC_CASE(6, 1) TEMBRA_CLASSIC_CASE(6, 2) TEMBRA_CLASSIC_CASE(6, 3)
+        TEMBRA_CLASSIC_CASE(wavetable, saw) TEMBRA_CLASSIC_CASE(wavetable, pulse) TEMBRA_CLASSIC_CASE(wavetable, triangle) TEMBRA_CLASSIC_CASE(wavetable, sine)
+        TEMBRA_CLASSIC_CASE(vintage, saw) TEMBRA_CLASSIC_CASE(vintage, pulse) TEMBRA_CLASSIC_CASE(vintage, triangle) TEMBRA_CLASSIC_CASE(vintage, sine)
+        TEMBRA_CLASSIC_CASE(hardDigital, saw) TEMBRA_CLASSIC_CASE(hardDigital, pulse) TEMBRA_CLASSIC_CASE(hardDigital, triangle) TEMBRA_CLASSIC_CASE(hardDigital, sine)
+        TEMBRA_CLASSIC_CASE(electric, saw) TEMBRA_CLASSIC_CASE(electric, pulse) TEMBRA_CLASSIC_CASE(electric, triangle) TEMBRA_CLASSIC_CASE(electric, sine)
+        TEMBRA_CLASSIC_CASE(polyCircuit, saw) TEMBRA_CLASSIC_CASE(polyCircuit, pulse) TEMBRA_CLASSIC_CASE(polyCircuit, triangle) TEMBRA_CLASSIC_CASE(polyCircuit, sine)
 #undef TEMBRA_CLASSIC_CASE
         default: break;
     }
@@ -191,14 +194,14 @@ struct ClassicShape
     }
 
     // Base shape and its shape layer at a phase.
-    template <int Shape>
+    template <SourceShape Shape>
     TEMBRA_OSC_INLINE double shaped(double at) const noexcept
     {
-        if constexpr (Shape == static_cast<int>(SourceShape::sine))
+        if constexpr (Shape == SourceShape::sine)
             return (sourceSine(at) + 0.38 * pos * w * harmonic<3>(h3, at, 0.0)) / (1.0 + 0.07 * pos);
-        else if constexpr (Shape == static_cast<int>(SourceShape::triangle))
+        else if constexpr (Shape == SourceShape::triangle)
             return triangle(at) + 0.23 * pos * w * harmonic<2>(h2, at, 0.25);
-        else if constexpr (Shape == static_cast<int>(SourceShape::pulse))
+        else if constexpr (Shape == SourceShape::pulse)
             return bandLimitedPulse(at, dt, 0.5 - 0.4 * pos);
         else
             return (bandLimitedSaw(at, dt) + 0.28 * pos * w * harmonic<2>(h2, at, 0.17)) / (1.0 + 0.12 * pos);
@@ -206,7 +209,7 @@ struct ClassicShape
 };
 } // namespace
 
-template <int Engine, int Shape>
+template <SourceEngine Engine, SourceShape Shape>
 TEMBRA_OSC_INLINE double Oscillator::classicSource(double phase, double increment, double pos, double subPhase,
                                                    double partnerPhase, ClassicControls controls) noexcept
 {
@@ -218,7 +221,7 @@ TEMBRA_OSC_INLINE double Oscillator::classicSource(double phase, double incremen
 
     // Self phase modulation of the Hard Digital engine, faded out at high pitch.
     const ClassicTerms& incoming = classicTerms(incomingTerms_, dt);
-    double t = Engine == 2 ? 0.09 + 0.045 * pos + 0.065 * d2 : 0.0;
+    double t = Engine == SourceEngine::hardDigital ? 0.09 + 0.045 * pos + 0.065 * d2 : 0.0;
     t *= incoming.guard;
     const ClassicTerms* terms = &incoming;
     if (t != 0.0)
@@ -238,20 +241,20 @@ TEMBRA_OSC_INLINE double Oscillator::classicSource(double phase, double incremen
     // The Vintage engine's warm layer is the triangle at the phase, the
     // Electric engine's ring layer the triangle shape's second harmonic: with
     // the triangle shape each value serves twice.
-    constexpr bool triangleShape = Shape == static_cast<int>(SourceShape::triangle);
-    const double warm = Engine == 1 ? s.triangle(p) : 0.0;
-    const double ring = Engine == 3 ? harmonic<2>(s.h2, p, 0.25) : 0.0;
+    constexpr bool triangleShape = Shape == SourceShape::triangle;
+    const double warm = Engine == SourceEngine::vintage ? s.triangle(p) : 0.0;
+    const double ring = Engine == SourceEngine::electric ? harmonic<2>(s.h2, p, 0.25) : 0.0;
     double z = 0.0;
-    if constexpr (Engine == 1 && triangleShape)
+    if constexpr (Engine == SourceEngine::vintage && triangleShape)
         z = warm + 0.23 * pos * w * harmonic<2>(s.h2, p, 0.25);
-    else if constexpr (Engine == 3 && triangleShape)
+    else if constexpr (Engine == SourceEngine::electric && triangleShape)
         z = s.triangle(p) + 0.23 * pos * w * ring;
     else
         z = s.template shaped<Shape>(p);
     double result = z;
-    if constexpr (Engine == 1) // Vintage: pulse layer, sub square, warm layer
+    if constexpr (Engine == SourceEngine::vintage) // Vintage: pulse layer, sub square, warm layer
     {
-        if constexpr (Shape == static_cast<int>(SourceShape::triangle))
+        if constexpr (Shape == SourceShape::triangle)
             z += 0.18 * w * harmonic<3>(s.h3, p, 0.25);
         const double pulse = bandLimitedPulse(frac(p + 0.17), dt, 0.27 + 0.16 * C);
         const double sub = bandLimitedPulse(wrapPhase(subPhase), dt * 0.5, 0.5);
@@ -259,14 +262,14 @@ TEMBRA_OSC_INLINE double Oscillator::classicSource(double phase, double incremen
         const double u = z2 + (0.08 + 0.16 * C) * w * harmonic<2>(s.h2, p, 0.08);
         result = u * (1.0 - 0.45 * d2) + 0.65 * d2 * pulse + 0.55 * d1 * sub;
     }
-    else if constexpr (Engine == 2) // Hard Digital: phase-offset layer and harmonic stack
+    else if constexpr (Engine == SourceEngine::hardDigital) // Hard Digital: phase-offset layer and harmonic stack
     {
         double layer = 0.0;
-        if constexpr (Shape == static_cast<int>(SourceShape::pulse))
+        if constexpr (Shape == SourceShape::pulse)
             layer = harmonic<1>(s.h1, p, 0.43) + 0.33 * harmonic<3>(s.h3, p, 0.29);
-        else if constexpr (Shape == static_cast<int>(SourceShape::triangle))
+        else if constexpr (Shape == SourceShape::triangle)
             layer = 0.8 * harmonic<1>(s.h1, p, 0.43) + 0.2 * harmonic<3>(s.h3, p, 0.29);
-        else if constexpr (Shape == static_cast<int>(SourceShape::sine))
+        else if constexpr (Shape == SourceShape::sine)
             layer = harmonic<1>(s.h1, p, 0.18 + 0.29 * C);
         else
             layer = bandLimitedSaw(frac(p + 0.18 + 0.29 * C), dt);
@@ -275,7 +278,7 @@ TEMBRA_OSC_INLINE double Oscillator::classicSource(double phase, double incremen
         const double j = d1 * w;
         result = (z2 + j * k) / (1.0 + 0.4 * C + 0.25 * j);
     }
-    else if constexpr (Engine == 3) // Electric: harmonic colour and ring layer
+    else if constexpr (Engine == SourceEngine::electric) // Electric: harmonic colour and ring layer
     {
         const double z3 = 0.55 * z + 0.3 * harmonic<1>(s.h1, p, 0.0)
             + C * (0.3 * harmonic<3>(s.h3, p, 0.11) + 0.2 * harmonic<7>(s.h7, p, 0.23))
@@ -283,7 +286,7 @@ TEMBRA_OSC_INLINE double Oscillator::classicSource(double phase, double incremen
         const double u = d2 * w;
         result = z3 * (1.0 - 0.55 * u) + 0.9 * u * z3 * ring;
     }
-    else if constexpr (Engine == 6) // Poly Circuit: two coupled oscillators
+    else if constexpr (Engine == SourceEngine::polyCircuit) // Poly Circuit: two coupled oscillators
     {
         const double r = wrapPhase(partnerPhase);
         const double o = p + 0.105 * C * w * sourceSine(r);
@@ -295,7 +298,7 @@ TEMBRA_OSC_INLINE double Oscillator::classicSource(double phase, double incremen
     return result;
 }
 
-template <int Engine, int Shape>
+template <SourceEngine Engine, SourceShape Shape>
 TEMBRA_OSC_INLINE float Oscillator::classicSample(float position, double phaseModulation, OscWarpMode warpMode,
                                                   float warpAmount) noexcept
 {
@@ -313,15 +316,15 @@ TEMBRA_OSC_INLINE float Oscillator::classicSample(float position, double phaseMo
     y = classicColour<Engine>(y, inc, controls);
     y = declick(y);
 
-    if constexpr (Engine == 6)
+    if constexpr (Engine == SourceEngine::polyCircuit)
         partnerPhase_ = frac(partnerPhase_ + inc * 1.00156083);
-    else if constexpr (Engine == 1)
+    else if constexpr (Engine == SourceEngine::vintage)
         subPhase_ = frac(subPhase_ + inc * 0.5);
     advancePhase(inc);
     return y;
 }
 
-template <int Engine, int Shape>
+template <SourceEngine Engine, SourceShape Shape>
 void Oscillator::renderClassic(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount,
                                float* out, int n) noexcept
 {
@@ -368,12 +371,12 @@ void Oscillator::renderClassic(float position, double phaseModulation, OscWarpMo
             if (!positionHeld)
                 positionNow_ += smooth15ms_ * (target - positionNow_);
             positions[k] = positionNow_;
-            if constexpr (Engine == 6)
+            if constexpr (Engine == SourceEngine::polyCircuit)
             {
                 companions[k] = partnerPhase_;
                 partnerPhase_ = frac(partnerPhase_ + inc * 1.00156083);
             }
-            else if constexpr (Engine == 1)
+            else if constexpr (Engine == SourceEngine::vintage)
             {
                 companions[k] = subPhase_;
                 subPhase_ = frac(subPhase_ + inc * 0.5);
@@ -384,7 +387,7 @@ void Oscillator::renderClassic(float position, double phaseModulation, OscWarpMo
             }
             advancePhase(inc);
         }
-        if constexpr (Engine == 1)
+        if constexpr (Engine == SourceEngine::vintage)
         {
             // ... then the sources, independent of each other ...
             for (int k = 0; k < m; ++k)
@@ -410,8 +413,7 @@ void Oscillator::renderClassic(float position, double phaseModulation, OscWarpMo
 
 bool Oscillator::rendersClassic() const noexcept
 {
-    const int engine = stored_.engine;
-    return engine == 1 || engine == 2 || engine == 3 || engine == 6;
+    return isClassicEngine(sourceEngine());
 }
 
 // n model samples of a classic engine (rendersClassic), secondOutput already
@@ -420,7 +422,7 @@ void Oscillator::renderClassicBlock(float position, double phaseModulation, OscW
                                     float* out, int n) noexcept
 {
     visitClassic<false>(
-        stored_.engine, stored_.sourceShape,
+        sourceEngine(), stored_.sourceShape,
         [&](auto e, auto s) {
             renderClassic<decltype(e)::value, decltype(s)::value>(position, phaseModulation, warpMode, warpAmount, out,
                                                                   n);
@@ -435,7 +437,7 @@ float Oscillator::processClassicSample(float position, double phaseModulation, O
                                        float warpAmount) noexcept
 {
     return visitClassic<false>(
-        stored_.engine, stored_.sourceShape,
+        sourceEngine(), stored_.sourceShape,
         [&](auto e, auto s) {
             return classicSample<decltype(e)::value, decltype(s)::value>(position, phaseModulation, warpMode,
                                                                          warpAmount);
@@ -446,7 +448,7 @@ float Oscillator::processClassicSample(float position, double phaseModulation, O
 float Oscillator::classicSourceAt(double phase, double increment, float position) noexcept
 {
     return visitClassic<true>(
-        stored_.engine, stored_.sourceShape,
+        sourceEngine(), stored_.sourceShape,
         [&](auto e, auto s) {
             return static_cast<float>(classicSource<decltype(e)::value, decltype(s)::value>(
                 phase, increment, position, subPhase_, partnerPhase_, classicControls()));
@@ -456,12 +458,13 @@ float Oscillator::classicSourceAt(double phase, double increment, float position
 
 float Oscillator::classicColourAt(float x, double increment) noexcept
 {
-    switch (stored_.engine)
+    switch (sourceEngine())
     {
-        case 1: return classicColour<1>(x, increment, classicControls());
-        case 3: return classicColour<3>(x, increment, classicControls());
-        case 6: return classicColour<6>(x, increment, classicControls());
-        default: return classicColour<2>(x, increment, classicControls());
+        case SourceEngine::vintage: return classicColour<SourceEngine::vintage>(x, increment, classicControls());
+        case SourceEngine::electric: return classicColour<SourceEngine::electric>(x, increment, classicControls());
+        case SourceEngine::polyCircuit:
+            return classicColour<SourceEngine::polyCircuit>(x, increment, classicControls());
+        default: return classicColour<SourceEngine::hardDigital>(x, increment, classicControls());
     }
 }
 } // namespace tembra

@@ -368,7 +368,7 @@ float Oscillator::processCleanWavetableSample(float position, double phaseModula
     }
     float y = readFrames(framePair(position), level, r);
     // The neutral colour setting is the common case: skip the call.
-    if (!(stored_.engine == 0 && neutralTableColour(characterNow_, detailNow_[0], detailNow_[1])))
+    if (!(sourceEngine() == SourceEngine::wavetable && neutralTableColour(characterNow_, detailNow_[0], detailNow_[1])))
         y = colorSource(y, inc, nullptr);
     y = declick(y);
     advancePhase(inc);
@@ -410,7 +410,7 @@ float Oscillator::processWavetableSample(float position, double phaseModulation,
     if (stored_.outputTap)
         selfPd_.write(y);
     // The neutral colour setting returns the sample: skip the call.
-    if (!(stored_.engine == 0 && neutralTableColour(characterNow_, detailNow_[0], detailNow_[1])))
+    if (!(sourceEngine() == SourceEngine::wavetable && neutralTableColour(characterNow_, detailNow_[0], detailNow_[1])))
         y = colorSource(y, inc, nullptr);
     y = declick(y);
     advancePhase(inc);
@@ -422,7 +422,7 @@ float Oscillator::processIndependentTable(float position, double phaseModulation
 {
     if (bank_ == nullptr || bank_->sample() != nullptr)
         return 0.0f;
-    if (stored_.synthesisCore == 2)
+    if (synthesisCore() == SynthesisCore::spectralTable)
         return 0.0f; // the spectral table core joins here
     const float y = vectorCore_.process(*bank_, sampleRate_, frequency_, phase_, position, phaseModulation, warpMode,
                                         warpAmount, warp2Mode, warp2Amount, stored_.outputTap ? &selfPd_ : nullptr);
