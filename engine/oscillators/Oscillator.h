@@ -326,12 +326,10 @@ private:
     template <SourceEngine Engine>
     [[gnu::always_inline]]
     float classicColour(float x, double increment, ClassicControls controls) noexcept;
-    template <SourceEngine Engine, SourceShape Shape>
+    template <SourceEngine Engine, SourceShape Shape, int Chunk>
     [[gnu::always_inline]]
-    float classicSample(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount) noexcept;
-    template <SourceEngine Engine, SourceShape Shape>
-    void renderClassic(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount, float* out,
-                       int n) noexcept;
+    void runClassic(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount, float* out,
+                    int n) noexcept;
     bool rendersClassic() const noexcept;
     // The classic engines' model sample, raw source (engine 0 too) and colour.
     float processClassicSample(float position, double phaseModulation, OscWarpMode warpMode,

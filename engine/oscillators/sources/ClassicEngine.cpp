@@ -298,41 +298,19 @@ TEMBRA_OSC_INLINE double Oscillator::classicSource(double phase, double incremen
     return result;
 }
 
-template <SourceEngine Engine, SourceShape Shape>
-TEMBRA_OSC_INLINE float Oscillator::classicSample(float position, double phaseModulation, OscWarpMode warpMode,
-                                                  float warpAmount) noexcept
+// The classic engines' model frame, the one kernel of their per-sample
+// (Chunk 1, n 1) and block (Chunk 64) renderers. Per sample: the read phase
+// and its warp, the smoothed controls, the drifted increment, the table
+// position, the source, its colour and the declick, then the phases. In a
+// block the steps run in passes, so that the source values, which depend on
+// nothing but the phases and controls, are computed side by side: first the
+// controls and increments (settled ones in a loop of their own), then the
+// phases (read, table position, sub or partner phase) ...
+template <SourceEngine Engine, SourceShape Shape, int Chunk>
+TEMBRA_OSC_INLINE void Oscillator::runClassic(float position, double phaseModulation, OscWarpMode warpMode,
+                                              float warpAmount, float* out, int n) noexcept
 {
-    double r = wrapPhase(phase_ + phaseModulation);
-    r = wrapPhase(warpPhaseInline(r, warpMode, warpAmount));
-
-    smoothControls();
-    stepDriftPhases();
-    const double inc = driftedIncrement(increment_);
-
-    positionNow_ += smooth15ms_ * (clampUnit(position, 0.0f) - positionNow_);
-    const ClassicControls controls = classicControls();
-    float y = static_cast<float>(classicSource<Engine, Shape>(r, clampTo(inc, 1.0e-10, 0.49), positionNow_, subPhase_,
-                                                              partnerPhase_, controls));
-    y = classicColour<Engine>(y, inc, controls);
-    y = declick(y);
-
-    if constexpr (Engine == SourceEngine::polyCircuit)
-        partnerPhase_ = frac(partnerPhase_ + inc * 1.00156083);
-    else if constexpr (Engine == SourceEngine::vintage)
-        subPhase_ = frac(subPhase_ + inc * 0.5);
-    advancePhase(inc);
-    return y;
-}
-
-template <SourceEngine Engine, SourceShape Shape>
-void Oscillator::renderClassic(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount,
-                               float* out, int n) noexcept
-{
-    // The steps of classicSample in passes, so that the source values, which
-    // depend on nothing but the phases and controls, are computed side by
-    // side. First the controls and increments, then the phases (read, table
-    // position, sub or partner phase) ...
-    constexpr int chunk = 64;
+    constexpr int chunk = Chunk;
     double reads[chunk];
     double increments[chunk];
     ClassicControls controls[chunk];
@@ -341,12 +319,13 @@ void Oscillator::renderClassic(float position, double phaseModulation, OscWarpMo
     float sources[chunk];
     const float target = clampUnit(position, 0.0f);
     // A table position whose smoothing step changes nothing stays so.
-    const bool positionHeld = std::bit_cast<std::uint32_t>(positionNow_ + smooth15ms_ * (target - positionNow_))
-        == std::bit_cast<std::uint32_t>(positionNow_);
+    const bool positionHeld = Chunk > 1
+        && std::bit_cast<std::uint32_t>(positionNow_ + smooth15ms_ * (target - positionNow_))
+            == std::bit_cast<std::uint32_t>(positionNow_);
     for (int done = 0; done < n; done += chunk)
     {
         const int m = std::min(chunk, n - done);
-        if (controlsSettled_)
+        if (Chunk > 1 && controlsSettled_)
         {
             settledIncrements(increments, m);
             const ClassicControls held = classicControls();
@@ -387,7 +366,7 @@ void Oscillator::renderClassic(float position, double phaseModulation, OscWarpMo
             }
             advancePhase(inc);
         }
-        if constexpr (Engine == SourceEngine::vintage)
+        if constexpr (Engine == SourceEngine::vintage && Chunk > 1)
         {
             // ... then the sources, independent of each other ...
             for (int k = 0; k < m; ++k)
@@ -424,8 +403,8 @@ void Oscillator::renderClassicBlock(float position, double phaseModulation, OscW
     visitClassic<false>(
         sourceEngine(), stored_.sourceShape,
         [&](auto e, auto s) {
-            renderClassic<decltype(e)::value, decltype(s)::value>(position, phaseModulation, warpMode, warpAmount, out,
-                                                                  n);
+            runClassic<decltype(e)::value, decltype(s)::value, 64>(position, phaseModulation, warpMode, warpAmount,
+                                                                   out, n);
         },
         [&] {
             for (int k = 0; k < n; ++k)
@@ -439,8 +418,10 @@ float Oscillator::processClassicSample(float position, double phaseModulation, O
     return visitClassic<false>(
         sourceEngine(), stored_.sourceShape,
         [&](auto e, auto s) {
-            return classicSample<decltype(e)::value, decltype(s)::value>(position, phaseModulation, warpMode,
-                                                                         warpAmount);
+            float y;
+            runClassic<decltype(e)::value, decltype(s)::value, 1>(position, phaseModulation, warpMode, warpAmount,
+                                                                  &y, 1);
+            return y;
         },
         [] { return 0.0f; });
 }
