@@ -58,6 +58,10 @@
 namespace tembra
 {
 class VectorSpectralPlayback;
+namespace oscillatorSteps
+{
+struct TableColour;
+}
 
 // Slow pitch drift wave (-1..1) from the fixed phase pair A, B and, above
 // 3 cents, the identity-derived pair C, D faded in up to 85 %.
@@ -286,6 +290,20 @@ private:
     template <typename Sink>
     [[gnu::noinline]] void renderOtherBlock(float position, double phaseModulation, OscWarpMode warpMode,
                                             float warpAmount, bool cleanWarp, int n, Sink sink) noexcept;
+    // The wavetable engine's per-sample kernel, shared by its per-sample and
+    // block renderers: the frame after the read phase (controls, drift step,
+    // increment, detail 1's shaping), then the colour of the read.
+    struct TableFrame
+    {
+        double read;
+        double increment;
+        int level;
+        float character, detail1, detail2; // the controls the colour reads
+    };
+    [[gnu::always_inline]] TableFrame tableFrame(double read, bool drifted) noexcept;
+    [[gnu::always_inline]] float tableColourAt(float x, const TableFrame& frame) noexcept;
+    [[gnu::always_inline]] float tableColour(float x, double increment, float detail2,
+                                             const oscillatorSteps::TableColour& colour) noexcept;
     void advanceDriftPhases() noexcept;
     void stepDriftPhases() noexcept;
     double driftedIncrement(double base) noexcept;

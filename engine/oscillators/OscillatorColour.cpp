@@ -34,18 +34,9 @@ float Oscillator::shapeWavetableColour(float dry, float bandPass, float lowPass)
 
 float Oscillator::colorSource(float x, double increment, float* secondChannel) noexcept
 {
-    const float f = static_cast<float>(increment * sampleRate_);
     const float C = characterNow_;
     const float p1 = detailNow_[0];
     const float p2 = detailNow_[1];
-    const auto dueCoefficients = [this] {
-        if (toneCountdown_-- <= 0)
-        {
-            toneCountdown_ = 31;
-            return true;
-        }
-        return false;
-    };
 
     switch (sourceEngine())
     {
@@ -54,11 +45,8 @@ float Oscillator::colorSource(float x, double increment, float* secondChannel) n
         {
             if (neutralTableColour(C, p1, p2))
                 return x;
-            if (dueCoefficients())
-                sourceTone(TableColour::cutoffScale(p2) * f, TableColour::resonance(p2));
-            float secondInput = secondChannel != nullptr ? *secondChannel : 0.0f;
-            toneStep(x);
-            const float y = shapeWavetableColour(x, toneBandPass_, toneLowPass_);
+            const float secondInput = secondChannel != nullptr ? *secondChannel : 0.0f;
+            const float y = tableColour(x, increment, p2, TableColour(C, p2));
             if (secondChannel != nullptr)
             {
                 // Second channel: own integrators and DC state, same coefficients.
@@ -71,7 +59,7 @@ float Oscillator::colorSource(float x, double increment, float* secondChannel) n
                 secondDcState_ += smooth5Hz_ * (y2 - secondDcState_);
                 *secondChannel = y2 - secondDcState_;
             }
-            return dcBlock(y);
+            return y;
         }
         case SourceEngine::vintage:
         case SourceEngine::hardDigital:

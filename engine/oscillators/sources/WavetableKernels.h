@@ -232,4 +232,43 @@ TEMBRA_OSC_INLINE void Oscillator::renderSteadyClean(float position, double phas
 
     renderSteadyCleanChunks(tables, phaseModulation, n, sink);
 }
+
+TEMBRA_OSC_INLINE Oscillator::TableFrame Oscillator::tableFrame(double r, bool drifted) noexcept
+{
+    smoothControls();
+    stepDriftPhases();
+    const double inc = drifted ? driftedIncrement(increment_) : increment_;
+    int level = mipLevel_;
+    if (detailNow_[0] > 0.0f)
+    {
+        const double q = shapingDepth(inc, detailNow_[0]);
+        r = shapedReadPhase(r, q);
+        level = shapedMipLevel(q, inc, sampleRate_);
+    }
+    return {r, inc, level, characterNow_, detailNow_[0], detailNow_[1]};
+}
+
+// The table engine's colour stage of a read at an increment, its mix terms
+// given: the tone filter (its coefficients renewed every 32 samples), the
+// mix and the DC block.
+TEMBRA_OSC_INLINE float Oscillator::tableColour(float x, double increment, float detail2,
+                                                const TableColour& colour) noexcept
+{
+    if (toneCountdown_-- <= 0)
+    {
+        toneCountdown_ = 31;
+        sourceTone(TableColour::cutoffScale(detail2) * static_cast<float>(increment * sampleRate_),
+                   TableColour::resonance(detail2));
+    }
+    toneStep(x);
+    return dcBlock(colour.mix(x, toneLowPass_, toneBandPass_, toneDamping_));
+}
+
+// The colour at a frame's controls; the neutral setting passes the read.
+TEMBRA_OSC_INLINE float Oscillator::tableColourAt(float x, const TableFrame& f) noexcept
+{
+    if (neutralTableColour(f.character, f.detail1, f.detail2))
+        return x;
+    return tableColour(x, f.increment, f.detail2, TableColour(f.character, f.detail2));
+}
 } // namespace tembra

@@ -135,22 +135,17 @@ void Oscillator::renderSteadyCleanChunks(SteadyTables tables, double phaseModula
 template void Oscillator::renderSteadyCleanChunks<StoreSink>(SteadyTables, double, int, StoreSink) noexcept;
 template void Oscillator::renderSteadyCleanChunks<AddSink>(SteadyTables, double, int, AddSink) noexcept;
 
+// Up to n steps (n <= 64) of the table renderer processSample takes for a
 // plain table while its controls glide (not settled, no self phase
 // distortion; secondOutput already 0, the phase input finite), as long as
-// they glide and that renderer stays the same; at least one. The phases,
-// controls and increments first, with the control values of each sample
-// kept for its colour, then the reads, colour and declick. Returns the
-// number of samples rendered.
+// they glide and that renderer stays the same; at least one. The frames
+// first (phases, controls and increments), then the reads, colour and
+// declick. Returns the number of samples rendered.
 int Oscillator::renderGlidingTable(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount,
                                    bool cleanWarp, float* out, int n) noexcept
 {
     constexpr int chunk = 64;
-    double reads[chunk];
-    double increments[chunk];
-    int levels[chunk];
-    float characters[chunk];
-    float firstDetails[chunk];
-    float secondDetails[chunk];
+    TableFrame frames[chunk];
     n = std::min(n, chunk);
     const bool clean = driftNow_ == 0.0f && driftTarget_ == 0.0f && cleanWarp;
     const FramePair& pair = framePair(position);
@@ -162,43 +157,11 @@ int Oscillator::renderGlidingTable(float position, double phaseModulation, OscWa
         double r = wrapPhase(phase_ + phaseModulation);
         if (!clean)
             r = wrapPhase(warpMode == OscWarpMode::off ? r : warpPhaseInline(r, warpMode, warpAmount));
-        smoothControls();
-        stepDriftPhases();
-        const double inc = clean ? increment_ : driftedIncrement(increment_);
-        int level = mipLevel_;
-        if (detailNow_[0] > 0.0f)
-        {
-            const double q = shapingDepth(inc, detailNow_[0]);
-            r = shapedReadPhase(r, q);
-            level = shapedMipLevel(q, inc, sampleRate_);
-        }
-        reads[m] = r;
-        increments[m] = inc;
-        levels[m] = level;
-        characters[m] = characterNow_;
-        firstDetails[m] = detailNow_[0];
-        secondDetails[m] = detailNow_[1];
-        advancePhase(inc);
+        frames[m] = tableFrame(r, !clean);
+        advancePhase(frames[m].increment);
     }
     for (int k = 0; k < m; ++k)
-    {
-        float y = readFrames(pair, levels[k], reads[k]);
-        const float c = characters[k];
-        const float p2 = secondDetails[k];
-        // colorSource of the table engine at this sample's controls.
-        if (!neutralTableColour(c, firstDetails[k], p2))
-        {
-            if (toneCountdown_-- <= 0)
-            {
-                toneCountdown_ = 31;
-                sourceTone(TableColour::cutoffScale(p2) * static_cast<float>(increments[k] * sampleRate_),
-                           TableColour::resonance(p2));
-            }
-            toneStep(y);
-            y = dcBlock(TableColour(c, p2).mix(y, toneLowPass_, toneBandPass_, toneDamping_));
-        }
-        out[k] = declick(y);
-    }
+        out[k] = declick(tableColourAt(readFrames(pair, frames[k].level, frames[k].read), frames[k]));
     return m;
 }
 
@@ -328,21 +291,11 @@ void Oscillator::renderSettledTable(float position, double phaseModulation, OscW
         }
         else
         {
-            // colorSource of the table engine, its terms taken once.
+            // The table engine's colour, its terms taken once.
             const TableColour colour(characterNow_, detailNow_[1]);
             for (int k = 0; k < m; ++k)
-            {
-                const float x = readFrames(pair, levels[k], reads[k]);
-                if (toneCountdown_-- <= 0)
-                {
-                    toneCountdown_ = 31;
-                    sourceTone(TableColour::cutoffScale(detailNow_[1]) * static_cast<float>(increments[k] * sampleRate_),
-                               TableColour::resonance(detailNow_[1]));
-                }
-                toneStep(x);
-                const float y = colour.mix(x, toneLowPass_, toneBandPass_, toneDamping_);
-                out[done + k] = declick(dcBlock(y));
-            }
+                out[done + k] =
+                    declick(tableColour(readFrames(pair, levels[k], reads[k]), increments[k], detailNow_[1], colour));
         }
     }
 }
@@ -355,23 +308,11 @@ float Oscillator::processCleanWavetableSample(float position, double phaseModula
 {
     if (bank_ == nullptr)
         return 0.0f;
-    double r = wrapPhase(phase_ + phaseModulation);
-    smoothControls();
-    stepDriftPhases();
-    const double inc = increment_;
-    int level = mipLevel_;
-    if (detailNow_[0] > 0.0f)
-    {
-        const double q = shapingDepth(inc, detailNow_[0]);
-        r = shapedReadPhase(r, q);
-        level = shapedMipLevel(q, inc, sampleRate_);
-    }
-    float y = readFrames(framePair(position), level, r);
-    // The neutral colour setting is the common case: skip the call.
-    if (!(sourceEngine() == SourceEngine::wavetable && neutralTableColour(characterNow_, detailNow_[0], detailNow_[1])))
-        y = colorSource(y, inc, nullptr);
+    const TableFrame f = tableFrame(wrapPhase(phase_ + phaseModulation), false);
+    float y = readFrames(framePair(position), f.level, f.read);
+    y = sourceEngine() == SourceEngine::wavetable ? tableColourAt(y, f) : colorSource(y, f.increment, nullptr);
     y = declick(y);
-    advancePhase(inc);
+    advancePhase(f.increment);
     return y;
 }
 
@@ -396,24 +337,13 @@ float Oscillator::processWavetableSample(float position, double phaseModulation,
         r = wrapPhase(step(r, warp2Mode, warp2Amount));
     r = wrapPhase(warpMode == OscWarpMode::off ? r : step(r, warpMode, warpAmount)); // off leaves the phase
 
-    smoothControls();
-    stepDriftPhases();
-    const double inc = driftedIncrement(increment_);
-    int level = mipLevel_;
-    if (detailNow_[0] > 0.0f)
-    {
-        const double q = shapingDepth(inc, detailNow_[0]);
-        r = shapedReadPhase(r, q);
-        level = shapedMipLevel(q, inc, sampleRate_);
-    }
-    float y = readFrames(pair, level, r);
+    const TableFrame f = tableFrame(r, true);
+    float y = readFrames(pair, f.level, f.read);
     if (stored_.outputTap)
         selfPd_.write(y);
-    // The neutral colour setting returns the sample: skip the call.
-    if (!(sourceEngine() == SourceEngine::wavetable && neutralTableColour(characterNow_, detailNow_[0], detailNow_[1])))
-        y = colorSource(y, inc, nullptr);
+    y = sourceEngine() == SourceEngine::wavetable ? tableColourAt(y, f) : colorSource(y, f.increment, nullptr);
     y = declick(y);
-    advancePhase(inc);
+    advancePhase(f.increment);
     return y;
 }
 
