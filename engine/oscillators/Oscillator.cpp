@@ -25,21 +25,7 @@ double Oscillator::wrapOutsideUnit(double p) noexcept
 // The declick step of a sample while a source change or an offset is pending.
 float Oscillator::declickChange(float sample) noexcept
 {
-    if (sourceChanged)
-    {
-        declickOffset_ = lastOutput - sample;
-        if (!std::isfinite(declickOffset_))
-            declickOffset_ = 0.0f;
-        sourceChanged = false;
-    }
-    if (declickOffset_ != 0.0f)
-    {
-        sample += declickOffset_;
-        declickOffset_ *= 1.0f - smooth15ms_;
-        if (std::abs(declickOffset_) < 1.0e-8f)
-            declickOffset_ = 0.0f;
-    }
-    return sample;
+    return declickStep(sample, sourceChanged, declickOffset_, lastOutput, 1.0f - smooth15ms_);
 }
 
 float Oscillator::dispatchSample(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount,

@@ -1,29 +1,36 @@
 // Oscillator: one sound source of a voice (and of each of its unison copies).
 //
 // One object carries the state of every engine it can play and the stored,
-// clamped OscillatorSourceParameters chooses which one sounds. Per block the
-// voice hands it the record (setSourceParameters), per note it seeds the
-// drift identity and starts or releases the source, and per sample it calls
-// processSample, which dispatches to a renderer:
+// clamped OscillatorSourceParameters chooses which one sounds (SourceEngine,
+// SynthesisCore). Per block the voice hands it the record
+// (setSourceParameters), per note it seeds the drift identity and starts or
+// releases the source, and per sample it calls processSample, which
+// dispatches to a renderer:
 //
-//   engine 0, no core       -> clean or warped wavetable renderer (bank tables)
-//   engine 0, core 1        -> Vector table core
-//   engines 1 to 13         -> model frame around processSource
-//   bank with a recording   -> sample players
+//   Wavetable, no core          -> clean or warped wavetable renderer (bank tables)
+//   Wavetable, vector core      -> Vector table core
+//   other engines               -> model frame around processSource
+//   bank with a recording       -> sample players
 //
-// The model frame smooths character, drift, details and position, applies
-// drift and the colour stage, declicks source changes and advances the
-// phase; processSource holds the classic sources of the Vintage, Hard
-// Digital, Electric and Poly Circuit engines. Renderers of the other engines
-// (FM operators, analog-modelled and architecture sources, wave circuit and
+// Where the code lives: Oscillator.cpp only dispatches (per sample, per
+// block, the model frame); OscillatorSetup.cpp holds set-up, parameters and
+// the note lifecycle; OscillatorDrift.cpp the pitch drift; OscillatorColour.cpp
+// the colour stage; OscillatorSteps.h, OscillatorLanes.h and
+// OscillatorWarps.h the per-sample steps, lane kernels and warps every
+// renderer shares. Each engine has its own file under sources/: the
+// wavetable renderers (WavetableSource.cpp, WavetableKernels.h) and the
+// classic engines (ClassicEngine.cpp). Renderers of the other engines (FM
+// operators, analog-modelled and architecture sources, wave circuit and
 // spectral table core, partial and overtone banks, sample, grain and
-// spectral players) join at the marked places in Oscillator.cpp; until they
-// do, those engines render silence.
+// spectral players) join there, each in a file of its own, at the places
+// the dispatcher marks; until they do, those engines render silence.
 //
-// The classic engines (1, 2, 3 and 6) render through copies of the model
-// frame compiled per engine and shape (classicSample), with the terms that
-// depend only on the increment or on the drive settings kept between
-// samples; renderSamples and addSamples run them over the whole block, and
+// The classic engines (Vintage, Hard Digital, Electric, Poly Circuit) render
+// through one kernel compiled per engine and shape (runClassic), for a run of
+// one sample (processSample) and for blocks (renderSamples, addSamples), with
+// the terms that depend only on the increment or on the drive settings kept
+// between samples. The wavetable engine's per-sample, gliding and settled
+// renderers share its frame and colour kernel (tableFrame, tableColour) and
 // run a plain table with drift, a warp, a colour, detail 1 or gliding
 // controls in passes (phases first, then reads, colour and declick).
 //
@@ -45,6 +52,7 @@
 #include "engine/oscillators/OscillatorSourceParameters.h"
 #include "engine/oscillators/SourceEngine.h"
 #include "engine/oscillators/SourceShape.h"
+#include "engine/oscillators/TableRead.h"
 #include "engine/oscillators/VectorTableCore.h"
 #include "engine/oscillators/WavetableBank.h"
 
@@ -318,7 +326,7 @@ private:
     float drive(float sample, float amount, float bias) noexcept;
     [[gnu::always_inline]] static double warpPhaseInline(double phase, OscWarpMode mode, float amount) noexcept;
 
-    // Classic sources (engines 1, 2, 3, 6; engine 0 for processSource) with
+    // Classic sources (the classic engines; the wavetable engine for processSource) with
     // the engine and shape fixed at compile time: the same steps as the
     // general model frame, bit for bit.
     struct ClassicTerms
@@ -349,7 +357,7 @@ private:
     void runClassic(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount, float* out,
                     int n) noexcept;
     bool rendersClassic() const noexcept;
-    // The classic engines' model sample, raw source (engine 0 too) and colour.
+    // The classic engines' model sample, raw source (the wavetable engine's too) and colour.
     float processClassicSample(float position, double phaseModulation, OscWarpMode warpMode,
                                float warpAmount) noexcept;
     float classicSourceAt(double phase, double increment, float position) noexcept;
@@ -377,7 +385,7 @@ private:
     double frequency_ = 440.0;
     double increment_ = 0.0;
     int mipLevel_ = 0;
-    bool plainTable_ = false; // engine 0, no core, frame selection, recording, wave circuit or output tap
+    bool plainTable_ = false; // Wavetable, no core, frame selection, recording, wave circuit or output tap
     bool controlsSettled_ = false; // a smoothing step would change no control value
     bool cleanSteady_ = false;     // settled, plain table, no drift, neutral colour, detail 1 off
     std::uint32_t driftIdentity_ = 0x01234567u;
@@ -464,18 +472,7 @@ inline float Oscillator::heldSteadySample(double phaseModulation) noexcept
     double r = phase_ + phaseModulation;
     if (!(r >= 0.0 && r < 1.0))
         r = wrapOutsideUnit(r); // in [0, 1] from here on
-    const double x = r * WavetableBank::tableSize;
-    int i = static_cast<int>(x);
-    i = i < WavetableBank::tableSize - 1 ? i : WavetableBank::tableSize - 1;
-    const float t = static_cast<float>(x - i);
-    const float* a = cachedTableA_;
-    float y = a[i] + (a[i + 1] - a[i]) * t;
-    if (pair_.frameB != pair_.frameA)
-    {
-        const float* b = cachedTableB_;
-        const float vb = b[i] + (b[i + 1] - b[i]) * t;
-        y = y + (vb - y) * pair_.fraction;
-    }
+    float y = readTableRows(cachedTableA_, pair_.frameB != pair_.frameA ? cachedTableB_ : nullptr, pair_.fraction, r);
     if (sourceChanged || declickOffset_ != 0.0f)
         y = declickChange(y);
     lastOutput = y;

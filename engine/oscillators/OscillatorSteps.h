@@ -7,6 +7,7 @@
 
 #include "engine/oscillators/Oscillator.h"
 #include "engine/oscillators/OscillatorTables.h"
+#include "engine/oscillators/TableRead.h"
 
 #include <algorithm>
 #include <bit>
@@ -93,6 +94,26 @@ TEMBRA_OSC_INLINE float driftWave(double a, double b, double c, double d, float 
     const float t = clampTo((driftCents - 3.0f) / 9.0f, 0.0f, 1.0f);
     const float g = 0.85f * t * t * (3.0f - 2.0f * t);
     return w1 + (w2 - w1) * g;
+}
+// One declick step: a pending source change takes the jump from the last
+// output as its offset; the offset is added and decays by keep per sample.
+TEMBRA_OSC_INLINE float declickStep(float sample, bool& changed, float& offset, float last, float keep) noexcept
+{
+    if (changed)
+    {
+        offset = last - sample;
+        if (!std::isfinite(offset))
+            offset = 0.0f;
+        changed = false;
+    }
+    if (offset != 0.0f)
+    {
+        sample += offset;
+        offset *= keep;
+        if (std::abs(offset) < 1.0e-8f)
+            offset = 0.0f;
+    }
+    return sample;
 }
 } // namespace oscillatorSteps
 
@@ -201,16 +222,7 @@ TEMBRA_OSC_INLINE float Oscillator::readFrames(const FramePair& pair, int level,
         cachedTableB_ = bank_->table(pair.frameB, level);
         cachedTableLevel_ = level;
     }
-    const double x = r * WavetableBank::tableSize;
-    const int i = clampTo(static_cast<int>(x), 0, WavetableBank::tableSize - 1);
-    const float t = static_cast<float>(x - i);
-    const float* a = cachedTableA_;
-    const float va = a[i] + (a[i + 1] - a[i]) * t;
-    if (pair.frameB == pair.frameA)
-        return va;
-    const float* b = cachedTableB_;
-    const float vb = b[i] + (b[i + 1] - b[i]) * t;
-    return va + (vb - va) * pair.fraction;
+    return readTableRows(cachedTableA_, pair.frameB == pair.frameA ? nullptr : cachedTableB_, pair.fraction, r);
 }
 
 TEMBRA_OSC_INLINE float Oscillator::declick(float sample) noexcept

@@ -35,7 +35,7 @@ TEMBRA_OSC_INLINE double bandLimitedPulse(double p, double dt, double width) noe
 TEMBRA_OSC_INLINE double bandLimitedSaw(double p, double dt) noexcept { return 2.0 * p - 1.0 - blepResidual(p, dt); }
 } // namespace
 
-// colorSource of a classic engine (1, 2, 3 or 6), the same steps.
+// colorSource of a classic engine, the same steps.
 template <SourceEngine Engine>
 TEMBRA_OSC_INLINE float Oscillator::classicColour(float x, double increment, ClassicControls controls) noexcept
 {

@@ -9,19 +9,6 @@ namespace tembra
 {
 namespace oscillatorSteps
 {
-// Linear read of one or two frames at a phase in [0, 1].
-TEMBRA_OSC_INLINE float readSteady(const float* ta, const float* tb, float fraction, double r) noexcept
-{
-    const double x = r * WavetableBank::tableSize;
-    const int i = clampTo(static_cast<int>(x), 0, WavetableBank::tableSize - 1);
-    const float t = static_cast<float>(x - i);
-    const float va = ta[i] + (ta[i + 1] - ta[i]) * t;
-    if (tb == nullptr)
-        return va;
-    const float vb = tb[i] + (tb[i + 1] - tb[i]) * t;
-    return va + (vb - va) * fraction;
-}
-
 // n steady clean samples from a phase in [0, 1) with an increment in
 // [0, 1) and no declick pending, handed to the sink four at a time (then one
 // at a time); returns the last one. Modulated: a phase input of magnitude
@@ -83,20 +70,9 @@ TEMBRA_OSC_INLINE float steadyRun(const float* ta, const float* tb, float fracti
     for (; k < n; ++k)
     {
         if constexpr (Modulated)
-            last = readSteady(ta, Pair ? tb : nullptr, fraction, wrapPhase(phase + phaseModulation));
+            last = readTableRows(ta, Pair ? tb : nullptr, fraction, wrapPhase(phase + phaseModulation));
         else
-        {
-            // A phase in [0, 1) reads below index 2047 + 1: no clamp.
-            const double x = phase * WavetableBank::tableSize;
-            const int i = static_cast<int>(x);
-            const float t = static_cast<float>(x - i);
-            last = ta[i] + (ta[i + 1] - ta[i]) * t;
-            if constexpr (Pair)
-            {
-                const float vb = tb[i] + (tb[i + 1] - tb[i]) * t;
-                last = last + (vb - last) * fraction;
-            }
-        }
+            last = readTableRowsNarrow<Pair>(ta, tb, fraction, phase);
         advanceNarrow(phase, inc, wrapped);
         sink(k, last);
     }
@@ -189,7 +165,7 @@ TEMBRA_OSC_INLINE float Oscillator::steadyCleanSample(float position, double pha
     const SteadyTables tables = steadyTables(position);
     const double r = wrapPhase(phase_ + phaseModulation);
     countDriftSamples(1);
-    float y = tables.a != nullptr ? readSteady(tables.a, tables.b, tables.fraction, r) : 0.0f;
+    float y = tables.a != nullptr ? readTableRows(tables.a, tables.b, tables.fraction, r) : 0.0f;
     y = declick(y);
     advancePhase(increment_);
     return y;

@@ -44,10 +44,7 @@ void Oscillator::renderSteadyCleanChunks(SteadyTables tables, double phaseModula
                 {
                     for (int k = 0; k < m; ++k)
                     {
-                        const double x = phase * WavetableBank::tableSize;
-                        const int i = static_cast<int>(x);
-                        const float t = static_cast<float>(x - i);
-                        buffer[k] = ta[i] + (ta[i + 1] - ta[i]) * t;
+                        buffer[k] = readTableRowsNarrow<false>(ta, tb, fraction, phase);
                         advanceNarrow(phase, inc, wrapped);
                     }
                 }
@@ -55,12 +52,7 @@ void Oscillator::renderSteadyCleanChunks(SteadyTables tables, double phaseModula
                 {
                     for (int k = 0; k < m; ++k)
                     {
-                        const double x = phase * WavetableBank::tableSize;
-                        const int i = static_cast<int>(x);
-                        const float t = static_cast<float>(x - i);
-                        const float va = ta[i] + (ta[i + 1] - ta[i]) * t;
-                        const float vb = tb[i] + (tb[i + 1] - tb[i]) * t;
-                        buffer[k] = va + (vb - va) * fraction;
+                        buffer[k] = readTableRowsNarrow<true>(ta, tb, fraction, phase);
                         advanceNarrow(phase, inc, wrapped);
                     }
                 }
@@ -68,7 +60,7 @@ void Oscillator::renderSteadyCleanChunks(SteadyTables tables, double phaseModula
                 {
                     for (int k = 0; k < m; ++k)
                     {
-                        buffer[k] = readSteady(ta, tb, fraction, wrapPhase(phase + phaseModulation));
+                        buffer[k] = readTableRows(ta, tb, fraction, wrapPhase(phase + phaseModulation));
                         advanceNarrow(phase, inc, wrapped);
                     }
                 }
@@ -85,7 +77,7 @@ void Oscillator::renderSteadyCleanChunks(SteadyTables tables, double phaseModula
             {
                 const double r = wrapPhase(phase + phaseModulation);
                 if (ta != nullptr)
-                    buffer[k] = readSteady(ta, tb, fraction, r);
+                    buffer[k] = readTableRows(ta, tb, fraction, r);
                 phase += inc;
                 wrapped = false;
                 if (phase >= 1.0)
@@ -102,22 +94,7 @@ void Oscillator::renderSteadyCleanChunks(SteadyTables tables, double phaseModula
         {
             for (int k = 0; k < m; ++k)
             {
-                float y = buffer[k];
-                if (changed)
-                {
-                    offset = last - y;
-                    if (!std::isfinite(offset))
-                        offset = 0.0f;
-                    changed = false;
-                }
-                if (offset != 0.0f)
-                {
-                    y += offset;
-                    offset *= keep;
-                    if (std::abs(offset) < 1.0e-8f)
-                        offset = 0.0f;
-                }
-                buffer[k] = y;
+                buffer[k] = declickStep(buffer[k], changed, offset, last, keep);
             }
         }
         last = buffer[m - 1];
