@@ -17,11 +17,6 @@ double Oscillator::warpPhase(double p, OscWarpMode mode, float amount) noexcept
 
 // --- dispatch -------------------------------------------------------------------
 
-double Oscillator::wrapOutsideUnit(double p) noexcept
-{
-    return wrapPhase(p);
-}
-
 // The declick step of a sample while a source change or an offset is pending.
 float Oscillator::declickChange(float sample) noexcept
 {

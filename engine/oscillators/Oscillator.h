@@ -49,6 +49,7 @@
 
 #include "engine/oscillators/Fm4Parameters.h"
 #include "engine/oscillators/OscWarpMode.h"
+#include "engine/oscillators/OscillatorPhase.h"
 #include "engine/oscillators/OscillatorSourceParameters.h"
 #include "engine/oscillators/SourceEngine.h"
 #include "engine/oscillators/SourceShape.h"
@@ -285,7 +286,6 @@ private:
     void settleDrift() noexcept;
     float steadyCleanSample(float position, double phaseModulation) noexcept;
     float heldSteadySample(double phaseModulation) noexcept;
-    static double wrapOutsideUnit(double p) noexcept;
     float declickChange(float sample) noexcept;
     template <typename Sink>
     void renderSteadyClean(float position, double phaseModulation, int n, Sink sink) noexcept;
@@ -471,23 +471,14 @@ inline float Oscillator::heldSteadySample(double phaseModulation) noexcept
         phaseModulation = 0.0;
     double r = phase_ + phaseModulation;
     if (!(r >= 0.0 && r < 1.0))
-        r = wrapOutsideUnit(r); // in [0, 1] from here on
+        r = wrapUnitPhase(r); // in [0, 1] from here on
     float y = readTableRows(cachedTableA_, pair_.frameB != pair_.frameA ? cachedTableB_ : nullptr, pair_.fraction, r);
     if (sourceChanged || declickOffset_ != 0.0f)
         y = declickChange(y);
     lastOutput = y;
     if (++driftLag_ >= driftLagLimit)
         settleDrift();
-    double p = phase_ + increment_;
-    phaseWrapped_ = false;
-    if (p >= 1.0)
-    {
-        p -= std::floor(p);
-        phaseWrapped_ = true;
-    }
-    if (!(p >= 0.0 && p < 1.0))
-        p = wrapOutsideUnit(p);
-    phase_ = p;
+    advanceUnitPhase(phase_, increment_, phaseWrapped_);
     return y;
 }
 } // namespace tembra

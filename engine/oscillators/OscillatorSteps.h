@@ -36,12 +36,7 @@ inline double frac(double x) noexcept
 // Wraps into [0, 1) only when outside; a non-finite phase becomes 0.
 inline double wrapPhase(double p) noexcept
 {
-    if (p >= 0.0 && p < 1.0)
-        return p;
-    if (!std::isfinite(p))
-        return 0.0;
-    p -= std::floor(p);
-    return p < 0.0 ? p + 1.0 : p;
+    return wrapUnitPhase(p);
 }
 
 inline float clampUnit(float x, float fallback) noexcept
@@ -235,15 +230,7 @@ TEMBRA_OSC_INLINE float Oscillator::declick(float sample) noexcept
 
 TEMBRA_OSC_INLINE void Oscillator::advancePhase(double inc) noexcept
 {
-    phase_ += inc;
-    phaseWrapped_ = false;
-    if (phase_ >= 1.0)
-    {
-        phase_ -= std::floor(phase_);
-        phaseWrapped_ = true;
-    }
-    if (!(phase_ >= 0.0 && phase_ < 1.0))
-        phase_ = wrapPhase(phase_);
+    advanceUnitPhase(phase_, inc, phaseWrapped_);
 }
 TEMBRA_OSC_INLINE float Oscillator::toneStep(float x) noexcept
 {

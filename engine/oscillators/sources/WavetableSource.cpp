@@ -78,15 +78,7 @@ void Oscillator::renderSteadyCleanChunks(SteadyTables tables, double phaseModula
                 const double r = wrapPhase(phase + phaseModulation);
                 if (ta != nullptr)
                     buffer[k] = readTableRows(ta, tb, fraction, r);
-                phase += inc;
-                wrapped = false;
-                if (phase >= 1.0)
-                {
-                    phase -= std::floor(phase);
-                    wrapped = true;
-                }
-                if (!(phase >= 0.0 && phase < 1.0))
-                    phase = wrapPhase(phase);
+                advanceUnitPhase(phase, inc, wrapped);
             }
         }
 
