@@ -22,7 +22,6 @@ float levelCurve(float x, double k, double range) noexcept
     return static_cast<float>(std::pow(10.0, (shaped - 70.0) / 20.0));
 }
 
-
 // Seed hash of the spectral table core (a variant of the drift hash).
 std::uint32_t coreSeedHash(std::uint32_t identity) noexcept
 {
