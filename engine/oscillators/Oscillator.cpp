@@ -10,6 +10,60 @@
 
 namespace tembra
 {
+namespace
+{
+// Where block samples go: stored into one array, or added with a gain to two
+// buses that are the same array or do not overlap (lane by lane the same sums
+// as sample by sample).
+struct StoreSink
+{
+    float* out;
+    TEMBRA_OSC_INLINE void operator()(int i, float y) const noexcept { out[i] = y; }
+    TEMBRA_OSC_INLINE void four(int i, SampleLanes y) const noexcept { std::memcpy(out + i, &y, sizeof y); }
+    StoreSink from(int i) const noexcept { return {out + i}; }
+};
+
+struct AddSink
+{
+    float* left;
+    float* right;
+    float leftGain;
+    float rightGain;
+    TEMBRA_OSC_INLINE void operator()(int i, float y) const noexcept
+    {
+        left[i] += y * leftGain;
+        right[i] += y * rightGain;
+    }
+    TEMBRA_OSC_INLINE void four(int i, SampleLanes y) const noexcept
+    {
+        SampleLanes l, r;
+        std::memcpy(&l, left + i, sizeof l);
+        l += y * leftGain;
+        std::memcpy(left + i, &l, sizeof l);
+        std::memcpy(&r, right + i, sizeof r); // after the store: the buses may be one
+        r += y * rightGain;
+        std::memcpy(right + i, &r, sizeof r);
+    }
+    AddSink from(int i) const noexcept { return {left + i, right + i, leftGain, rightGain}; }
+};
+
+// Samples first..n rendered in chunks of up to 64 through a buffer
+// (render(buffer, m) fills m of them), handed to the sink one by one.
+template <typename Sink, typename Render>
+TEMBRA_OSC_INLINE void renderInChunks(int first, int n, const Sink& sink, Render&& render) noexcept
+{
+    constexpr int chunk = 64;
+    float buffer[chunk];
+    for (int done = first; done < n; done += chunk)
+    {
+        const int m = std::min(chunk, n - done);
+        render(buffer, m);
+        for (int k = 0; k < m; ++k)
+            sink(done + k, buffer[k]);
+    }
+}
+} // namespace
+
 double Oscillator::warpPhase(double p, OscWarpMode mode, float amount) noexcept
 {
     return warpPhaseInline(p, mode, amount);
@@ -48,7 +102,8 @@ float Oscillator::dispatchSample(float position, double phaseModulation, OscWarp
     const SynthesisCore core = synthesisCore();
     const SamplePlaybackData* sample = bank_ != nullptr ? bank_->sample() : nullptr;
 
-    if (stored_.frameSelection && engine == SourceEngine::wavetable && bank_ != nullptr && sample == nullptr && bank_->frameCount() >= 2)
+    if (stored_.frameSelection && engine == SourceEngine::wavetable && bank_ != nullptr && sample == nullptr
+        && bank_->frameCount() >= 2)
     {
         const int n = bank_->frameCount();
         const float p = clampUnit(position, 0.0f);
@@ -73,14 +128,18 @@ float Oscillator::dispatchSample(float position, double phaseModulation, OscWarp
             return processIndependentTable(position, phaseModulation, warpMode, warpAmount, warp2Mode, warp2Amount);
         if (engine == SourceEngine::overtone)
             return 0.0f; // struck body / independent partials join here
+        if (isClassicEngine(engine))
+            return processClassicSample(position, phaseModulation, warpMode, warpAmount);
         return processModelSample(position, phaseModulation, warpMode, warpAmount, modulationAmount);
     }
+    if (isClassicEngine(engine))
+        return processClassicSample(position, phaseModulation, warpMode, warpAmount);
     if (engine != SourceEngine::wavetable)
         return processModelSample(position, phaseModulation, warpMode, warpAmount, modulationAmount);
 
     // The vector transport mask joins with the vector players.
-    const bool vectorPlayback = core == SynthesisCore::vectorTable && (stored_.vectorSample.playbackOn || stored_.vectorGrain.enabled)
-        && sample != nullptr;
+    const bool vectorPlayback = core == SynthesisCore::vectorTable
+        && (stored_.vectorSample.playbackOn || stored_.vectorGrain.enabled) && sample != nullptr;
     if (core != SynthesisCore::none && !vectorPlayback)
         return processIndependentTable(position, phaseModulation, warpMode, warpAmount, warp2Mode, warp2Amount);
 

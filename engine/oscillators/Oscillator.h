@@ -472,7 +472,7 @@ inline float Oscillator::heldSteadySample(double phaseModulation) noexcept
     double r = phase_ + phaseModulation;
     if (!(r >= 0.0 && r < 1.0))
         r = wrapUnitPhase(r); // in [0, 1] from here on
-    float y = readTableRows(cachedTableA_, pair_.frameB != pair_.frameA ? cachedTableB_ : nullptr, pair_.fraction, r);
+    float y = readTableRows(cachedTableA_, cachedTableB_, pair_.frameB != pair_.frameA, pair_.fraction, r);
     if (sourceChanged || declickOffset_ != 0.0f)
         y = declickChange(y);
     lastOutput = y;

@@ -178,7 +178,9 @@ void Oscillator::setSourceParameters(const OscillatorSourceParameters& params, c
     const int shape = clampTo(params.sourceShape, 0, static_cast<int>(SourceShape::sine));
     const auto core = static_cast<SynthesisCore>(
         clampTo(params.synthesisCore, 0, static_cast<std::int32_t>(SynthesisCore::spectralTable)));
-    const auto spectralCore = [](std::int32_t c) { return c == static_cast<std::int32_t>(SynthesisCore::spectralTable); };
+    const auto spectralCore = [](std::int32_t c) {
+        return c == static_cast<std::int32_t>(SynthesisCore::spectralTable);
+    };
 
     // Vector spectral buffer and grain voices restart here once the players join.
     const bool zadedSampleMode = core == SynthesisCore::spectralTable && params.zadedSample;

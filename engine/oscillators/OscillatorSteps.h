@@ -217,7 +217,7 @@ TEMBRA_OSC_INLINE float Oscillator::readFrames(const FramePair& pair, int level,
         cachedTableB_ = bank_->table(pair.frameB, level);
         cachedTableLevel_ = level;
     }
-    return readTableRows(cachedTableA_, pair.frameB == pair.frameA ? nullptr : cachedTableB_, pair.fraction, r);
+    return readTableRows(cachedTableA_, cachedTableB_, pair.frameB != pair.frameA, pair.fraction, r);
 }
 
 TEMBRA_OSC_INLINE float Oscillator::declick(float sample) noexcept

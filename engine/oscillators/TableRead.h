@@ -6,19 +6,26 @@
 
 namespace tembra
 {
-// Frame a (and b, faded in by fraction, unless null) at a phase in [0, 1]:
+// Frame a (and b, faded in by fraction, when pair) at a phase in [0, 1]:
 // the index is clamped, since the phase may be exactly 1.
-[[gnu::always_inline]] inline float readTableRows(const float* a, const float* b, float fraction, double r) noexcept
+[[gnu::always_inline]] inline float readTableRows(const float* a, const float* b, bool pair, float fraction,
+                                                  double r) noexcept
 {
     const double x = r * WavetableBank::tableSize;
     int i = static_cast<int>(x);
     i = i < 0 ? 0 : (i < WavetableBank::tableSize - 1 ? i : WavetableBank::tableSize - 1);
     const float t = static_cast<float>(x - i);
     const float va = a[i] + (a[i + 1] - a[i]) * t;
-    if (b == nullptr)
+    if (!pair)
         return va;
     const float vb = b[i] + (b[i + 1] - b[i]) * t;
     return va + (vb - va) * fraction;
+}
+
+// The same with b null for a single frame.
+[[gnu::always_inline]] inline float readTableRows(const float* a, const float* b, float fraction, double r) noexcept
+{
+    return readTableRows(a, b, b != nullptr, fraction, r);
 }
 
 // The same at a phase in [0, 1): no clamp, and whether b is read is known

@@ -247,4 +247,99 @@ TEMBRA_OSC_INLINE float Oscillator::tableColourAt(float x, const TableFrame& f) 
         return x;
     return tableColour(x, f.increment, f.detail2, TableColour(f.character, f.detail2));
 }
+
+// The rest of the steady clean cases (a declick pending, a phase or an
+// increment outside [0, 1), no frames) in chunks, the drift lag already
+// counted.
+template <typename Sink>
+void Oscillator::renderSteadyCleanChunks(SteadyTables tables, double phaseModulation, int n, Sink sink) noexcept
+{
+    const float* const ta = tables.a;
+    const float* const tb = tables.b;
+    const float fraction = tables.fraction;
+    const double inc = increment_;
+    const float keep = 1.0f - smooth15ms_;
+    double phase = phase_;
+    bool wrapped = phaseWrapped_;
+    bool changed = sourceChanged;
+    float offset = declickOffset_;
+    float last = lastOutput;
+    const bool narrow = phase >= 0.0 && phase < 1.0 && inc >= 0.0 && inc < 1.0;
+    const bool plainPhase = narrow && phaseModulation == 0.0;
+
+    constexpr int chunk = 64;
+    float buffer[chunk];
+    for (int done = 0; done < n; done += chunk)
+    {
+        const int m = std::min(chunk, n - done);
+        if (ta == nullptr)
+        {
+            for (int k = 0; k < m; ++k)
+                buffer[k] = 0.0f;
+        }
+        if (narrow)
+        {
+            if (ta != nullptr)
+            {
+                // A phase in [0, 1) reads below index 2047 + 1: no clamp.
+                if (plainPhase && tb == nullptr)
+                {
+                    for (int k = 0; k < m; ++k)
+                    {
+                        buffer[k] = readTableRowsNarrow<false>(ta, tb, fraction, phase);
+                        advanceNarrow(phase, inc, wrapped);
+                    }
+                }
+                else if (plainPhase)
+                {
+                    for (int k = 0; k < m; ++k)
+                    {
+                        buffer[k] = readTableRowsNarrow<true>(ta, tb, fraction, phase);
+                        advanceNarrow(phase, inc, wrapped);
+                    }
+                }
+                else
+                {
+                    for (int k = 0; k < m; ++k)
+                    {
+                        buffer[k] = readTableRows(ta, tb, fraction, wrapPhase(phase + phaseModulation));
+                        advanceNarrow(phase, inc, wrapped);
+                    }
+                }
+            }
+            else
+            {
+                for (int k = 0; k < m; ++k)
+                    advanceNarrow(phase, inc, wrapped);
+            }
+        }
+        else
+        {
+            for (int k = 0; k < m; ++k)
+            {
+                const double r = wrapPhase(phase + phaseModulation);
+                if (ta != nullptr)
+                    buffer[k] = readTableRows(ta, tb, fraction, r);
+                advanceUnitPhase(phase, inc, wrapped);
+            }
+        }
+
+        if (changed || offset != 0.0f)
+        {
+            for (int k = 0; k < m; ++k)
+            {
+                buffer[k] = declickStep(buffer[k], changed, offset, last, keep);
+            }
+        }
+        last = buffer[m - 1];
+        for (int k = 0; k < m; ++k)
+            sink(done + k, buffer[k]);
+    }
+
+    phase_ = phase;
+    phaseWrapped_ = wrapped;
+    sourceChanged = changed;
+    declickOffset_ = offset;
+    lastOutput = last;
+}
 } // namespace tembra
