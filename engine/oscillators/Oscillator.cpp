@@ -262,10 +262,12 @@ void Oscillator::addSamples(float position, double phaseModulation, OscWarpMode 
         renderBlock(position, phaseModulation, warpMode, warpAmount, n, AddSink {left, right, leftGain, rightGain});
         return;
     }
-    // Buses overlapping in part: rendered, then added sample by sample.
-    renderInChunks(0, n, AddSink {left, right, leftGain, rightGain}, [&](float* buffer, int m) {
-        renderBlock(position, phaseModulation, warpMode, warpAmount, m, StoreSink {buffer});
-    });
+    // Buses overlapping in part (rare): rendered, then added sample by sample,
+    // out of the common path's way.
+    renderInChunks(0, n, AddSink {left, right, leftGain, rightGain},
+                   [&](float* buffer, int m) __attribute__((noinline)) {
+                       renderBlock(position, phaseModulation, warpMode, warpAmount, m, StoreSink {buffer});
+                   });
 }
 
 // --- model frame ----------------------------------------------------------------

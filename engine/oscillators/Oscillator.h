@@ -356,6 +356,11 @@ private:
     [[gnu::always_inline]]
     void runClassic(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount, float* out,
                     int n) noexcept;
+    // runClassic over a block, one function per engine and shape.
+    template <SourceEngine Engine, SourceShape Shape>
+    [[gnu::noinline]]
+    void renderClassic(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount, float* out,
+                       int n) noexcept;
     bool rendersClassic() const noexcept;
     // The classic engines' model sample, raw source (the wavetable engine's too) and colour.
     float processClassicSample(float position, double phaseModulation, OscWarpMode warpMode,

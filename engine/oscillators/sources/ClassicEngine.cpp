@@ -390,6 +390,13 @@ TEMBRA_OSC_INLINE void Oscillator::runClassic(float position, double phaseModula
     }
 }
 
+template <SourceEngine Engine, SourceShape Shape>
+void Oscillator::renderClassic(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount,
+                               float* out, int n) noexcept
+{
+    runClassic<Engine, Shape, 64>(position, phaseModulation, warpMode, warpAmount, out, n);
+}
+
 bool Oscillator::rendersClassic() const noexcept
 {
     return isClassicEngine(sourceEngine());
@@ -403,8 +410,8 @@ void Oscillator::renderClassicBlock(float position, double phaseModulation, OscW
     visitClassic<false>(
         sourceEngine(), stored_.sourceShape,
         [&](auto e, auto s) {
-            runClassic<decltype(e)::value, decltype(s)::value, 64>(position, phaseModulation, warpMode, warpAmount,
-                                                                   out, n);
+            renderClassic<decltype(e)::value, decltype(s)::value>(position, phaseModulation, warpMode, warpAmount, out,
+                                                                  n);
         },
         [&] {
             for (int k = 0; k < n; ++k)
