@@ -4,7 +4,7 @@
 // several engines share the detail fields of their oscillator's source record.
 #include "engine/modulation/AdditionalModFields.h"
 
-#include "engine/synth/SynthVoiceParameters.h"
+#include "engine/records/SynthVoiceParameters.h"
 
 namespace tembra
 {

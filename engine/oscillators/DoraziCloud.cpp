@@ -1,5 +1,5 @@
 // Grain cloud: grain starts, staggered initialisation and the wavetable reader.
-#include "engine/voice/DoraziCloud.h"
+#include "engine/oscillators/DoraziCloud.h"
 
 #include <algorithm>
 #include <cmath>
