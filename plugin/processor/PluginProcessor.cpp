@@ -1,8 +1,7 @@
 #include "plugin/processor/PluginProcessor.h"
+#include "plugin/processor/EditorFactory.h"
 #include "plugin/processor/ParameterReading.h"
 #include "plugin/processor/StateChunkWriter.h"
-
-#include "ui/PluginEditor.h"
 
 Tembra3AudioProcessor::Tembra3AudioProcessor()
     : juce::AudioProcessor(BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo(), true)),
@@ -587,7 +586,7 @@ void Tembra3AudioProcessor::updateLoadStatistics(double elapsedSeconds, int numS
 
 juce::AudioProcessorEditor* Tembra3AudioProcessor::createEditor()
 {
-    return new Tembra3AudioProcessorEditor(*this);
+    return tembra::createPluginEditor(*this);
 }
 
 void Tembra3AudioProcessor::getStateInformation(juce::MemoryBlock& destData)
