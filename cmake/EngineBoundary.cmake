@@ -10,35 +10,23 @@
 # the rooms below); voice; synth (the engine and its note handling). A room
 # never includes voice/ or synth/ unless it sits above them, and plugin/
 # makes its editor through a factory instead of including ui/.
-function(tembra_check_engine_boundary)
-    file(GLOB_RECURSE engine_files CONFIGURE_DEPENDS
-         "${PROJECT_SOURCE_DIR}/engine/*.h" "${PROJECT_SOURCE_DIR}/engine/*.cpp")
-    foreach(f IN LISTS engine_files)
-        file(STRINGS "${f}" bad REGEX "#[ \t]*include[ \t]*[<\"](juce_gui_|juce_graphics|juce_events|juce_audio_processors|JuceHeader)")
+
+# Fails the configure step when a file below `dir` has an #include whose
+# target matches `pattern`; `what` names what it may not include.
+function(tembra_forbid_includes dir pattern what)
+    file(GLOB_RECURSE files CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/${dir}/*.h" "${PROJECT_SOURCE_DIR}/${dir}/*.cpp")
+    foreach(f IN LISTS files)
+        file(STRINGS "${f}" bad REGEX "#[ \t]*include[ \t]*${pattern}")
         if(bad)
-            message(FATAL_ERROR "engine/ must not include GUI or plug-in framework headers: ${f}: ${bad}")
+            message(FATAL_ERROR "${dir}/ must not include ${what}: ${f}: ${bad}")
         endif()
     endforeach()
 endfunction()
 
-# Fails the configure step when a file below `room` includes a header of a
-# room listed in ARGN.
-function(tembra_check_room room)
-    string(JOIN "|" upward ${ARGN})
-    string(JOIN ", " names ${ARGN})
-    file(GLOB_RECURSE room_files CONFIGURE_DEPENDS
-         "${PROJECT_SOURCE_DIR}/${room}/*.h" "${PROJECT_SOURCE_DIR}/${room}/*.cpp")
-    foreach(f IN LISTS room_files)
-        file(STRINGS "${f}" bad REGEX "#[ \t]*include[ \t]*\"(${upward})/")
-        if(bad)
-            message(FATAL_ERROR "${room}/ must not include ${names} (dependencies point down): ${f}: ${bad}")
-        endif()
-    endforeach()
-endfunction()
-
-tembra_check_engine_boundary()
+tembra_forbid_includes(engine "[<\"](juce_gui_|juce_graphics|juce_events|juce_audio_processors|JuceHeader)"
+                       "GUI or plug-in framework headers")
 foreach(room core filters oscillators effects modulation fxrack records)
-    tembra_check_room(engine/${room} engine/voice engine/synth)
+    tembra_forbid_includes(engine/${room} "\"engine/(voice|synth)/" "engine/voice or engine/synth (dependencies point down)")
 endforeach()
-tembra_check_room(engine/voice engine/synth)
-tembra_check_room(plugin ui)
+tembra_forbid_includes(engine/voice "\"engine/synth/" "engine/synth (dependencies point down)")
+tembra_forbid_includes(plugin "\"ui/" "ui/ (the editor comes through plugin/processor/EditorFactory.h)")
