@@ -125,7 +125,7 @@ Tembra3AudioProcessor::RepickPlan Tembra3AudioProcessor::planWavetableRepick(std
 
     for (int i = 0; i < 4; ++i)
     {
-        const int k = (int) ((i + rotation) % 4u);
+        const int k = (int) ((static_cast<unsigned>(i) + rotation) % 4u);
         const auto& o = oscillators[(size_t) k];
         if (k == loudest || !o.wavetableEngine || !o.enabled || o.gainDb <= -100.0f || o.playsSample)
             continue;
