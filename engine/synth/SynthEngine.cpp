@@ -66,7 +66,7 @@ void SynthEngine::prepare(double newSampleRate, int blockSize)
     for (int i = 0; i < maxVoices; ++i)
     {
         Voice& v = pool.voice(i);
-        v.slotIndex = i % 8;
+        v.setSlotIndex(i % 8);
         v.prepare(sampleRate, factory, factory, factory, factory);
         v.setParameters(*current);
     }
@@ -267,9 +267,7 @@ void SynthEngine::beginAuditionPatch(bool resetVectorMotion) noexcept
     for (int i = 0; i < maxVoices; ++i)
     {
         Voice& v = pool.voice(i);
-        v.unisonRandomState = Voice::initialUnisonRandomState;
-        v.reset();
-        v.smoothersInitialised = false;
+        v.restartForEngine();
         v.setParameters(c);
     }
 

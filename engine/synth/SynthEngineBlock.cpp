@@ -77,7 +77,7 @@ void SynthEngine::renderVoiceSpan(int numSamples, bool collectTelemetry, int off
             continue;
         voice_inputs::setVectorMotionOffsets(v, 0.0f, 0.0f);
         voice_inputs::setGlobalModulationGenerators(v, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
-        v.globalGenerators = {};
+        v.globalGeneratorInputs() = {};
         if (!graph && !collectTelemetry)
         {
             v.renderBlock(left, right, numSamples);
@@ -92,7 +92,7 @@ void SynthEngine::renderVoiceSpan(int numSamples, bool collectTelemetry, int off
             {
                 auto& sends = spanSends[static_cast<std::size_t>(k)];
                 for (int j = 0; j < 6; ++j)
-                    sends[static_cast<std::size_t>(j)] += v.graphSendOutputs[static_cast<std::size_t>(j)];
+                    sends[static_cast<std::size_t>(j)] += v.getGraphSendOutputs()[static_cast<std::size_t>(j)];
             }
         }
     }
@@ -211,7 +211,7 @@ void SynthEngine::handOverGlobals(Voice& v, const GlobalOutputs& g) noexcept
 {
     voice_inputs::setVectorMotionOffsets(v, vectorOutput.x, vectorOutput.y);
     voice_inputs::setGlobalModulationGenerators(v, g.lfo[0], g.lfo[1], g.lfo[2], g.lfo[3], g.mseg[0], g.mseg[1]);
-    auto& globals = v.globalGenerators;
+    auto& globals = v.globalGeneratorInputs();
     for (std::size_t k = 4; k < 8; ++k)
         globals.lfo[k] = g.lfo[k];
     globals.lorenzZ = { g.lorenzZ1, g.lorenzZ2 };
@@ -418,7 +418,7 @@ void SynthEngine::process(float* left, float* right, int numSamples, const MidiE
                 handOverGlobals(v, g);
                 v.processSample(l, r, request, keepSources, generatorMask);
                 if (graph)
-                    sends = v.graphSendOutputs;
+                    sends = v.getGraphSendOutputs();
                 newest = &v;
             }
         }
@@ -434,7 +434,7 @@ void SynthEngine::process(float* left, float* right, int numSamples, const MidiE
                 v.processSample(l, r, request, keepSources, generatorMask);
                 if (graph)
                     for (int j = 0; j < 6; ++j)
-                        sends[static_cast<std::size_t>(j)] += v.graphSendOutputs[static_cast<std::size_t>(j)];
+                        sends[static_cast<std::size_t>(j)] += v.getGraphSendOutputs()[static_cast<std::size_t>(j)];
                 if (newest == nullptr || v.getAge() > newest->getAge())
                     newest = &v;
             }

@@ -331,7 +331,7 @@ void SynthEngine::evaluateGlobalModulation(int sample, const GlobalOutputs& g, c
         // per-voice generator; otherwise per-voice sources read 0.
         const bool fromVoice = newest != nullptr && (c.audioGraphEnabled || fxSlotRoutes);
         if (fromVoice)
-            sources = newest->modulationSources;
+            sources = newest->getModulationSources();
         else
             sources = ModulationSources {};
         auto pick = [fromVoice](bool global, float globalValue, float voiceValue) noexcept {

@@ -219,8 +219,8 @@ const float* SynthEngine::prepareNoteRandomness(Voice& voice) noexcept
     if (phaseSequenceInUse(c))
     {
         if (c.noisePhaseStream)
-            voice.noiseRandomValue = phaseRandom.peekA(c.noisePhaseOffset);
-        phaseRandom.nextAll(c.phaseExtraOffset, voice.phaseStreamTable);
+            voice.setNoiseRandomValue(phaseRandom.peekA(c.noisePhaseOffset));
+        phaseRandom.nextAll(c.phaseExtraOffset, voice.phaseStreamMemory());
     }
     prepareContiguousPhaseMemory(voice);
     return pair;
@@ -268,14 +268,15 @@ void SynthEngine::prepareContiguousPhaseMemory(Voice& voice) noexcept
     }
     if (newest == nullptr)
     {
-        for (auto& row : voice.contiguousPhases)
+        for (auto& row : voice.contiguousPhaseMemory())
             row.fill(0.0f);
         return;
     }
     const auto phases = newest->oscillatorPhases();
-    for (std::size_t k = 0; k < voice.contiguousPhases.size(); ++k)
-        for (std::size_t j = 0; j < voice.contiguousPhases[k].size(); ++j)
-            voice.contiguousPhases[k][j] = phases[k * voice.contiguousPhases[k].size() + j];
+    auto& rows = voice.contiguousPhaseMemory();
+    for (std::size_t k = 0; k < rows.size(); ++k)
+        for (std::size_t j = 0; j < rows[k].size(); ++j)
+            rows[k][j] = phases[k * rows[k].size() + j];
 }
 
 } // namespace tembra
