@@ -66,7 +66,9 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 
 namespace tembra
 {
@@ -250,6 +252,14 @@ public:
     const PureAnalogFilter& pureAnalogFilter() const noexcept { return pureAnalog; }
     const CoupledLoopFilter& coupledLoopFilter() const noexcept { return coupledLoop; }
     const FilterCircuitKernels& circuits() const noexcept { return circuitKernels; }
+    // The graphic filter, which the owner sets while the graphic switch is on.
+    VectorGraphicFilter& graphic() noexcept { return graphicFilter; }
+    const VectorGraphicFilter& graphic() const noexcept { return graphicFilter; }
+    // Heap bytes this filter holds (the kernels' shared work area).
+    std::size_t heapBytes() const noexcept
+    {
+        return kernelAreaBytes + zadedReverb.ownedBytes() + vectorDistComb.ownedBytes();
+    }
 
 private:
     [[gnu::always_inline]] static float finiteDrive(float drive) noexcept { return isFiniteValue(drive) ? drive : 1.0f; }
@@ -374,6 +384,8 @@ private:
     StateVariableFilter svfSecond;
 
     // Kernels
+    std::unique_ptr<std::byte[]> kernelArea; // shared by the reverb filter and the distortion comb
+    std::size_t kernelAreaBytes = 0;
     VectorDistCombFilter vectorDistComb;
     VectorGraphicFilter graphicFilter;
     bool graphicEnabled = false;
