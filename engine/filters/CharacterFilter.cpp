@@ -137,15 +137,7 @@ void CharacterFilter::prepare(double newSampleRate, double referenceRate)
     spectrumLadder.setBandLimitedProfile(2);
     spectrumLadder.prepare(sampleRate, 1);
     spectrumComb.prepare(sampleRate);
-    // The reverb filter and the distortion comb never run together: they
-    // share one work area, sized for the larger.
-    const std::size_t areaBytes
-        = std::max(ZadedReverbFilter::storageBytes(sampleRate), VectorDistCombFilter::storageBytes(reference));
-    if (kernelAreaBytes != areaBytes)
-    {
-        kernelArea = std::make_unique<std::byte[]>(areaBytes);
-        kernelAreaBytes = areaBytes;
-    }
+    // The reverb filter and the distortion comb share one work area.
     vectorDistComb.prepare(sampleRate, reference, { kernelArea.get(), kernelAreaBytes });
     zadedReverb.prepare(sampleRate, { kernelArea.get(), kernelAreaBytes });
     graphicFilter.prepare(sampleRate, reference);

@@ -255,6 +255,13 @@ public:
     // The graphic filter, which the owner sets while the graphic switch is on.
     VectorGraphicFilter& graphic() noexcept { return graphicFilter; }
     const VectorGraphicFilter& graphic() const noexcept { return graphicFilter; }
+    // The work area shared by the reverb filter and the distortion comb,
+    // which never run together: the comb's histories with a full fade up to
+    // a 192 kHz base rate. Taken once, so no prepare (a quality change on the
+    // audio thread included) allocates; the reverb filter takes what fits
+    // (down to 20 Hz up to about 115 kHz, a higher lowest frequency above).
+    static constexpr std::size_t kernelAreaBytes
+        = VectorDistCombFilter::historyBytes + KernelStorage::aligned((2 * 192000 / 200 + 4) * sizeof(double));
     // Heap bytes this filter holds (the kernels' shared work area).
     std::size_t heapBytes() const noexcept
     {
@@ -384,8 +391,7 @@ private:
     StateVariableFilter svfSecond;
 
     // Kernels
-    std::unique_ptr<std::byte[]> kernelArea; // shared by the reverb filter and the distortion comb
-    std::size_t kernelAreaBytes = 0;
+    std::unique_ptr<std::byte[]> kernelArea = std::make_unique<std::byte[]>(kernelAreaBytes);
     VectorDistCombFilter vectorDistComb;
     VectorGraphicFilter graphicFilter;
     bool graphicEnabled = false;

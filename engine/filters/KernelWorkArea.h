@@ -25,7 +25,8 @@ class KernelStorage
 public:
     static constexpr std::size_t alignment = 16;
 
-    // [message, prepare] Points at `bytes` bytes; lent memory when possible.
+    // [prepare] Points at `bytes` bytes: the lent area when it holds them
+    // (nothing allocated), else own memory, allocated only when it grows.
     std::byte* claim(std::size_t bytes, KernelWorkArea lent)
     {
         if (lent.data != nullptr && lent.bytes >= bytes)

@@ -223,14 +223,13 @@ int fadeLengthAt(double rate) noexcept
 
 int VectorDistCombFilter::fadeLength() const noexcept
 {
-    return fadeLengthAt(internalRate);
+    return std::min(fadeLengthAt(internalRate), shortRing.length - 4);
 }
 
 std::size_t VectorDistCombFilter::storageBytes(double baseRate) noexcept
 {
     const int shortLength = fadeLengthAt(internalRateFor(baseRate)) + 4;
-    return KernelStorage::aligned(historyLength * sizeof(float)) + KernelStorage::aligned(historyLength * sizeof(double))
-           + KernelStorage::aligned(static_cast<std::size_t>(shortLength) * sizeof(double));
+    return historyBytes + KernelStorage::aligned(static_cast<std::size_t>(shortLength) * sizeof(double));
 }
 
 void VectorDistCombFilter::prepare(double sampleRate, double baseRate, KernelWorkArea lent)
@@ -239,12 +238,23 @@ void VectorDistCombFilter::prepare(double sampleRate, double baseRate, KernelWor
     callerRate = std::max(isFiniteValue(sampleRate) ? sampleRate : internalRate, 8000.0);
     mode = callerRate > 1.5 * internalRate ? 1 : (callerRate < 0.75 * internalRate ? -1 : 0);
 
-    std::byte* area = storage.claim(storageBytes(baseRate), lent);
+    std::int32_t shortLength = fadeLengthAt(internalRate) + 4;
+    constexpr std::int32_t fewest = 20;
+    std::byte* area;
+    if (lent.data != nullptr && lent.bytes >= historyBytes + fewest * sizeof(double))
+    {
+        shortLength = std::min(shortLength, static_cast<std::int32_t>((lent.bytes - historyBytes) / sizeof(double)));
+        area = storage.claim(0, lent);
+    }
+    else
+    {
+        area = storage.claim(storageBytes(baseRate), {});
+    }
     inputs = reinterpret_cast<float*>(area);
     area += KernelStorage::aligned(historyLength * sizeof(float));
     longRing = { reinterpret_cast<double*>(area), historyLength, 0 };
     area += KernelStorage::aligned(historyLength * sizeof(double));
-    shortRing = { reinterpret_cast<double*>(area), fadeLengthAt(internalRate) + 4, 0 };
+    shortRing = { reinterpret_cast<double*>(area), shortLength, 0 };
 
     alpha = (designRate - internalRate) / (designRate + internalRate);
     lastResonance = lastCharacter = lastPitch = lastCutoff = -1.0f;

@@ -9,7 +9,8 @@
 // Storage: both kernels hear the same input, so they share one input
 // history; the kernel being faded in keeps its few outputs in a short ring
 // and hands them to the long one when it takes over (lags read exactly as
-// with two full histories).
+// with two full histories). The ring holds one fade (5 ms); in a fixed area
+// lent by an owner, fades at very high rates shorten to what it holds.
 #pragma once
 
 #include "engine/filters/KernelWorkArea.h"
@@ -38,10 +39,14 @@ public:
     VectorDistCombFilter(const VectorDistCombFilter&) = delete;
     VectorDistCombFilter& operator=(const VectorDistCombFilter&) = delete;
 
-    // [message] Bytes of history memory at a base rate.
+    static constexpr std::size_t historyBytes
+        = KernelStorage::aligned(historyLength * sizeof(float)) + KernelStorage::aligned(historyLength * sizeof(double));
+
+    // [any] Bytes of history memory at a base rate (a full fade).
     static std::size_t storageBytes(double baseRate) noexcept;
-    // [message] Internal rate 2 x max(baseRate, 8000); sizes the histories
-    // (in `lent` when large enough) and resets; forgets the controls.
+    // [message or audio] Internal rate 2 x max(baseRate, 8000); sizes the
+    // histories and resets; forgets the controls. With a lent area of at
+    // least historyBytes plus a few entries nothing is allocated.
     void prepare(double sampleRate, double baseRate, KernelWorkArea lent = {});
     // [audio] Clears the audio state; coefficients stay.
     void reset() noexcept;

@@ -71,41 +71,60 @@ std::complex<double> lineResponse(double delay, std::complex<double> zi) noexcep
 }
 } // namespace
 
-std::uint32_t ZadedReverbFilter::lineLength(double rate, int i) noexcept
+std::uint32_t ZadedReverbFilter::lineLength(double rate, double low, int i) noexcept
 {
-    // The longest delay of line i (at 20 Hz) and the interpolator's margin.
-    return static_cast<std::uint32_t>(std::ceil(rate * lineRatios[static_cast<std::size_t>(i)] / 20.0)) + 8u;
+    // The longest delay of line i (at the lowest frequency) and the interpolator's margin.
+    return static_cast<std::uint32_t>(std::ceil(rate * lineRatios[static_cast<std::size_t>(i)] / low)) + 8u;
 }
 
-std::uint32_t ZadedReverbFilter::diffuserLength(double rate, int k) noexcept
+std::uint32_t ZadedReverbFilter::diffuserLength(double rate, double low, int k) noexcept
 {
-    return static_cast<std::uint32_t>(std::ceil(rate * diffuserTimes[static_cast<std::size_t>(k)] / 20.0)) + 8u;
+    return static_cast<std::uint32_t>(std::ceil(rate * diffuserTimes[static_cast<std::size_t>(k)] / low)) + 8u;
 }
 
-std::size_t ZadedReverbFilter::storageBytes(double rate) noexcept
+std::size_t ZadedReverbFilter::storageBytes(double rate, double low) noexcept
 {
     const double r = std::clamp(isFiniteValue(rate) ? rate : 48000.0, 8000.0, 768000.0);
     std::size_t total = 0;
     for (int i = 0; i < numLines; ++i)
-        total += KernelStorage::aligned(lineLength(r, i) * sizeof(float));
+        total += KernelStorage::aligned(lineLength(r, low, i) * sizeof(float));
     for (int k = 0; k < numDiffusers; ++k)
-        total += KernelStorage::aligned(diffuserLength(r, k) * sizeof(float));
+        total += KernelStorage::aligned(diffuserLength(r, low, k) * sizeof(float));
     return total;
 }
 
 void ZadedReverbFilter::prepare(double rate, KernelWorkArea lent)
 {
     sampleRate = std::clamp(isFiniteValue(rate) ? rate : 48000.0, 8000.0, 768000.0);
-    std::byte* area = storage.claim(storageBytes(sampleRate), lent);
+    lowest = lowestFrequency;
+    std::byte* area = nullptr;
+    if (lent.data != nullptr)
+    {
+        // The lowest frequency whose delays fit the area (memory scales with 1 / frequency).
+        const std::size_t need = storageBytes(sampleRate, lowest);
+        if (need > lent.bytes)
+        {
+            lowest = lowestFrequency * static_cast<double>(need) / static_cast<double>(std::max<std::size_t>(lent.bytes, 1));
+            while (lowest < 20000.0 && storageBytes(sampleRate, lowest) > lent.bytes)
+                lowest *= 1.001;
+        }
+        if (lowest < 20000.0)
+            area = storage.claim(0, lent);
+    }
+    else
+    {
+        area = storage.claim(storageBytes(sampleRate, lowest), {});
+    }
     auto carve = [&area](Line& line, std::uint32_t length) {
-        line.buffer = reinterpret_cast<float*>(area);
-        line.length = length;
-        area += KernelStorage::aligned(length * sizeof(float));
+        line.buffer = area != nullptr ? reinterpret_cast<float*>(area) : nullptr;
+        line.length = area != nullptr ? length : 0u;
+        if (area != nullptr)
+            area += KernelStorage::aligned(length * sizeof(float));
     };
     for (int i = 0; i < numLines; ++i)
-        carve(lines[static_cast<std::size_t>(i)], lineLength(sampleRate, i));
+        carve(lines[static_cast<std::size_t>(i)], lineLength(sampleRate, lowest, i));
     for (int k = 0; k < numDiffusers; ++k)
-        carve(diffusers[static_cast<std::size_t>(k)], diffuserLength(sampleRate, k));
+        carve(diffusers[static_cast<std::size_t>(k)], diffuserLength(sampleRate, lowest, k));
     settingsValid = false;
     reset();
 }
@@ -128,7 +147,7 @@ void ZadedReverbFilter::reset() noexcept
 
 void ZadedReverbFilter::set(double frequencyHz, double resonance, double damping, double driveDb) noexcept
 {
-    const double f = std::clamp(isFiniteValue(frequencyHz) ? frequencyHz : 160.0, 20.0, 20000.0);
+    const double f = std::min(std::max(isFiniteValue(frequencyHz) ? frequencyHz : 160.0, lowest), 20000.0);
     const double r = std::clamp(isFiniteValue(resonance) ? resonance : 0.0, 0.0, 1.0);
     const double d = std::clamp(isFiniteValue(damping) ? damping : 0.0, 0.0, 1.0);
     const double db = std::clamp(isFiniteValue(driveDb) ? driveDb : 0.0, 0.0, 48.0);

@@ -10,6 +10,11 @@
 // needs at least one whole sample (D >= 1.5) to be realisable inside a loop:
 // the diffusers, whose delays shrink with rising cutoff, stop at 1.5 samples
 // in process and response alike.
+//
+// The lowest frequency is 20 Hz. In memory lent by an owner (a fixed area
+// that never grows on a rate change), the lines hold what fits: where 20 Hz
+// does not fit at the running rate, the lowest frequency rises so that the
+// longest delays do.
 #pragma once
 
 #include "engine/filters/KernelWorkArea.h"
@@ -46,10 +51,14 @@ public:
     ZadedReverbFilter(const ZadedReverbFilter&) = delete;
     ZadedReverbFilter& operator=(const ZadedReverbFilter&) = delete;
 
-    // [message] Bytes of line memory at a rate (what prepare takes).
-    static std::size_t storageBytes(double sampleRate) noexcept;
-    // [message] Rate clamped to 8000..768000; sizes and clears the lines
-    // (in `lent` when it is large enough) and invalidates the settings.
+    static constexpr double lowestFrequency = 20.0;
+
+    // [any] Bytes of line memory at a rate for a lowest frequency.
+    static std::size_t storageBytes(double sampleRate, double lowest = lowestFrequency) noexcept;
+    // [message or audio] Rate clamped to 8000..768000; sizes and clears the
+    // lines and invalidates the settings. With a lent area the lines take
+    // what fits there and nothing is allocated; without one the filter
+    // allocates what 20 Hz needs.
     void prepare(double sampleRate, KernelWorkArea lent = {});
     // [audio] Clears the audio state; delays, gains and settings stay.
     void reset() noexcept;
@@ -67,18 +76,20 @@ public:
     double inputLevelValue() const noexcept { return inputLevel; }
     double dampingCoefficientValue() const noexcept { return dampingCoefficient; }
     double currentSampleRate() const noexcept { return sampleRate; }
+    double lowestFrequencyValue() const noexcept { return lowest; }
     const Line& line(int i) const noexcept { return lines[static_cast<std::size_t>(i)]; }
     const Line& diffuser(int k) const noexcept { return diffusers[static_cast<std::size_t>(k)]; }
     std::size_t ownedBytes() const noexcept { return storage.ownedBytes(); }
 
 private:
-    static std::uint32_t lineLength(double sampleRate, int i) noexcept;
-    static std::uint32_t diffuserLength(double sampleRate, int k) noexcept;
+    static std::uint32_t lineLength(double sampleRate, double lowest, int i) noexcept;
+    static std::uint32_t diffuserLength(double sampleRate, double lowest, int k) noexcept;
 
     std::array<Line, numLines> lines {};
     std::array<Line, numDiffusers> diffusers {};
     std::array<double, numLines> dampingStates {};
     double sampleRate = 48000.0;
+    double lowest = lowestFrequency;
     double lineGain = 0.29;
     double outputGain = 0.93;
     double inputLevel = 1.0;

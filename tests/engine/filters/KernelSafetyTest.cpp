@@ -199,7 +199,9 @@ TEST(KernelSafety, CharacterFilterRunsItsKernelsWithoutAllocating)
 
 // A voice holds eight character filters and the engine 64 voices: one filter,
 // prepared at 2x for a 48 kHz host, stays within 256 KiB (512 filters within
-// 128 MiB).
+// 128 MiB). Its kernels' memory is taken once: no prepare allocates (a
+// quality change runs on the audio thread), and at 2x for 48 kHz the reverb
+// filter still reaches down to 20 Hz.
 TEST(KernelSafety, CharacterFilterStaysWithinItsMemoryBudget)
 {
     constexpr std::size_t budget = 256 * 1024;
@@ -208,8 +210,38 @@ TEST(KernelSafety, CharacterFilterStaysWithinItsMemoryBudget)
     const std::size_t bytes = sizeof(CharacterFilter) + f->heapBytes();
     RecordProperty("bytes", static_cast<int>(bytes));
     EXPECT_LE(bytes, budget);
-    // Preparing again at the same rates keeps the memory it has.
+
     test::AllocationGuard guard;
-    f->prepare(96000.0, 48000.0);
+    for (double host : { 44100.0, 48000.0, 96000.0, 192000.0 })
+        for (double factor : { 1.0, 2.0, 4.0 })
+        {
+            f->prepare(host * factor, host);
+            EXPECT_EQ(f->heapBytes(), bytes - sizeof(CharacterFilter));
+        }
     EXPECT_EQ(guard.allocations(), 0u);
+}
+
+TEST(KernelSafety, ReverbFilterInAFixedAreaRaisesItsLowestFrequencyOnlyWhereTwentyHertzDoesNotFit)
+{
+    const std::size_t areaBytes = CharacterFilter::kernelAreaBytes;
+    std::vector<std::byte> area(areaBytes);
+    for (double rate : { 44100.0, 96000.0, 192000.0, 384000.0 })
+    {
+        ZadedReverbFilter k;
+        k.prepare(rate, { area.data(), area.size() });
+        EXPECT_EQ(k.ownedBytes(), 0u);
+        const double expected = ZadedReverbFilter::storageBytes(rate) <= areaBytes
+                                    ? 20.0
+                                    : 20.0 * static_cast<double>(ZadedReverbFilter::storageBytes(rate)) / areaBytes;
+        EXPECT_NEAR(k.lowestFrequencyValue(), expected, 0.02 * expected) << rate;
+        EXPECT_LE(ZadedReverbFilter::storageBytes(k.currentSampleRate(), k.lowestFrequencyValue()), areaBytes);
+        // The longest delay still fits its line.
+        k.set(1.0, 0.5, 0.0, 0.0);
+        EXPECT_LT(k.line(7).delaySamples, k.line(7).length - 1.0) << rate;
+        double peak = 0.0;
+        for (int n = 0; n < 20000; ++n)
+            peak = std::max(peak, std::fabs(static_cast<double>(k.process(n == 0 ? 1.0f : 0.0f))));
+        EXPECT_GT(peak, 0.0);
+        EXPECT_LT(peak, 32.0);
+    }
 }
