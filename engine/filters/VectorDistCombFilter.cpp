@@ -11,18 +11,6 @@ namespace tembra
 namespace
 {
 constexpr double pi = 3.14159265358979323846;
-constexpr double chainA[3] { 0.04536216434896102, 0.33714968797907396, 0.7080641363635387 };
-constexpr double chainB[3] { 0.1680874812345023, 0.5223778543083539, 0.8974455911727723 };
-
-double allpass(double x, double a, double& s) noexcept
-{
-    const double y = a * x + s;
-    s = x - a * y;
-    if (std::fabs(s) < 1.0e-25)
-        s = 0.0;
-    return y;
-}
-
 // The cells of the safety scale that are not 1: interval, character
 // position, first resonance position, count, values in resonance order.
 struct SafeRun
@@ -193,20 +181,6 @@ const std::array<std::array<std::array<double, 32>, 5>, 2> VectorDistCombFilter:
 }};
 
 const std::array<std::array<std::array<double, 33>, 33>, 4> VectorDistCombFilter::safeScale_ = makeSafeScale();
-
-double VectorDistCombFilter::AllpassChains::runA(double x) noexcept
-{
-    for (int i = 0; i < 3; ++i)
-        x = allpass(x, chainA[i], z[static_cast<std::size_t>(i)]);
-    return x;
-}
-
-double VectorDistCombFilter::AllpassChains::runB(double x) noexcept
-{
-    for (int i = 0; i < 3; ++i)
-        x = allpass(x, chainB[i], z[static_cast<std::size_t>(3 + i)]);
-    return x;
-}
 
 namespace
 {

@@ -13,6 +13,7 @@
 // lent by an owner, fades at very high rates shorten to what it holds.
 #pragma once
 
+#include "engine/filters/HalfbandChains.h"
 #include "engine/filters/KernelWorkArea.h"
 
 #include <array>
@@ -85,12 +86,6 @@ private:
         std::int32_t length = 0;
         std::int32_t position = 0; // the slot of this step
     };
-    struct AllpassChains
-    {
-        std::array<double, 6> z {};
-        double runA(double x) noexcept;
-        double runB(double x) noexcept;
-    };
 
     static void clearKernel(Kernel& k) noexcept { k = { 0, k.delay, 0.0, 0.0, 0.0 }; }
     float stepCircuit(Kernel& kernel, Ring& ring) noexcept;
@@ -111,7 +106,7 @@ private:
     float lastResonance = -1.0f, lastCharacter = -1.0f, lastPitch = -1.0f, lastCutoff = -1.0f;
     bool pairFlag = false;
     float storedFirst = 0.0f, storedSecond = 0.0f;
-    AllpassChains upConverter, downConverter;
+    HalfbandChains upConverter, downConverter;
     double downDelay = 0.0, upDelay = 0.0;
 
     float* inputs = nullptr;   // shared input history, historyLength entries

@@ -68,6 +68,13 @@ inline float clampResonance(float resonance, float top) noexcept
     return isFiniteValue(resonance) ? std::clamp(resonance, 0.0f, top) : 0.0f;
 }
 
+// [any] The Q of a resonance 0..0.995: 0.5 / (1 - r^(1/4)), 0.5 at 0,
+// about 399 at 0.995.
+inline double resonanceQ(float resonance) noexcept
+{
+    return 0.5 / (1.0 - std::pow(static_cast<double>(resonance), 0.25));
+}
+
 // [any] The trapezoidal state-variable section coefficients for a cutoff
 // tangent g and damping k.
 struct SvfCoefficients

@@ -11,18 +11,6 @@ namespace tembra
 namespace
 {
 constexpr double pi = 3.14159265358979323846;
-constexpr double chainA[3] { 0.04536216434896102, 0.33714968797907396, 0.7080641363635387 };
-constexpr double chainB[3] { 0.1680874812345023, 0.5223778543083539, 0.8974455911727723 };
-
-double allpass(double x, double c, double& z) noexcept
-{
-    const double out = c * x + z;
-    z = x - c * out;
-    if (std::fabs(z) < 1.0e-25)
-        z = 0.0;
-    return out;
-}
-
 double finiteOr(double v, double fallback) noexcept
 {
     return isFiniteValue(v) ? v : fallback;
@@ -76,20 +64,6 @@ Mix mixOf(std::int32_t kind, double k, double peakGain) noexcept
     }
 }
 } // namespace
-
-double VectorGraphicFilter::HalfbandPair::runA(double x) noexcept
-{
-    for (int i = 0; i < 3; ++i)
-        x = allpass(x, chainA[i], z[static_cast<std::size_t>(i)]);
-    return x;
-}
-
-double VectorGraphicFilter::HalfbandPair::runB(double x) noexcept
-{
-    for (int i = 0; i < 3; ++i)
-        x = allpass(x, chainB[i], z[static_cast<std::size_t>(3 + i)]);
-    return x;
-}
 
 void VectorGraphicFilter::prepare(double sampleRate, double referenceRate) noexcept
 {

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "engine/filters/GraphicFilterParameters.h"
+#include "engine/filters/HalfbandChains.h"
 
 #include <array>
 #include <cstdint>
@@ -68,19 +69,11 @@ public:
     const GraphicFilterSection& section(int i) const noexcept { return sections[static_cast<std::size_t>(i)]; }
 
 private:
-    // Two parallel chains of three first-order all-passes.
-    struct HalfbandPair
-    {
-        std::array<double, 6> z {};
-        double runA(double x) noexcept;
-        double runB(double x) noexcept;
-    };
-
     std::array<GraphicFilterSection, numSections> sections {};
     GraphicFilterParameters cachedParameters {};
-    HalfbandPair upsampler, decimator;
+    HalfbandChains upsampler, decimator;
     double decimatorDelay = 0.0;
-    HalfbandPair interpolator, downsampler;
+    HalfbandChains interpolator, downsampler;
     double downsamplerDelay = 0.0;
     double internalRate = 96000.0;
     double outputGain = 1.0;

@@ -36,7 +36,7 @@ void VectorMorph24::set(float cutoffHz, float resonance) noexcept
         return;
     lastCutoff = cut;
     lastResonance = r;
-    q1 = static_cast<float>(0.5 / (1.0 - std::pow(static_cast<double>(r), 0.25)));
+    q1 = static_cast<float>(vector::resonanceQ(r));
     q2 = std::min(q1, 1.0f);
     const double g = std::tan(vector::pi * cut / sampleRate);
     stage1.set(g, 1.0 / q1);

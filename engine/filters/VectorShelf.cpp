@@ -28,7 +28,7 @@ void VectorShelf::set(float cutoffHz, float resonance) noexcept
         return;
     lastCutoff = cut;
     lastResonance = r;
-    q = 0.5 / (1.0 - std::pow(static_cast<double>(r), 0.25));
+    q = vector::resonanceQ(r);
     c.set(std::tan(vector::pi * cut / sampleRate), 1.0 / q);
 }
 

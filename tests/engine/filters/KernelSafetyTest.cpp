@@ -133,7 +133,9 @@ TEST(KernelSafety, NonFiniteInputLeavesNoNonFiniteStateBehind)
                 // The formant FIR holds the value for its few taps; every
                 // other kernel is clean at once.
                 if (i >= 200)
+                {
                     ASSERT_TRUE(std::isfinite(y)) << k.name << " input " << b << ", sample " << i;
+                }
                 if (i >= 3000)
                     late = std::max(late, std::fabs(static_cast<double>(y)));
             }

@@ -3,6 +3,7 @@
 // lifecycle.
 #include "engine/filters/ZadedResonantHighpass.h"
 #include "engine/filters/ZadedReverbFilter.h"
+#include "tests/engine/filters/ToneProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -13,29 +14,6 @@
 #include <vector>
 
 using namespace tembra;
-
-namespace
-{
-// The steady-state complex gain at one frequency (phase included).
-template <typename Process>
-std::complex<double> measureComplex(Process&& process, double frequency, double rate, double amplitude = 0.01)
-{
-    const double w = 2.0 * std::numbers::pi * frequency / rate;
-    long n = 0;
-    for (; n < 24000; ++n)
-        process(static_cast<float>(amplitude * std::sin(w * static_cast<double>(n))));
-    const long length = 48000;
-    double s = 0.0, c = 0.0;
-    for (long i = 0; i < length; ++i, ++n)
-    {
-        const double phase = w * static_cast<double>(n);
-        const double y = process(static_cast<float>(amplitude * std::sin(phase)));
-        s += y * std::sin(phase);
-        c += y * std::cos(phase);
-    }
-    return 2.0 * std::complex<double>(s, c) / (static_cast<double>(length) * amplitude);
-}
-} // namespace
 
 // Above about 1 kHz at 48 kHz the diffusers' delays fall below 1.5 samples,
 // where the all-pass read would need the sample being written. They stop at
@@ -58,7 +36,8 @@ TEST(ZadedReverbFilter, ShortDiffusersKeepOneWholeSampleInProcessAndResponse)
             ZadedReverbFilter run;
             run.prepare(48000.0);
             run.set(cutoff, 0.4, 0.2, 0.0);
-            const std::complex<double> measured = measureComplex([&](float x) { return run.process(x); }, f, 48000.0);
+            const std::complex<double> measured
+                = test::measureResponse([&](float x) { return run.process(x); }, f, 48000.0, 0.01);
             const std::complex<double> expected = k.response(f);
             EXPECT_LT(std::abs(measured - expected), 0.02 * std::abs(expected) + 1.0e-6)
                 << cutoff << " Hz cutoff at " << f << " Hz: " << measured << " vs " << expected;
