@@ -21,3 +21,13 @@ target_link_options(host_vst3_test PRIVATE -rdynamic)
 target_compile_definitions(host_vst3_test PRIVATE TEMBRA_VST3_BUNDLE_PATH="${TEMBRA_VST3_BUNDLE}")
 add_dependencies(host_vst3_test Tembra3_VST3)
 gtest_discover_tests(host_vst3_test DISCOVERY_TIMEOUT 120 PROPERTIES LABELS host)
+
+# Content tests (preset rules, packs, library): every tests/content/**/*.cpp.
+# They link the shared code because the content code lives in the plug-in.
+file(GLOB_RECURSE tembra_content_test_sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/content/*.cpp")
+if(tembra_content_test_sources)
+    add_executable(content_test ${tembra_content_test_sources} ${PROJECT_SOURCE_DIR}/tests/support/JuceTestMain.cpp)
+    target_link_libraries(content_test PRIVATE tembra_juce_test_base tembra_test_support)
+    target_compile_options(content_test PRIVATE -ffp-contract=off)
+    gtest_discover_tests(content_test DISCOVERY_TIMEOUT 120 PROPERTIES LABELS content)
+endif()

@@ -1,0 +1,42 @@
+# Fuzz targets: every reader of outside files (states, presets, sidecars, SFZ,
+# packs, JSON, XML) has one. Each lives in tests/fuzz/<Name>/ with:
+#   <Name>Fuzz.cpp   defines LLVMFuzzerTestOneInput(const uint8_t*, size_t)
+#   corpus/          seed inputs and every crash fixture ever found (committed)
+#   CMakeLists.txt   one call: tembra_add_fuzz_target(<Name> LIBRARIES ...)
+#
+# The same source builds
+#   - fuzz_<Name>_replay, which CTest runs over corpus/ plus a short,
+#     deterministic mutation pass of it (label "fuzz");
+#   - with -DTEMBRA_FUZZ=ON and clang, fuzz_<Name>, a libFuzzer binary for
+#     local fuzzing: ./fuzz_<Name> tests/fuzz/<Name>/corpus
+function(tembra_add_fuzz_target name)
+    cmake_parse_arguments(FUZZ "" "" "SOURCES;LIBRARIES" ${ARGN})
+    if(NOT FUZZ_SOURCES)
+        set(FUZZ_SOURCES "${CMAKE_CURRENT_SOURCE_DIR}/${name}Fuzz.cpp")
+    endif()
+    set(corpus "${CMAKE_CURRENT_SOURCE_DIR}/corpus")
+
+    add_executable(fuzz_${name}_replay ${FUZZ_SOURCES} "${PROJECT_SOURCE_DIR}/tests/fuzz/FuzzReplayMain.cpp")
+    target_link_libraries(fuzz_${name}_replay PRIVATE ${FUZZ_LIBRARIES})
+    target_include_directories(fuzz_${name}_replay PRIVATE "${PROJECT_SOURCE_DIR}")
+    add_test(NAME fuzz_${name}_replay COMMAND fuzz_${name}_replay "${corpus}")
+    set_tests_properties(fuzz_${name}_replay PROPERTIES LABELS fuzz TIMEOUT 300)
+
+    if(TEMBRA_FUZZ)
+        add_executable(fuzz_${name} ${FUZZ_SOURCES})
+        target_link_libraries(fuzz_${name} PRIVATE ${FUZZ_LIBRARIES})
+        target_include_directories(fuzz_${name} PRIVATE "${PROJECT_SOURCE_DIR}")
+        target_compile_options(fuzz_${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+        target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+    endif()
+endfunction()
+
+# Every folder below tests/fuzz/ with a CMakeLists.txt is one target.
+function(tembra_add_fuzz_folders)
+    file(GLOB fuzz_dirs LIST_DIRECTORIES true "${PROJECT_SOURCE_DIR}/tests/fuzz/*")
+    foreach(dir IN LISTS fuzz_dirs)
+        if(IS_DIRECTORY "${dir}" AND EXISTS "${dir}/CMakeLists.txt")
+            add_subdirectory("${dir}")
+        endif()
+    endforeach()
+endfunction()
