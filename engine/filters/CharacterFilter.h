@@ -391,7 +391,8 @@ private:
     StateVariableFilter svfSecond;
 
     // Kernels
-    std::unique_ptr<std::byte[]> kernelArea = std::make_unique<std::byte[]>(kernelAreaBytes);
+    // Left uninitialised: each kernel clears what it reads before it runs.
+    std::unique_ptr<std::byte[]> kernelArea { new std::byte[kernelAreaBytes] };
     VectorDistCombFilter vectorDistComb;
     VectorGraphicFilter graphicFilter;
     bool graphicEnabled = false;

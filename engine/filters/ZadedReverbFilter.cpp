@@ -126,13 +126,20 @@ void ZadedReverbFilter::prepare(double rate, KernelWorkArea lent)
     for (int k = 0; k < numDiffusers; ++k)
         carve(diffusers[static_cast<std::size_t>(k)], diffuserLength(sampleRate, lowest, k));
     settingsValid = false;
-    reset();
+    // Clearing a lent area here would cost its owner every prepare (a
+    // quality change on the audio thread included); it clears on switch-on.
+    clearState(lent.data == nullptr);
 }
 
 void ZadedReverbFilter::reset() noexcept
 {
-    auto clear = [](Line& line) {
-        if (line.buffer != nullptr)
+    clearState(true);
+}
+
+void ZadedReverbFilter::clearState(bool clearLines) noexcept
+{
+    auto clear = [clearLines](Line& line) {
+        if (clearLines && line.buffer != nullptr)
             std::memset(line.buffer, 0, line.length * sizeof(float));
         line.writeIndex = 0;
         line.previousRead = 0.0;

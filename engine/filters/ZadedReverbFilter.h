@@ -57,8 +57,10 @@ public:
     static std::size_t storageBytes(double sampleRate, double lowest = lowestFrequency) noexcept;
     // [message or audio] Rate clamped to 8000..768000; sizes and clears the
     // lines and invalidates the settings. With a lent area the lines take
-    // what fits there and nothing is allocated; without one the filter
-    // allocates what 20 Hz needs.
+    // what fits there and nothing is allocated, and the lines are left for
+    // the owner to clear (reset) before the filter runs, as the area may
+    // hold another kernel's samples; without one the filter allocates what
+    // 20 Hz needs.
     void prepare(double sampleRate, KernelWorkArea lent = {});
     // [audio] Clears the audio state; delays, gains and settings stay.
     void reset() noexcept;
@@ -82,6 +84,7 @@ public:
     std::size_t ownedBytes() const noexcept { return storage.ownedBytes(); }
 
 private:
+    void clearState(bool lines) noexcept;
     static std::uint32_t lineLength(double sampleRate, double lowest, int i) noexcept;
     static std::uint32_t diffuserLength(double sampleRate, double lowest, int k) noexcept;
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -226,11 +227,14 @@ TEST(KernelSafety, CharacterFilterStaysWithinItsMemoryBudget)
 TEST(KernelSafety, ReverbFilterInAFixedAreaRaisesItsLowestFrequencyOnlyWhereTwentyHertzDoesNotFit)
 {
     const std::size_t areaBytes = CharacterFilter::kernelAreaBytes;
-    std::vector<std::byte> area(areaBytes);
+    // The area holds another kernel's leftovers (here: NaN everywhere); the
+    // owner's reset before the first run clears what the reverb reads.
+    std::vector<std::byte> area(areaBytes, std::byte { 0xff });
     for (double rate : { 44100.0, 96000.0, 192000.0, 384000.0 })
     {
         ZadedReverbFilter k;
         k.prepare(rate, { area.data(), area.size() });
+        k.reset();
         EXPECT_EQ(k.ownedBytes(), 0u);
         const double expected = ZadedReverbFilter::storageBytes(rate) <= areaBytes
                                     ? 20.0
@@ -240,10 +244,16 @@ TEST(KernelSafety, ReverbFilterInAFixedAreaRaisesItsLowestFrequencyOnlyWhereTwen
         // The longest delay still fits its line.
         k.set(1.0, 0.5, 0.0, 0.0);
         EXPECT_LT(k.line(7).delaySamples, k.line(7).length - 1.0) << rate;
-        double peak = 0.0;
+        // Above the lowest frequency it plays as one with memory of its own.
+        ZadedReverbFilter own;
+        own.prepare(rate);
+        k.set(200.0, 0.8, 0.1, 6.0);
+        own.set(200.0, 0.8, 0.1, 6.0);
         for (int n = 0; n < 20000; ++n)
-            peak = std::max(peak, std::fabs(static_cast<double>(k.process(n == 0 ? 1.0f : 0.0f))));
-        EXPECT_GT(peak, 0.0);
-        EXPECT_LT(peak, 32.0);
+        {
+            const float x = n < 100 ? 0.5f : 0.0f;
+            ASSERT_EQ(k.process(x), own.process(x)) << rate << ", sample " << n;
+        }
+        std::fill(area.begin(), area.end(), std::byte { 0xff });
     }
 }
