@@ -189,7 +189,14 @@ int main()
                         samplesPerSecond(static_cast<tembra::FilterModel>(m), s24) / 1.0e6);
         }
 
-    // The kernel paths, each on the model that runs it.
+    // The kernel paths, each on the model that runs it. Measured on the
+    // development machine (busy, Msamples/s at 96 kHz): vector state 16.2,
+    // ladder 14.8, circuit 15.0, ring 15.3, formants 8.1, morph 24 13.4,
+    // shelf 16.3, discrete 15.3, one-pole 17.0; resonant high-pass 19.1;
+    // reverb filter 5.3; graphic filter (4 nodes) 27.2; distortion comb 12.5.
+    // Memory: 253,656 bytes per filter (41,464 object + 212,192 work area).
+    // A voice at 2x needs 96,000 filter samples per second per filter: the
+    // slowest path (the reverb filter) leaves a factor of 55.
     struct KernelPath
     {
         const char* name;

@@ -77,3 +77,20 @@ TEST(VoiceGraphicFilter, GraphicDesignShapesTheVoice)
     ASSERT_GT(open, 0.0);
     EXPECT_LT(shaped, 0.5 * open);
 }
+
+TEST(VoiceGraphicFilter, ReferenceModeMovesTheNodesWithTheKnob)
+{
+    // The knob an octave above the reference: the nodes sit 12 semitones up.
+    SynthVoiceParameters p;
+    p.filterRoute = { 2, 2, 2, 2, 2, 2 };
+    p.filterPair12.cutoffHz = 2000.0f;
+    p.filterPair12.manualReferenceHz[0] = 1000.0f;
+    p.filterPair12.graphicFilter[0] = peakNode(0.8f);
+    auto voice = test::makeVoice(48000.0, QualityMode::high, p);
+    voice->noteOn(60, 0.8f, 1, 1, -1.0, 0.0f, false, nullptr);
+    std::vector<float> left(64), right(64);
+    voice->setParameters(p);
+    voice->renderBlock(left.data(), right.data(), 64);
+    const double expected = 514.4608572090848 * std::pow(2500.0, 12.0 / 136.8);
+    EXPECT_NEAR(nodeFrequency(voice->filter1Left), expected, 1.0e-3 * expected);
+}
