@@ -362,8 +362,8 @@ const float* SynthEngine::prepareNoteRandomness(Voice& voice) noexcept
     if (phaseSequenceInUse(c))
     {
         if (c.noisePhaseStream)
-            voice.noiseRandomValue = phaseRandom.peekA(c.noisePhaseOffset);
-        phaseRandom.nextAll(c.phaseExtraOffset, voice.phaseStreamTable);
+            voice.setNoiseRandomValue(phaseRandom.peekA(c.noisePhaseOffset));
+        phaseRandom.nextAll(c.phaseExtraOffset, voice.phaseStreamMemory());
     }
     prepareContiguousPhaseMemory(voice);
     return pair;
@@ -411,14 +411,15 @@ void SynthEngine::prepareContiguousPhaseMemory(Voice& voice) noexcept
     }
     if (newest == nullptr)
     {
-        for (auto& row : voice.contiguousPhases)
+        for (auto& row : voice.contiguousPhaseMemory())
             row.fill(0.0f);
         return;
     }
     const auto phases = newest->oscillatorPhases();
-    for (std::size_t k = 0; k < voice.contiguousPhases.size(); ++k)
-        for (std::size_t j = 0; j < voice.contiguousPhases[k].size(); ++j)
-            voice.contiguousPhases[k][j] = phases[k * voice.contiguousPhases[k].size() + j];
+    auto& rows = voice.contiguousPhaseMemory();
+    for (std::size_t k = 0; k < rows.size(); ++k)
+        for (std::size_t j = 0; j < rows[k].size(); ++j)
+            rows[k][j] = phases[k * rows[k].size() + j];
 }
 
 void SynthEngine::prepare(double newSampleRate, int blockSize)
@@ -438,7 +439,7 @@ void SynthEngine::prepare(double newSampleRate, int blockSize)
     for (int i = 0; i < maxVoices; ++i)
     {
         Voice& v = pool.voice(i);
-        v.slotIndex = i % 8;
+        v.setSlotIndex(i % 8);
         v.prepare(sampleRate, factory, factory, factory, factory);
         v.setParameters(*current);
     }
@@ -639,9 +640,7 @@ void SynthEngine::beginAuditionPatch(bool resetVectorMotion) noexcept
     for (int i = 0; i < maxVoices; ++i)
     {
         Voice& v = pool.voice(i);
-        v.unisonRandomState = Voice::initialUnisonRandomState;
-        v.reset();
-        v.smoothersInitialised = false;
+        v.restartForEngine();
         v.setParameters(c);
     }
 
@@ -1215,7 +1214,7 @@ void SynthEngine::renderVoiceSpan(int numSamples, bool collectTelemetry, int off
             continue;
         voice_inputs::setVectorMotionOffsets(v, 0.0f, 0.0f);
         voice_inputs::setGlobalModulationGenerators(v, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
-        v.globalGenerators = {};
+        v.globalGeneratorInputs() = {};
         if (!graph && !collectTelemetry)
         {
             v.renderBlock(left, right, numSamples);
@@ -1230,7 +1229,7 @@ void SynthEngine::renderVoiceSpan(int numSamples, bool collectTelemetry, int off
             {
                 auto& sends = spanSends[static_cast<std::size_t>(k)];
                 for (int j = 0; j < 6; ++j)
-                    sends[static_cast<std::size_t>(j)] += v.graphSendOutputs[static_cast<std::size_t>(j)];
+                    sends[static_cast<std::size_t>(j)] += v.getGraphSendOutputs()[static_cast<std::size_t>(j)];
             }
         }
     }
@@ -1349,7 +1348,7 @@ void SynthEngine::handOverGlobals(Voice& v, const GlobalOutputs& g) noexcept
 {
     voice_inputs::setVectorMotionOffsets(v, vectorOutput.x, vectorOutput.y);
     voice_inputs::setGlobalModulationGenerators(v, g.lfo[0], g.lfo[1], g.lfo[2], g.lfo[3], g.mseg[0], g.mseg[1]);
-    auto& globals = v.globalGenerators;
+    auto& globals = v.globalGeneratorInputs();
     for (std::size_t k = 4; k < 8; ++k)
         globals.lfo[k] = g.lfo[k];
     globals.lorenzZ = { g.lorenzZ1, g.lorenzZ2 };
@@ -1383,7 +1382,7 @@ void SynthEngine::evaluateGlobalModulation(int sample, const GlobalOutputs& g, c
         // per-voice generator; otherwise per-voice sources read 0.
         const bool fromVoice = newest != nullptr && (c.audioGraphEnabled || fxSlotRoutes);
         if (fromVoice)
-            sources = newest->modulationSources;
+            sources = newest->getModulationSources();
         else
             sources = ModulationSources {};
         auto pick = [fromVoice](bool global, float globalValue, float voiceValue) noexcept {
@@ -1753,7 +1752,7 @@ void SynthEngine::process(float* left, float* right, int numSamples, const MidiE
                 handOverGlobals(v, g);
                 v.processSample(l, r, request, keepSources, generatorMask);
                 if (graph)
-                    sends = v.graphSendOutputs;
+                    sends = v.getGraphSendOutputs();
                 newest = &v;
             }
         }
@@ -1769,7 +1768,7 @@ void SynthEngine::process(float* left, float* right, int numSamples, const MidiE
                 v.processSample(l, r, request, keepSources, generatorMask);
                 if (graph)
                     for (int j = 0; j < 6; ++j)
-                        sends[static_cast<std::size_t>(j)] += v.graphSendOutputs[static_cast<std::size_t>(j)];
+                        sends[static_cast<std::size_t>(j)] += v.getGraphSendOutputs()[static_cast<std::size_t>(j)];
                 if (newest == nullptr || v.getAge() > newest->getAge())
                     newest = &v;
             }

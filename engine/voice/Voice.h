@@ -17,6 +17,8 @@
 // Parameters. The engine hands the voice its parameter snapshot with
 // setParameters(); the voice keeps its own copy (`parameters`) and derives
 // everything from it, its note state and its per-voice modulation frame.
+// Its state is private: the engine goes through the interface at the top of
+// the class, tests through test::VoiceTestProbe.
 //
 // The engine renders a voice with renderBlock(), which takes settled stretches
 // block-wise (VoiceBlockRendering.cpp) and everything else as below.
@@ -73,12 +75,14 @@
 #include "engine/voice/AudioEnvelopeFollower.h"
 #include "engine/voice/DoraziCloud.h"
 #include "engine/voice/ExcitationSource.h"
+#include "engine/voice/FilterCutoffPlan.h"
 #include "engine/voice/Halfband2x.h"
 #include "engine/voice/NoiseSource.h"
 #include "engine/voice/OscFilterRoute.h"
 #include "engine/voice/PhaseTapOrder.h"
 #include "engine/voice/QualityMode.h"
 #include "engine/voice/SampleSequenceState.h"
+#include "engine/voice/VoiceRenderingHelpers.h"
 #include "engine/voice/VoiceDetailParameters.h"
 
 #include <algorithm>
@@ -103,6 +107,24 @@ ModulationSlots voiceOnlyModulationSlots(ModulationSlots slots, const SynthVoice
 // curve, ratio tuning.
 VoiceDetailParameters voiceDetailsOf(const SynthVoiceParameters& parameters) noexcept;
 
+// What runFilterPairBlock left in its outputs: nothing (all +0), the mixed
+// outputs, the filters' own (unmixed) outputs, or the left one's alone
+// (the right one equal to it, as are the inputs).
+enum class FilterRunOutput : std::uint8_t
+{
+    silent,
+    mixed,
+    unmixed,
+    unmixedShared
+};
+
+namespace test
+{
+// The tests' way to the state below (tests/engine/voice/VoiceTestProbe.h).
+template <class V>
+struct BasicVoiceTestProbe;
+}
+
 class Voice
 {
 public:
@@ -119,16 +141,13 @@ public:
     Voice(const Voice&) = delete;
     Voice& operator=(const Voice&) = delete;
 
-    // ---- Structure and lifecycle (Voice.cpp) -------------------------------
+    // ---- The engine's interface -------------------------------------------
+    // Structure and lifecycle (Voice.cpp)
     // [audio] Host rate (at least 1 Hz) and the four oscillator banks (null: factory bank).
     void prepare(double sampleRate, const WavetableBank* bank1, const WavetableBank* bank2,
                  const WavetableBank* bank3, const WavetableBank* bank4);
-    void configureQuality(QualityMode mode);
-    void refreshInstrumentSources() noexcept;
     void reset() noexcept;
     void forceStop() noexcept { reset(); }
-    void resetNoiseState() noexcept;
-    void resetCircuitDecimation() noexcept;
 
     bool isActive() const noexcept { return envelopes[0].isActive(); }
     bool isReleasing() const noexcept { return envelopes[0].isReleasing(); }
@@ -144,6 +163,8 @@ public:
     double getHostSampleRate() const noexcept { return hostSampleRate; }
     int getTuningInterval() const noexcept { return tuningInterval; }
     const SynthVoiceParameters& getParameters() const noexcept { return parameters; }
+    // [audio] Amplitude envelope level (the engine compares it when it steals a voice).
+    float getEnvelopeLevel() const noexcept { return envelopes[0].getCurrentLevel(); }
     // [audio] True when the voice's copy is this record, byte for byte (handing it over again changes nothing).
     bool holdsParameters(const SynthVoiceParameters& p) const noexcept
     {
@@ -155,7 +176,7 @@ public:
     }
     const Oscillator& getSubOscillator() const noexcept { return subOscillator; }
 
-    // ---- Tuning and phases (VoiceTuning.cpp) -------------------------------
+    // Tuning and phases (VoiceTuning.cpp)
     static double midiNoteToFrequency(double note) noexcept;
     double tunedFrequencyForOsc1(int copy) const noexcept { return tunedFrequency(0, copy); }
     double tunedFrequencyForOsc2(int copy) const noexcept { return tunedFrequency(1, copy); }
@@ -164,28 +185,16 @@ public:
     double tunedFrequency(int slot, int copy) const noexcept;
     double independentFrequency(int slot, int copy) const noexcept;
     double subFrequency() const noexcept;
-    void updateGlide() noexcept;
-    void resetOscillatorPhases() noexcept;
     float osc2ResetPhase(int copy) const noexcept { return sharedResetPhase(1, copy); }
     float osc3ResetPhase(int copy) const noexcept { return sharedResetPhase(2, copy); }
     float osc4ResetPhase(int copy) const noexcept { return sharedResetPhase(3, copy); }
     float sharedResetPhase(int slot, int copy) const noexcept;
-    double independentPhase(int slot, int copy) noexcept;
     std::array<float, oscillatorCount * maxUnisonVoices> oscillatorPhases() const noexcept;
     // [any] Snaps a pitch modulation (semitones) to the nearest pitch class of a
     // 12-bit mask, within +-12 of its floor; the lower candidate wins a tie.
     static double snapToScale(double modulation, std::uint32_t mask) noexcept;
 
-    // ---- Unison and oscillator tuning (VoiceUnison.cpp) --------------------
-    void updateUnisonConfiguration() noexcept;
-    void updateOscillatorTuning() noexcept;
-
-    // ---- Smoothers (VoiceSmoothers.cpp) ------------------------------------
-    void initialiseOrRetargetSmoothers() noexcept;
-    void updateSmootherCountdown() noexcept;
-    void advanceSmoothers() noexcept;
-
-    // ---- Parameter intake (VoiceIntake.cpp) --------------------------------
+    // Parameter intake (VoiceIntake.cpp)
     void setParameters(const SynthVoiceParameters& p) noexcept;
     // [audio] Overrides the details taken from the parameter copy (until the next setParameters).
     void setDetailParameters(const VoiceDetailParameters& p) noexcept;
@@ -194,29 +203,23 @@ public:
     void setTempoBpm(double bpm) noexcept;
     void armFirstNoteLfos() noexcept;
     void transportStartLfos() noexcept;
-    void updateEnvelopeParameters() noexcept;
-    void updateModulationGeneratorParameters() noexcept;
-    void updateExtraSourceRouting() noexcept;
     // [any] An enabled route with a source aims at the additional destination "Unison Voices".
     static bool routesUnisonVoices(const SynthVoiceParameters& p) noexcept;
 
-    // ---- Notes (VoiceNotes.cpp) --------------------------------------------
+    // Notes (VoiceNotes.cpp)
     void noteOn(int note, float velocity, int channel, std::uint64_t age, double glideFromNote,
                 float glideSeconds, bool fixedVelocity, const float* noteRandomPair) noexcept;
     void transitionToNote(int note, float velocity, int channel, std::uint64_t age, float glideSeconds,
                           bool retrigger, bool restartModulators, bool fixedVelocity,
                           const float* noteRandomPair) noexcept;
     void setGlideTarget(double targetNote, float glideSeconds) noexcept;
-    void primeStartingEnvelopeControls() noexcept;
     void setReleaseVelocity(float value) noexcept;
     void markKeyReleased() noexcept;
     void noteOff() noexcept;
-    float nextRandomSigned() noexcept;
-    void refreshUnisonRandomness() noexcept;
     static std::uint32_t lowbias32(std::uint32_t x) noexcept;
     static std::uint32_t lcgStep(std::uint32_t state) noexcept { return state * 1664525u + 1013904223u; }
 
-    // ---- Per-voice modulation (VoiceModulation.cpp) ------------------------
+    // Performance inputs and engine-wide state (VoiceModulation.cpp)
     // [audio] Performance inputs; each is clamped and stored.
     void setChannelPerformanceModulators(float wheel, float pressure, float timbre, float selectedCc,
                                          const float* eightMacros) noexcept;
@@ -229,6 +232,91 @@ public:
                                        float mseg2) noexcept;
     // [audio] The engine's home-scene state whose custom lanes feed sources 49..56, or null.
     void setHomeSceneState(const HomeSceneAudioState* state) noexcept { homeSceneState = state; }
+    // [audio] Velocity through the velocity floor and curve.
+    float curvedVelocity() const noexcept;
+    // [audio] The engine's four shared sequence states (OSC 1..4), or null.
+    void setSampleSequenceStates(SampleSequenceState* fourStates) noexcept { sampleSequenceStates = fourStates; }
+
+    // Engine-written note-start state: the slot among eight voices, the
+    // noise start value and the phase rows a phase stream or the newest
+    // voice hands a new note, and the global generators of this sample.
+    void setSlotIndex(int index) noexcept { slotIndex = index; }
+    void setNoiseRandomValue(double value) noexcept { noiseRandomValue = value; }
+    using PhaseRows = std::array<std::array<float, maxUnisonVoices>, oscillatorCount>;
+    PhaseRows& phaseStreamMemory() noexcept { return phaseStreamTable; }
+    PhaseRows& contiguousPhaseMemory() noexcept { return contiguousPhases; }
+    // [audio] Global LFO 5..8, MSEG 3..4, Lorenz Z and phases of this sample (the rest through setGlobalModulationGenerators).
+    struct GlobalGenerators
+    {
+        std::array<float, 8> lfo {};
+        std::array<float, 4> mseg {};
+        std::array<float, 2> lorenzZ {};
+        std::array<float, 6> phase {};
+    };
+    GlobalGenerators& globalGeneratorInputs() noexcept { return globalGenerators; }
+    // [audio] The per-voice modulation sources as the last sample left them (lent to global routes).
+    const ModulationSources& getModulationSources() const noexcept { return modulationSources; }
+    // [audio] Graph send outputs of the last host sample.
+    const std::array<float, graphSendCount>& getGraphSendOutputs() const noexcept { return graphSendOutputs; }
+    // [audio] Back to the state of a freshly prepared engine: the unison random
+    // state restarts, the voice is reset and its smoothers start over at the next record.
+    void restartForEngine() noexcept
+    {
+        unisonRandomState = initialUnisonRandomState;
+        reset();
+        smoothersInitialised = false;
+    }
+
+    // Rendering (VoiceRendering.cpp, VoiceBlockRendering.cpp)
+    // [audio] Adds the voice to the caller's accumulators; never clears them.
+    void processSample(float& left, float& right, bool telemetryRequest, bool keepSources,
+                       unsigned int generatorMask) noexcept;
+    // [audio] Adds numSamples host samples to left/right: the same as that many
+    // processSample calls without telemetry, kept sources or generator
+    // requests. Stops where the note ends. Stretches a settled voice can take
+    // in one go (no modulation read, no glide, no per-sample coupling between
+    // its sources) run block-wise.
+    void renderBlock(float* left, float* right, int numSamples) noexcept;
+
+    // Level reference of the amplitude stage: 0.16 with OSC 3 and 4 silent,
+    // down to 0.12 with both audible, blended back to 0.16 by the vector morph.
+    float levelReference() const noexcept;
+
+private:
+    template <class V>
+    friend struct test::BasicVoiceTestProbe;
+
+    // ---- Structure (Voice.cpp) ---------------------------------------------
+    void configureQuality(QualityMode mode);
+    void refreshInstrumentSources() noexcept;
+    void resetNoiseState() noexcept;
+    void resetCircuitDecimation() noexcept;
+
+    // ---- Tuning and phases (VoiceTuning.cpp) -------------------------------
+    void updateGlide() noexcept;
+    void resetOscillatorPhases() noexcept;
+    double independentPhase(int slot, int copy) noexcept;
+
+    // ---- Unison and oscillator tuning (VoiceUnison.cpp) --------------------
+    void updateUnisonConfiguration() noexcept;
+    void updateOscillatorTuning() noexcept;
+
+    // ---- Smoothers (VoiceSmoothers.cpp) ------------------------------------
+    void initialiseOrRetargetSmoothers() noexcept;
+    void updateSmootherCountdown() noexcept;
+    void advanceSmoothers() noexcept;
+
+    // ---- Parameter intake (VoiceIntake.cpp) --------------------------------
+    void updateEnvelopeParameters() noexcept;
+    void updateModulationGeneratorParameters() noexcept;
+    void updateExtraSourceRouting() noexcept;
+
+    // ---- Notes (VoiceNotes.cpp) --------------------------------------------
+    void primeStartingEnvelopeControls() noexcept;
+    float nextRandomSigned() noexcept;
+    void refreshUnisonRandomness() noexcept;
+
+    // ---- Per-voice modulation (VoiceModulation.cpp) ------------------------
     // [audio] Loads the per-voice routes of the parameter copy into the matrix.
     void loadVoiceModulationSlots() noexcept;
     void evaluateModulation() noexcept;
@@ -236,8 +324,6 @@ public:
     // voice; until then the scene values stay as the parameters give them.
     void updateSceneModulation() noexcept {}
     void updateLfoOutputDependencies() noexcept;
-    // [audio] Velocity through the velocity floor and curve.
-    float curvedVelocity() const noexcept;
     // [audio] ENV 2..4 restarts by oscillator cycles and LFO or MSEG phases.
     void updateEnvelopeTriggers() noexcept;
 
@@ -249,20 +335,12 @@ public:
     // [audio] One sample of the independent stereo side of noise types 0..2
     // (0 for the textures); seeded with the note's noise seed at its first use in a note.
     float nextNoiseSide() noexcept;
-    // [audio] The engine's four shared sequence states (OSC 1..4), or null.
-    void setSampleSequenceStates(SampleSequenceState* fourStates) noexcept { sampleSequenceStates = fourStates; }
     void startSampleSequences() noexcept;
     void clearSampleSequences() noexcept;
 
     // ---- Control block and rendering ---------------------------------------
     void runControlBlock() noexcept;
-    // [audio] Adds the voice to the caller's accumulators; never clears them.
-    void processSample(float& left, float& right, bool telemetryRequest, bool keepSources,
-                       unsigned int generatorMask) noexcept;
     void processInternalSample(float& left, float& right) noexcept;
-    // Level reference of the amplitude stage: 0.16 with OSC 3 and 4 silent,
-    // down to 0.12 with both audible, blended back to 0.16 by the vector morph.
-    float levelReference() const noexcept;
 
     // What the oscillators of one internal sample render with: levels, gains,
     // wave positions and warps, the vector sculpt and per-slot constants.
@@ -277,14 +355,6 @@ public:
     };
     void computeSourcePlan(SourcePlan& plan) noexcept;
     void advancePhaseGlide() noexcept;
-
-    // ---- Block rendering (VoiceBlockRendering.cpp) -------------------------
-    // [audio] Adds numSamples host samples to left/right: the same as that many
-    // processSample calls without telemetry, kept sources or generator
-    // requests. Stops where the note ends. Stretches a settled voice can take
-    // in one go (no modulation read, no glide, no per-sample coupling between
-    // its sources) run block-wise.
-    void renderBlock(float* left, float* right, int numSamples) noexcept;
 
     // ---- Routing (VoiceRouting.cpp) ----------------------------------------
     void routeStereoSource(float left, float right, OscFilterRoute route, float& filter1Left, float& filter1Right,
@@ -314,16 +384,6 @@ public:
     RouterSettings routerSettings() noexcept;
     void applyRouterFade(int mode, float& outL, float& outR) noexcept;
     void finishRouterBlock(int mode, int count, float* outLeft, float* outRight) noexcept;
-    // What runFilterPairBlock left in its outputs: nothing (all +0), the mixed
-    // outputs, the filters' own (unmixed) outputs, or the left one's alone
-    // (the right one equal to it, as are the inputs).
-    enum class FilterRunOutput : std::uint8_t
-    {
-        silent,
-        mixed,
-        unmixed,
-        unmixedShared
-    };
     FilterRunOutput runFilterPairBlock(int index, CharacterFilter& left, CharacterFilter& right, const float* inLeft,
                                        const float* inRight, int count, float drive, DriveStyle style, float mix,
                                        float* outLeft, float* outRight) noexcept;
@@ -463,13 +523,7 @@ public:
     // Global generators, written by the engine before each sample: LFO 1..8,
     // MSEG 1..4, the Lorenz Z of LFO 1 and 2 and the phases 0..1 of LFO 1..4
     // and MSEG 1..2.
-    struct GlobalGenerators
-    {
-        std::array<float, 8> lfo {};
-        std::array<float, 4> mseg {};
-        std::array<float, 2> lorenzZ {};
-        std::array<float, 6> phase {};
-    } globalGenerators;
+    GlobalGenerators globalGenerators;
 
     // Per-voice modulation state
     std::array<bool, 4> lfoNeeded {};   // LFO 1..4 output read by a route or an FM bank
@@ -679,41 +733,7 @@ public:
     bool filterSettingsStand(bool inControlBlock) const noexcept;
 
     // ---- Filter set-up costs (VoiceFilterSetup.cpp, VoiceControl.cpp) -----
-    // The powers of two of a pair's cutoff law, each kept with the bits of its
-    // argument: a gliding cutoff moves only the knob's.
-    struct PowerOfTwo
-    {
-        std::uint64_t argumentBits = 0; // +0, whose power is 1
-        double value = 1.0;
-        double operator()(double argument) noexcept
-        {
-            const auto bits = std::bit_cast<std::uint64_t>(argument);
-            if (bits != argumentBits)
-            {
-                argumentBits = bits;
-                value = std::exp2(argument);
-            }
-            return value;
-        }
-    };
-    struct FilterPairPowers
-    {
-        std::array<PowerOfTwo, 2> knob, offset, spread, vectorFrequency;
-    };
     FilterPairPowers filter12Powers {}, filter34Powers {};
-    // What the cutoff law of one filter side needs besides its knob, as the
-    // last configuration of the pair derived it.
-    struct FilterSidePlan
-    {
-        double reference = 0.0;   // manual reference frequency, Hz
-        double fixedF0 = 0.0;     // vector or comb design frequency, Hz
-        double keyTracking = 0.0; // key tracking, semitones
-        double offsetPower = 1.0; // 2^((key tracking + cutoff modulation) / 12)
-        double spreadPower = 1.0; // 2^(stereo spread / 24)
-        float contour = 0.0f;
-        float resonance = 0.0f;
-        bool referenceMode = false, fixedF0Used = false, spreadOn = false, graphic = false, followsFormants = false;
-    };
     // Filters 1/2: the plan and the inputs it was derived from besides the
     // configuration's input list (valid: a later block whose settings stand
     // and whose other inputs are these bits only retunes the filters).
@@ -736,7 +756,6 @@ public:
     std::uint64_t filterControlBlocks = 0; // control blocks that took it
     std::uint64_t filterRetunes = 0;       // filter updates that retuned from the plan
 
-private:
     // Note start and legato transition share these (VoiceNotes.cpp).
     void takeNote(int note, float velocity, int channel, std::uint64_t age, bool fixedVelocity) noexcept;
     std::uint32_t noteKeyHash() const noexcept;
@@ -757,6 +776,72 @@ private:
     void updateFmBankValues(const std::array<float, 8>& lfoValues, const std::array<float, 8>& envValues) noexcept;
     float filterDriveGain(int filter, float smoothedDrive, float modulationDb) noexcept;
     bool circuitFilterSounding() const noexcept;
+    // Kernels both rendering paths run (VoiceRendering.cpp; the formulas in VoiceRenderingHelpers.h).
+    // The sub oscillator's gain, whether it is heard and its wave position.
+    struct SubStage
+    {
+        voice_rendering::SubGain gain;
+        bool heard = false;
+        float position = 0.0f;
+    };
+    SubStage subStage() const noexcept
+    {
+        SubStage s;
+        voice_rendering::sourceLevel(parameters.sourceLevelLaw, parameters.subEnabled != 0, smoothers.subLevel.current,
+                                     modulationFrame.subLevel, s.gain.level, s.gain.factor);
+        s.gain.outputGain = parameters.subOutputGain;
+        s.gain.invert = details.subPolarity;
+        s.heard = s.gain.level * s.gain.factor != 0.0f || smoothers.subLevel.target != 0.0f;
+        s.position = (parameters.subWaveform == 1 && parameters.subSource == 0) ? 1.0f : 0.0f;
+        return s;
+    }
+    // The noise level law of this sample, and one noise sample through the
+    // tone section, the output trim and that level.
+    void noiseLevel(float& level, float& factor) const noexcept
+    {
+        voice_rendering::sourceLevel(parameters.sourceLevelLaw, parameters.noiseEnabled != 0, smoothers.noiseLevel.current,
+                                     modulationFrame.noiseLevel, level, factor);
+    }
+    float shapeNoise(float noiseSample, float level, float factor) noexcept
+    {
+        const float toned = parameters.noiseToneMode != 0 ? noiseTone.process(noiseSample, 0) : noiseSample;
+        const float trimmed = parameters.noiseOutputGain != 1.0f ? toned * parameters.noiseOutputGain : toned;
+        return trimmed * level * factor * voice_rendering::sqrtHalf;
+    }
+    // An oscillator bus's scale: unison level normalisation (unless it has its own count) times its gain.
+    float busGain(std::size_t k, float gain) const noexcept
+    {
+        const float unisonGain = (unison.independentMask & (1u << k)) != 0u ? 1.0f : unison.levelNormalisation;
+        return unisonGain * gain;
+    }
+    // A circuit source sounds at these oscillator gains (the decimator choice).
+    bool circuitSourceSounds(const std::array<float, oscillatorCount>& gains) const noexcept
+    {
+        bool circuit = false;
+        for (std::size_t k = 0; k < oscillatorCount; ++k)
+            circuit = circuit || (parameters.oscillatorSources[k].engine >= 7 && gains[k] > 1.0e-8f);
+        return circuit;
+    }
+    // The motion phase's step at a motion amount, and one step of it.
+    double motionStep(float motion) const noexcept { return (0.08 + 0.42 * motion) * inverseInternalRate; }
+    void stepMotionPhase(double step) noexcept
+    {
+        motionPhase += step;
+        if (motionPhase >= 1.0)
+            motionPhase -= 1.0;
+    }
+    // The amplitude stage's gain of one sample.
+    float amplitudeGain(float reference, float envelope, float envelopeGain, float ampLevel) const noexcept
+    {
+        return withVoiceAmp(voice_rendering::amplitudeGainBeforeVoiceAmp(reference, envelope, envelopeGain, ampLevel));
+    }
+    static float ampLevelOf(const VoiceModulationFrame& frame) noexcept
+    {
+        return voice_rendering::clampTo(1.0f + frame.ampLevel, 0.0f, 2.0f);
+    }
+    // One sample of a parallel filter pair that rests while silence goes in and out (VoiceRouting.cpp).
+    void runRestingFilterPair(int index, CharacterFilter& left, CharacterFilter& right, float inL, float inR, float drive,
+                              DriveStyle style, float mix, float& outL, float& outR) noexcept;
     // Amplitude stage and host-sample output, shared by both rendering paths (VoiceRendering.cpp).
     void applyChangeCrossfade(float& outL, float& outR) noexcept;
     // The post-unison pan of an oscillator with its own count (or a spatial vector stack); false: none.

@@ -59,12 +59,9 @@ void addScaledRun(const float* bus, float scale, float pan, float* sum, int coun
         float v = bus[j] * scale;
         if constexpr (Panned)
             v *= pan;
-        if constexpr (Half)
-            v = 0.5f * v;
-        if constexpr (First)
-            sum[j] = 0.0f + v;
-        else
-            sum[j] += v;
+        float s = First ? 0.0f : sum[j];
+        addToRouterSum(s, v, Half);
+        sum[j] = s;
     }
 }
 
@@ -358,12 +355,8 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
     const bool circuitBefore = decimatorSwitch.circuitSource || circuitFilterSounding();
 
     // First internal sample: motion, unread generators, the control block when due.
-    const double motionStep = (0.08 + 0.42 * smoothers.soundDnaMotion.current) * inverseInternalRate;
-    auto advanceMotion = [this, motionStep]() {
-        motionPhase += motionStep;
-        if (motionPhase >= 1.0)
-            motionPhase -= 1.0;
-    };
+    const double step = motionStep(smoothers.soundDnaMotion.current);
+    auto advanceMotion = [this, step]() { stepMotionPhase(step); };
     advanceSmoothers();
     advanceMotion();
     // While the control block hands the generators nothing new (its LFO and
@@ -431,7 +424,7 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
 
     // The other internal samples' motion and unread generators.
     // (Runs of steps that neither wrap nor leave the phase's binade cost one multiply.)
-    advanceClockInRuns(motionPhase, motionStep, count - 1, 1.0, [&] {
+    advanceClockInRuns(motionPhase, step, count - 1, 1.0, [&] {
         advanceMotion();
         return true;
     });
@@ -448,8 +441,7 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
 
     // Noise, for the whole stretch (no control block changes it).
     float noiseLevelValue = 0.0f, noiseFactor = 1.0f;
-    sourceLevel(parameters.sourceLevelLaw, parameters.noiseEnabled != 0, smoothers.noiseLevel.current, frame.noiseLevel,
-                noiseLevelValue, noiseFactor);
+    noiseLevel(noiseLevelValue, noiseFactor);
     std::array<float, maxStretch> noise;
     // Silent white noise without a tone section adds only zeros: its
     // generator just steps on.
@@ -458,34 +450,23 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
     if (noiseSilent)
         skipWhiteNoise(unisonRandomState, count);
     for (int j = 0; j < count && !noiseSilent; ++j)
-    {
-        const float noiseSample = nextNoiseSample();
-        const float toned = parameters.noiseToneMode != 0 ? noiseTone.process(noiseSample, 0) : noiseSample;
-        const float trimmed = parameters.noiseOutputGain != 1.0f ? toned * parameters.noiseOutputGain : toned;
-        noise[static_cast<std::size_t>(j)] = trimmed * noiseLevelValue * noiseFactor * sqrtHalf;
-    }
+        noise[static_cast<std::size_t>(j)] = shapeNoise(nextNoiseSample(), noiseLevelValue, noiseFactor);
 
     // Sub: rendered while heard (the warp-phase tap is not lean).
-    float subLevelValue = 0.0f, subFactor = 1.0f;
-    sourceLevel(parameters.sourceLevelLaw, parameters.subEnabled != 0, smoothers.subLevel.current, frame.subLevel,
-                subLevelValue, subFactor);
-    const bool subHeard = subLevelValue * subFactor != 0.0f || smoothers.subLevel.target != 0.0f;
-    const float subPosition = (parameters.subWaveform == 1 && parameters.subSource == 0) ? 1.0f : 0.0f;
+    const SubStage subSource = subStage();
+    const bool subHeard = subSource.heard;
 
     // Routing into the filter router, then the amplitude stage, sample by sample.
     const bool split12 = parameters.filterPair12.routing == 3;
-    std::array<int, oscillatorCount> routes {};
+    std::array<OscFilterRoute, oscillatorCount> routes {};
     for (std::size_t k = 0; k < oscillatorCount; ++k)
-    {
-        int route = parameters.filterRoute[k];
-        routes[k] = (route == 2 && split12) ? 0 : route;
-    }
+        routes[k] = effectiveRoute(parameters.filterRoute[k], split12);
     const auto& routeGains = smoothers.routeGain;
     if (routingPending && parameters.filterRoute[4] == 2 && parameters.filterRoute[5] == 2)
         routingPending = false;
     const float reference = levelReference();
     const float envelopeGain = envelopeFactor();
-    const float ampLevel = clampTo(1.0f + frame.ampLevel, 0.0f, 2.0f);
+    const float ampLevel = ampLevelOf(frame);
     const float outputLevel = smoothers.outputLevel.current;
 
     // One run of samples [from, to): the sources and their router sums, then
@@ -523,32 +504,23 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
         }
 
         // Bus scaling and the post-unison pan of oscillators with their own count.
-        bool circuit = false;
-        std::array<std::array<float, 2>, oscillatorCount> busScale {};
+        std::array<float, oscillatorCount> busScale {};
         std::array<std::array<float, 2>, oscillatorCount> panScale {};
         std::array<bool, oscillatorCount> panned {};
         for (std::size_t k = 0; k < oscillatorCount; ++k)
         {
-            const float unisonGain = (unison.independentMask & (1u << k)) != 0u ? 1.0f : unison.levelNormalisation;
-            busScale[k] = { unisonGain * plan.gains[k], unisonGain * plan.gains[k] };
-            circuit = circuit || (parameters.oscillatorSources[k].engine >= 7 && plan.gains[k] > 1.0e-8f);
+            busScale[k] = busGain(k, plan.gains[k]);
             panned[k] = postUnisonPanGains(k, panScale[k][0], panScale[k][1]);
         }
-        decimatorSwitch.circuitSource = circuit;
+        decimatorSwitch.circuitSource = circuitSourceSounds(plan.gains);
 
         if (subHeard)
         {
             float* out = sub.data() + at;
-            subOscillator.renderSamples(subPosition, 0.0, OscWarpMode::off, 0.0f, out, n);
+            subOscillator.renderSamples(subSource.position, 0.0, OscWarpMode::off, 0.0f, out, n);
+            const SubGain gain = subSource.gain;
             for (int j = 0; j < n; ++j)
-            {
-                float v = out[j] * subLevelValue * subFactor * sqrtHalf;
-                if (parameters.subOutputGain != 1.0f)
-                    v *= parameters.subOutputGain;
-                if (details.subPolarity)
-                    v = -v;
-                out[j] = v;
-            }
+                out[j] = gain(out[j]);
         }
 
         // Router inputs, summed source by source in the per-sample order: each
@@ -556,41 +528,19 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
         // stays all zeros and is read from a shared silent run; the first
         // source a sum takes is added to 0 (the same bits as filling it with 0 first).
         std::array<bool, 6> touched {};
-        auto addBus = [&](std::size_t k, std::size_t ch, Sum to, bool half) {
-            const float scale = busScale[k][ch];
+        auto addBus = [&](std::size_t k, std::size_t ch, std::size_t to, bool half) {
             const float pan = panScale[k][ch];
-            addScaledBus(buses[k][ch].data() + at, scale, panned[k] ? &pan : nullptr, half, !touched[to],
+            addScaledBus(buses[k][ch].data() + at, busScale[k], panned[k] ? &pan : nullptr, half, !touched[to],
                          sums[to].data() + at, n);
             touched[to] = true;
         };
         for (std::size_t k = 0; k < oscillatorCount; ++k)
-        {
-            if (!plan.renderFlags[k])
-                continue;
-            switch (static_cast<OscFilterRoute>(routes[k]))
-            {
-            case OscFilterRoute::filter1:
-                addBus(k, 0, filter1Left, false);
-                addBus(k, 1, filter1Right, false);
-                break;
-            case OscFilterRoute::filter2:
-                addBus(k, 0, filter2Left, false);
-                addBus(k, 1, filter2Right, false);
-                break;
-            case OscFilterRoute::both:
-                addBus(k, 0, filter1Left, true);
-                addBus(k, 1, filter1Right, true);
-                addBus(k, 0, filter2Left, true);
-                addBus(k, 1, filter2Right, true);
-                break;
-            case OscFilterRoute::direct:
-                addBus(k, 0, directLeft, false);
-                addBus(k, 1, directRight, false);
-                break;
-            default:
-                break;
-            }
-        }
+            if (plan.renderFlags[k])
+                forEachRouteTarget(routes[k], [&](int pair, bool half) {
+                    const auto to = static_cast<std::size_t>(2 * pair); // left, then right
+                    addBus(k, 0, to, half);
+                    addBus(k, 1, to + 1, half);
+                });
         // A mono source into the three routes with its route gains; a silent one adds only zeros.
         auto addMono = [&](const float* v, float gainA, float gainB, float gainC) {
             for (std::size_t s = 0; s < sums.size(); ++s)
@@ -606,14 +556,7 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
             float* cL = sums[directLeft].data() + at;
             float* cR = sums[directRight].data() + at;
             for (int j = 0; j < n; ++j)
-            {
-                aL[j] += v[j] * gainA;
-                aR[j] += v[j] * gainA;
-                bL[j] += v[j] * gainB;
-                bR[j] += v[j] * gainB;
-                cL[j] += v[j] * gainC;
-                cR[j] += v[j] * gainC;
-            }
+                addMonoToRouter(v[j], gainA, gainB, gainC, aL[j], aR[j], bL[j], bR[j], cL[j], cR[j]);
         };
         if (subHeard)
             addMono(sub.data() + at, routeGains[0].current, routeGains[1].current, routeGains[2].current);
@@ -704,7 +647,7 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
         for (int j = 0; j < audible; ++j)
         {
             const auto i = static_cast<std::size_t>(j);
-            const float g = withVoiceAmp(reference * envelope[i] * envelopeGain * ampLevel);
+            const float g = amplitudeGain(reference, envelope[i], envelopeGain, ampLevel);
             float outL = filteredLeft[i], outR = filteredRight[i];
             applyGainAndLevel(outL, outR, g, outputLevel);
             outLeft[i] = outL + 0.0f;
@@ -724,7 +667,7 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
             applyChangeCrossfade(outL, outR);
             if (j == audible)
                 break; // the note ends here and adds nothing
-            applyGainAndLevel(outL, outR, withVoiceAmp(reference * envelope[i] * envelopeGain * ampLevel), outputLevel);
+            applyGainAndLevel(outL, outR, amplitudeGain(reference, envelope[i], envelopeGain, ampLevel), outputLevel);
             applyRestartDeclick(outL, outR);
             outLeft[i] = 0.0f + outL;
             outRight[i] = 0.0f + outR;

@@ -106,7 +106,7 @@ SideModulation sideModulation(const VoiceModulationFrame& f, int s) noexcept
 
 // The centre cutoff of a side from its knob (Hz) and plan; f0 is the
 // frequency the key tracking and modulation scale.
-[[gnu::always_inline]] inline double planCentre(const Voice::FilterSidePlan& plan, double knob, double& f0) noexcept
+[[gnu::always_inline]] inline double planCentre(const FilterSidePlan& plan, double knob, double& f0) noexcept
 {
     double base = plan.referenceMode ? plan.reference : knob;
     if (plan.contour != 0.0f)
@@ -137,7 +137,7 @@ SideModulation sideModulation(const VoiceModulationFrame& f, int s) noexcept
 }
 
 // Left and right s semitones apart around the centre.
-void spreadApart(const Voice::FilterSidePlan& plan, double centre, double& leftHz, double& rightHz) noexcept
+void spreadApart(const FilterSidePlan& plan, double centre, double& leftHz, double& rightHz) noexcept
 {
     if (plan.spreadOn)
     {
@@ -150,7 +150,7 @@ void spreadApart(const Voice::FilterSidePlan& plan, double centre, double& leftH
 // Step 6's design: while the graphic filter is on, its nodes move with key
 // tracking, the cutoff modulation (both in semitones), the knob against the
 // reference in reference mode, and each side's spread from the centre.
-void setGraphicDesign(const Voice::FilterSidePlan& plan, const FilterPairParameters& p, std::size_t s,
+void setGraphicDesign(const FilterSidePlan& plan, const FilterPairParameters& p, std::size_t s,
                       CharacterFilter& left, CharacterFilter& right, double knob, double centre, double leftHz,
                       double rightHz, double cutoffModulation) noexcept
 {
@@ -168,7 +168,7 @@ void setGraphicDesign(const Voice::FilterSidePlan& plan, const FilterPairParamet
 }
 
 // Step 6, the graphic filter switch and design, and step 7.
-void applyToFilters(const Voice::FilterSidePlan& plan, const FilterPairParameters& p, std::size_t s,
+void applyToFilters(const FilterSidePlan& plan, const FilterPairParameters& p, std::size_t s,
                     CharacterFilter& left, CharacterFilter& right, double knob, double centre, double leftHz,
                     double rightHz, double cutoffModulation) noexcept
 {
@@ -184,8 +184,8 @@ PairResult configureFilterPair(const FilterPairParameters& p, CharacterFilter& a
                                double note, float pitchOffset, int oversamplingFactor,
                                const std::array<float, 2>& cutoffLog2, const std::array<float, 2>& resonance,
                                const std::array<float, 2>& cutoffSpread, const std::array<float, 2>& stereoOn,
-                               const std::array<float, 2>& keyCenterModulation, Voice::FilterPairPowers& powers,
-                               std::array<Voice::FilterSidePlan, 2>& plans, bool settingsStand = false) noexcept
+                               const std::array<float, 2>& keyCenterModulation, FilterPairPowers& powers,
+                               std::array<FilterSidePlan, 2>& plans, bool settingsStand = false) noexcept
 {
     std::array<std::array<CharacterFilter*, 2>, 2> filters { { { &aLeft, &aRight }, { &bLeft, &bRight } } };
     auto forAll = [&](auto&& apply) {
@@ -266,7 +266,7 @@ PairResult configureFilterPair(const FilterPairParameters& p, CharacterFilter& a
         const SideModulation& m = mods[s];
         CharacterFilter& left = *filters[s][0];
         CharacterFilter& right = *filters[s][1];
-        Voice::FilterSidePlan& plan = plans[s];
+        FilterSidePlan& plan = plans[s];
 
         // Step 2: centre cutoff.
         const double reference = finiteOr(p.manualReferenceHz[s], 0.0f);
@@ -337,10 +337,10 @@ PairResult configureFilterPair(const FilterPairParameters& p, CharacterFilter& a
 
 // Steps 2 to 7 again with the plan of the last configuration, a new knob and
 // new cutoff modulation (the settings stand and no other input moved).
-PairResult retuneFilterPair(const FilterPairParameters& p, std::array<Voice::FilterSidePlan, 2>& plans, CharacterFilter& aLeft,
+PairResult retuneFilterPair(const FilterPairParameters& p, std::array<FilterSidePlan, 2>& plans, CharacterFilter& aLeft,
                             CharacterFilter& aRight, CharacterFilter& bLeft, CharacterFilter& bRight,
                             const VoiceModulationFrame& frame, const std::array<float, 2>& cutoffLog2,
-                            Voice::FilterPairPowers& powers) noexcept
+                            FilterPairPowers& powers) noexcept
 {
     PairResult result;
     CharacterFilter* const lefts[2] = { &aLeft, &bLeft };
@@ -348,7 +348,7 @@ PairResult retuneFilterPair(const FilterPairParameters& p, std::array<Voice::Fil
     const float both = frame.bothFilterCutoff;
     for (std::size_t s = 0; s < 2; ++s)
     {
-        Voice::FilterSidePlan& plan = plans[s];
+        FilterSidePlan& plan = plans[s];
         const SideModulation m = sideModulation(frame, static_cast<int>(s));
         plan.offsetPower = powers.offset[s]((plan.keyTracking + m.cutoff + both) / 12.0);
         const double knob = powers.knob[s](static_cast<double>(finiteOr(cutoffLog2[s], 10.0f)));

@@ -404,10 +404,7 @@ void Voice::processInternalSample(float& left, float& right) noexcept
     updateGlide();
 
     // Motion phase.
-    const float motion = smoothers.soundDnaMotion.nextValue();
-    motionPhase += (0.08 + 0.42 * motion) * inverseInternalRate;
-    if (motionPhase >= 1.0)
-        motionPhase -= 1.0;
+    stepMotionPhase(motionStep(smoothers.soundDnaMotion.nextValue()));
 
     // Per-voice modulation of this sample.
     evaluateModulation();
@@ -666,15 +663,13 @@ void Voice::processInternalSample(float& left, float& right) noexcept
         couplingValues = couplingSum;
 
     // Source mix: bus scaling and the circuit-source flag.
-    bool circuit = false;
     for (std::size_t k = 0; k < oscillatorCount; ++k)
     {
-        const float unisonGain = (unison.independentMask & (1u << k)) != 0u ? 1.0f : unison.levelNormalisation;
-        buses[k][0] *= unisonGain * gains[k];
-        buses[k][1] *= unisonGain * gains[k];
-        circuit = circuit || (parameters.oscillatorSources[k].engine >= 7 && gains[k] > 1.0e-8f);
+        const float scale = busGain(k, gains[k]);
+        buses[k][0] *= scale;
+        buses[k][1] *= scale;
     }
-    decimatorSwitch.circuitSource = circuit;
+    decimatorSwitch.circuitSource = circuitSourceSounds(gains);
 
     // Grain clouds.
     const float cloudAmount = doraziAmountSmoother.nextValue();
@@ -695,22 +690,13 @@ void Voice::processInternalSample(float& left, float& right) noexcept
             buses[k][1] += cloudAmount * (cr * gains[k] - buses[k][1]);
         }
 
-    // Sub oscillator.
-    float subLevelValue = 0.0f, subFactor = 1.0f;
-    sourceLevel(parameters.sourceLevelLaw, parameters.subEnabled != 0, smoothers.subLevel.current, frame.subLevel,
-                subLevelValue, subFactor);
-    // A silent sub is not rendered unless a warp stage taps it.
-    const bool subHeard = subLevelValue * subFactor != 0.0f || smoothers.subLevel.target != 0.0f;
-    const float subPosition = (parameters.subWaveform == 1 && parameters.subSource == 0) ? 1.0f : 0.0f;
-    const float subSample = (subHeard || warpPhaseTap)
-                                ? subOscillator.processSample(subPosition, 0.0, OscWarpMode::off, 0.0f, 0.0f,
+    // Sub oscillator: a silent sub is not rendered unless a warp stage taps it.
+    const SubStage subSource = subStage();
+    const float subSample = (subSource.heard || warpPhaseTap)
+                                ? subOscillator.processSample(subSource.position, 0.0, OscWarpMode::off, 0.0f, 0.0f,
                                                               OscWarpMode::off, 0.0f, false)
                                 : 0.0f;
-    float sub = subSample * subLevelValue * subFactor * sqrtHalf;
-    if (parameters.subOutputGain != 1.0f)
-        sub *= parameters.subOutputGain;
-    if (details.subPolarity)
-        sub = -sub;
+    const float sub = subSource.gain(subSample);
     if (warpPhaseTap)
         subTap = subSample * parameters.subOutputGain * (details.subPolarity ? -1.0f : 1.0f);
 
@@ -718,11 +704,8 @@ void Voice::processInternalSample(float& left, float& right) noexcept
     // side both channels carry the same sample, so one tone state serves both.
     const float noiseSample = nextNoiseSample();
     float noiseLevelValue = 0.0f, noiseFactor = 1.0f;
-    sourceLevel(parameters.sourceLevelLaw, parameters.noiseEnabled != 0, smoothers.noiseLevel.current, frame.noiseLevel,
-                noiseLevelValue, noiseFactor);
-    const float toned = parameters.noiseToneMode != 0 ? noiseTone.process(noiseSample, 0) : noiseSample;
-    const float trimmed = parameters.noiseOutputGain != 1.0f ? toned * parameters.noiseOutputGain : toned;
-    const float noise = trimmed * noiseLevelValue * noiseFactor * sqrtHalf;
+    noiseLevel(noiseLevelValue, noiseFactor);
+    const float noise = shapeNoise(noiseSample, noiseLevelValue, noiseFactor);
     if (warpPhaseTap)
         noiseTap = noiseSample;
 
@@ -795,9 +778,7 @@ void Voice::processInternalSample(float& left, float& right) noexcept
     float aL = 0.0f, aR = 0.0f, bL = 0.0f, bR = 0.0f, cL = 0.0f, cR = 0.0f;
     const bool split12 = parameters.filterPair12.routing == 3;
     auto routeSource = [&](float l, float r, int route) {
-        if (route == 2 && split12)
-            route = 0;
-        routeStereoSource(l, r, static_cast<OscFilterRoute>(route), aL, aR, bL, bR, cL, cR);
+        routeStereoSource(l, r, effectiveRoute(route, split12), aL, aR, bL, bR, cL, cR);
     };
     // A silent bus adds nothing (the sums start at +0, so adding zeros keeps them).
     for (std::size_t k = 0; k < oscillatorCount; ++k)
@@ -823,23 +804,10 @@ void Voice::processInternalSample(float& left, float& right) noexcept
     for (auto& g : routeGains)
         g.nextValue();
     if (!movedTo34[4])
-    {
-        aL += sub * routeGains[0].current;
-        aR += sub * routeGains[0].current;
-        bL += sub * routeGains[1].current;
-        bR += sub * routeGains[1].current;
-        cL += sub * routeGains[2].current;
-        cR += sub * routeGains[2].current;
-    }
+        addMonoToRouter(sub, routeGains[0].current, routeGains[1].current, routeGains[2].current, aL, aR, bL, bR, cL, cR);
     if (!movedTo34[5])
-    {
-        aL += noise * routeGains[3].current;
-        aR += noise * routeGains[3].current;
-        bL += noise * routeGains[4].current;
-        bR += noise * routeGains[4].current;
-        cL += noise * routeGains[5].current;
-        cR += noise * routeGains[5].current;
-    }
+        addMonoToRouter(noise, routeGains[3].current, routeGains[4].current, routeGains[5].current, aL, aR, bL, bR, cL,
+                        cR);
     if (routingPending && parameters.filterRoute[4] == 2 && parameters.filterRoute[5] == 2
         && std::none_of(routeGains.begin(), routeGains.end(), [](const LinearSmoother& s) { return s.isSmoothing(); }))
         routingPending = false;
@@ -908,7 +876,7 @@ void Voice::processInternalSample(float& left, float& right) noexcept
 
     // Gain.
     smoothers.envelopeLevel[0].nextValue();
-    const float g = withVoiceAmp(levelReference() * envelope * envelopeFactor() * clampTo(1.0f + frame.ampLevel, 0.0f, 2.0f));
+    const float g = amplitudeGain(levelReference(), envelope, envelopeFactor(), ampLevelOf(frame));
     const float outputLevel = smoothers.outputLevel.current;
 
     // Graph sends.

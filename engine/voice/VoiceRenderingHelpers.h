@@ -1,5 +1,13 @@
-// Small pieces shared by the per-sample and the block rendering of a voice:
-// clamps, the guarded accumulator, the source level law and the vector sculpt.
+// The arithmetic the per-sample and the block rendering of a voice share.
+//
+// Both paths must give the same bits, so every formula they both run lives
+// here once, as a kernel of one sample: the per-sample path calls it for its
+// sample, the block path in its loops over a run (the compiler inlines and
+// vectorises it there). A DSP change to one of these is made here and reaches
+// both paths. Kernels: clamps, the guarded accumulator, the source level law,
+// the vector sculpt, the sub and noise stages, the router targets of a source,
+// a mono source into the router, the amplitude gain, the filter wet/dry mix
+// and the filter router's serial inputs and parallel sum.
 #pragma once
 
 #include <algorithm>
@@ -10,6 +18,7 @@
 #include <cstring>
 
 #include "engine/filters/CharacterFilter.h"
+#include "engine/voice/OscFilterRoute.h"
 
 namespace tembra::voice_rendering
 {
@@ -99,5 +108,94 @@ inline void applyGainAndLevel(float& left, float& right, float gain, float outpu
         left *= outputLevel;
         right *= outputLevel;
     }
+}
+// The sub oscillator's sample after its level, output trim and polarity.
+struct SubGain
+{
+    float level = 0.0f, factor = 1.0f, outputGain = 1.0f;
+    bool invert = false;
+    [[gnu::always_inline]] float operator()(float raw) const noexcept
+    {
+        float v = raw * level * factor * sqrtHalf;
+        if (outputGain != 1.0f)
+            v *= outputGain;
+        if (invert)
+            v = -v;
+        return v;
+    }
+};
+
+// A source routed to the filter router with the split routing of filters
+// 1/2: "Both" (2) then feeds filter 1 alone.
+inline OscFilterRoute effectiveRoute(int route, bool split12) noexcept
+{
+    return static_cast<OscFilterRoute>((route == 2 && split12) ? 0 : route);
+}
+
+// The router sums a stereo source reaches: add(pair, half) for each, pair 0
+// filter 1, 1 filter 2, 2 the direct path; half: the source adds half of itself.
+template <typename Add>
+[[gnu::always_inline]] inline void forEachRouteTarget(OscFilterRoute route, Add&& add) noexcept
+{
+    switch (route)
+    {
+    case OscFilterRoute::filter1: add(0, false); break;
+    case OscFilterRoute::filter2: add(1, false); break;
+    case OscFilterRoute::both:
+        add(0, true);
+        add(1, true);
+        break;
+    case OscFilterRoute::direct: add(2, false); break;
+    default: break;
+    }
+}
+
+// A stereo sample into one router sum, halved or whole.
+[[gnu::always_inline]] inline void addToRouterSum(float& sum, float v, bool half) noexcept
+{
+    sum += half ? 0.5f * v : v;
+}
+
+// A mono source (sub or noise) into the three router pairs with its route gains.
+[[gnu::always_inline]] inline void addMonoToRouter(float v, float gainA, float gainB, float gainC, float& aL, float& aR,
+                                                   float& bL, float& bR, float& cL, float& cR) noexcept
+{
+    aL += v * gainA;
+    aR += v * gainA;
+    bL += v * gainB;
+    bR += v * gainB;
+    cL += v * gainC;
+    cR += v * gainC;
+}
+
+// The amplitude stage's gain before the vector voice amp.
+[[gnu::always_inline]] inline float amplitudeGainBeforeVoiceAmp(float reference, float envelope, float envelopeGain,
+                                                                float ampLevel) noexcept
+{
+    return reference * envelope * envelopeGain * ampLevel;
+}
+
+// A filter stage's output y mixed with its input x.
+[[gnu::always_inline]] inline float wetDry(float x, float y, float mix) noexcept
+{
+    return x + (y - x) * mix;
+}
+
+// Serial filters 1/2: the first filter's input (both inputs summed, filter 1
+// first, when strict), and the second's from the first one's output.
+[[gnu::always_inline]] inline float serialFirstInput(bool strict, float in1, float in2, float own) noexcept
+{
+    return strict ? in1 + in2 : own;
+}
+[[gnu::always_inline]] inline float serialSecondInput(bool strict, float other, float first) noexcept
+{
+    return strict ? first : other + first;
+}
+
+// Parallel filters 1/2: the direct path plus the balanced filter outputs.
+[[gnu::always_inline]] inline float routerSum(float direct, float firstGain, float first, float secondGain,
+                                              float second) noexcept
+{
+    return direct + (firstGain * first + secondGain * second);
 }
 } // namespace tembra::voice_rendering

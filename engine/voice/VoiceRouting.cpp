@@ -3,6 +3,8 @@
 // spread, balance and 5 ms fade on a mode change, and the filter 3/4 router.
 #include "engine/voice/Voice.h"
 
+#include "engine/voice/VoiceRenderingHelpers.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -10,13 +12,14 @@
 
 namespace tembra
 {
+using namespace voice_rendering;
+
 namespace
 {
 // Filter stage: mixed output x + (y - x) mix.
 float runFilter(CharacterFilter& filter, float x, float drive, DriveStyle style, float mix) noexcept
 {
-    const float y = filter.processSample(x, drive, style);
-    return x + (y - x) * mix;
+    return wetDry(x, filter.processSample(x, drive, style), mix);
 }
 
 // A stereo filter stage (one step when both channels run in lockstep), mixed as runFilter.
@@ -25,8 +28,8 @@ void runFilterPair(CharacterFilter& left, CharacterFilter& right, float inL, flo
 {
     float yL = 0.0f, yR = 0.0f;
     CharacterFilter::processPair(left, right, inL, inR, drive, style, yL, yR);
-    outL = inL + (yL - inL) * mix;
-    outR = inR + (yR - inR) * mix;
+    outL = wetDry(inL, yL, mix);
+    outR = wetDry(inR, yR, mix);
 }
 
 // Stereo spread: the first filter moves left and the second right for s > 0.
@@ -59,29 +62,10 @@ void balanceGains(float b, float& first, float& second) noexcept
 void Voice::routeStereoSource(float left, float right, OscFilterRoute route, float& filter1L, float& filter1R,
                               float& filter2L, float& filter2R, float& directL, float& directR) const noexcept
 {
-    switch (route)
-    {
-    case OscFilterRoute::filter1:
-        filter1L += left;
-        filter1R += right;
-        break;
-    case OscFilterRoute::filter2:
-        filter2L += left;
-        filter2R += right;
-        break;
-    case OscFilterRoute::both:
-        filter1L += 0.5f * left;
-        filter1R += 0.5f * right;
-        filter2L += 0.5f * left;
-        filter2R += 0.5f * right;
-        break;
-    case OscFilterRoute::direct:
-        directL += left;
-        directR += right;
-        break;
-    default:
-        break;
-    }
+    forEachRouteTarget(route, [&](int pair, bool half) {
+        addToRouterSum(pair == 0 ? filter1L : pair == 1 ? filter2L : directL, left, half);
+        addToRouterSum(pair == 0 ? filter1R : pair == 1 ? filter2R : directR, right, half);
+    });
 }
 
 float Voice::filterDriveGain(int filter, float smoothedDrive, float modulationDb) noexcept
@@ -112,6 +96,23 @@ Voice::RouterSettings Voice::routerSettings() noexcept
     return r;
 }
 
+[[gnu::always_inline]] inline void Voice::runRestingFilterPair(int index, CharacterFilter& left, CharacterFilter& right, float inL, float inR,
+                                 float drive, DriveStyle style, float mix, float& outL, float& outR) noexcept
+{
+    // A filter that has had silence in and out for a while is not run until
+    // its input moves again (a self-oscillating filter never settles to exact
+    // zero, so it keeps running).
+    auto& silent = filterSilentSamples[static_cast<std::size_t>(index)];
+    const bool quietInput = inL == 0.0f && inR == 0.0f;
+    if (quietInput && silent >= filterSilenceHold)
+    {
+        outL = outR = 0.0f;
+        return;
+    }
+    runFilterPair(left, right, inL, inR, drive, style, mix, outL, outR);
+    silent = (quietInput && outL == 0.0f && outR == 0.0f) ? silent + 1 : 0;
+}
+
 void Voice::processFilterRouter(float in1L, float in1R, float in2L, float in2R, float directL, float directR,
                                 float& outLeft, float& outRight) noexcept
 {
@@ -127,39 +128,27 @@ void Voice::processFilterRouter(float in1L, float in1R, float in2L, float in2R, 
         // A filter that has had silence in and out for a while is not run
         // until its input moves again (a self-oscillating filter never
         // settles to exact zero, so it keeps running).
-        auto runPair = [&](int index, CharacterFilter& left, CharacterFilter& right, float inL, float inR, float drive,
-                           DriveStyle style, float mix, float& outPairL, float& outPairR) {
-            auto& silent = filterSilentSamples[static_cast<std::size_t>(index)];
-            const bool quietInput = inL == 0.0f && inR == 0.0f;
-            if (quietInput && silent >= filterSilenceHold)
-            {
-                outPairL = outPairR = 0.0f;
-                return;
-            }
-            runFilterPair(left, right, inL, inR, drive, style, mix, outPairL, outPairR);
-            silent = (quietInput && outPairL == 0.0f && outPairR == 0.0f) ? silent + 1 : 0;
-        };
         float f1L = 0.0f, f1R = 0.0f, f2L = 0.0f, f2R = 0.0f;
-        runPair(0, filter1Left, filter1Right, in1L, in1R, drive1, pair.driveStyle, mix1, f1L, f1R);
-        runPair(1, filter2Left, filter2Right, in2L, in2R, drive2, pair.driveStyleB, mix2, f2L, f2R);
+        runRestingFilterPair(0, filter1Left, filter1Right, in1L, in1R, drive1, pair.driveStyle, mix1, f1L, f1R);
+        runRestingFilterPair(1, filter2Left, filter2Right, in2L, in2R, drive2, pair.driveStyleB, mix2, f2L, f2R);
         if (anyFollowerEnabled)
         {
             followerTaps[6] = { f1L, f1R };
             followerTaps[7] = { f2L, f2R };
         }
         applySpread(spread, f1L, f1R, f2L, f2R);
-        outL += firstGain * f1L + secondGain * f2L;
-        outR += firstGain * f1R + secondGain * f2R;
+        outL = routerSum(directL, firstGain, f1L, secondGain, f2L);
+        outR = routerSum(directR, firstGain, f1R, secondGain, f2R);
     }
     else if (mode == 1)
     {
         filterSilentSamples = {};
-        const float firstInL = pair.strictSerial ? in1L + in2L : in1L;
-        const float firstInR = pair.strictSerial ? in1R + in2R : in1R;
+        const bool strict = pair.strictSerial;
         float f1L = 0.0f, f1R = 0.0f, f2L = 0.0f, f2R = 0.0f;
-        runFilterPair(filter1Left, filter1Right, firstInL, firstInR, drive1, pair.driveStyle, mix1, f1L, f1R);
-        const float secondInL = pair.strictSerial ? f1L : in2L + f1L;
-        const float secondInR = pair.strictSerial ? f1R : in2R + f1R;
+        runFilterPair(filter1Left, filter1Right, serialFirstInput(strict, in1L, in2L, in1L),
+                      serialFirstInput(strict, in1R, in2R, in1R), drive1, pair.driveStyle, mix1, f1L, f1R);
+        const float secondInL = serialSecondInput(strict, in2L, f1L);
+        const float secondInR = serialSecondInput(strict, in2R, f1R);
         runFilterPair(filter2Left, filter2Right, secondInL, secondInR, drive2, pair.driveStyleB, mix2, f2L, f2R);
         outL += f2L;
         outR += f2R;
@@ -167,12 +156,12 @@ void Voice::processFilterRouter(float in1L, float in1R, float in2L, float in2R, 
     else
     {
         filterSilentSamples = {};
-        const float firstInL = pair.strictSerial ? in1L + in2L : in2L;
-        const float firstInR = pair.strictSerial ? in1R + in2R : in2R;
+        const bool strict = pair.strictSerial;
         float f1L = 0.0f, f1R = 0.0f, f2L = 0.0f, f2R = 0.0f;
-        runFilterPair(filter2Left, filter2Right, firstInL, firstInR, drive2, pair.driveStyleB, mix2, f2L, f2R);
-        const float secondInL = pair.strictSerial ? f2L : in1L + f2L;
-        const float secondInR = pair.strictSerial ? f2R : in1R + f2R;
+        runFilterPair(filter2Left, filter2Right, serialFirstInput(strict, in1L, in2L, in2L),
+                      serialFirstInput(strict, in1R, in2R, in2R), drive2, pair.driveStyleB, mix2, f2L, f2R);
+        const float secondInL = serialSecondInput(strict, in1L, f2L);
+        const float secondInR = serialSecondInput(strict, in1R, f2R);
         runFilterPair(filter1Left, filter1Right, secondInL, secondInR, drive1, pair.driveStyle, mix1, f1L, f1R);
         outL += f1L;
         outR += f1R;
@@ -205,7 +194,7 @@ void Voice::applyRouterFade(int mode, float& outL, float& outR) noexcept
     routerLastOutput = { outL, outR };
 }
 
-Voice::FilterRunOutput Voice::runFilterPairBlock(int index, CharacterFilter& left, CharacterFilter& right,
+FilterRunOutput Voice::runFilterPairBlock(int index, CharacterFilter& left, CharacterFilter& right,
                                                 const float* inLeft, const float* inRight, int count, float drive,
                                                 DriveStyle style, float mix, float* outLeft, float* outRight) noexcept
 {
@@ -244,19 +233,10 @@ Voice::FilterRunOutput Voice::runFilterPairBlock(int index, CharacterFilter& lef
         return shared ? FilterRunOutput::unmixedShared : FilterRunOutput::unmixed;
     }
     for (int j = 0; j < count; ++j)
-    {
-        const float inL = inLeft[j], inR = inRight[j];
-        const bool quietInput = inL == 0.0f && inR == 0.0f;
-        if (quietInput && silent >= filterSilenceHold)
-        {
-            outLeft[j] = outRight[j] = 0.0f;
-            continue;
-        }
-        runFilterPair(left, right, inL, inR, drive, style, mix, outLeft[j], outRight[j]);
-        silent = (quietInput && outLeft[j] == 0.0f && outRight[j] == 0.0f) ? silent + 1 : 0;
-    }
+        runRestingFilterPair(index, left, right, inLeft[j], inRight[j], drive, style, mix, outLeft[j], outRight[j]);
     return FilterRunOutput::mixed;
 }
+
 
 namespace
 {
@@ -282,7 +262,7 @@ struct UnmixedRun
     const float* w[2];
     float mix;
     bool sidesAlike() const noexcept { return x[0] == x[1] && w[0] == w[1]; }
-    float at(int j, int s) const noexcept { return x[s][j] + (w[s][j] - x[s][j]) * mix; }
+    float at(int j, int s) const noexcept { return wetDry(x[s][j], w[s][j], mix); }
 };
 
 // out = direct + (g1 f1 + g2 f2), as the per-sample router sums it (without
@@ -295,56 +275,56 @@ void sumRouterOutput(const First& first, const Second& second, const float* dire
     {
         for (int j = 0; j < count; ++j)
         {
-            const float v = directLeft[j] + (firstGain * first.at(j, 0) + secondGain * second.at(j, 0));
+            const float v = routerSum(directLeft[j], firstGain, first.at(j, 0), secondGain, second.at(j, 0));
             outLeft[j] = v;
             outRight[j] = v;
         }
         return;
     }
     for (int j = 0; j < count; ++j)
-        outLeft[j] = directLeft[j] + (firstGain * first.at(j, 0) + secondGain * second.at(j, 0));
+        outLeft[j] = routerSum(directLeft[j], firstGain, first.at(j, 0), secondGain, second.at(j, 0));
     for (int j = 0; j < count; ++j)
-        outRight[j] = directRight[j] + (firstGain * first.at(j, 1) + secondGain * second.at(j, 1));
+        outRight[j] = routerSum(directRight[j], firstGain, first.at(j, 1), secondGain, second.at(j, 1));
 }
 
 // Calls next with the run description of a parallel filter's outputs.
 template <typename Next>
-void withFilterRun(Voice::FilterRunOutput kind, const float* inLeft, const float* inRight, const float* outLeft,
+void withFilterRun(FilterRunOutput kind, const float* inLeft, const float* inRight, const float* outLeft,
                    const float* outRight, float mix, Next&& next) noexcept
 {
     switch (kind)
     {
-        case Voice::FilterRunOutput::silent: next(SilentRun {}); break;
-        case Voice::FilterRunOutput::mixed: next(MixedRun { { outLeft, outRight } }); break;
-        case Voice::FilterRunOutput::unmixed: next(UnmixedRun { { inLeft, inRight }, { outLeft, outRight }, mix }); break;
-        case Voice::FilterRunOutput::unmixedShared: next(UnmixedRun { { inLeft, inLeft }, { outLeft, outLeft }, mix }); break;
+        case FilterRunOutput::silent: next(SilentRun {}); break;
+        case FilterRunOutput::mixed: next(MixedRun { { outLeft, outRight } }); break;
+        case FilterRunOutput::unmixed: next(UnmixedRun { { inLeft, inRight }, { outLeft, outRight }, mix }); break;
+        case FilterRunOutput::unmixedShared: next(UnmixedRun { { inLeft, inLeft }, { outLeft, outLeft }, mix }); break;
     }
 }
 
 // Brings a parallel filter's outputs to their mixed values on both sides.
-void materialiseFilterRun(Voice::FilterRunOutput kind, const float* inLeft, const float* inRight, float* outLeft,
+void materialiseFilterRun(FilterRunOutput kind, const float* inLeft, const float* inRight, float* outLeft,
                           float* outRight, float mix, int count) noexcept
 {
     switch (kind)
     {
-        case Voice::FilterRunOutput::silent:
+        case FilterRunOutput::silent:
             std::fill_n(outLeft, count, 0.0f);
             std::fill_n(outRight, count, 0.0f);
             break;
-        case Voice::FilterRunOutput::mixed: break;
-        case Voice::FilterRunOutput::unmixedShared:
+        case FilterRunOutput::mixed: break;
+        case FilterRunOutput::unmixedShared:
             for (int j = 0; j < count; ++j)
             {
-                const float y = inLeft[j] + (outLeft[j] - inLeft[j]) * mix;
+                const float y = wetDry(inLeft[j], outLeft[j], mix);
                 outLeft[j] = y;
                 outRight[j] = y;
             }
             break;
-        case Voice::FilterRunOutput::unmixed:
+        case FilterRunOutput::unmixed:
             for (int j = 0; j < count; ++j)
-                outLeft[j] = inLeft[j] + (outLeft[j] - inLeft[j]) * mix;
+                outLeft[j] = wetDry(inLeft[j], outLeft[j], mix);
             for (int j = 0; j < count; ++j)
-                outRight[j] = inRight[j] + (outRight[j] - inRight[j]) * mix;
+                outRight[j] = wetDry(inRight[j], outRight[j], mix);
             break;
     }
 }
@@ -382,8 +362,8 @@ void Voice::processFilterRouterBlock(const RouterInputs& in, int count, float* o
         std::array<float, maxRouterBlock> inL, inR, firstL, firstR;
         for (int j = 0; j < count; ++j)
         {
-            inL[static_cast<std::size_t>(j)] = pair.strictSerial ? in.filter1Left[j] + in.filter2Left[j] : ownLeft[j];
-            inR[static_cast<std::size_t>(j)] = pair.strictSerial ? in.filter1Right[j] + in.filter2Right[j] : ownRight[j];
+            inL[static_cast<std::size_t>(j)] = serialFirstInput(pair.strictSerial, in.filter1Left[j], in.filter2Left[j], ownLeft[j]);
+            inR[static_cast<std::size_t>(j)] = serialFirstInput(pair.strictSerial, in.filter1Right[j], in.filter2Right[j], ownRight[j]);
         }
         CharacterFilter::processPairBlockMixed(oneFirst ? filter1Left : filter2Left, oneFirst ? filter1Right : filter2Right,
                                                inL.data(), inR.data(), firstL.data(), firstR.data(), count,
@@ -392,8 +372,8 @@ void Voice::processFilterRouterBlock(const RouterInputs& in, int count, float* o
         for (int j = 0; j < count; ++j)
         {
             const auto i = static_cast<std::size_t>(j);
-            inL[i] = pair.strictSerial ? firstL[i] : otherLeft[j] + firstL[i];
-            inR[i] = pair.strictSerial ? firstR[i] : otherRight[j] + firstR[i];
+            inL[i] = serialSecondInput(pair.strictSerial, otherLeft[j], firstL[i]);
+            inR[i] = serialSecondInput(pair.strictSerial, otherRight[j], firstR[i]);
         }
         CharacterFilter::processPairBlockMixed(oneFirst ? filter2Left : filter1Left, oneFirst ? filter2Right : filter1Right,
                                                inL.data(), inR.data(), firstL.data(), firstR.data(), count,
@@ -435,8 +415,8 @@ void Voice::processFilterRouterBlock(const RouterInputs& in, int count, float* o
             const auto i = static_cast<std::size_t>(j);
             float aL = f1L[i], aR = f1R[i], bL = f2L[i], bR = f2R[i];
             applySpread(spread, aL, aR, bL, bR);
-            outLeft[i] = in.directLeft[i] + (firstGain * aL + secondGain * bL);
-            outRight[i] = in.directRight[i] + (firstGain * aR + secondGain * bR);
+            outLeft[i] = routerSum(in.directLeft[i], firstGain, aL, secondGain, bL);
+            outRight[i] = routerSum(in.directRight[i], firstGain, aR, secondGain, bR);
         }
     }
     finishRouterBlock(mode, count, outLeft, outRight);

@@ -6,9 +6,11 @@
 // The engine's block loop takes several shortcuts (block-wise stages, skipped
 // pass-through slots); they must never change a single output bit. When an
 // intended change of the sound lands (a voice or effect algorithm), the
-// failure prints the new value to record.
+// values in tests/golden/checksums/engine-output.txt are re-recorded with
+// TEMBRA_RECORD_CHECKSUMS=1 (tests/README.md).
 #include "engine/modulation/AdditionalModDescriptor.h"
 #include "engine/synth/SynthEngine.h"
+#include "tests/support/GoldenChecksums.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +52,6 @@ struct Scenario
     bool telemetry;
     bool presetTail;      // a preset change with hand-off in the middle
     bool changeMidway;    // a parameter change in the middle
-    std::uint64_t expected;
     bool streams = false; // controller and bend streams, the sustain pedal
 };
 
@@ -280,31 +281,31 @@ void outputLimit(SynthParameters& p)
 }
 
 const Scenario scenarios[] = {
-    { "idle", nothing, 0, false, false, false, false, 0xf5edab31b6802325ull },
-    { "single", nothing, 1, false, false, false, false, 0x56e14968e77928d1ull },
-    { "chord8", nothing, 8, false, false, false, false, 0xd8967c61d1fe7f81ull },
-    { "chord8 odd blocks", nothing, 8, true, false, false, false, 0x446143ee463cf4c9ull },
-    { "chord8 telemetry", nothing, 8, false, true, false, false, 0xd8967c61d1fe7f81ull },
-    { "fx chain", fxChain, 4, false, false, false, true, 0x173ad89c52b898e1ull },
-    { "fx chain odd blocks", fxChain, 4, true, true, false, true, 0xb50484bb427eabc1ull },
-    { "fx release tail", fxChain, 1, false, false, true, false, 0x5dc7716a949ce3f1ull },
-    { "parallel", parallelRouting, 4, false, false, false, true, 0xaf846a260e805dcdull },
-    { "send return", sendReturn, 4, true, false, false, true, 0xf24b3dbc7cbb2b11ull },
-    { "preset tail", fxChain, 3, false, false, true, false, 0x13ee1e3a4e0083f9ull },
-    { "global modulation", globalModulation, 3, false, false, false, false, 0x2b4e08c5eda6bf71ull },
-    { "matrix routes", matrixRoutes, 2, false, true, false, false, 0xe06b16b191e4507dull },
-    { "arpeggiator", arpeggiator, 3, false, false, false, false, 0x5ee6df6c45097f05ull },
-    { "fast arpeggiator odd blocks", fastArpeggiator, 3, true, true, false, true, 0xf61978472eaf5791ull, true },
-    { "reference randomness", referenceRandomness, 3, true, false, false, false, 0xb20e47e6ce003fe5ull, true },
-    { "sequencer", sequencer, 2, false, false, false, false, 0xb06318ffb24bcf71ull },
-    { "phase triggers", phaseTriggers, 3, false, false, false, false, 0x9e24c2519e486755ull, true },
-    { "chord memory", chordMemory, 2, false, false, false, false, 0xfd4ffa2c27c9f369ull, true },
-    { "graph", graph, 3, true, false, false, false, 0x83371d13b6dd8eddull },
-    { "streams", nothing, 4, false, false, false, false, 0xaf3792daa9c0762dull, true },
-    { "streams odd blocks", fxChain, 4, true, true, false, true, 0x14f8b80194d058b1ull, true },
-    { "legato streams", legato, 3, true, true, false, true, 0x1132d0a9200e4b19ull, true },
-    { "output limit", outputLimit, 8, true, false, false, false, 0x1db7262d2ab25d1dull, true },
-    { "mono", mono, 2, false, false, false, true, 0x73322f696d526205ull },
+    { "idle", nothing, 0, false, false, false, false },
+    { "single", nothing, 1, false, false, false, false },
+    { "chord8", nothing, 8, false, false, false, false },
+    { "chord8 odd blocks", nothing, 8, true, false, false, false },
+    { "chord8 telemetry", nothing, 8, false, true, false, false },
+    { "fx chain", fxChain, 4, false, false, false, true },
+    { "fx chain odd blocks", fxChain, 4, true, true, false, true },
+    { "fx release tail", fxChain, 1, false, false, true, false },
+    { "parallel", parallelRouting, 4, false, false, false, true },
+    { "send return", sendReturn, 4, true, false, false, true },
+    { "preset tail", fxChain, 3, false, false, true, false },
+    { "global modulation", globalModulation, 3, false, false, false, false },
+    { "matrix routes", matrixRoutes, 2, false, true, false, false },
+    { "arpeggiator", arpeggiator, 3, false, false, false, false },
+    { "fast arpeggiator odd blocks", fastArpeggiator, 3, true, true, false, true, true },
+    { "reference randomness", referenceRandomness, 3, true, false, false, false, true },
+    { "sequencer", sequencer, 2, false, false, false, false },
+    { "phase triggers", phaseTriggers, 3, false, false, false, false, true },
+    { "chord memory", chordMemory, 2, false, false, false, false, true },
+    { "graph", graph, 3, true, false, false, false },
+    { "streams", nothing, 4, false, false, false, false, true },
+    { "streams odd blocks", fxChain, 4, true, true, false, true, true },
+    { "legato streams", legato, 3, true, true, false, true, true },
+    { "output limit", outputLimit, 8, true, false, false, false, true },
+    { "mono", mono, 2, false, false, false, true },
 };
 
 // Independent of the recorded values: every shortcut against the plain
@@ -317,10 +318,15 @@ TEST(EngineOutputChecksum, ShortcutsRenderTheSameBitsAsSampleBySample)
 
 TEST(EngineOutputChecksum, EveryScenarioRendersTheRecordedBits)
 {
+    tembra::test::GoldenChecksums golden("engine-output");
     for (const auto& s : scenarios)
     {
         const std::uint64_t h = renderScenario(s);
-        EXPECT_EQ(h, s.expected) << s.name << ": got 0x" << std::hex << h << "ull";
+        EXPECT_TRUE(golden.matches(s.name, h)) << s.name << ": got " << tembra::test::GoldenChecksums::hex(h);
+    }
+    if (tembra::test::GoldenChecksums::recording())
+    {
+        EXPECT_TRUE(golden.save()) << golden.path();
     }
 }
 

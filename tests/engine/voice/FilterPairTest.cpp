@@ -37,18 +37,18 @@ protected:
         SynthVoiceParameters p;
         edit(p.filterPair12);
         voice->setParameters(p);
-        auto& s = voice->smoothers;
+        auto& s = test::probe(*voice).smoothers();
         s.filterCutoff[0].reset(std::log2(knobHz));
         s.filterCutoff[1].reset(std::log2(knobHz));
         s.filterResonance[0].reset(resonance);
         s.filterCutoffSpread[0].reset(spread);
         s.filterStereoSwitch[0].reset(stereo);
-        voice->currentPitch = note;
-        voice->modulationFrame = frame;
-        voice->updateFilterParameters(false);
-        return { voice->filter1Left.currentCutoffHz(), voice->filter1Right.currentCutoffHz(),
-                 voice->filter2Left.currentCutoffHz(), voice->filter2Right.currentCutoffHz(),
-                 voice->filter1Left.currentResonance() };
+        test::probe(*voice).currentPitch() = note;
+        test::probe(*voice).modulationFrame() = frame;
+        test::probe(*voice).updateFilterParameters(false);
+        return { test::probe(*voice).filter1Left().currentCutoffHz(), test::probe(*voice).filter1Right().currentCutoffHz(),
+                 test::probe(*voice).filter2Left().currentCutoffHz(), test::probe(*voice).filter2Right().currentCutoffHz(),
+                 test::probe(*voice).filter1Left().currentResonance() };
     }
 
     std::unique_ptr<Voice> voice;
@@ -115,7 +115,7 @@ TEST_F(FilterPairFixture, CentreCutoffFollowsKnobKeyTrackingContourAndReference)
         SCOPED_TRACE(c.name);
         EXPECT_NEAR(r.aLeft, c.expected, c.expected * 2.0e-4);
         EXPECT_NEAR(r.aRight, c.expected, c.expected * 2.0e-4);
-        EXPECT_NEAR(voice->filterTelemetryCutoff[0], std::max(c.expected, 10.0), c.expected * 2.0e-4);
+        EXPECT_NEAR(test::probe(*voice).filterTelemetryCutoff()[0], std::max(c.expected, 10.0), c.expected * 2.0e-4);
     }
 }
 
@@ -147,7 +147,7 @@ TEST_F(FilterPairFixture, StereoSpreadPutsLeftAndRightApartAroundTheCentre)
         SCOPED_TRACE(c.name);
         EXPECT_NEAR(r.aLeft, c.left, 0.05);
         EXPECT_NEAR(r.aRight, c.right, 0.05);
-        EXPECT_NEAR(voice->filterTelemetryCutoff[0], 1000.0, 0.05); // telemetry shows the centre
+        EXPECT_NEAR(test::probe(*voice).filterTelemetryCutoff()[0], 1000.0, 0.05); // telemetry shows the centre
         // Filter B has no spread of its own.
         EXPECT_NEAR(r.bLeft, 1000.0, 0.05);
         EXPECT_NEAR(r.bRight, 1000.0, 0.05);
@@ -168,7 +168,7 @@ TEST_F(FilterPairFixture, ModulationMovesCutoffAndResonance)
     EXPECT_NEAR(r.aLeft, 4000.0, 0.5);
     EXPECT_NEAR(r.bLeft, 2000.0, 0.5); // filter B takes only "Both"
     EXPECT_NEAR(r.resonanceA, 0.6f, 1.0e-6);
-    EXPECT_NEAR(voice->filterTelemetryResonance[0], 0.6f, 1.0e-6);
+    EXPECT_NEAR(test::probe(*voice).filterTelemetryResonance()[0], 0.6f, 1.0e-6);
 
     frame.filter1KeyTrack = 2.0f; // key-track offset, limited to 2 in all
     r = configure([](FilterPairParameters& p) { p.keyTracking = 1.0f; }, 66.0, 1000.0f, 0.9f, 0.0f, 1.0f, frame);
@@ -189,10 +189,10 @@ TEST_F(FilterPairFixture, SlopeDefaultsToTwentyFourDecibelsForTheLadderOnly)
 {
     // The default record: the clean model at 12 dB for both filters.
     configure([](FilterPairParameters&) {}, 60.0, 1000.0f);
-    EXPECT_EQ(voice->filter1Left.currentModel(), FilterModel::clean);
-    EXPECT_EQ(voice->filter2Right.currentModel(), FilterModel::clean);
-    EXPECT_FALSE(voice->filter1Left.isSlope24());
-    EXPECT_FALSE(voice->filter2Left.isSlope24());
+    EXPECT_EQ(test::probe(*voice).filter1Left().currentModel(), FilterModel::clean);
+    EXPECT_EQ(test::probe(*voice).filter2Right().currentModel(), FilterModel::clean);
+    EXPECT_FALSE(test::probe(*voice).filter1Left().isSlope24());
+    EXPECT_FALSE(test::probe(*voice).filter2Left().isSlope24());
 
     struct SlopeCase
     {
@@ -215,11 +215,11 @@ TEST_F(FilterPairFixture, SlopeDefaultsToTwentyFourDecibelsForTheLadderOnly)
                 p.slope24 = p.slope24B = c.slope24;
             },
             60.0, 1000.0f);
-        EXPECT_EQ(voice->filter1Left.isSlope24(), c.expected) << static_cast<int>(c.model);
-        EXPECT_EQ(voice->filter1Right.isSlope24(), c.expected);
-        EXPECT_EQ(voice->filter2Left.isSlope24(), c.expected);
-        EXPECT_EQ(voice->filter1Left.currentModel(), c.model);
-        EXPECT_EQ(voice->filter2Right.currentModel(), c.model);
+        EXPECT_EQ(test::probe(*voice).filter1Left().isSlope24(), c.expected) << static_cast<int>(c.model);
+        EXPECT_EQ(test::probe(*voice).filter1Right().isSlope24(), c.expected);
+        EXPECT_EQ(test::probe(*voice).filter2Left().isSlope24(), c.expected);
+        EXPECT_EQ(test::probe(*voice).filter1Left().currentModel(), c.model);
+        EXPECT_EQ(test::probe(*voice).filter2Right().currentModel(), c.model);
     }
 }
 
@@ -238,41 +238,41 @@ TEST(FilterPair34, IgnoresTheVoiceFrameButTakesItsAdditionalModulation)
     p.sourceFilter3Cutoff = 1000.0f;
     p.sourceFilter4Cutoff = 2000.0f;
     auto voice = test::makeVoice(48000.0, QualityMode::eco, p);
-    auto& s = voice->smoothers;
+    auto& s = test::probe(*voice).smoothers();
     s.filter34Cutoff[0].reset(std::log2(1000.0f));
     s.filter34Cutoff[1].reset(std::log2(2000.0f));
     s.filter34Resonance[0].reset(0.0f);
     s.filter34Resonance[1].reset(0.0f);
     s.filter34Drive[0].reset(2.0f);
     s.filter34Mix[0].reset(0.5f);
-    voice->currentPitch = 60.0;
-    voice->modulationFrame.bothFilterCutoff = 24.0f;
-    voice->modulationFrame.bothFilterResonance = 1.0f;
-    voice->additionalEntryCount = 0;
-    voice->updateFilterParameters(false);
-    EXPECT_NEAR(voice->filters34[0].currentCutoffHz(), 1000.0f, 0.1f);
-    EXPECT_NEAR(voice->filters34[3].currentCutoffHz(), 2000.0f, 0.1f);
-    EXPECT_NEAR(voice->filters34[0].currentResonance(), 0.0f, 1.0e-6f);
+    test::probe(*voice).currentPitch() = 60.0;
+    test::probe(*voice).modulationFrame().bothFilterCutoff = 24.0f;
+    test::probe(*voice).modulationFrame().bothFilterResonance = 1.0f;
+    test::probe(*voice).additionalEntryCount() = 0;
+    test::probe(*voice).updateFilterParameters(false);
+    EXPECT_NEAR(test::probe(*voice).filters34()[0].currentCutoffHz(), 1000.0f, 0.1f);
+    EXPECT_NEAR(test::probe(*voice).filters34()[3].currentCutoffHz(), 2000.0f, 0.1f);
+    EXPECT_NEAR(test::probe(*voice).filters34()[0].currentResonance(), 0.0f, 1.0e-6f);
 
     // "Filter 3 Cutoff" 0.1 is one octave; drive x 2^(4 v); mix + v.
-    auto& list = voice->rememberedAdditional;
+    auto& list = test::probe(*voice).rememberedAdditional();
     list.entries[0] = { rowNamed("Filter 3 Cutoff"), 0.1f };
     list.entries[1] = { rowNamed("Filter 3 Drive"), 0.25f };
     list.entries[2] = { rowNamed("Filter 3 Mix"), 0.25f };
     list.entries[3] = { rowNamed("Filter 4 Resonance"), 0.5f };
     list.count = 4;
-    voice->additionalEntryCount = 4;
-    voice->updateFilterParameters(false);
-    EXPECT_NEAR(voice->filters34[0].currentCutoffHz(), 2000.0f, 0.2f);
-    EXPECT_NEAR(voice->filters34[1].currentCutoffHz(), 2000.0f, 0.2f);
-    EXPECT_NEAR(voice->filter34Drive[0], 4.0f, 1.0e-5f);
-    EXPECT_NEAR(voice->filter34Mix[0], 0.75f, 1.0e-6f);
-    EXPECT_NEAR(voice->filters34[2].currentResonance(), 0.5f, 1.0e-6f);
+    test::probe(*voice).additionalEntryCount() = 4;
+    test::probe(*voice).updateFilterParameters(false);
+    EXPECT_NEAR(test::probe(*voice).filters34()[0].currentCutoffHz(), 2000.0f, 0.2f);
+    EXPECT_NEAR(test::probe(*voice).filters34()[1].currentCutoffHz(), 2000.0f, 0.2f);
+    EXPECT_NEAR(test::probe(*voice).filter34Drive()[0], 4.0f, 1.0e-5f);
+    EXPECT_NEAR(test::probe(*voice).filter34Mix()[0], 0.75f, 1.0e-6f);
+    EXPECT_NEAR(test::probe(*voice).filters34()[2].currentResonance(), 0.5f, 1.0e-6f);
 
     // Cutoff modulation stops at 20 kHz.
     list.entries[0].value = 1.0f;
-    voice->updateFilterParameters(false);
-    EXPECT_NEAR(voice->filters34[0].currentCutoffHz(), 20000.0f, 2.0f);
+    test::probe(*voice).updateFilterParameters(false);
+    EXPECT_NEAR(test::probe(*voice).filters34()[0].currentCutoffHz(), 20000.0f, 2.0f);
 }
 
 TEST(FilterPair34, OutputGainFollowsOutputLevelAndContour)
@@ -282,41 +282,41 @@ TEST(FilterPair34, OutputGainFollowsOutputLevelAndContour)
     p.filterPair34.outputGain = { 0.5f, 1.0f };
     p.filterPair34.vectorOutputLevel = { -1.0f, 0.5f }; // 4 x 0.25 = unity
     auto voice = test::makeVoice(48000.0, QualityMode::eco, p);
-    voice->updateFilterParameters(false);
-    EXPECT_FLOAT_EQ(voice->filter34OutputGain[0], 0.5f);
-    EXPECT_FLOAT_EQ(voice->filter34OutputGain[1], 1.0f);
+    test::probe(*voice).updateFilterParameters(false);
+    EXPECT_FLOAT_EQ(test::probe(*voice).filter34OutputGain()[0], 0.5f);
+    EXPECT_FLOAT_EQ(test::probe(*voice).filter34OutputGain()[1], 1.0f);
 
     // A contour of 0 leaves the gain; a positive contour raises a quiet gain.
     p.filterPair34.vectorOutputLevel = { -1.0f, -1.0f };
     p.filterPair34.outputGain = { 0.1f, 0.1f };
     p.filterPair34.levelContour = { 0.0f, 0.3f };
     voice->setParameters(p);
-    voice->updateFilterParameters(false);
-    EXPECT_FLOAT_EQ(voice->filter34OutputGain[0], 0.1f);
-    EXPECT_GT(voice->filter34OutputGain[1], 0.1f);
+    test::probe(*voice).updateFilterParameters(false);
+    EXPECT_FLOAT_EQ(test::probe(*voice).filter34OutputGain()[0], 0.1f);
+    EXPECT_GT(test::probe(*voice).filter34OutputGain()[1], 0.1f);
     // The law by hand.
     const double x = (20.0 * std::log10(0.1) + 70.0) / 82.0;
     const double y = std::clamp(0.3 - 0.5 * std::log1p(x * std::expm1(-2.0)), 0.0, 1.0);
     const double expected = std::pow(10.0, (82.0 * std::expm1(-2.0 * y) / std::expm1(-2.0) - 70.0) / 20.0);
-    EXPECT_NEAR(voice->filter34OutputGain[1], expected, 1.0e-6);
+    EXPECT_NEAR(test::probe(*voice).filter34OutputGain()[1], expected, 1.0e-6);
 }
 
 TEST_F(FilterPairFixture, UnchangedInputsSkipTheConfiguration)
 {
     configure([](FilterPairParameters&) {}, 60.0, 1000.0f);
     // A record change alone (without intake) is not seen by a skipping update...
-    voice->parameters.filterPair12.model = FilterModel::ladder;
-    voice->updateFilterParameters(true);
-    EXPECT_EQ(voice->filter1Left.currentModel(), FilterModel::clean);
+    test::probe(*voice).parameters().filterPair12.model = FilterModel::ladder;
+    test::probe(*voice).updateFilterParameters(true);
+    EXPECT_EQ(test::probe(*voice).filter1Left().currentModel(), FilterModel::clean);
     // ...but a moved smoother is, and a forced update always is.
-    voice->smoothers.filterCutoff[0].reset(std::log2(2000.0f));
-    voice->updateFilterParameters(true);
-    EXPECT_EQ(voice->filter1Left.currentModel(), FilterModel::ladder);
-    EXPECT_NEAR(voice->filter1Left.currentCutoffHz(), 2000.0f, 0.2f);
-    voice->parameters.filterPair12.model = FilterModel::ota12;
-    voice->filterConfigurationValid = false; // what the control block does when the additional list changes
-    voice->updateFilterParameters(true);
-    EXPECT_EQ(voice->filter1Left.currentModel(), FilterModel::ota12);
+    test::probe(*voice).smoothers().filterCutoff[0].reset(std::log2(2000.0f));
+    test::probe(*voice).updateFilterParameters(true);
+    EXPECT_EQ(test::probe(*voice).filter1Left().currentModel(), FilterModel::ladder);
+    EXPECT_NEAR(test::probe(*voice).filter1Left().currentCutoffHz(), 2000.0f, 0.2f);
+    test::probe(*voice).parameters().filterPair12.model = FilterModel::ota12;
+    test::probe(*voice).filterConfigurationValid() = false; // what the control block does when the additional list changes
+    test::probe(*voice).updateFilterParameters(true);
+    EXPECT_EQ(test::probe(*voice).filter1Left().currentModel(), FilterModel::ota12);
 }
 
 TEST_F(FilterPairFixture, ExtremeRecordsGiveFiniteSettings)
@@ -346,10 +346,10 @@ TEST_F(FilterPairFixture, ExtremeRecordsGiveFiniteSettings)
         SCOPED_TRACE(v);
         for (float c : { r.aLeft, r.aRight, r.bLeft, r.bRight, r.resonanceA })
             EXPECT_TRUE(std::isfinite(c));
-        EXPECT_TRUE(std::isfinite(voice->filterTelemetryCutoff[0]));
-        EXPECT_TRUE(std::isfinite(voice->filterTelemetryCutoff[1]));
-        EXPECT_EQ(voice->filter1Left.vectorKernelIndex(), 14);
-        EXPECT_EQ(voice->filter2Left.vectorKernelIndex(), 0);
+        EXPECT_TRUE(std::isfinite(test::probe(*voice).filterTelemetryCutoff()[0]));
+        EXPECT_TRUE(std::isfinite(test::probe(*voice).filterTelemetryCutoff()[1]));
+        EXPECT_EQ(test::probe(*voice).filter1Left().vectorKernelIndex(), 14);
+        EXPECT_EQ(test::probe(*voice).filter2Left().vectorKernelIndex(), 0);
     }
 }
 } // namespace

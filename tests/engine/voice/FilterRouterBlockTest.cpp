@@ -117,15 +117,15 @@ TEST(FilterRouterBlock, EqualsPerSampleRouter)
             int t = 0;
             for (int n : lengths)
             {
-                const Voice::RouterInputs in { at(0, source.filter1Left, t),  at(1, source.filter1Right, t),
+                const test::VoiceTestProbe::RouterInputs in { at(0, source.filter1Left, t),  at(1, source.filter1Right, t),
                                                at(2, source.filter2Left, t),  at(3, source.filter2Right, t),
                                                at(4, source.directLeft, t),   at(5, source.directRight, t) };
                 std::vector<float> outL(static_cast<std::size_t>(n) + 1, 9.0f), outR(outL.size(), 9.0f);
-                block->processFilterRouterBlock(in, n, outL.data(), outR.data());
+                test::probe(*block).processFilterRouterBlock(in, n, outL.data(), outR.data());
                 for (int j = 0; j < n; ++j)
                 {
                     float l = 0.0f, r = 0.0f;
-                    reference->processFilterRouter(in.filter1Left[j], in.filter1Right[j], in.filter2Left[j],
+                    test::probe(*reference).processFilterRouter(in.filter1Left[j], in.filter1Right[j], in.filter2Left[j],
                                                    in.filter2Right[j], in.directLeft[j], in.directRight[j], l, r);
                     const auto k = static_cast<std::size_t>(j);
                     ASSERT_TRUE(sameBits(outL[k], l) && sameBits(outR[k], r))
@@ -141,8 +141,8 @@ TEST(FilterRouterBlock, EqualsPerSampleRouter)
             {
                 const float x = tone(j, 0.04f);
                 float a = 0.0f, b = 0.0f, l = 0.0f, r = 0.0f;
-                block->processFilterRouter(x, -x, 0.5f * x, x, 0.0f, 0.0f, a, b);
-                reference->processFilterRouter(x, -x, 0.5f * x, x, 0.0f, 0.0f, l, r);
+                test::probe(*block).processFilterRouter(x, -x, 0.5f * x, x, 0.0f, 0.0f, a, b);
+                test::probe(*reference).processFilterRouter(x, -x, 0.5f * x, x, 0.0f, 0.0f, l, r);
                 ASSERT_TRUE(sameBits(a, l) && sameBits(b, r)) << "tail sample " << j;
             }
         }

@@ -249,10 +249,10 @@ TEST(VoiceNoise, DrawsFromTheUnisonRandomStateAndFollowsTheNoiseType)
     SynthVoiceParameters p;
     p.noiseType = 0;
     auto voice = test::makeVoice(48000.0, QualityMode::normal, p);
-    std::uint32_t expected = voice->unisonRandomState;
+    std::uint32_t expected = test::probe(*voice).unisonRandomState();
     for (int i = 0; i < 8; ++i)
-        EXPECT_FLOAT_EQ(voice->nextNoiseSample(), nextWhiteNoise(expected));
-    EXPECT_EQ(voice->unisonRandomState, expected);
+        EXPECT_FLOAT_EQ(test::probe(*voice).nextNoiseSample(), nextWhiteNoise(expected));
+    EXPECT_EQ(test::probe(*voice).unisonRandomState(), expected);
 
     for (int type = 0; type < noiseTypeCount; ++type)
     {
@@ -261,7 +261,7 @@ TEST(VoiceNoise, DrawsFromTheUnisonRandomStateAndFollowsTheNoiseType)
         double square = 0.0;
         for (int i = 0; i < 48000; ++i)
         {
-            const float y = voice->nextNoiseSample();
+            const float y = test::probe(*voice).nextNoiseSample();
             ASSERT_TRUE(std::isfinite(y));
             ASSERT_LE(std::fabs(y), 1.0f);
             square += static_cast<double>(y) * y;
@@ -276,15 +276,15 @@ TEST(VoiceNoise, SideIsAnIndependentGeneratorSeededPerNote)
     p.noiseType = 1;
     auto voice = test::makeVoice(48000.0, QualityMode::normal, p);
     voice->noteOn(60, 1.0f, 1, 5, -1.0, 0.0f, false, nullptr);
-    const std::uint32_t seed = voice->noiseSeed;
+    const std::uint32_t seed = test::probe(*voice).noiseSeed();
     NoiseState reference;
     std::uint32_t expected = seed;
     double mid = 0.0, side = 0.0, product = 0.0;
     for (int i = 0; i < 48000; ++i)
     {
-        const float s = voice->nextNoiseSide();
-        ASSERT_FLOAT_EQ(s, reference.next(1, expected, voice->brownPole, voice->brownGain));
-        const float m = voice->nextNoiseSample();
+        const float s = test::probe(*voice).nextNoiseSide();
+        ASSERT_FLOAT_EQ(s, reference.next(1, expected, test::probe(*voice).brownPole(), test::probe(*voice).brownGain()));
+        const float m = test::probe(*voice).nextNoiseSample();
         mid += static_cast<double>(m) * m;
         side += static_cast<double>(s) * s;
         product += static_cast<double>(m) * s;
@@ -294,12 +294,12 @@ TEST(VoiceNoise, SideIsAnIndependentGeneratorSeededPerNote)
     // A new note reseeds it; textures have no side.
     voice->noteOn(62, 1.0f, 1, 6, -1.0, 0.0f, false, nullptr);
     NoiseState fresh;
-    std::uint32_t again = voice->noiseSeed;
-    voice->noiseSide.clear();
-    EXPECT_FLOAT_EQ(voice->nextNoiseSide(), fresh.next(1, again, voice->brownPole, voice->brownGain));
+    std::uint32_t again = test::probe(*voice).noiseSeed();
+    test::probe(*voice).noiseSide().clear();
+    EXPECT_FLOAT_EQ(test::probe(*voice).nextNoiseSide(), fresh.next(1, again, test::probe(*voice).brownPole(), test::probe(*voice).brownGain()));
     p.noiseType = 9;
     voice->setParameters(p);
-    EXPECT_EQ(voice->nextNoiseSide(), 0.0f);
+    EXPECT_EQ(test::probe(*voice).nextNoiseSide(), 0.0f);
 }
 
 SamplePlaybackData rampSample(int frames, double rate)

@@ -232,14 +232,14 @@ Rendered render(const Patch& patch, const SynthVoiceParameters& start, QualityMo
     }
     out.active = voice->isActive();
     out.note = voice->getMidiNote();
-    out.frame = voice->modulationFrame;
-    out.sources = voice->modulationSources;
-    for (const auto& lfo : voice->lfos)
+    out.frame = test::probe(*voice).modulationFrame();
+    out.sources = test::probe(*voice).modulationSources();
+    for (const auto& lfo : test::probe(*voice).lfos())
         out.generators.push_back(lfo.getPhase());
-    for (const auto& mseg : voice->msegs)
+    for (const auto& mseg : test::probe(*voice).msegs())
         out.generators.push_back(mseg.phase01());
-    for (std::size_t i = 1; i < voice->envelopes.size(); ++i)
-        out.generators.push_back(voice->envelopes[i].getCurrentLevel());
+    for (std::size_t i = 1; i < test::probe(*voice).envelopes().size(); ++i)
+        out.generators.push_back(test::probe(*voice).envelopes()[i].getCurrentLevel());
     return out;
 }
 
@@ -394,7 +394,7 @@ TEST(VoiceBlockRendering, PerformanceInputsBetweenBlocksReachTheSources)
                                                  false, false, 0u);
                     else
                         voice->renderBlock(left.data() + i, right.data() + i, n);
-                    seen.push_back(voice->modulationSources);
+                    seen.push_back(test::probe(*voice).modulationSources());
                     i += n;
                 }
                 return seen;

@@ -166,7 +166,7 @@ std::vector<Scenario> scenarios()
             p.fixedPitchNote[1] = 40;
             p.voiceTuning = { 0.0f, 7.0f, -5.0f, 0.0f, 3.0f, 0.0f, 0.0f, 0.0f };
         },
-        { { 3007, [](Voice& v, SynthVoiceParameters&) { v.slotIndex = 1; } },
+        { { 3007, [](Voice& v, SynthVoiceParameters&) { test::probe(v).slotIndex() = 1; } },
             { 5003, change([](SynthVoiceParameters& p) { p.octaveContour[0] = -0.3f; }) }, { 8001, release } } });
     s.push_back({ "LFO rate position base",
         [](SynthVoiceParameters& p)
@@ -302,18 +302,18 @@ template <typename T> void append(std::vector<unsigned char>& out, const T& valu
 std::vector<unsigned char> derivedState(const Voice& v)
 {
     std::vector<unsigned char> out;
-    append(out, v.controlFrame);
-    append(out, v.masterTuning);
-    append(out, v.motionWobble);
-    append(out, v.controlCountdown);
-    append(out, v.unison.counts);
-    append(out, v.unison.sharedCount);
-    append(out, v.unison.largestCount);
-    append(out, v.unison.detune);
-    append(out, v.unison.levelNormalisation);
-    append(out, v.unison.leftGains);
-    append(out, v.unison.rightGains);
-    append(out, v.unison.cloudBaseFrequency);
+    append(out, test::probe(v).controlFrame());
+    append(out, test::probe(v).masterTuning());
+    append(out, test::probe(v).motionWobble());
+    append(out, test::probe(v).controlCountdown());
+    append(out, test::probe(v).unison().counts);
+    append(out, test::probe(v).unison().sharedCount);
+    append(out, test::probe(v).unison().largestCount);
+    append(out, test::probe(v).unison().detune);
+    append(out, test::probe(v).unison().levelNormalisation);
+    append(out, test::probe(v).unison().leftGains);
+    append(out, test::probe(v).unison().rightGains);
+    append(out, test::probe(v).unison().cloudBaseFrequency);
     for (int k = 0; k < Voice::oscillatorCount; ++k)
         for (int c = 0; c < Voice::maxUnisonVoices; ++c)
         {
@@ -321,21 +321,21 @@ std::vector<unsigned char> derivedState(const Voice& v)
             append(out, v.getOscillator(k, c).phase());
         }
     append(out, v.getSubOscillator().frequency());
-    for (const auto& l : v.lfos)
+    for (const auto& l : test::probe(v).lfos())
     {
         append(out, l.getRateHz());
         append(out, l.getPhaseIncrement());
         append(out, l.getPhase());
     }
-    for (const CharacterFilter* f : { &v.filter1Left, &v.filter1Right, &v.filter2Left, &v.filter2Right })
+    for (const CharacterFilter* f : { &test::probe(v).filter1Left(), &test::probe(v).filter1Right(), &test::probe(v).filter2Left(), &test::probe(v).filter2Right() })
     {
         append(out, f->currentCutoffHz());
         append(out, f->currentResonance());
     }
     for (int i = 0; i < 4; ++i)
-        append(out, v.filters34[static_cast<std::size_t>(i)].currentCutoffHz());
-    append(out, v.filterTelemetryCutoff);
-    append(out, v.filter34OutputGain);
+        append(out, test::probe(v).filters34()[static_cast<std::size_t>(i)].currentCutoffHz());
+    append(out, test::probe(v).filterTelemetryCutoff());
+    append(out, test::probe(v).filter34OutputGain());
     return out;
 }
 
@@ -345,7 +345,7 @@ Result render(const Scenario& scenario, QualityMode quality, int blockSize, bool
     scenario.edit(p);
     p.qualityMode = static_cast<std::int32_t>(quality);
     auto voice = test::makeVoice(48000.0, quality, p);
-    voice->controlSkipDisabled = !skipping;
+    test::probe(*voice).controlSkipDisabled() = !skipping;
     voice->noteOn(57, 0.8f, 1, 1, -1.0, 0.0f, false, nullptr);
     constexpr int samples = 12000;
     Result out { std::vector<float>(samples), std::vector<float>(samples), {}, 0 };
@@ -370,7 +370,7 @@ Result render(const Scenario& scenario, QualityMode quality, int blockSize, bool
         i += n;
     }
     out.states.push_back(derivedState(*voice));
-    out.skipped = voice->controlBlocksSkipped;
+    out.skipped = test::probe(*voice).controlBlocksSkipped();
     return out;
 }
 
@@ -406,19 +406,19 @@ TEST(VoiceControlSkip, SettledVoiceSkipsAndAnyChangeRunsTheNextBlockInFull)
     auto voice = test::makeVoice(48000.0, QualityMode::normal);
     voice->noteOn(60, 0.9f, 1, 1, -1.0, 0.0f, false, nullptr);
     (void)test::render(*voice, 800); // 100 control blocks
-    const std::uint64_t settled = voice->controlBlocksSkipped;
+    const std::uint64_t settled = test::probe(*voice).controlBlocksSkipped();
     EXPECT_GE(settled, 95u);
 
     // A bend lands between blocks: the next block runs in full, then skipping resumes.
     voice->setPitchBendSemitones(0.5f);
     (void)test::render(*voice, 8);
-    EXPECT_EQ(voice->controlBlocksSkipped, settled);
+    EXPECT_EQ(test::probe(*voice).controlBlocksSkipped(), settled);
     (void)test::render(*voice, 80);
-    EXPECT_GE(voice->controlBlocksSkipped, settled + 8u);
+    EXPECT_GE(test::probe(*voice).controlBlocksSkipped(), settled + 8u);
 
     // The same bend again changes nothing: skipping goes on.
-    const std::uint64_t before = voice->controlBlocksSkipped;
+    const std::uint64_t before = test::probe(*voice).controlBlocksSkipped();
     voice->setPitchBendSemitones(0.5f);
     (void)test::render(*voice, 8);
-    EXPECT_EQ(voice->controlBlocksSkipped, before + 1u);
+    EXPECT_EQ(test::probe(*voice).controlBlocksSkipped(), before + 1u);
 }

@@ -190,23 +190,23 @@ template <typename T> void append(std::vector<unsigned char>& out, const T& valu
 std::vector<unsigned char> filterState(const Voice& v)
 {
     std::vector<unsigned char> out;
-    const std::array<const CharacterFilter*, 8> filters { &v.filter1Left,  &v.filter1Right, &v.filter2Left,
-                                                          &v.filter2Right, &v.filters34[0], &v.filters34[1],
-                                                          &v.filters34[2], &v.filters34[3] };
+    const std::array<const CharacterFilter*, 8> filters { &test::probe(v).filter1Left(),  &test::probe(v).filter1Right(), &test::probe(v).filter2Left(),
+                                                          &test::probe(v).filter2Right(), &test::probe(v).filters34()[0], &test::probe(v).filters34()[1],
+                                                          &test::probe(v).filters34()[2], &test::probe(v).filters34()[3] };
     for (const CharacterFilter* f : filters)
     {
         append(out, f->currentCutoffHz());
         append(out, f->currentResonance());
         append(out, f->currentModel());
     }
-    append(out, v.filterTelemetryCutoff);
-    append(out, v.filterTelemetryResonance);
-    append(out, v.filter34OutputGain);
-    append(out, v.filter34Drive);
-    append(out, v.filter34Mix);
-    append(out, v.controlFrame);
-    append(out, v.motionWobble);
-    append(out, v.controlCountdown);
+    append(out, test::probe(v).filterTelemetryCutoff());
+    append(out, test::probe(v).filterTelemetryResonance());
+    append(out, test::probe(v).filter34OutputGain());
+    append(out, test::probe(v).filter34Drive());
+    append(out, test::probe(v).filter34Mix());
+    append(out, test::probe(v).controlFrame());
+    append(out, test::probe(v).motionWobble());
+    append(out, test::probe(v).controlCountdown());
     return out;
 }
 
@@ -215,7 +215,7 @@ Result render(const Case& k, QualityMode quality, int blockSize, bool shortcuts)
     SynthVoiceParameters p;
     k.setup(p);
     auto voice = test::makeVoice(48000.0, quality, p);
-    voice->controlSkipDisabled = !shortcuts;
+    test::probe(*voice).controlSkipDisabled() = !shortcuts;
     voice->noteOn(50, 0.8f, 1, 1, -1.0, 0.0f, false, nullptr);
     constexpr int blocks = 48;
     Result out { std::vector<float>(static_cast<std::size_t>(blocks * blockSize)),
@@ -229,8 +229,8 @@ Result render(const Case& k, QualityMode quality, int blockSize, bool shortcuts)
         voice->renderBlock(out.left.data() + at, out.right.data() + at, blockSize);
         out.states.push_back(filterState(*voice));
     }
-    out.filterBlocks = voice->filterControlBlocks;
-    out.retunes = voice->filterRetunes;
+    out.filterBlocks = test::probe(*voice).filterControlBlocks();
+    out.retunes = test::probe(*voice).filterRetunes();
     return out;
 }
 
@@ -303,14 +303,14 @@ TEST(VoiceFilterRetune, SettingsHandedOverAfterASettledStretchReachTheFilters)
         std::vector<float> left(512), right(512);
         for (int b = 0; b < 8; ++b)
             voice->renderBlock(left.data(), right.data(), 512);
-        ASSERT_GT(voice->controlBlocksSkipped, 300u);
+        ASSERT_GT(test::probe(*voice).controlBlocksSkipped(), 300u);
 
         change.edit(p);
         voice->setParameters(p);
-        EXPECT_EQ(voice->filter1Left.currentModel(), change.model1);
-        EXPECT_EQ(voice->filter1Right.currentModel(), change.model1);
-        EXPECT_EQ(voice->filter2Left.currentModel(), change.model2);
-        EXPECT_EQ(voice->filter2Right.currentModel(), change.model2);
+        EXPECT_EQ(test::probe(*voice).filter1Left().currentModel(), change.model1);
+        EXPECT_EQ(test::probe(*voice).filter1Right().currentModel(), change.model1);
+        EXPECT_EQ(test::probe(*voice).filter2Left().currentModel(), change.model2);
+        EXPECT_EQ(test::probe(*voice).filter2Right().currentModel(), change.model2);
     }
 }
 
@@ -323,7 +323,7 @@ TEST(VoiceFilterRetune, KeptPowerOfTwoIsExp2OfEveryArgumentBitForBit)
     const double arguments[] = { 0.0,  0.0,   -0.0, 10.965784, 10.965784, 10.965785, 1.0 / 12.0, -3.5, -3.5,
                                  0.0,  1.0e-300, -1.0e-300, 1100.0, -1100.0, inf, inf, -inf, nan, nan,
                                  0.25, 0.0 };
-    Voice::PowerOfTwo power;
+    PowerOfTwo power;
     for (double x : arguments)
     {
         SCOPED_TRACE(testing::Message() << "argument " << x);

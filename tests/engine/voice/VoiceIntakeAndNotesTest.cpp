@@ -58,7 +58,7 @@ TEST(VoiceNoteOn, AgesMapToSeedSlots)
     for (const auto& [stamp, slot] : cases)
     {
         voice->noteOn(60, 1.0f, 1, stamp, -1.0, 0.0f, false, nullptr);
-        EXPECT_EQ(voice->slotIndex, slot) << "age " << stamp;
+        EXPECT_EQ(test::probe(*voice).slotIndex(), slot) << "age " << stamp;
         EXPECT_EQ(voice->getAge(), stamp);
     }
 }
@@ -94,9 +94,9 @@ TEST(VoiceNoteOn, FixedVelocityLevelFollowsTheFlag)
 {
     auto voice = test::makeVoice(48000.0, QualityMode::eco);
     voice->noteOn(60, 0.4f, 1, 1, -1.0, 0.0f, true, nullptr);
-    EXPECT_FLOAT_EQ(voice->fixedVelocityLevel, 0.4f);
+    EXPECT_FLOAT_EQ(test::probe(*voice).fixedVelocityLevel(), 0.4f);
     voice->noteOn(60, 0.4f, 1, 2, -1.0, 0.0f, false, nullptr);
-    EXPECT_FLOAT_EQ(voice->fixedVelocityLevel, 1.0f);
+    EXPECT_FLOAT_EQ(test::probe(*voice).fixedVelocityLevel(), 1.0f);
 }
 
 TEST(VoiceNoteOn, NoteRandomPairReplacesTheSourcesWhenEnabled)
@@ -106,12 +106,12 @@ TEST(VoiceNoteOn, NoteRandomPairReplacesTheSourcesWhenEnabled)
     auto voice = test::makeVoice(48000.0, QualityMode::eco, p);
     const float pair[2] = { 0.75f, 2.0f };
     voice->noteOn(60, 1.0f, 1, 1, -1.0, 0.0f, false, pair);
-    EXPECT_FLOAT_EQ(voice->noteRandomSource, 0.5f);
-    EXPECT_FLOAT_EQ(voice->noteRandom2Source, 1.0f);
-    EXPECT_GE(voice->noteRandom, -0.5f);
-    EXPECT_LT(voice->noteRandom, 0.5f);
-    EXPECT_NE(voice->noteSeed, 0u);
-    EXPECT_NE(voice->noiseSeed, 0u);
+    EXPECT_FLOAT_EQ(test::probe(*voice).noteRandomSource(), 0.5f);
+    EXPECT_FLOAT_EQ(test::probe(*voice).noteRandom2Source(), 1.0f);
+    EXPECT_GE(test::probe(*voice).noteRandom(), -0.5f);
+    EXPECT_LT(test::probe(*voice).noteRandom(), 0.5f);
+    EXPECT_NE(test::probe(*voice).noteSeed(), 0u);
+    EXPECT_NE(test::probe(*voice).noiseSeed(), 0u);
 }
 
 // ---- Intake ------------------------------------------------------------------
@@ -134,7 +134,7 @@ TEST_P(VoiceIntakeUnison, CountIsClampedToOneToSixteen)
     auto voice = test::makeVoice(48000.0, QualityMode::eco, p);
     EXPECT_EQ(voice->getParameters().unisonVoices, GetParam().stored);
     EXPECT_EQ(voice->getParameters().oscillatorUnisonVoices[2], GetParam().stored);
-    EXPECT_EQ(voice->unison.sharedCount, GetParam().stored);
+    EXPECT_EQ(test::probe(*voice).unison().sharedCount, GetParam().stored);
 }
 
 INSTANTIATE_TEST_SUITE_P(Voice, VoiceIntakeUnison,
@@ -157,15 +157,15 @@ TEST(VoiceIntake, CurvePointsAreSanitised)
     p.customCurves[5].pointCount = 99;
     p.customCurves[6].pointCount = -3;
     auto voice = test::makeVoice(48000.0, QualityMode::eco, p);
-    const auto& stored = voice->modulationMatrix.curves[4];
+    const auto& stored = test::probe(*voice).modulationMatrix().curves[4];
     EXPECT_FLOAT_EQ(stored.pointX[0], std::round(0.5f * 65535.0f) / 65535.0f);
     EXPECT_FLOAT_EQ(stored.pointX[1], stored.pointX[0]);
     EXPECT_FLOAT_EQ(stored.pointX[2], std::round(0.9f * 65535.0f) / 65535.0f);
     EXPECT_EQ(stored.pointY[0], 1.0f);
     EXPECT_EQ(stored.pointY[1], 0.0f);
     EXPECT_EQ(stored.pointShape[2], 1000.0f);
-    EXPECT_EQ(voice->modulationMatrix.curves[5].pointCount, 32);
-    EXPECT_EQ(voice->modulationMatrix.curves[6].pointCount, 0);
+    EXPECT_EQ(test::probe(*voice).modulationMatrix().curves[5].pointCount, 32);
+    EXPECT_EQ(test::probe(*voice).modulationMatrix().curves[6].pointCount, 0);
 }
 
 struct SanitiseCase
@@ -249,16 +249,16 @@ TEST(VoiceIntake, TempoSyncedAttackOfOneSecondAt120Bpm)
     voice->noteOn(60, 1.0f, 1, 1, -1.0, 0.0f, false, nullptr);
     // Position 0.5 -> index 23 -> n 24 -> 2/3 beat = 0.3333 s at 120 BPM.
     int samples = 0;
-    while (voice->envelopes[0].getStage() == ADSR::Stage::attack && samples < 48000)
+    while (test::probe(*voice).envelopes()[0].getStage() == ADSR::Stage::attack && samples < 48000)
     {
-        voice->envelopes[0].processSample();
+        test::probe(*voice).envelopes()[0].processSample();
         ++samples;
     }
     EXPECT_NEAR(samples, 16000, 2);
     voice->setTempoBpm(std::numeric_limits<double>::quiet_NaN());
-    EXPECT_EQ(voice->tempoBpm, 120.0);
+    EXPECT_EQ(test::probe(*voice).tempoBpm(), 120.0);
     voice->setTempoBpm(5000.0);
-    EXPECT_EQ(voice->tempoBpm, 1000.0);
+    EXPECT_EQ(test::probe(*voice).tempoBpm(), 1000.0);
 }
 
 struct FilterUseCase
@@ -282,8 +282,8 @@ TEST_P(VoiceIntakeFilterUse, Flags)
     p.sourceFilter = c.sourceFilter;
     p.filterPair34.routing = c.routing34;
     auto voice = test::makeVoice(48000.0, QualityMode::eco, p);
-    EXPECT_EQ(voice->filter3InUse, c.filter3);
-    EXPECT_EQ(voice->filter4InUse, c.filter4);
+    EXPECT_EQ(test::probe(*voice).filter3InUse(), c.filter3);
+    EXPECT_EQ(test::probe(*voice).filter4InUse(), c.filter4);
 }
 
 INSTANTIATE_TEST_SUITE_P(Voice, VoiceIntakeFilterUse,
@@ -331,7 +331,7 @@ TEST(VoiceIntake, SnapshotAtStartTakesAdditionalModulationIntoTheSetUpOnly)
         route.destination = static_cast<ModDestination>(additionalModFirstCode + additionalModParameterIndex("fineCents"));
         route.amount = 1.0f;
         auto voice = test::makeVoice(48000.0, QualityMode::eco, p);
-        voice->modulationSources.macros[0] = 1.0f;
+        test::probe(*voice).modulationSources().macros[0] = 1.0f;
         voice->noteOn(69, 1.0f, 1, 1, -1.0, 0.0f, false, nullptr);
         EXPECT_NEAR(voice->getOscillator(0, 0).frequency(), 440.0, 1e-6);
         p.qualityMode = 0;
@@ -361,11 +361,11 @@ TEST(VoiceTransition, LegatoSlideKeepsTheEnvelopeAndGlidesWithoutAStep)
     auto voice = test::makeVoice(48000.0, QualityMode::normal, p);
     voice->noteOn(57, 1.0f, 1, 1, -1.0, 0.0f, false, nullptr);
     const auto before = test::render(*voice, 9600);
-    const auto stage = voice->envelopes[0].getStage();
+    const auto stage = test::probe(*voice).envelopes()[0].getStage();
     voice->transitionToNote(64, 0.5f, 1, 2, 0.05f, false, false, false, nullptr);
-    EXPECT_EQ(voice->envelopes[0].getStage(), stage);
-    EXPECT_EQ(voice->glideSamplesLeft, 4800);
-    EXPECT_DOUBLE_EQ(voice->glideIncrement, 7.0 / 4800.0);
+    EXPECT_EQ(test::probe(*voice).envelopes()[0].getStage(), stage);
+    EXPECT_EQ(test::probe(*voice).glideSamplesLeft(), 4800);
+    EXPECT_DOUBLE_EQ(test::probe(*voice).glideIncrement(), 7.0 / 4800.0);
     std::vector<float> joined(before.left.end() - 200, before.left.end());
     const auto after = test::render(*voice, 4800);
     joined.insert(joined.end(), after.left.begin(), after.left.begin() + 200);
@@ -383,7 +383,7 @@ TEST(VoiceTransition, RetriggerOfASoundingVoiceLeavesNoStep)
     voice->noteOn(57, 1.0f, 1, 1, -1.0, 0.0f, false, nullptr);
     const auto before = test::render(*voice, 4801);
     voice->noteOn(45, 1.0f, 1, 2, -1.0, 0.0f, false, nullptr); // new pitch and phases, same voice
-    EXPECT_TRUE(voice->wasActiveAtNoteOn);
+    EXPECT_TRUE(test::probe(*voice).wasActiveAtNoteOn());
     const auto after = test::render(*voice, 480);
     const double typical = largestStep(std::vector<float>(before.left.end() - 480, before.left.end()));
     EXPECT_LE(std::fabs(after.left[0] - before.left.back()), typical * 1.5);
@@ -442,16 +442,16 @@ TEST_P(VoiceControlCadence, FirstSampleOfANoteThenEveryEightHostSamples)
 {
     auto voice = test::makeVoice(48000.0, GetParam());
     voice->noteOn(60, 1.0f, 1, 1, -1.0, 0.0f, false, nullptr);
-    EXPECT_EQ(voice->controlCountdown, 0);
+    EXPECT_EQ(test::probe(*voice).controlCountdown(), 0);
     float l = 0.0f, r = 0.0f;
-    voice->processInternalSample(l, r);
+    test::probe(*voice).processInternalSample(l, r);
     const int interval = 8 * qualityToFactor(GetParam());
-    EXPECT_EQ(voice->controlCountdown, interval);
+    EXPECT_EQ(test::probe(*voice).controlCountdown(), interval);
     int blocks = 0;
     for (int i = 0; i < interval * 10; ++i)
     {
-        voice->processInternalSample(l, r);
-        if (voice->controlCountdown == interval)
+        test::probe(*voice).processInternalSample(l, r);
+        if (test::probe(*voice).controlCountdown() == interval)
             ++blocks;
     }
     EXPECT_EQ(blocks, 10);
@@ -476,7 +476,7 @@ TEST(VoiceControlBlock, MasterTuningRetunesTheOscillatorsAndTheSub)
     voice->setParameters(p);
     for (int i = 0; i < 8; ++i)
         voice->processSample(l, r, false, false, 0u);
-    EXPECT_FLOAT_EQ(voice->masterTuning, 128.0f);
+    EXPECT_FLOAT_EQ(test::probe(*voice).masterTuning(), 128.0f);
 }
 
 TEST(VoiceControlBlock, UnisonCountModulationIsLatchedForTheNote)
@@ -489,21 +489,21 @@ TEST(VoiceControlBlock, UnisonCountModulationIsLatchedForTheNote)
     route.destination = static_cast<ModDestination>(additionalModFirstCode + additionalModParameterIndex("unisonVoices"));
     route.amount = 1.0f;
     auto voice = test::makeVoice(48000.0, QualityMode::eco, p);
-    voice->macros[0] = 1.0f;
-    voice->modulationSources.macros[0] = 1.0f;
+    test::probe(*voice).macros()[0] = 1.0f;
+    test::probe(*voice).modulationSources().macros[0] = 1.0f;
     voice->noteOn(60, 1.0f, 1, 1, -1.0, 0.0f, false, nullptr);
     test::render(*voice, 1);
-    EXPECT_EQ(voice->unison.sharedCount, 8);
+    EXPECT_EQ(test::probe(*voice).unison().sharedCount, 8);
     EXPECT_EQ(voice->getParameters().unisonVoices, 1); // restored after the block
 
-    voice->macros[0] = 0.0f;
-    voice->modulationSources.macros[0] = 0.0f;
+    test::probe(*voice).macros()[0] = 0.0f;
+    test::probe(*voice).modulationSources().macros[0] = 0.0f;
     test::render(*voice, 64);
-    EXPECT_EQ(voice->unison.sharedCount, 8); // latched for this note
+    EXPECT_EQ(test::probe(*voice).unison().sharedCount, 8); // latched for this note
 
     voice->noteOn(60, 1.0f, 1, 2, -1.0, 0.0f, false, nullptr);
     test::render(*voice, 1);
-    EXPECT_EQ(voice->unison.sharedCount, 1); // a new note reads it afresh
+    EXPECT_EQ(test::probe(*voice).unison().sharedCount, 1); // a new note reads it afresh
 }
 } // namespace
 } // namespace tembra

@@ -141,8 +141,8 @@ protected:
 
     const VoiceModulationFrame& evaluate()
     {
-        voice->evaluateModulation();
-        return voice->modulationFrame;
+        test::probe(*voice).evaluateModulation();
+        return test::probe(*voice).modulationFrame();
     }
 
     std::unique_ptr<Voice> voice;
@@ -244,7 +244,7 @@ TEST_F(VoiceRoutes, PitchBendSourceIsBendOverRange)
         });
         voice->setPitchBendSemitones(c.bend);
         EXPECT_NEAR(evaluate().oscPan[0], c.expected, 1.0e-6f) << c.bend << " / " << c.range;
-        EXPECT_NEAR(voice->modulationSources.pitchBend, c.expected, 1.0e-6f);
+        EXPECT_NEAR(test::probe(*voice).modulationSources().pitchBend, c.expected, 1.0e-6f);
     }
 }
 
@@ -255,12 +255,12 @@ TEST_F(VoiceRoutes, PerVoiceGeneratorsFeedTheFrame)
         p.lfos[0].rateHz = 5.0f;
         p.lfos[0].waveform = LfoWaveform::sine;
     });
-    EXPECT_TRUE(voice->lfoNeeded[0]);
+    EXPECT_TRUE(test::probe(*voice).lfoNeeded()[0]);
     float low = 1.0f, high = -1.0f;
     for (int i = 0; i < 48000 / 5; ++i)
     {
         const float v = evaluate().oscWave[0];
-        ASSERT_FLOAT_EQ(v, voice->modulationSources.lfo1);
+        ASSERT_FLOAT_EQ(v, test::probe(*voice).modulationSources().lfo1);
         low = std::min(low, v);
         high = std::max(high, v);
     }
@@ -273,11 +273,11 @@ TEST_F(VoiceRoutes, PerVoiceGeneratorsFeedTheFrame)
     });
     for (int i = 0; i < 4800; ++i)
         evaluate();
-    const float env = voice->envelopes[1].getCurrentLevel();
+    const float env = test::probe(*voice).envelopes()[1].getCurrentLevel();
     EXPECT_GT(env, 0.0f);
-    EXPECT_NEAR(voice->modulationFrame.filter1Mix, voice->modulationSources.env2, 1.0e-6f);
-    EXPECT_NEAR(voice->modulationSources.env2, env * voice->smoothers.envelopeLevel[1].current
-                                                   + env * voice->envelopeVelocity[1] * 0.8f,
+    EXPECT_NEAR(test::probe(*voice).modulationFrame().filter1Mix, test::probe(*voice).modulationSources().env2, 1.0e-6f);
+    EXPECT_NEAR(test::probe(*voice).modulationSources().env2, env * test::probe(*voice).smoothers().envelopeLevel[1].current
+                                                   + env * test::probe(*voice).envelopeVelocity()[1] * 0.8f,
                 1.0e-4f);
 }
 
@@ -290,12 +290,12 @@ TEST_F(VoiceRoutes, NoteRandomAndTheAmplitudeEnvelopeReachTheFrame)
     });
     for (int i = 0; i < 2400; ++i)
         evaluate();
-    const auto& f = voice->modulationFrame;
-    EXPECT_FLOAT_EQ(f.oscWave[0], std::clamp(voice->noteRandomSource, -1.0f, 1.0f));
-    EXPECT_FLOAT_EQ(f.oscLevel[0], std::clamp(voice->noteRandom2Source, -1.0f, 1.0f));
+    const auto& f = test::probe(*voice).modulationFrame();
+    EXPECT_FLOAT_EQ(f.oscWave[0], std::clamp(test::probe(*voice).noteRandomSource(), -1.0f, 1.0f));
+    EXPECT_FLOAT_EQ(f.oscLevel[0], std::clamp(test::probe(*voice).noteRandom2Source(), -1.0f, 1.0f));
     // ENV 1: the amplitude envelope's level times its level factor (velocity amount 0).
-    const float expected = voice->envelopes[0].getCurrentLevel() * voice->smoothers.envelopeLevel[0].current
-                           * voice->fixedVelocityLevel;
+    const float expected = test::probe(*voice).envelopes()[0].getCurrentLevel() * test::probe(*voice).smoothers().envelopeLevel[0].current
+                           * test::probe(*voice).fixedVelocityLevel();
     EXPECT_NEAR(f.oscWave[1], std::clamp(expected, -1.0f, 1.0f), 1.0e-5f);
 }
 
@@ -309,14 +309,14 @@ TEST_F(VoiceRoutes, CustomSceneLanesFeedTheirSourcesWhileLaneModulationIsOn)
     scene.performance.customLanes[0].modTarget = 3;
     scene.performance.customLanes[0].corners = { 1.0f, 1.0f, 1.0f, 1.0f };
     voice->setHomeSceneState(&scene);
-    voice->controlCountdown = 0;
+    test::probe(*voice).controlCountdown() = 0;
     EXPECT_EQ(evaluate().filter1Cutoff, 0.0f); // lane modulation off
 
     scene.performance.laneModulation = true;
-    voice->controlCountdown = 0;
+    test::probe(*voice).controlCountdown() = 0;
     EXPECT_NEAR(evaluate().filter1Cutoff, 0.75f * 0.5f * 60.0f, 1.0e-4f); // depth x (2 x 1 - 1)
-    EXPECT_FLOAT_EQ(voice->modulationSources.customLanes[0], 0.75f);
-    EXPECT_EQ(voice->modulationSources.customLanes[1], 0.0f);
+    EXPECT_FLOAT_EQ(test::probe(*voice).modulationSources().customLanes[0], 0.75f);
+    EXPECT_EQ(test::probe(*voice).modulationSources().customLanes[1], 0.0f);
 }
 
 TEST_F(VoiceRoutes, WithoutAPerVoiceRouteTheFrameStaysEmpty)
@@ -325,12 +325,12 @@ TEST_F(VoiceRoutes, WithoutAPerVoiceRouteTheFrameStaysEmpty)
     auto fxOnly = route(ModSource::velocity, ModDestination::none, 1.0f);
     fxOnly.fxDestination = static_cast<FxModDestination>(4);
     start(fxOnly);
-    EXPECT_EQ(voice->modulationMatrix.frameRouteCount, 0);
+    EXPECT_EQ(test::probe(*voice).modulationMatrix().frameRouteCount, 0);
     const auto& f = evaluate();
     const auto* words = reinterpret_cast<const float*>(&f);
     for (std::size_t i = 0; i < sizeof(VoiceModulationFrame) / sizeof(float); ++i)
         ASSERT_EQ(words[i], 0.0f) << i;
-    EXPECT_FLOAT_EQ(voice->modulationSources.velocity, 0.8f); // the sources are still filled
+    EXPECT_FLOAT_EQ(test::probe(*voice).modulationSources().velocity, 0.8f); // the sources are still filled
 }
 
 TEST_F(VoiceRoutes, VelocityCurveAndFloorShapeTheVelocitySource)
@@ -349,8 +349,8 @@ TEST_F(VoiceRoutes, VelocityCurveAndFloorShapeTheVelocitySource)
     for (const auto& c : cases)
     {
         start(route(ModSource::velocity, ModDestination::filter1Resonance, 1.0f));
-        voice->details.velocityFloor = c.floor;
-        voice->details.velocityCurve = c.curve;
+        test::probe(*voice).details().velocityFloor = c.floor;
+        test::probe(*voice).details().velocityCurve = c.curve;
         EXPECT_NEAR(evaluate().filter1Resonance, c.expected, 1.0e-5f) << c.floor << " " << c.curve;
     }
 }
@@ -366,17 +366,17 @@ TEST_F(VoiceRoutes, FmBankValueGlidesToSourceTimesAmountIn15Milliseconds)
         p.oscillatorFm4[2].modDepth = 7.0f;  // clamped to 1
     });
     voice->setChannelPerformanceModulators(0.0f, 0.0f, 0.0f, 0.0f, macrosIn);
-    voice->fmBankValues = {};
+    test::probe(*voice).fmBankValues() = {};
     const int tau = static_cast<int>(48000 * 0.015);
     for (int i = 0; i < tau; ++i)
         evaluate();
-    EXPECT_NEAR(voice->fmBankValues[0], 0.5f * (1.0f - std::exp(-1.0f)), 2.0e-3f);
-    EXPECT_NEAR(voice->fmBankValues[1], voice->fmBankValues[0], 1.0e-7f);
-    EXPECT_NEAR(voice->fmBankValues[2], 0.8f * (1.0f - std::exp(-1.0f)), 3.0e-3f);
+    EXPECT_NEAR(test::probe(*voice).fmBankValues()[0], 0.5f * (1.0f - std::exp(-1.0f)), 2.0e-3f);
+    EXPECT_NEAR(test::probe(*voice).fmBankValues()[1], test::probe(*voice).fmBankValues()[0], 1.0e-7f);
+    EXPECT_NEAR(test::probe(*voice).fmBankValues()[2], 0.8f * (1.0f - std::exp(-1.0f)), 3.0e-3f);
     for (int i = 0; i < 20 * tau; ++i)
         evaluate();
-    EXPECT_NEAR(voice->fmBankValues[0], 0.5f, 1.0e-4f);
-    EXPECT_NEAR(voice->fmBankValues[2], 0.8f, 1.0e-4f);
+    EXPECT_NEAR(test::probe(*voice).fmBankValues()[0], 0.5f, 1.0e-4f);
+    EXPECT_NEAR(test::probe(*voice).fmBankValues()[2], 0.8f, 1.0e-4f);
 }
 
 TEST_F(VoiceRoutes, LfoNeedsComeFromRoutesAndFmBanks)
@@ -388,10 +388,10 @@ TEST_F(VoiceRoutes, LfoNeedsComeFromRoutesAndFmBanks)
         p.fm4.modSource = 4;
         p.fm4.modDepth = 0.0f; // no amount: not needed
     });
-    EXPECT_FALSE(voice->lfoNeeded[0]);
-    EXPECT_TRUE(voice->lfoNeeded[1]);
-    EXPECT_TRUE(voice->lfoNeeded[2]);
-    EXPECT_FALSE(voice->lfoNeeded[3]);
+    EXPECT_FALSE(test::probe(*voice).lfoNeeded()[0]);
+    EXPECT_TRUE(test::probe(*voice).lfoNeeded()[1]);
+    EXPECT_TRUE(test::probe(*voice).lfoNeeded()[2]);
+    EXPECT_FALSE(test::probe(*voice).lfoNeeded()[3]);
 }
 
 TEST_F(VoiceRoutes, LfoPhaseTriggerOpensAtEachWrapAndTheCycleGateReleasesHalfWay)
@@ -404,12 +404,12 @@ TEST_F(VoiceRoutes, LfoPhaseTriggerOpensAtEachWrapAndTheCycleGateReleasesHalfWay
         p.envelopes[0].adsr.releaseSeconds = 0.001f;
     });
     int starts = 0, releases = 0;
-    int previous = static_cast<int>(voice->envelopes[1].getStage());
+    int previous = static_cast<int>(test::probe(*voice).envelopes()[1].getStage());
     std::vector<double> releasePhases;
     for (int i = 0; i < 48000; ++i)
     {
         evaluate();
-        const int stage = static_cast<int>(voice->envelopes[1].getStage());
+        const int stage = static_cast<int>(test::probe(*voice).envelopes()[1].getStage());
         if (stage != previous)
         {
             if (stage == 1 || stage == 6)
@@ -417,7 +417,7 @@ TEST_F(VoiceRoutes, LfoPhaseTriggerOpensAtEachWrapAndTheCycleGateReleasesHalfWay
             if (stage == 5)
             {
                 ++releases;
-                releasePhases.push_back(voice->lfos[0].getPhase());
+                releasePhases.push_back(test::probe(*voice).lfos()[0].getPhase());
             }
         }
         previous = stage;
@@ -443,13 +443,13 @@ TEST_F(VoiceRoutes, InputsAreClampedAndExtremeValuesGiveAFiniteFrame)
     voice->setMpePressure(INFINITY);
     voice->setPitchBendSemitones(1.0e9f);
     voice->setVectorMotionOffsets(NAN, -1.0e9f);
-    EXPECT_EQ(voice->modWheel, 0.0f);
-    EXPECT_EQ(voice->channelPressure, 0.0f);
-    EXPECT_EQ(voice->mpeTimbre, 0.0f);
-    EXPECT_EQ(voice->midiCcValue, 1.0f);
-    EXPECT_EQ(voice->macros[3], 1.0f);
-    EXPECT_EQ(voice->pitchBendSemitones, 96.0f);
-    EXPECT_EQ(voice->vectorMotionOffset[1], -2.0f);
+    EXPECT_EQ(test::probe(*voice).modWheel(), 0.0f);
+    EXPECT_EQ(test::probe(*voice).channelPressure(), 0.0f);
+    EXPECT_EQ(test::probe(*voice).mpeTimbre(), 0.0f);
+    EXPECT_EQ(test::probe(*voice).midiCcValue(), 1.0f);
+    EXPECT_EQ(test::probe(*voice).macros()[3], 1.0f);
+    EXPECT_EQ(test::probe(*voice).pitchBendSemitones(), 96.0f);
+    EXPECT_EQ(test::probe(*voice).vectorMotionOffset()[1], -2.0f);
     voice->setGlobalModulationGenerators(NAN, INFINITY, 1.0e30f, -1.0e30f, NAN, NAN);
     test::AllocationGuard guard;
     for (int i = 0; i < 2000; ++i)
@@ -460,7 +460,7 @@ TEST_F(VoiceRoutes, InputsAreClampedAndExtremeValuesGiveAFiniteFrame)
             ASSERT_TRUE(std::isfinite(words[w])) << w;
     }
     EXPECT_EQ(guard.allocations(), 0u);
-    EXPECT_FLOAT_EQ(voice->modulationFrame.oscPitch[0], 24.0f);
+    EXPECT_FLOAT_EQ(test::probe(*voice).modulationFrame().oscPitch[0], 24.0f);
 }
 } // namespace
 } // namespace tembra

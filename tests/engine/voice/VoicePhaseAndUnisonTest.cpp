@@ -41,7 +41,7 @@ TEST(VoicePhases, SharedLawTable)
 {
     auto voice = test::makeVoice(48000.0, QualityMode::normal, phasePatch());
     voice->noteOn(60, 1.0f, 1, 5, -1.0, 0.0f, false, nullptr);
-    const double r = voice->noteRandom;
+    const double r = test::probe(*voice).noteRandom();
     for (int c = 0; c < 3; ++c)
     {
         const double w = (c - 1) * 0.5 * 0.5; // h = -0.5, 0, 0.5 times the spread 0.5
@@ -60,8 +60,8 @@ TEST(VoicePhases, EqualNoteAndStampGiveEqualPhasesAndSeeds)
     auto b = test::makeVoice(48000.0, QualityMode::normal, phasePatch());
     a->noteOn(62, 0.7f, 2, 9, -1.0, 0.0f, false, nullptr);
     b->noteOn(62, 0.7f, 2, 9, -1.0, 0.0f, false, nullptr);
-    EXPECT_EQ(a->noteRandom, b->noteRandom);
-    EXPECT_EQ(a->noteSeed, b->noteSeed);
+    EXPECT_EQ(test::probe(*a).noteRandom(), test::probe(*b).noteRandom());
+    EXPECT_EQ(test::probe(*a).noteSeed(), test::probe(*b).noteSeed());
     for (int k = 0; k < 4; ++k)
         for (int c = 0; c < 3; ++c)
         {
@@ -69,13 +69,13 @@ TEST(VoicePhases, EqualNoteAndStampGiveEqualPhasesAndSeeds)
             EXPECT_EQ(a->getOscillator(k, c).driftIdentity(), b->getOscillator(k, c).driftIdentity());
         }
     for (std::size_t i = 0; i < 4; ++i)
-        EXPECT_EQ(a->doraziClouds[i].seed, b->doraziClouds[i].seed);
-    EXPECT_EQ(a->exciters[0].noiseState, b->exciters[0].noiseState);
-    EXPECT_EQ(a->exciters[1].noiseState, b->exciters[1].noiseState);
+        EXPECT_EQ(test::probe(*a).doraziClouds()[i].seed, test::probe(*b).doraziClouds()[i].seed);
+    EXPECT_EQ(test::probe(*a).exciters()[0].noiseState, test::probe(*b).exciters()[0].noiseState);
+    EXPECT_EQ(test::probe(*a).exciters()[1].noiseState, test::probe(*b).exciters()[1].noiseState);
 
     auto c = test::makeVoice(48000.0, QualityMode::normal, phasePatch());
     c->noteOn(62, 0.7f, 2, 10, -1.0, 0.0f, false, nullptr);
-    EXPECT_NE(c->noteRandom, a->noteRandom);
+    EXPECT_NE(test::probe(*c).noteRandom(), test::probe(*a).noteRandom());
     EXPECT_NE(c->getOscillator(0, 0).phase(), a->getOscillator(0, 0).phase());
     EXPECT_NE(c->getOscillator(0, 0).driftIdentity(), a->getOscillator(0, 0).driftIdentity());
 }
@@ -91,16 +91,16 @@ TEST(VoicePhases, PhaseStreamAndContiguousPhases)
     VoiceDetailParameters d;
     d.ownUnisonMask = 1;
     voice->setDetailParameters(d);
-    voice->phaseStreamTable[0][0] = 0.25f;
-    voice->phaseStreamTable[0][1] = 0.5f;
+    test::probe(*voice).phaseStreamTable()[0][0] = 0.25f;
+    test::probe(*voice).phaseStreamTable()[0][1] = 0.5f;
     for (std::size_t j = 0; j < 16; ++j)
-        voice->contiguousPhases[2][j] = 0.37f;
+        test::probe(*voice).contiguousPhases()[2][j] = 0.37f;
     voice->noteOn(60, 1.0f, 1, 5, -1.0, 0.0f, false, nullptr);
     expectPhase(voice->getOscillator(0, 0).phase(), 0.1 + 0.25, "stream", 0, 0);
     expectPhase(voice->getOscillator(0, 1).phase(), 0.1 + 0.5, "stream", 0, 1);
     for (int c = 0; c < 16; ++c)
         expectPhase(voice->getOscillator(2, c).phase(), 0.37, "contiguous", 2, c);
-    EXPECT_NEAR(voice->independentPhase(0, -3), 0.1 + 0.25, 1e-6); // a negative copy reads entry 0
+    EXPECT_NEAR(test::probe(*voice).independentPhase(0, -3), 0.1 + 0.25, 1e-6); // a negative copy reads entry 0
 }
 
 TEST(VoicePhases, OscillatorPhasesListsEveryCopySlotBySlot)
@@ -122,9 +122,9 @@ TEST(VoiceUnison, SingleCopyCentredIsEqualPower)
     p.unisonVoices = 1;
     auto voice = test::makeVoice(48000.0, QualityMode::normal, p);
     voice->noteOn(60, 1.0f, 1, 1, -1.0, 0.0f, false, nullptr);
-    EXPECT_NEAR(voice->unison.leftGains[0][0], std::cos(M_PI / 4.0), 1e-6);
-    EXPECT_NEAR(voice->unison.rightGains[0][0], std::sin(M_PI / 4.0), 1e-6);
-    EXPECT_NEAR(voice->unison.levelNormalisation, 1.0, 1e-7);
+    EXPECT_NEAR(test::probe(*voice).unison().leftGains[0][0], std::cos(M_PI / 4.0), 1e-6);
+    EXPECT_NEAR(test::probe(*voice).unison().rightGains[0][0], std::sin(M_PI / 4.0), 1e-6);
+    EXPECT_NEAR(test::probe(*voice).unison().levelNormalisation, 1.0, 1e-7);
 }
 
 TEST(VoiceUnison, ThreeCopiesAtFullSpread)
@@ -135,7 +135,7 @@ TEST(VoiceUnison, ThreeCopiesAtFullSpread)
     p.unisonCurve = 0.0f;
     auto voice = test::makeVoice(48000.0, QualityMode::normal, p);
     voice->noteOn(60, 1.0f, 1, 1, -1.0, 0.0f, false, nullptr);
-    const auto& u = voice->unison;
+    const auto& u = test::probe(*voice).unison();
     const double expected[3][2] = { { 1.0, 0.0 }, { std::sqrt(0.5), std::sqrt(0.5) }, { 0.0, 1.0 } };
     for (int c = 0; c < 3; ++c)
     {
@@ -159,15 +159,15 @@ TEST(VoiceUnison, IndependentUnisonUsesTheLargestCount)
     p.oscillatorUnisonVoices = { 3, 5, 1, 2 };
     auto voice = test::makeVoice(48000.0, QualityMode::normal, p);
     voice->noteOn(60, 1.0f, 1, 1, -1.0, 0.0f, false, nullptr);
-    EXPECT_EQ(voice->unison.independentMask, 0xFu);
-    EXPECT_EQ(voice->unison.largestCount, 5);
-    EXPECT_EQ(voice->unison.sharedCount, 5);
-    EXPECT_EQ(voice->unison.counts[2], 1);
+    EXPECT_EQ(test::probe(*voice).unison().independentMask, 0xFu);
+    EXPECT_EQ(test::probe(*voice).unison().largestCount, 5);
+    EXPECT_EQ(test::probe(*voice).unison().sharedCount, 5);
+    EXPECT_EQ(test::probe(*voice).unison().counts[2], 1);
     // Numerator sqrt(2 x 5), split over the oscillator's own count.
     const double g = std::sqrt(10.0);
-    EXPECT_NEAR(std::hypot(voice->unison.leftGains[1][0], voice->unison.rightGains[1][0]), g / 5.0, 1e-5);
-    EXPECT_NEAR(std::hypot(voice->unison.leftGains[2][0], voice->unison.rightGains[2][0]), g, 1e-5);
-    EXPECT_EQ(voice->unison.leftGains[2][1], 0.0f);
+    EXPECT_NEAR(std::hypot(test::probe(*voice).unison().leftGains[1][0], test::probe(*voice).unison().rightGains[1][0]), g / 5.0, 1e-5);
+    EXPECT_NEAR(std::hypot(test::probe(*voice).unison().leftGains[2][0], test::probe(*voice).unison().rightGains[2][0]), g, 1e-5);
+    EXPECT_EQ(test::probe(*voice).unison().leftGains[2][1], 0.0f);
 }
 
 TEST(VoiceUnison, FractionalCountSoundsThreeCopiesTheThirdAtHalfWeight)
@@ -180,10 +180,10 @@ TEST(VoiceUnison, FractionalCountSoundsThreeCopiesTheThirdAtHalfWeight)
     d.ownUnisonMask = 1;
     voice->setDetailParameters(d);
     voice->noteOn(60, 1.0f, 1, 1, -1.0, 0.0f, false, nullptr);
-    EXPECT_EQ(voice->unison.counts[0], 3);
+    EXPECT_EQ(test::probe(*voice).unison().counts[0], 3);
     const auto gain = [&](int c) {
-        return std::hypot(voice->unison.leftGains[0][static_cast<std::size_t>(c)],
-                          voice->unison.rightGains[0][static_cast<std::size_t>(c)]);
+        return std::hypot(test::probe(*voice).unison().leftGains[0][static_cast<std::size_t>(c)],
+                          test::probe(*voice).unison().rightGains[0][static_cast<std::size_t>(c)]);
     };
     EXPECT_NEAR(gain(0), std::sqrt(2.0) / 3.0, 1e-6);
     EXPECT_NEAR(gain(1), std::sqrt(2.0) / 3.0, 1e-6);
@@ -202,8 +202,8 @@ TEST(VoiceUnison, SevenVoiceModeGains)
     d.ownUnisonMask = 1;
     voice->setDetailParameters(d);
     voice->noteOn(60, 1.0f, 1, 1, -1.0, 0.0f, false, nullptr);
-    EXPECT_EQ(voice->unison.counts[0], 7);
-    const auto& u = voice->unison;
+    EXPECT_EQ(test::probe(*voice).unison().counts[0], 7);
+    const auto& u = test::probe(*voice).unison();
     // Linear pan law: left + right = sqrt(2) x e.
     const double g = std::sqrt(2.0);
     EXPECT_NEAR((u.leftGains[0][3] + u.rightGains[0][3]) / std::sqrt(2.0), g * 0.79057, 1e-5);
@@ -269,23 +269,23 @@ TEST(VoiceSmoothers, GainChangeGlidesOverFifteenMilliseconds)
 {
     SynthVoiceParameters p;
     auto voice = test::makeVoice(48000.0, QualityMode::normal, p);
-    EXPECT_FLOAT_EQ(voice->smoothers.oscLevel[0].current, 0.5f);
+    EXPECT_FLOAT_EQ(test::probe(*voice).smoothers().oscLevel[0].current, 0.5f);
     p.oscillatorGain = 1.0f;
     voice->setParameters(p);
-    EXPECT_FLOAT_EQ(voice->smoothers.oscLevel[0].current, 0.5f); // glides even while silent
+    EXPECT_FLOAT_EQ(test::probe(*voice).smoothers().oscLevel[0].current, 0.5f); // glides even while silent
     const int ramp = static_cast<int>(0.015 * 96000.0);
     for (int i = 0; i < ramp - 1; ++i)
-        voice->advanceSmoothers();
-    EXPECT_LT(voice->smoothers.oscLevel[0].current, 1.0f);
-    voice->advanceSmoothers();
-    EXPECT_EQ(voice->smoothers.oscLevel[0].current, 1.0f);
+        test::probe(*voice).advanceSmoothers();
+    EXPECT_LT(test::probe(*voice).smoothers().oscLevel[0].current, 1.0f);
+    test::probe(*voice).advanceSmoothers();
+    EXPECT_EQ(test::probe(*voice).smoothers().oscLevel[0].current, 1.0f);
 }
 
 struct RampCase
 {
     const char* name;
     void (*change)(SynthVoiceParameters&);
-    LinearSmoother Voice::Smoothers::*smoother;
+    LinearSmoother test::VoiceTestProbe::Smoothers::*smoother;
     double seconds;
 };
 
@@ -302,26 +302,26 @@ TEST_P(VoiceSmootherRamp, ReachesTheTargetAfterItsRamp)
     voice->noteOn(60, 1.0f, 1, 1, -1.0, 0.0f, false, nullptr);
     c.change(p);
     voice->setParameters(p);
-    auto& s = voice->smoothers.*(c.smoother);
+    auto& s = test::probe(*voice).smoothers().*(c.smoother);
     const int ramp = static_cast<int>(c.seconds * 192000.0 + 1e-3);
     ASSERT_NE(s.current, s.target) << c.name;
-    EXPECT_EQ(voice->smootherCountdown, ramp) << c.name; // exactly the longest ramp running
+    EXPECT_EQ(test::probe(*voice).smootherCountdown(), ramp) << c.name; // exactly the longest ramp running
     for (int i = 0; i < ramp - 1; ++i)
-        voice->advanceSmoothers();
+        test::probe(*voice).advanceSmoothers();
     EXPECT_NE(s.current, s.target) << c.name;
-    voice->advanceSmoothers();
+    test::probe(*voice).advanceSmoothers();
     EXPECT_EQ(s.current, s.target) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Voice, VoiceSmootherRamp,
-    ::testing::Values(RampCase { "fm", [](SynthVoiceParameters& p) { p.fmAmount = 0.8f; }, &Voice::Smoothers::fmAmount, 0.012 },
+    ::testing::Values(RampCase { "fm", [](SynthVoiceParameters& p) { p.fmAmount = 0.8f; }, &test::VoiceTestProbe::Smoothers::fmAmount, 0.012 },
                       RampCase { "balance", [](SynthVoiceParameters& p) { p.filterPair12.balance = 0.1f; },
-                                 &Voice::Smoothers::filterBalance, 0.012 },
+                                 &test::VoiceTestProbe::Smoothers::filterBalance, 0.012 },
                       RampCase { "vector amount", [](SynthVoiceParameters& p) { p.vectorAmount = 1.0f; },
-                                 &Voice::Smoothers::vectorAmount, 0.02 },
+                                 &test::VoiceTestProbe::Smoothers::vectorAmount, 0.02 },
                       RampCase { "spread", [](SynthVoiceParameters& p) { p.filterPair12.stereoSpread = -0.5f; },
-                                 &Voice::Smoothers::filterStereoSpread, 0.02 }));
+                                 &test::VoiceTestProbe::Smoothers::filterStereoSpread, 0.02 }));
 
 TEST(VoiceSmoothers, CountdownCoversExactlyTheLongestRampLeft)
 {
@@ -330,22 +330,22 @@ TEST(VoiceSmoothers, CountdownCoversExactlyTheLongestRampLeft)
     auto voice = test::makeVoice(48000.0, QualityMode::eco, p);
     p.vectorAmount = 1.0f; // 20 ms = 960 samples
     voice->setParameters(p);
-    EXPECT_EQ(voice->smootherCountdown, 960);
+    EXPECT_EQ(test::probe(*voice).smootherCountdown(), 960);
     for (int i = 0; i < 480; ++i)
-        voice->advanceSmoothers();
+        test::probe(*voice).advanceSmoothers();
     p.fmAmount = 0.5f; // 12 ms = 576 samples, longer than the 480 left
     voice->setParameters(p);
-    EXPECT_EQ(voice->smootherCountdown, 576);
+    EXPECT_EQ(test::probe(*voice).smootherCountdown(), 576);
     for (int i = 0; i < 400; ++i)
-        voice->advanceSmoothers();
+        test::probe(*voice).advanceSmoothers();
     p.ringAmount = 0.5f; // ... and while 176 are left, a new 576
     voice->setParameters(p);
-    EXPECT_EQ(voice->smootherCountdown, 576);
+    EXPECT_EQ(test::probe(*voice).smootherCountdown(), 576);
     for (int i = 0; i < 576; ++i)
-        voice->advanceSmoothers();
-    EXPECT_EQ(voice->smootherCountdown, 0);
-    EXPECT_EQ(voice->smoothers.ringAmount.current, 0.5f);
-    EXPECT_EQ(voice->smoothers.vectorAmount.current, 1.0f);
+        test::probe(*voice).advanceSmoothers();
+    EXPECT_EQ(test::probe(*voice).smootherCountdown(), 0);
+    EXPECT_EQ(test::probe(*voice).smoothers().ringAmount.current, 0.5f);
+    EXPECT_EQ(test::probe(*voice).smoothers().vectorAmount.current, 1.0f);
 }
 
 TEST(VoiceSmoothers, OutputLevelJumpsWhileSilentAndGlidesWhileSounding)
@@ -354,12 +354,12 @@ TEST(VoiceSmoothers, OutputLevelJumpsWhileSilentAndGlidesWhileSounding)
     auto voice = test::makeVoice(48000.0, QualityMode::normal, p);
     p.ampOutputDb = 6.0f;
     voice->setParameters(p);
-    EXPECT_NEAR(voice->smoothers.outputLevel.current, std::pow(10.0f, 6.0f / 20.0f), 1e-6);
+    EXPECT_NEAR(test::probe(*voice).smoothers().outputLevel.current, std::pow(10.0f, 6.0f / 20.0f), 1e-6);
     voice->noteOn(60, 1.0f, 1, 1, -1.0, 0.0f, false, nullptr);
     p.ampOutputDb = 40.0f; // clamps to 18 dB
     voice->setParameters(p);
-    EXPECT_NEAR(voice->smoothers.outputLevel.current, std::pow(10.0f, 6.0f / 20.0f), 1e-6);
-    EXPECT_NEAR(voice->smoothers.outputLevel.target, std::pow(10.0f, 18.0f / 20.0f), 1e-5);
+    EXPECT_NEAR(test::probe(*voice).smoothers().outputLevel.current, std::pow(10.0f, 6.0f / 20.0f), 1e-6);
+    EXPECT_NEAR(test::probe(*voice).smoothers().outputLevel.target, std::pow(10.0f, 18.0f / 20.0f), 1e-5);
 }
 
 TEST(VoiceSmoothers, SculptModeOutsideOneToFourZeroesAllWeights)
@@ -371,7 +371,7 @@ TEST(VoiceSmoothers, SculptModeOutsideOneToFourZeroesAllWeights)
         p.vectorSculptMode = mode;
         auto voice = test::makeVoice(48000.0, QualityMode::normal, p);
         for (int i = 0; i < 4; ++i)
-            EXPECT_FLOAT_EQ(voice->smoothers.sculptWeight[static_cast<std::size_t>(i)].current,
+            EXPECT_FLOAT_EQ(test::probe(*voice).smoothers().sculptWeight[static_cast<std::size_t>(i)].current,
                             mode == i + 1 ? 0.6f : 0.0f)
                 << "mode " << mode;
     }

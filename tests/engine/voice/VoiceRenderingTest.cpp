@@ -167,7 +167,7 @@ TEST(VoiceDecimation, FactorOneEqualsTheInternalChainExactly)
     {
         float la = 0.0f, ra = 0.0f, lb = 0.0f, rb = 0.0f;
         a->processSample(la, ra, false, false, 0u);
-        b->processInternalSample(lb, rb);
+        test::probe(*b).processInternalSample(lb, rb);
         ASSERT_EQ(la, lb) << i;
         ASSERT_EQ(ra, rb) << i;
     }
@@ -230,15 +230,15 @@ TEST(VoiceDecimation, CircuitFilterSwitchesToTheHalfBandCascadeWithoutAStep)
     auto voice = test::makeVoice(48000.0, QualityMode::normal, p);
     voice->noteOn(57, 1.0f, 1, 1, -1.0, 0.0f, false, nullptr);
     const auto before = test::render(*voice, 4800);
-    EXPECT_FALSE(voice->decimatorSwitch.halfband);
+    EXPECT_FALSE(test::probe(*voice).decimatorSwitch().halfband);
     p.filterPair12.model = static_cast<FilterModel>(7);
     p.qualityMode = 1;
     voice->setParameters(p);
     float l = 0.0f, r = 0.0f;
     voice->processSample(l, r, false, false, 0u);
-    EXPECT_TRUE(voice->decimatorSwitch.halfband);
-    EXPECT_EQ(l, voice->decimatorSwitch.lastOutput[0]);
-    EXPECT_NEAR(voice->decimatorSwitch.offset[0] + 0.0f, voice->decimatorSwitch.offset[0], 1e-12);
+    EXPECT_TRUE(test::probe(*voice).decimatorSwitch().halfband);
+    EXPECT_EQ(l, test::probe(*voice).decimatorSwitch().lastOutput[0]);
+    EXPECT_NEAR(test::probe(*voice).decimatorSwitch().offset[0] + 0.0f, test::probe(*voice).decimatorSwitch().offset[0], 1e-12);
 
     // Back to a classic model: the cascade is held for 30 ms.
     p.filterPair12.model = static_cast<FilterModel>(0);
@@ -246,9 +246,9 @@ TEST(VoiceDecimation, CircuitFilterSwitchesToTheHalfBandCascadeWithoutAStep)
     const int hold = static_cast<int>(0.03 * 48000.0);
     for (int i = 0; i < hold - 1; ++i)
         voice->processSample(l, r, false, false, 0u);
-    EXPECT_TRUE(voice->decimatorSwitch.halfband);
+    EXPECT_TRUE(test::probe(*voice).decimatorSwitch().halfband);
     voice->processSample(l, r, false, false, 0u);
-    EXPECT_FALSE(voice->decimatorSwitch.halfband);
+    EXPECT_FALSE(test::probe(*voice).decimatorSwitch().halfband);
 }
 
 TEST(VoiceDecimation, GraphModeNeverUsesTheHalfBandCascade)
@@ -259,7 +259,7 @@ TEST(VoiceDecimation, GraphModeNeverUsesTheHalfBandCascade)
     auto voice = test::makeVoice(48000.0, QualityMode::high, p);
     voice->noteOn(57, 1.0f, 1, 1, -1.0, 0.0f, false, nullptr);
     test::render(*voice, 480);
-    EXPECT_FALSE(voice->decimatorSwitch.halfband);
+    EXPECT_FALSE(test::probe(*voice).decimatorSwitch().halfband);
 }
 
 // Share of the output's energy below 20 kHz that lies away from the
@@ -344,7 +344,7 @@ TEST_P(VoiceFilterRouter, Table)
     auto voice = test::makeVoice(48000.0, QualityMode::eco, p);
     float l = 0.0f, r = 0.0f;
     for (int i = 0; i < 4; ++i)
-        voice->processFilterRouter(c.inputs[0], c.inputs[1], c.inputs[2], c.inputs[3], c.inputs[4], c.inputs[5], l, r);
+        test::probe(*voice).processFilterRouter(c.inputs[0], c.inputs[1], c.inputs[2], c.inputs[3], c.inputs[4], c.inputs[5], l, r);
     EXPECT_NEAR(l, c.expected[0], 1e-5) << c.name;
     EXPECT_NEAR(r, c.expected[1], 1e-5) << c.name;
 }
@@ -367,16 +367,16 @@ TEST(VoiceFilterRouter, ModeChangeFadesOverFiveMilliseconds)
     auto p = bypassFilters();
     auto voice = test::makeVoice(48000.0, QualityMode::eco, p);
     float l = 0.0f, r = 0.0f;
-    voice->processFilterRouter(1, 1, 0, 0, 0, 0, l, r); // parallel: 1
+    test::probe(*voice).processFilterRouter(1, 1, 0, 0, 0, 0, l, r); // parallel: 1
     EXPECT_NEAR(l, 1.0f, 1e-6);
     p.filterPair12.routing = 2; // serial 2->1 without strict chain: filter 1 runs on its own input plus filter 2
     p.filterPair12.balance = 0.5f;
     p.qualityMode = 0;
     voice->setParameters(p);
-    voice->processFilterRouter(2, 2, 0, 0, 0, 0, l, r); // new output 2, held 1
+    test::probe(*voice).processFilterRouter(2, 2, 0, 0, 0, 0, l, r); // new output 2, held 1
     EXPECT_NEAR(l, 1.0f + 1.0f / 240.0f, 1e-5);
     for (int i = 1; i < 240; ++i)
-        voice->processFilterRouter(2, 2, 0, 0, 0, 0, l, r);
+        test::probe(*voice).processFilterRouter(2, 2, 0, 0, 0, 0, l, r);
     EXPECT_NEAR(l, 2.0f, 1e-6);
 }
 
@@ -400,14 +400,14 @@ TEST_P(VoiceRoutingGraph, NodeMixes)
     p.audioGraphEnabled = true;
     c.set(p);
     auto voice = test::makeVoice(48000.0, QualityMode::eco, p);
-    voice->graphSendInputs = {};
+    test::probe(*voice).graphSendInputs() = {};
     float l = 0.0f, r = 0.0f;
     const std::array<std::array<float, 2>, 2> exciters {};
-    voice->processAudioRoutingGraph(c.sources, 0.0f, 0.0f, OscFilterRoute::filter1, exciters, l, r);
+    test::probe(*voice).processAudioRoutingGraph(c.sources, 0.0f, 0.0f, OscFilterRoute::filter1, exciters, l, r);
     EXPECT_NEAR(l, c.expectedMain[0], 1e-5) << c.name;
     EXPECT_NEAR(r, c.expectedMain[1], 1e-5) << c.name;
     for (std::size_t i = 0; i < 6; ++i)
-        EXPECT_NEAR(voice->graphSendInputs[i], c.expectedSends[i], 1e-5) << c.name << " send " << i;
+        EXPECT_NEAR(test::probe(*voice).graphSendInputs()[i], c.expectedSends[i], 1e-5) << c.name << " send " << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -460,7 +460,7 @@ TEST(VoiceRoutingGraph, GraphModeScalesItsSendsLikeTheMainOutput)
         float l = 0.0f, r = 0.0f;
         voice->processSample(l, r, false, false, 0u);
         mainEnergy += static_cast<double>(l) * l;
-        sendEnergy += static_cast<double>(voice->graphSendOutputs[2]) * voice->graphSendOutputs[2];
+        sendEnergy += static_cast<double>(test::probe(*voice).graphSendOutputs()[2]) * test::probe(*voice).graphSendOutputs()[2];
     }
     EXPECT_GT(mainEnergy, 0.0);
     EXPECT_NEAR(sendEnergy / mainEnergy, 1.0, 1e-3); // the send carries the same signal at the same gain
@@ -473,7 +473,7 @@ TEST(VoiceGuard, ANonFiniteVoiceClearsThatAccumulatorSample)
     auto voice = test::makeVoice(48000.0, QualityMode::eco);
     voice->noteOn(60, 1.0f, 1, 1, -1.0, 0.0f, false, nullptr);
     test::render(*voice, 480);
-    voice->smoothers.outputLevel.current = std::numeric_limits<float>::infinity();
+    test::probe(*voice).smoothers().outputLevel.current = std::numeric_limits<float>::infinity();
     float l = 0.3f, r = -0.3f; // what earlier voices put in this sample
     voice->processSample(l, r, false, false, 0u);
     EXPECT_EQ(l, 0.0f);
@@ -487,7 +487,7 @@ TEST(VoiceGuard, OversampledPathsNeverPassANonFiniteSample)
         auto voice = test::makeVoice(48000.0, mode);
         voice->noteOn(60, 1.0f, 1, 1, -1.0, 0.0f, false, nullptr);
         test::render(*voice, 480);
-        voice->smoothers.outputLevel.current = std::numeric_limits<float>::quiet_NaN();
+        test::probe(*voice).smoothers().outputLevel.current = std::numeric_limits<float>::quiet_NaN();
         for (int i = 0; i < 16; ++i)
         {
             float l = 0.3f, r = -0.3f;

@@ -43,14 +43,14 @@ TEST_P(VoiceQualitySetUp, RatesAndIntervals)
     EXPECT_DOUBLE_EQ(voice->getInternalSampleRate(), c.internalRate);
     EXPECT_EQ(voice->getOversamplingFactor(), c.factor);
     EXPECT_EQ(voice->getTuningInterval(), c.tuningInterval);
-    EXPECT_DOUBLE_EQ(voice->whiteTapRate, c.whiteTapRate);
-    EXPECT_EQ(voice->whiteTapRatio, c.whiteTapRatio);
-    for (const auto& cloud : voice->doraziClouds)
+    EXPECT_DOUBLE_EQ(test::probe(*voice).whiteTapRate(), c.whiteTapRate);
+    EXPECT_EQ(test::probe(*voice).whiteTapRatio(), c.whiteTapRatio);
+    for (const auto& cloud : test::probe(*voice).doraziClouds())
         EXPECT_EQ(cloud.grainCount, c.cloudGrains);
-    EXPECT_EQ(voice->changeCrossfadeLength, c.crossfadeLength);
-    EXPECT_NEAR(voice->noiseGainNormalisation, std::sqrt(c.factor * 0.5), 1e-6);
-    EXPECT_NEAR(voice->decimatorSwitch.offsetDecay, std::exp(-1.0 / (c.hostRate * 0.005)), 1e-7);
-    EXPECT_NEAR(voice->restartDecay, std::exp(-1.0 / (c.internalRate * 0.001)), 1e-7);
+    EXPECT_EQ(test::probe(*voice).changeCrossfadeLength(), c.crossfadeLength);
+    EXPECT_NEAR(test::probe(*voice).noiseGainNormalisation(), std::sqrt(c.factor * 0.5), 1e-6);
+    EXPECT_NEAR(test::probe(*voice).decimatorSwitch().offsetDecay, std::exp(-1.0 / (c.hostRate * 0.005)), 1e-7);
+    EXPECT_NEAR(test::probe(*voice).restartDecay(), std::exp(-1.0 / (c.internalRate * 0.001)), 1e-7);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -69,7 +69,7 @@ TEST(VoiceQuality, ZeroHostRateRunsAtOneHertzWithNoiseFiltersAtEightKilohertz)
     auto voice = test::makeVoice(0.0, QualityMode::normal);
     EXPECT_DOUBLE_EQ(voice->getHostSampleRate(), 1.0);
     EXPECT_DOUBLE_EQ(voice->getInternalSampleRate(), 2.0);
-    for (const auto& exciter : voice->exciters)
+    for (const auto& exciter : test::probe(*voice).exciters())
         EXPECT_DOUBLE_EQ(exciter.sampleRate, 8000.0);
 }
 
@@ -99,8 +99,8 @@ TEST(VoiceLifecycle, DefaultsAfterReset)
     EXPECT_FALSE(voice->isKeyDown());
     EXPECT_DOUBLE_EQ(voice->getCurrentPitch(), 69.0);
     EXPECT_DOUBLE_EQ(voice->getTargetPitch(), 69.0);
-    EXPECT_EQ(voice->glideSamplesLeft, 0);
-    for (const auto& cloud : voice->doraziClouds)
+    EXPECT_EQ(test::probe(*voice).glideSamplesLeft(), 0);
+    for (const auto& cloud : test::probe(*voice).doraziClouds())
     {
         EXPECT_EQ(cloud.seed, DoraziCloud::resetSeed);
         EXPECT_EQ(cloud.cursor, -1);
@@ -110,12 +110,12 @@ TEST(VoiceLifecycle, DefaultsAfterReset)
 TEST(VoiceLifecycle, UnisonRandomStateRunsOnAcrossReset)
 {
     auto voice = test::makeVoice(48000.0, QualityMode::normal);
-    EXPECT_EQ(voice->unisonRandomState, Voice::initialUnisonRandomState);
+    EXPECT_EQ(test::probe(*voice).unisonRandomState(), Voice::initialUnisonRandomState);
     voice->noteOn(60, 1.0f, 1, 1, -1.0, 0.0f, false, nullptr);
-    const auto afterNote = voice->unisonRandomState;
+    const auto afterNote = test::probe(*voice).unisonRandomState();
     EXPECT_NE(afterNote, Voice::initialUnisonRandomState);
     voice->reset();
-    EXPECT_EQ(voice->unisonRandomState, afterNote);
+    EXPECT_EQ(test::probe(*voice).unisonRandomState(), afterNote);
 }
 
 TEST(VoiceLifecycle, ForceStopSilencesAtOnce)

@@ -5,6 +5,7 @@
 
 #include "engine/synth/SynthParameters.h"
 #include "engine/voice/Voice.h"
+#include "tests/engine/voice/VoiceTestProbe.h"
 
 #include <algorithm>
 #include <cmath>

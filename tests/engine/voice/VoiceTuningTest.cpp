@@ -132,7 +132,7 @@ TEST(VoiceTuning, RandomDetuneIsAFixedOffsetPerCopyDrawnAtNoteStart)
     auto voice = test::makeVoice(48000.0, QualityMode::normal, p);
     voice->noteOn(69, 1.0f, 1, 1, -1.0, 0.0f, false, nullptr);
     for (int c = 0; c < 4; ++c)
-        EXPECT_NEAR(cents(voice->getOscillator(0, c).frequency()), voice->unisonRandomDetune[static_cast<std::size_t>(c)] * 20.0,
+        EXPECT_NEAR(cents(voice->getOscillator(0, c).frequency()), test::probe(*voice).unisonRandomDetune()[static_cast<std::size_t>(c)] * 20.0,
                     1e-4);
 }
 
@@ -190,9 +190,9 @@ TEST(VoiceQuantiser, AppliesToPitchModulationNotToThePlayedNote)
     auto voice = test::makeVoice(48000.0, QualityMode::normal, p);
     voice->noteOn(70, 1.0f, 1, 1, -1.0, 0.0f, false, nullptr); // B flat is not in the mask but is played
     EXPECT_NEAR(voice->getOscillator(0, 0).frequency(), Voice::midiNoteToFrequency(70.0), 1e-6);
-    voice->controlFrame.oscPitch[0] = 1.4f;
-    voice->unison.tuningCacheValid = false;
-    voice->updateOscillatorTuning();
+    test::probe(*voice).controlFrame().oscPitch[0] = 1.4f;
+    test::probe(*voice).unison().tuningCacheValid = false;
+    test::probe(*voice).updateOscillatorTuning();
     EXPECT_NEAR(voice->getOscillator(0, 0).frequency(), Voice::midiNoteToFrequency(72.0), 1e-6);
 }
 
@@ -351,15 +351,15 @@ TEST(VoiceGlide, Note48To60OverATenthOfASecondAtNormalQuality)
 {
     auto voice = test::makeVoice(48000.0, QualityMode::normal, quietPatch());
     voice->noteOn(60, 1.0f, 1, 1, 48.0, 0.1f, false, nullptr);
-    EXPECT_EQ(voice->glideSamplesLeft, 9600);
-    EXPECT_DOUBLE_EQ(voice->glideIncrement, 12.0 / 9600.0);
+    EXPECT_EQ(test::probe(*voice).glideSamplesLeft(), 9600);
+    EXPECT_DOUBLE_EQ(test::probe(*voice).glideIncrement(), 12.0 / 9600.0);
     EXPECT_DOUBLE_EQ(voice->getCurrentPitch(), 48.0);
     for (int i = 0; i < 9599; ++i)
-        voice->updateGlide();
+        test::probe(*voice).updateGlide();
     EXPECT_LT(voice->getCurrentPitch(), 60.0);
-    voice->updateGlide();
+    test::probe(*voice).updateGlide();
     EXPECT_EQ(voice->getCurrentPitch(), 60.0);
-    EXPECT_EQ(voice->glideSamplesLeft, 0);
+    EXPECT_EQ(test::probe(*voice).glideSamplesLeft(), 0);
 }
 
 struct GlideCase
@@ -378,7 +378,7 @@ TEST_P(VoiceGlideLength, CountedInInternalSamples)
     const auto c = GetParam();
     auto voice = test::makeVoice(48000.0, c.mode, quietPatch());
     voice->noteOn(60, 1.0f, 1, 1, 48.0, c.seconds, false, nullptr);
-    EXPECT_EQ(voice->glideSamplesLeft, c.samples);
+    EXPECT_EQ(test::probe(*voice).glideSamplesLeft(), c.samples);
 }
 
 INSTANTIATE_TEST_SUITE_P(Voice, VoiceGlideLength,
@@ -392,12 +392,12 @@ TEST(VoiceGlide, RetunesEveryIntervalAndExactlyAtTheTarget)
 {
     auto voice = test::makeVoice(48000.0, QualityMode::normal, quietPatch());
     voice->noteOn(60, 1.0f, 1, 1, 48.0, 0.0050001f, false, nullptr);
-    ASSERT_EQ(voice->glideSamplesLeft, 480);
+    ASSERT_EQ(test::probe(*voice).glideSamplesLeft(), 480);
     int retunes = 0;
     double last = voice->getOscillator(0, 0).frequency();
     for (int i = 0; i < 480; ++i)
     {
-        voice->updateGlide();
+        test::probe(*voice).updateGlide();
         const double now = voice->getOscillator(0, 0).frequency();
         if (now != last)
             ++retunes;
@@ -411,7 +411,7 @@ TEST(VoiceGlide, NoGlideWithoutAStartNote)
 {
     auto voice = test::makeVoice(48000.0, QualityMode::normal, quietPatch());
     voice->noteOn(60, 1.0f, 1, 1, -1.0, 0.5f, false, nullptr);
-    EXPECT_EQ(voice->glideSamplesLeft, 0);
+    EXPECT_EQ(test::probe(*voice).glideSamplesLeft(), 0);
     EXPECT_DOUBLE_EQ(voice->getCurrentPitch(), 60.0);
 }
 } // namespace

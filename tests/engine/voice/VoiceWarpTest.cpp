@@ -260,13 +260,13 @@ TEST(VoiceFollowers, FollowTheTapTheyAreSetTo)
         auto voice = test::makeVoice(48000.0, QualityMode::eco, p);
         voice->noteOn(60, 1.0f, 1, 1, -1.0, 0.0f, false, nullptr);
         test::render(*voice, 4800);
-        const float level = voice->envelopeFollowers[0].level;
+        const float level = test::probe(*voice).envelopeFollowers()[0].level;
         if (tap == 3)
             EXPECT_EQ(level, 0.0f) << "OSC 4 is silent";
         else
             EXPECT_GT(level, 0.05f) << tap;
         EXPECT_LE(level, 1.0f);
-        EXPECT_EQ(voice->envelopeFollowers[1].level, 0.0f); // not enabled
+        EXPECT_EQ(test::probe(*voice).envelopeFollowers()[1].level, 0.0f); // not enabled
     }
 }
 

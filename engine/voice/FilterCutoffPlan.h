@@ -1,0 +1,47 @@
+// The cutoff law's kept values: powers of two kept with their arguments, and
+// what one filter side's law needs besides its knob. The voice keeps them
+// between control blocks so a block that only moves a cutoff retunes cheaply.
+#pragma once
+
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
+namespace tembra
+{
+// The powers of two of a pair's cutoff law, each kept with the bits of its
+// argument: a gliding cutoff moves only the knob's.
+struct PowerOfTwo
+{
+    std::uint64_t argumentBits = 0; // +0, whose power is 1
+    double value = 1.0;
+    double operator()(double argument) noexcept
+    {
+        const auto bits = std::bit_cast<std::uint64_t>(argument);
+        if (bits != argumentBits)
+        {
+            argumentBits = bits;
+            value = std::exp2(argument);
+        }
+        return value;
+    }
+};
+struct FilterPairPowers
+{
+    std::array<PowerOfTwo, 2> knob, offset, spread, vectorFrequency;
+};
+// What the cutoff law of one filter side needs besides its knob, as the
+// last configuration of the pair derived it.
+struct FilterSidePlan
+{
+    double reference = 0.0;   // manual reference frequency, Hz
+    double fixedF0 = 0.0;     // vector or comb design frequency, Hz
+    double keyTracking = 0.0; // key tracking, semitones
+    double offsetPower = 1.0; // 2^((key tracking + cutoff modulation) / 12)
+    double spreadPower = 1.0; // 2^(stereo spread / 24)
+    float contour = 0.0f;
+    float resonance = 0.0f;
+    bool referenceMode = false, fixedF0Used = false, spreadOn = false, graphic = false, followsFormants = false;
+};
+} // namespace tembra
