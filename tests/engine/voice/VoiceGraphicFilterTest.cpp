@@ -45,15 +45,15 @@ TEST(VoiceGraphicFilter, NodesFollowTheCutoffModulationOnEveryUpdate)
         voice->setParameters(p);
         voice->renderBlock(left.data(), right.data(), 64);
         // Offset in semitones = the cutoff modulation = 12 log2(centre / knob).
-        const double offset = 12.0 * std::log2(voice->filterTelemetryCutoff[0] / 1000.0);
+        const double offset = 12.0 * std::log2(test::probe(*voice).filterTelemetryCutoff()[0] / 1000.0);
         const double expected = 514.4608572090848 * std::pow(2500.0, offset / 136.8 + 0.5 + 0.5 - 1.0);
-        for (const CharacterFilter* f : { &voice->filter1Left, &voice->filter1Right })
+        for (const CharacterFilter* f : { &test::probe(*voice).filter1Left(), &test::probe(*voice).filter1Right() })
             ASSERT_NEAR(nodeFrequency(*f), expected, 1.0e-3 * expected) << "block " << b;
         lowest = std::min(lowest, expected);
         highest = std::max(highest, expected);
     }
     EXPECT_GT(highest / lowest, 1.5); // the LFO moved the nodes
-    EXPECT_GT(voice->filterRetunes, 0u); // through the retune path too
+    EXPECT_GT(test::probe(*voice).filterRetunes(), 0u); // through the retune path too
 }
 
 TEST(VoiceGraphicFilter, GraphicDesignShapesTheVoice)
@@ -92,5 +92,5 @@ TEST(VoiceGraphicFilter, ReferenceModeMovesTheNodesWithTheKnob)
     voice->setParameters(p);
     voice->renderBlock(left.data(), right.data(), 64);
     const double expected = 514.4608572090848 * std::pow(2500.0, 12.0 / 136.8);
-    EXPECT_NEAR(nodeFrequency(voice->filter1Left), expected, 1.0e-3 * expected);
+    EXPECT_NEAR(nodeFrequency(test::probe(*voice).filter1Left()), expected, 1.0e-3 * expected);
 }
