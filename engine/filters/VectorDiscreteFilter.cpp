@@ -25,12 +25,9 @@ void VectorDiscreteFilter::set(FilterMode newMode, bool newSlope24, float cutoff
 {
     mode = static_cast<std::int32_t>(newMode);
     slope24 = newSlope24;
-    const float c = vector::clampCutoff(cutoffHz, sampleRate);
-    const float r = vector::clampResonance(resonance, 0.995f);
-    if (c == lastCutoff && r == lastResonance)
+    if (!vector::takeSetting(lastCutoff, lastResonance, cutoffHz, resonance, sampleRate, 0.995f))
         return;
-    lastCutoff = c;
-    lastResonance = r;
+    const float c = lastCutoff, r = lastResonance;
     lastVariation = -1.0f;
     f = 2.0 * std::sin(vector::pi * c / (2.0 * sampleRate));
     const double r4 = std::pow(static_cast<double>(r), 0.25);

@@ -68,6 +68,20 @@ inline float clampResonance(float resonance, float top) noexcept
     return isFiniteValue(resonance) ? std::clamp(resonance, 0.0f, top) : 0.0f;
 }
 
+// [any] Clamps a cutoff (1 Hz .. 0.44 fs) and a resonance (0..top) and
+// keeps them as the remembered ones; false when both repeat.
+inline bool takeSetting(float& lastCutoff, float& lastResonance, float cutoffHz, float resonance, double sampleRate,
+                        float top) noexcept
+{
+    const float cut = clampCutoff(cutoffHz, sampleRate);
+    const float r = clampResonance(resonance, top);
+    if (cut == lastCutoff && r == lastResonance)
+        return false;
+    lastCutoff = cut;
+    lastResonance = r;
+    return true;
+}
+
 // [any] The Q of a resonance 0..0.995: 0.5 / (1 - r^(1/4)), 0.5 at 0,
 // about 399 at 0.995.
 inline double resonanceQ(float resonance) noexcept

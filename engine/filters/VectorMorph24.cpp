@@ -30,12 +30,9 @@ void VectorMorph24::reset() noexcept
 
 void VectorMorph24::set(float cutoffHz, float resonance) noexcept
 {
-    const float cut = vector::clampCutoff(cutoffHz, sampleRate);
-    const float r = vector::clampResonance(resonance, 0.995f);
-    if (cut == lastCutoff && r == lastResonance)
+    if (!vector::takeSetting(lastCutoff, lastResonance, cutoffHz, resonance, sampleRate, 0.995f))
         return;
-    lastCutoff = cut;
-    lastResonance = r;
+    const float cut = lastCutoff, r = lastResonance;
     q1 = static_cast<float>(vector::resonanceQ(r));
     q2 = std::min(q1, 1.0f);
     const double g = std::tan(vector::pi * cut / sampleRate);

@@ -22,12 +22,9 @@ void VectorShelf::reset() noexcept
 
 void VectorShelf::set(float cutoffHz, float resonance) noexcept
 {
-    const float cut = vector::clampCutoff(cutoffHz, sampleRate);
-    const float r = vector::clampResonance(resonance, 0.995f);
-    if (cut == lastCutoff && r == lastResonance)
+    if (!vector::takeSetting(lastCutoff, lastResonance, cutoffHz, resonance, sampleRate, 0.995f))
         return;
-    lastCutoff = cut;
-    lastResonance = r;
+    const float cut = lastCutoff, r = lastResonance;
     q = vector::resonanceQ(r);
     c.set(std::tan(vector::pi * cut / sampleRate), 1.0 / q);
 }
