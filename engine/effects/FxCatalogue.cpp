@@ -1,6 +1,8 @@
 // FX type catalogue data and its one-time build.
 #include "engine/effects/FxCatalogue.h"
 
+#include "engine/core/TableBuilds.h"
+
 namespace tembra
 {
 namespace
@@ -409,10 +411,10 @@ std::array<ExpandedFxSpec, expandedFxSpecCount> buildCatalogue() noexcept
         spec.controlCount = row.controlCount;
         spec.syncable = row.syncable;
 
-        if (type >= 34)
+        if (type >= FxKind::vectorSet)
         {
-            spec.controls = coreFxNormalizedControls(type == 35);
-            if (type == 53)
+            spec.controls = coreFxNormalizedControls(type == FxKind::spectrumSet);
+            if (type == FxKind::vectorEnsemble)
             {
                 spec.controls[0].defaultValue = 0.42857143f; // 3/7: four of eight voices
                 for (int c = 1; c < 5; ++c)
@@ -432,7 +434,10 @@ std::array<ExpandedFxSpec, expandedFxSpecCount> buildCatalogue() noexcept
 
 const ExpandedFxSpec& expandedFxSpec(int type) noexcept
 {
-    static const std::array<ExpandedFxSpec, expandedFxSpecCount> specs = buildCatalogue();
+    static const std::array<ExpandedFxSpec, expandedFxSpecCount> specs = [] {
+        countTableBuild();
+        return buildCatalogue();
+    }();
     return specs[static_cast<std::size_t>(expandedFxSpecIndex(type))];
 }
 
