@@ -10,7 +10,7 @@
 #include "plugin/state/MacroRouteRange.h"
 
 #include "engine/modulation/RecordedVectorPath.h"
-#include "engine/synth/SynthParameters.h"
+#include "engine/records/SynthParameters.h"
 
 #include <array>
 #include <atomic>
