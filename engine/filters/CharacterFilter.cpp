@@ -40,10 +40,12 @@ void CharacterFilter::prepare(double newSampleRate, double referenceRate)
     spectrumBiquad.prepare(std::clamp(sampleRate, 8000.0, 384000.0));
     spectrumLadder.setBandLimitedProfile(2);
     spectrumLadder.prepare(sampleRate, 2);
-    spectrumComb.prepare(sampleRate);
     spectrumVowel.prepare(sampleRate);
-    zadedReverb.prepare(sampleRate);
-    vectorDistComb.prepare(sampleRate, reference);
+    // The reverb filter, the distortion comb and the spectrum comb never run
+    // together: they share one work area.
+    vectorDistComb.prepare(sampleRate, reference, { kernelArea.get(), kernelAreaBytes });
+    zadedReverb.prepare(sampleRate, { kernelArea.get(), kernelAreaBytes });
+    spectrumComb.prepare(sampleRate, { kernelArea.get(), kernelAreaBytes });
     graphicFilter.prepare(sampleRate, reference);
     pureAnalog.prepare(sampleRate);
     coupledLoop.prepare(sampleRate);
@@ -358,6 +360,7 @@ void CharacterFilter::setVectorDistComb(bool enabled, float position, float driv
     if (enabled != distCombEnabled)
     {
         vectorDistComb.reset();
+        spectrumComb.areaTouched(); // the two combs take turns in one area
         distCombEnabled = enabled;
     }
     if (position == position)
@@ -379,6 +382,10 @@ void CharacterFilter::setZadedReverb(const float controls[3]) noexcept
     if (enabled != zadedReverbEnabled)
     {
         zadedReverb.reset();
+        // The reverb worked in the combs' memory: they start afresh.
+        if (!enabled)
+            vectorDistComb.reset();
+        spectrumComb.areaTouched();
         zadedReverbEnabled = enabled;
         refreshRoute();
     }

@@ -36,17 +36,18 @@ inline double tanhSlope(double t) noexcept
 }
 } // namespace
 
-template <int N>
+template <std::size_t N>
 double SpectrumLadderFilter::interpolate(const double (&xs)[N], const double (&ys)[N], double x, bool clampEnds) noexcept
 {
     static_assert(N >= 3);
+    constexpr int n = static_cast<int>(N);
     double hs[N - 1], delta[N - 1], m[N];
-    for (int i = 0; i < N - 1; ++i)
+    for (int i = 0; i < n - 1; ++i)
     {
         hs[i] = xs[i + 1] - xs[i];
         delta[i] = (ys[i + 1] - ys[i]) / hs[i];
     }
-    for (int i = 1; i < N - 1; ++i)
+    for (int i = 1; i < n - 1; ++i)
     {
         if (delta[i - 1] * delta[i] <= 0.0)
         {
@@ -64,20 +65,20 @@ double SpectrumLadderFilter::interpolate(const double (&xs)[N], const double (&y
     if (clampEnds)
     {
         m[0] = limit(((2.0 * hs[0] + hs[1]) * delta[0] - hs[0] * delta[1]) / (hs[0] + hs[1]), delta[0]);
-        const int a = N - 2, b = N - 3;
-        m[N - 1] = limit(((2.0 * hs[a] + hs[b]) * delta[a] - hs[a] * delta[b]) / (hs[a] + hs[b]), delta[a]);
+        const int a = n - 2, b = n - 3;
+        m[n - 1] = limit(((2.0 * hs[a] + hs[b]) * delta[a] - hs[a] * delta[b]) / (hs[a] + hs[b]), delta[a]);
     }
     else
     {
         m[0] = delta[0];
-        m[N - 1] = delta[N - 2];
+        m[n - 1] = delta[n - 2];
     }
     if (x <= xs[0])
         return ys[0] + m[0] * (x - xs[0]);
-    if (x >= xs[N - 1])
-        return ys[N - 1] + m[N - 1] * (x - xs[N - 1]);
+    if (x >= xs[n - 1])
+        return ys[n - 1] + m[n - 1] * (x - xs[n - 1]);
     int i = 0;
-    while (i < N - 2 && x >= xs[i + 1])
+    while (i < n - 2 && x >= xs[i + 1])
         ++i;
     const double t = (x - xs[i]) / hs[i];
     const double t2 = t * t, t3 = t2 * t;
@@ -292,12 +293,12 @@ double SpectrumLadderFilter::processOde(double startInput, double endInput, Chan
             const States k2 = derivative(offset(k1, 0.5 * h), mid);
             const States k3 = derivative(offset(k2, 0.5 * h), mid);
             const States k4 = derivative(offset(k3, h), endInput);
-            for (int i = 0; i < 4; ++i)
+            for (std::size_t i = 0; i < 4; ++i)
                 next[i] = s[i] + (h / 6.0) * (k1[i] + 2.0 * k2[i] + 2.0 * k3[i] + k4[i]);
             break;
         }
     }
-    for (int i = 0; i < 4; ++i)
+    for (std::size_t i = 0; i < 4; ++i)
         s[i] = flushBelow(next[i], tiny);
     return s[3];
 }

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <complex>
+#include <cstddef>
 #include <cstdint>
 
 namespace tembra
@@ -67,7 +68,7 @@ public:
     Transfer transfer(double value, int stage) const noexcept;
 
     // [any] Monotone cubic interpolation over N knots; outside them linear with the end slope.
-    template <int N>
+    template <std::size_t N>
     static double interpolate(const double (&xs)[N], const double (&ys)[N], double x, bool clampEnds) noexcept;
 
     double driveValue() const noexcept { return drive; }

@@ -61,35 +61,34 @@ double curveValue(const double* values, int i, double t) noexcept
 }
 } // namespace
 
-namespace
-{
-std::size_t lineLengthFor(double rate) noexcept
+std::size_t SpectrumComb::lineLengthFor(double rate) noexcept
 {
     return static_cast<std::size_t>(std::ceil(0.11 * rate)) + 8;
 }
-} // namespace
 
-void SpectrumComb::reserve(double highestRate)
-{
-    if (std::isfinite(highestRate))
-        line.reserve(lineLengthFor(std::max(highestRate, 1000.0)));
-}
-
-void SpectrumComb::prepare(double newSampleRate)
+void SpectrumComb::prepare(double newSampleRate, KernelWorkArea lent)
 {
     sampleRate = std::isfinite(newSampleRate) ? std::max(newSampleRate, 1000.0) : 48000.0;
-    line.assign(lineLengthFor(sampleRate), 0.0);
-    lineWritten = false;
+    std::size_t entries = lineLengthFor(sampleRate);
+    if (lent.data != nullptr && lent.bytes >= 16 * sizeof(double))
+    {
+        entries = std::min(entries, lent.bytes / sizeof(double));
+        line = reinterpret_cast<double*>(storage.claim(0, lent));
+    }
+    else
+    {
+        line = reinterpret_cast<double*>(storage.claim(entries * sizeof(double), {}));
+    }
+    length = static_cast<std::int32_t>(entries);
     valid = false;
-    clearAll();
+    // Whatever the memory held before is not this comb's.
+    clearDue = true;
+    lineWritten = false;
+    clearStates();
 }
 
-void SpectrumComb::clearAll() noexcept
+void SpectrumComb::clearStates() noexcept
 {
-    // Only a line that ran needs clearing (a voice resets its filters at note starts).
-    if (lineWritten)
-        std::fill(line.begin(), line.end(), 0.0);
-    lineWritten = false;
     writeIndex = 0;
     dcState = 0.0;
     toneState = 0.0;
@@ -99,7 +98,17 @@ void SpectrumComb::clearAll() noexcept
 
 void SpectrumComb::reset() noexcept
 {
-    clearAll();
+    // Only a line that ran needs clearing (a voice resets its filters at note starts).
+    clearDue = clearDue || lineWritten;
+    lineWritten = false;
+    clearStates();
+}
+
+void SpectrumComb::areaTouched() noexcept
+{
+    clearDue = true;
+    lineWritten = false;
+    clearStates();
 }
 
 double SpectrumComb::dispersionFrequency(double frequencyHz, double dispersion) noexcept
@@ -170,13 +179,14 @@ void SpectrumComb::set(int newMode, double frequencyHz, double feedback, double 
                 + 0.00129346 * std::sin(8.0 * theta))
              / (pi * frequencyHz);
     }
-    const double longest = line.empty() ? std::ceil(0.11 * sampleRate) + 4.0 : static_cast<double>(line.size()) - 4.0;
+    const double longest = length == 0 ? std::ceil(0.11 * sampleRate) + 4.0 : static_cast<double>(length) - 4.0;
     delay = std::clamp(d, 2.0, longest);
 }
 
 double SpectrumComb::read() const noexcept
 {
-    const auto length = static_cast<std::int32_t>(line.size());
+    if (length == 0 || clearDue)
+        return 0.0;
     const auto n = static_cast<std::int32_t>(delay);
     const LagrangeWeights l = lagrange(delay - n);
     // Delays n - 1 .. n + 2 behind the write index (which holds nothing new yet).
@@ -194,13 +204,17 @@ double SpectrumComb::read() const noexcept
 
 float SpectrumComb::process(float input) noexcept
 {
-    if (line.empty())
+    if (length == 0)
         return input;
+    if (clearDue)
+    {
+        std::fill(line, line + length, 0.0);
+        clearDue = false;
+    }
     const double r = read();
     const double x = std::isfinite(input) ? static_cast<double>(input) : 0.0;
     double e = x + loopGain * r;
     lineWritten = true;
-    const auto length = static_cast<std::int32_t>(line.size());
     auto advance = [&] { writeIndex = writeIndex + 1 == length ? 0 : writeIndex + 1; };
 
     if (mode == 1)
@@ -225,11 +239,11 @@ float SpectrumComb::process(float input) noexcept
     if (dispersive)
     {
         written = allpassState - allpassCoefficient * e;
-        allpassState = e + allpassCoefficient * written;
+        allpassState = flushBelow(e + allpassCoefficient * written, tiny);
     }
     if (!std::isfinite(written) || std::fabs(written) > runaway)
     {
-        clearAll();
+        reset();
         return 0.0f;
     }
     line[static_cast<std::size_t>(writeIndex)] = std::fabs(written) < tiny ? 0.0 : written;

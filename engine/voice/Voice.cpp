@@ -36,13 +36,6 @@ void Voice::prepare(double sampleRate, const WavetableBank* bank1, const Wavetab
     banks = { bank1 != nullptr ? bank1 : factory, bank2 != nullptr ? bank2 : factory,
               bank3 != nullptr ? bank3 : factory, bank4 != nullptr ? bank4 : factory };
     refreshInstrumentSources();
-    // Delay lines sized here for the highest quality, so that a quality change on the
-    // audio thread allocates nothing.
-    const double highestRate = hostSampleRate * qualityToFactor(QualityMode::high);
-    for (int i = 0; i < 4; ++i)
-        filters34[static_cast<std::size_t>(i)].reserveSpectrumComb(highestRate);
-    for (CharacterFilter* f : { &filter1Left, &filter1Right, &filter2Left, &filter2Right })
-        f->reserveSpectrumComb(highestRate);
     configureQuality(static_cast<QualityMode>(parameters.qualityMode));
     updateEnvelopeParameters();
     updateModulationGeneratorParameters();

@@ -132,7 +132,7 @@ TEST(SpectrumComb, FeedforwardAndFeedbackLoopGains)
     const double comp = c.compensationValue();
     EXPECT_NEAR(comp, 1.0 - 0.53789287 + 1.26895856 - 1.51236595, 1e-12);
     std::vector<float> out(401);
-    for (int n = 0; n <= 400; ++n)
+    for (std::size_t n = 0; n <= 400; ++n)
         out[n] = c.process(n == 0 ? 1.0f : 0.0f);
     EXPECT_FLOAT_EQ(out[0], static_cast<float>(comp));
     EXPECT_FLOAT_EQ(out[100], static_cast<float>(0.99 * comp));

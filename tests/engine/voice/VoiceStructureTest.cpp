@@ -136,9 +136,6 @@ TEST(VoiceLifecycle, PreparedAtEveryQualityWithoutAllocation)
     SynthVoiceParameters p;
     voice->setParameters(p);
     voice->prepare(48000.0, nullptr, nullptr, nullptr, nullptr);
-    // The host's prepare at its highest rate sizes the delay lines (on the message thread);
-    // every prepare at that rate or below, and every quality change, then allocates nothing.
-    voice->prepare(96000.0, nullptr, nullptr, nullptr, nullptr);
     test::AllocationGuard guard;
     for (double rate : { 44100.0, 48000.0, 96000.0 })
         for (int mode : { 0, 1, 2 })
