@@ -1,14 +1,18 @@
 // The character filter's Spectrum and variant routes run their kernels: the
 // measured gain through CharacterFilter::processSample equals the response of
 // a kernel set up as the filter sets its own (at the filter's rate, clean drive
-// at 1, small signal).
+// at 1, small signal); with moving controls they allocate nothing and play on
+// after a non-finite sample.
 #include "engine/filters/CharacterFilter.h"
 #include "tests/engine/filters/ToneProbe.h"
+#include "tests/support/AllocationGuard.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <complex>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -147,5 +151,31 @@ TEST(CharacterFilterSpectrumRoutes, MeasuredGainIsTheKernelResponse)
                 EXPECT_LT(measured, -70.0) << r.name << " at " << hz << " Hz";
             else
                 EXPECT_NEAR(measured, expected, 0.5) << r.name << " at " << hz << " Hz";
+        }
+}
+
+TEST(CharacterFilterSpectrumRoutes, MovingControlsAllocateNothingAndANonFiniteSampleDoesNotSilence)
+{
+    for (const Route& r : routes())
+        for (float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() })
+        {
+            auto f = makeFilter(r);
+            test::AllocationGuard guard;
+            double late = 0.0;
+            for (int n = 0; n < 12000; ++n)
+            {
+                if (n % 64 == 0)
+                    f->setCutoffAndResonance(800.0f + 0.2f * static_cast<float>(n % 4096), 0.6f);
+                const float x = n == 3000 ? bad : 0.3f * std::sin(0.037f * static_cast<float>(n));
+                const float y = f->processSample(x, 2.0f, DriveStyle::tanh);
+                if (n > 3000)
+                {
+                    ASSERT_TRUE(std::isfinite(y)) << r.name << " sample " << n;
+                }
+                if (n > 8000)
+                    late = std::max(late, std::fabs(static_cast<double>(y)));
+            }
+            EXPECT_EQ(guard.allocations(), 0u) << r.name;
+            EXPECT_GT(late, 1.0e-3) << r.name << ": plays on after " << bad;
         }
 }

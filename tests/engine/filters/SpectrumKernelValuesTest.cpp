@@ -290,6 +290,35 @@ TEST(SpectrumLadder, ResonanceAndCutoffMapping)
     EXPECT_NEAR(l.stepValue() * 96000.0 / (2.0 * std::numbers::pi), 150.0 * 300.137911422541 / 300.0, 1e-9);
 }
 
+TEST(SpectrumLadder, InterpolatedProfilesTakeTheirOwnCorrectionRow)
+{
+    // Profile 1 (band-limited, interpolated input): 8 kHz at 48 kHz is tuned to 8,326.63 Hz.
+    SpectrumLadderFilter l;
+    l.setBandLimitedProfile(1);
+    l.prepare(48000.0, 2);
+    l.set(8000.0, 0.0, 1.0, 1.0);
+    EXPECT_NEAR(l.stepValue() * 96000.0 / (2.0 * std::numbers::pi), 8326.633547148982, 1e-6);
+    // Profile 0 has no band-limiting filters and no correction.
+    l.setBandLimitedProfile(0);
+    l.set(8000.0, 0.0, 1.0, 1.0);
+    EXPECT_NEAR(l.stepValue() * 96000.0 / (2.0 * std::numbers::pi), 8000.0, 1e-9);
+}
+
+TEST(SpectrumLadder, HeldProfileBandLimitersPlaceTheirZerosOnTheUnitCircle)
+{
+    // Without oversampling the two band-limiting sections of profile 2 put their zero
+    // pairs at the angle whose cosine is about -0.6956: a deep notch near 17.85 kHz at 48 kHz.
+    const double notch = std::acos(-0.6955517300683682) / (2.0 * std::numbers::pi) * 48000.0;
+    auto gainDb = [](double hz) {
+        SpectrumLadderFilter l;
+        l.prepare(48000.0, 1);
+        l.set(20000.0, 0.0, 1.0, 1.0);
+        return measureGainDb([&](float x) { return l.processChannel(x, 0); }, hz, 48000.0, 0.01, 48000);
+    };
+    EXPECT_LT(gainDb(notch), -60.0);
+    EXPECT_GT(gainDb(8000.0), -6.0);
+}
+
 TEST(SpectrumLadder, HeldProfileDelaysTheOutputOneSample)
 {
     SpectrumLadderFilter l;
