@@ -7,12 +7,14 @@
 Standard library only. See README.md for the data format.
 """
 
-import argparse
 import pathlib
 import re
 import sys
 
 HERE = pathlib.Path(__file__).resolve().parent
+sys.path.insert(0, str(HERE.parent))
+import generated_files  # noqa: E402  (tools/generated_files.py)
+
 DATA = HERE / "tables.txt"
 OUTPUT = "SpectrumFilterTables.cpp"
 
@@ -142,22 +144,5 @@ def render():
     return "\n".join(out) + "\n"
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    mode = parser.add_mutually_exclusive_group(required=True)
-    mode.add_argument("--out", type=pathlib.Path, help="folder to write into")
-    mode.add_argument("--check", type=pathlib.Path, help="folder to compare with")
-    args = parser.parse_args()
-    text = render()
-    if args.out:
-        (args.out / OUTPUT).write_text(text, encoding="utf-8", newline="\n")
-        return 0
-    target = args.check / OUTPUT
-    if not target.exists() or target.read_text(encoding="utf-8") != text:
-        print(f"{target} differs from what {DATA.name} generates; run generate.py --out", file=sys.stderr)
-        return 1
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(generated_files.run(__doc__, DATA.name, lambda: {OUTPUT: render()}))
