@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <numbers>
 
 namespace tembra
@@ -19,13 +20,14 @@ constexpr double resonanceKnots[spectrumTables::phaseBlendResonanceKnots] = { 0.
 
 
 // Index of the first knot above v, clamped to 1..count - 1.
-template <int N>
+template <std::size_t N>
 int upperKnot(const double (&knots)[N], double v) noexcept
 {
+    constexpr int n = static_cast<int>(N);
     int i = 0;
-    while (i < N && !(knots[i] > v))
+    while (i < n && !(knots[i] > v))
         ++i;
-    return std::clamp(i, 1, N - 1);
+    return std::clamp(i, 1, n - 1);
 }
 } // namespace
 

@@ -14,9 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <numbers>
+#include <vector>
 
 using namespace tembra;
 using namespace tembra::test;
@@ -317,6 +319,30 @@ TEST(SpectrumLadder, HeldProfileBandLimitersPlaceTheirZerosOnTheUnitCircle)
     };
     EXPECT_LT(gainDb(notch), -60.0);
     EXPECT_GT(gainDb(8000.0), -6.0);
+}
+
+TEST(SpectrumLadder, CorrectedCutoffBeyondNyquistAtOneTimesStaysStable)
+{
+    // At 1x the band-limit correction lifts 20 kHz to 25.2 kHz at 48 kHz, past the
+    // Nyquist frequency: the trapezoidal solvers' tangent stays below its pole
+    // (a negative coefficient would make the Newton solver run away).
+    for (int solver = 0; solver <= 4; ++solver)
+    {
+        SpectrumLadderFilter l;
+        l.setSolver(solver);
+        l.prepare(48000.0, 1);
+        l.set(20000.0, 0.5, 1.0, 1.0);
+        EXPECT_GT(l.cutoffCoefficient(), 0.0);
+        float peak = 0.0f;
+        for (int n = 0; n < 20000; ++n)
+        {
+            const float y = l.processChannel(static_cast<float>(0.5 * std::sin(0.3 * n)), 0);
+            ASSERT_TRUE(std::isfinite(y)) << "solver " << solver;
+            peak = std::max(peak, std::fabs(y));
+        }
+        EXPECT_LT(peak, 2.0f) << "solver " << solver;
+        EXPECT_GT(peak, 0.01f) << "solver " << solver;
+    }
 }
 
 TEST(SpectrumLadder, HeldProfileDelaysTheOutputOneSample)
