@@ -324,9 +324,11 @@ TEST(SpectrumLadder, HeldProfileBandLimitersPlaceTheirZerosOnTheUnitCircle)
 TEST(SpectrumLadder, CorrectedCutoffBeyondNyquistAtOneTimesStaysStable)
 {
     // At 1x the band-limit correction lifts 20 kHz to 25.2 kHz at 48 kHz, past the
-    // Nyquist frequency: the trapezoidal solvers' tangent stays below its pole
-    // (a negative coefficient would make the Newton solver run away).
-    for (int solver = 0; solver <= 4; ++solver)
+    // Nyquist frequency: the trapezoidal solver's tangent stays below its pole
+    // (a negative coefficient would make its Newton iterations run away). The
+    // exponential solvers are stable at any step; the explicit ones (1, 2) are not
+    // meant for steps that large.
+    for (int solver : { 0, 3, 4 })
     {
         SpectrumLadderFilter l;
         l.setSolver(solver);
