@@ -4,6 +4,7 @@
 #include "engine/effects/ExpandedFx.h"
 
 #include "engine/effects/FxDetailControls.h"
+#include "engine/effects/FxPitchKernel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -150,6 +151,8 @@ void ExpandedFx::prepare(double newSampleRate)
         b = Biquad {};
 
     prepareEcho();
+    spaceAlgorithm.prepare(sampleRate);
+    (void) FxPitchKernel::table(); // built here, never while samples are processed
 
     slowAttack = static_cast<float>(1.0 - std::exp(-1.0 / (0.002 * sampleRate)));
     slowRelease = static_cast<float>(1.0 - std::exp(-1.0 / (0.12 * sampleRate)));
@@ -179,6 +182,7 @@ void ExpandedFx::reset() noexcept
         b.reset();
     snapSmoothers();
     resetEcho();
+    spaceAlgorithm.reset();
 }
 
 void ExpandedFx::snapSmoothers() noexcept
@@ -218,7 +222,7 @@ std::size_t ExpandedFx::memoryBytes() const noexcept
         for (int ch = 0; ch < 2; ++ch)
             for (const auto& line : diffusers[ch].lines)
                 bytes += line.capacity() * sizeof(float);
-    return bytes;
+    return bytes + spaceAlgorithm.memoryBytes();
 }
 
 int ExpandedFx::latencySamples() const noexcept
@@ -310,8 +314,10 @@ void ExpandedFx::setParameters(FxType type, const ExpandedFxParameters& record) 
     const FxDetailSpec& detailSpec = expandedFxDetailSpec(effectiveType);
     applyControlTable(parameters.details, detailSpec.controls, detailSpec.controlCount, detailSmoothers);
 
-    // The Vector ensemble, shimmer and transfer multiband receive the record
-    // here once those algorithms are part of the object.
+    // The shimmer reverb takes the stored record; the Vector ensemble and the
+    // transfer multiband receive theirs here once they are part of the object.
+    if (effectiveType == 14 && !parameters.tankCircuit && parameters.mode == 6)
+        spaceAlgorithm.setShimmerParameters(parameters);
 
     if (due)
         reset();
@@ -430,10 +436,11 @@ bool ExpandedFx::runPreSection(float& left, float& right) noexcept
         runCorePath(left, right);
         return true;
     }
-    // The tank, shimmer, level utility, bands and peak circuits take the whole
-    // sample; until they are part of the object their input passes sanitised.
-    const bool circuit = (currentType == 14 && (parameters.tankCircuit || parameters.mode == 6))
-                         || (currentType == 17 && parameters.mixerCircuit)
+    if (currentType == 14)
+        return spaceAlgorithm.runCircuit(*this, left, right);
+    // The level utility, bands and peak circuits take the whole sample; until
+    // they are part of the object their input passes sanitised.
+    const bool circuit = (currentType == 17 && parameters.mixerCircuit)
                          || (currentType == 27 && parameters.bandsCircuit)
                          || (currentType == 28 && parameters.peakCircuit);
     if (circuit)
@@ -534,6 +541,10 @@ void ExpandedFx::dispatch(float& left, float& right) noexcept
 {
     switch (currentType)
     {
+        case 14:
+            spaceAlgorithm.space(*this, left, right);
+            spaceAlgorithm.highCut(left, right, details[21]);
+            break;
         case 15: echo(left, right); break;
         case 22:
         case 29: passWithLatency(left, right); break;

@@ -1,0 +1,43 @@
+// Small sample rules shared by the reverb networks of the FX slot effect.
+//
+// sanitiseFxSample: what every network writes into a line, feedback loop or
+// history (non-finite -> 0, else clamped to +-32), so that one bad sample can
+// never poison a tail. adaaTanh: tanh saturation with first-order
+// antiderivative antialiasing (in double precision) for the reverb drives.
+#pragma once
+
+#include "engine/core/DspFlush.h"
+
+#include <cmath>
+
+namespace tembra
+{
+inline constexpr float fxSampleLimit = 32.0f;
+
+// [any] Non-finite -> 0, otherwise clamped to -32..32.
+inline float sanitiseFxSample(float x) noexcept
+{
+    if (!isFiniteValue(x))
+        return 0.0f;
+    return x < -fxSampleLimit ? -fxSampleLimit : (x > fxSampleLimit ? fxSampleLimit : x);
+}
+
+// [any] ln cosh u, written to stay finite for large |u|.
+inline double fxLogCosh(double u) noexcept
+{
+    const double a = std::fabs(u);
+    return a + std::log1p(std::exp(-2.0 * a)) - 0.6931471805599453;
+}
+
+// [any] Antialiased tanh of value x drive, divided by drive again. `previous`
+// is the previous undriven value of the same signal (the caller stores the
+// current undriven value there afterwards).
+inline float adaaTanh(float value, double previous, double drive) noexcept
+{
+    const double x = static_cast<double>(value) * drive;
+    const double x0 = previous * drive;
+    const double dx = x - x0;
+    const double y = std::fabs(dx) < 1.0e-5 ? std::tanh(0.5 * (x + x0)) : (fxLogCosh(x) - fxLogCosh(x0)) / dx;
+    return static_cast<float>(y / drive);
+}
+} // namespace tembra
