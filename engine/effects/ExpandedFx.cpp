@@ -574,30 +574,13 @@ float ExpandedFx::readInteger(int channel, int delaySamples) const noexcept
 
 float ExpandedFx::read(int channel, double delaySamples) const noexcept
 {
-    const auto& line = channel == 0 ? historyLeft : historyRight;
-    if (!std::isfinite(delaySamples) || line.empty())
-        return 0.0f;
-    const int length = static_cast<int>(line.size());
-    const double delay = std::clamp(delaySamples, 0.0, static_cast<double>(length - 3));
-    const int i = static_cast<int>(delay);
-    const float t = static_cast<float>(delay - i);
-    const auto at = [&](int d) noexcept {
-        if (d < 0 || d >= historyFill)
-            return 0.0f;
-        int position = historyWrite - d;
-        if (position < 0)
-            position += length;
-        return line[static_cast<std::size_t>(position)];
-    };
-    const float x0 = at(i);
-    const float x1 = at(i + 1);
-    if (parameters.quality && i >= 1 && i + 2 < historyFill)
-    {
-        const float xm1 = at(i - 1);
-        const float x2 = at(i + 2);
-        return x0 + 0.5f * t * (x1 - xm1 + t * (2.0f * xm1 - 5.0f * x0 + 4.0f * x1 - x2 + t * (3.0f * (x0 - x1) + x2 - xm1)));
-    }
-    return x0 + t * (x1 - x0);
+    return historyView().read(channel, delaySamples);
+}
+
+FxHistoryView ExpandedFx::historyView() const noexcept
+{
+    return {historyLeft.data(), historyRight.data(), static_cast<std::int32_t>(historyLeft.size()), historyWrite, historyFill,
+            parameters.quality};
 }
 
 float ExpandedFx::lfo(double phase, int shape) const noexcept

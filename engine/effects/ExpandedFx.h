@@ -30,6 +30,7 @@
 #include "engine/effects/CoreFxControls.h"
 #include "engine/effects/ExpandedFxParameters.h"
 #include "engine/effects/FxCatalogue.h"
+#include "engine/effects/FxHistoryView.h"
 #include "engine/effects/SpaceReverb.h"
 #include "engine/filters/OversamplingLowpass.h"
 
@@ -166,6 +167,9 @@ private:
         std::array<EchoDiffuser, 2> echoDiffuser;
         std::array<EchoDiffuser, 2> repeatDiffuser;
     };
+
+    // The shared history as it stands this sample.
+    FxHistoryView historyView() const noexcept;
 
     // Frame steps
     bool runPreSection(float& left, float& right) noexcept;

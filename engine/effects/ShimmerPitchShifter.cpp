@@ -20,6 +20,8 @@ void ShimmerPitchShifter::prepare(double rate)
     const auto length = static_cast<std::size_t>(std::ceil(0.175 * sampleRate)) + 16u;
     for (auto& b : buffers)
         b.assign(length, 0.0f);
+    const int radius = std::max(4, static_cast<int>(0.025 * sampleRate));
+    alignWindow.assign(2u * static_cast<std::size_t>(2 * radius + segment + 1), 0.0f);
     reset();
 }
 
@@ -38,7 +40,7 @@ void ShimmerPitchShifter::reset() noexcept
 
 std::size_t ShimmerPitchShifter::memoryBytes() const noexcept
 {
-    return (buffers[0].capacity() + buffers[1].capacity()) * sizeof(float);
+    return (buffers[0].capacity() + buffers[1].capacity() + alignWindow.capacity()) * sizeof(float);
 }
 
 float ShimmerPitchShifter::read(int channel, double delay, bool cubic) const noexcept
@@ -84,18 +86,29 @@ double ShimmerPitchShifter::alignHead(double centre, double reference) const noe
         return 0.0;
 
     const int radius = std::max(4, static_cast<int>(0.025 * sampleRate));
+    // Candidate offset k reads delays centre + k + i: fill centre + j for
+    // j = -radius .. radius + segment - 1 once per channel.
+    const int span = 2 * radius + segment;
+    float* window[2] = {alignWindow.data(), alignWindow.data() + span};
+    for (int c = 0; c < 2; ++c)
+        for (int j = 0; j < span; ++j)
+            window[c][j] = linearAt(c, centre + (j - radius));
     const auto score = [&](int k) noexcept {
         const double c = centre + k;
         if (c < 3.0 || c + 27.0 > static_cast<double>(filled))
             return -2.0;
         double cross = 0.0, energy = 0.0;
         for (int ch = 0; ch < 2; ++ch)
+        {
+            const float* x = window[ch] + (k + radius);
+            const float* ref = r.data() + ch * segment;
             for (int i = 0; i < segment; ++i)
             {
-                const double x = linearAt(ch, c + i);
-                cross += x * r[static_cast<std::size_t>(ch * segment + i)];
-                energy += x * x;
+                const double v = x[i];
+                cross += v * ref[i];
+                energy += v * v;
             }
+        }
         return cross / std::sqrt(std::max(energy * er, 1.0e-24));
     };
 

@@ -7,6 +7,9 @@
 // +-25 ms (coarse steps of 4, then +-3 single steps), to the waveform the
 // neighbouring head is playing, so the splice does not comb or click. Shifting
 // up writes a four-pole low-pass (cutoff 0.43 x rate / ratio) into the history.
+// All candidates of one search share the fraction of the head delay, so the
+// search reads the window around the head once and scores each offset as a
+// plain dot product over it.
 // Shifts below 0.05 semitones fade the mix in linearly; 0 returns the input.
 #pragma once
 
@@ -49,5 +52,7 @@ private:
     std::array<std::array<float, 4>, 2> antiAliasState {};
     std::array<double, 4> headOffset {};
     std::array<double, 4> lastHeadPhase {};
+    // The alignment's candidate window, read once per search (sized in prepare).
+    mutable std::vector<float> alignWindow;
 };
 } // namespace tembra

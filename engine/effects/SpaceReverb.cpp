@@ -231,6 +231,7 @@ void SpaceReverb::space(const ExpandedFx& slot, float& left, float& right) noexc
 
     const auto& c = slot.controls;
     const auto& d = slot.details;
+    const FxHistoryView history = slot.historyView();
     const auto mode = static_cast<Mode>(std::clamp(slot.parameters.mode, 0, 11));
     const bool frozen = c[freeze] >= 0.5f;
     const bool quality = slot.parameters.quality;
@@ -250,14 +251,14 @@ void SpaceReverb::space(const ExpandedFx& slot, float& left, float& right) noexc
         {
             const float t = static_cast<float>(i) / 32.0f;
             const float w = 0.09375f * t * t;
-            inL += slot.read(0, pre + rise * t) * w;
-            inR += slot.read(1, pre + rise * t * 1.019f) * w;
+            inL += history.read(0, pre + rise * t) * w;
+            inR += history.read(1, pre + rise * t * 1.019f) * w;
         }
     }
     else
     {
-        inL = slot.read(0, pre);
-        inR = slot.read(1, pre);
+        inL = history.read(0, pre);
+        inR = history.read(1, pre);
     }
 
     // Late network.
@@ -274,7 +275,7 @@ void SpaceReverb::space(const ExpandedFx& slot, float& left, float& right) noexc
             std::array<float, 16> second = c;
             second[decay] = std::clamp(c[decay] * d[dualDecay], 0.025f, 120.0f);
             second[size] = std::clamp(c[size] * 0.73f + 17.0f, 0.0f, 100.0f);
-            float dualL = slot.read(0, pre + 7.0f * ms), dualR = slot.read(1, pre + 11.0f * ms);
+            float dualL = history.read(0, pre + 7.0f * ms), dualR = history.read(1, pre + 11.0f * ms);
             dualReverb.process(dualL, dualR, second, static_cast<int>(Mode::plate), quality, d);
             const float theta = d[dualBalance] / 100.0f * halfPi;
             const float cs = std::cos(theta), sn = std::sin(theta);
@@ -289,8 +290,8 @@ void SpaceReverb::space(const ExpandedFx& slot, float& left, float& right) noexc
     {
         const float s = d[earlySpread] * 0.0035f;
         const auto reflect = [&](float u, float g) noexcept {
-            eL += (slot.read(0, pre + u) * (1.0f - s) + slot.read(1, pre + 1.071f * u) * s) * g;
-            eR += (slot.read(1, pre + 1.113f * u) * (1.0f - s) + slot.read(0, pre + 0.953f * u) * s) * g;
+            eL += (history.read(0, pre + u) * (1.0f - s) + history.read(1, pre + 1.071f * u) * s) * g;
+            eR += (history.read(1, pre + 1.113f * u) * (1.0f - s) + history.read(0, pre + 0.953f * u) * s) * g;
         };
         if (mode == Mode::reverse)
         {

@@ -202,12 +202,6 @@ float SpatialReverb::diffuse(int channel, float x, const ModeConstants& mc, floa
     return x;
 }
 
-float SpatialReverb::readLine(int i, double delay, bool quality) const noexcept
-{
-    const FxDelayLine& line = mainLines[static_cast<std::size_t>(i)];
-    return quality ? line.readCubic(delay) : line.readLinear(delay);
-}
-
 void SpatialReverb::process(float& left, float& right, const std::array<float, 16>& p, int mode, bool quality,
                             const std::array<float, 24>& d) noexcept
 {

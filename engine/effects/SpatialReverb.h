@@ -59,7 +59,11 @@ private:
     void recompute(const std::array<float, 16>& controls, const std::array<float, 24>& details, const ModeConstants& mc,
                    int n, bool quality, bool frozen) noexcept;
     float diffuse(int channel, float x, const ModeConstants& mc, float buildup) noexcept;
-    float readLine(int i, double delay, bool quality) const noexcept;
+    float readLine(int i, double delay, bool quality) const noexcept
+    {
+        const FxDelayLine& line = mainLines[static_cast<std::size_t>(i)];
+        return quality ? line.readCubic(delay) : line.readLinear(delay);
+    }
     void clearUpperLines() noexcept;
 
     // Settings
