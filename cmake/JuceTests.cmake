@@ -31,3 +31,12 @@ if(tembra_content_test_sources)
     target_compile_options(content_test PRIVATE -ffp-contract=off)
     gtest_discover_tests(content_test DISCOVERY_TIMEOUT 120 PROPERTIES LABELS content)
 endif()
+
+# Shared platform services (user data folder, file lock, XML reader, atomic
+# write): every tests/services/**/*.cpp.
+file(GLOB_RECURSE tembra_services_test_sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/services/*.cpp")
+if(tembra_services_test_sources)
+    add_executable(services_test ${tembra_services_test_sources} ${PROJECT_SOURCE_DIR}/tests/support/JuceTestMain.cpp)
+    target_link_libraries(services_test PRIVATE tembra_juce_test_base tembra_test_support)
+    gtest_discover_tests(services_test DISCOVERY_TIMEOUT 120 PROPERTIES LABELS services)
+endif()

@@ -1,28 +1,193 @@
 #include "content/presets/Tembra3PresetManager.h"
+#include "content/presets/LegacyCollectionArchive.h"
+#include "plugin/processor/PluginProcessor.h"
+#include "services/platform/UserDataFolder.h"
+
+#include <algorithm>
+#include <set>
+
+const juce::String Tembra3PresetManager::presetExtension { ".tembra3preset" };
+
+juce::String Tembra3PresetManager::sourceName(Source source)
+{
+    switch (source)
+    {
+        case Source::Factory: return "Factory";
+        case Source::User: return "User";
+        case Source::Project: return "Project";
+    }
+    return "Project";
+}
 
 Tembra3PresetManager::Tembra3PresetManager(Tembra3AudioProcessor& p, juce::AudioProcessorValueTreeState& s,
                                            juce::UndoManager& u, std::function<void()> applied)
-    : processor(p), state(s), undo(u), soundApplied(std::move(applied))
+    : processor(p), parameters(s), undoManager(u), soundAppliedCallback(std::move(applied))
 {
+    metadataRegistry.rebuild(processor);
+    bindCompiledFactoryCollection();
+    loadBrowserState();
+    refresh();
 }
 
 Tembra3PresetManager::~Tembra3PresetManager() = default;
+
+juce::File Tembra3PresetManager::presetRootDirectory() const
+{
+    return tembra::platform::userDataFolder().getChildFile("Presets");
+}
+
+juce::File Tembra3PresetManager::userPresetDirectory() const
+{
+    return presetRootDirectory().getChildFile("User");
+}
+
+juce::File Tembra3PresetManager::browserStateFile() const
+{
+    return presetRootDirectory().getChildFile("BrowserState.xml");
+}
+
+void Tembra3PresetManager::bindCompiledFactoryCollection()
+{
+    // No compiled bank table ships in this build.
+    compiledCollectionBound = false;
+    compiledCollectionError = "Compiled task Factory bank is missing";
+}
+
+juce::StringArray Tembra3PresetManager::factoryBankErrors() const
+{
+    if (compiledCollectionError.isEmpty())
+        return {};
+    return juce::StringArray("Factory collection: " + compiledCollectionError);
+}
+
+void Tembra3PresetManager::refresh()
+{
+    presetRootDirectory().createDirectory();
+    userPresetDirectory().createDirectory();
+    archiveLegacyStarterCollection();
+    rebuildEntries();
+}
+
+void Tembra3PresetManager::archiveLegacyStarterCollection()
+{
+    // Only the collection that replaces the earlier one may archive it.
+    if (!compiledCollectionBound)
+        return;
+    tembra::preset::archiveLegacyCollection(presetRootDirectory(), tembra::content::legacyCollectionPresets());
+}
+
+void Tembra3PresetManager::rebuildEntries()
+{
+    entries.clear();
+    // Compiled collection programs and installed factory bank files come first
+    // once that content ships; this build lists user files only.
+
+    juce::Array<juce::File> files;
+    const auto root = presetRootDirectory();
+    const auto pattern = "*" + presetExtension;
+    if (root.isDirectory())
+        files.addArray(root.findChildFiles(juce::File::findFiles, false, pattern, juce::File::FollowSymlinks::noCycles));
+    const auto user = userPresetDirectory();
+    if (user.isDirectory())
+        files.addArray(user.findChildFiles(juce::File::findFiles, true, pattern, juce::File::FollowSymlinks::noCycles));
+    std::stable_sort(files.begin(), files.end(), [](const juce::File& a, const juce::File& b) {
+        return a.getFullPathName().compareIgnoreCase(b.getFullPathName()) < 0;
+    });
+
+    std::set<juce::String> ids;
+    for (const auto& entry : entries)
+        ids.insert(entry.id);
+    for (const auto& file : files)
+    {
+        Entry entry;
+        if (!parseUserPresetHeader(file, entry))
+            continue;
+        // Content-pack ownership joins here with the content-pack index.
+        if (ids.count(entry.id) != 0)
+            entry.id << ":copy:" << legacyUserId(file).fromFirstOccurrenceOf("user:legacy:", false, false);
+        ids.insert(entry.id);
+        entries.push_back(std::move(entry));
+    }
+}
+
+const Tembra3PresetManager::Entry* Tembra3PresetManager::findEntryById(juce::StringRef id) const
+{
+    for (const auto& entry : entries)
+        if (entry.id == id)
+            return &entry;
+    return nullptr;
+}
+
+// ---- Favourites and recents -------------------------------------------------
+
+void Tembra3PresetManager::loadBrowserState()
+{
+    if (browserStateLoaded)
+        return;
+    browserStateLoaded = true;
+    tembra::preset::readBrowserState(browserStateFile(), browserLists);
+}
+
+bool Tembra3PresetManager::saveBrowserState() const
+{
+    return tembra::preset::writeBrowserState(browserStateFile(), browserLists);
+}
+
+bool Tembra3PresetManager::changeBrowserState(const std::function<void(tembra::preset::BrowserLists&)>& change)
+{
+    return tembra::preset::mergeBrowserStateChange(browserStateFile(), browserLists, change);
+}
+
+bool Tembra3PresetManager::isFavorite(juce::StringRef id) const
+{
+    return browserLists.favorites.contains(id);
+}
+
+bool Tembra3PresetManager::setFavorite(juce::StringRef id, bool favorite)
+{
+    if (id.isEmpty())
+        return false;
+    const juce::String text(id);
+    return changeBrowserState([&](auto& lists) { tembra::preset::setFavoriteIn(lists, text, favorite); });
+}
+
+bool Tembra3PresetManager::toggleFavorite(juce::StringRef id)
+{
+    return setFavorite(id, !isFavorite(id));
+}
+
+void Tembra3PresetManager::recordRecentPreset(juce::StringRef id)
+{
+    if (id.isEmpty())
+        return;
+    const juce::String text(id);
+    changeBrowserState([&](auto& lists) { tembra::preset::recordRecentIn(lists, text); });
+}
+
+bool Tembra3PresetManager::isRecent(juce::StringRef id) const
+{
+    return browserLists.recents.contains(id);
+}
+
+int Tembra3PresetManager::recentRank(juce::StringRef id) const
+{
+    return browserLists.recents.indexOf(id);
+}
+
+bool Tembra3PresetManager::clearRecentPresets()
+{
+    return changeBrowserState([](auto& lists) { lists.recents.clear(); });
+}
+
+// ---- Sound changes -----------------------------------------------------------
 
 void Tembra3PresetManager::preparePerformanceControls(const juce::String&, const juce::String&) {}
 
 void Tembra3PresetManager::completePerformanceMacros(const juce::String&, const juce::String&) {}
 
-void Tembra3PresetManager::refreshPresetIdentityAfterHistoryChange() {}
-
 bool Tembra3PresetManager::isParameterLocked(const juce::String&) const
 {
     return false;
-}
-
-void Tembra3PresetManager::notifyExternalStateLoaded()
-{
-    if (soundApplied)
-        soundApplied();
 }
 
 void Tembra3PresetManager::applySound(const std::function<void()>& writeSound)
@@ -30,7 +195,7 @@ void Tembra3PresetManager::applySound(const std::function<void()>& writeSound)
     loadSequence.fetch_add(1, std::memory_order_acq_rel);
     if (writeSound)
         writeSound();
-    if (soundApplied)
-        soundApplied();
+    if (soundAppliedCallback)
+        soundAppliedCallback();
     loadSequence.fetch_add(1, std::memory_order_acq_rel);
 }

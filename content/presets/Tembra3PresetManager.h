@@ -1,22 +1,69 @@
-// Tembra3PresetManager: loads and saves sounds on the message thread and tells
-// the processor when a sound was applied. This build holds what the processor
-// relies on — the load-sequence counter the audio thread watches, the
-// sound-applied hand-over, the completion steps and the parameter locks —
-// while the browser, files and factory content come later behind the same calls.
+// Tembra3PresetManager: the processor-owned object behind the preset browser.
+// It lists every preset source as browser entries, reads and writes user
+// preset files, keeps favourites and recents, and mirrors which preset the
+// current sound came from into the plug-in state. It also holds what the
+// processor relies on for every sound change: the load-sequence counter the
+// audio thread watches, the sound-applied hand-over, the completion steps and
+// the parameter locks. Message thread only, apart from getLoadSequence.
 #pragma once
+
+#include "content/presets/PresetBrowserState.h"
+#include "plugin/state/Tembra3ParameterMetadataRegistry.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
 
 class Tembra3AudioProcessor;
 
 class Tembra3PresetManager
 {
 public:
+    enum class Source
+    {
+        Factory = 0,
+        User = 1,
+        Project = 2
+    };
+    static juce::String sourceName(Source source);
+
+    // One browser row.
+    struct Entry
+    {
+        juce::String id, name, category, author, description;
+        juce::String contentPack; // names of the content packs owning the file, joined with ", "
+        juce::String bank;        // "Factory", "Zorovav Udevuda", "User", a bank folder or the pack names
+        juce::String character, genre, tags;
+        juce::String createdUtc, modifiedUtc;
+        std::int32_t brightness = 50, motion = 50, cpu = 50; // 0..100
+        bool mpe = false;
+        juce::String oscAWavetableId { "factory:core" }, oscBWavetableId { "factory:core" },
+            oscCWavetableId { "factory:core" }, oscDWavetableId { "factory:core" };
+        std::int32_t formatVersion = 2;
+        bool legacy = false; // a version 1 user file
+        Source source = Source::Factory;
+        std::int32_t compiledIndex = -1; // program of the compiled collection, else -1
+        juce::File file;                 // empty for compiled programs
+    };
+
+    // The browser drawer's remembered state; the manager only holds it.
+    struct BrowserSession
+    {
+        juce::String selectedId, loadedId, topVisibleId, searchText, filterText1, filterText2, filterText3;
+        juce::StringArray selectedFilterValues;
+        std::int32_t selection1 = 2, selection2 = 1, selection3 = 1, selection4 = 1, selection5 = 1, selection6 = 1;
+        std::int32_t topRowPixelOffset = 0;
+        bool toggle1 = false, toggle2 = false, toggle3 = false;
+    };
+
     using WavetableRepick = std::function<int(std::uint32_t seed, float amount, bool enabled)>;
+
+    static const juce::String presetExtension; // ".tembra3preset"
 
     Tembra3PresetManager(Tembra3AudioProcessor& processor, juce::AudioProcessorValueTreeState& state,
                          juce::UndoManager& undoManager, std::function<void()> soundApplied);
@@ -25,11 +72,54 @@ public:
     // +1 when a load starts and +1 when it ends: odd while a load runs. [any]
     int getLoadSequence() const noexcept { return loadSequence.load(std::memory_order_acquire); }
 
-    // [message]
-    void preparePerformanceControls(const juce::String& category, const juce::String& presetId);
-    void completePerformanceMacros(const juce::String& category, const juce::String& presetId);
+    // Folders: only compose paths, nothing is created.
+    juce::File presetRootDirectory() const;
+    juce::File userPresetDirectory() const;
+    juce::File browserStateFile() const;
+
+    // Makes sure the folders exist, archives the earlier collection when due
+    // and rebuilds the entries.
+    void refresh();
+    const Entry* findEntryById(juce::StringRef id) const;
+    juce::StringArray factoryBankErrors() const;
+    const Tembra3ParameterMetadataRegistry& getMetadataRegistry() const noexcept { return metadataRegistry; }
+
+    // User preset file
+    std::unique_ptr<juce::XmlElement> createPresetXml(const juce::String& presetId, const juce::String& createdUtc,
+                                                      const juce::String& name, const juce::String& category,
+                                                      const juce::String& author, const juce::String& description,
+                                                      const Entry* metadata) const;
+    static bool writePresetAtomically(const juce::File& target, const juce::XmlElement& xml);
+    bool parseUserPresetHeader(const juce::File& file, Entry& out) const;
+    static juce::String utcNow();
+    static juce::String legacyUserId(const juce::File& file);
+    // The header of an already parsed document; `presetRoot` decides where
+    // factory content IDs are kept. [any]
+    static bool readPresetHeader(const juce::XmlElement& root, const juce::File& file, const juce::File& presetRoot, Entry& out);
+
+    // Favourites and recents. Every change is merged into the file as it is
+    // now, under the browser-state lock, so instances never erase each
+    // other's changes; the lists then show the merged result.
+    void loadBrowserState();
+    bool saveBrowserState() const;
+    bool isFavorite(juce::StringRef id) const;
+    bool setFavorite(juce::StringRef id, bool favorite);
+    bool toggleFavorite(juce::StringRef id);
+    void recordRecentPreset(juce::StringRef id);
+    bool isRecent(juce::StringRef id) const;
+    int recentRank(juce::StringRef id) const;
+    bool clearRecentPresets();
+    const juce::StringArray& getFavorites() const noexcept { return browserLists.favorites; }
+    const juce::StringArray& getRecents() const noexcept { return browserLists.recents; }
+
+    // Preset identity in the plug-in state ("PresetIdentity").
+    void persistCurrentPresetIdentity();
+    void readPresetIdentity();
     void notifyExternalStateLoaded();
     void refreshPresetIdentityAfterHistoryChange();
+
+    void preparePerformanceControls(const juce::String& category, const juce::String& presetId);
+    void completePerformanceMacros(const juce::String& category, const juce::String& presetId);
     bool isParameterLocked(const juce::String& parameterId) const;
     void setWavetableRepickHook(WavetableRepick hook) { wavetableRepick = std::move(hook); }
     // What the controlled randomise runs per sound: 1 when an oscillator got a new wavetable.
@@ -38,16 +128,38 @@ public:
         return wavetableRepick ? wavetableRepick(seed, amount, enabled) : 0;
     }
 
-    // Runs a sound change inside the load-sequence bracket and hands it over. [message]
+    // Runs a sound change inside the load-sequence bracket and hands it over.
     void applySound(const std::function<void()>& writeSound);
 
+    // Read by the browser and the toolbar; written only by the manager.
+    // (browserSession the browser fills and reads itself.)
+    std::optional<BrowserSession> browserSession;
+    std::vector<Entry> entries;
+    juce::String currentName { "Init" }, currentCategory { "Init" }, currentPresetId { "factory:init" };
+    Source currentSource = Source::Factory;
+    juce::File currentFile;
+    juce::String statusText { "Ready" };
+
 private:
+    void bindCompiledFactoryCollection();
+    void archiveLegacyStarterCollection();
+    void rebuildEntries();
+    bool changeBrowserState(const std::function<void(tembra::preset::BrowserLists&)>& change);
+
     Tembra3AudioProcessor& processor;
-    juce::AudioProcessorValueTreeState& state;
-    juce::UndoManager& undo;
-    std::function<void()> soundApplied;
-    WavetableRepick wavetableRepick;
+    juce::AudioProcessorValueTreeState& parameters;
+    juce::UndoManager& undoManager;
     std::atomic<int> loadSequence { 0 };
+    std::function<void()> soundAppliedCallback;
+    WavetableRepick wavetableRepick;
+    Tembra3ParameterMetadataRegistry metadataRegistry;
+    // The compiled collection binds here once it ships; until then the list
+    // has no compiled entries and nothing is archived.
+    bool compiledCollectionBound = false;
+    juce::String compiledCollectionError;
+    tembra::preset::BrowserLists browserLists;
+    bool browserStateLoaded = false;
+    juce::ValueTree compareA, compareB; // compare slots A and B, empty until captured
 
     JUCE_DECLARE_NON_COPYABLE(Tembra3PresetManager)
 };

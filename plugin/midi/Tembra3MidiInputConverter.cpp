@@ -229,9 +229,24 @@ bool Tembra3MidiInputConverter::convert(const juce::MidiBuffer& midi, const Temb
     }
 
     mergeAudition(context.auditionEvents, auditionCount);
-    if (context.sortByOffset)
+    bool sort = context.sortByOffset;
+    if (context.notePhase != nullptr)
+        sort = context.notePhase(context.notePhaseContext, *this) || sort;
+    if (sort)
         sortForClip();
     return notify;
+}
+
+void Tembra3MidiInputConverter::removeNoteEvents() noexcept
+{
+    int kept = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        const auto& e = events[static_cast<size_t>(i)];
+        if (e.type != T::noteOn && e.type != T::noteOff)
+            events[static_cast<size_t>(kept++)] = e;
+    }
+    count = kept;
 }
 
 void Tembra3MidiInputConverter::handleController(int c, int v, int ch, bool master, int offset, const Zone& zone,

@@ -82,6 +82,10 @@ struct Tembra3MidiBlockContext
     const tembra::MidiEvent* auditionEvents = nullptr; // in offset order
     int auditionCount = 0;
     bool sortByOffset = false;                 // the note clip added events or is engaged
+    // The note clip's phase, run after the merge and before the final sort;
+    // it returns true when the events must be sorted.
+    bool (*notePhase)(void* context, class Tembra3MidiInputConverter& events) = nullptr;
+    void* notePhaseContext = nullptr;
     // Every message is shown to the MIDI XY controller before any filtering.
     void (*midiXY)(void* context, const juce::MidiMessage&) = nullptr;
     void* midiXYContext = nullptr;
@@ -110,6 +114,17 @@ public:
 
     // Drops the block's events (a panic cancels everything of the block). [audio]
     void clearEvents() noexcept { count = 0; }
+
+    // What the note clip's phase does to the block's list. [audio]
+    // Appends within the block's room (capacity less the audition's events).
+    bool appendEvent(const tembra::MidiEvent& e) noexcept { return append(e); }
+    // Removes every note-on and note-off, keeping the order of the rest.
+    void removeNoteEvents() noexcept;
+    void replaceLastEvent(const tembra::MidiEvent& e) noexcept
+    {
+        if (count > 0)
+            events[static_cast<size_t>(count - 1)] = e;
+    }
 
     void resetRememberedInstrumentChanges(std::uint64_t counter) noexcept { rememberedInstrumentChanges = counter; }
 

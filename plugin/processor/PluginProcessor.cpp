@@ -1,6 +1,7 @@
 #include "plugin/processor/PluginProcessor.h"
 #include "plugin/processor/ParameterReading.h"
 #include "plugin/processor/StateChunkWriter.h"
+#include "plugin/state/VectorPlaybackPath.h"
 
 #include "ui/PluginEditor.h"
 
@@ -15,6 +16,13 @@ Tembra3AudioProcessor::Tembra3AudioProcessor()
     cacheMidiParameters();
     masterGainIndex = rawCache.add("masterGain");
     snapshotFill.bind(rawCache);
+    vectorMotionPath = std::make_unique<Tembra3VectorMotionPathState>(parameters.state);
+    // The note clip plays into each block's events between the merge and the sort.
+    midiContext.notePhase = [](void* self, Tembra3MidiInputConverter& events) {
+        auto& p = *static_cast<Tembra3AudioProcessor*>(self);
+        return p.noteClipPlayer.process(p.clipBlock, p.noteClip.panicMute(), events);
+    };
+    midiContext.notePhaseContext = this;
 
     // Every oscillator starts on the factory bank; a failed load leaves the
     // slots empty, which the engine plays as the factory bank.
@@ -24,6 +32,8 @@ Tembra3AudioProcessor::Tembra3AudioProcessor()
         slot.store(factory);
     for (int i = 0; i < 4; ++i)
         parameters.state.setProperty(wavetableIdKey(i), currentWavetableIds[(size_t) i], nullptr);
+    noteClip.restoreNoteClipV92();
+    macroState.restoreMacro20StateFromValueTree();
 
     presetManager = std::make_unique<Tembra3PresetManager>(*this, parameters, undoManager, [this] { handleSoundApplied(); });
     presetManager->setWavetableRepickHook([this](std::uint32_t seed, float amount, bool enabled) {
@@ -65,6 +75,7 @@ void Tembra3AudioProcessor::handleSoundApplied()
     diagnostics->record(tembra::services::diagnostics::Event::soundStateApplied, instanceNumber, 0.0, 0.0);
     soundAppliedFlag.store(true, std::memory_order_release);
     vectorCursorPublished.store(false, std::memory_order_release);
+    noteClip.restoreNoteClipV92();
     wavetableLibrary.refresh();
     // Reselect the four oscillators' wavetables from their stored IDs; an ID
     // the library cannot load keeps the oscillator on its current bank.
@@ -74,6 +85,12 @@ void Tembra3AudioProcessor::handleSoundApplied()
         juce::String error;
         selectWavetableForOscillator(osc, id, error, false);
     }
+    macroState.restoreMacro20StateFromValueTree();
+}
+
+tembra::RecordedVectorPath Tembra3AudioProcessor::getVectorPlaybackPath() const
+{
+    return tembra::vectorPlaybackPath(vectorMotionPath->get(), tembra::readVectorPlaybackSettings(parameters));
 }
 
 float Tembra3AudioProcessor::plainParameterValue(const juce::String& id) const
@@ -230,6 +247,8 @@ void Tembra3AudioProcessor::cacheMidiParameters()
     m.inputChannel = c.add("midiInputChannel");
     m.memberChannels = c.add("mpeMemberChannels");
     m.tempo = c.add("performanceTempoBpm");
+    m.noteClipEnabled = c.add("noteClipEnabledV92");
+    m.noteClipInput = c.add("noteClipInputV92");
     for (int i = 0; i < 8; ++i)
     {
         const auto n = juce::String(i + 1);
@@ -277,6 +296,7 @@ double Tembra3AudioProcessor::readTransport() noexcept
     double tempo = rawCache.read(midiIndices.tempo);
     bool playing = false;
     bool synced = false;
+    clipBlock.hasPosition = false;
     if (auto* head = getPlayHead())
         if (const auto position = head->getPosition())
         {
@@ -287,6 +307,8 @@ double Tembra3AudioProcessor::readTransport() noexcept
             {
                 engine->setTransportState(tempo, *ppq, playing);
                 synced = true;
+                clipBlock.hasPosition = true;
+                clipBlock.beat = *ppq;
             }
         }
     if (!synced)
@@ -295,6 +317,8 @@ double Tembra3AudioProcessor::readTransport() noexcept
         engine->setTempoBpm(tempo);
     }
     hostPlaying.store(playing, std::memory_order_relaxed);
+    clipBlock.hostPlaying = playing;
+    clipBlock.bpm = tempo;
     displayTempo.store(std::isfinite(tempo) ? (float) juce::jlimit(20.0, 400.0, tempo) : 120.0f, std::memory_order_relaxed);
     return tempo;
 }
@@ -375,7 +399,8 @@ void Tembra3AudioProcessor::prepareToPlay(double sampleRate, int maximumExpected
         midiControl.fxHoldWords[i].store(0, std::memory_order_release);
     }
     midiControl.sustainMask.store(0, std::memory_order_release);
-    engineRequests.store(0, std::memory_order_release); // a request made before the prepare is dropped
+    engineRequests.drop(); // a request made before the prepare is dropped
+    panicFade.prepare(sampleRate);
     statisticsResetRequested.store(true, std::memory_order_release);
     peakLeft.store(0.0f);
     peakRight.store(0.0f);
@@ -426,8 +451,23 @@ void Tembra3AudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
     keyboardState.processNextMidiBuffer(midi, 0, n, true);
     const double tempo = readTransport();
 
+    // Processor state the record carries besides the parameters; a change
+    // rebuilds the record like a parameter change does.
+    const auto& vectorPath = vectorMotionPath->audioSnapshot();
+    const auto stateInputs = readStateInputs(vectorPath.revision);
+    if (!(stateInputs == lastStateInputs))
+    {
+        lastStateInputs = stateInputs;
+        parametersDirty.store(true, std::memory_order_release);
+    }
+
     readMidiSettings();
     midiContext.numSamples = n;
+    clipBlock.clip = noteClip.current();
+    clipBlock.enabled = rawCache.read(midiIndices.noteClipEnabled) >= 0.5f;
+    clipBlock.clipOnly = rawCache.read(midiIndices.noteClipInput) >= 0.5f;
+    clipBlock.sampleRate = getSampleRate();
+    clipBlock.numSamples = n;
     if (midiInput.convert(midi, midiSettings, midiContext, midiControl, midiMappings, keyboardLatch))
     {
         parametersDirty.store(true, std::memory_order_release); // a pending FX hold acts in this block's record
@@ -451,22 +491,27 @@ void Tembra3AudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
         lastSnapshotTempo = tempo;
         snapshot->~SynthParameters();
         new (snapshot.get()) tembra::SynthParameters();
+        for (int r = 0; r < Tembra3MacroState::routeCount; ++r)
+            blockMacroRanges[(size_t) r] = macroState.getMacroRouteRange(r);
         snapshotFill.fill({ rawCache, tempo, hostPlaying.load(std::memory_order_relaxed),
-                            { fxRoutingMode.load(std::memory_order_acquire), &fxBranches, &midiControl.fxHoldWords } },
+                            { fxRoutingMode.load(std::memory_order_acquire), &fxBranches, &midiControl.fxHoldWords },
+                            stateInputs, &vectorPath, &blockMacroRanges },
                           *snapshot);
         engine->setParameters(*snapshot);
     }
 
     // Requests made before this block: panic wins over clear FX.
-    const auto requests = engineRequests.exchange(0, std::memory_order_acq_rel);
-    if ((requests & requestPanicBit) != 0)
+    const auto requests = engineRequests.take();
+    if ((requests & Tembra3EngineRequests::panicBit) != 0)
     {
         engine->reset();
+        noteClipPlayer.reset();
+        panicFade.start();
         midiControl.sustainMask.store(0, std::memory_order_release);
         midiInput.clearEvents();
         parametersDirty.store(true, std::memory_order_release);
     }
-    else if ((requests & requestClearFxBit) != 0)
+    else if ((requests & Tembra3EngineRequests::clearFxBit) != 0)
         engine->clearFx();
 
     // The master gain of the last block that handed parameters over.
@@ -482,8 +527,9 @@ void Tembra3AudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
         triggerAsyncUpdate();
     }
 
-    // The adaptive voice budget measures only real-time ECO rendering.
-    const bool measureVoiceCost = snapshot->qualityMode == 0 && !isNonRealtime();
+    // The adaptive voice budget measures only real-time ECO rendering at the
+    // sound's own polyphony.
+    const bool measureVoiceCost = snapshot->qualityMode == 0 && !stateInputs.offline && stateInputs.polyphonyOverride < 0;
     if (!measureVoiceCost)
         engine->resetVoiceBudget();
 
@@ -493,6 +539,8 @@ void Tembra3AudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
         engine->process(left, right, n, midiInput.data(), midiInput.size());
     for (int ch = 2; ch < buffer.getNumChannels(); ++ch)
         buffer.clear(ch, 0, n);
+    panicFade.apply(buffer);
+    panicFade.remember(buffer);
 
     updateMeters(buffer);
 
@@ -509,6 +557,25 @@ void Tembra3AudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
 
     const auto elapsed = juce::Time::highResolutionTicksToSeconds(juce::Time::getHighResolutionTicks() - startTicks);
     updateLoadStatistics(elapsed, n, measureVoiceCost);
+}
+
+tembra::snapshot::ProcessorStateInputs Tembra3AudioProcessor::readStateInputs(std::uint64_t pathRevision) const noexcept
+{
+    tembra::snapshot::ProcessorStateInputs in;
+    in.engineQualityOverride = projectOptions.getEngineQualityOverride();
+    in.renderQualityOverride = projectOptions.getRenderQualityOverride();
+    in.polyphonyOverride = projectOptions.getPolyphonyOverride();
+    in.offline = isNonRealtime();
+    const auto preview = vectorMotionPath->readPreview();
+    in.previewActive = preview.active;
+    in.previewX = preview.x;
+    in.previewY = preview.y;
+    const auto requests = vectorMotionPath->readRequests();
+    in.restartRequests = requests.restart;
+    in.seekRequests = requests.seek;
+    in.seekPhase = requests.seekPhase;
+    in.pathRevision = pathRevision;
+    return in;
 }
 
 float Tembra3AudioProcessor::vectorCursorAxis(float base, float offset, bool fold) noexcept
@@ -605,6 +672,8 @@ void Tembra3AudioProcessor::setStateInformation(const void* data, int sizeInByte
     if (xml == nullptr || !xml->hasTagName(parameters.state.getType()))
         return;
     parameters.replaceState(juce::ValueTree::fromXml(*xml));
+    projectOptions.restoreProjectOptions();
+    noteClip.restoreNoteClipV92();
     presetManager->notifyExternalStateLoaded();
 }
 

@@ -10,7 +10,14 @@
 #include "plugin/midi/Tembra3MidiInputConverter.h"
 #include "plugin/midi/Tembra3ParameterMidiMappings.h"
 #include "plugin/processor/RawParameterCache.h"
+#include "plugin/processor/Tembra3EngineRequests.h"
+#include "plugin/processor/Tembra3NoteClipPlayer.h"
 #include "plugin/processor/snapshot/ParameterSnapshot.h"
+#include "plugin/state/Tembra3MacroState.h"
+#include "plugin/state/Tembra3NoteClipState.h"
+#include "plugin/state/Tembra3ProjectOptions.h"
+#include "plugin/state/Tembra3SequencerPatterns.h"
+#include "plugin/state/Tembra3VectorMotionPathState.h"
 #include "services/diagnostics/DiagnosticService.h"
 
 #include "engine/core/NativeAtomicSharedPtr.h"
@@ -155,9 +162,40 @@ public:
     static juce::String wavetableIdKey(int oscillator);
 
     // Requests the next audio block serves: panic resets the engine (all
-    // voices and tails stop), clear FX resets the effect rack. [any]
-    void requestEnginePanic() noexcept { engineRequests.fetch_or(requestPanicBit, std::memory_order_acq_rel); }
-    void requestEngineClearFx() noexcept { engineRequests.fetch_or(requestClearFxBit, std::memory_order_acq_rel); }
+    // voices and tails stop, the output glides to silence), clear FX resets
+    // the effect racks. Safe before the first prepare. [message]
+    void requestPanic() { engineRequests.requestPanic(); }
+    void requestClearFx() { engineRequests.requestClearFx(); }
+
+    // State children of the sound and the project (see their headers). [message]
+    Tembra3VectorMotionPathState& getVectorMotionPathState() noexcept { return *vectorMotionPath; }
+    Tembra3MacroState& getMacroState() noexcept { return macroState; }
+    Tembra3SequencerPatterns& getSequencerPatterns() noexcept { return sequencerPatterns; }
+    Tembra3NoteClipState& getNoteClipState() noexcept { return noteClip; }
+    Tembra3ProjectOptions& getProjectOptions() noexcept { return projectOptions; }
+    const Tembra3ProjectOptions& getProjectOptions() const noexcept { return projectOptions; }
+
+    // The operations other parts of the plug-in call by these names (preset manager,
+    // host state, melody library). [message]
+    void setMacroName(int macro, const juce::String& name) { macroState.setMacroName(macro, name); }
+    juce::String getMacroName(int macro) const { return macroState.getMacroName(macro); }
+    void setMacroRouteRange(int route, float minimum, float maximum, bool enabled)
+    {
+        macroState.setMacroRouteRange(route, minimum, maximum, enabled);
+    }
+    MacroRouteRange getMacroRouteRange(int route) const noexcept { return macroState.getMacroRouteRange(route); }
+    bool getProjectOption(const juce::String& key) const { return projectOptions.getProjectOption(key); }
+    void restoreProjectOptions() { projectOptions.restoreProjectOptions(); }
+    void restoreNoteClipV92() { noteClip.restoreNoteClipV92(); }
+    void loadMelodyClip(const juce::ValueTree& clip) { noteClip.loadMelodyClip(clip); }
+    juce::ValueTree captureSequencerPattern() const { return sequencerPatterns.captureSequencerPattern(); }
+    void applySequencerPattern(const juce::ValueTree& pattern, const juce::String& transactionName)
+    {
+        sequencerPatterns.applySequencerPattern(pattern, transactionName);
+    }
+    // The stored vector path as the engine plays it (transformed, cropped
+    // and, when asked, without pauses). [message]
+    tembra::RecordedVectorPath getVectorPlaybackPath() const;
 
     // FX rack model state the latency report reads: 0 serial, 1 parallel A/B,
     // 2 send/return; each slot's branch 0..2. [message]
@@ -194,6 +232,7 @@ private:
     void applyStartUpSound();
     void readMidiSettings() noexcept;
     double readTransport() noexcept;
+    tembra::snapshot::ProcessorStateInputs readStateInputs(std::uint64_t pathRevision) const noexcept;
     void updateMeters(const juce::AudioBuffer<float>& buffer) noexcept;
     void updateLoadStatistics(double elapsedSeconds, int numSamples, bool measureVoiceCost) noexcept;
 
@@ -227,7 +266,7 @@ private:
     // Cached indices of the parameters the MIDI conversion reads.
     struct MidiParameterIndices
     {
-        int inputMode = -1, inputChannel = -1, memberChannels = -1, tempo = -1;
+        int inputMode = -1, inputChannel = -1, memberChannels = -1, tempo = -1, noteClipEnabled = -1, noteClipInput = -1;
         std::array<int, 8> macro {}, macroCc {};
         std::array<int, 16> holdCc {}, holdLatch {}, typeCode {}, spaceHold {}, bufferHold {}, spectralHold {};
     } midiIndices;
@@ -256,9 +295,19 @@ private:
     double lastSnapshotTempo = -1.0;
     float previousMaster = 1.0f;
 
-    static constexpr std::uint32_t requestPanicBit = 1u;
-    static constexpr std::uint32_t requestClearFxBit = 2u;
-    std::atomic<std::uint32_t> engineRequests { 0 };
+    // Sound and project state children.
+    std::unique_ptr<Tembra3VectorMotionPathState> vectorMotionPath;
+    Tembra3MacroState macroState { parameters.state, undoManager, [this] { parametersDirty.store(true, std::memory_order_release); } };
+    Tembra3NoteClipState noteClip { *this };
+    Tembra3SequencerPatterns sequencerPatterns { *this };
+    Tembra3ProjectOptions projectOptions { *this };
+    Tembra3EngineRequests engineRequests { parameters, midiControl, keyboardLatch, keyboardState, noteClip.panicMute() };
+    Tembra3EngineRequests::OutputFade panicFade;
+    Tembra3NoteClipPlayer noteClipPlayer;
+    Tembra3NoteClipPlayer::Block clipBlock;
+    // What the last parameter record was built with, besides the parameters.
+    tembra::snapshot::ProcessorStateInputs lastStateInputs {};
+    tembra::snapshot::MacroRouteRanges blockMacroRanges {};
 
     std::array<std::atomic<float>, 5> cursorValues {};
     std::atomic<bool> cursorOneShotEnded { false };

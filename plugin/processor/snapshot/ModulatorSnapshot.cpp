@@ -357,7 +357,7 @@ void ModulatorSnapshot::fill(const SnapshotInputs& in, SynthParameters& p) const
         p.macros[k] = clampFloat(finiteOr(percentDivided(c.read(macros[k])), 0.0f), 0.0f, 1.0f);
     p.modMidiCcNumber = truncClamp(c.read(midiCcNumber), 0, 127);
 
-    fillRoutes(c, p);
+    fillRoutes(c, in.macroRanges, p);
     fillTransferCurves(c, p);
     rewriteRatePositionTargets(p);
 }
@@ -610,7 +610,8 @@ void ModulatorSnapshot::fillMsegs(const RawParameterCache& c, SynthVoiceParamete
     }
 }
 
-void ModulatorSnapshot::fillRoutes(const RawParameterCache& c, SynthVoiceParameters& p) const noexcept
+void ModulatorSnapshot::fillRoutes(const RawParameterCache& c, const MacroRouteRanges* ranges,
+                                   SynthVoiceParameters& p) const noexcept
 {
     for (size_t n = 0; n < routes.size(); ++n)
     {
@@ -636,13 +637,12 @@ void ModulatorSnapshot::fillRoutes(const RawParameterCache& c, SynthVoiceParamet
         s.via = static_cast<ModSource>(modulation::sourceCode(c.read(ids.via), c.read(ids.viaV6), c.read(ids.viaV47),
                                                               c.read(ids.viaNoteEvent), c.read(ids.viaLorenzZ)));
 
-        // The per-route macro ranges are processor state that does not exist
-        // yet: every route's range is off (flag 0, minimum and maximum 0), the
-        // values a route without a stored range carries. Once they exist, the
-        // flag applies only to macro sources (codes 8..15), the limits always.
-        s.rangeEnabled = false;
-        s.rangeMinimum = 0.0f;
-        s.rangeMaximum = 0.0f;
+        // The route's macro range: the switch applies only to macro sources
+        // (codes 8..15, "Macro 1".."Macro 8"), the limits whatever the source.
+        const MacroRouteRange range = ranges != nullptr ? (*ranges)[n] : MacroRouteRange {};
+        s.rangeEnabled = range.enabled && source >= firstMacroSource && source <= lastMacroSource;
+        s.rangeMinimum = clampFloat(finiteOr(range.minimum, 0.0f), -1.0f, 1.0f);
+        s.rangeMaximum = clampFloat(finiteOr(range.maximum, 0.0f), -1.0f, 1.0f);
 
         // A route drives either an FX control or a synth destination.
         const int fx = modulation::fxDestination(c.read(ids.fxTargetWide), c.read(ids.fxTargetCode), c.read(ids.fxTarget));

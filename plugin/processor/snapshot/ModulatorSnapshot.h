@@ -142,7 +142,9 @@ private:
     void fillLfos(const RawParameterCache& c, SynthVoiceParameters& p) const noexcept;
     void fillEnvelopes(const RawParameterCache& c, SynthVoiceParameters& p) const noexcept;
     void fillMsegs(const RawParameterCache& c, SynthVoiceParameters& p) const noexcept;
-    void fillRoutes(const RawParameterCache& c, SynthVoiceParameters& p) const noexcept;
+    void fillRoutes(const RawParameterCache& c, const MacroRouteRanges* ranges, SynthVoiceParameters& p) const noexcept;
+
+    static constexpr int firstMacroSource = 8, lastMacroSource = 15;
     void fillTransferCurves(const RawParameterCache& c, SynthVoiceParameters& p) const noexcept;
 
     std::array<LfoIds, SynthVoiceParameters::lfoCount> lfos {};

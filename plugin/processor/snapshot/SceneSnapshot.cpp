@@ -299,8 +299,10 @@ void SceneSnapshot::fill(const SnapshotInputs& in, SynthParameters& p) const noe
         }
     }
 
-    // J. Vector motion (the recorded path itself keeps its default).
+    // J. Vector motion, with the recorded path the block copied.
     auto& m = p.vectorMotion;
+    if (in.vectorPath != nullptr)
+        m.path = *in.vectorPath;
     m.shape = static_cast<VectorMotionShape>(
         motionShape(read(motionRecorded), read(motionShape0), read(motionShapeV84), read(motionShapeV86)));
     const bool stepped = on(motionInterpolation);
@@ -314,9 +316,9 @@ void SceneSnapshot::fill(const SnapshotInputs& in, SynthParameters& p) const noe
     m.tools.flipX = on(motionFlipX);
     m.tools.flipY = on(motionFlipY);
     m.playbackMode = truncClamp(read(motionPlayback), 0, 2);
-    m.restartSerial = 0; // no path state publishes requests yet
-    m.seekSerial = 0;
-    m.seekPosition = 0.0f;
+    m.restartSerial = in.state.restartRequests;
+    m.seekSerial = in.state.seekRequests;
+    m.seekPosition = in.state.seekPhase;
     m.amount = percentTimes(read(motionAmount));
     m.boundaryMode = on(motionBoundary) ? 1 : 0;
     const float end = percentTimes(read(motionEnd));
@@ -324,7 +326,9 @@ void SceneSnapshot::fill(const SnapshotInputs& in, SynthParameters& p) const noe
     const float start = percentTimes(read(motionStart));
     m.cropStart = (!std::isfinite(start) || start < 0.0f) ? 0.0f
                                                           : (start > m.cropEnd - 0.01f ? m.cropEnd - 0.01f : start);
-    m.holdPosition = false; // no pad preview yet
+    m.holdPosition = in.state.previewActive;
+    m.holdX = in.state.previewX;
+    m.holdY = in.state.previewY;
     m.tempoSync = trunc(read(motionRateMode)) > 0 ? 1 : 0;
     m.rateHz = read(motionRateHz);
     m.syncIndex = static_cast<std::uint32_t>(truncClamp(read(motionSyncRate), 0, 8));
@@ -333,5 +337,16 @@ void SceneSnapshot::fill(const SnapshotInputs& in, SynthParameters& p) const noe
     m.phaseOffset = clampFloat(read(motionPhase) / 360.0f, 0.0f, 1.0f);
     m.retrigger = trunc(read(motionRetrigger)) > 0 ? 1 : 0;
     m.reverse = trunc(read(motionDirection)) > 0 ? 1 : 0;
+
+    // While the pad previews a position, that position drives the motion.
+    if (m.holdPosition)
+    {
+        m.shape = VectorMotionShape::recorded;
+        m.enabled = true;
+        m.amount = 1.0f;
+        m.depthX = 1.0f;
+        m.depthY = 1.0f;
+        m.playing = false;
+    }
 }
 } // namespace tembra::snapshot

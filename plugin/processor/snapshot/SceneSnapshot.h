@@ -4,11 +4,11 @@
 // vector motion settings and the vector-core patch switches of the engine's
 // parameter record from the cached host parameter values, once per block.
 //
+// The recorded vector path, the pad's preview and the path's restart and
+// seek requests come from the processor's path state (SnapshotInputs).
 // Inputs the processor does not provide yet stay neutral: no MIDI XY axis is
-// pending (the parameters decide), no parameter edit batch is ever open (every
-// block is consistent, so no cached home record is needed), the recorded
-// vector path keeps its default, the pad preview is inactive and the path's
-// restart and seek requests stay 0.
+// pending (the parameters decide) and no parameter edit batch is ever open
+// (every block is consistent, so no cached home record is needed).
 #pragma once
 
 #include "plugin/processor/snapshot/SnapshotInputs.h"

@@ -9,10 +9,6 @@ namespace tembra::snapshot
 {
 namespace
 {
-// The processor's engine overrides (engine quality, render quality and
-// polyphony) are not built yet: every block reads them as "no override".
-constexpr int noOverride = -1;
-
 constexpr int voiceCounts[5] = { 4, 8, 16, 32, 64 };
 } // namespace
 
@@ -172,8 +168,9 @@ void VoiceSnapshot::fill(const SnapshotInputs& in, SynthParameters& p) const noe
     fx.graphCrossoverHz = clampFloat(read(graphSplitFrequency), 20.0f, 20000.0f);
 
     // Voice count and engine quality.
-    p.voiceLimit = voiceCount(read(voiceLimit), noOverride);
-    p.qualityMode = engineQuality(read(qualityMode), false, noOverride, noOverride);
+    const auto& o = in.state;
+    p.voiceLimit = voiceCount(read(voiceLimit), o.polyphonyOverride);
+    p.qualityMode = engineQuality(read(qualityMode), o.offline, o.renderQualityOverride, o.engineQualityOverride);
 
     // Tunings, note start, curve law.
     for (size_t i = 0; i < voiceTuning.size(); ++i)

@@ -155,7 +155,7 @@ TEST_F(HandOff, PanicSilencesHeldNotesInTheNextBlock)
     ASSERT_GT(level, 1.0e-4f);
     EXPECT_NE(processor.getMidiControlState().sustainMask.load(), 0u);
 
-    processor.requestEnginePanic();
+    processor.requestPanic();
     render({});
     float after = 0.0f;
     for (int i = 0; i < 8; ++i)

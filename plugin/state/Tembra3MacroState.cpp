@@ -1,0 +1,192 @@
+#include "plugin/state/Tembra3MacroState.h"
+
+#include <cmath>
+
+namespace
+{
+float clampUnit(double v) noexcept
+{
+    return std::isfinite(v) ? (float) juce::jlimit(-1.0, 1.0, v) : 0.0f;
+}
+
+juce::String nameKey(int macro)
+{
+    return "name" + juce::String(macro + 1);
+}
+
+juce::String colourKey(int macro)
+{
+    return "colour" + juce::String(macro + 1);
+}
+
+// Names are trimmed and cut before anything else looks at them, so a long
+// text from a state never reaches a label or a size computation.
+juce::String tidyName(const juce::String& raw, int macro)
+{
+    auto name = raw.substring(0, 4 * Tembra3MacroState::maximumNameLength).trim().substring(0, Tembra3MacroState::maximumNameLength);
+    return name.isEmpty() ? Tembra3MacroState::defaultName(macro) : name;
+}
+} // namespace
+
+Tembra3MacroState::Tembra3MacroState(juce::ValueTree& stateTree, juce::UndoManager& undoManager, std::function<void()> rangesChanged)
+    : state(stateTree), undo(undoManager), onRangesChanged(std::move(rangesChanged))
+{
+    state.addListener(this);
+}
+
+Tembra3MacroState::~Tembra3MacroState()
+{
+    state.removeListener(this);
+}
+
+void Tembra3MacroState::valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identifier&)
+{
+    if (isOwnNode(tree))
+        readRanges(tree);
+}
+
+void Tembra3MacroState::valueTreeChildAdded(juce::ValueTree&, juce::ValueTree& child)
+{
+    if (isOwnNode(child))
+        refreshRangesFromValueTree();
+}
+
+void Tembra3MacroState::valueTreeChildRemoved(juce::ValueTree& parent, juce::ValueTree& child, int)
+{
+    if (child.hasType(nodeType) && parent == state)
+        refreshRangesFromValueTree();
+}
+
+juce::String Tembra3MacroState::macroRouteEnabledProperty(int route)
+{
+    return "route" + juce::String(route + 1) + "Enabled";
+}
+
+juce::String Tembra3MacroState::macroRouteMinProperty(int route)
+{
+    return "route" + juce::String(route + 1) + "Min";
+}
+
+juce::String Tembra3MacroState::macroRouteMaxProperty(int route)
+{
+    return "route" + juce::String(route + 1) + "Max";
+}
+
+juce::String Tembra3MacroState::defaultName(int macro)
+{
+    return "Macro " + juce::String(clampMacro(macro) + 1);
+}
+
+juce::ValueTree Tembra3MacroState::getOrCreateMacro20State()
+{
+    auto node = state.getChildWithName(nodeType);
+    if (node.isValid())
+        return node;
+    node = juce::ValueTree(nodeType);
+    for (int m = 0; m < macroCount; ++m)
+    {
+        node.setProperty(nameKey(m), defaultName(m), nullptr);
+        node.setProperty(colourKey(m), m, nullptr);
+    }
+    for (int r = 0; r < routeCount; ++r)
+    {
+        node.setProperty(macroRouteEnabledProperty(r), false, nullptr);
+        node.setProperty(macroRouteMinProperty(r), 0.0, nullptr);
+        node.setProperty(macroRouteMaxProperty(r), 0.0, nullptr);
+    }
+    state.appendChild(node, nullptr);
+    return node;
+}
+
+void Tembra3MacroState::restoreMacro20StateFromValueTree()
+{
+    auto node = getOrCreateMacro20State();
+    for (int m = 0; m < macroCount; ++m)
+    {
+        if (!node.hasProperty(nameKey(m)))
+            node.setProperty(nameKey(m), defaultName(m), nullptr);
+        if (!node.hasProperty(colourKey(m)))
+            node.setProperty(colourKey(m), m, nullptr);
+    }
+    readRanges(node);
+}
+
+void Tembra3MacroState::refreshRangesFromValueTree()
+{
+    readRanges(state.getChildWithName(nodeType));
+}
+
+void Tembra3MacroState::readRanges(const juce::ValueTree& node) noexcept
+{
+    for (int r = 0; r < routeCount; ++r)
+    {
+        MacroRouteRange range;
+        if (node.isValid())
+        {
+            range.enabled = (bool) node.getProperty(macroRouteEnabledProperty(r), false);
+            range.minimum = clampUnit((double) node.getProperty(macroRouteMinProperty(r), 0.0));
+            range.maximum = clampUnit((double) node.getProperty(macroRouteMaxProperty(r), 0.0));
+        }
+        storeMirror(r, range);
+    }
+    if (onRangesChanged)
+        onRangesChanged();
+}
+
+void Tembra3MacroState::storeMirror(int route, const MacroRouteRange& range) noexcept
+{
+    const auto k = (size_t) route;
+    rangeEnabled[k].store(range.enabled, std::memory_order_relaxed);
+    rangeMinimum[k].store(range.minimum, std::memory_order_relaxed);
+    rangeMaximum[k].store(range.maximum, std::memory_order_relaxed);
+}
+
+MacroRouteRange Tembra3MacroState::getMacroRouteRange(int route) const noexcept
+{
+    const auto k = (size_t) clampRoute(route);
+    return { rangeEnabled[k].load(std::memory_order_relaxed), rangeMinimum[k].load(std::memory_order_relaxed),
+             rangeMaximum[k].load(std::memory_order_relaxed) };
+}
+
+juce::String Tembra3MacroState::getMacroName(int macro) const
+{
+    macro = clampMacro(macro);
+    const auto node = state.getChildWithName(nodeType);
+    if (!node.isValid())
+        return defaultName(macro);
+    return tidyName(node.getProperty(nameKey(macro), defaultName(macro)).toString(), macro);
+}
+
+void Tembra3MacroState::setMacroName(int macro, const juce::String& name)
+{
+    macro = clampMacro(macro);
+    getOrCreateMacro20State().setProperty(nameKey(macro), tidyName(name, macro), &undo);
+}
+
+int Tembra3MacroState::getMacroColourIndex(int macro) const
+{
+    macro = clampMacro(macro);
+    const auto node = state.getChildWithName(nodeType);
+    if (!node.isValid())
+        return macro;
+    return juce::jlimit(0, macroCount - 1, (int) node.getProperty(colourKey(macro), macro));
+}
+
+void Tembra3MacroState::setMacroColourIndex(int macro, int colour)
+{
+    macro = clampMacro(macro);
+    getOrCreateMacro20State().setProperty(colourKey(macro), juce::jlimit(0, macroCount - 1, colour), &undo);
+}
+
+void Tembra3MacroState::setMacroRouteRange(int route, float minimum, float maximum, bool enabled)
+{
+    route = clampRoute(route);
+    const MacroRouteRange range { enabled, clampUnit(minimum), clampUnit(maximum) };
+    storeMirror(route, range);
+    if (onRangesChanged)
+        onRangesChanged();
+    auto node = getOrCreateMacro20State();
+    node.setProperty(macroRouteEnabledProperty(route), range.enabled, &undo);
+    node.setProperty(macroRouteMinProperty(route), (double) range.minimum, &undo);
+    node.setProperty(macroRouteMaxProperty(route), (double) range.maximum, &undo);
+}

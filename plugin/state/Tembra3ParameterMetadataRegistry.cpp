@@ -1,0 +1,245 @@
+#include "plugin/state/Tembra3ParameterMetadataRegistry.h"
+
+#include <algorithm>
+#include <cctype>
+#include <initializer_list>
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace
+{
+// The ID as plain bytes, with a lower-case copy for the rules that ignore
+// letter case: both chains run over every parameter at start-up.
+struct IdText
+{
+    explicit IdText(const juce::String& id) : exact(id.toStdString()), lower(exact)
+    {
+        for (auto& c : lower)
+            c = (char) std::tolower((unsigned char) c);
+    }
+    bool is(std::string_view text) const noexcept { return exact == text; }
+    bool starts(std::string_view prefix) const noexcept { return exact.compare(0, prefix.size(), prefix) == 0; }
+    bool ends(std::string_view suffix) const noexcept
+    {
+        return exact.size() >= suffix.size() && exact.compare(exact.size() - suffix.size(), suffix.size(), suffix) == 0;
+    }
+    // `part` is given in lower case.
+    bool has(std::string_view part) const noexcept { return lower.find(part) != std::string::npos; }
+    bool isOneOf(std::initializer_list<std::string_view> names) const noexcept
+    {
+        return std::find(names.begin(), names.end(), std::string_view(exact)) != names.end();
+    }
+
+    std::string exact, lower;
+};
+
+// "lfo" + 1..4 and the like: the label plus the number of the first prefix the ID starts with.
+const char* numberedGroup(const IdText& id, std::string_view prefix, std::initializer_list<const char*> labels)
+{
+    if (!id.starts(prefix) || id.exact.size() <= prefix.size())
+        return nullptr;
+    const int n = id.exact[prefix.size()] - '1';
+    return n >= 0 && n < (int) labels.size() ? labels.begin()[n] : nullptr;
+}
+} // namespace
+
+juce::String Tembra3ParameterMetadataRegistry::groupForId(const juce::String& idText)
+{
+    const IdText id(idText);
+    if (id.starts("dorazi"))
+        return "Dezuv EDU / Dorazi";
+    if (id.starts("mod"))
+        return "Modulation Matrix";
+    if (auto lfo = numberedGroup(id, "lfo", { "LFO 1", "LFO 2", "LFO 3", "LFO 4" }))
+        return lfo;
+    if (auto env = numberedGroup(id, "env", { nullptr, "ENV 2", "ENV 3", "ENV 4" }))
+        return env;
+    if (auto mseg = numberedGroup(id, "mseg", { "MSEG 1", "MSEG 2" }))
+        return mseg;
+    if (id.starts("fm4"))
+        return "Cross Mod";
+    if (auto osc = numberedGroup(id, "osc", { "OSC 1", "OSC 2", "OSC 3", "OSC 4" }))
+        return osc;
+    if (id.isOneOf({ "filterRouting", "filterBalance", "filterSplitMode", "filterStrictSerial", "filterStereoSpread", "filter34Input" }))
+        return "Filter Routing";
+    if (id.starts("filter2"))
+        return "Filter 2";
+    if (id.starts("fxRack") || id.starts("fxSlot"))
+        return "FX / Slot Rack";
+    static const std::pair<const char*, const char*> legacyFx[] = { { "fxDist", "FX / Distortion" }, { "fxChorus", "FX / Chorus" },
+                                                                     { "fxPhaser", "FX / Phaser" }, { "fxDelay", "FX / Delay" },
+                                                                     { "fxReverb", "FX / Reverb" } };
+    for (const auto& [prefix, group] : legacyFx)
+        if (id.starts(prefix))
+            return group;
+    if (id.starts("vector"))
+        return "Ruvoro Vovo";
+    if (id.starts("macro"))
+        return "Performance / Macros";
+    if (id.starts("arp"))
+        return "Performance / Arpeggiator";
+    if (id.starts("chord"))
+        return "Performance / Chord";
+    if (id.starts("seq"))
+        return "Performance / Sequencer";
+    if (id.is("performanceTempoBpm"))
+        return "Performance / Clock";
+    if (id.is("pitchBendRange"))
+        return "Performance";
+    if (id.isOneOf({ "wavetablePosition", "phaseDegrees", "randomPhase", "pan", "coarseSemitones", "fineCents", "oscillatorGain",
+                      "osc1FilterRoute", "osc1WarpMode", "osc1WarpAmount" }))
+        return "OSC 1";
+    if (id.has("unison") || id.isOneOf({ "detuneCents", "stereoSpread" }))
+        return "Unison";
+    if (id.starts("sub") || id.starts("noise"))
+        return "Sub / Noise";
+    if (id.starts("filter"))
+        return "Filter 1";
+    if (id.isOneOf({ "syncMode", "fmAmount", "ringAmount" }))
+        return "Cross Mod";
+    if (id.isOneOf({ "attackMs", "decayMs", "sustainPercent", "releaseMs", "ampEnvAmount", "velocityAmount" }))
+        return "Amp";
+    if (id.isOneOf({ "voiceMode", "fixedVelocityEnabled", "fixedVelocityLevel", "glideMs", "retriggerMode" }))
+        return "Voice";
+    if (id.is("qualityMode"))
+        return "Engine";
+    if (id.is("masterGain"))
+        return "Master";
+    if (id.starts("finish"))
+        return "Output / Finish";
+    return "Other";
+}
+
+juce::String Tembra3ParameterMetadataRegistry::descriptionForId(const juce::String& idText, const juce::String& name)
+{
+    const IdText id(idText);
+    if (id.is("ampOutputDb"))
+        return "Amplifier output level before the effect rack. Independent of source mixer levels, filter overload, FINISH bypass and final Master.";
+    if (id.starts("lfo") && id.ends("Amount"))
+        return "Scales the complete modulation source. Each route keeps its own depth and direction. Zero mutes modulation while the generator clock continues; 100% preserves the original depth.";
+    if (id.starts("lfo") && id.ends("OneShot"))
+        return "Loop repeats continuously. One Shot runs one cycle from the current trigger phase, then holds its endpoint. The configured Note/Transport trigger restarts it.";
+    if (id.starts("lfo") && id.ends("Skew"))
+        return "Warps waveform symmetry without changing its cycle length. Zero keeps the original shape. Square becomes pulse width; Sample & Hold ignores skew.";
+    if (id.is("ampEnvAmount"))
+        return "Base amplitude depth plus Amount modulation. Vel Amount adds an independent contribution from note velocity. The total is limited to 100%.";
+    if (id.starts("env") && id.ends("Amount"))
+        return "Base envelope depth plus Amount modulation. Vel Amount adds an independent contribution from note velocity. The total is limited to 100%.";
+    if (id.starts("finish"))
+        return "Controls the optional post-FX, pre-Master Output Finish processor. Default-off preserves existing sounds.";
+    if (id.is("filterStereoSpread"))
+        return "Moves Filter 1 and Filter 2 toward opposite sides in Parallel or Split routing. Zero retains the original stereo image; serial routing ignores this control.";
+    if (id.isOneOf({ "filter1CutoffSpread", "filter2CutoffSpread" }))
+        return "Separates left/right cutoff frequencies by this total interval in semitones, around the current Cutoff. Positive values put the higher cutoff on the right. Zero preserves the original sound.";
+    if (id.isOneOf({ "filter1StereoEnabled", "filter2StereoEnabled" }))
+        return "Enables stereo cutoff separation. OFF matches left/right cutoffs while retaining L/R Spread and its modulation assignments.";
+    if (id.isOneOf({ "filter1SceneCutoffEnabled", "filter2SceneCutoffEnabled" }))
+        return "Allows scenes to control cutoff.";
+    if (id.is("sceneCustomRelativeControls"))
+        return "Base controls offset CUSTOM scenes relative to corner A.";
+    const bool route = id.starts("mod");
+    if (route && id.ends("SynthTargetCode"))
+        return "Stores an extended synth destination while preserving the original host automation range of the legacy destination selector.";
+
+    // From here on "contains" ignores letter case.
+    static const std::pair<const char*, const char*> plainRules[] = {
+        { "wavetable", "Controls position inside the active wavetable." },
+        { "cutoff", "Controls filter cutoff frequency." },
+        { "resonance", "Controls filter resonance or feedback." },
+        { "drive", "Controls nonlinear gain and saturation before or inside the filter model." },
+        { "warp", "Controls oscillator phase-domain waveform warping." },
+        { "unison", "Controls multi-oscillator unison behaviour." },
+        { "pan", "Controls stereo panorama position." },
+    };
+    for (const auto& [part, text] : plainRules)
+        if (id.has(part))
+            return text;
+    if (id.has("level") || id.has("gain"))
+        return "Controls signal level.";
+    static const std::pair<const char*, const char*> timeRules[] = {
+        { "attack", "Controls envelope attack time." },   { "decay", "Controls envelope decay time." },
+        { "sustain", "Controls envelope sustain level." }, { "release", "Controls envelope release time." },
+        { "rate", "Controls modulation rate." },           { "phase", "Controls oscillator or modulation phase." },
+    };
+    for (const auto& [part, text] : timeRules)
+        if (id.has(part))
+            return text;
+    if (route && id.has("enabled"))
+        return "Enables or bypasses this modulation route without deleting its settings.";
+    if (id.has("source"))
+        return "Selects the primary modulation source.";
+    if (route && id.has("fxtarget"))
+        return "Selects an append-only Global FX rack target without changing the frozen Phase 4 destination list.";
+    if (id.has("destination"))
+        return "Selects the modulation destination.";
+    if (id.has("via"))
+        return "Selects a secondary source that scales the routing depth.";
+    if (id.has("polarity"))
+        return "Chooses native, bipolar, unipolar or inverted source interpretation.";
+    if (route && id.has("curvemode"))
+        return "Selects the route curve family: legacy-compatible Power or symmetric S-Curve.";
+    if (route && id.has("curve"))
+        return "Shapes the selected modulation curve; zero is linear.";
+    if (id.has("smoothing") || id.has("lag"))
+        return "Applies per-routing lag/smoothing to modulation changes.";
+    if (id.has("amount"))
+        return "Controls bipolar modulation depth.";
+    if (id.is("qualityMode"))
+        return "Selects internal DSP quality and oversampling factor.";
+    return "Tembra3 parameter: " + name;
+}
+
+void Tembra3ParameterMetadataRegistry::rebuild(const juce::Array<juce::AudioProcessorParameter*>& parameters)
+{
+    entries.clear();
+    entries.reserve((std::size_t) parameters.size());
+    for (auto* parameter : parameters)
+    {
+        auto* withId = dynamic_cast<const juce::HostedAudioProcessorParameter*>(parameter);
+        if (withId == nullptr || withId->getParameterID().isEmpty())
+            continue;
+        Tembra3ParameterMetadata record;
+        record.id = withId->getParameterID();
+        record.name = parameter->getName(128);
+        record.group = groupForId(record.id);
+        record.label = parameter->getLabel();
+        record.description = descriptionForId(record.id, record.name);
+        record.defaultValue = parameter->getDefaultValue();
+        record.steps = parameter->getNumSteps();
+        record.discrete = parameter->isDiscrete();
+        entries.push_back(std::move(record));
+    }
+    // Groups are few: rank them once in natural order, then sort by rank and name.
+    std::map<juce::String, int> rank;
+    for (const auto& record : entries)
+        rank.emplace(record.group, 0);
+    std::vector<juce::String> groups;
+    for (const auto& [group, unused] : rank)
+        groups.push_back(group);
+    std::stable_sort(groups.begin(), groups.end(), [](const juce::String& a, const juce::String& b) { return a.compareNatural(b) < 0; });
+    for (std::size_t r = 0; r < groups.size(); ++r)
+        rank[groups[r]] = (int) r;
+    std::vector<std::pair<int, std::size_t>> order; // group rank, processor position
+    order.reserve(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        order.emplace_back(rank[entries[i].group], i);
+    std::stable_sort(order.begin(), order.end(), [this](const auto& a, const auto& b) {
+        if (a.first != b.first)
+            return a.first < b.first;
+        return entries[a.second].name.compareNatural(entries[b.second].name) < 0;
+    });
+    std::vector<Tembra3ParameterMetadata> sorted;
+    sorted.reserve(entries.size());
+    for (const auto& [rank, index] : order)
+        sorted.push_back(std::move(entries[index]));
+    entries = std::move(sorted);
+}
+
+const Tembra3ParameterMetadata* Tembra3ParameterMetadataRegistry::find(const juce::String& id) const noexcept
+{
+    for (const auto& record : entries)
+        if (record.id == id)
+            return &record;
+    return nullptr;
+}

@@ -1,0 +1,111 @@
+// Which preset files the browser lists, in which order, under which IDs.
+#include "content/presets/PresetIdentityHelpers.h"
+#include "tests/content/presets/PresetFileFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+struct BrowserEntries : ::testing::Test, tembra::test::PresetFolderFixture
+{
+    juce::StringArray listedNames()
+    {
+        juce::StringArray names;
+        for (const auto& entry : manager().entries)
+            names.add(entry.name);
+        return names;
+    }
+};
+
+juce::String legacyId(const juce::File& file)
+{
+    return juce::String(tembra::preset::makeLegacyUserPresetId(file.getFullPathName().toStdString()));
+}
+} // namespace
+
+TEST_F(BrowserEntries, ListsTheUserTreeAndThePresetRootInPathOrder)
+{
+    using tembra::test::PresetFolderFixture;
+    writePreset("User/Bass/Deep.tembra3preset", presetText("formatVersion=\"2\" presetId=\"user:1\" name=\"Deep\""));
+    writePreset("User/bass/Wide.tembra3preset", presetText("formatVersion=\"2\" presetId=\"user:2\" name=\"Wide\""));
+    writePreset("User/Lead.tembra3preset", presetText("formatVersion=\"2\" presetId=\"user:3\" name=\"Lead\""));
+    writePreset("Loose.tembra3preset", presetText("formatVersion=\"2\" presetId=\"user:4\" name=\"Loose\""));
+    writePreset("Other/Hidden.tembra3preset", presetText("formatVersion=\"2\" presetId=\"user:5\" name=\"Hidden\""));
+    writePreset("User/Notes.txt", presetText("formatVersion=\"2\" presetId=\"user:6\" name=\"Notes\""));
+    writePreset("User/Broken.tembra3preset", "<Tembra3Preset");
+    manager().refresh();
+
+    // Full paths compared without letter case: ".../Presets/Loose" < ".../Presets/User/...",
+    // and "Bass/Deep" < "bass/Wide" < "Lead".
+    EXPECT_EQ(listedNames(), juce::StringArray({ "Loose", "Deep", "Wide", "Lead" }));
+    for (const auto& entry : manager().entries)
+    {
+        EXPECT_EQ(entry.source, Tembra3PresetManager::Source::User);
+        EXPECT_EQ(entry.compiledIndex, -1);
+    }
+    ASSERT_NE(manager().findEntryById("user:3"), nullptr);
+    EXPECT_EQ(manager().findEntryById("user:3")->name, "Lead");
+    EXPECT_EQ(manager().findEntryById("USER:3"), nullptr) << "IDs compare exactly";
+}
+
+TEST_F(BrowserEntries, ARepeatedIdGetsACopySuffixFromTheLaterFilesPath)
+{
+    writePreset("User/A.tembra3preset", presetText("formatVersion=\"2\" presetId=\"user:same\" name=\"A\""));
+    const auto second = writePreset("User/B.tembra3preset", presetText("formatVersion=\"2\" presetId=\"user:same\" name=\"B\""));
+    manager().refresh();
+
+    ASSERT_EQ(manager().entries.size(), 2u);
+    EXPECT_EQ(manager().entries[0].id, "user:same") << "the first by path order keeps its ID";
+    const auto suffix = legacyId(second).fromFirstOccurrenceOf("user:legacy:", false, false);
+    ASSERT_EQ(suffix.length(), 16);
+    EXPECT_EQ(manager().entries[1].id, "user:same:copy:" + suffix);
+}
+
+TEST_F(BrowserEntries, VersionOneFilesAndUnacceptedIdsGetThePathHash)
+{
+    const auto v1 = writePreset("User/Old.tembra3preset", presetText("formatVersion=\"1\" presetId=\"user:kept-not\" name=\"Old\""));
+    const auto noVersion = writePreset("User/Older.tembra3preset", presetText("name=\"Older\""));
+    const auto empty = writePreset("User/Empty.tembra3preset", presetText("formatVersion=\"2\" presetId=\"\" name=\"Empty\""));
+    const auto starter = writePreset("User/Starter.tembra3preset",
+                                     presetText("formatVersion=\"2\" presetId=\"factory:starter:v1:pad\" name=\"Starter\""));
+    const auto cached = presetRoot().getSiblingFile("FactoryContent").getChildFile("abc/Kept.tembra3preset");
+    cached.getParentDirectory().createDirectory();
+    cached.replaceWithText(presetText("formatVersion=\"2\" presetId=\"factory:starter:v1:kept\" name=\"Kept\""));
+
+    Tembra3PresetManager::Entry entry;
+    for (const auto& file : { v1, noVersion, empty, starter })
+    {
+        ASSERT_TRUE(manager().parseUserPresetHeader(file, entry)) << file.getFileName();
+        EXPECT_EQ(entry.id, legacyId(file)) << file.getFileName();
+        EXPECT_EQ(entry.id, Tembra3PresetManager::legacyUserId(file));
+    }
+    ASSERT_TRUE(manager().parseUserPresetHeader(v1, entry));
+    EXPECT_TRUE(entry.legacy);
+    EXPECT_EQ(entry.formatVersion, 1);
+    ASSERT_TRUE(manager().parseUserPresetHeader(cached, entry));
+    EXPECT_EQ(entry.id, "factory:starter:v1:kept") << "factory content IDs stay inside the content cache";
+
+    // The published FNV-1a of "abc", as a path would be hashed.
+    EXPECT_EQ(Tembra3PresetManager::legacyUserId(juce::File("/abc")),
+              juce::String(tembra::preset::makeLegacyUserPresetId("/abc")));
+}
+
+TEST_F(BrowserEntries, WithoutCompiledContentTheListHoldsUserFilesAndSaysWhy)
+{
+    EXPECT_TRUE(manager().entries.empty());
+    EXPECT_EQ(manager().factoryBankErrors(), juce::StringArray("Factory collection: Compiled task Factory bank is missing"));
+    EXPECT_TRUE(manager().userPresetDirectory().isDirectory()) << "refresh makes the folders";
+    EXPECT_EQ(manager().presetRootDirectory(), scratch.folder().getChildFile("Presets"));
+    EXPECT_EQ(manager().browserStateFile(), scratch.folder().getChildFile("Presets/BrowserState.xml"));
+}
+
+TEST_F(BrowserEntries, StartsWithTheInitIdentity)
+{
+    EXPECT_EQ(manager().currentName, "Init");
+    EXPECT_EQ(manager().currentCategory, "Init");
+    EXPECT_EQ(manager().currentPresetId, "factory:init");
+    EXPECT_EQ(manager().currentSource, Tembra3PresetManager::Source::Factory);
+    EXPECT_EQ(manager().statusText, "Ready");
+    EXPECT_FALSE(manager().browserSession.has_value());
+    EXPECT_EQ(manager().getMetadataRegistry().size(), (size_t) processor->getParameters().size());
+}
