@@ -178,6 +178,52 @@ TEST(SpaceReverb, EarlyLateBalanceAtItsEnds)
     EXPECT_LT(earlyAfter, 1.0e-5);  // ... and (almost) nothing of the late network
 }
 
+TEST(SpaceReverb, DualWithBalanceZeroIsHallAndDuckedFullyDucksToOneSeventeenth)
+{
+    // A square wave of amplitude 1 drives the slow follower to 1.
+    auto square = [](int i) {
+        const float x = (i / 60) % 2 == 0 ? 1.0f : -1.0f;
+        return std::pair<float, float> {x, x};
+    };
+    auto run = [&](int mode, float dualBalance, float duck) {
+        ExpandedFxParameters r = expandedFxDefaults(14);
+        r.mode = mode;
+        r.details[14] = dualBalance;
+        r.controls[8] = duck;
+        auto fx = makeSpace(r);
+        return render(*fx, 24000, square);
+    };
+    const Stereo hall = run(1, 50.0f, 50.0f);
+    EXPECT_EQ(run(9, 0.0f, 50.0f).left, hall.left);
+    const Stereo ducked = run(10, 50.0f, 100.0f);
+    for (std::size_t i = 12000; i < hall.left.size(); ++i)
+        ASSERT_NEAR(ducked.left[i], hall.left[i] / 17.0f, 1.0e-4f + 1.0e-3f * std::fabs(hall.left[i])) << i;
+}
+
+TEST(SpaceReverb, GateClosesAfterTheHoldWhileHallRingsOn)
+{
+    auto run = [&](int mode) {
+        ExpandedFxParameters r = expandedFxDefaults(14);
+        r.mode = mode;
+        r.details[10] = 100.0f; // GATE HOLD ms
+        r.details[11] = 20.0f;  // GATE FADE ms
+        auto fx = makeSpace(r);
+        return render(*fx, static_cast<int>(rate * 1.6), noiseBurst(9600));
+    };
+    const Stereo gated = run(8), hall = run(1);
+    // The follower falls below 0.002 within some 0.7 s of the burst's end
+    // (120 ms time constant from about 0.5); 100 ms hold and ten fade
+    // constants later the gated tail is gone.
+    double gatedEnergy = 0.0, hallEnergy = 0.0;
+    for (std::size_t i = static_cast<std::size_t>(rate * 1.3); i < gated.left.size(); ++i)
+    {
+        gatedEnergy += static_cast<double>(gated.left[i]) * gated.left[i];
+        hallEnergy += static_cast<double>(hall.left[i]) * hall.left[i];
+    }
+    EXPECT_GT(hallEnergy, 1.0e-2);
+    EXPECT_LT(gatedEnergy, hallEnergy * 1.0e-6);
+}
+
 TEST(SpaceReverb, HighCutIsExactlyBypassedAtItsTopAndFiltersBelow)
 {
     SpaceReverb space;
