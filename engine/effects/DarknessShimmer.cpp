@@ -47,13 +47,26 @@ float DarknessShimmer::Biquad::process(float x) noexcept
     return sanitiseFxSample(static_cast<float>(y));
 }
 
-void DarknessShimmer::Biquad::lowpass(double rate, float cutoff) noexcept
+namespace
+{
+// Shared part of the two Butterworth (Q 1/sqrt 2) designs: cos w, alpha, a0.
+struct ButterworthTerms
+{
+    double cw, alpha, a0;
+};
+
+ButterworthTerms butterworthTerms(double rate, float cutoff) noexcept
 {
     const double f = cutoff < 5.0f ? 5.0 : std::min(static_cast<double>(cutoff), 0.45 * rate);
     const double w = twoPi * f / rate;
     const double alpha = std::sin(w) / std::sqrt(2.0);
-    const double a0 = 1.0 + alpha;
-    const double cw = std::cos(w);
+    return {std::cos(w), alpha, 1.0 + alpha};
+}
+} // namespace
+
+void DarknessShimmer::Biquad::lowpass(double rate, float cutoff) noexcept
+{
+    const auto [cw, alpha, a0] = butterworthTerms(rate, cutoff);
     b0 = b2 = (1.0 - cw) / 2.0 / a0;
     b1 = (1.0 - cw) / a0;
     a1 = -2.0 * cw / a0;
@@ -62,11 +75,7 @@ void DarknessShimmer::Biquad::lowpass(double rate, float cutoff) noexcept
 
 void DarknessShimmer::Biquad::highpass(double rate, float cutoff) noexcept
 {
-    const double f = cutoff < 5.0f ? 5.0 : std::min(static_cast<double>(cutoff), 0.45 * rate);
-    const double w = twoPi * f / rate;
-    const double alpha = std::sin(w) / std::sqrt(2.0);
-    const double a0 = 1.0 + alpha;
-    const double cw = std::cos(w);
+    const auto [cw, alpha, a0] = butterworthTerms(rate, cutoff);
     b0 = b2 = (1.0 + cw) / 2.0 / a0;
     b1 = -(1.0 + cw) / a0;
     a1 = -2.0 * cw / a0;
@@ -154,28 +163,13 @@ void DarknessShimmer::setParameters(const ExpandedFxParameters& record) noexcept
 
 void DarknessShimmer::reset() noexcept
 {
-    for (auto& line : predelayLines)
-        line.clear();
-    for (auto& side : diffusers)
-        for (auto& line : side)
-            line.clear();
-    for (auto& line : networkLines)
-        line.clear();
-    for (auto& pair : lineFilters)
-        for (auto& f : pair)
-            f.clear();
-    for (auto& f : cascadeFilters)
-        f.clear();
-    inputShifter.reset();
-    feedbackShifter.reset();
-
+    clearNetwork();
     coefficientCountdown = 0;
     coefficientsReady = false;
     captureIndex = loopIndex = 0;
-    capturing = looping = holdEngaged = clearRequested = limiterPrimed = false;
-    capturedPeak = limiterReference = gateFollower = duckFollower = 0.0f;
+    capturing = looping = holdEngaged = clearRequested = false;
+    capturedPeak = gateFollower = duckFollower = 0.0f;
     modPhase = 0.0;
-    dcState = {};
     lineLength = {};
     lineLengthStep = {};
     lineGain = {};

@@ -91,6 +91,16 @@ float DiffusionTank::tapAt(Line line, float referenceSamples) const noexcept
     return lines[line].tap(fixed(referenceSamples));
 }
 
+void DiffusionTank::runHalf(Line modulated, Line delay1, Line allpass2, Line delay2, float input, double modulatedDelay,
+                            float delay1Length, float allpass2Length, float& damping) noexcept
+{
+    const float a = allpass(lines[modulated], input, modulatedDelay, -0.7f);
+    const float t = lines[delay1].readLinear(fixed(delay1Length));
+    lines[delay1].write(a);
+    damping = flush(params.damping * damping + (1.0f - params.damping) * t);
+    lines[delay2].write(allpass(lines[allpass2], damping, fixed(allpass2Length), 0.5f));
+}
+
 void DiffusionTank::process(float& left, float& right) noexcept
 {
     const float x = (left + right) * 0.5f;
@@ -116,30 +126,15 @@ void DiffusionTank::process(float& left, float& right) noexcept
     // Tank ends, read before anything is written.
     const float eL = tapAt(leftDelay2, 3720);
     const float eR = tapAt(rightDelay2, 3163);
-    const double depth = sampleRate * params.motionDepth;
 
-    // Left half.
-    {
-        float a = u + params.decay * eR;
-        const double d = depth * std::sin(phaseLeft + params.motionPhase) + std::floor(scale * (672.0f + params.motionOffset));
-        a = allpass(lines[leftModulated], a, d, -0.7f);
-        const float t = lines[leftDelay1].readLinear(fixed(4453));
-        lines[leftDelay1].write(a);
-        leftDamping = flush(params.damping * leftDamping + (1.0f - params.damping) * t);
-        const float b = allpass(lines[leftAllpass2], leftDamping, fixed(1800), 0.5f);
-        lines[leftDelay2].write(b);
-    }
-    // Right half.
-    {
-        float a = u + params.decay * eL;
-        const double d = depth * std::sin(phaseRight + params.motionPhase + params.stereoPhase) + std::floor(scale * (908.0f + params.motionOffset));
-        a = allpass(lines[rightModulated], a, d, -0.7f);
-        const float t = lines[rightDelay1].readLinear(fixed(4217));
-        lines[rightDelay1].write(a);
-        rightDamping = flush(params.damping * rightDamping + (1.0f - params.damping) * t);
-        const float b = allpass(lines[rightAllpass2], rightDamping, fixed(2656), 0.5f);
-        lines[rightDelay2].write(b);
-    }
+    // The two halves of the figure eight, each fed by the other's end.
+    const double depth = sampleRate * params.motionDepth;
+    runHalf(leftModulated, leftDelay1, leftAllpass2, leftDelay2, u + params.decay * eR,
+            depth * std::sin(phaseLeft + params.motionPhase) + std::floor(scale * (672.0f + params.motionOffset)), 4453, 1800,
+            leftDamping);
+    runHalf(rightModulated, rightDelay1, rightAllpass2, rightDelay2, u + params.decay * eL,
+            depth * std::sin(phaseRight + params.motionPhase + params.stereoPhase) + std::floor(scale * (908.0f + params.motionOffset)),
+            4217, 2656, rightDamping);
 
     // Output taps, after this sample's writes.
     float yL = tapAt(rightDelay1, 266) + tapAt(rightDelay1, 2974) - tapAt(rightAllpass2, 1913) + tapAt(rightDelay2, 1996)

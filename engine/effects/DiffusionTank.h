@@ -57,6 +57,9 @@ private:
     };
 
     static float allpass(FxDelayLine& line, float x, double delay, float g) noexcept;
+    // One half of the figure eight: modulated all-pass, delay, damping, all-pass, delay.
+    void runHalf(Line modulated, Line delay1, Line allpass2, Line delay2, float input, double modulatedDelay,
+                 float delay1Length, float allpass2Length, float& damping) noexcept;
     std::int32_t fixed(float referenceSamples) const noexcept;
     float tapAt(Line line, float referenceSamples) const noexcept;
 
