@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -15,6 +16,15 @@
 namespace
 {
 using Clock = std::chrono::steady_clock;
+
+// CPU time of this thread: on a shared machine, time other processes take
+// from this one does not count.
+double threadSeconds()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1.0e-9 * static_cast<double>(t.tv_nsec);
+}
 
 struct Variant
 {
@@ -42,7 +52,7 @@ int main()
 {
     const double rate = 48000.0;
     const int samples = 48000 * 4;
-    std::printf("Space reverb, one slot at 48 kHz, 4 s of noise (best of 3):\n");
+    std::printf("Space reverb, one slot at 48 kHz, 4 s of noise (best of 3, thread CPU time):\n");
     std::printf("  %-16s %12s %10s %12s %10s\n", "mode", "ns/sample", "RTF", "quality ns", "RTF");
     for (const Variant& v : variants)
     {
@@ -62,14 +72,14 @@ int main()
             for (int run = 0; run < 3; ++run)
             {
                 std::uint32_t seed = 1u;
-                const auto start = Clock::now();
+                const double start = threadSeconds();
                 for (int i = 0; i < samples; ++i)
                 {
                     float l = nextNoise(seed), rr = nextNoise(seed);
                     fx->processSample(l, rr);
                     sink += l + rr;
                 }
-                best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+                best = std::min(best, threadSeconds() - start);
             }
             result[q] = best;
             if (sink == 12345.0f)

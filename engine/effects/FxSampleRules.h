@@ -40,4 +40,37 @@ inline float adaaTanh(float value, double previous, double drive) noexcept
     const double y = std::fabs(dx) < 1.0e-5 ? std::tanh(0.5 * (x + x0)) : (fxLogCosh(x) - fxLogCosh(x0)) / dx;
     return static_cast<float>(y / drive);
 }
+
+// adaaTanh with a memory that also keeps ln cosh of the previous driven value,
+// so a steady drive costs one ln cosh per sample instead of two. Same result.
+struct AdaaTanhMemory
+{
+    double previous = 0.0;  // previous undriven value
+    double logCosh = 0.0;   // ln cosh(previous x drive) when valid
+    double logCoshDrive = -1.0; // drive it was computed for; -1: not valid
+
+    // [any] The memory follows an undriven value without driving it.
+    void follow(float value) noexcept
+    {
+        previous = value;
+        logCoshDrive = -1.0;
+    }
+
+    float process(float value, double drive) noexcept
+    {
+        const double x = static_cast<double>(value) * drive;
+        const double x0 = previous * drive;
+        const double dx = x - x0;
+        previous = value;
+        if (std::fabs(dx) < 1.0e-5)
+        {
+            logCoshDrive = -1.0;
+            return static_cast<float>(std::tanh(0.5 * (x + x0)) / drive);
+        }
+        const double f0 = logCoshDrive == drive ? logCosh : fxLogCosh(x0);
+        logCosh = fxLogCosh(x);
+        logCoshDrive = drive;
+        return static_cast<float>((logCosh - f0) / dx / drive);
+    }
+};
 } // namespace tembra

@@ -245,16 +245,16 @@ void SpatialReverb::process(float& left, float& right, const std::array<float, 1
         float t2 = readLine(i, (0.71 + 0.009 * ((5 * i) % 7)) * delay, quality);
         if (driven)
         {
-            const float rx = x, r1 = t1, r2 = t2;
-            x = adaaTanh(rx, s.driveMemory[0], drive);
-            t1 = adaaTanh(r1, s.driveMemory[1], drive);
-            t2 = adaaTanh(r2, s.driveMemory[2], drive);
-            s.driveMemory = {rx, r1, r2};
+            x = s.driveMemory[0].process(x, drive);
+            t1 = s.driveMemory[1].process(t1, drive);
+            t2 = s.driveMemory[2].process(t2, drive);
         }
         else
         {
             // The memories follow the undriven values in every case.
-            s.driveMemory = {x, t1, t2};
+            s.driveMemory[0].follow(x);
+            s.driveMemory[1].follow(t1);
+            s.driveMemory[2].follow(t2);
         }
         s.lowBand = flush(s.lowBand + lowCrossover * (x - s.lowBand));
         s.highSplit = flush(s.highSplit + highCrossover * (x - s.highSplit));

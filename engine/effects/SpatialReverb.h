@@ -13,6 +13,7 @@
 #pragma once
 
 #include "engine/effects/FxDelayLine.h"
+#include "engine/effects/FxSampleRules.h"
 
 #include <array>
 
@@ -53,7 +54,7 @@ private:
         float gainLow = 0.0f, gainMid = 0.0f, gainHigh = 0.0f;
         float lowBand = 0.0f, highSplit = 0.0f;
         double lfoPhase = 0.0;
-        std::array<double, 3> driveMemory {}; // line read, tap 1, tap 2
+        std::array<AdaaTanhMemory, 3> driveMemory {}; // line read, tap 1, tap 2
     };
 
     void recompute(const std::array<float, 16>& controls, const std::array<float, 24>& details, const ModeConstants& mc,
