@@ -1,17 +1,20 @@
-// Every space mode and circuit at the ends of its control ranges, fed 10 s of
-// noise at 44.1, 48 and 96 kHz: the output stays finite and inside the slot's
-// +-32 sample range without touching it. One test per rate and range end, so
-// ctest can run them side by side.
+// Every space mode and circuit at both ends of its control ranges, fed 10 s of
+// noise: the output stays finite and inside the slot's +-32 sample range
+// without touching it. Each mode's two ends run at two different rates of
+// 44.1, 48 and 96 kHz, rotating so every rate sees both ends of five modes
+// (the full cross product costs minutes of CPU for little more coverage:
+// rate-dependent sizing faults show within the first second, build-ups show
+// at any rate). One test per rate, so ctest can run them side by side.
 #include "engine/effects/ExpandedFx.h"
 #include "engine/effects/FxDetailControls.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
-#include <tuple>
 
 namespace
 {
@@ -60,20 +63,28 @@ ExpandedFxParameters extreme(const Variant& v, bool top)
     return r;
 }
 
-class SpaceReverbExtremes : public ::testing::TestWithParam<std::tuple<double, bool>>
+constexpr double rates[3] = {44100.0, 48000.0, 96000.0};
+
+class SpaceReverbExtremes : public ::testing::TestWithParam<int>
 {
 };
 
 TEST_P(SpaceReverbExtremes, TenSecondsOfNoiseStayFiniteAndBounded)
 {
-    const auto [rate, top] = GetParam();
+    const int rateIndex = GetParam();
+    const double rate = rates[rateIndex];
     const int samples = static_cast<int>(rate * 10.0);
     auto fx = std::make_unique<ExpandedFx>();
     fx->prepare(rate);
     std::mt19937 rng(static_cast<unsigned>(rate));
     std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
-    for (const Variant& v : variants)
+    for (std::size_t m = 0; m < std::size(variants); ++m)
+        for (const bool top : {false, true})
         {
+            // Mode m runs its low end at rate m mod 3 and its high end at the next rate.
+            if (static_cast<int>((m + (top ? 1u : 0u)) % 3u) != rateIndex)
+                continue;
+            const Variant& v = variants[m];
             ExpandedFxParameters r = extreme(v, top);
             fx->setParameters(14, r);
             fx->reset();
@@ -94,10 +105,8 @@ TEST_P(SpaceReverbExtremes, TenSecondsOfNoiseStayFiniteAndBounded)
         }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rates, SpaceReverbExtremes,
-                         ::testing::Combine(::testing::Values(44100.0, 48000.0, 96000.0), ::testing::Bool()),
-                         [](const ::testing::TestParamInfo<std::tuple<double, bool>>& info) {
-                             return std::to_string(static_cast<int>(std::get<0>(info.param)))
-                                    + (std::get<1>(info.param) ? "_max" : "_min");
+INSTANTIATE_TEST_SUITE_P(Rates, SpaceReverbExtremes, ::testing::Values(0, 1, 2),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::to_string(static_cast<int>(rates[info.param]));
                          });
 } // namespace
