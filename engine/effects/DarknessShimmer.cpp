@@ -109,7 +109,7 @@ void DarknessShimmer::Delay::push(float x) noexcept
 
 // ---- lifecycle
 
-DarknessShimmer::DarknessShimmer() : parameters(expandedFxDefaults(14))
+DarknessShimmer::DarknessShimmer() : parameters(expandedFxDefaults(fxType(FxKind::space)))
 {
     controls = parameters.controls;
 }
@@ -152,7 +152,7 @@ void DarknessShimmer::setParameters(const ExpandedFxParameters& record) noexcept
 {
     parameters = record;
     cascadeLevel.setTarget(record.shimmerCascade ? 1.0f : 0.0f);
-    const ExpandedFxSpec& spec = expandedFxSpec(14);
+    const ExpandedFxSpec& spec = expandedFxSpec(fxType(FxKind::space));
     for (std::size_t i = 0; i < 16; ++i)
     {
         const float v = validateFxControl(spec.controls[i], record.controls[i]);
@@ -236,7 +236,7 @@ float DarknessShimmer::randomBipolar() noexcept
 
 void DarknessShimmer::updateControls() noexcept
 {
-    const ExpandedFxSpec& spec = expandedFxSpec(14);
+    const ExpandedFxSpec& spec = expandedFxSpec(fxType(FxKind::space));
     for (int i = 0; i < 16; ++i)
     {
         const auto k = static_cast<std::size_t>(i);

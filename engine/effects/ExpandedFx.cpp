@@ -60,13 +60,13 @@ void applyControlTable(std::array<float, N>& values, const std::array<FxControlS
 
 bool isCoreType(FxType type) noexcept
 {
-    return type >= 34 && type <= lastExpandedFxType;
+    return type >= FxKind::vectorSet && type <= lastExpandedFxType;
 }
 
 // The mode the record asks for: the echo variant overrides the echo's mode.
 int requestedMode(FxType type, const ExpandedFxParameters& record) noexcept
 {
-    if (type == 15 && record.echoVariant >= 1)
+    if (type == FxKind::echo && record.echoVariant >= 1)
         return 7 + std::min<int>(record.echoVariant, 2);
     return record.mode;
 }
@@ -227,9 +227,9 @@ std::size_t ExpandedFx::memoryBytes() const noexcept
 
 int ExpandedFx::latencySamples() const noexcept
 {
-    if (currentType == 22)
+    if (currentType == FxKind::spectral)
         return 1024;
-    if (currentType == 29)
+    if (currentType == FxKind::limiterV2)
         return static_cast<int>(std::ceil(0.005 * sampleRate - 1.0e-9));
     return 0;
 }
@@ -241,26 +241,26 @@ bool ExpandedFx::resetDue(FxType effectiveType, int m, const ExpandedFxParameter
     const ExpandedFxParameters& s = parameters;
     if (effectiveType != currentType)
         return true;
-    if (effectiveType == 14 && r.tankCircuit)
+    if (effectiveType == FxKind::space && r.tankCircuit)
         return s.tankCircuit != r.tankCircuit;
-    if (effectiveType == 27 && r.bandsCircuit)
+    if (effectiveType == FxKind::dynamics && r.bandsCircuit)
         return s.bandsCircuit != r.bandsCircuit || s.bandsTopology != r.bandsTopology;
-    if (effectiveType == 28 && r.peakCircuit)
+    if (effectiveType == FxKind::compressorV2 && r.peakCircuit)
         return s.peakCircuit != r.peakCircuit;
 
     if (m != s.mode)
         return true;
     switch (effectiveType)
     {
-        case 14: return s.tankCircuit != r.tankCircuit;
-        case 17: return s.mixerCircuit != r.mixerCircuit;
-        case 19: return std::clamp<int>(r.mathFold, 0, 2) != s.mathFold || std::clamp<int>(r.driveCircuit, 0, 7) != s.driveCircuit;
-        case 23: return s.stackUnison != r.stackUnison;
-        case 25: return s.zadedFlanger != r.zadedFlanger;
-        case 26: return s.contourEq != r.contourEq;
-        case 27: return s.bandsCircuit != r.bandsCircuit;
-        case 28: return s.peakCircuit != r.peakCircuit;
-        case 35: return requestedMode(35, r) == 3 && s.bandsTopology != r.bandsTopology;
+        case fxType(FxKind::space): return s.tankCircuit != r.tankCircuit;
+        case fxType(FxKind::stereo): return s.mixerCircuit != r.mixerCircuit;
+        case fxType(FxKind::fuzz): return std::clamp<int>(r.mathFold, 0, 2) != s.mathFold || std::clamp<int>(r.driveCircuit, 0, 7) != s.driveCircuit;
+        case fxType(FxKind::ensemble): return s.stackUnison != r.stackUnison;
+        case fxType(FxKind::comb): return s.zadedFlanger != r.zadedFlanger;
+        case fxType(FxKind::parametricEq): return s.contourEq != r.contourEq;
+        case fxType(FxKind::dynamics): return s.bandsCircuit != r.bandsCircuit;
+        case fxType(FxKind::compressorV2): return s.peakCircuit != r.peakCircuit;
+        case fxType(FxKind::spectrumSet): return requestedMode(fxType(FxKind::spectrumSet), r) == 3 && s.bandsTopology != r.bandsTopology;
         default: return false;
     }
 }
@@ -316,7 +316,7 @@ void ExpandedFx::setParameters(FxType type, const ExpandedFxParameters& record) 
 
     // The shimmer reverb takes the stored record; the Vector ensemble and the
     // transfer multiband receive theirs here once they are part of the object.
-    if (effectiveType == 14 && !parameters.tankCircuit && parameters.mode == 6)
+    if (effectiveType == FxKind::space && !parameters.tankCircuit && parameters.mode == static_cast<int>(SpaceReverb::Mode::shimmer))
         spaceAlgorithm.setShimmerParameters(parameters);
 
     if (due)
@@ -436,13 +436,13 @@ bool ExpandedFx::runPreSection(float& left, float& right) noexcept
         runCorePath(left, right);
         return true;
     }
-    if (currentType == 14)
+    if (currentType == FxKind::space)
         return spaceAlgorithm.runCircuit(*this, left, right);
     // The level utility, bands and peak circuits take the whole sample; until
     // they are part of the object their input passes sanitised.
-    const bool circuit = (currentType == 17 && parameters.mixerCircuit)
-                         || (currentType == 27 && parameters.bandsCircuit)
-                         || (currentType == 28 && parameters.peakCircuit);
+    const bool circuit = (currentType == FxKind::stereo && parameters.mixerCircuit)
+                         || (currentType == FxKind::dynamics && parameters.bandsCircuit)
+                         || (currentType == FxKind::compressorV2 && parameters.peakCircuit);
     if (circuit)
     {
         left = sanitise(left);
@@ -502,10 +502,10 @@ void ExpandedFx::applyTempoSync() noexcept
     const double lengthMs = beats * 60000.0 / parameters.tempoBpm;
     switch (currentType)
     {
-        case 15:
-        case 21:
-        case 30: controls[0] = static_cast<float>(std::min(lengthMs, 3000.0)); break;
-        case 31: controls[0] = static_cast<float>(std::min(lengthMs, 4000.0)); break;
+        case fxType(FxKind::echo):
+        case fxType(FxKind::buffer):
+        case fxType(FxKind::resonance): controls[0] = static_cast<float>(std::min(lengthMs, 3000.0)); break;
+        case fxType(FxKind::tapField): controls[0] = static_cast<float>(std::min(lengthMs, 4000.0)); break;
         default: controls[0] = static_cast<float>(1000.0 / lengthMs); break;
     }
 }
@@ -541,13 +541,13 @@ void ExpandedFx::dispatch(float& left, float& right) noexcept
 {
     switch (currentType)
     {
-        case 14:
+        case fxType(FxKind::space):
             spaceAlgorithm.space(*this, left, right);
             spaceAlgorithm.highCut(left, right, details[21]);
             break;
-        case 15: echo(left, right); break;
-        case 22:
-        case 29: passWithLatency(left, right); break;
+        case fxType(FxKind::echo): echo(left, right); break;
+        case fxType(FxKind::spectral):
+        case fxType(FxKind::limiterV2): passWithLatency(left, right); break;
         default: break; // algorithms not yet part of the object pass their input
     }
 }
