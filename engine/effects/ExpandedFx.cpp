@@ -4,7 +4,7 @@
 #include "engine/effects/ExpandedFx.h"
 
 #include "engine/effects/FxDetailControls.h"
-#include "engine/effects/FxPitchKernel.h"
+#include "engine/effects/FxTables.h"
 
 #include <algorithm>
 #include <cmath>
@@ -108,6 +108,7 @@ void ExpandedFx::Biquad::bell(float rate, float frequencyHz, float gainDb, float
 
 ExpandedFx::ExpandedFx() : parameters(expandedFxDefaults(14))
 {
+    prepareFxTables();
     for (int i = 0; i < 16; ++i)
         controls[static_cast<std::size_t>(i)] = parameters.controls[static_cast<std::size_t>(i)];
     for (int i = 0; i < 24; ++i)
@@ -152,7 +153,6 @@ void ExpandedFx::prepare(double newSampleRate)
 
     prepareEcho();
     spaceAlgorithm.prepare(sampleRate);
-    (void) FxPitchKernel::table(); // built here, never while samples are processed
 
     slowAttack = static_cast<float>(1.0 - std::exp(-1.0 / (0.002 * sampleRate)));
     slowRelease = static_cast<float>(1.0 - std::exp(-1.0 / (0.12 * sampleRate)));

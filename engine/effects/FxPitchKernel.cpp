@@ -1,5 +1,7 @@
 #include "engine/effects/FxPitchKernel.h"
 
+#include "engine/core/TableBuilds.h"
+
 #include <cmath>
 
 namespace tembra
@@ -36,7 +38,10 @@ FxPitchKernel::Table buildTable() noexcept
 
 const FxPitchKernel::Table& FxPitchKernel::table() noexcept
 {
-    static const Table t = buildTable();
+    static const Table t = [] {
+        countTableBuild();
+        return buildTable();
+    }();
     return t;
 }
 

@@ -1,5 +1,6 @@
 #include "engine/effects/VectorSpace186.h"
 
+#include "engine/core/TableBuilds.h"
 #include "engine/effects/FxSampleRules.h"
 
 #include <algorithm>
@@ -47,7 +48,10 @@ double stepToward(double value, double target) noexcept
 
 const VectorSpace186::Kernel& VectorSpace186::kernel() noexcept
 {
-    static const Kernel table = buildKernel();
+    static const Kernel table = [] {
+        countTableBuild();
+        return buildKernel();
+    }();
     return table;
 }
 

@@ -7,6 +7,7 @@
 // Light header: part of the engine's parameter snapshot, no DSP code.
 #pragma once
 
+#include "engine/core/TableBuilds.h"
 #include "engine/effects/ExpandedFxParameters.h"
 #include "engine/effects/FxCatalogue.h"
 #include "engine/fxrack/FerrixFxParameters.h"
@@ -111,6 +112,7 @@ struct FxSlotParameters : FxSlotSettings
     static const std::array<ExpandedFxParameters, fxBankCount>& initialBanks()
     {
         static const std::array<ExpandedFxParameters, fxBankCount> table = [] {
+            countTableBuild();
             std::array<ExpandedFxParameters, fxBankCount> t {};
             for (int type = firstExpandedFxType; type <= lastExpandedFxType; ++type)
                 if (const int i = fxBankIndex(type); i >= 0)

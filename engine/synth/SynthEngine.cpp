@@ -3,6 +3,7 @@
 #include "engine/synth/SynthEngine.h"
 
 #include "engine/core/DspFlush.h"
+#include "engine/core/TableBuilds.h"
 #include "engine/modulation/AdditionalModDescriptor.h"
 #include "engine/modulation/AdditionalModFields.h"
 #include "engine/modulation/CustomScene.h"
@@ -80,7 +81,10 @@ struct AdditionalRowTable
 
 const AdditionalRowTable& rowTable() noexcept
 {
-    static const AdditionalRowTable table;
+    static const AdditionalRowTable table = [] {
+        countTableBuild();
+        return AdditionalRowTable {};
+    }();
     return table;
 }
 

@@ -1,6 +1,7 @@
 // The space reverb (FX type 14) through the slot effect: decay time, FREEZE,
 // the early/late blend at its ends, the final high cut, the moving all-pass
 // and tank circuits, and no allocation after prepare.
+#include "engine/core/TableBuilds.h"
 #include "engine/effects/ExpandedFx.h"
 #include "engine/effects/FxDetailControls.h"
 #include "engine/effects/SpaceReverb.h"
@@ -309,12 +310,13 @@ TEST(SpaceReverb, TankCircuitRunsThePlateAndIgnoresTheMode)
     EXPECT_EQ(m.left, m.right);
 }
 
-TEST(SpaceReverb, NoAllocationAfterPrepare)
+TEST(SpaceReverb, NoAllocationAndNoTableBuildAfterPrepare)
 {
     auto fx = std::make_unique<ExpandedFx>();
     fx->prepare(rate);
     std::mt19937 rng(2);
     std::uniform_real_distribution<float> noise(-0.5f, 0.5f);
+    const std::uint64_t tablesBuilt = tableBuildCount();
     test::AllocationGuard guard;
     for (int variant = 0; variant < 15; ++variant)
     {
@@ -340,5 +342,6 @@ TEST(SpaceReverb, NoAllocationAfterPrepare)
     fx->setParameters(14, expandedFxDefaults(14));
     fx->reset();
     EXPECT_EQ(guard.allocations(), 0u);
+    EXPECT_EQ(tableBuildCount(), tablesBuilt);
 }
 } // namespace

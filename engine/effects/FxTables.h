@@ -1,0 +1,11 @@
+// The effects' shared tables (the FX catalogue, the detail control sets, the
+// reference drive shapes and the interpolation kernels) built in one call, so
+// that the objects reading them in their blocks can build them in their
+// constructors instead.
+#pragma once
+
+namespace tembra
+{
+// [message] Builds every one of them not built yet (thread-safe).
+void prepareFxTables() noexcept;
+} // namespace tembra
