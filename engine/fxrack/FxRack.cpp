@@ -1,6 +1,6 @@
 // FX rack: construction, preparation, parameter intake, meters.
+#include "engine/effects/CharacterUnitCommon.h"
 #include "engine/fxrack/FxRack.h"
-#include "engine/fxrack/CharacterUnitCommon.h"
 #include "engine/effects/FxTables.h"
 
 #include <algorithm>

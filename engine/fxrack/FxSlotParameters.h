@@ -9,11 +9,11 @@
 
 #include "engine/core/TableBuilds.h"
 #include "engine/effects/ExpandedFxParameters.h"
+#include "engine/effects/FerrixFxParameters.h"
 #include "engine/effects/FxCatalogue.h"
-#include "engine/fxrack/FerrixFxParameters.h"
+#include "engine/effects/GlowmeltFxParameters.h"
+#include "engine/effects/VortrixFxParameters.h"
 #include "engine/fxrack/FixedChainFxParameters.h"
-#include "engine/fxrack/GlowmeltFxParameters.h"
-#include "engine/fxrack/VortrixFxParameters.h"
 
 #include <array>
 #include <cstdint>

@@ -4,7 +4,7 @@
 // voice's own sound. Coefficients are derived only when a setting changes.
 #pragma once
 
-#include "engine/voice/AudioEnvelopeFollowerParameters.h"
+#include "engine/modulation/AudioEnvelopeFollowerParameters.h"
 
 #include <cmath>
 

@@ -12,7 +12,7 @@
 #pragma once
 
 #include "engine/fxrack/FxParameters.h"
-#include "engine/synth/SynthVoiceParameters.h"
+#include "engine/records/SynthVoiceParameters.h"
 
 namespace tembra
 {

@@ -1,4 +1,4 @@
-#include "engine/synth/SynthParameters.h"
+#include "engine/records/SynthParameters.h"
 
 #include <gtest/gtest.h>
 

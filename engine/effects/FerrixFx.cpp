@@ -1,5 +1,5 @@
 // Ferrix character unit: set-up, intake and resonator coefficients.
-#include "engine/fxrack/FerrixFx.h"
+#include "engine/effects/FerrixFx.h"
 
 #include <algorithm>
 #include <cmath>

@@ -10,8 +10,8 @@
 #pragma once
 
 #include "engine/core/LinearSmoother.h"
-#include "engine/fxrack/CharacterUnitCommon.h"
-#include "engine/fxrack/FerrixFxParameters.h"
+#include "engine/effects/CharacterUnitCommon.h"
+#include "engine/effects/FerrixFxParameters.h"
 
 #include <algorithm>
 #include <array>

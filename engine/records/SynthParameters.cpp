@@ -1,5 +1,5 @@
 // Defaults of the whole synth parameter snapshot.
-#include "engine/synth/SynthParameters.h"
+#include "engine/records/SynthParameters.h"
 
 namespace tembra
 {

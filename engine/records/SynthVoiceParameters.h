@@ -16,19 +16,19 @@
 
 #include "engine/fxrack/OutputFinishParameters.h"
 #include "engine/modulation/AdsrParameters.h"
+#include "engine/modulation/AudioEnvelopeFollowerParameters.h"
 #include "engine/modulation/BreakpointCurve.h"
 #include "engine/modulation/HomePerformanceParameters.h"
 #include "engine/modulation/LfoParameters.h"
 #include "engine/modulation/ModulationSlot.h"
 #include "engine/modulation/MsegParameters.h"
 #include "engine/modulation/VectorMotionParameters.h"
+#include "engine/oscillators/ExcitationParameters.h"
 #include "engine/oscillators/Fm4Parameters.h"
 #include "engine/oscillators/OscWarpMode.h"
 #include "engine/oscillators/OscillatorSourceParameters.h"
-#include "engine/synth/FilterPairParameters.h"
-#include "engine/synth/PerformanceParameters.h"
-#include "engine/voice/AudioEnvelopeFollowerParameters.h"
-#include "engine/voice/ExcitationParameters.h"
+#include "engine/records/FilterPairParameters.h"
+#include "engine/records/PerformanceParameters.h"
 
 #include <array>
 #include <cstdint>

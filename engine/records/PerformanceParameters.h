@@ -6,7 +6,7 @@
 // its low byte, the other flags as non-zero.
 #pragma once
 
-#include "engine/synth/StepSequencerParameters.h"
+#include "engine/records/StepSequencerParameters.h"
 
 #include <array>
 #include <cstdint>

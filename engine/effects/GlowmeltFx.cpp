@@ -1,5 +1,5 @@
 // Glowmelt character unit: set-up and intake.
-#include "engine/fxrack/GlowmeltFx.h"
+#include "engine/effects/GlowmeltFx.h"
 
 #include <cmath>
 

@@ -1,5 +1,5 @@
 // Vortrix character unit: set-up, intake and lattice coefficients.
-#include "engine/fxrack/VortrixFx.h"
+#include "engine/effects/VortrixFx.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
 // Noise generators, textures and the noise-sample player.
-#include "engine/voice/NoiseSource.h"
+#include "engine/oscillators/NoiseSource.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,5 +1,5 @@
 // The exciter control table.
-#include "engine/voice/ExcitationControls.h"
+#include "engine/oscillators/ExcitationControls.h"
 
 namespace tembra
 {

@@ -10,8 +10,8 @@
 #pragma once
 
 #include "engine/core/LinearSmoother.h"
-#include "engine/fxrack/CharacterUnitCommon.h"
-#include "engine/fxrack/VortrixFxParameters.h"
+#include "engine/effects/CharacterUnitCommon.h"
+#include "engine/effects/VortrixFxParameters.h"
 
 #include <array>
 

@@ -18,8 +18,8 @@
 #pragma once
 
 #include "engine/filters/ParametricSection.h"
-#include "engine/voice/ExcitationParameters.h"
-#include "engine/voice/NoiseSource.h"
+#include "engine/oscillators/ExcitationParameters.h"
+#include "engine/oscillators/NoiseSource.h"
 
 #include <array>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "engine/synth/FilterPairParameters.h"
+#include "engine/records/FilterPairParameters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Exciter: settings, noise modes with their pitched filters, FM and modal
 // generators, tone section, level and pan.
-#include "engine/voice/ExcitationSource.h"
+#include "engine/oscillators/ExcitationSource.h"
 
+#include "engine/oscillators/ExcitationControls.h"
 #include "engine/oscillators/OscillatorTables.h"
-#include "engine/voice/ExcitationControls.h"
 
 #include <algorithm>
 #include <cmath>

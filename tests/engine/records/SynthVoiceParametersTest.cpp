@@ -1,4 +1,4 @@
-#include "engine/synth/SynthVoiceParameters.h"
+#include "engine/records/SynthVoiceParameters.h"
 
 #include <gtest/gtest.h>
 

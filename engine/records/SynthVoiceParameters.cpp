@@ -1,5 +1,5 @@
 // Defaults of the voice-level synth parameters.
-#include "engine/synth/SynthVoiceParameters.h"
+#include "engine/records/SynthVoiceParameters.h"
 
 #include <cstring>
 

@@ -9,8 +9,8 @@
 #pragma once
 
 #include "engine/core/LinearSmoother.h"
-#include "engine/fxrack/CharacterUnitCommon.h"
-#include "engine/fxrack/GlowmeltFxParameters.h"
+#include "engine/effects/CharacterUnitCommon.h"
+#include "engine/effects/GlowmeltFxParameters.h"
 
 #include <algorithm>
 #include <array>

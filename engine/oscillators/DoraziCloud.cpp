@@ -1,15 +1,15 @@
 // Grain cloud: grain starts, staggered initialisation and the wavetable reader.
-#include "engine/voice/DoraziCloud.h"
+#include "engine/oscillators/DoraziCloud.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace tembra
 {
-void DoraziCloud::configure(double newSampleRate, int grains) noexcept
+void DoraziCloud::configure(double newSampleRate, int grainTotal) noexcept
 {
     sampleRate = std::isfinite(newSampleRate) && newSampleRate >= 1.0 ? newSampleRate : 1.0;
-    grainCount = std::clamp(grains, 1, maxGrains);
+    grainCount = std::clamp(grainTotal, 1, maxGrains);
     outputGain = 1.0f / std::sqrt(static_cast<float>(grainCount) * 0.40635f);
     lastFrequency = -1.0;
 }

@@ -3,7 +3,7 @@
 // cloud level against the oscillator, repeatability per seed, the instrument
 // mode's silence and window normalisation, and finite output for extreme
 // settings, without allocation.
-#include "engine/voice/DoraziCloud.h"
+#include "engine/oscillators/DoraziCloud.h"
 #include "tests/support/AllocationGuard.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // Character units (Vortrix, Ferrix, Glowmelt): bypass conditions, the shaper
 // and filter worked cases, quality switching, metering, and the shared safety
 // behaviour (non-finite input and settings, suspension, no allocation).
-#include "engine/fxrack/FerrixFx.h"
-#include "engine/fxrack/GlowmeltFx.h"
-#include "engine/fxrack/VortrixFx.h"
+#include "engine/effects/FerrixFx.h"
+#include "engine/effects/GlowmeltFx.h"
+#include "engine/effects/VortrixFx.h"
 
 #include "tests/support/AllocationGuard.h"
 
