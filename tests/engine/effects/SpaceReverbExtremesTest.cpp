@@ -106,7 +106,7 @@ TEST_P(SpaceReverbExtremes, TenSecondsOfNoiseStayFiniteAndBounded)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, SpaceReverbExtremes, ::testing::Values(0, 1, 2),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return std::to_string(static_cast<int>(rates[info.param]));
+                         [](const ::testing::TestParamInfo<int>& rateParam) {
+                             return std::to_string(static_cast<int>(rates[rateParam.param]));
                          });
 } // namespace
