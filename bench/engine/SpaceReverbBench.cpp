@@ -90,13 +90,14 @@ int main()
     }
 
     // Worst block of the shimmer (cascade on, +12 semitones, quality on: four
-    // heads in each of its two shifters), 128-sample blocks over 20 s.
+    // heads in each of its two shifters), 128-sample blocks over 20 s (10 s at 192 kHz).
     // Each pass renders the same input from a fresh slot; a block's time is
-    // its fastest pass, so a pre-emption of this process does not count.
-    for (const double blockRate : {48000.0, 96000.0})
+    // its fastest pass, so a pre-emption of this process does not count. The
+    // search radius grows with the rate (25 ms) while a block's budget shrinks.
+    for (const double blockRate : {48000.0, 96000.0, 192000.0})
     {
         const int block = 128;
-        const int blocks = static_cast<int>(blockRate * 20.0) / block;
+        const int blocks = static_cast<int>(blockRate * (blockRate > 100000.0 ? 10.0 : 20.0)) / block;
         std::vector<double> fastest(static_cast<std::size_t>(blocks), 1e300);
         for (int pass = 0; pass < 3; ++pass)
         {
@@ -135,23 +136,28 @@ int main()
     }
 
     // One alignment search alone (the heaviest single step of a shifter).
+    std::printf("\n");
+    for (const double searchRate : {48000.0, 96000.0, 192000.0})
     {
         tembra::ShimmerPitchShifter shifter;
-        shifter.prepare(48000.0);
+        shifter.prepare(searchRate);
         std::uint32_t seed = 3u;
-        for (int i = 0; i < 8000; ++i)
+        const int history = static_cast<int>(0.17 * searchRate);
+        for (int i = 0; i < history; ++i)
         {
             float l = nextNoise(seed), rr = nextNoise(seed);
             shifter.processSample(l, rr, 0.0f, 0.0f, false);
         }
         double best = 1e300, sink = 0.0;
+        const double centre = 0.0625 * searchRate, reference = 0.04 * searchRate;
         for (int run = 0; run < 20; ++run)
         {
             const auto start = Clock::now();
-            sink += shifter.alignHead(3000.0, 2000.0 + run);
+            sink += shifter.alignHead(centre, reference + run);
             best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
         }
-        std::printf("\nOne alignment search at 48 kHz (radius 1200 samples): %.1f us (sink %g)\n", best * 1e6, sink);
+        std::printf("One alignment search at %.0f Hz (radius %d samples): %.1f us (sink %g)\n", searchRate,
+                    static_cast<int>(0.025 * searchRate), best * 1e6, sink);
     }
     return 0;
 }

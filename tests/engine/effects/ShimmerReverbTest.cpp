@@ -10,6 +10,7 @@
 #include <cmath>
 #include <memory>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace
@@ -112,6 +113,14 @@ struct ShimmerRig
         record.controls[6] = on ? 1.0f : 0.0f;
         shimmer->setParameters(record);
     }
+    // One sample of noise (or silence); returns the output pair.
+    std::pair<float, float> step(bool noise)
+    {
+        std::uniform_real_distribution<float> dist(-0.5f, 0.5f);
+        float l = noise ? dist(rng) : 0.0f, r = noise ? dist(rng) : 0.0f;
+        shimmer->processSample(l, r);
+        return {l, r};
+    }
     // Runs n samples of noise (or silence); returns the output peak of the last `tail` samples.
     float run(int n, bool noise, int tail = -1)
     {
@@ -130,17 +139,47 @@ struct ShimmerRig
 
 TEST(DarknessShimmer, HoldOnSilenceFadesToZeroAndStaysUntilReleased)
 {
-    ShimmerRig rig;
-    rig.run(24000, true);
-    rig.run(2400, false);
-    rig.hold(true);
-    const int capture = 7200, fade = 480; // 0.15 s captured, 10 ms fade
-    EXPECT_GT(rig.run(capture, false), 1.0e-4f); // the tail still sounds while capturing
-    rig.run(fade, false);
-    EXPECT_EQ(rig.run(4800, false), 0.0f);
-    EXPECT_EQ(rig.run(48000, true), 0.0f); // live input is replaced by the silent loop
-    rig.hold(false);
-    EXPECT_GT(rig.run(24000, true, 4800), 1.0e-3f);
+    // Two identical reverbs ring out on silence; one gets HOLD. The held one
+    // matches the other through the 0.15 s capture, then follows it scaled by
+    // a linear 10 ms fade to exactly 0, stays at 0 on any input while HOLD is
+    // on, and after release starts from an emptied network.
+    ShimmerRig held, free;
+    for (ShimmerRig* rig : {&held, &free})
+    {
+        rig->run(24000, true);
+        rig->run(2400, false);
+    }
+    held.hold(true);
+    const int capture = 7200, fade = 480; // 0.15 s and 10 ms at 48 kHz
+    double fadeEnergy = 0.0;
+    for (int i = 0; i < capture + fade + 4800; ++i)
+    {
+        const auto [a, ar] = held.step(false);
+        const auto [b, br] = free.step(false);
+        if (i < capture - 1)
+        {
+            ASSERT_EQ(a, b) << i;
+            ASSERT_EQ(ar, br) << i;
+        }
+        else if (i < capture - 1 + fade)
+        {
+            // The capture ends on sample capture - 1, which takes the fade's first step.
+            const float level = 1.0f - static_cast<float>(i - (capture - 2)) / static_cast<float>(fade);
+            ASSERT_NEAR(a, b * level, 1.0e-4f * std::fabs(b) + 1.0e-8f) << i;
+            ASSERT_NEAR(ar, br * level, 1.0e-4f * std::fabs(br) + 1.0e-8f) << i;
+            fadeEnergy += static_cast<double>(a) * a;
+        }
+        else
+        {
+            ASSERT_EQ(a, 0.0f) << i;
+            ASSERT_EQ(ar, 0.0f) << i;
+        }
+    }
+    EXPECT_GT(fadeEnergy, 1.0e-6); // the tail was still sounding when the fade began
+    EXPECT_EQ(held.run(48000, true), 0.0f); // live input is replaced by the silent loop
+    held.hold(false);
+    EXPECT_EQ(held.run(24000, false), 0.0f); // nothing of the old tail comes back
+    EXPECT_GT(held.run(24000, true, 4800), 1.0e-3f);
 }
 
 TEST(DarknessShimmer, HoldOnSoundLoopsTheCapture)

@@ -1,10 +1,7 @@
 // Every space mode and circuit at both ends of its control ranges, fed 10 s of
-// noise: the output stays finite and inside the slot's +-32 sample range
-// without touching it. Each mode's two ends run at two different rates of
-// 44.1, 48 and 96 kHz, rotating so every rate sees both ends of five modes
-// (the full cross product costs minutes of CPU for little more coverage:
-// rate-dependent sizing faults show within the first second, build-ups show
-// at any rate). One test per rate, so ctest can run them side by side.
+// noise at 44.1, 48 and 96 kHz: the output stays finite and inside the slot's
+// +-32 sample range without touching it. One test per mode and rate, so ctest
+// spreads them over its jobs.
 #include "engine/effects/ExpandedFx.h"
 #include "engine/effects/FxDetailControls.h"
 
@@ -15,6 +12,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <tuple>
 
 namespace
 {
@@ -65,48 +63,48 @@ ExpandedFxParameters extreme(const Variant& v, bool top)
 
 constexpr double rates[3] = {44100.0, 48000.0, 96000.0};
 
-class SpaceReverbExtremes : public ::testing::TestWithParam<int>
+class SpaceReverbExtremes : public ::testing::TestWithParam<std::tuple<int, int>>
 {
 };
 
 TEST_P(SpaceReverbExtremes, TenSecondsOfNoiseStayFiniteAndBounded)
 {
-    const int rateIndex = GetParam();
-    const double rate = rates[rateIndex];
+    const Variant& v = variants[std::get<0>(GetParam())];
+    const double rate = rates[std::get<1>(GetParam())];
     const int samples = static_cast<int>(rate * 10.0);
     auto fx = std::make_unique<ExpandedFx>();
     fx->prepare(rate);
-    std::mt19937 rng(static_cast<unsigned>(rate));
+    std::mt19937 rng(static_cast<unsigned>(rate) + static_cast<unsigned>(std::get<0>(GetParam())));
     std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
-    for (std::size_t m = 0; m < std::size(variants); ++m)
-        for (const bool top : {false, true})
+    for (const bool top : {false, true})
+    {
+        ExpandedFxParameters r = extreme(v, top);
+        fx->setParameters(14, r);
+        fx->reset();
+        float peak = 0.0f;
+        for (int i = 0; i < samples; ++i)
         {
-            // Mode m runs its low end at rate m mod 3 and its high end at the next rate.
-            if (static_cast<int>((m + (top ? 1u : 0u)) % 3u) != rateIndex)
-                continue;
-            const Variant& v = variants[m];
-            ExpandedFxParameters r = extreme(v, top);
-            fx->setParameters(14, r);
-            fx->reset();
-            float peak = 0.0f;
-            for (int i = 0; i < samples; ++i)
+            if (i == samples / 2 && top)
             {
-                if (i == samples / 2 && top)
-                {
-                    r.controls[6] = 1.0f; // the second half frozen / held
-                    fx->setParameters(14, r);
-                }
-                float a = noise(rng), b = noise(rng);
-                fx->processSample(a, b);
-                ASSERT_TRUE(std::isfinite(a) && std::isfinite(b)) << v.name << (top ? " max" : " min") << " sample " << i;
-                peak = std::max({peak, std::fabs(a), std::fabs(b)});
+                r.controls[6] = 1.0f; // the second half frozen / held
+                fx->setParameters(14, r);
             }
-            EXPECT_LT(peak, 32.0f) << v.name << (top ? " max" : " min");
+            float a = noise(rng), b = noise(rng);
+            fx->processSample(a, b);
+            ASSERT_TRUE(std::isfinite(a) && std::isfinite(b)) << (top ? "max" : "min") << " sample " << i;
+            peak = std::max({peak, std::fabs(a), std::fabs(b)});
         }
+        EXPECT_LT(peak, 32.0f) << (top ? "max" : "min");
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rates, SpaceReverbExtremes, ::testing::Values(0, 1, 2),
-                         [](const ::testing::TestParamInfo<int>& rateParam) {
-                             return std::to_string(static_cast<int>(rates[rateParam.param]));
+INSTANTIATE_TEST_SUITE_P(ModesAndRates, SpaceReverbExtremes,
+                         ::testing::Combine(::testing::Range(0, static_cast<int>(std::size(variants))), ::testing::Values(0, 1, 2)),
+                         [](const ::testing::TestParamInfo<std::tuple<int, int>>& modeAndRate) {
+                             std::string name = variants[std::get<0>(modeAndRate.param)].name;
+                             for (char& ch : name)
+                                 if (ch == ' ')
+                                     ch = '_';
+                             return name + "_" + std::to_string(static_cast<int>(rates[std::get<1>(modeAndRate.param)]));
                          });
 } // namespace

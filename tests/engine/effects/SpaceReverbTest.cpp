@@ -82,11 +82,17 @@ ExpandedFxParameters evenHall(float decaySeconds)
 
 TEST(SpaceReverb, HallTailFallsSixtyDecibelsInTheDecayTime)
 {
-    for (const float decay : {1.0f, 2.5f})
+    struct Case
     {
-        auto fx = makeSpace(evenHall(decay));
-        const int burst = 4800;
-        const int samples = burst + static_cast<int>(rate * (decay * 1.5 + 0.2));
+        float decay;
+        double sampleRate;
+    };
+    for (const Case c : {Case {1.0f, rate}, Case {2.5f, rate}, Case {2.5f, 44100.0}, Case {1.0f, 96000.0}})
+    {
+        const float decay = c.decay;
+        auto fx = makeSpace(evenHall(decay), c.sampleRate);
+        const int burst = static_cast<int>(c.sampleRate * 0.1);
+        const int samples = burst + static_cast<int>(c.sampleRate * (decay * 1.5 + 0.2));
         const Stereo out = render(*fx, samples, noiseBurst(burst));
         // Schroeder backward integration from the end of the burst.
         std::vector<double> edc(out.left.size() + 1, 0.0);
@@ -100,17 +106,28 @@ TEST(SpaceReverb, HallTailFallsSixtyDecibelsInTheDecayTime)
                     return static_cast<double>(i);
             return static_cast<double>(edc.size());
         };
-        const double rt60 = 2.0 * (crossing(-35.0) - crossing(-5.0)) / rate;
-        EXPECT_NEAR(rt60, decay, 0.1 * decay) << "decay " << decay;
+        const double rt60 = 2.0 * (crossing(-35.0) - crossing(-5.0)) / c.sampleRate;
+        EXPECT_NEAR(rt60, decay, 0.1 * decay) << "decay " << decay << " at " << c.sampleRate << " Hz";
     }
 }
 
 TEST(SpaceReverb, FreezeHoldsTheTailLevelAndIgnoresInput)
 {
-    for (const bool quality : {false, true})
+    // Hall with and without the quality switch, then every other mode whose
+    // late network freezes (Shimmer treats the control as its HOLD).
+    struct Case
     {
+        int mode;
+        bool quality;
+    };
+    std::vector<Case> cases {{1, false}, {1, true}};
+    for (const int mode : {0, 2, 3, 4, 5, 7, 8, 9, 10, 11})
+        cases.push_back({mode, false});
+    for (const Case c : cases)
+    {
+        const bool quality = c.quality;
         ExpandedFxParameters r = expandedFxDefaults(14);
-        r.mode = 1;
+        r.mode = c.mode;
         r.quality = quality;
         auto fx = makeSpace(r);
         std::mt19937 rng(7);
@@ -135,9 +152,9 @@ TEST(SpaceReverb, FreezeHoldsTheTailLevelAndIgnoresInput)
             feed(static_cast<int>(rate), &e);
             db.push_back(10.0 * std::log10(e / rate));
         }
-        EXPECT_GT(db[0], -40.0);
+        EXPECT_GT(db[0], -40.0) << "mode " << c.mode;
         for (std::size_t w = 1; w < db.size(); ++w)
-            EXPECT_NEAR(db[w], db[w - 1], 0.5) << "window " << w << (quality ? " quality" : "");
+            EXPECT_NEAR(db[w], db[w - 1], 0.5) << "mode " << c.mode << " window " << w << (quality ? " quality" : "");
     }
 }
 
