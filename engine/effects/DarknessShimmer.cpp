@@ -226,12 +226,7 @@ void DarknessShimmer::clearNetwork() noexcept
 
 float DarknessShimmer::randomBipolar() noexcept
 {
-    std::uint32_t x = randomState;
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    randomState = x;
-    return static_cast<float>(x & 0xFFFFFFu) / 8388608.0f - 1.0f;
+    return xorshiftBipolar(randomState);
 }
 
 void DarknessShimmer::updateControls() noexcept

@@ -4,6 +4,7 @@
 #include "engine/effects/ExpandedFx.h"
 
 #include "engine/effects/FxDetailControls.h"
+#include "engine/effects/FxSampleRules.h"
 #include "engine/effects/FxTables.h"
 
 #include <algorithm>
@@ -608,12 +609,7 @@ float ExpandedFx::lowpass(float input, float cutoffHz, float& state) const noexc
 
 float ExpandedFx::randomBipolar() noexcept
 {
-    std::uint32_t x = randomState;
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    randomState = x;
-    return static_cast<float>(x & 0xFFFFFFu) * (1.0f / 8388608.0f) - 1.0f;
+    return xorshiftBipolar(randomState);
 }
 
 } // namespace tembra

@@ -4,11 +4,13 @@
 // history (non-finite -> 0, else clamped to +-32), so that one bad sample can
 // never poison a tail. adaaTanh: tanh saturation with first-order
 // antiderivative antialiasing (in double precision) for the reverb drives.
+// xorshiftBipolar: the slot's and the shimmer's random generator.
 #pragma once
 
 #include "engine/core/DspFlush.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace tembra
 {
@@ -20,6 +22,17 @@ inline float sanitiseFxSample(float x) noexcept
     if (!isFiniteValue(x))
         return 0.0f;
     return x < -fxSampleLimit ? -fxSampleLimit : (x > fxSampleLimit ? fxSampleLimit : x);
+}
+
+// [any] One xorshift32 step (13, 17, 5) of `state`; its low 24 bits mapped to -1..1.
+inline float xorshiftBipolar(std::uint32_t& state) noexcept
+{
+    std::uint32_t x = state;
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    state = x;
+    return static_cast<float>(x & 0xFFFFFFu) * (1.0f / 8388608.0f) - 1.0f;
 }
 
 // [any] ln cosh u, written to stay finite for large |u|.
