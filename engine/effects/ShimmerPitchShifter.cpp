@@ -49,16 +49,23 @@ float ShimmerPitchShifter::read(int channel, double delay, bool cubic) const noe
     if (b.empty() || !(delay + 2.0 <= static_cast<double>(filled)))
         return 0.0f;
     const auto length = static_cast<std::int32_t>(b.size());
+    // A visible delay is at most filled - 2 < length, so pos > 0: truncation
+    // is the floor, and for delays >= 0 pos < 2 length wraps with one
+    // subtraction (the remainder serves negative delays).
     const double pos = static_cast<double>(writeIndex) - delay + length;
-    const double fl = std::floor(pos);
-    const std::int32_t i0 = static_cast<std::int32_t>(fl) % length;
+    const auto whole = static_cast<std::int64_t>(pos);
+    const auto fl = static_cast<double>(whole);
+    std::int32_t i0 = whole < 2 * static_cast<std::int64_t>(length) ? static_cast<std::int32_t>(whole)
+                                                                     : static_cast<std::int32_t>(whole % length);
+    if (i0 >= length)
+        i0 -= length;
     const std::int32_t i1 = i0 + 1 == length ? 0 : i0 + 1;
     const auto f = static_cast<float>(pos - fl);
     const float y0 = b[static_cast<std::size_t>(i0)];
     const float y1 = b[static_cast<std::size_t>(i1)];
     if (delay < 2.0 || !cubic || static_cast<double>(filled) < delay + 3.0)
         return y0 + f * (y1 - y0);
-    const float ym1 = b[static_cast<std::size_t>((length + i0 - 1) % length)];
+    const float ym1 = b[static_cast<std::size_t>(i0 == 0 ? length - 1 : i0 - 1)];
     const float y2 = b[static_cast<std::size_t>(i1 + 1 == length ? 0 : i1 + 1)];
     return y0 + 0.5f * f * ((y1 - ym1) + f * ((2.0f * ym1 - 5.0f * y0 + 4.0f * y1 - y2) + f * (3.0f * (y0 - y1) + y2 - ym1)));
 }
@@ -93,46 +100,71 @@ double ShimmerPitchShifter::alignHead(double centre, double reference) const noe
     for (int c = 0; c < 2; ++c)
         for (int j = 0; j < span; ++j)
             window[c][j] = linearAt(c, centre + (j - radius));
-    const auto score = [&](int k) noexcept {
-        const double c = centre + k;
-        if (c < 3.0 || c + 27.0 > static_cast<double>(filled))
-            return -2.0;
-        double cross = 0.0, energy = 0.0;
+    // Score of offset k: normalised cross-correlation of the candidate segment
+    // with the reference, -2 where the candidate leaves the written history.
+    // Each sum runs in index order; `batch` candidates are scored side by side
+    // so their independent sums overlap in the processor.
+    constexpr int batch = 4;
+    const auto scoreBatch = [&](const int (&offsets)[batch], double (&scores)[batch]) noexcept {
+        double cross0 = 0.0, cross1 = 0.0, cross2 = 0.0, cross3 = 0.0;
+        double energy0 = 0.0, energy1 = 0.0, energy2 = 0.0, energy3 = 0.0;
         for (int ch = 0; ch < 2; ++ch)
         {
-            const float* x = window[ch] + (k + radius);
             const float* ref = r.data() + ch * segment;
+            const float* x0 = window[ch] + (offsets[0] + radius);
+            const float* x1 = window[ch] + (offsets[1] + radius);
+            const float* x2 = window[ch] + (offsets[2] + radius);
+            const float* x3 = window[ch] + (offsets[3] + radius);
             for (int i = 0; i < segment; ++i)
             {
-                const double v = x[i];
-                cross += v * ref[i];
-                energy += v * v;
+                const double rv = ref[i];
+                const double v0 = x0[i], v1 = x1[i], v2 = x2[i], v3 = x3[i];
+                cross0 += v0 * rv;
+                energy0 += v0 * v0;
+                cross1 += v1 * rv;
+                energy1 += v1 * v1;
+                cross2 += v2 * rv;
+                energy2 += v2 * v2;
+                cross3 += v3 * rv;
+                energy3 += v3 * v3;
             }
         }
-        return cross / std::sqrt(std::max(energy * er, 1.0e-24));
+        const double cross[batch] = {cross0, cross1, cross2, cross3};
+        const double energy[batch] = {energy0, energy1, energy2, energy3};
+        for (int b = 0; b < batch; ++b)
+        {
+            const double c = centre + offsets[b];
+            scores[b] = (c < 3.0 || c + 27.0 > static_cast<double>(filled))
+                            ? -2.0
+                            : cross[b] / std::sqrt(std::max(energy[b] * er, 1.0e-24));
+        }
     };
-
+    // Candidates from `first` to `last` in steps of `step`, in order; a score
+    // strictly greater than the best replaces it, so among equals the earliest stays.
     double best = -2.0;
     int bestOffset = 0;
-    for (int k = -radius; k <= radius; k += 4)
-    {
-        const double s = score(k);
-        if (s > best)
+    const auto search = [&](int first, int last, int step) noexcept {
+        int offsets[batch];
+        double scores[batch];
+        for (int k = first; k <= last;)
         {
-            best = s;
-            bestOffset = k;
+            // A short last batch repeats its final candidate (never counted).
+            int count = 0;
+            for (; count < batch && k <= last; ++count, k += step)
+                offsets[count] = k;
+            for (int b = count; b < batch; ++b)
+                offsets[b] = offsets[count - 1];
+            scoreBatch(offsets, scores);
+            for (int b = 0; b < count; ++b)
+                if (scores[b] > best)
+                {
+                    best = scores[b];
+                    bestOffset = offsets[b];
+                }
         }
-    }
-    const int from = std::max(bestOffset - 3, -radius), to = std::min(bestOffset + 3, radius);
-    for (int k = from; k <= to; ++k)
-    {
-        const double s = score(k);
-        if (s > best)
-        {
-            best = s;
-            bestOffset = k;
-        }
-    }
+    };
+    search(-radius, radius, 4);
+    search(std::max(bestOffset - 3, -radius), std::min(bestOffset + 3, radius), 1);
     return static_cast<double>(bestOffset);
 }
 

@@ -95,6 +95,52 @@ TEST(ShimmerPitchShifter, ZeroSemitonesReturnsTheSanitisedInputExactly)
     EXPECT_EQ(r, 32.0f);
 }
 
+TEST(ShimmerPitchShifter, AlignmentFindsTheMatchingSegment)
+{
+    const double centre = 3000.0; // search radius 1200 at 48 kHz
+    // White noise: only the candidate that reads exactly the reference
+    // segment correlates, so offsets on the coarse grid (steps of 4 from
+    // -1200) are found by the coarse pass alone.
+    {
+        ShimmerPitchShifter shifter;
+        shifter.prepare(rate);
+        std::mt19937 rng(8);
+        std::uniform_real_distribution<float> noise(-0.5f, 0.5f);
+        for (int i = 0; i < 8000; ++i)
+        {
+            float l = noise(rng), r = noise(rng);
+            shifter.processSample(l, r, 0.0f, 0.0f, false);
+        }
+        for (const int offset : {36, -1200, 1196, 0})
+            EXPECT_EQ(shifter.alignHead(centre, centre + offset), static_cast<double>(offset)) << offset;
+    }
+    // One smooth pulse: the coarse pass lands near it, the fine pass on it.
+    {
+        ShimmerPitchShifter shifter;
+        shifter.prepare(rate);
+        const int pulseDelay = 4000;
+        for (int i = 0; i < 8000; ++i)
+        {
+            const double u = (i - (7999 - pulseDelay)) / 4.0;
+            const auto x = static_cast<float>(std::exp(-u * u));
+            float l = x, r = -0.5f * x;
+            shifter.processSample(l, r, 0.0f, 0.0f, false);
+        }
+        const double reference = pulseDelay - 12;
+        for (const int offset : {37, -5, 1, -2, 1198})
+            EXPECT_EQ(shifter.alignHead(reference - offset, reference), static_cast<double>(offset)) << offset;
+    }
+    // A silent reference leaves the head where it is.
+    ShimmerPitchShifter quiet;
+    quiet.prepare(rate);
+    for (int i = 0; i < 8000; ++i)
+    {
+        float l = 0.0f, r = 0.0f;
+        quiet.processSample(l, r, 0.0f, 0.0f, false);
+    }
+    EXPECT_EQ(quiet.alignHead(centre, centre + 36), 0.0);
+}
+
 struct ShimmerRig
 {
     std::unique_ptr<DarknessShimmer> shimmer = std::make_unique<DarknessShimmer>();
