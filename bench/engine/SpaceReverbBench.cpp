@@ -6,7 +6,6 @@
 #include "engine/effects/ShimmerPitchShifter.h"
 
 #include <algorithm>
-#include <chrono>
 #include <ctime>
 #include <cstdint>
 #include <cstdio>
@@ -15,8 +14,6 @@
 
 namespace
 {
-using Clock = std::chrono::steady_clock;
-
 // CPU time of this thread: on a shared machine, time other processes take
 // from this one does not count.
 double threadSeconds()
@@ -92,14 +89,15 @@ int main()
     // Worst block of the shimmer (cascade on, +12 semitones, quality on: four
     // heads in each of its two shifters), 128-sample blocks over 20 s (10 s at 192 kHz).
     // Each pass renders the same input from a fresh slot; a block's time is
-    // its fastest pass, so a pre-emption of this process does not count. The
+    // its fastest pass (thread CPU time), so a pre-emption of this process
+    // does not count. The
     // search radius grows with the rate (25 ms) while a block's budget shrinks.
     for (const double blockRate : {48000.0, 96000.0, 192000.0})
     {
         const int block = 128;
         const int blocks = static_cast<int>(blockRate * (blockRate > 100000.0 ? 10.0 : 20.0)) / block;
         std::vector<double> fastest(static_cast<std::size_t>(blocks), 1e300);
-        for (int pass = 0; pass < 3; ++pass)
+        for (int pass = 0; pass < 5; ++pass)
         {
             auto fx = std::make_unique<tembra::ExpandedFx>();
             fx->prepare(blockRate);
@@ -113,13 +111,13 @@ int main()
             std::uint32_t seed = 7u;
             for (int b = 0; b < blocks; ++b)
             {
-                const auto start = Clock::now();
+                const double start = threadSeconds();
                 for (int i = 0; i < block; ++i)
                 {
                     float l = nextNoise(seed) * 0.3f, rr = nextNoise(seed) * 0.3f;
                     fx->processSample(l, rr);
                 }
-                const double t = std::chrono::duration<double>(Clock::now() - start).count();
+                const double t = threadSeconds() - start;
                 fastest[static_cast<std::size_t>(b)] = std::min(fastest[static_cast<std::size_t>(b)], t);
             }
         }
@@ -152,9 +150,9 @@ int main()
         const double centre = 0.0625 * searchRate, reference = 0.04 * searchRate;
         for (int run = 0; run < 20; ++run)
         {
-            const auto start = Clock::now();
+            const double start = threadSeconds();
             sink += shifter.alignHead(centre, reference + run);
-            best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+            best = std::min(best, threadSeconds() - start);
         }
         std::printf("One alignment search at %.0f Hz (radius %d samples): %.1f us (sink %g)\n", searchRate,
                     static_cast<int>(0.025 * searchRate), best * 1e6, sink);
