@@ -4,6 +4,7 @@
 #include "engine/effects/ExpandedFx.h"
 
 #include "engine/effects/FxDetailControls.h"
+#include "engine/effects/FxSampleRules.h"
 #include "engine/effects/FxTables.h"
 
 #include <algorithm>
@@ -152,6 +153,7 @@ void ExpandedFx::prepare(double newSampleRate)
         b = Biquad {};
 
     prepareEcho();
+    spaceAlgorithm.prepare(sampleRate);
 
     slowAttack = static_cast<float>(1.0 - std::exp(-1.0 / (0.002 * sampleRate)));
     slowRelease = static_cast<float>(1.0 - std::exp(-1.0 / (0.12 * sampleRate)));
@@ -181,6 +183,7 @@ void ExpandedFx::reset() noexcept
         b.reset();
     snapSmoothers();
     resetEcho();
+    spaceAlgorithm.reset();
 }
 
 void ExpandedFx::snapSmoothers() noexcept
@@ -220,7 +223,7 @@ std::size_t ExpandedFx::memoryBytes() const noexcept
         for (int ch = 0; ch < 2; ++ch)
             for (const auto& line : diffusers[ch].lines)
                 bytes += line.capacity() * sizeof(float);
-    return bytes;
+    return bytes + spaceAlgorithm.memoryBytes();
 }
 
 int ExpandedFx::latencySamples() const noexcept
@@ -312,8 +315,10 @@ void ExpandedFx::setParameters(FxType type, const ExpandedFxParameters& record) 
     const FxDetailSpec& detailSpec = expandedFxDetailSpec(effectiveType);
     applyControlTable(parameters.details, detailSpec.controls, detailSpec.controlCount, detailSmoothers);
 
-    // The Vector ensemble, shimmer and transfer multiband receive the record
-    // here once those algorithms are part of the object.
+    // The shimmer reverb takes the stored record; the Vector ensemble and the
+    // transfer multiband receive theirs here once they are part of the object.
+    if (effectiveType == FxKind::space && !parameters.tankCircuit && parameters.mode == static_cast<int>(SpaceReverb::Mode::shimmer))
+        spaceAlgorithm.setShimmerParameters(parameters);
 
     if (due)
         reset();
@@ -432,10 +437,11 @@ bool ExpandedFx::runPreSection(float& left, float& right) noexcept
         runCorePath(left, right);
         return true;
     }
-    // The tank, shimmer, level utility, bands and peak circuits take the whole
-    // sample; until they are part of the object their input passes sanitised.
-    const bool circuit = (currentType == FxKind::space && (parameters.tankCircuit || parameters.mode == 6))
-                         || (currentType == FxKind::stereo && parameters.mixerCircuit)
+    if (currentType == FxKind::space)
+        return spaceAlgorithm.runCircuit(*this, left, right);
+    // The level utility, bands and peak circuits take the whole sample; until
+    // they are part of the object their input passes sanitised.
+    const bool circuit = (currentType == FxKind::stereo && parameters.mixerCircuit)
                          || (currentType == FxKind::dynamics && parameters.bandsCircuit)
                          || (currentType == FxKind::compressorV2 && parameters.peakCircuit);
     if (circuit)
@@ -536,6 +542,10 @@ void ExpandedFx::dispatch(float& left, float& right) noexcept
 {
     switch (currentType)
     {
+        case fxType(FxKind::space):
+            spaceAlgorithm.space(*this, left, right);
+            spaceAlgorithm.highCut(left, right, details[21]);
+            break;
         case fxType(FxKind::echo): echo(left, right); break;
         case fxType(FxKind::spectral):
         case fxType(FxKind::limiterV2): passWithLatency(left, right); break;
@@ -565,30 +575,13 @@ float ExpandedFx::readInteger(int channel, int delaySamples) const noexcept
 
 float ExpandedFx::read(int channel, double delaySamples) const noexcept
 {
-    const auto& line = channel == 0 ? historyLeft : historyRight;
-    if (!std::isfinite(delaySamples) || line.empty())
-        return 0.0f;
-    const int length = static_cast<int>(line.size());
-    const double delay = std::clamp(delaySamples, 0.0, static_cast<double>(length - 3));
-    const int i = static_cast<int>(delay);
-    const float t = static_cast<float>(delay - i);
-    const auto at = [&](int d) noexcept {
-        if (d < 0 || d >= historyFill)
-            return 0.0f;
-        int position = historyWrite - d;
-        if (position < 0)
-            position += length;
-        return line[static_cast<std::size_t>(position)];
-    };
-    const float x0 = at(i);
-    const float x1 = at(i + 1);
-    if (parameters.quality && i >= 1 && i + 2 < historyFill)
-    {
-        const float xm1 = at(i - 1);
-        const float x2 = at(i + 2);
-        return x0 + 0.5f * t * (x1 - xm1 + t * (2.0f * xm1 - 5.0f * x0 + 4.0f * x1 - x2 + t * (3.0f * (x0 - x1) + x2 - xm1)));
-    }
-    return x0 + t * (x1 - x0);
+    return historyView().read(channel, delaySamples);
+}
+
+FxHistoryView ExpandedFx::historyView() const noexcept
+{
+    return {historyLeft.data(), historyRight.data(), static_cast<std::int32_t>(historyLeft.size()), historyWrite, historyFill,
+            parameters.quality};
 }
 
 float ExpandedFx::lfo(double phase, int shape) const noexcept
@@ -616,12 +609,7 @@ float ExpandedFx::lowpass(float input, float cutoffHz, float& state) const noexc
 
 float ExpandedFx::randomBipolar() noexcept
 {
-    std::uint32_t x = randomState;
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    randomState = x;
-    return static_cast<float>(x & 0xFFFFFFu) * (1.0f / 8388608.0f) - 1.0f;
+    return xorshiftBipolar(randomState);
 }
 
 } // namespace tembra

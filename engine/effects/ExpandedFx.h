@@ -30,6 +30,8 @@
 #include "engine/effects/CoreFxControls.h"
 #include "engine/effects/ExpandedFxParameters.h"
 #include "engine/effects/FxCatalogue.h"
+#include "engine/effects/FxHistoryView.h"
+#include "engine/effects/SpaceReverb.h"
 #include "engine/filters/OversamplingLowpass.h"
 
 #include <array>
@@ -77,6 +79,10 @@ public:
     // [audio] Stack-unison controls of the ensemble type (validated, stored, retargeted).
     void setStackUnisonControls(const std::array<float, 7>& values) noexcept;
 
+    // [audio] The FX rack tells the slot's first shimmer reverb whether the slot is disabled.
+    void setShimmerSlotDisabled(bool disabled) noexcept { spaceAlgorithm.setShimmerSlotDisabled(disabled); }
+    const DarknessShimmer* shimmerReverb() const noexcept { return spaceAlgorithm.shimmer(); }
+
     // [any] Samples of delay the current type adds.
     int latencySamples() const noexcept;
 
@@ -109,6 +115,9 @@ public:
     float reductionMeter = 0.0f;
 
 private:
+    // The algorithms in files of their own read the frame's state as friends.
+    friend class SpaceReverb;
+
     struct EchoDiffuser
     {
         std::array<std::vector<float>, 3> lines;
@@ -158,6 +167,9 @@ private:
         std::array<EchoDiffuser, 2> echoDiffuser;
         std::array<EchoDiffuser, 2> repeatDiffuser;
     };
+
+    // The shared history as it stands this sample.
+    FxHistoryView historyView() const noexcept;
 
     // Frame steps
     bool runPreSection(float& left, float& right) noexcept;
@@ -225,6 +237,7 @@ private:
 
     // Algorithms
     EchoState echoState;
+    SpaceReverb spaceAlgorithm; // type 14
 };
 
 } // namespace tembra

@@ -2,7 +2,9 @@
 
 #include "engine/effects/FxCatalogue.h"
 #include "engine/effects/FxDetailControls.h"
+#include "engine/effects/FxPitchKernel.h"
 #include "engine/effects/ReferenceFxShapes.h"
+#include "engine/effects/VectorSpace186.h"
 
 namespace tembra
 {
@@ -14,5 +16,7 @@ void prepareFxTables() noexcept
         (void) expandedFxDetailSpec(type);
     }
     (void) referenceFxShapes();
+    (void) FxPitchKernel::table();
+    (void) VectorSpace186::kernel();
 }
 } // namespace tembra

@@ -547,6 +547,7 @@ void FxRack::processSlot(int k, float& left, float& right) noexcept
         processInsert(k, s, xL, xR);
     else if (isExpandedType(type))
     {
+        s.expanded.setShimmerSlotDisabled(!p.enabled);
         s.expanded.slotMix = m;
         for (int i = 0; i < 16; ++i)
             s.expanded.controlModulation[static_cast<std::size_t>(i)] = slotParameter(k, i);

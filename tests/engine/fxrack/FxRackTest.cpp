@@ -750,6 +750,23 @@ TEST(FxRack, TypeChangesResetOnlyWhatWasUsed)
     EXPECT_EQ(rack->slot(0).activeType, 14);
 }
 
+TEST(FxRack, TellsTheShimmerWhetherItsSlotIsDisabled)
+{
+    FxParameters p;
+    p.slots[0].type = 14;
+    p.slots[0].bank(14).mode = 6; // Shimmer
+    p.slots[0].enabled = false;
+    auto rack = makeRack(p);
+    float l = 0.5f, r = 0.5f;
+    rack->processSample(l, r);
+    ASSERT_NE(rack->slot(0).expanded.shimmerReverb(), nullptr);
+    EXPECT_TRUE(rack->slot(0).expanded.shimmerReverb()->isSlotDisabled());
+    p.slots[0].enabled = true;
+    rack->setParameters(p);
+    rack->processSample(l, r);
+    EXPECT_FALSE(rack->slot(0).expanded.shimmerReverb()->isSlotDisabled());
+}
+
 TEST(FxRack, KeyTrackedToneFilterFollowsTheNote)
 {
     auto gainAt = [](float keyOffset) {

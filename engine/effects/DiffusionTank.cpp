@@ -1,0 +1,159 @@
+#include "engine/effects/DiffusionTank.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tembra
+{
+namespace
+{
+constexpr double referenceRate = 29761.0;
+constexpr double twoPi = 6.283185307179586;
+
+// Nominal lengths (reference samples) and the extra seconds each line holds.
+constexpr float nominal[12] = {142, 407, 379, 277, 672, 908, 4453, 4217, 1800, 2656, 3720, 3163};
+
+float repair(float v, float fallback, float lo, float hi) noexcept
+{
+    const float x = isFiniteValue(v) ? v : fallback;
+    return std::max(lo, std::min(x, hi)); // the lower bound wins if they cross
+}
+} // namespace
+
+void DiffusionTank::prepare(double rate)
+{
+    sampleRate = std::clamp(std::isfinite(rate) ? rate : 48000.0, 8000.0, 384000.0);
+    for (int i = 0; i < 12; ++i)
+    {
+        const double extra = (i == leftModulated || i == rightModulated) ? 0.005 : 0.002;
+        const double t = 1.9 * nominal[i] / referenceRate + extra;
+        lines[static_cast<std::size_t>(i)].prepare(static_cast<std::size_t>(sampleRate * t) + 32u);
+    }
+    lines[predelayLine].prepare(static_cast<std::size_t>(sampleRate * 0.205) + 32u);
+    set(params);
+    clear();
+}
+
+void DiffusionTank::set(const Parameters& p) noexcept
+{
+    constexpr float twoPiF = 6.2831855f;
+    params.predelay = repair(p.predelay, 20.0f, 0.0f, 200.0f);
+    params.decay = repair(p.decay, 0.46f, 0.0f, 0.925f);
+    params.damping = repair(p.damping, 0.6f, 0.0f, 0.9995f);
+    params.highCut = repair(p.highCut, 15000.0f, 100.0f, 20000.0f);
+    params.lowCut = repair(p.lowCut, 200.0f, 0.0f, 10000.0f);
+    params.size = repair(p.size, 1.0f, 0.1f, 1.9f);
+    params.width = repair(p.width, 1.0f, 0.0f, 1.0f);
+    params.motionDepth = repair(p.motionDepth, 0.00027f, 0.0f, 0.002f);
+    params.motionRate = repair(p.motionRate, 1.0f, 0.0f, 5.0f);
+    params.motionOffset = repair(p.motionOffset, 0.0f, -32.0f, 32.0f);
+    params.motionPhase = repair(p.motionPhase, 0.0f, 0.0f, twoPiF);
+    params.stereoPhase = repair(p.stereoPhase, 1.5707964f, 0.0f, twoPiF);
+    params.rightRate = repair(p.rightRate, 1.0f, 0.5f, 2.0f);
+    params.widthLaw = p.widthLaw;
+
+    scale = sampleRate / referenceRate * params.size;
+    lowCutCoefficient = static_cast<float>(std::exp(-twoPi * params.lowCut / sampleRate));
+    bandwidthCoefficient = static_cast<float>(std::exp(-twoPi * std::min(static_cast<double>(params.highCut), 0.45 * sampleRate) / sampleRate));
+}
+
+void DiffusionTank::clear() noexcept
+{
+    for (auto& line : lines)
+        line.clear();
+    bandwidthState = lowCutState = leftDamping = rightDamping = 0.0f;
+    phaseLeft = phaseRight = 0.0;
+}
+
+std::size_t DiffusionTank::memoryBytes() const noexcept
+{
+    std::size_t bytes = 0;
+    for (const auto& line : lines)
+        bytes += line.buffer.capacity() * sizeof(float);
+    return bytes;
+}
+
+float DiffusionTank::allpass(FxDelayLine& line, float x, double delay, float g) noexcept
+{
+    const float d = line.readLinear(delay);
+    const float v = x - g * d;
+    line.write(v);
+    return d + g * v;
+}
+
+std::int32_t DiffusionTank::fixed(float referenceSamples) const noexcept
+{
+    return static_cast<std::int32_t>(std::floor(scale * referenceSamples));
+}
+
+float DiffusionTank::tapAt(Line line, float referenceSamples) const noexcept
+{
+    return lines[line].tap(fixed(referenceSamples));
+}
+
+void DiffusionTank::runHalf(Line modulated, Line delay1, Line allpass2, Line delay2, float input, double modulatedDelay,
+                            float delay1Length, float allpass2Length, float& damping) noexcept
+{
+    const float a = allpass(lines[modulated], input, modulatedDelay, -0.7f);
+    const float t = lines[delay1].readLinear(fixed(delay1Length));
+    lines[delay1].write(a);
+    damping = flush(params.damping * damping + (1.0f - params.damping) * t);
+    lines[delay2].write(allpass(lines[allpass2], damping, fixed(allpass2Length), 0.5f));
+}
+
+void DiffusionTank::process(float& left, float& right) noexcept
+{
+    const float x = (left + right) * 0.5f;
+
+    // Pre-delay (always written, so a later pre-delay reads valid history).
+    float p = params.predelay > 0.0f ? lines[predelayLine].readLinear(sampleRate * params.predelay * 0.001) : x;
+    lines[predelayLine].write(x);
+
+    if (params.lowCut > 0.0f)
+    {
+        lowCutState = flush(lowCutCoefficient * lowCutState + (1.0f - lowCutCoefficient) * p);
+        p -= lowCutState;
+    }
+    bandwidthState = flush(bandwidthCoefficient * bandwidthState + (1.0f - bandwidthCoefficient) * p);
+
+    // Input diffusion.
+    float u = bandwidthState;
+    u = allpass(lines[input1], u, fixed(142), 0.75f);
+    u = allpass(lines[input2], u, fixed(407), 0.75f);
+    u = allpass(lines[input3], u, fixed(379), 0.625f);
+    u = allpass(lines[input4], u, fixed(277), 0.625f);
+
+    // Tank ends, read before anything is written.
+    const float eL = tapAt(leftDelay2, 3720);
+    const float eR = tapAt(rightDelay2, 3163);
+
+    // The two halves of the figure eight, each fed by the other's end.
+    const double depth = sampleRate * params.motionDepth;
+    runHalf(leftModulated, leftDelay1, leftAllpass2, leftDelay2, u + params.decay * eR,
+            depth * std::sin(phaseLeft + params.motionPhase) + std::floor(scale * (672.0f + params.motionOffset)), 4453, 1800,
+            leftDamping);
+    runHalf(rightModulated, rightDelay1, rightAllpass2, rightDelay2, u + params.decay * eL,
+            depth * std::sin(phaseRight + params.motionPhase + params.stereoPhase) + std::floor(scale * (908.0f + params.motionOffset)),
+            4217, 2656, rightDamping);
+
+    // Output taps, after this sample's writes.
+    float yL = tapAt(rightDelay1, 266) + tapAt(rightDelay1, 2974) - tapAt(rightAllpass2, 1913) + tapAt(rightDelay2, 1996)
+               - tapAt(leftDelay1, 1990) - tapAt(leftAllpass2, 187) - tapAt(leftDelay2, 1066);
+    float yR = tapAt(leftDelay1, 353) + tapAt(leftDelay1, 3627) - tapAt(leftAllpass2, 1228) + tapAt(leftDelay2, 2673)
+               - tapAt(rightDelay1, 2111) - tapAt(rightAllpass2, 335) - tapAt(rightDelay2, 121);
+    yL *= 0.27f;
+    yR *= 0.27f;
+
+    const float mid = (yL + yR) * 0.5f * (params.widthLaw ? 2.0f - params.width : 1.0f);
+    const float side = (yL - yR) * 0.5f * params.width;
+    left = mid + side;
+    right = mid - side;
+
+    phaseLeft += twoPi * params.motionRate / sampleRate;
+    phaseRight += twoPi * params.motionRate * params.rightRate / sampleRate;
+    if (phaseLeft >= twoPi)
+        phaseLeft -= twoPi;
+    if (phaseRight >= twoPi)
+        phaseRight -= twoPi;
+}
+} // namespace tembra
