@@ -254,9 +254,11 @@ void Voice::noteOn(int note, float newVelocity, int channel, std::uint64_t newAg
     else
         noiseRandomValue = -1.0;
 
-    // Modulation frame; snapshot start restarts the smoothers from the current values.
+    // Modulation frame. A silent voice, or any voice with snapshot start,
+    // starts its smoothers at the current values: a note never glides in
+    // from the values of an earlier note.
     modulationFrame = {};
-    if (parameters.voiceSnapshotStart)
+    if (parameters.voiceSnapshotStart || !wasActiveAtNoteOn)
     {
         smoothersInitialised = false;
         initialiseOrRetargetSmoothers();
