@@ -764,6 +764,7 @@ private:
     void drawNoteRandoms(const float* noteRandomPair) noexcept;
     void clearLfoModulationOffsets(bool restartNoteLfos) noexcept;
     void restartGenerators(bool restartLfos) noexcept;
+    bool restartsFromZero(std::size_t envelope) const noexcept; // ENV 2..8 (index 1..7)
     void applyQualityToClouds() noexcept;
     void applyOscillatorSources() noexcept;
     void unisonLayoutForOscillator(int slot, float numerator) noexcept;

@@ -164,6 +164,12 @@ void Voice::clearLfoModulationOffsets(bool restartNoteLfos) noexcept
         }
 }
 
+bool Voice::restartsFromZero(std::size_t envelope) const noexcept
+{
+    // ENV 2..8: "From Zero" restarts at 0, "From Current" from the level it has.
+    return parameters.envelopes[envelope - 1].mode != 0;
+}
+
 void Voice::restartGenerators(bool restartLfos) noexcept
 {
     if (restartLfos)
@@ -174,7 +180,7 @@ void Voice::restartGenerators(bool restartLfos) noexcept
         m.noteOn();
     for (std::size_t i = 4; i < envelopeCount; ++i)
     {
-        envelopes[i].noteOn(true);
+        envelopes[i].noteOn(restartsFromZero(i));
         envelopeFollowers[i - 4].reset();
     }
 }
@@ -288,7 +294,7 @@ void Voice::noteOn(int note, float newVelocity, int channel, std::uint64_t newAg
     for (std::size_t i = 1; i < 4; ++i)
     {
         if (parameters.envelopeTriggerSource[i - 1] == 0 && !parameters.envelopeCycleGate[i - 1])
-            envelopes[i].noteOn(true);
+            envelopes[i].noteOn(restartsFromZero(i));
         else
             envelopes[i].reset();
     }
@@ -401,7 +407,7 @@ void Voice::transitionToNote(int note, float newVelocity, int channel, std::uint
     if (retrigger)
         for (std::size_t i = 1; i < 4; ++i)
             if (parameters.envelopeTriggerSource[i - 1] == 0 && !parameters.envelopeCycleGate[i - 1])
-                envelopes[i].noteOn(true);
+                envelopes[i].noteOn(restartsFromZero(i));
 
     updateUnisonConfiguration();
     updateOscillatorTuning();
