@@ -2,6 +2,7 @@
 // set to Global runs once for every voice, a per-voice one restarts with each
 // note; ENV 2 restarts by its retrigger setting; envelope times modulated by
 // note-start sources take effect from the first sample.
+#include "engine/modulation/AdditionalModDescriptor.h"
 #include "engine/synth/SynthEngine.h"
 #include "tests/engine/voice/VoiceTestProbe.h"
 #include "tests/support/ModulationRoute.h"
@@ -151,5 +152,66 @@ TEST(NoteStartModulation, Env2RestartsFromZeroOrContinuesByItsRetriggerSetting)
     EXPECT_GT(env2LevelAfterSecondNote(0), 0.99f);
     // "From Zero": it starts over.
     EXPECT_LT(env2LevelAfterSecondNote(1), 0.05f);
+}
+// ENV 1's attack lengthened by velocity (up to 4 octaves); the level the
+// amplitude envelope reached after the note's first 16 samples.
+float env1LevelAfter16Samples(float velocity, bool latchAtStart)
+{
+    EngineRig rig;
+    rig.params->ampEnvelope.attackSeconds = 0.01f;
+    rig.params->ampEnvelope.attackCurve = 0.0f;
+    rig.params->velocityAmount = 0.0f;
+    rig.params->envelopeNoteStartModulation = latchAtStart;
+    rig.params->modulationSlots[0] = tembra::test::route(ModSource::velocity, ModDestination::env1Attack, 1.0f);
+    rig.engine->setTempoBpm(120.0);
+    rig.engine->setWavetableBanks(nullptr, nullptr, nullptr, nullptr);
+    rig.engine->setParameters(*rig.params);
+    rig.engine->setMasterGainLinear(1.0f);
+    const auto on = noteEvent(MidiEventType::noteOn, 57, velocity);
+    rig.engine->process(rig.left.data(), rig.right.data(), 16, &on, 1);
+    return tembra::test::probe(rig.engine->voices()[0]).envelopes()[0].getCurrentLevel();
+}
+
+TEST(NoteStartModulation, VelocityModulatedAttackTakesEffectFromTheFirstSample)
+{
+    // The attack's length in host samples, from its rise over the first 16.
+    auto attackSamples = [](float velocity, bool latch) { return 16.0 / env1LevelAfter16Samples(velocity, latch); };
+    const double soft = attackSamples(0.25f, true);
+    const double hard = attackSamples(1.0f, true);
+    // 10 ms at 48 kHz times 2^(4 x velocity): 960 and 7680 samples.
+    EXPECT_NEAR(soft, 960.0, 960.0 * 0.1);
+    EXPECT_NEAR(hard, 7680.0, 7680.0 * 0.1);
+}
+
+// ENV 1 with no delay of its own, its delay lengthened by velocity through
+// the additional destination "ampEnvDelayMs"; the stage after 16 samples.
+tembra::ADSR::Stage env1StageAfter16Samples(float velocity, bool latchAtStart)
+{
+    EngineRig rig;
+    rig.params->ampEnvelope.attackSeconds = 0.001f;
+    rig.params->ampEnvelope.delaySeconds = 0.0f;
+    rig.params->envelopeNoteStartModulation = latchAtStart;
+    rig.params->modulationSlots[0] = tembra::test::route(
+        ModSource::velocity,
+        static_cast<ModDestination>(tembra::additionalModFirstCode + tembra::additionalModParameterIndex("ampEnvDelayMs")),
+        1.0f);
+    rig.engine->setTempoBpm(120.0);
+    rig.engine->setWavetableBanks(nullptr, nullptr, nullptr, nullptr);
+    rig.engine->setParameters(*rig.params);
+    rig.engine->setMasterGainLinear(1.0f);
+    const auto on = noteEvent(MidiEventType::noteOn, 57, velocity);
+    rig.engine->process(rig.left.data(), rig.right.data(), 16, &on, 1);
+    return tembra::test::probe(rig.engine->voices()[0]).envelopes()[0].getStage();
+}
+
+TEST(NoteStartModulation, LatchedEnvelopeSettingsShapeTheStartOfTheNote)
+{
+    using Stage = tembra::ADSR::Stage;
+    // Latched: a hard note waits in the delay its velocity set; a silent
+    // velocity adds no delay.
+    EXPECT_EQ(env1StageAfter16Samples(1.0f, true), Stage::delay);
+    EXPECT_EQ(env1StageAfter16Samples(0.0f, true), Stage::attack);
+    // "Saved": the note has started before the modulation reaches the delay.
+    EXPECT_NE(env1StageAfter16Samples(1.0f, false), Stage::delay);
 }
 } // namespace
