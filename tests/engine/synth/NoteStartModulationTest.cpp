@@ -45,13 +45,27 @@ struct EngineRig
 
     EngineRig() { engine->prepare(rate, block); }
 
-    // One block; returns the left channel appended to `out` when given.
-    void render(const std::vector<MidiEvent>& events = {}, std::vector<float>* out = nullptr)
+    // The processor's per-block calls before process().
+    void handOver()
     {
         engine->setTempoBpm(120.0);
         engine->setWavetableBanks(nullptr, nullptr, nullptr, nullptr);
         engine->setParameters(*params);
         engine->setMasterGainLinear(1.0f);
+    }
+
+    // The first `samples` of note 57 struck at the start of a block.
+    void strike(float velocity, int samples)
+    {
+        handOver();
+        const auto on = noteEvent(MidiEventType::noteOn, 57, velocity);
+        engine->process(left.data(), right.data(), samples, &on, 1);
+    }
+
+    // One block; returns the left channel appended to `out` when given.
+    void render(const std::vector<MidiEvent>& events = {}, std::vector<float>* out = nullptr)
+    {
+        handOver();
         engine->process(left.data(), right.data(), block, events.data(), static_cast<int>(events.size()));
         if (out != nullptr)
             out->insert(out->end(), left.begin(), left.end());
@@ -163,12 +177,7 @@ float env1LevelAfter16Samples(float velocity, bool latchAtStart)
     rig.params->velocityAmount = 0.0f;
     rig.params->envelopeNoteStartModulation = latchAtStart;
     rig.params->modulationSlots[0] = tembra::test::route(ModSource::velocity, ModDestination::env1Attack, 1.0f);
-    rig.engine->setTempoBpm(120.0);
-    rig.engine->setWavetableBanks(nullptr, nullptr, nullptr, nullptr);
-    rig.engine->setParameters(*rig.params);
-    rig.engine->setMasterGainLinear(1.0f);
-    const auto on = noteEvent(MidiEventType::noteOn, 57, velocity);
-    rig.engine->process(rig.left.data(), rig.right.data(), 16, &on, 1);
+    rig.strike(velocity, 16);
     return tembra::test::probe(rig.engine->voices()[0]).envelopes()[0].getCurrentLevel();
 }
 
@@ -195,12 +204,7 @@ tembra::ADSR::Stage env1StageAfter16Samples(float velocity, bool latchAtStart)
         ModSource::velocity,
         static_cast<ModDestination>(tembra::additionalModFirstCode + tembra::additionalModParameterIndex("ampEnvDelayMs")),
         1.0f);
-    rig.engine->setTempoBpm(120.0);
-    rig.engine->setWavetableBanks(nullptr, nullptr, nullptr, nullptr);
-    rig.engine->setParameters(*rig.params);
-    rig.engine->setMasterGainLinear(1.0f);
-    const auto on = noteEvent(MidiEventType::noteOn, 57, velocity);
-    rig.engine->process(rig.left.data(), rig.right.data(), 16, &on, 1);
+    rig.strike(velocity, 16);
     return tembra::test::probe(rig.engine->voices()[0]).envelopes()[0].getStage();
 }
 
