@@ -34,17 +34,17 @@ struct FamilyOverlap : ::testing::Test
     template <class Family>
     std::vector<bool> writtenBytes()
     {
-        RawParameterCache cache(processor.getParameterState());
+        RawParameterCache familyCache(processor.getParameterState());
         Family family;
-        family.bind(cache);
-        auto record = std::make_unique<tembra::SynthParameters>();
+        family.bind(familyCache);
+        auto scratch = std::make_unique<tembra::SynthParameters>();
         const std::size_t n = sizeof(Voice);
         std::vector<bool> written(n, false);
         for (unsigned char pattern : { static_cast<unsigned char>(0x00), static_cast<unsigned char>(0x7F) })
         {
-            std::memset(static_cast<void*>(&record->voicePart()), pattern, n);
-            family.fill({ cache, 120.0, false }, *record);
-            const auto* bytes = reinterpret_cast<const unsigned char*>(&record->voicePart());
+            std::memset(static_cast<void*>(&scratch->voicePart()), pattern, n);
+            family.fill({ familyCache, 120.0, false }, *scratch);
+            const auto* bytes = reinterpret_cast<const unsigned char*>(&scratch->voicePart());
             for (std::size_t i = 0; i < n; ++i)
                 written[i] = written[i] || bytes[i] != pattern;
         }
