@@ -121,6 +121,7 @@ public:
 
     // Read-outs (telemetry, drawings, tests)
     double getPhase() const noexcept { return phase; }
+    float getPhaseModulationCycles() const noexcept { return phaseModulationCycles; }
     double getStartPhase() const noexcept { return startPhase; }
     double getPhaseIncrement() const noexcept { return phaseIncrement; }
     double getSampleRate() const noexcept { return sampleRate; }

@@ -83,7 +83,7 @@ struct SynthVoiceParameters
     {
         AdsrParameters adsr;
         float velocity;
-        std::int32_t mode;
+        std::int32_t mode;          // restart at a note: 1 from zero, 0 from the current level
         float amount;
         float last;
     };

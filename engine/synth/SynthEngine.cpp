@@ -141,6 +141,10 @@ void SynthEngine::reset() noexcept
     masterGain.snap();
     clearOutputScope();
     telemetryWasEnabled = false;
+    telemetrySources = {};
+    telemetryFrame = {};
+    if (isVisualTelemetryEnabled())
+        publishVisualTelemetry(VisualTelemetry {});
 }
 
 void SynthEngine::clearOutputScope() noexcept
@@ -150,6 +154,7 @@ void SynthEngine::clearOutputScope() noexcept
     scopeSum = 0.0f;
     scopeCount = 0;
     blockPeak = 0.0f;
+    peakHold = 0.0f;
 }
 
 int SynthEngine::getActiveVoiceCount() const noexcept { return dispatch.activeVoiceCount(); }

@@ -48,12 +48,14 @@
 #include "engine/modulation/VectorMotion.h"
 #include "engine/oscillators/WavetableBank.h"
 #include "engine/records/SynthParameters.h"
+#include "engine/records/VisualTelemetry.h"
 #include "engine/synth/BlockEventCursor.h"
 #include "engine/synth/MasterGainSmoother.h"
 #include "engine/synth/OutputDeclick.h"
 #include "engine/synth/PerformanceEngine.h"
 #include "engine/synth/ReferenceRandomness.h"
 #include "engine/synth/StableVoicePool.h"
+#include "engine/synth/TelemetryPublication.h"
 #include "engine/synth/VoiceEventDispatch.h"
 #include "engine/voice/Voice.h"
 
@@ -171,6 +173,13 @@ public:
     // capture on the last sample) on or off; read once per block.
     void setVisualTelemetryEnabled(bool enabled) noexcept { telemetryEnabled.store(enabled, std::memory_order_relaxed); }
     bool isVisualTelemetryEnabled() const noexcept { return telemetryEnabled.load(std::memory_order_relaxed); }
+    // [any thread] The last published record with its sequence number; the
+    // neutral record (sequence 0) while telemetry is off, before anything was
+    // published, or when every attempt met a write in progress.
+    VisualTelemetry getVisualTelemetry() const noexcept;
+    // [audio] Publishes a record under the sequence protocol (the end of
+    // process, and reset while telemetry is on).
+    void publishVisualTelemetry(const VisualTelemetry& record) noexcept { telemetryPublication.publish(record); }
 
     // Output scope: 128 points of the mono output, one point per
     // max(1, sampleRate / 12000) samples, written while telemetry is on.
@@ -272,6 +281,12 @@ private:
     void renderVoices(int offset, int numSamples, bool collectTelemetry) noexcept;
     void finishBlock(int numSamples) noexcept;
     void recordTelemetrySample(float left, float right, int scopeDecimation) noexcept;
+    // The global side of a sample's sources (generators, wheel, macros, vector
+    // motion, and what the newest voice lends).
+    void assembleGlobalSources(ModulationSources& out, const GlobalOutputs& g, const Voice* newest) const noexcept;
+    // Keeps the global sources and frame of the block's last sample for telemetry.
+    void keepTelemetryGlobals(const GlobalOutputs& g) noexcept;
+    void assembleTelemetry(int numSamples) noexcept; // SynthEngineTelemetry.cpp
 
     // Reference randomness: the engine random generator is the note-random
     // sequence; the phase sequences and the reference voices beside it.
@@ -375,6 +390,11 @@ private:
     float scopeSum = 0.0f;
     int scopeCount = 0;
     float blockPeak = 0.0f;
+    float peakHold = 0.0f;
+    ModulationSources telemetrySources {};
+    ModulationFrame telemetryFrame {};
+    VisualTelemetry telemetryRecord {};
+    TelemetryPublication<VisualTelemetry> telemetryPublication;
 };
 
 } // namespace tembra

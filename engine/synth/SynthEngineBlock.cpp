@@ -358,6 +358,12 @@ void SynthEngine::process(float* left, float* right, int numSamples, const MidiE
         }
         if (from >= numSamples)
         {
+            if (telemetry)
+            {
+                // No global generator ran for anyone in this block.
+                assembleGlobalSources(telemetrySources, GlobalOutputs {}, nullptr);
+                telemetryFrame = frame;
+            }
             usedSpanPath = numEvents == 0 && voiceSpanCount == 1;
             finishBlock(numSamples);
             return;
@@ -441,6 +447,8 @@ void SynthEngine::process(float* left, float* right, int numSamples, const MidiE
         }
 
         evaluateGlobalModulation(s, g, keepSources ? newest : nullptr);
+        if (request)
+            keepTelemetryGlobals(g);
 
         if (graph)
         {
@@ -506,6 +514,8 @@ void SynthEngine::handleGenerated() noexcept
 void SynthEngine::finishBlock(int numSamples) noexcept
 {
     liveRack->endTelemetryBlock(numSamples);
+    if (telemetryWasEnabled)
+        assembleTelemetry(numSamples);
     finishMatchingGain = finish.matchingGainDb();
     hasRendered = true;
     masterGain.clearSnap();

@@ -52,7 +52,9 @@ inline float clampFiniteTo(float v, float lo, float hi) noexcept
     return clampTo(v, lo, hi);
 }
 
-// The MSEG record carries no scope of its own yet: the global MSEGs count as
-// per voice and run only while a global route reads them.
-inline std::int32_t msegScopeField(const SynthVoiceParameters&, int) noexcept { return 1; }
+// An MSEG's scope field: 0 global, else per voice.
+inline std::int32_t msegScopeField(const SynthVoiceParameters& p, int k) noexcept
+{
+    return p.msegs[static_cast<std::size_t>(k)].scope;
+}
 } // namespace tembra::synth_engine_detail

@@ -316,6 +316,53 @@ float SynthEngine::additionalValue(std::int32_t row) const noexcept
     return 0.0f;
 }
 
+void SynthEngine::assembleGlobalSources(ModulationSources& out, const GlobalOutputs& g, const Voice* newest) const noexcept
+{
+    // With the audio graph or FX-slot routes the newest voice lends the
+    // per-voice values it kept this sample, and its own output of every
+    // per-voice generator; otherwise per-voice sources read 0.
+    const SynthParameters& c = *current;
+    const bool fromVoice = newest != nullptr && (c.audioGraphEnabled || fxSlotRoutes);
+    if (fromVoice)
+        out = newest->getModulationSources();
+    else
+        out = ModulationSources {};
+    auto pick = [fromVoice](bool global, float globalValue, float voiceValue) noexcept {
+        return global || !fromVoice ? globalValue : voiceValue;
+    };
+    const auto lfoGlobal = [&c](int k) noexcept { return c.lfos[static_cast<std::size_t>(k)].scope == 0; };
+    const auto msegGlobal = [&c](int k) noexcept { return msegScopeField(c, k) == 0; };
+    out.lfo1 = pick(lfoGlobal(0), g.lfo[0], out.lfo1);
+    out.lfo2 = pick(lfoGlobal(1), g.lfo[1], out.lfo2);
+    out.lfo3 = pick(lfoGlobal(2), g.lfo[2], out.lfo3);
+    out.lfo4 = pick(lfoGlobal(3), g.lfo[3], out.lfo4);
+    out.lfo5 = pick(lfoGlobal(4), g.lfo[4], out.lfo5);
+    out.lfo6 = pick(lfoGlobal(5), g.lfo[5], out.lfo6);
+    out.lfo7 = pick(lfoGlobal(6), g.lfo[6], out.lfo7);
+    out.lfo8 = pick(lfoGlobal(7), g.lfo[7], out.lfo8);
+    out.mseg1 = pick(msegGlobal(0), g.mseg[0], out.mseg1);
+    out.mseg2 = pick(msegGlobal(1), g.mseg[1], out.mseg2);
+    out.mseg3 = pick(msegGlobal(2), g.mseg[2], out.mseg3);
+    out.mseg4 = pick(msegGlobal(3), g.mseg[3], out.mseg4);
+    out.lfo1LorenzZ = pick(lfoGlobal(0), g.lorenzZ1, out.lfo1LorenzZ);
+    out.lfo2LorenzZ = pick(lfoGlobal(1), g.lorenzZ2, out.lfo2LorenzZ);
+    out.customLanes = customLaneValues;
+    out.modWheel = dispatch.channels.lastModWheel;
+    for (int i = 0; i < 8; ++i)
+        out.macros[static_cast<std::size_t>(i)] = dispatch.channels.effectiveMacro(i);
+    out.vectorMotionX = clampSigned(2.0f * vectorOutput.x);
+    out.vectorMotionY = clampSigned(2.0f * vectorOutput.y);
+}
+
+void SynthEngine::keepTelemetryGlobals(const GlobalOutputs& g) noexcept
+{
+    if (globalModulationInUse())
+        telemetrySources = sources;
+    else
+        assembleGlobalSources(telemetrySources, g, nullptr);
+    telemetryFrame = frame;
+}
+
 void SynthEngine::evaluateGlobalModulation(int sample, const GlobalOutputs& g, const Voice* newest) noexcept
 {
     const bool inUse = globalModulationInUse();
@@ -326,40 +373,7 @@ void SynthEngine::evaluateGlobalModulation(int sample, const GlobalOutputs& g, c
 
     if (inUse)
     {
-        // With the audio graph or FX-slot routes the newest voice lends the
-        // per-voice values it kept this sample, and its own output of every
-        // per-voice generator; otherwise per-voice sources read 0.
-        const bool fromVoice = newest != nullptr && (c.audioGraphEnabled || fxSlotRoutes);
-        if (fromVoice)
-            sources = newest->getModulationSources();
-        else
-            sources = ModulationSources {};
-        auto pick = [fromVoice](bool global, float globalValue, float voiceValue) noexcept {
-            return global || !fromVoice ? globalValue : voiceValue;
-        };
-        const auto lfoGlobal = [&c](int k) noexcept { return c.lfos[static_cast<std::size_t>(k)].scope == 0; };
-        const auto msegGlobal = [&c](int k) noexcept { return msegScopeField(c, k) == 0; };
-        sources.lfo1 = pick(lfoGlobal(0), g.lfo[0], sources.lfo1);
-        sources.lfo2 = pick(lfoGlobal(1), g.lfo[1], sources.lfo2);
-        sources.lfo3 = pick(lfoGlobal(2), g.lfo[2], sources.lfo3);
-        sources.lfo4 = pick(lfoGlobal(3), g.lfo[3], sources.lfo4);
-        sources.lfo5 = pick(lfoGlobal(4), g.lfo[4], sources.lfo5);
-        sources.lfo6 = pick(lfoGlobal(5), g.lfo[5], sources.lfo6);
-        sources.lfo7 = pick(lfoGlobal(6), g.lfo[6], sources.lfo7);
-        sources.lfo8 = pick(lfoGlobal(7), g.lfo[7], sources.lfo8);
-        sources.mseg1 = pick(msegGlobal(0), g.mseg[0], sources.mseg1);
-        sources.mseg2 = pick(msegGlobal(1), g.mseg[1], sources.mseg2);
-        sources.mseg3 = pick(msegGlobal(2), g.mseg[2], sources.mseg3);
-        sources.mseg4 = pick(msegGlobal(3), g.mseg[3], sources.mseg4);
-        sources.lfo1LorenzZ = pick(lfoGlobal(0), g.lorenzZ1, sources.lfo1LorenzZ);
-        sources.lfo2LorenzZ = pick(lfoGlobal(1), g.lorenzZ2, sources.lfo2LorenzZ);
-        sources.customLanes = customLaneValues;
-        sources.modWheel = dispatch.channels.lastModWheel;
-        for (int i = 0; i < 8; ++i)
-            sources.macros[static_cast<std::size_t>(i)] = dispatch.channels.effectiveMacro(i);
-        sources.vectorMotionX = clampSigned(2.0f * vectorOutput.x);
-        sources.vectorMotionY = clampSigned(2.0f * vectorOutput.y);
-
+        assembleGlobalSources(sources, g, newest);
         matrix.evaluate(sources, frame);
         updateSceneModulation(frame);
         for (int k = 0; k < 4; ++k)

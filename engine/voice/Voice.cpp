@@ -251,6 +251,9 @@ void Voice::reset() noexcept
     subTap = noiseTap = 0.0f;
     graphRefreshRequested = true;
 
+    // Telemetry frame back to its start values.
+    telemetry = VisualTelemetry {};
+
     // Oscillators.
     for (auto& slot : oscillators)
         for (auto& copy : slot)

@@ -53,6 +53,7 @@
 //   VoiceModulation.cpp  per-voice modulation
 //   VoiceNoise.cpp       noise sources
 //   VoiceSequences.cpp   sample sequences
+//   VoiceTelemetry.cpp   telemetry capture and read-out
 //
 // Audio thread only; no locks.
 #pragma once
@@ -76,6 +77,7 @@
 #include "engine/oscillators/Oscillator.h"
 #include "engine/oscillators/WavetableBank.h"
 #include "engine/records/SynthVoiceParameters.h"
+#include "engine/records/VisualTelemetry.h"
 #include "engine/voice/FilterCutoffPlan.h"
 #include "engine/voice/Halfband2x.h"
 #include "engine/voice/OscFilterRoute.h"
@@ -277,6 +279,12 @@ public:
     // in one go (no modulation read, no glide, no per-sample coupling between
     // its sources) run block-wise.
     void renderBlock(float* left, float* right, int numSamples) noexcept;
+
+    // Telemetry (VoiceTelemetry.cpp)
+    // [audio] The frame of the last sample that carried a telemetry request,
+    // completed with the note, envelopes and oscillator phases of now.
+    VisualTelemetry getVisualTelemetry() const noexcept;
+    float getPolyAftertouch() const noexcept { return polyAftertouch; }
 
     // Level reference of the amplitude stage: 0.16 with OSC 3 and 4 silent,
     // down to 0.12 with both audible, blended back to 0.16 by the vector morph.
@@ -627,6 +635,10 @@ private:
     float fmBankSmoothing = 0.001f;
     std::array<float, oscillatorCount> fmBankValues {};
 
+    // The telemetry frame, written on the sample that carries the request.
+    VisualTelemetry telemetry {};
+    void captureTelemetry() noexcept;
+
     // Observation requests of the current host sample
     bool telemetryRequested = false;
     bool keepSourcesRequested = false;
@@ -764,6 +776,7 @@ private:
     void drawNoteRandoms(const float* noteRandomPair) noexcept;
     void clearLfoModulationOffsets(bool restartNoteLfos) noexcept;
     void restartGenerators(bool restartLfos) noexcept;
+    bool restartsFromZero(std::size_t envelope) const noexcept; // ENV 2..8 (index 1..7)
     void applyQualityToClouds() noexcept;
     void applyOscillatorSources() noexcept;
     void unisonLayoutForOscillator(int slot, float numerator) noexcept;

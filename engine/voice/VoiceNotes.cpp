@@ -7,9 +7,13 @@
 // congruential generator.
 #include "engine/voice/Voice.h"
 
+#include "engine/modulation/AdditionalModDescriptor.h"
+#include "engine/modulation/ScopedAdditionalModulation.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <string_view>
 
 namespace tembra
 {
@@ -164,6 +168,12 @@ void Voice::clearLfoModulationOffsets(bool restartNoteLfos) noexcept
         }
 }
 
+bool Voice::restartsFromZero(std::size_t envelope) const noexcept
+{
+    // ENV 2..8: "From Zero" restarts at 0, "From Current" from the level it has.
+    return parameters.envelopes[envelope - 1].mode != 0;
+}
+
 void Voice::restartGenerators(bool restartLfos) noexcept
 {
     if (restartLfos)
@@ -174,7 +184,7 @@ void Voice::restartGenerators(bool restartLfos) noexcept
         m.noteOn();
     for (std::size_t i = 4; i < envelopeCount; ++i)
     {
-        envelopes[i].noteOn(true);
+        envelopes[i].noteOn(restartsFromZero(i));
         envelopeFollowers[i - 4].reset();
     }
 }
@@ -254,9 +264,11 @@ void Voice::noteOn(int note, float newVelocity, int channel, std::uint64_t newAg
     else
         noiseRandomValue = -1.0;
 
-    // Modulation frame; snapshot start restarts the smoothers from the current values.
+    // Modulation frame. A silent voice, or any voice with snapshot start,
+    // starts its smoothers at the current values: a note never glides in
+    // from the values of an earlier note.
     modulationFrame = {};
-    if (parameters.voiceSnapshotStart)
+    if (parameters.voiceSnapshotStart || !wasActiveAtNoteOn)
     {
         smoothersInitialised = false;
         initialiseOrRetargetSmoothers();
@@ -282,11 +294,15 @@ void Voice::noteOn(int note, float newVelocity, int channel, std::uint64_t newAg
     // Generators, ENV 5..8 and their followers.
     restartGenerators(true);
 
+    // Envelope settings modulated by note-start sources, from the first sample.
+    if (parameters.envelopeNoteStartModulation)
+        primeStartingEnvelopeControls();
+
     // ENV 2..4 unless triggered by their own source.
     for (std::size_t i = 1; i < 4; ++i)
     {
         if (parameters.envelopeTriggerSource[i - 1] == 0 && !parameters.envelopeCycleGate[i - 1])
-            envelopes[i].noteOn(true);
+            envelopes[i].noteOn(restartsFromZero(i));
         else
             envelopes[i].reset();
     }
@@ -396,10 +412,12 @@ void Voice::transitionToNote(int note, float newVelocity, int channel, std::uint
     // MSEGs and ENV 5..8 always restart, the LFOs with the modulators.
     restartGenerators(restartModulators);
 
+    if (retrigger && parameters.envelopeNoteStartModulation)
+        primeStartingEnvelopeControls();
     if (retrigger)
         for (std::size_t i = 1; i < 4; ++i)
             if (parameters.envelopeTriggerSource[i - 1] == 0 && !parameters.envelopeCycleGate[i - 1])
-                envelopes[i].noteOn(true);
+                envelopes[i].noteOn(restartsFromZero(i));
 
     updateUnisonConfiguration();
     updateOscillatorTuning();
@@ -443,11 +461,110 @@ void Voice::setGlideTarget(double targetNote, float glideSeconds) noexcept
     }
 }
 
+namespace
+{
+// Sources whose value stays fixed for the length of a note.
+bool isNoteStartSource(ModSource s) noexcept
+{
+    switch (s)
+    {
+        case ModSource::none:
+        case ModSource::velocity:
+        case ModSource::modWheel:
+        case ModSource::aftertouch:
+        case ModSource::macro1:
+        case ModSource::macro2:
+        case ModSource::macro3:
+        case ModSource::macro4:
+        case ModSource::macro5:
+        case ModSource::macro6:
+        case ModSource::macro7:
+        case ModSource::macro8:
+        case ModSource::keyTrack:
+        case ModSource::noteRandom:
+        case ModSource::gate:
+        case ModSource::channelPressure:
+        case ModSource::polyPressure:
+        case ModSource::mpeTimbre:
+        case ModSource::releaseVelocity:
+        case ModSource::midiCc:
+        case ModSource::mpePressure:
+        case ModSource::noteRandom2:
+        case ModSource::noteAlternate1:
+        case ModSource::noteAlternate2: return true;
+        default: return false;
+    }
+}
+
+// Additional destinations that shape an envelope.
+bool isEnvelopeSetting(std::int32_t row) noexcept
+{
+    if (row < 0 || row >= additionalModRowCount)
+        return false;
+    const char* id = additionalModDescriptors[static_cast<std::size_t>(row)].parameterId;
+    if (id == nullptr)
+        return false;
+    const std::string_view name(id);
+    return name.starts_with("env") || name.starts_with("ampEnv") || name == "sustainPercent";
+}
+} // namespace
+
 void Voice::primeStartingEnvelopeControls() noexcept
 {
-    // Envelope times that depend on note-start sources are applied by the
-    // envelope set-up from the note's modulation frame.
-    updateEnvelopeParameters();
+    // Only the routes whose sources are fixed for the note, on a scratch copy
+    // of the matrix (the voice's own smoothers are left alone).
+    ModulationMatrix scratch = modulationMatrix;
+    {
+        ModulationSlots routes = voiceOnlyModulationSlots(parameters.modulationSlots, parameters);
+        for (auto& r : routes)
+            if (!isNoteStartSource(r.source) || !isNoteStartSource(r.via))
+                r.enabled = false;
+        scratch.setSlots(routes);
+    }
+    scratch.reset();
+
+    // The note-start values; everything time-varying reads 0.
+    ModulationSources start {};
+    start.macros = macros;
+    start.modWheel = modWheel;
+    start.aftertouch = std::max(channelPressure, polyAftertouch);
+    start.velocity = curvedVelocity();
+    const float pitch = static_cast<float>(currentPitch);
+    start.keyTrack = std::isfinite(pitch) ? std::clamp((pitch - 60.0f) / 60.0f, -1.0f, 1.0f) : 0.0f;
+    const float position = (pitch + parameters.vectorPitchOffset) / 127.0f;
+    start.keyPosition = std::isfinite(position) ? std::clamp(position, 0.0f, 1.0f) : 0.0f;
+    const float random = parameters.noteRandom ? noteRandomSource : 2.0f * noteRandom;
+    start.noteRandom = std::isfinite(random) ? std::clamp(random, -1.0f, 1.0f) : 0.0f;
+    start.noteRandom2 = noteRandom2Source;
+    const bool odd = (age & 1u) != 0u;
+    start.noteAlternate1 = odd ? 1.0f : 0.0f;
+    start.noteAlternate2 = odd ? 0.0f : 1.0f;
+    start.gate = 1.0f;
+    start.channelPressure = channelPressure;
+    start.mpeTimbre = mpeTimbre;
+    start.midiCc = midiCcValue;
+
+    VoiceModulationFrame startFrame {};
+    scratch.evaluateVoice(start, startFrame);
+    AdditionalModulation additional {};
+    scratch.evaluateAdditional(start, 1, additional);
+    AdditionalModulation envelopeSettings {};
+    for (int i = 0; i < std::clamp(additional.count, 0, modulationSlotCount); ++i)
+    {
+        const auto& entry = additional.entries[static_cast<std::size_t>(i)];
+        if (isEnvelopeSetting(entry.row))
+            envelopeSettings.entries[static_cast<std::size_t>(envelopeSettings.count++)] = entry;
+    }
+
+    // The envelopes take the note-start times and settings; the frame and the
+    // parameter copy are given back afterwards.
+    const auto savedTimes = modulationFrame.envTime;
+    modulationFrame.envTime = startFrame.envTime;
+    {
+        BasicScopedAdditionalModulation<SynthVoiceParameters> guard(parameters, envelopeSettings);
+        updateEnvelopeParameters();
+    }
+    modulationFrame.envTime = savedTimes;
 }
 
 void Voice::setReleaseVelocity(float value) noexcept

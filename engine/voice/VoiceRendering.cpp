@@ -65,6 +65,8 @@ void Voice::processSample(float& left, float& right, bool telemetryRequest, bool
         processInternalSample(l, r);
         if (graphOn)
             graphSendOutputs = graphSendInputs;
+        if (telemetryRequest)
+            captureTelemetry();
         accumulateGuarded(left, l);
         accumulateGuarded(right, r);
         return;
@@ -89,6 +91,8 @@ void Voice::processSample(float& left, float& right, bool telemetryRequest, bool
         bufferLeft[static_cast<std::size_t>(i)] = l;
         bufferRight[static_cast<std::size_t>(i)] = r;
     }
+    if (telemetryRequest)
+        captureTelemetry();
     if (useHalfband)
         decimateHalfband(bufferLeft.data(), bufferRight.data(), outLeft, outRight);
     else

@@ -402,6 +402,8 @@ void Tembra3AudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
 
     readMidiSettings();
     midiContext.numSamples = n;
+    // Voices the engine ended for an instrument change: latched notes strike again.
+    midiContext.instrumentChangeCounter = engine->instrumentChanges();
     clipBlock.clip = noteClip.current();
     clipBlock.enabled = rawCache.read(midiIndices.noteClipEnabled) >= 0.5f;
     clipBlock.clipOnly = rawCache.read(midiIndices.noteClipInput) >= 0.5f;
