@@ -152,6 +152,7 @@ void ExpandedFx::prepare(double newSampleRate)
         b = Biquad {};
 
     prepareEcho();
+    dynamicsState.prepare(sampleRate);
 
     slowAttack = static_cast<float>(1.0 - std::exp(-1.0 / (0.002 * sampleRate)));
     slowRelease = static_cast<float>(1.0 - std::exp(-1.0 / (0.12 * sampleRate)));
@@ -181,6 +182,7 @@ void ExpandedFx::reset() noexcept
         b.reset();
     snapSmoothers();
     resetEcho();
+    dynamicsState.reset();
 }
 
 void ExpandedFx::snapSmoothers() noexcept
@@ -220,6 +222,7 @@ std::size_t ExpandedFx::memoryBytes() const noexcept
         for (int ch = 0; ch < 2; ++ch)
             for (const auto& line : diffusers[ch].lines)
                 bytes += line.capacity() * sizeof(float);
+    bytes += dynamicsState.lookAheadPeaks.capacity() * sizeof(DynamicsToolsState::WindowPeak);
     return bytes;
 }
 
@@ -228,7 +231,7 @@ int ExpandedFx::latencySamples() const noexcept
     if (currentType == FxKind::spectral)
         return 1024;
     if (currentType == FxKind::limiterV2)
-        return static_cast<int>(std::ceil(0.005 * sampleRate - 1.0e-9));
+        return limiterLookAhead();
     return 0;
 }
 
@@ -312,8 +315,13 @@ void ExpandedFx::setParameters(FxType type, const ExpandedFxParameters& record) 
     const FxDetailSpec& detailSpec = expandedFxDetailSpec(effectiveType);
     applyControlTable(parameters.details, detailSpec.controls, detailSpec.controlCount, detailSmoothers);
 
-    // The Vector ensemble, shimmer and transfer multiband receive the record
-    // here once those algorithms are part of the object.
+    // The Vector ensemble and shimmer receive the record here once those
+    // algorithms are part of the object.
+    if (effectiveType == FxKind::dynamics && parameters.referenceMultiband)
+    {
+        const auto& c = parameters.controls;
+        dynamicsState.transfer.set(c[4], c[5], c[2], c[3], parameters.multibandCurves);
+    }
 
     if (due)
         reset();
@@ -432,12 +440,20 @@ bool ExpandedFx::runPreSection(float& left, float& right) noexcept
         runCorePath(left, right);
         return true;
     }
-    // The tank, shimmer, level utility, bands and peak circuits take the whole
-    // sample; until they are part of the object their input passes sanitised.
+    if (currentType == FxKind::dynamics && parameters.bandsCircuit)
+    {
+        bandsCircuit(left, right);
+        return true;
+    }
+    if (currentType == FxKind::compressorV2 && parameters.peakCircuit)
+    {
+        peakCircuit(left, right);
+        return true;
+    }
+    // The tank, shimmer and level utility circuits take the whole sample;
+    // until they are part of the object their input passes sanitised.
     const bool circuit = (currentType == FxKind::space && (parameters.tankCircuit || parameters.mode == 6))
-                         || (currentType == FxKind::stereo && parameters.mixerCircuit)
-                         || (currentType == FxKind::dynamics && parameters.bandsCircuit)
-                         || (currentType == FxKind::compressorV2 && parameters.peakCircuit);
+                         || (currentType == FxKind::stereo && parameters.mixerCircuit);
     if (circuit)
     {
         left = sanitise(left);
@@ -537,8 +553,10 @@ void ExpandedFx::dispatch(float& left, float& right) noexcept
     switch (currentType)
     {
         case fxType(FxKind::echo): echo(left, right); break;
-        case fxType(FxKind::spectral):
-        case fxType(FxKind::limiterV2): passWithLatency(left, right); break;
+        case fxType(FxKind::dynamics): dynamics(left, right); break;
+        case fxType(FxKind::compressorV2): compressor(left, right); break;
+        case fxType(FxKind::limiterV2): limiter(left, right); break;
+        case fxType(FxKind::spectral): passWithLatency(left, right); break;
         default: break; // algorithms not yet part of the object pass their input
     }
 }

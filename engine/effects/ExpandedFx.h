@@ -28,6 +28,7 @@
 
 #include "engine/core/LinearSmoother.h"
 #include "engine/effects/CoreFxControls.h"
+#include "engine/effects/DynamicsToolsState.h"
 #include "engine/effects/ExpandedFxParameters.h"
 #include "engine/effects/FxCatalogue.h"
 #include "engine/filters/OversamplingLowpass.h"
@@ -179,6 +180,14 @@ private:
     float diffuseRepeats(int channel, float input, float amount) noexcept;
     float echoOnePole(float input, float cutoffHz, float& cachedCutoff, float& coefficient, float& state) const noexcept;
 
+    // Dynamics tools (27), compressor (28), look-ahead limiter (29)
+    void dynamics(float& left, float& right) noexcept;
+    void compressor(float& left, float& right) noexcept;
+    void limiter(float& left, float& right) noexcept;
+    void bandsCircuit(float& left, float& right) noexcept;
+    void peakCircuit(float& left, float& right) noexcept;
+    int limiterLookAhead() const noexcept;
+
     // Settings
     FxType currentType = 14;
     double sampleRate = 48000.0;
@@ -225,6 +234,7 @@ private:
 
     // Algorithms
     EchoState echoState;
+    DynamicsToolsState dynamicsState;
 };
 
 } // namespace tembra
