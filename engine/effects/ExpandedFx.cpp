@@ -183,6 +183,7 @@ void ExpandedFx::reset() noexcept
     snapSmoothers();
     resetEcho();
     dynamicsState.reset();
+    contourEqualizer.reset();
 }
 
 void ExpandedFx::snapSmoothers() noexcept
@@ -553,6 +554,7 @@ void ExpandedFx::dispatch(float& left, float& right) noexcept
     switch (currentType)
     {
         case fxType(FxKind::echo): echo(left, right); break;
+        case fxType(FxKind::parametricEq): parametricEq(left, right); break;
         case fxType(FxKind::dynamics): dynamics(left, right); break;
         case fxType(FxKind::compressorV2): compressor(left, right); break;
         case fxType(FxKind::limiterV2): limiter(left, right); break;

@@ -27,6 +27,7 @@
 #pragma once
 
 #include "engine/core/LinearSmoother.h"
+#include "engine/effects/ContourEqualizer.h"
 #include "engine/effects/CoreFxControls.h"
 #include "engine/effects/DynamicsToolsState.h"
 #include "engine/effects/ExpandedFxParameters.h"
@@ -188,6 +189,9 @@ private:
     void peakCircuit(float& left, float& right) noexcept;
     int limiterLookAhead() const noexcept;
 
+    // Four-band parametric EQ (26)
+    void parametricEq(float& left, float& right) noexcept;
+
     // Settings
     FxType currentType = 14;
     double sampleRate = 48000.0;
@@ -235,6 +239,7 @@ private:
     // Algorithms
     EchoState echoState;
     DynamicsToolsState dynamicsState;
+    ContourEqualizer contourEqualizer;
 };
 
 } // namespace tembra

@@ -1,5 +1,6 @@
 #include "engine/effects/FxTables.h"
 
+#include "engine/effects/CharacteristicDrive.h"
 #include "engine/effects/FxCatalogue.h"
 #include "engine/effects/FxDetailControls.h"
 #include "engine/effects/ReferenceFxShapes.h"
@@ -14,5 +15,6 @@ void prepareFxTables() noexcept
         (void) expandedFxDetailSpec(type);
     }
     (void) referenceFxShapes();
+    (void) characteristicDriveCurves();
 }
 } // namespace tembra

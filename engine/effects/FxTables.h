@@ -1,6 +1,7 @@
-// The effects' shared tables (the FX catalogue, the detail control sets and
-// the reference drive shapes) built in one call, so that the objects reading
-// them in their blocks can build them in their constructors instead.
+// The effects' shared tables (the FX catalogue, the detail control sets, the
+// reference drive shapes and the characteristic drive curves) built in one
+// call, so that the objects reading them in their blocks can build them in
+// their constructors instead.
 #pragma once
 
 namespace tembra
