@@ -184,6 +184,7 @@ void ExpandedFx::reset() noexcept
     resetEcho();
     dynamicsState.reset();
     contourEqualizer.reset();
+    fuzzLoFi.reset();
 }
 
 void ExpandedFx::snapSmoothers() noexcept
@@ -554,6 +555,8 @@ void ExpandedFx::dispatch(float& left, float& right) noexcept
     switch (currentType)
     {
         case fxType(FxKind::echo): echo(left, right); break;
+        case fxType(FxKind::fuzz): fuzz(left, right); break;
+        case fxType(FxKind::loFi): lofi(left, right); break;
         case fxType(FxKind::parametricEq): parametricEq(left, right); break;
         case fxType(FxKind::dynamics): dynamics(left, right); break;
         case fxType(FxKind::compressorV2): compressor(left, right); break;

@@ -31,6 +31,7 @@
 #include "engine/effects/CoreFxControls.h"
 #include "engine/effects/DynamicsToolsState.h"
 #include "engine/effects/ExpandedFxParameters.h"
+#include "engine/effects/FuzzLoFiState.h"
 #include "engine/effects/FxCatalogue.h"
 #include "engine/filters/OversamplingLowpass.h"
 
@@ -192,6 +193,14 @@ private:
     // Four-band parametric EQ (26)
     void parametricEq(float& left, float& right) noexcept;
 
+    // Fuzz / drive (19) and lo-fi (20)
+    void fuzz(float& left, float& right) noexcept;
+    void lofi(float& left, float& right) noexcept;
+    // The fuzz's non-linearity on (low, high) band inputs of one channel, 4x
+    // oversampled from the previous inputs when the quality switch is on.
+    template <typename Shaper>
+    float oversampled(int channel, float low, float high, Shaper&& shaper) noexcept;
+
     // Settings
     FxType currentType = 14;
     double sampleRate = 48000.0;
@@ -234,12 +243,13 @@ private:
     // Oversampled paths that the quality switch restarts
     std::array<Biquad, 8> cachedSections;
     std::array<OversamplingLowpass, 2> fuzzOversampler;
-    std::array<float, 2> fuzzPrevious {};
+    std::array<std::array<float, 2>, 2> fuzzPrevious {}; // per channel: previous low and high inputs
 
     // Algorithms
     EchoState echoState;
     DynamicsToolsState dynamicsState;
     ContourEqualizer contourEqualizer;
+    FuzzLoFiState fuzzLoFi;
 };
 
 } // namespace tembra
