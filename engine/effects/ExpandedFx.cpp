@@ -153,6 +153,7 @@ void ExpandedFx::prepare(double newSampleRate)
 
     prepareEcho();
     dynamicsState.prepare(sampleRate);
+    coreFilters.prepare(sampleRate);
 
     slowAttack = static_cast<float>(1.0 - std::exp(-1.0 / (0.002 * sampleRate)));
     slowRelease = static_cast<float>(1.0 - std::exp(-1.0 / (0.12 * sampleRate)));
@@ -185,6 +186,7 @@ void ExpandedFx::reset() noexcept
     dynamicsState.reset();
     contourEqualizer.reset();
     fuzzLoFi.reset();
+    coreFilters.reset();
 }
 
 void ExpandedFx::snapSmoothers() noexcept
@@ -542,12 +544,16 @@ void ExpandedFx::runCorePath(float& left, float& right) noexcept
             const auto k = static_cast<std::size_t>(j);
             coreValues[k] = j < coreSpec.controlCount ? coreFxMapNormalized(coreSpec.controls[k], inputs[k]) : 0.0f;
         }
+        if (CoreFilterEffects::runs(currentType))
+            coreFilters.set(currentType, parameters.mode, coreValues);
     }
 
     left = sanitise(left);
     right = sanitise(right);
-    // The core processors join the dispatch here as they land; until then the
+    // The other core processors join here as they land; until then their
     // sanitised input passes.
+    if (CoreFilterEffects::runs(currentType))
+        coreFilters.process(currentType, left, right);
 }
 
 void ExpandedFx::dispatch(float& left, float& right) noexcept

@@ -28,6 +28,7 @@
 
 #include "engine/core/LinearSmoother.h"
 #include "engine/effects/ContourEqualizer.h"
+#include "engine/effects/CoreFilterEffects.h"
 #include "engine/effects/CoreFxControls.h"
 #include "engine/effects/DynamicsToolsState.h"
 #include "engine/effects/ExpandedFxParameters.h"
@@ -99,6 +100,7 @@ public:
     float detail(int index) const noexcept { return details[static_cast<std::size_t>(index < 0 ? 0 : (index > 23 ? 23 : index))]; }
     float coreValue(int index) const noexcept { return coreValues[static_cast<std::size_t>(index & 31)]; }
     const CoreFxSpec& currentCoreSpec() const noexcept { return coreSpec; }
+    const CoreFilterEffects& coreFilterEffects() const noexcept { return coreFilters; }
     std::uint64_t processedSamples() const noexcept { return sampleCounter; }
     int historyLength() const noexcept { return static_cast<int>(historyLeft.size()); }
     // Heap bytes held by the object's memories (for the rack's memory budget).
@@ -250,6 +252,7 @@ private:
     DynamicsToolsState dynamicsState;
     ContourEqualizer contourEqualizer;
     FuzzLoFiState fuzzLoFi;
+    CoreFilterEffects coreFilters;
 };
 
 } // namespace tembra

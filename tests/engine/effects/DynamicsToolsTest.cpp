@@ -54,11 +54,15 @@ TEST(LookaheadLimiter, ImpulseLeavesAtTheLookAheadExactlyAtTheCeiling)
         fx->processSample(l, r);
         out.push_back(l);
         if (i <= 221)
+        {
             EXPECT_NEAR(fx->reductionMeter, -dB(ceiling / drive), 1e-4f) << i; // held while in the window
+        }
     }
     for (int i = 0; i < 600; ++i)
         if (i != 221)
+        {
             ASSERT_EQ(out[static_cast<std::size_t>(i)], 0.0f) << i;
+        }
     EXPECT_NEAR(out[221], ceiling, 1e-7f);
     EXPECT_LE(out[221], ceiling);
 }

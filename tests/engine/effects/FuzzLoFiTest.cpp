@@ -195,7 +195,9 @@ TEST(LoFi, NoiseFollowsTheNoiseControlNeverTheBitCount)
                 float l = 0.0f, r = 0.0f;
                 fx->processSample(l, r);
                 if (mode != 3)
+                {
                     ASSERT_EQ(l, 0.0f) << mode << " " << bits << " " << i;
+                }
                 outputs[bits < 10.0f ? 0 : 1].push_back(l);
             }
         }
