@@ -11,6 +11,7 @@
 // 1 RATIO, 2 ATTACK ms, 3 RELEASE ms, 4 KNEE dB, 5 MAKEUP dB, 6 DETECTOR HP Hz.
 // Limiter: 0 THRESHOLD dB, 1 CEILING dB, 2 RELEASE ms.
 #include "engine/effects/ExpandedFx.h"
+#include "engine/effects/FxSampleLimit.h"
 
 #include "engine/effects/FxDetailControls.h"
 #include "engine/effects/WarpedModulation.h"
@@ -30,11 +31,6 @@ enum DynamicsMode
     dynamicEq = 3,
     transientShaper = 4
 };
-
-inline float sanitised(float x) noexcept
-{
-    return isFiniteValue(x) ? std::clamp(x, -32.0f, 32.0f) : 0.0f;
-}
 
 inline float finiteOffset(float m) noexcept
 {
@@ -123,8 +119,8 @@ void ExpandedFx::bandsCircuit(float& left, float& right) noexcept
         s.bands.set(p);
     }
 
-    left = sanitised(left);
-    right = sanitised(right);
+    left = sanitiseFxSample(left);
+    right = sanitiseFxSample(right);
     s.bands.process(left, right);
     reductionMeter = s.bands.maxReductionDb;
 }
@@ -151,8 +147,8 @@ void ExpandedFx::peakCircuit(float& left, float& right) noexcept
         s.peak.set(threshold, ratio, attack, release, linear(4), linear(5), linear(6) >= 0.5f);
     }
 
-    left = sanitised(left);
-    right = sanitised(right);
+    left = sanitiseFxSample(left);
+    right = sanitiseFxSample(right);
     s.peak.process(left, right);
     reductionMeter = s.peak.reductionDb;
 }

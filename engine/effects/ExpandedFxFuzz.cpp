@@ -12,6 +12,7 @@
 // interpolated from the previous inputs through a 4x low-pass.
 #include "engine/effects/CharacteristicDrive.h"
 #include "engine/effects/ExpandedFx.h"
+#include "engine/effects/FxSampleLimit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,11 +30,6 @@ enum FuzzMode
     rectifier = 2,
     multiband = 3
 };
-
-inline float sanitised(float x) noexcept
-{
-    return isFiniteValue(x) ? std::clamp(x, -32.0f, 32.0f) : 0.0f;
-}
 
 inline float fuzzShaper(float w) noexcept
 {
@@ -95,8 +91,8 @@ void ExpandedFx::fuzz(float& left, float& right) noexcept
     {
         auto& s = state[c];
         const float x = io[c];
-        s[0] = sanitised(s[0] + a * (x - s[0]));
-        s[1] = sanitised(s[1] + a * (x - s[1]));
+        s[0] = sanitiseFxSample(s[0] + a * (x - s[0]));
+        s[1] = sanitiseFxSample(s[1] + a * (x - s[1]));
         Lb[c] = s[0] * lowGain;
         Hb[c] = (x - s[1]) * highGain;
     }

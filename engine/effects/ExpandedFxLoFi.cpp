@@ -7,6 +7,7 @@
 // the bit count) and ends in a tone low-pass. The noise and clicks come from
 // the slot's generator, so they repeat after every reset.
 #include "engine/effects/ExpandedFx.h"
+#include "engine/effects/FxSampleLimit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,11 +27,6 @@ enum LoFiMode
     vhs = 4
 };
 
-inline float sanitised(float x) noexcept
-{
-    return isFiniteValue(x) ? std::clamp(x, -32.0f, 32.0f) : 0.0f;
-}
-
 inline double wrapped(double phase) noexcept
 {
     return phase >= 1.0 ? phase - std::floor(phase) : phase;
@@ -45,7 +41,7 @@ void ExpandedFx::lofi(float& left, float& right) noexcept
     const double T = std::clamp(static_cast<double>(controls[5]), 5.0, 0.45 * fs);
     const auto a = static_cast<float>(1.0 - std::exp(-twoPi * T / fs));
     const auto toneStep = [&](std::size_t c, float v) noexcept {
-        s.tone[c] = sanitised(s.tone[c] + a * (v - s.tone[c]));
+        s.tone[c] = sanitiseFxSample(s.tone[c] + a * (v - s.tone[c]));
         return s.tone[c];
     };
     const float noise = controls[3] * 0.0003f;
