@@ -154,6 +154,8 @@ void ExpandedFx::prepare(double newSampleRate)
 
     prepareEcho();
     spaceAlgorithm.prepare(sampleRate);
+    dynamicsState.prepare(sampleRate);
+    coreFilters.prepare(sampleRate);
 
     slowAttack = static_cast<float>(1.0 - std::exp(-1.0 / (0.002 * sampleRate)));
     slowRelease = static_cast<float>(1.0 - std::exp(-1.0 / (0.12 * sampleRate)));
@@ -184,6 +186,10 @@ void ExpandedFx::reset() noexcept
     snapSmoothers();
     resetEcho();
     spaceAlgorithm.reset();
+    dynamicsState.reset();
+    contourEqualizer.reset();
+    fuzzLoFi.reset();
+    coreFilters.reset();
 }
 
 void ExpandedFx::snapSmoothers() noexcept
@@ -223,6 +229,7 @@ std::size_t ExpandedFx::memoryBytes() const noexcept
         for (int ch = 0; ch < 2; ++ch)
             for (const auto& line : diffusers[ch].lines)
                 bytes += line.capacity() * sizeof(float);
+    bytes += dynamicsState.lookAheadPeaks.capacity() * sizeof(DynamicsToolsState::WindowPeak);
     return bytes + spaceAlgorithm.memoryBytes();
 }
 
@@ -231,7 +238,7 @@ int ExpandedFx::latencySamples() const noexcept
     if (currentType == FxKind::spectral)
         return 1024;
     if (currentType == FxKind::limiterV2)
-        return static_cast<int>(std::ceil(0.005 * sampleRate - 1.0e-9));
+        return limiterLookAhead();
     return 0;
 }
 
@@ -315,10 +322,15 @@ void ExpandedFx::setParameters(FxType type, const ExpandedFxParameters& record) 
     const FxDetailSpec& detailSpec = expandedFxDetailSpec(effectiveType);
     applyControlTable(parameters.details, detailSpec.controls, detailSpec.controlCount, detailSmoothers);
 
-    // The shimmer reverb takes the stored record; the Vector ensemble and the
-    // transfer multiband receive theirs here once they are part of the object.
+    // The shimmer reverb and the transfer multiband take the stored record; the
+    // Vector ensemble receives its own here once it is part of the object.
     if (effectiveType == FxKind::space && !parameters.tankCircuit && parameters.mode == static_cast<int>(SpaceReverb::Mode::shimmer))
         spaceAlgorithm.setShimmerParameters(parameters);
+    if (effectiveType == FxKind::dynamics && parameters.referenceMultiband)
+    {
+        const auto& c = parameters.controls;
+        dynamicsState.transfer.set(c[4], c[5], c[2], c[3], parameters.multibandCurves);
+    }
 
     if (due)
         reset();
@@ -439,11 +451,19 @@ bool ExpandedFx::runPreSection(float& left, float& right) noexcept
     }
     if (currentType == FxKind::space)
         return spaceAlgorithm.runCircuit(*this, left, right);
-    // The level utility, bands and peak circuits take the whole sample; until
-    // they are part of the object their input passes sanitised.
-    const bool circuit = (currentType == FxKind::stereo && parameters.mixerCircuit)
-                         || (currentType == FxKind::dynamics && parameters.bandsCircuit)
-                         || (currentType == FxKind::compressorV2 && parameters.peakCircuit);
+    if (currentType == FxKind::dynamics && parameters.bandsCircuit)
+    {
+        bandsCircuit(left, right);
+        return true;
+    }
+    if (currentType == FxKind::compressorV2 && parameters.peakCircuit)
+    {
+        peakCircuit(left, right);
+        return true;
+    }
+    // The level utility circuit takes the whole sample; until it is part of
+    // the object its input passes sanitised.
+    const bool circuit = currentType == FxKind::stereo && parameters.mixerCircuit;
     if (circuit)
     {
         left = sanitise(left);
@@ -530,12 +550,16 @@ void ExpandedFx::runCorePath(float& left, float& right) noexcept
             const auto k = static_cast<std::size_t>(j);
             coreValues[k] = j < coreSpec.controlCount ? coreFxMapNormalized(coreSpec.controls[k], inputs[k]) : 0.0f;
         }
+        if (CoreFilterEffects::runs(currentType))
+            coreFilters.set(currentType, parameters.mode, coreValues);
     }
 
     left = sanitise(left);
     right = sanitise(right);
-    // The core processors join the dispatch here as they land; until then the
+    // The other core processors join here as they land; until then their
     // sanitised input passes.
+    if (CoreFilterEffects::runs(currentType))
+        coreFilters.process(currentType, left, right);
 }
 
 void ExpandedFx::dispatch(float& left, float& right) noexcept
@@ -547,8 +571,13 @@ void ExpandedFx::dispatch(float& left, float& right) noexcept
             spaceAlgorithm.highCut(left, right, details[21]);
             break;
         case fxType(FxKind::echo): echo(left, right); break;
-        case fxType(FxKind::spectral):
-        case fxType(FxKind::limiterV2): passWithLatency(left, right); break;
+        case fxType(FxKind::fuzz): fuzz(left, right); break;
+        case fxType(FxKind::loFi): lofi(left, right); break;
+        case fxType(FxKind::parametricEq): parametricEq(left, right); break;
+        case fxType(FxKind::dynamics): dynamics(left, right); break;
+        case fxType(FxKind::compressorV2): compressor(left, right); break;
+        case fxType(FxKind::limiterV2): limiter(left, right); break;
+        case fxType(FxKind::spectral): passWithLatency(left, right); break;
         default: break; // algorithms not yet part of the object pass their input
     }
 }

@@ -27,8 +27,12 @@
 #pragma once
 
 #include "engine/core/LinearSmoother.h"
+#include "engine/effects/ContourEqualizer.h"
+#include "engine/effects/CoreFilterEffects.h"
 #include "engine/effects/CoreFxControls.h"
+#include "engine/effects/DynamicsToolsState.h"
 #include "engine/effects/ExpandedFxParameters.h"
+#include "engine/effects/FuzzLoFiState.h"
 #include "engine/effects/FxCatalogue.h"
 #include "engine/effects/FxHistoryView.h"
 #include "engine/effects/SpaceReverb.h"
@@ -102,6 +106,7 @@ public:
     float detail(int index) const noexcept { return details[static_cast<std::size_t>(index < 0 ? 0 : (index > 23 ? 23 : index))]; }
     float coreValue(int index) const noexcept { return coreValues[static_cast<std::size_t>(index & 31)]; }
     const CoreFxSpec& currentCoreSpec() const noexcept { return coreSpec; }
+    const CoreFilterEffects& coreFilterEffects() const noexcept { return coreFilters; }
     std::uint64_t processedSamples() const noexcept { return sampleCounter; }
     int historyLength() const noexcept { return static_cast<int>(historyLeft.size()); }
     // Heap bytes held by the object's memories (for the rack's memory budget).
@@ -191,6 +196,25 @@ private:
     float diffuseRepeats(int channel, float input, float amount) noexcept;
     float echoOnePole(float input, float cutoffHz, float& cachedCutoff, float& coefficient, float& state) const noexcept;
 
+    // Dynamics tools (27), compressor (28), look-ahead limiter (29)
+    void dynamics(float& left, float& right) noexcept;
+    void compressor(float& left, float& right) noexcept;
+    void limiter(float& left, float& right) noexcept;
+    void bandsCircuit(float& left, float& right) noexcept;
+    void peakCircuit(float& left, float& right) noexcept;
+    int limiterLookAhead() const noexcept;
+
+    // Four-band parametric EQ (26)
+    void parametricEq(float& left, float& right) noexcept;
+
+    // Fuzz / drive (19) and lo-fi (20)
+    void fuzz(float& left, float& right) noexcept;
+    void lofi(float& left, float& right) noexcept;
+    // The fuzz's non-linearity on (low, high) band inputs of one channel, 4x
+    // oversampled from the previous inputs when the quality switch is on.
+    template <typename Shaper>
+    float oversampled(int channel, float low, float high, Shaper&& shaper) noexcept;
+
     // Settings
     FxType currentType = 14;
     double sampleRate = 48000.0;
@@ -233,11 +257,15 @@ private:
     // Oversampled paths that the quality switch restarts
     std::array<Biquad, 8> cachedSections;
     std::array<OversamplingLowpass, 2> fuzzOversampler;
-    std::array<float, 2> fuzzPrevious {};
+    std::array<std::array<float, 2>, 2> fuzzPrevious {}; // per channel: previous low and high inputs
 
     // Algorithms
     EchoState echoState;
     SpaceReverb spaceAlgorithm; // type 14
+    DynamicsToolsState dynamicsState;
+    ContourEqualizer contourEqualizer;
+    FuzzLoFiState fuzzLoFi;
+    CoreFilterEffects coreFilters;
 };
 
 } // namespace tembra

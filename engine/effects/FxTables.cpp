@@ -1,5 +1,6 @@
 #include "engine/effects/FxTables.h"
 
+#include "engine/effects/CharacteristicDrive.h"
 #include "engine/effects/FxCatalogue.h"
 #include "engine/effects/FxDetailControls.h"
 #include "engine/effects/FxPitchKernel.h"
@@ -18,5 +19,6 @@ void prepareFxTables() noexcept
     (void) referenceFxShapes();
     (void) FxPitchKernel::table();
     (void) VectorSpace186::kernel();
+    (void) characteristicDriveCurves();
 }
 } // namespace tembra

@@ -1,7 +1,7 @@
 // The effects' shared tables (the FX catalogue, the detail control sets, the
-// reference drive shapes and the interpolation kernels) built in one call, so
-// that the objects reading them in their blocks can build them in their
-// constructors instead.
+// reference drive shapes, the interpolation kernels and the characteristic
+// drive curves) built in one call, so that the objects reading them in their
+// blocks can build them in their constructors instead.
 #pragma once
 
 namespace tembra

@@ -343,10 +343,12 @@ TEST(ExpandedFxSlot, LatencyPerType)
         EXPECT_EQ(fx->latencySamples(), c.latency) << c.type << " @ " << c.rate;
         if (c.latency > 0)
         {
-            // What the slot reports is what it delays by.
+            // What the slot reports is what it delays by (the limiter brings
+            // the impulse down to its ceiling, -0.3 dB by default).
             const auto out = render(*fx, c.latency + 8, 1.0f);
+            const float level = c.type == 29 ? std::pow(10.0f, -0.3f / 20.0f) : 1.0f;
             for (int i = 0; i < c.latency + 8; ++i)
-                EXPECT_EQ(out[static_cast<std::size_t>(i)], i == c.latency ? 1.0f : 0.0f) << i;
+                EXPECT_NEAR(out[static_cast<std::size_t>(i)], i == c.latency ? level : 0.0f, 1e-6f) << i;
         }
     }
 }

@@ -1,0 +1,161 @@
+// Fuzz / drive (FX type 19). Controls: 0 DRIVE dB, 1 TONE Hz, 2 BIAS %,
+// 3 SAG %, 4 LOW GAIN dB, 5 HIGH GAIN dB, 6 CROSSOVER Hz. Three paths, picked
+// per sample by the record's circuit fields:
+//   characteristic curves (driveCircuit 1..7): the curve at the smoothed
+//     drive amount, optionally level-compensated, then the tone low-pass;
+//   wave folder (mathFold 1 sine, 2 triangle): the two crossover bands fold
+//     together, the drive lowered by SAG while the input is loud;
+//   the catalogue modes Fuzz, Hard Clip, Rectifier and Multiband, each with
+//     its zero-input reference subtracted (so bias never adds an offset), a
+//     12 Hz DC tracker and the tone low-pass, at 0.75 gain.
+// The quality switch evaluates the non-linearity at four sub-samples
+// interpolated from the previous inputs through a 4x low-pass.
+#include "engine/effects/CharacteristicDrive.h"
+#include "engine/effects/ExpandedFx.h"
+#include "engine/effects/FxSampleLimit.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tembra
+{
+namespace
+{
+constexpr double twoPi = 6.283185307179586;
+
+enum FuzzMode
+{
+    fuzzShape = 0,
+    hardClip = 1,
+    rectifier = 2,
+    multiband = 3
+};
+
+inline float fuzzShaper(float w) noexcept
+{
+    return std::tanh(4.0f * w) * (0.65f + 0.35f * std::tanh(2.0f * std::fabs(w)));
+}
+} // namespace
+
+template <typename Shaper>
+float ExpandedFx::oversampled(int channel, float low, float high, Shaper&& shaper) noexcept
+{
+    const auto c = static_cast<std::size_t>(channel);
+    if (!parameters.quality)
+        return shaper(low, high);
+    auto& previous = fuzzPrevious[c];
+    float y = 0.0f;
+    for (int k = 1; k <= 4; ++k)
+    {
+        const float t = 0.25f * static_cast<float>(k);
+        const float l = k == 4 ? low : previous[0] + t * (low - previous[0]);
+        const float h = k == 4 ? high : previous[1] + t * (high - previous[1]);
+        y = fuzzOversampler[c].process(shaper(l, h));
+    }
+    previous = {low, high};
+    return y;
+}
+
+void ExpandedFx::fuzz(float& left, float& right) noexcept
+{
+    auto& state = fuzzLoFi.fuzz;
+    const float tone = controls[1];
+    float io[2] = {left, right};
+
+    if (parameters.driveCircuit >= 1)
+    {
+        const float m = isFiniteValue(controlModulation[0]) ? controlModulation[0] : 0.0f;
+        const float drive = std::clamp(driveAmountSmoother.nextValue() + 48.0f * m, 0.0f, 48.0f);
+        const int curve = parameters.driveCircuit;
+        const float K = parameters.driveCompensate ? characteristicDriveCompensationGain(std::min(curve, 7), drive) : 1.0f;
+        for (int c = 0; c < 2; ++c)
+        {
+            float y = oversampled(c, io[c], 0.0f,
+                                  [&](float x, float) noexcept { return characteristicDriveTransfer(x, drive, curve); });
+            if (tone < 19999.0f)
+                y = lowpass(y, tone, state[static_cast<std::size_t>(c)][3]);
+            io[c] = K * y;
+        }
+        left = io[0];
+        right = io[1];
+        return;
+    }
+
+    // Crossover bands of both channels.
+    const double X = std::clamp(static_cast<double>(controls[6]), 5.0, 0.45 * sampleRate);
+    const auto a = static_cast<float>(1.0 - std::exp(-twoPi * X / sampleRate));
+    const float lowGain = std::pow(10.0f, controls[4] / 20.0f);
+    const float highGain = std::pow(10.0f, controls[5] / 20.0f);
+    float Lb[2], Hb[2];
+    for (std::size_t c = 0; c < 2; ++c)
+    {
+        auto& s = state[c];
+        const float x = io[c];
+        s[0] = sanitiseFxSample(s[0] + a * (x - s[0]));
+        s[1] = sanitiseFxSample(s[1] + a * (x - s[1]));
+        Lb[c] = s[0] * lowGain;
+        Hb[c] = (x - s[1]) * highGain;
+    }
+    const float e = peakFollowerSlow;
+    const float sag = controls[3];
+    const float bias = controls[2] * 0.003f;
+
+    if (parameters.mathFold >= 1)
+    {
+        const float G = std::min(std::max(controls[0] - 20.0f * std::log10(1.0f + 0.025f * e * sag), 0.0f), 36.0f);
+        const float g = std::pow(10.0f, G / 20.0f);
+        const float m = 0.1f * std::pow(g, 1.25f);
+        const float k = std::pow(g, -0.25f);
+        const bool triangle = parameters.mathFold == 2;
+        const auto fold = [&](float u) noexcept {
+            const float s = std::sin(m * (bias + u));
+            return triangle ? std::asin(s) : s;
+        };
+        const float reference = fold(0.0f);
+        for (int c = 0; c < 2; ++c)
+        {
+            float y = oversampled(c, Lb[c], Hb[c],
+                                  [&](float l, float h) noexcept { return 10.0f * k * (fold(l + h) - reference); });
+            if (tone < 19999.0f)
+                y = lowpass(y, tone, state[static_cast<std::size_t>(c)][3]);
+            io[c] = y;
+        }
+        left = io[0];
+        right = io[1];
+        return;
+    }
+
+    const float d = std::pow(10.0f, controls[0] / 20.0f) / (1.0f + 0.025f * e * sag);
+    const int mode = parameters.mode;
+    float reference = 0.0f;
+    switch (mode)
+    {
+        case fuzzShape: reference = fuzzShaper(bias); break;
+        case hardClip: reference = std::clamp(bias, -1.0f, 1.0f); break;
+        case rectifier: reference = 2.0f * std::fabs(std::tanh(bias)); break;
+        default: break;
+    }
+    const auto shape = [&](float l, float h) noexcept {
+        const float w = d * (l + h) + bias;
+        float S = 0.0f;
+        switch (mode)
+        {
+            case fuzzShape: S = fuzzShaper(w); break;
+            case hardClip: S = std::clamp(w, -1.0f, 1.0f); break;
+            case rectifier: S = 2.0f * std::fabs(std::tanh(w)); break;
+            default: S = 0.65f * std::tanh(d * l) + 0.35f * std::sin(d * h); break;
+        }
+        return S - reference;
+    };
+    const auto dcCutoff = static_cast<float>(std::min(0.45 * sampleRate, 12.0));
+    for (int c = 0; c < 2; ++c)
+    {
+        auto& s = state[static_cast<std::size_t>(c)];
+        const float v = oversampled(c, Lb[c], Hb[c], shape);
+        const float z = lowpass(v, dcCutoff, s[2]);
+        io[c] = 0.75f * lowpass(v - z, tone, s[3]);
+    }
+    left = io[0];
+    right = io[1];
+}
+} // namespace tembra

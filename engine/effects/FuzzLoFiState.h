@@ -1,0 +1,24 @@
+// Audio state of the FX slot's fuzz (type 19) and lo-fi (type 20), held by
+// the slot effect and cleared by its reset. The fuzz's oversampling state
+// (previous inputs and the two 4x low-passes) lives with the slot's other
+// quality-switched paths.
+#pragma once
+
+#include <array>
+
+namespace tembra
+{
+struct FuzzLoFiState
+{
+    void reset() noexcept { *this = FuzzLoFiState {}; }
+
+    // Fuzz, per channel: 0 and 1 the crossover low-pass, 2 the 12 Hz DC
+    // tracker, 3 the tone low-pass.
+    std::array<std::array<float, 4>, 2> fuzz {};
+    // Lo-fi, per channel: the tone low-pass and the held input.
+    std::array<float, 2> tone {};
+    std::array<float, 2> heldSample {};
+    float crackle = 0.0f;
+    double wowPhase = 0.0, flutterPhase = 0.0; // cycles
+};
+} // namespace tembra

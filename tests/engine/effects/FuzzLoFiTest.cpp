@@ -1,0 +1,220 @@
+// Fuzz and lo-fi through the FX slot: the clean hard-clip path, silence with
+// bias, the compensated characteristic curve, the quality switch, the
+// crusher's levels and hold period, and the noise that follows NOISE only.
+#include "engine/effects/CharacteristicDrive.h"
+#include "engine/effects/ExpandedFx.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <random>
+#include <set>
+#include <vector>
+
+namespace
+{
+using namespace tembra;
+
+constexpr double fs = 48000.0;
+
+std::unique_ptr<ExpandedFx> makeFx(int type, const ExpandedFxParameters& p)
+{
+    auto fx = std::make_unique<ExpandedFx>();
+    fx->prepare(fs);
+    fx->setParameters(type, p);
+    fx->reset();
+    return fx;
+}
+
+ExpandedFxParameters fuzzRecord(int mode)
+{
+    ExpandedFxParameters p = expandedFxDefaults(19);
+    p.mode = mode;
+    p.controls[0] = 0.0f;     // DRIVE
+    p.controls[1] = 20000.0f; // TONE
+    p.controls[2] = 0.0f;     // BIAS
+    p.controls[3] = 0.0f;     // SAG
+    p.controls[4] = p.controls[5] = 0.0f;
+    return p;
+}
+
+float onePole(float x, float cutoff, float& state)
+{
+    const float c = std::min(cutoff, static_cast<float>(0.45 * fs));
+    const float a = static_cast<float>(std::exp(-2.0 * std::numbers::pi * c / fs));
+    state = state + (1.0f - a) * (x - state);
+    return state;
+}
+
+TEST(Fuzz, CleanHardClipIsTheDcAndToneFiltersAtThreeQuarters)
+{
+    auto fx = makeFx(19, fuzzRecord(1));
+    float dc = 0.0f, tone = 0.0f;
+    for (int i = 0; i < 4800; ++i)
+    {
+        const float x = 0.9f * static_cast<float>(std::sin(2.0 * std::numbers::pi * 440.0 * i / fs));
+        float l = x, r = -x;
+        fx->processSample(l, r);
+        const float z = onePole(x, 12.0f, dc);
+        const float expected = 0.75f * onePole(x - z, 20000.0f, tone);
+        ASSERT_NEAR(l, expected, 2e-5f) << i;
+        ASSERT_NEAR(r, -expected, 2e-5f) << i;
+    }
+}
+
+TEST(Fuzz, BiasAddsNoOffsetToSilence)
+{
+    for (const int mode : {0, 1, 2, 3})
+        for (const bool fold : {false, true})
+        {
+            ExpandedFxParameters p = fuzzRecord(mode);
+            p.controls[0] = 24.0f;
+            p.controls[2] = 100.0f;
+            p.mathFold = fold ? 1 : 0;
+            auto fx = makeFx(19, p);
+            for (int i = 0; i < 1000; ++i)
+            {
+                float l = 0.0f, r = 0.0f;
+                fx->processSample(l, r);
+                ASSERT_EQ(l, 0.0f) << mode << " " << fold;
+                ASSERT_EQ(r, 0.0f) << mode << " " << fold;
+            }
+        }
+}
+
+TEST(Fuzz, CompensatedCurveScalesByTheTable)
+{
+    ExpandedFxParameters p = fuzzRecord(0);
+    p.driveCircuit = 3;
+    p.driveCompensate = true;
+    p.driveAmount = 12.0f;
+    auto fx = makeFx(19, p);
+    const float K = std::pow(10.0f, -9.166303f / 20.0f);
+    for (int i = 0; i < 1000; ++i)
+    {
+        const float x = 0.7f * static_cast<float>(std::sin(0.01 * i));
+        float l = x, r = 0.5f * x;
+        fx->processSample(l, r);
+        ASSERT_NEAR(l, K * characteristicDriveTransfer(x, 12.0f, 3), 1e-6f) << i;
+        ASSERT_NEAR(r, K * characteristicDriveTransfer(0.5f * x, 12.0f, 3), 1e-6f) << i;
+    }
+}
+
+TEST(Fuzz, QualitySwitchOversamplesWithoutReset)
+{
+    // A high sine through heavy fuzz: the oversampled path has less energy
+    // far above the input (less folded-back alias) and the switch resets nothing else.
+    ExpandedFxParameters p = fuzzRecord(0);
+    p.controls[0] = 30.0f;
+    auto plain = makeFx(19, p);
+    p.quality = true;
+    auto fine = makeFx(19, p);
+    double diff = 0.0;
+    for (int i = 0; i < 9600; ++i)
+    {
+        const float x = 0.5f * static_cast<float>(std::sin(2.0 * std::numbers::pi * 5000.0 * i / fs));
+        float l1 = x, r1 = x, l2 = x, r2 = x;
+        plain->processSample(l1, r1);
+        fine->processSample(l2, r2);
+        ASSERT_TRUE(std::isfinite(l2));
+        diff += std::fabs(l1 - l2);
+    }
+    EXPECT_GT(diff, 1.0);
+    // Toggling quality keeps the slot running: no reset, the counter goes on.
+    const auto before = fine->processedSamples();
+    p.quality = false;
+    fine->setParameters(19, p);
+    EXPECT_EQ(fine->processedSamples(), before);
+}
+
+ExpandedFxParameters lofiRecord(int mode, float bits, float rate, float noise)
+{
+    ExpandedFxParameters p = expandedFxDefaults(20);
+    p.mode = mode;
+    p.controls[0] = bits;
+    p.controls[1] = rate;
+    p.controls[2] = 0.0f;
+    p.controls[3] = noise;
+    p.controls[4] = 0.0f;
+    p.controls[5] = 20000.0f;
+    p.controls[6] = 0.0f;
+    return p;
+}
+
+TEST(LoFi, TwoBitsGiveOnlyFiveLevels)
+{
+    // Hold 48 samples (1 kHz): the tone filter settles on each held level.
+    auto fx = makeFx(20, lofiRecord(0, 2.0f, 1000.0f, 0.0f));
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> wide(-1.5f, 1.5f);
+    std::set<float> levels;
+    float x = 0.0f;
+    for (int i = 0; i < 48 * 400; ++i)
+    {
+        if (i % 48 == 0)
+            x = wide(rng);
+        float l = x, r = x;
+        fx->processSample(l, r);
+        if (i % 48 == 47)
+        {
+            const float level = std::round(l * 2.0f) / 2.0f;
+            ASSERT_NEAR(l, level, 1e-5f) << i;
+            levels.insert(level);
+        }
+    }
+    EXPECT_EQ(levels, (std::set<float> {-1.0f, -0.5f, 0.0f, 0.5f, 1.0f}));
+}
+
+TEST(LoFi, HoldPeriodIsOneAboveHalfTheRate)
+{
+    auto held = makeFx(20, lofiRecord(1, 24.0f, 30000.0f, 0.0f));
+    auto reference = makeFx(20, lofiRecord(1, 24.0f, 48000.0f, 0.0f));
+    for (int i = 0; i < 2000; ++i)
+    {
+        const float x = 0.4f * static_cast<float>(std::sin(0.37 * i));
+        float l1 = x, r1 = x, l2 = x, r2 = x;
+        held->processSample(l1, r1);
+        reference->processSample(l2, r2);
+        ASSERT_EQ(l1, l2) << i;
+    }
+}
+
+TEST(LoFi, NoiseFollowsTheNoiseControlNeverTheBitCount)
+{
+    for (const int mode : {0, 1, 2, 3, 4})
+    {
+        // Silent input, NOISE 0: nothing but the vinyl clicks, whatever the bits.
+        std::vector<float> outputs[2];
+        for (const float bits : {2.0f, 24.0f})
+        {
+            auto fx = makeFx(20, lofiRecord(mode, bits, 48000.0f, 0.0f));
+            for (int i = 0; i < 48000; ++i)
+            {
+                float l = 0.0f, r = 0.0f;
+                fx->processSample(l, r);
+                if (mode != 3)
+                {
+                    ASSERT_EQ(l, 0.0f) << mode << " " << bits << " " << i;
+                }
+                outputs[bits < 10.0f ? 0 : 1].push_back(l);
+            }
+        }
+        EXPECT_EQ(outputs[0], outputs[1]) << mode;
+
+        // NOISE 100: a noise floor near 100 x 0.0003 / sqrt 3 RMS.
+        auto fx = makeFx(20, lofiRecord(mode, 2.0f, 48000.0f, 100.0f));
+        double power = 0.0;
+        for (int i = 0; i < 48000; ++i)
+        {
+            float l = 0.0f, r = 0.0f;
+            fx->processSample(l, r);
+            power += static_cast<double>(r) * r;
+        }
+        const double rms = std::sqrt(power / 48000.0);
+        EXPECT_GT(rms, 0.3 * 0.03 / std::sqrt(3.0)) << mode;
+        EXPECT_LT(rms, 1.2 * 0.03 / std::sqrt(3.0) + (mode == 3 ? 0.05 : 0.0)) << mode;
+    }
+}
+} // namespace
