@@ -1,6 +1,6 @@
 #include "plugin/processor/PluginProcessor.h"
 #include "plugin/processor/ParameterReading.h"
-#include "plugin/processor/StateChunkWriter.h"
+#include "plugin/state/Tembra3HostStateChunk.h"
 #include "plugin/state/VectorPlaybackPath.h"
 
 #include "ui/PluginEditor.h"
@@ -34,6 +34,7 @@ Tembra3AudioProcessor::Tembra3AudioProcessor()
         parameters.state.setProperty(wavetableIdKey(i), currentWavetableIds[(size_t) i], nullptr);
     noteClip.restoreNoteClipV92();
     macroState.restoreMacro20StateFromValueTree();
+    fxRack.restoreFxRackStateFromValueTree();
 
     presetManager = std::make_unique<Tembra3PresetManager>(*this, parameters, undoManager, [this] { handleSoundApplied(); });
     presetManager->setWavetableRepickHook([this](std::uint32_t seed, float amount, bool enabled) {
@@ -86,6 +87,7 @@ void Tembra3AudioProcessor::handleSoundApplied()
         selectWavetableForOscillator(osc, id, error, false);
     }
     macroState.restoreMacro20StateFromValueTree();
+    fxRack.restoreFxRackStateFromValueTree();
 }
 
 tembra::RecordedVectorPath Tembra3AudioProcessor::getVectorPlaybackPath() const
@@ -356,14 +358,6 @@ double Tembra3AudioProcessor::getTailLengthSeconds() const
     return tail;
 }
 
-void Tembra3AudioProcessor::setFxRackRouting(int mode, const std::array<int, 16>& branches) noexcept
-{
-    fxRoutingMode.store(juce::jlimit(0, 2, mode), std::memory_order_release);
-    for (size_t i = 0; i < branches.size(); ++i)
-        fxBranches[i].store(juce::jlimit(0, 2, branches[i]), std::memory_order_release);
-    parametersDirty.store(true, std::memory_order_release); // the parameter record carries them
-}
-
 int Tembra3AudioProcessor::computeFxLatencySamples(double sampleRate) const noexcept
 {
     std::array<int, 3> perBranch {};
@@ -381,10 +375,10 @@ int Tembra3AudioProcessor::computeFxLatencySamples(double sampleRate) const noex
             latency = (int) std::ceil(0.005 * sampleRate);
         else if (c == 33)
             latency = 128;
-        perBranch[(size_t) juce::jlimit(0, 2, fxBranches[(size_t) slot].load(std::memory_order_acquire))] += latency;
+        perBranch[(size_t) fxRack.getFxSlotBranch(slot)] += latency;
         total += latency;
     }
-    if (fxRoutingMode.load(std::memory_order_acquire) == 1)
+    if (fxRack.getFxRackRoutingMode() == 1)
         return std::max(perBranch[0], perBranch[1]) + perBranch[2];
     return total;
 }
@@ -393,11 +387,7 @@ void Tembra3AudioProcessor::prepareToPlay(double sampleRate, int maximumExpected
 {
     diagnostics->record(tembra::services::diagnostics::Event::prepared, instanceNumber, sampleRate,
                         (double) maximumExpectedSamplesPerBlock);
-    for (size_t i = 0; i < midiControl.fxHoldWords.size(); ++i)
-    {
-        midiControl.fxHoldPressed[i].store(0, std::memory_order_release);
-        midiControl.fxHoldWords[i].store(0, std::memory_order_release);
-    }
+    resetFxHoldStates();
     midiControl.sustainMask.store(0, std::memory_order_release);
     engineRequests.drop(); // a request made before the prepare is dropped
     panicFade.prepare(sampleRate);
@@ -413,6 +403,15 @@ void Tembra3AudioProcessor::prepareToPlay(double sampleRate, int maximumExpected
     setLatencySamples(latency);
     preparedSampleRate.store(sampleRate, std::memory_order_release);
     prepared.store(true, std::memory_order_release);
+}
+
+void Tembra3AudioProcessor::resetFxHoldStates() noexcept
+{
+    for (size_t i = 0; i < midiControl.fxHoldWords.size(); ++i)
+    {
+        midiControl.fxHoldWords[i].store(0, std::memory_order_release);
+        midiControl.fxHoldPressed[i].store(0, std::memory_order_release);
+    }
 }
 
 void Tembra3AudioProcessor::releaseResources()
@@ -494,7 +493,7 @@ void Tembra3AudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
         for (int r = 0; r < Tembra3MacroState::routeCount; ++r)
             blockMacroRanges[(size_t) r] = macroState.getMacroRouteRange(r);
         snapshotFill.fill({ rawCache, tempo, hostPlaying.load(std::memory_order_relaxed),
-                            { fxRoutingMode.load(std::memory_order_acquire), &fxBranches, &midiControl.fxHoldWords },
+                            { fxRack.routingModeMember(), &fxRack.branchMembers(), &midiControl.fxHoldWords, &fxRack.orderMembers() },
                             stateInputs, &vectorPath, &blockMacroRanges },
                           *snapshot);
         engine->setParameters(*snapshot);
@@ -659,22 +658,12 @@ juce::AudioProcessorEditor* Tembra3AudioProcessor::createEditor()
 
 void Tembra3AudioProcessor::getStateInformation(juce::MemoryBlock& destData)
 {
-    // The bytes copyXmlToBinary(*state.createXml()) would give, written directly.
-    tembra::writeStateChunk(parameters.copyState(), destData);
+    tembra::hoststate::saveHostState(*this, destData);
 }
 
 void Tembra3AudioProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
-    // Unreadable or foreign chunks leave the current sound untouched.
-    if (data == nullptr || sizeInBytes <= 0)
-        return;
-    const auto xml = getXmlFromBinary(data, sizeInBytes);
-    if (xml == nullptr || !xml->hasTagName(parameters.state.getType()))
-        return;
-    parameters.replaceState(juce::ValueTree::fromXml(*xml));
-    projectOptions.restoreProjectOptions();
-    noteClip.restoreNoteClipV92();
-    presetManager->notifyExternalStateLoaded();
+    hostStateRestore.restore(data, sizeInBytes);
 }
 
 void Tembra3AudioProcessor::handleAsyncUpdate()
