@@ -1,8 +1,8 @@
 // Per-variant control descriptions of the core effect types 34-56. A core
 // slot keeps its controls normalised 0..1; coreFxSpec(type, variant) says what
-// each one means (label, unit, range, default) and how it maps: the record's
-// fourth field holds the curve, 0 linear, negative logarithmic (when the
-// minimum is above 0), positive an exponential skew of that strength.
+// each one means (label, unit, range, default) and how it maps: its `curve`,
+// 0 linear, negative logarithmic (when the minimum is above 0), positive an
+// exponential skew of that strength.
 //
 // Controls 1-16 are the slot's main controls, 17-32 its detail values.
 // Built by value from constant data on every call; never allocates.

@@ -59,13 +59,13 @@ void applyControlTable(std::array<float, N>& values, const std::array<FxControlS
 
 bool isCoreType(FxType type) noexcept
 {
-    return type >= 34 && type <= lastExpandedFxType;
+    return type >= FxKind::vectorSet && type <= lastExpandedFxType;
 }
 
 // The mode the record asks for: the echo variant overrides the echo's mode.
 int requestedMode(FxType type, const ExpandedFxParameters& record) noexcept
 {
-    if (type == 15 && record.echoVariant >= 1)
+    if (type == FxKind::echo && record.echoVariant >= 1)
         return 7 + std::min<int>(record.echoVariant, 2);
     return record.mode;
 }
@@ -223,9 +223,9 @@ std::size_t ExpandedFx::memoryBytes() const noexcept
 
 int ExpandedFx::latencySamples() const noexcept
 {
-    if (currentType == 22)
+    if (currentType == FxKind::spectral)
         return 1024;
-    if (currentType == 29)
+    if (currentType == FxKind::limiterV2)
         return static_cast<int>(std::ceil(0.005 * sampleRate - 1.0e-9));
     return 0;
 }
@@ -237,26 +237,26 @@ bool ExpandedFx::resetDue(FxType effectiveType, int m, const ExpandedFxParameter
     const ExpandedFxParameters& s = parameters;
     if (effectiveType != currentType)
         return true;
-    if (effectiveType == 14 && r.tankCircuit)
+    if (effectiveType == FxKind::space && r.tankCircuit)
         return s.tankCircuit != r.tankCircuit;
-    if (effectiveType == 27 && r.bandsCircuit)
+    if (effectiveType == FxKind::dynamics && r.bandsCircuit)
         return s.bandsCircuit != r.bandsCircuit || s.bandsTopology != r.bandsTopology;
-    if (effectiveType == 28 && r.peakCircuit)
+    if (effectiveType == FxKind::compressorV2 && r.peakCircuit)
         return s.peakCircuit != r.peakCircuit;
 
     if (m != s.mode)
         return true;
     switch (effectiveType)
     {
-        case 14: return s.tankCircuit != r.tankCircuit;
-        case 17: return s.mixerCircuit != r.mixerCircuit;
-        case 19: return std::clamp<int>(r.mathFold, 0, 2) != s.mathFold || std::clamp<int>(r.driveCircuit, 0, 7) != s.driveCircuit;
-        case 23: return s.stackUnison != r.stackUnison;
-        case 25: return s.zadedFlanger != r.zadedFlanger;
-        case 26: return s.contourEq != r.contourEq;
-        case 27: return s.bandsCircuit != r.bandsCircuit;
-        case 28: return s.peakCircuit != r.peakCircuit;
-        case 35: return requestedMode(35, r) == 3 && s.bandsTopology != r.bandsTopology;
+        case fxType(FxKind::space): return s.tankCircuit != r.tankCircuit;
+        case fxType(FxKind::stereo): return s.mixerCircuit != r.mixerCircuit;
+        case fxType(FxKind::fuzz): return std::clamp<int>(r.mathFold, 0, 2) != s.mathFold || std::clamp<int>(r.driveCircuit, 0, 7) != s.driveCircuit;
+        case fxType(FxKind::ensemble): return s.stackUnison != r.stackUnison;
+        case fxType(FxKind::comb): return s.zadedFlanger != r.zadedFlanger;
+        case fxType(FxKind::parametricEq): return s.contourEq != r.contourEq;
+        case fxType(FxKind::dynamics): return s.bandsCircuit != r.bandsCircuit;
+        case fxType(FxKind::compressorV2): return s.peakCircuit != r.peakCircuit;
+        case fxType(FxKind::spectrumSet): return requestedMode(fxType(FxKind::spectrumSet), r) == 3 && s.bandsTopology != r.bandsTopology;
         default: return false;
     }
 }
@@ -432,10 +432,10 @@ bool ExpandedFx::runPreSection(float& left, float& right) noexcept
     }
     // The tank, shimmer, level utility, bands and peak circuits take the whole
     // sample; until they are part of the object their input passes sanitised.
-    const bool circuit = (currentType == 14 && (parameters.tankCircuit || parameters.mode == 6))
-                         || (currentType == 17 && parameters.mixerCircuit)
-                         || (currentType == 27 && parameters.bandsCircuit)
-                         || (currentType == 28 && parameters.peakCircuit);
+    const bool circuit = (currentType == FxKind::space && (parameters.tankCircuit || parameters.mode == 6))
+                         || (currentType == FxKind::stereo && parameters.mixerCircuit)
+                         || (currentType == FxKind::dynamics && parameters.bandsCircuit)
+                         || (currentType == FxKind::compressorV2 && parameters.peakCircuit);
     if (circuit)
     {
         left = sanitise(left);
@@ -495,10 +495,10 @@ void ExpandedFx::applyTempoSync() noexcept
     const double lengthMs = beats * 60000.0 / parameters.tempoBpm;
     switch (currentType)
     {
-        case 15:
-        case 21:
-        case 30: controls[0] = static_cast<float>(std::min(lengthMs, 3000.0)); break;
-        case 31: controls[0] = static_cast<float>(std::min(lengthMs, 4000.0)); break;
+        case fxType(FxKind::echo):
+        case fxType(FxKind::buffer):
+        case fxType(FxKind::resonance): controls[0] = static_cast<float>(std::min(lengthMs, 3000.0)); break;
+        case fxType(FxKind::tapField): controls[0] = static_cast<float>(std::min(lengthMs, 4000.0)); break;
         default: controls[0] = static_cast<float>(1000.0 / lengthMs); break;
     }
 }
@@ -534,9 +534,9 @@ void ExpandedFx::dispatch(float& left, float& right) noexcept
 {
     switch (currentType)
     {
-        case 15: echo(left, right); break;
-        case 22:
-        case 29: passWithLatency(left, right); break;
+        case fxType(FxKind::echo): echo(left, right); break;
+        case fxType(FxKind::spectral):
+        case fxType(FxKind::limiterV2): passWithLatency(left, right); break;
         default: break; // algorithms not yet part of the object pass their input
     }
 }

@@ -173,7 +173,7 @@ float ExpandedFx::echoTap(int channel, double position) const noexcept
 float ExpandedFx::diffuseEcho(int channel, float input, float amount) noexcept
 {
     EchoDiffuser& d = echoState.echoDiffuser[static_cast<std::size_t>(channel & 1)];
-    const bool allpassForm = currentType == 30;
+    const bool allpassForm = currentType == FxKind::resonance;
     if (!allpassForm && amount <= 0.0f)
     {
         d.clearPositions();

@@ -409,10 +409,10 @@ std::array<ExpandedFxSpec, expandedFxSpecCount> buildCatalogue() noexcept
         spec.controlCount = row.controlCount;
         spec.syncable = row.syncable;
 
-        if (type >= 34)
+        if (type >= FxKind::vectorSet)
         {
-            spec.controls = coreFxNormalizedControls(type == 35);
-            if (type == 53)
+            spec.controls = coreFxNormalizedControls(type == FxKind::spectrumSet);
+            if (type == FxKind::vectorEnsemble)
             {
                 spec.controls[0].defaultValue = 0.42857143f; // 3/7: four of eight voices
                 for (int c = 1; c < 5; ++c)

@@ -1,5 +1,6 @@
 // Detail control tables, circuit validation tables and the default records.
 #include "engine/effects/FxDetailControls.h"
+#include "engine/effects/SpectrumSetControls.h"
 
 namespace tembra
 {
@@ -125,61 +126,6 @@ constexpr std::array<FxControlSpec, 7> stackUnisonValidation {{
     {"LOW PASS", " Hz", 20.0f, 22000.0f, 20000.0f, 0.001f},
     {"RETRIGGER", "", 0.0f, 1.0f, 1.0f, 0.001f},
 }};
-// 13 rows
-constexpr std::array<FxControlSpec, 13> tankValidation {{
-    {"PREDELAY", " ms", 0.0f, 200.0f, 20.0f, 0.001f},
-    {"DECAY", " %", 0.0f, 92.5f, 46.0f, 0.001f},
-    {"DAMPING", " %", 0.0f, 99.95f, 60.0f, 0.001f},
-    {"HIGH CUT", " Hz", 100.0f, 20000.0f, 15000.0f, 0.001f},
-    {"LOW CUT", " Hz", 30.0f, 10000.0f, 200.0f, 0.001f},
-    {"SIZE", "", 0.1f, 1.9f, 1.0f, 0.001f},
-    {"WIDTH", " %", 0.0f, 100.0f, 100.0f, 0.001f},
-    {"MOTION DEPTH", " ms", 0.0f, 2.0f, 0.27f, 0.001f},
-    {"MOTION RATE", " Hz", 0.01f, 5.0f, 1.0f, 0.001f},
-    {"MOTION PHASE", " deg", 0.0f, 360.0f, 0.0f, 0.001f},
-    {"STEREO PHASE", " deg", 0.0f, 360.0f, 90.0f, 0.001f},
-    {"MOTION OFFSET", " ms", -1.0f, 1.0f, 0.0f, 0.001f},
-    {"RIGHT RATE", " x", 0.5f, 2.0f, 1.0f, 0.001f},
-}};
-// 25 rows; the two band switches move in whole steps
-constexpr std::array<FxControlSpec, 25> bandsValidation {{
-    {"LOW BELOW", " dB", -80.0f, 0.0f, -36.0f, 0.001f},
-    {"LOW ABOVE", " dB", -80.0f, 0.0f, -6.0f, 0.001f},
-    {"LOW UP RATIO", "", 0.25f, 101.0f, 1.0f, 0.001f},
-    {"LOW DOWN RATIO", "", 0.75f, 101.0f, 1.5f, 0.001f},
-    {"LOW OUT", " dB", -24.0f, 24.0f, 0.0f, 0.001f},
-    {"MID BELOW", " dB", -80.0f, 0.0f, -36.0f, 0.001f},
-    {"MID ABOVE", " dB", -80.0f, 0.0f, -6.0f, 0.001f},
-    {"MID UP RATIO", "", 0.25f, 101.0f, 1.0f, 0.001f},
-    {"MID DOWN RATIO", "", 0.75f, 101.0f, 1.5f, 0.001f},
-    {"MID OUT", " dB", -24.0f, 24.0f, 0.0f, 0.001f},
-    {"HIGH BELOW", " dB", -80.0f, 0.0f, -36.0f, 0.001f},
-    {"HIGH ABOVE", " dB", -80.0f, 0.0f, -6.0f, 0.001f},
-    {"HIGH UP RATIO", "", 0.25f, 101.0f, 1.0f, 0.001f},
-    {"HIGH DOWN RATIO", "", 0.75f, 101.0f, 1.5f, 0.001f},
-    {"HIGH OUT", " dB", -24.0f, 24.0f, 0.0f, 0.001f},
-    {"AMOUNT", " %", 0.0f, 100.0f, 100.0f, 0.001f},
-    {"LOW / MID", " Hz", 30.0f, 3000.0f, 150.0f, 0.001f},
-    {"MID / HIGH", " Hz", 300.0f, 15000.0f, 2500.0f, 0.001f},
-    {"ATTACK", " ms", 0.02f, 200.0f, 2.0f, 0.001f},
-    {"RELEASE", " ms", 1.0f, 5000.0f, 45.0f, 0.001f},
-    {"INPUT", " dB", -24.0f, 24.0f, 0.0f, 0.001f},
-    {"OUTPUT", " dB", -24.0f, 24.0f, 0.0f, 0.001f},
-    {"LOW BAND", "", 0.0f, 1.0f, 1.0f, 1.0f},
-    {"HIGH BAND", "", 0.0f, 1.0f, 1.0f, 1.0f},
-    {"KNEE", " dB", 0.0f, 40.0f, 20.0f, 0.001f},
-}};
-// 7 rows; AUTO GAIN moves in whole steps
-constexpr std::array<FxControlSpec, 7> peakValidation {{
-    {"THRESHOLD", " dB", -60.0f, 20.0f, -18.0f, 0.001f},
-    {"RATIO", " x", 1.0f, 100.0f, 4.0f, 0.001f},
-    {"ATTACK", " ms", 0.01f, 1000.0f, 1.0f, 0.001f},
-    {"RELEASE", " ms", 1.0f, 2000.0f, 100.0f, 0.001f},
-    {"KNEE", " dB", 0.0f, 24.0f, 0.0f, 0.001f},
-    {"OUTPUT", " dB", -24.0f, 24.0f, 0.0f, 0.001f},
-    {"AUTO GAIN", "", 0.0f, 1.0f, 0.0f, 1.0f},
-}};
-
 template <std::size_t N>
 constexpr FxDetailSpec makeDetailSpec(const FxControlSpec (&rows)[N]) noexcept
 {
@@ -214,25 +160,25 @@ const FxDetailSpec& expandedFxDetailSpec(int type) noexcept
         return spec;
     }();
 
-    if (type >= 34 && type <= 41)
+    if (type >= FxKind::vectorSet && type <= FxKind::vectorTap)
         return core;
     switch (type)
     {
-        case 14: return space;
-        case 15: return echo;
-        case 16: return pitch;
-        case 23: return ensemble;
-        case 24: return phaser;
-        case 25: return flanger;
-        case 53: return ensemblePhase;
+        case fxType(FxKind::space): return space;
+        case fxType(FxKind::echo): return echo;
+        case fxType(FxKind::pitch): return pitch;
+        case fxType(FxKind::ensemble): return ensemble;
+        case fxType(FxKind::sweep): return phaser;
+        case fxType(FxKind::comb): return flanger;
+        case fxType(FxKind::vectorEnsemble): return ensemblePhase;
         default: return empty;
     }
 }
 
 const std::array<FxControlSpec, 7>& fxStackUnisonControlSpecs() noexcept { return stackUnisonValidation; }
-const std::array<FxControlSpec, 13>& fxTankControlSpecs() noexcept { return tankValidation; }
-const std::array<FxControlSpec, 25>& fxBandsControlSpecs() noexcept { return bandsValidation; }
-const std::array<FxControlSpec, 7>& fxPeakControlSpecs() noexcept { return peakValidation; }
+const std::array<FxControlSpec, 13>& fxTankControlSpecs() noexcept { return spectrumTankControls; }
+const std::array<FxControlSpec, 25>& fxBandsControlSpecs() noexcept { return spectrumBandsControls; }
+const std::array<FxControlSpec, 7>& fxPeakControlSpecs() noexcept { return spectrumPeakControls; }
 
 ExpandedFxParameters expandedFxDefaults(int type) noexcept
 {

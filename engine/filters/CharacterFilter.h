@@ -31,6 +31,16 @@
 // take a short inline step that gives exactly what the full path gives, and
 // processPairBlock runs whole blocks of it. Which route applies is decided in
 // the setters (refreshRoute), never per sample.
+//
+// Files: CharacterFilter.cpp holds the set-up and the control that routes
+// cutoff and resonance to the active path; under character/, each model's
+// path has its own file (with its switches), SamplePath.cpp the per-sample
+// dispatch with bypass and declick, PairRunner.cpp the stereo pairs,
+// CleanBlockRunner.cpp and DriveBlock.cpp (DriveLanes.h) the clean route's
+// block runs. A new kernel adds its own file there and one case to the
+// dispatch. The clean route's step (cleanSections, contourOutput, the drive
+// curves) is written once here and in StateVariableFilter.h, for the
+// per-sample paths and the block runs alike.
 #pragma once
 
 #include "engine/core/DspFlush.h"
@@ -67,6 +77,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 
 namespace tembra
 {
@@ -257,9 +268,24 @@ private:
     // The drive curves on u = g x, before the division by sqrt(g).
     [[gnu::always_inline]] static float softClipCurve(float u) noexcept { return 1.25f * u / (1.0f + std::fabs(u)); }
     static constexpr float asymmetricPositive = 1.35f, asymmetricNegative = 0.72f;
-    [[gnu::always_inline]] static float asymmetricScale(float u) noexcept
+    // The asymmetric style's tanh argument, u scaled by its side's factor; F
+    // is float or a vector of floats (the per-sample path and the block runs
+    // take the same arithmetic in each lane).
+    template <typename F>
+    [[gnu::always_inline]] static F asymmetricArgument(F u) noexcept
     {
-        return u >= 0.0f ? asymmetricPositive : asymmetricNegative;
+        if constexpr (std::is_same_v<F, float>)
+        {
+            return (u >= 0.0f ? asymmetricPositive : asymmetricNegative) * u;
+        }
+        else
+        {
+            const auto positive = u >= 0.0f; // all bits set in the lanes where it holds
+            using Bits = decltype(positive);
+            const auto scale = (positive & std::bit_cast<std::int32_t>(asymmetricPositive))
+                               | (~positive & std::bit_cast<std::int32_t>(asymmetricNegative));
+            return std::bit_cast<F>(static_cast<Bits>(scale)) * u;
+        }
     }
 
     // The drive curve of a style 0..3 at gain g (1..32) with root = sqrt(g).
@@ -272,7 +298,8 @@ private:
             case DriveStyle::clean: v = u; break;
             case DriveStyle::softClip: v = softClipCurve(u); break;
             case DriveStyle::tanh: v = fastTanh(u); break;
-            default: v = fastTanh(asymmetricScale(u) * u); break;
+            case DriveStyle::asymmetric:
+            default: v = fastTanh(asymmetricArgument(u)); break;
         }
         return root == 1.0f ? v : v / root; // v / 1 is v
     }
@@ -294,15 +321,26 @@ private:
     // the flushed path output (the dry share is exactly zero).
     [[gnu::always_inline]] float cleanRouteStep(float d) noexcept
     {
-        float out = svfMain.processSample(d);
-        if (secondSection)
-            out = svfSecond.processSample(out);
+        float out = cleanSections(d);
         if (resonanceCurve)
-            out = flush(out * contourGain); // the sections' outputs are flushed already
+            out = contourOutput(out); // the sections' outputs are flushed already
         lastOutput = out;
         hasOutput = true;
         return out;
     }
+
+    // The clean route's state-variable sections on a driven input, the second
+    // one for 24 dB low-pass and high-pass: the step the per-sample paths
+    // take (the block runner takes the sections' block runs).
+    [[gnu::always_inline]] float cleanSections(float d) noexcept
+    {
+        const float y = svfMain.processSample(d);
+        return secondSection ? svfSecond.processSample(y) : y;
+    }
+    // The contour law's level correction on a clean-route output, flushed.
+    [[gnu::always_inline]] float contourOutput(float y) const noexcept { return flush(y * contourGain); }
+    // An input mixed with its filtered output, as a dry/wet control does it.
+    [[gnu::always_inline]] static float dryWet(float x, float y, float mix) noexcept { return x + (y - x) * mix; }
 
     // Brings cleanRoute, secondSection and settledClean up to date; called by
     // every setter that changes the model, the mode, the slope, a switch of

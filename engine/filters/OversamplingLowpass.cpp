@@ -170,22 +170,16 @@ struct Lanes
         std::memcpy(reinterpret_cast<char*>(&r2) + to, reinterpret_cast<const char*>(&high) + pair, pair);
     }
 
+    // b0 stands in for b2 (prepare() makes the unflushed run wait for them
+    // to be equal), so b0 x is formed once.
     TEMBRA_ALWAYS_INLINE Floats stepUnflushed(Floats x) noexcept
     {
-        const Floats b0x = b0 * x; // also b2 x
-        const Floats y = b0x + z1;
-        z1 = z2 + b1 * x - a1 * y;
-        z2 = b0x - a2 * y;
-        return y;
+        return Biquad::step(x, b0, b1, b0, a1, a2, z1, z2, [](Floats v) { return v; });
     }
 
     TEMBRA_ALWAYS_INLINE Floats stepFlushed(Floats input) noexcept
     {
-        const Floats x = flushLanes(input);
-        const Floats y = flushLanes(b0 * x + z1);
-        z1 = flushLanes(z2 + b1 * x - a1 * y);
-        z2 = flushLanes(b2 * x - a2 * y);
-        return y;
+        return Biquad::step(flushLanes(input), b0, b1, b2, a1, a2, z1, z2, [](Floats v) { return flushLanes(v); });
     }
 };
 

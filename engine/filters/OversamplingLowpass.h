@@ -27,10 +27,19 @@ public:
 
         float process(float input) noexcept
         {
-            const float x = flush(input);
-            const float y = flush(b0 * x + z1);
-            z1 = flush(z2 + b1 * x - a1 * y);
-            z2 = flush(b2 * x - a2 * y);
+            return step(flush(input), b0, b1, b2, a1, a2, z1, z2, [](float v) { return flush(v); });
+        }
+
+        // The section's step, written once for process() and the stereo runs:
+        // F is float or a vector of floats (the same arithmetic in each lane);
+        // keep takes the output and each new state (a flush, or nothing for a
+        // run that checks its values afterwards).
+        template <typename F, typename Keep>
+        [[gnu::always_inline]] static F step(F x, F b0, F b1, F b2, F a1, F a2, F& z1, F& z2, Keep keep) noexcept
+        {
+            const F y = keep(b0 * x + z1);
+            z1 = keep(z2 + b1 * x - a1 * y);
+            z2 = keep(b2 * x - a2 * y);
             return y;
         }
 

@@ -63,11 +63,8 @@ TEMBRA_SCALAR_RECURRENCE void StateVariableFilter::runOne(StateVariableFilter& f
 #pragma GCC unroll 2
         for (int i = 0; i < m; ++i)
         {
-            const float e = x[i] - c2;
-            const float band = a1 * c1 + a2 * e;
-            const float low = c2 + a2 * c1 + a3 * e;
-            c1 = 2.0f * band - c1;
-            c2 = 2.0f * low - c2;
+            float band, low;
+            svfKernel::step<svfKernel::RawStates>(a1, a2, a3, x[i], c1, c2, band, low);
             s1[i] = c1;
             s2[i] = c2;
             const float out = modeOutput<Mode>(x[i], band, low, k);

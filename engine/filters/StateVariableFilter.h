@@ -22,6 +22,52 @@
 
 namespace tembra
 {
+// The filter's step, written once: processSample and every block run take
+// their arithmetic from here, so they agree bit for bit.
+namespace svfKernel
+{
+// What a step does with the new integrator states: flush them (processSample
+// and the flushing runs) or keep them as computed (the optimistic runs, which
+// check every value afterwards).
+struct FlushedStates
+{
+    [[gnu::always_inline]] static float keep(float v) noexcept { return flushState(v); }
+};
+struct RawStates
+{
+    [[gnu::always_inline]] static float keep(float v) noexcept { return v; }
+};
+
+// One step of the two integrators on input x: the band-pass and low-pass
+// outputs, and the states advanced.
+template <typename States>
+[[gnu::always_inline]] inline void step(float a1, float a2, float a3, float x, float& ic1, float& ic2, float& band,
+                                        float& low) noexcept
+{
+    const float e = x - ic2;
+    band = a1 * ic1 + a2 * e;
+    low = ic2 + a2 * ic1 + a3 * e;
+    ic1 = States::keep(2.0f * band - ic1);
+    ic2 = States::keep(2.0f * low - ic2);
+}
+
+// The output of one response mode (low-pass to peak) from a step's values.
+template <FilterMode Mode>
+[[gnu::always_inline]] inline float modeOutput(float x, float band, float low, float k) noexcept
+{
+    if constexpr (Mode == FilterMode::lowPass)
+        return low;
+    else if constexpr (Mode == FilterMode::highPass)
+        return x - k * band - low;
+    else if constexpr (Mode == FilterMode::bandPass)
+        return band;
+    else if constexpr (Mode == FilterMode::notch)
+        return x - k * band;
+    else
+        return x + (1.0f - 0.5f * k) * band;
+}
+} // namespace svfKernel
+
 class StateVariableFilter
 {
 public:
@@ -63,11 +109,12 @@ public:
     [[gnu::always_inline]] float processSample(float input) noexcept
     {
         const float x = flushState(input);
+        using svfKernel::modeOutput;
         if (mode == FilterMode::lowPass) // the common case first
         {
             float band, low;
             tick(x, band, low);
-            return flushState(low);
+            return flushState(modeOutput<FilterMode::lowPass>(x, band, low, k));
         }
         if (mode == FilterMode::bypass)
             return x;
@@ -76,11 +123,11 @@ public:
         float y;
         switch (mode)
         {
-            case FilterMode::highPass: y = x - k * band - low; break;
-            case FilterMode::bandPass: y = band; break;
-            case FilterMode::notch: y = x - k * band; break;
-            case FilterMode::peak: y = x + (1.0f - 0.5f * k) * band; break;
-            case FilterMode::lowPass: y = low; break;
+            case FilterMode::highPass: y = modeOutput<FilterMode::highPass>(x, band, low, k); break;
+            case FilterMode::bandPass: y = modeOutput<FilterMode::bandPass>(x, band, low, k); break;
+            case FilterMode::notch: y = modeOutput<FilterMode::notch>(x, band, low, k); break;
+            case FilterMode::peak: y = modeOutput<FilterMode::peak>(x, band, low, k); break;
+            case FilterMode::lowPass: y = modeOutput<FilterMode::lowPass>(x, band, low, k); break;
             case FilterMode::bypass:
             case FilterMode::vowelMorph:
             case FilterMode::combPositive:
@@ -201,11 +248,7 @@ private:
 
     [[gnu::always_inline]] void tick(float x, float& band, float& low) noexcept
     {
-        const float e = x - ic2eq;
-        band = a1 * ic1eq + a2 * e;
-        low = ic2eq + a2 * ic1eq + a3 * e;
-        ic1eq = flushState(2.0f * band - ic1eq);
-        ic2eq = flushState(2.0f * low - ic2eq);
+        svfKernel::step<svfKernel::FlushedStates>(a1, a2, a3, x, ic1eq, ic2eq, band, low);
     }
 
     // What a step reads comes first (the mode, the coefficients, the state),

@@ -26,21 +26,7 @@ namespace tembra
 {
 namespace svfRuns
 {
-// processSample's output for one response mode.
-template <FilterMode Mode>
-[[gnu::always_inline]] inline float modeOutput(float x, float band, float low, float k) noexcept
-{
-    if constexpr (Mode == FilterMode::lowPass)
-        return low;
-    else if constexpr (Mode == FilterMode::highPass)
-        return x - k * band - low;
-    else if constexpr (Mode == FilterMode::bandPass)
-        return band;
-    else if constexpr (Mode == FilterMode::notch)
-        return x - k * band;
-    else
-        return x + (1.0f - 0.5f * k) * band;
-}
+using svfKernel::modeOutput;
 
 // processSample's steps, flushes included, of one filter over m samples (and
 // a copy of each output when copy is given): the fallback of an optimistic run.
@@ -50,11 +36,8 @@ template <FilterMode Mode, bool Copy>
 {
     for (int j = 0; j < m; ++j)
     {
-        const float e = x[j] - ic2;
-        const float band = a1 * ic1 + a2 * e;
-        const float low = ic2 + a2 * ic1 + a3 * e;
-        ic1 = flushState(2.0f * band - ic1);
-        ic2 = flushState(2.0f * low - ic2);
+        float band, low;
+        svfKernel::step<svfKernel::FlushedStates>(a1, a2, a3, x[j], ic1, ic2, band, low);
         y[j] = flushState(modeOutput<Mode>(x[j], band, low, k));
         if constexpr (Copy)
             copy[j] = y[j];
@@ -76,16 +59,9 @@ template <FilterMode Mode>
 {
     for (int j = 0; j < m; ++j)
     {
-        const float eL = xL[j] - ic2L;
-        const float eR = xR[j] - ic2R;
-        const float bandL = c.a1L * ic1L + c.a2L * eL;
-        const float bandR = c.a1R * ic1R + c.a2R * eR;
-        const float lowL = ic2L + c.a2L * ic1L + c.a3L * eL;
-        const float lowR = ic2R + c.a2R * ic1R + c.a3R * eR;
-        ic1L = flushState(2.0f * bandL - ic1L);
-        ic2L = flushState(2.0f * lowL - ic2L);
-        ic1R = flushState(2.0f * bandR - ic1R);
-        ic2R = flushState(2.0f * lowR - ic2R);
+        float bandL, lowL, bandR, lowR;
+        svfKernel::step<svfKernel::FlushedStates>(c.a1L, c.a2L, c.a3L, xL[j], ic1L, ic2L, bandL, lowL);
+        svfKernel::step<svfKernel::FlushedStates>(c.a1R, c.a2R, c.a3R, xR[j], ic1R, ic2R, bandR, lowR);
         yL[j] = flushState(modeOutput<Mode>(xL[j], bandL, lowL, c.kL));
         yR[j] = flushState(modeOutput<Mode>(xR[j], bandR, lowR, c.kR));
     }
@@ -161,11 +137,8 @@ TEMBRA_SCALAR_RECURRENCE void StateVariableFilter::runFed(StateVariableFilter& f
         float* y = output + start;
         float c1 = ic1, c2 = ic2;
         auto step = [&](int i) __attribute__((always_inline)) {
-            const float e = x[i] - c2;
-            const float band = a1 * c1 + a2 * e;
-            const float low = c2 + a2 * c1 + a3 * e;
-            c1 = 2.0f * band - c1;
-            c2 = 2.0f * low - c2;
+            float band, low;
+            svfKernel::step<svfKernel::RawStates>(a1, a2, a3, x[i], c1, c2, band, low);
             s1[i] = c1;
             s2[i] = c2;
             const float out = svfRuns::modeOutput<Mode>(x[i], band, low, k);
@@ -236,16 +209,9 @@ TEMBRA_SCALAR_RECURRENCE void StateVariableFilter::runPairFed(StateVariableFilte
         float* yR = outRight + start;
         float c1L = ic1L, c2L = ic2L, c1R = ic1R, c2R = ic2R;
         auto step = [&](int i) __attribute__((always_inline)) {
-            const float eL = xL[i] - c2L;
-            const float eR = xR[i] - c2R;
-            const float bandL = a1L * c1L + a2L * eL;
-            const float bandR = a1R * c1R + a2R * eR;
-            const float lowL = c2L + a2L * c1L + a3L * eL;
-            const float lowR = c2R + a2R * c1R + a3R * eR;
-            c1L = 2.0f * bandL - c1L;
-            c2L = 2.0f * lowL - c2L;
-            c1R = 2.0f * bandR - c1R;
-            c2R = 2.0f * lowR - c2R;
+            float bandL, lowL, bandR, lowR;
+            svfKernel::step<svfKernel::RawStates>(a1L, a2L, a3L, xL[i], c1L, c2L, bandL, lowL);
+            svfKernel::step<svfKernel::RawStates>(a1R, a2R, a3R, xR[i], c1R, c2R, bandR, lowR);
             s1L[i] = c1L;
             s2L[i] = c2L;
             s1R[i] = c1R;

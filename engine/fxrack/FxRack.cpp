@@ -19,7 +19,7 @@ constexpr double pi = 3.141592653589793;
 
 bool isExpandedType(int type) noexcept
 {
-    return (type >= 14 && type <= 31) || (type >= 34 && type <= 56);
+    return (type >= FxKind::space && type <= FxKind::tapField) || (type >= FxKind::vectorSet && type <= FxKind::vocoder);
 }
 
 constexpr FilterMode toneFilterModes[7] = {FilterMode::lowPass, FilterMode::lowPass, FilterMode::highPass,
@@ -161,32 +161,32 @@ int FxRack::chooseMixLaw(const FxSlotParameters& p) const noexcept
 {
     const int type = p.type;
     const int generic = p.mixLawOverride >= 0 ? p.mixLawOverride : (p.mixLaw > 0 ? p.mixLaw : (p.sineSquaredLaw ? -1 : 0));
-    if (type < 14 || p.insertMode != 0 || type == 32)
+    if (type < FxKind::space || p.insertMode != FxInsertMode::none || type == FxKind::impulse)
         return generic;
     const ExpandedFxParameters& bank = p.bank(type);
-    if (type == 25 && bank.zadedFlanger != 0 && bank.mode != 1)
+    if (type == FxKind::comb && bank.zadedFlanger != 0 && bank.mode != 1)
         return 1;
-    if (type == 27 && bank.referenceMultiband)
+    if (type == FxKind::dynamics && bank.referenceMultiband)
         return -2;
-    if (type <= 31)
+    if (type <= FxKind::tapField)
         return generic;
-    if (type == 35 && bank.mode == 3)
+    if (type == FxKind::spectrumSet && bank.mode == 3)
         return -2;
     if (p.mixLawOverride >= 0)
         return p.mixLawOverride;
-    if (type == 34)
+    if (type == FxKind::vectorSet)
         return 4;
-    if (type == 35 && bank.mode == 2)
+    if (type == FxKind::spectrumSet && bank.mode == 2)
         return 2;
-    if (type == 35 && bank.mode == 8)
+    if (type == FxKind::spectrumSet && bank.mode == 8)
         return 1;
-    if (type == 37)
+    if (type == FxKind::spectrumMotion)
         return 1;
-    if (type == 39)
+    if (type == FxKind::vectorPhase)
         return 5;
-    if (type == 44)
+    if (type == FxKind::spectrumPitchEcho)
         return 6;
-    if (type >= 45 && type <= 55)
+    if (type >= FxKind::vectorEcho && type <= FxKind::vectorDiscrete)
         return 4;
     return 0;
 }
@@ -251,7 +251,7 @@ void FxRack::setParameters(const FxParameters& p) noexcept
     {
         const auto& sp = parameters.slots[static_cast<std::size_t>(k)];
         int latency = 0;
-        if (sp.type == 32)
+        if (sp.type == FxKind::impulse)
             latency = convolutionLatency;
         else if (isExpandedType(sp.type))
             latency = slots[static_cast<std::size_t>(k)].expanded.latencySamples();
@@ -279,14 +279,14 @@ void FxRack::applySlotSettings(int k) noexcept
     auto& p = parameters.slots[static_cast<std::size_t>(k)];
     auto& s = slots[static_cast<std::size_t>(k)];
 
-    if (p.type < 11 || p.type > 56)
+    if (p.type < FxKind::vortrix || p.type > FxKind::vocoder)
         p.type = 0;
     const int type = p.type;
-    if (type >= 34)
+    if (type >= FxKind::vectorSet)
     {
         p.insertMode = 0;
         p.sineSquaredLaw = false;
-        if (type != 34)
+        if (type != FxKind::vectorSet)
             p.levelLaw = false;
     }
 
@@ -296,13 +296,13 @@ void FxRack::applySlotSettings(int k) noexcept
     s.inputGain.setTarget(decibelsToGain(p.inputDb));
     s.outputGain.setTarget(decibelsToGain(p.outputDb));
     s.mix.setTarget(p.mix);
-    s.onOff.setTarget(p.enabled && (type != 0 || p.insertMode != 0) ? 1.0f : 0.0f);
+    s.onOff.setTarget(p.enabled && (type != FxKind::empty || p.insertMode != FxInsertMode::none) ? 1.0f : 0.0f);
 
     p.insertMode = std::clamp(p.insertMode, 0, 8);
 
-    if (type == 33)
+    if (type == FxKind::toneFilter)
     {
-        const ExpandedFxParameters& bank = p.bank(33);
+        const ExpandedFxParameters& bank = p.bank(FxKind::toneFilter);
         const int m = std::clamp(bank.mode, 0, 6);
         p.insertMode = 1;
         p.filterModel = m == 5 ? 3 : 0;
@@ -329,7 +329,7 @@ void FxRack::applySlotSettings(int k) noexcept
     s.widthGain = decibelsToGain(p.widthGainDb);
     p.filterOutputScale = clampOr(p.filterOutputScale, 0.0f, 16.0f, 1.0f);
 
-    const bool dcOn = type == 28 && p.outputDcBlock;
+    const bool dcOn = type == FxKind::compressorV2 && p.outputDcBlock;
     if (dcOn != s.outputDcBlockOn)
     {
         s.outputDcBlockOn = dcOn;
@@ -338,25 +338,25 @@ void FxRack::applySlotSettings(int k) noexcept
         s.dcBlockOut = {};
     }
 
-    anyActive = anyActive || type != 0 || p.insertMode != 0;
+    anyActive = anyActive || type != FxKind::empty || p.insertMode != FxInsertMode::none;
     // Upper bound of the steps the slot's ramps still have to go (15 ms is the longest).
     for (const LinearSmoother* sm : {&s.inputGain, &s.outputGain, &s.mix, &s.onOff})
         if (sm->isSmoothing())
             settleCount = std::max(settleCount, static_cast<int>(std::ceil(0.015 * sampleRate)) + 1);
 
-    const bool overdrive = p.insertMode >= 2 && p.insertMode <= 4 && p.shape == 4;
+    const bool overdrive = p.insertMode >= FxInsertMode::softDrive && p.insertMode <= FxInsertMode::hardDrive && p.shape == 4;
     if (overdrive != s.overdriveSelected)
     {
         s.overdriveSelected = overdrive;
         s.overdrive.reset();
     }
-    if (p.insertMode == 8)
+    if (p.insertMode == FxInsertMode::delay)
         s.delay.set(p.delay, p.cutoffHz, std::max(10.0f * p.resonance, 0.05f));
-    if (p.insertMode >= 2 && p.insertMode <= 4 && !overdrive && p.eqPlacement != 0)
+    if (p.insertMode >= FxInsertMode::softDrive && p.insertMode <= FxInsertMode::hardDrive && !overdrive && p.eqPlacement != 0)
         s.band1.set(sampleRate, p.filterMode == 1 ? ParametricSection::highPass : ParametricSection::lowPass, p.cutoffHz,
                     0.0f, p.resonance * 10.0f);
 
-    if (p.insertMode == 1)
+    if (p.insertMode == FxInsertMode::filter)
     {
         const auto model = static_cast<FilterModel>(std::clamp(p.filterModel, 0, 20));
         const auto mode = static_cast<FilterMode>(std::clamp(p.filterMode, 0, filterModeCount - 1));
@@ -368,14 +368,14 @@ void FxRack::applySlotSettings(int k) noexcept
             f->setSlope24(p.filterSlope24);
             f->setAllpassStages(s.filterStages);
         }
-        const bool keyTracked = type == 33 && std::clamp(p.bank(33).mode, 0, 6) == 6;
+        const bool keyTracked = type == FxKind::toneFilter && std::clamp(p.bank(FxKind::toneFilter).mode, 0, 6) == 6;
         if (!keyTracked)
         {
             s.filterLeft.setCutoffAndResonance(p.cutoffHz, p.resonance);
             s.filterRight.setCutoffAndResonance(p.cutoffHz, p.resonance);
         }
     }
-    if (p.insertMode == 7)
+    if (p.insertMode == FxInsertMode::allpass)
     {
         double f = std::min(static_cast<double>(p.cutoffHz), 0.4 * sampleRate);
         if (p.cutoffHz < 10.0f)
@@ -383,9 +383,9 @@ void FxRack::applySlotSettings(int k) noexcept
         const double t = std::tan(pi * f / sampleRate);
         s.allpassCoefficient = static_cast<float>((t - 1.0) / (t + 1.0));
     }
-    if (p.insertMode == 6)
+    if (p.insertMode == FxInsertMode::equaliser)
     {
-        const ExpandedFxParameters& eq = p.bank(26);
+        const ExpandedFxParameters& eq = p.bank(FxKind::parametricEq);
         const int shape1 = std::clamp(p.eqBand1Type, 0, 2);
         const int type1 = shape1 == 0 ? ParametricSection::lowShelf : (shape1 == 1 ? ParametricSection::peak : ParametricSection::highPass);
         const int type2 = p.eqBand2Type <= 0 ? ParametricSection::highShelf
@@ -394,18 +394,18 @@ void FxRack::applySlotSettings(int k) noexcept
         s.band2.set(sampleRate, type2, eq.controls[3], eq.controls[4], eq.controls[5]);
     }
 
-    if (type == 13)
+    if (type == FxKind::glowmelt)
         s.glowmelt.setParameters(p.glowmelt);
-    else if (type == 12)
+    else if (type == FxKind::ferrix)
         s.ferrix.setParameters(p.ferrix);
-    else if (type == 11)
+    else if (type == FxKind::vortrix)
     {
         VortrixFxParameters v = p.vortrix;
         v.enabled = true;
         s.vortrix.setParameters(v);
     }
 
-    if (type == 32)
+    if (type == FxKind::impulse)
     {
         if (p.impulse.get() != s.impulse)
         {
@@ -426,7 +426,7 @@ void FxRack::applySlotSettings(int k) noexcept
 
     if (s.activeType != type)
     {
-        if (type == 11 || type == 12 || type == 13 || type == 33 || s.touched[static_cast<std::size_t>(type)] != 0)
+        if (type == FxKind::vortrix || type == FxKind::ferrix || type == FxKind::glowmelt || type == FxKind::toneFilter || s.touched[static_cast<std::size_t>(type)] != 0)
             resetSlotAlgorithm(s, type);
         s.dryLine.clear();
     }
@@ -446,11 +446,11 @@ void FxRack::resetSlotAlgorithm(SlotRuntime& s, FxType type) noexcept
         s.touched[static_cast<std::size_t>(type)] = 0;
     switch (type)
     {
-        case 11: s.vortrix.reset(); break;
-        case 12: s.ferrix.reset(); break;
-        case 13: s.glowmelt.reset(); break;
-        case 32: break;
-        case 33:
+        case fxType(FxKind::vortrix): s.vortrix.reset(); break;
+        case fxType(FxKind::ferrix): s.ferrix.reset(); break;
+        case fxType(FxKind::glowmelt): s.glowmelt.reset(); break;
+        case fxType(FxKind::impulse): break;
+        case fxType(FxKind::toneFilter):
             s.filterLeft.reset();
             s.filterRight.reset();
             s.toneTrackState = 0.0f;
@@ -567,8 +567,8 @@ void FxRack::setStackUnisonControls(const FxParameters& p) noexcept
     for (int k = 0; k < slotCount; ++k)
     {
         const auto& sp = p.slots[static_cast<std::size_t>(k)];
-        if (sp.type == 23 && sp.bank(23).stackUnison && parameters.slots[static_cast<std::size_t>(k)].type == 23)
-            slots[static_cast<std::size_t>(k)].expanded.setStackUnisonControls(sp.bank(23).stackUnisonControls);
+        if (sp.type == FxKind::ensemble && sp.bank(FxKind::ensemble).stackUnison && parameters.slots[static_cast<std::size_t>(k)].type == FxKind::ensemble)
+            slots[static_cast<std::size_t>(k)].expanded.setStackUnisonControls(sp.bank(FxKind::ensemble).stackUnisonControls);
     }
 }
 

@@ -53,16 +53,16 @@ double downsample(FxRack::HalfBand& h, double even, double odd) noexcept
 
 bool isExpandedType(int type) noexcept
 {
-    return (type >= 14 && type <= 31) || (type >= 34 && type <= 56);
+    return (type >= FxKind::space && type <= FxKind::tapField) || (type >= FxKind::vectorSet && type <= FxKind::vocoder);
 }
 } // namespace
 
 bool FxRack::holdsTail(int k) const noexcept
 {
     const auto& p = parameters.slots[static_cast<std::size_t>(k)];
-    if (p.type != 14)
+    if (p.type != FxKind::space)
         return false;
-    const auto& bank = p.bank(14);
+    const auto& bank = p.bank(FxKind::space);
     return bank.mode == 6 && bank.controls[6] >= 0.5f && !bank.shimmerGate;
 }
 
@@ -118,7 +118,7 @@ void FxRack::processBlock(float* left, float* right, int n) noexcept
             continue;
         const auto& p = parameters.slots[static_cast<std::size_t>(k)];
         const auto& s = slots[static_cast<std::size_t>(k)];
-        const bool idle = p.type == 0 && p.insertMode == 0 && !s.inputGain.isSmoothing() && !s.outputGain.isSmoothing()
+        const bool idle = p.type == FxKind::empty && p.insertMode == FxInsertMode::none && !s.inputGain.isSmoothing() && !s.outputGain.isSmoothing()
                           && !s.mix.isSmoothing() && !s.onOff.isSmoothing();
         lanes[static_cast<std::size_t>(i)] = idle ? 0 : (parameters.branch[static_cast<std::size_t>(k)] == 2 ? 2 : 1);
     }
@@ -187,7 +187,7 @@ void FxRack::processSlotBlock(int k, float* left, float* right, int n) noexcept
     if (k < 0 || k >= slotCount)
         return;
     const auto& p = parameters.slots[static_cast<std::size_t>(k)];
-    if (p.type == 0 && p.insertMode == 0)
+    if (p.type == FxKind::empty && p.insertMode == FxInsertMode::none)
     {
         // An empty slot passes audio through untouched; only its smoothers move.
         auto& s = slots[static_cast<std::size_t>(k)];
@@ -268,7 +268,7 @@ void FxRack::processSendReturn(float& left, float& right) noexcept
         if (parameters.branch[static_cast<std::size_t>(k)] != 1)
             continue;
         const auto& sp = parameters.slots[static_cast<std::size_t>(k)];
-        anyOn = anyOn || (sp.type != 0 && sp.enabled);
+        anyOn = anyOn || (sp.type != FxKind::empty && sp.enabled);
         holdTail = holdTail || holdsTail(k);
     }
     float sendL = (holdTail && !anyOn) ? 0.0f : s * left;
@@ -281,7 +281,7 @@ void FxRack::processSendReturn(float& left, float& right) noexcept
             continue;
         processSlot(k, sendL, sendR);
         const auto& sp = parameters.slots[static_cast<std::size_t>(k)];
-        returnActive = returnActive || (sp.type != 0 && (sp.enabled || holdsTail(k)));
+        returnActive = returnActive || (sp.type != FxKind::empty && (sp.enabled || holdsTail(k)));
     }
     float mainL = left, mainR = right;
     laneA.process(mainL, mainR, branchLatency[1]);
@@ -312,7 +312,7 @@ void FxRack::processGraphSample(float& left, float& right, float aL, float aR, f
 
     auto slotActive = [&](int k) {
         const auto& sp = p.slots[static_cast<std::size_t>(k)];
-        return sp.enabled && (sp.type != 0 || sp.insertMode != 0);
+        return sp.enabled && (sp.type != FxKind::empty || sp.insertMode != FxInsertMode::none);
     };
     auto runBus = [&](int bus, float& l, float& r) {
         bool active = false;
@@ -462,7 +462,7 @@ void FxRack::processSlot(int k, float& left, float& right) noexcept
     auto& s = slots[idx];
     const int type = p.type;
 
-    if (type == 0 && p.insertMode == 0)
+    if (type == FxKind::empty && p.insertMode == FxInsertMode::none)
     {
         s.inputGain.nextValue();
         s.outputGain.nextValue();
@@ -474,13 +474,13 @@ void FxRack::processSlot(int k, float& left, float& right) noexcept
 
     float dryL = left, dryR = right;
     int dryDelay = 0;
-    if (type == 32)
+    if (type == FxKind::impulse)
         dryDelay = convolutionLatency;
-    else if (isExpandedType(type) && p.insertMode == 0)
+    else if (isExpandedType(type) && p.insertMode == FxInsertMode::none)
         dryDelay = s.expanded.latencySamples();
     s.dryLine.process(dryL, dryR, dryDelay);
 
-    if (type == 32 && s.impulse == nullptr)
+    if (type == FxKind::impulse && s.impulse == nullptr)
     {
         left = dryL;
         right = dryR;
@@ -541,31 +541,31 @@ void FxRack::processSlot(int k, float& left, float& right) noexcept
         xL = xR = 0.0f;
 
     float activityValue = 0.0f;
-    if (type == 32)
+    if (type == FxKind::impulse)
         s.impulse->process(lane, xL, xR);
-    else if (p.insertMode != 0)
+    else if (p.insertMode != FxInsertMode::none)
         processInsert(k, s, xL, xR);
     else if (isExpandedType(type))
     {
         s.expanded.slotMix = m;
         for (int i = 0; i < 16; ++i)
             s.expanded.controlModulation[static_cast<std::size_t>(i)] = slotParameter(k, i);
-        if (type == 56)
+        if (type == FxKind::vocoder)
             s.expanded.vocoderInput = {{{graphInputs[0], graphInputs[1]}, {graphInputs[2], graphInputs[3]}}};
         s.expanded.processSample(xL, xR);
         activityValue = s.expanded.reductionMeter;
     }
-    else if (type >= 11 && type <= 13)
+    else if (type >= FxKind::vortrix && type <= FxKind::glowmelt)
     {
         if (p.enabled || f > 0.0f)
         {
-            if (type == 11)
+            if (type == FxKind::vortrix)
             {
                 s.vortrix.setModulation(modulation.vortrixTwist[idx], modulation.vortrixBody[idx],
                                         modulation.vortrixBite[idx], modulation.vortrixCoupling[idx]);
                 s.vortrix.processSample(xL, xR);
             }
-            else if (type == 12)
+            else if (type == FxKind::ferrix)
             {
                 s.ferrix.setModulation(modulation.ferrixMetal[idx], modulation.ferrixTone[idx],
                                        modulation.ferrixAttack[idx], modulation.ferrixRaw[idx]);
@@ -578,13 +578,13 @@ void FxRack::processSlot(int k, float& left, float& right) noexcept
                 s.glowmelt.processSample(xL, xR);
             }
         }
-        else if (type == 11)
+        else if (type == FxKind::vortrix)
             s.vortrix.suspend();
-        else if (type == 12)
+        else if (type == FxKind::ferrix)
             s.ferrix.suspend();
         else
             s.glowmelt.suspend();
-        if (type == 13)
+        if (type == FxKind::glowmelt)
             activityValue = s.glowmelt.activity();
     }
     if (isFiniteValue(activityValue) && activityValue > activity[idx])
@@ -645,16 +645,16 @@ void FxRack::updateInsertCoefficients(int k, SlotRuntime& s) noexcept
     const float p1 = slotParameter(k, 0), p2 = slotParameter(k, 1), p4 = slotParameter(k, 3), p5 = slotParameter(k, 4);
     switch (p.insertMode)
     {
-        case 1:
+        case storedCode(FxInsertMode::filter):
         {
             float t = 0.0f;
-            if (p.type == 33 && std::clamp(p.bank(33).mode, 0, 6) == 6)
+            if (p.type == FxKind::toneFilter && std::clamp(p.bank(FxKind::toneFilter).mode, 0, 6) == 6)
             {
                 s.toneTrackState += (keyOffset * std::clamp(p.toneTrack + p4, 0.0f, 1.0f) - s.toneTrackState)
                                     * toneTrackCoefficient;
                 t = s.toneTrackState / 12.0f;
             }
-            else if (p.type == 33)
+            else if (p.type == FxKind::toneFilter)
                 s.toneTrackState = 0.0f;
             float cutoff = p.cutoffHz * std::exp2(t + 11.4f * p1);
             if (!(cutoff >= 10.0f))
@@ -666,17 +666,17 @@ void FxRack::updateInsertCoefficients(int k, SlotRuntime& s) noexcept
             s.filterRight.setCutoffAndResonance(cutoff, resonance);
             break;
         }
-        case 2:
-        case 3:
-        case 4:
+        case storedCode(FxInsertMode::softDrive):
+        case storedCode(FxInsertMode::tanhDrive):
+        case storedCode(FxInsertMode::hardDrive):
             if (p.eqPlacement != 0 && (s.overdriveSelected || p1 != 0.0f || s.toneModulated))
                 s.band1.set(sampleRate, p.filterMode == 1 ? ParametricSection::highPass : ParametricSection::lowPass,
                             p.cutoffHz * std::exp2(11.4f * p1), 0.0f, std::max(p.resonance * 10.0f, 0.05f));
             s.toneModulated = p1 != 0.0f;
             break;
-        case 6:
+        case storedCode(FxInsertMode::equaliser):
         {
-            const auto& eq = p.bank(26);
+            const auto& eq = p.bank(FxKind::parametricEq);
             const int shape1 = std::clamp(p.eqBand1Type, 0, 2);
             const int type1 = shape1 == 0 ? ParametricSection::lowShelf
                                           : (shape1 == 1 ? ParametricSection::peak : ParametricSection::highPass);
@@ -694,12 +694,12 @@ void FxRack::updateInsertCoefficients(int k, SlotRuntime& s) noexcept
 
 namespace
 {
-// Built-in drive curves of insert modes 2 (soft), 3 (tanh) and 4 (hard).
+// Built-in drive curves of the soft, tanh and hard drive inserts.
 double builtInCurve(int mode, double x, double a) noexcept
 {
-    if (mode == 3)
+    if (mode == FxInsertMode::tanhDrive)
         return std::tanh(x * (1.585 * a * a + 0.515)) * 0.97;
-    if (mode == 4)
+    if (mode == FxInsertMode::hardDrive)
     {
         const double a2 = a * a, a4 = a2 * a2;
         return std::clamp(x * (0.5 + 0.5 * a + 1.5 * a4 * a4), -0.8333333, 0.8333333);
@@ -739,7 +739,7 @@ void FxRack::processInsert(int k, SlotRuntime& s, float& left, float& right) noe
     }
     switch (p.insertMode)
     {
-        case 1:
+        case storedCode(FxInsertMode::filter):
         {
             const float p3 = slotParameter(k, 2);
             const float drive = p3 == 0.0f ? p.driveDb : std::clamp(p.driveDb + 18.0f * p3, 0.0f, 24.0f);
@@ -753,9 +753,9 @@ void FxRack::processInsert(int k, SlotRuntime& s, float& left, float& right) noe
             }
             break;
         }
-        case 2:
-        case 3:
-        case 4:
+        case storedCode(FxInsertMode::softDrive):
+        case storedCode(FxInsertMode::tanhDrive):
+        case storedCode(FxInsertMode::hardDrive):
         {
             const float a = std::clamp(p.amount + slotParameter(k, 2), 0.0f, 1.0f);
             if (p.eqPlacement == 1)
@@ -794,7 +794,7 @@ void FxRack::processInsert(int k, SlotRuntime& s, float& left, float& right) noe
             }
             break;
         }
-        case 5:
+        case storedCode(FxInsertMode::width):
         {
             const float mid = 0.5f * (left + right);
             const float side = p.width * 0.5f * (left - right);
@@ -802,11 +802,11 @@ void FxRack::processInsert(int k, SlotRuntime& s, float& left, float& right) noe
             right = (mid - side) * s.widthGain;
             break;
         }
-        case 6:
+        case storedCode(FxInsertMode::equaliser):
             left = s.band2.process(s.band1.process(left, 0), 0);
             right = s.band2.process(s.band1.process(right, 1), 1);
             break;
-        case 7:
+        case storedCode(FxInsertMode::allpass):
         {
             const int n = p.phaseStages == 0 ? 32 : std::clamp(p.phaseStages, 1, 128);
             const float c = s.allpassCoefficient;
@@ -827,7 +827,7 @@ void FxRack::processInsert(int k, SlotRuntime& s, float& left, float& right) noe
             right = io[1];
             break;
         }
-        case 8: s.delay.process(left, right); break;
+        case storedCode(FxInsertMode::delay): s.delay.process(left, right); break;
         default: break;
     }
 }

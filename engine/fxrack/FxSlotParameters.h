@@ -28,18 +28,36 @@ inline constexpr int fxBankCount = 42;
 // Bank index of an expanded type (14..31, 33..56), -1 for every other type.
 constexpr int fxBankIndex(int type) noexcept
 {
-    if (type >= 14 && type <= 31)
-        return type - 14;
-    if (type >= 33 && type <= 56)
-        return type - 15;
+    if (type >= FxKind::space && type <= FxKind::tapField)
+        return type - fxType(FxKind::space);
+    if (type >= FxKind::toneFilter && type <= FxKind::vocoder)
+        return type - fxType(FxKind::space) - 1; // the convolution reverb has no bank
     return -1;
 }
+
+// A slot's insert processor (its stored number); the three drives are the
+// rack's built-in shaper curves.
+enum class FxInsertMode : std::int32_t
+{
+    none = 0,
+    filter = 1,
+    softDrive = 2,
+    tanhDrive = 3,
+    hardDrive = 4,
+    width = 5,
+    equaliser = 6,
+    allpass = 7,
+    delay = 8,
+};
+
+template <>
+inline constexpr bool namesStoredCodes<FxInsertMode> = true;
 
 // Everything of a slot but the algorithm banks.
 struct FxSlotSettings
 {
     std::shared_ptr<ImpulseReverb> impulse; // type 32: published by the FX rack model
-    std::int32_t insertMode = 0;      // 0 none, 1 filter, 2 soft, 3 tanh, 4 hard drive, 5 width, 6 EQ, 7 all-pass, 8 delay
+    std::int32_t insertMode = 0;      // FxInsertMode
     bool sineSquaredLaw = false;      // fallback mix law -1
     std::int32_t mixLaw = 0;          // fallback mix law when positive
     std::int32_t phaseStages = 0;     // 1..128; 0 means 32
@@ -94,7 +112,7 @@ struct FxSlotParameters : FxSlotSettings
     {
         static const std::array<ExpandedFxParameters, fxBankCount> table = [] {
             std::array<ExpandedFxParameters, fxBankCount> t {};
-            for (int type = 14; type <= 56; ++type)
+            for (int type = firstExpandedFxType; type <= lastExpandedFxType; ++type)
                 if (const int i = fxBankIndex(type); i >= 0)
                     t[static_cast<std::size_t>(i)] = expandedFxDefaults(type);
             return t;
@@ -104,6 +122,8 @@ struct FxSlotParameters : FxSlotSettings
 
     ExpandedFxParameters& bank(int fxType) noexcept { return banks[bankSlot(fxType)]; }
     const ExpandedFxParameters& bank(int fxType) const noexcept { return banks[bankSlot(fxType)]; }
+    ExpandedFxParameters& bank(FxKind kind) noexcept { return bank(fxType(kind)); }
+    const ExpandedFxParameters& bank(FxKind kind) const noexcept { return bank(fxType(kind)); }
 
     // Bank of an expanded type; any other number reads bank 0.
     static std::size_t bankSlot(int fxType) noexcept

@@ -1,7 +1,8 @@
 // Where each additional modulation destination lives in the voice-level
-// synth parameters: one case per catalogue row (generated from the
-// catalogue; keep in step with it). Engine-specific oscillator controls of
-// several engines share the detail fields of their oscillator's source record.
+// synth parameters: one case per catalogue row (generated with the
+// catalogue by tools/additional-mod-catalogue/generate.py). Engine-specific
+// oscillator controls of several engines share the detail fields of their
+// oscillator's source record.
 #include "engine/modulation/AdditionalModFields.h"
 
 #include "engine/synth/SynthVoiceParameters.h"

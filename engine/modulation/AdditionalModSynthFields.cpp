@@ -11,7 +11,6 @@ namespace
 // "fxSlot" N "StackUnisonP" k "V218": seven rows per slot, in slot order.
 constexpr std::int32_t stackUnisonFirstRow = 1782;
 constexpr std::int32_t stackUnisonControlCount = 7;
-constexpr int stackUnisonFxType = 23; // the ensemble's bank holds the controls
 } // namespace
 
 float* additionalModParameter(SynthParameters& parameters, std::int32_t row) noexcept
@@ -20,7 +19,7 @@ float* additionalModParameter(SynthParameters& parameters, std::int32_t row) noe
     if (i >= 0 && i < fxSlotCount * stackUnisonControlCount)
     {
         auto& slot = parameters.fx.slots[static_cast<std::size_t>(i / stackUnisonControlCount)];
-        return &slot.bank(stackUnisonFxType).stackUnisonControls[static_cast<std::size_t>(i % stackUnisonControlCount)];
+        return &slot.bank(FxKind::ensemble).stackUnisonControls[static_cast<std::size_t>(i % stackUnisonControlCount)];
     }
     return additionalModParameter(parameters.voicePart(), row);
 }

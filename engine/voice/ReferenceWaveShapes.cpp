@@ -5,6 +5,7 @@
 // so every further curve shapes harder. Curve 0 stays near the identity
 // inside -0.5..0.5; the folding kind ("Linear fold") is not monotone.
 #include "engine/voice/ReferenceWaveShapes.h"
+#include "engine/voice/SourceShaperKind.h"
 
 #include <algorithm>
 #include <cmath>
@@ -85,9 +86,9 @@ const ReferenceWaveShapeTable& referenceWaveShapes() noexcept
 float applySourceShaper(std::int32_t kind, float amount, float x) noexcept
 {
     const float a = std::isfinite(amount) ? std::clamp(amount, 0.0f, 1.0f) : 0.0f;
-    if (kind == 13)
+    if (kind == SourceShaperKind::tube)
         return x / (1.0f - 0.99f * a + 0.99f * a * std::fabs(x));
-    if (kind < 14 || kind > 22)
+    if (kind < SourceShaperKind::softClip || kind > SourceShaperKind::diode2)
         return x;
     const auto& table = referenceWaveShapes();
     const int curve = std::min(static_cast<int>(std::floor(4.0f * a)), 3);
@@ -95,7 +96,7 @@ float applySourceShaper(std::int32_t kind, float amount, float x) noexcept
     const float position = ((std::isfinite(x) ? std::clamp(x, -1.0f, 1.0f) : 0.0f) + 1.0f) * 256.0f;
     const int point = std::min(static_cast<int>(position), 511);
     const float pointFraction = position - static_cast<float>(point);
-    const int k = kind - 14;
+    const int k = kind - storedCode(SourceShaperKind::softClip);
     auto along = [&](int c) {
         const float y0 = referenceWaveShapeAt(table, k, c, point);
         const float y1 = referenceWaveShapeAt(table, k, c, point + 1);

@@ -1,5 +1,6 @@
 #include "plugin/midi/Tembra3MidiInputConverter.h"
 #include "plugin/processor/ParameterReading.h"
+#include "engine/effects/FxCatalogue.h"
 
 #include <algorithm>
 #include <cmath>
@@ -267,7 +268,7 @@ void Tembra3MidiInputConverter::handleController(int c, int v, int ch, bool mast
             continue;
         const float code = s.fxTypeCode[slot];
         const int type = tembra::snapshot::nearest(code) - 1;
-        if (type != 14 && type != 21 && type != 22)
+        if (type != tembra::FxKind::space && type != tembra::FxKind::buffer && type != tembra::FxKind::spectral)
             continue;
         const bool pressed = v > 63;
         const bool latchMode = s.fxHoldLatch[slot] >= 0.5f;

@@ -679,7 +679,7 @@ void Tembra3AudioProcessor::handleAsyncUpdate()
         if (w <= 0)
             continue;
         const int type = w / 2;
-        const char* suffix = type == 14 ? "SpaceP7" : (type == 21 ? "BufferP6" : "SpectralP1");
+        const char* suffix = type == tembra::FxKind::space ? "SpaceP7" : (type == tembra::FxKind::buffer ? "BufferP6" : "SpectralP1");
         setParameterActualValueOnMessageThread("fxSlot" + juce::String(slot + 1) + suffix, (float) (w % 2));
         word.compare_exchange_strong(w, 0, std::memory_order_acq_rel);
     }

@@ -313,11 +313,11 @@ TEST(CoreFxSpec, VariantsMatchTheirTables)
         EXPECT_EQ(c.minimum, row.minimum);
         EXPECT_EQ(c.maximum, row.maximum);
         EXPECT_EQ(c.defaultValue, row.defaultValue);
-        EXPECT_EQ(c.interval, row.curve);
+        EXPECT_EQ(c.curve, row.curve);
         for (int i = spec.controlCount; i < maxCoreFxControls; ++i)
         {
             EXPECT_STREQ(spec.controls[i].label, "");
-            EXPECT_EQ(spec.controls[i].interval, 0.0f);
+            EXPECT_EQ(spec.controls[i].curve, 0.0f);
         }
     }
 }
@@ -347,13 +347,13 @@ TEST(CoreFxSpec, EveryVariantHasValidControls)
 
 TEST(CoreFxSpec, LawsMapHalfwayAndRoundTrip)
 {
-    const FxControlSpec logFrequency {"F", "Hz", 20.0f, 20000.0f, 1000.0f, -1.0f};
+    const FxControlSpec logFrequency {"F", "Hz", 20.0f, 20000.0f, 1000.0f, 0.0f, -1.0f};
     EXPECT_NEAR(coreFxMapNormalized(logFrequency, 0.5f), 632.456f, 0.01f);
-    const FxControlSpec skewed {"F", "Hz", 50.0f, 500.0f, 120.0f, 6.0f};
+    const FxControlSpec skewed {"F", "Hz", 50.0f, 500.0f, 120.0f, 0.0f, 6.0f};
     const double expected = 50.0 + 450.0 * std::expm1(3.0) / std::expm1(6.0);
     EXPECT_NEAR(coreFxMapNormalized(skewed, 0.5f), expected, 1e-3);
     EXPECT_NEAR(coreFxMapNormalized(skewed, 0.5f), 71.34f, 0.01f);
-    const FxControlSpec linear {"L", "dB", -24.0f, 24.0f, 0.0f, 0.0f};
+    const FxControlSpec linear {"L", "dB", -24.0f, 24.0f, 0.0f, 0.0f, 0.0f};
     EXPECT_FLOAT_EQ(coreFxMapNormalized(linear, 0.5f), 0.0f);
 
     // Ends, clamps and non-finite input.
@@ -361,7 +361,7 @@ TEST(CoreFxSpec, LawsMapHalfwayAndRoundTrip)
     EXPECT_FLOAT_EQ(coreFxMapNormalized(logFrequency, 1.0f), 20000.0f);
     EXPECT_FLOAT_EQ(coreFxMapNormalized(skewed, 2.0f), 500.0f);
     EXPECT_FLOAT_EQ(coreFxMapNormalized(skewed, NAN), 50.0f);
-    EXPECT_FLOAT_EQ(coreFxNormalizeValue(FxControlSpec {"", "", 1.0f, 1.0f, 1.0f, 0.0f}, 1.0f), 0.0f);
+    EXPECT_FLOAT_EQ(coreFxNormalizeValue(FxControlSpec {"", "", 1.0f, 1.0f, 1.0f, 0.0f, 0.0f}, 1.0f), 0.0f);
 
     // Every default of every variant survives value -> normalised -> value.
     for (int type = 34; type <= 56; ++type)
@@ -381,6 +381,71 @@ TEST(CoreFxSpec, LawsMapHalfwayAndRoundTrip)
         }
     const FxControlSpec ratio = coreFxSpec(35, 4).controls[1];
     EXPECT_NEAR(coreFxMapNormalized(ratio, coreFxNormalizeValue(ratio, 4.0f)), 4.0f, 1e-4f);
+}
+
+// The tank, bands and peak modules: the validation tables of the circuit
+// fields and the core variants 35/2-4 are the same rows, each with its host
+// step and its curve.
+TEST(CoreFxSpec, SpectrumSetModulesShareTheirDetailTables)
+{
+    struct Module
+    {
+        int variant;
+        const FxControlSpec* detail;
+        int count;
+    };
+    const Module modules[] = {{2, fxTankControlSpecs().data(), 13},
+                              {3, fxBandsControlSpecs().data(), 25},
+                              {4, fxPeakControlSpecs().data(), 7}};
+    for (const Module& m : modules)
+    {
+        const CoreFxSpec core = coreFxSpec(35, m.variant);
+        ASSERT_EQ(core.controlCount, m.count);
+        for (int i = 0; i < m.count; ++i)
+        {
+            SCOPED_TRACE(std::to_string(m.variant) + "/" + std::to_string(i));
+            const FxControlSpec& c = core.controls[static_cast<std::size_t>(i)];
+            EXPECT_STREQ(c.label, m.detail[i].label);
+            EXPECT_EQ(c.minimum, m.detail[i].minimum);
+            EXPECT_EQ(c.maximum, m.detail[i].maximum);
+            EXPECT_EQ(c.interval, m.detail[i].interval);
+            EXPECT_EQ(c.curve, m.detail[i].curve);
+        }
+    }
+    // A ratio maps on its skew and keeps its host step.
+    EXPECT_EQ(fxBandsControlSpecs()[2].curve, 9.75f);
+    EXPECT_EQ(fxBandsControlSpecs()[2].interval, 0.001f);
+    EXPECT_EQ(fxBandsControlSpecs()[22].interval, 1.0f);
+    EXPECT_EQ(fxPeakControlSpecs()[2].curve, 10.0f);
+}
+
+// The names of the type numbers name the catalogue's entries.
+TEST(FxKindNames, NameTheCatalogueEntries)
+{
+    const std::pair<FxKind, const char*> named[] = {
+        {FxKind::empty, "Empty"},
+        {FxKind::vortrix, "Vortrix"},
+        {FxKind::glowmelt, "GLOWMELT"},
+        {FxKind::space, "Space Reverb"},
+        {FxKind::echo, "Character Delay"},
+        {FxKind::ensemble, "Chorus / Ensemble"},
+        {FxKind::parametricEq, "4-Band Parametric EQ"},
+        {FxKind::tapField, "Tap Field"},
+        {FxKind::impulse, "Convolution Reverb"},
+        {FxKind::toneFilter, "Tone Filter"},
+        {FxKind::vectorSet, "Vector Effects"},
+        {FxKind::spectrumSet, "Spectrum Effects"},
+        {FxKind::vectorEnsemble, "Vector Ensemble"},
+        {FxKind::vocoder, "Vocoder"},
+    };
+    for (const auto& [kind, name] : named)
+        EXPECT_STREQ(fxTypeDisplayName(fxType(kind)), name) << fxType(kind);
+    EXPECT_EQ(firstExpandedFxType, 14);
+    EXPECT_EQ(lastExpandedFxType, 56);
+    // A stored number compares with a name both ways.
+    const FxType stored = 35;
+    EXPECT_TRUE(stored == FxKind::spectrumSet && FxKind::spectrumSet == stored);
+    EXPECT_TRUE(stored > FxKind::vectorSet && stored < FxKind::vocoder && stored != FxKind::vectorSet);
 }
 
 // ---- detail specs and defaults

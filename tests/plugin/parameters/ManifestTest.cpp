@@ -8,6 +8,8 @@
 
 #include "plugin/parameters/ParameterManifest.h"
 
+#include "tests/support/GoldenText.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -17,39 +19,13 @@ namespace tembra::parameters::test
 {
 namespace
 {
-std::vector<std::string> readLines(std::istream& in)
-{
-    std::vector<std::string> lines;
-    std::string line;
-    while (std::getline(in, line))
-        lines.push_back(line);
-    return lines;
-}
-
 TEST(ParameterManifest, MatchesTheGoldenFile)
 {
     std::ostringstream written;
     writeParameterManifest(written, layout());
-
-    const std::string outputPath = std::string(TEMBRA_TEST_OUTPUT_DIR) + "/parameter-manifest.txt";
-    {
-        std::ofstream out(outputPath, std::ios::binary);
-        out << written.str();
-        ASSERT_TRUE(out.good()) << "cannot write " << outputPath;
-    }
-
-    const std::string goldenPath = std::string(TEMBRA_TEST_DATA_DIR) + "/plugin/parameters/golden/parameter-manifest.txt";
-    std::ifstream golden(goldenPath, std::ios::binary);
-    ASSERT_TRUE(golden.good()) << "missing golden manifest " << goldenPath;
-
-    std::istringstream current(written.str());
-    const auto expected = readLines(golden);
-    const auto actual = readLines(current);
-    const std::size_t common = std::min(expected.size(), actual.size());
-    for (std::size_t i = 0; i < common; ++i)
-        ASSERT_EQ(actual[i], expected[i]) << "first difference at manifest line " << i + 1 << "; the current manifest is "
-                                          << outputPath;
-    EXPECT_EQ(actual.size(), expected.size()) << "the current manifest is " << outputPath;
+    tembra::test::expectMatchesGolden(written.str(),
+                                      std::string(TEMBRA_TEST_DATA_DIR) + "/plugin/parameters/golden/parameter-manifest.txt",
+                                      std::string(TEMBRA_TEST_OUTPUT_DIR) + "/parameter-manifest.txt");
 }
 
 TEST(ParameterManifest, LinesCarryEveryField)

@@ -1,0 +1,39 @@
+// Small helpers shared by the character filter's source files (see
+// CharacterFilter.h); not for use outside it.
+#pragma once
+
+#include "engine/filters/CharacterFilter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace tembra::characterFilterDetail
+{
+inline constexpr double pi = std::numbers::pi;
+
+inline constexpr int combMask = CharacterFilter::combLength - 1;
+
+inline float clampFloat(float v, float lo, float hi) noexcept
+{
+    return v < lo ? lo : (v > hi ? hi : v);
+}
+
+// The models whose settings reach the filter circuit kernels.
+inline bool isCircuitModel(FilterModel model) noexcept
+{
+    return model == FilterModel::stateVariable || (model >= FilterModel::palisade && model <= FilterModel::lowHighBalance);
+}
+
+// Models whose step runs on poleCoefficient as set by updatePoleCoefficient.
+inline bool usesPoleCoefficient(FilterModel model) noexcept
+{
+    return model == FilterModel::ladder || model == FilterModel::ota12 || model == FilterModel::onePole;
+}
+
+// One-pole smoothing coefficient of the comb loop tone; 0 (tone off) for 0 Hz.
+inline float combToneCoefficientFor(float toneHz, double rate) noexcept
+{
+    return toneHz > 0.0f ? static_cast<float>(-std::expm1(-2.0 * pi * std::max(toneHz, 20.0f) / rate)) : 0.0f;
+}
+} // namespace tembra::characterFilterDetail

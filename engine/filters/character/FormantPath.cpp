@@ -1,0 +1,74 @@
+// Character filter: the formant model, three band-pass bands between two
+// vowel profiles.
+#include "engine/filters/CharacterFilter.h"
+#include "engine/filters/character/CharacterFilterShared.h"
+
+#include <cmath>
+
+namespace tembra
+{
+using namespace characterFilterDetail;
+
+namespace
+{
+// Formant vowel profiles "A", "E", "I", "O", "U": three frequencies, three levels.
+constexpr float vowelFrequencies[5][3] = {
+    {800.0f, 1150.0f, 2900.0f}, {400.0f, 1700.0f, 2600.0f}, {300.0f, 2200.0f, 3000.0f},
+    {500.0f, 1000.0f, 2400.0f}, {350.0f, 900.0f, 2200.0f},
+};
+constexpr float vowelLevels[5][3] = {
+    {1.0f, 0.62f, 0.34f}, {1.0f, 0.58f, 0.32f}, {1.0f, 0.52f, 0.30f}, {1.0f, 0.64f, 0.36f}, {1.0f, 0.60f, 0.34f},
+};
+} // namespace
+
+void CharacterFilter::updateFormantFilters() noexcept
+{
+    // (The set-up itself stays out of line, so this check costs a few compares.)
+    if (formantsCurrent())
+        return;
+    [this]() __attribute__((noinline))
+    {
+        formantCache = {static_cast<float>(formantVowelA), static_cast<float>(formantVowelB), formantMorph,
+                        formantShift, resonance};
+        formantCacheValid = true;
+        const float morph = formantMorph;
+        const double shift = std::exp2(static_cast<double>(formantShift) / 12.0);
+        const float upper = static_cast<float>(0.45 * sampleRate);
+        for (size_t b = 0; b < 3; ++b)
+        {
+            const float la = vowelLevels[formantVowelA][b], lb = vowelLevels[formantVowelB][b];
+            const float fa = vowelFrequencies[formantVowelA][b], fb = vowelFrequencies[formantVowelB][b];
+            formantLevels[b] = la + (lb - la) * morph;
+            float frequency = static_cast<float>(shift * static_cast<double>(fa + (fb - fa) * morph));
+            frequency = std::max(40.0f, std::min(frequency, upper));
+            formantBands[b].setMode(FilterMode::bandPass);
+            formantBands[b].setCutoffAndResonance(frequency, 0.55f + 0.35f * resonance);
+        }
+    }();
+}
+
+void CharacterFilter::setFormantParameters(int vowelA, int vowelB, float morph, float shiftSemitones) noexcept
+{
+    formantVowelA = std::clamp(vowelA, 0, 4);
+    formantVowelB = std::clamp(vowelB, 0, 4);
+    if (morph == morph)
+        formantMorph = clampFloat(morph, 0.0f, 1.0f);
+    if (shiftSemitones == shiftSemitones)
+        formantShift = clampFloat(shiftSemitones, -24.0f, 24.0f);
+    updateFormantFilters();
+}
+
+float CharacterFilter::processFormant(float d) noexcept
+{
+    if (mode != FilterMode::vowelMorph)
+        return d;
+    const float b1 = formantBands[0].processSample(d);
+    const float b2 = formantBands[1].processSample(d);
+    const float b3 = formantBands[2].processSample(d);
+    const auto& L = formantLevels;
+    const float sum = L[0] + L[1] + L[2];
+    if (sum > 0.0f)
+        return 1.35f / sum * (L[0] * b1 + L[1] * b2 + L[2] * b3);
+    return d;
+}
+} // namespace tembra

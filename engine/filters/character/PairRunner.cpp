@@ -1,0 +1,143 @@
+// Character filter: stereo pairs, sample by sample and in blocks; a block
+// hands over to the clean-route block runner once both sides settle.
+#include "engine/filters/CharacterFilter.h"
+#include "engine/filters/FilterFlush.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+namespace tembra
+{
+// Model 0 through processClean, with no kernel in the way.
+[[gnu::always_inline]] inline bool CharacterFilter::runsPlainClean() const noexcept
+{
+    return model == FilterModel::clean && !graphicEnabled && !zadedReverbEnabled && !zadedHighpassEnabled
+           && vectorKernel == 0 && !steepSplitEnabled && !phaseBlendEnabled && !tappedCascadeEnabled
+           && !spectrumBiquadEnabled;
+}
+
+[[gnu::always_inline]] inline bool CharacterFilter::usesSecondSection() const noexcept
+{
+    return slope24 && (mode == FilterMode::lowPass || mode == FilterMode::highPass);
+}
+
+// Everything the plain clean step reads or writes is equal, bit for bit.
+[[gnu::always_inline]] inline bool CharacterFilter::inLockstepWith(const CharacterFilter& o) const noexcept
+{
+    auto same = [](float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); };
+    return mode == o.mode && slope24 == o.slope24 && resonanceCurve == o.resonanceCurve
+           && switchPending == o.switchPending && hasOutput == o.hasOutput && same(contourGain, o.contourGain)
+           && same(bypassMix, o.bypassMix) && same(bypassTarget, o.bypassTarget)
+           && same(declickCoefficient, o.declickCoefficient) && same(declickOffset, o.declickOffset)
+           && same(lastOutput, o.lastOutput) && same(driveCache, o.driveCache) && same(driveRoot, o.driveRoot)
+           && std::memcmp(&svfMain, &o.svfMain, sizeof(StateVariableFilter)) == 0
+           && (!usesSecondSection() || std::memcmp(&svfSecond, &o.svfSecond, sizeof(StateVariableFilter)) == 0);
+}
+
+[[gnu::always_inline]] inline void CharacterFilter::takeStepOf(const CharacterFilter& o) noexcept
+{
+    std::memcpy(static_cast<void*>(&svfMain), &o.svfMain, sizeof(StateVariableFilter));
+    if (usesSecondSection())
+        std::memcpy(static_cast<void*>(&svfSecond), &o.svfSecond, sizeof(StateVariableFilter));
+    driveCache = o.driveCache;
+    driveRoot = o.driveRoot;
+    bypassMix = o.bypassMix;
+    switchPending = o.switchPending;
+    declickOffset = o.declickOffset;
+    lastOutput = o.lastOutput;
+    hasOutput = o.hasOutput;
+    refreshSettled();
+}
+
+void CharacterFilter::refreshRoute() noexcept
+{
+    const bool svfMode = mode != FilterMode::vowelMorph && mode != FilterMode::combPositive
+                         && mode != FilterMode::combNegative;
+    cleanRoute = runsPlainClean() && svfMode;
+    secondSection = usesSecondSection();
+    refreshSettled();
+}
+
+void CharacterFilter::processPairFull(CharacterFilter& left, CharacterFilter& right, float inputLeft,
+                                      float inputRight, float drive, DriveStyle style, float& outLeft,
+                                      float& outRight) noexcept
+{
+    const bool lockstep = std::bit_cast<std::uint32_t>(inputLeft) == std::bit_cast<std::uint32_t>(inputRight)
+                          && left.runsPlainClean() && right.runsPlainClean() && left.inLockstepWith(right);
+    outLeft = left.processSample(inputLeft, drive, style);
+    if (lockstep)
+    {
+        right.takeStepOf(left);
+        outRight = outLeft;
+    }
+    else
+        outRight = right.processSample(inputRight, drive, style);
+}
+
+void CharacterFilter::processPairBlock(CharacterFilter& left, CharacterFilter& right, const float* inputLeft,
+                                       const float* inputRight, float* outLeft, float* outRight, int n, float drive,
+                                       DriveStyle style) noexcept
+{
+    runPairBlock<false>(left, right, inputLeft, inputRight, outLeft, outRight, n, drive, style, 1.0f);
+}
+
+bool CharacterFilter::processPairBlockShared(CharacterFilter& left, CharacterFilter& right, const float* inputLeft,
+                                             const float* inputRight, float* outLeft, float* outRight, int n,
+                                             float drive, DriveStyle style) noexcept
+{
+    // Settled from the start: the clean route throughout (as runPairBlock).
+    if (n > 0 && left.settledClean && right.settledClean)
+        return runCleanBlock<false, true>(left, right, inputLeft, inputRight, outLeft, outRight, n, drive, style, 1.0f);
+    runPairBlock<false>(left, right, inputLeft, inputRight, outLeft, outRight, n, drive, style, 1.0f);
+    return false;
+}
+
+void CharacterFilter::processPairBlockMixed(CharacterFilter& left, CharacterFilter& right, const float* inputLeft,
+                                            const float* inputRight, float* outLeft, float* outRight, int n,
+                                            float drive, DriveStyle style, float mix) noexcept
+{
+    runPairBlock<true>(left, right, inputLeft, inputRight, outLeft, outRight, n, drive, style, mix);
+}
+
+template <bool Mixed>
+void CharacterFilter::runPairBlock(CharacterFilter& left, CharacterFilter& right, const float* inputLeft,
+                                   const float* inputRight, float* outLeft, float* outRight, int n, float drive,
+                                   DriveStyle style, float mix) noexcept
+{
+    auto put = [mix](float x, float y) { return Mixed ? dryWet(x, y, mix) : y; };
+    // A settled bypass of the clean route: the filters run on underneath (their
+    // states step as the clean route's would), the output is the flushed input.
+    if (left.settledCleanBypass() && right.settledCleanBypass() && n > 0)
+    {
+        const float lastL = flush(inputLeft[n - 1]), lastR = flush(inputRight[n - 1]);
+        constexpr int stretch = 64;
+        float wetL[stretch], wetR[stretch];
+        for (int start = 0; start < n; start += stretch)
+            runCleanBlock<false>(left, right, inputLeft + start, inputRight + start, wetL, wetR,
+                                 std::min(stretch, n - start), drive, style, 1.0f);
+        for (int j = 0; j < n; ++j)
+            outLeft[j] = put(inputLeft[j], flushLanes(inputLeft[j]));
+        for (int j = 0; j < n; ++j)
+            outRight[j] = put(inputRight[j], flushLanes(inputRight[j]));
+        left.lastOutput = lastL;
+        right.lastOutput = lastR;
+        left.hasOutput = right.hasOutput = true;
+        return;
+    }
+    // Sample by sample until both settle on the clean route (a fade or declick
+    // under way, another model or a switch); once settled they stay so.
+    int i = 0;
+    for (; i < n && !(left.settledClean && right.settledClean); ++i)
+    {
+        const float xL = inputLeft[i], xR = inputRight[i];
+        float yL = 0.0f, yR = 0.0f;
+        processPair(left, right, xL, xR, drive, style, yL, yR);
+        outLeft[i] = put(xL, yL);
+        outRight[i] = put(xR, yR);
+    }
+    if (i < n)
+        runCleanBlock<Mixed>(left, right, inputLeft + i, inputRight + i, outLeft + i, outRight + i, n - i, drive,
+                             style, mix);
+}
+} // namespace tembra

@@ -1,0 +1,38 @@
+"""What every generator under tools/ shares: --out writes its files, --check
+compares them byte for byte with the committed ones (exit status 1 and the
+first difference when they differ)."""
+
+import argparse
+import pathlib
+
+
+def first_difference(committed, generated):
+    for number, (x, y) in enumerate(zip(committed.splitlines(), generated.splitlines()), start=1):
+        if x != y:
+            return f"line {number}:\n  committed: {x}\n  generated: {y}"
+    return f"the line counts differ ({len(committed.splitlines())} committed, {len(generated.splitlines())} generated)"
+
+
+def run(description, data_name, make_files):
+    """make_files() returns {file name: text}; returns the exit status."""
+    parser = argparse.ArgumentParser(description=description, formatter_class=argparse.RawDescriptionHelpFormatter)
+    group = parser.add_mutually_exclusive_group(required=True)
+    group.add_argument("--out", type=pathlib.Path, help="write the files into this folder")
+    group.add_argument("--check", type=pathlib.Path, help="compare with the files in this folder")
+    args = parser.parse_args()
+
+    files = make_files()
+    if args.out:
+        for name, text in files.items():
+            (args.out / name).write_bytes(text.encode("utf-8"))
+        return 0
+    status = 0
+    for name, text in files.items():
+        path = args.check / name
+        committed = path.read_bytes().decode("utf-8") if path.exists() else ""
+        if committed != text:
+            print(f"{path} is not what {data_name} generates; first difference at {first_difference(committed, text)}")
+            status = 1
+    if status == 0:
+        print(f"{', '.join(files)} match {data_name}")
+    return status
