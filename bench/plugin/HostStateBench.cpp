@@ -2,6 +2,7 @@
 // away from its default, a rearranged FX rack, MIDI mappings) through the
 // processor, against the 300 ms load goal; plus the restore of an older state
 // that lacks a third of the parameters, which exercises every migration step.
+#include "bench/plugin/BenchSupport.h"
 #include "plugin/processor/PluginProcessor.h"
 
 #include <algorithm>
@@ -10,37 +11,11 @@
 #include <cstdlib>
 #include <vector>
 
-namespace
-{
-using Clock = std::chrono::steady_clock;
-
-template <typename Run>
-double measure(const char* what, int runs, Run&& run)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i)
-    {
-        const auto start = Clock::now();
-        run();
-        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    std::printf("%-52s median %8.2f ms  (min %8.2f ms, max %8.2f ms, %d runs)\n", what, times[times.size() / 2], times.front(),
-                times.back(), runs);
-    return times[times.size() / 2];
-}
-
-void reportBudget(const char* what, double medianMs, double budgetMs)
-{
-    std::printf("budget: %-44s %8.2f ms of %6.1f ms  %s\n", what, medianMs, budgetMs, medianMs <= budgetMs ? "ok" : "OVER BUDGET");
-}
-} // namespace
+using namespace tembra::bench;
 
 int main()
 {
-    const auto scratch = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("tembra3-bench-" + juce::Uuid().toString());
-    scratch.createDirectory();
-    setenv("TEMBRA3_USER_DATA_ROOT", scratch.getFullPathName().toRawUTF8(), 1);
+    ScratchUserData userData;
     {
         juce::ScopedJuceInitialiser_GUI juce;
         Tembra3AudioProcessor source;
@@ -87,6 +62,5 @@ int main()
         reportBudget("restore a full state", restore, 300.0);
         reportBudget("restore an older state", migrate, 300.0);
     }
-    scratch.deleteRecursively();
     return 0;
 }

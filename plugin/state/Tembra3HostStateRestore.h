@@ -20,7 +20,7 @@ class Tembra3AudioProcessor;
 class Tembra3HostStateRestore
 {
 public:
-    explicit Tembra3HostStateRestore(Tembra3AudioProcessor& processor) : processor(processor) {}
+    explicit Tembra3HostStateRestore(Tembra3AudioProcessor& owner) : processor(owner) {}
 
     enum class Outcome
     {
