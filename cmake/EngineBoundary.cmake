@@ -1,13 +1,32 @@
-# The engine is plain C++: fail the configure step if any engine file reaches
-# for the GUI toolkit or the plug-in framework.
-function(tembra_check_engine_boundary)
-    file(GLOB_RECURSE engine_files CONFIGURE_DEPENDS
-         "${PROJECT_SOURCE_DIR}/engine/*.h" "${PROJECT_SOURCE_DIR}/engine/*.cpp")
-    foreach(f IN LISTS engine_files)
-        file(STRINGS "${f}" bad REGEX "#[ \t]*include[ \t]*[<\"](juce_gui_|juce_graphics|juce_events|juce_audio_processors|JuceHeader)")
+# Room boundaries, checked when the project is configured.
+#
+# The engine is plain C++: no engine file may reach for the GUI toolkit or the
+# plug-in framework.
+#
+# Dependencies point down. The rooms of engine/, lowest first: core; the DSP
+# rooms (filters, oscillators with every sound source, effects with the
+# character units, modulation); fxrack (the effects rack); records (the
+# parameter records the rooms above share, built from the leaf records of
+# the rooms below); voice; synth (the engine and its note handling). A room
+# never includes voice/ or synth/ unless it sits above them, and plugin/
+# makes its editor through a factory instead of including ui/.
+
+# Fails the configure step when a file below `dir` has an #include whose
+# target matches `pattern`; `what` names what it may not include.
+function(tembra_forbid_includes dir pattern what)
+    file(GLOB_RECURSE files CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/${dir}/*.h" "${PROJECT_SOURCE_DIR}/${dir}/*.cpp")
+    foreach(f IN LISTS files)
+        file(STRINGS "${f}" bad REGEX "#[ \t]*include[ \t]*${pattern}")
         if(bad)
-            message(FATAL_ERROR "engine/ must not include GUI or plug-in framework headers: ${f}: ${bad}")
+            message(FATAL_ERROR "${dir}/ must not include ${what}: ${f}: ${bad}")
         endif()
     endforeach()
 endfunction()
-tembra_check_engine_boundary()
+
+tembra_forbid_includes(engine "[<\"](juce_gui_|juce_graphics|juce_events|juce_audio_processors|JuceHeader)"
+                       "GUI or plug-in framework headers")
+foreach(room core filters oscillators effects modulation fxrack records)
+    tembra_forbid_includes(engine/${room} "\"engine/(voice|synth)/" "engine/voice or engine/synth (dependencies point down)")
+endforeach()
+tembra_forbid_includes(engine/voice "\"engine/synth/" "engine/synth (dependencies point down)")
+tembra_forbid_includes(plugin "\"ui/" "ui/ (the editor comes through plugin/processor/EditorFactory.h)")

@@ -9,7 +9,7 @@
 // cache once per millisecond, so a re-deriving evaluation should stay well
 // under 1 us.
 #include "engine/modulation/HomeSceneSynthParameters.h"
-#include "engine/synth/SynthParameters.h"
+#include "engine/records/SynthParameters.h"
 
 #include <chrono>
 #include <cstdio>

@@ -14,7 +14,7 @@
 // core. The unison cost per wavetable copy is the heavy voice's extra time
 // over the same patch with one copy per oscillator, divided by the extra
 // copies.
-#include "engine/synth/SynthVoiceParameters.h"
+#include "engine/records/SynthVoiceParameters.h"
 #include "engine/voice/Voice.h"
 
 #include <algorithm>

@@ -4,6 +4,7 @@
 #include "engine/effects/ExpandedFx.h"
 
 #include "engine/effects/FxDetailControls.h"
+#include "engine/effects/FxTables.h"
 
 #include <algorithm>
 #include <cmath>
@@ -107,6 +108,7 @@ void ExpandedFx::Biquad::bell(float rate, float frequencyHz, float gainDb, float
 
 ExpandedFx::ExpandedFx() : parameters(expandedFxDefaults(14))
 {
+    prepareFxTables();
     for (int i = 0; i < 16; ++i)
         controls[static_cast<std::size_t>(i)] = parameters.controls[static_cast<std::size_t>(i)];
     for (int i = 0; i < 24; ++i)

@@ -339,7 +339,7 @@ void ExpandedFx::echo(float& left, float& right) noexcept
             {
                 const double position = mode == multiTap
                                             ? static_cast<double>(tap) / n * delay
-                                            : st.tapShares[static_cast<std::size_t>(tap - 1)] * delay * (1.0 + side * goldenSines[tap - 1]);
+                                            : st.tapShares[static_cast<std::size_t>(tap - 1)] * delay * (1.0 + side * goldenSines[static_cast<std::size_t>(tap - 1)]);
                 sum += echoTap(ch, position);
             }
             e = static_cast<float>(0.9 / n * sum);

@@ -1,6 +1,8 @@
 // FX type catalogue data and its one-time build.
 #include "engine/effects/FxCatalogue.h"
 
+#include "engine/core/TableBuilds.h"
+
 namespace tembra
 {
 namespace
@@ -432,7 +434,10 @@ std::array<ExpandedFxSpec, expandedFxSpecCount> buildCatalogue() noexcept
 
 const ExpandedFxSpec& expandedFxSpec(int type) noexcept
 {
-    static const std::array<ExpandedFxSpec, expandedFxSpecCount> specs = buildCatalogue();
+    static const std::array<ExpandedFxSpec, expandedFxSpecCount> specs = [] {
+        countTableBuild();
+        return buildCatalogue();
+    }();
     return specs[static_cast<std::size_t>(expandedFxSpecIndex(type))];
 }
 

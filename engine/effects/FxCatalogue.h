@@ -4,7 +4,8 @@
 // read it; the effect slot clamps and maps its controls through it.
 //
 // Light header: plain records and lookup functions only. The table is built
-// once on first use (thread-safe static) and is immutable afterwards, so any
+// once (thread-safe static; the FX rack and the expanded units build it in
+// their constructors, see FxTables.h) and is immutable afterwards, so any
 // thread may read it without locks.
 #pragma once
 

@@ -2,6 +2,8 @@
 #include "engine/effects/FxDetailControls.h"
 #include "engine/effects/SpectrumSetControls.h"
 
+#include "engine/core/TableBuilds.h"
+
 namespace tembra
 {
 namespace
@@ -149,6 +151,7 @@ const FxDetailSpec& expandedFxDetailSpec(int type) noexcept
     static constexpr FxDetailSpec ensemblePhase = makeDetailSpec(ensemblePhaseDetails);
     static constexpr FxDetailSpec empty {};
     static const FxDetailSpec core = [] {
+        countTableBuild();
         FxDetailSpec spec {};
         const auto normalised = coreFxNormalizedControls(false);
         for (int i = 0; i < 16; ++i)

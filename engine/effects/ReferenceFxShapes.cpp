@@ -18,6 +18,8 @@
 //  16 fourth-order soft knee to 0.85
 #include "engine/effects/ReferenceFxShapes.h"
 
+#include "engine/core/TableBuilds.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -103,6 +105,7 @@ double generate(int shape, int curve, double x) noexcept
 const ReferenceFxShapeTable& referenceFxShapes() noexcept
 {
     static const ReferenceFxShapeTable table = [] {
+        countTableBuild();
         ReferenceFxShapeTable t {};
         std::size_t n = 0;
         for (int shape = 1; shape <= referenceFxShapeCount; ++shape)

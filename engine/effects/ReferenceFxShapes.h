@@ -4,8 +4,9 @@
 // sample i is the output for the input -3 + 6 i / 1024, so sample 512 is
 // input 0, where every curve gives 0.
 //
-// The table is generated once on first use (thread-safe) from the rule in
-// ReferenceFxShapes.cpp and is read-only afterwards.
+// The table is generated once (thread-safe) from the rule in
+// ReferenceFxShapes.cpp and is read-only afterwards; the FX rack builds it in
+// its constructor, so that no block does.
 #pragma once
 
 #include <array>

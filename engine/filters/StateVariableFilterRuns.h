@@ -73,12 +73,12 @@ constexpr int stretch = 64;
 // True when every value of the given arrays is a finite normal number, so
 // that flush leaves each as it is. Zeros count as not normal: they are rare
 // in a running filter, and the check stays one compare per value.
-template <int Arrays>
+template <std::size_t Arrays>
 [[gnu::always_inline]] inline bool allNormal(const float* const (&arrays)[Arrays], int n) noexcept
 {
     std::uint32_t normal = ~0u;
     for (int i = 0; i < n; ++i)
-        for (int a = 0; a < Arrays; ++a)
+        for (std::size_t a = 0; a < Arrays; ++a)
         {
             // Normal magnitudes land in 0x01000000..0x7fffffff, zeros and
             // sub-normals below, infinities and NaNs at 0x80000000 and above.

@@ -1,6 +1,7 @@
 // FX rack: construction, preparation, parameter intake, meters.
+#include "engine/effects/CharacterUnitCommon.h"
 #include "engine/fxrack/FxRack.h"
-#include "engine/fxrack/CharacterUnitCommon.h"
+#include "engine/effects/FxTables.h"
 
 #include <algorithm>
 #include <bit>
@@ -87,6 +88,7 @@ FxMixWeights fxMixWeights(float mix, int law) noexcept
 
 FxRack::FxRack(int laneIndex) : lane(laneIndex < 0 ? 0 : (laneIndex >= impulseReverbLanes ? impulseReverbLanes - 1 : laneIndex))
 {
+    prepareFxTables(); // read by the inserts and the expanded units in their blocks
     for (auto& s : slots)
     {
         s.inputGain.prepare(sampleRate, 0.01f);

@@ -21,17 +21,17 @@
 
 #include "engine/core/LinearSmoother.h"
 #include "engine/effects/ExpandedFx.h"
+#include "engine/effects/FerrixFx.h"
+#include "engine/effects/GlowmeltFx.h"
 #include "engine/effects/ReferenceDelay.h"
+#include "engine/effects/VortrixFx.h"
 #include "engine/filters/CharacterFilter.h"
 #include "engine/filters/ParametricSection.h"
 #include "engine/filters/StateVariableFilter.h"
-#include "engine/fxrack/FerrixFx.h"
 #include "engine/fxrack/FxParameters.h"
 #include "engine/fxrack/FxRackTelemetry.h"
-#include "engine/fxrack/GlowmeltFx.h"
 #include "engine/fxrack/ImpulseRetireQueue.h"
 #include "engine/fxrack/ImpulseReverb.h"
-#include "engine/fxrack/VortrixFx.h"
 #include "engine/modulation/ModulationFrame.h"
 
 #include <array>

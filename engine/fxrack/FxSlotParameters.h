@@ -7,12 +7,13 @@
 // Light header: part of the engine's parameter snapshot, no DSP code.
 #pragma once
 
+#include "engine/core/TableBuilds.h"
 #include "engine/effects/ExpandedFxParameters.h"
+#include "engine/effects/FerrixFxParameters.h"
 #include "engine/effects/FxCatalogue.h"
-#include "engine/fxrack/FerrixFxParameters.h"
+#include "engine/effects/GlowmeltFxParameters.h"
+#include "engine/effects/VortrixFxParameters.h"
 #include "engine/fxrack/FixedChainFxParameters.h"
-#include "engine/fxrack/GlowmeltFxParameters.h"
-#include "engine/fxrack/VortrixFxParameters.h"
 
 #include <array>
 #include <cstdint>
@@ -111,6 +112,7 @@ struct FxSlotParameters : FxSlotSettings
     static const std::array<ExpandedFxParameters, fxBankCount>& initialBanks()
     {
         static const std::array<ExpandedFxParameters, fxBankCount> table = [] {
+            countTableBuild();
             std::array<ExpandedFxParameters, fxBankCount> t {};
             for (int type = firstExpandedFxType; type <= lastExpandedFxType; ++type)
                 if (const int i = fxBankIndex(type); i >= 0)

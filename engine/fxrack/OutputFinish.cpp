@@ -1,7 +1,7 @@
 // FINISH stage: set-up, parameter intake and gain-match target.
 #include "engine/fxrack/OutputFinish.h"
 
-#include "engine/fxrack/CharacterUnitCommon.h"
+#include "engine/effects/CharacterUnitCommon.h"
 
 namespace tembra
 {

@@ -5,7 +5,7 @@
 // oscillator's source record.
 #include "engine/modulation/AdditionalModFields.h"
 
-#include "engine/synth/SynthVoiceParameters.h"
+#include "engine/records/SynthVoiceParameters.h"
 
 namespace tembra
 {

@@ -2,7 +2,7 @@
 // bindings, plus the FX slots' stack-unison controls.
 #include "engine/modulation/AdditionalModFields.h"
 
-#include "engine/synth/SynthParameters.h"
+#include "engine/records/SynthParameters.h"
 
 namespace tembra
 {

@@ -2,7 +2,7 @@
 #include "engine/modulation/HomeSceneSynthParameters.h"
 
 #include "engine/modulation/CustomScene.h"
-#include "engine/synth/SynthParameters.h"
+#include "engine/records/SynthParameters.h"
 
 namespace tembra
 {

@@ -4,7 +4,6 @@
 #include "engine/modulation/AdditionalModDescriptor.h"
 
 #include <array>
-#include <cstdio>
 
 namespace tembra
 {
@@ -357,20 +356,36 @@ constexpr int genericFxNameLength = 32;
 
 using GenericFxNames = std::array<std::array<char, genericFxNameLength>, genericFxNameCount>;
 
-// "FX Slot s Parameter p" for slot s = 1..16 (outer) and parameter p = 1..16.
-const GenericFxNames& genericFxNames() noexcept
+constexpr void appendName(std::array<char, genericFxNameLength>& name, std::size_t& at, const char* text)
 {
-    static const GenericFxNames names = [] {
-        GenericFxNames built {};
-        int index = 0;
-        for (int slot = 1; slot <= 16; ++slot)
-            for (int parameter = 1; parameter <= 16; ++parameter)
-                std::snprintf(built[static_cast<std::size_t>(index++)].data(), genericFxNameLength,
-                              "FX Slot %d Parameter %d", slot, parameter);
-        return built;
-    }();
-    return names;
+    for (; *text != '\0'; ++text)
+        name[at++] = *text;
 }
+
+constexpr void appendNumber(std::array<char, genericFxNameLength>& name, std::size_t& at, int value)
+{
+    if (value >= 10)
+        name[at++] = static_cast<char>('0' + value / 10);
+    name[at++] = static_cast<char>('0' + value % 10);
+}
+
+// "FX Slot s Parameter p" for slot s = 1..16 (outer) and parameter p = 1..16,
+// constant data.
+constexpr GenericFxNames genericFxNames = [] {
+    GenericFxNames built {};
+    std::size_t index = 0;
+    for (int slot = 1; slot <= 16; ++slot)
+        for (int parameter = 1; parameter <= 16; ++parameter)
+        {
+            auto& name = built[index++];
+            std::size_t at = 0;
+            appendName(name, at, "FX Slot ");
+            appendNumber(name, at, slot);
+            appendName(name, at, " Parameter ");
+            appendNumber(name, at, parameter);
+        }
+    return built;
+}();
 } // namespace
 
 const ModDestinationDescriptor& modDestinationDescriptor(ModDestination destination) noexcept
@@ -401,7 +416,7 @@ const char* fxModDestinationName(FxModDestination destination) noexcept
         return fixedFxNames[0];
     if (code < static_cast<std::int32_t>(FxModDestination::firstGenericParameter))
         return fixedFxNames[static_cast<std::size_t>(code)];
-    return genericFxNames()[static_cast<std::size_t>(code - 241)].data();
+    return genericFxNames[static_cast<std::size_t>(code - 241)].data();
 }
 
 bool fxModDestinationAcceptsScope(FxModDestination destination, ModulationScope scope) noexcept

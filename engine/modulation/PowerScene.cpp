@@ -1,6 +1,8 @@
 // Power scenes and the factory scene maps.
 #include "engine/modulation/PowerScene.h"
 
+#include "engine/core/TableBuilds.h"
+
 #include <algorithm>
 
 namespace tembra
@@ -104,6 +106,7 @@ HomePerformanceParameters makePowerScene(int scene, const std::array<float, home
 const FactorySceneMapArray& FactorySceneMaps::operator()() const noexcept
 {
     static const FactorySceneMapArray maps = [] {
+        countTableBuild();
         std::array<float, homeSceneTargetCount> base {};
         base[1] = 0.5f;        // pitch 0 st
         base[10] = 0.9260504f; // filter cutoffs 12000 Hz

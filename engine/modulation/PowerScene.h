@@ -26,7 +26,8 @@ using FactorySceneMapArray = std::array<HomePerformanceParameters, 4>;
 
 // The four factory scene maps (scenes 6..9 on the factory base: pitch 0 st,
 // both filter cutoffs 12000 Hz, release 200 ms, every other target 0). The
-// table is built once, on first use, under a thread-safe initialisation and
+// table is built once (the processor's scene snapshot builds it in its
+// constructor, off the audio thread), under a thread-safe initialisation and
 // only read afterwards; `factorySceneMaps[i]`, `factorySceneMaps()` and a
 // range-for all reach the same records. [any]
 struct FactorySceneMaps

@@ -1,6 +1,8 @@
 // Vector motion shapes, random targets, recorded playback and the vector mixer.
 #include "engine/modulation/VectorMotion.h"
 
+#include "engine/core/TableBuilds.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -55,6 +57,7 @@ double syncIndexQuarterNotes(std::uint32_t index) noexcept
 const std::array<VectorMotionPoint, atomMotionPathSize>& atomMotionPath() noexcept
 {
     static const std::array<VectorMotionPoint, atomMotionPathSize> table = [] {
+        countTableBuild();
         std::array<VectorMotionPoint, atomMotionPathSize> t {};
         for (int k = 0; k < atomMotionPathSize; ++k)
         {
@@ -127,6 +130,7 @@ VectorMotionPoint vectorMotionShapePoint(VectorMotionShape shape, double phase) 
 
 VectorMotion::VectorMotion() noexcept
 {
+    (void) atomMotionPath(); // built here, not in the first block of the atom figure
     params.enabled = false;
     params.shape = VectorMotionShape::orbit;
     params.tempoSync = 0;

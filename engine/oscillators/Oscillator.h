@@ -1,29 +1,36 @@
 // Oscillator: one sound source of a voice (and of each of its unison copies).
 //
 // One object carries the state of every engine it can play and the stored,
-// clamped OscillatorSourceParameters chooses which one sounds. Per block the
-// voice hands it the record (setSourceParameters), per note it seeds the
-// drift identity and starts or releases the source, and per sample it calls
-// processSample, which dispatches to a renderer:
+// clamped OscillatorSourceParameters chooses which one sounds (SourceEngine,
+// SynthesisCore). Per block the voice hands it the record
+// (setSourceParameters), per note it seeds the drift identity and starts or
+// releases the source, and per sample it calls processSample, which
+// dispatches to a renderer:
 //
-//   engine 0, no core       -> clean or warped wavetable renderer (bank tables)
-//   engine 0, core 1        -> Vector table core
-//   engines 1 to 13         -> model frame around processSource
-//   bank with a recording   -> sample players
+//   Wavetable, no core          -> clean or warped wavetable renderer (bank tables)
+//   Wavetable, vector core      -> Vector table core
+//   other engines               -> model frame around processSource
+//   bank with a recording       -> sample players
 //
-// The model frame smooths character, drift, details and position, applies
-// drift and the colour stage, declicks source changes and advances the
-// phase; processSource holds the classic sources of the Vintage, Hard
-// Digital, Electric and Poly Circuit engines. Renderers of the other engines
-// (FM operators, analog-modelled and architecture sources, wave circuit and
+// Where the code lives: Oscillator.cpp only dispatches (per sample, per
+// block, the model frame); OscillatorSetup.cpp holds set-up, parameters and
+// the note lifecycle; OscillatorDrift.cpp the pitch drift; OscillatorColour.cpp
+// the colour stage; OscillatorSteps.h, OscillatorLanes.h and
+// OscillatorWarps.h the per-sample steps, lane kernels and warps every
+// renderer shares. Each engine has its own file under sources/: the
+// wavetable renderers (WavetableSource.cpp, WavetableKernels.h) and the
+// classic engines (ClassicEngine.cpp). Renderers of the other engines (FM
+// operators, analog-modelled and architecture sources, wave circuit and
 // spectral table core, partial and overtone banks, sample, grain and
-// spectral players) join at the marked places in Oscillator.cpp; until they
-// do, those engines render silence.
+// spectral players) join there, each in a file of its own, at the places
+// the dispatcher marks; until they do, those engines render silence.
 //
-// The classic engines (1, 2, 3 and 6) render through copies of the model
-// frame compiled per engine and shape (classicSample), with the terms that
-// depend only on the increment or on the drive settings kept between
-// samples; renderSamples and addSamples run them over the whole block, and
+// The classic engines (Vintage, Hard Digital, Electric, Poly Circuit) render
+// through one kernel compiled per engine and shape (runClassic), for a run of
+// one sample (processSample) and for blocks (renderSamples, addSamples), with
+// the terms that depend only on the increment or on the drive settings kept
+// between samples. The wavetable engine's per-sample, gliding and settled
+// renderers share its frame and colour kernel (tableFrame, tableColour) and
 // run a plain table with drift, a warp, a colour, detail 1 or gliding
 // controls in passes (phases first, then reads, colour and declick).
 //
@@ -42,7 +49,11 @@
 
 #include "engine/oscillators/Fm4Parameters.h"
 #include "engine/oscillators/OscWarpMode.h"
+#include "engine/oscillators/OscillatorPhase.h"
 #include "engine/oscillators/OscillatorSourceParameters.h"
+#include "engine/oscillators/SourceEngine.h"
+#include "engine/oscillators/SourceShape.h"
+#include "engine/oscillators/TableRead.h"
 #include "engine/oscillators/VectorTableCore.h"
 #include "engine/oscillators/WavetableBank.h"
 
@@ -56,6 +67,10 @@
 namespace tembra
 {
 class VectorSpectralPlayback;
+namespace oscillatorSteps
+{
+struct TableColour;
+}
 
 // Slow pitch drift wave (-1..1) from the fixed phase pair A, B and, above
 // 3 cents, the identity-derived pair C, D faded in up to 85 %.
@@ -249,6 +264,10 @@ private:
         int frameCount = 0;
     };
 
+    // The stored record's engine and core (clamped to their ranges).
+    SourceEngine sourceEngine() const noexcept { return static_cast<SourceEngine>(stored_.engine); }
+    SynthesisCore synthesisCore() const noexcept { return static_cast<SynthesisCore>(stored_.synthesisCore); }
+
     void computeRateConstants() noexcept;
     void refreshPlainTable() noexcept;
     void updateTargets() noexcept;
@@ -267,7 +286,6 @@ private:
     void settleDrift() noexcept;
     float steadyCleanSample(float position, double phaseModulation) noexcept;
     float heldSteadySample(double phaseModulation) noexcept;
-    static double wrapOutsideUnit(double p) noexcept;
     float declickChange(float sample) noexcept;
     template <typename Sink>
     void renderSteadyClean(float position, double phaseModulation, int n, Sink sink) noexcept;
@@ -280,6 +298,20 @@ private:
     template <typename Sink>
     [[gnu::noinline]] void renderOtherBlock(float position, double phaseModulation, OscWarpMode warpMode,
                                             float warpAmount, bool cleanWarp, int n, Sink sink) noexcept;
+    // The wavetable engine's per-sample kernel, shared by its per-sample and
+    // block renderers: the frame after the read phase (controls, drift step,
+    // increment, detail 1's shaping), then the colour of the read.
+    struct TableFrame
+    {
+        double read;
+        double increment;
+        int level;
+        float character, detail1, detail2; // the controls the colour reads
+    };
+    [[gnu::always_inline]] TableFrame tableFrame(double read, bool drifted) noexcept;
+    [[gnu::always_inline]] float tableColourAt(float x, const TableFrame& frame) noexcept;
+    [[gnu::always_inline]] float tableColour(float x, double increment, float detail2,
+                                             const oscillatorSteps::TableColour& colour) noexcept;
     void advanceDriftPhases() noexcept;
     void stepDriftPhases() noexcept;
     double driftedIncrement(double base) noexcept;
@@ -294,7 +326,7 @@ private:
     float drive(float sample, float amount, float bias) noexcept;
     [[gnu::always_inline]] static double warpPhaseInline(double phase, OscWarpMode mode, float amount) noexcept;
 
-    // Classic sources (engines 1, 2, 3, 6; engine 0 for processSource) with
+    // Classic sources (the classic engines; the wavetable engine for processSource) with
     // the engine and shape fixed at compile time: the same steps as the
     // general model frame, bit for bit.
     struct ClassicTerms
@@ -313,20 +345,28 @@ private:
         float detail2;
     };
     ClassicControls classicControls() const noexcept { return {characterNow_, detailNow_[0], detailNow_[1]}; }
-    template <int Engine, int Shape>
+    template <SourceEngine Engine, SourceShape Shape>
     [[gnu::always_inline]]
     double classicSource(double phase, double increment, double position, double subPhase, double partnerPhase,
                          ClassicControls controls) noexcept;
-    template <int Engine>
+    template <SourceEngine Engine>
     [[gnu::always_inline]]
     float classicColour(float x, double increment, ClassicControls controls) noexcept;
-    template <int Engine, int Shape>
+    template <SourceEngine Engine, SourceShape Shape, int Chunk>
     [[gnu::always_inline]]
-    float classicSample(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount) noexcept;
-    template <int Engine, int Shape>
+    void runClassic(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount, float* out,
+                    int n) noexcept;
+    // runClassic over a block, one function per engine and shape.
+    template <SourceEngine Engine, SourceShape Shape>
+    [[gnu::noinline]]
     void renderClassic(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount, float* out,
                        int n) noexcept;
     bool rendersClassic() const noexcept;
+    // The classic engines' model sample, raw source (the wavetable engine's too) and colour.
+    float processClassicSample(float position, double phaseModulation, OscWarpMode warpMode,
+                               float warpAmount) noexcept;
+    float classicSourceAt(double phase, double increment, float position) noexcept;
+    float classicColourAt(float x, double increment) noexcept;
     void settledIncrements(double* out, int n) noexcept;
     int renderGlidingTable(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount,
                            bool cleanWarp, float* out, int n) noexcept;
@@ -350,7 +390,7 @@ private:
     double frequency_ = 440.0;
     double increment_ = 0.0;
     int mipLevel_ = 0;
-    bool plainTable_ = false; // engine 0, no core, frame selection, recording, wave circuit or output tap
+    bool plainTable_ = false; // Wavetable, no core, frame selection, recording, wave circuit or output tap
     bool controlsSettled_ = false; // a smoothing step would change no control value
     bool cleanSteady_ = false;     // settled, plain table, no drift, neutral colour, detail 1 off
     std::uint32_t driftIdentity_ = 0x01234567u;
@@ -436,34 +476,14 @@ inline float Oscillator::heldSteadySample(double phaseModulation) noexcept
         phaseModulation = 0.0;
     double r = phase_ + phaseModulation;
     if (!(r >= 0.0 && r < 1.0))
-        r = wrapOutsideUnit(r); // in [0, 1] from here on
-    const double x = r * WavetableBank::tableSize;
-    int i = static_cast<int>(x);
-    i = i < WavetableBank::tableSize - 1 ? i : WavetableBank::tableSize - 1;
-    const float t = static_cast<float>(x - i);
-    const float* a = cachedTableA_;
-    float y = a[i] + (a[i + 1] - a[i]) * t;
-    if (pair_.frameB != pair_.frameA)
-    {
-        const float* b = cachedTableB_;
-        const float vb = b[i] + (b[i + 1] - b[i]) * t;
-        y = y + (vb - y) * pair_.fraction;
-    }
+        r = wrapUnitPhase(r); // in [0, 1] from here on
+    float y = readTableRows(cachedTableA_, cachedTableB_, pair_.frameB != pair_.frameA, pair_.fraction, r);
     if (sourceChanged || declickOffset_ != 0.0f)
         y = declickChange(y);
     lastOutput = y;
     if (++driftLag_ >= driftLagLimit)
         settleDrift();
-    double p = phase_ + increment_;
-    phaseWrapped_ = false;
-    if (p >= 1.0)
-    {
-        p -= std::floor(p);
-        phaseWrapped_ = true;
-    }
-    if (!(p >= 0.0 && p < 1.0))
-        p = wrapOutsideUnit(p);
-    phase_ = p;
+    advanceUnitPhase(phase_, increment_, phaseWrapped_);
     return y;
 }
 } // namespace tembra

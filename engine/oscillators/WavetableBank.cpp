@@ -4,6 +4,7 @@
 #include "engine/oscillators/WavetableBank.h"
 
 #include "engine/core/Fft.h"
+#include "engine/core/TableBuilds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,7 +27,10 @@ constexpr double twoPi = 2.0 * std::numbers::pi;
 // so concurrent builders may use it together.
 const Fft& fft2048()
 {
-    static const Fft instance(N);
+    static const Fft instance = [] {
+        countTableBuild();
+        return Fft(N);
+    }();
     return instance;
 }
 
@@ -34,6 +38,7 @@ const Fft& fft2048()
 const std::array<double, N>& analysisWindow()
 {
     static const std::array<double, N> window = [] {
+        countTableBuild();
         std::array<double, N> w {};
         for (int i = 0; i < N; ++i)
             w[static_cast<std::size_t>(i)] = 0.5 - 0.5 * std::cos(twoPi * static_cast<double>(i) / N);
@@ -46,6 +51,7 @@ const std::array<double, N>& analysisWindow()
 const std::array<double, N>& cycleSine()
 {
     static const std::array<double, N> table = [] {
+        countTableBuild();
         std::array<double, N> t {};
         for (int m = 0; m < N; ++m)
             t[static_cast<std::size_t>(m)] = std::sin(twoPi * static_cast<double>(m) / N);
@@ -128,7 +134,10 @@ WavetableBank::~WavetableBank() = default;
 
 const WavetableBank& WavetableBank::factory()
 {
-    static const WavetableBank bank;
+    static const WavetableBank bank = [] {
+        countTableBuild();
+        return WavetableBank();
+    }();
     return bank;
 }
 

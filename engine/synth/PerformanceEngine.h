@@ -22,7 +22,7 @@
 #pragma once
 
 #include "engine/core/MidiEvent.h"
-#include "engine/synth/PerformanceParameters.h"
+#include "engine/records/PerformanceParameters.h"
 
 #include <array>
 #include <cstdint>

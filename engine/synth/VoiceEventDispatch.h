@@ -20,10 +20,10 @@
 #pragma once
 
 #include "engine/core/MidiEvent.h"
+#include "engine/records/SynthVoiceParameters.h"
 #include "engine/synth/ChannelPerformance.h"
 #include "engine/synth/HeldKeyTable.h"
 #include "engine/synth/StableVoicePool.h"
-#include "engine/synth/SynthVoiceParameters.h"
 #include "engine/synth/VoiceAllocation.h"
 #include "engine/synth/VoiceInputs.h"
 

@@ -7,6 +7,8 @@
 #include "engine/voice/ReferenceWaveShapes.h"
 #include "engine/voice/SourceShaperKind.h"
 
+#include "engine/core/TableBuilds.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -79,7 +81,10 @@ ReferenceWaveShapeTable buildTable() noexcept
 
 const ReferenceWaveShapeTable& referenceWaveShapes() noexcept
 {
-    static const ReferenceWaveShapeTable table = buildTable();
+    static const ReferenceWaveShapeTable table = [] {
+        countTableBuild();
+        return buildTable();
+    }();
     return table;
 }
 

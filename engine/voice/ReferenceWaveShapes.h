@@ -3,7 +3,7 @@
 // referenceWaveShapes(): 9 kinds x 5 curves x 513 points. Kind k holds the
 // curves of shaper kind 14 + k ("Soft clip" .. "Diode 2"); curve c is the
 // transfer curve at drive c / 4; point i is the output for x = i / 256 - 1.
-// Built once on first use.
+// Built once (thread-safe), by the voice's constructor (VoiceTables.h).
 //
 // applySourceShaper(): one stage. Kind 13 is a rational soft clip; kinds 14
 // to 22 read the table (linear along the input, then between the two

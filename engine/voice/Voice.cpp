@@ -1,6 +1,7 @@
 // Voice structure: construction, preparation for a host rate and a quality
 // mode, and the full and partial clears.
 #include "engine/voice/Voice.h"
+#include "engine/voice/VoiceTables.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +20,7 @@ float clamp01(float v) noexcept
 
 Voice::Voice() : filters34(std::make_unique<CharacterFilter[]>(4))
 {
+    prepareVoiceTables();
     const WavetableBank* factory = &WavetableBank::factory();
     banks = { factory, factory, factory, factory };
     decimatorSwitch.offsetDecay = static_cast<float>(std::exp(-1.0 / (hostSampleRate * 0.005)));

@@ -8,9 +8,11 @@
 // and the filter configuration. The first internal sample of a note runs it.
 #include "engine/voice/Voice.h"
 
+#include "engine/core/TableBuilds.h"
 #include "engine/modulation/AdditionalModDescriptor.h"
 #include "engine/modulation/AdditionalModValue.h"
 #include "engine/modulation/ScopedAdditionalModulation.h"
+#include "engine/voice/VoiceTables.h"
 
 #include <algorithm>
 #include <bit>
@@ -36,13 +38,16 @@ struct AdditionalRows
 
 const AdditionalRows& additionalRows() noexcept
 {
-    static const AdditionalRows rows {
-        additionalModParameterIndex("unisonVoices"),
-        { additionalModParameterIndex("phaseDegrees"), additionalModParameterIndex("osc2PhaseDegrees"),
-          additionalModParameterIndex("osc3PhaseDegrees"), additionalModParameterIndex("osc4PhaseDegrees") },
-        additionalModParameterIndex("randomPhase"),
-        additionalModParameterIndex("unisonPhaseSpread")
-    };
+    static const AdditionalRows rows = [] {
+        countTableBuild();
+        return AdditionalRows {
+            additionalModParameterIndex("unisonVoices"),
+            { additionalModParameterIndex("phaseDegrees"), additionalModParameterIndex("osc2PhaseDegrees"),
+              additionalModParameterIndex("osc3PhaseDegrees"), additionalModParameterIndex("osc4PhaseDegrees") },
+            additionalModParameterIndex("randomPhase"),
+            additionalModParameterIndex("unisonPhaseSpread")
+        };
+    }();
     return rows;
 }
 
@@ -441,5 +446,10 @@ void Voice::finishControlBlock() noexcept
     // Filters, then reload the countdown.
     updateFilterParameters(true);
     controlCountdown = tuningInterval;
+}
+
+void prepareVoiceControlRows() noexcept
+{
+    (void) additionalRows();
 }
 } // namespace tembra

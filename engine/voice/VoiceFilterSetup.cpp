@@ -17,7 +17,9 @@
 // configuration left (all of the cutoff law but those parts).
 #include "engine/voice/Voice.h"
 
+#include "engine/core/TableBuilds.h"
 #include "engine/modulation/AdditionalModDescriptor.h"
+#include "engine/voice/VoiceTables.h"
 
 #include <algorithm>
 #include <bit>
@@ -362,11 +364,14 @@ std::int32_t rowNamed(std::string_view name) noexcept
 
 const FilterRows& filterRows() noexcept
 {
-    static const FilterRows rows { rowNamed("Filter 3 Cutoff"),    rowNamed("Filter 3 Resonance"),
-                                   rowNamed("Filter 4 Cutoff"),    rowNamed("Filter 4 Resonance"),
-                                   rowNamed("Filter 3 Drive"),     rowNamed("Filter 3 Mix"),
-                                   rowNamed("Filter 4 Drive"),     rowNamed("Filter 4 Mix"),
-                                   rowNamed("Filter 1 Key Center"), rowNamed("Filter 2 Key Center") };
+    static const FilterRows rows = [] {
+        countTableBuild();
+        return FilterRows { rowNamed("Filter 3 Cutoff"),     rowNamed("Filter 3 Resonance"),
+                            rowNamed("Filter 4 Cutoff"),     rowNamed("Filter 4 Resonance"),
+                            rowNamed("Filter 3 Drive"),      rowNamed("Filter 3 Mix"),
+                            rowNamed("Filter 4 Drive"),      rowNamed("Filter 4 Mix"),
+                            rowNamed("Filter 1 Key Center"), rowNamed("Filter 2 Key Center") };
+    }();
     return rows;
 }
 
@@ -494,7 +499,7 @@ void Voice::updateFilterParameters(bool skipWhenUnchanged) noexcept
                             1.0f, 0.0f)
             };
             const std::array<float, 2> stereo { pair.stereoEnabled[0] ? 1.0f : 0.0f, pair.stereoEnabled[1] ? 1.0f : 0.0f };
-            static const VoiceModulationFrame noModulation {};
+            static constexpr VoiceModulationFrame noModulation {};
             configureFilterPair(pair, filters34[0], filters34[1], filters34[2], filters34[3], noModulation,
                                 currentPitch, offset, oversamplingFactor, cutoff, resonance, pair.cutoffSpread, stereo,
                                 { 0.0f, 0.0f }, filter34Powers, filter34Plans);
@@ -597,5 +602,10 @@ void Voice::updateFilterParameters(bool skipWhenUnchanged) noexcept
         filterTelemetryCutoff[i] = std::clamp(result.centre[i], 10.0f, std::max(top, 10.0f));
         filterTelemetryResonance[i] = result.resonance[i];
     }
+}
+
+void prepareVoiceFilterRows() noexcept
+{
+    (void) filterRows();
 }
 } // namespace tembra

@@ -9,7 +9,9 @@
 // them stale; decibel laws of the voice send and the level contour are cached.
 #include "engine/voice/Voice.h"
 
+#include "engine/core/TableBuilds.h"
 #include "engine/modulation/AdditionalModDescriptor.h"
+#include "engine/voice/VoiceTables.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,6 +40,7 @@ struct GraphRows
 const GraphRows& graphRows() noexcept
 {
     static const GraphRows rows = [] {
+        countTableBuild();
         GraphRows r {};
         r.voiceSend = additionalModParameterIndex("audioGraphVoiceSendV37");
         r.seriesToParallel = additionalModParameterIndex("audioGraphSeriesToParallelV24");
@@ -314,5 +317,10 @@ void Voice::processAudioRoutingGraph(const std::array<std::array<float, 2>, 5>& 
 
     outLeft = out[0];
     outRight = out[1];
+}
+
+void prepareVoiceGraphRows() noexcept
+{
+    (void) graphRows();
 }
 } // namespace tembra

@@ -3,8 +3,10 @@
 // set-up and the generator set-up. Runs between samples on the audio thread.
 #include "engine/voice/Voice.h"
 
+#include "engine/core/TableBuilds.h"
 #include "engine/modulation/AdditionalModDescriptor.h"
 #include "engine/modulation/ScopedAdditionalModulation.h"
+#include "engine/voice/VoiceTables.h"
 
 #include <algorithm>
 #include <bit>
@@ -62,9 +64,26 @@ void sanitiseCurve(BreakpointCurve& curve) noexcept
 }
 } // namespace
 
+namespace
+{
+std::int32_t unisonVoicesCode() noexcept
+{
+    static const std::int32_t code = [] {
+        countTableBuild();
+        return additionalModFirstCode + additionalModParameterIndex("unisonVoices");
+    }();
+    return code;
+}
+} // namespace
+
+void prepareVoiceIntakeRows() noexcept
+{
+    (void) unisonVoicesCode();
+}
+
 bool Voice::routesUnisonVoices(const SynthVoiceParameters& p) noexcept
 {
-    static const std::int32_t code = additionalModFirstCode + additionalModParameterIndex("unisonVoices");
+    const std::int32_t code = unisonVoicesCode();
     for (const auto& slot : p.modulationSlots)
         if (slot.enabled && slot.source != ModSource::none && static_cast<std::int32_t>(slot.destination) == code)
             return true;

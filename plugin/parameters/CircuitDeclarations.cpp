@@ -11,8 +11,8 @@
 #include "engine/effects/FxCatalogue.h"
 #include "engine/effects/FxDetailControls.h"
 #include "engine/effects/FxTankParameterIds.h"
+#include "engine/oscillators/ExcitationControls.h"
 #include "engine/oscillators/OscillatorTables.h"
-#include "engine/voice/ExcitationControls.h"
 #include "plugin/parameters/ParameterChoiceLists.h"
 
 namespace tembra::parameters

@@ -8,7 +8,7 @@
 #include "plugin/processor/ParameterReading.h"
 #include "plugin/processor/RawParameterCache.h"
 
-#include "engine/synth/FilterPairParameters.h"
+#include "engine/records/FilterPairParameters.h"
 
 #include <array>
 #include <cstddef>

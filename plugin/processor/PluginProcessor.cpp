@@ -1,9 +1,8 @@
 #include "plugin/processor/PluginProcessor.h"
+#include "plugin/processor/EditorFactory.h"
 #include "plugin/processor/ParameterReading.h"
 #include "plugin/state/Tembra3HostStateChunk.h"
 #include "plugin/state/VectorPlaybackPath.h"
-
-#include "ui/PluginEditor.h"
 
 Tembra3AudioProcessor::Tembra3AudioProcessor()
     : juce::AudioProcessor(BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo(), true)),
@@ -145,7 +144,7 @@ Tembra3AudioProcessor::RepickPlan Tembra3AudioProcessor::planWavetableRepick(std
 
     for (int i = 0; i < 4; ++i)
     {
-        const int k = (int) ((i + rotation) % 4u);
+        const int k = (int) ((static_cast<unsigned>(i) + rotation) % 4u);
         const auto& o = oscillators[(size_t) k];
         if (k == loudest || !o.wavetableEngine || !o.enabled || o.gainDb <= -100.0f || o.playsSample)
             continue;
@@ -653,7 +652,7 @@ void Tembra3AudioProcessor::updateLoadStatistics(double elapsedSeconds, int numS
 
 juce::AudioProcessorEditor* Tembra3AudioProcessor::createEditor()
 {
-    return new Tembra3AudioProcessorEditor(*this);
+    return tembra::createPluginEditor(*this);
 }
 
 void Tembra3AudioProcessor::getStateInformation(juce::MemoryBlock& destData)

@@ -24,8 +24,8 @@
 
 #include "engine/core/NativeAtomicSharedPtr.h"
 #include "engine/oscillators/WavetableBank.h"
+#include "engine/records/SynthParameters.h"
 #include "engine/synth/SynthEngine.h"
-#include "engine/synth/SynthParameters.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_utils/juce_audio_utils.h>

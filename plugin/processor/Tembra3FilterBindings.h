@@ -6,7 +6,7 @@
 
 #include "plugin/processor/FilterParameterIndices.h"
 
-#include "engine/synth/FilterPairParameters.h"
+#include "engine/records/FilterPairParameters.h"
 
 class Tembra3FilterBindings
 {

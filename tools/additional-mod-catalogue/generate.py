@@ -31,7 +31,7 @@ SCALES = [
 ]
 FIRST_CODE = 93
 
-FIELDS_INCLUDE = '#include "engine/synth/SynthVoiceParameters.h"'
+FIELDS_INCLUDE = '#include "engine/records/SynthVoiceParameters.h"'
 
 FIELDS_TAIL = """std::int32_t additionalModOscillatorEngine(const SynthVoiceParameters& p, int oscillator) noexcept
 {

@@ -9,7 +9,7 @@
 #include "plugin/processor/Tembra3FilterBindings.h"
 #include "plugin/processor/snapshot/SnapshotInputs.h"
 
-#include "engine/synth/SynthParameters.h"
+#include "engine/records/SynthParameters.h"
 
 #include <array>
 

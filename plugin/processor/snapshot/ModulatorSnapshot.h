@@ -22,7 +22,7 @@
 
 #include "plugin/processor/snapshot/SnapshotInputs.h"
 
-#include "engine/synth/SynthParameters.h"
+#include "engine/records/SynthParameters.h"
 
 #include <array>
 #include <cstdint>

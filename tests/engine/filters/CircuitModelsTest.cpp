@@ -159,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CircuitCase {"ContourNoSag", 8, FilterMode::lowPass, 0.4f, 0.2f, 0, 0, false},
                       CircuitCase {"CompassBright12", 10, FilterMode::lowPass, 0.6f, 0, 0.35f, 0, false},
                       CircuitCase {"CompassRound24", 10, FilterMode::lowPass, 0.5f, 0, 0.35f, 1, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(FilterCircuitKernels, ConstantInputSettlesToZero)
 {

@@ -9,7 +9,7 @@
 //   cp <build>/tests/additional-mod-catalogue.txt tests/engine/modulation/golden/additional-mod-catalogue.txt
 #include "engine/modulation/AdditionalModDescriptor.h"
 #include "engine/modulation/AdditionalModFields.h"
-#include "engine/synth/SynthParameters.h"
+#include "engine/records/SynthParameters.h"
 
 #include "tests/support/GoldenText.h"
 

@@ -3,7 +3,7 @@
 // byte for byte.
 #include "engine/modulation/AdditionalModFields.h"
 #include "engine/modulation/ScopedAdditionalModulation.h"
-#include "engine/synth/SynthVoiceParameters.h"
+#include "engine/records/SynthVoiceParameters.h"
 
 #include "tests/support/AllocationGuard.h"
 

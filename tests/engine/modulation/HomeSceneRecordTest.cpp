@@ -2,7 +2,7 @@
 // field and nothing else, the record instances of the derivation, custom lanes,
 // display reader and telemetry agree with the snapshot instances.
 #include "engine/modulation/HomeSceneSynthParameters.h"
-#include "engine/synth/SynthParameters.h"
+#include "engine/records/SynthParameters.h"
 
 #include "tests/support/AllocationGuard.h"
 

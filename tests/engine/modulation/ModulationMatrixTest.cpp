@@ -387,11 +387,11 @@ INSTANTIATE_TEST_SUITE_P(
         RouteCase {"amount used clamped to 1",
                    [](ModulationSlots& s) { s[0] = route(ModSource::modWheel, ModDestination::filter1Resonance, 4.0f); },
                    [](ModulationSources& m) { m.modWheel = 0.5f; }, resonance1, 0.5f}),
-    [](const ::testing::TestParamInfo<RouteCase>& info) {
+    [](const ::testing::TestParamInfo<RouteCase>& testInfo) {
         std::string name;
-        for (char ch : info.param.name)
+        for (char ch : testInfo.param.name)
             name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-        return name + "_" + std::to_string(info.index);
+        return name + "_" + std::to_string(testInfo.index);
     });
 
 // ------------------------------------------------------------ route selection

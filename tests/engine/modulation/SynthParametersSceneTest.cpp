@@ -2,7 +2,7 @@
 // parameter record itself.
 #include "engine/modulation/HomeSceneSynthParameters.h"
 #include "engine/modulation/ScopedAdditionalModulation.h"
-#include "engine/synth/SynthParameters.h"
+#include "engine/records/SynthParameters.h"
 
 #include "tests/support/AllocationGuard.h"
 

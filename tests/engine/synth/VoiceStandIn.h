@@ -3,7 +3,7 @@
 // receives, without rendering anything.
 #pragma once
 
-#include "engine/synth/SynthVoiceParameters.h"
+#include "engine/records/SynthVoiceParameters.h"
 
 #include <array>
 #include <cstdint>

@@ -2,8 +2,8 @@
 // the level curve, the constant-power pan law, burst decay, the key-following
 // noise low-pass, pitch of the FM tone, the anti-alias fade, the tone section
 // and finite output for a sweep of extreme settings at 8 to 192 kHz.
-#include "engine/voice/ExcitationControls.h"
-#include "engine/voice/ExcitationSource.h"
+#include "engine/oscillators/ExcitationControls.h"
+#include "engine/oscillators/ExcitationSource.h"
 #include "tests/engine/voice/VoiceTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // 48 and 192 kHz, the pink start-up, brown bounds, the sample-hold of
 // "Digital", click rates that do not depend on the rate, the voice noise
 // sharing the unison random state, and the noise-sample player.
-#include "engine/voice/NoiseSource.h"
+#include "engine/oscillators/NoiseSource.h"
 #include "tests/engine/voice/VoiceTestSupport.h"
 
 #include <gtest/gtest.h>

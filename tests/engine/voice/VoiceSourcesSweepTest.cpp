@@ -1,7 +1,7 @@
 // A whole voice with the noise, both exciters, the grain clouds, per-voice
 // routes and extreme filter settings switched on: finite output at every
 // quality for a sweep of extreme settings, and no allocation once prepared.
-#include "engine/voice/ExcitationControls.h"
+#include "engine/oscillators/ExcitationControls.h"
 #include "tests/engine/voice/VoiceTestSupport.h"
 #include "tests/support/AllocationGuard.h"
 

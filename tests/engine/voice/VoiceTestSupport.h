@@ -3,7 +3,7 @@
 // fine search) accurate to a few hundredths of a hertz on a second of audio.
 #pragma once
 
-#include "engine/synth/SynthParameters.h"
+#include "engine/records/SynthParameters.h"
 #include "engine/voice/Voice.h"
 #include "tests/engine/voice/VoiceTestProbe.h"
 

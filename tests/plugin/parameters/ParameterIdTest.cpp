@@ -18,8 +18,8 @@ namespace
 std::uint32_t vst3ParameterId(const std::string& id)
 {
     std::uint32_t hash = 0;
-    for (const unsigned char c : id)
-        hash = 31u * hash + c;
+    for (const char c : id)
+        hash = 31u * hash + static_cast<unsigned char>(c);
     return hash & 0x7fffffffu;
 }
 

@@ -8,7 +8,7 @@
 
 #include "engine/effects/FxTankParameterIds.h"
 #include "engine/filters/FilterCircuitTraits.h"
-#include "engine/voice/ExcitationControls.h"
+#include "engine/oscillators/ExcitationControls.h"
 #include "plugin/parameters/ExpandedGeneratorParameters.h"
 
 #include <set>

@@ -1,0 +1,432 @@
+// Oscillator set-up, parameter changes and note lifecycle.
+#include "engine/oscillators/OscillatorSteps.h"
+
+namespace tembra
+{
+namespace
+{
+constexpr double driftRateA = 0.137;
+constexpr double driftRateB = 0.100147;
+constexpr double defaultDriftC = 0.996583104133606;
+constexpr double defaultDriftD = 0.4711759090423584;
+constexpr double defaultDriftRateC = 0.36103038787841796;
+constexpr double defaultDriftRateD = 0.201616507768631;
+
+// Level curve L(x; k, R) of the wave circuit: R dB of travel on an
+// exponential law, ending R - 70 dB above unity at the top.
+float levelCurve(float x, double k, double range) noexcept
+{
+    if (x <= 1.0e-6f)
+        return 0.0f;
+    const double shaped = range * (std::exp(-k * x) - 1.0) / (std::exp(-k) - 1.0);
+    return static_cast<float>(std::pow(10.0, (shaped - 70.0) / 20.0));
+}
+
+// Seed hash of the spectral table core (a variant of the drift hash).
+std::uint32_t coreSeedHash(std::uint32_t identity) noexcept
+{
+    std::uint32_t v = ((identity >> 16) ^ 0x72E5u ^ identity ^ 0x72E51A29u) * 0x7FEB352Du;
+    v ^= v >> 15;
+    v *= 0x846CA68Bu;
+    v ^= v >> 16;
+    return v;
+}
+} // namespace
+
+// --- set-up -------------------------------------------------------------------
+
+Oscillator::Oscillator()
+{
+    computeRateConstants();
+}
+
+void Oscillator::computeRateConstants() noexcept
+{
+    settleDrift(); // at the old increments
+    const double fs = sampleRate_;
+    smooth15ms_ = static_cast<float>(1.0 - std::exp(-1.0 / (0.015 * fs)));
+    smooth5Hz_ = static_cast<float>(1.0 - std::exp(-twoPi * 5.0 / fs));
+    const double e = std::exp(-twoPi * 150.0 / fs);
+    noise150Hz_ = static_cast<float>(1.0 - e);
+    noise150HzGain_ = static_cast<float>(std::sqrt((1.0 + e) / (1.0 - e)));
+    driftIncA_ = driftRateA / fs;
+    driftIncB_ = driftRateB / fs;
+    driftIncC_ = driftRateC_ / fs;
+    driftIncD_ = driftRateD_ / fs;
+    controlsChanged();
+}
+
+void Oscillator::prepare(double sampleRate, const WavetableBank* bank, double baseSampleRate)
+{
+    // Overtone constants (overtone bank) are built here once it joins.
+    sampleRate_ = std::isfinite(sampleRate) && sampleRate > 1.0 ? sampleRate : 1.0;
+    const double base = baseSampleRate > 0.0 && std::isfinite(baseSampleRate) ? baseSampleRate : sampleRate_;
+    selfPd_ = VectorSelfPD {};
+    selfPd_.length = sampleRate_ > 3.0 * base ? 2 : 1;
+    computeRateConstants();
+    // FM operator bank: rate, smoothing and envelopes are prepared here once it joins.
+    if (bank != bank_)
+    {
+        // Sample playback, resonator and vector players reset here once they join.
+        restartRequested_ = false;
+    }
+    // Frame selection and table rows are read afresh, also from a bank built
+    // anew at the address of the previous one.
+    cachedFrameCount_ = -1;
+    cachedTableLevel_ = -1;
+    bank_ = bank;
+    refreshPlainTable();
+    // Spectral table core and spectral partial core take their rates here once they join.
+    updateTuning();
+}
+
+void Oscillator::updateTuning() noexcept
+{
+    increment_ = frequency_ / sampleRate_;
+    if (bank_ != nullptr)
+        mipLevel_ = WavetableBank::chooseMipLevel(frequency_, sampleRate_);
+}
+
+void Oscillator::setFrequency(double hz) noexcept
+{
+    frequency_ = std::isfinite(hz) && hz > 0.0 ? hz : 0.0;
+    updateTuning();
+}
+
+void Oscillator::reset(double startPhase) noexcept
+{
+    // Sample playback, resonator, vector and spectral players reset here once they join.
+    const double p = std::isfinite(startPhase) ? startPhase - std::floor(startPhase) : 0.0;
+    settleDrift();
+    phase_ = p;
+    samplePhaseOffset_ = std::remainder(p, 1.0);
+    subPhase_ = p * 0.5;
+    partnerPhase_ = frac(p + 0.31);
+    thirdPhase_ = frac(p + 0.61);
+    syncedPhase_ = frac(p + 0.31);
+    slideStartFrequency_ = frequency_;
+    driftA_ = p;
+    driftB_ = 0.217 + 0.731 * p;
+    // Overtone, partial and table-core histories are cleared here once they join.
+    (void)coreSeedHash(driftIdentity_);
+    positionNow_ = 0.0f;
+    declickOffset_ = 0.0f;
+    restartRequested_ = false;
+}
+
+void Oscillator::setDriftIdentity(std::uint32_t identity) noexcept
+{
+    settleDrift();
+    driftIdentity_ = identity;
+    grainSeed_ = identity < 2u ? 1u : identity; // also the sample and vector players' seed
+    driftC_ = oscillatorDriftHash(identity ^ 1759714724u);
+    driftD_ = oscillatorDriftHash(identity ^ 0xB5297A4Du);
+    driftRateC_ = 0.35 + 0.15 * oscillatorDriftHash(identity ^ 458671337u);
+    driftRateD_ = 0.2 + 0.1 * oscillatorDriftHash(identity ^ 2135587861u);
+    driftIncC_ = driftRateC_ / sampleRate_;
+    driftIncD_ = driftRateD_ / sampleRate_;
+}
+
+void Oscillator::setSourceOffsets(float characterOffset, float driftOffset) noexcept
+{
+    characterOffset_ = std::isfinite(characterOffset) ? characterOffset : 0.0f;
+    driftOffset_ = std::isfinite(driftOffset) ? driftOffset : 0.0f;
+    updateTargets();
+}
+
+void Oscillator::updateTargets() noexcept
+{
+    const float character = clampTo(stored_.character + characterOffset_, 0.0f, 1.0f);
+    const float drift = clampTo(stored_.drift + driftOffset_, 0.0f, 12.0f);
+    // The voice sets the offsets every control block: unchanged targets keep
+    // settled controls settled.
+    if (std::bit_cast<std::uint32_t>(character) == std::bit_cast<std::uint32_t>(characterTarget_)
+        && std::bit_cast<std::uint32_t>(drift) == std::bit_cast<std::uint32_t>(driftTarget_))
+        return;
+    characterTarget_ = character;
+    driftTarget_ = drift;
+    controlsChanged();
+}
+
+void Oscillator::controlsChanged() noexcept
+{
+    controlsSettled_ = false;
+    cleanSteady_ = false;
+}
+
+void Oscillator::clearColourState() noexcept
+{
+    toneIc1_ = toneIc2_ = 0.0f;
+    secondToneIc1_ = secondToneIc2_ = secondDcState_ = 0.0f;
+    dcState_ = 0.0f;
+    regenFeedback_ = 0.0f;
+    driveHistoryValid_ = false;
+    toneCutoff_ = toneResonance_ = -1.0f;
+    toneCountdown_ = 0;
+}
+
+// --- parameters ---------------------------------------------------------------
+
+void Oscillator::setSourceParameters(const OscillatorSourceParameters& params, const Fm4Parameters& fm) noexcept
+{
+    if (params.engine != static_cast<std::int32_t>(SourceEngine::fmOperators) && params == stored_)
+        return;
+
+    const OscillatorSourceParameters previous = stored_;
+    const std::int32_t engineNumber = clampTo(params.engine, 0, static_cast<std::int32_t>(lastSourceEngine));
+    const SourceEngine engine = static_cast<SourceEngine>(engineNumber);
+    const int shape = clampTo(params.sourceShape, 0, static_cast<int>(SourceShape::sine));
+    const auto core = static_cast<SynthesisCore>(
+        clampTo(params.synthesisCore, 0, static_cast<std::int32_t>(SynthesisCore::spectralTable)));
+    const auto spectralCore = [](std::int32_t c) {
+        return c == static_cast<std::int32_t>(SynthesisCore::spectralTable);
+    };
+
+    // Vector spectral buffer and grain voices restart here once the players join.
+    const bool zadedSampleMode = core == SynthesisCore::spectralTable && params.zadedSample;
+    const bool previousZadedSampleMode = spectralCore(previous.synthesisCore) && previous.zadedSample;
+    const bool modeChanged = zadedSampleMode != previousZadedSampleMode;
+    const bool engineChanged = modeChanged || engineNumber != previous.engine;
+    const bool shapeChanged = shape != previous.sourceShape && engine != SourceEngine::wavetable
+        && engine != SourceEngine::fmOperators && !(engine == SourceEngine::prism && params.detail3 >= 1.0f);
+    // modeChanged: sample playback and resonator reset here once they join.
+
+    stored_ = params;
+    stored_.engine = engineNumber;
+    stored_.sourceShape = shape;
+    stored_.synthesisCore = static_cast<std::int32_t>(core);
+
+    // Zaded grain controls for the sample players.
+    if (!(params.zadedGrainRatio == grainRatioCache_))
+    {
+        const float ratio = params.zadedGrainRatio;
+        grainRatioCache_ = ratio;
+        zaded_.grainRateFactor = !(ratio >= 0.0f) ? 0.0f
+            : static_cast<float>(std::exp2(6.0 * std::min(static_cast<double>(ratio) / 100.0, 1.0) - 4.0));
+    }
+    const auto optionalPercent = [](float v, float scale) {
+        return !(v >= 0.0f) ? -1.0f : std::min(v / 100.0f, 1.0f) * scale; // negative or NaN: the sample's own
+    };
+    zaded_.grainEnvelope = optionalPercent(params.zadedGrainEnvelope, 1.0f);
+    zaded_.grainPitchRandom = optionalPercent(params.zadedGrainPitchRandom, 12.0f);
+    zaded_.grainStartWidth = optionalPercent(params.zadedGrainStartWidth, 1.0f);
+    zaded_.pitchQuantize = params.pitchQuantize;
+    zaded_.pitchScale = params.pitchScale & 0xFFF;
+    zaded_.sourceLevels = params.zadedSourceLevels;
+    zaded_.normaliseSample = params.zadedNormaliseSample;
+
+    // Resonator controls.
+    zaded_.resonatorMix = std::isfinite(params.zadedResonatorMix) && params.zadedResonatorMix > 0.0f
+        ? std::min(params.zadedResonatorMix / 100.0f, 1.0f)
+        : 0.0f;
+    zaded_.resonatorCoarse = std::isfinite(params.zadedResonatorCoarse)
+        ? clampTo(params.zadedResonatorCoarse, -36.0f, 36.0f)
+        : 0.0f;
+    zaded_.resonatorResonance = std::isfinite(params.zadedResonatorResonance)
+        ? clampTo(params.zadedResonatorResonance / 100.0f, 0.0f, 1.0f)
+        : 0.3f;
+    zaded_.resonatorInharmonicity = std::isfinite(params.zadedResonatorInharmonicity)
+        ? clampTo(params.zadedResonatorInharmonicity / 100.0f, -1.0f, 1.0f)
+        : 0.0f;
+    if (params.zadedResonatorModel != zaded_.resonatorModel)
+        zaded_.resonatorModel = params.zadedResonatorModel; // the resonator resets here once it joins
+
+    // Wave circuit and spectral table core controls.
+    if (params.waveCircuitEnabled || core == SynthesisCore::spectralTable)
+    {
+        for (int k = 0; k < OscillatorSourceParameters::waveCircuitCount; ++k)
+            stored_.waveCircuit[static_cast<std::size_t>(k)] =
+                waveCircuitControls[static_cast<std::size_t>(k)].sanitise(params.waveCircuit[static_cast<std::size_t>(k)]);
+        const auto& wc = stored_.waveCircuit;
+        if (core != SynthesisCore::spectralTable && params.waveCircuitEnabled)
+        {
+            circuit_.source = wc[14] >= 0.99999f ? 1.0f : levelCurve(wc[14], 1.5, 70.0);
+            circuit_.noise = levelCurve(wc[26], 1.5, 70.0);
+            circuit_.modulator = levelCurve(wc[17], 1.5, 70.0);
+            circuit_.mixer = levelCurve(wc[16], 2.0, 82.0);
+            circuit_.fmDepthHz = static_cast<float>(wc[21] * 4000.0 * std::expm1(4.0 * wc[3]) / std::expm1(4.0));
+        }
+        // With the spectral table core its coefficients are recomputed here once it joins.
+        if (wc[31] != circuit_.dcCutHz)
+        {
+            circuit_.dcCutHz = wc[31];
+            circuit_.dcCutPole = static_cast<float>(std::exp(-twoPi * wc[31] / sampleRate_));
+        }
+    }
+    if (params.partialStructureEnabled || (engine == SourceEngine::overtone && core == SynthesisCore::spectralTable))
+        for (int k = 0; k < OscillatorSourceParameters::partialStructureCount; ++k)
+            stored_.partialStructure[static_cast<std::size_t>(k)] = partialStructureControls[static_cast<std::size_t>(k)]
+                                                                        .sanitise(params.partialStructure[static_cast<std::size_t>(k)]);
+
+    const float character = clampUnit(params.character, 0.35f);
+    if (engine == SourceEngine::voltage && engineChanged)
+        phase_ = frac(phase_ + 0.123456789 + 0.317 * character);
+
+    stored_.character = character;
+    stored_.drift = std::isfinite(params.drift) ? clampTo(params.drift, 0.0f, 12.0f) : 0.0f;
+    stored_.detail1 = clampUnit(params.detail1, 0.0f);
+    stored_.detail2 = clampUnit(params.detail2, 0.0f);
+    stored_.detail3 = clampUnit(params.detail3, 0.0f);
+
+    if (engineChanged)
+    {
+        clearColourState();
+        detailNow_ = {stored_.detail1, stored_.detail2, stored_.detail3};
+        if (isSourceArchitecture(engine))
+            slideStartFrequency_ = frequency_; // architecture state is cleared here once it joins
+    }
+    updateTargets();
+
+    // FM operator bank: until it joins, the stored record and its algorithm
+    // stand in for the bank's own.
+    if (engine == SourceEngine::fmOperators)
+    {
+        const std::int32_t algorithm = clampTo(fm.algorithm, 0, 5);
+        if (!engineChanged && algorithm != fmAlgorithm_)
+            sourceChanged = true;
+        fm_ = fm;
+        fmAlgorithm_ = algorithm;
+    }
+
+    sourceChanged = sourceChanged || engineChanged || shapeChanged;
+    refreshPlainTable();
+}
+
+void Oscillator::refreshPlainTable() noexcept
+{
+    plainTable_ = bank_ != nullptr && bank_->sample() == nullptr && sourceEngine() == SourceEngine::wavetable
+                  && synthesisCore() == SynthesisCore::none
+                  && !stored_.frameSelection && !stored_.waveCircuitEnabled && !stored_.outputTap;
+    controlsChanged();
+}
+
+void Oscillator::setUnisonSourceParameters(std::span<Oscillator> copies, const OscillatorSourceParameters& params,
+                                           const Fm4Parameters& fm) noexcept
+{
+    if (copies.empty())
+        return;
+    const OscillatorSourceParameters& first = copies.front().stored_;
+    bool onlyCoreControls = params.engine == static_cast<std::int32_t>(SourceEngine::wavetable)
+        && params.synthesisCore == static_cast<std::int32_t>(SynthesisCore::spectralTable);
+    if (onlyCoreControls)
+    {
+        OscillatorSourceParameters probe = params;
+        probe.waveCircuit = first.waveCircuit;
+        onlyCoreControls = probe == first;
+    }
+    if (!onlyCoreControls)
+    {
+        for (Oscillator& copy : copies)
+            copy.setSourceParameters(params, fm);
+        return;
+    }
+    if (params.waveCircuit == first.waveCircuit)
+        return;
+
+    std::array<float, OscillatorSourceParameters::waveCircuitCount> sanitised {};
+    for (int k = 0; k < OscillatorSourceParameters::waveCircuitCount; ++k)
+        sanitised[static_cast<std::size_t>(k)] =
+            waveCircuitControls[static_cast<std::size_t>(k)].sanitise(params.waveCircuit[static_cast<std::size_t>(k)]);
+    for (Oscillator& copy : copies)
+    {
+        copy.stored_.waveCircuit = sanitised;
+        // The spectral table core recomputes its coefficients here once it joins.
+        if (params.waveCircuitEnabled && sanitised[31] != copy.circuit_.dcCutHz)
+        {
+            copy.circuit_.dcCutHz = sanitised[31];
+            copy.circuit_.dcCutPole = static_cast<float>(std::exp(-twoPi * sanitised[31] / copy.sampleRate_));
+        }
+    }
+}
+
+// --- note lifecycle -------------------------------------------------------------
+
+void Oscillator::syncPhase(double x) noexcept
+{
+    const double p = std::isfinite(x) ? x - std::floor(x) : 0.0;
+    const double old = phase_;
+    phase_ = p;
+    if (sourceEngine() == SourceEngine::wavetable && playsInstrument())
+        samplePhaseOffset_ = std::remainder(p + samplePhaseOffset_ - old, 1.0);
+    // FM Operators: the operator phases follow here once the FM bank joins.
+    subPhase_ = p * 0.5;
+    partnerPhase_ = frac(p + 0.31);
+    restartRequested_ = false;
+}
+
+bool Oscillator::playsInstrument() const noexcept
+{
+    return bank_ != nullptr && sourceEngine() == SourceEngine::wavetable && bank_->sample() != nullptr
+        && bank_->sample()->selectRegionByMidiNote;
+}
+
+void Oscillator::primeAnalogAttack(float position) noexcept
+{
+    if (sourceEngine() != SourceEngine::voltage)
+        return;
+    positionNow_ = clampUnit(position, 0.0f);
+    sourceChanged = false;
+    declickOffset_ = 0.0f;
+}
+
+void Oscillator::sourceNoteOn(bool newNote) noexcept
+{
+    // Spectral table core, wave circuit modulator, partial and overtone
+    // restarts, and the sample playback reset, join here with their renderers.
+    if (sourceEngine() == SourceEngine::ember)
+    {
+        if (newNote || !noteActive_)
+            accentLevel_ = noteExpression_ * noteExpression_;
+        // A separate attack starts at its own pitch; a legato note slides.
+        if (!(legatoNote_ && slideStartFrequency_ > 0.0))
+            slideStartFrequency_ = frequency_;
+    }
+    noteActive_ = true;
+    characterNow_ = stored_.character;
+    driftNow_ = stored_.drift;
+    detailNow_ = {stored_.detail1, stored_.detail2, stored_.detail3};
+    controlsChanged();
+    // FM Operators start their operator envelopes here once the FM bank joins.
+}
+
+void Oscillator::setNoteExpression(float expression, bool legato, int note) noexcept
+{
+    const float e = clampUnit(expression, 1.0f);
+    // A legato change of note or expression re-selects instrument zones here
+    // once instrument playback joins.
+    noteExpression_ = e;
+    legatoNote_ = legato;
+    noteNumber_ = note;
+}
+
+void Oscillator::restartInstrumentOneShots() noexcept
+{
+    if (playsInstrument())
+        restartRequested_ = true; // the instrument player re-arms its one-shot zones
+}
+
+void Oscillator::sourceNoteOff() noexcept
+{
+    noteActive_ = false;
+    // Sample release marker and FM operator envelopes release here once they join.
+}
+
+void Oscillator::clearSource() noexcept
+{
+    noteActive_ = false;
+    sourceChanged = false;
+    declickOffset_ = 0.0f;
+    characterOffset_ = driftOffset_ = 0.0f;
+    clearColourState();
+    accentLevel_ = 0.0f;
+    grainSeed_ = defaultSeed;
+    settleDrift();
+    driftC_ = defaultDriftC;
+    driftD_ = defaultDriftD;
+    driftRateC_ = defaultDriftRateC;
+    driftRateD_ = defaultDriftRateD;
+    driftIncC_ = driftRateC_ / sampleRate_;
+    driftIncD_ = driftRateD_ / sampleRate_;
+    updateTargets();
+}
+} // namespace tembra
