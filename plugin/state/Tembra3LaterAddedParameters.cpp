@@ -23,37 +23,24 @@ bool contains(std::string_view id, std::string_view part) noexcept
     return id.find(part) != std::string_view::npos;
 }
 
-bool startsWithAny(std::string_view id, Words words) noexcept
+bool isEqual(std::string_view id, std::string_view other) noexcept
+{
+    return id == other;
+}
+
+// True when `compare` holds for the ID and one of the words.
+bool anyOf(std::string_view id, Words words, bool (*compare)(std::string_view, std::string_view) noexcept) noexcept
 {
     for (auto w : words)
-        if (startsWith(id, w))
+        if (compare(id, w))
             return true;
     return false;
 }
 
-bool endsWithAny(std::string_view id, Words words) noexcept
-{
-    for (auto w : words)
-        if (endsWith(id, w))
-            return true;
-    return false;
-}
-
-bool containsAny(std::string_view id, Words words) noexcept
-{
-    for (auto w : words)
-        if (contains(id, w))
-            return true;
-    return false;
-}
-
-bool isAnyOf(std::string_view id, Words words) noexcept
-{
-    for (auto w : words)
-        if (id == w)
-            return true;
-    return false;
-}
+bool startsWithAny(std::string_view id, Words words) noexcept { return anyOf(id, words, startsWith); }
+bool endsWithAny(std::string_view id, Words words) noexcept { return anyOf(id, words, endsWith); }
+bool containsAny(std::string_view id, Words words) noexcept { return anyOf(id, words, contains); }
+bool isAnyOf(std::string_view id, Words words) noexcept { return anyOf(id, words, isEqual); }
 
 // Families that grew as a whole: a prefix together with a suffix or a part.
 bool inLaterFamily(std::string_view id) noexcept
