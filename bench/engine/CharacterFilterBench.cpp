@@ -1,9 +1,11 @@
 // Character filter throughput and footprint.
 //
-// Prints the bytes one character filter takes (it owns no heap memory of its
-// own; kernels with delay lines would add theirs in prepare) and, per model,
-// the samples per second one filter processes on one core at 2x oversampling
-// (prepared at 96 kHz for a 48 kHz host), with a moving cutoff.
+// Prints the bytes one character filter takes (its object and the one work
+// area its delay-line kernels share) and, per model and per kernel path
+// (Vector kernels, Zaded reverb filter and resonant high-pass, graphic
+// filter, distortion comb), the samples per second one filter processes on
+// one core at 2x oversampling (prepared at 96 kHz for a 48 kHz host), with a
+// moving cutoff.
 //
 // The default-voice line: the left/right filter pair of the default sound
 // (clean model, 12 dB low-pass at 18 kHz, no resonance, tanh drive at 1) at
@@ -23,7 +25,9 @@ namespace
 {
 volatile float sink = 0.0f;
 
-double samplesPerSecond(tembra::FilterModel model, bool slope24)
+using Setup = void (*)(tembra::CharacterFilter&);
+
+double samplesPerSecond(tembra::FilterModel model, bool slope24, Setup setup = nullptr)
 {
     auto filter = std::make_unique<tembra::CharacterFilter>();
     filter->prepare(96000.0, 48000.0);
@@ -31,6 +35,8 @@ double samplesPerSecond(tembra::FilterModel model, bool slope24)
     filter->setMode(tembra::FilterMode::lowPass);
     filter->setSlope24(slope24);
     filter->setCircuitParameters({0.3f, 0.25f, 1, 0});
+    if (setup != nullptr)
+        setup(*filter);
     filter->setCutoffAndResonance(1200.0f, 0.6f);
 
     constexpr int block = 64;
@@ -164,9 +170,15 @@ int main()
     for (int block : { 16, 256 })
         std::printf("  processPairBlockShared, %3d-sample blocks, mono source %6.2f\n", block,
                     defaultPairNanoseconds(true, block, false, true));
-    std::printf("CharacterFilter: %zu bytes per filter (same at 48 kHz and at 4x oversampling; no heap)\n",
-                sizeof(tembra::CharacterFilter));
-    std::printf("512 filters (64 voices x 8): %.1f MB\n", 512.0 * sizeof(tembra::CharacterFilter) / 1.0e6);
+    {
+        auto f = std::make_unique<tembra::CharacterFilter>();
+        f->prepare(96000.0, 48000.0);
+        const std::size_t bytes = sizeof(tembra::CharacterFilter) + f->heapBytes();
+        std::printf("CharacterFilter: %zu bytes per filter (%zu object + %zu kernel work area; the same at every\n"
+                    "  rate and quality: the area is taken once)\n",
+                    bytes, sizeof(tembra::CharacterFilter), f->heapBytes());
+        std::printf("512 filters (64 voices x 8): %.1f MB\n", 512.0 * static_cast<double>(bytes) / 1.0e6);
+    }
     std::printf("%-6s %-10s %14s\n", "model", "slope", "Msamples/s");
     for (int m = 0; m <= 20; ++m)
         for (bool s24 : {false, true})
@@ -176,5 +188,49 @@ int main()
             std::printf("%-6d %-10s %14.2f\n", m, s24 ? "24 dB" : "12 dB",
                         samplesPerSecond(static_cast<tembra::FilterModel>(m), s24) / 1.0e6);
         }
+
+    // The kernel paths, each on the model that runs it. Measured on the
+    // development machine (busy, Msamples/s at 96 kHz): vector state 16.2,
+    // ladder 14.8, circuit 15.0, ring 15.3, formants 8.1, morph 24 13.4,
+    // shelf 16.3, discrete 15.3, one-pole 17.0; resonant high-pass 19.1;
+    // reverb filter 5.3; graphic filter (4 nodes) 27.2; distortion comb 12.5.
+    // Memory: 253,656 bytes per filter (41,464 object + 212,192 work area).
+    // A voice at 2x needs 96,000 filter samples per second per filter: the
+    // slowest path (the reverb filter) leaves a factor of 55.
+    struct KernelPath
+    {
+        const char* name;
+        tembra::FilterModel model;
+        Setup setup;
+    };
+    static const float reverbOn[3] { 1.0f, 30.0f, 6.0f };
+    const KernelPath paths[] {
+        { "vector state (kernel 1)", tembra::FilterModel::clean, [](tembra::CharacterFilter& f) { f.setVectorKernel(1); } },
+        { "vector ladder 4 poles (kernel 5)", tembra::FilterModel::clean, [](tembra::CharacterFilter& f) { f.setVectorKernel(5); } },
+        { "vector circuit (kernel 6)", tembra::FilterModel::clean, [](tembra::CharacterFilter& f) { f.setVectorKernel(6); } },
+        { "vector ring (kernel 9)", tembra::FilterModel::clean, [](tembra::CharacterFilter& f) { f.setVectorKernel(9); } },
+        { "vector formants (kernel 10)", tembra::FilterModel::clean, [](tembra::CharacterFilter& f) { f.setVectorKernel(10); } },
+        { "vector morph 24 (kernel 11)", tembra::FilterModel::clean, [](tembra::CharacterFilter& f) { f.setVectorKernel(11); } },
+        { "vector shelf (kernel 12)", tembra::FilterModel::clean, [](tembra::CharacterFilter& f) { f.setVectorKernel(12); } },
+        { "vector discrete (kernel 13)", tembra::FilterModel::clean, [](tembra::CharacterFilter& f) { f.setVectorKernel(13); } },
+        { "vector one-pole (kernel 14)", tembra::FilterModel::clean, [](tembra::CharacterFilter& f) { f.setVectorKernel(14); } },
+        { "zaded resonant high-pass", tembra::FilterModel::clean,
+          [](tembra::CharacterFilter& f) { f.setMode(tembra::FilterMode::highPass); f.setZadedHighpass(true); } },
+        { "zaded reverb filter", tembra::FilterModel::clean, [](tembra::CharacterFilter& f) { f.setZadedReverb(reverbOn); } },
+        { "graphic filter (4 nodes)", tembra::FilterModel::clean,
+          [](tembra::CharacterFilter& f) {
+              tembra::GraphicFilterParameters g;
+              g.enabled = true;
+              for (int n = 0; n < 4; ++n)
+                  g.frames[0].nodes[static_cast<std::size_t>(n)] = { true, 0.2f * static_cast<float>(n + 1), 0.7f, n == 1 ? 1 : 6 };
+              f.setGraphicEnabled(true);
+              f.graphic().set(g, 0.5f, 0.6f, 0.0f);
+          } },
+        { "vector distortion comb", tembra::FilterModel::comb,
+          [](tembra::CharacterFilter& f) { f.setVectorDistComb(true, 0.5f, 0.4f, true); } },
+    };
+    std::printf("%-34s %14s\n", "kernel path (2x, 96 kHz)", "Msamples/s");
+    for (const KernelPath& k : paths)
+        std::printf("%-34s %14.2f\n", k.name, samplesPerSecond(k.model, false, k.setup) / 1.0e6);
     return 0;
 }

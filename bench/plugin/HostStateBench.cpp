@@ -27,14 +27,15 @@ int main()
             rack.setProperty("position" + juce::String(p + 1), 15 - p, nullptr);
         source.restoreFxRackStateFromValueTree();
         juce::ValueTree mappings("ParameterMidiMappings");
-        for (int cc = 0; cc < 100; ++cc)
+        for (int cc = 0; cc < 120; ++cc) // every mappable controller (all but the sustain pedal)
         {
             juce::ValueTree m("Mapping");
             m.setProperty("cc", cc, nullptr);
-            m.setProperty("parameter", source.getParameters()[cc * 200]->getName(64), nullptr);
+            m.setProperty("parameter", static_cast<juce::RangedAudioParameter*>(source.getParameters()[cc * 190])->getParameterID(), nullptr);
             mappings.appendChild(m, nullptr);
         }
         source.getParameterMidiMappings().restore(mappings);
+        std::printf("mappings saved: %d\n", source.getParameterMidiMappings().projectState().getNumChildren());
 
         juce::MemoryBlock chunk;
         const double save = measure("save a full state", 9, [&] { source.getStateInformation(chunk); });

@@ -1,5 +1,7 @@
 #include "content/wavetables/Tembra3WavetableLibrary.h"
 
+#include <algorithm>
+
 Tembra3WavetableLibrary::Tembra3WavetableLibrary()
 {
     refresh();
@@ -16,6 +18,9 @@ std::shared_ptr<const tembra::WavetableBank> Tembra3WavetableLibrary::loadBank(j
 {
     if (juce::String(id) == factoryCoreId)
         return factoryBank();
+    for (const auto& a : added)
+        if (a.entry.id == juce::String(id))
+            return a.bank;
     error = "Wavetable is not present in the library.";
     return nullptr;
 }
@@ -35,4 +40,24 @@ void Tembra3WavetableLibrary::refresh()
     core.id = factoryCoreId;
     core.name = "Factory Core";
     entries.push_back(core);
+    for (const auto& a : added)
+        entries.push_back(a.entry);
+    ++refreshCount;
+}
+
+bool Tembra3WavetableLibrary::addBank(const Entry& entry, std::shared_ptr<const tembra::WavetableBank> bank)
+{
+    if (entry.id.isEmpty() || entry.id == factoryCoreId || bank == nullptr)
+        return false;
+    removeBank(entry.id);
+    added.push_back({ entry, std::move(bank) });
+    entries.push_back(entry);
+    return true;
+}
+
+void Tembra3WavetableLibrary::removeBank(juce::StringRef id)
+{
+    const juce::String key(id);
+    added.erase(std::remove_if(added.begin(), added.end(), [&](const AddedBank& a) { return a.entry.id == key; }), added.end());
+    entries.erase(std::remove_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.id == key; }), entries.end());
 }

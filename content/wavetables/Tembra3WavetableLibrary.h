@@ -37,8 +37,23 @@ public:
     // The process-wide factory bank as a shared pointer (never freed).
     static std::shared_ptr<const tembra::WavetableBank> factoryBank();
 
+    // Adds (or replaces) a bank built elsewhere under an entry; it stays
+    // through refreshes until removed. False for an empty ID or a null bank.
+    bool addBank(const Entry& entry, std::shared_ptr<const tembra::WavetableBank> bank);
+    void removeBank(juce::StringRef id);
+    // How many times the index was rebuilt. [message]
+    int getRefreshCount() const noexcept { return refreshCount; }
+
 private:
+    struct AddedBank
+    {
+        Entry entry;
+        std::shared_ptr<const tembra::WavetableBank> bank;
+    };
+
     std::vector<Entry> entries;
+    std::vector<AddedBank> added;
+    int refreshCount = 0;
 
     JUCE_DECLARE_NON_COPYABLE(Tembra3WavetableLibrary)
 };

@@ -41,8 +41,9 @@ void CharacterFilter::prepare(double newSampleRate, double referenceRate)
     spectrumLadder.setBandLimitedProfile(2);
     spectrumLadder.prepare(sampleRate, 1);
     spectrumComb.prepare(sampleRate);
-    zadedReverb.prepare(sampleRate);
-    vectorDistComb.prepare(sampleRate, reference);
+    // The reverb filter and the distortion comb share one work area.
+    vectorDistComb.prepare(sampleRate, reference, { kernelArea.get(), kernelAreaBytes });
+    zadedReverb.prepare(sampleRate, { kernelArea.get(), kernelAreaBytes });
     graphicFilter.prepare(sampleRate, reference);
     pureAnalog.prepare(sampleRate);
     coupledLoop.prepare(sampleRate);
@@ -378,6 +379,9 @@ void CharacterFilter::setZadedReverb(const float controls[3]) noexcept
     if (enabled != zadedReverbEnabled)
     {
         zadedReverb.reset();
+        // The reverb worked in the comb's memory: the comb starts afresh.
+        if (!enabled)
+            vectorDistComb.reset();
         zadedReverbEnabled = enabled;
         refreshRoute();
     }

@@ -76,7 +76,9 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <type_traits>
 
 namespace tembra
@@ -261,6 +263,21 @@ public:
     const PureAnalogFilter& pureAnalogFilter() const noexcept { return pureAnalog; }
     const CoupledLoopFilter& coupledLoopFilter() const noexcept { return coupledLoop; }
     const FilterCircuitKernels& circuits() const noexcept { return circuitKernels; }
+    // The graphic filter, which the owner sets while the graphic switch is on.
+    VectorGraphicFilter& graphic() noexcept { return graphicFilter; }
+    const VectorGraphicFilter& graphic() const noexcept { return graphicFilter; }
+    // The work area shared by the reverb filter and the distortion comb,
+    // which never run together: the comb's histories with a full fade up to
+    // a 192 kHz base rate. Taken once, so no prepare (a quality change on the
+    // audio thread included) allocates; the reverb filter takes what fits
+    // (down to 20 Hz up to about 115 kHz, a higher lowest frequency above).
+    static constexpr std::size_t kernelAreaBytes
+        = VectorDistCombFilter::historyBytes + KernelStorage::aligned((2 * 192000 / 200 + 4) * sizeof(double));
+    // Heap bytes this filter holds (the kernels' shared work area).
+    std::size_t heapBytes() const noexcept
+    {
+        return kernelAreaBytes + zadedReverb.ownedBytes() + vectorDistComb.ownedBytes();
+    }
 
 private:
     [[gnu::always_inline]] static float finiteDrive(float drive) noexcept { return isFiniteValue(drive) ? drive : 1.0f; }
@@ -412,6 +429,8 @@ private:
     StateVariableFilter svfSecond;
 
     // Kernels
+    // Left uninitialised: each kernel clears what it reads before it runs.
+    std::unique_ptr<std::byte[]> kernelArea { new std::byte[kernelAreaBytes] };
     VectorDistCombFilter vectorDistComb;
     VectorGraphicFilter graphicFilter;
     bool graphicEnabled = false;

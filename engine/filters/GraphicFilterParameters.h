@@ -51,4 +51,6 @@ struct GraphicFilterParameters
     }
 };
 
+using GraphicFilterNode = GraphicFilterParameters::Node;
+using GraphicFilterFrame = GraphicFilterParameters::Frame;
 } // namespace tembra

@@ -149,13 +149,34 @@ void spreadApart(const FilterSidePlan& plan, double centre, double& leftHz, doub
     }
 }
 
-// Step 6, the graphic filter switch (its design follows the cutoff inside the
-// filter), and step 7.
-void applyToFilters(const FilterSidePlan& plan, CharacterFilter& left, CharacterFilter& right, double leftHz,
-                    double rightHz) noexcept
+// Step 6's design: while the graphic filter is on, its nodes move with key
+// tracking, the cutoff modulation (both in semitones), the knob against the
+// reference in reference mode, and each side's spread from the centre.
+void setGraphicDesign(const FilterSidePlan& plan, const FilterPairParameters& p, std::size_t s,
+                      CharacterFilter& left, CharacterFilter& right, double knob, double centre, double leftHz,
+                      double rightHz, double cutoffModulation) noexcept
+{
+    if (!plan.graphic)
+        return;
+    double offset = plan.keyTracking + cutoffModulation;
+    if (plan.referenceMode)
+        offset += 12.0 * std::log2(knob / std::clamp(plan.reference, 400.0, 12000.0));
+    auto sideOffset = [&](double hz) {
+        return static_cast<float>(offset + 12.0 * std::log2(std::max(hz / centre, 1.0e-6)));
+    };
+    const GraphicFilterParameters& g = p.graphicFilter[s];
+    left.graphic().set(g, p.vectorFrequencyPosition[s], plan.resonance, sideOffset(leftHz));
+    right.graphic().set(g, p.vectorFrequencyPosition[s], plan.resonance, sideOffset(rightHz));
+}
+
+// Step 6, the graphic filter switch and design, and step 7.
+void applyToFilters(const FilterSidePlan& plan, const FilterPairParameters& p, std::size_t s,
+                    CharacterFilter& left, CharacterFilter& right, double knob, double centre, double leftHz,
+                    double rightHz, double cutoffModulation) noexcept
 {
     left.setGraphicEnabled(plan.graphic);
     right.setGraphicEnabled(plan.graphic);
+    setGraphicDesign(plan, p, s, left, right, knob, centre, leftHz, rightHz, cutoffModulation);
     left.setCutoffAndResonance(static_cast<float>(leftHz), plan.resonance);
     right.setCutoffAndResonance(static_cast<float>(rightHz), plan.resonance);
 }
@@ -309,7 +330,7 @@ PairResult configureFilterPair(const FilterPairParameters& p, CharacterFilter& a
         }
 
         // Steps 6 and 7.
-        applyToFilters(plan, left, right, leftHz, rightHz);
+        applyToFilters(plan, p, s, left, right, knob, centre, leftHz, rightHz, m.cutoff + both);
         result.centre[s] = static_cast<float>(centre);
         result.resonance[s] = plan.resonance;
     }
@@ -318,7 +339,7 @@ PairResult configureFilterPair(const FilterPairParameters& p, CharacterFilter& a
 
 // Steps 2 to 7 again with the plan of the last configuration, a new knob and
 // new cutoff modulation (the settings stand and no other input moved).
-PairResult retuneFilterPair(std::array<FilterSidePlan, 2>& plans, CharacterFilter& aLeft,
+PairResult retuneFilterPair(const FilterPairParameters& p, std::array<FilterSidePlan, 2>& plans, CharacterFilter& aLeft,
                             CharacterFilter& aRight, CharacterFilter& bLeft, CharacterFilter& bRight,
                             const VoiceModulationFrame& frame, const std::array<float, 2>& cutoffLog2,
                             FilterPairPowers& powers) noexcept
@@ -337,7 +358,8 @@ PairResult retuneFilterPair(std::array<FilterSidePlan, 2>& plans, CharacterFilte
         const double centre = planCentre(plan, knob, f0);
         double leftHz = centre, rightHz = centre;
         spreadApart(plan, centre, leftHz, rightHz);
-        // Step 6 hands each filter the graphic switch it holds (the settings stand): left out.
+        // Step 6: the switch stands (the settings do); the design follows the cutoff.
+        setGraphicDesign(plan, p, s, *lefts[s], *rights[s], knob, centre, leftHz, rightHz, m.cutoff + both);
         lefts[s]->setCutoffAndResonance(static_cast<float>(leftHz), plan.resonance);
         rights[s]->setCutoffAndResonance(static_cast<float>(rightHz), plan.resonance);
         result.centre[s] = static_cast<float>(centre);
@@ -565,7 +587,7 @@ void Voice::updateFilterParameters(bool skipWhenUnchanged) noexcept
     PairResult result;
     if (othersSame && settingsStand && !filter12Retune.sides[0].followsFormants && !filter12Retune.sides[1].followsFormants)
     {
-        result = retuneFilterPair(filter12Retune.sides, filter1Left, filter1Right, filter2Left, filter2Right, f,
+        result = retuneFilterPair(parameters.filterPair12, filter12Retune.sides, filter1Left, filter1Right, filter2Left, filter2Right, f,
                                   { s.filterCutoff[0].current, s.filterCutoff[1].current }, filter12Powers);
         ++filterRetunes;
     }

@@ -23,14 +23,7 @@ Tembra3AudioProcessor::Tembra3AudioProcessor()
     };
     midiContext.notePhaseContext = this;
 
-    // Every oscillator starts on the factory bank; a failed load leaves the
-    // slots empty, which the engine plays as the factory bank.
-    juce::String loadError;
-    const auto factory = wavetableLibrary.loadBank(Tembra3WavetableLibrary::factoryCoreId, loadError, true);
-    for (auto& slot : bankSlots)
-        slot.store(factory);
-    for (int i = 0; i < 4; ++i)
-        parameters.state.setProperty(wavetableIdKey(i), currentWavetableIds[(size_t) i], nullptr);
+    wavetables.publishFactoryBanks();
     noteClip.restoreNoteClipV92();
     macroState.restoreMacro20StateFromValueTree();
     fxRack.restoreFxRackStateFromValueTree();
@@ -47,44 +40,13 @@ Tembra3AudioProcessor::Tembra3AudioProcessor()
     presetManager->completePerformanceMacros("Init", "Init");
 }
 
-juce::String Tembra3AudioProcessor::wavetableIdKey(int oscillator)
-{
-    return "osc" + juce::String::charToString((juce::juce_wchar) ('A' + juce::jlimit(0, 3, oscillator))) + "WavetableId";
-}
-
-juce::String Tembra3AudioProcessor::getOscillatorWavetableId(int oscillator) const
-{
-    return currentWavetableIds[(size_t) juce::jlimit(0, 3, oscillator)];
-}
-
-bool Tembra3AudioProcessor::selectWavetableForOscillator(int oscillator, const juce::String& id, juce::String& error, bool recordId)
-{
-    oscillator = juce::jlimit(0, 3, oscillator);
-    auto bank = wavetableLibrary.loadBank(id, error, true);
-    if (bank == nullptr)
-        return false;
-    publishOscillatorWavetableBank(oscillator, std::move(bank));
-    currentWavetableIds[(size_t) oscillator] = id;
-    if (recordId)
-        parameters.state.setProperty(wavetableIdKey(oscillator), id, nullptr);
-    return true;
-}
-
 void Tembra3AudioProcessor::handleSoundApplied()
 {
     diagnostics->record(tembra::services::diagnostics::Event::soundStateApplied, instanceNumber, 0.0, 0.0);
     soundAppliedFlag.store(true, std::memory_order_release);
     vectorCursorPublished.store(false, std::memory_order_release);
     noteClip.restoreNoteClipV92();
-    wavetableLibrary.refresh();
-    // Reselect the four oscillators' wavetables from their stored IDs; an ID
-    // the library cannot load keeps the oscillator on its current bank.
-    for (int osc = 0; osc < 4; ++osc)
-    {
-        const auto id = parameters.state.getProperty(wavetableIdKey(osc), Tembra3WavetableLibrary::factoryCoreId).toString();
-        juce::String error;
-        selectWavetableForOscillator(osc, id, error, false);
-    }
+    wavetables.restoreFromState();
     macroState.restoreMacro20StateFromValueTree();
     fxRack.restoreFxRackStateFromValueTree();
 }
@@ -92,22 +54,6 @@ void Tembra3AudioProcessor::handleSoundApplied()
 tembra::RecordedVectorPath Tembra3AudioProcessor::getVectorPlaybackPath() const
 {
     return tembra::vectorPlaybackPath(vectorMotionPath->get(), tembra::readVectorPlaybackSettings(parameters));
-}
-
-float Tembra3AudioProcessor::plainParameterValue(const juce::String& id) const
-{
-    const auto* cell = parameters.getRawParameterValue(id);
-    return cell == nullptr ? 0.0f : cell->load();
-}
-
-bool Tembra3AudioProcessor::oscillatorPlaysWavetableEngine(int oscillator) const
-{
-    // Engine 0 unless a later engine layer (extended engine, circuit engine,
-    // source architecture, overtone engine) is set.
-    const auto n = juce::String(oscillator + 1);
-    auto value = [this](const juce::String& id) { return plainParameterValue(id); };
-    return (int) value("osc" + n + "Engine") == 0 && value("osc" + n + "EngineV2") < 1.0f && value("osc" + n + "EngineV3") < 0.5f
-           && value("osc" + n + "ArchitectureV4") < 1.0f && value("osc" + n + "OvertoneV17") < 0.5f;
 }
 
 Tembra3AudioProcessor::RepickPlan Tembra3AudioProcessor::planWavetableRepick(std::uint32_t seed, float amount,
@@ -173,9 +119,9 @@ int Tembra3AudioProcessor::repickWavetable(std::uint32_t seed, float amount, boo
     for (int k = 0; k < 4; ++k)
     {
         auto& o = oscillators[(size_t) k];
-        o.enabled = plainParameterValue("osc" + juce::String(k + 1) + "Enabled") >= 0.5f;
-        o.gainDb = plainParameterValue(gainIds[k]);
-        o.wavetableEngine = oscillatorPlaysWavetableEngine(k);
+        o.enabled = writes.value("osc" + juce::String(k + 1) + "Enabled") >= 0.5f;
+        o.gainDb = writes.value(gainIds[k]);
+        o.wavetableEngine = getOscillatorEngine(k) == 0;
         const auto bank = getOscillatorWavetableBank(k);
         o.playsSample = bank != nullptr && bank->sample() != nullptr;
     }
@@ -187,7 +133,7 @@ int Tembra3AudioProcessor::repickWavetable(std::uint32_t seed, float amount, boo
         for (int j = 0; j < ids.size(); ++j)
         {
             const auto& id = ids[(start + j) % ids.size()];
-            if (id == currentWavetableIds[(size_t) k])
+            if (id == wavetables.id(k))
                 continue;
             juce::String error;
             if (selectWavetableForOscillator(k, id, error, true))
@@ -200,7 +146,7 @@ int Tembra3AudioProcessor::repickWavetable(std::uint32_t seed, float amount, boo
 void Tembra3AudioProcessor::applyStartUpSound()
 {
     // The "Init" sound, written as host-notified changes in this order.
-    static const std::pair<const char*, float> writes[] = {
+    static const std::pair<const char*, float> startUpWrites[] = {
         { "fxRackMode", 1.0f },      { "vectorAmount", 100.0f },     { "sceneOwnXY", 1.0f },
         { "sceneLayered", 1.0f },    { "sceneLayerDepth0", 100.0f }, { "sceneCustom1Target", 0.0f },
         { "sceneCustom2Target", 0.0f }, { "sceneCustom3Target", 0.0f }, { "sceneCustom4Target", 0.0f },
@@ -211,20 +157,8 @@ void Tembra3AudioProcessor::applyStartUpSound()
         { "osc3Enabled", 1.0f },     { "osc3Gain", -6.0f },          { "osc4Enabled", 1.0f },
         { "osc4Gain", -6.0f },
     };
-    for (const auto& [id, value] : writes)
+    for (const auto& [id, value] : startUpWrites)
         setParameterActualValueOnMessageThread(id, value);
-}
-
-std::shared_ptr<const tembra::WavetableBank> Tembra3AudioProcessor::getOscillatorWavetableBank(int oscillator) const
-{
-    return bankSlots[(size_t) juce::jlimit(0, 3, oscillator)].load();
-}
-
-void Tembra3AudioProcessor::publishOscillatorWavetableBank(int oscillator, std::shared_ptr<const tembra::WavetableBank> bank)
-{
-    if (bank == nullptr)
-        bank = Tembra3WavetableLibrary::factoryBank();
-    bankSlots[(size_t) juce::jlimit(0, 3, oscillator)].store(std::move(bank));
 }
 
 Tembra3AudioProcessor::LoadStatistics Tembra3AudioProcessor::getLoadStatistics() const noexcept
@@ -357,6 +291,12 @@ double Tembra3AudioProcessor::getTailLengthSeconds() const
     return tail;
 }
 
+void Tembra3AudioProcessor::applyFxRackTopology(const tembra::history::FxRackTopology& topology) noexcept
+{
+    fxRack.setOrder(topology.order);
+    fxRack.setRouting(topology.routingMode, topology.branches);
+}
+
 int Tembra3AudioProcessor::computeFxLatencySamples(double sampleRate) const noexcept
 {
     std::array<int, 3> perBranch {};
@@ -442,8 +382,7 @@ void Tembra3AudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
     // banks and parameters are handed over only when the load sequence was
     // even and unchanged across the block so far.
     const int loadSequenceAtStart = presetManager->getLoadSequence();
-    for (size_t i = 0; i < bankSlots.size(); ++i)
-        blockBanks[i] = bankSlots[i].load();
+    wavetables.copyForBlock(blockBanks);
     const bool stableAtStart = (loadSequenceAtStart & 1) == 0 && presetManager->getLoadSequence() == loadSequenceAtStart;
 
     keyboardState.processNextMidiBuffer(midi, 0, n, true);
@@ -491,10 +430,14 @@ void Tembra3AudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
         new (snapshot.get()) tembra::SynthParameters();
         for (int r = 0; r < Tembra3MacroState::routeCount; ++r)
             blockMacroRanges[(size_t) r] = macroState.getMacroRouteRange(r);
+        guardedShares.usedCopy = false;
         snapshotFill.fill({ rawCache, tempo, hostPlaying.load(std::memory_order_relaxed),
                             { fxRack.routingModeMember(), &fxRack.branchMembers(), &midiControl.fxHoldWords, &fxRack.orderMembers() },
-                            stateInputs, &vectorPath, &blockMacroRanges },
+                            stateInputs, &vectorPath, &blockMacroRanges,
+                            { editBatch.readSequence(), &editBatch.sequence(), &guardedShares } },
                           *snapshot);
+        if (guardedShares.usedCopy) // a batch was under way: rebuild once it is done
+            parametersDirty.store(true, std::memory_order_release);
         engine->setParameters(*snapshot);
     }
 

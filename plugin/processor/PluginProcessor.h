@@ -13,6 +13,13 @@
 #include "plugin/processor/RawParameterCache.h"
 #include "plugin/processor/Tembra3EngineRequests.h"
 #include "plugin/processor/Tembra3NoteClipPlayer.h"
+#include "plugin/processor/operations/Tembra3FilterCircuitSelection.h"
+#include "plugin/processor/operations/Tembra3HistoryRefresh.h"
+#include "plugin/processor/operations/Tembra3OscillatorEngineSelection.h"
+#include "plugin/processor/operations/Tembra3OvertoneFmBankEditing.h"
+#include "plugin/processor/operations/Tembra3ParameterEditBatch.h"
+#include "plugin/processor/operations/Tembra3ParameterWrites.h"
+#include "plugin/processor/operations/Tembra3WavetableSelections.h"
 #include "plugin/processor/snapshot/ParameterSnapshot.h"
 #include "plugin/state/Tembra3HostStateRestore.h"
 #include "plugin/state/Tembra3MacroState.h"
@@ -132,9 +139,15 @@ public:
     void requestStatisticsReset() noexcept { statisticsResetRequested.store(true, std::memory_order_release); }
 
     // The bank an oscillator (0..3) plays; the factory bank until one is selected. [any]
-    std::shared_ptr<const tembra::WavetableBank> getOscillatorWavetableBank(int oscillator) const;
+    std::shared_ptr<const tembra::WavetableBank> getOscillatorWavetableBank(int oscillator) const
+    {
+        return wavetables.bank(oscillator);
+    }
     // Publishes a bank to an oscillator slot; the next block hands it to the engine. [message]
-    void publishOscillatorWavetableBank(int oscillator, std::shared_ptr<const tembra::WavetableBank> bank);
+    void publishOscillatorWavetableBank(int oscillator, std::shared_ptr<const tembra::WavetableBank> bank)
+    {
+        wavetables.publish(oscillator, std::move(bank));
+    }
 
     tembra::SynthEngine& getEngine() noexcept { return *engine; }
 
@@ -152,11 +165,61 @@ public:
     Tembra3PresetManager& getPresetManager() noexcept { return *presetManager; }
     Tembra3WavetableLibrary& getWavetableLibrary() noexcept { return wavetableLibrary; }
 
-    // Selects a library wavetable for an oscillator (0..3): publishes its bank
-    // and stores its ID in "osc<A-D>WavetableId". False with a reason when the
-    // library cannot load it; the oscillator keeps its bank. [message]
-    bool selectWavetableForOscillator(int oscillator, const juce::String& id, juce::String& error, bool recordId);
-    juce::String getOscillatorWavetableId(int oscillator) const;
+    // Wavetable selections (see Tembra3WavetableSelections). [message]
+    bool selectWavetableForOscillator(int osc, juce::StringRef id, juce::String& error, bool undoable)
+    {
+        return wavetables.select(osc, id, error, undoable);
+    }
+    juce::String getOscillatorWavetableId(int osc) const { return wavetables.id(osc); }
+    juce::String getOscillatorWavetableName(int osc) const { return wavetables.name(osc); }
+    void restoreWavetableSelectionsFromState() { wavetables.restoreFromState(); }
+    Tembra3WavetableSelections& getWavetableSelections() noexcept { return wavetables; }
+    // Re-reads every copy of the sound outside the parameters after an undo or redo step.
+    void refreshSoundCachesAfterHistoryChange() { tembra::history::refreshSoundCachesAfterHistoryChange(*this); }
+
+    // Oscillator engines (see Tembra3OscillatorEngineSelection). [message]
+    int getOscillatorEngine(int osc) const { return engineSelection.getOscillatorEngine(osc); }
+    void setOscillatorEngine(int osc, int code) { engineSelection.setOscillatorEngine(osc, code); }
+    int getOscillatorEngineChoice(int osc) const { return engineSelection.getOscillatorEngineChoice(osc); }
+    void selectOscillatorEngineChoice(int osc, int choice) { engineSelection.selectOscillatorEngineChoice(osc, choice); }
+    juce::String getOscillatorEngineDisplayName(int osc) const { return engineSelection.getOscillatorEngineDisplayName(osc); }
+    static int zadedModeForEngineChoice(int choice) noexcept
+    {
+        return Tembra3OscillatorEngineSelection::zadedModeForEngineChoice(choice);
+    }
+    tembra::ZadedSourceMode getZadedSourceMode(int osc) const { return engineSelection.getZadedSourceMode(osc); }
+    void selectZadedSourceMode(int osc, tembra::ZadedSourceMode mode) { engineSelection.selectZadedSourceMode(osc, mode); }
+    juce::String getOscillatorSourceParameterId(int osc, const juce::String& field) const
+    {
+        return engineSelection.getOscillatorSourceParameterId(osc, field);
+    }
+    bool oscillatorUsesTable(int osc) const { return engineSelection.oscillatorUsesTable(osc); }
+    bool oscillatorUsesInstrument(int osc) const { return engineSelection.oscillatorUsesInstrument(osc); }
+    bool oscillatorUsesPartialDesign(int osc) const { return engineSelection.oscillatorUsesPartialDesign(osc); }
+    bool oscillatorUsesWaveDesign(int osc) const { return engineSelection.oscillatorUsesWaveDesign(osc); }
+
+    // Overtone designs and FM banks (see Tembra3OvertoneFmBankEditing). [message]
+    using OvertoneDesign = Tembra3OvertoneFmBankEditing::OvertoneDesign;
+    bool usesOvertoneCopy(int osc) const { return overtoneFm.usesOvertoneCopy(osc); }
+    int storedOvertoneDesign(int osc) const { return overtoneFm.storedOvertoneDesign(osc); }
+    int preferredCustomOvertoneDesign(int osc) const { return overtoneFm.preferredCustomOvertoneDesign(osc); }
+    void selectOvertoneDesign(int osc, OvertoneDesign design) { overtoneFm.selectOvertoneDesign(osc, design); }
+    void enableOvertoneLevelsForEdit(int osc, juce::RangedAudioParameter* edited)
+    {
+        overtoneFm.enableOvertoneLevelsForEdit(osc, edited);
+    }
+    bool isOscillatorFmOwnBank(int osc) const { return overtoneFm.isOscillatorFmOwnBank(osc); }
+    juce::String getOscillatorFmParameterPrefix(int osc) const { return overtoneFm.getOscillatorFmParameterPrefix(osc); }
+    void copySharedFmToOscillator(int osc) { overtoneFm.copySharedFmToOscillator(osc); }
+    void setOscillatorFmOwnBank(int osc, bool own) { overtoneFm.setOscillatorFmOwnBank(osc, own); }
+
+    // Filter circuits (see Tembra3FilterCircuitSelection). [message]
+    int getFilterCharacterModel(int filter) const { return filterCircuits.getFilterCharacterModel(filter); }
+    void setFilterCharacterModel(int filter, int model) { filterCircuits.setFilterCharacterModel(filter, model); }
+
+    // The parameter edit batch around multi-parameter edits the audio thread
+    // must see whole. [message] enter/leave, [any] sequence.
+    Tembra3ParameterEditBatch& getParameterEditBatch() noexcept { return editBatch; }
 
     // The wavetable re-pick of controlled randomise: which oscillators may get
     // a new wavetable and where in the sorted candidate list each one starts.
@@ -175,7 +238,7 @@ public:
     };
     static RepickPlan planWavetableRepick(std::uint32_t seed, float amount, const std::array<RepickOscillator, 4>& oscillators,
                                          int candidateCount) noexcept;
-    static juce::String wavetableIdKey(int oscillator);
+    static juce::String wavetableIdKey(int oscillator) { return Tembra3WavetableSelections::idProperty(oscillator); }
 
     // Requests the next audio block serves: panic resets the engine (all
     // voices and tails stop, the output glides to silence), clear FX resets
@@ -226,6 +289,10 @@ public:
     int getActiveFxSlotCount() const { return fxRack.getActiveFxSlotCount(); }
     int getActiveFxSlotAtIndex(int index) const { return fxRack.getActiveFxSlotAtIndex(index); }
     void setFxRackRouting(int mode, const std::array<int, 16>& branches) noexcept { fxRack.setRouting(mode, branches); }
+    // The rack's slot order, routing and branches as the state tree holds them. [message]
+    void applyFxRackTopology(const tembra::history::FxRackTopology& topology) noexcept;
+    // Slot order entry j (0..15). [any]
+    int getFxRackSlotOrder(int j) const noexcept { return fxRack.getFxSlotAtPosition(j); }
     // The latency the rack's effect types add at a sample rate (the report made at prepare).
     int computeFxLatencySamples(double sampleRate) const noexcept;
 
@@ -251,9 +318,6 @@ private:
     void cacheMidiParameters();
     void handleSoundApplied();
     int repickWavetable(std::uint32_t seed, float amount, bool enabled);
-    bool oscillatorPlaysWavetableEngine(int oscillator) const;
-    // A parameter's plain value by ID (0 for an unknown ID). [message]
-    float plainParameterValue(const juce::String& id) const;
     void applyStartUpSound();
     void readMidiSettings() noexcept;
     double readTransport() noexcept;
@@ -282,6 +346,14 @@ private:
     RawParameterCache rawCache { parameters };
     tembra::snapshot::ParameterSnapshot snapshotFill;
     Tembra3WavetableLibrary wavetableLibrary;
+    // Editing operations (each in its own file under operations/).
+    Tembra3ParameterEditBatch editBatch;
+    Tembra3ParameterWrites writes { parameters, [this](juce::StringRef id, float v) { setParameterActualValueOnMessageThread(id, v); } };
+    Tembra3WavetableSelections wavetables { wavetableLibrary, parameters.state, undoManager };
+    Tembra3OvertoneFmBankEditing overtoneFm { *this, writes };
+    Tembra3OscillatorEngineSelection engineSelection { *this, writes };
+    Tembra3FilterCircuitSelection filterCircuits { writes };
+    tembra::snapshot::GuardedShares guardedShares;
     std::unique_ptr<Tembra3PresetManager> presetManager;
     // Raised on the message thread when a sound was applied; the next stable
     // block hands it to the engine.
@@ -298,9 +370,7 @@ private:
     Tembra3MidiInputSettings midiSettings;
     Tembra3MidiBlockContext midiContext;
 
-    std::array<tembra::platform::NativeAtomicSharedPtr<const tembra::WavetableBank>, 4> bankSlots;
     std::array<std::shared_ptr<const tembra::WavetableBank>, 4> blockBanks;
-    std::array<juce::String, 4> currentWavetableIds { "factory:core", "factory:core", "factory:core", "factory:core" };
     int masterGainIndex = -1;
 
     // Processing statistics (audio thread writes, others read).

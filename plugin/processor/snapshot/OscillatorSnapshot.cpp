@@ -315,6 +315,7 @@ void OscillatorSnapshot::fill(const SnapshotInputs& in, SynthParameters& p) cons
     std::array<bool, oscillators> architecture {};
     fillSources(c, static_cast<float>(in.tempoBpm), p, architecture);
     fillFm(c, p);
+    guardOwnFmBanks(in.editBatch, p);
     fillBasics(c, p, architecture);
     fillSubNoiseAndExciters(c, p);
     fillLaterAdditions(c, p);
@@ -489,12 +490,32 @@ void OscillatorSnapshot::fillFm(const RawParameterCache& c, SynthParameters& p) 
         }
     };
     readBank(sharedFm, p.fm4);
-    // Own banks are read directly: no edit batch guards them yet.
     for (size_t i = 0; i < oscillators; ++i)
     {
         p.fmOwnBank[i] = flag(c.read(osc[i].fmOwn));
         readBank(osc[i].fm, p.oscillatorFm4[i]);
     }
+}
+
+void OscillatorSnapshot::guardOwnFmBanks(const EditBatchView& batch, SynthParameters& p) noexcept
+{
+    // A bank copy or switch rewrites many values: while one is under way the
+    // last bank no batch was writing plays instead, never a half-copied one.
+    GuardedShares* g = batch.shares;
+    if (g == nullptr)
+        return;
+    if (batch.quiet())
+    {
+        g->fmOwnBank = p.fmOwnBank;
+        g->ownFm = p.oscillatorFm4;
+        g->fmValid = true;
+        return;
+    }
+    g->usedCopy = true;
+    if (!g->fmValid)
+        return;
+    p.fmOwnBank = g->fmOwnBank;
+    p.oscillatorFm4 = g->ownFm;
 }
 
 void OscillatorSnapshot::fillBasics(const RawParameterCache& c, SynthParameters& p,

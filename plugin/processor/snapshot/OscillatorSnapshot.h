@@ -10,9 +10,9 @@
 // counters and never builds a string. Bulky groups (partials, wave circuit,
 // partial structure, exciter controls) are read only when their switches are on.
 //
-// The own FM banks are read directly every block: no message-thread batch
-// guards them yet, so a multi-parameter bank rewrite may be seen half done
-// in one block.
+// The own FM banks with their switches are the one guarded share: when the
+// parameter edit batch was open or moved during the fill, the last
+// consistent copy is played instead (a bank copy is never heard half done).
 #pragma once
 
 #include "plugin/processor/snapshot/SnapshotInputs.h"
@@ -106,6 +106,7 @@ private:
     void fillSources(const RawParameterCache& c, float tempoBpm, SynthParameters& p,
                      std::array<bool, oscillators>& architecture) const noexcept;
     void fillFm(const RawParameterCache& c, SynthParameters& p) const noexcept;
+    static void guardOwnFmBanks(const EditBatchView& batch, SynthParameters& p) noexcept;
     void fillBasics(const RawParameterCache& c, SynthParameters& p,
                     const std::array<bool, oscillators>& architecture) const noexcept;
     void fillSubNoiseAndExciters(const RawParameterCache& c, SynthParameters& p) const noexcept;

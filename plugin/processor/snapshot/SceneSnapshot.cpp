@@ -264,7 +264,34 @@ void SceneSnapshot::fill(const SnapshotInputs& in, SynthParameters& p) const noe
         anyTarget = anyTarget || lane.modTarget != 0;
     hp.laneModulation = (hp.layered || hp.bank == 3) && anyTarget;
 
-    // H. (No parameter edit batch exists yet: every block is consistent.)
+    // H. Scene edits are written as groups inside the parameter edit batch:
+    // a block that saw batch activity plays the last quiet block's share.
+    if (GuardedShares* g = in.editBatch.shares)
+    {
+        auto& cut = p.filterPair12.sceneCutoffEnabled;
+        if (in.editBatch.quiet())
+        {
+            g->home = hp;
+            g->vectorX = p.vectorX;
+            g->vectorY = p.vectorY;
+            g->vectorAmount = p.vectorAmount;
+            g->filter12SceneCutoff = { cut[0], cut[1] };
+            g->homeValid = true;
+        }
+        else
+        {
+            g->usedCopy = true;
+            if (g->homeValid)
+            {
+                hp = g->home;
+                p.vectorX = g->vectorX;
+                p.vectorY = g->vectorY;
+                p.vectorAmount = g->vectorAmount;
+                cut[0] = g->filter12SceneCutoff[0];
+                cut[1] = g->filter12SceneCutoff[1];
+            }
+        }
+    }
 
     // I. Lane slots 65..72.
     for (size_t l = 0; l < lanes.size(); ++l)

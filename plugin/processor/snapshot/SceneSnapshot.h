@@ -6,9 +6,10 @@
 //
 // The recorded vector path, the pad's preview and the path's restart and
 // seek requests come from the processor's path state (SnapshotInputs).
-// Inputs the processor does not provide yet stay neutral: no MIDI XY axis is
-// pending (the parameters decide) and no parameter edit batch is ever open
-// (every block is consistent, so no cached home record is needed).
+// No MIDI XY axis is pending yet (the parameters decide). The home share
+// (home record, vector X, Y and amount, filter 1 and 2 scene-cutoff switches)
+// is guarded by the parameter edit batch: a block that saw batch activity
+// plays the last quiet block's copy.
 #pragma once
 
 #include "plugin/processor/snapshot/SnapshotInputs.h"

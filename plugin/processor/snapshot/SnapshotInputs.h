@@ -10,8 +10,10 @@
 #include "plugin/state/MacroRouteRange.h"
 
 #include "engine/modulation/RecordedVectorPath.h"
+#include "engine/records/SynthParameters.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 
 namespace tembra::snapshot
@@ -38,6 +40,41 @@ struct ProcessorStateInputs
 
 using MacroRouteRanges = std::array<MacroRouteRange, 64>;
 
+// The last consistent copies of the two shares of the record that
+// message-thread operations rewrite as a whole inside the parameter edit
+// batch: the oscillators' own FM banks with their switches, and the home
+// scene share. A fill that saw batch activity plays these instead and sets
+// usedCopy, so the processor rebuilds the record on the next block. [audio]
+struct GuardedShares
+{
+    bool fmValid = false;
+    std::array<bool, SynthVoiceParameters::oscillatorCount> fmOwnBank {};
+    std::array<Fm4Parameters, SynthVoiceParameters::oscillatorCount> ownFm {};
+
+    bool homeValid = false;
+    HomePerformanceParameters home {};
+    float vectorX = 0.5f, vectorY = 0.5f, vectorAmount = 0.0f;
+    std::array<bool, 2> filter12SceneCutoff {};
+
+    bool usedCopy = false;
+};
+
+// The parameter edit batch as the fill sees it: the sequence read just before
+// the fill and the live word to read it again. Null: no batch, always quiet.
+struct EditBatchView
+{
+    std::uint64_t sequenceAtStart = 0;
+    const std::atomic<std::uint64_t>* sequence = nullptr;
+    GuardedShares* shares = nullptr;
+
+    // True when no batch was open at the start and none opened or closed since.
+    bool quiet() const noexcept
+    {
+        return sequence == nullptr
+               || ((sequenceAtStart & 1u) == 0 && sequence->load(std::memory_order_acquire) == sequenceAtStart);
+    }
+};
+
 struct SnapshotInputs
 {
     const RawParameterCache& cache;
@@ -47,5 +84,6 @@ struct SnapshotInputs
     ProcessorStateInputs state {};
     const RecordedVectorPath* vectorPath = nullptr; // null: no recorded path
     const MacroRouteRanges* macroRanges = nullptr;  // null: every range off
+    EditBatchView editBatch {};
 };
 } // namespace tembra::snapshot

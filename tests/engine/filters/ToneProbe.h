@@ -1,16 +1,18 @@
-// Measures the steady-state gain of a mono processor at one frequency: drives
-// a sine, lets the processor settle, then projects the output onto sine and
-// cosine over a whole number of periods.
+// Measures the steady-state gain (and phase) of a mono processor at one
+// frequency: drives a sine, lets the processor settle, then projects the
+// output onto sine and cosine over a whole number of periods.
 #pragma once
 
 #include <cmath>
+#include <complex>
 #include <numbers>
 
 namespace tembra::test
 {
+// The steady-state complex gain (level and phase) at one frequency.
 template <typename Process>
-double measureGainDb(Process&& process, double frequency, double sampleRate, double amplitude = 0.25,
-                     int settleSamples = 24000)
+std::complex<double> measureResponse(Process&& process, double frequency, double sampleRate, double amplitude = 0.25,
+                                     int settleSamples = 24000)
 {
     const double w = 2.0 * std::numbers::pi * frequency / sampleRate;
     long n = 0;
@@ -39,7 +41,14 @@ double measureGainDb(Process&& process, double frequency, double sampleRate, dou
         s += y * std::sin(phase);
         c += y * std::cos(phase);
     }
-    const double gain = 2.0 * std::sqrt(s * s + c * c) / static_cast<double>(length) / amplitude;
+    return 2.0 * std::complex<double>(s, c) / (static_cast<double>(length) * amplitude);
+}
+
+template <typename Process>
+double measureGainDb(Process&& process, double frequency, double sampleRate, double amplitude = 0.25,
+                     int settleSamples = 24000)
+{
+    const double gain = std::abs(measureResponse(process, frequency, sampleRate, amplitude, settleSamples));
     return 20.0 * std::log10(gain > 1e-12 ? gain : 1e-12);
 }
 } // namespace tembra::test
