@@ -4,8 +4,11 @@
 // that lacks a third of the parameters, which exercises every migration step.
 #include "bench/plugin/BenchSupport.h"
 #include "plugin/processor/PluginProcessor.h"
+#include "plugin/state/Tembra3HostStateChunk.h"
+#include "plugin/state/Tembra3StateMigration.h"
 
 #include <algorithm>
+#include <memory>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -31,7 +34,8 @@ int main()
         {
             juce::ValueTree m("Mapping");
             m.setProperty("cc", cc, nullptr);
-            m.setProperty("parameter", static_cast<juce::RangedAudioParameter*>(source.getParameters()[cc * 190])->getParameterID(), nullptr);
+            const auto* parameter = static_cast<juce::RangedAudioParameter*>(source.getParameters()[cc * 190]);
+            m.setProperty("parameter", parameter->getParameterID(), nullptr);
             mappings.appendChild(m, nullptr);
         }
         source.getParameterMidiMappings().restore(mappings);
@@ -42,7 +46,31 @@ int main()
         std::printf("chunk: %zu bytes, %d parameters\n", chunk.getSize(), source.getParameters().size());
 
         Tembra3AudioProcessor target;
-        const double restore = measure("restore a full state", 9, [&] { target.setStateInformation(chunk.getData(), (int) chunk.getSize()); });
+        const double restore = measure("restore a full state", 9, [&] {
+            target.setStateInformation(chunk.getData(), (int) chunk.getSize());
+        });
+
+        // Where a restore's time goes: reading the chunk, building the tree,
+        // bringing it up to date, and the parameter state taking it.
+        std::unique_ptr<juce::XmlElement> xml;
+        measure("  phase: read the chunk's XML", 9, [&] {
+            xml = tembra::hoststate::readChunkXml(chunk.getData(), (int) chunk.getSize());
+        });
+        juce::ValueTree tree;
+        measure("  phase: tree from XML", 9, [&] { tree = juce::ValueTree::fromXml(*xml); });
+        // The migration tables are built at an instance's first restore.
+        measure("  once: migration tables", 3, [&] { Tembra3StateMigration tables(target.getParameters()); });
+        const Tembra3StateMigration migration(target.getParameters());
+        std::vector<juce::ValueTree> copies(9);
+        for (auto& c : copies)
+            c = tree.createCopy();
+        size_t next = 0;
+        measure("  phase: migration of a current state", 9, [&] {
+            migration.migrate(copies[next++], &target.getParameterState());
+        });
+        measure("  phase: copy and replace the parameter state", 9, [&] {
+            target.getParameterState().replaceState(tree.createCopy());
+        });
 
         auto older = juce::AudioProcessor::getXmlFromBinary(chunk.getData(), (int) chunk.getSize());
         int n = 0;

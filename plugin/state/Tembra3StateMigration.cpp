@@ -12,22 +12,22 @@ const juce::Identifier paramType { "PARAM" };
 const juce::Identifier idKey { "id" };
 const juce::Identifier valueKey { "value" };
 
-const char* const listA[] = { "fixedVelocityEnabled", "fixedVelocityLevel", "filter1ManualReferenceHz",
-                              "filter2ManualReferenceHz", "filter34Input" };
-const char* const listB[] = { "vectorAmount", "osc2Gain", "osc3Gain", "osc4Gain", "masterGain", "filterRouting" };
-const char* const listC[] = { "lfo1Amount", "lfo2Amount", "lfo3Amount", "lfo4Amount", "ampEnvAmount", "env2Amount",
-                              "env3Amount", "env4Amount", "ampEnvLoop", "env2Loop", "env3Loop", "env4Loop", "noiseType",
-                              "noiseExtension", "vectorSculptMode", "vectorSculptAmount", "filter1StereoEnabled",
-                              "filter2StereoEnabled", "filter1SceneCutoffEnabled", "filter2SceneCutoffEnabled",
-                              "sceneCustomRelativeControls", "sceneGlobalSculpt", "sceneLayered", "sceneRelativeTone",
-                              "sceneRelativeFx", "sceneManualCustomPitchV93", "sceneLayerDepth0", "sceneLayerDepth1",
-                              "sceneLayerDepth2", "sceneLayerDepth3" };
-const char* const listD[] = { "voiceLimit", "vectorMotionRecorded", "vectorMotionPathPlay", "vectorMotionReturn",
-                              "vectorMotionSmooth", "vectorMotionRotate", "vectorMotionFlipX", "vectorMotionFlipY",
-                              "vectorMotionPlayback", "vectorMotionAmount", "vectorMotionBoundary", "vectorMotionStart",
-                              "vectorMotionEnd", "vectorMotionShapeV84", "vectorMotionInterpolationV84",
-                              "vectorMotionStepsV84", "vectorMotionShapeV86", "vectorMotionCaptureV87",
-                              "vectorMotionPausesV87" };
+const auto listAIds = { "fixedVelocityEnabled", "fixedVelocityLevel", "filter1ManualReferenceHz",
+                        "filter2ManualReferenceHz", "filter34Input" };
+const auto listBIds = { "vectorAmount", "osc2Gain", "osc3Gain", "osc4Gain", "masterGain", "filterRouting" };
+const auto listCIds = { "lfo1Amount", "lfo2Amount", "lfo3Amount", "lfo4Amount", "ampEnvAmount", "env2Amount",
+                        "env3Amount", "env4Amount", "ampEnvLoop", "env2Loop", "env3Loop", "env4Loop", "noiseType",
+                        "noiseExtension", "vectorSculptMode", "vectorSculptAmount", "filter1StereoEnabled",
+                        "filter2StereoEnabled", "filter1SceneCutoffEnabled", "filter2SceneCutoffEnabled",
+                        "sceneCustomRelativeControls", "sceneGlobalSculpt", "sceneLayered", "sceneRelativeTone",
+                        "sceneRelativeFx", "sceneManualCustomPitchV93", "sceneLayerDepth0", "sceneLayerDepth1",
+                        "sceneLayerDepth2", "sceneLayerDepth3" };
+const auto listDIds = { "voiceLimit", "vectorMotionRecorded", "vectorMotionPathPlay", "vectorMotionReturn",
+                        "vectorMotionSmooth", "vectorMotionRotate", "vectorMotionFlipX", "vectorMotionFlipY",
+                        "vectorMotionPlayback", "vectorMotionAmount", "vectorMotionBoundary", "vectorMotionStart",
+                        "vectorMotionEnd", "vectorMotionShapeV84", "vectorMotionInterpolationV84",
+                        "vectorMotionStepsV84", "vectorMotionShapeV86", "vectorMotionCaptureV87",
+                        "vectorMotionPausesV87" };
 // Envelope amount and its velocity sensitivity, both percent.
 const std::pair<const char*, const char*> legacyEnvelopePairs[] = {
     { "ampEnvAmount", "velocityAmount" }, { "env2Amount", "env2Velocity" },
@@ -54,115 +54,107 @@ Tembra3StateMigration::Tembra3StateMigration(const juce::Array<juce::AudioProces
         if (ranged == nullptr)
             continue;
         const auto id = ranged->getParameterID();
-        byId.emplace(id, ranged);
+        const int index = (int) all.size();
+        byId.emplace(id, index);
         all.push_back(ranged);
+        ids.push_back(id);
         if (tembra::isLaterAddedParameterId(id))
-            laterAdded.push_back(ranged);
+            laterAdded.push_back(index);
         if (fxSlotNumber(id) >= 9)
-            upperFxSlots.push_back(ranged);
+            upperFxSlots.push_back(index);
     }
+    listA = indicesOf(listAIds);
+    listB = indicesOf(listBIds);
+    listC = indicesOf(listCIds);
+    listD = indicesOf(listDIds);
+    rackMode = indexOf("fxRackMode");
+    for (const auto& [amount, velocity] : legacyEnvelopePairs)
+        if (indexOf(amount) >= 0 && indexOf(velocity) >= 0)
+            legacyEnvelopes.emplace_back(indexOf(amount), indexOf(velocity));
     for (const auto& id : tembra::fxSlotRestoreFieldIds())
-        if (auto* p = find(id))
-            fxSlotFields.push_back(p);
+        if (const int index = indexOf(id); index >= 0)
+            fxSlotFields.push_back(index);
 }
 
-juce::RangedAudioParameter* Tembra3StateMigration::find(const juce::String& id) const
+int Tembra3StateMigration::indexOf(const juce::String& id) const
 {
     const auto it = byId.find(id);
-    return it == byId.end() ? nullptr : it->second;
+    return it == byId.end() ? -1 : it->second;
 }
 
-float Tembra3StateMigration::defaultValue(const juce::RangedAudioParameter& parameter)
+std::vector<int> Tembra3StateMigration::indicesOf(std::initializer_list<const char*> list) const
 {
+    std::vector<int> indices;
+    for (const auto* id : list)
+        if (const int index = indexOf(id); index >= 0)
+            indices.push_back(index);
+    return indices;
+}
+
+float Tembra3StateMigration::defaultValue(int index) const
+{
+    const auto& parameter = *all[(size_t) index];
     return parameter.convertFrom0to1(parameter.getDefaultValue());
 }
 
-void Tembra3StateMigration::defaultEntry(juce::ValueTree& loaded, PresenceMap& present, juce::RangedAudioParameter& parameter,
-                                         Result& result) const
+void Tembra3StateMigration::append(juce::ValueTree& loaded, Presence& present, int index, double value) const
 {
-    const auto id = parameter.getParameterID();
-    if (!present.insert(id).second)
-        return;
     juce::ValueTree entry(paramType);
-    entry.setProperty(idKey, id, nullptr);
-    entry.setProperty(valueKey, (double) defaultValue(parameter), nullptr);
+    entry.setProperty(idKey, ids[(size_t) index], nullptr);
+    entry.setProperty(valueKey, value, nullptr);
     loaded.appendChild(entry, nullptr);
+    present[(size_t) index] = 1;
+}
+
+void Tembra3StateMigration::defaultEntry(juce::ValueTree& loaded, Presence& present, int index, Result& result) const
+{
+    if (present[(size_t) index] != 0)
+        return;
+    append(loaded, present, index, (double) defaultValue(index));
     ++result.appended;
 }
 
-void Tembra3StateMigration::defaultEntry(juce::ValueTree& loaded, PresenceMap& present, const juce::String& id,
-                                         Result& result) const
+void Tembra3StateMigration::defaultEntries(juce::ValueTree& loaded, Presence& present, const std::vector<int>& indices,
+                                           Result& result) const
 {
-    if (auto* parameter = find(id))
-        defaultEntry(loaded, present, *parameter, result);
+    for (const int index : indices)
+        defaultEntry(loaded, present, index, result);
 }
 
-void Tembra3StateMigration::convertLegacyEnvelope(juce::ValueTree& loaded, PresenceMap& present, const juce::String& amountId,
-                                                  const juce::String& velocityId, Result& result) const
+void Tembra3StateMigration::convertLegacyEnvelope(juce::ValueTree& loaded, Presence& present, int amount, int velocity,
+                                                  Result& result) const
 {
-    auto* velocity = find(velocityId);
-    if (present.count(amountId) != 0 || velocity == nullptr)
+    if (present[(size_t) amount] != 0)
         return;
 
-    float v = defaultValue(*velocity);
-    auto entry = loaded.getChildWithProperty(idKey, velocityId);
+    float v = defaultValue(velocity);
+    auto entry = loaded.getChildWithProperty(idKey, ids[(size_t) velocity]);
     if (entry.isValid())
         v = tembra::preset::legacyEnvelopeValue(entry[valueKey].toString(), v, 100.0f);
-    v = velocity->getNormalisableRange().snapToLegalValue(v);
-    if (!entry.isValid())
+    v = all[(size_t) velocity]->getNormalisableRange().snapToLegalValue(v);
+    if (entry.isValid())
+        entry.setProperty(valueKey, (double) v, nullptr);
+    else
     {
-        entry = juce::ValueTree(paramType);
-        entry.setProperty(idKey, velocityId, nullptr);
-        loaded.appendChild(entry, nullptr);
-        present.insert(velocityId);
+        append(loaded, present, velocity, (double) v);
         ++result.appended;
     }
-    entry.setProperty(valueKey, (double) v, nullptr);
-
-    juce::ValueTree amount(paramType);
-    amount.setProperty(idKey, amountId, nullptr);
-    amount.setProperty(valueKey, (double) (100.0f - juce::jlimit(0.0f, 100.0f, v)), nullptr);
-    loaded.appendChild(amount, nullptr);
-    present.insert(amountId);
+    append(loaded, present, amount, (double) (100.0f - juce::jlimit(0.0f, 100.0f, v)));
     ++result.appended;
 }
 
-void Tembra3StateMigration::mendNotANumber(juce::ValueTree& loaded, Result& result) const
-{
-    // The framework hands a "nan" text to the parameter as NaN, and the
-    // parameter's limits let it through.
-    for (auto child : loaded)
-    {
-        if (!child.hasType(paramType))
-            continue;
-        const auto* value = child.getPropertyPointer(valueKey);
-        if (value == nullptr || !std::isnan((float) *value))
-            continue;
-        if (auto* parameter = find(child[idKey].toString()))
-        {
-            child.setProperty(valueKey, (double) defaultValue(*parameter), nullptr);
-            ++result.mended;
-        }
-    }
-}
-
-void Tembra3StateMigration::keepLiveValues(juce::ValueTree& loaded, PresenceMap& present,
+void Tembra3StateMigration::keepLiveValues(juce::ValueTree& loaded, Presence& present,
                                            const juce::AudioProcessorValueTreeState& live, Result& result) const
 {
-    for (auto* parameter : all)
+    for (size_t index = 0; index < all.size(); ++index)
     {
-        const auto id = parameter->getParameterID();
-        if (present.count(id) != 0)
+        if (present[index] != 0)
             continue;
-        const auto* value = live.getRawParameterValue(id);
-        if (value == nullptr)
-            continue;
-        juce::ValueTree entry(paramType);
-        entry.setProperty(idKey, id, nullptr);
-        entry.setProperty(valueKey, (double) value->load(), nullptr);
-        loaded.appendChild(entry, nullptr);
-        present.insert(id);
-        ++result.kept;
+        if (const auto* value = live.getRawParameterValue(ids[index]))
+        {
+            append(loaded, present, (int) index, (double) value->load());
+            ++result.kept;
+        }
     }
 }
 
@@ -170,42 +162,43 @@ Tembra3StateMigration::Result Tembra3StateMigration::migrate(juce::ValueTree& lo
                                                              const juce::AudioProcessorValueTreeState* live) const
 {
     Result result;
-    PresenceMap present;
-    present.reserve(byId.size() + 64);
-    for (const auto& child : loaded)
-        if (const auto* id = child.getPropertyPointer(idKey))
-            present.insert(id->toString());
-
-    for (const auto* id : listA)
-        defaultEntry(loaded, present, id, result);
-
-    // The rack mode of a state without it is the one such states played with.
-    if (present.insert("fxRackMode").second)
+    Presence present(all.size(), 0);
+    for (auto child : loaded)
     {
-        juce::ValueTree entry(paramType);
-        entry.setProperty(idKey, "fxRackMode", nullptr);
-        entry.setProperty(valueKey, 0.0, nullptr);
-        loaded.appendChild(entry, nullptr);
-        ++result.appended;
+        const auto* id = child.getPropertyPointer(idKey);
+        if (id == nullptr)
+            continue;
+        const int index = indexOf(id->toString());
+        if (index < 0)
+            continue; // kept as saved, no parameter takes it
+        present[(size_t) index] = 1;
+
+        // The framework hands a "nan" text to the parameter as NaN, and the
+        // parameter's limits let it through.
+        const auto* value = child.getPropertyPointer(valueKey);
+        if (child.hasType(paramType) && value != nullptr && std::isnan((float) *value))
+        {
+            child.setProperty(valueKey, (double) defaultValue(index), nullptr);
+            ++result.mended;
+        }
     }
 
-    for (const auto* id : listB)
-        defaultEntry(loaded, present, id, result);
-    for (const auto& [amount, velocity] : legacyEnvelopePairs)
+    defaultEntries(loaded, present, listA, result);
+    // The rack mode of a state without it is the one such states played with.
+    if (rackMode >= 0 && present[(size_t) rackMode] == 0)
+    {
+        append(loaded, present, rackMode, 0.0);
+        ++result.appended;
+    }
+    defaultEntries(loaded, present, listB, result);
+    for (const auto& [amount, velocity] : legacyEnvelopes)
         convertLegacyEnvelope(loaded, present, amount, velocity, result);
-    for (const auto* id : listC)
-        defaultEntry(loaded, present, id, result);
+    defaultEntries(loaded, present, listC, result);
+    defaultEntries(loaded, present, laterAdded, result);
+    defaultEntries(loaded, present, fxSlotFields, result);
+    defaultEntries(loaded, present, upperFxSlots, result);
+    defaultEntries(loaded, present, listD, result);
 
-    for (auto* parameter : laterAdded)
-        defaultEntry(loaded, present, *parameter, result);
-    for (auto* parameter : fxSlotFields)
-        defaultEntry(loaded, present, *parameter, result);
-    for (auto* parameter : upperFxSlots)
-        defaultEntry(loaded, present, *parameter, result);
-    for (const auto* id : listD)
-        defaultEntry(loaded, present, id, result);
-
-    mendNotANumber(loaded, result);
     if (live != nullptr)
         keepLiveValues(loaded, present, *live, result);
     return result;

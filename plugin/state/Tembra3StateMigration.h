@@ -9,7 +9,7 @@
 // parameter's default instead of reaching the parameter. Every other
 // parameter the state lacks keeps its current value: it gets an entry with
 // that value, since this framework's state replacement would otherwise set
-// it to its default.
+// it to its default (the entry it adds for a missing parameter has no value).
 //
 // Built once per processor from its parameter list; migrate() runs on the
 // message thread and touches only the tree it is given.
@@ -17,8 +17,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <initializer_list>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 class Tembra3StateMigration
@@ -41,23 +41,30 @@ private:
     {
         size_t operator()(const juce::String& s) const noexcept { return (size_t) s.hash(); }
     };
-    using PresenceMap = std::unordered_set<juce::String, StringHash>;
+    // Which parameters the tree has an entry for, by parameter index: every
+    // ID the restore asks about is a parameter of the layout.
+    using Presence = std::vector<char>;
 
-    juce::RangedAudioParameter* find(const juce::String& id) const;
-    static float defaultValue(const juce::RangedAudioParameter& parameter);
-    // Appends an entry with the default for a known ID the state lacks.
-    void defaultEntry(juce::ValueTree& loaded, PresenceMap& present, const juce::String& id, Result& result) const;
-    void defaultEntry(juce::ValueTree& loaded, PresenceMap& present, juce::RangedAudioParameter& parameter,
-                      Result& result) const;
-    void convertLegacyEnvelope(juce::ValueTree& loaded, PresenceMap& present, const juce::String& amountId,
-                               const juce::String& velocityId, Result& result) const;
-    void mendNotANumber(juce::ValueTree& loaded, Result& result) const;
-    void keepLiveValues(juce::ValueTree& loaded, PresenceMap& present, const juce::AudioProcessorValueTreeState& live,
+    int indexOf(const juce::String& id) const;
+    std::vector<int> indicesOf(std::initializer_list<const char*> ids) const;
+    float defaultValue(int index) const;
+    void append(juce::ValueTree& loaded, Presence& present, int index, double value) const;
+    // Appends an entry with the default for a parameter the state lacks.
+    void defaultEntry(juce::ValueTree& loaded, Presence& present, int index, Result& result) const;
+    void defaultEntries(juce::ValueTree& loaded, Presence& present, const std::vector<int>& indices,
+                        Result& result) const;
+    void convertLegacyEnvelope(juce::ValueTree& loaded, Presence& present, int amount, int velocity,
+                               Result& result) const;
+    void keepLiveValues(juce::ValueTree& loaded, Presence& present, const juce::AudioProcessorValueTreeState& live,
                         Result& result) const;
 
-    std::unordered_map<juce::String, juce::RangedAudioParameter*, StringHash> byId;
-    std::vector<juce::RangedAudioParameter*> all;           // in parameter order
-    std::vector<juce::RangedAudioParameter*> laterAdded;    // in parameter order
-    std::vector<juce::RangedAudioParameter*> fxSlotFields;  // slot, type and field order
-    std::vector<juce::RangedAudioParameter*> upperFxSlots;  // slots 9..16, in parameter order
+    std::unordered_map<juce::String, int, StringHash> byId;
+    std::vector<juce::RangedAudioParameter*> all; // in parameter order
+    std::vector<juce::String> ids;                // of `all`
+    std::vector<int> listA, listB, listC, listD;
+    int rackMode = -1;
+    std::vector<std::pair<int, int>> legacyEnvelopes; // amount, velocity
+    std::vector<int> laterAdded;   // in parameter order
+    std::vector<int> fxSlotFields; // slot, type and field order
+    std::vector<int> upperFxSlots; // slots 9..16, in parameter order
 };
