@@ -1,5 +1,6 @@
 // A processor with the full parameter layout and nothing else: state
-// migration and the FX rack model need parameters, not the engine.
+// migration, the FX rack model and the layout bench need parameters, not the
+// engine.
 #pragma once
 
 #include "plugin/processor/PluginProcessor.h"
@@ -8,11 +9,16 @@ namespace tembra::test
 {
 struct LayoutOnlyHost : juce::AudioProcessor
 {
-    LayoutOnlyHost() : state(*this, nullptr, juce::Identifier(Tembra3AudioProcessor::stateType), Tembra3AudioProcessor::createParameterLayout()) {}
+    LayoutOnlyHost()
+        : state(*this, nullptr, juce::Identifier(Tembra3AudioProcessor::stateType),
+                Tembra3AudioProcessor::createParameterLayout())
+    {
+    }
 
     const juce::String getName() const override { return "LayoutOnlyHost"; }
     void prepareToPlay(double, int) override {}
     void releaseResources() override {}
+    using juce::AudioProcessor::processBlock;
     void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
     double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return false; }
