@@ -64,9 +64,9 @@ int main()
         std::vector<juce::ValueTree> copies(9);
         for (auto& c : copies)
             c = tree.createCopy();
-        size_t next = 0;
+        size_t copyIndex = 0;
         measure("  phase: migration of a current state", 9, [&] {
-            migration.migrate(copies[next++], &target.getParameterState());
+            migration.migrate(copies[copyIndex++], &target.getParameterState());
         });
         measure("  phase: copy and replace the parameter state", 9, [&] {
             target.getParameterState().replaceState(tree.createCopy());
