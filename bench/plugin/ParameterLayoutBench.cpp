@@ -7,6 +7,7 @@
 // state's getStateInformation within 20 ms.
 #include "plugin/parameters/ParameterLayout.h"
 #include "plugin/processor/PluginProcessor.h"
+#include "tests/plugin/processor/LayoutOnlyHost.h"
 
 #include <malloc.h>
 
@@ -56,32 +57,7 @@ double measure(const char* what, int runs, Make&& make)
 
 // A processor that holds only the value-tree state over the full layout, so the
 // layout's own cost shows apart from the engine the real processor builds.
-class LayoutOnlyProcessor final : public juce::AudioProcessor
-{
-public:
-    LayoutOnlyProcessor() : state(*this, nullptr, "Tembra3State", Tembra3AudioProcessor::createParameterLayout()) {}
-
-    const juce::String getName() const override { return "LayoutOnly"; }
-    void prepareToPlay(double, int) override {}
-    void releaseResources() override {}
-    using juce::AudioProcessor::processBlock;
-    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
-    void changeProgramName(int, const juce::String&) override {}
-    void getStateInformation(juce::MemoryBlock&) override {}
-    void setStateInformation(const void*, int) override {}
-
-private:
-    juce::AudioProcessorValueTreeState state;
-};
+using LayoutOnlyProcessor = tembra::test::LayoutOnlyHost;
 
 void reportBudget(const char* what, double medianMs, double budgetMs)
 {

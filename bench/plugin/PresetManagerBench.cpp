@@ -3,6 +3,7 @@
 // goal, and a browser refresh over 1,000 preset files that did not change
 // since the last scan (the header cache answers from one status query each),
 // next to the first scan of the same files. User files go to a scratch folder.
+#include "bench/plugin/BenchSupport.h"
 #include "plugin/processor/PluginProcessor.h"
 
 #include <algorithm>
@@ -13,32 +14,7 @@
 
 namespace
 {
-using Clock = std::chrono::steady_clock;
-
-double millisecondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-template <typename Run>
-double measure(const char* what, int runs, Run&& run)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i)
-    {
-        const auto start = Clock::now();
-        run();
-        times.push_back(millisecondsSince(start));
-    }
-    std::sort(times.begin(), times.end());
-    std::printf("%-52s median %8.2f ms  (min %8.2f ms, %d runs)\n", what, times[times.size() / 2], times.front(), runs);
-    return times[times.size() / 2];
-}
-
-void reportBudget(const char* what, double medianMs, double budgetMs)
-{
-    std::printf("budget: %-44s %8.2f ms of %6.1f ms  %s\n", what, medianMs, budgetMs, medianMs <= budgetMs ? "ok" : "OVER BUDGET");
-}
+using namespace tembra::bench;
 
 // A header-sized preset as the browser reads it.
 juce::String presetText(int n)
@@ -62,10 +38,8 @@ juce::String presetText(int n)
 
 int main()
 {
-    const auto scratch = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("tembra3-bench-" + juce::Uuid().toString());
-    scratch.createDirectory();
-    setenv("TEMBRA3_USER_DATA_ROOT", scratch.getFullPathName().toRawUTF8(), 1);
-
+    ScratchUserData userData;
+    const auto& scratch = userData.folder;
     {
         juce::ScopedJuceInitialiser_GUI juce;
         Tembra3AudioProcessor processor;
@@ -110,6 +84,5 @@ int main()
         reportBudget("the same with 1,000 cached preset files", withFiles, 300.0);
         std::printf("refresh: unchanged %.2f ms vs changed %.2f ms for 1,000 files\n", warm, cold);
     }
-    scratch.deleteRecursively();
     return 0;
 }

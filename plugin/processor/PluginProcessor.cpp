@@ -1,7 +1,7 @@
 #include "plugin/processor/PluginProcessor.h"
 #include "plugin/processor/EditorFactory.h"
 #include "plugin/processor/ParameterReading.h"
-#include "plugin/processor/StateChunkWriter.h"
+#include "plugin/state/Tembra3HostStateChunk.h"
 #include "plugin/state/VectorPlaybackPath.h"
 
 Tembra3AudioProcessor::Tembra3AudioProcessor()
@@ -26,6 +26,7 @@ Tembra3AudioProcessor::Tembra3AudioProcessor()
     wavetables.publishFactoryBanks();
     noteClip.restoreNoteClipV92();
     macroState.restoreMacro20StateFromValueTree();
+    fxRack.restoreFxRackStateFromValueTree();
 
     presetManager = std::make_unique<Tembra3PresetManager>(*this, parameters, undoManager, [this] { handleSoundApplied(); });
     presetManager->setWavetableRepickHook([this](std::uint32_t seed, float amount, bool enabled) {
@@ -47,6 +48,7 @@ void Tembra3AudioProcessor::handleSoundApplied()
     noteClip.restoreNoteClipV92();
     wavetables.restoreFromState();
     macroState.restoreMacro20StateFromValueTree();
+    fxRack.restoreFxRackStateFromValueTree();
 }
 
 tembra::RecordedVectorPath Tembra3AudioProcessor::getVectorPlaybackPath() const
@@ -289,19 +291,10 @@ double Tembra3AudioProcessor::getTailLengthSeconds() const
     return tail;
 }
 
-void Tembra3AudioProcessor::setFxRackRouting(int mode, const std::array<int, 16>& branches) noexcept
-{
-    fxRoutingMode.store(juce::jlimit(0, 2, mode), std::memory_order_release);
-    for (size_t i = 0; i < branches.size(); ++i)
-        fxBranches[i].store(juce::jlimit(0, 2, branches[i]), std::memory_order_release);
-    parametersDirty.store(true, std::memory_order_release); // the parameter record carries them
-}
-
 void Tembra3AudioProcessor::applyFxRackTopology(const tembra::history::FxRackTopology& topology) noexcept
 {
-    for (size_t j = 0; j < fxSlotOrder.size(); ++j)
-        fxSlotOrder[j].store(topology.order[j], std::memory_order_release);
-    setFxRackRouting(topology.routingMode, topology.branches);
+    fxRack.setOrder(topology.order);
+    fxRack.setRouting(topology.routingMode, topology.branches);
 }
 
 int Tembra3AudioProcessor::computeFxLatencySamples(double sampleRate) const noexcept
@@ -321,10 +314,10 @@ int Tembra3AudioProcessor::computeFxLatencySamples(double sampleRate) const noex
             latency = (int) std::ceil(0.005 * sampleRate);
         else if (c == 33)
             latency = 128;
-        perBranch[(size_t) juce::jlimit(0, 2, fxBranches[(size_t) slot].load(std::memory_order_acquire))] += latency;
+        perBranch[(size_t) fxRack.getFxSlotBranch(slot)] += latency;
         total += latency;
     }
-    if (fxRoutingMode.load(std::memory_order_acquire) == 1)
+    if (fxRack.getFxRackRoutingMode() == 1)
         return std::max(perBranch[0], perBranch[1]) + perBranch[2];
     return total;
 }
@@ -333,11 +326,7 @@ void Tembra3AudioProcessor::prepareToPlay(double sampleRate, int maximumExpected
 {
     diagnostics->record(tembra::services::diagnostics::Event::prepared, instanceNumber, sampleRate,
                         (double) maximumExpectedSamplesPerBlock);
-    for (size_t i = 0; i < midiControl.fxHoldWords.size(); ++i)
-    {
-        midiControl.fxHoldPressed[i].store(0, std::memory_order_release);
-        midiControl.fxHoldWords[i].store(0, std::memory_order_release);
-    }
+    resetFxHoldStates();
     midiControl.sustainMask.store(0, std::memory_order_release);
     engineRequests.drop(); // a request made before the prepare is dropped
     panicFade.prepare(sampleRate);
@@ -353,6 +342,15 @@ void Tembra3AudioProcessor::prepareToPlay(double sampleRate, int maximumExpected
     setLatencySamples(latency);
     preparedSampleRate.store(sampleRate, std::memory_order_release);
     prepared.store(true, std::memory_order_release);
+}
+
+void Tembra3AudioProcessor::resetFxHoldStates() noexcept
+{
+    for (size_t i = 0; i < midiControl.fxHoldWords.size(); ++i)
+    {
+        midiControl.fxHoldWords[i].store(0, std::memory_order_release);
+        midiControl.fxHoldPressed[i].store(0, std::memory_order_release);
+    }
 }
 
 void Tembra3AudioProcessor::releaseResources()
@@ -436,7 +434,7 @@ void Tembra3AudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
             blockMacroRanges[(size_t) r] = macroState.getMacroRouteRange(r);
         guardedShares.usedCopy = false;
         snapshotFill.fill({ rawCache, tempo, hostPlaying.load(std::memory_order_relaxed),
-                            { fxRoutingMode.load(std::memory_order_acquire), &fxBranches, &midiControl.fxHoldWords },
+                            { fxRack.routingModeMember(), &fxRack.branchMembers(), &midiControl.fxHoldWords, &fxRack.orderMembers() },
                             stateInputs, &vectorPath, &blockMacroRanges,
                             { editBatch.readSequence(), &editBatch.sequence(), &guardedShares } },
                           *snapshot);
@@ -604,22 +602,12 @@ juce::AudioProcessorEditor* Tembra3AudioProcessor::createEditor()
 
 void Tembra3AudioProcessor::getStateInformation(juce::MemoryBlock& destData)
 {
-    // The bytes copyXmlToBinary(*state.createXml()) would give, written directly.
-    tembra::writeStateChunk(parameters.copyState(), destData);
+    tembra::hoststate::saveHostState(*this, destData);
 }
 
 void Tembra3AudioProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
-    // Unreadable or foreign chunks leave the current sound untouched.
-    if (data == nullptr || sizeInBytes <= 0)
-        return;
-    const auto xml = getXmlFromBinary(data, sizeInBytes);
-    if (xml == nullptr || !xml->hasTagName(parameters.state.getType()))
-        return;
-    parameters.replaceState(juce::ValueTree::fromXml(*xml));
-    projectOptions.restoreProjectOptions();
-    noteClip.restoreNoteClipV92();
-    presetManager->notifyExternalStateLoaded();
+    hostStateRestore.restore(data, sizeInBytes);
 }
 
 void Tembra3AudioProcessor::handleAsyncUpdate()

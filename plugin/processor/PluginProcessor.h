@@ -6,6 +6,7 @@
 
 #include "content/presets/Tembra3PresetManager.h"
 #include "content/wavetables/Tembra3WavetableLibrary.h"
+#include "plugin/fxmodel/Tembra3FxRackModel.h"
 #include "plugin/midi/Tembra3KeyboardLatch.h"
 #include "plugin/midi/Tembra3MidiInputConverter.h"
 #include "plugin/midi/Tembra3ParameterMidiMappings.h"
@@ -20,6 +21,7 @@
 #include "plugin/processor/operations/Tembra3ParameterWrites.h"
 #include "plugin/processor/operations/Tembra3WavetableSelections.h"
 #include "plugin/processor/snapshot/ParameterSnapshot.h"
+#include "plugin/state/Tembra3HostStateRestore.h"
 #include "plugin/state/Tembra3MacroState.h"
 #include "plugin/state/Tembra3NoteClipState.h"
 #include "plugin/state/Tembra3ProjectOptions.h"
@@ -72,6 +74,20 @@ public:
     // Host state [message]
     void getStateInformation(juce::MemoryBlock& destData) override;
     void setStateInformation(const void* data, int sizeInBytes) override;
+
+    // What the host state save and restore ask of the live set-up. The MIDI
+    // XY controller and the browser audition are not built yet: their calls
+    // change nothing and "HardwareXY" is neither written nor read. [message]
+    void stopWavetableAudition() noexcept {}
+    void discardPendingMidiXY() noexcept {}
+    void restoreMidiXYState(const juce::ValueTree&) {}
+    juce::ValueTree midiXYState() const { return {}; }
+    void copyPendingMidiXYValues(juce::ValueTree&) const {}
+    // The output page's mono listening switch (never saved). [any]
+    void setMonoMonitor(bool on) noexcept { monoMonitor.store(on, std::memory_order_release); }
+    bool isMonoMonitor() const noexcept { return monoMonitor.load(std::memory_order_acquire); }
+    // Clears the 16 pending FX hold words and hold flags. [message]
+    void resetFxHoldStates() noexcept;
 
     // The host parameter declarations (built by the parameter layout).
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
@@ -260,14 +276,23 @@ public:
     // and, when asked, without pauses). [message]
     tembra::RecordedVectorPath getVectorPlaybackPath() const;
 
-    // FX rack model state the latency report reads: 0 serial, 1 parallel A/B,
-    // 2 send/return; each slot's branch 0..2. [message]
-    int getFxRackRoutingMode() const noexcept { return fxRoutingMode.load(std::memory_order_acquire); }
-    void setFxRackRouting(int mode, const std::array<int, 16>& branches) noexcept;
+    // The FX rack model (order, branches, routing; see its header). [message]
+    Tembra3FxRackModel& getFxRackModel() noexcept { return fxRack; }
+    const Tembra3FxRackModel& getFxRackModel() const noexcept { return fxRack; }
+    juce::ValueTree getOrCreateFxRackState() { return fxRack.getOrCreateFxRackState(); }
+    void restoreFxRackStateFromValueTree() { fxRack.restoreFxRackStateFromValueTree(); }
+    int getFxSlotType(int slot) const { return fxRack.getFxSlotType(slot); }
+    int getFxSlotBranch(int slot) const noexcept { return fxRack.getFxSlotBranch(slot); }
+    int getFxRackRoutingMode() const noexcept { return fxRack.getFxRackRoutingMode(); }
+    int getFxSlotAtPosition(int position) const noexcept { return fxRack.getFxSlotAtPosition(position); }
+    int getFxSlotPosition(int slot) const noexcept { return fxRack.getFxSlotPosition(slot); }
+    int getActiveFxSlotCount() const { return fxRack.getActiveFxSlotCount(); }
+    int getActiveFxSlotAtIndex(int index) const { return fxRack.getActiveFxSlotAtIndex(index); }
+    void setFxRackRouting(int mode, const std::array<int, 16>& branches) noexcept { fxRack.setRouting(mode, branches); }
     // The rack's slot order, routing and branches as the state tree holds them. [message]
     void applyFxRackTopology(const tembra::history::FxRackTopology& topology) noexcept;
     // Slot order entry j (0..15). [any]
-    int getFxRackSlotOrder(int j) const noexcept { return fxSlotOrder[(size_t) juce::jlimit(0, 15, j)].load(std::memory_order_acquire); }
+    int getFxRackSlotOrder(int j) const noexcept { return fxRack.getFxSlotAtPosition(j); }
     // The latency the rack's effect types add at a sample rate (the report made at prepare).
     int computeFxLatencySamples(double sampleRate) const noexcept;
 
@@ -355,14 +380,11 @@ private:
     std::atomic<bool> statisticsResetRequested { false };
     float smoothedLoadState = 0.0f, peakLoadState = 0.0f;
 
-    std::atomic<int> fxRoutingMode { 0 };
-    std::array<std::atomic<int>, 16> fxBranches {};
-    std::array<std::atomic<int>, 16> fxSlotOrder { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15 };
-
     // The parameter record is rebuilt and handed to the engine only when a
     // parameter or the tempo changed since the last hand-over: the result is
     // the same record, without copying ~0.4 MB every block.
     std::atomic<bool> parametersDirty { true };
+    Tembra3FxRackModel fxRack { parameters, [this] { parametersDirty.store(true, std::memory_order_release); } };
     double lastSnapshotTempo = -1.0;
     float previousMaster = 1.0f;
 
@@ -386,6 +408,9 @@ private:
     std::atomic<int> pendingLatency { -1 };
     int lastFxLatency = 0;
     std::atomic<float> displayTempo { 120.0f };
+
+    std::atomic<bool> monoMonitor { false };
+    Tembra3HostStateRestore hostStateRestore { *this };
 
     std::atomic<bool> prepared { false };
     std::atomic<bool> hostPlaying { false };

@@ -1,5 +1,6 @@
 #include "plugin/processor/operations/Tembra3HistoryRefresh.h"
 
+#include "plugin/fxmodel/Tembra3FxRackModel.h"
 #include "plugin/processor/PluginProcessor.h"
 
 namespace tembra::history
@@ -7,26 +8,10 @@ namespace tembra::history
 FxRackTopology readFxRackTopology(const juce::ValueTree& rack)
 {
     FxRackTopology t;
-    std::array<bool, 16> taken {};
+    Tembra3FxRackModel::Order stored {};
     for (int j = 0; j < 16; ++j)
-    {
-        const int v = (int) rack.getProperty("position" + juce::String(j + 1), j);
-        int result = j;
-        if (v >= 0 && v <= 15 && !taken[(size_t) v])
-            result = v;
-        else if (!taken[(size_t) j])
-            result = j;
-        else
-        {
-            int lowest = -1;
-            for (int k = 0; k <= 14 && lowest < 0; ++k)
-                if (!taken[(size_t) k])
-                    lowest = k;
-            result = lowest >= 0 ? lowest : (!taken[15] ? 15 : j);
-        }
-        taken[(size_t) result] = true;
-        t.order[(size_t) j] = result;
-    }
+        stored[(size_t) j] = (int) rack.getProperty("position" + juce::String(j + 1), j);
+    t.order = Tembra3FxRackModel::repairOrder(stored);
     if ((int) rack.getProperty("topologySchema", 0) >= 1)
     {
         t.routingMode = juce::jlimit(0, 2, (int) rack.getProperty("routingMode", 0));

@@ -362,12 +362,14 @@ void FxPerformanceSnapshot::fill(const SnapshotInputs& in, SynthParameters& p) c
     for (int n = 0; n < slotCount; ++n)
         fillSlot(in, n, p.fx.slots[(size_t) n]);
 
-    // The FX rack model keeps no slot order of its own yet: the record's
-    // identity order stands.
+    // The rack model's order and branches (relaxed words; the engine repairs
+    // an order caught half way through an edit into a permutation).
     for (int n = 0; n < slotCount; ++n)
     {
-        const int branch = in.fxRack.branches != nullptr ? (*in.fxRack.branches)[(size_t) n].load(std::memory_order_acquire) : 0;
+        const int branch = in.fxRack.branches != nullptr ? (*in.fxRack.branches)[(size_t) n].load(std::memory_order_relaxed) : 0;
         p.fx.branch[(size_t) n] = clampInt(branch, 0, 2);
+        const int slot = in.fxRack.order != nullptr ? (*in.fxRack.order)[(size_t) n].load(std::memory_order_relaxed) : n;
+        p.fx.order[(size_t) n] = clampInt(slot, 0, slotCount - 1);
     }
 
     fillFinish(in, p.finish);

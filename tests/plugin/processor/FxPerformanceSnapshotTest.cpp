@@ -387,6 +387,19 @@ TEST_F(FxSnapshot, RackLegacyChainAndFinish)
     EXPECT_EQ(record().fx.branch[3], 1);
     EXPECT_EQ(record().fx.branch[9], 2);
     EXPECT_EQ(record().fx.branch[0], 0);
+
+    // The rack order reaches the record with the next block: a stored order
+    // restored into the rack model marks the record for a rebuild.
+    auto rack = processor.getOrCreateFxRackState();
+    const std::array<int, 16> order { 4, 0, 1, 2, 3, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 14 };
+    for (int p = 0; p < 16; ++p)
+        rack.setProperty("position" + juce::String(p + 1), order[(size_t) p], nullptr);
+    EXPECT_EQ(record().fx.order[0], 0);
+    processor.restoreFxRackStateFromValueTree();
+    block();
+    for (int p = 0; p < 16; ++p)
+        EXPECT_EQ(record().fx.order[(size_t) p], order[(size_t) p]) << p;
+    EXPECT_EQ(processor.getFxSlotPosition(4), 0);
 }
 
 TEST_F(FxSnapshot, AHoldPedalActsInTheBlockItArrives)

@@ -15,6 +15,13 @@ juce::MemoryBlock throughXml(const juce::ValueTree& tree)
     return block;
 }
 
+// The processor's save: its state with the (here empty) mappings appended.
+juce::ValueTree asSaved(juce::ValueTree state)
+{
+    state.appendChild(juce::ValueTree("ParameterMidiMappings"), nullptr);
+    return state;
+}
+
 juce::MemoryBlock direct(const juce::ValueTree& tree)
 {
     juce::MemoryBlock block;
@@ -32,7 +39,7 @@ TEST(StateChunkWriter, DefaultSoundMatchesTheXmlRoute)
 
     juce::MemoryBlock saved;
     processor.getStateInformation(saved);
-    EXPECT_EQ(saved, written);
+    EXPECT_EQ(saved, direct(asSaved(state)));
 }
 
 TEST(StateChunkWriter, ChangedValuesMatchTheXmlRouteAndReadBack)
@@ -45,7 +52,7 @@ TEST(StateChunkWriter, ChangedValuesMatchTheXmlRouteAndReadBack)
 
     juce::MemoryBlock saved;
     processor.getStateInformation(saved);
-    const auto state = processor.getParameterState().copyState();
+    const auto state = asSaved(processor.getParameterState().copyState());
     EXPECT_EQ(saved, throughXml(state));
 
     // The framework's reader gets the same tree back.

@@ -129,18 +129,17 @@ TEST_F(WavetableSelection, SelectingAWavetableChangesTheSound)
 
 TEST_F(WavetableSelection, HistoryRefreshRereadsMacroRangesAndTheFxRack)
 {
-    auto& state = processor().getParameterState().state;
     auto macros = processor().getMacroState().getOrCreateMacro20State();
-    juce::ValueTree rack("FxRackState");
-    rack.setProperty("position1", 3, nullptr);
-    rack.setProperty("position2", 3, nullptr);
-    rack.setProperty("routingMode", 2, nullptr);
-    rack.setProperty("slot4Branch", 7, nullptr);
+    auto rack = processor().getOrCreateFxRackState(); // the processor keeps one from its first restore
     step("Edit macro and rack", [&] {
         macros.setProperty("route7Enabled", true, &undo());
         macros.setProperty("route7Min", -3.5, &undo());
         macros.setProperty("route7Max", 0.25, &undo());
-        state.addChild(rack, -1, &undo());
+        rack.setProperty("position1", 3, &undo());
+        rack.setProperty("position2", 3, &undo());
+        rack.setProperty("routingMode", 2, &undo());
+        rack.setProperty("slot4Branch", 7, &undo());
+        rack.removeProperty("topologySchema", &undo());
     });
     processor().refreshSoundCachesAfterHistoryChange();
     const auto range = processor().getMacroRouteRange(6);

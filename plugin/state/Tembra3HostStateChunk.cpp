@@ -1,0 +1,50 @@
+#include "plugin/state/Tembra3HostStateChunk.h"
+
+#include "plugin/processor/PluginProcessor.h"
+#include "plugin/processor/StateChunkWriter.h"
+#include "services/platform/SafeXmlReader.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace tembra::hoststate
+{
+void writeChunk(juce::ValueTree stateCopy, const juce::ValueTree& hardwareXY, const juce::ValueTree& midiMappings,
+                juce::MemoryBlock& destData)
+{
+    if (!stateCopy.isValid())
+        return; // nothing to write: the host keeps what it had
+    for (const auto* child : { &hardwareXY, &midiMappings })
+        if (child->isValid())
+            stateCopy.appendChild(child->getParent().isValid() ? child->createCopy() : *child, nullptr);
+    writeStateChunk(stateCopy, destData);
+}
+
+std::unique_ptr<juce::XmlElement> readChunkXml(const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= (int) headerBytes)
+        return nullptr;
+    const auto* bytes = static_cast<const char*>(data);
+    if (juce::ByteOrder::littleEndianInt(bytes) != chunkMagic)
+        return nullptr;
+    const auto declared = (std::size_t) juce::ByteOrder::littleEndianInt(bytes + 4);
+    const auto available = (std::size_t) sizeInBytes - headerBytes;
+    const auto length = std::min(declared, available);
+    if (length == 0 || declared > (std::size_t) std::numeric_limits<int>::max())
+        return nullptr;
+
+    platform::XmlReadLimits limits;
+    limits.maxBytes = maximumTextBytes;
+    limits.maxDepth = maximumDepth;
+    limits.maxElements = maximumElements;
+    return platform::parseXmlBytes(bytes + headerBytes, length, limits);
+}
+
+void saveHostState(Tembra3AudioProcessor& processor, juce::MemoryBlock& destData)
+{
+    processor.getDiagnostics().record(services::diagnostics::Event::stateSaved, processor.getInstanceNumber(), 0.0, 0.0);
+    auto copy = processor.getParameterState().copyState();
+    processor.copyPendingMidiXYValues(copy);
+    writeChunk(copy, processor.midiXYState(), processor.getParameterMidiMappings().projectState(), destData);
+}
+} // namespace tembra::hoststate

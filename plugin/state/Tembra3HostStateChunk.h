@@ -1,0 +1,42 @@
+// The host state chunk: the bytes a host keeps in its project for one
+// instance. The framework's binary XML envelope (32-bit little-endian magic
+// 0x21324356, 32-bit little-endian text length, the one-line UTF-8 XML text,
+// a zero byte) around the parameter state tree "Tembra3State" with every
+// "PARAM" value, the root options and the sound's state children, followed
+// by the two children that exist only in the chunk: the MIDI XY controller
+// set-up "HardwareXY" and the parameter MIDI mappings "ParameterMidiMappings".
+// The chunk carries no version of its own; the restore recognises older
+// states by what they lack.
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <cstddef>
+#include <memory>
+
+class Tembra3AudioProcessor;
+
+namespace tembra::hoststate
+{
+inline constexpr juce::uint32 chunkMagic = 0x21324356;
+inline constexpr std::size_t headerBytes = 8;
+// A state is about 1.5 MB; far larger chunks are refused unread.
+inline constexpr std::size_t maximumTextBytes = 64u << 20;
+inline constexpr int maximumDepth = 32;
+inline constexpr int maximumElements = 1000000;
+
+// The chunk of a state copy with the chunk-only children appended (an
+// invalid tree is left out); replaces destData's content. [any]
+void writeChunk(juce::ValueTree stateCopy, const juce::ValueTree& hardwareXY, const juce::ValueTree& midiMappings,
+                juce::MemoryBlock& destData);
+
+// The XML of a chunk, or null when it is shorter than 9 bytes, has another
+// magic or an empty text, or its text is no XML this reader accepts (size
+// cap, no DOCTYPE, nesting and element limits). A length word beyond the
+// bytes given reads the text up to the end, as the framework's reader does. [any]
+std::unique_ptr<juce::XmlElement> readChunkXml(const void* data, int sizeInBytes);
+
+// The processor's save: records "state_saved", then writes the live state
+// with the current MIDI XY set-up and mappings into destData. [message]
+void saveHostState(Tembra3AudioProcessor& processor, juce::MemoryBlock& destData);
+} // namespace tembra::hoststate
