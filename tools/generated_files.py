@@ -6,6 +6,13 @@ import argparse
 import pathlib
 
 
+def is_decimal(text):
+    """A decimal with a point and digits on both sides, optionally negative (written as is into C++)."""
+    body = text[1:] if text.startswith("-") else text
+    whole, dot, fraction = body.partition(".")
+    return dot == "." and whole.isdigit() and fraction.isdigit()
+
+
 def first_difference(committed, generated):
     for number, (x, y) in enumerate(zip(committed.splitlines(), generated.splitlines()), start=1):
         if x != y:

@@ -1,11 +1,14 @@
-// The shared choice-text lists, built once on first use.
+// The shared choice-text lists, built once on first use: the plain lists come
+// from ParameterChoiceTables.h (generated), the rest follow a rule here.
 #include "plugin/parameters/ParameterChoiceLists.h"
 
+#include "plugin/parameters/ParameterChoiceTables.h"
 #include "plugin/parameters/ParameterLayoutBuilder.h"
 
 #include "engine/effects/FxCatalogue.h"
 #include "engine/modulation/HomeScene.h"
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,13 @@ namespace tembra::parameters
 {
 namespace
 {
+// A generated list (ParameterChoiceTables.h) as choice texts.
+template <std::size_t N>
+ChoiceTexts listTexts(const char* const (&items)[N])
+{
+    return makeChoiceTexts(std::vector<std::string>(std::begin(items), std::end(items)));
+}
+
 ChoiceTexts numberTexts(int first, int last)
 {
     std::vector<std::string> items;
@@ -68,35 +78,23 @@ ChoiceTexts homeSceneTargetTexts()
 SharedChoiceLists buildSharedChoiceLists()
 {
     SharedChoiceLists l;
-    l.filterType = texts({ "LP", "HP", "BP", "Bypass" });
-    l.lfoWave = texts({ "Sine", "Triangle", "Saw", "Square" });
-    l.retrigger = texts({ "Free", "Retrig" });
-    l.filterRoute = texts({ "Filter 1", "Filter 2", "Both", "Direct" });
-    l.modSource = texts({ "None", "LFO 1", "LFO 2", "ENV 2", "ENV 3", "Velocity", "Mod Wheel", "Aftertouch",
-                          "Macro 1", "Macro 2", "Macro 3", "Macro 4", "Macro 5", "Macro 6", "Macro 7", "Macro 8",
-                          "MSEG 1", "MSEG 2", "AMP ENV", "Key Track", "Note Random", "Gate", "Pitch Bend",
-                          "Channel Pressure", "Poly Pressure", "Vector Motion X", "Vector Motion Y", "MPE Timbre",
-                          "LFO 3", "LFO 4", "ENV 4", "Release Velocity", "MIDI CC", "MPE Pressure" });
-    l.modDestination = texts({ "None", "OSC1 WT Pos", "OSC2 WT Pos", "Filter1 Cutoff", "Filter1 Resonance",
-                               "OSC1 Pitch", "OSC2 Pitch", "OSC1 Pan", "OSC2 Pan", "OSC1 Level", "OSC2 Level",
-                               "Filter2 Cutoff", "Filter2 Resonance", "FM Amount", "Ring Amount", "OSC1 Warp",
-                               "OSC2 Warp", "OSC3 WT Pos", "OSC4 WT Pos", "OSC3 Pitch", "OSC4 Pitch", "OSC3 Pan",
-                               "OSC4 Pan", "OSC3 Level", "OSC4 Level", "OSC3 Warp", "OSC4 Warp", "Vector X",
-                               "Vector Y", "Vector Morph", "All OSC WT Pos", "All OSC Pitch", "All OSC Warp",
-                               "Amp Level", "Sub Level", "Noise Level", "Both Filter Cutoff", "Both Filter Resonance",
-                               "Filter1 Drive", "Filter1 Mix", "Filter1 Key Track", "Filter2 Drive", "Filter2 Mix",
-                               "Filter2 Key Track", "Filter Balance" });
-    l.filterModel = texts({ "Clean SVF", "Ladder 24", "OTA 12", "Comb" });
-    l.driveStyle = texts({ "Clean", "Soft Clip", "Tanh", "Asymmetric" });
-    l.warpMode = texts({ "Off", "Bend +", "Bend -", "Asym", "PWM", "Fold" });
+    l.filterType = listTexts(choiceTables::filterType);
+    l.lfoWave = listTexts(choiceTables::lfoWave);
+    l.retrigger = listTexts(choiceTables::retrigger);
+    l.filterRoute = listTexts(choiceTables::filterRoute);
+    l.modSource = listTexts(choiceTables::modSource);
+    l.modDestination = listTexts(choiceTables::modDestination);
+    l.filterModel = listTexts(choiceTables::filterModel);
+    l.driveStyle = listTexts(choiceTables::driveStyle);
+    l.warpMode = listTexts(choiceTables::warpMode);
 
-    l.offOn = texts({ "Off", "On" });
-    l.distortionMode = texts({ "Soft Clip", "Tanh", "Asymmetric", "Fold" });
-    l.arpRate = texts({ "1/4", "1/8", "1/16", "1/32", "1/8T", "1/16T" });
+    l.offOn = listTexts(choiceTables::offOn);
+    l.distortionMode = listTexts(choiceTables::distortionMode);
+    l.arpRate = listTexts(choiceTables::arpRate);
     l.macroCc = controllerTexts(true);
-    l.motionSyncRate = texts({ "4 Bars", "2 Bars", "1 Bar", "1/2", "1/4", "1/8", "1/16", "1/8T", "1/16T" });
+    l.motionSyncRate = listTexts(choiceTables::motionSyncRate);
     l.ccNumber = controllerTexts(false);
-    l.globalPoly = texts({ "Global", "Poly" });
+    l.globalPoly = listTexts(choiceTables::globalPoly);
 
     l.syncDivision = divisionTexts({ "1/64", "1/32", "1/16", "1/8", "1/4", "1/2", "1/1", "2/1", "4/1", "8/1", "16/1" }, 33);
     l.pointCount = numberTexts(2, 32);
@@ -104,16 +102,15 @@ SharedChoiceLists buildSharedChoiceLists()
 
     l.channelNumber = numberTexts(1, 16);
     l.memberChannels = numberTexts(1, 15);
-    l.filterModelV2 = texts({ "Legacy", "Clean / Multi", "Ladder", "State Variable", "Formant", "Comb" });
-    l.filterResponseV2 = texts({ "Legacy", "LP", "HP", "BP", "Notch", "Peak", "Vowel Morph", "Comb +", "Comb -", "Bypass" });
-    l.filterSlope = texts({ "12 dB/oct", "24 dB/oct" });
-    l.vowel = texts({ "A", "E", "I", "O", "U" });
+    l.filterModelV2 = listTexts(choiceTables::filterModelV2);
+    l.filterResponseV2 = listTexts(choiceTables::filterResponseV2);
+    l.filterSlope = listTexts(choiceTables::filterSlope);
+    l.vowel = listTexts(choiceTables::vowel);
 
-    l.fxSlotType = texts({ "Empty", "Distortion", "Chorus", "Phaser", "Delay", "Reverb" });
+    l.fxSlotType = listTexts(choiceTables::fxSlotType);
     l.fxTarget = fxTargetTexts();
-    l.fxSlotTypeV2 = texts({ "Use Legacy Type", "Empty", "Distortion", "Chorus", "Phaser", "Delay", "Reverb",
-                             "Dimension", "Flanger" });
-    l.freeSync = texts({ "Free", "Host Sync" });
+    l.fxSlotTypeV2 = listTexts(choiceTables::fxSlotTypeV2);
+    l.freeSync = listTexts(choiceTables::freeSync);
     l.tempoDivision = divisionTexts({ "1/64", "1/32", "1/16", "1/8", "1/4" }, 13);
     l.preDelayDivision = divisionTexts({ "1/128", "1/64", "1/32", "1/16" }, 10);
 

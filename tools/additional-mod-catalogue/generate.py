@@ -58,12 +58,6 @@ def fail(message):
     sys.exit(f"{DATA.name}: {message}")
 
 
-def is_decimal(text):
-    body = text[1:] if text.startswith("-") else text
-    whole, dot, fraction = body.partition(".")
-    return dot == "." and whole.isdigit() and fraction.isdigit()
-
-
 def read_rows():
     rows = []
     ids = set()
@@ -85,7 +79,7 @@ def read_rows():
         if r.global_only not in ("0", "1"):
             fail(f"line {number}: globalOnly is 0 or 1")
         for value in (r.minimum, r.maximum, r.depth):
-            if not is_decimal(value):
+            if not generated_files.is_decimal(value):
                 fail(f"line {number}: {value!r} is not a decimal number with a point")
         if r.scale not in scale_names:
             fail(f"line {number}: unknown scale {r.scale!r}")

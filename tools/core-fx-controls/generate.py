@@ -13,6 +13,7 @@ import sys
 HERE = pathlib.Path(__file__).resolve().parent
 sys.dont_write_bytecode = True  # no cache files in the source tree
 sys.path.insert(0, str(HERE.parent))
+import fx_control_rows  # noqa: E402  (tools/fx_control_rows.py)
 import generated_files  # noqa: E402  (tools/generated_files.py)
 
 DATA = HERE / "core-fx-controls.txt"
@@ -24,12 +25,6 @@ LAST_TYPE = 56
 
 def fail(number, message):
     sys.exit(f"{DATA.name}: line {number}: {message}")
-
-
-def is_decimal(text):
-    body = text[1:] if text.startswith("-") else text
-    whole, dot, fraction = body.partition(".")
-    return dot == "." and whole.isdigit() and fraction.isdigit()
 
 
 def read():
@@ -62,10 +57,9 @@ def read():
             fail(number, "a row before its section")
         elif section[0] == "rows":
             cells = line.split("\t")
-            if len(cells) != 7 or any('"' in c or "\\" in c for c in cells[:2]):
-                fail(number, "7 tab-separated cells expected: label, unit and five numbers")
-            if not all(is_decimal(c) for c in cells[2:]):
-                fail(number, "the five numbers are decimals with a point")
+            error = fx_control_rows.parse(cells, 5)
+            if error:
+                fail(number, error)
             section[1].append(cells)
         else:
             cells = line.split("\t")
@@ -79,11 +73,6 @@ def read():
             if table not in tables or not tables[table]:
                 sys.exit(f"{DATA.name}: variant {name!r} names the unknown or empty table {table!r}")
     return shared, tables, types
-
-
-def row_text(cells):
-    label, unit, *numbers = cells
-    return f'    {{"{label}", "{unit}", ' + ", ".join(f"{n}f" for n in numbers) + "},"
 
 
 def shared_source(shared):
@@ -104,7 +93,7 @@ def shared_source(shared):
     ]
     for name, comment, rows in shared:
         out += ["", f"// {comment}.", f"inline constexpr std::array<FxControlSpec, {len(rows)}> {name} {{{{"]
-        out += [row_text(r) for r in rows]
+        out += [fx_control_rows.text(r) for r in rows]
         out.append("}};")
     out.append("} // namespace tembra")
     return "\n".join(out) + "\n"
@@ -143,7 +132,7 @@ def tables_source(shared, tables, types):
         if name in shared_names:
             continue
         out.append(f"inline constexpr FxControlSpec core{name}[] = {{")
-        out += [row_text(r) for r in rows]
+        out += [fx_control_rows.text(r) for r in rows]
         out.append("};")
 
     def reference(table):

@@ -2,6 +2,7 @@
 // feedback or a short delayed feedback ring) and their gain law.
 #include "engine/filters/CharacterFilter.h"
 #include "engine/filters/character/CharacterFilterShared.h"
+#include "engine/filters/character/CharacterFilterTables.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,12 +11,8 @@ namespace tembra
 {
 using namespace characterFilterDetail;
 
-namespace
-{
-// Phase network gain in dB, linear between knots of |feedback|.
-constexpr float phaseGainKnots[7] = {0.0f, 0.1755f, 0.351f, 0.4875f, 0.6825f, 0.8775f, 0.975f};
-constexpr float phaseGainDb[7] = {0.5f, 0.3829873f, 0.1098011f, -0.1923167f, -1.2282823f, -3.612877f, -8.1792733f};
-} // namespace
+using characterFilterTables::phaseGainDb;
+using characterFilterTables::phaseGainKnots;
 
 void CharacterFilter::setPhaseFeedback(float value) noexcept
 {

@@ -2,6 +2,7 @@
 // vowel profiles.
 #include "engine/filters/CharacterFilter.h"
 #include "engine/filters/character/CharacterFilterShared.h"
+#include "engine/filters/character/CharacterFilterTables.h"
 
 #include <cmath>
 
@@ -9,17 +10,8 @@ namespace tembra
 {
 using namespace characterFilterDetail;
 
-namespace
-{
-// Formant vowel profiles "A", "E", "I", "O", "U": three frequencies, three levels.
-constexpr float vowelFrequencies[5][3] = {
-    {800.0f, 1150.0f, 2900.0f}, {400.0f, 1700.0f, 2600.0f}, {300.0f, 2200.0f, 3000.0f},
-    {500.0f, 1000.0f, 2400.0f}, {350.0f, 900.0f, 2200.0f},
-};
-constexpr float vowelLevels[5][3] = {
-    {1.0f, 0.62f, 0.34f}, {1.0f, 0.58f, 0.32f}, {1.0f, 0.52f, 0.30f}, {1.0f, 0.64f, 0.36f}, {1.0f, 0.60f, 0.34f},
-};
-} // namespace
+using characterFilterTables::vowelFrequencies;
+using characterFilterTables::vowelLevels;
 
 void CharacterFilter::updateFormantFilters() noexcept
 {
