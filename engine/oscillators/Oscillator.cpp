@@ -305,7 +305,8 @@ float Oscillator::processModelSample(float position, double phaseModulation, Osc
     return y;
 }
 
-float Oscillator::processSource(double phase, double increment, float, double, float position) noexcept
+float Oscillator::processSource(double phase, double increment, float modulationAmount, double phaseModulation,
+                                float position) noexcept
 {
     switch (sourceEngine())
     {
@@ -314,7 +315,8 @@ float Oscillator::processSource(double phase, double increment, float, double, f
         case SourceEngine::hardDigital:
         case SourceEngine::electric:
         case SourceEngine::polyCircuit: return classicSourceAt(phase, increment, position);
-        case SourceEngine::fmOperators: return 0.0f; // the FM operator bank joins here
+        case SourceEngine::fmOperators:
+            return fmBank_.process(increment * sampleRate_, phaseModulation, modulationAmount, position, characterNow_);
         case SourceEngine::voltage: return 0.0f;     // the pure analog oscillator joins here
         default: return 0.0f;                        // architecture sources join here
     }

@@ -56,6 +56,7 @@
 #include "engine/oscillators/TableRead.h"
 #include "engine/oscillators/VectorTableCore.h"
 #include "engine/oscillators/WavetableBank.h"
+#include "engine/oscillators/sources/Fm4OperatorBank.h"
 
 #include <array>
 #include <atomic>
@@ -214,6 +215,7 @@ public:
     float declickOffset() const noexcept { return declickOffset_; }
     double slideStartFrequency() const noexcept { return slideStartFrequency_; }
     float emberAccentLevel() const noexcept { return accentLevel_; }
+    const Fm4OperatorBank& fmBank() const noexcept { return fmBank_; }
 
     // Zaded sample and resonator controls as the sample players will read them.
     struct ZadedControls
@@ -381,8 +383,6 @@ private:
     const WavetableBank* bank_ = nullptr;
     std::atomic<VectorSpectralPlayback*>* spectralPlayback_ = nullptr;
     OscillatorSourceParameters stored_ {};
-    Fm4Parameters fm_ {};
-    std::int32_t fmAlgorithm_ = 0;
     ZadedControls zaded_ {};
     float grainRatioCache_ = -2.0f; // forces the first computation
     WaveCircuitLevels circuit_ {};
@@ -464,6 +464,7 @@ private:
     // Output tap ring for self phase distortion
     VectorSelfPD selfPd_ {};
     VectorTableCore vectorCore_ {};
+    Fm4OperatorBank fmBank_ {};
 };
 
 // The steady clean renderer with the frame pair and its tables already

@@ -64,7 +64,7 @@ void Oscillator::prepare(double sampleRate, const WavetableBank* bank, double ba
     selfPd_ = VectorSelfPD {};
     selfPd_.length = sampleRate_ > 3.0 * base ? 2 : 1;
     computeRateConstants();
-    // FM operator bank: rate, smoothing and envelopes are prepared here once it joins.
+    fmBank_.prepare(sampleRate_, smooth15ms_, 1.0 - std::exp(-twoPi * 5.0 / sampleRate_));
     if (bank != bank_)
     {
         // Sample playback, resonator and vector players reset here once they join.
@@ -105,6 +105,7 @@ void Oscillator::reset(double startPhase) noexcept
     thirdPhase_ = frac(p + 0.61);
     syncedPhase_ = frac(p + 0.31);
     slideStartFrequency_ = frequency_;
+    fmBank_.syncPhases(p);
     driftA_ = p;
     driftB_ = 0.217 + 0.731 * p;
     // Overtone, partial and table-core histories are cleared here once they join.
@@ -112,6 +113,9 @@ void Oscillator::reset(double startPhase) noexcept
     positionNow_ = 0.0f;
     declickOffset_ = 0.0f;
     restartRequested_ = false;
+    // Nothing to declick from after a reset: the previous engine's last
+    // sample must not leak into the next one's start.
+    lastOutput = secondOutput = coreOutput = 0.0f;
 }
 
 void Oscillator::setDriftIdentity(std::uint32_t identity) noexcept
@@ -277,15 +281,19 @@ void Oscillator::setSourceParameters(const OscillatorSourceParameters& params, c
     }
     updateTargets();
 
-    // FM operator bank: until it joins, the stored record and its algorithm
-    // stand in for the bank's own.
     if (engine == SourceEngine::fmOperators)
     {
-        const std::int32_t algorithm = clampTo(fm.algorithm, 0, 5);
-        if (!engineChanged && algorithm != fmAlgorithm_)
-            sourceChanged = true;
-        fm_ = fm;
-        fmAlgorithm_ = algorithm;
+        if (engineChanged)
+        {
+            fmBank_.setParameters(fm);
+            fmBank_.startEngine(phase_, noteActive_);
+        }
+        else
+        {
+            if (clampTo(fm.algorithm, 0, 5) != fmBank_.algorithm())
+                sourceChanged = true;
+            fmBank_.setParameters(fm);
+        }
     }
 
     sourceChanged = sourceChanged || engineChanged || shapeChanged;
@@ -348,7 +356,8 @@ void Oscillator::syncPhase(double x) noexcept
     phase_ = p;
     if (sourceEngine() == SourceEngine::wavetable && playsInstrument())
         samplePhaseOffset_ = std::remainder(p + samplePhaseOffset_ - old, 1.0);
-    // FM Operators: the operator phases follow here once the FM bank joins.
+    if (sourceEngine() == SourceEngine::fmOperators)
+        fmBank_.syncPhases(p);
     subPhase_ = p * 0.5;
     partnerPhase_ = frac(p + 0.31);
     restartRequested_ = false;
@@ -386,7 +395,8 @@ void Oscillator::sourceNoteOn(bool newNote) noexcept
     driftNow_ = stored_.drift;
     detailNow_ = {stored_.detail1, stored_.detail2, stored_.detail3};
     controlsChanged();
-    // FM Operators start their operator envelopes here once the FM bank joins.
+    if (newNote && sourceEngine() == SourceEngine::fmOperators)
+        fmBank_.startNote();
 }
 
 void Oscillator::setNoteExpression(float expression, bool legato, int note) noexcept
@@ -408,14 +418,18 @@ void Oscillator::restartInstrumentOneShots() noexcept
 void Oscillator::sourceNoteOff() noexcept
 {
     noteActive_ = false;
-    // Sample release marker and FM operator envelopes release here once they join.
+    // The sample release marker joins here with the sample players.
+    if (sourceEngine() == SourceEngine::fmOperators)
+        fmBank_.releaseNote();
 }
 
 void Oscillator::clearSource() noexcept
 {
     noteActive_ = false;
+    fmBank_.clear();
     sourceChanged = false;
     declickOffset_ = 0.0f;
+    lastOutput = secondOutput = coreOutput = 0.0f;
     characterOffset_ = driftOffset_ = 0.0f;
     clearColourState();
     accentLevel_ = 0.0f;
