@@ -317,8 +317,8 @@ float Oscillator::processSource(double phase, double increment, float modulation
         case SourceEngine::polyCircuit: return classicSourceAt(phase, increment, position);
         case SourceEngine::fmOperators:
             return fmBank_.process(increment * sampleRate_, phaseModulation, modulationAmount, position, characterNow_);
-        case SourceEngine::voltage: return 0.0f;     // the pure analog oscillator joins here
-        default: return 0.0f;                        // architecture sources join here
+        case SourceEngine::voltage: return voltageSource(phase, increment, position);
+        default: return processArchitecture(phase, increment, position);
     }
 }
 } // namespace tembra

@@ -164,6 +164,15 @@ public:
     float processSource(double phase, double increment, float modulationAmount, double phaseModulation,
                         float position) noexcept;
 
+    // [audio] Analog-modelled sources: the Voltage engine's cycles and the
+    // architectures (engines 7 to 13) at the model frame's phase and increment.
+    float voltageSource(double phase, double increment, float position) noexcept;
+    float processArchitecture(double phase, double increment, float position) noexcept;
+    // [any] One sample of a band-limited basic wave (does not touch the oscillator).
+    float architectureWave(double phase, double increment, float amount, SourceShape shape) const noexcept;
+    // [audio] Engine 13's overtone bank (entered through processArchitecture).
+    float processOvertone(double readPhase, double increment, float position) noexcept;
+
     // [any] Phase warp of a phase in [0, 1); the amount is clamped to 0..1.
     static double warpPhase(double phase, OscWarpMode mode, float amount) noexcept;
 
@@ -271,6 +280,7 @@ private:
     SynthesisCore synthesisCore() const noexcept { return static_cast<SynthesisCore>(stored_.synthesisCore); }
 
     void computeRateConstants() noexcept;
+    void clearArchitectureState() noexcept;
     void refreshPlainTable() noexcept;
     void updateTargets() noexcept;
     void clearColourState() noexcept;
@@ -404,7 +414,7 @@ private:
     double driftIncA_ = 0.0, driftIncB_ = 0.0, driftIncC_ = 0.0, driftIncD_ = 0.0;
     double driftRateC_ = 0.36103038787841796;
     double driftRateD_ = 0.201616507768631;
-    double glideCoefficient_ = 0.0; // set by the Ember architecture
+    double glideCoefficient_ = 1.0; // set by the Ember architecture
 
     // Runtime control state
     float characterNow_ = 0.35f, driftNow_ = 0.0f;
@@ -435,6 +445,14 @@ private:
     std::int64_t driftLag_ = 0;
     double driftA_ = 0.0, driftB_ = 0.217;
     double driftC_ = 0.996583104133606, driftD_ = 0.4711759090423584;
+
+    // Architecture state (engines 7 to 12)
+    int architectureCountdown_ = 0; // samples to the next coefficient refresh
+    double secondRatio_ = 1.0, thirdRatio_ = 1.0;
+    float pendingSyncStep_ = 0.0f; // Crosswind: sync correction for the next sample
+    float accentCoefficient_ = 0.0f;
+    float prismLowPass_ = 0.0f, prismLowPassCoefficient_ = 0.0f;
+    int prismLevel_ = 0;
 
     // Frame-selection cache
     FramePair pair_ {};

@@ -1,5 +1,6 @@
 // Oscillator set-up, parameter changes and note lifecycle.
 #include "engine/oscillators/OscillatorSteps.h"
+#include "engine/oscillators/sources/PureAnalogOscillator.h"
 
 namespace tembra
 {
@@ -37,6 +38,7 @@ std::uint32_t coreSeedHash(std::uint32_t identity) noexcept
 
 Oscillator::Oscillator()
 {
+    preparePureAnalogTables(); // once per process, before any oscillator plays
     computeRateConstants();
 }
 
@@ -58,7 +60,7 @@ void Oscillator::computeRateConstants() noexcept
 
 void Oscillator::prepare(double sampleRate, const WavetableBank* bank, double baseSampleRate)
 {
-    // Overtone constants (overtone bank) are built here once it joins.
+    preparePureAnalogTables();
     sampleRate_ = std::isfinite(sampleRate) && sampleRate > 1.0 ? sampleRate : 1.0;
     const double base = baseSampleRate > 0.0 && std::isfinite(baseSampleRate) ? baseSampleRate : sampleRate_;
     selfPd_ = VectorSelfPD {};
@@ -277,7 +279,10 @@ void Oscillator::setSourceParameters(const OscillatorSourceParameters& params, c
         clearColourState();
         detailNow_ = {stored_.detail1, stored_.detail2, stored_.detail3};
         if (isSourceArchitecture(engine))
-            slideStartFrequency_ = frequency_; // architecture state is cleared here once it joins
+        {
+            clearArchitectureState();
+            slideStartFrequency_ = frequency_;
+        }
     }
     updateTargets();
 
@@ -432,6 +437,7 @@ void Oscillator::clearSource() noexcept
     lastOutput = secondOutput = coreOutput = 0.0f;
     characterOffset_ = driftOffset_ = 0.0f;
     clearColourState();
+    clearArchitectureState();
     accentLevel_ = 0.0f;
     grainSeed_ = defaultSeed;
     settleDrift();

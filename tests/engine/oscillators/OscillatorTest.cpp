@@ -778,7 +778,7 @@ TEST(OscillatorSweep, EveryEngineShapeAndExtremeControlStaysFiniteWithoutAllocat
 
 TEST(OscillatorSweep, EnginesWithoutRendererAreSilent)
 {
-    for (int engine : {5, 7, 8, 9, 10, 11, 12, 13})
+    for (int engine : {13})
     {
         Rig rig(engine, 0, 48000.0, 440.0);
         for (float y : rig.render(512, 0.5f))
