@@ -127,7 +127,8 @@ float Oscillator::dispatchSample(float position, double phaseModulation, OscWarp
         if (engine == SourceEngine::wavetable)
             return processIndependentTable(position, phaseModulation, warpMode, warpAmount, warp2Mode, warp2Amount);
         if (engine == SourceEngine::overtone)
-            return 0.0f; // struck body / independent partials join here
+            return stored_.zadedModal ? processStruckBody(position, phaseModulation)
+                                      : processIndependentPartials(0.0f, phaseModulation);
         if (isClassicEngine(engine))
             return processClassicSample(position, phaseModulation, warpMode, warpAmount);
         return processModelSample(position, phaseModulation, warpMode, warpAmount, modulationAmount);

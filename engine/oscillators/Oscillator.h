@@ -57,6 +57,7 @@
 #include "engine/oscillators/VectorTableCore.h"
 #include "engine/oscillators/WavetableBank.h"
 #include "engine/oscillators/sources/Fm4OperatorBank.h"
+#include "engine/oscillators/sources/OvertoneBank.h"
 
 #include <array>
 #include <atomic>
@@ -172,6 +173,13 @@ public:
     float architectureWave(double phase, double increment, float amount, SourceShape shape) const noexcept;
     // [audio] Engine 13's overtone bank (entered through processArchitecture).
     float processOvertone(double readPhase, double increment, float position) noexcept;
+    // [audio] Engine 13's complete renderers of the Spectrum core: the struck
+    // body and the independent partials (stereo: side in secondOutput).
+    float processStruckBody(float position, double phaseModulation) noexcept;
+    float processIndependentPartials(float position, double phaseModulation) noexcept;
+    // [audio] The partial structure on the oscillator's own state (mid; side in secondOutput).
+    float processPartialStructure(double readPhase, double increment) noexcept;
+    const OvertoneState& overtoneState() const noexcept { return overtone_; }
 
     // [any] Phase warp of a phase in [0, 1); the amount is clamped to 0..1.
     static double warpPhase(double phase, OscWarpMode mode, float amount) noexcept;
@@ -483,6 +491,7 @@ private:
     VectorSelfPD selfPd_ {};
     VectorTableCore vectorCore_ {};
     Fm4OperatorBank fmBank_ {};
+    OvertoneState overtone_ {};
 };
 
 // The steady clean renderer with the frame pair and its tables already

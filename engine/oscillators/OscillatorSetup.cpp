@@ -61,6 +61,7 @@ void Oscillator::computeRateConstants() noexcept
 void Oscillator::prepare(double sampleRate, const WavetableBank* bank, double baseSampleRate)
 {
     preparePureAnalogTables();
+    (void)overtoneConstants();
     sampleRate_ = std::isfinite(sampleRate) && sampleRate > 1.0 ? sampleRate : 1.0;
     const double base = baseSampleRate > 0.0 && std::isfinite(baseSampleRate) ? baseSampleRate : sampleRate_;
     selfPd_ = VectorSelfPD {};
@@ -108,6 +109,8 @@ void Oscillator::reset(double startPhase) noexcept
     syncedPhase_ = frac(p + 0.31);
     slideStartFrequency_ = frequency_;
     fmBank_.syncPhases(p);
+    overtone_.restart(p);
+    overtone_.structureModPhase = 0.0;
     driftA_ = p;
     driftB_ = 0.217 + 0.731 * p;
     // Overtone, partial and table-core histories are cleared here once they join.
@@ -196,6 +199,14 @@ void Oscillator::setSourceParameters(const OscillatorSourceParameters& params, c
     const bool shapeChanged = shape != previous.sourceShape && engine != SourceEngine::wavetable
         && engine != SourceEngine::fmOperators && !(engine == SourceEngine::prism && params.detail3 >= 1.0f);
     // modeChanged: sample playback and resonator reset here once they join.
+    if (engine == SourceEngine::overtone)
+    {
+        if (params.zadedModal != previous.zadedModal)
+            overtone_.restart(phase_);
+        if (params.partialStructureEnabled != previous.partialStructureEnabled
+            || core != static_cast<SynthesisCore>(previous.synthesisCore))
+            overtone_.countdown = 0;
+    }
 
     stored_ = params;
     stored_.engine = engineNumber;
@@ -283,6 +294,8 @@ void Oscillator::setSourceParameters(const OscillatorSourceParameters& params, c
             clearArchitectureState();
             slideStartFrequency_ = frequency_;
         }
+        if (engine == SourceEngine::overtone)
+            overtone_.restart(phase_);
     }
     updateTargets();
 
@@ -387,6 +400,8 @@ void Oscillator::sourceNoteOn(bool newNote) noexcept
 {
     // Spectral table core, wave circuit modulator, partial and overtone
     // restarts, and the sample playback reset, join here with their renderers.
+    if (sourceEngine() == SourceEngine::overtone && (newNote || !noteActive_))
+        overtone_.restart(phase_);
     if (sourceEngine() == SourceEngine::ember)
     {
         if (newNote || !noteActive_)

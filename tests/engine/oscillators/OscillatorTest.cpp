@@ -776,16 +776,6 @@ TEST(OscillatorSweep, EveryEngineShapeAndExtremeControlStaysFiniteWithoutAllocat
     EXPECT_GT(rendered, 10000);
 }
 
-TEST(OscillatorSweep, EnginesWithoutRendererAreSilent)
-{
-    for (int engine : {13})
-    {
-        Rig rig(engine, 0, 48000.0, 440.0);
-        for (float y : rig.render(512, 0.5f))
-            ASSERT_EQ(y, 0.0f) << engine;
-    }
-}
-
 TEST(OscillatorParameters, FmAlgorithmChangeDeclicksOnlyOnTheFmEngine)
 {
     Fm4Parameters fm {};
