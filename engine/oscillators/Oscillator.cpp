@@ -157,7 +157,7 @@ float Oscillator::dispatchSample(float position, double phaseModulation, OscWarp
     }
 
     if (stored_.waveCircuitEnabled)
-        return 0.0f; // the wave circuit renderer joins here
+        return processWaveCircuit(position, phaseModulation);
 
     const bool clean = !stored_.outputTap && driftNow_ == 0.0f && driftTarget_ == 0.0f
         && warp2Mode == OscWarpMode::off

@@ -58,6 +58,7 @@
 #include "engine/oscillators/WavetableBank.h"
 #include "engine/oscillators/sources/Fm4OperatorBank.h"
 #include "engine/oscillators/sources/OvertoneBank.h"
+#include "engine/oscillators/sources/SpectrumTableCore.h"
 
 #include <array>
 #include <atomic>
@@ -180,6 +181,10 @@ public:
     // [audio] The partial structure on the oscillator's own state (mid; side in secondOutput).
     float processPartialStructure(double readPhase, double increment) noexcept;
     const OvertoneState& overtoneState() const noexcept { return overtone_; }
+    // [audio] The Classic core's wave circuit (0 without a bank).
+    float processWaveCircuit(float position, double phaseModulation) noexcept;
+    const SpectrumTableCore& spectrumCore() const noexcept { return spectrumCore_; }
+    double circuitModulatorPhase() const noexcept { return circuitModPhase_; }
 
     // [any] Phase warp of a phase in [0, 1); the amount is clamped to 0..1.
     static double warpPhase(double phase, OscWarpMode mode, float amount) noexcept;
@@ -492,6 +497,11 @@ private:
     VectorTableCore vectorCore_ {};
     Fm4OperatorBank fmBank_ {};
     OvertoneState overtone_ {};
+    SpectrumTableCore spectrumCore_ {};
+    // Wave circuit state (Classic core)
+    double circuitModPhase_ = 0.0;
+    waveCircuit::Noise circuitNoise_ {};
+    waveCircuit::DcCut circuitDcCut_ {};
 };
 
 // The steady clean renderer with the frame pair and its tables already

@@ -13,24 +13,14 @@ constexpr double defaultDriftD = 0.4711759090423584;
 constexpr double defaultDriftRateC = 0.36103038787841796;
 constexpr double defaultDriftRateD = 0.201616507768631;
 
-// Level curve L(x; k, R) of the wave circuit: R dB of travel on an
-// exponential law, ending R - 70 dB above unity at the top.
-float levelCurve(float x, double k, double range) noexcept
+std::uint32_t lowbias32(std::uint32_t x) noexcept
 {
-    if (x <= 1.0e-6f)
-        return 0.0f;
-    const double shaped = range * (std::exp(-k * x) - 1.0) / (std::exp(-k) - 1.0);
-    return static_cast<float>(std::pow(10.0, (shaped - 70.0) / 20.0));
-}
-
-// Seed hash of the spectral table core (a variant of the drift hash).
-std::uint32_t coreSeedHash(std::uint32_t identity) noexcept
-{
-    std::uint32_t v = ((identity >> 16) ^ 0x72E5u ^ identity ^ 0x72E51A29u) * 0x7FEB352Du;
-    v ^= v >> 15;
-    v *= 0x846CA68Bu;
-    v ^= v >> 16;
-    return v;
+    x ^= x >> 16;
+    x *= 0x7feb352du;
+    x ^= x >> 15;
+    x *= 0x846ca68bu;
+    x ^= x >> 16;
+    return x;
 }
 } // namespace
 
@@ -55,6 +45,7 @@ void Oscillator::computeRateConstants() noexcept
     driftIncB_ = driftRateB / fs;
     driftIncC_ = driftRateC_ / fs;
     driftIncD_ = driftRateD_ / fs;
+    circuit_.dcCutPole = static_cast<float>(std::exp(-twoPi * circuit_.dcCutHz / fs));
     controlsChanged();
 }
 
@@ -79,7 +70,8 @@ void Oscillator::prepare(double sampleRate, const WavetableBank* bank, double ba
     cachedTableLevel_ = -1;
     bank_ = bank;
     refreshPlainTable();
-    // Spectral table core and spectral partial core take their rates here once they join.
+    spectrumCore_.prepare(sampleRate_, bank);
+    // The spectral partial core takes its rate here once it joins.
     updateTuning();
 }
 
@@ -114,7 +106,8 @@ void Oscillator::reset(double startPhase) noexcept
     driftA_ = p;
     driftB_ = 0.217 + 0.731 * p;
     // Overtone, partial and table-core histories are cleared here once they join.
-    (void)coreSeedHash(driftIdentity_);
+    spectrumCore_.reset(p, driftIdentity_);
+    circuitDcCut_ = {};
     positionNow_ = 0.0f;
     declickOffset_ = 0.0f;
     restartRequested_ = false;
@@ -257,13 +250,14 @@ void Oscillator::setSourceParameters(const OscillatorSourceParameters& params, c
         const auto& wc = stored_.waveCircuit;
         if (core != SynthesisCore::spectralTable && params.waveCircuitEnabled)
         {
-            circuit_.source = wc[14] >= 0.99999f ? 1.0f : levelCurve(wc[14], 1.5, 70.0);
-            circuit_.noise = levelCurve(wc[26], 1.5, 70.0);
-            circuit_.modulator = levelCurve(wc[17], 1.5, 70.0);
-            circuit_.mixer = levelCurve(wc[16], 2.0, 82.0);
-            circuit_.fmDepthHz = static_cast<float>(wc[21] * 4000.0 * std::expm1(4.0 * wc[3]) / std::expm1(4.0));
+            circuit_.source = wc[14] >= 0.99999f ? 1.0f : waveCircuit::level70(wc[14]);
+            circuit_.noise = waveCircuit::level70(wc[26]);
+            circuit_.modulator = waveCircuit::level70(wc[17]);
+            circuit_.mixer = waveCircuit::level82(wc[16]);
+            circuit_.fmDepthHz = static_cast<float>(waveCircuit::linearFmRange(wc[3], wc[21]));
         }
-        // With the spectral table core its coefficients are recomputed here once it joins.
+        if (core == SynthesisCore::spectralTable && wc != spectrumCore_.controls())
+            spectrumCore_.updateCoefficients(wc, false);
         if (wc[31] != circuit_.dcCutHz)
         {
             circuit_.dcCutHz = wc[31];
@@ -356,7 +350,8 @@ void Oscillator::setUnisonSourceParameters(std::span<Oscillator> copies, const O
     for (Oscillator& copy : copies)
     {
         copy.stored_.waveCircuit = sanitised;
-        // The spectral table core recomputes its coefficients here once it joins.
+        if (sanitised != copy.spectrumCore_.controls())
+            copy.spectrumCore_.updateCoefficients(sanitised, false);
         if (params.waveCircuitEnabled && sanitised[31] != copy.circuit_.dcCutHz)
         {
             copy.circuit_.dcCutHz = sanitised[31];
@@ -400,6 +395,23 @@ void Oscillator::sourceNoteOn(bool newNote) noexcept
 {
     // Spectral table core, wave circuit modulator, partial and overtone
     // restarts, and the sample playback reset, join here with their renderers.
+    const bool spectralCore = synthesisCore() == SynthesisCore::spectralTable;
+    if (spectralCore && !stored_.zadedSample)
+        phase_ = spectrumCore_.startNote(stored_.waveCircuit, modulationInput, noteNumber_, frequency_, phase_, newNote,
+                                         driftIdentity_);
+    if (newNote && stored_.waveCircuitEnabled)
+    {
+        const auto& wc = stored_.waveCircuit;
+        if (wc[waveCircuit::modReset] >= 0.5f)
+            circuitModPhase_ = 0.0;
+        if (wc[waveCircuit::modRandom] > 0.0f)
+            circuitModPhase_ = static_cast<double>(lowbias32(driftIdentity_ ^ 0x6b735ca1u) >> 8) / 16777216.0
+                * wc[waveCircuit::modRandom] * 0.01;
+        if (wc[waveCircuit::linkPhase] >= 0.5f)
+            phase_ = circuitModPhase_;
+        circuitNoise_ = {};
+        circuitNoise_.state = lowbias32(driftIdentity_ ^ 0x72e51a29u);
+    }
     if (sourceEngine() == SourceEngine::overtone && (newNote || !noteActive_))
         overtone_.restart(phase_);
     if (sourceEngine() == SourceEngine::ember)
