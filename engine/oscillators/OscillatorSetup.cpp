@@ -13,15 +13,6 @@ constexpr double defaultDriftD = 0.4711759090423584;
 constexpr double defaultDriftRateC = 0.36103038787841796;
 constexpr double defaultDriftRateD = 0.201616507768631;
 
-std::uint32_t lowbias32(std::uint32_t x) noexcept
-{
-    x ^= x >> 16;
-    x *= 0x7feb352du;
-    x ^= x >> 15;
-    x *= 0x846ca68bu;
-    x ^= x >> 16;
-    return x;
-}
 } // namespace
 
 // --- set-up -------------------------------------------------------------------
@@ -402,15 +393,11 @@ void Oscillator::sourceNoteOn(bool newNote) noexcept
     if (newNote && stored_.waveCircuitEnabled)
     {
         const auto& wc = stored_.waveCircuit;
-        if (wc[waveCircuit::modReset] >= 0.5f)
-            circuitModPhase_ = 0.0;
-        if (wc[waveCircuit::modRandom] > 0.0f)
-            circuitModPhase_ = static_cast<double>(lowbias32(driftIdentity_ ^ 0x6b735ca1u) >> 8) / 16777216.0
-                * wc[waveCircuit::modRandom] * 0.01;
+        circuitModPhase_ = waveCircuit::retriggeredModPhase(wc.data(), circuitModPhase_, driftIdentity_);
         if (wc[waveCircuit::linkPhase] >= 0.5f)
             phase_ = circuitModPhase_;
         circuitNoise_ = {};
-        circuitNoise_.state = lowbias32(driftIdentity_ ^ 0x72e51a29u);
+        circuitNoise_.state = waveCircuit::lowbias32(driftIdentity_ ^ 0x72e51a29u);
     }
     if (sourceEngine() == SourceEngine::overtone && (newNote || !noteActive_))
         overtone_.restart(phase_);

@@ -41,16 +41,6 @@ constexpr double foldRows[13][13] = {
      -0.25515677, -0.15913281, 0.03747407, 0.01777089},
 };
 
-std::uint32_t lowbias32(std::uint32_t x) noexcept
-{
-    x ^= x >> 16;
-    x *= 0x7feb352du;
-    x ^= x >> 15;
-    x *= 0x846ca68bu;
-    x ^= x >> 16;
-    return x;
-}
-
 bool sameBits(float a, float b) noexcept
 {
     return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
@@ -166,10 +156,7 @@ double SpectrumTableCore::startNote(const Controls& controls, float externalInpu
     carrierPhase_ = wrap(phase);
     if (retrigger)
     {
-        if (controls_[modReset] >= 0.5f)
-            modPhase_ = 0.0;
-        if (controls_[modRandom] > 0.0f)
-            modPhase_ = static_cast<double>(lowbias32(identity ^ 0x6b735ca1u) >> 8) / 16777216.0 * controls_[modRandom] * 0.01;
+        modPhase_ = retriggeredModPhase(controls_.data(), modPhase_, identity);
         if (controls_[linkPhase] >= 0.5f)
             carrierPhase_ = modPhase_;
         noise_.state = lowbias32(identity ^ 0x72e51a29u);

@@ -23,6 +23,17 @@ enum Control : int
     foldMod = 30, dcCut = 31, modReset = 32, modInput = 38,
 };
 
+// 32-bit integer hash (the seeds of the modulator's random start and the noise).
+inline std::uint32_t lowbias32(std::uint32_t x) noexcept
+{
+    x ^= x >> 16;
+    x *= 0x7feb352du;
+    x ^= x >> 15;
+    x *= 0x846ca68bu;
+    x ^= x >> 16;
+    return x;
+}
+
 inline int rounded(float x) noexcept
 {
     return static_cast<int>(std::round(x)); // half away from zero
@@ -79,6 +90,10 @@ inline ModulatorTuning modulatorTuning(const float* c, int note) noexcept
     return {std::exp2(cents / 12.0), false};
 }
 
+// The modulator phase after a retriggering note start: "MOD RESET" restarts
+// it, "MOD RANDOM" draws it from the voice's identity.
+inline double retriggeredModPhase(const float* c, double current, std::uint32_t identity) noexcept;
+
 // Modulator value at phase m (already offset and wrapped), or the external input.
 inline float modulatorValue(double m, int wave, bool external, float input) noexcept
 {
@@ -92,6 +107,15 @@ inline float modulatorValue(double m, int wave, bool external, float input) noex
         case 4: return static_cast<float>(1.0 - 2.0 * m);
         default: return sourceSine(m);
     }
+}
+
+inline double retriggeredModPhase(const float* c, double current, std::uint32_t identity) noexcept
+{
+    if (c[modReset] >= 0.5f)
+        current = 0.0;
+    if (c[modRandom] > 0.0f)
+        current = static_cast<double>(lowbias32(identity ^ 0x6b735ca1u) >> 8) / 16777216.0 * c[modRandom] * 0.01;
+    return current;
 }
 
 // Three-shift xorshift white noise through a 150 Hz low-pass (darker) or a
