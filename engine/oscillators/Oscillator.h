@@ -58,6 +58,7 @@
 #include "engine/oscillators/WavetableBank.h"
 #include "engine/oscillators/sources/Fm4OperatorBank.h"
 #include "engine/oscillators/sources/OvertoneBank.h"
+#include "engine/oscillators/sources/SpectrumPartialCore.h"
 #include "engine/oscillators/sources/SpectrumTableCore.h"
 
 #include <array>
@@ -184,6 +185,7 @@ public:
     // [audio] The Classic core's wave circuit (0 without a bank).
     float processWaveCircuit(float position, double phaseModulation) noexcept;
     const SpectrumTableCore& spectrumCore() const noexcept { return spectrumCore_; }
+    const SpectrumPartialCore& partialCore() const noexcept { return partialCore_; }
     double circuitModulatorPhase() const noexcept { return circuitModPhase_; }
 
     // [any] Phase warp of a phase in [0, 1); the amount is clamped to 0..1.
@@ -498,6 +500,7 @@ private:
     Fm4OperatorBank fmBank_ {};
     OvertoneState overtone_ {};
     SpectrumTableCore spectrumCore_ {};
+    SpectrumPartialCore partialCore_ {};
     // Wave circuit state (Classic core)
     double circuitModPhase_ = 0.0;
     waveCircuit::Noise circuitNoise_ {};

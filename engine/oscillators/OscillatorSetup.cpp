@@ -62,7 +62,9 @@ void Oscillator::prepare(double sampleRate, const WavetableBank* bank, double ba
     bank_ = bank;
     refreshPlainTable();
     spectrumCore_.prepare(sampleRate_, bank);
-    // The spectral partial core takes its rate here once it joins.
+    partialCore_.prepare(sampleRate_);
+    (void)partialLaw::partialShapes();
+    (void)partialLaw::spectralProfileFunctions();
     updateTuning();
 }
 
@@ -98,6 +100,7 @@ void Oscillator::reset(double startPhase) noexcept
     driftB_ = 0.217 + 0.731 * p;
     // Overtone, partial and table-core histories are cleared here once they join.
     spectrumCore_.reset(p, driftIdentity_);
+    partialCore_.restart(p, driftIdentity_);
     circuitDcCut_ = {};
     positionNow_ = 0.0f;
     declickOffset_ = 0.0f;
@@ -400,7 +403,11 @@ void Oscillator::sourceNoteOn(bool newNote) noexcept
         circuitNoise_.state = waveCircuit::lowbias32(driftIdentity_ ^ 0x72e51a29u);
     }
     if (sourceEngine() == SourceEngine::overtone && (newNote || !noteActive_))
+    {
         overtone_.restart(phase_);
+        if (spectralCore)
+            partialCore_.restart(phase_, driftIdentity_);
+    }
     if (sourceEngine() == SourceEngine::ember)
     {
         if (newNote || !noteActive_)
