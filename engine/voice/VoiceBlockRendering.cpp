@@ -480,7 +480,7 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
     std::array<float, maxStretch> sub;
     std::array<std::array<float, maxStretch>, 6> sums;
     std::array<float, maxStretch> filteredLeft, filteredRight;
-    enum Sum : std::size_t { filter1Left, filter1Right, filter2Left, filter2Right, directLeft, directRight };
+    enum Sum : std::size_t { sumFilter1Left, sumFilter1Right, sumFilter2Left, sumFilter2Right, sumDirectLeft, sumDirectRight };
     static constexpr std::array<float, maxStretch> silence {};
     std::array<bool, 6> reached {}; // the sums some source reaches (the same in every run)
     auto sourceRun = [&](int from, int to) {
@@ -532,18 +532,18 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
         // stays all zeros and is read from a shared silent run; the first
         // source a sum takes is added to 0 (the same bits as filling it with 0 first).
         std::array<bool, 6> touched {};
-        auto addBus = [&](std::size_t k, std::size_t ch, std::size_t to, bool half) {
+        auto addBus = [&](std::size_t k, std::size_t ch, std::size_t sum, bool half) {
             const float pan = panScale[k][ch];
-            addScaledBus(buses[k][ch].data() + at, busScale[k], panned[k] ? &pan : nullptr, half, !touched[to],
-                         sums[to].data() + at, n);
-            touched[to] = true;
+            addScaledBus(buses[k][ch].data() + at, busScale[k], panned[k] ? &pan : nullptr, half, !touched[sum],
+                         sums[sum].data() + at, n);
+            touched[sum] = true;
         };
         for (std::size_t k = 0; k < oscillatorCount; ++k)
             if (plan.renderFlags[k])
                 forEachRouteTarget(routes[k], [&](int pair, bool half) {
-                    const auto to = static_cast<std::size_t>(2 * pair); // left, then right
-                    addBus(k, 0, to, half);
-                    addBus(k, 1, to + 1, half);
+                    const auto leftSum = static_cast<std::size_t>(2 * pair); // left, then right
+                    addBus(k, 0, leftSum, half);
+                    addBus(k, 1, leftSum + 1, half);
                 });
         // A mono source into the three routes with its route gains; a silent one adds only zeros.
         auto addMono = [&](const float* v, float gainA, float gainB, float gainC) {
@@ -553,12 +553,12 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
                     std::fill_n(sums[s].data() + at, n, 0.0f);
                     touched[s] = true;
                 }
-            float* aL = sums[filter1Left].data() + at;
-            float* aR = sums[filter1Right].data() + at;
-            float* bL = sums[filter2Left].data() + at;
-            float* bR = sums[filter2Right].data() + at;
-            float* cL = sums[directLeft].data() + at;
-            float* cR = sums[directRight].data() + at;
+            float* aL = sums[sumFilter1Left].data() + at;
+            float* aR = sums[sumFilter1Right].data() + at;
+            float* bL = sums[sumFilter2Left].data() + at;
+            float* bR = sums[sumFilter2Right].data() + at;
+            float* cL = sums[sumDirectLeft].data() + at;
+            float* cR = sums[sumDirectRight].data() + at;
             for (int j = 0; j < n; ++j)
                 addMonoToRouter(v[j], gainA, gainB, gainC, aL[j], aR[j], bL[j], bR[j], cL[j], cR[j]);
         };
@@ -571,8 +571,8 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
     auto filterRun = [&](int from, int to) {
         const auto at = static_cast<std::size_t>(from);
         auto input = [&](Sum s) { return reached[s] ? sums[s].data() + at : silence.data(); };
-        processFilterRouterBlock({ input(filter1Left), input(filter1Right), input(filter2Left), input(filter2Right),
-                                   input(directLeft), input(directRight) },
+        processFilterRouterBlock({ input(sumFilter1Left), input(sumFilter1Right), input(sumFilter2Left), input(sumFilter2Right),
+                                   input(sumDirectLeft), input(sumDirectRight) },
                                  to - from, filteredLeft.data() + at, filteredRight.data() + at);
     };
     auto renderRun = [&](int from, int to) {

@@ -55,7 +55,7 @@ void Voice::processSample(float& left, float& right, bool telemetryRequest, bool
     }
     keepSourcesRequested = keepSources;
     generatorMaskRequested = generatorMask;
-    const bool graph = parameters.audioGraphEnabled;
+    const bool graphOn = parameters.audioGraphEnabled;
 
     if (oversamplingFactor == 1)
     {
@@ -63,7 +63,7 @@ void Voice::processSample(float& left, float& right, bool telemetryRequest, bool
         graphSendInputs = {};
         float l = 0.0f, r = 0.0f;
         processInternalSample(l, r);
-        if (graph)
+        if (graphOn)
             graphSendOutputs = graphSendInputs;
         accumulateGuarded(left, l);
         accumulateGuarded(right, r);
@@ -83,7 +83,7 @@ void Voice::processSample(float& left, float& right, bool telemetryRequest, bool
         graphSendInputs = {};
         float l = 0.0f, r = 0.0f;
         processInternalSample(l, r);
-        if (graph)
+        if (graphOn)
             for (std::size_t s = 0; s < graphSendCount; ++s)
                 graphSendOutputs[s] = graphSendDecimators[s].process(graphSendInputs[s]);
         bufferLeft[static_cast<std::size_t>(i)] = l;

@@ -231,7 +231,7 @@ void Tembra3ParameterMetadataRegistry::rebuild(const juce::Array<juce::AudioProc
     });
     std::vector<Tembra3ParameterMetadata> sorted;
     sorted.reserve(entries.size());
-    for (const auto& [rank, index] : order)
+    for (const auto& [groupRank, index] : order)
         sorted.push_back(std::move(entries[index]));
     entries = std::move(sorted);
 }

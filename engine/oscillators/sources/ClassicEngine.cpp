@@ -311,12 +311,13 @@ TEMBRA_OSC_INLINE void Oscillator::runClassic(float position, double phaseModula
                                               float warpAmount, float* out, int n) noexcept
 {
     constexpr int chunk = Chunk;
-    double reads[chunk];
-    double increments[chunk];
-    ClassicControls controls[chunk];
-    double companions[chunk]; // sub phase (Vintage) or partner phase (Poly Circuit) as the source reads it
-    float positions[chunk];
-    float sources[chunk];
+    constexpr auto lanes = static_cast<std::size_t>(Chunk);
+    double reads[lanes];
+    double increments[lanes];
+    ClassicControls controls[lanes];
+    double companions[lanes]; // sub phase (Vintage) or partner phase (Poly Circuit) as the source reads it
+    float positions[lanes];
+    float sources[lanes];
     const float target = clampUnit(position, 0.0f);
     // A table position whose smoothing step changes nothing stays so.
     const bool positionHeld = Chunk > 1

@@ -106,17 +106,17 @@ TEST(FxCatalogue, EveryTypeMatchesItsSummaryRow)
         {
             if (m < spec.modeCount)
             {
-                EXPECT_NE(spec.modeNames[m], nullptr) << m;
+                EXPECT_NE(spec.modeNames[static_cast<std::size_t>(m)], nullptr) << m;
             }
             else
             {
-                EXPECT_EQ(spec.modeNames[m], nullptr) << m;
+                EXPECT_EQ(spec.modeNames[static_cast<std::size_t>(m)], nullptr) << m;
             }
         }
         const bool core = row.type >= 34;
         for (int c = 0; c < maxFxMainControls; ++c)
         {
-            const FxControlSpec& control = spec.controls[c];
+            const FxControlSpec& control = spec.controls[static_cast<std::size_t>(c)];
             if (core || c < spec.controlCount)
             {
                 EXPECT_GT(std::strlen(control.label), 0u) << c;
@@ -190,7 +190,7 @@ TEST(FxCatalogue, SampleControlsAndModes)
 
     const ExpandedFxSpec& tone = expandedFxSpec(33);
     EXPECT_EQ(tone.controlCount, 4);
-    for (int c = 0; c < 4; ++c)
+    for (std::size_t c = 0; c < 4; ++c)
         EXPECT_EQ(tone.controls[c].interval, 0.01f);
     EXPECT_EQ(tone.controls[0].maximum, 22000.0f);
 
@@ -204,7 +204,7 @@ TEST(FxCatalogue, CoreEntriesCarryNormalisedControls)
 {
     const auto vector = coreFxNormalizedControls(false);
     const auto spectrum = coreFxNormalizedControls(true);
-    for (int c = 0; c < 16; ++c)
+    for (std::size_t c = 0; c < 16; ++c)
     {
         EXPECT_EQ(vector[c].label, std::string("CONTROL ") + std::to_string(c + 1));
         EXPECT_STREQ(vector[c].unit, "");
@@ -229,7 +229,7 @@ TEST(FxCatalogue, CoreEntriesCarryNormalisedControls)
     EXPECT_EQ(expandedFxSpec(36).controls[0].defaultValue, 0.3f);
     const ExpandedFxSpec& ensemble = expandedFxSpec(53);
     const float expected[] = {0.42857143f, 0.5f, 0.5f, 0.5f, 0.5f, 0.0f};
-    for (int c = 0; c < 6; ++c)
+    for (std::size_t c = 0; c < 6; ++c)
         EXPECT_EQ(ensemble.controls[c].defaultValue, expected[c]) << c;
 }
 
@@ -239,7 +239,7 @@ TEST(FxCatalogue, ConcurrentFirstUseSeesTheSameCompleteTable)
     // racing readers agree on the address and the contents.
     std::vector<const ExpandedFxSpec*> seen(8, nullptr);
     std::vector<std::thread> threads;
-    for (int t = 0; t < 8; ++t)
+    for (std::size_t t = 0; t < 8; ++t)
         threads.emplace_back([&seen, t] { seen[t] = &expandedFxSpec(56); });
     for (auto& thread : threads)
         thread.join();
@@ -307,7 +307,7 @@ TEST(CoreFxSpec, VariantsMatchTheirTables)
         const CoreFxSpec spec = coreFxSpec(row.type, row.variant);
         EXPECT_STREQ(spec.name, row.name);
         EXPECT_EQ(spec.controlCount, row.count);
-        const FxControlSpec& c = spec.controls[row.probe];
+        const FxControlSpec& c = spec.controls[static_cast<std::size_t>(row.probe)];
         EXPECT_STREQ(c.label, row.label);
         EXPECT_STREQ(c.unit, row.unit);
         EXPECT_EQ(c.minimum, row.minimum);
@@ -316,8 +316,8 @@ TEST(CoreFxSpec, VariantsMatchTheirTables)
         EXPECT_EQ(c.curve, row.curve);
         for (int i = spec.controlCount; i < maxCoreFxControls; ++i)
         {
-            EXPECT_STREQ(spec.controls[i].label, "");
-            EXPECT_EQ(spec.controls[i].curve, 0.0f);
+            EXPECT_STREQ(spec.controls[static_cast<std::size_t>(i)].label, "");
+            EXPECT_EQ(spec.controls[static_cast<std::size_t>(i)].curve, 0.0f);
         }
     }
 }
@@ -337,7 +337,7 @@ TEST(CoreFxSpec, EveryVariantHasValidControls)
             }
             for (int i = 0; i < spec.controlCount; ++i)
             {
-                const FxControlSpec& c = spec.controls[i];
+                const FxControlSpec& c = spec.controls[static_cast<std::size_t>(i)];
                 EXPECT_LT(c.minimum, c.maximum) << type << "/" << v << " #" << i;
                 EXPECT_GE(c.defaultValue, c.minimum) << type << "/" << v << " #" << i;
                 EXPECT_LE(c.defaultValue, c.maximum) << type << "/" << v << " #" << i;
@@ -370,7 +370,7 @@ TEST(CoreFxSpec, LawsMapHalfwayAndRoundTrip)
             const CoreFxSpec spec = coreFxSpec(type, v);
             for (int i = 0; i < spec.controlCount; ++i)
             {
-                const FxControlSpec& c = spec.controls[i];
+                const FxControlSpec& c = spec.controls[static_cast<std::size_t>(i)];
                 const float n = coreFxNormalizeValue(c, c.defaultValue);
                 EXPECT_GE(n, 0.0f);
                 EXPECT_LE(n, 1.0f);
@@ -539,22 +539,22 @@ TEST(FxDefaults, CircuitDefaultsMatchTheirCoreSpecs)
     // matching Spectrum set variants; the mixer level is the normalised one.
     const ExpandedFxParameters r = expandedFxDefaults(14);
     const CoreFxSpec tank = coreFxSpec(35, 2), bands = coreFxSpec(35, 3), peak = coreFxSpec(35, 4);
-    for (int i = 0; i < 13; ++i)
+    for (std::size_t i = 0; i < 13; ++i)
         EXPECT_EQ(r.tank[i], tank.controls[i].defaultValue) << i;
-    for (int i = 0; i < 25; ++i)
+    for (std::size_t i = 0; i < 25; ++i)
         EXPECT_EQ(r.bands[i], bands.controls[i].defaultValue) << i;
-    for (int i = 0; i < 7; ++i)
+    for (std::size_t i = 0; i < 7; ++i)
         EXPECT_EQ(r.peak[i], peak.controls[i].defaultValue) << i;
     EXPECT_NEAR(r.mixerLevel, coreFxNormalizeValue(coreFxSpec(35, 6).controls[0], 66.995056f), 1e-7f);
 
-    for (int i = 0; i < 13; ++i)
+    for (std::size_t i = 0; i < 13; ++i)
     {
         EXPECT_STREQ(fxTankControlSpecs()[i].label, tank.controls[i].label);
         EXPECT_EQ(fxTankControlSpecs()[i].defaultValue, r.tank[i]);
     }
-    for (int i = 0; i < 25; ++i)
+    for (std::size_t i = 0; i < 25; ++i)
         EXPECT_EQ(fxBandsControlSpecs()[i].defaultValue, r.bands[i]) << i;
-    for (int i = 0; i < 7; ++i)
+    for (std::size_t i = 0; i < 7; ++i)
     {
         EXPECT_EQ(fxPeakControlSpecs()[i].defaultValue, r.peak[i]) << i;
         EXPECT_EQ(fxStackUnisonControlSpecs()[i].defaultValue, r.stackUnisonControls[i]) << i;

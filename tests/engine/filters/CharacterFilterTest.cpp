@@ -444,9 +444,9 @@ INSTANTIATE_TEST_SUITE_P(
         ResponseCase {"phase negative", FilterModel::phaseNegative, FilterMode::lowPass, false, 1000.0f, 0.0f, sweep},
         ResponseCase {"feedback drive", FilterModel::feedbackDrive, FilterMode::lowPass, false, 1000.0f, 0.5f,
                       sweep}),
-    [](const auto& info)
+    [](const auto& testInfo)
     {
-        std::string n = info.param.name;
+        std::string n = testInfo.param.name;
         for (char& ch : n)
             if (!std::isalnum(static_cast<unsigned char>(ch)))
                 ch = '_';

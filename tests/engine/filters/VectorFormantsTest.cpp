@@ -14,9 +14,9 @@ TEST(VectorFormants, DesignedGridMeetsItsProperties)
 {
     double earlyMin = 1.0, earlyMax = -1.0, fMin = 1.0e9, fMax = 0.0, dMin = 1.0e9, dMax = 0.0;
     int eightPairPoints = 0, points = 0;
-    for (int v = 0; v < VectorFormants::vowelKnots; ++v)
-        for (int s = 0; s < VectorFormants::structureKnots; ++s)
-            for (int r = 0; r < VectorFormants::resonanceKnots; ++r)
+    for (std::size_t v = 0; v < std::size_t {VectorFormants::vowelKnots}; ++v)
+        for (std::size_t s = 0; s < std::size_t {VectorFormants::structureKnots}; ++s)
+            for (std::size_t r = 0; r < std::size_t {VectorFormants::resonanceKnots}; ++r)
             {
                 ++points;
                 for (double e : VectorFormants::early_[v][s][r])

@@ -285,8 +285,8 @@ Rendered render(const Patch& patch, const SynthVoiceParameters& start, QualityMo
         out.generators.push_back(lfo.getPhase());
     for (const auto& mseg : test::probe(*voice).msegs())
         out.generators.push_back(mseg.phase01());
-    for (std::size_t i = 1; i < test::probe(*voice).envelopes().size(); ++i)
-        out.generators.push_back(test::probe(*voice).envelopes()[i].getCurrentLevel());
+    for (std::size_t e = 1; e < test::probe(*voice).envelopes().size(); ++e)
+        out.generators.push_back(test::probe(*voice).envelopes()[e].getCurrentLevel());
     return out;
 }
 

@@ -190,7 +190,7 @@ TEST_F(EngineSelection, ZadedModesAndDisplayNames)
     EXPECT_EQ(processor().getOscillatorEngine(i), 12);
     EXPECT_EQ(processor().getOscillatorEngineDisplayName(i), "Zaded / DCO");
     EXPECT_EQ(processor().getZadedSourceMode(i), Mode::dco);
-    for (const auto [mode, name] : { std::pair { Mode::wavetable, "Zaded / Wavetable" }, { Mode::harmonic, "Zaded / Harmonic" },
+    for (const auto& [mode, name] : { std::pair { Mode::wavetable, "Zaded / Wavetable" }, { Mode::harmonic, "Zaded / Harmonic" },
                                      { Mode::modal, "Zaded / Modal" }, { Mode::sample, "Zaded / Sample" } })
     {
         processor().selectZadedSourceMode(i, mode);

@@ -61,8 +61,12 @@ TEST_F(OvertoneFmBanks, EditingALevelLeavesTheFormulaOnce)
     processor().enableOvertoneLevelsForEdit(osc, edited);
     EXPECT_GE(mode->convertFrom0to1(mode->getValue()), 0.5f);
     for (int k = 8; k < 72; ++k)
+    {
         if (k != 12)
+        {
             EXPECT_EQ(field(osc, k, false)->getValue(), 1.0f) << k;
+        }
+    }
     EXPECT_EQ(edited->getValue(), editedBefore);
 
     // Once editable, a second edit changes nothing else.
