@@ -109,8 +109,10 @@ TEST(FmOperatorBank, PitchSweepKeepsEveryOperatorBelowTheGuard)
             test::renderSource(rig.osc, 2048);
             const auto out = test::renderSource(rig.osc, 8192);
             for (int k = 1; k <= 4; ++k)
+            {
                 if (k * hz >= 0.48 * rate)
                     EXPECT_LT(test::amplitudeAt(out, std::fmod(k * hz, rate), rate), 1e-3) << rate << " " << hz;
+            }
         }
     }
 }

@@ -57,6 +57,11 @@ struct SourceEngines : PreparedProcessorFixture<blockSize>
             for (const char* field : {"Shape", "Wave", "Character", "P1", "P2", "P3"})
                 setNormalised(prefix + field, end);
         }
+        else if (engine == 4)
+        {
+            for (const char* id : {"osc1Character", "fm4Algorithm", "fm4Index", "fm4Feedback", "fm4Op2Ratio", "fm4Op4Level"})
+                setNormalised(id, end);
+        }
         else
         {
             setNormalised("osc1Character", end);
@@ -96,7 +101,7 @@ double pitchNear440(const std::vector<float>& x)
 {
     const std::size_t half = x.size() / 2;
     std::complex<double> z[2];
-    for (int h = 0; h < 2; ++h)
+    for (std::size_t h = 0; h < 2; ++h)
         for (std::size_t i = 0; i < half; ++i)
         {
             const std::size_t n = h * half + i;
