@@ -16,26 +16,10 @@ double clampIncrement(double d) noexcept
     return clampTo(d, 1.0e-10, 0.49);
 }
 
-// Two-sample polynomial band-limited step residual.
-double blep(double t, double d) noexcept
-{
-    if (t < d)
-    {
-        const double u = t / d;
-        return 2.0 * u - u * u - 1.0;
-    }
-    if (t > 1.0 - d)
-    {
-        const double u = (t - 1.0) / d;
-        return (u + 1.0) * (u + 1.0);
-    }
-    return 0.0;
-}
-
 // Band-limited pulse of width w with its mean removed.
 double pulse(double t, double w, double d) noexcept
 {
-    return (t < w ? 1.0 : -1.0) + blep(t, d) - blep(frac(t - w), d) - (2.0 * w - 1.0);
+    return (t < w ? 1.0 : -1.0) + bandLimitedStep(t, d) - bandLimitedStep(frac(t - w), d) - (2.0 * w - 1.0);
 }
 
 double sine(double x) noexcept
@@ -62,7 +46,7 @@ float Oscillator::architectureWave(double phase, double increment, float amount,
     {
         case SourceShape::saw:
         {
-            const double s = (2.0 * t - 1.0) - blep(t, d);
+            const double s = (2.0 * t - 1.0) - bandLimitedStep(t, d);
             const double h = 2.0 * d < 0.45 ? sine(frac(2.0 * t + 0.13)) : 0.0;
             return static_cast<float>((s + 0.5 * a * fade * h) / (1.0 + 0.16 * a));
         }

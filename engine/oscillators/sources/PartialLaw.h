@@ -6,6 +6,7 @@
 #pragma once
 
 #include "engine/oscillators/OscillatorTables.h"
+#include "engine/oscillators/sources/WaveCircuitSteps.h"
 
 #include <algorithm>
 #include <array>
@@ -168,14 +169,10 @@ inline void panGains(double m, bool linear, bool fundamental, float& mid, float&
     side = static_cast<float>((std::cos(theta) - std::sin(theta)) / 1.4142135623730951);
 }
 
+// 24-bit hash value of x.
 inline std::uint32_t r24(std::uint32_t x) noexcept
 {
-    x ^= x >> 16;
-    x *= 0x7feb352du;
-    x ^= x >> 15;
-    x *= 0x846ca68bu;
-    x ^= x >> 16;
-    return x >> 8;
+    return waveCircuit::lowbias32(x) >> 8;
 }
 
 // The amplitude law of partial i before the Nyquist fade and the count fade.

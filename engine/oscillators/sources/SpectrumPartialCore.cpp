@@ -30,21 +30,7 @@ float structureGain(const float* c) noexcept
 
 double modulatorWave(int wave, double w, double u) noexcept
 {
-    const auto blep = [u](double t) {
-        if (!(u > 0.0))
-            return 0.0;
-        if (t < u)
-        {
-            const double x = t / u;
-            return 2.0 * x - x * x - 1.0;
-        }
-        if (t > 1.0 - u)
-        {
-            const double x = (t - 1.0) / u;
-            return x * x + 2.0 * x + 1.0;
-        }
-        return 0.0;
-    };
+    const auto blep = [u](double t) { return u > 0.0 ? bandLimitedStep(t, u) : 0.0; };
     switch (wave)
     {
         case 1: return 1.0 - 4.0 * std::abs(w - 0.5);

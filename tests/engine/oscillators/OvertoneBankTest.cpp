@@ -133,14 +133,7 @@ TEST(OvertoneBank, NothingSoundsAboveTheGuardAndMutedPartialsKeepAdvancing)
             test::renderSource(o.osc, 4096);
             const auto power = test::windowedPowerSpectrum(test::renderSource(o.osc, n));
             EXPECT_LT(test::inharmonicPowerDb(power, hz, rate, n), -60.0) << rate << " " << hz;
-            double top = 0.0, total = 0.0;
-            for (std::size_t k = 1; k < power.size(); ++k)
-            {
-                total += power[k];
-                if (static_cast<double>(k) * rate / n >= 0.49 * rate)
-                    top += power[k];
-            }
-            EXPECT_LT(top / total, 1e-7) << rate << " " << hz;
+            EXPECT_LT(test::powerShareAtOrAbove(power, 0.49, rate, n), 1e-7) << rate << " " << hz;
         }
     // A muted partial (increment x ratio at or above 0.49) advances all the same.
     Overtone o(0, 48000.0, 15000.0, 0.0f, spacingOne, 8, 0.0f);

@@ -205,14 +205,7 @@ TEST(PartialStructure, NothingSoundsAboveTheGuardOverAPitchSweep)
             rig.render(hz, 64);
             const int n = 1 << 14;
             const auto power = test::windowedPowerSpectrum(rig.render(hz, n));
-            double top = 0.0, total = 0.0;
-            for (std::size_t k = 1; k < power.size(); ++k)
-            {
-                total += power[k];
-                if (static_cast<double>(k) * rate / n >= 0.49 * rate)
-                    top += power[k];
-            }
-            EXPECT_LT(top / total, 1e-7) << rate << " " << hz;
+            EXPECT_LT(test::powerShareAtOrAbove(power, 0.49, rate, n), 1e-7) << rate << " " << hz;
             EXPECT_LT(test::inharmonicPowerDb(power, hz, rate, n), -60.0) << rate << " " << hz;
         }
 }
