@@ -111,7 +111,9 @@ TEST(FmOperatorBank, PitchSweepKeepsEveryOperatorBelowTheGuard)
             for (int k = 1; k <= 4; ++k)
             {
                 if (k * hz >= 0.48 * rate)
+                {
                     EXPECT_LT(test::amplitudeAt(out, std::fmod(k * hz, rate), rate), 1e-3) << rate << " " << hz;
+                }
             }
         }
     }
