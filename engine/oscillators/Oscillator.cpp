@@ -127,7 +127,8 @@ float Oscillator::dispatchSample(float position, double phaseModulation, OscWarp
         if (engine == SourceEngine::wavetable)
             return processIndependentTable(position, phaseModulation, warpMode, warpAmount, warp2Mode, warp2Amount);
         if (engine == SourceEngine::overtone)
-            return 0.0f; // struck body / independent partials join here
+            return stored_.zadedModal ? processStruckBody(position, phaseModulation)
+                                      : processIndependentPartials(0.0f, phaseModulation);
         if (isClassicEngine(engine))
             return processClassicSample(position, phaseModulation, warpMode, warpAmount);
         return processModelSample(position, phaseModulation, warpMode, warpAmount, modulationAmount);
@@ -156,7 +157,7 @@ float Oscillator::dispatchSample(float position, double phaseModulation, OscWarp
     }
 
     if (stored_.waveCircuitEnabled)
-        return 0.0f; // the wave circuit renderer joins here
+        return processWaveCircuit(position, phaseModulation);
 
     const bool clean = !stored_.outputTap && driftNow_ == 0.0f && driftTarget_ == 0.0f
         && warp2Mode == OscWarpMode::off
@@ -305,7 +306,8 @@ float Oscillator::processModelSample(float position, double phaseModulation, Osc
     return y;
 }
 
-float Oscillator::processSource(double phase, double increment, float, double, float position) noexcept
+float Oscillator::processSource(double phase, double increment, float modulationAmount, double phaseModulation,
+                                float position) noexcept
 {
     switch (sourceEngine())
     {
@@ -314,9 +316,10 @@ float Oscillator::processSource(double phase, double increment, float, double, f
         case SourceEngine::hardDigital:
         case SourceEngine::electric:
         case SourceEngine::polyCircuit: return classicSourceAt(phase, increment, position);
-        case SourceEngine::fmOperators: return 0.0f; // the FM operator bank joins here
-        case SourceEngine::voltage: return 0.0f;     // the pure analog oscillator joins here
-        default: return 0.0f;                        // architecture sources join here
+        case SourceEngine::fmOperators:
+            return fmBank_.process(increment * sampleRate_, phaseModulation, modulationAmount, position, characterNow_);
+        case SourceEngine::voltage: return voltageSource(phase, increment, position);
+        default: return processArchitecture(phase, increment, position);
     }
 }
 } // namespace tembra

@@ -56,6 +56,10 @@
 #include "engine/oscillators/TableRead.h"
 #include "engine/oscillators/VectorTableCore.h"
 #include "engine/oscillators/WavetableBank.h"
+#include "engine/oscillators/sources/Fm4OperatorBank.h"
+#include "engine/oscillators/sources/OvertoneBank.h"
+#include "engine/oscillators/sources/SpectrumPartialCore.h"
+#include "engine/oscillators/sources/SpectrumTableCore.h"
 
 #include <array>
 #include <atomic>
@@ -163,6 +167,27 @@ public:
     float processSource(double phase, double increment, float modulationAmount, double phaseModulation,
                         float position) noexcept;
 
+    // [audio] Analog-modelled sources: the Voltage engine's cycles and the
+    // architectures (engines 7 to 13) at the model frame's phase and increment.
+    float voltageSource(double phase, double increment, float position) noexcept;
+    float processArchitecture(double phase, double increment, float position) noexcept;
+    // [any] One sample of a band-limited basic wave (does not touch the oscillator).
+    float architectureWave(double phase, double increment, float amount, SourceShape shape) const noexcept;
+    // [audio] Engine 13's overtone bank (entered through processArchitecture).
+    float processOvertone(double readPhase, double increment, float position) noexcept;
+    // [audio] Engine 13's complete renderers of the Spectrum core: the struck
+    // body and the independent partials (stereo: side in secondOutput).
+    float processStruckBody(float position, double phaseModulation) noexcept;
+    float processIndependentPartials(float position, double phaseModulation) noexcept;
+    // [audio] The partial structure on the oscillator's own state (mid; side in secondOutput).
+    float processPartialStructure(double readPhase, double increment) noexcept;
+    const OvertoneState& overtoneState() const noexcept { return overtone_; }
+    // [audio] The Classic core's wave circuit (0 without a bank).
+    float processWaveCircuit(float position, double phaseModulation) noexcept;
+    const SpectrumTableCore& spectrumCore() const noexcept { return spectrumCore_; }
+    const SpectrumPartialCore& partialCore() const noexcept { return partialCore_; }
+    double circuitModulatorPhase() const noexcept { return circuitModPhase_; }
+
     // [any] Phase warp of a phase in [0, 1); the amount is clamped to 0..1.
     static double warpPhase(double phase, OscWarpMode mode, float amount) noexcept;
 
@@ -214,6 +239,7 @@ public:
     float declickOffset() const noexcept { return declickOffset_; }
     double slideStartFrequency() const noexcept { return slideStartFrequency_; }
     float emberAccentLevel() const noexcept { return accentLevel_; }
+    const Fm4OperatorBank& fmBank() const noexcept { return fmBank_; }
 
     // Zaded sample and resonator controls as the sample players will read them.
     struct ZadedControls
@@ -269,6 +295,7 @@ private:
     SynthesisCore synthesisCore() const noexcept { return static_cast<SynthesisCore>(stored_.synthesisCore); }
 
     void computeRateConstants() noexcept;
+    void clearArchitectureState() noexcept;
     void refreshPlainTable() noexcept;
     void updateTargets() noexcept;
     void clearColourState() noexcept;
@@ -381,8 +408,6 @@ private:
     const WavetableBank* bank_ = nullptr;
     std::atomic<VectorSpectralPlayback*>* spectralPlayback_ = nullptr;
     OscillatorSourceParameters stored_ {};
-    Fm4Parameters fm_ {};
-    std::int32_t fmAlgorithm_ = 0;
     ZadedControls zaded_ {};
     float grainRatioCache_ = -2.0f; // forces the first computation
     WaveCircuitLevels circuit_ {};
@@ -404,7 +429,7 @@ private:
     double driftIncA_ = 0.0, driftIncB_ = 0.0, driftIncC_ = 0.0, driftIncD_ = 0.0;
     double driftRateC_ = 0.36103038787841796;
     double driftRateD_ = 0.201616507768631;
-    double glideCoefficient_ = 0.0; // set by the Ember architecture
+    double glideCoefficient_ = 1.0; // set by the Ember architecture
 
     // Runtime control state
     float characterNow_ = 0.35f, driftNow_ = 0.0f;
@@ -436,6 +461,14 @@ private:
     double driftA_ = 0.0, driftB_ = 0.217;
     double driftC_ = 0.996583104133606, driftD_ = 0.4711759090423584;
 
+    // Architecture state (engines 7 to 12)
+    int architectureCountdown_ = 0; // samples to the next coefficient refresh
+    double secondRatio_ = 1.0, thirdRatio_ = 1.0;
+    float pendingSyncStep_ = 0.0f; // Crosswind: sync correction for the next sample
+    float accentCoefficient_ = 0.0f;
+    float prismLowPass_ = 0.0f, prismLowPassCoefficient_ = 0.0f;
+    int prismLevel_ = 0;
+
     // Frame-selection cache
     FramePair pair_ {};
     std::uint32_t cachedPositionBits_ = 0;
@@ -464,6 +497,14 @@ private:
     // Output tap ring for self phase distortion
     VectorSelfPD selfPd_ {};
     VectorTableCore vectorCore_ {};
+    Fm4OperatorBank fmBank_ {};
+    OvertoneState overtone_ {};
+    SpectrumTableCore spectrumCore_ {};
+    SpectrumPartialCore partialCore_ {};
+    // Wave circuit state (Classic core)
+    double circuitModPhase_ = 0.0;
+    waveCircuit::Noise circuitNoise_ {};
+    waveCircuit::DcCut circuitDcCut_ {};
 };
 
 // The steady clean renderer with the frame pair and its tables already

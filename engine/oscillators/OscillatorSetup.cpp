@@ -1,5 +1,6 @@
 // Oscillator set-up, parameter changes and note lifecycle.
 #include "engine/oscillators/OscillatorSteps.h"
+#include "engine/oscillators/sources/PureAnalogOscillator.h"
 
 namespace tembra
 {
@@ -12,31 +13,13 @@ constexpr double defaultDriftD = 0.4711759090423584;
 constexpr double defaultDriftRateC = 0.36103038787841796;
 constexpr double defaultDriftRateD = 0.201616507768631;
 
-// Level curve L(x; k, R) of the wave circuit: R dB of travel on an
-// exponential law, ending R - 70 dB above unity at the top.
-float levelCurve(float x, double k, double range) noexcept
-{
-    if (x <= 1.0e-6f)
-        return 0.0f;
-    const double shaped = range * (std::exp(-k * x) - 1.0) / (std::exp(-k) - 1.0);
-    return static_cast<float>(std::pow(10.0, (shaped - 70.0) / 20.0));
-}
-
-// Seed hash of the spectral table core (a variant of the drift hash).
-std::uint32_t coreSeedHash(std::uint32_t identity) noexcept
-{
-    std::uint32_t v = ((identity >> 16) ^ 0x72E5u ^ identity ^ 0x72E51A29u) * 0x7FEB352Du;
-    v ^= v >> 15;
-    v *= 0x846CA68Bu;
-    v ^= v >> 16;
-    return v;
-}
 } // namespace
 
 // --- set-up -------------------------------------------------------------------
 
 Oscillator::Oscillator()
 {
+    preparePureAnalogTables(); // once per process, before any oscillator plays
     computeRateConstants();
 }
 
@@ -53,18 +36,20 @@ void Oscillator::computeRateConstants() noexcept
     driftIncB_ = driftRateB / fs;
     driftIncC_ = driftRateC_ / fs;
     driftIncD_ = driftRateD_ / fs;
+    circuit_.dcCutPole = static_cast<float>(std::exp(-twoPi * circuit_.dcCutHz / fs));
     controlsChanged();
 }
 
 void Oscillator::prepare(double sampleRate, const WavetableBank* bank, double baseSampleRate)
 {
-    // Overtone constants (overtone bank) are built here once it joins.
+    preparePureAnalogTables();
+    (void)overtoneConstants();
     sampleRate_ = std::isfinite(sampleRate) && sampleRate > 1.0 ? sampleRate : 1.0;
     const double base = baseSampleRate > 0.0 && std::isfinite(baseSampleRate) ? baseSampleRate : sampleRate_;
     selfPd_ = VectorSelfPD {};
     selfPd_.length = sampleRate_ > 3.0 * base ? 2 : 1;
     computeRateConstants();
-    // FM operator bank: rate, smoothing and envelopes are prepared here once it joins.
+    fmBank_.prepare(sampleRate_, smooth15ms_, 1.0 - std::exp(-twoPi * 5.0 / sampleRate_));
     if (bank != bank_)
     {
         // Sample playback, resonator and vector players reset here once they join.
@@ -76,7 +61,10 @@ void Oscillator::prepare(double sampleRate, const WavetableBank* bank, double ba
     cachedTableLevel_ = -1;
     bank_ = bank;
     refreshPlainTable();
-    // Spectral table core and spectral partial core take their rates here once they join.
+    spectrumCore_.prepare(sampleRate_, bank);
+    partialCore_.prepare(sampleRate_);
+    (void)partialLaw::partialShapes();
+    (void)partialLaw::spectralProfileFunctions();
     updateTuning();
 }
 
@@ -105,13 +93,21 @@ void Oscillator::reset(double startPhase) noexcept
     thirdPhase_ = frac(p + 0.61);
     syncedPhase_ = frac(p + 0.31);
     slideStartFrequency_ = frequency_;
+    fmBank_.syncPhases(p);
+    overtone_.restart(p);
+    overtone_.structureModPhase = 0.0;
     driftA_ = p;
     driftB_ = 0.217 + 0.731 * p;
     // Overtone, partial and table-core histories are cleared here once they join.
-    (void)coreSeedHash(driftIdentity_);
+    spectrumCore_.reset(p, driftIdentity_);
+    partialCore_.restart(p, driftIdentity_);
+    circuitDcCut_ = {};
     positionNow_ = 0.0f;
     declickOffset_ = 0.0f;
     restartRequested_ = false;
+    // Nothing to declick from after a reset: the previous engine's last
+    // sample must not leak into the next one's start.
+    lastOutput = secondOutput = coreOutput = 0.0f;
 }
 
 void Oscillator::setDriftIdentity(std::uint32_t identity) noexcept
@@ -190,6 +186,14 @@ void Oscillator::setSourceParameters(const OscillatorSourceParameters& params, c
     const bool shapeChanged = shape != previous.sourceShape && engine != SourceEngine::wavetable
         && engine != SourceEngine::fmOperators && !(engine == SourceEngine::prism && params.detail3 >= 1.0f);
     // modeChanged: sample playback and resonator reset here once they join.
+    if (engine == SourceEngine::overtone)
+    {
+        if (params.zadedModal != previous.zadedModal)
+            overtone_.restart(phase_);
+        if (params.partialStructureEnabled != previous.partialStructureEnabled
+            || core != static_cast<SynthesisCore>(previous.synthesisCore))
+            overtone_.countdown = 0;
+    }
 
     stored_ = params;
     stored_.engine = engineNumber;
@@ -240,13 +244,14 @@ void Oscillator::setSourceParameters(const OscillatorSourceParameters& params, c
         const auto& wc = stored_.waveCircuit;
         if (core != SynthesisCore::spectralTable && params.waveCircuitEnabled)
         {
-            circuit_.source = wc[14] >= 0.99999f ? 1.0f : levelCurve(wc[14], 1.5, 70.0);
-            circuit_.noise = levelCurve(wc[26], 1.5, 70.0);
-            circuit_.modulator = levelCurve(wc[17], 1.5, 70.0);
-            circuit_.mixer = levelCurve(wc[16], 2.0, 82.0);
-            circuit_.fmDepthHz = static_cast<float>(wc[21] * 4000.0 * std::expm1(4.0 * wc[3]) / std::expm1(4.0));
+            circuit_.source = wc[14] >= 0.99999f ? 1.0f : waveCircuit::level70(wc[14]);
+            circuit_.noise = waveCircuit::level70(wc[26]);
+            circuit_.modulator = waveCircuit::level70(wc[17]);
+            circuit_.mixer = waveCircuit::level82(wc[16]);
+            circuit_.fmDepthHz = static_cast<float>(waveCircuit::linearFmRange(wc[3], wc[21]));
         }
-        // With the spectral table core its coefficients are recomputed here once it joins.
+        if (core == SynthesisCore::spectralTable && wc != spectrumCore_.controls())
+            spectrumCore_.updateCoefficients(wc, false);
         if (wc[31] != circuit_.dcCutHz)
         {
             circuit_.dcCutHz = wc[31];
@@ -273,19 +278,28 @@ void Oscillator::setSourceParameters(const OscillatorSourceParameters& params, c
         clearColourState();
         detailNow_ = {stored_.detail1, stored_.detail2, stored_.detail3};
         if (isSourceArchitecture(engine))
-            slideStartFrequency_ = frequency_; // architecture state is cleared here once it joins
+        {
+            clearArchitectureState();
+            slideStartFrequency_ = frequency_;
+        }
+        if (engine == SourceEngine::overtone)
+            overtone_.restart(phase_);
     }
     updateTargets();
 
-    // FM operator bank: until it joins, the stored record and its algorithm
-    // stand in for the bank's own.
     if (engine == SourceEngine::fmOperators)
     {
-        const std::int32_t algorithm = clampTo(fm.algorithm, 0, 5);
-        if (!engineChanged && algorithm != fmAlgorithm_)
-            sourceChanged = true;
-        fm_ = fm;
-        fmAlgorithm_ = algorithm;
+        if (engineChanged)
+        {
+            fmBank_.setParameters(fm);
+            fmBank_.startEngine(phase_, noteActive_);
+        }
+        else
+        {
+            if (clampTo(fm.algorithm, 0, 5) != fmBank_.algorithm())
+                sourceChanged = true;
+            fmBank_.setParameters(fm);
+        }
     }
 
     sourceChanged = sourceChanged || engineChanged || shapeChanged;
@@ -330,7 +344,8 @@ void Oscillator::setUnisonSourceParameters(std::span<Oscillator> copies, const O
     for (Oscillator& copy : copies)
     {
         copy.stored_.waveCircuit = sanitised;
-        // The spectral table core recomputes its coefficients here once it joins.
+        if (sanitised != copy.spectrumCore_.controls())
+            copy.spectrumCore_.updateCoefficients(sanitised, false);
         if (params.waveCircuitEnabled && sanitised[31] != copy.circuit_.dcCutHz)
         {
             copy.circuit_.dcCutHz = sanitised[31];
@@ -348,7 +363,8 @@ void Oscillator::syncPhase(double x) noexcept
     phase_ = p;
     if (sourceEngine() == SourceEngine::wavetable && playsInstrument())
         samplePhaseOffset_ = std::remainder(p + samplePhaseOffset_ - old, 1.0);
-    // FM Operators: the operator phases follow here once the FM bank joins.
+    if (sourceEngine() == SourceEngine::fmOperators)
+        fmBank_.syncPhases(p);
     subPhase_ = p * 0.5;
     partnerPhase_ = frac(p + 0.31);
     restartRequested_ = false;
@@ -373,6 +389,25 @@ void Oscillator::sourceNoteOn(bool newNote) noexcept
 {
     // Spectral table core, wave circuit modulator, partial and overtone
     // restarts, and the sample playback reset, join here with their renderers.
+    const bool spectralCore = synthesisCore() == SynthesisCore::spectralTable;
+    if (spectralCore && !stored_.zadedSample)
+        phase_ = spectrumCore_.startNote(stored_.waveCircuit, modulationInput, noteNumber_, frequency_, phase_, newNote,
+                                         driftIdentity_);
+    if (newNote && stored_.waveCircuitEnabled)
+    {
+        const auto& wc = stored_.waveCircuit;
+        circuitModPhase_ = waveCircuit::retriggeredModPhase(wc.data(), circuitModPhase_, driftIdentity_);
+        if (wc[waveCircuit::linkPhase] >= 0.5f)
+            phase_ = circuitModPhase_;
+        circuitNoise_ = {};
+        circuitNoise_.state = waveCircuit::lowbias32(driftIdentity_ ^ 0x72e51a29u);
+    }
+    if (sourceEngine() == SourceEngine::overtone && (newNote || !noteActive_))
+    {
+        overtone_.restart(phase_);
+        if (spectralCore)
+            partialCore_.restart(phase_, driftIdentity_);
+    }
     if (sourceEngine() == SourceEngine::ember)
     {
         if (newNote || !noteActive_)
@@ -386,7 +421,8 @@ void Oscillator::sourceNoteOn(bool newNote) noexcept
     driftNow_ = stored_.drift;
     detailNow_ = {stored_.detail1, stored_.detail2, stored_.detail3};
     controlsChanged();
-    // FM Operators start their operator envelopes here once the FM bank joins.
+    if (newNote && sourceEngine() == SourceEngine::fmOperators)
+        fmBank_.startNote();
 }
 
 void Oscillator::setNoteExpression(float expression, bool legato, int note) noexcept
@@ -408,16 +444,21 @@ void Oscillator::restartInstrumentOneShots() noexcept
 void Oscillator::sourceNoteOff() noexcept
 {
     noteActive_ = false;
-    // Sample release marker and FM operator envelopes release here once they join.
+    // The sample release marker joins here with the sample players.
+    if (sourceEngine() == SourceEngine::fmOperators)
+        fmBank_.releaseNote();
 }
 
 void Oscillator::clearSource() noexcept
 {
     noteActive_ = false;
+    fmBank_.clear();
     sourceChanged = false;
     declickOffset_ = 0.0f;
+    lastOutput = secondOutput = coreOutput = 0.0f;
     characterOffset_ = driftOffset_ = 0.0f;
     clearColourState();
+    clearArchitectureState();
     accentLevel_ = 0.0f;
     grainSeed_ = defaultSeed;
     settleDrift();

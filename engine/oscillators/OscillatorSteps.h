@@ -72,6 +72,22 @@ TEMBRA_OSC_INLINE float wrappedSine(double x) noexcept
     return sineTableAt(x * 2048.0);
 }
 
+// Two-sample polynomial band-limited step residual at phase t for increment d.
+TEMBRA_OSC_INLINE double bandLimitedStep(double t, double d) noexcept
+{
+    if (t < d)
+    {
+        const double u = t / d;
+        return 2.0 * u - u * u - 1.0;
+    }
+    if (t > 1.0 - d)
+    {
+        const double u = (t - 1.0) / d;
+        return u * u + 2.0 * u + 1.0;
+    }
+    return 0.0;
+}
+
 // One sample's step of a drift phase kept in [0, 1].
 TEMBRA_OSC_INLINE void stepDriftPhase(double& x, double increment) noexcept
 {

@@ -876,6 +876,13 @@ private:
     void finishHostSamples(const float* outLeft, const float* outRight, int n, float* left, float* right) noexcept;
     // Block rendering (VoiceBlockRendering.cpp).
     bool leanSettingsAllow() const noexcept; // what intake decides
+    // Oscillator k plays a stereo renderer of engine 13 (partial structure,
+    // struck body or partial core): the voice reads its side output.
+    bool rendersStereoOvertone(std::size_t k) const noexcept
+    {
+        const OscillatorSourceParameters& s = oscillators[k][0].sourceParameters();
+        return s.engine == 13 && (s.partialStructureEnabled || s.synthesisCore == 2);
+    }
     bool leanStateAllows() const noexcept;   // what moves while rendering
     void advanceUnreadGenerators(int samples, bool deferClocks) noexcept;
     void settleUnreadGenerators() noexcept;

@@ -101,6 +101,10 @@ bool Voice::leanSettingsAllow() const noexcept
     for (const auto& source : parameters.oscillatorSources)
         if ((source.waveCircuitEnabled || source.synthesisCore == 2) && source.waveCircuit[34] >= 0.5f)
             return false;
+    // Stereo sources (side channel): the per-sample path.
+    for (std::size_t k = 0; k < oscillatorCount; ++k)
+        if (rendersStereoOvertone(k))
+            return false;
     for (const auto& e : exciters)
         if (e.isEnabled())
             return false;

@@ -377,7 +377,7 @@ void Voice::computeSourcePlan(SourcePlan& plan) noexcept
     // channel and the classic warp mode.
     for (std::size_t k = 0; k < oscillatorCount; ++k)
     {
-        plan.bankSide[k] = plan.renderFlags[k] && banks[k]->sample() != nullptr;
+        plan.bankSide[k] = plan.renderFlags[k] && (banks[k]->sample() != nullptr || rendersStereoOvertone(k));
         plan.classicWarps[k] = k == 0 ? parameters.warpMode : parameters.oscillatorBasics[k - 1].warpMode;
     }
 }

@@ -223,7 +223,17 @@ float Oscillator::processIndependentTable(float position, double phaseModulation
     if (bank_ == nullptr || bank_->sample() != nullptr)
         return 0.0f;
     if (synthesisCore() == SynthesisCore::spectralTable)
-        return 0.0f; // the spectral table core joins here
+    {
+        SpectrumTableCore& core = spectrumCore_;
+        core.handOver({stored_.zadedSmoothLevels, stored_.spectrumSync, stored_.spectrumAc, stored_.spectrumAsymmetricFold},
+                      modulationInput, noteNumber_, frequency_, phase_);
+        const float out = core.process(position, phaseModulation);
+        lastOutput = out;
+        phase_ = core.carrierPhase();
+        phaseWrapped_ = core.wrapped();
+        coreOutput = core.preMixOutput();
+        return out;
+    }
     const float y = vectorCore_.process(*bank_, sampleRate_, frequency_, phase_, position, phaseModulation, warpMode,
                                         warpAmount, warp2Mode, warp2Amount, stored_.outputTap ? &selfPd_ : nullptr);
     lastOutput = y;

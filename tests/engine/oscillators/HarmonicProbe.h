@@ -61,4 +61,16 @@ inline double inharmonicPowerDb(const std::vector<double>& power, double frequen
     }
     return 10.0 * std::log10(inharmonic / total + 1e-300);
 }
+// Share of the power (bins 1..n/2) at or above `fraction` of the sample rate.
+inline double powerShareAtOrAbove(const std::vector<double>& power, double fraction, double sampleRate, int fftSize)
+{
+    double total = 0.0, above = 0.0;
+    for (std::size_t k = 1; k < power.size(); ++k)
+    {
+        total += power[k];
+        if (static_cast<double>(k) * sampleRate / fftSize >= fraction * sampleRate)
+            above += power[k];
+    }
+    return above / (total + 1e-300);
+}
 } // namespace tembra::test

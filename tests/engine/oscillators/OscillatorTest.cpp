@@ -4,6 +4,7 @@
 #include "engine/oscillators/Oscillator.h"
 #include "engine/oscillators/OscillatorTables.h"
 #include "tests/engine/oscillators/HarmonicProbe.h"
+#include "tests/engine/oscillators/SourceRig.h"
 #include "tests/support/AllocationGuard.h"
 
 #include <gtest/gtest.h>
@@ -21,22 +22,9 @@ namespace
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
-// A record as the synth parameter constructors would fill it (test double).
-OscillatorSourceParameters sourceRecord(int engine, int shape = 0)
-{
-    OscillatorSourceParameters p {};
-    p.engine = engine;
-    p.sourceShape = shape;
-    p.character = 0.35f;
-    p.pitchScale = 4095;
-    p.zadedResonatorResonance = 30.0f;
-    p.tempoBpm = 120.0f;
-    for (int k = 0; k < OscillatorSourceParameters::waveCircuitCount; ++k)
-        p.waveCircuit[static_cast<std::size_t>(k)] = waveCircuitControls[static_cast<std::size_t>(k)].defaultValue;
-    for (int k = 0; k < OscillatorSourceParameters::partialStructureCount; ++k)
-        p.partialStructure[static_cast<std::size_t>(k)] = partialStructureControls[static_cast<std::size_t>(k)].defaultValue;
-    return p;
-}
+using test::amplitudeAt;
+using test::sourceRecord;
+using test::zeroCrossingFrequency;
 
 struct Rig
 {
@@ -61,35 +49,6 @@ struct Rig
     }
 };
 
-// Frequency from the first and last rising zero crossings (linear interpolation).
-double zeroCrossingFrequency(const std::vector<float>& x, double rate)
-{
-    double first = -1.0, last = -1.0;
-    int count = 0;
-    for (std::size_t i = 1; i < x.size(); ++i)
-        if (x[i - 1] < 0.0f && x[i] >= 0.0f)
-        {
-            const double t = static_cast<double>(i - 1) + x[i - 1] / static_cast<double>(x[i - 1] - x[i]);
-            if (first < 0.0)
-                first = t;
-            last = t;
-            ++count;
-        }
-    return count > 1 ? (count - 1) * rate / (last - first) : 0.0;
-}
-
-// Amplitude of the component at `hz` (projection over whole periods).
-double amplitudeAt(const std::vector<float>& x, double hz, double rate)
-{
-    double re = 0.0, im = 0.0;
-    for (std::size_t i = 0; i < x.size(); ++i)
-    {
-        const double a = 2.0 * std::numbers::pi * hz * static_cast<double>(i) / rate;
-        re += x[i] * std::cos(a);
-        im += x[i] * std::sin(a);
-    }
-    return 2.0 * std::hypot(re, im) / static_cast<double>(x.size());
-}
 } // namespace
 
 // --- pitch and band limit -------------------------------------------------------
@@ -815,16 +774,6 @@ TEST(OscillatorSweep, EveryEngineShapeAndExtremeControlStaysFiniteWithoutAllocat
     }
     EXPECT_EQ(guard.allocations(), 0u);
     EXPECT_GT(rendered, 10000);
-}
-
-TEST(OscillatorSweep, EnginesWithoutRendererAreSilent)
-{
-    for (int engine : {4, 5, 7, 8, 9, 10, 11, 12, 13})
-    {
-        Rig rig(engine, 0, 48000.0, 440.0);
-        for (float y : rig.render(512, 0.5f))
-            ASSERT_EQ(y, 0.0f) << engine;
-    }
 }
 
 TEST(OscillatorParameters, FmAlgorithmChangeDeclicksOnlyOnTheFmEngine)

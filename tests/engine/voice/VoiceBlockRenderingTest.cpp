@@ -28,6 +28,53 @@ struct Patch
 
 const Patch patches[] = {
     { "default record", [](SynthVoiceParameters&) {} },
+    // The synthesised engines on OSC 1, three unison copies: the block path
+    // renders them like the wavetable (the stereo renderers of engine 13 go
+    // sample by sample).
+    { "FM operators", [](SynthVoiceParameters& p) {
+          p.oscillatorSources[0].engine = 4;
+          p.fm4.index = 0.4f;
+          p.unisonVoices = 3;
+      } },
+    { "Voltage", [](SynthVoiceParameters& p) {
+          p.oscillatorSources[0].engine = 5;
+          p.oscillatorSources[0].detail1 = 0.4f;
+          p.unisonVoices = 3;
+      } },
+    { "Crosswind with sync", [](SynthVoiceParameters& p) {
+          p.oscillatorSources[0].engine = 9;
+          p.oscillatorSources[0].detail1 = 0.7f;
+          p.oscillatorSources[0].detail3 = 1.0f;
+          p.unisonVoices = 3;
+      } },
+    { "Ember accent and Prism", [](SynthVoiceParameters& p) {
+          p.oscillatorSources[0].engine = 8;
+          p.oscillatorSources[0].detail2 = 1.0f;
+          p.oscillatorSources[1].engine = 11;
+          p.oscillatorSources[1].detail3 = 0.5f;
+          p.oscillatorEnabled[1] = 1;
+      } },
+    { "Overtone bank", [](SynthVoiceParameters& p) {
+          p.oscillatorSources[0].engine = 13;
+          p.oscillatorSources[0].detail2 = 0.2f;
+          p.unisonVoices = 3;
+      } },
+    { "wave circuit and Spectrum table core", [](SynthVoiceParameters& p) {
+          p.oscillatorSources[0].waveCircuitEnabled = true;
+          p.oscillatorSources[0].waveCircuit[1] = 2.0f;
+          p.oscillatorSources[1].synthesisCore = 2;
+          p.oscillatorSources[1].waveCircuit[2] = 0.3f;
+          p.oscillatorEnabled[1] = 1;
+      } },
+    { "struck body and partial structure (stereo)", [](SynthVoiceParameters& p) {
+          p.oscillatorSources[0].engine = 13;
+          p.oscillatorSources[0].synthesisCore = 2;
+          p.oscillatorSources[0].zadedModal = true;
+          p.oscillatorSources[0].detail3 = 0.5f;
+          p.oscillatorSources[1].engine = 13;
+          p.oscillatorSources[1].partialStructureEnabled = true;
+          p.oscillatorEnabled[1] = 1;
+      } },
     { "eight unison copies, two filters", [](SynthVoiceParameters& p) {
           p.unisonVoices = 8;
           p.detuneCents = 20.0f;

@@ -1,0 +1,72 @@
+// Fm4OperatorBank: the four-operator phase-modulation source of the
+// "FM Operators" engine. Each operator is a sine with a ratio, a level and an
+// ADSR envelope; six algorithms route them; carriers can be coloured
+// (second or third harmonic) and phase-distorted; the output is DC-blocked.
+//
+// Guards keep every operator clear of the Nyquist limit: an operator fades
+// out between 0.42 and 0.48 of the rate, and stops receiving modulation as
+// it nears 0.42. They are recomputed only when the frequency or a ratio
+// moves. Fixed size, no allocation.
+#pragma once
+
+#include "engine/modulation/Adsr.h"
+#include "engine/oscillators/Fm4Parameters.h"
+
+#include <array>
+#include <cstdint>
+
+namespace tembra
+{
+class Fm4OperatorBank
+{
+public:
+    static constexpr int operatorCount = 4;
+    static constexpr int algorithmCount = 6;
+
+    Fm4OperatorBank() noexcept;
+
+    // Rate and the oscillator's 15 ms and 5 Hz one-pole coefficients.
+    void prepare(double sampleRate, float smoothing, double dcCoefficient) noexcept;
+    // Clamped targets and the four envelopes.
+    void setParameters(const Fm4Parameters& params) noexcept;
+    // One sample; frequency in Hz, phase modulation in cycles.
+    float process(double frequency, double phaseModulation, float modulationAmount, float position,
+                  float character) noexcept;
+
+    // Lifecycle steps the oscillator takes.
+    void startEngine(double phase, bool noteHeld) noexcept; // engine switched to FM Operators
+    void startNote() noexcept;                              // a new note
+    void releaseNote() noexcept;
+    void syncPhases(double phase) noexcept;                 // sync and reset
+    void clear() noexcept;
+
+    int algorithm() const noexcept { return algorithm_; }
+    // Clamped record as the bank holds it (tests, previews).
+    float indexTarget() const noexcept { return indexTarget_; }
+    float feedbackTarget() const noexcept { return feedbackTarget_; }
+    float ratioTarget(int op) const noexcept { return ratioTarget_[static_cast<std::size_t>(op & 3)]; }
+    const ADSR& envelope(int op) const noexcept { return envelopes_[static_cast<std::size_t>(op & 3)]; }
+    double operatorPhase(int op) const noexcept { return phases_[static_cast<std::size_t>(op & 3)]; }
+
+private:
+    void jumpToTargets() noexcept;
+    void computeGuard(int op, double frequency) noexcept;
+
+    double sampleRate_ = 44100.0;
+    float smoothing_ = 0.0f;
+    float indexNow_ = 0.0f, indexTarget_ = 0.0f;
+    float feedbackNow_ = 0.0f, feedbackTarget_ = 0.0f;
+    int algorithm_ = 0;
+    std::array<double, operatorCount> phases_ {};
+    std::array<float, operatorCount> previousOutputs_ {};
+    std::array<float, operatorCount> ratioNow_ {}, ratioTarget_ {};
+    std::array<float, operatorCount> levelNow_ {}, levelTarget_ {};
+    std::array<ADSR, operatorCount> envelopes_ {};
+    std::array<float, operatorCount> cachedRatio_ {}, nyquistFade_ {}, indexGuard_ {};
+    std::array<double, operatorCount> increments_ {};
+    bool initialised_ = false;
+    double lastFrequency_ = 0.0;
+    double dcCoefficient_ = 0.0;
+    double dcState_ = 0.0;
+};
+} // namespace tembra

@@ -1,0 +1,58 @@
+// The "Voltage" engine's source: single cycles of two analogue oscillator
+// variants, read by wave position, recording pitch and band limit.
+//
+// The cycle table (pureAnalogTables) has 8,256 rows of 513 signed 16-bit
+// samples at 2^-15: row ((v * 4 + b) * 129 + s) * 8 + L holds variant v
+// (0, 1), recording band b (65.4, 130.8, 261.6, 523.3 Hz), wave step s
+// (0..32 triangle, 40..80 saw, 88..128 pulse) and band limit L (harmonics 1
+// to 2^L); sample 512 repeats sample 0 and every row is DC-free.
+//
+// The cycles are generated from one rule (PureAnalogOscillator.cpp): each
+// step's ideal waveform by its Fourier series, through the variant's output
+// stage (a one-pole roll-off at the recording pitch), with no DC term. They
+// are built once per process, before any oscillator plays
+// (preparePureAnalogTables, called by the oscillator's constructor and
+// prepare), together with the fundamentals of the triangle rows.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace tembra
+{
+enum class SourceShape : std::int32_t;
+
+namespace pureAnalog
+{
+inline constexpr int variants = 2;
+inline constexpr int bands = 4;
+inline constexpr int steps = 129;
+inline constexpr int levels = 8;
+inline constexpr int columns = 512;
+inline constexpr int rowLength = columns + 1;
+inline constexpr int rows = variants * bands * steps * levels; // 8,256
+inline constexpr double bandPitches[bands] = {65.40639133, 130.81278265, 261.6255653, 523.2511306};
+
+constexpr int rowIndex(int variant, int band, int step, int level) noexcept
+{
+    return ((variant * bands + band) * steps + step) * levels + level;
+}
+
+struct Fundamental
+{
+    float cosine; // a
+    float sine;   // q
+};
+} // namespace pureAnalog
+
+// [any] Builds the cycle table and the fundamentals once (thread-safe); later calls return at once.
+void preparePureAnalogTables() noexcept;
+// [any] A row of the table (preparePureAnalogTables must have run).
+std::span<const std::int16_t> pureAnalogRow(int row) noexcept;
+// [any] Cosine and sine coefficients of the fundamental of row (v, b, step 0, level 0).
+pureAnalog::Fundamental pureAnalogFundamental(int variant, int band) noexcept;
+
+// [audio] One sample of the Voltage engine.
+float pureAnalogOscillatorSample(double phase, double increment, double sampleRate, SourceShape shape, float position,
+                                 float colour, float levelScale) noexcept;
+} // namespace tembra

@@ -1,0 +1,279 @@
+// Partial structure synthesis: the shared refresh and ratio laws, the
+// Spectrum partial core, and the oscillator's two partial renderers.
+#include "engine/oscillators/sources/SpectrumPartialCore.h"
+
+#include "engine/oscillators/OscillatorSteps.h"
+
+namespace tembra
+{
+namespace partialLaw
+{
+double partialRatio(const RatioFrame& f, int i) noexcept
+{
+    const float* c = f.controls;
+    double r = 1.0 + spacingIndex(c, i, f.clusterTail) * c[ratio] + f.modulator * f.spread * c[ratioFm];
+    if (c[windowFm] != 0.0f)
+        r += 2.0 * f.spread * c[windowFm] * f.modulator * windowValue(c, i + 1);
+    return r;
+}
+
+float structureGain(const float* c) noexcept
+{
+    if (!(c[sourceLevel] > 1.0e-6f) || !(c[mixerLevel] > 1.0e-6f))
+        return 0.0f;
+    const auto law = [](float x, double k, double range) {
+        const double shaped = range * (std::exp(-k * x) - 1.0) / (std::exp(-k) - 1.0);
+        return std::pow(10.0, (shaped - 70.0) / 20.0);
+    };
+    return static_cast<float>(law(c[sourceLevel], 1.5, 70.0) * law(c[mixerLevel], 2.0, 82.0));
+}
+
+double modulatorWave(int wave, double w, double u) noexcept
+{
+    const auto blep = [u](double t) { return u > 0.0 ? bandLimitedStep(t, u) : 0.0; };
+    switch (wave)
+    {
+        case 1: return 1.0 - 4.0 * std::abs(w - 0.5);
+        case 2: return 2.0 * w - 1.0 - blep(w);
+        case 3: return 1.0 - 2.0 * w + blep(w);
+        case 4: return (w < 0.5 ? 1.0 : -1.0) + blep(w) - blep(frac(w + 0.5));
+        default: return sourceSine(w);
+    }
+}
+
+void refreshPartials(const RatioFrame& frame, double increment, int count, AmplitudeOptions options,
+                     const Imaging& imaging, PartialArrays arrays) noexcept
+{
+    const float* c = frame.controls;
+    const double tilt = tiltExponent(c[partialLaw::tilt]);
+    const int mode = roundedControl(c[partialLaw::Control::imaging]);
+    const double randomAmount = c[randomDepth] / 100.0;
+    for (int i = 0; i < count; ++i)
+    {
+        const auto k = static_cast<std::size_t>(i);
+        const int n = i + 1;
+        const PartialShape shape = partialShapes()[k];
+        const double r = partialRatio(frame, i);
+        const double level = partialLevel(c, i, shape.amplitude, shape.position, tilt, options);
+        arrays.amplitudes[k] = static_cast<float>(std::clamp((0.49 - std::abs(increment * r)) / 0.025, 0.0, 1.0) * level
+                                                  * std::clamp(c[partials] - i, 0.0f, 1.0f));
+        double m = n % 2 == 1 ? c[oddPan] : c[evenPan];
+        bool linear = false;
+        const std::uint32_t s = 0x9E3779B9u * static_cast<std::uint32_t>(n);
+        if (mode == 0)
+            linear = imaging.linearSplit;
+        else if (mode == 1 && !imaging.centredMotion)
+            m = randomAmount * sourceSine(frac(imaging.seconds * c[randomRate] * 0.05 + r24(s) / 16777216.0));
+        else if (mode == 1)
+        {
+            const std::uint32_t w0 = imaging.seed ^ s;
+            const auto val = [w0](std::uint32_t step) {
+                if (step == 0)
+                    return 0.0;
+                const std::uint32_t K = w0 ^ (step * 0x85EBCA6Bu);
+                return (r24(K) + r24(K ^ 0xC2B2AE35u)) / 16777216.0 - 1.0;
+            };
+            const double a = val(imaging.walkStep);
+            const double h = a + imaging.walkFraction * (val(imaging.walkStep + 1u) - a);
+            m = std::pow(std::clamp(randomAmount, 0.0, 1.0), 1.25) * h;
+            linear = true;
+        }
+        else if (mode == 2 && !imaging.centredMotion)
+            m = c[periodicDepth] / 100.0 * sourceSine(frac(static_cast<double>(c[periods]) * n));
+        else if (mode == 2)
+        {
+            m = std::min(c[periodicDepth] / 50.0, 1.0)
+                * sourceSine(frac(0.5 * c[periods] * i + imaging.periodicPhase - 0.08076 * imaging.seconds));
+            linear = true;
+        }
+        panGains(m, linear, i == 0, arrays.midGains[k], arrays.sideGains[k]);
+    }
+}
+} // namespace partialLaw
+
+using namespace partialLaw;
+
+SpectrumPartialCore::SpectrumPartialCore() noexcept
+{
+    for (std::size_t k = 0; k < controls_.size(); ++k)
+        controls_[k] = partialStructureControls[k].defaultValue;
+    outputGain_ = structureGain(controls_.data());
+}
+
+void SpectrumPartialCore::prepare(double sampleRate) noexcept
+{
+    sampleRate_ = std::max(std::isfinite(sampleRate) ? sampleRate : 1000.0, 1000.0);
+    amplitudeSmoothing_ = static_cast<float>(1.0 - std::exp(-1.0 / (0.115 * sampleRate_)));
+}
+
+void SpectrumPartialCore::restart(double phase, std::uint32_t identity) noexcept
+{
+    phases_.fill(phase);
+    modPhase_ = phase;
+    elapsedSeconds_ = 0.0;
+    walkStep_ = 0;
+    walkFraction_ = 0.0;
+    sideOutput_ = 0.0f;
+    refreshCountdown_ = 0;
+    activeCount_ = 0;
+    amplitudes_ = {};
+    midGains_ = {};
+    sideGains_ = {};
+    smoothingPrimed_ = false;
+    seed_ = identity;
+    periodicPhase_ = r24(identity ^ 0x93E4A31Bu) / 16777216.0;
+}
+
+void SpectrumPartialCore::set(const Controls& controls, int note, double phase, const Options& options) noexcept
+{
+    if (controls[sourceLevel] != controls_[sourceLevel] || controls[mixerLevel] != controls_[mixerLevel])
+        outputGain_ = structureGain(controls.data());
+    controls_ = controls;
+    noteNumber_ = note;
+    phaseReference_ = phase;
+    if (options.smoothPartials != options_.smoothPartials)
+    {
+        smoothingPrimed_ = false;
+        activeCount_ = 0;
+    }
+    options_ = options;
+}
+
+float SpectrumPartialCore::process(double readPhase, double increment) noexcept
+{
+    const float* c = controls_.data();
+    const double keys = noteNumber_ >= 0 ? 60.0 - noteNumber_ : 0.0;
+    const double R = std::exp2((keys * (1.0 - c[keyFollow] / 100.0) + c[tuneOffset]) / 12.0);
+    const double b = increment * R;
+    const double carrierHz = sampleRate_ * std::abs(b);
+    const double modHzNow = modulatorHz(c, carrierHz, noteNumber_);
+    const double u = options_.cleanEdges ? std::min(modHzNow / sampleRate_, 0.49) : 0.0;
+    const double B = modulatorWave(roundedControl(c[modWave]), wrapPhase(modPhase_), u);
+    const RatioFrame frame {c, B, 4000.0 / std::max(carrierHz, 1.0e-12), options_.clusterTail};
+    const int count = std::clamp(static_cast<int>(std::ceil(std::min(c[limit], c[partials]))), 1, maxPartials);
+
+    if (refreshCountdown_-- <= 0)
+    {
+        refreshCountdown_ = 31;
+        Imaging pans;
+        pans.seconds = elapsedSeconds_;
+        pans.centredMotion = options_.centredMotion;
+        pans.linearSplit = options_.linearSplit;
+        pans.seed = seed_;
+        pans.walkStep = walkStep_;
+        pans.walkFraction = walkFraction_;
+        pans.periodicPhase = periodicPhase_;
+        refreshPartials(frame, b, count, {options_.additiveWindowGain, options_.windowAfterProfile}, pans,
+                        {phases_.data(), amplitudes_.data(), midGains_.data(), sideGains_.data()});
+        normalisation_ = normalisation;
+        if (options_.centredMotion && roundedControl(c[imaging]) == 1)
+        {
+            const double G = walkFraction_ + c[randomRate] * 320.0 / sampleRate_;
+            walkStep_ += static_cast<std::uint32_t>(G);
+            walkFraction_ = G - std::trunc(G);
+        }
+    }
+
+    const double delta = std::remainder(readPhase - phaseReference_, 1.0);
+    int J = count;
+    if (options_.smoothPartials)
+        J = std::max(count, std::min(activeCount_, static_cast<int>(std::ceil(c[limit]))));
+    int k = count;
+    float mid = 0.0f, side = 0.0f;
+    for (int j = 0; j < J; ++j)
+    {
+        const auto i = static_cast<std::size_t>(j);
+        float f = j < count ? amplitudes_[i] : 0.0f;
+        if (options_.smoothPartials)
+        {
+            const float s = smoothingPrimed_ ? (j < activeCount_ ? smoothedAmplitudes_[i] : 0.0f) : f;
+            f = s + (f - s) * amplitudeSmoothing_;
+            smoothedAmplitudes_[i] = f;
+            if (j >= count && f > 1.0e-6f)
+                k = j + 1;
+        }
+        const double r = partialRatio(frame, j);
+        const double step = b * r;
+        if (std::abs(step) < 0.49)
+        {
+            const float y = f * sourceSine(phases_[i] + delta * r);
+            mid += y * midGains_[i];
+            side += y * sideGains_[i];
+        }
+        phases_[i] = frac(phases_[i] + step);
+    }
+    if (options_.smoothPartials)
+    {
+        smoothingPrimed_ = true;
+        activeCount_ = k;
+    }
+    modPhase_ = frac(modPhase_ + std::min(modHzNow, 0.49 * sampleRate_) / sampleRate_);
+    elapsedSeconds_ += 1.0 / sampleRate_;
+    sideOutput_ = side * normalisation_ * outputGain_;
+    return mid * normalisation_ * outputGain_;
+}
+
+// --- the oscillator's partial renderers ---------------------------------------------
+
+float Oscillator::processIndependentPartials(float, double phaseModulation) noexcept
+{
+    SpectrumPartialCore::Options options;
+    options.clusterTail = stored_.spectrumClusterTail;
+    options.smoothPartials = stored_.spectrumSmoothPartials;
+    options.linearSplit = stored_.spectrumLinearSplit;
+    options.cleanEdges = stored_.partialEdges >= 0.5f;
+    options.centredMotion = stored_.partialStereo >= 0.5f;
+    options.additiveWindowGain = stored_.zadedWindowGain;
+    options.windowAfterProfile = stored_.zadedWindowOrder;
+    partialCore_.set(stored_.partialStructure, noteNumber_, phase_, options);
+    const double inc = clampTo(frequency_ / sampleRate_, 0.0, 0.49);
+    const float y = partialCore_.process(frac(phase_ + phaseModulation), inc);
+    lastOutput = y;
+    secondOutput = partialCore_.sideOutput();
+    advancePhase(inc);
+    return y;
+}
+
+float Oscillator::processPartialStructure(double readPhase, double increment) noexcept
+{
+    OvertoneState& o = overtone_;
+    const float* c = stored_.partialStructure.data();
+    const double keys = noteNumber_ >= 0 ? 60.0 - noteNumber_ : 0.0;
+    const double b = increment * std::exp2((keys * (1.0 - c[keyFollow] / 100.0) + c[tuneOffset]) / 12.0);
+    const double carrierHz = sampleRate_ * std::abs(b);
+    const double modHzNow = modulatorHz(c, carrierHz, noteNumber_);
+    const double B = modulatorWave(roundedControl(c[modWave]), wrapPhase(o.structureModPhase), 0.0);
+    const RatioFrame frame {c, B, 4000.0 / std::max(carrierHz, 1.0e-12), false};
+    const int count = std::clamp(static_cast<int>(std::ceil(std::min(c[limit], c[partials]))), 1, maxPartials);
+    if (o.countdown-- <= 0)
+    {
+        o.countdown = 31;
+        o.count = count;
+        Imaging pans;
+        pans.seconds = o.time;
+        refreshPartials(frame, b, count, {}, pans,
+                        {o.phases.data(), o.amplitudes.data(), o.midGains.data(), o.sideGains.data()});
+        o.normalisation = normalisation;
+    }
+    const double delta = std::remainder(readPhase - phase_, 1.0);
+    float mid = 0.0f, side = 0.0f;
+    for (int j = 0; j < count; ++j)
+    {
+        const auto i = static_cast<std::size_t>(j);
+        const double r = partialRatio(frame, j);
+        const double step = b * r;
+        if (std::abs(step) < 0.49)
+        {
+            const float y = o.amplitudes[i] * sourceSine(o.phases[i] + delta * r);
+            mid += y * o.midGains[i];
+            side += y * o.sideGains[i];
+        }
+        o.phases[i] = frac(o.phases[i] + step);
+    }
+    o.structureModPhase = frac(o.structureModPhase + std::min(modHzNow, 0.49 * sampleRate_) / sampleRate_);
+    o.time += 1.0 / sampleRate_;
+    const float gain = structureGain(c);
+    secondOutput = side * o.normalisation * gain;
+    return mid * o.normalisation * gain;
+}
+} // namespace tembra

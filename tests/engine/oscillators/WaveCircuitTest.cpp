@@ -1,0 +1,179 @@
+// Wave circuit (Classic core) and Spectrum table core: defaults as a
+// unity-gain table read, frame snapping, key follow, the pulse-width bend,
+// exponential FM limit, hard sync and the asymmetric fold.
+#include "engine/oscillators/Oscillator.h"
+#include "engine/oscillators/sources/SpectrumTableCore.h"
+#include "tests/engine/oscillators/SourceRig.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+using namespace tembra;
+
+namespace
+{
+enum class Form
+{
+    plainTable,
+    circuit,
+    core
+};
+
+struct CircuitRig
+{
+    Oscillator osc;
+    CircuitRig(Form form, const WavetableBank* bank, double hz, int note, std::array<float, 40> controls = {},
+               bool custom = false, double rate = 48000.0)
+    {
+        osc.prepare(rate, bank, rate);
+        auto p = test::sourceRecord(0);
+        if (custom)
+            p.waveCircuit = controls;
+        p.waveCircuitEnabled = form == Form::circuit;
+        p.synthesisCore = form == Form::core ? 2 : 0;
+        osc.setSourceParameters(p, {});
+        osc.setFrequency(hz);
+        osc.reset(0.0);
+        osc.setNoteExpression(1.0f, false, note);
+        osc.sourceNoteOn(true);
+    }
+};
+
+std::array<float, 40> defaults()
+{
+    std::array<float, 40> c {};
+    for (std::size_t k = 0; k < 40; ++k)
+        c[k] = waveCircuitControls[k].defaultValue;
+    return c;
+}
+
+std::shared_ptr<const WavetableBank> fiveSines()
+{
+    // Frame f is a sine at partial f + 1.
+    std::vector<std::vector<float>> frames(5, std::vector<float>(2048));
+    for (int f = 0; f < 5; ++f)
+        for (int i = 0; i < 2048; ++i)
+            frames[static_cast<std::size_t>(f)][static_cast<std::size_t>(i)] =
+                static_cast<float>(std::sin(2.0 * std::numbers::pi * (f + 1) * i / 2048.0));
+    return WavetableBank::fromFrames(frames, "five", false);
+}
+} // namespace
+
+TEST(WaveCircuit, DefaultsAreAUnityGainTableReadInBothForms)
+{
+    const WavetableBank& bank = WavetableBank::factory();
+    for (Form form : {Form::circuit, Form::core})
+    {
+        CircuitRig plain(Form::plainTable, &bank, 440.0, 69);
+        CircuitRig circuit(form, &bank, 440.0, 69);
+        const auto a = test::renderSource(plain.osc, 2048, 2.0f / 3.0f);
+        const auto b = test::renderSource(circuit.osc, 2048, 2.0f / 3.0f);
+        for (std::size_t i = 0; i < a.size(); ++i)
+            ASSERT_NEAR(b[i], a[i], 2e-5f) << static_cast<int>(form) << " sample " << i;
+    }
+    EXPECT_NEAR(waveCircuit::level82(0.669950544834137f), 1.0f, 1e-5f);
+    EXPECT_NEAR(waveCircuit::level70(1.0f), 1.0f, 1e-6f);
+    EXPECT_EQ(waveCircuit::level70(1e-7f), 0.0f);
+}
+
+TEST(WaveCircuit, TableMorphOffSnapsToTheNearestFrame)
+{
+    const auto bank = fiveSines();
+    auto c = defaults();
+    c[waveCircuit::tableMorph] = 0.0f;
+    for (Form form : {Form::circuit, Form::core})
+    {
+        CircuitRig rig(form, bank.get(), 375.0, 69, c, true);
+        const auto out = test::renderSource(rig.osc, 9600, 0.3f);
+        EXPECT_NEAR(test::amplitudeAt(out, 2 * 375.0, 48000.0), 1.0, 0.01) << static_cast<int>(form);
+        EXPECT_LT(test::amplitudeAt(out, 375.0, 48000.0), 0.01);
+        EXPECT_LT(test::amplitudeAt(out, 3 * 375.0, 48000.0), 0.01);
+    }
+}
+
+TEST(WaveCircuit, KeyFollowZeroHoldsThePitchOfNoteSixty)
+{
+    auto c = defaults();
+    c[waveCircuit::keyFollow] = 0.0f;
+    c[waveCircuit::tuneOffset] = 12.0f;
+    for (Form form : {Form::circuit, Form::core})
+    {
+        CircuitRig rig(form, &WavetableBank::factory(), 523.2511306, 72, c, true);
+        const auto out = test::renderSource(rig.osc, 48000, 0.0f);
+        EXPECT_NEAR(test::zeroCrossingFrequency(out, 48000.0), 523.2511306, 0.5) << static_cast<int>(form);
+        CircuitRig low(form, &WavetableBank::factory(), 261.6255653, 60, c, true);
+        EXPECT_NEAR(test::zeroCrossingFrequency(test::renderSource(low.osc, 48000, 0.0f), 48000.0), 523.2511306, 0.5);
+    }
+}
+
+TEST(WaveCircuit, PhaseStepsWorkedValues)
+{
+    EXPECT_DOUBLE_EQ(waveCircuit::bendWidth(0.125, 0.25, false), 0.25);
+    EXPECT_DOUBLE_EQ(waveCircuit::bendWidth(0.625, 0.25, false), 0.75);
+    EXPECT_DOUBLE_EQ(waveCircuit::shapePhase(0.3, 0.5, 3), 0.45);
+    EXPECT_DOUBLE_EQ(waveCircuit::shapePhase(0.3, 0.0, 2), 0.3);
+    EXPECT_FLOAT_EQ(spectrumAsymmetricSineFold(0.4f, 3.0f), 0.4f);
+    EXPECT_FLOAT_EQ(spectrumAsymmetricSineFold(-0.4f, 0.0f), -0.4f);
+    EXPECT_NE(spectrumAsymmetricSineFold(-0.4f, 3.0f), -0.4f);
+    for (float x = -1.0f; x <= 1.0f; x += 0.01f)
+        for (float f : {0.5f, 2.0f, 6.0f, 9.0f})
+            ASSERT_TRUE(std::abs(spectrumAsymmetricSineFold(x, f)) < 4.0f);
+}
+
+TEST(WaveCircuit, ExponentialFmStopsTenOctavesUp)
+{
+    auto c = defaults();
+    c[waveCircuit::modType] = 1.0f;
+    c[waveCircuit::freqMod] = 1.0f;
+    c[waveCircuit::modInput] = 1.0f; // external input as the modulator
+    CircuitRig rig(Form::core, &WavetableBank::factory(), 10.0, 69, c, true, 48000.0);
+    rig.osc.modulationInput = 64.0f; // e = 4.4 * 64, far above 10
+    const double before = rig.osc.phase();
+    rig.osc.processSample(0.0f, 0.0, OscWarpMode::off, 0.0f, 0.0f, OscWarpMode::off, 0.0f, false);
+    EXPECT_NEAR(rig.osc.phase() - before, 10.0 * 1024.0 / 48000.0, 1e-9);
+}
+
+TEST(WaveCircuit, HardSyncRestartsTheCarrierEveryModulatorCycle)
+{
+    auto c = defaults();
+    c[waveCircuit::modTuning] = 3.0f;
+    c[waveCircuit::modRatio] = 1.5f;
+    const double rate = 48000.0, hz = 250.0;
+    Oscillator osc;
+    osc.prepare(rate, &WavetableBank::factory(), rate);
+    auto p = test::sourceRecord(0);
+    p.waveCircuit = c;
+    p.synthesisCore = 2;
+    p.spectrumSync = true;
+    osc.setSourceParameters(p, {});
+    osc.setFrequency(hz);
+    osc.reset(0.0);
+    osc.setNoteExpression(1.0f, false, 69);
+    osc.sourceNoteOn(true);
+    const auto out = test::renderSource(osc, 19200, 0.0f);
+    EXPECT_LT(test::amplitudeAt(out, hz, rate), 0.01);
+    EXPECT_GT(test::amplitudeAt(out, 1.5 * hz, rate), 0.2);
+}
+
+TEST(WaveCircuit, ExtremeControlsStayFinite)
+{
+    for (Form form : {Form::circuit, Form::core})
+        for (int k = 0; k < 40; ++k)
+            for (bool high : {false, true})
+            {
+                auto c = defaults();
+                c[static_cast<std::size_t>(k)] = high ? waveCircuitControls[static_cast<std::size_t>(k)].maximum
+                                                      : waveCircuitControls[static_cast<std::size_t>(k)].minimum;
+                c[waveCircuit::noiseLevel] = 1.0f;
+                c[waveCircuit::fold] = 6.0f;
+                CircuitRig rig(form, &WavetableBank::factory(), 3000.0, 100, c, true);
+                rig.osc.modulationInput = high ? 1e30f : std::nanf("");
+                for (float y : test::renderSource(rig.osc, 256, 0.5f))
+                {
+                    ASSERT_TRUE(std::isfinite(y)) << k;
+                    ASSERT_LT(std::abs(y), 64.0f) << k;
+                }
+            }
+}
