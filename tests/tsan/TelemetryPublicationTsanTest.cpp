@@ -70,10 +70,14 @@ TEST(TelemetryPublication, ConcurrentReadersNeverSeeATornRecord)
     };
     std::thread a(reader), b(reader);
     auto record = std::make_unique<tembra::VisualTelemetry>();
-    for (int n = 1; n <= writes; ++n)
+    // At least `writes` records, and on until the readers have looked a while
+    // (a busy machine may start them late).
+    int written = 0;
+    for (int n = 1; n <= writes || (complete.load() < 200 && n <= 5'000'000); ++n)
     {
         *record = stamped(n);
         publication->publish(*record);
+        written = n;
     }
     done.store(true, std::memory_order_release);
     a.join();
@@ -82,9 +86,9 @@ TEST(TelemetryPublication, ConcurrentReadersNeverSeeATornRecord)
     EXPECT_EQ(torn.load(), 0);
     EXPECT_GT(complete.load(), 0);
     // Two per publication, for the life of the publication.
-    EXPECT_EQ(publication->currentSequence(), static_cast<std::uint32_t>(2 * writes));
+    EXPECT_EQ(publication->currentSequence(), static_cast<std::uint32_t>(2 * written));
     std::uint32_t number = 0;
     ASSERT_TRUE(publication->read(*record, number));
-    EXPECT_EQ(number, static_cast<std::uint32_t>(2 * writes));
-    EXPECT_EQ(record->note, writes);
+    EXPECT_EQ(number, static_cast<std::uint32_t>(2 * written));
+    EXPECT_EQ(record->note, written);
 }

@@ -189,16 +189,20 @@ TEST_F(Telemetry, ReadersOnOtherThreadsNeverSeeATornRecord)
     };
     std::thread a(reader), b(reader);
     auto record = std::make_unique<VisualTelemetry>();
-    for (int n = 1; n <= 3000; ++n)
+    // At least 3000 records, and on until the readers have looked a while (a
+    // busy machine may start them late).
+    int last = 0;
+    for (int n = 1; n <= 3000 || (seen.load() < 200 && n <= 50'000'000); ++n)
     {
         record->note = record->activeVoiceCount = n;
         record->scope.fill(static_cast<float>(n));
         engine->publishVisualTelemetry(*record);
+        last = n;
     }
     done.store(true, std::memory_order_release);
     a.join();
     b.join();
     EXPECT_EQ(torn.load(), 0);
     EXPECT_GT(seen.load(), 0);
-    EXPECT_EQ(engine->getVisualTelemetry().note, 3000);
+    EXPECT_EQ(engine->getVisualTelemetry().note, last);
 }
