@@ -7,7 +7,7 @@
 // the bit count) and ends in a tone low-pass. The noise and clicks come from
 // the slot's generator, so they repeat after every reset.
 #include "engine/effects/ExpandedFx.h"
-#include "engine/effects/FxSampleLimit.h"
+#include "engine/effects/FxSampleRules.h"
 
 #include <algorithm>
 #include <cmath>

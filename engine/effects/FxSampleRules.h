@@ -1,8 +1,9 @@
-// Small sample rules shared by the reverb networks of the FX slot effect.
+// Small sample rules shared by the algorithms of the FX slot effect.
 //
-// sanitiseFxSample: what every network writes into a line, feedback loop or
-// history (non-finite -> 0, else clamped to +-32), so that one bad sample can
-// never poison a tail. adaaTanh: tanh saturation with first-order
+// sanitiseFxSample: the slot's sample rule, applied to what enters and leaves
+// the algorithms and to what they keep in lines, filter states, feedback loops
+// and histories (non-finite -> 0, else clamped to +-32), so that one bad
+// sample can never poison a tail. adaaTanh: tanh saturation with first-order
 // antiderivative antialiasing (in double precision) for the reverb drives.
 // xorshiftBipolar: the slot's and the shimmer's random generator.
 #pragma once
