@@ -867,6 +867,34 @@ private:
         return gain * 2.0f * std::min(parameters.vectorVoiceAmp, 2.0f);
     }
     void applyRestartDeclick(float& outL, float& outR) noexcept;
+    // The amplitude stage of one sample, the one both rendering paths run:
+    // the parameter-change crossfade, the end of the note, the gain and the
+    // output level, then the restart declick. `gain()` takes the sample's gain
+    // (called only while the note sounds), `scaleSends(g)` scales what else
+    // that gain reaches. Settled: no crossfade, no restart offset and no graph
+    // sends pending, so the stage is the gain alone plus the +0 the zero offset
+    // adds; the caller keeps lastFilteredOutput and lastOutput. False: the note
+    // ended at this sample, which adds nothing.
+    template <bool settled = false, class Gain, class ScaleSends>
+    [[gnu::always_inline]] bool amplitudeStage(float& outL, float& outR, bool noteEnds, Gain&& gain, float outputLevel,
+                                               ScaleSends&& scaleSends) noexcept
+    {
+        if constexpr (!settled)
+            applyChangeCrossfade(outL, outR);
+        if (noteEnds)
+            return false;
+        const float g = gain();
+        scaleSends(g * outputLevel);
+        voice_rendering::applyGainAndLevel(outL, outR, g, outputLevel);
+        if constexpr (settled)
+        {
+            outL += 0.0f;
+            outR += 0.0f;
+        }
+        else
+            applyRestartDeclick(outL, outR);
+        return true;
+    }
     // The decimator of one host sample: half-band cascade while a circuit sounds
     // (held 30 ms); true when it switched (both decimators cleared).
     bool chooseDecimator(bool circuitSounding) noexcept;

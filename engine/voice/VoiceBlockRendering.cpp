@@ -645,17 +645,18 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
     std::array<float, maxStretch> outLeft, outRight; // samples after the note's end stay 0 (below)
     const bool plain = changeCrossfadeCountdown <= 0 && !wasActiveAtNoteOn && !instrumentGraphActive
                        && (std::bit_cast<std::uint32_t>(restartOffset[0]) | std::bit_cast<std::uint32_t>(restartOffset[1])) == 0u;
+    const auto noSends = [](float) {};
     if (plain)
     {
-        // No cross-fade, no restart offset: gain only (+0 turns -0 into +0, as the offset would).
+        // No cross-fade, no restart offset: the settled stage, gain only.
         for (int j = 0; j < audible; ++j)
         {
             const auto i = static_cast<std::size_t>(j);
-            const float g = amplitudeGain(reference, envelope[i], envelopeGain, ampLevel);
             float outL = filteredLeft[i], outR = filteredRight[i];
-            applyGainAndLevel(outL, outR, g, outputLevel);
-            outLeft[i] = outL + 0.0f;
-            outRight[i] = outR + 0.0f;
+            (void)amplitudeStage<true>(outL, outR, false, [&] { return amplitudeGain(reference, envelope[i], envelopeGain, ampLevel); },
+                                       outputLevel, noSends);
+            outLeft[i] = outL;
+            outRight[i] = outR;
         }
         const auto last = static_cast<std::size_t>(count - 1);
         lastFilteredOutput = { filteredLeft[last], filteredRight[last] };
@@ -668,11 +669,10 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
         {
             const auto i = static_cast<std::size_t>(j);
             float outL = filteredLeft[i], outR = filteredRight[i];
-            applyChangeCrossfade(outL, outR);
-            if (j == audible)
+            if (!amplitudeStage(outL, outR, j == audible,
+                                [&] { return amplitudeGain(reference, envelope[i], envelopeGain, ampLevel); }, outputLevel,
+                                noSends))
                 break; // the note ends here and adds nothing
-            applyGainAndLevel(outL, outR, amplitudeGain(reference, envelope[i], envelopeGain, ampLevel), outputLevel);
-            applyRestartDeclick(outL, outR);
             outLeft[i] = 0.0f + outL;
             outRight[i] = 0.0f + outR;
         }

@@ -856,10 +856,7 @@ void Voice::processInternalSample(float& left, float& right) noexcept
         outR += r34;
     }
 
-    // Amplitude stage. 1. Parameter-change crossfade.
-    applyChangeCrossfade(outL, outR);
-
-    // Audio envelope followers.
+    // Audio envelope followers (they read the taps, not the stage's output).
     if (anyFollowerEnabled)
         for (std::size_t i = 0; i < envelopeFollowers.size(); ++i)
         {
@@ -870,29 +867,23 @@ void Voice::processInternalSample(float& left, float& right) noexcept
             envelopeFollowers[i].process(followerTaps[tap][0], followerTaps[tap][1]);
         }
 
-    // End of note.
-    if (!isActive() && envelope <= 0.0f)
+    // Amplitude stage, then the graph sends scaled by the same gain.
+    const bool noteEnds = !isActive() && envelope <= 0.0f;
+    const auto gain = [&] {
+        smoothers.envelopeLevel[0].nextValue();
+        return amplitudeGain(levelReference(), envelope, envelopeFactor(), ampLevelOf(frame));
+    };
+    const auto scaleSends = [&](float g) {
+        if (parameters.audioGraphEnabled)
+            for (auto& s : graphSendInputs)
+                s *= g;
+    };
+    if (!amplitudeStage(outL, outR, noteEnds, gain, smoothers.outputLevel.current, scaleSends))
     {
         graphSendInputs = {};
         midiNote = -1;
         return;
     }
-
-    // Gain.
-    smoothers.envelopeLevel[0].nextValue();
-    const float g = amplitudeGain(levelReference(), envelope, envelopeFactor(), ampLevelOf(frame));
-    const float outputLevel = smoothers.outputLevel.current;
-
-    // Graph sends.
-    if (parameters.audioGraphEnabled)
-        for (auto& s : graphSendInputs)
-            s *= g * outputLevel;
-
-    // Output.
-    applyGainAndLevel(outL, outR, g, outputLevel);
-
-    // Restart declick: a re-struck voice continues from its last output.
-    applyRestartDeclick(outL, outR);
 
     left += outL;
     right += outR;

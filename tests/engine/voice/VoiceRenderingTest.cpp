@@ -460,7 +460,7 @@ TEST(VoiceRoutingGraph, GraphModeScalesItsSendsLikeTheMainOutput)
         float l = 0.0f, r = 0.0f;
         voice->processSample(l, r, false, false, 0u);
         mainEnergy += static_cast<double>(l) * l;
-        sendEnergy += static_cast<double>(test::probe(*voice).graphSendOutputs()[2]) * test::probe(*voice).graphSendOutputs()[2];
+        sendEnergy += static_cast<double>(voice->getGraphSendOutputs()[2]) * voice->getGraphSendOutputs()[2];
     }
     EXPECT_GT(mainEnergy, 0.0);
     EXPECT_NEAR(sendEnergy / mainEnergy, 1.0, 1e-3); // the send carries the same signal at the same gain

@@ -56,7 +56,6 @@ struct BasicVoiceTestProbe
     auto& glideSamplesLeft() const noexcept { return v.glideSamplesLeft; }
     auto& globalGenerators() const noexcept { return v.globalGenerators; }
     auto& graphSendInputs() const noexcept { return v.graphSendInputs; }
-    auto& graphSendOutputs() const noexcept { return v.graphSendOutputs; }
     auto& lfoNeeded() const noexcept { return v.lfoNeeded; }
     auto& lfos() const noexcept { return v.lfos; }
     auto& macros() const noexcept { return v.macros; }
