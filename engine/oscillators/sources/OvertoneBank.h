@@ -5,6 +5,8 @@
 // the partial phases, amplitudes and gains.
 #pragma once
 
+#include "engine/oscillators/sources/SpectrumPartialCore.h"
+
 #include <array>
 #include <cstdint>
 
@@ -37,6 +39,9 @@ struct OvertoneState
     int countdown = 0;              // samples to the next refresh
     int count = 0;                  // partials of the last refresh
     float normalisation = 0.0f;
+    partialLaw::RatioTable ratios {};        // partial ratios' control parts
+    std::array<float, 2> gainLevels {-1.0f, -1.0f}; // SOURCE and MIXER LEVEL of structureGain
+    float structureGain = 0.0f;
 
     // Overtone bank law tables and their caches.
     std::array<double, maxOvertones> law {};

@@ -17,6 +17,21 @@ double partialRatio(const RatioFrame& f, int i) noexcept
     return r;
 }
 
+void RatioTable::update(const float* c, bool clusterTail) noexcept
+{
+    if (valid_ && clusterTail == clusterTail_ && std::equal(controls_.begin(), controls_.end(), c))
+        return;
+    std::copy(c, c + controls_.size(), controls_.begin());
+    clusterTail_ = clusterTail;
+    valid_ = true;
+    for (int i = 0; i < maxPartials; ++i)
+    {
+        const auto k = static_cast<std::size_t>(i);
+        base_[k] = 1.0 + spacingIndex(c, i, clusterTail) * c[Control::ratio];
+        window_[k] = windowValue(c, i + 1);
+    }
+}
+
 float structureGain(const float* c) noexcept
 {
     if (!(c[sourceLevel] > 1.0e-6f) || !(c[mixerLevel] > 1.0e-6f))
@@ -175,6 +190,8 @@ float SpectrumPartialCore::process(double readPhase, double increment) noexcept
     }
 
     const double delta = std::remainder(readPhase - phaseReference_, 1.0);
+    ratios_.update(c, options_.clusterTail);
+    ratios_.begin(frame);
     int J = count;
     if (options_.smoothPartials)
         J = std::max(count, std::min(activeCount_, static_cast<int>(std::ceil(c[limit]))));
@@ -192,7 +209,7 @@ float SpectrumPartialCore::process(double readPhase, double increment) noexcept
             if (j >= count && f > 1.0e-6f)
                 k = j + 1;
         }
-        const double r = partialRatio(frame, j);
+        const double r = ratios_.ratio(j);
         const double step = b * r;
         if (std::abs(step) < 0.49)
         {
@@ -256,11 +273,13 @@ float Oscillator::processPartialStructure(double readPhase, double increment) no
         o.normalisation = normalisation;
     }
     const double delta = std::remainder(readPhase - phase_, 1.0);
+    o.ratios.update(c, false);
+    o.ratios.begin(frame);
     float mid = 0.0f, side = 0.0f;
     for (int j = 0; j < count; ++j)
     {
         const auto i = static_cast<std::size_t>(j);
-        const double r = partialRatio(frame, j);
+        const double r = o.ratios.ratio(j);
         const double step = b * r;
         if (std::abs(step) < 0.49)
         {
@@ -272,7 +291,12 @@ float Oscillator::processPartialStructure(double readPhase, double increment) no
     }
     o.structureModPhase = frac(o.structureModPhase + std::min(modHzNow, 0.49 * sampleRate_) / sampleRate_);
     o.time += 1.0 / sampleRate_;
-    const float gain = structureGain(c);
+    if (c[sourceLevel] != o.gainLevels[0] || c[mixerLevel] != o.gainLevels[1])
+    {
+        o.gainLevels = {c[sourceLevel], c[mixerLevel]};
+        o.structureGain = structureGain(c);
+    }
+    const float gain = o.structureGain;
     secondOutput = side * o.normalisation * gain;
     return mid * o.normalisation * gain;
 }

@@ -38,6 +38,41 @@ struct RatioFrame
 };
 double partialRatio(const RatioFrame& frame, int i) noexcept;
 
+// The parts of every partial's ratio that depend on the controls alone
+// (1 + spacing index x RATIO, and the window value), kept until a control
+// changes. ratio(j) equals partialRatio(frame, j) bit for bit.
+class RatioTable
+{
+public:
+    // Rebuilds when controls or the cluster tail option changed.
+    void update(const float* controls, bool clusterTail) noexcept;
+    // Sets the per-sample terms of `frame`.
+    void begin(const RatioFrame& frame) noexcept
+    {
+        modulatorTerm_ = frame.modulator * frame.spread * frame.controls[ratioFm];
+        windowed_ = frame.controls[windowFm] != 0.0f;
+        windowTerm_ = 2.0 * frame.spread * frame.controls[windowFm] * frame.modulator;
+    }
+    double ratio(int j) const noexcept
+    {
+        const auto i = static_cast<std::size_t>(j);
+        double r = base_[i] + modulatorTerm_;
+        if (windowed_)
+            r += windowTerm_ * window_[i];
+        return r;
+    }
+
+private:
+    std::array<float, 38> controls_ {};
+    bool clusterTail_ = false;
+    bool valid_ = false;
+    double modulatorTerm_ = 0.0;
+    double windowTerm_ = 0.0;
+    bool windowed_ = false;
+    std::array<double, maxPartials> base_ {};
+    std::array<double, maxPartials> window_ {};
+};
+
 // Imaging inputs of a refresh.
 struct Imaging
 {
@@ -112,5 +147,6 @@ private:
     std::array<float, partialLaw::maxPartials> midGains_ {};
     std::array<float, partialLaw::maxPartials> sideGains_ {};
     std::array<float, partialLaw::maxPartials> smoothedAmplitudes_ {};
+    partialLaw::RatioTable ratios_ {};
 };
 } // namespace tembra

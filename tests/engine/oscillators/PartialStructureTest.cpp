@@ -239,3 +239,44 @@ TEST(PartialStructure, BothOscillatorRenderersSoundInStereo)
         EXPECT_LT(test::amplitudeAt(out, 187.5, 48000.0), 5e-3) << core; // no subharmonic
     }
 }
+
+// The renderers read ratios from a table kept between control changes; each
+// must equal the direct ratio law bit for bit, for plain, clustered (with and
+// without the tail) and windowed spacings, and after the controls change.
+TEST(PartialStructure, RatioTableMatchesTheRatioLawBitForBit)
+{
+    struct Case
+    {
+        float windowMode, clusterSize, clusterDensity, clusters, clusterPosition, windowFm, ratio;
+        bool tail;
+    };
+    const Case cases[] = {
+        {0.0f, 3.0f, 50.0f, 4.0f, 5.0f, 0.0f, 1.0f, false},
+        {1.0f, 3.5f, 70.0f, 4.0f, 5.0f, 0.0f, 1.3f, false},
+        {1.0f, 2.25f, 40.0f, 6.0f, 9.0f, 0.6f, 0.7f, true},
+        {0.0f, 3.0f, 50.0f, 4.0f, 5.0f, -0.8f, 2.1f, false},
+    };
+    RatioTable table;
+    for (const Case& k : cases)
+    {
+        auto c = defaults();
+        c[windowMode] = k.windowMode;
+        c[clusterSize] = k.clusterSize;
+        c[clusterDensity] = k.clusterDensity;
+        c[clusters] = k.clusters;
+        c[clusterPosition] = k.clusterPosition;
+        c[windowFm] = k.windowFm;
+        c[ratioFm] = 0.4f;
+        c[Control::ratio] = k.ratio;
+        c[windowPosition] = 20.0f;
+        c[windowSize] = 30.0f;
+        table.update(c.data(), k.tail);
+        for (const double modulator : {-0.9, 0.0, 0.37})
+        {
+            const RatioFrame frame {c.data(), modulator, 4000.0 / 220.0, k.tail};
+            table.begin(frame);
+            for (int j = 0; j < maxPartials; ++j)
+                ASSERT_EQ(table.ratio(j), partialRatio(frame, j)) << "partial " << j;
+        }
+    }
+}
