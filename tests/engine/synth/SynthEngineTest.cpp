@@ -1,5 +1,6 @@
 #include "engine/modulation/AdditionalModDescriptor.h"
 #include "engine/synth/SynthEngine.h"
+#include "tests/engine/synth/SineInstrumentBank.h"
 #include "tests/engine/voice/VoiceTestProbe.h"
 #include "tests/support/AllocationGuard.h"
 
@@ -745,18 +746,7 @@ INSTANTIATE_TEST_SUITE_P(Rates, SynthEngineScope,
 
 std::shared_ptr<const tembra::WavetableBank> instrumentBank()
 {
-    tembra::SamplePlaybackData data;
-    data.sampleMode = 4; // zoned instrument
-    data.sampleRate = rate;
-    data.left.resize(4800);
-    for (std::size_t i = 0; i < data.left.size(); ++i)
-        data.left[i] = 0.5f * static_cast<float>(std::sin(2.0 * std::numbers::pi * 261.6 * static_cast<double>(i) / rate));
-    data.right = data.left;
-    tembra::SampleRegion region;
-    region.end = 4800;
-    data.regions.push_back(region);
-    data.regionNames.push_back("c4.wav");
-    return tembra::WavetableBank::fromSample(std::move(data), "instrument");
+    return tembra::test::sineInstrumentBank(rate, 4800);
 }
 
 TEST_F(SynthEngineTest, InstrumentBankChangesEndEveryVoice)

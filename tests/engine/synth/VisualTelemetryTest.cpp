@@ -2,6 +2,7 @@
 // numbers, what the newest voice and the engine put in, and readers on other
 // threads while the audio thread publishes.
 #include "engine/synth/SynthEngine.h"
+#include "tests/engine/synth/SineInstrumentBank.h"
 
 #include <gtest/gtest.h>
 
@@ -73,18 +74,7 @@ void expectNeutral(const VisualTelemetry& t)
 
 std::shared_ptr<const tembra::WavetableBank> instrumentBank()
 {
-    tembra::SamplePlaybackData data;
-    data.sampleMode = 4; // zoned instrument
-    data.sampleRate = rate;
-    data.left.resize(48000);
-    for (std::size_t i = 0; i < data.left.size(); ++i)
-        data.left[i] = 0.5f * static_cast<float>(std::sin(2.0 * std::numbers::pi * 261.6 * static_cast<double>(i) / rate));
-    data.right = data.left;
-    tembra::SampleRegion region;
-    region.end = 48000;
-    data.regions.push_back(region);
-    data.regionNames.push_back("c4.wav");
-    return tembra::WavetableBank::fromSample(std::move(data), "instrument");
+    return tembra::test::sineInstrumentBank(rate, 48000);
 }
 } // namespace
 
