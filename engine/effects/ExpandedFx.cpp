@@ -156,6 +156,7 @@ void ExpandedFx::prepare(double newSampleRate)
     spaceAlgorithm.prepare(sampleRate);
     dynamicsState.prepare(sampleRate);
     coreFilters.prepare(sampleRate);
+    spectrumCore.prepare(sampleRate);
 
     slowAttack = static_cast<float>(1.0 - std::exp(-1.0 / (0.002 * sampleRate)));
     slowRelease = static_cast<float>(1.0 - std::exp(-1.0 / (0.12 * sampleRate)));
@@ -190,6 +191,7 @@ void ExpandedFx::reset() noexcept
     contourEqualizer.reset();
     fuzzLoFi.reset();
     coreFilters.reset();
+    spectrumCore.reset();
 }
 
 void ExpandedFx::snapSmoothers() noexcept
@@ -230,7 +232,7 @@ std::size_t ExpandedFx::memoryBytes() const noexcept
             for (const auto& line : diffusers[ch].lines)
                 bytes += line.capacity() * sizeof(float);
     bytes += dynamicsState.lookAheadPeaks.capacity() * sizeof(DynamicsToolsState::WindowPeak);
-    return bytes + spaceAlgorithm.memoryBytes();
+    return bytes + spaceAlgorithm.memoryBytes() + spectrumCore.memoryBytes();
 }
 
 int ExpandedFx::latencySamples() const noexcept
@@ -552,6 +554,8 @@ void ExpandedFx::runCorePath(float& left, float& right) noexcept
         }
         if (CoreFilterEffects::runs(currentType))
             coreFilters.set(currentType, parameters.mode, coreValues);
+        if (SpectrumCoreEffects::runs(currentType))
+            spectrumCore.set(currentType, parameters, coreValues, slotMix, historyLength() - 8);
     }
 
     left = sanitise(left);
@@ -560,6 +564,22 @@ void ExpandedFx::runCorePath(float& left, float& right) noexcept
     // sanitised input passes.
     if (CoreFilterEffects::runs(currentType))
         coreFilters.process(currentType, left, right);
+    if (SpectrumCoreEffects::runs(currentType))
+    {
+        // The pitch echo writes the current position itself: what it reads
+        // (delay 1 and more) is everything written so far.
+        const auto w = static_cast<std::size_t>(historyWrite);
+        FxHistoryView view = historyView();
+        view.fill = std::min(historyFill + 1, historyLength());
+        spectrumCore.process(currentType, left, right, vocoderInput, {view, &historyLeft[w], &historyRight[w]});
+        reductionMeter = spectrumCore.reductionDb(currentType);
+        if (SpectrumCoreEffects::writesHistory(currentType))
+        {
+            const int length = historyLength();
+            historyWrite = historyWrite + 1 == length ? 0 : historyWrite + 1;
+            historyFill = std::min(historyFill + 1, length - 1);
+        }
+    }
 }
 
 void ExpandedFx::dispatch(float& left, float& right) noexcept
