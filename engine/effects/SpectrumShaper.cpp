@@ -82,7 +82,7 @@ void SpectrumShaper::set(int newMode, const std::array<float, 32>& v, bool newQu
     triangle = v[1] >= 0.5f;
     const bool plainGain = mode == 2 || mode == 7;
     outputGain = std::pow(10.0f, ((plainGain ? 0.0f : 10.5f) + v[2]) / 20.0f);
-    if (!plainGain && triangle)
+    if (mode <= 6 && triangle) // control 2 is AUTO GAIN below the phase fold
         outputGain *= characteristicDriveCompensationGain(mode + 1, driveDb);
     if (!std::isfinite(outputGain))
         outputGain = 1.0f;

@@ -5,9 +5,11 @@
 // of a broken auxiliary sample.
 #include "engine/effects/BandVocoder.h"
 #include "engine/effects/BucketChorus.h"
+#include "engine/effects/CharacteristicDrive.h"
 #include "engine/effects/CoreFxControls.h"
 #include "engine/effects/ExpandedFx.h"
 #include "engine/effects/GainDynamics.h"
+#include "engine/effects/SpectrumChorus.h"
 #include "engine/effects/SpectrumEffectSet.h"
 #include "engine/effects/SpectrumShaper.h"
 
@@ -320,6 +322,11 @@ TEST(SpectrumShaper, CubicDriveGainAndCeiling)
     t.set(0, values({0, 0, -10.5f, 0, 1000, 0.7071f, 0, 1, 0, 0}), false);
     s.set(2, values({0, 0, -10.5f, 0, 1000, 0.7071f, 0, 1, 0, 0}), false);
     EXPECT_NEAR(20.0f * std::log10(t.outputLevel() / s.outputLevel()), 10.5f, 1e-4f);
+    // AUTO GAIN compensates the cubic drive with curve 3, not the phase fold.
+    s.set(2, values({12.0f, 1.0f, 0.0f, 0, 1000, 0.7071f, 0, 1, 0, 0}), false);
+    EXPECT_FLOAT_EQ(s.outputLevel(), characteristicDriveCompensationGain(3, 12.0f));
+    s.set(7, values({12.0f, 1.0f, 0.0f, 0, 1000, 0.7071f, 0, 1, 0, 0}), false);
+    EXPECT_FLOAT_EQ(s.outputLevel(), 1.0f);
 }
 
 // ---- Bucket chorus
@@ -353,6 +360,53 @@ TEST(BucketChorus, ShortReadsAreClampedToSixSamples)
     c.process(l, r);
     EXPECT_EQ(c.read(0, 0.5), c.read(0, 6.0));
     EXPECT_EQ(c.read(1, -3.0), c.read(1, 6.0));
+}
+
+// ---- Spectrum motion
+
+std::vector<float> chorusImpulse(double depthMs, bool stereo, int samples, float first = 1.0f)
+{
+    SpectrumChorus c;
+    c.prepare(48000.0);
+    c.set(10.0, depthMs, 1.0, 0.0, stereo, false, 0.0);
+    std::vector<float> out;
+    for (int i = 0; i < samples; ++i)
+    {
+        float l = i == 0 ? first : 0.0f, r = l;
+        c.process(l, r);
+        out.push_back(l);
+        out.push_back(r);
+    }
+    return out;
+}
+
+TEST(SpectrumChorus, WithoutDepthTheLinesAreFixedDelays)
+{
+    // 10 ms at 48 kHz: line A at 480 samples, line B 241 samples later.
+    const std::vector<float> out = chorusImpulse(0.0, true, 1000);
+    int first = -1;
+    for (int i = 0; i < 1000 && first < 0; ++i)
+        if (out[2 * static_cast<std::size_t>(i)] != 0.0f)
+            first = i;
+    EXPECT_EQ(first, 480);
+    EXPECT_GT(std::fabs(out[2 * 721]), 100.0f * std::fabs(out[2 * 720]));
+    // Without depth the LFO phase cannot matter: both channels are the same.
+    for (std::size_t i = 0; i < out.size(); i += 2)
+        ASSERT_EQ(out[i], out[i + 1]);
+}
+
+TEST(SpectrumChorus, StereoOffsetsTheRightLfoAndNanCountsAsZero)
+{
+    const std::vector<float> mono = chorusImpulse(3.0, false, 3000);
+    const std::vector<float> stereo = chorusImpulse(3.0, true, 3000);
+    for (std::size_t i = 0; i < mono.size(); i += 2)
+        ASSERT_EQ(mono[i], mono[i + 1]);
+    bool differs = false;
+    for (std::size_t i = 0; i < stereo.size(); i += 2)
+        differs = differs || stereo[i] != stereo[i + 1];
+    EXPECT_TRUE(differs);
+    EXPECT_EQ(chorusImpulse(3.0, true, 3000, std::numeric_limits<float>::quiet_NaN()),
+              chorusImpulse(3.0, true, 3000, 0.0f));
 }
 
 // ---- Gain dynamics
