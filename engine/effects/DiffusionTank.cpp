@@ -34,6 +34,27 @@ void DiffusionTank::prepare(double rate)
     clear();
 }
 
+DiffusionTank::Parameters DiffusionTank::fromControls(const float* v, bool widthLaw) noexcept
+{
+    constexpr float degrees = 3.14159265f / 180.0f;
+    Parameters p;
+    p.predelay = v[0];
+    p.decay = v[1] / 100.0f;
+    p.damping = v[2] / 100.0f;
+    p.highCut = v[3];
+    p.lowCut = v[4];
+    p.size = v[5];
+    p.width = v[6] / 100.0f;
+    p.motionDepth = v[7] / 1000.0f;
+    p.motionRate = v[8];
+    p.motionOffset = v[11] * 29.761f;
+    p.motionPhase = v[9] * degrees;
+    p.stereoPhase = v[10] * degrees;
+    p.rightRate = v[12];
+    p.widthLaw = widthLaw;
+    return p;
+}
+
 void DiffusionTank::set(const Parameters& p) noexcept
 {
     constexpr float twoPiF = 6.2831855f;

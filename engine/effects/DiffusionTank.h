@@ -38,6 +38,12 @@ public:
     void prepare(double sampleRate);
     // [audio] Non-finite fields take their fallback, then clamp; recomputes scale and coefficients.
     void set(const Parameters& p) noexcept;
+    // [any] The record from the 13 tank controls in display units (predelay
+    // ms, decay %, damping %, high cut Hz, low cut Hz, size, width %, motion
+    // depth ms, motion rate Hz, motion phase deg, stereo phase deg, motion
+    // offset ms, right rate), as the tank circuits of the space reverb and
+    // the Spectrum set map them.
+    static Parameters fromControls(const float* values, bool widthLaw) noexcept;
     // [audio] Clears lines, filter states and phases.
     void clear() noexcept;
     // [audio] One stereo sample in place.

@@ -515,14 +515,7 @@ void ExpandedFx::applyTempoSync() noexcept
 {
     if (!parameters.sync || !expandedFxSpec(currentType).syncable)
         return;
-    static constexpr double groupBeats[5] = {0.0625, 0.125, 0.25, 0.5, 1.0};
-    const int d = std::clamp<int>(parameters.division, 0, 12);
-    double beats = groupBeats[d / 3];
-    if (d % 3 == 1)
-        beats *= 1.5;
-    else if (d % 3 == 2)
-        beats *= 2.0 / 3.0;
-    const double lengthMs = beats * 60000.0 / parameters.tempoBpm;
+    const double lengthMs = expandedFxSyncLengthMs(parameters);
     switch (currentType)
     {
         case fxType(FxKind::echo):

@@ -99,24 +99,7 @@ void ExpandedFx::bandsCircuit(float& left, float& right) noexcept
             v[i] = ratio ? warpedModulation(s.bandsValues[i], m, c.minimum, c.maximum, 9.75f)
                          : std::clamp(s.bandsValues[i] + m * (c.maximum - c.minimum), c.minimum, c.maximum);
         }
-        UpDownDynamics::Parameters p;
-        float* const laws[15] = {&p.lowBelowDb,  &p.lowAboveDb,  &p.lowUpRatio,  &p.lowDownRatio,  &p.lowOutDb,
-                                 &p.midBelowDb,  &p.midAboveDb,  &p.midUpRatio,  &p.midDownRatio,  &p.midOutDb,
-                                 &p.highBelowDb, &p.highAboveDb, &p.highUpRatio, &p.highDownRatio, &p.highOutDb};
-        for (std::size_t i = 0; i < 15; ++i)
-            *laws[i] = v[i];
-        p.amount = v[15] * 0.01f * slotMix;
-        p.lowMidHz = v[16];
-        p.midHighHz = v[17];
-        p.attackMs = v[18];
-        p.releaseMs = v[19];
-        p.inputDb = v[20];
-        p.outputDb = v[21];
-        p.kneeDb = v[24];
-        p.lowBand = v[22] >= 0.5f;
-        p.highBand = v[23] >= 0.5f;
-        p.topology = parameters.bandsTopology;
-        s.bands.set(p);
+        s.bands.set(UpDownDynamics::fromControls(v.data(), slotMix, parameters.bandsTopology));
     }
 
     left = sanitiseFxSample(left);

@@ -69,4 +69,10 @@ struct ExpandedFxParameters
 // control defaults and the detail spec's defaults. [any]
 ExpandedFxParameters expandedFxDefaults(int type) noexcept;
 
+// Length in ms of the record's sync division at its tempo: {1/64, 1/32,
+// 1/16, 1/8, 1/4}[division / 3] of a whole note, dotted (x 1.5) or triplet
+// (x 2/3) for division mod 3 = 1 or 2; division clamped 0..12, tempo 20..400
+// BPM (non-finite 120). [any]
+double expandedFxSyncLengthMs(const ExpandedFxParameters& record) noexcept;
+
 } // namespace tembra

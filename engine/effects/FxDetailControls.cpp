@@ -6,6 +6,9 @@
 
 #include "engine/core/TableBuilds.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace tembra
 {
 namespace
@@ -80,4 +83,16 @@ ExpandedFxParameters expandedFxDefaults(int type) noexcept
     return record;
 }
 
+double expandedFxSyncLengthMs(const ExpandedFxParameters& record) noexcept
+{
+    static constexpr double groupBeats[5] = {0.0625, 0.125, 0.25, 0.5, 1.0};
+    const int d = std::clamp<int>(record.division, 0, 12);
+    double beats = groupBeats[d / 3];
+    if (d % 3 == 1)
+        beats *= 1.5;
+    else if (d % 3 == 2)
+        beats *= 2.0 / 3.0;
+    const double bpm = std::isfinite(record.tempoBpm) ? std::clamp(record.tempoBpm, 20.0, 400.0) : 120.0;
+    return beats * 60000.0 / bpm;
+}
 } // namespace tembra

@@ -142,23 +142,7 @@ void SpaceReverb::tankPath(ExpandedFx& slot, float& left, float& right) noexcept
     if (--tankCountdown < 0)
     {
         tankCountdown = 15;
-        constexpr float degrees = 3.14159265f / 180.0f;
-        DiffusionTank::Parameters p;
-        p.predelay = tankValues[0];
-        p.decay = tankValues[1] / 100.0f;
-        p.damping = tankValues[2] / 100.0f;
-        p.highCut = tankValues[3];
-        p.lowCut = tankValues[4];
-        p.size = tankValues[5];
-        p.width = tankValues[6] / 100.0f;
-        p.motionDepth = tankValues[7] / 1000.0f;
-        p.motionRate = tankValues[8];
-        p.motionOffset = tankValues[11] * 29.761f;
-        p.motionPhase = tankValues[9] * degrees;
-        p.stereoPhase = tankValues[10] * degrees;
-        p.rightRate = tankValues[12];
-        p.widthLaw = slot.parameters.tankWidthLaw;
-        spaceTank.set(p);
+        spaceTank.set(DiffusionTank::fromControls(tankValues.data(), slot.parameters.tankWidthLaw));
     }
 
     left = sanitiseFxSample(left);

@@ -18,19 +18,6 @@ bool SpectrumCoreEffects::runs(FxType type) noexcept
     }
 }
 
-float SpectrumCoreEffects::syncedTimeMs(const ExpandedFxParameters& record) noexcept
-{
-    static constexpr double groupBeats[5] = {0.0625, 0.125, 0.25, 0.5, 1.0};
-    const int d = std::clamp<int>(record.division, 0, 12);
-    double beats = groupBeats[d / 3];
-    if (d % 3 == 1)
-        beats *= 1.5;
-    else if (d % 3 == 2)
-        beats *= 2.0 / 3.0;
-    const double bpm = std::isfinite(record.tempoBpm) ? std::clamp(record.tempoBpm, 20.0, 400.0) : 120.0;
-    return static_cast<float>(beats * 60000.0 / bpm);
-}
-
 void SpectrumCoreEffects::prepare(double sampleRate)
 {
     effectSet.prepare(sampleRate);
@@ -70,7 +57,7 @@ void SpectrumCoreEffects::set(FxType type, const ExpandedFxParameters& record, c
         {
             std::array<float, 32> echoValues = v;
             if (record.sync)
-                echoValues[0] = syncedTimeMs(record);
+                echoValues[0] = static_cast<float>(expandedFxSyncLengthMs(record));
             echo.set(echoValues, record.mode, maxDelaySamples);
             break;
         }

@@ -27,8 +27,6 @@ public:
     static bool runs(FxType type) noexcept;
     // [any] Whether the type writes the slot's history itself (the slot then advances it).
     static bool writesHistory(FxType type) noexcept { return type == FxKind::spectrumPitchEcho; }
-    // [any] Control 1 of the pitch echo under tempo sync: the division's length in ms.
-    static float syncedTimeMs(const ExpandedFxParameters& record) noexcept;
 
     // [message] Sizes every processor for the slot's rate.
     void prepare(double sampleRate);

@@ -10,8 +10,6 @@ namespace tembra
 {
 namespace
 {
-constexpr float degrees = 0.017453292519943295f;
-
 inline bool on(float v) noexcept
 {
     return v >= 0.5f;
@@ -74,48 +72,8 @@ void SpectrumEffectSet::set(int newMode, const std::array<float, 32>& v, float a
             equalizer.set(sampleRate, bandsValues, v[15] * 0.01f);
             break;
         }
-        case Mode::diffusionTank:
-        {
-            DiffusionTank::Parameters p;
-            p.predelay = v[0];
-            p.decay = v[1] / 100.0f;
-            p.damping = v[2] / 100.0f;
-            p.highCut = v[3];
-            p.lowCut = v[4];
-            p.size = v[5];
-            p.width = v[6] / 100.0f;
-            p.motionDepth = v[7] / 1000.0f;
-            p.motionRate = v[8];
-            p.motionOffset = v[11] * 29.761f;
-            p.motionPhase = v[9] * degrees;
-            p.stereoPhase = v[10] * degrees;
-            p.rightRate = v[12];
-            p.widthLaw = widthLaw;
-            diffusionTank.set(p);
-            break;
-        }
-        case Mode::upDownBands:
-        {
-            UpDownDynamics::Parameters p;
-            float* fields[15] = {&p.lowBelowDb,  &p.lowAboveDb,  &p.lowUpRatio,  &p.lowDownRatio,  &p.lowOutDb,
-                                 &p.midBelowDb,  &p.midAboveDb,  &p.midUpRatio,  &p.midDownRatio,  &p.midOutDb,
-                                 &p.highBelowDb, &p.highAboveDb, &p.highUpRatio, &p.highDownRatio, &p.highOutDb};
-            for (std::size_t i = 0; i < 15; ++i)
-                *fields[i] = v[i];
-            p.amount = amountScale * v[15] * 0.01f;
-            p.lowMidHz = v[16];
-            p.midHighHz = v[17];
-            p.attackMs = v[18];
-            p.releaseMs = v[19];
-            p.inputDb = v[20];
-            p.outputDb = v[21];
-            p.kneeDb = v[24];
-            p.lowBand = on(v[22]);
-            p.highBand = on(v[23]);
-            p.topology = topology;
-            upDownBands.set(p);
-            break;
-        }
+        case Mode::diffusionTank: diffusionTank.set(DiffusionTank::fromControls(v.data(), widthLaw)); break;
+        case Mode::upDownBands: upDownBands.set(UpDownDynamics::fromControls(v.data(), amountScale, topology)); break;
         case Mode::peakDynamics: peakBlock.set(v[0], v[1], v[2], v[3], v[4], v[5], on(v[6])); break;
         case Mode::vowelNetwork:
             for (auto& vowel : vowels)

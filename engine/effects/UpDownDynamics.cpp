@@ -71,6 +71,28 @@ void UpDownDynamics::prepare(double newSampleRate) noexcept
     reset();
 }
 
+UpDownDynamics::Parameters UpDownDynamics::fromControls(const float* v, float amountScale, bool topology) noexcept
+{
+    Parameters p;
+    float* const laws[15] = {&p.lowBelowDb,  &p.lowAboveDb,  &p.lowUpRatio,  &p.lowDownRatio,  &p.lowOutDb,
+                             &p.midBelowDb,  &p.midAboveDb,  &p.midUpRatio,  &p.midDownRatio,  &p.midOutDb,
+                             &p.highBelowDb, &p.highAboveDb, &p.highUpRatio, &p.highDownRatio, &p.highOutDb};
+    for (std::size_t i = 0; i < 15; ++i)
+        *laws[i] = v[i];
+    p.amount = v[15] * 0.01f * amountScale;
+    p.lowMidHz = v[16];
+    p.midHighHz = v[17];
+    p.attackMs = v[18];
+    p.releaseMs = v[19];
+    p.inputDb = v[20];
+    p.outputDb = v[21];
+    p.kneeDb = v[24];
+    p.lowBand = v[22] >= 0.5f;
+    p.highBand = v[23] >= 0.5f;
+    p.topology = topology;
+    return p;
+}
+
 void UpDownDynamics::set(Parameters p) noexcept
 {
     for (const FieldRange& f : fieldRanges)

@@ -45,6 +45,10 @@ public:
     void prepare(double newSampleRate) noexcept;
     // [audio] Validates and stores the record; crossovers only when a split moved.
     void set(Parameters parameters) noexcept;
+    // [any] The record from the 25 band controls in display units (five per
+    // band, amount %, the two splits, attack, release, input, output, the two
+    // band switches, knee); amountScale scales the amount (the slot's mix).
+    static Parameters fromControls(const float* values, float amountScale, bool topology) noexcept;
     // [audio] Sections, followers and the meter to 0; the record stays.
     void reset() noexcept;
     // [audio] One stereo sample in place.

@@ -483,18 +483,22 @@ int firstRepeat(ExpandedFx& fx, int samples)
     return -1;
 }
 
+// A pitch echo record whose repeats are plain delays: no pitch, detune,
+// jitter, offset or feedback.
+ExpandedFxParameters plainEcho(float timeMs)
+{
+    ExpandedFxParameters p = coreDefaults(44);
+    setCore(p, 44, 0, timeMs);
+    for (const int j : {1, 2, 3, 6, 7})
+        setCore(p, 44, j, 0.0f);
+    return p;
+}
+
 TEST(SpectrumPitchEcho, FirstRepeatLandsAtTimePlusOneSample)
 {
     for (const double rate : {44100.0, 48000.0})
     {
-        ExpandedFxParameters p = coreDefaults(44);
-        setCore(p, 44, 0, 100.0f); // TIME
-        setCore(p, 44, 1, 0.0f);   // PITCH
-        setCore(p, 44, 2, 0.0f);   // FEEDBACK
-        setCore(p, 44, 3, 0.0f);   // JITTER
-        setCore(p, 44, 6, 0.0f);   // TIME OFFSET
-        setCore(p, 44, 7, 0.0f);   // DETUNE
-        auto fx = slot(44, p, rate);
+        auto fx = slot(44, plainEcho(100.0f), rate);
         const int first = firstRepeat(*fx, static_cast<int>(rate));
         const double timeMs = fx->coreValue(0);
         EXPECT_NEAR(timeMs, 100.0, 0.01);
@@ -504,16 +508,11 @@ TEST(SpectrumPitchEcho, FirstRepeatLandsAtTimePlusOneSample)
 
 TEST(SpectrumPitchEcho, SyncedTimeMayExceedTheControlRange)
 {
-    ExpandedFxParameters p = coreDefaults(44);
+    ExpandedFxParameters p = plainEcho(100.0f);
     p.sync = true;
     p.tempoBpm = 20.0;
     p.division = 12;
-    EXPECT_FLOAT_EQ(SpectrumCoreEffects::syncedTimeMs(p), 3000.0f);
-    setCore(p, 44, 1, 0.0f);
-    setCore(p, 44, 2, 0.0f);
-    setCore(p, 44, 3, 0.0f);
-    setCore(p, 44, 6, 0.0f);
-    setCore(p, 44, 7, 0.0f);
+    EXPECT_DOUBLE_EQ(expandedFxSyncLengthMs(p), 3000.0);
     auto fx = slot(44, p);
     EXPECT_EQ(firstRepeat(*fx, 48000 * 4), 1 + 144000);
 }
