@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <numeric>
@@ -72,6 +73,30 @@ std::unique_ptr<ExpandedFx> slot(int type, const ExpandedFxParameters& p, double
     fx->setParameters(type, p);
     fx->reset();
     return fx;
+}
+
+// The slot's output on noise; `before` may write the slot's inputs per sample.
+std::vector<float> render(ExpandedFx& fx, int samples, unsigned seed,
+                          const std::function<void(ExpandedFx&, int, std::mt19937&)>& before = {})
+{
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> noise(-0.5f, 0.5f);
+    std::vector<float> out;
+    for (int i = 0; i < samples; ++i)
+    {
+        if (before)
+            before(fx, i, rng);
+        float l = noise(rng), r = noise(rng);
+        fx.processSample(l, r);
+        out.push_back(l);
+        out.push_back(r);
+    }
+    return out;
+}
+
+std::vector<float> render(int type, const ExpandedFxParameters& p, int samples, unsigned seed)
+{
+    return render(*slot(type, p), samples, seed);
 }
 
 // ---- Band vocoder
@@ -155,19 +180,10 @@ std::vector<float> vocoderRun(float badSample)
     float l0 = 0.0f, r0 = 0.0f;
     fx->processSample(l0, r0); // the first sample maps the controls
     EXPECT_EQ(fx->spectrumCoreEffects().vocoder().modulatorSource(), 1);
-    std::mt19937 rng(5);
-    std::uniform_real_distribution<float> noise(-0.5f, 0.5f);
-    std::vector<float> out;
-    for (int i = 0; i < 4000; ++i)
-    {
-        const float a = i == 1000 ? badSample : noise(rng);
-        fx->vocoderInput = {{{a, a}, {0.0f, 0.0f}}};
-        float l = noise(rng), r = noise(rng);
-        fx->processSample(l, r);
-        out.push_back(l);
-        out.push_back(r);
-    }
-    return out;
+    return render(*fx, 4000, 5, [badSample](ExpandedFx& f, int i, std::mt19937& rng) {
+        const float a = i == 1000 ? badSample : std::uniform_real_distribution<float>(-0.5f, 0.5f)(rng);
+        f.vocoderInput = {{{a, a}, {0.0f, 0.0f}}};
+    });
 }
 
 TEST(BandVocoder, AuxiliaryInputIsSanitisedLikeTheCarrier)
@@ -435,22 +451,6 @@ TEST(GainDynamics, RatioAndDetectorTrim)
 }
 
 // ---- Through the slot
-
-std::vector<float> render(int type, const ExpandedFxParameters& p, int samples, unsigned seed)
-{
-    auto fx = slot(type, p);
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<float> noise(-0.5f, 0.5f);
-    std::vector<float> out;
-    for (int i = 0; i < samples; ++i)
-    {
-        float l = noise(rng), r = noise(rng);
-        fx->processSample(l, r);
-        out.push_back(l);
-        out.push_back(r);
-    }
-    return out;
-}
 
 TEST(SpectrumMotion, InverseChorusIsTheExactNegation)
 {
