@@ -29,11 +29,6 @@ enum EnsembleMode
     triChorus = 1
 };
 
-inline double wrapUnit(double phase) noexcept
-{
-    return phase - std::floor(phase);
-}
-
 inline float triangle(double x) noexcept
 {
     return static_cast<float>(1.0 - 4.0 * std::fabs(x - std::trunc(x) - 0.5));
@@ -117,7 +112,7 @@ void ExpandedFx::ensemble(float& left, float& right) noexcept
                 e = i == 1 ? 0.0 : e * 0.15;
             float m = lfo(e + static_cast<double>(i) / V + s.chorusPhase, shape);
             if (shape == 0)
-                m = 0.88f * m + 0.12f * static_cast<float>(std::sin(twoPi * wrapUnit(s.voicePhases[u] + 0.27 * e)));
+                m = 0.88f * m + 0.12f * static_cast<float>(std::sin(twoPi * wrapFxPhase(s.voicePhases[u] + 0.27 * e)));
             const auto W = static_cast<float>(std::sin(0.31 * c + twoPi * s.secondPhase + 2.119 * i));
             const float K = static_cast<float>(i) / static_cast<float>(V - 1);
             float o;
@@ -154,10 +149,10 @@ void ExpandedFx::ensemble(float& left, float& right) noexcept
     right = mid - side;
 
     static constexpr double voiceRates[6] = {0.673, 0.76, 0.847, 0.934, 1.021, 1.108};
-    s.chorusPhase = wrapUnit(s.chorusPhase + controls[0] / fs);
-    s.secondPhase = wrapUnit(s.secondPhase + d[4] / fs);
+    s.chorusPhase = wrapFxPhase(s.chorusPhase + controls[0] / fs);
+    s.secondPhase = wrapFxPhase(s.secondPhase + d[4] / fs);
     for (int k = 0; k < V; ++k)
-        s.voicePhases[static_cast<std::size_t>(k)] = wrapUnit(s.voicePhases[static_cast<std::size_t>(k)] + controls[0] * voiceRates[k] / fs);
+        s.voicePhases[static_cast<std::size_t>(k)] = wrapFxPhase(s.voicePhases[static_cast<std::size_t>(k)] + controls[0] * voiceRates[k] / fs);
 }
 
 void ExpandedFx::stackUnison(float& left, float& right) noexcept
@@ -204,6 +199,6 @@ void ExpandedFx::stackUnison(float& left, float& right) noexcept
     }
     left = out[0];
     right = out[1];
-    s.stackPhase = wrapUnit(s.stackPhase + rate / fs);
+    s.stackPhase = wrapFxPhase(s.stackPhase + rate / fs);
 }
 } // namespace tembra

@@ -45,11 +45,6 @@ constexpr int scaleDegrees[6][7] = {
     {0, 2, 4, 7, 9, 0, 0},  // Major Pentatonic (five notes)
 };
 
-inline double wrapUnit(double phase) noexcept
-{
-    return phase - std::floor(phase);
-}
-
 inline float sinSquared(double phase) noexcept
 {
     const auto s = static_cast<float>(std::sin(pi * phase));
@@ -124,13 +119,13 @@ float ExpandedFx::pitch(int channel, int voice, float semitones, float windowMs,
     if (!parameters.quality)
     {
         const double offset = kernel ? 12.0 : 4.0;
-        const double v2 = wrapUnit(v + 0.5);
+        const double v2 = wrapFxPhase(v + 0.5);
         return sinSquared(v) * head(v * window + offset + extra) + sinSquared(v2) * head(v2 * window + offset + extra);
     }
     float out = 0.0f;
     for (int j = 0; j < 4; ++j)
     {
-        const double phase = wrapUnit(v + 0.25 * j);
+        const double phase = wrapFxPhase(v + 0.25 * j);
         out += 0.5f * sinSquared(phase) * head(phase * window + 12.0 + extra);
     }
     return out;
@@ -140,7 +135,7 @@ void ExpandedFx::advanceHead(int voice, float semitones, float windowMs) noexcep
 {
     double& phase = harmonyState.headPhase[static_cast<std::size_t>(voice & 3)];
     const double ratio = std::exp2(static_cast<double>(semitones) / 12.0);
-    phase = wrapUnit(phase + (1.0 - ratio) / (static_cast<double>(windowMs) * sampleRate / 1000.0));
+    phase = wrapFxPhase(phase + (1.0 - ratio) / (static_cast<double>(windowMs) * sampleRate / 1000.0));
 }
 
 // ---- tracker and scale
@@ -333,7 +328,7 @@ void ExpandedFx::detune(float& left, float& right) noexcept
     left = mid + side;
     right = mid - side;
 
-    s.motionPhase = wrapUnit(s.motionPhase + motionRate / fs);
+    s.motionPhase = wrapFxPhase(s.motionPhase + motionRate / fs);
 }
 
 void ExpandedFx::crystalEcho(float& left, float& right) noexcept

@@ -45,11 +45,6 @@ enum MotionMode
     ringMod = 6,
     frequencyShifter = 7
 };
-
-inline double wrapUnit(double phase) noexcept
-{
-    return phase - std::floor(phase);
-}
 } // namespace
 
 void StereoMotionState::prepare(double sampleRate) noexcept
@@ -117,8 +112,8 @@ void ExpandedFx::stereo(float& left, float& right) noexcept
             right = pitch(1, 1, cents / 100.0f, 35.0f, 0.0f);
             const double n = 35.0 * (sampleRate * 0.001);
             auto& p = harmonyState.headPhase;
-            p[0] = wrapUnit(p[0] + (1.0 - std::exp2(-cents / 1200.0)) / n);
-            p[1] = wrapUnit(p[1] + (1.0 - std::exp2(cents / 1200.0)) / n);
+            p[0] = wrapFxPhase(p[0] + (1.0 - std::exp2(-cents / 1200.0)) / n);
+            p[1] = wrapFxPhase(p[1] + (1.0 - std::exp2(cents / 1200.0)) / n);
         }
         const float mid = 0.5f * (left + right), side = 0.5f * (left - right) * W;
         left = mid + side;
@@ -204,7 +199,7 @@ void ExpandedFx::motion(float& left, float& right) noexcept
             case vibrato: y = read(c, (6.0 * W * L + 8.0) * ms); break;
             case rotary:
             {
-                const auto D = static_cast<float>(std::sin(twoPi * wrapUnit(s.carrierPhase + c * offset)));
+                const auto D = static_cast<float>(std::sin(twoPi * wrapFxPhase(s.carrierPhase + c * offset)));
                 const float d = lowpass(read(c, (0.7 * W * D + 6.0) * ms), controls[2], st[0]);
                 const float h0 = read(c, (1.5 * W * L + 3.0) * ms);
                 const float h = h0 - lowpass(h0, controls[2], st[1]);
@@ -262,13 +257,13 @@ void ExpandedFx::motion(float& left, float& right) noexcept
     right = out[1];
 
     const double rate = mode == rotary ? s.rotorSpeed : static_cast<double>(controls[0]);
-    s.lfoPhase = wrapUnit(s.lfoPhase + rate / fs);
+    s.lfoPhase = wrapFxPhase(s.lfoPhase + rate / fs);
     const double F = std::min(static_cast<double>(controls[2]), 0.4 * fs);
     double carrier = F;
     if (mode == rotary)
         carrier = s.rotorSpeed * 0.731;
     else if (mode == frequencyShifter)
         carrier = parameters.continuousShift ? F * (50.0 - controls[6]) * 0.02 : (controls[6] < 50.0f ? -F : F);
-    s.carrierPhase = wrapUnit(s.carrierPhase + carrier / fs);
+    s.carrierPhase = wrapFxPhase(s.carrierPhase + carrier / fs);
 }
 } // namespace tembra

@@ -33,11 +33,6 @@ enum FlangerMode
     throughZero = 1,
     negative = 2
 };
-
-inline double wrapUnit(double phase) noexcept
-{
-    return phase - std::floor(phase);
-}
 } // namespace
 
 void ExpandedFx::phaser(float& left, float& right) noexcept
@@ -103,8 +98,8 @@ void ExpandedFx::phaser(float& left, float& right) noexcept
         *io[c] = (x + y) * 0.5f * gain;
     }
 
-    s.sweepPhase = wrapUnit(s.sweepPhase + controls[0] * (1.0 + 0.005 * d[6] * motion) / fs);
-    s.motionPhase = wrapUnit(s.motionPhase + d[7] / fs);
+    s.sweepPhase = wrapFxPhase(s.sweepPhase + controls[0] * (1.0 + 0.005 * d[6] * motion) / fs);
+    s.motionPhase = wrapFxPhase(s.motionPhase + d[7] / fs);
 }
 
 void ExpandedFx::flanger(float& left, float& right) noexcept
@@ -191,7 +186,7 @@ void ExpandedFx::flanger(float& left, float& right) noexcept
     right = mid - side;
 
     const double m = alternative && parameters.zadedFlanger == 2 && !parameters.sync ? parameters.tempoBpm / 120.0 : 1.0;
-    s.sweepPhase = wrapUnit(s.sweepPhase + m * controls[0] / fs);
-    s.motionPhase = wrapUnit(s.motionPhase + d[4] / fs);
+    s.sweepPhase = wrapFxPhase(s.sweepPhase + m * controls[0] / fs);
+    s.motionPhase = wrapFxPhase(s.motionPhase + d[4] / fs);
 }
 } // namespace tembra

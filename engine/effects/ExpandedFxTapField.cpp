@@ -111,7 +111,6 @@ void ExpandedFx::tapField(float& left, float& right) noexcept
     const float mid = 0.5f * (d[0] + d[1]), side = controls[13] / 100.0f * 0.5f * (d[0] - d[1]);
     left = duck * (mid + side);
     right = duck * (mid - side);
-    s.chopPhase += controls[12] / fs;
-    s.chopPhase -= std::floor(s.chopPhase);
+    s.chopPhase = wrapFxPhase(s.chopPhase + controls[12] / fs);
 }
 } // namespace tembra
