@@ -1,11 +1,13 @@
 // FX slot types: the real-time factor of one slot of every type 14-56 that
-// the slot runs (14-31, 34-56) at 48 kHz on noise, each core type with its
+// the slot runs (14-31, 34-56) at 48 kHz on noise (the shared slot timing), each core type with its
 // variant's default controls; then a rack of 16 slots of mixed types
 // (Spectrum and Vector core effects among the expanded ones) at 48 kHz,
 // parameter intake per 128-sample block included.
 #include "engine/effects/CoreFxControls.h"
 #include "engine/effects/ExpandedFx.h"
 #include "engine/fxrack/FxRack.h"
+
+#include "bench/engine/FxSlotBenchSupport.h"
 
 #include <algorithm>
 #include <chrono>
@@ -38,47 +40,20 @@ ExpandedFxParameters record(int type)
     }
     return p;
 }
-
-double slotSeconds(int type, int samples)
-{
-    auto fx = std::make_unique<ExpandedFx>();
-    fx->prepare(rate);
-    fx->setParameters(type, record(type));
-    fx->reset();
-    double best = 1e300;
-    float sink = 0.0f;
-    for (int run = 0; run < 3; ++run)
-    {
-        std::uint32_t seed = 1u;
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < samples; ++i)
-        {
-            seed = seed * 1664525u + 1013904223u;
-            float l = static_cast<float>(seed >> 8) / 8388608.0f - 1.0f;
-            float r = -0.5f * l;
-            fx->vocoderInput = {{{l, r}, {r, l}}};
-            fx->processSample(l, r);
-            sink += l + r;
-        }
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    if (sink == 12345.0f)
-        std::puts("");
-    return best;
-}
 } // namespace
 
 int main()
 {
-    const int samples = static_cast<int>(2.0 * rate);
-    std::printf("One slot per type, 48 kHz, 2 s of noise (best of 3):\n");
+    std::printf("One slot per type, 48 kHz, 4 s of noise (best of 3):\n");
+    float sink = 0.0f;
     for (int type = 14; type <= 56; ++type)
     {
         if (type == FxKind::impulse || type == FxKind::toneFilter)
             continue; // run by the rack itself
-        const double seconds = slotSeconds(type, samples);
+        const bench::FxSlotTiming t = bench::timeFxSlot(type, record(type));
+        sink += t.sink;
         std::printf("  type %2d %-26s %8.1f ns/sample, real-time factor %8.1f x\n", type, fxTypeDisplayName(type),
-                    seconds * 1e9 / samples, (samples / rate) / seconds);
+                    t.nsPerSample, t.realTimeFactor);
     }
 
     // A rack of 16 mixed types.
@@ -101,7 +76,6 @@ int main()
     std::vector<float> left(block), right(block);
     std::mt19937 rng(11);
     std::uniform_real_distribution<float> noise(-0.5f, 0.5f);
-    float sink = 0.0f;
     const auto start = std::chrono::steady_clock::now();
     for (int b = 0; b < blocks; ++b)
     {
