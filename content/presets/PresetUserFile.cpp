@@ -12,7 +12,6 @@ namespace
 {
 constexpr const char* wavetableKeys[] = { "oscAWavetableId", "oscBWavetableId", "oscCWavetableId", "oscDWavetableId" };
 constexpr const char* stateChildren[] = { "PatternBanks", "Macro2State", "SceneMetadata", "FxRackState", "VectorMotionPath", "NoteClipV92" };
-constexpr const char* collectionPrefix = "factory:collection:v1:";
 constexpr std::size_t maxCachedHeaders = 4096;
 
 // The header cache: path -> {size, modification time, entry}, shared by every
@@ -45,20 +44,6 @@ juce::String& wavetableField(Tembra3PresetManager::Entry& entry, int oscillator)
         case 2: return entry.oscCWavetableId;
         default: return entry.oscDWavetableId;
     }
-}
-
-// Whether the document references a compiled collection wavetable. No
-// compiled collection ships in this build, so such a file cannot be played.
-bool referencesCompiledCollection(const juce::XmlElement& root)
-{
-    for (auto* key : wavetableKeys)
-        if (root.getStringAttribute(key).startsWith(collectionPrefix))
-            return true;
-    if (auto* dependencies = root.getChildByName("Dependencies"))
-        for (auto* child : dependencies->getChildIterator())
-            if (child->getStringAttribute("id").startsWith(collectionPrefix))
-                return true;
-    return false;
 }
 
 juce::String timeText(juce::Time time)
@@ -186,10 +171,11 @@ bool Tembra3PresetManager::readPresetHeader(const juce::XmlElement& root, const 
 {
     if (!root.hasTagName("Tembra3Preset"))
         return false;
+    // Files that need compiled collection wavetables cannot be played without that collection.
     const int formatVersion = root.getIntAttribute("formatVersion", 1);
     if (!tembra::preset::isReadableFormatVersion(formatVersion) || root.getIntAttribute("minimumReaderVersion", 1) >= 110
         || root.getIntAttribute("stateSchemaVersion", 1) >= 2 || root.getIntAttribute("dependencySchemaVersion", 1) >= 3
-        || referencesCompiledCollection(root))
+        || tembra::factoryCollection::containsReservedReferences(root))
         return false;
 
     Entry entry;
