@@ -156,8 +156,8 @@ std::unique_ptr<juce::XmlElement> Tembra3PresetManager::createPresetXml(const ju
             if (auto xml = child.createXml())
                 root->addChildElement(xml.release());
 
-    // The compiled collection's dependency stamp raises the reader levels
-    // here once that collection ships; until then nothing references it.
+    // Reader levels follow the content: a note clip needs a reader that knows it.
+    tembra::factoryCollection::stampDependencyRequirements(*root);
     return root;
 }
 
