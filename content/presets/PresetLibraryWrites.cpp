@@ -32,6 +32,15 @@ std::unique_ptr<juce::XmlElement> readPresetDocument(const juce::File& file)
     auto root = tembra::platform::readXmlFile(file, tembra::preset::presetFileLimits());
     return root != nullptr && root->hasTagName("Tembra3Preset") ? std::move(root) : nullptr;
 }
+
+// The header as the file holds it now. The browser's cache keys on size and
+// modification time, which a rewrite within the same second can leave
+// unchanged; a save decides the preset's identity and must not go by it.
+bool readCurrentHeader(const juce::File& file, const juce::File& presetRoot, Tembra3PresetManager::Entry& out)
+{
+    const auto root = tembra::platform::readXmlFile(file, tembra::preset::presetFileLimits());
+    return root != nullptr && Tembra3PresetManager::readPresetHeader(*root, file, presetRoot, out);
+}
 } // namespace
 
 juce::File Tembra3PresetManager::folderForSave() const
@@ -91,7 +100,7 @@ bool Tembra3PresetManager::saveUserPreset(const Entry& entry)
     if (target.exists())
     {
         Entry header;
-        if (!parseUserPresetHeader(target, header))
+        if (!readCurrentHeader(target, presetRootDirectory(), header))
         {
             statusText = "A file with that preset name already exists and is not a readable Tembra3 preset.";
             return false;
@@ -108,7 +117,7 @@ bool Tembra3PresetManager::saveUserPreset(const Entry& entry)
     {
         id = currentPresetId; // a save under a new name keeps the preset's identity
         Entry header;
-        if (currentFile.existsAsFile() && parseUserPresetHeader(currentFile, header))
+        if (currentFile.existsAsFile() && readCurrentHeader(currentFile, presetRootDirectory(), header))
             created = header.createdUtc;
     }
     if (id.isEmpty())
