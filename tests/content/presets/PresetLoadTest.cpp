@@ -449,3 +449,57 @@ TEST(PresetCalibrationTables, LookupsAreExact)
     EXPECT_EQ(tembra::preset::catalogHeadroomDb("user:", rows), 0.0f);
     EXPECT_EQ(tembra::preset::factoryAuditionAdjustment("user:x").insertLimiter, false);
 }
+
+namespace
+{
+// A compiled bank that writes nothing and answers as told.
+struct StubBank : tembra::factoryCollection::ResolvedBank
+{
+    bool succeed = true;
+    juce::String message;
+    mutable int applied = 0;
+    int programCount() const override { return 4; }
+    bool apply(int, juce::AudioProcessorValueTreeState&, juce::UndoManager&, const IsLocked&, const IsWavetableAvailable& available,
+               const std::function<void()>&, juce::String& error) const override
+    {
+        ++applied;
+        if (!available("factory:core") || available("factory:collection:v1:glass"))
+            return false; // only the core table is available in this build
+        error = message;
+        return succeed;
+    }
+};
+} // namespace
+
+TEST_F(PresetLoad, CompiledProgramsRaiseAnExistingLimiter)
+{
+    StubBank bank;
+    manager().bindCompiledBank(&bank);
+    auto entry = entryOf({}, Source::Factory, "factory:collection:v1:preset:06cc6f64-9576-587f-bc84-6e69725d5968");
+    entry.compiledIndex = 2;
+
+    bank.succeed = false;
+    EXPECT_FALSE(manager().loadEntry(entry, true));
+    EXPECT_EQ(manager().statusText, "Factory collection load failed.");
+    bank.message = "Compiled bank not bound";
+    EXPECT_FALSE(manager().loadEntry(entry, true));
+    EXPECT_EQ(manager().statusText, "Compiled bank not bound");
+
+    // Slot 16 holds a full limiter: the input rises to 24 dB, the threshold
+    // takes the next 32.5 dB, the amplifier the rest.
+    bank.succeed = true;
+    bank.message = {};
+    const tembra::preset::AuditionRow table[] = { { entry.id.toRawUTF8(), { 40.0f, false, 0.0f } } };
+    manager().setAuditionTable(table);
+    manager().setActualValue("fxSlot16TypeCode", 30.0f);
+    manager().setActualValue("fxSlot16InputDb", 20.0f);
+    manager().setActualValue("fxSlot16LimitV2P1", -3.5f);
+    ASSERT_TRUE(manager().loadEntry(entry, true)) << manager().statusText;
+    EXPECT_NEAR(actual("fxSlot16InputDb"), 24.0f, 0.01f);
+    EXPECT_NEAR(actual("fxSlot16LimitV2P1"), -36.0f, 0.01f);
+    EXPECT_NEAR(actual("ampOutputDb"), 3.5f, 0.01f);
+    EXPECT_NEAR(actual("patchTrimDbV85"), 0.0f, 0.01f);
+    EXPECT_EQ(manager().currentSource, Source::Factory);
+    EXPECT_EQ(bank.applied, 3);
+    manager().bindCompiledBank(nullptr);
+}
