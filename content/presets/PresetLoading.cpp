@@ -273,21 +273,10 @@ void Tembra3PresetManager::applyUserPresetDocument(const juce::XmlElement& root,
         setActualValue(legacyEnvelopeBases[k].amountId, juce::jlimit(0.0f, 100.0f, 100.0f - x));
     }
 
-    juce::String wavetables[4];
-    for (int k = 0; k < 4; ++k)
-        wavetables[k] = root.getStringAttribute(wavetableKeys[k], "factory:core");
-    if (auto* dependencies = root.getChildByName("Dependencies"))
-        for (auto* wavetable : dependencies->getChildWithTagNameIterator("Wavetable"))
-        {
-            const auto letter = wavetable->getStringAttribute("oscillator");
-            const auto id = wavetable->getStringAttribute("id");
-            const int k = letter.length() == 1 ? (int) (letter[0] - 'A') : -1;
-            if (k >= 0 && k < 4 && id.isNotEmpty())
-                wavetables[k] = id;
-        }
+    const auto wavetables = tembra::preset::presetWavetableIds(root);
     auto& state = parameters.state;
     for (int k = 0; k < 4; ++k)
-        state.setProperty(wavetableKeys[k], wavetables[k], &undoManager);
+        state.setProperty(wavetableKeys[k], wavetables[(size_t) k], &undoManager);
 
     replaceStateChild(root, "PatternBanks");
     replaceStateChild(root, "Macro2State");

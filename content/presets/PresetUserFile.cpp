@@ -63,6 +63,23 @@ platform::XmlReadLimits presetFileLimits()
     return limits;
 }
 
+std::array<juce::String, 4> presetWavetableIds(const juce::XmlElement& root)
+{
+    std::array<juce::String, 4> ids;
+    for (size_t k = 0; k < ids.size(); ++k)
+        ids[k] = root.getStringAttribute(wavetableKeys[k], "factory:core");
+    if (auto* dependencies = root.getChildByName("Dependencies"))
+        for (auto* wavetable : dependencies->getChildWithTagNameIterator("Wavetable"))
+        {
+            const auto letter = wavetable->getStringAttribute("oscillator");
+            const auto id = wavetable->getStringAttribute("id");
+            const int k = letter.length() == 1 ? (int) (letter[0] - 'A') : -1;
+            if (k >= 0 && k < 4 && id.isNotEmpty())
+                ids[(size_t) k] = id;
+        }
+    return ids;
+}
+
 std::size_t cachedPresetHeaderCount()
 {
     auto& cache = headerCache();
@@ -218,17 +235,9 @@ bool Tembra3PresetManager::readPresetHeader(const juce::XmlElement& root, const 
         entry.cpu = tembra::preset::clampMetadataScore(info->getIntAttribute("cpu", 50));
     }
 
+    const auto wavetables = tembra::preset::presetWavetableIds(root);
     for (int k = 0; k < 4; ++k)
-        wavetableField(entry, k) = root.getStringAttribute(wavetableKeys[k], "factory:core");
-    if (auto* dependencies = root.getChildByName("Dependencies"))
-        for (auto* wavetable : dependencies->getChildWithTagNameIterator("Wavetable"))
-        {
-            const auto letter = wavetable->getStringAttribute("oscillator");
-            const auto id = wavetable->getStringAttribute("id");
-            const int k = letter.length() == 1 ? (int) (letter[0] - 'A') : -1;
-            if (k >= 0 && k < 4 && id.isNotEmpty())
-                wavetableField(entry, k) = id;
-        }
+        wavetableField(entry, k) = wavetables[(size_t) k];
 
     out = std::move(entry);
     return true;
