@@ -181,7 +181,13 @@ std::unique_ptr<juce::XmlElement> Tembra3PresetManager::createPresetXml(const ju
 bool Tembra3PresetManager::writePresetAtomically(const juce::File& target, const juce::XmlElement& xml)
 {
     const auto text = xml.toString(); // declaration first, CR LF, UTF-8 without a byte-order mark
-    return tembra::platform::writeFileAtomically(target, text.toRawUTF8(), text.getNumBytesAsUTF8());
+    const bool written = tembra::platform::writeFileAtomically(target, text.toRawUTF8(), text.getNumBytesAsUTF8());
+    // Modification times have whole seconds here: a rewrite of the same size
+    // within one second would look unchanged to the header cache.
+    auto& cache = headerCache();
+    const juce::ScopedLock hold(cache.lock);
+    cache.records.erase(target.getFullPathName());
+    return written;
 }
 
 bool Tembra3PresetManager::readPresetHeader(const juce::XmlElement& root, const juce::File& file, const juce::File& presetRoot, Entry& out)

@@ -268,3 +268,24 @@ TEST(BrowserIdentity, ReplacingCarriesFavouriteAndRecentPosition)
     tembra::preset::replaceIdentityIn(lists, "Old", "other");
     EXPECT_FALSE(lists.recents.contains("other")) << "case-sensitive";
 }
+
+TEST_F(UserPresetLibrary, ARewriteWithinTheSameSecondIsNotHiddenByTheHeaderCache)
+{
+    ASSERT_TRUE(save("Quick")); // category "Pad", cached by the rescan
+    const auto file = userFile("Quick");
+    const auto stamp = file.getLastModificationTime();
+    const auto size = file.getSize();
+    auto xml = read(file);
+    const auto entry = [&] { return manager().findEntryById(manager().currentPresetId); };
+    // Same size and modification time each time: only the write tells the cache.
+    for (auto* category : { "Org", "Bas" })
+    {
+        xml->getChildByName("Metadata")->setAttribute("type", category);
+        ASSERT_TRUE(Tembra3PresetManager::writePresetAtomically(file, *xml));
+        file.setLastModificationTime(stamp);
+        ASSERT_EQ(file.getSize(), size);
+        manager().refresh();
+        ASSERT_NE(entry(), nullptr);
+        EXPECT_EQ(entry()->category, category);
+    }
+}
