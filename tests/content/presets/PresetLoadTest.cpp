@@ -503,3 +503,16 @@ TEST_F(PresetLoad, CompiledProgramsRaiseAnExistingLimiter)
     EXPECT_EQ(bank.applied, 3);
     manager().bindCompiledBank(nullptr);
 }
+
+TEST_F(PresetLoad, DependencyWavetablesOverrideTheRootOnlyWithAnId)
+{
+    const auto file = writeUser("Tables", "performanceControlsVersion=\"1\" oscAWavetableId=\"user:a\" oscBWavetableId=\"user:b\"",
+                                element("masterGain", 0.5f),
+                                "<Dependencies><Wavetable oscillator=\"A\" id=\"\"/><Wavetable oscillator=\"B\" id=\"user:b2\"/>"
+                                "<Wavetable oscillator=\"B\" id=\"user:b3\"/><Wavetable oscillator=\"E\" id=\"user:e\"/></Dependencies>");
+    ASSERT_TRUE(load(file)) << manager().statusText;
+    const auto& tree = state().state;
+    EXPECT_EQ(tree.getProperty("oscAWavetableId").toString(), "user:a");
+    EXPECT_EQ(tree.getProperty("oscBWavetableId").toString(), "user:b3");
+    EXPECT_EQ(tree.getProperty("oscCWavetableId").toString(), "factory:core");
+}
