@@ -108,4 +108,21 @@ void recordRecentIn(BrowserLists& lists, const juce::String& id)
     while (lists.recents.size() > maxRecents)
         lists.recents.remove(lists.recents.size() - 1);
 }
+
+void replaceIdentityIn(BrowserLists& lists, const juce::String& oldId, const juce::String& newId)
+{
+    const bool favourite = lists.favorites.contains(oldId);
+    const int position = lists.recents.indexOf(oldId);
+    removeIdentityIn(lists, oldId);
+    if (favourite && !lists.favorites.contains(newId))
+        lists.favorites.add(newId);
+    if (position >= 0 && !lists.recents.contains(newId))
+        lists.recents.insert(juce::jmin(position, lists.recents.size()), newId);
+}
+
+void removeIdentityIn(BrowserLists& lists, const juce::String& id)
+{
+    lists.favorites.removeString(id);
+    lists.recents.removeString(id);
+}
 } // namespace tembra::preset

@@ -41,4 +41,7 @@ bool mergeBrowserStateChange(const juce::File& file, BrowserLists& lists, const 
 // The list operations.
 void setFavoriteIn(BrowserLists& lists, const juce::String& id, bool favorite);
 void recordRecentIn(BrowserLists& lists, const juce::String& id);
+// The old ID's favourite status and recent position pass to the new ID.
+void replaceIdentityIn(BrowserLists& lists, const juce::String& oldId, const juce::String& newId);
+void removeIdentityIn(BrowserLists& lists, const juce::String& id);
 } // namespace tembra::preset

@@ -12,7 +12,6 @@ namespace
 {
 constexpr const char* wavetableKeys[] = { "oscAWavetableId", "oscBWavetableId", "oscCWavetableId", "oscDWavetableId" };
 constexpr const char* stateChildren[] = { "PatternBanks", "Macro2State", "SceneMetadata", "FxRackState", "VectorMotionPath", "NoteClipV92" };
-constexpr const char* collectionPrefix = "factory:collection:v1:";
 constexpr std::size_t maxCachedHeaders = 4096;
 
 // The header cache: path -> {size, modification time, entry}, shared by every
@@ -47,20 +46,6 @@ juce::String& wavetableField(Tembra3PresetManager::Entry& entry, int oscillator)
     }
 }
 
-// Whether the document references a compiled collection wavetable. No
-// compiled collection ships in this build, so such a file cannot be played.
-bool referencesCompiledCollection(const juce::XmlElement& root)
-{
-    for (auto* key : wavetableKeys)
-        if (root.getStringAttribute(key).startsWith(collectionPrefix))
-            return true;
-    if (auto* dependencies = root.getChildByName("Dependencies"))
-        for (auto* child : dependencies->getChildIterator())
-            if (child->getStringAttribute("id").startsWith(collectionPrefix))
-                return true;
-    return false;
-}
-
 juce::String timeText(juce::Time time)
 {
     return time.toISO8601(true);
@@ -76,6 +61,23 @@ platform::XmlReadLimits presetFileLimits()
     limits.maxDepth = 64;
     limits.maxElements = 262144;
     return limits;
+}
+
+std::array<juce::String, 4> presetWavetableIds(const juce::XmlElement& root)
+{
+    std::array<juce::String, 4> ids;
+    for (size_t k = 0; k < ids.size(); ++k)
+        ids[k] = root.getStringAttribute(wavetableKeys[k], "factory:core");
+    if (auto* dependencies = root.getChildByName("Dependencies"))
+        for (auto* wavetable : dependencies->getChildWithTagNameIterator("Wavetable"))
+        {
+            const auto letter = wavetable->getStringAttribute("oscillator");
+            const auto id = wavetable->getStringAttribute("id");
+            const int k = letter.length() == 1 ? (int) (letter[0] - 'A') : -1;
+            if (k >= 0 && k < 4 && id.isNotEmpty())
+                ids[(size_t) k] = id;
+        }
+    return ids;
 }
 
 std::size_t cachedPresetHeaderCount()
@@ -171,25 +173,32 @@ std::unique_ptr<juce::XmlElement> Tembra3PresetManager::createPresetXml(const ju
             if (auto xml = child.createXml())
                 root->addChildElement(xml.release());
 
-    // The compiled collection's dependency stamp raises the reader levels
-    // here once that collection ships; until then nothing references it.
+    // Reader levels follow the content: a note clip needs a reader that knows it.
+    tembra::factoryCollection::stampDependencyRequirements(*root);
     return root;
 }
 
 bool Tembra3PresetManager::writePresetAtomically(const juce::File& target, const juce::XmlElement& xml)
 {
     const auto text = xml.toString(); // declaration first, CR LF, UTF-8 without a byte-order mark
-    return tembra::platform::writeFileAtomically(target, text.toRawUTF8(), text.getNumBytesAsUTF8());
+    const bool written = tembra::platform::writeFileAtomically(target, text.toRawUTF8(), text.getNumBytesAsUTF8());
+    // Modification times have whole seconds here: a rewrite of the same size
+    // within one second would look unchanged to the header cache.
+    auto& cache = headerCache();
+    const juce::ScopedLock hold(cache.lock);
+    cache.records.erase(target.getFullPathName());
+    return written;
 }
 
 bool Tembra3PresetManager::readPresetHeader(const juce::XmlElement& root, const juce::File& file, const juce::File& presetRoot, Entry& out)
 {
     if (!root.hasTagName("Tembra3Preset"))
         return false;
+    // Files that need compiled collection wavetables cannot be played without that collection.
     const int formatVersion = root.getIntAttribute("formatVersion", 1);
     if (!tembra::preset::isReadableFormatVersion(formatVersion) || root.getIntAttribute("minimumReaderVersion", 1) >= 110
         || root.getIntAttribute("stateSchemaVersion", 1) >= 2 || root.getIntAttribute("dependencySchemaVersion", 1) >= 3
-        || referencesCompiledCollection(root))
+        || tembra::factoryCollection::containsReservedReferences(root))
         return false;
 
     Entry entry;
@@ -232,17 +241,9 @@ bool Tembra3PresetManager::readPresetHeader(const juce::XmlElement& root, const 
         entry.cpu = tembra::preset::clampMetadataScore(info->getIntAttribute("cpu", 50));
     }
 
+    const auto wavetables = tembra::preset::presetWavetableIds(root);
     for (int k = 0; k < 4; ++k)
-        wavetableField(entry, k) = root.getStringAttribute(wavetableKeys[k], "factory:core");
-    if (auto* dependencies = root.getChildByName("Dependencies"))
-        for (auto* wavetable : dependencies->getChildWithTagNameIterator("Wavetable"))
-        {
-            const auto letter = wavetable->getStringAttribute("oscillator");
-            const auto id = wavetable->getStringAttribute("id");
-            const int k = letter.length() == 1 ? (int) (letter[0] - 'A') : -1;
-            if (k >= 0 && k < 4 && id.isNotEmpty())
-                wavetableField(entry, k) = id;
-        }
+        wavetableField(entry, k) = wavetables[(size_t) k];
 
     out = std::move(entry);
     return true;

@@ -4,6 +4,7 @@
 
 #include "services/platform/SafeXmlReader.h"
 
+#include <array>
 #include <cstddef>
 
 namespace tembra::preset
@@ -14,6 +15,11 @@ constexpr std::size_t maxPresetFileBytes = 16u << 20;
 
 // What every read of a preset file passes to the XML reader.
 platform::XmlReadLimits presetFileLimits();
+
+// The wavetable IDs of oscillators A to D a preset document names: the root
+// attributes ("factory:core" when absent), overridden by every "Wavetable" of
+// "Dependencies" with a non-empty "id" (later ones win). [any]
+std::array<juce::String, 4> presetWavetableIds(const juce::XmlElement& root);
 
 // Records in the process-wide header cache (at most 4,096).
 std::size_t cachedPresetHeaderCount();

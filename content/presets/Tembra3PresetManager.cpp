@@ -1,6 +1,7 @@
 #include "content/presets/Tembra3PresetManager.h"
 #include "content/presets/LegacyCollectionArchive.h"
 #include "plugin/processor/PluginProcessor.h"
+#include "plugin/state/ScopedSoundTransaction.h"
 #include "services/platform/UserDataFolder.h"
 
 #include <algorithm>
@@ -16,7 +17,7 @@ juce::String Tembra3PresetManager::sourceName(Source source)
         case Source::User: return "User";
         case Source::Project: return "Project";
     }
-    return "Project";
+    return {};
 }
 
 Tembra3PresetManager::Tembra3PresetManager(Tembra3AudioProcessor& p, juce::AudioProcessorValueTreeState& s,
@@ -185,9 +186,32 @@ void Tembra3PresetManager::preparePerformanceControls(const juce::String&, const
 
 void Tembra3PresetManager::completePerformanceMacros(const juce::String&, const juce::String&) {}
 
-bool Tembra3PresetManager::isParameterLocked(const juce::String&) const
+void Tembra3PresetManager::voiceCircuitAlmanacPreset(const Entry&) {}
+
+void Tembra3PresetManager::loadInitPreset()
 {
-    return false;
+    // The plain reset and identity of the Init sound; its own settings join
+    // here with the Init sound itself.
+    loadSequence.fetch_add(1, std::memory_order_acq_rel);
+    compareA = {};
+    compareB = {};
+    {
+        const ScopedSoundTransaction transaction(parameters, "Init preset");
+        applyDefaults();
+        currentName = "Init";
+        currentCategory = "Init";
+        currentPresetId = "factory:init";
+        currentSource = Source::Factory;
+        currentFile = juce::File();
+        statusText = "Factory / Init / Init";
+        persistCurrentPresetIdentity();
+        for (auto* key : { "oscAWavetableId", "oscBWavetableId", "oscCWavetableId", "oscDWavetableId" })
+            parameters.state.setProperty(key, "factory:core", &undoManager);
+        recordRecentPreset(currentPresetId);
+        if (soundAppliedCallback)
+            soundAppliedCallback();
+    }
+    loadSequence.fetch_add(1, std::memory_order_acq_rel);
 }
 
 void Tembra3PresetManager::applySound(const std::function<void()>& writeSound)

@@ -7,7 +7,9 @@
 // the parameter locks. Message thread only, apart from getLoadSequence.
 #pragma once
 
+#include "content/factory/FactoryCollection.h"
 #include "content/presets/PresetBrowserState.h"
+#include "content/presets/PresetLoadRules.h"
 #include "plugin/state/Tembra3ParameterMetadataRegistry.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -17,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 class Tembra3AudioProcessor;
@@ -118,9 +121,47 @@ public:
     void notifyExternalStateLoaded();
     void refreshPresetIdentityAfterHistoryChange();
 
+    // Loading: a browser entry becomes the current sound. Failures leave the
+    // sound, the undo history and the current preset as they were and put
+    // the reason in statusText.
+    bool loadPreset(size_t index, bool recordRecent);
+    bool loadPresetById(juce::StringRef id);
+    // By value: the entry list may be rebuilt while the load runs.
+    bool loadEntry(Entry entry, bool recordRecent);
+    bool applyUserPreset(const juce::File& file, bool& hasPerformanceControls);
+    bool applyCompiledFactoryPreset(int program);
+    // Resets the sound inside the caller's transaction.
+    void applyDefaults();
+    void loadInitPreset();
+
+    // The only parameter writers of the preset code: unknown IDs, non-finite,
+    // unchanged and locked values are skipped; a write is one host gesture.
+    void setNormalisedValue(juce::StringRef id, float normalised);
+    void setActualValue(juce::StringRef id, float value);
+    bool isParameterLocked(juce::StringRef parameterId) const;
+    // False exactly for the macro controller assignments ("macro" ... "CC").
+    static bool isPresetScopedParameter(juce::StringRef parameterId);
+    void beginTransaction(const juce::String& name);
+
+    // The level calibration table factory loads read (the built-in one unless replaced).
+    void setAuditionTable(std::span<const tembra::preset::AuditionRow> table) { auditionTable = table; }
+    void bindCompiledBank(const tembra::factoryCollection::ResolvedBank* bank) { compiledBank = bank; }
+
+    // Writing the user library.
+    bool saveUserPreset(const juce::String& name, const juce::String& category, const juce::String& author,
+                        const juce::String& description);
+    bool saveUserPreset(const Entry& entry);
+    bool updateUserPresetMetadata(juce::StringRef presetId, const Entry& entry);
+    bool duplicateUserPreset(juce::StringRef presetId, const juce::String& newName, juce::String& newPresetId);
+    bool deleteUserPresetById(juce::StringRef presetId);
+    bool deleteCurrentUserPreset();
+    // Favourite and recent status follow a preset whose ID changed or vanished.
+    void replaceBrowserIdentity(juce::StringRef oldId, juce::StringRef newId);
+    void removeBrowserIdentity(juce::StringRef presetId);
+
     void preparePerformanceControls(const juce::String& category, const juce::String& presetId);
     void completePerformanceMacros(const juce::String& category, const juce::String& presetId);
-    bool isParameterLocked(const juce::String& parameterId) const;
+    void voiceCircuitAlmanacPreset(const Entry& entry);
     void setWavetableRepickHook(WavetableRepick hook) { wavetableRepick = std::move(hook); }
     // What the controlled randomise runs per sound: 1 when an oscillator got a new wavetable.
     int repickWavetable(std::uint32_t seed, float amount, bool enabled)
@@ -141,6 +182,13 @@ public:
     juce::String statusText { "Ready" };
 
 private:
+    void applyFixUps(const Entry& entry);
+    void calibrateFactoryLevel(const Entry& entry);
+    bool readPresetGates(const juce::XmlElement& root, bool& hasPerformanceControls);
+    void applyUserPresetDocument(const juce::XmlElement& root, const juce::String& name);
+    void replaceStateChild(const juce::XmlElement& root, const char* childName);
+    float actualValue(juce::StringRef id) const;
+    juce::File folderForSave() const;
     void bindCompiledFactoryCollection();
     void archiveLegacyStarterCollection();
     void rebuildEntries();
@@ -160,6 +208,8 @@ private:
     tembra::preset::BrowserLists browserLists;
     bool browserStateLoaded = false;
     juce::ValueTree compareA, compareB; // compare slots A and B, empty until captured
+    std::span<const tembra::preset::AuditionRow> auditionTable = tembra::preset::factoryAuditionTable();
+    const tembra::factoryCollection::ResolvedBank* compiledBank = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE(Tembra3PresetManager)
 };
