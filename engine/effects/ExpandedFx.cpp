@@ -156,6 +156,7 @@ void ExpandedFx::prepare(double newSampleRate)
     spaceAlgorithm.prepare(sampleRate);
     dynamicsState.prepare(sampleRate);
     coreFilters.prepare(sampleRate);
+    vectorCore.prepare(sampleRate, historyLeft.data(), historyRight.data(), static_cast<int>(historySize));
 
     slowAttack = static_cast<float>(1.0 - std::exp(-1.0 / (0.002 * sampleRate)));
     slowRelease = static_cast<float>(1.0 - std::exp(-1.0 / (0.12 * sampleRate)));
@@ -190,6 +191,7 @@ void ExpandedFx::reset() noexcept
     contourEqualizer.reset();
     fuzzLoFi.reset();
     coreFilters.reset();
+    vectorCore.reset();
 }
 
 void ExpandedFx::snapSmoothers() noexcept
@@ -230,7 +232,7 @@ std::size_t ExpandedFx::memoryBytes() const noexcept
             for (const auto& line : diffusers[ch].lines)
                 bytes += line.capacity() * sizeof(float);
     bytes += dynamicsState.lookAheadPeaks.capacity() * sizeof(DynamicsToolsState::WindowPeak);
-    return bytes + spaceAlgorithm.memoryBytes();
+    return bytes + spaceAlgorithm.memoryBytes() + vectorCore.memoryBytes();
 }
 
 int ExpandedFx::latencySamples() const noexcept
@@ -322,8 +324,8 @@ void ExpandedFx::setParameters(FxType type, const ExpandedFxParameters& record) 
     const FxDetailSpec& detailSpec = expandedFxDetailSpec(effectiveType);
     applyControlTable(parameters.details, detailSpec.controls, detailSpec.controlCount, detailSmoothers);
 
-    // The shimmer reverb and the transfer multiband take the stored record; the
-    // Vector ensemble receives its own here once it is part of the object.
+    // The shimmer reverb, the transfer multiband and the Vector ensemble take the stored record.
+    vectorCore.setRecord(effectiveType, parameters);
     if (effectiveType == FxKind::space && !parameters.tankCircuit && parameters.mode == static_cast<int>(SpaceReverb::Mode::shimmer))
         spaceAlgorithm.setShimmerParameters(parameters);
     if (effectiveType == FxKind::dynamics && parameters.referenceMultiband)
@@ -552,6 +554,8 @@ void ExpandedFx::runCorePath(float& left, float& right) noexcept
         }
         if (CoreFilterEffects::runs(currentType))
             coreFilters.set(currentType, parameters.mode, coreValues);
+        else if (VectorCoreEffects::runs(currentType))
+            vectorCore.set(currentType, parameters, coreValues, inputs, historyLength());
     }
 
     left = sanitise(left);
@@ -560,6 +564,22 @@ void ExpandedFx::runCorePath(float& left, float& right) noexcept
     // sanitised input passes.
     if (CoreFilterEffects::runs(currentType))
         coreFilters.process(currentType, left, right);
+    else if (VectorCoreEffects::runs(currentType))
+        runVectorCore(left, right);
+}
+
+void ExpandedFx::runVectorCore(float& left, float& right) noexcept
+{
+    vectorCore.process(currentType, left, right, {historyView(), historyLeft.data(), historyRight.data()});
+    if (currentType == FxKind::vectorDynamics)
+        reductionMeter = vectorCore.reductionDb();
+    if (currentType == FxKind::vectorShift)
+    {
+        // The shifter stored its loop signal at the write position.
+        const int length = static_cast<int>(historyLeft.size());
+        historyWrite = (historyWrite + 1 == length) ? 0 : historyWrite + 1;
+        historyFill = std::min(historyFill + 1, length - 1);
+    }
 }
 
 void ExpandedFx::dispatch(float& left, float& right) noexcept

@@ -36,6 +36,7 @@
 #include "engine/effects/FxCatalogue.h"
 #include "engine/effects/FxHistoryView.h"
 #include "engine/effects/SpaceReverb.h"
+#include "engine/effects/VectorCoreEffects.h"
 #include "engine/filters/OversamplingLowpass.h"
 
 #include <array>
@@ -107,6 +108,7 @@ public:
     float coreValue(int index) const noexcept { return coreValues[static_cast<std::size_t>(index & 31)]; }
     const CoreFxSpec& currentCoreSpec() const noexcept { return coreSpec; }
     const CoreFilterEffects& coreFilterEffects() const noexcept { return coreFilters; }
+    const VectorCoreEffects& vectorCoreEffects() const noexcept { return vectorCore; }
     std::uint64_t processedSamples() const noexcept { return sampleCounter; }
     int historyLength() const noexcept { return static_cast<int>(historyLeft.size()); }
     // Heap bytes held by the object's memories (for the rack's memory budget).
@@ -179,6 +181,7 @@ private:
     // Frame steps
     bool runPreSection(float& left, float& right) noexcept;
     void runCorePath(float& left, float& right) noexcept;
+    void runVectorCore(float& left, float& right) noexcept;
     void updateControls() noexcept;
     void applyTempoSync() noexcept;
     void dispatch(float& left, float& right) noexcept;
@@ -266,6 +269,7 @@ private:
     ContourEqualizer contourEqualizer;
     FuzzLoFiState fuzzLoFi;
     CoreFilterEffects coreFilters;
+    VectorCoreEffects vectorCore;
 };
 
 } // namespace tembra
