@@ -1,6 +1,6 @@
 // Vector shift (FX type 46): an analytic (single-sideband) frequency shifter.
 // Two chains of six allpass sections form a Hilbert pair (I, Q); each channel
-// mixes I cos - k Q sin with its own factor k (kL, kR: +1 shifts up, -1 down).
+// mixes I cos - k Q sin with its own factor k (kL, kR: +1 shifts down, -1 up).
 // The shifted signal, blended between the two sidebands by the balance and
 // diffused by four blur allpasses, is fed back through the slot's history
 // line: the slot supplies a reader (its fractional history read) and a writer
