@@ -26,7 +26,7 @@ double VectorPhase::centreHz(float frequencyHz) noexcept
     const double f = isFiniteValue(frequencyHz) ? static_cast<double>(frequencyHz) : 800.0;
     if (f < 20.0)
         return 20.00232334090625;
-    return 1.053363169881247 * std::pow(std::min(f, 20000.0), 0.9826847330365117);
+    return std::min(1.053363169881247 * std::pow(std::min(f, 20000.0), 0.9826847330365117), 10001.146);
 }
 
 void VectorPhase::set(float frequencyHz, float spreadPercent, float feedbackPercent, bool invert) noexcept

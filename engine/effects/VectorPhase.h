@@ -22,7 +22,7 @@ public:
     // [audio] One stereo sample in place.
     void process(float& left, float& right) noexcept;
 
-    // [any] The centre frequency law: 1.0534 f^0.98268, at most 10001.146 Hz.
+    // [any] The centre frequency law: 1.0534 f^0.98268, 20 Hz to 10001.146 Hz.
     static double centreHz(float frequencyHz) noexcept;
 
     double coefficient(int stage) const noexcept { return coefficients[static_cast<std::size_t>(stage) % stageCount]; }
