@@ -2,6 +2,7 @@
 #include "engine/effects/VectorEcho.h"
 
 #include "engine/core/DspFlush.h"
+#include "engine/core/ExactLerp.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,16 +22,6 @@ double finiteOr(double x, double fallback) noexcept
 double nearest(double x) noexcept
 {
     return std::round(x);
-}
-
-// Exact-endpoint linear interpolation.
-float lerpExact(float a, float b, float t) noexcept
-{
-    if (t == 1.0f)
-        return b;
-    if ((a <= 0.0f && b >= 0.0f) || (a >= 0.0f && b <= 0.0f))
-        return t * b + (1.0f - t) * a;
-    return a + t * (b - a);
 }
 } // namespace
 
@@ -129,7 +120,7 @@ float VectorEcho::read(int channel) const noexcept
     if (t == 0.0f)
         return x0;
     const int j = i + 1 == length ? 0 : i + 1;
-    return lerpExact(x0, sample(channel & 1, j), t);
+    return exactLerp(x0, sample(channel & 1, j), t);
 }
 
 float VectorEcho::bandpass(int channel, float input) noexcept

@@ -2,6 +2,7 @@
 #include "engine/effects/VectorEnsemble.h"
 
 #include "engine/core/DspFlush.h"
+#include "engine/core/ExactLerp.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,15 +12,6 @@ namespace tembra
 namespace
 {
 constexpr double pi = 3.141592653589793;
-
-float lerpExact(float a, float b, float t) noexcept
-{
-    if (t == 1.0f)
-        return b;
-    if ((a <= 0.0f && b >= 0.0f) || (a >= 0.0f && b <= 0.0f))
-        return t * b + (1.0f - t) * a;
-    return a + t * (b - a);
-}
 
 float equalPower(float percent) noexcept
 {
@@ -167,7 +159,7 @@ void VectorEnsemble::process(float& left, float& right) noexcept
                 if (i >= length)
                     i = length - 1;
                 const std::uint64_t j = i + 1 == length ? 0 : i + 1;
-                sum += lerpExact(line[static_cast<std::size_t>(i)], line[static_cast<std::size_t>(j)],
+                sum += exactLerp(line[static_cast<std::size_t>(i)], line[static_cast<std::size_t>(j)],
                                  static_cast<float>(position - static_cast<double>(i)));
                 if (signalSeen)
                 {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "engine/core/DspFlush.h"
+#include "engine/core/ExactLerp.h"
 
 #include <algorithm>
 #include <array>
@@ -107,19 +108,9 @@ private:
         {
             const float y = state.blur[s] - k[s] * u;
             state.blur[s] = flush(u + k[s] * y);
-            u = blend(u, y, blur);
+            u = exactLerp(u, y, blur);
         }
         return std::clamp(flush(u), -32.0f, 32.0f);
-    }
-
-    // Exact-endpoint linear interpolation.
-    static float blend(float a, float b, float t) noexcept
-    {
-        if (t == 1.0f)
-            return b;
-        if ((a <= 0.0f && b >= 0.0f) || (a >= 0.0f && b <= 0.0f))
-            return t * b + (1.0f - t) * a;
-        return a + t * (b - a);
     }
 
     double sampleRate = 48000.0;

@@ -2,6 +2,7 @@
 #include "engine/effects/VectorStereoSpread.h"
 
 #include "engine/core/DspFlush.h"
+#include "engine/core/ExactLerp.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,15 +13,6 @@ namespace
 {
 constexpr double pi = 3.141592653589793;
 constexpr double twoPi = 6.283185307179586;
-
-float lerpExact(float a, float b, float t) noexcept
-{
-    if (t == 1.0f)
-        return b;
-    if ((a <= 0.0f && b >= 0.0f) || (a >= 0.0f && b <= 0.0f))
-        return t * b + (1.0f - t) * a;
-    return a + t * (b - a);
-}
 } // namespace
 
 void VectorStereoSpread::prepare(double newSampleRate)
@@ -78,7 +70,7 @@ void VectorStereoSpread::process(float& left, float& right) noexcept
         if (i >= length)
             i = length - 1;
         const std::uint64_t j = i + 1 == length ? 0 : i + 1;
-        t[k] = lerpExact(history[static_cast<std::size_t>(i)], history[static_cast<std::size_t>(j)], static_cast<float>(p - static_cast<double>(i)));
+        t[k] = exactLerp(history[static_cast<std::size_t>(i)], history[static_cast<std::size_t>(j)], static_cast<float>(p - static_cast<double>(i)));
     }
     const double angle = rotation + startPhase;
     const float s = amount * static_cast<float>((t[0] - t[2]) * std::sin(angle) - (t[1] - t[3]) * std::cos(angle));

@@ -5,6 +5,8 @@
 #include "engine/effects/VectorEcho.h"
 #include "engine/effects/VectorShift.h"
 
+#include "tests/engine/effects/CoreFxTestValues.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,20 +18,13 @@ namespace
 {
 using namespace tembra;
 
-std::array<float, 32> values(std::initializer_list<float> v)
-{
-    std::array<float, 32> a {};
-    std::size_t i = 0;
-    for (const float x : v)
-        a[i++] = x;
-    return a;
-}
+using test::coreValues;
 
 // Echo controls: left, right, feedback %, tone Hz, bandwidth oct, left offset, right offset.
 std::array<float, 32> echoControls(float left, float right, float feedback = 0.0f, float tone = 1000.0f,
                                    float bandwidth = 6.75f, float offsetLeft = 1.0f, float offsetRight = 1.0f)
 {
-    return values({left, right, feedback, tone, bandwidth, offsetLeft, offsetRight});
+    return coreValues({left, right, feedback, tone, bandwidth, offsetLeft, offsetRight});
 }
 
 struct ClockCase
@@ -156,13 +151,13 @@ TEST(VectorShift, CarrierAndChannelFactors)
     auto shift = std::make_unique<VectorShift>();
     shift->prepare(48000.0);
     // Shift 50 % of a 1000 Hz range; width 100 %, direction 0: opposite shifts.
-    shift->set(values({50.0f, 1000.0f, 100.0f, 0.0f, 150.0f, 0.0f, 300.0f, 150.0f}));
+    shift->set(coreValues({50.0f, 1000.0f, 100.0f, 0.0f, 150.0f, 0.0f, 300.0f, 150.0f}));
     EXPECT_DOUBLE_EQ(shift->phaseIncrement(), 0.5 * 1000.0 / 48000.0);
     EXPECT_FLOAT_EQ(shift->leftFactor(), 1.0f);
     EXPECT_FLOAT_EQ(shift->rightFactor(), -1.0f);
     EXPECT_FLOAT_EQ(shift->feedbackGain(), 1.0f);
     EXPECT_FLOAT_EQ(shift->balanceAmount(), 1.0f);
-    shift->set(values({-50.0f, 1000.0f, 100.0f, 100.0f}));
+    shift->set(coreValues({-50.0f, 1000.0f, 100.0f, 100.0f}));
     EXPECT_LT(shift->phaseIncrement(), 0.0);
     EXPECT_FLOAT_EQ(shift->leftFactor(), -1.0f);
     EXPECT_FLOAT_EQ(shift->rightFactor(), -1.0f);
@@ -193,7 +188,7 @@ TEST(VectorShift, SidebandsGoLeftAndRight)
     const auto run = [&](float direction) {
         auto shift = std::make_unique<VectorShift>();
         shift->prepare(rate);
-        shift->set(values({100.0f, 200.0f, 100.0f, direction}));
+        shift->set(coreValues({100.0f, 200.0f, 100.0f, direction}));
         std::vector<float> left, right;
         for (int i = 0; i < 24000; ++i)
         {
@@ -222,7 +217,7 @@ TEST(VectorShift, NoShiftHearsTheAllpassedInputOnBothChannels)
 {
     auto shift = std::make_unique<VectorShift>();
     shift->prepare(48000.0);
-    shift->set(values({0.0f, 1000.0f, 100.0f, 0.0f}));
+    shift->set(coreValues({0.0f, 1000.0f, 100.0f, 0.0f}));
     double energy = 0.0;
     for (int i = 0; i < 4800; ++i)
     {
@@ -239,7 +234,7 @@ TEST(VectorShift, LoopWritesStayBounded)
 {
     auto shift = std::make_unique<VectorShift>();
     shift->prepare(48000.0);
-    shift->set(values({10.0f, 100.0f, 100.0f, 0.0f, 100.0f, 0.0f, 50.0f, 100.0f}));
+    shift->set(coreValues({10.0f, 100.0f, 100.0f, 0.0f, 100.0f, 0.0f, 50.0f, 100.0f}));
     float largest = 0.0f;
     for (int i = 0; i < 1000; ++i)
     {

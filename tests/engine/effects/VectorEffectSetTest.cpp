@@ -4,6 +4,8 @@
 // stereo level law.
 #include "engine/effects/VectorEffectSet.h"
 
+#include "tests/engine/effects/CoreFxTestValues.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,19 +16,12 @@ namespace
 {
 using namespace tembra;
 
-std::array<float, 32> values(std::initializer_list<float> v)
-{
-    std::array<float, 32> a {};
-    std::size_t i = 0;
-    for (const float x : v)
-        a[i++] = x;
-    return a;
-}
+using test::coreValues;
 
 // Saturation controls: drive %, circuit, filter position, filter Hz, Q, high pass, saved curve.
 std::array<float, 32> saturation(float drive, float circuit, float position = 0.0f, float style = 0.0f, float highPass = 0.0f)
 {
-    return values({drive, circuit, position, 1000.0f, 0.707f, highPass, style});
+    return coreValues({drive, circuit, position, 1000.0f, 0.707f, highPass, style});
 }
 
 double rmsOfSine(VectorEffectSet& fx, float amplitude, double hz, int n = 9600)
@@ -52,7 +47,7 @@ TEST(VectorEffectSet, VariantsOutsideTheRangeAreClamped)
     EXPECT_EQ(fx->shape(), 16);
     EXPECT_EQ(fx->tonePosition(), 2);
     EXPECT_EQ(fx->curveStyle(), 2);
-    fx->set(9, values({}));
+    fx->set(9, coreValues({}));
     EXPECT_EQ(fx->variant(), VectorEffectSet::Variant::threeBandTransfer);
     EXPECT_EQ(VectorEffectSet::resonantModel(-3), FilterModel::clean);
     EXPECT_EQ(VectorEffectSet::resonantModel(6), FilterModel::ladder);
@@ -173,7 +168,7 @@ TEST(VectorEffectSet, DualEqualizerTypes)
     auto fx = std::make_unique<VectorEffectSet>();
     fx->prepare(48000.0);
     // Low type 2: high-pass at 1 kHz; high type 2: low-pass at 2 kHz.
-    fx->set(2, values({1000.0f, 0.0f, 0.707f, 2000.0f, 0.0f, 0.707f, 2.0f, 2.0f}));
+    fx->set(2, coreValues({1000.0f, 0.0f, 0.707f, 2000.0f, 0.0f, 0.707f, 2.0f, 2.0f}));
     EXPECT_LT(rmsOfSine(*fx, 0.1f, 50.0), 0.01 * 0.0707);
     fx->reset();
     EXPECT_LT(rmsOfSine(*fx, 0.1f, 15000.0), 0.02 * 0.0707);
@@ -185,11 +180,11 @@ TEST(VectorEffectSet, PhaseNetworkLimits)
 {
     auto fx = std::make_unique<VectorEffectSet>();
     fx->prepare(48000.0);
-    fx->set(4, values({5.0f, 0.4f}));
+    fx->set(4, coreValues({5.0f, 0.4f}));
     EXPECT_EQ(fx->allpassStages(), 1);
     const double t = std::tan(std::numbers::pi * 10.0 / 48000.0);
     EXPECT_FLOAT_EQ(fx->allpassCoefficient(), static_cast<float>((t - 1.0) / (t + 1.0)));
-    fx->set(4, values({1000.0f, 300.0f}));
+    fx->set(4, coreValues({1000.0f, 300.0f}));
     EXPECT_EQ(fx->allpassStages(), 128);
     // An allpass keeps the level.
     EXPECT_NEAR(rmsOfSine(*fx, 0.1f, 3000.0) / (0.1 / std::sqrt(2.0)), 1.0, 0.01);
@@ -199,12 +194,12 @@ TEST(VectorEffectSet, StereoLevelWidth)
 {
     auto fx = std::make_unique<VectorEffectSet>();
     fx->prepare(48000.0);
-    fx->set(5, values({0.0f, 0.0f}));
+    fx->set(5, coreValues({0.0f, 0.0f}));
     float l = 1.0f, r = 0.2f;
     fx->process(l, r);
     EXPECT_FLOAT_EQ(l, 0.6f);
     EXPECT_FLOAT_EQ(r, 0.6f);
-    fx->set(5, values({-6.0f, 200.0f}));
+    fx->set(5, coreValues({-6.0f, 200.0f}));
     l = 1.0f;
     r = 0.2f;
     fx->process(l, r);
@@ -217,7 +212,7 @@ TEST(VectorEffectSet, StereoDelayIsTheReferenceDelayWet)
 {
     auto fx = std::make_unique<VectorEffectSet>();
     fx->prepare(48000.0);
-    fx->set(1, values({10.0f, 20.0f, 0.0f, 1000.0f, 0.5f, 0.0f}));
+    fx->set(1, coreValues({10.0f, 20.0f, 0.0f, 1000.0f, 0.5f, 0.0f}));
     EXPECT_FLOAT_EQ(fx->delay().delayLeftSamples(), 480.0f);
     EXPECT_FLOAT_EQ(fx->delay().delayRightSamples(), 960.0f);
     float first = 0.0f;

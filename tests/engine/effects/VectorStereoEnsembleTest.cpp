@@ -6,6 +6,8 @@
 #include "engine/effects/VectorOutputStage.h"
 #include "engine/effects/VectorStereoSpread.h"
 
+#include "tests/engine/effects/CoreFxTestValues.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -17,14 +19,7 @@ namespace
 {
 using namespace tembra;
 
-std::array<float, 32> values(std::initializer_list<float> v)
-{
-    std::array<float, 32> a {};
-    std::size_t i = 0;
-    for (const float x : v)
-        a[i++] = x;
-    return a;
-}
+using test::coreValues;
 
 TEST(VectorStereoSpread, TapTimesAndRotation)
 {
@@ -68,13 +63,13 @@ TEST(VectorOutputStage, WidthLevelAndMonoBass)
 {
     auto stage = std::make_unique<VectorOutputStage>();
     stage->prepare(48000.0);
-    stage->set(values({-60.0f, 0.0f, 0.0f, 120.0f, 20.0f, 0.0f}));
+    stage->set(coreValues({-60.0f, 0.0f, 0.0f, 120.0f, 20.0f, 0.0f}));
     float l = 1.0f, r = 0.0f;
     stage->process(l, r);
     EXPECT_FLOAT_EQ(l, 0.0005f);
     EXPECT_FLOAT_EQ(r, 0.0005f);
     stage->widthFactor = 4.0f;
-    stage->set(values({0.0f, 200.0f, 0.0f, 120.0f, 20.0f, 0.0f}));
+    stage->set(coreValues({0.0f, 200.0f, 0.0f, 120.0f, 20.0f, 0.0f}));
     l = 0.5f;
     r = 0.25f;
     stage->process(l, r);
@@ -83,7 +78,7 @@ TEST(VectorOutputStage, WidthLevelAndMonoBass)
 
     // Mono bass: side content at 30 Hz is removed, at 1 kHz kept.
     stage->widthFactor = 1.0f;
-    stage->set(values({0.0f, 100.0f, 1.0f, 120.0f, 20.0f, 0.0f}));
+    stage->set(coreValues({0.0f, 100.0f, 1.0f, 120.0f, 20.0f, 0.0f}));
     const auto sideLevel = [&](double hz) {
         stage->reset();
         double sum = 0.0;
@@ -109,17 +104,17 @@ TEST(VectorEnsemble, VoiceCountsAndMixLaws)
                                             {std::numeric_limits<float>::quiet_NaN(), 4}};
     for (const auto& [control, expected] : voices)
     {
-        e->set(values({control, 50.0f, 50.0f, 50.0f, 50.0f, 50.0f}));
+        e->set(coreValues({control, 50.0f, 50.0f, 50.0f, 50.0f, 50.0f}));
         EXPECT_EQ(e->voices(), expected) << control;
     }
     EXPECT_FLOAT_EQ(e->ensembleMix(), 0.5f);
     EXPECT_FLOAT_EQ(e->dimensionMix(), 0.5f);
-    e->set(values({4.0f, 50.0f, 100.0f, 100.0f, 50.0f, -3.0f}));
+    e->set(coreValues({4.0f, 50.0f, 100.0f, 100.0f, 50.0f, -3.0f}));
     EXPECT_FLOAT_EQ(e->ensembleMix(), 1.0f);
     EXPECT_EQ(e->dimensionMix(), 0.0f);
     EXPECT_NEAR(e->depthSeconds(), 0.0101, 1.0e-12);
     e->setReferenceDimension(true);
-    e->set(values({4.0f, 50.0f, 100.0f, 100.0f, 50.0f, 30.0f}));
+    e->set(coreValues({4.0f, 50.0f, 100.0f, 100.0f, 50.0f, 30.0f}));
     EXPECT_FLOAT_EQ(e->dimensionMix(), 0.3f);
     EXPECT_DOUBLE_EQ(e->dimensionStage().phaseIncrement(), 2.846324009597019 / 48000.0);
 }
@@ -128,7 +123,7 @@ TEST(VectorEnsemble, PhasesStayStillInSilenceAndRestartAfterNan)
 {
     auto e = std::make_unique<VectorEnsemble>();
     e->prepare(48000.0);
-    e->set(values({8.0f, 100.0f, 50.0f, 100.0f, 50.0f, 50.0f}));
+    e->set(coreValues({8.0f, 100.0f, 50.0f, 100.0f, 50.0f, 50.0f}));
     for (int i = 0; i < 1000; ++i)
     {
         float l = 0.0f, r = 0.0f;
@@ -175,7 +170,7 @@ TEST(VectorEnsemble, OneVoiceLeavesOnlyTheDimension)
 {
     auto e = std::make_unique<VectorEnsemble>();
     e->prepare(48000.0);
-    e->set(values({1.0f, 50.0f, 50.0f, 100.0f, 50.0f, 0.0f}));
+    e->set(coreValues({1.0f, 50.0f, 50.0f, 100.0f, 50.0f, 0.0f}));
     for (int i = 0; i < 3000; ++i)
     {
         const float x = static_cast<float>(std::sin(0.03 * i));

@@ -4,6 +4,8 @@
 // limit and the grid tables' measured rows and properties.
 #include "engine/effects/VectorTone.h"
 
+#include "tests/engine/effects/CoreFxTestValues.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,14 +16,7 @@ namespace
 {
 using namespace tembra;
 
-std::array<float, 32> values(std::initializer_list<float> v)
-{
-    std::array<float, 32> a {};
-    std::size_t i = 0;
-    for (const float x : v)
-        a[i++] = x;
-    return a;
-}
+using test::coreValues;
 
 TEST(VectorCombBank, LineStoragePerRate)
 {
@@ -191,24 +186,24 @@ TEST(VectorTone, ModesDriveAndRestartFromSilence)
 {
     auto tone = std::make_unique<VectorTone>();
     tone->prepare(48000.0);
-    tone->set(values({1000.0f, 50.0f, 100.0f}), 20);
+    tone->set(coreValues({1000.0f, 50.0f, 100.0f}), 20);
     EXPECT_EQ(tone->mode(), 13);
     EXPECT_FLOAT_EQ(tone->driveGain(), std::pow(10.0f, 0.9f));
-    tone->set(values({1000.0f, 50.0f, -5.0f}), -2);
+    tone->set(coreValues({1000.0f, 50.0f, -5.0f}), -2);
     EXPECT_EQ(tone->mode(), 0);
     EXPECT_EQ(tone->driveGain(), 1.0f);
 
     // Fill the comb in mode 12, run another mode, come back: the comb starts silent.
-    tone->set(values({440.0f, 90.0f, 0.0f, 0.0f}), 12);
+    tone->set(coreValues({440.0f, 90.0f, 0.0f, 0.0f}), 12);
     for (int i = 0; i < 2000; ++i)
     {
         float l = 1.0f, r = 1.0f;
         tone->process(l, r);
     }
-    tone->set(values({440.0f, 90.0f, 0.0f}), 3);
+    tone->set(coreValues({440.0f, 90.0f, 0.0f}), 3);
     float l = 0.0f, r = 0.0f;
     tone->process(l, r);
-    tone->set(values({440.0f, 90.0f, 0.0f, 0.0f}), 12);
+    tone->set(coreValues({440.0f, 90.0f, 0.0f, 0.0f}), 12);
     for (int i = 0; i < 80; ++i)
     {
         l = r = 0.0f;
@@ -223,7 +218,7 @@ TEST(VectorTone, EveryModeFiltersAndStaysFinite)
     {
         auto tone = std::make_unique<VectorTone>();
         tone->prepare(48000.0);
-        tone->set(values({800.0f, 95.0f, 100.0f, 50.0f}), mode);
+        tone->set(coreValues({800.0f, 95.0f, 100.0f, 50.0f}), mode);
         double energy = 0.0;
         for (int i = 0; i < 9600; ++i)
         {
