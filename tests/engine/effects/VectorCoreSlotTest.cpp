@@ -110,6 +110,26 @@ TEST(VectorCoreSlot, LoudNoiseAtExtremeControlsStaysFiniteWithoutAllocating)
             }
 }
 
+TEST(VectorCoreSlot, TypeAndModeChangesDoNotAllocate)
+{
+    auto fx = std::make_unique<ExpandedFx>();
+    fx->prepare(96000.0);
+    std::uint32_t seed = 3u;
+    test::AllocationGuard guard;
+    for (int pass = 0; pass < 2; ++pass)
+        for (const FxType type : vectorTypes)
+            for (int mode = 0; mode < modesOf(type); ++mode)
+            {
+                fx->setParameters(type, recordWith(type, mode, {}));
+                for (int i = 0; i < 64; ++i)
+                {
+                    float l = noise(seed), r = noise(seed);
+                    fx->processSample(l, r);
+                }
+            }
+    EXPECT_EQ(guard.allocations(), 0u);
+}
+
 TEST(VectorCoreSlot, EchoRunsInsideItsMemoryAfterReprepareAtAHigherRate)
 {
     // Longest lines and offsets: reads and writes cross from the slot's
