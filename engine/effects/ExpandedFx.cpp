@@ -162,6 +162,7 @@ void ExpandedFx::prepare(double newSampleRate)
     dynamicsState.prepare(sampleRate);
     coreFilters.prepare(sampleRate);
     spectrumCore.prepare(sampleRate);
+    vectorCore.prepare(sampleRate, historyLeft.data(), historyRight.data(), static_cast<int>(historySize));
 
     slowAttack = static_cast<float>(1.0 - std::exp(-1.0 / (0.002 * sampleRate)));
     slowRelease = static_cast<float>(1.0 - std::exp(-1.0 / (0.12 * sampleRate)));
@@ -196,6 +197,7 @@ void ExpandedFx::reset() noexcept
     contourEqualizer.reset();
     fuzzLoFi.reset();
     coreFilters.reset();
+    vectorCore.reset();
     const bool detuneModes = currentType == FxKind::pitch && (parameters.mode == 4 || parameters.mode == 5);
     harmonyState.reset(detuneModes);
     stereoMotion.reset();
@@ -249,7 +251,7 @@ std::size_t ExpandedFx::memoryBytes() const noexcept
     bytes += harmonyState.cloud.memoryBytes() + spectralState.channels.capacity() * sizeof(SpectralChannel);
     for (const auto& line : resonanceState.lines)
         bytes += line.buffer.capacity() * sizeof(float);
-    return bytes + spaceAlgorithm.memoryBytes() + spectrumCore.memoryBytes();
+    return bytes + spaceAlgorithm.memoryBytes() + spectrumCore.memoryBytes() + vectorCore.memoryBytes();
 }
 
 int ExpandedFx::latencySamples() const noexcept
@@ -341,8 +343,8 @@ void ExpandedFx::setParameters(FxType type, const ExpandedFxParameters& record) 
     const FxDetailSpec& detailSpec = expandedFxDetailSpec(effectiveType);
     applyControlTable(parameters.details, detailSpec.controls, detailSpec.controlCount, detailSmoothers);
 
-    // The shimmer reverb and the transfer multiband take the stored record; the
-    // Vector ensemble receives its own here once it is part of the object.
+    // The shimmer reverb, the transfer multiband and the Vector ensemble take the stored record.
+    vectorCore.setRecord(effectiveType, parameters);
     if (effectiveType == FxKind::space && !parameters.tankCircuit && parameters.mode == static_cast<int>(SpaceReverb::Mode::shimmer))
         spaceAlgorithm.setShimmerParameters(parameters);
     if (effectiveType == FxKind::dynamics && parameters.referenceMultiband)
@@ -564,8 +566,10 @@ void ExpandedFx::runCorePath(float& left, float& right) noexcept
         }
         if (CoreFilterEffects::runs(currentType))
             coreFilters.set(currentType, parameters.mode, coreValues);
-        if (SpectrumCoreEffects::runs(currentType))
+        else if (SpectrumCoreEffects::runs(currentType))
             spectrumCore.set(currentType, parameters, coreValues, slotMix, historyLength() - 8);
+        else if (VectorCoreEffects::runs(currentType))
+            vectorCore.set(currentType, parameters, coreValues, inputs, historyLength());
     }
 
     left = sanitise(left);
@@ -574,21 +578,40 @@ void ExpandedFx::runCorePath(float& left, float& right) noexcept
     // sanitised input passes.
     if (CoreFilterEffects::runs(currentType))
         coreFilters.process(currentType, left, right);
-    if (SpectrumCoreEffects::runs(currentType))
+    else if (SpectrumCoreEffects::runs(currentType))
+        runSpectrumCore(left, right);
+    else if (VectorCoreEffects::runs(currentType))
+        runVectorCore(left, right);
+}
+
+void ExpandedFx::runSpectrumCore(float& left, float& right) noexcept
+{
+    // The pitch echo writes the current position itself: what it reads
+    // (delay 1 and more) is everything written so far.
+    const auto w = static_cast<std::size_t>(historyWrite);
+    FxHistoryView view = historyView();
+    view.fill = std::min(historyFill + 1, historyLength());
+    spectrumCore.process(currentType, left, right, vocoderInput, {view, &historyLeft[w], &historyRight[w]});
+    reductionMeter = spectrumCore.reductionDb(currentType);
+    if (SpectrumCoreEffects::writesHistory(currentType))
     {
-        // The pitch echo writes the current position itself: what it reads
-        // (delay 1 and more) is everything written so far.
-        const auto w = static_cast<std::size_t>(historyWrite);
-        FxHistoryView view = historyView();
-        view.fill = std::min(historyFill + 1, historyLength());
-        spectrumCore.process(currentType, left, right, vocoderInput, {view, &historyLeft[w], &historyRight[w]});
-        reductionMeter = spectrumCore.reductionDb(currentType);
-        if (SpectrumCoreEffects::writesHistory(currentType))
-        {
-            const int length = historyLength();
-            historyWrite = historyWrite + 1 == length ? 0 : historyWrite + 1;
-            historyFill = std::min(historyFill + 1, length - 1);
-        }
+        const int length = historyLength();
+        historyWrite = historyWrite + 1 == length ? 0 : historyWrite + 1;
+        historyFill = std::min(historyFill + 1, length - 1);
+    }
+}
+
+void ExpandedFx::runVectorCore(float& left, float& right) noexcept
+{
+    vectorCore.process(currentType, left, right, {historyView(), historyLeft.data(), historyRight.data()});
+    if (currentType == FxKind::vectorDynamics)
+        reductionMeter = vectorCore.reductionDb();
+    if (currentType == FxKind::vectorShift)
+    {
+        // The shifter stored its loop signal at the write position.
+        const int length = static_cast<int>(historyLeft.size());
+        historyWrite = (historyWrite + 1 == length) ? 0 : historyWrite + 1;
+        historyFill = std::min(historyFill + 1, length - 1);
     }
 }
 

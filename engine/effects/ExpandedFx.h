@@ -44,6 +44,7 @@
 #include "engine/effects/FxHistoryView.h"
 #include "engine/effects/SpaceReverb.h"
 #include "engine/effects/SpectrumCoreEffects.h"
+#include "engine/effects/VectorCoreEffects.h"
 #include "engine/filters/OversamplingLowpass.h"
 
 #include <array>
@@ -118,6 +119,7 @@ public:
     const CoreFxSpec& currentCoreSpec() const noexcept { return coreSpec; }
     const CoreFilterEffects& coreFilterEffects() const noexcept { return coreFilters; }
     const SpectrumCoreEffects& spectrumCoreEffects() const noexcept { return spectrumCore; }
+    const VectorCoreEffects& vectorCoreEffects() const noexcept { return vectorCore; }
     std::uint64_t processedSamples() const noexcept { return sampleCounter; }
     int historyLength() const noexcept { return static_cast<int>(historyLeft.size()); }
     // Heap bytes held by the object's memories (for the rack's memory budget).
@@ -190,6 +192,8 @@ private:
     // Frame steps
     bool runPreSection(float& left, float& right) noexcept;
     void runCorePath(float& left, float& right) noexcept;
+    void runSpectrumCore(float& left, float& right) noexcept;
+    void runVectorCore(float& left, float& right) noexcept;
     void updateControls() noexcept;
     void applyTempoSync() noexcept;
     void dispatch(float& left, float& right) noexcept;
@@ -320,6 +324,7 @@ private:
     ResonanceState resonanceState;
     TapFieldState tapFieldState;
     SpectrumCoreEffects spectrumCore;
+    VectorCoreEffects vectorCore;
 };
 
 } // namespace tembra

@@ -5,6 +5,8 @@
 #include "engine/effects/CoreFilterEffects.h"
 #include "engine/effects/ExpandedFx.h"
 
+#include "tests/engine/effects/CoreFxTestValues.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,32 +17,25 @@ namespace
 {
 using namespace tembra;
 
-std::array<float, 32> values(std::initializer_list<float> v)
-{
-    std::array<float, 32> a {};
-    std::size_t i = 0;
-    for (const float x : v)
-        a[i++] = x;
-    return a;
-}
+using test::coreValues;
 
 TEST(CoreFilterEffects, CutoffAndResonanceLimits)
 {
     CoreFilterEffects f;
     f.prepare(48000.0);
-    f.set(41, 0, values({5.0f, 100.0f, 0.0f}));
+    f.set(41, 0, coreValues({5.0f, 100.0f, 0.0f}));
     EXPECT_FLOAT_EQ(f.tapCutoffHz(), 8.0f);
-    f.set(41, 1, values({30000.0f, 100.0f, 6.0f}));
+    f.set(41, 1, coreValues({30000.0f, 100.0f, 6.0f}));
     EXPECT_FLOAT_EQ(f.tapCutoffHz(), 23040.0f);
     EXPECT_FLOAT_EQ(f.linearDrive(41), std::pow(10.0f, 6.0f / 20.0f));
 
-    f.set(42, 0, values({30000.0f, 100.0f, 40.0f}));
+    f.set(42, 0, coreValues({30000.0f, 100.0f, 40.0f}));
     const ResonantPhaseFilter& p = f.resonantPhase()[0];
     EXPECT_DOUBLE_EQ(p.feedback, 0.9995);
     EXPECT_DOUBLE_EQ(p.mix, 1.0 / 1.9995);
     EXPECT_DOUBLE_EQ(p.allpassCoefficient, 1.0 - std::numbers::pi / 2.0); // tan(0.45 pi) is past the limit
     EXPECT_DOUBLE_EQ(p.inputGain, std::pow(10.0, 32.0 / 20.0));
-    f.set(42, 0, values({1000.0f, 50.0f, -3.0f}));
+    f.set(42, 0, coreValues({1000.0f, 50.0f, -3.0f}));
     EXPECT_DOUBLE_EQ(f.resonantPhase()[1].inputGain, 1.0);
     EXPECT_DOUBLE_EQ(f.resonantPhase()[1].allpassCoefficient, 1.0 - std::tan(std::numbers::pi * 1000.0 / 48000.0));
 }
@@ -53,7 +48,7 @@ TEST(CoreFilterEffects, DriveInPercentIsTheLinearLaw)
     f.prepare(48000.0);
     for (const FxType type : {49, 51, 52, 55})
     {
-        f.set(type, 0, type == 49 ? values({1000.0f, 100.0f}) : values({1000.0f, 10.0f, 100.0f, 50.0f}));
+        f.set(type, 0, type == 49 ? coreValues({1000.0f, 100.0f}) : coreValues({1000.0f, 10.0f, 100.0f, 50.0f}));
         EXPECT_FLOAT_EQ(f.linearDrive(type), std::pow(10.0f, 0.9f)) << type;
     }
 }
@@ -62,7 +57,7 @@ TEST(CoreFilterEffects, RingChannelsShareOneCarrierClock)
 {
     CoreFilterEffects f;
     f.prepare(48000.0);
-    f.set(49, 0, values({30000.0f, 0.0f}));
+    f.set(49, 0, coreValues({30000.0f, 0.0f}));
     for (int pass = 0; pass < 2; ++pass)
     {
         float first = 0.0f;
@@ -155,13 +150,13 @@ TEST(CoreFilterEffects, DiscreteModesPickResponseAndSlope)
     // High 12 against High 24 at an octave below the cutoff: the 24 dB slope cuts more.
     CoreFilterEffects f;
     f.prepare(48000.0);
-    f.set(55, 2, values({1000.0f, 0.0f, 0.0f, 100.0f}));
+    f.set(55, 2, coreValues({1000.0f, 0.0f, 0.0f, 100.0f}));
     const double high12 = f.magnitude(55, 500.0);
-    f.set(55, 3, values({1000.0f, 0.0f, 0.0f, 100.0f}));
+    f.set(55, 3, coreValues({1000.0f, 0.0f, 0.0f, 100.0f}));
     const double high24 = f.magnitude(55, 500.0);
     EXPECT_LT(20.0 * std::log10(high24), 20.0 * std::log10(high12) - 6.0);
     EXPECT_LT(high12, 0.5);
-    f.set(55, 4, values({1000.0f, 0.0f, 0.0f, 100.0f})); // Band 12
+    f.set(55, 4, coreValues({1000.0f, 0.0f, 0.0f, 100.0f})); // Band 12
     EXPECT_LT(f.magnitude(55, 100.0), f.magnitude(55, 1000.0));
     EXPECT_LT(f.magnitude(55, 10000.0), f.magnitude(55, 1000.0));
 }
