@@ -2,6 +2,7 @@
 #include "engine/effects/VectorDynamics.h"
 
 #include "engine/core/DspFlush.h"
+#include "engine/effects/FxSampleRules.h"
 
 #include <algorithm>
 #include <cmath>
@@ -149,7 +150,9 @@ void VectorDynamics::process(float& left, float& right) noexcept
             o = 0.0;
         dcIn[c] = y;
         dcOut[c] = o;
-        *out[c] = flush(static_cast<float>(o * outputGain));
+        // Input, band and output gains together reach some +200 dB: the result
+        // keeps the slot's sample rule so a stray setting cannot blow up what follows.
+        *out[c] = sanitiseFxSample(flush(static_cast<float>(o * outputGain)));
     }
 }
 } // namespace tembra

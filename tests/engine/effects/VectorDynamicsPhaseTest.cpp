@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -55,6 +56,36 @@ TEST(VectorDynamics, LevelAndPowerReadingsOfAConstant)
         }
         EXPECT_NEAR(d->bandLevelDb(0), level ? 0.0 : 10.0 * std::log10(2.0), 0.01) << level;
     }
+}
+
+TEST(VectorDynamics, EveryGainAtItsTopStaysWithinTheSlotSampleLimit)
+{
+    // Input, makeup and output gains at +48 dB with upward gain everywhere:
+    // without the output rule this reached about 3e7.
+    auto d = std::make_unique<VectorDynamics>();
+    d->prepare(48000.0);
+    auto c = dynamicsControls();
+    for (int b = 0; b < 3; ++b)
+    {
+        c[static_cast<std::size_t>(5 * b)] = 40.0f;
+        c[static_cast<std::size_t>(5 * b + 1)] = 40.0f;
+        c[static_cast<std::size_t>(5 * b + 2)] = 100.0f;
+        c[static_cast<std::size_t>(5 * b + 4)] = 48.0f;
+    }
+    c[28] = 48.0f;
+    c[29] = 48.0f;
+    c[30] = 60.0f;
+    d->set(c);
+    float peak = 0.0f;
+    for (int i = 0; i < 4800; ++i)
+    {
+        float l = (i % 2 == 0) ? 0.5f : -0.5f, r = 0.25f;
+        d->process(l, r);
+        ASSERT_TRUE(std::isfinite(l) && std::isfinite(r));
+        peak = std::max(peak, std::max(std::fabs(l), std::fabs(r)));
+    }
+    EXPECT_LE(peak, 32.0f);
+    EXPECT_GT(peak, 1.0f);
 }
 
 TEST(VectorDynamics, GainComputerCases)
