@@ -21,9 +21,10 @@
 // wavetable renderers (WavetableSource.cpp, WavetableKernels.h) and the
 // classic engines (ClassicEngine.cpp). Renderers of the other engines (FM
 // operators, analog-modelled and architecture sources, wave circuit and
-// spectral table core, partial and overtone banks, sample, grain and
-// spectral players) join there, each in a file of its own, at the places
-// the dispatcher marks; until they do, those engines render silence.
+// spectral table core, partial and overtone banks) join there, each in a
+// file of its own, at the places the dispatcher marks. A bank's recording
+// plays through the sample players under samples/ (one file pair each);
+// OscillatorSamples.cpp chooses the player and feeds it the controls.
 //
 // The classic engines (Vintage, Hard Digital, Electric, Poly Circuit) render
 // through one kernel compiled per engine and shape (runClassic), for a run of

@@ -5,28 +5,19 @@
 // as instrument grains for the voice's grain cloud.
 #include "engine/oscillators/samples/SamplePlayback.h"
 
+#include "engine/oscillators/samples/SampleMath.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace tembra
 {
+using sampleMath::roundHalfAway;
+using sampleMath::wrapNonNegative;
 namespace
 {
 constexpr double minus80dB = 9.210340371976184; // ln(10^4)
 constexpr double minus72dB = 8.28930633478;
-
-double roundHalfAway(double x) noexcept
-{
-    return x < 0.0 ? -std::floor(-x + 0.5) : std::floor(x + 0.5);
-}
-
-double wrapNonNegative(double x, double period) noexcept
-{
-    double w = std::fmod(x, period);
-    if (w < 0.0)
-        w += period;
-    return w;
-}
 
 bool loops(const SampleRegion& r) noexcept
 {
@@ -454,5 +445,23 @@ void SamplePlayback::readInstrumentGrain(const SamplePlaybackData& data, double 
         left += static_cast<float>(weight * l);
         right += static_cast<float>(weight * rr);
     }
+}
+
+bool SamplePlayback::playingRegion(const SamplePlaybackData& data, std::int32_t& region, float& position) const noexcept
+{
+    for (int i = 0; i < voiceCount_; ++i)
+    {
+        const RegionVoice& v = voices_[static_cast<std::size_t>(i)];
+        if (static_cast<std::size_t>(v.region) >= data.regions.size())
+            continue;
+        const SampleRegion& r = data.regions[static_cast<std::size_t>(v.region)];
+        const double at = v.position >= 0.0 ? v.position : v.triggerPosition;
+        if (at >= r.end || v.gain == 0.0f)
+            continue;
+        region = v.region;
+        position = static_cast<float>(std::clamp((at - r.first) / std::max(r.end - r.first, 1), 0.0, 1.0));
+        return true;
+    }
+    return false;
 }
 } // namespace tembra

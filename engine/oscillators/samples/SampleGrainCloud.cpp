@@ -3,27 +3,18 @@
 // clock (free-running or synced to the host tempo).
 #include "engine/oscillators/samples/SamplePlayback.h"
 
+#include "engine/oscillators/samples/SampleMath.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
 namespace tembra
 {
+using sampleMath::roundHalfAway;
+using sampleMath::wrapNonNegative;
 namespace
 {
-double roundHalfAway(double x) noexcept
-{
-    return x < 0.0 ? -std::floor(-x + 0.5) : std::floor(x + 0.5);
-}
-
-double wrapNonNegative(double x, double period) noexcept
-{
-    double w = std::fmod(x, period);
-    if (w < 0.0)
-        w += period;
-    return w;
-}
-
 // The allowed interval (mask bit i mod 12) nearest to t, the lower on ties.
 double snapToMask(double t, std::uint32_t mask) noexcept
 {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "engine/oscillators/SamplePlaybackData.h"
+#include "engine/oscillators/samples/SampleMath.h"
 #include "engine/oscillators/SampleSequenceSelection.h"
 #include "engine/oscillators/samples/ZadedSampleResonator.h"
 
@@ -133,6 +134,8 @@ public:
     void readInstrumentGrain(const SamplePlaybackData& data, double timeOffset, float& left,
                              float& right) const noexcept;
     bool hasActiveInstrumentVoice() const noexcept { return exportCount_ > 0; }
+    // [audio] The first sounding region voice: its region and position 0..1 within it (false: none).
+    bool playingRegion(const SamplePlaybackData& data, std::int32_t& region, float& position) const noexcept;
     // [audio] Frame reader of a region; the caller keeps first <= position < end.
     static void readRegionStereo(const SamplePlaybackData& data, const SampleRegion& region, double position,
                                  bool inLoop, float& left, float& right) noexcept;
@@ -167,12 +170,7 @@ private:
     float regionEnvelope(const SampleRegion& region, const RegionVoice& v, double held) const noexcept;
     std::uint32_t nextRandom() noexcept
     {
-        std::uint32_t x = randomState;
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        randomState = x;
-        return x;
+        return sampleMath::xorshift32(randomState);
     }
     // u in -1 .. 1 + 2^-23, single precision.
     float drawSigned() noexcept

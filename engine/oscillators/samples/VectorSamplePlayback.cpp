@@ -1,26 +1,17 @@
 #include "engine/oscillators/samples/VectorSamplePlayback.h"
 
+#include "engine/oscillators/samples/SampleMath.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
 namespace tembra
 {
+using sampleMath::wrapNonNegative;
+using sampleMath::finiteOr;
 namespace
 {
-double finiteOr(double x, double fallback) noexcept
-{
-    return std::isfinite(x) ? x : fallback;
-}
-
-double wrapNonNegative(double x, double period) noexcept
-{
-    double w = std::fmod(x, period);
-    if (w < 0.0)
-        w += period;
-    return w;
-}
-
 // Linear read of one channel; 0 outside [0, n).
 float readAt(const std::vector<float>& s, double q) noexcept
 {

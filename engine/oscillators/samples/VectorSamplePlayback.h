@@ -9,6 +9,7 @@
 #pragma once
 
 #include "engine/oscillators/SamplePlaybackData.h"
+#include "engine/oscillators/samples/SampleMath.h"
 #include "engine/oscillators/VectorGrainParameters.h"
 #include "engine/oscillators/VectorSampleParameters.h"
 
@@ -40,12 +41,7 @@ public:
 private:
     std::uint32_t next() noexcept
     {
-        std::uint32_t x = randomState;
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        randomState = x;
-        return x;
+        return sampleMath::xorshift32(randomState);
     }
 
     double position_ = -1.0;
@@ -88,12 +84,7 @@ public:
 private:
     std::uint32_t next() noexcept
     {
-        std::uint32_t x = randomState;
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        randomState = x;
-        return x;
+        return sampleMath::xorshift32(randomState);
     }
     // [-1, 1)
     double drawSigned() noexcept { return static_cast<double>(next() >> 8) * 0x1.0p-23 - 1.0; }

@@ -1,19 +1,18 @@
 #include "engine/oscillators/samples/VectorSpectralPlayback.h"
 
+#include "engine/oscillators/samples/SampleMath.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
 namespace tembra
 {
+using sampleMath::wrapNonNegative;
+using sampleMath::finiteOr;
 namespace
 {
 constexpr double twoPi = 2.0 * std::numbers::pi;
-
-double finiteOr(double x, double fallback) noexcept
-{
-    return std::isfinite(x) ? x : fallback;
-}
 
 // Linear interpolation that never leaves the range of its two ends.
 double monotoneLerp(double a, double b, double t) noexcept
@@ -22,13 +21,6 @@ double monotoneLerp(double a, double b, double t) noexcept
     return std::clamp(y, std::min(a, b), std::max(a, b));
 }
 
-double wrapNonNegative(double x, double period) noexcept
-{
-    double w = std::fmod(x, period);
-    if (w < 0.0)
-        w += period;
-    return w;
-}
 } // namespace
 
 SpectralTransformPlan::SpectralTransformPlan()
@@ -265,11 +257,7 @@ float VectorSpectralPlayback::process(const SamplePlaybackData& data, const Vect
 
     if (!started_)
     {
-        std::uint32_t x = randomState_;
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        randomState_ = x;
+        const std::uint32_t x = sampleMath::xorshift32(randomState_);
         const double r = static_cast<double>(x >> 8) * 0x1.0p-24;
         const double s0 = std::clamp(std::clamp(finiteOr(p.randomStart, 0.0), 0.0, 1.0) * r + start, 0.0, 1.0) * last;
         scanPosition_ = analysisPosition_ = s0;
