@@ -1,12 +1,13 @@
 // Sample players: nanoseconds per unison-copy-sample at 16 unison copies,
 // through the oscillator's dispatch as the voice calls it (one sample at a
 // time, controls held still), and for the plain player on its own.
-// Goal: the plain sample player at most 6 ns per copy-sample.
+// Goal: the plain sample player at most 6 ns per copy-sample. Times are the
+// thread's CPU time, so a busy machine inflates them less than wall time.
 #include "engine/oscillators/Oscillator.h"
 #include "engine/oscillators/samples/VectorSpectralPlayback.h"
 
 #include <atomic>
-#include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -16,6 +17,13 @@
 namespace
 {
 using namespace tembra;
+
+double threadNanoseconds()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
+}
 constexpr double rate = 48000.0;
 constexpr int copies = 16;
 
@@ -99,14 +107,14 @@ double nanosecondsPerCopySample(const Scenario& s, int samples)
         o.sourceNoteOn(true);
     }
     float sink = 0.0f;
-    const auto start = std::chrono::steady_clock::now();
+    const double start = threadNanoseconds();
     for (int i = 0; i < samples; ++i)
         for (Oscillator& o : unison)
             sink += o.processSample(0.1f, 0.0, OscWarpMode::off, 0.0f, 0.0f, OscWarpMode::off, 0.0f, false);
-    const auto end = std::chrono::steady_clock::now();
+    const double end = threadNanoseconds();
     if (!std::isfinite(sink))
         std::puts("non-finite output");
-    return std::chrono::duration<double, std::nano>(end - start).count() / (static_cast<double>(samples) * copies);
+    return (end - start) / (static_cast<double>(samples) * copies);
 }
 
 double plainPlayerNanoseconds(int samples)
@@ -114,15 +122,15 @@ double plainPlayerNanoseconds(int samples)
     const auto b = bank(3, false, false);
     std::vector<SamplePlayback> unison(copies);
     float sink = 0.0f;
-    const auto start = std::chrono::steady_clock::now();
+    const double start = threadNanoseconds();
     for (int i = 0; i < samples; ++i)
         for (int c = 0; c < copies; ++c)
             sink += unison[static_cast<std::size_t>(c)].process(*b->sample(), 261.6 * (1.0 + 0.001 * c), rate, 0.0f,
                                                                  1.0f, std::nullopt, 60, 0.0, false, false);
-    const auto end = std::chrono::steady_clock::now();
+    const double end = threadNanoseconds();
     if (!std::isfinite(sink))
         std::puts("non-finite output");
-    return std::chrono::duration<double, std::nano>(end - start).count() / (static_cast<double>(samples) * copies);
+    return (end - start) / (static_cast<double>(samples) * copies);
 }
 } // namespace
 

@@ -138,28 +138,41 @@ float SamplePlayback::process(const SamplePlaybackData& data, double frequencyHz
     else
     {
         const int n = data.frameCount();
-        const double step = frequencyHz * data.sampleRate / (sampleRate * data.rootFrequency);
-        const double start =
-            static_cast<double>(std::isfinite(startPosition) ? std::clamp(startPosition, 0.0f, 1.0f) : 0.0f)
-            * static_cast<double>(n - 1);
+        const double end = static_cast<double>(n);
+        if (frequencyHz != stepKey_[0] || sampleRate != stepKey_[1] || data.sampleRate != stepKey_[2]
+            || data.rootFrequency != stepKey_[3])
+        {
+            stepKey_ = {frequencyHz, sampleRate, data.sampleRate, data.rootFrequency};
+            step_ = frequencyHz * data.sampleRate / (sampleRate * data.rootFrequency);
+        }
+        const auto startFrame = [&] {
+            return static_cast<double>(std::isfinite(startPosition) ? std::clamp(startPosition, 0.0f, 1.0f) : 0.0f)
+                   * (end - 1.0);
+        };
         if (position_ < 0.0)
-            position_ = start;
+            position_ = startFrame();
         if (data.sampleMode == 2)
             processGrainCloud(data, frequencyHz, sampleRate, startPosition, phaseLockOverride, note, left, right);
-        else if (position_ < static_cast<double>(n))
+        else if (position_ < end)
         {
-            left = data.read(0, position_, 0);
-            right = data.read(1, position_, 0);
-            if (std::isfinite(step))
-                position_ += step;
-            else
-                position_ = static_cast<double>(n); // no usable pitch: the sample ends
-            if (data.sampleMode == 3 && position_ >= static_cast<double>(n))
-                position_ = start + std::fmod(position_ - n, std::max(n - start, 1.0));
-            levelStages(data, left, right);
+            // Linear read of both channels (the position is inside the sample here).
+            const auto i = static_cast<std::size_t>(position_);
+            const std::size_t j = i + 1 < static_cast<std::size_t>(n) ? i + 1 : i;
+            const float f = static_cast<float>(position_ - static_cast<double>(i));
+            left = data.left[i] + f * (data.left[j] - data.left[i]);
+            right = data.right[i] + f * (data.right[j] - data.right[i]);
+            position_ = std::isfinite(step_) ? position_ + step_ : end; // no usable pitch: the sample ends
+            if (data.sampleMode == 3 && position_ >= end)
+            {
+                const double start = startFrame();
+                position_ = start + std::fmod(position_ - end, std::max(end - start, 1.0));
+            }
+            if (overrides.applyZadedLevel || overrides.applyNormalisation)
+                levelStages(data, left, right);
         }
     }
-    resonator.process(left, right, frequencyHz, sampleRate);
+    if (resonator.mix() > 0.0f)
+        resonator.process(left, right, frequencyHz, sampleRate);
     lastSide_ = (left - right) * 0.5f;
     return (left + right) * 0.5f;
 }

@@ -183,6 +183,8 @@ private:
 
     // Modes 1 and 3
     double position_ = -1.0;
+    double step_ = 0.0;
+    std::array<double, 4> stepKey_ {-1.0, -1.0, -1.0, -1.0}; // frequency and rates the step is for
     // Grain cloud
     std::array<Grain, maxGrains> grains_ {};
     double grainClock_ = 0.0, scanOffset_ = 0.0, phaseLockPhase_ = 0.0, auxPhase_ = 0.0;
