@@ -381,3 +381,26 @@ TEST(SamplePlayersOnTheAudioThread, FiniteOverPositionsRatesAndExtremePitchesWit
         }
     EXPECT_EQ(guard.allocations(), 0u);
 }
+
+TEST(SampleOscillator, PlainSampleBankPlaysItsRecordingAndRestartsAtANewNote)
+{
+    const auto bank = rampBank(480);
+    OscillatorSourceParameters s = sampleSource();
+    Oscillator osc;
+    osc.prepare(rate, bank.get(), rate);
+    osc.setSourceParameters(s, Fm4Parameters {});
+    osc.setFrequency(bank->sample()->rootFrequency);
+    osc.reset(0.0);
+    osc.sourceNoteOn(true);
+    const auto next = [&] {
+        return osc.processSample(0.0f, 0.0, OscWarpMode::off, 0.0f, 0.0f, OscWarpMode::off, 0.0f, false);
+    };
+    for (int i = 0; i < 480; ++i)
+        ASSERT_FLOAT_EQ(next(), 0.001f * static_cast<float>(i));
+    EXPECT_EQ(next(), 0.0f); // the one-shot has ended
+    osc.sourceNoteOn(false);  // a legato note keeps it ended
+    EXPECT_EQ(next(), 0.0f);
+    osc.sourceNoteOn(true); // a new note starts it again
+    EXPECT_EQ(next(), 0.0f);
+    EXPECT_FLOAT_EQ(next(), 0.001f);
+}
