@@ -168,14 +168,6 @@ float Oscillator::dispatchSample(float position, double phaseModulation, OscWarp
                                   warp2Amount);
 }
 
-float Oscillator::renderBankSample(float, double, OscWarpMode, float, OscWarpMode, float, bool) noexcept
-{
-    // Spectral, vector grain, vector sample, instrument and plain sample
-    // playback of the bank's recording join here, in that order of
-    // preference; a spectral request without a player slot stays silent.
-    return 0.0f;
-}
-
 template <typename Sink>
 TEMBRA_OSC_INLINE void Oscillator::renderBlock(float position, double phaseModulation, OscWarpMode warpMode,
                                                float warpAmount, int n, Sink sink) noexcept

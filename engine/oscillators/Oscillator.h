@@ -21,9 +21,10 @@
 // wavetable renderers (WavetableSource.cpp, WavetableKernels.h) and the
 // classic engines (ClassicEngine.cpp). Renderers of the other engines (FM
 // operators, analog-modelled and architecture sources, wave circuit and
-// spectral table core, partial and overtone banks, sample, grain and
-// spectral players) join there, each in a file of its own, at the places
-// the dispatcher marks; until they do, those engines render silence.
+// spectral table core, partial and overtone banks) join there, each in a
+// file of its own, at the places the dispatcher marks. A bank's recording
+// plays through the sample players under samples/ (one file pair each);
+// OscillatorSamples.cpp chooses the player and feeds it the controls.
 //
 // The classic engines (Vintage, Hard Digital, Electric, Poly Circuit) render
 // through one kernel compiled per engine and shape (runClassic), for a run of
@@ -56,6 +57,8 @@
 #include "engine/oscillators/TableRead.h"
 #include "engine/oscillators/VectorTableCore.h"
 #include "engine/oscillators/WavetableBank.h"
+#include "engine/oscillators/samples/SamplePlayback.h"
+#include "engine/oscillators/samples/VectorSamplePlayback.h"
 #include "engine/oscillators/sources/Fm4OperatorBank.h"
 #include "engine/oscillators/sources/OvertoneBank.h"
 #include "engine/oscillators/sources/SpectrumPartialCore.h"
@@ -118,6 +121,28 @@ public:
     void clearSource() noexcept;
     // The voice's phase-vocoder player slot for this copy (may stay null).
     void setSpectralPlayback(std::atomic<VectorSpectralPlayback*>* slot) noexcept { spectralPlayback_ = slot; }
+    // [audio] The note's round-robin and choke choice for an instrument sample (after sourceNoteOn).
+    void setSampleSequence(const SampleSequenceSelection& selection) noexcept;
+    // [audio] The player installed in the phase-vocoder slot, or null.
+    VectorSpectralPlayback* spectralPlayer() const noexcept
+    {
+        return spectralPlayback_ != nullptr ? spectralPlayback_->load(std::memory_order_acquire) : nullptr;
+    }
+    // Sample players (read by the voice's grain cloud, telemetry and tests).
+    const SamplePlayback& samplePlayback() const noexcept { return samplePlayback_; }
+    const VectorSamplePlayback& vectorSamplePlayer() const noexcept { return vectorSamplePlayer_; }
+    const VectorGrainPlayback& vectorGrainPlayer() const noexcept { return vectorGrainPlayer_; }
+    // [audio] The instrument-sample renderer (bank samples chosen by MIDI note).
+    float processInstrumentSample(const SamplePlaybackData& data, float startPosition, double phaseModulation,
+                                  OscWarpMode warp1, float warpAmount1, OscWarpMode warp2, float warpAmount2,
+                                  bool exportGrains) noexcept;
+    // Per-channel state of the colour filter applied to the voice's instrument cloud.
+    struct InstrumentCloudColour
+    {
+        std::array<float, 2> s1 {}, s2 {}, dc {};
+    };
+    // [audio] Filters a pair of the instrument cloud in place with this oscillator's colour.
+    void colourInstrumentCloud(InstrumentCloudColour& state, float& left, float& right) const noexcept;
 
     // [audio] One source sample (the mid value for stereo renderers). The
     // steady clean case at the held table position is inline; everything
@@ -348,6 +373,10 @@ private:
     void advancePhase(double inc) noexcept;
     float renderBankSample(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount,
                            OscWarpMode warp2Mode, float warp2Amount, bool exportGrains) noexcept;
+    // Sample players: controls from the stored record, resets and seeds (OscillatorSamples.cpp).
+    void applySampleControls(const OscillatorSourceParameters& previous, bool modeChanged) noexcept;
+    void resetSamplePlayers() noexcept;
+    void seedSamplePlayers(std::uint32_t seed) noexcept;
     float toneStep(float x) noexcept;
     float dcBlock(float y) noexcept;
     float drive(float sample, float amount, float bias) noexcept;
@@ -499,6 +528,9 @@ private:
     VectorTableCore vectorCore_ {};
     Fm4OperatorBank fmBank_ {};
     OvertoneState overtone_ {};
+    SamplePlayback samplePlayback_ {};
+    VectorSamplePlayback vectorSamplePlayer_ {};
+    VectorGrainPlayback vectorGrainPlayer_ {};
     SpectrumTableCore spectrumCore_ {};
     SpectrumPartialCore partialCore_ {};
     // Wave circuit state (Classic core)

@@ -1,5 +1,6 @@
 // Oscillator set-up, parameter changes and note lifecycle.
 #include "engine/oscillators/OscillatorSteps.h"
+#include "engine/oscillators/samples/VectorSpectralPlayback.h"
 #include "engine/oscillators/sources/PureAnalogOscillator.h"
 
 namespace tembra
@@ -52,7 +53,7 @@ void Oscillator::prepare(double sampleRate, const WavetableBank* bank, double ba
     fmBank_.prepare(sampleRate_, smooth15ms_, 1.0 - std::exp(-twoPi * 5.0 / sampleRate_));
     if (bank != bank_)
     {
-        // Sample playback, resonator and vector players reset here once they join.
+        resetSamplePlayers();
         restartRequested_ = false;
     }
     // Frame selection and table rows are read afresh, also from a bank built
@@ -83,7 +84,7 @@ void Oscillator::setFrequency(double hz) noexcept
 
 void Oscillator::reset(double startPhase) noexcept
 {
-    // Sample playback, resonator, vector and spectral players reset here once they join.
+    resetSamplePlayers();
     const double p = std::isfinite(startPhase) ? startPhase - std::floor(startPhase) : 0.0;
     settleDrift();
     phase_ = p;
@@ -115,6 +116,7 @@ void Oscillator::setDriftIdentity(std::uint32_t identity) noexcept
     settleDrift();
     driftIdentity_ = identity;
     grainSeed_ = identity < 2u ? 1u : identity; // also the sample and vector players' seed
+    seedSamplePlayers(grainSeed_);
     driftC_ = oscillatorDriftHash(identity ^ 1759714724u);
     driftD_ = oscillatorDriftHash(identity ^ 0xB5297A4Du);
     driftRateC_ = 0.35 + 0.15 * oscillatorDriftHash(identity ^ 458671337u);
@@ -185,7 +187,6 @@ void Oscillator::setSourceParameters(const OscillatorSourceParameters& params, c
     const bool engineChanged = modeChanged || engineNumber != previous.engine;
     const bool shapeChanged = shape != previous.sourceShape && engine != SourceEngine::wavetable
         && engine != SourceEngine::fmOperators && !(engine == SourceEngine::prism && params.detail3 >= 1.0f);
-    // modeChanged: sample playback and resonator reset here once they join.
     if (engine == SourceEngine::overtone)
     {
         if (params.zadedModal != previous.zadedModal)
@@ -233,7 +234,8 @@ void Oscillator::setSourceParameters(const OscillatorSourceParameters& params, c
         ? clampTo(params.zadedResonatorInharmonicity / 100.0f, -1.0f, 1.0f)
         : 0.0f;
     if (params.zadedResonatorModel != zaded_.resonatorModel)
-        zaded_.resonatorModel = params.zadedResonatorModel; // the resonator resets here once it joins
+        zaded_.resonatorModel = params.zadedResonatorModel;
+    applySampleControls(previous, modeChanged);
 
     // Wave circuit and spectral table core controls.
     if (params.waveCircuitEnabled || core == SynthesisCore::spectralTable)
@@ -408,6 +410,16 @@ void Oscillator::sourceNoteOn(bool newNote) noexcept
         if (spectralCore)
             partialCore_.restart(phase_, driftIdentity_);
     }
+    if (newNote || !noteActive_)
+    {
+        if (newNote || playsInstrument() || (spectralCore && stored_.zadedSample))
+            samplePlayback_.restart();
+        vectorSamplePlayer_.reset();
+        vectorGrainPlayer_.reset();
+        if (stored_.vectorSample.spectralMode)
+            if (VectorSpectralPlayback* player = spectralPlayer())
+                player->reset();
+    }
     if (sourceEngine() == SourceEngine::ember)
     {
         if (newNote || !noteActive_)
@@ -428,8 +440,9 @@ void Oscillator::sourceNoteOn(bool newNote) noexcept
 void Oscillator::setNoteExpression(float expression, bool legato, int note) noexcept
 {
     const float e = clampUnit(expression, 1.0f);
-    // A legato change of note or expression re-selects instrument zones here
-    // once instrument playback joins.
+    // A legato change of note or expression chooses the instrument's zones again.
+    if (legato && (note != noteNumber_ || e != noteExpression_) && playsInstrument())
+        samplePlayback_.requestRegionReselection();
     noteExpression_ = e;
     legatoNote_ = legato;
     noteNumber_ = note;
@@ -438,13 +451,16 @@ void Oscillator::setNoteExpression(float expression, bool legato, int note) noex
 void Oscillator::restartInstrumentOneShots() noexcept
 {
     if (playsInstrument())
-        restartRequested_ = true; // the instrument player re-arms its one-shot zones
+    {
+        restartRequested_ = true;
+        samplePlayback_.requestRegionReselection(); // finished one-shot zones start again
+    }
 }
 
 void Oscillator::sourceNoteOff() noexcept
 {
     noteActive_ = false;
-    // The sample release marker joins here with the sample players.
+    samplePlayback_.release();
     if (sourceEngine() == SourceEngine::fmOperators)
         fmBank_.releaseNote();
 }
@@ -461,6 +477,7 @@ void Oscillator::clearSource() noexcept
     clearArchitectureState();
     accentLevel_ = 0.0f;
     grainSeed_ = defaultSeed;
+    seedSamplePlayers(defaultSeed);
     settleDrift();
     driftC_ = defaultDriftC;
     driftD_ = defaultDriftD;

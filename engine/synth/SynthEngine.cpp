@@ -35,7 +35,11 @@ SynthEngine::SynthEngine()
         pool.voice(i).setSampleSequenceStates(sampleSequences.data());
     rackObjects = { liveRack.get(), transitionRack.get() };
     for (int i = 0; i < maxVoices; ++i)
+    {
         pool.voice(i).setHomeSceneState(&storedScene);
+        for (int k = 0; k < SpectralPlayerTable::oscillatorCount; ++k)
+            pool.voice(i).setSpectralPlaybackSlots(static_cast<std::size_t>(k), spectralPlayers.slots(k, i));
+    }
     dispatch.setNoteStartHook(
         [](void* engine, Voice& voice) noexcept { return static_cast<SynthEngine*>(engine)->prepareNoteRandomness(voice); },
         this);

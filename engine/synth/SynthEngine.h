@@ -57,6 +57,7 @@
 #include "engine/synth/StableVoicePool.h"
 #include "engine/synth/TelemetryPublication.h"
 #include "engine/synth/VoiceEventDispatch.h"
+#include "engine/synth/SpectralPlayerTable.h"
 #include "engine/voice/Voice.h"
 
 #include <array>
@@ -113,6 +114,10 @@ public:
     void setParameters(const SynthParameters& parameters) noexcept;
     // [audio] Clears both racks' tails; the output glides over 2 ms to the new signal.
     void clearFx() noexcept;
+    // [message] Makes sure every voice and unison copy of oscillator 0..3 has a
+    // phase-vocoder player (built here, installed lock-free; never removed).
+    void reserveSpectralPlayback(int oscillator) { spectralPlayers.reserve(oscillator); }
+    const SpectralPlayerTable& spectralPlayerTable() const noexcept { return spectralPlayers; }
     // [audio] Stops every voice when an oscillator starts or stops playing an instrument.
     void endVoicesForInstrumentChange() noexcept;
 
@@ -320,6 +325,7 @@ private:
     std::uint64_t instrumentChangeCounter = 0;
     // Round-robin and choke counting shared by all voices, one per oscillator.
     std::array<SampleSequenceState, 4> sampleSequences {};
+    SpectralPlayerTable spectralPlayers;
 
     // Performance engine and the buffer of the events it emits.
     PerformanceEngine performance;

@@ -238,6 +238,12 @@ public:
     float curvedVelocity() const noexcept;
     // [audio] The engine's four shared sequence states (OSC 1..4), or null.
     void setSampleSequenceStates(SampleSequenceState* fourStates) noexcept { sampleSequenceStates = fourStates; }
+    // [message] Oscillator k's phase-vocoder player slots, one per unison copy in a row (null: none).
+    void setSpectralPlaybackSlots(std::size_t k, std::atomic<VectorSpectralPlayback*>* slots) noexcept
+    {
+        for (std::size_t c = 0; c < static_cast<std::size_t>(maxUnisonVoices) && k < static_cast<std::size_t>(oscillatorCount); ++c)
+            oscillators[k][c].setSpectralPlayback(slots != nullptr ? slots + c : nullptr);
+    }
 
     // Engine-written note-start state: the slot among eight voices, the
     // noise start value and the phase rows a phase stream or the newest
@@ -420,6 +426,7 @@ private:
     std::array<std::array<Oscillator, maxUnisonVoices>, oscillatorCount> oscillators;
     Oscillator subOscillator;
     std::array<DoraziCloud, oscillatorCount> doraziClouds {};
+    std::array<Oscillator::InstrumentCloudColour, oscillatorCount> instrumentCloudColours {};
     LinearSmoother doraziAmountSmoother;
 
     // Filters: 3/4 on the heap (filter 3 L, 3 R, 4 L, 4 R), 1/2 inline

@@ -444,8 +444,11 @@ void Voice::processInternalSample(float& left, float& right) noexcept
     auto renderRaw = [&](std::size_t slot, Oscillator& osc, float position, double phase, bool render, OscWarpMode warp1,
                          float amount1, OscWarpMode warp2, float amount2, float& side) -> float {
         float mid = 0.0f;
+        // The first copy of an instrument publishes its zones for the grain cloud.
+        const bool exportGrains = playsInstrument[slot] && &osc == oscillators[slot].data()
+                                  && (doraziAmountSmoother.current > 0.0f || parameters.doraziAmount > 0.0f);
         if (render)
-            mid = osc.processSample(position, phase, warp1, amount1, fmBankValues[slot], warp2, amount2, false);
+            mid = osc.processSample(position, phase, warp1, amount1, fmBankValues[slot], warp2, amount2, exportGrains);
         side = (render && bankSide[slot]) ? osc.secondOutput : 0.0f;
         return mid;
     };
@@ -680,11 +683,18 @@ void Voice::processInternalSample(float& left, float& right) noexcept
     if (cloudAmount > 0.0f)
         for (std::size_t k = 0; k < oscillatorCount; ++k)
         {
-            if (gains[k] <= 1.0e-6f || playsInstrument[k])
+            if (gains[k] <= 1.0e-6f)
                 continue;
             float cl = 0.0f, cr = 0.0f;
             const float pan = smoothers.oscPan[k].current;
-            doraziClouds[k].process(*banks[k], oscillators[k][0].frequency(), positions[k], pan, cl, cr);
+            if (playsInstrument[k])
+            {
+                const Oscillator& first = oscillators[k][0];
+                doraziClouds[k].processInstrument(*banks[k]->sample(), first.samplePlayback(), pan, cl, cr);
+                first.colourInstrumentCloud(instrumentCloudColours[k], cl, cr);
+            }
+            else
+                doraziClouds[k].process(*banks[k], oscillators[k][0].frequency(), positions[k], pan, cl, cr);
             if (sculptDepth[k] > 0.0f && sculpting)
             {
                 cl = vectorSculpt(cl, sculptWeights, sculptDepth[k]);

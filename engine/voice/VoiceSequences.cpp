@@ -19,6 +19,8 @@ void Voice::startSampleSequences() noexcept
             continue;
         sequenceSelections[k] = sampleSequenceStates[k].next(*data, midiNote, velocity, oscillators[k][0].frequency());
         sequenceSelectionValid[k] = true;
+        for (auto& copy : oscillators[k])
+            copy.setSampleSequence(sequenceSelections[k]);
     }
 }
 

@@ -95,6 +95,16 @@ VisualTelemetry Voice::getVisualTelemetry() const noexcept
     }
     for (std::size_t k = 0; k < oscillatorCount; ++k)
         t.oscillatorPhase[k] = static_cast<float>(oscillators[k][0].phase());
+    if (!anyInstrument)
+        return t;
+    // The instrument region the first unison copy is playing, and where in it.
+    for (std::size_t k = 0; k < oscillatorCount; ++k)
+        if (instrumentData[k] != nullptr && parameters.oscillatorEnabled[k] != 0)
+        {
+            auto& s = t.samplePlayback[k];
+            if (!oscillators[k][0].samplePlayback().playingRegion(*instrumentData[k], s.region, s.position))
+                s = {};
+        }
     return t;
 }
 } // namespace tembra

@@ -23,6 +23,8 @@ Tembra3AudioProcessor::Tembra3AudioProcessor()
     };
     midiContext.notePhaseContext = this;
 
+    // A bank with spectral frames gets its phase-vocoder players before the audio thread sees it.
+    wavetables.setSpectralReserve([this](int osc) { engine->reserveSpectralPlayback(osc); });
     wavetables.publishFactoryBanks();
     noteClip.restoreNoteClipV92();
     macroState.restoreMacro20StateFromValueTree();

@@ -67,6 +67,8 @@ void Tembra3WavetableSelections::publish(int osc, Bank b)
 {
     if (b == nullptr)
         b = Tembra3WavetableLibrary::factoryBank();
+    if (spectralReserve && hasSpectralFrames(b.get()))
+        spectralReserve(clampSlot(osc));
     slots[(size_t) clampSlot(osc)].store(std::move(b));
 }
 

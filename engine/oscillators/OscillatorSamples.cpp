@@ -1,0 +1,186 @@
+// The oscillator's sample players: which one plays a bank's recording, the
+// instrument-sample renderer, the instrument cloud's colour filter, and how
+// the record's controls, resets and seeds reach the players.
+#include "engine/oscillators/OscillatorSteps.h"
+#include "engine/oscillators/samples/VectorSpectralPlayback.h"
+#include "engine/oscillators/sources/WavetableKernels.h"
+
+namespace tembra
+{
+float Oscillator::renderBankSample(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount,
+                                   OscWarpMode warp2Mode, float warp2Amount, bool exportGrains) noexcept
+{
+    const SamplePlaybackData& data = *bank_->sample();
+    const VectorSampleParameters& vector = stored_.vectorSample;
+    if (vector.spectralMode && data.spectralFrames != nullptr)
+    {
+        VectorSpectralPlayback* player = spectralPlayer();
+        if (player == nullptr)
+            return 0.0f; // no player reserved for this copy: silence
+        const float y = player->process(data, vector, frequency_, sampleRate_, position);
+        secondOutput = player->side();
+        return y;
+    }
+    if (stored_.vectorGrain.enabled && data.sampleMode == 2)
+    {
+        const float y = vectorGrainPlayer_.process(data, stored_.vectorGrain, vector, frequency_, sampleRate_, position,
+                                                   phaseModulation);
+        secondOutput = vectorGrainPlayer_.side();
+        return y;
+    }
+    if (vector.playbackOn && !data.selectRegionByMidiNote && data.sampleMode != 2)
+    {
+        const float y =
+            vectorSamplePlayer_.process(data, vector, frequency_, sampleRate_, position, phaseModulation);
+        secondOutput = vectorSamplePlayer_.side();
+        return y;
+    }
+    if (data.selectRegionByMidiNote)
+        return processInstrumentSample(data, position, phaseModulation, warpMode, warpAmount, warp2Mode, warp2Amount,
+                                       exportGrains);
+    restartRequested_ = false;
+    const std::optional<bool> lock =
+        stored_.grainPhaseLock.present ? std::optional<bool>(stored_.grainPhaseLock.value) : std::nullopt;
+    const float y = samplePlayback_.process(data, frequency_, sampleRate_, position, noteExpression_, lock, noteNumber_,
+                                            0.0, false, false);
+    secondOutput = samplePlayback_.lastSide();
+    return y;
+}
+
+float Oscillator::processInstrumentSample(const SamplePlaybackData& data, float startPosition,
+                                          double phaseModulation, OscWarpMode warp1, float warpAmount1,
+                                          OscWarpMode warp2, float warpAmount2, bool exportGrains) noexcept
+{
+    smoothControls();
+    stepDriftPhases();
+    double f = frequency_;
+    double increment = increment_;
+    if (driftNow_ > 0.0f)
+    {
+        increment = driftedIncrement(increment_);
+        f = increment * sampleRate_;
+    }
+
+    // Phase offset handed to the regions: modulation, warps and phase colour.
+    if (!std::isfinite(phaseModulation))
+        phaseModulation = 0.0;
+    double b = phaseModulation + samplePhaseOffset_;
+    const float colourDepth = detailNow_[0];
+    if (warp1 != OscWarpMode::off || warp2 != OscWarpMode::off || colourDepth > 0.0f)
+    {
+        const double base = frac(b + phase_);
+        const auto warp = [&](double p, OscWarpMode mode, float amount) {
+            if (mode != OscWarpMode::selfPhaseDistortion)
+                return warpPhase(p, mode, amount);
+            const double a = std::isfinite(amount) ? clampTo(static_cast<double>(amount), 0.0, 1.0) : 0.0;
+            const double feedback = stored_.zadedSample
+                                        ? 0.6019104 * a * a * selfPd_.oldest()
+                                        : 8.0 * a * a * a * a * clampTo(static_cast<double>(lastOutput), -1.0, 1.0);
+            return frac(p + feedback);
+        };
+        double warped = warp(base, warp2, warpAmount2);
+        warped = warp(warped, warp1, warpAmount1);
+        if (colourDepth > 0.0f)
+            warped += shapingDepth(increment, colourDepth)
+                      * (0.72 * sourceSine(warped) + 0.28 * (wrappedSine(warped + 0.25) - 1.0));
+        b += warped - base;
+    }
+    if (std::abs(b) > 0.5)
+        b = std::remainder(b, 1.0);
+
+    const std::optional<bool> lock =
+        stored_.grainPhaseLock.present ? std::optional<bool>(stored_.grainPhaseLock.value) : std::nullopt;
+    float y = samplePlayback_.process(data, f, sampleRate_, startPosition, noteExpression_, lock, noteNumber_, b, true,
+                                      exportGrains);
+    float side = samplePlayback_.lastSide();
+    if (stored_.zadedSample)
+        selfPd_.write(y);
+    y = colorSource(y, increment, &side);
+    secondOutput = side;
+    y = declick(y);
+    advancePhase(increment);
+    return y;
+}
+
+void Oscillator::colourInstrumentCloud(InstrumentCloudColour& state, float& left, float& right) const noexcept
+{
+    const float t = characterNow_;
+    const float q = detailNow_[0], h = detailNow_[1];
+    if (t == 0.35f && q == 0.0f && h == 0.0f)
+        return;
+    const float dark = std::max((0.35f - t) / 0.35f, 0.0f);
+    const float bright = std::max((t - 0.35f) / 0.65f, 0.0f);
+    const float c = smooth5Hz_;
+    float* channels[2] = {&left, &right};
+    for (std::size_t i = 0; i < 2; ++i)
+    {
+        const float x = std::isfinite(*channels[i]) ? *channels[i] : 0.0f;
+        const float e = x - state.s2[i];
+        const float bp = toneA1_ * state.s1[i] + toneA2_ * e;
+        const float lp = state.s2[i] + toneA2_ * state.s1[i] + toneA3_ * e;
+        state.s1[i] = 2.0f * bp - state.s1[i];
+        state.s2[i] = 2.0f * lp - state.s2[i];
+        const float y = (0.75f * bright * (x - lp) + x * (1.0f - 0.8f * dark) + 0.8f * dark * lp) * (1.0f - 0.65f * h)
+                        + 1.1f * h * toneDamping_ * bp;
+        state.dc[i] += c * (y - state.dc[i]);
+        *channels[i] = y - state.dc[i];
+    }
+}
+
+void Oscillator::setSampleSequence(const SampleSequenceSelection& selection) noexcept
+{
+    if (playsInstrument())
+        samplePlayback_.setSequenceSelection(selection);
+}
+
+void Oscillator::applySampleControls(const OscillatorSourceParameters& previous, bool modeChanged) noexcept
+{
+    const OscillatorSourceParameters& p = stored_;
+    if (p.vectorSample.spectralMode && !previous.vectorSample.spectralMode)
+        if (VectorSpectralPlayback* player = spectralPlayer())
+            player->reset();
+    if (p.vectorGrain.enabled && !previous.vectorGrain.enabled)
+        vectorGrainPlayer_.reset();
+    if (modeChanged)
+    {
+        samplePlayback_.restart();
+        selfPd_.slots[0] = selfPd_.slots[1] = 0.0f;
+        selfPd_.index = 0;
+    }
+    const auto& e = p.vectorSampleEnvelope;
+    samplePlayback_.contour = {e.enabled, e.attack, e.decay, e.sustain, e.release};
+    samplePlayback_.setZadedControls(p.zadedGrainDensity, p.zadedSampleLevel, p.zadedEngineLevel, p.tempoBpm);
+    samplePlayback_.setZadedAux(p.zadedGrainModLevel, p.zadedGrainJitter);
+    samplePlayback_.setGrainRatioControl(p.zadedGrainRatio);
+    SamplePlayback::Overrides& o = samplePlayback_.overrides;
+    o.envelope = zaded_.grainEnvelope;
+    o.pitchRandom = zaded_.grainPitchRandom;
+    o.startWidth = zaded_.grainStartWidth;
+    o.quantizeGrainPitch = p.pitchQuantize;
+    o.intervalMask = static_cast<std::uint32_t>(p.pitchScale) & 0xFFFu;
+    o.applyZadedLevel = p.zadedSourceLevels;
+    o.applyNormalisation = p.zadedNormaliseSample;
+    samplePlayback_.resonator.setControls(p.zadedResonatorMix, p.zadedResonatorCoarse, p.zadedResonatorResonance,
+                                          p.zadedResonatorInharmonicity, p.zadedResonatorModel == 1);
+}
+
+void Oscillator::resetSamplePlayers() noexcept
+{
+    samplePlayback_.restart();
+    vectorSamplePlayer_.reset();
+    vectorGrainPlayer_.reset();
+    if (stored_.vectorSample.spectralMode)
+        if (VectorSpectralPlayback* player = spectralPlayer())
+            player->reset();
+}
+
+void Oscillator::seedSamplePlayers(std::uint32_t seed) noexcept
+{
+    samplePlayback_.randomState = seed;
+    vectorSamplePlayer_.randomState = seed;
+    vectorGrainPlayer_.randomState = seed;
+    if (stored_.vectorSample.spectralMode)
+        if (VectorSpectralPlayback* player = spectralPlayer())
+            player->setIdentity(seed);
+}
+} // namespace tembra
