@@ -1,0 +1,259 @@
+// The model frame of the synthesised engines (FM Operators, Voltage, the
+// source architectures, Overtone outside the Spectrum core): per sample the
+// read phase and its warp, the smoothed controls, the drifted increment, the
+// table position, the engine's source, its colour and the declick, then the
+// phase. One kernel (runModel) compiled per engine renders a run of one
+// sample (processModelSample) and the blocks of renderSamples and
+// addSamples, so the two agree bit for bit; the block form takes the
+// engine's switches out of the sample loop and skips the steps that settled
+// controls and a held position make no-ops.
+//
+// The sources that render whole samples of their own (the wave circuit, the
+// Spectrum and Vector table cores, the struck body and independent partials)
+// take their per-sample renderer in a loop (renderSourceBlock), chosen once
+// per block by the same rules as the per-sample dispatch (blockSource).
+#include "engine/oscillators/sources/ArchitectureKernels.h"
+#include "engine/oscillators/OscillatorWarps.h"
+
+#include <type_traits>
+
+namespace tembra
+{
+namespace
+{
+// The engine of the stored record, fixed at compile time; anyModelEngine
+// reads it at run time (engines without a kernel of their own).
+constexpr auto anyModelEngine = static_cast<SourceEngine>(-1);
+
+template <SourceEngine Engine>
+TEMBRA_OSC_INLINE bool engineIs(SourceEngine stored, SourceEngine wanted) noexcept
+{
+    if constexpr (Engine == anyModelEngine)
+        return stored == wanted;
+    else
+        return Engine == wanted;
+}
+
+template <typename Visit>
+TEMBRA_OSC_INLINE decltype(auto) visitModel(SourceEngine engine, Visit&& visit) noexcept
+{
+    using E = SourceEngine;
+    switch (engine)
+    {
+        case E::fmOperators: return visit(std::integral_constant<E, E::fmOperators> {});
+        case E::voltage: return visit(std::integral_constant<E, E::voltage> {});
+        case E::reed: return visit(std::integral_constant<E, E::reed> {});
+        case E::ember: return visit(std::integral_constant<E, E::ember> {});
+        case E::crosswind: return visit(std::integral_constant<E, E::crosswind> {});
+        case E::foundry: return visit(std::integral_constant<E, E::foundry> {});
+        case E::prism: return visit(std::integral_constant<E, E::prism> {});
+        case E::zaded: return visit(std::integral_constant<E, E::zaded> {});
+        case E::overtone: return visit(std::integral_constant<E, E::overtone> {});
+        default: return visit(std::integral_constant<E, anyModelEngine> {});
+    }
+}
+} // namespace
+
+template <SourceEngine Engine>
+TEMBRA_OSC_INLINE float Oscillator::modelSource(double phase, double increment, float modulationAmount,
+                                                double phaseModulation, float position) noexcept
+{
+    if constexpr (Engine == SourceEngine::fmOperators)
+        return fmBank_.process(increment * sampleRate_, phaseModulation, modulationAmount, position, characterNow_);
+    else if constexpr (Engine == SourceEngine::voltage)
+        return voltageSource(phase, increment, position);
+    else if constexpr (Engine == SourceEngine::overtone)
+        return processOvertone(phase, increment, position);
+    else if constexpr (Engine == anyModelEngine)
+        return processSource(phase, increment, modulationAmount, phaseModulation, position);
+    else
+        return architectureSource<Engine>(phase, increment, position);
+}
+
+// colorSource of the model engines, the same steps.
+template <SourceEngine Engine>
+TEMBRA_OSC_INLINE float Oscillator::modelColour(float x, double increment) noexcept
+{
+    if constexpr (Engine == SourceEngine::fmOperators)
+        return x;
+    else if constexpr (Engine == SourceEngine::voltage)
+    {
+        const float C = characterNow_;
+        const float p1 = detailNow_[0];
+        const float p2 = detailNow_[1];
+        const float b = std::max((C - 0.35f) / 0.65f, 0.0f);
+        const float a = 0.75f * b + p1 * (1.0f - 0.75f * b);
+        if (a == 0.0f && p2 == 0.0f)
+            return x;
+        float y = x;
+        if (a > 0.0f)
+            y = drive(y, a, 0.12f * a);
+        return dcBlock(y);
+    }
+    else if constexpr (Engine == anyModelEngine)
+        return colorSource(x, increment, nullptr);
+    else
+        return dcBlock(x); // the source architectures
+}
+
+// The model frame over n samples (n 1: one sample of processModelSample).
+template <SourceEngine Engine, bool Block>
+TEMBRA_OSC_INLINE void Oscillator::runModel(float position, double phaseModulation, OscWarpMode warpMode,
+                                            float warpAmount, float modulationAmount, float* out, int n) noexcept
+{
+    const SourceEngine engine = sourceEngine();
+    const bool ember = engineIs<Engine>(engine, SourceEngine::ember);
+    const bool warped = !engineIs<Engine>(engine, SourceEngine::fmOperators);
+    const float target = clampUnit(position, 0.0f);
+    // A table position whose smoothing step changes nothing stays so.
+    const bool positionHeld = Block
+        && std::bit_cast<std::uint32_t>(positionNow_ + smooth15ms_ * (target - positionNow_))
+            == std::bit_cast<std::uint32_t>(positionNow_);
+    for (int k = 0; k < n; ++k)
+    {
+        if constexpr (Block && (Engine == SourceEngine::overtone || Engine == anyModelEngine))
+            secondOutput = 0.0f; // as the per-sample dispatch starts each sample
+        double r = wrapPhase(phase_ + phaseModulation);
+        if (warped)
+            r = wrapPhase(warpPhaseInline(r, warpMode, warpAmount));
+
+        smoothControls();
+        double inc = increment_;
+        if (ember)
+        {
+            if (legatoNote_ && detailNow_[2] > 1.0e-6f)
+                slideStartFrequency_ += glideCoefficient_ * (frequency_ - slideStartFrequency_);
+            else
+                slideStartFrequency_ = frequency_;
+            inc = clampTo(slideStartFrequency_ / sampleRate_, 1.0e-10, 0.49);
+        }
+        stepDriftPhases();
+        inc = driftedIncrement(inc);
+
+        if (!positionHeld)
+            positionNow_ += smooth15ms_ * (target - positionNow_);
+        float y = modelSource<Engine>(r, clampTo(inc, 1.0e-10, 0.49), modulationAmount, phaseModulation, positionNow_);
+        y = modelColour<Engine>(y, inc);
+        out[k] = declick(y);
+        advancePhase(inc);
+    }
+}
+
+template <SourceEngine Engine>
+void Oscillator::renderModel(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount,
+                             float* out, int n) noexcept
+{
+    runModel<Engine, true>(position, phaseModulation, warpMode, warpAmount, 0.0f, out, n);
+}
+
+float Oscillator::processModelSample(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount,
+                                     float modulationAmount) noexcept
+{
+    // The classic engines take their compiled renderers.
+    if (rendersClassic())
+        return processClassicSample(position, phaseModulation, warpMode, warpAmount);
+    return visitModel(sourceEngine(), [&](auto e) {
+        float y;
+        runModel<decltype(e)::value, false>(position, phaseModulation, warpMode, warpAmount, modulationAmount, &y, 1);
+        return y;
+    });
+}
+
+// --- block routes ---------------------------------------------------------------
+
+// The renderer the per-sample dispatch takes for the stored source when it
+// is neither a plain table nor a classic engine, as far as a block loop of
+// its own exists for it (the same tests in the same order as dispatchSample).
+Oscillator::BlockSource Oscillator::blockSource() const noexcept
+{
+    if (plainTable_)
+        return BlockSource::perSample;
+    const SourceEngine engine = sourceEngine();
+    const SynthesisCore core = synthesisCore();
+    const SamplePlaybackData* sample = bank_ != nullptr ? bank_->sample() : nullptr;
+    if (core == SynthesisCore::spectralTable)
+    {
+        if (engine == SourceEngine::wavetable)
+            return stored_.zadedSample ? BlockSource::perSample : BlockSource::independentTable;
+        if (engine == SourceEngine::overtone)
+            return stored_.zadedModal ? BlockSource::struckBody : BlockSource::independentPartials;
+        return isClassicEngine(engine) ? BlockSource::perSample : BlockSource::model;
+    }
+    if (isClassicEngine(engine))
+        return BlockSource::perSample;
+    if (engine != SourceEngine::wavetable)
+        return BlockSource::model;
+    const bool vectorPlayback = core == SynthesisCore::vectorTable
+        && (stored_.vectorSample.playbackOn || stored_.vectorGrain.enabled) && sample != nullptr;
+    if (core != SynthesisCore::none && !vectorPlayback)
+        return BlockSource::independentTable;
+    if (sample != nullptr)
+        return BlockSource::perSample;
+    return stored_.waveCircuitEnabled ? BlockSource::waveCircuit : BlockSource::perSample;
+}
+
+// The table position the per-sample dispatch hands the wavetable engine's
+// renderers (frame selection snaps it to a frame).
+float Oscillator::dispatchPosition(float position) const noexcept
+{
+    if (stored_.frameSelection && sourceEngine() == SourceEngine::wavetable && bank_ != nullptr
+        && bank_->sample() == nullptr && bank_->frameCount() >= 2)
+    {
+        const int n = bank_->frameCount();
+        const float p = clampUnit(position, 0.0f);
+        const float u = std::ceil(p * static_cast<float>(n));
+        const int i = u < 1.0f ? 0 : std::min(static_cast<int>(u) - 1, n - 1);
+        return static_cast<float>(i) / static_cast<float>(n - 1);
+    }
+    return position;
+}
+
+// n samples of processSample(position, phaseModulation, warpMode, warpAmount,
+// 0, off, 0, false) for a source blockSource() routes (not perSample), the
+// phase input finite.
+void Oscillator::renderSourceBlock(BlockSource route, float position, double phaseModulation, OscWarpMode warpMode,
+                                   float warpAmount, float* out, int n) noexcept
+{
+    const float mapped = dispatchPosition(position);
+    switch (route)
+    {
+        case BlockSource::model:
+            secondOutput = 0.0f;
+            visitModel(sourceEngine(), [&](auto e) {
+                renderModel<decltype(e)::value>(mapped, phaseModulation, warpMode, warpAmount, out, n);
+            });
+            return;
+        case BlockSource::independentTable:
+            for (int k = 0; k < n; ++k)
+            {
+                secondOutput = 0.0f;
+                out[k] = processIndependentTable(mapped, phaseModulation, warpMode, warpAmount, OscWarpMode::off, 0.0f);
+            }
+            return;
+        case BlockSource::waveCircuit:
+            for (int k = 0; k < n; ++k)
+            {
+                secondOutput = 0.0f;
+                out[k] = processWaveCircuit(mapped, phaseModulation);
+            }
+            return;
+        case BlockSource::struckBody:
+            for (int k = 0; k < n; ++k)
+            {
+                secondOutput = 0.0f;
+                out[k] = processStruckBody(mapped, phaseModulation);
+            }
+            return;
+        case BlockSource::independentPartials:
+            for (int k = 0; k < n; ++k)
+            {
+                secondOutput = 0.0f;
+                out[k] = processIndependentPartials(0.0f, phaseModulation);
+            }
+            return;
+        case BlockSource::perSample: break;
+    }
+    for (int k = 0; k < n; ++k)
+        out[k] = processSample(position, phaseModulation, warpMode, warpAmount, 0.0f, OscWarpMode::off, 0.0f, false);
+}
+} // namespace tembra
