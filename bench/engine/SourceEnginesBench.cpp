@@ -12,6 +12,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 namespace
@@ -96,8 +97,10 @@ double copySamplesPerSecond(const Scenario& s, int samples)
 }
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    // An argument picks the scenarios whose name contains it.
+    const std::string only = argc > 1 ? argv[1] : "";
     const Scenario scenarios[] = {
         {"FM Operators", 4},
         {"Voltage saw", 5, 0},
@@ -118,6 +121,8 @@ int main()
     };
     for (const Scenario& s : scenarios)
     {
+        if (!only.empty() && std::string(s.name).find(only) == std::string::npos)
+            continue;
         const double rate = copySamplesPerSecond(s, s.engine == 13 ? 4800 : 48000);
         std::printf("%-30s %8.2f million copy-samples per second (16 copies), %7.2f ns each\n", s.name, rate / 1.0e6,
                     1.0e9 / rate);

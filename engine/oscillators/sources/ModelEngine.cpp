@@ -109,6 +109,35 @@ TEMBRA_OSC_INLINE void Oscillator::runModel(float position, double phaseModulati
     const bool positionHeld = Block
         && std::bit_cast<std::uint32_t>(positionNow_ + smooth15ms_ * (target - positionNow_))
             == std::bit_cast<std::uint32_t>(positionNow_);
+    if constexpr (Block && Engine == SourceEngine::fmOperators)
+    {
+        // The operator bank reads neither the phase nor the other state of
+        // the frame: the frame's steps first, then the bank over the run,
+        // then the declick, in chunks.
+        constexpr int chunk = Fm4OperatorBank::maxBlock;
+        double frequencies[chunk];
+        float positions[chunk], characters[chunk];
+        for (int done = 0; done < n; done += chunk)
+        {
+            const int m = std::min(chunk, n - done);
+            for (int k = 0; k < m; ++k)
+            {
+                smoothControls();
+                stepDriftPhases();
+                const double inc = driftedIncrement(increment_);
+                if (!positionHeld)
+                    positionNow_ += smooth15ms_ * (target - positionNow_);
+                frequencies[k] = clampTo(inc, 1.0e-10, 0.49) * sampleRate_;
+                positions[k] = positionNow_;
+                characters[k] = characterNow_;
+                advancePhase(inc);
+            }
+            fmBank_.processBlock(frequencies, phaseModulation, modulationAmount, positions, characters, out + done, m);
+            for (int k = 0; k < m; ++k)
+                out[done + k] = declick(out[done + k]);
+        }
+        return;
+    }
     for (int k = 0; k < n; ++k)
     {
         if constexpr (Block && (Engine == SourceEngine::overtone || Engine == anyModelEngine))
