@@ -99,7 +99,7 @@ bool Voice::leanSettingsAllow() const noexcept
         if (bank != nullptr && bank->sample() != nullptr)
             return false;
     for (const auto& source : parameters.oscillatorSources)
-        if ((source.waveCircuitEnabled || source.synthesisCore == 2) && source.waveCircuit[34] >= 0.5f)
+        if ((source.waveCircuitEnabled || source.synthesisCore == SynthesisCore::spectralTable) && source.waveCircuit[34] >= 0.5f)
             return false;
     // Stereo sources (side channel): the per-sample path.
     for (std::size_t k = 0; k < oscillatorCount; ++k)
