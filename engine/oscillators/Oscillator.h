@@ -149,6 +149,11 @@ public:
     // buses may be the same array).
     void addSamples(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount, float* left,
                     float* right, float leftGain, float rightGain, int n) noexcept;
+    // [audio] addSamples of each copy in turn, copy i with phaseModulation[i] and the gains leftGains[i],
+    // rightGains[i]: the same sums bit for bit. Copies of the FM Operators engine render side by side.
+    static void addUnisonSamples(std::span<Oscillator> copies, float position, const float* phaseModulation,
+                                 OscWarpMode warpMode, float warpAmount, float* left, float* right,
+                                 const float* leftGains, const float* rightGains, int n) noexcept;
     // [audio] The two above with the warp off.
     void renderCleanWavetable(float position, double phaseModulation, float* out, int n) noexcept
     {
@@ -400,6 +405,8 @@ private:
     template <SourceEngine Engine, bool Block>
     [[gnu::always_inline]] void runModel(float position, double phaseModulation, OscWarpMode warpMode,
                                          float warpAmount, float modulationAmount, float* out, int n) noexcept;
+    void fmFrameSteps(float target, bool positionHeld, double* frequencies, float* positions, float* characters,
+                      int m) noexcept;
     template <SourceEngine Engine>
     [[gnu::noinline]] void renderModel(float position, double phaseModulation, OscWarpMode warpMode,
                                        float warpAmount, float* out, int n) noexcept;

@@ -37,6 +37,19 @@ public:
     static constexpr int maxBlock = 64;
     void processBlock(const double* frequency, double phaseModulation, float modulationAmount, const float* position,
                       const float* character, float* out, int n) noexcept;
+    // processBlock of several banks (up to maxBlock samples each), their
+    // steps interleaved so that the banks' serial operator chains overlap:
+    // each bank's samples and state bit for bit those of its own processBlock.
+    struct Lane
+    {
+        Fm4OperatorBank* bank;
+        const double* frequency;
+        double phaseModulation;
+        const float* position;
+        const float* character;
+        float* out;
+    };
+    static void processLanes(const Lane* lanes, int count, float modulationAmount, int n) noexcept;
 
     // Lifecycle steps the oscillator takes.
     void startEngine(double phase, bool noteHeld) noexcept; // engine switched to FM Operators
@@ -54,9 +67,8 @@ public:
     double operatorPhase(int op) const noexcept { return phases_[static_cast<std::size_t>(op & 3)]; }
 
 private:
-    template <int Algorithm, bool Block>
-    [[gnu::always_inline]] void run(const double* frequency, double phaseModulation, float modulationAmount,
-                                    const float* position, const float* character, float* out, int n) noexcept;
+    template <int Algorithm, bool Block, int Lanes>
+    [[gnu::always_inline]] static void run(const Lane* lanes, float modulationAmount, int n) noexcept;
     void jumpToTargets() noexcept;
     void computeGuard(int op, double frequency) noexcept;
 

@@ -120,18 +120,7 @@ TEMBRA_OSC_INLINE void Oscillator::runModel(float position, double phaseModulati
         for (int done = 0; done < n; done += chunk)
         {
             const int m = std::min(chunk, n - done);
-            for (int k = 0; k < m; ++k)
-            {
-                smoothControls();
-                stepDriftPhases();
-                const double inc = driftedIncrement(increment_);
-                if (!positionHeld)
-                    positionNow_ += smooth15ms_ * (target - positionNow_);
-                frequencies[k] = clampTo(inc, 1.0e-10, 0.49) * sampleRate_;
-                positions[k] = positionNow_;
-                characters[k] = characterNow_;
-                advancePhase(inc);
-            }
+            fmFrameSteps(target, positionHeld, frequencies, positions, characters, m);
             fmBank_.processBlock(frequencies, phaseModulation, modulationAmount, positions, characters, out + done, m);
             for (int k = 0; k < m; ++k)
                 out[done + k] = declick(out[done + k]);
@@ -168,6 +157,25 @@ TEMBRA_OSC_INLINE void Oscillator::runModel(float position, double phaseModulati
     }
 }
 
+// The frame's steps of m FM samples: controls, drift, table position and
+// phase; the bank's frequency, position and character of each.
+void Oscillator::fmFrameSteps(float target, bool positionHeld, double* frequencies, float* positions,
+                              float* characters, int m) noexcept
+{
+    for (int k = 0; k < m; ++k)
+    {
+        smoothControls();
+        stepDriftPhases();
+        const double inc = driftedIncrement(increment_);
+        if (!positionHeld)
+            positionNow_ += smooth15ms_ * (target - positionNow_);
+        frequencies[k] = clampTo(inc, 1.0e-10, 0.49) * sampleRate_;
+        positions[k] = positionNow_;
+        characters[k] = characterNow_;
+        advancePhase(inc);
+    }
+}
+
 template <SourceEngine Engine>
 void Oscillator::renderModel(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount,
                              float* out, int n) noexcept
@@ -186,6 +194,73 @@ float Oscillator::processModelSample(float position, double phaseModulation, Osc
         runModel<decltype(e)::value, false>(position, phaseModulation, warpMode, warpAmount, modulationAmount, &y, 1);
         return y;
     });
+}
+
+// Unison copies of the FM Operators engine, four at a time: each copy's
+// frame steps, the banks side by side, each copy's declick, then the sums
+// copy by copy, as addSamples would make them one copy after the other.
+void Oscillator::addUnisonSamples(std::span<Oscillator> copies, float position, const float* phaseModulation,
+                                  OscWarpMode warpMode, float warpAmount, float* left, float* right,
+                                  const float* leftGains, const float* rightGains, int n) noexcept
+{
+    const auto count = static_cast<int>(copies.size());
+    const auto l = reinterpret_cast<std::uintptr_t>(left);
+    const auto r = reinterpret_cast<std::uintptr_t>(right);
+    const auto bytes = static_cast<std::uintptr_t>(n > 0 ? n : 0) * sizeof(float);
+    bool together = n > 0 && count >= 2 && (l == r || l + bytes <= r || r + bytes <= l);
+    for (const Oscillator& copy : copies)
+        together = together && copy.sourceEngine() == SourceEngine::fmOperators
+            && copy.blockSource() == BlockSource::model;
+    if (!together)
+    {
+        for (int c = 0; c < count; ++c)
+            copies[static_cast<std::size_t>(c)].addSamples(position, phaseModulation[c], warpMode, warpAmount, left,
+                                                            right, leftGains[c], rightGains[c], n);
+        return;
+    }
+    constexpr int group = 4;
+    constexpr int chunk = Fm4OperatorBank::maxBlock;
+    double frequencies[group][chunk];
+    float positions[group][chunk], characters[group][chunk], samples[group][chunk];
+    Fm4OperatorBank::Lane lanes[group];
+    double inputs[group];
+    const float target = clampUnit(position, 0.0f);
+    for (int first = 0; first < count; first += group)
+    {
+        const int width = std::min(group, count - first);
+        for (int g = 0; g < width; ++g)
+        {
+            const double input = phaseModulation[first + g];
+            inputs[g] = std::isfinite(input) ? input : 0.0;
+        }
+        for (int done = 0; done < n; done += chunk)
+        {
+            const int m = std::min(chunk, n - done);
+            for (int g = 0; g < width; ++g)
+            {
+                Oscillator& o = copies[static_cast<std::size_t>(first + g)];
+                o.secondOutput = 0.0f;
+                const bool positionHeld = std::bit_cast<std::uint32_t>(o.positionNow_ + o.smooth15ms_ * (target - o.positionNow_))
+                    == std::bit_cast<std::uint32_t>(o.positionNow_);
+                o.fmFrameSteps(target, positionHeld, frequencies[g], positions[g], characters[g], m);
+                lanes[g] = {&o.fmBank_, frequencies[g], inputs[g], positions[g], characters[g], samples[g]};
+            }
+            Fm4OperatorBank::processLanes(lanes, width, 0.0f, m);
+            for (int g = 0; g < width; ++g)
+            {
+                Oscillator& o = copies[static_cast<std::size_t>(first + g)];
+                const float leftGain = leftGains[first + g], rightGain = rightGains[first + g];
+                for (int k = 0; k < m; ++k)
+                {
+                    const float y = o.declick(samples[g][k]);
+                    left[done + k] += y * leftGain;
+                    right[done + k] += y * rightGain;
+                }
+            }
+        }
+    }
+    (void) warpMode;
+    (void) warpAmount;
 }
 
 // --- block routes ---------------------------------------------------------------

@@ -1020,3 +1020,92 @@ TEST(OscillatorBlock, SynthesisedEngineBlocksEqualSampleBySampleRendering)
             EXPECT_TRUE(finite) << source.name;
         }
 }
+
+TEST(OscillatorBlock, UnisonCopiesRenderedTogetherEqualCopyByCopy)
+{
+    // addUnisonSamples against addSamples copy after copy: FM Operators
+    // copies (rendered side by side) at 1 to 6 copies with their own
+    // frequencies, drift identities and phase inputs, gliding and settled
+    // controls, notes and releases between blocks; another engine as well.
+    // The buses and every copy's state equal bit for bit.
+    Fm4Parameters fm {};
+    fm.algorithm = 1;
+    fm.index = 0.7f;
+    fm.feedback = 0.5f;
+    for (std::size_t k = 0; k < 4; ++k)
+        fm.operators[k] = {static_cast<float>(k) * 0.75f + 1.0f, 0.9f, 0.003f, 0.04f, 0.5f, 0.02f};
+    for (int engine : {4, 7})
+        for (int count = 1; count <= 6; ++count)
+        {
+            OscillatorSourceParameters p = wavetableRecord();
+            p.engine = engine;
+            p.character = 0.6f;
+            p.detail1 = 0.3f;
+            p.drift = count % 2 == 0 ? 4.0f : 0.0f;
+            std::vector<Oscillator> together(static_cast<std::size_t>(count)), alone(static_cast<std::size_t>(count));
+            for (auto* copies : {&together, &alone})
+            {
+                for (int c = 0; c < count; ++c)
+                {
+                    Oscillator& o = (*copies)[static_cast<std::size_t>(c)];
+                    o.prepare(48000.0, &WavetableBank::factory(), 48000.0);
+                    o.setFrequency(110.0 * (1.0 + 0.013 * c));
+                    o.setDriftIdentity(static_cast<std::uint32_t>(c + 3));
+                    o.reset(c / 7.0);
+                }
+                Oscillator::setUnisonSourceParameters(*copies, p, fm);
+                for (Oscillator& o : *copies)
+                {
+                    o.setNoteExpression(1.0f, false, 45);
+                    o.sourceNoteOn(true);
+                }
+            }
+            std::vector<float> phases(static_cast<std::size_t>(count)), leftGains(phases.size()), rightGains(phases.size());
+            for (int c = 0; c < count; ++c)
+            {
+                phases[static_cast<std::size_t>(c)] = c == 2 ? kNaN : 0.05f * static_cast<float>(c);
+                leftGains[static_cast<std::size_t>(c)] = 0.3f + 0.1f * static_cast<float>(c);
+                rightGains[static_cast<std::size_t>(c)] = 0.8f - 0.1f * static_cast<float>(c);
+            }
+            int b = 0;
+            for (int size : {16, 1, 0, 64, 100, 7, 256, 33})
+            {
+                if (b == 3)
+                {
+                    p.character = 0.2f; // gliding controls
+                    Oscillator::setUnisonSourceParameters(together, p, fm);
+                    Oscillator::setUnisonSourceParameters(alone, p, fm);
+                }
+                if (b == 5)
+                    for (auto* copies : {&together, &alone})
+                        for (Oscillator& o : *copies)
+                            o.sourceNoteOff();
+                std::vector<float> leftA(static_cast<std::size_t>(size) + 1, 0.25f), rightA(leftA.size(), -0.125f);
+                std::vector<float> leftB = leftA, rightB = rightA;
+                Oscillator::addUnisonSamples(together, 0.4f, phases.data(), OscWarpMode::bendUp, 0.3f, leftA.data(),
+                                             rightA.data(), leftGains.data(), rightGains.data(), size);
+                for (int c = 0; c < count; ++c)
+                    alone[static_cast<std::size_t>(c)].addSamples(0.4f, phases[static_cast<std::size_t>(c)],
+                                                                  OscWarpMode::bendUp, 0.3f, leftB.data(), rightB.data(),
+                                                                  leftGains[static_cast<std::size_t>(c)],
+                                                                  rightGains[static_cast<std::size_t>(c)], size);
+                const std::string where = "engine " + std::to_string(engine) + ", " + std::to_string(count)
+                    + " copies, block " + std::to_string(b);
+                for (std::size_t i = 0; i < leftA.size(); ++i)
+                {
+                    ASSERT_EQ(bitsOf(leftA[i]), bitsOf(leftB[i])) << where << " sample " << i;
+                    ASSERT_EQ(bitsOf(rightA[i]), bitsOf(rightB[i])) << where << " sample " << i;
+                }
+                for (int c = 0; c < count; ++c)
+                {
+                    const Oscillator& x = together[static_cast<std::size_t>(c)];
+                    const Oscillator& y = alone[static_cast<std::size_t>(c)];
+                    expectSameState(x, y, where + " copy " + std::to_string(c));
+                    EXPECT_EQ(bitsOf(x.positionNow()), bitsOf(y.positionNow())) << where;
+                    for (int op = 0; op < 4; ++op)
+                        EXPECT_EQ(bitsOf(x.fmBank().operatorPhase(op)), bitsOf(y.fmBank().operatorPhase(op))) << where;
+                }
+                ++b;
+            }
+        }
+}
