@@ -127,6 +127,38 @@ TEMBRA_OSC_INLINE void Oscillator::runModel(float position, double phaseModulati
         }
         return;
     }
+    if constexpr (Block && Engine == SourceEngine::voltage)
+    {
+        if (controlsSettled_)
+        {
+            // Settled controls stay so over the block, and the cycle read
+            // depends on nothing but the phase, increment and position: the
+            // frame's steps first, then the reads side by side, then the
+            // colour and the declick in order, in chunks.
+            constexpr int chunk = 64;
+            double reads[chunk], increments[chunk];
+            float positions[chunk], sources[chunk];
+            for (int done = 0; done < n; done += chunk)
+            {
+                const int m = std::min(chunk, n - done);
+                for (int k = 0; k < m; ++k)
+                {
+                    reads[k] = wrapPhase(warpPhaseInline(wrapPhase(phase_ + phaseModulation), warpMode, warpAmount));
+                    stepDriftPhases();
+                    increments[k] = driftedIncrement(increment_);
+                    if (!positionHeld)
+                        positionNow_ += smooth15ms_ * (target - positionNow_);
+                    positions[k] = positionNow_;
+                    advancePhase(increments[k]);
+                }
+                for (int k = 0; k < m; ++k)
+                    sources[k] = voltageSource(reads[k], clampTo(increments[k], 1.0e-10, 0.49), positions[k]);
+                for (int k = 0; k < m; ++k)
+                    out[done + k] = declick(modelColour<Engine>(sources[k], increments[k]));
+            }
+            return;
+        }
+    }
     for (int k = 0; k < n; ++k)
     {
         if constexpr (Block && (Engine == SourceEngine::overtone || Engine == anyModelEngine))
