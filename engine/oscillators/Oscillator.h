@@ -356,6 +356,7 @@ private:
     float toneStep(float x) noexcept;
     float dcBlock(float y) noexcept;
     float drive(float sample, float amount, float bias) noexcept;
+    float voltageColour(float x) noexcept;
     [[gnu::always_inline]] static double warpPhaseInline(double phase, OscWarpMode mode, float amount) noexcept;
 
     // Classic sources (the classic engines; the wavetable engine for processSource) with

@@ -77,19 +77,7 @@ TEMBRA_OSC_INLINE float Oscillator::modelColour(float x, double increment) noexc
     if constexpr (Engine == SourceEngine::fmOperators)
         return x;
     else if constexpr (Engine == SourceEngine::voltage)
-    {
-        const float C = characterNow_;
-        const float p1 = detailNow_[0];
-        const float p2 = detailNow_[1];
-        const float b = std::max((C - 0.35f) / 0.65f, 0.0f);
-        const float a = 0.75f * b + p1 * (1.0f - 0.75f * b);
-        if (a == 0.0f && p2 == 0.0f)
-            return x;
-        float y = x;
-        if (a > 0.0f)
-            y = drive(y, a, 0.12f * a);
-        return dcBlock(y);
-    }
+        return voltageColour(x);
     else if constexpr (Engine == anyModelEngine)
         return colorSource(x, increment, nullptr);
     else
