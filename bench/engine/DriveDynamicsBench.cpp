@@ -1,14 +1,10 @@
 // Real-time factor at 48 kHz of the FX slot's drive, lo-fi, EQ, dynamics and
 // core filter types (one slot, every mode and circuit, 4 s of noise, best of
 // 3). A factor of N means one slot runs N times faster than real time.
-#include "engine/effects/ExpandedFx.h"
+#include "bench/engine/FxSlotBenchSupport.h"
 
-#include <algorithm>
-#include <chrono>
-#include <cstdint>
 #include <cstdio>
 #include <functional>
-#include <memory>
 
 namespace
 {
@@ -16,32 +12,11 @@ using tembra::ExpandedFxParameters;
 
 void run(int type, const char* name, const std::function<void(ExpandedFxParameters&)>& setup)
 {
-    constexpr double rate = 48000.0;
-    constexpr int samples = 48000 * 4;
-    auto fx = std::make_unique<tembra::ExpandedFx>();
-    fx->prepare(rate);
     ExpandedFxParameters p = tembra::expandedFxDefaults(type);
     setup(p);
-    fx->setParameters(type, p);
-    double best = 1e300;
-    float sink = 0.0f;
-    for (int pass = 0; pass < 3; ++pass)
-    {
-        fx->reset();
-        std::uint32_t seed = 1u;
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < samples; ++i)
-        {
-            seed = seed * 1664525u + 1013904223u;
-            float l = 0.5f * (static_cast<float>(seed >> 8) / 8388608.0f - 1.0f);
-            float r = 0.7f * l;
-            fx->processSample(l, r);
-            sink += l + r;
-        }
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::printf("  type %2d %-22s %7.1f ns/sample  real-time factor %8.1f x  (sink %g)\n", type, name,
-                best * 1.0e9 / samples, (samples / rate) / best, static_cast<double>(sink));
+    const auto t = tembra::bench::timeFxSlot(type, p);
+    std::printf("  type %2d %-22s %7.1f ns/sample  real-time factor %8.1f x  (sink %g)\n", type, name, t.nsPerSample,
+                t.realTimeFactor, static_cast<double>(t.sink));
 }
 
 std::function<void(ExpandedFxParameters&)> mode(int m)

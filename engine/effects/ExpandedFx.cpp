@@ -153,6 +153,11 @@ void ExpandedFx::prepare(double newSampleRate)
         b = Biquad {};
 
     prepareEcho();
+    harmonyState.prepare(sampleRate);
+    stereoMotion.prepare(sampleRate);
+    spectralState.prepare();
+    ensembleState.prepare(sampleRate);
+    resonanceState.prepare(sampleRate);
     spaceAlgorithm.prepare(sampleRate);
     dynamicsState.prepare(sampleRate);
     coreFilters.prepare(sampleRate);
@@ -190,6 +195,15 @@ void ExpandedFx::reset() noexcept
     contourEqualizer.reset();
     fuzzLoFi.reset();
     coreFilters.reset();
+    const bool detuneModes = currentType == FxKind::pitch && (parameters.mode == 4 || parameters.mode == 5);
+    harmonyState.reset(detuneModes);
+    stereoMotion.reset();
+    granularState.reset();
+    spectralState.reset();
+    ensembleState.reset();
+    sweepState.reset();
+    resonanceState.reset();
+    tapFieldState.reset();
 }
 
 void ExpandedFx::snapSmoothers() noexcept
@@ -230,6 +244,9 @@ std::size_t ExpandedFx::memoryBytes() const noexcept
             for (const auto& line : diffusers[ch].lines)
                 bytes += line.capacity() * sizeof(float);
     bytes += dynamicsState.lookAheadPeaks.capacity() * sizeof(DynamicsToolsState::WindowPeak);
+    bytes += harmonyState.cloud.memoryBytes() + spectralState.channels.capacity() * sizeof(SpectralChannel);
+    for (const auto& line : resonanceState.lines)
+        bytes += line.buffer.capacity() * sizeof(float);
     return bytes + spaceAlgorithm.memoryBytes();
 }
 
@@ -419,15 +436,19 @@ void ExpandedFx::processSample(float& left, float& right) noexcept
     peakFollowerSlow += (peak > peakFollowerSlow ? slowAttack : slowRelease) * (peak - peakFollowerSlow);
     peakFollowerFast += (peak > peakFollowerFast ? fastAttack : fastRelease) * (peak - peakFollowerFast);
 
-    // Only the granular type freezes the history (its hold logic joins with it).
-    historyFrozen = false;
+    // Only the granular type freezes the history.
+    if (currentType == FxKind::buffer)
+        granularHold(left, right);
+    else
+        historyFrozen = false;
 
-    // History write.
+    // History write; the tap field gates what it stores.
     const int length = static_cast<int>(historyLeft.size());
     if (!historyFrozen)
     {
-        historyLeft[static_cast<std::size_t>(historyWrite)] = left;
-        historyRight[static_cast<std::size_t>(historyWrite)] = right;
+        const float gate = currentType == FxKind::tapField ? tapFieldGate(left, right) : 1.0f;
+        historyLeft[static_cast<std::size_t>(historyWrite)] = gate * left;
+        historyRight[static_cast<std::size_t>(historyWrite)] = gate * right;
         historyFill = std::min(historyFill + 1, length - 1);
     }
 
@@ -461,14 +482,10 @@ bool ExpandedFx::runPreSection(float& left, float& right) noexcept
         peakCircuit(left, right);
         return true;
     }
-    // The level utility circuit takes the whole sample; until it is part of
-    // the object its input passes sanitised.
+    // The level utility circuit takes the whole sample.
     const bool circuit = currentType == FxKind::stereo && parameters.mixerCircuit;
     if (circuit)
-    {
-        left = sanitise(left);
-        right = sanitise(right);
-    }
+        mixerCircuit(left, right);
     return circuit;
 }
 
@@ -571,22 +588,24 @@ void ExpandedFx::dispatch(float& left, float& right) noexcept
             spaceAlgorithm.highCut(left, right, details[21]);
             break;
         case fxType(FxKind::echo): echo(left, right); break;
+        case fxType(FxKind::pitch): harmony(left, right); break;
+        case fxType(FxKind::stereo): stereo(left, right); break;
+        case fxType(FxKind::motion): motion(left, right); break;
+        case fxType(FxKind::buffer): granular(left, right); break;
+        case fxType(FxKind::spectral): spectral(left, right); break;
+        case fxType(FxKind::ensemble): ensemble(left, right); break;
+        case fxType(FxKind::sweep): phaser(left, right); break;
+        case fxType(FxKind::comb): flanger(left, right); break;
+        case fxType(FxKind::resonance): resonance(left, right); break;
+        case fxType(FxKind::tapField): tapField(left, right); break;
         case fxType(FxKind::fuzz): fuzz(left, right); break;
         case fxType(FxKind::loFi): lofi(left, right); break;
         case fxType(FxKind::parametricEq): parametricEq(left, right); break;
         case fxType(FxKind::dynamics): dynamics(left, right); break;
         case fxType(FxKind::compressorV2): compressor(left, right); break;
         case fxType(FxKind::limiterV2): limiter(left, right); break;
-        case fxType(FxKind::spectral): passWithLatency(left, right); break;
         default: break; // algorithms not yet part of the object pass their input
     }
-}
-
-void ExpandedFx::passWithLatency(float& left, float& right) noexcept
-{
-    const int delay = latencySamples();
-    left = readInteger(0, delay);
-    right = readInteger(1, delay);
 }
 
 // ---- shared operations

@@ -22,8 +22,7 @@
 // samples; algorithms read it through read()/readInteger() and never keep
 // pointers into it, so re-preparing at another rate cannot leave one dangling.
 // A type whose algorithm is not part of the object yet passes its (sanitised)
-// input through; types that report latency delay it by that latency so the
-// rack's alignment stays true.
+// input through.
 #pragma once
 
 #include "engine/core/LinearSmoother.h"
@@ -31,6 +30,14 @@
 #include "engine/effects/CoreFilterEffects.h"
 #include "engine/effects/CoreFxControls.h"
 #include "engine/effects/DynamicsToolsState.h"
+#include "engine/effects/EnsembleState.h"
+#include "engine/effects/GranularState.h"
+#include "engine/effects/HarmonyState.h"
+#include "engine/effects/ResonanceState.h"
+#include "engine/effects/SpectralState.h"
+#include "engine/effects/StereoMotionState.h"
+#include "engine/effects/SweepState.h"
+#include "engine/effects/TapFieldState.h"
 #include "engine/effects/ExpandedFxParameters.h"
 #include "engine/effects/FuzzLoFiState.h"
 #include "engine/effects/FxCatalogue.h"
@@ -96,6 +103,8 @@ public:
     float lfo(double phase, int shape) const noexcept;
     float lowpass(float input, float cutoffHz, float& state) const noexcept;
     float randomBipolar() noexcept;
+    // In-place 1024-point radix-2 transform (the inverse scales by 1 / 1024).
+    static void fft(std::array<std::complex<float>, SpectralChannel::size>& data, bool inverse) noexcept;
 
     // Inspection (tests, FX page telemetry).
     FxType type() const noexcept { return currentType; }
@@ -182,7 +191,6 @@ private:
     void updateControls() noexcept;
     void applyTempoSync() noexcept;
     void dispatch(float& left, float& right) noexcept;
-    void passWithLatency(float& left, float& right) noexcept;
     bool resetDue(FxType effectiveType, int effectiveMode, const ExpandedFxParameters& record) const noexcept;
     void validateCircuitFields() noexcept;
     void snapSmoothers() noexcept;
@@ -214,6 +222,41 @@ private:
     // oversampled from the previous inputs when the quality switch is on.
     template <typename Shaper>
     float oversampled(int channel, float low, float high, Shaper&& shaper) noexcept;
+
+    // Pitch and harmony (16); the stereo doubler shares the shifter
+    void harmony(float& left, float& right) noexcept;
+    void detune(float& left, float& right) noexcept;
+    void crystalEcho(float& left, float& right) noexcept;
+    float pitch(int channel, int voice, float semitones, float windowMs, float delayMs) const noexcept;
+    void advanceHead(int voice, float semitones, float windowMs) noexcept;
+    void trackPitch(float monoInput) noexcept;
+    std::array<float, 2> harmonyInterval(int voice) const noexcept;
+
+    // Stereo tools (17, level utility circuit) and motion / ring (18)
+    void mixerCircuit(float& left, float& right) noexcept;
+    void stereo(float& left, float& right) noexcept;
+    void motion(float& left, float& right) noexcept;
+
+    // Granular and glitch buffer (21): hold decides historyFrozen before the history write
+    void granularHold(float left, float right) noexcept;
+    void granular(float& left, float& right) noexcept;
+
+    // Spectral freeze and formant (22)
+    void spectral(float& left, float& right) noexcept;
+    void spectralFrame(SpectralChannel& spectrum) noexcept;
+
+    // Chorus ensemble and stack unison (23)
+    void ensemble(float& left, float& right) noexcept;
+    void stackUnison(float& left, float& right) noexcept;
+
+    // Phaser (24) and flanger (25)
+    void phaser(float& left, float& right) noexcept;
+    void flanger(float& left, float& right) noexcept;
+
+    // Tuned resonance (30) and tap field (31, with its input gate)
+    void resonance(float& left, float& right) noexcept;
+    float tapFieldGate(float left, float right) noexcept;
+    void tapField(float& left, float& right) noexcept;
 
     // Settings
     FxType currentType = 14;
@@ -266,6 +309,14 @@ private:
     ContourEqualizer contourEqualizer;
     FuzzLoFiState fuzzLoFi;
     CoreFilterEffects coreFilters;
+    HarmonyState harmonyState;
+    StereoMotionState stereoMotion;
+    GranularState granularState;
+    SpectralState spectralState;
+    EnsembleState ensembleState;
+    SweepState sweepState;
+    ResonanceState resonanceState;
+    TapFieldState tapFieldState;
 };
 
 } // namespace tembra

@@ -25,6 +25,12 @@ inline float sanitiseFxSample(float x) noexcept
     return x < -fxSampleLimit ? -fxSampleLimit : (x > fxSampleLimit ? fxSampleLimit : x);
 }
 
+// [any] A phase in cycles wrapped into 0..1 by subtracting its floor.
+inline double wrapFxPhase(double phase) noexcept
+{
+    return phase - std::floor(phase);
+}
+
 // [any] One xorshift32 step (13, 17, 5) of `state`; its low 24 bits mapped to -1..1.
 inline float xorshiftBipolar(std::uint32_t& state) noexcept
 {

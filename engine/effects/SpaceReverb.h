@@ -56,6 +56,8 @@ public:
     // [audio] The rack's slot-disabled flag for the first shimmer reverb, when one exists.
     void setShimmerSlotDisabled(bool disabled) noexcept;
     const DarknessShimmer* shimmer() const noexcept { return shimmers.empty() ? nullptr : &shimmers.front(); }
+    // The second late network; the pitch type's crystal echo borrows it (one type runs at a time).
+    SpatialReverb& secondNetwork() noexcept { return dualReverb; }
 
     std::size_t memoryBytes() const noexcept;
 

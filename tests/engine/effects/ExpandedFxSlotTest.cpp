@@ -344,11 +344,21 @@ TEST(ExpandedFxSlot, LatencyPerType)
         if (c.latency > 0)
         {
             // What the slot reports is what it delays by (the limiter brings
-            // the impulse down to its ceiling, -0.3 dB by default).
-            const auto out = render(*fx, c.latency + 8, 1.0f);
+            // the impulse down to its ceiling, -0.3 dB by default). The
+            // spectral frame rebuilds an impulse fully once four overlapping
+            // frames have seen it, so its impulse comes after one frame.
+            const int start = c.type == 22 ? 2048 : 0;
+            std::vector<float> out(static_cast<std::size_t>(start + c.latency + 8));
+            for (int i = 0; i < static_cast<int>(out.size()); ++i)
+            {
+                float l = i == start ? 1.0f : 0.0f, r = l;
+                fx->processSample(l, r);
+                out[static_cast<std::size_t>(i)] = l;
+            }
             const float level = c.type == 29 ? std::pow(10.0f, -0.3f / 20.0f) : 1.0f;
-            for (int i = 0; i < c.latency + 8; ++i)
-                EXPECT_NEAR(out[static_cast<std::size_t>(i)], i == c.latency ? level : 0.0f, 1e-6f) << i;
+            const float tolerance = c.type == 22 ? 1e-5f : 1e-6f; // through two 1024-point transforms
+            for (int i = start; i < start + c.latency + 8; ++i)
+                EXPECT_NEAR(out[static_cast<std::size_t>(i)], i == start + c.latency ? level : 0.0f, tolerance) << i;
         }
     }
 }

@@ -1,0 +1,32 @@
+// Audio state of the FX slot's chorus / ensemble type (23) and its stack
+// unison personality. The stack's three smoothers belong to the slot frame.
+#pragma once
+
+#include "engine/effects/FxSampleRules.h"
+#include "engine/filters/StateVariableFilter.h"
+
+#include <array>
+#include <cstdint>
+
+namespace tembra
+{
+struct EnsembleState
+{
+    // [message] Filters and the drift coefficient for the rate.
+    void prepare(double sampleRate) noexcept;
+    // [audio] Phases, drift, filter and drive states back to their start.
+    void reset() noexcept;
+
+    double chorusPhase = 0.0, secondPhase = 0.0; // cycles
+    std::array<double, 6> voicePhases {};
+    std::array<std::int32_t, 6> driftCountdown {};
+    std::array<float, 6> driftTarget {}, drift {};
+    float driftCoefficient = 0.0f;
+    float toneCoefficient = 0.0f, lowCutCoefficient = 0.0f, driveGain = 1.0f;
+    std::array<AdaaTanhMemory, 2> drive {};
+    std::array<std::array<float, 3>, 2> tone {}; // per channel: two tone states, the low-cut state
+    // Stack unison
+    double stackPhase = 0.0;
+    std::array<StateVariableFilter, 2> stackHighPass, stackLowPass;
+};
+} // namespace tembra

@@ -1,0 +1,204 @@
+// Chorus / ensemble (FX type 23). Controls: 0 RATE Hz, 1 DEPTH ms, 2 DELAY ms,
+// 3 FEEDBACK %, 4 WIDTH %, 5 VOICES, 6 SHAPE; details: 0 TONE Hz, 1 LOW CUT
+// Hz, 2 DRIFT %, 3 STEREO PHASE deg, 4 SECOND RATE Hz, 5 SECOND DEPTH ms,
+// 6-8 DEPTH L / C / R %, 9 CROSS FEED %, 10 CENTER LEVEL dB, 11 DRIVE dB.
+//
+// Multi Voice spreads 2-6 modulated history taps from left to right, Tri
+// Chorus weights a centre voice and two side voices, Dimension I-IV cross odd
+// voices to the other channel with a quarter to all of DEPTH. Each voice adds
+// a slow random drift and a second LFO; the sum passes an antialiased drive,
+// a two-pole tone, a low cut, feeds back (with cross-feed) into the history
+// and ends in mid/side width. With the stack-unison switch on the type is a
+// unison stack instead: up to eight triangle-swept taps per channel at
+// golden-ratio phase spacing, high- and low-passed.
+#include "engine/effects/ExpandedFx.h"
+#include "engine/effects/FxSampleRules.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tembra
+{
+namespace
+{
+constexpr double twoPi = 6.283185307179586;
+
+enum EnsembleMode
+{
+    multiVoice = 0,
+    triChorus = 1
+};
+
+inline float triangle(double x) noexcept
+{
+    return static_cast<float>(1.0 - 4.0 * std::fabs(x - std::trunc(x) - 0.5));
+}
+} // namespace
+
+void EnsembleState::prepare(double sampleRate) noexcept
+{
+    for (auto& f : stackHighPass)
+    {
+        f.prepare(sampleRate);
+        f.setMode(FilterMode::highPass);
+    }
+    for (auto& f : stackLowPass)
+    {
+        f.prepare(sampleRate);
+        f.setMode(FilterMode::lowPass);
+    }
+    driftCoefficient = static_cast<float>(1.0 - std::exp(-1.0 / (0.45 * sampleRate)));
+    reset();
+}
+
+void EnsembleState::reset() noexcept
+{
+    chorusPhase = secondPhase = 0.0;
+    voicePhases = {0.0, 0.173, 0.346, 0.519, 0.692, 0.865};
+    driftCountdown = {};
+    driftTarget = {};
+    drift = {};
+    drive = {};
+    tone = {};
+    stackPhase = 0.0;
+    for (auto& f : stackHighPass)
+        f.reset();
+    for (auto& f : stackLowPass)
+        f.reset();
+}
+
+void ExpandedFx::ensemble(float& left, float& right) noexcept
+{
+    if (parameters.stackUnison)
+    {
+        stackUnison(left, right);
+        return;
+    }
+    EnsembleState& s = ensembleState;
+    const int mode = parameters.mode;
+    const double fs = sampleRate;
+    const auto& d = details;
+    const int V = mode == triChorus ? 3 : (mode == multiVoice ? std::clamp(static_cast<int>(std::round(controls[5])), 2, 6) : 4);
+
+    if (sampleCounter % 32 == 0)
+    {
+        s.toneCoefficient = static_cast<float>(1.0 - std::exp(-twoPi * std::min(0.45 * fs, static_cast<double>(d[0])) / fs));
+        s.lowCutCoefficient = static_cast<float>(1.0 - std::exp(-twoPi * d[1] / fs));
+        s.driveGain = static_cast<float>(std::pow(10.0, d[11] / 20.0));
+    }
+    for (std::size_t k = 0; k < 6; ++k)
+    {
+        if (s.driftCountdown[k]-- <= 0)
+        {
+            s.driftTarget[k] = randomBipolar();
+            s.driftCountdown[k] = static_cast<std::int32_t>(std::floor(fs * (0.23 + 0.071 * static_cast<double>(k))));
+        }
+        s.drift[k] += (s.driftTarget[k] - s.drift[k]) * s.driftCoefficient;
+    }
+
+    const float depth = mode <= triChorus ? controls[1] : static_cast<float>(mode - 1) * 0.25f * controls[1];
+    const int shape = static_cast<int>(controls[6]);
+    const float spreadDepth = std::min(controls[1], 4.0f) * 0.16f;
+    float out[2];
+    for (int c = 0; c < 2; ++c)
+    {
+        float sum = 0.0f, weight = 0.0f;
+        for (int i = 0; i < V; ++i)
+        {
+            const auto u = static_cast<std::size_t>(i);
+            const float l = mode == triChorus ? depth * d[6 + u] / 100.0f : depth;
+            double e = c * d[3] / 360.0;
+            if (mode == triChorus)
+                e = i == 1 ? 0.0 : e * 0.15;
+            float m = lfo(e + static_cast<double>(i) / V + s.chorusPhase, shape);
+            if (shape == 0)
+                m = 0.88f * m + 0.12f * static_cast<float>(std::sin(twoPi * wrapFxPhase(s.voicePhases[u] + 0.27 * e)));
+            const auto W = static_cast<float>(std::sin(0.31 * c + twoPi * s.secondPhase + 2.119 * i));
+            const float K = static_cast<float>(i) / static_cast<float>(V - 1);
+            float o;
+            if (mode == triChorus)
+                o = i == 1 ? 1.6f * static_cast<float>(std::pow(10.0, d[10] / 20.0)) : (i == 2 * c ? 1.0f : 0.15f);
+            else
+                o = 0.15f + 0.85f * (c == 1 ? K : 1.0f - K);
+            const int line = mode >= 2 ? (c ^ (i & 1)) : c;
+            const float t = std::max(s.drift[u] * l * d[2] * 0.002f + d[5] * W + l * m + (K - 0.5f) * spreadDepth + controls[2], 0.5f);
+            sum += o * read(line, t * fs / 1000.0);
+            weight += o;
+        }
+        float y = sum / weight;
+        if (s.driveGain > 1.00001f)
+            y = s.drive[static_cast<std::size_t>(c)].process(y, s.driveGain);
+        auto& st = s.tone[static_cast<std::size_t>(c)];
+        st[0] += s.toneCoefficient * (y - st[0]);
+        st[1] += s.toneCoefficient * (st[0] - st[1]);
+        const float z = d[0] < 19999.0f ? st[1] : y;
+        st[2] += s.lowCutCoefficient * (z - st[2]);
+        for (float& v : st)
+            v = sanitiseFxSample(v);
+        out[c] = z - st[2];
+    }
+
+    const float feedback = controls[3] / 100.0f, X = d[9] / 100.0f;
+    float& hl = historyLeft[static_cast<std::size_t>(historyWrite)];
+    float& hr = historyRight[static_cast<std::size_t>(historyWrite)];
+    hl = sanitiseFxSample(hl + feedback * (out[0] * (1.0f - X) + X * out[1]));
+    hr = sanitiseFxSample(hr + feedback * (out[1] * (1.0f - X) + X * out[0]));
+
+    const float mid = 0.5f * (out[0] + out[1]), side = controls[4] / 100.0f * 0.5f * (out[0] - out[1]);
+    left = mid + side;
+    right = mid - side;
+
+    static constexpr double voiceRates[6] = {0.673, 0.76, 0.847, 0.934, 1.021, 1.108};
+    s.chorusPhase = wrapFxPhase(s.chorusPhase + controls[0] / fs);
+    s.secondPhase = wrapFxPhase(s.secondPhase + d[4] / fs);
+    for (int k = 0; k < V; ++k)
+        s.voicePhases[static_cast<std::size_t>(k)] = wrapFxPhase(s.voicePhases[static_cast<std::size_t>(k)] + controls[0] * voiceRates[k] / fs);
+}
+
+void ExpandedFx::stackUnison(float& left, float& right) noexcept
+{
+    EnsembleState& s = ensembleState;
+    const double fs = sampleRate;
+    const int N = std::clamp(static_cast<int>(std::round(parameters.stackUnisonControls[0])), 1, 8);
+    const float rate = stackRateSmoother.nextValue();
+    const float detuneMs = stackDetuneSmoother.nextValue();
+    const float width = stackWidthSmoother.nextValue();
+    const double A = fs * 0.001 * detuneMs;
+    const float scale = 1.0f / std::sqrt(static_cast<float>(N));
+    const float in[2] = {left, right};
+    const auto tap = [&](int channel, double delay) noexcept {
+        if (!std::isfinite(delay))
+            return 0.0f;
+        return delay < 0.0001 ? in[channel] : read(channel, delay);
+    };
+    float sumL = 0.0f, sumR = 0.0f;
+    for (int v = 0; v < N; ++v)
+    {
+        const double p = s.stackPhase + 0.122425 + v * 0.61803398875;
+        const double dl = std::max(A * (triangle(p + 0.07266 * width) + 1.0), 0.0);
+        const double dr = std::max(A * (triangle(p - 0.07266 * width) + 1.0), 0.0);
+        sumL += tap(0, dl) * scale;
+        sumR += tap(1, dr) * scale;
+    }
+    const auto& c = parameters.stackUnisonControls;
+    if (sampleCounter % 32 == 0)
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            s.stackHighPass[static_cast<std::size_t>(ch)].setCutoffAndQ(c[4], 0.70710677f);
+            s.stackLowPass[static_cast<std::size_t>(ch)].setCutoffAndQ(c[5], 0.70710677f);
+        }
+    float out[2] = {sumL, sumR};
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        const auto u = static_cast<std::size_t>(ch);
+        if (c[4] > 10.001f)
+            out[ch] = s.stackHighPass[u].processSample(out[ch]);
+        if (c[5] < 21999.0f)
+            out[ch] = s.stackLowPass[u].processSample(out[ch]);
+        out[ch] = sanitiseFxSample(out[ch]);
+    }
+    left = out[0];
+    right = out[1];
+    s.stackPhase = wrapFxPhase(s.stackPhase + rate / fs);
+}
+} // namespace tembra

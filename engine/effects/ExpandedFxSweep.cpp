@@ -1,0 +1,192 @@
+// Phaser (FX type 24) and flanger (type 25).
+//
+// Phaser controls: 0 RATE Hz, 1 DEPTH %, 2 CENTER Hz, 3 FEEDBACK %, 4 STEREO
+// deg, 5 SHAPE, 6 OUTPUT dB; details: 0 STAGE SPREAD oct, 1 FEEDBACK TONE Hz,
+// 2 LOW CUT Hz, 3 DRIVE dB, 4 ENVELOPE DEPTH %, 5 DEPTH MOTION %, 6 RATE
+// MOTION %, 7 MOTION RATE Hz. 2 to 16 first-order all-passes per channel,
+// their coefficients set every 16 samples and ramped in between, mixed 50/50
+// with the dry signal; band-limited feedback around the chain.
+//
+// Flanger controls: 0 RATE Hz, 1 DEPTH ms, 2 DELAY ms, 3 FEEDBACK %, 4 STEREO
+// deg, 5 WIDTH %, 6 SHAPE; details: 0 FEEDBACK TONE Hz, 1 LOW CUT Hz, 2 DRIVE
+// dB, 3 SECOND DEPTH ms, 4 SECOND RATE Hz, 5 TZ INVERT. A swept history tap
+// mixed with the dry input (Classic, Negative) or with a fixed 10 ms tap that
+// it crosses (Through Zero); band-limited feedback into the history. The
+// alternative circuit outputs only the filtered swept tap.
+#include "engine/effects/ExpandedFx.h"
+#include "engine/effects/FxSampleRules.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tembra
+{
+namespace
+{
+constexpr double pi = 3.141592653589793;
+constexpr double twoPi = 6.283185307179586;
+constexpr int phaserStages[5] = {2, 4, 8, 12, 16};
+
+enum FlangerMode
+{
+    classic = 0,
+    throughZero = 1,
+    negative = 2
+};
+} // namespace
+
+void ExpandedFx::phaser(float& left, float& right) noexcept
+{
+    SweepState& s = sweepState;
+    const double fs = sampleRate;
+    const auto& d = details;
+    const int N = phaserStages[std::clamp(parameters.mode, 0, 4)];
+    const double motion = std::sin(twoPi * s.motionPhase);
+
+    if (sampleCounter % 16 == 0)
+    {
+        s.feedbackToneCoefficient = static_cast<float>(1.0 - std::exp(-twoPi * std::min(0.45 * fs, static_cast<double>(d[1])) / fs));
+        s.lowCutCoefficient = static_cast<float>(1.0 - std::exp(-twoPi * d[2] / fs));
+        s.driveGain = static_cast<float>(std::pow(10.0, d[3] / 20.0));
+        const double E = d[4] * std::clamp(12.0 * peakFollowerSlow, 0.0, 1.0) * 0.02;
+        const double M = 1.0 + 0.005 * d[5] * motion;
+        for (int c = 0; c < 2; ++c)
+        {
+            const auto u = static_cast<std::size_t>(c);
+            const float v = lfo(s.sweepPhase + c * controls[4] / 360.0, static_cast<int>(controls[5]));
+            const double octave = E + M * v * controls[1] * 0.025;
+            for (int k = 0; k < N; ++k)
+            {
+                const auto q = static_cast<std::size_t>(k);
+                const double spread = (static_cast<double>(k) / (std::max(N, 2) - 1) - 0.5) * d[0];
+                const double f = std::clamp(controls[2] * std::exp2(octave) * std::exp2(spread), 20.0, 0.4 * fs);
+                const double t = std::tan(pi * f / fs);
+                const auto target = static_cast<float>((t - 1.0) / (t + 1.0));
+                if (sampleCounter == 0)
+                    s.coefficient[u][q] = target;
+                s.coefficientStep[u][q] = (target - s.coefficient[u][q]) / 16.0f;
+            }
+        }
+    }
+
+    const float feedback = controls[3] / 100.0f;
+    const auto gain = static_cast<float>(std::pow(10.0, controls[6] / 20.0));
+    float* io[2] = {&left, &right};
+    for (int c = 0; c < 2; ++c)
+    {
+        const auto u = static_cast<std::size_t>(c);
+        const float x = *io[c];
+        float v = x + s.feedback[u] * feedback;
+        auto& a = s.coefficient[u];
+        auto& step = s.coefficientStep[u];
+        auto& state = s.allpass[u];
+        for (int k = 0; k < N; ++k)
+        {
+            const auto q = static_cast<std::size_t>(k);
+            a[q] += step[q];
+            const float y = state[q] + a[q] * v;
+            state[q] = sanitiseFxSample(v - a[q] * y);
+            v = y;
+        }
+        float y = v;
+        if (s.driveGain > 1.00001f)
+            y = s.drive[u].process(y, s.driveGain);
+        auto& f = s.feedbackFilter[u];
+        f[0] = sanitiseFxSample(f[0] + s.feedbackToneCoefficient * (y - f[0]));
+        f[1] = sanitiseFxSample(f[1] + s.lowCutCoefficient * (f[0] - f[1]));
+        s.feedback[u] = sanitiseFxSample(f[0] - f[1]);
+        *io[c] = (x + y) * 0.5f * gain;
+    }
+
+    s.sweepPhase = wrapFxPhase(s.sweepPhase + controls[0] * (1.0 + 0.005 * d[6] * motion) / fs);
+    s.motionPhase = wrapFxPhase(s.motionPhase + d[7] / fs);
+}
+
+void ExpandedFx::flanger(float& left, float& right) noexcept
+{
+    SweepState& s = sweepState;
+    const double fs = sampleRate, ms = fs * 0.001;
+    const auto& d = details;
+    const int mode = parameters.mode;
+    const int shape = static_cast<int>(controls[6]);
+    const double offset = controls[4] / 360.0;
+    const bool alternative = parameters.zadedFlanger != 0 && mode != throughZero;
+
+    if (sampleCounter % 32 == 0)
+    {
+        if (alternative)
+        {
+            const double g1 = std::tan(pi * std::min(d[0] / fs, 0.49));
+            const double g2 = std::tan(pi * std::min(d[1] / fs, 0.49));
+            s.feedbackToneCoefficient = static_cast<float>(g1 / (1.0 + g1));
+            s.lowCutCoefficient = static_cast<float>(g2 / (1.0 + g2));
+        }
+        else
+        {
+            s.feedbackToneCoefficient = static_cast<float>(1.0 - std::exp(-twoPi * std::min(0.45 * fs, static_cast<double>(d[0])) / fs));
+            s.lowCutCoefficient = static_cast<float>(1.0 - std::exp(-twoPi * d[1] / fs));
+        }
+        s.driveGain = static_cast<float>(std::pow(10.0, d[2] / 20.0));
+    }
+
+    const float in[2] = {left, right};
+    float wet[2];
+    for (int c = 0; c < 2; ++c)
+    {
+        const auto u = static_cast<std::size_t>(c);
+        const double second = d[3] * std::sin(twoPi * s.motionPhase + 0.93 * c);
+        auto& f = s.feedbackFilter[u];
+        float& written = (c == 0 ? historyLeft : historyRight)[static_cast<std::size_t>(historyWrite)];
+        if (!alternative)
+        {
+            const float L = lfo(s.sweepPhase + c * offset, shape);
+            float reference;
+            double delayMs;
+            if (mode == throughZero)
+            {
+                reference = read(c, 10.0 * ms);
+                delayMs = 10.0 + L * controls[1] + second;
+            }
+            else
+            {
+                reference = in[c];
+                delayMs = controls[2] + L * controls[1] + second;
+            }
+            float v = read(c, std::max(delayMs, 0.1) * ms);
+            if (s.driveGain > 1.00001f)
+                v = s.drive[u].process(v, s.driveGain);
+            f[0] = sanitiseFxSample(f[0] + s.feedbackToneCoefficient * (v - f[0]));
+            f[1] = sanitiseFxSample(f[1] + s.lowCutCoefficient * (f[0] - f[1]));
+            written = sanitiseFxSample(written + (f[0] - f[1]) * controls[3] / 100.0f);
+            const float P = mode == negative ? -1.0f : (mode == throughZero ? 1.0f - 2.0f * d[5] : 1.0f);
+            wet[c] = 0.5f * (reference + P * v);
+        }
+        else
+        {
+            const double q = shape == 1 ? 0.25 : 0.0;
+            const float L = lfo(q + s.sweepPhase + c * offset, shape);
+            const double D = std::max(ms * (controls[2] + (L + 1.0) * controls[1] + second), 2.0);
+            float v = read(c, D);
+            if (d[2] > 0.0f && s.driveGain > 1.00001f)
+                v = s.drive[u].process(v, s.driveGain);
+            const float t1 = (v - f[0]) * s.feedbackToneCoefficient;
+            const float l1 = f[0] + t1;
+            f[0] = sanitiseFxSample(l1 + t1);
+            const float t2 = (l1 - f[1]) * s.lowCutCoefficient;
+            const float l2 = f[1] + t2;
+            f[1] = sanitiseFxSample(l2 + t2);
+            const float band = l1 - l2;
+            const float F = mode == negative ? -controls[3] : controls[3];
+            written = sanitiseFxSample(written + band * F / 100.0f);
+            wet[c] = band;
+        }
+    }
+    const float mid = 0.5f * (wet[0] + wet[1]), side = controls[5] / 100.0f * 0.5f * (wet[0] - wet[1]);
+    left = mid + side;
+    right = mid - side;
+
+    const double m = alternative && parameters.zadedFlanger == 2 && !parameters.sync ? parameters.tempoBpm / 120.0 : 1.0;
+    s.sweepPhase = wrapFxPhase(s.sweepPhase + m * controls[0] / fs);
+    s.motionPhase = wrapFxPhase(s.motionPhase + d[4] / fs);
+}
+} // namespace tembra
