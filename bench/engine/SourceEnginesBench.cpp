@@ -1,6 +1,6 @@
 // Synthesised source engines: nanoseconds per unison-copy-sample at 16
-// unison copies, rendered through addSamples in blocks of 16 as the voice
-// does (controls held still). Goals: FM operators, the analog-modelled
+// unison copies, rendered through addUnisonSamples in blocks of 16 as the
+// voice does (controls held still). Goals: FM operators, the analog-modelled
 // sources and the wave circuit at most 15 ns; the partial engines at their
 // largest partial count at least 2 million copy-samples per second per core.
 //
@@ -12,6 +12,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 namespace
@@ -76,6 +77,8 @@ double copySamplesPerSecond(const Scenario& s, int samples)
     double best = 1e300;
     float sink = 0.0f;
     std::array<float, block> left {}, right {};
+    std::array<float, copies> phases {}, gains {};
+    gains.fill(0.5f);
     for (int run = 0; run < 3; ++run)
     {
         const auto start = std::chrono::steady_clock::now();
@@ -83,8 +86,8 @@ double copySamplesPerSecond(const Scenario& s, int samples)
         {
             left.fill(0.0f);
             right.fill(0.0f);
-            for (std::size_t i = 0; i < unison.size(); ++i)
-                unison[i].addSamples(0.4f, 0.0, OscWarpMode::off, 0.0f, left.data(), right.data(), 0.5f, 0.5f, block);
+            Oscillator::addUnisonSamples(unison, 0.4f, phases.data(), OscWarpMode::off, 0.0f, left.data(), right.data(),
+                                         gains.data(), gains.data(), block);
             sink += left[3] + right[7];
         }
         const auto stop = std::chrono::steady_clock::now();
@@ -96,8 +99,10 @@ double copySamplesPerSecond(const Scenario& s, int samples)
 }
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    // An argument picks the scenarios whose name contains it.
+    const std::string only = argc > 1 ? argv[1] : "";
     const Scenario scenarios[] = {
         {"FM Operators", 4},
         {"Voltage saw", 5, 0},
@@ -118,6 +123,8 @@ int main()
     };
     for (const Scenario& s : scenarios)
     {
+        if (!only.empty() && std::string(s.name).find(only) == std::string::npos)
+            continue;
         const double rate = copySamplesPerSecond(s, s.engine == 13 ? 4800 : 48000);
         std::printf("%-30s %8.2f million copy-samples per second (16 copies), %7.2f ns each\n", s.name, rate / 1.0e6,
                     1.0e9 / rate);

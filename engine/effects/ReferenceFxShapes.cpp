@@ -67,37 +67,38 @@ double generate(int shape, int curve, double x) noexcept
 {
     const double d = curve / 8.0;
     const double u = 0.5 * (1.0 + 7.0 * d) * x; // the driven input, slope 0.5 at drive 0
-    switch (shape)
+    using S = DriveShape;
+    switch (static_cast<DriveShape>(shape))
     {
-        case 1: return hermite(shape1Soft, x) + d * (hermite(shape1Hard, x) - hermite(shape1Soft, x));
-        case 2: return 0.9 * std::tanh(u / 0.9);
-        case 3: return u / std::pow(1.0 + std::pow(std::fabs(u / 0.8), 8.0), 0.125);
-        case 4: return u >= 0.0 ? 0.95 * std::tanh(u / 0.95) : 0.45 * std::tanh(u / 0.45);
-        case 5: return 0.8 * std::sin(u / 0.8);
-        case 6: return hermite(shape6, x * (1.0 + 3.0 * d));
-        case 7: return d * 0.8 * std::tanh(u / 0.8);
-        case 8: return u >= 0.0 ? u / (1.0 + u / 1.2) : 0.3 * std::tanh(u / 0.3);
-        case 9:
+        case S::softLimit: return hermite(shape1Soft, x) + d * (hermite(shape1Hard, x) - hermite(shape1Soft, x));
+        case S::tanh: return 0.9 * std::tanh(u / 0.9);
+        case S::smoothHardClip: return u / std::pow(1.0 + std::pow(std::fabs(u / 0.8), 8.0), 0.125);
+        case S::asymmetricTanh: return u >= 0.0 ? 0.95 * std::tanh(u / 0.95) : 0.45 * std::tanh(u / 0.45);
+        case S::sineFold: return 0.8 * std::sin(u / 0.8);
+        case S::wideSoftLimit: return hermite(shape6, x * (1.0 + 3.0 * d));
+        case S::scaledTanh: return d * 0.8 * std::tanh(u / 0.8);
+        case S::asymmetricRational: return u >= 0.0 ? u / (1.0 + u / 1.2) : 0.3 * std::tanh(u / 0.3);
+        case S::biasedTanh:
         {
             const double b = 0.6, tb = std::tanh(b);
             return (std::tanh(u + b) - tb) / (1.0 - tb * tb);
         }
-        case 10: return hermite(shape10, x * (1.0 + 3.0 * d));
-        case 11:
+        case S::invertedRectifier: return hermite(shape10, x * (1.0 + 3.0 * d));
+        case S::cubicSoftClip:
         {
             if (std::fabs(u) >= 1.5)
                 return u < 0.0 ? -1.0 : 1.0;
             return u - u * u * u / 6.75;
         }
-        case 12: return u >= 0.0 ? 1.0 - std::exp(-u) : -0.25 * (1.0 - std::exp(u / 0.25));
-        case 13: return hermite(shape13, x);
-        case 14: return 0.9 * (2.0 / std::numbers::pi) * std::atan(u * std::numbers::pi / (2.0 * 0.9));
-        case 15:
+        case S::exponentialDiode: return u >= 0.0 ? 1.0 - std::exp(-u) : -0.25 * (1.0 - std::exp(u / 0.25));
+        case S::asymmetricFoldback: return hermite(shape13, x);
+        case S::arctangent: return 0.9 * (2.0 / std::numbers::pi) * std::atan(u * std::numbers::pi / (2.0 * 0.9));
+        case S::harmonicSineFold:
         {
             const double v = u / 0.7;
             return 0.7 * (std::sin(v) + 0.15 * std::sin(3.0 * v)) / 1.45;
         }
-        default: return u / std::pow(1.0 + std::pow(u / 0.85, 4.0), 0.25);
+        default: return u / std::pow(1.0 + std::pow(u / 0.85, 4.0), 0.25); // S::softKnee
     }
 }
 } // namespace

@@ -9,12 +9,42 @@
 // its constructor, so that no block does.
 #pragma once
 
+#include "engine/core/StoredCode.h"
+
 #include <array>
 #include <cstddef>
+#include <cstdint>
 
 namespace tembra
 {
-inline constexpr int referenceFxShapeCount = 16;
+// A drive insert's shape (the slot's stored `shape`): 0 the insert mode's
+// built-in curve, 1..16 a family of the table below (row shape - 1), any
+// other number no curve at all.
+enum class DriveShape : std::int32_t
+{
+    builtIn = 0,
+    softLimit = 1,
+    tanh = 2,
+    smoothHardClip = 3,
+    asymmetricTanh = 4, // the overdrive
+    sineFold = 5,
+    wideSoftLimit = 6,
+    scaledTanh = 7,
+    asymmetricRational = 8,
+    biasedTanh = 9,
+    invertedRectifier = 10,
+    cubicSoftClip = 11,
+    exponentialDiode = 12,
+    asymmetricFoldback = 13,
+    arctangent = 14,
+    harmonicSineFold = 15,
+    softKnee = 16,
+};
+
+template <>
+inline constexpr bool namesStoredCodes<DriveShape> = true;
+
+inline constexpr int referenceFxShapeCount = storedCode(DriveShape::softKnee);
 inline constexpr int referenceFxCurveCount = 9;
 inline constexpr int referenceFxCurvePoints = 1025;
 

@@ -216,7 +216,7 @@ void CharacterFilter::setCutoffAndResonance(float cutoff, float newResonance) no
     // A NaN keeps the stored value, so it never reaches a coefficient or a state.
     if (cutoff == cutoff)
     {
-        const float lower = (vectorKernel > 0 || distCombEnabled) ? 1.0f : 10.0f;
+        const float lower = (vectorKernel != VectorFilterKernel::off || distCombEnabled) ? 1.0f : 10.0f;
         const float upper = static_cast<float>(0.45 * sampleRate);
         cutoffHz = std::max(lower, std::min(cutoff, upper));
         updateCombDelay();
@@ -238,24 +238,26 @@ void CharacterFilter::setCutoffAndResonance(float cutoff, float newResonance) no
     }
     if (model == FilterModel::clean)
     {
-        if (vectorKernel > 0 && vectorKernelRendersMode())
+        if (vectorKernel != VectorFilterKernel::off && vectorKernelRendersMode())
         {
+            using K = VectorFilterKernel;
             switch (vectorKernel)
             {
-                case 1: vectorState.set(mode, slope24, c, r); break;
-                case 2:
-                case 3:
-                case 4:
-                case 5: vectorLadder.set(vectorKernel - 1, c, r); break;
-                case 6:
-                case 7:
-                case 8: vectorCircuit.set(vectorKernel - 6, c, r); break;
-                case 9: vectorRing.set(c); break;
-                case 10: vectorFormants.set(vectorVowelPosition, vectorVowelStructure, r, vectorFormantAmount); break;
-                case 11: vectorMorph24.set(c, r); break;
-                case 12: vectorShelf.set(c, r); break;
-                case 13: vectorDiscrete.set(mode, slope24, c, r); break;
-                default: vectorOnePole.set(mode, c); break;
+                case K::stateVariable: vectorState.set(mode, slope24, c, r); break;
+                case K::ladder1:
+                case K::ladder2:
+                case K::ladder3:
+                case K::ladder4: vectorLadder.set(vectorLadderPoles(vectorKernel), c, r); break;
+                case K::circuitA:
+                case K::circuitB:
+                case K::circuitC: vectorCircuit.set(vectorCircuitVariant(vectorKernel), c, r); break;
+                case K::ring: vectorRing.set(c); break;
+                case K::formants: vectorFormants.set(vectorVowelPosition, vectorVowelStructure, r, vectorFormantAmount); break;
+                case K::morph24: vectorMorph24.set(c, r); break;
+                case K::shelf: vectorShelf.set(c, r); break;
+                case K::discrete: vectorDiscrete.set(mode, slope24, c, r); break;
+                case K::off:
+                case K::onePole: vectorOnePole.set(mode, c); break;
             }
             return;
         }

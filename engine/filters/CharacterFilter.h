@@ -52,6 +52,7 @@
 #include "engine/filters/FilterModel.h"
 #include "engine/filters/PhaseBlendFilter.h"
 #include "engine/filters/PureAnalogFilter.h"
+#include "engine/filters/VectorFilterKernel.h"
 #include "engine/filters/BiquadKernel.h"
 #include "engine/filters/TunedCombKernel.h"
 #include "engine/filters/MatchedLadderKernel.h"
@@ -261,7 +262,7 @@ public:
     float bypassMixValue() const noexcept { return bypassMix; }
     bool isSwitchPending() const noexcept { return switchPending; }
     float lastOutputValue() const noexcept { return lastOutput; }
-    int vectorKernelIndex() const noexcept { return vectorKernel; }
+    int vectorKernelIndex() const noexcept { return storedCode(vectorKernel); }
     double coupledLoopDriveGain() const noexcept { return coupledLoopDrive; }
     const StateVariableFilter& cleanMain() const noexcept { return svfMain; }
     const StateVariableFilter& cleanSecond() const noexcept { return svfSecond; }
@@ -506,7 +507,7 @@ private:
 
     float cutoffHz = 1000.0f;
     float resonance = 0.0f;
-    std::int32_t vectorKernel = 0;
+    VectorFilterKernel vectorKernel = VectorFilterKernel::off;
     VectorStateFilter vectorState;
     VectorLadderFilter vectorLadder;
     VectorCircuitFilter vectorCircuit;

@@ -1,6 +1,8 @@
 // FX rack: construction, preparation, parameter intake, meters.
 #include "engine/effects/CharacterUnitCommon.h"
 #include "engine/fxrack/FxRack.h"
+
+#include "engine/effects/ReferenceFxShapes.h"
 #include "engine/effects/FxTables.h"
 
 #include <algorithm>
@@ -346,7 +348,8 @@ void FxRack::applySlotSettings(int k) noexcept
         if (sm->isSmoothing())
             settleCount = std::max(settleCount, static_cast<int>(std::ceil(0.015 * sampleRate)) + 1);
 
-    const bool overdrive = p.insertMode >= FxInsertMode::softDrive && p.insertMode <= FxInsertMode::hardDrive && p.shape == 4;
+    const bool overdrive = p.insertMode >= FxInsertMode::softDrive && p.insertMode <= FxInsertMode::hardDrive
+                           && p.shape == DriveShape::asymmetricTanh;
     if (overdrive != s.overdriveSelected)
     {
         s.overdriveSelected = overdrive;

@@ -719,10 +719,10 @@ float FxRack::shapeSample(SlotRuntime& s, int channel, float x, int mode, int sh
     upsample(stages[0], x, u0, u1);
     upsample(stages[1], u0, v[0], v[1]);
     upsample(stages[1], u1, v[2], v[3]);
-    if (shape <= 0)
+    if (shape <= DriveShape::builtIn)
         for (double& value : v)
             value = builtInCurve(mode, value, a);
-    else if (shape <= 16)
+    else if (shape <= DriveShape::softKnee)
         for (double& value : v)
             value = referenceFxShapeValue(shape - 1, value, a);
     const double w0 = downsample(stages[2], v[0], v[1]);
@@ -774,7 +774,7 @@ void FxRack::processInsert(int k, SlotRuntime& s, float& left, float& right) noe
                 left = shapeSample(s, 0, left, p.insertMode, p.shape, a);
                 right = shapeSample(s, 1, right, p.insertMode, p.shape, a);
             }
-            if (p.shape == 12 || p.shape == 13)
+            if (p.shape == DriveShape::exponentialDiode || p.shape == DriveShape::asymmetricFoldback)
             {
                 float io[2] = {left, right};
                 for (int c = 0; c < 2; ++c)

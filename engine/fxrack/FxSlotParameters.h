@@ -70,7 +70,7 @@ struct FxSlotSettings
     float filterOutputScale = 1.0f;
     std::int32_t eqBand1Type = 0, eqBand2Type = 0;
     std::int32_t eqPlacement = 0;     // drive modes: 1 tone before, 2 after the shaper
-    std::int32_t shape = 0;           // drive modes: 0 built-in, 1..16 curve family (4 = overdrive)
+    std::int32_t shape = 0;           // DriveShape (drive modes): 0 built-in, 1..16 curve family
     std::int32_t filterModel = 0;
     std::int32_t filterMode = 0;
     bool filterSlope24 = false;

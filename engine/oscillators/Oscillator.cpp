@@ -1,6 +1,7 @@
 // Oscillator dispatch: which renderer a sample or a block of samples takes
 // (the wavetable renderers in sources/WavetableSource.cpp, the classic
-// engines in sources/ClassicEngine.cpp, the model frame below for the rest).
+// engines in sources/ClassicEngine.cpp, the model frame of the other
+// engines in sources/ModelEngine.cpp).
 // Set-up and parameters are in OscillatorSetup.cpp, drift in
 // OscillatorDrift.cpp, the colour stage in OscillatorColour.cpp.
 #include "engine/oscillators/Oscillator.h"
@@ -102,15 +103,7 @@ float Oscillator::dispatchSample(float position, double phaseModulation, OscWarp
     const SynthesisCore core = synthesisCore();
     const SamplePlaybackData* sample = bank_ != nullptr ? bank_->sample() : nullptr;
 
-    if (stored_.frameSelection && engine == SourceEngine::wavetable && bank_ != nullptr && sample == nullptr
-        && bank_->frameCount() >= 2)
-    {
-        const int n = bank_->frameCount();
-        const float p = clampUnit(position, 0.0f);
-        const float u = std::ceil(p * static_cast<float>(n));
-        const int i = u < 1.0f ? 0 : std::min(static_cast<int>(u) - 1, n - 1);
-        position = static_cast<float>(i) / static_cast<float>(n - 1);
-    }
+    position = dispatchPosition(position); // frame selection snaps the wavetable engine's position
 
     if (core == SynthesisCore::spectralTable)
     {
@@ -202,6 +195,14 @@ void Oscillator::renderOtherBlock(float position, double phaseModulation, OscWar
         });
         return;
     }
+    if (const BlockSource route = blockSource(); route != BlockSource::perSample)
+    {
+        // The synthesised engines and the sources that render whole samples.
+        renderInChunks(0, n, sink, [&](float* buffer, int m) {
+            renderSourceBlock(route, position, phaseModulation, warpMode, warpAmount, buffer, m);
+        });
+        return;
+    }
     int i = 0;
     for (; i < n && !(cleanWarp && cleanSteady_); ++i)
     {
@@ -263,40 +264,7 @@ void Oscillator::addSamples(float position, double phaseModulation, OscWarpMode 
                    });
 }
 
-// --- model frame ----------------------------------------------------------------
-
-float Oscillator::processModelSample(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount,
-                                     float modulationAmount) noexcept
-{
-    const SourceEngine engine = sourceEngine();
-    // The classic engines take their compiled renderers.
-    if (rendersClassic())
-        return processClassicSample(position, phaseModulation, warpMode, warpAmount);
-
-    double r = wrapPhase(phase_ + phaseModulation);
-    if (engine != SourceEngine::fmOperators)
-        r = wrapPhase(warpPhase(r, warpMode, warpAmount));
-
-    smoothControls();
-    double inc = increment_;
-    if (engine == SourceEngine::ember)
-    {
-        if (legatoNote_ && detailNow_[2] > 1.0e-6f)
-            slideStartFrequency_ += glideCoefficient_ * (frequency_ - slideStartFrequency_);
-        else
-            slideStartFrequency_ = frequency_;
-        inc = clampTo(slideStartFrequency_ / sampleRate_, 1.0e-10, 0.49);
-    }
-    stepDriftPhases();
-    inc = driftedIncrement(inc);
-
-    positionNow_ += smooth15ms_ * (clampUnit(position, 0.0f) - positionNow_);
-    float y = processSource(r, clampTo(inc, 1.0e-10, 0.49), modulationAmount, phaseModulation, positionNow_);
-    y = colorSource(y, inc, nullptr);
-    y = declick(y);
-    advancePhase(inc);
-    return y;
-}
+// --- raw sources -------------------------------------------------------------------
 
 float Oscillator::processSource(double phase, double increment, float modulationAmount, double phaseModulation,
                                 float position) noexcept

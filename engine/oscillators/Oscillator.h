@@ -174,6 +174,11 @@ public:
     // buses may be the same array).
     void addSamples(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount, float* left,
                     float* right, float leftGain, float rightGain, int n) noexcept;
+    // [audio] addSamples of each copy in turn, copy i with phaseModulation[i] and the gains leftGains[i],
+    // rightGains[i]: the same sums bit for bit. Copies of the FM Operators engine render side by side.
+    static void addUnisonSamples(std::span<Oscillator> copies, float position, const float* phaseModulation,
+                                 OscWarpMode warpMode, float warpAmount, float* left, float* right,
+                                 const float* leftGains, const float* rightGains, int n) noexcept;
     // [audio] The two above with the warp off.
     void renderCleanWavetable(float position, double phaseModulation, float* out, int n) noexcept
     {
@@ -380,6 +385,7 @@ private:
     float toneStep(float x) noexcept;
     float dcBlock(float y) noexcept;
     float drive(float sample, float amount, float bias) noexcept;
+    float voltageColour(float x) noexcept;
     [[gnu::always_inline]] static double warpPhaseInline(double phase, OscWarpMode mode, float amount) noexcept;
 
     // Classic sources (the classic engines; the wavetable engine for processSource) with
@@ -418,6 +424,41 @@ private:
     void renderClassic(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount, float* out,
                        int n) noexcept;
     bool rendersClassic() const noexcept;
+
+    // The model frame of the synthesised engines (sources/ModelEngine.cpp):
+    // one kernel per engine for a sample (Block false) and for blocks.
+    template <SourceEngine Engine>
+    [[gnu::always_inline]] float modelSource(double phase, double increment, float modulationAmount,
+                                             double phaseModulation, float position) noexcept;
+    template <SourceEngine Engine>
+    [[gnu::always_inline]] float modelColour(float x, double increment) noexcept;
+    template <SourceEngine Engine, bool Block>
+    [[gnu::always_inline]] void runModel(float position, double phaseModulation, OscWarpMode warpMode,
+                                         float warpAmount, float modulationAmount, float* out, int n) noexcept;
+    void fmFrameSteps(float target, bool positionHeld, double* frequencies, float* positions, float* characters,
+                      int m) noexcept;
+    template <SourceEngine Engine>
+    [[gnu::noinline]] void renderModel(float position, double phaseModulation, OscWarpMode warpMode,
+                                       float warpAmount, float* out, int n) noexcept;
+    // An architecture's source with the engine fixed (sources/ArchitectureKernels.h).
+    template <SourceEngine Engine>
+    [[gnu::always_inline]] float architectureSource(double phase, double increment, float position) noexcept;
+    [[gnu::always_inline]] float architectureWaveInline(double phase, double increment, float amount,
+                                                        SourceShape shape) const noexcept;
+    // The block renderer of a source that is neither a plain table nor a classic engine.
+    enum class BlockSource : std::uint8_t
+    {
+        perSample,           // processSample, sample by sample
+        model,               // the model frame (runModel)
+        independentTable,    // the Vector or Spectrum table core
+        waveCircuit,         // the Classic core's wave circuit
+        struckBody,          // Overtone in the Spectrum core, modal
+        independentPartials, // Overtone in the Spectrum core
+    };
+    BlockSource blockSource() const noexcept;
+    float dispatchPosition(float position) const noexcept;
+    void renderSourceBlock(BlockSource route, float position, double phaseModulation, OscWarpMode warpMode,
+                           float warpAmount, float* out, int n) noexcept;
     // The classic engines' model sample, raw source (the wavetable engine's too) and colour.
     float processClassicSample(float position, double phaseModulation, OscWarpMode warpMode,
                                float warpAmount) noexcept;

@@ -65,17 +65,7 @@ float Oscillator::colorSource(float x, double increment, float* secondChannel) n
         case SourceEngine::hardDigital:
         case SourceEngine::electric:
         case SourceEngine::polyCircuit: return classicColourAt(x, increment);
-        case SourceEngine::voltage:
-        {
-            const float b = std::max((C - 0.35f) / 0.65f, 0.0f);
-            const float a = 0.75f * b + p1 * (1.0f - 0.75f * b);
-            if (a == 0.0f && p2 == 0.0f)
-                return x;
-            float y = x;
-            if (a > 0.0f)
-                y = drive(y, a, 0.12f * a);
-            return dcBlock(y);
-        }
+        case SourceEngine::voltage: return voltageColour(x);
         default: return dcBlock(x); // the source architectures
     }
 }

@@ -42,7 +42,7 @@ struct OscillatorSourceParameters
         bool operator==(const SampleEnvelope&) const = default;
     };
 
-    std::int32_t engine = 0;        // 0..13
+    std::int32_t engine = 0;        // SourceEngine, 0..13
     std::int32_t sourceShape = 0;   // SourceShape 0..3
     float character = 0.0f;         // 0..1
     float drift = 0.0f;             // cents 0..12

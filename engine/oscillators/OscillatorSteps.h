@@ -295,4 +295,20 @@ TEMBRA_OSC_INLINE float Oscillator::drive(float sample, float amount, float bias
     const double y = sample + amount * (driveScale_ * (s - driveBiasTerm_) / g - sample);
     return static_cast<float>(y);
 }
+
+// The Voltage engine's colour: drive by character and detail 1, then the DC block.
+TEMBRA_OSC_INLINE float Oscillator::voltageColour(float x) noexcept
+{
+    const float C = characterNow_;
+    const float p1 = detailNow_[0];
+    const float p2 = detailNow_[1];
+    const float b = std::max((C - 0.35f) / 0.65f, 0.0f);
+    const float a = 0.75f * b + p1 * (1.0f - 0.75f * b);
+    if (a == 0.0f && p2 == 0.0f)
+        return x;
+    float y = x;
+    if (a > 0.0f)
+        y = drive(y, a, 0.12f * a);
+    return dcBlock(y);
+}
 } // namespace tembra

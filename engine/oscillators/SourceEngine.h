@@ -3,6 +3,8 @@
 // classic engines; 7 to 13 the source architectures.
 #pragma once
 
+#include "engine/core/StoredCode.h"
+
 #include <cstdint>
 
 namespace tembra
@@ -25,6 +27,10 @@ enum class SourceEngine : std::int32_t
     overtone = 13,
 };
 
+// The record's `engine` and `synthesisCore` fields compare with the names.
+template <>
+inline constexpr bool namesStoredCodes<SourceEngine> = true;
+
 inline constexpr SourceEngine lastSourceEngine = SourceEngine::overtone;
 
 // The classic engines: rendered by the compiled classic sources.
@@ -46,4 +52,7 @@ enum class SynthesisCore : std::int32_t
     vectorTable = 1,
     spectralTable = 2,
 };
+
+template <>
+inline constexpr bool namesStoredCodes<SynthesisCore> = true;
 } // namespace tembra

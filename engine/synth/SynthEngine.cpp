@@ -232,11 +232,15 @@ void SynthEngine::beginPresetTransition(bool handoff, float level) noexcept
         return;
     }
 
-    // Only a preset with a sounding effect slot leaves a tail.
+    // Only a preset with a sounding effect slot (an insert processor, a rack
+    // character unit or any later type) leaves a tail.
     const FxParameters& outgoing = current->fx;
     bool worthATail = false;
     for (const auto& slot : outgoing.slots)
-        worthATail = worthATail || (slot.enabled && (slot.insertMode != 0 || (slot.type >= 11 && slot.type <= 56)));
+        worthATail = worthATail
+            || (slot.enabled
+                && (slot.insertMode != FxInsertMode::none
+                    || (slot.type >= FxKind::vortrix && slot.type <= FxKind::vocoder)));
     if (!worthATail)
         return;
 

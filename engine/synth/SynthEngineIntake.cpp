@@ -27,7 +27,7 @@ bool carriesInstrument(const WavetableBank* bank) noexcept
 bool playsBank(const SynthVoiceParameters& p, int k) noexcept
 {
     const auto u = static_cast<std::size_t>(k);
-    return p.oscillatorEnabled[u] != 0 && p.oscillatorSources[u].engine == 0;
+    return p.oscillatorEnabled[u] != 0 && p.oscillatorSources[u].engine == SourceEngine::wavetable;
 }
 } // namespace
 

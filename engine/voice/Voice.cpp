@@ -210,7 +210,7 @@ void Voice::refreshInstrumentSources() noexcept
     {
         const WavetableBank* bank = banks[k];
         const SamplePlaybackData* data = bank != nullptr ? bank->sample() : nullptr;
-        const bool plays = data != nullptr && parameters.oscillatorSources[k].engine == 0 && data->sampleMode == 4;
+        const bool plays = data != nullptr && parameters.oscillatorSources[k].engine == SourceEngine::wavetable && data->sampleMode == 4;
         instrumentData[k] = plays ? data : nullptr;
         playsInstrument[k] = plays;
         anyInstrument = anyInstrument || plays;

@@ -839,7 +839,7 @@ private:
     {
         bool circuit = false;
         for (std::size_t k = 0; k < oscillatorCount; ++k)
-            circuit = circuit || (parameters.oscillatorSources[k].engine >= 7 && gains[k] > 1.0e-8f);
+            circuit = circuit || (parameters.oscillatorSources[k].engine >= SourceEngine::reed && gains[k] > 1.0e-8f);
         return circuit;
     }
     // The motion phase's step at a motion amount, and one step of it.
@@ -916,7 +916,7 @@ private:
     bool rendersStereoOvertone(std::size_t k) const noexcept
     {
         const OscillatorSourceParameters& s = oscillators[k][0].sourceParameters();
-        return s.engine == 13 && (s.partialStructureEnabled || s.synthesisCore == 2);
+        return s.engine == SourceEngine::overtone && (s.partialStructureEnabled || s.synthesisCore == SynthesisCore::spectralTable);
     }
     bool leanStateAllows() const noexcept;   // what moves while rendering
     void advanceUnreadGenerators(int samples, bool deferClocks) noexcept;

@@ -99,7 +99,7 @@ bool Voice::leanSettingsAllow() const noexcept
         if (bank != nullptr && bank->sample() != nullptr)
             return false;
     for (const auto& source : parameters.oscillatorSources)
-        if ((source.waveCircuitEnabled || source.synthesisCore == 2) && source.waveCircuit[34] >= 0.5f)
+        if ((source.waveCircuitEnabled || source.synthesisCore == SynthesisCore::spectralTable) && source.waveCircuit[34] >= 0.5f)
             return false;
     // Stereo sources (side channel): the per-sample path.
     for (std::size_t k = 0; k < oscillatorCount; ++k)
@@ -498,13 +498,10 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
             float* busR = buses[k][1].data() + at;
             std::fill_n(busL, n, 0.0f);
             std::fill_n(busR, n, 0.0f);
-            for (int c = 0; c < copies; ++c)
-            {
-                const auto copy = static_cast<std::size_t>(c);
-                // The same samples as n processSample calls, bus += mid * gain.
-                oscillators[k][copy].addSamples(plan.positions[k], phaseInputs[k][copy], plan.classicWarps[k], plan.warps[k],
-                                                busL, busR, unison.leftGains[k][copy], unison.rightGains[k][copy], n);
-            }
+            // The same samples as n processSample calls per copy, bus += mid * gain, copy by copy.
+            Oscillator::addUnisonSamples(std::span(oscillators[k].data(), static_cast<std::size_t>(copies)),
+                                         plan.positions[k], phaseInputs[k].data(), plan.classicWarps[k], plan.warps[k],
+                                         busL, busR, unison.leftGains[k].data(), unison.rightGains[k].data(), n);
         }
 
         // Bus scaling and the post-unison pan of oscillators with their own count.

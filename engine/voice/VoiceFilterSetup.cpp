@@ -218,7 +218,9 @@ PairResult configureFilterPair(const FilterPairParameters& p, CharacterFilter& a
                              clampFinite(p.vectorVowelStructure[s], 0.0f, 1.0f, 0.5f));
         });
         // Clamped before the comparison, so an out-of-range kernel is not "changed" on every call.
-        forAll([&](CharacterFilter& f, std::size_t s) { f.setVectorKernel(std::clamp(p.vectorKernel[s], 0, 14)); });
+        forAll([&](CharacterFilter& f, std::size_t s) {
+            f.setVectorKernel(storedCode(vectorFilterKernel(p.vectorKernel[s])));
+        });
         forAll([&](CharacterFilter& f, std::size_t s) { f.setResonanceCurve(p.resonanceCurve[s]); });
         forAll([&](CharacterFilter& f, std::size_t s) { f.setCoupledLoop(p.loopCoupled[s]); });
         forAll([&](CharacterFilter& f, std::size_t s) { f.setCoupledLoopDrive(finiteOr(p.loopDrive[s], 0.0f)); });
@@ -304,8 +306,9 @@ PairResult configureFilterPair(const FilterPairParameters& p, CharacterFilter& a
         if (plan.spreadOn)
             plan.spreadPower = powers.spread[s](std::clamp(spread, -24.0f, 24.0f) / 24.0);
 
-        const int kernel = std::clamp(p.vectorKernel[s], 0, 14);
-        plan.followsFormants = plan.referenceMode && (fs.model == FilterModel::formant || kernel == 10);
+        const VectorFilterKernel kernel = vectorFilterKernel(p.vectorKernel[s]);
+        plan.followsFormants =
+            plan.referenceMode && (fs.model == FilterModel::formant || kernel == VectorFilterKernel::formants);
         plan.graphic = p.graphicFilter[s].enabled;
 
         const double knob = powers.knob[s](static_cast<double>(finiteOr(cutoffLog2[s], 10.0f)));
@@ -470,7 +473,8 @@ bool Voice::filterSettingsStand(bool inControlBlock) const noexcept
             return false;
         const auto i = static_cast<std::size_t>(s);
         const bool referenceMode = finiteOr(pair.manualReferenceHz[i], 0.0f) >= 20.0f;
-        if (referenceMode && (model == static_cast<int>(FilterModel::formant) || pair.vectorKernel[i] == 10))
+        if (referenceMode
+            && (model == static_cast<int>(FilterModel::formant) || pair.vectorKernel[i] == VectorFilterKernel::formants))
             return false;
     }
     // The formant bands follow the resonance the set-up last saw.

@@ -271,7 +271,7 @@ void Voice::setParameters(const SynthVoiceParameters& p) noexcept
         for (std::size_t n = 0; n < oscillatorCount; ++n)
         {
             const auto& source = parameters.oscillatorSources[n];
-            if (parameters.oscillatorEnabled[n] == 0 || source.synthesisCore != 1 || !source.vectorLivePhaseTap)
+            if (parameters.oscillatorEnabled[n] == 0 || source.synthesisCore != SynthesisCore::vectorTable || !source.vectorLivePhaseTap)
                 continue;
             for (std::size_t j = 0; j < 2; ++j)
             {
@@ -423,7 +423,7 @@ void Voice::applyOscillatorSources() noexcept
         // Every copy holds what the first holds (they are always set together):
         // when that equals the record, each copy's set-up would return at once.
         const auto& source = parameters.oscillatorSources[k];
-        if (!fmBankChanged[k] && source.engine != 4 && source == oscillators[k][0].sourceParameters())
+        if (!fmBankChanged[k] && source.engine != SourceEngine::fmOperators && source == oscillators[k][0].sourceParameters())
             continue;
         const auto& fm = effectiveFmBank(parameters, k);
         for (auto& copy : oscillators[k])

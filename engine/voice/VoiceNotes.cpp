@@ -126,7 +126,7 @@ void Voice::seedDriftIdentities() noexcept
     {
         const auto& source = parameters.oscillatorSources[k];
         std::uint32_t u = 0;
-        if (source.waveCircuitEnabled || source.synthesisCore == 2)
+        if (source.waveCircuitEnabled || source.synthesisCore == SynthesisCore::spectralTable)
         {
             const float grouping = std::round(waveControl(source, 28));
             u = grouping > 0.0f ? static_cast<std::uint32_t>(grouping) : 0u;

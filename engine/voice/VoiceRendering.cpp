@@ -118,7 +118,7 @@ float Voice::levelReference() const noexcept
     float s = 0.0f;
     for (std::size_t k = 2; k < 4; ++k)
     {
-        if (parameters.oscillatorSources[k].engine == 5)
+        if (parameters.oscillatorSources[k].engine == SourceEngine::voltage)
             continue;
         const float l = smoothers.oscLevel[k].current;
         if (l >= 0.01f)
@@ -285,8 +285,8 @@ bool Voice::postUnisonPanGains(std::size_t k, float& leftGain, float& rightGain)
     if ((unison.independentMask & (1u << k)) == 0u)
         return false;
     const auto& source = parameters.oscillatorSources[k];
-    const bool spatialStack = parameters.stackSpatial[k] && details.vectorStack[k] && source.engine == 0
-                              && !source.waveCircuitEnabled && source.synthesisCore != 2;
+    const bool spatialStack = parameters.stackSpatial[k] && details.vectorStack[k] && source.engine == SourceEngine::wavetable
+                              && !source.waveCircuitEnabled && source.synthesisCore != SynthesisCore::spectralTable;
     if (!parameters.postUnisonPan && !spatialStack)
         return false;
     float p = smoothers.oscPan[k].current + controlFrame.oscPan[k];
@@ -323,7 +323,7 @@ void Voice::computeSourcePlan(SourcePlan& plan) noexcept
             base = parameters.instrumentStart;
             wobble = 0.0f;
         }
-        else if (engine == 0 || engine >= 7)
+        else if (engine == SourceEngine::wavetable || engine >= SourceEngine::reed)
             base = k == 0 ? parameters.wavetablePosition : parameters.oscillatorBasics[k - 1].wavetablePosition;
         else
             base = parameters.oscillatorWave[k];
@@ -362,7 +362,7 @@ void Voice::computeSourcePlan(SourcePlan& plan) noexcept
     for (std::size_t k = 0; k < oscillatorCount; ++k)
     {
         plan.gains[k] = levels[k] * levelFactors[k] * mix.weights[k];
-        plan.renderFlags[k] = plan.gains[k] > 1.0e-6f || parameters.oscillatorSources[k].engine == 4 || playsInstrument[k];
+        plan.renderFlags[k] = plan.gains[k] > 1.0e-6f || parameters.oscillatorSources[k].engine == SourceEngine::fmOperators || playsInstrument[k];
         if (plan.renderFlags[k] || crossWarp)
             prepareSlot(k);
     }
@@ -483,7 +483,7 @@ void Voice::processInternalSample(float& left, float& right) noexcept
     for (std::size_t k = 0; k < oscillatorCount; ++k)
     {
         const auto& source = parameters.oscillatorSources[k];
-        const bool stacked = source.waveCircuitEnabled || source.synthesisCore == 2;
+        const bool stacked = source.waveCircuitEnabled || source.synthesisCore == SynthesisCore::spectralTable;
         const float value = source.waveCircuit[34];
         couplingSource[k] = stacked ? static_cast<std::int32_t>(value) : 0;
         coupling = coupling || (stacked && value >= 0.5f);
@@ -584,7 +584,7 @@ void Voice::processInternalSample(float& left, float& right) noexcept
             warp1 = mappedWarp(stages.type[0]);
         const OscWarpMode warp2 = mappedWarp(stages.type[1]);
         const auto& source = parameters.oscillatorSources[slot];
-        const bool stacked = source.waveCircuitEnabled || source.synthesisCore == 2;
+        const bool stacked = source.waveCircuitEnabled || source.synthesisCore == SynthesisCore::spectralTable;
         if (coupling)
         {
             const std::int32_t from = couplingSource[slot];
@@ -594,7 +594,7 @@ void Voice::processInternalSample(float& left, float& right) noexcept
         float mid = renderRaw(slot, osc, positions[slot], phase, renderFlags[slot], warp1, amounts[0], warp2, amounts[1], side);
         if (coupling)
         {
-            const float output = source.synthesisCore == 2 ? osc.coreOutput : osc.lastOutput;
+            const float output = source.synthesisCore == SynthesisCore::spectralTable ? osc.coreOutput : osc.lastOutput;
             const float unisonGain = ((unison.independentMask & (1u << slot)) != 0u && !parameters.independentUnison)
                                          ? 1.0f
                                          : unison.levelNormalisation;

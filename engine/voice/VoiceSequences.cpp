@@ -14,7 +14,7 @@ void Voice::startSampleSequences() noexcept
         sequenceSelectionValid[k] = false;
         const WavetableBank* bank = banks[k];
         const SamplePlaybackData* data = bank != nullptr ? bank->sample() : nullptr;
-        if (parameters.oscillatorEnabled[k] == 0 || parameters.oscillatorSources[k].engine != 0 || data == nullptr
+        if (parameters.oscillatorEnabled[k] == 0 || parameters.oscillatorSources[k].engine != SourceEngine::wavetable || data == nullptr
             || (!data->hasSequences && !data->hasChokeGroups))
             continue;
         sequenceSelections[k] = sampleSequenceStates[k].next(*data, midiNote, velocity, oscillators[k][0].frequency());

@@ -91,7 +91,7 @@ OscillatorTuningFields tuningFields(const SynthVoiceParameters& p, int slot) noe
 
 bool isStacked(const OscillatorSourceParameters& s) noexcept
 {
-    return s.waveCircuitEnabled || s.synthesisCore == 2;
+    return s.waveCircuitEnabled || s.synthesisCore == SynthesisCore::spectralTable;
 }
 
 // Wave-circuit control by its 1-based number.
@@ -228,7 +228,7 @@ double Voice::independentFrequency(int slot, int copy) const noexcept
     double stackOffset = 0.0;
     if (!stacked)
         u = e * o / 100.0;
-    else if (source.synthesisCore != 2)
+    else if (source.synthesisCore != SynthesisCore::spectralTable)
     {
         u = sevenVoice ? sevenVoiceDetune() : e * o / 100.0;
         stackOffset = intervalOffset();
@@ -378,7 +378,7 @@ void Voice::resetOscillatorPhases() noexcept
         const int n = std::clamp(unison.sharedCount, 1, maxUnisonVoices);
         for (int slot = 0; slot < oscillatorCount; ++slot)
         {
-            const bool voltage = parameters.oscillatorSources[static_cast<std::size_t>(slot)].engine == 5;
+            const bool voltage = parameters.oscillatorSources[static_cast<std::size_t>(slot)].engine == SourceEngine::voltage;
             for (int c = 0; c < n; ++c)
             {
                 auto& copy = oscillators[static_cast<std::size_t>(slot)][static_cast<std::size_t>(c)];

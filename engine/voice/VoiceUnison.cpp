@@ -142,7 +142,7 @@ void Voice::unisonLayoutForOscillator(int slot, float g) noexcept
     const auto& source = parameters.oscillatorSources[idx];
     const int n = std::min(unison.counts[idx], maxUnisonVoices);
     const bool stackedSwitch = source.waveCircuitEnabled;
-    const bool core2 = source.synthesisCore == 2;
+    const bool core2 = source.synthesisCore == SynthesisCore::spectralTable;
     const float fractionalCount = waveControl(source, 34);
     const bool fractional = fractionalCount > 0.0f && (stackedSwitch || core2);
     const float f = fractional ? std::clamp(fractionalCount, 1.0f, 8.0f) : std::clamp(static_cast<float>(n), 1.0f, 8.0f);
@@ -155,7 +155,7 @@ void Voice::unisonLayoutForOscillator(int slot, float g) noexcept
                            || (waveControl(source, 35) >= 0.5f && (stackedSwitch || core2));
     const float spreadN = parameters.stackSpread[idx];
     const float centreOffset = parameters.postUnisonPan ? 0.0f : smoothers.oscPan[idx].current + controlFrame.oscPan[idx];
-    const bool spatial = details.vectorStack[idx] && parameters.stackSpatial[idx] && source.engine == 0 && !stackedSwitch
+    const bool spatial = details.vectorStack[idx] && parameters.stackSpatial[idx] && source.engine == SourceEngine::wavetable && !stackedSwitch
                          && !core2;
 
     for (int k = 0; k < maxUnisonVoices; ++k)

@@ -13,24 +13,26 @@ using namespace characterFilterDetail;
 bool CharacterFilter::vectorKernelRendersMode() const noexcept
 {
     const int md = static_cast<int>(mode);
+    using K = VectorFilterKernel;
     switch (vectorKernel)
     {
-        case 1:
-        case 13: return md >= 0 && md <= 2;
-        case 2:
-        case 3:
-        case 4:
-        case 5:
-        case 6:
-        case 7:
-        case 8: return md == 0;
-        case 9:
-        case 10:
-        case 11:
-        case 12: return true;
-        case 14: return md == 0 || md == 1;
-        default: return false;
+        case K::stateVariable:
+        case K::discrete: return md >= 0 && md <= 2;
+        case K::ladder1:
+        case K::ladder2:
+        case K::ladder3:
+        case K::ladder4:
+        case K::circuitA:
+        case K::circuitB:
+        case K::circuitC: return md == 0;
+        case K::ring:
+        case K::formants:
+        case K::morph24:
+        case K::shelf: return true;
+        case K::onePole: return md == 0 || md == 1;
+        case K::off: return false;
     }
+    return false;
 }
 
 void CharacterFilter::setTappedCascade(bool flag) noexcept
@@ -69,7 +71,7 @@ void CharacterFilter::setVectorKernel(int kernel) noexcept
 {
     if (kernel == vectorKernel)
         return;
-    vectorKernel = std::clamp(kernel, 0, 14);
+    vectorKernel = vectorFilterKernel(kernel);
     refreshRoute();
     clearVectorKernels();
 }
@@ -114,18 +116,19 @@ float CharacterFilter::processClean(float d) noexcept
 
 float CharacterFilter::runVectorKernel(float x, float drive) noexcept
 {
+    using K = VectorFilterKernel;
     switch (vectorKernel)
     {
-        case 1: return vectorState.process(x, drive);
-        case 2:
-        case 3:
-        case 4:
-        case 5: return vectorLadder.process(x, drive);
-        case 6:
-        case 7:
-        case 8: return vectorCircuit.process(x, drive);
-        case 9: return vectorRing.process(x, drive);
-        case 10:
+        case K::stateVariable: return vectorState.process(x, drive);
+        case K::ladder1:
+        case K::ladder2:
+        case K::ladder3:
+        case K::ladder4: return vectorLadder.process(x, drive);
+        case K::circuitA:
+        case K::circuitB:
+        case K::circuitC: return vectorCircuit.process(x, drive);
+        case K::ring: return vectorRing.process(x, drive);
+        case K::formants:
             if (drive != vectorFormantDrive)
             {
                 vectorFormantDrive = drive;
@@ -133,11 +136,13 @@ float CharacterFilter::runVectorKernel(float x, float drive) noexcept
             }
             vectorFormants.set(vectorVowelPosition, vectorVowelStructure, resonance, vectorFormantAmount);
             return vectorFormants.process(x);
-        case 11: return vectorMorph24.process(x, drive, lowHighBalance);
-        case 12: return vectorShelf.process(x, drive, lowHighBalance);
-        case 13: return vectorDiscrete.process(x, drive, lowHighBalance);
-        default: return vectorOnePole.process(x, drive);
+        case K::morph24: return vectorMorph24.process(x, drive, lowHighBalance);
+        case K::shelf: return vectorShelf.process(x, drive, lowHighBalance);
+        case K::discrete: return vectorDiscrete.process(x, drive, lowHighBalance);
+        case K::off:
+        case K::onePole: break;
     }
+    return vectorOnePole.process(x, drive);
 }
 
 float CharacterFilter::runModelZero(float x, float d, float drive) noexcept

@@ -13,7 +13,7 @@ namespace tembra
 [[gnu::always_inline]] inline bool CharacterFilter::runsPlainClean() const noexcept
 {
     return model == FilterModel::clean && !graphicEnabled && !zadedReverbEnabled && !zadedHighpassEnabled
-           && vectorKernel == 0 && !steepSplitEnabled && !phaseBlendEnabled && !tappedCascadeEnabled
+           && vectorKernel == VectorFilterKernel::off && !steepSplitEnabled && !phaseBlendEnabled && !tappedCascadeEnabled
            && !spectrumBiquadEnabled;
 }
 

@@ -4,6 +4,7 @@
 #include "engine/oscillators/OscillatorTables.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace tembra
@@ -25,7 +26,7 @@ float sine(double x) noexcept
     return sourceSine(x);
 }
 
-bool isCarrier(int algorithm, int op) noexcept
+constexpr bool isCarrier(int algorithm, int op) noexcept
 {
     switch (algorithm)
     {
@@ -137,75 +138,193 @@ void Fm4OperatorBank::computeGuard(int op, double frequency) noexcept
     nyquistFade_[k] = static_cast<float>(std::clamp((0.48 * fs - m) / (0.06 * fs), 0.0, 1.0));
     indexGuard_[k] = static_cast<float>(std::clamp((0.42 * fs - m) / std::max(16.0 * frequency, 1.0), 0.0, 1.0));
     increments_[k] = std::min(m / fs, 0.49);
+    secondFade_[k] = static_cast<float>(std::clamp((0.46 * fs - 2.0 * m) / (0.06 * fs), 0.0, 1.0));
+    thirdFade_[k] = static_cast<float>(std::clamp((0.46 * fs - 3.0 * m) / (0.06 * fs), 0.0, 1.0));
 }
+
+// The banks' kernel over n samples, the algorithm fixed, for one bank or
+// several side by side (Lanes: independent banks whose steps interleave;
+// each bank takes exactly its own steps in its own order). Block: the
+// envelopes rendered ahead, n up to maxBlock. Per sample: the smoothed
+// index, feedback, ratios and levels, the guards (recomputed when the
+// frequency or a ratio moves), the operators from 4 down to 1, the
+// carriers' mix and the DC block.
+template <int Algorithm, bool Block, int Lanes>
+[[gnu::always_inline]] inline void Fm4OperatorBank::run(const Lane* lanes, float modulationAmount, int n) noexcept
+{
+    constexpr auto lanesCount = static_cast<std::size_t>(Lanes);
+    constexpr auto envelopeLength = static_cast<std::size_t>(Block ? maxBlock : 1);
+    std::array<std::array<std::array<float, envelopeLength>, operatorCount>, lanesCount> envelopes;
+    if constexpr (Block)
+        for (int l = 0; l < Lanes; ++l)
+            for (std::size_t i = 0; i < operatorCount; ++i)
+                lanes[l].bank->envelopes_[i].processBlock(envelopes[static_cast<std::size_t>(l)][i].data(), n);
+    for (int j = 0; j < n; ++j)
+    {
+        double depth[lanesCount];
+        bool allDue[lanesCount], plainSine[lanesCount];
+        float dark[lanesCount], bright[lanesCount], fb[lanesCount], position[lanesCount];
+        double frequency[lanesCount];
+        std::array<std::array<float, operatorCount>, lanesCount> out {};
+        for (int l = 0; l < Lanes; ++l)
+        {
+            Fm4OperatorBank& b = *lanes[l].bank;
+            const float k = b.smoothing_;
+            frequency[l] = lanes[l].frequency[j];
+            position[l] = lanes[l].position[j];
+            const float character = lanes[l].character[j];
+            b.indexNow_ += k * (b.indexTarget_ - b.indexNow_);
+            b.feedbackNow_ += k * (b.feedbackTarget_ - b.feedbackNow_);
+            depth[l] = static_cast<double>(std::clamp(b.indexNow_ + modulationAmount, 0.0f, 1.0f)) * 0.75;
+            allDue[l] = !b.initialised_ || frequency[l] != b.lastFrequency_;
+            dark[l] = std::max((0.35f - character) / 0.35f, 0.0f) * 0.28f;
+            bright[l] = std::max((character - 0.35f) / 0.65f, 0.0f) * 0.38f;
+            plainSine[l] = character == 0.35f;
+            fb[l] = b.previousOutputs_[3] * b.feedbackNow_;
+        }
+        for (int op = 3; op >= 0; --op)
+        {
+            const auto i = static_cast<std::size_t>(op);
+            const bool carrier = isCarrier(Algorithm, op);
+            for (int l = 0; l < Lanes; ++l)
+            {
+                Fm4OperatorBank& b = *lanes[l].bank;
+                auto& o = out[static_cast<std::size_t>(l)];
+                const float k = b.smoothing_;
+                b.ratioNow_[i] += k * (b.ratioTarget_[i] - b.ratioNow_[i]);
+                b.levelNow_[i] += k * (b.levelTarget_[i] - b.levelNow_[i]);
+                if (allDue[l] || b.ratioNow_[i] != b.cachedRatio_[i])
+                    b.computeGuard(op, frequency[l]);
+
+                float u = 0.0f;
+                if (op == 3)
+                    u = fb[l];
+                else if constexpr (Algorithm == 0)
+                    u = o[i + 1];
+                else if constexpr (Algorithm == 1)
+                    u = op == 0 ? (o[1] + o[2] + o[3]) * 0.57735026f : 0.0f;
+                else if constexpr (Algorithm == 2)
+                    u = op == 2 ? o[3] : (op == 0 ? o[1] : 0.0f);
+                else if constexpr (Algorithm == 3)
+                    u = op == 2 ? o[3] : (op == 0 ? o[1] + o[2] : 0.0f);
+                else if constexpr (Algorithm == 4)
+                    u = op == 1 ? o[2] + o[3] : (op == 0 ? o[1] : 0.0f);
+                double x = lanes[l].phaseModulation + b.phases_[i]
+                    + depth[l] * static_cast<double>(u) * static_cast<double>(b.indexGuard_[i]);
+                if (carrier && position[l] != 0.0f)
+                    x += 0.3 * static_cast<double>(position[l]) * static_cast<double>(b.indexGuard_[i]) * sine(x);
+
+                float s = sine(x);
+                if (carrier && !plainSine[l])
+                {
+                    const float p = dark[l] * b.secondFade_[i];
+                    const float h3 = bright[l] * b.thirdFade_[i];
+                    const auto pBits = std::bit_cast<std::uint32_t>(p), oBits = std::bit_cast<std::uint32_t>(h3);
+                    if (pBits != b.normSecondBits_[i] || oBits != b.normThirdBits_[i] || b.colourNorm_[i] == 0.0f)
+                    {
+                        b.normSecondBits_[i] = pBits;
+                        b.normThirdBits_[i] = oBits;
+                        b.colourNorm_[i] = std::sqrt(1.0f + h3 * h3 + p * p);
+                    }
+                    s = (s + p * sine(2.0 * x) + h3 * sine(3.0 * x)) / b.colourNorm_[i];
+                }
+                float env;
+                if constexpr (Block)
+                    env = envelopes[static_cast<std::size_t>(l)][i][static_cast<std::size_t>(j)];
+                else
+                    env = b.envelopes_[i].processSample();
+                o[i] = s * b.levelNow_[i] * env * b.nyquistFade_[i];
+                b.phases_[i] += b.increments_[i];
+                if (b.phases_[i] >= 1.0)
+                    b.phases_[i] -= 1.0;
+            }
+        }
+        for (int l = 0; l < Lanes; ++l)
+        {
+            Fm4OperatorBank& b = *lanes[l].bank;
+            const auto& o = out[static_cast<std::size_t>(l)];
+            b.lastFrequency_ = frequency[l];
+            b.initialised_ = true;
+            b.previousOutputs_ = o;
+
+            float h = 0.0f;
+            if constexpr (Algorithm == 2)
+                h = (o[0] + o[2]) * 0.70710677f;
+            else if constexpr (Algorithm == 5)
+                h = (o[0] + o[1] + o[2] + o[3]) * 0.5f;
+            else
+                h = o[0];
+            b.dcState_ += b.dcCoefficient_ * (static_cast<double>(h) - b.dcState_);
+            if (std::abs(b.dcState_) < 1.0e-20)
+                b.dcState_ = 0.0;
+            lanes[l].out[j] = static_cast<float>(static_cast<double>(h) - b.dcState_);
+        }
+    }
+}
+
+namespace
+{
+template <typename Visit>
+decltype(auto) visitAlgorithm(int algorithm, Visit&& visit) noexcept
+{
+    switch (algorithm)
+    {
+        case 1: return visit(std::integral_constant<int, 1> {});
+        case 2: return visit(std::integral_constant<int, 2> {});
+        case 3: return visit(std::integral_constant<int, 3> {});
+        case 4: return visit(std::integral_constant<int, 4> {});
+        case 5: return visit(std::integral_constant<int, 5> {});
+        default: return visit(std::integral_constant<int, 0> {});
+    }
+}
+} // namespace
 
 float Fm4OperatorBank::process(double frequency, double phaseModulation, float modulationAmount, float position,
                                float character) noexcept
 {
-    const float k = smoothing_;
-    indexNow_ += k * (indexTarget_ - indexNow_);
-    feedbackNow_ += k * (feedbackTarget_ - feedbackNow_);
-    const double depth = static_cast<double>(std::clamp(indexNow_ + modulationAmount, 0.0f, 1.0f)) * 0.75;
-    const bool allDue = !initialised_ || frequency != lastFrequency_;
+    float y = 0.0f;
+    const Lane lane {this, &frequency, phaseModulation, &position, &character, &y};
+    visitAlgorithm(algorithm_, [&](auto a) { run<decltype(a)::value, false, 1>(&lane, modulationAmount, 1); });
+    return y;
+}
 
-    const float dark = std::max((0.35f - character) / 0.35f, 0.0f) * 0.28f;
-    const float bright = std::max((character - 0.35f) / 0.65f, 0.0f) * 0.38f;
-    const bool plainSine = character == 0.35f;
-    const double fs = sampleRate_;
-
-    std::array<float, operatorCount> out {};
-    const float fb = previousOutputs_[3] * feedbackNow_;
-    for (int op = 3; op >= 0; --op)
+void Fm4OperatorBank::processBlock(const double* frequency, double phaseModulation, float modulationAmount,
+                                   const float* position, const float* character, float* out, int n) noexcept
+{
+    for (int done = 0; done < n; done += maxBlock)
     {
-        const auto i = static_cast<std::size_t>(op);
-        ratioNow_[i] += k * (ratioTarget_[i] - ratioNow_[i]);
-        levelNow_[i] += k * (levelTarget_[i] - levelNow_[i]);
-        if (allDue || ratioNow_[i] != cachedRatio_[i])
-            computeGuard(op, frequency);
-        const double m = frequency * static_cast<double>(ratioNow_[i]);
-
-        float u = 0.0f;
-        switch (algorithm_)
-        {
-            case 0: u = op == 3 ? fb : out[i + 1]; break;
-            case 1: u = op == 3 ? fb : (op == 0 ? (out[1] + out[2] + out[3]) * 0.57735026f : 0.0f); break;
-            case 2: u = op == 3 ? fb : (op == 2 ? out[3] : (op == 0 ? out[1] : 0.0f)); break;
-            case 3: u = op == 3 ? fb : (op == 2 ? out[3] : (op == 0 ? out[1] + out[2] : 0.0f)); break;
-            case 4: u = op == 3 ? fb : (op == 1 ? out[2] + out[3] : (op == 0 ? out[1] : 0.0f)); break;
-            default: u = op == 3 ? fb : 0.0f; break;
-        }
-        double x = phaseModulation + phases_[i] + depth * static_cast<double>(u) * static_cast<double>(indexGuard_[i]);
-        const bool carrier = isCarrier(algorithm_, op);
-        if (carrier && position != 0.0f)
-            x += 0.3 * static_cast<double>(position) * static_cast<double>(indexGuard_[i]) * sine(x);
-
-        float s = sine(x);
-        if (carrier && !plainSine)
-        {
-            const float p = dark * static_cast<float>(std::clamp((0.46 * fs - 2.0 * m) / (0.06 * fs), 0.0, 1.0));
-            const float o = bright * static_cast<float>(std::clamp((0.46 * fs - 3.0 * m) / (0.06 * fs), 0.0, 1.0));
-            s = (s + p * sine(2.0 * x) + o * sine(3.0 * x)) / std::sqrt(1.0f + o * o + p * p);
-        }
-        const float env = envelopes_[i].processSample();
-        out[i] = s * levelNow_[i] * env * nyquistFade_[i];
-        phases_[i] += increments_[i];
-        if (phases_[i] >= 1.0)
-            phases_[i] -= 1.0;
+        const int m = std::min(maxBlock, n - done);
+        const Lane lane {this, frequency + done, phaseModulation, position + done, character + done, out + done};
+        visitAlgorithm(algorithm_, [&](auto a) { run<decltype(a)::value, true, 1>(&lane, modulationAmount, m); });
     }
-    lastFrequency_ = frequency;
-    initialised_ = true;
-    previousOutputs_ = out;
+}
 
-    float h = 0.0f;
-    switch (algorithm_)
+void Fm4OperatorBank::processLanes(const Lane* lanes, int count, float modulationAmount, int n) noexcept
+{
+    bool sameAlgorithm = true;
+    for (int l = 1; l < count; ++l)
+        sameAlgorithm = sameAlgorithm && lanes[l].bank->algorithm_ == lanes[0].bank->algorithm_;
+    if (count < 1 || n <= 0)
+        return;
+    if (!sameAlgorithm || n > maxBlock || count > 4)
     {
-        case 2: h = (out[0] + out[2]) * 0.70710677f; break;
-        case 5: h = (out[0] + out[1] + out[2] + out[3]) * 0.5f; break;
-        default: h = out[0]; break;
+        for (int l = 0; l < count; ++l)
+            lanes[l].bank->processBlock(lanes[l].frequency, lanes[l].phaseModulation, modulationAmount,
+                                        lanes[l].position, lanes[l].character, lanes[l].out, n);
+        return;
     }
-    dcState_ += dcCoefficient_ * (static_cast<double>(h) - dcState_);
-    if (std::abs(dcState_) < 1.0e-20)
-        dcState_ = 0.0;
-    return static_cast<float>(static_cast<double>(h) - dcState_);
+    visitAlgorithm(lanes[0].bank->algorithm_, [&](auto a) {
+        constexpr int algorithm = decltype(a)::value;
+        switch (count)
+        {
+            case 4: run<algorithm, true, 4>(lanes, modulationAmount, n); break;
+            case 3:
+                run<algorithm, true, 2>(lanes, modulationAmount, n);
+                run<algorithm, true, 1>(lanes + 2, modulationAmount, n);
+                break;
+            case 2: run<algorithm, true, 2>(lanes, modulationAmount, n); break;
+            default: run<algorithm, true, 1>(lanes, modulationAmount, n); break;
+        }
+    });
 }
 } // namespace tembra

@@ -32,6 +32,24 @@ public:
     // One sample; frequency in Hz, phase modulation in cycles.
     float process(double frequency, double phaseModulation, float modulationAmount, float position,
                   float character) noexcept;
+    // n samples (up to maxBlock) of process with sample k's frequency, position and character
+    // taken from the arrays: the same kernel, bit for bit.
+    static constexpr int maxBlock = 64;
+    void processBlock(const double* frequency, double phaseModulation, float modulationAmount, const float* position,
+                      const float* character, float* out, int n) noexcept;
+    // processBlock of several banks (up to maxBlock samples each), their
+    // steps interleaved so that the banks' serial operator chains overlap:
+    // each bank's samples and state bit for bit those of its own processBlock.
+    struct Lane
+    {
+        Fm4OperatorBank* bank;
+        const double* frequency;
+        double phaseModulation;
+        const float* position;
+        const float* character;
+        float* out;
+    };
+    static void processLanes(const Lane* lanes, int count, float modulationAmount, int n) noexcept;
 
     // Lifecycle steps the oscillator takes.
     void startEngine(double phase, bool noteHeld) noexcept; // engine switched to FM Operators
@@ -49,6 +67,8 @@ public:
     double operatorPhase(int op) const noexcept { return phases_[static_cast<std::size_t>(op & 3)]; }
 
 private:
+    template <int Algorithm, bool Block, int Lanes>
+    [[gnu::always_inline]] static void run(const Lane* lanes, float modulationAmount, int n) noexcept;
     void jumpToTargets() noexcept;
     void computeGuard(int op, double frequency) noexcept;
 
@@ -63,6 +83,11 @@ private:
     std::array<float, operatorCount> levelNow_ {}, levelTarget_ {};
     std::array<ADSR, operatorCount> envelopes_ {};
     std::array<float, operatorCount> cachedRatio_ {}, nyquistFade_ {}, indexGuard_ {};
+    // Fades of a carrier's second and third harmonic at the guarded frequency.
+    std::array<float, operatorCount> secondFade_ {}, thirdFade_ {};
+    // A carrier's colour normalisation and the harmonic levels it belongs to.
+    std::array<std::uint32_t, operatorCount> normSecondBits_ {}, normThirdBits_ {};
+    std::array<float, operatorCount> colourNorm_ {};
     std::array<double, operatorCount> increments_ {};
     bool initialised_ = false;
     double lastFrequency_ = 0.0;

@@ -895,3 +895,217 @@ TEST(OscillatorBlock, SteadyTableRunsEqualSampleBySampleRenderingBitForBit)
                 }
             }
 }
+
+TEST(OscillatorBlock, SynthesisedEngineBlocksEqualSampleBySampleRendering)
+{
+    // FM Operators, Voltage, the architectures and Overtone (model frame),
+    // the wave circuit, the Vector and Spectrum table cores, the struck body
+    // and the independent partials through renderSamples and addSamples,
+    // against processSample: settled and gliding controls, drift on and off,
+    // warps, pitch and shape changes, declicks, notes on and off and phase
+    // inputs between blocks of 0, 1 and odd sizes (also past the internal
+    // chunk). Output and state equal bit for bit, the side channel included.
+    struct Source
+    {
+        const char* name;
+        int engine;
+        int core = 0;
+        bool waveCircuit = false;
+        bool modal = false;
+        bool partialStructure = false;
+    };
+    const Source sources[] = {
+        {"FM Operators", 4}, {"Voltage", 5}, {"Reed", 7}, {"Ember", 8}, {"Crosswind", 9}, {"Foundry", 10},
+        {"Prism", 11}, {"Zaded", 12}, {"Overtone", 13}, {"partial structure", 13, 0, false, false, true},
+        {"wave circuit", 0, 0, true}, {"Vector table core", 0, 1}, {"Spectrum table core", 0, 2},
+        {"struck body", 13, 2, false, true}, {"independent partials", 13, 2}, {"Voltage in the Spectrum core", 5, 2},
+    };
+    struct Step
+    {
+        int size;
+        float position;
+        double phase;
+        OscWarpMode warp;
+        float amount;
+        int change; // 0 none, 1 controls, 2 drift on, 3 drift off, 4 pitch, 5 declick, 6 shape, 7 note, 8 release
+    };
+    const Step steps[] = {
+        {0, 0.3f, 0.0, OscWarpMode::off, 0.0f, 0},    {1, 0.3f, 0.0, OscWarpMode::off, 0.0f, 0},
+        {7, 0.3f, 0.0, OscWarpMode::off, 0.0f, 1},    {33, 0.6f, 0.2, OscWarpMode::bendUp, 0.4f, 0},
+        {130, 0.6f, 0.0, OscWarpMode::off, 0.0f, 2},  {16, 0.1f, -1.3, OscWarpMode::fold, 0.7f, 0},
+        {5, 0.1f, 0.0, OscWarpMode::off, 0.0f, 3},    {64, 0.9f, 0.0, OscWarpMode::asym, 0.3f, 4},
+        {17, 0.9f, 0.0, OscWarpMode::off, 0.0f, 5},   {31, kNaN, std::nan(""), OscWarpMode::off, 0.0f, 6},
+        {8, 2.0f, 0.5, OscWarpMode::bendBipolar, 0.0f, 7}, {300, 0.45f, 0.0, OscWarpMode::pulseWidth, 0.9f, 0},
+        {3, 0.45f, 0.0, OscWarpMode::off, 0.0f, 4},   {70, 0.45f, 0.0, OscWarpMode::cycleSync, 1.0f, 1},
+        {900, 0.45f, 0.0, OscWarpMode::off, 0.0f, 0}, {9, 0.45f, 0.0, OscWarpMode::off, 0.0f, 8},
+        {200, 0.45f, 0.0, OscWarpMode::off, 0.0f, 0},
+    };
+    Fm4Parameters fm {};
+    fm.algorithm = 3;
+    fm.index = 0.6f;
+    fm.feedback = 0.4f;
+    for (std::size_t k = 0; k < 4; ++k)
+        fm.operators[k] = {static_cast<float>(k) + 1.5f, 0.8f, 0.002f, 0.05f, 0.6f, 0.01f};
+    const auto apply = [&fm](Oscillator& osc, OscillatorSourceParameters& p, int change) {
+        switch (change)
+        {
+            case 1: p.character = 0.8f - p.character; p.detail1 = 0.6f; p.detail3 = 0.7f - p.detail3; break;
+            case 2: osc.setSourceOffsets(0.1f, 7.0f); return;
+            case 3: osc.setSourceOffsets(0.1f, 0.0f); return;
+            case 4: osc.setFrequency(osc.frequency() * 4.7 + 3.0); return;
+            case 5: osc.sourceChanged = true; return;
+            case 6: p.sourceShape = (p.sourceShape + 1) % 4; break;
+            case 7: osc.sourceNoteOn(true); return;
+            case 8: osc.sourceNoteOff(); return;
+            default: return;
+        }
+        osc.setSourceParameters(p, fm);
+    };
+    for (const Source& source : sources)
+        for (int variant = 0; variant < 2; ++variant) // 0: render, 1: add to two buses
+        {
+            OscillatorSourceParameters p = wavetableRecord();
+            p.engine = source.engine;
+            p.synthesisCore = source.core;
+            p.waveCircuitEnabled = source.waveCircuit;
+            p.zadedModal = source.modal;
+            p.partialStructureEnabled = source.partialStructure;
+            for (int k = 0; k < OscillatorSourceParameters::partialStructureCount; ++k)
+                p.partialStructure[static_cast<std::size_t>(k)] =
+                    partialStructureControls[static_cast<std::size_t>(k)].defaultValue;
+            p.detail1 = 0.2f;
+            p.detail2 = 0.4f;
+            p.detail3 = 0.3f;
+            OscillatorSourceParameters q = p;
+            Oscillator reference;
+            Oscillator blocked;
+            for (Oscillator* osc : {&reference, &blocked})
+            {
+                osc->prepare(48000.0, &WavetableBank::factory(), 48000.0);
+                osc->setSourceParameters(p, fm);
+                osc->setFrequency(180.0);
+                osc->setDriftIdentity(static_cast<std::uint32_t>(source.engine * 7 + source.core));
+                osc->reset(0.3);
+                osc->setNoteExpression(0.8f, false, 54);
+                osc->sourceNoteOn(true);
+            }
+            for (std::size_t b = 0; b < std::size(steps); ++b)
+            {
+                const Step& s = steps[b];
+                apply(reference, p, s.change);
+                apply(blocked, q, s.change);
+                const std::string where = std::string(source.name) + " variant " + std::to_string(variant) + " block "
+                    + std::to_string(b);
+                std::vector<float> expected(static_cast<std::size_t>(s.size) + 1, 0.0f);
+                renderReference(reference, s.position, s.phase, expected.data(), s.size, s.warp, s.amount);
+                if (variant == 0)
+                    ASSERT_NO_FATAL_FAILURE(
+                        expectRenderedBitForBit(blocked, s.position, s.phase, s.warp, s.amount, expected, s.size, where));
+                else
+                    ASSERT_NO_FATAL_FAILURE(expectAddedBitForBit(
+                        blocked, s.position, s.phase, s.warp, s.amount, std::vector<float>(expected.size(), 0.125f),
+                        std::vector<float>(expected.size(), -0.5f), 0.6f, 0.45f, expected, s.size, where));
+                expectSameState(reference, blocked, where);
+                EXPECT_EQ(bitsOf(reference.positionNow()), bitsOf(blocked.positionNow())) << where;
+                EXPECT_EQ(bitsOf(reference.subPhase()), bitsOf(blocked.subPhase())) << where;
+                EXPECT_EQ(bitsOf(reference.partnerPhase()), bitsOf(blocked.partnerPhase())) << where;
+                EXPECT_EQ(bitsOf(reference.slideStartFrequency()), bitsOf(blocked.slideStartFrequency())) << where;
+            }
+            // The last block sounds.
+            std::vector<float> tail(64);
+            blocked.renderSamples(0.45f, 0.0, OscWarpMode::off, 0.0f, tail.data(), 64);
+            bool finite = true;
+            for (float v : tail)
+                finite = finite && std::isfinite(v);
+            EXPECT_TRUE(finite) << source.name;
+        }
+}
+
+TEST(OscillatorBlock, UnisonCopiesRenderedTogetherEqualCopyByCopy)
+{
+    // addUnisonSamples against addSamples copy after copy: FM Operators
+    // copies (rendered side by side) at 1 to 6 copies with their own
+    // frequencies, drift identities and phase inputs, gliding and settled
+    // controls, notes and releases between blocks; another engine as well.
+    // The buses and every copy's state equal bit for bit.
+    Fm4Parameters fm {};
+    fm.algorithm = 1;
+    fm.index = 0.7f;
+    fm.feedback = 0.5f;
+    for (std::size_t k = 0; k < 4; ++k)
+        fm.operators[k] = {static_cast<float>(k) * 0.75f + 1.0f, 0.9f, 0.003f, 0.04f, 0.5f, 0.02f};
+    for (int engine : {4, 7})
+        for (int count = 1; count <= 6; ++count)
+        {
+            OscillatorSourceParameters p = wavetableRecord();
+            p.engine = engine;
+            p.character = 0.6f;
+            p.detail1 = 0.3f;
+            p.drift = count % 2 == 0 ? 4.0f : 0.0f;
+            std::vector<Oscillator> together(static_cast<std::size_t>(count)), alone(static_cast<std::size_t>(count));
+            for (auto* copies : {&together, &alone})
+            {
+                for (int c = 0; c < count; ++c)
+                {
+                    Oscillator& o = (*copies)[static_cast<std::size_t>(c)];
+                    o.prepare(48000.0, &WavetableBank::factory(), 48000.0);
+                    o.setFrequency(110.0 * (1.0 + 0.013 * c));
+                    o.setDriftIdentity(static_cast<std::uint32_t>(c + 3));
+                    o.reset(c / 7.0);
+                }
+                Oscillator::setUnisonSourceParameters(*copies, p, fm);
+                for (Oscillator& o : *copies)
+                {
+                    o.setNoteExpression(1.0f, false, 45);
+                    o.sourceNoteOn(true);
+                }
+            }
+            std::vector<float> phases(static_cast<std::size_t>(count)), leftGains(phases.size()), rightGains(phases.size());
+            for (int c = 0; c < count; ++c)
+            {
+                phases[static_cast<std::size_t>(c)] = c == 2 ? kNaN : 0.05f * static_cast<float>(c);
+                leftGains[static_cast<std::size_t>(c)] = 0.3f + 0.1f * static_cast<float>(c);
+                rightGains[static_cast<std::size_t>(c)] = 0.8f - 0.1f * static_cast<float>(c);
+            }
+            int b = 0;
+            for (int size : {16, 1, 0, 64, 100, 7, 256, 33})
+            {
+                if (b == 3)
+                {
+                    p.character = 0.2f; // gliding controls
+                    Oscillator::setUnisonSourceParameters(together, p, fm);
+                    Oscillator::setUnisonSourceParameters(alone, p, fm);
+                }
+                if (b == 5)
+                    for (auto* copies : {&together, &alone})
+                        for (Oscillator& o : *copies)
+                            o.sourceNoteOff();
+                std::vector<float> leftA(static_cast<std::size_t>(size) + 1, 0.25f), rightA(leftA.size(), -0.125f);
+                std::vector<float> leftB = leftA, rightB = rightA;
+                Oscillator::addUnisonSamples(together, 0.4f, phases.data(), OscWarpMode::bendUp, 0.3f, leftA.data(),
+                                             rightA.data(), leftGains.data(), rightGains.data(), size);
+                for (int c = 0; c < count; ++c)
+                    alone[static_cast<std::size_t>(c)].addSamples(0.4f, phases[static_cast<std::size_t>(c)],
+                                                                  OscWarpMode::bendUp, 0.3f, leftB.data(), rightB.data(),
+                                                                  leftGains[static_cast<std::size_t>(c)],
+                                                                  rightGains[static_cast<std::size_t>(c)], size);
+                const std::string where = "engine " + std::to_string(engine) + ", " + std::to_string(count)
+                    + " copies, block " + std::to_string(b);
+                for (std::size_t i = 0; i < leftA.size(); ++i)
+                {
+                    ASSERT_EQ(bitsOf(leftA[i]), bitsOf(leftB[i])) << where << " sample " << i;
+                    ASSERT_EQ(bitsOf(rightA[i]), bitsOf(rightB[i])) << where << " sample " << i;
+                }
+                for (int c = 0; c < count; ++c)
+                {
+                    const Oscillator& x = together[static_cast<std::size_t>(c)];
+                    const Oscillator& y = alone[static_cast<std::size_t>(c)];
+                    expectSameState(x, y, where + " copy " + std::to_string(c));
+                    EXPECT_EQ(bitsOf(x.positionNow()), bitsOf(y.positionNow())) << where;
+                    for (int op = 0; op < 4; ++op)
+                        EXPECT_EQ(bitsOf(x.fmBank().operatorPhase(op)), bitsOf(y.fmBank().operatorPhase(op))) << where;
+                }
+                ++b;
+            }
+        }
+}

@@ -1,0 +1,383 @@
+// The model frame of the synthesised engines (FM Operators, Voltage, the
+// source architectures, Overtone outside the Spectrum core): per sample the
+// read phase and its warp, the smoothed controls, the drifted increment, the
+// table position, the engine's source, its colour and the declick, then the
+// phase. One kernel (runModel) compiled per engine renders a run of one
+// sample (processModelSample) and the blocks of renderSamples and
+// addSamples, so the two agree bit for bit; the block form takes the
+// engine's switches out of the sample loop and skips the steps that settled
+// controls and a held position make no-ops.
+//
+// The sources that render whole samples of their own (the wave circuit, the
+// Spectrum and Vector table cores, the struck body and independent partials)
+// take their per-sample renderer in a loop (renderSourceBlock), chosen once
+// per block by the same rules as the per-sample dispatch (blockSource).
+#include "engine/oscillators/sources/ArchitectureKernels.h"
+#include "engine/oscillators/OscillatorWarps.h"
+
+#include <type_traits>
+
+namespace tembra
+{
+namespace
+{
+// The engine of the stored record, fixed at compile time; anyModelEngine
+// reads it at run time (engines without a kernel of their own).
+constexpr auto anyModelEngine = static_cast<SourceEngine>(-1);
+
+template <SourceEngine Engine>
+TEMBRA_OSC_INLINE bool engineIs(SourceEngine stored, SourceEngine wanted) noexcept
+{
+    if constexpr (Engine == anyModelEngine)
+        return stored == wanted;
+    else
+        return Engine == wanted;
+}
+
+template <typename Visit>
+TEMBRA_OSC_INLINE decltype(auto) visitModel(SourceEngine engine, Visit&& visit) noexcept
+{
+    using E = SourceEngine;
+    switch (engine)
+    {
+        case E::fmOperators: return visit(std::integral_constant<E, E::fmOperators> {});
+        case E::voltage: return visit(std::integral_constant<E, E::voltage> {});
+        case E::reed: return visit(std::integral_constant<E, E::reed> {});
+        case E::ember: return visit(std::integral_constant<E, E::ember> {});
+        case E::crosswind: return visit(std::integral_constant<E, E::crosswind> {});
+        case E::foundry: return visit(std::integral_constant<E, E::foundry> {});
+        case E::prism: return visit(std::integral_constant<E, E::prism> {});
+        case E::zaded: return visit(std::integral_constant<E, E::zaded> {});
+        case E::overtone: return visit(std::integral_constant<E, E::overtone> {});
+        default: return visit(std::integral_constant<E, anyModelEngine> {});
+    }
+}
+} // namespace
+
+template <SourceEngine Engine>
+TEMBRA_OSC_INLINE float Oscillator::modelSource(double phase, double increment, float modulationAmount,
+                                                double phaseModulation, float position) noexcept
+{
+    if constexpr (Engine == SourceEngine::fmOperators)
+        return fmBank_.process(increment * sampleRate_, phaseModulation, modulationAmount, position, characterNow_);
+    else if constexpr (Engine == SourceEngine::voltage)
+        return voltageSource(phase, increment, position);
+    else if constexpr (Engine == SourceEngine::overtone)
+        return processOvertone(phase, increment, position);
+    else if constexpr (Engine == anyModelEngine)
+        return processSource(phase, increment, modulationAmount, phaseModulation, position);
+    else
+        return architectureSource<Engine>(phase, increment, position);
+}
+
+// colorSource of the model engines, the same steps.
+template <SourceEngine Engine>
+TEMBRA_OSC_INLINE float Oscillator::modelColour(float x, double increment) noexcept
+{
+    if constexpr (Engine == SourceEngine::fmOperators)
+        return x;
+    else if constexpr (Engine == SourceEngine::voltage)
+        return voltageColour(x);
+    else if constexpr (Engine == anyModelEngine)
+        return colorSource(x, increment, nullptr);
+    else
+        return dcBlock(x); // the source architectures
+}
+
+// The model frame over n samples (n 1: one sample of processModelSample).
+template <SourceEngine Engine, bool Block>
+TEMBRA_OSC_INLINE void Oscillator::runModel(float position, double phaseModulation, OscWarpMode warpMode,
+                                            float warpAmount, float modulationAmount, float* out, int n) noexcept
+{
+    const SourceEngine engine = sourceEngine();
+    const bool ember = engineIs<Engine>(engine, SourceEngine::ember);
+    const bool warped = !engineIs<Engine>(engine, SourceEngine::fmOperators);
+    const float target = clampUnit(position, 0.0f);
+    // A table position whose smoothing step changes nothing stays so.
+    const bool positionHeld = Block
+        && std::bit_cast<std::uint32_t>(positionNow_ + smooth15ms_ * (target - positionNow_))
+            == std::bit_cast<std::uint32_t>(positionNow_);
+    if constexpr (Block && Engine == SourceEngine::fmOperators)
+    {
+        // The operator bank reads neither the phase nor the other state of
+        // the frame: the frame's steps first, then the bank over the run,
+        // then the declick, in chunks.
+        constexpr int chunk = Fm4OperatorBank::maxBlock;
+        double frequencies[chunk];
+        float positions[chunk], characters[chunk];
+        for (int done = 0; done < n; done += chunk)
+        {
+            const int m = std::min(chunk, n - done);
+            fmFrameSteps(target, positionHeld, frequencies, positions, characters, m);
+            fmBank_.processBlock(frequencies, phaseModulation, modulationAmount, positions, characters, out + done, m);
+            for (int k = 0; k < m; ++k)
+                out[done + k] = declick(out[done + k]);
+        }
+        return;
+    }
+    if constexpr (Block && Engine == SourceEngine::voltage)
+    {
+        if (controlsSettled_)
+        {
+            // Settled controls stay so over the block, and the cycle read
+            // depends on nothing but the phase, increment and position: the
+            // frame's steps first, then the reads side by side, then the
+            // colour and the declick in order, in chunks.
+            constexpr int chunk = 64;
+            double reads[chunk], increments[chunk];
+            float positions[chunk], sources[chunk];
+            for (int done = 0; done < n; done += chunk)
+            {
+                const int m = std::min(chunk, n - done);
+                for (int k = 0; k < m; ++k)
+                {
+                    reads[k] = wrapPhase(warpPhaseInline(wrapPhase(phase_ + phaseModulation), warpMode, warpAmount));
+                    stepDriftPhases();
+                    increments[k] = driftedIncrement(increment_);
+                    if (!positionHeld)
+                        positionNow_ += smooth15ms_ * (target - positionNow_);
+                    positions[k] = positionNow_;
+                    advancePhase(increments[k]);
+                }
+                for (int k = 0; k < m; ++k)
+                    sources[k] = voltageSource(reads[k], clampTo(increments[k], 1.0e-10, 0.49), positions[k]);
+                for (int k = 0; k < m; ++k)
+                    out[done + k] = declick(modelColour<Engine>(sources[k], increments[k]));
+            }
+            return;
+        }
+    }
+    for (int k = 0; k < n; ++k)
+    {
+        if constexpr (Block && (Engine == SourceEngine::overtone || Engine == anyModelEngine))
+            secondOutput = 0.0f; // as the per-sample dispatch starts each sample
+        double r = wrapPhase(phase_ + phaseModulation);
+        if (warped)
+            r = wrapPhase(warpPhaseInline(r, warpMode, warpAmount));
+
+        smoothControls();
+        double inc = increment_;
+        if (ember)
+        {
+            if (legatoNote_ && detailNow_[2] > 1.0e-6f)
+                slideStartFrequency_ += glideCoefficient_ * (frequency_ - slideStartFrequency_);
+            else
+                slideStartFrequency_ = frequency_;
+            inc = clampTo(slideStartFrequency_ / sampleRate_, 1.0e-10, 0.49);
+        }
+        stepDriftPhases();
+        inc = driftedIncrement(inc);
+
+        if (!positionHeld)
+            positionNow_ += smooth15ms_ * (target - positionNow_);
+        float y = modelSource<Engine>(r, clampTo(inc, 1.0e-10, 0.49), modulationAmount, phaseModulation, positionNow_);
+        y = modelColour<Engine>(y, inc);
+        out[k] = declick(y);
+        advancePhase(inc);
+    }
+}
+
+// The frame's steps of m FM samples: controls, drift, table position and
+// phase; the bank's frequency, position and character of each.
+void Oscillator::fmFrameSteps(float target, bool positionHeld, double* frequencies, float* positions,
+                              float* characters, int m) noexcept
+{
+    for (int k = 0; k < m; ++k)
+    {
+        smoothControls();
+        stepDriftPhases();
+        const double inc = driftedIncrement(increment_);
+        if (!positionHeld)
+            positionNow_ += smooth15ms_ * (target - positionNow_);
+        frequencies[k] = clampTo(inc, 1.0e-10, 0.49) * sampleRate_;
+        positions[k] = positionNow_;
+        characters[k] = characterNow_;
+        advancePhase(inc);
+    }
+}
+
+template <SourceEngine Engine>
+void Oscillator::renderModel(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount,
+                             float* out, int n) noexcept
+{
+    runModel<Engine, true>(position, phaseModulation, warpMode, warpAmount, 0.0f, out, n);
+}
+
+float Oscillator::processModelSample(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount,
+                                     float modulationAmount) noexcept
+{
+    // The classic engines take their compiled renderers.
+    if (rendersClassic())
+        return processClassicSample(position, phaseModulation, warpMode, warpAmount);
+    return visitModel(sourceEngine(), [&](auto e) {
+        float y;
+        runModel<decltype(e)::value, false>(position, phaseModulation, warpMode, warpAmount, modulationAmount, &y, 1);
+        return y;
+    });
+}
+
+// Unison copies of the FM Operators engine, four at a time: each copy's
+// frame steps, the banks side by side, each copy's declick, then the sums
+// copy by copy, as addSamples would make them one copy after the other.
+void Oscillator::addUnisonSamples(std::span<Oscillator> copies, float position, const float* phaseModulation,
+                                  OscWarpMode warpMode, float warpAmount, float* left, float* right,
+                                  const float* leftGains, const float* rightGains, int n) noexcept
+{
+    const auto count = static_cast<int>(copies.size());
+    const auto l = reinterpret_cast<std::uintptr_t>(left);
+    const auto r = reinterpret_cast<std::uintptr_t>(right);
+    const auto bytes = static_cast<std::uintptr_t>(n > 0 ? n : 0) * sizeof(float);
+    bool together = n > 0 && count >= 2 && (l == r || l + bytes <= r || r + bytes <= l);
+    for (const Oscillator& copy : copies)
+        together = together && copy.sourceEngine() == SourceEngine::fmOperators
+            && copy.blockSource() == BlockSource::model;
+    if (!together)
+    {
+        for (int c = 0; c < count; ++c)
+            copies[static_cast<std::size_t>(c)].addSamples(position, phaseModulation[c], warpMode, warpAmount, left,
+                                                            right, leftGains[c], rightGains[c], n);
+        return;
+    }
+    constexpr int group = 4;
+    constexpr int chunk = Fm4OperatorBank::maxBlock;
+    double frequencies[group][chunk];
+    float positions[group][chunk], characters[group][chunk], samples[group][chunk];
+    Fm4OperatorBank::Lane lanes[group];
+    double inputs[group];
+    const float target = clampUnit(position, 0.0f);
+    for (int first = 0; first < count; first += group)
+    {
+        const int width = std::min(group, count - first);
+        for (int g = 0; g < width; ++g)
+        {
+            const double input = phaseModulation[first + g];
+            inputs[g] = std::isfinite(input) ? input : 0.0;
+        }
+        for (int done = 0; done < n; done += chunk)
+        {
+            const int m = std::min(chunk, n - done);
+            for (int g = 0; g < width; ++g)
+            {
+                Oscillator& o = copies[static_cast<std::size_t>(first + g)];
+                o.secondOutput = 0.0f;
+                const bool positionHeld = std::bit_cast<std::uint32_t>(o.positionNow_ + o.smooth15ms_ * (target - o.positionNow_))
+                    == std::bit_cast<std::uint32_t>(o.positionNow_);
+                o.fmFrameSteps(target, positionHeld, frequencies[g], positions[g], characters[g], m);
+                lanes[g] = {&o.fmBank_, frequencies[g], inputs[g], positions[g], characters[g], samples[g]};
+            }
+            Fm4OperatorBank::processLanes(lanes, width, 0.0f, m);
+            for (int g = 0; g < width; ++g)
+            {
+                Oscillator& o = copies[static_cast<std::size_t>(first + g)];
+                const float leftGain = leftGains[first + g], rightGain = rightGains[first + g];
+                for (int k = 0; k < m; ++k)
+                {
+                    const float y = o.declick(samples[g][k]);
+                    left[done + k] += y * leftGain;
+                    right[done + k] += y * rightGain;
+                }
+            }
+        }
+    }
+    (void) warpMode;
+    (void) warpAmount;
+}
+
+// --- block routes ---------------------------------------------------------------
+
+// The renderer the per-sample dispatch takes for the stored source when it
+// is neither a plain table nor a classic engine, as far as a block loop of
+// its own exists for it (the same tests in the same order as dispatchSample).
+Oscillator::BlockSource Oscillator::blockSource() const noexcept
+{
+    if (plainTable_)
+        return BlockSource::perSample;
+    const SourceEngine engine = sourceEngine();
+    const SynthesisCore core = synthesisCore();
+    const SamplePlaybackData* sample = bank_ != nullptr ? bank_->sample() : nullptr;
+    if (core == SynthesisCore::spectralTable)
+    {
+        if (engine == SourceEngine::wavetable)
+            return stored_.zadedSample ? BlockSource::perSample : BlockSource::independentTable;
+        if (engine == SourceEngine::overtone)
+            return stored_.zadedModal ? BlockSource::struckBody : BlockSource::independentPartials;
+        return isClassicEngine(engine) ? BlockSource::perSample : BlockSource::model;
+    }
+    if (isClassicEngine(engine))
+        return BlockSource::perSample;
+    if (engine != SourceEngine::wavetable)
+        return BlockSource::model;
+    const bool vectorPlayback = core == SynthesisCore::vectorTable
+        && (stored_.vectorSample.playbackOn || stored_.vectorGrain.enabled) && sample != nullptr;
+    if (core != SynthesisCore::none && !vectorPlayback)
+        return BlockSource::independentTable;
+    if (sample != nullptr)
+        return BlockSource::perSample;
+    return stored_.waveCircuitEnabled ? BlockSource::waveCircuit : BlockSource::perSample;
+}
+
+// The table position the per-sample dispatch hands the wavetable engine's
+// renderers (frame selection snaps it to a frame).
+float Oscillator::dispatchPosition(float position) const noexcept
+{
+    if (stored_.frameSelection && sourceEngine() == SourceEngine::wavetable && bank_ != nullptr
+        && bank_->sample() == nullptr && bank_->frameCount() >= 2)
+    {
+        const int n = bank_->frameCount();
+        const float p = clampUnit(position, 0.0f);
+        const float u = std::ceil(p * static_cast<float>(n));
+        const int i = u < 1.0f ? 0 : std::min(static_cast<int>(u) - 1, n - 1);
+        return static_cast<float>(i) / static_cast<float>(n - 1);
+    }
+    return position;
+}
+
+// n samples of processSample(position, phaseModulation, warpMode, warpAmount,
+// 0, off, 0, false) for a source blockSource() routes (not perSample), the
+// phase input finite.
+void Oscillator::renderSourceBlock(BlockSource route, float position, double phaseModulation, OscWarpMode warpMode,
+                                   float warpAmount, float* out, int n) noexcept
+{
+    const float mapped = dispatchPosition(position);
+    switch (route)
+    {
+        case BlockSource::model:
+            secondOutput = 0.0f;
+            visitModel(sourceEngine(), [&](auto e) {
+                renderModel<decltype(e)::value>(mapped, phaseModulation, warpMode, warpAmount, out, n);
+            });
+            return;
+        case BlockSource::independentTable:
+            for (int k = 0; k < n; ++k)
+            {
+                secondOutput = 0.0f;
+                out[k] = processIndependentTable(mapped, phaseModulation, warpMode, warpAmount, OscWarpMode::off, 0.0f);
+            }
+            return;
+        case BlockSource::waveCircuit:
+            for (int k = 0; k < n; ++k)
+            {
+                secondOutput = 0.0f;
+                out[k] = processWaveCircuit(mapped, phaseModulation);
+            }
+            return;
+        case BlockSource::struckBody:
+            for (int k = 0; k < n; ++k)
+            {
+                secondOutput = 0.0f;
+                out[k] = processStruckBody(mapped, phaseModulation);
+            }
+            return;
+        case BlockSource::independentPartials:
+            for (int k = 0; k < n; ++k)
+            {
+                secondOutput = 0.0f;
+                out[k] = processIndependentPartials(0.0f, phaseModulation);
+            }
+            return;
+        case BlockSource::perSample: break;
+    }
+    for (int k = 0; k < n; ++k)
+        out[k] = processSample(position, phaseModulation, warpMode, warpAmount, 0.0f, OscWarpMode::off, 0.0f, false);
+}
+} // namespace tembra
