@@ -84,7 +84,11 @@ void Oscillator::setFrequency(double hz) noexcept
 
 void Oscillator::reset(double startPhase) noexcept
 {
-    resetSamplePlayers();
+    // Only a bank with a recording reads the sample players (a new bank resets
+    // them in prepare); clearing their grains for every copy of every note of a
+    // plain wavetable cost about a fifth of a chord's render.
+    if (bank_ != nullptr && bank_->sample() != nullptr)
+        resetSamplePlayers();
     const double p = std::isfinite(startPhase) ? startPhase - std::floor(startPhase) : 0.0;
     settleDrift();
     phase_ = p;
