@@ -16,14 +16,11 @@ namespace tembra
 namespace
 {
 
-constexpr float sampleLimit = 32.0f;
 constexpr double twoPi = 6.283185307179586;
 
 inline float sanitise(float x) noexcept
 {
-    if (!isFiniteValue(x))
-        return 0.0f;
-    return x < -sampleLimit ? -sampleLimit : (x > sampleLimit ? sampleLimit : x);
+    return sanitiseFxSample(x);
 }
 
 inline float validate(float value, float fallback, float lo, float hi) noexcept
