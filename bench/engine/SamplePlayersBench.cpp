@@ -4,7 +4,7 @@
 // Goal: the plain sample player at most 6 ns per copy-sample. Times are the
 // thread's CPU time, so a busy machine inflates them less than wall time.
 #include "engine/oscillators/Oscillator.h"
-#include "engine/oscillators/samples/VectorSpectralPlayback.h"
+#include "engine/oscillators/samples/VectorBinPlayback.h"
 
 #include <atomic>
 #include <ctime>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "engine/effects/FxCatalogue.h"
-#include "engine/effects/SpectrumSetControls.h"
+#include "engine/effects/ChromaSetControls.h"
 
 namespace tembra::coreFxTables
 {

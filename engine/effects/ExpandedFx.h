@@ -34,7 +34,7 @@
 #include "engine/effects/GranularState.h"
 #include "engine/effects/HarmonyState.h"
 #include "engine/effects/ResonanceState.h"
-#include "engine/effects/SpectralState.h"
+#include "engine/effects/FreezeState.h"
 #include "engine/effects/StereoMotionState.h"
 #include "engine/effects/SweepState.h"
 #include "engine/effects/TapFieldState.h"
@@ -43,7 +43,7 @@
 #include "engine/effects/FxCatalogue.h"
 #include "engine/effects/FxHistoryView.h"
 #include "engine/effects/SpaceReverb.h"
-#include "engine/effects/SpectrumCoreEffects.h"
+#include "engine/effects/ChromaCoreEffects.h"
 #include "engine/effects/VectorCoreEffects.h"
 #include "engine/filters/OversamplingLowpass.h"
 

@@ -2,7 +2,7 @@
 // records; the tables themselves are generated (FxDetailControlTables.h).
 #include "engine/effects/FxDetailControls.h"
 #include "engine/effects/FxDetailControlTables.h"
-#include "engine/effects/SpectrumSetControls.h"
+#include "engine/effects/ChromaSetControls.h"
 
 #include "engine/core/TableBuilds.h"
 

@@ -1,7 +1,7 @@
 #include "engine/filters/TunedCombKernel.h"
 
 #include "engine/core/DspFlush.h"
-#include "engine/filters/SpectrumFilterTables.h"
+#include "engine/filters/ChromaFilterTables.h"
 
 #include <algorithm>
 #include <cmath>

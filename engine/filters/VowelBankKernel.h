@@ -4,7 +4,7 @@
 // (and raises their gain a little); the dry level is in dB (-120 removes it).
 #pragma once
 
-#include "engine/filters/SpectrumFilterTables.h"
+#include "engine/filters/ChromaFilterTables.h"
 
 #include <array>
 #include <complex>

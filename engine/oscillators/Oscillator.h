@@ -61,8 +61,8 @@
 #include "engine/oscillators/samples/VectorSamplePlayback.h"
 #include "engine/oscillators/sources/Fm4OperatorBank.h"
 #include "engine/oscillators/sources/OvertoneBank.h"
-#include "engine/oscillators/sources/SpectrumPartialCore.h"
-#include "engine/oscillators/sources/SpectrumTableCore.h"
+#include "engine/oscillators/sources/ChromaPartialCore.h"
+#include "engine/oscillators/sources/ChromaTableCore.h"
 
 #include <array>
 #include <atomic>

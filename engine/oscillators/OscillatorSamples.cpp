@@ -2,7 +2,7 @@
 // instrument-sample renderer, the instrument cloud's colour filter, and how
 // the record's controls, resets and seeds reach the players.
 #include "engine/oscillators/OscillatorSteps.h"
-#include "engine/oscillators/samples/VectorSpectralPlayback.h"
+#include "engine/oscillators/samples/VectorBinPlayback.h"
 #include "engine/oscillators/sources/WavetableKernels.h"
 
 namespace tembra

@@ -1,6 +1,6 @@
 // Oscillator set-up, parameter changes and note lifecycle.
 #include "engine/oscillators/OscillatorSteps.h"
-#include "engine/oscillators/samples/VectorSpectralPlayback.h"
+#include "engine/oscillators/samples/VectorBinPlayback.h"
 #include "engine/oscillators/sources/PureAnalogOscillator.h"
 
 namespace tembra

@@ -57,7 +57,7 @@
 #include "engine/synth/StableVoicePool.h"
 #include "engine/synth/TelemetryPublication.h"
 #include "engine/synth/VoiceEventDispatch.h"
-#include "engine/synth/SpectralPlayerTable.h"
+#include "engine/synth/BinPlayerTable.h"
 #include "engine/voice/Voice.h"
 
 #include <array>

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the core effect control tables from core-fx-controls.txt.
 
-    generate.py --out DIR    write CoreFxControlTables.h and SpectrumSetControls.h into DIR
+    generate.py --out DIR    write CoreFxControlTables.h and ChromaSetControls.h into DIR
     generate.py --check DIR  compare them byte for byte with the files in DIR (exit 1 on a difference)
 
 Standard library only. See ../README.md for the data format.
@@ -18,7 +18,7 @@ import generated_files  # noqa: E402  (tools/generated_files.py)
 
 DATA = HERE / "core-fx-controls.txt"
 TABLES = "CoreFxControlTables.h"
-SHARED = "SpectrumSetControls.h"
+SHARED = "ChromaSetControls.h"
 FIRST_TYPE = 34
 LAST_TYPE = 56
 
@@ -108,7 +108,7 @@ def tables_source(shared, tables, types):
         "#pragma once",
         "",
         '#include "engine/effects/FxCatalogue.h"',
-        '#include "engine/effects/SpectrumSetControls.h"',
+        '#include "engine/effects/ChromaSetControls.h"',
         "",
         "namespace tembra::coreFxTables",
         "{",

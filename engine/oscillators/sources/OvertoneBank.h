@@ -5,7 +5,7 @@
 // the partial phases, amplitudes and gains.
 #pragma once
 
-#include "engine/oscillators/sources/SpectrumPartialCore.h"
+#include "engine/oscillators/sources/ChromaPartialCore.h"
 
 #include <array>
 #include <cstdint>

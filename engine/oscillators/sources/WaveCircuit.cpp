@@ -2,7 +2,7 @@
 // core on the oscillator's own state, with pitch and table level computed
 // every sample from the controls.
 #include "engine/oscillators/OscillatorSteps.h"
-#include "engine/oscillators/sources/SpectrumTableCore.h"
+#include "engine/oscillators/sources/ChromaTableCore.h"
 
 namespace tembra
 {

@@ -2,7 +2,7 @@
 // ratio, parity, tilt, clusters and imaging, the level and smoothing rules,
 // the Nyquist guard, the generated spectral profiles and both renderers.
 #include "engine/oscillators/Oscillator.h"
-#include "engine/oscillators/sources/SpectrumPartialCore.h"
+#include "engine/oscillators/sources/ChromaPartialCore.h"
 #include "tests/engine/oscillators/HarmonicProbe.h"
 #include "tests/engine/oscillators/SourceRig.h"
 

@@ -4,8 +4,8 @@
 #include "engine/oscillators/Oscillator.h"
 #include "engine/oscillators/WavetableBank.h"
 #include "engine/oscillators/samples/VectorSamplePlayback.h"
-#include "engine/oscillators/samples/VectorSpectralPlayback.h"
-#include "engine/synth/SpectralPlayerTable.h"
+#include "engine/oscillators/samples/VectorBinPlayback.h"
+#include "engine/synth/BinPlayerTable.h"
 #include "tests/support/AllocationGuard.h"
 
 #include <gtest/gtest.h>

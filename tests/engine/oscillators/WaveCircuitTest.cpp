@@ -2,7 +2,7 @@
 // unity-gain table read, frame snapping, key follow, the pulse-width bend,
 // exponential FM limit, hard sync and the asymmetric fold.
 #include "engine/oscillators/Oscillator.h"
-#include "engine/oscillators/sources/SpectrumTableCore.h"
+#include "engine/oscillators/sources/ChromaTableCore.h"
 #include "tests/engine/oscillators/SourceRig.h"
 
 #include <gtest/gtest.h>

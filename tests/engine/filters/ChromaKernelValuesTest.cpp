@@ -5,7 +5,7 @@
 #include "engine/filters/BiquadKernel.h"
 #include "engine/filters/MatchedLadderKernel.h"
 #include "engine/filters/PhaseBlendFilter.h"
-#include "engine/filters/SpectrumFilterTables.h"
+#include "engine/filters/ChromaFilterTables.h"
 #include "engine/filters/SteepSplitFilter.h"
 #include "engine/filters/TappedCascadeFilter.h"
 #include "engine/filters/TunedCombKernel.h"

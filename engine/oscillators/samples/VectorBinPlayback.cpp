@@ -1,4 +1,4 @@
-#include "engine/oscillators/samples/VectorSpectralPlayback.h"
+#include "engine/oscillators/samples/VectorBinPlayback.h"
 
 #include "engine/oscillators/samples/SampleMath.h"
 

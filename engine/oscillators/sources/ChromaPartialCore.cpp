@@ -1,6 +1,6 @@
 // Partial structure synthesis: the shared refresh and ratio laws, the
 // Spectrum partial core, and the oscillator's two partial renderers.
-#include "engine/oscillators/sources/SpectrumPartialCore.h"
+#include "engine/oscillators/sources/ChromaPartialCore.h"
 
 #include "engine/oscillators/OscillatorSteps.h"
 

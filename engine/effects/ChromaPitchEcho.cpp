@@ -1,5 +1,5 @@
 // Spectrum pitch echo: grain pairs on the shared history, tone, octave feedback.
-#include "engine/effects/SpectrumPitchEcho.h"
+#include "engine/effects/ChromaPitchEcho.h"
 
 #include "engine/effects/FxPitchKernel.h"
 

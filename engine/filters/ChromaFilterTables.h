@@ -1,6 +1,6 @@
 // Coefficient tables of the Spectrum filter kernels (biquad level correction,
 // comb dispersion, vowel formants) and the phase blend network's Q grid.
-// The definitions are generated (tools/spectrum-filter-tables).
+// The definitions are generated (tools/chroma-filter-tables).
 #pragma once
 
 namespace tembra::spectrumTables

@@ -1,5 +1,5 @@
 // Spectrum shaper: curves, compensated resonant filter, dark low-pass.
-#include "engine/effects/SpectrumShaper.h"
+#include "engine/effects/ChromaShaper.h"
 
 #include "engine/effects/CharacteristicDrive.h"
 #include "engine/filters/BiquadKernel.h"

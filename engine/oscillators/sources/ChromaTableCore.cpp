@@ -1,5 +1,5 @@
-// Spectrum table core (see SpectrumTableCore.h).
-#include "engine/oscillators/sources/SpectrumTableCore.h"
+// Spectrum table core (see ChromaTableCore.h).
+#include "engine/oscillators/sources/ChromaTableCore.h"
 
 #include "engine/oscillators/TableRead.h"
 #include "engine/oscillators/sources/AsymmetricFoldTable.h"

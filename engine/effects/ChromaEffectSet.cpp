@@ -1,5 +1,5 @@
 // Spectrum effect set: control mapping per mode and the per-sample run.
-#include "engine/effects/SpectrumEffectSet.h"
+#include "engine/effects/ChromaEffectSet.h"
 
 #include "engine/effects/CharacteristicDrive.h"
 

@@ -9,9 +9,9 @@
 #include "engine/effects/CoreFxControls.h"
 #include "engine/effects/ExpandedFx.h"
 #include "engine/effects/GainDynamics.h"
-#include "engine/effects/SpectrumChorus.h"
-#include "engine/effects/SpectrumEffectSet.h"
-#include "engine/effects/SpectrumShaper.h"
+#include "engine/effects/ChromaChorus.h"
+#include "engine/effects/ChromaEffectSet.h"
+#include "engine/effects/ChromaShaper.h"
 
 #include <gtest/gtest.h>
 

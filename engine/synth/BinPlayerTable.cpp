@@ -1,4 +1,4 @@
-#include "engine/synth/SpectralPlayerTable.h"
+#include "engine/synth/BinPlayerTable.h"
 
 #include <memory>
 

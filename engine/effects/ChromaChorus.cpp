@@ -1,5 +1,5 @@
 // Spectrum motion: two opposed all-pass-interpolated lines per channel.
-#include "engine/effects/SpectrumChorus.h"
+#include "engine/effects/ChromaChorus.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,7 @@
 // low-pass at 6 kHz. The output is the wet signal.
 #pragma once
 
-#include "engine/effects/SpectrumDriveShaping.h"
+#include "engine/effects/ChromaDriveShaping.h"
 #include "engine/filters/OversamplingLowpass.h"
 
 #include <array>

@@ -1,4 +1,4 @@
-#include "engine/effects/SpectrumCoreEffects.h"
+#include "engine/effects/ChromaCoreEffects.h"
 
 #include <algorithm>
 

@@ -7,7 +7,7 @@
 // ordering; an empty slot means silence. Players live as long as the table.
 #pragma once
 
-#include "engine/oscillators/samples/VectorSpectralPlayback.h"
+#include "engine/oscillators/samples/VectorBinPlayback.h"
 
 #include <array>
 #include <atomic>

@@ -10,7 +10,7 @@
 #include "engine/effects/ContourEqualizer.h"
 #include "engine/effects/DiffusionTank.h"
 #include "engine/effects/PeakDynamics.h"
-#include "engine/effects/SpectrumDriveShaping.h"
+#include "engine/effects/ChromaDriveShaping.h"
 #include "engine/effects/UpDownDynamics.h"
 #include "engine/filters/OversamplingLowpass.h"
 #include "engine/filters/VowelBankKernel.h"

@@ -11,10 +11,10 @@
 #include "engine/effects/ExpandedFxParameters.h"
 #include "engine/effects/FxCatalogue.h"
 #include "engine/effects/GainDynamics.h"
-#include "engine/effects/SpectrumChorus.h"
-#include "engine/effects/SpectrumEffectSet.h"
-#include "engine/effects/SpectrumPitchEcho.h"
-#include "engine/effects/SpectrumShaper.h"
+#include "engine/effects/ChromaChorus.h"
+#include "engine/effects/ChromaEffectSet.h"
+#include "engine/effects/ChromaPitchEcho.h"
+#include "engine/effects/ChromaShaper.h"
 
 #include <array>
 
