@@ -16,6 +16,7 @@ using namespace tembra::preset::generator;
 struct Sweep
 {
     tembra::test::ScratchUserDataFolder scratch;
+    juce::TemporaryFile sfz {".sfz"};
     Tembra3AudioProcessor processor;
     std::unordered_set<std::string> ids;
     std::set<std::string> unknown;
@@ -24,6 +25,15 @@ struct Sweep
 
     Sweep()
     {
+        // One factory instrument, so that sampled sources are swept too.
+        sfz.getFile().replaceWithText("<region> sample=a.wav\n");
+        Tembra3WavetableLibrary::Entry instrument;
+        instrument.id = "factory:instrument:v1:Grand.tembra3inst";
+        instrument.name = "Grand";
+        instrument.group = "Pianos & Keys";
+        instrument.sampleMode = 4;
+        instrument.file = instrument.instrumentSource = sfz.getFile();
+        processor.getWavetableLibrary().addBank(instrument, Tembra3WavetableLibrary::factoryBank());
         for (auto* parameter : processor.getParameters())
             if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*>(parameter))
                 ids.insert(withId->paramID.toStdString());
@@ -84,7 +94,7 @@ TEST(GeneratorParameterSweep, EveryWrittenIdIsAParameterAndEveryValueFinite)
             sweep.check(s, variation);
         }
     }
-    EXPECT_GT(sweep.patches, 20000);
+    EXPECT_EQ(sweep.patches, 200 * (21 + 34 + 47));
     EXPECT_EQ(sweep.nonFinite, 0);
     std::string list;
     for (const auto& id : sweep.unknown)

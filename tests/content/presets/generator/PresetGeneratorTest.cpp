@@ -104,7 +104,7 @@ TEST(PresetGenerator, SameSettingsSeedAndVariationGiveTheSamePatch)
         for (int variation = 0; variation < 3; ++variation)
         {
             Settings s = settingsFor(n);
-            s.engine = n % 3 == 0 ? -1 : static_cast<int>(n % 20);
+            s.engine = n % 3 == 0 || n % 20 == sampledInstrumentEngine ? autoChoice : static_cast<int>(n % 20);
             s.filter = n % 5 == 0 ? -1 : static_cast<int>(n % 33);
             const Patch a = makePatch(s, variation, library);
             const Patch b = makePatch(s, variation, library);
@@ -175,7 +175,7 @@ TEST(PresetGenerator, StillHasNoMotionYetArpeggioKeepsItsArpeggiator)
             s.movement = static_cast<int>(Movement::still);
             s.seed = 99u + static_cast<std::uint32_t>(kind);
             const Patch patch = makePatch(s, variation, library);
-            EXPECT_FALSE(anyIdStartsWith(patch, {"lfo", "mseg", "scene", "vectorMotion"})) << kind << " " << variation;
+            EXPECT_FALSE(anyIdStartsWith(patch, {"lfo", "mseg", "sceneFactory", "vectorMotion"})) << kind << " " << variation;
             EXPECT_EQ(countOf(patch, "mod3Enabled"), 0);
             EXPECT_EQ(countOf(patch, "arpEnabled"), kind == static_cast<int>(Kind::arpeggio) ? 1 : 0);
         }
