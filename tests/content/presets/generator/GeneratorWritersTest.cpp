@@ -2,6 +2,7 @@
 // circuit, a route and an effect slot.
 #include "content/presets/generator/GeneratorWriters.h"
 #include "engine/fxrack/FactoryImpulses.h"
+#include "tests/content/presets/generator/PatchValues.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@ using namespace tembra::preset::generator;
 using tembra::ModDestination;
 using tembra::ModSource;
 using tembra::SourceShape;
+using tembra::test::valueOf;
 
 std::vector<juce::String> ids(const Patch& patch)
 {
@@ -18,16 +20,6 @@ std::vector<juce::String> ids(const Patch& patch)
     for (const auto& [id, value] : patch.values)
         out.push_back(id);
     return out;
-}
-
-// The last value written to `id`; NaN when there is none.
-float valueOf(const Patch& patch, const juce::String& id)
-{
-    float v = std::numeric_limits<float>::quiet_NaN();
-    for (const auto& [key, value] : patch.values)
-        if (key == id)
-            v = value;
-    return v;
 }
 
 bool writes(const Patch& patch, const juce::String& id)

@@ -3,6 +3,7 @@
 #include "content/presets/generator/GeneratorTables.h"
 #include "content/presets/generator/PresetGenerator.h"
 #include "content/wavetables/Tembra3WavetableLibrary.h"
+#include "tests/content/presets/generator/PatchValues.h"
 
 #include <gtest/gtest.h>
 
@@ -11,20 +12,8 @@
 namespace
 {
 using namespace tembra::preset::generator;
-
-float valueOf(const Patch& patch, const juce::String& id)
-{
-    float v = std::numeric_limits<float>::quiet_NaN();
-    for (const auto& [key, value] : patch.values)
-        if (key == id)
-            v = value;
-    return v;
-}
-
-int countOf(const Patch& patch, const juce::String& id)
-{
-    return static_cast<int>(std::count_if(patch.values.begin(), patch.values.end(), [&](const auto& p) { return p.first == id; }));
-}
+using tembra::test::countOf;
+using tembra::test::valueOf;
 
 bool anyIdStartsWith(const Patch& patch, std::initializer_list<const char*> prefixes)
 {
