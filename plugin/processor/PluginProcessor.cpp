@@ -460,6 +460,7 @@ void Tembra3AudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
 
     // The hand-over: only when no load started or ended since the block
     // began, read again now that the record is filled.
+    std::atomic_thread_fence(std::memory_order_acquire); // every read of the fill comes before this one
     const bool stable = stableAtStart && presetManager->getLoadSequence() == loadSequenceAtStart;
     const float trim = Tembra3OutputChain::linearGain(rawCache.read(patchTrimIndex));
     const float masterDb = rawCache.read(masterGainIndex);
@@ -470,7 +471,7 @@ void Tembra3AudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
         if (soundApplied && !gate.startsNow && gate.effectiveState != Tembra3PresetAudition::prepare
             && gate.effectiveState != Tembra3PresetAudition::ready)
             engine->beginPresetTransition(projectOptions.preservesFxTails(),
-                                          (previousTrim * previousMaster) / std::max(trim * master, 1.0e-12f));
+                                          Tembra3OutputChain::transitionLevel(previousTrim, previousMaster, trim, master));
         if (filled)
             engine->setParameters(*snapshot);
         if (soundApplied)

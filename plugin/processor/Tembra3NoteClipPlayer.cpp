@@ -97,9 +97,11 @@ bool Tembra3NoteClipPlayer::process(const Block& b, std::atomic<std::uint8_t>& p
                 if (!std::isfinite(first) || !std::isfinite(last))
                     return;
             }
-            for (double k = first; k <= last; k += 1.0)
+            // An integer count: far from zero, first + 1 may equal first.
+            const int extra = last >= first ? (int) std::min(last - first, (double) (maximumOccurrences - 1)) : -1;
+            for (int j = 0; j <= extra; ++j)
             {
-                const double time = e + k * L;
+                const double time = e + (first + j) * L;
                 if (t0 - early <= time && time < t1 - early)
                     each(time);
             }

@@ -10,6 +10,7 @@
 #include "plugin/processor/output/Tembra3OutputAnalysisTap.h"
 #include "plugin/processor/output/Tembra3PresetOutputHandoff.h"
 
+#include <algorithm>
 #include <cmath>
 
 class Tembra3OutputChain
@@ -41,6 +42,12 @@ public:
     static float linearGain(float dB) noexcept
     {
         return !(dB > -100.0f) ? 0.0f : std::pow(10.0f, dB / 20.0f);
+    }
+
+    // The outgoing sound's level against the new one's, for the engine's tail hand-off.
+    static float transitionLevel(float previousTrim, float previousMaster, float trim, float master) noexcept
+    {
+        return (previousTrim * previousMaster) / std::max(trim * master, 1.0e-12f);
     }
 
     Tembra3OutputAnalysisTap& analysisTap() noexcept { return tap; }
