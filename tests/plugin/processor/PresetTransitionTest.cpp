@@ -116,3 +116,36 @@ TEST(PresetTransition, TheSeamStartsFromTheLastSampleHeard)
     for (int i = 0; i < 256; ++i)
         ASSERT_TRUE(std::isfinite(buffer.getSample(0, i)));
 }
+
+TEST(PresetTransition, TheOutgoingEffectsRingOutAtTheStatedLevelWhenTailsArePreserved)
+{
+    for (const bool preserve : { true, false })
+    {
+        Tembra3AudioProcessor processor;
+        processor.setPlayConfigDetails(0, 2, 48000.0, 128);
+        processor.getProjectOptions().setProjectOption("preserveFxTails", preserve);
+        processor.setParameterActualValueOnMessageThread("fxSlot1TypeCode", 12.0f); // a character unit
+        processor.setParameterActualValueOnMessageThread("fxSlot1Enabled", 1.0f);
+        processor.prepareToPlay(48000.0, 128);
+        juce::AudioBuffer<float> buffer(2, 128);
+        juce::MidiBuffer midi;
+        for (int i = 0; i < 4; ++i)
+            processor.processBlock(buffer, midi);
+        ASSERT_EQ(processor.getEngine().transitionTailSamples(), 0);
+
+        // Loud block in flight: the new sound's trim is +6 dB, so the old rack rings at about half.
+        processor.getPresetManager().applySound([&] {
+            processor.setParameterActualValueOnMessageThread("patchTrimDbV85", 6.0f);
+            processor.setParameterActualValueOnMessageThread("fxSlot1TypeCode", 12.0f);
+            processor.setParameterActualValueOnMessageThread("fxSlot1Enabled", 1.0f);
+        });
+        processor.processBlock(buffer, midi);
+        if (preserve)
+        {
+            EXPECT_GT(processor.getEngine().transitionTailSamples(), 0);
+            EXPECT_NEAR(processor.getEngine().transitionHandOffLevel(), std::pow(10.0f, -6.0f / 20.0f), 1.0e-4f);
+        }
+        else
+            EXPECT_EQ(processor.getEngine().transitionTailSamples(), 0);
+    }
+}
