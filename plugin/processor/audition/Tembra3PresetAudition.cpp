@@ -294,18 +294,17 @@ void Tembra3PresetAudition::cancelForReset() noexcept
     if ((r & lowMask) != 0 || state.load(std::memory_order_acquire) != idle)
         refusedGeneration.store(r >> 32, std::memory_order_release);
     state.store(idle, std::memory_order_release);
-    last = r & ~lowMask;
-    sounding.fill(-1);
-    remaining = 0;
-    passLength = 0;
-    progress = 0.0f;
-    scheduleCount = 0;
-    eventTotal = 0;
+    forget(r);
 }
 
 void Tembra3PresetAudition::resetPlayer() noexcept
 {
-    last = word.load(std::memory_order_acquire) & ~lowMask;
+    forget(word.load(std::memory_order_acquire));
+}
+
+void Tembra3PresetAudition::forget(std::uint64_t r) noexcept
+{
+    last = r & ~lowMask;
     sounding.fill(-1);
     remaining = 0;
     passLength = 0;

@@ -113,6 +113,8 @@ public:
 private:
     void add(std::int32_t type, int note, float velocity, int offset) noexcept;
     void release() noexcept;
+    // Nothing sounds or is scheduled; `r` without its request counts as seen.
+    void forget(std::uint64_t r) noexcept;
     void start(std::uint64_t r, double sampleRate) noexcept;
     void carryOn(bool changed, int n, double sampleRate) noexcept;
     void updateProgress(int n, double sampleRate) noexcept;

@@ -2,6 +2,7 @@
 // tempo, loops, jumps with chase, transport stop, "Clip only", a full clip of
 // 256 notes, and hostile positions and tempi.
 #include "plugin/processor/Tembra3NoteClipPlayer.h"
+#include "tests/plugin/processor/LayoutOnlyHost.h"
 
 #include <gtest/gtest.h>
 
@@ -54,28 +55,14 @@ struct Clip : ::testing::Test
     Tembra3MidiControlState control;
     juce::MidiKeyboardState keyboard;
     Tembra3KeyboardLatch latch { keyboard };
-    struct Host : juce::AudioProcessor
+    // No controller is mapped in these tests: one set of mappings serves them all.
+    static Tembra3ParameterMidiMappings& sharedMappings()
     {
-        Host() : juce::AudioProcessor(BusesProperties()) {}
-        const juce::String getName() const override { return {}; }
-        void prepareToPlay(double, int) override {}
-        void releaseResources() override {}
-        void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-        double getTailLengthSeconds() const override { return 0.0; }
-        bool acceptsMidi() const override { return true; }
-        bool producesMidi() const override { return false; }
-        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-        bool hasEditor() const override { return false; }
-        int getNumPrograms() override { return 1; }
-        int getCurrentProgram() override { return 0; }
-        void setCurrentProgram(int) override {}
-        const juce::String getProgramName(int) override { return {}; }
-        void changeProgramName(int, const juce::String&) override {}
-        void getStateInformation(juce::MemoryBlock&) override {}
-        void setStateInformation(const void*, int) override {}
-    } host;
-    juce::AudioProcessorValueTreeState tree { host, nullptr, "T", {} };
-    Tembra3ParameterMidiMappings mappings { tree };
+        static tembra::test::LayoutOnlyHost host;
+        static Tembra3ParameterMidiMappings m { host.state };
+        return m;
+    }
+    Tembra3ParameterMidiMappings& mappings = sharedMappings();
 };
 
 int count(const std::vector<tembra::MidiEvent>& events, int type)
