@@ -74,6 +74,16 @@ public:
 
     // +1 when a load starts and +1 when it ends: odd while a load runs. [any]
     int getLoadSequence() const noexcept { return loadSequence.load(std::memory_order_acquire); }
+    // [message] Brackets a writer of the whole sound outside the manager (the
+    // host state restore) like a load, so no block hands it over half written.
+    struct ScopedOutsideLoad
+    {
+        explicit ScopedOutsideLoad(Tembra3PresetManager& m) noexcept : manager(m) { manager.loadSequence.fetch_add(1, std::memory_order_acq_rel); }
+        ~ScopedOutsideLoad() { manager.loadSequence.fetch_add(1, std::memory_order_acq_rel); }
+        ScopedOutsideLoad(const ScopedOutsideLoad&) = delete;
+        ScopedOutsideLoad& operator=(const ScopedOutsideLoad&) = delete;
+        Tembra3PresetManager& manager;
+    };
 
     // Folders: only compose paths, nothing is created.
     juce::File presetRootDirectory() const;

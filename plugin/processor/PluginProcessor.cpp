@@ -14,6 +14,7 @@ Tembra3AudioProcessor::Tembra3AudioProcessor()
     diagnostics->record(tembra::services::diagnostics::Event::instanceCreated, instanceNumber, 0.0, 0.0);
     cacheMidiParameters();
     masterGainIndex = rawCache.add("masterGain");
+    patchTrimIndex = rawCache.add("patchTrimDbV85");
     snapshotFill.bind(rawCache);
     vectorMotionPath = std::make_unique<Tembra3VectorMotionPathState>(parameters.state);
     // The note clip plays into each block's events between the merge and the sort.
@@ -337,6 +338,9 @@ void Tembra3AudioProcessor::prepareToPlay(double sampleRate, int maximumExpected
     peakRight.store(0.0f);
     engine->prepare(sampleRate, maximumExpectedSamplesPerBlock);
     parametersDirty.store(true, std::memory_order_release);
+    presetAudition.resetPlayer();
+    outputChain.prepare(sampleRate, Tembra3OutputChain::linearGain(rawCache.read(patchTrimIndex)), presetAudition.requestPending());
+    wavetableAudition->prepare(sampleRate);
 
     const int latency = computeFxLatencySamples(sampleRate);
     lastFxLatency = latency;
@@ -409,6 +413,18 @@ void Tembra3AudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
     clipBlock.clipOnly = rawCache.read(midiIndices.noteClipInput) >= 0.5f;
     clipBlock.sampleRate = getSampleRate();
     clipBlock.numSamples = n;
+
+    // The audition gate: the block's flags, then the phrase's events.
+    const auto scan = Tembra3MidiInputConverter::preScan(midi);
+    const bool soundApplied = stableAtStart && soundAppliedFlag.exchange(false, std::memory_order_acq_rel);
+    const auto conditions = auditionConditions(scan);
+    const auto gate = presetAudition.beginBlock(conditions);
+    presetAudition.phraseStep(n, getSampleRate(), gate, conditions);
+    const bool auditionRequested = presetAudition.requestPending();
+    const bool vectorVoicing = gate.allowed && presetAudition.vectorPassSeconds() >= 1;
+    midiContext.soundApplied = soundApplied;
+    midiContext.auditionEvents = presetAudition.events();
+    midiContext.auditionCount = presetAudition.eventCount();
     if (midiInput.convert(midi, midiSettings, midiContext, midiControl, midiMappings, keyboardLatch))
     {
         parametersDirty.store(true, std::memory_order_release); // a pending FX hold acts in this block's record
@@ -416,18 +432,13 @@ void Tembra3AudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
     }
 
 
-    const bool stable = stableAtStart && presetManager->getLoadSequence() == loadSequenceAtStart;
     const bool tempoChanged = !(tempo == lastSnapshotTempo);
-    if (stable && soundAppliedFlag.exchange(false, std::memory_order_acq_rel))
+    if (soundApplied || vectorVoicing || vectorVoicingInRecord)
         parametersDirty.store(true, std::memory_order_release);
-    if (stable)
+    bool filled = false;
+    if (stableAtStart && (parametersDirty.exchange(false, std::memory_order_acq_rel) || tempoChanged))
     {
-        engine->setWavetableBanks(blockBanks[0].get(), blockBanks[1].get(), blockBanks[2].get(), blockBanks[3].get());
-        const float masterDb = rawCache.read(masterGainIndex);
-        previousMaster = masterDb <= -100.0f ? 0.0f : std::pow(10.0f, masterDb / 20.0f);
-    }
-    if (stable && (parametersDirty.exchange(false, std::memory_order_acq_rel) || tempoChanged))
-    {
+        filled = true;
         // The parameter record starts from its defaults and is refilled in full.
         lastSnapshotTempo = tempo;
         snapshot->~SynthParameters();
@@ -442,8 +453,43 @@ void Tembra3AudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
                           *snapshot);
         if (guardedShares.usedCopy) // a batch was under way: rebuild once it is done
             parametersDirty.store(true, std::memory_order_release);
-        engine->setParameters(*snapshot);
+        if (vectorVoicing)
+            Tembra3PresetAudition::applyVectorVoicing(*snapshot, presetAudition.vectorPassSeconds(), presetAudition.passProgress());
+        vectorVoicingInRecord = vectorVoicing;
     }
+
+    // The hand-over: only when no load started or ended since the block
+    // began, read again now that the record is filled.
+    std::atomic_thread_fence(std::memory_order_acquire); // every read of the fill comes before this one
+    const bool stable = stableAtStart && presetManager->getLoadSequence() == loadSequenceAtStart;
+    const float trim = Tembra3OutputChain::linearGain(rawCache.read(patchTrimIndex));
+    const float masterDb = rawCache.read(masterGainIndex);
+    if (stable)
+    {
+        const float master = Tembra3OutputChain::linearGain(masterDb);
+        engine->setWavetableBanks(blockBanks[0].get(), blockBanks[1].get(), blockBanks[2].get(), blockBanks[3].get());
+        if (soundApplied && !gate.startsNow && gate.effectiveState != Tembra3PresetAudition::prepare
+            && gate.effectiveState != Tembra3PresetAudition::ready)
+            engine->beginPresetTransition(projectOptions.preservesFxTails(),
+                                          Tembra3OutputChain::transitionLevel(previousTrim, previousMaster, trim, master));
+        if (filled)
+            engine->setParameters(*snapshot);
+        if (soundApplied)
+            engine->usePostTrimHandoff();
+        previousTrim = trim;
+        previousMaster = master;
+        if (gate.startsNow)
+            engine->beginAuditionPatch(vectorVoicing);
+    }
+    else
+    {
+        // Half applied: the next stable block hands the sound over whole.
+        if (soundApplied)
+            soundAppliedFlag.store(true, std::memory_order_release);
+        if (filled)
+            parametersDirty.store(true, std::memory_order_release);
+    }
+    const bool handedOver = stable && soundApplied;
 
     // Requests made before this block: panic wins over clear FX.
     const auto requests = engineRequests.take();
@@ -452,6 +498,8 @@ void Tembra3AudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
         engine->reset();
         noteClipPlayer.reset();
         panicFade.start();
+        presetAudition.cancelForReset();
+        outputChain.cancelAudition(trim);
         midiControl.sustainMask.store(0, std::memory_order_release);
         midiInput.clearEvents();
         parametersDirty.store(true, std::memory_order_release);
@@ -474,8 +522,9 @@ void Tembra3AudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
 
     // The adaptive voice budget measures only real-time ECO rendering at the
     // sound's own polyphony.
-    const bool measureVoiceCost = snapshot->qualityMode == 0 && !stateInputs.offline && stateInputs.polyphonyOverride < 0;
-    if (!measureVoiceCost)
+    const bool measureVoiceCost = snapshot->qualityMode == 0 && !stateInputs.offline && stateInputs.polyphonyOverride < 0
+                                  && !auditionRequested;
+    if (!measureVoiceCost || gate.startsNow || handedOver)
         engine->resetVoiceBudget();
 
     float* left = n > 0 && buffer.getNumChannels() > 0 ? buffer.getWritePointer(0) : nullptr;
@@ -484,6 +533,28 @@ void Tembra3AudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
         engine->process(left, right, n, midiInput.data(), midiInput.size());
     for (int ch = 2; ch < buffer.getNumChannels(); ++ch)
         buffer.clear(ch, 0, n);
+
+    // The output chain after the engine.
+    const bool reset = (requests & Tembra3EngineRequests::panicBit) != 0;
+    Tembra3OutputChain::Block chain;
+    chain.trim = trim;
+    chain.soundApplied = handedOver;
+    chain.reset = reset;
+    chain.auditionStartsNow = gate.startsNow;
+    chain.preparing = gate.preparing;
+    chain.liveInputCondition = !gate.allowed || !conditions.quiet();
+    chain.offline = stateInputs.offline;
+    chain.monoMonitor = monoMonitor.load(std::memory_order_acquire);
+    if (outputChain.processBeforeAudition(left, right, n, chain))
+    {
+        int expected = Tembra3PresetAudition::prepare;
+        presetAudition.state.compare_exchange_strong(expected, Tembra3PresetAudition::ready, std::memory_order_acq_rel);
+    }
+    if (reset)
+        wavetableAudition->clear();
+    wavetableAudition->mix(left, right, n, gate.allowed && !scan.allNotesOff,
+                           Tembra3OutputChain::linearGain(std::min(masterDb, 0.0f)));
+    outputChain.processAfterAudition(left, right, n, chain);
     panicFade.apply(buffer);
     panicFade.remember(buffer);
 

@@ -13,6 +13,9 @@
 #include "plugin/processor/RawParameterCache.h"
 #include "plugin/processor/Tembra3EngineRequests.h"
 #include "plugin/processor/Tembra3NoteClipPlayer.h"
+#include "plugin/processor/audition/Tembra3PresetAudition.h"
+#include "plugin/processor/audition/Tembra3WavetableAudition.h"
+#include "plugin/processor/output/Tembra3OutputChain.h"
 #include "plugin/processor/operations/Tembra3FilterCircuitSelection.h"
 #include "plugin/processor/operations/Tembra3HistoryRefresh.h"
 #include "plugin/processor/operations/Tembra3OscillatorEngineSelection.h"
@@ -76,9 +79,8 @@ public:
     void setStateInformation(const void* data, int sizeInBytes) override;
 
     // What the host state save and restore ask of the live set-up. The MIDI
-    // XY controller and the browser audition are not built yet: their calls
-    // change nothing and "HardwareXY" is neither written nor read. [message]
-    void stopWavetableAudition() noexcept {}
+    // XY controller is not built yet: its calls change nothing and
+    // "HardwareXY" is neither written nor read. [message]
     void discardPendingMidiXY() noexcept {}
     void restoreMidiXYState(const juce::ValueTree&) {}
     juce::ValueTree midiXYState() const { return {}; }
@@ -88,6 +90,30 @@ public:
     bool isMonoMonitor() const noexcept { return monoMonitor.load(std::memory_order_acquire); }
     // Clears the 16 pending FX hold words and hold flags. [message]
     void resetFxHoldStates() noexcept;
+
+    // Preset audition (see Tembra3PresetAudition): the browser writes the
+    // request word and the state, the audio thread answers. [message]
+    Tembra3PresetAudition& getPresetAudition() noexcept { return presetAudition; }
+    // False while live playing could clash with an audition.
+    bool canAuditionPresets(bool requirePrepared) const;
+    // The wavetable browser's single-note patch audition through the engine.
+    bool auditionInstrumentPatch(int note, int velocity);
+
+    // Wavetable and instrument audition after the engine. [message]
+    bool isWavetableAuditionEnabled() const;
+    void setWavetableAuditionEnabled(bool on);
+    bool isInstrumentAutoPlayEnabled() const;
+    void setInstrumentAutoPlayEnabled(bool on);
+    void auditionWavetable(const std::shared_ptr<const tembra::WavetableBank>& bank, bool force);
+    void auditionInstrumentRegion(const tembra::SamplePlaybackData& data, int region);
+    bool auditionInstrumentNote(const tembra::WavetableBank& bank, int note, int velocity);
+    bool startInstrumentKeyPreview(std::shared_ptr<const tembra::WavetableBank> bank, int note, int velocity);
+    void releaseInstrumentKeyPreview() noexcept { wavetableAudition->releaseKeyPreview(); }
+    void stopWavetableAudition() noexcept { wavetableAudition->stop(); }
+
+    // The final output's measurement for the OUTPUT page. [any]
+    Tembra3OutputAnalysisTap& getOutputAnalysisTap() noexcept { return outputChain.analysisTap(); }
+    const Tembra3OutputChain& getOutputChain() const noexcept { return outputChain; }
 
     // The host parameter declarations (built by the parameter layout).
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
@@ -324,6 +350,10 @@ private:
     tembra::snapshot::ProcessorStateInputs readStateInputs(std::uint64_t pathRevision) const noexcept;
     void updateMeters(const juce::AudioBuffer<float>& buffer) noexcept;
     void updateLoadStatistics(double elapsedSeconds, int numSamples, bool measureVoiceCost) noexcept;
+    // Live playing as the audition gate sees it. [any]
+    bool anyKeyDown() const noexcept;
+    bool liveInputQuiet(bool requirePrepared) const noexcept;
+    Tembra3PresetAudition::Conditions auditionConditions(const Tembra3MidiInputConverter::PreScan& scan) const noexcept;
 
     juce::SharedResourcePointer<tembra::services::diagnostics::DiagnosticService> diagnostics;
     const unsigned int instanceNumber;
@@ -387,6 +417,14 @@ private:
     Tembra3FxRackModel fxRack { parameters, [this] { parametersDirty.store(true, std::memory_order_release); } };
     double lastSnapshotTempo = -1.0;
     float previousMaster = 1.0f;
+    float previousTrim = 1.0f;
+    int patchTrimIndex = -1;
+
+    // Preset audition, output chain and the browser's wavetable audition.
+    Tembra3PresetAudition presetAudition;
+    Tembra3OutputChain outputChain;
+    std::unique_ptr<Tembra3WavetableAudition> wavetableAudition = std::make_unique<Tembra3WavetableAudition>();
+    bool vectorVoicingInRecord = false;
 
     // Sound and project state children.
     std::unique_ptr<Tembra3VectorMotionPathState> vectorMotionPath;

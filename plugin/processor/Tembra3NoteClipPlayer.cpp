@@ -88,16 +88,20 @@ bool Tembra3NoteClipPlayer::process(const Block& b, std::atomic<std::uint8_t>& p
         };
         // Every occurrence of beat e inside the block.
         auto occurrences = [&](double e, auto&& each) {
-            long long first = 0, last = 0;
+            // Counted in doubles: a far-off host position must not overflow an integer.
+            double first = 0.0, last = 0.0;
             if (clip->loop)
             {
-                first = (long long) std::max(std::ceil((t0 - e) / L - 1.0e-10), 0.0);
-                last = (long long) std::floor((t1 - e) / L - 1.0e-10);
-                last = std::min(last, first + maximumOccurrences - 1);
+                first = std::max(std::ceil((t0 - e) / L - 1.0e-10), 0.0);
+                last = std::min(std::floor((t1 - e) / L - 1.0e-10), first + (maximumOccurrences - 1));
+                if (!std::isfinite(first) || !std::isfinite(last))
+                    return;
             }
-            for (long long k = first; k <= last; ++k)
+            // An integer count: far from zero, first + 1 may equal first.
+            const int extra = last >= first ? (int) std::min(last - first, (double) (maximumOccurrences - 1)) : -1;
+            for (int j = 0; j <= extra; ++j)
             {
-                const double time = e + (double) k * L;
+                const double time = e + (first + j) * L;
                 if (t0 - early <= time && time < t1 - early)
                     each(time);
             }

@@ -45,6 +45,8 @@ Tembra3HostStateRestore::Outcome Tembra3HostStateRestore::restore(const void* da
     }
 
     migration().migrate(loaded, &parameters);
+    // From here to the hand-over the sound is half written: a load for the audio thread.
+    const Tembra3PresetManager::ScopedOutsideLoad load(p.getPresetManager());
     parameters.replaceState(loaded);
 
     p.restoreNoteClipV92();
