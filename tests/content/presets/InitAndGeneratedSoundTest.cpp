@@ -1,5 +1,6 @@
 // The Init sound and generated sounds through the real processor: each loads
 // as one undo step with its own identity; a bad patch changes nothing.
+#include "content/presets/generator/PresetGenerator.h"
 #include "tests/content/presets/DerivedSoundTestSupport.h"
 
 #include <limits>
@@ -167,5 +168,22 @@ TEST_F(InitAndGenerated, WithLockFxTheRackAndItsImpulsesStay)
     EXPECT_EQ(kept.getProperty("impulseId5").toString(), "user:old-hall");
     EXPECT_FALSE(kept.hasProperty("impulseId3"));
     EXPECT_EQ(actual("fxSlot2Mix"), 33.0f);
+}
+
+TEST_F(InitAndGenerated, APatchOfTheGeneratorLoadsAsOneUndoStep)
+{
+    tembra::preset::generator::Settings settings;
+    settings.kind = 0; // "Bass"
+    settings.seed = 1234;
+    const auto p = tembra::preset::generator::makePatch(settings, 1, processor->getWavetableLibrary());
+    ASSERT_TRUE(p.name.isNotEmpty());
+    state().copyState();
+    undo().clearUndoHistory();
+    ASSERT_TRUE(manager().loadGeneratedPreset(p)) << manager().statusText;
+    EXPECT_EQ(manager().statusText, "Generated: " + p.name);
+    EXPECT_EQ(manager().currentCategory, p.category);
+    EXPECT_EQ(undo().getUndoDescription(), "Load generated preset " + p.name);
+    ASSERT_TRUE(undo().undo());
+    EXPECT_FALSE(undo().canUndo());
 }
 } // namespace
