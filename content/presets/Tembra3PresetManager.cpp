@@ -182,38 +182,6 @@ bool Tembra3PresetManager::clearRecentPresets()
 
 // ---- Sound changes -----------------------------------------------------------
 
-void Tembra3PresetManager::preparePerformanceControls(const juce::String&, const juce::String&) {}
-
-void Tembra3PresetManager::completePerformanceMacros(const juce::String&, const juce::String&) {}
-
-void Tembra3PresetManager::voiceCircuitAlmanacPreset(const Entry&) {}
-
-void Tembra3PresetManager::loadInitPreset()
-{
-    // The plain reset and identity of the Init sound; its own settings join
-    // here with the Init sound itself.
-    loadSequence.fetch_add(1, std::memory_order_acq_rel);
-    compareA = {};
-    compareB = {};
-    {
-        const ScopedSoundTransaction transaction(parameters, "Init preset");
-        applyDefaults();
-        currentName = "Init";
-        currentCategory = "Init";
-        currentPresetId = "factory:init";
-        currentSource = Source::Factory;
-        currentFile = juce::File();
-        statusText = "Factory / Init / Init";
-        persistCurrentPresetIdentity();
-        for (auto* key : { "oscAWavetableId", "oscBWavetableId", "oscCWavetableId", "oscDWavetableId" })
-            parameters.state.setProperty(key, "factory:core", &undoManager);
-        recordRecentPreset(currentPresetId);
-        if (soundAppliedCallback)
-            soundAppliedCallback();
-    }
-    loadSequence.fetch_add(1, std::memory_order_acq_rel);
-}
-
 void Tembra3PresetManager::applySound(const std::function<void()>& writeSound)
 {
     loadSequence.fetch_add(1, std::memory_order_acq_rel);

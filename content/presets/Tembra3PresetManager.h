@@ -10,6 +10,7 @@
 #include "content/factory/FactoryCollection.h"
 #include "content/presets/PresetBrowserState.h"
 #include "content/presets/PresetLoadRules.h"
+#include "content/presets/generator/GeneratorPatch.h"
 #include "plugin/state/Tembra3ParameterMetadataRegistry.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -142,7 +143,14 @@ public:
     bool applyCompiledFactoryPreset(int program);
     // Resets the sound inside the caller's transaction.
     void applyDefaults();
+
+    // The built-in Init sound: one undo step "Init preset"; always succeeds.
     void loadInitPreset();
+    // A sound of the preset generator as an undoable Project sound. Checks the
+    // patch (name, parameters, sources) before anything changes.
+    bool loadGeneratedPreset(const tembra::preset::generator::Patch& patch);
+    // The stable preset ID of a built-in sound ("factory:" + the name's slug).
+    static juce::String stableFactoryId(juce::StringRef name);
 
     // The only parameter writers of the preset code: unknown IDs, non-finite,
     // unchanged and locked values are skipped; a write is one host gesture.
@@ -169,9 +177,16 @@ public:
     void replaceBrowserIdentity(juce::StringRef oldId, juce::StringRef newId);
     void removeBrowserIdentity(juce::StringRef presetId);
 
-    void preparePerformanceControls(const juce::String& category, const juce::String& presetId);
-    void completePerformanceMacros(const juce::String& category, const juce::String& presetId);
+    // Settings derived for a loaded sound, the same for the same preset every
+    // time; they join the caller's transaction. `key` is the preset ID, a
+    // generated patch's name or empty (then the category seeds).
+    void preparePerformanceControls(const juce::String& category, const juce::String& key);
+    void completePerformanceMacros(const juce::String& category, const juce::String& key);
+    // The voiced layer and inserts of a program of the almanac bank.
     void voiceCircuitAlmanacPreset(const Entry& entry);
+    // The browser description of a program of the almanac bank (kept when the
+    // category has no voicing).
+    static void describeAlmanacEntry(Entry& entry);
     void setWavetableRepickHook(WavetableRepick hook) { wavetableRepick = std::move(hook); }
     // What the controlled randomise runs per sound: 1 when an oscillator got a new wavetable.
     int repickWavetable(std::uint32_t seed, float amount, bool enabled)

@@ -71,11 +71,14 @@ juce::String firstWithPrefix(Tembra3PresetManager& manager, const char* prefix)
 
 TEST_F(PresetLoad, SaveChangeLoadBringsTheWholeSoundBack)
 {
-    // A spread of parameters away from their defaults.
+    // A spread of parameters away from their defaults. Matrix routes stay as
+    // they are: a load gives a macro that lost its route a new one
+    // (PerformanceMacrosTest), which is no part of the round trip.
+    auto isRouteField = [](const juce::String& id) { return id.startsWith("mod") && juce::CharacterFunctions::isDigit(id[3]); };
     std::vector<std::pair<juce::String, float>> values;
     int n = 0;
     for (const auto& record : manager().getMetadataRegistry())
-        if (Tembra3PresetManager::isPresetScopedParameter(record.id) && n++ % 41 == 0)
+        if (Tembra3PresetManager::isPresetScopedParameter(record.id) && n++ % 41 == 0 && !isRouteField(record.id))
         {
             manager().setNormalisedValue(record.id, record.defaultValue < 0.5f ? 0.8f : 0.2f);
             values.emplace_back(record.id, normalised(record.id));

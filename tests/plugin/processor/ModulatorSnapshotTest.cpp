@@ -33,6 +33,13 @@ constexpr float notANumber = std::numeric_limits<float>::quiet_NaN();
 
 struct ModulatorSnapshotTest : PreparedProcessorFixture<64>
 {
+    // The layout defaults, without the routes the start-up sound derives.
+    ModulatorSnapshotTest()
+    {
+        processor.getPresetManager().applyDefaults();
+        block();
+    }
+
     void set(const char* id, float value) { processor.setParameterActualValueOnMessageThread(id, value); }
 
     void restoreDefault(const char* id)

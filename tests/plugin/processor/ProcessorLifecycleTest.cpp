@@ -61,7 +61,7 @@ TEST(ProcessorLifecycle, StartsWithTheInitSoundAndTheFactoryBanks)
     struct Expect { const char* id; float value; };
     const Expect expected[] = {
         { "fxRackMode", 1.0f }, { "vectorAmount", 100.0f }, { "sceneOwnXY", 1.0f }, { "sceneLayered", 1.0f },
-        { "sceneLayerDepth0", 100.0f }, { "sceneCustom8Target", 0.0f }, { "filterRouting", 1.0f },
+        { "sceneLayerDepth0", 100.0f }, { "filterRouting", 1.0f },
         { "masterGain", 0.0f }, { "osc1Enabled", 1.0f }, { "oscillatorGain", -6.0f }, { "osc4Enabled", 1.0f },
         { "osc4Gain", -6.0f },
     };
@@ -73,6 +73,16 @@ TEST(ProcessorLifecycle, StartsWithTheInitSoundAndTheFactoryBanks)
     }
     for (const char* key : { "oscAWavetableId", "oscBWavetableId", "oscCWavetableId", "oscDWavetableId" })
         EXPECT_EQ(state.state.getProperty(key).toString(), "factory:core");
+    // Then its performance controls and macros: the custom scene with lane 8
+    // on "Stereo Spread" (no FX slot to ride), the wheel on both cutoffs and
+    // every macro named after its proposal.
+    EXPECT_EQ(state.getRawParameterValue("sceneCustomEnabled")->load(), 1.0f);
+    EXPECT_EQ(state.getRawParameterValue("sceneCustom8Target")->load(), 20.0f);
+    EXPECT_EQ(state.getRawParameterValue("mod1Source")->load(), 6.0f);
+    EXPECT_EQ(state.getRawParameterValue("mod1Destination")->load(), 36.0f);
+    EXPECT_EQ(state.getRawParameterValue("mod64Source")->load(), 8.0f);
+    for (int m = 0; m < 8; ++m)
+        EXPECT_FALSE(processor.getMacroName(m).startsWith("Macro ")) << m;
     const auto bank = processor.getOscillatorWavetableBank(0);
     for (int osc = 1; osc < 4; ++osc)
         EXPECT_EQ(processor.getOscillatorWavetableBank(osc), bank);

@@ -18,9 +18,19 @@ using tembra::snapshot::SceneSnapshot;
 
 struct SceneFamily : SnapshotFamilyFixture<SceneSnapshot>
 {
-    // Layout defaults for the switches the start-up sound turns on, so each
-    // test states the scene mode it needs.
-    SceneFamily() { set({ { "sceneOwnXY", 0.0f }, { "sceneLayered", 0.0f } }); }
+    // Layout defaults for every scene and vector setting the start-up sound
+    // and its performance controls change, so each test states the scene
+    // mode it needs.
+    SceneFamily()
+    {
+        for (auto* p : processor.getParameters())
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(p))
+            {
+                const auto id = ranged->getParameterID();
+                if (id.startsWith("scene") || id.startsWith("vector"))
+                    set(id.toRawUTF8(), ranged->convertFrom0to1(ranged->getDefaultValue()));
+            }
+    }
 
     const tembra::ModulationSlot& laneSlot(const SynthParameters& p, int lane)
     {
