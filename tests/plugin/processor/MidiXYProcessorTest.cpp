@@ -268,13 +268,21 @@ TEST_F(MidiXYProcessor, ConfigureWithSaveWritesTheUserFileAndANewInstanceLoadsIt
 
 TEST_F(MidiXYProcessor, AForeignOrNewerUserFileChangesNothing)
 {
-    const char* const texts[] = {
+    const juce::String valid = "<HardwareXY version=\"1\" enabled=\"1\"><Axis source=\"1\"/></HardwareXY>";
+    const juce::String texts[] = {
+        valid + juce::String::repeatedString(" ", 64 * 1024), // larger than any real set-up
+
         "<?xml version=\"1.0\"?>\r\n<Other version=\"1\" enabled=\"1\"><Axis source=\"1\"/></Other>\r\n",
         "<?xml version=\"1.0\"?>\r\n<HardwareXY version=\"2\" enabled=\"1\"><Axis source=\"1\"/></HardwareXY>\r\n",
         "<!DOCTYPE HardwareXY [<!ENTITY e \"1\">]><HardwareXY version=\"1\" enabled=\"&e;\"/>",
         "<HardwareXY version=\"1\" enabled=\"1\"><Axis source=\"1\">",
     };
-    for (const char* text : texts)
+    ASSERT_TRUE(settingsFile().replaceWithText(valid));
+    {
+        Tembra3AudioProcessor fresh;
+        ASSERT_TRUE(fresh.getMidiXYController().isEnabled()) << "the plain document loads";
+    }
+    for (const auto& text : texts)
     {
         ASSERT_TRUE(settingsFile().replaceWithText(text));
         Tembra3AudioProcessor fresh;
