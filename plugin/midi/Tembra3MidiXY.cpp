@@ -109,39 +109,37 @@ juce::String Tembra3MidiXY::parameterId(int target, int component, int mode)
     return "scenePosition" + juce::String(target) + (component == 0 ? "X" : "Y");
 }
 
-void Tembra3MidiXY::flush(const std::function<void(const juce::String&, float)>& write)
+template <typename Visit>
+void Tembra3MidiXY::forEachPending(Visit&& visit) const
 {
     const int m = sceneMode();
     for (int target = 0; target < Tembra3MidiXYValueSlots::targetCount; ++target)
         for (int component = 0; component < Tembra3MidiXYValueSlots::componentCount; ++component)
         {
             const int s = Tembra3MidiXYValueSlots::slot(target, component);
-            if (!values.isPending(s))
-                continue;
-            const auto word = values.pendingWord(s);
-            write(parameterId(target, component, m), Tembra3MidiXYValueSlots::valueOf(word) * 100.0f);
-            values.markApplied(s, word); // also when no parameter has that ID
+            if (values.isPending(s))
+                visit(s, values.pendingWord(s), parameterId(target, component, m));
         }
+}
+
+void Tembra3MidiXY::flush(const std::function<void(const juce::String&, float)>& write)
+{
+    forEachPending([&](int s, std::uint64_t word, const juce::String& id) {
+        write(id, Tembra3MidiXYValueSlots::valueOf(word) * 100.0f);
+        values.markApplied(s, word); // also when no parameter has that ID
+    });
 }
 
 void Tembra3MidiXY::copyPending(juce::ValueTree& state) const
 {
-    const int m = sceneMode();
-    for (int target = 0; target < Tembra3MidiXYValueSlots::targetCount; ++target)
-        for (int component = 0; component < Tembra3MidiXYValueSlots::componentCount; ++component)
-        {
-            const int s = Tembra3MidiXYValueSlots::slot(target, component);
-            if (!values.isPending(s))
-                continue;
-            const auto value = Tembra3MidiXYValueSlots::valueOf(values.pendingWord(s)) * 100.0f;
-            const auto id = parameterId(target, component, m);
-            for (auto child : state)
-                if (child.getProperty("id").toString() == id)
-                {
-                    child.setProperty("value", value, nullptr);
-                    break;
-                }
-        }
+    forEachPending([&](int, std::uint64_t word, const juce::String& id) {
+        for (auto child : state)
+            if (child.getProperty("id").toString() == id)
+            {
+                child.setProperty("value", Tembra3MidiXYValueSlots::valueOf(word) * 100.0f, nullptr);
+                break;
+            }
+    });
 }
 
 juce::ValueTree Tembra3MidiXY::state() const

@@ -72,6 +72,10 @@ public:
     static juce::String parameterId(int target, int component, int mode);
 
 private:
+    // Calls visit(slot, pending word, parameter ID) for every pending slot. [message]
+    template <typename Visit>
+    void forEachPending(Visit&& visit) const;
+
     static float raw(const std::atomic<float>* p, float fallback) noexcept
     {
         return p != nullptr ? p->load(std::memory_order_relaxed) : fallback;

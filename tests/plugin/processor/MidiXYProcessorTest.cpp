@@ -366,3 +366,22 @@ TEST_F(MidiXYProcessor, EachLearnCancelsTheOthersItMust)
     EXPECT_FALSE(p().isLearningModCc());
     xy.cancelLearn();
 }
+
+TEST_F(MidiXYProcessor, FinishingACalibrationSavesTheMeasuredRanges)
+{
+    auto config = ccConfig(false);
+    config.y.source = 0;
+    p().configureMidiXY(config, false);
+    p().getMidiXYController().beginCalibration();
+    EXPECT_FALSE(p().finishMidiXYCalibration()) << "nothing moved yet";
+    EXPECT_FALSE(settingsFile().existsAsFile());
+
+    send(1, 20);
+    send(1, 100);
+    EXPECT_FALSE(pending(Slots::vectorTarget, 0)) << "calibration produces no values";
+    ASSERT_TRUE(p().finishMidiXYCalibration());
+    Config stored;
+    ASSERT_TRUE(tembra::midixy::fromTree(tembra::midixy::readSettingsFile(settingsFile()), stored));
+    EXPECT_NEAR(stored.x.minimum, 20.0f / 127.0f, 1.0e-4f);
+    EXPECT_NEAR(stored.x.maximum, 100.0f / 127.0f, 1.0e-4f);
+}
