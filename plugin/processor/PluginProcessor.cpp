@@ -23,6 +23,8 @@ Tembra3AudioProcessor::Tembra3AudioProcessor()
         return p.noteClipPlayer.process(p.clipBlock, p.noteClip.panicMute(), events);
     };
     midiContext.notePhaseContext = this;
+    midiContext.midiXY = [](void* self, const juce::MidiMessage& m) { static_cast<Tembra3AudioProcessor*>(self)->processMidiXY(m); };
+    midiContext.midiXYContext = this;
 
     // A bank with spectral frames gets its phase-vocoder players before the audio thread sees it.
     wavetables.setSpectralReserve([this](int osc) { engine->reserveSpectralPlayback(osc); });
@@ -35,6 +37,7 @@ Tembra3AudioProcessor::Tembra3AudioProcessor()
     presetManager->setWavetableRepickHook([this](std::uint32_t seed, float amount, bool enabled) {
         return repickWavetable(seed, amount, enabled);
     });
+    loadMidiXYSettings();
 
     addListener(this);
     undoManager.clearUndoHistory();
@@ -46,6 +49,7 @@ Tembra3AudioProcessor::Tembra3AudioProcessor()
 void Tembra3AudioProcessor::handleSoundApplied()
 {
     diagnostics->record(tembra::services::diagnostics::Event::soundStateApplied, instanceNumber, 0.0, 0.0);
+    discardPendingMidiXY();
     soundAppliedFlag.store(true, std::memory_order_release);
     vectorCursorPublished.store(false, std::memory_order_release);
     noteClip.restoreNoteClipV92();
@@ -330,6 +334,7 @@ void Tembra3AudioProcessor::prepareToPlay(double sampleRate, int maximumExpected
     diagnostics->record(tembra::services::diagnostics::Event::prepared, instanceNumber, sampleRate,
                         (double) maximumExpectedSamplesPerBlock);
     resetFxHoldStates();
+    discardPendingMidiXY();
     midiControl.sustainMask.store(0, std::memory_order_release);
     engineRequests.drop(); // a request made before the prepare is dropped
     panicFade.prepare(sampleRate);
@@ -425,7 +430,8 @@ void Tembra3AudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
     midiContext.soundApplied = soundApplied;
     midiContext.auditionEvents = presetAudition.events();
     midiContext.auditionCount = presetAudition.eventCount();
-    if (midiInput.convert(midi, midiSettings, midiContext, midiControl, midiMappings, keyboardLatch))
+    midiXYStored = false;
+    if (midiInput.convert(midi, midiSettings, midiContext, midiControl, midiMappings, keyboardLatch) || midiXYStored)
     {
         parametersDirty.store(true, std::memory_order_release); // a pending FX hold acts in this block's record
         triggerAsyncUpdate();
@@ -449,7 +455,7 @@ void Tembra3AudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
         snapshotFill.fill({ rawCache, tempo, hostPlaying.load(std::memory_order_relaxed),
                             { fxRack.routingModeMember(), &fxRack.branchMembers(), &midiControl.fxHoldWords, &fxRack.orderMembers() },
                             stateInputs, &vectorPath, &blockMacroRanges,
-                            { editBatch.readSequence(), &editBatch.sequence(), &guardedShares } },
+                            { editBatch.readSequence(), &editBatch.sequence(), &guardedShares }, &midiXY.slots() },
                           *snapshot);
         if (guardedShares.usedCopy) // a batch was under way: rebuild once it is done
             parametersDirty.store(true, std::memory_order_release);
@@ -686,6 +692,9 @@ void Tembra3AudioProcessor::setStateInformation(const void* data, int sizeInByte
 void Tembra3AudioProcessor::handleAsyncUpdate()
 {
     midiMappings.flush();
+    flushMidiXYValues();
+    if (midiXY.takeLearned())
+        saveMidiXYSettings();
     engine->releaseRetiredImpulses();
 
     // FX hold switches moved by controllers; a newer word stays pending.
@@ -743,6 +752,7 @@ void Tembra3AudioProcessor::setParameterActualValueOnMessageThread(juce::StringR
 void Tembra3AudioProcessor::beginMacroMidiLearn(int macro)
 {
     midiMappings.cancelLearning();
+    midiXY.controller().cancelLearn();
     midiControl.learningMacro.store(juce::jlimit(0, 7, macro), std::memory_order_release);
 }
 
@@ -763,6 +773,7 @@ void Tembra3AudioProcessor::clearMacroMidiMapping(int macro)
 void Tembra3AudioProcessor::beginModCcMidiLearn()
 {
     midiMappings.cancelLearning();
+    midiXY.controller().cancelLearn();
     midiControl.learningModCc.store(true, std::memory_order_release);
 }
 

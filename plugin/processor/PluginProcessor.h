@@ -8,6 +8,7 @@
 #include "content/wavetables/Tembra3WavetableLibrary.h"
 #include "plugin/fxmodel/Tembra3FxRackModel.h"
 #include "plugin/midi/Tembra3KeyboardLatch.h"
+#include "plugin/midi/Tembra3MidiXY.h"
 #include "plugin/midi/Tembra3MidiInputConverter.h"
 #include "plugin/midi/Tembra3ParameterMidiMappings.h"
 #include "plugin/processor/RawParameterCache.h"
@@ -78,13 +79,24 @@ public:
     void getStateInformation(juce::MemoryBlock& destData) override;
     void setStateInformation(const void* data, int sizeInBytes) override;
 
-    // What the host state save and restore ask of the live set-up. The MIDI
-    // XY controller is not built yet: its calls change nothing and
-    // "HardwareXY" is neither written nor read. [message]
-    void discardPendingMidiXY() noexcept {}
-    void restoreMidiXYState(const juce::ValueTree&) {}
-    juce::ValueTree midiXYState() const { return {}; }
-    void copyPendingMidiXYValues(juce::ValueTree&) const {}
+    // MIDI XY hardware controller (ProcessorMidiXY.cpp). [message] unless marked.
+    tembra::MidiXYController& getMidiXYController() noexcept { return midiXY.controller(); }
+    juce::ValueTree midiXYState() const { return midiXY.state(); }
+    void restoreMidiXYState(const juce::ValueTree& tree);
+    juce::File midiXYSettingsFile() const;
+    bool saveMidiXYSettings();
+    void loadMidiXYSettings();
+    bool configureMidiXY(const tembra::MidiXYController::Config& config, bool save);
+    void beginMidiXYLearn(int axis);
+    bool finishMidiXYCalibration();
+    void discardPendingMidiXY() noexcept;
+    float pendingMidiXYValue(int target, int component, float fallback) const noexcept
+    {
+        return midiXY.slots().held(target, component, fallback);
+    }
+    void processMidiXY(const juce::MidiMessage& message) noexcept; // [audio]
+    void flushMidiXYValues();
+    void copyPendingMidiXYValues(juce::ValueTree& state) const { midiXY.copyPending(state); }
     // The output page's mono listening switch (never saved). [any]
     void setMonoMonitor(bool on) noexcept { monoMonitor.store(on, std::memory_order_release); }
     bool isMonoMonitor() const noexcept { return monoMonitor.load(std::memory_order_acquire); }
@@ -372,12 +384,15 @@ private:
     juce::MidiKeyboardState keyboardState;
     Tembra3KeyboardLatch keyboardLatch { keyboardState };
     Tembra3MidiControlState midiControl;
+    Tembra3MidiXY midiXY { parameters };
+    bool midiXYStored = false; // audio thread only: this block's MIDI XY left work
     Tembra3MidiInputConverter midiInput;
     RawParameterCache rawCache { parameters };
     tembra::snapshot::ParameterSnapshot snapshotFill;
     Tembra3WavetableLibrary wavetableLibrary;
     // Editing operations (each in its own file under operations/).
-    Tembra3ParameterEditBatch editBatch;
+    // Pending MIDI XY values are written before a batch's first write.
+    Tembra3ParameterEditBatch editBatch { [this] { flushMidiXYValues(); } };
     Tembra3ParameterWrites writes { parameters, [this](juce::StringRef id, float v) { setParameterActualValueOnMessageThread(id, v); } };
     Tembra3WavetableSelections wavetables { wavetableLibrary, parameters.state, undoManager };
     Tembra3OvertoneFmBankEditing overtoneFm { *this, writes };

@@ -23,8 +23,9 @@ FxRackTopology readFxRackTopology(const juce::ValueTree& rack)
 
 void refreshSoundCachesAfterHistoryChange(Tembra3AudioProcessor& processor)
 {
-    // (No MIDI XY controller and no impulse-response slots exist yet, so
-    // there are no pending controller values or impulses to re-read.)
+    // (No impulse-response slots exist yet.) Controller values that arrived
+    // before the step are never written over the restored parameters.
+    processor.discardPendingMidiXY();
     processor.getPresetManager().refreshPresetIdentityAfterHistoryChange();
     processor.restoreNoteClipV92();
     processor.getMacroState().refreshRangesFromValueTree();

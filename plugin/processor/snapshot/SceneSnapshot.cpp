@@ -156,6 +156,9 @@ void SceneSnapshot::fill(const SnapshotInputs& in, SynthParameters& p) const noe
     auto percent = [&c](int index) noexcept { return percentDivided(c.read(index)); };
     auto unit = [&c](int index) noexcept { return clampFloat(percentDivided(c.read(index)), 0.0f, 1.0f); };
     auto on = [&c](int index) noexcept { return flag(c.read(index)); };
+    // The pending MIDI XY value of target g, component a (0 X, 1 Y, 2 depth), else v.
+    const auto* xy = in.midiXY;
+    auto held = [xy](int g, int a, float v) noexcept { return xy != nullptr ? xy->held(g, a, v) : v; };
     auto& hp = p.homePerformance;
 
     // Vector-core patch switches.
@@ -165,8 +168,8 @@ void SceneSnapshot::fill(const SnapshotInputs& in, SynthParameters& p) const noe
     p.vectorWheelStart = percentTimes(read(wheelStart)); // negative: the wheel follows MIDI
 
     // A. Vector position and sculpt.
-    float x = unit(vectorX);
-    float y = unit(vectorY);
+    float x = held(4, 0, unit(vectorX));
+    float y = held(4, 1, unit(vectorY));
     float amount = unit(vectorAmount);
     p.vectorMotion.enabled = on(motionEnabled);
     p.vectorSculptMode = truncClamp(read(sculptMode), 0, 4);
@@ -188,13 +191,14 @@ void SceneSnapshot::fill(const SnapshotInputs& in, SynthParameters& p) const noe
     hp.relativeTone = on(relativeTone);
     hp.relativeFx = on(relativeFx);
 
-    // C. Current bank. (No MIDI XY controller feeds live axis values yet.)
+    // C. Current bank.
     const bool ownPosition = on(ownXY);
     const auto b = static_cast<size_t>(bank);
+    amount = held(bank, 2, amount);
     if (ownPosition)
     {
-        x = percent(bankPosition[b].x);
-        y = percent(bankPosition[b].y);
+        x = held(bank, 0, percent(bankPosition[b].x));
+        y = held(bank, 1, percent(bankPosition[b].y));
     }
     for (size_t corner = 0; corner < 4; ++corner)
         hp.activeAnchors[corner] = { percent(anchors[b][corner].x), percent(anchors[b][corner].y) };
@@ -213,8 +217,9 @@ void SceneSnapshot::fill(const SnapshotInputs& in, SynthParameters& p) const noe
     // D. Layers.
     for (size_t k = 0; k < static_cast<size_t>(bankCount); ++k)
     {
-        hp.layerDepth[k] = k == b ? amount : percent(layerDepth[k]);
-        hp.layerPosition[k] = ownPosition ? ScenePoint { percent(bankPosition[k].x), percent(bankPosition[k].y) }
+        const int g = static_cast<int>(k);
+        hp.layerDepth[k] = k == b ? amount : held(g, 2, percent(layerDepth[k]));
+        hp.layerPosition[k] = ownPosition ? ScenePoint { held(g, 0, percent(bankPosition[k].x)), held(g, 1, percent(bankPosition[k].y)) }
                                           : ScenePoint { x, y };
         for (size_t corner = 0; corner < 4; ++corner)
             hp.layerAnchors[k][corner] = { percent(anchors[k][corner].x), percent(anchors[k][corner].y) };
@@ -236,9 +241,10 @@ void SceneSnapshot::fill(const SnapshotInputs& in, SynthParameters& p) const noe
     if (map >= 1)
     {
         const auto m = static_cast<size_t>((map > 4 ? 4 : map) - 1);
-        const float fx = percentTimes(read(factoryPosition[m].x));
-        const float fy = percentTimes(read(factoryPosition[m].y));
-        const float depth = percentTimes(read(factoryDepth[m]));
+        const int g = static_cast<int>(m) + 5;
+        const float fx = held(g, 0, percentTimes(read(factoryPosition[m].x)));
+        const float fy = held(g, 1, percentTimes(read(factoryPosition[m].y)));
+        const float depth = held(g, 2, percentTimes(read(factoryDepth[m])));
         hp.customLanes = factorySceneMaps[m].customLanes;
         hp.bank = 3;
         hp.customRelativeControls = true;

@@ -6,7 +6,8 @@
 //
 // The recorded vector path, the pad's preview and the path's restart and
 // seek requests come from the processor's path state (SnapshotInputs).
-// No MIDI XY axis is pending yet (the parameters decide). The home share
+// A MIDI XY value still waiting for the message thread stands in for its
+// parameter (the sound follows the hardware at once). The home share
 // (home record, vector X, Y and amount, filter 1 and 2 scene-cutoff switches)
 // is guarded by the parameter edit batch: a block that saw batch activity
 // plays the last quiet block's copy.

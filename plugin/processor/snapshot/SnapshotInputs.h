@@ -2,9 +2,10 @@
 // parameter values: the block's tempo and transport facts, the FX rack
 // model's routing and the pending FX holds, and the processor's own state
 // (engine overrides, the vector pad's hand-overs and recorded path, the macro
-// route ranges). [audio]
+// route ranges, the pending MIDI XY values). [audio]
 #pragma once
 
+#include "plugin/midi/Tembra3MidiXYValueSlots.h"
 #include "plugin/processor/RawParameterCache.h"
 #include "plugin/processor/snapshot/FxRackInputs.h"
 #include "plugin/state/MacroRouteRange.h"
@@ -85,5 +86,6 @@ struct SnapshotInputs
     const RecordedVectorPath* vectorPath = nullptr; // null: no recorded path
     const MacroRouteRanges* macroRanges = nullptr;  // null: every range off
     EditBatchView editBatch {};
+    const Tembra3MidiXYValueSlots* midiXY = nullptr; // null: no MIDI XY value is pending
 };
 } // namespace tembra::snapshot

@@ -15,9 +15,11 @@ juce::MemoryBlock throughXml(const juce::ValueTree& tree)
     return block;
 }
 
-// The processor's save: its state with the (here empty) mappings appended.
-juce::ValueTree asSaved(juce::ValueTree state)
+// The processor's save: its state with its MIDI XY set-up and the (here
+// empty) mappings appended.
+juce::ValueTree asSaved(juce::ValueTree state, const Tembra3AudioProcessor& processor)
 {
+    state.appendChild(processor.midiXYState(), nullptr);
     state.appendChild(juce::ValueTree("ParameterMidiMappings"), nullptr);
     return state;
 }
@@ -39,7 +41,7 @@ TEST(StateChunkWriter, DefaultSoundMatchesTheXmlRoute)
 
     juce::MemoryBlock saved;
     processor.getStateInformation(saved);
-    EXPECT_EQ(saved, direct(asSaved(state)));
+    EXPECT_EQ(saved, direct(asSaved(state, processor)));
 }
 
 TEST(StateChunkWriter, ChangedValuesMatchTheXmlRouteAndReadBack)
@@ -52,7 +54,7 @@ TEST(StateChunkWriter, ChangedValuesMatchTheXmlRouteAndReadBack)
 
     juce::MemoryBlock saved;
     processor.getStateInformation(saved);
-    const auto state = asSaved(processor.getParameterState().copyState());
+    const auto state = asSaved(processor.getParameterState().copyState(), processor);
     EXPECT_EQ(saved, throughXml(state));
 
     // The framework's reader gets the same tree back.
