@@ -34,6 +34,11 @@ public:
     void refresh();
     const std::vector<Entry>& getEntries() const noexcept { return entries; }
 
+    // The user wavetable folder: "Wavetables" in the user data folder, or in
+    // TEMBRA3_REFERENCE_LIBRARY_ROOT when that names an existing absolute
+    // folder. Only composes the path. [any]
+    static juce::File userDirectory();
+
     // The process-wide factory bank as a shared pointer (never freed).
     static std::shared_ptr<const tembra::WavetableBank> factoryBank();
 

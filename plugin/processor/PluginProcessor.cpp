@@ -1,4 +1,5 @@
 #include "plugin/processor/PluginProcessor.h"
+#include "plugin/fxmodel/Tembra3FxSlotDefaults.h"
 #include "plugin/processor/EditorFactory.h"
 #include "plugin/processor/ParameterReading.h"
 #include "plugin/state/Tembra3HostStateChunk.h"
@@ -28,7 +29,7 @@ Tembra3AudioProcessor::Tembra3AudioProcessor()
     wavetables.publishFactoryBanks();
     noteClip.restoreNoteClipV92();
     macroState.restoreMacro20StateFromValueTree();
-    fxRack.restoreFxRackStateFromValueTree();
+    restoreFxRackStateFromValueTree();
 
     presetManager = std::make_unique<Tembra3PresetManager>(*this, parameters, undoManager, [this] { handleSoundApplied(); });
     presetManager->setWavetableRepickHook([this](std::uint32_t seed, float amount, bool enabled) {
@@ -50,7 +51,7 @@ void Tembra3AudioProcessor::handleSoundApplied()
     noteClip.restoreNoteClipV92();
     wavetables.restoreFromState();
     macroState.restoreMacro20StateFromValueTree();
-    fxRack.restoreFxRackStateFromValueTree();
+    restoreFxRackStateFromValueTree();
 }
 
 tembra::RecordedVectorPath Tembra3AudioProcessor::getVectorPlaybackPath() const
@@ -293,6 +294,34 @@ double Tembra3AudioProcessor::getTailLengthSeconds() const
     return tail;
 }
 
+void Tembra3AudioProcessor::restoreFxRackStateFromValueTree()
+{
+    fxRack.restoreFxRackStateFromValueTree();
+    fxImpulses.restoreFxImpulses(fxRack.getOrCreateFxRackState());
+}
+
+Tembra3FxRackEditing::Hooks Tembra3AudioProcessor::makeFxEditingHooks()
+{
+    Tembra3FxRackEditing::Hooks hooks;
+    hooks.write = [this](juce::StringRef id, float value) { setParameterActualValueOnMessageThread(id, value); };
+    hooks.rebuildImpulses = [this] { fxImpulses.restoreFxImpulses(parameters.state.getChildWithName("FxRackState")); };
+    hooks.recordEffect = [this](bool added, int slot, int type) {
+        using tembra::services::diagnostics::Event;
+        diagnostics->record(added ? Event::effectAdded : Event::effectRemoved, instanceNumber, slot, added ? type : 0);
+    };
+    hooks.tempo = [this] { return (double) getDisplayTempoBpm(); };
+    // The new-effect voicing joins with the factory FX voicings; until then a
+    // new or reset effect keeps its bank defaults.
+    return hooks;
+}
+
+void Tembra3AudioProcessor::resetFxSlotBanksToDefaults(int slot)
+{
+    tembra::fxslot::resetFxSlotBanksToDefaults(slot, [this](juce::StringRef id, float value) {
+        setParameterActualValueOnMessageThread(id, value);
+    });
+}
+
 void Tembra3AudioProcessor::applyFxRackTopology(const tembra::history::FxRackTopology& topology) noexcept
 {
     fxRack.setOrder(topology.order);
@@ -337,6 +366,8 @@ void Tembra3AudioProcessor::prepareToPlay(double sampleRate, int maximumExpected
     peakRight.store(0.0f);
     engine->prepare(sampleRate, maximumExpectedSamplesPerBlock);
     parametersDirty.store(true, std::memory_order_release);
+    fxImpulses.setSampleRate(sampleRate);
+    fxImpulses.restoreFxImpulses(parameters.state.getChildWithName("FxRackState"));
 
     const int latency = computeFxLatencySamples(sampleRate);
     lastFxLatency = latency;
@@ -420,6 +451,8 @@ void Tembra3AudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
     const bool tempoChanged = !(tempo == lastSnapshotTempo);
     if (stable && soundAppliedFlag.exchange(false, std::memory_order_acq_rel))
         parametersDirty.store(true, std::memory_order_release);
+    if (stable && fxImpulses.differsFrom(snapshot->fx)) // a convolution slot published another response
+        parametersDirty.store(true, std::memory_order_release);
     if (stable)
     {
         engine->setWavetableBanks(blockBanks[0].get(), blockBanks[1].get(), blockBanks[2].get(), blockBanks[3].get());
@@ -442,6 +475,7 @@ void Tembra3AudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
                           *snapshot);
         if (guardedShares.usedCopy) // a batch was under way: rebuild once it is done
             parametersDirty.store(true, std::memory_order_release);
+        fxImpulses.handOver(snapshot->fx);
         engine->setParameters(*snapshot);
     }
 
@@ -616,6 +650,7 @@ void Tembra3AudioProcessor::handleAsyncUpdate()
 {
     midiMappings.flush();
     engine->releaseRetiredImpulses();
+    fxImpulses.releaseUnusedRetired();
 
     // FX hold switches moved by controllers; a newer word stays pending.
     for (int slot = 0; slot < Tembra3MidiControlState::fxSlotCount; ++slot)

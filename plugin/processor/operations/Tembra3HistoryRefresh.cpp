@@ -23,8 +23,9 @@ FxRackTopology readFxRackTopology(const juce::ValueTree& rack)
 
 void refreshSoundCachesAfterHistoryChange(Tembra3AudioProcessor& processor)
 {
-    // (No MIDI XY controller and no impulse-response slots exist yet, so
-    // there are no pending controller values or impulses to re-read.)
+    // (No MIDI XY controller exists yet, so there are no pending controller
+    // values to re-read.)
+    processor.restoreFxImpulses(processor.getParameterState().state.getChildWithName("FxRackState"));
     processor.getPresetManager().refreshPresetIdentityAfterHistoryChange();
     processor.restoreNoteClipV92();
     processor.getMacroState().refreshRangesFromValueTree();
