@@ -147,3 +147,32 @@ TEST(FxSlotDefaults, CoreBanksStartFromTheirControlsOwnDefaults)
     // Spectrum Set: the control defaults the catalogue already carried.
     EXPECT_NEAR(plain(p, "fxSlot1SpectrumSetP2"), 0.375f, 1.0e-5f);
 }
+
+TEST(FxSlotDefaults, AnAddedCoreEffectStartsFromItsModesDefaults)
+{
+    Tembra3AudioProcessor p;
+    ASSERT_EQ(p.addFxEffect(40, 0), 0);
+    for (int control : { 4, 9, 14 })
+        EXPECT_NEAR(coreValue(p, 40, control, "fxSlot1VectorDynamicsP" + juce::String(control + 1)), 0.0f, 1.0e-3f);
+    ASSERT_EQ(p.addFxEffect(47, 13), 1); // Vector Tone, "Vocal Bands"
+    EXPECT_EQ(plain(p, "fxSlot2VectorToneMode"), 13.0f);
+    const auto spec = tembra::coreFxSpec(47, 13);
+    for (int k = 0; k < spec.controlCount; ++k)
+    {
+        const auto id = "fxSlot2VectorToneP" + juce::String(k + 1);
+        if (p.getParameterState().getParameter(id) == nullptr)
+            continue;
+        const auto& control = spec.controls[(size_t) k];
+        EXPECT_NEAR(tembra::coreFxMapNormalized(control, plain(p, id)), control.defaultValue,
+                    1.0e-3f * std::max(1.0f, std::abs(control.defaultValue)))
+            << id;
+    }
+    // A reset of a core slot comes back to the first mode's start, and a
+    // second reset changes nothing.
+    GestureCounter counter;
+    p.resetFxSlot(0);
+    p.addListener(&counter);
+    p.resetFxSlot(0);
+    p.removeListener(&counter);
+    EXPECT_EQ(counter.gestures, 0);
+}
