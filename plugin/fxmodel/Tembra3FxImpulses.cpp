@@ -306,17 +306,22 @@ bool Tembra3FxImpulses::importFxImpulse(int slot, const juce::File& file, juce::
             return false;
     }
 
+    commitChoice("Import impulse response", slot, wanted, same, std::move(impulse), rate);
+    return true;
+}
+
+void Tembra3FxImpulses::commitChoice(const char* transactionName, int slot, const Wanted& wanted, bool same,
+                                     std::shared_ptr<tembra::ImpulseReverb> impulse, double rate)
+{
     {
-        ScopedSoundTransaction transaction(parameters, "Import impulse response");
-        if (!node.isValid())
-            node = parameters.state.getOrCreateChildWithName("FxRackState", nullptr);
-        node.setProperty(slotKey("impulseId", slot), id, parameters.undoManager);
+        ScopedSoundTransaction transaction(parameters, transactionName);
+        auto node = parameters.state.getOrCreateChildWithName("FxRackState", nullptr);
+        node.setProperty(slotKey("impulseId", slot), wanted.id, parameters.undoManager);
         if (!same)
             node.removeProperty(slotKey("impulseScale", slot), parameters.undoManager);
     }
     publish(slot, std::move(impulse), keyFor(wanted, rate));
     releaseUnusedRetired();
-    return true;
 }
 
 bool Tembra3FxImpulses::selectFxImpulse(int slot, const juce::String& id, juce::String& error)
@@ -340,16 +345,7 @@ bool Tembra3FxImpulses::selectFxImpulse(int slot, const juce::String& id, juce::
         libraryFolder(), id, error, { rate, wanted.scale, wanted.peak, wanted.design, wanted.minimumPhase, wanted.decay });
     if (impulse == nullptr)
         return false;
-    {
-        ScopedSoundTransaction transaction(parameters, "Select impulse response");
-        if (!node.isValid())
-            node = parameters.state.getOrCreateChildWithName("FxRackState", nullptr);
-        node.setProperty(slotKey("impulseId", slot), id, parameters.undoManager);
-        if (!same)
-            node.removeProperty(slotKey("impulseScale", slot), parameters.undoManager);
-    }
-    publish(slot, std::move(impulse), keyFor(wanted, rate));
-    releaseUnusedRetired();
+    commitChoice("Select impulse response", slot, wanted, same, std::move(impulse), rate);
     return true;
 }
 

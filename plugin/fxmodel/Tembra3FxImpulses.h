@@ -116,6 +116,10 @@ private:
     juce::String keyFor(const Wanted& wanted, double rate) const;
     void publish(int slot, std::shared_ptr<tembra::ImpulseReverb> impulse, const juce::String& key);
     void rebuildFromNode();
+    // Stores the slot's new ID (dropping the scale of another impulse) in
+    // one undo step and publishes its response.
+    void commitChoice(const char* transactionName, int slot, const Wanted& wanted, bool same,
+                      std::shared_ptr<tembra::ImpulseReverb> impulse, double rate);
 
     juce::AudioProcessorValueTreeState& parameters;
     std::function<int(int)> slotType;

@@ -22,6 +22,18 @@ int clampSlot(int slot) noexcept
     return juce::jlimit(0, slotCount - 1, slot);
 }
 
+// The active slots, then the inactive ones.
+Tembra3FxRackModel::Order concatenated(const std::vector<int>& active, const std::vector<int>& inactive)
+{
+    Tembra3FxRackModel::Order order {};
+    size_t p = 0;
+    for (const auto* group : { &active, &inactive })
+        for (int s : *group)
+            if (p < order.size())
+                order[p++] = s;
+    return order;
+}
+
 juce::Identifier positionKey(int position)
 {
     return juce::Identifier("position" + juce::String(position + 1));
@@ -123,14 +135,8 @@ int Tembra3FxRackEditing::addFxEffect(int type, int variant)
             hooks.write(slotPrefix(target) + "StackUnisonV218", stacked ? 1.0f : 0.0f);
     }
 
-    Order order {};
-    size_t p = 0;
-    for (int s : active)
-        order[p++] = s;
-    for (int s : inactive)
-        order[p++] = s;
     writeBranch(target, 0);
-    writeOrder(order);
+    writeOrder(concatenated(active, inactive));
     if (hooks.recordEffect)
         hooks.recordEffect(true, target, type);
     return target;
@@ -219,14 +225,8 @@ void Tembra3FxRackEditing::moveFxSlotToActiveIndex(int slot, int activeIndex)
     const int index = juce::jlimit(0, (int) active.size(), activeIndex);
     active.insert(active.begin() + index, slot);
 
-    Order order {};
-    size_t p = 0;
-    for (int s : active)
-        order[p++] = s;
-    for (int s : inactive)
-        order[p++] = s;
     ScopedSoundTransaction transaction(parameters, "Reorder FX chain");
-    writeOrder(order);
+    writeOrder(concatenated(active, inactive));
 }
 
 void Tembra3FxRackEditing::setFxRackRoutingMode(int mode)
