@@ -457,8 +457,13 @@ void Tembra3AudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
     const bool tempoChanged = !(tempo == lastSnapshotTempo);
     if (stable && soundAppliedFlag.exchange(false, std::memory_order_acq_rel))
         parametersDirty.store(true, std::memory_order_release);
-    if (stable && fxImpulses.differsFrom(snapshot->fx)) // a convolution slot published another response
+    if (stable && fxImpulses.differsFrom(snapshot->fx))
+    {
+        // A convolution slot published another response: hand it over, and
+        // let the message thread release the replaced one afterwards.
         parametersDirty.store(true, std::memory_order_release);
+        triggerAsyncUpdate();
+    }
     if (stable)
     {
         engine->setWavetableBanks(blockBanks[0].get(), blockBanks[1].get(), blockBanks[2].get(), blockBanks[3].get());
