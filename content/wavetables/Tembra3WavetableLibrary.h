@@ -22,6 +22,8 @@ public:
         juce::File file;
         int sampleMode = 0;
         juce::File instrumentSource;
+        juce::String group; // instrument group name
+        int frames = 1;     // frames the bank uses (at most 256)
     };
 
     static constexpr const char* factoryCoreId = "factory:core";
@@ -38,6 +40,10 @@ public:
     // TEMBRA3_REFERENCE_LIBRARY_ROOT when that names an existing absolute
     // folder. Only composes the path. [any]
     static juce::File userDirectory();
+
+    // The index, read directly by the browser and the preset generator; the
+    // first entry is always "factory:core".
+    std::vector<Entry> entries;
 
     // The process-wide factory bank as a shared pointer (never freed).
     static std::shared_ptr<const tembra::WavetableBank> factoryBank();
@@ -56,7 +62,6 @@ private:
         std::shared_ptr<const tembra::WavetableBank> bank;
     };
 
-    std::vector<Entry> entries;
     std::vector<AddedBank> added;
     int refreshCount = 0;
 
