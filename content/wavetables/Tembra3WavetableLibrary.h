@@ -36,6 +36,11 @@ public:
     void refresh();
     const std::vector<Entry>& getEntries() const noexcept { return entries; }
 
+    // The user wavetable folder: "Wavetables" in the user data folder, or in
+    // TEMBRA3_REFERENCE_LIBRARY_ROOT when that names an existing absolute
+    // folder. Only composes the path. [any]
+    static juce::File userDirectory();
+
     // The index, read directly by the browser and the preset generator; the
     // first entry is always "factory:core".
     std::vector<Entry> entries;

@@ -1,4 +1,5 @@
 #include "plugin/processor/PluginProcessor.h"
+#include "plugin/fxmodel/Tembra3FxSlotDefaults.h"
 #include "plugin/processor/EditorFactory.h"
 #include "plugin/processor/ParameterReading.h"
 #include "plugin/state/Tembra3HostStateChunk.h"
@@ -31,7 +32,7 @@ Tembra3AudioProcessor::Tembra3AudioProcessor()
     wavetables.publishFactoryBanks();
     noteClip.restoreNoteClipV92();
     macroState.restoreMacro20StateFromValueTree();
-    fxRack.restoreFxRackStateFromValueTree();
+    restoreFxRackStateFromValueTree();
 
     presetManager = std::make_unique<Tembra3PresetManager>(*this, parameters, undoManager, [this] { handleSoundApplied(); });
     presetManager->setWavetableRepickHook([this](std::uint32_t seed, float amount, bool enabled) {
@@ -55,7 +56,7 @@ void Tembra3AudioProcessor::handleSoundApplied()
     noteClip.restoreNoteClipV92();
     wavetables.restoreFromState();
     macroState.restoreMacro20StateFromValueTree();
-    fxRack.restoreFxRackStateFromValueTree();
+    restoreFxRackStateFromValueTree();
 }
 
 tembra::RecordedVectorPath Tembra3AudioProcessor::getVectorPlaybackPath() const
@@ -298,6 +299,40 @@ double Tembra3AudioProcessor::getTailLengthSeconds() const
     return tail;
 }
 
+void Tembra3AudioProcessor::restoreFxRackStateFromValueTree()
+{
+    fxRack.restoreFxRackStateFromValueTree();
+    fxImpulses.restoreFxImpulses(fxRack.getOrCreateFxRackState());
+}
+
+Tembra3FxRackEditing::Hooks Tembra3AudioProcessor::makeFxEditingHooks()
+{
+    Tembra3FxRackEditing::Hooks hooks;
+    hooks.write = [this](juce::StringRef id, float value) { setParameterActualValueOnMessageThread(id, value); };
+    hooks.rebuildImpulses = [this] { fxImpulses.restoreFxImpulses(parameters.state.getChildWithName("FxRackState")); };
+    hooks.recordEffect = [this](bool added, int slot, int type) {
+        using tembra::services::diagnostics::Event;
+        diagnostics->record(added ? Event::effectAdded : Event::effectRemoved, instanceNumber, slot, added ? type : 0);
+    };
+    hooks.tempo = [this] { return (double) getDisplayTempoBpm(); };
+    // A core effect starts from its mode's own control defaults; the curated
+    // voicings of the other types join with the factory FX voicings (until
+    // then those keep their bank values).
+    hooks.newEffectVoicing = [this](int slot, int type, int variant, bool) {
+        tembra::fxslot::writeCoreEffectStart(slot, type, variant, [this](juce::StringRef id, float value) {
+            setParameterActualValueOnMessageThread(id, value);
+        });
+    };
+    return hooks;
+}
+
+void Tembra3AudioProcessor::resetFxSlotBanksToDefaults(int slot)
+{
+    tembra::fxslot::resetFxSlotBanksToDefaults(slot, [this](juce::StringRef id, float value) {
+        setParameterActualValueOnMessageThread(id, value);
+    });
+}
+
 void Tembra3AudioProcessor::applyFxRackTopology(const tembra::history::FxRackTopology& topology) noexcept
 {
     fxRack.setOrder(topology.order);
@@ -346,6 +381,8 @@ void Tembra3AudioProcessor::prepareToPlay(double sampleRate, int maximumExpected
     presetAudition.resetPlayer();
     outputChain.prepare(sampleRate, Tembra3OutputChain::linearGain(rawCache.read(patchTrimIndex)), presetAudition.requestPending());
     wavetableAudition->prepare(sampleRate);
+    fxImpulses.setSampleRate(sampleRate);
+    fxImpulses.restoreFxImpulses(parameters.state.getChildWithName("FxRackState"));
 
     const int latency = computeFxLatencySamples(sampleRate);
     lastFxLatency = latency;
@@ -441,6 +478,13 @@ void Tembra3AudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
     const bool tempoChanged = !(tempo == lastSnapshotTempo);
     if (soundApplied || vectorVoicing || vectorVoicingInRecord)
         parametersDirty.store(true, std::memory_order_release);
+    if (stableAtStart && fxImpulses.differsFrom(snapshot->fx))
+    {
+        // A convolution slot published another response: hand it over, and
+        // let the message thread release the replaced one afterwards.
+        parametersDirty.store(true, std::memory_order_release);
+        triggerAsyncUpdate();
+    }
     bool filled = false;
     if (stableAtStart && (parametersDirty.exchange(false, std::memory_order_acq_rel) || tempoChanged))
     {
@@ -459,6 +503,7 @@ void Tembra3AudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
                           *snapshot);
         if (guardedShares.usedCopy) // a batch was under way: rebuild once it is done
             parametersDirty.store(true, std::memory_order_release);
+        fxImpulses.handOver(snapshot->fx);
         if (vectorVoicing)
             Tembra3PresetAudition::applyVectorVoicing(*snapshot, presetAudition.vectorPassSeconds(), presetAudition.passProgress());
         vectorVoicingInRecord = vectorVoicing;
@@ -696,6 +741,7 @@ void Tembra3AudioProcessor::handleAsyncUpdate()
     if (midiXY.takeLearned())
         saveMidiXYSettings();
     engine->releaseRetiredImpulses();
+    fxImpulses.releaseUnusedRetired();
 
     // FX hold switches moved by controllers; a newer word stays pending.
     for (int slot = 0; slot < Tembra3MidiControlState::fxSlotCount; ++slot)

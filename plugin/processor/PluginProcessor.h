@@ -6,6 +6,8 @@
 
 #include "content/presets/Tembra3PresetManager.h"
 #include "content/wavetables/Tembra3WavetableLibrary.h"
+#include "plugin/fxmodel/Tembra3FxImpulses.h"
+#include "plugin/fxmodel/Tembra3FxRackEditing.h"
 #include "plugin/fxmodel/Tembra3FxRackModel.h"
 #include "plugin/midi/Tembra3KeyboardLatch.h"
 #include "plugin/midi/Tembra3MidiXY.h"
@@ -318,7 +320,8 @@ public:
     Tembra3FxRackModel& getFxRackModel() noexcept { return fxRack; }
     const Tembra3FxRackModel& getFxRackModel() const noexcept { return fxRack; }
     juce::ValueTree getOrCreateFxRackState() { return fxRack.getOrCreateFxRackState(); }
-    void restoreFxRackStateFromValueTree() { fxRack.restoreFxRackStateFromValueTree(); }
+    // The node's order, routing and branches, then its impulses.
+    void restoreFxRackStateFromValueTree();
     int getFxSlotType(int slot) const { return fxRack.getFxSlotType(slot); }
     int getFxSlotBranch(int slot) const noexcept { return fxRack.getFxSlotBranch(slot); }
     int getFxRackRoutingMode() const noexcept { return fxRack.getFxRackRoutingMode(); }
@@ -331,6 +334,32 @@ public:
     void applyFxRackTopology(const tembra::history::FxRackTopology& topology) noexcept;
     // Slot order entry j (0..15). [any]
     int getFxRackSlotOrder(int j) const noexcept { return fxRack.getFxSlotAtPosition(j); }
+    // Rack editing (see Tembra3FxRackEditing) and slot defaults. [message]
+    void writeFxSlotTypeParametersOnMessageThread(int slot, int type) { fxEditing.writeFxSlotTypeParametersOnMessageThread(slot, type); }
+    int addFxEffect(int type, int variant) { return fxEditing.addFxEffect(type, variant); }
+    void removeFxSlot(int slot) { fxEditing.removeFxSlot(slot); }
+    void clearFxSlotRack() { fxEditing.clearFxSlotRack(); }
+    void resetFxSlot(int slot) { fxEditing.resetFxSlot(slot); }
+    void setFxSlotType(int slot, int type) { fxEditing.setFxSlotType(slot, type); }
+    void moveFxSlot(int slot, int delta) { fxEditing.moveFxSlot(slot, delta); }
+    void moveFxSlotToActiveIndex(int slot, int activeIndex) { fxEditing.moveFxSlotToActiveIndex(slot, activeIndex); }
+    void setFxRackRoutingMode(int mode) { fxEditing.setFxRackRoutingMode(mode); }
+    void setFxSlotBranch(int slot, int branch) { fxEditing.setFxSlotBranch(slot, branch); }
+    float getFxReverbPreDelayMs(int slot) const { return fxEditing.getFxReverbPreDelayMs(slot); }
+    void resetFxSlotBanksToDefaults(int slot);
+    // Convolution impulses (see Tembra3FxImpulses). [message]
+    using ImpulseDesign = Tembra3FxImpulses::ImpulseDesign;
+    Tembra3FxImpulses& getFxImpulses() noexcept { return fxImpulses; }
+    void restoreFxImpulses(const juce::ValueTree& rackState) { fxImpulses.restoreFxImpulses(rackState); }
+    bool importFxImpulse(int slot, const juce::File& file, juce::String& error) { return fxImpulses.importFxImpulse(slot, file, error); }
+    bool selectFxImpulse(int slot, const juce::String& id, juce::String& error) { return fxImpulses.selectFxImpulse(slot, id, error); }
+    juce::String getFxImpulseId(int slot) const { return fxImpulses.getFxImpulseId(slot); }
+    juce::String getFxImpulseLabel(int slot) const { return fxImpulses.getFxImpulseLabel(slot); }
+    juce::StringArray getUserFxImpulseIds() const { return fxImpulses.getUserFxImpulseIds(); }
+    ImpulseDesign getFxImpulseDesign(int slot) const { return fxImpulses.getFxImpulseDesign(slot); }
+    void setFxImpulseDesign(int slot, const ImpulseDesign& design) { fxImpulses.setFxImpulseDesign(slot, design); }
+    bool getFxImpulsePeakScaling(int slot) const { return fxImpulses.getFxImpulsePeakScaling(slot); }
+    void setFxImpulsePeakScaling(int slot, bool peak) { fxImpulses.setFxImpulsePeakScaling(slot, peak); }
     // The latency the rack's effect types add at a sample rate (the report made at prepare).
     int computeFxLatencySamples(double sampleRate) const noexcept;
 
@@ -430,6 +459,10 @@ private:
     // the same record, without copying ~0.4 MB every block.
     std::atomic<bool> parametersDirty { true };
     Tembra3FxRackModel fxRack { parameters, [this] { parametersDirty.store(true, std::memory_order_release); } };
+    Tembra3FxImpulses fxImpulses { parameters, [this](int slot) { return fxRack.getFxSlotType(slot); },
+                                   [] { return Tembra3WavetableLibrary::userDirectory().getSiblingFile("Impulses"); } };
+    Tembra3FxRackEditing fxEditing { parameters, fxRack, makeFxEditingHooks() };
+    Tembra3FxRackEditing::Hooks makeFxEditingHooks();
     double lastSnapshotTempo = -1.0;
     float previousMaster = 1.0f;
     float previousTrim = 1.0f;

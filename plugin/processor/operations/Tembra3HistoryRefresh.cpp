@@ -23,9 +23,10 @@ FxRackTopology readFxRackTopology(const juce::ValueTree& rack)
 
 void refreshSoundCachesAfterHistoryChange(Tembra3AudioProcessor& processor)
 {
-    // (No impulse-response slots exist yet.) Controller values that arrived
-    // before the step are never written over the restored parameters.
+    // Controller values that arrived before the step are never written over
+    // the restored parameters; the restored rack publishes its responses again.
     processor.discardPendingMidiXY();
+    processor.restoreFxImpulses(processor.getParameterState().state.getChildWithName("FxRackState"));
     processor.getPresetManager().refreshPresetIdentityAfterHistoryChange();
     processor.restoreNoteClipV92();
     processor.getMacroState().refreshRangesFromValueTree();

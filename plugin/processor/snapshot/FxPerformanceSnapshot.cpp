@@ -451,9 +451,8 @@ void FxPerformanceSnapshot::fillSlot(const SnapshotInputs& in, int slot, FxSlotP
 
     const int type = fxSlotTypeFromCode(c.read(x.typeCode));
     s.type = type;
-    // A convolution slot would carry the FX rack model's published impulse
-    // response here; the model publishes none yet, so the pointer stays empty
-    // (and the record is never the last owner of a response on this thread).
+    // A convolution slot's published response joins the record after the
+    // fill (Tembra3FxImpulses::handOver); the pointer stays empty here.
 
     s.enabled = flag(c.read(x.enabled));
     s.inputDb = clampFloat(c.read(x.inputDb), -24.0f, 24.0f);
