@@ -331,9 +331,11 @@ TEST(VoiceIntake, SnapshotAtStartTakesAdditionalModulationIntoTheSetUpOnly)
         route.destination = static_cast<ModDestination>(additionalModFirstCode + additionalModParameterIndex("fineCents"));
         route.amount = 1.0f;
         auto voice = test::makeVoice(48000.0, QualityMode::eco, p);
-        test::probe(*voice).modulationSources().macros[0] = 1.0f;
+        const float macroOn[8] = { 1.0f };
+        voice->setChannelPerformanceModulators(0.0f, 0.0f, 0.0f, 0.0f, macroOn);
         voice->noteOn(69, 1.0f, 1, 1, -1.0, 0.0f, false, nullptr);
         EXPECT_NEAR(voice->getOscillator(0, 0).frequency(), 440.0, 1e-6);
+        test::render(*voice, 1); // the macro reaches the voice's sources (and modulates the sounding note)
         p.qualityMode = 0;
         voice->setParameters(p);
         EXPECT_EQ(voice->getParameters().fineCents, 0.0f); // the copy holds the unmodulated value again
@@ -489,15 +491,15 @@ TEST(VoiceControlBlock, UnisonCountModulationIsLatchedForTheNote)
     route.destination = static_cast<ModDestination>(additionalModFirstCode + additionalModParameterIndex("unisonVoices"));
     route.amount = 1.0f;
     auto voice = test::makeVoice(48000.0, QualityMode::eco, p);
-    test::probe(*voice).macros()[0] = 1.0f;
-    test::probe(*voice).modulationSources().macros[0] = 1.0f;
+    const float macroOn[8] = { 1.0f };
+    voice->setChannelPerformanceModulators(0.0f, 0.0f, 0.0f, 0.0f, macroOn);
     voice->noteOn(60, 1.0f, 1, 1, -1.0, 0.0f, false, nullptr);
     test::render(*voice, 1);
     EXPECT_EQ(test::probe(*voice).unison().sharedCount, 8);
     EXPECT_EQ(voice->getParameters().unisonVoices, 1); // restored after the block
 
-    test::probe(*voice).macros()[0] = 0.0f;
-    test::probe(*voice).modulationSources().macros[0] = 0.0f;
+    const float macroOff[8] = {};
+    voice->setChannelPerformanceModulators(0.0f, 0.0f, 0.0f, 0.0f, macroOff);
     test::render(*voice, 64);
     EXPECT_EQ(test::probe(*voice).unison().sharedCount, 8); // latched for this note
 

@@ -349,8 +349,10 @@ TEST_F(VoiceRoutes, VelocityCurveAndFloorShapeTheVelocitySource)
     for (const auto& c : cases)
     {
         start(route(ModSource::velocity, ModDestination::filter1Resonance, 1.0f));
-        test::probe(*voice).details().velocityFloor = c.floor;
-        test::probe(*voice).details().velocityCurve = c.curve;
+        VoiceDetailParameters details = test::probe(*voice).details();
+        details.velocityFloor = c.floor;
+        details.velocityCurve = c.curve;
+        voice->setDetailParameters(details);
         EXPECT_NEAR(evaluate().filter1Resonance, c.expected, 1.0e-5f) << c.floor << " " << c.curve;
     }
 }

@@ -91,10 +91,10 @@ TEST(VoicePhases, PhaseStreamAndContiguousPhases)
     VoiceDetailParameters d;
     d.ownUnisonMask = 1;
     voice->setDetailParameters(d);
-    test::probe(*voice).phaseStreamTable()[0][0] = 0.25f;
-    test::probe(*voice).phaseStreamTable()[0][1] = 0.5f;
+    voice->phaseStreamMemory()[0][0] = 0.25f;
+    voice->phaseStreamMemory()[0][1] = 0.5f;
     for (std::size_t j = 0; j < 16; ++j)
-        test::probe(*voice).contiguousPhases()[2][j] = 0.37f;
+        voice->contiguousPhaseMemory()[2][j] = 0.37f;
     voice->noteOn(60, 1.0f, 1, 5, -1.0, 0.0f, false, nullptr);
     expectPhase(voice->getOscillator(0, 0).phase(), 0.1 + 0.25, "stream", 0, 0);
     expectPhase(voice->getOscillator(0, 1).phase(), 0.1 + 0.5, "stream", 0, 1);
