@@ -251,7 +251,7 @@ TEST(VoiceIntake, TempoSyncedAttackOfOneSecondAt120Bpm)
     int samples = 0;
     while (test::probe(*voice).envelopes()[0].getStage() == ADSR::Stage::attack && samples < 48000)
     {
-        test::probe(*voice).envelopes()[0].processSample();
+        test::render(*voice, 1); // one internal sample a host sample
         ++samples;
     }
     EXPECT_NEAR(samples, 16000, 2);
@@ -445,15 +445,17 @@ TEST_P(VoiceControlCadence, FirstSampleOfANoteThenEveryEightHostSamples)
     auto voice = test::makeVoice(48000.0, GetParam());
     voice->noteOn(60, 1.0f, 1, 1, -1.0, 0.0f, false, nullptr);
     EXPECT_EQ(test::probe(*voice).controlCountdown(), 0);
-    float l = 0.0f, r = 0.0f;
-    test::probe(*voice).processInternalSample(l, r);
-    const int interval = 8 * qualityToFactor(GetParam());
-    EXPECT_EQ(test::probe(*voice).controlCountdown(), interval);
+    // The first internal sample runs a block; the rest of the host sample counts down.
+    const int factor = qualityToFactor(GetParam());
+    const int interval = 8 * factor;
+    test::render(*voice, 1);
+    const int afterABlock = interval - (factor - 1);
+    EXPECT_EQ(test::probe(*voice).controlCountdown(), afterABlock);
     int blocks = 0;
-    for (int i = 0; i < interval * 10; ++i)
+    for (int i = 0; i < 80; ++i)
     {
-        test::probe(*voice).processInternalSample(l, r);
-        if (test::probe(*voice).controlCountdown() == interval)
+        test::render(*voice, 1);
+        if (test::probe(*voice).controlCountdown() == afterABlock)
             ++blocks;
     }
     EXPECT_EQ(blocks, 10);

@@ -18,11 +18,14 @@ struct BasicVoiceTestProbe
 
     V& v;
     // Read only.
+    const auto& modulationSources() const noexcept { return v.modulationSources; }
+    const auto& envelopes() const noexcept { return v.envelopes; }
+    const auto& unison() const noexcept { return v.unison; }
+    const auto& controlFrame() const noexcept { return v.controlFrame; }
     const auto& brownGain() const noexcept { return v.brownGain; }
     const auto& brownPole() const noexcept { return v.brownPole; }
     const auto& changeCrossfadeLength() const noexcept { return v.changeCrossfadeLength; }
     const auto& channelPressure() const noexcept { return v.channelPressure; }
-    const auto& contiguousPhases() const noexcept { return v.contiguousPhases; }
     const auto& controlBlocksSkipped() const noexcept { return v.controlBlocksSkipped; }
     const auto& decimatorSwitch() const noexcept { return v.decimatorSwitch; }
     const auto& details() const noexcept { return v.details; }
@@ -84,21 +87,16 @@ struct BasicVoiceTestProbe
     // frame); every other test reads only.
     auto& additionalEntryCount() const noexcept { return v.additionalEntryCount; }
     auto& controlCountdown() const noexcept { return v.controlCountdown; }
-    auto& controlFrame() const noexcept { return v.controlFrame; }
     auto& controlSkipDisabled() const noexcept { return v.controlSkipDisabled; }
     auto& currentPitch() const noexcept { return v.currentPitch; }
-    auto& envelopes() const noexcept { return v.envelopes; }
     auto& filterConfigurationValid() const noexcept { return v.filterConfigurationValid; }
     auto& fmBankValues() const noexcept { return v.fmBankValues; }
     auto& graphSendInputs() const noexcept { return v.graphSendInputs; }
     auto& modulationFrame() const noexcept { return v.modulationFrame; }
-    auto& modulationSources() const noexcept { return v.modulationSources; }
     auto& noiseSide() const noexcept { return v.noiseSide; }
     auto& parameters() const noexcept { return v.parameters; }
     auto& rememberedAdditional() const noexcept { return v.rememberedAdditional; }
     auto& smoothers() const noexcept { return v.smoothers; }
-    auto& unison() const noexcept { return v.unison; }
-    decltype(auto) advanceSmoothers(auto&&... a) const noexcept { return v.advanceSmoothers(std::forward<decltype(a)>(a)...); }
     decltype(auto) evaluateModulation(auto&&... a) const noexcept { return v.evaluateModulation(std::forward<decltype(a)>(a)...); }
     decltype(auto) independentPhase(auto&&... a) const noexcept { return v.independentPhase(std::forward<decltype(a)>(a)...); }
     decltype(auto) nextNoiseSample(auto&&... a) const noexcept { return v.nextNoiseSample(std::forward<decltype(a)>(a)...); }
@@ -108,8 +106,6 @@ struct BasicVoiceTestProbe
     decltype(auto) processFilterRouterBlock(auto&&... a) const noexcept { return v.processFilterRouterBlock(std::forward<decltype(a)>(a)...); }
     decltype(auto) processInternalSample(auto&&... a) const noexcept { return v.processInternalSample(std::forward<decltype(a)>(a)...); }
     decltype(auto) updateFilterParameters(auto&&... a) const noexcept { return v.updateFilterParameters(std::forward<decltype(a)>(a)...); }
-    decltype(auto) updateGlide(auto&&... a) const noexcept { return v.updateGlide(std::forward<decltype(a)>(a)...); }
-    decltype(auto) updateOscillatorTuning(auto&&... a) const noexcept { return v.updateOscillatorTuning(std::forward<decltype(a)>(a)...); }
 };
 
 using VoiceTestProbe = BasicVoiceTestProbe<Voice>;
