@@ -153,6 +153,24 @@ bool applyOscillatorChange(Oscillator& osc, int change)
     }
 }
 
+// Applies a step's change: on the oscillator, or to the record (1: character,
+// detail 1 and one more detail flipped around a value; 6: the next shape).
+void applyStepChange(Oscillator& osc, OscillatorSourceParameters& p, int change, const Fm4Parameters& fm,
+                     float OscillatorSourceParameters::*detail, float flipAround)
+{
+    if (applyOscillatorChange(osc, change))
+        return;
+    if (change == 1)
+    {
+        p.character = 0.8f - p.character;
+        p.detail1 = 0.6f;
+        p.*detail = flipAround - p.*detail;
+    }
+    else
+        p.sourceShape = (p.sourceShape + 1) % 4;
+    osc.setSourceParameters(p, fm);
+}
+
 // Both oscillators of a comparison started alike on one record.
 void startPair(Oscillator& reference, Oscillator& blocked, const OscillatorSourceParameters& p,
                const Fm4Parameters& fm, double hz, std::uint32_t identity, bool expression)
@@ -615,17 +633,7 @@ TEST(OscillatorBlock, ClassicEngineBlocksEqualSampleBySampleRendering)
         {5000, 0.45f, 0.0, OscWarpMode::off, 0.0f, 0}, {9, 0.45f, 0.0, OscWarpMode::off, 0.0f, 5},
     };
     const auto apply = [](Oscillator& osc, OscillatorSourceParameters& p, int change) {
-        if (applyOscillatorChange(osc, change))
-            return;
-        if (change == 1)
-        {
-            p.character = 0.8f - p.character;
-            p.detail1 = 0.6f;
-            p.detail2 = 0.9f - p.detail2;
-        }
-        else
-            p.sourceShape = (p.sourceShape + 1) % 4;
-        osc.setSourceParameters(p, {});
+        applyStepChange(osc, p, change, {}, &OscillatorSourceParameters::detail2, 0.9f);
     };
     for (int engine : {1, 2, 3, 6})
         for (int shape = 0; shape < 4; ++shape)
@@ -979,17 +987,7 @@ TEST(OscillatorBlock, SynthesisedEngineBlocksEqualSampleBySampleRendering)
     for (std::size_t k = 0; k < 4; ++k)
         fm.operators[k] = {static_cast<float>(k) + 1.5f, 0.8f, 0.002f, 0.05f, 0.6f, 0.01f};
     const auto apply = [&fm](Oscillator& osc, OscillatorSourceParameters& p, int change) {
-        if (applyOscillatorChange(osc, change))
-            return;
-        if (change == 1)
-        {
-            p.character = 0.8f - p.character;
-            p.detail1 = 0.6f;
-            p.detail3 = 0.7f - p.detail3;
-        }
-        else
-            p.sourceShape = (p.sourceShape + 1) % 4;
-        osc.setSourceParameters(p, fm);
+        applyStepChange(osc, p, change, fm, &OscillatorSourceParameters::detail3, 0.7f);
     };
     for (const Source& source : sources)
         for (int variant = 0; variant < 2; ++variant) // 0: render, 1: add to two buses

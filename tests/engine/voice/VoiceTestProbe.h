@@ -18,6 +18,8 @@ struct BasicVoiceTestProbe
 
     V& v;
     // Read only.
+    const auto& fmBankValues() const noexcept { return v.fmBankValues; }
+    const auto& controlCountdown() const noexcept { return v.controlCountdown; }
     const auto& modulationSources() const noexcept { return v.modulationSources; }
     const auto& envelopes() const noexcept { return v.envelopes; }
     const auto& unison() const noexcept { return v.unison; }
@@ -82,22 +84,22 @@ struct BasicVoiceTestProbe
     const auto& wasActiveAtNoteOn() const noexcept { return v.wasActiveAtNoteOn; }
     const auto& whiteTapRate() const noexcept { return v.whiteTapRate; }
     const auto& whiteTapRatio() const noexcept { return v.whiteTapRatio; }
-    // State a few white-box tests still set before calling a private step
-    // (smoother positions, the pitch, control-block counters, the routes'
-    // frame); every other test reads only.
+    // Written by the few white-box tests left: the filter set-up tests place
+    // smoothers, pitch, route frame and additional list before one set-up
+    // step; the guard tests put a non-finite level into the output smoother;
+    // the control-skip and retune tests switch the shortcuts off to get their
+    // reference; the router, graph and noise tests call their step with
+    // chosen inputs.
     auto& additionalEntryCount() const noexcept { return v.additionalEntryCount; }
-    auto& controlCountdown() const noexcept { return v.controlCountdown; }
     auto& controlSkipDisabled() const noexcept { return v.controlSkipDisabled; }
     auto& currentPitch() const noexcept { return v.currentPitch; }
     auto& filterConfigurationValid() const noexcept { return v.filterConfigurationValid; }
-    auto& fmBankValues() const noexcept { return v.fmBankValues; }
     auto& graphSendInputs() const noexcept { return v.graphSendInputs; }
     auto& modulationFrame() const noexcept { return v.modulationFrame; }
     auto& noiseSide() const noexcept { return v.noiseSide; }
     auto& parameters() const noexcept { return v.parameters; }
     auto& rememberedAdditional() const noexcept { return v.rememberedAdditional; }
     auto& smoothers() const noexcept { return v.smoothers; }
-    decltype(auto) evaluateModulation(auto&&... a) const noexcept { return v.evaluateModulation(std::forward<decltype(a)>(a)...); }
     decltype(auto) independentPhase(auto&&... a) const noexcept { return v.independentPhase(std::forward<decltype(a)>(a)...); }
     decltype(auto) nextNoiseSample(auto&&... a) const noexcept { return v.nextNoiseSample(std::forward<decltype(a)>(a)...); }
     decltype(auto) nextNoiseSide(auto&&... a) const noexcept { return v.nextNoiseSide(std::forward<decltype(a)>(a)...); }
