@@ -22,6 +22,8 @@ public:
         juce::File file;
         int sampleMode = 0;
         juce::File instrumentSource;
+        juce::String group; // instrument group name
+        int frames = 1;     // frames the bank uses (at most 256)
     };
 
     static constexpr const char* factoryCoreId = "factory:core";
@@ -33,6 +35,10 @@ public:
     const Entry* findEntry(juce::StringRef id) const;
     void refresh();
     const std::vector<Entry>& getEntries() const noexcept { return entries; }
+
+    // The index, read directly by the browser and the preset generator; the
+    // first entry is always "factory:core".
+    std::vector<Entry> entries;
 
     // The process-wide factory bank as a shared pointer (never freed).
     static std::shared_ptr<const tembra::WavetableBank> factoryBank();
@@ -51,7 +57,6 @@ private:
         std::shared_ptr<const tembra::WavetableBank> bank;
     };
 
-    std::vector<Entry> entries;
     std::vector<AddedBank> added;
     int refreshCount = 0;
 
