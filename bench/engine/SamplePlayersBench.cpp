@@ -5,6 +5,7 @@
 // thread's CPU time, so a busy machine inflates them less than wall time.
 #include "engine/oscillators/Oscillator.h"
 #include "engine/oscillators/samples/VectorBinPlayback.h"
+#include "tests/engine/oscillators/SampleSourceRecord.h"
 
 #include <atomic>
 #include <ctime>
@@ -53,14 +54,7 @@ std::shared_ptr<const WavetableBank> bank(int mode, bool spectral, bool instrume
 
 OscillatorSourceParameters source()
 {
-    OscillatorSourceParameters s {};
-    s.pitchScale = 4095;
-    s.zadedResonatorResonance = 30.0f;
-    s.tempoBpm = 120.0f;
-    s.zadedGrainDensity = s.zadedSampleLevel = s.zadedEngineLevel = -1.0f;
-    s.zadedGrainRatio = s.zadedGrainEnvelope = s.zadedGrainPitchRandom = s.zadedGrainStartWidth = -1.0f;
-    s.zadedGrainModLevel = s.zadedGrainJitter = -1.0f;
-    s.vectorSample = defaultSpectralParameters();
+    OscillatorSourceParameters s = test::sampleSourceRecord();
     s.vectorGrain.lengthSeconds = 0.08f;
     s.vectorGrain.density = 6.0f;
     s.vectorGrain.outputGain = 1.0f;

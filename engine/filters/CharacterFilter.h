@@ -274,6 +274,8 @@ public:
     // The graphic filter, which the owner sets while the graphic switch is on.
     VectorGraphicFilter& graphic() noexcept { return graphicFilter; }
     const VectorGraphicFilter& graphic() const noexcept { return graphicFilter; }
+    const SpectrumVowel& vowelKernel() const noexcept { return spectrumVowel; }
+    bool vowelKernelOn() const noexcept { return spectrumVowelEnabled; }
     // The work area shared by the reverb filter, the distortion comb and the
     // spectrum comb, which never run together: the distortion comb's
     // histories with a full fade up to a 192 kHz base rate. Taken once, so

@@ -57,6 +57,7 @@
 #include "engine/oscillators/TableRead.h"
 #include "engine/oscillators/VectorTableCore.h"
 #include "engine/oscillators/WavetableBank.h"
+#include "engine/oscillators/samples/SampleHistoryRing.h"
 #include "engine/oscillators/samples/SamplePlayback.h"
 #include "engine/oscillators/samples/VectorSamplePlayback.h"
 #include "engine/oscillators/sources/Fm4OperatorBank.h"
@@ -566,6 +567,8 @@ private:
 
     // Output tap ring for self phase distortion
     VectorSelfPD selfPd_ {};
+    // Past outputs of the Zaded-sample renderer for its feedback warp
+    SampleHistoryRing sampleHistory_ {};
     VectorTableCore vectorCore_ {};
     Fm4OperatorBank fmBank_ {};
     OvertoneState overtone_ {};

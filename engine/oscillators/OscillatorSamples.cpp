@@ -74,7 +74,7 @@ float Oscillator::processInstrumentSample(const SamplePlaybackData& data, float 
                 return warpPhase(p, mode, amount);
             const double a = std::isfinite(amount) ? clampTo(static_cast<double>(amount), 0.0, 1.0) : 0.0;
             const double feedback = stored_.zadedSample
-                                        ? 0.6019104 * a * a * selfPd_.oldest()
+                                        ? 0.6019104 * a * a * sampleHistory_.oldest()
                                         : 8.0 * a * a * a * a * clampTo(static_cast<double>(lastOutput), -1.0, 1.0);
             return frac(p + feedback);
         };
@@ -94,7 +94,7 @@ float Oscillator::processInstrumentSample(const SamplePlaybackData& data, float 
                                       exportGrains);
     float side = samplePlayback_.lastSide();
     if (stored_.zadedSample)
-        selfPd_.write(y);
+        sampleHistory_.write(y);
     y = colorSource(y, increment, &side);
     secondOutput = side;
     y = declick(y);
@@ -146,6 +146,7 @@ void Oscillator::applySampleControls(const OscillatorSourceParameters& previous,
         samplePlayback_.restart();
         selfPd_.slots[0] = selfPd_.slots[1] = 0.0f;
         selfPd_.index = 0;
+        sampleHistory_.clear();
     }
     const auto& e = p.vectorSampleEnvelope;
     samplePlayback_.contour = {e.enabled, e.attack, e.decay, e.sustain, e.release};

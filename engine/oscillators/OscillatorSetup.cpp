@@ -49,6 +49,8 @@ void Oscillator::prepare(double sampleRate, const WavetableBank* bank, double ba
     const double base = baseSampleRate > 0.0 && std::isfinite(baseSampleRate) ? baseSampleRate : sampleRate_;
     selfPd_ = VectorSelfPD {};
     selfPd_.length = sampleRate_ > 3.0 * base ? 2 : 1;
+    sampleHistory_ = SampleHistoryRing {};
+    sampleHistory_.length = selfPd_.length;
     computeRateConstants();
     fmBank_.prepare(sampleRate_, smooth15ms_, 1.0 - std::exp(-twoPi * 5.0 / sampleRate_));
     if (bank != bank_)

@@ -220,21 +220,20 @@ float SamplePlayback::processRegion(const SamplePlaybackData& data, double frequ
 {
     if (exportGrains)
         exportCount_ = 0;
-    bool retune = false;
+    // A voice carried over by a selection keeps its step only at an unchanged
+    // pitch: a legato note in the same region plays at its own pitch.
+    const bool retune = frequencyHz != previousFrequency_ || sampleRate != previousSampleRate_;
     if (voiceCount_ < 0 || restartFlag_)
         selectRegions(data, frequencyHz, sampleRate, startPosition, velocity, note, startFromPosition);
-    else if (frequencyHz != previousFrequency_ || sampleRate != previousSampleRate_)
-    {
-        retune = true;
-        previousFrequency_ = frequencyHz;
-        previousSampleRate_ = sampleRate;
-    }
+    previousFrequency_ = frequencyHz;
+    previousSampleRate_ = sampleRate;
 
     double sumL = 0.0, sumR = 0.0;
     const int regionCount = static_cast<int>(data.regions.size());
     for (int i = 0; i < voiceCount_; ++i)
     {
         RegionVoice& v = voices_[static_cast<std::size_t>(i)];
+        v.level = 0.0f;
         if (v.region < 0 || v.region >= regionCount)
             continue;
         const SampleRegion& r = data.regions[static_cast<std::size_t>(v.region)];
@@ -364,6 +363,7 @@ float SamplePlayback::processRegion(const SamplePlaybackData& data, double frequ
         }
         sumL += f * c * l;
         sumR += f * c * rr;
+        v.level = static_cast<float>(f * c * e * v.gain);
     }
     clockSeconds_ += 1.0 / sampleRate;
     if (releaseSeconds_ >= 0.0)
@@ -456,12 +456,32 @@ bool SamplePlayback::playingRegion(const SamplePlaybackData& data, std::int32_t&
             continue;
         const SampleRegion& r = data.regions[static_cast<std::size_t>(v.region)];
         const double at = v.position >= 0.0 ? v.position : v.triggerPosition;
-        if (at >= r.end || v.gain == 0.0f)
+        if (at >= r.end || !(v.level > 0.0f))
+            continue;
+        // A one-shot is shown while no fade runs, or while more than one
+        // sample of its fade is left; a looped region whenever it sounds.
+        const double limit = loops(r) ? -1.0 : 1.0 / std::max(previousSampleRate_, 1.0);
+        const double timer = fadeTimeLeft(r, v);
+        if (!(limit < 0.0 || timer < 0.0 || timer > limit))
             continue;
         region = v.region;
         position = static_cast<float>(std::clamp((at - r.first) / std::max(r.end - r.first, 1), 0.0, 1.0));
         return true;
     }
     return false;
+}
+
+double SamplePlayback::fadeTimeLeft(const SampleRegion& r, const RegionVoice& v) const noexcept
+{
+    double left = -1.0;
+    if (v.chokeTime >= 0.0)
+        left = std::max((r.releaseSeconds >= 0.0f ? r.releaseSeconds : 0.5) - v.chokeTime, 0.0);
+    const double held = r.ignoreKeyRelease ? -1.0 : releaseSeconds_;
+    if (!contour.enabled && held >= 0.0 && v.voiceRelease >= 0.0f)
+    {
+        const double release = std::max(static_cast<double>(v.voiceRelease) - held, 0.0);
+        left = left < 0.0 ? release : std::min(left, release);
+    }
+    return left;
 }
 } // namespace tembra

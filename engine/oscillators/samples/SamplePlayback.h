@@ -67,6 +67,7 @@ public:
         double tailPosition = -1.0;
         std::uint64_t chokeStamp = 0;
         double chokeTime = -1.0;
+        float level = 0.0f; // what the voice added on its last sample, before the sample data (0: silent)
     };
 
     // A running instrument voice as published for the voice's grain cloud.
@@ -134,7 +135,9 @@ public:
     void readInstrumentGrain(const SamplePlaybackData& data, double timeOffset, float& left,
                              float& right) const noexcept;
     bool hasActiveInstrumentVoice() const noexcept { return exportCount_ > 0; }
-    // [audio] The first sounding region voice: its region and position 0..1 within it (false: none).
+    // [audio] The first sounding region voice (level above 0, not at its end,
+    // looped or not in the last moment of a choke or release fade): its region
+    // and position 0..1 within it (false: none).
     bool playingRegion(const SamplePlaybackData& data, std::int32_t& region, float& position) const noexcept;
     // [audio] Frame reader of a region; the caller keeps first <= position < end.
     static void readRegionStereo(const SamplePlaybackData& data, const SampleRegion& region, double position,
@@ -168,6 +171,8 @@ private:
     void selectRegions(const SamplePlaybackData& data, double frequencyHz, double sampleRate, float startPosition,
                        float velocity, int note, bool startFromPosition) noexcept;
     float regionEnvelope(const SampleRegion& region, const RegionVoice& v, double held) const noexcept;
+    // Seconds until a running choke fade or zone release silences the voice; -1 when none runs.
+    double fadeTimeLeft(const SampleRegion& region, const RegionVoice& v) const noexcept;
     std::uint32_t nextRandom() noexcept
     {
         return sampleMath::xorshift32(randomState);

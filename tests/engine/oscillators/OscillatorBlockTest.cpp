@@ -124,6 +124,92 @@ void expectAddedBitForBit(Oscillator& osc, float position, double phase, OscWarp
     EXPECT_EQ(bitsOf(right.back()), bitsOf(right0.back())) << where << ": wrote past the block";
 }
 
+// A block of the source-engine tests: its size and inputs, and what changes
+// before it (0 none, 1 controls, 2 drift on, 3 drift off, 4 pitch, 5 declick,
+// 6 shape, 7 note, 8 release).
+struct EngineStep
+{
+    int size;
+    float position;
+    double phase;
+    OscWarpMode warp;
+    float amount;
+    int change;
+};
+
+// Applies the changes that act on the oscillator itself; false for those that
+// change the record (1 and 6), which the caller applies.
+bool applyOscillatorChange(Oscillator& osc, int change)
+{
+    switch (change)
+    {
+        case 2: osc.setSourceOffsets(0.1f, 7.0f); return true;
+        case 3: osc.setSourceOffsets(0.1f, 0.0f); return true;
+        case 4: osc.setFrequency(osc.frequency() * 4.7 + 3.0); return true;
+        case 5: osc.sourceChanged = true; return true;
+        case 7: osc.sourceNoteOn(true); return true;
+        case 8: osc.sourceNoteOff(); return true;
+        default: return change != 1 && change != 6;
+    }
+}
+
+// Applies a step's change: on the oscillator, or to the record (1: character,
+// detail 1 and one more detail flipped around a value; 6: the next shape).
+void applyStepChange(Oscillator& osc, OscillatorSourceParameters& p, int change, const Fm4Parameters& fm,
+                     float OscillatorSourceParameters::*detail, float flipAround)
+{
+    if (applyOscillatorChange(osc, change))
+        return;
+    if (change == 1)
+    {
+        p.character = 0.8f - p.character;
+        p.detail1 = 0.6f;
+        p.*detail = flipAround - p.*detail;
+    }
+    else
+        p.sourceShape = (p.sourceShape + 1) % 4;
+    osc.setSourceParameters(p, fm);
+}
+
+// Both oscillators of a comparison started alike on one record.
+void startPair(Oscillator& reference, Oscillator& blocked, const OscillatorSourceParameters& p,
+               const Fm4Parameters& fm, double hz, std::uint32_t identity, bool expression)
+{
+    for (Oscillator* osc : {&reference, &blocked})
+    {
+        osc->prepare(48000.0, &WavetableBank::factory(), 48000.0);
+        osc->setSourceParameters(p, fm);
+        osc->setFrequency(hz);
+        osc->setDriftIdentity(identity);
+        osc->reset(0.3);
+        if (expression)
+            osc->setNoteExpression(0.8f, false, 54);
+        osc->sourceNoteOn(true);
+    }
+}
+
+// One block: processSample on the reference, renderSamples (variant 0) or
+// addSamples onto two buses (variant 1) on the other; output and state equal
+// bit for bit.
+void expectStepBitForBit(Oscillator& reference, Oscillator& blocked, const EngineStep& s, int variant,
+                         const std::string& where)
+{
+    std::vector<float> expected(static_cast<std::size_t>(s.size) + 1, 0.0f);
+    renderReference(reference, s.position, s.phase, expected.data(), s.size, s.warp, s.amount);
+    if (variant == 0)
+        ASSERT_NO_FATAL_FAILURE(
+            expectRenderedBitForBit(blocked, s.position, s.phase, s.warp, s.amount, expected, s.size, where));
+    else
+        ASSERT_NO_FATAL_FAILURE(expectAddedBitForBit(
+            blocked, s.position, s.phase, s.warp, s.amount, std::vector<float>(expected.size(), 0.125f),
+            std::vector<float>(expected.size(), -0.5f), 0.6f, 0.45f, expected, s.size, where));
+    expectSameState(reference, blocked, where);
+    EXPECT_EQ(bitsOf(reference.positionNow()), bitsOf(blocked.positionNow())) << where;
+    EXPECT_EQ(bitsOf(reference.subPhase()), bitsOf(blocked.subPhase())) << where;
+    EXPECT_EQ(bitsOf(reference.partnerPhase()), bitsOf(blocked.partnerPhase())) << where;
+    EXPECT_EQ(bitsOf(reference.slideStartFrequency()), bitsOf(blocked.slideStartFrequency())) << where;
+}
+
 // Something changed between two blocks, applied to both oscillators alike.
 enum class Change
 {
@@ -535,16 +621,8 @@ TEST(OscillatorBlock, ClassicEngineBlocksEqualSampleBySampleRendering)
     // and off, warps, pitch and shape changes, declicks and phase inputs
     // between blocks of 0, 1 and odd sizes (also longer than the internal
     // chunk).
-    struct Step
-    {
-        int size;
-        float position;
-        double phase;
-        OscWarpMode warp;
-        float amount;
-        int change; // 0 none, 1 character and details, 2 drift on, 3 drift off, 4 pitch, 5 declick, 6 shape, 7 note
-    };
-    const Step steps[] = {
+    // Changes: 0 none, 1 character and details, 2 drift on, 3 drift off, 4 pitch, 5 declick, 6 shape, 7 note.
+    const EngineStep steps[] = {
         {0, 0.3f, 0.0, OscWarpMode::off, 0.0f, 0},    {1, 0.3f, 0.0, OscWarpMode::off, 0.0f, 0},
         {7, 0.3f, 0.0, OscWarpMode::off, 0.0f, 1},    {33, 0.6f, 0.2, OscWarpMode::bendUp, 0.4f, 0},
         {130, 0.6f, 0.0, OscWarpMode::off, 0.0f, 2},  {16, 0.1f, -1.3, OscWarpMode::fold, 0.7f, 0},
@@ -555,18 +633,7 @@ TEST(OscillatorBlock, ClassicEngineBlocksEqualSampleBySampleRendering)
         {5000, 0.45f, 0.0, OscWarpMode::off, 0.0f, 0}, {9, 0.45f, 0.0, OscWarpMode::off, 0.0f, 5},
     };
     const auto apply = [](Oscillator& osc, OscillatorSourceParameters& p, int change) {
-        switch (change)
-        {
-            case 1: p.character = 0.8f - p.character; p.detail1 = 0.6f; p.detail2 = 0.9f - p.detail2; break;
-            case 2: osc.setSourceOffsets(0.1f, 7.0f); return;
-            case 3: osc.setSourceOffsets(0.1f, 0.0f); return;
-            case 4: osc.setFrequency(osc.frequency() * 4.7 + 3.0); return;
-            case 5: osc.sourceChanged = true; return;
-            case 6: p.sourceShape = (p.sourceShape + 1) % 4; break;
-            case 7: osc.sourceNoteOn(true); return;
-            default: return;
-        }
-        osc.setSourceParameters(p, {});
+        applyStepChange(osc, p, change, {}, &OscillatorSourceParameters::detail2, 0.9f);
     };
     for (int engine : {1, 2, 3, 6})
         for (int shape = 0; shape < 4; ++shape)
@@ -580,35 +647,16 @@ TEST(OscillatorBlock, ClassicEngineBlocksEqualSampleBySampleRendering)
                 OscillatorSourceParameters q = p;
                 Oscillator reference;
                 Oscillator blocked;
-                for (Oscillator* osc : {&reference, &blocked})
-                {
-                    osc->prepare(48000.0, &WavetableBank::factory(), 48000.0);
-                    osc->setSourceParameters(p, {});
-                    osc->setFrequency(140.0 + 97.0 * shape);
-                    osc->setDriftIdentity(static_cast<std::uint32_t>(engine * 11 + shape));
-                    osc->reset(0.3);
-                    osc->sourceNoteOn(true);
-                }
+                startPair(reference, blocked, p, {}, 140.0 + 97.0 * shape,
+                          static_cast<std::uint32_t>(engine * 11 + shape), false);
                 for (std::size_t b = 0; b < std::size(steps); ++b)
                 {
-                    const Step& s = steps[b];
+                    const EngineStep& s = steps[b];
                     apply(reference, p, s.change);
                     apply(blocked, q, s.change);
                     const std::string where = std::string("engine ") + std::to_string(engine) + " shape "
                         + std::to_string(shape) + " variant " + std::to_string(variant) + " block " + std::to_string(b);
-                    std::vector<float> expected(static_cast<std::size_t>(s.size) + 1, 0.0f);
-                    renderReference(reference, s.position, s.phase, expected.data(), s.size, s.warp, s.amount);
-                    if (variant == 0)
-                        ASSERT_NO_FATAL_FAILURE(expectRenderedBitForBit(blocked, s.position, s.phase, s.warp, s.amount,
-                                                                        expected, s.size, where));
-                    else
-                        ASSERT_NO_FATAL_FAILURE(expectAddedBitForBit(
-                            blocked, s.position, s.phase, s.warp, s.amount, std::vector<float>(expected.size(), 0.125f),
-                            std::vector<float>(expected.size(), -0.5f), 0.6f, 0.45f, expected, s.size, where));
-                    expectSameState(reference, blocked, where);
-                    EXPECT_EQ(bitsOf(reference.positionNow()), bitsOf(blocked.positionNow())) << where;
-                    EXPECT_EQ(bitsOf(reference.subPhase()), bitsOf(blocked.subPhase())) << where;
-                    EXPECT_EQ(bitsOf(reference.partnerPhase()), bitsOf(blocked.partnerPhase())) << where;
+                    ASSERT_NO_FATAL_FAILURE(expectStepBitForBit(reference, blocked, s, variant, where));
                 }
             }
 }
@@ -920,16 +968,8 @@ TEST(OscillatorBlock, SynthesisedEngineBlocksEqualSampleBySampleRendering)
         {"wave circuit", 0, 0, true}, {"Vector table core", 0, 1}, {"Spectrum table core", 0, 2},
         {"struck body", 13, 2, false, true}, {"independent partials", 13, 2}, {"Voltage in the Spectrum core", 5, 2},
     };
-    struct Step
-    {
-        int size;
-        float position;
-        double phase;
-        OscWarpMode warp;
-        float amount;
-        int change; // 0 none, 1 controls, 2 drift on, 3 drift off, 4 pitch, 5 declick, 6 shape, 7 note, 8 release
-    };
-    const Step steps[] = {
+    // Changes: 0 none, 1 controls, 2 drift on, 3 drift off, 4 pitch, 5 declick, 6 shape, 7 note, 8 release.
+    const EngineStep steps[] = {
         {0, 0.3f, 0.0, OscWarpMode::off, 0.0f, 0},    {1, 0.3f, 0.0, OscWarpMode::off, 0.0f, 0},
         {7, 0.3f, 0.0, OscWarpMode::off, 0.0f, 1},    {33, 0.6f, 0.2, OscWarpMode::bendUp, 0.4f, 0},
         {130, 0.6f, 0.0, OscWarpMode::off, 0.0f, 2},  {16, 0.1f, -1.3, OscWarpMode::fold, 0.7f, 0},
@@ -947,19 +987,7 @@ TEST(OscillatorBlock, SynthesisedEngineBlocksEqualSampleBySampleRendering)
     for (std::size_t k = 0; k < 4; ++k)
         fm.operators[k] = {static_cast<float>(k) + 1.5f, 0.8f, 0.002f, 0.05f, 0.6f, 0.01f};
     const auto apply = [&fm](Oscillator& osc, OscillatorSourceParameters& p, int change) {
-        switch (change)
-        {
-            case 1: p.character = 0.8f - p.character; p.detail1 = 0.6f; p.detail3 = 0.7f - p.detail3; break;
-            case 2: osc.setSourceOffsets(0.1f, 7.0f); return;
-            case 3: osc.setSourceOffsets(0.1f, 0.0f); return;
-            case 4: osc.setFrequency(osc.frequency() * 4.7 + 3.0); return;
-            case 5: osc.sourceChanged = true; return;
-            case 6: p.sourceShape = (p.sourceShape + 1) % 4; break;
-            case 7: osc.sourceNoteOn(true); return;
-            case 8: osc.sourceNoteOff(); return;
-            default: return;
-        }
-        osc.setSourceParameters(p, fm);
+        applyStepChange(osc, p, change, fm, &OscillatorSourceParameters::detail3, 0.7f);
     };
     for (const Source& source : sources)
         for (int variant = 0; variant < 2; ++variant) // 0: render, 1: add to two buses
@@ -979,37 +1007,16 @@ TEST(OscillatorBlock, SynthesisedEngineBlocksEqualSampleBySampleRendering)
             OscillatorSourceParameters q = p;
             Oscillator reference;
             Oscillator blocked;
-            for (Oscillator* osc : {&reference, &blocked})
-            {
-                osc->prepare(48000.0, &WavetableBank::factory(), 48000.0);
-                osc->setSourceParameters(p, fm);
-                osc->setFrequency(180.0);
-                osc->setDriftIdentity(static_cast<std::uint32_t>(source.engine * 7 + source.core));
-                osc->reset(0.3);
-                osc->setNoteExpression(0.8f, false, 54);
-                osc->sourceNoteOn(true);
-            }
+            startPair(reference, blocked, p, fm, 180.0, static_cast<std::uint32_t>(source.engine * 7 + source.core),
+                      true);
             for (std::size_t b = 0; b < std::size(steps); ++b)
             {
-                const Step& s = steps[b];
+                const EngineStep& s = steps[b];
                 apply(reference, p, s.change);
                 apply(blocked, q, s.change);
                 const std::string where = std::string(source.name) + " variant " + std::to_string(variant) + " block "
                     + std::to_string(b);
-                std::vector<float> expected(static_cast<std::size_t>(s.size) + 1, 0.0f);
-                renderReference(reference, s.position, s.phase, expected.data(), s.size, s.warp, s.amount);
-                if (variant == 0)
-                    ASSERT_NO_FATAL_FAILURE(
-                        expectRenderedBitForBit(blocked, s.position, s.phase, s.warp, s.amount, expected, s.size, where));
-                else
-                    ASSERT_NO_FATAL_FAILURE(expectAddedBitForBit(
-                        blocked, s.position, s.phase, s.warp, s.amount, std::vector<float>(expected.size(), 0.125f),
-                        std::vector<float>(expected.size(), -0.5f), 0.6f, 0.45f, expected, s.size, where));
-                expectSameState(reference, blocked, where);
-                EXPECT_EQ(bitsOf(reference.positionNow()), bitsOf(blocked.positionNow())) << where;
-                EXPECT_EQ(bitsOf(reference.subPhase()), bitsOf(blocked.subPhase())) << where;
-                EXPECT_EQ(bitsOf(reference.partnerPhase()), bitsOf(blocked.partnerPhase())) << where;
-                EXPECT_EQ(bitsOf(reference.slideStartFrequency()), bitsOf(blocked.slideStartFrequency())) << where;
+                ASSERT_NO_FATAL_FAILURE(expectStepBitForBit(reference, blocked, s, variant, where));
             }
             // The last block sounds.
             std::vector<float> tail(64);

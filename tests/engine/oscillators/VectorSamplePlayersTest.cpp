@@ -6,6 +6,7 @@
 #include "engine/oscillators/samples/VectorSamplePlayback.h"
 #include "engine/oscillators/samples/VectorBinPlayback.h"
 #include "engine/synth/BinPlayerTable.h"
+#include "tests/engine/oscillators/SampleSourceRecord.h"
 #include "tests/support/AllocationGuard.h"
 
 #include <gtest/gtest.h>
@@ -241,27 +242,10 @@ TEST(VectorSpectralPlayer, IdentitySpreadsTheTransformLookahead)
 
 // --- the oscillator's dispatch to the players ------------------------------
 
-namespace
-{
-OscillatorSourceParameters sampleSource()
-{
-    OscillatorSourceParameters s {};
-    s.pitchScale = 4095;
-    s.zadedResonatorResonance = 30.0f;
-    s.tempoBpm = 120.0f;
-    s.zadedGrainDensity = s.zadedSampleLevel = s.zadedEngineLevel = -1.0f;
-    s.zadedGrainRatio = s.zadedGrainEnvelope = s.zadedGrainPitchRandom = s.zadedGrainStartWidth = -1.0f;
-    s.zadedGrainModLevel = s.zadedGrainJitter = -1.0f;
-    s.vectorSample = defaultSpectralParameters();
-    s.vectorSample.loopEnd = 1.0f;
-    return s;
-}
-} // namespace
-
 TEST(SampleOscillator, SpectralModeWithoutAPlayerIsSilentAndWithOneSounds)
 {
     const auto bank = sineBank(0.5, 440.0, true);
-    OscillatorSourceParameters s = sampleSource();
+    OscillatorSourceParameters s = tembra::test::sampleSourceRecord();
     s.synthesisCore = 1;
     s.vectorSample.playbackOn = true;
     s.vectorSample.spectralMode = true;
@@ -385,7 +369,7 @@ TEST(SamplePlayersOnTheAudioThread, FiniteOverPositionsRatesAndExtremePitchesWit
 TEST(SampleOscillator, PlainSampleBankPlaysItsRecordingAndRestartsAtANewNote)
 {
     const auto bank = rampBank(480);
-    OscillatorSourceParameters s = sampleSource();
+    OscillatorSourceParameters s = tembra::test::sampleSourceRecord();
     Oscillator osc;
     osc.prepare(rate, bank.get(), rate);
     osc.setSourceParameters(s, Fm4Parameters {});

@@ -5,7 +5,6 @@
 #include "tests/engine/voice/VoiceTestSupport.h"
 
 #include "engine/filters/VowelBankKernel.h"
-#include "tests/engine/filters/ToneProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -15,12 +14,6 @@ namespace tembra
 {
 namespace
 {
-double measuredDb(CharacterFilter& f, double hz, double rate)
-{
-    return test::measureGainDb([&](float x) { return f.processSample(x, 1.0f, DriveStyle::clean); }, hz, rate, 0.01,
-                               24000);
-}
-
 double kernelDb(float position, float shift, float sharpness, float level, double rate, double hz)
 {
     SpectrumVowel v;
@@ -61,10 +54,13 @@ TEST(SpectrumVowelSetup, TheVoiceSetsTheVowelKernel)
         probe.currentPitch() = 60.0;
         probe.updateFilterParameters(false);
 
-        auto& f = probe.filter1Left();
+        // The filter runs the kernel with these controls (the filter tests show how it sounds).
+        const CharacterFilter& f = probe.filter1Left();
+        EXPECT_TRUE(f.vowelKernelOn());
         const double rate = f.currentSampleRate();
         for (double hz : { 300.0, 1200.0, 3000.0 })
-            EXPECT_NEAR(measuredDb(f, hz, rate), kernelDb(0.4f, c.expectedShift, 2.0f, -9.0f, rate, hz), 0.5) << hz;
+            EXPECT_NEAR(20.0 * std::log10(std::abs(f.vowelKernel().response(hz))),
+                        kernelDb(0.4f, c.expectedShift, 2.0f, -9.0f, rate, hz), 0.05) << hz;
     }
 }
 } // namespace tembra

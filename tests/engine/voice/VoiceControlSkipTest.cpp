@@ -166,7 +166,7 @@ std::vector<Scenario> scenarios()
             p.fixedPitchNote[1] = 40;
             p.voiceTuning = { 0.0f, 7.0f, -5.0f, 0.0f, 3.0f, 0.0f, 0.0f, 0.0f };
         },
-        { { 3007, [](Voice& v, SynthVoiceParameters&) { test::probe(v).slotIndex() = 1; } },
+        { { 3007, [](Voice& v, SynthVoiceParameters&) { v.setSlotIndex(1); } },
             { 5003, change([](SynthVoiceParameters& p) { p.octaveContour[0] = -0.3f; }) }, { 8001, release } } });
     s.push_back({ "LFO rate position base",
         [](SynthVoiceParameters& p)

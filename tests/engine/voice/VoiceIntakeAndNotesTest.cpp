@@ -251,7 +251,7 @@ TEST(VoiceIntake, TempoSyncedAttackOfOneSecondAt120Bpm)
     int samples = 0;
     while (test::probe(*voice).envelopes()[0].getStage() == ADSR::Stage::attack && samples < 48000)
     {
-        test::probe(*voice).envelopes()[0].processSample();
+        test::render(*voice, 1); // one internal sample a host sample
         ++samples;
     }
     EXPECT_NEAR(samples, 16000, 2);
@@ -331,9 +331,11 @@ TEST(VoiceIntake, SnapshotAtStartTakesAdditionalModulationIntoTheSetUpOnly)
         route.destination = static_cast<ModDestination>(additionalModFirstCode + additionalModParameterIndex("fineCents"));
         route.amount = 1.0f;
         auto voice = test::makeVoice(48000.0, QualityMode::eco, p);
-        test::probe(*voice).modulationSources().macros[0] = 1.0f;
+        const float macroOn[8] = { 1.0f };
+        voice->setChannelPerformanceModulators(0.0f, 0.0f, 0.0f, 0.0f, macroOn);
         voice->noteOn(69, 1.0f, 1, 1, -1.0, 0.0f, false, nullptr);
         EXPECT_NEAR(voice->getOscillator(0, 0).frequency(), 440.0, 1e-6);
+        test::render(*voice, 1); // the macro reaches the voice's sources (and modulates the sounding note)
         p.qualityMode = 0;
         voice->setParameters(p);
         EXPECT_EQ(voice->getParameters().fineCents, 0.0f); // the copy holds the unmodulated value again
@@ -443,15 +445,17 @@ TEST_P(VoiceControlCadence, FirstSampleOfANoteThenEveryEightHostSamples)
     auto voice = test::makeVoice(48000.0, GetParam());
     voice->noteOn(60, 1.0f, 1, 1, -1.0, 0.0f, false, nullptr);
     EXPECT_EQ(test::probe(*voice).controlCountdown(), 0);
-    float l = 0.0f, r = 0.0f;
-    test::probe(*voice).processInternalSample(l, r);
-    const int interval = 8 * qualityToFactor(GetParam());
-    EXPECT_EQ(test::probe(*voice).controlCountdown(), interval);
+    // The first internal sample runs a block; the rest of the host sample counts down.
+    const int factor = qualityToFactor(GetParam());
+    const int interval = 8 * factor;
+    test::render(*voice, 1);
+    const int afterABlock = interval - (factor - 1);
+    EXPECT_EQ(test::probe(*voice).controlCountdown(), afterABlock);
     int blocks = 0;
-    for (int i = 0; i < interval * 10; ++i)
+    for (int i = 0; i < 80; ++i)
     {
-        test::probe(*voice).processInternalSample(l, r);
-        if (test::probe(*voice).controlCountdown() == interval)
+        test::render(*voice, 1);
+        if (test::probe(*voice).controlCountdown() == afterABlock)
             ++blocks;
     }
     EXPECT_EQ(blocks, 10);
@@ -489,15 +493,15 @@ TEST(VoiceControlBlock, UnisonCountModulationIsLatchedForTheNote)
     route.destination = static_cast<ModDestination>(additionalModFirstCode + additionalModParameterIndex("unisonVoices"));
     route.amount = 1.0f;
     auto voice = test::makeVoice(48000.0, QualityMode::eco, p);
-    test::probe(*voice).macros()[0] = 1.0f;
-    test::probe(*voice).modulationSources().macros[0] = 1.0f;
+    const float macroOn[8] = { 1.0f };
+    voice->setChannelPerformanceModulators(0.0f, 0.0f, 0.0f, 0.0f, macroOn);
     voice->noteOn(60, 1.0f, 1, 1, -1.0, 0.0f, false, nullptr);
     test::render(*voice, 1);
     EXPECT_EQ(test::probe(*voice).unison().sharedCount, 8);
     EXPECT_EQ(voice->getParameters().unisonVoices, 1); // restored after the block
 
-    test::probe(*voice).macros()[0] = 0.0f;
-    test::probe(*voice).modulationSources().macros[0] = 0.0f;
+    const float macroOff[8] = {};
+    voice->setChannelPerformanceModulators(0.0f, 0.0f, 0.0f, 0.0f, macroOff);
     test::render(*voice, 64);
     EXPECT_EQ(test::probe(*voice).unison().sharedCount, 8); // latched for this note
 

@@ -139,9 +139,11 @@ protected:
         voice->noteOn(72, 0.8f, 1, 7, -1.0, 0.0f, false, nullptr);
     }
 
+    // One rendered sample (eco: one internal sample) and the frame its routes left.
     const VoiceModulationFrame& evaluate()
     {
-        test::probe(*voice).evaluateModulation();
+        float left = 0.0f, right = 0.0f;
+        voice->processSample(left, right, false, false, 0u);
         return test::probe(*voice).modulationFrame();
     }
 
@@ -309,11 +311,11 @@ TEST_F(VoiceRoutes, CustomSceneLanesFeedTheirSourcesWhileLaneModulationIsOn)
     scene.performance.customLanes[0].modTarget = 3;
     scene.performance.customLanes[0].corners = { 1.0f, 1.0f, 1.0f, 1.0f };
     voice->setHomeSceneState(&scene);
-    test::probe(*voice).controlCountdown() = 0;
+    test::render(*voice, 8); // the next control block reads the scene
     EXPECT_EQ(evaluate().filter1Cutoff, 0.0f); // lane modulation off
 
     scene.performance.laneModulation = true;
-    test::probe(*voice).controlCountdown() = 0;
+    test::render(*voice, 8);
     EXPECT_NEAR(evaluate().filter1Cutoff, 0.75f * 0.5f * 60.0f, 1.0e-4f); // depth x (2 x 1 - 1)
     EXPECT_FLOAT_EQ(test::probe(*voice).modulationSources().customLanes[0], 0.75f);
     EXPECT_EQ(test::probe(*voice).modulationSources().customLanes[1], 0.0f);
@@ -349,8 +351,10 @@ TEST_F(VoiceRoutes, VelocityCurveAndFloorShapeTheVelocitySource)
     for (const auto& c : cases)
     {
         start(route(ModSource::velocity, ModDestination::filter1Resonance, 1.0f));
-        test::probe(*voice).details().velocityFloor = c.floor;
-        test::probe(*voice).details().velocityCurve = c.curve;
+        VoiceDetailParameters details = test::probe(*voice).details();
+        details.velocityFloor = c.floor;
+        details.velocityCurve = c.curve;
+        voice->setDetailParameters(details);
         EXPECT_NEAR(evaluate().filter1Resonance, c.expected, 1.0e-5f) << c.floor << " " << c.curve;
     }
 }
@@ -366,7 +370,6 @@ TEST_F(VoiceRoutes, FmBankValueGlidesToSourceTimesAmountIn15Milliseconds)
         p.oscillatorFm4[2].modDepth = 7.0f;  // clamped to 1
     });
     voice->setChannelPerformanceModulators(0.0f, 0.0f, 0.0f, 0.0f, macrosIn);
-    test::probe(*voice).fmBankValues() = {};
     const int tau = static_cast<int>(48000 * 0.015);
     for (int i = 0; i < tau; ++i)
         evaluate();

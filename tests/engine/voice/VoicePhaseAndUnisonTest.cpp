@@ -91,10 +91,10 @@ TEST(VoicePhases, PhaseStreamAndContiguousPhases)
     VoiceDetailParameters d;
     d.ownUnisonMask = 1;
     voice->setDetailParameters(d);
-    test::probe(*voice).phaseStreamTable()[0][0] = 0.25f;
-    test::probe(*voice).phaseStreamTable()[0][1] = 0.5f;
+    voice->phaseStreamMemory()[0][0] = 0.25f;
+    voice->phaseStreamMemory()[0][1] = 0.5f;
     for (std::size_t j = 0; j < 16; ++j)
-        test::probe(*voice).contiguousPhases()[2][j] = 0.37f;
+        voice->contiguousPhaseMemory()[2][j] = 0.37f;
     voice->noteOn(60, 1.0f, 1, 5, -1.0, 0.0f, false, nullptr);
     expectPhase(voice->getOscillator(0, 0).phase(), 0.1 + 0.25, "stream", 0, 0);
     expectPhase(voice->getOscillator(0, 1).phase(), 0.1 + 0.5, "stream", 0, 1);
@@ -272,12 +272,20 @@ TEST(VoiceSmoothers, GainChangeGlidesOverFifteenMilliseconds)
     EXPECT_FLOAT_EQ(test::probe(*voice).smoothers().oscLevel[0].current, 0.5f);
     p.oscillatorGain = 1.0f;
     voice->setParameters(p);
-    EXPECT_FLOAT_EQ(test::probe(*voice).smoothers().oscLevel[0].current, 0.5f); // glides even while silent
+    EXPECT_FLOAT_EQ(test::probe(*voice).smoothers().oscLevel[0].current, 0.5f); // no jump while silent
+
+    // A sounding voice: the ramp takes 15 ms at the internal rate (2 x 48 kHz).
+    p.oscillatorGain = 0.5f;
+    voice->setParameters(p);
+    voice->noteOn(60, 1.0f, 1, 1, -1.0, 0.0f, false, nullptr);
+    test::render(*voice, 1);
+    ASSERT_FLOAT_EQ(test::probe(*voice).smoothers().oscLevel[0].current, 0.5f);
+    p.oscillatorGain = 1.0f;
+    voice->setParameters(p);
     const int ramp = static_cast<int>(0.015 * 96000.0);
-    for (int i = 0; i < ramp - 1; ++i)
-        test::probe(*voice).advanceSmoothers();
-    EXPECT_LT(test::probe(*voice).smoothers().oscLevel[0].current, 1.0f);
-    test::probe(*voice).advanceSmoothers();
+    test::render(*voice, ramp / 2 - 1);
+    EXPECT_NEAR(1.0 - test::probe(*voice).smoothers().oscLevel[0].current, 2.0 * 0.5 / ramp, 0.25 / ramp); // two steps left
+    test::render(*voice, 1);
     EXPECT_EQ(test::probe(*voice).smoothers().oscLevel[0].current, 1.0f);
 }
 
@@ -302,14 +310,16 @@ TEST_P(VoiceSmootherRamp, ReachesTheTargetAfterItsRamp)
     voice->noteOn(60, 1.0f, 1, 1, -1.0, 0.0f, false, nullptr);
     c.change(p);
     voice->setParameters(p);
-    auto& s = test::probe(*voice).smoothers().*(c.smoother);
+    const auto& s = test::probe(*voice).smoothers().*(c.smoother);
     const int ramp = static_cast<int>(c.seconds * 192000.0 + 1e-3);
     ASSERT_NE(s.current, s.target) << c.name;
     EXPECT_EQ(test::probe(*voice).smootherCountdown(), ramp) << c.name; // exactly the longest ramp running
-    for (int i = 0; i < ramp - 1; ++i)
-        test::probe(*voice).advanceSmoothers();
-    EXPECT_NE(s.current, s.target) << c.name;
-    test::probe(*voice).advanceSmoothers();
+    ASSERT_EQ(ramp % 4, 0) << c.name; // four internal samples a host sample
+    const double step = (static_cast<double>(s.target) - s.current) / ramp;
+    test::render(*voice, ramp / 4 - 1);
+    EXPECT_EQ(test::probe(*voice).smootherCountdown(), 4) << c.name;
+    EXPECT_NEAR(static_cast<double>(s.target) - s.current, 4.0 * step, 0.5 * std::abs(step)) << c.name; // four steps left
+    test::render(*voice, 1);
     EXPECT_EQ(s.current, s.target) << c.name;
 }
 
@@ -328,21 +338,19 @@ TEST(VoiceSmoothers, CountdownCoversExactlyTheLongestRampLeft)
     SynthVoiceParameters p;
     p.qualityMode = 0;
     auto voice = test::makeVoice(48000.0, QualityMode::eco, p);
+    voice->noteOn(60, 1.0f, 1, 1, -1.0, 0.0f, false, nullptr); // a sounding voice, one internal sample a host sample
     p.vectorAmount = 1.0f; // 20 ms = 960 samples
     voice->setParameters(p);
     EXPECT_EQ(test::probe(*voice).smootherCountdown(), 960);
-    for (int i = 0; i < 480; ++i)
-        test::probe(*voice).advanceSmoothers();
+    test::render(*voice, 480);
     p.fmAmount = 0.5f; // 12 ms = 576 samples, longer than the 480 left
     voice->setParameters(p);
     EXPECT_EQ(test::probe(*voice).smootherCountdown(), 576);
-    for (int i = 0; i < 400; ++i)
-        test::probe(*voice).advanceSmoothers();
+    test::render(*voice, 400);
     p.ringAmount = 0.5f; // ... and while 176 are left, a new 576
     voice->setParameters(p);
     EXPECT_EQ(test::probe(*voice).smootherCountdown(), 576);
-    for (int i = 0; i < 576; ++i)
-        test::probe(*voice).advanceSmoothers();
+    test::render(*voice, 576);
     EXPECT_EQ(test::probe(*voice).smootherCountdown(), 0);
     EXPECT_EQ(test::probe(*voice).smoothers().ringAmount.current, 0.5f);
     EXPECT_EQ(test::probe(*voice).smoothers().vectorAmount.current, 1.0f);

@@ -3,6 +3,7 @@
 // quantiser, the independent law (stacks, chords, intervals, ratio tuning)
 // and the glide.
 #include "tests/engine/voice/VoiceTestSupport.h"
+#include "tests/support/ModulationRoute.h"
 
 #include <gtest/gtest.h>
 
@@ -187,12 +188,13 @@ TEST(VoiceQuantiser, AppliesToPitchModulationNotToThePlayedNote)
     auto p = quietPatch();
     p.pitchQuantize[0] = true;
     p.pitchQuantizeScale[0] = static_cast<std::int32_t>(cMajor);
+    p.modulationSlots[0] = test::route(ModSource::macro1, ModDestination::osc1Pitch, 1.4f / 24.0f); // +1.4 semitones
     auto voice = test::makeVoice(48000.0, QualityMode::normal, p);
     voice->noteOn(70, 1.0f, 1, 1, -1.0, 0.0f, false, nullptr); // B flat is not in the mask but is played
     EXPECT_NEAR(voice->getOscillator(0, 0).frequency(), Voice::midiNoteToFrequency(70.0), 1e-6);
-    test::probe(*voice).controlFrame().oscPitch[0] = 1.4f;
-    test::probe(*voice).unison().tuningCacheValid = false;
-    test::probe(*voice).updateOscillatorTuning();
+    const float macroOn[8] = { 1.0f };
+    voice->setChannelPerformanceModulators(0.0f, 0.0f, 0.0f, 0.0f, macroOn);
+    test::render(*voice, 256);
     EXPECT_NEAR(voice->getOscillator(0, 0).frequency(), Voice::midiNoteToFrequency(72.0), 1e-6);
 }
 
@@ -354,10 +356,10 @@ TEST(VoiceGlide, Note48To60OverATenthOfASecondAtNormalQuality)
     EXPECT_EQ(test::probe(*voice).glideSamplesLeft(), 9600);
     EXPECT_DOUBLE_EQ(test::probe(*voice).glideIncrement(), 12.0 / 9600.0);
     EXPECT_DOUBLE_EQ(voice->getCurrentPitch(), 48.0);
-    for (int i = 0; i < 9599; ++i)
-        test::probe(*voice).updateGlide();
-    EXPECT_LT(voice->getCurrentPitch(), 60.0);
-    test::probe(*voice).updateGlide();
+    test::render(*voice, 4799); // two internal samples a host sample
+    EXPECT_EQ(test::probe(*voice).glideSamplesLeft(), 2);
+    EXPECT_NEAR(voice->getCurrentPitch(), 60.0 - 2.0 * 12.0 / 9600.0, 1e-9);
+    test::render(*voice, 1);
     EXPECT_EQ(voice->getCurrentPitch(), 60.0);
     EXPECT_EQ(test::probe(*voice).glideSamplesLeft(), 0);
 }
@@ -393,17 +395,24 @@ TEST(VoiceGlide, RetunesEveryIntervalAndExactlyAtTheTarget)
     auto voice = test::makeVoice(48000.0, QualityMode::normal, quietPatch());
     voice->noteOn(60, 1.0f, 1, 1, 48.0, 0.0050001f, false, nullptr);
     ASSERT_EQ(test::probe(*voice).glideSamplesLeft(), 480);
-    int retunes = 0;
+    // The oscillator's pitch never trails the glide by more than one tuning
+    // interval, and lands on the target with the glide's last sample.
+    const int interval = voice->getTuningInterval();
+    ASSERT_EQ(interval, 16);
+    const double perSample = 12.0 / 480.0;
     double last = voice->getOscillator(0, 0).frequency();
-    for (int i = 0; i < 480; ++i)
+    double largestLag = 0.0;
+    for (int i = 0; i < 240; ++i) // two internal samples a host sample
     {
-        test::probe(*voice).updateGlide();
-        const double now = voice->getOscillator(0, 0).frequency();
-        if (now != last)
-            ++retunes;
-        last = now;
+        test::render(*voice, 1);
+        last = voice->getOscillator(0, 0).frequency();
+        const double lag = voice->getCurrentPitch() - (69.0 + 12.0 * std::log2(last / 440.0));
+        ASSERT_GE(lag, -1e-9) << "host sample " << i;
+        ASSERT_LE(lag, interval * perSample + 1e-9) << "host sample " << i;
+        largestLag = std::max(largestLag, lag);
     }
-    EXPECT_EQ(retunes, 30);
+    EXPECT_GT(largestLag, 4.0 * perSample); // not retuned on every sample
+    EXPECT_EQ(test::probe(*voice).glideSamplesLeft(), 0);
     EXPECT_NEAR(last, Voice::midiNoteToFrequency(60.0), 1e-9);
 }
 
