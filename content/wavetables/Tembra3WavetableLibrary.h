@@ -8,6 +8,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -33,6 +34,12 @@ public:
     const Entry* findEntry(juce::StringRef id) const;
     void refresh();
     const std::vector<Entry>& getEntries() const noexcept { return entries; }
+
+    // The instrument bank of an SFZ file (InstrumentFiles.cpp), or null with
+    // the reason; a cancelled load leaves `error` untouched. Touches no
+    // library state. [any]
+    static std::shared_ptr<const tembra::WavetableBank> loadInstrumentFile(const juce::File& sfzFile, juce::String& error,
+                                                                           const std::function<bool()>& cancelled);
 
     // The process-wide factory bank as a shared pointer (never freed).
     static std::shared_ptr<const tembra::WavetableBank> factoryBank();
