@@ -172,7 +172,10 @@ enum class Target
 std::string loadText(const juce::File& file)
 {
     const juce::String invalid = "Choose a valid SFZ file (up to 1 MiB).";
-    if (!file.getFileExtension().equalsIgnoreCase(".sfz") || !file.existsAsFile() || file.getSize() > maxFileBytes)
+    // A regular file only: opening a named pipe would wait for a writer forever.
+    std::error_code ec;
+    if (!file.getFileExtension().equalsIgnoreCase(".sfz") || !fs::is_regular_file(toPath(file), ec)
+        || file.getSize() > maxFileBytes)
         fail(invalid.toStdString());
     juce::FileInputStream in(file);
     if (!in.openedOk())

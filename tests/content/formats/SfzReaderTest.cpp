@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <limits>
 #include <regex>
@@ -380,7 +381,11 @@ TEST_F(SfzLoad, TheFileItselfMustBeASmallSfz)
     juce::String error;
     EXPECT_NE(load(writeSfz("Exact.sfz", exact), error), nullptr) << error;
 
-    const auto cases = { writeSfz("Big.sfz", exact + " "), writeSfz("Piano.txt", region), folder.getChildFile("None.sfz") };
+    // A named pipe would block the reader until something writes to it.
+    const auto pipe = folder.getChildFile("Pipe.sfz");
+    ASSERT_EQ(mkfifo(pipe.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto cases = { writeSfz("Big.sfz", exact + " "), writeSfz("Piano.txt", region), folder.getChildFile("None.sfz"),
+                         pipe, folder };
     for (const auto& file : cases)
     {
         error = {};
