@@ -28,7 +28,8 @@ struct SfzFixture : ::testing::Test
     void SetUp() override { ASSERT_TRUE(folder.createDirectory()); }
     void TearDown() override { root.deleteRecursively(); }
 
-    juce::File writeSfz(const juce::String& name, const juce::String& text)
+    // Writes the text's UTF-8 bytes as they are (no line-end conversion).
+    juce::File writeFile(const juce::String& name, const juce::String& text)
     {
         const auto file = folder.getChildFile(name);
         EXPECT_TRUE(file.replaceWithData(text.toRawUTF8(), text.getNumBytesAsUTF8()));

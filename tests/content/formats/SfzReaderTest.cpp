@@ -243,7 +243,7 @@ TEST_F(SfzLoad, MixedFormatsRatesAndChannels)
     writeAudio(folder.getChildFile("Grand C4.wav"), AudioKind::wav, 44100.0, monoLeft);
     writeAudio(folder.getChildFile("Strings.flac"), AudioKind::flac, 48000.0, ramp(2000, 0.25f), ramp(2000, -0.25f));
     writeAudio(folder.getChildFile("Bell.aiff"), AudioKind::aiff, 48000.0, ramp(1000));
-    const auto file = writeSfz("Piano.SFZ", "<region>sample=Grand C4.wav lokey=60 hikey=62\n"
+    const auto file = writeFile("Piano.SFZ", "<region>sample=Grand C4.wav lokey=60 hikey=62\n"
                                             "<region>sample=Strings.flac key=70\n"
                                             "<region>sample=Bell.aiff key=80 tune=1200\n");
     juce::String error;
@@ -276,7 +276,7 @@ TEST_F(SfzLoad, TwoPathsToOneFileDecodeOnce)
 {
     writeAudio(folder.getChildFile("a.wav"), AudioKind::wav, 44100.0, ramp(500));
     ASSERT_TRUE(folder.getChildFile("sub").createDirectory());
-    const auto file = writeSfz("Kit.sfz", "<region> sample=a.wav key=60\n<region> sample=sub/../a.wav key=61\n");
+    const auto file = writeFile("Kit.sfz", "<region> sample=a.wav key=60\n<region> sample=sub/../a.wav key=61\n");
     juce::String error;
     const auto bank = load(file, error);
     ASSERT_NE(bank, nullptr) << error;
@@ -293,7 +293,7 @@ TEST_F(SfzLoad, NonFiniteSamplesBecomeSilenceAndPeaksAreClamped)
     left[30] = -std::numeric_limits<float>::infinity();
     writeAudio(folder.getChildFile("hot.wav"), AudioKind::wav, 44100.0, left, {}, 32);
     juce::String error;
-    const auto bank = load(writeSfz("Hot.sfz", "<region> sample=hot.wav\n"), error);
+    const auto bank = load(writeFile("Hot.sfz", "<region> sample=hot.wav\n"), error);
     ASSERT_NE(bank, nullptr) << error;
     EXPECT_EQ(bank->sample()->left[10], 0.0f);
     EXPECT_EQ(bank->sample()->left[20], 8.0f);
@@ -305,7 +305,7 @@ TEST_F(SfzLoad, KeySelectionModeOneSelectsPitchedRegions)
 {
     writeAudio(folder.getChildFile("a.wav"), AudioKind::wav, 44100.0, ramp(100));
     juce::String error;
-    const auto bank = load(writeSfz("P.sfz", "<global> tembra_key_selection=1\n<region> sample=a.wav\n"), error);
+    const auto bank = load(writeFile("P.sfz", "<global> tembra_key_selection=1\n<region> sample=a.wav\n"), error);
     ASSERT_NE(bank, nullptr) << error;
     EXPECT_TRUE(bank->sample()->pitchedRegionSelection);
 }
@@ -362,13 +362,13 @@ TEST_F(SfzLoad, FailuresCarryTheirMessages)
     for (const auto& c : cases)
     {
         juce::String error = "unchanged";
-        EXPECT_EQ(load(writeSfz("Case.sfz", c.text), error), nullptr) << c.what;
+        EXPECT_EQ(load(writeFile("Case.sfz", c.text), error), nullptr) << c.what;
         EXPECT_EQ(error, juce::String(c.message)) << c.what;
     }
 
     // A missing sample reports the platform's resolution error.
     juce::String error;
-    EXPECT_EQ(load(writeSfz("Missing.sfz", "<region> sample=gone.wav"), error), nullptr);
+    EXPECT_EQ(load(writeFile("Missing.sfz", "<region> sample=gone.wav"), error), nullptr);
     EXPECT_TRUE(error.contains("gone.wav")) << error;
 }
 
@@ -379,12 +379,12 @@ TEST_F(SfzLoad, TheFileItselfMustBeASmallSfz)
     juce::String exact = region;
     exact << juce::String::repeatedString(" ", (1 << 20) - region.length());
     juce::String error;
-    EXPECT_NE(load(writeSfz("Exact.sfz", exact), error), nullptr) << error;
+    EXPECT_NE(load(writeFile("Exact.sfz", exact), error), nullptr) << error;
 
     // A named pipe would block the reader until something writes to it.
     const auto pipe = folder.getChildFile("Pipe.sfz");
     ASSERT_EQ(mkfifo(pipe.getFullPathName().toRawUTF8(), 0600), 0);
-    const auto cases = { writeSfz("Big.sfz", exact + " "), writeSfz("Piano.txt", region), folder.getChildFile("None.sfz"),
+    const auto cases = { writeFile("Big.sfz", exact + " "), writeFile("Piano.txt", region), folder.getChildFile("None.sfz"),
                          pipe, folder };
     for (const auto& file : cases)
     {
@@ -398,7 +398,7 @@ TEST_F(SfzLoad, CancelStopsBetweenRegionsAndChunksLeavingTheErrorAlone)
 {
     // 40,000 frames: three 16,384-frame chunks.
     writeAudio(folder.getChildFile("long.wav"), AudioKind::wav, 44100.0, ramp(40000));
-    const auto file = writeSfz("Long.sfz", "<region> sample=long.wav key=60\n<region> sample=long.wav key=61\n");
+    const auto file = writeFile("Long.sfz", "<region> sample=long.wav key=60\n<region> sample=long.wav key=61\n");
 
     int polls = 0;
     juce::String error = "kept";
@@ -483,7 +483,7 @@ TEST_F(SfzLoad, AnAllocationFailureBecomesAMessage)
 #else
     // 70 million frames: two 280 MB buffers that the limited child cannot get.
     writeClaimingWav(folder.getChildFile("huge.wav"), 70'000'000u);
-    const auto file = writeSfz("Huge.sfz", "<region> sample=huge.wav\n");
+    const auto file = writeFile("Huge.sfz", "<region> sample=huge.wav\n");
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(loadWithLittleMemory(file), ::testing::ExitedWithCode(0), "Not enough memory");
 #endif

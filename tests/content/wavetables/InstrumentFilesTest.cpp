@@ -10,22 +10,8 @@ namespace instruments = tembra::instruments;
 
 namespace
 {
-struct InstrumentFiles : ::testing::Test
+struct InstrumentFiles : tembra::test::SfzFixture
 {
-    juce::File root = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                          .getChildFile("tembra3-instruments-" + juce::Uuid().toString());
-    juce::File folder = root.getChildFile("Instruments");
-
-    void SetUp() override { ASSERT_TRUE(folder.createDirectory()); }
-    void TearDown() override { root.deleteRecursively(); }
-
-    juce::File write(const juce::String& name, const juce::String& text)
-    {
-        const auto file = folder.getChildFile(name);
-        EXPECT_TRUE(file.replaceWithData(text.toRawUTF8(), text.getNumBytesAsUTF8()));
-        return file;
-    }
-
     static juce::String reference(const juce::String& version, const juce::String& source)
     {
         return "<Tembra3Instrument version=\"" + version + "\" source=\"" + source + "\" group=\"Strings\"/>";
@@ -61,8 +47,8 @@ TEST(InstrumentGroupName, TrimmedPrintableAndAtMost48CodePoints)
 
 TEST_F(InstrumentFiles, ReferenceNeedsVersionOneAndAnAbsoluteSfzSource)
 {
-    EXPECT_NE(instruments::readInstrumentReference(write("A.tembra3inst", reference("1", "/music/Grand.SFZ"))), nullptr);
-    const auto parsed = instruments::readInstrumentReference(write("B.tembra3inst", reference("1", "/music/Grand.sfz")));
+    EXPECT_NE(instruments::readInstrumentReference(writeFile("A.tembra3inst", reference("1", "/music/Grand.SFZ"))), nullptr);
+    const auto parsed = instruments::readInstrumentReference(writeFile("B.tembra3inst", reference("1", "/music/Grand.sfz")));
     ASSERT_NE(parsed, nullptr);
     EXPECT_EQ(parsed->getStringAttribute("group"), "Strings");
 
@@ -78,7 +64,7 @@ TEST_F(InstrumentFiles, ReferenceNeedsVersionOneAndAnAbsoluteSfzSource)
         "",
     };
     for (const auto& text : refused)
-        EXPECT_EQ(instruments::readInstrumentReference(write("C.tembra3inst", text)), nullptr) << text;
+        EXPECT_EQ(instruments::readInstrumentReference(writeFile("C.tembra3inst", text)), nullptr) << text;
     EXPECT_EQ(instruments::readInstrumentReference(folder.getChildFile("Missing.tembra3inst")), nullptr);
 
     // Exactly 16,384 bytes is a reference; one more byte is not.
@@ -86,8 +72,8 @@ TEST_F(InstrumentFiles, ReferenceNeedsVersionOneAndAnAbsoluteSfzSource)
     const int fill = 16384 - padded.length() - 7;
     padded << "<!--" << juce::String::repeatedString("x", fill) << "-->";
     ASSERT_EQ(padded.getNumBytesAsUTF8(), 16384u);
-    EXPECT_NE(instruments::readInstrumentReference(write("D.tembra3inst", padded)), nullptr);
-    EXPECT_EQ(instruments::readInstrumentReference(write("E.tembra3inst", padded + " ")), nullptr);
+    EXPECT_NE(instruments::readInstrumentReference(writeFile("D.tembra3inst", padded)), nullptr);
+    EXPECT_EQ(instruments::readInstrumentReference(writeFile("E.tembra3inst", padded + " ")), nullptr);
 }
 
 TEST_F(InstrumentFiles, GroupsFileKeepsTheFirst64DistinctValidNames)
@@ -97,18 +83,18 @@ TEST_F(InstrumentFiles, GroupsFileKeepsTheFirst64DistinctValidNames)
     for (int i = 1; i <= 70; ++i)
         text << "<Group name=\"Group " << i << "\"/>";
     text << "</Tembra3InstrumentGroups>";
-    const auto names = instruments::readCustomInstrumentGroups(write(instruments::groupsFileName, text));
+    const auto names = instruments::readCustomInstrumentGroups(writeFile(instruments::groupsFileName, text));
     ASSERT_EQ(names.size(), 64);
     EXPECT_EQ(names[0], "Choirs");
     EXPECT_EQ(names[1], "Group 1");
     EXPECT_EQ(names[63], "Group 63");
 
     EXPECT_TRUE(instruments::readCustomInstrumentGroups(folder.getChildFile("None.xml")).isEmpty());
-    EXPECT_TRUE(instruments::readCustomInstrumentGroups(write("Broken.xml", "<Tembra3InstrumentGroups><Group")).isEmpty());
-    EXPECT_TRUE(instruments::readCustomInstrumentGroups(write("Wrong.xml", "<Groups><Group name=\"A\"/></Groups>")).isEmpty());
+    EXPECT_TRUE(instruments::readCustomInstrumentGroups(writeFile("Broken.xml", "<Tembra3InstrumentGroups><Group")).isEmpty());
+    EXPECT_TRUE(instruments::readCustomInstrumentGroups(writeFile("Wrong.xml", "<Groups><Group name=\"A\"/></Groups>")).isEmpty());
     juce::String big = "<Tembra3InstrumentGroups><Group name=\"A\"/>";
     big << juce::String::repeatedString(" ", 16384) << "</Tembra3InstrumentGroups>";
-    EXPECT_TRUE(instruments::readCustomInstrumentGroups(write("Big.xml", big)).isEmpty());
+    EXPECT_TRUE(instruments::readCustomInstrumentGroups(writeFile("Big.xml", big)).isEmpty());
 }
 
 TEST_F(InstrumentFiles, WritersReplaceAtomicallyAndReadBack)
@@ -145,7 +131,7 @@ TEST(InstrumentFolders, BuiltInGroupsAndTheFolderBesideTheWavetables)
 TEST_F(LibraryInstrument, LoadsTheLinkedSfzOrSaysItMoved)
 {
     writeAudio(folder.getChildFile("a.wav"), tembra::test::AudioKind::wav, 44100.0, ramp(200));
-    const auto sfzFile = writeSfz("Grand.sfz", "<region> sample=a.wav\n");
+    const auto sfzFile = writeFile("Grand.sfz", "<region> sample=a.wav\n");
     juce::String error;
     const auto bank = Tembra3WavetableLibrary::loadInstrumentFile(sfzFile, error, {});
     ASSERT_NE(bank, nullptr) << error;
