@@ -39,6 +39,7 @@ void Tembra3WavetableLibrary::refresh()
     Entry core;
     core.id = factoryCoreId;
     core.name = "Factory Core";
+    core.frames = 4;
     entries.push_back(core);
     for (const auto& a : added)
         entries.push_back(a.entry);

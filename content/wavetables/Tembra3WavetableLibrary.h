@@ -23,6 +23,8 @@ public:
         juce::File file;
         int sampleMode = 0;
         juce::File instrumentSource;
+        juce::String group; // instrument group name
+        int frames = 1;     // frames the bank uses (at most 256)
     };
 
     static constexpr const char* factoryCoreId = "factory:core";
@@ -41,6 +43,10 @@ public:
     static std::shared_ptr<const tembra::WavetableBank> loadInstrumentFile(const juce::File& sfzFile, juce::String& error,
                                                                            const std::function<bool()>& cancelled);
 
+    // The index, read directly by the browser and the preset generator; the
+    // first entry is always "factory:core".
+    std::vector<Entry> entries;
+
     // The process-wide factory bank as a shared pointer (never freed).
     static std::shared_ptr<const tembra::WavetableBank> factoryBank();
 
@@ -58,7 +64,6 @@ private:
         std::shared_ptr<const tembra::WavetableBank> bank;
     };
 
-    std::vector<Entry> entries;
     std::vector<AddedBank> added;
     int refreshCount = 0;
 
