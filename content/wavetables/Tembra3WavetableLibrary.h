@@ -8,6 +8,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -40,6 +41,12 @@ public:
     // TEMBRA3_REFERENCE_LIBRARY_ROOT when that names an existing absolute
     // folder. Only composes the path. [any]
     static juce::File userDirectory();
+
+    // The instrument bank of an SFZ file (InstrumentFiles.cpp), or null with
+    // the reason; a cancelled load leaves `error` untouched. Touches no
+    // library state. [any]
+    static std::shared_ptr<const tembra::WavetableBank> loadInstrumentFile(const juce::File& sfzFile, juce::String& error,
+                                                                           const std::function<bool()>& cancelled);
 
     // The index, read directly by the browser and the preset generator; the
     // first entry is always "factory:core".

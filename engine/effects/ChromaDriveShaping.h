@@ -6,6 +6,7 @@
 #include "engine/filters/OversamplingLowpass.h"
 
 #include <cmath>
+#include <initializer_list>
 
 namespace tembra::spectrumDrive
 {
