@@ -9,7 +9,11 @@ using Slots = Tembra3MidiXYValueSlots;
 
 struct SceneMidiXY : SnapshotFamilyFixture<tembra::snapshot::SceneSnapshot>
 {
-    SceneMidiXY() { set({ { "sceneOwnXY", 0.0f }, { "sceneLayered", 0.0f } }); }
+    SceneMidiXY()
+    {
+        setLayoutDefaults({ "scene", "vector" });
+        set({ { "sceneOwnXY", 0.0f }, { "sceneLayered", 0.0f } });
+    }
 
     const tembra::SynthParameters& fillHeld()
     {

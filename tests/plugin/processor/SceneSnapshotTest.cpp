@@ -21,16 +21,7 @@ struct SceneFamily : SnapshotFamilyFixture<SceneSnapshot>
     // Layout defaults for every scene and vector setting the start-up sound
     // and its performance controls change, so each test states the scene
     // mode it needs.
-    SceneFamily()
-    {
-        for (auto* p : processor.getParameters())
-            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(p))
-            {
-                const auto id = ranged->getParameterID();
-                if (id.startsWith("scene") || id.startsWith("vector"))
-                    set(id.toRawUTF8(), ranged->convertFrom0to1(ranged->getDefaultValue()));
-            }
-    }
+    SceneFamily() { setLayoutDefaults({ "scene", "vector" }); }
 
     const tembra::ModulationSlot& laneSlot(const SynthParameters& p, int lane)
     {

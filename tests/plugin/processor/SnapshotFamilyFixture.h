@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <new>
 #include <span>
@@ -55,6 +56,19 @@ struct SnapshotFamilyFixture : ::testing::Test
         auto* cell = processor.getParameterState().getRawParameterValue(id);
         ASSERT_NE(cell, nullptr) << id;
         cell->store(plainValue);
+    }
+    // Layout defaults for every parameter whose ID starts with one of the
+    // prefixes (the start-up sound's derived settings change some of them).
+    void setLayoutDefaults(std::initializer_list<const char*> prefixes)
+    {
+        for (auto* p : processor.getParameters())
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(p))
+            {
+                const auto id = ranged->getParameterID();
+                for (const char* prefix : prefixes)
+                    if (id.startsWith(prefix))
+                        set(id.toRawUTF8(), ranged->convertFrom0to1(ranged->getDefaultValue()));
+            }
     }
     void set(const std::vector<std::pair<const char*, float>>& values)
     {
