@@ -45,6 +45,10 @@ Tembra3AudioProcessor::Tembra3AudioProcessor()
     applyStartUpSound();
     presetManager->preparePerformanceControls("Init", {});
     presetManager->completePerformanceMacros("Init", "Init");
+    // Write the start-up values into the state tree now: left to the state's
+    // timer, the first flush would run on a plug-in message thread while the
+    // host still calls in from its own thread.
+    parameters.copyState();
 }
 
 void Tembra3AudioProcessor::handleSoundApplied()
