@@ -22,6 +22,8 @@ target_compile_definitions(host_vst3_test PRIVATE TEMBRA_VST3_BUNDLE_PATH="${TEM
 add_dependencies(host_vst3_test Tembra3_VST3)
 gtest_discover_tests(host_vst3_test DISCOVERY_TIMEOUT 120 PROPERTIES LABELS host)
 
+include(${PROJECT_SOURCE_DIR}/cmake/MacframeTests.cmake)
+
 # Content tests (preset rules, packs, library): every tests/content/**/*.cpp.
 # They link the shared code because the content code lives in the plug-in.
 file(GLOB_RECURSE tembra_content_test_sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/content/*.cpp")
