@@ -7,3 +7,26 @@ if(tembra_macframe_test_sources)
     target_compile_definitions(ui_macframe_test PRIVATE TEMBRA_TEST_OUTPUT_DIR="${CMAKE_CURRENT_BINARY_DIR}")
     gtest_discover_tests(ui_macframe_test DISCOVERY_TIMEOUT 120 PROPERTIES LABELS ui)
 endif()
+
+# The renderer's two-editor stress test under ThreadSanitizer. JUCE's modules
+# must be built with the sanitizer too, which takes minutes, so this target is
+# opt-in (-DTEMBRA_UI_TSAN=ON) rather than part of every build; see tests/README.md.
+option(TEMBRA_UI_TSAN "Build and run the editor renderer's ThreadSanitizer stress test" OFF)
+if(TEMBRA_UI_TSAN AND TEMBRA_HAS_THREAD_SANITIZER AND NOT TEMBRA_SANITIZE)
+    file(GLOB tembra_macframe_sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/ui/foundation/macframe/*.cpp")
+    add_executable(ui_macframe_tsan_test ${PROJECT_SOURCE_DIR}/tests/tsan/macframe/AsyncCacheTsanTest.cpp
+                                         ${PROJECT_SOURCE_DIR}/tests/support/JuceTestMain.cpp ${tembra_macframe_sources})
+    target_include_directories(ui_macframe_tsan_test PRIVATE "${PROJECT_SOURCE_DIR}")
+    target_include_directories(ui_macframe_tsan_test SYSTEM PRIVATE "${JUCE_MODULES_DIR}")
+    target_link_libraries(ui_macframe_tsan_test PRIVATE juce::juce_gui_basics GTest::gtest)
+    target_compile_definitions(ui_macframe_tsan_test PRIVATE JUCE_STANDALONE_APPLICATION=1 JUCE_USE_CURL=0
+                               JUCE_WEB_BROWSER=0 JUCE_DISPLAY_SPLASH_SCREEN=0 JUCE_MODAL_LOOPS_PERMITTED=1
+                               JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1)
+    target_compile_options(ui_macframe_tsan_test PRIVATE -fsanitize=thread -O1 -g $<$<CXX_COMPILER_ID:GNU>:-Wno-tsan>)
+    target_link_options(ui_macframe_tsan_test PRIVATE -fsanitize=thread)
+    file(GLOB tembra_tsan_juce_sources "${JUCE_MODULES_DIR}/*/*.cpp")
+    set_source_files_properties(${tembra_tsan_juce_sources} PROPERTIES COMPILE_OPTIONS -w)
+    add_test(NAME AsyncEditorRendererUnderThreadSanitizer COMMAND ui_macframe_tsan_test)
+    set_tests_properties(AsyncEditorRendererUnderThreadSanitizer PROPERTIES LABELS ui
+                         ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1:exitcode=66")
+endif()

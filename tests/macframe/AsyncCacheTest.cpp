@@ -166,6 +166,22 @@ struct Instance
 
 
 
+// Two editors; a's change to dark green is being rasterised, held at the gate.
+struct HeldRaster
+{
+    HeldRaster()
+    {
+        a.window.paintToImage();
+        gate->setOpen(false);
+        a.editor->change(juce::Colours::darkgreen);
+        a.window.paintToImage();
+        inFlight = pumpUntil([&] { return gate->activeNow() == 1; });
+    }
+    std::shared_ptr<Gate> gate = std::make_shared<Gate>();
+    Instance a { gate }, b { gate };
+    bool inFlight = false;
+};
+
 TEST(AsyncCache, ASingleEditorPaintsDirectly)
 {
     Instance one;
@@ -226,13 +242,9 @@ TEST(AsyncCache, TheFirstFrameMatchesTheDisplayScale)
 
 TEST(AsyncCache, AResizeDuringARasterDropsTheStaleResult)
 {
-    auto gate = std::make_shared<Gate>();
-    Instance a(gate), b(gate);
-    a.window.paintToImage();
-    gate->setOpen(false);
-    a.editor->change(juce::Colours::darkgreen);
-    a.window.paintToImage();
-    ASSERT_TRUE(pumpUntil([&] { return gate->activeNow() == 1; }));
+    HeldRaster held;
+    auto& [gate, a, b, inFlight] = held;
+    ASSERT_TRUE(inFlight);
 
     a.editor->setSize(100, 60); // renders the new size at once
     a.editor->change(juce::Colours::darkred);
@@ -249,13 +261,9 @@ TEST(AsyncCache, AResizeDuringARasterDropsTheStaleResult)
 
 TEST(AsyncCache, ARepaintWhileInFlightKeepsItsDirt)
 {
-    auto gate = std::make_shared<Gate>();
-    Instance a(gate), b(gate);
-    a.window.paintToImage();
-    gate->setOpen(false);
-    a.editor->change(juce::Colours::darkgreen);
-    a.window.paintToImage();
-    ASSERT_TRUE(pumpUntil([&] { return gate->activeNow() == 1; }));
+    HeldRaster held;
+    auto& [gate, a, b, inFlight] = held;
+    ASSERT_TRUE(inFlight);
 
     a.editor->change(juce::Colours::darkred);
     EXPECT_EQ(a.centre(), juce::Colours::darkblue); // the old image meanwhile
@@ -293,13 +301,9 @@ TEST(AsyncCache, FiveEditorsNeverRasteriseMoreThanThreeAtOnce)
 
 TEST(AsyncCache, DestroyingDuringARasterWaitsForIt)
 {
-    auto gate = std::make_shared<Gate>();
-    Instance a(gate), b(gate);
-    a.window.paintToImage();
-    gate->setOpen(false);
-    a.editor->change(juce::Colours::darkgreen);
-    a.window.paintToImage();
-    ASSERT_TRUE(pumpUntil([&] { return gate->activeNow() == 1; }));
+    HeldRaster held;
+    auto& [gate, a, b, inFlight] = held;
+    ASSERT_TRUE(inFlight);
 
     std::thread opener([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));

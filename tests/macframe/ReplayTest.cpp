@@ -172,6 +172,16 @@ juce::Image recordAndReplay(const Paint& paint, float scale)
     return frame.render();
 }
 
+int pixelsUnlikeTheCorner(const juce::Image& image)
+{
+    int count = 0;
+    const auto corner = image.getPixelAt(0, 0);
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            count += image.getPixelAt(x, y) != corner ? 1 : 0;
+    return count;
+}
+
 TEST(Replay, EqualsDirectPaintingPixelForPixel)
 {
     for (const float scale : { 1.0f, 1.5f, 0.75f })
@@ -180,7 +190,9 @@ TEST(Replay, EqualsDirectPaintingPixelForPixel)
             SCOPED_TRACE(c.name);
             SCOPED_TRACE(scale);
             const auto name = juce::String(c.name).replaceCharacter(' ', '-') + "-x" + juce::String(scale);
-            EXPECT_TRUE(imagesEqual(paintDirectly(c.paint, scale), recordAndReplay(c.paint, scale), name.toStdString()));
+            const auto direct = paintDirectly(c.paint, scale);
+            EXPECT_GT(pixelsUnlikeTheCorner(direct), 200); // the case draws something
+            EXPECT_TRUE(imagesEqual(direct, recordAndReplay(c.paint, scale), name.toStdString()));
         }
 }
 
