@@ -18,7 +18,10 @@ if(TEMBRA_UI_TSAN AND TEMBRA_HAS_THREAD_SANITIZER AND NOT TEMBRA_SANITIZE)
                                          ${PROJECT_SOURCE_DIR}/tests/support/JuceTestMain.cpp ${tembra_macframe_sources})
     target_include_directories(ui_macframe_tsan_test PRIVATE "${PROJECT_SOURCE_DIR}")
     target_include_directories(ui_macframe_tsan_test SYSTEM PRIVATE "${JUCE_MODULES_DIR}")
-    target_link_libraries(ui_macframe_tsan_test PRIVATE juce::juce_gui_basics GTest::gtest)
+    # Debian's JUCE decodes images with the system's libraries.
+    find_package(PkgConfig REQUIRED)
+    pkg_check_modules(TEMBRA_TSAN_IMAGE_LIBS REQUIRED IMPORTED_TARGET libpng libjpeg zlib)
+    target_link_libraries(ui_macframe_tsan_test PRIVATE juce::juce_gui_basics PkgConfig::TEMBRA_TSAN_IMAGE_LIBS GTest::gtest)
     target_compile_definitions(ui_macframe_tsan_test PRIVATE JUCE_STANDALONE_APPLICATION=1 JUCE_USE_CURL=0
                                JUCE_WEB_BROWSER=0 JUCE_DISPLAY_SPLASH_SCREEN=0 JUCE_MODAL_LOOPS_PERMITTED=1
                                JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1)
