@@ -88,6 +88,8 @@ void DeferredPixels::initialiseBitmapData(juce::Image::BitmapData& data, int x, 
     if (!materialisedIsCurrent())
     {
         materialised = frame.render();
+        if (!materialised.isValid()) // an empty image still serves its (empty) pixels
+            materialised = juce::Image(juce::Image::ARGB, 1, 1, true, juce::SoftwareImageType());
         materialisedOperations = frame.operations.size();
     }
     materialised.getPixelData()->initialiseBitmapData(data, x, y, mode);
