@@ -29,6 +29,8 @@ if(tembra_content_test_sources)
     add_executable(content_test ${tembra_content_test_sources} ${PROJECT_SOURCE_DIR}/tests/support/JuceTestMain.cpp)
     target_link_libraries(content_test PRIVATE tembra_juce_test_base tembra_test_support)
     target_compile_options(content_test PRIVATE -ffp-contract=off)
+    # The list of named resources, to compare each with its file.
+    target_include_directories(content_test PRIVATE "${PROJECT_BINARY_DIR}/plugin/named-resources")
     gtest_discover_tests(content_test DISCOVERY_TIMEOUT 120 PROPERTIES LABELS content)
 endif()
 
