@@ -6,14 +6,19 @@ enable_language(ASM)
 
 set_property(GLOBAL PROPERTY TEMBRA_NAMED_RESOURCES "")
 
-# tembra_named_resource(<name> <file name> <path from the project root>)
+# tembra_named_resource(<name> <file name> <path from the project root, or absolute>)
 # <name> is the lookup name (letters, digits and underscores: it also names
 # the linker symbols); <file name> is what getNamedResourceOriginalFilename gives.
 function(tembra_named_resource name file_name path)
     if(NOT name MATCHES "^[A-Za-z_][A-Za-z0-9_]*$")
         message(FATAL_ERROR "Named resource '${name}': use letters, digits and underscores")
     endif()
-    set(full "${PROJECT_SOURCE_DIR}/${path}")
+    # An absolute path names a file the build writes (e.g. below the build folder).
+    if(IS_ABSOLUTE "${path}")
+        set(full "${path}")
+    else()
+        set(full "${PROJECT_SOURCE_DIR}/${path}")
+    endif()
     if(NOT EXISTS "${full}")
         message(FATAL_ERROR "Named resource '${name}': no file ${full}")
     endif()

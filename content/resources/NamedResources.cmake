@@ -5,4 +5,5 @@ include(${PROJECT_SOURCE_DIR}/cmake/NamedResources.cmake)
 
 tembra_named_resource(Tembra3ResourceProbe_txt "Tembra3ResourceProbe.txt" content/resources/Tembra3ResourceProbe.txt)
 
+tembra_named_resource(Tembra3Languages_json "Tembra3Languages.json" "${TEMBRA_TRANSLATION_CATALOGUE_JSON}")
 tembra_embed_named_resources(Tembra3)

@@ -1,5 +1,6 @@
-// Where the translation catalogue's bytes come from: the UTF-8 JSON text
-// compiled into the plug-in's image at build time (tools/translation-catalogue).
+// Where the translation catalogue's bytes come from: the named resource
+// "Tembra3Languages_json" of the image, UTF-8 JSON that the build writes with
+// tools/translation-catalogue and links in (content/resources/NamedResources.cmake).
 #pragma once
 
 #include <cstddef>
