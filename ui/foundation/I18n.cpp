@@ -122,7 +122,11 @@ juce::String systemLanguage()
 
 juce::String selectionFromFile(const juce::File& file)
 {
-    const auto value = preferences::read(file);
+    return selectionFromJson(preferences::read(file));
+}
+
+juce::String selectionFromJson(const juce::var& value)
+{
     if (!value.isObject())
         return {};
     const auto stored = value["language"];

@@ -64,6 +64,7 @@ juce::String canonical(const juce::String& code);
 juce::String systemLanguage();
 juce::String systemLanguageFrom(const std::function<juce::String(const char*)>& environment);
 juce::String selectionFromFile(const juce::File& file);
+juce::String selectionFromJson(const juce::var& value);
 FontOptions fontOptionsFor(const juce::String& language, float height, bool bold);
 juce::Justification textAlignmentFor(const juce::String& language, const juce::String& text,
                                      juce::Justification justification);

@@ -43,7 +43,11 @@ juce::File preferenceFile()
 
 int savedIndex()
 {
-    const auto value = preferences::read(preferenceFile());
+    return indexFromJson(preferences::read(preferenceFile()));
+}
+
+int indexFromJson(const juce::var& value)
+{
     if (!value.isObject())
         return 0;
     const auto percentage = value["percentage"];

@@ -27,6 +27,7 @@ juce::File preferenceFile(); // <user data>/Preferences/text-size.json
 
 // 0..3 from the file's integer "percentage" 100/110/120/130; 0 for anything else.
 int savedIndex();
+int indexFromJson(const juce::var& value);
 
 // Clamps to 0..3; with persist writes the file (false when it could not be
 // written; the size stays in effect).
