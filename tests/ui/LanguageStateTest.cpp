@@ -199,13 +199,27 @@ TEST(LanguageState, EveryScriptOfTheMenuHasItsGlyphs)
     };
     EXPECT_GT(missingGlyphs(*juce::Font(20.0f).getTypefacePtr(), juce::String::fromUTF8("日本語")), 0)
         << "the default family lacks CJK, so the check can fail";
+    // The names as the language menu would draw them, kept for a look.
+    juce::Image image(juce::Image::RGB, 420, 26 * static_cast<int>(i18n::locales().size()), true);
+    juce::Graphics g(image);
+    g.fillAll(juce::Colour(0xff07121d));
+    int row = 0;
     for (const auto& locale : i18n::locales())
     {
         const auto font = i18n::fontOptionsFor(locale.code, 20.0f, false).toFont();
+        g.setColour(juce::Colour(0xffedf8fc));
+        g.setFont(font);
+        g.drawText(locale.code + "  " + locale.name, 8, 26 * row++, 404, 26,
+                   i18n::textAlignmentFor(locale.code, locale.name, juce::Justification::centredLeft));
         auto* typeface = font.getTypefacePtr().get();
         ASSERT_NE(typeface, nullptr);
         EXPECT_EQ(missingGlyphs(*typeface, locale.name), 0) << locale.code << " in " << font.getTypefaceName();
+        EXPECT_EQ(missingGlyphs(*typeface, "Cutoff 440 Hz"), 0) << "untranslated English in " << locale.code;
     }
+    const auto file = juce::File(TEMBRA_TEST_OUTPUT_DIR).getChildFile("ui-language-names.png");
+    file.deleteFile();
+    juce::FileOutputStream out(file);
+    juce::PNGImageFormat().writeImageToStream(image, out);
 }
 
 TEST(LanguageState, ArabicTextIsRightAlignedOnlyInArabic)
