@@ -2,6 +2,7 @@
 // committed transcription): given cells exactly, derived cells by their
 // rule; the shared colour functions; a swatch picture of every skin.
 #include "engine/effects/FxCatalogue.h"
+#include "tests/plugin/processor/LayoutOnlyHost.h"
 #include "ui/foundation/AccentStyles.h"
 #include "ui/foundation/Tembra3SkinRegistry.h"
 #include "ui/foundation/Typography.h"
@@ -210,46 +211,29 @@ TEST(SkinPalette, ModulationParametersMapToAccentRoles)
         EXPECT_EQ(modulationAccentRole(c.id), c.role) << c.id;
 }
 
-namespace
-{
-class BareProcessor : public juce::AudioProcessor
-{
-public:
-    const juce::String getName() const override { return "bare"; }
-    void prepareToPlay(double, int) override {}
-    void releaseResources() override {}
-    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
-    void changeProgramName(int, const juce::String&) override {}
-    void getStateInformation(juce::MemoryBlock&) override {}
-    void setStateInformation(const void*, int) override {}
-};
-} // namespace
-
 TEST(SkinPalette, FxSlotModeReadsTheSlotsCircuitParameters)
 {
-    BareProcessor processor;
-    const auto modeId = "fxSlot2" + juce::String(tembra::expandedFxSpec(40).id) + "Mode";
-    juce::AudioProcessorValueTreeState::ParameterLayout layout;
-    layout.add(std::make_unique<juce::AudioParameterFloat>("fxSlot1StackUnisonV218", "Unison 1", 0.0f, 1.0f, 0.4f));
-    layout.add(std::make_unique<juce::AudioParameterFloat>("fxSlot3StackUnisonV218", "Unison 3", 0.0f, 1.0f, 1.0f));
-    layout.add(std::make_unique<juce::AudioParameterFloat>(modeId, "Mode", juce::NormalisableRange<float>(0.0f, 5.0f), 2.7f));
-    juce::AudioProcessorValueTreeState state(processor, nullptr, "State", std::move(layout));
-
     using tembra::ui::style::fxSlotMode;
-    EXPECT_EQ(fxSlotMode(state, 0, 23), -1) << "switch below 0.5";
-    EXPECT_EQ(fxSlotMode(state, 2, 23), 6);
-    EXPECT_EQ(fxSlotMode(state, 5, 23), -1) << "no such parameter";
-    EXPECT_EQ(fxSlotMode(state, 1, 40), 2) << "truncated";
-    EXPECT_EQ(fxSlotMode(state, 3, 40), 0) << "missing mode parameter";
-    EXPECT_EQ(fxSlotMode(state, 1, 12), -1);
-    EXPECT_EQ(fxSlotMode(state, 1, 57), -1);
+    tembra::test::LayoutOnlyHost host;
+    host.set("fxSlot1StackUnisonV218", 0.0f);
+    host.set("fxSlot3StackUnisonV218", 1.0f);
+    EXPECT_EQ(fxSlotMode(host.state, 0, 23), -1) << "switch below 0.5";
+    EXPECT_EQ(fxSlotMode(host.state, 2, 23), 6);
+    EXPECT_EQ(fxSlotMode(host.state, 16, 23), -1) << "no such slot";
+
+    int checked = 0;
+    for (int type = 34; type <= 56; ++type)
+    {
+        const auto& fx = tembra::expandedFxSpec(type);
+        const auto id = "fxSlot2" + juce::String(fx.id) + "Mode";
+        ASSERT_NE(host.state.getParameter(id), nullptr) << id;
+        const int mode = fx.modeCount - 1;
+        host.set(id, static_cast<float>(mode));
+        EXPECT_EQ(fxSlotMode(host.state, 1, type), mode) << id;
+        EXPECT_EQ(fxSlotMode(host.state, 16, type), 0) << "missing mode parameter";
+        ++checked;
+    }
+    EXPECT_EQ(checked, 23);
+    EXPECT_EQ(fxSlotMode(host.state, 1, 12), -1);
+    EXPECT_EQ(fxSlotMode(host.state, 1, 57), -1);
 }
