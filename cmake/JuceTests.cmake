@@ -31,6 +31,8 @@ if(tembra_content_test_sources)
     add_executable(content_test ${tembra_content_test_sources} ${PROJECT_SOURCE_DIR}/tests/support/JuceTestMain.cpp)
     target_link_libraries(content_test PRIVATE tembra_juce_test_base tembra_test_support)
     target_compile_options(content_test PRIVATE -ffp-contract=off)
+    # The list of named resources, to compare each with its file.
+    target_include_directories(content_test PRIVATE "${PROJECT_BINARY_DIR}/plugin/named-resources")
     gtest_discover_tests(content_test DISCOVERY_TIMEOUT 120 PROPERTIES LABELS content)
 endif()
 
@@ -41,4 +43,15 @@ if(tembra_services_test_sources)
     add_executable(services_test ${tembra_services_test_sources} ${PROJECT_SOURCE_DIR}/tests/support/JuceTestMain.cpp)
     target_link_libraries(services_test PRIVATE tembra_juce_test_base tembra_test_support)
     gtest_discover_tests(services_test DISCOVERY_TIMEOUT 120 PROPERTIES LABELS services)
+endif()
+
+# UI foundation tests (translation, typography, skins): every tests/ui/**/*.cpp.
+# Pictures they draw go to the build folder; goldens live in tests/ui/golden.
+file(GLOB_RECURSE tembra_ui_test_sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/ui/*.cpp")
+if(tembra_ui_test_sources)
+    add_executable(ui_foundation_test ${tembra_ui_test_sources} ${PROJECT_SOURCE_DIR}/tests/support/JuceTestMain.cpp)
+    target_link_libraries(ui_foundation_test PRIVATE tembra_juce_test_base tembra_test_support)
+    target_compile_definitions(ui_foundation_test PRIVATE TEMBRA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+                                                          TEMBRA_TEST_OUTPUT_DIR="${CMAKE_CURRENT_BINARY_DIR}")
+    gtest_discover_tests(ui_foundation_test DISCOVERY_TIMEOUT 120 PROPERTIES LABELS ui)
 endif()

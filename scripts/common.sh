@@ -11,6 +11,7 @@ export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
 TEMBRA_PACKAGES=(
     juce-modules-source cmake ninja-build g++ pkg-config ccache libgtest-dev
     libflac-dev libvorbis-dev libogg-dev python3
+    fonts-noto-core fonts-noto-cjk
 )
 
 die() { echo "error: $*" >&2; exit 1; }

@@ -1,11 +1,15 @@
 #include "ui/PluginEditor.h"
 
 #include "plugin/processor/PluginProcessor.h"
+#include "ui/foundation/I18n.h"
+#include "ui/foundation/Typography.h"
 
 Tembra3AudioProcessorEditor::Tembra3AudioProcessorEditor(Tembra3AudioProcessor& p)
-    : juce::AudioProcessorEditor(p)
+    : juce::AudioProcessorEditor((tembra::ui::i18n::initialize(), p)) // translation first, before any page
 {
     setSize(canvasWidth, canvasHeight);
+    tembra::ui::typography::refreshTextEditors(*this);
+    tembra::ui::i18n::refreshAccessibility(*this);
 }
 
 Tembra3AudioProcessorEditor::~Tembra3AudioProcessorEditor() = default;

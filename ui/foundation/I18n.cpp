@@ -1,0 +1,274 @@
+#include "ui/foundation/I18n.h"
+
+#include "ui/foundation/EmbeddedCatalogue.h"
+#include "ui/foundation/PreferenceFiles.h"
+
+#include <cstdlib>
+
+namespace tembra::ui::i18n
+{
+namespace
+{
+struct State
+{
+    juce::String selection = "system";
+    juce::String language;
+    int revision = 1;
+};
+
+State& state()
+{
+    static State instance = [] {
+        State s;
+        const auto stored = selectionFromFile(preferenceFile());
+        if (stored.isNotEmpty())
+            s.selection = stored;
+        s.language = s.selection == "system" ? systemLanguage() : s.selection;
+        return s;
+    }();
+    return instance;
+}
+
+juce::String environmentVariable(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr ? juce::String::fromUTF8(value) : juce::String();
+}
+
+// "de_DE.UTF-8@euro" -> "de_DE"; "C" and "POSIX" name no language.
+juce::String localeLanguage(const juce::String& locale)
+{
+    const auto bare = locale.upToFirstOccurrenceOf(".", false, false).upToFirstOccurrenceOf("@", false, false).trim();
+    if (bare == "C" || bare == "POSIX")
+        return {};
+    return bare;
+}
+} // namespace
+
+const Catalogue& catalogue()
+{
+    static const Catalogue instance = [] {
+        const auto bytes = embeddedCatalogue();
+        return Catalogue::parse(bytes.data, bytes.size);
+    }();
+    return instance;
+}
+
+void initialize()
+{
+    catalogue();
+    state();
+}
+
+const std::vector<Locale>& locales()
+{
+    return catalogue().locales();
+}
+
+juce::String selection()
+{
+    return state().selection;
+}
+
+juce::String language()
+{
+    return state().language;
+}
+
+int revision()
+{
+    return state().revision;
+}
+
+juce::File preferenceFile()
+{
+    return preferences::file("language.json");
+}
+
+juce::String canonical(const juce::String& code)
+{
+    return catalogue().canonical(code);
+}
+
+// The language of the user's locale environment, in the order the C library
+// reads it for messages: LANGUAGE (a colon-separated list), then the first
+// set one of LC_ALL, LC_MESSAGES and LANG. (The framework's display-language
+// query is not used: on Linux it answers "German-Germany" style names and
+// resets the process locale as a side effect.)
+juce::String systemLanguageFrom(const std::function<juce::String(const char*)>& environment)
+{
+    juce::String locale;
+    for (const char* name : { "LC_ALL", "LC_MESSAGES", "LANG" })
+        if (locale = environment(name); locale.isNotEmpty())
+            break;
+
+    juce::StringArray candidates;
+    if (localeLanguage(locale).isNotEmpty()) // LANGUAGE is ignored under the C locale
+        candidates.addTokens(environment("LANGUAGE"), ":", "");
+    candidates.add(locale);
+    for (const auto& candidate : candidates)
+    {
+        const auto code = canonical(localeLanguage(candidate));
+        if (code.isNotEmpty() && code != "system")
+            return code;
+    }
+    return "en";
+}
+
+juce::String systemLanguage()
+{
+    return systemLanguageFrom(environmentVariable);
+}
+
+juce::String selectionFromFile(const juce::File& file)
+{
+    return selectionFromJson(preferences::read(file));
+}
+
+juce::String selectionFromJson(const juce::var& value)
+{
+    if (!value.isObject())
+        return {};
+    const auto stored = value["language"];
+    return stored.isString() ? canonical(stored.toString()) : juce::String();
+}
+
+bool setLanguage(const juce::String& code, bool persist)
+{
+    const auto c = canonical(code);
+    if (c.isEmpty())
+        return false;
+    auto& s = state();
+    s.selection = c;
+    s.language = c == "system" ? systemLanguage() : c;
+    ++s.revision;
+    if (!persist)
+        return true;
+
+    auto* object = new juce::DynamicObject();
+    object->setProperty("version", 1);
+    object->setProperty("language", c);
+    return preferences::write(preferenceFile(), juce::var(object));
+}
+
+juce::String tr(const juce::String& english)
+{
+    return catalogue().translate(state().language, english);
+}
+
+juce::String format(const juce::String& pattern, const juce::StringArray& arguments)
+{
+    auto result = tr(pattern);
+    for (int n = 1; n <= arguments.size(); ++n)
+        result = result.replace("%" + juce::String(n), arguments[n - 1]);
+    return result;
+}
+
+juce::String format(const juce::String& pattern, std::initializer_list<juce::String> arguments)
+{
+    juce::StringArray list;
+    for (const auto& argument : arguments)
+        list.add(argument);
+    return format(pattern, list);
+}
+
+juce::String languageChangedStatus(bool saved)
+{
+    return saved ? tr("Language changed") : tr("Language changed for this session. Could not save the preference.");
+}
+
+juce::String systemLanguageItemText()
+{
+    return tr("Use system language");
+}
+
+void setPlaceholder(juce::TextEditor& editor, const juce::String& english, juce::Colour colour)
+{
+    editor.getProperties().set("tembraPlaceholder", english);
+    editor.getProperties().set("tembraPlaceholderColour", static_cast<int>(colour.getARGB()));
+    editor.setTextToShowWhenEmpty(tr(english), colour);
+}
+
+FontOptions fontOptionsFor(const juce::String& language, float height, bool bold)
+{
+    // Noto families of the set-up scripts, one per script that the default
+    // sans-serif family does not cover.
+    juce::String family;
+    if (language == "ja")
+        family = "Noto Sans CJK JP";
+    else if (language == "ko")
+        family = "Noto Sans CJK KR";
+    else if (language == "zh-Hans")
+        family = "Noto Sans CJK SC";
+    else if (language == "zh-Hant")
+        family = "Noto Sans CJK TC";
+    else if (language == "hi")
+        family = "Noto Sans Devanagari";
+    else if (language == "th")
+        family = "Noto Sans Thai";
+
+    return FontOptions()
+        .withName(family)
+        .withHeight(height)
+        .withStyle(bold ? "Bold" : "Regular")
+        .withFallbacks({ "Noto Sans", "Noto Sans Devanagari", "Noto Sans Thai", "Noto Sans CJK SC", "Noto Sans CJK TC",
+                         "Noto Sans CJK JP", "Noto Sans CJK KR" });
+}
+
+FontOptions fontOptions(float height, bool bold)
+{
+    return fontOptionsFor(language(), height, bold);
+}
+
+juce::Justification textAlignmentFor(const juce::String& language, const juce::String& text,
+                                     juce::Justification justification)
+{
+    if (language != "ar" || !justification.testFlags(juce::Justification::left))
+        return justification;
+    for (auto p = text.getCharPointer(); !p.isEmpty(); ++p)
+    {
+        const auto c = static_cast<juce::uint32>(*p);
+        if ((c >= 0x600 && c <= 0x6ff) || (c >= 0x750 && c <= 0x77f))
+            return juce::Justification((justification.getFlags() & ~(juce::Justification::left | juce::Justification::right))
+                                       | juce::Justification::right);
+    }
+    return justification;
+}
+
+juce::Justification textAlignment(const juce::String& text, juce::Justification justification)
+{
+    return textAlignmentFor(language(), text, justification);
+}
+
+void refreshAccessibility(juce::Component& component)
+{
+    auto& properties = component.getProperties();
+    if (auto* editor = dynamic_cast<juce::TextEditor*>(&component))
+    {
+        if (properties.contains("tembraPlaceholder"))
+            editor->setTextToShowWhenEmpty(
+                tr(properties["tembraPlaceholder"].toString()),
+                juce::Colour(static_cast<juce::uint32>(static_cast<int>(properties["tembraPlaceholderColour"]))));
+        if (!static_cast<bool>(properties["tembraFixedLatinInput"]))
+        {
+            const auto current = editor->getFont();
+            editor->applyFontToAllText(fontOptions(current.getHeight(), current.isBold()).toFont(), false);
+        }
+    }
+
+    if (!static_cast<bool>(properties["tembraLiteralText"]))
+    {
+        juce::String text;
+        if (auto* button = dynamic_cast<juce::Button*>(&component))
+            text = button->getButtonText();
+        else if (auto* label = dynamic_cast<juce::Label*>(&component);
+                 label != nullptr && !label->isEditableOnSingleClick() && !label->isEditableOnDoubleClick())
+            text = label->getText();
+        if (text.isNotEmpty())
+            component.setTitle(tr(text));
+    }
+
+    for (auto* child : component.getChildren())
+        refreshAccessibility(*child);
+}
+} // namespace tembra::ui::i18n
