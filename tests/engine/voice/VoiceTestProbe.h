@@ -21,6 +21,7 @@ struct BasicVoiceTestProbe
     const auto& fmBankValues() const noexcept { return v.fmBankValues; }
     const auto& controlCountdown() const noexcept { return v.controlCountdown; }
     const auto& modulationSources() const noexcept { return v.modulationSources; }
+    const auto& modulationFrame() const noexcept { return v.modulationFrame; }
     const auto& envelopes() const noexcept { return v.envelopes; }
     const auto& unison() const noexcept { return v.unison; }
     const auto& controlFrame() const noexcept { return v.controlFrame; }
@@ -77,6 +78,7 @@ struct BasicVoiceTestProbe
     const auto& sequenceSelections() const noexcept { return v.sequenceSelections; }
     const auto& slotIndex() const noexcept { return v.slotIndex; }
     const auto& smootherCountdown() const noexcept { return v.smootherCountdown; }
+    const auto& smoothers() const noexcept { return v.smoothers; }
     const auto& tempoBpm() const noexcept { return v.tempoBpm; }
     const auto& unisonRandomDetune() const noexcept { return v.unisonRandomDetune; }
     const auto& unisonRandomState() const noexcept { return v.unisonRandomState; }
@@ -84,22 +86,12 @@ struct BasicVoiceTestProbe
     const auto& wasActiveAtNoteOn() const noexcept { return v.wasActiveAtNoteOn; }
     const auto& whiteTapRate() const noexcept { return v.whiteTapRate; }
     const auto& whiteTapRatio() const noexcept { return v.whiteTapRatio; }
-    // Written by the few white-box tests left: the filter set-up tests place
-    // smoothers, pitch, route frame and additional list before one set-up
-    // step; the guard tests put a non-finite level into the output smoother;
-    // the control-skip and retune tests switch the shortcuts off to get their
-    // reference; the router, graph and noise tests call their step with
-    // chosen inputs.
-    auto& additionalEntryCount() const noexcept { return v.additionalEntryCount; }
-    auto& controlSkipDisabled() const noexcept { return v.controlSkipDisabled; }
-    auto& currentPitch() const noexcept { return v.currentPitch; }
-    auto& filterConfigurationValid() const noexcept { return v.filterConfigurationValid; }
+    // Written by the few white-box tests left: the router, graph and noise
+    // tests call their step with chosen inputs.
     auto& graphSendInputs() const noexcept { return v.graphSendInputs; }
-    auto& modulationFrame() const noexcept { return v.modulationFrame; }
     auto& noiseSide() const noexcept { return v.noiseSide; }
-    auto& parameters() const noexcept { return v.parameters; }
-    auto& rememberedAdditional() const noexcept { return v.rememberedAdditional; }
-    auto& smoothers() const noexcept { return v.smoothers; }
+    // The guard tests' one write: a non-finite output level (no input reaches one).
+    void injectOutputLevel(float level) const noexcept { v.smoothers.outputLevel.current = level; }
     decltype(auto) independentPhase(auto&&... a) const noexcept { return v.independentPhase(std::forward<decltype(a)>(a)...); }
     decltype(auto) nextNoiseSample(auto&&... a) const noexcept { return v.nextNoiseSample(std::forward<decltype(a)>(a)...); }
     decltype(auto) nextNoiseSide(auto&&... a) const noexcept { return v.nextNoiseSide(std::forward<decltype(a)>(a)...); }
@@ -107,7 +99,6 @@ struct BasicVoiceTestProbe
     decltype(auto) processFilterRouter(auto&&... a) const noexcept { return v.processFilterRouter(std::forward<decltype(a)>(a)...); }
     decltype(auto) processFilterRouterBlock(auto&&... a) const noexcept { return v.processFilterRouterBlock(std::forward<decltype(a)>(a)...); }
     decltype(auto) processInternalSample(auto&&... a) const noexcept { return v.processInternalSample(std::forward<decltype(a)>(a)...); }
-    decltype(auto) updateFilterParameters(auto&&... a) const noexcept { return v.updateFilterParameters(std::forward<decltype(a)>(a)...); }
 };
 
 using VoiceTestProbe = BasicVoiceTestProbe<Voice>;
