@@ -400,7 +400,6 @@ TEST_P(VoiceRoutingGraph, NodeMixes)
     p.audioGraphEnabled = true;
     c.set(p);
     auto voice = test::makeVoice(48000.0, QualityMode::eco, p);
-    test::probe(*voice).graphSendInputs() = {};
     float l = 0.0f, r = 0.0f;
     const std::array<std::array<float, 2>, 2> exciters {};
     test::probe(*voice).processAudioRoutingGraph(c.sources, 0.0f, 0.0f, OscFilterRoute::filter1, exciters, l, r);

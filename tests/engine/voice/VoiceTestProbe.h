@@ -53,6 +53,7 @@ struct BasicVoiceTestProbe
     const auto& fixedVelocityLevel() const noexcept { return v.fixedVelocityLevel; }
     const auto& glideIncrement() const noexcept { return v.glideIncrement; }
     const auto& glideSamplesLeft() const noexcept { return v.glideSamplesLeft; }
+    const auto& graphSendInputs() const noexcept { return v.graphSendInputs; }
     const auto& globalGenerators() const noexcept { return v.globalGenerators; }
     const auto& lfoNeeded() const noexcept { return v.lfoNeeded; }
     const auto& lfos() const noexcept { return v.lfos; }
@@ -88,8 +89,6 @@ struct BasicVoiceTestProbe
     const auto& whiteTapRatio() const noexcept { return v.whiteTapRatio; }
     // Written by the few white-box tests left: the router, graph and noise
     // tests call their step with chosen inputs.
-    auto& graphSendInputs() const noexcept { return v.graphSendInputs; }
-    auto& noiseSide() const noexcept { return v.noiseSide; }
     // The guard tests' one write: a non-finite output level (no input reaches one).
     void injectOutputLevel(float level) const noexcept { v.smoothers.outputLevel.current = level; }
     decltype(auto) independentPhase(auto&&... a) const noexcept { return v.independentPhase(std::forward<decltype(a)>(a)...); }
