@@ -1,7 +1,8 @@
 // The tests' one way into a voice's private state: probe(voice).name()
 // reads the member `name` (a const reference) or calls the private member
 // function `name`. Engine code never includes this; the list holds what the
-// tests read, and apart from the marked few, nothing is written through it.
+// tests read, and apart from the one marked write, nothing is written
+// through it. Set a voice up through its public interface instead.
 #pragma once
 
 #include "engine/voice/Voice.h"
@@ -87,10 +88,11 @@ struct BasicVoiceTestProbe
     const auto& wasActiveAtNoteOn() const noexcept { return v.wasActiveAtNoteOn; }
     const auto& whiteTapRate() const noexcept { return v.whiteTapRate; }
     const auto& whiteTapRatio() const noexcept { return v.whiteTapRatio; }
-    // Written by the few white-box tests left: the router, graph and noise
-    // tests call their step with chosen inputs.
     // The guard tests' one write: a non-finite output level (no input reaches one).
     void injectOutputLevel(float level) const noexcept { v.smoothers.outputLevel.current = level; }
+    // The white-box steps left: the router, graph and noise tests call their
+    // step with chosen inputs, the decimation test the internal chain, the
+    // phase test a copy index no caller passes.
     decltype(auto) independentPhase(auto&&... a) const noexcept { return v.independentPhase(std::forward<decltype(a)>(a)...); }
     decltype(auto) nextNoiseSample(auto&&... a) const noexcept { return v.nextNoiseSample(std::forward<decltype(a)>(a)...); }
     decltype(auto) nextNoiseSide(auto&&... a) const noexcept { return v.nextNoiseSide(std::forward<decltype(a)>(a)...); }
