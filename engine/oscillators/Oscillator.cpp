@@ -99,6 +99,8 @@ float Oscillator::dispatchSample(float position, double phaseModulation, OscWarp
                      : processWavetableSample(position, phaseModulation, warpMode, warpAmount, modulationAmount,
                                               warp2Mode, warp2Amount);
     }
+    if (plainSample_)
+        return playPlainSample(*bank_->sample(), position);
     const SourceEngine engine = sourceEngine();
     const SynthesisCore core = synthesisCore();
     const SamplePlaybackData* sample = bank_ != nullptr ? bank_->sample() : nullptr;

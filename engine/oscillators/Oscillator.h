@@ -379,6 +379,17 @@ private:
     void advancePhase(double inc) noexcept;
     float renderBankSample(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount,
                            OscWarpMode warp2Mode, float warp2Amount, bool exportGrains) noexcept;
+    // The recording through the plain sample player (no vector, bin or instrument player).
+    float playPlainSample(const SamplePlaybackData& data, float position) noexcept
+    {
+        restartRequested_ = false;
+        const std::optional<bool> lock =
+            stored_.grainPhaseLock.present ? std::optional<bool>(stored_.grainPhaseLock.value) : std::nullopt;
+        const float y = samplePlayback_.process(data, frequency_, sampleRate_, position, noteExpression_, lock,
+                                                noteNumber_, 0.0, false, false);
+        secondOutput = samplePlayback_.lastSide();
+        return y;
+    }
     // Sample players: controls from the stored record, resets and seeds (OscillatorSamples.cpp).
     void applySampleControls(const OscillatorSourceParameters& previous, bool modeChanged) noexcept;
     void resetSamplePlayers() noexcept;
@@ -487,6 +498,7 @@ private:
     double increment_ = 0.0;
     int mipLevel_ = 0;
     bool plainTable_ = false; // Wavetable, no core, frame selection, recording, wave circuit or output tap
+    bool plainSample_ = false; // a recording on the wavetable engine, no core, through the plain sample player
     bool controlsSettled_ = false; // a smoothing step would change no control value
     bool cleanSteady_ = false;     // settled, plain table, no drift, neutral colour, detail 1 off
     std::uint32_t driftIdentity_ = 0x01234567u;

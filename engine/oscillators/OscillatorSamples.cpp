@@ -38,13 +38,7 @@ float Oscillator::renderBankSample(float position, double phaseModulation, OscWa
     if (data.selectRegionByMidiNote)
         return processInstrumentSample(data, position, phaseModulation, warpMode, warpAmount, warp2Mode, warp2Amount,
                                        exportGrains);
-    restartRequested_ = false;
-    const std::optional<bool> lock =
-        stored_.grainPhaseLock.present ? std::optional<bool>(stored_.grainPhaseLock.value) : std::nullopt;
-    const float y = samplePlayback_.process(data, frequency_, sampleRate_, position, noteExpression_, lock, noteNumber_,
-                                            0.0, false, false);
-    secondOutput = samplePlayback_.lastSide();
-    return y;
+    return playPlainSample(data, position);
 }
 
 float Oscillator::processInstrumentSample(const SamplePlaybackData& data, float startPosition,

@@ -285,6 +285,9 @@ public:
     // in one go (no modulation read, no glide, no per-sample coupling between
     // its sources) run block-wise.
     void renderBlock(float* left, float* right, int numSamples) noexcept;
+    // [audio] Off: every control block runs every step even when its inputs are
+    // unchanged (the reference the skipping shortcuts must match bit for bit).
+    void setControlSkipping(bool enabled) noexcept { controlSkipDisabled = !enabled; }
 
     // Telemetry (VoiceTelemetry.cpp)
     // [audio] The frame of the last sample that carried a telemetry request,

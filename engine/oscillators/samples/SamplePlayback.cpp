@@ -116,9 +116,29 @@ void SamplePlayback::levelStages(const SamplePlaybackData& data, float& left, fl
     }
 }
 
-float SamplePlayback::process(const SamplePlaybackData& data, double frequencyHz, double sampleRate,
-                              float startPosition, float velocity, std::optional<bool> phaseLockOverride, int note,
-                              double phaseOffsetCycles, bool startFromPosition, bool exportGrains) noexcept
+namespace
+{
+double startFrame(float startPosition, double end) noexcept
+{
+    return static_cast<double>(std::isfinite(startPosition) ? std::clamp(startPosition, 0.0f, 1.0f) : 0.0f)
+           * (end - 1.0);
+}
+} // namespace
+
+void SamplePlayback::advancePastEnd(const SamplePlaybackData& data, float startPosition) noexcept
+{
+    const double end = static_cast<double>(data.frameCount());
+    position_ = std::isfinite(step_) ? position_ + step_ : end; // no usable pitch: the sample ends
+    if (data.sampleMode == 3 && position_ >= end)
+    {
+        const double start = startFrame(startPosition, end);
+        position_ = start + std::fmod(position_ - end, std::max(end - start, 1.0));
+    }
+}
+
+float SamplePlayback::processAny(const SamplePlaybackData& data, double frequencyHz, double sampleRate,
+                                 float startPosition, float velocity, std::optional<bool> phaseLockOverride, int note,
+                                 double phaseOffsetCycles, bool startFromPosition, bool exportGrains) noexcept
 {
     float left = 0.0f, right = 0.0f;
     if (data.sampleMode == 4)
@@ -145,12 +165,8 @@ float SamplePlayback::process(const SamplePlaybackData& data, double frequencyHz
             stepKey_ = {frequencyHz, sampleRate, data.sampleRate, data.rootFrequency};
             step_ = frequencyHz * data.sampleRate / (sampleRate * data.rootFrequency);
         }
-        const auto startFrame = [&] {
-            return static_cast<double>(std::isfinite(startPosition) ? std::clamp(startPosition, 0.0f, 1.0f) : 0.0f)
-                   * (end - 1.0);
-        };
         if (position_ < 0.0)
-            position_ = startFrame();
+            position_ = startFrame(startPosition, end);
         if (data.sampleMode == 2)
             processGrainCloud(data, frequencyHz, sampleRate, startPosition, phaseLockOverride, note, left, right);
         else if (position_ < end)
@@ -161,12 +177,7 @@ float SamplePlayback::process(const SamplePlaybackData& data, double frequencyHz
             const float f = static_cast<float>(position_ - static_cast<double>(i));
             left = data.left[i] + f * (data.left[j] - data.left[i]);
             right = data.right[i] + f * (data.right[j] - data.right[i]);
-            position_ = std::isfinite(step_) ? position_ + step_ : end; // no usable pitch: the sample ends
-            if (data.sampleMode == 3 && position_ >= end)
-            {
-                const double start = startFrame();
-                position_ = start + std::fmod(position_ - end, std::max(end - start, 1.0));
-            }
+            advancePastEnd(data, startPosition);
             if (overrides.applyZadedLevel || overrides.applyNormalisation)
                 levelStages(data, left, right);
         }

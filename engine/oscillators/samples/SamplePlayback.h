@@ -103,10 +103,39 @@ public:
 
     SamplePlayback() noexcept;
 
-    // [audio] One sample: mid returned, side in lastSide().
+    // [audio] One sample: mid returned, side in lastSide(). A one-shot or
+    // loop inside its sample, with no level stage or resonator and an
+    // unchanged pitch, reads inline; everything else goes to processAny.
     float process(const SamplePlaybackData& data, double frequencyHz, double sampleRate, float startPosition,
                   float velocity, std::optional<bool> phaseLockOverride, int note, double phaseOffsetCycles,
-                  bool startFromPosition, bool exportGrains) noexcept;
+                  bool startFromPosition, bool exportGrains) noexcept
+    {
+        const std::size_t n = data.left.size();
+        const double end = static_cast<double>(n);
+        if ((data.sampleMode == 1 || data.sampleMode == 3) && position_ >= 0.0 && position_ < end
+            && !overrides.applyZadedLevel && !overrides.applyNormalisation && !(resonator.mix() > 0.0f)
+            && frequencyHz == stepKey_[0] && sampleRate == stepKey_[1] && data.sampleRate == stepKey_[2]
+            && data.rootFrequency == stepKey_[3]) [[likely]]
+        {
+            const auto i = static_cast<std::size_t>(position_);
+            const std::size_t j = i + 1 < n ? i + 1 : i;
+            const float f = static_cast<float>(position_ - static_cast<double>(i));
+            const float left = data.left[i] + f * (data.left[j] - data.left[i]);
+            const float right = data.right[i] + f * (data.right[j] - data.right[i]);
+            const double next = position_ + step_;
+            if (next >= 0.0 && next < end) [[likely]]
+                position_ = next;
+            else
+                advancePastEnd(data, startPosition); // the end, a wrap, a backward step or no usable pitch
+            lastSide_ = (left - right) * 0.5f;
+            return (left + right) * 0.5f;
+        }
+        return processAny(data, frequencyHz, sampleRate, startPosition, velocity, phaseLockOverride, note,
+                          phaseOffsetCycles, startFromPosition, exportGrains);
+    }
+    float processAny(const SamplePlaybackData& data, double frequencyHz, double sampleRate, float startPosition,
+                     float velocity, std::optional<bool> phaseLockOverride, int note, double phaseOffsetCycles,
+                     bool startFromPosition, bool exportGrains) noexcept;
 
     // [audio] Zaded clock and level laws (percent; negative = law off) and the host tempo.
     void setZadedControls(float grainDensity, float sampleLevel, float engineLevel, float tempoBpm) noexcept;
@@ -185,6 +214,8 @@ private:
     }
     double drawUnit() noexcept { return (static_cast<double>(drawSigned()) + 1.0) / 2.0; }
     void levelStages(const SamplePlaybackData& data, float& left, float& right) const noexcept;
+    // Steps the one-shot or loop cursor on from a read inside the sample.
+    void advancePastEnd(const SamplePlaybackData& data, float startPosition) noexcept;
 
     // Modes 1 and 3
     double position_ = -1.0;

@@ -8,6 +8,7 @@
 
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <numbers>
 #include <random>
@@ -108,6 +109,55 @@ TEST(SamplePlaybackModes, LoopReentersAtTheStartPositionWithItsOvershoot)
         play(p, d, 1.5, 0.5f);
         ASSERT_GE(p.position(), 50.0);
         ASSERT_LT(p.position(), 101.0);
+    }
+}
+
+// The inline read of a one-shot or loop and the general path give the same
+// bits and cursor, through pitch changes, wraps, the end, backward steps and
+// pitches that are not numbers.
+TEST(SamplePlaybackModes, InlineReadMatchesTheGeneralPathBitForBit)
+{
+    for (const int mode : {1, 3})
+    {
+        SamplePlaybackData d;
+        d.sampleMode = mode;
+        d.sampleRate = 44100.0;
+        std::mt19937 noise(7u);
+        std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+        for (int i = 0; i < 257; ++i)
+        {
+            d.left.push_back(u(noise));
+            d.right.push_back(u(noise));
+        }
+        const auto bank = WavetableBank::fromSample(std::move(d), "noise");
+        const SamplePlaybackData& data = *bank->sample();
+        SamplePlayback fast, general;
+        const double steps[] = {1.0, 0.37, 2.9, 17.3, -0.5, 1.25, std::numeric_limits<double>::quiet_NaN(), 0.75,
+                                std::numeric_limits<double>::infinity(), 3.1, -std::numeric_limits<double>::infinity(),
+                                1.0};
+        int call = 0;
+        for (int round = 0; round < 2; ++round)
+            for (const double step : steps)
+            {
+                const double f = step * data.rootFrequency;
+                const float start = round == 0 ? 0.25f : 0.9f;
+                for (int k = 0; k < 300; ++k, ++call)
+                {
+                    const float a = fast.process(data, f, rate, start, 1.0f, std::nullopt, 60, 0.0, false, false);
+                    const float b =
+                        general.processAny(data, f, rate, start, 1.0f, std::nullopt, 60, 0.0, false, false);
+                    ASSERT_EQ(std::bit_cast<std::uint32_t>(a), std::bit_cast<std::uint32_t>(b)) << mode << " " << call;
+                    ASSERT_EQ(std::bit_cast<std::uint32_t>(fast.lastSide()),
+                              std::bit_cast<std::uint32_t>(general.lastSide()));
+                    ASSERT_EQ(std::bit_cast<std::uint64_t>(fast.position()),
+                              std::bit_cast<std::uint64_t>(general.position()));
+                }
+                if (step == 0.75)
+                {
+                    fast.restart();
+                    general.restart();
+                }
+            }
     }
 }
 

@@ -40,19 +40,18 @@ TEST(SpectrumVowelSetup, TheVoiceSetsTheVowelKernel)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        auto voice = test::makeVoice(48000.0, QualityMode::eco);
         SynthVoiceParameters p;
         auto& pair = p.filterPair12;
         pair.model = FilterModel::formant;
         pair.mode = FilterMode::vowelMorph;
         pair.spectrumVowel[0] = { 1.0f, 40.0f, 1.3f, 2.0f, -9.0f };
         pair.manualReferenceHz[0] = c.referenceHz;
-        voice->setParameters(p);
+        pair.cutoffHz = c.knobHz;
+        pair.cutoffSpread[0] = 0.0f;
+        auto voice = test::makeVoice(48000.0, QualityMode::eco, p);
+        voice->noteOn(60, 1.0f, 1, 1, -1.0, 0.0f, false, nullptr);
+        test::render(*voice, 1);
         auto probe = test::probe(*voice);
-        probe.smoothers().filterCutoff[0].reset(std::log2(c.knobHz));
-        probe.smoothers().filterCutoffSpread[0].reset(0.0f);
-        probe.currentPitch() = 60.0;
-        probe.updateFilterParameters(false);
 
         // The filter runs the kernel with these controls (the filter tests show how it sounds).
         const CharacterFilter& f = probe.filter1Left();

@@ -6,6 +6,7 @@
 #include "tests/engine/voice/VoiceTestSupport.h"
 
 #include "engine/modulation/AdditionalModDescriptor.h"
+#include "tests/support/ModulationRoute.h"
 
 #include <gtest/gtest.h>
 
@@ -23,29 +24,48 @@ struct Cutoffs
     float aLeft, aRight, bLeft, bRight, resonanceA;
 };
 
+// Modulation reaching filter A (and "Both"), in the frame's units: semitones,
+// resonance, key-track offset. The voice gets them through routes from macro 1
+// held at full scale.
+struct FilterModulation
+{
+    float cutoff1 = 0.0f, bothCutoff = 0.0f, resonance1 = 0.0f, bothResonance = 0.0f, keyTrack1 = 0.0f,
+          spread1 = 0.0f;
+};
+
 class FilterPairFixture : public ::testing::Test
 {
 protected:
-    void SetUp() override { voice = test::makeVoice(48000.0, QualityMode::eco); }
-
-    // Applies a record with the knob cutoff (Hz), resonance, spread and stereo
-    // switch of filter A as the smoothers hold them, at a pitch.
+    // A fresh voice playing a note with a record whose filter A (and B) knob
+    // cutoff (Hz), filter A resonance, spread and stereo switch are given, and
+    // with the modulation routed in; the filters as its first sample set them.
     Cutoffs configure(const std::function<void(FilterPairParameters&)>& edit, double note, float knobHz,
-                      float resonance = 0.0f, float spread = 0.0f, float stereo = 1.0f,
-                      const VoiceModulationFrame& frame = {})
+                      float resonance = 0.0f, float spread = 0.0f, bool stereo = true,
+                      const FilterModulation& modulation = {})
     {
         SynthVoiceParameters p;
         edit(p.filterPair12);
-        voice->setParameters(p);
-        auto& s = test::probe(*voice).smoothers();
-        s.filterCutoff[0].reset(std::log2(knobHz));
-        s.filterCutoff[1].reset(std::log2(knobHz));
-        s.filterResonance[0].reset(resonance);
-        s.filterCutoffSpread[0].reset(spread);
-        s.filterStereoSwitch[0].reset(stereo);
-        test::probe(*voice).currentPitch() = note;
-        test::probe(*voice).modulationFrame() = frame;
-        test::probe(*voice).updateFilterParameters(false);
+        p.filterPair12.cutoffHz = p.filterPair12.cutoffHzB = knobHz;
+        p.filterPair12.resonance = resonance;
+        p.filterPair12.cutoffSpread[0] = spread;
+        p.filterPair12.stereoEnabled[0] = stereo;
+        const std::pair<ModDestination, float> routes[] = {
+            { ModDestination::filter1Cutoff, modulation.cutoff1 / 60.0f },
+            { ModDestination::bothFilterCutoff, modulation.bothCutoff / 60.0f },
+            { ModDestination::filter1Resonance, modulation.resonance1 },
+            { ModDestination::bothFilterResonance, modulation.bothResonance },
+            { ModDestination::filter1KeyTrack, modulation.keyTrack1 / 2.0f },
+            { ModDestination::filter1CutoffSpread, modulation.spread1 / 24.0f },
+        };
+        std::size_t slot = 0;
+        for (const auto& [destination, amount] : routes)
+            if (amount != 0.0f)
+                p.modulationSlots[slot++] = test::route(ModSource::macro1, destination, amount);
+        voice = test::makeVoice(48000.0, QualityMode::eco, p);
+        const float macros[8] = { 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f };
+        voice->setChannelPerformanceModulators(0.0f, 0.0f, 0.0f, 0.0f, macros);
+        voice->noteOn(static_cast<int>(note), 1.0f, 1, 1, -1.0, 0.0f, false, nullptr);
+        test::render(*voice, 1);
         return { test::probe(*voice).filter1Left().currentCutoffHz(), test::probe(*voice).filter1Right().currentCutoffHz(),
                  test::probe(*voice).filter2Left().currentCutoffHz(), test::probe(*voice).filter2Right().currentCutoffHz(),
                  test::probe(*voice).filter1Left().currentResonance() };
@@ -123,7 +143,7 @@ struct SpreadCase
 {
     const char* name;
     float spread;
-    float stereo;
+    bool stereo;
     float spreadModulation;
     double left, right;
 };
@@ -131,19 +151,18 @@ struct SpreadCase
 TEST_F(FilterPairFixture, StereoSpreadPutsLeftAndRightApartAroundTheCentre)
 {
     const std::vector<SpreadCase> cases = {
-        { "no spread", 0.0f, 1.0f, 0.0f, 1000.0, 1000.0 },
-        { "twelve semitones", 12.0f, 1.0f, 0.0f, 1000.0 / std::sqrt(2.0), 1000.0 * std::sqrt(2.0) },
-        { "negative spread swaps", -12.0f, 1.0f, 0.0f, 1000.0 * std::sqrt(2.0), 1000.0 / std::sqrt(2.0) },
-        { "thirty acts as twenty-four", 30.0f, 1.0f, 0.0f, 500.0, 2000.0 },
-        { "stereo off keeps both equal", 12.0f, 0.0f, 6.0f, 1000.0, 1000.0 },
-        { "modulation adds to the spread", 6.0f, 1.0f, 6.0f, 1000.0 / std::sqrt(2.0), 1000.0 * std::sqrt(2.0) },
-        { "half-way stereo switch halves it", 24.0f, 0.5f, 0.0f, 1000.0 / std::sqrt(2.0), 1000.0 * std::sqrt(2.0) },
+        { "no spread", 0.0f, true, 0.0f, 1000.0, 1000.0 },
+        { "twelve semitones", 12.0f, true, 0.0f, 1000.0 / std::sqrt(2.0), 1000.0 * std::sqrt(2.0) },
+        { "negative spread swaps", -12.0f, true, 0.0f, 1000.0 * std::sqrt(2.0), 1000.0 / std::sqrt(2.0) },
+        { "thirty acts as twenty-four", 30.0f, true, 0.0f, 500.0, 2000.0 },
+        { "stereo off keeps both equal", 12.0f, false, 6.0f, 1000.0, 1000.0 },
+        { "modulation adds to the spread", 6.0f, true, 6.0f, 1000.0 / std::sqrt(2.0), 1000.0 * std::sqrt(2.0) },
     };
     for (const auto& c : cases)
     {
-        VoiceModulationFrame frame;
-        frame.filter1CutoffSpread = c.spreadModulation;
-        const auto r = configure([](FilterPairParameters&) {}, 60.0, 1000.0f, 0.0f, c.spread, c.stereo, frame);
+        FilterModulation modulation;
+        modulation.spread1 = c.spreadModulation;
+        const auto r = configure([](FilterPairParameters&) {}, 60.0, 1000.0f, 0.0f, c.spread, c.stereo, modulation);
         SCOPED_TRACE(c.name);
         EXPECT_NEAR(r.aLeft, c.left, 0.05);
         EXPECT_NEAR(r.aRight, c.right, 0.05);
@@ -157,21 +176,48 @@ TEST_F(FilterPairFixture, StereoSpreadPutsLeftAndRightApartAroundTheCentre)
     EXPECT_FLOAT_EQ(low.aLeft, 10.0f);
 }
 
+TEST_F(FilterPairFixture, SwitchingStereoOnGlidesTheSpreadIn)
+{
+    // Stereo switched on during a note glides in over 20 ms: half-way through,
+    // a 24-semitone spread puts the pair 12 semitones apart.
+    configure([](FilterPairParameters&) {}, 60.0, 1000.0f, 0.0f, 24.0f, false);
+    EXPECT_NEAR(test::probe(*voice).filter1Left().currentCutoffHz(), 1000.0, 0.05);
+    SynthVoiceParameters p = voice->getParameters();
+    p.filterPair12.stereoEnabled[0] = true;
+    voice->setParameters(p);
+    double previous = 1000.0;
+    for (int i = 0; i < 960; ++i)
+    {
+        test::render(*voice, 1);
+        const double left = test::probe(*voice).filter1Left().currentCutoffHz();
+        ASSERT_LE(left, previous + 1.0e-3) << i; // the left cutoff only falls
+        previous = left;
+        if (i == 479)
+        {
+            // Half the ramp, to within one control step.
+            EXPECT_NEAR(std::log2(left / 1000.0), -0.5, 0.05);
+            EXPECT_NEAR(std::log2(test::probe(*voice).filter1Right().currentCutoffHz() / 1000.0), 0.5, 0.05);
+        }
+    }
+    EXPECT_NEAR(test::probe(*voice).filter1Left().currentCutoffHz(), 500.0, 0.05);
+    EXPECT_NEAR(test::probe(*voice).filter1Right().currentCutoffHz(), 2000.0, 0.05);
+}
+
 TEST_F(FilterPairFixture, ModulationMovesCutoffAndResonance)
 {
-    VoiceModulationFrame frame;
-    frame.filter1Cutoff = 12.0f;
-    frame.bothFilterCutoff = 12.0f;
-    frame.filter1Resonance = 0.2f;
-    frame.bothFilterResonance = 0.1f;
-    auto r = configure([](FilterPairParameters&) {}, 60.0, 1000.0f, 0.3f, 0.0f, 1.0f, frame);
+    FilterModulation modulation;
+    modulation.cutoff1 = 12.0f;
+    modulation.bothCutoff = 12.0f;
+    modulation.resonance1 = 0.2f;
+    modulation.bothResonance = 0.1f;
+    auto r = configure([](FilterPairParameters&) {}, 60.0, 1000.0f, 0.3f, 0.0f, true, modulation);
     EXPECT_NEAR(r.aLeft, 4000.0, 0.5);
     EXPECT_NEAR(r.bLeft, 2000.0, 0.5); // filter B takes only "Both"
     EXPECT_NEAR(r.resonanceA, 0.6f, 1.0e-6);
     EXPECT_NEAR(test::probe(*voice).filterTelemetryResonance()[0], 0.6f, 1.0e-6);
 
-    frame.filter1KeyTrack = 2.0f; // key-track offset, limited to 2 in all
-    r = configure([](FilterPairParameters& p) { p.keyTracking = 1.0f; }, 66.0, 1000.0f, 0.9f, 0.0f, 1.0f, frame);
+    modulation.keyTrack1 = 2.0f; // key-track offset, limited to 2 in all
+    r = configure([](FilterPairParameters& p) { p.keyTracking = 1.0f; }, 66.0, 1000.0f, 0.9f, 0.0f, true, modulation);
     EXPECT_NEAR(r.aLeft, 1000.0 * std::exp2((12.0 + 24.0) / 12.0), 1.0);
     EXPECT_FLOAT_EQ(r.resonanceA, 1.0f);
 
@@ -231,38 +277,50 @@ std::int32_t rowNamed(std::string_view name)
     return -1;
 }
 
-TEST(FilterPair34, IgnoresTheVoiceFrameButTakesItsAdditionalModulation)
+// A voice playing middle C with filters 3/4 at 1 and 2 kHz, drive 2 and mix
+// 0.5, "Both" cutoff (+24 semitones) and resonance (+1) routed from macro 1,
+// and the given additional rows routed from it too; after its first sample.
+std::unique_ptr<Voice> filter34Voice(const std::vector<std::pair<const char*, float>>& additional)
 {
     SynthVoiceParameters p;
     p.filter34Input = 1;
     p.sourceFilter3Cutoff = 1000.0f;
     p.sourceFilter4Cutoff = 2000.0f;
+    p.sourceFilter3Resonance = 0.0f;
+    p.sourceFilter4Resonance = 0.0f;
+    p.filterPair34.drive = 2.0f;
+    p.filterPair34.mix = 0.5f;
+    p.modulationSlots[0] = test::route(ModSource::macro1, ModDestination::bothFilterCutoff, 0.4f);
+    p.modulationSlots[1] = test::route(ModSource::macro1, ModDestination::bothFilterResonance, 1.0f);
+    std::size_t slot = 2;
+    for (const auto& [name, value] : additional)
+    {
+        const std::int32_t row = rowNamed(name);
+        EXPECT_GE(row, 0) << name;
+        p.modulationSlots[slot++] =
+            test::route(ModSource::macro1, static_cast<ModDestination>(additionalModFirstCode + row), value);
+    }
     auto voice = test::makeVoice(48000.0, QualityMode::eco, p);
-    auto& s = test::probe(*voice).smoothers();
-    s.filter34Cutoff[0].reset(std::log2(1000.0f));
-    s.filter34Cutoff[1].reset(std::log2(2000.0f));
-    s.filter34Resonance[0].reset(0.0f);
-    s.filter34Resonance[1].reset(0.0f);
-    s.filter34Drive[0].reset(2.0f);
-    s.filter34Mix[0].reset(0.5f);
-    test::probe(*voice).currentPitch() = 60.0;
-    test::probe(*voice).modulationFrame().bothFilterCutoff = 24.0f;
-    test::probe(*voice).modulationFrame().bothFilterResonance = 1.0f;
-    test::probe(*voice).additionalEntryCount() = 0;
-    test::probe(*voice).updateFilterParameters(false);
+    const float macros[8] = { 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f };
+    voice->setChannelPerformanceModulators(0.0f, 0.0f, 0.0f, 0.0f, macros);
+    voice->noteOn(60, 1.0f, 1, 1, -1.0, 0.0f, false, nullptr);
+    test::render(*voice, 1);
+    return voice;
+}
+
+TEST(FilterPair34, IgnoresTheVoiceFrameButTakesItsAdditionalModulation)
+{
+    auto voice = filter34Voice({});
     EXPECT_NEAR(test::probe(*voice).filters34()[0].currentCutoffHz(), 1000.0f, 0.1f);
     EXPECT_NEAR(test::probe(*voice).filters34()[3].currentCutoffHz(), 2000.0f, 0.1f);
     EXPECT_NEAR(test::probe(*voice).filters34()[0].currentResonance(), 0.0f, 1.0e-6f);
+    EXPECT_NEAR(test::probe(*voice).filter34Drive()[0], 2.0f, 1.0e-5f);
 
     // "Filter 3 Cutoff" 0.1 is one octave; drive x 2^(4 v); mix + v.
-    auto& list = test::probe(*voice).rememberedAdditional();
-    list.entries[0] = { rowNamed("Filter 3 Cutoff"), 0.1f };
-    list.entries[1] = { rowNamed("Filter 3 Drive"), 0.25f };
-    list.entries[2] = { rowNamed("Filter 3 Mix"), 0.25f };
-    list.entries[3] = { rowNamed("Filter 4 Resonance"), 0.5f };
-    list.count = 4;
-    test::probe(*voice).additionalEntryCount() = 4;
-    test::probe(*voice).updateFilterParameters(false);
+    voice = filter34Voice({ { "Filter 3 Cutoff", 0.1f },
+                            { "Filter 3 Drive", 0.25f },
+                            { "Filter 3 Mix", 0.25f },
+                            { "Filter 4 Resonance", 0.5f } });
     EXPECT_NEAR(test::probe(*voice).filters34()[0].currentCutoffHz(), 2000.0f, 0.2f);
     EXPECT_NEAR(test::probe(*voice).filters34()[1].currentCutoffHz(), 2000.0f, 0.2f);
     EXPECT_NEAR(test::probe(*voice).filter34Drive()[0], 4.0f, 1.0e-5f);
@@ -270,8 +328,7 @@ TEST(FilterPair34, IgnoresTheVoiceFrameButTakesItsAdditionalModulation)
     EXPECT_NEAR(test::probe(*voice).filters34()[2].currentResonance(), 0.5f, 1.0e-6f);
 
     // Cutoff modulation stops at 20 kHz.
-    list.entries[0].value = 1.0f;
-    test::probe(*voice).updateFilterParameters(false);
+    voice = filter34Voice({ { "Filter 3 Cutoff", 1.0f } });
     EXPECT_NEAR(test::probe(*voice).filters34()[0].currentCutoffHz(), 20000.0f, 2.0f);
 }
 
@@ -282,7 +339,8 @@ TEST(FilterPair34, OutputGainFollowsOutputLevelAndContour)
     p.filterPair34.outputGain = { 0.5f, 1.0f };
     p.filterPair34.vectorOutputLevel = { -1.0f, 0.5f }; // 4 x 0.25 = unity
     auto voice = test::makeVoice(48000.0, QualityMode::eco, p);
-    test::probe(*voice).updateFilterParameters(false);
+    voice->noteOn(60, 1.0f, 1, 1, -1.0, 0.0f, false, nullptr);
+    test::render(*voice, 1);
     EXPECT_FLOAT_EQ(test::probe(*voice).filter34OutputGain()[0], 0.5f);
     EXPECT_FLOAT_EQ(test::probe(*voice).filter34OutputGain()[1], 1.0f);
 
@@ -290,8 +348,9 @@ TEST(FilterPair34, OutputGainFollowsOutputLevelAndContour)
     p.filterPair34.vectorOutputLevel = { -1.0f, -1.0f };
     p.filterPair34.outputGain = { 0.1f, 0.1f };
     p.filterPair34.levelContour = { 0.0f, 0.3f };
-    voice->setParameters(p);
-    test::probe(*voice).updateFilterParameters(false);
+    voice = test::makeVoice(48000.0, QualityMode::eco, p);
+    voice->noteOn(60, 1.0f, 1, 1, -1.0, 0.0f, false, nullptr);
+    test::render(*voice, 1);
     EXPECT_FLOAT_EQ(test::probe(*voice).filter34OutputGain()[0], 0.1f);
     EXPECT_GT(test::probe(*voice).filter34OutputGain()[1], 0.1f);
     // The law by hand.
@@ -301,22 +360,74 @@ TEST(FilterPair34, OutputGainFollowsOutputLevelAndContour)
     EXPECT_NEAR(test::probe(*voice).filter34OutputGain()[1], expected, 1.0e-6);
 }
 
-TEST_F(FilterPairFixture, UnchangedInputsSkipTheConfiguration)
+TEST(FilterPairSkipping, TheSetUpFollowsEveryChangeAsTheReferenceDoes)
 {
-    configure([](FilterPairParameters&) {}, 60.0, 1000.0f);
-    // A record change alone (without intake) is not seen by a skipping update...
-    test::probe(*voice).parameters().filterPair12.model = FilterModel::ladder;
-    test::probe(*voice).updateFilterParameters(true);
-    EXPECT_EQ(test::probe(*voice).filter1Left().currentModel(), FilterModel::clean);
-    // ...but a moved smoother is, and a forced update always is.
-    test::probe(*voice).smoothers().filterCutoff[0].reset(std::log2(2000.0f));
-    test::probe(*voice).updateFilterParameters(true);
-    EXPECT_EQ(test::probe(*voice).filter1Left().currentModel(), FilterModel::ladder);
-    EXPECT_NEAR(test::probe(*voice).filter1Left().currentCutoffHz(), 2000.0f, 0.2f);
-    test::probe(*voice).parameters().filterPair12.model = FilterModel::ota12;
-    test::probe(*voice).filterConfigurationValid() = false; // what the control block does when the additional list changes
-    test::probe(*voice).updateFilterParameters(true);
-    EXPECT_EQ(test::probe(*voice).filter1Left().currentModel(), FilterModel::ota12);
+    // A voice that may skip unchanged control blocks and one that runs every
+    // step: after each change (by intake, by a route's source, by a new
+    // additional row) the filters agree bit for bit.
+    SynthVoiceParameters p;
+    p.filterPair12.cutoffHz = 1000.0f;
+    p.modulationSlots[0] = test::route(ModSource::macro1, ModDestination::filter1Cutoff, 0.2f);
+    ASSERT_GE(rowNamed("Filter 1 Contour"), 0);
+    p.modulationSlots[1] = test::route(
+        ModSource::macro2, static_cast<ModDestination>(additionalModFirstCode + rowNamed("Filter 1 Contour")), 0.5f);
+    std::unique_ptr<Voice> voices[2] = { test::makeVoice(48000.0, QualityMode::eco, p),
+                                         test::makeVoice(48000.0, QualityMode::eco, p) };
+    voices[1]->setControlSkipping(false);
+    float macros[8] = {};
+    struct Step
+    {
+        const char* name;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        { "note on", [] {} },
+        { "model by intake, cutoffs unchanged",
+          [&] {
+              p.filterPair12.model = FilterModel::ladder;
+              for (auto& v : voices)
+                  v->setParameters(p);
+          } },
+        { "macro moves the cutoff",
+          [&] {
+              macros[0] = 1.0f;
+              for (auto& v : voices)
+                  v->setChannelPerformanceModulators(0.0f, 0.0f, 0.0f, 0.0f, macros);
+          } },
+        { "an additional row appears",
+          [&] {
+              macros[1] = 1.0f;
+              for (auto& v : voices)
+                  v->setChannelPerformanceModulators(0.0f, 0.0f, 0.0f, 0.0f, macros);
+          } },
+        { "model by intake again", [&] {
+              p.filterPair12.model = FilterModel::ota12;
+              for (auto& v : voices)
+                  v->setParameters(p);
+          } },
+    };
+    for (auto& v : voices)
+        v->noteOn(60, 1.0f, 1, 1, -1.0, 0.0f, false, nullptr);
+    std::vector<float> cutoffs;
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.name);
+        step.change();
+        for (auto& v : voices)
+            test::render(*v, 2048);
+        const auto& a = test::probe(*voices[0]).filter1Left();
+        const auto& b = test::probe(*voices[1]).filter1Left();
+        EXPECT_EQ(a.currentModel(), b.currentModel());
+        EXPECT_EQ(a.currentModel(), p.filterPair12.model);
+        EXPECT_EQ(a.currentCutoffHz(), b.currentCutoffHz());
+        EXPECT_EQ(a.currentResonance(), b.currentResonance());
+        EXPECT_EQ(test::probe(*voices[0]).filterTelemetryCutoff()[0], test::probe(*voices[1]).filterTelemetryCutoff()[0]);
+        cutoffs.push_back(a.currentCutoffHz());
+    }
+    EXPECT_EQ(test::probe(*voices[1]).controlBlocksSkipped(), 0u);
+    EXPECT_NEAR(cutoffs[1], 1000.0f, 0.2f);
+    EXPECT_NEAR(cutoffs[2], 2000.0f, 0.4f); // +12 semitones from macro 1
+    EXPECT_GT(std::abs(cutoffs[3] - cutoffs[2]), 10.0f); // the contour row moved it
 }
 
 TEST_F(FilterPairFixture, ExtremeRecordsGiveFiniteSettings)
@@ -324,10 +435,12 @@ TEST_F(FilterPairFixture, ExtremeRecordsGiveFiniteSettings)
     const float bad[] = { NAN, INFINITY, -INFINITY, 1.0e30f, -1.0e30f };
     for (float v : bad)
     {
-        VoiceModulationFrame frame;
-        frame.filter1Cutoff = v;
-        frame.filter1CutoffSpread = v;
-        frame.bothFilterResonance = v;
+        // The modulation at the routes' far ends, in the value's direction.
+        const float side = v < 0.0f ? -1.0f : 1.0f;
+        FilterModulation modulation;
+        modulation.cutoff1 = 60.0f * side;
+        modulation.spread1 = 24.0f * side;
+        modulation.bothResonance = side;
         const auto r = configure(
             [v](FilterPairParameters& p) {
                 p.contour = { v, v };
@@ -342,7 +455,7 @@ TEST_F(FilterPairFixture, ExtremeRecordsGiveFiniteSettings)
                 p.model = FilterModel::comb;
                 p.modelB = FilterModel::formant;
             },
-            v > 0.0f ? 127.0 : 0.0, 1000.0f, 0.5f, v, 1.0f, frame);
+            v > 0.0f ? 127.0 : 0.0, 1000.0f, 0.5f, v, true, modulation);
         SCOPED_TRACE(v);
         for (float c : { r.aLeft, r.aRight, r.bLeft, r.bRight, r.resonanceA })
             EXPECT_TRUE(std::isfinite(c));
@@ -350,6 +463,9 @@ TEST_F(FilterPairFixture, ExtremeRecordsGiveFiniteSettings)
         EXPECT_TRUE(std::isfinite(test::probe(*voice).filterTelemetryCutoff()[1]));
         EXPECT_EQ(test::probe(*voice).filter1Left().vectorKernelIndex(), 14);
         EXPECT_EQ(test::probe(*voice).filter2Left().vectorKernelIndex(), 0);
+        const auto out = test::render(*voice, 256);
+        for (std::size_t i = 0; i < out.left.size(); ++i)
+            ASSERT_TRUE(std::isfinite(out.left[i]) && std::isfinite(out.right[i])) << i;
     }
 }
 } // namespace

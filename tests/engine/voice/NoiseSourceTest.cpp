@@ -291,12 +291,14 @@ TEST(VoiceNoise, SideIsAnIndependentGeneratorSeededPerNote)
     }
     EXPECT_LT(std::fabs(product) / std::sqrt(mid * side), 0.2); // uncorrelated with the voice noise
 
-    // A new note reseeds it; textures have no side.
+    // A new note reseeds it from a cleared state; textures have no side.
     voice->noteOn(62, 1.0f, 1, 6, -1.0, 0.0f, false, nullptr);
     NoiseState fresh;
     std::uint32_t again = test::probe(*voice).noiseSeed();
-    test::probe(*voice).noiseSide().clear();
-    EXPECT_FLOAT_EQ(test::probe(*voice).nextNoiseSide(), fresh.next(1, again, test::probe(*voice).brownPole(), test::probe(*voice).brownGain()));
+    EXPECT_NE(again, seed);
+    for (int i = 0; i < 64; ++i)
+        ASSERT_FLOAT_EQ(test::probe(*voice).nextNoiseSide(),
+                        fresh.next(1, again, test::probe(*voice).brownPole(), test::probe(*voice).brownGain()));
     p.noiseType = 9;
     voice->setParameters(p);
     EXPECT_EQ(test::probe(*voice).nextNoiseSide(), 0.0f);

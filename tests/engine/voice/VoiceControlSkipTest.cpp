@@ -345,7 +345,7 @@ Result render(const Scenario& scenario, QualityMode quality, int blockSize, bool
     scenario.edit(p);
     p.qualityMode = static_cast<std::int32_t>(quality);
     auto voice = test::makeVoice(48000.0, quality, p);
-    test::probe(*voice).controlSkipDisabled() = !skipping;
+    voice->setControlSkipping(skipping);
     voice->noteOn(57, 0.8f, 1, 1, -1.0, 0.0f, false, nullptr);
     constexpr int samples = 12000;
     Result out { std::vector<float>(samples), std::vector<float>(samples), {}, 0 };

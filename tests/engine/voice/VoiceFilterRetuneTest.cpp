@@ -215,7 +215,7 @@ Result render(const Case& k, QualityMode quality, int blockSize, bool shortcuts)
     SynthVoiceParameters p;
     k.setup(p);
     auto voice = test::makeVoice(48000.0, quality, p);
-    test::probe(*voice).controlSkipDisabled() = !shortcuts;
+    voice->setControlSkipping(shortcuts);
     voice->noteOn(50, 0.8f, 1, 1, -1.0, 0.0f, false, nullptr);
     constexpr int blocks = 48;
     Result out { std::vector<float>(static_cast<std::size_t>(blocks * blockSize)),

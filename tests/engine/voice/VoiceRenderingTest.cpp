@@ -400,7 +400,6 @@ TEST_P(VoiceRoutingGraph, NodeMixes)
     p.audioGraphEnabled = true;
     c.set(p);
     auto voice = test::makeVoice(48000.0, QualityMode::eco, p);
-    test::probe(*voice).graphSendInputs() = {};
     float l = 0.0f, r = 0.0f;
     const std::array<std::array<float, 2>, 2> exciters {};
     test::probe(*voice).processAudioRoutingGraph(c.sources, 0.0f, 0.0f, OscFilterRoute::filter1, exciters, l, r);
@@ -473,7 +472,7 @@ TEST(VoiceGuard, ANonFiniteVoiceClearsThatAccumulatorSample)
     auto voice = test::makeVoice(48000.0, QualityMode::eco);
     voice->noteOn(60, 1.0f, 1, 1, -1.0, 0.0f, false, nullptr);
     test::render(*voice, 480);
-    test::probe(*voice).smoothers().outputLevel.current = std::numeric_limits<float>::infinity();
+    test::probe(*voice).injectOutputLevel(std::numeric_limits<float>::infinity());
     float l = 0.3f, r = -0.3f; // what earlier voices put in this sample
     voice->processSample(l, r, false, false, 0u);
     EXPECT_EQ(l, 0.0f);
@@ -487,7 +486,7 @@ TEST(VoiceGuard, OversampledPathsNeverPassANonFiniteSample)
         auto voice = test::makeVoice(48000.0, mode);
         voice->noteOn(60, 1.0f, 1, 1, -1.0, 0.0f, false, nullptr);
         test::render(*voice, 480);
-        test::probe(*voice).smoothers().outputLevel.current = std::numeric_limits<float>::quiet_NaN();
+        test::probe(*voice).injectOutputLevel(std::numeric_limits<float>::quiet_NaN());
         for (int i = 0; i < 16; ++i)
         {
             float l = 0.3f, r = -0.3f;

@@ -1,7 +1,8 @@
 // The tests' one way into a voice's private state: probe(voice).name()
 // reads the member `name` (a const reference) or calls the private member
 // function `name`. Engine code never includes this; the list holds what the
-// tests read, and apart from the marked few, nothing is written through it.
+// tests read, and apart from the one marked write, nothing is written
+// through it. Set a voice up through its public interface instead.
 #pragma once
 
 #include "engine/voice/Voice.h"
@@ -21,6 +22,7 @@ struct BasicVoiceTestProbe
     const auto& fmBankValues() const noexcept { return v.fmBankValues; }
     const auto& controlCountdown() const noexcept { return v.controlCountdown; }
     const auto& modulationSources() const noexcept { return v.modulationSources; }
+    const auto& modulationFrame() const noexcept { return v.modulationFrame; }
     const auto& envelopes() const noexcept { return v.envelopes; }
     const auto& unison() const noexcept { return v.unison; }
     const auto& controlFrame() const noexcept { return v.controlFrame; }
@@ -52,6 +54,7 @@ struct BasicVoiceTestProbe
     const auto& fixedVelocityLevel() const noexcept { return v.fixedVelocityLevel; }
     const auto& glideIncrement() const noexcept { return v.glideIncrement; }
     const auto& glideSamplesLeft() const noexcept { return v.glideSamplesLeft; }
+    const auto& graphSendInputs() const noexcept { return v.graphSendInputs; }
     const auto& globalGenerators() const noexcept { return v.globalGenerators; }
     const auto& lfoNeeded() const noexcept { return v.lfoNeeded; }
     const auto& lfos() const noexcept { return v.lfos; }
@@ -77,6 +80,7 @@ struct BasicVoiceTestProbe
     const auto& sequenceSelections() const noexcept { return v.sequenceSelections; }
     const auto& slotIndex() const noexcept { return v.slotIndex; }
     const auto& smootherCountdown() const noexcept { return v.smootherCountdown; }
+    const auto& smoothers() const noexcept { return v.smoothers; }
     const auto& tempoBpm() const noexcept { return v.tempoBpm; }
     const auto& unisonRandomDetune() const noexcept { return v.unisonRandomDetune; }
     const auto& unisonRandomState() const noexcept { return v.unisonRandomState; }
@@ -84,22 +88,11 @@ struct BasicVoiceTestProbe
     const auto& wasActiveAtNoteOn() const noexcept { return v.wasActiveAtNoteOn; }
     const auto& whiteTapRate() const noexcept { return v.whiteTapRate; }
     const auto& whiteTapRatio() const noexcept { return v.whiteTapRatio; }
-    // Written by the few white-box tests left: the filter set-up tests place
-    // smoothers, pitch, route frame and additional list before one set-up
-    // step; the guard tests put a non-finite level into the output smoother;
-    // the control-skip and retune tests switch the shortcuts off to get their
-    // reference; the router, graph and noise tests call their step with
-    // chosen inputs.
-    auto& additionalEntryCount() const noexcept { return v.additionalEntryCount; }
-    auto& controlSkipDisabled() const noexcept { return v.controlSkipDisabled; }
-    auto& currentPitch() const noexcept { return v.currentPitch; }
-    auto& filterConfigurationValid() const noexcept { return v.filterConfigurationValid; }
-    auto& graphSendInputs() const noexcept { return v.graphSendInputs; }
-    auto& modulationFrame() const noexcept { return v.modulationFrame; }
-    auto& noiseSide() const noexcept { return v.noiseSide; }
-    auto& parameters() const noexcept { return v.parameters; }
-    auto& rememberedAdditional() const noexcept { return v.rememberedAdditional; }
-    auto& smoothers() const noexcept { return v.smoothers; }
+    // The guard tests' one write: a non-finite output level (no input reaches one).
+    void injectOutputLevel(float level) const noexcept { v.smoothers.outputLevel.current = level; }
+    // The white-box steps left: the router, graph and noise tests call their
+    // step with chosen inputs, the decimation test the internal chain, the
+    // phase test a copy index no caller passes.
     decltype(auto) independentPhase(auto&&... a) const noexcept { return v.independentPhase(std::forward<decltype(a)>(a)...); }
     decltype(auto) nextNoiseSample(auto&&... a) const noexcept { return v.nextNoiseSample(std::forward<decltype(a)>(a)...); }
     decltype(auto) nextNoiseSide(auto&&... a) const noexcept { return v.nextNoiseSide(std::forward<decltype(a)>(a)...); }
@@ -107,7 +100,6 @@ struct BasicVoiceTestProbe
     decltype(auto) processFilterRouter(auto&&... a) const noexcept { return v.processFilterRouter(std::forward<decltype(a)>(a)...); }
     decltype(auto) processFilterRouterBlock(auto&&... a) const noexcept { return v.processFilterRouterBlock(std::forward<decltype(a)>(a)...); }
     decltype(auto) processInternalSample(auto&&... a) const noexcept { return v.processInternalSample(std::forward<decltype(a)>(a)...); }
-    decltype(auto) updateFilterParameters(auto&&... a) const noexcept { return v.updateFilterParameters(std::forward<decltype(a)>(a)...); }
 };
 
 using VoiceTestProbe = BasicVoiceTestProbe<Voice>;
