@@ -1,10 +1,11 @@
 #include "content/factory/CollectionAssetStore.h"
 
 #include "content/resources/Tembra3StarterData.h"
+#include "services/platform/Sha256.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
-#include <juce_cryptography/juce_cryptography.h>
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -20,7 +21,7 @@ constexpr double expectedSampleRate = 48000.0;
 
 juce::String sha256Hex(const void* data, size_t size)
 {
-    return juce::SHA256(data, size).toHexString();
+    return platform::sha256Hex(data, size);
 }
 
 bool fail(juce::String& error, const char* message)
@@ -146,10 +147,9 @@ bool ImmutableAssetStore::checkAsset(juce::ZipFile& zip, const Asset& asset, juc
         return false;
     if (rate != asset.sampleRate || samples.size() != static_cast<size_t>(asset.frameSize) * static_cast<size_t>(asset.frames))
         return fail(error, "Compiled Factory decoded audio mismatch");
-    juce::MemoryOutputStream audio(samples.size() * sizeof(float));
-    for (float s : samples)
-        audio.writeFloat(s); // little-endian IEEE-754
-    if (sha256Hex(audio.getData(), audio.getDataSize()) != juce::String(asset.audioSha256))
+    // The digest is over little-endian IEEE-754 floats: the samples as they lie in memory here.
+    static_assert(std::endian::native == std::endian::little);
+    if (sha256Hex(samples.data(), samples.size() * sizeof(float)) != juce::String(asset.audioSha256))
         return fail(error, "Compiled Factory decoded audio mismatch");
 
     const auto layout = WavetableFrameDetector::detect(samples);
