@@ -1,7 +1,7 @@
 #include "content/factory/CollectionAssetStore.h"
 
 #include "content/resources/Tembra3StarterData.h"
-#include "services/platform/Sha256.h"
+#include "content/presets/Sha256Blocks.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -21,7 +21,7 @@ constexpr double expectedSampleRate = 48000.0;
 
 juce::String sha256Hex(const void* data, size_t size)
 {
-    return platform::sha256Hex(data, size);
+    return preset::sha256DigestHex(data, size);
 }
 
 bool fail(juce::String& error, const char* message)

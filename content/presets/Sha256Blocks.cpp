@@ -1,4 +1,6 @@
-#include "services/platform/Sha256.h"
+#include "content/presets/Sha256Blocks.h"
+
+#include "content/presets/PresetIdentityHelpers.h"
 
 #include <cstring>
 
@@ -8,10 +10,11 @@
 #define TEMBRA_SHA256_X86 1
 #endif
 
-namespace tembra::platform
+namespace tembra::preset
 {
 namespace
 {
+#if TEMBRA_SHA256_X86
 alignas(16) constexpr std::uint32_t roundConstants[64] = {
     0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5, 0xd807aa98, 0x12835b01,
     0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174, 0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc,
@@ -21,51 +24,6 @@ alignas(16) constexpr std::uint32_t roundConstants[64] = {
     0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3, 0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208,
     0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
 
-constexpr std::uint32_t rotr(std::uint32_t x, int n) noexcept
-{
-    return (x >> n) | (x << (32 - n));
-}
-
-void compressPortable(std::uint32_t state[8], const std::uint8_t* data, std::size_t blocks) noexcept
-{
-    for (; blocks > 0; --blocks, data += 64)
-    {
-        std::uint32_t w[64];
-        for (int i = 0; i < 16; ++i)
-            w[i] = (std::uint32_t(data[4 * i]) << 24) | (std::uint32_t(data[4 * i + 1]) << 16)
-                   | (std::uint32_t(data[4 * i + 2]) << 8) | std::uint32_t(data[4 * i + 3]);
-        for (int i = 16; i < 64; ++i)
-        {
-            const auto s0 = rotr(w[i - 15], 7) ^ rotr(w[i - 15], 18) ^ (w[i - 15] >> 3);
-            const auto s1 = rotr(w[i - 2], 17) ^ rotr(w[i - 2], 19) ^ (w[i - 2] >> 10);
-            w[i] = w[i - 16] + s0 + w[i - 7] + s1;
-        }
-        auto a = state[0], b = state[1], c = state[2], d = state[3], e = state[4], f = state[5], g = state[6], h = state[7];
-        for (int i = 0; i < 64; ++i)
-        {
-            const auto t1 = h + (rotr(e, 6) ^ rotr(e, 11) ^ rotr(e, 25)) + ((e & f) ^ (~e & g)) + roundConstants[i] + w[i];
-            const auto t2 = (rotr(a, 2) ^ rotr(a, 13) ^ rotr(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
-            h = g;
-            g = f;
-            f = e;
-            e = d + t1;
-            d = c;
-            c = b;
-            b = a;
-            a = t1 + t2;
-        }
-        state[0] += a;
-        state[1] += b;
-        state[2] += c;
-        state[3] += d;
-        state[4] += e;
-        state[5] += f;
-        state[6] += g;
-        state[7] += h;
-    }
-}
-
-#if TEMBRA_SHA256_X86
 bool hasShaInstructions() noexcept
 {
     unsigned a = 0, b = 0, c = 0, d = 0;
@@ -123,28 +81,32 @@ __attribute__((target("sha,sse4.1,ssse3"))) void compressSha(std::uint32_t state
 }
 #endif
 
-using Compress = void (*)(std::uint32_t*, const std::uint8_t*, std::size_t) noexcept;
-
-Compress chooseCompress(Sha256Path path) noexcept
+bool useShaInstructions(Sha256Path path) noexcept
 {
 #if TEMBRA_SHA256_X86
     static const bool sha = hasShaInstructions();
-    if (path == Sha256Path::automatic && sha)
-        return compressSha;
-#endif
+    return path == Sha256Path::automatic && sha;
+#else
     (void) path;
-    return compressPortable;
+    return false;
+#endif
 }
 } // namespace
 
-std::array<std::uint8_t, 32> sha256(const void* data, std::size_t size, Sha256Path path)
+std::array<std::uint8_t, 32> sha256Digest(const void* data, std::size_t size, Sha256Path path)
 {
+    if (!useShaInstructions(path))
+    {
+        Sha256 portable;
+        portable.update(data, size);
+        return portable.finish();
+    }
+#if TEMBRA_SHA256_X86
     std::uint32_t state[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
-    const auto compress = chooseCompress(path);
     const auto* bytes = static_cast<const std::uint8_t*>(data);
     const std::size_t whole = size / 64;
     if (whole > 0)
-        compress(state, bytes, whole);
+        compressSha(state, bytes, whole);
 
     // The tail, the 0x80 mark and the bit length in one or two blocks.
     std::uint8_t last[128] = {};
@@ -156,18 +118,21 @@ std::array<std::uint8_t, 32> sha256(const void* data, std::size_t size, Sha256Pa
     const std::uint64_t bits = static_cast<std::uint64_t>(size) * 8u;
     for (int i = 0; i < 8; ++i)
         last[tailBlocks * 64 - 1 - static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(bits >> (8 * i));
-    compress(state, last, tailBlocks);
+    compressSha(state, last, tailBlocks);
 
     std::array<std::uint8_t, 32> digest{};
     for (int i = 0; i < 8; ++i)
         for (int k = 0; k < 4; ++k)
             digest[static_cast<std::size_t>(4 * i + k)] = static_cast<std::uint8_t>(state[i] >> (24 - 8 * k));
     return digest;
+#else
+    return {};
+#endif
 }
 
-juce::String sha256Hex(const void* data, std::size_t size, Sha256Path path)
+juce::String sha256DigestHex(const void* data, std::size_t size, Sha256Path path)
 {
-    const auto digest = sha256(data, size, path);
+    const auto digest = sha256Digest(data, size, path);
     return juce::String::toHexString(digest.data(), static_cast<int>(digest.size()), 0);
 }
-} // namespace tembra::platform
+} // namespace tembra::preset

@@ -1,12 +1,12 @@
 // Our SHA-256 gives the framework's digest text on both paths, at every
 // padding boundary.
-#include "services/platform/Sha256.h"
+#include "content/presets/Sha256Blocks.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 
 #include <gtest/gtest.h>
 
-using tembra::platform::Sha256Path;
+using tembra::preset::Sha256Path;
 
 TEST(Sha256, MatchesTheFrameworkDigestAtEveryBoundary)
 {
@@ -17,8 +17,8 @@ TEST(Sha256, MatchesTheFrameworkDigestAtEveryBoundary)
         for (auto path : {Sha256Path::automatic, Sha256Path::portable})
         {
             SCOPED_TRACE(size);
-            EXPECT_EQ(tembra::platform::sha256Hex(data.getData(), size, path), juce::SHA256(data.getData(), size).toHexString());
+            EXPECT_EQ(tembra::preset::sha256DigestHex(data.getData(), size, path), juce::SHA256(data.getData(), size).toHexString());
         }
-    EXPECT_EQ(tembra::platform::sha256Hex("abc", 3),
+    EXPECT_EQ(tembra::preset::sha256DigestHex("abc", 3),
               "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
 }
