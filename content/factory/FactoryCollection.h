@@ -8,6 +8,8 @@
 // knows only the reader levels that the references and a note clip require.
 #pragma once
 
+#include "content/factory/CollectionTables.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
@@ -41,6 +43,12 @@ public:
     using IsWavetableAvailable = std::function<bool(const juce::String&)>;
 
     virtual ~ResolvedBank() = default;
+
+    // Reads a program's auxiliary document into trees appended in document
+    // order; false with the message when the document breaks its rules (trees
+    // appended before the failure stay in the vector).
+    static bool parseAux(const Program& program, std::vector<juce::ValueTree>& trees, juce::String& error);
+
     virtual int programCount() const = 0;
     // Opens "Load Factory preset " + name, resets, writes the program, runs
     // the callback and closes the transaction; false with `error` otherwise.
