@@ -380,7 +380,14 @@ private:
     void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override
     {
         parametersDirty.store(true, std::memory_order_release);
+        requestFxStates();
     }
+    // Expanded FX states are built only for the slots whose type needs one:
+    // here on the message thread (at once), from another thread through the
+    // async update. [any]
+    std::uint32_t wantedFxStateMask() const noexcept;
+    void requestFxStates();
+    std::atomic<std::uint32_t> missingFxStates { 0 }; // slots the audio thread found without a state
     void audioProcessorChanged(juce::AudioProcessor*, const juce::AudioProcessorListener::ChangeDetails&) override {}
     void cacheMidiParameters();
     void handleSoundApplied();
