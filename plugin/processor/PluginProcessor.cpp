@@ -484,7 +484,7 @@ void Tembra3AudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
     const bool tempoChanged = !(tempo == lastSnapshotTempo);
     if (soundApplied || vectorVoicing || vectorVoicingInRecord)
         parametersDirty.store(true, std::memory_order_release);
-    if (stableAtStart && fxImpulses.differsFrom(snapshot->fx))
+    if (stableAtStart && fxImpulses.publishedSinceHandOver())
     {
         // A convolution slot published another response: hand it over, and
         // let the message thread release the replaced one afterwards.
