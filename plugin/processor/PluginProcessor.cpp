@@ -385,8 +385,11 @@ void Tembra3AudioProcessor::prepareToPlay(double sampleRate, int maximumExpected
     statisticsResetRequested.store(true, std::memory_order_release);
     peakLeft.store(0.0f);
     peakRight.store(0.0f);
-    engine->prepare(sampleRate, maximumExpectedSamplesPerBlock);
-    engine->prepareFxSlotStates(wantedFxStateMask());
+    {
+        const std::lock_guard<std::recursive_mutex> building(fxStateBuild);
+        engine->prepare(sampleRate, maximumExpectedSamplesPerBlock);
+        engine->prepareFxSlotStates(wantedFxStateMask());
+    }
     parametersDirty.store(true, std::memory_order_release);
     presetAudition.resetPlayer();
     outputChain.prepare(sampleRate, Tembra3OutputChain::linearGain(rawCache.read(patchTrimIndex)), presetAudition.requestPending());
@@ -765,7 +768,10 @@ void Tembra3AudioProcessor::requestFxStates()
     if (!isPrepared() || (wantedFxStateMask() & ~engine->fxSlotStateMask()) == 0)
         return;
     if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        const std::lock_guard<std::recursive_mutex> building(fxStateBuild);
         engine->prepareFxSlotStates(wantedFxStateMask());
+    }
     else
         triggerAsyncUpdate();
 }
@@ -779,7 +785,10 @@ void Tembra3AudioProcessor::handleAsyncUpdate()
     engine->releaseRetiredImpulses();
     fxImpulses.releaseUnusedRetired();
     if (isPrepared())
+    {
+        const std::lock_guard<std::recursive_mutex> building(fxStateBuild);
         engine->prepareFxSlotStates(wantedFxStateMask() | missingFxStates.exchange(0, std::memory_order_acq_rel));
+    }
 
     // FX hold switches moved by controllers; a newer word stays pending.
     for (int slot = 0; slot < Tembra3MidiControlState::fxSlotCount; ++slot)

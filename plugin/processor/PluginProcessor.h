@@ -46,6 +46,7 @@
 
 #include <array>
 #include <atomic>
+#include <mutex>
 
 // The exclusion is the first base: it is taken before any member starts a
 // timer and released only after every member is gone.
@@ -394,6 +395,7 @@ private:
     std::uint32_t wantedFxStateMask() const noexcept;
     void requestFxStates();
     std::atomic<std::uint32_t> missingFxStates { 0 }; // slots the audio thread found without a state
+    std::recursive_mutex fxStateBuild; // a host thread's prepare and the message thread never build at once (never the audio thread)
     void audioProcessorChanged(juce::AudioProcessor*, const juce::AudioProcessorListener::ChangeDetails&) override {}
     void cacheMidiParameters();
     void handleSoundApplied();
