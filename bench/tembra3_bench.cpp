@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -43,7 +44,14 @@ void printHelp()
               "  chord32  a sustained 32-note chord\n"
               "  repeat8  an 8-note chord retriggered every 250 ms, release tails piling up\n"
               "  fast     fast repeated notes (16th notes at 150 bpm)\n"
-              "  load     time to construct one processor (plug-in load) and the memory it takes\n"
+              "  automate8  chord8 with the cutoff and OSC1's level automated every block\n"
+              "  modroutes8 chord8 with LFO 1 -> OSC1 WT position, ENV 2 -> OSC1 level, mod wheel -> filter 1 drive\n"
+              "  glide-mono a mono line with 200 ms glide, a note every 125 ms\n"
+              "  fm8      chord8 with OSC2 -> OSC1 FM at 50 %\n"
+              "  unison16 chord8 with OSC1 at 16 detuned copies\n"
+              "  heavy    chord8 with four oscillators at 16 copies each, NORMAL 2x\n"
+              "  load     create + prepare of one instance, then of four more in the same process, and\n"
+              "           the resident memory of the process\n"
               "\n"
               "--vst3 renders through a built Tembra3.vst3 over JUCE's VST3 hosting (as a DAW\n"
               "does) instead of the processor compiled into this tool.\n"
@@ -96,7 +104,22 @@ void scenarioEvents(const std::string& name, long long start, int n, double sr, 
     };
 
     if (name == "single") chord(1, 0);
-    else if (name == "chord8") chord(8, 0);
+    else if (name == "chord8" || name == "automate8" || name == "modroutes8" || name == "fm8" || name == "unison16"
+             || name == "heavy")
+        chord(8, 0);
+    else if (name == "glide-mono")
+    {
+        // An overlapping line: each note starts before the previous one ends.
+        const auto period = (long long) (0.125 * sr);
+        for (long long t = (start / period) * period; t < start + n; t += period)
+            if (t >= start)
+            {
+                const long long step = t / period;
+                midi.addEvent(juce::MidiMessage::noteOn(1, 48 + (int) ((step * 5) % 24), (juce::uint8) 100), (int) (t - start));
+                if (step > 0)
+                    midi.addEvent(juce::MidiMessage::noteOff(1, 48 + (int) (((step - 1) * 5) % 24)), (int) (t - start));
+            }
+    }
     else if (name == "chord32") chord(32, 0);
     else if (name == "repeat8" || name == "fast")
     {
@@ -140,6 +163,92 @@ std::unique_ptr<juce::AudioProcessor> createInstance(const Options& o)
     return instance;
 }
 
+juce::AudioProcessorParameter* findParameter(juce::AudioProcessor& processor, const juce::String& id)
+{
+    for (auto* parameter : processor.getParameters())
+        if (auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*>(parameter); withId != nullptr && withId->getParameterID() == id)
+            return parameter;
+    std::fprintf(stderr, "tembra3-bench: no parameter %s\n", id.toRawUTF8());
+    return nullptr;
+}
+
+// Sets a parameter by ID from its text, in-process or hosted alike.
+void setParameterText(juce::AudioProcessor& processor, const juce::String& id, const juce::String& text)
+{
+    if (auto* parameter = findParameter(processor, id))
+        parameter->setValueNotifyingHost(parameter->getValueForText(text));
+}
+
+// The parameters a scenario automates every block.
+struct Automation
+{
+    juce::AudioProcessorParameter* cutoff = nullptr;
+    juce::AudioProcessorParameter* level = nullptr;
+};
+
+// The sound of a scenario, set before its first block.
+Automation setUpScenario(juce::AudioProcessor& processor, const std::string& name)
+{
+    Automation automation;
+    if (name == "automate8")
+    {
+        automation.cutoff = findParameter(processor, "filterCutoffHz");
+        automation.level = findParameter(processor, "oscillatorGain");
+    }
+    auto set = [&](const char* id, const char* text) { setParameterText(processor, id, text); };
+    if (name == "modroutes8")
+    {
+        set("mod1Source", "LFO 1");
+        set("mod1Destination", "OSC1 WT Pos");
+        set("mod1Amount", "50");
+        set("mod2Source", "ENV 2");
+        set("mod2Destination", "OSC1 Level");
+        set("mod2Amount", "40");
+        set("mod3Source", "Mod Wheel");
+        set("mod3Destination", "Filter1 Drive");
+        set("mod3Amount", "60");
+    }
+    else if (name == "glide-mono")
+    {
+        set("voiceMode", "Mono");
+        set("glideMs", "200");
+    }
+    else if (name == "fm8")
+        set("fmAmount", "50");
+    else if (name == "unison16" || name == "heavy")
+    {
+        const int oscillators = name == "heavy" ? 4 : 1;
+        set("independentUnison", "On");
+        set("oscillatorOwnUnisonMaskV16", name == "heavy" ? "15" : "1");
+        for (int k = 1; k <= oscillators; ++k)
+        {
+            const juce::String osc = "osc" + juce::String(k);
+            set((osc + "Enabled").toRawUTF8(), "On");
+            set((osc + "ReferenceUnisonV6").toRawUTF8(), "16");
+            set((osc + "DetuneV2").toRawUTF8(), "25");
+        }
+        if (name == "heavy")
+            set("qualityMode", "NORMAL 2x");
+    }
+    return automation;
+}
+
+// Per-block automation of a scenario (before the block's events).
+void automateBlock(const Automation& automation, const std::string& name, long long start, double sr, juce::MidiBuffer& midi)
+{
+    if (name == "automate8")
+    {
+        auto* cutoff = automation.cutoff;
+        auto* level = automation.level;
+        const double phase = (double) start / sr * 0.5; // one sweep every 2 s
+        const float sweep = (float) (0.5 + 0.5 * std::sin(2.0 * juce::MathConstants<double>::pi * phase));
+        if (cutoff != nullptr) cutoff->setValueNotifyingHost(0.2f + 0.6f * sweep);
+        if (level != nullptr) level->setValueNotifyingHost(0.9f + 0.1f * sweep);
+    }
+    else if (name == "modroutes8" && start == 0)
+        midi.addEvent(juce::MidiMessage::controllerEvent(1, 1, 64), 0);
+}
+
 double cpuSeconds()
 {
     timespec ts {};
@@ -153,7 +262,8 @@ int main(int argc, char** argv)
     Options o;
     if (!parse(argc, argv, o))
         return 2;
-    static const char* known[] = { "idle", "single", "chord8", "chord32", "repeat8", "fast", "load" };
+    static const char* known[] = { "idle", "single", "chord8", "chord32", "repeat8", "fast", "automate8", "modroutes8",
+                                   "glide-mono", "fm8", "unison16", "heavy", "load" };
     if (std::none_of(std::begin(known), std::end(known), [&](const char* k) { return o.scenario == k; }))
     {
         std::fprintf(stderr, "tembra3-bench: unknown scenario %s (see --help)\n", o.scenario.c_str());
@@ -164,26 +274,40 @@ int main(int argc, char** argv)
 
     if (o.scenario == "load")
     {
-        std::vector<double> ms;
-        long firstGrowth = 0;
+        // Run r: one instance made and prepared, then four more beside it;
+        // every instance is kept until the run ends.
+        std::vector<double> first, further;
+        double firstGrowth = 0.0, fiveResident = 0.0;
         for (int run = 0; run < o.runs; ++run)
         {
+            std::vector<std::unique_ptr<juce::AudioProcessor>> instances;
             const long before = currentResidentKiB();
-            const auto t0 = std::chrono::steady_clock::now();
-            auto processor = createInstance(o);
-            if (processor == nullptr)
-                return 1;
-            processor->setPlayConfigDetails(0, 2, o.sampleRate, o.blockSize);
-            processor->prepareToPlay(o.sampleRate, o.blockSize);
-            const auto t1 = std::chrono::steady_clock::now();
+            for (int k = 0; k < 5; ++k)
+            {
+                const auto t0 = std::chrono::steady_clock::now();
+                auto processor = createInstance(o);
+                if (processor == nullptr)
+                    return 1;
+                processor->setPlayConfigDetails(0, 2, o.sampleRate, o.blockSize);
+                processor->prepareToPlay(o.sampleRate, o.blockSize);
+                const auto t1 = std::chrono::steady_clock::now();
+                (k == 0 ? first : further).push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+                if (run == 0 && k == 0)
+                    firstGrowth = (double) (currentResidentKiB() - before) / 1024.0;
+                instances.push_back(std::move(processor));
+            }
             if (run == 0)
-                firstGrowth = currentResidentKiB() - before;
-            ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+                fiveResident = (double) currentResidentKiB() / 1024.0;
         }
-        std::sort(ms.begin(), ms.end());
-        std::printf("%s construction + prepare at %.0f Hz: median %.1f ms [min %.1f, max %.1f] over %d runs\n",
-                    o.vst3.empty() ? "processor" : "hosted VST3", o.sampleRate, ms[ms.size() / 2], ms.front(), ms.back(), o.runs);
-        std::printf("resident memory of one prepared instance: %.1f MiB\n", (double) firstGrowth / 1024.0);
+        std::sort(first.begin(), first.end());
+        std::sort(further.begin(), further.end());
+        const char* what = o.vst3.empty() ? "processor" : "hosted VST3";
+        std::printf("%s create + prepare at %.0f Hz, first instance: median %.1f ms [min %.1f, max %.1f] over %d runs\n",
+                    what, o.sampleRate, first[first.size() / 2], first.front(), first.back(), o.runs);
+        std::printf("%s create + prepare, each of four more: median %.1f ms [min %.1f, max %.1f]\n", what,
+                    further[further.size() / 2], further.front(), further.back());
+        std::printf("resident memory of one prepared instance: %.1f MiB\n", firstGrowth);
+        std::printf("resident memory of the process with five instances: %.1f MiB\n", fiveResident);
         return 0;
     }
 
@@ -198,6 +322,7 @@ int main(int argc, char** argv)
         auto& processor = *instance;
         processor.setPlayConfigDetails(0, 2, o.sampleRate, o.blockSize);
         processor.prepareToPlay(o.sampleRate, o.blockSize);
+        const Automation automation = setUpScenario(processor, o.scenario);
         juce::AudioBuffer<float> buffer(2, o.blockSize);
         juce::MidiBuffer midi;
 
@@ -207,6 +332,7 @@ int main(int argc, char** argv)
             const int n = (int) std::min<long long>(o.blockSize, totalSamples - pos);
             buffer.setSize(2, n, false, false, true);
             midi.clear();
+            automateBlock(automation, o.scenario, pos, o.sampleRate, midi);
             scenarioEvents(o.scenario, pos, n, o.sampleRate, midi);
             processor.processBlock(buffer, midi);
         }

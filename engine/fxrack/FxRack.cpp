@@ -88,6 +88,18 @@ FxMixWeights fxMixWeights(float mix, int law) noexcept
     return {static_cast<float>(dry), static_cast<float>(wet)};
 }
 
+namespace
+{
+std::uint32_t expandedMaskOf(const std::array<std::unique_ptr<ExpandedFx>, fxSlotCount>& owned) noexcept
+{
+    std::uint32_t mask = 0;
+    for (int k = 0; k < fxSlotCount; ++k)
+        if (owned[static_cast<std::size_t>(k)] != nullptr)
+            mask |= 1u << k;
+    return mask;
+}
+} // namespace
+
 FxRack::FxRack(int laneIndex) : lane(laneIndex < 0 ? 0 : (laneIndex >= impulseReverbLanes ? impulseReverbLanes - 1 : laneIndex))
 {
     prepareFxTables(); // read by the inserts and the expanded units in their blocks
@@ -121,12 +133,25 @@ void FxRack::prepare(double newSampleRate)
     matchCoefficient = static_cast<float>(1.0 - std::exp(-1.0 / (0.5 * fs)));
 
     const int fiveMs = static_cast<int>(std::ceil(0.005 * fs));
+    // Audio is stopped here: the states are built or prepared again in place
+    // and taken at once.
+    for (int k = 0; k < slotCount; ++k)
+    {
+        auto& owned = ownedExpanded[static_cast<std::size_t>(k)];
+        if (owned == nullptr && !expandedOnDemand)
+            owned = std::make_unique<ExpandedFx>();
+        if (owned != nullptr)
+            owned->prepare(fs);
+        publishedExpanded[static_cast<std::size_t>(k)].store(owned.get(), std::memory_order_release);
+        slots[static_cast<std::size_t>(k)].expanded = owned.get();
+    }
+    ownedMask.store(expandedMaskOf(ownedExpanded), std::memory_order_release);
+    adoptedPublications = expandedPublications.load(std::memory_order_acquire);
     for (auto& s : slots)
     {
         s.vortrix.prepare(fs);
         s.ferrix.prepare(fs);
         s.glowmelt.prepare(fs);
-        s.expanded.prepare(fs);
         s.delay.prepare(fs);
         s.overdrive.prepare(fs);
         s.overdriveAmount = -1.0f;
@@ -155,7 +180,8 @@ void FxRack::prepare(double newSampleRate)
         s.vortrix.reset();
         s.ferrix.reset();
         s.glowmelt.reset();
-        s.expanded.reset();
+        if (s.expanded != nullptr)
+            s.expanded->reset();
         s.touched = {};
     }
     reset();
@@ -195,8 +221,70 @@ int FxRack::chooseMixLaw(const FxSlotParameters& p) const noexcept
     return 0;
 }
 
+bool FxRack::usesExpandedState(int type) noexcept
+{
+    return isExpandedType(type);
+}
+
+std::uint32_t FxRack::expandedSlotMask(const FxParameters& p) noexcept
+{
+    std::uint32_t mask = 0;
+    for (int k = 0; k < slotCount; ++k)
+        if (isExpandedType(p.slots[static_cast<std::size_t>(k)].type))
+            mask |= 1u << k;
+    return mask;
+}
+
+int FxRack::prepareExpandedStates(std::uint32_t slotMask)
+{
+    int built = 0;
+    for (int k = 0; k < slotCount; ++k)
+    {
+        auto& owned = ownedExpanded[static_cast<std::size_t>(k)];
+        if ((slotMask & (1u << k)) == 0 || owned != nullptr)
+            continue;
+        owned = std::make_unique<ExpandedFx>();
+        owned->prepare(sampleRate);
+        publishedExpanded[static_cast<std::size_t>(k)].store(owned.get(), std::memory_order_release);
+        ++built;
+    }
+    if (built > 0)
+    {
+        ownedMask.store(expandedMaskOf(ownedExpanded), std::memory_order_release);
+        expandedPublications.fetch_add(1, std::memory_order_acq_rel);
+    }
+    return built;
+}
+
+bool FxRack::takeExpandedStates() noexcept
+{
+    const std::uint32_t publications = expandedPublications.load(std::memory_order_acquire);
+    if (publications == adoptedPublications)
+        return false;
+    adoptedPublications = publications;
+    bool taken = false;
+    for (int k = 0; k < slotCount; ++k)
+    {
+        ExpandedFx* state = publishedExpanded[static_cast<std::size_t>(k)].load(std::memory_order_acquire);
+        auto& s = slots[static_cast<std::size_t>(k)];
+        if (state != s.expanded)
+        {
+            s.expanded = state;
+            taken = true;
+        }
+    }
+    return taken;
+}
+
+void FxRack::adoptExpandedStates() noexcept
+{
+    if (takeExpandedStates())
+        setParameters(parameters);
+}
+
 void FxRack::setParameters(const FxParameters& p) noexcept
 {
+    takeExpandedStates();
     if (&p != &parameters)
     {
         // Rack-level fields, then each slot's record. A slot's impulse pointer
@@ -258,7 +346,7 @@ void FxRack::setParameters(const FxParameters& p) noexcept
         if (sp.type == FxKind::impulse)
             latency = convolutionLatency;
         else if (isExpandedType(sp.type))
-            latency = slots[static_cast<std::size_t>(k)].expanded.latencySamples();
+            latency = slots[static_cast<std::size_t>(k)].expanded != nullptr ? slots[static_cast<std::size_t>(k)].expanded->latencySamples() : 0;
         branchLatency[static_cast<std::size_t>(parameters.branch[static_cast<std::size_t>(k)])] += latency;
         sum += latency;
     }
@@ -426,8 +514,8 @@ void FxRack::applySlotSettings(int k) noexcept
         s.dryLine.clear();
     }
 
-    if (isExpandedType(type))
-        s.expanded.setParameters(type, p.bank(type));
+    if (isExpandedType(type) && s.expanded != nullptr)
+        s.expanded->setParameters(type, p.bank(type));
 
     if (s.activeType != type)
     {
@@ -461,8 +549,8 @@ void FxRack::resetSlotAlgorithm(SlotRuntime& s, FxType type) noexcept
             s.toneTrackState = 0.0f;
             break;
         default:
-            if (isExpandedType(type))
-                s.expanded.reset();
+            if (isExpandedType(type) && s.expanded != nullptr)
+                s.expanded->reset();
             break;
     }
 }
@@ -526,8 +614,8 @@ void FxRack::beginAudition() noexcept
     // The expanded effect offers no separate clear of its running positions;
     // a reset of the running type starts it from a defined point.
     for (int k = 0; k < slotCount; ++k)
-        if (isExpandedType(parameters.slots[static_cast<std::size_t>(k)].type))
-            slots[static_cast<std::size_t>(k)].expanded.reset();
+        if (isExpandedType(parameters.slots[static_cast<std::size_t>(k)].type) && slots[static_cast<std::size_t>(k)].expanded != nullptr)
+            slots[static_cast<std::size_t>(k)].expanded->reset();
 }
 
 void FxRack::snapControlsToParameters() noexcept
@@ -572,8 +660,10 @@ void FxRack::setStackUnisonControls(const FxParameters& p) noexcept
     for (int k = 0; k < slotCount; ++k)
     {
         const auto& sp = p.slots[static_cast<std::size_t>(k)];
-        if (sp.type == FxKind::ensemble && sp.bank(FxKind::ensemble).stackUnison && parameters.slots[static_cast<std::size_t>(k)].type == FxKind::ensemble)
-            slots[static_cast<std::size_t>(k)].expanded.setStackUnisonControls(sp.bank(FxKind::ensemble).stackUnisonControls);
+        auto* expanded = slots[static_cast<std::size_t>(k)].expanded;
+        if (expanded != nullptr && sp.type == FxKind::ensemble && sp.bank(FxKind::ensemble).stackUnison
+            && parameters.slots[static_cast<std::size_t>(k)].type == FxKind::ensemble)
+            expanded->setStackUnisonControls(sp.bank(FxKind::ensemble).stackUnisonControls);
     }
 }
 
@@ -693,7 +783,8 @@ std::size_t FxRack::memoryBytes() const noexcept
     auto ring = [](const StereoDelayRing& r) { return (r.left.capacity() + r.right.capacity()) * sizeof(float); };
     bytes += ring(laneA) + ring(laneB);
     for (const auto& s : slots)
-        bytes += ring(s.dryLine) + ring(s.outputLine) + s.delay.memoryBytes() + s.expanded.memoryBytes();
+        bytes += ring(s.dryLine) + ring(s.outputLine) + s.delay.memoryBytes()
+                 + (s.expanded != nullptr ? s.expanded->memoryBytes() : 0);
     return bytes;
 }
 } // namespace tembra

@@ -118,7 +118,7 @@ public:
         VortrixFx vortrix;
         FerrixFx ferrix;
         GlowmeltFx glowmelt;
-        ExpandedFx expanded;
+        ExpandedFx* expanded = nullptr; // the slot's expanded state; null until one is prepared
         ImpulseReverb* impulse = nullptr;
         ReferenceDelay delay;
         ReferenceOverdrive overdrive;
@@ -150,8 +150,29 @@ public:
     FxRack(const FxRack&) = delete;
     FxRack& operator=(const FxRack&) = delete;
 
-    // [message] Sizes every ring for the rate and resets.
+    // [message] Sizes every ring for the rate and resets. Every slot gets its
+    // expanded effect state unless states are prepared on demand; then only
+    // the slots that already hold one are prepared again.
     void prepare(double sampleRate);
+    // [message] On demand, a slot's expanded effect state (about 15 MiB at
+    // 48 kHz) is built only by prepareExpandedStates(); a slot of an expanded
+    // type without one passes its input through. Set before prepare().
+    void setExpandedStatesOnDemand(bool onDemand) noexcept { expandedOnDemand = onDemand; }
+    bool expandedStatesOnDemand() const noexcept { return expandedOnDemand; }
+    // [message] Builds and prepares the expanded state of every slot in
+    // `slotMask` (bit k = slot k) that has none; the audio thread takes them
+    // at its next block. Never frees one while the rack lives. Returns the
+    // number built.
+    int prepareExpandedStates(std::uint32_t slotMask);
+    // [any] True for the types an expanded state runs (14-31, 34-56).
+    static bool usesExpandedState(int type) noexcept;
+    // [any] Bit k set when slot k of the record has such a type.
+    static std::uint32_t expandedSlotMask(const FxParameters& p) noexcept;
+    // [any] Bit k set when slot k holds a prepared expanded state.
+    std::uint32_t expandedStateMask() const noexcept { return ownedMask.load(std::memory_order_acquire); }
+    // [audio] Installs the states built since the last block (one load when
+    // nothing changed) and re-applies the settings of the rack when any was.
+    void adoptExpandedStates() noexcept;
     // [audio] Once per block: copies, validates and applies the settings.
     void setParameters(const FxParameters& p) noexcept;
     // [audio]
@@ -237,6 +258,16 @@ private:
     int lane = 0;
     std::array<SlotRuntime, slotCount> slots;
     ImpulseRetireQueue retired;
+
+    // Expanded states: owned and built by the message thread, published by
+    // pointer and counter, taken by the audio thread in adoptExpandedStates().
+    bool takeExpandedStates() noexcept;
+    bool expandedOnDemand = false;
+    std::array<std::unique_ptr<ExpandedFx>, slotCount> ownedExpanded;
+    std::array<std::atomic<ExpandedFx*>, slotCount> publishedExpanded {};
+    std::atomic<std::uint32_t> ownedMask {0};
+    std::atomic<std::uint32_t> expandedPublications {0};
+    std::uint32_t adoptedPublications = 0;
 
     LinearSmoother parallelMixSmoother;
     StereoDelayRing laneA, laneB;

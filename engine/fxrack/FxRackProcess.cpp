@@ -476,8 +476,8 @@ void FxRack::processSlot(int k, float& left, float& right) noexcept
     int dryDelay = 0;
     if (type == FxKind::impulse)
         dryDelay = convolutionLatency;
-    else if (isExpandedType(type) && p.insertMode == FxInsertMode::none)
-        dryDelay = s.expanded.latencySamples();
+    else if (isExpandedType(type) && p.insertMode == FxInsertMode::none && s.expanded != nullptr)
+        dryDelay = s.expanded->latencySamples();
     s.dryLine.process(dryL, dryR, dryDelay);
 
     if (type == FxKind::impulse && s.impulse == nullptr)
@@ -547,14 +547,18 @@ void FxRack::processSlot(int k, float& left, float& right) noexcept
         processInsert(k, s, xL, xR);
     else if (isExpandedType(type))
     {
-        s.expanded.setShimmerSlotDisabled(!p.enabled);
-        s.expanded.slotMix = m;
-        for (int i = 0; i < 16; ++i)
-            s.expanded.controlModulation[static_cast<std::size_t>(i)] = slotParameter(k, i);
-        if (type == FxKind::vocoder)
-            s.expanded.vocoderInput = {{{graphInputs[0], graphInputs[1]}, {graphInputs[2], graphInputs[3]}}};
-        s.expanded.processSample(xL, xR);
-        activityValue = s.expanded.reductionMeter;
+        // Without its state (not prepared yet) the slot passes its input through.
+        if (ExpandedFx* e = s.expanded; e != nullptr)
+        {
+            e->setShimmerSlotDisabled(!p.enabled);
+            e->slotMix = m;
+            for (int i = 0; i < 16; ++i)
+                e->controlModulation[static_cast<std::size_t>(i)] = slotParameter(k, i);
+            if (type == FxKind::vocoder)
+                e->vocoderInput = {{{graphInputs[0], graphInputs[1]}, {graphInputs[2], graphInputs[3]}}};
+            e->processSample(xL, xR);
+            activityValue = e->reductionMeter;
+        }
     }
     else if (type >= FxKind::vortrix && type <= FxKind::glowmelt)
     {

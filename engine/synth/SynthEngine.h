@@ -201,6 +201,26 @@ public:
         for (FxRack* rack : rackObjects)
             rack->releaseRetiredImpulses();
     }
+    // [message] Expanded FX states on demand (see FxRack): set before prepare();
+    // then prepareFxSlotStates() builds them for the slots in `slotMask` in
+    // both racks (a hand-off swaps the racks) before the audio thread hears them.
+    void setFxStatesOnDemand(bool onDemand) noexcept
+    {
+        for (FxRack* rack : rackObjects)
+            rack->setExpandedStatesOnDemand(onDemand);
+    }
+    int prepareFxSlotStates(std::uint32_t slotMask)
+    {
+        int built = 0;
+        for (FxRack* rack : rackObjects)
+            built += rack->prepareExpandedStates(slotMask);
+        return built;
+    }
+    // [any] Slots whose expanded state both racks hold.
+    std::uint32_t fxSlotStateMask() const noexcept
+    {
+        return rackObjects[0]->expandedStateMask() & rackObjects[1]->expandedStateMask();
+    }
     // [audio] Adaptive budget back to all 64 voices, measurement forgotten.
     void resetVoiceBudget() noexcept { dispatch.budget.reset(); }
     // [audio] The global vector motion's output of the last sample.

@@ -271,6 +271,8 @@ void SynthEngine::process(float* left, float* right, int numSamples, const MidiE
     std::fill_n(left, numSamples, 0.0f);
     if (right != nullptr)
         std::fill_n(right, numSamples, 0.0f);
+    liveRack->adoptExpandedStates();
+    transitionRack->adoptExpandedStates();
     liveRack->beginTelemetryBlock();
 
     const bool telemetry = telemetryEnabled.load(std::memory_order_relaxed);

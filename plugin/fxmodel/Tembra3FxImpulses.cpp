@@ -218,6 +218,7 @@ void Tembra3FxImpulses::publish(int slot, std::shared_ptr<tembra::ImpulseReverb>
 {
     keys[(size_t) slot] = impulse != nullptr ? key : juce::String();
     auto previous = published[(size_t) slot].exchange(std::move(impulse));
+    publications.fetch_add(1, std::memory_order_acq_rel);
     if (previous != nullptr)
         retired.push_back(std::move(previous));
 }
@@ -449,20 +450,9 @@ std::shared_ptr<tembra::ImpulseReverb> Tembra3FxImpulses::publishedImpulse(int s
     return published[(size_t) slot].load();
 }
 
-bool Tembra3FxImpulses::differsFrom(const tembra::FxParameters& fx) const noexcept
+void Tembra3FxImpulses::handOver(tembra::FxParameters& fx) noexcept
 {
-    for (int k = 0; k < slotCount; ++k)
-    {
-        const auto& record = fx.slots[(size_t) k];
-        const tembra::ImpulseReverb* wanted = record.type == impulseType ? published[(size_t) k].load().get() : nullptr;
-        if (wanted != record.impulse.get())
-            return true;
-    }
-    return false;
-}
-
-void Tembra3FxImpulses::handOver(tembra::FxParameters& fx) const noexcept
-{
+    handedOverPublications = publications.load(std::memory_order_acquire);
     for (int k = 0; k < slotCount; ++k)
     {
         auto& record = fx.slots[(size_t) k];

@@ -28,6 +28,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -86,13 +87,16 @@ public:
 
     // The published response of a slot (may be null). [any]
     std::shared_ptr<tembra::ImpulseReverb> publishedImpulse(int slot) const noexcept;
-    // [audio] True when a convolution slot of the record holds another
-    // response than the one published, or another slot holds one.
-    bool differsFrom(const tembra::FxParameters& fx) const noexcept;
+    // [audio] True when a response was published since the last handOver()
+    // (one load; the record is refilled in full whenever its types change).
+    bool publishedSinceHandOver() const noexcept
+    {
+        return publications.load(std::memory_order_acquire) != handedOverPublications;
+    }
     // [audio] Copies the published responses into the record's convolution
     // slots (other slots get none). Never the last owner of a response: the
     // holder or the retired list keeps one.
-    void handOver(tembra::FxParameters& fx) const noexcept;
+    void handOver(tembra::FxParameters& fx) noexcept;
     // Releases retired responses nobody else holds any more.
     void releaseUnusedRetired();
     size_t retiredCount() const;
@@ -129,6 +133,8 @@ private:
     std::vector<std::shared_ptr<tembra::ImpulseReverb>> retired;
     mutable std::recursive_mutex lock;
     std::atomic<double> sampleRate { 44100.0 };
+    std::atomic<std::uint32_t> publications { 1 }; // the first block hands over
+    std::uint32_t handedOverPublications = 0;      // [audio]
 
     JUCE_DECLARE_NON_COPYABLE(Tembra3FxImpulses)
 };

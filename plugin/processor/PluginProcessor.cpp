@@ -13,6 +13,7 @@ Tembra3AudioProcessor::Tembra3AudioProcessor()
       parameters(*this, &undoManager, juce::Identifier(stateType), createParameterLayout())
 {
     diagnostics->record(tembra::services::diagnostics::Event::instanceCreated, instanceNumber, 0.0, 0.0);
+    engine->setFxStatesOnDemand(true);
     cacheMidiParameters();
     masterGainIndex = rawCache.add("masterGain");
     patchTrimIndex = rawCache.add("patchTrimDbV85");
@@ -384,7 +385,11 @@ void Tembra3AudioProcessor::prepareToPlay(double sampleRate, int maximumExpected
     statisticsResetRequested.store(true, std::memory_order_release);
     peakLeft.store(0.0f);
     peakRight.store(0.0f);
-    engine->prepare(sampleRate, maximumExpectedSamplesPerBlock);
+    {
+        const std::lock_guard<std::recursive_mutex> building(fxStateBuild);
+        engine->prepare(sampleRate, maximumExpectedSamplesPerBlock);
+        engine->prepareFxSlotStates(wantedFxStateMask());
+    }
     parametersDirty.store(true, std::memory_order_release);
     presetAudition.resetPlayer();
     outputChain.prepare(sampleRate, Tembra3OutputChain::linearGain(rawCache.read(patchTrimIndex)), presetAudition.requestPending());
@@ -486,7 +491,7 @@ void Tembra3AudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
     const bool tempoChanged = !(tempo == lastSnapshotTempo);
     if (soundApplied || vectorVoicing || vectorVoicingInRecord)
         parametersDirty.store(true, std::memory_order_release);
-    if (stableAtStart && fxImpulses.differsFrom(snapshot->fx))
+    if (stableAtStart && fxImpulses.publishedSinceHandOver())
     {
         // A convolution slot published another response: hand it over, and
         // let the message thread release the replaced one afterwards.
@@ -512,6 +517,13 @@ void Tembra3AudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
         if (guardedShares.usedCopy) // a batch was under way: rebuild once it is done
             parametersDirty.store(true, std::memory_order_release);
         fxImpulses.handOver(snapshot->fx);
+        // A type whose state is not built yet (a type changed from the audio
+        // thread) passes through until the message thread has built it.
+        if (const auto missing = tembra::FxRack::expandedSlotMask(snapshot->fx) & ~engine->fxSlotStateMask(); missing != 0)
+        {
+            missingFxStates.fetch_or(missing, std::memory_order_acq_rel);
+            triggerAsyncUpdate();
+        }
         if (vectorVoicing)
             Tembra3PresetAudition::applyVectorVoicing(*snapshot, presetAudition.vectorPassSeconds(), presetAudition.passProgress());
         vectorVoicingInRecord = vectorVoicing;
@@ -742,6 +754,28 @@ void Tembra3AudioProcessor::setStateInformation(const void* data, int sizeInByte
     hostStateRestore.restore(data, sizeInBytes);
 }
 
+std::uint32_t Tembra3AudioProcessor::wantedFxStateMask() const noexcept
+{
+    std::uint32_t mask = 0;
+    for (int k = 0; k < tembra::FxRack::slotCount; ++k)
+        if (tembra::FxRack::usesExpandedState(fxRack.getFxSlotType(k)))
+            mask |= 1u << k;
+    return mask;
+}
+
+void Tembra3AudioProcessor::requestFxStates()
+{
+    if (!isPrepared() || (wantedFxStateMask() & ~engine->fxSlotStateMask()) == 0)
+        return;
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        const std::lock_guard<std::recursive_mutex> building(fxStateBuild);
+        engine->prepareFxSlotStates(wantedFxStateMask());
+    }
+    else
+        triggerAsyncUpdate();
+}
+
 void Tembra3AudioProcessor::handleAsyncUpdate()
 {
     midiMappings.flush();
@@ -750,6 +784,11 @@ void Tembra3AudioProcessor::handleAsyncUpdate()
         saveMidiXYSettings();
     engine->releaseRetiredImpulses();
     fxImpulses.releaseUnusedRetired();
+    if (isPrepared())
+    {
+        const std::lock_guard<std::recursive_mutex> building(fxStateBuild);
+        engine->prepareFxSlotStates(wantedFxStateMask() | missingFxStates.exchange(0, std::memory_order_acq_rel));
+    }
 
     // FX hold switches moved by controllers; a newer word stays pending.
     for (int slot = 0; slot < Tembra3MidiControlState::fxSlotCount; ++slot)

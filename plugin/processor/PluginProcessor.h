@@ -46,6 +46,7 @@
 
 #include <array>
 #include <atomic>
+#include <mutex>
 
 // The exclusion is the first base: it is taken before any member starts a
 // timer and released only after every member is gone.
@@ -386,7 +387,15 @@ private:
     void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override
     {
         parametersDirty.store(true, std::memory_order_release);
+        requestFxStates();
     }
+    // Expanded FX states are built only for the slots whose type needs one:
+    // here on the message thread (at once), from another thread through the
+    // async update. [any]
+    std::uint32_t wantedFxStateMask() const noexcept;
+    void requestFxStates();
+    std::atomic<std::uint32_t> missingFxStates { 0 }; // slots the audio thread found without a state
+    std::recursive_mutex fxStateBuild; // a host thread's prepare and the message thread never build at once (never the audio thread)
     void audioProcessorChanged(juce::AudioProcessor*, const juce::AudioProcessorListener::ChangeDetails&) override {}
     void cacheMidiParameters();
     void handleSoundApplied();

@@ -168,7 +168,7 @@ TEST(FxRackIntake, CopiesTheBanksTheSlotsRun)
     p->slots[0].type = 15;
     rack->setParameters(*p);
     EXPECT_EQ(rack->currentParameters().slots[0].bank(15).details[2], second);
-    EXPECT_EQ(rack->slot(0).expanded.storedParameters().details[2], second);
+    EXPECT_EQ(rack->slot(0).expanded->storedParameters().details[2], second);
 
     // Whatever the banks held, two racks given the same records sound the same.
     auto fresh = std::make_unique<FxRack>();

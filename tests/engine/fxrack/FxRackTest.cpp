@@ -759,12 +759,12 @@ TEST(FxRack, TellsTheShimmerWhetherItsSlotIsDisabled)
     auto rack = makeRack(p);
     float l = 0.5f, r = 0.5f;
     rack->processSample(l, r);
-    ASSERT_NE(rack->slot(0).expanded.shimmerReverb(), nullptr);
-    EXPECT_TRUE(rack->slot(0).expanded.shimmerReverb()->isSlotDisabled());
+    ASSERT_NE(rack->slot(0).expanded->shimmerReverb(), nullptr);
+    EXPECT_TRUE(rack->slot(0).expanded->shimmerReverb()->isSlotDisabled());
     p.slots[0].enabled = true;
     rack->setParameters(p);
     rack->processSample(l, r);
-    EXPECT_FALSE(rack->slot(0).expanded.shimmerReverb()->isSlotDisabled());
+    EXPECT_FALSE(rack->slot(0).expanded->shimmerReverb()->isSlotDisabled());
 }
 
 TEST(FxRack, KeyTrackedToneFilterFollowsTheNote)
