@@ -157,7 +157,7 @@ void Tembra3FxRackEditing::removeFxSlot(int slot)
         hooks.recordEffect(false, slot, 0);
 }
 
-void Tembra3FxRackEditing::clearFxSlotRack()
+void Tembra3FxRackEditing::clearFxSlotRack(const std::function<void()>& alsoInside)
 {
     ScopedSoundTransaction transaction(parameters, "Clear FX rack");
     for (int s = 0; s < slotCount; ++s)
@@ -177,6 +177,8 @@ void Tembra3FxRackEditing::clearFxSlotRack()
     }
     if (hooks.rebuildImpulses)
         hooks.rebuildImpulses();
+    if (alsoInside)
+        alsoInside();
 }
 
 void Tembra3FxRackEditing::resetFxSlot(int slot)
@@ -250,6 +252,11 @@ void Tembra3FxRackEditing::setFxSlotBranch(int slot, int branch)
         return;
     ScopedSoundTransaction transaction(parameters, "Change FX branch");
     writeBranch(slot, branch);
+}
+
+void Tembra3FxRackEditing::writeFxSlotBranch(int slot, int branch)
+{
+    writeBranch(clampSlot(slot), juce::jlimit(0, 2, branch));
 }
 
 float Tembra3FxRackEditing::getFxReverbPreDelayMs(int slot) const

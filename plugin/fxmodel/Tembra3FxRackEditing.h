@@ -42,7 +42,8 @@ public:
     int addFxEffect(int type, int variant);
     // Empties the slot in place: branch 0, no impulse, bank defaults.
     void removeFxSlot(int slot);
-    void clearFxSlotRack();
+    // `alsoInside` writes more fields inside the same undo step.
+    void clearFxSlotRack(const std::function<void()>& alsoInside = {});
     // Common fields and bank defaults, then the type's new-effect voicing;
     // type, branch, position and impulse stay.
     void resetFxSlot(int slot);
@@ -54,6 +55,12 @@ public:
     void moveFxSlotToActiveIndex(int slot, int activeIndex);
     void setFxRackRoutingMode(int mode);
     void setFxSlotBranch(int slot, int branch);
+    // The branch member and node property without a transaction of its own.
+    void writeFxSlotBranch(int slot, int branch);
+    int routingMode() const noexcept { return model.getFxRackRoutingMode(); }
+    int slotType(int slot) const { return model.getFxSlotType(slot); }
+    int slotBranch(int slot) const noexcept { return model.getFxSlotBranch(slot); }
+    juce::ValueTree rackState() { return model.getOrCreateFxRackState(); }
 
     // The reverb pre-delay in milliseconds, tempo-synced divisions from
     // "1/128" to "1/16" read at the current tempo.
