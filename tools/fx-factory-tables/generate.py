@@ -1,13 +1,16 @@
 #!/usr/bin/env python3
-"""Writes the factory FX tables (character-unit presets, core extras, factory racks) from fx-factory-tables.txt.
+"""Writes the factory FX tables: the voicing overrides from fx-voicings.txt, and the character-unit presets,
+core extras and factory racks from fx-factory-tables.txt.
 
-    generate.py --out DIR    write FxFactoryTables.h into DIR
-    generate.py --check DIR  compare it byte for byte with the file in DIR (exit 1 on a difference)
+    generate.py --out DIR    write FxVoicingTables.h and FxFactoryTables.h into DIR
+    generate.py --check DIR  compare them byte for byte with the files in DIR (exit 1 on a difference)
 
 Standard library only. See ../README.md for the data format.
 """
 
 import pathlib
+import re
+import struct
 import sys
 
 HERE = pathlib.Path(__file__).resolve().parent
@@ -17,6 +20,10 @@ import generated_files  # noqa: E402  (tools/generated_files.py)
 
 DATA = HERE / "fx-factory-tables.txt"
 HEADER = "FxFactoryTables.h"
+VOICINGS = HERE / "fx-voicings.txt"
+VOICING_HEADER = "FxVoicingTables.h"
+MAIN_CONTROLS = 16
+DETAIL_CONTROLS = 24
 FIELDS = {"unit": 7, "unit-preset": 7, "unit-mix": 4, "extra": 8, "rack": 6, "rack-slot": 6}
 
 
@@ -158,5 +165,133 @@ def make_header():
     return "\n".join(out) + "\n"
 
 
+def f32(value):
+    """value rounded to single precision."""
+    return struct.unpack("f", struct.pack("f", value))[0]
+
+
+def mode_matches(key, x, number):
+    """A mode form: "*", N, "!N", "N|M", "<N", "<=N", ">=N", ">N", "even", "odd"."""
+    if key == "*":
+        return True
+    if key == "even":
+        return x % 2 == 0
+    if key == "odd":
+        return x % 2 == 1
+    if key.startswith("!"):
+        return x != integer(key[1:], number)
+    for prefix, test in (("<=", lambda n: x <= n), (">=", lambda n: x >= n), ("<", lambda n: x < n), (">", lambda n: x > n)):
+        if key.startswith(prefix):
+            return test(integer(key[len(prefix):], number))
+    return x in [integer(k, number) for k in key.split("|")]
+
+
+EXPRESSIONS = [
+    (re.compile(r"^(-?[0-9.]+)\+([0-9.]+)\*\(x-([0-9]+)\)$"), lambda m, x: f32(f32(float(m[1])) + f32(f32(float(m[2])) * (x - int(m[3]))))),
+    (re.compile(r"^(-?[0-9.]+)-([0-9.]+)\*x$"), lambda m, x: f32(f32(float(m[1])) - f32(f32(float(m[2])) * x))),
+    (re.compile(r"^x\+([0-9]+)$"), lambda m, x: float(x + int(m[1]))),
+]
+
+
+def voicing_value(text_value, x, number):
+    """The C++ float literal of a value for mode x."""
+    if text_value.startswith("["):
+        items = text_value[1:-1].split(",")
+        return voicing_value(items[min(x, len(items) - 1)], x, number)
+    if text_value.startswith("{"):
+        for entry in text_value[1:-1].split(","):
+            key, _, value = entry.partition(":")
+            if mode_matches(key, x, number):
+                return voicing_value(value, x, number)
+        fail(number, f"no key of {text_value} matches mode {x}")
+    for pattern, evaluate in EXPRESSIONS:
+        match = pattern.match(text_value)
+        if match:
+            return repr_f32(evaluate(match, x))
+    return floating(text_value, number)
+
+
+def repr_f32(value):
+    for digits in range(1, 10):
+        literal = f"{value:.{digits}g}"
+        if f32(float(literal)) == value:
+            break
+    if "." not in literal and "e" not in literal:
+        literal += ".0"
+    return literal + "f"
+
+
+def field_index(name, number):
+    """P1..P16 -> 0..15, D1..D24 -> 16..39, MIX and OUT -> the names themselves."""
+    if name in ("MIX", "OUT"):
+        return name
+    kind, count, base = {"P": ("P", MAIN_CONTROLS, 0), "D": ("D", DETAIL_CONTROLS, MAIN_CONTROLS)}.get(name[:1], (None, 0, 0))
+    if kind is None or not name[1:].isdigit() or not 1 <= int(name[1:]) <= count:
+        fail(number, f"unknown field {name!r}")
+    return base + int(name[1:]) - 1
+
+
+def assignments(cell, number):
+    """(field, value text) pairs of one assignment cell."""
+    target, equals, value = cell.partition("=")
+    if not equals:
+        fail(number, f"assignment expected, got {cell!r}")
+    if ".." not in target:
+        return [(field_index(target, number), value)]
+    first, _, last = target.partition("..")
+    start, end = field_index(first, number), field_index(last, number)
+    values = value.split("|")
+    if isinstance(start, str) or isinstance(end, str) or end - start + 1 != len(values):
+        fail(number, f"{target} takes {end - start + 1 if not isinstance(start, str) else '?'} values")
+    return [(start + i, v) for i, v in enumerate(values)]
+
+
+def make_voicing_header():
+    modes = {}
+    rows = []
+    for number, line in enumerate(VOICINGS.read_text(encoding="utf-8").splitlines(), start=1):
+        if not line.strip() or line.startswith("#"):
+            continue
+        cells = line.split("\t")
+        if cells[0] == "modes" and len(cells) == 3:
+            modes[integer(cells[1], number)] = integer(cells[2], number)
+        elif cells[0] == "voice" and len(cells) >= 4:
+            rows.append((number, integer(cells[1], number), cells[2], cells[3:]))
+        else:
+            fail(number, "a modes or voice row expected")
+    out = [f"// Generated by tools/fx-factory-tables/generate.py from {VOICINGS.name}; do not edit.", "#pragma once", "",
+           "#include <array>", "", "namespace tembra::fxfactory::tables", "{", "",
+           "struct VoicedControl", "{", f"    int control; // 0..{MAIN_CONTROLS - 1} main (P1..), "
+           f"{MAIN_CONTROLS}..{MAIN_CONTROLS + DETAIL_CONTROLS - 1} detail (D1..)", "    float value;", "};", "",
+           "// The overrides of one type and mode; every control not listed keeps the type's default.",
+           "struct VoicingOverride", "{", "    int type;", "    int mode;", "    float mixPercent;", "    float outputDb;",
+           "    int count;", f"    std::array<VoicedControl, {MAIN_CONTROLS + DETAIL_CONTROLS}> controls;", "};", ""]
+    entries = []
+    for type_ in sorted(modes):
+        if not any(r[1] == type_ for r in rows):
+            fail(0, f"type {type_} has no voice row")
+        for x in range(modes[type_]):
+            values = {"MIX": "100.0f", "OUT": "0.0f"}
+            for number, row_type, key, cells in rows:
+                if row_type != type_ or not mode_matches(key, x, number):
+                    continue
+                for cell in cells:
+                    for field, value in assignments(cell, number):
+                        values[field] = voicing_value(value, x, number)
+            controls = sorted(k for k in values if not isinstance(k, str))
+            listed = ", ".join(f"{{ {k}, {values[k]} }}" for k in controls)
+            entries.append(f"    {{ {type_}, {x}, {values['MIX']}, {values['OUT']}, {len(controls)}, {{ {{ {listed} }} }} }},")
+    for number, row_type, _, _ in rows:
+        if row_type not in modes:
+            fail(number, f"type {row_type} has no modes row")
+    out.append(f"inline constexpr std::array<VoicingOverride, {len(entries)}> voicingOverrides {{{{")
+    out.extend(entries)
+    out.append("}};")
+    out.append("")
+    out.append("} // namespace tembra::fxfactory::tables")
+    return "\n".join(out) + "\n"
+
+
 if __name__ == "__main__":
-    sys.exit(generated_files.run(__doc__, DATA.name, lambda: {HEADER: make_header()}))
+    sys.exit(generated_files.run(__doc__, f"{VOICINGS.name} and {DATA.name}",
+                                 lambda: {VOICING_HEADER: make_voicing_header(), HEADER: make_header()}))

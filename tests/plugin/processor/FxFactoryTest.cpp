@@ -3,6 +3,7 @@
 // the convolution preset's impulse, the curated core extras, the undo steps
 // (and none for a mode switch that changes nothing) and the factory racks.
 #include "plugin/fxmodel/FxFactoryTables.h"
+#include "plugin/fxmodel/FxVoicingTables.h"
 #include "plugin/processor/PluginProcessor.h"
 
 #include "engine/effects/CoreFxControls.h"
@@ -273,4 +274,20 @@ TEST_F(FxFactory, AddedEffectStartsFromItsVoicing)
     const juce::String prefix = "fxSlot" + juce::String(slot + 1);
     EXPECT_EQ(plain(prefix + "EchoVariant"), 2.0f);
     EXPECT_EQ(plain(prefix + "Mix"), 52.0f);
+}
+
+TEST(FxFactoryTables, EveryVoicedTypeHasOneRowPerCatalogueMode)
+{
+    namespace tables = tembra::fxfactory::tables;
+    for (int type = 14; type <= 33; ++type)
+    {
+        int rows = 0;
+        for (const auto& row : tables::voicingOverrides)
+            if (row.type == type)
+            {
+                EXPECT_EQ(row.mode, rows) << type;
+                ++rows;
+            }
+        EXPECT_EQ(rows, type == 32 ? 0 : tembra::expandedFxSpec(type).modeCount) << type;
+    }
 }
