@@ -91,12 +91,17 @@ juce::String Tembra3FxFactory::factoryRackName(int rack)
 
 void Tembra3FxFactory::applyNewFxVoicing(int slot, int type, int variant, bool sendReturn)
 {
+    applyNewFxVoicing(slot, type, variant, sendReturn, write);
+}
+
+void Tembra3FxFactory::applyNewFxVoicing(int slot, int type, int variant, bool sendReturn, const Writer& to)
+{
     if (type < firstVoicedType || type > lastType)
         return;
     const auto prefix = slotPrefix(juce::jlimit(0, slotCount - 1, slot));
     if (type == impulseType)
     {
-        write(prefix + "Mix", sendReturn ? 100.0f : 25.0f);
+        to(prefix + "Mix", sendReturn ? 100.0f : 25.0f);
         return;
     }
     const tembra::FxSlotParameters profile = tembra::fxInsertProfile(type, variant);
@@ -104,31 +109,31 @@ void Tembra3FxFactory::applyNewFxVoicing(int slot, int type, int variant, bool s
     const tembra::ExpandedFxSpec& spec = tembra::expandedFxSpec(type);
     const juce::String bank = prefix + spec.id;
 
-    write(prefix + "Quality", 1.0f);
-    write(prefix + "InputDb", 0.0f);
-    write(prefix + "OutputDb", profile.outputDb);
-    write(prefix + "Mix", sendReturn ? 100.0f : tembra::fxInsertProfileMixPercent(profile));
+    to(prefix + "Quality", 1.0f);
+    to(prefix + "InputDb", 0.0f);
+    to(prefix + "OutputDb", profile.outputDb);
+    to(prefix + "Mix", sendReturn ? 100.0f : tembra::fxInsertProfileMixPercent(profile));
     const int mode = juce::jlimit(0, spec.modeCount - 1, voiced.mode);
     if (type == echoType)
-        write(prefix + "EchoVariant", (float) (mode > lastSharedEchoMode ? mode - lastSharedEchoMode : 0));
+        to(prefix + "EchoVariant", (float) (mode > lastSharedEchoMode ? mode - lastSharedEchoMode : 0));
     // An echo beyond its shared modes is an echo variant; the slot keeps its mode.
     if (type != echoType || mode <= lastSharedEchoMode)
-        write(bank + "Mode", (float) mode);
+        to(bank + "Mode", (float) mode);
     for (int k = 0; k < spec.controlCount; ++k)
-        write(bank + "P" + juce::String(k + 1), voiced.controls[(size_t) k]);
+        to(bank + "P" + juce::String(k + 1), voiced.controls[(size_t) k]);
     const int details = tembra::expandedFxDetailSpec(type).controlCount;
     for (int k = 0; k < details; ++k)
-        write(bank + "D" + juce::String(k + 1), voiced.details[(size_t) k]);
+        to(bank + "D" + juce::String(k + 1), voiced.details[(size_t) k]);
     if (type != toneFilterType)
     {
-        write(bank + "Sync", 0.0f);
-        write(bank + "Division", (float) sixteenthDivision);
+        to(bank + "Sync", 0.0f);
+        to(bank + "Division", (float) sixteenthDivision);
     }
     if (type == firstVoicedType)
     {
-        write(prefix + "ShimmerGate", 0.0f);
-        write(prefix + "ShimmerTails", 1.0f);
-        write(prefix + "ShimmerCascade", 0.0f);
+        to(prefix + "ShimmerGate", 0.0f);
+        to(prefix + "ShimmerTails", 1.0f);
+        to(prefix + "ShimmerCascade", 0.0f);
     }
 }
 

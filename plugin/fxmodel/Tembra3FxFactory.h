@@ -24,6 +24,7 @@ public:
     // to the slot without a transaction; `sendReturn` forces the mix to 100 %.
     // The convolution reverb only gets its mix (25 %). Other types: nothing.
     void applyNewFxVoicing(int slot, int type, int variant, bool sendReturn);
+    void applyNewFxVoicing(int slot, int type, int variant, bool sendReturn, const Writer& to);
 
     // One undo step "Factory FX " + the effect's name: type, the unit preset
     // or voicing, and for core types with `withExtras` the two curated

@@ -16,13 +16,15 @@
 class Tembra3FxRackEditing
 {
 public:
+    using Writer = std::function<void(juce::StringRef, float)>;
+
     struct Hooks
     {
         // The processor's plain-value setter (one change gesture per write).
-        std::function<void(juce::StringRef, float)> write;
+        Writer write;
         // The curated starting point of a new effect (slot, type, variant,
-        // send/return); a slot keeps its bank defaults while none is set.
-        std::function<void(int, int, int, bool)> newEffectVoicing;
+        // send/return), written through the given writer.
+        std::function<void(int, int, int, bool, const Writer&)> newEffectVoicing;
         // Rebuilds the convolution impulses from the rack node.
         std::function<void()> rebuildImpulses;
         // Diagnostics: added (true) or removed, slot, type.
@@ -72,7 +74,7 @@ private:
     juce::String slotPrefix(int slot) const;
     float raw(const juce::String& id, float fallback) const;
     juce::UndoManager* undo() const noexcept { return parameters.undoManager; }
-    void writeCommonFields(int slot);
+    void writeCommonFields(int slot, const Writer& write);
     void writeOrder(const Order& order);
     void writeBranch(int slot, int branch);
     void removeImpulseSelection(int slot);

@@ -319,8 +319,8 @@ Tembra3FxRackEditing::Hooks Tembra3AudioProcessor::makeFxEditingHooks()
         diagnostics->record(added ? Event::effectAdded : Event::effectRemoved, instanceNumber, slot, added ? type : 0);
     };
     hooks.tempo = [this] { return (double) getDisplayTempoBpm(); };
-    hooks.newEffectVoicing = [this](int slot, int type, int variant, bool sendReturn) {
-        fxFactory.applyNewFxVoicing(slot, type, variant, sendReturn);
+    hooks.newEffectVoicing = [this](int slot, int type, int variant, bool sendReturn, const Tembra3FxRackEditing::Writer& to) {
+        fxFactory.applyNewFxVoicing(slot, type, variant, sendReturn, to);
     };
     return hooks;
 }

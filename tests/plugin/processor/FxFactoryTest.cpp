@@ -4,7 +4,7 @@
 // (and none for a mode switch that changes nothing) and the factory racks.
 #include "plugin/fxmodel/FxFactoryTables.h"
 #include "plugin/fxmodel/FxVoicingTables.h"
-#include "plugin/processor/PluginProcessor.h"
+#include "tests/plugin/processor/FxRackFixture.h"
 
 #include "engine/effects/CoreFxControls.h"
 #include "engine/effects/FxCatalogue.h"
@@ -14,34 +14,8 @@
 
 namespace
 {
-struct FxFactory : ::testing::Test
+struct FxFactory : ::testing::Test, tembra::test::FxRackFixture
 {
-    void setType(int slot, int type)
-    {
-        p.setParameterActualValueOnMessageThread("fxSlot" + juce::String(slot + 1) + "TypeCode", (float) (type + 1));
-    }
-    float plain(const juce::String& id) { return p.getParameterState().getRawParameterValue(id)->load(); }
-    void set(const juce::String& id, float value) { p.setParameterActualValueOnMessageThread(id, value); }
-    void startHistory()
-    {
-        p.getParameterState().copyState();
-        p.getUndoManager().beginNewTransaction();
-        p.getUndoManager().clearUndoHistory();
-    }
-    juce::StringArray history()
-    {
-        juce::StringArray names;
-        auto& undo = p.getUndoManager();
-        while (undo.canUndo())
-        {
-            names.insert(0, undo.getUndoDescription());
-            undo.undo();
-        }
-        for (int i = 0; i < names.size(); ++i)
-            undo.redo();
-        return names;
-    }
-    Tembra3AudioProcessor p;
 };
 
 float position(int type, int mode, int control, float value)

@@ -3,40 +3,14 @@
 // only the slot's own parameters and never the hold assignments, the range
 // margin, refused presets change nothing, missing later fields get defaults,
 // and a branch change is a second undo step.
-#include "plugin/processor/PluginProcessor.h"
+#include "tests/plugin/processor/FxRackFixture.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-struct FxPresetTree : ::testing::Test
+struct FxPresetTree : ::testing::Test, tembra::test::FxRackFixture
 {
-    void setType(int slot, int type)
-    {
-        p.setParameterActualValueOnMessageThread("fxSlot" + juce::String(slot + 1) + "TypeCode", (float) (type + 1));
-    }
-    float plain(const juce::String& id) { return p.getParameterState().getRawParameterValue(id)->load(); }
-    void set(const juce::String& id, float value) { p.setParameterActualValueOnMessageThread(id, value); }
-    juce::ValueTree node() { return p.getOrCreateFxRackState(); }
-    void startHistory()
-    {
-        p.getParameterState().copyState();
-        p.getUndoManager().beginNewTransaction();
-        p.getUndoManager().clearUndoHistory();
-    }
-    juce::StringArray history()
-    {
-        juce::StringArray names;
-        auto& undo = p.getUndoManager();
-        while (undo.canUndo())
-        {
-            names.insert(0, undo.getUndoDescription());
-            undo.undo();
-        }
-        for (int i = 0; i < names.size(); ++i)
-            undo.redo();
-        return names;
-    }
     static juce::ValueTree effect(std::initializer_list<std::pair<const char*, double>> values)
     {
         juce::ValueTree preset("Tembra3FxPreset");
@@ -49,7 +23,6 @@ struct FxPresetTree : ::testing::Test
         }
         return preset;
     }
-    Tembra3AudioProcessor p;
 };
 } // namespace
 

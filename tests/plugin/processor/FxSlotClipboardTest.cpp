@@ -2,7 +2,7 @@
 // processor: a paste before any copy, what a paste carries (type, every bank,
 // impulse fields, branch) and what it keeps (the rack position), one undo for
 // the whole paste, legacy type codes, and store/swap leaving the clipboard alone.
-#include "plugin/processor/PluginProcessor.h"
+#include "tests/plugin/processor/FxRackFixture.h"
 
 #include "engine/effects/FxCatalogue.h"
 
@@ -10,26 +10,8 @@
 
 namespace
 {
-struct FxSlotClipboard : ::testing::Test
+struct FxSlotClipboard : ::testing::Test, tembra::test::FxRackFixture
 {
-    void setType(int slot, int type)
-    {
-        p.setParameterActualValueOnMessageThread("fxSlot" + juce::String(slot + 1) + "TypeCode", (float) (type + 1));
-    }
-    float plain(const juce::String& id) { return p.getParameterState().getRawParameterValue(id)->load(); }
-    void set(const juce::String& id, float value) { p.setParameterActualValueOnMessageThread(id, value); }
-    juce::ValueTree node() { return p.getOrCreateFxRackState(); }
-    void startHistory()
-    {
-        p.getParameterState().copyState();
-        p.getUndoManager().beginNewTransaction();
-        p.getUndoManager().clearUndoHistory();
-    }
-    void undo()
-    {
-        p.getUndoManager().undo();
-        p.refreshSoundCachesAfterHistoryChange();
-    }
     // Slot 3 (index 2): a space reverb with settings in several banks, an
     // impulse, branch 2; slot 7 (index 6): an echo in branch 1.
     void prepareSlots()
@@ -49,7 +31,6 @@ struct FxSlotClipboard : ::testing::Test
         p.setFxSlotBranch(6, 1);
         p.moveFxSlot(6, -4); // slot 7 sits at position 2
     }
-    Tembra3AudioProcessor p;
 };
 } // namespace
 
