@@ -90,6 +90,11 @@ TEST(FxSlotDefaults, ASecondResetSendsTheHostNothing)
     GestureCounter counter;
     p.addListener(&counter);
     p.resetFxSlot(2);
+    p.removeListener(&counter);
+    EXPECT_EQ(counter.gestures, 0);
+    // The bank defaults alone (without the voicing a reset adds) likewise.
+    p.resetFxSlotBanksToDefaults(2);
+    p.addListener(&counter);
     p.resetFxSlotBanksToDefaults(2);
     p.removeListener(&counter);
     EXPECT_EQ(counter.gestures, 0);
