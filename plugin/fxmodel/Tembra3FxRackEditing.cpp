@@ -6,6 +6,8 @@
 #include "engine/effects/FxCatalogue.h"
 
 #include <cmath>
+#include <map>
+#include <utility>
 #include <vector>
 
 namespace
@@ -69,13 +71,13 @@ void Tembra3FxRackEditing::writeFxSlotTypeParametersOnMessageThread(int slot, in
     hooks.write(prefix + "TypeCode", (float) (newType + 1));
 }
 
-void Tembra3FxRackEditing::writeCommonFields(int slot)
+void Tembra3FxRackEditing::writeCommonFields(int slot, const Writer& write)
 {
     const auto prefix = slotPrefix(slot);
-    hooks.write(prefix + "Enabled", 1.0f);
-    hooks.write(prefix + "InputDb", 0.0f);
-    hooks.write(prefix + "OutputDb", 0.0f);
-    hooks.write(prefix + "Mix", 100.0f);
+    write(prefix + "Enabled", 1.0f);
+    write(prefix + "InputDb", 0.0f);
+    write(prefix + "OutputDb", 0.0f);
+    write(prefix + "Mix", 100.0f);
 }
 
 void Tembra3FxRackEditing::writeOrder(const Order& order)
@@ -130,7 +132,7 @@ int Tembra3FxRackEditing::addFxEffect(int type, int variant)
         const bool stacked = type == ensembleType && variant == stackedUnisonVariant;
         const int voicingVariant = variant < 0 || stacked ? 0 : variant;
         if (hooks.newEffectVoicing)
-            hooks.newEffectVoicing(target, type, voicingVariant, model.getFxRackRoutingMode() == sendReturnMode);
+            hooks.newEffectVoicing(target, type, voicingVariant, model.getFxRackRoutingMode() == sendReturnMode, hooks.write);
         if (type == ensembleType)
             hooks.write(slotPrefix(target) + "StackUnisonV218", stacked ? 1.0f : 0.0f);
     }
@@ -147,7 +149,7 @@ void Tembra3FxRackEditing::removeFxSlot(int slot)
     slot = clampSlot(slot);
     ScopedSoundTransaction transaction(parameters, "Remove FX slot");
     writeFxSlotTypeParametersOnMessageThread(slot, 0);
-    writeCommonFields(slot);
+    writeCommonFields(slot, hooks.write);
     tembra::fxslot::resetFxSlotBanksToDefaults(slot, hooks.write);
     writeBranch(slot, 0);
     removeImpulseSelection(slot);
@@ -157,13 +159,13 @@ void Tembra3FxRackEditing::removeFxSlot(int slot)
         hooks.recordEffect(false, slot, 0);
 }
 
-void Tembra3FxRackEditing::clearFxSlotRack()
+void Tembra3FxRackEditing::clearFxSlotRack(const std::function<void()>& alsoInside)
 {
     ScopedSoundTransaction transaction(parameters, "Clear FX rack");
     for (int s = 0; s < slotCount; ++s)
     {
         writeFxSlotTypeParametersOnMessageThread(s, 0);
-        writeCommonFields(s);
+        writeCommonFields(s, hooks.write);
         tembra::fxslot::resetFxSlotBanksToDefaults(s, hooks.write);
     }
     Order identity {};
@@ -177,6 +179,8 @@ void Tembra3FxRackEditing::clearFxSlotRack()
     }
     if (hooks.rebuildImpulses)
         hooks.rebuildImpulses();
+    if (alsoInside)
+        alsoInside();
 }
 
 void Tembra3FxRackEditing::resetFxSlot(int slot)
@@ -184,10 +188,24 @@ void Tembra3FxRackEditing::resetFxSlot(int slot)
     slot = clampSlot(slot);
     const int type = model.getFxSlotType(slot);
     ScopedSoundTransaction transaction(parameters, "Reset FX slot parameters");
-    writeCommonFields(slot);
-    tembra::fxslot::resetFxSlotBanksToDefaults(slot, hooks.write);
+    // The defaults and the voicing over them are gathered first, so each
+    // field is written once with its final value: a reset of a slot that is
+    // already reset sends the host nothing.
+    std::vector<std::pair<juce::String, float>> fields;
+    std::map<juce::String, size_t> index;
+    const Writer gather = [&fields, &index](juce::StringRef id, float value) {
+        const auto [at, added] = index.emplace(juce::String(id), fields.size());
+        if (added)
+            fields.emplace_back(juce::String(id), value);
+        else
+            fields[at->second].second = value;
+    };
+    writeCommonFields(slot, gather);
+    tembra::fxslot::resetFxSlotBanksToDefaults(slot, gather);
     if (type > lastCharacterUnit && hooks.newEffectVoicing)
-        hooks.newEffectVoicing(slot, type, 0, model.getFxRackRoutingMode() == sendReturnMode);
+        hooks.newEffectVoicing(slot, type, 0, model.getFxRackRoutingMode() == sendReturnMode, gather);
+    for (const auto& [id, value] : fields)
+        hooks.write(id, value);
 }
 
 void Tembra3FxRackEditing::setFxSlotType(int slot, int type)
@@ -250,6 +268,11 @@ void Tembra3FxRackEditing::setFxSlotBranch(int slot, int branch)
         return;
     ScopedSoundTransaction transaction(parameters, "Change FX branch");
     writeBranch(slot, branch);
+}
+
+void Tembra3FxRackEditing::writeFxSlotBranch(int slot, int branch)
+{
+    writeBranch(clampSlot(slot), juce::jlimit(0, 2, branch));
 }
 
 float Tembra3FxRackEditing::getFxReverbPreDelayMs(int slot) const

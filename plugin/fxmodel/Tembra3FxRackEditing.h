@@ -16,13 +16,15 @@
 class Tembra3FxRackEditing
 {
 public:
+    using Writer = std::function<void(juce::StringRef, float)>;
+
     struct Hooks
     {
         // The processor's plain-value setter (one change gesture per write).
-        std::function<void(juce::StringRef, float)> write;
+        Writer write;
         // The curated starting point of a new effect (slot, type, variant,
-        // send/return); a slot keeps its bank defaults while none is set.
-        std::function<void(int, int, int, bool)> newEffectVoicing;
+        // send/return), written through the given writer.
+        std::function<void(int, int, int, bool, const Writer&)> newEffectVoicing;
         // Rebuilds the convolution impulses from the rack node.
         std::function<void()> rebuildImpulses;
         // Diagnostics: added (true) or removed, slot, type.
@@ -42,7 +44,8 @@ public:
     int addFxEffect(int type, int variant);
     // Empties the slot in place: branch 0, no impulse, bank defaults.
     void removeFxSlot(int slot);
-    void clearFxSlotRack();
+    // `alsoInside` writes more fields inside the same undo step.
+    void clearFxSlotRack(const std::function<void()>& alsoInside = {});
     // Common fields and bank defaults, then the type's new-effect voicing;
     // type, branch, position and impulse stay.
     void resetFxSlot(int slot);
@@ -54,6 +57,12 @@ public:
     void moveFxSlotToActiveIndex(int slot, int activeIndex);
     void setFxRackRoutingMode(int mode);
     void setFxSlotBranch(int slot, int branch);
+    // The branch member and node property without a transaction of its own.
+    void writeFxSlotBranch(int slot, int branch);
+    int routingMode() const noexcept { return model.getFxRackRoutingMode(); }
+    int slotType(int slot) const { return model.getFxSlotType(slot); }
+    int slotBranch(int slot) const noexcept { return model.getFxSlotBranch(slot); }
+    juce::ValueTree rackState() { return model.getOrCreateFxRackState(); }
 
     // The reverb pre-delay in milliseconds, tempo-synced divisions from
     // "1/128" to "1/16" read at the current tempo.
@@ -65,7 +74,7 @@ private:
     juce::String slotPrefix(int slot) const;
     float raw(const juce::String& id, float fallback) const;
     juce::UndoManager* undo() const noexcept { return parameters.undoManager; }
-    void writeCommonFields(int slot);
+    void writeCommonFields(int slot, const Writer& write);
     void writeOrder(const Order& order);
     void writeBranch(int slot, int branch);
     void removeImpulseSelection(int slot);

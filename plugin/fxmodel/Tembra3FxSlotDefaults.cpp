@@ -140,31 +140,6 @@ const std::vector<SlotField>& slotDefaultFields()
     return fields;
 }
 
-void writeCoreEffectStart(int slot, int type, int mode, const std::function<void(juce::StringRef, float)>& write)
-{
-    if (type < firstCoreType || type > lastExpandedFxType)
-        return;
-    const ExpandedFxSpec& entry = expandedFxSpec(type);
-    const int x = juce::jlimit(0, entry.modeCount - 1, mode);
-    const CoreFxSpec spec = coreFxSpec(type, x);
-    auto position = [&spec](int control) {
-        if (control >= spec.controlCount)
-            return 0.0f;
-        const FxControlSpec& c = spec.controls[(size_t) control];
-        return coreFxNormalizeValue(c, c.defaultValue);
-    };
-    const juce::String prefix = "fxSlot" + juce::String(juce::jlimit(0, 15, slot) + 1);
-    const juce::String bank = prefix + entry.id;
-    write(prefix + "Enabled", 1.0f);
-    write(prefix + "Mix", 100.0f);
-    write(prefix + "OutputDb", 0.0f);
-    write(bank + "Mode", (float) x);
-    for (int k = 0; k < maxFxMainControls; ++k)
-        write(bank + "P" + juce::String(k + 1), position(k));
-    for (int k = 0; k < maxFxMainControls; ++k)
-        write(bank + "D" + juce::String(k + 1), position(maxFxMainControls + k));
-}
-
 void resetFxSlotBanksToDefaults(int slot, const std::function<void(juce::StringRef, float)>& write)
 {
     const juce::String prefix = "fxSlot" + juce::String(juce::jlimit(0, 15, slot) + 1);

@@ -33,12 +33,6 @@ const std::vector<SlotField>& slotDefaultFields();
 float coreMainControlDefault(int type, int control);
 float coreDetailDefault(int type, int detail);
 
-// The starting point of a core effect (types 34..56) entering a slot in a
-// mode: on, full mix, no output trim, the mode, and every main and detail
-// control at the normalised position of that mode's default (controls the
-// mode lacks at 0). Other types write nothing here. [message]
-void writeCoreEffectStart(int slot, int type, int mode, const std::function<void(juce::StringRef, float)>& write);
-
 // Writes every field of slot 0..15 (clamped) through `write` (ID, plain
 // value). The writer skips unchanged values, so a slot already at its
 // defaults sends nothing to the host. [message]

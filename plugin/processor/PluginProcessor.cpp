@@ -324,13 +324,8 @@ Tembra3FxRackEditing::Hooks Tembra3AudioProcessor::makeFxEditingHooks()
         diagnostics->record(added ? Event::effectAdded : Event::effectRemoved, instanceNumber, slot, added ? type : 0);
     };
     hooks.tempo = [this] { return (double) getDisplayTempoBpm(); };
-    // A core effect starts from its mode's own control defaults; the curated
-    // voicings of the other types join with the factory FX voicings (until
-    // then those keep their bank values).
-    hooks.newEffectVoicing = [this](int slot, int type, int variant, bool) {
-        tembra::fxslot::writeCoreEffectStart(slot, type, variant, [this](juce::StringRef id, float value) {
-            setParameterActualValueOnMessageThread(id, value);
-        });
+    hooks.newEffectVoicing = [this](int slot, int type, int variant, bool sendReturn, const Tembra3FxRackEditing::Writer& to) {
+        fxFactory.applyNewFxVoicing(slot, type, variant, sendReturn, to);
     };
     return hooks;
 }

@@ -6,7 +6,10 @@
 
 #include "content/presets/Tembra3PresetManager.h"
 #include "content/wavetables/Tembra3WavetableLibrary.h"
+#include "plugin/fxmodel/Tembra3FxFactory.h"
 #include "plugin/fxmodel/Tembra3FxImpulses.h"
+#include "plugin/fxmodel/Tembra3FxPresetTree.h"
+#include "plugin/fxmodel/Tembra3FxSlotClipboard.h"
 #include "plugin/fxmodel/Tembra3FxRackEditing.h"
 #include "plugin/fxmodel/Tembra3FxRackModel.h"
 #include "plugin/midi/Tembra3KeyboardLatch.h"
@@ -367,6 +370,21 @@ public:
     void setFxImpulseDesign(int slot, const ImpulseDesign& design) { fxImpulses.setFxImpulseDesign(slot, design); }
     bool getFxImpulsePeakScaling(int slot) const { return fxImpulses.getFxImpulsePeakScaling(slot); }
     void setFxImpulsePeakScaling(int slot, bool peak) { fxImpulses.setFxImpulsePeakScaling(slot, peak); }
+    // Factory voicings and racks, the slot clipboard with the per-slot A/B
+    // comparisons, and FX preset trees (see their classes). [message]
+    void applyNewFxVoicing(int slot, int type, int variant, bool sendReturn) { fxFactory.applyNewFxVoicing(slot, type, variant, sendReturn); }
+    void loadFactoryFxPreset(int slot, int type, int variant, bool withExtras, bool sendReturn) { fxFactory.loadFactoryFxPreset(slot, type, variant, withExtras, sendReturn); }
+    void selectIndependentFxMode(int slot, int type, int mode) { fxFactory.selectIndependentFxMode(slot, type, mode); }
+    void loadFactoryFxRack(int rack) { fxFactory.loadFactoryFxRack(rack); }
+    using FxSlotClipboard = Tembra3FxSlotClipboard::Record;
+    void copyFxSlot(int slot) { fxClipboard.copyFxSlot(slot); }
+    bool pasteFxSlot(int slot) { return fxClipboard.pasteFxSlot(slot); }
+    void storeFxSlotComparison(int slot) { fxClipboard.storeFxSlotComparison(slot); }
+    bool hasFxSlotComparison(int slot) const { return fxClipboard.hasFxSlotComparison(slot); }
+    void swapFxSlotComparison(int slot) { fxClipboard.swapFxSlotComparison(slot); }
+    const Tembra3FxSlotClipboard& getFxSlotClipboard() const noexcept { return fxClipboard; }
+    juce::ValueTree captureFxPreset(int slot, bool wholeRack) const { return fxPresets.captureFxPreset(slot, wholeRack); }
+    bool applyFxPreset(const juce::ValueTree& preset, int slot) { return fxPresets.applyFxPreset(preset, slot); }
     // The latency the rack's effect types add at a sample rate (the report made at prepare).
     int computeFxLatencySamples(double sampleRate) const noexcept;
 
@@ -478,6 +496,13 @@ private:
                                    [] { return Tembra3WavetableLibrary::userDirectory().getSiblingFile("Impulses"); } };
     Tembra3FxRackEditing fxEditing { parameters, fxRack, makeFxEditingHooks() };
     Tembra3FxRackEditing::Hooks makeFxEditingHooks();
+    std::function<void(juce::StringRef, float)> fxWriter()
+    {
+        return [this](juce::StringRef id, float value) { setParameterActualValueOnMessageThread(id, value); };
+    }
+    Tembra3FxFactory fxFactory { parameters, fxEditing, fxImpulses, fxWriter() };
+    Tembra3FxSlotClipboard fxClipboard { parameters, fxEditing, fxImpulses, fxWriter() };
+    Tembra3FxPresetTree fxPresets { parameters, fxEditing, fxImpulses, fxWriter(), [this] { restoreFxRackStateFromValueTree(); } };
     double lastSnapshotTempo = -1.0;
     float previousMaster = 1.0f;
     float previousTrim = 1.0f;

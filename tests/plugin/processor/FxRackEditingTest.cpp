@@ -2,7 +2,7 @@
 // effect lands, what one undo step restores, the exact undo names (and none
 // for an edit that changes nothing), moves, routing and branches, removal in
 // place, the diagnostics they record and the reverb pre-delay readout.
-#include "plugin/processor/PluginProcessor.h"
+#include "tests/plugin/processor/FxRackFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -12,35 +12,7 @@ namespace
 {
 using tembra::services::diagnostics::Event;
 
-struct Rack
-{
-    void setType(int slot, int type)
-    {
-        p.setParameterActualValueOnMessageThread("fxSlot" + juce::String(slot + 1) + "TypeCode", (float) (type + 1));
-    }
-    float plain(const juce::String& id) { return p.getParameterState().getRawParameterValue(id)->load(); }
-    juce::ValueTree node() { return p.getParameterState().state.getChildWithName("FxRackState"); }
-    std::array<int, 16> order()
-    {
-        std::array<int, 16> o {};
-        for (int i = 0; i < 16; ++i)
-            o[(size_t) i] = p.getFxSlotAtPosition(i);
-        return o;
-    }
-    // Settles the earlier edits outside any step, then forgets the history.
-    void startHistory()
-    {
-        p.getParameterState().copyState();
-        p.getUndoManager().beginNewTransaction();
-        p.getUndoManager().clearUndoHistory();
-    }
-    void undo()
-    {
-        p.getUndoManager().undo();
-        p.refreshSoundCachesAfterHistoryChange();
-    }
-    Tembra3AudioProcessor p;
-};
+using Rack = tembra::test::FxRackFixture;
 
 struct FxRackEditing : ::testing::Test, Rack
 {

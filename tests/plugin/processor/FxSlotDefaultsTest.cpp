@@ -70,9 +70,10 @@ TEST(FxSlotDefaults, ResetWritesTheSlotDefaultsAndKeepsTheOtherFields)
     EXPECT_NEAR(plain(p, "fxSlot1MixerLevelV45"), 66.995056f, 1.0e-4f);
     EXPECT_EQ(plain(p, "fxSlot1OverdriveStagesV160"), 3.0f);
     EXPECT_EQ(plain(p, "fxSlot1HoldCc"), 20.0f);
-    EXPECT_EQ(plain(p, "fxSlot1Mix"), 100.0f);
     EXPECT_EQ(p.getFxSlotType(0), 15);
-    EXPECT_FLOAT_EQ(plain(p, "fxSlot1EchoP1"), layoutDefault(p, "fxSlot1EchoP1"));
+    // The echo's own bank and the mix take the echo's first voicing over the defaults.
+    EXPECT_EQ(plain(p, "fxSlot1Mix"), 42.0f);
+    EXPECT_FLOAT_EQ(plain(p, "fxSlot1EchoP1"), 380.0f);
     EXPECT_FLOAT_EQ(plain(p, "fxSlot1SpaceP2"), layoutDefault(p, "fxSlot1SpaceP2")); // every bank, not only the echo's
 
     p.setParameterActualValueOnMessageThread("fxSlot16DistMode", 0.0f);
@@ -89,6 +90,11 @@ TEST(FxSlotDefaults, ASecondResetSendsTheHostNothing)
     GestureCounter counter;
     p.addListener(&counter);
     p.resetFxSlot(2);
+    p.removeListener(&counter);
+    EXPECT_EQ(counter.gestures, 0);
+    // The bank defaults alone (without the voicing a reset adds) likewise.
+    p.resetFxSlotBanksToDefaults(2);
+    p.addListener(&counter);
     p.resetFxSlotBanksToDefaults(2);
     p.removeListener(&counter);
     EXPECT_EQ(counter.gestures, 0);

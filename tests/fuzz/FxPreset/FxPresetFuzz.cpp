@@ -1,0 +1,48 @@
+// Any bytes as an FX preset file applied to a slot: a refusal or an applied
+// preset, never a crash; every parameter keeps a finite value in range and
+// the rack order stays a permutation.
+#include "plugin/processor/PluginProcessor.h"
+#include "tests/support/ScratchUserDataFolder.h"
+
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+namespace
+{
+struct Target
+{
+    tembra::test::ScratchUserDataFolder scratch;
+    juce::ScopedJuceInitialiser_GUI juce;
+    Tembra3AudioProcessor processor;
+};
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static Target target;
+    const auto text = juce::String::fromUTF8(reinterpret_cast<const char*>(data), (int) std::min<std::size_t>(size, 1u << 26));
+    const auto preset = Tembra3FxPresetTree::fromText(text);
+    if (!preset.isValid())
+        return 0;
+    target.processor.applyFxPreset(preset, (int) (size % 18) - 1);
+    target.processor.getUndoManager().clearUndoHistory();
+
+    for (auto* p : target.processor.getParameters())
+    {
+        const float v = p->getValue();
+        if (!std::isfinite(v) || v < 0.0f || v > 1.0f)
+            std::abort();
+    }
+    std::array<bool, 16> seen {};
+    for (int position = 0; position < 16; ++position)
+    {
+        const int slot = target.processor.getFxSlotAtPosition(position);
+        if (slot < 0 || slot > 15 || seen[(size_t) slot])
+            std::abort();
+        seen[(size_t) slot] = true;
+    }
+    return 0;
+}
