@@ -296,14 +296,18 @@ TEMBRA_OSC_INLINE float Oscillator::drive(float sample, float amount, float bias
     return static_cast<float>(y);
 }
 
+// The drive amount of the Voltage engine's colour at a character and detail 1.
+TEMBRA_OSC_INLINE float voltageDriveAmount(float character, float detail1) noexcept
+{
+    const float b = std::max((character - 0.35f) / 0.65f, 0.0f);
+    return 0.75f * b + detail1 * (1.0f - 0.75f * b);
+}
+
 // The Voltage engine's colour: drive by character and detail 1, then the DC block.
 TEMBRA_OSC_INLINE float Oscillator::voltageColour(float x) noexcept
 {
-    const float C = characterNow_;
-    const float p1 = detailNow_[0];
     const float p2 = detailNow_[1];
-    const float b = std::max((C - 0.35f) / 0.65f, 0.0f);
-    const float a = 0.75f * b + p1 * (1.0f - 0.75f * b);
+    const float a = voltageDriveAmount(characterNow_, detailNow_[0]);
     if (a == 0.0f && p2 == 0.0f)
         return x;
     float y = x;
