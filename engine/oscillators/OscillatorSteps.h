@@ -126,6 +126,21 @@ TEMBRA_OSC_INLINE float declickStep(float sample, bool& changed, float& offset, 
     }
     return sample;
 }
+// The drive's terms of its own settings (amount, bias at gain g), kept
+// while the settings hold.
+TEMBRA_OSC_INLINE void refreshDriveTerms(float amount, float bias, double g, std::uint32_t& amountBits,
+                                         std::uint32_t& biasBits, double& scale, float& biasTerm) noexcept
+{
+    const auto a = std::bit_cast<std::uint32_t>(amount);
+    const auto b = std::bit_cast<std::uint32_t>(bias);
+    if (a != amountBits || b != biasBits) [[unlikely]]
+    {
+        amountBits = a;
+        biasBits = b;
+        scale = std::sqrt(g * g + 1.0);
+        biasTerm = bias / std::sqrt(bias * bias + 1.0f);
+    }
+}
 } // namespace oscillatorSteps
 
 // The oscillator's source files speak of these helpers unqualified.
@@ -271,16 +286,7 @@ TEMBRA_OSC_INLINE float Oscillator::drive(float sample, float amount, float bias
         return sample;
     }
     const double g = 4.65 * amount + 0.35;
-    // Terms of the drive's own settings, kept while they hold.
-    const auto amountBits = std::bit_cast<std::uint32_t>(amount);
-    const auto biasBits = std::bit_cast<std::uint32_t>(bias);
-    if (amountBits != driveAmountBits_ || biasBits != driveBiasBits_) [[unlikely]]
-    {
-        driveAmountBits_ = amountBits;
-        driveBiasBits_ = biasBits;
-        driveScale_ = std::sqrt(g * g + 1.0);
-        driveBiasTerm_ = bias / std::sqrt(bias * bias + 1.0f);
-    }
+    refreshDriveTerms(amount, bias, g, driveAmountBits_, driveBiasBits_, driveScale_, driveBiasTerm_);
     const double u = g * sample + bias;
     const double root = std::sqrt(u * u + 1.0);
     if (!driveHistoryValid_)

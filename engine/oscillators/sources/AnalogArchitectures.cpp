@@ -55,15 +55,7 @@ void Oscillator::driveRun(const float* x, float amount, float bias, float* y, in
         return;
     }
     const double g = 4.65 * amount + 0.35;
-    const auto amountBits = std::bit_cast<std::uint32_t>(amount);
-    const auto biasBits = std::bit_cast<std::uint32_t>(bias);
-    if (amountBits != driveAmountBits_ || biasBits != driveBiasBits_) [[unlikely]]
-    {
-        driveAmountBits_ = amountBits;
-        driveBiasBits_ = biasBits;
-        driveScale_ = std::sqrt(g * g + 1.0);
-        driveBiasTerm_ = bias / std::sqrt(bias * bias + 1.0f);
-    }
+    refreshDriveTerms(amount, bias, g, driveAmountBits_, driveBiasBits_, driveScale_, driveBiasTerm_);
     const double scale = driveScale_;
     const double biasTerm = driveBiasTerm_;
     for (int done = 0; done < n; done += most)

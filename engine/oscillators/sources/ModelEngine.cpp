@@ -99,6 +99,15 @@ TEMBRA_OSC_INLINE void Oscillator::runModel(float position, double phaseModulati
     const SourceEngine engine = sourceEngine();
     const bool ember = engineIs<Engine>(engine, SourceEngine::ember);
     const bool warped = !engineIs<Engine>(engine, SourceEngine::fmOperators);
+    // Ember's increment: its start frequency slides to the note's while a
+    // legato note glides.
+    const auto glidedIncrement = [this] {
+        if (legatoNote_ && detailNow_[2] > 1.0e-6f)
+            slideStartFrequency_ += glideCoefficient_ * (frequency_ - slideStartFrequency_);
+        else
+            slideStartFrequency_ = frequency_;
+        return clampTo(slideStartFrequency_ / sampleRate_, 1.0e-10, 0.49);
+    };
     const float target = clampUnit(position, 0.0f);
     // A table position whose smoothing step changes nothing stays so.
     const bool positionHeld = Block
@@ -188,13 +197,7 @@ TEMBRA_OSC_INLINE void Oscillator::runModel(float position, double phaseModulati
                     r = wrapPhase(warpPhaseInline(r, warpMode, warpAmount));
                     double inc = increment_;
                     if constexpr (Engine == SourceEngine::ember)
-                    {
-                        if (legatoNote_ && detailNow_[2] > 1.0e-6f)
-                            slideStartFrequency_ += glideCoefficient_ * (frequency_ - slideStartFrequency_);
-                        else
-                            slideStartFrequency_ = frequency_;
-                        inc = clampTo(slideStartFrequency_ / sampleRate_, 1.0e-10, 0.49);
-                    }
+                        inc = glidedIncrement();
                     stepDriftPhases();
                     inc = driftedIncrement(inc);
                     if (!positionHeld)
@@ -231,13 +234,7 @@ TEMBRA_OSC_INLINE void Oscillator::runModel(float position, double phaseModulati
         smoothControls();
         double inc = increment_;
         if (ember)
-        {
-            if (legatoNote_ && detailNow_[2] > 1.0e-6f)
-                slideStartFrequency_ += glideCoefficient_ * (frequency_ - slideStartFrequency_);
-            else
-                slideStartFrequency_ = frequency_;
-            inc = clampTo(slideStartFrequency_ / sampleRate_, 1.0e-10, 0.49);
-        }
+            inc = glidedIncrement();
         stepDriftPhases();
         inc = driftedIncrement(inc);
 
