@@ -49,6 +49,7 @@ Tembra3AudioProcessor::Tembra3AudioProcessor()
     // timer, the first flush would run on a plug-in message thread while the
     // host still calls in from its own thread.
     parameters.copyState();
+    Tembra3MessageThreadExclusion::release();
 }
 
 void Tembra3AudioProcessor::handleSoundApplied()
@@ -181,6 +182,9 @@ Tembra3AudioProcessor::LoadStatistics Tembra3AudioProcessor::getLoadStatistics()
 
 Tembra3AudioProcessor::~Tembra3AudioProcessor()
 {
+    // Held until the base goes, after every member: no timer or async
+    // callback of this processor runs on a plug-in message thread meanwhile.
+    Tembra3MessageThreadExclusion::hold();
     diagnostics->record(tembra::services::diagnostics::Event::instanceClosed, instanceNumber, 0.0, 0.0);
     cancelPendingUpdate();
     removeListener(this);

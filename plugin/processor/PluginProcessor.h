@@ -15,6 +15,7 @@
 #include "plugin/midi/Tembra3ParameterMidiMappings.h"
 #include "plugin/processor/RawParameterCache.h"
 #include "plugin/processor/Tembra3EngineRequests.h"
+#include "plugin/processor/Tembra3MessageThreadExclusion.h"
 #include "plugin/processor/Tembra3NoteClipPlayer.h"
 #include "plugin/processor/audition/Tembra3PresetAudition.h"
 #include "plugin/processor/audition/Tembra3WavetableAudition.h"
@@ -46,7 +47,12 @@
 #include <array>
 #include <atomic>
 
-class Tembra3AudioProcessor : public juce::AudioProcessor, private juce::AsyncUpdater, private juce::AudioProcessorListener
+// The exclusion is the first base: it is taken before any member starts a
+// timer and released only after every member is gone.
+class Tembra3AudioProcessor : private Tembra3MessageThreadExclusion,
+                              public juce::AudioProcessor,
+                              private juce::AsyncUpdater,
+                              private juce::AudioProcessorListener
 {
 public:
     Tembra3AudioProcessor();

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <thread>
 
 using tembra::services::diagnostics::Event;
 
@@ -110,4 +112,36 @@ TEST(ProcessorLifecycle, VectorCursorFoldsOrClampsAtTheEdges)
     processor.processBlock(buffer, midi);
     EXPECT_TRUE(processor.readVectorCursor(cursor));
     EXPECT_TRUE(std::isfinite(cursor.x) && std::isfinite(cursor.y));
+}
+
+// A host without a run loop builds and releases instances on its own thread
+// while the plug-in's message thread dispatches: the processor keeps that
+// thread out for the duration, then lets it go on (no deadlock, no lock left).
+TEST(ProcessorLifecycle, BuildsAndReleasesOnAHostThreadWhileTheMessageThreadDispatches)
+{
+    auto* manager = juce::MessageManager::getInstance();
+    ASSERT_TRUE(manager->isThisTheMessageThread());
+
+    std::atomic<int> built { 0 };
+    std::atomic<bool> done { false };
+    std::thread host([&] {
+        for (int i = 0; i < 3; ++i)
+        {
+            auto processor = std::make_unique<Tembra3AudioProcessor>();
+            processor->prepareToPlay(48000.0, 256);
+            built.fetch_add(1);
+            processor.reset();
+        }
+        done.store(true);
+    });
+
+    while (!done.load())
+        manager->runDispatchLoopUntil(5);
+    host.join();
+    EXPECT_EQ(built.load(), 3);
+
+    bool delivered = false;
+    juce::MessageManager::callAsync([&] { delivered = true; });
+    manager->runDispatchLoopUntil(50);
+    EXPECT_TRUE(delivered) << "the message thread runs again once the instances are gone";
 }
