@@ -5,12 +5,15 @@
 // largest partial count at least 2 million copy-samples per second per core.
 //
 // Figures are printed; see the closing note of the change that added them.
+// Times are the thread's CPU time (best of three runs), so that other work
+// on a shared machine does not count; wall times print beside them.
 #include "engine/oscillators/Oscillator.h"
 #include "engine/oscillators/OscillatorTables.h"
 
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -32,7 +35,20 @@ struct Scenario
     float partials = 32.0f; // partial structure count
 };
 
-double copySamplesPerSecond(const Scenario& s, int samples)
+double threadSeconds()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1.0e-9 * static_cast<double>(t.tv_nsec);
+}
+
+struct Rates
+{
+    double cpu;  // copy-samples per second of thread CPU time
+    double wall; // copy-samples per second of wall time
+};
+
+Rates copySamplesPerSecond(const Scenario& s, int samples)
 {
     constexpr int copies = 16;
     constexpr int block = 16;
@@ -74,13 +90,14 @@ double copySamplesPerSecond(const Scenario& s, int samples)
         o.setNoteExpression(1.0f, false, 33);
         o.sourceNoteOn(true);
     }
-    double best = 1e300;
+    double best = 1e300, bestWall = 1e300;
     float sink = 0.0f;
     std::array<float, block> left {}, right {};
     std::array<float, copies> phases {}, gains {};
     gains.fill(0.5f);
     for (int run = 0; run < 3; ++run)
     {
+        const double cpuStart = threadSeconds();
         const auto start = std::chrono::steady_clock::now();
         for (int n = 0; n < samples; n += block)
         {
@@ -91,11 +108,13 @@ double copySamplesPerSecond(const Scenario& s, int samples)
             sink += left[3] + right[7];
         }
         const auto stop = std::chrono::steady_clock::now();
-        best = std::min(best, std::chrono::duration<double>(stop - start).count());
+        best = std::min(best, threadSeconds() - cpuStart);
+        bestWall = std::min(bestWall, std::chrono::duration<double>(stop - start).count());
     }
     if (sink == 12345.678f)
         std::printf("!");
-    return copies * static_cast<double>(samples) / best;
+    const double copySamples = copies * static_cast<double>(samples);
+    return {copySamples / best, copySamples / bestWall};
 }
 } // namespace
 
@@ -125,9 +144,9 @@ int main(int argc, char** argv)
     {
         if (!only.empty() && std::string(s.name).find(only) == std::string::npos)
             continue;
-        const double rate = copySamplesPerSecond(s, s.engine == 13 ? 4800 : 48000);
-        std::printf("%-30s %8.2f million copy-samples per second (16 copies), %7.2f ns each\n", s.name, rate / 1.0e6,
-                    1.0e9 / rate);
+        const Rates rate = copySamplesPerSecond(s, s.engine == 13 ? 4800 : 48000);
+        std::printf("%-30s %8.2f million copy-samples per second (16 copies), %7.2f ns each (CPU; wall %7.2f ns)\n",
+                    s.name, rate.cpu / 1.0e6, 1.0e9 / rate.cpu, 1.0e9 / rate.wall);
     }
     return 0;
 }

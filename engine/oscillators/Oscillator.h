@@ -397,6 +397,9 @@ private:
     float toneStep(float x) noexcept;
     float dcBlock(float y) noexcept;
     float drive(float sample, float amount, float bias) noexcept;
+    // drive over a run of up to 64 samples at one amount and bias, the same
+    // steps sample by sample (AnalogArchitectures.cpp).
+    void driveRun(const float* x, float amount, float bias, float* y, int n) noexcept;
     float voltageColour(float x) noexcept;
     [[gnu::always_inline]] static double warpPhaseInline(double phase, OscWarpMode mode, float amount) noexcept;
 
@@ -453,8 +456,18 @@ private:
     [[gnu::noinline]] void renderModel(float position, double phaseModulation, OscWarpMode warpMode,
                                        float warpAmount, float* out, int n) noexcept;
     // An architecture's source with the engine fixed (sources/ArchitectureKernels.h).
-    template <SourceEngine Engine>
-    [[gnu::always_inline]] float architectureSource(double phase, double increment, float position) noexcept;
+    // With a deferred drive, the drive's input and settings go to *deferred
+    // and the source returns its input: the block renderer drives a run.
+    struct DeferredDrive
+    {
+        float sample = 0.0f;
+        float amount = 0.0f;
+        float bias = 0.0f;
+        double scale = 1.0;
+    };
+    template <SourceEngine Engine, bool Deferred = false>
+    [[gnu::always_inline]] float architectureSource(double phase, double increment, float position,
+                                                    DeferredDrive* deferred = nullptr) noexcept;
     [[gnu::always_inline]] float architectureWaveInline(double phase, double increment, float amount,
                                                         SourceShape shape) const noexcept;
     // The block renderer of a source that is neither a plain table nor a classic engine.

@@ -126,6 +126,21 @@ TEMBRA_OSC_INLINE float declickStep(float sample, bool& changed, float& offset, 
     }
     return sample;
 }
+// The drive's terms of its own settings (amount, bias at gain g), kept
+// while the settings hold.
+TEMBRA_OSC_INLINE void refreshDriveTerms(float amount, float bias, double g, std::uint32_t& amountBits,
+                                         std::uint32_t& biasBits, double& scale, float& biasTerm) noexcept
+{
+    const auto a = std::bit_cast<std::uint32_t>(amount);
+    const auto b = std::bit_cast<std::uint32_t>(bias);
+    if (a != amountBits || b != biasBits) [[unlikely]]
+    {
+        amountBits = a;
+        biasBits = b;
+        scale = std::sqrt(g * g + 1.0);
+        biasTerm = bias / std::sqrt(bias * bias + 1.0f);
+    }
+}
 } // namespace oscillatorSteps
 
 // The oscillator's source files speak of these helpers unqualified.
@@ -271,16 +286,7 @@ TEMBRA_OSC_INLINE float Oscillator::drive(float sample, float amount, float bias
         return sample;
     }
     const double g = 4.65 * amount + 0.35;
-    // Terms of the drive's own settings, kept while they hold.
-    const auto amountBits = std::bit_cast<std::uint32_t>(amount);
-    const auto biasBits = std::bit_cast<std::uint32_t>(bias);
-    if (amountBits != driveAmountBits_ || biasBits != driveBiasBits_) [[unlikely]]
-    {
-        driveAmountBits_ = amountBits;
-        driveBiasBits_ = biasBits;
-        driveScale_ = std::sqrt(g * g + 1.0);
-        driveBiasTerm_ = bias / std::sqrt(bias * bias + 1.0f);
-    }
+    refreshDriveTerms(amount, bias, g, driveAmountBits_, driveBiasBits_, driveScale_, driveBiasTerm_);
     const double u = g * sample + bias;
     const double root = std::sqrt(u * u + 1.0);
     if (!driveHistoryValid_)
@@ -296,14 +302,18 @@ TEMBRA_OSC_INLINE float Oscillator::drive(float sample, float amount, float bias
     return static_cast<float>(y);
 }
 
+// The drive amount of the Voltage engine's colour at a character and detail 1.
+TEMBRA_OSC_INLINE float voltageDriveAmount(float character, float detail1) noexcept
+{
+    const float b = std::max((character - 0.35f) / 0.65f, 0.0f);
+    return 0.75f * b + detail1 * (1.0f - 0.75f * b);
+}
+
 // The Voltage engine's colour: drive by character and detail 1, then the DC block.
 TEMBRA_OSC_INLINE float Oscillator::voltageColour(float x) noexcept
 {
-    const float C = characterNow_;
-    const float p1 = detailNow_[0];
     const float p2 = detailNow_[1];
-    const float b = std::max((C - 0.35f) / 0.65f, 0.0f);
-    const float a = 0.75f * b + p1 * (1.0f - 0.75f * b);
+    const float a = voltageDriveAmount(characterNow_, detailNow_[0]);
     if (a == 0.0f && p2 == 0.0f)
         return x;
     float y = x;

@@ -7,6 +7,12 @@
 #include "engine/oscillators/sources/ArchitectureKernels.h"
 #include "engine/oscillators/sources/PureAnalogOscillator.h"
 
+#include <algorithm>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tembra
 {
 using namespace architectureSteps;
@@ -17,6 +23,67 @@ float Oscillator::voltageSource(double phase, double increment, float position) 
     const double contoured = phase + q * (0.72 * sine(phase) + 0.28 * (sine(phase + 0.25) - 1.0));
     return pureAnalogOscillatorSample(contoured, increment, sampleRate_, static_cast<SourceShape>(stored_.sourceShape),
                                       position, characterNow_, static_cast<float>(1.0 + 6.0 * q));
+}
+
+namespace
+{
+// sqrt(u^2 + 1) of n values: the same correctly rounded steps, in pairs.
+void unitHypotenuses(const double* u, double* root, int n) noexcept
+{
+    int k = 0;
+#if defined(__SSE2__)
+    for (; k + 2 <= n; k += 2)
+    {
+        const __m128d v = _mm_loadu_pd(u + k);
+        _mm_storeu_pd(root + k, _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(v, v), _mm_set1_pd(1.0))));
+    }
+#endif
+    for (; k < n; ++k)
+        root[k] = std::sqrt(u[k] * u[k] + 1.0);
+}
+} // namespace
+
+// The steps of drive, run by run: the products and roots side by side,
+// then the quotients, each sample's history its predecessor's values.
+void Oscillator::driveRun(const float* x, float amount, float bias, float* y, int n) noexcept
+{
+    constexpr int most = 64;
+    if (!(amount > 0.0f))
+    {
+        driveHistoryValid_ = false;
+        std::copy(x, x + n, y);
+        return;
+    }
+    const double g = 4.65 * amount + 0.35;
+    refreshDriveTerms(amount, bias, g, driveAmountBits_, driveBiasBits_, driveScale_, driveBiasTerm_);
+    const double scale = driveScale_;
+    const double biasTerm = driveBiasTerm_;
+    for (int done = 0; done < n; done += most)
+    {
+        const int m = std::min(most, n - done);
+        const float* in = x + done;
+        float* out = y + done;
+        double u[most + 1], root[most + 1];
+        for (int k = 0; k < m; ++k)
+            u[k + 1] = g * in[k] + bias;
+        unitHypotenuses(u + 1, root + 1, m);
+        if (!driveHistoryValid_)
+        {
+            drivePreviousU_ = u[1];
+            drivePreviousRoot_ = root[1];
+            driveHistoryValid_ = true;
+        }
+        u[0] = drivePreviousU_;
+        root[0] = drivePreviousRoot_;
+        for (int k = 0; k < m; ++k)
+        {
+            const double s = (u[k + 1] + u[k]) / (root[k + 1] + root[k]);
+            const double sample = in[k];
+            out[k] = static_cast<float>(sample + amount * (scale * (s - biasTerm) / g - sample));
+        }
+        drivePreviousU_ = u[m];
+        drivePreviousRoot_ = root[m];
+    }
 }
 
 float Oscillator::architectureWave(double phase, double increment, float amount, SourceShape shape) const noexcept

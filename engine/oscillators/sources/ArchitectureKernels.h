@@ -64,8 +64,9 @@ TEMBRA_OSC_INLINE float Oscillator::architectureWaveInline(double phase, double 
 
 // One source sample of an architecture at the model frame's phase and
 // increment (the engine fixed at compile time).
-template <SourceEngine Engine>
-TEMBRA_OSC_INLINE float Oscillator::architectureSource(double phase, double increment, float position) noexcept
+template <SourceEngine Engine, bool Deferred>
+TEMBRA_OSC_INLINE float Oscillator::architectureSource(double phase, double increment, float position,
+                                                       DeferredDrive* deferred) noexcept
 {
     using namespace architectureSteps;
     const double inc = increment;
@@ -82,6 +83,11 @@ TEMBRA_OSC_INLINE float Oscillator::architectureSource(double phase, double incr
         return static_cast<double>(architectureWaveInline(x, d, static_cast<float>(amount), shape));
     };
     const auto driven = [&](double y, double amount, double bias, double scale) {
+        if constexpr (Deferred)
+        {
+            *deferred = {static_cast<float>(y), static_cast<float>(amount), static_cast<float>(bias), scale};
+            return static_cast<float>(y);
+        }
         return static_cast<float>(
             static_cast<double>(drive(static_cast<float>(y), static_cast<float>(amount), static_cast<float>(bias)))
         * scale);

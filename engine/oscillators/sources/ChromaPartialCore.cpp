@@ -2,7 +2,9 @@
 // Spectrum partial core, and the oscillator's two partial renderers.
 #include "engine/oscillators/sources/ChromaPartialCore.h"
 
-#include "engine/oscillators/OscillatorSteps.h"
+#include "engine/oscillators/OscillatorLanes.h"
+
+#include <cstring>
 
 namespace tembra
 {
@@ -30,6 +32,144 @@ void RatioTable::update(const float* c, bool clusterTail) noexcept
         base_[k] = 1.0 + spacingIndex(c, i, clusterTail) * c[Control::ratio];
         window_[k] = windowValue(c, i + 1);
     }
+}
+
+namespace
+{
+using oscillatorSteps::PhaseLanes;
+using oscillatorSteps::SampleLanes;
+using MaskLanes = std::int64_t __attribute__((vector_size(16)));
+using FloatMaskLanes = std::int32_t __attribute__((vector_size(16)));
+
+TEMBRA_OSC_INLINE PhaseLanes loadPair(const double* x) noexcept
+{
+    PhaseLanes v;
+    std::memcpy(&v, x, sizeof v);
+    return v;
+}
+
+TEMBRA_OSC_INLINE SampleLanes loadFour(const float* x) noexcept
+{
+    SampleLanes v;
+    std::memcpy(&v, x, sizeof v);
+    return v;
+}
+
+// floor lane by lane for |x| < 2^31, -0 where it is zero: x - floorNear(x)
+// is frac(x) bit for bit, and the wrap sourceSine takes outside [0, 1).
+TEMBRA_OSC_INLINE PhaseLanes floorNear(PhaseLanes x) noexcept
+{
+    constexpr MaskLanes one = {std::bit_cast<std::int64_t>(1.0), std::bit_cast<std::int64_t>(1.0)};
+    constexpr MaskLanes sign = {std::bit_cast<std::int64_t>(-0.0), std::bit_cast<std::int64_t>(-0.0)};
+    const PhaseLanes t = __builtin_convertvector(__builtin_convertvector(x, oscillatorSteps::IndexLanes), PhaseLanes);
+    const PhaseLanes f = t - std::bit_cast<PhaseLanes>((t > x) & one);
+    return std::bit_cast<PhaseLanes>(std::bit_cast<MaskLanes>(f) | ((f == 0.0) & sign));
+}
+
+// sourceSine at two pairs of phases, each |x| < 2^31: the same wrap,
+// index, clamp and interpolation lane by lane.
+TEMBRA_OSC_INLINE SampleLanes tableSines(PhaseLanes x01, PhaseLanes x23) noexcept
+{
+    constexpr PhaseLanes top = {2047.0, 2047.0};
+    const PhaseLanes s01 = (x01 - floorNear(x01)) * 2048.0;
+    const PhaseLanes s23 = (x23 - floorNear(x23)) * 2048.0;
+    PhaseLanes f01 = __builtin_convertvector(__builtin_convertvector(s01, oscillatorSteps::IndexLanes), PhaseLanes);
+    PhaseLanes f23 = __builtin_convertvector(__builtin_convertvector(s23, oscillatorSteps::IndexLanes), PhaseLanes);
+    f01 = f01 < top ? f01 : top;
+    f23 = f23 < top ? f23 : top;
+    const SampleLanes t = oscillatorSteps::toSampleLanes(s01 - f01, s23 - f23);
+    // The load indices (whole, 0 to 2047) straight from the lanes' bits.
+    const auto q01 = std::bit_cast<std::uint64_t>(__builtin_convertvector(f01, oscillatorSteps::IndexLanes));
+    const auto q23 = std::bit_cast<std::uint64_t>(__builtin_convertvector(f23, oscillatorSteps::IndexLanes));
+    const SampleLanes a01 = oscillatorSteps::neighbourPairs(sourceSines.data(), q01 & 0xFFFFFFFFu, q01 >> 32);
+    const SampleLanes a23 = oscillatorSteps::neighbourPairs(sourceSines.data(), q23 & 0xFFFFFFFFu, q23 >> 32);
+    const SampleLanes a = __builtin_shufflevector(a01, a23, 0, 2, 4, 6);
+    const SampleLanes an = __builtin_shufflevector(a01, a23, 1, 3, 5, 7);
+    return a + (an - a) * t;
+}
+
+// Partial j's share of mid and side and its next phase, the general steps.
+TEMBRA_OSC_INLINE double partialStep(const RatioTable& ratios, double b, double delta, const float* amplitudes,
+                                     const float* midGains, const float* sideGains, const double* phases, int j,
+                                     float& toMid, float& toSide) noexcept
+{
+    const double r = ratios.ratio(j);
+    const double step = b * r;
+    const float y = amplitudes[j] * sourceSine(phases[j] + delta * r);
+    const bool audible = std::abs(step) < 0.49;
+    toMid = audible ? y * midGains[j] : 0.0f;
+    toSide = audible ? y * sideGains[j] : 0.0f;
+    return frac(phases[j] + step);
+}
+
+template <bool Windowed>
+TEMBRA_OSC_INLINE PartialSum sumPartialsOf(const RatioTable& ratios, double b, double delta, const float* amplitudes,
+                                           const float* midGains, const float* sideGains, double* phases,
+                                           int count) noexcept
+{
+    const double* base = ratios.bases();
+    const double* window = ratios.windows();
+    const double modulatorTerm = ratios.modulatorTerm();
+    const double windowTerm = ratios.windowTerm();
+    SampleLanes mid = {}, side = {};
+    int j = 0;
+    for (; j + 4 <= count; j += 4)
+    {
+        PhaseLanes r01 = loadPair(base + j) + modulatorTerm;
+        PhaseLanes r23 = loadPair(base + j + 2) + modulatorTerm;
+        if constexpr (Windowed)
+        {
+            r01 += windowTerm * loadPair(window + j);
+            r23 += windowTerm * loadPair(window + j + 2);
+        }
+        const PhaseLanes step01 = b * r01, step23 = b * r23;
+        const PhaseLanes ph01 = loadPair(phases + j), ph23 = loadPair(phases + j + 2);
+        const PhaseLanes x01 = ph01 + delta * r01, x23 = ph23 + delta * r23;
+        const PhaseLanes p01 = ph01 + step01, p23 = ph23 + step23;
+        const auto near = [](PhaseLanes v) { return (v < 0x1p31) & (v > -0x1p31); };
+        const MaskLanes allNear = near(x01) & near(x23) & near(p01) & near(p23);
+        if (!(allNear[0] & allNear[1])) [[unlikely]]
+        {
+            // Phases far out (or not finite) take the general steps.
+            float toMid[4], toSide[4];
+            double next[4];
+            for (int k = 0; k < 4; ++k)
+                next[k] = partialStep(ratios, b, delta, amplitudes, midGains, sideGains, phases, j + k, toMid[k],
+                                      toSide[k]);
+            std::memcpy(phases + j, next, sizeof next);
+            mid += loadFour(toMid);
+            side += loadFour(toSide);
+            continue;
+        }
+        const SampleLanes y = loadFour(amplitudes + j) * tableSines(x01, x23);
+        const PhaseLanes limit = {0.49, 0.49};
+        const MaskLanes a01 = (step01 < limit) & (step01 > -limit);
+        const MaskLanes a23 = (step23 < limit) & (step23 > -limit);
+        const FloatMaskLanes audible = __builtin_shufflevector(std::bit_cast<FloatMaskLanes>(a01),
+                                                               std::bit_cast<FloatMaskLanes>(a23), 0, 2, 4, 6);
+        mid += std::bit_cast<SampleLanes>(std::bit_cast<FloatMaskLanes>(y * loadFour(midGains + j)) & audible);
+        side += std::bit_cast<SampleLanes>(std::bit_cast<FloatMaskLanes>(y * loadFour(sideGains + j)) & audible);
+        const PhaseLanes n01 = p01 - floorNear(p01), n23 = p23 - floorNear(p23);
+        std::memcpy(phases + j, &n01, sizeof n01);
+        std::memcpy(phases + j + 2, &n23, sizeof n23);
+    }
+    for (; j < count; ++j)
+    {
+        float toMid = 0.0f, toSide = 0.0f;
+        phases[j] = partialStep(ratios, b, delta, amplitudes, midGains, sideGains, phases, j, toMid, toSide);
+        mid[j & 3] += toMid;
+        side[j & 3] += toSide;
+    }
+    return {(mid[0] + mid[1]) + (mid[2] + mid[3]), (side[0] + side[1]) + (side[2] + side[3])};
+}
+} // namespace
+
+PartialSum sumPartials(const RatioTable& ratios, double b, double delta, const float* amplitudes,
+                       const float* midGains, const float* sideGains, double* phases, int count) noexcept
+{
+    if (ratios.windowed())
+        return sumPartialsOf<true>(ratios, b, delta, amplitudes, midGains, sideGains, phases, count);
+    return sumPartialsOf<false>(ratios, b, delta, amplitudes, midGains, sideGains, phases, count);
 }
 
 float structureGain(const float* c) noexcept
@@ -195,35 +335,25 @@ float SpectrumPartialCore::process(double readPhase, double increment) noexcept
     int J = count;
     if (options_.smoothPartials)
         J = std::max(count, std::min(activeCount_, static_cast<int>(std::ceil(c[limit]))));
-    int k = count;
-    float mid = 0.0f, side = 0.0f;
-    for (int j = 0; j < J; ++j)
-    {
-        const auto i = static_cast<std::size_t>(j);
-        float f = j < count ? amplitudes_[i] : 0.0f;
-        if (options_.smoothPartials)
-        {
-            const float s = smoothingPrimed_ ? (j < activeCount_ ? smoothedAmplitudes_[i] : 0.0f) : f;
-            f = s + (f - s) * amplitudeSmoothing_;
-            smoothedAmplitudes_[i] = f;
-            if (j >= count && f > 1.0e-6f)
-                k = j + 1;
-        }
-        const double r = ratios_.ratio(j);
-        const double step = b * r;
-        if (std::abs(step) < 0.49)
-        {
-            const float y = f * sourceSine(phases_[i] + delta * r);
-            mid += y * midGains_[i];
-            side += y * sideGains_[i];
-        }
-        phases_[i] = frac(phases_[i] + step);
-    }
+    const float* levels = amplitudes_.data();
     if (options_.smoothPartials)
     {
+        int k = count;
+        for (int j = 0; j < J; ++j)
+        {
+            const auto i = static_cast<std::size_t>(j);
+            const float f = j < count ? amplitudes_[i] : 0.0f;
+            const float s = smoothingPrimed_ ? (j < activeCount_ ? smoothedAmplitudes_[i] : 0.0f) : f;
+            smoothedAmplitudes_[i] = s + (f - s) * amplitudeSmoothing_;
+            if (j >= count && smoothedAmplitudes_[i] > 1.0e-6f)
+                k = j + 1;
+        }
+        levels = smoothedAmplitudes_.data();
         smoothingPrimed_ = true;
         activeCount_ = k;
     }
+    const auto [mid, side] =
+        sumPartials(ratios_, b, delta, levels, midGains_.data(), sideGains_.data(), phases_.data(), J);
     modPhase_ = frac(modPhase_ + std::min(modHzNow, 0.49 * sampleRate_) / sampleRate_);
     elapsedSeconds_ += 1.0 / sampleRate_;
     sideOutput_ = side * normalisation_ * outputGain_;
@@ -275,20 +405,8 @@ float Oscillator::processPartialStructure(double readPhase, double increment) no
     const double delta = std::remainder(readPhase - phase_, 1.0);
     o.ratios.update(c, false);
     o.ratios.begin(frame);
-    float mid = 0.0f, side = 0.0f;
-    for (int j = 0; j < count; ++j)
-    {
-        const auto i = static_cast<std::size_t>(j);
-        const double r = o.ratios.ratio(j);
-        const double step = b * r;
-        if (std::abs(step) < 0.49)
-        {
-            const float y = o.amplitudes[i] * sourceSine(o.phases[i] + delta * r);
-            mid += y * o.midGains[i];
-            side += y * o.sideGains[i];
-        }
-        o.phases[i] = frac(o.phases[i] + step);
-    }
+    const auto [mid, side] = sumPartials(o.ratios, b, delta, o.amplitudes.data(), o.midGains.data(),
+                                         o.sideGains.data(), o.phases.data(), count);
     o.structureModPhase = frac(o.structureModPhase + std::min(modHzNow, 0.49 * sampleRate_) / sampleRate_);
     o.time += 1.0 / sampleRate_;
     if (c[sourceLevel] != o.gainLevels[0] || c[mixerLevel] != o.gainLevels[1])

@@ -61,6 +61,12 @@ public:
             r += windowTerm_ * window_[i];
         return r;
     }
+    // The terms of ratio(j), for the partial loop.
+    const double* bases() const noexcept { return base_.data(); }
+    const double* windows() const noexcept { return window_.data(); }
+    double modulatorTerm() const noexcept { return modulatorTerm_; }
+    double windowTerm() const noexcept { return windowTerm_; }
+    bool windowed() const noexcept { return windowed_; }
 
 private:
     std::array<float, 38> controls_ {};
@@ -88,6 +94,19 @@ struct Imaging
 // Refreshes amplitudes and gains of partials 0..count-1.
 void refreshPartials(const RatioFrame& frame, double increment, int count, AmplitudeOptions options,
                      const Imaging& imaging, PartialArrays arrays) noexcept;
+
+// One sample of partials 0..count-1 after ratios.begin: partial j, while
+// its step b ratio(j) stays below 0.49 in size, adds amplitude x the table
+// sine at its phase + delta ratio(j) to mid and side with its gains; every
+// phase advances by its step (frac). The sums run in four lanes (partial j
+// in lane j mod 4), added pairwise at the end, so that the loop vectorises.
+struct PartialSum
+{
+    float mid = 0.0f;
+    float side = 0.0f;
+};
+PartialSum sumPartials(const RatioTable& ratios, double b, double delta, const float* amplitudes,
+                       const float* midGains, const float* sideGains, double* phases, int count) noexcept;
 
 // Level gain of SOURCE LEVEL and MIXER LEVEL (0 unless both are above 1e-6).
 float structureGain(const float* controls) noexcept;

@@ -34,6 +34,13 @@ TEMBRA_OSC_INLINE bool engineIs(SourceEngine stored, SourceEngine wanted) noexce
         return Engine == wanted;
 }
 
+// The source architectures whose source ends in the drive.
+constexpr bool drivenArchitecture(SourceEngine e) noexcept
+{
+    return e == SourceEngine::reed || e == SourceEngine::ember || e == SourceEngine::crosswind
+        || e == SourceEngine::foundry || e == SourceEngine::zaded;
+}
+
 template <typename Visit>
 TEMBRA_OSC_INLINE decltype(auto) visitModel(SourceEngine engine, Visit&& visit) noexcept
 {
@@ -92,6 +99,15 @@ TEMBRA_OSC_INLINE void Oscillator::runModel(float position, double phaseModulati
     const SourceEngine engine = sourceEngine();
     const bool ember = engineIs<Engine>(engine, SourceEngine::ember);
     const bool warped = !engineIs<Engine>(engine, SourceEngine::fmOperators);
+    // Ember's increment: its start frequency slides to the note's while a
+    // legato note glides.
+    const auto glidedIncrement = [this] {
+        if (legatoNote_ && detailNow_[2] > 1.0e-6f)
+            slideStartFrequency_ += glideCoefficient_ * (frequency_ - slideStartFrequency_);
+        else
+            slideStartFrequency_ = frequency_;
+        return clampTo(slideStartFrequency_ / sampleRate_, 1.0e-10, 0.49);
+    };
     const float target = clampUnit(position, 0.0f);
     // A table position whose smoothing step changes nothing stays so.
     const bool positionHeld = Block
@@ -141,8 +157,68 @@ TEMBRA_OSC_INLINE void Oscillator::runModel(float position, double phaseModulati
                 }
                 for (int k = 0; k < m; ++k)
                     sources[k] = voltageSource(reads[k], clampTo(increments[k], 1.0e-10, 0.49), positions[k]);
+                const float amount = voltageDriveAmount(characterNow_, detailNow_[0]);
+                if (amount > 0.0f)
+                {
+                    // The colour's drive over the run, then the DC block and declick.
+                    driveRun(sources, amount, 0.12f * amount, sources, m);
+                    for (int k = 0; k < m; ++k)
+                        out[done + k] = declick(dcBlock(sources[k]));
+                }
+                else
+                {
+                    for (int k = 0; k < m; ++k)
+                        out[done + k] = declick(modelColour<Engine>(sources[k], increments[k]));
+                }
+            }
+            return;
+        }
+    }
+    if constexpr (Block && drivenArchitecture(Engine))
+    {
+        if (controlsSettled_)
+        {
+            // Settled controls stay so over the block and hold the drive's
+            // amount and bias: each sample's frame steps and source up to
+            // the drive, then the drive over the run, then the gain, DC
+            // block and declick in order, in chunks.
+            constexpr int chunk = 64;
+            float inputs[chunk], driven[chunk], amounts[chunk], biases[chunk];
+            double scales[chunk];
+            for (int done = 0; done < n; done += chunk)
+            {
+                const int m = std::min(chunk, n - done);
+                DeferredDrive d {};
+                std::uint64_t settings = 0;
+                bool steady = true;
                 for (int k = 0; k < m; ++k)
-                    out[done + k] = declick(modelColour<Engine>(sources[k], increments[k]));
+                {
+                    double r = wrapPhase(phase_ + phaseModulation);
+                    r = wrapPhase(warpPhaseInline(r, warpMode, warpAmount));
+                    double inc = increment_;
+                    if constexpr (Engine == SourceEngine::ember)
+                        inc = glidedIncrement();
+                    stepDriftPhases();
+                    inc = driftedIncrement(inc);
+                    if (!positionHeld)
+                        positionNow_ += smooth15ms_ * (target - positionNow_);
+                    inputs[k] = architectureSource<Engine, true>(r, clampTo(inc, 1.0e-10, 0.49), positionNow_, &d);
+                    scales[k] = d.scale;
+                    amounts[k] = d.amount;
+                    biases[k] = d.bias;
+                    const std::uint64_t bits = std::bit_cast<std::uint32_t>(d.amount)
+                        | std::uint64_t {std::bit_cast<std::uint32_t>(d.bias)} << 32;
+                    steady = steady && (k == 0 || bits == settings);
+                    settings = bits;
+                    advancePhase(inc);
+                }
+                if (steady) [[likely]]
+                    driveRun(inputs, d.amount, d.bias, driven, m);
+                else
+                    for (int k = 0; k < m; ++k)
+                        driven[k] = drive(inputs[k], amounts[k], biases[k]);
+                for (int k = 0; k < m; ++k)
+                    out[done + k] = declick(dcBlock(static_cast<float>(static_cast<double>(driven[k]) * scales[k])));
             }
             return;
         }
@@ -158,13 +234,7 @@ TEMBRA_OSC_INLINE void Oscillator::runModel(float position, double phaseModulati
         smoothControls();
         double inc = increment_;
         if (ember)
-        {
-            if (legatoNote_ && detailNow_[2] > 1.0e-6f)
-                slideStartFrequency_ += glideCoefficient_ * (frequency_ - slideStartFrequency_);
-            else
-                slideStartFrequency_ = frequency_;
-            inc = clampTo(slideStartFrequency_ / sampleRate_, 1.0e-10, 0.49);
-        }
+            inc = glidedIncrement();
         stepDriftPhases();
         inc = driftedIncrement(inc);
 
