@@ -138,7 +138,9 @@ TEST_F(PreviewFixture, AKeyPreviewFadesOut120MsAfterItsRelease)
     ASSERT_NE(bank, nullptr);
     processor.getKeyboardState().noteOn(1, 60, 1.0f);
     EXPECT_FALSE(processor.startInstrumentKeyPreview(bank, 60, 100)) << "a key is down";
-    processor.getKeyboardState().noteOff(1, 60, 0.0f);
+    // Lift the key without a note reaching the engine: an engine tail (whose
+    // length follows the real-time voice budget) must not count as the preview's.
+    processor.getKeyboardState().reset();
     render(1);
     ASSERT_TRUE(processor.startInstrumentKeyPreview(bank, 60, 100));
     EXPECT_GT(lastAudible(render(10)), 0);
