@@ -99,7 +99,7 @@ bool ImmutableAssetStore::runValidation(juce::String& error)
             || asset.sampleRate != expectedSampleRate || asset.sampledAudio || !std::isfinite(asset.confidence)
             || asset.confidence < 0.0f || asset.confidence > 1.0f || !memberPaths.insert(asset.wavPath).second
             || !memberPaths.insert(asset.sidecarPath).second)
-            return fail(error, "Invalid compiled Factory asset specification");
+            return fail(error, "Invalid compiled Factory asset row");
     }
 
     // Archive members: each expected, once, of a sane size.

@@ -152,7 +152,7 @@ TEST(CollectionAssetStore, DamagedPacksFailWithTheirMessage)
              p.seal();
              p.rows[1].sidecarPath = p.rows[0].sidecarPath;
          },
-         "Invalid compiled Factory asset specification"},
+         "Invalid compiled Factory asset row"},
         {"a member name in other case",
          [](OwnedPack& p) {
              p.members[0].path = "Wavetables/" + p.members[0].path.fromFirstOccurrenceOf("/", false, false).toUpperCase();
