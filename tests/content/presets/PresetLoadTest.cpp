@@ -461,13 +461,12 @@ struct StubBank : tembra::factoryCollection::ResolvedBank
     bool succeed = true;
     juce::String message;
     mutable int applied = 0;
-    int programCount() const override { return 4; }
-    bool apply(int, juce::AudioProcessorValueTreeState&, juce::UndoManager&, const IsLocked&, const IsWavetableAvailable& available,
+    bool apply(std::uint64_t, juce::AudioProcessorValueTreeState&, juce::UndoManager&, const IsLocked&, const IsAvailable& available,
                const std::function<void()>&, juce::String& error) const override
     {
         ++applied;
         if (!available("factory:core") || available("factory:collection:v1:glass"))
-            return false; // only the core table is available in this build
+            return false; // the core table is available, an unknown collection table is not
         error = message;
         return succeed;
     }
