@@ -70,8 +70,14 @@ bool ResolvedBank::apply(std::uint64_t program, juce::AudioProcessorValueTreeSta
                 state.removeChild(child, &undoManager);
         }
 
+        // A parameter the program overrides goes straight to its override, so
+        // a repeat load changes nothing and tells the host nothing.
+        std::vector<bool> overridden(boundParameters.size(), false);
+        for (std::uint64_t o = compiled.overrideBegin; o < compiled.overrideBegin + compiled.overrideCount; ++o)
+            overridden[bank.overrides[o].parameterIndex] = true;
         for (size_t d = 0; d < boundParameters.size(); ++d)
-            write(*boundParameters[d], bank.parameters[d].defaultValue, bank.parameters[d].id, isLocked);
+            if (!overridden[d])
+                write(*boundParameters[d], bank.parameters[d].defaultValue, bank.parameters[d].id, isLocked);
         for (auto* p : uncoveredParameters)
             write(*p, p->getDefaultValue(), p->paramID, isLocked);
         for (std::uint64_t o = compiled.overrideBegin; o < compiled.overrideBegin + compiled.overrideCount; ++o)
