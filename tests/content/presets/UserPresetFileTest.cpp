@@ -187,7 +187,8 @@ TEST_F(UserPresetFile, RefusesDocumentTypeDeclarationsAndOversizedFiles)
     EXPECT_FALSE(manager().parseUserPresetHeader(doctype, entry));
     EXPECT_FALSE(manager().parseUserPresetHeader(big, entry));
     manager().refresh();
-    EXPECT_TRUE(manager().entries.empty());
+    for (const auto& e : manager().entries)
+        EXPECT_GE(e.compiledIndex, 0) << "only the compiled programs are listed: " << e.name;
 }
 
 TEST_F(UserPresetFile, TheHeaderCacheSkipsUnchangedFilesAndReReadsChangedOnes)
