@@ -57,9 +57,9 @@ struct GestureCounter : juce::AudioProcessorParameter::Listener
 };
 
 inline juce::MouseEvent mouseEvent(juce::Component& component, juce::Point<float> position, juce::ModifierKeys mods,
-                                   juce::Point<float> downPosition, int clicks = 1)
+                                   juce::Point<float> downPosition, int clicks = 1,
+                                   juce::Time now = juce::Time::getCurrentTime())
 {
-    const auto now = juce::Time::getCurrentTime();
     return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), position, mods, 1.0f, 0.0f, 0.0f, 0.0f,
                             0.0f, &component, &component, now, downPosition, now, clicks, position != downPosition);
 }

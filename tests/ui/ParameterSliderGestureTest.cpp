@@ -74,6 +74,20 @@ TEST_F(ParameterSliderGesture, ShiftDragMovesTenTimesSlowerAndNeverJumps)
     EXPECT_NEAR(plain("vectorAmount"), 3.0f * tenPixels, 0.011f);
 }
 
+TEST_F(ParameterSliderGesture, ShiftMakesTheWheelTenTimesFiner)
+{
+    setPlain("vectorAmount", 50.0f);
+    juce::MouseWheelDetails wheel {};
+    wheel.deltaY = 0.2f;
+    const juce::Point<float> at { 50.0f, 50.0f };
+    const auto start = juce::Time::getCurrentTime();
+    slider.mouseWheelMove(mouseEvent(slider, at, {}, at, 0, start), wheel);
+    EXPECT_NEAR(plain("vectorAmount"), 53.0f, 1.0e-3f) << "0.2 x 0.15 of the range";
+    slider.mouseWheelMove(mouseEvent(slider, at, juce::ModifierKeys::shiftModifier, at, 0, start + juce::RelativeTime(1.0)),
+                          wheel);
+    EXPECT_NEAR(plain("vectorAmount"), 53.3f, 1.0e-3f);
+}
+
 TEST_F(ParameterSliderGesture, LinearSlidersDragUnscaled)
 {
     slider.setSliderStyle(juce::Slider::LinearHorizontal);
