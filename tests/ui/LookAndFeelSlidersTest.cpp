@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 using namespace tembra::test::lookandfeel;
 
@@ -172,6 +173,18 @@ TEST_F(KnobFixture, TheEffectivePositionWinsOverTheModulationLivePosition)
     slider.getProperties().set("tembraEffectivePosition", 0.5);
     image = drawKnob(lnf, slider);
     EXPECT_GT(colourDistance(at(image, innerRadius, valueAngle(0.7f)), modulation), 60);
+}
+
+TEST_F(KnobFixture, NonFinitePositionsCountAsAbsent)
+{
+    lnf.setSkin(Tembra3SkinId::green);
+    slider.setValue(0.4);
+    slider.getProperties().set("tembraModLivePosition", 0.8);
+    const auto reference = drawKnob(lnf, slider);
+    slider.getProperties().set("tembraEffectivePosition", std::numeric_limits<double>::quiet_NaN());
+    slider.getProperties().set("tembraModRangeMin", std::numeric_limits<double>::infinity());
+    slider.getProperties().set("tembraModRangeMax", 0.5);
+    EXPECT_TRUE(sameImage(drawKnob(lnf, slider), reference));
 }
 
 TEST_F(KnobFixture, AModulationRangeNeedsBothEnds)

@@ -12,6 +12,7 @@
 #include "ui/foundation/Typography.h"
 
 #include <cmath>
+#include <optional>
 
 namespace
 {
@@ -53,10 +54,13 @@ const juce::PathStrokeType roundedStroke(float width)
     return { width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded };
 }
 
+// A numeric property; a value that is not a finite number counts as absent,
+// so one bad write cannot put NaN angles into the arcs.
 std::optional<double> doubleProperty(const juce::Component& component, const juce::Identifier& key)
 {
     if (const auto* value = component.getProperties().getVarPointer(key))
-        return static_cast<double>(*value);
+        if (const auto number = static_cast<double>(*value); std::isfinite(number))
+            return number;
     return std::nullopt;
 }
 
