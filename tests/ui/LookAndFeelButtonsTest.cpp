@@ -327,3 +327,85 @@ TEST(LookAndFeelButtons, ButtonsTogglesAndCombosMatchTheReviewedPicture)
     }
     expectMatchesGolden(sheet, "buttons-toggles-combos");
 }
+
+TEST(LookAndFeelButtons, SkinZeroBodiesFollowTheAnimatedGradient)
+{
+    Tembra3LookAndFeel lnf;
+    juce::TextButton primary("Save"), toggled("Mono"), plain("Init");
+    tembra::ui::style::setButtonRole(primary, tembra::ui::style::ButtonRole::primary);
+    toggled.setToggleState(true, juce::dontSendNotification);
+    for (auto* button : { &primary, &toggled, &plain })
+        button->setSize(100, 24);
+
+    // The editor writes a new gradient; left ends turn red, right ends green.
+    lnf.animatedAccent = juce::ColourGradient(juce::Colours::red, 0.0f, 0.0f, juce::Colours::lime, 1.0f, 0.0f, false);
+    for (auto* button : { &primary, &toggled })
+    {
+        SCOPED_TRACE(button->getButtonText().toStdString());
+        const auto image = drawButton(lnf, *button, false, false, juce::Colours::black);
+        EXPECT_GT(image.getPixelAt(8, 12).getRed(), image.getPixelAt(8, 12).getGreen());
+        EXPECT_GT(image.getPixelAt(92, 12).getGreen(), image.getPixelAt(92, 12).getRed());
+    }
+    // A plain idle button has no accent in its body.
+    const auto image = drawButton(lnf, plain, false, false, juce::Colours::black);
+    EXPECT_LT(std::abs(image.getPixelAt(8, 12).getRed() - image.getPixelAt(8, 12).getGreen()), 12);
+}
+
+TEST(LookAndFeelButtons, FontsAndPlaceholders)
+{
+    TextSizeRestore restore;
+    Tembra3LookAndFeel lnf;
+    juce::TextButton button;
+    juce::ComboBox combo;
+    juce::Label label({}, "Cutoff");
+    label.setFont(juce::Font(14.0f));
+
+    struct Case
+    {
+        int height;
+        float size;
+        bool bold;
+    };
+    for (const int index : { 0, 3 })
+    {
+        tembra::ui::typography::setIndex(index, false);
+        const float scale = tembra::ui::typography::scale();
+        for (const auto& c : { Case { 25, 11.0f, false }, Case { 26, 12.0f, false }, Case { 30, 12.0f, true } })
+        {
+            const auto font = lnf.getTextButtonFont(button, c.height);
+            EXPECT_FLOAT_EQ(font.getHeight(), c.size * scale) << c.height;
+            EXPECT_EQ(font.isBold(), c.bold) << c.height;
+        }
+        EXPECT_FLOAT_EQ(lnf.getComboBoxFont(combo).getHeight(), 12.0f);
+        EXPECT_FLOAT_EQ(lnf.getLabelFont(label).getHeight(), 14.0f * scale);
+    }
+
+    // The empty combo's text at half the text colour's alpha, 0.38 when disabled.
+    tembra::ui::typography::setIndex(0, false);
+    combo.setLookAndFeel(&lnf);
+    combo.setTextWhenNothingSelected("Choose");
+    combo.setSize(160, 24);
+    juce::Label comboLabel;
+    lnf.positionComboBoxText(combo, comboLabel);
+    const auto strongest = [&] {
+        juce::Image image(juce::Image::ARGB, 160, 24, true);
+        juce::Graphics g(image);
+        lnf.drawComboBoxTextWhenNothingSelected(g, combo, comboLabel);
+        return strongestPixel(image);
+    };
+    const auto text = lnf.getPalette().text;
+    expectNear(strongest(), text.withAlpha(0.5f), 6);
+    combo.setEnabled(false);
+    expectNear(strongest(), text.withAlpha(0.38f), 6);
+    combo.setLookAndFeel(nullptr);
+
+    // A disabled text editor keeps only a faint outline.
+    juce::TextEditor editor;
+    editor.setEnabled(false);
+    juce::Image image(juce::Image::ARGB, 100, 24, true);
+    {
+        juce::Graphics g(image);
+        lnf.drawTextEditorOutline(g, 100, 24, editor);
+    }
+    expectNear(image.getPixelAt(50, 0), lnf.getPalette().outline.withAlpha(0.38f), 4);
+}
