@@ -403,3 +403,37 @@ TEST(LookAndFeelCore, InspectorCalloutsHaveTheirOwnBorderAndBackground)
     expectNear(image.getPixelAt(50, 52), p.shadow.withAlpha(0.5f), 30); // the shadow below
     EXPECT_EQ(image.getPixelAt(50, 10).getAlpha(), 255);                 // the outline
 }
+
+TEST(LookAndFeelCore, ArabicMenuItemsAreDrawnFromTheRight)
+{
+    LanguageRestore language;
+    Tembra3LookAndFeel lnf;
+    const auto textColumns = [&](const juce::String& text) {
+        juce::Image image(juce::Image::ARGB, 300, 24, true);
+        {
+            juce::Graphics g(image);
+            lnf.drawPopupMenuItem(g, { 0, 0, 300, 24 }, false, true, false, false, false, text, {}, nullptr, nullptr);
+        }
+        juce::Range<int> columns;
+        for (int x = 0; x < image.getWidth(); ++x)
+            for (int y = 0; y < image.getHeight(); ++y)
+                if (image.getPixelAt(x, y).getAlpha() > 64)
+                {
+                    columns = columns.isEmpty() ? juce::Range<int>(x, x + 1) : columns.getUnionWith(x);
+                    break;
+                }
+        return columns;
+    };
+    const auto mixed = juce::String("Preset ") + juce::String::charToString(static_cast<juce::juce_wchar>(0x627));
+
+    ASSERT_TRUE(tembra::ui::i18n::setLanguage("ar", false));
+    const auto arabic = textColumns(mixed);
+    const auto latin = textColumns("Preset");
+    ASSERT_FALSE(arabic.isEmpty());
+    ASSERT_FALSE(latin.isEmpty());
+    EXPECT_GT(arabic.getStart(), 150);
+    EXPECT_LT(latin.getStart(), 150);
+
+    ASSERT_TRUE(tembra::ui::i18n::setLanguage("en", false));
+    EXPECT_LT(textColumns(mixed).getStart(), 150);
+}

@@ -57,6 +57,10 @@ public:
     // The two-stroke focus ring of a rectangle, always in the palette's accent.
     void drawFocusRing(juce::Graphics& g, juce::Rectangle<float> area, float outerCorner, float innerCorner) const;
 
+    // Weight of an arc of this angular length at this radius: 0 below half a
+    // pixel of length, 1 from two pixels on, smooth between.
+    static float arcFade(float radius, float angle);
+
     // Tooltip text laid out for a larger text size or another language:
     // centred, balanced lines, at most 400 px wide at 100 %.
     juce::TextLayout enlargedTooltipLayout(const juce::String& text, juce::Colour colour) const;
