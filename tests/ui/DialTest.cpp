@@ -270,3 +270,25 @@ TEST_F(DialTest, LayoutsPlaceKnobAndReadout)
     tiny.setBounds(0, 0, 5, 10);
     EXPECT_EQ(tiny.knob.getWidth(), 0) << "never negative";
 }
+
+TEST_F(DialTest, CaptionDisablingAndDestructionKeepEverythingInStep)
+{
+    const auto entriesBefore = parameterDisplayBindings().size();
+    auto dial = std::make_unique<Tembra3Dial>();
+    dial->bind(state(), "attackMs", "Attack", "ms", 0);
+    EXPECT_EQ(parameterDisplayBindings().size(), entriesBefore + 1);
+    dial->setCaption("Onset");
+    EXPECT_EQ(dial->knob.getTitle(), "Onset");
+    EXPECT_EQ(dial->readout.getTitle(), "Onset (ms)");
+    EXPECT_TRUE(dial->knob.getTooltip().startsWith("Onset: "));
+
+    ASSERT_TRUE(dial->keyPressed(juce::KeyPress(juce::KeyPress::returnKey)));
+    dial->readout.getCurrentTextEditor()->setText("99", false);
+    dial->setEnabled(false);
+    EXPECT_FALSE(dial->readout.isBeingEdited()) << "disabling discards the edit";
+    EXPECT_FLOAT_EQ(plain("attackMs"), 10.0f);
+
+    dial.reset();
+    EXPECT_EQ(parameterDisplayBindings().size(), entriesBefore) << "the dial removed its binding";
+    setPlain("attackMs", 50.0f); // no attachment is left to reach the dead knob
+}
