@@ -175,6 +175,23 @@ TEST_F(KnobFixture, TheEffectivePositionWinsOverTheModulationLivePosition)
     EXPECT_GT(colourDistance(at(image, innerRadius, valueAngle(0.7f)), modulation), 60);
 }
 
+TEST_F(KnobFixture, FxEditorTintPullsTheTrackTowardTheAccent)
+{
+    lnf.setSkin(Tembra3SkinId::red);
+    slider.getProperties().set("accentRole", 4);
+    const auto arc = lnf.getPalette().roleAccent4;
+    slider.setValue(0.3);
+    const auto plain = at(drawKnob(lnf, slider), arcRadius, valueAngle(0.9f));
+    slider.getProperties().set("fxEditorTint", true);
+    const auto tinted = at(drawKnob(lnf, slider), arcRadius, valueAngle(0.9f));
+    EXPECT_LT(colourDistance(tinted, arc), colourDistance(plain, arc) - 20);
+    // Not while disabled.
+    slider.setEnabled(false);
+    const auto disabledTinted = drawKnob(lnf, slider);
+    slider.getProperties().remove("fxEditorTint");
+    EXPECT_TRUE(sameImage(drawKnob(lnf, slider), disabledTinted));
+}
+
 TEST_F(KnobFixture, NonFinitePositionsCountAsAbsent)
 {
     lnf.setSkin(Tembra3SkinId::green);

@@ -272,7 +272,7 @@ void Tembra3LookAndFeel::drawButtonText(juce::Graphics& g, juce::TextButton& but
 
     if (roles.fxRow)
     {
-        const auto badge = i18n::tr(toggled ? "ON" : "OFF");
+        const auto badge = toggled ? i18n::tr("ON") : i18n::tr("OFF");
         const auto badgeFont = tembra::ui::style::font(9.0f * tembra::ui::typography::scale(), true);
         const int badgeWidth = std::min({ static_cast<int>(std::ceil(badgeFont.getStringWidthFloat(badge))), 31, area.getWidth() });
         const auto badgeArea = area.removeFromRight(badgeWidth);
