@@ -284,8 +284,8 @@ int main(int argc, char** argv)
             const long before = currentResidentKiB();
             for (int k = 0; k < 5; ++k)
             {
-                rusage before {};
-                getrusage(RUSAGE_SELF, &before);
+                rusage usageBefore {};
+                getrusage(RUSAGE_SELF, &usageBefore);
                 const auto t0 = std::chrono::steady_clock::now();
                 auto processor = createInstance(o);
                 if (processor == nullptr)
@@ -295,9 +295,9 @@ int main(int argc, char** argv)
                 processor->setPlayConfigDetails(0, 2, o.sampleRate, o.blockSize);
                 processor->prepareToPlay(o.sampleRate, o.blockSize);
                 const auto t1 = std::chrono::steady_clock::now();
-                rusage after {};
-                getrusage(RUSAGE_SELF, &after);
-                faults.push_back((double) (after.ru_minflt - before.ru_minflt));
+                rusage usageAfter {};
+                getrusage(RUSAGE_SELF, &usageAfter);
+                faults.push_back((double) (usageAfter.ru_minflt - usageBefore.ru_minflt));
                 (k == 0 ? first : further).push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
                 if (run == 0 && k == 0)
                 {
