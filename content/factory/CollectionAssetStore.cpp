@@ -224,6 +224,12 @@ const Asset* ImmutableAssetStore::find(juce::StringRef id) const
     return nullptr;
 }
 
+bool ImmutableAssetStore::contains(juce::StringRef id)
+{
+    const juce::ScopedLock scoped(lock);
+    return validated && assetCount > 0 && find(id) != nullptr;
+}
+
 std::shared_ptr<const WavetableBank> ImmutableAssetStore::load(juce::StringRef id, juce::String& error)
 {
     const juce::ScopedLock scoped(lock);

@@ -45,6 +45,9 @@ public:
     // cached outcome (a failed check is never retried).
     bool validate(juce::String& error);
 
+    // [any] True when the store is validated and lists an asset of exactly this ID.
+    bool contains(juce::StringRef id);
+
     // [message] The bank of a validated asset, built on first request and
     // shared afterwards.
     std::shared_ptr<const WavetableBank> load(juce::StringRef id, juce::String& error);

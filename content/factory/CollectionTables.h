@@ -98,6 +98,12 @@ extern const std::uint64_t overrideCount;
 extern const Program programs[];
 extern const Bank bank;
 extern const Asset assets[];
+// Binding constants: the expected digest of each digest-verified block of the
+// layout (CollectionBindingBlocks.h order), and the bank identity this build
+// was made with (no earlier identity: null).
+extern const char* const blockDigests[12];
+extern const char* const bankIdentityDigest;
+extern const char* const legacyBankIdentityDigest;
 // SHA-256 (lower-case hex) of the embedded archive "Tembra3CollectionTables.zip".
 extern const char* const archiveSha256;
 } // namespace generated

@@ -1,47 +1,56 @@
 // The compiled factory collection as the preset code sees it: the reserved
 // "factory:collection:v1:" wavetable references a preset may carry, the checks
-// of those references, the reader-level stamp, and the compiled bank a
-// browser program loads from.
-//
-// This build ships no compiled collection: no bank is bound and no asset store
-// exists, so every reserved reference is reported unavailable and the stamp
-// knows only the reader levels that the references and a note clip require.
+// of those references, the reader-level stamp, and the compiled bank bound to
+// the live parameter tree, from which a browser program loads.
 #pragma once
 
 #include "content/factory/CollectionTables.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace tembra::factoryCollection
 {
 // "factory:collection:v1:"
 extern const char* const reservedPrefix;
 
-// True when a root "osc?WavetableId" or any "id" of a "Dependencies" child
-// begins with the reserved prefix.
+// The built-in bank record; never null.
+const Bank* selectedBank() noexcept;
+
+// The prefix followed by exactly 64 lower-case hexadecimal digits.
+bool validTableId(juce::StringRef id);
+
+// True when a root "osc?WavetableId" or any "id" of a child of the first
+// "Dependencies" child begins with the reserved prefix.
 bool containsReservedReferences(const juce::XmlElement& preset);
 
 // The form the reserved references must have (reader 3 to 109, dependency
 // schema 2, exactly one reference per oscillator). True without references.
 bool validateDependencyRequirements(const juce::XmlElement& preset, juce::String& error);
 
-// validateDependencyRequirements, then every reserved ID must be available
-// from the asset store (none in this build). True without references.
-bool validateReferencedAssets(const juce::XmlElement& preset, bool load, juce::String& error);
+// validateDependencyRequirements, then every oscillator's reserved ID must be
+// an asset of the validated store; with loadBanks its bank is also built.
+bool validateReferencedAssets(const juce::XmlElement& preset, bool loadBanks, juce::String& error);
 
-// Raises "minimumReaderVersion" to what the content needs and sets
-// "dependencySchemaVersion" (and the "Dependencies" schema) to match. Never fails.
+// Raises "minimumReaderVersion" to what the content needs (never lowers it)
+// and sets "dependencySchemaVersion" (and the "Dependencies" schema) to match.
 void stampDependencyRequirements(juce::XmlElement& preset);
 
-// A compiled bank bound to the live parameters.
+// The reader level the content of a preset needs, before the existing
+// attribute is taken into account.
+int requiredReaderLevel(const juce::XmlElement& preset);
+
+// The compiled bank bound to the live parameters. Message thread only.
 class ResolvedBank
 {
 public:
-    using IsLocked = std::function<bool(const juce::String&)>;
-    using IsWavetableAvailable = std::function<bool(const juce::String&)>;
+    using IsLocked = std::function<bool(juce::StringRef)>;
+    using IsAvailable = std::function<bool(juce::StringRef)>;
 
+    explicit ResolvedBank(const Bank& source = *selectedBank()) : bank(source) {}
     virtual ~ResolvedBank() = default;
 
     // Reads a program's auxiliary document into trees appended in document
@@ -49,11 +58,23 @@ public:
     // appended before the failure stay in the vector).
     static bool parseAux(const Program& program, std::vector<juce::ValueTree>& trees, juce::String& error);
 
-    virtual int programCount() const = 0;
-    // Opens "Load Factory preset " + name, resets, writes the program, runs
-    // the callback and closes the transaction; false with `error` otherwise.
-    virtual bool apply(int program, juce::AudioProcessorValueTreeState& parameters, juce::UndoManager& undoManager,
-                       const IsLocked& isLocked, const IsWavetableAvailable& isWavetableAvailable,
-                       const std::function<void()>& soundApplied, juce::String& error) const = 0;
+    // Binds the built-in bank after checking its identity against the
+    // digest this build was made with.
+    bool bindTaskReplacement(juce::AudioProcessorValueTreeState& tree, juce::String& error);
+    // The binder; either flag lets the bank past the identity gate.
+    bool bindImpl(juce::AudioProcessorValueTreeState& tree, juce::String& error, bool trustIdentity, bool taskReplacement);
+
+    // One program becomes the sound inside the undo transaction
+    // "Load Factory preset " + name. False with `error`, and nothing changed,
+    // for an unbound bank, an index out of range, an unavailable wavetable or
+    // an unreadable auxiliary document.
+    virtual bool apply(std::uint64_t program, juce::AudioProcessorValueTreeState& tree, juce::UndoManager& undoManager,
+                       const IsLocked& isLocked, const IsAvailable& isAvailable, const std::function<void()>& onApplied,
+                       juce::String& error) const;
+
+    std::vector<juce::RangedAudioParameter*> uncoveredParameters; // appended controls, in checked order
+    Bank bank;
+    std::vector<juce::RangedAudioParameter*> boundParameters; // one per descriptor
+    bool bound = false;
 };
 } // namespace tembra::factoryCollection

@@ -301,10 +301,14 @@ bool Tembra3PresetManager::applyCompiledFactoryPreset(int program)
     if (program < 0 || compiledBank == nullptr)
         return false;
     juce::String error;
+    const auto isAvailable = [this, &error](juce::StringRef id) {
+        if (id == juce::StringRef("factory:core"))
+            return true;
+        return assetStore != nullptr && assetStore->load(id, error) != nullptr;
+    };
     const bool applied = compiledBank->apply(
-        program, parameters, undoManager, [this](const juce::String& id) { return isParameterLocked(id); },
-        // Collection wavetables come from the asset store, which this build does not ship.
-        [](const juce::String& id) { return id == "factory:core"; }, soundAppliedCallback, error);
+        static_cast<std::uint64_t>(program), parameters, undoManager,
+        [this](juce::StringRef id) { return isParameterLocked(id); }, isAvailable, soundAppliedCallback, error);
     if (!applied)
         statusText = error.isNotEmpty() ? error : juce::String("Factory collection load failed.");
     return applied;

@@ -194,11 +194,12 @@ bool Tembra3PresetManager::readPresetHeader(const juce::XmlElement& root, const 
 {
     if (!root.hasTagName("Tembra3Preset"))
         return false;
-    // Files that need compiled collection wavetables cannot be played without that collection.
+    // A file whose collection wavetables are malformed or not in the collection is not listed.
     const int formatVersion = root.getIntAttribute("formatVersion", 1);
+    juce::String unused;
     if (!tembra::preset::isReadableFormatVersion(formatVersion) || root.getIntAttribute("minimumReaderVersion", 1) >= 110
         || root.getIntAttribute("stateSchemaVersion", 1) >= 2 || root.getIntAttribute("dependencySchemaVersion", 1) >= 3
-        || tembra::factoryCollection::containsReservedReferences(root))
+        || !tembra::factoryCollection::validateReferencedAssets(root, false, unused))
         return false;
 
     Entry entry;

@@ -49,9 +49,30 @@ juce::File Tembra3PresetManager::browserStateFile() const
 
 void Tembra3PresetManager::bindCompiledFactoryCollection()
 {
-    // No compiled bank table ships in this build.
-    compiledCollectionBound = false;
-    compiledCollectionError = "Compiled task Factory bank is missing";
+    using namespace tembra::factoryCollection;
+    const auto* table = selectedBank();
+    if (table == nullptr)
+    {
+        compiledCollectionError = "Compiled task Factory bank is missing";
+        return;
+    }
+    auto store = sharedAssetStore(compiledCollectionError);
+    if (store == nullptr)
+        return;
+    auto bank = std::make_unique<ResolvedBank>(*table);
+    if (!bank->bindTaskReplacement(parameters, compiledCollectionError))
+        return;
+    for (std::uint64_t i = 0; i < bank->bank.programCount; ++i)
+        for (const char* id : bank->bank.programs[i].wavetableIds)
+            if (juce::StringRef(id) != juce::StringRef("factory:core") && !store->contains(id))
+            {
+                compiledCollectionError = "Unknown compiled Factory dependency";
+                return;
+            }
+    assetStore = std::move(store);
+    ownedCompiledBank = std::move(bank);
+    compiledBank = ownedCompiledBank.get();
+    compiledCollectionError.clear();
 }
 
 juce::StringArray Tembra3PresetManager::factoryBankErrors() const
@@ -72,7 +93,7 @@ void Tembra3PresetManager::refresh()
 void Tembra3PresetManager::archiveLegacyStarterCollection()
 {
     // Only the collection that replaces the earlier one may archive it.
-    if (!compiledCollectionBound)
+    if (assetStore == nullptr)
         return;
     tembra::preset::archiveLegacyCollection(presetRootDirectory(), tembra::content::legacyCollectionPresets());
 }
@@ -80,8 +101,8 @@ void Tembra3PresetManager::archiveLegacyStarterCollection()
 void Tembra3PresetManager::rebuildEntries()
 {
     entries.clear();
-    // Compiled collection programs and installed factory bank files come first
-    // once that content ships; this build lists user files only.
+    appendCompiledEntries();
+    // Installed factory bank files join here with the installation content.
 
     juce::Array<juce::File> files;
     const auto root = presetRootDirectory();
@@ -107,6 +128,44 @@ void Tembra3PresetManager::rebuildEntries()
         if (ids.count(entry.id) != 0)
             entry.id << ":copy:" << legacyUserId(file).fromFirstOccurrenceOf("user:legacy:", false, false);
         ids.insert(entry.id);
+        entries.push_back(std::move(entry));
+    }
+}
+
+void Tembra3PresetManager::appendCompiledEntries()
+{
+    if (compiledBank == nullptr || !compiledBank->bound)
+        return;
+    const auto& bank = compiledBank->bank;
+    entries.reserve(entries.size() + bank.programCount);
+    for (std::uint64_t i = 0; i < bank.programCount; ++i)
+    {
+        const auto& program = bank.programs[i];
+        const auto text = [](const char* value) { return juce::String::fromUTF8(value != nullptr ? value : ""); };
+        Entry entry;
+        entry.id = "factory:collection:v1:preset:" + text(program.presetId).substring(5);
+        entry.name = text(program.name);
+        entry.category = text(program.category);
+        entry.author = text(program.author);
+        entry.description = text(program.description);
+        entry.character = text(program.character);
+        entry.genre = text(program.genre);
+        entry.tags = text(program.tags);
+        entry.createdUtc = text(program.createdUtc);
+        entry.modifiedUtc = text(program.modifiedUtc);
+        entry.brightness = program.brightness;
+        entry.motion = program.motion;
+        entry.cpu = program.cpu;
+        entry.mpe = program.mpe;
+        entry.oscAWavetableId = text(program.wavetableIds[0]);
+        entry.oscBWavetableId = text(program.wavetableIds[1]);
+        entry.oscCWavetableId = text(program.wavetableIds[2]);
+        entry.oscDWavetableId = text(program.wavetableIds[3]);
+        entry.bank = text(program.bank) == "Tembra3 Collection" ? "Zorovav Udevuda" : "Factory";
+        entry.source = Source::Factory;
+        entry.compiledIndex = static_cast<std::int32_t>(i);
+        if (entry.bank == "Zorovav Udevuda")
+            describeAlmanacEntry(entry);
         entries.push_back(std::move(entry));
     }
 }

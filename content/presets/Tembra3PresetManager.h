@@ -7,6 +7,7 @@
 // the parameter locks. Message thread only, apart from getLoadSequence.
 #pragma once
 
+#include "content/factory/CollectionAssetStore.h"
 #include "content/factory/FactoryCollection.h"
 #include "content/presets/PresetBrowserState.h"
 #include "content/presets/PresetLoadRules.h"
@@ -217,6 +218,7 @@ private:
     void bindCompiledFactoryCollection();
     void archiveLegacyStarterCollection();
     void rebuildEntries();
+    void appendCompiledEntries();
     bool changeBrowserState(const std::function<void(tembra::preset::BrowserLists&)>& change);
 
     Tembra3AudioProcessor& processor;
@@ -226,9 +228,10 @@ private:
     std::function<void()> soundAppliedCallback;
     WavetableRepick wavetableRepick;
     Tembra3ParameterMetadataRegistry metadataRegistry;
-    // The compiled collection binds here once it ships; until then the list
-    // has no compiled entries and nothing is archived.
-    bool compiledCollectionBound = false;
+    // The compiled collection, bound once in the constructor; the pointer may
+    // be replaced by tests.
+    std::shared_ptr<tembra::factoryCollection::ImmutableAssetStore> assetStore;
+    std::unique_ptr<tembra::factoryCollection::ResolvedBank> ownedCompiledBank;
     juce::String compiledCollectionError;
     tembra::preset::BrowserLists browserLists;
     bool browserStateLoaded = false;

@@ -4,6 +4,7 @@
 // fields and the last additions up to filter34Input.
 #include "plugin/parameters/ParameterLayoutSections.h"
 
+#include "plugin/parameters/AppendedControlTables.h"
 #include "plugin/parameters/FieldPattern.h"
 #include "plugin/parameters/ParameterChoiceLists.h"
 
@@ -231,44 +232,18 @@ void declareZadedAndLastAdditions(ParameterLayoutBuilder& b)
             &oscZadedResonatorInharmonicityV217 },
         1, 4);
 
-    struct TableRow
-    {
-        const char* idField;
-        const char* label;
-        float start;
-        float end;
-        float interval;
-        float defaultValue;
-    };
-    constexpr TableRow stackUnison[] = {
-        { "P1", "VOICES", 1.0f, 8.0f, 1.0f, 5.0f },
-        { "P2", "DETUNE", 0.0f, 100.0f, 0.001f, 30.0f },
-        { "P3", "RATE", 0.0f, 1.0f, 0.000001f, 0.5f },
-        { "P4", "WIDTH", 0.0f, 100.0f, 0.001f, 100.0f },
-        { "P5", "HIGH PASS", 10.0f, 20000.0f, 0.01f, 20.0f },
-        { "P6", "LOW PASS", 20.0f, 22000.0f, 0.01f, 20000.0f },
-        { "P7", "RETRIGGER", 0.0f, 1.0f, 1.0f, 1.0f },
-    };
     for (int slot = 1; slot <= slotCount; ++slot)
     {
         declareField(b, fxSlotStackUnisonV218, { slot });
-        for (const TableRow& row : stackUnison)
-            b.addFloatParameter(cat("fxSlot", slot, "StackUnison", row.idField, "V218"),
-                cat("FX Slot ", slot, " Stack Unison ", row.label), floatRange(row.start, row.end, row.interval),
-                row.defaultValue);
+        int k = 0;
+        for (const auto& row : stackUnisonControls)
+            b.addFloatParameter(cat("fxSlot", slot, "StackUnisonP", ++k, "V218"), cat("FX Slot ", slot, " Stack Unison ", row.label),
+                floatRange(row.start, row.end, row.interval), row.defaultValue);
     }
 
-    constexpr TableRow audioFollow[] = {
-        { "Mode", "Audio Follow", 0.0f, 1.0f, 1.0f, 0.0f },
-        { "Input", "Audio Input", 0.0f, 8.0f, 1.0f, 0.0f },
-        { "Gain", "Input Gain", 0.0f, 24.0f, 0.001f, 0.0f },
-        { "Attack", "Attack", 0.0f, 1000.0f, 0.001f, 5.0f },
-        { "Release", "Release", 5.0f, 10000.0f, 0.001f, 300.0f },
-        { "Threshold", "Threshold", -50.0f, 0.0f, 0.001f, -50.0f },
-    };
     for (int envelope = 5; envelope <= 8; ++envelope)
-        for (const TableRow& row : audioFollow)
-            b.addFloatParameter(cat("env", envelope, "AudioFollow", row.idField, "V219"),
+        for (const auto& row : audioFollowerControls)
+            b.addFloatParameter(cat("env", envelope, "AudioFollow", row.idSuffix, "V219"),
                 cat("ENV ", envelope, " ", row.label), floatRange(row.start, row.end, row.interval), row.defaultValue);
 
     declareInterleaved(b, { &oscPitchQuantizeV220, &oscPitchScaleV220 }, 1, 4);

@@ -4,6 +4,7 @@
 // switches declared not automatable). The declarations are built once per
 // process; each call makes fresh parameters from them.
 #include "plugin/processor/PluginProcessor.h"
+#include "plugin/processor/HostParameterLayout.h"
 
 #include "plugin/parameters/OvertoneFieldIds.h"
 #include "plugin/parameters/ParameterLayout.h"
@@ -79,10 +80,15 @@ std::unique_ptr<juce::RangedAudioParameter> makeParameter(const ParameterDeclara
 }
 } // namespace
 
-juce::AudioProcessorValueTreeState::ParameterLayout Tembra3AudioProcessor::createParameterLayout()
+std::unique_ptr<juce::RangedAudioParameter> tembra::makeHostParameter(const ParameterDeclaration& declaration)
 {
-    const auto& declarations = tembra::parameters::parameterDeclarations();
+    ChoiceTextCache choiceTexts;
+    return makeParameter(declaration, choiceTexts);
+}
 
+juce::AudioProcessorValueTreeState::ParameterLayout tembra::makeHostParameterLayout(
+    const std::vector<ParameterDeclaration>& declarations)
+{
     ChoiceTextCache choiceTexts;
     std::vector<std::unique_ptr<juce::RangedAudioParameter>> parameters;
     parameters.reserve(declarations.size());
@@ -90,6 +96,11 @@ juce::AudioProcessorValueTreeState::ParameterLayout Tembra3AudioProcessor::creat
         parameters.push_back(makeParameter(declaration, choiceTexts));
 
     return { parameters.begin(), parameters.end() };
+}
+
+juce::AudioProcessorValueTreeState::ParameterLayout Tembra3AudioProcessor::createParameterLayout()
+{
+    return tembra::makeHostParameterLayout(tembra::parameters::parameterDeclarations());
 }
 
 juce::String Tembra3AudioProcessor::overtoneFieldId(int oscillatorIndex, int fieldIndex, bool copy)

@@ -3,6 +3,7 @@
 // and the bank record. README.md gives the rules.
 #include "tools/factory-collection/CollectionBuild.h"
 
+#include "content/factory/CollectionBindingBlocks.h"
 #include "content/presets/generator/PresetGenerator.h"
 #include "content/wavetables/Tembra3WavetableLibrary.h"
 #include "plugin/parameters/ParameterLayout.h"
@@ -501,12 +502,44 @@ bool programTableSources(const std::vector<BuiltAsset>& assets, Outputs& outputs
          << cString(sha256OfText(descriptors.toString() + table.toString())) << ", nullptr};\n"
          << "} // namespace tembra::factoryCollection::generated\n";
 
+    // The binder's constants: the digest of each digest-verified block of the
+    // layout, and the bank identity.
+    juce::MemoryOutputStream binding;
+    binding << "// Written by tools/factory-collection from the parameter layout; do not edit.\n"
+            << "#include \"content/factory/CollectionTables.h\"\n\n"
+            << "namespace tembra::factoryCollection::generated\n{\n"
+            << "const char* const blockDigests[12] = {\n";
+    for (const auto& block : factoryCollection::bindingBlocks)
+    {
+        std::string lines;
+        for (int position = block.first; position < block.first + block.count && position < static_cast<int>(layout.size());
+             ++position)
+        {
+            const auto& p = layout[static_cast<size_t>(position)];
+            std::string choices;
+            if (p.kind == ParameterKind::choice)
+                for (size_t k = 0; k < p.choices->size(); ++k)
+                    choices += (k > 0 ? "\x1f" : "") + (*p.choices)[k];
+            factoryCollection::appendDescriptorLine(lines,
+                                                    { p.id, p.normalisedDefault(), p.range.start, p.range.end,
+                                                      p.range.interval, p.range.skew, false,
+                                                      p.kind == ParameterKind::choice, choices },
+                                                    block.idOnly);
+        }
+        binding << "    " << cString(sha256Hex(lines.data(), lines.size())) << ", // step " << block.step << "\n";
+    }
+    binding << "};\n\nconst char* const bankIdentityDigest = "
+            << cString(sha256OfText(descriptors.toString() + table.toString())) << ";\n"
+            << "const char* const legacyBankIdentityDigest = nullptr;\n"
+            << "} // namespace tembra::factoryCollection::generated\n";
+
     const auto put = [&outputs](const std::string& path, const juce::MemoryOutputStream& text) {
         outputs[path] = juce::MemoryBlock(text.getData(), text.getDataSize());
     };
     put("content/factory/collection/CollectionDescriptorTable.cpp", descriptors);
     put("content/factory/collection/CollectionProgramTable.cpp", table);
     put("content/factory/collection/CollectionBank.cpp", bank);
+    put("content/factory/collection/CollectionBindingDigests.cpp", binding);
     return true;
 }
 } // namespace tembra::collectionBuild

@@ -8,10 +8,19 @@ namespace
 {
 struct BrowserEntries : ::testing::Test, tembra::test::PresetFolderFixture
 {
+    // The entries after the compiled collection's programs.
+    std::vector<Tembra3PresetManager::Entry> fileEntries()
+    {
+        std::vector<Tembra3PresetManager::Entry> files;
+        for (const auto& entry : manager().entries)
+            if (entry.compiledIndex < 0)
+                files.push_back(entry);
+        return files;
+    }
     juce::StringArray listedNames()
     {
         juce::StringArray names;
-        for (const auto& entry : manager().entries)
+        for (const auto& entry : fileEntries())
             names.add(entry.name);
         return names;
     }
@@ -38,7 +47,7 @@ TEST_F(BrowserEntries, ListsTheUserTreeAndThePresetRootInPathOrder)
     // Full paths compared without letter case: ".../Presets/Loose" < ".../Presets/User/...",
     // and "Bass/Deep" < "bass/Wide" < "Lead".
     EXPECT_EQ(listedNames(), juce::StringArray({ "Loose", "Deep", "Wide", "Lead" }));
-    for (const auto& entry : manager().entries)
+    for (const auto& entry : fileEntries())
     {
         EXPECT_EQ(entry.source, Tembra3PresetManager::Source::User);
         EXPECT_EQ(entry.compiledIndex, -1);
@@ -54,11 +63,12 @@ TEST_F(BrowserEntries, ARepeatedIdGetsACopySuffixFromTheLaterFilesPath)
     const auto second = writePreset("User/B.tembra3preset", presetText("formatVersion=\"2\" presetId=\"user:same\" name=\"B\""));
     manager().refresh();
 
-    ASSERT_EQ(manager().entries.size(), 2u);
-    EXPECT_EQ(manager().entries[0].id, "user:same") << "the first by path order keeps its ID";
+    const auto files = fileEntries();
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(files[0].id, "user:same") << "the first by path order keeps its ID";
     const auto suffix = legacyId(second).fromFirstOccurrenceOf("user:legacy:", false, false);
     ASSERT_EQ(suffix.length(), 16);
-    EXPECT_EQ(manager().entries[1].id, "user:same:copy:" + suffix);
+    EXPECT_EQ(files[1].id, "user:same:copy:" + suffix);
 }
 
 TEST_F(BrowserEntries, VersionOneFilesAndUnacceptedIdsGetThePathHash)
@@ -90,13 +100,25 @@ TEST_F(BrowserEntries, VersionOneFilesAndUnacceptedIdsGetThePathHash)
               juce::String(tembra::preset::makeLegacyUserPresetId("/abc")));
 }
 
-TEST_F(BrowserEntries, WithoutCompiledContentTheListHoldsUserFilesAndSaysWhy)
+TEST_F(BrowserEntries, TheCompiledProgramsComeFirstAndTheFoldersExist)
 {
-    EXPECT_TRUE(manager().entries.empty());
-    EXPECT_EQ(manager().factoryBankErrors(), juce::StringArray("Factory collection: Compiled task Factory bank is missing"));
+    ASSERT_EQ(manager().entries.size(), 440u);
+    EXPECT_TRUE(manager().factoryBankErrors().isEmpty());
+    for (size_t i = 0; i < manager().entries.size(); ++i)
+    {
+        const auto& entry = manager().entries[i];
+        EXPECT_EQ(entry.compiledIndex, static_cast<int>(i));
+        EXPECT_TRUE(entry.id.startsWith("factory:collection:v1:preset:")) << entry.id;
+        EXPECT_EQ(entry.source, Tembra3PresetManager::Source::Factory);
+    }
     EXPECT_TRUE(manager().userPresetDirectory().isDirectory()) << "refresh makes the folders";
     EXPECT_EQ(manager().presetRootDirectory(), scratch.folder().getChildFile("Presets"));
     EXPECT_EQ(manager().browserStateFile(), scratch.folder().getChildFile("Presets/BrowserState.xml"));
+
+    // Without a bound bank the list holds the files only.
+    manager().bindCompiledBank(nullptr);
+    manager().refresh();
+    EXPECT_TRUE(manager().entries.empty());
 }
 
 TEST_F(BrowserEntries, StartsWithTheInitIdentity)

@@ -161,7 +161,7 @@ TEST_F(PresetLoad, BadFilesAreRefusedWithTheirMessageAndChangeNothing)
         return text;
     };
     const juce::String dependencies
-        = "<Dependencies schemaVersion=\"2\"><Wavetable oscillator=\"A\" id=\"factory:collection:v1:glass\"/>"
+        = "<Dependencies schemaVersion=\"2\"><Wavetable oscillator=\"A\" id=\"factory:collection:v1:0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef\"/>"
           "<Wavetable oscillator=\"B\" id=\"factory:core\"/><Wavetable oscillator=\"C\" id=\"factory:core\"/>"
           "<Wavetable oscillator=\"D\" id=\"factory:core\"/></Dependencies>";
     struct Case
@@ -180,10 +180,10 @@ TEST_F(PresetLoad, BadFilesAreRefusedWithTheirMessageAndChangeNothing)
         { "reader 110", " minimumReaderVersion=\"110\"", "Preset requires a newer Tembra3 reader." },
         { "state schema 2", " stateSchemaVersion=\"2\"", "Preset state schema is newer than this Tembra3 build." },
         { "dependency schema 3", " dependencySchemaVersion=\"3\"", "Preset dependency schema is newer than this Tembra3 build." },
-        { "collection reference", " minimumReaderVersion=\"3\" dependencySchemaVersion=\"2\" oscAWavetableId=\"factory:collection:v1:glass\" "
+        { "collection reference", " minimumReaderVersion=\"3\" dependencySchemaVersion=\"2\" oscAWavetableId=\"factory:collection:v1:0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef\" "
           "oscBWavetableId=\"factory:core\" oscCWavetableId=\"factory:core\" oscDWavetableId=\"factory:core\">"
           + dependencies + "<Parameters/",
-          "Compiled Factory dependency is unavailable: factory:collection:v1:glass" },
+          "Compiled Factory dependency is unavailable: factory:collection:v1:0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef" },
         { "no parameters", " formatVersion=\"2\"><Nothing/", "Preset contains no parameter data." },
         { "vector path", " formatVersion=\"2\"><Parameters/><VectorMotionPath data=\"AAAA\"/", "Invalid recorded Vector Motion path." },
         { "257 notes", " minimumReaderVersion=\"38\"><Parameters/><NoteClipV92 length=\"1024\">" + notes(257, 0.0) + "</NoteClipV92",
@@ -439,6 +439,7 @@ TEST_F(PresetLoad, EntriesAreFoundByIdOrByTheirPath)
     EXPECT_FALSE(manager().loadEntry(project, true));
     auto compiled = entryOf({}, Source::Factory);
     compiled.compiledIndex = 0;
+    manager().bindCompiledBank(nullptr);
     EXPECT_FALSE(manager().loadEntry(compiled, true));
     EXPECT_EQ(manager().statusText, "unchanged");
 }
@@ -461,13 +462,12 @@ struct StubBank : tembra::factoryCollection::ResolvedBank
     bool succeed = true;
     juce::String message;
     mutable int applied = 0;
-    int programCount() const override { return 4; }
-    bool apply(int, juce::AudioProcessorValueTreeState&, juce::UndoManager&, const IsLocked&, const IsWavetableAvailable& available,
+    bool apply(std::uint64_t, juce::AudioProcessorValueTreeState&, juce::UndoManager&, const IsLocked&, const IsAvailable& available,
                const std::function<void()>&, juce::String& error) const override
     {
         ++applied;
         if (!available("factory:core") || available("factory:collection:v1:glass"))
-            return false; // only the core table is available in this build
+            return false; // the core table is available, an unknown collection table is not
         error = message;
         return succeed;
     }

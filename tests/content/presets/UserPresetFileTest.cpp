@@ -169,6 +169,17 @@ TEST_F(UserPresetFile, ListsOnlyVersionsThisReaderUnderstands)
     const auto other = writePreset("User/Other.tembra3preset", "<?xml version=\"1.0\"?><Tembra3State/>");
     Tembra3PresetManager::Entry entry;
     EXPECT_FALSE(manager().parseUserPresetHeader(other, entry));
+
+    // A sound on a wavetable of the collection, stamped as the writer does it, is listed.
+    const juce::String asset = tembra::factoryCollection::generated::assets[0].id;
+    const auto collection = writePreset(
+        "User/OnCollection.tembra3preset",
+        presetText("formatVersion=\"2\" minimumReaderVersion=\"3\" dependencySchemaVersion=\"2\" oscAWavetableId=\"" + asset + "\"",
+                   "<Dependencies schemaVersion=\"2\"><Wavetable oscillator=\"A\" id=\"" + asset
+                       + "\"/><Wavetable oscillator=\"B\" id=\"\"/><Wavetable oscillator=\"C\" id=\"\"/>"
+                         "<Wavetable oscillator=\"D\" id=\"\"/></Dependencies>"));
+    EXPECT_TRUE(manager().parseUserPresetHeader(collection, entry));
+    EXPECT_EQ(entry.oscAWavetableId, asset);
 }
 
 TEST_F(UserPresetFile, RefusesDocumentTypeDeclarationsAndOversizedFiles)
@@ -187,7 +198,8 @@ TEST_F(UserPresetFile, RefusesDocumentTypeDeclarationsAndOversizedFiles)
     EXPECT_FALSE(manager().parseUserPresetHeader(doctype, entry));
     EXPECT_FALSE(manager().parseUserPresetHeader(big, entry));
     manager().refresh();
-    EXPECT_TRUE(manager().entries.empty());
+    for (const auto& e : manager().entries)
+        EXPECT_GE(e.compiledIndex, 0) << "only the compiled programs are listed: " << e.name;
 }
 
 TEST_F(UserPresetFile, TheHeaderCacheSkipsUnchangedFilesAndReReadsChangedOnes)

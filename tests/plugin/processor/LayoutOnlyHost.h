@@ -3,6 +3,7 @@
 // engine.
 #pragma once
 
+#include "plugin/processor/HostParameterLayout.h"
 #include "plugin/processor/PluginProcessor.h"
 
 namespace tembra::test
@@ -12,6 +13,15 @@ struct LayoutOnlyHost : juce::AudioProcessor
     LayoutOnlyHost()
         : state(*this, nullptr, juce::Identifier(Tembra3AudioProcessor::stateType),
                 Tembra3AudioProcessor::createParameterLayout())
+    {
+    }
+    // A host of an altered layout.
+    explicit LayoutOnlyHost(const std::vector<tembra::parameters::ParameterDeclaration>& declarations)
+        : LayoutOnlyHost(tembra::makeHostParameterLayout(declarations))
+    {
+    }
+    explicit LayoutOnlyHost(juce::AudioProcessorValueTreeState::ParameterLayout layout)
+        : state(*this, nullptr, juce::Identifier(Tembra3AudioProcessor::stateType), std::move(layout))
     {
     }
 
