@@ -6,7 +6,8 @@
 // right), eight envelopes, eight LFOs, four MSEGs, its own modulation matrix
 // and the decimators that bring its oversampled signal back to the host rate.
 // The engine builds 64 of them once and never moves them; after prepare()
-// nothing allocates.
+// nothing allocates. The Overtone engine's per-copy state is lent by the
+// engine, which builds it only for the oscillator slots that play it.
 //
 // Rates. The voice renders at its internal rate, host rate x 1, 2 or 4 (the
 // quality mode ECO, NORMAL, HIGH). Every DSP object inside runs at the
@@ -243,6 +244,15 @@ public:
     {
         for (std::size_t c = 0; c < static_cast<std::size_t>(maxUnisonVoices) && k < static_cast<std::size_t>(oscillatorCount); ++c)
             oscillators[k][c].setSpectralPlayback(slots != nullptr ? slots + c : nullptr);
+    }
+
+    // [audio] Oscillator slot k's Overtone engine state, one per unison copy in
+    // a row, owned by the caller (null: none, the engine plays silence). Until
+    // a slot is given one, each copy builds its own at its first prepare.
+    void borrowOvertoneStates(std::size_t k, OvertoneEngineState* sixteen) noexcept
+    {
+        for (std::size_t c = 0; c < static_cast<std::size_t>(maxUnisonVoices) && k < static_cast<std::size_t>(oscillatorCount); ++c)
+            oscillators[k][c].borrowOvertoneState(sixteen != nullptr ? sixteen + c : nullptr);
     }
 
     // Engine-written note-start state: the slot among eight voices, the

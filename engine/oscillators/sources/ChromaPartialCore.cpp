@@ -364,6 +364,8 @@ float SpectrumPartialCore::process(double readPhase, double increment) noexcept
 
 float Oscillator::processIndependentPartials(float, double phaseModulation) noexcept
 {
+    if (partialCore_ == nullptr)
+        return silentOvertoneSample(clampTo(frequency_ / sampleRate_, 0.0, 0.49));
     SpectrumPartialCore::Options options;
     options.clusterTail = stored_.spectrumClusterTail;
     options.smoothPartials = stored_.spectrumSmoothPartials;
@@ -372,18 +374,18 @@ float Oscillator::processIndependentPartials(float, double phaseModulation) noex
     options.centredMotion = stored_.partialStereo >= 0.5f;
     options.additiveWindowGain = stored_.zadedWindowGain;
     options.windowAfterProfile = stored_.zadedWindowOrder;
-    partialCore_.set(stored_.partialStructure, noteNumber_, phase_, options);
+    partialCore_->set(stored_.partialStructure, noteNumber_, phase_, options);
     const double inc = clampTo(frequency_ / sampleRate_, 0.0, 0.49);
-    const float y = partialCore_.process(frac(phase_ + phaseModulation), inc);
+    const float y = partialCore_->process(frac(phase_ + phaseModulation), inc);
     lastOutput = y;
-    secondOutput = partialCore_.sideOutput();
+    secondOutput = partialCore_->sideOutput();
     advancePhase(inc);
     return y;
 }
 
 float Oscillator::processPartialStructure(double readPhase, double increment) noexcept
 {
-    OvertoneState& o = overtone_;
+    OvertoneState& o = *overtone_;
     const float* c = stored_.partialStructure.data();
     const double keys = noteNumber_ >= 0 ? 60.0 - noteNumber_ : 0.0;
     const double b = increment * std::exp2((keys * (1.0 - c[keyFollow] / 100.0) + c[tuneOffset]) / 12.0);
