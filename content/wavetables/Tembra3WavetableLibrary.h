@@ -18,6 +18,7 @@
 
 #include "engine/oscillators/SamplePlaybackData.h"
 #include "engine/oscillators/WavetableBank.h"
+#include "engine/oscillators/WavetableFrameDetector.h"
 
 #include <juce_core/juce_core.h>
 
@@ -114,6 +115,7 @@ public:
 
     static constexpr const char* factoryCoreId = "factory:core";
     static constexpr int maxDecodedSamples = 1 << 24;
+    static constexpr unsigned maxDecodedChannels = 256;
     static constexpr int maxSidecarZones = tembra::SamplePlaybackData::maxRegions;
 
     Tembra3WavetableLibrary();
@@ -185,6 +187,8 @@ private:
     };
 
     static std::shared_ptr<const tembra::WavetableBank> loadSampleBank(const Entry& entry, juce::String& error);
+    // Takes over an analysed layout and the decoded rate; marks the entry analysed.
+    static void applyLayout(Entry& entry, const tembra::WavetableFrameLayout& layout, double sampleRate);
     std::shared_ptr<const tembra::WavetableBank> loadWavetable(const Entry& entry, juce::String& error, bool writeSidecar);
 
     std::shared_ptr<tembra::factoryCollection::ImmutableAssetStore> assetStore;

@@ -170,13 +170,7 @@ std::shared_ptr<const tembra::WavetableBank> Tembra3WavetableLibrary::loadWaveta
     }
 
     Entry analysed = entry;
-    analysed.frameSize = layout.frameSize;
-    analysed.frames = layout.frames;
-    analysed.sourceFrames = layout.sourceFrames;
-    analysed.confidence = layout.confidence;
-    analysed.sampledAudio = layout.sampledAudio;
-    analysed.sampleRate = rate;
-    analysed.analysed = true;
+    applyLayout(analysed, layout, rate);
     if (writeSidecar && analysed.kind == User)
         writeMetadata(analysed);
     for (auto& e : entries)

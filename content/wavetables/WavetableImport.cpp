@@ -12,17 +12,6 @@ namespace
 {
 using Entry = Tembra3WavetableLibrary::Entry;
 
-void applyLayout(Entry& e, const tembra::WavetableFrameLayout& layout, double sampleRate)
-{
-    e.frameSize = layout.frameSize;
-    e.frames = layout.frames;
-    e.sourceFrames = layout.sourceFrames;
-    e.confidence = layout.confidence;
-    e.sampledAudio = layout.sampledAudio;
-    e.sampleRate = sampleRate;
-    e.analysed = true;
-}
-
 juce::String successMessage(const Entry& e)
 {
     juce::String text = "Imported " + e.name + " - " + juce::String(e.frames) + " frames x " + juce::String(e.frameSize);
@@ -38,13 +27,26 @@ void removeWithSidecar(const juce::File& wav)
 }
 } // namespace
 
+void Tembra3WavetableLibrary::applyLayout(Entry& e, const tembra::WavetableFrameLayout& layout, double sampleRate)
+{
+    e.frameSize = layout.frameSize;
+    e.frames = layout.frames;
+    e.sourceFrames = layout.sourceFrames;
+    e.confidence = layout.confidence;
+    e.sampledAudio = layout.sampledAudio;
+    e.sampleRate = sampleRate;
+    e.analysed = true;
+}
+
 bool Tembra3WavetableLibrary::decodeMono(const juce::File& file, std::vector<float>& samples, double& sampleRate,
                                          juce::String& error) const
 {
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
     const std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(file));
-    if (reader == nullptr || reader->numChannels < 1)
+    // The framework's readers never finish a read whose frames are wider than
+    // their chunk buffer, so files with absurd channel counts are refused here.
+    if (reader == nullptr || reader->numChannels < 1 || reader->numChannels > maxDecodedChannels)
     {
         error = "WAV decoder could not open the file.";
         return false;

@@ -192,3 +192,35 @@ TEST(WavetableImport, AReimportForgetsTheBankOfTheOldFile)
     EXPECT_NE(after, before);
 }
 } // namespace
+
+namespace
+{
+TEST(WavetableImport, AWavWithThousandsOfChannelsIsRefusedBeforeItIsRead)
+{
+    // A frame wider than the framework reader's chunk buffer would never finish reading.
+    ScratchLibraryRoot root;
+    Library library;
+    const auto file = root.outside().getChildFile("Wide.wav");
+    const int channels = 2000;
+    juce::MemoryOutputStream out;
+    const int dataBytes = 4 * channels * 3;
+    out.write("RIFF", 4);
+    out.writeInt(4 + 8 + 16 + 8 + dataBytes);
+    out.write("WAVEfmt ", 8);
+    out.writeInt(16);
+    out.writeShort(1);
+    out.writeShort(static_cast<short>(channels));
+    out.writeInt(44100);
+    out.writeInt(44100 * 4 * channels);
+    out.writeShort(static_cast<short>(4 * channels));
+    out.writeShort(32);
+    out.write("data", 4);
+    out.writeInt(dataBytes);
+    out.writeRepeatedByte(0, static_cast<std::size_t>(dataBytes));
+    ASSERT_TRUE(file.replaceWithData(out.getData(), out.getDataSize()));
+    const auto result = library.importWav(file);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.message, "WAV decoder could not open the file.");
+    EXPECT_EQ(root.wavetables().getNumberOfChildFiles(juce::File::findFiles), 0);
+}
+} // namespace
