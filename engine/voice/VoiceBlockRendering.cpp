@@ -92,12 +92,19 @@ bool Voice::leanSettingsAllow() const noexcept
     if (lean.envelopeTriggers || lean.fmReadsEnvelope || !lean.fmDepthsZero)
         return false;
     // Sources that interact per sample or need the general path: sync, FM and
-    // ring between OSC 1 and 2 (below), a bank's recorded side channel.
+    // ring between OSC 1 and 2 (below), a recording other than through the
+    // plain sample player (whose side channel the lean runs sum).
     if (crossWarp || warpPhaseTap || anyInstrument || instrumentGraphActive || parameters.syncMode == 1)
         return false;
-    for (const WavetableBank* bank : banks)
-        if (bank != nullptr && bank->sample() != nullptr)
-            return false;
+    for (std::size_t k = 0; k < oscillatorCount; ++k)
+        if (banks[k] != nullptr && banks[k]->sample() != nullptr)
+        {
+            if (parameters.oscillatorSources[k].waveCircuitEnabled) // its stacked unison layout
+                return false;
+            for (const Oscillator& copy : oscillators[k])
+                if (!copy.playsPlainSample())
+                    return false;
+        }
     for (const auto& source : parameters.oscillatorSources)
         if ((source.waveCircuitEnabled || source.synthesisCore == SynthesisCore::spectralTable) && source.waveCircuit[34] >= 0.5f)
             return false;
@@ -498,6 +505,18 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
             float* busR = buses[k][1].data() + at;
             std::fill_n(busL, n, 0.0f);
             std::fill_n(busR, n, 0.0f);
+            if (plan.bankSide[k]) // (only the plain sample player's recordings are lean)
+            {
+                // A recording with its side channel: bus += (mid +- side) * gain, copy by copy.
+                for (int c = 0; c < copies; ++c)
+                {
+                    const auto copy = static_cast<std::size_t>(c);
+                    oscillators[k][copy].addStereoSamples(plan.positions[k], phaseInputs[k][copy], plan.classicWarps[k],
+                                                          plan.warps[k], busL, busR, unison.leftGains[k][copy],
+                                                          unison.rightGains[k][copy], n);
+                }
+                continue;
+            }
             // The same samples as n processSample calls per copy, bus += mid * gain, copy by copy.
             Oscillator::addUnisonSamples(std::span(oscillators[k].data(), static_cast<std::size_t>(copies)),
                                          plan.positions[k], phaseInputs[k].data(), plan.classicWarps[k], plan.warps[k],
