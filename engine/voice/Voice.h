@@ -252,6 +252,7 @@ public:
     void setNoiseRandomValue(double value) noexcept { noiseRandomValue = value; }
     using PhaseRows = std::array<std::array<float, maxUnisonVoices>, oscillatorCount>;
     PhaseRows& phaseStreamMemory() noexcept { return phaseStreamTable; }
+    const PhaseRows& phaseStreamMemory() const noexcept { return phaseStreamTable; }
     PhaseRows& contiguousPhaseMemory() noexcept { return contiguousPhases; }
     // [audio] Global LFO 5..8, MSEG 3..4, Lorenz Z and phases of this sample (the rest through setGlobalModulationGenerators).
     struct GlobalGenerators
@@ -262,6 +263,7 @@ public:
         std::array<float, 6> phase {};
     };
     GlobalGenerators& globalGeneratorInputs() noexcept { return globalGenerators; }
+    const GlobalGenerators& globalGeneratorInputs() const noexcept { return globalGenerators; }
     // [audio] The per-voice modulation sources as the last sample left them (lent to global routes).
     const ModulationSources& getModulationSources() const noexcept { return modulationSources; }
     // [audio] Graph send outputs of the last host sample.
@@ -294,6 +296,30 @@ public:
     // completed with the note, envelopes and oscillator phases of now.
     VisualTelemetry getVisualTelemetry() const noexcept;
     float getPolyAftertouch() const noexcept { return polyAftertouch; }
+    // [audio] The performance inputs as stored (clamped) by their setters.
+    float getModWheel() const noexcept { return modWheel; }
+    float getChannelPressure() const noexcept { return channelPressure; }
+    float getMpeTimbre() const noexcept { return mpeTimbre; }
+    float getSelectedCcValue() const noexcept { return midiCcValue; }
+    const std::array<float, 8>& getMacros() const noexcept { return macros; }
+    float getPitchBendSemitones() const noexcept { return pitchBendSemitones; }
+    const std::array<float, 2>& getVectorMotionOffsets() const noexcept { return vectorMotionOffset; }
+    // [audio] Host tempo as the voice uses it (clamped), the master tuning of
+    // the last control block (semitones) and the level a fixed-velocity note plays at.
+    double getTempoBpm() const noexcept { return tempoBpm; }
+    float getMasterTuning() const noexcept { return masterTuning; }
+    float getFixedVelocityLevel() const noexcept { return fixedVelocityLevel; }
+    // [audio] Note-start state the engine handed over or the note drew: the
+    // slot among eight voices, the noise start value and the note's seeds.
+    int getSlotIndex() const noexcept { return slotIndex; }
+    double getNoiseRandomValue() const noexcept { return noiseRandomValue; }
+    std::uint32_t getNoteSeed() const noexcept { return noteSeed; }
+    std::uint32_t getNoiseSeed() const noexcept { return noiseSeed; }
+    // [audio] Oscillator k's round-robin and choke choice of this note, or null when it has none.
+    const SampleSequenceSelection* getSampleSequenceSelection(std::size_t k) const noexcept
+    {
+        return k < sequenceSelectionValid.size() && sequenceSelectionValid[k] ? &sequenceSelections[k] : nullptr;
+    }
 
     // Level reference of the amplitude stage: 0.16 with OSC 3 and 4 silent,
     // down to 0.12 with both audible, blended back to 0.16 by the vector morph.

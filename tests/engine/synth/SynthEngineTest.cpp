@@ -914,8 +914,8 @@ TEST_F(SynthEngineTest, PhaseStreamsRepeatAfterAnAuditionStart)
         std::array<double, 3> noise {};
         for (int i = 0; i < 3; ++i)
         {
-            tables[static_cast<std::size_t>(i)] = tembra::test::probe(engine->voices()[i]).phaseStreamTable();
-            noise[static_cast<std::size_t>(i)] = tembra::test::probe(engine->voices()[i]).noiseRandomValue();
+            tables[static_cast<std::size_t>(i)] = engine->voices()[i].phaseStreamMemory();
+            noise[static_cast<std::size_t>(i)] = engine->voices()[i].getNoiseRandomValue();
         }
         return std::make_pair(tables, noise);
     };
@@ -940,11 +940,11 @@ TEST_F(SynthEngineTest, VoicesReceiveTheGlobalGeneratorsEverySample)
     render({ noteOn(60, 0) });
     render({ controller(7, 0.1f, 0) }); // any event: per-sample path
     const tembra::Voice& v = engine->voices()[0];
-    EXPECT_NE(tembra::test::probe(v).globalGenerators().lfo[4], 0.0f);
-    EXPECT_NE(tembra::test::probe(v).globalGenerators().lfo[0], 0.0f);
-    EXPECT_GT(tembra::test::probe(v).globalGenerators().phase[0], 0.0f);
-    EXPECT_LT(tembra::test::probe(v).globalGenerators().phase[0], 1.0f);
-    EXPECT_EQ(tembra::test::probe(v).globalGenerators().lfo[5], 0.0f); // LFO 6 disabled
+    EXPECT_NE(v.globalGeneratorInputs().lfo[4], 0.0f);
+    EXPECT_NE(v.globalGeneratorInputs().lfo[0], 0.0f);
+    EXPECT_GT(v.globalGeneratorInputs().phase[0], 0.0f);
+    EXPECT_LT(v.globalGeneratorInputs().phase[0], 1.0f);
+    EXPECT_EQ(v.globalGeneratorInputs().lfo[5], 0.0f); // LFO 6 disabled
 }
 
 TEST_F(SynthEngineTest, MonoVoiceReceivesTheGlobalGeneratorsEverySample)
@@ -956,10 +956,10 @@ TEST_F(SynthEngineTest, MonoVoiceReceivesTheGlobalGeneratorsEverySample)
     render({ noteOn(60, 0) });
     const tembra::Voice& v = engine->voices()[0];
     ASSERT_TRUE(v.isActive());
-    const float first = tembra::test::probe(v).globalGenerators().lfo[4];
+    const float first = v.globalGeneratorInputs().lfo[4];
     render();
     EXPECT_NE(first, 0.0f);
-    EXPECT_NE(tembra::test::probe(v).globalGenerators().lfo[4], first);
+    EXPECT_NE(v.globalGeneratorInputs().lfo[4], first);
 }
 
 TEST_F(SynthEngineTest, AdaptiveBudgetFollowsReportsAndResets)

@@ -286,7 +286,7 @@ Rendered render(const Patch& patch, const SynthVoiceParameters& start, QualityMo
     out.active = voice->isActive();
     out.note = voice->getMidiNote();
     out.frame = test::probe(*voice).modulationFrame();
-    out.sources = test::probe(*voice).modulationSources();
+    out.sources = voice->getModulationSources();
     for (const auto& lfo : test::probe(*voice).lfos())
         out.generators.push_back(lfo.getPhase());
     for (const auto& mseg : test::probe(*voice).msegs())
@@ -498,7 +498,7 @@ TEST(VoiceBlockRendering, PerformanceInputsBetweenBlocksReachTheSources)
                                                  false, false, 0u);
                     else
                         voice->renderBlock(left.data() + i, right.data() + i, n);
-                    seen.push_back(test::probe(*voice).modulationSources());
+                    seen.push_back(voice->getModulationSources());
                     i += n;
                 }
                 return seen;

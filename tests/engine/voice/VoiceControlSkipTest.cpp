@@ -303,7 +303,7 @@ std::vector<unsigned char> derivedState(const Voice& v)
 {
     std::vector<unsigned char> out;
     append(out, test::probe(v).controlFrame());
-    append(out, test::probe(v).masterTuning());
+    append(out, v.getMasterTuning());
     append(out, test::probe(v).motionWobble());
     append(out, test::probe(v).controlCountdown());
     append(out, test::probe(v).unison().counts);

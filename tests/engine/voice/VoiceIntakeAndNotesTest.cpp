@@ -58,7 +58,7 @@ TEST(VoiceNoteOn, AgesMapToSeedSlots)
     for (const auto& [stamp, slot] : cases)
     {
         voice->noteOn(60, 1.0f, 1, stamp, -1.0, 0.0f, false, nullptr);
-        EXPECT_EQ(test::probe(*voice).slotIndex(), slot) << "age " << stamp;
+        EXPECT_EQ(voice->getSlotIndex(), slot) << "age " << stamp;
         EXPECT_EQ(voice->getAge(), stamp);
     }
 }
@@ -94,9 +94,9 @@ TEST(VoiceNoteOn, FixedVelocityLevelFollowsTheFlag)
 {
     auto voice = test::makeVoice(48000.0, QualityMode::eco);
     voice->noteOn(60, 0.4f, 1, 1, -1.0, 0.0f, true, nullptr);
-    EXPECT_FLOAT_EQ(test::probe(*voice).fixedVelocityLevel(), 0.4f);
+    EXPECT_FLOAT_EQ(voice->getFixedVelocityLevel(), 0.4f);
     voice->noteOn(60, 0.4f, 1, 2, -1.0, 0.0f, false, nullptr);
-    EXPECT_FLOAT_EQ(test::probe(*voice).fixedVelocityLevel(), 1.0f);
+    EXPECT_FLOAT_EQ(voice->getFixedVelocityLevel(), 1.0f);
 }
 
 TEST(VoiceNoteOn, NoteRandomPairReplacesTheSourcesWhenEnabled)
@@ -110,8 +110,8 @@ TEST(VoiceNoteOn, NoteRandomPairReplacesTheSourcesWhenEnabled)
     EXPECT_FLOAT_EQ(test::probe(*voice).noteRandom2Source(), 1.0f);
     EXPECT_GE(test::probe(*voice).noteRandom(), -0.5f);
     EXPECT_LT(test::probe(*voice).noteRandom(), 0.5f);
-    EXPECT_NE(test::probe(*voice).noteSeed(), 0u);
-    EXPECT_NE(test::probe(*voice).noiseSeed(), 0u);
+    EXPECT_NE(voice->getNoteSeed(), 0u);
+    EXPECT_NE(voice->getNoiseSeed(), 0u);
 }
 
 // ---- Intake ------------------------------------------------------------------
@@ -256,9 +256,9 @@ TEST(VoiceIntake, TempoSyncedAttackOfOneSecondAt120Bpm)
     }
     EXPECT_NEAR(samples, 16000, 2);
     voice->setTempoBpm(std::numeric_limits<double>::quiet_NaN());
-    EXPECT_EQ(test::probe(*voice).tempoBpm(), 120.0);
+    EXPECT_EQ(voice->getTempoBpm(), 120.0);
     voice->setTempoBpm(5000.0);
-    EXPECT_EQ(test::probe(*voice).tempoBpm(), 1000.0);
+    EXPECT_EQ(voice->getTempoBpm(), 1000.0);
 }
 
 struct FilterUseCase
@@ -480,7 +480,7 @@ TEST(VoiceControlBlock, MasterTuningRetunesTheOscillatorsAndTheSub)
     voice->setParameters(p);
     for (int i = 0; i < 8; ++i)
         voice->processSample(l, r, false, false, 0u);
-    EXPECT_FLOAT_EQ(test::probe(*voice).masterTuning(), 128.0f);
+    EXPECT_FLOAT_EQ(voice->getMasterTuning(), 128.0f);
 }
 
 TEST(VoiceControlBlock, UnisonCountModulationIsLatchedForTheNote)

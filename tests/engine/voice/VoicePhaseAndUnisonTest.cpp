@@ -61,7 +61,7 @@ TEST(VoicePhases, EqualNoteAndStampGiveEqualPhasesAndSeeds)
     a->noteOn(62, 0.7f, 2, 9, -1.0, 0.0f, false, nullptr);
     b->noteOn(62, 0.7f, 2, 9, -1.0, 0.0f, false, nullptr);
     EXPECT_EQ(test::probe(*a).noteRandom(), test::probe(*b).noteRandom());
-    EXPECT_EQ(test::probe(*a).noteSeed(), test::probe(*b).noteSeed());
+    EXPECT_EQ(a->getNoteSeed(), b->getNoteSeed());
     for (int k = 0; k < 4; ++k)
         for (int c = 0; c < 3; ++c)
         {
