@@ -315,6 +315,29 @@ public:
     double getNoiseRandomValue() const noexcept { return noiseRandomValue; }
     std::uint32_t getNoteSeed() const noexcept { return noteSeed; }
     std::uint32_t getNoiseSeed() const noexcept { return noiseSeed; }
+    // [audio] The voice's modulators as they stand (ENV 1 is the amplitude
+    // envelope), the per-voice modulation the last sample left and the detail
+    // record in use: what a display of the voice's modulation reads.
+    const std::array<ADSR, envelopeCount>& getEnvelopes() const noexcept { return envelopes; }
+    const std::array<LFO, lfoCount>& getLfos() const noexcept { return lfos; }
+    const std::array<MSEG, msegCount>& getMsegs() const noexcept { return msegs; }
+    const VoiceModulationFrame& getModulationFrame() const noexcept { return modulationFrame; }
+    const VoiceDetailParameters& getDetailParameters() const noexcept { return details; }
+    // [audio] Filter 1 and 2 as the last control block tuned them (Hz, 0..1), live between telemetry frames.
+    const std::array<float, 2>& getFilterCutoffs() const noexcept { return filterTelemetryCutoff; }
+    const std::array<float, 2>& getFilterResonances() const noexcept { return filterTelemetryResonance; }
+    // [audio] How the control blocks ran since prepare: skipped as unchanged,
+    // taken by the filters' set-up, and the filter updates that retuned from the plan.
+    struct ControlBlockCounts
+    {
+        std::uint64_t skipped = 0;
+        std::uint64_t filterBlocks = 0;
+        std::uint64_t filterRetunes = 0;
+    };
+    ControlBlockCounts getControlBlockCounts() const noexcept
+    {
+        return { controlBlocksSkipped, filterControlBlocks, filterRetunes };
+    }
     // [audio] Oscillator k's round-robin and choke choice of this note, or null when it has none.
     const SampleSequenceSelection* getSampleSequenceSelection(std::size_t k) const noexcept
     {

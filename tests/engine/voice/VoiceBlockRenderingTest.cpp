@@ -285,14 +285,14 @@ Rendered render(const Patch& patch, const SynthVoiceParameters& start, QualityMo
     }
     out.active = voice->isActive();
     out.note = voice->getMidiNote();
-    out.frame = test::probe(*voice).modulationFrame();
+    out.frame = voice->getModulationFrame();
     out.sources = voice->getModulationSources();
-    for (const auto& lfo : test::probe(*voice).lfos())
+    for (const auto& lfo : voice->getLfos())
         out.generators.push_back(lfo.getPhase());
-    for (const auto& mseg : test::probe(*voice).msegs())
+    for (const auto& mseg : voice->getMsegs())
         out.generators.push_back(mseg.phase01());
-    for (std::size_t e = 1; e < test::probe(*voice).envelopes().size(); ++e)
-        out.generators.push_back(test::probe(*voice).envelopes()[e].getCurrentLevel());
+    for (std::size_t e = 1; e < voice->getEnvelopes().size(); ++e)
+        out.generators.push_back(voice->getEnvelopes()[e].getCurrentLevel());
     return out;
 }
 

@@ -249,7 +249,7 @@ TEST(VoiceIntake, TempoSyncedAttackOfOneSecondAt120Bpm)
     voice->noteOn(60, 1.0f, 1, 1, -1.0, 0.0f, false, nullptr);
     // Position 0.5 -> index 23 -> n 24 -> 2/3 beat = 0.3333 s at 120 BPM.
     int samples = 0;
-    while (test::probe(*voice).envelopes()[0].getStage() == ADSR::Stage::attack && samples < 48000)
+    while (voice->getEnvelopes()[0].getStage() == ADSR::Stage::attack && samples < 48000)
     {
         test::render(*voice, 1); // one internal sample a host sample
         ++samples;
@@ -363,9 +363,9 @@ TEST(VoiceTransition, LegatoSlideKeepsTheEnvelopeAndGlidesWithoutAStep)
     auto voice = test::makeVoice(48000.0, QualityMode::normal, p);
     voice->noteOn(57, 1.0f, 1, 1, -1.0, 0.0f, false, nullptr);
     const auto before = test::render(*voice, 9600);
-    const auto stage = test::probe(*voice).envelopes()[0].getStage();
+    const auto stage = voice->getEnvelopes()[0].getStage();
     voice->transitionToNote(64, 0.5f, 1, 2, 0.05f, false, false, false, nullptr);
-    EXPECT_EQ(test::probe(*voice).envelopes()[0].getStage(), stage);
+    EXPECT_EQ(voice->getEnvelopes()[0].getStage(), stage);
     EXPECT_EQ(test::probe(*voice).glideSamplesLeft(), 4800);
     EXPECT_DOUBLE_EQ(test::probe(*voice).glideIncrement(), 7.0 / 4800.0);
     std::vector<float> joined(before.left.end() - 200, before.left.end());

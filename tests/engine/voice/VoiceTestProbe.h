@@ -21,16 +21,12 @@ struct BasicVoiceTestProbe
     // Read only.
     const auto& fmBankValues() const noexcept { return v.fmBankValues; }
     const auto& controlCountdown() const noexcept { return v.controlCountdown; }
-    const auto& modulationFrame() const noexcept { return v.modulationFrame; }
-    const auto& envelopes() const noexcept { return v.envelopes; }
     const auto& unison() const noexcept { return v.unison; }
     const auto& controlFrame() const noexcept { return v.controlFrame; }
     const auto& brownGain() const noexcept { return v.brownGain; }
     const auto& brownPole() const noexcept { return v.brownPole; }
     const auto& changeCrossfadeLength() const noexcept { return v.changeCrossfadeLength; }
-    const auto& controlBlocksSkipped() const noexcept { return v.controlBlocksSkipped; }
     const auto& decimatorSwitch() const noexcept { return v.decimatorSwitch; }
-    const auto& details() const noexcept { return v.details; }
     const auto& doraziClouds() const noexcept { return v.doraziClouds; }
     const auto& envelopeFollowers() const noexcept { return v.envelopeFollowers; }
     const auto& envelopeVelocity() const noexcept { return v.envelopeVelocity; }
@@ -44,19 +40,13 @@ struct BasicVoiceTestProbe
     const auto& filter34OutputGain() const noexcept { return v.filter34OutputGain; }
     const auto& filter3InUse() const noexcept { return v.filter3InUse; }
     const auto& filter4InUse() const noexcept { return v.filter4InUse; }
-    const auto& filterControlBlocks() const noexcept { return v.filterControlBlocks; }
-    const auto& filterRetunes() const noexcept { return v.filterRetunes; }
-    const auto& filterTelemetryCutoff() const noexcept { return v.filterTelemetryCutoff; }
-    const auto& filterTelemetryResonance() const noexcept { return v.filterTelemetryResonance; }
     const auto& filters34() const noexcept { return v.filters34; }
     const auto& glideIncrement() const noexcept { return v.glideIncrement; }
     const auto& glideSamplesLeft() const noexcept { return v.glideSamplesLeft; }
     const auto& graphSendInputs() const noexcept { return v.graphSendInputs; }
     const auto& lfoNeeded() const noexcept { return v.lfoNeeded; }
-    const auto& lfos() const noexcept { return v.lfos; }
     const auto& modulationMatrix() const noexcept { return v.modulationMatrix; }
     const auto& motionWobble() const noexcept { return v.motionWobble; }
-    const auto& msegs() const noexcept { return v.msegs; }
     const auto& noiseGainNormalisation() const noexcept { return v.noiseGainNormalisation; }
     const auto& noteRandom() const noexcept { return v.noteRandom; }
     const auto& noteRandom2Source() const noexcept { return v.noteRandom2Source; }
