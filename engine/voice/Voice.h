@@ -315,6 +315,12 @@ public:
     double getNoiseRandomValue() const noexcept { return noiseRandomValue; }
     std::uint32_t getNoteSeed() const noexcept { return noteSeed; }
     std::uint32_t getNoiseSeed() const noexcept { return noiseSeed; }
+    // [audio] The note's random value (-0.5..0.5) and the two note-random sources as drawn or handed over.
+    float getNoteRandom() const noexcept { return noteRandom; }
+    float getNoteRandomSource() const noexcept { return noteRandomSource; }
+    float getNoteRandom2Source() const noexcept { return noteRandom2Source; }
+    // [audio] The unison random generator the engine restarts (restartForEngine).
+    std::uint32_t getUnisonRandomState() const noexcept { return unisonRandomState; }
     // [audio] The voice's modulators as they stand (ENV 1 is the amplitude
     // envelope), the per-voice modulation the last sample left and the detail
     // record in use: what a display of the voice's modulation reads.

@@ -860,8 +860,8 @@ TEST_P(SynthEngineNoteRandom, PairsComeFromTheVectorSequenceAtTheStatedPositions
                 started = &engine->voices()[i];
         ASSERT_NE(started, nullptr);
         const int at = c.firstOutputs[static_cast<std::size_t>(n)];
-        EXPECT_FLOAT_EQ(tembra::test::probe(*started).noteRandomSource(), 2.0f * sequenceValue(at) - 1.0f) << n;
-        EXPECT_FLOAT_EQ(tembra::test::probe(*started).noteRandom2Source(), 2.0f * sequenceValue(at + 1) - 1.0f) << n;
+        EXPECT_FLOAT_EQ(started->getNoteRandomSource(), 2.0f * sequenceValue(at) - 1.0f) << n;
+        EXPECT_FLOAT_EQ(started->getNoteRandom2Source(), 2.0f * sequenceValue(at + 1) - 1.0f) << n;
         if (c.releaseBetween)
             render({ noteOff(60 + n, 0) });
     }
@@ -884,7 +884,7 @@ TEST_F(SynthEngineTest, ReferenceVoicesRingForTheirReleaseTime)
         render({ noteOn(note, 0) });
         for (int i = 0; i < 64; ++i)
             if (engine->voices()[i].isActive() && engine->voices()[i].getMidiNote() == note)
-                return tembra::test::probe(engine->voices()[i]).noteRandomSource();
+                return engine->voices()[i].getNoteRandomSource();
         return -5.0f;
     };
     auto play = [&](float release) {

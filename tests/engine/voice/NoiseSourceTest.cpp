@@ -249,10 +249,10 @@ TEST(VoiceNoise, DrawsFromTheUnisonRandomStateAndFollowsTheNoiseType)
     SynthVoiceParameters p;
     p.noiseType = 0;
     auto voice = test::makeVoice(48000.0, QualityMode::normal, p);
-    std::uint32_t expected = test::probe(*voice).unisonRandomState();
+    std::uint32_t expected = voice->getUnisonRandomState();
     for (int i = 0; i < 8; ++i)
         EXPECT_FLOAT_EQ(test::probe(*voice).nextNoiseSample(), nextWhiteNoise(expected));
-    EXPECT_EQ(test::probe(*voice).unisonRandomState(), expected);
+    EXPECT_EQ(voice->getUnisonRandomState(), expected);
 
     for (int type = 0; type < noiseTypeCount; ++type)
     {

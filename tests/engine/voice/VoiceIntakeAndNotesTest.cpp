@@ -106,10 +106,10 @@ TEST(VoiceNoteOn, NoteRandomPairReplacesTheSourcesWhenEnabled)
     auto voice = test::makeVoice(48000.0, QualityMode::eco, p);
     const float pair[2] = { 0.75f, 2.0f };
     voice->noteOn(60, 1.0f, 1, 1, -1.0, 0.0f, false, pair);
-    EXPECT_FLOAT_EQ(test::probe(*voice).noteRandomSource(), 0.5f);
-    EXPECT_FLOAT_EQ(test::probe(*voice).noteRandom2Source(), 1.0f);
-    EXPECT_GE(test::probe(*voice).noteRandom(), -0.5f);
-    EXPECT_LT(test::probe(*voice).noteRandom(), 0.5f);
+    EXPECT_FLOAT_EQ(voice->getNoteRandomSource(), 0.5f);
+    EXPECT_FLOAT_EQ(voice->getNoteRandom2Source(), 1.0f);
+    EXPECT_GE(voice->getNoteRandom(), -0.5f);
+    EXPECT_LT(voice->getNoteRandom(), 0.5f);
     EXPECT_NE(voice->getNoteSeed(), 0u);
     EXPECT_NE(voice->getNoiseSeed(), 0u);
 }

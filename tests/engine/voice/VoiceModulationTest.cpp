@@ -293,8 +293,8 @@ TEST_F(VoiceRoutes, NoteRandomAndTheAmplitudeEnvelopeReachTheFrame)
     for (int i = 0; i < 2400; ++i)
         evaluate();
     const auto& f = voice->getModulationFrame();
-    EXPECT_FLOAT_EQ(f.oscWave[0], std::clamp(test::probe(*voice).noteRandomSource(), -1.0f, 1.0f));
-    EXPECT_FLOAT_EQ(f.oscLevel[0], std::clamp(test::probe(*voice).noteRandom2Source(), -1.0f, 1.0f));
+    EXPECT_FLOAT_EQ(f.oscWave[0], std::clamp(voice->getNoteRandomSource(), -1.0f, 1.0f));
+    EXPECT_FLOAT_EQ(f.oscLevel[0], std::clamp(voice->getNoteRandom2Source(), -1.0f, 1.0f));
     // ENV 1: the amplitude envelope's level times its level factor (velocity amount 0).
     const float expected = voice->getEnvelopes()[0].getCurrentLevel() * test::probe(*voice).smoothers().envelopeLevel[0].current
                            * voice->getFixedVelocityLevel();

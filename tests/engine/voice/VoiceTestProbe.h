@@ -2,7 +2,11 @@
 // reads the member `name` (a const reference) or calls the private member
 // function `name`. Engine code never includes this; the list holds what the
 // tests read, and apart from the one marked write, nothing is written
-// through it. Set a voice up through its public interface instead.
+// through it. Set a voice up through its public interface instead, and read
+// through the voice's getters what it shows (performance inputs, seeds,
+// modulators, modulation frame, filter tuning, control-block counts): the
+// list keeps inner state only (smoothers, unison layout, countdowns, filter
+// objects, noise and decimator internals).
 #pragma once
 
 #include "engine/voice/Voice.h"
@@ -48,14 +52,10 @@ struct BasicVoiceTestProbe
     const auto& modulationMatrix() const noexcept { return v.modulationMatrix; }
     const auto& motionWobble() const noexcept { return v.motionWobble; }
     const auto& noiseGainNormalisation() const noexcept { return v.noiseGainNormalisation; }
-    const auto& noteRandom() const noexcept { return v.noteRandom; }
-    const auto& noteRandom2Source() const noexcept { return v.noteRandom2Source; }
-    const auto& noteRandomSource() const noexcept { return v.noteRandomSource; }
     const auto& restartDecay() const noexcept { return v.restartDecay; }
     const auto& smootherCountdown() const noexcept { return v.smootherCountdown; }
     const auto& smoothers() const noexcept { return v.smoothers; }
     const auto& unisonRandomDetune() const noexcept { return v.unisonRandomDetune; }
-    const auto& unisonRandomState() const noexcept { return v.unisonRandomState; }
     const auto& wasActiveAtNoteOn() const noexcept { return v.wasActiveAtNoteOn; }
     const auto& whiteTapRate() const noexcept { return v.whiteTapRate; }
     const auto& whiteTapRatio() const noexcept { return v.whiteTapRatio; }
