@@ -1136,17 +1136,7 @@ TEST(OscillatorBlock, RecordingRunsEqualSampleBySampleRendering)
     };
     for (const Case& c : cases)
     {
-        SamplePlaybackData d;
-        d.sampleMode = c.mode;
-        d.sampleRate = 44100.0;
-        std::mt19937 noise(5u);
-        std::uniform_real_distribution<float> u(-1.0f, 1.0f);
-        for (int i = 0; i < 2000; ++i)
-        {
-            d.left.push_back(u(noise));
-            d.right.push_back(u(noise));
-        }
-        const auto bank = WavetableBank::fromSample(std::move(d), "noise");
+        const auto bank = test::noiseRecording(c.mode, 2000, 5u);
         OscillatorSourceParameters p = test::sampleSourceRecord();
         p.zadedResonatorMix = c.resonatorMix;
         if (c.vectorPlayer)

@@ -3,6 +3,7 @@
 #include "engine/oscillators/WavetableBank.h"
 #include "engine/oscillators/samples/SamplePlayback.h"
 #include "engine/voice/SampleSequenceState.h"
+#include "tests/engine/oscillators/SampleSourceRecord.h"
 
 #include <gtest/gtest.h>
 
@@ -120,17 +121,7 @@ TEST(SamplePlaybackModes, InlineReadMatchesTheGeneralPathBitForBit)
 {
     for (const int mode : {1, 3})
     {
-        SamplePlaybackData d;
-        d.sampleMode = mode;
-        d.sampleRate = 44100.0;
-        std::mt19937 noise(7u);
-        std::uniform_real_distribution<float> u(-1.0f, 1.0f);
-        for (int i = 0; i < 257; ++i)
-        {
-            d.left.push_back(u(noise));
-            d.right.push_back(u(noise));
-        }
-        const auto bank = WavetableBank::fromSample(std::move(d), "noise");
+        const auto bank = tembra::test::noiseRecording(mode, 257, 7u);
         const SamplePlaybackData& data = *bank->sample();
         SamplePlayback fast, general;
         const double steps[] = {1.0, 0.37, 2.9, 17.3, -0.5, 1.25, std::numeric_limits<double>::quiet_NaN(), 0.75,
@@ -171,17 +162,7 @@ TEST(SamplePlaybackModes, RunsEqualSampleBySamplePlaybackBitForBit)
     struct Case { int mode; float resonatorMix; };
     for (const Case c : {Case {1, 0.0f}, Case {3, 0.0f}, Case {3, 40.0f}, Case {2, 0.0f}})
     {
-        SamplePlaybackData d;
-        d.sampleMode = c.mode;
-        d.sampleRate = 44100.0;
-        std::mt19937 noise(11u);
-        std::uniform_real_distribution<float> u(-1.0f, 1.0f);
-        for (int i = 0; i < 331; ++i)
-        {
-            d.left.push_back(u(noise));
-            d.right.push_back(u(noise));
-        }
-        const auto bank = WavetableBank::fromSample(std::move(d), "noise");
+        const auto bank = tembra::test::noiseRecording(c.mode, 331, 11u);
         const SamplePlaybackData& data = *bank->sample();
         SamplePlayback single, runs;
         for (SamplePlayback* p : {&single, &runs})
