@@ -75,6 +75,17 @@ void addScaledBus(const float* bus, float scale, const float* pan, bool half, bo
     const int index = (first ? 4 : 0) + (pan != nullptr ? 2 : 0) + (half ? 1 : 0);
     runs[index](bus, scale, pan != nullptr ? *pan : 1.0f, sum, count);
 }
+
+// Copies playing a recording with its side channel: bus += (mid +- side) *
+// gain, copy by copy (out of the common loop's way).
+[[gnu::noinline]] void addRecordingCopies(std::span<Oscillator> copies, float position, const float* phaseInputs,
+                                          OscWarpMode warpMode, float warpAmount, float* left, float* right,
+                                          const float* leftGains, const float* rightGains, int n) noexcept
+{
+    for (std::size_t c = 0; c < copies.size(); ++c)
+        copies[c].addStereoSamples(position, phaseInputs[c], warpMode, warpAmount, left, right, leftGains[c],
+                                   rightGains[c], n);
+}
 } // namespace
 
 bool Voice::leanSettingsAllow() const noexcept
@@ -505,16 +516,11 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
             float* busR = buses[k][1].data() + at;
             std::fill_n(busL, n, 0.0f);
             std::fill_n(busR, n, 0.0f);
-            if (plan.bankSide[k]) // (only the plain sample player's recordings are lean)
+            if (plan.bankSide[k]) [[unlikely]] // (only the plain sample player's recordings are lean)
             {
-                // A recording with its side channel: bus += (mid +- side) * gain, copy by copy.
-                for (int c = 0; c < copies; ++c)
-                {
-                    const auto copy = static_cast<std::size_t>(c);
-                    oscillators[k][copy].addStereoSamples(plan.positions[k], phaseInputs[k][copy], plan.classicWarps[k],
-                                                          plan.warps[k], busL, busR, unison.leftGains[k][copy],
-                                                          unison.rightGains[k][copy], n);
-                }
+                addRecordingCopies(std::span(oscillators[k].data(), static_cast<std::size_t>(copies)), plan.positions[k],
+                                   phaseInputs[k].data(), plan.classicWarps[k], plan.warps[k], busL, busR,
+                                   unison.leftGains[k].data(), unison.rightGains[k].data(), n);
                 continue;
             }
             // The same samples as n processSample calls per copy, bus += mid * gain, copy by copy.
