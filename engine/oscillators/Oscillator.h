@@ -187,7 +187,8 @@ public:
     // settled (no drift, neutral character, details 1 and 2 at 0) with the warp off (or at an amount of
     // 1e-6 or less, bipolar bend excepted) takes a fast loop; the classic engines, and a plain table with
     // drift, a warp (self phase distortion excepted), a colour, detail 1 or gliding controls, take block
-    // loops of their own; everything else renders sample by sample.
+    // loops of their own; a recording through the plain sample player renders in runs (its side channel in
+    // secondOutput as it stands after the last sample); everything else renders sample by sample.
     // n <= 0 renders nothing and changes nothing.
     void renderSamples(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount, float* out,
                        int n) noexcept;
@@ -200,6 +201,15 @@ public:
     static void addUnisonSamples(std::span<Oscillator> copies, float position, const float* phaseModulation,
                                  OscWarpMode warpMode, float warpAmount, float* left, float* right,
                                  const float* leftGains, const float* rightGains, int n) noexcept;
+    // [audio] n samples of processSample(position, phaseModulation, warpMode, warpAmount, 0, OscWarpMode::off,
+    // 0, false) as the voice sums a source with a side channel: left[i] += (y + s) * leftGain and
+    // right[i] += (y - s) * rightGain, s the sample's secondOutput. A recording through the plain sample player
+    // renders in runs; other sources sample by sample. left and right must not overlap.
+    void addStereoSamples(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount,
+                          float* left, float* right, float leftGain, float rightGain, int n) noexcept;
+    // [any] True while a bank's recording plays through the plain sample player (no vector, bin or
+    // instrument player, no core).
+    bool playsPlainSample() const noexcept { return plainSample_; }
     // [audio] The two above with the warp off.
     void renderCleanWavetable(float position, double phaseModulation, float* out, int n) noexcept
     {
@@ -409,6 +419,18 @@ private:
                                                 noteNumber_, 0.0, false, false);
         secondOutput = samplePlayback_.lastSide();
         return y;
+    }
+    // n samples of playPlainSample: mids into mid, sides into side (secondOutput the last side).
+    void renderPlainSample(float position, float* mid, float* side, int n) noexcept
+    {
+        if (n <= 0)
+            return;
+        restartRequested_ = false;
+        const std::optional<bool> lock =
+            stored_.grainPhaseLock.present ? std::optional<bool>(stored_.grainPhaseLock.value) : std::nullopt;
+        samplePlayback_.render(*bank_->sample(), frequency_, sampleRate_, position, noteExpression_, lock,
+                               noteNumber_, mid, side, n);
+        secondOutput = side[n - 1];
     }
     // Sample players: controls from the stored record, resets and seeds (OscillatorSamples.cpp).
     void applySampleControls(const OscillatorSourceParameters& previous, bool modeChanged) noexcept;
