@@ -2,6 +2,7 @@
 #include "engine/oscillators/sources/Fm4OperatorBank.h"
 
 #include "engine/oscillators/OscillatorTables.h"
+#include "engine/oscillators/sources/WideLanes.h"
 
 #include <algorithm>
 #include <bit>
@@ -26,15 +27,6 @@ float sine(double x) noexcept
     return sourceSine(x);
 }
 
-constexpr bool isCarrier(int algorithm, int op) noexcept
-{
-    switch (algorithm)
-    {
-        case 2: return op == 0 || op == 2;
-        case 5: return true;
-        default: return op == 0;
-    }
-}
 } // namespace
 
 Fm4OperatorBank::Fm4OperatorBank() noexcept
@@ -129,17 +121,28 @@ void Fm4OperatorBank::clear() noexcept
     initialised_ = false;
 }
 
+Fm4OperatorBank::Guard Fm4OperatorBank::guardAt(double fs, double frequency, float ratio) noexcept
+{
+    const double m = frequency * static_cast<double>(ratio);
+    Guard g {};
+    g.nyquistFade = static_cast<float>(std::clamp((0.48 * fs - m) / (0.06 * fs), 0.0, 1.0));
+    g.indexGuard = static_cast<float>(std::clamp((0.42 * fs - m) / std::max(16.0 * frequency, 1.0), 0.0, 1.0));
+    g.increment = std::min(m / fs, 0.49);
+    g.secondFade = static_cast<float>(std::clamp((0.46 * fs - 2.0 * m) / (0.06 * fs), 0.0, 1.0));
+    g.thirdFade = static_cast<float>(std::clamp((0.46 * fs - 3.0 * m) / (0.06 * fs), 0.0, 1.0));
+    return g;
+}
+
 void Fm4OperatorBank::computeGuard(int op, double frequency) noexcept
 {
     const auto k = static_cast<std::size_t>(op);
-    const double fs = sampleRate_;
-    const double m = frequency * static_cast<double>(ratioNow_[k]);
+    const Guard g = guardAt(sampleRate_, frequency, ratioNow_[k]);
     cachedRatio_[k] = ratioNow_[k];
-    nyquistFade_[k] = static_cast<float>(std::clamp((0.48 * fs - m) / (0.06 * fs), 0.0, 1.0));
-    indexGuard_[k] = static_cast<float>(std::clamp((0.42 * fs - m) / std::max(16.0 * frequency, 1.0), 0.0, 1.0));
-    increments_[k] = std::min(m / fs, 0.49);
-    secondFade_[k] = static_cast<float>(std::clamp((0.46 * fs - 2.0 * m) / (0.06 * fs), 0.0, 1.0));
-    thirdFade_[k] = static_cast<float>(std::clamp((0.46 * fs - 3.0 * m) / (0.06 * fs), 0.0, 1.0));
+    nyquistFade_[k] = g.nyquistFade;
+    indexGuard_[k] = g.indexGuard;
+    increments_[k] = g.increment;
+    secondFade_[k] = g.secondFade;
+    thirdFade_[k] = g.thirdFade;
 }
 
 // The banks' kernel over n samples, the algorithm fixed, for one bank or
@@ -317,7 +320,12 @@ void Fm4OperatorBank::processLanes(const Lane* lanes, int count, float modulatio
         constexpr int algorithm = decltype(a)::value;
         switch (count)
         {
-            case 4: run<algorithm, true, 4>(lanes, modulationAmount, n); break;
+            case 4:
+                if (wideLanesAvailable())
+                    processFour(lanes, modulationAmount, n);
+                else
+                    run<algorithm, true, 4>(lanes, modulationAmount, n);
+                break;
             case 3:
                 run<algorithm, true, 2>(lanes, modulationAmount, n);
                 run<algorithm, true, 1>(lanes + 2, modulationAmount, n);

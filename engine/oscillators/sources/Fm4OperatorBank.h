@@ -51,6 +51,17 @@ public:
     };
     static void processLanes(const Lane* lanes, int count, float modulationAmount, int n) noexcept;
 
+    // Whether operator op (0-based) of an algorithm is a carrier.
+    static constexpr bool isCarrier(int algorithm, int op) noexcept
+    {
+        switch (algorithm)
+        {
+            case 2: return op == 0 || op == 2;
+            case 5: return true;
+            default: return op == 0;
+        }
+    }
+
     // Lifecycle steps the oscillator takes.
     void startEngine(double phase, bool noteHeld) noexcept; // engine switched to FM Operators
     void startNote() noexcept;                              // a new note
@@ -69,7 +80,19 @@ public:
 private:
     template <int Algorithm, bool Block, int Lanes>
     [[gnu::always_inline]] static void run(const Lane* lanes, float modulationAmount, int n) noexcept;
+    // Four banks of one algorithm in lanes (Fm4OperatorLanes.cpp): their
+    // states side by side as arrays, every step the same as run's. Only on
+    // processors with AVX2 (wideLanesAvailable).
+    static void processFour(const Lane* lanes, float modulationAmount, int n) noexcept;
+    friend struct Fm4LaneState;
     void jumpToTargets() noexcept;
+    // An operator's guards at a frequency and ratio.
+    struct Guard
+    {
+        float nyquistFade, indexGuard, secondFade, thirdFade;
+        double increment;
+    };
+    static Guard guardAt(double sampleRate, double frequency, float ratio) noexcept;
     void computeGuard(int op, double frequency) noexcept;
 
     double sampleRate_ = 44100.0;

@@ -3,6 +3,7 @@
 #include "engine/oscillators/sources/PartialSumWide.h"
 
 #include "engine/oscillators/OscillatorTables.h"
+#include "engine/oscillators/sources/WideLanes.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -14,14 +15,6 @@ namespace tembra::partialLaw
 #if defined(TEMBRA_WIDE_PARTIALS)
 namespace
 {
-bool detectWide() noexcept
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-}
-
-const bool wideAvailable = detectWide();
-
 #define TEMBRA_WIDE [[gnu::target("avx2"), gnu::always_inline]] inline
 
 // floor with -0 where it is zero (the portable loop's floorNear): x minus
@@ -130,14 +123,14 @@ template <bool Windowed>
 
 bool wideKernelAvailable() noexcept
 {
-    return wideAvailable;
+    return wideLanesAvailable();
 }
 
 int sumPartialsWide(const RatioTable& ratios, double b, double delta, const float* amplitudes,
                     const float* midGains, const float* sideGains, double* phases, int begin, int count, float* mid,
                     float* side) noexcept
 {
-    if (!wideAvailable)
+    if (!wideLanesAvailable())
         return begin;
     if (ratios.windowed())
         return sumWide<true>(ratios, b, delta, amplitudes, midGains, sideGains, phases, begin, count, mid, side);
