@@ -309,29 +309,38 @@ void Fm4OperatorBank::processLanes(const Lane* lanes, int count, float modulatio
         sameAlgorithm = sameAlgorithm && lanes[l].bank->algorithm_ == lanes[0].bank->algorithm_;
     if (count < 1 || n <= 0)
         return;
-    if (!sameAlgorithm || n > maxBlock || count > 4)
+    if (!sameAlgorithm || n > maxBlock || count > 8)
     {
         for (int l = 0; l < count; ++l)
             lanes[l].bank->processBlock(lanes[l].frequency, lanes[l].phaseModulation, modulationAmount,
                                         lanes[l].position, lanes[l].character, lanes[l].out, n);
         return;
     }
+    if (wideLanesAvailable() && count >= 4)
+    {
+        if (count == 8)
+        {
+            processEight(lanes, modulationAmount, n);
+            return;
+        }
+        processFour(lanes, modulationAmount, n);
+        lanes += 4;
+        count -= 4;
+        if (count == 0)
+            return;
+    }
     visitAlgorithm(lanes[0].bank->algorithm_, [&](auto a) {
         constexpr int algorithm = decltype(a)::value;
-        switch (count)
+        for (int first = 0; first < count;)
         {
-            case 4:
-                if (wideLanesAvailable())
-                    processFour(lanes, modulationAmount, n);
-                else
-                    run<algorithm, true, 4>(lanes, modulationAmount, n);
-                break;
-            case 3:
-                run<algorithm, true, 2>(lanes, modulationAmount, n);
-                run<algorithm, true, 1>(lanes + 2, modulationAmount, n);
-                break;
-            case 2: run<algorithm, true, 2>(lanes, modulationAmount, n); break;
-            default: run<algorithm, true, 1>(lanes, modulationAmount, n); break;
+            const int left = count - first;
+            if (left >= 4)
+                run<algorithm, true, 4>(lanes + first, modulationAmount, n);
+            else if (left >= 2)
+                run<algorithm, true, 2>(lanes + first, modulationAmount, n);
+            else
+                run<algorithm, true, 1>(lanes + first, modulationAmount, n);
+            first += left >= 4 ? 4 : (left >= 2 ? 2 : 1);
         }
     });
 }

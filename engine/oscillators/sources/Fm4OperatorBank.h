@@ -84,6 +84,7 @@ private:
     // states side by side as arrays, every step the same as run's. Only on
     // processors with AVX2 (wideLanesAvailable).
     static void processFour(const Lane* lanes, float modulationAmount, int n) noexcept;
+    static void processEight(const Lane* lanes, float modulationAmount, int n) noexcept; // two groups of four
     friend struct Fm4LaneState;
     void jumpToTargets() noexcept;
     // An operator's guards at a frequency and ratio.

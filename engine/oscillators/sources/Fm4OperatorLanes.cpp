@@ -11,6 +11,8 @@
 #include "engine/oscillators/OscillatorTables.h"
 
 #include <algorithm>
+#include <array>
+#include <utility>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -189,8 +191,8 @@ struct Fm4LaneState
         }
     }
 
-    // computeGuard of operator i in the lanes of `due`.
-    void guard(std::size_t i, N4 due, D4 frequency) noexcept
+    // computeGuard of operator i in the lanes of `due` at this sample's frequency.
+    void guard(std::size_t i, N4 due) noexcept
     {
         for (int l = 0; l < lanes; ++l)
         {
@@ -206,125 +208,198 @@ struct Fm4LaneState
         }
     }
 
-    template <int Algorithm>
-    [[gnu::always_inline]] void run(const Bank::Lane* lane, float modulationAmount, int n) noexcept
+    // One block's envelopes ahead, the per-sample values and the outputs.
+    float envelopes[lanes][ops][Bank::maxBlock];
+    // Written out at the end: stores to the callers' buffers would make the
+    // lanes' state reload from memory every sample.
+    float out[lanes][Bank::maxBlock];
+    D4 frequency, depth;
+    F4 position, character, k, dark, bright, fb, env[ops], o[ops];
+    N4 allDue, coloured, positioned;
+    bool anyColoured = false, anyPositioned = false;
+
+    [[gnu::always_inline]] void startBlock(int n) noexcept
     {
-        float envelopes[lanes][ops][Bank::maxBlock];
-        // Written out at the end: stores to the callers' buffers would make
-        // the lanes' state reload from memory every sample.
-        float out[lanes][Bank::maxBlock];
         for (int l = 0; l < lanes; ++l)
             for (std::size_t i = 0; i < ops; ++i)
                 banks[l]->envelopes_[i].processBlock(envelopes[l][i], n);
-        for (int j = 0; j < n; ++j)
+    }
+
+    // Sample j's smoothed index and feedback and the values every operator reads.
+    [[gnu::always_inline]] void startSample(const Bank::Lane* lane, int j, float modulationAmount) noexcept
+    {
+        for (int l = 0; l < lanes; ++l)
         {
-            D4 frequency;
-            F4 position, character, env[ops];
-            for (int l = 0; l < lanes; ++l)
-            {
-                frequency[l] = lane[l].frequency[j];
-                position[l] = lane[l].position[j];
-                character[l] = lane[l].character[j];
-                for (std::size_t i = 0; i < ops; ++i)
-                    env[i][l] = envelopes[l][i][j];
-            }
-            const F4 k = smoothing;
-            indexNow += k * (indexTarget - indexNow);
-            feedbackNow += k * (feedbackTarget - feedbackNow);
-            F4 index = indexNow + modulationAmount;
-            index = index < 0.0f ? F4 {} : index;
-            index = 1.0f < index ? F4 {} + 1.0f : index;
-            const D4 depth = toDouble(index) * 0.75;
-            const N4 allDue = ~initialised | narrow(frequency != lastFrequency);
-            F4 dark = (0.35f - character) / 0.35f;
-            dark = (dark < 0.0f ? F4 {} : dark) * 0.28f;
-            F4 bright = (character - 0.35f) / 0.65f;
-            bright = (bright < 0.0f ? F4 {} : bright) * 0.38f;
-            const N4 coloured = character != 0.35f;
-            const bool anyColoured = any(coloured);
-            const N4 positioned = position != 0.0f;
-            const bool anyPositioned = any(positioned);
-            const F4 fb = previous[3] * feedbackNow;
-            F4 o[ops] = {};
-            for (int op = 3; op >= 0; --op)
-            {
-                const auto i = static_cast<std::size_t>(op);
-                const bool carrier = Bank::isCarrier(Algorithm, op);
-                ratioNow[i] += k * (ratioTarget[i] - ratioNow[i]);
-                levelNow[i] += k * (levelTarget[i] - levelNow[i]);
-                const N4 due = allDue | (ratioNow[i] != cachedRatio[i]);
-                if (any(due)) [[unlikely]]
-                    guard(i, due, frequency);
-
-                F4 u = {};
-                if (op == 3)
-                    u = fb;
-                else if constexpr (Algorithm == 0)
-                    u = o[i + 1];
-                else if constexpr (Algorithm == 1)
-                    u = op == 0 ? (o[1] + o[2] + o[3]) * 0.57735026f : F4 {};
-                else if constexpr (Algorithm == 2)
-                    u = op == 2 ? o[3] : (op == 0 ? o[1] : F4 {});
-                else if constexpr (Algorithm == 3)
-                    u = op == 2 ? o[3] : (op == 0 ? o[1] + o[2] : F4 {});
-                else if constexpr (Algorithm == 4)
-                    u = op == 1 ? o[2] + o[3] : (op == 0 ? o[1] : F4 {});
-                const D4 guardLanes = toDouble(indexGuard[i]);
-                D4 x = phaseModulation + phases[i] + depth * toDouble(u) * guardLanes;
-                if (carrier && anyPositioned)
-                {
-                    const D4 moved = x + 0.3 * toDouble(position) * guardLanes * toDouble(sines(x));
-                    x = __builtin_convertvector(positioned, M4) ? moved : x;
-                }
-
-                F4 s = sines(x);
-                if (carrier && anyColoured)
-                {
-                    const F4 p = dark * secondFade[i];
-                    const F4 h3 = bright * thirdFade[i];
-                    F4 norm = 1.0f + h3 * h3 + p * p;
-#if defined(__SSE__)
-                    norm = std::bit_cast<F4>(_mm_sqrt_ps(std::bit_cast<__m128>(norm)));
-#else
-                    for (int l = 0; l < lanes; ++l)
-                        norm[l] = std::sqrt(norm[l]);
-#endif
-                    // The bank's cached norm: the same root of the same bits.
-                    const N4 pBits = std::bit_cast<N4>(p), hBits = std::bit_cast<N4>(h3);
-                    normSecondBits[i] = coloured ? pBits : normSecondBits[i];
-                    normThirdBits[i] = coloured ? hBits : normThirdBits[i];
-                    colourNorm[i] = select(coloured, norm, colourNorm[i]);
-                    const F4 mixed = (s + p * sines(2.0 * x) + h3 * sines(3.0 * x)) / norm;
-                    s = select(coloured, mixed, s);
-                }
-                o[i] = s * levelNow[i] * env[i] * nyquistFade[i];
-                const D4 next = phases[i] + increments[i];
-                phases[i] = next >= 1.0 ? next - 1.0 : next;
-            }
-            lastFrequency = frequency;
-            initialised = N4 {} - 1;
+            frequency[l] = lane[l].frequency[j];
+            position[l] = lane[l].position[j];
+            character[l] = lane[l].character[j];
             for (std::size_t i = 0; i < ops; ++i)
-                previous[i] = o[i];
-
-            F4 h;
-            if constexpr (Algorithm == 2)
-                h = (o[0] + o[2]) * 0.70710677f;
-            else if constexpr (Algorithm == 5)
-                h = (o[0] + o[1] + o[2] + o[3]) * 0.5f;
-            else
-                h = o[0];
-            const D4 hd = toDouble(h);
-            dcState += dcCoefficient * (hd - dcState);
-            const D4 magnitude = dcState < 0.0 ? -dcState : dcState;
-            dcState = magnitude < 1.0e-20 ? D4 {} : dcState;
-            const F4 y = toFloat(hd - dcState);
-            for (int l = 0; l < lanes; ++l)
-                out[l][j] = y[l];
+                env[i][l] = envelopes[l][i][j];
         }
+        k = smoothing;
+        indexNow += k * (indexTarget - indexNow);
+        feedbackNow += k * (feedbackTarget - feedbackNow);
+        F4 index = indexNow + modulationAmount;
+        index = index < 0.0f ? F4 {} : index;
+        index = 1.0f < index ? F4 {} + 1.0f : index;
+        depth = toDouble(index) * 0.75;
+        allDue = ~initialised | narrow(frequency != lastFrequency);
+        dark = (0.35f - character) / 0.35f;
+        dark = (dark < 0.0f ? F4 {} : dark) * 0.28f;
+        bright = (character - 0.35f) / 0.65f;
+        bright = (bright < 0.0f ? F4 {} : bright) * 0.38f;
+        coloured = character != 0.35f;
+        anyColoured = any(coloured);
+        positioned = position != 0.0f;
+        anyPositioned = any(positioned);
+        fb = previous[3] * feedbackNow;
+        for (F4& v : o)
+            v = F4 {};
+    }
+
+    // Operator op's step of the sample.
+    template <int Algorithm, int op>
+    [[gnu::always_inline]] void operatorStep() noexcept
+    {
+        constexpr auto i = static_cast<std::size_t>(op);
+        constexpr bool carrier = Bank::isCarrier(Algorithm, op);
+        ratioNow[i] += k * (ratioTarget[i] - ratioNow[i]);
+        levelNow[i] += k * (levelTarget[i] - levelNow[i]);
+        const N4 due = allDue | (ratioNow[i] != cachedRatio[i]);
+        if (any(due)) [[unlikely]]
+            guard(i, due);
+
+        F4 u = {};
+        if constexpr (op == 3)
+            u = fb;
+        else if constexpr (Algorithm == 0)
+            u = o[i + 1];
+        else if constexpr (Algorithm == 1)
+            u = op == 0 ? (o[1] + o[2] + o[3]) * 0.57735026f : F4 {};
+        else if constexpr (Algorithm == 2)
+            u = op == 2 ? o[3] : (op == 0 ? o[1] : F4 {});
+        else if constexpr (Algorithm == 3)
+            u = op == 2 ? o[3] : (op == 0 ? o[1] + o[2] : F4 {});
+        else if constexpr (Algorithm == 4)
+            u = op == 1 ? o[2] + o[3] : (op == 0 ? o[1] : F4 {});
+        const D4 guardLanes = toDouble(indexGuard[i]);
+        D4 x = phaseModulation + phases[i] + depth * toDouble(u) * guardLanes;
+        if (carrier && anyPositioned)
+        {
+            const D4 moved = x + 0.3 * toDouble(position) * guardLanes * toDouble(sines(x));
+            x = __builtin_convertvector(positioned, M4) ? moved : x;
+        }
+
+        F4 s = sines(x);
+        if (carrier && anyColoured)
+        {
+            const F4 p = dark * secondFade[i];
+            const F4 h3 = bright * thirdFade[i];
+            F4 norm = 1.0f + h3 * h3 + p * p;
+#if defined(__SSE__)
+            norm = std::bit_cast<F4>(_mm_sqrt_ps(std::bit_cast<__m128>(norm)));
+#else
+            for (int l = 0; l < lanes; ++l)
+                norm[l] = std::sqrt(norm[l]);
+#endif
+            // The bank's cached norm: the same root of the same bits.
+            const N4 pBits = std::bit_cast<N4>(p), hBits = std::bit_cast<N4>(h3);
+            normSecondBits[i] = coloured ? pBits : normSecondBits[i];
+            normThirdBits[i] = coloured ? hBits : normThirdBits[i];
+            colourNorm[i] = select(coloured, norm, colourNorm[i]);
+            const F4 mixed = (s + p * sines(2.0 * x) + h3 * sines(3.0 * x)) / norm;
+            s = select(coloured, mixed, s);
+        }
+        o[i] = s * levelNow[i] * env[i] * nyquistFade[i];
+        const D4 next = phases[i] + increments[i];
+        phases[i] = next >= 1.0 ? next - 1.0 : next;
+    }
+
+    // The carriers' mix, the DC block and sample j's output.
+    template <int Algorithm>
+    [[gnu::always_inline]] void endSample(int j) noexcept
+    {
+        lastFrequency = frequency;
+        initialised = N4 {} - 1;
+        for (std::size_t i = 0; i < ops; ++i)
+            previous[i] = o[i];
+
+        F4 h;
+        if constexpr (Algorithm == 2)
+            h = (o[0] + o[2]) * 0.70710677f;
+        else if constexpr (Algorithm == 5)
+            h = (o[0] + o[1] + o[2] + o[3]) * 0.5f;
+        else
+            h = o[0];
+        const D4 hd = toDouble(h);
+        dcState += dcCoefficient * (hd - dcState);
+        const D4 magnitude = dcState < 0.0 ? -dcState : dcState;
+        dcState = magnitude < 1.0e-20 ? D4 {} : dcState;
+        const F4 y = toFloat(hd - dcState);
+        for (int l = 0; l < lanes; ++l)
+            out[l][j] = y[l];
+    }
+
+    [[gnu::always_inline]] void endBlock(const Bank::Lane* lane, int n) const noexcept
+    {
         for (int l = 0; l < lanes; ++l)
             std::copy(out[l], out[l] + n, lane[l].out);
     }
 };
+
+namespace
+{
+// Groups of four lanes, their steps interleaved operator by operator so
+// that the groups' serial operator chains overlap.
+template <int Algorithm, int Groups>
+[[gnu::always_inline]] inline void runGroups(Fm4LaneState* state, const Fm4OperatorBank::Lane* lane,
+                                             float modulationAmount, int n) noexcept
+{
+    for (int g = 0; g < Groups; ++g)
+        state[g].startBlock(n);
+    for (int j = 0; j < n; ++j)
+    {
+        for (int g = 0; g < Groups; ++g)
+            state[g].startSample(lane + lanes * g, j, modulationAmount);
+        for (int g = 0; g < Groups; ++g)
+            state[g].template operatorStep<Algorithm, 3>();
+        for (int g = 0; g < Groups; ++g)
+            state[g].template operatorStep<Algorithm, 2>();
+        for (int g = 0; g < Groups; ++g)
+            state[g].template operatorStep<Algorithm, 1>();
+        for (int g = 0; g < Groups; ++g)
+            state[g].template operatorStep<Algorithm, 0>();
+        for (int g = 0; g < Groups; ++g)
+            state[g].template endSample<Algorithm>(j);
+    }
+    for (int g = 0; g < Groups; ++g)
+        state[g].endBlock(lane + lanes * g, n);
+}
+
+template <int Groups>
+[[gnu::always_inline]] inline void runLanes(const Fm4OperatorBank::Lane* lane, int algorithm, float modulationAmount,
+                                            int n) noexcept
+{
+    static_assert(Groups == 1 || Groups == 2);
+    constexpr auto groups = static_cast<std::size_t>(Groups);
+    auto make = [lane]<std::size_t... g>(std::index_sequence<g...>) {
+        return std::array<Fm4LaneState, groups> {Fm4LaneState(lane + lanes * static_cast<int>(g))...};
+    };
+    auto states = make(std::make_index_sequence<groups> {});
+    Fm4LaneState* state = states.data();
+    switch (algorithm)
+    {
+        case 1: runGroups<1, Groups>(state, lane, modulationAmount, n); break;
+        case 2: runGroups<2, Groups>(state, lane, modulationAmount, n); break;
+        case 3: runGroups<3, Groups>(state, lane, modulationAmount, n); break;
+        case 4: runGroups<4, Groups>(state, lane, modulationAmount, n); break;
+        case 5: runGroups<5, Groups>(state, lane, modulationAmount, n); break;
+        default: runGroups<0, Groups>(state, lane, modulationAmount, n); break;
+    }
+    for (int g = 0; g < Groups; ++g)
+        state[g].store();
+}
+} // namespace
 
 // Compiled for AVX2 (four doubles a register); without it the lanes run
 // slower than the banks' interleaved scalar steps, which then take them.
@@ -333,16 +408,14 @@ struct Fm4LaneState
 #endif
 void Fm4OperatorBank::processFour(const Lane* lane, float modulationAmount, int n) noexcept
 {
-    Fm4LaneState state(lane);
-    switch (lane[0].bank->algorithm_)
-    {
-        case 1: state.run<1>(lane, modulationAmount, n); break;
-        case 2: state.run<2>(lane, modulationAmount, n); break;
-        case 3: state.run<3>(lane, modulationAmount, n); break;
-        case 4: state.run<4>(lane, modulationAmount, n); break;
-        case 5: state.run<5>(lane, modulationAmount, n); break;
-        default: state.run<0>(lane, modulationAmount, n); break;
-    }
-    state.store();
+    runLanes<1>(lane, lane[0].bank->algorithm_, modulationAmount, n);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+[[gnu::target("avx2")]]
+#endif
+void Fm4OperatorBank::processEight(const Lane* lane, float modulationAmount, int n) noexcept
+{
+    runLanes<2>(lane, lane[0].bank->algorithm_, modulationAmount, n);
 }
 } // namespace tembra
