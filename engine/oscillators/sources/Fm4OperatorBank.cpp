@@ -199,19 +199,7 @@ template <int Algorithm, bool Block, int Lanes>
                 if (allDue[l] || b.ratioNow_[i] != b.cachedRatio_[i])
                     b.computeGuard(op, frequency[l]);
 
-                float u = 0.0f;
-                if (op == 3)
-                    u = fb[l];
-                else if constexpr (Algorithm == 0)
-                    u = o[i + 1];
-                else if constexpr (Algorithm == 1)
-                    u = op == 0 ? (o[1] + o[2] + o[3]) * 0.57735026f : 0.0f;
-                else if constexpr (Algorithm == 2)
-                    u = op == 2 ? o[3] : (op == 0 ? o[1] : 0.0f);
-                else if constexpr (Algorithm == 3)
-                    u = op == 2 ? o[3] : (op == 0 ? o[1] + o[2] : 0.0f);
-                else if constexpr (Algorithm == 4)
-                    u = op == 1 ? o[2] + o[3] : (op == 0 ? o[1] : 0.0f);
+                const float u = modulatorInput<Algorithm>(op, o.data(), fb[l]);
                 double x = lanes[l].phaseModulation + b.phases_[i]
                     + depth[l] * static_cast<double>(u) * static_cast<double>(b.indexGuard_[i]);
                 if (carrier && position[l] != 0.0f)
@@ -250,13 +238,7 @@ template <int Algorithm, bool Block, int Lanes>
             b.initialised_ = true;
             b.previousOutputs_ = o;
 
-            float h = 0.0f;
-            if constexpr (Algorithm == 2)
-                h = (o[0] + o[2]) * 0.70710677f;
-            else if constexpr (Algorithm == 5)
-                h = (o[0] + o[1] + o[2] + o[3]) * 0.5f;
-            else
-                h = o[0];
+            const float h = carrierMix<Algorithm>(o.data());
             b.dcState_ += b.dcCoefficient_ * (static_cast<double>(h) - b.dcState_);
             if (std::abs(b.dcState_) < 1.0e-20)
                 b.dcState_ = 0.0;

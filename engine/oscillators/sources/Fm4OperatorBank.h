@@ -51,6 +51,37 @@ public:
     };
     static void processLanes(const Lane* lanes, int count, float modulationAmount, int n) noexcept;
 
+    // Operator op's modulation input from the outputs o of the operators
+    // above it (op 3: the feedback), and the carriers' mix; floats or lanes.
+    template <int Algorithm, typename T>
+    static T modulatorInput(int op, const T* o, T feedback) noexcept
+    {
+        if (op == 3)
+            return feedback;
+        if constexpr (Algorithm == 0)
+            return o[op + 1];
+        else if constexpr (Algorithm == 1)
+            return op == 0 ? (o[1] + o[2] + o[3]) * 0.57735026f : T {};
+        else if constexpr (Algorithm == 2)
+            return op == 2 ? o[3] : (op == 0 ? o[1] : T {});
+        else if constexpr (Algorithm == 3)
+            return op == 2 ? o[3] : (op == 0 ? o[1] + o[2] : T {});
+        else if constexpr (Algorithm == 4)
+            return op == 1 ? o[2] + o[3] : (op == 0 ? o[1] : T {});
+        else
+            return T {};
+    }
+    template <int Algorithm, typename T>
+    static T carrierMix(const T* o) noexcept
+    {
+        if constexpr (Algorithm == 2)
+            return (o[0] + o[2]) * 0.70710677f;
+        else if constexpr (Algorithm == 5)
+            return (o[0] + o[1] + o[2] + o[3]) * 0.5f;
+        else
+            return o[0];
+    }
+
     // Whether operator op (0-based) of an algorithm is a carrier.
     static constexpr bool isCarrier(int algorithm, int op) noexcept
     {

@@ -269,19 +269,7 @@ struct Fm4LaneState
         if (any(due)) [[unlikely]]
             guard(i, due);
 
-        F4 u = {};
-        if constexpr (op == 3)
-            u = fb;
-        else if constexpr (Algorithm == 0)
-            u = o[i + 1];
-        else if constexpr (Algorithm == 1)
-            u = op == 0 ? (o[1] + o[2] + o[3]) * 0.57735026f : F4 {};
-        else if constexpr (Algorithm == 2)
-            u = op == 2 ? o[3] : (op == 0 ? o[1] : F4 {});
-        else if constexpr (Algorithm == 3)
-            u = op == 2 ? o[3] : (op == 0 ? o[1] + o[2] : F4 {});
-        else if constexpr (Algorithm == 4)
-            u = op == 1 ? o[2] + o[3] : (op == 0 ? o[1] : F4 {});
+        const F4 u = Bank::modulatorInput<Algorithm>(op, o, fb);
         const D4 guardLanes = toDouble(indexGuard[i]);
         D4 x = phaseModulation + phases[i] + depth * toDouble(u) * guardLanes;
         if (carrier && anyPositioned)
@@ -324,14 +312,7 @@ struct Fm4LaneState
         for (std::size_t i = 0; i < ops; ++i)
             previous[i] = o[i];
 
-        F4 h;
-        if constexpr (Algorithm == 2)
-            h = (o[0] + o[2]) * 0.70710677f;
-        else if constexpr (Algorithm == 5)
-            h = (o[0] + o[1] + o[2] + o[3]) * 0.5f;
-        else
-            h = o[0];
-        const D4 hd = toDouble(h);
+        const D4 hd = toDouble(Bank::carrierMix<Algorithm>(o));
         dcState += dcCoefficient * (hd - dcState);
         const D4 magnitude = dcState < 0.0 ? -dcState : dcState;
         dcState = magnitude < 1.0e-20 ? D4 {} : dcState;
