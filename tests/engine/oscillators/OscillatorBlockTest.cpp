@@ -18,6 +18,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace tembra;
@@ -1033,19 +1034,21 @@ TEST(OscillatorBlock, SynthesisedEngineBlocksEqualSampleBySampleRendering)
 TEST(OscillatorBlock, UnisonCopiesRenderedTogetherEqualCopyByCopy)
 {
     // addUnisonSamples against addSamples copy after copy: FM Operators
-    // copies (rendered side by side) at 1 to 6 copies with their own
-    // frequencies, drift identities and phase inputs, gliding and settled
-    // controls, notes and releases between blocks; another engine as well.
-    // The buses and every copy's state equal bit for bit.
+    // copies (rendered side by side, four or eight in lanes) at 1 to 16 copies with
+    // their own frequencies, drift identities and phase inputs, gliding and
+    // settled controls, coloured and plain carriers, notes and releases
+    // between blocks, every algorithm; another engine as well. The buses and
+    // every copy's state equal bit for bit.
     Fm4Parameters fm {};
-    fm.algorithm = 1;
     fm.index = 0.7f;
     fm.feedback = 0.5f;
     for (std::size_t k = 0; k < 4; ++k)
         fm.operators[k] = {static_cast<float>(k) * 0.75f + 1.0f, 0.9f, 0.003f, 0.04f, 0.5f, 0.02f};
-    for (int engine : {4, 7})
-        for (int count = 1; count <= 6; ++count)
+    const std::pair<int, int> engines[] = {{4, 0}, {4, 1}, {4, 2}, {4, 3}, {4, 4}, {4, 5}, {7, 1}};
+    for (const auto& [engine, algorithm] : engines)
+        for (int count : algorithm == 1 ? std::vector<int> {1, 2, 3, 4, 5, 6, 7, 8, 9, 16} : std::vector<int> {4, 5, 8})
         {
+            fm.algorithm = algorithm;
             OscillatorSourceParameters p = wavetableRecord();
             p.engine = engine;
             p.character = 0.6f;
@@ -1085,6 +1088,12 @@ TEST(OscillatorBlock, UnisonCopiesRenderedTogetherEqualCopyByCopy)
                     Oscillator::setUnisonSourceParameters(together, p, fm);
                     Oscillator::setUnisonSourceParameters(alone, p, fm);
                 }
+                if (b == 6)
+                {
+                    p.character = 0.35f; // plain carriers
+                    Oscillator::setUnisonSourceParameters(together, p, fm);
+                    Oscillator::setUnisonSourceParameters(alone, p, fm);
+                }
                 if (b == 5)
                     for (auto* copies : {&together, &alone})
                         for (Oscillator& o : *copies)
@@ -1098,7 +1107,8 @@ TEST(OscillatorBlock, UnisonCopiesRenderedTogetherEqualCopyByCopy)
                                                                   OscWarpMode::bendUp, 0.3f, leftB.data(), rightB.data(),
                                                                   leftGains[static_cast<std::size_t>(c)],
                                                                   rightGains[static_cast<std::size_t>(c)], size);
-                const std::string where = "engine " + std::to_string(engine) + ", " + std::to_string(count)
+                const std::string where = "engine " + std::to_string(engine) + " algorithm "
+                    + std::to_string(algorithm) + ", " + std::to_string(count)
                     + " copies, block " + std::to_string(b);
                 for (std::size_t i = 0; i < leftA.size(); ++i)
                 {
