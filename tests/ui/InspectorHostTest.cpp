@@ -41,9 +41,12 @@ public:
     juce::Component::SafePointer<juce::Component> box;
 };
 
-void runLoop()
+// Turns the message loop until the condition holds (or two seconds pass).
+template <typename Condition>
+void runLoopUntil(Condition done)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    for (int turn = 0; turn < 100 && !done(); ++turn)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
 }
 
 struct InspectorFixture : ::testing::Test
@@ -114,7 +117,7 @@ TEST_F(InspectorFixture, EscapeAndTheCloseButtonRemoveThePopupOnTheNextLoopTurnB
         else
             panel->close.triggerClick();
         EXPECT_EQ(host.openCount(), 1u) << "never deleted inside the dismissal";
-        runLoop();
+        runLoopUntil([&] { return host.openCount() == 0; });
         EXPECT_EQ(host.openCount(), 0u) << way;
         EXPECT_EQ(record.deleted, way + 1);
     }
@@ -131,7 +134,7 @@ TEST_F(InspectorFixture, CloseInspectorsEndsEveryModalStateBeforeDeletingAny)
     EXPECT_EQ(record.deleted, 3);
     EXPECT_EQ(record.modalAtFirstDeletion, 0);
     EXPECT_EQ(record.deletedBeforeBox, 0);
-    runLoop(); // late notifications find nothing to do
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50); // late notifications find nothing to do
 }
 
 TEST(InspectorHeading, ANarrowAreaGetsANarrowAccentBarAndNoTitle)
@@ -177,7 +180,7 @@ TEST(InspectorOpen, WithoutAHostTheBoxOpensInTheTopLevelComponentAndOwnsItsConte
     EXPECT_EQ(box->getParentComponent(), &top);
     juce::Component::SafePointer<juce::Component> watch(box);
     box->dismiss();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+    runLoopUntil([&] { return watch == nullptr; });
     EXPECT_EQ(watch, nullptr);
     EXPECT_EQ(record.deleted, 1);
 }

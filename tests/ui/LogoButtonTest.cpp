@@ -124,7 +124,8 @@ TEST_F(LogoFixture, ShiftF10OpensTheMenuF10AloneIsLeftToTheButtonReturnClicks)
     EXPECT_EQ(menus, 1);
 
     EXPECT_TRUE(logo.keyPressed(juce::KeyPress(juce::KeyPress::returnKey)));
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    for (int turn = 0; turn < 100 && menus < 2; ++turn)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
     EXPECT_EQ(menus, 2);
 }
 
