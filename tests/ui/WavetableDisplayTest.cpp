@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace lf = tembra::test::lookandfeel;
 using tembra::WavetableBank;
@@ -46,6 +47,10 @@ TEST(WavetableFrameSample, AOneFrameBankGivesThatFrameAtEveryPositionAnEmptyBank
         EXPECT_NEAR(wavetableFrameSample(*bank, position, 0.75), -1.0f, 0.01f) << position;
         EXPECT_NEAR(wavetableFrameSample(*bank, position, 1.25), 1.0f, 0.01f) << "phase wraps";
     }
+    // Non-finite positions and phases read the start of the table, never outside it.
+    const auto nan = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_NEAR(wavetableFrameSample(*bank, nan, nan), 0.0f, 0.01f);
+    EXPECT_NEAR(wavetableFrameSample(*sineBank(3), std::numeric_limits<double>::infinity(), 0.25), 1.0f, 0.01f);
     const WavetableBank empty("empty");
     EXPECT_EQ(wavetableFrameSample(empty, 0.5, 0.25), 0.0f);
 }
