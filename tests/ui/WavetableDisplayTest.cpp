@@ -51,6 +51,7 @@ TEST(WavetableFrameSample, AOneFrameBankGivesThatFrameAtEveryPositionAnEmptyBank
     const auto nan = std::numeric_limits<double>::quiet_NaN();
     EXPECT_NEAR(wavetableFrameSample(*bank, nan, nan), 0.0f, 0.01f);
     EXPECT_NEAR(wavetableFrameSample(*sineBank(3), std::numeric_limits<double>::infinity(), 0.25), 1.0f, 0.01f);
+    EXPECT_NEAR(wavetableFrameSample(*sineBank(3), 1.0e30, 1.0 / 12.0), 1.0f, 0.01f) << "the last frame";
     const WavetableBank empty("empty");
     EXPECT_EQ(wavetableFrameSample(empty, 0.5, 0.25), 0.0f);
 }

@@ -30,7 +30,7 @@ float wavetableFrameSample(const WavetableBank& bank, double position, double ph
     phase = std::isfinite(phase) ? phase - std::floor(phase) : 0.0;
     if (n == 1)
         return tableAt(bank.table(0, displayLevel), phase);
-    const double x = (std::isfinite(position) ? position : 0.0) * (n - 1);
+    const double x = (std::isfinite(position) ? juce::jlimit(0.0, 1.0, position) : 0.0) * (n - 1);
     const int a = juce::jlimit(0, n - 1, static_cast<int>(std::floor(x)));
     const int b = std::min(a + 1, n - 1);
     const auto t = static_cast<float>(x - a);
