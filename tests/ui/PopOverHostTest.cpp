@@ -3,7 +3,7 @@
 // before content), closeInspectors ends every modal state before deleting,
 // and the heading strip at known pixels and in a reviewed golden picture.
 #include "tests/ui/LookAndFeelTestKit.h"
-#include "ui/foundation/InspectorHost.h"
+#include "ui/foundation/PopOverHost.h"
 
 #include <gtest/gtest.h>
 
@@ -165,7 +165,7 @@ TEST(InspectorHeading, TheHeadingMatchesItsReviewedPicture)
         tembra::ui::inspector::heading(g, { 8, 4, 224, 52 }, p, p.accent, "Filter design",
                                        "Cutoff, resonance and drive of the selected filter");
     }
-    lf::expectMatchesGolden(image, "inspector_heading");
+    lf::expectMatchesGolden(image, "pop_over_heading");
 }
 
 TEST(InspectorOpen, WithoutAHostTheBoxOpensInTheTopLevelComponentAndOwnsItsContent)

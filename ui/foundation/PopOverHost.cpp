@@ -1,4 +1,4 @@
-#include "ui/foundation/InspectorHost.h"
+#include "ui/foundation/PopOverHost.h"
 
 #include "ui/foundation/Typography.h"
 
