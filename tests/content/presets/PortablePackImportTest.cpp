@@ -289,3 +289,110 @@ TEST_F(PackImport, ASecondImportWaitsForTheLockThenGivesUp)
     EXPECT_TRUE(run().success);
 }
 } // namespace
+
+namespace
+{
+TEST_F(PackImport, PresetNamesBecomeLegalFileNames)
+{
+    writeFile(pack, zipBytes(goodPack({ "Glass.wav" }, wavBytes(1, 2048, 48000.0), "A/B: Lead?").members()));
+    const auto legal = run();
+    ASSERT_TRUE(legal.success) << legal.message;
+    EXPECT_EQ(juce::File(legal.presetFile).getParentDirectory(), bankFolder());
+    EXPECT_TRUE(portable::safeName(juce::File(legal.presetFile).getFileName()));
+    EXPECT_EQ(load(legal.presetFile)->getStringAttribute("name"), "A/B: Lead?");
+
+    writeFile(pack, zipBytes(goodPack({ "Glass.wav" }, wavBytes(1, 2048, 48000.0), "?*").members()));
+    const auto empty = run();
+    ASSERT_TRUE(empty.success) << empty.message;
+    EXPECT_EQ(juce::File(empty.presetFile).getFileName(), "Imported Preset.tembra3preset");
+}
+
+TEST_F(PackImport, LinksOutOfTheLibraryAreRefused)
+{
+    const auto outside = scratch.folder().getChildFile("Outside");
+    outside.createDirectory();
+    const auto target = writeFile(outside.getChildFile("Glass.wav"), "elsewhere");
+    ASSERT_TRUE(target.createSymbolicLink(wavetables.getChildFile("Glass.wav"), false));
+    EXPECT_EQ(run().message, "An existing wavetable alias escapes the user directory.");
+    EXPECT_EQ(target.loadFileAsString(), "elsewhere");
+    wavetables.getChildFile("Glass.wav").deleteFile();
+
+    ASSERT_TRUE(outside.createSymbolicLink(userPresets.getChildFile("Linked"), false));
+    EXPECT_EQ(run("Linked").message, "Unsafe portable bank destination.");
+    EXPECT_EQ(outside.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 1);
+}
+
+struct RuleCase
+{
+    const char* name;
+    std::string preset;
+    const char* message;
+};
+
+std::string replaced(std::string text, const std::string& from, const std::string& to)
+{
+    text.replace(text.find(from), from.size(), to);
+    return text;
+}
+
+TEST(PortablePresetRules, EachRuleGivesItsMessage)
+{
+    const auto good = presetBytes({ "user:Glass.wav" });
+    std::string manyParameters = "<Parameters>";
+    for (int i = 0; i < 24577; ++i)
+        manyParameters += "<Parameter id=\"p" + std::to_string(i) + "\" value=\"0\"/>";
+    manyParameters += "</Parameters>";
+    const std::string parameters = "<Parameters><Parameter id=\"filterCutoff\" value=\"0.5\"/><Parameter id=\"ampLevel\" value=\"1\"/></Parameters>";
+    const std::vector<RuleCase> cases {
+        { "format", replaced(good, "formatVersion=\"2\"", "formatVersion=\"3\""), "Unsupported portable preset format." },
+        { "reader", replaced(good, "formatVersion=\"2\"", "formatVersion=\"2\" minimumReaderVersion=\"110\""),
+          "Unsupported portable preset format." },
+        { "collection",
+          replaced(replaced(good, "oscBWavetableId=\"factory:core\"", "oscBWavetableId=\"factory:collection:v1:" + std::string(64, 'a') + "\""),
+                   "oscillator=\"B\" id=\"factory:core\"", "oscillator=\"B\" id=\"factory:collection:v1:" + std::string(64, 'a') + "\""),
+          "" },
+        { "collection with its requirements",
+          replaced(replaced(replaced(replaced(good, "<Dependencies>", "<Dependencies schemaVersion=\"2\">"),
+                                     "oscBWavetableId=\"factory:core\"", "oscBWavetableId=\"factory:collection:v1:" + std::string(64, 'a') + "\""),
+                            "oscillator=\"B\" id=\"factory:core\"", "oscillator=\"B\" id=\"factory:collection:v1:" + std::string(64, 'a') + "\""),
+                   "formatVersion=\"2\"", "formatVersion=\"2\" minimumReaderVersion=\"3\" dependencySchemaVersion=\"2\""),
+          "Portable presets must bundle private Factory tables as User assets." },
+        { "no parameters", replaced(good, parameters, "<Parameters/>"), "The portable preset has no valid parameter data." },
+        { "too many parameters", replaced(good, parameters, manyParameters), "The portable preset exceeds the supported parameter count." },
+        { "duplicated parameter", replaced(good, "id=\"ampLevel\"", "id=\"filterCutoff\""), "Invalid or duplicated preset parameter." },
+        { "value not a number", replaced(good, "value=\"0.5\"", "value=\"0.5x\""), "Invalid or duplicated preset parameter." },
+        { "missing value", replaced(good, " value=\"0.5\"", ""), "Invalid or duplicated preset parameter." },
+        { "duplicated child", replaced(good, "<Metadata bank=\"Mine\"/>", "<Metadata/><Metadata/>"),
+          "Unexpected or duplicated data in portable preset." },
+        { "factory impulse", replaced(good, "</Dependencies>", "</Dependencies><FxRackState impulseId1=\"factory:ir:v1:nothing\"/>"),
+          "Imported impulse responses are local library assets. Keep the impulse file with the native preset." },
+        { "three dependencies", replaced(good, "<Wavetable oscillator=\"D\" id=\"factory:core\" policy=\"reference\"/>", ""),
+          "The portable preset must declare all four oscillator dependencies." },
+        { "unsafe id", replaced(replaced(good, "oscAWavetableId=\"user:Glass.wav\"", "oscAWavetableId=\"user:../Glass.wav\""),
+                                "id=\"user:Glass.wav\"", "id=\"user:../Glass.wav\""),
+          "Unsafe or unsupported wavetable dependency." },
+        { "not a wav", replaced(good, "oscAWavetableId=\"user:Glass.wav\"", "oscAWavetableId=\"user:Glass.txt\""),
+          "Unsafe or unsupported wavetable dependency." },
+        { "conflicting", replaced(good, "policy=\"reference\"", "policy=\"embed\""), "Conflicting wavetable dependency references." },
+        { "duplicated oscillator", replaced(good, "oscillator=\"D\"", "oscillator=\"A\""), "Duplicated or missing oscillator dependency." },
+        { "good", good, "accepted" },
+    };
+    for (const auto& c : cases)
+    {
+        std::string message = "accepted";
+        try
+        {
+            const auto document = portable::parseXml(juce::MemoryBlock(c.preset.data(), c.preset.size()), portable::maxPresetBytes);
+            (void) portable::dependencies(*document, false);
+        }
+        catch (const portable::Failure& failure)
+        {
+            message = failure.what();
+        }
+        if (*c.message == 0)
+            EXPECT_NE(message, "accepted") << c.name; // the collection checks give their own text
+        else
+            EXPECT_EQ(message, c.message) << c.name;
+    }
+}
+} // namespace
