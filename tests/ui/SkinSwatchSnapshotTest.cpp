@@ -2,12 +2,11 @@
 // knob cap and meter colours) drawn headlessly with a pinned font file and
 // compared with the reviewed golden PNG. TEMBRA_RECORD_GOLDEN_PNGS=1 records
 // it; a mismatch leaves the picture and a difference image in the build folder.
+#include "tests/ui/LookAndFeelTestKit.h"
 #include "ui/foundation/Tembra3SkinRegistry.h"
 #include "ui/foundation/Typography.h"
 
 #include <gtest/gtest.h>
-
-#include <cstdlib>
 
 namespace
 {
@@ -64,50 +63,12 @@ juce::Image drawSwatches(juce::Typeface::Ptr typeface)
     }
     return image;
 }
-
-void save(const juce::Image& image, const juce::File& file)
-{
-    file.deleteFile();
-    juce::FileOutputStream out(file);
-    juce::PNGImageFormat().writeImageToStream(image, out);
-}
 } // namespace
 
 TEST(SkinSwatchSnapshot, MatchesTheReviewedPicture)
 {
     auto typeface = pinnedTypeface();
     ASSERT_NE(typeface, nullptr) << "fonts-noto-core (scripts/common.sh) provides the pinned font";
-    const auto image = drawSwatches(typeface);
-    const juce::File output(TEMBRA_TEST_OUTPUT_DIR);
-    save(image, output.getChildFile("ui-skin-swatches.png"));
-
-    const auto golden = juce::File(TEMBRA_SOURCE_DIR).getChildFile("tests/ui/golden/skin-swatches.png");
-    if (const char* record = std::getenv("TEMBRA_RECORD_GOLDEN_PNGS"); record != nullptr && juce::String(record) == "1")
-    {
-        save(image, golden);
-        GTEST_SKIP() << "recorded " << golden.getFullPathName();
-    }
-    const auto expected = juce::ImageFileFormat::loadFrom(golden);
-    ASSERT_TRUE(expected.isValid()) << "missing golden " << golden.getFullPathName();
-    ASSERT_EQ(expected.getBounds(), image.getBounds());
-
     // Colour blocks must match exactly; glyph edges may differ by a little antialiasing.
-    juce::Image difference(juce::Image::ARGB, image.getWidth(), image.getHeight(), true);
-    int differing = 0;
-    for (int y = 0; y < image.getHeight(); ++y)
-        for (int x = 0; x < image.getWidth(); ++x)
-        {
-            const auto a = image.getPixelAt(x, y);
-            const auto b = expected.getPixelAt(x, y);
-            const int delta = std::max({ std::abs(a.getRed() - b.getRed()), std::abs(a.getGreen() - b.getGreen()),
-                                         std::abs(a.getBlue() - b.getBlue()), std::abs(a.getAlpha() - b.getAlpha()) });
-            if (delta > 6)
-            {
-                ++differing;
-                difference.setPixelAt(x, y, juce::Colours::red);
-            }
-        }
-    if (differing > 40)
-        save(difference, output.getChildFile("ui-skin-swatches-difference.png"));
-    EXPECT_LE(differing, 40) << "see " << output.getChildFile("ui-skin-swatches-difference.png").getFullPathName();
+    tembra::test::lookandfeel::expectMatchesGolden(drawSwatches(typeface), "skin-swatches", 40);
 }

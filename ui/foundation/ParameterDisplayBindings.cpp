@@ -1,0 +1,69 @@
+#include "ui/foundation/ParameterDisplayBindings.h"
+
+#include <algorithm>
+
+namespace tembra::ui
+{
+std::vector<ParameterDisplayBinding>& parameterDisplayBindings()
+{
+    static std::vector<ParameterDisplayBinding> bindings;
+    return bindings;
+}
+
+void addParameterDisplayBinding(const void* owner, juce::AudioProcessorValueTreeState& state, juce::Component& control)
+{
+    parameterDisplayBindings().push_back({ owner, &state, &control });
+}
+
+void removeParameterDisplayBinding(const void* owner)
+{
+    static const char* const boundProperties[] = { "tembraParameterId",         "tembraEffectiveValue",
+                                                   "tembraEffectivePosition",   "tembraModLivePosition",
+                                                   "tembraEffectiveChoiceText", "tembraSceneLocked",
+                                                   "tembraChoiceUsesStableIds", "tembraExtraSourceId",
+                                                   "tembraExpandedSourceId" };
+    auto& bindings = parameterDisplayBindings();
+    for (auto& binding : bindings)
+        if (binding.owner == owner)
+            if (auto* control = binding.control.get())
+                for (const auto* key : boundProperties)
+                    control->getProperties().remove(key);
+    bindings.erase(std::remove_if(bindings.begin(), bindings.end(),
+                                  [owner](const ParameterDisplayBinding& b) { return b.owner == owner; }),
+                   bindings.end());
+}
+
+void syncChoiceFromState(juce::ComboBox& combo, int itemId, const juce::String& text)
+{
+    const auto itemText = text.isNotEmpty() ? text : combo.getItemText(combo.indexOfItemId(itemId));
+    auto& properties = combo.getProperties();
+    if (const auto* observed = properties.getVarPointer("tembraObservedChoice");
+        observed != nullptr && static_cast<int>(*observed) == itemId)
+    {
+        const int selected = combo.getSelectedId();
+        if (selected > 0 && selected != itemId)
+            return; // the user's newer choice has not reached the parameter yet
+        if (properties["tembraObservedChoiceText"].toString() == itemText
+            && (itemId == 0 || combo.getSelectedItemIndex() >= 0))
+            return;
+    }
+    properties.set("tembraObservedChoice", itemId);
+    properties.set("tembraObservedChoiceText", itemText);
+    combo.setSelectedId(itemId, juce::dontSendNotification);
+    if (text.isNotEmpty())
+        combo.setText(text, juce::dontSendNotification);
+}
+
+double effectiveParameterValue(const juce::Component& from, const juce::String& parameterId, double fallback,
+                               bool staticOnly)
+{
+    if (parameterId.isEmpty())
+        return fallback;
+    const juce::Identifier key(staticOnly ? "tembraStaticFrame" : "tembraEffectiveFrame");
+    for (const auto* component = &from; component != nullptr; component = component->getParentComponent())
+        if (auto* frame = component->getProperties()[key].getDynamicObject())
+            if (frame->hasProperty(parameterId))
+                return static_cast<double>(frame->getProperty(parameterId));
+    return fallback;
+}
+} // namespace tembra::ui

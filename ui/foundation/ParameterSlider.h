@@ -1,0 +1,51 @@
+// The slider every knob and slider that edits a host parameter uses. Beyond
+// the framework slider it gives rotary drags and the wheel a tenfold finer
+// Shift mode, makes every arrow-key step one complete change gesture (so hosts
+// record it as automation), and flushes the parameter values into the undo
+// history at both edges of a gesture, so the history holds the values from
+// just before and just after it. The slider names its parameter by its
+// component name (whoever binds it sets it). Message thread.
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
+
+namespace tembra::ui
+{
+class ParameterSlider : public juce::Slider
+{
+public:
+    ParameterSlider() = default;
+    ~ParameterSlider() override;
+
+    void mouseDown(const juce::MouseEvent& event) override;
+    void mouseDrag(const juce::MouseEvent& event) override;
+    void mouseUp(const juce::MouseEvent& event) override;
+    void mouseWheelMove(const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel) override;
+    bool keyPressed(const juce::KeyPress& key) override;
+    void startedDragging() override;
+    void stoppedDragging() override;
+    void valueChanged() override;
+
+    // Writes every pending parameter value into the state's value tree through
+    // its undo manager (a state copy does that); nothing without a state.
+    void flushHistoryState();
+
+    // Runs during a drag when the slider value differs from the parameter's
+    // current value; empty unless a page sets it.
+    std::function<void()> onValueCallback;
+    // The host parameter state this slider edits; not owned, null until bound.
+    juce::AudioProcessorValueTreeState* state = nullptr;
+
+    bool isBeingDragged() const noexcept { return dragging; }
+
+private:
+    bool dragging = false;
+    bool fineDragArmed = false;
+    juce::Point<float> lastMousePosition;
+    juce::Point<float> virtualDragPosition;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ParameterSlider)
+};
+} // namespace tembra::ui
