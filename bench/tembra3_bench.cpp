@@ -276,24 +276,34 @@ int main(int argc, char** argv)
     {
         // Run r: one instance made and prepared, then four more beside it;
         // every instance is kept until the run ends.
-        std::vector<double> first, further;
-        double firstGrowth = 0.0, fiveResident = 0.0;
+        std::vector<double> first, further, faults;
+        double firstGrowth = 0.0, createdGrowth = 0.0, fiveResident = 0.0, oneResident = 0.0;
         for (int run = 0; run < o.runs; ++run)
         {
             std::vector<std::unique_ptr<juce::AudioProcessor>> instances;
             const long before = currentResidentKiB();
             for (int k = 0; k < 5; ++k)
             {
+                rusage usageBefore {};
+                getrusage(RUSAGE_SELF, &usageBefore);
                 const auto t0 = std::chrono::steady_clock::now();
                 auto processor = createInstance(o);
                 if (processor == nullptr)
                     return 1;
+                if (run == 0 && k == 0)
+                    createdGrowth = (double) (currentResidentKiB() - before) / 1024.0;
                 processor->setPlayConfigDetails(0, 2, o.sampleRate, o.blockSize);
                 processor->prepareToPlay(o.sampleRate, o.blockSize);
                 const auto t1 = std::chrono::steady_clock::now();
+                rusage usageAfter {};
+                getrusage(RUSAGE_SELF, &usageAfter);
+                faults.push_back((double) (usageAfter.ru_minflt - usageBefore.ru_minflt));
                 (k == 0 ? first : further).push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
                 if (run == 0 && k == 0)
+                {
                     firstGrowth = (double) (currentResidentKiB() - before) / 1024.0;
+                    oneResident = (double) currentResidentKiB() / 1024.0;
+                }
                 instances.push_back(std::move(processor));
             }
             if (run == 0)
@@ -301,12 +311,19 @@ int main(int argc, char** argv)
         }
         std::sort(first.begin(), first.end());
         std::sort(further.begin(), further.end());
+        std::sort(faults.begin(), faults.end());
         const char* what = o.vst3.empty() ? "processor" : "hosted VST3";
         std::printf("%s create + prepare at %.0f Hz, first instance: median %.1f ms [min %.1f, max %.1f] over %d runs\n",
                     what, o.sampleRate, first[first.size() / 2], first.front(), first.back(), o.runs);
         std::printf("%s create + prepare, each of four more: median %.1f ms [min %.1f, max %.1f]\n", what,
                     further[further.size() / 2], further.front(), further.back());
-        std::printf("resident memory of one prepared instance: %.1f MiB\n", firstGrowth);
+        // Page faults (first touches of memory) do not depend on the machine's
+        // load; under virtualisation each costs microseconds.
+        std::printf("page faults per create + prepare: median %.0f [min %.0f, max %.0f]\n", faults[faults.size() / 2],
+                    faults.front(), faults.back());
+        std::printf("resident memory of one prepared instance: %.1f MiB (%.1f of it after create; with what the\n"
+                    "  process builds once for its first instance)\n", firstGrowth, createdGrowth);
+        std::printf("resident memory of each further instance: %.1f MiB\n", (fiveResident - oneResident) / 4.0);
         std::printf("resident memory of the process with five instances: %.1f MiB\n", fiveResident);
         return 0;
     }

@@ -1,6 +1,7 @@
 // Sample players: nanoseconds per unison-copy-sample at 16 unison copies,
-// through the oscillator's dispatch as the voice calls it (one sample at a
-// time, controls held still), and for the plain player on its own.
+// through the oscillator's dispatch as the voice's per-sample path calls it
+// (one sample at a time, controls held still), the plain player's loop also in
+// runs as the voice's block path renders it, and the plain player on its own.
 // Goal: the plain sample player at most 6 ns per copy-sample. Times are the
 // thread's CPU time, so a busy machine inflates them less than wall time.
 #include "engine/oscillators/Oscillator.h"
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <memory>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 namespace
@@ -70,7 +72,17 @@ struct Scenario
     float resonatorMix = 0.0f;
 };
 
-double nanosecondsPerCopySample(const Scenario& s, int samples)
+// How the oscillators are driven: the per-sample dispatch, or runs of 64
+// samples through renderSamples (mid) or addStereoSamples (mid and side summed
+// to two buses, as the voice's block path sums a recording).
+enum class Drive
+{
+    perSample,
+    runs,
+    stereoRuns,
+};
+
+double nanosecondsPerCopySample(const Scenario& s, int samples, Drive drive = Drive::perSample)
 {
     const auto b = bank(s.mode, s.vector == 3, s.instrument);
     OscillatorSourceParameters p = source();
@@ -101,10 +113,29 @@ double nanosecondsPerCopySample(const Scenario& s, int samples)
         o.sourceNoteOn(true);
     }
     float sink = 0.0f;
+    constexpr int run = 64;
+    float left[run] {}, right[run] {};
     const double start = threadNanoseconds();
-    for (int i = 0; i < samples; ++i)
-        for (Oscillator& o : unison)
-            sink += o.processSample(0.1f, 0.0, OscWarpMode::off, 0.0f, 0.0f, OscWarpMode::off, 0.0f, false);
+    if (drive == Drive::perSample)
+    {
+        for (int i = 0; i < samples; ++i)
+            for (Oscillator& o : unison)
+                sink += o.processSample(0.1f, 0.0, OscWarpMode::off, 0.0f, 0.0f, OscWarpMode::off, 0.0f, false);
+    }
+    else
+    {
+        for (int i = 0; i + run <= samples; i += run)
+        {
+            for (Oscillator& o : unison)
+            {
+                if (drive == Drive::runs)
+                    o.renderSamples(0.1f, 0.0, OscWarpMode::off, 0.0f, left, run);
+                else
+                    o.addStereoSamples(0.1f, 0.0, OscWarpMode::off, 0.0f, left, right, 0.7f, 0.7f, run);
+            }
+            sink += left[run - 1] + right[run - 1];
+        }
+    }
     const double end = threadNanoseconds();
     if (!std::isfinite(sink))
         std::puts("non-finite output");
@@ -147,6 +178,17 @@ int main()
         nanosecondsPerCopySample(s, 4800); // warm-up
         const double ns = nanosecondsPerCopySample(s, samples);
         std::printf("%-36s %12.2f %16.0f\n", s.name, ns, 1.0e9 / ns);
+    }
+    const Scenario plainLoop = scenarios[0];
+    const std::pair<const char*, Drive> runs[] = {
+        {"sample loop, runs of 64 (mid)", Drive::runs},
+        {"sample loop, runs of 64 (mid + side)", Drive::stereoRuns},
+    };
+    for (const auto& [name, drive] : runs)
+    {
+        nanosecondsPerCopySample(plainLoop, 4800, drive);
+        const double ns = nanosecondsPerCopySample(plainLoop, samples, drive);
+        std::printf("%-36s %12.2f %16.0f\n", name, ns, 1.0e9 / ns);
     }
     plainPlayerNanoseconds(4800);
     const double plain = plainPlayerNanoseconds(samples);

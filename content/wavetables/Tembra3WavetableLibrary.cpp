@@ -1,49 +1,256 @@
 #include "content/wavetables/Tembra3WavetableLibrary.h"
 
+#include "content/factory/CollectionAssetStore.h"
+#include "content/factory/FactoryContentSources.h"
+#include "content/wavetables/InstrumentFiles.h"
+#include "services/platform/SafeJsonReader.h"
+
 #include <algorithm>
+#include <span>
+
+namespace
+{
+using Entry = Tembra3WavetableLibrary::Entry;
+
+constexpr std::int64_t maxManifestBytes = 16384;
+constexpr int instrumentMode = 4;
+
+struct Label
+{
+    const char* id;
+    const char* label;
+};
+
+// Labels of shipped content whose file names are not the names users see.
+constexpr Label labels[] = {
+    { "factory:starter:v1:TB WT 01 - Velvet Prism.wav", "Velvet Prism" },
+};
+
+// The "Factory Instruments" folder that ships beside the plug-in binary, or none.
+juce::File factoryInstrumentDirectory()
+{
+    const auto binary = juce::File::getSpecialLocation(juce::File::currentExecutableFile);
+    const auto a = binary.getParentDirectory();
+    const auto b = a.getParentDirectory();
+    if (b.getFileName() == "Contents")
+    {
+        const auto resources = b.getChildFile("Resources/Factory Instruments");
+        if (resources.getChildFile("manifest.json").existsAsFile())
+            return resources;
+    }
+    const auto beside = a.getChildFile("Factory Instruments");
+    if (beside.getChildFile("manifest.json").existsAsFile())
+        return beside;
+    return {};
+}
+
+std::span<const tembra::factoryCollection::Asset> collectionAssets()
+{
+    const auto pack = tembra::factoryCollection::embeddedAssetPack();
+    return { pack.assets, static_cast<std::size_t>(pack.assetCount) };
+}
+
+juce::String groupOrUngrouped(const juce::String& group)
+{
+    const auto canonical = tembra::instruments::instrumentGroupName(group);
+    return canonical.isNotEmpty() ? canonical : juce::String(tembra::instruments::ungroupedName);
+}
+
+juce::Array<juce::File> sortedFiles(const juce::File& folder, const juce::String& pattern)
+{
+    if (!folder.isDirectory())
+        return {};
+    auto files = folder.findChildFiles(juce::File::findFiles, false, pattern, juce::File::FollowSymlinks::yes);
+    files.sort();
+    return files;
+}
+
+Entry wavEntry(const juce::String& prefix, const juce::File& wav, Tembra3WavetableLibrary::Kind kind)
+{
+    Entry e;
+    e.id = prefix + wav.getFileName();
+    e.name = wav.getFileNameWithoutExtension();
+    e.kind = kind;
+    e.file = wav;
+    if (kind == Tembra3WavetableLibrary::User)
+    {
+        e.analysed = false;
+        e.confidence = 0.0f;
+    }
+    Tembra3WavetableLibrary::readMetadata(wav, e);
+    return e;
+}
+
+Entry instrumentEntry(const juce::String& id, const juce::String& name, const juce::File& file, const juce::File& sfz,
+                      const juce::String& group, Tembra3WavetableLibrary::Kind kind)
+{
+    Entry e;
+    e.id = id;
+    e.name = name;
+    e.kind = kind;
+    e.file = file;
+    e.instrumentSource = sfz;
+    e.group = group;
+    e.sampleMode = instrumentMode;
+    return e;
+}
+} // namespace
+
+namespace tembra::content
+{
+juce::String wavetableDisplayName(const juce::String& id, const juce::String& fallback)
+{
+    for (const auto& row : labels)
+        if (id == juce::String(row.id))
+            return row.label;
+    return fallback;
+}
+
+juce::String legacyCollectionFileName(const char* displayName)
+{
+    return juce::String(displayName).replaceCharacter(' ', '-') + ".wav";
+}
+
+std::vector<Entry> factoryInstrumentEntries(const juce::File& folder)
+{
+    std::vector<Entry> result;
+    const auto manifestFile = folder.getChildFile("manifest.json");
+    if (!manifestFile.existsAsFile() || manifestFile.getSize() > maxManifestBytes)
+        return result;
+    tembra::platform::JsonReadLimits limits;
+    limits.maxBytes = static_cast<std::size_t>(maxManifestBytes);
+    const auto manifest = tembra::platform::readJsonFile(manifestFile, limits);
+    const auto* items = manifest.getArray();
+    if (items == nullptr)
+        return result;
+    juce::StringArray taken;
+    for (const auto& item : *items)
+    {
+        const juce::String name = item.isString() ? item.toString() : item.getProperty("name", {}).toString();
+        if (name.isEmpty() || name == "." || name == ".." || juce::File::createLegalFileName(name) != name
+            || taken.contains(name, true))
+            continue;
+        const auto sfz = folder.getChildFile(name).getChildFile(name + ".sfz");
+        if (!sfz.existsAsFile())
+            continue;
+        const juce::String group = item.isObject() ? item.getProperty("group", {}).toString() : juce::String();
+        result.push_back(instrumentEntry("factory:instrument:v1:" + name + instruments::referenceExtension, name, sfz,
+                                         sfz, groupOrUngrouped(group), Tembra3WavetableLibrary::Factory));
+        taken.add(name);
+    }
+    return result;
+}
+} // namespace tembra::content
 
 Tembra3WavetableLibrary::Tembra3WavetableLibrary()
 {
     refresh();
 }
 
-std::shared_ptr<const tembra::WavetableBank> Tembra3WavetableLibrary::factoryBank()
+void Tembra3WavetableLibrary::refresh()
 {
-    static const std::shared_ptr<const tembra::WavetableBank> bank(&tembra::WavetableBank::factory(),
-                                                                   [](const tembra::WavetableBank*) {});
-    return bank;
-}
+    namespace fc = tembra::factoryContent;
+    entries.clear();
+    const auto userFolder = userDirectory();
+    const auto applicationFolder = userFolder.getParentDirectory();
+    const auto instrumentFolder = factoryInstrumentDirectory();
 
-std::shared_ptr<const tembra::WavetableBank> Tembra3WavetableLibrary::loadBank(juce::StringRef id, juce::String& error, bool)
-{
-    if (juce::String(id) == factoryCoreId)
-        return factoryBank();
+    if (instrumentFolder.isDirectory())
+        fc::seedBundledSoundbanks(instrumentFolder.getSiblingFile("Soundbanks"), applicationFolder);
+
+    Entry core;
+    core.id = factoryCoreId;
+    core.name = "Factory Core";
+    core.frames = 4;
+    core.sourceFrames = 4;
+    entries.push_back(core);
+
+    juce::String storeError;
+    assetStore = tembra::factoryCollection::sharedAssetStore(storeError);
+    if (assetStore != nullptr)
+        for (const auto& asset : collectionAssets())
+        {
+            Entry e;
+            e.id = asset.id;
+            e.name = asset.name;
+            e.frameSize = asset.frameSize;
+            e.frames = asset.frames;
+            e.sourceFrames = asset.frames;
+            e.sampleRate = asset.sampleRate;
+            e.confidence = asset.confidence;
+            e.sampledAudio = asset.sampledAudio;
+            entries.push_back(e);
+        }
+
+    if (const auto starter = fc::ensureStarterLibrary(applicationFolder); starter.isDirectory())
+        for (const auto& wav : fc::listedFactoryFiles(starter, "Wavetables", "*.wav", false))
+            entries.push_back(wavEntry("factory:starter:v1:", wav, Factory));
+
+    if (const auto banks = fc::installedFactoryBanks(applicationFolder); banks.isDirectory())
+    {
+        for (const auto& wav : fc::listedFactoryFiles(banks, "Wavetables", "*.wav", false))
+            entries.push_back(wavEntry("factory:banks:v1:", wav, Factory));
+        for (const auto& sfz : fc::listedFactoryFiles(banks, "Instruments", "*.sfz", false))
+            entries.push_back(instrumentEntry("factory:banks:v1:" + sfz.getFileNameWithoutExtension()
+                                                  + tembra::instruments::referenceExtension,
+                                              sfz.getFileNameWithoutExtension(), sfz, sfz, "Factory Banks", Factory));
+    }
+
+    if (instrumentFolder.isDirectory())
+        for (auto& e : tembra::content::factoryInstrumentEntries(instrumentFolder))
+            entries.push_back(std::move(e));
+
+    if (!userFolder.isDirectory())
+        userFolder.createDirectory();
+
+    if (assetStore != nullptr)
+        fc::archiveLegacyCollectionTables(applicationFolder, *assetStore);
+
+    for (const auto& wav : sortedFiles(userFolder, "*.wav"))
+        entries.push_back(wavEntry("user:", wav, User));
+
+    for (const auto& file : sortedFiles(tembra::instruments::instrumentsFolder(userFolder),
+                                        juce::String("*") + tembra::instruments::referenceExtension))
+    {
+        const auto reference = tembra::instruments::readInstrumentReference(file);
+        if (reference == nullptr)
+            continue;
+        entries.push_back(instrumentEntry("user:" + file.getFileName(), file.getFileNameWithoutExtension(), file,
+                                          juce::File(reference->getStringAttribute("source")),
+                                          groupOrUngrouped(reference->getStringAttribute("group")), User));
+    }
+
     for (const auto& a : added)
-        if (a.entry.id == juce::String(id))
-            return a.bank;
-    error = "Wavetable is not present in the library.";
-    return nullptr;
+        entries.push_back(a.entry);
+
+    const fc::PresetPackIndex packs(applicationFolder);
+    for (auto& e : entries)
+    {
+        e.name = tembra::content::wavetableDisplayName(e.id, e.name);
+        if (e.kind == User && e.file != juce::File())
+            e.bank = packs.bankFor(e.file);
+    }
+
+    std::stable_sort(entries.begin() + 1, entries.end(),
+                     [](const Entry& a, const Entry& b) { return a.name.compareNatural(b.name, false) < 0; });
+    ++refreshCount;
 }
 
 const Tembra3WavetableLibrary::Entry* Tembra3WavetableLibrary::findEntry(juce::StringRef id) const
 {
     for (const auto& e : entries)
-        if (e.id == juce::String(id))
+        if (e.id == id)
             return &e;
+    if (assetStore != nullptr && juce::String(id).startsWith("user:"))
+        for (const auto& asset : collectionAssets())
+            if ("user:" + tembra::content::legacyCollectionFileName(asset.name) == juce::String(id))
+            {
+                for (const auto& e : entries)
+                    if (e.id == asset.id)
+                        return &e;
+                return nullptr;
+            }
     return nullptr;
-}
-
-void Tembra3WavetableLibrary::refresh()
-{
-    entries.clear();
-    Entry core;
-    core.id = factoryCoreId;
-    core.name = "Factory Core";
-    core.frames = 4;
-    entries.push_back(core);
-    for (const auto& a : added)
-        entries.push_back(a.entry);
-    ++refreshCount;
 }
 
 bool Tembra3WavetableLibrary::addBank(const Entry& entry, std::shared_ptr<const tembra::WavetableBank> bank)
@@ -51,14 +258,18 @@ bool Tembra3WavetableLibrary::addBank(const Entry& entry, std::shared_ptr<const 
     if (entry.id.isEmpty() || entry.id == factoryCoreId || bank == nullptr)
         return false;
     removeBank(entry.id);
-    added.push_back({ entry, std::move(bank) });
+    added.push_back({ entry, bank });
     entries.push_back(entry);
+    cacheBank(entry.id, bank);
     return true;
 }
 
 void Tembra3WavetableLibrary::removeBank(juce::StringRef id)
 {
     const juce::String key(id);
-    added.erase(std::remove_if(added.begin(), added.end(), [&](const AddedBank& a) { return a.entry.id == key; }), added.end());
-    entries.erase(std::remove_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.id == key; }), entries.end());
+    added.erase(std::remove_if(added.begin(), added.end(), [&](const AddedBank& a) { return a.entry.id == key; }),
+                added.end());
+    entries.erase(std::remove_if(entries.begin() + 1, entries.end(), [&](const Entry& e) { return e.id == key; }),
+                  entries.end());
+    forgetCachedBank(key);
 }

@@ -9,9 +9,14 @@ void ReferenceDelay::prepare(double newSampleRate)
 {
     sampleRate = std::max(isFiniteValue(newSampleRate) ? newSampleRate : 44100.0, 1.0);
     const auto length = static_cast<std::size_t>(std::floor(3.01 * sampleRate)) + 8u;
-    for (auto& line : lines)
-        line.assign(length, 0.0f);
-    reset();
+    if (lines[0].size() != length)
+    {
+        lines = {};
+        lineMemory = LargeZeroedBlock(2 * length * sizeof(float));
+        auto* data = static_cast<float*>(lineMemory.data());
+        lines = { std::span<float>(data, length), std::span<float>(data + length, length) };
+    }
+    reset(); // nothing before the fill count is read
 }
 
 void ReferenceDelay::reset() noexcept

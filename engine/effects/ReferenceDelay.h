@@ -4,7 +4,10 @@
 // ReferenceDelay: two fractional delay lines (up to 3 s) with a constant-peak
 // band-pass in each feedback path, stereo or ping-pong; it outputs the wet
 // signal only. Lines are sized by prepare(); slots not written since the last
-// clear read as 0, so a fresh delay starts silent.
+// clear read as 0, so a fresh delay starts silent. The lines are mapped zeroed
+// and never cleared by a pass (the fill count does it), so their memory
+// becomes resident only as the delay first writes it: a rack of delays that
+// never run holds next to nothing.
 //
 // ReferenceOverdrive: two high-pass stages per channel (19.98 Hz and
 // 29.71 Hz), a drive gain, a mean-square level follower (45.7 ms) that pulls
@@ -14,20 +17,22 @@
 #pragma once
 
 #include "engine/core/DspFlush.h"
+#include "engine/core/LargeZeroedBlock.h"
 #include "engine/effects/DelayFxParameters.h"
 #include "engine/filters/StateVariableFilter.h"
 
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <vector>
+#include <span>
 
 namespace tembra
 {
 class ReferenceDelay
 {
 public:
-    // [message] Sizes both lines to floor(3.01 x rate) + 8 samples and clears.
+    // [message] Sizes both lines to floor(3.01 x rate) + 8 samples and clears
+    // (allocates only when the length changes).
     void prepare(double sampleRate);
     // [audio] Write position, fill count and filter states to 0.
     void reset() noexcept;
@@ -83,7 +88,7 @@ public:
     float delayLeftSamples() const noexcept { return delaySamples[0]; }
     float delayRightSamples() const noexcept { return delaySamples[1]; }
     float feedbackGain() const noexcept { return feedback; }
-    std::size_t memoryBytes() const noexcept { return (lines[0].capacity() + lines[1].capacity()) * sizeof(float); }
+    std::size_t memoryBytes() const noexcept { return lineMemory.size(); }
 
 private:
     struct Filter
@@ -92,7 +97,8 @@ private:
         float s1 = 0.0f, s2 = 0.0f;
     };
 
-    std::array<std::vector<float>, 2> lines;
+    LargeZeroedBlock lineMemory;
+    std::array<std::span<float>, 2> lines {};
     std::array<Filter, 2> filters {};
     double sampleRate = 44100.0;
     std::int32_t writePosition = 0;

@@ -50,10 +50,12 @@ struct AddSink
 
 // Samples first..n rendered in chunks of up to 64 through a buffer
 // (render(buffer, m) fills m of them), handed to the sink one by one.
+constexpr int blockChunk = 64;
+
 template <typename Sink, typename Render>
 TEMBRA_OSC_INLINE void renderInChunks(int first, int n, const Sink& sink, Render&& render) noexcept
 {
-    constexpr int chunk = 64;
+    constexpr int chunk = blockChunk;
     float buffer[chunk];
     for (int done = first; done < n; done += chunk)
     {
@@ -188,6 +190,13 @@ template <typename Sink>
 void Oscillator::renderOtherBlock(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount,
                                   bool cleanWarp, int n, Sink sink) noexcept
 {
+    if (plainSample_)
+    {
+        // A recording through the plain sample player: one run per chunk.
+        float sides[blockChunk];
+        renderInChunks(0, n, sink, [&](float* buffer, int m) { renderPlainSample(position, buffer, sides, m); });
+        return;
+    }
     if (rendersClassic())
     {
         // The classic engines: their compiled renderer over the block.
@@ -264,6 +273,32 @@ void Oscillator::addSamples(float position, double phaseModulation, OscWarpMode 
                    [&](float* buffer, int m) __attribute__((noinline)) {
                        renderBlock(position, phaseModulation, warpMode, warpAmount, m, StoreSink {buffer});
                    });
+}
+
+void Oscillator::addStereoSamples(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount,
+                                  float* left, float* right, float leftGain, float rightGain, int n) noexcept
+{
+    float mids[blockChunk], sides[blockChunk];
+    for (int done = 0; done < n; done += blockChunk)
+    {
+        const int m = std::min(blockChunk, n - done);
+        if (plainSample_)
+            renderPlainSample(position, mids, sides, m);
+        else
+            for (int k = 0; k < m; ++k)
+            {
+                mids[k] = processSample(position, phaseModulation, warpMode, warpAmount, 0.0f, OscWarpMode::off, 0.0f,
+                                        false);
+                sides[k] = secondOutput;
+            }
+        float* l = left + done;
+        float* r = right + done;
+        for (int k = 0; k < m; ++k)
+        {
+            l[k] += (mids[k] + sides[k]) * leftGain;
+            r[k] += (mids[k] - sides[k]) * rightGain;
+        }
+    }
 }
 
 // --- raw sources -------------------------------------------------------------------

@@ -1,6 +1,8 @@
 // Oscillator: one sound source of a voice (and of each of its unison copies).
 //
-// One object carries the state of every engine it can play and the stored,
+// One object carries the state of every engine it can play (the Overtone
+// engine's, about 50 KB, it borrows or builds at its first prepare: see
+// OvertoneEngineState) and the stored,
 // clamped OscillatorSourceParameters chooses which one sounds (SourceEngine,
 // SynthesisCore). Per block the voice hands it the record
 // (setSourceParameters), per note it seeds the drift identity and starts or
@@ -44,8 +46,8 @@
 // inside a binade of the phase (where every sum rounds by the same step) the
 // phases too.
 //
-// Fixed size, no allocation after construction, no locks: the bank is the
-// only shared object and it is immutable.
+// Fixed size, no allocation after the first prepare, no locks: the bank is
+// the only shared object and it is immutable.
 #pragma once
 
 #include "engine/oscillators/Fm4Parameters.h"
@@ -70,11 +72,22 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <span>
 
 namespace tembra
 {
 class VectorSpectralPlayback;
+
+// The state only the Overtone engine reads: its overtone bank and partial
+// core, about 50 KB. A voice's oscillators borrow it from the engine, which
+// builds it only for the oscillator slots that play the engine; a standalone
+// oscillator builds its own at its first prepare.
+struct OvertoneEngineState
+{
+    OvertoneState overtone {};
+    SpectrumPartialCore partialCore {};
+};
 namespace oscillatorSteps
 {
 struct TableColour;
@@ -100,8 +113,15 @@ public:
     Oscillator();
 
     // [audio] Rate (the voice's internal rate), bank (null allowed) and the
-    // host rate before oversampling (0 when unknown).
+    // host rate before oversampling (0 when unknown). The first prepare of an
+    // oscillator that borrows no Overtone state builds its own (allocates).
     void prepare(double sampleRate, const WavetableBank* bank, double baseSampleRate);
+    // [audio] From now on the Overtone engine's state is `state` (null: none,
+    // and the engine plays silence), owned by the caller and never built here.
+    // A state handed over is brought to where this oscillator's own would be:
+    // prepared at its rate and restarted at its last reset.
+    void borrowOvertoneState(OvertoneEngineState* state) noexcept;
+    bool hasOvertoneState() const noexcept { return overtone_ != nullptr; }
     void updateTuning() noexcept;
     // [audio] Non-finite or negative frequencies give 0 Hz.
     void setFrequency(double hz) noexcept;
@@ -167,7 +187,8 @@ public:
     // settled (no drift, neutral character, details 1 and 2 at 0) with the warp off (or at an amount of
     // 1e-6 or less, bipolar bend excepted) takes a fast loop; the classic engines, and a plain table with
     // drift, a warp (self phase distortion excepted), a colour, detail 1 or gliding controls, take block
-    // loops of their own; everything else renders sample by sample.
+    // loops of their own; a recording through the plain sample player renders in runs (its side channel in
+    // secondOutput as it stands after the last sample); everything else renders sample by sample.
     // n <= 0 renders nothing and changes nothing.
     void renderSamples(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount, float* out,
                        int n) noexcept;
@@ -180,6 +201,15 @@ public:
     static void addUnisonSamples(std::span<Oscillator> copies, float position, const float* phaseModulation,
                                  OscWarpMode warpMode, float warpAmount, float* left, float* right,
                                  const float* leftGains, const float* rightGains, int n) noexcept;
+    // [audio] n samples of processSample(position, phaseModulation, warpMode, warpAmount, 0, OscWarpMode::off,
+    // 0, false) as the voice sums a source with a side channel: left[i] += (y + s) * leftGain and
+    // right[i] += (y - s) * rightGain, s the sample's secondOutput. A recording through the plain sample player
+    // renders in runs; other sources sample by sample. left and right must not overlap.
+    void addStereoSamples(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount,
+                          float* left, float* right, float leftGain, float rightGain, int n) noexcept;
+    // [any] True while a bank's recording plays through the plain sample player (no vector, bin or
+    // instrument player, no core).
+    bool playsPlainSample() const noexcept { return plainSample_; }
     // [audio] The two above with the warp off.
     void renderCleanWavetable(float position, double phaseModulation, float* out, int n) noexcept
     {
@@ -212,11 +242,11 @@ public:
     float processIndependentPartials(float position, double phaseModulation) noexcept;
     // [audio] The partial structure on the oscillator's own state (mid; side in secondOutput).
     float processPartialStructure(double readPhase, double increment) noexcept;
-    const OvertoneState& overtoneState() const noexcept { return overtone_; }
+    const OvertoneState& overtoneState() const noexcept { return *overtone_; }
     // [audio] The Classic core's wave circuit (0 without a bank).
     float processWaveCircuit(float position, double phaseModulation) noexcept;
     const SpectrumTableCore& spectrumCore() const noexcept { return spectrumCore_; }
-    const SpectrumPartialCore& partialCore() const noexcept { return partialCore_; }
+    const SpectrumPartialCore& partialCore() const noexcept { return *partialCore_; }
     double circuitModulatorPhase() const noexcept { return circuitModPhase_; }
 
     // [any] Phase warp of a phase in [0, 1); the amount is clamped to 0..1.
@@ -389,6 +419,18 @@ private:
                                                 noteNumber_, 0.0, false, false);
         secondOutput = samplePlayback_.lastSide();
         return y;
+    }
+    // n samples of playPlainSample: mids into mid, sides into side (secondOutput the last side).
+    void renderPlainSample(float position, float* mid, float* side, int n) noexcept
+    {
+        if (n <= 0)
+            return;
+        restartRequested_ = false;
+        const std::optional<bool> lock =
+            stored_.grainPhaseLock.present ? std::optional<bool>(stored_.grainPhaseLock.value) : std::nullopt;
+        samplePlayback_.render(*bank_->sample(), frequency_, sampleRate_, position, noteExpression_, lock,
+                               noteNumber_, mid, side, n);
+        secondOutput = side[n - 1];
     }
     // Sample players: controls from the stored record, resets and seeds (OscillatorSamples.cpp).
     void applySampleControls(const OscillatorSourceParameters& previous, bool modeChanged) noexcept;
@@ -596,12 +638,21 @@ private:
     SampleHistoryRing sampleHistory_ {};
     VectorTableCore vectorCore_ {};
     Fm4OperatorBank fmBank_ {};
-    OvertoneState overtone_ {};
     SamplePlayback samplePlayback_ {};
     VectorSamplePlayback vectorSamplePlayer_ {};
     VectorGrainPlayback vectorGrainPlayer_ {};
     SpectrumTableCore spectrumCore_ {};
-    SpectrumPartialCore partialCore_ {};
+    // Overtone engine state: borrowed, or own (built at the first prepare);
+    // null while there is none. The phase and identity of the last reset.
+    std::unique_ptr<OvertoneEngineState> ownOvertoneState_;
+    bool borrowsOvertoneState_ = false;
+    OvertoneState* overtone_ = nullptr;
+    SpectrumPartialCore* partialCore_ = nullptr;
+    double resetPhase_ = 0.0;
+    std::uint32_t resetIdentity_ = 0x01234567u;
+    bool resetSeen_ = false;
+    // The Overtone engine's sample while it has no state: silence, the phase moving on.
+    float silentOvertoneSample(double increment) noexcept;
     // Wave circuit state (Classic core)
     double circuitModPhase_ = 0.0;
     waveCircuit::Noise circuitNoise_ {};

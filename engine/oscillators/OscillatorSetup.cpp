@@ -65,10 +65,39 @@ void Oscillator::prepare(double sampleRate, const WavetableBank* bank, double ba
     bank_ = bank;
     refreshPlainTable();
     spectrumCore_.prepare(sampleRate_, bank);
-    partialCore_.prepare(sampleRate_);
+    if (!borrowsOvertoneState_ && ownOvertoneState_ == nullptr)
+    {
+        ownOvertoneState_ = std::make_unique<OvertoneEngineState>();
+        overtone_ = &ownOvertoneState_->overtone;
+        partialCore_ = &ownOvertoneState_->partialCore;
+    }
+    if (partialCore_ != nullptr)
+        partialCore_->prepare(sampleRate_);
     (void)partialLaw::partialShapes();
     (void)partialLaw::spectralProfileFunctions();
     updateTuning();
+}
+
+void Oscillator::borrowOvertoneState(OvertoneEngineState* state) noexcept
+{
+    borrowsOvertoneState_ = true;
+    overtone_ = state != nullptr ? &state->overtone : nullptr;
+    partialCore_ = state != nullptr ? &state->partialCore : nullptr;
+    if (state == nullptr)
+        return;
+    state->partialCore.prepare(sampleRate_);
+    if (!resetSeen_)
+        return;
+    state->overtone.restart(resetPhase_);
+    state->overtone.structureModPhase = 0.0;
+    state->partialCore.restart(resetPhase_, resetIdentity_);
+}
+
+float Oscillator::silentOvertoneSample(double increment) noexcept
+{
+    lastOutput = secondOutput = 0.0f;
+    advancePhase(increment);
+    return 0.0f;
 }
 
 void Oscillator::updateTuning() noexcept
@@ -101,13 +130,20 @@ void Oscillator::reset(double startPhase) noexcept
     syncedPhase_ = frac(p + 0.31);
     slideStartFrequency_ = frequency_;
     fmBank_.syncPhases(p);
-    overtone_.restart(p);
-    overtone_.structureModPhase = 0.0;
+    resetPhase_ = p;
+    resetIdentity_ = driftIdentity_;
+    resetSeen_ = true;
+    if (overtone_ != nullptr)
+    {
+        overtone_->restart(p);
+        overtone_->structureModPhase = 0.0;
+    }
     driftA_ = p;
     driftB_ = 0.217 + 0.731 * p;
     // Overtone, partial and table-core histories are cleared here once they join.
     spectrumCore_.reset(p, driftIdentity_);
-    partialCore_.restart(p, driftIdentity_);
+    if (partialCore_ != nullptr)
+        partialCore_->restart(p, driftIdentity_);
     circuitDcCut_ = {};
     positionNow_ = 0.0f;
     declickOffset_ = 0.0f;
@@ -193,13 +229,13 @@ void Oscillator::setSourceParameters(const OscillatorSourceParameters& params, c
     const bool engineChanged = modeChanged || engineNumber != previous.engine;
     const bool shapeChanged = shape != previous.sourceShape && engine != SourceEngine::wavetable
         && engine != SourceEngine::fmOperators && !(engine == SourceEngine::prism && params.detail3 >= 1.0f);
-    if (engine == SourceEngine::overtone)
+    if (engine == SourceEngine::overtone && overtone_ != nullptr)
     {
         if (params.zadedModal != previous.zadedModal)
-            overtone_.restart(phase_);
+            overtone_->restart(phase_);
         if (params.partialStructureEnabled != previous.partialStructureEnabled
             || core != static_cast<SynthesisCore>(previous.synthesisCore))
-            overtone_.countdown = 0;
+            overtone_->countdown = 0;
     }
 
     stored_ = params;
@@ -290,8 +326,8 @@ void Oscillator::setSourceParameters(const OscillatorSourceParameters& params, c
             clearArchitectureState();
             slideStartFrequency_ = frequency_;
         }
-        if (engine == SourceEngine::overtone)
-            overtone_.restart(phase_);
+        if (engine == SourceEngine::overtone && overtone_ != nullptr)
+            overtone_->restart(phase_);
     }
     updateTargets();
 
@@ -414,11 +450,11 @@ void Oscillator::sourceNoteOn(bool newNote) noexcept
         circuitNoise_ = {};
         circuitNoise_.state = waveCircuit::lowbias32(driftIdentity_ ^ 0x72e51a29u);
     }
-    if (sourceEngine() == SourceEngine::overtone && (newNote || !noteActive_))
+    if (sourceEngine() == SourceEngine::overtone && (newNote || !noteActive_) && overtone_ != nullptr)
     {
-        overtone_.restart(phase_);
+        overtone_->restart(phase_);
         if (spectralCore)
-            partialCore_.restart(phase_, driftIdentity_);
+            partialCore_->restart(phase_, driftIdentity_);
     }
     if (newNote || !noteActive_)
     {

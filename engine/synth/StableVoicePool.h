@@ -1,7 +1,8 @@
 // Fixed pool of voices that never move.
 //
-// The voices are built once, in one allocation, each memory block cleared to
-// zero before its constructor runs, in index order. The engine reaches them
+// The voices are built once, in one zeroed allocation (LargeZeroedBlock: huge
+// pages where the system has them), each constructor running on zeroed memory,
+// in index order. The engine reaches them
 // only through the slot pointers; the polyphony limit reorders those pointers
 // (swaps), never the voices themselves, so a voice's identity and memory stay
 // put for the engine's whole life.
@@ -9,6 +10,8 @@
 // Templated on the voice type as well as the count so the pool and the
 // allocation logic built on it can be exercised with small stand-in voices.
 #pragma once
+
+#include "engine/core/LargeZeroedBlock.h"
 
 #include <array>
 #include <cstddef>
@@ -29,23 +32,19 @@ public:
     // propagates.
     StableVoicePool()
     {
-        constexpr std::size_t bytes = sizeof(VoiceT) * static_cast<std::size_t>(Count);
-        storage = static_cast<VoiceT*>(::operator new(bytes, std::align_val_t { alignof(VoiceT) }));
+        static_assert(alignof(VoiceT) <= 64, "the block is aligned to 64 bytes");
+        memory = LargeZeroedBlock(sizeof(VoiceT) * static_cast<std::size_t>(Count));
+        storage = static_cast<VoiceT*>(memory.data());
         int built = 0;
         try
         {
             for (; built < Count; ++built)
-            {
-                void* block = storage + built;
-                std::memset(block, 0, sizeof(VoiceT));
-                ::new (block) VoiceT();
-            }
+                ::new (static_cast<void*>(storage + built)) VoiceT();
         }
         catch (...)
         {
             while (built > 0)
                 storage[--built].~VoiceT();
-            ::operator delete(storage, std::align_val_t { alignof(VoiceT) });
             storage = nullptr;
             throw;
         }
@@ -57,7 +56,6 @@ public:
     {
         for (int i = Count; i-- > 0;)
             storage[i].~VoiceT();
-        ::operator delete(storage, std::align_val_t { alignof(VoiceT) });
     }
 
     StableVoicePool(const StableVoicePool&) = delete;
@@ -84,6 +82,7 @@ public:
     }
 
 private:
+    LargeZeroedBlock memory;
     VoiceT* storage = nullptr;
     std::array<VoiceT*, static_cast<std::size_t>(Count)> slots {};
 };

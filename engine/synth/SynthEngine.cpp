@@ -36,6 +36,8 @@ SynthEngine::SynthEngine()
     rackObjects = { liveRack.get(), transitionRack.get() };
     for (int i = 0; i < maxVoices; ++i)
     {
+        for (std::size_t k = 0; k < static_cast<std::size_t>(OvertoneStateStore::slotCount); ++k)
+            pool.voice(i).borrowOvertoneStates(k, nullptr); // until the store builds them
         pool.voice(i).setHomeSceneState(&storedScene);
         for (int k = 0; k < SpectralPlayerTable::oscillatorCount; ++k)
             pool.voice(i).setSpectralPlaybackSlots(static_cast<std::size_t>(k), spectralPlayers.slots(k, i));
@@ -53,6 +55,13 @@ SynthEngine::~SynthEngine()
     liveRack.reset();
 }
 
+void SynthEngine::lendOvertoneStates() noexcept
+{
+    overtoneStates.lendNew([this](int slot, int voice, OvertoneEngineState* sixteen) noexcept {
+        pool.voice(voice).borrowOvertoneStates(static_cast<std::size_t>(slot), sixteen);
+    });
+}
+
 void SynthEngine::prepare(double newSampleRate, int blockSize)
 {
     sampleRate = std::isnan(newSampleRate) ? 1.0 : std::max(newSampleRate, 1.0);
@@ -64,6 +73,9 @@ void SynthEngine::prepare(double newSampleRate, int blockSize)
     tailRight.assign(static_cast<std::size_t>(size), 0.0f);
 
     generatorTempoKnown = false;
+    if (!overtoneOnDemand)
+        overtoneStates.build((1u << OvertoneStateStore::slotCount) - 1u);
+    lendOvertoneStates();
     const WavetableBank* factory = &WavetableBank::factory();
     banks.fill(factory);
     instrumentFlags.fill(0);

@@ -51,6 +51,7 @@
 #include "engine/records/VisualTelemetry.h"
 #include "engine/synth/BlockEventCursor.h"
 #include "engine/synth/MasterGainSmoother.h"
+#include "engine/synth/OvertoneStateStore.h"
 #include "engine/synth/OutputDeclick.h"
 #include "engine/synth/PerformanceEngine.h"
 #include "engine/synth/ReferenceRandomness.h"
@@ -221,6 +222,19 @@ public:
     {
         return rackObjects[0]->expandedStateMask() & rackObjects[1]->expandedStateMask();
     }
+    // [message] The voices' Overtone engine state on demand (see
+    // OvertoneStateStore): set before prepare(); then prepareOvertoneStates()
+    // builds it for the oscillator slots in `slotMask`. Off, prepare() builds it
+    // for all four slots.
+    void setOvertoneStatesOnDemand(bool onDemand) noexcept { overtoneOnDemand = onDemand; }
+    int prepareOvertoneStates(std::uint32_t slotMask) { return overtoneStates.build(slotMask); }
+    // [any] Oscillator slots whose Overtone state is built.
+    std::uint32_t overtoneStateMask() const noexcept { return overtoneStates.builtMask(); }
+    // [any] Oscillator slots of a record that play the Overtone engine.
+    static std::uint32_t overtoneSlotsOf(const SynthVoiceParameters& p) noexcept
+    {
+        return OvertoneStateStore::slotsPlaying(p.oscillatorSources);
+    }
     // [audio] Adaptive budget back to all 64 voices, measurement forgotten.
     void resetVoiceBudget() noexcept { dispatch.budget.reset(); }
     // [audio] The global vector motion's output of the last sample.
@@ -327,6 +341,9 @@ private:
     std::array<float, 2> notePairValues {};
 
     // Voices and note state.
+    OvertoneStateStore overtoneStates { maxVoices }; // before the voices, which borrow from it
+    bool overtoneOnDemand = false;
+    void lendOvertoneStates() noexcept;
     VoicePool pool;
     std::unique_ptr<SynthParameters> current;
     std::unique_ptr<SynthVoiceParameters> voiceSnapshot;

@@ -24,6 +24,7 @@ Voice::Voice() : filters34(std::make_unique<CharacterFilter[]>(4))
     const WavetableBank* factory = &WavetableBank::factory();
     banks = { factory, factory, factory, factory };
     decimatorSwitch.offsetDecay = static_cast<float>(std::exp(-1.0 / (hostSampleRate * 0.005)));
+    subOscillator.borrowOvertoneState(nullptr); // the sub never plays the Overtone engine
 }
 
 Voice::~Voice() = default;

@@ -6,7 +6,8 @@
 // right), eight envelopes, eight LFOs, four MSEGs, its own modulation matrix
 // and the decimators that bring its oversampled signal back to the host rate.
 // The engine builds 64 of them once and never moves them; after prepare()
-// nothing allocates.
+// nothing allocates. The Overtone engine's per-copy state is lent by the
+// engine, which builds it only for the oscillator slots that play it.
 //
 // Rates. The voice renders at its internal rate, host rate x 1, 2 or 4 (the
 // quality mode ECO, NORMAL, HIGH). Every DSP object inside runs at the
@@ -245,6 +246,15 @@ public:
             oscillators[k][c].setSpectralPlayback(slots != nullptr ? slots + c : nullptr);
     }
 
+    // [audio] Oscillator slot k's Overtone engine state, one per unison copy in
+    // a row, owned by the caller (null: none, the engine plays silence). Until
+    // a slot is given one, each copy builds its own at its first prepare.
+    void borrowOvertoneStates(std::size_t k, OvertoneEngineState* sixteen) noexcept
+    {
+        for (std::size_t c = 0; c < static_cast<std::size_t>(maxUnisonVoices) && k < static_cast<std::size_t>(oscillatorCount); ++c)
+            oscillators[k][c].borrowOvertoneState(sixteen != nullptr ? sixteen + c : nullptr);
+    }
+
     // Engine-written note-start state: the slot among eight voices, the
     // noise start value and the phase rows a phase stream or the newest
     // voice hands a new note, and the global generators of this sample.
@@ -252,6 +262,7 @@ public:
     void setNoiseRandomValue(double value) noexcept { noiseRandomValue = value; }
     using PhaseRows = std::array<std::array<float, maxUnisonVoices>, oscillatorCount>;
     PhaseRows& phaseStreamMemory() noexcept { return phaseStreamTable; }
+    const PhaseRows& phaseStreamMemory() const noexcept { return phaseStreamTable; }
     PhaseRows& contiguousPhaseMemory() noexcept { return contiguousPhases; }
     // [audio] Global LFO 5..8, MSEG 3..4, Lorenz Z and phases of this sample (the rest through setGlobalModulationGenerators).
     struct GlobalGenerators
@@ -262,6 +273,7 @@ public:
         std::array<float, 6> phase {};
     };
     GlobalGenerators& globalGeneratorInputs() noexcept { return globalGenerators; }
+    const GlobalGenerators& globalGeneratorInputs() const noexcept { return globalGenerators; }
     // [audio] The per-voice modulation sources as the last sample left them (lent to global routes).
     const ModulationSources& getModulationSources() const noexcept { return modulationSources; }
     // [audio] Graph send outputs of the last host sample.
@@ -294,6 +306,59 @@ public:
     // completed with the note, envelopes and oscillator phases of now.
     VisualTelemetry getVisualTelemetry() const noexcept;
     float getPolyAftertouch() const noexcept { return polyAftertouch; }
+    // [audio] The performance inputs as stored (clamped) by their setters.
+    float getModWheel() const noexcept { return modWheel; }
+    float getChannelPressure() const noexcept { return channelPressure; }
+    float getMpeTimbre() const noexcept { return mpeTimbre; }
+    float getSelectedCcValue() const noexcept { return midiCcValue; }
+    const std::array<float, 8>& getMacros() const noexcept { return macros; }
+    float getPitchBendSemitones() const noexcept { return pitchBendSemitones; }
+    const std::array<float, 2>& getVectorMotionOffsets() const noexcept { return vectorMotionOffset; }
+    // [audio] Host tempo as the voice uses it (clamped), the master tuning of
+    // the last control block (semitones) and the level a fixed-velocity note plays at.
+    double getTempoBpm() const noexcept { return tempoBpm; }
+    float getMasterTuning() const noexcept { return masterTuning; }
+    float getFixedVelocityLevel() const noexcept { return fixedVelocityLevel; }
+    // [audio] Note-start state the engine handed over or the note drew: the
+    // slot among eight voices, the noise start value and the note's seeds.
+    int getSlotIndex() const noexcept { return slotIndex; }
+    double getNoiseRandomValue() const noexcept { return noiseRandomValue; }
+    std::uint32_t getNoteSeed() const noexcept { return noteSeed; }
+    std::uint32_t getNoiseSeed() const noexcept { return noiseSeed; }
+    // [audio] The note's random value (-0.5..0.5) and the two note-random sources as drawn or handed over.
+    float getNoteRandom() const noexcept { return noteRandom; }
+    float getNoteRandomSource() const noexcept { return noteRandomSource; }
+    float getNoteRandom2Source() const noexcept { return noteRandom2Source; }
+    // [audio] The unison random generator the engine restarts (restartForEngine).
+    std::uint32_t getUnisonRandomState() const noexcept { return unisonRandomState; }
+    // [audio] The voice's modulators as they stand (ENV 1 is the amplitude
+    // envelope), the per-voice modulation the last sample left and the detail
+    // record in use: what a display of the voice's modulation reads.
+    const std::array<ADSR, envelopeCount>& getEnvelopes() const noexcept { return envelopes; }
+    const std::array<LFO, lfoCount>& getLfos() const noexcept { return lfos; }
+    const std::array<MSEG, msegCount>& getMsegs() const noexcept { return msegs; }
+    const VoiceModulationFrame& getModulationFrame() const noexcept { return modulationFrame; }
+    const VoiceDetailParameters& getDetailParameters() const noexcept { return details; }
+    // [audio] Filter 1 and 2 as the last control block tuned them (Hz, 0..1), live between telemetry frames.
+    const std::array<float, 2>& getFilterCutoffs() const noexcept { return filterTelemetryCutoff; }
+    const std::array<float, 2>& getFilterResonances() const noexcept { return filterTelemetryResonance; }
+    // [audio] How the control blocks ran since prepare: skipped as unchanged,
+    // taken by the filters' set-up, and the filter updates that retuned from the plan.
+    struct ControlBlockCounts
+    {
+        std::uint64_t skipped = 0;
+        std::uint64_t filterBlocks = 0;
+        std::uint64_t filterRetunes = 0;
+    };
+    ControlBlockCounts getControlBlockCounts() const noexcept
+    {
+        return { controlBlocksSkipped, filterControlBlocks, filterRetunes };
+    }
+    // [audio] Oscillator k's round-robin and choke choice of this note, or null when it has none.
+    const SampleSequenceSelection* getSampleSequenceSelection(std::size_t k) const noexcept
+    {
+        return k < sequenceSelectionValid.size() && sequenceSelectionValid[k] ? &sequenceSelections[k] : nullptr;
+    }
 
     // Level reference of the amplitude stage: 0.16 with OSC 3 and 4 silent,
     // down to 0.12 with both audible, blended back to 0.16 by the vector morph.

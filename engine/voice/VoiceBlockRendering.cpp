@@ -75,6 +75,17 @@ void addScaledBus(const float* bus, float scale, const float* pan, bool half, bo
     const int index = (first ? 4 : 0) + (pan != nullptr ? 2 : 0) + (half ? 1 : 0);
     runs[index](bus, scale, pan != nullptr ? *pan : 1.0f, sum, count);
 }
+
+// Copies playing a recording with its side channel: bus += (mid +- side) *
+// gain, copy by copy (out of the common loop's way).
+[[gnu::noinline]] void addRecordingCopies(std::span<Oscillator> copies, float position, const float* phaseInputs,
+                                          OscWarpMode warpMode, float warpAmount, float* left, float* right,
+                                          const float* leftGains, const float* rightGains, int n) noexcept
+{
+    for (std::size_t c = 0; c < copies.size(); ++c)
+        copies[c].addStereoSamples(position, phaseInputs[c], warpMode, warpAmount, left, right, leftGains[c],
+                                   rightGains[c], n);
+}
 } // namespace
 
 bool Voice::leanSettingsAllow() const noexcept
@@ -92,12 +103,19 @@ bool Voice::leanSettingsAllow() const noexcept
     if (lean.envelopeTriggers || lean.fmReadsEnvelope || !lean.fmDepthsZero)
         return false;
     // Sources that interact per sample or need the general path: sync, FM and
-    // ring between OSC 1 and 2 (below), a bank's recorded side channel.
+    // ring between OSC 1 and 2 (below), a recording other than through the
+    // plain sample player (whose side channel the lean runs sum).
     if (crossWarp || warpPhaseTap || anyInstrument || instrumentGraphActive || parameters.syncMode == 1)
         return false;
-    for (const WavetableBank* bank : banks)
-        if (bank != nullptr && bank->sample() != nullptr)
-            return false;
+    for (std::size_t k = 0; k < oscillatorCount; ++k)
+        if (banks[k] != nullptr && banks[k]->sample() != nullptr)
+        {
+            if (parameters.oscillatorSources[k].waveCircuitEnabled) // its stacked unison layout
+                return false;
+            for (const Oscillator& copy : oscillators[k])
+                if (!copy.playsPlainSample())
+                    return false;
+        }
     for (const auto& source : parameters.oscillatorSources)
         if ((source.waveCircuitEnabled || source.synthesisCore == SynthesisCore::spectralTable) && source.waveCircuit[34] >= 0.5f)
             return false;
@@ -498,6 +516,13 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
             float* busR = buses[k][1].data() + at;
             std::fill_n(busL, n, 0.0f);
             std::fill_n(busR, n, 0.0f);
+            if (plan.bankSide[k]) [[unlikely]] // (only the plain sample player's recordings are lean)
+            {
+                addRecordingCopies(std::span(oscillators[k].data(), static_cast<std::size_t>(copies)), plan.positions[k],
+                                   phaseInputs[k].data(), plan.classicWarps[k], plan.warps[k], busL, busR,
+                                   unison.leftGains[k].data(), unison.rightGains[k].data(), n);
+                continue;
+            }
             // The same samples as n processSample calls per copy, bus += mid * gain, copy by copy.
             Oscillator::addUnisonSamples(std::span(oscillators[k].data(), static_cast<std::size_t>(copies)),
                                          plan.positions[k], phaseInputs[k].data(), plan.classicWarps[k], plan.warps[k],

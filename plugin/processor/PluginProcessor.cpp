@@ -14,6 +14,9 @@ Tembra3AudioProcessor::Tembra3AudioProcessor()
 {
     diagnostics->record(tembra::services::diagnostics::Event::instanceCreated, instanceNumber, 0.0, 0.0);
     engine->setFxStatesOnDemand(true);
+    engine->setOvertoneStatesOnDemand(true);
+    for (int k = 0; k < (int) overtoneSwitches.size(); ++k)
+        overtoneSwitches[(size_t) k] = parameters.getRawParameterValue("osc" + juce::String(k + 1) + "OvertoneV17");
     cacheMidiParameters();
     masterGainIndex = rawCache.add("masterGain");
     patchTrimIndex = rawCache.add("patchTrimDbV85");
@@ -384,6 +387,7 @@ void Tembra3AudioProcessor::prepareToPlay(double sampleRate, int maximumExpected
         const std::lock_guard<std::recursive_mutex> building(fxStateBuild);
         engine->prepare(sampleRate, maximumExpectedSamplesPerBlock);
         engine->prepareFxSlotStates(wantedFxStateMask());
+        engine->prepareOvertoneStates(wantedOvertoneStateMask());
     }
     parametersDirty.store(true, std::memory_order_release);
     presetAudition.resetPlayer();
@@ -517,6 +521,12 @@ void Tembra3AudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
         if (const auto missing = tembra::FxRack::expandedSlotMask(snapshot->fx) & ~engine->fxSlotStateMask(); missing != 0)
         {
             missingFxStates.fetch_or(missing, std::memory_order_acq_rel);
+            triggerAsyncUpdate();
+        }
+        // Likewise an oscillator's Overtone engine plays silence until its state is built.
+        if (const auto missing = tembra::SynthEngine::overtoneSlotsOf(*snapshot) & ~engine->overtoneStateMask(); missing != 0)
+        {
+            missingOvertoneStates.fetch_or(missing, std::memory_order_acq_rel);
             triggerAsyncUpdate();
         }
         if (vectorVoicing)
@@ -758,14 +768,25 @@ std::uint32_t Tembra3AudioProcessor::wantedFxStateMask() const noexcept
     return mask;
 }
 
+std::uint32_t Tembra3AudioProcessor::wantedOvertoneStateMask() const noexcept
+{
+    std::uint32_t mask = 0;
+    for (size_t k = 0; k < overtoneSwitches.size(); ++k)
+        if (overtoneSwitches[k] != nullptr && overtoneSwitches[k]->load(std::memory_order_relaxed) >= 0.5f)
+            mask |= 1u << k;
+    return mask;
+}
+
 void Tembra3AudioProcessor::requestFxStates()
 {
-    if (!isPrepared() || (wantedFxStateMask() & ~engine->fxSlotStateMask()) == 0)
+    if (!isPrepared() || ((wantedFxStateMask() & ~engine->fxSlotStateMask()) == 0
+                          && (wantedOvertoneStateMask() & ~engine->overtoneStateMask()) == 0))
         return;
     if (juce::MessageManager::existsAndIsCurrentThread())
     {
         const std::lock_guard<std::recursive_mutex> building(fxStateBuild);
         engine->prepareFxSlotStates(wantedFxStateMask());
+        engine->prepareOvertoneStates(wantedOvertoneStateMask());
     }
     else
         triggerAsyncUpdate();
@@ -783,6 +804,7 @@ void Tembra3AudioProcessor::handleAsyncUpdate()
     {
         const std::lock_guard<std::recursive_mutex> building(fxStateBuild);
         engine->prepareFxSlotStates(wantedFxStateMask() | missingFxStates.exchange(0, std::memory_order_acq_rel));
+        engine->prepareOvertoneStates(wantedOvertoneStateMask() | missingOvertoneStates.exchange(0, std::memory_order_acq_rel));
     }
 
     // FX hold switches moved by controllers; a newer word stays pending.

@@ -407,12 +407,16 @@ private:
         parametersDirty.store(true, std::memory_order_release);
         requestFxStates();
     }
-    // Expanded FX states are built only for the slots whose type needs one:
+    // Expanded FX states (and the voices' Overtone states) are built only for the slots whose type needs one:
     // here on the message thread (at once), from another thread through the
     // async update. [any]
     std::uint32_t wantedFxStateMask() const noexcept;
     void requestFxStates();
     std::atomic<std::uint32_t> missingFxStates { 0 }; // slots the audio thread found without a state
+    // The voices' Overtone engine state, likewise built only for the oscillators that play it.
+    std::uint32_t wantedOvertoneStateMask() const noexcept;
+    std::array<std::atomic<float>*, 4> overtoneSwitches {}; // "osc1..4OvertoneV17"
+    std::atomic<std::uint32_t> missingOvertoneStates { 0 };
     std::recursive_mutex fxStateBuild; // a host thread's prepare and the message thread never build at once (never the audio thread)
     void audioProcessorChanged(juce::AudioProcessor*, const juce::AudioProcessorListener::ChangeDetails&) override {}
     void cacheMidiParameters();

@@ -160,10 +160,12 @@ TEST(LookAndFeelCore, FocusRingUsesThePaletteAccentInTwoStrokes)
         g.fillAll(background);
         lnf.drawFocusRing(g, { 10.0f, 10.0f, 20.0f, 10.0f }, 1.0f, 1.0f);
     }
-    // Inner stroke: width 1 centred on x = 10.5 + 0 .. the rectangle's left edge at 10.5.
+    // Left edges: the inner stroke (width 1 on x = 10.5) covers column 10,
+    // the outer one (width 2.2 on x = 9.5) 0.6 of it and 0.6 of column 8.
     const auto accent = lnf.getPalette().accent;
-    expectNear(image.getPixelAt(10, 15), background.overlaidWith(accent.withAlpha(0.82f)).overlaidWith(accent.withAlpha(0.0f)), 40);
-    EXPECT_GT(image.getPixelAt(10, 15).getRed(), 150);
+    const auto outer = accent.withAlpha(0.22f * 0.6f);
+    expectNear(image.getPixelAt(10, 15), background.overlaidWith(outer).overlaidWith(accent.withAlpha(0.82f)), 6);
+    expectNear(image.getPixelAt(8, 15), background.overlaidWith(outer), 6);
     EXPECT_EQ(image.getPixelAt(20, 15), background);
     EXPECT_EQ(image.getPixelAt(5, 15), background);
 }

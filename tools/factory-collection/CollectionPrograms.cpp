@@ -13,6 +13,7 @@
 #include <bit>
 #include <charconv>
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <set>
 
@@ -341,7 +342,15 @@ bool programTableSources(const std::vector<BuiltAsset>& assets, Outputs& outputs
     std::set<juce::String> names;
     std::vector<BuiltProgram> programs(programTotal);
     std::vector<std::uint32_t> seeds(programTotal);
-    Tembra3WavetableLibrary library; // "factory:core" only
+    // "factory:core" only: the programs were made before the collection tables. The
+    // library lists a scratch root, not the user's folders.
+    const juce::TemporaryFile scratchRoot;
+    scratchRoot.getFile().createDirectory();
+    setenv("TEMBRA3_REFERENCE_LIBRARY_ROOT", scratchRoot.getFile().getFullPathName().toRawUTF8(), 1);
+    Tembra3WavetableLibrary library;
+    unsetenv("TEMBRA3_REFERENCE_LIBRARY_ROOT");
+    scratchRoot.getFile().deleteRecursively();
+    library.entries.resize(1);
     std::vector<int> generatedCounts(programTotal);
 
     for (int i = 0; i < programTotal; ++i)

@@ -187,4 +187,65 @@ float SamplePlayback::processAny(const SamplePlaybackData& data, double frequenc
     lastSide_ = (left - right) * 0.5f;
     return (left + right) * 0.5f;
 }
+
+void SamplePlayback::render(const SamplePlaybackData& data, double frequencyHz, double sampleRate,
+                            float startPosition, float velocity, std::optional<bool> phaseLockOverride, int note,
+                            float* mid, float* side, int n) noexcept
+{
+    if (n <= 0)
+        return;
+    if ((data.sampleMode != 1 && data.sampleMode != 3) || overrides.applyZadedLevel || overrides.applyNormalisation
+        || resonator.mix() > 0.0f)
+    {
+        for (int k = 0; k < n; ++k)
+        {
+            mid[k] = processAny(data, frequencyHz, sampleRate, startPosition, velocity, phaseLockOverride, note, 0.0,
+                                false, false);
+            side[k] = lastSide_;
+        }
+        return;
+    }
+    // The pitch holds over the run: processAny's step update, once.
+    if (frequencyHz != stepKey_[0] || sampleRate != stepKey_[1] || data.sampleRate != stepKey_[2]
+        || data.rootFrequency != stepKey_[3])
+    {
+        stepKey_ = {frequencyHz, sampleRate, data.sampleRate, data.rootFrequency};
+        step_ = frequencyHz * data.sampleRate / (sampleRate * data.rootFrequency);
+    }
+    // Then processAny's one-shot and loop steps per sample (the inline read
+    // of process is the same steps inside the sample).
+    const float* leftData = data.left.data();
+    const float* rightData = data.right.data();
+    const std::size_t frames = data.left.size();
+    const double end = static_cast<double>(data.frameCount());
+    const double step = step_;
+    double position = position_;
+    for (int k = 0; k < n; ++k)
+    {
+        float left = 0.0f, right = 0.0f;
+        if (position < 0.0) [[unlikely]]
+            position = startFrame(startPosition, end);
+        if (position < end) [[likely]]
+        {
+            const auto i = static_cast<std::size_t>(position);
+            const std::size_t j = i + 1 < frames ? i + 1 : i;
+            const float f = static_cast<float>(position - static_cast<double>(i));
+            left = leftData[i] + f * (leftData[j] - leftData[i]);
+            right = rightData[i] + f * (rightData[j] - rightData[i]);
+            const double next = position + step;
+            if (next >= 0.0 && next < end) [[likely]]
+                position = next;
+            else
+            {
+                position_ = position;
+                advancePastEnd(data, startPosition); // the end, a wrap, a backward step or no usable pitch
+                position = position_;
+            }
+        }
+        mid[k] = (left + right) * 0.5f;
+        side[k] = (left - right) * 0.5f;
+    }
+    position_ = position;
+    lastSide_ = side[n - 1];
+}
 } // namespace tembra

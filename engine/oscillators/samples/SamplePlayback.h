@@ -136,6 +136,13 @@ public:
     float processAny(const SamplePlaybackData& data, double frequencyHz, double sampleRate, float startPosition,
                      float velocity, std::optional<bool> phaseLockOverride, int note, double phaseOffsetCycles,
                      bool startFromPosition, bool exportGrains) noexcept;
+    // [audio] n samples of process(data, frequencyHz, sampleRate, startPosition, velocity, phaseLockOverride,
+    // note, 0.0, false, false): mids into mid[0..n), sides into side[0..n), equal bit for bit in output and
+    // state. A one-shot or loop without level stage or resonator plays in one loop; any other mode sample by
+    // sample. n <= 0 renders nothing and changes nothing.
+    void render(const SamplePlaybackData& data, double frequencyHz, double sampleRate, float startPosition,
+                float velocity, std::optional<bool> phaseLockOverride, int note, float* mid, float* side,
+                int n) noexcept;
 
     // [audio] Zaded clock and level laws (percent; negative = law off) and the host tempo.
     void setZadedControls(float grainDensity, float sampleLevel, float engineLevel, float tempoBpm) noexcept;

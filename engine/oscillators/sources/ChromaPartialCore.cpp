@@ -3,6 +3,7 @@
 #include "engine/oscillators/sources/ChromaPartialCore.h"
 
 #include "engine/oscillators/OscillatorLanes.h"
+#include "engine/oscillators/sources/PartialSumWide.h"
 
 #include <cstring>
 
@@ -102,17 +103,17 @@ TEMBRA_OSC_INLINE double partialStep(const RatioTable& ratios, double b, double 
     return frac(phases[j] + step);
 }
 
+// Partials begin..count-1 (begin a multiple of four) into the four-lane sums.
 template <bool Windowed>
-TEMBRA_OSC_INLINE PartialSum sumPartialsOf(const RatioTable& ratios, double b, double delta, const float* amplitudes,
-                                           const float* midGains, const float* sideGains, double* phases,
-                                           int count) noexcept
+TEMBRA_OSC_INLINE void sumPartialsOf(const RatioTable& ratios, double b, double delta, const float* amplitudes,
+                                     const float* midGains, const float* sideGains, double* phases, int begin,
+                                     int count, SampleLanes& mid, SampleLanes& side) noexcept
 {
     const double* base = ratios.bases();
     const double* window = ratios.windows();
     const double modulatorTerm = ratios.modulatorTerm();
     const double windowTerm = ratios.windowTerm();
-    SampleLanes mid = {}, side = {};
-    int j = 0;
+    int j = begin;
     for (; j + 4 <= count; j += 4)
     {
         PhaseLanes r01 = loadPair(base + j) + modulatorTerm;
@@ -160,16 +161,50 @@ TEMBRA_OSC_INLINE PartialSum sumPartialsOf(const RatioTable& ratios, double b, d
         mid[j & 3] += toMid;
         side[j & 3] += toSide;
     }
-    return {(mid[0] + mid[1]) + (mid[2] + mid[3]), (side[0] + side[1]) + (side[2] + side[3])};
+}
+
+void sumPartialsPortable(const RatioTable& ratios, double b, double delta, const float* amplitudes,
+                         const float* midGains, const float* sideGains, double* phases, int begin, int count,
+                         SampleLanes& mid, SampleLanes& side) noexcept
+{
+    if (ratios.windowed())
+        sumPartialsOf<true>(ratios, b, delta, amplitudes, midGains, sideGains, phases, begin, count, mid, side);
+    else
+        sumPartialsOf<false>(ratios, b, delta, amplitudes, midGains, sideGains, phases, begin, count, mid, side);
 }
 } // namespace
 
 PartialSum sumPartials(const RatioTable& ratios, double b, double delta, const float* amplitudes,
-                       const float* midGains, const float* sideGains, double* phases, int count) noexcept
+                       const float* midGains, const float* sideGains, double* phases, int count,
+                       PartialKernel kernel) noexcept
 {
-    if (ratios.windowed())
-        return sumPartialsOf<true>(ratios, b, delta, amplitudes, midGains, sideGains, phases, count);
-    return sumPartialsOf<false>(ratios, b, delta, amplitudes, midGains, sideGains, phases, count);
+    SampleLanes mid = {}, side = {};
+    if (kernel == PartialKernel::wide && wideKernelAvailable())
+    {
+        // Eight partials a step; a step with a phase far out, and the last
+        // partials, go through the portable loop (the same bits).
+        for (int j = 0; j < count;)
+        {
+            float midLanes[4], sideLanes[4];
+            std::memcpy(midLanes, &mid, sizeof mid);
+            std::memcpy(sideLanes, &side, sizeof side);
+            j = sumPartialsWide(ratios, b, delta, amplitudes, midGains, sideGains, phases, j, count, midLanes,
+                                sideLanes);
+            std::memcpy(&mid, midLanes, sizeof mid);
+            std::memcpy(&side, sideLanes, sizeof side);
+            const int end = count - j < 8 ? count : j + 8;
+            sumPartialsPortable(ratios, b, delta, amplitudes, midGains, sideGains, phases, j, end, mid, side);
+            j = end;
+        }
+    }
+    else
+        sumPartialsPortable(ratios, b, delta, amplitudes, midGains, sideGains, phases, 0, count, mid, side);
+    return {(mid[0] + mid[1]) + (mid[2] + mid[3]), (side[0] + side[1]) + (side[2] + side[3])};
+}
+
+PartialKernel fastestPartialKernel() noexcept
+{
+    return wideKernelAvailable() ? PartialKernel::wide : PartialKernel::portable;
 }
 
 float structureGain(const float* c) noexcept
@@ -364,6 +399,8 @@ float SpectrumPartialCore::process(double readPhase, double increment) noexcept
 
 float Oscillator::processIndependentPartials(float, double phaseModulation) noexcept
 {
+    if (partialCore_ == nullptr)
+        return silentOvertoneSample(clampTo(frequency_ / sampleRate_, 0.0, 0.49));
     SpectrumPartialCore::Options options;
     options.clusterTail = stored_.spectrumClusterTail;
     options.smoothPartials = stored_.spectrumSmoothPartials;
@@ -372,18 +409,18 @@ float Oscillator::processIndependentPartials(float, double phaseModulation) noex
     options.centredMotion = stored_.partialStereo >= 0.5f;
     options.additiveWindowGain = stored_.zadedWindowGain;
     options.windowAfterProfile = stored_.zadedWindowOrder;
-    partialCore_.set(stored_.partialStructure, noteNumber_, phase_, options);
+    partialCore_->set(stored_.partialStructure, noteNumber_, phase_, options);
     const double inc = clampTo(frequency_ / sampleRate_, 0.0, 0.49);
-    const float y = partialCore_.process(frac(phase_ + phaseModulation), inc);
+    const float y = partialCore_->process(frac(phase_ + phaseModulation), inc);
     lastOutput = y;
-    secondOutput = partialCore_.sideOutput();
+    secondOutput = partialCore_->sideOutput();
     advancePhase(inc);
     return y;
 }
 
 float Oscillator::processPartialStructure(double readPhase, double increment) noexcept
 {
-    OvertoneState& o = overtone_;
+    OvertoneState& o = *overtone_;
     const float* c = stored_.partialStructure.data();
     const double keys = noteNumber_ >= 0 ? 60.0 - noteNumber_ : 0.0;
     const double b = increment * std::exp2((keys * (1.0 - c[keyFollow] / 100.0) + c[tuneOffset]) / 12.0);

@@ -105,8 +105,18 @@ struct PartialSum
     float mid = 0.0f;
     float side = 0.0f;
 };
+// Two kernels of this loop give the same bits: the portable one (four
+// partials a step) and, on processors with AVX2, a 256-bit one (eight a
+// step), chosen once at start-up.
+enum class PartialKernel
+{
+    portable,
+    wide,
+};
+PartialKernel fastestPartialKernel() noexcept;
 PartialSum sumPartials(const RatioTable& ratios, double b, double delta, const float* amplitudes,
-                       const float* midGains, const float* sideGains, double* phases, int count) noexcept;
+                       const float* midGains, const float* sideGains, double* phases, int count,
+                       PartialKernel kernel = fastestPartialKernel()) noexcept;
 
 // Level gain of SOURCE LEVEL and MIXER LEVEL (0 unless both are above 1e-6).
 float structureGain(const float* controls) noexcept;

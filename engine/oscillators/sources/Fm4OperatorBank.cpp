@@ -2,6 +2,7 @@
 #include "engine/oscillators/sources/Fm4OperatorBank.h"
 
 #include "engine/oscillators/OscillatorTables.h"
+#include "engine/oscillators/sources/WideLanes.h"
 
 #include <algorithm>
 #include <bit>
@@ -26,15 +27,6 @@ float sine(double x) noexcept
     return sourceSine(x);
 }
 
-constexpr bool isCarrier(int algorithm, int op) noexcept
-{
-    switch (algorithm)
-    {
-        case 2: return op == 0 || op == 2;
-        case 5: return true;
-        default: return op == 0;
-    }
-}
 } // namespace
 
 Fm4OperatorBank::Fm4OperatorBank() noexcept
@@ -129,17 +121,28 @@ void Fm4OperatorBank::clear() noexcept
     initialised_ = false;
 }
 
+Fm4OperatorBank::Guard Fm4OperatorBank::guardAt(double fs, double frequency, float ratio) noexcept
+{
+    const double m = frequency * static_cast<double>(ratio);
+    Guard g {};
+    g.nyquistFade = static_cast<float>(std::clamp((0.48 * fs - m) / (0.06 * fs), 0.0, 1.0));
+    g.indexGuard = static_cast<float>(std::clamp((0.42 * fs - m) / std::max(16.0 * frequency, 1.0), 0.0, 1.0));
+    g.increment = std::min(m / fs, 0.49);
+    g.secondFade = static_cast<float>(std::clamp((0.46 * fs - 2.0 * m) / (0.06 * fs), 0.0, 1.0));
+    g.thirdFade = static_cast<float>(std::clamp((0.46 * fs - 3.0 * m) / (0.06 * fs), 0.0, 1.0));
+    return g;
+}
+
 void Fm4OperatorBank::computeGuard(int op, double frequency) noexcept
 {
     const auto k = static_cast<std::size_t>(op);
-    const double fs = sampleRate_;
-    const double m = frequency * static_cast<double>(ratioNow_[k]);
+    const Guard g = guardAt(sampleRate_, frequency, ratioNow_[k]);
     cachedRatio_[k] = ratioNow_[k];
-    nyquistFade_[k] = static_cast<float>(std::clamp((0.48 * fs - m) / (0.06 * fs), 0.0, 1.0));
-    indexGuard_[k] = static_cast<float>(std::clamp((0.42 * fs - m) / std::max(16.0 * frequency, 1.0), 0.0, 1.0));
-    increments_[k] = std::min(m / fs, 0.49);
-    secondFade_[k] = static_cast<float>(std::clamp((0.46 * fs - 2.0 * m) / (0.06 * fs), 0.0, 1.0));
-    thirdFade_[k] = static_cast<float>(std::clamp((0.46 * fs - 3.0 * m) / (0.06 * fs), 0.0, 1.0));
+    nyquistFade_[k] = g.nyquistFade;
+    indexGuard_[k] = g.indexGuard;
+    increments_[k] = g.increment;
+    secondFade_[k] = g.secondFade;
+    thirdFade_[k] = g.thirdFade;
 }
 
 // The banks' kernel over n samples, the algorithm fixed, for one bank or
@@ -196,19 +199,7 @@ template <int Algorithm, bool Block, int Lanes>
                 if (allDue[l] || b.ratioNow_[i] != b.cachedRatio_[i])
                     b.computeGuard(op, frequency[l]);
 
-                float u = 0.0f;
-                if (op == 3)
-                    u = fb[l];
-                else if constexpr (Algorithm == 0)
-                    u = o[i + 1];
-                else if constexpr (Algorithm == 1)
-                    u = op == 0 ? (o[1] + o[2] + o[3]) * 0.57735026f : 0.0f;
-                else if constexpr (Algorithm == 2)
-                    u = op == 2 ? o[3] : (op == 0 ? o[1] : 0.0f);
-                else if constexpr (Algorithm == 3)
-                    u = op == 2 ? o[3] : (op == 0 ? o[1] + o[2] : 0.0f);
-                else if constexpr (Algorithm == 4)
-                    u = op == 1 ? o[2] + o[3] : (op == 0 ? o[1] : 0.0f);
+                const float u = modulatorInput<Algorithm>(op, o.data(), fb[l]);
                 double x = lanes[l].phaseModulation + b.phases_[i]
                     + depth[l] * static_cast<double>(u) * static_cast<double>(b.indexGuard_[i]);
                 if (carrier && position[l] != 0.0f)
@@ -247,13 +238,7 @@ template <int Algorithm, bool Block, int Lanes>
             b.initialised_ = true;
             b.previousOutputs_ = o;
 
-            float h = 0.0f;
-            if constexpr (Algorithm == 2)
-                h = (o[0] + o[2]) * 0.70710677f;
-            else if constexpr (Algorithm == 5)
-                h = (o[0] + o[1] + o[2] + o[3]) * 0.5f;
-            else
-                h = o[0];
+            const float h = carrierMix<Algorithm>(o.data());
             b.dcState_ += b.dcCoefficient_ * (static_cast<double>(h) - b.dcState_);
             if (std::abs(b.dcState_) < 1.0e-20)
                 b.dcState_ = 0.0;
@@ -306,24 +291,38 @@ void Fm4OperatorBank::processLanes(const Lane* lanes, int count, float modulatio
         sameAlgorithm = sameAlgorithm && lanes[l].bank->algorithm_ == lanes[0].bank->algorithm_;
     if (count < 1 || n <= 0)
         return;
-    if (!sameAlgorithm || n > maxBlock || count > 4)
+    if (!sameAlgorithm || n > maxBlock || count > 8)
     {
         for (int l = 0; l < count; ++l)
             lanes[l].bank->processBlock(lanes[l].frequency, lanes[l].phaseModulation, modulationAmount,
                                         lanes[l].position, lanes[l].character, lanes[l].out, n);
         return;
     }
+    if (wideLanesAvailable() && count >= 4)
+    {
+        if (count == 8)
+        {
+            processEight(lanes, modulationAmount, n);
+            return;
+        }
+        processFour(lanes, modulationAmount, n);
+        lanes += 4;
+        count -= 4;
+        if (count == 0)
+            return;
+    }
     visitAlgorithm(lanes[0].bank->algorithm_, [&](auto a) {
         constexpr int algorithm = decltype(a)::value;
-        switch (count)
+        for (int first = 0; first < count;)
         {
-            case 4: run<algorithm, true, 4>(lanes, modulationAmount, n); break;
-            case 3:
-                run<algorithm, true, 2>(lanes, modulationAmount, n);
-                run<algorithm, true, 1>(lanes + 2, modulationAmount, n);
-                break;
-            case 2: run<algorithm, true, 2>(lanes, modulationAmount, n); break;
-            default: run<algorithm, true, 1>(lanes, modulationAmount, n); break;
+            const int left = count - first;
+            if (left >= 4)
+                run<algorithm, true, 4>(lanes + first, modulationAmount, n);
+            else if (left >= 2)
+                run<algorithm, true, 2>(lanes + first, modulationAmount, n);
+            else
+                run<algorithm, true, 1>(lanes + first, modulationAmount, n);
+            first += left >= 4 ? 4 : (left >= 2 ? 2 : 1);
         }
     });
 }

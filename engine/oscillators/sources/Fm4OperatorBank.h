@@ -51,6 +51,48 @@ public:
     };
     static void processLanes(const Lane* lanes, int count, float modulationAmount, int n) noexcept;
 
+    // Operator op's modulation input from the outputs o of the operators
+    // above it (op 3: the feedback), and the carriers' mix; floats or lanes.
+    template <int Algorithm, typename T>
+    static T modulatorInput(int op, const T* o, T feedback) noexcept
+    {
+        if (op == 3)
+            return feedback;
+        if constexpr (Algorithm == 0)
+            return o[op + 1];
+        else if constexpr (Algorithm == 1)
+            return op == 0 ? (o[1] + o[2] + o[3]) * 0.57735026f : T {};
+        else if constexpr (Algorithm == 2)
+            return op == 2 ? o[3] : (op == 0 ? o[1] : T {});
+        else if constexpr (Algorithm == 3)
+            return op == 2 ? o[3] : (op == 0 ? o[1] + o[2] : T {});
+        else if constexpr (Algorithm == 4)
+            return op == 1 ? o[2] + o[3] : (op == 0 ? o[1] : T {});
+        else
+            return T {};
+    }
+    template <int Algorithm, typename T>
+    static T carrierMix(const T* o) noexcept
+    {
+        if constexpr (Algorithm == 2)
+            return (o[0] + o[2]) * 0.70710677f;
+        else if constexpr (Algorithm == 5)
+            return (o[0] + o[1] + o[2] + o[3]) * 0.5f;
+        else
+            return o[0];
+    }
+
+    // Whether operator op (0-based) of an algorithm is a carrier.
+    static constexpr bool isCarrier(int algorithm, int op) noexcept
+    {
+        switch (algorithm)
+        {
+            case 2: return op == 0 || op == 2;
+            case 5: return true;
+            default: return op == 0;
+        }
+    }
+
     // Lifecycle steps the oscillator takes.
     void startEngine(double phase, bool noteHeld) noexcept; // engine switched to FM Operators
     void startNote() noexcept;                              // a new note
@@ -69,7 +111,20 @@ public:
 private:
     template <int Algorithm, bool Block, int Lanes>
     [[gnu::always_inline]] static void run(const Lane* lanes, float modulationAmount, int n) noexcept;
+    // Four banks of one algorithm in lanes (Fm4OperatorLanes.cpp): their
+    // states side by side as arrays, every step the same as run's. Only on
+    // processors with AVX2 (wideLanesAvailable).
+    static void processFour(const Lane* lanes, float modulationAmount, int n) noexcept;
+    static void processEight(const Lane* lanes, float modulationAmount, int n) noexcept; // two groups of four
+    friend struct Fm4LaneState;
     void jumpToTargets() noexcept;
+    // An operator's guards at a frequency and ratio.
+    struct Guard
+    {
+        float nyquistFade, indexGuard, secondFade, thirdFade;
+        double increment;
+    };
+    static Guard guardAt(double sampleRate, double frequency, float ratio) noexcept;
     void computeGuard(int op, double frequency) noexcept;
 
     double sampleRate_ = 44100.0;

@@ -32,9 +32,11 @@ int roundHalfAway(double x) noexcept
 
 float Oscillator::processOvertone(double readPhase, double increment, float position) noexcept
 {
+    if (overtone_ == nullptr)
+        return 0.0f;
     if (stored_.partialStructureEnabled)
         return processPartialStructure(readPhase, increment);
-    OvertoneState& o = overtone_;
+    OvertoneState& o = *overtone_;
     const OvertoneConstants& constants = overtoneConstants();
     const double c = characterNow_;
     const double s = 0.25 + 7.75 * static_cast<double>(detailNow_[0]);
@@ -128,7 +130,9 @@ float Oscillator::processOvertone(double readPhase, double increment, float posi
 
 float Oscillator::processStruckBody(float position, double phaseModulation) noexcept
 {
-    OvertoneState& o = overtone_;
+    if (overtone_ == nullptr)
+        return silentOvertoneSample(clampTo(increment_, 0.0, 0.49));
+    OvertoneState& o = *overtone_;
     driftNow_ += smooth15ms_ * (driftTarget_ - driftNow_);
     double inc = clampTo(increment_, 0.0, 0.49);
     if (driftNow_ > 0.0f)

@@ -34,9 +34,25 @@ inline std::uint32_t lowbias32(std::uint32_t x) noexcept
     return x;
 }
 
+// std::round(x) (half away from zero) for |x| < 2^23, inline: the
+// truncation, and one step away from zero where the dropped part (exact
+// there) is at least a half. Outside that range, and for NaN, std::round.
+inline float roundedFloat(float x) noexcept
+{
+    if (!(std::abs(x) < 0x1p23f)) [[unlikely]]
+        return std::round(x);
+    auto t = static_cast<std::int32_t>(x);
+    const float dropped = x - static_cast<float>(t);
+    if (dropped >= 0.5f)
+        ++t;
+    else if (dropped <= -0.5f)
+        --t;
+    return std::copysign(static_cast<float>(t), x);
+}
+
 inline int rounded(float x) noexcept
 {
-    return static_cast<int>(std::round(x)); // half away from zero
+    return static_cast<int>(roundedFloat(x)); // half away from zero
 }
 
 // L(x; k, R) = 10^((R (e^(-k x) - 1) / (e^(-k) - 1) - 70) / 20); 0 at or below 1e-6.
@@ -223,6 +239,6 @@ inline float snappedPosition(float position, float morph, int frames) noexcept
     if (morph >= 0.5f || frames < 2)
         return position;
     const float p = std::isfinite(position) ? std::clamp(position, 0.0f, 1.0f) : 0.0f;
-    return std::round(p * static_cast<float>(frames - 1)) / static_cast<float>(frames - 1);
+    return roundedFloat(p * static_cast<float>(frames - 1)) / static_cast<float>(frames - 1);
 }
 } // namespace tembra::waveCircuit

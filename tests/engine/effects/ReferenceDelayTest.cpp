@@ -147,3 +147,37 @@ TEST(ReferenceOverdrive, QuietSignalKeepsUnityGain)
     EXPECT_FLOAT_EQ(o.gain, 1.0f);
 }
 } // namespace
+
+// prepare() at the same rate keeps the lines without a pass over them: what a
+// run wrote is never heard again, and a delay that never ran holds next to
+// nothing resident.
+TEST(ReferenceDelay, APrepareAgainForgetsWhatTheLinesHeld)
+{
+    auto run = [](ReferenceDelay& d, int n, bool impulse) {
+        std::vector<float> out;
+        for (int i = 0; i < n; ++i)
+        {
+            float l = impulse && i == 0 ? 1.0f : 0.0f, r = impulse && i == 0 ? -0.5f : 0.0f;
+            if (!impulse)
+                l = r = 0.25f * std::sin(0.01f * static_cast<float>(i));
+            d.process(l, r);
+            out.push_back(l);
+            out.push_back(r);
+        }
+        return out;
+    };
+    DelayFxParameters p;
+    p.timeLeftMs = 10.0f;
+    p.timeRightMs = 15.0f;
+    p.feedback = 0.6f;
+    ReferenceDelay fresh, reused;
+    fresh.prepare(fs);
+    fresh.set(p, 2000.0f, 0.7f);
+    reused.prepare(fs);
+    reused.set(p, 2000.0f, 0.7f);
+    run(reused, 20000, false); // fills both lines
+    reused.prepare(fs);
+    reused.set(p, 2000.0f, 0.7f);
+    EXPECT_EQ(run(fresh, 4000, true), run(reused, 4000, true));
+    EXPECT_EQ(reused.memoryBytes(), 2 * (static_cast<std::size_t>(std::floor(3.01 * fs)) + 8) * sizeof(float));
+}

@@ -7,6 +7,7 @@
 #include "engine/oscillators/Oscillator.h"
 #include "engine/oscillators/OscillatorTables.h"
 #include "tests/support/AllocationGuard.h"
+#include "tests/engine/oscillators/SampleSourceRecord.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,8 @@
 #include <limits>
 #include <random>
 #include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
 using namespace tembra;
@@ -1031,19 +1034,21 @@ TEST(OscillatorBlock, SynthesisedEngineBlocksEqualSampleBySampleRendering)
 TEST(OscillatorBlock, UnisonCopiesRenderedTogetherEqualCopyByCopy)
 {
     // addUnisonSamples against addSamples copy after copy: FM Operators
-    // copies (rendered side by side) at 1 to 6 copies with their own
-    // frequencies, drift identities and phase inputs, gliding and settled
-    // controls, notes and releases between blocks; another engine as well.
-    // The buses and every copy's state equal bit for bit.
+    // copies (rendered side by side, four or eight in lanes) at 1 to 16 copies with
+    // their own frequencies, drift identities and phase inputs, gliding and
+    // settled controls, coloured and plain carriers, notes and releases
+    // between blocks, every algorithm; another engine as well. The buses and
+    // every copy's state equal bit for bit.
     Fm4Parameters fm {};
-    fm.algorithm = 1;
     fm.index = 0.7f;
     fm.feedback = 0.5f;
     for (std::size_t k = 0; k < 4; ++k)
         fm.operators[k] = {static_cast<float>(k) * 0.75f + 1.0f, 0.9f, 0.003f, 0.04f, 0.5f, 0.02f};
-    for (int engine : {4, 7})
-        for (int count = 1; count <= 6; ++count)
+    const std::pair<int, int> engines[] = {{4, 0}, {4, 1}, {4, 2}, {4, 3}, {4, 4}, {4, 5}, {7, 1}};
+    for (const auto& [engine, algorithm] : engines)
+        for (int count : algorithm == 1 ? std::vector<int> {1, 2, 3, 4, 5, 6, 7, 8, 9, 16} : std::vector<int> {4, 5, 8})
         {
+            fm.algorithm = algorithm;
             OscillatorSourceParameters p = wavetableRecord();
             p.engine = engine;
             p.character = 0.6f;
@@ -1083,6 +1088,12 @@ TEST(OscillatorBlock, UnisonCopiesRenderedTogetherEqualCopyByCopy)
                     Oscillator::setUnisonSourceParameters(together, p, fm);
                     Oscillator::setUnisonSourceParameters(alone, p, fm);
                 }
+                if (b == 6)
+                {
+                    p.character = 0.35f; // plain carriers
+                    Oscillator::setUnisonSourceParameters(together, p, fm);
+                    Oscillator::setUnisonSourceParameters(alone, p, fm);
+                }
                 if (b == 5)
                     for (auto* copies : {&together, &alone})
                         for (Oscillator& o : *copies)
@@ -1096,7 +1107,8 @@ TEST(OscillatorBlock, UnisonCopiesRenderedTogetherEqualCopyByCopy)
                                                                   OscWarpMode::bendUp, 0.3f, leftB.data(), rightB.data(),
                                                                   leftGains[static_cast<std::size_t>(c)],
                                                                   rightGains[static_cast<std::size_t>(c)], size);
-                const std::string where = "engine " + std::to_string(engine) + ", " + std::to_string(count)
+                const std::string where = "engine " + std::to_string(engine) + " algorithm "
+                    + std::to_string(algorithm) + ", " + std::to_string(count)
                     + " copies, block " + std::to_string(b);
                 for (std::size_t i = 0; i < leftA.size(); ++i)
                 {
@@ -1115,4 +1127,108 @@ TEST(OscillatorBlock, UnisonCopiesRenderedTogetherEqualCopyByCopy)
                 ++b;
             }
         }
+}
+
+TEST(OscillatorBlock, RecordingRunsEqualSampleBySampleRendering)
+{
+    // A bank's recording through the plain sample player renders in runs: the
+    // same mids (renderSamples, addSamples), mid and side sums
+    // (addStereoSamples) and state as processSample calls, through pitch and
+    // start changes, loop wraps, the one-shot's end and note restarts. A
+    // sounding resonator and the vector sample player take the sample-by-sample
+    // fallback of addStereoSamples.
+    struct Case { const char* name; int mode; float resonatorMix; bool vectorPlayer; };
+    const Case cases[] = {
+        {"one-shot", 1, 0.0f, false},
+        {"loop", 3, 0.0f, false},
+        {"loop with resonator", 3, 35.0f, false},
+        {"vector sample player", 3, 0.0f, true},
+    };
+    for (const Case& c : cases)
+    {
+        const auto bank = test::noiseRecording(c.mode, 2000, 5u);
+        OscillatorSourceParameters p = test::sampleSourceRecord();
+        p.zadedResonatorMix = c.resonatorMix;
+        if (c.vectorPlayer)
+        {
+            p.synthesisCore = 1;
+            p.vectorSample.playbackOn = true;
+            p.vectorSample.loopMode = 1;
+        }
+        Oscillator reference, stored, added, stereo;
+        Oscillator* all[] = {&reference, &stored, &added, &stereo};
+        for (Oscillator* osc : all)
+        {
+            osc->prepare(48000.0, bank.get(), 48000.0);
+            osc->setSourceParameters(p, {});
+            osc->setFrequency(261.6);
+            osc->reset(0.0);
+            osc->setNoteExpression(0.8f, false, 60);
+            osc->sourceNoteOn(true);
+        }
+        EXPECT_EQ(stored.playsPlainSample(), !c.vectorPlayer) << c.name;
+        struct Block { int n; double hz; float start; bool restart; };
+        const Block blocks[] = {{1, 261.6, 0.1f, false},     {64, 261.6, 0.1f, false},   {300, 1046.4, 0.1f, false},
+                                {7, 70.0, 0.6f, false},      {500, 3000.0, 0.6f, false}, {129, 261.6, 0.0f, true},
+                                {256, 261.6, 0.0f, false},   {0, 500.0, 0.2f, false},    {1000, 5000.0, 0.95f, false},
+                                {33, 440.0, 0.3f, true},     {2000, 440.0, 0.3f, false}};
+        std::vector<float> expected, expectedSide, out, left, right;
+        int b = 0;
+        for (const Block& block : blocks)
+        {
+            const std::string where = std::string(c.name) + " block " + std::to_string(b++);
+            for (Oscillator* osc : all)
+            {
+                osc->setFrequency(block.hz);
+                if (block.restart)
+                    osc->sourceNoteOn(true);
+            }
+            const auto n = static_cast<std::size_t>(block.n);
+            expected.assign(n, 0.0f);
+            expectedSide.assign(n, 0.0f);
+            for (std::size_t i = 0; i < n; ++i)
+            {
+                expected[i] = reference.processSample(block.start, 0.0, OscWarpMode::off, 0.0f, 0.0f, OscWarpMode::off,
+                                                      0.0f, false);
+                expectedSide[i] = reference.secondOutput;
+            }
+            out.assign(n, 0.0f);
+            stored.renderSamples(block.start, 0.0, OscWarpMode::off, 0.0f, out.data(), block.n);
+            left.assign(n, 0.25f);
+            added.addSamples(block.start, 0.0, OscWarpMode::off, 0.0f, left.data(), left.data(), 0.5f, 0.25f,
+                             block.n);
+            for (std::size_t i = 0; i < n; ++i)
+            {
+                ASSERT_EQ(bitsOf(out[i]), bitsOf(expected[i])) << where << " sample " << i;
+                float sum = 0.25f;
+                sum += expected[i] * 0.5f;
+                sum += expected[i] * 0.25f;
+                ASSERT_EQ(bitsOf(left[i]), bitsOf(sum)) << where << " sample " << i;
+            }
+            left.assign(n, 0.125f);
+            right.assign(n, -0.5f);
+            stereo.addStereoSamples(block.start, 0.0, OscWarpMode::off, 0.0f, left.data(), right.data(), 0.7f, 0.3f,
+                                    block.n);
+            for (std::size_t i = 0; i < n; ++i)
+            {
+                ASSERT_EQ(bitsOf(left[i]), bitsOf(0.125f + (expected[i] + expectedSide[i]) * 0.7f))
+                    << where << " sample " << i;
+                ASSERT_EQ(bitsOf(right[i]), bitsOf(-0.5f + (expected[i] - expectedSide[i]) * 0.3f))
+                    << where << " sample " << i;
+            }
+            for (const Oscillator* osc : {&stored, &added, &stereo})
+            {
+                expectSameState(reference, *osc, where);
+                EXPECT_EQ(bitsOf(reference.samplePlayback().position()), bitsOf(osc->samplePlayback().position()))
+                    << where;
+                EXPECT_EQ(bitsOf(reference.samplePlayback().lastSide()), bitsOf(osc->samplePlayback().lastSide()))
+                    << where;
+            }
+        }
+        // The recording sounded and, for the one-shot, ended.
+        if (c.mode == 1)
+        {
+            EXPECT_EQ(out.back(), 0.0f) << c.name;
+        }
+    }
 }

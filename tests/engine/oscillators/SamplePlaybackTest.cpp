@@ -3,6 +3,7 @@
 #include "engine/oscillators/WavetableBank.h"
 #include "engine/oscillators/samples/SamplePlayback.h"
 #include "engine/voice/SampleSequenceState.h"
+#include "tests/engine/oscillators/SampleSourceRecord.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <memory>
 #include <numbers>
 #include <random>
+#include <vector>
 
 using tembra::SamplePlayback;
 using tembra::SamplePlaybackData;
@@ -119,17 +121,7 @@ TEST(SamplePlaybackModes, InlineReadMatchesTheGeneralPathBitForBit)
 {
     for (const int mode : {1, 3})
     {
-        SamplePlaybackData d;
-        d.sampleMode = mode;
-        d.sampleRate = 44100.0;
-        std::mt19937 noise(7u);
-        std::uniform_real_distribution<float> u(-1.0f, 1.0f);
-        for (int i = 0; i < 257; ++i)
-        {
-            d.left.push_back(u(noise));
-            d.right.push_back(u(noise));
-        }
-        const auto bank = WavetableBank::fromSample(std::move(d), "noise");
+        const auto bank = tembra::test::noiseRecording(mode, 257, 7u);
         const SamplePlaybackData& data = *bank->sample();
         SamplePlayback fast, general;
         const double steps[] = {1.0, 0.37, 2.9, 17.3, -0.5, 1.25, std::numeric_limits<double>::quiet_NaN(), 0.75,
@@ -158,6 +150,57 @@ TEST(SamplePlaybackModes, InlineReadMatchesTheGeneralPathBitForBit)
                     general.restart();
                 }
             }
+    }
+}
+
+TEST(SamplePlaybackModes, RunsEqualSampleBySamplePlaybackBitForBit)
+{
+    // Modes 1 and 3 play in one loop, the grain cloud and a sounding
+    // resonator sample by sample: the same mids, sides and cursor as calls of
+    // process, through pitch changes, wraps, the one-shot's end, backward and
+    // unusable pitches and restarts, in runs of several lengths.
+    struct Case { int mode; float resonatorMix; };
+    for (const Case c : {Case {1, 0.0f}, Case {3, 0.0f}, Case {3, 40.0f}, Case {2, 0.0f}})
+    {
+        const auto bank = tembra::test::noiseRecording(c.mode, 331, 11u);
+        const SamplePlaybackData& data = *bank->sample();
+        SamplePlayback single, runs;
+        for (SamplePlayback* p : {&single, &runs})
+            p->resonator.setControls(c.resonatorMix, 0.0f, 30.0f, 0.0f, false);
+        const double steps[] = {1.0, 0.37, 2.9, 17.3, -0.5, 1.25, std::numeric_limits<double>::quiet_NaN(), 0.75,
+                                std::numeric_limits<double>::infinity(), 3.1, 1.0};
+        const int lengths[] = {1, 64, 5, 300, 33};
+        std::vector<float> mid(300), side(300);
+        int call = 0;
+        std::size_t run = 0;
+        for (int round = 0; round < 2; ++round)
+            for (const double step : steps)
+            {
+                const double f = step * data.rootFrequency;
+                const float start = round == 0 ? 0.25f : 0.9f;
+                const int n = lengths[run++ % std::size(lengths)];
+                runs.render(data, f, rate, start, 1.0f, std::nullopt, 60, mid.data(), side.data(), n);
+                for (int k = 0; k < n; ++k, ++call)
+                {
+                    const float y = single.process(data, f, rate, start, 1.0f, std::nullopt, 60, 0.0, false, false);
+                    ASSERT_EQ(std::bit_cast<std::uint32_t>(mid[static_cast<std::size_t>(k)]),
+                              std::bit_cast<std::uint32_t>(y))
+                        << c.mode << " " << call;
+                    ASSERT_EQ(std::bit_cast<std::uint32_t>(side[static_cast<std::size_t>(k)]),
+                              std::bit_cast<std::uint32_t>(single.lastSide()))
+                        << c.mode << " " << call;
+                }
+                ASSERT_EQ(std::bit_cast<std::uint64_t>(runs.position()), std::bit_cast<std::uint64_t>(single.position()));
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(runs.lastSide()), std::bit_cast<std::uint32_t>(single.lastSide()));
+                if (step == 0.75)
+                {
+                    single.restart();
+                    runs.restart();
+                }
+            }
+        // A run of 0 changes nothing.
+        runs.render(data, 440.0, rate, 0.0f, 1.0f, std::nullopt, 60, mid.data(), side.data(), 0);
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(runs.position()), std::bit_cast<std::uint64_t>(single.position()));
     }
 }
 

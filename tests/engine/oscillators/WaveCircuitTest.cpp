@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 using namespace tembra;
@@ -176,4 +178,30 @@ TEST(WaveCircuit, ExtremeControlsStayFinite)
                     ASSERT_LT(std::abs(y), 64.0f) << k;
                 }
             }
+}
+
+// The circuit's inline rounding (control choices, the frame snap) equals
+// std::round bit for bit: halves, values just beside them, signed zeros,
+// the edge of the inline range and beyond.
+TEST(WaveCircuit, InlineRoundingEqualsStdRoundBitForBit)
+{
+    std::vector<float> values = {0.0f, -0.0f, 0.5f, -0.5f, 1.5f, -1.5f, 2.5f, -2.5f, 0x1p23f, -0x1p23f,
+                                 std::nextafter(0x1p23f, 0.0f), -std::nextafter(0x1p23f, 0.0f), 1.0e30f, -1.0e30f,
+                                 INFINITY, -INFINITY};
+    for (int k = -4000; k <= 4000; ++k)
+    {
+        const float x = static_cast<float>(k) / 8.0f;
+        values.insert(values.end(), {x, std::nextafter(x, 1.0e9f), std::nextafter(x, -1.0e9f), x * 1.0e-3f});
+    }
+    for (const float x : values)
+    {
+        const float expected = std::round(x);
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(waveCircuit::roundedFloat(x)), std::bit_cast<std::uint32_t>(expected))
+            << x;
+        if (std::abs(x) < 1.0e9f)
+        {
+            EXPECT_EQ(waveCircuit::rounded(x), static_cast<int>(expected)) << x;
+        }
+    }
+    EXPECT_TRUE(std::isnan(waveCircuit::roundedFloat(NAN)));
 }

@@ -152,10 +152,10 @@ float env2LevelAfterSecondNote(int restartFromZero)
     for (int b = 1; b < 50; ++b)
         rig.render();
     const auto& voice = rig.engine->voices()[0];
-    const float before = tembra::test::probe(voice).envelopes()[1].getCurrentLevel();
+    const float before = voice.getEnvelopes()[1].getCurrentLevel();
     EXPECT_GT(before, 0.3f);
     rig.render({ noteEvent(MidiEventType::noteOn, 60, 0.9f, block - 1) });
-    const float after = tembra::test::probe(voice).envelopes()[1].getCurrentLevel();
+    const float after = voice.getEnvelopes()[1].getCurrentLevel();
     EXPECT_EQ(voice.getMidiNote(), 60);
     return after / before;
 }
@@ -178,7 +178,7 @@ float env1LevelAfter16Samples(float velocity, bool latchAtStart)
     rig.params->envelopeNoteStartModulation = latchAtStart;
     rig.params->modulationSlots[0] = tembra::test::route(ModSource::velocity, ModDestination::env1Attack, 1.0f);
     rig.strike(velocity, 16);
-    return tembra::test::probe(rig.engine->voices()[0]).envelopes()[0].getCurrentLevel();
+    return rig.engine->voices()[0].getEnvelopes()[0].getCurrentLevel();
 }
 
 TEST(NoteStartModulation, VelocityModulatedAttackTakesEffectFromTheFirstSample)
@@ -205,7 +205,7 @@ tembra::ADSR::Stage env1StageAfter16Samples(float velocity, bool latchAtStart)
         static_cast<ModDestination>(tembra::additionalModFirstCode + tembra::additionalModParameterIndex("ampEnvDelayMs")),
         1.0f);
     rig.strike(velocity, 16);
-    return tembra::test::probe(rig.engine->voices()[0]).envelopes()[0].getStage();
+    return rig.engine->voices()[0].getEnvelopes()[0].getStage();
 }
 
 TEST(NoteStartModulation, LatchedEnvelopeSettingsShapeTheStartOfTheNote)

@@ -860,8 +860,8 @@ TEST_P(SynthEngineNoteRandom, PairsComeFromTheVectorSequenceAtTheStatedPositions
                 started = &engine->voices()[i];
         ASSERT_NE(started, nullptr);
         const int at = c.firstOutputs[static_cast<std::size_t>(n)];
-        EXPECT_FLOAT_EQ(tembra::test::probe(*started).noteRandomSource(), 2.0f * sequenceValue(at) - 1.0f) << n;
-        EXPECT_FLOAT_EQ(tembra::test::probe(*started).noteRandom2Source(), 2.0f * sequenceValue(at + 1) - 1.0f) << n;
+        EXPECT_FLOAT_EQ(started->getNoteRandomSource(), 2.0f * sequenceValue(at) - 1.0f) << n;
+        EXPECT_FLOAT_EQ(started->getNoteRandom2Source(), 2.0f * sequenceValue(at + 1) - 1.0f) << n;
         if (c.releaseBetween)
             render({ noteOff(60 + n, 0) });
     }
@@ -884,7 +884,7 @@ TEST_F(SynthEngineTest, ReferenceVoicesRingForTheirReleaseTime)
         render({ noteOn(note, 0) });
         for (int i = 0; i < 64; ++i)
             if (engine->voices()[i].isActive() && engine->voices()[i].getMidiNote() == note)
-                return tembra::test::probe(engine->voices()[i]).noteRandomSource();
+                return engine->voices()[i].getNoteRandomSource();
         return -5.0f;
     };
     auto play = [&](float release) {
@@ -914,8 +914,8 @@ TEST_F(SynthEngineTest, PhaseStreamsRepeatAfterAnAuditionStart)
         std::array<double, 3> noise {};
         for (int i = 0; i < 3; ++i)
         {
-            tables[static_cast<std::size_t>(i)] = tembra::test::probe(engine->voices()[i]).phaseStreamTable();
-            noise[static_cast<std::size_t>(i)] = tembra::test::probe(engine->voices()[i]).noiseRandomValue();
+            tables[static_cast<std::size_t>(i)] = engine->voices()[i].phaseStreamMemory();
+            noise[static_cast<std::size_t>(i)] = engine->voices()[i].getNoiseRandomValue();
         }
         return std::make_pair(tables, noise);
     };
@@ -940,11 +940,11 @@ TEST_F(SynthEngineTest, VoicesReceiveTheGlobalGeneratorsEverySample)
     render({ noteOn(60, 0) });
     render({ controller(7, 0.1f, 0) }); // any event: per-sample path
     const tembra::Voice& v = engine->voices()[0];
-    EXPECT_NE(tembra::test::probe(v).globalGenerators().lfo[4], 0.0f);
-    EXPECT_NE(tembra::test::probe(v).globalGenerators().lfo[0], 0.0f);
-    EXPECT_GT(tembra::test::probe(v).globalGenerators().phase[0], 0.0f);
-    EXPECT_LT(tembra::test::probe(v).globalGenerators().phase[0], 1.0f);
-    EXPECT_EQ(tembra::test::probe(v).globalGenerators().lfo[5], 0.0f); // LFO 6 disabled
+    EXPECT_NE(v.globalGeneratorInputs().lfo[4], 0.0f);
+    EXPECT_NE(v.globalGeneratorInputs().lfo[0], 0.0f);
+    EXPECT_GT(v.globalGeneratorInputs().phase[0], 0.0f);
+    EXPECT_LT(v.globalGeneratorInputs().phase[0], 1.0f);
+    EXPECT_EQ(v.globalGeneratorInputs().lfo[5], 0.0f); // LFO 6 disabled
 }
 
 TEST_F(SynthEngineTest, MonoVoiceReceivesTheGlobalGeneratorsEverySample)
@@ -956,10 +956,10 @@ TEST_F(SynthEngineTest, MonoVoiceReceivesTheGlobalGeneratorsEverySample)
     render({ noteOn(60, 0) });
     const tembra::Voice& v = engine->voices()[0];
     ASSERT_TRUE(v.isActive());
-    const float first = tembra::test::probe(v).globalGenerators().lfo[4];
+    const float first = v.globalGeneratorInputs().lfo[4];
     render();
     EXPECT_NE(first, 0.0f);
-    EXPECT_NE(tembra::test::probe(v).globalGenerators().lfo[4], first);
+    EXPECT_NE(v.globalGeneratorInputs().lfo[4], first);
 }
 
 TEST_F(SynthEngineTest, AdaptiveBudgetFollowsReportsAndResets)

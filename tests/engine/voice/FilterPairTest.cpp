@@ -135,7 +135,7 @@ TEST_F(FilterPairFixture, CentreCutoffFollowsKnobKeyTrackingContourAndReference)
         SCOPED_TRACE(c.name);
         EXPECT_NEAR(r.aLeft, c.expected, c.expected * 2.0e-4);
         EXPECT_NEAR(r.aRight, c.expected, c.expected * 2.0e-4);
-        EXPECT_NEAR(test::probe(*voice).filterTelemetryCutoff()[0], std::max(c.expected, 10.0), c.expected * 2.0e-4);
+        EXPECT_NEAR(voice->getFilterCutoffs()[0], std::max(c.expected, 10.0), c.expected * 2.0e-4);
     }
 }
 
@@ -166,7 +166,7 @@ TEST_F(FilterPairFixture, StereoSpreadPutsLeftAndRightApartAroundTheCentre)
         SCOPED_TRACE(c.name);
         EXPECT_NEAR(r.aLeft, c.left, 0.05);
         EXPECT_NEAR(r.aRight, c.right, 0.05);
-        EXPECT_NEAR(test::probe(*voice).filterTelemetryCutoff()[0], 1000.0, 0.05); // telemetry shows the centre
+        EXPECT_NEAR(voice->getFilterCutoffs()[0], 1000.0, 0.05); // telemetry shows the centre
         // Filter B has no spread of its own.
         EXPECT_NEAR(r.bLeft, 1000.0, 0.05);
         EXPECT_NEAR(r.bRight, 1000.0, 0.05);
@@ -214,7 +214,7 @@ TEST_F(FilterPairFixture, ModulationMovesCutoffAndResonance)
     EXPECT_NEAR(r.aLeft, 4000.0, 0.5);
     EXPECT_NEAR(r.bLeft, 2000.0, 0.5); // filter B takes only "Both"
     EXPECT_NEAR(r.resonanceA, 0.6f, 1.0e-6);
-    EXPECT_NEAR(test::probe(*voice).filterTelemetryResonance()[0], 0.6f, 1.0e-6);
+    EXPECT_NEAR(voice->getFilterResonances()[0], 0.6f, 1.0e-6);
 
     modulation.keyTrack1 = 2.0f; // key-track offset, limited to 2 in all
     r = configure([](FilterPairParameters& p) { p.keyTracking = 1.0f; }, 66.0, 1000.0f, 0.9f, 0.0f, true, modulation);
@@ -421,10 +421,10 @@ TEST(FilterPairSkipping, TheSetUpFollowsEveryChangeAsTheReferenceDoes)
         EXPECT_EQ(a.currentModel(), p.filterPair12.model);
         EXPECT_EQ(a.currentCutoffHz(), b.currentCutoffHz());
         EXPECT_EQ(a.currentResonance(), b.currentResonance());
-        EXPECT_EQ(test::probe(*voices[0]).filterTelemetryCutoff()[0], test::probe(*voices[1]).filterTelemetryCutoff()[0]);
+        EXPECT_EQ(voices[0]->getFilterCutoffs()[0], voices[1]->getFilterCutoffs()[0]);
         cutoffs.push_back(a.currentCutoffHz());
     }
-    EXPECT_EQ(test::probe(*voices[1]).controlBlocksSkipped(), 0u);
+    EXPECT_EQ(voices[1]->getControlBlockCounts().skipped, 0u);
     EXPECT_NEAR(cutoffs[1], 1000.0f, 0.2f);
     EXPECT_NEAR(cutoffs[2], 2000.0f, 0.4f); // +12 semitones from macro 1
     EXPECT_GT(std::abs(cutoffs[3] - cutoffs[2]), 10.0f); // the contour row moved it
@@ -459,8 +459,8 @@ TEST_F(FilterPairFixture, ExtremeRecordsGiveFiniteSettings)
         SCOPED_TRACE(v);
         for (float c : { r.aLeft, r.aRight, r.bLeft, r.bRight, r.resonanceA })
             EXPECT_TRUE(std::isfinite(c));
-        EXPECT_TRUE(std::isfinite(test::probe(*voice).filterTelemetryCutoff()[0]));
-        EXPECT_TRUE(std::isfinite(test::probe(*voice).filterTelemetryCutoff()[1]));
+        EXPECT_TRUE(std::isfinite(voice->getFilterCutoffs()[0]));
+        EXPECT_TRUE(std::isfinite(voice->getFilterCutoffs()[1]));
         EXPECT_EQ(test::probe(*voice).filter1Left().vectorKernelIndex(), 14);
         EXPECT_EQ(test::probe(*voice).filter2Left().vectorKernelIndex(), 0);
         const auto out = test::render(*voice, 256);

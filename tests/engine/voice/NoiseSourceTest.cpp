@@ -249,10 +249,10 @@ TEST(VoiceNoise, DrawsFromTheUnisonRandomStateAndFollowsTheNoiseType)
     SynthVoiceParameters p;
     p.noiseType = 0;
     auto voice = test::makeVoice(48000.0, QualityMode::normal, p);
-    std::uint32_t expected = test::probe(*voice).unisonRandomState();
+    std::uint32_t expected = voice->getUnisonRandomState();
     for (int i = 0; i < 8; ++i)
         EXPECT_FLOAT_EQ(test::probe(*voice).nextNoiseSample(), nextWhiteNoise(expected));
-    EXPECT_EQ(test::probe(*voice).unisonRandomState(), expected);
+    EXPECT_EQ(voice->getUnisonRandomState(), expected);
 
     for (int type = 0; type < noiseTypeCount; ++type)
     {
@@ -276,7 +276,7 @@ TEST(VoiceNoise, SideIsAnIndependentGeneratorSeededPerNote)
     p.noiseType = 1;
     auto voice = test::makeVoice(48000.0, QualityMode::normal, p);
     voice->noteOn(60, 1.0f, 1, 5, -1.0, 0.0f, false, nullptr);
-    const std::uint32_t seed = test::probe(*voice).noiseSeed();
+    const std::uint32_t seed = voice->getNoiseSeed();
     NoiseState reference;
     std::uint32_t expected = seed;
     double mid = 0.0, side = 0.0, product = 0.0;
@@ -294,7 +294,7 @@ TEST(VoiceNoise, SideIsAnIndependentGeneratorSeededPerNote)
     // A new note reseeds it from a cleared state; textures have no side.
     voice->noteOn(62, 1.0f, 1, 6, -1.0, 0.0f, false, nullptr);
     NoiseState fresh;
-    std::uint32_t again = test::probe(*voice).noiseSeed();
+    std::uint32_t again = voice->getNoiseSeed();
     EXPECT_NE(again, seed);
     for (int i = 0; i < 64; ++i)
         ASSERT_FLOAT_EQ(test::probe(*voice).nextNoiseSide(),

@@ -247,15 +247,16 @@ TEST(SampleSequence, FourVoicesShareTheEngineCountersAndAllocateNothing)
         {
             Voice& v = *voices[static_cast<std::size_t>(n)];
             v.noteOn(60, 0.8f, 1, static_cast<std::uint64_t>(n + 1), -1.0, 0.0f, false, nullptr);
-            played.push_back(test::probe(v).sequenceSelectionValid()[0] ? test::probe(v).sequenceSelections()[0].sequencePositions[0] : 0);
-            EXPECT_FALSE(test::probe(v).sequenceSelectionValid()[1]);
+            const SampleSequenceSelection* selection = v.getSampleSequenceSelection(0);
+            played.push_back(selection != nullptr ? selection->sequencePositions[0] : 0);
+            EXPECT_EQ(v.getSampleSequenceSelection(1), nullptr);
         }
         EXPECT_EQ(guard.allocations(), 0u);
     }
     EXPECT_EQ(played, (std::vector<int> { 1, 2, 3, 1 }));
 
     voices[0]->reset();
-    EXPECT_FALSE(test::probe(*voices[0]).sequenceSelectionValid()[0]);
+    EXPECT_EQ(voices[0]->getSampleSequenceSelection(0), nullptr);
 }
 } // namespace
 } // namespace tembra

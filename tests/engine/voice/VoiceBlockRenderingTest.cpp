@@ -244,10 +244,16 @@ struct Rendered
 
 // A note, a cutoff change, a second note on the sounding voice and a release;
 // blockSize 0 renders host sample by host sample.
-Rendered render(const Patch& patch, const SynthVoiceParameters& start, QualityMode quality, int blockSize)
+Rendered render(const Patch& patch, const SynthVoiceParameters& start, QualityMode quality, int blockSize,
+                const WavetableBank* bank1 = nullptr)
 {
     SynthVoiceParameters p = start;
     auto voice = test::makeVoice(48000.0, quality, p);
+    if (bank1 != nullptr)
+    {
+        voice->prepare(48000.0, bank1, nullptr, nullptr, nullptr);
+        voice->setParameters(p);
+    }
     voice->noteOn(57, 0.8f, 1, 1, -1.0, 0.0f, false, nullptr);
     constexpr int samples = 20000;
     constexpr int events[] = { 4000, 8000, 12000 };
@@ -279,14 +285,14 @@ Rendered render(const Patch& patch, const SynthVoiceParameters& start, QualityMo
     }
     out.active = voice->isActive();
     out.note = voice->getMidiNote();
-    out.frame = test::probe(*voice).modulationFrame();
-    out.sources = test::probe(*voice).modulationSources();
-    for (const auto& lfo : test::probe(*voice).lfos())
+    out.frame = voice->getModulationFrame();
+    out.sources = voice->getModulationSources();
+    for (const auto& lfo : voice->getLfos())
         out.generators.push_back(lfo.getPhase());
-    for (const auto& mseg : test::probe(*voice).msegs())
+    for (const auto& mseg : voice->getMsegs())
         out.generators.push_back(mseg.phase01());
-    for (std::size_t e = 1; e < test::probe(*voice).envelopes().size(); ++e)
-        out.generators.push_back(test::probe(*voice).envelopes()[e].getCurrentLevel());
+    for (std::size_t e = 1; e < voice->getEnvelopes().size(); ++e)
+        out.generators.push_back(voice->getEnvelopes()[e].getCurrentLevel());
     return out;
 }
 
@@ -315,6 +321,57 @@ TEST(VoiceBlockRendering, EqualsHostSampleRenderingBitForBit)
                 EXPECT_EQ(std::memcmp(&block.sources, &reference.sources, sourceBytes), 0) << "modulation sources";
             }
         }
+}
+
+TEST(VoiceBlockRendering, RecordingsEqualHostSampleRenderingBitForBit)
+{
+    // OSC 1 plays a recording through the plain sample player (its side
+    // channel summed in the block path's runs): a loop wrapping many times and
+    // a one-shot that ends and restarts with the second note, with a pitch
+    // change midway, unison copies and a wavetable on OSC 2.
+    const Patch recordingPatches[] = {
+        { "looped recording, three copies, OSC 2 on", [](SynthVoiceParameters& p) {
+              p.unisonVoices = 3;
+              p.detuneCents = 15.0f;
+              p.oscillatorEnabled[1] = 1;
+              p.oscillatorBasics[0].gain = 0.5f;
+          },
+          [](SynthVoiceParameters& p) { p.coarseSemitones = 7; } },
+        { "one-shot recording, own unison counts", [](SynthVoiceParameters& p) {
+              p.independentUnison = true;
+              p.unisonVoices = 2;
+              p.filterRoute = { 2, 2, 2, 2, 2, 2 };
+          } },
+    };
+    for (const int mode : { 3, 1 })
+    {
+        SamplePlaybackData d;
+        d.sampleMode = mode;
+        d.sampleRate = 44100.0;
+        for (int i = 0; i < 3000; ++i)
+        {
+            d.left.push_back(0.6f * std::sin(0.05f * static_cast<float>(i)));
+            d.right.push_back(0.4f * std::sin(0.031f * static_cast<float>(i)));
+        }
+        const auto bank = WavetableBank::fromSample(std::move(d), "recording");
+        const Patch& patch = recordingPatches[mode == 3 ? 0 : 1];
+        for (QualityMode quality : { QualityMode::eco, QualityMode::normal })
+        {
+            SynthVoiceParameters p;
+            patch.edit(p);
+            const Rendered reference = render(patch, p, quality, 0, bank.get());
+            EXPECT_GT(test::rms(reference.left, 0, reference.left.size()), 1.0e-3) << patch.name;
+            EXPECT_NE(test::firstDifference(reference.left, reference.left, reference.right, reference.right), -1)
+                << "the side channel reaches the output";
+            for (int blockSize : { 1, 7, 64, 256 })
+            {
+                SCOPED_TRACE(testing::Message() << patch.name << ", quality " << int(quality) << ", blocks of " << blockSize);
+                const Rendered block = render(patch, p, quality, blockSize, bank.get());
+                EXPECT_EQ(test::firstDifference(block.left, block.right, reference.left, reference.right), -1);
+                EXPECT_EQ(block.active, reference.active);
+            }
+        }
+    }
 }
 
 TEST(VoiceBlockRendering, AddsToTheBuffersAndStopsAtTheEndOfTheNote)
@@ -441,7 +498,7 @@ TEST(VoiceBlockRendering, PerformanceInputsBetweenBlocksReachTheSources)
                                                  false, false, 0u);
                     else
                         voice->renderBlock(left.data() + i, right.data() + i, n);
-                    seen.push_back(test::probe(*voice).modulationSources());
+                    seen.push_back(voice->getModulationSources());
                     i += n;
                 }
                 return seen;

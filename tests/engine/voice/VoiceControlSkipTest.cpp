@@ -303,7 +303,7 @@ std::vector<unsigned char> derivedState(const Voice& v)
 {
     std::vector<unsigned char> out;
     append(out, test::probe(v).controlFrame());
-    append(out, test::probe(v).masterTuning());
+    append(out, v.getMasterTuning());
     append(out, test::probe(v).motionWobble());
     append(out, test::probe(v).controlCountdown());
     append(out, test::probe(v).unison().counts);
@@ -321,7 +321,7 @@ std::vector<unsigned char> derivedState(const Voice& v)
             append(out, v.getOscillator(k, c).phase());
         }
     append(out, v.getSubOscillator().frequency());
-    for (const auto& l : test::probe(v).lfos())
+    for (const auto& l : v.getLfos())
     {
         append(out, l.getRateHz());
         append(out, l.getPhaseIncrement());
@@ -334,7 +334,7 @@ std::vector<unsigned char> derivedState(const Voice& v)
     }
     for (int i = 0; i < 4; ++i)
         append(out, test::probe(v).filters34()[static_cast<std::size_t>(i)].currentCutoffHz());
-    append(out, test::probe(v).filterTelemetryCutoff());
+    append(out, v.getFilterCutoffs());
     append(out, test::probe(v).filter34OutputGain());
     return out;
 }
@@ -370,7 +370,7 @@ Result render(const Scenario& scenario, QualityMode quality, int blockSize, bool
         i += n;
     }
     out.states.push_back(derivedState(*voice));
-    out.skipped = test::probe(*voice).controlBlocksSkipped();
+    out.skipped = voice->getControlBlockCounts().skipped;
     return out;
 }
 
@@ -406,19 +406,19 @@ TEST(VoiceControlSkip, SettledVoiceSkipsAndAnyChangeRunsTheNextBlockInFull)
     auto voice = test::makeVoice(48000.0, QualityMode::normal);
     voice->noteOn(60, 0.9f, 1, 1, -1.0, 0.0f, false, nullptr);
     (void)test::render(*voice, 800); // 100 control blocks
-    const std::uint64_t settled = test::probe(*voice).controlBlocksSkipped();
+    const std::uint64_t settled = voice->getControlBlockCounts().skipped;
     EXPECT_GE(settled, 95u);
 
     // A bend lands between blocks: the next block runs in full, then skipping resumes.
     voice->setPitchBendSemitones(0.5f);
     (void)test::render(*voice, 8);
-    EXPECT_EQ(test::probe(*voice).controlBlocksSkipped(), settled);
+    EXPECT_EQ(voice->getControlBlockCounts().skipped, settled);
     (void)test::render(*voice, 80);
-    EXPECT_GE(test::probe(*voice).controlBlocksSkipped(), settled + 8u);
+    EXPECT_GE(voice->getControlBlockCounts().skipped, settled + 8u);
 
     // The same bend again changes nothing: skipping goes on.
-    const std::uint64_t before = test::probe(*voice).controlBlocksSkipped();
+    const std::uint64_t before = voice->getControlBlockCounts().skipped;
     voice->setPitchBendSemitones(0.5f);
     (void)test::render(*voice, 8);
-    EXPECT_EQ(test::probe(*voice).controlBlocksSkipped(), before + 1u);
+    EXPECT_EQ(voice->getControlBlockCounts().skipped, before + 1u);
 }

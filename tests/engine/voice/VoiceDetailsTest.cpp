@@ -75,8 +75,8 @@ TEST(VoiceDetails, TakenFromTheParameterCopy)
 
     // A voice given the copy uses it.
     auto voice = test::makeVoice(48000.0, QualityMode::eco, p);
-    EXPECT_EQ(test::probe(*voice).details().subLevel, 0.25f);
-    EXPECT_EQ(test::probe(*voice).details().ownUnisonMask, 0x5u);
+    EXPECT_EQ(voice->getDetailParameters().subLevel, 0.25f);
+    EXPECT_EQ(voice->getDetailParameters().ownUnisonMask, 0x5u);
 }
 
 TEST(VoiceDetails, SubAndNoiseFollowTheirLevelsAndTrims)
@@ -217,12 +217,12 @@ TEST(VoiceDetails, LfoRateContoursFollowTheirLawAndGrid)
         test::render(*voice, 64); // through a control block
         if (c.expectedHz > 0.0f)
         {
-            EXPECT_NEAR(test::probe(*voice).lfos()[0].getRateHz(), c.expectedHz, 1.0e-3f * c.expectedHz);
+            EXPECT_NEAR(voice->getLfos()[0].getRateHz(), c.expectedHz, 1.0e-3f * c.expectedHz);
         }
         if (c.expectedQuarters > 0.0f)
         {
             // One cycle per note length at the voice's tempo (120 bpm: a quarter note is 0.5 s).
-            const double cyclesPerSample = test::probe(*voice).lfos()[0].getPhaseIncrement();
+            const double cyclesPerSample = voice->getLfos()[0].getPhaseIncrement();
             EXPECT_NEAR(1.0 / (cyclesPerSample * 48000.0), 0.5 * c.expectedQuarters, 1.0e-3);
         }
     }

@@ -199,8 +199,8 @@ std::vector<unsigned char> filterState(const Voice& v)
         append(out, f->currentResonance());
         append(out, f->currentModel());
     }
-    append(out, test::probe(v).filterTelemetryCutoff());
-    append(out, test::probe(v).filterTelemetryResonance());
+    append(out, v.getFilterCutoffs());
+    append(out, v.getFilterResonances());
     append(out, test::probe(v).filter34OutputGain());
     append(out, test::probe(v).filter34Drive());
     append(out, test::probe(v).filter34Mix());
@@ -229,8 +229,8 @@ Result render(const Case& k, QualityMode quality, int blockSize, bool shortcuts)
         voice->renderBlock(out.left.data() + at, out.right.data() + at, blockSize);
         out.states.push_back(filterState(*voice));
     }
-    out.filterBlocks = test::probe(*voice).filterControlBlocks();
-    out.retunes = test::probe(*voice).filterRetunes();
+    out.filterBlocks = voice->getControlBlockCounts().filterBlocks;
+    out.retunes = voice->getControlBlockCounts().filterRetunes;
     return out;
 }
 
@@ -303,7 +303,7 @@ TEST(VoiceFilterRetune, SettingsHandedOverAfterASettledStretchReachTheFilters)
         std::vector<float> left(512), right(512);
         for (int b = 0; b < 8; ++b)
             voice->renderBlock(left.data(), right.data(), 512);
-        ASSERT_GT(test::probe(*voice).controlBlocksSkipped(), 300u);
+        ASSERT_GT(voice->getControlBlockCounts().skipped, 300u);
 
         change.edit(p);
         voice->setParameters(p);

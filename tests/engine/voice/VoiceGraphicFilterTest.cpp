@@ -45,7 +45,7 @@ TEST(VoiceGraphicFilter, NodesFollowTheCutoffModulationOnEveryUpdate)
         voice->setParameters(p);
         voice->renderBlock(left.data(), right.data(), 64);
         // Offset in semitones = the cutoff modulation = 12 log2(centre / knob).
-        const double offset = 12.0 * std::log2(test::probe(*voice).filterTelemetryCutoff()[0] / 1000.0);
+        const double offset = 12.0 * std::log2(voice->getFilterCutoffs()[0] / 1000.0);
         const double expected = 514.4608572090848 * std::pow(2500.0, offset / 136.8 + 0.5 + 0.5 - 1.0);
         for (const CharacterFilter* f : { &test::probe(*voice).filter1Left(), &test::probe(*voice).filter1Right() })
             ASSERT_NEAR(nodeFrequency(*f), expected, 1.0e-3 * expected) << "block " << b;
@@ -53,7 +53,7 @@ TEST(VoiceGraphicFilter, NodesFollowTheCutoffModulationOnEveryUpdate)
         highest = std::max(highest, expected);
     }
     EXPECT_GT(highest / lowest, 1.5); // the LFO moved the nodes
-    EXPECT_GT(test::probe(*voice).filterRetunes(), 0u); // through the retune path too
+    EXPECT_GT(voice->getControlBlockCounts().filterRetunes, 0u); // through the retune path too
 }
 
 TEST(VoiceGraphicFilter, GraphicDesignShapesTheVoice)

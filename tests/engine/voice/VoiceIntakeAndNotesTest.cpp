@@ -58,7 +58,7 @@ TEST(VoiceNoteOn, AgesMapToSeedSlots)
     for (const auto& [stamp, slot] : cases)
     {
         voice->noteOn(60, 1.0f, 1, stamp, -1.0, 0.0f, false, nullptr);
-        EXPECT_EQ(test::probe(*voice).slotIndex(), slot) << "age " << stamp;
+        EXPECT_EQ(voice->getSlotIndex(), slot) << "age " << stamp;
         EXPECT_EQ(voice->getAge(), stamp);
     }
 }
@@ -94,9 +94,9 @@ TEST(VoiceNoteOn, FixedVelocityLevelFollowsTheFlag)
 {
     auto voice = test::makeVoice(48000.0, QualityMode::eco);
     voice->noteOn(60, 0.4f, 1, 1, -1.0, 0.0f, true, nullptr);
-    EXPECT_FLOAT_EQ(test::probe(*voice).fixedVelocityLevel(), 0.4f);
+    EXPECT_FLOAT_EQ(voice->getFixedVelocityLevel(), 0.4f);
     voice->noteOn(60, 0.4f, 1, 2, -1.0, 0.0f, false, nullptr);
-    EXPECT_FLOAT_EQ(test::probe(*voice).fixedVelocityLevel(), 1.0f);
+    EXPECT_FLOAT_EQ(voice->getFixedVelocityLevel(), 1.0f);
 }
 
 TEST(VoiceNoteOn, NoteRandomPairReplacesTheSourcesWhenEnabled)
@@ -106,12 +106,12 @@ TEST(VoiceNoteOn, NoteRandomPairReplacesTheSourcesWhenEnabled)
     auto voice = test::makeVoice(48000.0, QualityMode::eco, p);
     const float pair[2] = { 0.75f, 2.0f };
     voice->noteOn(60, 1.0f, 1, 1, -1.0, 0.0f, false, pair);
-    EXPECT_FLOAT_EQ(test::probe(*voice).noteRandomSource(), 0.5f);
-    EXPECT_FLOAT_EQ(test::probe(*voice).noteRandom2Source(), 1.0f);
-    EXPECT_GE(test::probe(*voice).noteRandom(), -0.5f);
-    EXPECT_LT(test::probe(*voice).noteRandom(), 0.5f);
-    EXPECT_NE(test::probe(*voice).noteSeed(), 0u);
-    EXPECT_NE(test::probe(*voice).noiseSeed(), 0u);
+    EXPECT_FLOAT_EQ(voice->getNoteRandomSource(), 0.5f);
+    EXPECT_FLOAT_EQ(voice->getNoteRandom2Source(), 1.0f);
+    EXPECT_GE(voice->getNoteRandom(), -0.5f);
+    EXPECT_LT(voice->getNoteRandom(), 0.5f);
+    EXPECT_NE(voice->getNoteSeed(), 0u);
+    EXPECT_NE(voice->getNoiseSeed(), 0u);
 }
 
 // ---- Intake ------------------------------------------------------------------
@@ -249,16 +249,16 @@ TEST(VoiceIntake, TempoSyncedAttackOfOneSecondAt120Bpm)
     voice->noteOn(60, 1.0f, 1, 1, -1.0, 0.0f, false, nullptr);
     // Position 0.5 -> index 23 -> n 24 -> 2/3 beat = 0.3333 s at 120 BPM.
     int samples = 0;
-    while (test::probe(*voice).envelopes()[0].getStage() == ADSR::Stage::attack && samples < 48000)
+    while (voice->getEnvelopes()[0].getStage() == ADSR::Stage::attack && samples < 48000)
     {
         test::render(*voice, 1); // one internal sample a host sample
         ++samples;
     }
     EXPECT_NEAR(samples, 16000, 2);
     voice->setTempoBpm(std::numeric_limits<double>::quiet_NaN());
-    EXPECT_EQ(test::probe(*voice).tempoBpm(), 120.0);
+    EXPECT_EQ(voice->getTempoBpm(), 120.0);
     voice->setTempoBpm(5000.0);
-    EXPECT_EQ(test::probe(*voice).tempoBpm(), 1000.0);
+    EXPECT_EQ(voice->getTempoBpm(), 1000.0);
 }
 
 struct FilterUseCase
@@ -363,9 +363,9 @@ TEST(VoiceTransition, LegatoSlideKeepsTheEnvelopeAndGlidesWithoutAStep)
     auto voice = test::makeVoice(48000.0, QualityMode::normal, p);
     voice->noteOn(57, 1.0f, 1, 1, -1.0, 0.0f, false, nullptr);
     const auto before = test::render(*voice, 9600);
-    const auto stage = test::probe(*voice).envelopes()[0].getStage();
+    const auto stage = voice->getEnvelopes()[0].getStage();
     voice->transitionToNote(64, 0.5f, 1, 2, 0.05f, false, false, false, nullptr);
-    EXPECT_EQ(test::probe(*voice).envelopes()[0].getStage(), stage);
+    EXPECT_EQ(voice->getEnvelopes()[0].getStage(), stage);
     EXPECT_EQ(test::probe(*voice).glideSamplesLeft(), 4800);
     EXPECT_DOUBLE_EQ(test::probe(*voice).glideIncrement(), 7.0 / 4800.0);
     std::vector<float> joined(before.left.end() - 200, before.left.end());
@@ -480,7 +480,7 @@ TEST(VoiceControlBlock, MasterTuningRetunesTheOscillatorsAndTheSub)
     voice->setParameters(p);
     for (int i = 0; i < 8; ++i)
         voice->processSample(l, r, false, false, 0u);
-    EXPECT_FLOAT_EQ(test::probe(*voice).masterTuning(), 128.0f);
+    EXPECT_FLOAT_EQ(voice->getMasterTuning(), 128.0f);
 }
 
 TEST(VoiceControlBlock, UnisonCountModulationIsLatchedForTheNote)

@@ -46,7 +46,7 @@ Rendered renderNote(const SynthVoiceParameters& p, QualityMode quality, int tele
                              false, 0u);
         if (telemetryEvery > 0 && i % 29 == 0 && voice->isActive())
         {
-            const auto& s = test::probe(*voice).modulationSources();
+            const auto& s = voice->getModulationSources();
             for (float v : { s.env1, s.env2, s.env3, s.env4, s.env5, s.env6, s.env7, s.env8 })
                 rendered.envelopes.push_back(v);
         }

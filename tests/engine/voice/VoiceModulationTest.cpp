@@ -144,7 +144,7 @@ protected:
     {
         float left = 0.0f, right = 0.0f;
         voice->processSample(left, right, false, false, 0u);
-        return test::probe(*voice).modulationFrame();
+        return voice->getModulationFrame();
     }
 
     std::unique_ptr<Voice> voice;
@@ -246,7 +246,7 @@ TEST_F(VoiceRoutes, PitchBendSourceIsBendOverRange)
         });
         voice->setPitchBendSemitones(c.bend);
         EXPECT_NEAR(evaluate().oscPan[0], c.expected, 1.0e-6f) << c.bend << " / " << c.range;
-        EXPECT_NEAR(test::probe(*voice).modulationSources().pitchBend, c.expected, 1.0e-6f);
+        EXPECT_NEAR(voice->getModulationSources().pitchBend, c.expected, 1.0e-6f);
     }
 }
 
@@ -262,7 +262,7 @@ TEST_F(VoiceRoutes, PerVoiceGeneratorsFeedTheFrame)
     for (int i = 0; i < 48000 / 5; ++i)
     {
         const float v = evaluate().oscWave[0];
-        ASSERT_FLOAT_EQ(v, test::probe(*voice).modulationSources().lfo1);
+        ASSERT_FLOAT_EQ(v, voice->getModulationSources().lfo1);
         low = std::min(low, v);
         high = std::max(high, v);
     }
@@ -275,10 +275,10 @@ TEST_F(VoiceRoutes, PerVoiceGeneratorsFeedTheFrame)
     });
     for (int i = 0; i < 4800; ++i)
         evaluate();
-    const float env = test::probe(*voice).envelopes()[1].getCurrentLevel();
+    const float env = voice->getEnvelopes()[1].getCurrentLevel();
     EXPECT_GT(env, 0.0f);
-    EXPECT_NEAR(test::probe(*voice).modulationFrame().filter1Mix, test::probe(*voice).modulationSources().env2, 1.0e-6f);
-    EXPECT_NEAR(test::probe(*voice).modulationSources().env2, env * test::probe(*voice).smoothers().envelopeLevel[1].current
+    EXPECT_NEAR(voice->getModulationFrame().filter1Mix, voice->getModulationSources().env2, 1.0e-6f);
+    EXPECT_NEAR(voice->getModulationSources().env2, env * test::probe(*voice).smoothers().envelopeLevel[1].current
                                                    + env * test::probe(*voice).envelopeVelocity()[1] * 0.8f,
                 1.0e-4f);
 }
@@ -292,12 +292,12 @@ TEST_F(VoiceRoutes, NoteRandomAndTheAmplitudeEnvelopeReachTheFrame)
     });
     for (int i = 0; i < 2400; ++i)
         evaluate();
-    const auto& f = test::probe(*voice).modulationFrame();
-    EXPECT_FLOAT_EQ(f.oscWave[0], std::clamp(test::probe(*voice).noteRandomSource(), -1.0f, 1.0f));
-    EXPECT_FLOAT_EQ(f.oscLevel[0], std::clamp(test::probe(*voice).noteRandom2Source(), -1.0f, 1.0f));
+    const auto& f = voice->getModulationFrame();
+    EXPECT_FLOAT_EQ(f.oscWave[0], std::clamp(voice->getNoteRandomSource(), -1.0f, 1.0f));
+    EXPECT_FLOAT_EQ(f.oscLevel[0], std::clamp(voice->getNoteRandom2Source(), -1.0f, 1.0f));
     // ENV 1: the amplitude envelope's level times its level factor (velocity amount 0).
-    const float expected = test::probe(*voice).envelopes()[0].getCurrentLevel() * test::probe(*voice).smoothers().envelopeLevel[0].current
-                           * test::probe(*voice).fixedVelocityLevel();
+    const float expected = voice->getEnvelopes()[0].getCurrentLevel() * test::probe(*voice).smoothers().envelopeLevel[0].current
+                           * voice->getFixedVelocityLevel();
     EXPECT_NEAR(f.oscWave[1], std::clamp(expected, -1.0f, 1.0f), 1.0e-5f);
 }
 
@@ -317,8 +317,8 @@ TEST_F(VoiceRoutes, CustomSceneLanesFeedTheirSourcesWhileLaneModulationIsOn)
     scene.performance.laneModulation = true;
     test::render(*voice, 8);
     EXPECT_NEAR(evaluate().filter1Cutoff, 0.75f * 0.5f * 60.0f, 1.0e-4f); // depth x (2 x 1 - 1)
-    EXPECT_FLOAT_EQ(test::probe(*voice).modulationSources().customLanes[0], 0.75f);
-    EXPECT_EQ(test::probe(*voice).modulationSources().customLanes[1], 0.0f);
+    EXPECT_FLOAT_EQ(voice->getModulationSources().customLanes[0], 0.75f);
+    EXPECT_EQ(voice->getModulationSources().customLanes[1], 0.0f);
 }
 
 TEST_F(VoiceRoutes, WithoutAPerVoiceRouteTheFrameStaysEmpty)
@@ -332,7 +332,7 @@ TEST_F(VoiceRoutes, WithoutAPerVoiceRouteTheFrameStaysEmpty)
     const auto* words = reinterpret_cast<const float*>(&f);
     for (std::size_t i = 0; i < sizeof(VoiceModulationFrame) / sizeof(float); ++i)
         ASSERT_EQ(words[i], 0.0f) << i;
-    EXPECT_FLOAT_EQ(test::probe(*voice).modulationSources().velocity, 0.8f); // the sources are still filled
+    EXPECT_FLOAT_EQ(voice->getModulationSources().velocity, 0.8f); // the sources are still filled
 }
 
 TEST_F(VoiceRoutes, VelocityCurveAndFloorShapeTheVelocitySource)
@@ -351,7 +351,7 @@ TEST_F(VoiceRoutes, VelocityCurveAndFloorShapeTheVelocitySource)
     for (const auto& c : cases)
     {
         start(route(ModSource::velocity, ModDestination::filter1Resonance, 1.0f));
-        VoiceDetailParameters details = test::probe(*voice).details();
+        VoiceDetailParameters details = voice->getDetailParameters();
         details.velocityFloor = c.floor;
         details.velocityCurve = c.curve;
         voice->setDetailParameters(details);
@@ -407,12 +407,12 @@ TEST_F(VoiceRoutes, LfoPhaseTriggerOpensAtEachWrapAndTheCycleGateReleasesHalfWay
         p.envelopes[0].adsr.releaseSeconds = 0.001f;
     });
     int starts = 0, releases = 0;
-    int previous = static_cast<int>(test::probe(*voice).envelopes()[1].getStage());
+    int previous = static_cast<int>(voice->getEnvelopes()[1].getStage());
     std::vector<double> releasePhases;
     for (int i = 0; i < 48000; ++i)
     {
         evaluate();
-        const int stage = static_cast<int>(test::probe(*voice).envelopes()[1].getStage());
+        const int stage = static_cast<int>(voice->getEnvelopes()[1].getStage());
         if (stage != previous)
         {
             if (stage == 1 || stage == 6)
@@ -420,7 +420,7 @@ TEST_F(VoiceRoutes, LfoPhaseTriggerOpensAtEachWrapAndTheCycleGateReleasesHalfWay
             if (stage == 5)
             {
                 ++releases;
-                releasePhases.push_back(test::probe(*voice).lfos()[0].getPhase());
+                releasePhases.push_back(voice->getLfos()[0].getPhase());
             }
         }
         previous = stage;
@@ -446,13 +446,13 @@ TEST_F(VoiceRoutes, InputsAreClampedAndExtremeValuesGiveAFiniteFrame)
     voice->setMpePressure(INFINITY);
     voice->setPitchBendSemitones(1.0e9f);
     voice->setVectorMotionOffsets(NAN, -1.0e9f);
-    EXPECT_EQ(test::probe(*voice).modWheel(), 0.0f);
-    EXPECT_EQ(test::probe(*voice).channelPressure(), 0.0f);
-    EXPECT_EQ(test::probe(*voice).mpeTimbre(), 0.0f);
-    EXPECT_EQ(test::probe(*voice).midiCcValue(), 1.0f);
-    EXPECT_EQ(test::probe(*voice).macros()[3], 1.0f);
-    EXPECT_EQ(test::probe(*voice).pitchBendSemitones(), 96.0f);
-    EXPECT_EQ(test::probe(*voice).vectorMotionOffset()[1], -2.0f);
+    EXPECT_EQ(voice->getModWheel(), 0.0f);
+    EXPECT_EQ(voice->getChannelPressure(), 0.0f);
+    EXPECT_EQ(voice->getMpeTimbre(), 0.0f);
+    EXPECT_EQ(voice->getSelectedCcValue(), 1.0f);
+    EXPECT_EQ(voice->getMacros()[3], 1.0f);
+    EXPECT_EQ(voice->getPitchBendSemitones(), 96.0f);
+    EXPECT_EQ(voice->getVectorMotionOffsets()[1], -2.0f);
     voice->setGlobalModulationGenerators(NAN, INFINITY, 1.0e30f, -1.0e30f, NAN, NAN);
     test::AllocationGuard guard;
     for (int i = 0; i < 2000; ++i)
@@ -463,7 +463,7 @@ TEST_F(VoiceRoutes, InputsAreClampedAndExtremeValuesGiveAFiniteFrame)
             ASSERT_TRUE(std::isfinite(words[w])) << w;
     }
     EXPECT_EQ(guard.allocations(), 0u);
-    EXPECT_FLOAT_EQ(test::probe(*voice).modulationFrame().oscPitch[0], 24.0f);
+    EXPECT_FLOAT_EQ(voice->getModulationFrame().oscPitch[0], 24.0f);
 }
 } // namespace
 } // namespace tembra

@@ -41,7 +41,7 @@ TEST(VoicePhases, SharedLawTable)
 {
     auto voice = test::makeVoice(48000.0, QualityMode::normal, phasePatch());
     voice->noteOn(60, 1.0f, 1, 5, -1.0, 0.0f, false, nullptr);
-    const double r = test::probe(*voice).noteRandom();
+    const double r = voice->getNoteRandom();
     for (int c = 0; c < 3; ++c)
     {
         const double w = (c - 1) * 0.5 * 0.5; // h = -0.5, 0, 0.5 times the spread 0.5
@@ -60,8 +60,8 @@ TEST(VoicePhases, EqualNoteAndStampGiveEqualPhasesAndSeeds)
     auto b = test::makeVoice(48000.0, QualityMode::normal, phasePatch());
     a->noteOn(62, 0.7f, 2, 9, -1.0, 0.0f, false, nullptr);
     b->noteOn(62, 0.7f, 2, 9, -1.0, 0.0f, false, nullptr);
-    EXPECT_EQ(test::probe(*a).noteRandom(), test::probe(*b).noteRandom());
-    EXPECT_EQ(test::probe(*a).noteSeed(), test::probe(*b).noteSeed());
+    EXPECT_EQ(a->getNoteRandom(), b->getNoteRandom());
+    EXPECT_EQ(a->getNoteSeed(), b->getNoteSeed());
     for (int k = 0; k < 4; ++k)
         for (int c = 0; c < 3; ++c)
         {
@@ -75,7 +75,7 @@ TEST(VoicePhases, EqualNoteAndStampGiveEqualPhasesAndSeeds)
 
     auto c = test::makeVoice(48000.0, QualityMode::normal, phasePatch());
     c->noteOn(62, 0.7f, 2, 10, -1.0, 0.0f, false, nullptr);
-    EXPECT_NE(test::probe(*c).noteRandom(), test::probe(*a).noteRandom());
+    EXPECT_NE(c->getNoteRandom(), a->getNoteRandom());
     EXPECT_NE(c->getOscillator(0, 0).phase(), a->getOscillator(0, 0).phase());
     EXPECT_NE(c->getOscillator(0, 0).driftIdentity(), a->getOscillator(0, 0).driftIdentity());
 }

@@ -110,12 +110,12 @@ TEST(VoiceLifecycle, DefaultsAfterReset)
 TEST(VoiceLifecycle, UnisonRandomStateRunsOnAcrossReset)
 {
     auto voice = test::makeVoice(48000.0, QualityMode::normal);
-    EXPECT_EQ(test::probe(*voice).unisonRandomState(), Voice::initialUnisonRandomState);
+    EXPECT_EQ(voice->getUnisonRandomState(), Voice::initialUnisonRandomState);
     voice->noteOn(60, 1.0f, 1, 1, -1.0, 0.0f, false, nullptr);
-    const auto afterNote = test::probe(*voice).unisonRandomState();
+    const auto afterNote = voice->getUnisonRandomState();
     EXPECT_NE(afterNote, Voice::initialUnisonRandomState);
     voice->reset();
-    EXPECT_EQ(test::probe(*voice).unisonRandomState(), afterNote);
+    EXPECT_EQ(voice->getUnisonRandomState(), afterNote);
 }
 
 TEST(VoiceLifecycle, ForceStopSilencesAtOnce)

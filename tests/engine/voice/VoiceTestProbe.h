@@ -2,7 +2,11 @@
 // reads the member `name` (a const reference) or calls the private member
 // function `name`. Engine code never includes this; the list holds what the
 // tests read, and apart from the one marked write, nothing is written
-// through it. Set a voice up through its public interface instead.
+// through it. Set a voice up through its public interface instead, and read
+// through the voice's getters what it shows (performance inputs, seeds,
+// modulators, modulation frame, filter tuning, control-block counts): the
+// list keeps inner state only (smoothers, unison layout, countdowns, filter
+// objects, noise and decimator internals).
 #pragma once
 
 #include "engine/voice/Voice.h"
@@ -21,18 +25,12 @@ struct BasicVoiceTestProbe
     // Read only.
     const auto& fmBankValues() const noexcept { return v.fmBankValues; }
     const auto& controlCountdown() const noexcept { return v.controlCountdown; }
-    const auto& modulationSources() const noexcept { return v.modulationSources; }
-    const auto& modulationFrame() const noexcept { return v.modulationFrame; }
-    const auto& envelopes() const noexcept { return v.envelopes; }
     const auto& unison() const noexcept { return v.unison; }
     const auto& controlFrame() const noexcept { return v.controlFrame; }
     const auto& brownGain() const noexcept { return v.brownGain; }
     const auto& brownPole() const noexcept { return v.brownPole; }
     const auto& changeCrossfadeLength() const noexcept { return v.changeCrossfadeLength; }
-    const auto& channelPressure() const noexcept { return v.channelPressure; }
-    const auto& controlBlocksSkipped() const noexcept { return v.controlBlocksSkipped; }
     const auto& decimatorSwitch() const noexcept { return v.decimatorSwitch; }
-    const auto& details() const noexcept { return v.details; }
     const auto& doraziClouds() const noexcept { return v.doraziClouds; }
     const auto& envelopeFollowers() const noexcept { return v.envelopeFollowers; }
     const auto& envelopeVelocity() const noexcept { return v.envelopeVelocity; }
@@ -46,45 +44,18 @@ struct BasicVoiceTestProbe
     const auto& filter34OutputGain() const noexcept { return v.filter34OutputGain; }
     const auto& filter3InUse() const noexcept { return v.filter3InUse; }
     const auto& filter4InUse() const noexcept { return v.filter4InUse; }
-    const auto& filterControlBlocks() const noexcept { return v.filterControlBlocks; }
-    const auto& filterRetunes() const noexcept { return v.filterRetunes; }
-    const auto& filterTelemetryCutoff() const noexcept { return v.filterTelemetryCutoff; }
-    const auto& filterTelemetryResonance() const noexcept { return v.filterTelemetryResonance; }
     const auto& filters34() const noexcept { return v.filters34; }
-    const auto& fixedVelocityLevel() const noexcept { return v.fixedVelocityLevel; }
     const auto& glideIncrement() const noexcept { return v.glideIncrement; }
     const auto& glideSamplesLeft() const noexcept { return v.glideSamplesLeft; }
     const auto& graphSendInputs() const noexcept { return v.graphSendInputs; }
-    const auto& globalGenerators() const noexcept { return v.globalGenerators; }
     const auto& lfoNeeded() const noexcept { return v.lfoNeeded; }
-    const auto& lfos() const noexcept { return v.lfos; }
-    const auto& macros() const noexcept { return v.macros; }
-    const auto& masterTuning() const noexcept { return v.masterTuning; }
-    const auto& midiCcValue() const noexcept { return v.midiCcValue; }
-    const auto& modWheel() const noexcept { return v.modWheel; }
     const auto& modulationMatrix() const noexcept { return v.modulationMatrix; }
     const auto& motionWobble() const noexcept { return v.motionWobble; }
-    const auto& mpeTimbre() const noexcept { return v.mpeTimbre; }
-    const auto& msegs() const noexcept { return v.msegs; }
     const auto& noiseGainNormalisation() const noexcept { return v.noiseGainNormalisation; }
-    const auto& noiseRandomValue() const noexcept { return v.noiseRandomValue; }
-    const auto& noiseSeed() const noexcept { return v.noiseSeed; }
-    const auto& noteRandom() const noexcept { return v.noteRandom; }
-    const auto& noteRandom2Source() const noexcept { return v.noteRandom2Source; }
-    const auto& noteRandomSource() const noexcept { return v.noteRandomSource; }
-    const auto& noteSeed() const noexcept { return v.noteSeed; }
-    const auto& phaseStreamTable() const noexcept { return v.phaseStreamTable; }
-    const auto& pitchBendSemitones() const noexcept { return v.pitchBendSemitones; }
     const auto& restartDecay() const noexcept { return v.restartDecay; }
-    const auto& sequenceSelectionValid() const noexcept { return v.sequenceSelectionValid; }
-    const auto& sequenceSelections() const noexcept { return v.sequenceSelections; }
-    const auto& slotIndex() const noexcept { return v.slotIndex; }
     const auto& smootherCountdown() const noexcept { return v.smootherCountdown; }
     const auto& smoothers() const noexcept { return v.smoothers; }
-    const auto& tempoBpm() const noexcept { return v.tempoBpm; }
     const auto& unisonRandomDetune() const noexcept { return v.unisonRandomDetune; }
-    const auto& unisonRandomState() const noexcept { return v.unisonRandomState; }
-    const auto& vectorMotionOffset() const noexcept { return v.vectorMotionOffset; }
     const auto& wasActiveAtNoteOn() const noexcept { return v.wasActiveAtNoteOn; }
     const auto& whiteTapRate() const noexcept { return v.whiteTapRate; }
     const auto& whiteTapRatio() const noexcept { return v.whiteTapRatio; }

@@ -65,13 +65,20 @@ TEST_F(SoundHandOver, RestoringAStateRecordsTheSoundAndReselectsWavetables)
     EXPECT_EQ(error, "Wavetable is not present in the library.");
 }
 
-TEST_F(SoundHandOver, WavetableRepickNeedsItsSwitchAndTwoCandidates)
+TEST_F(SoundHandOver, WavetableRepickNeedsItsSwitchAndPicksAmongTheLibrarysTables)
 {
     auto& presets = processor.getPresetManager();
     EXPECT_EQ(presets.repickWavetable(0, 1.0f, false), 0);
-    EXPECT_EQ(presets.repickWavetable(0, 1.0f, true), 0) << "the built-in library offers a single wavetable";
     for (int osc = 0; osc < 4; ++osc)
         EXPECT_EQ(processor.getOscillatorWavetableId(osc), "factory:core");
+    EXPECT_EQ(presets.repickWavetable(0, 1.0f, true), 1) << "the collection tables are candidates";
+    int picked = 0;
+    for (int osc = 0; osc < 4; ++osc)
+        if (processor.getOscillatorWavetableId(osc).startsWith("factory:collection:v1:"))
+            ++picked;
+        else
+            EXPECT_EQ(processor.getOscillatorWavetableId(osc), "factory:core");
+    EXPECT_EQ(picked, 1);
 }
 
 TEST(WavetableRepickPlan, SparesTheLoudestAndIneligibleOscillators)

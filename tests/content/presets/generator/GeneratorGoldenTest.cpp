@@ -4,6 +4,7 @@
 // only after an intended change of the generator).
 #include "content/presets/generator/PresetGenerator.h"
 #include "content/wavetables/Tembra3WavetableLibrary.h"
+#include "tests/content/presets/generator/CoreOnlyLibrary.h"
 #include "tests/support/GoldenChecksums.h"
 
 #include <gtest/gtest.h>
@@ -55,7 +56,7 @@ std::uint64_t digest(const Patch& patch)
 TEST(GeneratorGolden, EveryGeneratedPatchKeepsItsRecordedBits)
 {
     tembra::test::GoldenChecksums golden("preset-generator");
-    Tembra3WavetableLibrary library;
+    tembra::test::CoreOnlyLibrary library;
     for (int n = 0; n < 64; ++n)
     {
         Settings s;

@@ -3,6 +3,7 @@
 #include "content/presets/generator/GeneratorTables.h"
 #include "content/presets/generator/PresetGenerator.h"
 #include "content/wavetables/Tembra3WavetableLibrary.h"
+#include "tests/content/presets/generator/CoreOnlyLibrary.h"
 #include "tests/content/presets/generator/PatchValues.h"
 
 #include <gtest/gtest.h>
@@ -52,7 +53,7 @@ Settings settingsFor(std::uint32_t seed)
 struct InstrumentLibrary
 {
     juce::TemporaryFile sfz {".sfz"};
-    Tembra3WavetableLibrary library;
+    tembra::test::CoreOnlyLibrary library;
 
     InstrumentLibrary()
     {
@@ -88,7 +89,7 @@ TEST(PresetGenerator, FirstDrawsForSeedOneFollowTheCongruence)
 
 TEST(PresetGenerator, SameSettingsSeedAndVariationGiveTheSamePatch)
 {
-    Tembra3WavetableLibrary library;
+    tembra::test::CoreOnlyLibrary library;
     for (std::uint32_t n = 0; n < 48; ++n)
         for (int variation = 0; variation < 3; ++variation)
         {
@@ -108,7 +109,7 @@ TEST(PresetGenerator, SameSettingsSeedAndVariationGiveTheSamePatch)
 
 TEST(PresetGenerator, AutoEngineVariationsStartFromConsecutiveRecipeEngines)
 {
-    Tembra3WavetableLibrary library;
+    tembra::test::CoreOnlyLibrary library;
     for (std::uint32_t seed : {1u, 7u, 12345u, 4294967295u})
         for (int kind = 0; kind < 8; ++kind)
         {
@@ -132,7 +133,7 @@ TEST(PresetGenerator, AutoEngineVariationsStartFromConsecutiveRecipeEngines)
 
 TEST(PresetGenerator, NamedPatchesStartWithTheGlobalsAndSwitchOscillatorOneOnAfterward)
 {
-    Tembra3WavetableLibrary library;
+    tembra::test::CoreOnlyLibrary library;
     for (std::uint32_t n = 0; n < 64; ++n)
     {
         Settings s = settingsFor(n);
@@ -155,7 +156,7 @@ TEST(PresetGenerator, NamedPatchesStartWithTheGlobalsAndSwitchOscillatorOneOnAft
 
 TEST(PresetGenerator, StillHasNoMotionYetArpeggioKeepsItsArpeggiator)
 {
-    Tembra3WavetableLibrary library;
+    tembra::test::CoreOnlyLibrary library;
     for (int kind = 0; kind < 8; ++kind)
         for (int variation = 0; variation < 3; ++variation)
         {
@@ -180,7 +181,7 @@ TEST(PresetGenerator, StillHasNoMotionYetArpeggioKeepsItsArpeggiator)
 
 TEST(PresetGenerator, SlowMotionAddsLfoRoutesAndTheThirdVariationAScene)
 {
-    Tembra3WavetableLibrary library;
+    tembra::test::CoreOnlyLibrary library;
     Settings pad; // Pad, Balanced, Slow
     pad.seed = 5;
     const Patch third = makePatch(pad, 2, library);
@@ -196,7 +197,7 @@ TEST(PresetGenerator, SlowMotionAddsLfoRoutesAndTheThirdVariationAScene)
 
 TEST(PresetGenerator, TempoSyncRateBaseTakesTheNearestSyncLength)
 {
-    Tembra3WavetableLibrary library;
+    tembra::test::CoreOnlyLibrary library;
     for (const auto& [kind, base] : {std::pair {2, 10.0f / 26.0f}, std::pair {1, 16.0f / 26.0f}})
     {
         Settings s;
@@ -212,7 +213,7 @@ TEST(PresetGenerator, TempoSyncRateBaseTakesTheNearestSyncLength)
 
 TEST(PresetGenerator, DryPatchesAndTheSlotLimit)
 {
-    Tembra3WavetableLibrary library;
+    tembra::test::CoreOnlyLibrary library;
     for (std::uint32_t seed = 0; seed < 30; ++seed)
     {
         Settings dry = settingsFor(seed);
@@ -242,7 +243,7 @@ TEST(PresetGenerator, DryPatchesAndTheSlotLimit)
 
 TEST(PresetGenerator, FirstEffectTakesSlotOne)
 {
-    Tembra3WavetableLibrary library;
+    tembra::test::CoreOnlyLibrary library;
     Settings s;
     s.firstEffect = 29;
     s.fxCount = 1;
@@ -282,7 +283,7 @@ TEST(PresetGenerator, BassInstrumentsArePickedByName)
 
 TEST(PresetGenerator, SampledInstrumentsWithoutAnyGiveNoPatch)
 {
-    Tembra3WavetableLibrary library;
+    tembra::test::CoreOnlyLibrary library;
     Settings s;
     s.engine = sampledInstrumentEngine;
     const Patch patch = makePatch(s, 0, library);
@@ -296,7 +297,7 @@ TEST(PresetGenerator, SampledInstrumentsWithoutAnyGiveNoPatch)
 
 TEST(PresetGenerator, WavetableEnginesPickAFactoryWavetableOfFiveFramesOrMore)
 {
-    Tembra3WavetableLibrary library;
+    tembra::test::CoreOnlyLibrary library;
     Tembra3WavetableLibrary::Entry table;
     table.id = "factory:collection:v1:abc";
     table.name = "Glass Steps";
@@ -313,7 +314,7 @@ TEST(PresetGenerator, WavetableEnginesPickAFactoryWavetableOfFiveFramesOrMore)
 
 TEST(PresetGenerator, OutOfRangeSettingsAreLimited)
 {
-    Tembra3WavetableLibrary library;
+    tembra::test::CoreOnlyLibrary library;
     Settings wild;
     wild.kind = 42;
     wild.colour = -3;

@@ -1,0 +1,402 @@
+// Four FM operator banks in lanes: their states copied side by side into
+// arrays at the start of a block (one lane per bank), the kernel's steps run
+// on all four lanes at once, and the states copied back. Lane l takes
+// exactly the steps bank l takes in Fm4OperatorBank::run, in the same order
+// and precision, so the output is the same bit for bit; per-lane choices
+// (guards to recompute, position, colour) become masks, and what stays
+// scalar (a guard recomputed, a table phase far out of range) runs lane by
+// lane.
+#include "engine/oscillators/sources/Fm4OperatorBank.h"
+
+#include "engine/oscillators/OscillatorTables.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
+// The 32-byte lanes below pass only between inlined functions of this file.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+namespace tembra
+{
+namespace
+{
+using D4 = double __attribute__((vector_size(32)));
+using F4 = float __attribute__((vector_size(16)));
+using M4 = std::int64_t __attribute__((vector_size(32))); // double lane masks
+using N4 = std::int32_t __attribute__((vector_size(16))); // float lane masks
+constexpr int lanes = 4;
+
+[[gnu::always_inline]] inline F4 toFloat(D4 x) noexcept
+{
+    return __builtin_convertvector(x, F4);
+}
+
+[[gnu::always_inline]] inline D4 toDouble(F4 x) noexcept
+{
+    return __builtin_convertvector(x, D4);
+}
+
+[[gnu::always_inline]] inline N4 narrow(M4 m) noexcept
+{
+    return __builtin_convertvector(m, N4);
+}
+
+[[gnu::always_inline]] inline bool any(N4 m) noexcept
+{
+    return (m[0] | m[1] | m[2] | m[3]) != 0;
+}
+
+[[gnu::always_inline]] inline F4 select(N4 m, F4 a, F4 b) noexcept
+{
+    return m ? a : b;
+}
+
+// sourceSine lane by lane: the same wrap, index, clamp and interpolation.
+[[gnu::always_inline]] inline F4 sines(D4 x) noexcept
+{
+    const M4 inside = (x >= 0.0) & (x < 1.0);
+    if (!(inside[0] & inside[1] & inside[2] & inside[3])) [[unlikely]]
+    {
+        const M4 near = (x < 0x1p31) & (x > -0x1p31);
+        if (!(near[0] & near[1] & near[2] & near[3]))
+            return F4 {sourceSine(x[0]), sourceSine(x[1]), sourceSine(x[2]), sourceSine(x[3])};
+        // floor for |x| < 2^31: truncation, one less where that rounded up.
+        const D4 t = __builtin_convertvector(__builtin_convertvector(x, N4), D4);
+        const D4 f = (t > x) ? t - 1.0 : t;
+        x = inside ? x : x - f;
+    }
+    const D4 s = x * 2048.0;
+    N4 i = __builtin_convertvector(s, N4);
+    i = i > 2047 ? 2047 : i;
+    const F4 t = toFloat(s - __builtin_convertvector(i, D4));
+    const float* table = sourceSines.data();
+    F4 a, an;
+    for (int l = 0; l < lanes; ++l)
+    {
+        a[l] = table[i[l]];
+        an[l] = table[i[l] + 1];
+    }
+    return a + (an - a) * t;
+}
+
+template <typename V, typename T, std::size_t N>
+[[gnu::always_inline]] inline void gather(V& v, Fm4OperatorBank* const* banks, std::array<T, N> Fm4OperatorBank::*field,
+                                          std::size_t i) noexcept
+{
+    for (int l = 0; l < lanes; ++l)
+        v[l] = (banks[l]->*field)[i];
+}
+
+template <typename V, typename T, std::size_t N>
+[[gnu::always_inline]] inline void scatter(const V& v, Fm4OperatorBank* const* banks,
+                                           std::array<T, N> Fm4OperatorBank::*field, std::size_t i) noexcept
+{
+    for (int l = 0; l < lanes; ++l)
+        (banks[l]->*field)[i] = v[l];
+}
+} // namespace
+
+// The four banks' states as lanes.
+struct Fm4LaneState
+{
+    using Bank = Fm4OperatorBank;
+    static constexpr std::size_t ops = Bank::operatorCount;
+    Bank* banks[lanes];
+    F4 smoothing, indexNow, indexTarget, feedbackNow, feedbackTarget;
+    D4 phaseModulation, lastFrequency, dcState, dcCoefficient, sampleRate;
+    N4 initialised;
+    F4 previous[ops], ratioNow[ops], ratioTarget[ops], levelNow[ops], levelTarget[ops];
+    F4 cachedRatio[ops], nyquistFade[ops], indexGuard[ops], secondFade[ops], thirdFade[ops], colourNorm[ops];
+    N4 normSecondBits[ops], normThirdBits[ops];
+    D4 phases[ops], increments[ops];
+
+    explicit Fm4LaneState(const Bank::Lane* lane) noexcept
+    {
+        for (int l = 0; l < lanes; ++l)
+        {
+            Bank& b = *lane[l].bank;
+            banks[l] = &b;
+            smoothing[l] = b.smoothing_;
+            indexNow[l] = b.indexNow_;
+            indexTarget[l] = b.indexTarget_;
+            feedbackNow[l] = b.feedbackNow_;
+            feedbackTarget[l] = b.feedbackTarget_;
+            phaseModulation[l] = lane[l].phaseModulation;
+            lastFrequency[l] = b.lastFrequency_;
+            dcState[l] = b.dcState_;
+            dcCoefficient[l] = b.dcCoefficient_;
+            sampleRate[l] = b.sampleRate_;
+            initialised[l] = b.initialised_ ? -1 : 0;
+        }
+        for (std::size_t i = 0; i < ops; ++i)
+        {
+            gather(previous[i], banks, &Bank::previousOutputs_, i);
+            gather(ratioNow[i], banks, &Bank::ratioNow_, i);
+            gather(ratioTarget[i], banks, &Bank::ratioTarget_, i);
+            gather(levelNow[i], banks, &Bank::levelNow_, i);
+            gather(levelTarget[i], banks, &Bank::levelTarget_, i);
+            gather(cachedRatio[i], banks, &Bank::cachedRatio_, i);
+            gather(nyquistFade[i], banks, &Bank::nyquistFade_, i);
+            gather(indexGuard[i], banks, &Bank::indexGuard_, i);
+            gather(secondFade[i], banks, &Bank::secondFade_, i);
+            gather(thirdFade[i], banks, &Bank::thirdFade_, i);
+            gather(colourNorm[i], banks, &Bank::colourNorm_, i);
+            gather(phases[i], banks, &Bank::phases_, i);
+            gather(increments[i], banks, &Bank::increments_, i);
+            for (int l = 0; l < lanes; ++l)
+            {
+                normSecondBits[i][l] = static_cast<std::int32_t>(banks[l]->normSecondBits_[i]);
+                normThirdBits[i][l] = static_cast<std::int32_t>(banks[l]->normThirdBits_[i]);
+            }
+        }
+    }
+
+    void store() const noexcept
+    {
+        for (int l = 0; l < lanes; ++l)
+        {
+            Bank& b = *banks[l];
+            b.indexNow_ = indexNow[l];
+            b.feedbackNow_ = feedbackNow[l];
+            b.lastFrequency_ = lastFrequency[l];
+            b.dcState_ = dcState[l];
+            b.initialised_ = initialised[l] != 0;
+        }
+        for (std::size_t i = 0; i < ops; ++i)
+        {
+            scatter(previous[i], banks, &Bank::previousOutputs_, i);
+            scatter(ratioNow[i], banks, &Bank::ratioNow_, i);
+            scatter(levelNow[i], banks, &Bank::levelNow_, i);
+            scatter(cachedRatio[i], banks, &Bank::cachedRatio_, i);
+            scatter(nyquistFade[i], banks, &Bank::nyquistFade_, i);
+            scatter(indexGuard[i], banks, &Bank::indexGuard_, i);
+            scatter(secondFade[i], banks, &Bank::secondFade_, i);
+            scatter(thirdFade[i], banks, &Bank::thirdFade_, i);
+            scatter(colourNorm[i], banks, &Bank::colourNorm_, i);
+            scatter(phases[i], banks, &Bank::phases_, i);
+            scatter(increments[i], banks, &Bank::increments_, i);
+            for (int l = 0; l < lanes; ++l)
+            {
+                banks[l]->normSecondBits_[i] = static_cast<std::uint32_t>(normSecondBits[i][l]);
+                banks[l]->normThirdBits_[i] = static_cast<std::uint32_t>(normThirdBits[i][l]);
+            }
+        }
+    }
+
+    // computeGuard of operator i in the lanes of `due` at this sample's frequency.
+    void guard(std::size_t i, N4 due) noexcept
+    {
+        for (int l = 0; l < lanes; ++l)
+        {
+            if (due[l] == 0)
+                continue;
+            const Bank::Guard g = Bank::guardAt(sampleRate[l], frequency[l], ratioNow[i][l]);
+            cachedRatio[i][l] = ratioNow[i][l];
+            nyquistFade[i][l] = g.nyquistFade;
+            indexGuard[i][l] = g.indexGuard;
+            increments[i][l] = g.increment;
+            secondFade[i][l] = g.secondFade;
+            thirdFade[i][l] = g.thirdFade;
+        }
+    }
+
+    // One block's envelopes ahead, the per-sample values and the outputs.
+    float envelopes[lanes][ops][Bank::maxBlock];
+    // Written out at the end: stores to the callers' buffers would make the
+    // lanes' state reload from memory every sample.
+    float out[lanes][Bank::maxBlock];
+    D4 frequency, depth;
+    F4 position, character, k, dark, bright, fb, env[ops], o[ops];
+    N4 allDue, coloured, positioned;
+    bool anyColoured = false, anyPositioned = false;
+
+    [[gnu::always_inline]] void startBlock(int n) noexcept
+    {
+        for (int l = 0; l < lanes; ++l)
+            for (std::size_t i = 0; i < ops; ++i)
+                banks[l]->envelopes_[i].processBlock(envelopes[l][i], n);
+    }
+
+    // Sample j's smoothed index and feedback and the values every operator reads.
+    [[gnu::always_inline]] void startSample(const Bank::Lane* lane, int j, float modulationAmount) noexcept
+    {
+        for (int l = 0; l < lanes; ++l)
+        {
+            frequency[l] = lane[l].frequency[j];
+            position[l] = lane[l].position[j];
+            character[l] = lane[l].character[j];
+            for (std::size_t i = 0; i < ops; ++i)
+                env[i][l] = envelopes[l][i][j];
+        }
+        k = smoothing;
+        indexNow += k * (indexTarget - indexNow);
+        feedbackNow += k * (feedbackTarget - feedbackNow);
+        F4 index = indexNow + modulationAmount;
+        index = index < 0.0f ? F4 {} : index;
+        index = 1.0f < index ? F4 {} + 1.0f : index;
+        depth = toDouble(index) * 0.75;
+        allDue = ~initialised | narrow(frequency != lastFrequency);
+        dark = (0.35f - character) / 0.35f;
+        dark = (dark < 0.0f ? F4 {} : dark) * 0.28f;
+        bright = (character - 0.35f) / 0.65f;
+        bright = (bright < 0.0f ? F4 {} : bright) * 0.38f;
+        coloured = character != 0.35f;
+        anyColoured = any(coloured);
+        positioned = position != 0.0f;
+        anyPositioned = any(positioned);
+        fb = previous[3] * feedbackNow;
+        for (F4& v : o)
+            v = F4 {};
+    }
+
+    // Operator op's step of the sample.
+    template <int Algorithm, int op>
+    [[gnu::always_inline]] void operatorStep() noexcept
+    {
+        constexpr auto i = static_cast<std::size_t>(op);
+        constexpr bool carrier = Bank::isCarrier(Algorithm, op);
+        ratioNow[i] += k * (ratioTarget[i] - ratioNow[i]);
+        levelNow[i] += k * (levelTarget[i] - levelNow[i]);
+        const N4 due = allDue | (ratioNow[i] != cachedRatio[i]);
+        if (any(due)) [[unlikely]]
+            guard(i, due);
+
+        const F4 u = Bank::modulatorInput<Algorithm>(op, o, fb);
+        const D4 guardLanes = toDouble(indexGuard[i]);
+        D4 x = phaseModulation + phases[i] + depth * toDouble(u) * guardLanes;
+        if (carrier && anyPositioned)
+        {
+            const D4 moved = x + 0.3 * toDouble(position) * guardLanes * toDouble(sines(x));
+            x = __builtin_convertvector(positioned, M4) ? moved : x;
+        }
+
+        F4 s = sines(x);
+        if (carrier && anyColoured)
+        {
+            const F4 p = dark * secondFade[i];
+            const F4 h3 = bright * thirdFade[i];
+            F4 norm = 1.0f + h3 * h3 + p * p;
+#if defined(__SSE__)
+            norm = std::bit_cast<F4>(_mm_sqrt_ps(std::bit_cast<__m128>(norm)));
+#else
+            for (int l = 0; l < lanes; ++l)
+                norm[l] = std::sqrt(norm[l]);
+#endif
+            // The bank's cached norm: the same root of the same bits.
+            const N4 pBits = std::bit_cast<N4>(p), hBits = std::bit_cast<N4>(h3);
+            normSecondBits[i] = coloured ? pBits : normSecondBits[i];
+            normThirdBits[i] = coloured ? hBits : normThirdBits[i];
+            colourNorm[i] = select(coloured, norm, colourNorm[i]);
+            const F4 mixed = (s + p * sines(2.0 * x) + h3 * sines(3.0 * x)) / norm;
+            s = select(coloured, mixed, s);
+        }
+        o[i] = s * levelNow[i] * env[i] * nyquistFade[i];
+        const D4 next = phases[i] + increments[i];
+        phases[i] = next >= 1.0 ? next - 1.0 : next;
+    }
+
+    // The carriers' mix, the DC block and sample j's output.
+    template <int Algorithm>
+    [[gnu::always_inline]] void endSample(int j) noexcept
+    {
+        lastFrequency = frequency;
+        initialised = N4 {} - 1;
+        for (std::size_t i = 0; i < ops; ++i)
+            previous[i] = o[i];
+
+        const D4 hd = toDouble(Bank::carrierMix<Algorithm>(o));
+        dcState += dcCoefficient * (hd - dcState);
+        const D4 magnitude = dcState < 0.0 ? -dcState : dcState;
+        dcState = magnitude < 1.0e-20 ? D4 {} : dcState;
+        const F4 y = toFloat(hd - dcState);
+        for (int l = 0; l < lanes; ++l)
+            out[l][j] = y[l];
+    }
+
+    [[gnu::always_inline]] void endBlock(const Bank::Lane* lane, int n) const noexcept
+    {
+        for (int l = 0; l < lanes; ++l)
+            std::copy(out[l], out[l] + n, lane[l].out);
+    }
+};
+
+namespace
+{
+// Groups of four lanes, their steps interleaved operator by operator so
+// that the groups' serial operator chains overlap.
+template <int Algorithm, int Groups>
+[[gnu::always_inline]] inline void runGroups(Fm4LaneState* state, const Fm4OperatorBank::Lane* lane,
+                                             float modulationAmount, int n) noexcept
+{
+    for (int g = 0; g < Groups; ++g)
+        state[g].startBlock(n);
+    for (int j = 0; j < n; ++j)
+    {
+        for (int g = 0; g < Groups; ++g)
+            state[g].startSample(lane + lanes * g, j, modulationAmount);
+        for (int g = 0; g < Groups; ++g)
+            state[g].template operatorStep<Algorithm, 3>();
+        for (int g = 0; g < Groups; ++g)
+            state[g].template operatorStep<Algorithm, 2>();
+        for (int g = 0; g < Groups; ++g)
+            state[g].template operatorStep<Algorithm, 1>();
+        for (int g = 0; g < Groups; ++g)
+            state[g].template operatorStep<Algorithm, 0>();
+        for (int g = 0; g < Groups; ++g)
+            state[g].template endSample<Algorithm>(j);
+    }
+    for (int g = 0; g < Groups; ++g)
+        state[g].endBlock(lane + lanes * g, n);
+}
+
+template <int Groups>
+[[gnu::always_inline]] inline void runLanes(const Fm4OperatorBank::Lane* lane, int algorithm, float modulationAmount,
+                                            int n) noexcept
+{
+    static_assert(Groups == 1 || Groups == 2);
+    constexpr auto groups = static_cast<std::size_t>(Groups);
+    auto make = [lane]<std::size_t... g>(std::index_sequence<g...>) {
+        return std::array<Fm4LaneState, groups> {Fm4LaneState(lane + lanes * static_cast<int>(g))...};
+    };
+    auto states = make(std::make_index_sequence<groups> {});
+    Fm4LaneState* state = states.data();
+    switch (algorithm)
+    {
+        case 1: runGroups<1, Groups>(state, lane, modulationAmount, n); break;
+        case 2: runGroups<2, Groups>(state, lane, modulationAmount, n); break;
+        case 3: runGroups<3, Groups>(state, lane, modulationAmount, n); break;
+        case 4: runGroups<4, Groups>(state, lane, modulationAmount, n); break;
+        case 5: runGroups<5, Groups>(state, lane, modulationAmount, n); break;
+        default: runGroups<0, Groups>(state, lane, modulationAmount, n); break;
+    }
+    for (int g = 0; g < Groups; ++g)
+        state[g].store();
+}
+} // namespace
+
+// Compiled for AVX2 (four doubles a register); without it the lanes run
+// slower than the banks' interleaved scalar steps, which then take them.
+#if defined(__x86_64__) || defined(__i386__)
+[[gnu::target("avx2")]]
+#endif
+void Fm4OperatorBank::processFour(const Lane* lane, float modulationAmount, int n) noexcept
+{
+    runLanes<1>(lane, lane[0].bank->algorithm_, modulationAmount, n);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+[[gnu::target("avx2")]]
+#endif
+void Fm4OperatorBank::processEight(const Lane* lane, float modulationAmount, int n) noexcept
+{
+    runLanes<2>(lane, lane[0].bank->algorithm_, modulationAmount, n);
+}
+} // namespace tembra

@@ -1,0 +1,151 @@
+// The partial loop in 256-bit lanes: the same operations as the portable
+// loop in ChromaPartialCore.cpp, four doubles or eight floats at a time.
+#include "engine/oscillators/sources/PartialSumWide.h"
+
+#include "engine/oscillators/OscillatorTables.h"
+#include "engine/oscillators/sources/WideLanes.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define TEMBRA_WIDE_PARTIALS 1
+#endif
+
+namespace tembra::partialLaw
+{
+#if defined(TEMBRA_WIDE_PARTIALS)
+namespace
+{
+#define TEMBRA_WIDE [[gnu::target("avx2"), gnu::always_inline]] inline
+
+// floor with -0 where it is zero (the portable loop's floorNear): x minus
+// it is frac(x) bit for bit.
+TEMBRA_WIDE __m256d floorNear(__m256d x) noexcept
+{
+    const __m256d f = _mm256_floor_pd(x);
+    const __m256d zero = _mm256_cmp_pd(f, _mm256_setzero_pd(), _CMP_EQ_OQ);
+    return _mm256_or_pd(f, _mm256_and_pd(zero, _mm256_set1_pd(-0.0)));
+}
+
+TEMBRA_WIDE __m256d near(__m256d v) noexcept
+{
+    return _mm256_and_pd(_mm256_cmp_pd(v, _mm256_set1_pd(0x1p31), _CMP_LT_OQ),
+                         _mm256_cmp_pd(v, _mm256_set1_pd(-0x1p31), _CMP_GT_OQ));
+}
+
+// Lanes 0, 2, 4, 6 of two 64-bit masks as one 32-bit mask each.
+TEMBRA_WIDE __m128 narrowMask(__m256d m) noexcept
+{
+    const __m256 f = _mm256_castpd_ps(m);
+    return _mm_shuffle_ps(_mm256_castps256_ps128(f), _mm256_extractf128_ps(f, 1), 0x88);
+}
+
+// Index trunc(2048 frac x) clamped to 2047 and the float fraction, four lanes.
+TEMBRA_WIDE void sineIndex(__m256d x, __m128i& index, __m128& fraction) noexcept
+{
+    const __m256d s = _mm256_mul_pd(_mm256_sub_pd(x, floorNear(x)), _mm256_set1_pd(2048.0));
+    const __m256d f = _mm256_min_pd(_mm256_cvtepi32_pd(_mm256_cvttpd_epi32(s)), _mm256_set1_pd(2047.0));
+    fraction = _mm256_cvtpd_ps(_mm256_sub_pd(s, f));
+    index = _mm256_cvttpd_epi32(f);
+}
+
+// Entries i and i + 1 of the sine table for two indices, as four floats.
+TEMBRA_WIDE __m128 pairsAt(const float* table, int i, int j) noexcept
+{
+    const __m128d lo = _mm_load_sd(reinterpret_cast<const double*>(table + i));
+    return _mm_castpd_ps(_mm_loadh_pd(lo, reinterpret_cast<const double*>(table + j)));
+}
+
+template <bool Windowed>
+[[gnu::target("avx2")]] int sumWide(const RatioTable& ratios, double b, double delta, const float* amplitudes,
+                                    const float* midGains, const float* sideGains, double* phases, int j, int count,
+                                    float* midOut, float* sideOut) noexcept
+{
+    const double* base = ratios.bases();
+    const double* window = ratios.windows();
+    const __m256d modulatorTerm = _mm256_set1_pd(ratios.modulatorTerm());
+    const __m256d windowTerm = _mm256_set1_pd(ratios.windowTerm());
+    const __m256d bb = _mm256_set1_pd(b), dd = _mm256_set1_pd(delta);
+    const __m256d limit = _mm256_set1_pd(0.49), negativeLimit = _mm256_set1_pd(-0.49);
+    const float* table = sourceSines.data();
+    __m128 mid = _mm_loadu_ps(midOut), side = _mm_loadu_ps(sideOut);
+    for (; j + 8 <= count; j += 8)
+    {
+        __m256d rA = _mm256_add_pd(_mm256_loadu_pd(base + j), modulatorTerm);
+        __m256d rB = _mm256_add_pd(_mm256_loadu_pd(base + j + 4), modulatorTerm);
+        if constexpr (Windowed)
+        {
+            rA = _mm256_add_pd(rA, _mm256_mul_pd(windowTerm, _mm256_loadu_pd(window + j)));
+            rB = _mm256_add_pd(rB, _mm256_mul_pd(windowTerm, _mm256_loadu_pd(window + j + 4)));
+        }
+        const __m256d stepA = _mm256_mul_pd(bb, rA), stepB = _mm256_mul_pd(bb, rB);
+        const __m256d phA = _mm256_loadu_pd(phases + j), phB = _mm256_loadu_pd(phases + j + 4);
+        const __m256d xA = _mm256_add_pd(phA, _mm256_mul_pd(dd, rA));
+        const __m256d xB = _mm256_add_pd(phB, _mm256_mul_pd(dd, rB));
+        const __m256d pA = _mm256_add_pd(phA, stepA), pB = _mm256_add_pd(phB, stepB);
+        const __m256d allNear = _mm256_and_pd(_mm256_and_pd(near(xA), near(xB)), _mm256_and_pd(near(pA), near(pB)));
+        if (_mm256_movemask_pd(allNear) != 0xF) [[unlikely]]
+            break; // the portable loop takes phases far out (or not finite)
+
+        __m128i iA, iB;
+        __m128 tA, tB;
+        sineIndex(xA, iA, tA);
+        sineIndex(xB, iB, tB);
+        alignas(32) std::int32_t index[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(index), iA);
+        _mm_store_si128(reinterpret_cast<__m128i*>(index + 4), iB);
+        const __m256 lo = _mm256_set_m128(pairsAt(table, index[4], index[5]), pairsAt(table, index[0], index[1]));
+        const __m256 hi = _mm256_set_m128(pairsAt(table, index[6], index[7]), pairsAt(table, index[2], index[3]));
+        const __m256 a = _mm256_shuffle_ps(lo, hi, 0x88);
+        const __m256 an = _mm256_shuffle_ps(lo, hi, 0xDD);
+        const __m256 t = _mm256_set_m128(tB, tA);
+        const __m256 sine = _mm256_add_ps(a, _mm256_mul_ps(_mm256_sub_ps(an, a), t));
+        const __m256 y = _mm256_mul_ps(_mm256_loadu_ps(amplitudes + j), sine);
+
+        const __m256d audibleA = _mm256_and_pd(_mm256_cmp_pd(stepA, limit, _CMP_LT_OQ),
+                                               _mm256_cmp_pd(stepA, negativeLimit, _CMP_GT_OQ));
+        const __m256d audibleB = _mm256_and_pd(_mm256_cmp_pd(stepB, limit, _CMP_LT_OQ),
+                                               _mm256_cmp_pd(stepB, negativeLimit, _CMP_GT_OQ));
+        const __m256 audible = _mm256_set_m128(narrowMask(audibleB), narrowMask(audibleA));
+        const __m256 toMid = _mm256_and_ps(_mm256_mul_ps(y, _mm256_loadu_ps(midGains + j)), audible);
+        const __m256 toSide = _mm256_and_ps(_mm256_mul_ps(y, _mm256_loadu_ps(sideGains + j)), audible);
+        // Lane j mod 4 in order: the first four partials, then the next four.
+        mid = _mm_add_ps(_mm_add_ps(mid, _mm256_castps256_ps128(toMid)), _mm256_extractf128_ps(toMid, 1));
+        side = _mm_add_ps(_mm_add_ps(side, _mm256_castps256_ps128(toSide)), _mm256_extractf128_ps(toSide, 1));
+
+        _mm256_storeu_pd(phases + j, _mm256_sub_pd(pA, floorNear(pA)));
+        _mm256_storeu_pd(phases + j + 4, _mm256_sub_pd(pB, floorNear(pB)));
+    }
+    _mm_storeu_ps(midOut, mid);
+    _mm_storeu_ps(sideOut, side);
+    return j;
+}
+} // namespace
+
+bool wideKernelAvailable() noexcept
+{
+    return wideLanesAvailable();
+}
+
+int sumPartialsWide(const RatioTable& ratios, double b, double delta, const float* amplitudes,
+                    const float* midGains, const float* sideGains, double* phases, int begin, int count, float* mid,
+                    float* side) noexcept
+{
+    if (!wideLanesAvailable())
+        return begin;
+    if (ratios.windowed())
+        return sumWide<true>(ratios, b, delta, amplitudes, midGains, sideGains, phases, begin, count, mid, side);
+    return sumWide<false>(ratios, b, delta, amplitudes, midGains, sideGains, phases, begin, count, mid, side);
+}
+#else
+bool wideKernelAvailable() noexcept
+{
+    return false;
+}
+
+int sumPartialsWide(const RatioTable&, double, double, const float*, const float*, const float*, double*, int begin,
+                    int, float*, float*) noexcept
+{
+    return begin;
+}
+#endif
+} // namespace tembra::partialLaw

@@ -1,0 +1,21 @@
+// The partial loop's 256-bit kernel (eight partials a step), compiled for
+// processors with AVX2 and chosen once at start-up when the processor has
+// it. Internal to the oscillator's source files.
+#pragma once
+
+#include "engine/oscillators/sources/ChromaPartialCore.h"
+
+namespace tembra::partialLaw
+{
+// True when this processor runs the 256-bit kernel (decided before main).
+bool wideKernelAvailable() noexcept;
+
+// Sums partials from `begin` in steps of eight into the four-lane sums
+// (partial j into lane j mod 4, in order) and advances their phases, while
+// eight remain and every phase of the step stays inside +-2^31; returns
+// where it stopped. Each partial's steps are the portable loop's, bit for
+// bit. `begin` must be a multiple of four; only call when available.
+int sumPartialsWide(const RatioTable& ratios, double b, double delta, const float* amplitudes,
+                    const float* midGains, const float* sideGains, double* phases, int begin, int count, float* mid,
+                    float* side) noexcept;
+} // namespace tembra::partialLaw
