@@ -13,7 +13,9 @@
 // so a bank is built once while anybody plays it. Files live in
 // Tembra3WavetableLibrary.cpp (index), WavetableSidecar.cpp (".tembra3wt"),
 // WavetableImport.cpp (import and analysis), WavetableBankLoading.cpp (banks)
-// and InstrumentFiles.cpp (instrument references). [message]
+// InstrumentFiles.cpp (instrument references), InstrumentImport.cpp (SFZ
+// import and groups), SourceRegions.cpp (regions cut from a source) and
+// DependencyRepair.cpp (relinking missing user WAVs, deletion). [message]
 #pragma once
 
 #include "engine/oscillators/SamplePlaybackData.h"
@@ -28,11 +30,17 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tembra::factoryCollection
 {
 class ImmutableAssetStore;
+}
+
+namespace juce
+{
+class AudioFormatReader;
 }
 
 class Tembra3WavetableLibrary
@@ -113,6 +121,28 @@ public:
         std::shared_ptr<const tembra::WavetableBank> bank; // filled by instrument imports only
     };
 
+    // The overview of a source the region editor draws (readSourcePreview).
+    struct SourcePreview
+    {
+        static constexpr int buckets = 256;
+        bool valid = false;
+        double sampleRate = 0.0;
+        std::int64_t lengthInSamples = 0;
+        std::int32_t numChannels = 0;
+        std::int32_t bitsPerSample = 0;
+        std::int32_t frames = 0; // whole frames of a frame-aligned factory table, else 0
+        std::array<float, buckets> minimum {};
+        std::array<float, buckets> maximum {};
+    };
+
+    struct RepairResult
+    {
+        bool ok = false;
+        std::int32_t repaired = 0;
+        juce::String id;
+        juce::String message;
+    };
+
     static constexpr const char* factoryCoreId = "factory:core";
     static constexpr int maxDecodedSamples = 1 << 24;
     static constexpr unsigned maxDecodedChannels = 256;
@@ -143,6 +173,8 @@ public:
     // Writes the entry's sidecar through a temporary file and a replace;
     // false for an entry without a file or a failed write.
     static bool writeMetadata(const Entry& entry);
+    // The sidecar text writeMetadata writes (CR LF line ends).
+    static juce::String metadataText(const Entry& entry);
 
     // ---- Import and analysis (WavetableImport.cpp)
     ImportResult importWav(const juce::File& file);
@@ -166,6 +198,31 @@ public:
     // library state. [any]
     static std::shared_ptr<const tembra::WavetableBank> loadInstrumentFile(const juce::File& sfzFile, juce::String& error,
                                                                            const std::function<bool()>& cancelled);
+
+    // ---- Instruments (InstrumentImport.cpp)
+    // The built-in, custom and in-use groups, naturally sorted ignoring case.
+    juce::StringArray instrumentGroups() const;
+    // The stored (or already listed) name; empty with the reason on failure.
+    juce::String addInstrumentGroup(juce::String name, juce::String& error);
+    // Rewrites a user instrument's reference with a listed group.
+    bool setInstrumentGroup(juce::StringRef id, const juce::String& group, juce::String& error);
+    // Links an SFZ as a user instrument (a new reference file, never a copy).
+    ImportResult importInstrument(const juce::File& sfzFile, const juce::String& wantedGroup);
+
+    // ---- Source regions (SourceRegions.cpp)
+    // A WAV reader over an entry's source audio; null (with a reason when
+    // there is one) for instruments and unreadable sources.
+    std::unique_ptr<juce::AudioFormatReader> openRegionSource(const Entry& entry, juce::String& error) const;
+    SourcePreview readSourcePreview(juce::StringRef id, juce::String& error) const;
+    // The frames [first, end) a START/END selection covers; {0, 0} when invalid.
+    static std::pair<int, int> regionFrameRange(int frameCount, double start, double end);
+    // Writes the selected part of a source as a new user WAV and indexes it.
+    ImportResult createRegion(juce::StringRef id, double start, double end);
+
+    // ---- Dependency repair and deletion (DependencyRepair.cpp)
+    RepairResult repairMissingDependency(juce::StringRef id, const juce::File& wav);
+    RepairResult repairMissingDependenciesFromDirectory(const std::vector<juce::String>& ids, const juce::File& folder);
+    bool deleteUserWavetable(juce::StringRef id, juce::String& error);
 
     // The index, read directly by the browser and the preset generator; the
     // first entry is always "factory:core".

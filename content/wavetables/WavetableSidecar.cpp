@@ -359,6 +359,13 @@ bool Tembra3WavetableLibrary::writeMetadata(const Entry& entry)
 {
     if (entry.file == juce::File())
         return false;
+    const auto text = metadataText(entry);
+    return tembra::platform::writeFileAtomically(metadataFileFor(entry.file), text.toRawUTF8(),
+                                                 text.getNumBytesAsUTF8());
+}
+
+juce::String Tembra3WavetableLibrary::metadataText(const Entry& entry)
+{
     juce::XmlElement root(rootTag);
     root.setAttribute("version", writtenVersion);
     root.setAttribute("frameSize", entry.frameSize);
@@ -379,7 +386,5 @@ bool Tembra3WavetableLibrary::writeMetadata(const Entry& entry)
 
     juce::XmlElement::TextFormat format;
     format.newLineChars = "\r\n";
-    const auto text = root.toString(format);
-    return tembra::platform::writeFileAtomically(metadataFileFor(entry.file), text.toRawUTF8(),
-                                                 text.getNumBytesAsUTF8());
+    return root.toString(format);
 }
