@@ -37,7 +37,8 @@ struct Candidate
 std::vector<Candidate> listWavFiles(const juce::File& folder)
 {
     std::vector<Candidate> found;
-    std::set<fs::path> seenFolders, seenFiles;
+    std::set<fs::path> seenFolders;
+    std::set<std::pair<fs::path, std::string>> seenFiles; // one file under one name counts once
     std::vector<std::pair<fs::path, int>> pending;
     std::error_code ec;
     const auto rootPath = fs::canonical(fs::path(folder.getFullPathName().toStdString()), ec);
@@ -68,7 +69,7 @@ std::vector<Candidate> listWavFiles(const juce::File& folder)
             const auto name = path.filename().string();
             const juce::File file(juce::String::fromUTF8(path.string().c_str()));
             if (!file.hasFileExtension("wav") || !fs::is_regular_file(resolved, entryError)
-                || !seenFiles.insert(resolved).second)
+                || !seenFiles.insert({ resolved, name }).second)
                 continue;
             found.push_back({ file, name });
         }
