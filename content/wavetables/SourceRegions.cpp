@@ -88,8 +88,10 @@ bool writeRegionSamples(juce::AudioFormatReader& reader, const juce::File& targe
         error = "Could not create the region WAV.";
         return false;
     }
-    // The framework's WAV writer stores 32-bit samples as floating point and narrower ones as integers.
-    const int bits = reader.usesFloatingPointData ? 32 : std::min(static_cast<int>(reader.bitsPerSample), 24);
+    // The framework's WAV writer stores 32-bit samples as floating point and
+    // 8, 16 or 24-bit ones as integers; other integer widths take the next one up.
+    const int sourceBits = static_cast<int>(reader.bitsPerSample);
+    const int bits = reader.usesFloatingPointData ? 32 : sourceBits <= 8 ? 8 : sourceBits <= 16 ? 16 : 24;
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatWriter> writer(
         wav.createWriterFor(stream.get(), reader.sampleRate, reader.numChannels, bits, {}, 0));

@@ -160,8 +160,20 @@ TEST(SourceRegions, PreviewOfFactoryCoreAndOfAUserWav)
 TEST(SourceRegions, AUserWavIsCutByPercentagesAndAnalysedAfresh)
 {
     ScratchLibraryRoot root;
-    userRamp(root, "Sweep.wav", 16384);
+    const auto sweep = userRamp(root, "Sweep.wav", 16384);
+    // Even a declared frame table is cut by percentages when it is a user file.
+    Library::Entry declared;
+    declared.file = sweep;
+    declared.frameSize = 256;
+    declared.frames = declared.sourceFrames = 64;
+    declared.explicitLayout = true;
+    ASSERT_TRUE(Library::writeMetadata(declared));
     Library library;
+    juce::String error;
+    const auto preview = library.readSourcePreview("user:Sweep.wav", error);
+    ASSERT_TRUE(preview.valid) << error;
+    EXPECT_EQ(preview.frames, 0);
+
     const auto result = library.createRegion("user:Sweep.wav", 0.125, 0.5);
     ASSERT_TRUE(result.ok) << result.message;
     EXPECT_EQ(result.id, "user:Sweep - Region 12.50-50.00.wav");
