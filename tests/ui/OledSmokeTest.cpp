@@ -178,6 +178,35 @@ TEST(OledDisplay, TheSoftLayerIsRenderedAgainOnlyWhenItsInputsChange)
             ASSERT_EQ(blank.getPixelAt(x, y).getAlpha(), 0);
 }
 
+TEST(OledDisplay, EachTickEasesTheLevelTowardTheMeterAndAdvancesThePhase)
+{
+    struct Row
+    {
+        float levelBefore, meterDb;
+        double elapsed;
+        float level, phaseStep;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Row rows[] = {
+        { 0.0f, 0.0f, 0.05f, 0.12f, 0.05f * (1.0f + 3.0f * 0.12f) },   // full scale: 12 % of the way
+        { 0.5f, -30.0f, 0.02f, 0.5f, 0.02f * 2.5f },                     // already there
+        { 1.0f, -60.0f, 0.02f, 0.88f, 0.02f * (1.0f + 3.0f * 0.88f) },   // silence
+        { 0.0f, 6.0f, 0.5f, 0.12f, 0.1f * (1.0f + 3.0f * 0.12f) },      // a long gap counts as 0.1 s
+        { 0.0f, -80.0f, -1.0, 0.0f, 0.0f },                              // time going back: no step
+        { 0.25f, nan, 0.01, 0.22f, 0.01f * (1.0f + 3.0f * 0.22f) },      // an unreadable level is silence
+    };
+    for (const auto& row : rows)
+    {
+        Tembra3OledDisplay oled;
+        oled.level = row.levelBefore;
+        oled.phase = 2.0f;
+        oled.advanceAnimation(row.meterDb, row.elapsed, 42.5);
+        EXPECT_NEAR(oled.level, row.level, 1.0e-5f) << row.meterDb;
+        EXPECT_NEAR(oled.phase - 2.0f, row.phaseStep, 1.0e-5f) << row.meterDb;
+        EXPECT_EQ(oled.lastUpdateTime, 42.5);
+    }
+}
+
 TEST(OledDisplay, ThePanelMatchesItsReviewedPicture)
 {
     struct Cell

@@ -5,6 +5,7 @@
 #include "tests/ui/LookAndFeelTestKit.h"
 #include "ui/foundation/PanelArt.h"
 #include "ui/foundation/PanelImageCache.h"
+#include "ui/foundation/macframe/Recorder.h"
 
 #include <gtest/gtest.h>
 
@@ -97,6 +98,43 @@ TEST(PanelImageCache, ASurfaceFromTheCacheLooksLikeTheDirectDrawing)
                 worst = std::max(worst, lf::colourDistance(reference.getPixelAt(x, y), blitted.getPixelAt(x, y)));
         EXPECT_LE(worst, 3) << "header strip " << headerStrip;
     }
+}
+
+TEST(PanelImageCache, SurfacesRecordedForTheAsynchronousRendererReplayAsDrawn)
+{
+    const FreshCache fresh;
+    Tembra3LookAndFeel lnf;
+    lnf.setSkin(Tembra3SkinId::gold);
+    const auto& palette = lnf.getPalette();
+    const juce::Rectangle<float> rect(4.5f, 6.5f, 70.0f, 40.0f);
+    const auto paintTwice = [&](juce::Graphics& g) {
+        g.fillAll(palette.background); // compared opaque: faint edge pixels round differently
+        g.addTransform(juce::AffineTransform::scale(2.0f));
+        tembra::ui::style::panelSurface(g, rect, palette, palette.roleAccent3, false, true);
+        tembra::ui::style::panelSurface(g, rect, palette, palette.roleAccent3, false, true);
+    };
+
+    juce::Image direct(juce::Image::ARGB, 170, 120, true);
+    {
+        juce::Graphics g(direct);
+        const PanelImageCache::ScopedBypass bypass;
+        paintTwice(g);
+    }
+    tembra::ui::macframe::Frame frame;
+    frame.width = 170;
+    frame.height = 120;
+    {
+        tembra::ui::macframe::Recorder recorder(frame);
+        juce::Graphics g(recorder);
+        paintTwice(g);
+    }
+    EXPECT_EQ(PanelImageCache::entryCount(), 1) << "recorded through the cache";
+    const auto replayed = frame.render();
+    int worst = 0;
+    for (int y = 0; y < direct.getHeight(); ++y)
+        for (int x = 0; x < direct.getWidth(); ++x)
+            worst = std::max(worst, lf::colourDistance(direct.getPixelAt(x, y), replayed.getPixelAt(x, y)));
+    EXPECT_LE(worst, 4);
 }
 
 TEST(PanelImageCache, TheFortyNinthSurfaceEvictsTheLeastRecentlyUsed)

@@ -3,6 +3,8 @@
 #include "ui/foundation/AmbientSmoke.h"
 #include "ui/foundation/Tembra3LookAndFeel.h"
 
+#include <cmath>
+
 namespace
 {
 constexpr double smokeTimeOffset = 5.2; // starts the strands in a pleasing shape
@@ -16,6 +18,17 @@ Tembra3OledDisplay::Tembra3OledDisplay()
 }
 
 Tembra3OledDisplay::~Tembra3OledDisplay() = default;
+
+void Tembra3OledDisplay::advanceAnimation(float louderMeterLevelDb, double elapsedSeconds, double nowSeconds)
+{
+    const float target =
+        std::isfinite(louderMeterLevelDb) ? juce::jlimit(0.0f, 1.0f, (louderMeterLevelDb + 60.0f) / 60.0f) : 0.0f;
+    level += 0.12f * (target - level);
+    const double step = std::isfinite(elapsedSeconds) ? juce::jlimit(0.0, 0.1, elapsedSeconds) : 0.0;
+    phase += static_cast<float>(step * (1.0 + 3.0 * static_cast<double>(level)));
+    lastUpdateTime = nowSeconds;
+    repaint();
+}
 
 void Tembra3OledDisplay::paint(juce::Graphics& g)
 {

@@ -19,6 +19,13 @@ public:
     // Paints nothing under another look-and-feel.
     void paint(juce::Graphics& g) override;
 
+    // One visual-feedback tick while the visual quality is above 0: the level
+    // moves 12 % of the way toward the louder meter level mapped from
+    // -60..0 dBFS to 0..1, the phase advances by the elapsed time (at most
+    // 0.1 s) sped up by up to four times with the level, the time is stored
+    // and the panel repaints.
+    void advanceAnimation(float louderMeterLevelDb, double elapsedSeconds, double nowSeconds);
+
     float level = 0.0f;            // 0..1, swells the smoke
     float phase = 0.0f;            // seconds of animation
     double lastUpdateTime = 0.0;   // seconds, when the feedback last wrote
