@@ -21,7 +21,10 @@ namespace
 class PathLog : public tembra::ui::macframe::Recorder
 {
 public:
-    explicit PathLog(tembra::ui::macframe::Frame& target) : Recorder(target) {}
+    explicit PathLog(tembra::ui::macframe::Frame& target)
+        : Recorder(target)
+    {
+    }
 
     void fillPath(const juce::Path& path, const juce::AffineTransform& transform) override
     {
@@ -32,8 +35,8 @@ public:
     std::vector<juce::FillType> fills;
 };
 
-std::vector<juce::FillType> smokeFills(smoke::Layer layer, int detail, juce::Rectangle<float> area,
-                                       const Tembra3Palette& palette, float level = 0.5f)
+std::vector<juce::FillType> smokeFills(
+    smoke::Layer layer, int detail, juce::Rectangle<float> area, const Tembra3Palette& palette, float level = 0.5f)
 {
     tembra::ui::macframe::Frame frame;
     frame.width = 300;
@@ -58,13 +61,16 @@ TEST(AmbientSmoke, EachLayerAndDetailDrawsItsPaths)
     {
         smoke::Layer layer;
         int detail;
-        int paths;     // per strand: bands between copies, wide strokes every third copy, thin strokes, core
+        int paths; // per strand: bands between copies, wide strokes every third copy, thin strokes, core
         int gradients; // the core lines
     };
     const Row rows[] = {
-        { smoke::Layer::coreLines, 1, 3, 3 },          { smoke::Layer::coreLines, 3, 3, 3 },
-        { smoke::Layer::softTrails, 1, 3 * (9 + 4 + 10), 0 }, { smoke::Layer::everything, 1, 3 * (9 + 4 + 10 + 1), 3 },
-        { smoke::Layer::softTrails, 2, 3 * (19 + 7 + 20), 0 }, { smoke::Layer::everything, 3, 3 * (27 + 10 + 28 + 1), 3 },
+        { smoke::Layer::coreLines, 1, 3, 3 },
+        { smoke::Layer::coreLines, 3, 3, 3 },
+        { smoke::Layer::softTrails, 1, 3 * (9 + 4 + 10), 0 },
+        { smoke::Layer::everything, 1, 3 * (9 + 4 + 10 + 1), 3 },
+        { smoke::Layer::softTrails, 2, 3 * (19 + 7 + 20), 0 },
+        { smoke::Layer::everything, 3, 3 * (27 + 10 + 28 + 1), 3 },
     };
     const auto palette = Tembra3SkinRegistry::palette(Tembra3SkinId::spectral);
     for (const auto& row : rows)
@@ -82,8 +88,8 @@ TEST(AmbientSmoke, CoreLinesAreTheThreeStrandColoursFadingAtTheEnds)
     const auto palette = Tembra3SkinRegistry::palette(Tembra3SkinId::gold);
     const auto fills = smokeFills(smoke::Layer::coreLines, 2, { 10.0f, 10.0f, 280.0f, 100.0f }, palette);
     ASSERT_EQ(fills.size(), 3u);
-    const juce::Colour strands[] = { palette.accent, palette.accent.interpolatedWith(palette.roleAccent4, 0.65f),
-                                     palette.roleAccent1 };
+    const juce::Colour strands[]
+        = { palette.accent, palette.accent.interpolatedWith(palette.roleAccent4, 0.65f), palette.roleAccent1 };
     const float peaks[] = { 0.55f, 0.29f, 0.29f };
     for (std::size_t k = 0; k < 3; ++k)
     {
@@ -110,15 +116,15 @@ TEST(AmbientSmoke, StrandsStayInsideTheAreaWhateverTheInput)
         smoke::Orientation orientation;
     };
     const Row rows[] = { { 0.0, 0.0f, smoke::Orientation::horizontal }, { 1.0e6, 1.0f, smoke::Orientation::vertical },
-                         { nan, std::numeric_limits<float>::infinity(), smoke::Orientation::horizontal },
-                         { 7.5, -1.0f, smoke::Orientation::vertical } };
+        { nan, std::numeric_limits<float>::infinity(), smoke::Orientation::horizontal },
+        { 7.5, -1.0f, smoke::Orientation::vertical } };
     for (const auto& row : rows)
     {
         juce::Image image(juce::Image::ARGB, 120, 120, true);
         {
             juce::Graphics g(image);
             smoke::drawAmbient(g, { 30.0f, 20.0f, 60.0f, 80.0f }, row.time, palette, row.orientation, 2,
-                               smoke::Layer::everything, row.level);
+                smoke::Layer::everything, row.level);
         }
         int inside = 0;
         for (int y = 0; y < image.getHeight(); ++y)
@@ -188,12 +194,12 @@ TEST(OledDisplay, EachTickEasesTheLevelTowardTheMeterAndAdvancesThePhase)
     };
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const Row rows[] = {
-        { 0.0f, 0.0f, 0.05f, 0.12f, 0.05f * (1.0f + 3.0f * 0.12f) },   // full scale: 12 % of the way
-        { 0.5f, -30.0f, 0.02f, 0.5f, 0.02f * 2.5f },                     // already there
-        { 1.0f, -60.0f, 0.02f, 0.88f, 0.02f * (1.0f + 3.0f * 0.88f) },   // silence
-        { 0.0f, 6.0f, 0.5f, 0.12f, 0.1f * (1.0f + 3.0f * 0.12f) },      // a long gap counts as 0.1 s
-        { 0.0f, -80.0f, -1.0, 0.0f, 0.0f },                              // time going back: no step
-        { 0.25f, nan, 0.01, 0.22f, 0.01f * (1.0f + 3.0f * 0.22f) },      // an unreadable level is silence
+        { 0.0f, 0.0f, 0.05f, 0.12f, 0.05f * (1.0f + 3.0f * 0.12f) }, // full scale: 12 % of the way
+        { 0.5f, -30.0f, 0.02f, 0.5f, 0.02f * 2.5f }, // already there
+        { 1.0f, -60.0f, 0.02f, 0.88f, 0.02f * (1.0f + 3.0f * 0.88f) }, // silence
+        { 0.0f, 6.0f, 0.5f, 0.12f, 0.1f * (1.0f + 3.0f * 0.12f) }, // a long gap counts as 0.1 s
+        { 0.0f, -80.0f, -1.0, 0.0f, 0.0f }, // time going back: no step
+        { 0.25f, nan, 0.01, 0.22f, 0.01f * (1.0f + 3.0f * 0.22f) }, // an unreadable level is silence
     };
     for (const auto& row : rows)
     {
@@ -215,7 +221,7 @@ TEST(OledDisplay, ThePanelMatchesItsReviewedPicture)
         float phase, level;
     };
     const Cell cells[] = { { Tembra3SkinId::spectral, 0.0f, 0.0f }, { Tembra3SkinId::spectral, 2.5f, 0.9f },
-                           { Tembra3SkinId::pearl, 1.0f, 0.4f }, { Tembra3SkinId::atelier, 4.0f, 1.0f } };
+        { Tembra3SkinId::pearl, 1.0f, 0.4f }, { Tembra3SkinId::atelier, 4.0f, 1.0f } };
     juce::Image image(juce::Image::ARGB, 2 * 190, 2 * 56, true);
     juce::Graphics g(image);
     for (int i = 0; i < 4; ++i)
@@ -244,8 +250,8 @@ TEST(AmbientSmoke, BothOrientationsMatchTheirReviewedPicture)
     juce::Graphics g(image);
     g.fillAll(palette.background);
     smoke::drawAmbient(g, { 10.0f, 10.0f, 260.0f, 180.0f }, 1.7, palette, smoke::Orientation::horizontal, 3,
-                       smoke::Layer::everything, 0.5f);
+        smoke::Layer::everything, 0.5f);
     smoke::drawAmbient(g, { 290.0f, 10.0f, 120.0f, 180.0f }, 1.7, palette, smoke::Orientation::vertical, 2,
-                       smoke::Layer::everything, -1.0f);
+        smoke::Layer::everything, -1.0f);
     lf::expectMatchesGolden(image, "ambient_smoke");
 }

@@ -46,7 +46,7 @@ TEST(PageBackground, FxAndMacroPagesGetTheCompactWave)
         float waveWidth;
     };
     const Row rows[] = { { "FX RACK", 95.0f }, { "SYNTH", 405.0f }, { "Macro lanes", 95.0f }, { "fx", 95.0f },
-                         { "EFFECTS", 405.0f }, { "MOD MATRIX", 405.0f } };
+        { "EFFECTS", 405.0f }, { "MOD MATRIX", 405.0f } };
     Tembra3LookAndFeel lnf;
     for (const auto& row : rows)
     {
@@ -204,8 +204,8 @@ TEST(PanelArt, BloomFadesFromItsAlphaAtTheCentreToNothingAtTheRadius)
 {
     struct Row
     {
-        int x;        // along the middle row, centre at 50, radius 40
-        float alpha;  // expected
+        int x; // along the middle row, centre at 50, radius 40
+        float alpha; // expected
     };
     const Row rows[] = { { 50, 0.6f }, { 70, 0.3f }, { 89, 0.0f }, { 95, 0.0f } };
     juce::Image image(juce::Image::ARGB, 100, 100, true);

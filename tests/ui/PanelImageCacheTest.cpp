@@ -2,9 +2,9 @@
 // blit without painting, least-recently-used eviction by count and by bytes,
 // the single-image size limit, the bypass, and one cache per thread. Panel
 // surfaces drawn from the cache match the direct drawing.
+#include "ui/foundation/PanelImageCache.h"
 #include "tests/ui/LookAndFeelTestKit.h"
 #include "ui/foundation/PanelArt.h"
-#include "ui/foundation/PanelImageCache.h"
 #include "ui/foundation/macframe/Recorder.h"
 
 #include <gtest/gtest.h>
@@ -22,18 +22,22 @@ namespace
 // often the cache asks for the surface to be painted.
 struct ScaledCanvas
 {
-    explicit ScaledCanvas(float scale, int size = 64) : image(juce::Image::ARGB, size, size, true), g(image)
+    explicit ScaledCanvas(float scale, int size = 64)
+        : image(juce::Image::ARGB, size, size, true)
+        , g(image)
     {
         g.addTransform(juce::AffineTransform::scale(scale));
     }
 
     bool draw(juce::Rectangle<float> rect, const juce::String& key)
     {
-        return PanelImageCache::draw(g, rect, key, [this, rect](juce::Graphics& target) {
-            ++paints;
-            target.setColour(juce::Colours::orange);
-            target.fillRect(rect);
-        });
+        return PanelImageCache::draw(g, rect, key,
+            [this, rect](juce::Graphics& target)
+            {
+                ++paints;
+                target.setColour(juce::Colours::orange);
+                target.fillRect(rect);
+            });
     }
 
     juce::Image image;
@@ -55,8 +59,8 @@ TEST(PanelImageCache, CachesOnlyAtWholePixelScalesFromOneToFour)
         float scale;
         bool cached;
     };
-    const Row rows[] = { { 1.0f, true },  { 1.5f, false }, { 2.0f, true },  { 2.0005f, true }, { 2.01f, false },
-                         { 3.0f, true },  { 4.0f, true },  { 0.5f, false }, { 5.0f, false } };
+    const Row rows[] = { { 1.0f, true }, { 1.5f, false }, { 2.0f, true }, { 2.0005f, true }, { 2.01f, false },
+        { 3.0f, true }, { 4.0f, true }, { 0.5f, false }, { 5.0f, false } };
     for (const auto& row : rows)
     {
         const FreshCache fresh;
@@ -64,7 +68,8 @@ TEST(PanelImageCache, CachesOnlyAtWholePixelScalesFromOneToFour)
         const juce::Rectangle<float> rect(2.5f, 3.0f, 20.0f, 12.0f);
         EXPECT_EQ(canvas.draw(rect, "surface"), row.cached) << row.scale;
         EXPECT_EQ(canvas.draw(rect, "surface"), row.cached) << row.scale;
-        EXPECT_EQ(canvas.paints, row.cached ? 1 : 0) << "the second paint of a cached surface is a blit, at " << row.scale;
+        EXPECT_EQ(canvas.paints, row.cached ? 1 : 0)
+            << "the second paint of a cached surface is a blit, at " << row.scale;
         EXPECT_EQ(PanelImageCache::entryCount(), row.cached ? 1 : 0) << row.scale;
     }
 }
@@ -77,12 +82,13 @@ TEST(PanelImageCache, ASurfaceFromTheCacheLooksLikeTheDirectDrawing)
     for (const bool headerStrip : { false, true })
     {
         const juce::Rectangle<float> rect(6.5f, 4.5f, 60.0f, 44.0f);
-        const auto paint = [&](bool bypass) {
+        const auto paint = [&](bool bypass)
+        {
             juce::Image image(juce::Image::ARGB, 160, 130, true);
             juce::Graphics g(image);
             g.addTransform(juce::AffineTransform::scale(2.0f));
-            const std::optional<PanelImageCache::ScopedBypass> direct =
-                bypass ? std::make_optional<PanelImageCache::ScopedBypass>() : std::nullopt;
+            const std::optional<PanelImageCache::ScopedBypass> direct
+                = bypass ? std::make_optional<PanelImageCache::ScopedBypass>() : std::nullopt;
             tembra::ui::style::panelSurface(g, rect, palette, palette.roleAccent2, true, headerStrip);
             return image;
         };
@@ -107,7 +113,8 @@ TEST(PanelImageCache, SurfacesRecordedForTheAsynchronousRendererReplayAsDrawn)
     lnf.setSkin(Tembra3SkinId::gold);
     const auto& palette = lnf.getPalette();
     const juce::Rectangle<float> rect(4.5f, 6.5f, 70.0f, 40.0f);
-    const auto paintTwice = [&](juce::Graphics& g) {
+    const auto paintTwice = [&](juce::Graphics& g)
+    {
         g.fillAll(palette.background); // compared opaque: faint edge pixels round differently
         g.addTransform(juce::AffineTransform::scale(2.0f));
         tembra::ui::style::panelSurface(g, rect, palette, palette.roleAccent3, false, true);
@@ -170,7 +177,7 @@ TEST(PanelImageCache, NoSingleImageAboveFourMegapixelsAndAtMostSixtyFourMebibyte
     };
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const Row rows[] = {
-        { 1.0f, { 0.0f, 0.0f, 2044.0f, 2038.0f }, true },  // 2048 x 2048 pixels
+        { 1.0f, { 0.0f, 0.0f, 2044.0f, 2038.0f }, true }, // 2048 x 2048 pixels
         { 1.0f, { 0.0f, 0.0f, 2045.0f, 2038.0f }, false }, // one column more
         { 2.0f, { 0.0f, 0.0f, 1020.0f, 1014.0f }, true },
         { 2.0f, { 0.0f, 0.0f, 1020.0f, 1014.5f }, false },
@@ -214,9 +221,9 @@ TEST(PanelImageCache, TheBypassAndNestedSurfacesPaintDirectly)
     EXPECT_EQ(canvas.paints, 0);
 
     bool nestedDrew = true;
-    EXPECT_TRUE(PanelImageCache::draw(canvas.g, rect, "outer", [&](juce::Graphics& g) {
-        nestedDrew = PanelImageCache::draw(g, rect.reduced(2.0f), "nested", [](juce::Graphics&) {});
-    }));
+    EXPECT_TRUE(PanelImageCache::draw(canvas.g, rect, "outer",
+        [&](juce::Graphics& g)
+        { nestedDrew = PanelImageCache::draw(g, rect.reduced(2.0f), "nested", [](juce::Graphics&) {}); }));
     EXPECT_FALSE(nestedDrew);
     EXPECT_EQ(PanelImageCache::entryCount(), 1);
     EXPECT_TRUE(canvas.draw(rect.translated(20.0f, 0.0f), "after")) << "the bypass ends with the render";
@@ -230,14 +237,16 @@ TEST(PanelImageCache, EachThreadHasItsOwnCache)
     here.draw(rect, "shared key");
 
     int paintsThere = 0, entriesThere = -1;
-    std::thread worker([&] {
-        ScaledCanvas there(2.0f);
-        there.draw(rect, "shared key");
-        there.draw(rect, "shared key");
-        paintsThere = there.paints;
-        entriesThere = PanelImageCache::entryCount();
-        PanelImageCache::clear();
-    });
+    std::thread worker(
+        [&]
+        {
+            ScaledCanvas there(2.0f);
+            there.draw(rect, "shared key");
+            there.draw(rect, "shared key");
+            paintsThere = there.paints;
+            entriesThere = PanelImageCache::entryCount();
+            PanelImageCache::clear();
+        });
     worker.join();
 
     EXPECT_EQ(paintsThere, 1) << "the worker rendered its own copy once";

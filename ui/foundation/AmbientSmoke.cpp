@@ -42,7 +42,7 @@ juce::Path band(const std::vector<juce::Point<float>>& newer, const std::vector<
 } // namespace
 
 void drawAmbient(juce::Graphics& g, juce::Rectangle<float> area, double timeSeconds, const Tembra3Palette& palette,
-                 Orientation orientation, int detail, Layer layer, float level)
+    Orientation orientation, int detail, Layer layer, float level)
 {
     if (!(area.getWidth() > 0.0f) || !(area.getHeight() > 0.0f) || !area.isFinite())
         return;
@@ -63,8 +63,7 @@ void drawAmbient(juce::Graphics& g, juce::Rectangle<float> area, double timeSeco
     const int copies = trailCopies(detail, layer);
     const int segments = detail == 1 ? 40 : 64;
     const std::array<juce::Colour, strandCount> colours { palette.accent,
-                                                          palette.accent.interpolatedWith(palette.roleAccent4, 0.65f),
-                                                          palette.roleAccent1 };
+        palette.accent.interpolatedWith(palette.roleAccent4, 0.65f), palette.roleAccent1 };
     const auto twoPi = juce::MathConstants<double>::twoPi;
     const auto pi = juce::MathConstants<double>::pi;
     const juce::PathStrokeType::JointStyle curved = juce::PathStrokeType::curved;
@@ -89,16 +88,16 @@ void drawAmbient(juce::Graphics& g, juce::Rectangle<float> area, double timeSeco
             {
                 const double u = static_cast<double>(i) / segments;
                 const double envelope = std::pow(std::max(std::sin(pi * u), 0.0), 0.77);
-                const double displacement =
-                    (std::sin(1.16 * twoPi * u - phase) + 0.25 * std::sin(2.15 * twoPi * u + 0.72 * phase + 0.6 * k))
+                const double displacement
+                    = (std::sin(1.16 * twoPi * u - phase) + 0.25 * std::sin(2.15 * twoPi * u + 0.72 * phase + 0.6 * k))
                         * swing * envelope * breath
                     + size * age * 0.004 * std::sin(4.4 * u + 0.29 * tj + k);
                 const double rise = -0.007 * age * h * envelope;
-                points[static_cast<std::size_t>(i)] =
-                    vertical ? juce::Point<float>(static_cast<float>(cx + displacement),
-                                                  static_cast<float>(y + h * (0.91 - 0.81 * u) + rise))
-                             : juce::Point<float>(static_cast<float>(x + w * (0.04 + 0.92 * u)),
-                                                  static_cast<float>(cy + displacement + rise));
+                points[static_cast<std::size_t>(i)] = vertical
+                    ? juce::Point<float>(
+                        static_cast<float>(cx + displacement), static_cast<float>(y + h * (0.91 - 0.81 * u) + rise))
+                    : juce::Point<float>(
+                        static_cast<float>(x + w * (0.04 + 0.92 * u)), static_cast<float>(cy + displacement + rise));
             }
 
             if (!older.empty())
@@ -122,10 +121,11 @@ void drawAmbient(juce::Graphics& g, juce::Rectangle<float> area, double timeSeco
             if (layer != Layer::softTrails && j == 0)
             {
                 const float q = k == 0 ? 0.55f : 0.29f;
-                const auto from = vertical ? juce::Point<double>(cx, y + 0.91 * h) : juce::Point<double>(x + 0.04 * w, cy);
+                const auto from
+                    = vertical ? juce::Point<double>(cx, y + 0.91 * h) : juce::Point<double>(x + 0.04 * w, cy);
                 const auto to = vertical ? juce::Point<double>(cx, y + 0.1 * h) : juce::Point<double>(x + 0.96 * w, cy);
-                juce::ColourGradient gradient(colour.withAlpha(0.02f), from.toFloat(), colour.withAlpha(0.02f),
-                                              to.toFloat(), false);
+                juce::ColourGradient gradient(
+                    colour.withAlpha(0.02f), from.toFloat(), colour.withAlpha(0.02f), to.toFloat(), false);
                 gradient.addColour(0.22, colour.withAlpha(q));
                 gradient.addColour(0.68, colour.withAlpha(0.8f * q));
                 g.setGradientFill(gradient);

@@ -12,14 +12,14 @@ namespace tembra::ui::smoke
 enum class Orientation
 {
     horizontal = 0, // strands run left to right
-    vertical = 1    // strands rise from the bottom
+    vertical = 1 // strands rise from the bottom
 };
 
 enum class Layer
 {
     everything = 0,
     softTrails = 1, // the trail copies only
-    coreLines = 2   // the three sharp core lines only
+    coreLines = 2 // the three sharp core lines only
 };
 
 // Strand colours: accent, accent blended 65 % toward roleAccent4, and
@@ -29,5 +29,5 @@ enum class Layer
 // Nothing is drawn over an empty area; a time or level that is not finite
 // counts as 0.
 void drawAmbient(juce::Graphics& g, juce::Rectangle<float> area, double timeSeconds, const Tembra3Palette& palette,
-                 Orientation orientation, int detail, Layer layer, float level);
+    Orientation orientation, int detail, Layer layer, float level);
 } // namespace tembra::ui::smoke

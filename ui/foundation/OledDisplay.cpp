@@ -21,8 +21,8 @@ Tembra3OledDisplay::~Tembra3OledDisplay() = default;
 
 void Tembra3OledDisplay::advanceAnimation(float louderMeterLevelDb, double elapsedSeconds, double nowSeconds)
 {
-    const float target =
-        std::isfinite(louderMeterLevelDb) ? juce::jlimit(0.0f, 1.0f, (louderMeterLevelDb + 60.0f) / 60.0f) : 0.0f;
+    const float target
+        = std::isfinite(louderMeterLevelDb) ? juce::jlimit(0.0f, 1.0f, (louderMeterLevelDb + 60.0f) / 60.0f) : 0.0f;
     level += 0.12f * (target - level);
     const double step = std::isfinite(elapsedSeconds) ? juce::jlimit(0.0, 0.1, elapsedSeconds) : 0.0;
     phase += static_cast<float>(step * (1.0 + 3.0 * static_cast<double>(level)));
@@ -59,7 +59,7 @@ void Tembra3OledDisplay::paint(juce::Graphics& g)
         {
             juce::Graphics ig(cache);
             smoke::drawAmbient(ig, cache.getBounds().toFloat(), time, palette, smoke::Orientation::horizontal, 1,
-                               smoke::Layer::softTrails, level);
+                smoke::Layer::softTrails, level);
         }
         cachedPhase = phase;
         cachedLevel = level;

@@ -26,9 +26,9 @@ public:
     // and the panel repaints.
     void advanceAnimation(float louderMeterLevelDb, double elapsedSeconds, double nowSeconds);
 
-    float level = 0.0f;            // 0..1, swells the smoke
-    float phase = 0.0f;            // seconds of animation
-    double lastUpdateTime = 0.0;   // seconds, when the feedback last wrote
+    float level = 0.0f; // 0..1, swells the smoke
+    float phase = 0.0f; // seconds of animation
+    double lastUpdateTime = 0.0; // seconds, when the feedback last wrote
 
     // How often the soft layer has been rendered into the cache.
     int cacheRenders() const noexcept { return renders; }

@@ -33,8 +33,7 @@ void Tembra3PageBackground::paint(juce::Graphics& g)
         const auto colour = palette.roleColour(section.accentRole);
         const auto& b = section.bounds;
         const juce::Rectangle<float> rect(static_cast<float>(b.getX()) + 0.5f, static_cast<float>(b.getY()) + 0.5f,
-                                          static_cast<float>(juce::jmax(b.getWidth() - 1, 0)),
-                                          static_cast<float>(juce::jmax(b.getHeight() - 1, 0)));
+            static_cast<float>(juce::jmax(b.getWidth() - 1, 0)), static_cast<float>(juce::jmax(b.getHeight() - 1, 0)));
         module::panel(g, rect, palette, colour, section.emphasised, true);
         style::sectionIdentity(g, rect, palette, colour, section.title, section.subtitle, section.emphasised);
     }
@@ -59,13 +58,13 @@ void Tembra3DrawerBackground::paint(juce::Graphics& g)
     g.fillRoundedRectangle(bx - 1.0f, by + 2.0f, bw + 2.0f, bh + 2.0f, 11.0f);
 
     const juce::Rectangle<float> body(bx, by, bw, bh);
-    g.setGradientFill(juce::ColourGradient(palette.surface.brighter(0.055f), bx, by, palette.panelRaised, bx + bw, by + bh,
-                                           false));
+    g.setGradientFill(
+        juce::ColourGradient(palette.surface.brighter(0.055f), bx, by, palette.panelRaised, bx + bw, by + bh, false));
     g.fillRoundedRectangle(body, corner);
 
     const auto sheen = palette.accent.withAlpha(0.055f);
-    g.setGradientFill(juce::ColourGradient(sheen, bx + 0.18f * bw, by, sheen.withAlpha(0.0f), bx + 0.7f * bw, by + 120.0f,
-                                           true));
+    g.setGradientFill(
+        juce::ColourGradient(sheen, bx + 0.18f * bw, by, sheen.withAlpha(0.0f), bx + 0.7f * bw, by + 120.0f, true));
     g.fillRoundedRectangle(body, corner);
 
     g.setColour(palette.accentSoft.withAlpha(0.82f));

@@ -12,7 +12,8 @@ namespace
 constexpr float minimumTextScale = 0.72f;
 constexpr float panelCorner = 7.0f;
 
-void drawLine(juce::Graphics& g, const juce::String& english, juce::Rectangle<int> area, juce::Justification justification)
+void drawLine(
+    juce::Graphics& g, const juce::String& english, juce::Rectangle<int> area, juce::Justification justification)
 {
     i18n::drawFittedText(g, english, area, justification, 1, minimumTextScale);
 }
@@ -29,7 +30,7 @@ juce::Colour clear(juce::Colour colour)
 }
 
 void drawSurfaceDirectly(juce::Graphics& g, juce::Rectangle<float> rect, const Tembra3Palette& palette,
-                         juce::Colour accent, bool emphasised, bool headerStrip)
+    juce::Colour accent, bool emphasised, bool headerStrip)
 {
     const float x = rect.getX(), y = rect.getY(), w = rect.getWidth(), h = rect.getHeight();
 
@@ -68,8 +69,8 @@ juce::String surfaceKey(const Tembra3Palette& palette, juce::Colour accent, bool
 {
     const auto argb = [](juce::Colour c) { return juce::String(c.getARGB()); };
     return argb(palette.shadow) + ":" + juce::String(palette.panelShadowAlpha, 8) + ":" + argb(palette.surface) + ":"
-         + argb(palette.panelRaised) + ":" + argb(palette.outline) + ":" + argb(accent) + ":" + (emphasised ? "1" : "0")
-         + ":" + (headerStrip ? "1" : "0");
+        + argb(palette.panelRaised) + ":" + argb(palette.outline) + ":" + argb(accent) + ":" + (emphasised ? "1" : "0")
+        + ":" + (headerStrip ? "1" : "0");
 }
 
 void drawHeaderWave(juce::Graphics& g, const Tembra3Palette& palette, juce::Colour identity, float width)
@@ -83,8 +84,8 @@ void drawHeaderWave(juce::Graphics& g, const Tembra3Palette& palette, juce::Colo
     {
         const double d = static_cast<double>(i) / points;
         const double s = std::sin(pi * d);
-        const auto p = juce::Point<float>(left + width * static_cast<float>(d),
-                                          midline + static_cast<float>(12.0 * std::sin(6.0 * pi * d) * s * s));
+        const auto p = juce::Point<float>(
+            left + width * static_cast<float>(d), midline + static_cast<float>(12.0 * std::sin(6.0 * pi * d) * s * s));
         if (i == 1)
             wave.startNewSubPath(p);
         else
@@ -96,8 +97,8 @@ void drawHeaderWave(juce::Graphics& g, const Tembra3Palette& palette, juce::Colo
         g.setColour(identity.withAlpha(alpha));
         g.strokePath(wave, juce::PathStrokeType(strokeWidth, soft.getJointStyle(), soft.getEndStyle()));
     }
-    g.setGradientFill(juce::ColourGradient(identity.withAlpha(0.85f), left, midline,
-                                           palette.roleAccent1.withAlpha(0.55f), left + width, midline, false));
+    g.setGradientFill(juce::ColourGradient(
+        identity.withAlpha(0.85f), left, midline, palette.roleAccent1.withAlpha(0.55f), left + width, midline, false));
     g.strokePath(wave, juce::PathStrokeType(1.4f, soft.getJointStyle(), soft.getEndStyle()));
 
     g.setColour(identity.withAlpha(0.4f));
@@ -134,11 +135,12 @@ void backdrop(juce::Graphics& g, juce::Rectangle<int> area, const Tembra3Palette
     g.setColour(palette.background);
     g.fillRect(area);
 
-    g.setGradientFill(juce::ColourGradient(identity.withAlpha(0.095f), 40.0f, 70.0f, clear(identity), 0.72f * w, h, true));
+    g.setGradientFill(
+        juce::ColourGradient(identity.withAlpha(0.095f), 40.0f, 70.0f, clear(identity), 0.72f * w, h, true));
     g.fillRect(area);
 
-    g.setGradientFill(juce::ColourGradient(palette.roleAccent1.withAlpha(0.045f), x + w, 190.0f,
-                                           clear(palette.roleAccent1), 0.5f * w, 700.0f, true));
+    g.setGradientFill(juce::ColourGradient(
+        palette.roleAccent1.withAlpha(0.045f), x + w, 190.0f, clear(palette.roleAccent1), 0.5f * w, 700.0f, true));
     g.fillRect(area);
 
     constexpr int gridTop = 72;
@@ -156,7 +158,7 @@ void backdrop(juce::Graphics& g, juce::Rectangle<int> area, const Tembra3Palette
 }
 
 void header(juce::Graphics& g, juce::Rectangle<int> area, const Tembra3Palette& palette, const juce::String& title,
-            const juce::String& subtitle, bool compact, bool showWave)
+    const juce::String& subtitle, bool compact, bool showWave)
 {
     const auto colour = identity(palette, title);
     style::pageHeader(g, area.withWidth(1050), palette, title, subtitle, "TEMBRA3 / SOUND DESIGN");
@@ -176,7 +178,7 @@ void header(juce::Graphics& g, juce::Rectangle<int> area, const Tembra3Palette& 
 }
 
 void panel(juce::Graphics& g, juce::Rectangle<float> rect, const Tembra3Palette& palette, juce::Colour accent,
-           bool emphasised, bool headerStrip)
+    bool emphasised, bool headerStrip)
 {
     style::panelSurface(g, rect, palette, accent, emphasised, headerStrip);
 
@@ -191,10 +193,11 @@ void panel(juce::Graphics& g, juce::Rectangle<float> rect, const Tembra3Palette&
     g.fillRect(rect);
 
     g.setColour(accent.withAlpha(emphasised ? 0.24f : 0.12f));
-    g.drawRoundedRectangle(x + 0.5f, y + 0.5f, juce::jmax(w - 1.0f, 0.0f), juce::jmax(h - 1.0f, 0.0f), panelCorner, 1.0f);
+    g.drawRoundedRectangle(
+        x + 0.5f, y + 0.5f, juce::jmax(w - 1.0f, 0.0f), juce::jmax(h - 1.0f, 0.0f), panelCorner, 1.0f);
 
-    g.setGradientFill(juce::ColourGradient(accent.withAlpha(0.42f), x + 12.0f, y, accent.withAlpha(0.03f), x + w - 12.0f, y,
-                                           false));
+    g.setGradientFill(
+        juce::ColourGradient(accent.withAlpha(0.42f), x + 12.0f, y, accent.withAlpha(0.03f), x + w - 12.0f, y, false));
     g.fillRect(x + 10.0f, y, juce::jmax(w - 20.0f, 0.0f), 1.0f);
 }
 } // namespace module
@@ -202,7 +205,7 @@ void panel(juce::Graphics& g, juce::Rectangle<float> rect, const Tembra3Palette&
 namespace style
 {
 void pageHeader(juce::Graphics& g, juce::Rectangle<int> area, const Tembra3Palette& palette, const juce::String& title,
-                const juce::String& subtitle, const juce::String& kicker)
+    const juce::String& subtitle, const juce::String& kicker)
 {
     g.setColour(palette.accent.withAlpha(0.72f));
     g.fillRoundedRectangle(24.0f, 14.0f, 3.0f, 20.0f, 1.5f);
@@ -227,11 +230,10 @@ void pageHeader(juce::Graphics& g, juce::Rectangle<int> area, const Tembra3Palet
 }
 
 void panelSurface(juce::Graphics& g, juce::Rectangle<float> rect, const Tembra3Palette& palette, juce::Colour accent,
-                  bool emphasised, bool headerStrip)
+    bool emphasised, bool headerStrip)
 {
-    const auto paint = [&](juce::Graphics& target) {
-        drawSurfaceDirectly(target, rect, palette, accent, emphasised, headerStrip);
-    };
+    const auto paint
+        = [&](juce::Graphics& target) { drawSurfaceDirectly(target, rect, palette, accent, emphasised, headerStrip); };
     if (PanelImageCache::draw(g, rect, surfaceKey(palette, accent, emphasised, headerStrip), paint))
     {
         g.setColour(surfaceFinalColour(palette, accent, emphasised, headerStrip));
@@ -241,7 +243,7 @@ void panelSurface(juce::Graphics& g, juce::Rectangle<float> rect, const Tembra3P
 }
 
 void sectionIdentity(juce::Graphics& g, juce::Rectangle<float> rect, const Tembra3Palette& palette, juce::Colour colour,
-                     const juce::String& title, const juce::String& subtitle, bool emphasised)
+    const juce::String& title, const juce::String& subtitle, bool emphasised)
 {
     const float x = rect.getX(), w = rect.getWidth();
     const float y1 = rect.getY() + 1.0f;
@@ -290,8 +292,8 @@ void bloom(juce::Graphics& g, juce::Point<float> centre, float radius, juce::Col
 {
     if (!(radius > 0.0f) || !std::isfinite(radius) || !std::isfinite(centre.x) || !std::isfinite(centre.y))
         return;
-    g.setGradientFill(juce::ColourGradient(colour.withAlpha(alpha), centre, colour.withAlpha(0.0f),
-                                           centre.translated(radius, 0.0f), true));
+    g.setGradientFill(juce::ColourGradient(
+        colour.withAlpha(alpha), centre, colour.withAlpha(0.0f), centre.translated(radius, 0.0f), true));
     g.fillEllipse(centre.x - radius, centre.y - radius, 2.0f * radius, 2.0f * radius);
 }
 } // namespace workspaceArt

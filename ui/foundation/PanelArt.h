@@ -29,28 +29,28 @@ void backdrop(juce::Graphics& g, juce::Rectangle<int> area, const Tembra3Palette
 
 // The page header in the title's identity colour, optionally with the wave.
 void header(juce::Graphics& g, juce::Rectangle<int> area, const Tembra3Palette& palette, const juce::String& title,
-            const juce::String& subtitle, bool compact, bool showWave);
+    const juce::String& subtitle, bool compact, bool showWave);
 
 // A panel surface with an accent wash, inner outline and top highlight.
 void panel(juce::Graphics& g, juce::Rectangle<float> rect, const Tembra3Palette& palette, juce::Colour accent,
-           bool emphasised, bool headerStrip);
+    bool emphasised, bool headerStrip);
 } // namespace tembra::ui::module
 
 namespace tembra::ui::style
 {
 // Kicker, title, subtitle, accent mark and rule.
 void pageHeader(juce::Graphics& g, juce::Rectangle<int> area, const Tembra3Palette& palette, const juce::String& title,
-                const juce::String& subtitle, const juce::String& kicker);
+    const juce::String& subtitle, const juce::String& kicker);
 
 // Drop shadow, body gradient, outline and accent stripe (and an optional
 // header strip), drawn through the panel image cache when it can. Leaves the
 // context's colour as the direct drawing leaves it.
 void panelSurface(juce::Graphics& g, juce::Rectangle<float> rect, const Tembra3Palette& palette, juce::Colour accent,
-                  bool emphasised, bool headerStrip);
+    bool emphasised, bool headerStrip);
 
 // The section card's dot and halo, title and subtitle.
 void sectionIdentity(juce::Graphics& g, juce::Rectangle<float> rect, const Tembra3Palette& palette, juce::Colour colour,
-                     const juce::String& title, const juce::String& subtitle, bool emphasised);
+    const juce::String& title, const juce::String& subtitle, bool emphasised);
 } // namespace tembra::ui::style
 
 namespace tembra::ui::workspaceArt

@@ -48,14 +48,14 @@ void blit(juce::Graphics& g, const Entry& entry, int scale)
 {
     const juce::Graphics::ScopedSaveState saved(g);
     g.setOpacity(1.0f);
-    g.drawImageTransformed(entry.image, juce::AffineTransform::scale(1.0f / static_cast<float>(scale))
-                                            .translated(static_cast<float>(entry.origin.x),
-                                                        static_cast<float>(entry.origin.y)));
+    g.drawImageTransformed(entry.image,
+        juce::AffineTransform::scale(1.0f / static_cast<float>(scale))
+            .translated(static_cast<float>(entry.origin.x), static_cast<float>(entry.origin.y)));
 }
 } // namespace
 
-bool PanelImageCache::draw(juce::Graphics& g, juce::Rectangle<float> rect, const juce::String& key,
-                           const PaintFunction& paint)
+bool PanelImageCache::draw(
+    juce::Graphics& g, juce::Rectangle<float> rect, const juce::String& key, const PaintFunction& paint)
 {
     auto& cache = threadCache();
     if (cache.bypass)
@@ -108,9 +108,9 @@ bool PanelImageCache::draw(juce::Graphics& g, juce::Rectangle<float> rect, const
     entry.image = juce::Image(juce::Image::ARGB, width, height, true, juce::NativeImageType());
     {
         juce::Graphics ig(entry.image);
-        ig.addTransform(juce::AffineTransform::translation(static_cast<float>(-entry.origin.x),
-                                                           static_cast<float>(-entry.origin.y))
-                            .scaled(static_cast<float>(scale)));
+        ig.addTransform(
+            juce::AffineTransform::translation(static_cast<float>(-entry.origin.x), static_cast<float>(-entry.origin.y))
+                .scaled(static_cast<float>(scale)));
         const ScopedBypass nested;
         paint(ig);
     }
@@ -122,7 +122,8 @@ bool PanelImageCache::draw(juce::Graphics& g, juce::Rectangle<float> rect, const
     return true;
 }
 
-PanelImageCache::ScopedBypass::ScopedBypass() : previous(threadCache().bypass)
+PanelImageCache::ScopedBypass::ScopedBypass()
+    : previous(threadCache().bypass)
 {
     threadCache().bypass = true;
 }

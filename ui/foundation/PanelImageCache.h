@@ -32,7 +32,8 @@ public:
     // paint directly (bypass set, a pixel scale that is not whole, an image
     // too large, or a rectangle that is not finite). `paint` runs with the
     // bypass set, so surfaces nested inside it paint directly.
-    static bool draw(juce::Graphics& g, juce::Rectangle<float> rect, const juce::String& key, const PaintFunction& paint);
+    static bool draw(
+        juce::Graphics& g, juce::Rectangle<float> rect, const juce::String& key, const PaintFunction& paint);
 
     // [any] Sets this thread's bypass flag for its lifetime, then restores the
     // previous value.
