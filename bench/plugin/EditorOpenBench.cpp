@@ -22,14 +22,10 @@ int main()
     std::unique_ptr<juce::AudioProcessorEditor>(processor.createEditorIfNeeded()).reset();
 
     juce::Image frame(juce::Image::ARGB, 1600, 1000, true);
-    measure("editor construction", 15, [&] {
+    measure("editor construction + teardown", 15, [&] {
         std::unique_ptr<juce::AudioProcessorEditor>(processor.createEditorIfNeeded()).reset();
     });
-    measure("editor construction + teardown, no paint", 15, [&] {
-        std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditorIfNeeded());
-        editor.reset();
-    });
-    const double both = measure("editor construction + first paint", 15, [&] {
+    const double both = measure("editor construction + first paint + teardown", 15, [&] {
         std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditorIfNeeded());
         juce::Graphics g(frame);
         editor->paintEntireComponent(g, true);

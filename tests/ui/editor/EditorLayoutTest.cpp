@@ -118,3 +118,27 @@ TEST(EditorCells, ChoiceCellsGiveCaptionGapAndCombo)
         EXPECT_EQ(combo.getBounds(), c.combo);
     }
 }
+
+TEST_F(EditorLayout, ClicksHideTheFocusRingTabbingShowsItAndAPlugInWindowNeverMoves)
+{
+    auto& e = open();
+    auto& lnf = e.getTembraLookAndFeel();
+    auto source = juce::Desktop::getInstance().getMainMouseSource();
+    const juce::Point<float> at(100.0f, 20.0f);
+    const juce::MouseEvent press(source, at, juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier),
+                                 juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &e, &e,
+                                 juce::Time::getCurrentTime(), at, juce::Time::getCurrentTime(), 1, false);
+
+    e.focusOfChildComponentChanged(juce::Component::focusChangedByTabKey);
+    EXPECT_TRUE(lnf.keyboardFocusVisible());
+    e.focusOfChildComponentChanged(juce::Component::focusChangedDirectly);
+    EXPECT_TRUE(lnf.keyboardFocusVisible()) << "a direct change leaves the ring as it is";
+    e.mouseDown(press);
+    e.mouseDrag(press.withNewPosition(juce::Point<float>(400.0f, 300.0f)));
+    EXPECT_FALSE(lnf.keyboardFocusVisible());
+    EXPECT_EQ(e.getPosition(), juce::Point<int>(0, 0));
+
+    e.focusOfChildComponentChanged(juce::Component::focusChangedByTabKey);
+    e.focusOfChildComponentChanged(juce::Component::focusChangedByMouseClick);
+    EXPECT_FALSE(lnf.keyboardFocusVisible());
+}
