@@ -2,6 +2,7 @@
 // and skin it applies and writes back, the timer and telemetry it starts.
 #include "tests/ui/editor/EditorTestKit.h"
 #include "ui/foundation/Tembra3SkinRegistry.h"
+#include "ui/foundation/Typography.h"
 
 #include <cmath>
 #include <limits>
@@ -119,4 +120,74 @@ TEST_F(EditorConstruction, TheTimerPassMovesTheMeterByTheFixtureClock)
     processor->takeRightPeak();
     e.timerCallback();
     EXPECT_LE(e.getOutputMeter().getBallistics().level[0], tembra::ui::meterFloorDb + 0.01f);
+}
+
+namespace
+{
+// Processors made inside the scope report the given wrapper type, as the
+// plug-in client sets it before the host creates one.
+struct WrapperTypeScope
+{
+    explicit WrapperTypeScope(juce::AudioProcessor::WrapperType type) { juce::AudioProcessor::setTypeOfNextNewPlugin(type); }
+    ~WrapperTypeScope() { juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_Undefined); }
+};
+} // namespace
+
+TEST_F(EditorConstruction, TheStandaloneAppReadsTheTitleBarFileAndGetsADragStrip)
+{
+    const auto file = tembra::ui::typography::preferenceFile().getSiblingFile("standalone-title-bar.txt");
+    ASSERT_TRUE(file.getParentDirectory().createDirectory());
+    ASSERT_TRUE(file.replaceWithText("shown\r\n", false, false, nullptr));
+
+    EXPECT_FALSE(open().isTitleBarShown()) << "a plug-in never reads the file";
+    close();
+
+    WrapperTypeScope standalone(juce::AudioProcessor::wrapperType_Standalone);
+    processor = std::make_unique<Tembra3AudioProcessor>();
+    auto& e = open();
+    EXPECT_TRUE(e.isTitleBarShown());
+    auto* strip = find("standalone.window.drag");
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(strip->getParentComponent(), &e.getInspectorHost());
+    EXPECT_EQ(e.getInspectorHost().getIndexOfChildComponent(strip), 0) << "behind the other header items";
+    EXPECT_FALSE(strip->isVisible());
+    EXPECT_EQ(strip->getBounds(), juce::Rectangle<int>(0, 0, 1600, 60));
+    close();
+    processor.reset();
+    file.deleteFile();
+}
+
+TEST_F(EditorConstruction, KnobAndChoiceSetUpConfiguresControlAndCaption)
+{
+    auto& e = open();
+    juce::Component page;
+    tembra::ui::ParameterSlider knob;
+    juce::Label knobCaption, choiceCaption;
+    e.configureKnob(page, knob, knobCaption, "CUTOFF", " Hz");
+    EXPECT_EQ(knob.getSliderStyle(), juce::Slider::RotaryHorizontalVerticalDrag);
+    EXPECT_EQ(knob.getMouseDragSensitivity(), 240);
+    EXPECT_TRUE(knob.isScrollWheelEnabled());
+    EXPECT_TRUE(knob.getWantsKeyboardFocus());
+    EXPECT_EQ(knob.state, &processor->getParameterState());
+    EXPECT_EQ(knob.getTitle(), "CUTOFF");
+    EXPECT_EQ(knob.getTextBoxPosition(), juce::Slider::TextBoxBelow);
+    EXPECT_EQ(knob.getTextBoxWidth(), 82);
+    EXPECT_EQ(knob.getTextBoxHeight(), 20);
+    EXPECT_TRUE(knob.isTextBoxEditable());
+    EXPECT_EQ(knob.getTextValueSuffix(), " Hz");
+    EXPECT_EQ(knobCaption.getText(), "CUTOFF");
+    EXPECT_EQ(knobCaption.getJustificationType(), juce::Justification::centred);
+
+    juce::ComboBox combo;
+    Tembra3AudioProcessorEditor::configureChoice(page, combo, choiceCaption, "MODE", { "LP", "HP", "BP" });
+    EXPECT_EQ(combo.getTitle(), "MODE");
+    ASSERT_EQ(combo.getNumItems(), 3);
+    EXPECT_EQ(combo.getItemId(0), 1);
+    EXPECT_EQ(combo.getItemText(2), "BP");
+    EXPECT_EQ(combo.getItemId(2), 3);
+    for (auto* c : std::initializer_list<juce::Component*> { &knob, &knobCaption, &combo, &choiceCaption })
+    {
+        EXPECT_EQ(c->getParentComponent(), &page);
+        EXPECT_TRUE(c->isVisible());
+    }
 }
