@@ -60,7 +60,7 @@ public:
     float getAppliedScale() const noexcept { return appliedScale; }
     bool isFitToScreen() const noexcept { return fitToScreen; }
 
-    // One visual pass: meters and the status line.
+    // One visual pass: the output meter and the periodic screen-fit check.
     void updateVisualFeedback();
     // The time source of the timer's work (milliseconds); tests replace it.
     using Clock = std::function<double()>;
@@ -114,28 +114,28 @@ private:
     juce::Component* findInHost(const juce::String& componentId);
     bool isWindowDragEvent(const juce::MouseEvent& event) const;
 
-    // 1 processor
+    // processor
     Tembra3AudioProcessor& processor;
-    // 3 inspector host: the scaled canvas layer holding every child
+    // inspector host: the scaled canvas layer holding every child
     tembra::ui::inspector::Host inspectorHost;
-    // 4 scale state
+    // scale state
     float appliedScale = 1.0f;
     float manualScale = 1.0f;
     bool fitToScreen = false;
     double lastScreenFitCheckMs = 0.0;
-    // 5 standalone window
+    // standalone window
     juce::Component windowDragStrip;
     juce::ComponentDragger windowDragger;
     bool windowDragging = false;
     bool titleBarShown = false;
-    // 6 look-and-feel (default skin until the stored one is applied)
+    // look-and-feel (default skin until the stored one is applied)
     Tembra3LookAndFeel lookAndFeel;
-    // 7 text and tooltip state
+    // text and tooltip state
     int seenLanguageRevision = 0;
     int seenTextSizeRevision = 0;
     std::unique_ptr<Tembra3TooltipWindow> tooltipWindow;
     bool tooltipsApplied = true;
-    // 8 header chrome
+    // header chrome
     Tembra3LogoButton logoButton { "Tembra3" };
     juce::TextButton presetButton, browseButton { "BROWSE" }, optionsButton { "..." },
         performanceButton { "DSP / VOICES" };
@@ -145,31 +145,31 @@ private:
     Tembra3StereoOutputMeter outputMeter;
     juce::Component displayPanel;
     tembra::ui::WaveStrip headerWave, sourceSetupWave, vectorMotionWave;
-    // 9 preset save and manage drawer
+    // preset save and manage drawer
     tembra::ui::PresetManageDrawer presetSaveDrawer;
-    // 10 owned pages: HOME, wavetable browser, MSEG editor, OUTPUT / FINISH
+    // owned pages: HOME, wavetable browser, MSEG editor, OUTPUT / FINISH
     std::unique_ptr<juce::Component> dashboard, wavetableBrowser, msegEditor, outputPanel;
-    // 11 CHARACTER view buttons
+    // CHARACTER view buttons
     std::array<juce::TextButton, 5> characterViewButtons;
     juce::TextButton sourceEnginesButton { "ENGINES / FM" };
-    // 12 direct workspaces: FILTERS, SOURCE SETUP, VOICE / KEYBOARD
+    // direct workspaces: FILTERS, SOURCE SETUP, VOICE / KEYBOARD
     std::array<juce::Component, 3> workspacePages;
     std::array<juce::Component, 3> workspaceBackgrounds;
-    // 14 page tabs
+    // page tabs
     int currentSkinIndex = 0;
     juce::TabbedComponent pageTabs { juce::TabbedButtonBar::TabsAtTop };
-    // 15 the seven tab pages and their backgrounds
+    // the seven tab pages and their backgrounds
     std::array<juce::Component, 7> tabPages;
     std::array<juce::Component, 7> pageBackgrounds;
-    // 16 preset toolbar
+    // preset toolbar
     juce::TextButton previousPresetButton { "<" }, nextPresetButton { ">" }, initButton { "INIT" }, saveButton { "SAVE" };
-    // 18 compare and random / mutate drawer
+    // compare and random / mutate drawer
     tembra::ui::CompareDrawer compareDrawer;
-    // 19 undo
+    // undo
     juce::TextButton undoButton { "UNDO" }, redoButton { "REDO" };
-    // 20 detail navigation bar (its buttons come with the navigation)
+    // detail navigation bar (its buttons come with the navigation)
     juce::Component detailNavigation;
-    // 22 quick modulation footer, MIDI learn and latch
+    // quick modulation footer, MIDI learn and latch
     juce::Label quickModCaption;
     juce::ComboBox quickModSource;
     juce::TextButton quickModUnassign { "UNASSIGN" };
