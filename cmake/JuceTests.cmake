@@ -55,3 +55,6 @@ if(tembra_ui_test_sources)
                                                           TEMBRA_TEST_OUTPUT_DIR="${CMAKE_CURRENT_BINARY_DIR}")
     gtest_discover_tests(ui_foundation_test DISCOVERY_TIMEOUT 120 PROPERTIES LABELS ui)
 endif()
+
+# Editor windows under Xvfb and the screenshot program.
+include(${PROJECT_SOURCE_DIR}/cmake/EditorWindowTests.cmake)

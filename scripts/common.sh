@@ -12,6 +12,7 @@ TEMBRA_PACKAGES=(
     juce-modules-source cmake ninja-build g++ pkg-config ccache libgtest-dev
     libflac-dev libvorbis-dev libogg-dev python3
     fonts-noto-core fonts-noto-cjk
+    xvfb xauth libx11-dev
 )
 
 die() { echo "error: $*" >&2; exit 1; }

@@ -1,23 +1,414 @@
+// Construction, scale and skin, the timer's pass and teardown of the editor.
+// The layout pass, paint and the mouse handlers are in PluginEditorLayout.cpp.
 #include "ui/PluginEditor.h"
 
 #include "plugin/processor/PluginProcessor.h"
 #include "ui/foundation/I18n.h"
+#include "ui/foundation/ParameterDisplayBindings.h"
+#include "ui/foundation/Tembra3SkinRegistry.h"
 #include "ui/foundation/Typography.h"
+#include "ui/foundation/macframe/AsyncCache.h"
+#include "ui/shell/EditorCanvas.h"
+#include "ui/shell/TitleBarPreference.h"
 
-Tembra3AudioProcessorEditor::Tembra3AudioProcessorEditor(Tembra3AudioProcessor& p)
-    : juce::AudioProcessorEditor((tembra::ui::i18n::initialize(), p)) // translation first, before any page
+#include <cmath>
+
+using tembra::services::diagnostics::Event;
+namespace canvas = tembra::ui::canvas;
+
+namespace
 {
-    setSize(canvasWidth, canvasHeight);
-    tembra::ui::typography::refreshTextEditors(*this);
-    tembra::ui::i18n::refreshAccessibility(*this);
+const juce::Identifier uiScaleId { "uiScale" };
+const juce::Identifier uiFitToScreenId { "uiFitToScreen" };
+const juce::Identifier uiVisualFpsId { "uiVisualFps" };
+
+constexpr const char* tabNames[] = { "HOME",   "WAVETABLE", "SYNTH",       "MODULATION", "MSEG",
+                                     "ROUTING", "CHARACTER", "FX",          "PERFORMANCE", "ARP / SEQ",
+                                     "OUTPUT", "FILTERS",   "SOURCE SETUP", "VOICE / KEYBOARD" };
+
+// The timer rate: 8 Hz with visuals off, else the chosen rate or the
+// display's (60 when it reports none), kept to 15..240 Hz.
+int visualRefreshHz(const juce::ValueTree& state, int visualQuality)
+{
+    if (visualQuality <= 0)
+        return 8;
+    const int chosen = static_cast<int>(state.getProperty(uiVisualFpsId, 0));
+    // This framework version reports no display refresh rate: 60 Hz stands in.
+    return juce::jlimit(15, 240, chosen > 0 ? chosen : 60);
 }
 
-Tembra3AudioProcessorEditor::~Tembra3AudioProcessorEditor() = default;
-
-void Tembra3AudioProcessorEditor::paint(juce::Graphics& g)
+juce::Component* makePage(const juce::String& componentId)
 {
-    g.fillAll(juce::Colour(0xff15171c));
-    g.setColour(juce::Colours::white);
-    g.setFont(28.0f);
-    g.drawFittedText("Tembra3", getLocalBounds(), juce::Justification::centred, 1);
+    auto* page = new juce::Component();
+    page->setComponentID(componentId);
+    return page;
+}
+} // namespace
+
+Tembra3AudioProcessorEditor::Tembra3AudioProcessorEditor(Tembra3AudioProcessor& p)
+    : juce::AudioProcessorEditor(p), processor(p), clock([] { return juce::Time::getMillisecondCounterHiRes(); })
+{
+    // Text state: translation, then the text size; the timer watches both revisions.
+    tembra::ui::i18n::initialize();
+    seenLanguageRevision = tembra::ui::i18n::revision();
+    seenTextSizeRevision = tembra::ui::typography::state().revision;
+
+    // Skin: the stored one, inherited by every child.
+    currentSkinIndex = processor.getProjectOptions().getUiSkinIndex();
+    lookAndFeel.setSkin(Tembra3SkinRegistry::fromIndex(currentSkinIndex));
+    setLookAndFeel(&lookAndFeel);
+
+    // Pages the constructor builds itself (plain until their pages exist).
+    dashboard.reset(makePage("page.home"));
+    wavetableBrowser.reset(makePage("page.wavetable"));
+    msegEditor.reset(makePage("page.mseg"));
+
+    setupPresetToolbar();
+    outputPanel.reset(makePage("page.output"));
+    // Page set-ups (SYNTH, MODULATION, ROUTING, CHARACTER, FX, PERFORMANCE,
+    // ARP / SEQ, module visuals) take their places here as the pages are built.
+    setupCharacterViewButtons();
+    setupPageTabs();
+    setupDirectWorkspaces();
+    setupLearnAndLatch();
+    setupChrome();
+    moveChildrenIntoHost();
+    setupStandaloneWindow();
+
+    tooltipWindow = std::make_unique<Tembra3TooltipWindow>(this, 1, [this] { return processor.getProjectOptions().getUiTooltipsEnabled(); });
+    applySkin(currentSkinIndex);
+    readScaleFromState();
+    tembra::ui::typography::refreshTextEditors(*this);
+    presetStatus.setText(processor.getPresetManager().statusText, juce::dontSendNotification);
+    tembra::ui::i18n::refreshAccessibility(*this);
+
+    visualQuality = processor.getProjectOptions().getUiVisualQuality();
+    processor.getEngine().setVisualTelemetryEnabled(visualQuality > 0);
+    startTimerHz(visualRefreshHz(uiState(), visualQuality));
+    updateVisualFeedback();
+    applyTooltipPreference();
+    setCachedComponentImage(tembra::ui::macframe::createAsyncCache(*this).release());
+}
+
+Tembra3AudioProcessorEditor::~Tembra3AudioProcessorEditor()
+{
+    // The render cache's worker may still be painting: it goes first.
+    setCachedComponentImage(nullptr);
+    inspectorHost.closeInspectors();
+    processor.getPresetAudition().cancel();
+    tembra::ui::removeParameterDisplayBinding(this);
+    processor.getDiagnostics().record(Event::editorClosed, processor.getInstanceNumber(), 0.0, 0.0);
+    processor.getParameterMidiMappings().cancelLearning();
+    {
+        auto& latch = processor.getKeyboardLatch();
+        const juce::ScopedLock held(latch.getLock());
+        latch.setLatchOn(false);
+        latch.release();
+    }
+    // Peak hand-off: disarm, drop what the audio thread left, disarm again.
+    processor.setMeteringEnabled(false);
+    processor.takeLeftPeak();
+    processor.takeRightPeak();
+    processor.setMeteringEnabled(false);
+    processor.getOutputAnalysisTap().setEnabled(false);
+    processor.setMonoMonitor(false);
+    processor.getEngine().setVisualTelemetryEnabled(false);
+    stopTimer();
+    tooltipWindow.reset();
+    pageTabs.clearTabs();
+    setLookAndFeel(nullptr);
+}
+
+juce::ValueTree Tembra3AudioProcessorEditor::uiState() const
+{
+    return processor.getParameterState().state;
+}
+
+void Tembra3AudioProcessorEditor::setupPresetToolbar()
+{
+    previousPresetButton.setComponentID("preset.previous");
+    nextPresetButton.setComponentID("preset.next");
+    initButton.setComponentID("preset.init");
+    saveButton.setComponentID("preset.save");
+    for (auto* button : { &previousPresetButton, &nextPresetButton, &initButton, &saveButton })
+        addAndMakeVisible(*button);
+    startTimerHz(8);
+}
+
+void Tembra3AudioProcessorEditor::setupCharacterViewButtons()
+{
+    struct View
+    {
+        const char* id;
+        const char* text;
+    };
+    static constexpr View views[] = { { "tone.view.filters", "FILTERS / WARP" },
+                                      { "tone.view.engines", "OSC ENGINES" },
+                                      { "tone.view.fm", "FM OPERATORS" },
+                                      { "tone.view.sourceDetails", "SOURCE DETAILS" },
+                                      { "tone.view.filterDetails", "FILTER DETAILS" } };
+    auto& character = tabPages[static_cast<size_t>(Tab::character) - 3];
+    for (size_t i = 0; i < characterViewButtons.size(); ++i)
+    {
+        characterViewButtons[i].setComponentID(views[i].id);
+        characterViewButtons[i].setButtonText(views[i].text);
+        character.addAndMakeVisible(characterViewButtons[i]);
+    }
+    sourceEnginesButton.setComponentID("synth.sourceEngines");
+    sourceEnginesButton.setTooltip("Choose the independent A-D source engines and edit four FM operators on TONE.");
+    tabPages[0].addAndMakeVisible(sourceEnginesButton);
+}
+
+void Tembra3AudioProcessorEditor::setupPageTabs()
+{
+    // The seven tab pages sit between the owned pages in the tab order.
+    static constexpr const char* pageIds[] = { "page.synth", "page.modulation", "page.routing", "page.character",
+                                               "page.fx", "page.performance", "page.arpSeq" };
+    for (size_t i = 0; i < tabPages.size(); ++i)
+    {
+        tabPages[i].setComponentID(pageIds[i]);
+        pageBackgrounds[i].setInterceptsMouseClicks(false, false);
+        tabPages[i].addAndMakeVisible(pageBackgrounds[i]);
+        pageBackgrounds[i].toBack();
+    }
+    pageTabs.setTabBarDepth(0);
+    pageTabs.setOutline(0);
+    pageTabs.getTabbedButtonBar().setVisible(false);
+    pageTabs.setComponentID("pages");
+
+    const auto colour = lookAndFeel.getPalette().panelRaised;
+    juce::Component* const pages[] = { dashboard.get(), wavetableBrowser.get(), &tabPages[0], &tabPages[1],
+                                       msegEditor.get(), &tabPages[2], &tabPages[3], &tabPages[4],
+                                       &tabPages[5], &tabPages[6], outputPanel.get() };
+    for (int tab = 0; tab < 10; ++tab)
+        pageTabs.addTab(tabNames[tab], colour, pages[tab], false, -1);
+    addAndMakeVisible(pageTabs);
+    pageTabs.addTab(tabNames[10], colour, pages[10], false, -1);
+}
+
+void Tembra3AudioProcessorEditor::setupDirectWorkspaces()
+{
+    static constexpr const char* ids[] = { "workspace.filters", "workspace.sourceSetup", "workspace.voiceKeyboard" };
+    const auto colour = lookAndFeel.getPalette().panelRaised;
+    for (size_t i = 0; i < workspacePages.size(); ++i)
+    {
+        workspacePages[i].setComponentID(ids[i]);
+        workspaceBackgrounds[i].setInterceptsMouseClicks(false, false);
+        workspacePages[i].addAndMakeVisible(workspaceBackgrounds[i]);
+        pageTabs.addTab(tabNames[11 + i], colour, &workspacePages[i], false, -1);
+    }
+}
+
+void Tembra3AudioProcessorEditor::setupLearnAndLatch()
+{
+    midiLearnButton.setComponentID("midi.learn");
+    midiLearnButton.setTooltip("Select a knob, then move a MIDI CC controller. Blue: unassigned. Green: assigned.");
+    midiClearButton.setComponentID("midi.clear");
+    midiClearButton.setTooltip("Click a knob to remove its MIDI CC assignment.");
+    addAndMakeVisible(midiLearnButton);
+    addAndMakeVisible(midiClearButton);
+
+    latchButton.setComponentID("global.latch");
+    latchButton.setClickingTogglesState(true);
+    latchButton.setTooltip("Hold on-screen and MIDI notes across pages and preset changes. Play the same note again to "
+                           "release it. Turn LATCH off to release the chord; Panic stops all notes and FX.");
+    addAndMakeVisible(latchButton);
+
+    headerWave.setComponentID("workspace.header.wave");
+    addAndMakeVisible(headerWave);
+    headerWave.setSecondStyle(true);
+    sourceSetupWave.setComponentID("workspace.sourceSetup.wave");
+    workspacePages[1].addAndMakeVisible(sourceSetupWave);
+    vectorMotionWave.setComponentID("workspace.vectorMotion.wave");
+    tabPages[2].addAndMakeVisible(vectorMotionWave);
+}
+
+void Tembra3AudioProcessorEditor::setupChrome()
+{
+    logoButton.setComponentID("chrome.logo");
+    displayPanel.setComponentID("chrome.display");
+    presetButton.setComponentID("chrome.preset");
+    presetButton.getProperties().set("transparent", true); // the editor paints the name beneath it
+    browseButton.setComponentID("preset.browse");
+    optionsButton.setComponentID("chrome.options");
+    optionsButton.setButtonText("OPTIONS");
+    undoButton.setComponentID("history.undo");
+    redoButton.setComponentID("history.redo");
+    compareButton.setComponentID("history.compare");
+    masterDial.setComponentID("chrome.master");
+    masterDial.bind(processor.getParameterState(), "masterGain", "MASTER", "dB", 0);
+    outputMeter.setComponentID("chrome.meter");
+    for (auto* c : std::initializer_list<juce::Component*> { &logoButton, &displayPanel, &presetButton, &browseButton,
+                                &undoButton, &redoButton, &compareButton, &optionsButton, &masterDial, &outputMeter })
+        addAndMakeVisible(c);
+
+    detailNavigation.setComponentID("nav.detail");
+    addAndMakeVisible(detailNavigation);
+
+    updatesButton.setComponentID("updates.open");
+    updatesButton.setButtonText("v" + juce::String(JucePlugin_VersionString) + " / UPDATES");
+    presetStatus.setComponentID("preset.status");
+    performanceButton.setComponentID("performance.open");
+    quickModCaption.setComponentID("quickMod.caption");
+    quickModCaption.setText("MOD", juce::dontSendNotification);
+    quickModCaption.setJustificationType(juce::Justification::centredRight);
+    quickModCaption.setFont(tembra::ui::style::font(11.0f, true));
+    presetStatus.setFont(tembra::ui::style::font(11.0f, false));
+    quickModSource.setComponentID("quickMod.source");
+    quickModUnassign.setComponentID("quickMod.unassign");
+    scaleChooser.setComponentID("chrome.scale");
+    for (size_t i = 0; i < canvas::scaleOptions.size(); ++i)
+        scaleChooser.addItem(juce::String(juce::roundToInt(canvas::scaleOptions[i] * 100.0f)) + "%", static_cast<int>(i) + 1);
+    scaleChooser.addSeparator();
+    scaleChooser.addItem("FIT TO SCREEN", 100);
+    scaleChooser.onChange = [this] {
+        const int id = scaleChooser.getSelectedId();
+        if (id == 100)
+            setUiFitToScreen();
+        else if (id >= 1 && id <= static_cast<int>(canvas::scaleOptions.size()))
+            applyUiScale(canvas::scaleOptions[static_cast<size_t>(id - 1)]);
+    };
+    for (auto* c : std::initializer_list<juce::Component*> { &updatesButton, &presetStatus, &performanceButton,
+                                &quickModCaption, &quickModSource, &quickModUnassign, &scaleChooser })
+        addAndMakeVisible(c);
+
+    addChildComponent(presetSaveDrawer);
+    addChildComponent(compareDrawer);
+
+    // The header meter reads the output peaks from now on.
+    processor.setMeteringEnabled(true);
+    processor.getDiagnostics().record(Event::editorOpened, processor.getInstanceNumber(), 0.0, 0.0);
+}
+
+void Tembra3AudioProcessorEditor::moveChildrenIntoHost()
+{
+    juce::Array<juce::Component*> children;
+    for (auto* child : getChildren())
+        children.add(child);
+    for (auto* child : children)
+    {
+        const bool visible = child->isVisible();
+        inspectorHost.addChildComponent(child);
+        child->setVisible(visible);
+    }
+    inspectorHost.setInterceptsMouseClicks(false, true);
+    addAndMakeVisible(inspectorHost);
+}
+
+void Tembra3AudioProcessorEditor::setupStandaloneWindow()
+{
+    if (processor.wrapperType != juce::AudioProcessor::wrapperType_Standalone)
+        return;
+    titleBarShown = tembra::ui::titlebar::readShown(tembra::ui::titlebar::preferenceFile());
+    inspectorHost.addChildComponent(windowDragStrip);
+    windowDragStrip.toBack();
+    windowDragStrip.setComponentID("standalone.window.drag");
+    windowDragStrip.setMouseCursor(juce::MouseCursor::DraggingHandCursor);
+    windowDragStrip.addMouseListener(this, false);
+}
+
+void Tembra3AudioProcessorEditor::readScaleFromState()
+{
+    auto state = uiState();
+    manualScale = canvas::snapScale(static_cast<float>(static_cast<double>(state.getProperty(uiScaleId, 1.0))));
+    if (state.hasProperty(uiScaleId) && static_cast<bool>(state.getProperty(uiFitToScreenId, false)))
+        setUiFitToScreen();
+    else
+        applyUiScale(manualScale);
+}
+
+void Tembra3AudioProcessorEditor::applyUiScale(float scale)
+{
+    manualScale = canvas::snapScale(scale);
+    fitToScreen = false;
+    auto state = uiState();
+    state.setProperty(uiFitToScreenId, false, nullptr);
+    state.setProperty(uiScaleId, static_cast<double>(manualScale), nullptr);
+    refreshUiFitToScreen();
+}
+
+void Tembra3AudioProcessorEditor::setUiFitToScreen()
+{
+    fitToScreen = true;
+    auto state = uiState();
+    state.setProperty(uiScaleId, static_cast<double>(manualScale), nullptr);
+    state.setProperty(uiFitToScreenId, true, nullptr);
+    refreshUiFitToScreen();
+}
+
+void Tembra3AudioProcessorEditor::refreshUiFitToScreen()
+{
+    // Without any display (headless) there is nothing to fit: the manual scale
+    // always fits and "fit" means 0.9.
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    const auto area = display != nullptr ? display->userArea : juce::Rectangle<int>();
+    const float fit = area.isEmpty()
+                          ? 0.9f
+                          : std::max(std::floor(std::min({ static_cast<float>(area.getWidth()) / canvas::width, 1.5f,
+                                                          static_cast<float>(area.getHeight()) / canvas::height })
+                                                * 1000.0f)
+                                         / 1000.0f,
+                                     0.001f);
+    const bool manualFits = area.isEmpty()
+                            || (juce::roundToInt(canvas::width * manualScale) <= area.getWidth()
+                                && juce::roundToInt(canvas::height * manualScale) <= area.getHeight());
+    appliedScale = fitToScreen ? fit : (manualFits ? manualScale : std::min(fit, manualScale));
+
+    const auto position = std::find(canvas::scaleOptions.begin(), canvas::scaleOptions.end(), manualScale);
+    const int selected = fitToScreen || !manualFits ? 100 : static_cast<int>(position - canvas::scaleOptions.begin()) + 1;
+    scaleChooser.changeItemText(100, fitToScreen ? "FIT " + juce::String(juce::roundToInt(fit * 100.0f)) + "%" : "FIT TO SCREEN");
+    scaleChooser.setSelectedId(selected, juce::dontSendNotification);
+
+    const int w = juce::roundToInt(canvas::width * appliedScale);
+    const int h = juce::roundToInt(canvas::height * appliedScale);
+    if (getWidth() != w || getHeight() != h)
+        setSize(w, h);
+    else
+        resized();
+}
+
+void Tembra3AudioProcessorEditor::setScaleFactor(float newScale)
+{
+    juce::AudioProcessorEditor::setScaleFactor(newScale);
+    refreshUiFitToScreen();
+}
+
+void Tembra3AudioProcessorEditor::applySkin(int skinIndex)
+{
+    currentSkinIndex = juce::jlimit(0, 14, skinIndex);
+    lookAndFeel.setSkin(Tembra3SkinRegistry::fromIndex(currentSkinIndex));
+    const auto colour = lookAndFeel.getPalette().panelRaised;
+    for (int tab = 0; tab < pageTabs.getNumTabs(); ++tab)
+        pageTabs.setTabBackgroundColour(tab, colour);
+    sendLookAndFeelChange();
+    repaint();
+}
+
+void Tembra3AudioProcessorEditor::applyTooltipPreference()
+{
+    tooltipsApplied = processor.getProjectOptions().getUiTooltipsEnabled();
+    if (tooltipWindow != nullptr && !tooltipsApplied)
+        tooltipWindow->hideTip();
+}
+
+void Tembra3AudioProcessorEditor::setClock(Clock newClock)
+{
+    clock = newClock ? std::move(newClock) : Clock([] { return juce::Time::getMillisecondCounterHiRes(); });
+}
+
+void Tembra3AudioProcessorEditor::timerCallback()
+{
+    updateVisualFeedback();
+}
+
+void Tembra3AudioProcessorEditor::updateVisualFeedback()
+{
+    const double nowMs = clock();
+    outputMeter.refresh({ processor.takeLeftPeak(), processor.takeRightPeak() }, nowMs * 0.001);
+    // The fit-to-screen check repeats twice a second.
+    if (fitToScreen && nowMs - lastScreenFitCheckMs >= 500.0)
+    {
+        lastScreenFitCheckMs = nowMs;
+        refreshUiFitToScreen();
+    }
 }

@@ -1,22 +1,185 @@
-// Tembra3AudioProcessorEditor: the editor window. For now a plain placeholder
-// on the fixed 1600 x 1000 canvas.
+// Tembra3AudioProcessorEditor: the editor window. Its constructor builds every
+// page, drawer and control once, in a fixed order; one layout pass places them
+// on the 1600 x 1000 logical canvas, which the inspector host layer scales as
+// a whole; the destructor hands back everything the editor switched on at the
+// processor. Pages that are not built yet are plain components, so all 14
+// tabs exist.
+//
+// Members are declared in construction order and destroyed in reverse: the
+// look-and-feel outlives every control, and the inspector host, which holds
+// all children, goes last.
 #pragma once
+
+#include "ui/foundation/PopOverHost.h"
+#include "ui/foundation/StereoOutputMeter.h"
+#include "ui/foundation/Tembra3Dial.h"
+#include "ui/foundation/Tembra3LogoButton.h"
+#include "ui/foundation/Tembra3LookAndFeel.h"
+#include "ui/foundation/ParameterSlider.h"
+#include "ui/shell/EditorChromeParts.h"
+#include "ui/shell/EditorDrawers.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
+#include <functional>
+#include <memory>
+
 class Tembra3AudioProcessor;
 
-class Tembra3AudioProcessorEditor : public juce::AudioProcessorEditor
+class Tembra3AudioProcessorEditor : public juce::AudioProcessorEditor,
+                                    public juce::DragAndDropContainer,
+                                    public juce::Timer
 {
 public:
     explicit Tembra3AudioProcessorEditor(Tembra3AudioProcessor& processor);
     ~Tembra3AudioProcessorEditor() override;
 
+    void mouseDown(const juce::MouseEvent& event) override;
+    void mouseDrag(const juce::MouseEvent& event) override;
     void paint(juce::Graphics& g) override;
+    void focusOfChildComponentChanged(FocusChangeType cause) override;
+    void resized() override;
+    void setScaleFactor(float newScale) override;
+    void timerCallback() override;
 
+    // Layout helpers shared by the page set-ups and page layouts.
+    static void placeKnob(juce::Slider& knob, juce::Label& caption, juce::Rectangle<int> cell);
+    static void placeChoice(juce::ComboBox& combo, juce::Label& caption, juce::Rectangle<int> cell);
+    void configureKnob(juce::Component& parent, tembra::ui::ParameterSlider& knob, juce::Label& caption,
+                       const juce::String& text, const juce::String& suffix);
+    static void configureChoice(juce::Component& parent, juce::ComboBox& combo, juce::Label& caption,
+                                const juce::String& text, const juce::StringArray& items);
+
+    // Scale and display preferences.
+    void applyUiScale(float scale);
+    void setUiFitToScreen();
+    void refreshUiFitToScreen();
+    void applySkin(int skinIndex);
+    void applyTooltipPreference();
+    float getAppliedScale() const noexcept { return appliedScale; }
+    bool isFitToScreen() const noexcept { return fitToScreen; }
+
+    // One visual pass: the output meter and the periodic screen-fit check.
+    void updateVisualFeedback();
+    // The time source of the timer's work (milliseconds); tests replace it.
+    using Clock = std::function<double()>;
+    void setClock(Clock newClock);
+
+    tembra::ui::inspector::Host& getInspectorHost() noexcept { return inspectorHost; }
+    juce::TabbedComponent& getPageTabs() noexcept { return pageTabs; }
+    Tembra3LookAndFeel& getTembraLookAndFeel() noexcept { return lookAndFeel; }
+    Tembra3StereoOutputMeter& getOutputMeter() noexcept { return outputMeter; }
+    bool isTitleBarShown() const noexcept { return titleBarShown; }
+    int getVisualQuality() const noexcept { return visualQuality; }
+
+    enum class Tab
+    {
+        home = 0,
+        wavetable,
+        synth,
+        modulation,
+        mseg,
+        routing,
+        character,
+        fx,
+        performance,
+        arpSeq,
+        output,
+        filters,
+        sourceSetup,
+        voiceKeyboard,
+        count
+    };
+    static constexpr int tabCount = static_cast<int>(Tab::count);
     static constexpr int canvasWidth = 1600;
     static constexpr int canvasHeight = 1000;
 
 private:
+    // Construction steps, in the order the constructor runs them.
+    void setupPresetToolbar();
+    void setupCharacterViewButtons();
+    void setupPageTabs();
+    void setupDirectWorkspaces();
+    void setupLearnAndLatch();
+    void setupChrome();
+    void moveChildrenIntoHost();
+    void setupStandaloneWindow();
+    void readScaleFromState();
+
+    juce::ValueTree uiState() const;
+    void layoutHeaderAndFooter();
+    void layoutOverlays();
+    void layoutPage(juce::Component& page, juce::Component& background);
+    juce::Component* findInHost(const juce::String& componentId);
+    bool isWindowDragEvent(const juce::MouseEvent& event) const;
+
+    // processor
+    Tembra3AudioProcessor& processor;
+    // inspector host: the scaled canvas layer holding every child
+    tembra::ui::inspector::Host inspectorHost;
+    // scale state
+    float appliedScale = 1.0f;
+    float manualScale = 1.0f;
+    bool fitToScreen = false;
+    double lastScreenFitCheckMs = 0.0;
+    // standalone window
+    juce::Component windowDragStrip;
+    juce::ComponentDragger windowDragger;
+    bool windowDragging = false;
+    bool titleBarShown = false;
+    // look-and-feel (default skin until the stored one is applied)
+    Tembra3LookAndFeel lookAndFeel;
+    // text and tooltip state
+    int seenLanguageRevision = 0;
+    int seenTextSizeRevision = 0;
+    std::unique_ptr<Tembra3TooltipWindow> tooltipWindow;
+    bool tooltipsApplied = true;
+    // header chrome
+    Tembra3LogoButton logoButton { "Tembra3" };
+    juce::TextButton presetButton, browseButton { "BROWSE" }, optionsButton { "..." },
+        performanceButton { "DSP / VOICES" };
+    juce::TextButton updatesButton, compareButton { "A/B" };
+    juce::ComboBox pageChooser, scaleChooser;
+    Tembra3Dial masterDial;
+    Tembra3StereoOutputMeter outputMeter;
+    juce::Component displayPanel;
+    tembra::ui::WaveStrip headerWave, sourceSetupWave, vectorMotionWave;
+    // preset save and manage drawer
+    tembra::ui::PresetManageDrawer presetSaveDrawer;
+    // owned pages: HOME, wavetable browser, MSEG editor, OUTPUT / FINISH
+    std::unique_ptr<juce::Component> dashboard, wavetableBrowser, msegEditor, outputPanel;
+    // CHARACTER view buttons
+    std::array<juce::TextButton, 5> characterViewButtons;
+    juce::TextButton sourceEnginesButton { "ENGINES / FM" };
+    // direct workspaces: FILTERS, SOURCE SETUP, VOICE / KEYBOARD
+    std::array<juce::Component, 3> workspacePages;
+    std::array<juce::Component, 3> workspaceBackgrounds;
+    // page tabs
+    int currentSkinIndex = 0;
+    juce::TabbedComponent pageTabs { juce::TabbedButtonBar::TabsAtTop };
+    // the seven tab pages and their backgrounds
+    std::array<juce::Component, 7> tabPages;
+    std::array<juce::Component, 7> pageBackgrounds;
+    // preset toolbar
+    juce::TextButton previousPresetButton { "<" }, nextPresetButton { ">" }, initButton { "INIT" }, saveButton { "SAVE" };
+    // compare and random / mutate drawer
+    tembra::ui::CompareDrawer compareDrawer;
+    // undo
+    juce::TextButton undoButton { "UNDO" }, redoButton { "REDO" };
+    // detail navigation bar (its buttons come with the navigation)
+    juce::Component detailNavigation;
+    // quick modulation footer, MIDI learn and latch
+    juce::Label quickModCaption;
+    juce::ComboBox quickModSource;
+    juce::TextButton quickModUnassign { "UNASSIGN" };
+    juce::TextButton midiLearnButton { "MIDI LEARN" }, midiClearButton { "MIDI CLEAR" }, latchButton { "LATCH OFF" };
+    bool knobMidiLearnMode = false;
+    bool knobMidiClearMode = false;
+    juce::Label presetStatus;
+
+    int visualQuality = 2;
+    Clock clock;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Tembra3AudioProcessorEditor)
 };

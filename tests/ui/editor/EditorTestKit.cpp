@@ -1,0 +1,90 @@
+#include "tests/ui/editor/EditorTestKit.h"
+
+namespace tembra::test::editor
+{
+EditorFixture::EditorFixture() : processor(std::make_unique<Tembra3AudioProcessor>()) {}
+
+EditorFixture::~EditorFixture()
+{
+    close();
+    if (prepared)
+        processor->releaseResources();
+}
+
+Tembra3AudioProcessorEditor& EditorFixture::open()
+{
+    close();
+    editor.reset(dynamic_cast<Tembra3AudioProcessorEditor*>(processor->createEditorIfNeeded()));
+    if (editor == nullptr)
+        throw std::runtime_error("the processor made no Tembra3 editor");
+    editor->setClock([this] { return clock.nowMs; });
+    return *editor;
+}
+
+void EditorFixture::close()
+{
+    editor.reset();
+}
+
+void EditorFixture::prepare()
+{
+    if (prepared)
+        return;
+    processor->setPlayConfigDetails(0, 2, 48000.0, 256);
+    processor->prepareToPlay(48000.0, 256);
+    prepared = true;
+}
+
+void EditorFixture::renderBlocks(int count, juce::MidiBuffer midi)
+{
+    prepare();
+    juce::AudioBuffer<float> buffer(2, 256);
+    for (int block = 0; block < count; ++block)
+    {
+        buffer.clear();
+        processor->processBlock(buffer, midi);
+        midi.clear();
+    }
+}
+
+juce::Component* findById(juce::Component& root, const juce::String& componentId)
+{
+    if (root.getComponentID() == componentId)
+        return &root;
+    for (auto* child : root.getChildren())
+        if (auto* found = findById(*child, componentId))
+            return found;
+    return nullptr;
+}
+
+juce::Component* EditorFixture::find(const juce::String& componentId) const
+{
+    return editor != nullptr ? findById(*editor, componentId) : nullptr;
+}
+
+namespace
+{
+void collect(juce::Component& component, std::map<juce::String, juce::Rectangle<int>>& out)
+{
+    for (auto* child : component.getChildren())
+    {
+        if (child->getComponentID().isNotEmpty())
+            out[child->getComponentID()] = child->getBounds();
+        collect(*child, out);
+    }
+}
+} // namespace
+
+std::map<juce::String, juce::Rectangle<int>> EditorFixture::placedBounds() const
+{
+    std::map<juce::String, juce::Rectangle<int>> out;
+    if (editor != nullptr)
+        collect(editor->getInspectorHost(), out);
+    return out;
+}
+
+juce::Image EditorFixture::picture()
+{
+    return editor->createComponentSnapshot(editor->getLocalBounds(), true, 1.0f);
+}
+} // namespace tembra::test::editor

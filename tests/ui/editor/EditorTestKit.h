@@ -1,0 +1,58 @@
+// The editor test kit: a real processor with a real editor opened the way a
+// host opens it, a clock the test moves, lookup of controls by component ID,
+// the bounds of every control on the canvas, and pictures of the editor at a
+// pinned typeface compared with reviewed golden PNGs (see LookAndFeelTestKit).
+#pragma once
+
+#include "plugin/processor/PluginProcessor.h"
+#include "tests/ui/LookAndFeelTestKit.h"
+#include "ui/PluginEditor.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+
+namespace tembra::test::editor
+{
+// Milliseconds that move only when the test says so.
+struct FakeClock
+{
+    double nowMs = 1000.0;
+    void advance(double ms) noexcept { nowMs += ms; }
+};
+
+class EditorFixture : public ::testing::Test
+{
+protected:
+    EditorFixture();
+    ~EditorFixture() override;
+
+    // Opens the editor as a host does (createEditorIfNeeded) on the current
+    // state, with the fixture's clock installed.
+    Tembra3AudioProcessorEditor& open();
+    void close();
+    bool isOpen() const noexcept { return editor != nullptr; }
+
+    // The root of the parameter state, where the UI options live.
+    juce::ValueTree uiState() { return processor->getParameterState().state; }
+    // Renders and plays blocks of the processor (prepared at 48 kHz, 256).
+    void prepare();
+    void renderBlocks(int count, juce::MidiBuffer midi = {});
+
+    // The first component in the editor's tree with that ID.
+    juce::Component* find(const juce::String& componentId) const;
+    // Bounds (in their parents) of every component in the canvas layer with a
+    // component ID, keyed by it.
+    std::map<juce::String, juce::Rectangle<int>> placedBounds() const;
+    // The whole editor at logical scale 1, at the pinned typeface.
+    juce::Image picture();
+
+    std::unique_ptr<Tembra3AudioProcessor> processor;
+    std::unique_ptr<Tembra3AudioProcessorEditor> editor;
+    FakeClock clock;
+    bool prepared = false;
+};
+
+juce::Component* findById(juce::Component& root, const juce::String& componentId);
+} // namespace tembra::test::editor

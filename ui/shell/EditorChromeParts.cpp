@@ -1,0 +1,62 @@
+#include "ui/shell/EditorChromeParts.h"
+
+#include "ui/foundation/Tembra3LookAndFeel.h"
+
+#include <cmath>
+
+namespace tembra::ui
+{
+WaveStrip::WaveStrip()
+{
+    setInterceptsMouseClicks(false, false);
+    setWantsKeyboardFocus(false);
+    setAccessible(false);
+}
+
+void WaveStrip::setSecondStyle(bool second)
+{
+    if (secondStyle == second)
+        return;
+    secondStyle = second;
+    repaint();
+}
+
+void WaveStrip::paint(juce::Graphics& g)
+{
+    const auto* lnf = dynamic_cast<Tembra3LookAndFeel*>(&getLookAndFeel());
+    const auto colour = lnf != nullptr ? lnf->getPalette().accent : juce::Colour(0xff35c7ed);
+    const auto area = getLocalBounds().toFloat().reduced(2.0f);
+    if (area.isEmpty())
+        return;
+    // Two traces: the first style a single sine, the second a sine and its octave.
+    for (int trace = 0; trace < (secondStyle ? 2 : 1); ++trace)
+    {
+        juce::Path wave;
+        const float cycles = trace == 0 ? 3.0f : 6.0f;
+        const float depth = area.getHeight() * (trace == 0 ? 0.38f : 0.18f);
+        for (float x = 0.0f; x <= area.getWidth(); x += 2.0f)
+        {
+            const float y = area.getCentreY()
+                            + depth * std::sin(juce::MathConstants<float>::twoPi * cycles * x / area.getWidth());
+            if (x == 0.0f)
+                wave.startNewSubPath(area.getX() + x, y);
+            else
+                wave.lineTo(area.getX() + x, y);
+        }
+        g.setColour(colour.withAlpha(trace == 0 ? 0.55f : 0.3f));
+        g.strokePath(wave, juce::PathStrokeType(1.4f));
+    }
+}
+} // namespace tembra::ui
+
+Tembra3TooltipWindow::Tembra3TooltipWindow(juce::Component* parent, int delayMs, std::function<bool()> enabled)
+    : juce::TooltipWindow(parent, delayMs), tooltipsEnabled(std::move(enabled))
+{
+}
+
+juce::String Tembra3TooltipWindow::getTipFor(juce::Component& component)
+{
+    if (tooltipsEnabled && !tooltipsEnabled())
+        return {};
+    return juce::TooltipWindow::getTipFor(component);
+}
