@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <set>
+#include <system_error>
 
 namespace tembra::factoryCollection
 {
@@ -57,7 +58,51 @@ std::unique_ptr<juce::ZipFile> ImmutableAssetStore::openArchive()
         new juce::MemoryInputStream(archiveData, static_cast<size_t>(archiveSize), false), true);
 }
 
+ImmutableAssetStore::~ImmutableAssetStore()
+{
+    joinChecker();
+}
+
+void ImmutableAssetStore::beginValidation()
+{
+    const std::lock_guard<std::mutex> guard(checkerLock);
+    if (checker.joinable())
+        return;
+    {
+        const juce::ScopedLock scoped(lock);
+        if (validationAttempted)
+            return;
+    }
+    try
+    {
+        checker = std::thread([this] {
+            juce::String ignored;
+            validateOnce(ignored);
+        });
+    }
+    catch (const std::system_error&)
+    {
+        // No thread to spare: the first validate() checks on its caller's thread.
+    }
+}
+
+void ImmutableAssetStore::joinChecker()
+{
+    const std::lock_guard<std::mutex> guard(checkerLock);
+    if (checker.joinable())
+        checker.join();
+}
+
 bool ImmutableAssetStore::validate(juce::String& error)
+{
+    const bool ok = validateOnce(error);
+    // The outcome is known, so a background check has finished its work; the
+    // join only collects its thread.
+    joinChecker();
+    return ok;
+}
+
+bool ImmutableAssetStore::validateOnce(juce::String& error)
 {
     const juce::ScopedLock scoped(lock);
     if (!validationAttempted)
@@ -277,11 +322,26 @@ bool ImmutableAssetStore::copyEncoded(juce::StringRef id, juce::MemoryBlock& wav
                    sidecarBytes, error);
 }
 
-std::shared_ptr<ImmutableAssetStore> sharedAssetStore(juce::String& error)
+namespace
+{
+const std::shared_ptr<ImmutableAssetStore>& processStore()
 {
     static const std::shared_ptr<ImmutableAssetStore> store = std::make_shared<ImmutableAssetStore>(embeddedAssetPack());
+    return store;
+}
+} // namespace
+
+std::shared_ptr<ImmutableAssetStore> sharedAssetStore(juce::String& error)
+{
+    const auto& store = processStore();
     if (!store->validate(error))
         return {};
     return store;
+}
+
+bool beginSharedAssetStoreCheck()
+{
+    processStore()->beginValidation();
+    return true;
 }
 } // namespace tembra::factoryCollection

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <thread>
 
 using namespace tembra::factoryCollection;
 
@@ -209,6 +210,85 @@ TEST(CollectionAssetStore, FailedValidationIsFinalAndNeverReReads)
     EXPECT_FALSE(store.copyEncoded(generated::assets[0].id, wav, sidecar, error));
     EXPECT_EQ(error, "Compiled Factory asset store is not validated");
     EXPECT_EQ(store.archiveReads(), reads);
+}
+
+TEST(CollectionAssetStore, BackgroundCheckGivesEveryCallerTheSameOutcomeOnce)
+{
+    struct Case
+    {
+        const char* what;
+        bool damaged;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"sound pack", false, ""},
+        {"a 41st member", true, "Compiled Factory asset inventory mismatch"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        OwnedPack owned;
+        if (c.damaged)
+            owned.members.push_back({"Wavetables/notes.txt", juce::MemoryBlock("extra", 5)});
+        owned.seal();
+
+        // The reads of a check on the caller's thread.
+        int directReads = 0;
+        {
+            ImmutableAssetStore direct(owned.pack());
+            juce::String error;
+            EXPECT_EQ(direct.validate(error), !c.damaged);
+            EXPECT_EQ(error, c.message);
+            directReads = direct.archiveReads();
+        }
+
+        ImmutableAssetStore store(owned.pack());
+        store.beginValidation();
+        store.beginValidation(); // a second start while it runs changes nothing
+        std::vector<std::thread> callers;
+        std::vector<int> outcomes(4, -1);
+        std::vector<juce::String> errors(4, "stale");
+        for (size_t t = 0; t < outcomes.size(); ++t)
+            callers.emplace_back([&, t] { outcomes[t] = store.validate(errors[t]) ? 1 : 0; });
+        for (auto& caller : callers)
+            caller.join();
+        for (size_t t = 0; t < outcomes.size(); ++t)
+        {
+            EXPECT_EQ(outcomes[t], c.damaged ? 0 : 1);
+            EXPECT_EQ(errors[t], c.message);
+        }
+        EXPECT_EQ(store.archiveReads(), directReads) << "the check ran once";
+        store.beginValidation(); // after the outcome: no second check
+        juce::String error;
+        EXPECT_EQ(store.validate(error), !c.damaged);
+        EXPECT_EQ(store.archiveReads(), directReads);
+        EXPECT_EQ(store.contains(generated::assets[0].id), !c.damaged);
+    }
+}
+
+TEST(CollectionAssetStore, StoreDestroyedWhileItsBackgroundCheckRuns)
+{
+    OwnedPack owned;
+    owned.seal();
+    for (int i = 0; i < 3; ++i)
+    {
+        ImmutableAssetStore store(owned.pack());
+        store.beginValidation();
+    } // each destructor waits for its check
+    SUCCEED();
+}
+
+TEST(CollectionAssetStore, SharedStoreCheckStartedEarlyIsTheStoreOfLaterCalls)
+{
+    EXPECT_TRUE(beginSharedAssetStoreCheck());
+    juce::String error = "stale";
+    const auto store = sharedAssetStore(error);
+    ASSERT_NE(store, nullptr) << error;
+    EXPECT_TRUE(error.isEmpty());
+    const int reads = store->archiveReads();
+    EXPECT_TRUE(beginSharedAssetStoreCheck());
+    EXPECT_EQ(sharedAssetStore(error), store);
+    EXPECT_EQ(store->archiveReads(), reads);
 }
 
 TEST(CollectionAssetStore, DecodeAveragesStereoAndRefusesOverlongWavs)
