@@ -1,4 +1,5 @@
 #include "content/factory/CollectionAssetStore.h"
+#include "content/factory/CollectionStoreCheck.h"
 
 #include "content/resources/Tembra3StarterData.h"
 #include "content/presets/Sha256Blocks.h"
@@ -58,51 +59,7 @@ std::unique_ptr<juce::ZipFile> ImmutableAssetStore::openArchive()
         new juce::MemoryInputStream(archiveData, static_cast<size_t>(archiveSize), false), true);
 }
 
-ImmutableAssetStore::~ImmutableAssetStore()
-{
-    joinChecker();
-}
-
-void ImmutableAssetStore::beginValidation()
-{
-    const std::lock_guard<std::mutex> guard(checkerLock);
-    if (checker.joinable())
-        return;
-    {
-        const juce::ScopedLock scoped(lock);
-        if (validationAttempted)
-            return;
-    }
-    try
-    {
-        checker = std::thread([this] {
-            juce::String ignored;
-            validateOnce(ignored);
-        });
-    }
-    catch (const std::system_error&)
-    {
-        // No thread to spare: the first validate() checks on its caller's thread.
-    }
-}
-
-void ImmutableAssetStore::joinChecker()
-{
-    const std::lock_guard<std::mutex> guard(checkerLock);
-    if (checker.joinable())
-        checker.join();
-}
-
 bool ImmutableAssetStore::validate(juce::String& error)
-{
-    const bool ok = validateOnce(error);
-    // The outcome is known, so a background check has finished its work; the
-    // join only collects its thread.
-    joinChecker();
-    return ok;
-}
-
-bool ImmutableAssetStore::validateOnce(juce::String& error)
 {
     const juce::ScopedLock scoped(lock);
     if (!validationAttempted)
@@ -322,6 +279,32 @@ bool ImmutableAssetStore::copyEncoded(juce::StringRef id, juce::MemoryBlock& wav
                    sidecarBytes, error);
 }
 
+void BackgroundStoreCheck::begin(std::shared_ptr<ImmutableAssetStore> store)
+{
+    const std::lock_guard<std::mutex> guard(threadLock);
+    if (started || store == nullptr)
+        return;
+    started = true;
+    try
+    {
+        worker = std::thread([store = std::move(store)] {
+            juce::String ignored;
+            store->validate(ignored);
+        });
+    }
+    catch (const std::system_error&)
+    {
+        // No thread to spare: the first validate() checks on its caller's thread.
+    }
+}
+
+void BackgroundStoreCheck::join()
+{
+    const std::lock_guard<std::mutex> guard(threadLock);
+    if (worker.joinable())
+        worker.join();
+}
+
 namespace
 {
 const std::shared_ptr<ImmutableAssetStore>& processStore()
@@ -329,19 +312,28 @@ const std::shared_ptr<ImmutableAssetStore>& processStore()
     static const std::shared_ptr<ImmutableAssetStore> store = std::make_shared<ImmutableAssetStore>(embeddedAssetPack());
     return store;
 }
+
+BackgroundStoreCheck& processStoreCheck()
+{
+    static BackgroundStoreCheck check;
+    return check;
+}
 } // namespace
 
 std::shared_ptr<ImmutableAssetStore> sharedAssetStore(juce::String& error)
 {
     const auto& store = processStore();
-    if (!store->validate(error))
+    const bool valid = store->validate(error);
+    // The outcome is known, so a background check has done its work: the
+    // join only collects its thread.
+    processStoreCheck().join();
+    if (!valid)
         return {};
     return store;
 }
 
-bool beginSharedAssetStoreCheck()
+void beginSharedAssetStoreCheck()
 {
-    processStore()->beginValidation();
-    return true;
+    processStoreCheck().begin(processStore());
 }
 } // namespace tembra::factoryCollection

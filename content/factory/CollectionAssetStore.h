@@ -4,8 +4,6 @@
 // was made with, that every member is exactly the expected file, that every WAV
 // decodes to the expected audio and that the frame detector reads the declared
 // layout in it. Banks are then built on demand and shared for the process.
-// The check can run on a thread of its own while the caller goes on; every
-// call that needs its outcome waits for it.
 #pragma once
 
 #include "content/factory/CollectionTables.h"
@@ -16,9 +14,7 @@
 
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace tembra::factoryCollection
@@ -44,18 +40,10 @@ public:
     static constexpr int maximumWavSamples = 131072;
 
     explicit ImmutableAssetStore(const AssetPack& pack);
-    ~ImmutableAssetStore();
-    ImmutableAssetStore(const ImmutableAssetStore&) = delete;
-    ImmutableAssetStore& operator=(const ImmutableAssetStore&) = delete;
 
     // [message] Runs the full check on the first call; later calls give its
-    // cached outcome (a failed check is never retried). While a background
-    // check runs, waits for it.
+    // cached outcome (a failed check is never retried).
     bool validate(juce::String& error);
-
-    // [any] Starts the full check on a thread of its own unless a check ran or
-    // was started (without a thread, the first validate() runs it).
-    void beginValidation();
 
     // [any] True when the store is validated and lists an asset of exactly this ID.
     bool contains(juce::StringRef id);
@@ -81,8 +69,6 @@ private:
     const Asset* find(juce::StringRef id) const;
     std::unique_ptr<juce::ZipFile> openArchive();
     bool runValidation(juce::String& error);
-    bool validateOnce(juce::String& error);
-    void joinChecker();
     bool checkAsset(juce::ZipFile& zip, const Asset& asset, juce::String& error);
 
     const void* archiveData;
@@ -97,16 +83,9 @@ private:
     std::map<std::string, WavetableFrameLayout> layouts;
     std::map<std::string, std::shared_ptr<const WavetableBank>> banks;
     int reads = 0;
-    std::mutex checkerLock; // guards checker
-    std::thread checker;
 };
 
 // [message, any] The one store of the process over the embedded archive; empty
 // with the validation message when the archive failed its check.
 std::shared_ptr<ImmutableAssetStore> sharedAssetStore(juce::String& error);
-
-// [any] Starts the shared store's check in the background (once per process),
-// so that the first sharedAssetStore call finds it done or under way. Returns
-// true (for use in an initialiser).
-bool beginSharedAssetStoreCheck();
 } // namespace tembra::factoryCollection

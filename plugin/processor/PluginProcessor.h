@@ -4,7 +4,6 @@
 // events to the message thread.
 #pragma once
 
-#include "content/factory/CollectionAssetStore.h"
 #include "content/presets/Tembra3PresetManager.h"
 #include "content/wavetables/Tembra3WavetableLibrary.h"
 #include "plugin/fxmodel/Tembra3FxFactory.h"
@@ -434,9 +433,6 @@ private:
     bool liveInputQuiet(bool requirePrepared) const noexcept;
     Tembra3PresetAudition::Conditions auditionConditions(const Tembra3MidiInputConverter::PreScan& scan) const noexcept;
 
-    // The collection store's once-per-process check runs on a thread of its
-    // own while the rest of the processor is built (first member for that).
-    const bool collectionCheckStarted = tembra::factoryCollection::beginSharedAssetStoreCheck();
     juce::SharedResourcePointer<tembra::services::diagnostics::DiagnosticService> diagnostics;
     const unsigned int instanceNumber;
 
