@@ -3,6 +3,7 @@
 // runs) and the peak resident memory of the process.
 #include "plugin/processor/PluginProcessor.h"
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -249,6 +250,13 @@ void automateBlock(const Automation& automation, const std::string& name, long l
         midi.addEvent(juce::MidiMessage::controllerEvent(1, 1, 64), 0);
 }
 
+double threadCpuSeconds()
+{
+    timespec ts {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return (double) ts.tv_sec + (double) ts.tv_nsec * 1.0e-9;
+}
+
 double cpuSeconds()
 {
     timespec ts {};
@@ -276,8 +284,8 @@ int main(int argc, char** argv)
     {
         // Run r: one instance made and prepared, then four more beside it;
         // every instance is kept until the run ends.
-        std::vector<double> first, further, faults;
-        double firstGrowth = 0.0, createdGrowth = 0.0, fiveResident = 0.0, oneResident = 0.0;
+        std::vector<double> first, further, faults, firstThreadCpu;
+        double firstGrowth = 0.0, createdGrowth = 0.0, fiveResident = 0.0, oneResident = 0.0, heldFree = 0.0;
         for (int run = 0; run < o.runs; ++run)
         {
             std::vector<std::unique_ptr<juce::AudioProcessor>> instances;
@@ -287,6 +295,7 @@ int main(int argc, char** argv)
                 rusage usageBefore {};
                 getrusage(RUSAGE_SELF, &usageBefore);
                 const auto t0 = std::chrono::steady_clock::now();
+                const double cpu0 = threadCpuSeconds();
                 auto processor = createInstance(o);
                 if (processor == nullptr)
                     return 1;
@@ -295,6 +304,8 @@ int main(int argc, char** argv)
                 processor->setPlayConfigDetails(0, 2, o.sampleRate, o.blockSize);
                 processor->prepareToPlay(o.sampleRate, o.blockSize);
                 const auto t1 = std::chrono::steady_clock::now();
+                if (k == 0)
+                    firstThreadCpu.push_back((threadCpuSeconds() - cpu0) * 1000.0);
                 rusage usageAfter {};
                 getrusage(RUSAGE_SELF, &usageAfter);
                 faults.push_back((double) (usageAfter.ru_minflt - usageBefore.ru_minflt));
@@ -303,6 +314,7 @@ int main(int argc, char** argv)
                 {
                     firstGrowth = (double) (currentResidentKiB() - before) / 1024.0;
                     oneResident = (double) currentResidentKiB() / 1024.0;
+                    heldFree = (double) mallinfo2().fordblks / (1024.0 * 1024.0);
                 }
                 instances.push_back(std::move(processor));
             }
@@ -312,9 +324,14 @@ int main(int argc, char** argv)
         std::sort(first.begin(), first.end());
         std::sort(further.begin(), further.end());
         std::sort(faults.begin(), faults.end());
+        std::sort(firstThreadCpu.begin(), firstThreadCpu.end());
         const char* what = o.vst3.empty() ? "processor" : "hosted VST3";
         std::printf("%s create + prepare at %.0f Hz, first instance: median %.1f ms [min %.1f, max %.1f] over %d runs\n",
                     what, o.sampleRate, first[first.size() / 2], first.front(), first.back(), o.runs);
+        // CPU time of the creating thread alone: work moved to other threads
+        // drops out, and the machine's load matters far less than for wall time.
+        std::printf("%s create + prepare, first instance, CPU time of the creating thread: median %.1f ms [min %.1f, max %.1f]\n",
+                    what, firstThreadCpu[firstThreadCpu.size() / 2], firstThreadCpu.front(), firstThreadCpu.back());
         std::printf("%s create + prepare, each of four more: median %.1f ms [min %.1f, max %.1f]\n", what,
                     further[further.size() / 2], further.front(), further.back());
         // Page faults (first touches of memory) do not depend on the machine's
@@ -323,6 +340,7 @@ int main(int argc, char** argv)
                     faults.front(), faults.back());
         std::printf("resident memory of one prepared instance: %.1f MiB (%.1f of it after create; with what the\n"
                     "  process builds once for its first instance)\n", firstGrowth, createdGrowth);
+        std::printf("  of the process's heap then, freed and held by the allocator: %.1f MiB (at most resident)\n", heldFree);
         std::printf("resident memory of each further instance: %.1f MiB\n", (fiveResident - oneResident) / 4.0);
         std::printf("resident memory of the process with five instances: %.1f MiB\n", fiveResident);
         return 0;

@@ -1,4 +1,5 @@
 #include "content/factory/CollectionAssetStore.h"
+#include "content/factory/CollectionStoreCheck.h"
 
 #include "content/resources/Tembra3StarterData.h"
 #include "content/presets/Sha256Blocks.h"
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <set>
+#include <system_error>
 
 namespace tembra::factoryCollection
 {
@@ -277,11 +279,61 @@ bool ImmutableAssetStore::copyEncoded(juce::StringRef id, juce::MemoryBlock& wav
                    sidecarBytes, error);
 }
 
-std::shared_ptr<ImmutableAssetStore> sharedAssetStore(juce::String& error)
+void BackgroundStoreCheck::begin(std::shared_ptr<ImmutableAssetStore> store)
+{
+    const std::lock_guard<std::mutex> guard(threadLock);
+    if (started || store == nullptr)
+        return;
+    started = true;
+    try
+    {
+        worker = std::thread([store = std::move(store)] {
+            juce::String ignored;
+            store->validate(ignored);
+        });
+    }
+    catch (const std::system_error&)
+    {
+        // No thread to spare: the first validate() checks on its caller's thread.
+    }
+}
+
+void BackgroundStoreCheck::join()
+{
+    const std::lock_guard<std::mutex> guard(threadLock);
+    if (worker.joinable())
+        worker.join();
+}
+
+namespace
+{
+const std::shared_ptr<ImmutableAssetStore>& processStore()
 {
     static const std::shared_ptr<ImmutableAssetStore> store = std::make_shared<ImmutableAssetStore>(embeddedAssetPack());
-    if (!store->validate(error))
+    return store;
+}
+
+BackgroundStoreCheck& processStoreCheck()
+{
+    static BackgroundStoreCheck check;
+    return check;
+}
+} // namespace
+
+std::shared_ptr<ImmutableAssetStore> sharedAssetStore(juce::String& error)
+{
+    const auto& store = processStore();
+    const bool valid = store->validate(error);
+    // The outcome is known, so a background check has done its work: the
+    // join only collects its thread.
+    processStoreCheck().join();
+    if (!valid)
         return {};
     return store;
+}
+
+void beginSharedAssetStoreCheck()
+{
+    processStoreCheck().begin(processStore());
 }
 } // namespace tembra::factoryCollection

@@ -1,12 +1,25 @@
 #include "plugin/processor/PluginProcessor.h"
+#include "content/factory/CollectionStoreCheck.h"
 #include "plugin/fxmodel/Tembra3FxSlotDefaults.h"
 #include "plugin/processor/EditorFactory.h"
 #include "plugin/processor/ParameterReading.h"
 #include "plugin/state/Tembra3HostStateChunk.h"
 #include "plugin/state/VectorPlaybackPath.h"
 
+namespace
+{
+// The collection store's once-per-process check starts on a thread of its own
+// before anything else of the processor is built, which goes on meanwhile.
+template <class Buses>
+Buses withCollectionCheckStarted(Buses buses)
+{
+    tembra::factoryCollection::beginSharedAssetStoreCheck();
+    return buses;
+}
+} // namespace
+
 Tembra3AudioProcessor::Tembra3AudioProcessor()
-    : juce::AudioProcessor(BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo(), true)),
+    : juce::AudioProcessor(withCollectionCheckStarted(BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo(), true))),
       instanceNumber(diagnostics->nextInstance.fetch_add(1)),
       engine(std::make_unique<tembra::SynthEngine>()),
       snapshot(std::make_unique<tembra::SynthParameters>()),

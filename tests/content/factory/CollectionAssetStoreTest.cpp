@@ -1,6 +1,7 @@
 // The collection asset store: the embedded archive validates once, every kind
 // of damage is refused with its message, and a failed store never re-reads.
 #include "content/factory/CollectionAssetStore.h"
+#include "content/factory/CollectionStoreCheck.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_cryptography/juce_cryptography.h>
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <thread>
 
 using namespace tembra::factoryCollection;
 
@@ -209,6 +211,90 @@ TEST(CollectionAssetStore, FailedValidationIsFinalAndNeverReReads)
     EXPECT_FALSE(store.copyEncoded(generated::assets[0].id, wav, sidecar, error));
     EXPECT_EQ(error, "Compiled Factory asset store is not validated");
     EXPECT_EQ(store.archiveReads(), reads);
+}
+
+TEST(CollectionAssetStore, BackgroundCheckGivesEveryCallerTheSameOutcomeOnce)
+{
+    struct Case
+    {
+        const char* what;
+        bool damaged;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"sound pack", false, ""},
+        {"a 41st member", true, "Compiled Factory asset inventory mismatch"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        OwnedPack owned;
+        if (c.damaged)
+            owned.members.push_back({"Wavetables/notes.txt", juce::MemoryBlock("extra", 5)});
+        owned.seal();
+
+        // The reads of a check on the caller's thread.
+        int directReads = 0;
+        {
+            ImmutableAssetStore direct(owned.pack());
+            juce::String error;
+            EXPECT_EQ(direct.validate(error), !c.damaged);
+            EXPECT_EQ(error, c.message);
+            directReads = direct.archiveReads();
+        }
+
+        auto store = std::make_shared<ImmutableAssetStore>(owned.pack());
+        BackgroundStoreCheck check;
+        check.begin(store);
+        check.begin(store); // a second start changes nothing
+        std::vector<std::thread> callers;
+        std::vector<int> outcomes(4, -1);
+        std::vector<juce::String> errors(4, "stale");
+        for (size_t t = 0; t < outcomes.size(); ++t)
+            callers.emplace_back([&, t] { outcomes[t] = store->validate(errors[t]) ? 1 : 0; });
+        for (auto& caller : callers)
+            caller.join();
+        check.join();
+        for (size_t t = 0; t < outcomes.size(); ++t)
+        {
+            EXPECT_EQ(outcomes[t], c.damaged ? 0 : 1);
+            EXPECT_EQ(errors[t], c.message);
+        }
+        EXPECT_EQ(store->archiveReads(), directReads) << "the check ran once";
+        check.begin(store); // after the outcome: no second check
+        check.join();
+        juce::String error;
+        EXPECT_EQ(store->validate(error), !c.damaged);
+        EXPECT_EQ(store->archiveReads(), directReads);
+        EXPECT_EQ(store->contains(generated::assets[0].id), !c.damaged);
+    }
+}
+
+TEST(CollectionAssetStore, CheckerLeftWhileItsCheckRunsWaitsAndKeepsTheStore)
+{
+    OwnedPack owned;
+    owned.seal();
+    std::weak_ptr<ImmutableAssetStore> watched;
+    {
+        BackgroundStoreCheck check;
+        auto store = std::make_shared<ImmutableAssetStore>(owned.pack());
+        watched = store;
+        check.begin(std::move(store)); // the only owner now is the running check
+    } // the destructor waits for the check
+    EXPECT_TRUE(watched.expired()) << "the store lives exactly as long as its check needs it";
+}
+
+TEST(CollectionAssetStore, SharedStoreCheckStartedEarlyIsTheStoreOfLaterCalls)
+{
+    beginSharedAssetStoreCheck();
+    juce::String error = "stale";
+    const auto store = sharedAssetStore(error);
+    ASSERT_NE(store, nullptr) << error;
+    EXPECT_TRUE(error.isEmpty());
+    const int reads = store->archiveReads();
+    beginSharedAssetStoreCheck();
+    EXPECT_EQ(sharedAssetStore(error), store);
+    EXPECT_EQ(store->archiveReads(), reads);
 }
 
 TEST(CollectionAssetStore, DecodeAveragesStereoAndRefusesOverlongWavs)
