@@ -8,9 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 
 namespace
 {
@@ -256,31 +254,11 @@ TEST_F(PackExport, ExportsIntoOneFolderExcludeEachOther)
         EXPECT_TRUE(exportSound(*preset, otherFolder.getChildFile("Sound.tembra3pack")).success) << "another folder is free";
     }
 
-    tembra::platform::InterProcessFileLock childLock(
-        tembra::platform::InterProcessFileLock::fileForName(portable::lockName(out)));
-    int ready[2], done[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    ASSERT_EQ(::pipe(done), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0)
     {
-        const char ok = childLock.enter(0) ? 1 : 0;
-        (void) !::write(ready[1], &ok, 1);
-        char go = 0;
-        (void) !::read(done[0], &go, 1);
-        ::_exit(0);
+        const ChildProcessHoldsLock other(out);
+        ASSERT_TRUE(other.held);
+        EXPECT_EQ(exportSound(*preset).message, busy) << "another process holds the folder";
     }
-    char ok = 0;
-    ASSERT_EQ(::read(ready[0], &ok, 1), 1);
-    ASSERT_EQ(ok, 1);
-    EXPECT_EQ(exportSound(*preset).message, busy) << "another process holds the folder";
-    const char go = 1;
-    (void) !::write(done[1], &go, 1);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    for (int fd : { ready[0], ready[1], done[0], done[1] })
-        ::close(fd);
     EXPECT_TRUE(exportSound(*preset).success);
 }
 } // namespace
