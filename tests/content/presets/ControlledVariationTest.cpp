@@ -14,16 +14,8 @@ constexpr Locks noLocks {};
 constexpr Locks lockOsc { true, false, false, false, false, false };
 constexpr Locks lockPerf { false, false, false, false, true, false };
 
-struct ControlledVariation : DerivedSoundFixture
+struct VariationFixture : DerivedSoundFixture
 {
-    int repicks = 0;
-
-    ControlledVariation()
-    {
-        // Counts the re-picks instead of changing tables; reports one change each.
-        manager().setWavetableRepickHook([this](std::uint32_t, float, bool) { return ++repicks, 1; });
-    }
-
     juce::UndoManager& undo() { return processor->getUndoManager(); }
     static juce::String level(int n) { return n == 1 ? juce::String("oscillatorGain") : "osc" + juce::String(n) + "Gain"; }
 
@@ -47,6 +39,22 @@ struct ControlledVariation : DerivedSoundFixture
         }
         return ids;
     }
+};
+
+struct ControlledVariation : VariationFixture
+{
+    int repicks = 0;
+
+    ControlledVariation()
+    {
+        // Counts the re-picks instead of changing tables; reports one change each.
+        manager().setWavetableRepickHook([this](std::uint32_t, float, bool) { return ++repicks, 1; });
+    }
+};
+
+// With the processor's own re-pick among the library's tables.
+struct ProcessorRepick : VariationFixture
+{
 };
 
 TEST_F(ControlledVariation, NoAmountMeansNoChange)
@@ -208,5 +216,22 @@ TEST_F(ControlledVariation, OnlyMixableEffectSlotsOutsideTheFxLockAreOffered)
         manager().applyControlledMutation(11, 100.0f, true, onlyFx);
         EXPECT_EQ(actual("fxSlot1Mix") != 50.0f, c.offered) << c.type;
     }
+}
+TEST_F(ProcessorRepick, ANewWavetableJoinsTheUndoStep)
+{
+    startSound();
+    const int changed = manager().applyControlledMutation(21, 100.0f, true, noLocks);
+    EXPECT_TRUE(manager().statusText.endsWith(" and 1 wavetable selections (seed 21).")) << manager().statusText;
+    EXPECT_GT(changed, 1);
+    juce::StringArray picked;
+    for (int k = 0; k < 4; ++k)
+        picked.add(processor->getOscillatorWavetableId(k));
+    EXPECT_EQ(picked.joinIntoString(",").contains("factory:collection:v1:"), true) << picked.joinIntoString(",");
+
+    ASSERT_TRUE(undo().undo());
+    processor->refreshSoundCachesAfterHistoryChange(); // as the undo command does
+    EXPECT_FALSE(undo().canUndo()) << "one step";
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(processor->getOscillatorWavetableId(k), "factory:core") << k;
 }
 } // namespace
