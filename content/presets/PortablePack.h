@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -139,6 +140,12 @@ Result importBundle(const juce::File& pack, const juce::File& presetFolder, cons
 // pack at destination, never replacing a file. Never throws; safe on a worker
 // thread: it touches only its own copy of the document and files.
 Result exportBundle(const juce::XmlElement& preset, const juce::File& wavetableDirectory, const juce::File& destination);
+
+// Starts exportBundle on a one-off worker thread with its own document (take
+// it with createPortablePresetSnapshot on the message thread); the editor
+// polls the future, so the message thread never waits for the files.
+std::future<Result> exportBundleAsync(std::unique_ptr<juce::XmlElement> preset, const juce::File& wavetableDirectory,
+                                      const juce::File& destination);
 
 // The frame-settings sidecar derived from a WAV that has none.
 juce::MemoryBlock deriveSettings(const juce::MemoryBlock& wav);

@@ -267,4 +267,18 @@ Result exportBundle(const juce::XmlElement& preset, const juce::File& wavetableD
     }
     return result;
 }
+std::future<Result> exportBundleAsync(std::unique_ptr<juce::XmlElement> preset, const juce::File& wavetableDirectory,
+                                      const juce::File& destination)
+{
+    std::shared_ptr<const juce::XmlElement> document(std::move(preset));
+    return std::async(std::launch::async, [document, wavetableDirectory, destination] {
+        if (document == nullptr)
+        {
+            Result none;
+            none.message = "Unsupported portable preset format.";
+            return none;
+        }
+        return exportBundle(*document, wavetableDirectory, destination);
+    });
+}
 } // namespace tembra::portable

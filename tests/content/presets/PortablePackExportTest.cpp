@@ -86,10 +86,9 @@ TEST_F(PackExport, AFactoryOnlySoundIsPresetAndManifest)
     EXPECT_EQ(preset->getStringAttribute("name"), "Init");
     EXPECT_EQ(preset->getStringAttribute("author"), "User") << "Init has no browser entry";
 
-    // The export runs on a worker thread on its own copy of the document.
-    portable::Result result;
-    std::thread worker([&] { result = exportSound(*preset); });
-    worker.join();
+    // The export runs on a worker thread with its own document.
+    auto running = portable::exportBundleAsync(std::move(preset), wavetables, pack);
+    const auto result = running.get();
     ASSERT_TRUE(result.success) << result.message;
     EXPECT_EQ(result.message, "Exported current sound with 0 custom wavetable(s).");
     EXPECT_EQ(result.wavetableCount, 0);
@@ -111,6 +110,20 @@ TEST_F(PackExport, AFactoryOnlySoundIsPresetAndManifest)
                                     "\"presetPath\": \"Preset.tembra3preset\", \"presetName\": \"Init\", \"files\": [{\"path\": "
                                     "\"Preset.tembra3preset\", \"kind\": \"preset\", \"dependencyId\": \"\", \"bytes\": "))
         << manifest;
+}
+
+TEST_F(PackExport, TheSnapshotCarriesTheCurrentEntrysTextsUnderANewId)
+{
+    ASSERT_TRUE(manager().saveUserPreset("Glass Pad", "Pad", "Ann", "Bright and slow")) << manager().statusText;
+    const auto savedId = manager().currentPresetId;
+    ASSERT_NE(manager().findEntryById(savedId), nullptr);
+    const auto preset = manager().createPortablePresetSnapshot();
+    EXPECT_NE(preset->getStringAttribute("presetId"), savedId);
+    EXPECT_EQ(preset->getStringAttribute("name"), "Glass Pad");
+    EXPECT_EQ(preset->getStringAttribute("category"), "Pad");
+    EXPECT_EQ(preset->getStringAttribute("author"), "Ann");
+    EXPECT_EQ(preset->getStringAttribute("description"), "Bright and slow");
+    EXPECT_TRUE(exportSound(*preset).success);
 }
 
 TEST_F(PackExport, OneUserTablePackedOnceWithItsSettings)
