@@ -189,6 +189,8 @@ TEST_F(PackExport, FailuresNameTheFirstProblemAndLeaveNothingBehind)
     writeFile(wavetables.getChildFile("Low2.tembra3wt"), settingsBytes(1));
     const auto elsewhere = writeFile(scratch.folder().getChildFile("Elsewhere.wav"), wavBytes(1, 2048, 48000.0));
     ASSERT_TRUE(elsewhere.createSymbolicLink(wavetables.getChildFile("Linked.wav"), true));
+    writeFile(wavetables.getChildFile("Glass.wav"), wavBytes(1, 2048, 48000.0));
+    writeFile(wavetables.getChildFile("glass.wav"), wavBytes(1, 2048, 48000.0));
     const auto existing = writeFile(out.getChildFile("Existing.tembra3pack"), "keep me");
 
     const juce::String newFile = "Choose a new ZIP filename in an existing folder; existing files are never overwritten.";
@@ -210,6 +212,7 @@ TEST_F(PackExport, FailuresNameTheFirstProblemAndLeaveNothingBehind)
         { document({ "user:Low2.wav" }), pack, badWav },
         { document({ "user:Gone.wav" }), pack, "Missing referenced file: Gone.wav" },
         { document({ "user:Linked.wav" }), pack, "Referenced WAV points outside the user wavetable directory." },
+        { document({ "user:Glass.wav", "user:glass.wav" }), pack, "Case-colliding portable asset names." },
         { document({ "user:Kit.tembra3inst" }), pack,
           "Linked SFZ instruments are local references. Keep the original SFZ and sample folder with this preset." },
     };

@@ -64,9 +64,12 @@ TEST_F(SoundSnapshots, CaptureChangeRestoreBringsTheWholeSoundBackInOneStep)
     replaceChild("NoteClipV92", "marker", "changed");
     settle();
     const auto changed = values();
+    const int sequence = manager().getLoadSequence();
 
     ASSERT_TRUE(manager().restoreCompareSnapshot(Slot::A));
     EXPECT_EQ(manager().statusText, "Restored Compare A.");
+    EXPECT_EQ(manager().getLoadSequence(), sequence + 2) << "handed over like a load";
+    EXPECT_EQ(processor->getDiagnostics().recentRecords().back().event, tembra::services::diagnostics::Event::soundStateApplied);
     auto expected = captured;
     expected["macro1CC"] = changed.at("macro1CC"); // the controller assignment belongs to the project
     EXPECT_EQ(values(), expected);
