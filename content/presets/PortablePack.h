@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -121,17 +122,40 @@ struct Cleanup
 juce::File caseFile(const juce::File& folder, const juce::String& name);
 void ensureDirectory(const juce::File& folder, Cleanup& cleanup);
 bool equalFile(const juce::File& file, const juce::MemoryBlock& bytes);
+// Gives the staged file the new name without ever replacing a file: a hard
+// link (the caller removes the staged name), or where links are unsupported a
+// rename that refuses an existing name.
 void publishNewFile(const juce::File& staged, const juce::File& destination);
+void publishByRename(const juce::File& staged, const juce::File& destination);
 
 // Installs a pack into presetFolder/bank and wavetableFolder; never throws for
 // a failure that has a message.
 Result importBundle(const juce::File& pack, const juce::File& presetFolder, const juce::File& wavetableFolder,
                     const juce::String& bank);
 
+// ---- exporter ---------------------------------------------------------------
+
+// Writes the preset document and the custom wavetables it uses (taken from
+// wavetableDirectory; compiled collection tables become user assets) as a new
+// pack at destination, never replacing a file. Never throws; safe on a worker
+// thread: it touches only its own copy of the document and files.
+Result exportBundle(const juce::XmlElement& preset, const juce::File& wavetableDirectory, const juce::File& destination);
+
+// Starts exportBundle on a one-off worker thread with its own document (take
+// it with createPortablePresetSnapshot on the message thread); the editor
+// polls the future, so the message thread never waits for the files.
+std::future<Result> exportBundleAsync(std::unique_ptr<juce::XmlElement> preset, const juce::File& wavetableDirectory,
+                                      const juce::File& destination);
+
+// The frame-settings sidecar derived from a WAV that has none.
+juce::MemoryBlock deriveSettings(const juce::MemoryBlock& wav);
+
 namespace detail
 {
 // Test seam: called before each staged file is written (index in plan order)
 // and before each file is published; a throw there acts as a failed write.
 extern std::function<void(const char* step, int index)> importProbe;
+// Test seam: called with "publish" just before the export publishes its archive.
+extern std::function<void(const char* step)> exportProbe;
 } // namespace detail
 } // namespace tembra::portable

@@ -4,7 +4,10 @@
 // failure the Cleanup deletes what this import created and nobody changed since.
 #include "content/presets/PortablePack.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <map>
 #include <set>
 #include <sys/stat.h>
@@ -170,7 +173,19 @@ bool equalFile(const juce::File& file, const juce::MemoryBlock& bytes)
 
 void publishNewFile(const juce::File& staged, const juce::File& destination)
 {
-    if (::link(staged.getFullPathName().toRawUTF8(), destination.getFullPathName().toRawUTF8()) != 0)
+    if (::link(staged.getFullPathName().toRawUTF8(), destination.getFullPathName().toRawUTF8()) == 0)
+        return;
+    // Where the file system has no hard links, a rename that refuses an existing name.
+    const int error = errno;
+    if (error != EPERM && error != EXDEV && error != ENOTSUP && error != EOPNOTSUPP && error != EMLINK && error != ENOSYS)
+        throw Failure("Cannot publish a new package file without overwriting data: " + destination.getFileName());
+    publishByRename(staged, destination);
+}
+
+void publishByRename(const juce::File& staged, const juce::File& destination)
+{
+    if (::renameat2(AT_FDCWD, staged.getFullPathName().toRawUTF8(), AT_FDCWD, destination.getFullPathName().toRawUTF8(),
+                    RENAME_NOREPLACE) != 0)
         throw Failure("Cannot publish a new package file without overwriting data: " + destination.getFileName());
 }
 

@@ -16,6 +16,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -67,6 +68,13 @@ public:
     };
 
     using WavetableRepick = std::function<int(std::uint32_t seed, float amount, bool enabled)>;
+
+    // The two compare slots of the creative drawer.
+    enum class CompareSlot
+    {
+        A = 0,
+        B = 1
+    };
 
     static const juce::String presetExtension; // ".tembra3preset"
 
@@ -194,6 +202,24 @@ public:
     {
         return wavetableRepick ? wavetableRepick(seed, amount, enabled) : 0;
     }
+
+    // Compare snapshots: the whole sound (preset-scoped parameters, the four
+    // wavetable IDs, the sound's state children) as an in-memory tree. A
+    // restore is one undo step; an empty slot or a foreign tree changes nothing.
+    juce::ValueTree captureSoundSnapshot() const;
+    bool restoreSoundSnapshot(const juce::ValueTree& snapshot, juce::StringRef transactionName);
+    bool captureCompareSnapshot(CompareSlot slot, bool announce);
+    bool restoreCompareSnapshot(CompareSlot slot);
+    bool swapCompareSnapshots();
+    bool hasCompareSnapshot(CompareSlot slot) const;
+
+    // RANDOMIZE / MUTATE: varies the unlocked sound controls from the seed as
+    // one undo step; amount in percent. Returns the number of changed controls
+    // plus changed wavetable selections (0: nothing changed).
+    int applyControlledMutation(unsigned int seed, float amount, bool randomise, const std::array<bool, 6>& sectionLocks);
+
+    // The current sound as a new user preset document, for a portable pack.
+    std::unique_ptr<juce::XmlElement> createPortablePresetSnapshot() const;
 
     // Runs a sound change inside the load-sequence bracket and hands it over.
     void applySound(const std::function<void()>& writeSound);

@@ -8,6 +8,9 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_core/juce_core.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <optional>
@@ -213,6 +216,48 @@ inline PackContents goodPack(const std::vector<std::string>& wavNames = { "Glass
     pack.manifest = manifestBytes(pack.files);
     return pack;
 }
+
+// Another process holding the pack lock of a folder for this object's
+// lifetime; `held` tells whether it got it.
+struct ChildProcessHoldsLock
+{
+    explicit ChildProcessHoldsLock(const juce::File& folder)
+        : lock(platform::InterProcessFileLock::fileForName(portable::lockName(folder)))
+    {
+        if (::pipe(ready) != 0 || ::pipe(done) != 0 || (child = ::fork()) < 0)
+            return;
+        if (child == 0)
+        {
+            const char ok = lock.enter(0) ? 1 : 0;
+            (void) !::write(ready[1], &ok, 1);
+            char go = 0;
+            (void) !::read(done[0], &go, 1);
+            ::_exit(0);
+        }
+        char ok = 0;
+        held = ::read(ready[0], &ok, 1) == 1 && ok == 1;
+    }
+    ~ChildProcessHoldsLock()
+    {
+        if (child > 0)
+        {
+            const char go = 1;
+            (void) !::write(done[1], &go, 1);
+            int status = 0;
+            ::waitpid(child, &status, 0);
+        }
+        for (int fd : { ready[0], ready[1], done[0], done[1] })
+            if (fd >= 0)
+                ::close(fd);
+    }
+    ChildProcessHoldsLock(const ChildProcessHoldsLock&) = delete;
+    ChildProcessHoldsLock& operator=(const ChildProcessHoldsLock&) = delete;
+
+    platform::InterProcessFileLock lock;
+    int ready[2] { -1, -1 }, done[2] { -1, -1 };
+    pid_t child = -1;
+    bool held = false;
+};
 
 inline juce::File writeFile(const juce::File& file, const std::string& bytes)
 {

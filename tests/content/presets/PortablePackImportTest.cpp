@@ -261,31 +261,11 @@ TEST_F(PackImport, ASecondImportWaitsForTheLockThenGivesUp)
         EXPECT_EQ(result.message, busy);
     }
 
-    tembra::platform::InterProcessFileLock childLock(
-        tembra::platform::InterProcessFileLock::fileForName(portable::lockName(library)));
-    int ready[2], done[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    ASSERT_EQ(::pipe(done), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0)
     {
-        const char ok = childLock.enter(0) ? 1 : 0;
-        (void) !::write(ready[1], &ok, 1);
-        char go = 0;
-        (void) !::read(done[0], &go, 1);
-        ::_exit(0);
+        const ChildProcessHoldsLock other(library);
+        ASSERT_TRUE(other.held);
+        EXPECT_EQ(run().message, busy);
     }
-    char ok = 0;
-    ASSERT_EQ(::read(ready[0], &ok, 1), 1);
-    ASSERT_EQ(ok, 1);
-    EXPECT_EQ(run().message, busy);
-    const char go = 1;
-    (void) !::write(done[1], &go, 1);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    for (int fd : { ready[0], ready[1], done[0], done[1] })
-        ::close(fd);
     EXPECT_TRUE(run().success);
 }
 } // namespace
