@@ -57,6 +57,19 @@ juce::String assetTableSource(const std::vector<BuiltAsset>& assets, const juce:
 // also the asset IDs the programs may name.
 bool programTableSources(const std::vector<BuiltAsset>& assets, Outputs& outputs, juce::String& error);
 
+// The starter archive: "manifest.json" and eight 16-bit wavetables with
+// their sidecars (starterNames), deflated, fixed time stamps.
+inline constexpr int starterCount = 8;
+inline constexpr int starterSeedBase = 100; // the wave rule's asset numbers 100..107
+inline constexpr size_t starterSidecarSize = 211;
+struct StarterName
+{
+    const char* name;
+    float confidence; // the lowest value; see buildStarterArchive
+};
+extern const StarterName starterNames[starterCount];
+bool buildStarterArchive(juce::MemoryBlock& archive, juce::String& error);
+
 juce::String cString(const juce::String& text);
 juce::String floatLiteral(float value);
 } // namespace tembra::collectionBuild
