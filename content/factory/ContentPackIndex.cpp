@@ -41,7 +41,8 @@ PresetPackIndex::PresetPackIndex(const juce::File& libraryRoot) : root(libraryRo
     {
         if (file.getSize() > maxIndexBytes)
             continue;
-        const auto* items = platform::readJsonFile(file, limits).getProperty("files", {}).getArray();
+        const auto index = platform::readJsonFile(file, limits);
+        const auto* items = index.getProperty("files", {}).getArray();
         if (items == nullptr || items->size() > maxItems)
             continue;
         const auto name = packName(*items);
