@@ -3,6 +3,7 @@
 #include "content/factory/FactoryContentSources.h"
 
 #include "content/factory/CollectionAssetStore.h"
+#include "services/platform/InterProcessFileLock.h"
 #include "tests/content/factory/FactoryContentFixture.h"
 
 #include <gtest/gtest.h>
@@ -185,4 +186,29 @@ TEST(LegacyCollectionTables, ALinkedArchiveFolderEndsThePassWithoutAMarker)
     EXPECT_TRUE(wav.existsAsFile());
     EXPECT_FALSE(lib.marker.exists());
     EXPECT_TRUE(elsewhere.findChildFiles(juce::File::findFilesAndDirectories, true).isEmpty());
+}
+
+TEST(FactoryContentLocks, EachStepTakesItsOwnLockNamedByTheRootPathDigest)
+{
+    LegacyLibrary lib;
+    const auto root = lib.scratch.folder();
+    const auto path = root.getFullPathName();
+    const auto digest = juce::String(tembra::test::sha(path.toStdString()));
+    const auto lockFile = [&digest](const char* topic) {
+        return tembra::platform::InterProcessFileLock::fileForName(juce::String(topic) + digest);
+    };
+    for (const char* topic : { "Tembra3Starter-", "Tembra3BundledBanks-", "Tembra3CollectionWavetables-" })
+        lockFile(topic).deleteFile();
+
+    tembra::content::ensureStarterLibrary(root);
+    EXPECT_TRUE(lockFile("Tembra3Starter-").existsAsFile());
+
+    const auto soundbank = root.getChildFile("Soundbank");
+    soundbank.createDirectory();
+    soundbank.getChildFile("bank.json").replaceWithText("{\"schema\":1,\"id\":\"a\",\"bank\":\"A\",\"presets\":[{}]}");
+    EXPECT_EQ(tembra::content::seedBundledSoundbank(soundbank, root).message, "Invalid bundled preset: ");
+    EXPECT_TRUE(lockFile("Tembra3BundledBanks-").existsAsFile());
+
+    lib.run();
+    EXPECT_TRUE(lockFile("Tembra3CollectionWavetables-").existsAsFile());
 }
