@@ -38,8 +38,9 @@ struct BuiltAsset
 std::vector<float> synthesiseWave(int asset, int variant);
 // The WAV file bytes of a wave (IEEE float, one channel, "fact" chunk).
 juce::MemoryBlock wavBytes(const std::vector<float>& samples);
-// The sidecar text of an asset.
-juce::MemoryBlock sidecarBytes(float confidence);
+// The sidecar text of an asset (the library writes CR LF; the collection
+// archive keeps LF).
+juce::MemoryBlock sidecarBytes(float confidence, const char* newLine = "\n");
 juce::String sha256Hex(const void* data, size_t size);
 
 // Builds the twenty assets (each the first candidate our detector reads as

@@ -49,22 +49,6 @@ juce::MemoryBlock pcm16WavBytes(const std::vector<std::int16_t>& samples)
     return out.getMemoryBlock();
 }
 
-// The version-2 sidecar as the library writes it (CR LF line ends).
-juce::MemoryBlock starterSidecarBytes(float confidence)
-{
-    juce::XmlElement root("Tembra3Wavetable");
-    root.setAttribute("version", 2);
-    root.setAttribute("frameSize", frameSize);
-    root.setAttribute("sourceFrames", frameCount);
-    root.setAttribute("frames", frameCount);
-    root.setAttribute("sampleRate", static_cast<double>(sampleRate));
-    root.setAttribute("confidence", static_cast<double>(confidence));
-    root.setAttribute("sampledAudio", 0);
-    auto format = juce::XmlElement::TextFormat();
-    format.newLineChars = "\r\n";
-    const auto text = root.toString(format);
-    return juce::MemoryBlock(text.toRawUTF8(), text.getNumBytesAsUTF8());
-}
 } // namespace
 
 bool buildStarterArchive(juce::MemoryBlock& archive, juce::String& error)
@@ -97,11 +81,11 @@ bool buildStarterArchive(juce::MemoryBlock& archive, juce::String& error)
             // The first confidence at or above the listed one whose sidecar
             // text is 211 bytes (its shortest decimal form has 17 digits).
             float confidence = starterNames[s].confidence;
-            auto sidecar = starterSidecarBytes(confidence);
+            auto sidecar = sidecarBytes(confidence, "\r\n");
             for (int step = 0; step < 4096 && sidecar.getSize() != starterSidecarSize; ++step)
             {
                 confidence = std::nextafter(confidence, 2.0f);
-                sidecar = starterSidecarBytes(confidence);
+                sidecar = sidecarBytes(confidence, "\r\n");
             }
             if (sidecar.getSize() != starterSidecarSize)
             {

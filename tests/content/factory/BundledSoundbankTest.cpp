@@ -193,16 +193,20 @@ TEST(BundledSoundbank, ABadPresetEntryStopsTheWholeSoundbankBeforeAnyImport)
 TEST(BundledSoundbank, ArchivesMayTotalExactly128MiB)
 {
     Soundbank s;
+    const std::string eightMiB(8388608, 'a');
+    const auto digest = tembra::test::sha(eightMiB);
     std::vector<Preset> list;
     for (int n = 1; n <= 16; ++n)
         list.push_back({ "big" + std::to_string(n) + ".tembra3pack", "big-" + std::to_string(n), "Big " + std::to_string(n),
-                         std::string(8388608, static_cast<char>('a' + n)), {} });
+                         eightMiB, digest });
     s.write(list);
     const auto accepted = seedBundledSoundbank(s.folder, s.root);
     EXPECT_EQ(accepted.failures, 1);
     EXPECT_NE(accepted.message, "Soundbank exceeds the local import limit") << "the limit passes; the importer refuses the bytes";
     EXPECT_FALSE(accepted.message.startsWith("Invalid bundled preset")) << accepted.message;
 
+    for (auto& p : list)
+        p.bytes.clear(); // the files stay as written
     list.push_back({ "one.tembra3pack", "one", "One", "z", {} });
     s.write(list);
     expectResult(seedBundledSoundbank(s.folder, s.root), 0, 0, 1, "Soundbank exceeds the local import limit");
