@@ -284,7 +284,7 @@ TEST(StarterCache, ManifestsThatBreakTheSchemaAreRefused)
     }
 }
 
-// Run only as a child of the test below: builds the starter cache of the root
+// Run only as a child of the tests below: builds the starter cache of the root
 // named by TEMBRA3_TEST_STARTER_ROOT and prints the folder it got.
 TEST(StarterCacheProcesses, DISABLED_ChildEnsuresTheCache)
 {
@@ -319,4 +319,30 @@ TEST(StarterCacheProcesses, TwoProcessesStartingAtOnceBuildTheCacheOnce)
     // A second builder would have found a finished folder in its way and
     // moved it aside as damaged.
     EXPECT_EQ(childNames(parent).size(), 1) << childNames(parent).joinIntoString(", ");
+}
+
+TEST(StarterCacheProcesses, ACopyThatPassedTheStampCheckFailsTheFullCheckInANewProcess)
+{
+    ScratchRoot root;
+    const auto cache = tembra::content::ensureStarterLibrary(root.folder());
+    ASSERT_TRUE(cache.isDirectory());
+    const auto wav = cache.getChildFile("Wavetables/TB WT 04 - Pulse Garden.wav");
+    const auto time = wav.getLastModificationTime();
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE(wav.loadFileAsData(bytes));
+    static_cast<char*>(bytes.getData())[2000] ^= 0x33;
+    ASSERT_TRUE(wav.replaceWithData(bytes.getData(), bytes.getSize()));
+    ASSERT_TRUE(wav.setLastModificationTime(time));
+    ASSERT_EQ(tembra::content::ensureStarterLibrary(root.folder()), cache);
+    ASSERT_TRUE(damagedFolders(root.folder()).isEmpty());
+
+    ScopedEnv target("TEMBRA3_TEST_STARTER_ROOT", root.folder().getFullPathName().toRawUTF8());
+    juce::ChildProcess child;
+    ASSERT_TRUE(child.start(juce::StringArray{ juce::File::getSpecialLocation(juce::File::currentExecutableFile).getFullPathName(),
+                                               "--gtest_also_run_disabled_tests",
+                                               "--gtest_filter=StarterCacheProcesses.DISABLED_ChildEnsuresTheCache" }));
+    const auto output = child.readAllProcessOutput();
+    ASSERT_TRUE(child.waitForProcessToFinish(-1));
+    EXPECT_TRUE(output.contains("cache=[" + cache.getFullPathName() + "]")) << output;
+    EXPECT_EQ(damagedFolders(root.folder()).size(), 1) << "the new process hashed the file and rebuilt the copy";
 }
