@@ -33,8 +33,8 @@ bool validId(const juce::String& id)
 
 bool validBank(const juce::String& bank)
 {
-    return bank.isNotEmpty() && bank.length() <= maxBankNameLength && !bank.containsAnyOf("\\/:*?\"<>|")
-           && bank != "." && bank != "..";
+    return bank.isNotEmpty() && bank.length() <= maxBankNameLength && !bank.containsAnyOf("\\/:*?\"<>|") && bank != "."
+        && bank != "..";
 }
 
 bool validArchiveName(const juce::String& name)
@@ -55,7 +55,7 @@ void collectExisting(const juce::File& bankFolder, juce::StringArray& ids, juce:
     platform::XmlReadLimits limits;
     limits.maxBytes = static_cast<std::size_t>(maxPresetFileBytes - 1);
     for (const auto& file :
-         bankFolder.findChildFiles(juce::File::findFiles, true, "*.tembra3preset", juce::File::FollowSymlinks::yes))
+        bankFolder.findChildFiles(juce::File::findFiles, true, "*.tembra3preset", juce::File::FollowSymlinks::yes))
     {
         if (file.isSymbolicLink() || file.getSize() >= maxPresetFileBytes)
             continue;
@@ -68,16 +68,15 @@ void collectExisting(const juce::File& bankFolder, juce::StringArray& ids, juce:
 }
 
 bool writeReceipt(const juce::File& receipt, const juce::String& manifestSha, bool complete,
-                  const juce::DynamicObject::Ptr& completed)
+    const juce::DynamicObject::Ptr& completed)
 {
     auto* object = new juce::DynamicObject();
     object->setProperty("schema", 1);
     object->setProperty("manifestSha256", manifestSha);
     object->setProperty("complete", complete);
     object->setProperty("completed", juce::var(completed.get()));
-    const auto text = juce::JSON::toString(juce::var(object), false)
-                          .replace("\r\n", "\n")
-                          .replace("\n", "\r\n") + "\r\n";
+    const auto text
+        = juce::JSON::toString(juce::var(object), false).replace("\r\n", "\n").replace("\n", "\r\n") + "\r\n";
     return platform::writeFileAtomically(receipt, text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
 
@@ -91,7 +90,8 @@ std::map<juce::String, juce::String> failedBanks;
 SeedResult seedBundledSoundbank(const juce::File& soundbank, const juce::File& libraryRoot)
 {
     SeedResult result;
-    const auto fail = [&result](const juce::String& message) {
+    const auto fail = [&result](const juce::String& message)
+    {
         ++result.failures;
         result.message = message;
         return result;
@@ -101,7 +101,8 @@ SeedResult seedBundledSoundbank(const juce::File& soundbank, const juce::File& l
     if (!manifestFile.existsAsFile() || manifestFile.getSize() > maxManifestBytes || soundbank.isSymbolicLink())
         return fail("Invalid soundbank manifest");
     juce::MemoryBlock manifestBytes;
-    if (!manifestFile.loadFileAsData(manifestBytes) || static_cast<std::int64_t>(manifestBytes.getSize()) > maxManifestBytes)
+    if (!manifestFile.loadFileAsData(manifestBytes)
+        || static_cast<std::int64_t>(manifestBytes.getSize()) > maxManifestBytes)
         return fail("Invalid soundbank manifest");
 
     platform::JsonReadLimits limits;
@@ -116,8 +117,8 @@ SeedResult seedBundledSoundbank(const juce::File& soundbank, const juce::File& l
         || !manifest["bank"].isString() || !validBank(bank))
         return fail("Unsupported soundbank manifest");
 
-    platform::ScopedInterProcessFileLock lock(files::rootLockName("Tembra3BundledBanks-", libraryRoot),
-                                              files::lockTimeoutMs);
+    platform::ScopedInterProcessFileLock lock(
+        files::rootLockName("Tembra3BundledBanks-", libraryRoot), files::lockTimeoutMs);
     if (!lock.isHeld())
         return fail("Soundbank library is busy");
 
@@ -150,12 +151,12 @@ SeedResult seedBundledSoundbank(const juce::File& soundbank, const juce::File& l
     std::int64_t total = 0;
     for (const auto& item : *presets)
     {
-        const Listed entry{item.getProperty("archive", {}).toString(), item.getProperty("sourcePresetId", {}).toString(),
-                           item.getProperty("name", {}).toString(), item.getProperty("sha256", {}).toString()};
+        const Listed entry { item.getProperty("archive", {}).toString(),
+            item.getProperty("sourcePresetId", {}).toString(), item.getProperty("name", {}).toString(),
+            item.getProperty("sha256", {}).toString() };
         const auto archive = soundbank.getChildFile(entry.archive);
         const bool archiveOk = item.isObject() && validArchiveName(entry.archive) && archive.existsAsFile()
-                               && !archive.isSymbolicLink() && archive.getSize() >= 1
-                               && archive.getSize() <= maxArchiveBytes;
+            && !archive.isSymbolicLink() && archive.getSize() >= 1 && archive.getSize() <= maxArchiveBytes;
         if (!archiveOk || entry.sourcePresetId.isEmpty() || ids.contains(entry.sourcePresetId) || entry.name.isEmpty()
             || names.contains(entry.name) || files::fileSha256(archive) != entry.sha256)
             return fail("Invalid bundled preset: " + entry.name);
@@ -181,7 +182,8 @@ SeedResult seedBundledSoundbank(const juce::File& soundbank, const juce::File& l
             ++result.skipped;
         else
         {
-            const auto imported = portable::importBundle(soundbank.getChildFile(entry.archive), presetRoot, wavetables, bank);
+            const auto imported
+                = portable::importBundle(soundbank.getChildFile(entry.archive), presetRoot, wavetables, bank);
             if (!imported.success)
                 return fail(imported.message);
             ++result.imported;
@@ -200,7 +202,7 @@ void seedBundledSoundbanks(const juce::File& soundbanks, const juce::File& libra
     if (!soundbanks.isDirectory())
         return;
     for (const auto& folder :
-         soundbanks.findChildFiles(juce::File::findDirectories, false, "*", juce::File::FollowSymlinks::yes))
+        soundbanks.findChildFiles(juce::File::findDirectories, false, "*", juce::File::FollowSymlinks::yes))
     {
         const auto manifest = folder.getChildFile("bank.json");
         if (!manifest.existsAsFile())

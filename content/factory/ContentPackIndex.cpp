@@ -29,7 +29,8 @@ juce::String packName(const juce::Array<juce::var>& items)
 }
 } // namespace
 
-PresetPackIndex::PresetPackIndex(const juce::File& libraryRoot) : root(libraryRoot)
+PresetPackIndex::PresetPackIndex(const juce::File& libraryRoot)
+    : root(libraryRoot)
 {
     const auto folder = root.getChildFile("RUD Irurud");
     if (!folder.isDirectory())
@@ -37,7 +38,7 @@ PresetPackIndex::PresetPackIndex(const juce::File& libraryRoot) : root(libraryRo
     platform::JsonReadLimits limits;
     limits.maxBytes = static_cast<std::size_t>(maxIndexBytes);
     for (const auto& file :
-         folder.findChildFiles(juce::File::findFiles, false, "tembra3-*.json", juce::File::FollowSymlinks::yes))
+        folder.findChildFiles(juce::File::findFiles, false, "tembra3-*.json", juce::File::FollowSymlinks::yes))
     {
         if (file.getSize() > maxIndexBytes)
             continue;
@@ -52,7 +53,8 @@ PresetPackIndex::PresetPackIndex(const juce::File& libraryRoot) : root(libraryRo
         for (const auto& item : *items)
         {
             const auto path = item.toString();
-            if (safe(path) && (path.startsWith(ownPresets) || path.startsWith("Wavetables/") || path.startsWith("Impulses/")))
+            if (safe(path)
+                && (path.startsWith(ownPresets) || path.startsWith("Wavetables/") || path.startsWith("Impulses/")))
                 packs[path].addIfNotAlreadyThere(name);
         }
     }

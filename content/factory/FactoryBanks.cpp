@@ -42,8 +42,8 @@ juce::File installedFactoryBanks()
     return installedFactoryBanks(factoryInstrumentFolder());
 }
 
-juce::Array<juce::File> listedFactoryFiles(const juce::File& root, const juce::String& subfolder,
-                                           const juce::String& wildcard, bool recursive)
+juce::Array<juce::File> listedFactoryFiles(
+    const juce::File& root, const juce::String& subfolder, const juce::String& wildcard, bool recursive)
 {
     platform::JsonReadLimits limits;
     limits.maxBytes = maxManifestBytes;
@@ -54,7 +54,7 @@ juce::Array<juce::File> listedFactoryFiles(const juce::File& root, const juce::S
     if (listed == nullptr || !folder.isDirectory())
         return result;
     for (const auto& file :
-         folder.findChildFiles(juce::File::findFiles, recursive, wildcard, juce::File::FollowSymlinks::yes))
+        folder.findChildFiles(juce::File::findFiles, recursive, wildcard, juce::File::FollowSymlinks::yes))
         if (listed->hasProperty(file.getRelativePathFrom(root).replaceCharacter('\\', '/')))
             result.add(file);
     return result;

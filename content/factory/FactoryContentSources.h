@@ -25,8 +25,8 @@ juce::File ensureStarterLibrary(const juce::File& libraryRoot);
 
 // The same for any archive: "FactoryContent"/<first 24 hex of the digest>,
 // verified against the archive's manifest, or an empty file.
-juce::File ensureEmbeddedLibrary(const juce::File& libraryRoot, const void* archive, std::size_t archiveSize,
-                                 const juce::String& archiveSha256);
+juce::File ensureEmbeddedLibrary(
+    const juce::File& libraryRoot, const void* archive, std::size_t archiveSize, const juce::String& archiveSha256);
 
 // ---- installation soundbanks (BundledSoundbanks.cpp) ------------------------
 
@@ -54,8 +54,8 @@ juce::File installedFactoryBanks(const juce::File& instrumentFolder);
 
 // The files of root/subfolder matching the wildcard that the root's
 // "manifest.json" lists under "files".
-juce::Array<juce::File> listedFactoryFiles(const juce::File& root, const juce::String& subfolder,
-                                           const juce::String& wildcard, bool recursive);
+juce::Array<juce::File> listedFactoryFiles(
+    const juce::File& root, const juce::String& subfolder, const juce::String& wildcard, bool recursive);
 
 // ---- content packs and legacy copies (ContentPackIndex.cpp, LegacyWavetableArchive.cpp)
 

@@ -68,7 +68,7 @@ bool directChild(const juce::File& parent, const juce::File& child)
 bool renameFile(const juce::File& from, const juce::File& to)
 {
     return ::renameat2(AT_FDCWD, from.getFullPathName().toRawUTF8(), AT_FDCWD, to.getFullPathName().toRawUTF8(),
-                       RENAME_NOREPLACE)
-           == 0;
+               RENAME_NOREPLACE)
+        == 0;
 }
 } // namespace tembra::content::files

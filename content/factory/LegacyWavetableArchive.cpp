@@ -15,7 +15,7 @@ namespace
 bool matches(const juce::File& file, std::uint64_t size, const char* sha256)
 {
     return file.existsAsFile() && static_cast<std::uint64_t>(file.getSize()) == size
-           && files::fileSha256(file) == juce::String(sha256);
+        && files::fileSha256(file) == juce::String(sha256);
 }
 } // namespace
 
@@ -26,8 +26,8 @@ void archiveLegacyCollectionTables(const juce::File& userWavetables, const facto
     if (marker.existsAsFile() || root.isSymbolicLink() || userWavetables.isSymbolicLink())
         return;
 
-    platform::ScopedInterProcessFileLock lock(files::rootLockName("Tembra3CollectionWavetables-", root),
-                                              files::lockTimeoutMs);
+    platform::ScopedInterProcessFileLock lock(
+        files::rootLockName("Tembra3CollectionWavetables-", root), files::lockTimeoutMs);
     if (!lock.isHeld() || marker.existsAsFile() || !files::directChild(root, userWavetables))
         return;
 
@@ -39,7 +39,8 @@ void archiveLegacyCollectionTables(const juce::File& userWavetables, const facto
         const auto wav = userWavetables.getChildFile(juce::String(asset.name).replaceCharacter(' ', '-') + ".wav");
         const auto sidecar = wav.withFileExtension(".tembra3wt");
         if (!files::directChild(userWavetables, wav) || !files::directChild(userWavetables, sidecar)
-            || !matches(wav, asset.wavSize, asset.wavSha256) || !matches(sidecar, asset.sidecarSize, asset.sidecarSha256))
+            || !matches(wav, asset.wavSize, asset.wavSha256)
+            || !matches(sidecar, asset.sidecarSize, asset.sidecarSha256))
             continue;
 
         if (archive.isSymbolicLink() || !archive.createDirectory() || !files::directChild(root, archive))

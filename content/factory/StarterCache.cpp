@@ -42,8 +42,9 @@ class CacheBuild
 {
 public:
     CacheBuild(const juce::File& libraryRoot, const juce::String& archiveSha256)
-        : parent(libraryRoot.getChildFile("FactoryContent")),
-          cache(parent.getChildFile(archiveSha256.substring(0, 24))), digest(archiveSha256)
+        : parent(libraryRoot.getChildFile("FactoryContent"))
+        , cache(parent.getChildFile(archiveSha256.substring(0, 24)))
+        , digest(archiveSha256)
     {
         const auto* value = std::getenv("TEMBRA3_FACTORY_CACHE_DIAGNOSTICS");
         diagnostics = value != nullptr && std::string(value) == "1";
@@ -139,8 +140,8 @@ bool CacheBuild::verify(const juce::File& folder)
         for (const auto& stamp : found->second)
         {
             const auto file = folder.getChildFile(stamp.path);
-            same = same && files::safeInside(folder, stamp.path) && file.existsAsFile()
-                   && file.getSize() == stamp.size && file.getLastModificationTime() == stamp.modified;
+            same = same && files::safeInside(folder, stamp.path) && file.existsAsFile() && file.getSize() == stamp.size
+                && file.getLastModificationTime() == stamp.modified;
         }
         if (same)
             return true;
@@ -162,7 +163,7 @@ bool CacheBuild::verify(const juce::File& folder)
             lastMessage = "Missing or changed file: " + path;
             return false;
         }
-        stamps.push_back({path, file.getSize(), file.getLastModificationTime()});
+        stamps.push_back({ path, file.getSize(), file.getLastModificationTime() });
     }
     if (static_cast<int>(verifiedFiles.size()) >= memoFolders)
         verifiedFiles.clear();
@@ -188,8 +189,8 @@ bool CacheBuild::unpack(juce::ZipFile& zip, const juce::File& staging)
         const bool sized = entry->uncompressedSize >= 1 && entry->uncompressedSize < maxEntryBytes;
         if (!safe || !isListed || !sized)
         {
-            lastMessage = "Invalid archive entry: " + path + " safe=" + (safe ? "1" : "0") + " listed="
-                          + (isListed ? "1" : "0") + " bytes=" + juce::String(entry->uncompressedSize);
+            lastMessage = "Invalid archive entry: " + path + " safe=" + (safe ? "1" : "0")
+                + " listed=" + (isListed ? "1" : "0") + " bytes=" + juce::String(entry->uncompressedSize);
             return false;
         }
         const auto target = staging.getChildFile(path);
@@ -215,7 +216,8 @@ juce::File CacheBuild::publish(const juce::File& staging)
     if (cache.exists())
     {
         const auto damaged = parent.getNonexistentChildFile(uniqueName("damaged-"), "", false);
-        if (!insideParent(cache) || !insideParent(damaged) || cache.isSymbolicLink() || !files::renameFile(cache, damaged))
+        if (!insideParent(cache) || !insideParent(damaged) || cache.isSymbolicLink()
+            || !files::renameFile(cache, damaged))
             return {};
         const juce::ScopedLock hold(cacheLock);
         verifiedFiles.erase(cache.getFullPathName());
@@ -234,8 +236,8 @@ juce::File CacheBuild::publish(const juce::File& staging)
 
 juce::File CacheBuild::run(const void* archive, std::size_t archiveSize)
 {
-    platform::ScopedInterProcessFileLock lock(files::rootLockName("Tembra3Starter-", parent.getParentDirectory()),
-                                              files::lockTimeoutMs);
+    platform::ScopedInterProcessFileLock lock(
+        files::rootLockName("Tembra3Starter-", parent.getParentDirectory()), files::lockTimeoutMs);
     if (!lock.isHeld())
         return fail("Cache lock unavailable");
 
@@ -254,7 +256,8 @@ juce::File CacheBuild::run(const void* archive, std::size_t archiveSize)
     if (!insideParent(staging) || !staging.createDirectory())
         return fail("Cannot create staging directory");
 
-    const auto failAfterStaging = [&] {
+    const auto failAfterStaging = [&]
+    {
         removeStaging(staging);
         return fail(lastMessage.isNotEmpty() ? lastMessage : juce::String("Cache publication failed"));
     };
@@ -272,8 +275,8 @@ juce::File CacheBuild::run(const void* archive, std::size_t archiveSize)
 }
 } // namespace
 
-juce::File ensureEmbeddedLibrary(const juce::File& libraryRoot, const void* archive, std::size_t archiveSize,
-                                 const juce::String& archiveSha256)
+juce::File ensureEmbeddedLibrary(
+    const juce::File& libraryRoot, const void* archive, std::size_t archiveSize, const juce::String& archiveSha256)
 {
     return CacheBuild(libraryRoot, archiveSha256).run(archive, archiveSize);
 }
@@ -282,8 +285,8 @@ juce::File ensureStarterLibrary(const juce::File& libraryRoot)
 {
     int size = 0;
     const char* data = Tembra3StarterData::getNamedResource("Tembra3Starter_zip", size);
-    static const juce::String digest = data != nullptr ? files::sha256Hex(data, static_cast<std::size_t>(size))
-                                                       : juce::String();
+    static const juce::String digest
+        = data != nullptr ? files::sha256Hex(data, static_cast<std::size_t>(size)) : juce::String();
     if (data == nullptr || size <= 0)
         return {};
     return ensureEmbeddedLibrary(libraryRoot, data, static_cast<std::size_t>(size), digest);

@@ -10,10 +10,14 @@
 namespace tembra::collectionBuild
 {
 const StarterName starterNames[starterCount] = {
-    {"TB WT 01 - Velvet Prism", 0.93f},   {"TB WT 02 - Copper Reed", 0.91f},
-    {"TB WT 03 - Glass Harmonics", 0.92f}, {"TB WT 04 - Pulse Garden", 0.9f},
-    {"TB WT 05 - Hollow Bell", 0.94f},    {"TB WT 06 - Saw Horizon", 0.95f},
-    {"TB WT 07 - Folded Ember", 0.88f},   {"TB WT 08 - Vowel Lattice", 0.89f},
+    { "TB WT 01 - Velvet Prism", 0.93f },
+    { "TB WT 02 - Copper Reed", 0.91f },
+    { "TB WT 03 - Glass Harmonics", 0.92f },
+    { "TB WT 04 - Pulse Garden", 0.9f },
+    { "TB WT 05 - Hollow Bell", 0.94f },
+    { "TB WT 06 - Saw Horizon", 0.95f },
+    { "TB WT 07 - Folded Ember", 0.88f },
+    { "TB WT 08 - Vowel Lattice", 0.89f },
 };
 
 namespace
@@ -93,8 +97,8 @@ bool buildStarterArchive(juce::MemoryBlock& archive, juce::String& error)
                 return false;
             }
             const juce::String base = juce::String("Wavetables/") + starterNames[s].name;
-            members.push_back({base + ".wav", pcm16WavBytes(pcm)});
-            members.push_back({base + ".tembra3wt", sidecar});
+            members.push_back({ base + ".wav", pcm16WavBytes(pcm) });
+            members.push_back({ base + ".tembra3wt", sidecar });
         }
         if (!found)
         {
@@ -114,7 +118,7 @@ bool buildStarterArchive(juce::MemoryBlock& archive, juce::String& error)
     const juce::Time stamp(2026, 10, 1, 0, 0, 0, 0, true);
     juce::ZipFile::Builder builder;
     builder.addEntry(new juce::MemoryInputStream(manifest.toRawUTF8(), manifest.getNumBytesAsUTF8(), true), 9,
-                     "manifest.json", stamp);
+        "manifest.json", stamp);
     for (const auto& member : members)
         builder.addEntry(new juce::MemoryInputStream(member.bytes, true), 9, member.path, stamp);
     juce::MemoryOutputStream out;

@@ -21,7 +21,8 @@ struct Preset
 // A good pack of one preset called `name`.
 std::string packOf(const std::string& name)
 {
-    return tembra::test::zipBytes(tembra::test::goodPack({ "Glass.wav" }, tembra::test::wavBytes(1, 2048, 48000.0), name).members());
+    return tembra::test::zipBytes(
+        tembra::test::goodPack({ "Glass.wav" }, tembra::test::wavBytes(1, 2048, 48000.0), name).members());
 }
 
 Preset preset(int n)
@@ -51,8 +52,8 @@ struct Soundbank
         root.getChildFile("Wavetables").createDirectory();
     }
 
-    void write(const std::vector<Preset>& list, const std::string& id = "lush-pads", const std::string& bank = "Lush Pads",
-               const std::string& schema = "1", const std::string& padding = {})
+    void write(const std::vector<Preset>& list, const std::string& id = "lush-pads",
+        const std::string& bank = "Lush Pads", const std::string& schema = "1", const std::string& padding = {})
     {
         std::string json = "{\"schema\":" + schema + ",\"id\":\"" + id + "\",\"bank\":\"" + bank + "\",\"presets\":[";
         for (std::size_t i = 0; i < list.size(); ++i)
@@ -61,8 +62,8 @@ struct Soundbank
             if (!p.bytes.empty() || !folder.getChildFile(p.archive).existsAsFile())
                 tembra::test::writeFile(folder.getChildFile(p.archive), p.bytes);
             json += (i ? "," : "") + std::string("{\"archive\":\"") + p.archive + "\",\"sourcePresetId\":\""
-                    + p.sourcePresetId + "\",\"name\":\"" + p.name + "\",\"sha256\":\""
-                    + (p.sha256.empty() ? tembra::test::sha(p.bytes) : p.sha256) + "\"}";
+                + p.sourcePresetId + "\",\"name\":\"" + p.name + "\",\"sha256\":\""
+                + (p.sha256.empty() ? tembra::test::sha(p.bytes) : p.sha256) + "\"}";
         }
         tembra::test::writeFile(folder.getChildFile("bank.json"), json + "]}" + padding);
     }
@@ -85,7 +86,8 @@ struct Soundbank
     }
 };
 
-void expectResult(const tembra::content::SeedResult& r, int imported, int skipped, int failures, const juce::String& message = {})
+void expectResult(
+    const tembra::content::SeedResult& r, int imported, int skipped, int failures, const juce::String& message = {})
 {
     EXPECT_EQ(r.imported, imported) << r.message;
     EXPECT_EQ(r.skipped, skipped) << r.message;
@@ -107,11 +109,12 @@ TEST(BundledSoundbank, ImportsOnceAndASecondRefreshSkipsEverything)
     const auto receipt = s.receiptJson();
     EXPECT_EQ(static_cast<int>(receipt["schema"]), 1);
     EXPECT_TRUE(static_cast<bool>(receipt["complete"]));
-    EXPECT_EQ(receipt["manifestSha256"].toString(), juce::String(tembra::test::sha(s.folder.getChildFile("bank.json").loadFileAsString().toStdString())));
+    EXPECT_EQ(receipt["manifestSha256"].toString(),
+        juce::String(tembra::test::sha(s.folder.getChildFile("bank.json").loadFileAsString().toStdString())));
     EXPECT_EQ(receipt["completed"]["bank:sound-2"].toString(), juce::String(tembra::test::sha(preset(2).bytes)));
     EXPECT_TRUE(text.indexOf("\"schema\"") < text.indexOf("\"manifestSha256\"")
-                && text.indexOf("\"manifestSha256\"") < text.indexOf("\"complete\"")
-                && text.indexOf("\"complete\"") < text.indexOf("\"completed\""));
+        && text.indexOf("\"manifestSha256\"") < text.indexOf("\"complete\"")
+        && text.indexOf("\"complete\"") < text.indexOf("\"completed\""));
     EXPECT_TRUE(s.root.getChildFile("BundledSoundbanks").findChildFiles(juce::File::findFiles, false, "*").size() == 1)
         << "no temporary file stays behind";
 
@@ -129,7 +132,7 @@ TEST(BundledSoundbank, ManifestsOutsideTheRulesChangeNothing)
         std::string id, bank, schema;
         int count;
     };
-    const std::vector<Case> cases{
+    const std::vector<Case> cases {
         { "capital in id", "Lush-pads", "Lush Pads", "1", 1 },
         { "space in id", "lush pads", "Lush Pads", "1", 1 },
         { "empty id", "", "Lush Pads", "1", 1 },
@@ -145,7 +148,8 @@ TEST(BundledSoundbank, ManifestsOutsideTheRulesChangeNothing)
         Soundbank s;
         std::vector<Preset> list;
         for (int n = 1; n <= c.count; ++n)
-            list.push_back({ "p" + std::to_string(n) + ".tembra3pack", "id-" + std::to_string(n), "P" + std::to_string(n), "x", {} });
+            list.push_back({ "p" + std::to_string(n) + ".tembra3pack", "id-" + std::to_string(n),
+                "P" + std::to_string(n), "x", {} });
         s.write(list, c.id, c.bank, c.schema);
         expectResult(seedBundledSoundbank(s.folder, s.root), 0, 0, 1, "Unsupported soundbank manifest");
         EXPECT_FALSE(s.root.getChildFile("BundledSoundbanks").exists()) << c.what;
@@ -168,14 +172,22 @@ TEST(BundledSoundbank, ABadPresetEntryStopsTheWholeSoundbankBeforeAnyImport)
         std::function<void(std::vector<Preset>&)> change;
         const char* name;
     };
-    const std::vector<Case> cases{
+    const std::vector<Case> cases {
         { "same name twice", [](auto& l) { l[2].name = l[0].name; }, "Sound 1" },
         { "same source ID twice", [](auto& l) { l[1].sourcePresetId = l[0].sourcePresetId; }, "Sound 2" },
         { "digest differs", [](auto& l) { l[1].sha256 = std::string(64, 'a'); }, "Sound 2" },
-        { "digest in capitals", [](auto& l) { l[1].sha256 = juce::String(tembra::test::sha(l[1].bytes)).toUpperCase().toStdString(); }, "Sound 2" },
+        { "digest in capitals",
+            [](auto& l) { l[1].sha256 = juce::String(tembra::test::sha(l[1].bytes)).toUpperCase().toStdString(); },
+            "Sound 2" },
         { "archive in a folder", [](auto& l) { l[2].archive = "sub/" + l[2].archive; }, "Sound 3" },
         { "not a pack name", [](auto& l) { l[0].archive = "sound1.zip"; }, "Sound 1" },
-        { "empty archive", [](auto& l) { l[1].bytes = ""; l[1].sha256 = tembra::test::sha(""); }, "Sound 2" },
+        { "empty archive",
+            [](auto& l)
+            {
+                l[1].bytes = "";
+                l[1].sha256 = tembra::test::sha("");
+            },
+            "Sound 2" },
         { "archive of 8,388,609 bytes", [](auto& l) { l[1].bytes = std::string(8388609, 'z'); }, "Sound 2" },
     };
     for (const auto& c : cases)
@@ -184,7 +196,8 @@ TEST(BundledSoundbank, ABadPresetEntryStopsTheWholeSoundbankBeforeAnyImport)
         auto list = presets(3);
         c.change(list);
         s.write(list);
-        expectResult(seedBundledSoundbank(s.folder, s.root), 0, 0, 1, juce::String("Invalid bundled preset: ") + c.name);
+        expectResult(
+            seedBundledSoundbank(s.folder, s.root), 0, 0, 1, juce::String("Invalid bundled preset: ") + c.name);
         EXPECT_EQ(s.presetFiles(), 0) << c.what;
         EXPECT_FALSE(s.receipt().exists()) << c.what;
     }
@@ -197,12 +210,13 @@ TEST(BundledSoundbank, ArchivesMayTotalExactly128MiB)
     const auto digest = tembra::test::sha(eightMiB);
     std::vector<Preset> list;
     for (int n = 1; n <= 16; ++n)
-        list.push_back({ "big" + std::to_string(n) + ".tembra3pack", "big-" + std::to_string(n), "Big " + std::to_string(n),
-                         eightMiB, digest });
+        list.push_back({ "big" + std::to_string(n) + ".tembra3pack", "big-" + std::to_string(n),
+            "Big " + std::to_string(n), eightMiB, digest });
     s.write(list);
     const auto accepted = seedBundledSoundbank(s.folder, s.root);
     EXPECT_EQ(accepted.failures, 1);
-    EXPECT_NE(accepted.message, "Soundbank exceeds the local import limit") << "the limit passes; the importer refuses the bytes";
+    EXPECT_NE(accepted.message, "Soundbank exceeds the local import limit")
+        << "the limit passes; the importer refuses the bytes";
     EXPECT_FALSE(accepted.message.startsWith("Invalid bundled preset")) << accepted.message;
 
     for (auto& p : list)
@@ -240,9 +254,9 @@ TEST(BundledSoundbank, PresetsAlreadyInTheBankFolderAreSkippedAndRecorded)
     const auto bankFolder = s.root.getChildFile("Presets/User/Lush Pads");
     bankFolder.createDirectory();
     tembra::test::writeFile(bankFolder.getChildFile("Mine.tembra3preset"),
-                            "<?xml version=\"1.0\"?><Tembra3Preset presetId=\"bank:sound-1\" name=\"Mine\"/>");
+        "<?xml version=\"1.0\"?><Tembra3Preset presetId=\"bank:sound-1\" name=\"Mine\"/>");
     tembra::test::writeFile(bankFolder.getChildFile("Other.tembra3preset"),
-                            "<?xml version=\"1.0\"?><Tembra3Preset presetId=\"user:x\" name=\"Sound 2\"/>");
+        "<?xml version=\"1.0\"?><Tembra3Preset presetId=\"user:x\" name=\"Sound 2\"/>");
     s.write(presets(3));
     expectResult(seedBundledSoundbank(s.folder, s.root), 1, 2, 0);
     EXPECT_EQ(s.completedCount(), 3);
@@ -297,15 +311,16 @@ TEST(FactoryBanks, OnlyFilesTheManifestListsAreOffered)
     tembra::test::writeFile(banks.getChildFile("Presets/B.tembra3preset"), "b");
     tembra::test::writeFile(banks.getChildFile("Presets/Deep/C.tembra3preset"), "c");
     tembra::test::writeFile(banks.getChildFile("manifest.json"),
-                            "{\"files\":{\"Presets/A.tembra3preset\":{},\"Presets/Deep/C.tembra3preset\":{}}}");
+        "{\"files\":{\"Presets/A.tembra3preset\":{},\"Presets/Deep/C.tembra3preset\":{}}}");
     EXPECT_EQ(tembra::content::installedFactoryBanks(instruments), banks);
 
     auto listed = tembra::content::listedFactoryFiles(banks, "Presets", "*.tembra3preset", true);
     listed.sort();
-    EXPECT_EQ(listed, (juce::Array<juce::File>{ banks.getChildFile("Presets/A.tembra3preset"),
-                                                banks.getChildFile("Presets/Deep/C.tembra3preset") }));
+    EXPECT_EQ(listed,
+        (juce::Array<juce::File> {
+            banks.getChildFile("Presets/A.tembra3preset"), banks.getChildFile("Presets/Deep/C.tembra3preset") }));
     EXPECT_EQ(tembra::content::listedFactoryFiles(banks, "Presets", "*.tembra3preset", false),
-              juce::Array<juce::File>{ banks.getChildFile("Presets/A.tembra3preset") });
+        juce::Array<juce::File> { banks.getChildFile("Presets/A.tembra3preset") });
 
     tembra::test::writeFile(banks.getChildFile("manifest.json"), "{\"other\":{}}");
     EXPECT_TRUE(tembra::content::listedFactoryFiles(banks, "Presets", "*.tembra3preset", true).isEmpty());

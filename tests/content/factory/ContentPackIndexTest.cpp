@@ -14,7 +14,7 @@ using tembra::content::PresetPackIndex;
 using tembra::test::ScratchRoot;
 
 void writeIndex(const juce::File& root, const std::string& name, const std::vector<std::string>& items,
-                const std::string& padding = {})
+    const std::string& padding = {})
 {
     std::string json = "{\"files\":[";
     for (std::size_t i = 0; i < items.size(); ++i)
@@ -37,8 +37,8 @@ TEST(PresetPackIndex, NamesThePackOfEveryListedFile)
     ScratchRoot root;
     root.folder().getChildFile("RUD Irurud").createDirectory();
     writeIndex(root.folder(), "tembra3-lush.json",
-               { "Wavetables/A.wav", "Presets/User/Lush Pads/Init.tembra3preset", "Impulses/Room.wav",
-                 "Presets/User/Other Pack/Stolen.tembra3preset", "Instruments/X.sfz" });
+        { "Wavetables/A.wav", "Presets/User/Lush Pads/Init.tembra3preset", "Impulses/Room.wav",
+            "Presets/User/Other Pack/Stolen.tembra3preset", "Instruments/X.sfz" });
     const PresetPackIndex index(root.folder());
     const auto file = [&root](const char* path) { return root.folder().getChildFile(path); };
     EXPECT_EQ(index.bankFor(file("Wavetables/A.wav")), "Lush Pads");
@@ -54,30 +54,37 @@ TEST(PresetPackIndex, TwoPacksListingOneFileAreJoinedInListingOrder)
 {
     ScratchRoot root;
     writeIndex(root.folder(), "tembra3-a.json", { "Presets/User/Pack A/x.tembra3preset", "Wavetables/Shared.wav" });
-    writeIndex(root.folder(), "tembra3-b.json", { "Presets/User/Pack B/y.tembra3preset", "Wavetables/Shared.wav",
-                                                  "Wavetables/Shared.wav" });
+    writeIndex(root.folder(), "tembra3-b.json",
+        { "Presets/User/Pack B/y.tembra3preset", "Wavetables/Shared.wav", "Wavetables/Shared.wav" });
     writeIndex(root.folder(), "other-c.json", { "Presets/User/Pack C/z.tembra3preset", "Wavetables/Shared.wav" });
     const PresetPackIndex index(root.folder());
-    const auto files = root.folder().getChildFile("RUD Irurud").findChildFiles(juce::File::findFiles, false,
-                                                                               "tembra3-*.json");
+    const auto files
+        = root.folder().getChildFile("RUD Irurud").findChildFiles(juce::File::findFiles, false, "tembra3-*.json");
     const juce::String expected = files[0].getFileName() == "tembra3-a.json" ? "Pack A, Pack B" : "Pack B, Pack A";
     EXPECT_EQ(index.bankFor(root.folder().getChildFile("Wavetables/Shared.wav")), expected);
 }
 
 TEST(PresetPackIndex, UnsafeItemsAreIgnored)
 {
-    const std::vector<std::pair<juce::String, bool>> paths{
-        { "Wavetables/A.wav", true },      { "Wavetables/../A.wav", false }, { "Wavetables/./A.wav", false },
-        { "Wavetables//A.wav", false },    { "Wavetables/A/", false },      { "/Wavetables/A.wav", false },
-        { "Wavetables\\A.wav", false },    { "Wavetables/C:A.wav", false }, { "Wavetables/A\nB.wav", false },
+    const std::vector<std::pair<juce::String, bool>> paths {
+        { "Wavetables/A.wav", true },
+        { "Wavetables/../A.wav", false },
+        { "Wavetables/./A.wav", false },
+        { "Wavetables//A.wav", false },
+        { "Wavetables/A/", false },
+        { "/Wavetables/A.wav", false },
+        { "Wavetables\\A.wav", false },
+        { "Wavetables/C:A.wav", false },
+        { "Wavetables/A\nB.wav", false },
         { "", false },
     };
     for (const auto& [path, safe] : paths)
         EXPECT_EQ(PresetPackIndex::safe(path), safe) << path;
 
     ScratchRoot root;
-    writeIndex(root.folder(), "tembra3-x.json", { "Presets/User/../Init.tembra3preset", "Presets/User/Good/a.tembra3preset",
-                                                  "Wavetables/../Wavetables/B.wav" });
+    writeIndex(root.folder(), "tembra3-x.json",
+        { "Presets/User/../Init.tembra3preset", "Presets/User/Good/a.tembra3preset",
+            "Wavetables/../Wavetables/B.wav" });
     const PresetPackIndex index(root.folder());
     EXPECT_EQ(index.bankFor(root.folder().getChildFile("Presets/User/Good/a.tembra3preset")), "Good")
         << "an unsafe first item does not name the pack";
@@ -87,7 +94,7 @@ TEST(PresetPackIndex, UnsafeItemsAreIgnored)
 TEST(PresetPackIndex, OversizedIndexFilesAreIgnoredEntirely)
 {
     ScratchRoot root;
-    const std::vector<std::string> items{ "Presets/User/Big/a.tembra3preset", "Wavetables/Big.wav" };
+    const std::vector<std::string> items { "Presets/User/Big/a.tembra3preset", "Wavetables/Big.wav" };
     writeIndex(root.folder(), "tembra3-limit.json", items);
     const auto size = root.folder().getChildFile("RUD Irurud/tembra3-limit.json").getSize();
     writeIndex(root.folder(), "tembra3-limit.json", items, std::string(static_cast<std::size_t>(2097152 - size), ' '));
@@ -104,8 +111,8 @@ TEST(PresetPackIndex, OversizedIndexFilesAreIgnoredEntirely)
     writeIndex(root.folder(), "tembra3-limit.json", many);
     EXPECT_EQ(PresetPackIndex(root.folder()).bankFor(root.folder().getChildFile("Wavetables/Big.wav")), "");
 
-    tembra::test::writeFile(root.folder().getChildFile("RUD Irurud/tembra3-limit.json"),
-                            std::string(5000, '[') + std::string(5000, ']'));
+    tembra::test::writeFile(
+        root.folder().getChildFile("RUD Irurud/tembra3-limit.json"), std::string(5000, '[') + std::string(5000, ']'));
     EXPECT_EQ(PresetPackIndex(root.folder()).bankFor(root.folder().getChildFile("Wavetables/Big.wav")), "")
         << "deep nesting is refused before parsing";
 }
@@ -129,7 +136,8 @@ struct LegacyLibrary
         juce::String error;
         const auto store = tembra::factoryCollection::sharedAssetStore(error);
         EXPECT_TRUE(store != nullptr && store->copyEncoded(pack.assets[i].id, wav, sidecar, error)) << error;
-        const auto file = wavetables.getChildFile(juce::String(pack.assets[i].name).replaceCharacter(' ', '-') + ".wav");
+        const auto file
+            = wavetables.getChildFile(juce::String(pack.assets[i].name).replaceCharacter(' ', '-') + ".wav");
         file.replaceWithData(wav.getData(), wav.getSize());
         file.withFileExtension(".tembra3wt").replaceWithData(sidecar.getData(), sidecar.getSize());
         return file;
@@ -151,7 +159,8 @@ TEST(LegacyCollectionTables, ByteExactPairsMoveAndEditedOnesStay)
     const auto folder = lib.archive.getChildFile(exact.getFileNameWithoutExtension());
     EXPECT_TRUE(folder.getChildFile(exact.getFileName()).existsAsFile());
     EXPECT_TRUE(folder.getChildFile(exact.withFileExtension(".tembra3wt").getFileName()).existsAsFile());
-    EXPECT_TRUE(edited.existsAsFile() && edited.withFileExtension(".tembra3wt").existsAsFile()) << "an edited sidecar keeps the pair";
+    EXPECT_TRUE(edited.existsAsFile() && edited.withFileExtension(".tembra3wt").existsAsFile())
+        << "an edited sidecar keeps the pair";
     EXPECT_TRUE(lib.wavetables.getChildFile("Mine.wav").existsAsFile());
     EXPECT_TRUE(lib.marker.existsAsFile());
     EXPECT_EQ(lib.marker.getSize(), 0);
@@ -194,9 +203,8 @@ TEST(FactoryContentLocks, EachStepTakesItsOwnLockNamedByTheRootPathDigest)
     const auto root = lib.scratch.folder();
     const auto path = root.getFullPathName();
     const auto digest = juce::String(tembra::test::sha(path.toStdString()));
-    const auto lockFile = [&digest](const char* topic) {
-        return tembra::platform::InterProcessFileLock::fileForName(juce::String(topic) + digest);
-    };
+    const auto lockFile = [&digest](const char* topic)
+    { return tembra::platform::InterProcessFileLock::fileForName(juce::String(topic) + digest); };
     for (const char* topic : { "Tembra3Starter-", "Tembra3BundledBanks-", "Tembra3CollectionWavetables-" })
         lockFile(topic).deleteFile();
 

@@ -32,11 +32,11 @@ private:
 };
 
 // A content archive: "manifest.json" listing every other member's digest.
-inline std::string contentArchive(const std::vector<std::pair<std::string, std::string>>& files,
-                                  const std::string& linkedPath = {})
+inline std::string contentArchive(
+    const std::vector<std::pair<std::string, std::string>>& files, const std::string& linkedPath = {})
 {
-    std::string manifest = "{\"schema\":1,\"presets\":0,\"wavetables\":" + std::to_string(files.size())
-                           + ",\"files\":{";
+    std::string manifest
+        = "{\"schema\":1,\"presets\":0,\"wavetables\":" + std::to_string(files.size()) + ",\"files\":{";
     std::vector<ZipMember> members;
     for (std::size_t i = 0; i < files.size(); ++i)
     {
@@ -45,18 +45,18 @@ inline std::string contentArchive(const std::vector<std::pair<std::string, std::
             key += c == '\\' ? std::string("\\\\") : std::string(1, c);
         manifest += (i ? "," : "") + std::string("\"") + key + "\":\"" + sha(files[i].second) + "\"";
         members.push_back({ files[i].first, files[i].second, files[i].first != linkedPath, files[i].first == linkedPath,
-                            std::nullopt });
+            std::nullopt });
     }
     manifest += "}}";
-    members.insert(members.begin(), ZipMember{ "manifest.json", manifest, true, false, std::nullopt });
+    members.insert(members.begin(), ZipMember { "manifest.json", manifest, true, false, std::nullopt });
     return zipBytes(members);
 }
 
 inline juce::StringArray childNames(const juce::File& folder)
 {
     juce::StringArray names;
-    for (const auto& f : folder.findChildFiles(juce::File::findFilesAndDirectories, false, "*",
-                                               juce::File::FollowSymlinks::no))
+    for (const auto& f :
+        folder.findChildFiles(juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no))
         names.add(f.getFileName());
     names.sort(false);
     return names;

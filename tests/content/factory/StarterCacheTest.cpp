@@ -21,9 +21,9 @@ using tembra::test::contentArchive;
 using tembra::test::ScratchRoot;
 using tembra::test::ZipMember;
 
-const juce::StringArray starterNames{ "TB WT 01 - Velvet Prism", "TB WT 02 - Copper Reed",  "TB WT 03 - Glass Harmonics",
-                                      "TB WT 04 - Pulse Garden", "TB WT 05 - Hollow Bell",  "TB WT 06 - Saw Horizon",
-                                      "TB WT 07 - Folded Ember", "TB WT 08 - Vowel Lattice" };
+const juce::StringArray starterNames { "TB WT 01 - Velvet Prism", "TB WT 02 - Copper Reed",
+    "TB WT 03 - Glass Harmonics", "TB WT 04 - Pulse Garden", "TB WT 05 - Hollow Bell", "TB WT 06 - Saw Horizon",
+    "TB WT 07 - Folded Ember", "TB WT 08 - Vowel Lattice" };
 
 juce::File ensure(const juce::File& root, const std::string& archive)
 {
@@ -43,7 +43,8 @@ juce::StringArray damagedFolders(const juce::File& root)
 class ScopedEnv
 {
 public:
-    ScopedEnv(const char* name, const char* value) : variable(name)
+    ScopedEnv(const char* name, const char* value)
+        : variable(name)
     {
         if (const char* old = std::getenv(name))
             previous = old;
@@ -75,11 +76,12 @@ TEST(StarterArchive, HoldsTheEightTablesTheirSidecarsAndAManifestOfTheirDigests)
     juce::ZipFile zip(new juce::MemoryInputStream(data, static_cast<std::size_t>(size), false), true);
     ASSERT_EQ(zip.getNumEntries(), 17);
 
-    const auto readEntry = [&zip](const juce::String& path) {
+    const auto readEntry = [&zip](const juce::String& path)
+    {
         juce::MemoryBlock bytes;
         const int index = zip.getIndexOfFileName(path);
         if (index >= 0)
-            if (std::unique_ptr<juce::InputStream> in{ zip.createStreamForEntry(index) })
+            if (std::unique_ptr<juce::InputStream> in { zip.createStreamForEntry(index) })
                 in->readIntoMemoryBlock(bytes);
         return bytes;
     };
@@ -128,7 +130,7 @@ TEST(StarterCache, AFreshRootGetsOneVerifiedFolderNamedByTheArchiveDigest)
     ASSERT_TRUE(cache.isDirectory());
     const auto parent = root.folder().getChildFile("FactoryContent");
     EXPECT_EQ(cache.getParentDirectory(), parent);
-    EXPECT_EQ(childNames(parent), juce::StringArray{ cache.getFileName() });
+    EXPECT_EQ(childNames(parent), juce::StringArray { cache.getFileName() });
     EXPECT_EQ(cache.getFileName().length(), 24);
     EXPECT_TRUE(cache.getFileName().containsOnly("0123456789abcdef"));
     EXPECT_EQ(cache.findChildFiles(juce::File::findFiles, true).size(), 17);
@@ -146,12 +148,13 @@ TEST(StarterCache, ADamagedCopyIsMovedAsideAndRebuiltAtTheSamePath)
         const char* what;
         std::function<void(const juce::File&)> apply;
     };
-    const std::vector<Damage> cases{
-        { "deleted WAV", [](const juce::File& c) { c.getChildFile("Wavetables/TB WT 03 - Glass Harmonics.wav").deleteFile(); } },
+    const std::vector<Damage> cases {
+        { "deleted WAV",
+            [](const juce::File& c) { c.getChildFile("Wavetables/TB WT 03 - Glass Harmonics.wav").deleteFile(); } },
         { "edited manifest", [](const juce::File& c) { c.getChildFile("manifest.json").appendText(" "); } },
-        { "changed sidecar", [](const juce::File& c) {
-             c.getChildFile("Wavetables/TB WT 05 - Hollow Bell.tembra3wt").replaceWithText("<Tembra3Wavetable/>");
-         } },
+        { "changed sidecar",
+            [](const juce::File& c)
+            { c.getChildFile("Wavetables/TB WT 05 - Hollow Bell.tembra3wt").replaceWithText("<Tembra3Wavetable/>"); } },
     };
     for (const auto& damage : cases)
     {
@@ -211,26 +214,28 @@ TEST(StarterCache, RefusedArchiveEntriesStopTheRebuildAndLeaveNoStaging)
         std::string archive;
         const char* message;
     };
-    auto big = ZipMember{ "Wavetables/B.wav", "x", true, false, std::uint32_t{ 4194304 } };
-    const std::vector<Case> cases{
+    auto big = ZipMember { "Wavetables/B.wav", "x", true, false, std::uint32_t { 4194304 } };
+    const std::vector<Case> cases {
         { "empty entry", contentArchive({ { "Wavetables/A.wav", "" } }),
-          "Invalid archive entry: Wavetables/A.wav safe=1 listed=1 bytes=0" },
+            "Invalid archive entry: Wavetables/A.wav safe=1 listed=1 bytes=0" },
         { "4 MiB entry",
-          tembra::test::zipBytes({ { "manifest.json",
-                                     "{\"schema\":1,\"files\":{\"Wavetables/B.wav\":\"" + tembra::test::sha("x") + "\"}}",
-                                     true, false, std::nullopt },
-                                   big }),
-          "Invalid archive entry: Wavetables/B.wav safe=1 listed=1 bytes=4194304" },
+            tembra::test::zipBytes(
+                { { "manifest.json",
+                      "{\"schema\":1,\"files\":{\"Wavetables/B.wav\":\"" + tembra::test::sha("x") + "\"}}", true, false,
+                      std::nullopt },
+                    big }),
+            "Invalid archive entry: Wavetables/B.wav safe=1 listed=1 bytes=4194304" },
         { "parent part", contentArchive({ { "Wavetables/../../A.wav", wav } }),
-          "Invalid archive entry: Wavetables/../../A.wav safe=0 listed=1 bytes=21" },
+            "Invalid archive entry: Wavetables/../../A.wav safe=0 listed=1 bytes=21" },
         { "backslash", contentArchive({ { "Wavetables\\A.wav", wav } }),
-          "Invalid archive entry: Wavetables\\A.wav safe=0 listed=1 bytes=21" },
-        { "unlisted", tembra::test::zipBytes({ { "manifest.json", "{\"schema\":1,\"files\":{\"A.wav\":\"0\"}}", true, false,
-                                                 std::nullopt },
-                                               { "B.wav", wav, true, false, std::nullopt } }),
-          "Invalid archive entry: B.wav safe=1 listed=0 bytes=21" },
+            "Invalid archive entry: Wavetables\\A.wav safe=0 listed=1 bytes=21" },
+        { "unlisted",
+            tembra::test::zipBytes(
+                { { "manifest.json", "{\"schema\":1,\"files\":{\"A.wav\":\"0\"}}", true, false, std::nullopt },
+                    { "B.wav", wav, true, false, std::nullopt } }),
+            "Invalid archive entry: B.wav safe=1 listed=0 bytes=21" },
         { "symbolic link", contentArchive({ { "Wavetables/L.wav", "../../outside" } }, "Wavetables/L.wav"),
-          "Invalid archive entry: Wavetables/L.wav safe=0 listed=1 bytes=13" },
+            "Invalid archive entry: Wavetables/L.wav safe=0 listed=1 bytes=13" },
     };
     for (const auto& c : cases)
     {
@@ -241,7 +246,8 @@ TEST(StarterCache, RefusedArchiveEntriesStopTheRebuildAndLeaveNoStaging)
         const auto printed = testing::internal::GetCapturedStderr();
         EXPECT_EQ(result, juce::File()) << c.what;
         EXPECT_NE(printed.find(c.message), std::string::npos) << c.what << ": " << printed;
-        EXPECT_EQ(printed.rfind("Factory cache " + tembra::test::sha(c.archive).substr(0, 12) + ": ", 0), 0u) << printed;
+        EXPECT_EQ(printed.rfind("Factory cache " + tembra::test::sha(c.archive).substr(0, 12) + ": ", 0), 0u)
+            << printed;
         EXPECT_TRUE(childNames(root.folder().getChildFile("FactoryContent")).isEmpty()) << c.what;
     }
 }
@@ -249,8 +255,8 @@ TEST(StarterCache, RefusedArchiveEntriesStopTheRebuildAndLeaveNoStaging)
 TEST(StarterCache, DiagnosticsArePrintedOnlyWhenTheSwitchIsExactlyOne)
 {
     const auto broken = tembra::test::zipBytes({ { "other.json", "{}", true, false, std::nullopt } });
-    const std::vector<std::pair<const char*, bool>> cases{ { "1", true }, { "true", false }, { "01", false },
-                                                           { nullptr, false } };
+    const std::vector<std::pair<const char*, bool>> cases { { "1", true }, { "true", false }, { "01", false },
+        { nullptr, false } };
     for (const auto& [value, prints] : cases)
     {
         ScratchRoot root;
@@ -266,7 +272,7 @@ TEST(StarterCache, DiagnosticsArePrintedOnlyWhenTheSwitchIsExactlyOne)
 TEST(StarterCache, ManifestsThatBreakTheSchemaAreRefused)
 {
     const std::string a = "table";
-    const std::vector<std::pair<std::string, std::string>> manifests{
+    const std::vector<std::pair<std::string, std::string>> manifests {
         { "{\"schema\":2,\"files\":{\"A.wav\":\"" + tembra::test::sha(a) + "\"}}", "schema 2" },
         { "{\"schema\":1,\"files\":[]}", "files not an object" },
         { "{\"schema\":1,\"files\":{\"A.wav\":\"x\",\"B.wav\":\"y\"}}", "count mismatch" },
@@ -279,7 +285,8 @@ TEST(StarterCache, ManifestsThatBreakTheSchemaAreRefused)
             { { "manifest.json", manifest, true, false, std::nullopt }, { "A.wav", a, true, false, std::nullopt } });
         testing::internal::CaptureStderr();
         EXPECT_EQ(ensure(root.folder(), archive), juce::File()) << what;
-        EXPECT_NE(testing::internal::GetCapturedStderr().find("Manifest schema or entry count mismatch"), std::string::npos)
+        EXPECT_NE(
+            testing::internal::GetCapturedStderr().find("Manifest schema or entry count mismatch"), std::string::npos)
             << what;
     }
 }
@@ -299,8 +306,8 @@ TEST(StarterCacheProcesses, TwoProcessesStartingAtOnceBuildTheCacheOnce)
     ScratchRoot root;
     ScopedEnv target("TEMBRA3_TEST_STARTER_ROOT", root.folder().getFullPathName().toRawUTF8());
     const auto self = juce::File::getSpecialLocation(juce::File::currentExecutableFile).getFullPathName();
-    const juce::StringArray arguments{ self, "--gtest_also_run_disabled_tests",
-                                       "--gtest_filter=StarterCacheProcesses.DISABLED_ChildEnsuresTheCache" };
+    const juce::StringArray arguments { self, "--gtest_also_run_disabled_tests",
+        "--gtest_filter=StarterCacheProcesses.DISABLED_ChildEnsuresTheCache" };
     juce::ChildProcess first, second;
     ASSERT_TRUE(first.start(arguments));
     ASSERT_TRUE(second.start(arguments));
@@ -309,9 +316,8 @@ TEST(StarterCacheProcesses, TwoProcessesStartingAtOnceBuildTheCacheOnce)
     ASSERT_TRUE(first.waitForProcessToFinish(-1));
     ASSERT_TRUE(second.waitForProcessToFinish(-1));
 
-    const auto folder = [](const juce::String& output) {
-        return output.fromFirstOccurrenceOf("cache=[", false, false).upToFirstOccurrenceOf("]", false, false);
-    };
+    const auto folder = [](const juce::String& output)
+    { return output.fromFirstOccurrenceOf("cache=[", false, false).upToFirstOccurrenceOf("]", false, false); };
     const auto parent = root.folder().getChildFile("FactoryContent");
     ASSERT_TRUE(folder(firstOutput).isNotEmpty()) << firstOutput;
     EXPECT_EQ(folder(firstOutput), folder(secondOutput)) << secondOutput;
@@ -338,9 +344,9 @@ TEST(StarterCacheProcesses, ACopyThatPassedTheStampCheckFailsTheFullCheckInANewP
 
     ScopedEnv target("TEMBRA3_TEST_STARTER_ROOT", root.folder().getFullPathName().toRawUTF8());
     juce::ChildProcess child;
-    ASSERT_TRUE(child.start(juce::StringArray{ juce::File::getSpecialLocation(juce::File::currentExecutableFile).getFullPathName(),
-                                               "--gtest_also_run_disabled_tests",
-                                               "--gtest_filter=StarterCacheProcesses.DISABLED_ChildEnsuresTheCache" }));
+    ASSERT_TRUE(child.start(
+        juce::StringArray { juce::File::getSpecialLocation(juce::File::currentExecutableFile).getFullPathName(),
+            "--gtest_also_run_disabled_tests", "--gtest_filter=StarterCacheProcesses.DISABLED_ChildEnsuresTheCache" }));
     const auto output = child.readAllProcessOutput();
     ASSERT_TRUE(child.waitForProcessToFinish(-1));
     EXPECT_TRUE(output.contains("cache=[" + cache.getFullPathName() + "]")) << output;

@@ -30,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto digest = juce::SHA256(data, size).toHexString();
     const auto cache = tembra::content::ensureEmbeddedLibrary(library, data, size, digest);
     if (cache != juce::File()
-        && (!cache.isDirectory() || cache.getParentDirectory() != parent || !cache.getChildFile("manifest.json").existsAsFile()))
+        && (!cache.isDirectory() || cache.getParentDirectory() != parent
+            || !cache.getChildFile("manifest.json").existsAsFile()))
         std::abort();
     for (const auto& child : parent.findChildFiles(juce::File::findFilesAndDirectories, false))
         if (child.getFileName().startsWith("staging-"))
