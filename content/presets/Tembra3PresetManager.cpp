@@ -1,4 +1,5 @@
 #include "content/presets/Tembra3PresetManager.h"
+#include "content/factory/FactoryContentSources.h"
 #include "content/presets/LegacyCollectionArchive.h"
 #include "plugin/processor/PluginProcessor.h"
 #include "plugin/state/ScopedSoundTransaction.h"
@@ -119,12 +120,17 @@ void Tembra3PresetManager::rebuildEntries()
     std::set<juce::String> ids;
     for (const auto& entry : entries)
         ids.insert(entry.id);
+    const tembra::content::PresetPackIndex packs(root.getParentDirectory());
     for (const auto& file : files)
     {
         Entry entry;
         if (!parseUserPresetHeader(file, entry))
             continue;
-        // Content-pack ownership joins here with the content-pack index.
+        if (const auto pack = packs.bankFor(file); pack.isNotEmpty())
+        {
+            entry.contentPack = pack;
+            entry.bank = pack;
+        }
         if (ids.count(entry.id) != 0)
             entry.id << ":copy:" << legacyUserId(file).fromFirstOccurrenceOf("user:legacy:", false, false);
         ids.insert(entry.id);

@@ -24,25 +24,14 @@ struct Label
 // Labels of shipped content whose file names are not the names users see.
 constexpr Label labels[] = {
     { "factory:starter:v1:TB WT 01 - Velvet Prism.wav", "Velvet Prism" },
+    { "factory:starter:v1:TB WT 02 - Copper Reed.wav", "Copper Reed" },
+    { "factory:starter:v1:TB WT 03 - Glass Harmonics.wav", "Glass Harmonics" },
+    { "factory:starter:v1:TB WT 04 - Pulse Garden.wav", "Pulse Garden" },
+    { "factory:starter:v1:TB WT 05 - Hollow Bell.wav", "Hollow Bell" },
+    { "factory:starter:v1:TB WT 06 - Saw Horizon.wav", "Saw Horizon" },
+    { "factory:starter:v1:TB WT 07 - Folded Ember.wav", "Folded Ember" },
+    { "factory:starter:v1:TB WT 08 - Vowel Lattice.wav", "Vowel Lattice" },
 };
-
-// The "Factory Instruments" folder that ships beside the plug-in binary, or none.
-juce::File factoryInstrumentDirectory()
-{
-    const auto binary = juce::File::getSpecialLocation(juce::File::currentExecutableFile);
-    const auto a = binary.getParentDirectory();
-    const auto b = a.getParentDirectory();
-    if (b.getFileName() == "Contents")
-    {
-        const auto resources = b.getChildFile("Resources/Factory Instruments");
-        if (resources.getChildFile("manifest.json").existsAsFile())
-            return resources;
-    }
-    const auto beside = a.getChildFile("Factory Instruments");
-    if (beside.getChildFile("manifest.json").existsAsFile())
-        return beside;
-    return {};
-}
 
 std::span<const tembra::factoryCollection::Asset> collectionAssets()
 {
@@ -149,11 +138,11 @@ Tembra3WavetableLibrary::Tembra3WavetableLibrary()
 
 void Tembra3WavetableLibrary::refresh()
 {
-    namespace fc = tembra::factoryContent;
+    namespace fc = tembra::content;
     entries.clear();
     const auto userFolder = userDirectory();
     const auto applicationFolder = userFolder.getParentDirectory();
-    const auto instrumentFolder = factoryInstrumentDirectory();
+    const auto instrumentFolder = fc::factoryInstrumentFolder();
 
     if (instrumentFolder.isDirectory())
         fc::seedBundledSoundbanks(instrumentFolder.getSiblingFile("Soundbanks"), applicationFolder);
@@ -186,7 +175,7 @@ void Tembra3WavetableLibrary::refresh()
         for (const auto& wav : fc::listedFactoryFiles(starter, "Wavetables", "*.wav", false))
             entries.push_back(wavEntry("factory:starter:v1:", wav, Factory));
 
-    if (const auto banks = fc::installedFactoryBanks(applicationFolder); banks.isDirectory())
+    if (const auto banks = fc::installedFactoryBanks(instrumentFolder); banks.isDirectory())
     {
         for (const auto& wav : fc::listedFactoryFiles(banks, "Wavetables", "*.wav", false))
             entries.push_back(wavEntry("factory:banks:v1:", wav, Factory));
@@ -204,7 +193,7 @@ void Tembra3WavetableLibrary::refresh()
         userFolder.createDirectory();
 
     if (assetStore != nullptr)
-        fc::archiveLegacyCollectionTables(applicationFolder, *assetStore);
+        fc::archiveLegacyCollectionTables(userFolder, tembra::factoryCollection::embeddedAssetPack());
 
     for (const auto& wav : sortedFiles(userFolder, "*.wav"))
         entries.push_back(wavEntry("user:", wav, User));

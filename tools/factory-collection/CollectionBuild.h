@@ -38,8 +38,9 @@ struct BuiltAsset
 std::vector<float> synthesiseWave(int asset, int variant);
 // The WAV file bytes of a wave (IEEE float, one channel, "fact" chunk).
 juce::MemoryBlock wavBytes(const std::vector<float>& samples);
-// The sidecar text of an asset.
-juce::MemoryBlock sidecarBytes(float confidence);
+// The sidecar text of an asset (the library writes CR LF; the collection
+// archive keeps LF).
+juce::MemoryBlock sidecarBytes(float confidence, const char* newLine = "\n");
 juce::String sha256Hex(const void* data, size_t size);
 
 // Builds the twenty assets (each the first candidate our detector reads as
@@ -56,6 +57,19 @@ juce::String assetTableSource(const std::vector<BuiltAsset>& assets, const juce:
 // The C++ of the descriptor, override and program tables and of the bank;
 // also the asset IDs the programs may name.
 bool programTableSources(const std::vector<BuiltAsset>& assets, Outputs& outputs, juce::String& error);
+
+// The starter archive: "manifest.json" and eight 16-bit wavetables with
+// their sidecars (starterNames), deflated, fixed time stamps.
+inline constexpr int starterCount = 8;
+inline constexpr int starterSeedBase = 100; // the wave rule's asset numbers 100..107
+inline constexpr size_t starterSidecarSize = 211;
+struct StarterName
+{
+    const char* name;
+    float confidence; // the lowest value; see buildStarterArchive
+};
+extern const StarterName starterNames[starterCount];
+bool buildStarterArchive(juce::MemoryBlock& archive, juce::String& error);
 
 juce::String cString(const juce::String& text);
 juce::String floatLiteral(float value);

@@ -132,7 +132,7 @@ juce::MemoryBlock wavBytes(const std::vector<float>& samples)
     return out.getMemoryBlock();
 }
 
-juce::MemoryBlock sidecarBytes(float confidence)
+juce::MemoryBlock sidecarBytes(float confidence, const char* newLine)
 {
     juce::XmlElement root("Tembra3Wavetable");
     root.setAttribute("version", 2);
@@ -143,7 +143,7 @@ juce::MemoryBlock sidecarBytes(float confidence)
     root.setAttribute("confidence", static_cast<double>(confidence));
     root.setAttribute("sampledAudio", 0);
     auto format = juce::XmlElement::TextFormat();
-    format.newLineChars = "\n";
+    format.newLineChars = newLine;
     const auto text = root.toString(format);
     return juce::MemoryBlock(text.toRawUTF8(), text.getNumBytesAsUTF8());
 }

@@ -48,6 +48,13 @@ int main(int argc, char** argv)
         std::cerr << error << "\n";
         return 1;
     }
+    juce::MemoryBlock starter;
+    if (!buildStarterArchive(starter, error))
+    {
+        std::cerr << error << "\n";
+        return 1;
+    }
+    outputs["content/factory/starter/Tembra3Starter.zip"] = starter;
     const auto archive = buildArchive(assets);
     outputs["content/factory/collection/Tembra3CollectionTables.zip"] = archive;
     const auto assetTable = assetTableSource(assets, sha256Hex(archive.getData(), archive.getSize()));

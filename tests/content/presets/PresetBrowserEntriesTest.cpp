@@ -131,3 +131,21 @@ TEST_F(BrowserEntries, StartsWithTheInitIdentity)
     EXPECT_FALSE(manager().browserSession.has_value());
     EXPECT_EQ(manager().getMetadataRegistry().size(), (size_t) processor->getParameters().size());
 }
+
+TEST_F(BrowserEntries, APresetAContentPackInstalledShowsThePackAsItsBank)
+{
+    writePreset("User/Lush Pads/Init.tembra3preset", presetText("formatVersion=\"2\" presetId=\"user:p1\" name=\"Init\""));
+    writePreset("User/Mine.tembra3preset", presetText("formatVersion=\"2\" presetId=\"user:p2\" name=\"Mine\""));
+    const auto index = presetRoot().getParentDirectory().getChildFile("RUD Irurud/tembra3-lush.json");
+    index.getParentDirectory().createDirectory();
+    index.replaceWithText("{\"files\":[\"Presets/User/Lush Pads/Init.tembra3preset\"]}");
+    manager().refresh();
+
+    const auto* packed = manager().findEntryById("user:p1");
+    ASSERT_NE(packed, nullptr);
+    EXPECT_EQ(packed->bank, "Lush Pads");
+    EXPECT_EQ(packed->contentPack, "Lush Pads");
+    const auto* own = manager().findEntryById("user:p2");
+    ASSERT_NE(own, nullptr);
+    EXPECT_TRUE(own->contentPack.isEmpty());
+}

@@ -30,11 +30,24 @@ TEST(WavetableLibraryIndex, RootFollowsAnExistingAbsoluteReferenceFolderOnly)
     setenv("TEMBRA3_REFERENCE_LIBRARY_ROOT", root.folder().getFullPathName().toRawUTF8(), 1);
 }
 
-TEST(WavetableLibraryIndex, AFreshRootListsTheCoreBankFirstThenTheCollection)
+TEST(WavetableLibraryIndex, AFreshRootListsTheCoreBankFirstThenTheCollectionAndTheStarterTables)
 {
     ScratchLibraryRoot root;
     Library library;
-    ASSERT_EQ(library.entries.size(), 1u + tembra::factoryCollection::generated::assetCount);
+    constexpr std::size_t starterTables = 8;
+    ASSERT_EQ(library.entries.size(), 1u + tembra::factoryCollection::generated::assetCount + starterTables);
+    int starters = 0;
+    for (const auto& e : library.entries)
+        if (e.id.startsWith("factory:starter:v1:TB WT 0") && e.id.endsWith(".wav"))
+        {
+            ++starters;
+            EXPECT_EQ(e.kind, Library::Factory);
+            EXPECT_TRUE(e.file.existsAsFile()) << e.id;
+            EXPECT_FALSE(e.name.startsWith("TB WT")) << "starter tables show their label: " << e.name;
+            EXPECT_EQ(e.frames, 64) << e.id;
+            EXPECT_EQ(e.frameSize, 2048) << e.id;
+        }
+    EXPECT_EQ(starters, 8);
     const auto& core = library.entries.front();
     EXPECT_EQ(core.id, "factory:core");
     EXPECT_EQ(core.name, "Factory Core");
