@@ -79,6 +79,23 @@ private:
     std::array<double, maxPartials> window_ {};
 };
 
+// The level law of partials 0..count-1 (partialLevel, before the Nyquist
+// and count fades), kept until a control, the count or an option changes:
+// level(i) equals partialLevel(controls, i, ...) bit for bit.
+class LevelTable
+{
+public:
+    // Rebuilds when controls, count or options changed.
+    void update(const float* controls, int count, AmplitudeOptions options) noexcept;
+    const double* levels() const noexcept { return levels_.data(); }
+
+private:
+    std::array<float, 38> controls_ {};
+    int count_ = -1;
+    AmplitudeOptions options_ {};
+    std::array<double, maxPartials> levels_ {};
+};
+
 // Imaging inputs of a refresh.
 struct Imaging
 {
@@ -91,9 +108,11 @@ struct Imaging
     double periodicPhase = 0.0;
 };
 
-// Refreshes amplitudes and gains of partials 0..count-1.
-void refreshPartials(const RatioFrame& frame, double increment, int count, AmplitudeOptions options,
-                     const Imaging& imaging, PartialArrays arrays) noexcept;
+// Refreshes amplitudes and gains of partials 0..count-1 from the frame's
+// ratios (`ratios` after update and begin with `frame`) and levels (`levels`
+// after update with the frame's controls, count and options).
+void refreshPartials(const RatioFrame& frame, const RatioTable& ratios, const LevelTable& levels, double increment,
+                     int count, const Imaging& imaging, PartialArrays arrays) noexcept;
 
 // One sample of partials 0..count-1 after ratios.begin: partial j, while
 // its step b ratio(j) stays below 0.49 in size, adds amplitude x the table
@@ -177,5 +196,6 @@ private:
     std::array<float, partialLaw::maxPartials> sideGains_ {};
     std::array<float, partialLaw::maxPartials> smoothedAmplitudes_ {};
     partialLaw::RatioTable ratios_ {};
+    partialLaw::LevelTable levels_ {};
 };
 } // namespace tembra
