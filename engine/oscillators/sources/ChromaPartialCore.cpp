@@ -27,6 +27,7 @@ void RatioTable::update(const float* c, bool clusterTail) noexcept
     std::copy(c, c + controls_.size(), controls_.begin());
     clusterTail_ = clusterTail;
     valid_ = true;
+    ++generation_;
     for (int i = 0; i < maxPartials; ++i)
     {
         const auto k = static_cast<std::size_t>(i);
@@ -362,6 +363,30 @@ void SpectrumPartialCore::set(const Controls& controls, int note, double phase, 
     options_ = options;
 }
 
+void SpectrumPartialCore::refresh(const partialLaw::RatioFrame& frame, double b, int count) noexcept
+{
+    const float* c = controls_.data();
+    refreshCountdown_ = 31;
+    Imaging pans;
+    pans.seconds = elapsedSeconds_;
+    pans.centredMotion = options_.centredMotion;
+    pans.linearSplit = options_.linearSplit;
+    pans.seed = seed_;
+    pans.walkStep = walkStep_;
+    pans.walkFraction = walkFraction_;
+    pans.periodicPhase = periodicPhase_;
+    levels_.update(c, count, {options_.additiveWindowGain, options_.windowAfterProfile});
+    refreshPartials(frame, ratios_, levels_, b, count, pans,
+                    {phases_.data(), amplitudes_.data(), midGains_.data(), sideGains_.data()});
+    normalisation_ = normalisation;
+    if (options_.centredMotion && roundedControl(c[imaging]) == 1)
+    {
+        const double G = walkFraction_ + c[randomRate] * 320.0 / sampleRate_;
+        walkStep_ += static_cast<std::uint32_t>(G);
+        walkFraction_ = G - std::trunc(G);
+    }
+}
+
 float SpectrumPartialCore::process(double readPhase, double increment) noexcept
 {
     const float* c = controls_.data();
@@ -378,27 +403,7 @@ float SpectrumPartialCore::process(double readPhase, double increment) noexcept
     ratios_.update(c, options_.clusterTail);
     ratios_.begin(frame);
     if (refreshCountdown_-- <= 0)
-    {
-        refreshCountdown_ = 31;
-        Imaging pans;
-        pans.seconds = elapsedSeconds_;
-        pans.centredMotion = options_.centredMotion;
-        pans.linearSplit = options_.linearSplit;
-        pans.seed = seed_;
-        pans.walkStep = walkStep_;
-        pans.walkFraction = walkFraction_;
-        pans.periodicPhase = periodicPhase_;
-        levels_.update(c, count, {options_.additiveWindowGain, options_.windowAfterProfile});
-        refreshPartials(frame, ratios_, levels_, b, count, pans,
-                        {phases_.data(), amplitudes_.data(), midGains_.data(), sideGains_.data()});
-        normalisation_ = normalisation;
-        if (options_.centredMotion && roundedControl(c[imaging]) == 1)
-        {
-            const double G = walkFraction_ + c[randomRate] * 320.0 / sampleRate_;
-            walkStep_ += static_cast<std::uint32_t>(G);
-            walkFraction_ = G - std::trunc(G);
-        }
-    }
+        refresh(frame, b, count);
 
     const double delta = std::remainder(readPhase - phaseReference_, 1.0);
     int J = count;
@@ -431,10 +436,8 @@ float SpectrumPartialCore::process(double readPhase, double increment) noexcept
 
 // --- the oscillator's partial renderers ---------------------------------------------
 
-float Oscillator::processIndependentPartials(float, double phaseModulation) noexcept
+SpectrumPartialCore::Options Oscillator::independentPartialOptions() const noexcept
 {
-    if (partialCore_ == nullptr)
-        return silentOvertoneSample(clampTo(frequency_ / sampleRate_, 0.0, 0.49));
     SpectrumPartialCore::Options options;
     options.clusterTail = stored_.spectrumClusterTail;
     options.smoothPartials = stored_.spectrumSmoothPartials;
@@ -443,7 +446,14 @@ float Oscillator::processIndependentPartials(float, double phaseModulation) noex
     options.centredMotion = stored_.partialStereo >= 0.5f;
     options.additiveWindowGain = stored_.zadedWindowGain;
     options.windowAfterProfile = stored_.zadedWindowOrder;
-    partialCore_->set(stored_.partialStructure, noteNumber_, phase_, options);
+    return options;
+}
+
+float Oscillator::processIndependentPartials(float, double phaseModulation) noexcept
+{
+    if (partialCore_ == nullptr)
+        return silentOvertoneSample(clampTo(frequency_ / sampleRate_, 0.0, 0.49));
+    partialCore_->set(stored_.partialStructure, noteNumber_, phase_, independentPartialOptions());
     const double inc = clampTo(frequency_ / sampleRate_, 0.0, 0.49);
     const float y = partialCore_->process(frac(phase_ + phaseModulation), inc);
     lastOutput = y;

@@ -67,11 +67,14 @@ public:
     double modulatorTerm() const noexcept { return modulatorTerm_; }
     double windowTerm() const noexcept { return windowTerm_; }
     bool windowed() const noexcept { return windowed_; }
+    // Counts the rebuilds (the bases changed when it changed).
+    std::uint32_t generation() const noexcept { return generation_; }
 
 private:
     std::array<float, 38> controls_ {};
     bool clusterTail_ = false;
     bool valid_ = false;
+    std::uint32_t generation_ = 0;
     double modulatorTerm_ = 0.0;
     double windowTerm_ = 0.0;
     bool windowed_ = false;
@@ -163,6 +166,12 @@ public:
     void restart(double phase, std::uint32_t identity) noexcept;
     void set(const Controls& controls, int note, double phase, const Options& options) noexcept;
     float process(double readPhase, double increment) noexcept;
+    // n samples of process(readPhase, increment) whose read phase stays
+    // `delta` ahead of the phase handed to set, by rotation (PartialRotation.h)
+    // while the ratios hold (no ratio or window modulation) and amplitudes are
+    // not smoothed; within the table's error of process. Returns false, having
+    // rendered nothing, where that does not apply.
+    bool renderRun(double delta, double increment, float* out, int n) noexcept;
 
     float sideOutput() const noexcept { return sideOutput_; }
     float amplitude(int i) const noexcept { return amplitudes_[static_cast<std::size_t>(i & 511)]; }
@@ -172,6 +181,9 @@ public:
     int activeCount() const noexcept { return activeCount_; }
 
 private:
+    void refresh(const partialLaw::RatioFrame& frame, double b, int count) noexcept;
+    bool updateRotations(double b, int count) noexcept;
+
     Controls controls_ {};
     float outputGain_ = 1.0f;
     double sampleRate_ = 48000.0;
@@ -197,5 +209,13 @@ private:
     std::array<float, partialLaw::maxPartials> smoothedAmplitudes_ {};
     partialLaw::RatioTable ratios_ {};
     partialLaw::LevelTable levels_ {};
+    // Rotations of the partials' steps for renderRun, for step b and the
+    // ratio table's generation; finite or not.
+    std::array<double, partialLaw::maxPartials> rotationCosines_ {};
+    std::array<double, partialLaw::maxPartials> rotationSines_ {};
+    double rotationStep_ = 0.0;
+    std::uint32_t rotationGeneration_ = 0;
+    int rotationCount_ = 0;
+    bool rotationsFinite_ = false;
 };
 } // namespace tembra

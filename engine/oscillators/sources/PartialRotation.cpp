@@ -1,0 +1,191 @@
+// The rotating partial sum, one kernel compiled twice: portable and for
+// processors with AVX2. Both run the same operations in the same order on
+// four-double lanes, so they give the same bits.
+#include "engine/oscillators/sources/PartialRotation.h"
+
+#include "engine/oscillators/OscillatorSteps.h"
+#include "engine/oscillators/sources/OvertoneBank.h"
+#include "engine/oscillators/sources/PartialSumWide.h"
+
+namespace tembra::partialLaw
+{
+namespace
+{
+using Lanes = double __attribute__((vector_size(32)));
+
+// (Lanes pass by reference only: a 32-byte vector by value would change
+// the calling convention between the two kernels.)
+[[gnu::always_inline]] inline void loadLanes(const double* x, Lanes& v) noexcept
+{
+    __builtin_memcpy(&v, x, sizeof v);
+}
+
+// The run's first sample of four partials: table sines at the read phases
+// and the weights of audible partials (0 for the others).
+[[gnu::always_inline]] inline void startLanes(const RotationRun& run, int j, Lanes& s, Lanes& c, Lanes& midWeight,
+                                              Lanes& sideWeight) noexcept
+{
+    for (int k = 0; k < 4; ++k)
+    {
+        const double r = run.ratios[j + k];
+        const double x = run.phases[j + k] + run.delta * r;
+        const bool audible = std::abs(run.b * r) < 0.49 && j + k < run.count;
+        s[k] = sourceSine(x);
+        c[k] = sourceSine(x + 0.25);
+        const double a = audible ? static_cast<double>(run.amplitudes[j + k]) : 0.0;
+        midWeight[k] = a * static_cast<double>(run.midGains[j + k]);
+        sideWeight[k] = a * static_cast<double>(run.sideGains[j + k]);
+    }
+}
+
+[[gnu::always_inline]] inline void rotateRun(const RotationRun& run, int m, double* midSums,
+                                             double* sideSums) noexcept
+{
+    Lanes mid[maxRotationRun] = {}, side[maxRotationRun] = {};
+    // Two groups of four partials a pass; partials past the count weigh 0.
+    for (int j = 0; j < run.count; j += 8)
+    {
+        Lanes s0, c0, wm0, ws0, s1, c1, wm1, ws1;
+        startLanes(run, j, s0, c0, wm0, ws0);
+        startLanes(run, j + 4, s1, c1, wm1, ws1);
+        Lanes cr0, sr0, cr1, sr1;
+        loadLanes(run.cosines + j, cr0);
+        loadLanes(run.sines + j, sr0);
+        loadLanes(run.cosines + j + 4, cr1);
+        loadLanes(run.sines + j + 4, sr1);
+        for (int k = 0; k < m; ++k)
+        {
+            mid[k] += s0 * wm0 + s1 * wm1;
+            side[k] += s0 * ws0 + s1 * ws1;
+            const Lanes n0 = s0 * cr0 + c0 * sr0, n1 = s1 * cr1 + c1 * sr1;
+            c0 = c0 * cr0 - s0 * sr0;
+            c1 = c1 * cr1 - s1 * sr1;
+            s0 = n0;
+            s1 = n1;
+        }
+    }
+    for (int k = 0; k < m; ++k)
+    {
+        midSums[k] = (mid[k][0] + mid[k][1]) + (mid[k][2] + mid[k][3]);
+        sideSums[k] = (side[k][0] + side[k][1]) + (side[k][2] + side[k][3]);
+    }
+    const double steps = m;
+    for (int j = 0; j < run.count; ++j)
+        run.phases[j] = frac(run.phases[j] + steps * (run.b * run.ratios[j]));
+}
+
+void rotatePortable(const RotationRun& run, int m, double* midSums, double* sideSums) noexcept
+{
+    rotateRun(run, m, midSums, sideSums);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+[[gnu::target("avx2")]] void rotateWide(const RotationRun& run, int m, double* midSums, double* sideSums) noexcept
+{
+    rotateRun(run, m, midSums, sideSums);
+}
+#endif
+} // namespace
+
+void rotatePartials(const RotationRun& run, int m, double* midSums, double* sideSums, PartialKernel kernel) noexcept
+{
+#if defined(__x86_64__) || defined(__i386__)
+    if (kernel == PartialKernel::wide && wideKernelAvailable())
+    {
+        rotateWide(run, m, midSums, sideSums);
+        return;
+    }
+#endif
+    (void) kernel;
+    rotatePortable(run, m, midSums, sideSums);
+}
+} // namespace tembra::partialLaw
+
+namespace tembra
+{
+using namespace partialLaw;
+
+bool SpectrumPartialCore::updateRotations(double b, int count) noexcept
+{
+    const int padded = std::min((count + 7) / 8 * 8, maxPartials);
+    if (rotationCount_ >= padded && rotationGeneration_ == ratios_.generation()
+        && std::bit_cast<std::uint64_t>(b) == std::bit_cast<std::uint64_t>(rotationStep_))
+        return rotationsFinite_;
+    rotationStep_ = b;
+    rotationGeneration_ = ratios_.generation();
+    rotationCount_ = padded;
+    bool finite = true;
+    const double* r = ratios_.bases();
+    for (int j = 0; j < padded; ++j)
+    {
+        const double angle = twoPi * frac(b * r[j]);
+        const auto k = static_cast<std::size_t>(j);
+        rotationCosines_[k] = std::cos(angle);
+        rotationSines_[k] = std::sin(angle);
+        finite = finite && std::isfinite(rotationCosines_[k]) && std::isfinite(rotationSines_[k]);
+    }
+    rotationsFinite_ = finite;
+    return finite;
+}
+
+bool SpectrumPartialCore::renderRun(double delta, double increment, float* out, int n) noexcept
+{
+    const float* c = controls_.data();
+    if (n <= 0 || options_.smoothPartials || c[ratioFm] != 0.0f || c[windowFm] != 0.0f || !std::isfinite(delta))
+        return false;
+    // The steps of process that hold over the run.
+    const double keys = noteNumber_ >= 0 ? 60.0 - noteNumber_ : 0.0;
+    const double R = std::exp2((keys * (1.0 - c[keyFollow] / 100.0) + c[tuneOffset]) / 12.0);
+    const double b = increment * R;
+    const double carrierHz = sampleRate_ * std::abs(b);
+    const double modHzNow = modulatorHz(c, carrierHz, noteNumber_);
+    const double u = options_.cleanEdges ? std::min(modHzNow / sampleRate_, 0.49) : 0.0;
+    const double spread = 4000.0 / std::max(carrierHz, 1.0e-12);
+    const int count = std::clamp(static_cast<int>(std::ceil(std::min(c[limit], c[partials]))), 1, maxPartials);
+    ratios_.update(c, options_.clusterTail);
+    if (!updateRotations(b, count))
+        return false;
+    double mids[maxRotationRun], sides[maxRotationRun];
+    for (int done = 0; done < n;)
+    {
+        // A run up to the next refresh, which process would make at its first sample.
+        const double B = modulatorWave(roundedControl(c[modWave]), wrapPhase(modPhase_), u);
+        const RatioFrame frame {c, B, spread, options_.clusterTail};
+        ratios_.begin(frame);
+        if (refreshCountdown_-- <= 0)
+            refresh(frame, b, count);
+        const int m = std::min({n - done, refreshCountdown_ + 1, maxRotationRun});
+        refreshCountdown_ -= m - 1;
+        const RotationRun run {ratios_.bases(),     rotationCosines_.data(), rotationSines_.data(),
+                               amplitudes_.data(),  midGains_.data(),        sideGains_.data(),
+                               phases_.data(),      b,                       delta,
+                               count};
+        rotatePartials(run, m, mids, sides);
+        for (int k = 0; k < m; ++k)
+        {
+            out[done + k] = static_cast<float>(mids[k]) * normalisation_ * outputGain_;
+            modPhase_ = frac(modPhase_ + std::min(modHzNow, 0.49 * sampleRate_) / sampleRate_);
+            elapsedSeconds_ += 1.0 / sampleRate_;
+        }
+        sideOutput_ = static_cast<float>(sides[m - 1]) * normalisation_ * outputGain_;
+        done += m;
+    }
+    return true;
+}
+
+bool Oscillator::renderIndependentPartials(double phaseModulation, float* out, int n) noexcept
+{
+    if (partialCore_ == nullptr || n <= 0)
+        return false;
+    partialCore_->set(stored_.partialStructure, noteNumber_, phase_, independentPartialOptions());
+    const double inc = clampTo(frequency_ / sampleRate_, 0.0, 0.49);
+    const double delta = std::remainder(frac(phase_ + phaseModulation) - phase_, 1.0);
+    if (!partialCore_->renderRun(delta, inc, out, n))
+        return false;
+    for (int k = 0; k < n; ++k)
+        advancePhase(inc);
+    lastOutput = out[n - 1];
+    secondOutput = partialCore_->sideOutput();
+    return true;
+}
+} // namespace tembra

@@ -1,0 +1,38 @@
+// The partial sum over a run of samples by rotation: while ratios, pitch,
+// amplitudes and gains hold, each partial's sine is started from the table
+// at the run's first sample and then turned by its step's rotation (cosine
+// and sine of 2 pi step) sample by sample, in doubles. The sums stay within
+// the table's own interpolation error of the sample-by-sample loop (far
+// below -100 dB) and cost a few multiply-adds per partial and sample.
+// Internal to the oscillator's source files.
+#pragma once
+
+#include "engine/oscillators/sources/ChromaPartialCore.h"
+
+namespace tembra::partialLaw
+{
+// One run's inputs: partials 0..count-1 at ratios[j], step b ratios[j],
+// read phase phases[j] + delta ratios[j] at the first sample.
+struct RotationRun
+{
+    const double* ratios;
+    const double* cosines; // cos 2 pi b ratios[j]
+    const double* sines;   // sin 2 pi b ratios[j]
+    const float* amplitudes;
+    const float* midGains;
+    const float* sideGains;
+    double* phases; // advanced by m steps (frac) on return
+    double b;
+    double delta;
+    int count;
+};
+
+inline constexpr int maxRotationRun = 32;
+
+// Sums of m samples (1..maxRotationRun) into midSums and sideSums; partials
+// whose step is 0.49 or more in size add nothing (their phases advance).
+// The portable and the 256-bit kernel (AVX2, chosen once at start-up) give
+// the same bits.
+void rotatePartials(const RotationRun& run, int m, double* midSums, double* sideSums,
+                    PartialKernel kernel = fastestPartialKernel()) noexcept;
+} // namespace tembra::partialLaw
