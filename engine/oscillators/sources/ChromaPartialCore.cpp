@@ -344,6 +344,7 @@ void SpectrumPartialCore::restart(double phase, std::uint32_t identity) noexcept
     midGains_ = {};
     sideGains_ = {};
     smoothingPrimed_ = false;
+    rotating_ = false;
     seed_ = identity;
     periodicPhase_ = r24(identity ^ 0x93E4A31Bu) / 16777216.0;
 }
@@ -389,6 +390,7 @@ void SpectrumPartialCore::refresh(const partialLaw::RatioFrame& frame, double b,
 
 float SpectrumPartialCore::process(double readPhase, double increment) noexcept
 {
+    rotating_ = false; // the phases move on here, not the rotation
     const float* c = controls_.data();
     const double keys = noteNumber_ >= 0 ? 60.0 - noteNumber_ : 0.0;
     const double R = std::exp2((keys * (1.0 - c[keyFollow] / 100.0) + c[tuneOffset]) / 12.0);

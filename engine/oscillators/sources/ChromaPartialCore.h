@@ -217,5 +217,14 @@ private:
     std::uint32_t rotationGeneration_ = 0;
     int rotationCount_ = 0;
     bool rotationsFinite_ = false;
+    // The partials' sines and cosines the runs turn, while rotating_ (the
+    // sample loop and restarts end it) for rotatingCount_ partials read
+    // rotatingDelta_ ahead.
+    std::array<double, partialLaw::maxPartials> waveSines_ {};
+    std::array<double, partialLaw::maxPartials> waveCosines_ {};
+    double rotatingDelta_ = 0.0;
+    int rotatingCount_ = 0;
+    int rotatingSamples_ = 0;
+    bool rotating_ = false;
 };
 } // namespace tembra

@@ -20,35 +20,46 @@ using Lanes = double __attribute__((vector_size(32)));
     __builtin_memcpy(&v, x, sizeof v);
 }
 
-// The run's first sample of four partials: table sines at the read phases
-// and the weights of audible partials (0 for the others).
-[[gnu::always_inline]] inline void startLanes(const RotationRun& run, int j, Lanes& s, Lanes& c, Lanes& midWeight,
+// The weights of four audible partials (0 for the others and those past the count).
+[[gnu::always_inline]] inline void weighLanes(const RotationRun& run, int j, Lanes& midWeight,
                                               Lanes& sideWeight) noexcept
 {
     for (int k = 0; k < 4; ++k)
     {
-        const double r = run.ratios[j + k];
-        const double x = run.phases[j + k] + run.delta * r;
-        const bool audible = std::abs(run.b * r) < 0.49 && j + k < run.count;
-        s[k] = sourceSine(x);
-        c[k] = sourceSine(x + 0.25);
+        const bool audible = std::abs(run.b * run.ratios[j + k]) < 0.49 && j + k < run.count;
         const double a = audible ? static_cast<double>(run.amplitudes[j + k]) : 0.0;
         midWeight[k] = a * static_cast<double>(run.midGains[j + k]);
         sideWeight[k] = a * static_cast<double>(run.sideGains[j + k]);
     }
 }
 
+[[gnu::always_inline]] inline void storeLanes(double* x, const Lanes& v) noexcept
+{
+    __builtin_memcpy(x, &v, sizeof v);
+}
+
 [[gnu::always_inline]] inline void rotateRun(const RotationRun& run, int m, double* midSums,
                                              double* sideSums) noexcept
 {
+    const int padded = (run.count + 7) / 8 * 8;
+    if (run.start)
+        for (int j = 0; j < padded; ++j)
+        {
+            const double x = run.phases[j] + run.delta * run.ratios[j];
+            run.waveSines[j] = sourceSine(x);
+            run.waveCosines[j] = sourceSine(x + 0.25);
+        }
     Lanes mid[maxRotationRun] = {}, side[maxRotationRun] = {};
     // Two groups of four partials a pass; partials past the count weigh 0.
-    for (int j = 0; j < run.count; j += 8)
+    for (int j = 0; j < padded; j += 8)
     {
-        Lanes s0, c0, wm0, ws0, s1, c1, wm1, ws1;
-        startLanes(run, j, s0, c0, wm0, ws0);
-        startLanes(run, j + 4, s1, c1, wm1, ws1);
-        Lanes cr0, sr0, cr1, sr1;
+        Lanes s0, c0, wm0, ws0, s1, c1, wm1, ws1, cr0, sr0, cr1, sr1;
+        weighLanes(run, j, wm0, ws0);
+        weighLanes(run, j + 4, wm1, ws1);
+        loadLanes(run.waveSines + j, s0);
+        loadLanes(run.waveCosines + j, c0);
+        loadLanes(run.waveSines + j + 4, s1);
+        loadLanes(run.waveCosines + j + 4, c1);
         loadLanes(run.cosines + j, cr0);
         loadLanes(run.sines + j, sr0);
         loadLanes(run.cosines + j + 4, cr1);
@@ -63,15 +74,23 @@ using Lanes = double __attribute__((vector_size(32)));
             s0 = n0;
             s1 = n1;
         }
+        storeLanes(run.waveSines + j, s0);
+        storeLanes(run.waveCosines + j, c0);
+        storeLanes(run.waveSines + j + 4, s1);
+        storeLanes(run.waveCosines + j + 4, c1);
     }
     for (int k = 0; k < m; ++k)
     {
         midSums[k] = (mid[k][0] + mid[k][1]) + (mid[k][2] + mid[k][3]);
         sideSums[k] = (side[k][0] + side[k][1]) + (side[k][2] + side[k][3]);
     }
+    // x - floor(x) is frac(x) bit for bit.
     const double steps = m;
     for (int j = 0; j < run.count; ++j)
-        run.phases[j] = frac(run.phases[j] + steps * (run.b * run.ratios[j]));
+    {
+        const double x = run.phases[j] + steps * (run.b * run.ratios[j]);
+        run.phases[j] = x - std::floor(x);
+    }
 }
 
 void rotatePortable(const RotationRun& run, int m, double* midSums, double* sideSums) noexcept
@@ -111,6 +130,7 @@ bool SpectrumPartialCore::updateRotations(double b, int count) noexcept
     if (rotationCount_ >= padded && rotationGeneration_ == ratios_.generation()
         && std::bit_cast<std::uint64_t>(b) == std::bit_cast<std::uint64_t>(rotationStep_))
         return rotationsFinite_;
+    rotating_ = false; // new steps: the next run starts from the table
     rotationStep_ = b;
     rotationGeneration_ = ratios_.generation();
     rotationCount_ = padded;
@@ -145,6 +165,19 @@ bool SpectrumPartialCore::renderRun(double delta, double increment, float* out, 
     ratios_.update(c, options_.clusterTail);
     if (!updateRotations(b, count))
         return false;
+    // The rotation continues the last run while its steps, count and read
+    // offset hold; it starts again from the table now and then.
+    const bool start = !rotating_ || count != rotatingCount_
+        || std::bit_cast<std::uint64_t>(delta) != std::bit_cast<std::uint64_t>(rotatingDelta_)
+        || rotatingSamples_ >= 4096;
+    if (start)
+    {
+        rotatingCount_ = count;
+        rotatingDelta_ = delta;
+        rotatingSamples_ = 0;
+    }
+    rotating_ = true;
+    rotatingSamples_ += n;
     double mids[maxRotationRun], sides[maxRotationRun];
     for (int done = 0; done < n;)
     {
@@ -156,10 +189,11 @@ bool SpectrumPartialCore::renderRun(double delta, double increment, float* out, 
             refresh(frame, b, count);
         const int m = std::min({n - done, refreshCountdown_ + 1, maxRotationRun});
         refreshCountdown_ -= m - 1;
-        const RotationRun run {ratios_.bases(),     rotationCosines_.data(), rotationSines_.data(),
-                               amplitudes_.data(),  midGains_.data(),        sideGains_.data(),
-                               phases_.data(),      b,                       delta,
-                               count};
+        const RotationRun run {ratios_.bases(),    rotationCosines_.data(), rotationSines_.data(),
+                               amplitudes_.data(), midGains_.data(),        sideGains_.data(),
+                               phases_.data(),     waveSines_.data(),       waveCosines_.data(),
+                               b,                  delta,                   count,
+                               start && done == 0};
         rotatePartials(run, m, mids, sides);
         for (int k = 0; k < m; ++k)
         {

@@ -1,9 +1,9 @@
-// The partial sum over a run of samples by rotation: while ratios, pitch,
-// amplitudes and gains hold, each partial's sine is started from the table
-// at the run's first sample and then turned by its step's rotation (cosine
-// and sine of 2 pi step) sample by sample, in doubles. The sums stay within
-// the table's own interpolation error of the sample-by-sample loop (far
-// below -100 dB) and cost a few multiply-adds per partial and sample.
+// The partial sum over a run of samples by rotation: while ratios and pitch
+// hold, each partial's sine and cosine, read from the table when rotation
+// starts, are turned by its step's rotation (cosine and sine of 2 pi step)
+// sample by sample in doubles, from run to run. The sums stay within the
+// table's own interpolation error of the sample-by-sample loop (far below
+// -100 dB) and cost a few multiply-adds per partial and sample.
 // Internal to the oscillator's source files.
 #pragma once
 
@@ -12,7 +12,9 @@
 namespace tembra::partialLaw
 {
 // One run's inputs: partials 0..count-1 at ratios[j], step b ratios[j],
-// read phase phases[j] + delta ratios[j] at the first sample.
+// their sines and cosines in waveSines and waveCosines (the rotation's
+// state, continued from the last run or, with `start`, read from the table
+// at phases[j] + delta ratios[j]).
 struct RotationRun
 {
     const double* ratios;
@@ -21,10 +23,13 @@ struct RotationRun
     const float* amplitudes;
     const float* midGains;
     const float* sideGains;
-    double* phases; // advanced by m steps (frac) on return
+    double* phases;      // advanced by m steps (frac) on return
+    double* waveSines;   // the partials' sines, turned by m steps on return
+    double* waveCosines; // and their cosines
     double b;
     double delta;
     int count;
+    bool start;
 };
 
 inline constexpr int maxRotationRun = 32;

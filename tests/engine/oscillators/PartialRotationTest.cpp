@@ -71,7 +71,7 @@ struct Block
 void renderBoth(const Setting& s, std::vector<float>& reference, std::vector<float>& blocked)
 {
     const Block blocks[] = {{1, 0.0, 0}, {16, 0.0, 0},  {7, 0.0, 0},   {33, 0.2, 0},  {64, 0.2, 1},  {300, 0.0, 0},
-                            {16, 0.0, 3}, {5, -1.3, 0}, {130, 0.0, 2}, {900, 0.0, 1}, {31, 0.45, 0}, {200, 0.0, 3}};
+                            {16, 0.0, 3}, {5, -1.3, 0}, {130, 0.0, 2}, {900, 0.0, 1}, {31, 0.45, 0}, {200, 0.0, 3}, {5000, 0.0, 0}};
     OscillatorSourceParameters p = partialRecord(s);
     Oscillator a, b;
     for (Oscillator* osc : {&a, &b})
@@ -182,17 +182,34 @@ TEST(PartialRotation, WideAndPortableKernelsGiveTheSameBits)
                 sides[j] = static_cast<float>(unit(random) - 0.5);
             }
             std::vector<double> portable = phases, wide = phases;
+            std::vector<double> portableSines(maxPartials), portableCosines(maxPartials);
+            std::vector<double> wideSines(maxPartials), wideCosines(maxPartials);
             double pm[maxRotationRun], ps[maxRotationRun], wm[maxRotationRun], ws[maxRotationRun];
             const double delta = unit(random) - 0.5;
-            RotationRun run {ratios.data(), cosines.data(), sines.data(), amplitudes.data(), mids.data(), sides.data(),
-                             portable.data(), b, delta, count};
-            rotatePartials(run, m, pm, ps, PartialKernel::portable);
-            run.phases = wide.data();
-            rotatePartials(run, m, wm, ws, PartialKernel::wide);
-            for (int k = 0; k < m; ++k)
+            // A run from the table, then one continuing it.
+            for (const bool start : {true, false})
             {
-                ASSERT_EQ(std::bit_cast<std::uint64_t>(pm[k]), std::bit_cast<std::uint64_t>(wm[k])) << count << " " << k;
-                ASSERT_EQ(std::bit_cast<std::uint64_t>(ps[k]), std::bit_cast<std::uint64_t>(ws[k])) << count << " " << k;
+                RotationRun run {ratios.data(),     cosines.data(),        sines.data(),
+                                 amplitudes.data(), mids.data(),           sides.data(),
+                                 portable.data(),   portableSines.data(),  portableCosines.data(),
+                                 b,                 delta,                 count,
+                                 start};
+                rotatePartials(run, m, pm, ps, PartialKernel::portable);
+                run.phases = wide.data();
+                run.waveSines = wideSines.data();
+                run.waveCosines = wideCosines.data();
+                rotatePartials(run, m, wm, ws, PartialKernel::wide);
+                for (int k = 0; k < m; ++k)
+                {
+                    ASSERT_EQ(std::bit_cast<std::uint64_t>(pm[k]), std::bit_cast<std::uint64_t>(wm[k])) << count << " " << k;
+                    ASSERT_EQ(std::bit_cast<std::uint64_t>(ps[k]), std::bit_cast<std::uint64_t>(ws[k])) << count << " " << k;
+                }
+                for (std::size_t j = 0; j < static_cast<std::size_t>(maxPartials); ++j)
+                {
+                    ASSERT_EQ(std::bit_cast<std::uint64_t>(portableSines[j]), std::bit_cast<std::uint64_t>(wideSines[j]));
+                    ASSERT_EQ(std::bit_cast<std::uint64_t>(portableCosines[j]),
+                              std::bit_cast<std::uint64_t>(wideCosines[j]));
+                }
             }
             for (std::size_t j = 0; j < static_cast<std::size_t>(maxPartials); ++j)
                 ASSERT_EQ(std::bit_cast<std::uint64_t>(portable[j]), std::bit_cast<std::uint64_t>(wide[j])) << j;
