@@ -388,9 +388,8 @@ void SpectrumPartialCore::refresh(const partialLaw::RatioFrame& frame, double b,
     }
 }
 
-float SpectrumPartialCore::process(double readPhase, double increment) noexcept
+SpectrumPartialCore::PitchFrame SpectrumPartialCore::pitchFrame(double increment) const noexcept
 {
-    rotating_ = false; // the phases move on here, not the rotation
     const float* c = controls_.data();
     const double keys = noteNumber_ >= 0 ? 60.0 - noteNumber_ : 0.0;
     const double R = std::exp2((keys * (1.0 - c[keyFollow] / 100.0) + c[tuneOffset]) / 12.0);
@@ -398,9 +397,17 @@ float SpectrumPartialCore::process(double readPhase, double increment) noexcept
     const double carrierHz = sampleRate_ * std::abs(b);
     const double modHzNow = modulatorHz(c, carrierHz, noteNumber_);
     const double u = options_.cleanEdges ? std::min(modHzNow / sampleRate_, 0.49) : 0.0;
-    const double B = modulatorWave(roundedControl(c[modWave]), wrapPhase(modPhase_), u);
-    const RatioFrame frame {c, B, 4000.0 / std::max(carrierHz, 1.0e-12), options_.clusterTail};
     const int count = std::clamp(static_cast<int>(std::ceil(std::min(c[limit], c[partials]))), 1, maxPartials);
+    return {b, modHzNow, u, 4000.0 / std::max(carrierHz, 1.0e-12), count};
+}
+
+float SpectrumPartialCore::process(double readPhase, double increment) noexcept
+{
+    rotating_ = false; // the phases move on here, not the rotation
+    const float* c = controls_.data();
+    const auto [b, modHzNow, u, spread, count] = pitchFrame(increment);
+    const double B = modulatorWave(roundedControl(c[modWave]), wrapPhase(modPhase_), u);
+    const RatioFrame frame {c, B, spread, options_.clusterTail};
 
     ratios_.update(c, options_.clusterTail);
     ratios_.begin(frame);

@@ -181,6 +181,17 @@ public:
     int activeCount() const noexcept { return activeCount_; }
 
 private:
+    // What a sample's pitch and the controls fix: step, modulator Hz, edge
+    // correction, ratio spread and partial count.
+    struct PitchFrame
+    {
+        double b;
+        double modulatorHz;
+        double edges;
+        double spread;
+        int count;
+    };
+    PitchFrame pitchFrame(double increment) const noexcept;
     void refresh(const partialLaw::RatioFrame& frame, double b, int count) noexcept;
     bool updateRotations(double b, int count) noexcept;
 

@@ -153,15 +153,7 @@ bool SpectrumPartialCore::renderRun(double delta, double increment, float* out, 
     const float* c = controls_.data();
     if (n <= 0 || options_.smoothPartials || c[ratioFm] != 0.0f || c[windowFm] != 0.0f || !std::isfinite(delta))
         return false;
-    // The steps of process that hold over the run.
-    const double keys = noteNumber_ >= 0 ? 60.0 - noteNumber_ : 0.0;
-    const double R = std::exp2((keys * (1.0 - c[keyFollow] / 100.0) + c[tuneOffset]) / 12.0);
-    const double b = increment * R;
-    const double carrierHz = sampleRate_ * std::abs(b);
-    const double modHzNow = modulatorHz(c, carrierHz, noteNumber_);
-    const double u = options_.cleanEdges ? std::min(modHzNow / sampleRate_, 0.49) : 0.0;
-    const double spread = 4000.0 / std::max(carrierHz, 1.0e-12);
-    const int count = std::clamp(static_cast<int>(std::ceil(std::min(c[limit], c[partials]))), 1, maxPartials);
+    const auto [b, modHzNow, u, spread, count] = pitchFrame(increment); // holds over the run
     ratios_.update(c, options_.clusterTail);
     if (!updateRotations(b, count))
         return false;
