@@ -240,6 +240,9 @@ public:
     // body and the independent partials (stereo: side in secondOutput).
     float processStruckBody(float position, double phaseModulation) noexcept;
     float processIndependentPartials(float position, double phaseModulation) noexcept;
+    // n samples of processIndependentPartials by the core's rotating run; false where it does not apply.
+    bool renderIndependentPartials(double phaseModulation, float* out, int n) noexcept;
+    SpectrumPartialCore::Options independentPartialOptions() const noexcept;
     // [audio] The partial structure on the oscillator's own state (mid; side in secondOutput).
     float processPartialStructure(double readPhase, double increment) noexcept;
     const OvertoneState& overtoneState() const noexcept { return *overtone_; }

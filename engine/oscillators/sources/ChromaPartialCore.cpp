@@ -27,11 +27,28 @@ void RatioTable::update(const float* c, bool clusterTail) noexcept
     std::copy(c, c + controls_.size(), controls_.begin());
     clusterTail_ = clusterTail;
     valid_ = true;
+    ++generation_;
     for (int i = 0; i < maxPartials; ++i)
     {
         const auto k = static_cast<std::size_t>(i);
         base_[k] = 1.0 + spacingIndex(c, i, clusterTail) * c[Control::ratio];
         window_[k] = windowValue(c, i + 1);
+    }
+}
+
+void LevelTable::update(const float* c, int count, AmplitudeOptions options) noexcept
+{
+    if (count == count_ && options.additiveWindowGain == options_.additiveWindowGain
+        && options.windowAfterProfile == options_.windowAfterProfile && std::equal(controls_.begin(), controls_.end(), c))
+        return;
+    std::copy(c, c + controls_.size(), controls_.begin());
+    count_ = count;
+    options_ = options;
+    const double tilt = tiltExponent(c[partialLaw::tilt]);
+    for (int i = 0; i < count; ++i)
+    {
+        const auto k = static_cast<std::size_t>(i);
+        levels_[k] = partialLevel(c, i, partialShapes()[k].amplitude, partialShapes()[k].position, tilt, options);
     }
 }
 
@@ -231,28 +248,45 @@ double modulatorWave(int wave, double w, double u) noexcept
     }
 }
 
-void refreshPartials(const RatioFrame& frame, double increment, int count, AmplitudeOptions options,
-                     const Imaging& imaging, PartialArrays arrays) noexcept
+void refreshPartials(const RatioFrame& frame, const RatioTable& ratios, const LevelTable& levels, double increment,
+                     int count, const Imaging& imaging, PartialArrays arrays) noexcept
 {
     const float* c = frame.controls;
-    const double tilt = tiltExponent(c[partialLaw::tilt]);
     const int mode = roundedControl(c[partialLaw::Control::imaging]);
     const double randomAmount = c[randomDepth] / 100.0;
+    const double* level = levels.levels();
+    for (int i = 0; i < count; ++i)
+    {
+        const auto k = static_cast<std::size_t>(i);
+        const double r = ratios.ratio(i);
+        arrays.amplitudes[k] = static_cast<float>(std::clamp((0.49 - std::abs(increment * r)) / 0.025, 0.0, 1.0)
+                                                  * level[k] * std::clamp(c[partials] - i, 0.0f, 1.0f));
+    }
+    if (mode != 1 && mode != 2)
+    {
+        // Fixed pans: the odd and even partials' two values (and the
+        // fundamental's, which a linear split keeps centred), each once.
+        const bool linear = mode == 0 && imaging.linearSplit;
+        float mids[3], sides[3];
+        panGains(c[oddPan], linear, true, mids[0], sides[0]);
+        panGains(c[evenPan], linear, false, mids[1], sides[1]);
+        panGains(c[oddPan], linear, false, mids[2], sides[2]);
+        for (int i = 0; i < count; ++i)
+        {
+            const int which = i == 0 ? 0 : (i % 2 == 1 ? 1 : 2); // partial n = i + 1
+            arrays.midGains[static_cast<std::size_t>(i)] = mids[which];
+            arrays.sideGains[static_cast<std::size_t>(i)] = sides[which];
+        }
+        return;
+    }
     for (int i = 0; i < count; ++i)
     {
         const auto k = static_cast<std::size_t>(i);
         const int n = i + 1;
-        const PartialShape shape = partialShapes()[k];
-        const double r = partialRatio(frame, i);
-        const double level = partialLevel(c, i, shape.amplitude, shape.position, tilt, options);
-        arrays.amplitudes[k] = static_cast<float>(std::clamp((0.49 - std::abs(increment * r)) / 0.025, 0.0, 1.0) * level
-                                                  * std::clamp(c[partials] - i, 0.0f, 1.0f));
         double m = n % 2 == 1 ? c[oddPan] : c[evenPan];
         bool linear = false;
         const std::uint32_t s = 0x9E3779B9u * static_cast<std::uint32_t>(n);
-        if (mode == 0)
-            linear = imaging.linearSplit;
-        else if (mode == 1 && !imaging.centredMotion)
+        if (mode == 1 && !imaging.centredMotion)
             m = randomAmount * sourceSine(frac(imaging.seconds * c[randomRate] * 0.05 + r24(s) / 16777216.0));
         else if (mode == 1)
         {
@@ -310,6 +344,7 @@ void SpectrumPartialCore::restart(double phase, std::uint32_t identity) noexcept
     midGains_ = {};
     sideGains_ = {};
     smoothingPrimed_ = false;
+    rotating_ = false;
     seed_ = identity;
     periodicPhase_ = r24(identity ^ 0x93E4A31Bu) / 16777216.0;
 }
@@ -329,7 +364,31 @@ void SpectrumPartialCore::set(const Controls& controls, int note, double phase, 
     options_ = options;
 }
 
-float SpectrumPartialCore::process(double readPhase, double increment) noexcept
+void SpectrumPartialCore::refresh(const partialLaw::RatioFrame& frame, double b, int count) noexcept
+{
+    const float* c = controls_.data();
+    refreshCountdown_ = 31;
+    Imaging pans;
+    pans.seconds = elapsedSeconds_;
+    pans.centredMotion = options_.centredMotion;
+    pans.linearSplit = options_.linearSplit;
+    pans.seed = seed_;
+    pans.walkStep = walkStep_;
+    pans.walkFraction = walkFraction_;
+    pans.periodicPhase = periodicPhase_;
+    levels_.update(c, count, {options_.additiveWindowGain, options_.windowAfterProfile});
+    refreshPartials(frame, ratios_, levels_, b, count, pans,
+                    {phases_.data(), amplitudes_.data(), midGains_.data(), sideGains_.data()});
+    normalisation_ = normalisation;
+    if (options_.centredMotion && roundedControl(c[imaging]) == 1)
+    {
+        const double G = walkFraction_ + c[randomRate] * 320.0 / sampleRate_;
+        walkStep_ += static_cast<std::uint32_t>(G);
+        walkFraction_ = G - std::trunc(G);
+    }
+}
+
+SpectrumPartialCore::PitchFrame SpectrumPartialCore::pitchFrame(double increment) const noexcept
 {
     const float* c = controls_.data();
     const double keys = noteNumber_ >= 0 ? 60.0 - noteNumber_ : 0.0;
@@ -338,35 +397,24 @@ float SpectrumPartialCore::process(double readPhase, double increment) noexcept
     const double carrierHz = sampleRate_ * std::abs(b);
     const double modHzNow = modulatorHz(c, carrierHz, noteNumber_);
     const double u = options_.cleanEdges ? std::min(modHzNow / sampleRate_, 0.49) : 0.0;
-    const double B = modulatorWave(roundedControl(c[modWave]), wrapPhase(modPhase_), u);
-    const RatioFrame frame {c, B, 4000.0 / std::max(carrierHz, 1.0e-12), options_.clusterTail};
     const int count = std::clamp(static_cast<int>(std::ceil(std::min(c[limit], c[partials]))), 1, maxPartials);
+    return {b, modHzNow, u, 4000.0 / std::max(carrierHz, 1.0e-12), count};
+}
 
-    if (refreshCountdown_-- <= 0)
-    {
-        refreshCountdown_ = 31;
-        Imaging pans;
-        pans.seconds = elapsedSeconds_;
-        pans.centredMotion = options_.centredMotion;
-        pans.linearSplit = options_.linearSplit;
-        pans.seed = seed_;
-        pans.walkStep = walkStep_;
-        pans.walkFraction = walkFraction_;
-        pans.periodicPhase = periodicPhase_;
-        refreshPartials(frame, b, count, {options_.additiveWindowGain, options_.windowAfterProfile}, pans,
-                        {phases_.data(), amplitudes_.data(), midGains_.data(), sideGains_.data()});
-        normalisation_ = normalisation;
-        if (options_.centredMotion && roundedControl(c[imaging]) == 1)
-        {
-            const double G = walkFraction_ + c[randomRate] * 320.0 / sampleRate_;
-            walkStep_ += static_cast<std::uint32_t>(G);
-            walkFraction_ = G - std::trunc(G);
-        }
-    }
+float SpectrumPartialCore::process(double readPhase, double increment) noexcept
+{
+    rotating_ = false; // the phases move on here, not the rotation
+    const float* c = controls_.data();
+    const auto [b, modHzNow, u, spread, count] = pitchFrame(increment);
+    const double B = modulatorWave(roundedControl(c[modWave]), wrapPhase(modPhase_), u);
+    const RatioFrame frame {c, B, spread, options_.clusterTail};
 
-    const double delta = std::remainder(readPhase - phaseReference_, 1.0);
     ratios_.update(c, options_.clusterTail);
     ratios_.begin(frame);
+    if (refreshCountdown_-- <= 0)
+        refresh(frame, b, count);
+
+    const double delta = std::remainder(readPhase - phaseReference_, 1.0);
     int J = count;
     if (options_.smoothPartials)
         J = std::max(count, std::min(activeCount_, static_cast<int>(std::ceil(c[limit]))));
@@ -397,10 +445,8 @@ float SpectrumPartialCore::process(double readPhase, double increment) noexcept
 
 // --- the oscillator's partial renderers ---------------------------------------------
 
-float Oscillator::processIndependentPartials(float, double phaseModulation) noexcept
+SpectrumPartialCore::Options Oscillator::independentPartialOptions() const noexcept
 {
-    if (partialCore_ == nullptr)
-        return silentOvertoneSample(clampTo(frequency_ / sampleRate_, 0.0, 0.49));
     SpectrumPartialCore::Options options;
     options.clusterTail = stored_.spectrumClusterTail;
     options.smoothPartials = stored_.spectrumSmoothPartials;
@@ -409,7 +455,14 @@ float Oscillator::processIndependentPartials(float, double phaseModulation) noex
     options.centredMotion = stored_.partialStereo >= 0.5f;
     options.additiveWindowGain = stored_.zadedWindowGain;
     options.windowAfterProfile = stored_.zadedWindowOrder;
-    partialCore_->set(stored_.partialStructure, noteNumber_, phase_, options);
+    return options;
+}
+
+float Oscillator::processIndependentPartials(float, double phaseModulation) noexcept
+{
+    if (partialCore_ == nullptr)
+        return silentOvertoneSample(clampTo(frequency_ / sampleRate_, 0.0, 0.49));
+    partialCore_->set(stored_.partialStructure, noteNumber_, phase_, independentPartialOptions());
     const double inc = clampTo(frequency_ / sampleRate_, 0.0, 0.49);
     const float y = partialCore_->process(frac(phase_ + phaseModulation), inc);
     lastOutput = y;
@@ -429,19 +482,20 @@ float Oscillator::processPartialStructure(double readPhase, double increment) no
     const double B = modulatorWave(roundedControl(c[modWave]), wrapPhase(o.structureModPhase), 0.0);
     const RatioFrame frame {c, B, 4000.0 / std::max(carrierHz, 1.0e-12), false};
     const int count = std::clamp(static_cast<int>(std::ceil(std::min(c[limit], c[partials]))), 1, maxPartials);
+    o.ratios.update(c, false);
+    o.ratios.begin(frame);
     if (o.countdown-- <= 0)
     {
         o.countdown = 31;
         o.count = count;
         Imaging pans;
         pans.seconds = o.time;
-        refreshPartials(frame, b, count, {}, pans,
+        o.levels.update(c, count, {});
+        refreshPartials(frame, o.ratios, o.levels, b, count, pans,
                         {o.phases.data(), o.amplitudes.data(), o.midGains.data(), o.sideGains.data()});
         o.normalisation = normalisation;
     }
     const double delta = std::remainder(readPhase - phase_, 1.0);
-    o.ratios.update(c, false);
-    o.ratios.begin(frame);
     const auto [mid, side] = sumPartials(o.ratios, b, delta, o.amplitudes.data(), o.midGains.data(),
                                          o.sideGains.data(), o.phases.data(), count);
     o.structureModPhase = frac(o.structureModPhase + std::min(modHzNow, 0.49 * sampleRate_) / sampleRate_);

@@ -67,16 +67,36 @@ public:
     double modulatorTerm() const noexcept { return modulatorTerm_; }
     double windowTerm() const noexcept { return windowTerm_; }
     bool windowed() const noexcept { return windowed_; }
+    // Counts the rebuilds (the bases changed when it changed).
+    std::uint32_t generation() const noexcept { return generation_; }
 
 private:
     std::array<float, 38> controls_ {};
     bool clusterTail_ = false;
     bool valid_ = false;
+    std::uint32_t generation_ = 0;
     double modulatorTerm_ = 0.0;
     double windowTerm_ = 0.0;
     bool windowed_ = false;
     std::array<double, maxPartials> base_ {};
     std::array<double, maxPartials> window_ {};
+};
+
+// The level law of partials 0..count-1 (partialLevel, before the Nyquist
+// and count fades), kept until a control, the count or an option changes:
+// level(i) equals partialLevel(controls, i, ...) bit for bit.
+class LevelTable
+{
+public:
+    // Rebuilds when controls, count or options changed.
+    void update(const float* controls, int count, AmplitudeOptions options) noexcept;
+    const double* levels() const noexcept { return levels_.data(); }
+
+private:
+    std::array<float, 38> controls_ {};
+    int count_ = -1;
+    AmplitudeOptions options_ {};
+    std::array<double, maxPartials> levels_ {};
 };
 
 // Imaging inputs of a refresh.
@@ -91,9 +111,11 @@ struct Imaging
     double periodicPhase = 0.0;
 };
 
-// Refreshes amplitudes and gains of partials 0..count-1.
-void refreshPartials(const RatioFrame& frame, double increment, int count, AmplitudeOptions options,
-                     const Imaging& imaging, PartialArrays arrays) noexcept;
+// Refreshes amplitudes and gains of partials 0..count-1 from the frame's
+// ratios (`ratios` after update and begin with `frame`) and levels (`levels`
+// after update with the frame's controls, count and options).
+void refreshPartials(const RatioFrame& frame, const RatioTable& ratios, const LevelTable& levels, double increment,
+                     int count, const Imaging& imaging, PartialArrays arrays) noexcept;
 
 // One sample of partials 0..count-1 after ratios.begin: partial j, while
 // its step b ratio(j) stays below 0.49 in size, adds amplitude x the table
@@ -144,6 +166,12 @@ public:
     void restart(double phase, std::uint32_t identity) noexcept;
     void set(const Controls& controls, int note, double phase, const Options& options) noexcept;
     float process(double readPhase, double increment) noexcept;
+    // n samples of process(readPhase, increment) whose read phase stays
+    // `delta` ahead of the phase handed to set, by rotation (PartialRotation.h)
+    // while the ratios hold (no ratio or window modulation) and amplitudes are
+    // not smoothed; within the table's error of process. Returns false, having
+    // rendered nothing, where that does not apply.
+    bool renderRun(double delta, double increment, float* out, int n) noexcept;
 
     float sideOutput() const noexcept { return sideOutput_; }
     float amplitude(int i) const noexcept { return amplitudes_[static_cast<std::size_t>(i & 511)]; }
@@ -153,6 +181,20 @@ public:
     int activeCount() const noexcept { return activeCount_; }
 
 private:
+    // What a sample's pitch and the controls fix: step, modulator Hz, edge
+    // correction, ratio spread and partial count.
+    struct PitchFrame
+    {
+        double b;
+        double modulatorHz;
+        double edges;
+        double spread;
+        int count;
+    };
+    PitchFrame pitchFrame(double increment) const noexcept;
+    void refresh(const partialLaw::RatioFrame& frame, double b, int count) noexcept;
+    bool updateRotations(double b, int count) noexcept;
+
     Controls controls_ {};
     float outputGain_ = 1.0f;
     double sampleRate_ = 48000.0;
@@ -177,5 +219,23 @@ private:
     std::array<float, partialLaw::maxPartials> sideGains_ {};
     std::array<float, partialLaw::maxPartials> smoothedAmplitudes_ {};
     partialLaw::RatioTable ratios_ {};
+    partialLaw::LevelTable levels_ {};
+    // Rotations of the partials' steps for renderRun, for step b and the
+    // ratio table's generation; finite or not.
+    std::array<double, partialLaw::maxPartials> rotationCosines_ {};
+    std::array<double, partialLaw::maxPartials> rotationSines_ {};
+    double rotationStep_ = 0.0;
+    std::uint32_t rotationGeneration_ = 0;
+    int rotationCount_ = 0;
+    bool rotationsFinite_ = false;
+    // The partials' sines and cosines the runs turn, while rotating_ (the
+    // sample loop and restarts end it) for rotatingCount_ partials read
+    // rotatingDelta_ ahead.
+    std::array<double, partialLaw::maxPartials> waveSines_ {};
+    std::array<double, partialLaw::maxPartials> waveCosines_ {};
+    double rotatingDelta_ = 0.0;
+    int rotatingCount_ = 0;
+    int rotatingSamples_ = 0;
+    bool rotating_ = false;
 };
 } // namespace tembra

@@ -439,6 +439,8 @@ void Oscillator::renderSourceBlock(BlockSource route, float position, double pha
             }
             return;
         case BlockSource::independentPartials:
+            if (renderIndependentPartials(phaseModulation, out, n))
+                return;
             for (int k = 0; k < n; ++k)
             {
                 secondOutput = 0.0f;

@@ -40,6 +40,7 @@ struct OvertoneState
     int count = 0;                  // partials of the last refresh
     float normalisation = 0.0f;
     partialLaw::RatioTable ratios {};        // partial ratios' control parts
+    partialLaw::LevelTable levels {};        // partial levels' control parts
     std::array<float, 2> gainLevels {-1.0f, -1.0f}; // SOURCE and MIXER LEVEL of structureGain
     float structureGain = 0.0f;
 

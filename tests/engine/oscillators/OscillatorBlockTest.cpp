@@ -964,12 +964,14 @@ TEST(OscillatorBlock, SynthesisedEngineBlocksEqualSampleBySampleRendering)
         bool waveCircuit = false;
         bool modal = false;
         bool partialStructure = false;
+        float ratioModulation = 0.0f; // partial ratio modulation (the independent partials' per-sample loop)
     };
     const Source sources[] = {
         {"FM Operators", 4}, {"Voltage", 5}, {"Reed", 7}, {"Ember", 8}, {"Crosswind", 9}, {"Foundry", 10},
         {"Prism", 11}, {"Zaded", 12}, {"Overtone", 13}, {"partial structure", 13, 0, false, false, true},
         {"wave circuit", 0, 0, true}, {"Vector table core", 0, 1}, {"Spectrum table core", 0, 2},
-        {"struck body", 13, 2, false, true}, {"independent partials", 13, 2}, {"Voltage in the Spectrum core", 5, 2},
+        {"struck body", 13, 2, false, true}, {"independent partials, ratio modulation", 13, 2, false, false, false, 0.3f},
+        {"Voltage in the Spectrum core", 5, 2},
     };
     // Changes: 0 none, 1 controls, 2 drift on, 3 drift off, 4 pitch, 5 declick, 6 shape, 7 note, 8 release.
     const EngineStep steps[] = {
@@ -1004,6 +1006,7 @@ TEST(OscillatorBlock, SynthesisedEngineBlocksEqualSampleBySampleRendering)
             for (int k = 0; k < OscillatorSourceParameters::partialStructureCount; ++k)
                 p.partialStructure[static_cast<std::size_t>(k)] =
                     partialStructureControls[static_cast<std::size_t>(k)].defaultValue;
+            p.partialStructure[partialLaw::ratioFm] = source.ratioModulation;
             p.detail1 = 0.2f;
             p.detail2 = 0.4f;
             p.detail3 = 0.3f;

@@ -280,3 +280,82 @@ TEST(PartialStructure, RatioTableMatchesTheRatioLawBitForBit)
         }
     }
 }
+
+// The refresh reads levels from a table kept between control changes and
+// sets fixed pans once for odd and even partials: amplitudes and gains equal
+// the direct laws bit for bit in every imaging mode and level option, and
+// after tilt, parity, count and window gain change.
+TEST(PartialStructure, RefreshMatchesTheLevelAndPanLawsBitForBit)
+{
+    struct Case
+    {
+        float imagingMode, tilt, parity, partials, windowGain, windowMode;
+        bool linearSplit, centredMotion;
+        AmplitudeOptions options;
+    };
+    const Case cases[] = {
+        {0.0f, -0.3f, 0.0f, 512.0f, 0.0f, 0.0f, false, false, {}},
+        {0.0f, 0.6f, 0.4f, 77.5f, 6.0f, 0.0f, true, false, {true, false}},
+        {0.0f, -0.9f, -0.5f, 300.0f, -12.0f, 0.0f, false, false, {true, true}},
+        {1.0f, 0.2f, 0.3f, 200.0f, 9.0f, 0.0f, false, false, {}},
+        {1.0f, 0.2f, 0.3f, 200.0f, 0.0f, 1.0f, false, true, {}},
+        {2.0f, -0.1f, -0.2f, 64.0f, 3.0f, 0.0f, false, false, {false, true}},
+        {2.0f, -0.1f, -0.2f, 64.0f, 3.0f, 0.0f, false, true, {}},
+        {3.0f, 1.0f, 1.0f, 128.0f, 0.0f, 0.0f, true, false, {}},
+    };
+    RatioTable ratios;
+    LevelTable levels;
+    std::vector<double> phases(maxPartials);
+    std::vector<float> amplitudes(maxPartials), mids(maxPartials), sides(maxPartials);
+    for (const Case& k : cases)
+    {
+        auto c = defaults();
+        c[imaging] = k.imagingMode;
+        c[tilt] = k.tilt;
+        c[parity] = k.parity;
+        c[partials] = k.partials;
+        c[limit] = k.partials;
+        c[windowGain] = k.windowGain;
+        c[windowMode] = k.windowMode;
+        c[windowPosition] = 40.0f;
+        c[windowSize] = 50.0f;
+        c[oddPan] = -0.35f;
+        c[evenPan] = 0.6f;
+        c[randomDepth] = 70.0f;
+        c[periodicDepth] = 45.0f;
+        c[shapeDepth] = 0.8f;
+        const int count = static_cast<int>(std::ceil(k.partials));
+        Imaging pans;
+        pans.seconds = 0.37;
+        pans.linearSplit = k.linearSplit;
+        pans.centredMotion = k.centredMotion;
+        pans.seed = 99u;
+        pans.walkStep = 3u;
+        pans.walkFraction = 0.25;
+        pans.periodicPhase = 0.125;
+        const double increment = 330.0 / 48000.0;
+        const RatioFrame frame {c.data(), 0.3, 4000.0 / 330.0, false};
+        ratios.update(c.data(), false);
+        ratios.begin(frame);
+        levels.update(c.data(), count, k.options);
+        refreshPartials(frame, ratios, levels, increment, count, pans,
+                        {phases.data(), amplitudes.data(), mids.data(), sides.data()});
+        const double tiltPower = tiltExponent(c[tilt]);
+        for (int i = 0; i < count; ++i)
+        {
+            const auto j = static_cast<std::size_t>(i);
+            const PartialShape shape = partialShapes()[j];
+            const double level = partialLevel(c.data(), i, shape.amplitude, shape.position, tiltPower, k.options);
+            const float amplitude = static_cast<float>(
+                std::clamp((0.49 - std::abs(increment * partialRatio(frame, i))) / 0.025, 0.0, 1.0) * level
+                * std::clamp(c[partials] - i, 0.0f, 1.0f));
+            ASSERT_EQ(amplitudes[j], amplitude) << "partial " << i;
+            if (k.imagingMode == 1.0f || k.imagingMode == 2.0f)
+                continue; // moving pans: computed per partial as before
+            float mid = 0.0f, side = 0.0f;
+            panGains(i % 2 == 0 ? c[oddPan] : c[evenPan], k.imagingMode == 0.0f && k.linearSplit, i == 0, mid, side);
+            ASSERT_EQ(mids[j], mid) << "partial " << i;
+            ASSERT_EQ(sides[j], side) << "partial " << i;
+        }
+    }
+}
