@@ -2,6 +2,8 @@
 // controller's IMidiMapping answers for the controllers of its one event input
 // bus and nothing beyond, and a mapped controller played into the plug-in
 // reaches it through its stand-in parameter.
+#include "plugin/parameters/ParameterLayout.h"
+#include "plugin/processor/PluginProcessor.h"
 #include "tests/host/HostedBundle.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -14,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <set>
@@ -184,4 +187,46 @@ TEST(HostedMidiMapping, APitchWheelReachesThePluginThroughItsMappedParameter)
         EXPECT_NEAR(tembra::test::measuredFrequency(out.getReadPointer(0), start, end, sr), expected, 0.5)
             << "wheel " << c.wheel;
     }
+}
+
+// The plug-in's own controller mappings still work inside the bundle: a
+// mapping restored with the host state drives its parameter from a controller
+// the host plays (which now also travels as a stand-in parameter change), and
+// the host hears of the change.
+TEST(HostedMidiMapping, ALearnedControllerStillDrivesItsParameter)
+{
+    const auto& declarations = tembra::parameters::parameterDeclarations();
+    const auto cutoff = std::find_if(declarations.begin(), declarations.end(),
+                                     [](const auto& d) { return d.id == "filterCutoffHz"; });
+    ASSERT_NE(cutoff, declarations.end());
+    const int index = static_cast<int>(cutoff - declarations.begin());
+
+    juce::MemoryBlock state;
+    {
+        Tembra3AudioProcessor processor;
+        juce::ValueTree mappings("ParameterMidiMappings");
+        mappings.appendChild(juce::ValueTree("Mapping", { { "cc", 20 }, { "parameter", "filterCutoffHz" } }), nullptr);
+        processor.getParameterMidiMappings().restore(mappings);
+        processor.getStateInformation(state);
+    }
+
+    auto plugin = tembra::test::loadBundle();
+    ASSERT_NE(plugin, nullptr);
+    // The host's own state format: the component's chunk, as JUCE's hosting stores it.
+    juce::XmlElement hostState("VST3PluginState");
+    hostState.createNewChildElement("IComponent")->addTextElement(state.toBase64Encoding());
+    juce::MemoryBlock hostChunk;
+    juce::AudioProcessor::copyXmlToBinary(hostState, hostChunk);
+    plugin->setStateInformation(hostChunk.getData(), static_cast<int>(hostChunk.getSize()));
+    auto* parameter = plugin->getParameters()[index];
+    ASSERT_NE(parameter, nullptr);
+    ASSERT_GT(parameter->getValue(), 0.01f) << "the default cutoff is not the controller's bottom";
+
+    tembra::test::renderHostedMidi(*plugin, 48000.0, 256, 0.1,
+                                   { { 0.0, juce::MidiMessage::controllerEvent(1, 21, 127) },
+                                     { 0.02, juce::MidiMessage::controllerEvent(1, 20, 0) } });
+    // The processor applies controller values on the message thread.
+    for (int turn = 0; turn < 500 && parameter->getValue() > 1.0e-6f; ++turn)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+    EXPECT_NEAR(parameter->getValue(), 0.0f, 1.0e-6f);
 }
