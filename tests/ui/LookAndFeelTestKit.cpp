@@ -35,12 +35,15 @@ PinnedFontScope::PinnedFontScope()
 {
     juce::LookAndFeel::setDefaultLookAndFeel(source.get());
     juce::Typeface::clearTypefaceCache();
+    // Text laid out earlier with the system's fonts must not be reused.
+    ui::typography::detail::clearArrangementCache();
 }
 
 PinnedFontScope::~PinnedFontScope()
 {
     juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
     juce::Typeface::clearTypefaceCache();
+    ui::typography::detail::clearArrangementCache();
 }
 
 void expectMatchesGolden(const juce::Image& image, const juce::String& name, int allowedPixels)

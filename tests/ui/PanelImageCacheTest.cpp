@@ -1,0 +1,257 @@
+// The per-thread panel image cache: which pixel scales it caches, hits that
+// blit without painting, least-recently-used eviction by count and by bytes,
+// the single-image size limit, the bypass, and one cache per thread. Panel
+// surfaces drawn from the cache match the direct drawing.
+#include "ui/foundation/PanelImageCache.h"
+#include "tests/ui/LookAndFeelTestKit.h"
+#include "ui/foundation/PanelArt.h"
+#include "ui/foundation/macframe/Recorder.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <optional>
+#include <thread>
+
+namespace lf = tembra::test::lookandfeel;
+using tembra::ui::PanelImageCache;
+
+namespace
+{
+// Draws into a picture whose context carries a pixel scale, counting how
+// often the cache asks for the surface to be painted.
+struct ScaledCanvas
+{
+    explicit ScaledCanvas(float scale, int size = 64)
+        : image(juce::Image::ARGB, size, size, true)
+        , g(image)
+    {
+        g.addTransform(juce::AffineTransform::scale(scale));
+    }
+
+    bool draw(juce::Rectangle<float> rect, const juce::String& key)
+    {
+        return PanelImageCache::draw(g, rect, key,
+            [this, rect](juce::Graphics& target)
+            {
+                ++paints;
+                target.setColour(juce::Colours::orange);
+                target.fillRect(rect);
+            });
+    }
+
+    juce::Image image;
+    juce::Graphics g;
+    int paints = 0;
+};
+
+struct FreshCache
+{
+    FreshCache() { PanelImageCache::clear(); }
+    ~FreshCache() { PanelImageCache::clear(); }
+};
+} // namespace
+
+TEST(PanelImageCache, CachesOnlyAtWholePixelScalesFromOneToFour)
+{
+    struct Row
+    {
+        float scale;
+        bool cached;
+    };
+    const Row rows[] = { { 1.0f, true }, { 1.5f, false }, { 2.0f, true }, { 2.0005f, true }, { 2.01f, false },
+        { 3.0f, true }, { 4.0f, true }, { 0.5f, false }, { 5.0f, false } };
+    for (const auto& row : rows)
+    {
+        const FreshCache fresh;
+        ScaledCanvas canvas(row.scale);
+        const juce::Rectangle<float> rect(2.5f, 3.0f, 20.0f, 12.0f);
+        EXPECT_EQ(canvas.draw(rect, "surface"), row.cached) << row.scale;
+        EXPECT_EQ(canvas.draw(rect, "surface"), row.cached) << row.scale;
+        EXPECT_EQ(canvas.paints, row.cached ? 1 : 0)
+            << "the second paint of a cached surface is a blit, at " << row.scale;
+        EXPECT_EQ(PanelImageCache::entryCount(), row.cached ? 1 : 0) << row.scale;
+    }
+}
+
+TEST(PanelImageCache, ASurfaceFromTheCacheLooksLikeTheDirectDrawing)
+{
+    const FreshCache fresh;
+    Tembra3LookAndFeel lnf;
+    const auto& palette = lnf.getPalette();
+    for (const bool headerStrip : { false, true })
+    {
+        const juce::Rectangle<float> rect(6.5f, 4.5f, 60.0f, 44.0f);
+        const auto paint = [&](bool bypass)
+        {
+            juce::Image image(juce::Image::ARGB, 160, 130, true);
+            juce::Graphics g(image);
+            g.addTransform(juce::AffineTransform::scale(2.0f));
+            const std::optional<PanelImageCache::ScopedBypass> direct
+                = bypass ? std::make_optional<PanelImageCache::ScopedBypass>() : std::nullopt;
+            tembra::ui::style::panelSurface(g, rect, palette, palette.roleAccent2, true, headerStrip);
+            return image;
+        };
+        const int before = PanelImageCache::entryCount();
+        const auto reference = paint(true);
+        EXPECT_EQ(PanelImageCache::entryCount(), before) << "painted directly while bypassed";
+        paint(false);
+        const auto blitted = paint(false);
+        EXPECT_EQ(PanelImageCache::entryCount(), headerStrip ? 2 : 1);
+        int worst = 0;
+        for (int y = 0; y < reference.getHeight(); ++y)
+            for (int x = 0; x < reference.getWidth(); ++x)
+                worst = std::max(worst, lf::colourDistance(reference.getPixelAt(x, y), blitted.getPixelAt(x, y)));
+        EXPECT_LE(worst, 3) << "header strip " << headerStrip;
+    }
+}
+
+TEST(PanelImageCache, SurfacesRecordedForTheAsynchronousRendererReplayAsDrawn)
+{
+    const FreshCache fresh;
+    Tembra3LookAndFeel lnf;
+    lnf.setSkin(Tembra3SkinId::gold);
+    const auto& palette = lnf.getPalette();
+    const juce::Rectangle<float> rect(4.5f, 6.5f, 70.0f, 40.0f);
+    const auto paintTwice = [&](juce::Graphics& g)
+    {
+        g.fillAll(palette.background); // compared opaque: faint edge pixels round differently
+        g.addTransform(juce::AffineTransform::scale(2.0f));
+        tembra::ui::style::panelSurface(g, rect, palette, palette.roleAccent3, false, true);
+        tembra::ui::style::panelSurface(g, rect, palette, palette.roleAccent3, false, true);
+    };
+
+    juce::Image direct(juce::Image::ARGB, 170, 120, true);
+    {
+        juce::Graphics g(direct);
+        const PanelImageCache::ScopedBypass bypass;
+        paintTwice(g);
+    }
+    tembra::ui::macframe::Frame frame;
+    frame.width = 170;
+    frame.height = 120;
+    {
+        tembra::ui::macframe::Recorder recorder(frame);
+        juce::Graphics g(recorder);
+        paintTwice(g);
+    }
+    EXPECT_EQ(PanelImageCache::entryCount(), 1) << "recorded through the cache";
+    const auto replayed = frame.render();
+    int worst = 0;
+    for (int y = 0; y < direct.getHeight(); ++y)
+        for (int x = 0; x < direct.getWidth(); ++x)
+            worst = std::max(worst, lf::colourDistance(direct.getPixelAt(x, y), replayed.getPixelAt(x, y)));
+    EXPECT_LE(worst, 4);
+}
+
+TEST(PanelImageCache, TheFortyNinthSurfaceEvictsTheLeastRecentlyUsed)
+{
+    const FreshCache fresh;
+    ScaledCanvas canvas(1.0f);
+    const auto rect = juce::Rectangle<float>(0.0f, 0.0f, 4.0f, 4.0f);
+    for (int i = 0; i < PanelImageCache::maxEntries; ++i)
+        ASSERT_TRUE(canvas.draw(rect, "surface " + juce::String(i)));
+    EXPECT_EQ(PanelImageCache::entryCount(), 48);
+    EXPECT_EQ(canvas.paints, 48);
+
+    canvas.draw(rect, "surface 0"); // now the most recently used
+    EXPECT_EQ(canvas.paints, 48);
+    canvas.draw(rect, "surface 48");
+    EXPECT_EQ(PanelImageCache::entryCount(), 48);
+    EXPECT_EQ(canvas.paints, 49);
+
+    canvas.draw(rect, "surface 0");
+    EXPECT_EQ(canvas.paints, 49) << "the touched entry stays";
+    canvas.draw(rect, "surface 1");
+    EXPECT_EQ(canvas.paints, 50) << "the least recently used entry went";
+}
+
+TEST(PanelImageCache, NoSingleImageAboveFourMegapixelsAndAtMostSixtyFourMebibytes)
+{
+    const FreshCache fresh;
+    struct Row
+    {
+        float scale;
+        juce::Rectangle<float> rect; // the image gains 4 logical pixels across and 10 down
+        bool cached;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Row rows[] = {
+        { 1.0f, { 0.0f, 0.0f, 2044.0f, 2038.0f }, true }, // 2048 x 2048 pixels
+        { 1.0f, { 0.0f, 0.0f, 2045.0f, 2038.0f }, false }, // one column more
+        { 2.0f, { 0.0f, 0.0f, 1020.0f, 1014.0f }, true },
+        { 2.0f, { 0.0f, 0.0f, 1020.0f, 1014.5f }, false },
+        { 1.0f, { 0.0f, 0.0f, -30.0f, 10.0f }, false },
+        { 1.0f, { 0.0f, 0.0f, nan, 10.0f }, false },
+        { 1.0f, { 1.0e30f, 0.0f, 10.0f, 10.0f }, false },
+    };
+    for (const auto& row : rows)
+    {
+        ScaledCanvas canvas(row.scale, 8);
+        EXPECT_EQ(canvas.draw(row.rect, "large"), row.cached) << row.rect.toString() << " at " << row.scale;
+    }
+
+    // Four images of the largest size fill the 64 MiB; a fifth evicts one.
+    PanelImageCache::clear();
+    ScaledCanvas canvas(1.0f, 8);
+    const juce::Rectangle<float> largest(0.0f, 0.0f, 2044.0f, 2038.0f);
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(canvas.draw(largest, "large " + juce::String(i)));
+    EXPECT_EQ(PanelImageCache::entryCount(), 4);
+    EXPECT_EQ(PanelImageCache::totalBytes(), PanelImageCache::maxTotalBytes);
+    canvas.draw(largest, "large 4");
+    canvas.draw(largest, "large 1");
+    EXPECT_EQ(canvas.paints, 5) << "entries 1 to 4 stayed";
+    canvas.draw(largest, "large 0");
+    EXPECT_EQ(canvas.paints, 6);
+}
+
+TEST(PanelImageCache, TheBypassAndNestedSurfacesPaintDirectly)
+{
+    const FreshCache fresh;
+    ScaledCanvas canvas(2.0f);
+    const juce::Rectangle<float> rect(0.0f, 0.0f, 10.0f, 10.0f);
+    {
+        const PanelImageCache::ScopedBypass outer;
+        {
+            const PanelImageCache::ScopedBypass inner;
+        }
+        EXPECT_FALSE(canvas.draw(rect, "outer")) << "the inner bypass restored the outer one";
+    }
+    EXPECT_EQ(canvas.paints, 0);
+
+    bool nestedDrew = true;
+    EXPECT_TRUE(PanelImageCache::draw(canvas.g, rect, "outer",
+        [&](juce::Graphics& g)
+        { nestedDrew = PanelImageCache::draw(g, rect.reduced(2.0f), "nested", [](juce::Graphics&) {}); }));
+    EXPECT_FALSE(nestedDrew);
+    EXPECT_EQ(PanelImageCache::entryCount(), 1);
+    EXPECT_TRUE(canvas.draw(rect.translated(20.0f, 0.0f), "after")) << "the bypass ends with the render";
+}
+
+TEST(PanelImageCache, EachThreadHasItsOwnCache)
+{
+    const FreshCache fresh;
+    const juce::Rectangle<float> rect(1.0f, 1.0f, 16.0f, 16.0f);
+    ScaledCanvas here(2.0f);
+    here.draw(rect, "shared key");
+
+    int paintsThere = 0, entriesThere = -1;
+    std::thread worker(
+        [&]
+        {
+            ScaledCanvas there(2.0f);
+            there.draw(rect, "shared key");
+            there.draw(rect, "shared key");
+            paintsThere = there.paints;
+            entriesThere = PanelImageCache::entryCount();
+            PanelImageCache::clear();
+        });
+    worker.join();
+
+    EXPECT_EQ(paintsThere, 1) << "the worker rendered its own copy once";
+    EXPECT_EQ(entriesThere, 1);
+    here.draw(rect, "shared key");
+    EXPECT_EQ(here.paints, 1);
+    EXPECT_EQ(PanelImageCache::entryCount(), 1) << "clearing the worker's cache left this one";
+}
