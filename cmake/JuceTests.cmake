@@ -12,15 +12,32 @@ if(tembra_processor_test_sources)
 endif()
 
 # The host test loads the built Tembra3.vst3 through JUCE's VST3 hosting, the
-# road a DAW takes. -rdynamic exports the counting operator new so the hosted
-# bundle's allocations also reach the allocation guard.
+# road a DAW takes. The executable exports only the counting operator new and
+# delete (so the hosted bundle's allocations also reach the allocation guard),
+# never its own copy of the engine or the parameter layout.
 file(GLOB_RECURSE tembra_host_test_sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/host/*.cpp")
 add_executable(host_vst3_test ${tembra_host_test_sources} ${PROJECT_SOURCE_DIR}/tests/support/JuceTestMain.cpp)
 target_link_libraries(host_vst3_test PRIVATE tembra_juce_test_base tembra_test_support)
-target_link_options(host_vst3_test PRIVATE -rdynamic)
+set(tembra_allocation_guard_exports "${PROJECT_SOURCE_DIR}/tests/support/AllocationGuard.exports")
+target_link_options(host_vst3_test PRIVATE "LINKER:--dynamic-list=${tembra_allocation_guard_exports}")
+set_property(TARGET host_vst3_test APPEND PROPERTY LINK_DEPENDS "${tembra_allocation_guard_exports}")
+# The VST3 SDK interfaces, to ask the bundle's controller directly.
+target_include_directories(host_vst3_test SYSTEM PRIVATE "${JUCE_MODULES_DIR}/juce_audio_processors/format_types/VST3_SDK")
 target_compile_definitions(host_vst3_test PRIVATE TEMBRA_VST3_BUNDLE_PATH="${TEMBRA_VST3_BUNDLE}")
 add_dependencies(host_vst3_test Tembra3_VST3)
 gtest_discover_tests(host_vst3_test DISCOVERY_TIMEOUT 120 PROPERTIES LABELS host)
+
+# What the bundle's shared object exports, and that the patched wrapper carries
+# exactly the committed diff.
+find_program(TEMBRA_NM NAMES nm REQUIRED)
+add_test(NAME Vst3BundleExportsOnlyTheEntryPoints
+         COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:Tembra3_VST3> -DNM=${TEMBRA_NM}
+                 -P ${PROJECT_SOURCE_DIR}/tests/host/Vst3Exports.cmake)
+add_test(NAME Vst3WrapperCopyCarriesTheCommittedDiff
+         COMMAND ${CMAKE_COMMAND} -DUPSTREAM=${TEMBRA_VST3_WRAPPER_UPSTREAM} -DCOPY=${TEMBRA_VST3_WRAPPER_COPY}
+                 -DDIFF=${PROJECT_SOURCE_DIR}/plugin/vst3wrapper/juce_VST3_Wrapper.diff
+                 -P ${PROJECT_SOURCE_DIR}/tests/host/Vst3WrapperPatch.cmake)
+set_tests_properties(Vst3BundleExportsOnlyTheEntryPoints Vst3WrapperCopyCarriesTheCommittedDiff PROPERTIES LABELS host)
 
 include(${PROJECT_SOURCE_DIR}/cmake/MacframeTests.cmake)
 

@@ -3,6 +3,7 @@
 // processing at several rates and block sizes, and state round trips.
 #include "plugin/parameters/ParameterLayout.h"
 #include "plugin/processor/PluginProcessor.h"
+#include "tests/host/HostedBundle.h"
 #include "tests/support/AllocationGuard.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -15,42 +16,12 @@
 
 namespace
 {
-const juce::File& bundleFile()
-{
-    static const juce::File file { juce::String(TEMBRA_VST3_BUNDLE_PATH) };
-    return file;
-}
-
-std::unique_ptr<juce::PluginDescription> describeBundle()
-{
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile(found, bundleFile().getFullPathName());
-    if (found.isEmpty())
-        return {};
-    return std::make_unique<juce::PluginDescription>(*found[0]);
-}
-
-std::unique_ptr<juce::AudioPluginInstance> loadBundle(double sampleRate = 48000.0, int blockSize = 256)
-{
-    auto description = describeBundle();
-    if (description == nullptr)
-        return {};
-    juce::VST3PluginFormat format;
-    juce::String error;
-    auto instance = format.createInstanceFromDescription(*description, sampleRate, blockSize, error);
-    EXPECT_TRUE(error.isEmpty()) << error;
-    return instance;
-}
-
-bool allFinite(const juce::AudioBuffer<float>& buffer)
-{
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            if (!std::isfinite(buffer.getSample(ch, i)))
-                return false;
-    return true;
-}
+using tembra::test::allFinite;
+using tembra::test::bundleFile;
+using tembra::test::describeBundle;
+using tembra::test::loadBundle;
+using tembra::test::measuredFrequency;
+using tembra::test::peakOf;
 
 juce::MidiBuffer chordAt(int offset)
 {
@@ -276,55 +247,11 @@ struct NoteAt { double time; int note; bool on; };
 juce::AudioBuffer<float> renderHosted(juce::AudioPluginInstance& plugin, double sampleRate, int block, double seconds,
                                       std::initializer_list<NoteAt> notes)
 {
-    plugin.setPlayConfigDetails(0, 2, sampleRate, block);
-    plugin.prepareToPlay(sampleRate, block);
-    const int total = (int) (seconds * sampleRate);
-    juce::AudioBuffer<float> out(2, total);
-    juce::AudioBuffer<float> buffer(2, block);
-    for (int pos = 0; pos < total; pos += block)
-    {
-        const int n = std::min(block, total - pos);
-        buffer.setSize(2, n, false, false, true);
-        buffer.clear();
-        juce::MidiBuffer midi;
-        for (const auto& e : notes)
-        {
-            const int at = (int) (e.time * sampleRate);
-            if (at >= pos && at < pos + n)
-                midi.addEvent(e.on ? juce::MidiMessage::noteOn(1, e.note, (juce::uint8) 100) : juce::MidiMessage::noteOff(1, e.note), at - pos);
-        }
-        plugin.processBlock(buffer, midi);
-        for (int ch = 0; ch < 2; ++ch)
-            out.copyFrom(ch, pos, buffer, ch, 0, n);
-    }
-    plugin.releaseResources();
-    return out;
-}
-
-// Frequency from upward zero crossings, interpolated between samples.
-double measuredFrequency(const float* x, int start, int end, double sampleRate)
-{
-    double first = -1.0, last = -1.0;
-    int crossings = 0;
-    for (int i = start + 1; i < end; ++i)
-        if (x[i - 1] < 0.0f && x[i] >= 0.0f)
-        {
-            const double t = (i - 1) + x[i - 1] / (double) (x[i - 1] - x[i]);
-            if (first < 0.0)
-                first = t;
-            last = t;
-            ++crossings;
-        }
-    return crossings > 1 ? (crossings - 1) * sampleRate / (last - first) : 0.0;
-}
-
-float peakOf(const juce::AudioBuffer<float>& b, int start, int end)
-{
-    float peak = 0.0f;
-    for (int ch = 0; ch < b.getNumChannels(); ++ch)
-        for (int i = start; i < end; ++i)
-            peak = std::max(peak, std::abs(b.getSample(ch, i)));
-    return peak;
+    std::vector<tembra::test::MidiAt> events;
+    for (const auto& e : notes)
+        events.push_back({ e.time, e.on ? juce::MidiMessage::noteOn(1, e.note, (juce::uint8) 100)
+                                        : juce::MidiMessage::noteOff(1, e.note) });
+    return tembra::test::renderHostedMidi(plugin, sampleRate, block, seconds, events);
 }
 } // namespace
 

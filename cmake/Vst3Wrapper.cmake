@@ -1,0 +1,39 @@
+# The VST3 bundle's client wrapper and what its shared object exports
+# (plugin/vst3wrapper/README.md).
+#
+# Tembra3_VST3 compiles the project's patched copy of the framework's VST3
+# wrapper instead of the module's own file. The copy was made from one exact
+# version of the Debian file: if the package changes it, configuring stops so
+# that the patch is redone against the new file rather than silently dropped
+# or applied to code it was not written for.
+set(TEMBRA_VST3_WRAPPER_UPSTREAM "${JUCE_MODULES_DIR}/juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp"
+    CACHE INTERNAL "The framework's VST3 wrapper the project's copy was patched from")
+set(TEMBRA_VST3_WRAPPER_UPSTREAM_SHA256 "394b2e7f715833b8400e08b500cc1ccaf41dc1e780ab72c00e100a2c18fb4fc9")
+set(TEMBRA_VST3_WRAPPER_COPY "${PROJECT_SOURCE_DIR}/plugin/vst3wrapper/juce_VST3_Wrapper.cpp"
+    CACHE INTERNAL "The patched VST3 wrapper the bundle is built from")
+
+if(NOT EXISTS "${TEMBRA_VST3_WRAPPER_UPSTREAM}")
+    message(FATAL_ERROR "The framework's VST3 wrapper is missing: ${TEMBRA_VST3_WRAPPER_UPSTREAM}")
+endif()
+file(SHA256 "${TEMBRA_VST3_WRAPPER_UPSTREAM}" tembra_vst3_wrapper_sha256)
+if(NOT tembra_vst3_wrapper_sha256 STREQUAL TEMBRA_VST3_WRAPPER_UPSTREAM_SHA256)
+    message(FATAL_ERROR
+        "${TEMBRA_VST3_WRAPPER_UPSTREAM} is not the file plugin/vst3wrapper/juce_VST3_Wrapper.cpp was patched from "
+        "(SHA-256 ${tembra_vst3_wrapper_sha256}, expected ${TEMBRA_VST3_WRAPPER_UPSTREAM_SHA256}). "
+        "Re-apply plugin/vst3wrapper/juce_VST3_Wrapper.diff to the new file as plugin/vst3wrapper/README.md describes.")
+endif()
+
+# The module's VST3 unit only includes the wrapper; the copy replaces it. The
+# standalone target compiles that unit empty, so it loses nothing.
+set_source_files_properties("${JUCE_MODULES_DIR}/juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp"
+    PROPERTIES HEADER_FILE_ONLY TRUE)
+target_sources(Tembra3_VST3 PRIVATE "${TEMBRA_VST3_WRAPPER_COPY}")
+# Framework code: no project warnings; its relative includes resolve in the module.
+set_source_files_properties("${TEMBRA_VST3_WRAPPER_COPY}" PROPERTIES
+    COMPILE_OPTIONS -w
+    INCLUDE_DIRECTORIES "${JUCE_MODULES_DIR}/juce_audio_plugin_client/VST3")
+
+# Only the VST3 entry points leave the shared object.
+set(TEMBRA_VST3_EXPORTS "${PROJECT_SOURCE_DIR}/plugin/vst3wrapper/Tembra3.exports")
+target_link_options(Tembra3_VST3 PRIVATE "LINKER:--version-script=${TEMBRA_VST3_EXPORTS}")
+set_property(TARGET Tembra3_VST3 APPEND PROPERTY LINK_DEPENDS "${TEMBRA_VST3_EXPORTS}")
