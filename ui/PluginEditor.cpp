@@ -72,6 +72,7 @@ Tembra3AudioProcessorEditor::Tembra3AudioProcessorEditor(Tembra3AudioProcessor& 
     setupDirectWorkspaces();
     setupLearnAndLatch();
     setupChrome();
+    setupDetailNavigation();
     moveChildrenIntoHost();
     setupStandaloneWindow();
 
@@ -242,9 +243,6 @@ void Tembra3AudioProcessorEditor::setupChrome()
                                 &undoButton, &redoButton, &compareButton, &optionsButton, &masterDial, &outputMeter })
         addAndMakeVisible(c);
 
-    detailNavigation.setComponentID("nav.detail");
-    addAndMakeVisible(detailNavigation);
-
     updatesButton.setComponentID("updates.open");
     updatesButton.setButtonText("v" + juce::String(JucePlugin_VersionString) + " / UPDATES");
     presetStatus.setComponentID("preset.status");
@@ -273,7 +271,10 @@ void Tembra3AudioProcessorEditor::setupChrome()
         addAndMakeVisible(c);
 
     addChildComponent(presetSaveDrawer);
+    presetBrowserDrawer.setComponentID("preset.browser.drawer");
+    addChildComponent(presetBrowserDrawer);
     addChildComponent(compareDrawer);
+    setupDrawerCallbacks();
 
     // The header meter reads the output peaks from now on.
     processor.setMeteringEnabled(true);

@@ -18,6 +18,7 @@
 #include "ui/foundation/ParameterSlider.h"
 #include "ui/shell/EditorChromeParts.h"
 #include "ui/shell/EditorDrawers.h"
+#include "ui/shell/NavigationBars.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -92,6 +93,37 @@ public:
         count
     };
     static constexpr int tabCount = static_cast<int>(Tab::count);
+
+    // Page and workspace navigation (EditorNavigation.cpp).
+    int navigationPage() const;
+    void showEditorPage(int tab);
+    void openWorkspace(int navigationPage);
+    void showSourceWorkspace(int view, bool libraryFlag);
+    void selectWorkspaceSource(int oscillator);
+    void showFilterWorkspace(int filter);
+    void showVectorWorkspace(bool scenes);
+    void selectCharacterView(int view);
+    void refreshNavigation();
+    void refreshWorkspaceNavigation();
+    void raisePageChrome(juce::Component& chrome);
+    int getSourceWorkspaceView() const noexcept { return sourceWorkspaceView; }
+    int getWorkspaceSource() const noexcept { return workspaceSource; }
+    int getCharacterView() const noexcept { return characterView; }
+    bool isVectorWorkspaceActive() const noexcept { return vectorWorkspaceActive; }
+    // Told the focused oscillator while the source panels are; they may call
+    // back into selectWorkspaceSource, which ignores the nested call.
+    std::function<void(int)> onWorkspaceSourceFocus;
+
+    // The three drawers; opening one closes the other two (EditorDrawerControl.cpp).
+    void openPresetDrawer(bool open);
+    void openPresetBrowser(bool open);
+    void minimisePresetBrowser();
+    void openCreativePresetDrawer(bool open);
+    void savePresetFromDrawer();
+    void manageUserPreset(const juce::String& presetId);
+    const juce::String& getHeaderStatusMessage() const noexcept { return statusMessage; }
+    bool isHeaderStatusError() const noexcept { return statusError; }
+    double getHeaderStatusDeadline() const noexcept { return statusDeadlineMs; }
     static constexpr int canvasWidth = 1600;
     static constexpr int canvasHeight = 1000;
 
@@ -103,6 +135,11 @@ private:
     void setupDirectWorkspaces();
     void setupLearnAndLatch();
     void setupChrome();
+    void setupDetailNavigation();
+    void setupDrawerCallbacks();
+    void closeDrawersForPageChange();
+    void forgetManagedPreset();
+    void showHeaderStatus(const juce::String& message, bool error);
     void moveChildrenIntoHost();
     void setupStandaloneWindow();
     void readScaleFromState();
@@ -110,6 +147,7 @@ private:
     juce::ValueTree uiState() const;
     void layoutHeaderAndFooter();
     void layoutOverlays();
+    void layoutNavigationBars();
     void layoutPage(juce::Component& page, juce::Component& background);
     juce::Component* findInHost(const juce::String& componentId);
     bool isWindowDragEvent(const juce::MouseEvent& event) const;
@@ -167,8 +205,26 @@ private:
     tembra::ui::CompareDrawer compareDrawer;
     // undo
     juce::TextButton undoButton { "UNDO" }, redoButton { "REDO" };
-    // detail navigation bar (its buttons come with the navigation)
-    juce::Component detailNavigation;
+    // preset browser drawer (its insides come with the browser)
+    tembra::ui::EditorDrawer presetBrowserDrawer;
+    bool presetBrowserMinimised = false;
+    // detail navigation bar and the workspace view bars
+    tembra::ui::DetailNavigationBar detailNavigation;
+    tembra::ui::ViewBar sourceViewBar { tembra::ui::makeSourceViewBar() };
+    tembra::ui::ViewBar performViewBar { tembra::ui::makePerformViewBar() };
+    tembra::ui::ViewBar vectorViewBar { tembra::ui::makeVectorViewBar() };
+    tembra::ui::ViewBar modulationViewBar { tembra::ui::makeModulationViewBar() };
+    // navigation state (nothing of it is saved)
+    bool vectorWorkspaceActive = false, vectorWorkspaceRemembered = false, performVoiceView = false,
+         modulationMsegView = false, sourceSetupLayersView = false, filterPairThreeFour = false,
+         selectingWorkspaceSource = false, wavetableInstrumentView = false;
+    int workspaceSource = 0, sourceWorkspaceView = 0, characterView = 0;
+    // managed preset and header status
+    juce::String managedPresetId;
+    bool managingUserPreset = false;
+    juce::String statusMessage, statusManagerMessage;
+    double statusDeadlineMs = 0.0;
+    bool statusError = false;
     // quick modulation footer, MIDI learn and latch
     juce::Label quickModCaption;
     juce::ComboBox quickModSource;

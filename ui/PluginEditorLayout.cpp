@@ -122,6 +122,8 @@ void Tembra3AudioProcessorEditor::resized()
     presetSaveDrawer.layout();
     compareDrawer.setBounds(canvas::compareDrawer);
     compareDrawer.layout();
+    presetBrowserDrawer.setBounds(canvas::presetSaveDrawer);
+    layoutNavigationBars();
 
     // The CHARACTER view buttons keep their row until the CHARACTER page lays them out.
     for (size_t i = 0; i < characterViewButtons.size(); ++i)
