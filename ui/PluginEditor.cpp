@@ -366,6 +366,7 @@ void Tembra3AudioProcessorEditor::refreshUiFitToScreen()
         setSize(w, h);
     else
         resized();
+    keepStandaloneWindowOnScreen();
 }
 
 void Tembra3AudioProcessorEditor::setScaleFactor(float newScale)
@@ -399,6 +400,8 @@ void Tembra3AudioProcessorEditor::setClock(Clock newClock)
 
 void Tembra3AudioProcessorEditor::timerCallback()
 {
+    if (rememberedTitleBarHeight == 0)
+        applyStandaloneTitleBar();
     updateVisualFeedback();
 }
 

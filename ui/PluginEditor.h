@@ -72,6 +72,13 @@ public:
     Tembra3LookAndFeel& getTembraLookAndFeel() noexcept { return lookAndFeel; }
     Tembra3StereoOutputMeter& getOutputMeter() noexcept { return outputMeter; }
     bool isTitleBarShown() const noexcept { return titleBarShown; }
+
+    // The standalone application's window (StandaloneWindow.cpp); in a plug-in
+    // host the window is null and the operations do nothing.
+    juce::Component* standaloneWindow() const;
+    void applyStandaloneTitleBar();
+    void toggleStandaloneTitleBar();
+    void keepStandaloneWindowOnScreen();
     int getVisualQuality() const noexcept { return visualQuality; }
 
     enum class Tab
@@ -166,6 +173,7 @@ private:
     juce::ComponentDragger windowDragger;
     bool windowDragging = false;
     bool titleBarShown = false;
+    int rememberedTitleBarHeight = 0;
     // look-and-feel (default skin until the stored one is applied)
     Tembra3LookAndFeel lookAndFeel;
     // text and tooltip state
