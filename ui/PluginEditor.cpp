@@ -230,9 +230,12 @@ void Tembra3AudioProcessorEditor::setupChrome()
     displayPanel.setComponentID("chrome.display");
     presetButton.setComponentID("chrome.preset");
     presetButton.getProperties().set("transparent", true); // the editor paints the name beneath it
+    presetButton.getProperties().set("tembraLiteralText", true);
+    presetButton.setTooltip("Browse factory and user presets");
     browseButton.setComponentID("preset.browse");
     optionsButton.setComponentID("chrome.options");
     optionsButton.setButtonText("OPTIONS");
+    optionsButton.setTooltip("Options: language, text size, skin, visual feedback, performance and updates.");
     undoButton.setComponentID("history.undo");
     redoButton.setComponentID("history.redo");
     compareButton.setComponentID("history.compare");
@@ -245,8 +248,11 @@ void Tembra3AudioProcessorEditor::setupChrome()
 
     updatesButton.setComponentID("updates.open");
     updatesButton.setButtonText("v" + juce::String(JucePlugin_VersionString) + " / UPDATES");
+    updatesButton.setTooltip("Update status, release notes and verified installer download");
     presetStatus.setComponentID("preset.status");
     performanceButton.setComponentID("performance.open");
+    performanceButton.setTooltip("Open Performance / Options: live DSP timing, polyphony, render quality, preset locks "
+                                 "and Panic.");
     quickModCaption.setComponentID("quickMod.caption");
     quickModCaption.setText("MOD", juce::dontSendNotification);
     quickModCaption.setJustificationType(juce::Justification::centredRight);
@@ -255,6 +261,8 @@ void Tembra3AudioProcessorEditor::setupChrome()
     quickModSource.setComponentID("quickMod.source");
     quickModUnassign.setComponentID("quickMod.unassign");
     scaleChooser.setComponentID("chrome.scale");
+    scaleChooser.setTooltip("Choose a manual scale, or FIT TO SCREEN to follow the current monitor's usable area. "
+                            "System / host DPI is handled separately.");
     for (size_t i = 0; i < canvas::scaleOptions.size(); ++i)
         scaleChooser.addItem(juce::String(juce::roundToInt(canvas::scaleOptions[i] * 100.0f)) + "%", static_cast<int>(i) + 1);
     scaleChooser.addSeparator();
@@ -265,6 +273,8 @@ void Tembra3AudioProcessorEditor::setupChrome()
             setUiFitToScreen();
         else if (id >= 1 && id <= static_cast<int>(canvas::scaleOptions.size()))
             applyUiScale(canvas::scaleOptions[static_cast<size_t>(id - 1)]);
+        else
+            refreshUiFitToScreen(); // nothing chosen: show the current scale again
     };
     for (auto* c : std::initializer_list<juce::Component*> { &updatesButton, &presetStatus, &performanceButton,
                                 &quickModCaption, &quickModSource, &quickModUnassign, &scaleChooser })
