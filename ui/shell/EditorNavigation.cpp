@@ -112,17 +112,7 @@ void Tembra3AudioProcessorEditor::openWorkspace(int page)
         case 3:
             showEditorPage(modulationMsegView ? static_cast<int>(Tab::mseg) : static_cast<int>(Tab::modulation));
             break;
-        case 5:
-        {
-            const bool scenes = vectorWorkspaceRemembered;
-            showEditorPage(scenes ? static_cast<int>(Tab::home) : static_cast<int>(Tab::routing));
-            vectorWorkspaceActive = vectorWorkspaceRemembered = scenes;
-            if (dashboard != nullptr)
-                dashboard->getProperties().set("vectorWorkspace", scenes);
-            refreshNavigation();
-            resized();
-            break;
-        }
+        case 5: showVectorWorkspace(vectorWorkspaceRemembered); break;
         case 6: showSourceWorkspace(sourceWorkspaceView, false); break;
         case 8:
             showEditorPage(performVoiceView ? static_cast<int>(Tab::voiceKeyboard) : static_cast<int>(Tab::performance));

@@ -11,18 +11,6 @@ class EditorDrawers : public EditorFixture
 protected:
     void SetUp() override { open(); }
 
-    void click(const juce::String& id)
-    {
-        auto* button = dynamic_cast<juce::Button*>(find(id));
-        ASSERT_NE(button, nullptr) << id;
-        ASSERT_TRUE(button->onClick != nullptr) << id;
-        button->onClick();
-    }
-    bool visible(const juce::String& id) const
-    {
-        auto* c = find(id);
-        return c != nullptr && c->isVisible();
-    }
     juce::StringArray openDrawers() const
     {
         juce::StringArray open;

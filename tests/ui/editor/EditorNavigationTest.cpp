@@ -16,19 +16,7 @@ class EditorNavigation : public EditorFixture
 protected:
     void SetUp() override { open(); }
 
-    void click(const juce::String& id)
-    {
-        auto* button = dynamic_cast<juce::Button*>(find(id));
-        ASSERT_NE(button, nullptr) << id;
-        ASSERT_TRUE(button->onClick != nullptr) << id;
-        button->onClick();
-    }
     int tab() const { return editor->getPageTabs().getCurrentTabIndex(); }
-    bool visible(const juce::String& id) const
-    {
-        auto* c = find(id);
-        return c != nullptr && c->isVisible();
-    }
     // The IDs of the target buttons that are on.
     juce::StringArray targetsOn() const
     {

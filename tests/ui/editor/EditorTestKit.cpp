@@ -57,6 +57,20 @@ juce::Component* findById(juce::Component& root, const juce::String& componentId
     return nullptr;
 }
 
+void EditorFixture::click(const juce::String& componentId)
+{
+    auto* button = dynamic_cast<juce::Button*>(find(componentId));
+    ASSERT_NE(button, nullptr) << componentId;
+    ASSERT_TRUE(button->onClick != nullptr) << componentId;
+    button->onClick();
+}
+
+bool EditorFixture::visible(const juce::String& componentId) const
+{
+    auto* component = find(componentId);
+    return component != nullptr && component->isVisible();
+}
+
 juce::Component* EditorFixture::find(const juce::String& componentId) const
 {
     return editor != nullptr ? findById(*editor, componentId) : nullptr;

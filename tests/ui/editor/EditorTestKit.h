@@ -42,6 +42,10 @@ protected:
 
     // The first component in the editor's tree with that ID.
     juce::Component* find(const juce::String& componentId) const;
+    // Clicks the button with that ID as a user would (its click callback).
+    void click(const juce::String& componentId);
+    // Whether the component with that ID exists and is visible.
+    bool visible(const juce::String& componentId) const;
     // Bounds (in their parents) of every component in the canvas layer with a
     // component ID, keyed by it.
     std::map<juce::String, juce::Rectangle<int>> placedBounds() const;
