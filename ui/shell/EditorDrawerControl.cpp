@@ -109,12 +109,10 @@ void Tembra3AudioProcessorEditor::openPresetBrowser(bool open)
         presetBrowserMinimised = false;
         return;
     }
-    if (!presetBrowserMinimised)
-    {
-        presetSaveDrawer.setVisible(false);
-        forgetManagedPreset();
-        openCreativePresetDrawer(false);
-    }
+    // A minimised browser is shown again as it was; the other drawers close either way.
+    presetSaveDrawer.setVisible(false);
+    forgetManagedPreset();
+    openCreativePresetDrawer(false);
     presetBrowserMinimised = false;
     presetBrowserDrawer.setVisible(true);
     presetBrowserDrawer.toFront(false);

@@ -65,8 +65,11 @@ TEST_F(EditorDrawers, APageChangeClosesAllButAMinimisedBrowser)
     click("preset.browse");
     editor->minimisePresetBrowser();
     click("nav.detail.9");
+    click("history.compare");
+    EXPECT_EQ(openDrawers(), juce::StringArray("drawer.compare"));
+    editor->minimisePresetBrowser();
     click("preset.browse");
-    EXPECT_EQ(openDrawers(), juce::StringArray("preset.browser.drawer"));
+    EXPECT_EQ(openDrawers(), juce::StringArray("preset.browser.drawer")) << "a minimised browser shown again closes the others";
 }
 
 TEST_F(EditorDrawers, PageChromeNeverCoversAnOpenDrawer)
