@@ -2,31 +2,33 @@
 
 #include <cmath>
 
-Tembra3ParameterMidiMappings::Tembra3ParameterMidiMappings(juce::AudioProcessorValueTreeState& state)
+Tembra3ParameterMidiMappings::Tembra3ParameterMidiMappings(juce::AudioProcessorValueTreeState& s) : state(s)
+{
+    for (auto& slot : slots)
+        slot.store(0, std::memory_order_relaxed);
+}
+
+juce::AudioProcessorParameter* Tembra3ParameterMidiMappings::parameterAt(int index) const noexcept
 {
     const auto& all = state.processor.getParameters();
-    parameters.reserve(static_cast<size_t>(all.size()));
-    for (auto* p : all)
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(p))
-        {
-            indexById.emplace(ranged->getParameterID().toStdString(), static_cast<int>(parameters.size()));
-            parameters.push_back(ranged);
-        }
-    for (auto& s : slots)
-        s.store(0, std::memory_order_relaxed);
+    return index >= 0 && index < all.size() ? all.getUnchecked(index) : nullptr;
 }
 
 int Tembra3ParameterMidiMappings::indexOf(const juce::String& parameterId) const
 {
-    const auto it = indexById.find(parameterId.toStdString());
-    return it == indexById.end() ? -1 : it->second;
+    // Only a parameter the processor lists at its own index counts.
+    auto* parameter = state.getParameter(parameterId);
+    if (parameter == nullptr)
+        return -1;
+    const int index = parameter->getParameterIndex();
+    return parameterAt(index) == parameter ? index : -1;
 }
 
 juce::String Tembra3ParameterMidiMappings::parameterIdAt(int index) const
 {
-    if (index < 0 || index >= parameterCount())
-        return {};
-    return parameters[static_cast<size_t>(index)]->getParameterID();
+    if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameterAt(index)))
+        return ranged->getParameterID();
+    return {};
 }
 
 juce::ValueTree Tembra3ParameterMidiMappings::projectState() const
@@ -76,9 +78,9 @@ void Tembra3ParameterMidiMappings::flush()
             continue;
         const auto half = mappingHalf(word);
         const auto value = valueHalf(word) - 1;
-        if (half < 1 || value > 127 || static_cast<int>(half) - 1 >= parameterCount())
+        auto* parameter = value > 127 ? nullptr : parameterAt(static_cast<int>(half) - 1);
+        if (parameter == nullptr)
             continue;
-        auto* parameter = parameters[half - 1];
         const float target = static_cast<float>(value) / 127.0f;
         if (std::abs(parameter->getValue() - target) <= 1.0e-6f)
             continue;

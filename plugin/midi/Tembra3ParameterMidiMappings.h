@@ -3,6 +3,9 @@
 // thread learns and records incoming values in 128 atomic 64-bit slots; the
 // message thread applies them to the parameters with change gestures.
 //
+// A parameter is known by its processor index: the state finds it by ID and
+// the processor's list by index, so the mappings keep no table of their own.
+//
 // Slot word: bits 32-63 = parameter index + 1 (0 = unmapped), bits 0-31 =
 // last controller value + 1 (0 = nothing waiting). Every change is one atomic
 // operation on the whole word, so a mapping and its value never tear.
@@ -13,7 +16,6 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <unordered_map>
 
 class Tembra3ParameterMidiMappings
 {
@@ -40,7 +42,7 @@ public:
     // [message]
     int indexOf(const juce::String& parameterId) const;
     juce::String parameterIdAt(int index) const;
-    int parameterCount() const noexcept { return static_cast<int>(parameters.size()); }
+    int parameterCount() const noexcept { return state.processor.getParameters().size(); }
     juce::ValueTree projectState() const;
     void restore(const juce::ValueTree& tree);
     // Applies every controller value the audio thread stored since the last flush.
@@ -65,8 +67,9 @@ public:
 private:
     void unmapIndex(int index) noexcept;
 
-    std::vector<juce::RangedAudioParameter*> parameters;
-    std::unordered_map<std::string, int> indexById;
+    juce::AudioProcessorParameter* parameterAt(int index) const noexcept;
+
+    juce::AudioProcessorValueTreeState& state;
     std::array<std::atomic<std::uint64_t>, slotCount> slots {};
     std::atomic<int> learnTarget { -1 };
 

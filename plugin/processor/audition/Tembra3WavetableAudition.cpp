@@ -5,12 +5,15 @@
 #include <algorithm>
 #include <cmath>
 
-Tembra3WavetableAudition::Tembra3WavetableAudition() : playback(std::make_unique<tembra::SamplePlayback>())
+Tembra3WavetableAudition::Tembra3WavetableAudition()
+    : slotMemory(slotCount * 2 * (std::size_t) slotFrames * sizeof(float)), playback(std::make_unique<tembra::SamplePlayback>())
 {
+    auto* memory = static_cast<float*>(slotMemory.data());
     for (auto& s : slots)
     {
-        s.left.assign(slotFrames, 0.0f);
-        s.right.assign(slotFrames, 0.0f);
+        s.left = memory;
+        s.right = memory + slotFrames;
+        memory += 2 * (std::size_t) slotFrames;
     }
 }
 

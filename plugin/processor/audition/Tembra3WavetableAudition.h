@@ -7,6 +7,7 @@
 // slot. A new request or a stop fades the current preview out over 5 ms.
 #pragma once
 
+#include "engine/core/LargeZeroedBlock.h"
 #include "engine/oscillators/SamplePlaybackData.h"
 #include "engine/oscillators/WavetableBank.h"
 #include "engine/oscillators/samples/SamplePlayback.h"
@@ -48,7 +49,8 @@ public:
 private:
     struct Slot
     {
-        std::vector<float> left, right;
+        float* left = nullptr; // slotFrames each, in slotMemory
+        float* right = nullptr;
         int length = 0;
         bool stereo = false;
         int stopGeneration = 0;
@@ -62,7 +64,10 @@ private:
     void publish() noexcept;
     static void level(Slot& slot, int frames, int rmsFrames) noexcept;
 
-    std::array<Slot, 3> slots;
+    // Fresh zeroed pages, untouched until a preview is first rendered.
+    tembra::LargeZeroedBlock slotMemory;
+    static constexpr std::size_t slotCount = 3;
+    std::array<Slot, slotCount> slots;
     std::atomic<int> exchange { 1 }; // bits 0-1 last published slot, bit 2 fresh
     int backSlot = 0;                // message thread
     int readerSlot = 2;              // audio thread
