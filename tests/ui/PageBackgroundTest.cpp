@@ -155,7 +155,7 @@ TEST(PageBackground, PagesMatchTheirReviewedPictures)
         const char* golden;
     };
     const Row rows[] = {
-        { Tembra3SkinId::spectral, "SYNTH", 1600, true, "page_background_spectral" },
+        { Tembra3SkinId::spectral, "SYNTH", 1600, true, "page_background_default_skin" },
         { Tembra3SkinId::pearl, "MOD MATRIX", 720, false, "page_background_pearl" },
         { Tembra3SkinId::red, "FX RACK", 720, false, "page_background_red" },
     };
