@@ -291,12 +291,14 @@ TEST(StarterCache, ManifestsThatBreakTheSchemaAreRefused)
     }
 }
 
-// Run only as a child of the tests below: builds the starter cache of the root
-// named by TEMBRA3_TEST_STARTER_ROOT and prints the folder it got.
-TEST(StarterCacheProcesses, DISABLED_ChildEnsuresTheCache)
+// The child of the tests below: builds the starter cache of the root named by
+// TEMBRA3_TEST_STARTER_ROOT and prints the folder it got. Without that
+// variable (a plain run of the suite) it has nothing to do.
+TEST(StarterCacheProcesses, ChildEnsuresTheCache)
 {
     const char* root = std::getenv("TEMBRA3_TEST_STARTER_ROOT");
-    ASSERT_NE(root, nullptr);
+    if (root == nullptr)
+        return;
     const auto cache = tembra::content::ensureStarterLibrary(juce::File(root));
     std::printf("cache=[%s]\n", cache.getFullPathName().toRawUTF8());
 }
@@ -306,8 +308,7 @@ TEST(StarterCacheProcesses, TwoProcessesStartingAtOnceBuildTheCacheOnce)
     ScratchRoot root;
     ScopedEnv target("TEMBRA3_TEST_STARTER_ROOT", root.folder().getFullPathName().toRawUTF8());
     const auto self = juce::File::getSpecialLocation(juce::File::currentExecutableFile).getFullPathName();
-    const juce::StringArray arguments { self, "--gtest_also_run_disabled_tests",
-        "--gtest_filter=StarterCacheProcesses.DISABLED_ChildEnsuresTheCache" };
+    const juce::StringArray arguments { self, "--gtest_filter=StarterCacheProcesses.ChildEnsuresTheCache" };
     juce::ChildProcess first, second;
     ASSERT_TRUE(first.start(arguments));
     ASSERT_TRUE(second.start(arguments));
@@ -346,7 +347,7 @@ TEST(StarterCacheProcesses, ACopyThatPassedTheStampCheckFailsTheFullCheckInANewP
     juce::ChildProcess child;
     ASSERT_TRUE(child.start(
         juce::StringArray { juce::File::getSpecialLocation(juce::File::currentExecutableFile).getFullPathName(),
-            "--gtest_also_run_disabled_tests", "--gtest_filter=StarterCacheProcesses.DISABLED_ChildEnsuresTheCache" }));
+            "--gtest_filter=StarterCacheProcesses.ChildEnsuresTheCache" }));
     const auto output = child.readAllProcessOutput();
     ASSERT_TRUE(child.waitForProcessToFinish(-1));
     EXPECT_TRUE(output.contains("cache=[" + cache.getFullPathName() + "]")) << output;
