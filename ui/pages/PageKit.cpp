@@ -1,6 +1,7 @@
 #include "ui/pages/PageKit.h"
 
 #include "ui/PluginEditor.h"
+#include "ui/foundation/Typography.h"
 
 namespace tembra::ui::pages
 {
@@ -33,6 +34,7 @@ void attach(juce::Component& page, juce::Component& control, const juce::String&
 void attachLabel(juce::Component& page, juce::Label& label, const juce::String& id, const juce::String& text)
 {
     label.setText(text, juce::dontSendNotification);
+    label.setFont(style::font(11.0f, true));
     attach(page, label, id);
 }
 

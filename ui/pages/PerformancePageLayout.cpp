@@ -15,6 +15,7 @@ void PerformancePage::attach(Tembra3AudioProcessorEditor& editor, juce::Componen
         editor.configureKnob(page, card.knob, card.caption, "MACRO " + n, {});
         card.knob.setComponentID(id + "knob");
         card.caption.setComponentID(id + "caption");
+        card.knob.setNumDecimalPlacesToDisplay(2);
         pages::attach(page, card.learn, id + "learn");
         pages::attach(page, card.clearCc, id + "clearCc");
         attachLabel(page, card.value, id + "value", {});
@@ -51,6 +52,14 @@ void PerformancePage::attach(Tembra3AudioProcessorEditor& editor, juce::Componen
     pages::attach(editor, page, masterBend, "perf.masterBend", "MASTER BEND");
     pages::attach(page, learnModCc, "perf.learnModCc");
     pages::attach(page, learnStatus, "perf.learnModCc.status");
+    // Play mode until EDIT ASSIGNMENTS turns the assignment editor on.
+    for (auto* c : std::initializer_list<juce::Component*> { &macroChoice, &colourChoice, &nameEditor, &routeChoice,
+                                                              &minSlider, &maxSlider, &curveTypeChoice, &curveSlider,
+                                                              &assignTarget, &showMatrix, &removeRoute, &resetValue,
+                                                              &clearAssignments, &status })
+        c->setVisible(false);
+    for (auto& caption : captions)
+        caption.setVisible(false);
     attachLabel(page, hint, "perf.hint", "Mod wheel, sustain, channel and poly pressure reach the matrix as sources.");
     hint.setVisible(false);
 }
