@@ -41,6 +41,7 @@ void SynthPage::attach(Tembra3AudioProcessorEditor& editor, juce::Component& pag
     pages::attach(page, fixedVelocity, "synth.fixedVelocity");
     keyboard = std::make_unique<juce::MidiKeyboardComponent>(keyboardState,
                                                              juce::MidiKeyboardComponent::horizontalKeyboard);
+    keyboard->setKeyWidth(static_cast<float>(pageWidth - 40) / 75.0f); // the 75 white keys fill the row
     pages::attach(page, *keyboard, "synth.keyboard");
     pages::attach(page, keyboardLatch, "synth.keyboard.latch");
     pages::attach(page, keyboardRelease, "synth.keyboard.release");
