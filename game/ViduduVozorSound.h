@@ -85,10 +85,13 @@ public:
     const std::array<EffectVoice, effectVoiceCount>& getEffectVoices() const noexcept { return effectVoices; }
     const std::array<MusicVoice, musicVoiceCount>& getMusicVoices() const noexcept { return musicVoices; }
     std::int32_t getTailSamples() const noexcept { return tailSamples; }
+    std::uint32_t getTriggerCount() const noexcept { return triggerCount; }
     bool hasDelayMemory() const noexcept { return delayMemory != nullptr; }
     void releaseDelayMemory() noexcept { delayMemory.reset(); }
 
 private:
+    static_assert(std::atomic<std::uint32_t>::is_always_lock_free, "the shared words must be lock-free");
+
     struct Returns
     {
         float left = 0.0f;

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <memory>
+#include <thread>
 
 namespace
 {
@@ -217,4 +218,27 @@ TEST(ViduduVozorSound, WithoutDelayMemoryOnlyTheDryVoicesSound)
         peak = std::fmax(peak, std::fabs(l));
     }
     EXPECT_GT(peak, 0.0f);
+}
+
+TEST(ViduduVozorSound, EventsCrossThreadsWithoutLossOrRepeat)
+{
+    auto s = prepared(48000.0);
+    constexpr std::uint32_t total = 3000;
+    std::thread panel([&] {
+        for (std::uint32_t sent = 0; sent < total;)
+        {
+            if (s->pushEvent(static_cast<std::int32_t>(sent % 15)))
+                ++sent;
+            else
+                std::this_thread::yield();
+            if (sent % 97 == 0)
+                s->setMusicState(sent % 2 == 0, static_cast<std::int32_t>(1 + sent % 20));
+        }
+    });
+    while (s->getTriggerCount() < total)
+        s->sampleStereo();
+    panel.join();
+    for (int i = 0; i < 10; ++i)
+        s->sampleStereo();
+    EXPECT_EQ(s->getTriggerCount(), total);
 }
