@@ -172,21 +172,40 @@ FilterResponseProbe::FilterResponseProbe(const FilterResponseInputs& raw, const 
 
 double FilterResponseProbe::magnitudeDb(double frequencyHz) const noexcept
 {
-    if (flat)
-        return 0.0;
-    const double f = std::clamp(finiteOr(frequencyHz, 1000.0), 1.0, 0.4999 * sampleRate);
-    const double w = 2.0 * std::numbers::pi * f / sampleRate;
-    const double cw = std::cos(w);
-    const double c = 2.0 * cw;
-    double s1 = 0.0, s2 = 0.0;
-    for (double x : impulse)
+    double db = 0.0;
+    magnitudesDb(&frequencyHz, &db, 1);
+    return db;
+}
+
+void FilterResponseProbe::magnitudesDb(const double* frequenciesHz, double* db, int count) const noexcept
+{
+    // Goertzel recurrences, eight frequencies side by side so they pipeline.
+    constexpr int lanes = 8;
+    for (int first = 0; first < count; first += lanes)
     {
-        const double s0 = x + c * s1 - s2;
-        s2 = s1;
-        s1 = s0;
+        const int used = std::min(lanes, count - first);
+        std::array<double, lanes> w {}, c {}, s1 {}, s2 {};
+        for (int k = 0; k < used; ++k)
+        {
+            const double f = std::clamp(finiteOr(frequenciesHz[first + k], 1000.0), 1.0, 0.4999 * sampleRate);
+            w[static_cast<std::size_t>(k)] = 2.0 * std::numbers::pi * f / sampleRate;
+            c[static_cast<std::size_t>(k)] = 2.0 * std::cos(w[static_cast<std::size_t>(k)]);
+        }
+        if (!flat)
+            for (double x : impulse)
+                for (std::size_t k = 0; k < lanes; ++k)
+                {
+                    const double s0 = x + c[k] * s1[k] - s2[k];
+                    s2[k] = s1[k];
+                    s1[k] = s0;
+                }
+        for (int k = 0; k < used; ++k)
+        {
+            const auto i = static_cast<std::size_t>(k);
+            const double magnitude = flat ? 1.0 : std::hypot(s1[i] - s2[i] * std::cos(w[i]), s2[i] * std::sin(w[i]));
+            db[first + k] = 20.0 * std::log10(std::max(finiteOr(magnitude, 0.0), 1.0e-12));
+        }
     }
-    const double magnitude = std::hypot(s1 - s2 * cw, s2 * std::sin(w));
-    return 20.0 * std::log10(std::max(finiteOr(magnitude, 0.0), 1.0e-12));
 }
 
 double effectiveFilterPreviewDb(double frequencyHz, double cutoffHz, double resonance, const FilterPreviewState& state,
@@ -204,10 +223,14 @@ FilterResponseCurve sampleFilterResponse(FilterResponseInputs inputs)
 FilterResponseCurve sampleFilterResponse(FilterResponseInputs inputs, const FilterResponseExtras& extras)
 {
     const FilterResponseProbe probe(inputs, extras);
+    std::array<double, filterResponsePointCount> frequencies {}, levels {};
+    for (int i = 0; i < filterResponsePointCount; ++i)
+        frequencies[static_cast<std::size_t>(i)] = filterResponseFrequency(i);
+    probe.magnitudesDb(frequencies.data(), levels.data(), filterResponsePointCount);
     FilterResponseCurve curve;
     for (int i = 0; i < filterResponsePointCount; ++i)
     {
-        const double db = probe.magnitudeDb(filterResponseFrequency(i));
+        const double db = levels[static_cast<std::size_t>(i)];
         auto& p = curve.points[static_cast<std::size_t>(i)];
         p.x = static_cast<float>(i) / (filterResponsePointCount - 1);
         p.db = static_cast<float>(db);

@@ -57,6 +57,8 @@ public:
     // Magnitude in dB at a frequency (clamped into 1 Hz .. just below half the
     // sample rate); always finite, -240 dB at the lowest.
     double magnitudeDb(double frequencyHz) const noexcept;
+    // The same for many frequencies at once (much cheaper per frequency).
+    void magnitudesDb(const double* frequenciesHz, double* db, int count) const noexcept;
     // Samples the engine produced for a unit impulse (bypass: none).
     const std::vector<double>& impulseResponse() const noexcept { return impulse; }
 
