@@ -31,9 +31,9 @@ FilterPreviewState family(int f, int response, bool slope24 = false)
 {
     return resolveFilterPreviewState(0, 0, f, response, slope24, false, 0, 0, 1, { 0.0f, 0.0f });
 }
-FilterPreviewState circuit(int c, int response = 1)
+FilterPreviewState circuit(int c, int response = 1, std::array<float, 2> details = { 0.3f, 0.2f })
 {
-    return resolveFilterPreviewState(0, 0, 0, response, false, false, c, 0, 1, { 0.3f, 0.2f });
+    return resolveFilterPreviewState(0, 0, 0, response, false, false, c, 0, 1, details);
 }
 FilterPreviewState voltage()
 {
@@ -216,13 +216,12 @@ TEST(FilterMagnitudeResponse, DrawsTheLevelsTheEnginePlays)
         FilterPreviewState state;
         double frequency, db;
     };
-    auto formant = family(4, 6);
     const Pinned cases[] = {
         { "Ladder at the cutoff", family(2, 1), 1000.0, -0.41 },
         { "Clean 24 dB at the cutoff", family(1, 1, true), 1000.0, 29.22 },
         { "OTA 12 high-pass two octaves down", circuit(6, 2), 250.0, -6.56 },
-        { "Formant A at 500 Hz", formant, 500.0, -0.25 },
-        { "Contour at the cutoff", circuit(2), 1000.0, -9.0 },
+        { "Formant A at 500 Hz", family(4, 6), 500.0, -0.25 },
+        { "Contour at the cutoff", circuit(2, 1, { 0.0f, 0.0f }), 1000.0, -9.0 },
     };
     for (const auto& c : cases)
     {
