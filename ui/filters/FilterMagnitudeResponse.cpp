@@ -14,7 +14,7 @@ constexpr float impulseLevel = 1.0e-3f;      // small enough that every drive st
 constexpr int settleSamples = 2048;          // silence first, so set-up smoothing has finished
 constexpr int blockSamples = 1024;
 constexpr int quietBlocks = 8;               // stop after this much tail below the threshold
-constexpr int longestResponse = 32768;
+constexpr int longestResponse = 16384;        // 0.34 s: the slowest coupling tails are gone by then
 constexpr double quietEnergy = 1.0e-14;      // relative to the energy so far
 constexpr double keptTailEnergy = 1.0e-12;   // what the trimmed tail may still hold
 
