@@ -2,29 +2,16 @@
 // window (Xvfb): it shows above the editor at its size, a screenshot of the
 // screen is saved for review, and its close button closes it.
 #include "tests/ui/editor/EditorTestKit.h"
-#include "tests/window/ScreenCapture.h"
+#include "tests/window/WindowTestKit.h"
+#include "tools/editor-screenshots/ScreenGrab.h"
 #include "ui/filters/FilterDesignPanels.h"
 #include "ui/foundation/PopOverHost.h"
 
 using tembra::test::editor::EditorFixture;
 using tembra::test::editor::findById;
 
-namespace
-{
-class HostWindow : public juce::DocumentWindow
-{
-public:
-    HostWindow() : juce::DocumentWindow("Tembra3", juce::Colours::black, juce::DocumentWindow::closeButton) {}
-    void closeButtonPressed() override {}
-};
-
-template <typename Condition>
-void runLoopUntil(Condition done)
-{
-    for (int turn = 0; turn < 100 && !done(); ++turn)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
-}
-} // namespace
+using tembra::test::window::HostWindow;
+using tembra::test::window::runLoopUntil;
 
 using FilterDesignPopOverWindow = EditorFixture;
 
@@ -52,10 +39,10 @@ TEST_F(FilterDesignPopOverWindow, OpensAboveTheEditorAndClosesFromItsButton)
     EXPECT_EQ(panel->getHeight(), 264);
     runLoopUntil([] { return false; });
 
-    const auto shot = tembra::test::window::captureScreen();
+    const auto shot = tembra::screengrab::captureScreen();
     EXPECT_FALSE(shot.isNull());
     const juce::File file = juce::File(TEMBRA_TEST_OUTPUT_DIR).getChildFile("filter_comb_design_window.png");
-    EXPECT_TRUE(tembra::test::window::savePng(shot, file)) << file.getFullPathName();
+    EXPECT_TRUE(tembra::screengrab::savePng(shot, file)) << file.getFullPathName();
 
     auto* close = dynamic_cast<juce::Button*>(findById(*panel, "filter.comb.close"));
     ASSERT_NE(close, nullptr);

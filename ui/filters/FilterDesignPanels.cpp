@@ -18,15 +18,8 @@ juce::String prefixOf(int filterIndex)
 // One complete host gesture, only when the stored value differs.
 void writeChoice(juce::AudioProcessorValueTreeState& state, const juce::String& id, float plain)
 {
-    auto* p = state.getParameter(id);
-    if (p == nullptr)
-        return;
-    const float normalised = p->convertTo0to1(plain);
-    if (normalised == p->getValue())
-        return;
-    p->beginChangeGesture();
-    p->setValueNotifyingHost(normalised);
-    p->endChangeGesture();
+    if (auto* p = state.getParameter(id))
+        Tembra3ParameterWrites::writeNormalised(p, p->convertTo0to1(plain));
 }
 
 float storedValue(juce::AudioProcessorValueTreeState& state, const juce::String& id)
@@ -60,11 +53,28 @@ void bindDial(Tembra3Dial& dial, juce::AudioProcessorValueTreeState& state, cons
     dial.maximumKnobSize = knobSize;
 }
 
-void drawLabel(juce::Graphics& g, const Tembra3Palette& palette, const char* text, juce::Rectangle<int> area)
+struct Caption
 {
+    const char* text;
+    juce::Rectangle<int> area;
+};
+
+// Card, heading, control captions and the dial tray of a design panel, in the
+// filter's accent.
+void paintDesignPanel(juce::Graphics& g, const juce::Component& panel, int filterIndex, juce::Rectangle<int> headingArea,
+                      const char* title, const char* subtitle, std::initializer_list<Caption> captions,
+                      juce::Rectangle<float> tray)
+{
+    const auto palette = paletteOf(panel);
+    const auto accent = palette.roleColour(filterIndex);
+    tembra::ui::module::panel(g, { 1.0f, 1.0f, panel.getWidth() - 2.0f, panel.getHeight() - 5.0f }, palette, accent,
+                              true, false);
+    tembra::ui::inspector::heading(g, headingArea, palette, accent, title, subtitle);
     g.setColour(palette.textSecondary);
     g.setFont(tembra::ui::style::font(11.0f, true));
-    tembra::ui::i18n::drawFittedText(g, text, area, juce::Justification::centredLeft, 1, 0.72f);
+    for (const auto& c : captions)
+        tembra::ui::i18n::drawFittedText(g, c.text, c.area, juce::Justification::centredLeft, 1, 0.72f);
+    tembra::ui::module::panel(g, tray, palette, accent, false, false);
 }
 } // namespace
 
@@ -110,12 +120,8 @@ Tembra3SpectrumVowelPanel::~Tembra3SpectrumVowelPanel()
 
 void Tembra3SpectrumVowelPanel::paint(juce::Graphics& g)
 {
-    const auto palette = paletteOf(*this);
-    const auto accent = palette.roleColour(filterIndex);
-    tembra::ui::module::panel(g, { 1.0f, 1.0f, getWidth() - 2.0f, getHeight() - 5.0f }, palette, accent, true, false);
-    tembra::ui::inspector::heading(g, { 16, 11, 294, 29 }, palette, accent, "FOUR-BAND VOWEL CIRCUIT", {});
-    drawLabel(g, palette, "VOWEL CIRCUIT", { 320, 12, 204, 17 });
-    tembra::ui::module::panel(g, { 12.0f, 73.0f, 556.0f, 115.0f }, palette, accent, false, false);
+    paintDesignPanel(g, *this, filterIndex, { 16, 11, 294, 29 }, "FOUR-BAND VOWEL CIRCUIT", "",
+                     { { "VOWEL CIRCUIT", { 320, 12, 204, 17 } } }, { 12.0f, 73.0f, 556.0f, 115.0f });
 }
 
 Tembra3SpectrumCombPanel::Tembra3SpectrumCombPanel(Tembra3AudioProcessor& processor, int index)
@@ -174,12 +180,8 @@ Tembra3SpectrumCombPanel::~Tembra3SpectrumCombPanel()
 
 void Tembra3SpectrumCombPanel::paint(juce::Graphics& g)
 {
-    const auto palette = paletteOf(*this);
-    const auto accent = palette.roleColour(filterIndex);
-    tembra::ui::module::panel(g, { 1.0f, 1.0f, getWidth() - 2.0f, getHeight() - 5.0f }, palette, accent, true, false);
-    tembra::ui::inspector::heading(g, { 16, 11, 548, 52 }, palette, accent, "DISPERSIVE DELAY CIRCUIT",
-                                   "Damping and dispersion apply to the three coloured modes.");
-    drawLabel(g, palette, "COMB CIRCUIT", { 16, 70, 280, 18 });
-    drawLabel(g, palette, "DELAY RESPONSE", { 316, 70, 288, 18 });
-    tembra::ui::module::panel(g, { 12.0f, 129.0f, 596.0f, 121.0f }, palette, accent, false, false);
+    paintDesignPanel(g, *this, filterIndex, { 16, 11, 548, 52 }, "DISPERSIVE DELAY CIRCUIT",
+                     "Damping and dispersion apply to the three coloured modes.",
+                     { { "COMB CIRCUIT", { 16, 70, 280, 18 } }, { "DELAY RESPONSE", { 316, 70, 288, 18 } } },
+                     { 12.0f, 129.0f, 596.0f, 121.0f });
 }

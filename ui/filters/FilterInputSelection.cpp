@@ -32,15 +32,8 @@ bool sourceRoutesActive(Tembra3AudioProcessor& processor)
 // One change gesture, skipped when the value stands or the parameter is missing.
 void write(Tembra3AudioProcessor& processor, const juce::String& id, float plain)
 {
-    auto* p = processor.getParameterState().getParameter(id);
-    if (p == nullptr)
-        return;
-    const float normalised = p->convertTo0to1(plain);
-    if (normalised == p->getValue())
-        return;
-    p->beginChangeGesture();
-    p->setValueNotifyingHost(normalised);
-    p->endChangeGesture();
+    if (auto* p = processor.getParameterState().getParameter(id))
+        Tembra3ParameterWrites::writeNormalised(p, p->convertTo0to1(plain));
 }
 
 void applyItemStates(Tembra3AudioProcessor& processor, juce::ComboBox& box)

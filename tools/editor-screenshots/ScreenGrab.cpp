@@ -1,10 +1,10 @@
-#include "tests/window/ScreenCapture.h"
+#include "tools/editor-screenshots/ScreenGrab.h"
 
 // Last: Xlib defines macros (None, Bool, Status) that clash with other headers.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-namespace tembra::test::window
+namespace tembra::screengrab
 {
 juce::Image captureScreen()
 {
@@ -20,11 +20,12 @@ juce::Image captureScreen()
     if (shot != nullptr)
     {
         image = juce::Image(juce::Image::RGB, attributes.width, attributes.height, false);
+        juce::Image::BitmapData pixels(image, juce::Image::BitmapData::writeOnly);
         for (int y = 0; y < attributes.height; ++y)
             for (int x = 0; x < attributes.width; ++x)
             {
                 const auto pixel = XGetPixel(shot, x, y);
-                image.setPixelAt(x, y,
+                pixels.setPixelColour(x, y,
                                  juce::Colour(static_cast<juce::uint8>((pixel >> 16) & 0xff),
                                               static_cast<juce::uint8>((pixel >> 8) & 0xff),
                                               static_cast<juce::uint8>(pixel & 0xff)));
@@ -41,4 +42,4 @@ bool savePng(const juce::Image& image, const juce::File& file)
     juce::FileOutputStream out(file);
     return out.openedOk() && juce::PNGImageFormat().writeImageToStream(image, out);
 }
-} // namespace tembra::test::window
+} // namespace tembra::screengrab
