@@ -69,6 +69,16 @@ int main()
             }
         }
     std::printf("slowest curve: %s, %.0f us per curve\n", slowestName.c_str(), slowest * 1000.0);
+
+    // A graph that asks for one frequency at a time (the HOME page does).
+    auto cinder = resolveFilterPreviewState(0, 0, 0, 1, false, false, 3, 0, 1, { 0.3f, 0.3f });
+    double cutoff = 1000.0;
+    measure("240 single-frequency calls, Cinder", 9, [&] {
+        cutoff += 1.0; // a new filter each run
+        for (int i = 0; i < tembra::ui::filterResponsePointCount; ++i)
+            (void) tembra::ui::effectiveFilterPreviewDb(tembra::ui::filterResponseFrequency(i), cutoff, 0.5, cinder, 0,
+                                                        0, 0.0, 0.0);
+    });
     reportBudget("slowest filter response curve", slowest, 16.0);
     return 0;
 }

@@ -43,6 +43,8 @@ struct FilterPreviewState
     bool phaseBlend = false;
     float phaseBlendBalance = 0.5f;
 
+    bool operator==(const FilterPreviewState&) const = default;
+
     // The circuit detail values as the character filter takes them.
     constexpr FilterCircuitParameters circuitParameters() const noexcept
     {

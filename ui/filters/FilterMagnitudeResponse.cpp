@@ -5,6 +5,8 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <optional>
+#include <utility>
 
 namespace tembra::ui
 {
@@ -211,8 +213,13 @@ void FilterResponseProbe::magnitudesDb(const double* frequenciesHz, double* db, 
 double effectiveFilterPreviewDb(double frequencyHz, double cutoffHz, double resonance, const FilterPreviewState& state,
                                 int vowelA, int vowelB, double vowelMorph, double formantShift)
 {
-    const FilterResponseInputs in { cutoffHz, resonance, state, vowelA, vowelB, vowelMorph, formantShift };
-    return FilterResponseProbe(in).magnitudeDb(frequencyHz);
+    // Graphs call this once per frequency with the same filter: the last
+    // measurement is kept (per thread) while the sanitised inputs stay equal.
+    const auto in = sanitisedResponseInputs({ cutoffHz, resonance, state, vowelA, vowelB, vowelMorph, formantShift });
+    thread_local std::optional<std::pair<FilterResponseInputs, FilterResponseProbe>> last;
+    if (!last.has_value() || !(last->first == in))
+        last.emplace(in, FilterResponseProbe(in));
+    return last->second.magnitudeDb(frequencyHz);
 }
 
 FilterResponseCurve sampleFilterResponse(FilterResponseInputs inputs)

@@ -72,7 +72,8 @@ private:
 FilterResponseInputs sanitisedResponseInputs(FilterResponseInputs inputs) noexcept;
 
 // Magnitude in dB of one filter at one frequency; every input is sanitised
-// here too, so a direct caller never gets a non-finite value back.
+// here too, so a direct caller never gets a non-finite value back. Calls for
+// the same filter reuse its last measurement.
 double effectiveFilterPreviewDb(double frequencyHz, double cutoffHz, double resonance, const FilterPreviewState& state,
                                 int vowelA, int vowelB, double vowelMorph, double formantShift);
 

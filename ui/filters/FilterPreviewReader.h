@@ -22,6 +22,8 @@ struct FilterResponseInputs
     int vowelB = 0;
     double vowelMorph = 0.0;    // 0..1
     double formantShift = 0.0;  // semitones, -24..24
+
+    bool operator==(const FilterResponseInputs&) const = default;
 };
 
 namespace filterpreview

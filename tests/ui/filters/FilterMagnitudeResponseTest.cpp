@@ -231,3 +231,19 @@ TEST(FilterMagnitudeResponse, DrawsTheLevelsTheEnginePlays)
         EXPECT_NEAR(tembra::ui::FilterResponseProbe(in).magnitudeDb(c.frequency), c.db, 0.3) << c.name;
     }
 }
+
+// Direct callers that switch between filters get each filter's own level.
+TEST(FilterMagnitudeResponse, DirectCallsFollowEveryChangeOfTheFilter)
+{
+    const auto lowPass = family(1, 1);
+    const auto highPass = family(1, 2);
+    for (int round = 0; round < 2; ++round)
+        for (const auto& [state, cutoff] : { std::pair { lowPass, 1000.0 }, std::pair { lowPass, 4000.0 },
+                                             std::pair { highPass, 4000.0 } })
+        {
+            const auto in = inputs(state, cutoff, 0.3);
+            EXPECT_EQ(tembra::ui::effectiveFilterPreviewDb(2000.0, cutoff, 0.3, state, in.vowelA, in.vowelB,
+                                                           in.vowelMorph, in.formantShift),
+                      tembra::ui::FilterResponseProbe(in).magnitudeDb(2000.0));
+        }
+}
