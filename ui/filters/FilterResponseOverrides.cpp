@@ -1,6 +1,7 @@
 #include "ui/filters/FilterResponseOverrides.h"
 
 #include "plugin/processor/PluginProcessor.h"
+#include "ui/foundation/ParameterDisplayBindings.h"
 
 #include <cmath>
 
@@ -44,5 +45,16 @@ FilterResponseCurve sampleResponse(Tembra3AudioProcessor& processor, const juce:
                                    const FilterResponseInputs& inputs, float octaveOffset)
 {
     return sampleFilterResponse(inputs, readFilterResponseExtras(processor, prefix, octaveOffset));
+}
+float StoredValueReader::operator()(const char* parameterId) const
+{
+    return stored(processor, parameterId, 0.0f);
+}
+
+float EffectiveValueReader::operator()(const char* parameterId) const
+{
+    const juce::String id(parameterId);
+    const float raw = stored(processor, id, 0.0f);
+    return static_cast<float>(effectiveParameterValue(component, id, raw, false));
 }
 } // namespace tembra::ui

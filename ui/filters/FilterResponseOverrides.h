@@ -6,7 +6,7 @@
 
 #include "ui/filters/FilterMagnitudeResponse.h"
 
-#include <juce_core/juce_core.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 class Tembra3AudioProcessor;
 
@@ -22,4 +22,23 @@ FilterResponseExtras readFilterResponseExtras(Tembra3AudioProcessor& processor, 
 // control cutoff, 0 without stereo spread).
 FilterResponseCurve sampleResponse(Tembra3AudioProcessor& processor, const juce::String& prefix,
                                    const FilterResponseInputs& inputs, float octaveOffset);
+} // namespace tembra::ui
+
+namespace tembra::ui
+{
+// Readers for readFilterPreviewState over the processor: the stored (raw)
+// value of a parameter, 0 for an unknown ID; and the value that scenes and
+// modulation currently give it as the frames above `component` show it.
+struct StoredValueReader
+{
+    Tembra3AudioProcessor& processor;
+    float operator()(const char* parameterId) const;
+};
+
+struct EffectiveValueReader
+{
+    Tembra3AudioProcessor& processor;
+    const juce::Component& component;
+    float operator()(const char* parameterId) const;
+};
 } // namespace tembra::ui

@@ -17,10 +17,7 @@ protected:
         tembra::ui::FilterResponseInputs in;
         in.cutoffHz = 1000.0;
         in.resonance = 0.4;
-        in.state = tembra::ui::readFilterPreviewState(0, [](const char* id) {
-            const auto* cell = state().getRawParameterValue(id);
-            return cell == nullptr ? 0.0f : cell->load();
-        });
+        in.state = tembra::ui::readFilterPreviewState(0, tembra::ui::StoredValueReader { *processor });
         return in;
     }
 
@@ -59,6 +56,20 @@ TEST_F(FilterResponseOverrides, ReverbFilterOnCleanMulti)
     EXPECT_GT(largestDifference(reverb, clean), 1.0);
     for (const auto& p : reverb.points)
         ASSERT_TRUE(std::isfinite(p.db));
+}
+
+TEST_F(FilterResponseOverrides, TheEffectiveReaderSeesWhatTheFramesAboveShow)
+{
+    setPlain("filter1ModelV2", 1.0f);
+    juce::Component page, child;
+    page.addChildComponent(child);
+    const tembra::ui::EffectiveValueReader reader { *processor, child };
+    EXPECT_EQ(reader("filter1ModelV2"), 1.0f);
+    EXPECT_EQ(reader("noSuchParameter"), 0.0f);
+    juce::DynamicObject::Ptr frame = new juce::DynamicObject();
+    frame->setProperty("filter1ModelV2", 2.0);
+    page.getProperties().set("tembraEffectiveFrame", juce::var(frame.get()));
+    EXPECT_EQ(tembra::ui::readFilterPreviewState(0, reader).model, 1) << "a scene moves the model to Ladder";
 }
 
 TEST_F(FilterResponseOverrides, BypassStaysFlat)
