@@ -11,6 +11,7 @@ set(tembra_xvfb_screen -a -s "-screen 0 1440x900x24 -nolisten tcp")
 
 file(GLOB tembra_window_test_sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/window/*.cpp")
 add_executable(ui_window_test ${tembra_window_test_sources} ${tembra_editor_kit_sources}
+                              "${PROJECT_SOURCE_DIR}/tools/editor-screenshots/ScreenGrab.cpp"
                               "${PROJECT_SOURCE_DIR}/tests/support/XvfbTestMain.cpp")
 target_link_libraries(ui_window_test PRIVATE tembra_juce_test_base tembra_test_support X11::X11)
 target_compile_definitions(ui_window_test PRIVATE TEMBRA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
@@ -25,6 +26,7 @@ else()
 endif()
 set_tests_properties(EditorWindowsUnderXvfb PROPERTIES LABELS ui)
 
-add_executable(tembra3-editor-screenshots "${PROJECT_SOURCE_DIR}/tools/editor-screenshots/EditorScreenshots.cpp")
+add_executable(tembra3-editor-screenshots "${PROJECT_SOURCE_DIR}/tools/editor-screenshots/EditorScreenshots.cpp"
+                                          "${PROJECT_SOURCE_DIR}/tools/editor-screenshots/ScreenGrab.cpp")
 target_link_libraries(tembra3-editor-screenshots PRIVATE tembra_juce_base X11::X11)
 set_target_properties(tembra3-editor-screenshots PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}")

@@ -2,25 +2,12 @@
 // canvas does not fit, so it opens scaled down to the screen and the scale
 // chooser shows the fitted size; closing the window leaves no window behind.
 #include "tests/ui/editor/EditorTestKit.h"
+#include "tests/window/WindowTestKit.h"
 
 using tembra::test::editor::EditorFixture;
 
-namespace
-{
-class HostWindow : public juce::DocumentWindow
-{
-public:
-    HostWindow() : juce::DocumentWindow("Tembra3", juce::Colours::black, juce::DocumentWindow::closeButton) {}
-    void closeButtonPressed() override {}
-};
-
-template <typename Condition>
-void runLoopUntil(Condition done)
-{
-    for (int turn = 0; turn < 100 && !done(); ++turn)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
-}
-} // namespace
+using tembra::test::window::HostWindow;
+using tembra::test::window::runLoopUntil;
 
 using EditorWindow = EditorFixture;
 
