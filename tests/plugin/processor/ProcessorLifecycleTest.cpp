@@ -1,6 +1,7 @@
 // Processor construction and lifecycle: instance numbers and the diagnostic
 // records every instance leaves.
 #include "plugin/processor/PluginProcessor.h"
+#include "tests/support/ScratchUserDataFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -45,15 +46,18 @@ TEST(ProcessorLifecycle, RecordsCreationPreparationAndRelease)
     EXPECT_STREQ(tembra::services::diagnostics::eventName(Event::soundStateApplied), "sound_state_applied");
 }
 
-TEST(ProcessorLifecycle, DiagnosticQueueIsBounded)
+TEST(ProcessorLifecycle, DiagnosticHistoryKeepsTheNewestRecords)
 {
-    tembra::services::diagnostics::DiagnosticService service;
-    for (int i = 0; i < 300; ++i)
-        service.record(Event::stateSaved, 1, i, 0);
-    const auto records = service.recentRecords();
-    EXPECT_EQ(records.size(), 256u);
-    EXPECT_EQ(records.front().a, 44.0);
-    EXPECT_EQ(service.droppedRecords(), 44u);
+    tembra::test::ScratchUserDataFolder scratch;
+    {
+        tembra::services::diagnostics::DiagnosticService service(scratch.folder().getChildFile("Diagnostics"));
+        for (int i = 0; i < 300; ++i)
+            service.record(Event::stateSaved, 1, i, 0);
+        const auto records = service.recentRecords();
+        EXPECT_EQ(records.size(), 256u);
+        EXPECT_EQ(records.front().a, 44.0);
+        EXPECT_EQ(service.recordedCount(), 300u);
+    }
 }
 
 TEST(ProcessorLifecycle, StartsWithTheInitSoundAndTheFactoryBanks)
