@@ -65,7 +65,8 @@ TEST_F(SupportBundle, CarriesTheSummaryAndThe12NewestUsableSessionTexts)
     expected.remove(expected.size() - 1);
     EXPECT_EQ(names, expected);
     EXPECT_EQ(entryText(zip, "system.txt"), "Tembra3 support report\nversion=1.0.106\n");
-    EXPECT_EQ(entryText(zip, expected[1]), "session 0\r\nline two\r\n") << "CR LF kept";
+    EXPECT_EQ(entryText(zip, expected[2]), "session 0\r\nline two\r\n") << "CR LF kept";
+    EXPECT_TRUE(entryText(zip, expected[1]).startsWith("Tembra3 local diagnostic log\r\n"));
     for (int i = 0; i < zip.getNumEntries(); ++i)
         EXPECT_EQ(zip.getEntry(i)->filename.containsChar('/'), false) << "a flat archive";
 }
