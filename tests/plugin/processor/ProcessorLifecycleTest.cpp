@@ -149,3 +149,26 @@ TEST(ProcessorLifecycle, BuildsAndReleasesOnAHostThreadWhileTheMessageThreadDisp
     manager->runDispatchLoopUntil(50);
     EXPECT_TRUE(delivered) << "the message thread runs again once the instances are gone";
 }
+
+TEST(ProcessorLifecycle, TwoInstancesLogIntoOneSessionFile)
+{
+    juce::File log;
+    {
+        auto first = std::make_unique<Tembra3AudioProcessor>();
+        auto second = std::make_unique<Tembra3AudioProcessor>();
+        log = first->getDiagnostics().getLogFile();
+        EXPECT_EQ(second->getDiagnostics().getLogFile(), log);
+        first->prepareToPlay(48000.0, 512);
+        second.reset();
+        first.reset();
+    } // the last instance ends the session: everything queued is written
+    EXPECT_EQ(log.getParentDirectory(), tembra::services::diagnostics::DiagnosticService::installedDirectory());
+    juce::StringArray lines;
+    lines.addLines(log.loadFileAsString());
+    juce::StringArray created;
+    for (const auto& line : lines)
+        if (line.contains("event=instance_created"))
+            created.add(line.fromFirstOccurrenceOf(" ", false, false).upToFirstOccurrenceOf(" event", false, false));
+    EXPECT_EQ(created, juce::StringArray("instance=1", "instance=2"));
+    EXPECT_TRUE(lines.joinIntoString("\n").contains(" instance=1 event=prepared a=48000.00 b=512.00"));
+}
