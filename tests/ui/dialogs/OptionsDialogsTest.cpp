@@ -3,7 +3,9 @@
 #include "plugin/processor/PluginProcessor.h"
 #include "ui/dialogs/Tembra3DiagnosticsPanel.h"
 #include "ui/dialogs/Tembra3PerformanceOptionsPanel.h"
+#include "tests/ui/LookAndFeelTestKit.h"
 #include "ui/foundation/I18n.h"
+#include "ui/foundation/Tembra3LookAndFeel.h"
 
 #include <gtest/gtest.h>
 
@@ -160,4 +162,73 @@ TEST(DiagnosticsDialog, OpenLogFolderPassesThePathAsOneArgument)
     EXPECT_EQ(launched, juce::StringArray(juce::String("xdg-open"), processor.getDiagnostics().getFolder().getFullPathName()));
     const auto odd = processor.getDiagnostics().getFolder().getChildFile("a b; $(x)");
     EXPECT_EQ(tembra::platform::folderOpenerArguments(odd)[1], odd.getFullPathName()) << "no shell quoting, one argument";
+}
+
+TEST(DiagnosticsDialog, AThirdWaitingExportReportsFailureAtOnce)
+{
+    Tembra3AudioProcessor processor;
+    Tembra3DiagnosticsPanel panel(processor);
+    auto& service = processor.getDiagnostics();
+    const auto folder = service.getFolder().getSiblingFile("Exports");
+    ASSERT_TRUE(folder.createDirectory().wasOk());
+    // Another editor's export holds the log thread; a second one waits.
+    juce::WaitableEvent entered, release;
+    ASSERT_TRUE(service.exportAsync(folder.getChildFile("a.zip"), "a", [&](bool) {
+        entered.signal();
+        release.wait(-1);
+    }));
+    ASSERT_TRUE(entered.wait(60000));
+    ASSERT_TRUE(service.exportAsync(folder.getChildFile("b.zip"), "b", {}));
+    ASSERT_TRUE(service.exportAsync(folder.getChildFile("c.zip"), "c", {}));
+
+    panel.exportTo(folder.getChildFile("d.zip"), false);
+    EXPECT_TRUE(pumpUntil([&] { return panel.isExportEnabled(); }));
+    EXPECT_EQ(panel.getFeedbackText(), "Could not save the report. Choose another folder.");
+    EXPECT_FALSE(folder.getChildFile("d.zip").exists());
+    release.signal();
+    folder.deleteRecursively();
+}
+
+namespace
+{
+namespace lf = tembra::test::lookandfeel;
+
+template <typename Panel>
+juce::Image pictureOf(Tembra3AudioProcessor& processor, int width, int height)
+{
+    Tembra3LookAndFeel lookAndFeel;
+    Panel panel(processor);
+    panel.setLookAndFeel(&lookAndFeel);
+    panel.setSize(width, height);
+    panel.refresh();
+    auto image = lf::paintOver(panel, lookAndFeel.getPalette().background);
+    panel.setLookAndFeel(nullptr);
+    return image;
+}
+} // namespace
+
+TEST(OptionsDialogPictures, EnglishAndPolish)
+{
+    lf::PinnedFontScope fonts;
+    ASSERT_TRUE(fonts.loaded());
+    lf::LanguageRestore restore;
+    Tembra3AudioProcessor processor;
+    for (const char* code : { "en", "pl" })
+    {
+        ASSERT_TRUE(tembra::ui::i18n::setLanguage(code, false));
+        lf::expectMatchesGolden(pictureOf<Tembra3PerformanceOptionsPanel>(processor, 690, 435), "performance_options_" + juce::String(code));
+        lf::expectMatchesGolden(pictureOf<Tembra3DiagnosticsPanel>(processor, 660, 450), "diagnostics_dialog_" + juce::String(code));
+    }
+}
+
+TEST(OptionsDialogPictures, NothingIsPaintedWithoutTheSkinLookAndFeel)
+{
+    Tembra3AudioProcessor processor;
+    Tembra3DiagnosticsPanel panel(processor);
+    panel.setSize(200, 100);
+    juce::Image image(juce::Image::ARGB, 200, 100, true);
+    juce::Graphics g(image);
+    panel.paint(g);
+    EXPECT_EQ(image.getPixelAt(100, 50).getAlpha(), 0);
+    EXPECT_EQ(image.getPixelAt(1, 50).getAlpha(), 0);
 }
