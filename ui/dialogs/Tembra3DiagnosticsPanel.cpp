@@ -3,7 +3,7 @@
 #include "plugin/processor/PluginProcessor.h"
 #include "plugin/processor/Tembra3SupportReport.h"
 #include "ui/foundation/I18n.h"
-#include "ui/foundation/Tembra3LookAndFeel.h"
+#include "ui/dialogs/DialogSurface.h"
 #include "ui/foundation/Typography.h"
 
 namespace
@@ -146,14 +146,7 @@ void Tembra3DiagnosticsPanel::finish(bool ok, bool polishTexts)
 
 void Tembra3DiagnosticsPanel::paint(juce::Graphics& g)
 {
-    const auto* skin = dynamic_cast<const Tembra3LookAndFeel*>(&getLookAndFeel());
-    if (skin == nullptr)
-        return;
-    const auto& palette = skin->getPalette();
-    g.setColour(palette.panelRaised);
-    g.fillRoundedRectangle(getLocalBounds().toFloat(), 8.0f);
-    g.setColour(palette.accent); // the skin's first category accent
-    g.drawRoundedRectangle(0.5f, 0.5f, juce::jmax(0.0f, (float) getWidth() - 1.0f), juce::jmax(0.0f, (float) getHeight() - 1.0f), 8.0f, 1.0f);
+    tembra::ui::paintDialogSurface(g, *this, 0.5f, 1.0f, 1.0f);
 }
 
 void Tembra3DiagnosticsPanel::resized()

@@ -2,7 +2,7 @@
 
 #include "plugin/processor/PluginProcessor.h"
 #include "ui/foundation/ParameterDisplayBindings.h"
-#include "ui/foundation/Tembra3LookAndFeel.h"
+#include "ui/dialogs/DialogSurface.h"
 #include "ui/foundation/Typography.h"
 
 namespace
@@ -142,15 +142,7 @@ void Tembra3PerformanceOptionsPanel::refresh()
 
 void Tembra3PerformanceOptionsPanel::paint(juce::Graphics& g)
 {
-    const auto* skin = dynamic_cast<const Tembra3LookAndFeel*>(&getLookAndFeel());
-    if (skin == nullptr)
-        return;
-    const auto& palette = skin->getPalette();
-    g.setColour(palette.panelRaised);
-    g.fillRoundedRectangle(getLocalBounds().toFloat(), 8.0f);
-    const auto outline = juce::Rectangle<float>(1.0f, 1.0f, juce::jmax(0.0f, (float) getWidth() - 2.0f), juce::jmax(0.0f, (float) getHeight() - 2.0f));
-    g.setColour(palette.accent); // the skin's first category accent
-    g.drawRoundedRectangle(outline, 8.0f, 1.5f);
+    tembra::ui::paintDialogSurface(g, *this, 1.0f, 2.0f, 1.5f);
 }
 
 void Tembra3PerformanceOptionsPanel::resized()
