@@ -105,7 +105,7 @@ int main(int argc, char** argv)
                     tembraEditor->showEditorPage(tab);
                     turnLoop(300);
                     const auto name = stem + "-page-" + juce::String(tab).paddedLeft('0', 2) + "-screen.png";
-                    const bool pageOk = save(grabScreen(), output.getChildFile(name));
+                    const bool pageOk = save(tembra::test::grabScreen(), output.getChildFile(name));
                     std::printf("%s: %s\n", name.toRawUTF8(), pageOk ? "saved" : "FAILED");
                     failures += pageOk ? 0 : 1;
                 }
