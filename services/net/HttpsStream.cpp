@@ -14,6 +14,8 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -29,6 +31,39 @@ bool isHostNameCharacter(juce::juce_wchar c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.';
 }
+
+// A write to a connection the peer has closed raises SIGPIPE, which ends the
+// whole process (the host's, in a plug-in) unless handled. The signal is
+// held back on this thread while the stream works and any instance of it
+// raised meanwhile is discarded.
+class ScopedSigpipeBlock
+{
+public:
+    ScopedSigpipeBlock()
+    {
+        sigemptyset(&pipeOnly);
+        sigaddset(&pipeOnly, SIGPIPE);
+        sigset_t pending;
+        sigemptyset(&pending);
+        wasPending = sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
+        pthread_sigmask(SIG_BLOCK, &pipeOnly, &previous);
+    }
+    ~ScopedSigpipeBlock()
+    {
+        if (!wasPending)
+        {
+            const timespec none { 0, 0 };
+            while (sigtimedwait(&pipeOnly, nullptr, &none) == SIGPIPE)
+            {
+            }
+        }
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    }
+
+private:
+    sigset_t pipeOnly {}, previous {};
+    bool wasPending = false;
+};
 
 class TlsHttpsStream final : public HttpsStream
 {
@@ -56,6 +91,7 @@ public:
     {
         if (connected || wakeDescriptor < 0)
             return connected;
+        const ScopedSigpipeBlock noSigpipe;
         const auto deadline = juce::Time::getMillisecondCounterHiRes() + settings.connectTimeoutMs;
         if (!openSocket(deadline) || !handshake(deadline) || !sendRequest(deadline) || !readHead(deadline))
         {
@@ -76,6 +112,7 @@ public:
     {
         if (!connected || maxBytes <= 0)
             return 0;
+        const ScopedSigpipeBlock noSigpipe;
         while (body.empty() && !finished && !failed)
         {
             if (cancelled.load())

@@ -27,7 +27,7 @@ bool applyUpdatePreferences(const void* data, std::size_t size, std::int64_t now
 {
     const tembra::platform::JsonReadLimits limits { maxPreferenceBytes, 4 };
     const auto file = tembra::platform::parseJsonBytes(data, size, limits);
-    if (!file.isObject())
+    if (file.getDynamicObject() == nullptr)
         return false;
 
     const auto automatic = file.getProperty("automatic", {});

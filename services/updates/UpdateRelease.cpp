@@ -210,7 +210,7 @@ std::optional<UpdateRelease> parseUpdateManifest(const juce::String& text, const
     const auto keyId = feed.getProperty("keyId", {});
     const auto payloadVar = feed.getProperty("payload", {});
     const auto signatureVar = feed.getProperty("signature", {});
-    if (!feed.isObject() || !isInteger(feed.getProperty("schema", {})) || static_cast<juce::int64>(feed.getProperty("schema", {})) != 1
+    if (feed.getDynamicObject() == nullptr || !isInteger(feed.getProperty("schema", {})) || static_cast<juce::int64>(feed.getProperty("schema", {})) != 1
         || !keyId.isString() || keyId.toString() != trust.keyId || !payloadVar.isString() || !signatureVar.isString())
     {
         error = "Unrecognised update information.";
@@ -227,7 +227,7 @@ std::optional<UpdateRelease> parseUpdateManifest(const juce::String& text, const
         const auto value = release.getProperty(key, {});
         return value.isString() ? value.toString() : juce::String();
     };
-    if (!release.isObject() || !isInteger(release.getProperty("schema", {})) || static_cast<juce::int64>(release.getProperty("schema", {})) != 1
+    if (release.getDynamicObject() == nullptr || !isInteger(release.getProperty("schema", {})) || static_cast<juce::int64>(release.getProperty("schema", {})) != 1
         || textOf("product") != productName || textOf("platform") != platformName || textOf("channel") != trust.channel
         || !release.getProperty("channel", {}).isString())
     {

@@ -12,6 +12,8 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -147,6 +149,11 @@ LoopbackResponse LoopbackTlsServer::ok(const std::string& body, const std::strin
 
 void LoopbackTlsServer::serve()
 {
+    // Clients that leave early must not end the test process.
+    sigset_t pipeOnly;
+    sigemptyset(&pipeOnly);
+    sigaddset(&pipeOnly, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeOnly, nullptr);
     while (!stopping.load())
     {
         const int client = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
