@@ -215,34 +215,4 @@ void LoopbackTlsServer::serve()
     }
 }
 
-TestSigningKey::TestSigningKey() : key(EVP_EC_gen("P-256")) {}
-
-TestSigningKey::~TestSigningKey() { EVP_PKEY_free(static_cast<EVP_PKEY*>(key)); }
-
-juce::String TestSigningKey::publicKeyHex() const
-{
-    unsigned char point[65];
-    size_t length = 0;
-    EVP_PKEY_get_octet_string_param(static_cast<EVP_PKEY*>(key), OSSL_PKEY_PARAM_PUB_KEY, point, sizeof(point), &length);
-    return juce::String::toHexString(point + 1, 64, 0).toLowerCase();
-}
-
-juce::String TestSigningKey::sign(const juce::String& payload) const
-{
-    EVP_MD_CTX* digest = EVP_MD_CTX_new();
-    size_t derLength = 0;
-    EVP_DigestSignInit(digest, nullptr, EVP_sha256(), nullptr, static_cast<EVP_PKEY*>(key));
-    const auto* message = reinterpret_cast<const unsigned char*>(payload.toRawUTF8());
-    EVP_DigestSign(digest, nullptr, &derLength, message, payload.getNumBytesAsUTF8());
-    std::vector<unsigned char> der(derLength);
-    EVP_DigestSign(digest, der.data(), &derLength, message, payload.getNumBytesAsUTF8());
-    EVP_MD_CTX_free(digest);
-    const unsigned char* cursor = der.data();
-    ECDSA_SIG* sig = d2i_ECDSA_SIG(nullptr, &cursor, static_cast<long>(derLength));
-    unsigned char raw[64];
-    BN_bn2binpad(ECDSA_SIG_get0_r(sig), raw, 32);
-    BN_bn2binpad(ECDSA_SIG_get0_s(sig), raw + 32, 32);
-    ECDSA_SIG_free(sig);
-    return juce::Base64::toBase64(raw, sizeof(raw));
-}
 } // namespace tembra::test

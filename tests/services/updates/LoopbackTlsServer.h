@@ -1,7 +1,7 @@
 // Test-only TLS: a throwaway certificate authority with a server certificate
 // it issued, a small HTTPS server on 127.0.0.1 that answers each request with
 // bytes a test chooses (optionally stalling part-way), and a throwaway ECDSA
-// P-256 signing key. Nothing here reaches beyond the loopback interface.
+// P-256 signing key (TestSigningKey.h). Nothing here reaches beyond the loopback interface.
 #pragma once
 
 #include <juce_core/juce_core.h>
@@ -63,14 +63,4 @@ private:
     std::thread thread;
 };
 
-struct TestSigningKey
-{
-    TestSigningKey();
-    ~TestSigningKey();
-    juce::String publicKeyHex() const; // 128 hexadecimal characters
-    juce::String sign(const juce::String& payload) const; // Base64 of raw r||s
-
-private:
-    void* key = nullptr;
-};
 } // namespace tembra::test

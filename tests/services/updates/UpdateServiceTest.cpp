@@ -3,6 +3,7 @@
 #include "services/platform/InterProcessFileLock.h"
 #include "services/platform/ProgramLaunch.h"
 #include "services/platform/UserDataFolder.h"
+#include "tests/services/updates/LoopbackTlsServer.h"
 #include "tests/services/updates/UpdateTestKit.h"
 
 #include <gtest/gtest.h>

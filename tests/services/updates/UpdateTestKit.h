@@ -6,7 +6,7 @@
 #include "services/net/HttpsStream.h"
 #include "services/updates/UpdateRelease.h"
 #include "services/updates/UpdateService.h"
-#include "tests/services/updates/LoopbackTlsServer.h"
+#include "tests/services/updates/TestSigningKey.h"
 
 #include <gtest/gtest.h>
 
