@@ -8,8 +8,7 @@
 #include "plugin/processor/PluginProcessor.h"
 #include "ui/PluginEditor.h"
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "tools/editor-screenshots/XScreenGrab.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,35 +22,6 @@ bool save(const juce::Image& image, const juce::File& file)
     file.deleteFile();
     juce::FileOutputStream out(file);
     return out.openedOk() && juce::PNGImageFormat().writeImageToStream(image, out);
-}
-
-// The X root window as an image (24-bit true colour screens).
-juce::Image grabScreen()
-{
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr)
-        return {};
-    const Window root = DefaultRootWindow(display);
-    XWindowAttributes attributes {};
-    XGetWindowAttributes(display, root, &attributes);
-    juce::Image image;
-    if (XImage* x = XGetImage(display, root, 0, 0, static_cast<unsigned>(attributes.width),
-                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap))
-    {
-        image = juce::Image(juce::Image::RGB, attributes.width, attributes.height, false);
-        juce::Image::BitmapData pixels(image, juce::Image::BitmapData::writeOnly);
-        for (int y = 0; y < attributes.height; ++y)
-            for (int x0 = 0; x0 < attributes.width; ++x0)
-            {
-                const unsigned long p = XGetPixel(x, x0, y);
-                pixels.setPixelColour(x0, y, juce::Colour(static_cast<juce::uint8>((p >> 16) & 0xff),
-                                                          static_cast<juce::uint8>((p >> 8) & 0xff),
-                                                          static_cast<juce::uint8>(p & 0xff)));
-            }
-        XDestroyImage(x);
-    }
-    XCloseDisplay(display);
-    return image;
 }
 
 class EditorWindow : public juce::DocumentWindow
@@ -112,7 +82,7 @@ int main(int argc, char** argv)
             window.setVisible(true);
             turnLoop(800);
             const auto stem = "scale-" + scale;
-            const auto screen = grabScreen();
+            const auto screen = tembra::screenshots::grabScreen();
             const auto own = editor->createComponentSnapshot(editor->getLocalBounds(), true, 1.0f);
             const bool ok = screen.isValid() && save(screen, output.getChildFile(stem + "-screen.png"))
                             && save(own, output.getChildFile(stem + "-editor.png"));
