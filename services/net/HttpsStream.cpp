@@ -180,6 +180,17 @@ private:
         }
     }
 
+    // After an OpenSSL call that could not finish: waits for what it needs;
+    // false on any other error, a time-out or a cancel.
+    bool waitForTls(int error, double deadlineMs)
+    {
+        if (error == SSL_ERROR_WANT_READ)
+            return waitFor(POLLIN, deadlineMs);
+        if (error == SSL_ERROR_WANT_WRITE)
+            return waitFor(POLLOUT, deadlineMs);
+        return false;
+    }
+
     bool openSocket(double deadlineMs)
     {
         addrinfo hints {};
@@ -251,10 +262,7 @@ private:
             const int result = SSL_connect(ssl);
             if (result == 1)
                 break;
-            const int error = SSL_get_error(ssl, result);
-            if (error == SSL_ERROR_WANT_READ ? !waitFor(POLLIN, deadlineMs)
-                : error == SSL_ERROR_WANT_WRITE ? !waitFor(POLLOUT, deadlineMs)
-                : true)
+            if (!waitForTls(SSL_get_error(ssl, result), deadlineMs))
                 return false;
         }
         ERR_clear_error();
@@ -280,10 +288,7 @@ private:
                 sent += written;
                 continue;
             }
-            const int error = SSL_get_error(ssl, result);
-            if (error == SSL_ERROR_WANT_READ ? !waitFor(POLLIN, deadlineMs)
-                : error == SSL_ERROR_WANT_WRITE ? !waitFor(POLLOUT, deadlineMs)
-                : true)
+            if (!waitForTls(SSL_get_error(ssl, result), deadlineMs))
                 return false;
         }
         return true;
@@ -306,7 +311,7 @@ private:
                 return 0;
             if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE)
             {
-                if (!waitFor(error == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, deadlineMs))
+                if (!waitForTls(error, deadlineMs))
                     return -1;
                 continue;
             }

@@ -64,14 +64,7 @@ UpdateService::UpdateService(UpdateConfig configuration, StreamOpener opener, In
 UpdateService::~UpdateService()
 {
     signalThreadShouldExit();
-    cancelRequested.store(true);
-    net::HttpsStreamPtr stream;
-    {
-        const juce::ScopedLock held(lock);
-        stream = currentStream;
-    }
-    if (stream != nullptr)
-        stream->cancel();
+    cancel();
     notify();
     stopThread(-1);
 }

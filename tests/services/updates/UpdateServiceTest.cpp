@@ -24,13 +24,7 @@ const std::string installerBytes(200000, 'i');
 class UpdateServiceTest : public ::testing::Test
 {
 protected:
-    UpdateServiceTest() : feed(key, installerBytes)
-    {
-        folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                     .getChildFile("tembra3-updates-" + juce::String::toHexString(juce::Random::getSystemRandom().nextInt64()));
-        folder.createDirectory();
-    }
-    ~UpdateServiceTest() override { folder.deleteRecursively(); }
+    UpdateServiceTest() : feed(key, installerBytes) {}
 
     UpdateConfig config() const
     {
@@ -73,9 +67,10 @@ protected:
 
     juce::Array<juce::File> downloads() const { return folder.getChildFile("Downloads").findChildFiles(juce::File::findFiles, false); }
 
+    tembra::test::ScratchUpdatesFolder scratch;
+    const juce::File& folder = scratch.folder;
     TestSigningKey key;
     UpdateFeedBuilder feed;
-    juce::File folder;
     int feedStatus = 200;
     std::mutex openedMutex;
     std::vector<juce::String> opened;

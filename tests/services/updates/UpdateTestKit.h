@@ -135,6 +135,19 @@ inline services::distribution::UpdateSnapshot waitUntilIdle(const services::dist
     return service.snapshot();
 }
 
+// A fresh Updates folder of its own for each test, removed afterwards.
+struct ScratchUpdatesFolder
+{
+    ScratchUpdatesFolder()
+        : folder(juce::File::getSpecialLocation(juce::File::tempDirectory)
+                     .getChildFile("tembra3-updates-" + juce::String::toHexString(juce::Random::getSystemRandom().nextInt64())))
+    {
+        folder.createDirectory();
+    }
+    ~ScratchUpdatesFolder() { folder.deleteRecursively(); }
+    const juce::File folder;
+};
+
 // Points the update origins at a test server for a scope.
 struct ScopedUpdateOrigins
 {

@@ -48,17 +48,8 @@ juce::String labelText(juce::Component& root, int index)
 class UpdateDialogsTest : public ::testing::Test
 {
 protected:
-    UpdateDialogsTest() : feed(key, installerBytes)
-    {
-        folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                     .getChildFile("tembra3-update-dialogs-" + juce::String::toHexString(juce::Random::getSystemRandom().nextInt64()));
-        folder.createDirectory();
-    }
-    ~UpdateDialogsTest() override
-    {
-        service.reset();
-        folder.deleteRecursively();
-    }
+    UpdateDialogsTest() : feed(key, installerBytes) {}
+    ~UpdateDialogsTest() override { service.reset(); }
 
     // A service on the scratch folder; with a key it can accept the test feed.
     UpdateService& makeService(bool trusted, bool holdDownload = false)
@@ -93,9 +84,10 @@ protected:
         waitUntilIdle(*service);
     }
 
+    tembra::test::ScratchUpdatesFolder scratch;
+    const juce::File& folder = scratch.folder;
     TestSigningKey key;
     UpdateFeedBuilder feed;
-    juce::File folder;
     std::unique_ptr<UpdateService> service;
     std::shared_ptr<FakeHttpsStream> lastStream;
     int launches = 0;
