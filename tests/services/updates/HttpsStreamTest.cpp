@@ -135,6 +135,21 @@ TEST(HttpsStream, FramingErrorsAndCapsEndTheTransfer)
     }
 }
 
+TEST(HttpsStream, APeerThatHangsUpEndsTheRequestNotTheProcess)
+{
+    // Writing into a closed connection raises SIGPIPE, which would end the
+    // host's process if the transport let it through.
+    LoopbackTlsServer server(loopbackCertificates(), [](const std::string&) { return LoopbackTlsServer::ok("x"); });
+    server.hangUpAfterHandshake = true;
+    auto stream = openHttpsStream(server.origin() + "/", trusting(server));
+    std::string headers;
+    for (int i = 0; i < 4000; ++i)
+        headers += "X-Filler-" + std::to_string(i) + ": " + std::string(1000, 'f') + "\r\n";
+    stream->setExtraHeaders(juce::String(headers));
+    EXPECT_FALSE(stream->connect());
+    EXPECT_TRUE(stream->isError());
+}
+
 TEST(HttpsStream, CancelEndsAStalledTransferAtOnce)
 {
     LoopbackTlsServer server(loopbackCertificates(), [](const std::string&) {

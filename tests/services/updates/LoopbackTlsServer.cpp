@@ -170,6 +170,13 @@ void LoopbackTlsServer::serve()
         if (SSL_accept(ssl) == 1)
         {
             ++completedHandshakes;
+            if (hangUpAfterHandshake.load())
+            {
+                ::shutdown(client, SHUT_RDWR);
+                SSL_free(ssl);
+                ::close(client);
+                continue;
+            }
             std::string head;
             char buffer[4096];
             while (head.find("\r\n\r\n") == std::string::npos && head.size() < 65536)

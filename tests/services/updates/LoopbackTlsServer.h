@@ -47,6 +47,9 @@ public:
     // Connections that finished the TLS handshake.
     int handshakes() const noexcept { return completedHandshakes.load(); }
 
+    // Drop every connection right after the handshake, before reading.
+    std::atomic<bool> hangUpAfterHandshake { false };
+
     static LoopbackResponse ok(const std::string& body, const std::string& extraHeaders = {});
 
 private:
