@@ -17,9 +17,10 @@ void Tembra3AudioProcessorEditor::setupUpdateParts()
         if (auto* application = juce::JUCEApplicationBase::getInstance())
             application->systemRequestedQuit();
     };
+    hooks.openedMs = clock();
     updateParts = std::make_unique<tembra::ui::updates::EditorUpdateParts>(processor.getUpdateService(), std::move(hooks));
     updateParts->addTo(*this);
-    updatesButton.onClick = [this] { updateParts->openUpdates(); };
+    updatesButton.onClick = [this] { updateParts->toggleUpdates(); };
 }
 
 void Tembra3AudioProcessorEditor::refreshUpdateParts(double nowMs)

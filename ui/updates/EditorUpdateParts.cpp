@@ -5,7 +5,11 @@
 namespace tembra::ui::updates
 {
 EditorUpdateParts::EditorUpdateParts(services::distribution::UpdateService& updateService, Hooks editorHooks)
-    : service(updateService), hooks(std::move(editorHooks)), panel(updateService), notice(updateService, [this] { openUpdates(); })
+    : service(updateService),
+      hooks(std::move(editorHooks)),
+      panel(updateService),
+      notice(updateService, [this] { openUpdates(); }),
+      quietStartMs(hooks.openedMs)
 {
     panel.runAllowed = hooks.standalone;
     panel.prepareInstall = [this] { return prepareInstall(); };
@@ -14,8 +18,6 @@ EditorUpdateParts::EditorUpdateParts(services::distribution::UpdateService& upda
 
 void EditorUpdateParts::addTo(juce::Component& parent)
 {
-    panel.setBounds(460, 150, 680, 590);
-    notice.setBounds(980, 790, 580, 176);
     parent.addChildComponent(panel);
     parent.addChildComponent(notice);
 }
@@ -25,6 +27,14 @@ void EditorUpdateParts::openUpdates()
     panel.refresh();
     panel.setVisible(true);
     panel.toFront(false);
+}
+
+void EditorUpdateParts::toggleUpdates()
+{
+    panel.refresh();
+    panel.setVisible(!panel.isVisible());
+    if (panel.isVisible())
+        panel.toFront(false);
 }
 
 juce::Result EditorUpdateParts::prepareInstall()
@@ -53,26 +63,18 @@ void EditorUpdateParts::pageRefresh(const RefreshInputs& inputs, juce::Button& o
 
     const bool announced = snapshot.announce && snapshot.release.has_value();
     openButton.setButtonText(announced ? "UPDATE: " + snapshot.release->version : "v" + service.getConfig().version + " / UPDATES");
-    if (announced)
-    {
-        const auto* lookAndFeel = dynamic_cast<Tembra3LookAndFeel*>(&openButton.getLookAndFeel());
-        const auto highlight = lookAndFeel != nullptr ? lookAndFeel->getPalette().roleAccent2 : juce::Colours::orange; // category accent 3
-        openButton.setColour(juce::TextButton::textColourOffId, highlight);
-        openButton.setColour(juce::TextButton::textColourOnId, highlight);
-    }
-    else
-    {
-        openButton.removeColour(juce::TextButton::textColourOffId);
-        openButton.removeColour(juce::TextButton::textColourOnId);
-    }
+    if (const auto* lookAndFeel = dynamic_cast<Tembra3LookAndFeel*>(&openButton.getLookAndFeel()))
+        openButton.setColour(juce::TextButton::textColourOffId,
+                             announced ? lookAndFeel->getPalette().accent : lookAndFeel->getPalette().textSecondary);
 
     if (panel.isVisible())
         panel.refresh();
-    if (panel.isVisible() || inputs.otherOverlayVisible)
-        lastOverlayVisibleMs = inputs.nowMs;
-
-    if (inputs.editorShowing && !notice.isVisible() && !inputs.mouseButtonDown && inputs.nowMs - lastOverlayVisibleMs >= overlayQuietMs
-        && service.claimUpdateNotice())
+    if (inputs.mouseButtonDown || panel.isVisible() || inputs.drawerVisible)
+    {
+        quietStartMs = inputs.nowMs;
+        return;
+    }
+    if (inputs.editorShowing && !notice.isVisible() && inputs.nowMs - quietStartMs >= quietPeriodMs && service.claimUpdateNotice())
     {
         notice.refresh();
         notice.setVisible(true);

@@ -19,13 +19,16 @@ public:
         bool standalone = false;
         std::function<juce::MemoryBlock()> currentState; // the host state of the instance
         std::function<void()> quitApplication;           // standalone only
+        double openedMs = 0.0;                           // starts the notice's quiet period
     };
 
     EditorUpdateParts(services::distribution::UpdateService& service, Hooks hooks);
 
-    // Adds both dialogs hidden to parent, in the places of the 1600 x 1000 canvas.
+    // Adds both dialogs hidden to parent; the editor places them.
     void addTo(juce::Component& parent);
     void openUpdates();
+    // The header button's action: refresh, then show or hide the dialog.
+    void toggleUpdates();
     // The hand-off callback the updates dialog calls before RUN INSTALLER.
     juce::Result prepareInstall();
 
@@ -34,14 +37,14 @@ public:
         double nowMs = 0.0;
         bool editorShowing = true;
         bool mouseButtonDown = false;
-        bool otherOverlayVisible = false; // drawers and other service dialogs
+        bool drawerVisible = false; // a drawer or its backdrop
     };
     // The update step of the editor's page refresh: quits a standalone
     // application after the armed installer launched, labels the header
     // button, refreshes the open dialog and shows the notice once per version.
     void pageRefresh(const RefreshInputs& inputs, juce::Button& openButton);
 
-    static constexpr double overlayQuietMs = 1500.0;
+    static constexpr double quietPeriodMs = 1500.0;
     static constexpr double pageRefreshIntervalMs = 125.0;
 
     Tembra3UpdatesPanel& getPanel() noexcept { return panel; }
@@ -54,6 +57,6 @@ private:
     Tembra3UpdatesPanel panel;
     Tembra3UpdateNotice notice;
     Tembra3InstallHandoff handoff;
-    double lastOverlayVisibleMs = -1.0e12;
+    double quietStartMs = 0.0;
 };
 } // namespace tembra::ui::updates

@@ -18,6 +18,11 @@ TEST_F(EditorUpdates, TheDialogsStartHiddenAndTheHeaderOpensTheUpdatesDialog)
     auto* run = dynamic_cast<juce::Button*>(find("updates.run"));
     ASSERT_NE(run, nullptr);
     EXPECT_FALSE(run->isVisible()); // nothing downloaded
+    EXPECT_EQ(find("updates.panel")->getBounds(), juce::Rectangle<int>(420, 120, 760, 592));
+    EXPECT_EQ(find("updates.notice")->getBounds(), juce::Rectangle<int>(510, 240, 580, 190));
+    click("updates.open"); // the header button toggles the dialog
+    EXPECT_FALSE(visible("updates.panel"));
+    click("updates.open");
     click("updates.later");
     EXPECT_FALSE(visible("updates.panel"));
 

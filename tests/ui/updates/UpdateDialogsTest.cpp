@@ -280,20 +280,20 @@ TEST_F(UpdateDialogsTest, DialogPicturesMatchTheReviewedGoldens)
     Tembra3UpdatesPanel panel(*service);
     panel.setLookAndFeel(&lookAndFeel);
     panel.runAllowed = false;
-    panel.setSize(680, 590);
+    panel.setSize(760, 592);
     panel.refresh();
     lf::expectMatchesGolden(lf::paintOver(panel, lookAndFeel.getPalette().background), "updates_panel_saved_installer");
     panel.setLookAndFeel(nullptr);
 
     Tembra3UpdateNotice notice(*service, {});
     notice.setLookAndFeel(&lookAndFeel);
-    notice.setSize(580, 176);
+    notice.setSize(580, 190);
     lf::expectMatchesGolden(lf::paintOver(notice, lookAndFeel.getPalette().background), "updates_notice");
     notice.setLookAndFeel(nullptr);
 
     // Under a foreign look-and-feel the frame is not drawn.
     juce::LookAndFeel_V4 foreign;
-    juce::Image image(juce::Image::ARGB, 580, 176, true);
+    juce::Image image(juce::Image::ARGB, 580, 190, true);
     juce::Graphics g(image);
     notice.setLookAndFeel(&foreign);
     notice.paint(g);
