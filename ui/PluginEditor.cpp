@@ -285,6 +285,7 @@ void Tembra3AudioProcessorEditor::setupChrome()
                                 &quickModCaption, &quickModSource, &quickModUnassign, &scaleChooser })
         addAndMakeVisible(c);
 
+    setupUpdateParts();
     addChildComponent(presetSaveDrawer);
     presetBrowserDrawer.setComponentID("preset.browser.drawer");
     addChildComponent(presetBrowserDrawer);

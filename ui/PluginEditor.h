@@ -20,6 +20,7 @@
 #include "ui/shell/EditorDrawers.h"
 #include "ui/shell/NavigationBars.h"
 #include "ui/pages/TabPages.h"
+#include "ui/updates/EditorUpdateParts.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -74,6 +75,9 @@ public:
     Tembra3LookAndFeel& getTembraLookAndFeel() noexcept { return lookAndFeel; }
     Tembra3StereoOutputMeter& getOutputMeter() noexcept { return outputMeter; }
     bool isTitleBarShown() const noexcept { return titleBarShown; }
+    tembra::ui::updates::EditorUpdateParts& getUpdateParts() noexcept { return *updateParts; }
+    // The update step of the page refresh (ui/updates/EditorUpdateParts.h).
+    void refreshUpdateParts(double nowMs);
 
     // The standalone application's window (StandaloneWindow.cpp); in a plug-in
     // host the window is null and the operations do nothing.
@@ -144,6 +148,7 @@ private:
     void setupDirectWorkspaces();
     void setupLearnAndLatch();
     void setupChrome();
+    void setupUpdateParts();
     void setupDetailNavigation();
     void setupDrawerCallbacks();
     void closeDrawersForPageChange();
@@ -188,6 +193,8 @@ private:
     juce::TextButton presetButton, browseButton { "BROWSE" }, optionsButton { "..." },
         performanceButton { "DSP / VOICES" };
     juce::TextButton updatesButton, compareButton { "A/B" };
+    // update dialogs, notice and install hand-off
+    std::unique_ptr<tembra::ui::updates::EditorUpdateParts> updateParts;
     juce::ComboBox pageChooser, scaleChooser;
     Tembra3Dial masterDial;
     Tembra3StereoOutputMeter outputMeter;
