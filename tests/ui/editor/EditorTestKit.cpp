@@ -18,6 +18,7 @@ Tembra3AudioProcessorEditor& EditorFixture::open()
     if (editor == nullptr)
         throw std::runtime_error("the processor made no Tembra3 editor");
     editor->setClock([this] { return clock.nowMs; });
+    editor->setHeadlessShowing(true);
     return *editor;
 }
 
