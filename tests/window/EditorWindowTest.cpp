@@ -32,10 +32,11 @@ TEST_F(EditorWindow, OpensFittedToASmallScreenAndClosesCleanly)
     const auto windowsBefore = juce::Desktop::getInstance().getNumComponents();
 
     auto& e = open();
-    // 1600 x 1000 does not fit 1440 x 900: the editor takes the fit scale.
-    EXPECT_FLOAT_EQ(e.getAppliedScale(), 0.9f);
-    EXPECT_EQ(e.getWidth(), 1440);
-    EXPECT_EQ(e.getHeight(), 900);
+    // 1600 x 1000 does not fit 1440 x 900 less the window's allowance: the
+    // editor takes the fit scale.
+    EXPECT_FLOAT_EQ(e.getAppliedScale(), 0.868f);
+    EXPECT_EQ(e.getWidth(), 1389);
+    EXPECT_EQ(e.getHeight(), 868);
     auto* chooser = dynamic_cast<juce::ComboBox*>(find("chrome.scale"));
     ASSERT_NE(chooser, nullptr);
     EXPECT_EQ(chooser->getSelectedId(), 100);
