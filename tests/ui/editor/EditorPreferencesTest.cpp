@@ -7,17 +7,10 @@
 #include "ui/shell/EditorChromeParts.h"
 
 using tembra::test::editor::EditorFixture;
+using tembra::test::editor::itemIds;
 
 namespace
 {
-juce::Array<int> itemIds(const juce::ComboBox& combo)
-{
-    juce::Array<int> ids;
-    for (int item = 0; item < combo.getNumItems(); ++item)
-        ids.add(combo.getItemId(item));
-    return ids;
-}
-
 // The framework answers only to a foreground process; here the tip is the client's own.
 struct TooltipWindowHere : Tembra3TooltipWindow
 {

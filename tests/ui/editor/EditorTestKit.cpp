@@ -58,6 +58,14 @@ juce::Component* findById(juce::Component& root, const juce::String& componentId
     return nullptr;
 }
 
+juce::Array<int> itemIds(const juce::ComboBox& combo)
+{
+    juce::Array<int> ids;
+    for (int item = 0; item < combo.getNumItems(); ++item)
+        ids.add(combo.getItemId(item));
+    return ids;
+}
+
 void EditorFixture::click(const juce::String& componentId)
 {
     auto* button = dynamic_cast<juce::Button*>(find(componentId));
