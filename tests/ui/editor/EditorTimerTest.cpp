@@ -183,23 +183,20 @@ TEST_F(EditorTimer, LatchButtonsAndKeyboardRowFollowTheLatch)
 {
     prepare();
     auto& e = open();
-    // The SYNTH page's keyboard row, as its page puts it.
-    juce::TextButton keyboardLatch { "LATCH" }, release { "RELEASE" };
-    juce::Label status;
-    keyboardLatch.setComponentID("synth.keyboard.latch");
-    release.setComponentID("synth.keyboard.release");
-    status.setComponentID("synth.keyboard.status");
+    // The SYNTH page's keyboard row.
     auto* synthPage = e.getPageTabs().getTabContentComponent(2);
     ASSERT_NE(synthPage, nullptr);
-    for (auto* c : std::initializer_list<juce::Component*> { &keyboardLatch, &release, &status })
-        synthPage->addAndMakeVisible(c);
+    auto* keyboardLatch = dynamic_cast<juce::Button*>(tembra::test::editor::findById(*synthPage, "synth.keyboard.latch"));
+    auto* release = tembra::test::editor::findById(*synthPage, "synth.keyboard.release");
+    auto* status = dynamic_cast<juce::Label*>(tembra::test::editor::findById(*synthPage, "synth.keyboard.status"));
+    ASSERT_TRUE(keyboardLatch != nullptr && release != nullptr && status != nullptr);
 
     e.timerCallback();
     auto* header = dynamic_cast<juce::Button*>(find("global.latch"));
     EXPECT_EQ(header->getButtonText(), "LATCH OFF");
     EXPECT_FALSE(header->getToggleState());
-    EXPECT_EQ(status.getText(), "CLICK TO PLAY  /  GLOBAL LATCH HOLDS KEYBOARD AND MIDI NOTES");
-    EXPECT_FALSE(release.isEnabled());
+    EXPECT_EQ(status->getText(), "CLICK TO PLAY  /  GLOBAL LATCH HOLDS KEYBOARD AND MIDI NOTES");
+    EXPECT_FALSE(release->isEnabled());
 
     {
         auto& latch = processor->getKeyboardLatch();
@@ -216,12 +213,9 @@ TEST_F(EditorTimer, LatchButtonsAndKeyboardRowFollowTheLatch)
     e.timerCallback();
     EXPECT_EQ(header->getButtonText(), "LATCH ON");
     EXPECT_TRUE(header->getToggleState());
-    EXPECT_TRUE(keyboardLatch.getToggleState());
-    EXPECT_EQ(status.getText(), "LATCH ON  /  2 HELD  /  PLAY A NOTE AGAIN TO RELEASE");
-    EXPECT_TRUE(release.isEnabled());
-
-    for (auto* c : std::initializer_list<juce::Component*> { &keyboardLatch, &release, &status })
-        synthPage->removeChildComponent(c);
+    EXPECT_TRUE(keyboardLatch->getToggleState());
+    EXPECT_EQ(status->getText(), "LATCH ON  /  2 HELD  /  PLAY A NOTE AGAIN TO RELEASE");
+    EXPECT_TRUE(release->isEnabled());
 }
 
 TEST_F(EditorTimer, TheVoiceQualityCaptionSaysWhoOwnsTheQuality)
