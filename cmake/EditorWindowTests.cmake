@@ -17,7 +17,13 @@ target_link_libraries(ui_window_test PRIVATE tembra_juce_test_base tembra_test_s
 target_compile_definitions(ui_window_test PRIVATE TEMBRA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
                                                   TEMBRA_TEST_OUTPUT_DIR="${CMAKE_CURRENT_BINARY_DIR}")
 if(TEMBRA_XVFB_RUN)
-    add_test(NAME EditorWindowsUnderXvfb COMMAND "${TEMBRA_XVFB_RUN}" ${tembra_xvfb_screen} $<TARGET_FILE:ui_window_test>)
+    add_test(NAME EditorWindowsUnderXvfb COMMAND "${TEMBRA_XVFB_RUN}" ${tembra_xvfb_screen} $<TARGET_FILE:ui_window_test>
+                                                 "--gtest_filter=-*On1920By1080Screen*")
+    # The same program on a 1920 x 1080 screen, for what fits there.
+    add_test(NAME EditorWindowsUnderXvfbLargeScreen
+             COMMAND "${TEMBRA_XVFB_RUN}" -a -s "-screen 0 1920x1080x24 -nolisten tcp" $<TARGET_FILE:ui_window_test>
+                     "--gtest_filter=*On1920By1080Screen*")
+    set_tests_properties(EditorWindowsUnderXvfbLargeScreen PROPERTIES LABELS ui)
 else()
     # Registered anyway, so a machine without Xvfb fails loudly instead of skipping.
     add_test(NAME EditorWindowsUnderXvfb
