@@ -361,7 +361,8 @@ void Oscillator::refreshPlainTable() noexcept
                   && synthesisCore() == SynthesisCore::none
                   && !stored_.frameSelection && !stored_.waveCircuitEnabled && !stored_.outputTap;
     const SamplePlaybackData* sample = bank_ != nullptr ? bank_->sample() : nullptr;
-    plainSample_ = sample != nullptr && !sample->selectRegionByMidiNote && sourceEngine() == SourceEngine::wavetable
+    plainSample_ = sample != nullptr && players_ != nullptr && !sample->selectRegionByMidiNote
+                   && sourceEngine() == SourceEngine::wavetable
                    && synthesisCore() == SynthesisCore::none && !stored_.vectorSample.spectralMode
                    && !stored_.vectorSample.playbackOn && !stored_.vectorGrain.enabled;
     controlsChanged();
