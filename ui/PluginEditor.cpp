@@ -65,8 +65,10 @@ Tembra3AudioProcessorEditor::Tembra3AudioProcessorEditor(Tembra3AudioProcessor& 
 
     setupPresetToolbar();
     outputPanel.reset(makePage("page.output"));
-    // Page set-ups (SYNTH, MODULATION, ROUTING, CHARACTER, FX, PERFORMANCE,
-    // ARP / SEQ, module visuals) take their places here as the pages are built.
+    // The seven tab pages' controls; their set-ups bind them as the pages are built.
+    tabPageControls.attach(*this, { &tabPages[0], &tabPages[1], &tabPages[2], &tabPages[3], &tabPages[4],
+                                    &tabPages[5], &tabPages[6] },
+                           processor.getKeyboardState());
     setupCharacterViewButtons();
     setupPageTabs();
     setupDirectWorkspaces();
@@ -155,6 +157,9 @@ void Tembra3AudioProcessorEditor::setupCharacterViewButtons()
         characterViewButtons[i].setButtonText(views[i].text);
         character.addAndMakeVisible(characterViewButtons[i]);
     }
+    for (size_t i = 0; i < characterViewButtons.size(); ++i)
+        tabPageControls.character.viewButtons[i] = &characterViewButtons[i];
+    tabPageControls.synth.sourceEnginesButton = &sourceEnginesButton;
     sourceEnginesButton.setComponentID("synth.sourceEngines");
     sourceEnginesButton.setTooltip("Choose the independent A-D source engines and edit four FM operators on TONE.");
     tabPages[0].addAndMakeVisible(sourceEnginesButton);

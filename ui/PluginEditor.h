@@ -19,6 +19,7 @@
 #include "ui/shell/EditorChromeParts.h"
 #include "ui/shell/EditorDrawers.h"
 #include "ui/shell/NavigationBars.h"
+#include "ui/pages/TabPages.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -69,6 +70,7 @@ public:
 
     tembra::ui::inspector::Host& getInspectorHost() noexcept { return inspectorHost; }
     juce::TabbedComponent& getPageTabs() noexcept { return pageTabs; }
+    tembra::ui::pages::TabPages& getTabPageControls() noexcept { return tabPageControls; }
     Tembra3LookAndFeel& getTembraLookAndFeel() noexcept { return lookAndFeel; }
     Tembra3StereoOutputMeter& getOutputMeter() noexcept { return outputMeter; }
     bool isTitleBarShown() const noexcept { return titleBarShown; }
@@ -206,7 +208,9 @@ private:
     juce::TabbedComponent pageTabs { juce::TabbedButtonBar::TabsAtTop };
     // the seven tab pages and their backgrounds
     std::array<juce::Component, 7> tabPages;
-    std::array<juce::Component, 7> pageBackgrounds;
+    std::array<Tembra3PageBackground, 7> pageBackgrounds;
+    // their controls and the module tile slots
+    tembra::ui::pages::TabPages tabPageControls;
     // preset toolbar
     juce::TextButton previousPresetButton { "<" }, nextPresetButton { ">" }, initButton { "INIT" }, saveButton { "SAVE" };
     // compare and random / mutate drawer

@@ -125,9 +125,11 @@ void Tembra3AudioProcessorEditor::resized()
     presetBrowserDrawer.setBounds(canvas::presetSaveDrawer);
     layoutNavigationBars();
 
-    // The CHARACTER view buttons keep their row until the CHARACTER page lays them out.
-    for (size_t i = 0; i < characterViewButtons.size(); ++i)
-        characterViewButtons[i].setBounds(20 + static_cast<int>(i) * 168, 70, 160, 30);
+    std::array<Tembra3PageBackground*, 7> backgrounds {};
+    for (size_t i = 0; i < pageBackgrounds.size(); ++i)
+        backgrounds[i] = &pageBackgrounds[i];
+    tabPageControls.layout(backgrounds, tembra::ui::pages::readFxLayoutFacts(processor, tabPageControls.fx.selectedSlot),
+                           lookAndFeel.getPalette().text);
 
     for (size_t i = 0; i < workspacePages.size(); ++i)
         layoutPage(workspacePages[i], workspaceBackgrounds[i]);

@@ -3,7 +3,8 @@
 // then writes the whole X screen ("screen.png", a real screenshot) and the
 // editor's own picture ("editor.png") for each requested scale.
 //
-// Usage: tembra3-editor-screenshots <output folder> [scale ...]
+// Usage: tembra3-editor-screenshots <output folder> [--pages] [scale ...]
+// With --pages every tab page is shot as well, at each scale.
 // User files go to a scratch folder unless TEMBRA3_USER_DATA_ROOT is set.
 #include "plugin/processor/PluginProcessor.h"
 #include "ui/PluginEditor.h"
@@ -91,8 +92,14 @@ int main(int argc, char** argv)
     XSetErrorHandler(ignoreXError);
     juce::ScopedJuceInitialiser_GUI gui;
     juce::StringArray scales;
+    bool everyPage = false;
     for (int i = 2; i < argc; ++i)
-        scales.add(argv[i]);
+    {
+        if (juce::String(argv[i]) == "--pages")
+            everyPage = true;
+        else
+            scales.add(argv[i]);
+    }
     if (scales.isEmpty())
         scales.add("1.0");
 
@@ -119,6 +126,16 @@ int main(int argc, char** argv)
             std::printf("%s: editor %d x %d -> %s\n", stem.toRawUTF8(), editor->getWidth(), editor->getHeight(),
                         ok ? output.getChildFile(stem + "-screen.png").getFullPathName().toRawUTF8() : "FAILED");
             failures += ok ? 0 : 1;
+            if (auto* tembraEditor = dynamic_cast<Tembra3AudioProcessorEditor*>(editor.get()); tembraEditor != nullptr && everyPage)
+                for (int tab = 0; tab < Tembra3AudioProcessorEditor::tabCount; ++tab)
+                {
+                    tembraEditor->showEditorPage(tab);
+                    turnLoop(300);
+                    const auto name = stem + "-page-" + juce::String(tab).paddedLeft('0', 2) + "-screen.png";
+                    const bool pageOk = save(grabScreen(), output.getChildFile(name));
+                    std::printf("%s: %s\n", name.toRawUTF8(), pageOk ? "saved" : "FAILED");
+                    failures += pageOk ? 0 : 1;
+                }
             window.clearContentComponent();
             window.setVisible(false);
             editor.reset();

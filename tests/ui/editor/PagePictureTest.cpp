@@ -1,0 +1,137 @@
+// Pictures of the laid-out tab pages at the pinned typeface, compared with
+// their reviewed golden PNGs: SYNTH, each MODULATION view (LFO, ENV, MOD
+// MATRIX with and without DETAILS), ROUTING, CHARACTER, each FX editor form,
+// PERFORMANCE and ARP / SEQ. Only the page is pictured, not the chrome.
+#include "tests/ui/editor/EditorTestKit.h"
+
+#include "ui/pages/FxEditorViews.h"
+
+namespace lf = tembra::test::lookandfeel;
+using tembra::test::editor::EditorFixture;
+using Tab = Tembra3AudioProcessorEditor::Tab;
+namespace pages = tembra::ui::pages;
+
+namespace
+{
+class PagePicture : public EditorFixture
+{
+protected:
+    PagePicture() { open(); }
+
+    pages::TabPages& controls() { return editor->getTabPageControls(); }
+
+    void expectPage(Tab tab, const juce::String& golden)
+    {
+        editor->showEditorPage(static_cast<int>(tab));
+        editor->resized();
+        auto* page = editor->getPageTabs().getCurrentContentComponent();
+        ASSERT_NE(page, nullptr);
+        lf::expectMatchesGolden(page->createComponentSnapshot(page->getLocalBounds(), true, 1.0f), golden);
+    }
+
+    // Stands in for the FX type editor's binding: shows the controls the
+    // selected type's editor uses on the current page.
+    void showFxEditor(int slot, int type)
+    {
+        processor->setFxSlotType(slot, type);
+        auto& fx = controls().fx;
+        fx.selectedSlot = slot;
+        const auto facts = pages::readFxLayoutFacts(*processor, slot);
+        int knobs = 0, choices = 0;
+        if (type >= 14 && type != 32)
+        {
+            const auto grid = pages::fxEditorGrid(facts, fx.showDetail, fx.showTone);
+            knobs = grid.knobCount;
+            choices = grid.choiceCount == 3 ? 3 : grid.choiceCount;
+        }
+        else if (type >= 11 && type <= 13)
+        {
+            knobs = 4;
+            choices = 3;
+        }
+        for (int k = 0; k < 16; ++k)
+        {
+            fx.knobs[static_cast<size_t>(k)].knob.setVisible(k < knobs);
+            fx.knobs[static_cast<size_t>(k)].caption.setVisible(k < knobs);
+        }
+        for (int k = 0; k < 4; ++k)
+        {
+            const bool shown = k < choices;
+            fx.combos[static_cast<size_t>(k)].combo.setVisible(shown);
+            fx.combos[static_cast<size_t>(k)].caption.setVisible(shown);
+        }
+        for (auto* c : std::initializer_list<juce::Component*> { &fx.importIr, &fx.impulseChooser, &fx.peakIrScaling, &fx.designIr })
+            c->setVisible(type == 32);
+        fx.mixLaw.setVisible(true);
+        fx.mainView.setVisible(true);
+        fx.detailView.setVisible(type == 14 || type == 15);
+        fx.toneView.setVisible(type == 14);
+        for (int s = 0; s < 16; ++s)
+            for (auto& cell : fx.slotKnobs[static_cast<size_t>(s)])
+            {
+                cell.knob.setVisible(s == slot);
+                cell.caption.setVisible(s == slot);
+            }
+        for (int i = 0; i < processor->getActiveFxSlotCount(); ++i)
+            fx.rows[static_cast<size_t>(processor->getActiveFxSlotAtIndex(i))].row.setVisible(true);
+    }
+
+    lf::PinnedFontScope fonts;
+};
+} // namespace
+
+TEST_F(PagePicture, SynthPage)
+{
+    ASSERT_TRUE(fonts.loaded());
+    expectPage(Tab::synth, "page_synth");
+}
+
+TEST_F(PagePicture, ModulationViews)
+{
+    ASSERT_TRUE(fonts.loaded());
+    auto& mod = controls().modulation;
+    expectPage(Tab::modulation, "page_modulation_lfo");
+    mod.view = 1;
+    mod.showCurrentView();
+    expectPage(Tab::modulation, "page_modulation_env");
+    mod.view = 2;
+    mod.routeList = { 0, 1, 2, 3, 4 };
+    mod.showCurrentView();
+    expectPage(Tab::modulation, "page_modulation_matrix");
+    mod.details.setToggleState(true, juce::dontSendNotification);
+    expectPage(Tab::modulation, "page_modulation_matrix_details");
+}
+
+TEST_F(PagePicture, RoutingAndCharacterPages)
+{
+    ASSERT_TRUE(fonts.loaded());
+    expectPage(Tab::routing, "page_routing");
+    expectPage(Tab::character, "page_character");
+}
+
+TEST_F(PagePicture, FxEditorForms)
+{
+    ASSERT_TRUE(fonts.loaded());
+    expectPage(Tab::fx, "page_fx_empty");
+    showFxEditor(0, 11);
+    expectPage(Tab::fx, "page_fx_character_unit");
+    showFxEditor(1, 32);
+    expectPage(Tab::fx, "page_fx_impulse");
+    showFxEditor(2, 14);
+    expectPage(Tab::fx, "page_fx_space_main");
+    controls().fx.showDetail = true;
+    showFxEditor(2, 14);
+    expectPage(Tab::fx, "page_fx_space_detail");
+    controls().fx.showDetail = false;
+    showFxEditor(3, 19);
+    expectPage(Tab::fx, "page_fx_fuzz_choices");
+    showFxEditor(4, 26);
+    expectPage(Tab::fx, "page_fx_sixteen_knobs");
+}
+
+TEST_F(PagePicture, PerformanceAndArpSeqPages)
+{
+    ASSERT_TRUE(fonts.loaded());
+    expectPage(Tab::performance, "page_performance");
+    expectPage(Tab::arpSeq, "page_arp_seq");
+}

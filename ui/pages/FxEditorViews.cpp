@@ -1,0 +1,133 @@
+#include "ui/pages/FxEditorViews.h"
+
+#include "engine/effects/FxCatalogue.h"
+#include "engine/effects/FxDetailControls.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace tembra
+{
+namespace
+{
+FxDetailView detailRange(int first, int count)
+{
+    FxDetailView view;
+    for (int k = 0; k < count; ++k)
+        view.index[static_cast<size_t>(k)] = first + k;
+    view.count = count;
+    return view;
+}
+} // namespace
+
+FxDetailView fxDetailView(int type, int mode, bool toneView)
+{
+    constexpr int space = 14, pitch = 16;
+    if (type == space)
+    {
+        if (mode == 6)
+        {
+            FxDetailView view;
+            if (toneView)
+            {
+                view.index[0] = 8;
+                view.fromMain[0] = true;
+                view.count = 1;
+            }
+            return view;
+        }
+        if (!toneView)
+            return detailRange(0, 16);
+        auto view = detailRange(16, 5);
+        if (mode == 10)
+        {
+            view.index[5] = 8;
+            view.fromMain[5] = true;
+            view.count = 6;
+        }
+        return view;
+    }
+    if (type == pitch)
+    {
+        if (mode == 4 || mode == 5)
+        {
+            constexpr int order[] = { 12, 13, 17, 18, 4, 15, 16, 19, 14, 11 };
+            FxDetailView view;
+            for (int k = 0; k < 10; ++k)
+                view.index[static_cast<size_t>(k)] = order[k];
+            view.count = 10;
+            return view;
+        }
+        return mode == 6 ? detailRange(0, 12) : FxDetailView {};
+    }
+    auto view = detailRange(0, std::min(16, expandedFxDetailSpec(type).controlCount));
+    auto reorder = [&view](std::initializer_list<int> order) {
+        int k = 0;
+        for (int index : order)
+            if (k < view.count)
+                view.index[static_cast<size_t>(k++)] = index;
+    };
+    if (type == 15)
+        reorder({ 0, 1, 3, 2 });
+    else if (type == 23)
+        reorder({ 1, 0 });
+    else if (type == 24)
+        reorder({ 0, 2, 1 });
+    else if (type == 25)
+        reorder({ 1, 0 });
+    return view;
+}
+} // namespace tembra
+
+namespace tembra::ui::style
+{
+const char* fxFamilyWord(int type, int mode)
+{
+    static constexpr const char* legacy[] = { "Distortion", "Modulation", "Modulation", "Delay",      "Reverb",
+                                              "Modulation", "Modulation", "EQ",         "Dynamics",   "Dynamics",
+                                              "Modulation", "Distortion", "Distortion" };
+    static constexpr const char* types36To55[] = { "Stereo",     "Modulation", "Distortion", "Modulation", "Dynamics",
+                                                   "Filter",     "Modulation", "Dynamics",   "Delay",      "Delay",
+                                                   "Pitch",      "Filter",     "EQ",         "Modulation", "Filter",
+                                                   "Filter",     "EQ",         "Modulation", "Filter",     "Filter" };
+    static constexpr const char* variants34[] = { "Distortion", "Delay", "EQ", "Filter", "Modulation", "Stereo", "Dynamics" };
+    static constexpr const char* variants35[] = { "Distortion", "EQ",     "Reverb",     "Dynamics", "Dynamics",
+                                                  "Filter",     "Dynamics", "Distortion", "Modulation" };
+    if (type == 23 && mode == 6)
+        return "Pitch";
+    if (type >= 36 && type <= 55)
+        return types36To55[type - 36];
+    if (type >= 34 && type <= 56 && mode >= 0)
+    {
+        if (type == 35)
+            return variants35[std::min(mode, 8)];
+        if (type == 34)
+            return variants34[std::min(mode, 6)];
+        return expandedFxSpec(type).category;
+    }
+    if (type < 14 || type > 56)
+        return type >= 1 && type <= 13 ? legacy[type - 1] : "FX";
+    if (type == 26)
+        return "EQ";
+    if (type >= 27 && type <= 29)
+        return "Dynamics";
+    return expandedFxSpec(type).category;
+}
+
+int fxAccentRole(int type, int mode)
+{
+    struct Role
+    {
+        const char* word;
+        int role;
+    };
+    static constexpr Role roles[] = { { "Delay", 4 },    { "Reverb", 9 },   { "Pitch", 3 },    { "Distortion", 2 },
+                                      { "Lo-Fi", 2 },    { "Stereo", 8 },   { "EQ", 5 },       { "Filter", 5 },
+                                      { "Dynamics", 6 }, { "Granular", 7 }, { "Spectral", 7 } };
+    const char* word = fxFamilyWord(type, mode);
+    for (const auto& r : roles)
+        if (word != nullptr && std::strcmp(word, r.word) == 0)
+            return r.role;
+    return 0;
+}
+} // namespace tembra::ui::style
