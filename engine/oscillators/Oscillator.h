@@ -88,6 +88,15 @@ struct OvertoneEngineState
     OvertoneState overtone {};
     SpectrumPartialCore partialCore {};
 };
+// The players of a bank's recording (about 8.5 KB). Voices borrow them from
+// the engine, which builds them only for the oscillator slots whose bank has
+// a recording; a standalone oscillator builds its own at its first prepare.
+struct OscillatorSamplePlayers
+{
+    SamplePlayback playback {};
+    VectorSamplePlayback vector {};
+    VectorGrainPlayback grains {};
+};
 namespace oscillatorSteps
 {
 struct TableColour;
@@ -122,6 +131,11 @@ public:
     // prepared at its rate and restarted at its last reset.
     void borrowOvertoneState(OvertoneEngineState* state) noexcept;
     bool hasOvertoneState() const noexcept { return overtone_ != nullptr; }
+    // [audio] From now on the sample players are `players` (null: none, and a
+    // recording plays silence), owned by the caller and never built here. Players
+    // handed over take this oscillator's seed and controls.
+    void borrowSamplePlayers(OscillatorSamplePlayers* players) noexcept;
+    bool hasSamplePlayers() const noexcept { return players_ != nullptr; }
     void updateTuning() noexcept;
     // [audio] Non-finite or negative frequencies give 0 Hz.
     void setFrequency(double hz) noexcept;
@@ -149,10 +163,11 @@ public:
     {
         return spectralPlayback_ != nullptr ? spectralPlayback_->load(std::memory_order_acquire) : nullptr;
     }
-    // Sample players (read by the voice's grain cloud, telemetry and tests).
-    const SamplePlayback& samplePlayback() const noexcept { return samplePlayback_; }
-    const VectorSamplePlayback& vectorSamplePlayer() const noexcept { return vectorSamplePlayer_; }
-    const VectorGrainPlayback& vectorGrainPlayer() const noexcept { return vectorGrainPlayer_; }
+    // Sample players (read by the voice's grain cloud, telemetry and tests);
+    // idle players while this oscillator has none.
+    const SamplePlayback& samplePlayback() const noexcept { return readPlayers().playback; }
+    const VectorSamplePlayback& vectorSamplePlayer() const noexcept { return readPlayers().vector; }
+    const VectorGrainPlayback& vectorGrainPlayer() const noexcept { return readPlayers().grains; }
     // [audio] The instrument-sample renderer (bank samples chosen by MIDI note).
     float processInstrumentSample(const SamplePlaybackData& data, float startPosition, double phaseModulation,
                                   OscWarpMode warp1, float warpAmount1, OscWarpMode warp2, float warpAmount2,
@@ -418,9 +433,9 @@ private:
         restartRequested_ = false;
         const std::optional<bool> lock =
             stored_.grainPhaseLock.present ? std::optional<bool>(stored_.grainPhaseLock.value) : std::nullopt;
-        const float y = samplePlayback_.process(data, frequency_, sampleRate_, position, noteExpression_, lock,
-                                                noteNumber_, 0.0, false, false);
-        secondOutput = samplePlayback_.lastSide();
+        const float y = players_->playback.process(data, frequency_, sampleRate_, position, noteExpression_, lock,
+                                                   noteNumber_, 0.0, false, false);
+        secondOutput = players_->playback.lastSide();
         return y;
     }
     // n samples of playPlainSample: mids into mid, sides into side (secondOutput the last side).
@@ -431,12 +446,15 @@ private:
         restartRequested_ = false;
         const std::optional<bool> lock =
             stored_.grainPhaseLock.present ? std::optional<bool>(stored_.grainPhaseLock.value) : std::nullopt;
-        samplePlayback_.render(*bank_->sample(), frequency_, sampleRate_, position, noteExpression_, lock,
-                               noteNumber_, mid, side, n);
+        players_->playback.render(*bank_->sample(), frequency_, sampleRate_, position, noteExpression_, lock,
+                                  noteNumber_, mid, side, n);
         secondOutput = side[n - 1];
     }
     // Sample players: controls from the stored record, resets and seeds (OscillatorSamples.cpp).
     void applySampleControls(const OscillatorSourceParameters& previous, bool modeChanged) noexcept;
+    void applyPlayerControls(OscillatorSamplePlayers& players) const noexcept;
+    void takeSamplePlayers(OscillatorSamplePlayers* players) noexcept;
+    const OscillatorSamplePlayers& readPlayers() const noexcept;
     void resetSamplePlayers() noexcept;
     void seedSamplePlayers(std::uint32_t seed) noexcept;
     float toneStep(float x) noexcept;
@@ -641,9 +659,6 @@ private:
     SampleHistoryRing sampleHistory_ {};
     VectorTableCore vectorCore_ {};
     Fm4OperatorBank fmBank_ {};
-    SamplePlayback samplePlayback_ {};
-    VectorSamplePlayback vectorSamplePlayer_ {};
-    VectorGrainPlayback vectorGrainPlayer_ {};
     SpectrumTableCore spectrumCore_ {};
     // Overtone engine state: borrowed, or own (built at the first prepare);
     // null while there is none. The phase and identity of the last reset.
@@ -654,6 +669,11 @@ private:
     double resetPhase_ = 0.0;
     std::uint32_t resetIdentity_ = 0x01234567u;
     bool resetSeen_ = false;
+    // Sample players: borrowed, or own (built at the first prepare); null while there are none.
+    std::unique_ptr<OscillatorSamplePlayers> ownSamplePlayers_;
+    bool borrowsSamplePlayers_ = false;
+    OscillatorSamplePlayers* players_ = nullptr;
+    std::uint32_t playerSeed_ = 1u; // the players' last seed (their own until one is given)
     // The Overtone engine's sample while it has no state: silence, the phase moving on.
     float silentOvertoneSample(double increment) noexcept;
     // Wave circuit state (Classic core)

@@ -7,9 +7,44 @@
 
 namespace tembra
 {
+namespace
+{
+const OscillatorSamplePlayers idlePlayers {};
+} // namespace
+
+const OscillatorSamplePlayers& Oscillator::readPlayers() const noexcept
+{
+    return players_ != nullptr ? *players_ : idlePlayers;
+}
+
+void Oscillator::borrowSamplePlayers(OscillatorSamplePlayers* players) noexcept
+{
+    borrowsSamplePlayers_ = true;
+    takeSamplePlayers(players);
+}
+
+// Fresh players stand where this oscillator's would: a player that never
+// played holds only its seed and controls.
+void Oscillator::takeSamplePlayers(OscillatorSamplePlayers* players) noexcept
+{
+    players_ = players;
+    if (players != nullptr)
+    {
+        players->playback.randomState = players->vector.randomState = players->grains.randomState = playerSeed_;
+        applyPlayerControls(*players);
+    }
+    if (bank_ != nullptr && bank_->sample() != nullptr)
+        refreshPlainTable();
+}
+
 float Oscillator::renderBankSample(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount,
                                    OscWarpMode warp2Mode, float warp2Amount, bool exportGrains) noexcept
 {
+    if (players_ == nullptr)
+    {
+        secondOutput = 0.0f;
+        return 0.0f; // no players yet: silence
+    }
     const SamplePlaybackData& data = *bank_->sample();
     const VectorSampleParameters& vector = stored_.vectorSample;
     if (vector.spectralMode && data.spectralFrames != nullptr)
@@ -23,16 +58,16 @@ float Oscillator::renderBankSample(float position, double phaseModulation, OscWa
     }
     if (stored_.vectorGrain.enabled && data.sampleMode == 2)
     {
-        const float y = vectorGrainPlayer_.process(data, stored_.vectorGrain, vector, frequency_, sampleRate_, position,
-                                                   phaseModulation);
-        secondOutput = vectorGrainPlayer_.side();
+        VectorGrainPlayback& grains = players_->grains;
+        const float y = grains.process(data, stored_.vectorGrain, vector, frequency_, sampleRate_, position,
+                                       phaseModulation);
+        secondOutput = grains.side();
         return y;
     }
     if (vector.playbackOn && !data.selectRegionByMidiNote && data.sampleMode != 2)
     {
-        const float y =
-            vectorSamplePlayer_.process(data, vector, frequency_, sampleRate_, position, phaseModulation);
-        secondOutput = vectorSamplePlayer_.side();
+        const float y = players_->vector.process(data, vector, frequency_, sampleRate_, position, phaseModulation);
+        secondOutput = players_->vector.side();
         return y;
     }
     if (data.selectRegionByMidiNote)
@@ -84,9 +119,10 @@ float Oscillator::processInstrumentSample(const SamplePlaybackData& data, float 
 
     const std::optional<bool> lock =
         stored_.grainPhaseLock.present ? std::optional<bool>(stored_.grainPhaseLock.value) : std::nullopt;
-    float y = samplePlayback_.process(data, f, sampleRate_, startPosition, noteExpression_, lock, noteNumber_, b, true,
-                                      exportGrains);
-    float side = samplePlayback_.lastSide();
+    SamplePlayback& playback = players_->playback;
+    float y = playback.process(data, f, sampleRate_, startPosition, noteExpression_, lock, noteNumber_, b, true,
+                               exportGrains);
+    float side = playback.lastSide();
     if (stored_.zadedSample)
         sampleHistory_.write(y);
     y = colorSource(y, increment, &side);
@@ -123,8 +159,8 @@ void Oscillator::colourInstrumentCloud(InstrumentCloudColour& state, float& left
 
 void Oscillator::setSampleSequence(const SampleSequenceSelection& selection) noexcept
 {
-    if (playsInstrument())
-        samplePlayback_.setSequenceSelection(selection);
+    if (players_ != nullptr && playsInstrument())
+        players_->playback.setSequenceSelection(selection);
 }
 
 void Oscillator::applySampleControls(const OscillatorSourceParameters& previous, bool modeChanged) noexcept
@@ -133,21 +169,30 @@ void Oscillator::applySampleControls(const OscillatorSourceParameters& previous,
     if (p.vectorSample.spectralMode && !previous.vectorSample.spectralMode)
         if (VectorSpectralPlayback* player = spectralPlayer())
             player->reset();
-    if (p.vectorGrain.enabled && !previous.vectorGrain.enabled)
-        vectorGrainPlayer_.reset();
+    if (players_ != nullptr && p.vectorGrain.enabled && !previous.vectorGrain.enabled)
+        players_->grains.reset();
     if (modeChanged)
     {
-        samplePlayback_.restart();
+        if (players_ != nullptr)
+            players_->playback.restart();
         selfPd_.slots[0] = selfPd_.slots[1] = 0.0f;
         selfPd_.index = 0;
         sampleHistory_.clear();
     }
+    if (players_ != nullptr)
+        applyPlayerControls(*players_);
+}
+
+void Oscillator::applyPlayerControls(OscillatorSamplePlayers& players) const noexcept
+{
+    const OscillatorSourceParameters& p = stored_;
+    SamplePlayback& playback = players.playback;
     const auto& e = p.vectorSampleEnvelope;
-    samplePlayback_.contour = {e.enabled, e.attack, e.decay, e.sustain, e.release};
-    samplePlayback_.setZadedControls(p.zadedGrainDensity, p.zadedSampleLevel, p.zadedEngineLevel, p.tempoBpm);
-    samplePlayback_.setZadedAux(p.zadedGrainModLevel, p.zadedGrainJitter);
-    samplePlayback_.setGrainRatioControl(p.zadedGrainRatio);
-    SamplePlayback::Overrides& o = samplePlayback_.overrides;
+    playback.contour = {e.enabled, e.attack, e.decay, e.sustain, e.release};
+    playback.setZadedControls(p.zadedGrainDensity, p.zadedSampleLevel, p.zadedEngineLevel, p.tempoBpm);
+    playback.setZadedAux(p.zadedGrainModLevel, p.zadedGrainJitter);
+    playback.setGrainRatioControl(p.zadedGrainRatio);
+    SamplePlayback::Overrides& o = playback.overrides;
     o.envelope = zaded_.grainEnvelope;
     o.pitchRandom = zaded_.grainPitchRandom;
     o.startWidth = zaded_.grainStartWidth;
@@ -155,15 +200,18 @@ void Oscillator::applySampleControls(const OscillatorSourceParameters& previous,
     o.intervalMask = static_cast<std::uint32_t>(p.pitchScale) & 0xFFFu;
     o.applyZadedLevel = p.zadedSourceLevels;
     o.applyNormalisation = p.zadedNormaliseSample;
-    samplePlayback_.resonator.setControls(p.zadedResonatorMix, p.zadedResonatorCoarse, p.zadedResonatorResonance,
-                                          p.zadedResonatorInharmonicity, p.zadedResonatorModel == 1);
+    playback.resonator.setControls(p.zadedResonatorMix, p.zadedResonatorCoarse, p.zadedResonatorResonance,
+                                   p.zadedResonatorInharmonicity, p.zadedResonatorModel == 1);
 }
 
 void Oscillator::resetSamplePlayers() noexcept
 {
-    samplePlayback_.restart();
-    vectorSamplePlayer_.reset();
-    vectorGrainPlayer_.reset();
+    if (players_ != nullptr)
+    {
+        players_->playback.restart();
+        players_->vector.reset();
+        players_->grains.reset();
+    }
     if (stored_.vectorSample.spectralMode)
         if (VectorSpectralPlayback* player = spectralPlayer())
             player->reset();
@@ -171,9 +219,9 @@ void Oscillator::resetSamplePlayers() noexcept
 
 void Oscillator::seedSamplePlayers(std::uint32_t seed) noexcept
 {
-    samplePlayback_.randomState = seed;
-    vectorSamplePlayer_.randomState = seed;
-    vectorGrainPlayer_.randomState = seed;
+    playerSeed_ = seed;
+    if (players_ != nullptr)
+        players_->playback.randomState = players_->vector.randomState = players_->grains.randomState = seed;
     if (stored_.vectorSample.spectralMode)
         if (VectorSpectralPlayback* player = spectralPlayer())
             player->setIdentity(seed);

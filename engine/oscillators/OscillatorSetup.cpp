@@ -53,6 +53,11 @@ void Oscillator::prepare(double sampleRate, const WavetableBank* bank, double ba
     sampleHistory_.length = selfPd_.length;
     computeRateConstants();
     fmBank_.prepare(sampleRate_, smooth15ms_, 1.0 - std::exp(-twoPi * 5.0 / sampleRate_));
+    if (!borrowsSamplePlayers_ && ownSamplePlayers_ == nullptr)
+    {
+        ownSamplePlayers_ = std::make_unique<OscillatorSamplePlayers>();
+        takeSamplePlayers(ownSamplePlayers_.get());
+    }
     if (bank != bank_)
     {
         resetSamplePlayers();
@@ -356,7 +361,8 @@ void Oscillator::refreshPlainTable() noexcept
                   && synthesisCore() == SynthesisCore::none
                   && !stored_.frameSelection && !stored_.waveCircuitEnabled && !stored_.outputTap;
     const SamplePlaybackData* sample = bank_ != nullptr ? bank_->sample() : nullptr;
-    plainSample_ = sample != nullptr && !sample->selectRegionByMidiNote && sourceEngine() == SourceEngine::wavetable
+    plainSample_ = sample != nullptr && players_ != nullptr && !sample->selectRegionByMidiNote
+                   && sourceEngine() == SourceEngine::wavetable
                    && synthesisCore() == SynthesisCore::none && !stored_.vectorSample.spectralMode
                    && !stored_.vectorSample.playbackOn && !stored_.vectorGrain.enabled;
     controlsChanged();
@@ -458,10 +464,13 @@ void Oscillator::sourceNoteOn(bool newNote) noexcept
     }
     if (newNote || !noteActive_)
     {
-        if (newNote || playsInstrument() || (spectralCore && stored_.zadedSample))
-            samplePlayback_.restart();
-        vectorSamplePlayer_.reset();
-        vectorGrainPlayer_.reset();
+        if (players_ != nullptr)
+        {
+            if (newNote || playsInstrument() || (spectralCore && stored_.zadedSample))
+                players_->playback.restart();
+            players_->vector.reset();
+            players_->grains.reset();
+        }
         if (stored_.vectorSample.spectralMode)
             if (VectorSpectralPlayback* player = spectralPlayer())
                 player->reset();
@@ -487,8 +496,8 @@ void Oscillator::setNoteExpression(float expression, bool legato, int note) noex
 {
     const float e = clampUnit(expression, 1.0f);
     // A legato change of note or expression chooses the instrument's zones again.
-    if (legato && (note != noteNumber_ || e != noteExpression_) && playsInstrument())
-        samplePlayback_.requestRegionReselection();
+    if (legato && (note != noteNumber_ || e != noteExpression_) && players_ != nullptr && playsInstrument())
+        players_->playback.requestRegionReselection();
     noteExpression_ = e;
     legatoNote_ = legato;
     noteNumber_ = note;
@@ -499,14 +508,16 @@ void Oscillator::restartInstrumentOneShots() noexcept
     if (playsInstrument())
     {
         restartRequested_ = true;
-        samplePlayback_.requestRegionReselection(); // finished one-shot zones start again
+        if (players_ != nullptr)
+            players_->playback.requestRegionReselection(); // finished one-shot zones start again
     }
 }
 
 void Oscillator::sourceNoteOff() noexcept
 {
     noteActive_ = false;
-    samplePlayback_.release();
+    if (players_ != nullptr)
+        players_->playback.release();
     if (sourceEngine() == SourceEngine::fmOperators)
         fmBank_.releaseNote();
 }

@@ -37,7 +37,10 @@ SynthEngine::SynthEngine()
     for (int i = 0; i < maxVoices; ++i)
     {
         for (std::size_t k = 0; k < static_cast<std::size_t>(OvertoneStateStore::slotCount); ++k)
-            pool.voice(i).borrowOvertoneStates(k, nullptr); // until the store builds them
+        {
+            pool.voice(i).borrowOvertoneStates(k, nullptr); // until the stores build them
+            pool.voice(i).borrowSamplePlayers(k, nullptr);
+        }
         pool.voice(i).setHomeSceneState(&storedScene);
         for (int k = 0; k < SpectralPlayerTable::oscillatorCount; ++k)
             pool.voice(i).setSpectralPlaybackSlots(static_cast<std::size_t>(k), spectralPlayers.slots(k, i));
@@ -55,10 +58,13 @@ SynthEngine::~SynthEngine()
     liveRack.reset();
 }
 
-void SynthEngine::lendOvertoneStates() noexcept
+void SynthEngine::lendSlotStates() noexcept
 {
     overtoneStates.lendNew([this](int slot, int voice, OvertoneEngineState* sixteen) noexcept {
         pool.voice(voice).borrowOvertoneStates(static_cast<std::size_t>(slot), sixteen);
+    });
+    samplePlayers.lendNew([this](int slot, int voice, OscillatorSamplePlayers* sixteen) noexcept {
+        pool.voice(voice).borrowSamplePlayers(static_cast<std::size_t>(slot), sixteen);
     });
 }
 
@@ -74,8 +80,10 @@ void SynthEngine::prepare(double newSampleRate, int blockSize)
 
     generatorTempoKnown = false;
     if (!overtoneOnDemand)
-        overtoneStates.build((1u << OvertoneStateStore::slotCount) - 1u);
-    lendOvertoneStates();
+        overtoneStates.build(OvertoneStateStore::allSlots);
+    if (!samplePlayersOnDemand)
+        samplePlayers.build(SamplePlayerStore::allSlots);
+    lendSlotStates();
     const WavetableBank* factory = &WavetableBank::factory();
     banks.fill(factory);
     instrumentFlags.fill(0);

@@ -230,6 +230,14 @@ public:
     int prepareOvertoneStates(std::uint32_t slotMask) { return overtoneStates.build(slotMask); }
     // [any] Oscillator slots whose Overtone state is built.
     std::uint32_t overtoneStateMask() const noexcept { return overtoneStates.builtMask(); }
+    // [message] The voices' sample players on demand, the same way (see
+    // SamplePlayerStore): prepareSamplePlayers() builds them for the slots in
+    // `slotMask`, before a bank with a recording reaches them. Off, prepare()
+    // builds them for all four slots.
+    void setSamplePlayersOnDemand(bool onDemand) noexcept { samplePlayersOnDemand = onDemand; }
+    int prepareSamplePlayers(std::uint32_t slotMask) { return samplePlayers.build(slotMask); }
+    // [any] Oscillator slots whose sample players are built.
+    std::uint32_t samplePlayerMask() const noexcept { return samplePlayers.builtMask(); }
     // [any] Oscillator slots of a record that play the Overtone engine.
     static std::uint32_t overtoneSlotsOf(const SynthVoiceParameters& p) noexcept
     {
@@ -343,7 +351,9 @@ private:
     // Voices and note state.
     OvertoneStateStore overtoneStates { maxVoices }; // before the voices, which borrow from it
     bool overtoneOnDemand = false;
-    void lendOvertoneStates() noexcept;
+    SamplePlayerStore samplePlayers { maxVoices };
+    bool samplePlayersOnDemand = false;
+    void lendSlotStates() noexcept;
     VoicePool pool;
     std::unique_ptr<SynthParameters> current;
     std::unique_ptr<SynthVoiceParameters> voiceSnapshot;

@@ -273,7 +273,7 @@ void SynthEngine::process(float* left, float* right, int numSamples, const MidiE
         std::fill_n(right, numSamples, 0.0f);
     liveRack->adoptExpandedStates();
     transitionRack->adoptExpandedStates();
-    lendOvertoneStates();
+    lendSlotStates();
     liveRack->beginTelemetryBlock();
 
     const bool telemetry = telemetryEnabled.load(std::memory_order_relaxed);

@@ -255,6 +255,15 @@ public:
             oscillators[k][c].borrowOvertoneState(sixteen != nullptr ? sixteen + c : nullptr);
     }
 
+    // [audio] Oscillator slot k's sample players, one per unison copy in a row,
+    // owned by the caller (null: none, a recording plays silence). Until a slot
+    // is given some, each copy builds its own at its first prepare.
+    void borrowSamplePlayers(std::size_t k, OscillatorSamplePlayers* sixteen) noexcept
+    {
+        for (std::size_t c = 0; c < static_cast<std::size_t>(maxUnisonVoices) && k < static_cast<std::size_t>(oscillatorCount); ++c)
+            oscillators[k][c].borrowSamplePlayers(sixteen != nullptr ? sixteen + c : nullptr);
+    }
+
     // Engine-written note-start state: the slot among eight voices, the
     // noise start value and the phase rows a phase stream or the newest
     // voice hands a new note, and the global generators of this sample.

@@ -28,6 +28,7 @@ Tembra3AudioProcessor::Tembra3AudioProcessor()
     diagnostics->record(tembra::services::diagnostics::Event::instanceCreated, instanceNumber, 0.0, 0.0);
     engine->setFxStatesOnDemand(true);
     engine->setOvertoneStatesOnDemand(true);
+    engine->setSamplePlayersOnDemand(true);
     for (int k = 0; k < (int) overtoneSwitches.size(); ++k)
         overtoneSwitches[(size_t) k] = parameters.getRawParameterValue("osc" + juce::String(k + 1) + "OvertoneV17");
     cacheMidiParameters();
@@ -44,8 +45,16 @@ Tembra3AudioProcessor::Tembra3AudioProcessor()
     midiContext.midiXY = [](void* self, const juce::MidiMessage& m) { static_cast<Tembra3AudioProcessor*>(self)->processMidiXY(m); };
     midiContext.midiXYContext = this;
 
-    // A bank with spectral frames gets its phase-vocoder players before the audio thread sees it.
-    wavetables.setSpectralReserve([this](int osc) { engine->reserveSpectralPlayback(osc); });
+    // A bank with a recording gets its sample players (and, with spectral
+    // frames, its phase-vocoder players) before the audio thread sees it.
+    wavetables.setSampleReserve([this](int osc, const tembra::WavetableBank& bank) {
+        {
+            const std::lock_guard<std::recursive_mutex> building(fxStateBuild);
+            engine->prepareSamplePlayers(1u << osc);
+        }
+        if (Tembra3WavetableSelections::hasSpectralFrames(&bank))
+            engine->reserveSpectralPlayback(osc);
+    });
     wavetables.publishFactoryBanks();
     noteClip.restoreNoteClipV92();
     macroState.restoreMacro20StateFromValueTree();
@@ -401,6 +410,7 @@ void Tembra3AudioProcessor::prepareToPlay(double sampleRate, int maximumExpected
         engine->prepare(sampleRate, maximumExpectedSamplesPerBlock);
         engine->prepareFxSlotStates(wantedFxStateMask());
         engine->prepareOvertoneStates(wantedOvertoneStateMask());
+        engine->prepareSamplePlayers(sampleSlotsOf({ wavetables.bank(0), wavetables.bank(1), wavetables.bank(2), wavetables.bank(3) }));
     }
     parametersDirty.store(true, std::memory_order_release);
     presetAudition.resetPlayer();
@@ -457,6 +467,13 @@ void Tembra3AudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
     const int loadSequenceAtStart = presetManager->getLoadSequence();
     wavetables.copyForBlock(blockBanks);
     const bool stableAtStart = (loadSequenceAtStart & 1) == 0 && presetManager->getLoadSequence() == loadSequenceAtStart;
+    // A recording plays silence until its slot's sample players are built (a
+    // bank published the usual way gets them first).
+    if (const auto missing = sampleSlotsOf(blockBanks) & ~engine->samplePlayerMask(); missing != 0)
+    {
+        missingSamplePlayers.fetch_or(missing, std::memory_order_acq_rel);
+        triggerAsyncUpdate();
+    }
 
     keyboardState.processNextMidiBuffer(midi, 0, n, true);
     const double tempo = readTransport();
@@ -790,6 +807,15 @@ std::uint32_t Tembra3AudioProcessor::wantedOvertoneStateMask() const noexcept
     return mask;
 }
 
+std::uint32_t Tembra3AudioProcessor::sampleSlotsOf(const std::array<std::shared_ptr<const tembra::WavetableBank>, 4>& banks) noexcept
+{
+    std::uint32_t mask = 0;
+    for (size_t k = 0; k < banks.size(); ++k)
+        if (banks[k] != nullptr && banks[k]->sample() != nullptr)
+            mask |= 1u << k;
+    return mask;
+}
+
 void Tembra3AudioProcessor::requestFxStates()
 {
     if (!isPrepared() || ((wantedFxStateMask() & ~engine->fxSlotStateMask()) == 0
@@ -818,6 +844,7 @@ void Tembra3AudioProcessor::handleAsyncUpdate()
         const std::lock_guard<std::recursive_mutex> building(fxStateBuild);
         engine->prepareFxSlotStates(wantedFxStateMask() | missingFxStates.exchange(0, std::memory_order_acq_rel));
         engine->prepareOvertoneStates(wantedOvertoneStateMask() | missingOvertoneStates.exchange(0, std::memory_order_acq_rel));
+        engine->prepareSamplePlayers(missingSamplePlayers.exchange(0, std::memory_order_acq_rel));
     }
 
     // FX hold switches moved by controllers; a newer word stays pending.

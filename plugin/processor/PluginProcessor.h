@@ -420,6 +420,9 @@ private:
     std::uint32_t wantedOvertoneStateMask() const noexcept;
     std::array<std::atomic<float>*, 4> overtoneSwitches {}; // "osc1..4OvertoneV17"
     std::atomic<std::uint32_t> missingOvertoneStates { 0 };
+    // Oscillator slots whose bank holds a recording. [any]
+    static std::uint32_t sampleSlotsOf(const std::array<std::shared_ptr<const tembra::WavetableBank>, 4>& banks) noexcept;
+    std::atomic<std::uint32_t> missingSamplePlayers { 0 };
     std::recursive_mutex fxStateBuild; // a host thread's prepare and the message thread never build at once (never the audio thread)
     void audioProcessorChanged(juce::AudioProcessor*, const juce::AudioProcessorListener::ChangeDetails&) override {}
     void cacheMidiParameters();

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <initializer_list>
 #include <map>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -41,6 +42,28 @@ const char* numberedGroup(const IdText& id, std::string_view prefix, std::initia
         return nullptr;
     const int n = id.exact[prefix.size()] - '1';
     return n >= 0 && n < (int) labels.size() ? labels.begin()[n] : nullptr;
+}
+
+bool sameParameter(const Tembra3ParameterMetadata& a, const Tembra3ParameterMetadata& b) noexcept
+{
+    return a.id == b.id && a.name == b.name && a.label == b.label && a.defaultValue == b.defaultValue && a.steps == b.steps
+           && a.discrete == b.discrete;
+}
+
+// The last parameter list the registry was built from and its sorted records:
+// every instance of a process has the same parameters, so the rule chains and
+// the sort run once per process.
+struct BuiltRecords
+{
+    std::mutex lock;
+    std::vector<Tembra3ParameterMetadata> parameters; // in processor order, without group and text
+    std::vector<Tembra3ParameterMetadata> sorted;
+};
+
+BuiltRecords& lastBuilt()
+{
+    static BuiltRecords built;
+    return built;
 }
 } // namespace
 
@@ -202,13 +225,24 @@ void Tembra3ParameterMetadataRegistry::rebuild(const juce::Array<juce::AudioProc
         Tembra3ParameterMetadata record;
         record.id = withId->getParameterID();
         record.name = parameter->getName(128);
-        record.group = groupForId(record.id);
         record.label = parameter->getLabel();
-        record.description = descriptionForId(record.id, record.name);
         record.defaultValue = parameter->getDefaultValue();
         record.steps = parameter->getNumSteps();
         record.discrete = parameter->isDiscrete();
         entries.push_back(std::move(record));
+    }
+    auto& built = lastBuilt();
+    const std::lock_guard<std::mutex> held(built.lock);
+    if (std::equal(entries.begin(), entries.end(), built.parameters.begin(), built.parameters.end(), sameParameter))
+    {
+        entries = built.sorted;
+        return;
+    }
+    built.parameters = entries;
+    for (auto& record : entries)
+    {
+        record.group = groupForId(record.id);
+        record.description = descriptionForId(record.id, record.name);
     }
     // Groups are few: rank them once in natural order, then sort by rank and name.
     std::map<juce::String, int> rank;
@@ -234,6 +268,7 @@ void Tembra3ParameterMetadataRegistry::rebuild(const juce::Array<juce::AudioProc
     for (const auto& [groupRank, index] : order)
         sorted.push_back(std::move(entries[index]));
     entries = std::move(sorted);
+    built.sorted = entries;
 }
 
 const Tembra3ParameterMetadata* Tembra3ParameterMetadataRegistry::find(const juce::String& id) const noexcept

@@ -41,9 +41,9 @@ juce::String Tembra3WavetableSelections::storedId(int osc) const
 
 void Tembra3WavetableSelections::store(int osc, Bank bank, const juce::String& newId)
 {
-    // Spectral playback state is reserved before the audio thread can see the bank.
-    if (spectralReserve && hasSpectralFrames(bank.get()))
-        spectralReserve(osc);
+    // Playback state is reserved before the audio thread can see the bank.
+    if (sampleReserve && bank != nullptr && bank->sample() != nullptr)
+        sampleReserve(osc, *bank);
     slots[(size_t) osc].store(std::move(bank));
     ids[(size_t) osc] = newId;
 }
@@ -67,8 +67,8 @@ void Tembra3WavetableSelections::publish(int osc, Bank b)
 {
     if (b == nullptr)
         b = Tembra3WavetableLibrary::factoryBank();
-    if (spectralReserve && hasSpectralFrames(b.get()))
-        spectralReserve(clampSlot(osc));
+    if (sampleReserve && b != nullptr && b->sample() != nullptr)
+        sampleReserve(clampSlot(osc), *b);
     slots[(size_t) clampSlot(osc)].store(std::move(b));
 }
 

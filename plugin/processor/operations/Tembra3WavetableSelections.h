@@ -21,15 +21,15 @@ class Tembra3WavetableSelections
 {
 public:
     using Bank = std::shared_ptr<const tembra::WavetableBank>;
-    // Called with the slot before a bank with spectral frame data is published.
-    using SpectralReserve = std::function<void(int)>;
+    // Called with the slot and the bank before a bank with a recording is published.
+    using SampleReserve = std::function<void(int, const tembra::WavetableBank&)>;
 
     Tembra3WavetableSelections(Tembra3WavetableLibrary& wavetableLibrary, juce::ValueTree& stateTree, juce::UndoManager& undoManager)
         : library(wavetableLibrary), state(stateTree), undo(undoManager)
     {
     }
 
-    void setSpectralReserve(SpectralReserve reserve) { spectralReserve = std::move(reserve); }
+    void setSampleReserve(SampleReserve reserve) { sampleReserve = std::move(reserve); }
 
     // Start-up: the factory bank into every slot and every ID property.
     void publishFactoryBanks();
@@ -74,7 +74,7 @@ private:
     Tembra3WavetableLibrary& library;
     juce::ValueTree& state;
     juce::UndoManager& undo;
-    SpectralReserve spectralReserve;
+    SampleReserve sampleReserve;
     std::array<tembra::platform::NativeAtomicSharedPtr<const tembra::WavetableBank>, 4> slots;
     std::array<juce::String, 4> ids { "factory:core", "factory:core", "factory:core", "factory:core" };
 };

@@ -104,3 +104,29 @@ TEST(ParameterMetadataRegistry, TheProcessorsRegistryCoversEveryParameterInSorte
     EXPECT_EQ(record->steps, cutoff->getNumSteps());
     EXPECT_FLOAT_EQ(record->defaultValue, cutoff->getDefaultValue());
 }
+
+TEST(ParameterMetadataRegistry, ARegistryOfTheSameParametersTakesTheRecordsBuiltBeforeAndAChangeBuildsAfresh)
+{
+    NamedParameters first({ { "lfo1Rate10", "LFO 10 Rate" }, { "masterGain", "Master Gain" }, { "lfo1Rate2", "LFO 2 Rate" } });
+    Registry built;
+    built.rebuild(first.list);
+    Registry again;
+    again.rebuild(first.list);
+    ASSERT_EQ(again.size(), built.size());
+    for (size_t i = 0; i < built.size(); ++i)
+    {
+        const auto& a = built.records()[i];
+        const auto& b = again.records()[i];
+        EXPECT_TRUE(a.id == b.id && a.name == b.name && a.group == b.group && a.description == b.description) << a.id;
+    }
+
+    // The same IDs with other names (and so another order) are not the same parameters.
+    NamedParameters renamed({ { "lfo1Rate10", "LFO 1 Rate" }, { "masterGain", "Master Gain" }, { "lfo1Rate2", "LFO 9 Rate" } });
+    Registry other;
+    other.rebuild(renamed.list);
+    juce::StringArray ids;
+    for (const auto& record : other)
+        ids.add(record.id + "=" + record.name);
+    EXPECT_EQ(ids, juce::StringArray({ "lfo1Rate10=LFO 1 Rate", "lfo1Rate2=LFO 9 Rate", "masterGain=Master Gain" }));
+    EXPECT_EQ(other.find("masterGain")->description, "Controls signal level.");
+}
