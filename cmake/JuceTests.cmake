@@ -75,3 +75,11 @@ endif()
 
 # Editor windows under Xvfb and the screenshot program.
 include(${PROJECT_SOURCE_DIR}/cmake/EditorWindowTests.cmake)
+
+# The arcade game's output device: every tests/game/device/*.cpp.
+file(GLOB tembra_game_device_test_sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/game/device/*.cpp")
+if(tembra_game_device_test_sources)
+    add_executable(game_device_test ${tembra_game_device_test_sources} ${PROJECT_SOURCE_DIR}/tests/support/JuceTestMain.cpp)
+    target_link_libraries(game_device_test PRIVATE tembra_juce_test_base tembra_test_support)
+    gtest_discover_tests(game_device_test DISCOVERY_TIMEOUT 120 PROPERTIES LABELS game)
+endif()

@@ -20,22 +20,10 @@ namespace
 {
 const juce::Identifier uiScaleId { "uiScale" };
 const juce::Identifier uiFitToScreenId { "uiFitToScreen" };
-const juce::Identifier uiVisualFpsId { "uiVisualFps" };
 
 constexpr const char* tabNames[] = { "HOME",   "WAVETABLE", "SYNTH",       "MODULATION", "MSEG",
                                      "ROUTING", "CHARACTER", "FX",          "PERFORMANCE", "ARP / SEQ",
                                      "OUTPUT", "FILTERS",   "SOURCE SETUP", "VOICE / KEYBOARD" };
-
-// The timer rate: 8 Hz with visuals off, else the chosen rate or the
-// display's (60 when it reports none), kept to 15..240 Hz.
-int visualRefreshHz(const juce::ValueTree& state, int visualQuality)
-{
-    if (visualQuality <= 0)
-        return 8;
-    const int chosen = static_cast<int>(state.getProperty(uiVisualFpsId, 0));
-    // This framework version reports no display refresh rate: 60 Hz stands in.
-    return juce::jlimit(15, 240, chosen > 0 ? chosen : 60);
-}
 
 juce::Component* makePage(const juce::String& componentId)
 {
@@ -85,10 +73,8 @@ Tembra3AudioProcessorEditor::Tembra3AudioProcessorEditor(Tembra3AudioProcessor& 
     presetStatus.setText(processor.getPresetManager().statusText, juce::dontSendNotification);
     tembra::ui::i18n::refreshAccessibility(*this);
 
-    visualQuality = processor.getProjectOptions().getUiVisualQuality();
-    processor.getEngine().setVisualTelemetryEnabled(visualQuality > 0);
-    startTimerHz(visualRefreshHz(uiState(), visualQuality));
-    updateVisualFeedback();
+    tick.updateNoticeQuietStartMs = clock();
+    applyVisualQuality();
     applyTooltipPreference();
     setCachedComponentImage(tembra::ui::macframe::createAsyncCache(*this).release());
 }
@@ -285,6 +271,7 @@ void Tembra3AudioProcessorEditor::setupChrome()
                                 &quickModCaption, &quickModSource, &quickModUnassign, &scaleChooser })
         addAndMakeVisible(c);
 
+    setupUpdateParts();
     addChildComponent(presetSaveDrawer);
     presetBrowserDrawer.setComponentID("preset.browser.drawer");
     addChildComponent(presetBrowserDrawer);
@@ -331,103 +318,4 @@ void Tembra3AudioProcessorEditor::readScaleFromState()
         setUiFitToScreen();
     else
         applyUiScale(manualScale);
-}
-
-void Tembra3AudioProcessorEditor::applyUiScale(float scale)
-{
-    manualScale = canvas::snapScale(scale);
-    fitToScreen = false;
-    auto state = uiState();
-    state.setProperty(uiFitToScreenId, false, nullptr);
-    state.setProperty(uiScaleId, static_cast<double>(manualScale), nullptr);
-    refreshUiFitToScreen();
-}
-
-void Tembra3AudioProcessorEditor::setUiFitToScreen()
-{
-    fitToScreen = true;
-    auto state = uiState();
-    state.setProperty(uiScaleId, static_cast<double>(manualScale), nullptr);
-    state.setProperty(uiFitToScreenId, true, nullptr);
-    refreshUiFitToScreen();
-}
-
-void Tembra3AudioProcessorEditor::refreshUiFitToScreen()
-{
-    // Without any display (headless) there is nothing to fit: the manual scale
-    // always fits and "fit" means 0.9.
-    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
-    const auto area = display != nullptr ? display->userArea : juce::Rectangle<int>();
-    const float fit = area.isEmpty()
-                          ? 0.9f
-                          : std::max(std::floor(std::min({ static_cast<float>(area.getWidth()) / canvas::width, 1.5f,
-                                                          static_cast<float>(area.getHeight()) / canvas::height })
-                                                * 1000.0f)
-                                         / 1000.0f,
-                                     0.001f);
-    const bool manualFits = area.isEmpty()
-                            || (juce::roundToInt(canvas::width * manualScale) <= area.getWidth()
-                                && juce::roundToInt(canvas::height * manualScale) <= area.getHeight());
-    appliedScale = fitToScreen ? fit : (manualFits ? manualScale : std::min(fit, manualScale));
-
-    const auto position = std::find(canvas::scaleOptions.begin(), canvas::scaleOptions.end(), manualScale);
-    const int selected = fitToScreen || !manualFits ? 100 : static_cast<int>(position - canvas::scaleOptions.begin()) + 1;
-    scaleChooser.changeItemText(100, fitToScreen ? "FIT " + juce::String(juce::roundToInt(fit * 100.0f)) + "%" : "FIT TO SCREEN");
-    scaleChooser.setSelectedId(selected, juce::dontSendNotification);
-
-    const int w = juce::roundToInt(canvas::width * appliedScale);
-    const int h = juce::roundToInt(canvas::height * appliedScale);
-    if (getWidth() != w || getHeight() != h)
-        setSize(w, h);
-    else
-        resized();
-    keepStandaloneWindowOnScreen();
-}
-
-void Tembra3AudioProcessorEditor::setScaleFactor(float newScale)
-{
-    juce::AudioProcessorEditor::setScaleFactor(newScale);
-    refreshUiFitToScreen();
-}
-
-void Tembra3AudioProcessorEditor::applySkin(int skinIndex)
-{
-    currentSkinIndex = juce::jlimit(0, 14, skinIndex);
-    lookAndFeel.setSkin(Tembra3SkinRegistry::fromIndex(currentSkinIndex));
-    const auto colour = lookAndFeel.getPalette().panelRaised;
-    for (int tab = 0; tab < pageTabs.getNumTabs(); ++tab)
-        pageTabs.setTabBackgroundColour(tab, colour);
-    sendLookAndFeelChange();
-    repaint();
-}
-
-void Tembra3AudioProcessorEditor::applyTooltipPreference()
-{
-    tooltipsApplied = processor.getProjectOptions().getUiTooltipsEnabled();
-    if (tooltipWindow != nullptr && !tooltipsApplied)
-        tooltipWindow->hideTip();
-}
-
-void Tembra3AudioProcessorEditor::setClock(Clock newClock)
-{
-    clock = newClock ? std::move(newClock) : Clock([] { return juce::Time::getMillisecondCounterHiRes(); });
-}
-
-void Tembra3AudioProcessorEditor::timerCallback()
-{
-    if (rememberedTitleBarHeight == 0)
-        applyStandaloneTitleBar();
-    updateVisualFeedback();
-}
-
-void Tembra3AudioProcessorEditor::updateVisualFeedback()
-{
-    const double nowMs = clock();
-    outputMeter.refresh({ processor.takeLeftPeak(), processor.takeRightPeak() }, nowMs * 0.001);
-    // The fit-to-screen check repeats twice a second.
-    if (fitToScreen && nowMs - lastScreenFitCheckMs >= 500.0)
-    {
-        lastScreenFitCheckMs = nowMs;
-        refreshUiFitToScreen();
-    }
 }

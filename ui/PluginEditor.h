@@ -20,6 +20,8 @@
 #include "ui/shell/EditorDrawers.h"
 #include "ui/shell/NavigationBars.h"
 #include "ui/pages/TabPages.h"
+#include "ui/shell/VisualTick.h"
+#include "ui/updates/EditorUpdateParts.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -58,15 +60,30 @@ public:
     void setUiFitToScreen();
     void refreshUiFitToScreen();
     void applySkin(int skinIndex);
+    void syncSkinFromProcessor();
+    void applyVisualQuality();
     void applyTooltipPreference();
+    void applyEditorScale(float scale);
+    // The logical area the editor may take on its display (empty when unknown).
+    juce::Rectangle<int> availableUiArea(bool limitToWindowPosition) const;
     float getAppliedScale() const noexcept { return appliedScale; }
+    float getManualScale() const noexcept { return manualScale; }
     bool isFitToScreen() const noexcept { return fitToScreen; }
+    int getAppliedSkinIndex() const noexcept { return currentSkinIndex; }
 
-    // One visual pass: the output meter and the periodic screen-fit check.
+    // The timer's visual pass (every tick) and the engine-quality caption (EditorTimer.cpp).
     void updateVisualFeedback();
+    void refreshEngineQualityControl();
     // The time source of the timer's work (milliseconds); tests replace it.
     using Clock = std::function<double()>;
     void setClock(Clock newClock);
+    // Replaces the display query of availableUiArea (tests; empty restores it).
+    using AreaSource = std::function<juce::Rectangle<int>(bool limitToWindowPosition)>;
+    void setAvailableAreaSource(AreaSource source) { areaSource = std::move(source); }
+    const tembra::ui::VisualTickState& getVisualTickState() const noexcept { return tick; }
+    // Runs the timer's on-screen work without a window (headless pictures and tests).
+    void setHeadlessShowing(bool showing);
+    tembra::ui::VisualTickHooks tickHooks;
 
     tembra::ui::inspector::Host& getInspectorHost() noexcept { return inspectorHost; }
     juce::TabbedComponent& getPageTabs() noexcept { return pageTabs; }
@@ -74,6 +91,9 @@ public:
     Tembra3LookAndFeel& getTembraLookAndFeel() noexcept { return lookAndFeel; }
     Tembra3StereoOutputMeter& getOutputMeter() noexcept { return outputMeter; }
     bool isTitleBarShown() const noexcept { return titleBarShown; }
+    tembra::ui::updates::EditorUpdateParts& getUpdateParts() noexcept { return *updateParts; }
+    // The update step of the page refresh (ui/updates/EditorUpdateParts.h).
+    void refreshUpdateParts(double nowMs);
 
     // The standalone application's window (StandaloneWindow.cpp); in a plug-in
     // host the window is null and the operations do nothing.
@@ -144,6 +164,7 @@ private:
     void setupDirectWorkspaces();
     void setupLearnAndLatch();
     void setupChrome();
+    void setupUpdateParts();
     void setupDetailNavigation();
     void setupDrawerCallbacks();
     void closeDrawersForPageChange();
@@ -188,6 +209,8 @@ private:
     juce::TextButton presetButton, browseButton { "BROWSE" }, optionsButton { "..." },
         performanceButton { "DSP / VOICES" };
     juce::TextButton updatesButton, compareButton { "A/B" };
+    // update dialogs, notice and install hand-off
+    std::unique_ptr<tembra::ui::updates::EditorUpdateParts> updateParts;
     juce::ComboBox pageChooser, scaleChooser;
     Tembra3Dial masterDial;
     Tembra3StereoOutputMeter outputMeter;
@@ -248,6 +271,16 @@ private:
 
     int visualQuality = 2;
     Clock clock;
+    AreaSource areaSource;
+    tembra::ui::VisualTickState tick;
+    // Parts of the timer's work (EditorTimer.cpp).
+    void runSlowPass(double nowMs);
+    void refreshLatchAndStatus();
+    void refreshFilterSplitControls();
+    void offerUpdateNoticeWhenQuiet(double nowMs);
+    bool userIsBusy() const;
+    bool editorShowing() const;
+    bool headlessShowing = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Tembra3AudioProcessorEditor)
 };

@@ -96,7 +96,12 @@ void Tembra3AudioProcessorEditor::layoutHeaderAndFooter()
 void Tembra3AudioProcessorEditor::layoutOverlays()
 {
     // The service, update and routing panels are placed at
-    // canvas::overlays while they exist; none is built yet.
+    // canvas::overlays while they exist.
+    if (updateParts != nullptr)
+    {
+        updateParts->getPanel().setBounds(canvas::overlays[static_cast<size_t>(canvas::Overlay::updates)]);
+        updateParts->getNotice().setBounds(canvas::overlays[static_cast<size_t>(canvas::Overlay::updateNotice)]);
+    }
 }
 
 void Tembra3AudioProcessorEditor::layoutPage(juce::Component& page, juce::Component& background)

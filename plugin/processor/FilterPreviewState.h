@@ -14,23 +14,26 @@ namespace tembra::ui
 {
 struct FilterPreviewState
 {
-    int model = 0;                            // FilterModel number
+    int model = 0;                            // FilterModel number; 20 the feedback-drive circuit
     FilterMode mode = FilterMode::lowPass;    // effective response mode
-    bool legacyPair = true;                   // runs on the legacy model and mode pair
+    bool classicModes = true;                 // only low-, high-, band-pass (and bypass): the oldest model field
     bool slope24 = false;                     // 24 dB per octave instead of 12
     int vectorKernel = 0;                     // 0 none, 1..8 kernel, 9 ring, 10 formants, 11 contour,
                                               // 12 shelf, 13 discrete state, 14 one-pole
     float vowelPosition = 0.5f;
     float vowelStructure = 0.5f;
-    float kernelBalance = 0.5f;               // contour, shelf and discrete-state kernels
-    int circuitLabel = 0;                     // legacy model + 1; family + 100; 106..111; 3 "OTA Classic"
-    FilterCircuitParameters circuit {};
-    int extendedKernel = 0;                   // 0..4
+    float lowHighBalance = 0.5f;              // contour, shelf and discrete-state kernels
+    int circuitId = 0;                        // oldest model + 1; family + 100; 106..111; 3 "OTA 12"
+    float circuitP1 = 0.0f;                   // circuit detail values, fractions
+    float circuitP2 = 0.0f;
+    int duoRevision = 0;                      // 0..2
+    int dcoHighpass = 1;                      // bass stage 0..3
+    int phaseKernel = 0;                      // phase-network model 0..4
     int allpassStages = 6;                    // 1..128
     float phaseFeedback = 0.0f;               // -0.98..0.98
     bool phaseNetwork = false;
     bool resonanceCurve = false;
-    bool coupledLoop = false;
+    bool loopCoupled = false;
     float loopDrive = 0.0f;
     bool feedbackDrive = false;
     bool ladderCircuit = false;
@@ -38,7 +41,15 @@ struct FilterPreviewState
     bool steepSplit = false;
     float steepSpread = 0.5f;
     bool phaseBlend = false;
-    float lowHighBalance = 0.5f;
+    float phaseBlendBalance = 0.5f;
+
+    bool operator==(const FilterPreviewState&) const = default;
+
+    // The circuit detail values as the character filter takes them.
+    constexpr FilterCircuitParameters circuitParameters() const noexcept
+    {
+        return { circuitP1, circuitP2, duoRevision, dcoHighpass };
+    }
 
     // True when the slot can realise the mode; the first rule that applies decides.
     constexpr bool supports(FilterMode m) const noexcept
@@ -59,7 +70,7 @@ struct FilterPreviewState
             return lp;
         if (phaseBlend)
             return lp;
-        if (steepSplit && !legacyPair)
+        if (steepSplit && !classicModes)
             return fourModes;
         if (model == 11)
             return fourModes;
@@ -67,7 +78,7 @@ struct FilterPreviewState
             return lp;
         if (model >= 12)
             return false;
-        if (legacyPair)
+        if (classicModes)
             return lpHpBp;
         switch (model)
         {
@@ -105,15 +116,15 @@ constexpr FilterMode responseMode(int response) noexcept
 }
 } // namespace filterpreview
 
-// Resolves model, mode, the legacy and slope flags, the circuit label and the
-// circuit controls. Inputs are the raw choices: legacy model, legacy mode,
+// Resolves model, mode, the classic-modes and slope flags, the circuit id and
+// the circuit details. Inputs are the raw choices: oldest model and mode,
 // model family, response, the slope-24 and "Voltage LP" switches, the circuit
-// model, the Compass revision, the Palisade input high-pass and the two
-// circuit controls (0..1).
+// family, the Compass revision, the Palisade bass stage and the two circuit
+// details (fractions).
 constexpr FilterPreviewState resolveFilterPreviewState(int legacyModel, int legacyMode, int family, int response,
                                                        bool slope24, bool voltage, int circuitModel,
                                                        int compassRevision, int palisadeHighPass,
-                                                       float circuitP1, float circuitP2) noexcept
+                                                       std::array<float, 2> circuit) noexcept
 {
     using filterpreview::clampInt;
     FilterPreviewState s;
@@ -122,18 +133,18 @@ constexpr FilterPreviewState resolveFilterPreviewState(int legacyModel, int lega
         const int c = circuitModel >= 5 ? 5 : circuitModel;
         const bool ota = circuitModel == 6;
         s.model = ota ? 2 : c + 6;
-        s.legacyPair = false;
-        s.circuitLabel = ota ? 3 : c + 106;
-        s.circuit.circuitP1 = circuitP1;
-        s.circuit.circuitP2 = circuitP2;
-        s.circuit.duoRevision = clampInt(compassRevision, 0, 2);
-        s.circuit.dcoHpf = clampInt(palisadeHighPass, 0, 3);
+        s.classicModes = false;
+        s.circuitId = ota ? 3 : c + 106;
+        s.circuitP1 = circuit[0];
+        s.circuitP2 = circuit[1];
+        s.duoRevision = clampInt(compassRevision, 0, 2);
+        s.dcoHighpass = clampInt(palisadeHighPass, 0, 3);
         if (ota)
             s.slope24 = false;
         else if (c <= 3)
             s.slope24 = true;
         else if (c == 4)
-            s.slope24 = s.circuit.duoRevision > 0;
+            s.slope24 = s.duoRevision > 0;
         else
             s.slope24 = slope24;
         const FilterMode m = filterpreview::responseMode(response);
@@ -143,9 +154,9 @@ constexpr FilterPreviewState resolveFilterPreviewState(int legacyModel, int lega
     if (voltage)
     {
         s.model = 6;
-        s.legacyPair = false;
+        s.classicModes = false;
         s.slope24 = true;
-        s.circuitLabel = 106;
+        s.circuitId = 106;
         s.mode = response >= 9 ? FilterMode::bypass : FilterMode::lowPass;
         return s;
     }
@@ -153,9 +164,9 @@ constexpr FilterPreviewState resolveFilterPreviewState(int legacyModel, int lega
     {
         const int f = family > 5 ? 5 : family;
         s.model = filterpreview::familyModels[static_cast<std::size_t>(f)];
-        s.legacyPair = false;
+        s.classicModes = false;
         s.slope24 = slope24;
-        s.circuitLabel = f + 100;
+        s.circuitId = f + 100;
         const FilterMode fallback = s.model == 5   ? FilterMode::vowelMorph
                                     : s.model == 3 ? FilterMode::combPositive
                                                    : FilterMode::lowPass;
@@ -171,7 +182,7 @@ constexpr FilterPreviewState resolveFilterPreviewState(int legacyModel, int lega
     s.model = clampInt(legacyModel, 0, 3);
     s.mode = static_cast<FilterMode>(clampInt(legacyMode, 0, 3));
     s.slope24 = s.model == 1;
-    s.circuitLabel = s.model + 1;
+    s.circuitId = s.model + 1;
     return s;
 }
 } // namespace tembra::ui

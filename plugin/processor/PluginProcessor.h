@@ -38,6 +38,7 @@
 #include "plugin/state/Tembra3SequencerPatterns.h"
 #include "plugin/state/Tembra3VectorMotionPathState.h"
 #include "services/diagnostics/DiagnosticService.h"
+#include "services/updates/SharedUpdateService.h"
 
 #include "engine/core/NativeAtomicSharedPtr.h"
 #include "engine/oscillators/WavetableBank.h"
@@ -398,6 +399,8 @@ public:
     // first live instance of the process). [any]
     unsigned int getInstanceNumber() const noexcept { return instanceNumber; }
     tembra::services::diagnostics::DiagnosticService& getDiagnostics() noexcept { return *diagnostics; }
+    // The process-wide update service, created on the first call. [message]
+    tembra::services::distribution::UpdateService& getUpdateService();
 
 private:
     void handleAsyncUpdate() override;
@@ -435,6 +438,7 @@ private:
 
     juce::SharedResourcePointer<tembra::services::diagnostics::DiagnosticService> diagnostics;
     const unsigned int instanceNumber;
+    std::unique_ptr<juce::SharedResourcePointer<tembra::services::distribution::SharedUpdateService>> updateService;
 
     std::atomic<bool> metering { false };
     std::atomic<float> peakLeft { 0.0f }, peakRight { 0.0f };

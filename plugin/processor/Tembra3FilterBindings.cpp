@@ -41,7 +41,7 @@ void Tembra3FilterBindings::read(tembra::FilterPairParameters& pair, int slot) c
 
     const auto state = tembra::ui::resolveFilterPreviewState(
         trunc(v(F::model)), legacyMode, family, response, on(F::slopeV2), voltage, circuitModel,
-        trunc(v(F::duoRevision)), trunc(v(F::dcoHpf)), circuitP1, circuitP2);
+        trunc(v(F::duoRevision)), trunc(v(F::dcoHpf)), { circuitP1, circuitP2 });
 
     int model = state.model;
     FilterMode mode = state.mode;
@@ -50,7 +50,7 @@ void Tembra3FilterBindings::read(tembra::FilterPairParameters& pair, int slot) c
 
     out.model = static_cast<tembra::FilterModel>(model);
     out.mode = mode;
-    out.circuit = state.circuit;
+    out.circuit = state.circuitParameters();
     out.slope24 = state.slope24;
     out.slopeGiven = true;
 

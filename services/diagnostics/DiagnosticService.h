@@ -1,71 +1,105 @@
-// DiagnosticService: the process-wide diagnostics record of what every plug-in
-// instance does (creation, preparation, state and sound changes). Held through
-// a juce::SharedResourcePointer: the first holder creates it, the last one to
-// let go ends it, and each lifetime hands out instance numbers from 1.
+// DiagnosticService: the process-wide local diagnostics log of what every
+// plug-in instance does (creation, preparation, state and sound changes,
+// editor and effect changes). Held through a juce::SharedResourcePointer: the
+// first holder creates it, the last one to let go ends it. Each lifetime is
+// one session with its own log file in the Diagnostics folder (see
+// DiagnosticSessionFiles.h), instance numbers from 1, and a ".running"
+// marker that exists while the session is open.
 //
-// This build keeps the records in a bounded in-memory queue (256); the log
-// file, its writer thread and the support export come later.
+// Callers only queue records (one lock, one append, one wake-up); the thread
+// "Tembra3 local diagnostics" formats them and appends them to the log, at
+// most once per 250 ms unless woken, and writes support ZIPs on request.
+// Nothing is ever sent anywhere. Never call into the service from the audio
+// callback.
 #pragma once
+
+#include "services/diagnostics/DiagnosticRecord.h"
+#include "services/diagnostics/DiagnosticSessionFiles.h"
 
 #include <juce_core/juce_core.h>
 
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <vector>
 
 namespace tembra::services::diagnostics
 {
-enum class Event : std::int32_t
-{
-    instanceCreated = 0,
-    instanceClosed = 1,
-    prepared = 2,
-    released = 3,
-    stateSaved = 4,
-    stateLoaded = 5,
-    stateRejected = 6,
-    soundStateApplied = 7,
-    presetSaved = 8,
-    editorOpened = 9,
-    editorClosed = 10,
-    effectAdded = 11,
-    effectRemoved = 12,
-};
-
-// The name an event carries in the log.
-const char* eventName(Event event) noexcept;
-
-class DiagnosticService
+class DiagnosticService : public juce::Thread
 {
 public:
-    struct Record
+    using Record = diagnostics::Record;
+
+    struct Export
     {
-        Event event = Event::instanceCreated;
-        unsigned int instance = 0;
-        double a = 0.0;
-        double b = 0.0;
-        std::int64_t timeMs = 0;
+        juce::File target;
+        juce::String systemText;
+        std::function<void(bool)> done; // called on the log thread; may be empty
     };
 
     static constexpr size_t maximumWaiting = 256;
+    static constexpr size_t maximumWaitingExports = 2;
+    static constexpr int keptClosedSessionTexts = 24;
+    static constexpr int exportedSessionTexts = 12;
 
-    DiagnosticService() = default;
+    // The shared instance: logs into installedDirectory().
+    DiagnosticService();
+    // Creates the folder, writes the session marker, prunes old sessions and
+    // starts the log thread. A folder that cannot be created leaves the
+    // service not running: records and exports are then ignored.
+    explicit DiagnosticService(juce::File folder);
+    // Stops the thread (the last pass writes what is queued), removes the
+    // marker and an empty crash report, and drops exports still waiting
+    // without calling them.
+    ~DiagnosticService() override;
+
+    // "Diagnostics" in the user data folder.
+    static juce::File installedDirectory();
 
     // The number handed to the next plug-in instance (fetch-and-add 1).
     std::atomic<std::uint32_t> nextInstance { 1 };
+    // True once the log thread runs. [any]
+    bool isRunning() const noexcept { return running.load(std::memory_order_acquire); }
 
-    // [message] Queues one record; never call it from the audio callback.
+    // Queues one record; at most 256 wait, further ones are counted and the
+    // count is logged as "queue_dropped=". [message or any thread but audio]
     void record(Event event, unsigned int instance, double a, double b);
 
-    // [any] The records still held (oldest first) and how many were refused.
+    // Queues a support ZIP for the log thread. False (and `done` never
+    // called) when the service is not running or two exports already wait. [message]
+    bool exportAsync(const juce::File& target, const juce::String& systemText, std::function<void(bool)> done);
+    // Writes the ZIP now: "system.txt" and the newest session texts. [log thread]
+    bool exportBundle(const juce::File& target, const juce::String& systemText);
+
+    std::vector<SessionFile> newestSessionFiles() const { return diagnostics::newestSessionFiles(folder); }
+    static bool isSessionText(const juce::File& file) { return diagnostics::isSessionText(file); }
+    // Non-empty "*.crash.txt" files in the folder. [any]
+    std::uint32_t exceptionReports() const { return countExceptionReports(folder); }
+
+    const juce::File& getFolder() const noexcept { return folder; }
+    const juce::File& getLogFile() const noexcept { return logFile; }
+    const juce::File& getMarkerFile() const noexcept { return markerFile; }
+    const juce::File& getCrashFile() const noexcept { return crashFile; }
+
+    // In memory, for the editor and tests: the newest 256 records accepted
+    // (oldest first), and how many were accepted in this lifetime. [any]
     std::vector<Record> recentRecords() const;
-    std::uint32_t droppedRecords() const;
+    std::uint64_t recordedCount() const;
 
 private:
-    juce::CriticalSection queueLock;
+    void run() override;
+    void runExports();
+
+    juce::File folder, logFile, markerFile, crashFile;
+    juce::CriticalSection queueLock; // pendingRecords, pendingExports, droppedRecords, history
+    juce::CriticalSection fileLock;  // every write to the log and every export
     std::deque<Record> pendingRecords;
-    std::uint32_t dropped = 0;
+    std::deque<Export> pendingExports;
+    std::uint32_t droppedRecords = 0;
+    std::deque<Record> history;
+    std::uint64_t accepted = 0;
+    std::atomic<bool> running { false };
 
     JUCE_DECLARE_NON_COPYABLE(DiagnosticService)
 };

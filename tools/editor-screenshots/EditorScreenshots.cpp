@@ -7,6 +7,7 @@
 // With --pages every tab page is shot as well, at each scale.
 // User files go to a scratch folder unless TEMBRA3_USER_DATA_ROOT is set.
 #include "plugin/processor/PluginProcessor.h"
+#include "tools/editor-screenshots/ScreenGrab.h"
 #include "ui/PluginEditor.h"
 
 #include <X11/Xlib.h>
@@ -18,42 +19,6 @@
 namespace
 {
 int ignoreXError(Display*, XErrorEvent*) { return 0; }
-
-bool save(const juce::Image& image, const juce::File& file)
-{
-    file.deleteFile();
-    juce::FileOutputStream out(file);
-    return out.openedOk() && juce::PNGImageFormat().writeImageToStream(image, out);
-}
-
-// The X root window as an image (24-bit true colour screens).
-juce::Image grabScreen()
-{
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr)
-        return {};
-    const Window root = DefaultRootWindow(display);
-    XWindowAttributes attributes {};
-    XGetWindowAttributes(display, root, &attributes);
-    juce::Image image;
-    if (XImage* x = XGetImage(display, root, 0, 0, static_cast<unsigned>(attributes.width),
-                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap))
-    {
-        image = juce::Image(juce::Image::RGB, attributes.width, attributes.height, false);
-        juce::Image::BitmapData pixels(image, juce::Image::BitmapData::writeOnly);
-        for (int y = 0; y < attributes.height; ++y)
-            for (int x0 = 0; x0 < attributes.width; ++x0)
-            {
-                const unsigned long p = XGetPixel(x, x0, y);
-                pixels.setPixelColour(x0, y, juce::Colour(static_cast<juce::uint8>((p >> 16) & 0xff),
-                                                          static_cast<juce::uint8>((p >> 8) & 0xff),
-                                                          static_cast<juce::uint8>(p & 0xff)));
-            }
-        XDestroyImage(x);
-    }
-    XCloseDisplay(display);
-    return image;
-}
 
 class EditorWindow : public juce::DocumentWindow
 {
@@ -119,10 +84,11 @@ int main(int argc, char** argv)
             window.setVisible(true);
             turnLoop(800);
             const auto stem = "scale-" + scale;
-            const auto screen = grabScreen();
+            const auto screen = tembra::screengrab::captureScreen();
             const auto own = editor->createComponentSnapshot(editor->getLocalBounds(), true, 1.0f);
-            const bool ok = screen.isValid() && save(screen, output.getChildFile(stem + "-screen.png"))
-                            && save(own, output.getChildFile(stem + "-editor.png"));
+            using tembra::screengrab::savePng;
+            const bool ok = screen.isValid() && savePng(screen, output.getChildFile(stem + "-screen.png"))
+                            && savePng(own, output.getChildFile(stem + "-editor.png"));
             std::printf("%s: editor %d x %d -> %s\n", stem.toRawUTF8(), editor->getWidth(), editor->getHeight(),
                         ok ? output.getChildFile(stem + "-screen.png").getFullPathName().toRawUTF8() : "FAILED");
             failures += ok ? 0 : 1;
@@ -132,7 +98,7 @@ int main(int argc, char** argv)
                     tembraEditor->showEditorPage(tab);
                     turnLoop(300);
                     const auto name = stem + "-page-" + juce::String(tab).paddedLeft('0', 2) + "-screen.png";
-                    const bool pageOk = save(grabScreen(), output.getChildFile(name));
+                    const bool pageOk = savePng(tembra::screengrab::captureScreen(), output.getChildFile(name));
                     std::printf("%s: %s\n", name.toRawUTF8(), pageOk ? "saved" : "FAILED");
                     failures += pageOk ? 0 : 1;
                 }

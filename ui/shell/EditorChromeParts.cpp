@@ -52,11 +52,38 @@ void WaveStrip::paint(juce::Graphics& g)
 Tembra3TooltipWindow::Tembra3TooltipWindow(juce::Component* parent, int delayMs, std::function<bool()> enabled)
     : juce::TooltipWindow(parent, delayMs), tooltipsEnabled(std::move(enabled))
 {
+    pointerSource = [] {
+        const auto mouse = juce::Desktop::getInstance().getMainMouseSource();
+        return Pointer { mouse.getScreenPosition(), mouse.isDragging(), juce::Time::getMillisecondCounter() };
+    };
 }
 
 juce::String Tembra3TooltipWindow::getTipFor(juce::Component& component)
 {
     if (tooltipsEnabled && !tooltipsEnabled())
+    {
+        cachedTip.clear();
+        lastComponent = nullptr;
         return {};
-    return juce::TooltipWindow::getTipFor(component);
+    }
+    auto pointer = pointerSource();
+    if (auto* slider = dynamic_cast<juce::Slider*>(&component); slider != nullptr && slider->getCurrentPopupDisplay() != nullptr)
+        pointer.dragging = true;
+
+    const bool changed = lastComponent == nullptr || lastComponent.get() != &component
+                         || pointer.position.getDistanceFrom(lastPosition) > 3.0f || pointer.dragging;
+    if (changed)
+    {
+        lastComponent = &component;
+        lastPosition = pointer.position;
+        lastChangeMs = pointer.nowMs;
+        cachedTip.clear();
+    }
+    if (pointer.dragging || pointer.nowMs - lastChangeMs < restMs)
+        return {};
+    if (isVisible())
+        return frameworkTipFor(component);
+    if (cachedTip.isEmpty())
+        cachedTip = frameworkTipFor(component);
+    return cachedTip;
 }

@@ -84,10 +84,10 @@ void FilterSnapshot::fillFilter12(const RawParameterCache& c, int slot, FilterPa
     const auto state = ui::resolveFilterPreviewState(
         truncClamp(v(F::model), 0, 3), legacyMode, truncClamp(v(F::modelV2), 0, 5), truncClamp(responseValue, 0, 9),
         on(F::slopeV2), on(F::modelV3), circuitModel, trunc(v(F::duoRevision)), trunc(v(F::dcoHpf)),
-        percentDivided(circuitControls[0]), percentDivided(circuitControls[1]));
+        { percentDivided(circuitControls[0]), percentDivided(circuitControls[1]) });
     int model = state.model;
     FilterMode mode = state.mode;
-    if (state.legacyPair)
+    if (state.classicModes)
     {
         out.slope24 = false;
         out.slopeGiven = false;
@@ -96,7 +96,7 @@ void FilterSnapshot::fillFilter12(const RawParameterCache& c, int slot, FilterPa
     {
         out.slope24 = state.slope24;
         out.slopeGiven = true;
-        out.circuit = state.circuit;
+        out.circuit = state.circuitParameters();
     }
 
     // The ladder circuit runs low-pass or bypass only.

@@ -28,7 +28,7 @@ struct FilterCircuitSelection : selection::SharedProcessor
         return tembra::ui::resolveFilterPreviewState(whole(filter, "Model"), 0, whole(filter, "ModelV2"),
                                                      whole(filter, "ResponseV2"), plain(id(filter, "SlopeV2")) >= 0.5f,
                                                      plain(id(filter, "ModelV3")) >= 0.5f, whole(filter, "ModelV4"),
-                                                     whole(filter, "DuoRevision"), whole(filter, "DcoHpf"), 0.0f, 0.0f);
+                                                     whole(filter, "DuoRevision"), whole(filter, "DcoHpf"), { 0.0f, 0.0f });
     }
 
     int engineModel(int filter)

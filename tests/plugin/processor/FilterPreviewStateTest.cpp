@@ -21,26 +21,26 @@ struct Inputs
 FilterPreviewState resolve(const Inputs& i)
 {
     return resolveFilterPreviewState(i.legacyModel, i.legacyMode, i.family, i.response, i.slope24, i.voltage,
-                                     i.circuit, i.revision, i.highPass, i.p1, i.p2);
+                                     i.circuit, i.revision, i.highPass, { i.p1, i.p2 });
 }
 
 // Usable at compile time.
-static_assert(resolveFilterPreviewState(0, 0, 2, 2, true, false, 0, 0, 1, 0.0f, 0.0f).mode == FilterMode::lowPass);
+static_assert(resolveFilterPreviewState(0, 0, 2, 2, true, false, 0, 0, 1, { 0.0f, 0.0f }).mode == FilterMode::lowPass);
 } // namespace
 
 TEST(FilterPreviewState, StartValues)
 {
     const FilterPreviewState s;
     EXPECT_EQ(s.model, 0);
-    EXPECT_TRUE(s.legacyPair);
+    EXPECT_TRUE(s.classicModes);
     EXPECT_EQ(s.vectorKernel, 0);
     EXPECT_EQ(s.vowelPosition, 0.5f);
     EXPECT_EQ(s.vowelStructure, 0.5f);
-    EXPECT_EQ(s.kernelBalance, 0.5f);
-    EXPECT_EQ(s.circuit.dcoHpf, 1);
+    EXPECT_EQ(s.lowHighBalance, 0.5f);
+    EXPECT_EQ(s.dcoHighpass, 1);
     EXPECT_EQ(s.allpassStages, 6);
     EXPECT_EQ(s.steepSpread, 0.5f);
-    EXPECT_EQ(s.lowHighBalance, 0.5f);
+    EXPECT_EQ(s.phaseBlendBalance, 0.5f);
     EXPECT_FALSE(s.feedbackDrive);
 }
 
@@ -86,22 +86,22 @@ TEST(FilterPreviewState, ResolvesEveryBranch)
         const auto s = resolve(c.in);
         EXPECT_EQ(s.model, c.model);
         EXPECT_EQ(s.mode, c.mode);
-        EXPECT_EQ(s.legacyPair, c.legacy);
+        EXPECT_EQ(s.classicModes, c.legacy);
         EXPECT_EQ(s.slope24, c.slope24);
-        EXPECT_EQ(s.circuitLabel, c.label);
+        EXPECT_EQ(s.circuitId, c.label);
     }
 }
 
 TEST(FilterPreviewState, CircuitControlsOnlyFromTheCircuitBranch)
 {
     const auto s = resolve({ .circuit = 4, .revision = 7, .highPass = -3, .p1 = 0.25f, .p2 = 0.75f });
-    EXPECT_EQ(s.circuit.circuitP1, 0.25f);
-    EXPECT_EQ(s.circuit.circuitP2, 0.75f);
-    EXPECT_EQ(s.circuit.duoRevision, 2);
-    EXPECT_EQ(s.circuit.dcoHpf, 0);
+    EXPECT_EQ(s.circuitP1, 0.25f);
+    EXPECT_EQ(s.circuitP2, 0.75f);
+    EXPECT_EQ(s.duoRevision, 2);
+    EXPECT_EQ(s.dcoHighpass, 0);
 
     const auto family = resolve({ .family = 1, .revision = 2, .highPass = 3, .p1 = 0.5f });
-    EXPECT_TRUE(family.circuit == tembra::FilterCircuitParameters {});
+    EXPECT_TRUE(family.circuitParameters() == tembra::FilterCircuitParameters {});
 }
 
 TEST(FilterPreviewState, SupportsFollowsTheFirstRuleThatApplies)
@@ -123,7 +123,7 @@ TEST(FilterPreviewState, SupportsFollowsTheFirstRuleThatApplies)
     const auto with = [](int model, bool legacy) {
         FilterPreviewState s;
         s.model = model;
-        s.legacyPair = legacy;
+        s.classicModes = legacy;
         return s;
     };
     auto fb = with(5, false);

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 
 namespace
 {
@@ -23,15 +24,22 @@ struct FxImpulses : ::testing::Test
     {
         root = juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("tembra-ir", "");
         root.createDirectory();
+        if (const char* old = std::getenv("TEMBRA3_USER_DATA_ROOT"))
+            previousRoot = old;
         ::setenv("TEMBRA3_USER_DATA_ROOT", root.getFullPathName().toRawUTF8(), 1);
         for (int s : { 0, 1 })
             p.setParameterActualValueOnMessageThread("fxSlot" + juce::String(s + 1) + "TypeCode", 33.0f);
     }
     ~FxImpulses() override
     {
-        ::unsetenv("TEMBRA3_USER_DATA_ROOT");
+        // Back to the run's scratch folder: later processors must not write to the user's own.
+        if (previousRoot.empty())
+            ::unsetenv("TEMBRA3_USER_DATA_ROOT");
+        else
+            ::setenv("TEMBRA3_USER_DATA_ROOT", previousRoot.c_str(), 1);
         root.deleteRecursively();
     }
+    std::string previousRoot;
 
     juce::File library() const { return root.getChildFile("Impulses"); }
     juce::ValueTree node() { return p.getParameterState().state.getChildWithName("FxRackState"); }

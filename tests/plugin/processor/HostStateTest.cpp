@@ -19,8 +19,7 @@ struct EventWatch
 
     std::size_t total() const
     {
-        auto& d = processor.getDiagnostics();
-        return d.droppedRecords() + d.recentRecords().size();
+        return (std::size_t) processor.getDiagnostics().recordedCount();
     }
     std::vector<DiagnosticService::Record> since() const
     {

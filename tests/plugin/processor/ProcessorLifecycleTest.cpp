@@ -1,6 +1,7 @@
 // Processor construction and lifecycle: instance numbers and the diagnostic
 // records every instance leaves.
 #include "plugin/processor/PluginProcessor.h"
+#include "tests/support/ScratchUserDataFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -45,15 +46,18 @@ TEST(ProcessorLifecycle, RecordsCreationPreparationAndRelease)
     EXPECT_STREQ(tembra::services::diagnostics::eventName(Event::soundStateApplied), "sound_state_applied");
 }
 
-TEST(ProcessorLifecycle, DiagnosticQueueIsBounded)
+TEST(ProcessorLifecycle, DiagnosticHistoryKeepsTheNewestRecords)
 {
-    tembra::services::diagnostics::DiagnosticService service;
-    for (int i = 0; i < 300; ++i)
-        service.record(Event::stateSaved, 1, i, 0);
-    const auto records = service.recentRecords();
-    EXPECT_EQ(records.size(), 256u);
-    EXPECT_EQ(records.front().a, 44.0);
-    EXPECT_EQ(service.droppedRecords(), 44u);
+    tembra::test::ScratchUserDataFolder scratch;
+    {
+        tembra::services::diagnostics::DiagnosticService service(scratch.folder().getChildFile("Diagnostics"));
+        for (int i = 0; i < 300; ++i)
+            service.record(Event::stateSaved, 1, i, 0);
+        const auto records = service.recentRecords();
+        EXPECT_EQ(records.size(), 256u);
+        EXPECT_EQ(records.front().a, 44.0);
+        EXPECT_EQ(service.recordedCount(), 300u);
+    }
 }
 
 TEST(ProcessorLifecycle, StartsWithTheInitSoundAndTheFactoryBanks)
@@ -144,4 +148,27 @@ TEST(ProcessorLifecycle, BuildsAndReleasesOnAHostThreadWhileTheMessageThreadDisp
     juce::MessageManager::callAsync([&] { delivered = true; });
     manager->runDispatchLoopUntil(50);
     EXPECT_TRUE(delivered) << "the message thread runs again once the instances are gone";
+}
+
+TEST(ProcessorLifecycle, TwoInstancesLogIntoOneSessionFile)
+{
+    juce::File log;
+    {
+        auto first = std::make_unique<Tembra3AudioProcessor>();
+        auto second = std::make_unique<Tembra3AudioProcessor>();
+        log = first->getDiagnostics().getLogFile();
+        EXPECT_EQ(second->getDiagnostics().getLogFile(), log);
+        first->prepareToPlay(48000.0, 512);
+        second.reset();
+        first.reset();
+    } // the last instance ends the session: everything queued is written
+    EXPECT_EQ(log.getParentDirectory(), tembra::services::diagnostics::DiagnosticService::installedDirectory());
+    juce::StringArray lines;
+    lines.addLines(log.loadFileAsString());
+    juce::StringArray created;
+    for (const auto& line : lines)
+        if (line.contains("event=instance_created"))
+            created.add(line.fromFirstOccurrenceOf(" ", false, false).upToFirstOccurrenceOf(" event", false, false));
+    EXPECT_EQ(created, juce::StringArray("instance=1", "instance=2"));
+    EXPECT_TRUE(lines.joinIntoString("\n").contains(" instance=1 event=prepared a=48000.00 b=512.00"));
 }

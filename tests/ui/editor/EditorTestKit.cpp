@@ -18,6 +18,7 @@ Tembra3AudioProcessorEditor& EditorFixture::open()
     if (editor == nullptr)
         throw std::runtime_error("the processor made no Tembra3 editor");
     editor->setClock([this] { return clock.nowMs; });
+    editor->setHeadlessShowing(true);
     return *editor;
 }
 
@@ -55,6 +56,14 @@ juce::Component* findById(juce::Component& root, const juce::String& componentId
         if (auto* found = findById(*child, componentId))
             return found;
     return nullptr;
+}
+
+juce::Array<int> itemIds(const juce::ComboBox& combo)
+{
+    juce::Array<int> ids;
+    for (int item = 0; item < combo.getNumItems(); ++item)
+        ids.add(combo.getItemId(item));
+    return ids;
 }
 
 void EditorFixture::click(const juce::String& componentId)

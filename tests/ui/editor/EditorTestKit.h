@@ -59,4 +59,6 @@ protected:
 };
 
 juce::Component* findById(juce::Component& root, const juce::String& componentId);
+// The item IDs of a combo box in menu order (separators left out).
+juce::Array<int> itemIds(const juce::ComboBox& combo);
 } // namespace tembra::test::editor

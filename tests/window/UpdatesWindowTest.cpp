@@ -1,0 +1,53 @@
+// The updates dialog opened from the header of an editor in a real window:
+// a screenshot of the X screen shows the dialog's frame where the editor
+// placed it (the picture is saved to the build folder to be looked at).
+#include "tests/ui/editor/EditorTestKit.h"
+#include "tools/editor-screenshots/ScreenGrab.h"
+
+using tembra::test::editor::EditorFixture;
+
+namespace
+{
+class HostWindow : public juce::DocumentWindow
+{
+public:
+    HostWindow() : juce::DocumentWindow("Tembra3", juce::Colours::black, 0) {}
+    void closeButtonPressed() override {}
+};
+} // namespace
+
+using UpdatesWindow = EditorFixture;
+
+TEST_F(UpdatesWindow, TheUpdatesDialogAppearsOnScreen)
+{
+    auto& e = open();
+    e.applyUiScale(0.75f);
+    HostWindow window;
+    window.setUsingNativeTitleBar(false);
+    window.setTitleBarHeight(0);
+    window.setContentNonOwned(&e, true);
+    window.setTopLeftPosition(0, 0);
+    window.setVisible(true);
+    for (int turn = 0; turn < 100 && !e.isShowing(); ++turn)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    click("updates.open");
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(400);
+
+    const auto screen = tembra::screengrab::captureScreen();
+    ASSERT_TRUE(screen.isValid());
+    const auto file = juce::File(TEMBRA_TEST_OUTPUT_DIR).getChildFile("updates_window.png");
+    tembra::screengrab::savePng(screen, file);
+    // The dialog (canvas 460, 150, 680 x 590 at scale 0.75) is filled with the
+    // skin's dialog colour inside its frame.
+    auto* panel = find("updates.panel");
+    ASSERT_NE(panel, nullptr);
+    const auto onScreen = panel->getScreenBounds();
+    const auto fill = e.getTembraLookAndFeel().getPalette().panelRaised;
+    const auto probe = screen.getPixelAt(onScreen.getX() + 8, onScreen.getBottom() - 30);
+    EXPECT_LE(std::abs(probe.getRed() - fill.getRed()) + std::abs(probe.getGreen() - fill.getGreen())
+                  + std::abs(probe.getBlue() - fill.getBlue()),
+              12)
+        << probe.toDisplayString(false).toStdString();
+    window.clearContentComponent();
+    close();
+}

@@ -1,0 +1,23 @@
+// What the window tests share: a host-like window that keeps its content and
+// ignores its close button, and turns of the message loop until a condition
+// holds (at most two seconds).
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace tembra::test::window
+{
+class HostWindow : public juce::DocumentWindow
+{
+public:
+    HostWindow() : juce::DocumentWindow("Tembra3", juce::Colours::black, juce::DocumentWindow::closeButton) {}
+    void closeButtonPressed() override {}
+};
+
+template <typename Condition>
+void runLoopUntil(Condition done)
+{
+    for (int turn = 0; turn < 100 && !done(); ++turn)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+}
+} // namespace tembra::test::window

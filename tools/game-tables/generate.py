@@ -1,0 +1,146 @@
+#!/usr/bin/env python3
+"""Writes the arcade game's static tables game/ViduduVozorTables.cpp from game-tables.txt.
+
+    generate.py --out DIR    write ViduduVozorTables.cpp into DIR
+    generate.py --check DIR  compare it byte for byte with the file in DIR (exit 1 on a difference)
+
+The ten worlds (name, colours, tempo, root, sound values, scale, melody), the
+twelve level names, the thirteen capsule bonuses and the fifteen effect kinds
+of the game sound. A world's root is written as the single-precision value of
+its equal-tempered pitch (A4 = 440 Hz); the Hz printed in the data file must
+round to it, so a mistyped pitch or figure stops the generator. Standard library only.
+"""
+
+import math
+import pathlib
+import struct
+import sys
+
+HERE = pathlib.Path(__file__).resolve().parent
+sys.dont_write_bytecode = True
+sys.path.insert(0, str(HERE.parent))
+import generated_files  # noqa: E402
+
+DATA = HERE / "game-tables.txt"
+OUTPUT = "ViduduVozorTables.cpp"
+NOTES = {"C": 0, "C#": 1, "D": 2, "D#": 3, "E": 4, "F": 5, "F#": 6, "G": 7, "G#": 8, "A": 9, "A#": 10, "B": 11}
+ENVELOPES = ("blip", "rise", "fallPower", "steps", "fallLinear")
+
+
+def fail(message):
+    sys.exit(f"{DATA.name}: {message}")
+
+
+def single(x):
+    return struct.unpack("<f", struct.pack("<f", x))[0]
+
+
+def float_literal(x):
+    """The shortest decimal that reads back as the same single-precision value."""
+    x = single(x)
+    for digits in range(1, 12):
+        text = f"{x:.{digits}g}"
+        if "e" not in text and single(float(text)) == x:
+            break
+    if "." not in text:
+        text += ".0"
+    return text + "f"
+
+
+def double_literal(x):
+    text = repr(float(x))
+    if "e" in text:
+        fail(f"{x} needs an exponent")
+    return text
+
+
+def pitch(name):
+    note, octave = name[:-1], name[-1]
+    if note not in NOTES or not octave.isdigit():
+        fail(f"pitch {name} is no note name with an octave")
+    midi = 12 * (int(octave) + 1) + NOTES[note]
+    return single(440.0 * math.pow(2.0, (midi - 69) / 12.0))
+
+
+def quoted(text):
+    if '"' in text or "\\" in text:
+        fail(f"text {text} holds a quote or a backslash")
+    return f'"{text}"'
+
+
+def read():
+    worlds, levels, bonuses, effects = [], [], [], []
+    for number, line in enumerate(DATA.read_text(encoding="utf-8").splitlines(), start=1):
+        line = line.strip()
+        if not line or line.startswith("#"):
+            continue
+        head, *fields = [f.strip() for f in line.split("|")]
+        tag, _, index = head.partition(" ")
+        where = f"line {number}"
+        if tag == "world":
+            if len(fields) != 8:
+                fail(f"{where}: a world has 8 fields after its number")
+            name, colours, tempo, root_name, printed, sound, scale, melody = fields
+            colours, sound = colours.split(), [float(v) for v in sound.split()]
+            scale, melody = [int(v) for v in scale.split()], [int(v) for v in melody.split()]
+            if len(colours) != 3 or any(len(c) != 6 for c in colours):
+                fail(f"{where}: three RGB colours expected")
+            if len(sound) != 8 or len(scale) != 8 or len(melody) != 16:
+                fail(f"{where}: 8 sound values, 8 scale steps and 16 melody steps expected")
+            if any(m < -1 or m > 7 for m in melody):
+                fail(f"{where}: a melody step is no scale index")
+            root = pitch(root_name)
+            if round(root, 4) != float(printed):
+                fail(f"{where}: {root_name} is {root:.4f} Hz, not {printed}")
+            worlds.append((int(index), name, colours, float(tempo), root, sound, scale, melody))
+        elif tag == "level":
+            levels.append((int(index), fields[0]))
+        elif tag == "bonus":
+            enumerator, label, seconds = fields
+            bonuses.append((int(index), enumerator, label, 0.0 if seconds == "-" else float(seconds)))
+        elif tag == "effect":
+            enumerator, seconds, multiple, envelope, kind = fields
+            if envelope not in ENVELOPES or kind not in ("bright", "plain"):
+                fail(f"{where}: envelope {envelope} or class {kind} unknown")
+            effects.append((int(index), enumerator, float(seconds), float(multiple), envelope, kind == "bright"))
+        else:
+            fail(f"{where}: unknown record {tag}")
+    for rows, count, what in ((worlds, 10, "worlds"), (levels, 12, "level names"), (bonuses, 13, "bonuses"),
+                              (effects, 15, "effect kinds")):
+        first = 0 if what in ("bonuses", "effect kinds") else 1
+        if [r[0] for r in rows] != list(range(first, first + count)):
+            fail(f"{what}: expected {count} rows numbered from {first} in order")
+    return worlds, levels, bonuses, effects
+
+
+def numbers(values, form):
+    return "{ " + ", ".join(form(v) for v in values) + " }"
+
+
+def make_files():
+    worlds, levels, bonuses, effects = read()
+    out = ["// Generated by tools/game-tables/generate.py from game-tables.txt: edit that file and regenerate.",
+           '#include "game/ViduduVozorTables.h"', "", "namespace tembra::ui", "{",
+           "const std::array<ViduduVozorTheme, viduduVozorWorldCount> viduduVozorThemes { {"]
+    for _, name, colours, tempo, root, sound, scale, melody in worlds:
+        out.append(f"    {{ {quoted(name)},")
+        out.append("      " + numbers(colours, lambda c: "0x" + c.upper()) + ",")
+        out.append(f"      {float_literal(tempo)}, {float_literal(root)},")
+        out.append("      " + numbers(sound, float_literal) + ",")
+        out.append("      " + numbers(scale, str) + ",")
+        out.append("      " + numbers(melody, str) + " },")
+    out += ["} };", "", "const std::array<const char*, viduduVozorLayoutCount> viduduVozorLevelNames {"]
+    out += [f"    {quoted(name)}," for _, name in levels]
+    out += ["};", "", "const std::array<ViduduVozorBonusInfo, viduduVozorBonusCount> viduduVozorBonuses { {"]
+    out += [f"    {{ {quoted(label)}, {float_literal(seconds)} }}, // {enumerator}"
+            for _, enumerator, label, seconds in bonuses]
+    out += ["} };", "", "const std::array<ViduduVozorEffectKind, viduduVozorEffectKindCount> viduduVozorEffectKinds { {"]
+    out += [f"    {{ {double_literal(seconds)}, {double_literal(multiple)}, ViduduVozorPitchEnvelope::{envelope}, "
+            f"{'true' if bright else 'false'} }}, // {enumerator}"
+            for _, enumerator, seconds, multiple, envelope, bright in effects]
+    out += ["} };", "} // namespace tembra::ui", ""]
+    return {OUTPUT: "\n".join(out)}
+
+
+if __name__ == "__main__":
+    sys.exit(generated_files.run(__doc__, DATA.name, make_files))

@@ -1,0 +1,237 @@
+// The editor's one timer. Every tick runs one visual pass (meters, latch,
+// status line, telemetry, accent animation); page work that may take longer
+// runs in a slow pass at most every 125 ms. Pages that are not built yet join
+// these passes as they land.
+#include "ui/PluginEditor.h"
+
+#include "plugin/processor/PluginProcessor.h"
+#include "ui/foundation/AccentStyles.h"
+#include "ui/foundation/I18n.h"
+#include "ui/foundation/ParameterDisplayBindings.h"
+#include "ui/foundation/Typography.h"
+
+namespace
+{
+juce::Component* findDescendant(juce::Component& root, const juce::String& componentId)
+{
+    if (root.getComponentID() == componentId)
+        return &root;
+    for (auto* child : root.getChildren())
+        if (auto* found = findDescendant(*child, componentId))
+            return found;
+    return nullptr;
+}
+
+// Pages not shown are outside the component tree: they are searched too.
+juce::Component* findInPages(juce::Component& host, juce::TabbedComponent& tabs, const juce::String& componentId)
+{
+    if (auto* found = findDescendant(host, componentId))
+        return found;
+    for (int tab = 0; tab < tabs.getNumTabs(); ++tab)
+        if (auto* content = tabs.getTabContentComponent(tab); content != nullptr && content->getParentComponent() == nullptr)
+            if (auto* found = findDescendant(*content, componentId))
+                return found;
+    return nullptr;
+}
+
+// Repaints what draws the animated accent: visible, enabled sliders, buttons,
+// scroll bars and combo boxes without an accent role of their own.
+void repaintAccentedControls(juce::Component& component)
+{
+    for (auto* child : component.getChildren())
+    {
+        if (!child->isVisible())
+            continue;
+        const bool accented = dynamic_cast<juce::Slider*>(child) != nullptr || dynamic_cast<juce::Button*>(child) != nullptr
+                              || dynamic_cast<juce::ScrollBar*>(child) != nullptr
+                              || dynamic_cast<juce::ComboBox*>(child) != nullptr;
+        if (accented && child->isEnabled()
+            && (dynamic_cast<juce::Slider*>(child) != nullptr || !child->getProperties().contains("accentRole")))
+            child->repaint();
+        repaintAccentedControls(*child);
+    }
+}
+} // namespace
+
+void Tembra3AudioProcessorEditor::setClock(Clock newClock)
+{
+    clock = newClock ? std::move(newClock) : Clock([] { return juce::Time::getMillisecondCounterHiRes(); });
+    // Times kept so far belong to the previous clock.
+    const auto quietStart = clock();
+    tick = {};
+    tick.updateNoticeQuietStartMs = quietStart;
+    lastScreenFitCheckMs = 0.0;
+}
+
+void Tembra3AudioProcessorEditor::setHeadlessShowing(bool showing)
+{
+    headlessShowing = showing;
+}
+
+bool Tembra3AudioProcessorEditor::editorShowing() const
+{
+    return headlessShowing || isShowing();
+}
+
+void Tembra3AudioProcessorEditor::timerCallback()
+{
+    const double now = clock();
+    if (processor.getProjectOptions().getUiTooltipsEnabled() != tooltipsApplied)
+        applyTooltipPreference();
+    if (!editorShowing())
+        return;
+
+    if (rememberedTitleBarHeight == 0)
+        applyStandaloneTitleBar();
+
+    if (processor.getProjectOptions().getUiVisualQuality() != visualQuality)
+        applyVisualQuality(); // restarts the timer and runs one pass at once
+
+    int hz = tembra::ui::visualRefreshHz(*this, uiState(), visualQuality);
+    if (tickHooks.gameRunning && tickHooks.gameRunning())
+        hz = std::min(hz, tembra::ui::gameRefreshCapHz);
+    if (getTimerInterval() != tembra::ui::timerIntervalForHz(hz))
+        startTimerHz(hz);
+
+    updateVisualFeedback();
+
+    if (now - tick.lastSlowPassMs < tembra::ui::slowPassIntervalMs)
+        return;
+    tick.lastSlowPassMs = now;
+    runSlowPass(now);
+}
+
+void Tembra3AudioProcessorEditor::runSlowPass(double now)
+{
+    ++tick.slowPasses;
+    if (now - lastScreenFitCheckMs >= tembra::ui::fitCheckIntervalMs)
+    {
+        lastScreenFitCheckMs = now;
+        refreshUiFitToScreen();
+    }
+
+    if (const int revision = tembra::ui::typography::state().revision; revision != seenTextSizeRevision)
+    {
+        seenTextSizeRevision = revision;
+        tembra::ui::typography::refreshTextEditors(*this);
+        repaint();
+        inspectorHost.repaint();
+    }
+    if (const int revision = tembra::ui::i18n::revision(); revision != seenLanguageRevision)
+    {
+        seenLanguageRevision = revision;
+        tembra::ui::i18n::refreshAccessibility(*this);
+        inspectorHost.repaint();
+    }
+
+    offerUpdateNoticeWhenQuiet(now);
+    if (updateParts != nullptr)
+        refreshUpdateParts(now);
+    syncSkinFromProcessor();
+}
+
+bool Tembra3AudioProcessorEditor::userIsBusy() const
+{
+    if (juce::ModifierKeys::getCurrentModifiersRealtime().isAnyMouseButtonDown())
+        return true;
+    if (tickHooks.updatesPanelVisible && tickHooks.updatesPanelVisible())
+        return true;
+    return presetSaveDrawer.isVisible() || presetBrowserDrawer.isVisible() || compareDrawer.isVisible();
+}
+
+void Tembra3AudioProcessorEditor::offerUpdateNoticeWhenQuiet(double now)
+{
+    if (userIsBusy())
+    {
+        tick.updateNoticeQuietStartMs = now;
+        return;
+    }
+    const bool noticeVisible = tickHooks.updateNoticeVisible && tickHooks.updateNoticeVisible();
+    if (!noticeVisible && now - tick.updateNoticeQuietStartMs >= tembra::ui::updateNoticeQuietMs && tickHooks.offerUpdateNotice)
+        tickHooks.offerUpdateNotice();
+}
+
+void Tembra3AudioProcessorEditor::updateVisualFeedback()
+{
+    if (!editorShowing())
+        return;
+    const double now = clock();
+    tick.lastIntervalSeconds = tembra::ui::visualTickSeconds(now, tick.lastVisualTickMs);
+    tick.lastVisualTickMs = now;
+
+    // Accent animation: the phase runs with the ticks (held while the game
+    // runs) and is published at most every 50 ms.
+    if (visualQuality > 0)
+    {
+        if (!(tickHooks.gameRunning && tickHooks.gameRunning()))
+            tick.accentPhase += tick.lastIntervalSeconds;
+        if (now - tick.lastAccentPublishMs >= 50.0)
+        {
+            tick.lastAccentPublishMs = now;
+            lookAndFeel.animationTime = tick.accentPhase;
+            lookAndFeel.animatedAccent = tembra::ui::accentGradient({ 0.0f, 0.0f, 1.0f, 1.0f }, tick.accentPhase, false,
+                                                                    false, 1.0f);
+            lookAndFeel.logoAccentColour = tembra::ui::logoAccent(tick.accentPhase);
+            logoButton.repaint();
+            if (currentSkinIndex == 0)
+                repaintAccentedControls(inspectorHost);
+        }
+    }
+
+    refreshLatchAndStatus();
+
+    const double seconds = now * 0.001;
+    outputMeter.refresh({ processor.takeLeftPeak(), processor.takeRightPeak() }, seconds);
+
+    refreshEngineQualityControl();
+
+    // Telemetry: live while its sequence keeps changing.
+    const auto frame = visualQuality > 0 ? processor.getEngine().getVisualTelemetry() : tembra::VisualTelemetry {};
+    if (frame.sequence != tick.telemetrySequence)
+    {
+        tick.telemetrySequence = frame.sequence;
+        tick.telemetrySequenceMs = now;
+    }
+    tick.telemetryLive = visualQuality > 0 && now - tick.telemetrySequenceMs < tembra::ui::telemetryLiveMs;
+    tick.telemetryActive = tick.telemetryLive && frame.sequence != 0;
+}
+
+void Tembra3AudioProcessorEditor::refreshLatchAndStatus()
+{
+    auto& latch = processor.getKeyboardLatch();
+    const bool latched = latch.isLatchOn();
+    const int held = latch.heldCount();
+    latchButton.setToggleState(latched, juce::dontSendNotification);
+    latchButton.setButtonText(tembra::ui::latchButtonText(latched));
+    // The SYNTH page's keyboard row, once it exists.
+    if (auto* button = dynamic_cast<juce::Button*>(findInPages(inspectorHost, pageTabs, "synth.keyboard.latch")))
+        button->setToggleState(latched, juce::dontSendNotification);
+    if (auto* release = findInPages(inspectorHost, pageTabs, "synth.keyboard.release"))
+        release->setEnabled(held > 0);
+    if (auto* hint = dynamic_cast<juce::Label*>(findInPages(inspectorHost, pageTabs, "synth.keyboard.status")))
+        hint->setText(tembra::ui::keyboardHintText(latched, held), juce::dontSendNotification);
+
+    const auto load = processor.getLoadStatistics();
+    performanceButton.setButtonText(tembra::ui::statusLineText(load.smoothedLoadPercent, load.activeVoices,
+                                                               processor.getProjectOptions().getEffectivePolyphony(),
+                                                               load.overruns));
+}
+
+void Tembra3AudioProcessorEditor::refreshEngineQualityControl()
+{
+    const auto& options = processor.getProjectOptions();
+    if (auto* choice = dynamic_cast<juce::ComboBox*>(findInPages(inspectorHost, pageTabs, "routing.engineQuality")))
+    {
+        tembra::ui::syncChoiceFromState(*choice, options.getEffectiveEngineQuality() + 1, {});
+        choice->setTooltip(options.getEngineQualityOverride() >= 0
+                               ? "Voice oversampling override for all presets in this instance. This selector changes "
+                                 "that override. OPTIONS > Engine quality > Use preset quality restores preset "
+                                 "ownership. Saved with the project. FX slot quality and visual quality are separate."
+                               : "Voice oversampling saved in the current preset. OPTIONS > Engine quality can override "
+                                 "ECO, NORMAL or HIGH for this instance. FX slot quality and visual quality are "
+                                 "separate.");
+    }
+    if (auto* caption = dynamic_cast<juce::Label*>(findInPages(inspectorHost, pageTabs, "routing.engineQuality.label")))
+        caption->setText(options.getEngineQualityOverride() >= 0 ? "VOICE QUALITY / OVERRIDE" : "VOICE QUALITY / PRESET",
+                         juce::dontSendNotification);
+}
