@@ -51,6 +51,8 @@ void configureCaption(juce::Component& parent, juce::Label& caption, const juce:
 void Tembra3AudioProcessorEditor::configureKnob(juce::Component& parent, tembra::ui::ParameterSlider& knob,
                                                 juce::Label& caption, const juce::String& text, const juce::String& suffix)
 {
+    // One text box rebuild for the style, text box and parent changes below.
+    const tembra::ui::ParameterSlider::ScopedSetUp setUp(knob);
     knob.setSliderStyle(juce::Slider::RotaryHorizontalVerticalDrag);
     knob.setMouseDragSensitivity(240);
     knob.setScrollWheelEnabled(true);

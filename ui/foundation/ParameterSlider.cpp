@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace tembra::ui
 {
@@ -30,6 +31,23 @@ bool differs(float a, float b)
 } // namespace
 
 ParameterSlider::~ParameterSlider() = default;
+
+void ParameterSlider::lookAndFeelChanged()
+{
+    if (deferLookAndFeel)
+    {
+        lookAndFeelPending = true;
+        return;
+    }
+    juce::Slider::lookAndFeelChanged();
+}
+
+ParameterSlider::ScopedSetUp::~ScopedSetUp()
+{
+    owner.deferLookAndFeel = false;
+    if (std::exchange(owner.lookAndFeelPending, false))
+        owner.lookAndFeelChanged();
+}
 
 void ParameterSlider::mouseDown(const juce::MouseEvent& event)
 {

@@ -27,6 +27,21 @@ public:
     void startedDragging() override;
     void stoppedDragging() override;
     void valueChanged() override;
+    void lookAndFeelChanged() override;
+
+    // While held, look-and-feel changes (style, text box, new parent) only
+    // mark the slider; the release rebuilds its text box once if any came.
+    class ScopedSetUp
+    {
+    public:
+        explicit ScopedSetUp(ParameterSlider& slider) : owner(slider) { owner.deferLookAndFeel = true; }
+        ~ScopedSetUp();
+        ScopedSetUp(const ScopedSetUp&) = delete;
+        ScopedSetUp& operator=(const ScopedSetUp&) = delete;
+
+    private:
+        ParameterSlider& owner;
+    };
 
     // Writes every pending parameter value into the state's value tree through
     // its undo manager (a state copy does that); nothing without a state.
@@ -43,6 +58,8 @@ public:
 private:
     bool dragging = false;
     bool fineDragArmed = false;
+    bool deferLookAndFeel = false;
+    bool lookAndFeelPending = false;
     juce::Point<float> lastMousePosition;
     juce::Point<float> virtualDragPosition;
 

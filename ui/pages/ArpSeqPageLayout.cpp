@@ -47,8 +47,8 @@ void ArpSeqPage::attach(Tembra3AudioProcessorEditor& editor, juce::Component& pa
         for (int s = 0; s < stepCount; ++s)
         {
             auto& value = laneValues[static_cast<size_t>(j)][static_cast<size_t>(s)];
+            value.setTextBoxStyle(juce::Slider::NoTextBox, false, 0, 0); // first: the style change builds no text box
             value.setSliderStyle(juce::Slider::LinearBarVertical);
-            value.setTextBoxStyle(juce::Slider::NoTextBox, false, 0, 0);
             pages::attach(page, value, "seq.lane." + juce::String(j) + ".step." + juce::String(s + 1), s < 16);
         }
     }
