@@ -1,13 +1,9 @@
 #include "services/platform/DesktopOpener.h"
+#include "services/platform/ProgramLaunch.h"
 
-#include <spawn.h>
 #include <sys/wait.h>
 
-#include <string>
 #include <thread>
-#include <vector>
-
-extern char** environ;
 
 namespace tembra::platform
 {
@@ -15,17 +11,8 @@ namespace
 {
 bool spawnDetached(const juce::StringArray& arguments)
 {
-    if (arguments.isEmpty())
-        return false;
-    std::vector<std::string> storage;
-    for (const auto& argument : arguments)
-        storage.push_back(argument.toStdString());
-    std::vector<char*> argv;
-    for (auto& s : storage)
-        argv.push_back(s.data());
-    argv.push_back(nullptr);
-    pid_t child = 0;
-    if (::posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+    const auto child = static_cast<pid_t>(spawnProgram(arguments));
+    if (child < 0)
         return false;
     std::thread([child] {
         int status = 0;

@@ -1,5 +1,6 @@
 #include "services/platform/ProgramLaunch.h"
 
+#include <cerrno>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -10,21 +11,31 @@ extern char** environ;
 
 namespace tembra::platform
 {
-bool runProgram(const juce::File& program, const juce::StringArray& arguments)
+int spawnProgram(const juce::StringArray& arguments)
 {
-    if (!juce::File::isAbsolutePath(program.getFullPathName()) || !program.existsAsFile())
-        return false;
+    if (arguments.isEmpty())
+        return -1;
     std::vector<std::string> texts;
-    texts.push_back(program.getFullPathName().toStdString());
     for (const auto& argument : arguments)
         texts.push_back(argument.toStdString());
     std::vector<char*> argv;
     for (auto& text : texts)
         argv.push_back(text.data());
     argv.push_back(nullptr);
-
     pid_t child = 0;
-    if (::posix_spawn(&child, texts.front().c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+    if (::posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        return -1;
+    return static_cast<int>(child);
+}
+
+bool runProgram(const juce::File& program, const juce::StringArray& arguments)
+{
+    if (!juce::File::isAbsolutePath(program.getFullPathName()) || !program.existsAsFile())
+        return false;
+    juce::StringArray all(program.getFullPathName());
+    all.addArray(arguments);
+    const auto child = static_cast<pid_t>(spawnProgram(all));
+    if (child < 0)
         return false;
     int status = 0;
     while (::waitpid(child, &status, 0) < 0)

@@ -7,6 +7,10 @@
 
 namespace tembra::platform
 {
+// Starts arguments[0] (looked up on PATH when it holds no slash) with the
+// rest as its arguments, without waiting; the child's process id, or -1.
+int spawnProgram(const juce::StringArray& arguments);
+
 // Runs program (an absolute path) with the arguments and waits for it; true
 // when it exited with status 0. [any thread but the audio thread]
 bool runProgram(const juce::File& program, const juce::StringArray& arguments);
