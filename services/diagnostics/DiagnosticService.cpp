@@ -110,8 +110,8 @@ void DiagnosticService::run()
         log.writeHeader(DiagnosticLogFile::headerText(juce::SystemStats::getOperatingSystemName(),
                                                       juce::PluginHostType().getHostDescription()));
     }
-    for (;;)
-    {
+    // Records that arrive while an export runs are still written on the way out.
+    const auto writePending = [this, &log] {
         std::deque<Record> records;
         std::uint32_t dropped = 0;
         {
@@ -129,12 +129,18 @@ void DiagnosticService::run()
             const juce::ScopedLock fl(fileLock);
             log.appendPass(text);
         }
-
+    };
+    for (;;)
+    {
+        writePending();
         // Exports wait for the destructor (which drops them) once a stop was asked.
         if (!threadShouldExit())
             runExports();
         if (threadShouldExit())
+        {
+            writePending();
             break;
+        }
         wait(250);
     }
 }
