@@ -177,6 +177,10 @@ void paintFxHaze(juce::Graphics& g, juce::Rectangle<float> area, const Tembra3Pa
             band.closeSubPath();
             juce::ColourGradient fillGradient(colour.withAlpha(0.0f), x, cy, colour.withAlpha(0.0f), x + w, cy, false);
             fillGradient.addColour(spot, colour.withAlpha(juce::jlimit(0.0f, 1.0f, b0 * (0.08f + 0.06f * static_cast<float>(j)))));
+            // Clipped to the band: the renderer sizes a path's edge table to
+            // the clip, and the band's flat ends grow it many times.
+            const juce::Graphics::ScopedSaveState bandClip(g);
+            g.reduceClipRegion(band.getBounds().expanded(1.0f).getSmallestIntegerContainer());
             g.setGradientFill(fillGradient);
             g.fillPath(band);
         }

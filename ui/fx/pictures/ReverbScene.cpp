@@ -113,7 +113,13 @@ void paintRoom(juce::Graphics& g, const Scene& scene, const ReverbSceneState& s,
         ray.lineTo(scene.at(c + 0.65f * m, 0.5f));
         const auto ink = (k % 2) == 0 ? pInk : qInk;
         g.setColour(ink.withAlpha(juce::jlimit(0.0f, 1.0f, (1.0f - 0.65f * qk) * (0.15f + 0.3f * (1.0f - s.damping)))));
-        g.strokePath(ray, juce::PathStrokeType(0.8f));
+        {
+            // The software renderer sizes a path's edge table to the clip, and a
+            // nearly flat leg grows it many times: clip to the ray first.
+            const juce::Graphics::ScopedSaveState rayClip(g);
+            g.reduceClipRegion(ray.getBounds().expanded(2.0f).getSmallestIntegerContainer());
+            g.strokePath(ray, juce::PathStrokeType(0.8f));
+        }
         const float travel = wrap(0.06f * an + qk);
         const auto dot = scene.at(c - 0.7f * m + 1.7f * m * travel, 0.5f + 0.6f * (qk - 0.5f) * travel);
         g.setColour(pInk.withAlpha(0.7f));
