@@ -6,8 +6,8 @@
 #include "tools/editor-screenshots/ScreenGrab.h"
 
 using tembra::test::editor::EditorFixture;
-using tembra::test::window::HostWindow;
 using tembra::test::window::runLoopUntil;
+using tembra::test::window::ShownInHostWindow;
 using Tab = Tembra3AudioProcessorEditor::Tab;
 
 using ModulationPageWindow = EditorFixture;
@@ -16,12 +16,7 @@ TEST_F(ModulationPageWindow, ViewButtonsSwitchTheShownViewInAWindow)
 {
     auto& e = open();
     {
-        HostWindow window;
-        window.setUsingNativeTitleBar(true);
-        window.setContentNonOwned(&e, true);
-        window.setTopLeftPosition(0, 0);
-        window.setVisible(true);
-        runLoopUntil([&] { return e.isShowing(); });
+        const ShownInHostWindow shown(e);
         ASSERT_TRUE(e.isShowing());
         e.showEditorPage(static_cast<int>(Tab::modulation));
 
@@ -42,7 +37,6 @@ TEST_F(ModulationPageWindow, ViewButtonsSwitchTheShownViewInAWindow)
             tembra::screengrab::savePng(shot, juce::File(TEMBRA_TEST_OUTPUT_DIR)
                                                   .getChildFile("window_" + juce::String(view).replace(".", "_") + ".png"));
         }
-        window.clearContentComponent();
     }
     close();
 }

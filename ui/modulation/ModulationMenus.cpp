@@ -75,21 +75,27 @@ constexpr std::array<const char*, static_cast<size_t>(DestinationGroup::count)> 
     "LFO", "ENV", "Oscillators / unison", "Filters", "Vector", "Amp / sub / noise", "Other"
 };
 
+// The first rule whose word the lower-case text contains decides.
+struct DestinationRule
+{
+    std::array<const char*, 3> words; // unused entries are null
+    DestinationGroup group;
+};
+constexpr DestinationRule destinationRules[] = {
+    { { "lfo", nullptr, nullptr }, DestinationGroup::lfo },
+    { { "env", nullptr, nullptr }, DestinationGroup::env },
+    { { "osc", "unison", "detune" }, DestinationGroup::oscillators },
+    { { "filter", nullptr, nullptr }, DestinationGroup::filters },
+    { { "vector", nullptr, nullptr }, DestinationGroup::vector },
+    { { "sub", "noise", "amp" }, DestinationGroup::ampSubNoise },
+};
+
 DestinationGroup destinationGroup(const juce::String& lower)
 {
-    const auto has = [&lower](const char* word) { return lower.contains(word); };
-    if (has("lfo"))
-        return DestinationGroup::lfo;
-    if (has("env"))
-        return DestinationGroup::env;
-    if (has("osc") || has("unison") || has("detune"))
-        return DestinationGroup::oscillators;
-    if (has("filter"))
-        return DestinationGroup::filters;
-    if (has("vector"))
-        return DestinationGroup::vector;
-    if (has("sub") || has("noise") || has("amp"))
-        return DestinationGroup::ampSubNoise;
+    for (const auto& rule : destinationRules)
+        for (const auto* word : rule.words)
+            if (word != nullptr && lower.contains(word))
+                return rule.group;
     return DestinationGroup::other;
 }
 

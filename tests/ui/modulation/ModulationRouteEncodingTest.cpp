@@ -36,24 +36,21 @@ protected:
         ASSERT_TRUE(ui::editModulationRoute(state(), route, "Change modulation destination", body));
     }
 
+    void storeAll(const juce::String& prefix, std::initializer_list<std::pair<const char*, float>> values)
+    {
+        for (const auto& [field, value] : values)
+            store(prefix + field, value);
+    }
     // Every field of a group holds something before a write, so clearing shows.
     void fillDestinationGroups(const juce::String& p)
     {
-        store(p + "Destination", 10);
-        store(p + "SynthTargetCode", 2);
-        store(p + "SynthTargetWide", 60);
-        store(p + "SynthTargetV2", 900);
-        store(p + "FxTarget", 7);
-        store(p + "FxTargetCode", 30);
-        store(p + "FxTargetWide", 300);
+        storeAll(p, { { "Destination", 10 }, { "SynthTargetCode", 2 }, { "SynthTargetWide", 60 }, { "SynthTargetV2", 900 },
+                      { "FxTarget", 7 }, { "FxTargetCode", 30 }, { "FxTargetWide", 300 } });
     }
     void fillSourceGroup(const juce::String& p)
     {
-        store(p + "Source", 20);
-        store(p + "SourceV6", 3);
-        store(p + "SourceV47", 5);
-        store(p + "SourceNoteEventV151", 2);
-        store(p + "SourceLorenzZV167", 1);
+        storeAll(p, { { "Source", 20 }, { "SourceV6", 3 }, { "SourceV47", 5 }, { "SourceNoteEventV151", 2 },
+                      { "SourceLorenzZV167", 1 } });
     }
 
     int engineSynthTarget(const juce::String& p)
