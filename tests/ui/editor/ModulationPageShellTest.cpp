@@ -179,6 +179,17 @@ TEST_F(ModulationPageShell, StoredPagesOpenTheSecondPageAboveZero)
 TEST_F(ModulationPageShell, EnvPageTwoShowsOnlyTheExtraEnvelopes)
 {
     open();
+    // Overlays (modulation targets, MIDI learn) keep the visibility their own code gives them.
+    auto* envView = control("mod.view.env.container");
+    ASSERT_NE(envView, nullptr);
+    juce::Component shownOverlay, hiddenOverlay;
+    for (auto* overlay : { &shownOverlay, &hiddenOverlay })
+    {
+        overlay->getProperties().set("tembraOverlay", true);
+        envView->addChildComponent(*overlay);
+    }
+    shownOverlay.setVisible(true);
+
     press("mod.view.env");
     EXPECT_TRUE(shown("mod.env.2.knob.0"));
     EXPECT_FALSE(shown("mod.env.extra"));
@@ -191,6 +202,14 @@ TEST_F(ModulationPageShell, EnvPageTwoShowsOnlyTheExtraEnvelopes)
     EXPECT_FALSE(shown("mod.env.2.knob.0"));
     EXPECT_FALSE(shown("mod.ampEnvLoop"));
     EXPECT_TRUE(shown("mod.env.nextPage")) << "the page navigation stays";
+    EXPECT_TRUE(shownOverlay.isVisible());
+    EXPECT_FALSE(hiddenOverlay.isVisible());
+    press("mod.env.previousPage");
+    EXPECT_TRUE(shownOverlay.isVisible());
+    EXPECT_FALSE(hiddenOverlay.isVisible());
+    EXPECT_TRUE(shown("mod.env.2.knob.0"));
+    envView->removeChildComponent(&shownOverlay);
+    envView->removeChildComponent(&hiddenOverlay);
 }
 
 TEST_F(ModulationPageShell, PagesSurviveAStateRoundTripAndReopeningStartsOnLfo)
