@@ -59,6 +59,7 @@ Tembra3AudioProcessorEditor::Tembra3AudioProcessorEditor(Tembra3AudioProcessor& 
                            processor.getKeyboardState());
     setupCharacterViewButtons();
     setupPageTabs();
+    setupModPage();
     setupDirectWorkspaces();
     setupLearnAndLatch();
     setupChrome();
@@ -68,6 +69,7 @@ Tembra3AudioProcessorEditor::Tembra3AudioProcessorEditor(Tembra3AudioProcessor& 
 
     tooltipWindow = std::make_unique<Tembra3TooltipWindow>(this, 1, [this] { return processor.getProjectOptions().getUiTooltipsEnabled(); });
     applySkin(currentSkinIndex);
+    refreshMacro20Ui(false); // macro colours come from the applied skin
     readScaleFromState();
     tembra::ui::typography::refreshTextEditors(*this);
     presetStatus.setText(processor.getPresetManager().statusText, juce::dontSendNotification);

@@ -156,6 +156,17 @@ public:
     static constexpr int canvasWidth = 1600;
     static constexpr int canvasHeight = 1000;
 
+    // MODULATION page shell (ui/modulation/ModulationPageShell.cpp): shows
+    // view 0 LFO, 1 ENV or 2 MOD MATRIX (clamped), with the stored LFO and
+    // ENV pages.
+    void selectModulationView(int view);
+    // Macro and MIDI-CC learn status of the PERFORMANCE page (slow timer pass).
+    void updatePerformanceUi();
+    // Macro names and colours onto the macro strip.
+    void refreshMacro20Ui(bool rebuildAssignments);
+    // How often refreshMacro20Ui has run (tests watch for needless rebuilds).
+    int getMacroStripRefreshCount() const noexcept { return macroStripRefreshes; }
+
 private:
     // Construction steps, in the order the constructor runs them.
     void setupPresetToolbar();
@@ -166,6 +177,10 @@ private:
     void setupChrome();
     void setupUpdateParts();
     void setupDetailNavigation();
+    void setupModPage();
+    void setupModulationViews();
+    void toggleModulationPage(bool envelopes);
+    juce::Colour macro20Colour(int colourIndex) const;
     void setupDrawerCallbacks();
     void closeDrawersForPageChange();
     void forgetManagedPreset();
@@ -268,6 +283,8 @@ private:
     bool knobMidiLearnMode = false;
     bool knobMidiClearMode = false;
     juce::Label presetStatus;
+
+    int macroStripRefreshes = 0;
 
     int visualQuality = 2;
     Clock clock;

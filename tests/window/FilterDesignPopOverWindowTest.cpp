@@ -3,6 +3,8 @@
 // screen is saved for review, and its close button closes it.
 #include "tests/ui/editor/EditorTestKit.h"
 #include "tests/window/WindowTestKit.h"
+
+#include <optional>
 #include "tools/editor-screenshots/ScreenGrab.h"
 #include "ui/filters/FilterDesignPanels.h"
 #include "ui/foundation/PopOverHost.h"
@@ -10,7 +12,7 @@
 using tembra::test::editor::EditorFixture;
 using tembra::test::editor::findById;
 
-using tembra::test::window::HostWindow;
+using tembra::test::window::ShownInHostWindow;
 using tembra::test::window::runLoopUntil;
 
 using FilterDesignPopOverWindow = EditorFixture;
@@ -18,12 +20,7 @@ using FilterDesignPopOverWindow = EditorFixture;
 TEST_F(FilterDesignPopOverWindow, OpensAboveTheEditorAndClosesFromItsButton)
 {
     auto& e = open();
-    HostWindow window;
-    window.setUsingNativeTitleBar(true);
-    window.setContentNonOwned(&e, true);
-    window.setTopLeftPosition(0, 0);
-    window.setVisible(true);
-    runLoopUntil([&] { return e.isShowing(); });
+    std::optional<ShownInHostWindow> shown(std::in_place, e);
     ASSERT_TRUE(e.isShowing());
 
     auto* anchor = find("chrome.scale");
@@ -50,6 +47,6 @@ TEST_F(FilterDesignPopOverWindow, OpensAboveTheEditorAndClosesFromItsButton)
     runLoopUntil([&] { return boxAlive == nullptr || !boxAlive->isVisible(); });
     EXPECT_TRUE(boxAlive == nullptr || !boxAlive->isVisible());
 
-    window.clearContentComponent();
+    shown.reset();
     runLoopUntil([] { return false; });
 }

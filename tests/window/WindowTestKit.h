@@ -1,6 +1,6 @@
 // What the window tests share: a host-like window that keeps its content and
 // ignores its close button, and turns of the message loop until a condition
-// holds (at most two seconds).
+// holds (at most two seconds), and a component shown in such a window.
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -20,4 +20,21 @@ void runLoopUntil(Condition done)
     for (int turn = 0; turn < 100 && !done(); ++turn)
         juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
 }
+
+// Shows a component (the editor) in a host window at the screen's top left
+// and turns the loop until it shows; the window lets go of it at the end.
+struct ShownInHostWindow
+{
+    explicit ShownInHostWindow(juce::Component& content)
+    {
+        window.setUsingNativeTitleBar(true);
+        window.setContentNonOwned(&content, true);
+        window.setTopLeftPosition(0, 0);
+        window.setVisible(true);
+        runLoopUntil([&content] { return content.isShowing(); });
+    }
+    ~ShownInHostWindow() { window.clearContentComponent(); }
+
+    HostWindow window;
+};
 } // namespace tembra::test::window

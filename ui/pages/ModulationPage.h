@@ -29,6 +29,7 @@ struct ModulationPage
     // bank (0 = LFO 1 to 4), the matrix bank and the matrix view's route list.
     int view = 0;
     int lfoBank = 0;
+    int envPage = 0; // 1 shows the extra-envelope panel (ENV 5 to 8)
     int matrixBank = 0;
     std::vector<int> routeList;
 

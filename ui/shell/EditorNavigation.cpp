@@ -54,9 +54,11 @@ void Tembra3AudioProcessorEditor::setupDetailNavigation()
     performViewBar.button(1).onClick = [this] { showEditorPage(static_cast<int>(Tab::voiceKeyboard)); };
     vectorViewBar.button(0).onClick = [this] { showVectorWorkspace(true); };
     vectorViewBar.button(1).onClick = [this] { showVectorWorkspace(false); };
-    // The MODULATION page's own LFO / ENV / MATRIX views come with that page.
     for (std::size_t i = 0; i < 3; ++i)
-        modulationViewBar.button(i).onClick = [this] { showEditorPage(static_cast<int>(Tab::modulation)); };
+        modulationViewBar.button(i).onClick = [this, i] {
+            showEditorPage(static_cast<int>(Tab::modulation));
+            selectModulationView(static_cast<int>(i));
+        };
     modulationViewBar.button(3).onClick = [this] { showEditorPage(static_cast<int>(Tab::mseg)); };
     for (auto* bar : { &sourceViewBar, &performViewBar, &vectorViewBar, &modulationViewBar })
         addChildComponent(*bar);

@@ -124,6 +124,7 @@ void Tembra3AudioProcessorEditor::runSlowPass(double now)
         inspectorHost.repaint();
     }
 
+    updatePerformanceUi();
     if (updateParts != nullptr)
         refreshUpdateParts(now);
     syncSkinFromProcessor();

@@ -1,6 +1,6 @@
 // Pictures of the laid-out tab pages at the pinned typeface, compared with
-// their reviewed golden PNGs: SYNTH, each MODULATION view (LFO, ENV, MOD
-// MATRIX with and without DETAILS), ROUTING, CHARACTER, each FX editor form,
+// their reviewed golden PNGs: SYNTH, each MODULATION view (LFO 1 - 4 and 5 - 8,
+// ENV, MOD MATRIX with and without DETAILS), ROUTING, CHARACTER, each FX editor form,
 // PERFORMANCE and ARP / SEQ. Only the page is pictured, not the chrome.
 #include "tests/ui/editor/EditorTestKit.h"
 
@@ -91,12 +91,13 @@ TEST_F(PagePicture, ModulationViews)
     ASSERT_TRUE(fonts.loaded());
     auto& mod = controls().modulation;
     expectPage(Tab::modulation, "page_modulation_lfo");
-    mod.view = 1;
-    mod.showCurrentView();
+    click("mod.lfo.nextPage"); // LFO 5 - 8 in the same cards
+    expectPage(Tab::modulation, "page_modulation_lfo_5_8");
+    click("mod.lfo.previousPage");
+    editor->selectModulationView(1);
     expectPage(Tab::modulation, "page_modulation_env");
-    mod.view = 2;
     mod.routeList = { 0, 1, 2, 3, 4 };
-    mod.showCurrentView();
+    editor->selectModulationView(2);
     expectPage(Tab::modulation, "page_modulation_matrix");
     mod.details.setToggleState(true, juce::dontSendNotification);
     expectPage(Tab::modulation, "page_modulation_matrix_details");

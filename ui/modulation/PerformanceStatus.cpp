@@ -1,0 +1,90 @@
+// The PERFORMANCE page's learn status, refreshed by the editor's slow timer
+// pass: each macro's MIDI CC text and LEARN button, the generic MIDI-CC
+// source's learn button and status, which MIDI input controls the MIDI MODE
+// enables, and the macro strip's names and colours (rebuilt only when one of
+// them differs from the processor's).
+#include "ui/PluginEditor.h"
+
+#include "plugin/processor/PluginProcessor.h"
+
+namespace
+{
+enum class MidiMode
+{
+    omni = 1,
+    channel = 2,
+    mpeLower = 3,
+    mpeUpper = 4
+};
+
+void setText(juce::Label& label, const juce::String& text)
+{
+    label.setText(text, juce::dontSendNotification);
+}
+} // namespace
+
+juce::Colour Tembra3AudioProcessorEditor::macro20Colour(int colourIndex) const
+{
+    static constexpr int roles[] = { 0, 1, 2, 4, 5, 6, 7 };
+    const int index = juce::jlimit(0, 7, colourIndex);
+    const auto& palette = lookAndFeel.getPalette();
+    return index < 7 ? palette.roleColour(roles[index]) : palette.text;
+}
+
+void Tembra3AudioProcessorEditor::refreshMacro20Ui(bool)
+{
+    ++macroStripRefreshes;
+    auto& macros = tabPageControls.performance.macros;
+    for (size_t i = 0; i < macros.size(); ++i)
+    {
+        const int macro = static_cast<int>(i);
+        auto& caption = macros[i].caption;
+        setText(caption, processor.getMacroName(macro));
+        caption.setColour(juce::Label::textColourId,
+                          macro20Colour(processor.getMacroState().getMacroColourIndex(macro)));
+    }
+}
+
+void Tembra3AudioProcessorEditor::updatePerformanceUi()
+{
+    auto& performance = tabPageControls.performance;
+    const int learning = processor.getLearningMacroIndex();
+    bool differs = false;
+    for (size_t i = 0; i < performance.macros.size(); ++i)
+    {
+        const int macro = static_cast<int>(i);
+        auto& card = performance.macros[i];
+        const int cc = processor.getMacroCcAssignment(macro);
+        setText(card.value, learning == macro ? juce::String("Waiting for MIDI CC...")
+                            : cc < 0      ? juce::String("No MIDI CC")
+                                          : "MIDI CC " + juce::String(cc));
+        card.learn.setButtonText(learning == macro ? "MOVE CC..." : "LEARN");
+        if (!differs)
+        {
+            const auto colour = macro20Colour(processor.getMacroState().getMacroColourIndex(macro));
+            // The label's own colour, not one inherited from its parents.
+            const bool ownColour = card.caption.isColourSpecified(juce::Label::textColourId);
+            differs = card.caption.getText() != processor.getMacroName(macro) || !ownColour
+                      || card.caption.findColour(juce::Label::textColourId) != colour;
+        }
+    }
+    if (differs)
+        refreshMacro20Ui(false);
+
+    const bool learningModCc = processor.isLearningModCc();
+    performance.learnModCc.setButtonText(learningModCc ? "MOVE CC..." : "LEARN MOD CC");
+    setText(performance.learnStatus,
+            learningModCc ? juce::String("Waiting for CC") : "Source: CC " + juce::String(processor.getModCcAssignment()));
+
+    const int mode = performance.midiChoices[0].combo.getSelectedId();
+    performance.midiChoices[1].combo.setEnabled(mode == static_cast<int>(MidiMode::channel));
+    const bool mpe = mode > static_cast<int>(MidiMode::channel);
+    for (juce::Component* c : { static_cast<juce::Component*>(&performance.midiChoices[2].combo),
+                                static_cast<juce::Component*>(&performance.memberBend.knob),
+                                static_cast<juce::Component*>(&performance.masterBend.knob) })
+        c->setEnabled(mpe);
+    performance.pitchBend.knob.setEnabled(mode < static_cast<int>(MidiMode::mpeLower));
+
+    if (pageTabs.getCurrentTabIndex() == static_cast<int>(Tab::performance))
+        refreshMacro20Ui(false);
+}
