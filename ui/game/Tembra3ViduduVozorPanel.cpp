@@ -166,6 +166,13 @@ void Tembra3ViduduVozorPanel::build()
     difficultyBox.setTooltip("Ball speed: Easy 1x, Normal 1.25x, Hard 2x. Choose before starting a run.");
     difficultyBox.setMouseCursor(juce::MouseCursor::NormalCursor);
     difficultyBox.onChange = [this] {
+        // A run's difficulty is fixed once it recorded a frame (its replay is
+        // verified with one difficulty): a late choice is put back.
+        if (!difficultyChoosable())
+        {
+            difficultyBox.setSelectedId(model.difficulty + 1, juce::dontSendNotification);
+            return;
+        }
         model.difficulty = std::clamp(difficultyBox.getSelectedId() - 1, 0, 2);
         repaint();
     };

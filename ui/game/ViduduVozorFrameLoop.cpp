@@ -108,7 +108,8 @@ void Tembra3ViduduVozorPanel::recordReplayWord(tembra::ui::ViduduVozorInput word
     replayBuilding.push_back(static_cast<std::uint8_t>((word >> 16) & 0xFFu));
     replayScore = model.score;
     replayLevel = model.level;
-    ++replayFrames;
+    if (++replayFrames == 1)
+        difficultyBox.setEnabled(difficultyChoosable());
     if (replayBuilding.size() == static_cast<size_t>(replayChunkFrames) * 3u)
     {
         replayChunks.push_back({ std::move(replayBuilding), replayScore, replayLevel });
