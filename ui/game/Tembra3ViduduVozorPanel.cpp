@@ -204,10 +204,11 @@ bool Tembra3ViduduVozorPanel::panelShowing() const
         return true;
     if (!headlessShowing)
         return false;
-    for (const juce::Component* c = this; c != nullptr; c = c->getParentComponent())
+    // Without a window the root stands for the window: every component below it must be visible.
+    for (const juce::Component* c = this; c->getParentComponent() != nullptr; c = c->getParentComponent())
         if (!c->isVisible())
             return false;
-    return true;
+    return isVisible();
 }
 
 void Tembra3ViduduVozorPanel::open()
@@ -432,9 +433,6 @@ void Tembra3ViduduVozorPanel::visibilityChanged()
 
 void Tembra3ViduduVozorPanel::focusLost(FocusChangeType)
 {
-    // Focus moving to one of the panel's own editors is no loss.
-    if (hasKeyboardFocus(true))
-        return;
     paused = true;
     fireHeld = false;
     refreshControls();
