@@ -221,6 +221,7 @@ void Tembra3AudioProcessorEditor::setupChrome()
     logoButton.setComponentID("chrome.logo");
     logoButton.setTooltip("Right-click the Tembra3 logo for a little break.");
     logoButton.onClick = [this] { showLogoMenu(); };
+    tickHooks.gameRunning = [this] { return isViduduVozorShowing() && !getDashboard().getViduduVozor().isPaused(); };
     displayPanel.setComponentID("chrome.display");
     presetButton.setComponentID("chrome.preset");
     presetButton.getProperties().set("transparent", true); // the editor paints the name beneath it

@@ -75,3 +75,19 @@ TEST_F(GameEntry, ClosingHidesTheGameAndReopeningContinuesTheRun)
     EXPECT_EQ(game().getReplayFrames(), frames);
     EXPECT_EQ(game().overlayText().first, "PAUSED");
 }
+
+TEST_F(GameEntry, TheEditorsVisualTimerIsHeldAt15HzWhileTheGameRuns)
+{
+    editor->timerCallback();
+    const int normal = editor->getTimerInterval();
+    ASSERT_LT(normal, 1000 / 15);
+    editor->logoMenuChosen(1);
+    editor->timerCallback();
+    EXPECT_EQ(editor->getTimerInterval(), normal) << "paused: the normal rate";
+    game().begin();
+    editor->timerCallback();
+    EXPECT_EQ(editor->getTimerInterval(), 1000 / 15);
+    click("home.vector.break.close");
+    editor->timerCallback();
+    EXPECT_EQ(editor->getTimerInterval(), normal);
+}
