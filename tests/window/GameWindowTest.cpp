@@ -169,3 +169,25 @@ TEST_F(GameWindow, TheVBlankDriverReadsThePanelsClock)
     tembra::screengrab::savePng(tembra::screengrab::captureScreen(),
                                 juce::File(TEMBRA_TEST_OUTPUT_DIR).getChildFile("game_window.png"));
 }
+
+TEST_F(GameWindow, ARightClickOpensTheDisplayMenuAndPauses)
+{
+    key(juce::KeyPress::spaceKey);
+    game().advance(1.0 / 120.0);
+    ASSERT_FALSE(game().isPaused());
+    auto source = juce::Desktop::getInstance().getMainMouseSource();
+    const juce::Point<float> at(40.0f, 300.0f);
+    const juce::MouseEvent rightClick(source, at, juce::ModifierKeys(juce::ModifierKeys::rightButtonModifier), 1.0f, 0.0f,
+                                      0.0f, 0.0f, 0.0f, &game(), &game(), juce::Time::getCurrentTime(), at,
+                                      juce::Time::getCurrentTime(), 1, false);
+    game().mouseDown(rightClick);
+    EXPECT_TRUE(game().isPaused());
+    runLoopUntil([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; });
+    EXPECT_EQ(juce::ModalComponentManager::getInstance()->getNumModalComponents(), 1);
+    game().mouseDown(rightClick); // ignored while open
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    EXPECT_EQ(juce::ModalComponentManager::getInstance()->getNumModalComponents(), 1);
+    juce::PopupMenu::dismissAllActiveMenus();
+    runLoopUntil([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; });
+    EXPECT_FALSE(game().isOnDesktop()) << "dismissed: nothing chosen";
+}
