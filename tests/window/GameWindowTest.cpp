@@ -12,13 +12,6 @@ using tembra::test::window::runLoopUntil;
 
 namespace
 {
-class BareWindow : public juce::DocumentWindow
-{
-public:
-    BareWindow() : juce::DocumentWindow("Tembra3", juce::Colours::black, 0) {}
-    void closeButtonPressed() override {}
-};
-
 juce::MouseEvent leftPress(juce::Component& target, juce::Point<float> at, bool down)
 {
     auto source = juce::Desktop::getInstance().getMainMouseSource();
@@ -59,7 +52,7 @@ protected:
         return peer != nullptr && peer->handleKeyPress(juce::KeyPress(code));
     }
 
-    BareWindow window;
+    tembra::test::window::HostWindow window;
 };
 
 TEST_F(GameWindow, OpeningTakesTheFocusAndKeysDriveTheGame)
