@@ -459,6 +459,7 @@ void Tembra3ViduduVozorPanel::saveScore()
     }
     savedLocally = true;
     nameEntry = false;
+    nickField.setTooltip({});
     note = "Saved locally as " + scores.getNick();
     online.cancelRun();
     sharing = false;

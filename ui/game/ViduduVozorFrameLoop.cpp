@@ -50,8 +50,12 @@ void Tembra3ViduduVozorPanel::timerCallback()
 {
     if (!panelShowing())
     {
+        // Hidden with its page (another page or a closed window): the run waits paused.
+        paused = true;
+        fireHeld = false;
         refreshControls();
         audio.close();
+        audioStarted = false;
         return;
     }
     const double nowMs = now();

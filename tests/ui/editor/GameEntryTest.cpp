@@ -91,3 +91,18 @@ TEST_F(GameEntry, TheEditorsVisualTimerIsHeldAt15HzWhileTheGameRuns)
     editor->timerCallback();
     EXPECT_EQ(editor->getTimerInterval(), normal);
 }
+
+TEST_F(GameEntry, LeavingHomeMidRunPausesTheGameAtItsNextTick)
+{
+    editor->logoMenuChosen(1);
+    game().begin();
+    game().advance(1.0 / 120.0);
+    ASSERT_FALSE(game().isPaused());
+    editor->showEditorPage(static_cast<int>(Tab::synth));
+    game().timerCallback();
+    EXPECT_TRUE(game().isPaused());
+    EXPECT_FALSE(game().isTimerRunning());
+    editor->showEditorPage(static_cast<int>(Tab::home));
+    EXPECT_TRUE(editor->isViduduVozorShowing());
+    EXPECT_EQ(game().overlayText().first, "PAUSED");
+}

@@ -241,3 +241,29 @@ TEST_F(GamePanel, TheTopTenOverlayPausesAndSpaceClosesIt)
     EXPECT_FALSE(panel->areScoresShown());
     EXPECT_TRUE(panel->isPaused());
 }
+
+TEST_F(GamePanel, OpeningRereadsTheSoundSwitchAnotherInstanceStored)
+{
+    EXPECT_EQ(text("home.vector.break.sound"), "SOUND ON");
+    tembra::ui::ViduduVozorScores other(tembra::ui::ViduduVozorScores::defaultFile());
+    ASSERT_TRUE(other.setSound(false));
+    panel->open();
+    EXPECT_EQ(text("home.vector.break.sound"), "MUTED");
+}
+
+TEST_F(GamePanel, AHiddenPageStopsTheDriversAndLeavesTheRunPaused)
+{
+    panel->begin();
+    panel->advance(1.0 / 120.0);
+    ASSERT_TRUE(panel->isTimerRunning());
+    panel->setHeadlessShowing(false); // no longer on screen (its page or window went away)
+    tick(16.0);
+    EXPECT_TRUE(panel->isPaused());
+    EXPECT_FALSE(panel->isTimerRunning());
+    const int frames = panel->getReplayFrames();
+    panel->setHeadlessShowing(true);
+    press(juce::KeyPress::spaceKey);
+    EXPECT_TRUE(panel->isTimerRunning());
+    tick(16.0);
+    EXPECT_GT(panel->getReplayFrames(), frames);
+}
