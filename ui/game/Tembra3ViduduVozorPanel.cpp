@@ -193,22 +193,22 @@ void Tembra3ViduduVozorPanel::build()
     refreshControls();
 }
 
-void Tembra3ViduduVozorPanel::setHeadlessShowing(bool showing)
+void Tembra3ViduduVozorPanel::setHeadlessRoot(juce::Component* root)
 {
-    headlessShowing = showing;
+    headlessRoot = root;
 }
 
 bool Tembra3ViduduVozorPanel::panelShowing() const
 {
     if (isShowing())
         return true;
-    if (!headlessShowing)
+    const auto* root = headlessRoot.getComponent();
+    if (root == nullptr)
         return false;
-    // Without a window the root stands for the window: every component below it must be visible.
-    for (const juce::Component* c = this; c->getParentComponent() != nullptr; c = c->getParentComponent())
-        if (!c->isVisible())
+    for (const juce::Component* c = this; c != root; c = c->getParentComponent())
+        if (c == nullptr || !c->isVisible())
             return false;
-    return isVisible();
+    return true;
 }
 
 void Tembra3ViduduVozorPanel::open()

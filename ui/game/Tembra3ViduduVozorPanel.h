@@ -111,12 +111,13 @@ public:
     std::function<void()> onClose;
 
     // Seams: the millisecond clock, whether a key is held, the sound output
-    // start, and showing without a window (headless tests).
+    // start, and showing without a window (headless tests: the panel counts as
+    // showing while it is visible inside this root, which stands for a window).
     using Clock = std::function<double()>;
     void setClock(Clock newClock) { clock = std::move(newClock); }
     std::function<bool(int keyCode)> isKeyDown;
     std::function<bool()> startAudio;
-    void setHeadlessShowing(bool showing);
+    void setHeadlessRoot(juce::Component* root);
     bool panelShowing() const;
 
     // What the HOME page and the tests read.
@@ -231,7 +232,7 @@ private:
     double lastPollMs = 0.0;
 
     Clock clock;
-    bool headlessShowing = false;
+    juce::Component::SafePointer<juce::Component> headlessRoot;
     int timerIntervalSet = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Tembra3ViduduVozorPanel)

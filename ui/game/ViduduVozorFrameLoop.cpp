@@ -82,7 +82,7 @@ void Tembra3ViduduVozorPanel::timerCallback()
 void Tembra3ViduduVozorPanel::animate(double dt, double)
 {
     clockSeconds += dt;
-    if (hasKeyboardFocus(true) || (headlessShowing && isVisible()))
+    if (hasKeyboardFocus(true) || (headlessRoot != nullptr && panelShowing()))
     {
         const int d = (isKeyDown(juce::KeyPress::rightKey) ? 1 : 0) - (isKeyDown(juce::KeyPress::leftKey) ? 1 : 0);
         if (d != 0)

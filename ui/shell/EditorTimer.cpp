@@ -68,7 +68,7 @@ void Tembra3AudioProcessorEditor::setClock(Clock newClock)
 void Tembra3AudioProcessorEditor::setHeadlessShowing(bool showing)
 {
     headlessShowing = showing;
-    getDashboard().getViduduVozor().setHeadlessShowing(showing);
+    getDashboard().getViduduVozor().setHeadlessRoot(showing ? this : nullptr);
 }
 
 bool Tembra3AudioProcessorEditor::editorShowing() const

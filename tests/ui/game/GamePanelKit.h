@@ -29,7 +29,7 @@ protected:
         host.addChildComponent(*panel);
         panel->setBounds(host.getLocalBounds());
         host.setVisible(true);
-        panel->setHeadlessShowing(true);
+        panel->setHeadlessRoot(&host);
         panel->open();
     }
     ~PanelFixture() override { panel.reset(); }

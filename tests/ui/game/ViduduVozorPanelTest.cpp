@@ -256,12 +256,12 @@ TEST_F(GamePanel, AHiddenPageStopsTheDriversAndLeavesTheRunPaused)
     panel->begin();
     panel->advance(1.0 / 120.0);
     ASSERT_TRUE(panel->isTimerRunning());
-    panel->setHeadlessShowing(false); // no longer on screen (its page or window went away)
+    panel->setHeadlessRoot(nullptr); // no longer on screen (its page or window went away)
     tick(16.0);
     EXPECT_TRUE(panel->isPaused());
     EXPECT_FALSE(panel->isTimerRunning());
     const int frames = panel->getReplayFrames();
-    panel->setHeadlessShowing(true);
+    panel->setHeadlessRoot(&host);
     press(juce::KeyPress::spaceKey);
     EXPECT_TRUE(panel->isTimerRunning());
     tick(16.0);
