@@ -8,6 +8,7 @@
 #include "ui/foundation/Tembra3SkinRegistry.h"
 #include "ui/foundation/Typography.h"
 #include "ui/foundation/macframe/AsyncCache.h"
+#include "ui/home/Tembra3Dashboard.h"
 #include "ui/shell/EditorCanvas.h"
 #include "ui/shell/TitleBarPreference.h"
 
@@ -47,7 +48,7 @@ Tembra3AudioProcessorEditor::Tembra3AudioProcessorEditor(Tembra3AudioProcessor& 
     setLookAndFeel(&lookAndFeel);
 
     // Pages the constructor builds itself (plain until their pages exist).
-    dashboard.reset(makePage("page.home"));
+    dashboard = std::make_unique<Tembra3Dashboard>();
     wavetableBrowser.reset(makePage("page.wavetable"));
     msegEditor.reset(makePage("page.mseg"));
 
@@ -219,6 +220,9 @@ void Tembra3AudioProcessorEditor::setupLearnAndLatch()
 void Tembra3AudioProcessorEditor::setupChrome()
 {
     logoButton.setComponentID("chrome.logo");
+    logoButton.setTooltip("Right-click the Tembra3 logo for a little break.");
+    logoButton.onClick = [this] { showLogoMenu(); };
+    tickHooks.gameRunning = [this] { return isViduduVozorShowing() && !getDashboard().getViduduVozor().isPaused(); };
     displayPanel.setComponentID("chrome.display");
     presetButton.setComponentID("chrome.preset");
     presetButton.getProperties().set("transparent", true); // the editor paints the name beneath it

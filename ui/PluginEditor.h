@@ -30,6 +30,7 @@
 #include <memory>
 
 class Tembra3AudioProcessor;
+class Tembra3Dashboard;
 
 class Tembra3AudioProcessorEditor : public juce::AudioProcessorEditor,
                                     public juce::DragAndDropContainer,
@@ -153,6 +154,12 @@ public:
     const juce::String& getHeaderStatusMessage() const noexcept { return statusMessage; }
     bool isHeaderStatusError() const noexcept { return statusError; }
     double getHeaderStatusDeadline() const noexcept { return statusDeadlineMs; }
+    // The logo menu and the arcade game over HOME (ui/shell/LogoMenu.cpp).
+    void showLogoMenu();
+    void logoMenuChosen(int result);
+    Tembra3Dashboard& getDashboard() const;
+    bool isViduduVozorShowing() const;
+
     static constexpr int canvasWidth = 1600;
     static constexpr int canvasHeight = 1000;
 

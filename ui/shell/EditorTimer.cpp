@@ -4,6 +4,8 @@
 // these passes as they land.
 #include "ui/PluginEditor.h"
 
+#include "ui/home/Tembra3Dashboard.h"
+
 #include "plugin/processor/PluginProcessor.h"
 #include "ui/foundation/AccentStyles.h"
 #include "ui/foundation/I18n.h"
@@ -66,6 +68,7 @@ void Tembra3AudioProcessorEditor::setClock(Clock newClock)
 void Tembra3AudioProcessorEditor::setHeadlessShowing(bool showing)
 {
     headlessShowing = showing;
+    getDashboard().getViduduVozor().setHeadlessRoot(showing ? this : nullptr);
 }
 
 bool Tembra3AudioProcessorEditor::editorShowing() const
