@@ -9,6 +9,7 @@
 #include "ui/foundation/I18n.h"
 #include "ui/foundation/ParameterDisplayBindings.h"
 #include "ui/foundation/Typography.h"
+#include "ui/fx/FxPageShell.h"
 
 namespace
 {
@@ -124,6 +125,8 @@ void Tembra3AudioProcessorEditor::runSlowPass(double now)
         inspectorHost.repaint();
     }
 
+    if (fxShell != nullptr)
+        fxShell->updateFxRackUi();
     offerUpdateNoticeWhenQuiet(now);
     if (updateParts != nullptr)
         refreshUpdateParts(now);
