@@ -202,10 +202,7 @@ void FxPageShell::updateFxRackUi()
         if (!occupied)
             row.row.position = -1;
         for (auto& cell : page.slotKnobs[static_cast<size_t>(s)])
-        {
-            cell.knob.setVisible(occupied && s == selected);
-            cell.caption.setVisible(occupied && s == selected);
-        }
+            pages::show(cell, occupied && s == selected);
     }
 
     juce::StringArray mainList, branchLists[3];
@@ -269,15 +266,10 @@ void FxPageShell::updateFxRackUi()
         }
     }
 
-    page.routing.combo.setVisible(true);
-    page.routing.caption.setVisible(true);
-    page.abMix.knob.setVisible(mode == 1);
-    page.abMix.caption.setVisible(mode == 1);
+    pages::show(page.routing, true);
+    pages::show(page.abMix, mode == 1);
     for (auto* cell : { &page.send, &page.returnLevel, &page.dry })
-    {
-        cell->knob.setVisible(mode == 2);
-        cell->caption.setVisible(mode == 2);
-    }
+        pages::show(*cell, mode == 2);
     page.summary.setVisible(true);
     auto joined = [](const juce::StringArray& list) { return list.isEmpty() ? juce::String("DRY") : list.joinIntoString(" > "); };
     page.summary.setText(mode == 0 ? "IN > " + joined(mainList) + "\nPOST: " + joined(branchLists[2]) + " > OUT"
@@ -316,15 +308,9 @@ void FxPageShell::updateFxRackUi()
     if (d < 0)
     {
         for (auto& cell : page.combos)
-        {
-            cell.combo.setVisible(false);
-            cell.caption.setVisible(false);
-        }
+            pages::show(cell, false);
         for (auto& cell : page.knobs)
-        {
-            cell.knob.setVisible(false);
-            cell.caption.setVisible(false);
-        }
+            pages::show(cell, false);
         idle = "EMPTY FX CHAIN - USE + ADD EFFECT";
     }
     else
@@ -394,6 +380,12 @@ void FxPageShell::selectFxSlot(int slot)
         view.setViewPosition(view.getViewPositionX(), row.getY());
     else if (row.getBottom() > top + height)
         view.setViewPosition(view.getViewPositionX(), row.getBottom() - height);
+}
+
+void FxPageShell::openSlot(int slot)
+{
+    selectFxSlot(slot);
+    editor.showEditorPage(static_cast<int>(Tembra3AudioProcessorEditor::Tab::fx));
 }
 
 void FxPageShell::showFxTransientStatus(const juce::String& text, bool isError)

@@ -29,6 +29,8 @@ public:
 
     void updateFxRackUi();
     void selectFxSlot(int slot);
+    // Another page (HOME's FX summary) opens a slot: selected, then the FX RACK page shown.
+    void openSlot(int slot);
     void showFxTransientStatus(const juce::String& text, bool isError);
     void moveFxSlotToActiveIndex(int slot, int activeIndex);
     // A row's drop: `from` lands before (or after) `to`.

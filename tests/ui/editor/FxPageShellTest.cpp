@@ -367,3 +367,57 @@ TEST_F(FxPageShellTest, PicturesOfTheChain)
     shell().updateFxRackUi();
     expectPage("fx_chain_sixteen_send_return");
 }
+
+TEST_F(FxPageShellTest, SlotCommandsReportAndKeepTheSelectionOnTheChain)
+{
+    addEffects({ 14, 15, 16 });
+    const auto order = rackOrder();
+    shell().selectFxSlot(order[0]);
+    auto& actions = page().slotActions; // MOVE EARLIER, MOVE LATER, COPY, PASTE, RESET SLOT, REMOVE
+    EXPECT_FALSE(actions[0].isEnabled()) << "the first effect cannot move earlier";
+    EXPECT_TRUE(actions[1].isEnabled());
+
+    actions[3].triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+    EXPECT_EQ(shell().statusLineText(), "FX CLIPBOARD EMPTY");
+    EXPECT_TRUE(shell().statusIsError());
+
+    actions[1].triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+    EXPECT_EQ(rackOrder(), (std::vector<int> { order[1], order[0], order[2] }));
+    EXPECT_TRUE(actions[0].isEnabled());
+
+    actions[5].triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+    EXPECT_EQ(shell().statusLineText(), "REMOVED SLOT PROCESSOR");
+    EXPECT_EQ(rackOrder(), (std::vector<int> { order[1], order[2] }));
+    EXPECT_EQ(shell().selectedSlot(), order[1]) << "the refresh selects the first remaining effect";
+
+    page().clearRack.triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+    EXPECT_EQ(shell().statusLineText(), "RACK CLEARED");
+    EXPECT_EQ(processor->getActiveFxSlotCount(), 0);
+    EXPECT_FALSE(page().clearRack.isEnabled());
+}
+
+TEST_F(FxPageShellTest, AnotherPageOpensASlotAndThePicturePainterDrawsTheSelection)
+{
+    addEffects({ 14, 19 });
+    const int second = rackOrder()[1];
+    int paintedSlot = -1, paintedType = -1;
+    shell().picturePainter = [&](juce::Graphics&, juce::Rectangle<int> area, int slot, int type) {
+        EXPECT_FALSE(area.isEmpty());
+        paintedSlot = slot;
+        paintedType = type;
+    };
+    shell().openSlot(second);
+    EXPECT_EQ(editor->getPageTabs().getCurrentTabIndex(), static_cast<int>(Tab::fx));
+    EXPECT_EQ(shell().selectedSlot(), second);
+    EXPECT_TRUE(row(second).getToggleState());
+
+    auto* fxPage = editor->getPageTabs().getCurrentContentComponent();
+    ASSERT_NE(fxPage, nullptr);
+    fxPage->createComponentSnapshot(fxPage->getLocalBounds(), true, 1.0f);
+    EXPECT_EQ(paintedSlot, second);
+    EXPECT_EQ(paintedType, 19);
+}
