@@ -9,6 +9,7 @@
 #include "ui/foundation/Typography.h"
 #include "ui/foundation/macframe/AsyncCache.h"
 #include "ui/home/Tembra3Dashboard.h"
+#include "ui/fx/FxPageShell.h"
 #include "ui/shell/EditorCanvas.h"
 #include "ui/shell/TitleBarPreference.h"
 
@@ -58,6 +59,7 @@ Tembra3AudioProcessorEditor::Tembra3AudioProcessorEditor(Tembra3AudioProcessor& 
     tabPageControls.attach(*this, { &tabPages[0], &tabPages[1], &tabPages[2], &tabPages[3], &tabPages[4],
                                     &tabPages[5], &tabPages[6] },
                            processor.getKeyboardState());
+    fxShell = std::make_unique<tembra::ui::fx::FxPageShell>(*this, processor, tabPageControls.fx, [this] { return clock(); });
     setupCharacterViewButtons();
     setupPageTabs();
     setupModPage();

@@ -31,6 +31,10 @@
 
 class Tembra3AudioProcessor;
 class Tembra3Dashboard;
+namespace tembra::ui::fx
+{
+class FxPageShell;
+}
 
 class Tembra3AudioProcessorEditor : public juce::AudioProcessorEditor,
                                     public juce::DragAndDropContainer,
@@ -89,6 +93,8 @@ public:
     tembra::ui::inspector::Host& getInspectorHost() noexcept { return inspectorHost; }
     juce::TabbedComponent& getPageTabs() noexcept { return pageTabs; }
     tembra::ui::pages::TabPages& getTabPageControls() noexcept { return tabPageControls; }
+    // The FX RACK page's behaviour (ui/fx/FxPageShell.h); null only during construction.
+    tembra::ui::fx::FxPageShell* getFxPageShell() noexcept { return fxShell.get(); }
     Tembra3LookAndFeel& getTembraLookAndFeel() noexcept { return lookAndFeel; }
     Tembra3StereoOutputMeter& getOutputMeter() noexcept { return outputMeter; }
     bool isTitleBarShown() const noexcept { return titleBarShown; }
@@ -256,6 +262,7 @@ private:
     std::array<Tembra3PageBackground, 7> pageBackgrounds;
     // their controls and the module tile slots
     tembra::ui::pages::TabPages tabPageControls;
+    std::unique_ptr<tembra::ui::fx::FxPageShell> fxShell;
     // preset toolbar
     juce::TextButton previousPresetButton { "<" }, nextPresetButton { ">" }, initButton { "INIT" }, saveButton { "SAVE" };
     // compare and random / mutate drawer

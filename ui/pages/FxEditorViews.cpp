@@ -2,6 +2,7 @@
 
 #include "engine/effects/FxCatalogue.h"
 #include "engine/effects/FxDetailControls.h"
+#include "ui/fx/FxPageTables.h"
 
 #include <algorithm>
 #include <cstring>
@@ -83,30 +84,20 @@ namespace tembra::ui::style
 {
 const char* fxFamilyWord(int type, int mode)
 {
-    static constexpr const char* legacy[] = { "Distortion", "Modulation", "Modulation", "Delay",      "Reverb",
-                                              "Modulation", "Modulation", "EQ",         "Dynamics",   "Dynamics",
-                                              "Modulation", "Distortion", "Distortion" };
-    static constexpr const char* types36To55[] = { "Stereo",     "Modulation", "Distortion", "Modulation", "Dynamics",
-                                                   "Filter",     "Modulation", "Dynamics",   "Delay",      "Delay",
-                                                   "Pitch",      "Filter",     "EQ",         "Modulation", "Filter",
-                                                   "Filter",     "EQ",         "Modulation", "Filter",     "Filter" };
-    static constexpr const char* variants34[] = { "Distortion", "Delay", "EQ", "Filter", "Modulation", "Stereo", "Dynamics" };
-    static constexpr const char* variants35[] = { "Distortion", "EQ",     "Reverb",     "Dynamics", "Dynamics",
-                                                  "Filter",     "Dynamics", "Distortion", "Modulation" };
     if (type == 23 && mode == 6)
         return "Pitch";
     if (type >= 36 && type <= 55)
-        return types36To55[type - 36];
+        return fxtables::families36To55[static_cast<size_t>(type - 36)];
     if (type >= 34 && type <= 56 && mode >= 0)
     {
         if (type == 35)
-            return variants35[std::min(mode, 8)];
+            return fxtables::variantFamilies35[static_cast<size_t>(std::min(mode, 8))];
         if (type == 34)
-            return variants34[std::min(mode, 6)];
+            return fxtables::variantFamilies34[static_cast<size_t>(std::min(mode, 6))];
         return expandedFxSpec(type).category;
     }
     if (type < 14 || type > 56)
-        return type >= 1 && type <= 13 ? legacy[type - 1] : "FX";
+        return type >= 1 && type <= 13 ? fxtables::legacyFamilies[static_cast<size_t>(type - 1)] : "FX";
     if (type == 26)
         return "EQ";
     if (type >= 27 && type <= 29)
@@ -116,17 +107,9 @@ const char* fxFamilyWord(int type, int mode)
 
 int fxAccentRole(int type, int mode)
 {
-    struct Role
-    {
-        const char* word;
-        int role;
-    };
-    static constexpr Role roles[] = { { "Delay", 4 },    { "Reverb", 9 },   { "Pitch", 3 },    { "Distortion", 2 },
-                                      { "Lo-Fi", 2 },    { "Stereo", 8 },   { "EQ", 5 },       { "Filter", 5 },
-                                      { "Dynamics", 6 }, { "Granular", 7 }, { "Spectral", 7 } };
     const char* word = fxFamilyWord(type, mode);
-    for (const auto& r : roles)
-        if (word != nullptr && std::strcmp(word, r.word) == 0)
+    for (const auto& r : fxtables::familyRoles)
+        if (word != nullptr && std::strcmp(word, r.family) == 0)
             return r.role;
     return 0;
 }

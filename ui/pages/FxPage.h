@@ -4,10 +4,12 @@
 // TONE page and a few of the slot's circuit parameters.
 #pragma once
 
+#include "ui/fx/Tembra3FxSlotRow.h"
 #include "ui/pages/PageKit.h"
 
 #include <array>
 #include <memory>
+#include <utility>
 
 class Tembra3AudioProcessor;
 
@@ -60,14 +62,20 @@ struct FxPage
     juce::Component chainContent;
     struct SlotRow
     {
-        juce::Component row;
+        explicit SlotRow(int slot) : row(slot) {}
+        Tembra3FxSlotRow row;
         juce::TextButton power { "ON" }, replace { "REPLACE" };
         juce::ComboBox branch;
     };
-    std::array<SlotRow, slotCount> rows;
+    template <size_t... slot>
+    static std::array<SlotRow, slotCount> makeRows(std::index_sequence<slot...>)
+    {
+        return { SlotRow(static_cast<int>(slot))... };
+    }
+    std::array<SlotRow, slotCount> rows = makeRows(std::make_index_sequence<slotCount>());
     std::array<std::array<KnobCell, 3>, slotCount> slotKnobs; // WET IN, WET OUT, MIX per slot
     juce::TextButton addEffect { "+ ADD EFFECT" }, addPreset { "+ ADD PRESET" }, clearRack { "CLEAR RACK" };
-    juce::Label editorTitle;
+    juce::Label editorTitle; // the page's status line
     juce::ComboBox mixLaw;
     juce::TextButton mainView { "MAIN" }, detailView { "DETAIL" }, toneView { "TONE" };
     std::array<ChoiceCell, 4> combos;

@@ -47,6 +47,18 @@ void place(ChoiceCell& cell, Rect caption, Rect combo);
 void placeKnob(KnobCell& cell, Rect area);
 void placeChoice(ChoiceCell& cell, Rect area);
 
+// Shows or hides a control with its caption.
+inline void show(KnobCell& cell, bool shown)
+{
+    cell.knob.setVisible(shown);
+    cell.caption.setVisible(shown);
+}
+inline void show(ChoiceCell& cell, bool shown)
+{
+    cell.combo.setVisible(shown);
+    cell.caption.setVisible(shown);
+}
+
 // Page background at the page's local bounds with a new section list, repainted.
 void setSections(Tembra3PageBackground& background, std::vector<Section> sections);
 } // namespace tembra::ui::pages

@@ -11,6 +11,7 @@
 #include "ui/foundation/I18n.h"
 #include "ui/foundation/ParameterDisplayBindings.h"
 #include "ui/foundation/Typography.h"
+#include "ui/fx/FxPageShell.h"
 
 namespace
 {
@@ -128,6 +129,8 @@ void Tembra3AudioProcessorEditor::runSlowPass(double now)
     }
 
     updatePerformanceUi();
+    if (fxShell != nullptr)
+        fxShell->updateFxRackUi();
     if (updateParts != nullptr)
         refreshUpdateParts(now);
     syncSkinFromProcessor();

@@ -4,6 +4,7 @@
 // PERFORMANCE and ARP / SEQ. Only the page is pictured, not the chrome.
 #include "tests/ui/editor/EditorTestKit.h"
 
+#include "ui/fx/FxPageShell.h"
 #include "ui/pages/FxEditorViews.h"
 
 namespace lf = tembra::test::lookandfeel;
@@ -36,6 +37,7 @@ protected:
         processor->setFxSlotType(slot, type);
         auto& fx = controls().fx;
         fx.selectedSlot = slot;
+        editor->getFxPageShell()->updateFxRackUi();
         const auto facts = pages::readFxLayoutFacts(*processor, slot);
         int knobs = 0, choices = 0;
         if (type >= 14 && type != 32)

@@ -1,0 +1,101 @@
+// The FX RACK page in a real window (Xvfb), driven by mouse events through the
+// window's peer as a user's pointer would: a press that moves under 6 units
+// selects its row, a drag of the first row onto the lower half of the third
+// moves it to the end of the chain. A screenshot of the page is saved.
+#include "tests/ui/editor/EditorTestKit.h"
+#include "tests/window/WindowTestKit.h"
+#include "tools/editor-screenshots/ScreenGrab.h"
+#include "ui/fx/FxPageShell.h"
+
+using tembra::test::editor::EditorFixture;
+using tembra::test::window::HostWindow;
+using tembra::test::window::runLoopUntil;
+using Tab = Tembra3AudioProcessorEditor::Tab;
+
+namespace
+{
+class FxPageWindow : public EditorFixture
+{
+protected:
+    std::vector<int> rackOrder()
+    {
+        std::vector<int> order;
+        for (int i = 0; i < processor->getActiveFxSlotCount(); ++i)
+            order.push_back(processor->getActiveFxSlotAtIndex(i));
+        return order;
+    }
+
+    // One pointer event at a point of a component, through the window's peer.
+    void pointer(juce::ComponentPeer& peer, juce::Component& target, juce::Point<float> local, bool buttonDown)
+    {
+        const auto screen = target.localPointToGlobal(local);
+        const auto inPeer = peer.globalToLocal(screen);
+        juce::ModifierKeys::currentModifiers = buttonDown ? juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier)
+                                                          : juce::ModifierKeys();
+        peer.handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, inPeer, juce::ModifierKeys::currentModifiers,
+                              juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                              juce::Time::currentTimeMillis());
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+    }
+};
+} // namespace
+
+TEST_F(FxPageWindow, PressesClickAndDragsReorderTheChain)
+{
+    auto& e = open();
+    for (int type : { 15, 14, 19 })
+        processor->addFxEffect(type, 0);
+    HostWindow window;
+    window.setUsingNativeTitleBar(true);
+    window.setContentNonOwned(&e, true);
+    window.setTopLeftPosition(0, 0);
+    window.setVisible(true);
+    runLoopUntil([&] { return e.isShowing(); });
+    ASSERT_TRUE(e.isShowing());
+    e.showEditorPage(static_cast<int>(Tab::fx));
+    auto& shell = *e.getFxPageShell();
+    shell.updateFxRackUi();
+    e.resized();
+    auto* peer = window.getPeer();
+    ASSERT_NE(peer, nullptr);
+
+    const auto start = rackOrder();
+    auto& rows = e.getTabPageControls().fx.rows;
+    auto& second = rows[static_cast<size_t>(start[1])].row;
+    runLoopUntil([&] { return second.isShowing(); });
+    ASSERT_TRUE(second.isShowing());
+
+    // A press that moves 4 units is a click: it selects the row.
+    pointer(*peer, second, { 150.0f, 20.0f }, false);
+    pointer(*peer, second, { 150.0f, 20.0f }, true);
+    pointer(*peer, second, { 154.0f, 20.0f }, true);
+    pointer(*peer, second, { 154.0f, 20.0f }, false);
+    EXPECT_EQ(shell.selectedSlot(), start[1]);
+    EXPECT_EQ(rackOrder(), start);
+
+    // The first row dragged onto the lower half of the third goes after it.
+    auto& first = rows[static_cast<size_t>(start[0])].row;
+    auto& third = rows[static_cast<size_t>(start[2])].row;
+    pointer(*peer, first, { 150.0f, 20.0f }, false);
+    pointer(*peer, first, { 150.0f, 20.0f }, true);
+    for (float y = 24.0f; y < 30.0f; y += 2.0f)
+        pointer(*peer, first, { 150.0f, y }, true);
+    EXPECT_TRUE(first.isDragging());
+    for (float y = 10.0f; y <= 40.0f; y += 10.0f)
+        pointer(*peer, third, { 150.0f, y }, true);
+    EXPECT_TRUE(third.isDropHighlighted());
+    EXPECT_TRUE(third.isDropAfter());
+    pointer(*peer, third, { 150.0f, 40.0f }, false);
+    runLoopUntil([&] { return rackOrder() != start; });
+    EXPECT_EQ(rackOrder(), (std::vector<int> { start[1], start[2], start[0] }));
+    EXPECT_EQ(shell.statusLineText(), "FX ORDER UPDATED");
+    runLoopUntil([] { return false; });
+
+    const auto shot = tembra::screengrab::captureScreen();
+    EXPECT_FALSE(shot.isNull());
+    const juce::File file = juce::File(TEMBRA_TEST_OUTPUT_DIR).getChildFile("fx_page_window.png");
+    EXPECT_TRUE(tembra::screengrab::savePng(shot, file)) << file.getFullPathName();
+
+    window.clearContentComponent();
+    runLoopUntil([] { return false; });
+}

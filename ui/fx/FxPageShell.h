@@ -1,0 +1,80 @@
+// The FX RACK page's behaviour: the refresh that mirrors the processor's rack
+// on the page (rows in rack order, power, branch, names, summary, status line,
+// enablement), slot selection, drag reorder, the power and branch edits, the
+// ADD EFFECT / ADD PRESET / REPLACE menus with their results, the routing
+// choice and the slot commands. The page owns no rack state: it reads the
+// rack model and changes it only through the processor's operations.
+// Message thread; owned by the editor, which it outlives never.
+#pragma once
+
+#include "ui/foundation/ParameterAttachments.h"
+#include "ui/pages/FxPage.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class Tembra3AudioProcessor;
+class Tembra3AudioProcessorEditor;
+
+namespace tembra::ui::fx
+{
+class FxPageShell
+{
+public:
+    using Clock = std::function<double()>;
+
+    FxPageShell(Tembra3AudioProcessorEditor& editor, Tembra3AudioProcessor& processor, pages::FxPage& page, Clock clock);
+    ~FxPageShell();
+
+    void updateFxRackUi();
+    void selectFxSlot(int slot);
+    // Another page (HOME's FX summary) opens a slot: selected, then the FX RACK page shown.
+    void openSlot(int slot);
+    void showFxTransientStatus(const juce::String& text, bool isError);
+    void moveFxSlotToActiveIndex(int slot, int activeIndex);
+    // A row's drop: `from` lands before (or after) `to`.
+    void moveRow(int fromSlot, int toSlot, bool after);
+    void togglePower(int slot);
+    void changeBranch(int slot);
+    void changeRouting();
+
+    // The menus, built as they open, and what their results do.
+    juce::PopupMenu addMenu(bool presets) const;
+    juce::PopupMenu replaceMenu(int slot) const;
+    void showFxAddEffectMenu(bool presets);
+    void showFxReplaceMenu(int slot);
+    void applyAddResult(bool presets, int result);
+    void applyReplaceResult(int slot, int result);
+
+    int selectedSlot() const noexcept { return page.selectedSlot; }
+    // The status line's text and whether it shows a transient message in the error colour.
+    juce::String statusLineText() const { return page.editorTitle.getText(); }
+    bool statusIsError() const noexcept { return fxStatusIsError; }
+    const juce::String& layoutSignature() const noexcept { return fxLayoutSignature; }
+
+    // Paints the selected effect's picture into the editor area below its
+    // controls; empty until a painter is installed.
+    std::function<void(juce::Graphics&, juce::Rectangle<int>, int slot, int type)> picturePainter;
+
+private:
+    void build();
+    void bindKnobs();
+    void runSlotCommand(int command);
+    int activeIndexOf(int slot) const;
+    juce::String upperName(int slot) const;
+    void flushState();
+    void refreshAndLayout();
+
+    Tembra3AudioProcessorEditor& editor;
+    Tembra3AudioProcessor& processor;
+    pages::FxPage& page;
+    Clock clock;
+
+    juce::String fxStatusText;
+    double fxStatusUntilMs = 0.0;
+    bool fxStatusIsError = false;
+    juce::String fxLayoutSignature;
+    std::vector<std::unique_ptr<ParameterSliderAttachment>> attachments;
+};
+} // namespace tembra::ui::fx
