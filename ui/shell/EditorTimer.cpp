@@ -9,6 +9,7 @@
 #include "ui/foundation/I18n.h"
 #include "ui/foundation/ParameterDisplayBindings.h"
 #include "ui/foundation/Typography.h"
+#include "ui/presets/Tembra3PresetArtwork.h"
 
 namespace
 {
@@ -124,6 +125,7 @@ void Tembra3AudioProcessorEditor::runSlowPass(double now)
         inspectorHost.repaint();
     }
 
+    updatePresetStatus(true);
     offerUpdateNoticeWhenQuiet(now);
     if (updateParts != nullptr)
         refreshUpdateParts(now);
@@ -179,6 +181,13 @@ void Tembra3AudioProcessorEditor::updateVisualFeedback()
     }
 
     refreshLatchAndStatus();
+
+    // The browser's preset artwork animates while the browser shows.
+    if (auto* artwork = dynamic_cast<Tembra3PresetArtwork*>(findDescendant(presetBrowserDrawer, "preset.artwork")))
+    {
+        artwork->active = visualQuality > 0 && presetBrowserDrawer.isShowing();
+        artwork->applyAnimationRule();
+    }
 
     const double seconds = now * 0.001;
     outputMeter.refresh({ processor.takeLeftPeak(), processor.takeRightPeak() }, seconds);
