@@ -72,7 +72,9 @@ bool Tembra3PresetManager::loadEntry(Entry entry, bool recordRecent)
     bool hasPerformanceControls = false;
     // The writes every load shares run inside the load's own undo step, so
     // one UNDO takes the whole load back.
-    const auto completeSound = [this, &entry, &hasPerformanceControls] {
+    bool completed = false;
+    const auto completeSound = [this, &entry, &hasPerformanceControls, &completed] {
+        completed = true;
         // Sounds stored before performance controls existed get them
         // prepared, with their corrections and headroom first.
         if (!hasPerformanceControls)
@@ -100,6 +102,8 @@ bool Tembra3PresetManager::loadEntry(Entry entry, bool recordRecent)
     }
     if (!applied)
         return false;
+    if (!completed)
+        completeSound(); // a writer that did not call back: after its step, as before
 
     compareA = {};
     compareB = {};
