@@ -9,23 +9,17 @@
 #include "ui/presets/Tembra3BrowserTypeFilter.h"
 #include "ui/presets/Tembra3PresetArtwork.h"
 
-using tembra::test::editor::EditorFixture;
 using tembra::test::window::HostWindow;
 using tembra::test::window::runLoopUntil;
 
-using PresetPartsWindow = EditorFixture;
+using PresetPartsWindow = tembra::test::editor::EditorFixture;
 
 TEST_F(PresetPartsWindow, ArtworkAnimatesWhileTheBrowserShowsAndTheFilterOpensOnce)
 {
     auto& e = open();
     e.setHeadlessShowing(false);
     HostWindow window;
-    window.setUsingNativeTitleBar(true);
-    window.setContentNonOwned(&e, true);
-    window.setTopLeftPosition(0, 0);
-    window.setVisible(true);
-    runLoopUntil([&] { return e.isShowing(); });
-    ASSERT_TRUE(e.isShowing());
+    ASSERT_TRUE(tembra::test::window::showInWindow(window, e));
 
     click("preset.init");
     auto* drawer = find("preset.browser.drawer");

@@ -20,4 +20,16 @@ void runLoopUntil(Condition done)
     for (int turn = 0; turn < 100 && !done(); ++turn)
         juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
 }
+
+// Shows the content in the window at the screen's top left, as a host does,
+// and waits until it is on screen.
+inline bool showInWindow(HostWindow& window, juce::Component& content)
+{
+    window.setUsingNativeTitleBar(true);
+    window.setContentNonOwned(&content, true);
+    window.setTopLeftPosition(0, 0);
+    window.setVisible(true);
+    runLoopUntil([&] { return content.isShowing(); });
+    return content.isShowing();
+}
 } // namespace tembra::test::window

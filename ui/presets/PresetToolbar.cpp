@@ -66,22 +66,17 @@ void Tembra3AudioProcessorEditor::setupPresetToolbar()
         fillPresetList();
         updatePresetStatus(false);
     };
-    undoButton.onClick = [this] {
+    // An empty history does nothing; a failed step skips the cache refresh.
+    const auto stepHistory = [this](bool back) {
         auto& history = processor.getUndoManager();
-        if (!history.canUndo())
+        if (!(back ? history.canUndo() : history.canRedo()))
             return;
-        if (history.undo())
+        if (back ? history.undo() : history.redo())
             processor.refreshSoundCachesAfterHistoryChange();
         updatePresetStatus(false);
     };
-    redoButton.onClick = [this] {
-        auto& history = processor.getUndoManager();
-        if (!history.canRedo())
-            return;
-        if (history.redo())
-            processor.refreshSoundCachesAfterHistoryChange();
-        updatePresetStatus(false);
-    };
+    undoButton.onClick = [stepHistory] { stepHistory(true); };
+    redoButton.onClick = [stepHistory] { stepHistory(false); };
 
     processor.getPresetManager().refresh();
     fillPresetList();
