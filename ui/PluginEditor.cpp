@@ -75,7 +75,7 @@ Tembra3AudioProcessorEditor::Tembra3AudioProcessorEditor(Tembra3AudioProcessor& 
     refreshMacro20Ui(false); // macro colours come from the applied skin
     readScaleFromState();
     tembra::ui::typography::refreshTextEditors(*this);
-    presetStatus.setText(processor.getPresetManager().statusText, juce::dontSendNotification);
+    updatePresetStatus(false);
     tembra::ui::i18n::refreshAccessibility(*this);
 
     applyVisualQuality();
@@ -115,17 +115,6 @@ Tembra3AudioProcessorEditor::~Tembra3AudioProcessorEditor()
 juce::ValueTree Tembra3AudioProcessorEditor::uiState() const
 {
     return processor.getParameterState().state;
-}
-
-void Tembra3AudioProcessorEditor::setupPresetToolbar()
-{
-    previousPresetButton.setComponentID("preset.previous");
-    nextPresetButton.setComponentID("preset.next");
-    initButton.setComponentID("preset.init");
-    saveButton.setComponentID("preset.save");
-    for (auto* button : { &previousPresetButton, &nextPresetButton, &initButton, &saveButton })
-        addAndMakeVisible(*button);
-    startTimerHz(8);
 }
 
 void Tembra3AudioProcessorEditor::setupCharacterViewButtons()

@@ -157,9 +157,15 @@ public:
     void openCreativePresetDrawer(bool open);
     void savePresetFromDrawer();
     void manageUserPreset(const juce::String& presetId);
-    const juce::String& getHeaderStatusMessage() const noexcept { return statusMessage; }
-    bool isHeaderStatusError() const noexcept { return statusError; }
-    double getHeaderStatusDeadline() const noexcept { return statusDeadlineMs; }
+    // The preset toolbar and status line (ui/presets/PresetToolbar.cpp).
+    void updatePresetStatus(bool keepActionStatus);
+    void showActionStatus(const juce::String& text, bool failed);
+    void showPresetMenu();
+    void openPresetManagerForId(juce::StringRef presetId);
+    void stepPreset(int delta);
+    const juce::String& getHeaderStatusMessage() const noexcept { return actionStatusText; }
+    bool isHeaderStatusError() const noexcept { return actionStatusFailed; }
+    double getHeaderStatusDeadline() const noexcept { return actionStatusUntilMs; }
     // The logo menu and the arcade game over HOME (ui/shell/LogoMenu.cpp).
     void showLogoMenu();
     void logoMenuChosen(int result);
@@ -197,7 +203,8 @@ private:
     void setupDrawerCallbacks();
     void closeDrawersForPageChange();
     void forgetManagedPreset();
-    void showHeaderStatus(const juce::String& message, bool error);
+    void afterPresetLoad();
+    void fillPresetList();
     void moveChildrenIntoHost();
     void setupStandaloneWindow();
     void readScaleFromState();
@@ -283,12 +290,14 @@ private:
          modulationMsegView = false, sourceSetupLayersView = false, filterPairThreeFour = false,
          selectingWorkspaceSource = false, wavetableInstrumentView = false;
     int workspaceSource = 0, sourceWorkspaceView = 0, characterView = 0;
-    // managed preset and header status
+    // managed preset and the action-status flash of the status line
     juce::String managedPresetId;
     bool managingUserPreset = false;
-    juce::String statusMessage, statusManagerMessage;
-    double statusDeadlineMs = 0.0;
-    bool statusError = false;
+    juce::String actionStatusText, actionStatusManagerText;
+    double actionStatusUntilMs = 0.0;
+    bool actionStatusFailed = false;
+    // one hidden item per preset entry; choosing one loads it
+    juce::ComboBox presetList;
     // quick modulation footer, MIDI learn and latch
     juce::Label quickModCaption;
     juce::ComboBox quickModSource;

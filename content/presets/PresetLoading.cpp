@@ -70,33 +70,41 @@ bool Tembra3PresetManager::loadEntry(Entry entry, bool recordRecent)
     } endOfLoad { loadSequence };
 
     bool hasPerformanceControls = false;
+    // The writes every load shares run inside the load's own undo step, so
+    // one UNDO takes the whole load back.
+    bool completed = false;
+    const auto completeSound = [this, &entry, &hasPerformanceControls, &completed] {
+        completed = true;
+        // Sounds stored before performance controls existed get them
+        // prepared, with their corrections and headroom first.
+        if (!hasPerformanceControls)
+        {
+            applyFixUps(entry);
+            if (entry.compiledIndex >= 0 && entry.bank == "Zorovav Udevuda")
+                voiceCircuitAlmanacPreset(entry);
+            preparePerformanceControls(entry.category, entry.id);
+            if (const float headroom = tembra::preset::catalogHeadroomDb(entry.id); headroom > 0.0f)
+                setActualValue(patchTrim, actualValue(patchTrim) - headroom);
+        }
+        if (entry.source == Source::Factory)
+            calibrateFactoryLevel(entry);
+        completePerformanceMacros(entry.category, entry.id);
+    };
     bool applied = false;
     switch (entry.source)
     {
-        case Source::User: applied = applyUserPreset(entry.file, hasPerformanceControls); break;
+        case Source::User: applied = applyUserPreset(entry.file, hasPerformanceControls, completeSound); break;
         case Source::Factory:
-            applied = entry.compiledIndex >= 0 ? applyCompiledFactoryPreset(entry.compiledIndex)
-                                               : applyUserPreset(entry.file, hasPerformanceControls);
+            applied = entry.compiledIndex >= 0 ? applyCompiledFactoryPreset(entry.compiledIndex, completeSound)
+                                               : applyUserPreset(entry.file, hasPerformanceControls, completeSound);
             break;
         case Source::Project: return false;
     }
     if (!applied)
         return false;
+    if (!completed)
+        completeSound(); // a writer that did not call back: after its step, as before
 
-    // Sounds stored before performance controls existed get them prepared,
-    // with their corrections and headroom first.
-    if (!hasPerformanceControls)
-    {
-        applyFixUps(entry);
-        if (entry.compiledIndex >= 0 && entry.bank == "Zorovav Udevuda")
-            voiceCircuitAlmanacPreset(entry);
-        preparePerformanceControls(entry.category, entry.id);
-        if (const float headroom = tembra::preset::catalogHeadroomDb(entry.id); headroom > 0.0f)
-            setActualValue(patchTrim, actualValue(patchTrim) - headroom);
-    }
-    if (entry.source == Source::Factory)
-        calibrateFactoryLevel(entry);
-    completePerformanceMacros(entry.category, entry.id);
     compareA = {};
     compareB = {};
 
@@ -167,7 +175,8 @@ void Tembra3PresetManager::calibrateFactoryLevel(const Entry& entry)
         setActualValue(patchTrim, actualValue(patchTrim) + a.adjustDb);
 }
 
-bool Tembra3PresetManager::applyUserPreset(const juce::File& file, bool& hasPerformanceControls)
+bool Tembra3PresetManager::applyUserPreset(const juce::File& file, bool& hasPerformanceControls,
+                                           const std::function<void()>& completeSound)
 {
     const auto root = tembra::platform::readXmlFile(file, tembra::preset::presetFileLimits());
     if (root == nullptr || !root->hasTagName("Tembra3Preset"))
@@ -177,7 +186,7 @@ bool Tembra3PresetManager::applyUserPreset(const juce::File& file, bool& hasPerf
     }
     if (!readPresetGates(*root, hasPerformanceControls))
         return false;
-    applyUserPresetDocument(*root, root->getStringAttribute("name", file.getFileNameWithoutExtension()));
+    applyUserPresetDocument(*root, root->getStringAttribute("name", file.getFileNameWithoutExtension()), completeSound);
     return true;
 }
 
@@ -222,7 +231,8 @@ void Tembra3PresetManager::replaceStateChild(const juce::XmlElement& root, const
         state.appendChild(child, &undoManager);
 }
 
-void Tembra3PresetManager::applyUserPresetDocument(const juce::XmlElement& root, const juce::String& name)
+void Tembra3PresetManager::applyUserPresetDocument(const juce::XmlElement& root, const juce::String& name,
+                                                   const std::function<void()>& completeSound)
 {
     using tembra::preset::legacyEnvelopeBases;
     const ScopedSoundTransaction transaction(parameters, "Load user preset " + name);
@@ -292,11 +302,13 @@ void Tembra3PresetManager::applyUserPresetDocument(const juce::XmlElement& root,
             if (auto child = juce::ValueTree::fromXml(*stored); child.isValid())
                 state.appendChild(child, &undoManager);
 
+    if (completeSound)
+        completeSound();
     if (soundAppliedCallback)
         soundAppliedCallback();
 }
 
-bool Tembra3PresetManager::applyCompiledFactoryPreset(int program)
+bool Tembra3PresetManager::applyCompiledFactoryPreset(int program, const std::function<void()>& completeSound)
 {
     if (program < 0 || compiledBank == nullptr)
         return false;
@@ -308,7 +320,14 @@ bool Tembra3PresetManager::applyCompiledFactoryPreset(int program)
     };
     const bool applied = compiledBank->apply(
         static_cast<std::uint64_t>(program), parameters, undoManager,
-        [this](juce::StringRef id) { return isParameterLocked(id); }, isAvailable, soundAppliedCallback, error);
+        [this](juce::StringRef id) { return isParameterLocked(id); }, isAvailable,
+        [this, &completeSound] {
+            if (completeSound)
+                completeSound();
+            if (soundAppliedCallback)
+                soundAppliedCallback();
+        },
+        error);
     if (!applied)
         statusText = error.isNotEmpty() ? error : juce::String("Factory collection load failed.");
     return applied;

@@ -148,8 +148,11 @@ public:
     bool loadPresetById(juce::StringRef id);
     // By value: the entry list may be rebuilt while the load runs.
     bool loadEntry(Entry entry, bool recordRecent);
-    bool applyUserPreset(const juce::File& file, bool& hasPerformanceControls);
-    bool applyCompiledFactoryPreset(int program);
+    // `completeSound` runs inside the load's undo transaction, after the
+    // stored sound is written and before it is handed to the audio thread.
+    bool applyUserPreset(const juce::File& file, bool& hasPerformanceControls,
+                         const std::function<void()>& completeSound = {});
+    bool applyCompiledFactoryPreset(int program, const std::function<void()>& completeSound = {});
     // Resets the sound inside the caller's transaction.
     void applyDefaults();
 
@@ -237,7 +240,8 @@ private:
     void applyFixUps(const Entry& entry);
     void calibrateFactoryLevel(const Entry& entry);
     bool readPresetGates(const juce::XmlElement& root, bool& hasPerformanceControls);
-    void applyUserPresetDocument(const juce::XmlElement& root, const juce::String& name);
+    void applyUserPresetDocument(const juce::XmlElement& root, const juce::String& name,
+                                 const std::function<void()>& completeSound);
     void replaceStateChild(const juce::XmlElement& root, const char* childName);
     float actualValue(juce::StringRef id) const;
     juce::File folderForSave() const;

@@ -67,7 +67,6 @@ Tembra3AudioProcessor::Tembra3AudioProcessor()
     loadMidiXYSettings();
 
     addListener(this);
-    undoManager.clearUndoHistory();
     applyStartUpSound();
     presetManager->preparePerformanceControls("Init", {});
     presetManager->completePerformanceMacros("Init", "Init");
@@ -75,6 +74,8 @@ Tembra3AudioProcessor::Tembra3AudioProcessor()
     // timer, the first flush would run on a plug-in message thread while the
     // host still calls in from its own thread.
     parameters.copyState();
+    // The start-up sound is where the history begins: nothing to undo.
+    undoManager.clearUndoHistory();
     Tembra3MessageThreadExclusion::release();
 }
 

@@ -21,18 +21,22 @@ void runLoopUntil(Condition done)
         juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
 }
 
-// Shows a component (the editor) in a host window at the screen's top left
-// and turns the loop until it shows; the window lets go of it at the end.
+// Shows the content in the window at the screen's top left, as a host does,
+// and waits until it is on screen.
+inline bool showInWindow(HostWindow& window, juce::Component& content)
+{
+    window.setUsingNativeTitleBar(true);
+    window.setContentNonOwned(&content, true);
+    window.setTopLeftPosition(0, 0);
+    window.setVisible(true);
+    runLoopUntil([&] { return content.isShowing(); });
+    return content.isShowing();
+}
+
+// The same, kept open for the scope; the window lets go of the content at the end.
 struct ShownInHostWindow
 {
-    explicit ShownInHostWindow(juce::Component& content)
-    {
-        window.setUsingNativeTitleBar(true);
-        window.setContentNonOwned(&content, true);
-        window.setTopLeftPosition(0, 0);
-        window.setVisible(true);
-        runLoopUntil([&content] { return content.isShowing(); });
-    }
+    explicit ShownInHostWindow(juce::Component& content) { showInWindow(window, content); }
     ~ShownInHostWindow() { window.clearContentComponent(); }
 
     HostWindow window;

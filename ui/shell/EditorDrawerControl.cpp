@@ -10,7 +10,6 @@ namespace
 // Maximum lengths in characters of the save drawer's text fields.
 constexpr int nameLength = 64, authorLength = 64, bankLength = 48, characterLength = 48, genreLength = 48,
               tagsLength = 192, descriptionLength = 768;
-constexpr double statusShownMs = 3000.0;
 } // namespace
 
 void Tembra3AudioProcessorEditor::setupDrawerCallbacks()
@@ -64,6 +63,8 @@ void Tembra3AudioProcessorEditor::openPresetDrawer(bool open)
     if (!open)
     {
         presetSaveDrawer.setVisible(false);
+        forgetManagedPreset();
+        updatePresetStatus(false);
         return;
     }
     openPresetBrowser(false);
@@ -91,6 +92,7 @@ void Tembra3AudioProcessorEditor::openPresetDrawer(bool open)
     if (d.name.isShowing())
         d.name.grabKeyboardFocus();
     d.name.selectAll();
+    updatePresetStatus(false); // DELETE follows the managed preset now
 }
 
 void Tembra3AudioProcessorEditor::manageUserPreset(const juce::String& presetId)
@@ -187,16 +189,5 @@ void Tembra3AudioProcessorEditor::savePresetFromDrawer()
         presetSaveDrawer.setVisible(false);
         forgetManagedPreset();
     }
-    showHeaderStatus(manager.statusText, !ok);
-}
-
-void Tembra3AudioProcessorEditor::showHeaderStatus(const juce::String& message, bool error)
-{
-    statusMessage = message;
-    statusManagerMessage = processor.getPresetManager().statusText;
-    statusDeadlineMs = clock() + statusShownMs;
-    statusError = error;
-    presetStatus.setText(message, juce::dontSendNotification);
-    presetStatus.setColour(juce::Label::textColourId,
-                           error ? lookAndFeel.getPalette().meterClip : lookAndFeel.getPalette().text);
+    showActionStatus(manager.statusText, !ok);
 }

@@ -12,6 +12,7 @@
 #include "ui/foundation/ParameterDisplayBindings.h"
 #include "ui/foundation/Typography.h"
 #include "ui/fx/FxPageShell.h"
+#include "ui/presets/Tembra3PresetArtwork.h"
 
 namespace
 {
@@ -131,6 +132,7 @@ void Tembra3AudioProcessorEditor::runSlowPass(double now)
     updatePerformanceUi();
     if (fxShell != nullptr)
         fxShell->updateFxRackUi();
+    updatePresetStatus(true);
     if (updateParts != nullptr)
         refreshUpdateParts(now);
     syncSkinFromProcessor();
@@ -164,6 +166,13 @@ void Tembra3AudioProcessorEditor::updateVisualFeedback()
     }
 
     refreshLatchAndStatus();
+
+    // The browser's preset artwork animates while the browser shows.
+    if (auto* artwork = dynamic_cast<Tembra3PresetArtwork*>(findDescendant(presetBrowserDrawer, "preset.artwork")))
+    {
+        artwork->active = visualQuality > 0 && presetBrowserDrawer.isShowing();
+        artwork->applyAnimationRule();
+    }
 
     const double seconds = now * 0.001;
     outputMeter.refresh({ processor.takeLeftPeak(), processor.takeRightPeak() }, seconds);

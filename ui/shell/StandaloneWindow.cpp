@@ -53,7 +53,7 @@ void Tembra3AudioProcessorEditor::toggleStandaloneTitleBar()
     refreshUiFitToScreen();
     // A failed save keeps the change for this session and says so.
     if (!tembra::ui::titlebar::writeShown(tembra::ui::titlebar::preferenceFile(), titleBarShown))
-        showHeaderStatus("Title bar changed for this session. Could not save the preference.", true);
+        showActionStatus("Title bar changed for this session. Could not save the preference.", true);
 }
 
 void Tembra3AudioProcessorEditor::keepStandaloneWindowOnScreen()
