@@ -346,7 +346,7 @@ void Tembra3VectorPad::mouseDown(const juce::MouseEvent& e)
     grabKeyboardFocus();
     setMouseCursor(juce::MouseCursor::DraggingHandCursor);
     if (recording)
-        recordPress(p);
+        recordPointer(p, PointerSample::press);
     else if (armed)
         startRecording(p);
     else
@@ -358,7 +358,7 @@ void Tembra3VectorPad::mouseDrag(const juce::MouseEvent& e)
     if (rangeDrag >= 0)
         changeRange(rangeDrag, timeFraction(e.position.x));
     else if (recording)
-        recordDrag(e.position);
+        recordPointer(e.position, PointerSample::drag);
     else if (baseDrag)
         moveBase(e.position);
     repaint();
@@ -373,7 +373,7 @@ void Tembra3VectorPad::mouseUp(const juce::MouseEvent& e)
         rangeDrag = -1;
     }
     else if (recording)
-        recordRelease(e.position);
+        recordPointer(e.position, PointerSample::release);
     else
         endBaseGesture(false);
     mouseMove(e);

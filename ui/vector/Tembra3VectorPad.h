@@ -118,9 +118,13 @@ private:
     // Recording events (VectorPadRecording.cpp).
     double recordingSeconds() const;
     void startRecording(juce::Point<float> pixel);
-    void recordPress(juce::Point<float> pixel);
-    void recordDrag(juce::Point<float> pixel);
-    void recordRelease(juce::Point<float> pixel);
+    enum class PointerSample
+    {
+        press,
+        drag,
+        release
+    };
+    void recordPointer(juce::Point<float> pixel, PointerSample sample);
     void stopCheck();
     void onRecordClicked();
     void onStopClicked();

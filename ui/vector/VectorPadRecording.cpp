@@ -49,30 +49,20 @@ void Tembra3VectorPad::startRecording(juce::Point<float> pixel)
     repaint();
 }
 
-void Tembra3VectorPad::recordPress(juce::Point<float> pixel)
+void Tembra3VectorPad::recordPointer(juce::Point<float> pixel, PointerSample sample)
 {
     currentOffset = pointerOffset(pixel);
-    pathRecorder.press(static_cast<float>(recordingSeconds()), currentOffset);
+    const auto t = static_cast<float>(recordingSeconds());
+    if (sample == PointerSample::press)
+        pathRecorder.press(t, currentOffset);
+    else if (sample == PointerSample::drag)
+        pathRecorder.drag(t, currentOffset);
+    else
+        pathRecorder.release(t, currentOffset);
+    // After a release the motion stays where the pointer was let go.
     processor.getVectorMotionPathState().setPreview(currentOffset.x, currentOffset.y);
-    stopCheck();
-    repaint();
-}
-
-void Tembra3VectorPad::recordDrag(juce::Point<float> pixel)
-{
-    currentOffset = pointerOffset(pixel);
-    pathRecorder.drag(static_cast<float>(recordingSeconds()), currentOffset);
-    processor.getVectorMotionPathState().setPreview(currentOffset.x, currentOffset.y);
-    stopCheck();
-    repaint();
-}
-
-void Tembra3VectorPad::recordRelease(juce::Point<float> pixel)
-{
-    currentOffset = pointerOffset(pixel);
-    pathRecorder.release(static_cast<float>(recordingSeconds()), currentOffset);
-    // The motion stays where the pointer was released.
-    processor.getVectorMotionPathState().setPreview(currentOffset.x, currentOffset.y);
+    if (sample != PointerSample::release)
+        stopCheck();
     repaint();
 }
 

@@ -241,11 +241,11 @@ TEST_F(VectorPadTest, ABaseDragIsOneUndoStepAndEscapeRestoresIt)
     tembra::test::GestureCounter gestures(*state().getParameter(ids.first));
 
     press(at(0.1f, 0.2f));
-    for (float x = 0.1f; x < 0.9f; x += 0.1f)
-        drag(at(x, 0.2f));
-    release(at(0.9f, 0.3f));
+    for (int k = 2; k <= 9; ++k)
+        drag(at(0.1f * static_cast<float>(k), 0.2f + 0.01f * static_cast<float>(k)));
+    release(at(0.9f, 0.29f));
     EXPECT_NEAR(plain(ids.first), 90.0f, 0.1f);
-    EXPECT_NEAR(plain(ids.second), 30.0f, 0.1f);
+    EXPECT_NEAR(plain(ids.second), 29.0f, 0.1f);
     EXPECT_EQ(gestures.begins, 1);
     EXPECT_EQ(gestures.ends, 1);
     EXPECT_EQ(undo.getUndoDescription(), "Move Vector position");
