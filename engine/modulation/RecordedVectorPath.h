@@ -57,6 +57,15 @@ struct RecordedVectorPath
     RecordedVectorPath withoutPauses(bool equalSteps) const noexcept;                // [any]
     RecordedVectorPath smoothed(float amount) const noexcept;                        // [any]
     RecordedVectorPath transformed(const VectorPathTools& tools) const noexcept;     // [any]
+
+    // Point edits of the vector pad (RecordedVectorPathEdits.cpp). [any]
+    // The phase of `other` (same point count) at the same place within the
+    // matching segment; the phase itself when the counts differ.
+    float remapTime(float phase, const RecordedVectorPath& other) const noexcept;
+    // Moves point `index` and the run of identical points it belongs to so that
+    // the path smoothed by `smoothing` passes through `target` there; points
+    // up to `radius` - 1 away follow with a linear fall-off.
+    RecordedVectorPath movedPoint(int index, VectorPathPoint target, float smoothing, int radius) const noexcept;
 };
 
 bool operator==(const VectorPathPoint& a, const VectorPathPoint& b) noexcept;

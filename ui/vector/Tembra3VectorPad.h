@@ -1,0 +1,176 @@
+// Tembra3VectorPad: the XY vector pad of the ROUTING page.
+//
+// Places the base position of the vector motion (a white point on the XY
+// field), records a motion route by mouse into a VectorPathRecorder and stores
+// it in the processor's path state so that it plays at its captured speed, and
+// plays, stops and clears that route. Everything that outlives the editor
+// lives in the processor (parameters, stored path, undo history); the pad
+// keeps a working copy of the path and the gesture in progress.
+//
+// Pad positions are 0..1 over the XY field with y upwards; path offsets are
+// -1..1 relative to the base position. Every parameter write runs inside the
+// processor's MIDI XY edit scope, so hardware XY input cannot overwrite the
+// targets meanwhile, and every user action is one named undo step.
+//
+// Message thread only.
+#pragma once
+
+#include "engine/modulation/VectorPathRecorder.h"
+#include "engine/records/VisualTelemetry.h"
+#include "plugin/processor/PluginProcessor.h"
+#include "ui/foundation/ParameterAttachments.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+#include <utility>
+
+class Tembra3VectorPad : public juce::Component, public juce::SettableTooltipClient, private juce::Timer
+{
+public:
+    explicit Tembra3VectorPad(Tembra3AudioProcessor& processor);
+    ~Tembra3VectorPad() override;
+
+    // The editor's visual tick while the pad shows.
+    void refresh(const tembra::VisualTelemetry& telemetry, bool live);
+
+    // The (X, Y) parameter IDs that hold the base position under the current
+    // scene settings.
+    static std::pair<juce::String, juce::String> baseParameterIds(juce::AudioProcessorValueTreeState& state);
+
+    juce::Point<float> basePosition() const;
+    juce::Point<float> pointToPixels(juce::Point<float> padPosition) const;
+    // Where a path offset is heard and drawn: base + offset x depth x amount,
+    // clamped or mirror-folded at the edges; 0.5 when not finite.
+    juce::Point<float> effectivePoint(tembra::VectorPathPoint offset) const;
+    // A parameter's plain value; 0 when it does not exist.
+    float raw(const juce::String& id) const;
+    static void text(juce::Graphics& g, juce::Rectangle<float> area, const juce::String& english, juce::Colour colour,
+                     float size, bool bold = false);
+
+    // Base drag.
+    void moveBase(juce::Point<float> pixel);
+    void endBaseGesture(bool cancel);
+
+    // START / END fragment (fractions 0..1; 0 start, 1 end).
+    void beginRangeGesture(int which);
+    void changeRange(int which, float value);
+    void endRangeGesture();
+
+    // Recording and playback.
+    void finishRecording();
+    void playRecorded();
+    void stopRecorded();
+    void clearRecorded();
+    void refreshButtons();
+
+    // Layout in pad coordinates.
+    juce::Rectangle<float> fieldBounds() const noexcept { return field; }
+    bool isArmed() const noexcept { return armed; }
+    bool isRecording() const noexcept { return recording; }
+    bool isBaseDragging() const noexcept { return baseDrag; }
+    const tembra::RecordedVectorPath& workingPath() const noexcept { return path; }
+    const tembra::VectorPathRecorder& recorder() const noexcept { return pathRecorder; }
+
+    // The recording clock in milliseconds (the high-resolution counter unless
+    // a test sets its own).
+    std::function<double()> clockMs;
+
+    void mouseMove(const juce::MouseEvent&) override;
+    void mouseExit(const juce::MouseEvent&) override;
+    void mouseDown(const juce::MouseEvent&) override;
+    void mouseDrag(const juce::MouseEvent&) override;
+    void mouseUp(const juce::MouseEvent&) override;
+    void visibilityChanged() override;
+    void paint(juce::Graphics&) override;
+    bool keyPressed(const juce::KeyPress&) override;
+    void resized() override;
+
+private:
+    void timerCallback() override;
+
+    // Parameter writes (value only inside an open gesture, else a whole gesture).
+    void write(const juce::String& id, float plainValue, bool gestureOpen);
+    void flush();
+    void beginStep(const juce::String& name);
+    void closeStep();
+
+    juce::Point<float> padPositionOf(juce::Point<float> pixel) const;
+    tembra::VectorPathPoint pointerOffset(juce::Point<float> pixel) const;
+    bool inFieldHitArea(juce::Point<float> pixel) const;
+    bool inTimeLine(juce::Point<float> pixel) const;
+    float timeFraction(float x) const;
+    float rangeStart() const; // clamped START as a fraction
+    float rangeEnd() const;   // clamped END as a fraction
+    void showRange();
+    bool recordedOn() const { return raw("vectorMotionRecorded") >= 0.5f; }
+    bool isPlaying() const;
+    bool oneShotEnded() const;
+
+    void startBaseDrag(juce::Point<float> pixel);
+    void resetInteraction();
+    void abandonPointPreview();
+    void dropRecording();
+    void reloadPath();
+    void refreshEditButton();
+
+    // Recording events (VectorPadRecording.cpp).
+    double recordingSeconds() const;
+    void startRecording(juce::Point<float> pixel);
+    enum class PointerSample
+    {
+        press,
+        drag,
+        release
+    };
+    void recordPointer(juce::Point<float> pixel, PointerSample sample);
+    void stopCheck();
+    void onRecordClicked();
+    void onStopClicked();
+
+    Tembra3AudioProcessor& processor;
+    juce::AudioProcessorValueTreeState& state;
+
+    juce::TextButton recordButton { "RECORD" }, playButton { "PLAY" }, stopButton { "STOP" }, clearButton { "CLEAR" },
+        editButton { "EDIT" };
+    juce::Label captureLabel, pausesLabel, startLabel, endLabel;
+    juce::ComboBox captureBox, pausesBox;
+    juce::Slider startField, endField;
+    std::unique_ptr<tembra::ui::ParameterComboAttachment> captureAttachment, pausesAttachment;
+
+    bool rangeSyncing = false;
+    int rangeGesture = -1;
+    int rangeDrag = -1;
+    float rangeStartValue = 0.0f;
+
+    bool editMode = false;
+    bool pointPreview = false;
+    bool markerDrag = false;
+    bool scrubbing = false;
+    int selectedPoint = -1;
+    tembra::RecordedVectorPath backupPath {};
+
+    bool armed = false;
+    bool recording = false;
+    bool baseDrag = false;
+    bool telemetryLive = false;
+    tembra::VectorPathRecorder pathRecorder;
+    bool captureAsPoints = false;
+    double recordingStartMs = 0.0;
+    juce::Point<float> recordingBase { 0.5f, 0.5f };
+    tembra::VectorPathPoint currentOffset {};
+
+    juce::String baseXId, baseYId;
+    float baseStartX = 0.0f, baseStartY = 0.0f;
+
+    tembra::RecordedVectorPath path {};
+    std::uint64_t seenPathChange = 0;
+    tembra::VisualTelemetry telemetry {};
+
+    // Layout (resized).
+    juce::Rectangle<float> field;
+    float headerHeight = 0.0f;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Tembra3VectorPad)
+};
