@@ -50,6 +50,15 @@ juce::var newFrame()
     return juce::var(new juce::DynamicObject());
 }
 
+namespace property
+{
+const juce::Identifier parameterId("tembraParameterId"), sceneLocked("tembraSceneLocked"),
+    contextEnabled("tembraContextEnabled"), displayStored("tembraDisplayStoredValue"),
+    effectiveValue("tembraEffectiveValue"), effectivePosition("tembraEffectivePosition"),
+    modLivePosition("tembraModLivePosition"), effectiveChoiceText("tembraEffectiveChoiceText"),
+    stableIds("tembraChoiceUsesStableIds");
+} // namespace property
+
 bool sameAnchors(const SceneAnchors& a, const SceneAnchors& b)
 {
     return a == b;
@@ -68,7 +77,10 @@ juce::String EffectiveParameterFeedback::oscId(int oscillator, const char* first
 
 std::optional<float> EffectiveParameterFeedback::stored(const juce::String& id) const
 {
-    if (const auto* cell = processor.getParameterState().getRawParameterValue(id))
+    auto it = cells.find(id);
+    if (it == cells.end())
+        it = cells.emplace(id, processor.getParameterState().getRawParameterValue(id)).first;
+    if (const auto* cell = it->second)
         return cell->load(std::memory_order_relaxed);
     return std::nullopt;
 }
@@ -353,7 +365,7 @@ void EffectiveParameterFeedback::updateControl(juce::Component& control)
 {
     if (hasPeer && !control.isShowing())
         return;
-    const juce::String id = control.getProperties()["tembraParameterId"].toString();
+    const juce::String id = control.getProperties()[property::parameterId].toString();
     if (id.isEmpty())
         return;
     if (auto* slider = dynamic_cast<juce::Slider*>(&control))
@@ -366,34 +378,35 @@ void EffectiveParameterFeedback::updateSlider(juce::Slider& slider, const juce::
 {
     auto& properties = slider.getProperties();
     const bool locked = sceneLocks && sceneLocks(id);
-    const bool wasLocked = static_cast<bool>(properties.getWithDefault("tembraSceneLocked", false));
-    properties.set("tembraSceneLocked", locked);
+    const bool wasLocked = static_cast<bool>(properties.getWithDefault(property::sceneLocked, false));
+    properties.set(property::sceneLocked, locked);
     if (locked)
         slider.setEnabled(false);
-    else if (wasLocked || properties.contains("tembraContextEnabled"))
-        slider.setEnabled(static_cast<bool>(properties.getWithDefault("tembraContextEnabled", true)));
+    else if (wasLocked || properties.contains(property::contextEnabled))
+        slider.setEnabled(static_cast<bool>(properties.getWithDefault(property::contextEnabled, true)));
 
     const auto storedValue = stored(id);
-    double value = get(id);
+    const auto entry = values.find(id);
+    double value = entry != values.end() ? entry->second : static_cast<double>(storedValue.value_or(0.0f));
     if (storedValue.has_value())
     {
         const bool level = id == "oscillatorGain" || id == "osc2Gain" || id == "osc3Gain" || id == "osc4Gain";
         const int n = id == "oscillatorGain" ? 1 : id.substring(3, 4).getIntValue();
         if ((level && get("osc" + juce::String(n) + "Enabled") < 0.5)
-            || static_cast<bool>(properties.getWithDefault("tembraDisplayStoredValue", false)))
+            || static_cast<bool>(properties.getWithDefault(property::displayStored, false)))
             value = *storedValue;
     }
     if (!keepsUnclamped(id))
         value = std::clamp(value, slider.getMinimum(), slider.getMaximum());
 
-    const double previous = properties.getWithDefault("tembraEffectiveValue", value + 1.0);
+    const double previous = properties.getWithDefault(property::effectiveValue, value + 1.0);
     const double position = slider.valueToProportionOfLength(std::clamp(value, slider.getMinimum(), slider.getMaximum()));
-    properties.set("tembraEffectiveValue", value);
-    properties.set("tembraEffectivePosition", position);
+    properties.set(property::effectiveValue, value);
+    properties.set(property::effectivePosition, position);
     if (std::abs(value - slider.getValue()) > 0.00001)
-        properties.set("tembraModLivePosition", position);
+        properties.set(property::modLivePosition, position);
     else
-        properties.remove("tembraModLivePosition");
+        properties.remove(property::modLivePosition);
 
     if (std::abs(value - previous) > 0.000001)
     {
@@ -421,12 +434,12 @@ void EffectiveParameterFeedback::updateCombo(juce::ComboBox& combo, const juce::
     extension("tembraExtraSourceId", 33);
     extension("tembraExpandedSourceId", 37);
 
-    const bool stableIds = static_cast<bool>(properties.getWithDefault("tembraChoiceUsesStableIds", false));
+    const bool stableIds = static_cast<bool>(properties.getWithDefault(property::stableIds, false));
     const int index = stableIds ? combo.indexOfItemId(choice + 1) : choice;
     const juce::String text = index >= 0 && index < combo.getNumItems() ? combo.getItemText(index) : combo.getText();
-    if (text != properties["tembraEffectiveChoiceText"].toString())
+    if (text != properties[property::effectiveChoiceText].toString())
     {
-        properties.set("tembraEffectiveChoiceText", text);
+        properties.set(property::effectiveChoiceText, text);
         combo.repaint();
         for (auto* child : combo.getChildren())
             child->repaint();

@@ -23,7 +23,9 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <atomic>
 #include <map>
+#include <unordered_map>
 #include <optional>
 
 class Tembra3AudioProcessor;
@@ -108,5 +110,12 @@ private:
     SceneFeedbackStates scenes;
     VisualTelemetry working {};
     mutable ModulationMatrix macroMatrix;
+
+    // Value cells by ID, looked up once (null: no such parameter).
+    struct IdHash
+    {
+        std::size_t operator()(const juce::String& id) const noexcept { return static_cast<std::size_t>(id.hashCode64()); }
+    };
+    mutable std::unordered_map<juce::String, std::atomic<float>*, IdHash> cells;
 };
 } // namespace tembra::ui

@@ -8,6 +8,7 @@
 #include "ui/feedback/ManualMacroFrame.h"
 #include "ui/feedback/SceneFeedbackState.h"
 #include "ui/filters/FilterPreviewReader.h"
+#include "ui/filters/FilterResponseOverrides.h"
 #include "ui/foundation/ParameterAttachments.h"
 
 #include <map>
@@ -315,4 +316,20 @@ TEST(SceneFeedbackState, TheActiveBankPlaysAtTheVectorAmount)
     const auto base = tembra::loadSceneBaseState(reader, [](int) { return 0; });
     const auto states = tembra::deriveSceneFeedbackStates(base, {}, false, {});
     EXPECT_NEAR(states.staticState.filter1CutoffHz, tembra::defaultToneScenes[2][1], 1.0f);
+}
+
+TEST_F(EffectiveFeedback, FiltersAreReadThroughTheEffectiveValues)
+{
+    open();
+    set("filter1ModelV4", 0.0f);
+    feedback().modulationMirror = [](tembra::ui::EffectiveParameterFeedback& f, const tembra::VisualTelemetry&) {
+        f.set("filter1ModelV4", 2.0);
+        f.set("filter1Circuit8P1", 40.0);
+    };
+    pass();
+    const auto state = feedback().effectiveFilterState(0);
+    EXPECT_EQ(state.model, 8);
+    EXPECT_NEAR(state.circuitP1, 0.4f, 1e-6f);
+    // The stored reader still sees the saved model.
+    EXPECT_NE(tembra::ui::readFilterPreviewState(0, tembra::ui::StoredValueReader { *processor }).model, 8);
 }
