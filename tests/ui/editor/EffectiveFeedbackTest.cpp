@@ -333,3 +333,20 @@ TEST_F(EffectiveFeedback, FiltersAreReadThroughTheEffectiveValues)
     // The stored reader still sees the saved model.
     EXPECT_NE(tembra::ui::readFilterPreviewState(0, tembra::ui::StoredValueReader { *processor }).model, 8);
 }
+
+TEST_F(EffectiveFeedback, WhileANoteSoundsSceneTargetsShowTheEnginesSceneValues)
+{
+    auto& e = open();
+    plainScenes(1.0f, 100.0f); // TONE at corner C
+    set("vectorX", 0.0f);
+    set("vectorY", 0.0f);
+    juce::MidiBuffer note;
+    note.addEvent(juce::MidiMessage::noteOn(1, 60, 1.0f), 0);
+    renderBlocks(4, note);
+    clock.advance(16.0);
+    e.timerCallback();
+    ASSERT_TRUE(e.getVisualTickState().telemetryActive);
+    ASSERT_GT(feedback().workingTelemetry().activeVoiceCount, 0);
+    EXPECT_NEAR(feedback().get("filterCutoffHz"), stored("sceneToneC2"), 1.0);
+    EXPECT_NEAR(frameValue(e, "tembraAppliedSceneFrame", "filterCutoffHz"), stored("sceneToneC2"), 1.0);
+}
