@@ -73,7 +73,6 @@ Tembra3AudioProcessorEditor::Tembra3AudioProcessorEditor(Tembra3AudioProcessor& 
     presetStatus.setText(processor.getPresetManager().statusText, juce::dontSendNotification);
     tembra::ui::i18n::refreshAccessibility(*this);
 
-    tick.updateNoticeQuietStartMs = clock();
     applyVisualQuality();
     applyTooltipPreference();
     setCachedComponentImage(tembra::ui::macframe::createAsyncCache(*this).release());

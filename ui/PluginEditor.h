@@ -281,8 +281,6 @@ private:
     void runSlowPass(double nowMs);
     void refreshLatchAndStatus();
     void refreshFilterSplitControls();
-    void offerUpdateNoticeWhenQuiet(double nowMs);
-    bool userIsBusy() const;
     bool editorShowing() const;
     bool headlessShowing = false;
 

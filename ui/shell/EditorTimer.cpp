@@ -57,9 +57,9 @@ void Tembra3AudioProcessorEditor::setClock(Clock newClock)
 {
     clock = newClock ? std::move(newClock) : Clock([] { return juce::Time::getMillisecondCounterHiRes(); });
     // Times kept so far belong to the previous clock.
-    const auto quietStart = clock();
     tick = {};
-    tick.updateNoticeQuietStartMs = quietStart;
+    if (updateParts != nullptr)
+        updateParts->restartQuietPeriod(clock());
     lastScreenFitCheckMs = 0.0;
 }
 
@@ -124,31 +124,9 @@ void Tembra3AudioProcessorEditor::runSlowPass(double now)
         inspectorHost.repaint();
     }
 
-    offerUpdateNoticeWhenQuiet(now);
     if (updateParts != nullptr)
         refreshUpdateParts(now);
     syncSkinFromProcessor();
-}
-
-bool Tembra3AudioProcessorEditor::userIsBusy() const
-{
-    if (juce::ModifierKeys::getCurrentModifiersRealtime().isAnyMouseButtonDown())
-        return true;
-    if (tickHooks.updatesPanelVisible && tickHooks.updatesPanelVisible())
-        return true;
-    return presetSaveDrawer.isVisible() || presetBrowserDrawer.isVisible() || compareDrawer.isVisible();
-}
-
-void Tembra3AudioProcessorEditor::offerUpdateNoticeWhenQuiet(double now)
-{
-    if (userIsBusy())
-    {
-        tick.updateNoticeQuietStartMs = now;
-        return;
-    }
-    const bool noticeVisible = tickHooks.updateNoticeVisible && tickHooks.updateNoticeVisible();
-    if (!noticeVisible && now - tick.updateNoticeQuietStartMs >= tembra::ui::updateNoticeQuietMs && tickHooks.offerUpdateNotice)
-        tickHooks.offerUpdateNotice();
 }
 
 void Tembra3AudioProcessorEditor::updateVisualFeedback()

@@ -28,8 +28,6 @@ constexpr double slowPassIntervalMs = 125.0;
 constexpr double fitCheckIntervalMs = 500.0;
 // A telemetry frame whose sequence stops changing stays live this long.
 constexpr double telemetryLiveMs = 300.0;
-// The update notice waits this long after the user was last busy.
-constexpr double updateNoticeQuietMs = 1500.0;
 // Longest interval one visual pass advances animations by.
 constexpr double maximumTickSeconds = 0.25;
 
@@ -46,7 +44,6 @@ struct VisualTickState
     bool telemetryActive = false;
     double lastSlowPassMs = 0.0;
     int slowPasses = 0;
-    double updateNoticeQuietStartMs = 0.0;
 };
 
 // Seconds one visual pass advances by: 0 on the first pass, at most 0.25.
@@ -58,17 +55,10 @@ juce::String statusLineText(float averageLoadPercent, int activeVoices, int poly
 juce::String latchButtonText(bool latched);
 juce::String keyboardHintText(bool latched, int heldCount);
 
-// What later parts of the editor plug into the tick: the arcade game's
-// running state and the update notice. Each may stay empty.
+// What later parts of the editor plug into the tick. May stay empty.
 struct VisualTickHooks
 {
     // True while the game panel shows on HOME and is not paused.
     std::function<bool()> gameRunning;
-    // Offered once the user has been quiet long enough; true when the
-    // notice was shown (the update service claimed it).
-    std::function<bool()> offerUpdateNotice;
-    // Whether the update notice or the updates panel is visible now.
-    std::function<bool()> updateNoticeVisible;
-    std::function<bool()> updatesPanelVisible;
 };
 } // namespace tembra::ui

@@ -50,6 +50,9 @@ public:
     Tembra3UpdatesPanel& getPanel() noexcept { return panel; }
     Tembra3UpdateNotice& getNotice() noexcept { return notice; }
     const Tembra3InstallHandoff& getHandoff() const noexcept { return handoff; }
+    // Start of the current quiet period (moves while the user is busy).
+    double getQuietStartMs() const noexcept { return quietStartMs; }
+    void restartQuietPeriod(double nowMs) noexcept { quietStartMs = nowMs; }
 
 private:
     services::distribution::UpdateService& service;

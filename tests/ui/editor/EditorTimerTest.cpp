@@ -248,30 +248,23 @@ TEST_F(EditorTimer, TheVoiceQualityCaptionSaysWhoOwnsTheQuality)
     routing->removeChildComponent(&caption);
 }
 
-TEST_F(EditorTimer, TheUpdateNoticeWaitsForClosedDrawersAndAQuietSecondAndAHalf)
+TEST_F(EditorTimer, TheUpdateNoticeQuietPeriodRestartsWhileADrawerIsOpen)
 {
     auto& e = open();
-    int offers = 0;
-    e.tickHooks.offerUpdateNotice = [&] {
-        ++offers;
-        return true;
-    };
+    const auto& parts = e.getUpdateParts();
     e.openPresetBrowser(true);
     for (int pass = 0; pass < 40; ++pass)
     {
         clock.advance(125.0);
         e.timerCallback();
+        ASSERT_EQ(parts.getQuietStartMs(), clock.nowMs) << "busy on pass " << pass;
     }
-    EXPECT_EQ(offers, 0) << "never while a drawer is open";
-
     e.openPresetBrowser(false);
-    for (int pass = 0; pass < 11; ++pass)
+    const double closedMs = clock.nowMs;
+    for (int pass = 0; pass < 12; ++pass)
     {
         clock.advance(125.0);
         e.timerCallback();
     }
-    EXPECT_EQ(offers, 0) << "1375 ms after the drawer closed";
-    clock.advance(125.0);
-    e.timerCallback();
-    EXPECT_EQ(offers, 1) << "1500 ms after";
+    EXPECT_EQ(parts.getQuietStartMs(), closedMs) << "the 1.5 s wait counts from the last busy pass";
 }
