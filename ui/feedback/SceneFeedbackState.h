@@ -247,26 +247,15 @@ HomeSceneAudioState loadSceneBaseState(const Reader& reader, const SlotType& slo
 
     // A factory scene map 1..4 replaces the CUSTOM set-up.
     const float mapValue = value(reader, "sceneFactoryMap");
-    const int map = static_cast<int>(mapValue);
+    const int map = static_cast<int>(std::clamp(mapValue, -1.0f, 8.0f));
     if (static_cast<float>(map) == mapValue && map >= 1 && map <= 4)
     {
         const juce::String id = "sceneFactory" + juce::String(map);
-        const float x = value(reader, id + "X") * 0.01f;
-        const float y = value(reader, id + "Y") * 0.01f;
-        const float depth = value(reader, id + "Depth") * 0.01f;
-        perf.customLanes = factorySceneMaps[static_cast<std::size_t>(map - 1)].customLanes;
-        perf.bank = 3;
-        perf.customRelativeControls = true;
-        perf.globalSculpt = true;
-        perf.manualCustomPitch = false;
-        perf.activeAnchors = defaultSceneAnchors;
-        perf.layerAnchors[3] = defaultSceneAnchors;
-        state.vectorX = x;
-        state.vectorY = y;
-        perf.layerPosition[3] = { x, y };
-        state.vectorAmount = depth;
-        perf.amount = depth;
-        perf.layerDepth[3] = depth;
+        applyFactorySceneMap(perf, map, value(reader, id + "X") * 0.01f, value(reader, id + "Y") * 0.01f,
+                             value(reader, id + "Depth") * 0.01f);
+        state.vectorX = perf.layerPosition[3].x;
+        state.vectorY = perf.layerPosition[3].y;
+        state.vectorAmount = perf.amount;
     }
     return state;
 }
