@@ -21,6 +21,7 @@
 #include "ui/shell/NavigationBars.h"
 #include "ui/pages/TabPages.h"
 #include "ui/shell/VisualTick.h"
+#include "ui/feedback/EffectiveParameterFeedback.h"
 #include "ui/updates/EditorUpdateParts.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -86,6 +87,8 @@ public:
     using AreaSource = std::function<juce::Rectangle<int>(bool limitToWindowPosition)>;
     void setAvailableAreaSource(AreaSource source) { areaSource = std::move(source); }
     const tembra::ui::VisualTickState& getVisualTickState() const noexcept { return tick; }
+    // The effective values every bound control shows (rebuilt on each visual pass).
+    tembra::ui::EffectiveParameterFeedback& getEffectiveFeedback() noexcept { return effectiveFeedback; }
     // Runs the timer's on-screen work without a window (headless pictures and tests).
     void setHeadlessShowing(bool showing);
     tembra::ui::VisualTickHooks tickHooks;
@@ -313,6 +316,7 @@ private:
     Clock clock;
     AreaSource areaSource;
     tembra::ui::VisualTickState tick;
+    tembra::ui::EffectiveParameterFeedback effectiveFeedback { processor };
     // Parts of the timer's work (EditorTimer.cpp).
     void runSlowPass(double nowMs);
     void refreshLatchAndStatus();

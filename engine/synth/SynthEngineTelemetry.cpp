@@ -84,9 +84,6 @@ void SynthEngine::assembleTelemetry(int numSamples) noexcept
         t.activeVoiceCount = 0;
         t.heldKeyVelocity = held;
         writeHomeSceneTelemetry(t, c, vectorOutput.x, vectorOutput.y);
-        SceneDisplayValues values {};
-        readSceneDisplayValues(c, values);
-        std::copy(values.begin(), values.end(), t.sceneValues.begin());
         t.vectorSculptMode = c.vectorSculptMode;
         if (bank == 0)
         {
@@ -98,11 +95,13 @@ void SynthEngine::assembleTelemetry(int numSamples) noexcept
         }
     }
 
-    // The pad shows the active bank; the FX scene values always come from the parameters.
+    // Scene values as the block's derived parameters hold them (voices publish none).
+    SceneDisplayValues sceneDisplay {};
+    readSceneDisplayValues(c, sceneDisplay);
+    std::copy(sceneDisplay.begin(), sceneDisplay.end(), t.sceneValues.begin());
+    // The pad shows the active bank.
     t.vectorPosition = { t.sceneBankPositions[static_cast<std::size_t>(bank)].x,
                          t.sceneBankPositions[static_cast<std::size_t>(bank)].y };
-    for (int target = 43; target < VisualTelemetry::sceneValueCount; ++target)
-        t.sceneValues[static_cast<std::size_t>(target)] = readSceneDisplayValue(c, target);
 
     // Global-scope generators.
     for (int k = 0; k < lfoCount; ++k)

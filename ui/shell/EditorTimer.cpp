@@ -188,6 +188,8 @@ void Tembra3AudioProcessorEditor::updateVisualFeedback()
     }
     tick.telemetryLive = visualQuality > 0 && now - tick.telemetrySequenceMs < tembra::ui::telemetryLiveMs;
     tick.telemetryActive = tick.telemetryLive && frame.sequence != 0;
+
+    effectiveFeedback.refresh(*this, frame, tick.telemetryActive);
 }
 
 void Tembra3AudioProcessorEditor::refreshLatchAndStatus()

@@ -161,3 +161,41 @@ TEST(FilterPreviewReader, NonFiniteValuesReadAsZero)
     EXPECT_TRUE(std::isfinite(s.phaseFeedback));
     EXPECT_TRUE(std::isfinite(s.steepSpread));
 }
+
+TEST(FilterPreviewReader, NewerSettingsWinAsTheSoundResolvesThem)
+{
+    struct Case
+    {
+        const char* what;
+        int filter;
+        std::map<std::string, float> values;
+        int model, kernel;
+        FilterMode mode;
+        bool slope24;
+    };
+    const Case cases[] = {
+        { "circuit Contour", 0, { { "filter1ModelV4", 2.0f }, { "filter1Circuit8P1", 40.0f } }, 8, 0, FilterMode::lowPass, true },
+        { "index -1 is filter 1", -1, { { "filterMode", 1.0f } }, 0, 0, FilterMode::highPass, false },
+        { "index 7 is filter 4", 7, { { "sourceFilter4Mode", 3.0f } }, 0, 0, FilterMode::notch, false },
+        { "ring then shelf", 0, { { "filter1ModelV2", 1.0f }, { "filter1VectorRingV94", 1.0f }, { "filter1VectorShelfV104", 1.0f }, { "filter1SlopeV2", 1.0f } },
+          0, 12, FilterMode::lowPass, true },
+        { "one-pole last", 0, { { "filter1ModelV2", 1.0f }, { "filter1VectorRingV94", 1.0f }, { "filter1VectorShelfV104", 1.0f },
+          { "filter1VectorOnePoleV141", 1.0f }, { "filter1SlopeV2", 1.0f } }, 0, 14, FilterMode::lowPass, false },
+        { "feedback drive turns notch into LP", 1, { { "filter2ModelV2", 1.0f }, { "filter2ResponseV2", 4.0f }, { "filter2FeedbackDrive", 1.0f } },
+          0, 0, FilterMode::lowPass, false },
+        { "feedback drive keeps bypass", 1, { { "filter2ModelV2", 1.0f }, { "filter2ResponseV2", 9.0f }, { "filter2FeedbackDrive", 1.0f } },
+          0, 0, FilterMode::bypass, false },
+    };
+    for (const auto& c : cases)
+    {
+        const auto s = read(c.filter, c.values);
+        EXPECT_EQ(s.model, c.model) << c.what;
+        EXPECT_EQ(s.vectorKernel, c.kernel) << c.what;
+        EXPECT_EQ(s.mode, c.mode) << c.what;
+        EXPECT_EQ(s.slope24, c.slope24) << c.what;
+    }
+    EXPECT_NEAR(read(0, { { "filter1ModelV4", 2.0f }, { "filter1Circuit8P1", 40.0f } }).circuitP1, 0.4f, 1e-6f);
+    EXPECT_NEAR(read(0, { { "filter1PhaseFeedbackV22", 150.0f } }).phaseFeedback, 0.98f, 1e-6f);
+    EXPECT_EQ(read(0, { { "filter1AllpassStagesV6", 0.0f } }).allpassStages, 1);
+    EXPECT_EQ(read(0, { { "filter1AllpassStagesV6", 500.0f } }).allpassStages, 128);
+}
