@@ -5,9 +5,7 @@
 // rebuilds everything from the parameters) and with a live frame; then again
 // with 600 extra bound sliders standing in for fully built pages. Each figure
 // is the median time of a batch of passes divided by the batch size.
-#include "bench/plugin/BenchSupport.h"
-#include "plugin/processor/PluginProcessor.h"
-#include "ui/PluginEditor.h"
+#include "bench/plugin/EditorBenchSupport.h"
 #include "ui/foundation/ParameterAttachments.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -29,19 +27,9 @@ struct BoundSlider
 
 int main()
 {
-    ScratchUserData userData;
-    juce::ScopedJuceInitialiser_GUI gui;
-    Tembra3AudioProcessor processor;
-    processor.setPlayConfigDetails(0, 2, 48000.0, 256);
-    processor.prepareToPlay(48000.0, 256);
-    juce::AudioBuffer<float> buffer(2, 256);
-    juce::MidiBuffer notes;
-    for (const int note : { 48, 55, 64 })
-        notes.addEvent(juce::MidiMessage::noteOn(1, note, 0.9f), 0);
-    processor.processBlock(buffer, notes);
-
-    std::unique_ptr<Tembra3AudioProcessorEditor> editor(
-        dynamic_cast<Tembra3AudioProcessorEditor*>(processor.createEditorIfNeeded()));
+    EditorAfterChord fixture;
+    auto& processor = fixture.processor;
+    auto& editor = fixture.editor;
     editor->setHeadlessShowing(true);
     auto& feedback = editor->getEffectiveFeedback();
     const auto live = processor.getEngine().getVisualTelemetry();
@@ -69,7 +57,5 @@ int main()
     reportBudget("feedback pass against the 240 Hz tick", rebuilt, tickMs);
 
     extra.clear();
-    editor.reset();
-    processor.releaseResources();
     return 0;
 }

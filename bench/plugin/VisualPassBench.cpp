@@ -3,9 +3,7 @@
 // open editor after the processor played a chord (the telemetry frame stays
 // as published), headless. Each figure is the median time of a batch of
 // passes divided by the batch size.
-#include "bench/plugin/BenchSupport.h"
-#include "plugin/processor/PluginProcessor.h"
-#include "ui/PluginEditor.h"
+#include "bench/plugin/EditorBenchSupport.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -15,19 +13,8 @@ using namespace tembra::bench;
 
 int main()
 {
-    ScratchUserData userData;
-    juce::ScopedJuceInitialiser_GUI gui;
-    Tembra3AudioProcessor processor;
-    processor.setPlayConfigDetails(0, 2, 48000.0, 256);
-    processor.prepareToPlay(48000.0, 256);
-    juce::AudioBuffer<float> buffer(2, 256);
-    juce::MidiBuffer notes;
-    for (const int note : { 48, 55, 64 })
-        notes.addEvent(juce::MidiMessage::noteOn(1, note, 0.9f), 0);
-    processor.processBlock(buffer, notes);
-
-    std::unique_ptr<Tembra3AudioProcessorEditor> editor(
-        dynamic_cast<Tembra3AudioProcessorEditor*>(processor.createEditorIfNeeded()));
+    EditorAfterChord fixture;
+    auto& editor = fixture.editor;
     double now = 1000.0;
     editor->setClock([&] { return now; });
     editor->setHeadlessShowing(true);
@@ -50,7 +37,5 @@ int main()
     std::printf("one visual pass: %.1f us; one tick on average: %.1f us\n", pass * 1000.0 / batch,
                 tick * 1000.0 / batch);
     reportBudget("visual pass", pass / batch, 1.0);
-    editor.reset();
-    processor.releaseResources();
     return 0;
 }

@@ -35,11 +35,7 @@ TEST_F(EditorWindow, OpensFittedToASmallScreenAndClosesCleanly)
 
     {
         HostWindow window;
-        window.setUsingNativeTitleBar(true);
-        window.setContentNonOwned(&e, true);
-        window.setTopLeftPosition(0, 0);
-        window.setVisible(true);
-        runLoopUntil([&] { return e.isShowing(); });
+        showInWindow(window, e);
         EXPECT_TRUE(e.isShowing());
         e.applyUiScale(0.75f);
         EXPECT_EQ(window.getContentComponent()->getWidth(), 1200);
@@ -91,11 +87,7 @@ TEST_F(EditorScaleWindow, On1920By1080ScreenThreeOptionsFitAndFitReads105Percent
     // editor still fits the screen.
     {
         HostWindow window;
-        window.setUsingNativeTitleBar(true);
-        window.setContentNonOwned(&e, true);
-        window.setTopLeftPosition(0, 0);
-        window.setVisible(true);
-        runLoopUntil([&] { return e.isShowing(); });
+        showInWindow(window, e);
         ASSERT_TRUE(e.isShowing());
         clock.advance(500.0);
         e.timerCallback();

@@ -46,11 +46,7 @@ TEST_F(FxPageWindow, PressesClickAndDragsReorderTheChain)
     for (int type : { 15, 14, 19 })
         processor->addFxEffect(type, 0);
     HostWindow window;
-    window.setUsingNativeTitleBar(true);
-    window.setContentNonOwned(&e, true);
-    window.setTopLeftPosition(0, 0);
-    window.setVisible(true);
-    runLoopUntil([&] { return e.isShowing(); });
+    showInWindow(window, e);
     ASSERT_TRUE(e.isShowing());
     e.showEditorPage(static_cast<int>(Tab::fx));
     auto& shell = *e.getFxPageShell();

@@ -21,11 +21,7 @@ TEST_F(VectorPadWindow, APressTakesFocusAndHidingDropsTheRecording)
     pad.setLookAndFeel(&lnf);
     pad.setSize(474, 515);
     HostWindow window;
-    window.setUsingNativeTitleBar(true);
-    window.setContentNonOwned(&pad, true);
-    window.setTopLeftPosition(0, 0);
-    window.setVisible(true);
-    runLoopUntil([&] { return pad.isShowing(); });
+    showInWindow(window, pad);
     ASSERT_TRUE(pad.isShowing());
 
     auto* record = dynamic_cast<juce::Button*>(pad.findChildWithID("routing.vector.record"));
