@@ -1,5 +1,6 @@
 #include "ui/fx/pictures/FxResponsePicture.h"
 
+#include "ui/foundation/I18n.h"
 #include "ui/foundation/Typography.h"
 #include "ui/fx/pictures/FxResponseViewKit.h"
 #include "ui/pages/FxEditorViews.h"
@@ -155,7 +156,6 @@ FxResponseTexts paintFxResponseState(juce::Graphics& g, juce::Rectangle<float> a
 
     drawTextIn(g, view.title, titleRow, palette.text, 11.0f, true, juce::Justification::centredLeft);
     drawTextIn(g, "CONTROL RESPONSE", titleRow, palette.textSecondary, 10.0f, false, juce::Justification::centredRight);
-    drawTextIn(g, view.footer, footerRow, palette.textSecondary, 10.0f, false, juce::Justification::centredLeft);
     FxResponseTexts texts { view.title, view.footer, {} };
     if (state.type >= firstExpandedFxType && state.type <= lastExpandedFxType)
     {
@@ -163,8 +163,13 @@ FxResponseTexts paintFxResponseState(juce::Graphics& g, juce::Rectangle<float> a
         const int mode = juce::jlimit(0, maxFxModes - 1, state.mode);
         if (mode < entry.modeCount && entry.modeNames[static_cast<std::size_t>(mode)] != nullptr)
             texts.modeName = entry.modeNames[static_cast<std::size_t>(mode)];
-        drawTextIn(g, texts.modeName, footerRow, palette.textSecondary, 10.0f, false, juce::Justification::centredRight);
     }
+    // The footer gives way to the mode name on its right.
+    auto footerLeft = footerRow;
+    if (texts.modeName.isNotEmpty())
+        footerLeft.removeFromRight(style::font(10.0f, false).getStringWidthFloat(i18n::tr(texts.modeName)) + 12.0f);
+    drawTextIn(g, view.footer, footerLeft, palette.textSecondary, 10.0f, false, juce::Justification::centredLeft);
+    drawTextIn(g, texts.modeName, footerRow, palette.textSecondary, 10.0f, false, juce::Justification::centredRight);
     return texts;
 }
 } // namespace tembra::ui
