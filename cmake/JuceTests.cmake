@@ -35,7 +35,7 @@ add_test(NAME Vst3BundleExportsOnlyTheEntryPoints
                  -P ${PROJECT_SOURCE_DIR}/tests/host/Vst3Exports.cmake)
 add_test(NAME Vst3WrapperCopyCarriesTheCommittedDiff
          COMMAND ${CMAKE_COMMAND} -DUPSTREAM=${TEMBRA_VST3_WRAPPER_UPSTREAM} -DCOPY=${TEMBRA_VST3_WRAPPER_COPY}
-                 -DDIFF=${PROJECT_SOURCE_DIR}/plugin/vst3wrapper/juce_VST3_Wrapper.diff
+                 -DDIFF=${TEMBRA_VST3_WRAPPER_DIFF}
                  -P ${PROJECT_SOURCE_DIR}/tests/host/Vst3WrapperPatch.cmake)
 set_tests_properties(Vst3BundleExportsOnlyTheEntryPoints Vst3WrapperCopyCarriesTheCommittedDiff PROPERTIES LABELS host)
 

@@ -1,15 +1,18 @@
 # The VST3 bundle's client wrapper and what its shared object exports
 # (plugin/vst3wrapper/README.md).
 #
-# Tembra3_VST3 compiles the project's patched copy of the framework's VST3
-# wrapper instead of the module's own file. The copy was made from one exact
-# version of the Debian file: if the package changes it, configuring stops so
-# that the patch is redone against the new file rather than silently dropped
-# or applied to code it was not written for.
+# Tembra3_VST3 compiles a patched copy of the framework's VST3 wrapper instead
+# of the module's own file. Only the diff is kept in the tree; configuring
+# applies it to the Debian file into the build folder. The diff was made
+# against one exact version of that file: if the package changes it,
+# configuring stops so that the patch is redone against the new file rather
+# than silently dropped or applied to code it was not written for.
 set(TEMBRA_VST3_WRAPPER_UPSTREAM "${JUCE_MODULES_DIR}/juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp"
     CACHE INTERNAL "The framework's VST3 wrapper the project's copy was patched from")
 set(TEMBRA_VST3_WRAPPER_UPSTREAM_SHA256 "394b2e7f715833b8400e08b500cc1ccaf41dc1e780ab72c00e100a2c18fb4fc9")
-set(TEMBRA_VST3_WRAPPER_COPY "${PROJECT_SOURCE_DIR}/plugin/vst3wrapper/juce_VST3_Wrapper.cpp"
+set(TEMBRA_VST3_WRAPPER_DIFF "${PROJECT_SOURCE_DIR}/plugin/vst3wrapper/juce_VST3_Wrapper.diff"
+    CACHE INTERNAL "The changes the bundle's VST3 wrapper makes to the framework's")
+set(TEMBRA_VST3_WRAPPER_COPY "${CMAKE_BINARY_DIR}/vst3wrapper/juce_VST3_Wrapper.cpp"
     CACHE INTERNAL "The patched VST3 wrapper the bundle is built from")
 
 if(NOT EXISTS "${TEMBRA_VST3_WRAPPER_UPSTREAM}")
@@ -18,10 +21,20 @@ endif()
 file(SHA256 "${TEMBRA_VST3_WRAPPER_UPSTREAM}" tembra_vst3_wrapper_sha256)
 if(NOT tembra_vst3_wrapper_sha256 STREQUAL TEMBRA_VST3_WRAPPER_UPSTREAM_SHA256)
     message(FATAL_ERROR
-        "${TEMBRA_VST3_WRAPPER_UPSTREAM} is not the file plugin/vst3wrapper/juce_VST3_Wrapper.cpp was patched from "
+        "${TEMBRA_VST3_WRAPPER_UPSTREAM} is not the file plugin/vst3wrapper/juce_VST3_Wrapper.diff was made against "
         "(SHA-256 ${tembra_vst3_wrapper_sha256}, expected ${TEMBRA_VST3_WRAPPER_UPSTREAM_SHA256}). "
         "Re-apply plugin/vst3wrapper/juce_VST3_Wrapper.diff to the new file as plugin/vst3wrapper/README.md describes.")
 endif()
+
+find_program(TEMBRA_PATCH patch REQUIRED)
+file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/vst3wrapper")
+execute_process(COMMAND "${TEMBRA_PATCH}" -s -o "${TEMBRA_VST3_WRAPPER_COPY}" "${TEMBRA_VST3_WRAPPER_UPSTREAM}"
+                        -i "${TEMBRA_VST3_WRAPPER_DIFF}"
+                RESULT_VARIABLE tembra_vst3_patch_status)
+if(NOT tembra_vst3_patch_status EQUAL 0)
+    message(FATAL_ERROR "Could not apply ${TEMBRA_VST3_WRAPPER_DIFF} to ${TEMBRA_VST3_WRAPPER_UPSTREAM}")
+endif()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${TEMBRA_VST3_WRAPPER_DIFF}")
 
 # The module's VST3 unit only includes the wrapper; the copy replaces it. The
 # standalone target compiles that unit empty, so it loses nothing.

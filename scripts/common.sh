@@ -10,7 +10,7 @@ export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
 # Everything the project builds with comes from Debian's packages.
 TEMBRA_PACKAGES=(
     juce-modules-source cmake ninja-build g++ pkg-config ccache libgtest-dev
-    libflac-dev libvorbis-dev libogg-dev libssl-dev python3 binutils
+    libflac-dev libvorbis-dev libogg-dev libssl-dev python3 binutils patch
     fonts-noto-core fonts-noto-cjk
     xvfb xauth libx11-dev
 )
