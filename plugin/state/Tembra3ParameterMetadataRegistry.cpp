@@ -1,5 +1,7 @@
 #include "plugin/state/Tembra3ParameterMetadataRegistry.h"
 
+#include "plugin/state/NaturalTextOrder.h"
+
 #include <algorithm>
 #include <cctype>
 #include <initializer_list>
@@ -251,17 +253,24 @@ void Tembra3ParameterMetadataRegistry::rebuild(const juce::Array<juce::AudioProc
     std::vector<juce::String> groups;
     for (const auto& [group, unused] : rank)
         groups.push_back(group);
-    std::stable_sort(groups.begin(), groups.end(), [](const juce::String& a, const juce::String& b) { return a.compareNatural(b) < 0; });
+    std::stable_sort(groups.begin(), groups.end(), [](const juce::String& a, const juce::String& b) {
+        return compare(tembra::text::NaturalKey(a), tembra::text::NaturalKey(b)) < 0;
+    });
     for (std::size_t r = 0; r < groups.size(); ++r)
         rank[groups[r]] = (int) r;
     std::vector<std::pair<int, std::size_t>> order; // group rank, processor position
+    std::vector<tembra::text::NaturalKey> names;
     order.reserve(entries.size());
+    names.reserve(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i)
+    {
         order.emplace_back(rank[entries[i].group], i);
-    std::stable_sort(order.begin(), order.end(), [this](const auto& a, const auto& b) {
+        names.emplace_back(entries[i].name);
+    }
+    std::stable_sort(order.begin(), order.end(), [&names](const auto& a, const auto& b) {
         if (a.first != b.first)
             return a.first < b.first;
-        return entries[a.second].name.compareNatural(entries[b.second].name) < 0;
+        return compare(names[a.second], names[b.second]) < 0;
     });
     std::vector<Tembra3ParameterMetadata> sorted;
     sorted.reserve(entries.size());
