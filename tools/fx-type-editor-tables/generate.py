@@ -50,12 +50,7 @@ def read():
     texts, choices, dials = {}, {}, {}
     masks = {kind: {t: [0xFFFF] * count for t in range(FIRST_TYPE, LAST_TYPE + 1)}
              for kind, count in (("main", MAIN_CONTROLS), ("detail", DETAIL_CONTROLS))}
-    for number, line in enumerate(DATA.read_text(encoding="utf-8").splitlines(), start=1):
-        line = line.strip()
-        if not line or line.startswith("#"):
-            continue
-        head, *fields = [f.strip() for f in line.split("|")]
-        kind, _, name = head.partition(" ")
+    for number, kind, name, fields in generated_files.piped_lines(DATA):
         if kind in masks:
             if not name.isdigit() or not FIRST_TYPE <= int(name) <= LAST_TYPE or len(fields) != 2:
                 fail(number, "a rule is 'main|detail TYPE | CONTROLS | only|not MODES' with TYPE 14..33")

@@ -23,29 +23,11 @@ namespace tables = fxeditor;
 constexpr int dialCountMax = 16;
 constexpr float dimmed = 0.45f;
 
-enum Type : int
-{
-    vortrix = 11,
-    ferrix = 12,
-    glowmelt = 13,
-    space = 14,
-    echo = 15,
-    pitch = 16,
-    stereo = 17,
-    fuzz = 19,
-    ensemble = 23,
-    paramEq = 26,
-    dynamics = 27,
-    compV2 = 28,
-    impulse = 32,
-    firstCore = 34,
-    vocoder = 56,
-};
 constexpr int shimmerMode = 6;
 
 bool isCore(int type)
 {
-    return type >= firstCore && type <= vocoder;
+    return type >= FxKind::vectorSet && type <= FxKind::vocoder;
 }
 
 template <size_t N>
@@ -129,17 +111,17 @@ FxSlotTypeEditor::Facts FxSlotTypeEditor::readFacts() const
     f.prefix = "fxSlot" + juce::String(f.slot + 1);
     f.type = processor.getFxSlotType(f.slot);
     f.mode = selectedFxMode(processor.getParameterState(), f.slot, f.type);
-    if (f.type >= space && f.type <= vocoder)
+    if (f.type >= FxKind::space && f.type <= FxKind::vocoder)
         f.id = expandedFxSpec(f.type).id;
-    auto on = [&](int type, const char* suffix) { return f.type == type && rawOn(f.prefix + suffix); };
-    f.tank = on(space, "TankCircuitV42");
-    f.level = on(stereo, "MixerCircuitV45");
-    f.bands = on(dynamics, "BandsCircuitV43");
-    f.peak = on(compV2, "PeakCircuitV44");
-    f.stack = on(ensemble, "StackUnisonV218");
-    f.drive = on(fuzz, "DriveCircuitV38");
-    f.fiveBand = on(paramEq, "ContourEQV39");
-    f.shimmer = f.type == space && f.mode == shimmerMode && !f.tank;
+    auto on = [&](FxKind type, const char* suffix) { return f.type == type && rawOn(f.prefix + suffix); };
+    f.tank = on(FxKind::space, "TankCircuitV42");
+    f.level = on(FxKind::stereo, "MixerCircuitV45");
+    f.bands = on(FxKind::dynamics, "BandsCircuitV43");
+    f.peak = on(FxKind::compressorV2, "PeakCircuitV44");
+    f.stack = on(FxKind::ensemble, "StackUnisonV218");
+    f.drive = on(FxKind::fuzz, "DriveCircuitV38");
+    f.fiveBand = on(FxKind::parametricEq, "ContourEQV39");
+    f.shimmer = f.type == FxKind::space && f.mode == shimmerMode && !f.tank;
     f.layoutKey = f.mode + 100 * f.fiveBand + 200 * f.drive + 400 * f.tank + 800 * f.bands + 1600 * f.peak
                   + 3200 * f.level + 6400 * f.stack;
     return f;
@@ -148,9 +130,9 @@ FxSlotTypeEditor::Facts FxSlotTypeEditor::readFacts() const
 int FxSlotTypeEditor::dialCount(const Facts& f) const
 {
     const bool detail = page.showDetail;
-    if (f.type <= 0 || f.type == impulse)
+    if (f.type <= 0 || f.type == FxKind::impulse)
         return 0;
-    if (f.type < space)
+    if (f.type < FxKind::space)
         return 4;
     if (isCore(f.type))
         return juce::jlimit(0, dialCountMax, coreFxSpec(f.type, f.mode).controlCount - (detail ? 16 : 0));
@@ -162,7 +144,7 @@ int FxSlotTypeEditor::dialCount(const Facts& f) const
         return detail ? 6 : 7;
     if (detail)
         return fxDetailView(f.type, f.mode, page.showTone).count;
-    if (f.type == space)
+    if (f.type == FxKind::space)
         return f.shimmer ? 16 : 9;
     return expandedFxSpec(f.type).controlCount;
 }
@@ -177,17 +159,17 @@ void FxSlotTypeEditor::correctView(const Facts& f, bool& hasDetail, bool& hasTon
         hasDetail = true;
     else if (f.level || f.peak || f.stack)
         hasDetail = false;
-    else if (f.type == space)
+    else if (f.type == FxKind::space)
     {
         hasTone = true;
-        hasDetail = fxDetailView(space, f.mode, false).count > 0;
+        hasDetail = fxDetailView(fxType(FxKind::space), f.mode, false).count > 0;
     }
-    else if (f.type >= space)
+    else if (f.type >= FxKind::space)
         hasDetail = fxDetailView(f.type, f.mode, false).count > 0;
 
     if (!hasTone)
         page.showTone = false;
-    const bool shimmerTone = f.type == space && f.mode == shimmerMode && page.showTone;
+    const bool shimmerTone = f.type == FxKind::space && f.mode == shimmerMode && page.showTone;
     if (!hasDetail && !shimmerTone)
         page.showDetail = false;
     if (page.showTone)
@@ -263,9 +245,9 @@ void FxSlotTypeEditor::rebind(const Facts& f)
         attachment.reset();
     }
 
-    if (f.type >= vortrix && f.type <= glowmelt)
+    if (f.type >= FxKind::vortrix && f.type <= FxKind::glowmelt)
         bindCharacterUnit(f);
-    else if (f.type >= space && f.type != impulse)
+    else if (f.type >= FxKind::space && f.type != FxKind::impulse)
         bindExpandedType(f);
 
     retargetOverlays(f);
@@ -324,7 +306,7 @@ void FxSlotTypeEditor::bindCharacterUnit(const Facts& f)
         { { &tables::ferrixMode, &tables::ferrixKeepLow, nullptr }, &tables::ferrixDials, &tables::ferrixDialTooltips },
         { { &tables::glowmeltMode, &tables::glowmeltKeepLow, nullptr }, &tables::glowmeltDials, &tables::glowmeltDialTooltips },
     };
-    const auto& unit = units[f.type - vortrix];
+    const auto& unit = units[f.type - fxType(FxKind::vortrix)];
     auto& state = processor.getParameterState();
     for (int k = 0; k < 3; ++k)
         if (const auto* choice = unit.choices[k])
@@ -350,7 +332,7 @@ void FxSlotTypeEditor::bindExpandedType(const Facts& f)
 
     // MODE: the type's modes (Echo's first eight: its other two are engines).
     juce::StringArray modes;
-    const int modeItems = f.type == echo ? juce::jmin(8, spec.modeCount) : spec.modeCount;
+    const int modeItems = f.type == FxKind::echo ? juce::jmin(8, spec.modeCount) : spec.modeCount;
     for (int m = 0; m < modeItems; ++m)
         modes.add(modeItemName(spec, m));
     if (isCore(f.type))
@@ -377,7 +359,7 @@ void FxSlotTypeEditor::bindExpandedType(const Facts& f)
         setUpChoice(k, text.caption, items, text.tooltip);
         bindChoice(k, id);
     };
-    if (f.type == fuzz)
+    if (f.type == FxKind::fuzz)
     {
         for (int k = 1; k <= 3; ++k)
         {
@@ -385,7 +367,7 @@ void FxSlotTypeEditor::bindExpandedType(const Facts& f)
             option(k, text, parameterItems(state, f.prefix + text.suffix), f.prefix + text.suffix);
         }
     }
-    if (f.type == paramEq)
+    if (f.type == FxKind::parametricEq)
         option(1, tables::eqCircuit, parameterItems(state, f.prefix + tables::eqCircuit.suffix),
                f.prefix + tables::eqCircuit.suffix);
 
@@ -410,7 +392,7 @@ void FxSlotTypeEditor::bindExpandedType(const Facts& f)
         option(1, tables::clock, parameterItems(state, bank + tables::clock.suffix), bank + tables::clock.suffix);
         option(2, tables::division, parameterItems(state, bank + tables::division.suffix), bank + tables::division.suffix);
     }
-    if (f.type == echo)
+    if (f.type == FxKind::echo)
         option(3, tables::echoEngine, parameterItems(state, f.prefix + tables::echoEngine.suffix),
                f.prefix + tables::echoEngine.suffix);
 }
@@ -435,7 +417,7 @@ void FxSlotTypeEditor::bindDials(const Facts& f)
                 dial, [control](double p) { return fxvalues::coreText(control, p); },
                 [control](const juce::String& t) { return fxvalues::corePosition(control, t); });
             dial.setDoubleClickReturnValue(true, coreFxNormalizeValue(control, control.defaultValue));
-            if (f.type == vocoder && !detail)
+            if (f.type == FxKind::vocoder && !detail)
             {
                 if (k == 7)
                     dial.textFromValueFunction = [control](double p) { return fxvalues::vocoderBandsText(control, p); };
@@ -502,9 +484,9 @@ void FxSlotTypeEditor::bindDials(const Facts& f)
         bindDial(k, fxControlCaption(f.type, b), control.unit, bank + (b.detail ? "D" : "P") + juce::String(b.index + 1));
         juce::String tooltip = detail ? juce::String(control.label) + " - additional control for this engine."
                                       : juce::String(spec.description);
-        if (f.type == 33 && !b.detail && b.index == 3)
+        if (f.type == FxKind::toneFilter && !b.detail && b.index == 3)
             tooltip = tables::toneFilterKeyTooltip[0];
-        else if (f.type == echo && b.detail && (b.index == 8 || b.index == 9))
+        else if (f.type == FxKind::echo && b.detail && (b.index == 8 || b.index == 9))
             tooltip = tables::bloomTooltips[static_cast<size_t>(b.index - 8)];
         dial.setTooltip(tooltip);
         if (f.fiveBand && k <= 3)
@@ -561,9 +543,9 @@ void FxSlotTypeEditor::retargetOverlays(const Facts& f)
         }
         else if (b.detail)
             target = 0;
-        else if (f.type < space)
+        else if (f.type < FxKind::space)
         {
-            const int base = f.type == ferrix ? 64 : (f.type == glowmelt ? 96 : 32);
+            const int base = f.type == FxKind::ferrix ? 64 : (f.type == FxKind::glowmelt ? 96 : 32);
             target = b.index >= 4 ? 0 : base + (f.slot < 8 ? -7 : 81) + 4 * f.slot + b.index;
         }
         else
@@ -577,15 +559,15 @@ void FxSlotTypeEditor::updateVisibility(const Facts& f)
     const int n = dialCount(f);
     for (int k = 1; k <= dialCountMax; ++k)
         pages::show(page.knobs[static_cast<size_t>(k - 1)],
-                    k <= n && !(f.type == pitch && !page.showDetail && (k == 5 || k == 6)));
+                    k <= n && !(f.type == FxKind::pitch && !page.showDetail && (k == 5 || k == 6)));
 
-    pages::show(page.combos[0], f.type >= vortrix && f.type != impulse && !f.tank && !f.bands && !f.peak && !f.level
+    pages::show(page.combos[0], f.type >= FxKind::vortrix && f.type != FxKind::impulse && !f.tank && !f.bands && !f.peak && !f.level
                                     && !f.stack);
     page.mixLaw.setVisible(f.type >= 1 && f.type <= 33 && !f.bands);
     page.mixLaw.getProperties().set("accentRole", style::fxAccentRole(f.type, f.mode));
 
     auto& mix = page.slotKnobs[static_cast<size_t>(f.slot)][2];
-    const bool amount = f.bands || (f.type == 35 && f.mode == 3);
+    const bool amount = f.bands || (f.type == FxKind::spectrumSet && f.mode == 3);
     mix.caption.setText(amount ? "AMOUNT" : "MIX", juce::dontSendNotification);
     mix.knob.setTitle(amount ? "AMOUNT" : "MIX");
     mix.knob.setTooltip(tables::mixTooltips[f.bands ? 1 : 0]);
@@ -593,18 +575,18 @@ void FxSlotTypeEditor::updateVisibility(const Facts& f)
     int options = 0;
     if (f.tank || f.stack || f.bands)
         options = 0;
-    else if (f.shimmer || f.type == echo || f.type == fuzz)
+    else if (f.shimmer || f.type == FxKind::echo || f.type == FxKind::fuzz)
         options = 3;
-    else if (f.type == paramEq || f.type == ferrix || f.type == glowmelt)
+    else if (f.type == FxKind::parametricEq || f.type == FxKind::ferrix || f.type == FxKind::glowmelt)
         options = 1;
-    else if (f.type == vortrix)
+    else if (f.type == FxKind::vortrix)
         options = 2;
-    else if (f.type >= space)
+    else if (f.type >= FxKind::space)
         options = expandedFxSpec(f.type).syncable ? 2 : 0;
     for (int k = 1; k <= 3; ++k)
         pages::show(page.combos[static_cast<size_t>(k)], k <= options);
 
-    if (f.type == echo)
+    if (f.type == FxKind::echo)
         page.combos[0].combo.setEnabled(f.mode < 8);
 }
 
@@ -614,22 +596,22 @@ void FxSlotTypeEditor::updateFxSyncControls()
     auto& modeCell = page.combos[0];
     auto setCaption = [](juce::Label& caption, bool enabled) { caption.setAlpha(enabled ? 1.0f : dimmed); };
 
-    if (f.type == echo)
+    if (f.type == FxKind::echo)
         modeCell.combo.setEnabled(page.combos[3].combo.getSelectedId() < 2);
 
-    const bool shimmer = f.type == space && !f.tank && f.mode == shimmerMode;
-    const bool fold = f.type == fuzz && rawOn(f.prefix + "MathFoldV25");
-    const int mode = f.type >= space ? f.mode : 0;
+    const bool shimmer = f.type == FxKind::space && !f.tank && f.mode == shimmerMode;
+    const bool fold = f.type == FxKind::fuzz && rawOn(f.prefix + "MathFoldV25");
+    const int mode = f.type >= FxKind::space ? f.mode : 0;
 
-    if (f.type == paramEq)
+    if (f.type == FxKind::parametricEq)
         modeCell.combo.setEnabled(!f.fiveBand);
-    else if (f.type == fuzz)
+    else if (f.type == FxKind::fuzz)
         modeCell.combo.setEnabled(!fold && !f.drive);
-    else if (f.type != echo)
+    else if (f.type != FxKind::echo)
         modeCell.combo.setEnabled(!f.tank && !f.bands && !f.peak && !f.level);
     setCaption(modeCell.caption, !(f.fiveBand || f.tank || f.bands || f.drive || fold || f.level || f.peak));
 
-    const bool inCatalogue = f.type >= space && f.type <= vocoder;
+    const bool inCatalogue = f.type >= FxKind::space && f.type <= FxKind::vocoder;
     const auto& spec = expandedFxSpec(f.type);
     const bool synced = inCatalogue && spec.syncable;
     bool syncOn = false, fixedClock = true;
@@ -647,7 +629,7 @@ void FxSlotTypeEditor::updateFxSyncControls()
         bool available = true;
         if (syncOn && !detail && i == 0)
             available = false;
-        else if (f.type < space)
+        else if (f.type < FxKind::space)
             available = true;
         else if (detail)
             available = i < view.count
@@ -671,21 +653,21 @@ void FxSlotTypeEditor::updateFxSyncControls()
     if (synced)
     {
         inScope = mode >= 0 && mode < spec.modeCount && spec.controlCount >= 1;
-        if (f.type == pitch)
+        if (f.type == FxKind::pitch)
             inScope = inScope && (mode <= 2 || mode == 6);
-        else if (f.type == 18)
+        else if (f.type == FxKind::motion)
             inScope = inScope && mode < 5;
-        else if (f.type == 20 || f.type == 22)
+        else if (f.type == FxKind::loFi || f.type == FxKind::spectral)
             inScope = inScope && mode == 0;
-        else if (f.type == paramEq)
+        else if (f.type == FxKind::parametricEq)
             inScope = inScope && mode != 1;
-        else if (f.type == dynamics)
+        else if (f.type == FxKind::dynamics)
             inScope = inScope && mode != 4;
     }
     const bool outOfScope = synced && !inScope;
-    const bool option1 = f.type < space || !synced || inScope;
-    const bool option2 = f.type == fuzz ? !f.drive : (!outOfScope && (syncOn || fixedClock));
-    const bool option3 = f.type == fuzz ? f.drive : (!outOfScope && (f.type == echo || syncOn || fixedClock));
+    const bool option1 = f.type < FxKind::space || !synced || inScope;
+    const bool option2 = f.type == FxKind::fuzz ? !f.drive : (!outOfScope && (syncOn || fixedClock));
+    const bool option3 = f.type == FxKind::fuzz ? f.drive : (!outOfScope && (f.type == FxKind::echo || syncOn || fixedClock));
     const bool enabled[] = { option1, option2, option3 };
     for (int k = 1; k <= 3; ++k)
     {
