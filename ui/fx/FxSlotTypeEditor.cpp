@@ -88,6 +88,17 @@ FxSlotTypeEditor::FxSlotTypeEditor(Tembra3AudioProcessorEditor& e, Tembra3AudioP
     page.toneView.onClick = [view] { view(true, true); };
     for (auto* button : { &page.mainView, &page.detailView, &page.toneView })
         button->setClickingTogglesState(false);
+    // A CLOCK, ENGINE or circuit pick applies at once and again once the
+    // parameter has settled, without waiting for a rebind.
+    for (int k = 1; k <= 3; ++k)
+        page.combos[static_cast<size_t>(k)].combo.onChange = [this] {
+            updateFxSyncControls();
+            juce::Component::SafePointer<Tembra3AudioProcessorEditor> safe(&editor);
+            juce::MessageManager::callAsync([safe] {
+                if (safe != nullptr && safe->getFxPageShell() != nullptr)
+                    safe->getFxPageShell()->getTypeEditor().updateFxSyncControls();
+            });
+        };
 }
 
 FxSlotTypeEditor::~FxSlotTypeEditor()
