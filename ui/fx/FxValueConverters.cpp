@@ -103,6 +103,7 @@ void install(juce::Slider& slider, TextFromValue toText, ValueFromText fromText)
 {
     slider.textFromValueFunction = std::move(toText);
     slider.valueFromTextFunction = std::move(fromText);
+    slider.setTextValueSuffix({}); // the texts carry their units
     slider.updateText();
 }
 } // namespace tembra::ui::fxvalues

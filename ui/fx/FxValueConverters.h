@@ -1,7 +1,8 @@
 // How the FX type editor's dials read as text and how typed text becomes a
 // dial value. Core, stack-unison and Vocoder dials carry the parameter's
 // normalised position 0..1; the level dial runs 0..100. Pure functions;
-// `install` puts a pair on a slider (after its attachment, which sets its own).
+// `install` puts a pair on a slider (after its attachment, which sets its own)
+// and drops the slider's text suffix.
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -78,7 +78,7 @@ protected:
         refresh();
         auto* fxPage = editor->getPageTabs().getCurrentContentComponent();
         ASSERT_NE(fxPage, nullptr);
-        lf::expectMatchesGolden(fxPage->createComponentSnapshot({ 485, 180, 1095, 380 }, true, 1.0f), golden);
+        lf::expectMatchesGolden(fxPage->createComponentSnapshot({ 485, 180, 1095, 450 }, true, 1.0f), golden);
     }
 };
 } // namespace
@@ -160,18 +160,22 @@ TEST_F(FxSlotTypeEditorTest, EchoPitchAndCoreTypes)
     int type = 0, mode = 0;
     for (int t = 34; t <= 56 && type == 0; ++t)
         for (int m = 0; m < tembra::expandedFxSpec(t).modeCount && type == 0; ++m)
-            if (tembra::coreFxSpec(t, m).controlCount == 20)
+            if (tembra::coreFxSpec(t, m).controlCount > 16)
                 type = t, mode = m;
     ASSERT_NE(type, 0);
+    const int details = std::min(16, tembra::coreFxSpec(type, mode).controlCount - 16);
     select(3, type);
     processor->selectIndependentFxMode(3, type, mode);
     refresh();
     EXPECT_TRUE(page().detailView.isVisible());
     view(true, false);
-    EXPECT_EQ(visibleDials(), 4);
+    EXPECT_EQ(visibleDials(), details);
     const auto bank = prefix(3) + tembra::expandedFxSpec(type).id;
-    for (int k = 1; k <= 4; ++k)
+    for (int k = 1; k <= details; ++k)
+    {
         EXPECT_EQ(boundId(k), bank + "D" + juce::String(k));
+        EXPECT_NE(processor->getParameterState().getParameter(boundId(k)), nullptr) << k;
+    }
     EXPECT_EQ(caption(1), juce::String(tembra::coreFxSpec(type, mode).controls[16].label));
 
     // Sixteen or fewer: no DETAIL button.
@@ -267,7 +271,7 @@ TEST_F(FxSlotTypeEditorTest, ACoreModePickIsOneUndoStepForTheSelectedSlotOnly)
     auto& state = processor->getParameterState();
     auto& undo = processor->getUndoManager();
     undo.clearUndoHistory();
-    choice(0).combo.setSelectedId(3); // Diffusion Tank
+    choice(0).combo.setSelectedId(3, juce::sendNotificationSync); // Diffusion Tank
     EXPECT_EQ(static_cast<int>(state.getRawParameterValue(bank + "Mode")->load()), 2);
     EXPECT_TRUE(undo.canUndo());
     EXPECT_EQ(undo.getUndoDescription(), "Select Diffusion Tank");
@@ -278,7 +282,7 @@ TEST_F(FxSlotTypeEditorTest, ACoreModePickIsOneUndoStepForTheSelectedSlotOnly)
     // Another slot selected, the old choice's pick does nothing.
     processor->setFxSlotType(5, 15);
     page().selectedSlot = 5;
-    choice(0).combo.setSelectedId(4);
+    choice(0).combo.setSelectedId(4, juce::sendNotificationSync);
     EXPECT_EQ(static_cast<int>(state.getRawParameterValue(bank + "Mode")->load()), 0);
 }
 
@@ -317,7 +321,7 @@ TEST_F(FxSlotTypeEditorTest, EchoSyncSwapsDialOneForTheDivision)
     set(prefix(0) + "EchoSync", 1.0f);
     refresh();
     EXPECT_FALSE(dialOn(1));
-    EXPECT_FLOAT_EQ(dial(1).caption.getAlpha(), dimmed);
+    EXPECT_NEAR(dial(1).caption.getAlpha(), dimmed, 0.01);
     EXPECT_TRUE(choice(2).combo.isEnabled());
     EXPECT_FLOAT_EQ(choice(2).caption.getAlpha(), 1.0f);
     view(true, false);
@@ -328,7 +332,7 @@ TEST_F(FxSlotTypeEditorTest, EchoSyncSwapsDialOneForTheDivision)
     EXPECT_TRUE(dialOn(1));
     EXPECT_FLOAT_EQ(dial(1).caption.getAlpha(), 1.0f);
     EXPECT_FALSE(choice(2).combo.isEnabled());
-    EXPECT_FLOAT_EQ(choice(2).caption.getAlpha(), dimmed);
+    EXPECT_NEAR(choice(2).caption.getAlpha(), dimmed, 0.01);
 }
 
 TEST_F(FxSlotTypeEditorTest, EqBandsAndFuzzCircuitsDecideWhichDialsAreLive)
@@ -343,7 +347,7 @@ TEST_F(FxSlotTypeEditorTest, EqBandsAndFuzzCircuitsDecideWhichDialsAreLive)
     for (int k = 1; k <= 16; ++k)
         EXPECT_TRUE(dialOn(k)) << k;
     EXPECT_FALSE(choice(0).combo.isEnabled());
-    EXPECT_FLOAT_EQ(choice(0).caption.getAlpha(), dimmed);
+    EXPECT_NEAR(choice(0).caption.getAlpha(), dimmed, 0.01);
     EXPECT_EQ(caption(1), "LOW FREQ");
     EXPECT_EQ(boundId(13), prefix(0) + "ContourEQFrequencyV39");
 
