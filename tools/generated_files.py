@@ -13,6 +13,18 @@ def is_decimal(text):
     return dot == "." and whole.isdigit() and fraction.isdigit()
 
 
+def piped_lines(path):
+    """The data lines of a "KIND NAME | field | field" file, comments and blank lines skipped:
+    yields (line number, kind, name, [fields])."""
+    for number, line in enumerate(path.read_text(encoding="utf-8").splitlines(), start=1):
+        line = line.strip()
+        if not line or line.startswith("#"):
+            continue
+        head, *fields = [f.strip() for f in line.split("|")]
+        kind, _, name = head.partition(" ")
+        yield number, kind, name, fields
+
+
 def first_difference(committed, generated):
     for number, (x, y) in enumerate(zip(committed.splitlines(), generated.splitlines()), start=1):
         if x != y:

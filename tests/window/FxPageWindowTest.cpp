@@ -1,10 +1,12 @@
 // The FX RACK page in a real window (Xvfb), driven by mouse events through the
 // window's peer as a user's pointer would: a press that moves under 6 units
 // selects its row, a drag of the first row onto the lower half of the third
-// moves it to the end of the chain. A screenshot of the page is saved.
+// moves it to the end of the chain; the view buttons switch the type editor
+// between MAIN and DETAIL. Screenshots of the page are saved.
 #include "tests/ui/editor/EditorTestKit.h"
 #include "tests/window/WindowTestKit.h"
 #include "tools/editor-screenshots/ScreenGrab.h"
+#include "engine/effects/FxDetailControls.h"
 #include "ui/fx/FxPageShell.h"
 
 using tembra::test::editor::EditorFixture;
@@ -92,6 +94,45 @@ TEST_F(FxPageWindow, PressesClickAndDragsReorderTheChain)
     const juce::File file = juce::File(TEMBRA_TEST_OUTPUT_DIR).getChildFile("fx_page_window.png");
     EXPECT_TRUE(tembra::screengrab::savePng(shot, file)) << file.getFullPathName();
 
+    window.clearContentComponent();
+    runLoopUntil([] { return false; });
+}
+
+TEST_F(FxPageWindow, TheViewButtonsSwitchTheTypeEditor)
+{
+    auto& e = open();
+    processor->addFxEffect(15, 0);
+    const int space = processor->addFxEffect(14, 0);
+    HostWindow window;
+    showInWindow(window, e);
+    e.showEditorPage(static_cast<int>(Tab::fx));
+    auto& shell = *e.getFxPageShell();
+    shell.selectFxSlot(space);
+    auto& fx = e.getTabPageControls().fx;
+    auto* peer = window.getPeer();
+    ASSERT_NE(peer, nullptr);
+    runLoopUntil([&] { return fx.detailView.isShowing(); });
+    ASSERT_TRUE(fx.detailView.isShowing());
+
+    const juce::Point<float> middle { 20.0f, 12.0f };
+    pointer(*peer, fx.detailView, middle, false);
+    pointer(*peer, fx.detailView, middle, true);
+    pointer(*peer, fx.detailView, middle, false);
+    EXPECT_TRUE(fx.showDetail);
+    EXPECT_TRUE(fx.knobs[15].knob.isShowing());
+    EXPECT_EQ(fx.knobs[0].caption.getText(), juce::String(tembra::expandedFxDetailSpec(14).controls[0].label));
+    runLoopUntil([] { return false; });
+
+    const auto shot = tembra::screengrab::captureScreen();
+    EXPECT_FALSE(shot.isNull());
+    const juce::File file = juce::File(TEMBRA_TEST_OUTPUT_DIR).getChildFile("fx_type_editor_window.png");
+    EXPECT_TRUE(tembra::screengrab::savePng(shot, file)) << file.getFullPathName();
+
+    pointer(*peer, fx.mainView, middle, false);
+    pointer(*peer, fx.mainView, middle, true);
+    pointer(*peer, fx.mainView, middle, false);
+    EXPECT_FALSE(fx.showDetail);
+    EXPECT_EQ(fx.knobs[8].caption.getText(), "HIGH CUT");
     window.clearContentComponent();
     runLoopUntil([] { return false; });
 }

@@ -33,12 +33,7 @@ def quoted(text):
 def read():
     tables = []
     names = set()
-    for number, line in enumerate(DATA.read_text(encoding="utf-8").splitlines(), start=1):
-        line = line.strip()
-        if not line or line.startswith("#"):
-            continue
-        head, *fields = [f.strip() for f in line.split("|")]
-        kind, _, name = head.partition(" ")
+    for number, kind, name, fields in generated_files.piped_lines(DATA):
         if not name.isidentifier() or name in names:
             fail(f"line {number}: '{name}' is no new identifier")
         names.add(name)

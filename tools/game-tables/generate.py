@@ -70,12 +70,7 @@ def quoted(text):
 
 def read():
     worlds, levels, bonuses, effects = [], [], [], []
-    for number, line in enumerate(DATA.read_text(encoding="utf-8").splitlines(), start=1):
-        line = line.strip()
-        if not line or line.startswith("#"):
-            continue
-        head, *fields = [f.strip() for f in line.split("|")]
-        tag, _, index = head.partition(" ")
+    for number, tag, index, fields in generated_files.piped_lines(DATA):
         where = f"line {number}"
         if tag == "world":
             if len(fields) != 8:

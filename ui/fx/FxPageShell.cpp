@@ -6,6 +6,7 @@
 #include "ui/foundation/ParameterDisplayBindings.h"
 #include "ui/foundation/Typography.h"
 #include "ui/fx/FxMenus.h"
+#include "ui/fx/FxSlotTypeEditor.h"
 #include "ui/pages/FxEditorViews.h"
 
 namespace tembra::ui::fx
@@ -67,6 +68,7 @@ FxPageShell::FxPageShell(Tembra3AudioProcessorEditor& e, Tembra3AudioProcessor& 
 
 FxPageShell::~FxPageShell()
 {
+    typeEditor.reset();
     for (auto& attachment : attachments)
         removeParameterDisplayBinding(attachment.get());
 }
@@ -111,6 +113,7 @@ void FxPageShell::build()
     for (int k = 0; k < 6; ++k)
         page.slotActions[static_cast<size_t>(k)].onClick = [this, k] { runSlotCommand(k); };
     page.signalFlow.setClickingTogglesState(true);
+    typeEditor = std::make_unique<FxSlotTypeEditor>(editor, processor, page);
     if (page.performancePanel == nullptr)
         page.performancePanel = std::make_unique<PictureArea>(*this);
     if (auto* parent = page.editorTitle.getParentComponent(); parent != nullptr)
@@ -344,7 +347,13 @@ void FxPageShell::updateFxRackUi()
                                     static_cast<juce::Component*>(&page.detailView), static_cast<juce::Component*>(&page.toneView) })
             c->setVisible(false);
 
-    auto signature = "1:" + juce::String(mode) + ":" + juce::String(selected) + ":mode/-1:view/"
+    if (d >= 0 && selectedType > 0)
+        typeEditor->bindFxSlotTypeEditor();
+    else
+        typeEditor->release();
+
+    auto signature = "1:" + juce::String(mode) + ":" + juce::String(selected) + ":mode/"
+                     + juce::String(typeEditor->boundLayoutKey()) + ":view/"
                      + juce::String(page.showDetail ? 1 : 0) + "/" + juce::String(page.showTone ? 1 : 0);
     for (int j = 0; j < active; ++j)
     {
@@ -361,9 +370,6 @@ void FxPageShell::updateFxRackUi()
     for (auto& knobs : page.slotKnobs)
         for (auto& cell : knobs)
             cell.knob.setEnabled(true);
-    page.combos[0].combo.setEnabled(!(selectedType == 15 && selectedFxMode(state, selected, selectedType) >= 8));
-    for (size_t k = 1; k < page.combos.size(); ++k)
-        page.combos[k].combo.setEnabled(true);
 }
 
 void FxPageShell::selectFxSlot(int slot)

@@ -19,6 +19,8 @@ class Tembra3AudioProcessorEditor;
 
 namespace tembra::ui::fx
 {
+class FxSlotTypeEditor;
+
 class FxPageShell
 {
 public:
@@ -52,6 +54,8 @@ public:
     juce::String statusLineText() const { return page.editorTitle.getText(); }
     bool statusIsError() const noexcept { return fxStatusIsError; }
     const juce::String& layoutSignature() const noexcept { return fxLayoutSignature; }
+    // The selected slot's type editor (MODE, OPTION choices, dials, views).
+    FxSlotTypeEditor& getTypeEditor() noexcept { return *typeEditor; }
 
     // Paints the selected effect's picture into the editor area below its
     // controls; empty until a painter is installed.
@@ -76,5 +80,6 @@ private:
     bool fxStatusIsError = false;
     juce::String fxLayoutSignature;
     std::vector<std::unique_ptr<ParameterSliderAttachment>> attachments;
+    std::unique_ptr<FxSlotTypeEditor> typeEditor;
 };
 } // namespace tembra::ui::fx

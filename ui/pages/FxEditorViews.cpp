@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace tembra
 {
@@ -77,6 +78,37 @@ FxDetailView fxDetailView(int type, int mode, bool toneView)
     else if (type == 25)
         reorder({ 1, 0 });
     return view;
+}
+
+juce::String fxControlCaption(int type, FxControlBinding binding)
+{
+    const auto index = static_cast<size_t>(juce::jmax(0, binding.index));
+    if (!binding.detail)
+        return binding.index < expandedFxSpec(type).controlCount ? expandedFxSpec(type).controls[index].label : "";
+    // Detail controls that cut the wet highs share one caption.
+    const std::pair<int, int> highCuts[] = { { 15, 2 }, { 16, 14 }, { 23, 0 }, { 24, 1 }, { 25, 0 } };
+    for (const auto& [t, c] : highCuts)
+        if (type == t && binding.index == c)
+            return "HIGH CUT";
+    const auto& details = expandedFxDetailSpec(type);
+    return binding.index < details.controlCount ? details.controls[index].label : "";
+}
+
+FxControlBinding fxMainViewBinding(int type, int mode, int dial)
+{
+    constexpr int space = 14, shimmerMode = 6, wetLowPass = 21;
+    if (type == space && mode == shimmerMode)
+    {
+        if (dial == 6)
+            return { 7, false };
+        if (dial == 7)
+            return { wetLowPass, true };
+        if (dial == 8)
+            return { 6, false };
+    }
+    else if (type == space && dial == 8)
+        return { wetLowPass, true };
+    return { dial, false };
 }
 } // namespace tembra
 

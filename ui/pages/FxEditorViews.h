@@ -2,6 +2,8 @@
 // role of a type in a mode, and which controls its DETAIL or TONE view uses.
 #pragma once
 
+#include <juce_core/juce_core.h>
+
 #include <array>
 
 namespace tembra
@@ -16,6 +18,21 @@ struct FxDetailView
 };
 
 FxDetailView fxDetailView(int type, int mode, bool toneView);
+
+// One catalogue control of an effect type: an index into its main table, or
+// into its detail table when `detail` is set.
+struct FxControlBinding
+{
+    int index = 0;
+    bool detail = false;
+};
+
+// The caption of that control on the effect editor.
+juce::String fxControlCaption(int type, FxControlBinding binding);
+
+// The control under dial index `dial` (0..15) in the MAIN view: the main
+// control of that index, except Space's wet low-pass and shimmer HOLD.
+FxControlBinding fxMainViewBinding(int type, int mode, int dial);
 } // namespace tembra
 
 namespace tembra::ui::style

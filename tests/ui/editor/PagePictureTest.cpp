@@ -5,7 +5,6 @@
 #include "tests/ui/editor/EditorTestKit.h"
 
 #include "ui/fx/FxPageShell.h"
-#include "ui/pages/FxEditorViews.h"
 
 namespace lf = tembra::test::lookandfeel;
 using tembra::test::editor::EditorFixture;
@@ -30,52 +29,12 @@ protected:
         lf::expectMatchesGolden(page->createComponentSnapshot(page->getLocalBounds(), true, 1.0f), golden);
     }
 
-    // Stands in for the FX type editor's binding: shows the controls the
-    // selected type's editor uses on the current page.
+    // Puts an effect into a slot and selects it: the page binds its editor.
     void showFxEditor(int slot, int type)
     {
         processor->setFxSlotType(slot, type);
-        auto& fx = controls().fx;
-        fx.selectedSlot = slot;
+        controls().fx.selectedSlot = slot;
         editor->getFxPageShell()->updateFxRackUi();
-        const auto facts = pages::readFxLayoutFacts(*processor, slot);
-        int knobs = 0, choices = 0;
-        if (type >= 14 && type != 32)
-        {
-            const auto grid = pages::fxEditorGrid(facts, fx.showDetail, fx.showTone);
-            knobs = grid.knobCount;
-            choices = grid.choiceCount == 3 ? 3 : grid.choiceCount;
-        }
-        else if (type >= 11 && type <= 13)
-        {
-            knobs = 4;
-            choices = 3;
-        }
-        for (int k = 0; k < 16; ++k)
-        {
-            fx.knobs[static_cast<size_t>(k)].knob.setVisible(k < knobs);
-            fx.knobs[static_cast<size_t>(k)].caption.setVisible(k < knobs);
-        }
-        for (int k = 0; k < 4; ++k)
-        {
-            const bool shown = k < choices;
-            fx.combos[static_cast<size_t>(k)].combo.setVisible(shown);
-            fx.combos[static_cast<size_t>(k)].caption.setVisible(shown);
-        }
-        for (auto* c : std::initializer_list<juce::Component*> { &fx.importIr, &fx.impulseChooser, &fx.peakIrScaling, &fx.designIr })
-            c->setVisible(type == 32);
-        fx.mixLaw.setVisible(true);
-        fx.mainView.setVisible(true);
-        fx.detailView.setVisible(type == 14 || type == 15);
-        fx.toneView.setVisible(type == 14);
-        for (int s = 0; s < 16; ++s)
-            for (auto& cell : fx.slotKnobs[static_cast<size_t>(s)])
-            {
-                cell.knob.setVisible(s == slot);
-                cell.caption.setVisible(s == slot);
-            }
-        for (int i = 0; i < processor->getActiveFxSlotCount(); ++i)
-            fx.rows[static_cast<size_t>(processor->getActiveFxSlotAtIndex(i))].row.setVisible(true);
     }
 
     lf::PinnedFontScope fonts;
