@@ -31,23 +31,31 @@ TEST_F(UpdatesWindow, TheUpdatesDialogAppearsOnScreen)
     for (int turn = 0; turn < 100 && !e.isShowing(); ++turn)
         juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
     click("updates.open");
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(400);
 
-    const auto screen = tembra::screengrab::captureScreen();
-    ASSERT_TRUE(screen.isValid());
-    const auto file = juce::File(TEMBRA_TEST_OUTPUT_DIR).getChildFile("updates_window.png");
-    tembra::screengrab::savePng(screen, file);
     // The dialog (canvas 460, 150, 680 x 590 at scale 0.75) is filled with the
-    // skin's dialog colour inside its frame.
+    // skin's dialog colour inside its frame. The X server shows it when it gets
+    // to it: look again until it does (a loaded machine takes longer).
     auto* panel = find("updates.panel");
     ASSERT_NE(panel, nullptr);
-    const auto onScreen = panel->getScreenBounds();
     const auto fill = e.getTembraLookAndFeel().getPalette().panelRaised;
-    const auto probe = screen.getPixelAt(onScreen.getX() + 8, onScreen.getBottom() - 30);
-    EXPECT_LE(std::abs(probe.getRed() - fill.getRed()) + std::abs(probe.getGreen() - fill.getGreen())
-                  + std::abs(probe.getBlue() - fill.getBlue()),
-              12)
-        << probe.toDisplayString(false).toStdString();
+    juce::Image screen;
+    juce::Colour probe;
+    auto distance = [&] {
+        return std::abs(probe.getRed() - fill.getRed()) + std::abs(probe.getGreen() - fill.getGreen())
+               + std::abs(probe.getBlue() - fill.getBlue());
+    };
+    for (int look = 0; look < 50; ++look)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+        screen = tembra::screengrab::captureScreen();
+        ASSERT_TRUE(screen.isValid());
+        const auto onScreen = panel->getScreenBounds();
+        probe = screen.getPixelAt(onScreen.getX() + 8, onScreen.getBottom() - 30);
+        if (distance() <= 12)
+            break;
+    }
+    tembra::screengrab::savePng(screen, juce::File(TEMBRA_TEST_OUTPUT_DIR).getChildFile("updates_window.png"));
+    EXPECT_LE(distance(), 12) << probe.toDisplayString(false).toStdString();
     window.clearContentComponent();
     close();
 }
