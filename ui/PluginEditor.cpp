@@ -12,6 +12,7 @@
 #include "ui/fx/FxPageShell.h"
 #include "ui/shell/EditorCanvas.h"
 #include "ui/shell/TitleBarPreference.h"
+#include "ui/tiles/Tembra3ModuleVisual.h"
 
 #include <cmath>
 
@@ -63,6 +64,7 @@ Tembra3AudioProcessorEditor::Tembra3AudioProcessorEditor(Tembra3AudioProcessor& 
     setupCharacterViewButtons();
     setupPageTabs();
     setupModPage();
+    setupModuleVisuals();
     setupDirectWorkspaces();
     setupLearnAndLatch();
     setupChrome();

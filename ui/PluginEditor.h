@@ -32,6 +32,7 @@
 
 class Tembra3AudioProcessor;
 class Tembra3Dashboard;
+class Tembra3ModuleVisual;
 namespace tembra::ui::fx
 {
 class FxPageShell;
@@ -188,6 +189,8 @@ public:
     void refreshMacro20Ui(bool rebuildAssignments);
     // How often refreshMacro20Ui has run (tests watch for needless rebuilds).
     int getMacroStripRefreshCount() const noexcept { return macroStripRefreshes; }
+    // The module tiles by slot (ui/tiles/ModuleVisualSetup.cpp).
+    Tembra3ModuleVisual* getModuleVisual(int slot) const { return moduleVisuals[static_cast<size_t>(slot)].get(); }
 
 private:
     // Construction steps, in the order the constructor runs them.
@@ -201,6 +204,8 @@ private:
     void setupDetailNavigation();
     void setupModPage();
     void setupModulationViews();
+    void setupModuleVisuals();
+    void refreshModuleVisuals(const tembra::VisualTelemetry& telemetry, bool live);
     void toggleModulationPage(bool envelopes);
     juce::Colour macro20Colour(int colourIndex) const;
     void setupDrawerCallbacks();
@@ -273,6 +278,7 @@ private:
     // their controls and the module tile slots
     tembra::ui::pages::TabPages tabPageControls;
     std::unique_ptr<tembra::ui::fx::FxPageShell> fxShell;
+    std::array<std::unique_ptr<Tembra3ModuleVisual>, 24> moduleVisuals;
     // preset toolbar
     juce::TextButton previousPresetButton { "<" }, nextPresetButton { ">" }, initButton { "INIT" }, saveButton { "SAVE" };
     // compare and random / mutate drawer

@@ -190,6 +190,7 @@ void Tembra3AudioProcessorEditor::updateVisualFeedback()
     tick.telemetryActive = tick.telemetryLive && frame.sequence != 0;
 
     effectiveFeedback.refresh(*this, frame, tick.telemetryActive);
+    refreshModuleVisuals(frame, tick.telemetryActive);
 }
 
 void Tembra3AudioProcessorEditor::refreshLatchAndStatus()

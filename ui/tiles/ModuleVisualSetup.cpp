@@ -1,0 +1,112 @@
+// The editor's 24 module tiles: built once by the constructor, each behind
+// every control of its page and in front of the page background; refreshed
+// on every visual tick after the effective values.
+#include "ui/PluginEditor.h"
+
+#include "plugin/processor/PluginProcessor.h"
+#include "ui/tiles/Tembra3ModuleVisual.h"
+
+namespace
+{
+using Kind = Tembra3ModuleVisual::Kind;
+
+enum class TilePage
+{
+    routing,
+    character,
+    performance,
+    lfoView,
+    arpSeq,
+    synth,
+    envelopeView
+};
+
+struct TileSlot
+{
+    int slot;
+    Kind kind;
+    int index;
+    TilePage page;
+};
+
+// In creation order: slots 0 to 13, then 20 to 23, then 14 to 19.
+constexpr TileSlot tileSlots[] = {
+    { 0, Kind::vector, 0, TilePage::routing },
+    { 1, Kind::scene, 0, TilePage::routing },
+    { 2, Kind::flow, 0, TilePage::routing },
+    { 3, Kind::warp, 0, TilePage::character },
+    { 4, Kind::warp, 1, TilePage::character },
+    { 5, Kind::warp, 2, TilePage::character },
+    { 6, Kind::warp, 3, TilePage::character },
+    { 7, Kind::unison, 0, TilePage::character },
+    { 8, Kind::macroCards, 0, TilePage::performance },
+    { 9, Kind::macros, 0, TilePage::performance },
+    { 10, Kind::lfo, 0, TilePage::lfoView },
+    { 11, Kind::lfo, 1, TilePage::lfoView },
+    { 12, Kind::lfo, 2, TilePage::lfoView },
+    { 13, Kind::lfo, 3, TilePage::lfoView },
+    { 20, Kind::lfo, 4, TilePage::lfoView },
+    { 21, Kind::lfo, 5, TilePage::lfoView },
+    { 22, Kind::lfo, 6, TilePage::lfoView },
+    { 23, Kind::lfo, 7, TilePage::lfoView },
+    { 14, Kind::sequence, 0, TilePage::arpSeq },
+    { 15, Kind::envelope, 0, TilePage::synth },
+    { 16, Kind::envelope, 1, TilePage::envelopeView },
+    { 17, Kind::envelope, 2, TilePage::envelopeView },
+    { 18, Kind::envelope, 3, TilePage::envelopeView },
+    { 19, Kind::envelope, 0, TilePage::envelopeView },
+};
+} // namespace
+
+void Tembra3AudioProcessorEditor::setupModuleVisuals()
+{
+    auto& mod = tabPageControls.modulation;
+    // Tab pages in order: SYNTH, MODULATION, ROUTING, CHARACTER, FX, PERFORMANCE, ARP / SEQ.
+    const auto pageOf = [&](TilePage page) -> std::pair<juce::Component*, juce::Component*>
+    {
+        const auto onPage = [&](size_t i) {
+            return std::pair<juce::Component*, juce::Component*> { &tabPages[i], &pageBackgrounds[i] };
+        };
+        switch (page)
+        {
+        case TilePage::synth:
+            return onPage(0);
+        case TilePage::lfoView:
+            return { &mod.lfoView, &pageBackgrounds[1] };
+        case TilePage::envelopeView:
+            return { &mod.envelopeView, &pageBackgrounds[1] };
+        case TilePage::routing:
+            return onPage(2);
+        case TilePage::character:
+            return onPage(3);
+        case TilePage::performance:
+            return onPage(5);
+        case TilePage::arpSeq:
+            return onPage(6);
+        }
+        return onPage(0);
+    };
+
+    for (const auto& row : tileSlots)
+    {
+        auto& owned = moduleVisuals[static_cast<size_t>(row.slot)];
+        owned = std::make_unique<Tembra3ModuleVisual>(processor, row.kind, row.index);
+        const auto [parent, background] = pageOf(row.page);
+        parent->addAndMakeVisible(*owned);
+        if (row.kind == Kind::lfo)
+            owned->setVisible((row.slot < 20) == (mod.lfoBank == 0));
+        owned->toBack();
+        background->toBack();
+        tabPageControls.moduleTiles[static_cast<size_t>(row.slot)] = owned.get();
+    }
+}
+
+void Tembra3AudioProcessorEditor::refreshModuleVisuals(const tembra::VisualTelemetry& telemetry, bool live)
+{
+    for (auto& tile : moduleVisuals)
+        if (tile != nullptr)
+        {
+            tile->setHeadlessRoot(headlessShowing ? this : nullptr);
+            tile->refresh(telemetry, live);
+        }
+}

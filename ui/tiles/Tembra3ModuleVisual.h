@@ -1,0 +1,178 @@
+// Tembra3ModuleVisual: a small live picture behind the controls of an editor
+// page (macros, LFO curves, the step sequence, envelopes, vector, flow, warp,
+// unison). Each tile knows one kind and one module index, watches a fixed
+// list of parameter IDs through their effective values and repaints only
+// when a 64-bit signature of what it shows changes. LFO tiles animate from
+// the engine's telemetry; their drawings run a private LFO of their own.
+//
+// Message thread only. The tile reads the processor's parameter state,
+// getters and the telemetry copy of the tick; it never touches the engine.
+#pragma once
+
+#include "engine/modulation/BreakpointCurve.h"
+#include "engine/records/VisualTelemetry.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class Tembra3AudioProcessor;
+struct Tembra3Palette;
+
+namespace tembra::ui
+{
+// Maps a parameter ID to its effective value.
+using ParameterReader = std::function<float(const juce::String&)>;
+
+// Preview rate in Hz of the LFO named by the prefix ("lfo1" .. "lfo8").
+float lfoPreviewRate(const ParameterReader& reader, const juce::String& prefix, double bpm);
+// The LFO's drawn custom shape: X never decreases, at most 32 points.
+BreakpointCurve lfoPreviewCurve(const ParameterReader& reader, const juce::String& prefix);
+// "lfo1CustomX3V2" for LFO 1 to 4, "lfo6Curve2V6" for LFO 5 to 8.
+juce::String lfoCurvePointId(const juce::String& prefix, const char* coordinate, int point);
+} // namespace tembra::ui
+
+class Tembra3ModuleVisual : public juce::Component, public juce::SettableTooltipClient
+{
+public:
+    enum class Kind : std::int32_t
+    {
+        vector = 0,
+        scene,
+        flow,
+        warp,
+        unison,
+        macroCards,
+        macros,
+        lfo,
+        sequence,
+        envelope,
+        fxFlow
+    };
+
+    // What an envelope tile hands its envelope editor on each refresh.
+    struct EnvelopeLiveState
+    {
+        float level = 0.0f;
+        float progress = 0.0f;
+        int stage = 0;
+        bool live = false;
+    };
+
+    Tembra3ModuleVisual(Tembra3AudioProcessor& processor, Kind kind, int index);
+    ~Tembra3ModuleVisual() override;
+
+    // Once per visual tick; `live` is the tick's active flag.
+    void refresh(const tembra::VisualTelemetry& telemetry, bool live);
+    // Envelope tiles: show envelope 0..3 (clamped); other kinds ignore it.
+    void setEnvelopeIndex(int envelope);
+
+    void mouseDoubleClick(const juce::MouseEvent& event) override;
+    void paint(juce::Graphics& g) override;
+    void resized() override;
+
+    // Value functions over effective values.
+    int lfoWaveform() const;
+    float lfoSourceLevel() const;
+    tembra::BreakpointCurve customLfoCurve() const;
+    juce::Point<float> basePosition() const;
+    int sceneBank() const;
+
+    // Drawings (ModuleVisualDrawings.cpp); rect is in local coordinates.
+    void macroCards(juce::Graphics& g, juce::Rectangle<float> rect, const Tembra3Palette& palette);
+    void lfoCurve(juce::Graphics& g, juce::Rectangle<float> rect, const Tembra3Palette& palette);
+    void miniCurve(juce::Graphics& g, juce::Rectangle<float> rect, const Tembra3Palette& palette);
+    void macros(juce::Graphics& g, juce::Rectangle<float> rect, const Tembra3Palette& palette);
+    void sequence(juce::Graphics& g, juce::Rectangle<float> rect, const Tembra3Palette& palette);
+    // Vector, flow, FX flow, warp and unison pictures; their panel only for now.
+    void vector(juce::Graphics& g, juce::Rectangle<float> rect, const Tembra3Palette& palette);
+    void flow(juce::Graphics& g, juce::Rectangle<float> rect, const Tembra3Palette& palette);
+    void fxFlow(juce::Graphics& g, juce::Rectangle<float> rect, const Tembra3Palette& palette);
+    void warp(juce::Graphics& g, juce::Rectangle<float> rect, const Tembra3Palette& palette);
+    void unison(juce::Graphics& g, juce::Rectangle<float> rect, const Tembra3Palette& palette);
+    // Drawing aids: one bold fitted line, left and vertically centred; the
+    // 8 x 2 grid.
+    void text(
+        juce::Graphics& g, juce::Rectangle<float> rect, const juce::String& string, juce::Colour colour, float height);
+    void grid(juce::Graphics& g, juce::Rectangle<float> rect, const Tembra3Palette& palette) const;
+
+    // Makes the LFO curve editor for LFO 1..8, shown in a call-out on a
+    // double-click; empty until the editor fills it (nothing opens then).
+    std::function<std::unique_ptr<juce::Component>(int lfoNumber)> makeCurveEditor;
+
+    // Headless editors count a tile as showing while it and its ancestors up
+    // to this root are visible (null: only a real window shows it).
+    void setHeadlessRoot(const juce::Component* root) noexcept { headlessRoot = root; }
+    bool showing() const;
+
+    Kind getKind() const noexcept { return kind; }
+    int getIndex() const noexcept { return index; }
+    bool isAnimated() const noexcept { return animated; }
+    float getPreviewPhase() const noexcept { return previewPhase; }
+    float getPreviewRate() const noexcept { return previewRate; }
+    const juce::StringArray& getWatchedIds() const noexcept { return watchedIds; }
+    std::uint64_t getLastSignature() const noexcept { return lastSignature; }
+    juce::Point<float> getShownPosition() const noexcept { return shownPosition; }
+    const EnvelopeLiveState& getEnvelopeLiveState() const noexcept { return envelopeState; }
+    // Refreshes that ended in a repaint, and refreshes that did any work.
+    int getRepaintRequests() const noexcept { return repaintRequests; }
+    int getRefreshWork() const noexcept { return refreshWork; }
+    juce::Component* getCurveEditor() const noexcept { return curveEditor.get(); }
+
+    // What the LFO drawings show (read at paint time): the preview over two
+    // seconds (`count` samples; the mini trace's settings order when
+    // forMiniCurve), the footer's two texts, and the one-shot playhead as a
+    // fraction of the plot width (negative: none).
+    std::vector<float> previewSamples(int count, bool forMiniCurve) const;
+    juce::String lfoFooterLeft() const;
+    juce::String lfoFooterRight() const;
+    float lfoPlayheadFraction() const;
+    // A sequence step's velocity bar: the gate sets its width, the velocity its height.
+    static juce::Rectangle<float> sequenceBar(juce::Rectangle<float> rect, int step, float velocity, float gate);
+    juce::CallOutBox* getCallOutBox() const noexcept { return callOutBox.get(); }
+
+private:
+    // Positions in an LFO tile's watched IDs.
+    enum LfoId
+    {
+        lfoWave = 0,
+        lfoPhase,
+        lfoWaveExtension,
+        lfoPolarity,
+        lfoAmount,
+        lfoSkew,
+        lfoOneShot
+    };
+
+    float value(const juce::String& id) const;
+    float watched(int position) const { return value(watchedIds[position]); }
+    tembra::ui::ParameterReader reader() const;
+    juce::String lfoPrefix() const { return "lfo" + juce::String(index + 1); }
+    bool lorenzMode() const;
+    void fillWatchedIds();
+    void refreshLfo(const tembra::VisualTelemetry& telemetry, bool live, float lorenz);
+    std::uint64_t signature(const tembra::VisualTelemetry& telemetry, bool live, float lorenz);
+    void requestRepaint();
+    float drawnRate() const;
+
+    Tembra3AudioProcessor& processor;
+    Kind kind;
+    int index;
+    bool animated = false;
+    float previewPhase = 0.0f;
+    float previewRate = 1.0f;
+    juce::StringArray watchedIds;
+    std::uint64_t lastSignature = 0;
+    juce::Point<float> shownPosition { 0.5f, 0.5f };
+    EnvelopeLiveState envelopeState;
+    std::unique_ptr<juce::Component> curveEditor;
+    std::unique_ptr<juce::CallOutBox> callOutBox;
+    const juce::Component* headlessRoot = nullptr;
+    int repaintRequests = 0;
+    int refreshWork = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Tembra3ModuleVisual)
+};
