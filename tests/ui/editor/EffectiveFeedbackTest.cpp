@@ -347,6 +347,7 @@ TEST_F(EffectiveFeedback, WhileANoteSoundsSceneTargetsShowTheEnginesSceneValues)
     e.timerCallback();
     ASSERT_TRUE(e.getVisualTickState().telemetryActive);
     ASSERT_GT(feedback().workingTelemetry().activeVoiceCount, 0);
-    EXPECT_NEAR(feedback().get("filterCutoffHz"), stored("sceneToneC2"), 1.0);
     EXPECT_NEAR(frameValue(e, "tembraAppliedSceneFrame", "filterCutoffHz"), stored("sceneToneC2"), 1.0);
+    // The knob itself shows the voice's live cutoff.
+    EXPECT_NEAR(feedback().get("filterCutoffHz"), feedback().workingTelemetry().filterDisplay[0], 1e-3);
 }

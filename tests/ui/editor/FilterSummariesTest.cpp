@@ -153,6 +153,8 @@ TEST_F(FilterSummaries, FilterTwoRebindsTheResponseOnceAndLaterTicksNever)
     ASSERT_EQ(synthResponse().getProperties()["responseBinding"].toString(), "filter1ResponseV2");
     showFilter(1);
     EXPECT_EQ(synthResponse().getProperties()["responseBinding"].toString(), "filter2ResponseV2");
+    set("filter2SlopeV2", 0.0f);
+    refresh();
     EXPECT_EQ(synth().filterSummary.getText(), "Ladder / LP / 12 dB");
     EXPECT_EQ(synthKnob(19).knob.getProperties()["tembraParameterId"].toString(), "filter2CutoffHz");
     EXPECT_EQ(synth().sceneCutoff.getFilterIndex(), 1);

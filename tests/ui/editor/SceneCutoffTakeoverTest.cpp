@@ -3,6 +3,7 @@
 // jump, handing it back, and one undo step for the whole change.
 #include "tests/ui/editor/EditorTestKit.h"
 
+#include "ui/feedback/SceneLocks.h"
 #include "ui/filters/Tembra3SceneCutoffButton.h"
 #include "ui/pages/SynthPage.h"
 
@@ -114,14 +115,17 @@ TEST_F(SceneCutoffTakeover, HandingBackRestoresAUsableBaseAndDropsOthers)
     EXPECT_EQ(stored("filter1SceneCutoffEnabled"), 1.0f);
     EXPECT_FALSE(metadata().hasProperty("filter1SceneTakeoverBaseHz"));
 
-    button().toggleControl(); // manual again, then back with a usable base
+    button().toggleControl(); // manual again: 1500 Hz is kept aside
+    EXPECT_NEAR(static_cast<double>(metadata()["filter1SceneTakeoverBaseHz"]), 1500.0, 0.5);
     set("filterCutoffHz", 3000.0f);
-    button().toggleControl();
+    button().toggleControl(); // back to the scene on the kept base
     EXPECT_EQ(stored("filter1SceneCutoffEnabled"), 1.0f);
-    EXPECT_NEAR(stored("filterCutoffHz"), static_cast<float>(static_cast<double>(metadata()["filter1SceneTakeoverBaseHz"])), 1.0f);
+    EXPECT_NEAR(stored("filterCutoffHz"), 1500.0f, 0.5f);
 }
 
-TEST_F(SceneCutoffTakeover, FiltersThreeAndFourReadManualAndAClickChangesNothing)
+// The layout declares scene switches for filters 3 and 4 as well, so their
+// buttons take the lanes' cutoff over like filters 1 and 2 (never locked).
+TEST_F(SceneCutoffTakeover, FilterThreeTakesItsLaneCutoffOver)
 {
     open();
     for (const auto* id : { "sceneOwnXY", "sceneLayered", "sceneCustomRelativeControls" })
@@ -131,23 +135,23 @@ TEST_F(SceneCutoffTakeover, FiltersThreeAndFourReadManualAndAClickChangesNothing
     set("vectorAmount", 100.0f);
     set("sceneCustom1ModTarget", 1735.0f); // Filter 3 Cutoff
     set("sourceFilter3Cutoff", 800.0f);
+    set("filter3SceneCutoffEnabled", 1.0f);
+    const float sceneHz = tembra::ui::sceneCutoffHz(processor->getParameterState(), 2, 0.0f, 0.0f);
 
     juce::Component host;
     Tembra3SceneCutoffButton filter3;
     host.addChildComponent(filter3);
     filter3.bind(*processor, 2);
     EXPECT_TRUE(filter3.isVisible());
-    EXPECT_EQ(filter3.getButtonText(), "MANUAL");
-    EXPECT_FALSE(filter3.getToggleState());
+    EXPECT_EQ(filter3.getButtonText(), "SCENE");
+    EXPECT_EQ(filter3.getTooltip(), "Cutoff sets the base frequency. Click to turn off scene modulation.");
 
-    auto& undo = *processor->getParameterState().undoManager;
-    undo.clearUndoHistory();
-    bool told = false;
-    filter3.onModeChanged = [&] { told = true; };
     ASSERT_TRUE(filter3.onClick);
     filter3.onClick();
-    EXPECT_EQ(stored("sourceFilter3Cutoff"), 800.0f);
-    EXPECT_FALSE(told);
-    EXPECT_FALSE(undo.canUndo());
-    EXPECT_FALSE(uiState().getChildWithName("SceneMetadata").hasProperty("filter3SceneTakeoverBaseHz"));
+    EXPECT_NEAR(stored("sourceFilter3Cutoff"), sceneHz, 0.5f);
+    EXPECT_EQ(stored("filter3SceneCutoffEnabled"), 0.0f);
+    EXPECT_NEAR(static_cast<double>(uiState().getChildWithName("SceneMetadata")["filter3SceneTakeoverBaseHz"]), 800.0, 0.5);
+    EXPECT_EQ(filter3.getButtonText(), "MANUAL");
+    filter3.onClick();
+    EXPECT_NEAR(stored("sourceFilter3Cutoff"), 800.0f, 0.5f);
 }

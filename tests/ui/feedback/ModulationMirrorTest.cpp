@@ -185,14 +185,14 @@ TEST_F(ModulationMirror, EvenlySpreadPointTimesAreTheBaseOfAnMsegTime)
 
 TEST_F(ModulationMirror, AdditionalListsCompoundAndSkipWhatTheyCannotUse)
 {
-    const char* id = "filter1VowelMorph";
+    const char* id = "osc2FineCents";
     const int row = tembra::additionalModParameterIndex(id);
     ASSERT_GE(row, 0);
-    set(id, 20.0f);
+    set(id, 10.0f);
     tembra::VisualTelemetry t {};
     addEntry(t.voiceAdditional, id, 0.25f);
     const double once = mirror(t).get(id);
-    ASSERT_GT(once, 20.0);
+    EXPECT_NEAR(once, 35.0, 1e-3);
     addEntry(t.globalAdditional, id, 0.25f);
     const double twice = mirror(t).get(id);
 
@@ -203,7 +203,7 @@ TEST_F(ModulationMirror, AdditionalListsCompoundAndSkipWhatTheyCannotUse)
     addEntry(second.globalAdditional, id, 0.25f);
     expected.applyModulation(second);
     EXPECT_NEAR(twice, expected.get(id), 1e-6);
-    EXPECT_GT(twice, once);
+    EXPECT_NEAR(twice, 60.0, 1e-3);
 
     // Rows past the table and entries past the count are skipped.
     tembra::VisualTelemetry skipped {};
@@ -222,7 +222,7 @@ TEST_F(ModulationMirror, NonFiniteModulationIsNeverWritten)
     t.frame.oscPan[0] = nan;
     t.frame.filter1Cutoff = std::numeric_limits<float>::infinity();
     t.frame.lfoPhase[0] = nan;
-    addEntry(t.globalAdditional, "filter1VowelMorph", nan);
+    addEntry(t.globalAdditional, "osc2FineCents", nan);
     auto& f = mirror(t);
     for (const auto& [id, value] : f.entries())
         EXPECT_TRUE(std::isfinite(value)) << id;

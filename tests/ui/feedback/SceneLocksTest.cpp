@@ -170,8 +170,11 @@ TEST_F(SceneLocks, FiltersThreeAndFourFollowTheirLanesTenOctavesEachWay)
         set(juce::String("sceneCustom1") + corner, 55.0f); // lane value 0.1 everywhere
     EXPECT_TRUE(sceneHasCutoff(tree(), 2));
     EXPECT_FALSE(sceneHasCutoff(tree(), 3));
-    EXPECT_FALSE(sceneOwnsCutoff(tree(), 2)); // no switch is declared for filter 3
-    EXPECT_FALSE(sceneLocksCutoff(tree(), 2));
+    set("filter3SceneCutoffEnabled", 1.0f);
+    EXPECT_TRUE(sceneOwnsCutoff(tree(), 2));
+    EXPECT_FALSE(sceneLocksCutoff(tree(), 2)); // filters 3 and 4 are never locked
+    set("filter3SceneCutoffEnabled", 0.0f);
+    EXPECT_FALSE(sceneOwnsCutoff(tree(), 2));
     const float hz = sceneCutoffHz(tree(), 2, 0.0f, 0.0f);
     ASSERT_TRUE(std::isfinite(hz));
     EXPECT_GT(hz, 1000.0f);
