@@ -255,6 +255,18 @@ void EffectiveParameterFeedback::applyFxSlotModulation(int n, const ModulationFr
         set(id, curveLaw(get(id), x, c, lo, hi, clampFirst));
     };
 
+    // A circuit's control rows: warped where the row has a curve, else linear.
+    const auto circuitRows = [&](const FxControlSpec* rows, int count, const auto& idOf) {
+        for (int i = 1; i <= count; ++i)
+        {
+            const auto& row = rows[i - 1];
+            if (row.curve > 0.0f)
+                curved(idOf(i), P(i), row.curve, row.minimum, row.maximum);
+            else
+                linear(idOf(i), P(i), row);
+        }
+    };
+
     const int type = processor.getFxSlotType(n - 1);
     switch (type)
     {
@@ -289,15 +301,8 @@ void EffectiveParameterFeedback::applyFxSlotModulation(int n, const ModulationFr
         case 14:
             if (!circuitOn("TankCircuitV42"))
                 break;
-            for (std::size_t i = 0; i < tankParameterIds.size(); ++i)
-            {
-                const auto& row = spectrumTankControls[i];
-                const juce::String id = prefix + tankParameterIds[i];
-                if (row.curve > 0.0f)
-                    curved(id, P(static_cast<int>(i) + 1), row.curve, row.minimum, row.maximum);
-                else
-                    linear(id, P(static_cast<int>(i) + 1), row);
-            }
+            circuitRows(spectrumTankControls.data(), static_cast<int>(tankParameterIds.size()),
+                        [&](int i) { return prefix + tankParameterIds[static_cast<std::size_t>(i - 1)]; });
             return;
         case 17:
             if (!circuitOn("MixerCircuitV45"))
@@ -330,28 +335,13 @@ void EffectiveParameterFeedback::applyFxSlotModulation(int n, const ModulationFr
         case 27:
             if (!circuitOn("BandsCircuitV43"))
                 break;
-            for (int i = 1; i <= 16; ++i)
-            {
-                const auto& row = spectrumBandsControls[static_cast<std::size_t>(i - 1)];
-                const juce::String id = prefix + "BandsP" + juce::String(i) + "V43";
-                if (row.curve > 0.0f)
-                    curved(id, P(i), row.curve, row.minimum, row.maximum);
-                else
-                    linear(id, P(i), row);
-            }
+            circuitRows(spectrumBandsControls.data(), 16,
+                        [&](int i) { return prefix + "BandsP" + juce::String(i) + "V43"; });
             return;
         case 28:
             if (!circuitOn("PeakCircuitV44"))
                 break;
-            for (int i = 1; i <= 7; ++i)
-            {
-                const auto& row = spectrumPeakControls[static_cast<std::size_t>(i - 1)];
-                const juce::String id = prefix + "PeakP" + juce::String(i) + "V44";
-                if (row.curve > 0.0f)
-                    curved(id, P(i), row.curve, row.minimum, row.maximum);
-                else
-                    linear(id, P(i), row);
-            }
+            circuitRows(spectrumPeakControls.data(), 7, [&](int i) { return prefix + "PeakP" + juce::String(i) + "V44"; });
             return;
         default: break;
     }
