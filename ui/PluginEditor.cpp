@@ -10,6 +10,7 @@
 #include "ui/foundation/macframe/AsyncCache.h"
 #include "ui/home/Tembra3Dashboard.h"
 #include "ui/fx/FxPageShell.h"
+#include "ui/pages/FilterSummaries.h"
 #include "ui/shell/EditorCanvas.h"
 #include "ui/shell/TitleBarPreference.h"
 #include "ui/tiles/Tembra3ModuleVisual.h"
@@ -63,6 +64,7 @@ Tembra3AudioProcessorEditor::Tembra3AudioProcessorEditor(Tembra3AudioProcessor& 
     fxShell = std::make_unique<tembra::ui::fx::FxPageShell>(*this, processor, tabPageControls.fx, [this] { return clock(); });
     setupCharacterViewButtons();
     setupPageTabs();
+    setupFilterSummaries();
     setupModPage();
     setupModuleVisuals();
     setupDirectWorkspaces();

@@ -37,6 +37,10 @@ namespace tembra::ui::fx
 {
 class FxPageShell;
 }
+namespace tembra::ui::pages
+{
+struct FilterSummaryBindings;
+}
 
 class Tembra3AudioProcessorEditor : public juce::AudioProcessorEditor,
                                     public juce::DragAndDropContainer,
@@ -185,6 +189,10 @@ public:
     void selectModulationView(int view);
     // Macro and MIDI-CC learn status of the PERFORMANCE page (slow timer pass).
     void updatePerformanceUi();
+    // The SYNTH, CHARACTER and ROUTING filter areas from what filters 1 and 2
+    // really run (ui/pages/FilterSummaries.cpp).
+    void refreshSynthFilterSummary();
+    void refreshRoutingFilterResponse();
     // Macro names and colours onto the macro strip.
     void refreshMacro20Ui(bool rebuildAssignments);
     // How often refreshMacro20Ui has run (tests watch for needless rebuilds).
@@ -203,6 +211,8 @@ private:
     void setupUpdateParts();
     void setupDetailNavigation();
     void setupModPage();
+    void setupFilterSummaries();
+    void bindSynthFilterControls();
     void setupModulationViews();
     void setupModuleVisuals();
     void refreshModuleVisuals(const tembra::VisualTelemetry& telemetry, bool live);
@@ -279,6 +289,7 @@ private:
     tembra::ui::pages::TabPages tabPageControls;
     std::unique_ptr<tembra::ui::fx::FxPageShell> fxShell;
     std::array<std::unique_ptr<Tembra3ModuleVisual>, 24> moduleVisuals;
+    std::unique_ptr<tembra::ui::pages::FilterSummaryBindings> filterBindings;
     // preset toolbar
     juce::TextButton previousPresetButton { "<" }, nextPresetButton { ">" }, initButton { "INIT" }, saveButton { "SAVE" };
     // compare and random / mutate drawer

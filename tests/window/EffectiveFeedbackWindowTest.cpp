@@ -70,7 +70,10 @@ TEST_F(EffectiveFeedbackWindow, DialsFollowAMovingSceneWhileTheEditorIsOnScreen)
         renderBlocks(12, round == 0 ? note : juce::MidiBuffer {});
         clock.advance(64.0);
         e.timerCallback();
-        cutoffs.insert(static_cast<double>(cutoff.knob.getProperties()["tembraEffectiveValue"]));
+        // While the note sounds the dial shows the voice's own cutoff; the
+        // scene's moving cutoff is in the applied scene frame.
+        ASSERT_TRUE(cutoff.knob.getProperties().contains("tembraEffectiveValue"));
+        cutoffs.insert(static_cast<double>(e.getProperties()["tembraAppliedSceneFrame"]["filterCutoffHz"]));
         if (round == 2 || round == 6)
         {
             runLoopUntil([] { return false; }); // let both windows paint

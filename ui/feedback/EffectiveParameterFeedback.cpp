@@ -161,6 +161,7 @@ void EffectiveParameterFeedback::refresh(juce::Component& editor, const VisualTe
 
     publishSceneFrames(editor, live);
     writeSceneValues(live);
+    applyModulation(working);
     if (modulationMirror)
         modulationMirror(*this, working);
     writeGeneratorLevels(live);
@@ -174,6 +175,7 @@ void EffectiveParameterFeedback::refresh(juce::Component& editor, const VisualTe
 
     const bool changed = publishEffectiveFrame(editor, live);
     auto* state = &processor.getParameterState();
+    sceneLockSet = SceneLockSet(*state);
     // Copied first: a control's update may not add or remove bindings, but
     // nothing here relies on that.
     const auto bindings = parameterDisplayBindings();
@@ -377,7 +379,7 @@ void EffectiveParameterFeedback::updateControl(juce::Component& control)
 void EffectiveParameterFeedback::updateSlider(juce::Slider& slider, const juce::String& id)
 {
     auto& properties = slider.getProperties();
-    const bool locked = sceneLocks && sceneLocks(id);
+    const bool locked = sceneLocks ? sceneLocks(id) : sceneLockSet.locks(id);
     const bool wasLocked = static_cast<bool>(properties.getWithDefault(property::sceneLocked, false));
     properties.set(property::sceneLocked, locked);
     if (locked)

@@ -19,6 +19,7 @@
 #include "engine/modulation/ModulationMatrix.h"
 #include "engine/records/VisualTelemetry.h"
 #include "ui/feedback/SceneFeedbackState.h"
+#include "ui/feedback/SceneLocks.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -74,12 +75,16 @@ public:
     // Filter 0..3 as the sound runs it: read through get().
     FilterPreviewState effectiveFilterState(int filterIndex) const;
 
+    // The modulation mirror (ModulationMirror.cpp): adds the telemetry's
+    // modulation to every parameter a destination reaches, in its own unit.
+    void applyModulation(const VisualTelemetry& telemetry);
+
     // The stored raw value of a parameter, nothing when it does not exist.
     std::optional<float> stored(const juce::String& id) const;
 
-    // Later parts plug in here: the modulation mirror adds modulated entries
-    // (called with the working telemetry), scene locks tell which parameter
-    // the active scene owns. Either may stay empty.
+    // Extra steps: `modulationMirror` runs after applyModulation with the
+    // working telemetry; `sceneLocks`, when set, replaces the scene lock rule
+    // of the pass (SceneLocks.h). Either may stay empty.
     std::function<void(EffectiveParameterFeedback&, const VisualTelemetry&)> modulationMirror;
     std::function<bool(const juce::String& parameterId)> sceneLocks;
 
@@ -103,11 +108,14 @@ private:
     bool publishEffectiveFrame(juce::Component& editor, bool live);
     void updateSlider(juce::Slider& slider, const juce::String& id);
     void updateCombo(juce::ComboBox& combo, const juce::String& id);
+    void applyFxSlotModulation(int slot, const ModulationFrame& frame);
+    void applyAdditionalModulation(const AdditionalModulation& list);
 
     Tembra3AudioProcessor& processor;
     bool hasPeer = false;
     std::map<juce::String, double> values;
     SceneFeedbackStates scenes;
+    SceneLockSet sceneLockSet; // rebuilt by every pass
     VisualTelemetry working {};
     mutable ModulationMatrix macroMatrix;
 

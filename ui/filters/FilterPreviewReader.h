@@ -40,6 +40,15 @@ inline float clampFinite(float v, float lo, float hi) noexcept
 {
     return std::isfinite(v) ? std::clamp(v, lo, hi) : lo;
 }
+
+// The response choice 1..9 that realises a mode (the inverse of
+// responseModes; choice 0 "Legacy" is never the answer).
+constexpr int responseChoiceOf(FilterMode mode) noexcept
+{
+    constexpr int choices[] = { 1, 2, 3, 9, 4, 5, 6, 7, 8 };
+    const int m = static_cast<int>(mode);
+    return m >= 0 && m < filterModeCount ? choices[m] : 1;
+}
 } // namespace filterpreview
 
 // The preview state of filter index 0..3 (clamped). `reader` maps a parameter

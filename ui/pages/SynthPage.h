@@ -4,6 +4,7 @@
 // filters; only section titles follow the pair, filter and envelope shown.
 #pragma once
 
+#include "ui/filters/Tembra3SceneCutoffButton.h"
 #include "ui/pages/PageKit.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -31,7 +32,8 @@ struct SynthPage
     juce::Label noiseTextureCaption;
     juce::ComboBox noiseSelector;
     juce::Label filterSummary;
-    juce::TextButton sceneCutoff { "SCENE" }, filterCharacter { "CHARACTER" };
+    Tembra3SceneCutoffButton sceneCutoff;
+    juce::TextButton filterCharacter { "CHARACTER" };
     juce::ComboBox filterChoice, envelopeMode, envelopeChoice;
     juce::TextButton envelopeLoop { "LOOP" };
     KnobCell delay, baseLevel, loopSpeed;

@@ -130,6 +130,7 @@ void Tembra3AudioProcessorEditor::runSlowPass(double now)
     }
 
     updatePerformanceUi();
+    refreshSynthFilterSummary();
     if (fxShell != nullptr)
         fxShell->updateFxRackUi();
     updatePresetStatus(true);

@@ -82,16 +82,16 @@ protected:
 TEST_F(EffectiveFeedback, AParameterNoStepWritesShowsItsStoredValue)
 {
     auto& e = open();
-    set("masterGain", -6.0f);
-    BoundSlider knob(processor->getParameterState(), "masterGain");
+    set("glideMs", 250.0f);
+    BoundSlider knob(processor->getParameterState(), "glideMs");
     pass();
 
-    EXPECT_FALSE(feedback().contains("masterGain"));
-    EXPECT_NEAR(feedback().get("masterGain"), -6.0, 1e-6);
+    EXPECT_FALSE(feedback().contains("glideMs"));
+    EXPECT_NEAR(feedback().get("glideMs"), 250.0, 1e-4);
     const auto& properties = knob.slider.getProperties();
-    EXPECT_NEAR(static_cast<double>(properties["tembraEffectiveValue"]), -6.0, 1e-6);
+    EXPECT_NEAR(static_cast<double>(properties["tembraEffectiveValue"]), 250.0, 1e-4);
     EXPECT_FALSE(properties.contains("tembraModLivePosition"));
-    EXPECT_TRUE(std::isnan(frameValue(e, "tembraEffectiveFrame", "masterGain")));
+    EXPECT_TRUE(std::isnan(frameValue(e, "tembraEffectiveFrame", "glideMs")));
     EXPECT_EQ(feedback().get("noSuchParameter"), 0.0);
 }
 
@@ -347,6 +347,7 @@ TEST_F(EffectiveFeedback, WhileANoteSoundsSceneTargetsShowTheEnginesSceneValues)
     e.timerCallback();
     ASSERT_TRUE(e.getVisualTickState().telemetryActive);
     ASSERT_GT(feedback().workingTelemetry().activeVoiceCount, 0);
-    EXPECT_NEAR(feedback().get("filterCutoffHz"), stored("sceneToneC2"), 1.0);
     EXPECT_NEAR(frameValue(e, "tembraAppliedSceneFrame", "filterCutoffHz"), stored("sceneToneC2"), 1.0);
+    // The knob itself shows the voice's live cutoff.
+    EXPECT_NEAR(feedback().get("filterCutoffHz"), feedback().workingTelemetry().filterDisplay[0], 1e-3);
 }
