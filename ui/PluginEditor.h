@@ -36,6 +36,10 @@ namespace tembra::ui::fx
 {
 class FxPageShell;
 }
+namespace tembra::ui
+{
+class LfoView;
+}
 
 class Tembra3AudioProcessorEditor : public juce::AudioProcessorEditor,
                                     public juce::DragAndDropContainer,
@@ -182,6 +186,9 @@ public:
     // view 0 LFO, 1 ENV or 2 MOD MATRIX (clamped), with the stored LFO and
     // ENV pages.
     void selectModulationView(int view);
+    // The LFO cards follow their parameters (ui/modulation/LfoView.h); writes nothing.
+    void syncLfo20Ui();
+    tembra::ui::LfoView* getLfoView() noexcept { return lfoView.get(); }
     // Macro and MIDI-CC learn status of the PERFORMANCE page (slow timer pass).
     void updatePerformanceUi();
     // Macro names and colours onto the macro strip.
@@ -273,6 +280,7 @@ private:
     // their controls and the module tile slots
     tembra::ui::pages::TabPages tabPageControls;
     std::unique_ptr<tembra::ui::fx::FxPageShell> fxShell;
+    std::unique_ptr<tembra::ui::LfoView> lfoView;
     // preset toolbar
     juce::TextButton previousPresetButton { "<" }, nextPresetButton { ">" }, initButton { "INIT" }, saveButton { "SAVE" };
     // compare and random / mutate drawer

@@ -130,6 +130,7 @@ void Tembra3AudioProcessorEditor::runSlowPass(double now)
     }
 
     updatePerformanceUi();
+    syncLfo20Ui();
     if (fxShell != nullptr)
         fxShell->updateFxRackUi();
     updatePresetStatus(true);
