@@ -250,7 +250,10 @@ void Tembra3Dial::commitNumericEntry()
 {
     if (isBound() && knob.isEnabled())
     {
-        const auto typed = parseTypedNumber(readout.getText().trim().replaceCharacter(',', '.'));
+        const auto text = readout.getText().trim();
+        auto typed = parseTypedNumber(text.replaceCharacter(',', '.'));
+        if (typedWord.isNotEmpty() && text.startsWithIgnoreCase(typedWord))
+            typed = typedWordValue;
         if (typed)
         {
             const double minimum = knob.getMinimum();

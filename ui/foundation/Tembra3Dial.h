@@ -71,6 +71,9 @@ public:
     bool sideLayout = false;
     juce::String zeroText;     // shown instead of a displayed value of exactly 0
     juce::String negativeText; // shown while the displayed value is below 0
+    // Typed text starting with this word (any case) enters typedWordValue.
+    juce::String typedWord;
+    double typedWordValue = 0.0;
 
 private:
     void dropAttachments();

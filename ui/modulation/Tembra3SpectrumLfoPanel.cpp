@@ -154,6 +154,11 @@ Tembra3SpectrumLfoPanel::Tembra3SpectrumLfoPanel(Tembra3AudioProcessor& p, int i
     dials[zadedWave].negativeText = "Saved";
     dials[smoothing].negativeText = "Saved";
     dials[sampleSeed].zeroText = "Default";
+    for (auto k : { zadedWave, smoothing })
+    {
+        dials[static_cast<std::size_t>(k)].typedWord = "Saved";
+        dials[static_cast<std::size_t>(k)].typedWordValue = -1.0;
+    }
     // Drawing a morph switches the circuit to the Zaded morph, in the drag's own step.
     stepAroundDrag(dials[morph].knob, state, "Shape LFO morph");
     dials[morph].knob.onValueCallback = [this] {

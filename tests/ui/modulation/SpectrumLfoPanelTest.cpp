@@ -215,3 +215,26 @@ TEST_F(SpectrumLfoPanel, MatchesItsReviewedPictures)
     fifth->setLookAndFeel(nullptr);
     first->setLookAndFeel(nullptr);
 }
+
+TEST_F(SpectrumLfoPanel, TypingSavedRestoresTheSavedWaveAndSmoothing)
+{
+    setPlain("lfo2ZadedShapeV221", 2.0f);
+    setPlain("lfo2ZadedSmoothV221", 120.0f);
+    auto panel = make(1);
+    const auto dial = [&](const juce::String& caption) -> Tembra3Dial& {
+        for (auto* c : panel->getChildren())
+            if (auto* d = dynamic_cast<Tembra3Dial*>(c); d != nullptr && d->getCaption() == caption)
+                return *d;
+        throw std::runtime_error("no dial " + caption.toStdString());
+    };
+    auto& wave = dial("ZADED WAVE");
+    wave.readout.setText("saved", juce::sendNotificationSync);
+    EXPECT_EQ(plain("lfo2ZadedShapeV221"), -1.0f);
+    EXPECT_EQ(wave.formattedValue(), "Saved");
+    auto& smooth = dial("SMOOTH");
+    smooth.readout.setText("Saved (slew)", juce::sendNotificationSync);
+    EXPECT_EQ(plain("lfo2ZadedSmoothV221"), -1.0f);
+    smooth.readout.setText("40", juce::sendNotificationSync);
+    EXPECT_NEAR(plain("lfo2ZadedSmoothV221"), 40.0f, 0.05f);
+    panel->setLookAndFeel(nullptr);
+}
