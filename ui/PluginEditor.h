@@ -188,7 +188,7 @@ public:
     void selectModulationView(int view);
     // The LFO cards follow their parameters (ui/modulation/LfoView.h); writes nothing.
     void syncLfo20Ui();
-    tembra::ui::LfoView* getLfoView() noexcept { return lfoView.get(); }
+    tembra::ui::LfoView* getLfoView() noexcept { return lfoCards.get(); }
     // Macro and MIDI-CC learn status of the PERFORMANCE page (slow timer pass).
     void updatePerformanceUi();
     // Macro names and colours onto the macro strip.
@@ -280,7 +280,7 @@ private:
     // their controls and the module tile slots
     tembra::ui::pages::TabPages tabPageControls;
     std::unique_ptr<tembra::ui::fx::FxPageShell> fxShell;
-    std::unique_ptr<tembra::ui::LfoView> lfoView;
+    std::unique_ptr<tembra::ui::LfoView> lfoCards;
     // preset toolbar
     juce::TextButton previousPresetButton { "<" }, nextPresetButton { ">" }, initButton { "INIT" }, saveButton { "SAVE" };
     // compare and random / mutate drawer

@@ -207,6 +207,12 @@ juce::String Tembra3Dial::formattedValue() const
     return formatControlValue(value, knob.getInterval(), unit, true);
 }
 
+void Tembra3Dial::setHelp(const juce::String& text)
+{
+    help = text;
+    updateTooltip();
+}
+
 void Tembra3Dial::updateTooltip()
 {
     if (!isBound())

@@ -36,6 +36,8 @@ public:
     // modulation target (tempo-synced LFO rates).
     void setReadOnly(bool shouldBeReadOnly);
     void setCaption(const juce::String& text);
+    // A line of help the tooltip ends with (set after bind, which resets it).
+    void setHelp(const juce::String& text);
 
     // Rebuilds tooltip and readout text.
     void updateTooltip();

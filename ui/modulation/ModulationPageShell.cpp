@@ -31,13 +31,13 @@ void Tembra3AudioProcessorEditor::setupModPage()
     background.subtitle = "Choose a modulation editor. Draw custom shapes in MSEG.";
     setupModulationViews();
     // The LFO cards' bindings and handlers; their first sync runs here.
-    lfoView = std::make_unique<tembra::ui::LfoView>(processor, tabPageControls.modulation);
+    lfoCards = std::make_unique<tembra::ui::LfoView>(processor, tabPageControls.modulation);
 }
 
 void Tembra3AudioProcessorEditor::syncLfo20Ui()
 {
-    if (lfoView != nullptr)
-        lfoView->sync();
+    if (lfoCards != nullptr)
+        lfoCards->sync();
 }
 
 void Tembra3AudioProcessorEditor::setupModulationViews()

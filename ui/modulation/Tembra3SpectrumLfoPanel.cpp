@@ -84,6 +84,7 @@ Tembra3SpectrumLfoPanel::Tembra3SpectrumLfoPanel(Tembra3AudioProcessor& p, int i
     ratePosition.setRange(0.0, 1.0, 1.0e-6);
     ratePosition.textFromValueFunction = percentText;
     ratePosition.valueFromTextFunction = [](const juce::String& text) { return text.getDoubleValue() * 0.01; };
+    ratePosition.updateText();
     ratePosition.setName(prefix + "RateBaseV6");
     ratePosition.getProperties().set("tembraParameterId", prefix + "RateBaseV6");
     ratePosition.getProperties().set("modDestination", firstRatePositionDestination + lfoIndex);
@@ -146,7 +147,7 @@ Tembra3SpectrumLfoPanel::Tembra3SpectrumLfoPanel(Tembra3AudioProcessor& p, int i
         dial.bind(state, prefix + spec.field, spec.caption, spec.unit, accentRole);
         dial.maximumKnobSize = k <= symmetry ? 64 : 54;
         if (juce::String(spec.tooltip).isNotEmpty())
-            dial.setTooltip(spec.tooltip);
+            dial.setHelp(spec.tooltip);
         dial.setBounds(spec.bounds);
         addAndMakeVisible(dial);
     }

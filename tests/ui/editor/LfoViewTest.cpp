@@ -35,8 +35,10 @@ protected:
     }
     juce::ComboBox& combo(const juce::String& id)
     {
-        auto* c = dynamic_cast<juce::ComboBox*>(find(id));
-        EXPECT_NE(c, nullptr) << id;
+        auto* page = editor->getPageTabs().getTabContentComponent(static_cast<int>(Tab::modulation));
+        auto* c = dynamic_cast<juce::ComboBox*>(findById(*page, id));
+        if (c == nullptr)
+            throw std::runtime_error("no combo " + id.toStdString());
         return *c;
     }
     tembra::ui::ParameterSlider& rateKnob(int lfo) { return card(lfo).knobs[0].knob; }
@@ -82,6 +84,7 @@ TEST_F(LfoView, WaveChoicesWriteTheirFields)
 TEST_F(LfoView, ContinuousMorphOpensThatLfosDesignerWhichClosesWithTheEditor)
 {
     open();
+    editor->showEditorPage(static_cast<int>(Tab::modulation));
     auto& host = editor->getInspectorHost();
     combo("generator.lfo3.wave").setSelectedItemIndex(6, juce::sendNotificationSync);
     EXPECT_EQ(plain("lfo3ShapeCircuitV55"), 1.0f);

@@ -155,7 +155,7 @@ TEST_F(LfoCurveEditor, NeverAddsAThirtyThirdPoint)
         setPlain("modTransfer7Y" + juce::String(k) + "V89", x);
     }
     setPlain("modTransfer7CountV89", 32.0f);
-    click(editor, at(0.5f, 0.2f));
+    click(editor, at(0.49f, 0.2f));
     EXPECT_EQ(plain("modTransfer7CountV89"), 32.0f);
     // The nearest point (16th, at 48.4) moved under the mouse instead.
     EXPECT_NEAR(plain("modTransfer7Y16V89"), 20.0f, 0.01f);

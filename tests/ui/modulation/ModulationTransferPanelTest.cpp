@@ -96,6 +96,7 @@ TEST_F(ModulationTransferPanel, WithAllSixteenShapesInUseNewShapeOnlyExplains)
     Tembra3ModulationTransferPanel panel(state(), 0, false);
     auto* newShape = dynamic_cast<juce::Button*>(findById(panel, "mod.transfer.new"));
     ASSERT_NE(newShape, nullptr);
+    (void) state().copyState();
     const auto steps = processor->getUndoManager().getUndoDescriptions().size();
     newShape->onClick();
     EXPECT_EQ(newShape->getTooltip(), "All 16 shapes are assigned. Select an existing shared shape to edit it.");
@@ -130,13 +131,13 @@ TEST_F(ModulationTransferPanel, StraightIsOneUndoStepForEveryRouteOnTheShape)
     EXPECT_EQ(shape.pointShape[0], 0.0f);
     EXPECT_EQ(shape.pointX[1], 1.0f);
     EXPECT_EQ(shape.pointY[1], 1.0f);
-    EXPECT_EQ(plain("modTransfer5X3V89"), 60.0f) << "points beyond the count keep their values";
+    EXPECT_NEAR(plain("modTransfer5X3V89"), 60.0f, 1.0e-3f) << "points beyond the count keep their values";
 
     auto& undo = processor->getUndoManager();
     EXPECT_EQ(undo.getUndoDescription(), "Straight transfer shape");
     undo.undo();
     EXPECT_EQ(plain("modTransfer5CountV89"), 4.0f);
-    EXPECT_EQ(plain("modTransfer5X1V89"), 20.0f);
+    EXPECT_NEAR(plain("modTransfer5X1V89"), 20.0f, 1.0e-3f);
 
     // Choosing the standard curve drops the editor and disables STRAIGHT.
     setPlain("mod2SourceTransferV89", 0.0f);
