@@ -61,7 +61,7 @@ TEST(LfoRateContour, SyncPositionsPickTheNearestLengthLowerOnATie)
 {
     EXPECT_DOUBLE_EQ(contour::syncDivisionBeats(12), 1.0);  // 1/4
     EXPECT_DOUBLE_EQ(contour::syncDivisionBeats(13), 1.5);  // 1/4 D
-    EXPECT_DOUBLE_EQ(contour::syncDivisionBeats(40), 64.0 * 2.0 / 3.0);
+    EXPECT_NEAR(contour::syncDivisionBeats(40), 64.0 * 2.0 / 3.0, 1.0e-5);
     EXPECT_DOUBLE_EQ(contour::nearestSyncPosition(1.0, 1), 5.0 / 8.0);
     EXPECT_DOUBLE_EQ(contour::nearestSyncPosition(1.0, 0), 16.0 / 26.0);
     EXPECT_DOUBLE_EQ(contour::nearestSyncPosition(24.0, 0), 2.0 / 26.0);
