@@ -10,6 +10,7 @@
 #include "ui/foundation/macframe/AsyncCache.h"
 #include "ui/home/Tembra3Dashboard.h"
 #include "ui/fx/FxPageShell.h"
+#include "ui/modulation/LfoView.h"
 #include "ui/pages/FilterSummaries.h"
 #include "ui/shell/EditorCanvas.h"
 #include "ui/shell/TitleBarPreference.h"

@@ -41,6 +41,10 @@ namespace tembra::ui::pages
 {
 struct FilterSummaryBindings;
 }
+namespace tembra::ui
+{
+class LfoView;
+}
 
 class Tembra3AudioProcessorEditor : public juce::AudioProcessorEditor,
                                     public juce::DragAndDropContainer,
@@ -187,6 +191,9 @@ public:
     // view 0 LFO, 1 ENV or 2 MOD MATRIX (clamped), with the stored LFO and
     // ENV pages.
     void selectModulationView(int view);
+    // The LFO cards follow their parameters (ui/modulation/LfoView.h); writes nothing.
+    void syncLfo20Ui();
+    tembra::ui::LfoView* getLfoView() noexcept { return lfoCards.get(); }
     // Macro and MIDI-CC learn status of the PERFORMANCE page (slow timer pass).
     void updatePerformanceUi();
     // The SYNTH, CHARACTER and ROUTING filter areas from what filters 1 and 2
@@ -290,6 +297,7 @@ private:
     std::unique_ptr<tembra::ui::fx::FxPageShell> fxShell;
     std::array<std::unique_ptr<Tembra3ModuleVisual>, 24> moduleVisuals;
     std::unique_ptr<tembra::ui::pages::FilterSummaryBindings> filterBindings;
+    std::unique_ptr<tembra::ui::LfoView> lfoCards;
     // preset toolbar
     juce::TextButton previousPresetButton { "<" }, nextPresetButton { ">" }, initButton { "INIT" }, saveButton { "SAVE" };
     // compare and random / mutate drawer

@@ -207,6 +207,12 @@ juce::String Tembra3Dial::formattedValue() const
     return formatControlValue(value, knob.getInterval(), unit, true);
 }
 
+void Tembra3Dial::setHelp(const juce::String& text)
+{
+    help = text;
+    updateTooltip();
+}
+
 void Tembra3Dial::updateTooltip()
 {
     if (!isBound())
@@ -250,7 +256,10 @@ void Tembra3Dial::commitNumericEntry()
 {
     if (isBound() && knob.isEnabled())
     {
-        const auto typed = parseTypedNumber(readout.getText().trim().replaceCharacter(',', '.'));
+        const auto text = readout.getText().trim();
+        auto typed = parseTypedNumber(text.replaceCharacter(',', '.'));
+        if (typedWord.isNotEmpty() && text.startsWithIgnoreCase(typedWord))
+            typed = typedWordValue;
         if (typed)
         {
             const double minimum = knob.getMinimum();

@@ -36,6 +36,8 @@ public:
     // modulation target (tempo-synced LFO rates).
     void setReadOnly(bool shouldBeReadOnly);
     void setCaption(const juce::String& text);
+    // A line of help the tooltip ends with (set after bind, which resets it).
+    void setHelp(const juce::String& text);
 
     // Rebuilds tooltip and readout text.
     void updateTooltip();
@@ -71,6 +73,9 @@ public:
     bool sideLayout = false;
     juce::String zeroText;     // shown instead of a displayed value of exactly 0
     juce::String negativeText; // shown while the displayed value is below 0
+    // Typed text starting with this word (any case) enters typedWordValue.
+    juce::String typedWord;
+    double typedWordValue = 0.0;
 
 private:
     void dropAttachments();

@@ -6,6 +6,7 @@
 #include "ui/PluginEditor.h"
 
 #include "plugin/processor/PluginProcessor.h"
+#include "ui/modulation/LfoView.h"
 
 namespace
 {
@@ -29,6 +30,14 @@ void Tembra3AudioProcessorEditor::setupModPage()
     background.title = "MODULATION";
     background.subtitle = "Choose a modulation editor. Draw custom shapes in MSEG.";
     setupModulationViews();
+    // The LFO cards' bindings and handlers; their first sync runs here.
+    lfoCards = std::make_unique<tembra::ui::LfoView>(processor, tabPageControls.modulation);
+}
+
+void Tembra3AudioProcessorEditor::syncLfo20Ui()
+{
+    if (lfoCards != nullptr)
+        lfoCards->sync();
 }
 
 void Tembra3AudioProcessorEditor::setupModulationViews()

@@ -15,6 +15,8 @@ namespace
 {
 constexpr const char* lfoChoiceCaptions[] = { "WAVE", "MODE", "TRIGGER", "DIV", "SCOPE", "POLARITY" };
 constexpr const char* lfoKnobCaptions[] = { "RATE", "PHASE", "SRC LEVEL", "SKEW", "DELAY", "FADE", "SLEW" };
+constexpr const char* lfoChoiceKeys[] = { "wave", "rateMode", "trigger", "syncRate", "scope", "polarity" };
+constexpr const char* lfoKnobKeys[] = { "rate", "phase", "AmountV6", "SkewV7", "DelayMsV7", "FadeInMsV7", "SlewMsV7" };
 constexpr const char* envelopeKnobCaptions[] = { "DELAY",   "ATTACK",  "HOLD",       "DECAY",      "SUSTAIN",
                                                  "RELEASE", "A CURVE", "D CURVE",    "R CURVE",    "BASE LEVEL",
                                                  "VEL AMOUNT", "LOOP SPEED" };
@@ -63,17 +65,24 @@ void ModulationPage::attach(Tembra3AudioProcessorEditor& editor, juce::Component
     for (size_t l = 0; l < lfos.size(); ++l)
     {
         auto& lfo = lfos[l];
-        const auto id = "mod.lfo." + juce::String(static_cast<int>(l) + 1) + ".";
+        const auto id = "generator.lfo" + juce::String(static_cast<int>(l) + 1) + ".";
         for (size_t j = 0; j < lfo.choices.size(); ++j)
-            pages::attach(editor, lfoView, lfo.choices[j], id + "choice." + juce::String(static_cast<int>(j)),
-                          lfoChoiceCaptions[j]);
+            pages::attach(editor, lfoView, lfo.choices[j], id + lfoChoiceKeys[j], lfoChoiceCaptions[j]);
         lfo.cycleMode.setTitle("CYCLE MODE");
         lfo.cycleMode.addItemList({ "Loop", "One Shot" }, 1);
         pages::attach(lfoView, lfo.cycleMode, id + "cycleMode");
-        pages::attach(lfoView, lfo.shape, id + "shape");
+        pages::attach(lfoView, lfo.shape, id + "shapeDesign");
+        // LFO 1 to 4 keep their older fields; only RATE and PHASE carry IDs there.
+        const bool later = l >= 4;
         for (size_t k = 0; k < lfo.knobs.size(); ++k)
-            pages::attach(editor, lfoView, lfo.knobs[k], id + "knob." + juce::String(static_cast<int>(k)),
-                          lfoKnobCaptions[k]);
+        {
+            pages::attach(editor, lfoView, lfo.knobs[k], id + lfoKnobKeys[k], lfoKnobCaptions[k]);
+            if (k >= 2 && !later)
+            {
+                lfo.knobs[k].knob.setComponentID({});
+                lfo.knobs[k].caption.setComponentID({});
+            }
+        }
     }
 
     for (size_t e = 0; e < envelopes.size(); ++e)

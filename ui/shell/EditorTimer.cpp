@@ -131,6 +131,7 @@ void Tembra3AudioProcessorEditor::runSlowPass(double now)
 
     updatePerformanceUi();
     refreshSynthFilterSummary();
+    syncLfo20Ui();
     if (fxShell != nullptr)
         fxShell->updateFxRackUi();
     updatePresetStatus(true);

@@ -4,6 +4,7 @@
 #include "ui/PluginEditor.h"
 
 #include "plugin/processor/PluginProcessor.h"
+#include "ui/modulation/Tembra3LfoCurveEditor.h"
 #include "ui/tiles/Tembra3ModuleVisual.h"
 
 namespace
@@ -94,7 +95,12 @@ void Tembra3AudioProcessorEditor::setupModuleVisuals()
         const auto [parent, background] = pageOf(row.page);
         parent->addAndMakeVisible(*owned);
         if (row.kind == Kind::lfo)
+        {
             owned->setVisible((row.slot < 20) == (mod.lfoBank == 0));
+            owned->makeCurveEditor = [this](int lfoNumber) -> std::unique_ptr<juce::Component> {
+                return std::make_unique<Tembra3LfoCurveEditor>(processor.getParameterState(), lfoNumber);
+            };
+        }
         owned->toBack();
         background->toBack();
         tabPageControls.moduleTiles[static_cast<size_t>(row.slot)] = owned.get();

@@ -139,8 +139,8 @@ TEST_F(ModulationPageShell, LfoPagesToggleAndAreRememberedWithoutAnUndoStep)
     EXPECT_EQ(sectionTitles(), juce::StringArray({ "LFO 5", "LFO 6", "LFO 7", "LFO 8" }));
     EXPECT_EQ(text("mod.lfo.page"), "2 / 2  |  LFO 5 - 8");
     EXPECT_EQ(static_cast<int>(uiState().getProperty("uiLfoPage")), 1);
-    EXPECT_TRUE(shown("mod.lfo.5.knob.0"));
-    EXPECT_FALSE(shown("mod.lfo.1.knob.0"));
+    EXPECT_TRUE(shown("generator.lfo5.rate"));
+    EXPECT_FALSE(shown("generator.lfo1.rate"));
 
     press("mod.lfo.nextPage"); // with two pages both buttons toggle
     press("mod.lfo.previousPage");
@@ -149,7 +149,7 @@ TEST_F(ModulationPageShell, LfoPagesToggleAndAreRememberedWithoutAnUndoStep)
     EXPECT_EQ(sectionTitles(), juce::StringArray({ "LFO 1", "LFO 2", "LFO 3", "LFO 4" }));
     EXPECT_EQ(text("mod.lfo.page"), "1 / 2  |  LFO 1 - 4");
     EXPECT_EQ(static_cast<int>(uiState().getProperty("uiLfoPage")), 0);
-    EXPECT_TRUE(shown("mod.lfo.1.knob.0"));
+    EXPECT_TRUE(shown("generator.lfo1.rate"));
 
     EXPECT_EQ(undo.getUndoDescriptions().size(), undoSteps);
     EXPECT_EQ(undo.getNumActionsInCurrentTransaction(), actions);

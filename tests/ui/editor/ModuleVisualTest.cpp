@@ -4,6 +4,7 @@
 // and the curve editor's call-out.
 #include "tests/ui/editor/EditorTestKit.h"
 
+#include "ui/modulation/Tembra3LfoCurveEditor.h"
 #include "ui/tiles/Tembra3ModuleVisual.h"
 
 #include <map>
@@ -528,6 +529,23 @@ TEST_F(ModuleVisuals, DoubleClickOpensTheCurveEditorInACallOutExceptInLorenzMode
     close();
     EXPECT_EQ(juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
     EXPECT_EQ(juce::Desktop::getInstance().getNumComponents(), 0);
+}
+
+TEST_F(ModuleVisuals, TheEditorsLfoTilesOpenTheCurveEditorOfTheirLfo)
+{
+    auto& e = open();
+    e.setBounds(0, 0, 1600, 1000);
+    e.showEditorPage(static_cast<int>(Tab::modulation));
+    auto& lfo = tile(11);
+    const auto mouse = juce::Desktop::getInstance().getMainMouseSource();
+    lfo.mouseDoubleClick(juce::MouseEvent(mouse, { 10.0f, 10.0f }, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &lfo, &lfo,
+        juce::Time::getCurrentTime(), { 10.0f, 10.0f }, juce::Time::getCurrentTime(), 2, false));
+    auto* curve = dynamic_cast<Tembra3LfoCurveEditor*>(lfo.getCurveEditor());
+    ASSERT_NE(curve, nullptr);
+    EXPECT_EQ(curve->getWidth(), 480);
+    EXPECT_EQ(curve->getHeight(), 220);
+    close();
+    EXPECT_EQ(juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
 }
 
 TEST_F(ModuleVisuals, OnlyLfoTilesTakeDoubleClicks)

@@ -157,16 +157,16 @@ TEST_F(PageLayout, LfoSectionsWorkTheirColumnsAndBothBanksShareThem)
 {
     // 770-wide sections: half 209, captions 199, combos 193, knob column 107.
     expectRows("page.modulation", {
-        { "mod.lfo.1.knob.0.caption", { 32, 350, 99, 18 } }, { "mod.lfo.1.knob.0", { 36, 368, 90, 78 } },
-        { "mod.lfo.1.knob.6", { 678, 368, 90, 78 } },         { "mod.lfo.2.choice.1.caption", { 1357, 154, 199, 20 } },
-        { "mod.lfo.2.choice.1", { 1360, 174, 193, 30 } },     { "mod.lfo.3.choice.4", { 361, 664, 193, 30 } },
-        { "mod.lfo.4.cycleMode", { 1434, 487, 132, 24 } },    { "mod.lfo.4.shape", { 1346, 487, 80, 24 } },
+        { "generator.lfo1.rate.caption", { 32, 350, 99, 18 } }, { "generator.lfo1.rate", { 36, 368, 90, 78 } },
+        { "generator.lfo5.SlewMsV7", { 678, 368, 90, 78 } },   { "generator.lfo2.rateMode.caption", { 1357, 154, 199, 20 } },
+        { "generator.lfo2.rateMode", { 1360, 174, 193, 30 } }, { "generator.lfo3.scope", { 361, 664, 193, 30 } },
+        { "generator.lfo4.cycleMode", { 1434, 487, 132, 24 } }, { "generator.lfo4.shapeDesign", { 1346, 487, 80, 24 } },
     });
     const auto placed = boundsUnder("page.modulation");
     for (int k = 0; k < 4; ++k)
-        for (auto part : { ".knob.3", ".choice.5", ".cycleMode" })
+        for (auto part : { ".phase", ".polarity", ".cycleMode" })
         {
-            const juce::String low = "mod.lfo." + juce::String(k + 1) + part, high = "mod.lfo." + juce::String(k + 5) + part;
+            const juce::String low = "generator.lfo" + juce::String(k + 1) + part, high = "generator.lfo" + juce::String(k + 5) + part;
             EXPECT_EQ(placed.at(low), placed.at(high)) << high;
         }
 
