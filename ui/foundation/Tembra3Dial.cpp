@@ -187,6 +187,14 @@ void Tembra3Dial::setCaption(const juce::String& text)
     repaint();
 }
 
+void Tembra3Dial::setHelpText(const juce::String& text)
+{
+    if (help == text)
+        return;
+    help = text;
+    updateTooltip();
+}
+
 juce::String Tembra3Dial::readoutTitle() const
 {
     return unit.isEmpty() ? caption : caption + " (" + unit + ")";
