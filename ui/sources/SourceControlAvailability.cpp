@@ -36,6 +36,13 @@ enum class Dial : size_t
 constexpr size_t at(Dial dial) noexcept { return static_cast<size_t>(dial); }
 } // namespace
 
+void Tembra3SourceArchitecturePanel::gate(Tembra3Dial& dial, bool matters, const juce::String& whenOn,
+                                          const juce::String& whenOff)
+{
+    dial.setEnabled(matters);
+    setHelp(dial, matters ? whenOn : whenOff);
+}
+
 void Tembra3SourceArchitecturePanel::setTooltipIfChanged(juce::SettableTooltipClient& client, const juce::String& text)
 {
     if (client.getTooltip() != text)
@@ -63,10 +70,7 @@ void Tembra3SourceArchitecturePanel::updateAvailability()
 {
     if (rackMode)
     {
-        for (auto& cell : rackSources)
-            if (cell != nullptr)
-                cell->updateAvailability();
-        syncRackProperties();
+        forEachCell([](Tembra3SourceArchitecturePanel& cell) { cell.updateAvailability(); });
         return;
     }
 
@@ -233,41 +237,34 @@ void Tembra3SourceArchitecturePanel::applyDetailRules(int engine, bool fullTable
             const auto bankPrefix = processor.getOscillatorFmParameterPrefix(osc);
             const bool indexMatters = static_cast<int>(raw(bankPrefix + "Algorithm")) != parallelCarriers
                                    || raw(bankPrefix + "Feedback") > 0.0f;
-            auto& index = sourceDials[at(Dial::p1)];
-            index.setEnabled(indexMatters);
-            setHelp(index, indexMatters ? juce::String(tembra::oscillatorEngineTraits[(size_t) engine].detail1Help)
-                                        : "Parallel carriers with no feedback have no phase-modulation path. Choose a "
-                                          "modulating algorithm or add operator feedback to enable INDEX.");
+            gate(sourceDials[at(Dial::p1)], indexMatters, tembra::oscillatorEngineTraits[(size_t) engine].detail1Help,
+                 "Parallel carriers with no feedback have no phase-modulation path. Choose a "
+                 "modulating algorithm or add operator feedback to enable INDEX.");
             break;
         }
         case SourceEngine::crosswind:
         {
             const bool secondHeard = source("Character") > 0.0 || source("P2") > 0.0 || source("P3") > 0.0;
-            auto& tune = sourceDials[at(Dial::p1)];
-            tune.setEnabled(secondHeard);
-            setHelp(tune, secondHeard ? "Tune the second oscillator relative to the first; it also sets the sync and ring "
-                                        "intervals."
-                                      : "The second oscillator is absent from the current mix, ring and sync paths. Add OSC "
-                                        "BALANCE, RING or SYNC to use SECOND TUNE.");
+            gate(sourceDials[at(Dial::p1)], secondHeard,
+                 "Tune the second oscillator relative to the first; it also sets the sync and ring intervals.",
+                 "The second oscillator is absent from the current mix, ring and sync paths. Add OSC "
+                 "BALANCE, RING or SYNC to use SECOND TUNE.");
             break;
         }
         case SourceEngine::ember:
         {
             const bool accent = source("P2") > 0.0;
-            auto& decay = sourceDials[at(Dial::p1)];
-            decay.setEnabled(accent);
-            setHelp(decay, accent ? "Set the decay time of the velocity-sensitive source accent."
-                                  : "Add ACCENT to hear and edit its decay time. The saved ACCENT DECAY is retained while "
-                                    "ACCENT is zero.");
+            gate(sourceDials[at(Dial::p1)], accent, "Set the decay time of the velocity-sensitive source accent.",
+                 "Add ACCENT to hear and edit its decay time. The saved ACCENT DECAY is retained while "
+                 "ACCENT is zero.");
             const int voiceMode = static_cast<int>(raw("voiceMode"));
             const bool legato = voiceMode == legatoVoiceMode
                              || (voiceMode == monoVoiceMode && static_cast<int>(raw("retriggerMode")) == legatoRetrigger);
-            auto& slide = sourceDials[at(Dial::p3)];
-            slide.setEnabled(legato);
-            setHelp(slide, legato ? "Slide time for overlapping legato notes. Hold a note while playing the next note to "
-                                    "hear the pitch transition."
-                                  : "Choose Voice Mode Legato, or Mono with Retrigger Mode Legato, then overlap notes to "
-                                    "hear SLIDE. Its saved time is retained while this path is inactive.");
+            gate(sourceDials[at(Dial::p3)], legato,
+                 "Slide time for overlapping legato notes. Hold a note while playing the next note to hear the pitch "
+                 "transition.",
+                 "Choose Voice Mode Legato, or Mono with Retrigger Mode Legato, then overlap notes to "
+                 "hear SLIDE. Its saved time is retained while this path is inactive.");
             break;
         }
         case SourceEngine::reed:

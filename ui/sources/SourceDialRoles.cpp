@@ -254,10 +254,7 @@ void Tembra3SourceArchitecturePanel::refresh()
 {
     if (rackMode)
     {
-        for (auto& cell : rackSources)
-            if (cell != nullptr)
-                cell->refresh();
-        syncRackProperties();
+        forEachCell([](Tembra3SourceArchitecturePanel& cell) { cell.refresh(); });
         ++refreshes;
         return;
     }

@@ -48,6 +48,29 @@ bool ignoredForRefresh(const juce::String& id)
     return id.contains("PartialStructureP") || id.contains("WaveCircuitP");
 }
 
+// A text button of the panel, added hidden; the caller shows what shows at once.
+void setUpButton(juce::Component& parent, juce::TextButton& button, const char* id, const char* text,
+                 const char* tooltip, bool quiet, std::function<void()> click)
+{
+    button.setComponentID(juce::String("tone.sourceDetails.") + id);
+    button.setButtonText(text);
+    button.setTooltip(tooltip);
+    if (quiet)
+        tembra::ui::style::setButtonRole(button, ButtonRole::quiet);
+    button.onClick = std::move(click);
+    parent.addChildComponent(button);
+}
+
+// A read-only line of text that lets clicks through to the panel.
+void setUpTextLine(juce::Component& parent, juce::Label& label, const char* id)
+{
+    label.setComponentID(juce::String("tone.sourceDetails.") + id);
+    label.setFont(tembra::ui::style::font(11.0f, false));
+    label.setJustificationType(juce::Justification::centredLeft);
+    label.setInterceptsMouseClicks(false, false);
+    parent.addChildComponent(label);
+}
+
 juce::String letterOf(int oscillator) { return juce::String::charToString(static_cast<juce::juce_wchar>('A' + oscillator)); }
 } // namespace
 
@@ -62,40 +85,27 @@ Tembra3SourceArchitecturePanel::Tembra3SourceArchitecturePanel(Tembra3AudioProce
     oscillatorBox.onChange = [this] { oscillatorChosen(); };
     addAndMakeVisible(oscillatorBox);
 
-    powerButton.setComponentID("tone.sourceDetails.power");
+    setUpButton(*this, powerButton, "power", "",
+                "Switch this source on or off while retaining its level, tuning and complete saved architecture banks.",
+                true, [this] { updateAvailability(); });
     powerButton.setClickingTogglesState(true);
-    powerButton.setTooltip("Switch this source on or off while retaining its level, tuning and complete saved "
-                           "architecture banks.");
-    tembra::ui::style::setButtonRole(powerButton, ButtonRole::quiet);
-    powerButton.onClick = [this] { updateAvailability(); };
-    addAndMakeVisible(powerButton);
+    powerButton.setVisible(true);
 
-    statusLabel.setComponentID("tone.sourceDetails.status");
-    statusLabel.setFont(tembra::ui::style::font(11.0f, false));
-    statusLabel.setJustificationType(juce::Justification::centredLeft);
-    statusLabel.setInterceptsMouseClicks(false, false);
-    addAndMakeVisible(statusLabel);
+    setUpTextLine(*this, statusLabel, "status");
+    statusLabel.setVisible(true);
 
-    doraziButton.setComponentID("tone.sourceDetails.dorazi");
-    doraziButton.setButtonText("OPEN DORAZI");
-    doraziButton.setTooltip("Open the active table-cloud layer. This navigation does not change the source or cloud "
-                            "amount.");
-    tembra::ui::style::setButtonRole(doraziButton, ButtonRole::quiet);
-    doraziButton.onClick = [this] {
-        if (onOpenDorazi)
-            onOpenDorazi();
-    };
-    addChildComponent(doraziButton);
-
-    selectButton.setComponentID("tone.sourceDetails.select");
-    selectButton.setTooltip("Select this oscillator for the table library and FM operators. Its sound settings stay "
-                            "independent.");
-    tembra::ui::style::setButtonRole(selectButton, ButtonRole::quiet);
-    selectButton.onClick = [this] {
-        if (compactSource && !selected)
-            askToFocus();
-    };
-    addChildComponent(selectButton);
+    setUpButton(*this, doraziButton, "dorazi", "OPEN DORAZI",
+                "Open the active table-cloud layer. This navigation does not change the source or cloud amount.", true,
+                [this] {
+                    if (onOpenDorazi)
+                        onOpenDorazi();
+                });
+    setUpButton(*this, selectButton, "select", "",
+                "Select this oscillator for the table library and FM operators. Its sound settings stay independent.",
+                true, [this] {
+                    if (compactSource && !selected)
+                        askToFocus();
+                });
 
     engineBox.setComponentID("tone.sourceDetails.model");
     tembra::ui::populateSourceEngineMenu(engineBox, instrumentsItem, true);
@@ -109,17 +119,11 @@ Tembra3SourceArchitecturePanel::Tembra3SourceArchitecturePanel(Tembra3AudioProce
     zadedModeBox.onChange = [this] { zadedModeChosen(); };
     addChildComponent(zadedModeBox);
 
-    levelsButton.setButtonText("LEVELS");
-    levelsButton.setComponentID("tone.sourceDetails.partials");
-    levelsButton.setTooltip("Edit the saved levels in this oscillator's live additive spectrum.");
-    levelsButton.onClick = [this] { openInspector(levelsButton, true); };
-    addChildComponent(levelsButton);
-
-    designButton.setButtonText("DESIGN");
-    designButton.setComponentID("tone.sourceDetails.design");
-    designButton.setTooltip("Open this source's independent wave circuit or detailed partial structure.");
-    designButton.onClick = [this] { openInspector(designButton, false); };
-    addChildComponent(designButton);
+    setUpButton(*this, levelsButton, "partials", "LEVELS", "Edit the saved levels in this oscillator's live additive spectrum.",
+                false, [this] { openInspector(levelsButton, true); });
+    setUpButton(*this, designButton, "design", "DESIGN",
+                "Open this source's independent wave circuit or detailed partial structure.", false,
+                [this] { openInspector(designButton, false); });
 
     shapeBox.setComponentID("tone.sourceDetails.shape");
     int shapeItem = 1;
@@ -129,20 +133,13 @@ Tembra3SourceArchitecturePanel::Tembra3SourceArchitecturePanel(Tembra3AudioProce
                         "operators displays its actual source instead.");
     addAndMakeVisible(shapeBox);
 
-    sourceInfoLabel.setComponentID("tone.sourceDetails.sourceInfo");
+    setUpTextLine(*this, sourceInfoLabel, "sourceInfo");
     sourceInfoLabel.setEditable(false);
     sourceInfoLabel.setWantsKeyboardFocus(false);
     sourceInfoLabel.setBorderSize({ 0, 9, 0, 9 });
-    sourceInfoLabel.setFont(tembra::ui::style::font(11.0f, false));
-    sourceInfoLabel.setJustificationType(juce::Justification::centredLeft);
-    sourceInfoLabel.setInterceptsMouseClicks(false, false);
-    addChildComponent(sourceInfoLabel);
 
-    browseButton.setComponentID("tone.sourceDetails.sampleBrowse");
-    browseButton.setButtonText("BROWSE");
-    browseButton.setTooltip("Choose a WAV sample or multisampled instrument for this oscillator.");
-    browseButton.onClick = [this] { showBrowseMenu(); };
-    addChildComponent(browseButton);
+    setUpButton(*this, browseButton, "sampleBrowse", "BROWSE",
+                "Choose a WAV sample or multisampled instrument for this oscillator.", false, [this] { showBrowseMenu(); });
 
     static constexpr const char* sourceRoles[] = { "wave", "character", "drift", "p1", "p2", "p3" };
     for (size_t i = 0; i < sourceDials.size(); ++i)
@@ -470,10 +467,7 @@ void Tembra3SourceArchitecturePanel::refreshVisuals(const std::array<tembra::Ins
 {
     if (rackMode)
     {
-        for (auto& cell : rackSources)
-            if (cell != nullptr)
-                cell->refreshVisuals(positions);
-        syncRackProperties();
+        forEachCell([positions](Tembra3SourceArchitecturePanel& cell) { cell.refreshVisuals(positions); });
         return;
     }
     if (!isShowing())

@@ -122,6 +122,17 @@ private:
     void applyDetailRules(int engine, bool fullTable);
     void applyStatus(int engine, int zadedMode, bool on, double cloud, bool replaced);
     static void setHelp(Tembra3Dial& dial, const juce::String& text);
+    // Enables a dial when it matters, with the tooltip that says why or why not.
+    static void gate(Tembra3Dial& dial, bool matters, const juce::String& whenOn, const juce::String& whenOff);
+    // Runs an action on each rack cell, then copies the focused cell's state onto the rack.
+    template <typename Action>
+    void forEachCell(Action&& action)
+    {
+        for (auto& cell : rackSources)
+            if (cell != nullptr)
+                action(*cell);
+        syncRackProperties();
+    }
     static void setTooltipIfChanged(juce::SettableTooltipClient& client, const juce::String& text);
 
     // Members in this order: the destructor frees attachments before the

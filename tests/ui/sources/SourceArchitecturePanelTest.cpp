@@ -3,6 +3,7 @@
 // parameters.
 #include "tests/ui/sources/SourcePanelTestKit.h"
 #include "ui/sources/SourceEngineMenus.h"
+#include "ui/sources/SourceInspectors.h"
 
 #include <thread>
 
@@ -323,4 +324,33 @@ TEST_F(SourceArchitecturePanel, ARefreshThatFindsNothingNewCreatesNoAttachment)
     EXPECT_TRUE(dial(panel, "coarse").knob.getProperties().contains("tembraSceneLocked"));
     EXPECT_FALSE(dial(panel, "character").knob.getProperties().contains("tembraSceneLocked"));
     EXPECT_EQ(dial(panel, "character").getName(), "osc1Architecture8Character");
+}
+
+TEST_F(SourceArchitecturePanel, InspectorButtonsPickTheInspectorOfTheSource)
+{
+    using tembra::ui::SourceInspector;
+    auto& panel = makePanel();
+    struct Case
+    {
+        int choice, zadedItem;
+        SourceInspector levels, design;
+        bool levelsShown, designShown;
+    };
+    const Case cases[] = {
+        { wavetableChoice, 0, SourceInspector::overtoneSpectrum, SourceInspector::sourceDesign, false, true },
+        { 14, 0, SourceInspector::overtoneSpectrum, SourceInspector::overtoneSourceDesign, true, true },
+        { zadedChoice, 5, SourceInspector::sampleTransport, SourceInspector::zadedResonator, true, true },
+        { emberChoice, 0, SourceInspector::overtoneSpectrum, SourceInspector::sourceDesign, false, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.choice);
+        choose(engineBox(panel), c.choice);
+        if (c.zadedItem > 0)
+            choose(zadedBox(panel), c.zadedItem);
+        EXPECT_EQ(tembra::ui::levelsInspectorFor(*processor, 0), c.levels);
+        EXPECT_EQ(tembra::ui::designInspectorFor(*processor, 0), c.design);
+        EXPECT_EQ(control<juce::TextButton>(panel, "partials").isVisible(), c.levelsShown);
+        EXPECT_EQ(control<juce::TextButton>(panel, "design").isVisible(), c.designShown);
+    }
 }
