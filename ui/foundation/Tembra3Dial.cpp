@@ -187,6 +187,14 @@ void Tembra3Dial::setCaption(const juce::String& text)
     repaint();
 }
 
+void Tembra3Dial::setHelpText(const juce::String& text)
+{
+    if (help == text)
+        return;
+    help = text;
+    updateTooltip();
+}
+
 juce::String Tembra3Dial::readoutTitle() const
 {
     return unit.isEmpty() ? caption : caption + " (" + unit + ")";
@@ -205,12 +213,6 @@ juce::String Tembra3Dial::formattedValue() const
     if (zeroText.isNotEmpty() && value == 0.0)
         return zeroText;
     return formatControlValue(value, knob.getInterval(), unit, true);
-}
-
-void Tembra3Dial::setHelp(const juce::String& text)
-{
-    help = text;
-    updateTooltip();
 }
 
 void Tembra3Dial::updateTooltip()

@@ -36,8 +36,10 @@ public:
     // modulation target (tempo-synced LFO rates).
     void setReadOnly(bool shouldBeReadOnly);
     void setCaption(const juce::String& text);
-    // A line of help the tooltip ends with (set after bind, which resets it).
-    void setHelp(const juce::String& text);
+    // Text appended to the tooltip (replaced by the next bind); the tooltip
+    // is rebuilt only when it changes.
+    void setHelpText(const juce::String& text);
+    const juce::String& getHelpText() const noexcept { return help; }
 
     // Rebuilds tooltip and readout text.
     void updateTooltip();

@@ -147,7 +147,7 @@ Tembra3SpectrumLfoPanel::Tembra3SpectrumLfoPanel(Tembra3AudioProcessor& p, int i
         dial.bind(state, prefix + spec.field, spec.caption, spec.unit, accentRole);
         dial.maximumKnobSize = k <= symmetry ? 64 : 54;
         if (juce::String(spec.tooltip).isNotEmpty())
-            dial.setHelp(spec.tooltip);
+            dial.setHelpText(spec.tooltip);
         dial.setBounds(spec.bounds);
         addAndMakeVisible(dial);
     }

@@ -1,0 +1,36 @@
+#include "ui/sources/SourceInspectors.h"
+
+#include "plugin/processor/PluginProcessor.h"
+
+#include "engine/oscillators/SourceEngine.h"
+
+namespace tembra::ui
+{
+SourceInspector levelsInspectorFor(const Tembra3AudioProcessor& processor, int oscillator)
+{
+    return processor.getZadedSourceMode(oscillator) == ZadedSourceMode::sample ? SourceInspector::sampleTransport
+                                                                               : SourceInspector::overtoneSpectrum;
+}
+
+SourceInspector designInspectorFor(const Tembra3AudioProcessor& processor, int oscillator)
+{
+    if (processor.getZadedSourceMode(oscillator) == ZadedSourceMode::sample)
+        return SourceInspector::zadedResonator;
+    if (processor.oscillatorUsesInstrument(oscillator))
+        return SourceInspector::sampleContour;
+    const int engine = processor.getOscillatorEngine(oscillator);
+    if (engine == static_cast<int>(SourceEngine::wavetable)
+        && processor.getOscillatorEngineChoice(oscillator) != Tembra3OscillatorEngineSelection::zadedWavetable)
+        if (const auto bank = processor.getOscillatorWavetableBank(oscillator); bank != nullptr && bank->sample() != nullptr)
+            return SourceInspector::sampleTransport;
+    return engine == static_cast<int>(SourceEngine::overtone) ? SourceInspector::overtoneSourceDesign
+                                                              : SourceInspector::sourceDesign;
+}
+
+std::unique_ptr<juce::Component> makeSourceInspector(SourceInspector, Tembra3AudioProcessor&, int)
+{
+    // The inspector panels join the editor one by one; until then the
+    // buttons open nothing.
+    return nullptr;
+}
+} // namespace tembra::ui
