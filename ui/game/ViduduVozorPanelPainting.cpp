@@ -517,7 +517,8 @@ void Tembra3ViduduVozorPanel::paintScoreTable(juce::Graphics& g, const Tembra3Pa
     if (rows.empty())
         text(g, emptyTableText(), { x + 12, y + 84, w - 24, 40 }, palette.textSecondary, 10.0f, false,
              juce::Justification::centred);
-    text(g, worldTab ? "Sharing is optional \u00b7 no account required" : "TOP 10 / Space to return",
+    text(g, worldTab ? juce::String(juce::CharPointer_UTF8("Sharing is optional \xc2\xb7 no account required"))
+                      : juce::String("TOP 10 / Space to return"),
          { x + 8, y + h - 20, w - 16, 16 }, palette.textSecondary, 9.0f, false, juce::Justification::centred);
 }
 
