@@ -1,6 +1,9 @@
 #include "tests/ui/LookAndFeelTestKit.h"
 
 #include <cstdlib>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
 
 namespace tembra::test::lookandfeel
 {
@@ -11,6 +14,137 @@ juce::Typeface::Ptr loadTypeface(const char* path)
     juce::MemoryBlock data;
     juce::File(path).loadFileAsData(data);
     return data.isEmpty() ? nullptr : juce::Typeface::createSystemTypefaceFor(data.getData(), data.getSize());
+}
+
+juce::Typeface::Ptr notoFont(const char* file)
+{
+    return loadTypeface((juce::String("/usr/share/fonts/truetype/noto/") + file).toRawUTF8());
+}
+
+// The pinned text font with the characters it lacks (arrows and symbols such
+// as "\u2192", "\u25ac" and "\u2665") taken from the Noto symbol fonts; every
+// character it has is laid out and drawn by it alone, kerning included. A
+// font lacks a character when the character's outline is the font's
+// missing-glyph box (the outline of a private-use character). Glyph numbers of
+// a symbol font carry its position (1, 2, ...) in the top byte.
+class WithSymbols : public juce::Typeface
+{
+public:
+    WithSymbols(juce::Typeface::Ptr textFont, std::vector<juce::Typeface::Ptr> symbolFonts)
+        : juce::Typeface(textFont->getName(), textFont->getStyle()), text(std::move(textFont)), symbols(std::move(symbolFonts))
+    {
+    }
+
+    float getAscent() const override { return text->getAscent(); }
+    float getDescent() const override { return text->getDescent(); }
+    float getHeightToPointsFactor() const override { return text->getHeightToPointsFactor(); }
+    bool isHinted() const override { return text->isHinted(); }
+
+    float getStringWidth(const juce::String& s) override
+    {
+        juce::Array<int> glyphs;
+        juce::Array<float> offsets;
+        getGlyphPositions(s, glyphs, offsets);
+        return offsets.getLast();
+    }
+
+    void getGlyphPositions(const juce::String& s, juce::Array<int>& glyphs, juce::Array<float>& xOffsets) override
+    {
+        xOffsets.add(0.0f);
+        float x = 0.0f;
+        juce::String run;
+        const auto flush = [&] {
+            if (run.isEmpty())
+                return;
+            juce::Array<int> g;
+            juce::Array<float> o;
+            text->getGlyphPositions(run, g, o);
+            for (int i = 0; i < g.size(); ++i)
+            {
+                glyphs.add(g[i]);
+                xOffsets.add(x + o[i + 1]);
+            }
+            x += o[g.size()];
+            run.clear();
+        };
+        for (auto p = s.getCharPointer(); !p.isEmpty();)
+        {
+            const auto c = p.getAndAdvance();
+            const int source = sourceOf(c);
+            if (source == 0)
+            {
+                run += juce::String::charToString(c);
+                continue;
+            }
+            flush();
+            juce::Array<int> g;
+            juce::Array<float> o;
+            symbols[static_cast<size_t>(source - 1)]->getGlyphPositions(juce::String::charToString(c), g, o);
+            glyphs.add(g[0] | (source << 24));
+            x += o[1];
+            xOffsets.add(x);
+        }
+        flush();
+    }
+
+    bool getOutlineForGlyph(int glyph, juce::Path& path) override { return fontOf(glyph).getOutlineForGlyph(glyph & 0xffffff, path); }
+
+    juce::EdgeTable* getEdgeTableForGlyph(int glyph, const juce::AffineTransform& transform, float fontHeight) override
+    {
+        return fontOf(glyph).getEdgeTableForGlyph(glyph & 0xffffff, transform, fontHeight);
+    }
+
+private:
+    static bool lacks(juce::Typeface& font, juce::juce_wchar c)
+    {
+        const auto outline = [&font](juce::juce_wchar ch) {
+            juce::Array<int> g;
+            juce::Array<float> o;
+            font.getGlyphPositions(juce::String::charToString(ch), g, o);
+            juce::Path path;
+            if (g.size() == 1)
+                font.getOutlineForGlyph(g[0], path);
+            return path;
+        };
+        return outline(c) == outline(0xe000);
+    }
+
+    int sourceOf(juce::juce_wchar c)
+    {
+        if (c < 0x2000)
+            return 0;
+        const std::lock_guard<std::mutex> hold(lock);
+        if (const auto known = sources.find(c); known != sources.end())
+            return known->second;
+        int source = 0;
+        if (lacks(*text, c))
+            for (size_t k = 0; k < symbols.size() && source == 0; ++k)
+                if (!lacks(*symbols[k], c))
+                    source = static_cast<int>(k) + 1;
+        sources[c] = source;
+        return source;
+    }
+
+    juce::Typeface& fontOf(int glyph)
+    {
+        const int source = glyph >> 24;
+        return source > 0 && source <= static_cast<int>(symbols.size()) ? *symbols[static_cast<size_t>(source - 1)] : *text;
+    }
+
+    juce::Typeface::Ptr text;
+    std::vector<juce::Typeface::Ptr> symbols;
+    std::mutex lock;
+    std::unordered_map<juce::juce_wchar, int> sources;
+};
+
+juce::Typeface::Ptr pinned(const char* textFile, const char* symbolsFile)
+{
+    auto text = notoFont(textFile);
+    static const auto symbols2 = notoFont("NotoSansSymbols2-Regular.ttf");
+    auto symbols = notoFont(symbolsFile);
+    if (text == nullptr || symbols == nullptr || symbols2 == nullptr)
+        return text;
+    return new WithSymbols(text, { symbols, symbols2 });
 }
 
 void save(const juce::Image& image, const juce::File& file)
@@ -29,8 +163,8 @@ struct PinnedFontScope::Source : juce::LookAndFeel_V4
 };
 
 PinnedFontScope::PinnedFontScope()
-    : regular(loadTypeface("/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf")),
-      bold(loadTypeface("/usr/share/fonts/truetype/noto/NotoSans-Bold.ttf")),
+    : regular(pinned("NotoSans-Regular.ttf", "NotoSansSymbols-Regular.ttf")),
+      bold(pinned("NotoSans-Bold.ttf", "NotoSansSymbols-Bold.ttf")),
       source(std::make_unique<Source>(regular, bold))
 {
     juce::LookAndFeel::setDefaultLookAndFeel(source.get());

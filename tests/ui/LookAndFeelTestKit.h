@@ -84,7 +84,8 @@ struct LanguageRestore
 
 // Text in golden pictures comes from fixed font files, whatever the system's
 // font set: this look-and-feel becomes the default one, which JUCE asks for
-// every typeface, while the test runs.
+// every typeface, while the test runs. Arrows and symbols the text font lacks
+// come from the Noto symbol fonts.
 class PinnedFontScope
 {
 public:

@@ -242,7 +242,8 @@ std::pair<juce::String, juce::String> Tembra3ViduduVozorPanel::overlayText() con
     if (nameEntry)
     {
         const auto& table = scores.getEntries();
-        const bool high = table.size() < tembra::ui::ViduduVozorScores::tableSize || table.back().score < model.score;
+        const bool high = model.score >= 1
+                          && (table.size() < tembra::ui::ViduduVozorScores::tableSize || table.back().score < model.score);
         return { high ? "NEW HIGH SCORE" : "RUN COMPLETE",
                  note.isNotEmpty() ? note : "SCORE " + juce::String(model.score) + "  /  Enter your nickname" };
     }
@@ -733,14 +734,6 @@ void Tembra3ViduduVozorPanel::resized()
                        static_cast<int>(g.availableHeight));
 }
 
-juce::Rectangle<float> Tembra3ViduduVozorPanel::overlayBounds() const
-{
-    // A plain box in the middle of the court; the painting gives it its final place.
-    const auto g = courtGeometry(getWidth(), getHeight(), isOnDesktop());
-    const float ow = std::min(g.width * 0.72f, 380.0f), oh = std::min(g.height * 0.66f, 280.0f);
-    return { g.x + (g.width - ow) * 0.5f, g.y + (g.height - oh) * 0.5f, ow, oh };
-}
-
 void Tembra3ViduduVozorPanel::toggleFullScreen()
 {
     if (!panelShowing())
@@ -803,58 +796,4 @@ void Tembra3ViduduVozorPanel::showDisplayMenu(juce::Point<int> screenPosition)
                            if (result == 1)
                                safe->toggleFullScreen();
                        });
-}
-
-void Tembra3ViduduVozorPanel::paint(juce::Graphics& g)
-{
-    // A plain stand-in until the game's own painting: backdrop, court, bricks,
-    // paddle, ball and the overlay's two lines.
-    auto* lnf = dynamic_cast<Tembra3LookAndFeel*>(&getLookAndFeel());
-    const auto background = lnf != nullptr ? lnf->getPalette().background : juce::Colour(0xff0c1016);
-    const auto text = lnf != nullptr ? lnf->getPalette().text : juce::Colours::white;
-    const auto accent = lnf != nullptr ? lnf->getPalette().accent : juce::Colour(0xff40b5ff);
-    g.fillAll(background);
-    const auto c = courtGeometry(getWidth(), getHeight(), isOnDesktop());
-    const juce::Rectangle<float> area(c.x, c.y, c.width, c.height);
-    g.setColour(background.brighter(0.15f));
-    g.fillRect(area);
-    g.setColour(accent.withAlpha(0.6f));
-    g.drawRect(area, 1.0f);
-    const auto at = [&](float x, float y) { return juce::Point<float>(c.x + x * c.width, c.y + y * c.height); };
-    for (int i = 0; i < ViduduVozorModel::brickCount; ++i)
-    {
-        if (model.alive[static_cast<size_t>(i)] == 0)
-            continue;
-        const auto box = model.brickBox(i);
-        const auto p = at(box.left, box.top);
-        g.setColour(accent.withRotatedHue(0.08f * static_cast<float>(i / ViduduVozorModel::columns)).withAlpha(0.8f));
-        g.fillRect(juce::Rectangle<float>(p.x, p.y, box.width * c.width, box.height * c.height).reduced(1.0f));
-    }
-    g.setColour(text);
-    const float half = model.paddleHalfWidth();
-    const auto paddle = at(model.paddleX - half, 0.94f);
-    g.fillRect(paddle.x, paddle.y, 2.0f * half * c.width, 0.015f * c.height);
-    const auto ball = at(model.ball.x, model.ball.y);
-    g.fillEllipse(ball.x - 4.0f, ball.y - 4.0f, 8.0f, 8.0f);
-
-    g.setFont(tembra::ui::style::font(13.0f, true));
-    g.drawText("SCORE " + juce::String(model.score), juce::Rectangle<float>(c.x + c.width + 8.0f, 44.0f, c.sidebar, 18.0f),
-               juce::Justification::centredLeft, true);
-    g.drawText("LIVES " + juce::String(model.lives), juce::Rectangle<float>(c.x + c.width + 8.0f, 66.0f, c.sidebar, 18.0f),
-               juce::Justification::centredLeft, true);
-
-    const auto [headline, hint] = overlayText();
-    if (headline.isNotEmpty())
-    {
-        const auto o = overlayBounds();
-        g.setColour(background.withAlpha(0.86f));
-        g.fillRoundedRectangle(o, 8.0f);
-        g.setColour(accent);
-        g.drawRoundedRectangle(o, 8.0f, 1.0f);
-        g.setColour(text);
-        g.setFont(tembra::ui::style::font(22.0f, true));
-        g.drawText(headline, o.withHeight(56.0f).translated(0.0f, 8.0f), juce::Justification::centred, true);
-        g.setFont(tembra::ui::style::font(13.0f, false));
-        g.drawText(hint, o.withTrimmedTop(60.0f).withHeight(22.0f), juce::Justification::centred, true);
-    }
 }

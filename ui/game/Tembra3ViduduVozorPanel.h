@@ -6,7 +6,8 @@
 //
 // Construction, controls, states, keys, mouse and full screen are in
 // Tembra3ViduduVozorPanel.cpp; the frame loop and replay recording in
-// ViduduVozorFrameLoop.cpp; the online operations in ViduduVozorPanelOnline.cpp.
+// ViduduVozorFrameLoop.cpp; the online operations in ViduduVozorPanelOnline.cpp;
+// the painting, layout and repaint areas in ViduduVozorPanelPainting.cpp.
 // Everything runs on the message thread.
 #pragma once
 
@@ -64,8 +65,16 @@ public:
     struct CourtGeometry
     {
         float sidebar, x, y, width, height, availableHeight;
+
+        juce::Rectangle<float> court() const { return { x, y, width, height }; }
+        // The court's whole-unit bounds (floor of the left and top, ceiling of the right and bottom).
+        juce::Rectangle<int> courtBounds() const;
+        juce::Rectangle<int> leftSidebar() const;
+        juce::Rectangle<int> rightSidebar() const;
     };
     static CourtGeometry courtGeometry(int width, int height, bool fullScreen);
+    // Right sidebar sizes below this panel height.
+    static constexpr int compactHeight = 300;
 
     Tembra3ViduduVozorPanel();
     // The score file to use instead of the default one (tests).
@@ -100,6 +109,40 @@ public:
     void pollOnline();
     void shareScore();
     juce::Rectangle<float> overlayBounds() const;
+
+    // Painting (ViduduVozorPanelPainting.cpp).
+    void paintAtmosphere(juce::Graphics& g, const Tembra3Palette& palette, juce::Rectangle<float> court) const;
+    void paintSidebars(juce::Graphics& g, const Tembra3Palette& palette) const;
+    // One line of translated text, skipped outside the clip region.
+    static void text(juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area, juce::Colour colour,
+                     float size, bool bold, juce::Justification justification);
+    // The Easy-mode life line of the right sidebar (empty otherwise).
+    juce::String easyLifeHint() const;
+    // The skin's palette with the category accents replaced by the world's colours.
+    Tembra3Palette worldPalette(const Tembra3Palette& skin) const;
+    // The world palette with the ball colour of GHOST or CUT as the first accent.
+    Tembra3Palette ballPalette(const Tembra3Palette& world) const;
+    // The running bonuses of the right sidebar, in their order.
+    struct BonusRow
+    {
+        juce::String text; // name, remaining seconds rounded up, "s"
+        float fraction;    // of the bonus's full time
+        bool warning;
+    };
+    std::vector<BonusRow> bonusRows() const;
+    // The rows of the TOP 10 overlay (world or local list, at most ten) and
+    // the line shown when there is none.
+    struct TableRow
+    {
+        juce::String name, difficulty, score;
+    };
+    std::vector<TableRow> tableRows() const;
+    juce::String emptyTableText() const;
+    // Everything that moves on the court except the paddle, in panel units.
+    juce::Rectangle<int> movingBounds() const;
+    // The rectangles the last running frame update repainted (the whole panel
+    // when it repainted everything).
+    const std::vector<juce::Rectangle<int>>& getRepaintAreas() const noexcept { return repaintAreas; }
 
     // Frame loop (ViduduVozorFrameLoop.cpp).
     void animate(double dt, double nowMs);
@@ -141,6 +184,19 @@ public:
     double getLastVBlankMs() const noexcept { return lastVBlankMs; }
     std::int32_t getSparkCount() const noexcept { return sparkCount; }
     const Tembra3ViduduVozorVisuals& getVisuals() const noexcept { return visuals; }
+    Tembra3ViduduVozorVisuals& getVisualsForTest() noexcept { return visuals; }
+    tembra::ui::ViduduVozorOnline& getOnlineForTest() noexcept { return online; }
+    const std::array<Spark, sparkSlots>& getSparks() const noexcept { return sparks; }
+    double getClockSeconds() const noexcept { return clockSeconds; }
+    void setClockSecondsForTest(double seconds) noexcept { clockSeconds = seconds; }
+    // Sets the overlay's flags as a test scene needs them.
+    void setOverlayStateForTest(bool showScores, bool worldList, bool entry) noexcept
+    {
+        scoresShown = showScores;
+        worldTab = worldList;
+        nameEntry = entry;
+    }
+    void setLifeBannerForTest(double seconds) noexcept { lifeBanner = seconds; }
     juce::ComboBox& getDifficultyBox() noexcept { return difficultyBox; }
     juce::TextEditor& getNickField() noexcept { return nickField; }
     juce::TextEditor& getHelpText() noexcept { return helpText; }
@@ -171,6 +227,24 @@ private:
     bool courtCursorHidden() const;
     void pushSoundState();
     bool sparksBurst(std::int32_t kind) const noexcept;
+    // Drawn positions: between the previous and the current step.
+    float drawnAlpha() const noexcept;
+    juce::Point<float> drawnPoint(float previousX, float previousY, float x, float y, bool previousAlive) const noexcept;
+    float drawnPaddleX() const noexcept;
+    void paintOverlay(juce::Graphics& g, const Tembra3Palette& palette) const;
+    void paintScoreTable(juce::Graphics& g, const Tembra3Palette& palette, juce::Rectangle<float> box) const;
+    void paintRightSidebar(juce::Graphics& g, const Tembra3Palette& palette, juce::Rectangle<int> bar) const;
+    void paintLeftSidebar(juce::Graphics& g, const Tembra3Palette& palette, juce::Rectangle<int> bar) const;
+    // What the repaint areas of a running frame compare before and after it.
+    struct RepaintState
+    {
+        juce::Rectangle<int> moving;
+        std::array<juce::Rectangle<int>, 2> paddleStrips;
+        bool laser = false, pulse = false, twin = false, swap = false;
+    };
+    RepaintState repaintState() const;
+    void repaintRunningFrame(const RepaintState& before, double nowMs);
+    void addRepaintArea(juce::Rectangle<int> area);
     double now() const { return clock(); }
 
     Court court { *this };
@@ -204,6 +278,10 @@ private:
     double accumulator = 0.0;
     double clockSeconds = 0.0;
     double lifeBanner = 0.0;
+    bool worldLoading = false;
+    std::int32_t onlineRecordedFrames = 0;
+    std::vector<juce::Rectangle<int>> repaintAreas;
+    double lastSidebarRepaintMs = -1.0e9, lastMarginRepaintMs = -1.0e9;
     juce::VBlankAttachment vblank;
     double lastVBlankStamp = 0.0, lastVBlankMs = 0.0;
     struct PreviousFrame

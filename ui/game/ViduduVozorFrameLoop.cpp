@@ -79,7 +79,7 @@ void Tembra3ViduduVozorPanel::timerCallback()
     animate(dt, nowMs);
 }
 
-void Tembra3ViduduVozorPanel::animate(double dt, double)
+void Tembra3ViduduVozorPanel::animate(double dt, double nowMs)
 {
     clockSeconds += dt;
     if (hasKeyboardFocus(true) || (headlessRoot != nullptr && panelShowing()))
@@ -92,9 +92,16 @@ void Tembra3ViduduVozorPanel::animate(double dt, double)
     }
     if (fireHeld)
         inputFlags = static_cast<std::uint8_t>(inputFlags | 2u);
+    const auto before = repaintState();
+    const auto scoreBefore = model.score;
     advance(dt);
-    // The painting is a plain stand-in for now: the whole panel repaints.
-    repaint();
+    repaintAreas.clear();
+    if (paused || model.score != scoreBefore)
+    {
+        addRepaintArea(getLocalBounds());
+        return;
+    }
+    repaintRunningFrame(before, nowMs);
 }
 
 void Tembra3ViduduVozorPanel::recordReplayWord(tembra::ui::ViduduVozorInput word)

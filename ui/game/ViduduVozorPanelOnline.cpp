@@ -34,6 +34,8 @@ void Tembra3ViduduVozorPanel::pollOnline()
     onlineStatus = snapshot.status;
     worldStatus = snapshot.worldStatus;
     onlineWorld = snapshot.world;
+    worldLoading = snapshot.worldLoading;
+    onlineRecordedFrames = snapshot.recordedFrames;
     if (onlineJoining && onlineState == static_cast<std::int32_t>(State::failed))
     {
         onlineJoining = false;
