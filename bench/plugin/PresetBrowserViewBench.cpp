@@ -62,7 +62,10 @@ int main()
     });
     const double typed = measure("view refresh per keystroke, \"warm gl\" (x20)", 11, [&] {
         for (int i = 0; i < batch; ++i)
-            drawer.search.setText(i % 2 == 0 ? "warm gl" : "warm g", true);
+        {
+            drawer.search.setText(i % 2 == 0 ? "warm gl" : "warm g", false);
+            drawer.search.onTextChange(); // what the field's change message runs
+        }
     });
     drawer.search.setText({}, false);
     drawer.recents.setToggleState(true, juce::dontSendNotification);

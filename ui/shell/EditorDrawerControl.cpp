@@ -114,6 +114,9 @@ void Tembra3AudioProcessorEditor::openPresetBrowser(bool open)
         browser.setVisible(false);
         return;
     }
+    presetSaveDrawer.setVisible(false);
+    forgetManagedPreset();
+    openCreativePresetDrawer(false);
     if (presetBrowserParked)
     {
         // Shown again as it was: no rescan, no restore.
@@ -122,9 +125,6 @@ void Tembra3AudioProcessorEditor::openPresetBrowser(bool open)
     }
     else
     {
-        presetSaveDrawer.setVisible(false);
-        forgetManagedPreset();
-        openCreativePresetDrawer(false);
         refreshPresetBrowser(false);
         processor.getWavetableLibrary().refresh();
         browser.setVisible(true);

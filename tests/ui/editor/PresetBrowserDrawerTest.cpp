@@ -31,7 +31,7 @@ protected:
     juce::Label& status() { return *dynamic_cast<juce::Label*>(find("preset.status")); }
     juce::Button& button(const char* id) { return *dynamic_cast<juce::Button*>(find(id)); }
 
-    // Saves the current sound as a user preset with these fields; returns its ID.
+    // Saves the Init sound as a new user preset with these fields; returns its ID.
     juce::String saveUser(const juce::String& name, const juce::String& category, const juce::String& description = {},
                           const juce::String& bank = {}, const juce::String& genre = {}, bool mpe = false)
     {
@@ -42,6 +42,7 @@ protected:
         entry.bank = bank;
         entry.genre = genre;
         entry.mpe = mpe;
+        manager().loadInitPreset(); // a new file, not the loaded user preset saved again
         EXPECT_TRUE(manager().saveUserPreset(entry)) << manager().statusText;
         manager().refresh();
         for (const auto& e : manager().entries)
@@ -70,7 +71,8 @@ protected:
     void selectRow(const juce::String& name)
     {
         const int row = rowOf(name);
-        ASSERT_GE(row, 0) << name;
+        ASSERT_GE(row, 0) << name << " not in " << rowNames().joinIntoString(", ") << " (source "
+                          << drawer().source.getSelectedId() << ", " << drawer().title.getText() << ")";
         drawer().list.selectRow(row);
     }
     juce::String selectedName()
@@ -78,9 +80,11 @@ protected:
         const int row = drawer().list.getSelectedRow();
         return row >= 0 ? drawer().listModel.rows[static_cast<size_t>(row)].name : juce::String();
     }
+    // Types into the search field (its change message is otherwise posted).
     void search(const juce::String& text)
     {
-        drawer().search.setText(text, true);
+        drawer().search.setText(text, false);
+        drawer().search.onTextChange();
     }
     int factoryCount()
     {
@@ -110,6 +114,7 @@ TEST_F(PresetBrowserDrawer, LoadRecordsARecentAndFlashesTheManagersText)
     auto& saveDrawer = *dynamic_cast<tembra::ui::PresetManageDrawer*>(find("preset.save.drawer"));
     EXPECT_EQ(saveDrawer.name.getText(), "Cold Lead");
     EXPECT_EQ(saveDrawer.type.getText(), "Lead");
+    ASSERT_GE(rowOf("Cold Lead"), 0);
     EXPECT_TRUE(drawer().listModel.rows[static_cast<size_t>(rowOf("Cold Lead"))].loaded);
     EXPECT_EQ(selectedName(), "Cold Lead");
 
@@ -139,6 +144,7 @@ TEST_F(PresetBrowserDrawer, AFailedLoadFlashesTheReasonAsFailedAndKeepsTheSelect
     openBrowser();
     showSource(userItem);
     selectRow("Vanishing");
+    ASSERT_GE(rowOf("Vanishing"), 0);
     const auto* entry = manager().findEntryById(drawer().listModel.rows[static_cast<size_t>(rowOf("Vanishing"))].id);
     ASSERT_NE(entry, nullptr);
     ASSERT_TRUE(entry->file.deleteFile());
