@@ -93,6 +93,8 @@ Tembra3AudioProcessorEditor::~Tembra3AudioProcessorEditor()
     // The render cache's worker may still be painting: it goes first.
     setCachedComponentImage(nullptr);
     inspectorHost.closeInspectors();
+    if (presetBrowserDrawer.isVisible() || presetBrowserParked)
+        presetBrowserDrawer.rememberPresetBrowser();
     processor.getPresetAudition().cancel();
     tembra::ui::removeParameterDisplayBinding(this);
     processor.getDiagnostics().record(Event::editorClosed, processor.getInstanceNumber(), 0.0, 0.0);
@@ -274,8 +276,7 @@ void Tembra3AudioProcessorEditor::setupChrome()
 
     setupUpdateParts();
     addChildComponent(presetSaveDrawer);
-    presetBrowserDrawer.setComponentID("preset.browser.drawer");
-    addChildComponent(presetBrowserDrawer);
+    setupPresetBrowserDrawer();
     addChildComponent(compareDrawer);
     setupDrawerCallbacks();
 

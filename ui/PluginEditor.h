@@ -20,6 +20,7 @@
 #include "ui/shell/EditorDrawers.h"
 #include "ui/shell/NavigationBars.h"
 #include "ui/pages/TabPages.h"
+#include "ui/presets/Tembra3PresetBrowserDrawer.h"
 #include "ui/shell/VisualTick.h"
 #include "ui/feedback/EffectiveParameterFeedback.h"
 #include "ui/updates/EditorUpdateParts.h"
@@ -29,6 +30,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class Tembra3AudioProcessor;
 class Tembra3Dashboard;
@@ -165,7 +167,10 @@ public:
     // The three drawers; opening one closes the other two (EditorDrawerControl.cpp).
     void openPresetDrawer(bool open);
     void openPresetBrowser(bool open);
-    void minimisePresetBrowser();
+    // HIDE: the browser is hidden while its session and audition stay alive.
+    void parkPresetBrowser();
+    bool isPresetBrowserParked() const noexcept { return presetBrowserParked; }
+    Tembra3PresetBrowserDrawer& getPresetBrowser() noexcept { return presetBrowserDrawer; }
     void openCreativePresetDrawer(bool open);
     void savePresetFromDrawer();
     void manageUserPreset(const juce::String& presetId);
@@ -175,6 +180,10 @@ public:
     void showPresetMenu();
     void openPresetManagerForId(juce::StringRef presetId);
     void stepPreset(int delta);
+    // The toolbar's hidden preset list (ui/presets/PresetBrowserHookup.cpp).
+    void refreshPresetBrowser(bool refreshView);
+    void loadPresetFromBrowser();
+    void selectCurrentPresetInBrowser();
     const juce::String& getHeaderStatusMessage() const noexcept { return actionStatusText; }
     bool isHeaderStatusError() const noexcept { return actionStatusFailed; }
     double getHeaderStatusDeadline() const noexcept { return actionStatusUntilMs; }
@@ -228,8 +237,7 @@ private:
     void setupDrawerCallbacks();
     void closeDrawersForPageChange();
     void forgetManagedPreset();
-    void afterPresetLoad();
-    void fillPresetList();
+    void setupPresetBrowserDrawer();
     void moveChildrenIntoHost();
     void setupStandaloneWindow();
     void readScaleFromState();
@@ -304,9 +312,9 @@ private:
     tembra::ui::CompareDrawer compareDrawer;
     // undo
     juce::TextButton undoButton { "UNDO" }, redoButton { "REDO" };
-    // preset browser drawer (its insides come with the browser)
-    tembra::ui::EditorDrawer presetBrowserDrawer;
-    bool presetBrowserMinimised = false;
+    // preset browser drawer
+    Tembra3PresetBrowserDrawer presetBrowserDrawer { processor };
+    bool presetBrowserParked = false;
     // detail navigation bar and the workspace view bars
     tembra::ui::DetailNavigationBar detailNavigation;
     tembra::ui::ViewBar sourceViewBar { tembra::ui::makeSourceViewBar() };
@@ -326,6 +334,7 @@ private:
     bool actionStatusFailed = false;
     // one hidden item per preset entry; choosing one loads it
     juce::ComboBox presetList;
+    std::vector<juce::String> presetListIds;
     // quick modulation footer, MIDI learn and latch
     juce::Label quickModCaption;
     juce::ComboBox quickModSource;

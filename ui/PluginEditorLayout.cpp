@@ -129,7 +129,7 @@ void Tembra3AudioProcessorEditor::resized()
     presetSaveDrawer.layout();
     compareDrawer.setBounds(canvas::compareDrawer);
     compareDrawer.layout();
-    presetBrowserDrawer.setBounds(canvas::presetSaveDrawer);
+    presetBrowserDrawer.layoutPresetBrowser();
     layoutNavigationBars();
 
     std::array<Tembra3PageBackground*, 7> backgrounds {};

@@ -57,14 +57,15 @@ public:
         juce::File file;                 // empty for compiled programs
     };
 
-    // The browser drawer's remembered state; the manager only holds it.
+    // The browser drawer's remembered session (memory only, never saved);
+    // combo choices are kept as item IDs, the library-dependent ones as texts.
     struct BrowserSession
     {
-        juce::String selectedId, loadedId, topVisibleId, searchText, filterText1, filterText2, filterText3;
-        juce::StringArray selectedFilterValues;
-        std::int32_t selection1 = 2, selection2 = 1, selection3 = 1, selection4 = 1, selection5 = 1, selection6 = 1;
-        std::int32_t topRowPixelOffset = 0;
-        bool toggle1 = false, toggle2 = false, toggle3 = false;
+        juce::String selectedId, loadedId, topRowId, search, bank, character, genre;
+        juce::StringArray types;
+        std::int32_t source = 2, sort = 1, brightness = 1, motion = 1, cpu = 1, mpe = 1;
+        std::int32_t scrollOffset = 0; // pixels below the top row's upper edge
+        bool favoritesOnly = false, recentsOnly = false, moreFilters = false;
     };
 
     using WavetableRepick = std::function<int(std::uint32_t seed, float amount, bool enabled)>;

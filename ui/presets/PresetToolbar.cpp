@@ -30,7 +30,6 @@ void Tembra3AudioProcessorEditor::setupPresetToolbar()
     saveButton.setComponentID("preset.save");
     for (auto* button : { &previousPresetButton, &nextPresetButton, &initButton, &saveButton })
         addAndMakeVisible(*button);
-    presetList.setComponentID("preset.list");
     addChildComponent(presetList);
 
     const auto& palette = lookAndFeel.getPalette();
@@ -49,21 +48,13 @@ void Tembra3AudioProcessorEditor::setupPresetToolbar()
 
     previousPresetButton.onClick = [this] { stepPreset(-1); };
     nextPresetButton.onClick = [this] { stepPreset(1); };
-    presetList.onChange = [this] {
-        const int index = presetList.getSelectedItemIndex();
-        auto& manager = processor.getPresetManager();
-        if (index < 0 || index >= static_cast<int>(manager.entries.size()))
-            return;
-        if (manager.loadPresetById(manager.entries[static_cast<size_t>(index)].id))
-            afterPresetLoad();
-        else
-            updatePresetStatus(false); // the manager's reason
-    };
+    presetList.onChange = [this] { loadPresetFromBrowser(); };
     initButton.onClick = [this] {
         processor.getPresetManager().loadInitPreset();
         presetSaveDrawer.name.setText("Init", false);
         presetSaveDrawer.type.setText("User", juce::dontSendNotification);
-        fillPresetList();
+        refreshPresetBrowser(true);
+        selectCurrentPresetInBrowser();
         updatePresetStatus(false);
     };
     // An empty history does nothing; a failed step skips the cache refresh.
@@ -78,59 +69,15 @@ void Tembra3AudioProcessorEditor::setupPresetToolbar()
     undoButton.onClick = [stepHistory] { stepHistory(true); };
     redoButton.onClick = [stepHistory] { stepHistory(false); };
 
-    processor.getPresetManager().refresh();
-    fillPresetList();
+    refreshPresetBrowser(true);
+    selectCurrentPresetInBrowser();
     updatePresetStatus(false);
     startTimerHz(8);
 }
 
-void Tembra3AudioProcessorEditor::fillPresetList()
-{
-    // One item per entry (IDs 1..), the current preset selected.
-    const auto& manager = processor.getPresetManager();
-    presetList.clear(juce::dontSendNotification);
-    int selected = 0;
-    for (size_t i = 0; i < manager.entries.size(); ++i)
-    {
-        const auto& entry = manager.entries[i];
-        presetList.addItem(entry.name.isNotEmpty() ? entry.name : entry.id, static_cast<int>(i) + 1);
-        if (entry.id == manager.currentPresetId)
-            selected = static_cast<int>(i) + 1;
-    }
-    presetList.setSelectedId(selected, juce::dontSendNotification);
-}
-
 void Tembra3AudioProcessorEditor::stepPreset(int delta)
 {
-    // Steps through the entries in browser order from the current preset,
-    // wrapping at both ends; without a current entry "<" and ">" start at
-    // the last and the first.
-    auto& manager = processor.getPresetManager();
-    const int count = static_cast<int>(manager.entries.size());
-    if (count == 0)
-        return;
-    int current = -1;
-    for (int i = 0; i < count; ++i)
-        if (manager.entries[static_cast<size_t>(i)].id == manager.currentPresetId)
-            current = i;
-    const int next = current < 0 ? (delta < 0 ? count - 1 : 0) : ((current + delta) % count + count) % count;
-    processor.getPresetAudition().cancel();
-    if (manager.loadPreset(static_cast<size_t>(next), true))
-        afterPresetLoad();
-    else
-        updatePresetStatus(false);
-}
-
-void Tembra3AudioProcessorEditor::afterPresetLoad()
-{
-    const auto& manager = processor.getPresetManager();
-    presetSaveDrawer.name.setText(manager.currentName, false);
-    presetSaveDrawer.type.setText(manager.currentCategory, juce::dontSendNotification);
-    for (size_t i = 0; i < manager.entries.size(); ++i)
-        if (manager.entries[i].id == manager.currentPresetId)
-            presetList.setSelectedId(static_cast<int>(i) + 1, juce::dontSendNotification);
-    updatePresetStatus(false);
-    repaint(); // the header draws the loaded name
+    presetBrowserDrawer.stepFilteredPreset(delta);
 }
 
 void Tembra3AudioProcessorEditor::updatePresetStatus(bool keepActionStatus)

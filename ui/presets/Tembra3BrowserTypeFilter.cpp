@@ -37,15 +37,20 @@ Tembra3BrowserTypeFilter::~Tembra3BrowserTypeFilter()
     panel = nullptr;
 }
 
-void Tembra3BrowserTypeFilter::setAvailableTypes(juce::StringArray types)
+juce::StringArray Tembra3BrowserTypeFilter::cleanChoices(const juce::StringArray& values)
 {
     juce::StringArray cleaned;
-    for (const auto& type : types)
-        if (type.trim().isNotEmpty() && !containsIgnoringCase(cleaned, type))
-            cleaned.add(type);
+    for (const auto& value : values)
+        if (value.trim().isNotEmpty() && !containsIgnoringCase(cleaned, value))
+            cleaned.add(value);
     std::stable_sort(cleaned.begin(), cleaned.end(),
                      [](const juce::String& a, const juce::String& b) { return a.compareIgnoreCase(b) < 0; });
-    availableTypes = cleaned;
+    return cleaned;
+}
+
+void Tembra3BrowserTypeFilter::setAvailableTypes(juce::StringArray types)
+{
+    availableTypes = cleanChoices(types);
 
     clear(juce::dontSendNotification);
     addItem("All Types", allItemId);

@@ -19,6 +19,9 @@ public:
     ~Tembra3BrowserTypeFilter() override;
 
     void setAvailableTypes(juce::StringArray types);
+    // Without empty or blank values and case-insensitive repeats (the first
+    // stays), sorted ignoring case: the rule of every browser choice list.
+    static juce::StringArray cleanChoices(const juce::StringArray& values);
     void restoreSelection(const juce::StringArray& types);
     void updateCaption();
     void synchroniseComboSelection();

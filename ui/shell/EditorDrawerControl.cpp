@@ -1,6 +1,6 @@
 // The header's three drawers (preset save and manage, preset browser, compare
 // with random / mutate): opening one closes the other two, a page change
-// closes all three but a minimised browser; and SAVE PRESET with its status.
+// closes all three but a parked browser; and SAVE PRESET with its status.
 #include "ui/PluginEditor.h"
 
 #include "plugin/processor/PluginProcessor.h"
@@ -104,27 +104,42 @@ void Tembra3AudioProcessorEditor::manageUserPreset(const juce::String& presetId)
 
 void Tembra3AudioProcessorEditor::openPresetBrowser(bool open)
 {
+    auto& browser = presetBrowserDrawer;
     if (!open)
     {
+        if (browser.isVisible() || presetBrowserParked)
+            browser.rememberPresetBrowser();
+        presetBrowserParked = false;
         processor.getPresetAudition().cancel();
-        presetBrowserDrawer.setVisible(false);
-        presetBrowserMinimised = false;
+        browser.setVisible(false);
         return;
     }
-    // A minimised browser is shown again as it was; the other drawers close either way.
     presetSaveDrawer.setVisible(false);
     forgetManagedPreset();
     openCreativePresetDrawer(false);
-    presetBrowserMinimised = false;
-    presetBrowserDrawer.setVisible(true);
-    presetBrowserDrawer.toFront(false);
+    if (presetBrowserParked)
+    {
+        // Shown again as it was: no rescan, no restore.
+        presetBrowserParked = false;
+        browser.setVisible(true);
+    }
+    else
+    {
+        refreshPresetBrowser(false);
+        processor.getWavetableLibrary().refresh();
+        browser.setVisible(true);
+        browser.restorePresetBrowser();
+    }
+    browser.toFront(false);
+    if (browser.search.isShowing())
+        browser.search.grabKeyboardFocus();
 }
 
-void Tembra3AudioProcessorEditor::minimisePresetBrowser()
+void Tembra3AudioProcessorEditor::parkPresetBrowser()
 {
     // Hidden while its browsing state and audition stay alive.
     presetBrowserDrawer.setVisible(false);
-    presetBrowserMinimised = true;
+    presetBrowserParked = true;
 }
 
 void Tembra3AudioProcessorEditor::openCreativePresetDrawer(bool open)
@@ -146,7 +161,7 @@ void Tembra3AudioProcessorEditor::closeDrawersForPageChange()
 {
     presetSaveDrawer.setVisible(false);
     forgetManagedPreset();
-    if (!presetBrowserMinimised)
+    if (!presetBrowserParked)
         openPresetBrowser(false);
     openCreativePresetDrawer(false);
 }

@@ -50,7 +50,7 @@ void Tembra3AudioProcessorEditor::applySkin(int skinIndex)
             recolour(*content, palette.text);
 
     presetSaveDrawer.repaint();
-    presetBrowserDrawer.repaint();
+    presetBrowserDrawer.applyPalette(palette);
     compareDrawer.repaint();
 
     using tembra::ui::i18n::setPlaceholder;

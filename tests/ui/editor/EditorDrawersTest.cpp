@@ -1,5 +1,5 @@
 // The header's three drawers exclude each other, close on a page change (a
-// minimised browser excepted) and stay above the page chrome; the save drawer
+// parked browser excepted) and stay above the page chrome; the save drawer
 // limits its fields and refuses to update what is not a current user preset.
 #include "tests/ui/editor/EditorTestKit.h"
 
@@ -14,7 +14,7 @@ protected:
     juce::StringArray openDrawers() const
     {
         juce::StringArray open;
-        for (const char* id : { "preset.save.drawer", "preset.browser.drawer", "drawer.compare" })
+        for (const char* id : { "preset.save.drawer", "preset.browser", "drawer.compare" })
             if (visible(id))
                 open.add(id);
         return open;
@@ -31,11 +31,11 @@ TEST_F(EditorDrawers, OpeningADrawerClosesTheOtherTwo)
         const char* expected;
     };
     const Case cases[] = {
-        { "preset.save", "preset.browse", "preset.browser.drawer" },
+        { "preset.save", "preset.browse", "preset.browser" },
         { "preset.browse", "history.compare", "drawer.compare" },
         { "history.compare", "preset.save", "preset.save.drawer" },
         { "preset.save", "history.compare", "drawer.compare" },
-        { "history.compare", "chrome.preset", "preset.browser.drawer" },
+        { "history.compare", "chrome.preset", "preset.browser" },
         { "preset.browse", "preset.save", "preset.save.drawer" },
     };
     for (const auto& c : cases)
@@ -51,7 +51,7 @@ TEST_F(EditorDrawers, OpeningADrawerClosesTheOtherTwo)
     }
 }
 
-TEST_F(EditorDrawers, APageChangeClosesAllButAMinimisedBrowser)
+TEST_F(EditorDrawers, APageChangeClosesAllButAParkedBrowser)
 {
     for (const char* button : { "preset.save", "preset.browse", "history.compare" })
     {
@@ -61,15 +61,15 @@ TEST_F(EditorDrawers, APageChangeClosesAllButAMinimisedBrowser)
     }
     EXPECT_FALSE(dynamic_cast<juce::Button*>(find("history.compare"))->getToggleState());
 
-    // A minimised browser survives the page change and comes back as it was.
+    // A parked browser survives the page change and comes back as it was.
     click("preset.browse");
-    editor->minimisePresetBrowser();
+    editor->parkPresetBrowser();
     click("nav.detail.9");
     click("history.compare");
     EXPECT_EQ(openDrawers(), juce::StringArray("drawer.compare"));
-    editor->minimisePresetBrowser();
+    editor->parkPresetBrowser();
     click("preset.browse");
-    EXPECT_EQ(openDrawers(), juce::StringArray("preset.browser.drawer")) << "a minimised browser shown again closes the others";
+    EXPECT_EQ(openDrawers(), juce::StringArray("preset.browser")) << "a parked browser shown again closes the others";
 }
 
 TEST_F(EditorDrawers, PageChromeNeverCoversAnOpenDrawer)

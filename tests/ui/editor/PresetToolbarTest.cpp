@@ -214,11 +214,11 @@ TEST_F(PresetToolbar, OnlyACurrentUserPresetOpensTheManageDrawer)
     click("preset.browse");
     editor->openPresetManagerForId(userId);
     EXPECT_TRUE(visible("preset.save.drawer"));
-    EXPECT_FALSE(visible("preset.browser.drawer"));
+    EXPECT_FALSE(visible("preset.browser"));
     EXPECT_EQ(drawer().name.getText(), "Soft Pad");
 }
 
-TEST_F(PresetToolbar, StepButtonsWalkTheEntriesAndWrap)
+TEST_F(PresetToolbar, StepButtonsWalkTheBrowserResultsAndWrap)
 {
     const auto first = saveUserPreset("Alpha Step");
     click("preset.init");
@@ -227,14 +227,16 @@ TEST_F(PresetToolbar, StepButtonsWalkTheEntriesAndWrap)
                                            [&](const auto& e) { return e.id != first && e.id != second; }),
                             manager().entries.end());
     ASSERT_EQ(manager().entries.size(), 2u);
-    click("preset.next");
-    EXPECT_EQ(manager().currentPresetId, manager().entries[0].id);
-    click("preset.next");
-    EXPECT_EQ(manager().currentPresetId, manager().entries[1].id);
-    click("preset.next");
-    EXPECT_EQ(manager().currentPresetId, manager().entries[0].id);
+    editor->getPresetBrowser().source.setSelectedId(3, juce::sendNotificationSync); // User
+    ASSERT_EQ(editor->getPresetBrowser().listModel.rows.size(), 2u);
+    const juce::String expected[] = { "Alpha Step", "Beta Step", "Alpha Step" };
+    for (const auto& name : expected)
+    {
+        click("preset.next");
+        EXPECT_EQ(manager().currentName, name);
+    }
     click("preset.previous");
-    EXPECT_EQ(manager().currentPresetId, manager().entries[1].id);
+    EXPECT_EQ(manager().currentName, "Beta Step");
     EXPECT_EQ(drawer().name.getText(), manager().currentName);
     EXPECT_TRUE(status().getText().startsWith("User / Pad / "));
 }
