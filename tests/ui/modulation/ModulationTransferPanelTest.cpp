@@ -1,6 +1,7 @@
 // The route transfer panel on a real processor: reading a shape, NEW SHAPE
 // finding the lowest unused shape (or only a tooltip when all 16 are used),
 // STRAIGHT as one undo step, the chooser following the route, and its picture.
+#include "tests/plugin/processor/LayoutOnlyHost.h"
 #include "tests/ui/ControlTestKit.h"
 #include "tests/ui/LookAndFeelTestKit.h"
 #include "tests/ui/editor/EditorTestKit.h"
@@ -39,26 +40,8 @@ TEST_F(ModulationTransferPanel, ReadsAShapeWithItsCountClamped)
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
     layout.add(std::make_unique<juce::AudioParameterFloat>("modTransfer1CountV89", "count",
                                                            juce::NormalisableRange<float>(-10.0f, 100.0f), 40.0f));
-    struct Host : juce::AudioProcessor
-    {
-        const juce::String getName() const override { return {}; }
-        void prepareToPlay(double, int) override {}
-        void releaseResources() override {}
-        void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-        double getTailLengthSeconds() const override { return 0.0; }
-        bool acceptsMidi() const override { return false; }
-        bool producesMidi() const override { return false; }
-        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-        bool hasEditor() const override { return false; }
-        int getNumPrograms() override { return 1; }
-        int getCurrentProgram() override { return 0; }
-        void setCurrentProgram(int) override {}
-        const juce::String getProgramName(int) override { return {}; }
-        void changeProgramName(int, const juce::String&) override {}
-        void getStateInformation(juce::MemoryBlock&) override {}
-        void setStateInformation(const void*, int) override {}
-    } host;
-    juce::AudioProcessorValueTreeState wide(host, nullptr, "T", std::move(layout));
+    tembra::test::LayoutOnlyHost host(std::move(layout));
+    auto& wide = host.state;
     EXPECT_EQ(tembra::ui::readTransferShape(wide, 1).pointCount, 32);
     wide.getParameter("modTransfer1CountV89")->setValueNotifyingHost(0.0f);
     EXPECT_EQ(tembra::ui::readTransferShape(wide, 1).pointCount, 0);
