@@ -142,10 +142,16 @@ TEST(PresetArtwork, TheAnimationRunsOnlyWhileActiveHoldingAPictureAndShowing)
     art.setArtwork(true, "", "Lead", Tembra3PresetArtwork::glyphFor("Lead"));
     ASSERT_TRUE(art.isAnimating());
     EXPECT_DOUBLE_EQ(art.getPhase(), 2.8);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(150);
+    // The 16 Hz timer runs on the message loop: wait for its ticks (a loaded
+    // machine may take longer than a few periods), at most 3 s.
+    const auto waitFor = [](auto condition) {
+        for (int turn = 0; turn < 60 && !condition(); ++turn)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    };
+    waitFor([&] { return art.getPhase() > 2.8; });
     EXPECT_GT(art.getPhase(), 2.8);
     art.screen = false;
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(150);
+    waitFor([&] { return !art.isAnimating(); });
     const double held = art.getPhase();
     EXPECT_FALSE(art.isAnimating());
     juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
