@@ -280,3 +280,23 @@ TEST_F(FmEnvelopeEditor, ADisabledEditorTakesNoInput)
     EXPECT_FALSE(e.isDragging());
     EXPECT_EQ(value(sustain), sustain0);
 }
+
+TEST_F(FmEnvelopeEditor, ABankWithoutTheParametersDrawsAFlatEnvelopeAndWritesNothing)
+{
+    auto& e = makeEditor(0);
+    clearHistory();
+    e.bindBankPrefix("osc9Fm4");
+    EXPECT_EQ(e.parameterId(attack), "osc9Fm4Op1Attack");
+    juce::Image image(juce::Image::ARGB, e.getWidth(), e.getHeight(), true);
+    juce::Graphics g(image);
+    e.paintEntireComponent(g, true);
+    EXPECT_FLOAT_EQ(e.timeline(), 30.0f);
+
+    EXPECT_TRUE(key(juce::KeyPress::upKey));
+    const auto start = e.pointPosition(decay);
+    press(decay);
+    dragBy(start, { 20.0f, -20.0f });
+    EXPECT_TRUE(key(juce::KeyPress::escapeKey));
+    e.mouseUp(mouseAt(e, start, {}));
+    EXPECT_EQ(steps().size(), 0) << "nothing was written";
+}
