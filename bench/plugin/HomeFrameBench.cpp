@@ -7,7 +7,9 @@
 #include "bench/plugin/EditorBenchSupport.h"
 #include "ui/home/Tembra3Dashboard.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 using namespace tembra::bench;
 
@@ -24,14 +26,25 @@ int main()
     juce::AudioBuffer<float> buffer(2, 256);
     juce::MidiBuffer none;
     constexpr int batch = 200;
-    const double still = measure("HOME frame, parameters still (x200)", 15, [&] {
+    // Frames alone; the block before each (a new telemetry frame) is not timed.
+    std::vector<double> stillRuns;
+    for (int run = 0; run < 15; ++run)
+    {
+        double total = 0.0;
         for (int i = 0; i < batch; ++i)
         {
-            fixture.processor.processBlock(buffer, none); // a new telemetry frame each time
+            fixture.processor.processBlock(buffer, none);
             now += 16.0;
+            const auto start = Clock::now();
             home.timerCallback();
+            total += millisecondsSince(start);
         }
-    });
+        stillRuns.push_back(total);
+    }
+    std::sort(stillRuns.begin(), stillRuns.end());
+    const double still = stillRuns[stillRuns.size() / 2];
+    std::printf("%-52s median %8.2f ms  (min %8.2f ms, 15 runs)\n", "HOME frame, telemetry live, parameters still (x200)",
+                still, stillRuns.front());
     auto* cutoff = fixture.processor.getParameterState().getParameter("filterCutoffHz");
     const double changed = measure("HOME frame, one parameter changed (x200)", 15, [&] {
         for (int i = 0; i < batch; ++i)
@@ -41,12 +54,8 @@ int main()
             home.timerCallback();
         }
     });
-    const double block = measure("audio block alone (x200)", 15, [&] {
-        for (int i = 0; i < batch; ++i)
-            fixture.processor.processBlock(buffer, none);
-    });
-    std::printf("one HOME frame: %.1f us still (block excluded), %.1f us after a change\n",
-                (still - block) * 1000.0 / batch, changed * 1000.0 / batch);
-    reportBudget("HOME frame", changed / batch, 1.0);
+    std::printf("one HOME frame: %.1f us with live telemetry, %.1f us after a parameter change\n",
+                still * 1000.0 / batch, changed * 1000.0 / batch);
+    reportBudget("HOME frame", std::max(still, changed) / batch, 1.0);
     return 0;
 }

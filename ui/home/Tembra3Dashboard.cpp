@@ -143,7 +143,8 @@ void Tembra3Dashboard::visibilityChanged()
 
 void Tembra3Dashboard::paint(juce::Graphics& g)
 {
-    g.fillAll(palette.background);
+    // The page ground in the editor's page colour; the sections paint over it.
+    g.fillAll(palette.panelRaised);
 }
 
 void Tembra3Dashboard::resized()
