@@ -18,8 +18,7 @@ int main()
     EditorAfterChord fixture;
     auto& editor = fixture.editor;
     double now = 1000.0;
-    editor->setClock([&] { return now; });
-    editor->setHeadlessShowing(true);
+    fixture.showHeadless(now);
     auto& home = editor->getDashboard();
     std::printf("watched parameters: %zu\n", home.getWatchedParameterCount());
 

@@ -2,10 +2,12 @@
 // view, the scene-aware parameter access with its redirects, "SceneMetadata",
 // and the paced frame clock driven through the processor with held notes and
 // the test clock (no v-blank fires headless; the test calls the v-blank work).
+#include "tests/ui/ControlTestKit.h"
 #include "tests/ui/editor/EditorTestKit.h"
 #include "ui/foundation/Tembra3SkinRegistry.h"
 #include "ui/home/Tembra3Dashboard.h"
 
+using tembra::test::GestureCounter;
 using tembra::test::editor::EditorFixture;
 
 namespace
@@ -17,16 +19,6 @@ juce::MidiBuffer chord()
         midi.addEvent(juce::MidiMessage::noteOn(1, note, 0.9f), 0);
     return midi;
 }
-
-// Counts host gestures per parameter index.
-struct GestureCounter : juce::AudioProcessorListener
-{
-    std::map<int, int> begun, ended;
-    void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override {}
-    void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
-    void audioProcessorParameterChangeGestureBegin(juce::AudioProcessor*, int index) override { ++begun[index]; }
-    void audioProcessorParameterChangeGestureEnd(juce::AudioProcessor*, int index) override { ++ended[index]; }
-};
 } // namespace
 
 class HomeDashboard : public EditorFixture
@@ -186,19 +178,16 @@ TEST_F(HomeDashboard, WritesGoToTheParameterAskedForAsOneHostGesture)
     set("scenePosition1Y", 70.0f);
     ASSERT_FLOAT_EQ(home().value("vectorY"), 70.0f) << "own XY memory reads the bank's position";
 
-    GestureCounter gestures;
-    processor->addListener(&gestures);
+    GestureCounter gestures(*tree().getParameter("vectorY"));
     home().writeParameter("vectorY", 33.0f);
     EXPECT_NEAR(stored("vectorY"), 33.0f, 0.01f) << "the write has no redirect";
     EXPECT_FLOAT_EQ(stored("scenePosition1Y"), 70.0f);
-    const int index = tree().getParameter("vectorY")->getParameterIndex();
-    EXPECT_EQ(gestures.begun[index], 1);
-    EXPECT_EQ(gestures.ended[index], 1);
+    EXPECT_EQ(gestures.begins, 1);
+    EXPECT_EQ(gestures.ends, 1);
 
     home().writeParameter("vectorY", stored("vectorY"));
-    EXPECT_EQ(gestures.begun[index], 1) << "an unchanged value writes nothing";
+    EXPECT_EQ(gestures.begins, 1) << "an unchanged value writes nothing";
     home().writeParameter("noSuchParameter", 1.0f); // only repaints
-    processor->removeListener(&gestures);
 }
 
 TEST_F(HomeDashboard, ToneCutoffsBlendInTheLogDomainWithinTwentyHertzToTwentyKilohertz)
@@ -442,21 +431,17 @@ TEST_F(HomeDashboard, ANewViewFamilyOrShownBankEmptiesTheCursorTrail)
 TEST_F(HomeDashboard, HidingThePageEndsADragWithBothGesturesAndRestartsItsClockGently)
 {
     auto& page = home();
-    GestureCounter gestures;
-    processor->addListener(&gestures);
+    GestureCounter x(*tree().getParameter("vectorX")), y(*tree().getParameter("vectorY"));
     page.beginVectorDrag("Move Vector base");
-    const int x = tree().getParameter("vectorX")->getParameterIndex();
-    const int y = tree().getParameter("vectorY")->getParameterIndex();
-    EXPECT_EQ(gestures.begun[x], 1);
-    EXPECT_EQ(gestures.begun[y], 1);
+    EXPECT_EQ(x.begins, 1);
+    EXPECT_EQ(y.begins, 1);
     EXPECT_EQ(processor->getUndoManager().getCurrentTransactionName(), "Move Vector base");
 
     page.setVisible(false);
     EXPECT_FALSE(page.isVectorDragging());
-    EXPECT_EQ(gestures.ended[x], 1);
-    EXPECT_EQ(gestures.ended[y], 1);
+    EXPECT_EQ(x.ends, 1);
+    EXPECT_EQ(y.ends, 1);
     EXPECT_EQ(property("smokeSamples"), juce::var(0));
-    processor->removeListener(&gestures);
 
     tick();
     clock.advance(5000.0);
