@@ -52,7 +52,7 @@ Tembra3AudioProcessorEditor::Tembra3AudioProcessorEditor(Tembra3AudioProcessor& 
     setLookAndFeel(&lookAndFeel);
 
     // Pages the constructor builds itself (plain until their pages exist).
-    dashboard = std::make_unique<Tembra3Dashboard>();
+    dashboard = std::make_unique<Tembra3Dashboard>(processor, Tembra3SkinRegistry::fromIndex(currentSkinIndex));
     wavetableBrowser.reset(makePage("page.wavetable"));
     msegEditor.reset(makePage("page.mseg"));
 

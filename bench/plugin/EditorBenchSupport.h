@@ -25,6 +25,12 @@ struct EditorAfterChord
         processor.processBlock(buffer, notes);
         editor.reset(dynamic_cast<Tembra3AudioProcessorEditor*>(processor.createEditorIfNeeded()));
     }
+    // Shows the editor headless on a clock the bench moves through `nowMs`.
+    void showHeadless(double& nowMs)
+    {
+        editor->setClock([&nowMs] { return nowMs; });
+        editor->setHeadlessShowing(true);
+    }
     ~EditorAfterChord()
     {
         editor.reset();

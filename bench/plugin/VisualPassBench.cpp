@@ -16,8 +16,7 @@ int main()
     EditorAfterChord fixture;
     auto& editor = fixture.editor;
     double now = 1000.0;
-    editor->setClock([&] { return now; });
-    editor->setHeadlessShowing(true);
+    fixture.showHeadless(now);
 
     constexpr int batch = 1000;
     const double pass = measure("visual pass (x1000)", 15, [&] {

@@ -1,33 +1,236 @@
-// The HOME page component. For now it holds what the arcade game needs of it:
-// the game panel as a hidden child over the whole page, the operation that
-// opens the game, and the VECTOR / SCENES workspace flag that blocks it.
+// The HOME page: the editor's first page and, switched, its VECTOR / SCENES
+// workspace. One component of 1600 x 915 that holds the arcade game panel,
+// reads and writes the sound through one scene-aware access layer
+// (HomeParameterAccess.cpp) and moves with its own paced frame clock
+// (HomeFrameTimer.cpp): a 20 Hz timer until the display's first v-blank,
+// then the v-blank alone.
+//
+// The sections' controls join the page as their sections are built; until
+// then the page holds the few controls its clock and scenes already drive.
 // [message]
 #pragma once
 
+#include "engine/records/VisualTelemetry.h"
+#include "ui/foundation/Tembra3Palette.h"
 #include "ui/game/Tembra3ViduduVozorPanel.h"
+#include "ui/home/CursorTrail.h"
+#include "ui/home/HomeFramePacing.h"
 
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-class Tembra3Dashboard : public juce::Component
+#include <array>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class Tembra3AudioProcessor;
+namespace tembra
+{
+class WavetableBank;
+}
+
+namespace tembra::ui
+{
+// A section rectangle of the page.
+struct Box
+{
+    int x = 0, y = 0, w = 0, h = 0;
+};
+} // namespace tembra::ui
+
+class Tembra3Dashboard : public juce::Component, public juce::Timer
 {
 public:
-    Tembra3Dashboard();
-    ~Tembra3Dashboard() override = default;
+    Tembra3Dashboard(Tembra3AudioProcessor& processor, Tembra3SkinId skin);
+    ~Tembra3Dashboard() override;
 
+    // Callbacks the editor sets after construction; an empty one does nothing.
+    std::function<void(int)> onNavigate;
+    std::function<void(int)> onOpenEngine;
+    std::function<void(int)> onOpenFilter;
+    std::function<void()> onOpenVectorMotion;
+    std::function<void()> onOpenMidiXY;
+    std::function<void(int)> onOpenMseg;
+    std::function<void(int)> onOpenFxSlot;
+
+    void visibilityChanged() override;
+    void paint(juce::Graphics& g) override;
     void resized() override;
+    void timerCallback() override;
 
-    // Shows the game paused on the run it was left with; nothing while the
-    // VECTOR / SCENES workspace shows.
+    void setSkin(Tembra3SkinId skin);
+    Tembra3SkinId getSkin() const noexcept { return skinId; }
+    const Tembra3Palette& getPalette() const noexcept { return palette; }
+
+    static juce::Rectangle<int> rect(tembra::ui::Box box) { return { box.x, box.y, box.w, box.h }; }
+
+    // The arcade game over HOME; nothing while the VECTOR / SCENES workspace shows.
     void openViduduVozor();
-    bool isViduduVozorShowing() const { return viduduVozor.isVisible(); }
-    // The VECTOR / SCENES workspace flag, published as the property "vectorWorkspace".
+    bool isViduduVozorShowing() const { return viduduVozorPanel.isVisible(); }
+    Tembra3ViduduVozorPanel& getViduduVozor() noexcept { return viduduVozorPanel; }
+    // The workspace flag, also published as the property "vectorWorkspace".
     void setVectorWorkspace(bool shown);
     bool isVectorWorkspace() const;
 
-    Tembra3ViduduVozorPanel& getViduduVozor() noexcept { return viduduVozor; }
+    // ---- Parameter access and scene banks (HomeParameterAccess.cpp) ----
+    // Plain value after the scene redirects; fallback when no parameter has the (redirected) ID.
+    float value(const juce::String& id, float fallback = 0.0f) const;
+    // The value to show: the effective (scene-driven, modulated) one where it exists.
+    float displayValue(const juce::String& id, float fallback = 0.0f) const;
+    // One host-notified edit of the parameter itself (no redirects); nothing when unchanged.
+    void writeParameter(const juce::String& id, float plainValue);
+    int activeSceneBank() const;  // the bank the editor shows, 0..3
+    int audioSceneBank() const;   // the bank that sounds, 0..3
+    int factoryScene() const;     // the active factory scene map 1..4, 0 none
+    bool sceneBankPreview() const;
+    std::array<juce::Point<float>, 4> sceneAnchors() const;
+    juce::String sceneName(int corner) const;
+    juce::Colour sceneColour(int corner, juce::Colour defaultColour) const;
+    // The colour a skin gives corner A..D (A for any other index).
+    juce::Colour skinCornerColour(int corner) const;
+    // The morph result of the TONE (bank 1) or FX corners at the shown position.
+    std::array<float, 4> sceneTarget(int bank) const;
+    // Stores "name" or "colour" of the selected corner of the shown bank in "SceneMetadata".
+    void setSceneMetadata(const juce::String& suffix, const juce::var& newValue);
+    int selectedSceneCorner = 0;
+
+    // ---- Ruvoro Vovo view and drag ----
+    // Applies one of the twelve views (ids outside 1..12 are ignored).
+    void selectVectorDisplay(int id);
+    int getVectorKind() const noexcept { return vectorKind; }
+    // A drag of the base pair (or of corner dragAnchor of the shown bank), with
+    // its undo transaction and the host gestures of both axes.
+    void beginVectorDrag(const juce::String& transactionName);
+    void endVectorDrag();
+    bool isVectorDragging() const noexcept { return vectorDrag.dragging; }
+    juce::Point<float> vectorCursorPosition() const;
+    void updateTerrainOutput(float dt);
+
+    // ---- Frame clock (HomeFrameTimer.cpp) ----
+    // The v-blank callback's work for a display time in seconds.
+    void vblankTick(double displaySeconds);
+    // Seams: the millisecond clock, and showing without a window (the page
+    // counts as showing while it and its parents up to this root are visible).
+    using Clock = std::function<double()>;
+    void setClock(Clock newClock);
+    void setHeadlessRoot(juce::Component* root) { headlessRoot = root; }
+    bool pageShowing() const;
+
+    // What the last tick decided to repaint.
+    struct RepaintPlan
+    {
+        bool whole = false;
+        bool vectorSection = false;
+        bool liveBand = false;
+        bool animatedAreas = false;
+    };
+    const RepaintPlan& getLastRepaint() const noexcept { return lastRepaint; }
+    bool isTelemetryLive() const noexcept { return telemetryLive; }
+    const tembra::VisualTelemetry& getTelemetryCopy() const noexcept { return telemetry; }
+    bool isVBlankDriven() const noexcept { return vblankDriven; }
+    const tembra::ui::home::HomeAnimation& getAnimation() const noexcept { return animation; }
+    const tembra::ui::smoke::CursorTrail& getCursorTrail() const noexcept { return cursorTrail; }
+    std::size_t getWatchedParameterCount() const noexcept { return watchedParameters.size(); }
 
 private:
-    Tembra3ViduduVozorPanel viduduVozor;
+    struct VectorDrag
+    {
+        bool dragging = false;
+        int dragAnchor = -1; // -1 the base position, 0..3 a scene corner
+        bool dragOnSceneMap = false;
+        juce::RangedAudioParameter* dragX = nullptr;
+        juce::RangedAudioParameter* dragY = nullptr;
+    };
+
+    void setup();
+    void collectWatchedParameters();
+    juce::ValueTree stateTree() const;
+    juce::RangedAudioParameter* parameter(const juce::String& id) const;
+    bool vectorRedirected() const;
+    void flushParameterState() const;
+
+    // Sections that later parts fill in; they do nothing yet.
+    void refreshOscillatorWaveControls() {}
+    void refreshFilterControls() {}
+    void refreshModulationControls() {}
+    void refreshHomePerformance() {}
+    bool isVectorWorkspaceControl(const juce::Component& child) const;
+    juce::Rectangle<int> sceneMapBounds() const { return rect(vectorBox); }
+    bool sceneEditorShown = false;
+
+    // Timer steps.
+    struct TickFacts
+    {
+        int quality = 2;
+        bool fullRepaint = false; // parameters, quality, atmosphere or surface style changed
+        bool banksChanged = false;
+        bool wasAudible = false;
+        bool wasSilent = true;
+        bool liveChanged = false;
+        int trailPointsBefore = 0;
+        bool halos = false;
+    };
+    int currentRate(int quality) const;
+    void repaintAfterTick(const TickFacts& facts);
+
+    Tembra3ViduduVozorPanel viduduVozorPanel;
+    Tembra3AudioProcessor& processor;
+    Tembra3SkinId skinId = Tembra3SkinId::spectral;
+    Tembra3Palette palette;
+    // Section rectangles: oscillator cards A..D, Ruvoro Vovo, filter cards 1 and
+    // 2, DEZUV EDU, modulation, macros, FX (set by the layout).
+    std::array<tembra::ui::Box, 4> oscillatorBoxes {};
+    tembra::ui::Box vectorBox {}, filter1Box {}, filter2Box {}, dnaBox {}, modulationBox {}, macrosBox {}, fxBox {};
+    bool vectorWorkspace = false;
+
+    // Ruvoro Vovo controls the clock keeps in step.
+    std::array<juce::TextButton, 6> viewButtons;
+    juce::TextButton dreamWaveButton { "VUZOV OZOZ" };
+    juce::ComboBox vizerModeBox;
+    juce::Label coordinatesLabel, weightsLabel, motionStatus;
+    juce::Slider sculptAmountSlider;
+    std::array<juce::TextButton, 3> atmosphereButtons;
+    std::array<bool, 4> oscPaused {};
+    std::array<bool, 4> oscUsesInstrument {};
+    std::array<bool, 2> filterPaused {};
+
+    // Surface cache (rebuilt by the painting after a skin change or resize).
+    bool surfaceRebuild = true;
+    juce::Image surfaceImage;
+    double surfaceLastRebuildMs = -1000.0;
+
+    VectorDrag vectorDrag;
+    juce::RangedAudioParameter* baseX = nullptr;
+    juce::RangedAudioParameter* baseY = nullptr;
+    int vectorKind = 0;
+    int surfaceMode = 0;
+    int selectedModSource = 0;
+
+    // Telemetry and animation.
+    tembra::VisualTelemetry telemetry {};
+    double telemetryChangedMs = 0.0;
+    bool telemetryLive = false;
+    tembra::ui::home::HomeAnimation animation;
+    tembra::ui::smoke::CursorTrail cursorTrail;
+    int trailKind = -1, trailBank = -1;
+
+    std::unique_ptr<juce::VBlankAttachment> vblankAttachment;
+    tembra::ui::home::HomeFramePacer pacer;
+    bool vblankDriven = false;
+    double lastFrameMs = 0.0;
+    int lastQuality = 2;
+    int lastAtmosphere = 7;
+    bool dreamWaveShown = false;
+
+    std::vector<const std::atomic<float>*> watchedParameters;
+    std::vector<float> watchedValues;
+    std::array<std::pair<std::shared_ptr<const tembra::WavetableBank>, juce::String>, 4> bankCache;
+
+    RepaintPlan lastRepaint;
+    Clock clock;
+    juce::Component::SafePointer<juce::Component> headlessRoot;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Tembra3Dashboard)
 };

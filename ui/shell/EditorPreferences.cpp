@@ -5,6 +5,7 @@
 #include "plugin/processor/PluginProcessor.h"
 #include "ui/foundation/I18n.h"
 #include "ui/foundation/Tembra3SkinRegistry.h"
+#include "ui/home/Tembra3Dashboard.h"
 
 namespace
 {
@@ -39,7 +40,8 @@ void Tembra3AudioProcessorEditor::applySkin(int skinIndex)
 {
     currentSkinIndex = juce::jlimit(0, 14, skinIndex);
     lookAndFeel.setSkin(Tembra3SkinRegistry::fromIndex(currentSkinIndex));
-    // The HOME dashboard takes the skin too once it exists.
+    if (dashboard != nullptr)
+        getDashboard().setSkin(Tembra3SkinRegistry::fromIndex(currentSkinIndex));
     const auto& palette = lookAndFeel.getPalette();
     for (int tab = 0; tab < pageTabs.getNumTabs(); ++tab)
         pageTabs.setTabBackgroundColour(tab, palette.panelRaised);

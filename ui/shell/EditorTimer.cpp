@@ -65,12 +65,15 @@ void Tembra3AudioProcessorEditor::setClock(Clock newClock)
     if (updateParts != nullptr)
         updateParts->restartQuietPeriod(clock());
     lastScreenFitCheckMs = 0.0;
+    if (dashboard != nullptr)
+        getDashboard().setClock(clock);
 }
 
 void Tembra3AudioProcessorEditor::setHeadlessShowing(bool showing)
 {
     headlessShowing = showing;
     getDashboard().getViduduVozor().setHeadlessRoot(showing ? this : nullptr);
+    getDashboard().setHeadlessRoot(showing ? this : nullptr);
 }
 
 bool Tembra3AudioProcessorEditor::editorShowing() const

@@ -1,0 +1,60 @@
+// One frame of the HOME page's clock (timerCallback) with the full watch list
+// of every parameter the metadata registry lists, on an open editor after the
+// processor played a chord, headless: once with the telemetry live and the
+// parameters still, once with one parameter changed before each frame (the
+// whole-page repaint path). Each figure is the median time of a batch of
+// frames divided by the batch size.
+#include "bench/plugin/EditorBenchSupport.h"
+#include "ui/home/Tembra3Dashboard.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+using namespace tembra::bench;
+
+int main()
+{
+    EditorAfterChord fixture;
+    auto& editor = fixture.editor;
+    double now = 1000.0;
+    fixture.showHeadless(now);
+    auto& home = editor->getDashboard();
+    std::printf("watched parameters: %zu\n", home.getWatchedParameterCount());
+
+    juce::AudioBuffer<float> buffer(2, 256);
+    juce::MidiBuffer none;
+    constexpr int batch = 200;
+    // Frames alone; the block before each (a new telemetry frame) is not timed.
+    std::vector<double> stillRuns;
+    for (int run = 0; run < 15; ++run)
+    {
+        double total = 0.0;
+        for (int i = 0; i < batch; ++i)
+        {
+            fixture.processor.processBlock(buffer, none);
+            now += 16.0;
+            const auto start = Clock::now();
+            home.timerCallback();
+            total += millisecondsSince(start);
+        }
+        stillRuns.push_back(total);
+    }
+    std::sort(stillRuns.begin(), stillRuns.end());
+    const double still = stillRuns[stillRuns.size() / 2];
+    std::printf("%-52s median %8.2f ms  (min %8.2f ms, 15 runs)\n", "HOME frame, telemetry live, parameters still (x200)",
+                still, stillRuns.front());
+    auto* cutoff = fixture.processor.getParameterState().getParameter("filterCutoffHz");
+    const double changed = measure("HOME frame, one parameter changed (x200)", 15, [&] {
+        for (int i = 0; i < batch; ++i)
+        {
+            cutoff->setValueNotifyingHost((i % 2) != 0 ? 0.4f : 0.6f);
+            now += 16.0;
+            home.timerCallback();
+        }
+    });
+    std::printf("one HOME frame: %.1f us with live telemetry, %.1f us after a parameter change\n",
+                still * 1000.0 / batch, changed * 1000.0 / batch);
+    reportBudget("HOME frame", std::max(still, changed) / batch, 1.0);
+    return 0;
+}

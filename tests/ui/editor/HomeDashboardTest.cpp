@@ -1,0 +1,462 @@
+// The HOME page object inside the real editor: identity and skin, the stored
+// view, the scene-aware parameter access with its redirects, "SceneMetadata",
+// and the paced frame clock driven through the processor with held notes and
+// the test clock (no v-blank fires headless; the test calls the v-blank work).
+#include "tests/ui/ControlTestKit.h"
+#include "tests/ui/editor/EditorTestKit.h"
+#include "ui/foundation/Tembra3SkinRegistry.h"
+#include "ui/home/Tembra3Dashboard.h"
+
+using tembra::test::GestureCounter;
+using tembra::test::editor::EditorFixture;
+
+namespace
+{
+juce::MidiBuffer chord()
+{
+    juce::MidiBuffer midi;
+    for (const int note : { 48, 55, 64 })
+        midi.addEvent(juce::MidiMessage::noteOn(1, note, 0.9f), 0);
+    return midi;
+}
+} // namespace
+
+class HomeDashboard : public EditorFixture
+{
+protected:
+    void SetUp() override
+    {
+        open();
+        home().getViduduVozor().startAudio = [] { return false; };
+    }
+    Tembra3Dashboard& home() { return editor->getDashboard(); }
+    juce::AudioProcessorValueTreeState& tree() { return processor->getParameterState(); }
+    void set(const juce::String& id, float plain)
+    {
+        auto* p = tree().getParameter(id);
+        ASSERT_NE(p, nullptr) << id;
+        p->setValueNotifyingHost(p->convertTo0to1(plain));
+    }
+    float stored(const juce::String& id) { return tree().getRawParameterValue(id)->load(); }
+    // A raw value the parameter's own range would not produce.
+    void forceRaw(const juce::String& id, float raw) { tree().getRawParameterValue(id)->store(raw); }
+    juce::var property(const char* name) { return home().getProperties()[name]; }
+    // One audible bank (TONE) shown as it is, sharing the Vector position.
+    void plainScenes()
+    {
+        set("sceneFactoryMap", 0);
+        set("sceneCustomEnabled", 0);
+        set("sceneLayered", 0);
+        set("sceneOwnXY", 0);
+        set("homeSceneBank", 1);
+        uiState().removeProperty("uiSceneEditorBank", nullptr);
+    }
+    void tick(double ms = 16.0)
+    {
+        clock.advance(ms);
+        home().timerCallback();
+    }
+};
+
+TEST_F(HomeDashboard, IsOneOpaquePageWithTheSkinsPaletteBeforeItsFirstPaint)
+{
+    EXPECT_EQ(home().getComponentID(), "home.dashboard");
+    EXPECT_TRUE(home().isOpaque());
+    EXPECT_EQ(home().getWidth(), 1600);
+    EXPECT_EQ(home().getHeight(), 915);
+    EXPECT_EQ(home().getChildren().getFirst(), &home().getViduduVozor()) << "the game panel is the first child";
+    EXPECT_TRUE(home().isTimerRunning());
+    EXPECT_EQ(home().getTimerInterval(), 50) << "20 Hz until the first v-blank";
+
+    Tembra3Dashboard page(*processor, Tembra3SkinId::pearl);
+    EXPECT_EQ(page.getSkin(), Tembra3SkinId::pearl);
+    const auto expected = Tembra3SkinRegistry::palette(Tembra3SkinId::pearl);
+    EXPECT_EQ(page.getPalette().key, expected.key);
+    EXPECT_EQ(page.getPalette().background, expected.background);
+    EXPECT_EQ(page.skinCornerColour(1), expected.roleAccent4);
+
+    // The editor hands its stored skin on, and every later one.
+    editor->applySkin(5);
+    EXPECT_EQ(home().getSkin(), Tembra3SkinId::pearl);
+    EXPECT_EQ(home().getPalette().accent, expected.accent);
+}
+
+TEST_F(HomeDashboard, AStoredViewOutsideOneToTwelveIsIgnored)
+{
+    struct Case
+    {
+        juce::var stored;
+        int kind; // the view family the page opens with
+        bool applied;
+    };
+    const Case cases[] = { { 0, 0, false }, { 13, 0, false }, { -3, 0, false }, { 7, 1, true }, { 12, 5, true },
+                           { 6, 3, true } };
+    for (const auto& c : cases)
+    {
+        uiState().setProperty("uiHomeVectorDisplay", c.stored, nullptr);
+        Tembra3Dashboard page(*processor, Tembra3SkinId::spectral);
+        EXPECT_EQ(page.getVectorKind(), c.kind) << c.stored.toString();
+        EXPECT_EQ(page.getProperties().contains("vectorDisplayChoice"), c.applied) << c.stored.toString();
+        EXPECT_EQ(uiState()["uiHomeVectorDisplay"], c.stored) << "an ignored value is left as it is";
+    }
+}
+
+TEST_F(HomeDashboard, VectorControlsReadTheShownBankAndTheFactoryMap)
+{
+    // Distinct values everywhere the redirects may lead.
+    set("vectorX", 11.0f);
+    set("vectorY", 12.0f);
+    set("vectorAmount", 13.0f);
+    for (int b = 0; b < 4; ++b)
+    {
+        set("sceneLayerDepth" + juce::String(b), 20.0f + static_cast<float>(b));
+        set("scenePosition" + juce::String(b) + "X", 30.0f + static_cast<float>(b));
+        set("scenePosition" + juce::String(b) + "Y", 40.0f + static_cast<float>(b));
+    }
+    for (int m = 1; m <= 4; ++m)
+    {
+        set("sceneFactory" + juce::String(m) + "X", 60.0f + static_cast<float>(m));
+        set("sceneFactory" + juce::String(m) + "Y", 70.0f + static_cast<float>(m));
+        set("sceneFactory" + juce::String(m) + "Depth", 80.0f + static_cast<float>(m));
+    }
+    // The editor's effective frame says something else for every Vector control.
+    auto* frame = new juce::DynamicObject();
+    for (const char* id : { "vectorX", "vectorY", "vectorAmount", "filterCutoffHz" })
+        frame->setProperty(id, 99.0);
+    editor->getProperties().set("tembraEffectiveFrame", juce::var(frame));
+
+    struct Case
+    {
+        const char* what;
+        float layered, customOn, homeBank, ownXY;
+        juce::var shownBank;
+        float factoryRaw;
+        float x, y, amount;   // value()
+        float shownX, shownAmount; // displayValue()
+        int active, audible;
+    };
+    const Case cases[] = {
+        { "plain: TONE audible and shown", 0, 0, 1, 0, 1, 0, 11, 12, 13, 99, 99, 1, 1 },
+        { "layers off, TONE audible, FX shown", 0, 0, 1, 0, 2, 0, 32, 42, 22, 32, 22, 2, 1 },
+        { "layers on: the shown bank is the audible one", 1, 0, 1, 0, 2, 0, 11, 12, 13, 99, 99, 1, 1 },
+        { "own XY on, shown = audible = TONE", 0, 0, 1, 1, 1, 0, 31, 41, 13, 99, 99, 1, 1 },
+        { "CUSTOM switched on", 0, 1, 1, 0, juce::var(), 0, 11, 12, 13, 99, 99, 3, 3 },
+        { "factory map 2.7 counts as map 2", 0, 0, 1, 0, 1, 2.7f, 62, 72, 82, 62, 82, 3, 3 },
+        { "factory map 7 reads map 4", 0, 0, 1, 0, 1, 7.0f, 64, 74, 84, 64, 84, 3, 3 },
+    };
+    for (const auto& c : cases)
+    {
+        set("sceneLayered", c.layered);
+        set("sceneCustomEnabled", c.customOn);
+        set("homeSceneBank", c.homeBank);
+        set("sceneOwnXY", c.ownXY);
+        if (c.shownBank.isVoid())
+            uiState().removeProperty("uiSceneEditorBank", nullptr);
+        else
+            uiState().setProperty("uiSceneEditorBank", c.shownBank, nullptr);
+        forceRaw("sceneFactoryMap", c.factoryRaw);
+
+        auto& page = home();
+        EXPECT_EQ(page.activeSceneBank(), c.active) << c.what;
+        EXPECT_EQ(page.audioSceneBank(), c.audible) << c.what;
+        EXPECT_FLOAT_EQ(page.value("vectorX"), c.x) << c.what;
+        EXPECT_FLOAT_EQ(page.value("vectorY"), c.y) << c.what;
+        EXPECT_FLOAT_EQ(page.value("vectorAmount"), c.amount) << c.what;
+        EXPECT_FLOAT_EQ(page.displayValue("vectorX"), c.shownX) << c.what;
+        EXPECT_FLOAT_EQ(page.displayValue("vectorAmount"), c.shownAmount) << c.what;
+        EXPECT_FLOAT_EQ(page.displayValue("filterCutoffHz"), 99.0f) << c.what << ": other IDs show the effective value";
+    }
+    forceRaw("sceneFactoryMap", 0.0f);
+    EXPECT_EQ(home().value("noSuchParameter", -7.0f), -7.0f);
+}
+
+TEST_F(HomeDashboard, WritesGoToTheParameterAskedForAsOneHostGesture)
+{
+    plainScenes();
+    set("sceneOwnXY", 1);
+    set("vectorY", 25.0f);
+    set("scenePosition1Y", 70.0f);
+    ASSERT_FLOAT_EQ(home().value("vectorY"), 70.0f) << "own XY memory reads the bank's position";
+
+    GestureCounter gestures(*tree().getParameter("vectorY"));
+    home().writeParameter("vectorY", 33.0f);
+    EXPECT_NEAR(stored("vectorY"), 33.0f, 0.01f) << "the write has no redirect";
+    EXPECT_FLOAT_EQ(stored("scenePosition1Y"), 70.0f);
+    EXPECT_EQ(gestures.begins, 1);
+    EXPECT_EQ(gestures.ends, 1);
+
+    home().writeParameter("vectorY", stored("vectorY"));
+    EXPECT_EQ(gestures.begins, 1) << "an unchanged value writes nothing";
+    home().writeParameter("noSuchParameter", 1.0f); // only repaints
+}
+
+TEST_F(HomeDashboard, ToneCutoffsBlendInTheLogDomainWithinTwentyHertzToTwentyKilohertz)
+{
+    plainScenes();
+    set("vectorX", 50.0f);
+    set("vectorY", 50.0f);
+    const char* corners[] = { "A", "B", "C", "D" };
+    for (const char* c : corners)
+        set(juce::String("sceneTone") + c + "2", 20000.0f);
+    EXPECT_EQ(home().sceneTarget(1)[1], 20000.0f) << "four corners at 20 kHz give exactly 20 kHz";
+
+    for (const char* c : corners)
+        forceRaw(juce::String("sceneTone") + c + "2", 5.0f);
+    EXPECT_FLOAT_EQ(home().sceneTarget(1)[1], 20.0f) << "5 Hz blends as 20 Hz";
+
+    // Mid-way between 200 Hz and 2 kHz on the default square: the geometric mean.
+    forceRaw("sceneToneA2", 200.0f);
+    forceRaw("sceneToneC2", 200.0f);
+    forceRaw("sceneToneB2", 2000.0f);
+    forceRaw("sceneToneD2", 2000.0f);
+    EXPECT_NEAR(home().sceneTarget(1)[1], std::sqrt(200.0f * 2000.0f), 0.5f);
+
+    // FX: drive as stored, mixes as fractions.
+    set("vectorX", 0.0f);
+    set("vectorY", 100.0f); // corner A
+    set("sceneFxA1", 12.0f);
+    set("sceneFxA2", 40.0f);
+    const auto fx = home().sceneTarget(2);
+    EXPECT_NEAR(fx[0], 12.0f, 1e-3f);
+    EXPECT_NEAR(fx[1], 0.4f, 1e-3f);
+}
+
+TEST_F(HomeDashboard, SceneMetadataIsWrittenUndoablyAndReadWithItsLimits)
+{
+    auto& undo = processor->getUndoManager();
+    undo.clearUndoHistory();
+    ASSERT_FALSE(uiState().getChildWithName("SceneMetadata").isValid());
+    plainScenes();
+    uiState().setProperty("uiSceneEditorBank", 3, nullptr);
+    home().selectedSceneCorner = 0;
+    home().setSceneMetadata("name", "ABCDEFGHIJKLMNOPQRSTUVWXY"); // 25 characters
+    const auto metadata = uiState().getChildWithName("SceneMetadata");
+    ASSERT_TRUE(metadata.isValid());
+    EXPECT_EQ(uiState().indexOf(metadata), uiState().getNumChildren() - 1) << "appended as the last child";
+    EXPECT_EQ(metadata["bank3corner0name"].toString().length(), 25);
+    EXPECT_EQ(home().sceneName(0), "ABCDEFGHIJKLMNOPQR");
+    EXPECT_EQ(home().sceneName(1), "EDGE") << "a missing name gives the default";
+    EXPECT_EQ(undo.getUndoDescription(), "Scene name / colour");
+
+    // The step is closed: a later parameter change is a step of its own.
+    set("filterCutoffHz", 1234.0f);
+    (void) tree().copyState();
+    ASSERT_TRUE(undo.undo());
+    EXPECT_TRUE(uiState().getChildWithName("SceneMetadata").isValid())
+        << "undoing the parameter change leaves the name";
+    ASSERT_TRUE(undo.undo());
+    EXPECT_FALSE(uiState().getChildWithName("SceneMetadata").isValid()) << "the child came with the step";
+
+    // Colours: an index 0..4, else the caller's; the Graphite skin shows its own.
+    home().selectedSceneCorner = 2;
+    home().setSceneMetadata("colour", 3);
+    const juce::Colour fallback(1, 2, 3);
+    EXPECT_EQ(home().sceneColour(2, fallback), juce::Colour(255, 198, 123));
+    EXPECT_EQ(home().sceneColour(1, fallback), fallback);
+    home().setSceneMetadata("colour", 9);
+    EXPECT_EQ(home().sceneColour(2, fallback), fallback);
+    home().setSceneMetadata("colour", 1);
+    editor->applySkin(static_cast<int>(Tembra3SkinId::graphite));
+    const auto graphite = Tembra3SkinRegistry::palette(Tembra3SkinId::graphite);
+    EXPECT_EQ(home().sceneColour(2, fallback), graphite.roleAccent1) << "stored colours are ignored";
+    EXPECT_EQ(home().sceneColour(7, fallback), graphite.accent);
+
+    // A factory map names its corners and uses the skin's colours.
+    editor->applySkin(0);
+    set("sceneFactoryMap", 3);
+    EXPECT_EQ(home().sceneName(2), "RING BITE");
+    EXPECT_EQ(home().sceneColour(2, fallback), Tembra3SkinRegistry::palette(Tembra3SkinId::spectral).roleAccent1);
+    EXPECT_EQ(home().sceneAnchors()[1], juce::Point<float>(1.0f, 1.0f));
+}
+
+TEST_F(HomeDashboard, TheClockRunsOnTheTimerUntilTheFirstVBlankThenOnlyOnVBlanks)
+{
+    auto& page = home();
+    tick();
+    EXPECT_FALSE(page.isVBlankDriven());
+    const int rate = static_cast<int>(property("displayFps"));
+    EXPECT_EQ(page.getTimerInterval(), 1000 / rate);
+
+    page.vblankTick(100.0);
+    EXPECT_TRUE(page.isVBlankDriven());
+    EXPECT_FALSE(page.isTimerRunning());
+    EXPECT_EQ(property("nativeVBlankClock"), juce::var(true));
+    tick();
+    EXPECT_FALSE(page.isTimerRunning()) << "the timer never restarts";
+
+    // Frames follow the v-blanks at the paced rate.
+    uiState().setProperty("uiVisualFps", 30, nullptr);
+    page.vblankTick(200.0);
+    const double before = page.getAnimation().visualClock;
+    clock.advance(10.0);
+    page.vblankTick(200.010); // a third of a period: too early
+    EXPECT_EQ(page.getAnimation().visualClock, before);
+    clock.advance(24.0);
+    page.vblankTick(200.034);
+    EXPECT_GT(page.getAnimation().visualClock, before);
+}
+
+TEST_F(HomeDashboard, TheTimerIntervalFollowsTheRateAndTheRunningGameCapsIt)
+{
+    struct Case
+    {
+        int fps;
+        int intervalMs;
+    };
+    for (const auto& c : { Case { 240, 4 }, Case { 15, 66 }, Case { 60, 16 } })
+    {
+        uiState().setProperty("uiVisualFps", c.fps, nullptr);
+        tick();
+        EXPECT_EQ(property("displayFps"), juce::var(c.fps));
+        EXPECT_EQ(home().getTimerInterval(), c.intervalMs) << c.fps;
+    }
+
+    uiState().setProperty("uiVisualFps", 120, nullptr);
+    editor->logoMenuChosen(1);
+    tick();
+    EXPECT_EQ(property("displayFps"), juce::var(120)) << "a paused game leaves the rate";
+    home().getViduduVozor().begin();
+    tick();
+    EXPECT_EQ(property("displayFps"), juce::var(15));
+    EXPECT_EQ(home().getTimerInterval(), 66);
+    click("home.vector.break.close");
+    tick();
+    EXPECT_EQ(property("displayFps"), juce::var(120));
+}
+
+TEST_F(HomeDashboard, VisualQualityZeroReadsNoTelemetryAndKeepsEverythingAtRest)
+{
+    processor->getProjectOptions().setUiVectorAtmosphere(7);
+    processor->getProjectOptions().setUiVisualQuality(0);
+    renderBlocks(8, chord());
+    tick();
+    tick();
+    EXPECT_FALSE(home().isTelemetryLive());
+    EXPECT_EQ(home().getTelemetryCopy().sequence, 0) << "nothing was read";
+    EXPECT_EQ(property("displayFps"), juce::var(8));
+    EXPECT_EQ(home().getTimerInterval(), 125);
+    EXPECT_EQ(property("atmosphereActive"), juce::var(0));
+    const auto& a = home().getAnimation();
+    EXPECT_EQ(a.outputEnergy, 0.0f);
+    EXPECT_EQ(a.visualDrive, 0.0f);
+    EXPECT_EQ(a.visualPulse, 0.0f);
+    EXPECT_EQ(a.organLevels, (std::array<float, 3> {}));
+    EXPECT_EQ(a.organPeaks, (std::array<float, 3> {}));
+
+    processor->getProjectOptions().setUiVisualQuality(2);
+    renderBlocks(2);
+    tick();
+    EXPECT_TRUE(home().isTelemetryLive());
+    EXPECT_EQ(property("atmosphereActive"), juce::var(7));
+    EXPECT_TRUE(home().getLastRepaint().whole) << "a change of quality repaints everything";
+}
+
+TEST_F(HomeDashboard, TelemetryIsLiveFor250MsAfterItsSequenceLastChanged)
+{
+    auto& page = home();
+    tick();
+    EXPECT_TRUE(page.getLastRepaint().whole) << "the first tick repaints the whole page";
+    tick();
+    EXPECT_FALSE(page.getLastRepaint().whole);
+
+    renderBlocks(4, chord());
+    tick();
+    ASSERT_TRUE(page.isTelemetryLive());
+    const int sequence = page.getTelemetryCopy().sequence;
+    EXPECT_NE(sequence, 0);
+    EXPECT_GE(page.getTelemetryCopy().activeVoiceCount, 1);
+    EXPECT_TRUE(page.getLastRepaint().vectorSection);
+    EXPECT_TRUE(page.getLastRepaint().animatedAreas);
+
+    tick(200.0);
+    EXPECT_TRUE(page.isTelemetryLive());
+    tick(60.0);
+    EXPECT_FALSE(page.isTelemetryLive()) << "250 ms without a new sequence";
+    EXPECT_EQ(page.getTelemetryCopy().sequence, sequence) << "the copy stays";
+    EXPECT_GT(page.getAnimation().historySequence, 0);
+}
+
+TEST_F(HomeDashboard, SilenceAfterSoundRepaintsTheLiveBandOnceMore)
+{
+    auto& page = home();
+    tick();
+    renderBlocks(6, chord());
+    tick();
+    ASSERT_TRUE(page.isTelemetryLive());
+    ASSERT_FALSE(page.getLastRepaint().whole);
+    EXPECT_TRUE(page.getLastRepaint().liveBand);
+
+    juce::MidiBuffer stop;
+    stop.addEvent(juce::MidiMessage::allSoundOff(1), 0);
+    renderBlocks(400, stop);
+    tick();
+    ASSERT_TRUE(page.isTelemetryLive());
+    ASSERT_TRUE(tembra::ui::home::scopeSilent(page.getTelemetryCopy())) << "the sound has died away";
+    EXPECT_TRUE(page.getLastRepaint().liveBand) << "once more after sound";
+    renderBlocks(2);
+    tick();
+    EXPECT_FALSE(page.getLastRepaint().liveBand) << "then not";
+}
+
+TEST_F(HomeDashboard, ANewViewFamilyOrShownBankEmptiesTheCursorTrail)
+{
+    auto& page = home();
+    plainScenes();
+    processor->getProjectOptions().setUiVectorAtmosphere(4); // TRAIL
+    page.selectVectorDisplay(3);                              // Surface
+    for (int i = 0; i < 5; ++i)
+    {
+        set("vectorX", 20.0f + 10.0f * static_cast<float>(i));
+        tick();
+    }
+    ASSERT_EQ(page.getCursorTrail().size(), 5);
+    EXPECT_EQ(property("smokeSamples"), juce::var(5));
+
+    page.selectVectorDisplay(6); // Motion: the Orbit family, which keeps a trail too
+    tick();
+    EXPECT_EQ(page.getCursorTrail().size(), 1);
+    set("vectorX", 90.0f);
+    tick();
+    ASSERT_EQ(page.getCursorTrail().size(), 2);
+
+    uiState().setProperty("uiSceneEditorBank", (page.activeSceneBank() + 1) % 3, nullptr);
+    tick();
+    EXPECT_EQ(page.getCursorTrail().size(), 1);
+
+    page.selectVectorDisplay(7); // Wave keeps no trail
+    tick();
+    EXPECT_TRUE(page.getCursorTrail().empty());
+}
+
+TEST_F(HomeDashboard, HidingThePageEndsADragWithBothGesturesAndRestartsItsClockGently)
+{
+    auto& page = home();
+    GestureCounter x(*tree().getParameter("vectorX")), y(*tree().getParameter("vectorY"));
+    page.beginVectorDrag("Move Vector base");
+    EXPECT_EQ(x.begins, 1);
+    EXPECT_EQ(y.begins, 1);
+    EXPECT_EQ(processor->getUndoManager().getCurrentTransactionName(), "Move Vector base");
+
+    page.setVisible(false);
+    EXPECT_FALSE(page.isVectorDragging());
+    EXPECT_EQ(x.ends, 1);
+    EXPECT_EQ(y.ends, 1);
+    EXPECT_EQ(property("smokeSamples"), juce::var(0));
+
+    tick();
+    clock.advance(5000.0);
+    page.setVisible(true);
+    const double before = page.getAnimation().visualClock;
+    page.timerCallback();
+    EXPECT_EQ(page.getAnimation().visualClock, before) << "the first tick after showing has dt 0";
+}
+
+TEST_F(HomeDashboard, TheGameStillOpensOverThePageAndEndsADrag)
+{
+    auto& page = home();
+    page.beginVectorDrag("Move Vector base");
+    page.openViduduVozor();
+    EXPECT_FALSE(page.isVectorDragging());
+    EXPECT_TRUE(page.isViduduVozorShowing());
+    EXPECT_EQ(page.getChildren().getLast(), &page.getViduduVozor());
+}

@@ -1,0 +1,148 @@
+// The HOME clock's pieces without a page: v-blank pacing, the colour organ of
+// one scope, the followers and the cursor trail.
+#include "ui/home/CursorTrail.h"
+#include "ui/home/HomeFramePacing.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace tembra::ui::home;
+
+TEST(HomeFramePacer, PacesVBlanksToTheRateAndResynchronisesInsteadOfCatchingUp)
+{
+    HomeFramePacer pacer;
+    constexpr int rate = 60;
+    constexpr double p = 1.0 / rate;
+    ASSERT_TRUE(pacer.frameDue(10.0, rate)) << "the first v-blank runs";
+    EXPECT_DOUBLE_EQ(pacer.nextFrameTime, 10.0 + p);
+
+    struct Case
+    {
+        const char* what;
+        double offsetPeriods; // v-blank time relative to the due time, in periods
+        bool runs;
+    };
+    const Case cases[] = { { "half a period early", -0.5, false },
+                           { "4 % early", -0.04, false },
+                           { "2 % early", -0.02, true },
+                           { "on time", 0.0, true },
+                           { "a fifth of a period late", 0.2, true } };
+    for (const auto& c : cases)
+    {
+        HomeFramePacer fresh;
+        fresh.nextFrameTime = 20.0;
+        EXPECT_EQ(fresh.frameDue(20.0 + c.offsetPeriods * p, rate), c.runs) << c.what;
+        if (c.runs)
+        {
+            EXPECT_NEAR(fresh.nextFrameTime, 20.0 + p, 1e-12) << c.what << ": the schedule keeps its phase";
+        }
+    }
+
+    // More than a quarter period behind: the next frame is one period from now.
+    HomeFramePacer behind;
+    behind.nextFrameTime = 20.0;
+    ASSERT_TRUE(behind.frameDue(20.0 + 1.5 * p, rate));
+    EXPECT_NEAR(behind.nextFrameTime, 20.0 + 2.5 * p, 1e-12);
+
+    // 0.3 s late: resynchronised to now, then no burst of catch-up frames.
+    HomeFramePacer late;
+    late.nextFrameTime = 20.0;
+    ASSERT_TRUE(late.frameDue(20.3, rate));
+    EXPECT_NEAR(late.nextFrameTime, 20.3 + p, 1e-12);
+    EXPECT_FALSE(late.frameDue(20.3 + 0.5 * p, rate));
+    // 0.3 s early resynchronises too (a display clock that jumped back).
+    HomeFramePacer early;
+    early.nextFrameTime = 20.0;
+    EXPECT_TRUE(early.frameDue(19.7, rate));
+    EXPECT_NEAR(early.nextFrameTime, 19.7 + p, 1e-12);
+}
+
+TEST(HomeColourOrgan, SplitsTheScopeIntoLowMidAndHighBands)
+{
+    constexpr double sampleRate = 48000.0;
+    EXPECT_DOUBLE_EQ(scopeRate(sampleRate), 12000.0);
+    EXPECT_DOUBLE_EQ(scopeRate(44100.0), 44100.0 / 3.0);
+    EXPECT_DOUBLE_EQ(scopeRate(8000.0), 12000.0) << "rates below 12 kHz count as 12 kHz";
+
+    const auto sine = [](double hz) {
+        std::array<float, tembra::VisualTelemetry::scopeSize> scope {};
+        for (size_t i = 0; i < scope.size(); ++i)
+            scope[i] = 0.5f * static_cast<float>(std::sin(2.0 * 3.141592653589793 * hz * static_cast<double>(i) / 12000.0));
+        return scope;
+    };
+    const auto low = analyseScope(sine(90.0), sampleRate);
+    const auto high = analyseScope(sine(4500.0), sampleRate);
+    EXPECT_GT(low.bands[0], low.bands[2]);
+    EXPECT_GT(high.bands[2], high.bands[0]);
+    EXPECT_GT(high.texture[1], low.texture[1]) << "brightness";
+    EXPECT_GT(high.texture[0], low.texture[0]) << "roughness";
+    for (const auto& r : { low, high })
+        for (const float v : { r.bands[0], r.bands[1], r.bands[2], r.texture[0], r.texture[1] })
+            EXPECT_TRUE(v >= 0.0f && v <= 1.0f);
+
+    const auto silent = analyseScope({}, sampleRate);
+    for (const float band : silent.bands)
+        EXPECT_EQ(band, 0.0f) << "no energy: -6 dB scaled and clamped to 0";
+}
+
+TEST(HomeAnimation, FollowsLiveTelemetryAndStaysAtZeroWithVisualsOff)
+{
+    tembra::VisualTelemetry frame {};
+    frame.activeVoiceCount = 1;
+    frame.velocity = 0.8f;
+    frame.envelopes[0].level = 1.0f;
+    frame.outputPeak = 0.4f;
+    frame.sequence = 12;
+    for (size_t i = 0; i < frame.scope.size(); ++i)
+        frame.scope[i] = 0.4f * static_cast<float>(std::sin(0.3 * static_cast<double>(i)));
+
+    AnimationInputs in;
+    in.live = true;
+    in.telemetry = &frame;
+    in.dt = 1.0f / 60.0f;
+    HomeAnimation on;
+    for (int tick = 0; tick < 30; ++tick)
+        advanceAnimation(on, in);
+    EXPECT_NEAR(on.outputEnergy, 0.8f, 0.01f);
+    EXPECT_GT(on.visualDrive, 0.5f);
+    EXPECT_GT(on.organLevels[1], 0.0f);
+    EXPECT_GE(on.organPeaks[1], on.organLevels[1]);
+    EXPECT_EQ(on.historySequence, 12);
+    EXPECT_EQ(on.scopeHistoryIndex, 1) << "one distinct scope, stored once";
+    EXPECT_EQ(on.scopeHistory[0], frame.scope);
+
+    in.quality = 0;
+    HomeAnimation off = on;
+    advanceAnimation(off, in);
+    EXPECT_EQ(off.outputEnergy, 0.0f);
+    EXPECT_EQ(off.visualDrive, 0.0f);
+    EXPECT_EQ(off.visualPulse, 0.0f);
+    for (size_t b = 0; b < 3; ++b)
+    {
+        EXPECT_EQ(off.organLevels[b], 0.0f);
+        EXPECT_EQ(off.organPeaks[b], 0.0f);
+    }
+}
+
+TEST(HomeCursorTrail, KeepsTwoSecondsOfMovedPointsAndEmptiesWhenInactive)
+{
+    tembra::ui::smoke::CursorTrail trail;
+    trail.advance(0.01f, { 0.5f, 0.5f }, true);
+    trail.advance(0.01f, { 0.5f + 5.0e-4f, 0.5f }, true);
+    EXPECT_EQ(trail.size(), 1) << "a move of 6e-4 or less adds nothing";
+    for (int i = 1; i <= 200; ++i)
+        trail.advance(0.01f, { 0.5f + 0.001f * static_cast<float>(i), 0.5f }, true);
+    EXPECT_EQ(trail.size(), tembra::ui::smoke::CursorTrail::capacity);
+    EXPECT_GT(trail.energy(), 0.0f);
+    EXPECT_NEAR(trail[trail.size() - 1].position.x, 0.7f, 1e-6f);
+
+    for (int i = 0; i < 9; ++i)
+        trail.advance(0.25f, { 0.7f, 0.5f }, true); // 2.25 s at rest
+    EXPECT_TRUE(trail.empty()) << "points older than 2 s leave";
+    trail.advance(0.01f, { 0.2f, 0.3f }, true);
+    trail.advance(0.01f, { std::nanf(""), 0.3f }, true);
+    EXPECT_TRUE(trail.empty());
+    EXPECT_EQ(trail.energy(), 0.0f);
+    EXPECT_EQ(trail.oldest(), juce::Point<float>(0.2f, 0.3f)) << "the resting point";
+}

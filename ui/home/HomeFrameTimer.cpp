@@ -1,0 +1,226 @@
+// The HOME page's frame: pacing between the 20 Hz start-up timer and the
+// v-blank, the telemetry copy and its liveness, the animation values, the
+// change detection over every watched parameter and the repaint decision.
+// [message]
+#include "ui/home/Tembra3Dashboard.h"
+
+#include "plugin/processor/PluginProcessor.h"
+#include "ui/shell/VisualTick.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr int viewKinds[] = { 0, 3, 1, 2, 4, 5 }; // SURFACE, ORBIT, WAVE, SHAPE, SCOPE, VIZER buttons
+constexpr int surfaceKind = 0, orbitKind = 3, vizerKind = 5, terrainKind = 6;
+constexpr int prismRainItem = 6, liveTerrainItem = 7;
+constexpr int trailBit = 4, halosBit = 2;
+
+bool trailView(int kind, int surfaceMode)
+{
+    return kind == orbitKind || (kind == surfaceKind && surfaceMode == 0);
+}
+} // namespace
+
+int Tembra3Dashboard::currentRate(int quality) const
+{
+    int rate = tembra::ui::visualRefreshHz(*this, stateTree(), quality);
+    if (viduduVozorPanel.isVisible() && viduduVozorPanel.panelShowing() && !viduduVozorPanel.isPaused())
+        rate = std::min(rate, tembra::ui::gameRefreshCapHz);
+    return rate;
+}
+
+void Tembra3Dashboard::vblankTick(double displaySeconds)
+{
+    if (!pageShowing())
+        return;
+    if (!vblankDriven)
+    {
+        vblankDriven = true;
+        stopTimer();
+        getProperties().set("nativeVBlankClock", true);
+    }
+    if (pacer.frameDue(displaySeconds, currentRate(processor.getProjectOptions().getUiVisualQuality())))
+        timerCallback();
+}
+
+void Tembra3Dashboard::timerCallback()
+{
+    if (!pageShowing())
+        return;
+    refreshOscillatorWaveControls();
+
+    auto& options = processor.getProjectOptions();
+    const int quality = options.getUiVisualQuality();
+    TickFacts facts;
+    facts.quality = quality;
+    facts.fullRepaint = quality != lastQuality;
+    lastQuality = quality;
+
+    const int rate = currentRate(quality);
+    getProperties().set("displayFps", rate);
+    if (!vblankDriven)
+        if (const int interval = tembra::ui::timerIntervalForHz(rate); interval != getTimerInterval())
+            startTimer(interval);
+
+    const double now = clock();
+    if (telemetryLive)
+    {
+        facts.wasAudible = tembra::ui::home::telemetryAudible(telemetry);
+        facts.wasSilent = tembra::ui::home::scopeSilent(telemetry);
+    }
+    const bool wasLive = telemetryLive;
+    if (quality < 1)
+        telemetryLive = false;
+    else
+    {
+        const auto frame = processor.getEngine().getVisualTelemetry();
+        if (frame.sequence != 0)
+        {
+            if (frame.sequence != telemetry.sequence)
+                telemetryChangedMs = now;
+            telemetry = frame;
+        }
+        telemetryLive = telemetry.sequence != 0 && now - telemetryChangedMs < tembra::ui::home::telemetryLiveMs;
+    }
+    facts.liveChanged = wasLive != telemetryLive;
+
+    // The modulation strip's live envelope joins here with its editor.
+    const auto dt = static_cast<float>(std::clamp((now - lastFrameMs) / 1000.0, 0.0, tembra::ui::maximumTickSeconds));
+    lastFrameMs = now;
+
+    const int atmosphere = options.getUiVectorAtmosphere();
+    const bool dreamBefore = dreamWaveShown;
+    dreamWaveShown = options.getUiVectorSurfaceStyle() == 1;
+    dreamWaveButton.setToggleState(dreamWaveShown && trailView(vectorKind, surfaceMode), juce::dontSendNotification);
+    facts.fullRepaint = facts.fullRepaint || atmosphere != lastAtmosphere || dreamWaveShown != dreamBefore;
+    lastAtmosphere = atmosphere;
+    facts.halos = (atmosphere & halosBit) != 0;
+
+    facts.trailPointsBefore = cursorTrail.size();
+    if (const int bank = activeSceneBank(); vectorKind != trailKind || bank != trailBank)
+    {
+        cursorTrail.clear();
+        trailKind = vectorKind;
+        trailBank = bank;
+    }
+    const auto head = vectorCursorPosition();
+    const bool trailActive = quality >= 1 && (atmosphere & trailBit) != 0 && trailView(vectorKind, surfaceMode);
+    cursorTrail.advance(dt, head, trailActive);
+
+    for (size_t bit = 0; bit < atmosphereButtons.size(); ++bit)
+        atmosphereButtons[bit].setToggleState((atmosphere & (1 << bit)) != 0, juce::dontSendNotification);
+    sculptAmountSlider.setEnabled(displayValue("vectorSculptMode") > 0.5f);
+
+    auto& published = getProperties();
+    const auto oldest = cursorTrail.oldest();
+    published.set("atmosphereActive", quality >= 1 ? atmosphere : 0);
+    published.set("smokeEnergy", static_cast<double>(cursorTrail.energy()));
+    published.set("smokeSamples", cursorTrail.size());
+    published.set("smokeOldestX", static_cast<double>(oldest.x));
+    published.set("smokeOldestY", static_cast<double>(oldest.y));
+    published.set("smokeHeadX", static_cast<double>(head.x));
+    published.set("smokeHeadY", static_cast<double>(head.y));
+
+    const int vizerItem = vizerModeBox.getSelectedId();
+    tembra::ui::home::AnimationInputs inputs;
+    inputs.quality = quality;
+    inputs.live = telemetryLive;
+    inputs.telemetry = &telemetry;
+    inputs.sampleRate = processor.getSampleRate();
+    inputs.dt = dt;
+    inputs.prismRain = vectorKind == vizerKind && vizerItem == prismRainItem;
+    if (vectorKind == vizerKind && vizerItem == liveTerrainItem)
+        updateTerrainOutput(dt);
+    tembra::ui::home::advanceAnimation(animation, inputs);
+
+    bool paramsChanged = false;
+    for (size_t i = 0; i < watchedParameters.size(); ++i)
+    {
+        const float v = watchedParameters[i]->load(std::memory_order_relaxed);
+        if (v != watchedValues[i])
+        {
+            watchedValues[i] = v;
+            paramsChanged = true;
+        }
+    }
+    facts.fullRepaint = facts.fullRepaint || paramsChanged;
+    for (int osc = 0; osc < 4; ++osc)
+    {
+        auto& cached = bankCache[static_cast<size_t>(osc)];
+        auto bank = processor.getOscillatorWavetableBank(osc);
+        auto id = processor.getOscillatorWavetableId(osc);
+        if (bank == cached.first && id == cached.second)
+            continue;
+        cached = { std::move(bank), std::move(id) };
+        facts.banksChanged = true;
+        if (!paramsChanged)
+            repaint(rect(oscillatorBoxes[static_cast<size_t>(osc)]));
+    }
+
+    refreshFilterControls();
+    refreshModulationControls();
+    for (size_t i = 0; i < viewButtons.size(); ++i)
+        viewButtons[i].setToggleState(vectorKind == viewKinds[i], juce::dontSendNotification);
+    refreshHomePerformance();
+
+    repaintAfterTick(facts);
+
+    if (isVectorWorkspace())
+        for (auto* child : getChildren())
+            if (!isVectorWorkspaceControl(*child))
+                child->setVisible(false);
+}
+
+void Tembra3Dashboard::repaintAfterTick(const TickFacts& facts)
+{
+    lastRepaint = {};
+    if (facts.fullRepaint)
+    {
+        lastRepaint.whole = true;
+        repaint();
+        return;
+    }
+    const bool visuals = facts.quality >= 1;
+    const auto& a = animation;
+    const bool isAudible = telemetryLive && tembra::ui::home::telemetryAudible(telemetry);
+    const bool bandsActive = std::any_of(a.organLevels.begin(), a.organLevels.end(), [](float l) { return l > 0.001f; });
+    const bool trailShown = facts.trailPointsBefore > 1 || cursorTrail.size() > 1;
+    const auto* motion = processor.getParameterState().getRawParameterValue("vectorMotionEnabled");
+
+    lastRepaint.vectorSection = (visuals && vectorKind <= orbitKind && (facts.halos || trailShown)) || facts.banksChanged
+                                || (visuals && motion != nullptr && motion->load() >= 0.5f) || isAudible
+                                || facts.wasAudible || facts.liveChanged || a.outputEnergy > 0.002f || bandsActive
+                                || ((vectorKind == vizerKind || vectorKind == terrainKind) && a.visualDrive > 0.002f);
+    if (lastRepaint.vectorSection)
+        repaint(rect(vectorBox));
+
+    lastRepaint.liveBand = (telemetryLive && !tembra::ui::home::scopeSilent(telemetry)) || facts.liveChanged
+                           || !facts.wasSilent;
+    if (lastRepaint.liveBand)
+        repaint(dnaBox.x + 12, dnaBox.y + 33, std::max(dnaBox.w - 24, 0), 83);
+
+    lastRepaint.animatedAreas = isAudible || facts.wasAudible || facts.liveChanged || a.outputEnergy > 0.002f;
+    if (!lastRepaint.animatedAreas)
+        return;
+    if (sceneEditorShown)
+        repaint(sceneMapBounds().expanded(2));
+    else
+        repaint(modulationBox.x + 145, modulationBox.y + 60, std::max(modulationBox.w - 158, 0),
+                std::max(modulationBox.h - 138, 0));
+    for (size_t osc = 0; osc < oscillatorBoxes.size(); ++osc)
+    {
+        const auto& box = oscillatorBoxes[osc];
+        if (!oscPaused[osc] || oscUsesInstrument[osc])
+            repaint(box.x + 13, box.y + 59, std::max(static_cast<int>(0.44f * static_cast<float>(box.w)) - 16, 0),
+                    std::max(box.h - 69, 0));
+    }
+    const tembra::ui::Box filterBoxes[] = { filter1Box, filter2Box };
+    for (size_t f = 0; f < 2; ++f)
+        if (!filterPaused[f])
+        {
+            const auto& box = filterBoxes[f];
+            repaint(box.x + 16, box.y + 72, std::max((2 * box.w - 80) / 3, 0), std::max(box.h - 168, 0));
+        }
+}
