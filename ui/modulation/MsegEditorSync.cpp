@@ -139,11 +139,9 @@ void Tembra3MsegEditor::beginStep(const juce::String& name)
 
 void Tembra3MsegEditor::setParameterActual(const juce::String& id, float actualValue)
 {
-    auto* parameter = state.getParameter(id);
-    if (parameter == nullptr || !std::isfinite(actualValue))
-        return;
-    const float normalised = parameter->convertTo0to1(actualValue);
-    if (std::abs(normalised - parameter->getValue()) < 1.0e-7f)
+    float normalised = 0.0f;
+    auto* parameter = tembra::ui::msegParameterToWrite(state, id, actualValue, normalised);
+    if (parameter == nullptr)
         return;
     parameter->beginChangeGesture();
     parameter->setValueNotifyingHost(normalised);

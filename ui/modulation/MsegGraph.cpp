@@ -34,6 +34,16 @@ float evenTime(int index, int count)
 }
 } // namespace
 
+juce::RangedAudioParameter* msegParameterToWrite(juce::AudioProcessorValueTreeState& state, const juce::String& id,
+                                                 float actualValue, float& normalised)
+{
+    auto* parameter = state.getParameter(id);
+    if (parameter == nullptr || !std::isfinite(actualValue))
+        return nullptr;
+    normalised = parameter->convertTo0to1(actualValue);
+    return std::abs(normalised - parameter->getValue()) < 1.0e-7f ? nullptr : parameter;
+}
+
 MsegGraph::MsegGraph(juce::AudioProcessorValueTreeState& s) : state(s)
 {
     setComponentID("mseg.graph");
@@ -245,11 +255,9 @@ void MsegGraph::endEdit()
 
 void MsegGraph::setParameterActual(const juce::String& id, float actualValue)
 {
-    auto* parameter = state.getParameter(id);
-    if (parameter == nullptr || !std::isfinite(actualValue))
-        return;
-    const float normalised = parameter->convertTo0to1(actualValue);
-    if (std::abs(normalised - parameter->getValue()) < 1.0e-7f)
+    float normalised = 0.0f;
+    auto* parameter = msegParameterToWrite(state, id, actualValue, normalised);
+    if (parameter == nullptr)
         return;
     if (!editing)
         beginEdit("Edit MSEG point", true);
@@ -376,13 +384,19 @@ void MsegGraph::showTimingMenu()
     menu.addItem(1, "Instant edges", true, instant);
     juce::Component::SafePointer<MsegGraph> self(this);
     menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(this), [self, instant, id](int result) {
-        if (result != 1 || self == nullptr)
-            return;
-        self->beginEdit("Change MSEG point timing", true);
-        self->setParameterActual(id, instant ? 0.0f : 1.0f);
-        self->endEdit();
-        self->repaint();
+        if (self != nullptr)
+            self->applyTimingMenuResult(result, instant, id);
     });
+}
+
+void MsegGraph::applyTimingMenuResult(int result, bool instantWhenOpened, const juce::String& parameterId)
+{
+    if (result != 1)
+        return;
+    beginEdit("Change MSEG point timing", true);
+    setParameterActual(parameterId, instantWhenOpened ? 0.0f : 1.0f);
+    endEdit();
+    repaint();
 }
 
 void MsegGraph::mouseDown(const juce::MouseEvent& event)

@@ -18,6 +18,12 @@
 
 namespace tembra::ui
 {
+// The parameter a write of `actualValue` to `id` changes, with its new
+// normalised value; null for a missing parameter, a non-finite value or a
+// change below 1e-7 (normalised).
+juce::RangedAudioParameter* msegParameterToWrite(juce::AudioProcessorValueTreeState& state, const juce::String& id,
+                                                 float actualValue, float& normalised);
+
 class MsegGraph : public juce::Component, public juce::SettableTooltipClient
 {
 public:
@@ -77,6 +83,10 @@ public:
     // One write inside the open edit (opening "Edit MSEG point" if none).
     // Missing parameters and non-finite values are skipped.
     void setParameterActual(const juce::String& id, float actualValue);
+
+    // The context menu's result: 1 toggles instant timing (from the state it
+    // had when the menu opened) in the step "Change MSEG point timing".
+    void applyTimingMenuResult(int result, bool instantWhenOpened, const juce::String& parameterId);
 
     // Negative hides the cursor; also stored as the property "playbackPhase".
     void setPlaybackPhase(float phase);

@@ -174,6 +174,20 @@ TEST_F(MsegGraph, InstantEdgesLetAPointShareItsNeighboursTime)
     EXPECT_FLOAT_EQ(graph->pointTime(3), graph->pointTime(2));
 }
 
+TEST_F(MsegGraph, TheTimingMenuTogglesInstantEdgesInItsOwnStep)
+{
+    auto& undo = processor->getUndoManager();
+    graph->applyTimingMenuResult(0, false, "mseg1InstantTimesV27"); // dismissed
+    EXPECT_FALSE(undo.canUndo());
+    graph->applyTimingMenuResult(1, false, "mseg1InstantTimesV27");
+    EXPECT_TRUE(graph->usesInstantTimes());
+    EXPECT_EQ(undo.getUndoDescription(), "Change MSEG point timing");
+    graph->applyTimingMenuResult(1, true, "mseg1InstantTimesV27");
+    EXPECT_FALSE(graph->usesInstantTimes());
+    ASSERT_TRUE(undo.undo());
+    EXPECT_TRUE(graph->usesInstantTimes());
+}
+
 TEST_F(MsegGraph, ADragUnderThreePixelsWritesNothingAndOpensNoStep)
 {
     auto& undo = processor->getUndoManager();
