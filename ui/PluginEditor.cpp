@@ -11,6 +11,7 @@
 #include "ui/home/Tembra3Dashboard.h"
 #include "ui/fx/FxPageShell.h"
 #include "ui/modulation/LfoView.h"
+#include "ui/modulation/MsegEditor.h"
 #include "ui/pages/FilterSummaries.h"
 #include "ui/shell/EditorCanvas.h"
 #include "ui/shell/TitleBarPreference.h"
@@ -54,7 +55,7 @@ Tembra3AudioProcessorEditor::Tembra3AudioProcessorEditor(Tembra3AudioProcessor& 
     // Pages the constructor builds itself (plain until their pages exist).
     dashboard = std::make_unique<Tembra3Dashboard>(processor, Tembra3SkinRegistry::fromIndex(currentSkinIndex));
     wavetableBrowser.reset(makePage("page.wavetable"));
-    msegEditor.reset(makePage("page.mseg"));
+    msegEditor = std::make_unique<Tembra3MsegEditor>(processor, [this] { return clock(); });
 
     setupPresetToolbar();
     outputPanel.reset(makePage("page.output"));

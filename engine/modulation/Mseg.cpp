@@ -4,18 +4,12 @@
 #include "engine/core/ClampedAssign.h"
 #include "engine/modulation/LfoPhaseSteps.h"
 #include "engine/modulation/LfoSyncLengths.h"
+#include "engine/modulation/MsegShapes.h"
 
 namespace tembra
 {
 namespace
 {
-// Quarter notes per cycle by division index; above 12 means one bar.
-double divisionQuarterNotes(int index) noexcept
-{
-    static constexpr double table[] = {16.0, 8.0, 4.0, 2.0, 1.0, 0.5, 0.25, 1.0 / 3.0, 1.0 / 6.0, 32.0, 64.0, 0.125, 0.0625};
-    return index >= 0 && index <= 12 ? table[index] : 4.0;
-}
-
 float finiteOr(float value, float previous) noexcept
 {
     return std::isfinite(value) ? value : previous;
@@ -86,7 +80,7 @@ double MSEG::quarterNotesPerCycle() const noexcept
 {
     if (params.syncContour >= 0.0f)
         return syncContourQuarterNotes(std::min(params.syncContour, 1.0f), params.syncGrid);
-    return divisionQuarterNotes(params.syncDivision);
+    return msegDivisionQuarterNotes(params.syncDivision);
 }
 
 double MSEG::durationSeconds() const noexcept
@@ -94,10 +88,7 @@ double MSEG::durationSeconds() const noexcept
     if (params.tempoSync != 0)
         return quarterNotesPerCycle() * 60.0 / tempoBpm;
     if (params.rateContour >= 0.0f)
-    {
-        const double a = std::min(static_cast<double>(params.rateContour), 1.0);
-        return 1.0 / (0.01 + 19.99 * std::pow(a, 5.0));
-    }
+        return 1.0 / msegFunctionRateHz(params.rateContour);
     return params.cycleSeconds;
 }
 
@@ -169,14 +160,7 @@ float MSEG::valueAtPhase(double x) const noexcept
             break;
         default:
             if (params.exponentialCurves)
-            {
-                const double k = std::clamp(1000.0 * params.curves[i], -1000.0, 1000.0);
-                if (std::fabs(k) >= 1.0e-5)
-                {
-                    t = k > 0.0 ? (std::exp((t - 1.0) * k) - std::exp(-k)) / (1.0 - std::exp(-k))
-                                : std::expm1(k * t) / std::expm1(k);
-                }
-            }
+                t = msegExponentialShape(t, params.curves[i]);
             else
             {
                 t = shapeSegment(static_cast<float>(t), params.curves[i]);
