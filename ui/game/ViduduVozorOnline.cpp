@@ -408,7 +408,7 @@ void ViduduVozorOnline::run()
         const juce::ScopedLock held(lock);
         if (job != Job::world && generation != snapshot.generation)
             continue; // the run was cancelled or restarted meanwhile
-        const bool answered = reply.status == httpOk && reply.json.isObject();
+        const bool answered = reply.status == httpOk && ranking::isJsonObject(reply.json);
         switch (job)
         {
             case Job::start:

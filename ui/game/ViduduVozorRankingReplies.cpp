@@ -30,6 +30,11 @@ juce::var parseReply(const void* data, std::size_t size)
                                                                replyDepth });
 }
 
+bool isJsonObject(const juce::var& value)
+{
+    return value.getDynamicObject() != nullptr;
+}
+
 bool boundedInt(const juce::var& value, std::int64_t low, std::int64_t high)
 {
     if (!value.isInt() && !value.isInt64())
@@ -59,7 +64,7 @@ int protocolFor(int difficulty) noexcept
 
 std::optional<StartReply> readStart(const juce::var& reply, int protocol, bool replayMode, std::uint32_t replaySeed)
 {
-    if (!reply.isObject())
+    if (!isJsonObject(reply))
         return std::nullopt;
     const auto& seed = reply["seed"];
     const auto& ticket = reply["ticket"];
@@ -77,7 +82,7 @@ std::optional<StartReply> readStart(const juce::var& reply, int protocol, bool r
 std::optional<CheckpointReply> readCheckpoint(const juce::var& reply, std::int64_t frames, std::int32_t score,
                                               std::int32_t level)
 {
-    if (!reply.isObject())
+    if (!isJsonObject(reply))
         return std::nullopt;
     const auto& ticket = reply["ticket"];
     if (!validTicket(ticket) || !boundedInt(reply["frames"], frames, frames) || !boundedInt(reply["score"], score, score)
@@ -88,11 +93,11 @@ std::optional<CheckpointReply> readCheckpoint(const juce::var& reply, std::int64
 
 std::optional<juce::String> readFinish(const juce::var& reply, std::int32_t score, std::int32_t level)
 {
-    if (!reply.isObject())
+    if (!isJsonObject(reply))
         return std::nullopt;
     const auto& ok = reply["ok"];
     const auto& entry = reply["entry"];
-    if (!ok.isBool() || !static_cast<bool>(ok) || !entry.isObject() || !boundedInt(entry["score"], score, score)
+    if (!ok.isBool() || !static_cast<bool>(ok) || !isJsonObject(entry) || !boundedInt(entry["score"], score, score)
         || !boundedInt(entry["level"], level, level) || !entry["nick"].isString())
         return std::nullopt;
     return entry["nick"].toString();
@@ -100,7 +105,7 @@ std::optional<juce::String> readFinish(const juce::var& reply, std::int32_t scor
 
 std::optional<std::vector<ViduduVozorOnline::Entry>> readWorld(const juce::var& reply)
 {
-    if (!reply.isObject() || !boundedInt(reply["protocol"], worldProtocol, worldProtocol))
+    if (!isJsonObject(reply) || !boundedInt(reply["protocol"], worldProtocol, worldProtocol))
         return std::nullopt;
     const auto* list = reply["scores"].getArray();
     if (list == nullptr || list->size() > maxWorldEntries)
@@ -115,7 +120,7 @@ std::optional<std::vector<ViduduVozorOnline::Entry>> readWorld(const juce::var& 
         const auto& level = item["level"];
         const auto& seconds = item["seconds"];
         const auto& difficulty = item["difficulty"];
-        if (!item.isObject() || !nick.isString() || nick.toString().length() > maxNickCharacters
+        if (!isJsonObject(item) || !nick.isString() || nick.toString().length() > maxNickCharacters
             || !boundedInt(score, 1, ViduduVozorScores::maxScore) || !boundedInt(level, 1, ViduduVozorScores::maxLevel)
             || !boundedInt(seconds, 0, maxRunSeconds) || !date.isString() || date.toString().length() != dateCharacters)
             return std::nullopt;

@@ -24,6 +24,8 @@ inline constexpr int minTicketCharacters = 101, maxTicketCharacters = 8192;
 // is not UTF-8 or JSON, or nesting deeper than 8 levels. [any]
 juce::var parseReply(const void* data, std::size_t size);
 
+// A JSON object (the framework's value also calls arrays objects). [any]
+bool isJsonObject(const juce::var& value);
 // An integer (32 or 64 bits) from low to high. [any]
 bool boundedInt(const juce::var& value, std::int64_t low, std::int64_t high);
 // A string of 101 to 8,192 characters from A-Z, a-z, 0-9, "_", "-" and ".". [any]
