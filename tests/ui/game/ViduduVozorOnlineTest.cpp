@@ -498,12 +498,16 @@ TEST(RankingClient, RepliesToACancelledOrRestartedRunChangeNothing)
 {
     RankingTestService service;
     std::vector<std::int64_t> issuedSeeds;
-    service.setScript([&issuedSeeds](const std::string& path, int call, Reply& r) {
-        if (path != "/v1/start")
-            return;
-        issuedSeeds.push_back(static_cast<juce::int64>(r.json->getProperty("seed")));
-        r.hold = call == 0;
-    });
+    // Notes every issued seed and holds the start reply of one call.
+    const auto holdingStart = [&issuedSeeds](int heldCall) {
+        return [&issuedSeeds, heldCall](const std::string& path, int call, Reply& r) {
+            if (path != "/v1/start")
+                return;
+            issuedSeeds.push_back(static_cast<juce::int64>(r.json->getProperty("seed")));
+            r.hold = call == heldCall;
+        };
+    };
+    service.setScript(holdingStart(0));
     {
         Online client;
         client.startRun(1);
@@ -516,12 +520,7 @@ TEST(RankingClient, RepliesToACancelledOrRestartedRunChangeNothing)
         EXPECT_EQ(s.status, Messages::joining) << "cancelling keeps the status line";
         EXPECT_EQ(s.seed, 0u);
     }
-    service.setScript([&issuedSeeds](const std::string& path, int call, Reply& r) {
-        if (path != "/v1/start")
-            return;
-        issuedSeeds.push_back(static_cast<juce::int64>(r.json->getProperty("seed")));
-        r.hold = call == 1;
-    });
+    service.setScript(holdingStart(1));
     Online client;
     client.startRun(1);
     ASSERT_TRUE(service.waitUntilHolding(2));
