@@ -12,6 +12,8 @@ set(tembra_xvfb_screen -a -s "-screen 0 1440x900x24 -nolisten tcp")
 file(GLOB tembra_window_test_sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/window/*.cpp")
 add_executable(ui_window_test ${tembra_window_test_sources} ${tembra_editor_kit_sources}
                               "${PROJECT_SOURCE_DIR}/tools/editor-screenshots/ScreenGrab.cpp"
+                              "${PROJECT_SOURCE_DIR}/tests/services/updates/LoopbackTlsServer.cpp"
+                              "${PROJECT_SOURCE_DIR}/tests/ui/game/RankingTestService.cpp"
                               "${PROJECT_SOURCE_DIR}/tests/support/XvfbTestMain.cpp")
 target_link_libraries(ui_window_test PRIVATE tembra_juce_test_base tembra_test_support X11::X11)
 target_compile_definitions(ui_window_test PRIVATE TEMBRA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"

@@ -66,7 +66,8 @@ endif()
 # Pictures they draw go to the build folder; goldens live in tests/ui/golden.
 file(GLOB_RECURSE tembra_ui_test_sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/ui/*.cpp")
 if(tembra_ui_test_sources)
-    add_executable(ui_foundation_test ${tembra_ui_test_sources} ${PROJECT_SOURCE_DIR}/tests/support/JuceTestMain.cpp)
+    add_executable(ui_foundation_test ${tembra_ui_test_sources} ${PROJECT_SOURCE_DIR}/tests/support/JuceTestMain.cpp
+                                      ${PROJECT_SOURCE_DIR}/tests/services/updates/LoopbackTlsServer.cpp)
     target_link_libraries(ui_foundation_test PRIVATE tembra_juce_test_base tembra_test_support)
     target_compile_definitions(ui_foundation_test PRIVATE TEMBRA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
                                                           TEMBRA_TEST_OUTPUT_DIR="${CMAKE_CURRENT_BINARY_DIR}")

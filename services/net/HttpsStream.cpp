@@ -68,7 +68,8 @@ private:
 class TlsHttpsStream final : public HttpsStream
 {
 public:
-    TlsHttpsStream(HttpsUrl target, HttpsSettings options) : url(std::move(target)), settings(std::move(options))
+    TlsHttpsStream(HttpsUrl target, HttpsSettings options, std::string requestBody)
+        : url(std::move(target)), settings(std::move(options)), postBody(std::move(requestBody))
     {
         wakeDescriptor = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     }
@@ -105,7 +106,8 @@ public:
     int getStatusCode() const override { return head.statusCode; }
     std::int64_t getTotalLength() const override { return head.chunked ? -1 : head.contentLength; }
     juce::StringPairArray getResponseHeaders() const override { return head.headers; }
-    bool isExhausted() const override { return finished; }
+    // The end of the body once every received byte was read, not when the last one arrived.
+    bool isExhausted() const override { return finished && body.empty() && pending.empty(); }
     bool isError() const override { return failed; }
 
     int read(void* destination, int maxBytes) override
@@ -271,13 +273,17 @@ private:
 
     bool sendRequest(double deadlineMs)
     {
+        const bool post = !postBody.empty();
         juce::String request;
-        request << "GET " << url.target << " HTTP/1.1\r\n"
-                << "Host: " << url.host << (url.port != 443 ? ":" + juce::String(url.port) : juce::String()) << "\r\n"
-                << "User-Agent: Tembra3/" << JucePlugin_VersionString << "\r\n"
-                << "Connection: close\r\n"
-                << extraHeaders << "\r\n";
-        const std::string bytes = request.toStdString();
+        request << (post ? "POST " : "GET ") << url.target << " HTTP/1.1\r\n"
+                << "Host: " << url.host << (url.port != 443 ? ":" + juce::String(url.port) : juce::String()) << "\r\n";
+        if (!hasUserAgent(extraHeaders))
+            request << "User-Agent: Tembra3/" << JucePlugin_VersionString << "\r\n";
+        request << "Connection: close\r\n";
+        if (post)
+            request << "Content-Length: " << juce::String(static_cast<juce::int64>(postBody.size())) << "\r\n";
+        request << extraHeaders << "\r\n";
+        const std::string bytes = request.toStdString() + postBody;
         size_t sent = 0;
         while (sent < bytes.size())
         {
@@ -375,8 +381,17 @@ private:
         received += static_cast<std::int64_t>(bytes.size());
     }
 
+    static bool hasUserAgent(const juce::String& headerLines)
+    {
+        for (const auto& line : juce::StringArray::fromLines(headerLines))
+            if (line.trimStart().startsWithIgnoreCase("User-Agent:"))
+                return true;
+        return false;
+    }
+
     const HttpsUrl url;
     const HttpsSettings settings;
+    const std::string postBody;
     juce::String extraHeaders;
     std::atomic<bool> cancelled { false };
     int wakeDescriptor = -1;
@@ -428,11 +443,11 @@ bool parseHttpsUrl(const juce::String& url, HttpsUrl& parsed)
     return true;
 }
 
-HttpsStreamPtr openHttpsStream(const juce::String& url, const HttpsSettings& settings)
+HttpsStreamPtr openHttpsStream(const juce::String& url, const HttpsSettings& settings, const juce::String& postBody)
 {
     HttpsUrl parsed;
     if (!parseHttpsUrl(url, parsed))
         return {};
-    return std::make_shared<TlsHttpsStream>(std::move(parsed), settings);
+    return std::make_shared<TlsHttpsStream>(std::move(parsed), settings, postBody.toStdString());
 }
 } // namespace tembra::services::net

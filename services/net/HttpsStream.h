@@ -1,4 +1,4 @@
-// One HTTPS GET request, read as a stream. The framework's own web streams do
+// One HTTPS request (a GET, or a POST when it carries a body), read as a stream. The framework's own web streams do
 // not verify TLS peers on this platform, so every network read of the product
 // goes through this interface: the real transport (openHttpsStream) accepts
 // only https URLs, checks the peer's certificate chain and host name, follows
@@ -19,7 +19,8 @@ class HttpsStream
 public:
     virtual ~HttpsStream() = default;
 
-    // Extra request header lines ("Name: value\r\n" each); before connect. [owner]
+    // Extra request header lines ("Name: value\r\n" each); before connect. A
+    // "User-Agent" line among them replaces the transport's own. [owner]
     virtual void setExtraHeaders(const juce::String& headerLines) = 0;
     // Connects, sends the request and reads the response head. False on any
     // failure, an unverified peer or a cancel. [owner]
@@ -62,6 +63,8 @@ struct HttpsUrl
 // no user part, no fragment and no spaces or control characters. [any]
 bool parseHttpsUrl(const juce::String& url, HttpsUrl& parsed);
 
-// The real transport; null when the URL is not an acceptable https URL. [any]
-HttpsStreamPtr openHttpsStream(const juce::String& url, const HttpsSettings& settings = {});
+// The real transport; null when the URL is not an acceptable https URL. A
+// non-empty body is sent as a POST with its length, as UTF-8. [any]
+HttpsStreamPtr openHttpsStream(const juce::String& url, const HttpsSettings& settings = {},
+                               const juce::String& postBody = {});
 } // namespace tembra::services::net

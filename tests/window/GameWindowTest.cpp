@@ -3,6 +3,7 @@
 // look-and-feel and Escape leaves full screen before the game, and the
 // v-blank driver reads the panel's clock. A screenshot is saved for review.
 #include "tests/ui/editor/EditorTestKit.h"
+#include "tests/ui/game/RankingTestService.h"
 #include "tests/window/WindowTestKit.h"
 #include "tools/editor-screenshots/ScreenGrab.h"
 #include "ui/home/Tembra3Dashboard.h"
@@ -161,6 +162,28 @@ TEST_F(GameWindow, TheVBlankDriverReadsThePanelsClock)
     EXPECT_EQ(game().getLastVBlankMs(), gameNow) << "v-blanks carry no time stamp here: the clock gives it";
     tembra::screengrab::savePng(tembra::screengrab::captureScreen(),
                                 juce::File(TEMBRA_TEST_OUTPUT_DIR).getChildFile("game_window.png"));
+}
+
+TEST_F(GameWindow, TheWorldTop10ComesFromTheRankingService)
+{
+    tembra::test::game::RankingTestService service;
+    const char* names[] = { "NOVA", "PIXEL", "ORBIT", "KESTREL", "LUMEN", "VEGA", "QUILL", "EMBER", "SOLACE", "RIVET", "MOTH", "ZEPHYR" };
+    for (int k = 0; k < 12; ++k)
+        service.addWorldEntry(names[k], 250000 - 17000 * k, 20 - k, 600 - 40 * k, k % 3);
+    click("home.vector.break.scores");
+    click("home.vector.break.world");
+    runLoopUntil([&] { return game().tableRows().size() == 10u; });
+    const auto rows = game().tableRows();
+    ASSERT_EQ(rows.size(), 10u);
+    EXPECT_EQ(rows[0].name, "1. NOVA");
+    EXPECT_EQ(rows[0].score, "250000");
+    EXPECT_EQ(rows[9].name, "10. RIVET");
+    EXPECT_EQ(game().overlayText().first, "WORLD TOP 10");
+    game().repaint();
+    for (int frame = 0; frame < 10; ++frame) // a few frames for the window to show it
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    tembra::screengrab::savePng(tembra::screengrab::captureScreen(),
+                                juce::File(TEMBRA_TEST_OUTPUT_DIR).getChildFile("game_world_top10_window.png"));
 }
 
 TEST_F(GameWindow, ARightClickOpensTheDisplayMenuAndPauses)

@@ -174,6 +174,8 @@ public:
     std::int32_t getReplayScore() const noexcept { return replayScore; }
     std::int32_t getReplayLevel() const noexcept { return replayLevel; }
     bool isRecording() const noexcept { return recording; }
+    bool isOnlineRun() const noexcept { return onlineRun; }
+    bool isSharing() const noexcept { return sharing; }
     bool isPaused() const noexcept { return paused; }
     bool isNameEntry() const noexcept { return nameEntry; }
     bool isHelpShown() const noexcept { return helpShown; }

@@ -2,12 +2,14 @@
 // client's snapshot and sharing a finished run. [message]
 #include "ui/game/Tembra3ViduduVozorPanel.h"
 
-using State = tembra::ui::ViduduVozorOnline::State;
+using Online = tembra::ui::ViduduVozorOnline;
+using State = Online::State;
 
 void Tembra3ViduduVozorPanel::startOnlineRun()
 {
     if (nameEntry)
     {
+        // A finished run waits to be saved or shared first.
         scoresShown = false;
         refreshControls();
         if (nickField.isShowing())
@@ -36,9 +38,53 @@ void Tembra3ViduduVozorPanel::pollOnline()
     onlineWorld = snapshot.world;
     worldLoading = snapshot.worldLoading;
     onlineRecordedFrames = snapshot.recordedFrames;
-    if (onlineJoining && onlineState == static_cast<std::int32_t>(State::failed))
+
+    if (onlineJoining)
     {
-        onlineJoining = false;
+        std::uint32_t seed = 0;
+        if (online.beginRecording(seed))
+        {
+            // The online game: a new run on the issued seed at the chosen difficulty.
+            startRunOnSeed(seed);
+            paddleTarget = 0.5f;
+            nameEntry = false;
+            onlineRun = true;
+            onlineJoining = savedLocally = publishedSeen = false;
+            paused = helpShown;
+            inputFlags = 1u;
+            accumulator = 0.0;
+            lifeBanner = 0.0;
+            sparks = {};
+            note.clear();
+            const auto started = online.copySnapshot();
+            onlineState = started.state;
+            onlineStatus = started.status;
+            if (soundOn && !paused && !audioStarted)
+            {
+                audioStarted = true;
+                audioOk = startAudio();
+            }
+            refreshControls();
+        }
+        else if (onlineState == static_cast<std::int32_t>(State::failed))
+        {
+            onlineJoining = false;
+            note = onlineStatus;
+            refreshControls();
+        }
+    }
+    if (onlineState == static_cast<std::int32_t>(State::published) && !publishedSeen)
+    {
+        // The TOP 10 opens on the world list, which the client is already fetching.
+        publishedSeen = true;
+        nameEntry = false;
+        note = onlineStatus;
+        scoresShown = worldTab = true;
+        refreshControls();
+    }
+    if (sharing && onlineState == static_cast<std::int32_t>(State::failed))
+    {
+        sharing = false;
         note = onlineStatus;
         refreshControls();
     }
@@ -49,9 +95,21 @@ void Tembra3ViduduVozorPanel::shareScore()
     // Sharing saves locally first and keeps the nickname entry open.
     if (!nameEntry || sharing)
         return;
-    if (!savedLocally && scores.submit(nickField.getText(), model.score, model.level, model.difficulty))
-        savedLocally = true;
-    note = tembra::ui::ViduduVozorOnline::unavailableMessage;
+    publishedSeen = false;
+    if (!savedLocally)
+        savedLocally = scores.submit(nickField.getText(), model.score, model.level, model.difficulty);
+    if (onlineRun)
+        sharing = online.publish(nickField.getText());
+    else if (recording && replayFrames >= 1)
+    {
+        auto chunks = replayChunks;
+        if (!replayBuilding.empty())
+            chunks.push_back({ replayBuilding, replayScore, replayLevel });
+        sharing = online.publishReplay(replaySeed, chunks, nickField.getText(), model.difficulty);
+    }
+    if (!sharing)
+        note = Online::Messages::replayRefused;
+    pollOnline();
     refreshControls();
     repaint();
 }

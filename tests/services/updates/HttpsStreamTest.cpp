@@ -58,6 +58,51 @@ TEST(HttpsStream, ReadsABodyFromAVerifiedPeer)
     EXPECT_NE(request.find("Cache-Control: no-cache\r\n"), std::string::npos);
 }
 
+TEST(HttpsStream, ABodyIsPostedWithItsLengthAndACallerMayNameItsAgent)
+{
+    LoopbackTlsServer server(loopbackCertificates(), [](const std::string& request) {
+        return LoopbackTlsServer::ok(request.substr(request.find("\r\n\r\n") + 4));
+    });
+    const juce::String body = juce::CharPointer_UTF8("{\n  \"nick\": \"N\xc3\x96VA\"\n}");
+    auto stream = openHttpsStream(server.origin() + "/v1/finish", trusting(server), body);
+    ASSERT_NE(stream, nullptr);
+    stream->setExtraHeaders("Content-Type: application/json\r\nUser-Agent: Tester/1\r\n");
+    ASSERT_TRUE(stream->connect());
+    EXPECT_EQ(readAll(*stream), body.toStdString()) << "the server got the whole body";
+    const auto request = server.requests().at(0);
+    EXPECT_EQ(request.rfind("POST /v1/finish HTTP/1.1\r\n", 0), 0u);
+    EXPECT_NE(request.find("Content-Length: " + std::to_string(body.getNumBytesAsUTF8()) + "\r\n"), std::string::npos);
+    EXPECT_NE(request.find("User-Agent: Tester/1\r\n"), std::string::npos);
+    EXPECT_EQ(request.find("User-Agent: Tembra3/"), std::string::npos) << "one agent line only";
+
+    auto get = openHttpsStream(server.origin() + "/feed", trusting(server));
+    ASSERT_TRUE(get->connect());
+    const auto plain = server.requests().at(1);
+    EXPECT_EQ(plain.rfind("GET /feed HTTP/1.1\r\n", 0), 0u);
+    EXPECT_EQ(plain.find("Content-Length"), std::string::npos);
+    EXPECT_NE(plain.find("User-Agent: Tembra3/"), std::string::npos);
+}
+
+TEST(HttpsStream, ABodyThatArrivedAtOnceIsExhaustedOnlyWhenAllOfItWasRead)
+{
+    const std::string body(12000, 'b');
+    LoopbackTlsServer server(loopbackCertificates(), [&body](const std::string&) { return LoopbackTlsServer::ok(body); });
+    auto stream = openHttpsStream(server.origin() + "/big", trusting(server));
+    ASSERT_NE(stream, nullptr);
+    ASSERT_TRUE(stream->connect());
+    std::string read;
+    char block[1024];
+    while (!stream->isExhausted())
+    {
+        const int got = stream->read(block, sizeof(block));
+        if (got <= 0)
+            break;
+        read.append(block, static_cast<size_t>(got));
+    }
+    EXPECT_EQ(read.size(), body.size());
+    EXPECT_TRUE(stream->isExhausted());
+}
+
 TEST(HttpsStream, RefusesPeersItCannotVerify)
 {
     // A certificate for another name, and one from an authority the client

@@ -57,6 +57,15 @@ void addExtension(X509* certificate, X509* issuer, int nid, const char* value)
     X509_EXTENSION_free(extension);
 }
 
+std::size_t contentLength(const std::string& head)
+{
+    const auto lower = juce::String(head).toLowerCase().toStdString();
+    const auto at = lower.find("\r\ncontent-length:");
+    if (at == std::string::npos)
+        return 0;
+    return static_cast<std::size_t>(std::max<juce::int64>(0, juce::String(lower.substr(at + 17)).getLargeIntValue()));
+}
+
 X509* makeCertificate(EVP_PKEY* key, const char* commonName, X509* issuer, long serial)
 {
     X509* certificate = X509_new();
@@ -185,6 +194,19 @@ void LoopbackTlsServer::serve()
                 if (got <= 0)
                     break;
                 head.append(buffer, static_cast<size_t>(got));
+            }
+            // A body announced by Content-Length is read too (up to 1 MiB).
+            const auto headEnd = head.find("\r\n\r\n");
+            if (headEnd != std::string::npos)
+            {
+                const auto wanted = headEnd + 4 + std::min<std::size_t>(contentLength(head.substr(0, headEnd)), 1u << 20);
+                while (head.size() < wanted)
+                {
+                    const int got = SSL_read(ssl, buffer, sizeof(buffer));
+                    if (got <= 0)
+                        break;
+                    head.append(buffer, static_cast<size_t>(got));
+                }
             }
             {
                 const std::lock_guard<std::mutex> held(mutex);

@@ -35,7 +35,8 @@ struct LoopbackResponse
 class LoopbackTlsServer
 {
 public:
-    using Handler = std::function<LoopbackResponse(const std::string& requestHead)>;
+    // Gets the request head and the body its Content-Length announces.
+    using Handler = std::function<LoopbackResponse(const std::string& request)>;
     LoopbackTlsServer(const TlsTestCertificates& certificates, Handler handler);
     ~LoopbackTlsServer();
 
