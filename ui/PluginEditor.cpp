@@ -12,6 +12,7 @@
 #include "ui/fx/FxPageShell.h"
 #include "ui/modulation/LfoView.h"
 #include "ui/pages/FilterSummaries.h"
+#include "ui/pages/Tembra3OutputFinishPanel.h"
 #include "ui/shell/EditorCanvas.h"
 #include "ui/shell/TitleBarPreference.h"
 #include "ui/tiles/Tembra3ModuleVisual.h"
@@ -57,7 +58,7 @@ Tembra3AudioProcessorEditor::Tembra3AudioProcessorEditor(Tembra3AudioProcessor& 
     msegEditor.reset(makePage("page.mseg"));
 
     setupPresetToolbar();
-    outputPanel.reset(makePage("page.output"));
+    outputPanel = std::make_unique<Tembra3OutputFinishPanel>(processor);
     // The seven tab pages' controls; their set-ups bind them as the pages are built.
     tabPageControls.attach(*this, { &tabPages[0], &tabPages[1], &tabPages[2], &tabPages[3], &tabPages[4],
                                     &tabPages[5], &tabPages[6] },
@@ -68,6 +69,8 @@ Tembra3AudioProcessorEditor::Tembra3AudioProcessorEditor(Tembra3AudioProcessor& 
     setupFilterSummaries();
     setupModPage();
     setupModuleVisuals();
+    setupPerformancePage();
+    setupArpSeqPage();
     setupDirectWorkspaces();
     setupLearnAndLatch();
     setupChrome();
