@@ -73,7 +73,7 @@ void text(juce::Graphics& g, const juce::String& english, juce::Rectangle<int> a
           bool bold, juce::Justification justification)
 {
     g.setColour(colour);
-    g.setFont(juce::Font(juce::FontOptions(height, bold ? juce::Font::bold : juce::Font::plain)));
+    g.setFont(juce::Font(height, bold ? juce::Font::bold : juce::Font::plain));
     g.drawFittedText(tembra::ui::i18n::tr(english), area, justification, 1, 0.72f);
 }
 
@@ -167,10 +167,10 @@ bool Tembra3OutputFinishPanel::isPageShowing() const
     for (const auto* c = static_cast<const juce::Component*>(this); c != nullptr && headlessRoot != nullptr;
          c = c->getParentComponent())
     {
-        if (!c->isVisible())
-            return false;
         if (c == headlessRoot)
             return true;
+        if (!c->isVisible())
+            return false;
     }
     return false;
 }

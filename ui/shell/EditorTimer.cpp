@@ -86,7 +86,8 @@ void Tembra3AudioProcessorEditor::timerCallback()
         applyTooltipPreference();
     if (!editorShowing())
     {
-        outputPanel->refresh({}, now * 0.001); // a hidden editor stops the output monitor
+        outputPanel->setHeadlessRoot(nullptr); // a hidden editor stops the output monitor
+        outputPanel->refresh({}, now * 0.001);
         return;
     }
 
