@@ -2,6 +2,7 @@
 
 #include "plugin/processor/PluginProcessor.h"
 #include "ui/foundation/ControlValueText.h"
+#include "ui/foundation/HeadlessShowing.h"
 #include "ui/foundation/I18n.h"
 #include "ui/foundation/ModuleTrace.h"
 #include "ui/foundation/PanelArt.h"
@@ -162,17 +163,7 @@ Tembra3OutputFinishPanel::~Tembra3OutputFinishPanel()
 
 bool Tembra3OutputFinishPanel::isPageShowing() const
 {
-    if (isShowing())
-        return true;
-    for (const auto* c = static_cast<const juce::Component*>(this); c != nullptr && headlessRoot != nullptr;
-         c = c->getParentComponent())
-    {
-        if (c == headlessRoot)
-            return true;
-        if (!c->isVisible())
-            return false;
-    }
-    return false;
+    return tembra::ui::isShowingOrUnderHeadlessRoot(*this, headlessRoot);
 }
 
 void Tembra3OutputFinishPanel::stopMonitoring()
