@@ -13,6 +13,7 @@
 #include "ui/modulation/LfoView.h"
 #include "ui/modulation/MsegEditor.h"
 #include "ui/pages/FilterSummaries.h"
+#include "ui/pages/Tembra3OutputFinishPanel.h"
 #include "ui/shell/EditorCanvas.h"
 #include "ui/shell/TitleBarPreference.h"
 #include "ui/tiles/Tembra3ModuleVisual.h"
@@ -58,7 +59,7 @@ Tembra3AudioProcessorEditor::Tembra3AudioProcessorEditor(Tembra3AudioProcessor& 
     msegEditor = std::make_unique<Tembra3MsegEditor>(processor, [this] { return clock(); });
 
     setupPresetToolbar();
-    outputPanel.reset(makePage("page.output"));
+    outputPanel = std::make_unique<Tembra3OutputFinishPanel>(processor);
     // The seven tab pages' controls; their set-ups bind them as the pages are built.
     tabPageControls.attach(*this, { &tabPages[0], &tabPages[1], &tabPages[2], &tabPages[3], &tabPages[4],
                                     &tabPages[5], &tabPages[6] },
@@ -69,6 +70,8 @@ Tembra3AudioProcessorEditor::Tembra3AudioProcessorEditor(Tembra3AudioProcessor& 
     setupFilterSummaries();
     setupModPage();
     setupModuleVisuals();
+    setupPerformancePage();
+    setupArpSeqPage();
     setupDirectWorkspaces();
     setupLearnAndLatch();
     setupChrome();

@@ -35,6 +35,7 @@
 class Tembra3AudioProcessor;
 class Tembra3Dashboard;
 class Tembra3ModuleVisual;
+class Tembra3OutputFinishPanel;
 namespace tembra::ui::fx
 {
 class FxPageShell;
@@ -213,6 +214,18 @@ public:
     void refreshMacro20Ui(bool rebuildAssignments);
     // How often refreshMacro20Ui has run (tests watch for needless rebuilds).
     int getMacroStripRefreshCount() const noexcept { return macroStripRefreshes; }
+    // The PERFORMANCE page's macro editor (ui/modulation/MacroAssignments.cpp).
+    void refreshMacro20Assignments();
+    void refreshMacroConfigurationVisibility();
+    void applyMacro20RangeFromUi();
+    void setMacro20CurveType(int type);
+    void clearMacro20Assignments(bool confirmed);
+    void clearMatrixRoute(int route);
+    // The ARP / SEQ page (ui/pages/ArpSeqPageSetup.cpp).
+    void updateStepPageVisibility();
+    void updatePatternBankUi();
+    void showPatternStatus(const juce::String& text);
+    Tembra3OutputFinishPanel& getOutputFinishPanel() noexcept { return *outputPanel; }
     // The module tiles by slot (ui/tiles/ModuleVisualSetup.cpp).
     Tembra3ModuleVisual* getModuleVisual(int slot) const { return moduleVisuals[static_cast<size_t>(slot)].get(); }
 
@@ -227,6 +240,9 @@ private:
     void setupUpdateParts();
     void setupDetailNavigation();
     void setupModPage();
+    void setupPerformancePage();
+    void setupArpSeqPage();
+    void runPerformancePagesSlowPass();
     void setupFilterSummaries();
     void bindSynthFilterControls();
     void setupModulationViews();
@@ -287,7 +303,8 @@ private:
     // preset save and manage drawer
     tembra::ui::PresetManageDrawer presetSaveDrawer;
     // owned pages: HOME, wavetable browser, MSEG editor, OUTPUT / FINISH
-    std::unique_ptr<juce::Component> dashboard, wavetableBrowser, msegEditor, outputPanel;
+    std::unique_ptr<juce::Component> dashboard, wavetableBrowser, msegEditor;
+    std::unique_ptr<Tembra3OutputFinishPanel> outputPanel;
     // CHARACTER view buttons
     std::array<juce::TextButton, 5> characterViewButtons;
     juce::TextButton sourceEnginesButton { "ENGINES / FM" };

@@ -5,6 +5,7 @@
 #include "plugin/processor/PluginProcessor.h"
 #include "ui/foundation/I18n.h"
 #include "ui/foundation/Typography.h"
+#include "ui/pages/Tembra3OutputFinishPanel.h"
 #include "ui/shell/EditorCanvas.h"
 
 namespace canvas = tembra::ui::canvas;
@@ -119,7 +120,7 @@ void Tembra3AudioProcessorEditor::resized()
     layoutOverlays();
 
     pageTabs.setBounds(canvas::pageArea);
-    for (auto* page : { dashboard.get(), wavetableBrowser.get(), msegEditor.get(), outputPanel.get() })
+    for (juce::Component* page : std::initializer_list<juce::Component*> { dashboard.get(), wavetableBrowser.get(), msegEditor.get(), outputPanel.get() })
         if (page != nullptr)
             page->setSize(canvas::width, canvas::pageHeight);
     for (size_t i = 0; i < tabPages.size(); ++i)
@@ -137,6 +138,9 @@ void Tembra3AudioProcessorEditor::resized()
         backgrounds[i] = &pageBackgrounds[i];
     tabPageControls.layout(backgrounds, tembra::ui::pages::readFxLayoutFacts(processor, tabPageControls.fx.selectedSlot),
                            lookAndFeel.getPalette().text);
+    refreshMacroConfigurationVisibility();
+    updateStepPageVisibility();
+    updatePatternBankUi();
 
     for (size_t i = 0; i < workspacePages.size(); ++i)
         layoutPage(workspacePages[i], workspaceBackgrounds[i]);

@@ -159,7 +159,7 @@ void SynthEngine::reset() noexcept
 
     liveRack->reset();
     finish.reset();
-    finishMatchingGain = 0.0f;
+    finishMatchingGain.store(0.0f, std::memory_order_relaxed);
 
     dispatch.reset();
     masterGain.snap();
@@ -327,7 +327,7 @@ void SynthEngine::beginAuditionPatch(bool resetVectorMotion) noexcept
         dispatch.updateVoicePerformance(pool.voice(i), 0);
 
     finish.reset();
-    finishMatchingGain = 0.0f;
+    finishMatchingGain.store(0.0f, std::memory_order_relaxed);
     if (resetVectorMotion)
     {
         vectorMotion.reset();

@@ -270,7 +270,8 @@ public:
     std::uint64_t nextEngineRandom() noexcept { return noteRandom.generator(); }
     std::uint64_t referenceClockSamples() const noexcept { return referenceClock; }
     int referenceVoiceCountSeen() const noexcept { return referenceVoiceCount; }
-    float finishMatchingGainDb() const noexcept { return finishMatchingGain; }
+    // The FINISH stage's gain-match compensation, published after each block. [any]
+    float finishMatchingGainDb() const noexcept { return finishMatchingGain.load(std::memory_order_relaxed); }
 
 private:
     struct GlobalOutputs
@@ -421,7 +422,7 @@ private:
     OutputFinish finish;
     std::int32_t tailCountdown = 0;
     float handOffLevel = 0.0f;
-    float finishMatchingGain = 0.0f;
+    std::atomic<float> finishMatchingGain { 0.0f };
     OutputDeclick declick;
     float declickCoefficient = 0.0f;
     MasterGainSmoother masterGain;

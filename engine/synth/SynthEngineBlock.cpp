@@ -519,7 +519,7 @@ void SynthEngine::finishBlock(int numSamples) noexcept
     liveRack->endTelemetryBlock(numSamples);
     if (telemetryWasEnabled)
         assembleTelemetry(numSamples);
-    finishMatchingGain = finish.matchingGainDb();
+    finishMatchingGain.store(finish.matchingGainDb(), std::memory_order_relaxed);
     hasRendered = true;
     masterGain.clearSnap();
 }

@@ -2,7 +2,7 @@
 // pass: each macro's MIDI CC text and LEARN button, the generic MIDI-CC
 // source's learn button and status, which MIDI input controls the MIDI MODE
 // enables, and the macro strip's names and colours (rebuilt only when one of
-// them differs from the processor's).
+// them differs from the processor's). The macro editor is MacroAssignments.cpp.
 #include "ui/PluginEditor.h"
 
 #include "plugin/processor/PluginProcessor.h"
@@ -31,20 +31,6 @@ juce::Colour Tembra3AudioProcessorEditor::macro20Colour(int colourIndex) const
     return index < 7 ? palette.roleColour(roles[index]) : palette.text;
 }
 
-void Tembra3AudioProcessorEditor::refreshMacro20Ui(bool)
-{
-    ++macroStripRefreshes;
-    auto& macros = tabPageControls.performance.macros;
-    for (size_t i = 0; i < macros.size(); ++i)
-    {
-        const int macro = static_cast<int>(i);
-        auto& caption = macros[i].caption;
-        setText(caption, processor.getMacroName(macro));
-        caption.setColour(juce::Label::textColourId,
-                          macro20Colour(processor.getMacroState().getMacroColourIndex(macro)));
-    }
-}
-
 void Tembra3AudioProcessorEditor::updatePerformanceUi()
 {
     auto& performance = tabPageControls.performance;
@@ -55,7 +41,7 @@ void Tembra3AudioProcessorEditor::updatePerformanceUi()
         const int macro = static_cast<int>(i);
         auto& card = performance.macros[i];
         const int cc = processor.getMacroCcAssignment(macro);
-        setText(card.value, learning == macro ? juce::String("Waiting for MIDI CC...")
+        setText(card.status, learning == macro ? juce::String("Waiting for MIDI CC...")
                             : cc < 0      ? juce::String("No MIDI CC")
                                           : "MIDI CC " + juce::String(cc));
         card.learn.setButtonText(learning == macro ? "MOVE CC..." : "LEARN");
@@ -86,5 +72,8 @@ void Tembra3AudioProcessorEditor::updatePerformanceUi()
     performance.pitchBend.knob.setEnabled(mode < static_cast<int>(MidiMode::mpeLower));
 
     if (pageTabs.getCurrentTabIndex() == static_cast<int>(Tab::performance))
+    {
+        refreshMacro20Assignments();
         refreshMacro20Ui(false);
+    }
 }

@@ -12,6 +12,7 @@ constexpr const char* knobCaptions[] = { "TEMPO", "OCT", "GATE", "SWING", "TRANS
 constexpr const char* patternTexts[] = { "STORE", "LOAD", "COPY", "PASTE", "CLEAR", "RANDOM", "ROT <", "> ROT", "MELODIES" };
 constexpr const char* patternIds[] = { "store", "load", "copy", "paste", "clear", "random", "rotateLeft", "rotateRight", "melodies" };
 constexpr const char* laneTexts[] = { "PITCH / st", "VEL / %", "GATE / %", "PROB / %", "RATCHET", "MOD / %" };
+constexpr const char* laneKeys[] = { "pitch", "velocity", "gate", "probability", "ratchet", "mod" };
 } // namespace
 
 void ArpSeqPage::attach(Tembra3AudioProcessorEditor& editor, juce::Component& page)
@@ -20,8 +21,8 @@ void ArpSeqPage::attach(Tembra3AudioProcessorEditor& editor, juce::Component& pa
         pages::attach(editor, page, combos[i], "arp.combo." + juce::String(static_cast<int>(i)), comboCaptions[i]);
     for (size_t i = 0; i < knobs.size(); ++i)
         pages::attach(editor, page, knobs[i], "arp.knob." + juce::String(static_cast<int>(i)), knobCaptions[i]);
-    pages::attach(page, singleNoteHold, "arp.singleNoteHold");
-    pages::attach(page, noteClip, "arp.noteClip");
+    pages::attach(page, singleNoteHold, "performance.generator.arpHoldSingleV14");
+    pages::attach(page, noteClip, "performance.noteClip.open");
     pages::attach(editor, page, stepPage, "seq.page", "STEP PAGE");
     pages::attach(editor, page, bank, "seq.bank", "BANK");
     for (size_t i = 0; i < patternButtons.size(); ++i)
@@ -39,7 +40,7 @@ void ArpSeqPage::attach(Tembra3AudioProcessorEditor& editor, juce::Component& pa
     for (int s = 0; s < stepCount; ++s)
     {
         steps[static_cast<size_t>(s)].setButtonText(juce::String(s + 1));
-        pages::attach(page, steps[static_cast<size_t>(s)], "seq.step." + juce::String(s + 1), s < 16);
+        pages::attach(page, steps[static_cast<size_t>(s)], "seq.step." + juce::String(s + 1) + ".select", s < 16);
     }
     for (int j = 0; j < laneCount; ++j)
     {
@@ -47,9 +48,11 @@ void ArpSeqPage::attach(Tembra3AudioProcessorEditor& editor, juce::Component& pa
         for (int s = 0; s < stepCount; ++s)
         {
             auto& value = laneValues[static_cast<size_t>(j)][static_cast<size_t>(s)];
-            value.setTextBoxStyle(juce::Slider::NoTextBox, false, 0, 0); // first: the style change builds no text box
-            value.setSliderStyle(juce::Slider::LinearBarVertical);
-            pages::attach(page, value, "seq.lane." + juce::String(j) + ".step." + juce::String(s + 1), s < 16);
+            value.setSliderStyle(juce::Slider::LinearBar);
+            value.setTextBoxStyle(juce::Slider::TextBoxLeft, false, 56, 22);
+            value.setScrollWheelEnabled(true);
+            value.setWantsKeyboardFocus(true);
+            pages::attach(page, value, "seq.step." + juce::String(s + 1) + "." + laneKeys[j], s < 16);
         }
     }
     pages::attach(page, selection, "seq.selection");

@@ -4,9 +4,12 @@
 // 24 module visual tiles on their pages.
 #pragma once
 
+#include "ui/foundation/ParameterAttachments.h"
 #include "ui/pages/PageKit.h"
 
 #include <array>
+#include <memory>
+#include <vector>
 
 namespace tembra::ui::pages
 {
@@ -14,9 +17,10 @@ struct PerformancePage
 {
     struct MacroCard
     {
-        juce::Label caption, value;
+        juce::Label caption, status;
         ParameterSlider knob;
         juce::TextButton learn { "LEARN" }, clearCc { "CLEAR CC" };
+        std::unique_ptr<ParameterSliderAttachment> attachment;
     };
     std::array<MacroCard, 8> macros;
     juce::TextButton editAssignments { "EDIT ASSIGNMENTS" };
@@ -37,13 +41,26 @@ struct PerformancePage
     juce::ComboBox macroChoice, colourChoice, routeChoice, curveTypeChoice;
     juce::TextEditor nameEditor;
     juce::Slider minSlider, maxSlider, curveSlider;
-    juce::TextButton assignTarget { "ASSIGN TARGET" }, showMatrix { "SHOW MATRIX" }, removeRoute { "REMOVE ROUTE" },
-        resetValue { "RESET VALUE" }, clearAssignments { "CLEAR ASSIGNMENTS" };
-    juce::Label status;
+    juce::TextButton assignTarget { "ASSIGN TARGET" }, showMatrix { "SHOW SELECTED IN MATRIX" },
+        removeRoute { "REMOVE ASSIGNMENT" }, resetValue { "RESET VALUE" }, clearAssignments { "CLEAR ASSIGNMENTS" };
+    juce::Label info;
     KnobCell pitchBend, memberBend, masterBend;
     std::array<ChoiceCell, 3> midiChoices; // MIDI MODE, CHANNEL, MPE MEMBERS
     juce::TextButton learnModCc { "LEARN MOD CC" };
     juce::Label learnStatus, hint;
+    std::array<std::unique_ptr<ParameterSliderAttachment>, 3> bendAttachments; // PITCH, MEMBER, MASTER BEND
+    std::array<std::unique_ptr<ParameterComboAttachment>, 3> midiAttachments;
+
+    // The macro the editor shows (0..7), its chosen route (0..63, -1 none) and
+    // the slow refreshes left before an armed CLEAR ASSIGNMENTS lapses.
+    int selectedMacro = 0;
+    int selectedMacroRoute = -1;
+    int clearConfirmCountdown = 0;
+    static constexpr int clearConfirmRefreshes = 30;
+    // The route box's items as last built: route number (1..64) and text.
+    std::vector<std::pair<int, juce::String>> routeItems;
+
+    bool isConfiguring() const { return editAssignments.getToggleState(); }
 
     void attach(Tembra3AudioProcessorEditor& editor, juce::Component& page);
     void layout(Tembra3PageBackground& background);
@@ -78,6 +95,15 @@ struct ArpSeqPage
     std::array<std::array<juce::Slider, stepCount>, laneCount> laneValues;
     std::array<juce::Label, 4> groupShading;
     juce::Label selection;
+    std::vector<std::unique_ptr<ParameterSliderAttachment>> sliderAttachments;
+    std::vector<std::unique_ptr<ParameterComboAttachment>> comboAttachments;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> holdAttachment;
+
+    // The step being edited (0..31) and when the pattern status text expires
+    // (high-resolution milliseconds, 0 = nothing pending).
+    int selectedStep = 0;
+    double patternStatusUntil = 0.0;
+    static constexpr double patternStatusMs = 2000.0;
 
     // Step s sits at x 122 + 88 (s mod 16) + 10 ((s div 4) mod 4): s and s + 16 share it.
     static int stepX(int step) { return 122 + 88 * (step % 16) + 10 * ((step / 4) % 4); }

@@ -13,12 +13,12 @@ void PerformancePage::attach(Tembra3AudioProcessorEditor& editor, juce::Componen
         const auto n = juce::String(static_cast<int>(k) + 1);
         const auto id = "macro." + n + ".";
         editor.configureKnob(page, card.knob, card.caption, "MACRO " + n, {});
-        card.knob.setComponentID(id + "knob");
+        card.knob.setComponentID(id + "value");
         card.caption.setComponentID(id + "caption");
         card.knob.setNumDecimalPlacesToDisplay(2);
         pages::attach(page, card.learn, id + "learn");
-        pages::attach(page, card.clearCc, id + "clearCc");
-        attachLabel(page, card.value, id + "value", {});
+        pages::attach(page, card.clearCc, id + "clear");
+        attachLabel(page, card.status, id + "status", {});
     }
     editAssignments.setClickingTogglesState(true);
     pages::attach(page, editAssignments, "macro.configure");
@@ -27,10 +27,10 @@ void PerformancePage::attach(Tembra3AudioProcessorEditor& editor, juce::Componen
     constexpr const char* captionIds[] = { "macro", "name", "colour", "route", "min", "max", "curveType", "curve" };
     for (size_t c = 0; c < captions.size(); ++c)
         attachLabel(page, captions[c], juce::String("macro.edit.") + captionIds[c] + ".caption", captionTexts[c]);
-    pages::attach(page, macroChoice, "macro.edit.macro");
-    pages::attach(page, colourChoice, "macro.edit.colour");
-    pages::attach(page, nameEditor, "macro.edit.name");
-    pages::attach(page, routeChoice, "macro.edit.route");
+    pages::attach(page, macroChoice, "macro.selector");
+    pages::attach(page, colourChoice, "macro.colour");
+    pages::attach(page, nameEditor, "macro.name");
+    pages::attach(page, routeChoice, "macro.routes");
     pages::attach(page, minSlider, "macro.edit.min");
     pages::attach(page, maxSlider, "macro.edit.max");
     pages::attach(page, curveTypeChoice, "macro.edit.curveType");
@@ -38,11 +38,11 @@ void PerformancePage::attach(Tembra3AudioProcessorEditor& editor, juce::Componen
     for (auto* slider : { &minSlider, &maxSlider, &curveSlider })
         slider->setSliderStyle(juce::Slider::LinearHorizontal);
     pages::attach(page, assignTarget, "macro.edit.assign");
-    pages::attach(page, showMatrix, "macro.edit.showMatrix");
-    pages::attach(page, removeRoute, "macro.edit.removeRoute");
+    pages::attach(page, showMatrix, "macro.showMatrix");
+    pages::attach(page, removeRoute, "macro.remove");
     pages::attach(page, resetValue, "macro.edit.resetValue");
     pages::attach(page, clearAssignments, "macro.edit.clear");
-    pages::attach(page, status, "macro.edit.status");
+    pages::attach(page, info, "macro.edit.info");
     pages::attach(editor, page, pitchBend, "perf.pitchBend", "PITCH BEND");
     constexpr const char* midiCaptions[] = { "MIDI MODE", "CHANNEL", "MPE MEMBERS" };
     constexpr const char* midiIds[] = { "perf.midiMode", "perf.channel", "perf.mpeMembers" };
@@ -56,11 +56,13 @@ void PerformancePage::attach(Tembra3AudioProcessorEditor& editor, juce::Componen
     for (auto* c : std::initializer_list<juce::Component*> { &macroChoice, &colourChoice, &nameEditor, &routeChoice,
                                                               &minSlider, &maxSlider, &curveTypeChoice, &curveSlider,
                                                               &assignTarget, &showMatrix, &removeRoute, &resetValue,
-                                                              &clearAssignments, &status })
+                                                              &clearAssignments, &info })
         c->setVisible(false);
     for (auto& caption : captions)
         caption.setVisible(false);
-    attachLabel(page, hint, "perf.hint", "Mod wheel, sustain, channel and poly pressure reach the matrix as sources.");
+    attachLabel(page, hint, "perf.hint",
+                "MPE Lower uses master CH1, MPE Upper master CH16. Member Pressure + CC74 Timbre are per-note; master "
+                "and member pitch bend ranges are independent.");
     hint.setVisible(false);
 }
 
@@ -82,7 +84,7 @@ void PerformancePage::layout(Tembra3PageBackground& background)
         card.knob.setBounds(x, 192 + y, 216, 118);
         card.learn.setBounds(x + 2, 312 + y, 104, 26);
         card.clearCc.setBounds(x + 110, 312 + y, 104, 26);
-        card.value.setBounds(x, 340 + y, 216, 28);
+        card.status.setBounds(x, 340 + y, 216, 28);
     }
 
     editAssignments.setBounds(1320, 70, 240, 28);
@@ -110,7 +112,7 @@ void PerformancePage::layout(Tembra3PageBackground& background)
     removeRoute.setBounds(1055, 537, 162, 36);
     resetValue.setBounds(1223, 537, 163, 36);
     clearAssignments.setBounds(1392, 537, 163, 36);
-    status.setBounds(1055, 579, 500, 9);
+    info.setBounds(1055, 579, 500, 9);
 
     place(pitchBend, { 134, 701, 202, 18 }, { 190, 719, 90, 100 });
     place(midiChoices[0], { 490, 697, 154, 18 }, { 490, 719, 154, 28 });

@@ -12,6 +12,7 @@
 #include "ui/foundation/ParameterDisplayBindings.h"
 #include "ui/foundation/Typography.h"
 #include "ui/fx/FxPageShell.h"
+#include "ui/pages/Tembra3OutputFinishPanel.h"
 #include "ui/presets/Tembra3PresetArtwork.h"
 
 namespace
@@ -87,7 +88,11 @@ void Tembra3AudioProcessorEditor::timerCallback()
     if (processor.getProjectOptions().getUiTooltipsEnabled() != tooltipsApplied)
         applyTooltipPreference();
     if (!editorShowing())
+    {
+        outputPanel->setHeadlessRoot(nullptr); // a hidden editor stops the output monitor
+        outputPanel->refresh({}, now * 0.001);
         return;
+    }
 
     if (rememberedTitleBarHeight == 0)
         applyStandaloneTitleBar();
@@ -133,6 +138,7 @@ void Tembra3AudioProcessorEditor::runSlowPass(double now)
     }
 
     updatePerformanceUi();
+    runPerformancePagesSlowPass();
     refreshSynthFilterSummary();
     syncLfo20Ui();
     if (fxShell != nullptr)
@@ -180,7 +186,10 @@ void Tembra3AudioProcessorEditor::updateVisualFeedback()
     }
 
     const double seconds = now * 0.001;
-    outputMeter.refresh({ processor.takeLeftPeak(), processor.takeRightPeak() }, seconds);
+    const std::array<float, 2> peaks { processor.takeLeftPeak(), processor.takeRightPeak() };
+    outputMeter.refresh(peaks, seconds);
+    outputPanel->setHeadlessRoot(headlessShowing ? this : nullptr);
+    outputPanel->refresh(peaks, seconds);
 
     refreshEngineQualityControl();
 

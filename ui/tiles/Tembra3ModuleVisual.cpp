@@ -1,6 +1,7 @@
 #include "ui/tiles/Tembra3ModuleVisual.h"
 
 #include "plugin/processor/PluginProcessor.h"
+#include "ui/foundation/HeadlessShowing.h"
 #include "ui/foundation/PanelArt.h"
 #include "ui/foundation/ParameterDisplayBindings.h"
 #include "ui/foundation/Tembra3LookAndFeel.h"
@@ -303,17 +304,7 @@ bool Tembra3ModuleVisual::lorenzMode() const
 
 bool Tembra3ModuleVisual::showing() const
 {
-    if (isShowing())
-        return true;
-    for (const auto* c = static_cast<const juce::Component*>(this); c != nullptr && headlessRoot != nullptr;
-         c = c->getParentComponent())
-    {
-        if (c == headlessRoot)
-            return true;
-        if (!c->isVisible())
-            return false;
-    }
-    return false;
+    return tembra::ui::isShowingOrUnderHeadlessRoot(*this, headlessRoot);
 }
 
 void Tembra3ModuleVisual::requestRepaint()

@@ -234,7 +234,7 @@ TEST_F(ModulationPageShell, PerformanceStatusShowsLearnStateAndRebuildsOnlyOnCha
     editor->updatePerformanceUi();
     for (int n = 1; n <= 8; ++n)
     {
-        EXPECT_EQ(text("macro." + juce::String(n) + ".value"), "No MIDI CC") << n;
+        EXPECT_EQ(text("macro." + juce::String(n) + ".status"), "No MIDI CC") << n;
         EXPECT_EQ(text("macro." + juce::String(n) + ".learn"), "LEARN") << n;
     }
     EXPECT_EQ(text("perf.learnModCc"), "LEARN MOD CC");
@@ -253,7 +253,7 @@ TEST_F(ModulationPageShell, PerformanceStatusShowsLearnStateAndRebuildsOnlyOnCha
     processor->beginMacroMidiLearn(3);
     processor->beginModCcMidiLearn();
     editor->updatePerformanceUi();
-    EXPECT_EQ(text("macro.4.value"), "Waiting for MIDI CC...");
+    EXPECT_EQ(text("macro.4.status"), "Waiting for MIDI CC...");
     EXPECT_EQ(text("macro.4.learn"), "MOVE CC...");
     EXPECT_EQ(text("perf.learnModCc"), "MOVE CC...");
     EXPECT_EQ(text("perf.learnModCc.status"), "Waiting for CC");

@@ -300,9 +300,9 @@ TEST_F(PageLayout, StepsSixteenApartShareTheirColumnAndGroupsAddTen)
 {
     EXPECT_EQ(pages::ArpSeqPage::stepX(5), 572);
     EXPECT_EQ(pages::ArpSeqPage::stepX(21), 572);
-    expectRows("page.arpSeq", { { "seq.step.6", { 572, 419, 88, 22 } },         { "seq.step.22", { 572, 419, 88, 22 } },
-                 { "seq.step.1", { 122, 419, 88, 22 } },         { "seq.step.16", { 1472, 419, 88, 22 } },
-                 { "seq.step.5", { 484, 419, 88, 22 } },         { "seq.lane.5.step.32", { 1474, 722, 84, 28 } },
+    expectRows("page.arpSeq", { { "seq.step.6.select", { 572, 419, 88, 22 } },         { "seq.step.22.select", { 572, 419, 88, 22 } },
+                 { "seq.step.1.select", { 122, 419, 88, 22 } },         { "seq.step.16.select", { 1472, 419, 88, 22 } },
+                 { "seq.step.5.select", { 484, 419, 88, 22 } },         { "seq.step.32.mod", { 1474, 722, 84, 28 } },
                  { "seq.lane.2", { 38, 557, 78, 28 } },          { "seq.group.3", { 1208, 417, 352, 360 } },
                  { "arp.knob.8", { 1457, 136, 90, 96 } },        { "arp.knob.8.caption", { 1452, 118, 100, 18 } } });
     const auto text = editor->getTembraLookAndFeel().getPalette().text;
@@ -316,8 +316,8 @@ TEST_F(PageLayout, StepsSixteenApartShareTheirColumnAndGroupsAddTen)
 
 TEST_F(PageLayout, MacroCardsAndEditAssignmentsChangeOnlyTheSecondTitle)
 {
-    expectRows("page.performance", { { "macro.1.knob", { 52, 192, 216, 118 } },   { "macro.8.knob", { 772, 417, 216, 118 } },
-                 { "macro.6.clearCc", { 402, 537, 104, 26 } }, { "macro.4.value", { 772, 340, 216, 28 } } });
+    expectRows("page.performance", { { "macro.1.value", { 52, 192, 216, 118 } },   { "macro.8.value", { 772, 417, 216, 118 } },
+                 { "macro.6.clear", { 402, 537, 104, 26 } }, { "macro.4.status", { 772, 340, 216, 28 } } });
     const auto before = boundsUnder("page.performance");
     const auto titlesBefore = titles(sections("page.performance"));
     EXPECT_EQ(titlesBefore[1], "MACRO ROUTES");

@@ -1,0 +1,420 @@
+#include "ui/pages/Tembra3OutputFinishPanel.h"
+
+#include "plugin/processor/PluginProcessor.h"
+#include "ui/foundation/ControlValueText.h"
+#include "ui/foundation/HeadlessShowing.h"
+#include "ui/foundation/I18n.h"
+#include "ui/foundation/ModuleTrace.h"
+#include "ui/foundation/PanelArt.h"
+#include "ui/foundation/Tembra3LookAndFeel.h"
+#include "ui/tiles/Tembra3ModuleVisual.h"
+
+#include <cmath>
+#include <complex>
+
+namespace tembra::ui
+{
+juce::String peakHeadroomReadout(const StereoMeterBallistics& meter)
+{
+    const float held = std::max(meter.held[0], meter.held[1]);
+    const bool advanced = meter.lastTime >= 0.0;
+    const auto pending = [&](const std::array<double, 2>& until) {
+        return advanced && (meter.lastTime <= until[0] || meter.lastTime <= until[1]);
+    };
+    if (held > meterFloorDb || pending(meter.atFloorUntil))
+        return "HEADROOM   " + juce::String(-held, 1) + " dB";
+    if (pending(meter.belowFloorUntil))
+        return "HEADROOM  -- / BELOW METER RANGE";
+    return "HEADROOM  -- / SILENCE";
+}
+} // namespace tembra::ui
+
+namespace
+{
+struct DialRow
+{
+    const char* parameterId;
+    const char* caption;
+    const char* unit;
+    int accentRole;
+    int x, y;
+    const char* help;
+};
+
+constexpr DialRow dialRows[Tembra3OutputFinishPanel::dialCount] = {
+    { "finishBody", "BODY", "dB", 0, 50, 193, "Broad low shelf around 180 Hz. Double-click restores 0 dB." },
+    { "finishAir", "AIR", "dB", 0, 227, 193, "Gentle upper shelf around 6 kHz. Double-click restores 0 dB." },
+    { "finishDensity", "DENSITY", "%", 2, 404, 193,
+      "Parallel ADAA soft saturation. Adds harmonics and softens peaks; this is not a brickwall limiter." },
+    { "finishWidth", "WIDTH", "%", 2, 581, 193,
+      "Mid/side width. 100% preserves stereo; 0% is mono; 200% doubles side level." },
+    { "finishMonoBass", "MONO BASS", "Hz", 0, 50, 375,
+      "Reduce low-frequency side information. 0 Hz = Off. The centre signal is preserved." },
+    { "finishMix", "MIX", "%", 0, 227, 375,
+      "Blend the original rack output with FINISH, including its trim and gain compensation." },
+    { "finishTrim", "TRIM", "dB", 0, 404, 375, "Output trim after Gain Match, before the dry/wet blend and Master." },
+    { "masterGain", "MASTER", "dB", 0, 758, 375, "Final instrument gain after FINISH. Shared with the Master control above." },
+    { "ampOutputDb", "AMP LEVEL", "dB", 0, 581, 375,
+      "Amplifier output before the effects rack. Adds level without changing oscillator mixer drive or filter "
+      "overload. Independent of FINISH bypass." },
+    { "patchTrimDbV85", "PATCH TRIM", "dB", 0, 758, 193,
+      "Saved per-preset level adjustment after all synthesis and effects. Linear gain only; does not change filter or "
+      "effect drive. Works with FINISH off. Double-click resets to 0 dB." },
+};
+constexpr size_t monoBassDial = 4;
+
+const juce::Rectangle<int> finishBounds { 42, 116, 142, 34 }, gainMatchBounds { 200, 116, 164, 34 },
+    monoBounds { 1020, 668, 166, 34 }, clearBounds { 1376, 668, 168, 34 }, ceilingBounds { 1198, 668, 166, 34 };
+const juce::Rectangle<int> flowBounds { 20, 749, 1560, 156 }, flowExpandedBounds { 20, 72, 1560, 833 };
+
+constexpr double staleAnalysisSeconds = 0.3;
+
+// Page texts use the plain font at fixed heights: the text-size setting does not scale them.
+void text(juce::Graphics& g, const juce::String& english, juce::Rectangle<int> area, juce::Colour colour, float height,
+          bool bold, juce::Justification justification)
+{
+    g.setColour(colour);
+    g.setFont(juce::Font(height, bold ? juce::Font::bold : juce::Font::plain));
+    g.drawFittedText(tembra::ui::i18n::tr(english), area, justification, 1, 0.72f);
+}
+
+const auto left = juce::Justification::centredLeft;
+const auto right = juce::Justification::centredRight;
+const auto centred = juce::Justification::centred;
+
+float meterX(float fraction)
+{
+    return 1052.0f + 492.0f * fraction;
+}
+} // namespace
+
+Tembra3OutputFinishPanel::Tembra3OutputFinishPanel(Tembra3AudioProcessor& p)
+    : processor(p), signalFlow(std::make_unique<Tembra3ModuleVisual>(p, Tembra3ModuleVisual::Kind::flow, 0))
+{
+    setComponentID("output.page");
+    auto& state = processor.getParameterState();
+    for (size_t i = 0; i < dials.size(); ++i)
+    {
+        const auto& row = dialRows[i];
+        auto& dial = dials[i];
+        dial.bind(state, row.parameterId, row.caption, row.unit, row.accentRole);
+        dial.setHelpText(row.help);
+        dial.knob.setComponentID(juce::String("output.") + row.parameterId);
+        dial.maximumKnobSize = 82;
+        addAndMakeVisible(dial);
+    }
+    dials[monoBassDial].zeroText = "Off";
+
+    const auto configure = [this](juce::TextButton& button, const char* id, const char* label, const char* tooltip) {
+        button.setComponentID(id);
+        button.setButtonText(label);
+        button.setTooltip(tooltip);
+        addAndMakeVisible(button);
+    };
+    configure(finishButton, "output.enabled", "FINISH", "Enable final shaping. Off preserves the original signal.");
+    configure(gainMatchButton, "output.gainMatch", "GAIN MATCH",
+              "Slow stereo-linked RMS compensation, limited to +/-12 dB. Allow a few seconds to settle. Trim remains "
+              "manual.");
+    configure(monoButton, "output.mono", "MONO MONITOR",
+              "Live listening tool after Master. Clears when leaving OUTPUT or closing the editor. Never saved; ignored "
+              "in offline renders.");
+    for (auto* button : { &finishButton, &gainMatchButton, &monoButton })
+        button->setClickingTogglesState(true);
+    finishAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment>(state, "finishEnabled",
+                                                                                             finishButton);
+    gainMatchAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment>(state, "finishGainMatch",
+                                                                                                gainMatchButton);
+    monoButton.onClick = [this] {
+        processor.setMonoMonitor(monoButton.getToggleState());
+        repaint();
+    };
+    configure(clearPeaksButton, "output.clear", "CLEAR PEAKS", "Clear held output peaks and overload indicators.");
+    configure(ceilingButton, "output.ceiling", "PEAK CEILING",
+              "Hard ceiling at +/-4.0 after Master. Independent of FINISH. Off retains the saved output path.");
+    ceilingButton.setClickingTogglesState(true);
+    ceilingAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment>(state, "vectorOutputLimitV88",
+                                                                                              ceilingButton);
+    clearPeaksButton.onClick = [this] {
+        meter.held = { tembra::ui::meterFloorDb, tembra::ui::meterFloorDb };
+        meter.clip = { false, false };
+        repaint();
+    };
+    // The finish switch also changes what is painted.
+    finishButton.onStateChange = [this] { repaint(); };
+
+    signalFlow->setComponentID("output.signalFlow");
+    addAndMakeVisible(*signalFlow);
+    configure(flowExpandButton, "output.flow.expand", "SHOW MORE", "Expand the live signal path.");
+    flowExpandButton.onClick = [this] {
+        flowExpanded = !flowExpanded;
+        flowExpandButton.setButtonText(flowExpanded ? "SHOW LESS" : "SHOW MORE");
+        resized();
+        repaint();
+    };
+}
+
+Tembra3OutputFinishPanel::~Tembra3OutputFinishPanel()
+{
+    stopMonitoring();
+    ceilingAttachment.reset();
+    gainMatchAttachment.reset();
+    finishAttachment.reset();
+}
+
+bool Tembra3OutputFinishPanel::isPageShowing() const
+{
+    return tembra::ui::isShowingOrUnderHeadlessRoot(*this, headlessRoot);
+}
+
+void Tembra3OutputFinishPanel::stopMonitoring()
+{
+    processor.getOutputAnalysisTap().setEnabled(false);
+    processor.setMonoMonitor(false);
+    monoButton.setToggleState(false, juce::dontSendNotification);
+}
+
+void Tembra3OutputFinishPanel::clearAnalysis()
+{
+    analysis = {};
+    analysisSequence = 0;
+    lastSequence = 0;
+    lastAnalysisTime = 0.0;
+}
+
+void Tembra3OutputFinishPanel::visibilityChanged()
+{
+    if (isPageShowing())
+        processor.getOutputAnalysisTap().setEnabled(true);
+    else
+        stopMonitoring();
+    clearAnalysis();
+}
+
+void Tembra3OutputFinishPanel::refresh(const std::array<float, 2>& peaks, double now)
+{
+    if (!isPageShowing())
+    {
+        // Visibility callbacks miss a hidden ancestor (editor, tab, workspace): the tick catches it.
+        if (processor.getOutputAnalysisTap().isEnabled() || processor.isMonoMonitor() || analysisSequence != 0
+            || monoButton.getToggleState())
+        {
+            stopMonitoring();
+            clearAnalysis();
+            repaint();
+        }
+        return;
+    }
+    if (!processor.getOutputAnalysisTap().isEnabled())
+    {
+        processor.getOutputAnalysisTap().setEnabled(true);
+        clearAnalysis();
+    }
+
+    meter.advance(peaks, now);
+    const auto reading = processor.getOutputAnalysisTap().read();
+    if (reading.sequence != 0 && reading.sequence != lastSequence)
+    {
+        analysis = { reading.leftRms, reading.rightRms, reading.correlation, reading.monoLevelDb };
+        analysisSequence = lastSequence = reading.sequence;
+        lastAnalysisTime = now;
+    }
+    if (now - lastAnalysisTime > staleAnalysisSeconds)
+    {
+        analysis = {};
+        analysisSequence = 0;
+    }
+    monoButton.setToggleState(processor.isMonoMonitor(), juce::dontSendNotification);
+    signalFlow->setHeadlessRoot(headlessRoot);
+    signalFlow->refresh({}, false);
+    repaint();
+}
+
+juce::String Tembra3OutputFinishPanel::statusText() const
+{
+    if (meter.clip[0] || meter.clip[1])
+        return "OVERLOAD / CLICK CLEAR PEAKS";
+    return tembra::ui::peakHeadroomReadout(meter);
+}
+
+juce::String Tembra3OutputFinishPanel::correlationText() const
+{
+    return hasSignal() ? juce::String(analysis.correlation, 2) : juce::String("--");
+}
+
+juce::String Tembra3OutputFinishPanel::foldDownText() const
+{
+    return hasSignal() ? juce::String(analysis.foldDownDb, 1) + " dB" : juce::String("--");
+}
+
+juce::String Tembra3OutputFinishPanel::gainCompensationText() const
+{
+    const float db = finishButton.getToggleState() ? processor.getEngine().finishMatchingGainDb() : 0.0f;
+    return juce::String(std::isfinite(db) ? db : 0.0f, 1) + " dB";
+}
+
+void Tembra3OutputFinishPanel::resized()
+{
+    for (size_t i = 0; i < dials.size(); ++i)
+    {
+        dials[i].setBounds(dialRows[i].x, dialRows[i].y, 160, 125);
+        dials[i].setVisible(!flowExpanded);
+    }
+    const std::pair<juce::TextButton*, juce::Rectangle<int>> buttons[] = { { &finishButton, finishBounds },
+                                                                           { &gainMatchButton, gainMatchBounds },
+                                                                           { &monoButton, monoBounds },
+                                                                           { &clearPeaksButton, clearBounds },
+                                                                           { &ceilingButton, ceilingBounds } };
+    for (const auto& [button, bounds] : buttons)
+    {
+        button->setBounds(bounds);
+        button->setVisible(!flowExpanded);
+    }
+    signalFlow->setBounds(flowExpanded ? flowExpandedBounds : flowBounds);
+    flowExpandButton.setBounds(1425, signalFlow->getY() + 8, 138, 26);
+    flowExpandButton.toFront(false);
+}
+
+void Tembra3OutputFinishPanel::paint(juce::Graphics& g)
+{
+    auto* lf = dynamic_cast<Tembra3LookAndFeel*>(&getLookAndFeel());
+    if (lf == nullptr)
+        return;
+    const auto& palette = lf->getPalette();
+    const auto category1 = palette.roleColour(0);
+    const auto source1 = palette.roleColour(4);
+    namespace module = tembra::ui::module;
+    module::backdrop(g, getLocalBounds(), palette, source1);
+    module::header(g, getLocalBounds(), palette, "OUTPUT / FINISH",
+                   "Final tone, density and stereo shaping. Monitor the actual output before returning to your mix.",
+                   false, false);
+    if (flowExpanded)
+        return;
+
+    const juce::Rectangle<float> finishArea(20, 72, 948, 661), monitorArea(984, 72, 596, 661);
+    module::panel(g, finishArea, palette, category1, true, true);
+    module::panel(g, monitorArea, palette, source1, true, true);
+    tembra::ui::style::sectionIdentity(g, finishArea, palette, category1, "AMPLIFIER / FINISH",
+                                      "AMP BEFORE FX / FINISH AFTER FX", true);
+    tembra::ui::style::sectionIdentity(g, monitorArea, palette, source1, "OUTPUT MONITOR",
+                                      "POST MASTER / SAMPLE PEAK + RMS", true);
+
+    const bool finishOn = finishButton.getToggleState();
+    text(g, finishOn ? "ACTIVE" : "BYPASSED", { 750, 118, 190, 24 }, finishOn ? category1 : palette.textSecondary, 15.0f,
+         true, right);
+    text(g, "TONE & CHARACTER", { 52, 169, 840, 20 }, palette.textSecondary, 12.0f, true, left);
+    text(g, "STEREO & LEVEL", { 52, 349, 840, 20 }, palette.textSecondary, 12.0f, true, left);
+    text(g, "Gain compensation", { 394, 122, 210, 22 }, palette.textSecondary, 13.0f, false, left);
+    text(g, gainCompensationText(), { 600, 122, 140, 22 }, category1, 16.0f, true, left);
+
+    paintTonePicture(g, palette);
+    text(g, "TONAL SHAPE / SCHEMATIC", { 52, 526, 884, 20 }, palette.textMuted, 11.0f, false, left);
+    const std::pair<const char*, int> frequencies[] = { { "20 Hz", 52 }, { "180 Hz", 303 }, { "6 kHz", 751 }, { "20 kHz", 876 } };
+    for (const auto& [label, x] : frequencies)
+        text(g, label, { x, 707, 60, 22 }, palette.textMuted, 11.0f, false, centred);
+
+    paintMeters(g, palette);
+
+    // Correlation
+    text(g, "STEREO CORRELATION", { 1020, 469, 520, 22 }, palette.textSecondary, 12.0f, true, left);
+    g.setColour(palette.well);
+    g.fillRoundedRectangle({ 1020.0f, 506.0f, 524.0f, 13.0f }, 3.0f);
+    g.setColour(palette.outline);
+    g.drawLine(1282.0f, 500.0f, 1282.0f, 526.0f);
+    if (hasSignal())
+    {
+        g.setColour(analysis.correlation >= 0.0f ? category1 : palette.meterClip);
+        g.fillRoundedRectangle({ 1282.0f + 262.0f * analysis.correlation - 3.0f, 502.0f, 6.0f, 21.0f }, 2.0f);
+    }
+    text(g, "-1  /  OPPOSED", { 1020, 534, 160, 22 }, palette.textMuted, 12.0f, false, left);
+    text(g, "0", { 1264, 534, 36, 22 }, palette.textMuted, 12.0f, false, centred);
+    text(g, "MONO  /  +1", { 1384, 534, 160, 22 }, palette.textMuted, 12.0f, false, right);
+    text(g, correlationText(), { 1170, 463, 374, 32 }, palette.text, 22.0f, true, right);
+
+    // Mono fold-down
+    text(g, "MONO FOLD-DOWN", { 1020, 581, 290, 24 }, palette.textSecondary, 12.0f, true, left);
+    text(g, foldDownText(), { 1320, 576, 224, 32 }, palette.text, 22.0f, true, right);
+    text(g, "Energy change when L + R are averaged.", { 1020, 615, 524, 22 }, palette.textSecondary, 13.0f, false, left);
+
+    const bool mono = monoButton.getToggleState();
+    text(g, mono ? "MONO MONITOR ACTIVE / LIVE ONLY" : "STEREO / MONO MONITOR IS A TEMPORARY LISTENING TOOL",
+         { 1020, 709, 524, 16 }, mono ? palette.roleColour(3) : palette.textMuted, 10.0f, true, left);
+}
+
+void Tembra3OutputFinishPanel::paintTonePicture(juce::Graphics& g, const Tembra3Palette& palette) const
+{
+    const float x = 52.0f, y = 553.0f, w = 884.0f, h = 148.0f;
+    g.setColour(palette.well);
+    g.fillRoundedRectangle({ x, y, w, h }, 4.0f);
+    const float cy = y + h / 2.0f;
+    const float perDb = h / 16.0f;
+    g.setColour(palette.grid.withAlpha(0.8f));
+    g.drawHorizontalLine(juce::roundToInt(cy), x, x + w);
+    g.setColour(palette.grid.withAlpha(0.35f));
+    g.drawHorizontalLine(juce::roundToInt(cy - 6.0f * perDb), x, x + w);
+    g.drawHorizontalLine(juce::roundToInt(cy + 6.0f * perDb), x, x + w);
+
+    double fs = processor.getSampleRate();
+    if (!(fs > 0.0))
+        fs = 48000.0;
+    const double twoPi = juce::MathConstants<double>::twoPi;
+    const double a1 = 1.0 - std::exp(-twoPi * 180.0 / fs);
+    const double a2 = 1.0 - std::exp(-twoPi * 6000.0 / fs);
+    const double gb = std::pow(10.0, tembra::ui::displayedParameterValue(dials[0].knob) / 20.0);
+    const double ga = std::pow(10.0, tembra::ui::displayedParameterValue(dials[1].knob) / 20.0);
+    const auto onePole = [](double a, std::complex<double> z) { return a / (1.0 - (1.0 - a) / z); };
+
+    juce::Path path;
+    for (int i = 0; i < 240; ++i)
+    {
+        const double f = 20.0 * std::pow(1000.0, i / 239.0);
+        const auto z = std::polar(1.0, twoPi * f / fs);
+        const auto response = 1.0 + (gb - 1.0) * onePole(a1, z) + (ga - 1.0) * (1.0 - onePole(a2, z));
+        const double db = 20.0 * std::log10(std::max(std::abs(response), 0.001));
+        const float px = x + w * static_cast<float>(i) / 239.0f;
+        const float py = cy - static_cast<float>(db) * perDb;
+        if (i == 0)
+            path.startNewSubPath(px, py);
+        else
+            path.lineTo(px, py);
+    }
+    const auto colour = palette.roleColour(0);
+    tembra::ui::module::trace(g, path, finishButton.getToggleState() ? colour : colour.withAlpha(0.35f), 1.6f);
+}
+
+void Tembra3OutputFinishPanel::paintMeters(juce::Graphics& g, const Tembra3Palette& palette) const
+{
+    text(g, "SAMPLE PEAK", { 1020, 123, 250, 20 }, palette.textSecondary, 12.0f, true, left);
+    text(g, "RMS / 400 ms", { 1294, 123, 250, 20 }, palette.textSecondary, 12.0f, true, right);
+    const std::pair<int, const char*> ticks[] = { { 1141, "-48" }, { 1320, "-24" }, { 1409, "-12" }, { 1499, "0" } };
+    for (size_t ch = 0; ch < 2; ++ch)
+    {
+        const int offset = ch == 0 ? 0 : 123;
+        text(g, ch == 0 ? "L" : "R", { 1020, 194 + offset, 25, 27 }, palette.text, 18.0f, true, left);
+        const juce::Rectangle<float> track(1052.0f, 195.0f + offset, 492.0f, 24.0f);
+        g.setColour(palette.well);
+        g.fillRoundedRectangle(track, 3.0f);
+        tembra::ui::paintMeterLevel(g, track, meter.level[ch], palette);
+        for (const auto& [tx, label] : ticks)
+        {
+            g.setColour(palette.textMuted);
+            g.drawVerticalLine(tx, 195.0f + offset, 219.0f + offset);
+            text(g, label, { tx - 15, 225 + offset, 30, 16 }, palette.textMuted, 11.0f, false, centred);
+        }
+        const float held = meter.held[ch];
+        const bool floorPending = meter.lastTime >= 0.0 && meter.lastTime <= meter.atFloorUntil[ch];
+        if (held > tembra::ui::meterFloorDb || floorPending)
+        {
+            const float fraction = (held - tembra::ui::meterFloorDb) / (tembra::ui::meterCeilingDb - tembra::ui::meterFloorDb);
+            const float mx = fraction < 0.0f ? 1051.0f : meterX(juce::jlimit(0.0f, 1.0f, fraction)) - 1.0f;
+            g.setColour(held > 0.0f ? palette.meterClip : palette.text);
+            g.fillRect(mx, 192.0f + offset, 2.0f, 30.0f);
+        }
+        text(g, tembra::ui::peakReadout(meter, ch, true), { 1052, 157 + offset, 220, 27 }, palette.text, 21.0f, true, left);
+        const float rms = ch == 0 ? analysis.leftRms : analysis.rightRms;
+        const auto rmsText = rms > 0.0f ? juce::String(20.0f * std::log10(rms), 1) + " dBFS"
+                                        : juce::String(juce::CharPointer_UTF8("\xe2\x88\x92\xe2\x88\x9e dBFS"));
+        text(g, rmsText, { 1324, 157 + offset, 220, 27 }, palette.textSecondary, 18.0f, false, right);
+    }
+    const bool overload = meter.clip[0] || meter.clip[1];
+    text(g, statusText(), { 1020, 403, 524, 30 }, overload ? palette.meterClip : palette.roleColour(0), 17.0f, true, left);
+}

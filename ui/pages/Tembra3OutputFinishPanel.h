@@ -1,0 +1,88 @@
+// Tembra3OutputFinishPanel: the OUTPUT / FINISH page. The FINISH tone stage,
+// the output levels and the peak ceiling as bound dials and switches, and an
+// output monitor: sample-peak and RMS meters, stereo correlation, the mono
+// fold-down change and a temporary mono listening switch. A signal-flow tile
+// sits below and can cover the page.
+//
+// The monitor's analysis tap and the mono switch run only while the page
+// shows: leaving it by any road (another page, a hidden editor or ancestor,
+// a closed editor) turns both off by the next refresh at the latest.
+#pragma once
+
+#include "ui/foundation/StereoOutputMeter.h"
+#include "ui/foundation/Tembra3Dial.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <memory>
+
+class Tembra3AudioProcessor;
+class Tembra3ModuleVisual;
+
+namespace tembra::ui
+{
+// The headroom line under the meters: from the larger held peak, or why
+// there is none ("-- / BELOW METER RANGE", "-- / SILENCE").
+juce::String peakHeadroomReadout(const StereoMeterBallistics& meter);
+} // namespace tembra::ui
+
+class Tembra3OutputFinishPanel : public juce::Component
+{
+public:
+    explicit Tembra3OutputFinishPanel(Tembra3AudioProcessor& processor);
+    ~Tembra3OutputFinishPanel() override;
+
+    // Every visual tick: the output peaks since the last tick and the time in
+    // seconds. Does nothing but switch the monitor off while not showing.
+    void refresh(const std::array<float, 2>& peaks, double nowSeconds);
+
+    void visibilityChanged() override;
+    void paint(juce::Graphics& g) override;
+    void resized() override;
+
+    // Headless editors count the page as showing while it and its ancestors
+    // up to this root are visible.
+    void setHeadlessRoot(const juce::Component* root) noexcept { headlessRoot = root; }
+    bool isPageShowing() const;
+
+    const tembra::ui::StereoMeterBallistics& getMeter() const noexcept { return meter; }
+    // Status line, correlation and fold-down texts as painted.
+    juce::String statusText() const;
+    juce::String correlationText() const;
+    juce::String foldDownText() const;
+    juce::String gainCompensationText() const;
+    bool isFlowExpanded() const noexcept { return flowExpanded; }
+
+    static constexpr int dialCount = 10;
+    std::array<Tembra3Dial, dialCount>& getDials() noexcept { return dials; }
+
+private:
+    struct Analysis
+    {
+        float leftRms = 0.0f, rightRms = 0.0f, correlation = 0.0f, foldDownDb = 0.0f;
+    };
+
+    void stopMonitoring();
+    void clearAnalysis();
+    bool hasSignal() const noexcept { return std::max(analysis.leftRms, analysis.rightRms) > 1.0e-5f; }
+    void paintMeters(juce::Graphics& g, const Tembra3Palette& palette) const;
+    void paintTonePicture(juce::Graphics& g, const Tembra3Palette& palette) const;
+
+    Tembra3AudioProcessor& processor;
+    std::unique_ptr<Tembra3ModuleVisual> signalFlow;
+    juce::TextButton flowExpandButton { "SHOW MORE" };
+    bool flowExpanded = false;
+    std::array<Tembra3Dial, dialCount> dials;
+    juce::TextButton finishButton, gainMatchButton, monoButton, clearPeaksButton, ceilingButton;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> finishAttachment, gainMatchAttachment,
+        ceilingAttachment;
+    tembra::ui::StereoMeterBallistics meter;
+    Analysis analysis;
+    unsigned int analysisSequence = 0;
+    unsigned int lastSequence = 0;
+    double lastAnalysisTime = 0.0;
+    const juce::Component* headlessRoot = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Tembra3OutputFinishPanel)
+};
