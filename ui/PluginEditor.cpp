@@ -11,6 +11,7 @@
 #include "ui/home/Tembra3Dashboard.h"
 #include "ui/fx/FxPageShell.h"
 #include "ui/modulation/LfoView.h"
+#include "ui/modulation/ModulationRangeDisplay.h"
 #include "ui/modulation/MsegEditor.h"
 #include "ui/pages/FilterSummaries.h"
 #include "ui/pages/Tembra3OutputFinishPanel.h"
@@ -41,7 +42,9 @@ juce::Component* makePage(const juce::String& componentId)
 } // namespace
 
 Tembra3AudioProcessorEditor::Tembra3AudioProcessorEditor(Tembra3AudioProcessor& p)
-    : juce::AudioProcessorEditor(p), processor(p), clock([] { return juce::Time::getMillisecondCounterHiRes(); })
+    : juce::AudioProcessorEditor(p), processor(p), clock([] { return juce::Time::getMillisecondCounterHiRes(); }),
+      modulationTargets(std::make_unique<tembra::ui::ModulationTargetRegistry>()),
+      modulationRanges(std::make_unique<tembra::ui::ModulationRangeDisplay>())
 {
     // Text state: translation, then the text size; the timer watches both revisions.
     tembra::ui::i18n::initialize();
@@ -76,6 +79,7 @@ Tembra3AudioProcessorEditor::Tembra3AudioProcessorEditor(Tembra3AudioProcessor& 
     setupLearnAndLatch();
     setupChrome();
     setupDetailNavigation();
+    setupModulationInteraction();
     moveChildrenIntoHost();
     setupStandaloneWindow();
 

@@ -24,6 +24,7 @@
 #include "ui/shell/VisualTick.h"
 #include "ui/feedback/EffectiveParameterFeedback.h"
 #include "ui/updates/EditorUpdateParts.h"
+#include "engine/modulation/ModSource.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -47,7 +48,10 @@ struct FilterSummaryBindings;
 namespace tembra::ui
 {
 class LfoView;
+class ModulationTargetRegistry;
+class ModulationRangeDisplay;
 }
+class Tembra3ModulationTargetOverlay;
 
 class Tembra3AudioProcessorEditor : public juce::AudioProcessorEditor,
                                     public juce::DragAndDropContainer,
@@ -229,6 +233,26 @@ public:
     // The module tiles by slot (ui/tiles/ModuleVisualSetup.cpp).
     Tembra3ModuleVisual* getModuleVisual(int slot) const { return moduleVisuals[static_cast<size_t>(slot)].get(); }
 
+    // Modulation targets (ui/modulation/ModulationTargetsEditor.cpp): one
+    // overlay per modulatable control in a registry, destination scope and
+    // names, overlay visibility and the range display on target sliders.
+    void setupModulationInteraction();
+    Tembra3ModulationTargetOverlay* registerModulationTarget(juce::Slider& control, int destination,
+                                                             const juce::String& caption, int fxDestination);
+    void registerAdditionalModulationTargets();
+    void syncHomeGeneratorModulationTargets();
+    void syncModulationTargetOverlays();
+    void updateModulationTargetVisibility();
+    void refreshModulationTargetRanges();
+    bool modulationTargetAcceptsScope(int destination, tembra::ModulationScope scope) const;
+    tembra::ModulationScope currentModSourceScope(int source) const;
+    tembra::ModulationScope modulationRouteScope(int source, int via, int destination, int fxDestination) const;
+    juce::String modulationTargetName(int destination) const;
+    tembra::ui::ModulationTargetRegistry& getModulationTargets() noexcept { return *modulationTargets; }
+    // The footer's MOD source choice (item ID = source + 1) and UNASSIGN.
+    juce::ComboBox& getQuickModSource() noexcept { return quickModSource; }
+    juce::Button& getQuickModUnassign() noexcept { return quickModUnassign; }
+
 private:
     // Construction steps, in the order the constructor runs them.
     void setupPresetToolbar();
@@ -368,6 +392,9 @@ private:
     AreaSource areaSource;
     tembra::ui::VisualTickState tick;
     tembra::ui::EffectiveParameterFeedback effectiveFeedback { processor };
+    // modulation target registry and range display (destroyed before the pages)
+    std::unique_ptr<tembra::ui::ModulationTargetRegistry> modulationTargets;
+    std::unique_ptr<tembra::ui::ModulationRangeDisplay> modulationRanges;
     // Parts of the timer's work (EditorTimer.cpp).
     void runSlowPass(double nowMs);
     void refreshLatchAndStatus();

@@ -63,17 +63,6 @@ const FxControlSpec& controlSpec(int type, FxControlBinding b)
 FxSlotTypeEditor::FxSlotTypeEditor(Tembra3AudioProcessorEditor& e, Tembra3AudioProcessor& p, pages::FxPage& fxPage)
     : editor(e), processor(p), page(fxPage)
 {
-    for (int i = 0; i < dialCountMax; ++i)
-    {
-        auto& dial = page.knobs[static_cast<size_t>(i)].knob;
-        auto overlay = std::make_unique<Tembra3ModulationTargetOverlay>(dial);
-        overlay->setComponentID("fx.bank.target." + juce::String(i + 1));
-        overlay->getProperties().set("bankControl", i);
-        if (auto* parent = dial.getParentComponent())
-            parent->addChildComponent(*overlay);
-        overlayList.push_back(overlay.get());
-        overlays[static_cast<size_t>(i)] = std::move(overlay);
-    }
     auto view = [this](bool detail, bool tone) {
         page.showDetail = detail;
         page.showTone = tone;
@@ -104,9 +93,12 @@ FxSlotTypeEditor::FxSlotTypeEditor(Tembra3AudioProcessorEditor& e, Tembra3AudioP
 FxSlotTypeEditor::~FxSlotTypeEditor()
 {
     release();
-    for (auto& overlay : overlays)
-        if (auto* parent = overlay->getParentComponent())
-            parent->removeChildComponent(overlay.get());
+}
+
+void FxSlotTypeEditor::adoptDialOverlays(std::vector<Tembra3ModulationTargetOverlay*> dialOverlays)
+{
+    overlayList = std::move(dialOverlays);
+    fxBoundLayoutKey = -1; // the next pass retargets them
 }
 
 bool FxSlotTypeEditor::rawOn(const juce::String& id) const
@@ -214,8 +206,8 @@ void FxSlotTypeEditor::bindFxSlotTypeEditor()
     updateFxSyncControls();
     if (rebound)
     {
-        refreshModulationTargetRanges(overlayList);
-        updateModulationTargetVisibility(overlayList);
+        editor.refreshModulationTargetRanges();
+        editor.updateModulationTargetVisibility();
     }
 }
 

@@ -41,7 +41,9 @@ public:
     void invalidateLayoutKey() noexcept { fxBoundLayoutKey = -1; }
     // How many rebinds ran (a pass that changed nothing runs none).
     int rebindCount() const noexcept { return rebinds; }
-    // The modulation targets over the sixteen dials ("bankControl" = dial index).
+    // The modulation targets over the sixteen dials ("bankControl" = dial
+    // index), owned by the editor's target registry; retargeted on each rebind.
+    void adoptDialOverlays(std::vector<Tembra3ModulationTargetOverlay*> dialOverlays);
     const std::vector<Tembra3ModulationTargetOverlay*>& dialOverlays() const noexcept { return overlayList; }
 
     // The slot's circuit and view state as a pass reads it.
@@ -85,7 +87,6 @@ private:
     std::unique_ptr<ParameterComboAttachment> mixLawAttachment;
     std::array<std::unique_ptr<ParameterComboAttachment>, 3> optionAttachments;
     std::array<std::unique_ptr<ParameterSliderAttachment>, 16> dialAttachments;
-    std::array<std::unique_ptr<Tembra3ModulationTargetOverlay>, 16> overlays;
     std::vector<Tembra3ModulationTargetOverlay*> overlayList;
 };
 } // namespace tembra::ui::fx

@@ -47,56 +47,100 @@ juce::String modulationRoutePrefix(int route)
     return "mod" + juce::String(route + 1);
 }
 
-int readRouteSource(const juce::AudioProcessorValueTreeState& state, const juce::String& prefix, bool via)
+namespace
 {
-    const juce::String field = prefix + (via ? "Via" : "Source");
-    // Newest extension first: {suffix, largest stored value, code offset}.
+enum Field
+{
+    enabled = 0, source = 1, destination = 2, fxTarget = 3, via = 6, synthTargetCode = 7, fxTargetCode = 8,
+    fxTargetWide = 9, synthTargetWide = 10, synthTargetV2 = 11, sourceV6 = 12, sourceV47 = 14,
+    sourceNoteEvent = 16, sourceLorenzZ = 18
+};
+
+// Reads the listed fields of one route from the state.
+RouteFieldValues readFields(const juce::AudioProcessorValueTreeState& state, const juce::String& prefix,
+                            std::initializer_list<int> fields)
+{
+    RouteFieldValues values;
+    for (const int f : fields)
+        values[static_cast<std::size_t>(f)] = rawValue(state, prefix + modulationRouteFields[static_cast<std::size_t>(f)]);
+    return values;
+}
+
+const std::optional<float>& field(const RouteFieldValues& values, int f)
+{
+    return values[static_cast<std::size_t>(f)];
+}
+} // namespace
+
+int decodeRouteSource(const RouteFieldValues& values, bool isVia)
+{
+    // Newest extension first: {field, largest stored value, code offset}; a
+    // via field sits one after its source field.
     struct Extension
     {
-        const char* suffix;
+        int field;
         int entries;
         int offset;
     };
-    static constexpr Extension extensions[] = { { "LorenzZV167", 2, 46 },
-                                                { "NoteEventV151", 3, 43 },
-                                                { "V47", 6, 37 },
-                                                { "V6", 4, 33 } };
+    static constexpr Extension extensions[] = { { sourceLorenzZ, 2, 46 },
+                                                { sourceNoteEvent, 3, 43 },
+                                                { sourceV47, 6, 37 },
+                                                { sourceV6, 4, 33 } };
+    const int shift = isVia ? 1 : 0;
     for (const auto& extension : extensions)
-        if (const auto v = rawValue(state, field + extension.suffix); v && *v >= 1.0f)
+        if (const auto& v = field(values, extension.field + shift); v && *v >= 1.0f)
             return truncateInto(*v, 1, extension.entries) + extension.offset;
-    const auto base = rawValue(state, field);
+    const auto& base = field(values, isVia ? via : source);
     return base ? truncateInto(*base, 0, 33) : 0;
 }
 
-int readSynthTarget(const juce::AudioProcessorValueTreeState& state, const juce::String& prefix)
+int decodeSynthTarget(const RouteFieldValues& values)
 {
-    if (const auto v = rawValue(state, prefix + "SynthTargetV2"); v && *v >= 1.0f && *v <= 65535.0f)
+    if (const auto& v = field(values, synthTargetV2); v && *v >= 1.0f && *v <= 65535.0f)
         if (const int code = roundAway(*v); code >= 1 && code <= highestSynthTarget)
             return code;
-    if (const auto v = rawValue(state, prefix + "SynthTargetWide"); v && *v >= 1.0f && *v < 81.0f)
+    if (const auto& v = field(values, synthTargetWide); v && *v >= 1.0f && *v < 81.0f)
         return roundAway(*v);
-    if (const auto v = rawValue(state, prefix + "SynthTargetCode"); v && *v >= 1.0f && *v <= 3.0f)
+    if (const auto& v = field(values, synthTargetCode); v && *v >= 1.0f && *v <= 3.0f)
         return roundAway(*v) + 44;
-    const auto base = rawValue(state, prefix + "Destination");
+    const auto& base = field(values, destination);
     return base ? truncateInto(*base, 0, 44) : 0;
 }
 
-int readFxTarget(const juce::AudioProcessorValueTreeState& state, const juce::String& prefix)
+int decodeFxTarget(const RouteFieldValues& values)
 {
     // Wide and code hold the destination + 1.
-    if (const auto wide = rawValue(state, prefix + "FxTargetWide"); wide && *wide > 0.0f)
+    if (const auto& wide = field(values, fxTargetWide); wide && *wide > 0.0f)
     {
         const int stored = roundAway(std::min(*wide, static_cast<float>(highestFxTarget + 1)));
         return stored <= 0 ? 0 : stored - 1;
     }
     std::optional<int> candidate;
-    if (const auto code = rawValue(state, prefix + "FxTargetCode"); code && *code > 0.0f)
+    if (const auto& code = field(values, fxTargetCode); code && *code > 0.0f)
         candidate = roundAway(std::min(*code, static_cast<float>(highestFxTarget + 2))) - 1;
-    else if (const auto base = rawValue(state, prefix + "FxTarget"))
+    else if (const auto& base = field(values, fxTarget))
         candidate = truncateInto(*base, -1, highestFxTarget + 1);
     if (!candidate || *candidate < 0 || *candidate > highestFxTarget)
         return 0;
     return *candidate;
+}
+
+int readRouteSource(const juce::AudioProcessorValueTreeState& state, const juce::String& prefix, bool isVia)
+{
+    const int shift = isVia ? 1 : 0;
+    return decodeRouteSource(readFields(state, prefix, { isVia ? via : source, sourceV6 + shift, sourceV47 + shift,
+                                                         sourceNoteEvent + shift, sourceLorenzZ + shift }),
+                             isVia);
+}
+
+int readSynthTarget(const juce::AudioProcessorValueTreeState& state, const juce::String& prefix)
+{
+    return decodeSynthTarget(readFields(state, prefix, { synthTargetV2, synthTargetWide, synthTargetCode, destination }));
+}
+
+int readFxTarget(const juce::AudioProcessorValueTreeState& state, const juce::String& prefix)
+{
+    return decodeFxTarget(readFields(state, prefix, { fxTargetWide, fxTargetCode, fxTarget }));
 }
 
 ModulationRouteEdit::ModulationRouteEdit(juce::AudioProcessorValueTreeState& s) : state(s)

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace tembra::ui
@@ -60,6 +61,14 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE(ModulationRouteEdit)
 };
+
+// Raw values of one route's fields, in modulationRouteFields order; empty
+// where the parameter is missing or its value is not finite. The decoders
+// read a route from them as the readers above read it from the state.
+using RouteFieldValues = std::array<std::optional<float>, 20>;
+int decodeRouteSource(const RouteFieldValues& values, bool via);
+int decodeSynthTarget(const RouteFieldValues& values);
+int decodeFxTarget(const RouteFieldValues& values);
 
 // Writes a whole source (via = false) or via group; a code for LFO 5 to 8
 // also switches that LFO on.

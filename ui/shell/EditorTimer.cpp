@@ -12,6 +12,7 @@
 #include "ui/foundation/ParameterDisplayBindings.h"
 #include "ui/foundation/Typography.h"
 #include "ui/fx/FxPageShell.h"
+#include "ui/modulation/ModulationTargetRegistry.h"
 #include "ui/pages/Tembra3OutputFinishPanel.h"
 #include "ui/presets/Tembra3PresetArtwork.h"
 
@@ -141,6 +142,9 @@ void Tembra3AudioProcessorEditor::runSlowPass(double now)
     runPerformancePagesSlowPass();
     refreshSynthFilterSummary();
     syncLfo20Ui();
+    refreshModulationTargetRanges();
+    if (modulationTargets->mode.armed || modulationTargets->mode.dragging)
+        updateModulationTargetVisibility();
     if (fxShell != nullptr)
         fxShell->updateFxRackUi();
     updatePresetStatus(true);

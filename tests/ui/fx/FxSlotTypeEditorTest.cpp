@@ -12,6 +12,7 @@
 #include "ui/fx/FxPageShell.h"
 #include "ui/fx/FxSlotTypeEditor.h"
 #include "ui/fx/FxValueConverters.h"
+#include "ui/modulation/ModulationTargetRegistry.h"
 
 #include <limits>
 
@@ -307,8 +308,13 @@ TEST_F(FxSlotTypeEditorTest, DialsCarryTheirModulationTargets)
         EXPECT_EQ(static_cast<int>(overlays[static_cast<size_t>(c)]->getProperties()["fxModDestination"]), 241 + 80 + c);
         EXPECT_EQ(overlays[static_cast<size_t>(c)]->getTarget(), 0);
     }
+    // Shown only while drag-to-assign is armed, and only over dials in use.
+    EXPECT_FALSE(overlays[0]->isVisible());
+    editor->getModulationTargets().mode.armed = true;
+    editor->updateModulationTargetVisibility();
     EXPECT_TRUE(overlays[0]->isVisible());
     EXPECT_FALSE(overlays[7]->isVisible());
+    editor->getModulationTargets().mode.armed = false;
     view(true, false); // detail controls have no FX destination
     EXPECT_EQ(overlays[0]->getFxTarget(), 0);
     select(9, 12); // character units use the fixed destinations
