@@ -312,6 +312,15 @@ void Tembra3ModuleVisual::fxFlow(juce::Graphics& g, juce::Rectangle<float> rect,
 
 // ---- Signal flow ---------------------------------------------------------
 
+Tembra3ModuleVisual::FilterRouting Tembra3ModuleVisual::filterRouting() const
+{
+    const bool split12 = value("filterSplitMode") > 0.5f;
+    const bool split34 = value("filter34SplitMode") > 0.5f;
+    const float routing12 = value("filterRouting"), routing34 = value("filter34Routing");
+    return { split12, !split12 && routing12 > 0.5f, routing12 > 1.5f, split34, !split34 && routing34 > 0.5f,
+        routing34 > 1.5f };
+}
+
 Tembra3ModuleVisual::FlowPicture Tembra3ModuleVisual::flowPicture(float contentHeight) noexcept
 {
     if (contentHeight > 350.0f)
@@ -321,12 +330,7 @@ Tembra3ModuleVisual::FlowPicture Tembra3ModuleVisual::flowPicture(float contentH
 
 int Tembra3ModuleVisual::flowTargets(int source, bool compact) const
 {
-    const bool split12 = value("filterSplitMode") > 0.5f;
-    const bool serial12 = !split12 && value("filterRouting") > 0.5f;
-    const bool order21 = value("filterRouting") > 1.5f;
-    const bool split34 = value("filter34SplitMode") > 0.5f;
-    const bool serial34 = !split34 && value("filter34Routing") > 0.5f;
-    const bool order43 = value("filter34Routing") > 1.5f;
+    const auto [split12, serial12, order21, split34, serial34, order43] = filterRouting();
 
     int route12 = 2, route34 = 0;
     if (source != ringSource)
@@ -405,12 +409,7 @@ void Tembra3ModuleVisual::tallFlow(juce::Graphics& g, juce::Rectangle<float> rec
         label(source, sourceNames[k], colour);
     }
 
-    const bool split12 = value("filterSplitMode") > 0.5f;
-    const bool serial12 = !split12 && value("filterRouting") > 0.5f;
-    const bool order21 = value("filterRouting") > 1.5f;
-    const bool split34 = value("filter34SplitMode") > 0.5f;
-    const bool serial34 = !split34 && value("filter34Routing") > 0.5f;
-    const bool order43 = value("filter34Routing") > 1.5f;
+    const auto [split12, serial12, order21, split34, serial34, order43] = filterRouting();
     const auto cat2 = palette.roleAccent1;
     if (serial12)
         boxLink(g, filters[order21 ? 1 : 0], filters[order21 ? 0 : 1], cat2);
@@ -466,11 +465,9 @@ void Tembra3ModuleVisual::compactFlow(juce::Graphics& g, juce::Rectangle<float> 
     const Point ampInput { amp.getX(), m };
     const auto cat2 = palette.roleAccent1;
 
-    const bool split12 = value("filterSplitMode") > 0.5f;
-    const bool serial12 = !split12 && value("filterRouting") > 0.5f;
-    const bool order21 = value("filterRouting") > 1.5f;
-    const bool serial34 = value("filter34SplitMode") <= 0.5f && value("filter34Routing") > 0.5f;
-    const bool order43 = value("filter34Routing") > 1.5f;
+    const auto routing = filterRouting();
+    const bool split12 = routing.split12, serial12 = routing.serial12, order21 = routing.order21;
+    const bool serial34 = routing.serial34, order43 = routing.order43;
 
     pointLink(g, f3, serial34 && !order43 ? f4 : ampInput, cat2);
     text(g, { f3.x - 14.0f, f3.y - 12.0f, 32.0f, 14.0f }, "F3", cat2, 11.0f);

@@ -200,6 +200,12 @@ private:
 
     float value(const juce::String& id) const;
     float stored(const juce::String& id) const;
+    // How filters 1/2 and 3/4 are wired (effective values).
+    struct FilterRouting
+    {
+        bool split12, serial12, order21, split34, serial34, order43;
+    };
+    FilterRouting filterRouting() const;
     void tallFlow(juce::Graphics& g, juce::Rectangle<float> rect, const Tembra3Palette& palette);
     void compactFlow(juce::Graphics& g, juce::Rectangle<float> rect, const Tembra3Palette& palette);
     // One FX lane at height y: its label at labelX, chips between left and right.
