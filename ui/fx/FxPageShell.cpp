@@ -8,6 +8,7 @@
 #include "ui/fx/FxMenus.h"
 #include "ui/fx/FxSlotTypeEditor.h"
 #include "ui/pages/FxEditorViews.h"
+#include "ui/tiles/Tembra3ModuleVisual.h"
 
 namespace tembra::ui::fx
 {
@@ -113,6 +114,7 @@ void FxPageShell::build()
     for (int k = 0; k < 6; ++k)
         page.slotActions[static_cast<size_t>(k)].onClick = [this, k] { runSlotCommand(k); };
     page.signalFlow.setClickingTogglesState(true);
+    page.signalFlow.onClick = [this] { toggleSignalFlow(); };
     typeEditor = std::make_unique<FxSlotTypeEditor>(editor, processor, page);
     if (page.performancePanel == nullptr)
         page.performancePanel = std::make_unique<PictureArea>(*this);
@@ -298,6 +300,9 @@ void FxPageShell::updateFxRackUi()
         page.performancePanel->setEnabled(active > 0);
     }
     page.signalFlow.setVisible(active > 0);
+    page.signalFlow.setToggleState(signalFlowCallout != nullptr, juce::dontSendNotification);
+    if (auto* diagram = signalFlowVisual.getComponent())
+        diagram->repaint();
 
     page.addEffect.setEnabled(active < slotCount);
     page.addPreset.setEnabled(active < slotCount);

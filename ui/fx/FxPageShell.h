@@ -9,6 +9,7 @@
 
 #include "ui/foundation/ParameterAttachments.h"
 #include "ui/pages/FxPage.h"
+#include "ui/tiles/Tembra3ModuleVisual.h"
 
 #include <functional>
 #include <memory>
@@ -30,6 +31,9 @@ public:
     ~FxPageShell();
 
     void updateFxRackUi();
+    // SIGNAL FLOW: opens the rack's flow diagram in a pop-over, or closes it.
+    void toggleSignalFlow();
+    Tembra3ModuleVisual* signalFlowDiagram() const { return signalFlowVisual.getComponent(); }
     void selectFxSlot(int slot);
     // Another page (HOME's FX summary) opens a slot: selected, then the FX RACK page shown.
     void openSlot(int slot);
@@ -81,5 +85,7 @@ private:
     juce::String fxLayoutSignature;
     std::vector<std::unique_ptr<ParameterSliderAttachment>> attachments;
     std::unique_ptr<FxSlotTypeEditor> typeEditor;
+    juce::Component::SafePointer<Tembra3ModuleVisual> signalFlowVisual;
+    juce::Component::SafePointer<juce::CallOutBox> signalFlowCallout;
 };
 } // namespace tembra::ui::fx

@@ -331,11 +331,3 @@ void Tembra3ModuleVisual::lfoCurve(juce::Graphics& g, juce::Rectangle<float> rec
         g.drawVerticalLine(static_cast<int>(plotX + plotW * f), plotY, plotY + plotH);
     }
 }
-
-// Drawn by the vector, flow, FX flow, warp and unison pictures once they
-// exist; until then the tile shows its panel.
-void Tembra3ModuleVisual::vector(juce::Graphics&, juce::Rectangle<float>, const Tembra3Palette&) { }
-void Tembra3ModuleVisual::flow(juce::Graphics&, juce::Rectangle<float>, const Tembra3Palette&) { }
-void Tembra3ModuleVisual::fxFlow(juce::Graphics&, juce::Rectangle<float>, const Tembra3Palette&) { }
-void Tembra3ModuleVisual::warp(juce::Graphics&, juce::Rectangle<float>, const Tembra3Palette&) { }
-void Tembra3ModuleVisual::unison(juce::Graphics&, juce::Rectangle<float>, const Tembra3Palette&) { }

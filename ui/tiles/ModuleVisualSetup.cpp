@@ -1,9 +1,11 @@
 // The editor's 24 module tiles: built once by the constructor, each behind
 // every control of its page and in front of the page background; refreshed
-// on every visual tick after the effective values.
+// on every visual tick after the effective values. Also the OUTPUT page's
+// flow tile and the FX page's flow pop-over, refreshed without live data.
 #include "ui/PluginEditor.h"
 
 #include "plugin/processor/PluginProcessor.h"
+#include "ui/fx/FxPageShell.h"
 #include "ui/modulation/Tembra3LfoCurveEditor.h"
 #include "ui/tiles/Tembra3ModuleVisual.h"
 
@@ -105,6 +107,12 @@ void Tembra3AudioProcessorEditor::setupModuleVisuals()
         background->toBack();
         tabPageControls.moduleTiles[static_cast<size_t>(row.slot)] = owned.get();
     }
+
+    // The OUTPUT / FINISH page's own signal-flow tile, below its controls.
+    outputFlowTile = std::make_unique<Tembra3ModuleVisual>(processor, Kind::flow, 0);
+    outputFlowTile->setComponentID("output.signalFlow");
+    outputFlowTile->setBounds(20, 749, 1560, 156);
+    outputPanel->addAndMakeVisible(*outputFlowTile);
 }
 
 void Tembra3AudioProcessorEditor::refreshModuleVisuals(const tembra::VisualTelemetry& telemetry, bool live)
@@ -114,5 +122,13 @@ void Tembra3AudioProcessorEditor::refreshModuleVisuals(const tembra::VisualTelem
         {
             tile->setHeadlessRoot(headlessShowing ? this : nullptr);
             tile->refresh(telemetry, live);
+        }
+    // The OUTPUT page's tile and the FX page's flow pop-over never animate.
+    const tembra::VisualTelemetry neutral {};
+    for (auto* tile : { outputFlowTile.get(), fxShell != nullptr ? fxShell->signalFlowDiagram() : nullptr })
+        if (tile != nullptr)
+        {
+            tile->setHeadlessRoot(headlessShowing ? this : nullptr);
+            tile->refresh(tile == outputFlowTile.get() ? neutral : telemetry, false);
         }
 }

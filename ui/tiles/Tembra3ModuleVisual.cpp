@@ -285,11 +285,15 @@ void Tembra3ModuleVisual::fillWatchedIds()
     }
 }
 
-float Tembra3ModuleVisual::value(const juce::String& id) const
+float Tembra3ModuleVisual::stored(const juce::String& id) const
 {
     const auto* cell = processor.getParameterState().getRawParameterValue(id);
-    const double stored = cell != nullptr ? static_cast<double>(cell->load(std::memory_order_relaxed)) : 0.0;
-    return static_cast<float>(tembra::ui::effectiveParameterValue(*this, id, stored, false));
+    return cell != nullptr ? cell->load(std::memory_order_relaxed) : 0.0f;
+}
+
+float Tembra3ModuleVisual::value(const juce::String& id) const
+{
+    return static_cast<float>(tembra::ui::effectiveParameterValue(*this, id, stored(id), false));
 }
 
 tembra::ui::ParameterReader Tembra3ModuleVisual::reader() const

@@ -14,6 +14,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -87,7 +88,8 @@ public:
     void miniCurve(juce::Graphics& g, juce::Rectangle<float> rect, const Tembra3Palette& palette);
     void macros(juce::Graphics& g, juce::Rectangle<float> rect, const Tembra3Palette& palette);
     void sequence(juce::Graphics& g, juce::Rectangle<float> rect, const Tembra3Palette& palette);
-    // Vector, flow, FX flow, warp and unison pictures; their panel only for now.
+    // Vector and scene, signal flow, FX flow (ModuleVisualFlowDrawings.cpp),
+    // phase warp and unison (ModuleVisualWarpUnison.cpp).
     void vector(juce::Graphics& g, juce::Rectangle<float> rect, const Tembra3Palette& palette);
     void flow(juce::Graphics& g, juce::Rectangle<float> rect, const Tembra3Palette& palette);
     void fxFlow(juce::Graphics& g, juce::Rectangle<float> rect, const Tembra3Palette& palette);
@@ -134,6 +136,55 @@ public:
     static juce::Rectangle<float> sequenceBar(juce::Rectangle<float> rect, int step, float velocity, float gate);
     juce::CallOutBox* getCallOutBox() const noexcept { return callOutBox.get(); }
 
+    // What the vector, unison, flow and FX flow drawings show (read at paint
+    // time). The motion shape 0..13 from stored values; the tile's title.
+    int vectorMotionShape() const;
+    juce::String vectorTitle() const;
+    // The scene tile's trajectory in pad units, each coordinate within 0..1:
+    // the sampled path, or for shapes 3 and 4 the reachable rectangle as a
+    // closed outline of five corners.
+    std::vector<juce::Point<float>> motionTrajectory() const;
+    // The oscillator (and scene anchor) colour of index 0..3.
+    static juce::Colour oscillatorColour(const Tembra3Palette& palette, int oscillator);
+
+    struct UnisonDot
+    {
+        juce::Point<float> centre;
+        juce::Point<float> radius; // of the random range
+        float mix = 0.0f;          // from the first accent (0) to the second (1)
+    };
+    std::vector<UnisonDot> unisonDots(juce::Rectangle<float> body) const;
+
+    // One chip of the FX flow: its rack position and slot.
+    struct FxChip
+    {
+        int position = 0;
+        int slot = 0;
+    };
+    // Lanes A, B and post in rack order.
+    std::array<std::vector<FxChip>, 3> fxLanes() const;
+    static juce::String fxChipText(int position, int type, int chipsInLane);
+    juce::String fxFlowTitle() const;
+
+    // Flow sources 0..6 (OSC A..D, sub, noise, ring) feed a set of targets.
+    enum FlowTarget : int
+    {
+        toFilter1 = 1,
+        toFilter2 = 2,
+        toFilter3 = 4,
+        toFilter4 = 8,
+        toAmplifier = 16
+    };
+    // The targets of a source (a FlowTarget mask); compact limits 1/2 routes to 0..3.
+    int flowTargets(int source, bool compact) const;
+    enum class FlowPicture
+    {
+        tall,
+        compact,
+        small
+    };
+    static FlowPicture flowPicture(float contentHeight) noexcept;
+
 private:
     // Positions in an LFO tile's watched IDs.
     enum LfoId
@@ -148,6 +199,18 @@ private:
     };
 
     float value(const juce::String& id) const;
+    float stored(const juce::String& id) const;
+    // How filters 1/2 and 3/4 are wired (effective values).
+    struct FilterRouting
+    {
+        bool split12, serial12, order21, split34, serial34, order43;
+    };
+    FilterRouting filterRouting() const;
+    void tallFlow(juce::Graphics& g, juce::Rectangle<float> rect, const Tembra3Palette& palette);
+    void compactFlow(juce::Graphics& g, juce::Rectangle<float> rect, const Tembra3Palette& palette);
+    // One FX lane at height y: its label at labelX, chips between left and right.
+    void fxLane(juce::Graphics& g, const std::vector<FxChip>& chips, float labelX, float left, float right,
+        float y, const juce::String& label, juce::Colour colour, const Tembra3Palette& palette);
     float watched(int position) const { return value(watchedIds[position]); }
     tembra::ui::ParameterReader reader() const;
     juce::String lfoPrefix() const { return "lfo" + juce::String(index + 1); }

@@ -1,13 +1,7 @@
 // Module tile drawings at fixed effective values: the LFO curve and its mini
 // trace (cycles, footer, one-shot playhead, Lorenz), the step sequence, the
 // macro cards and levels, and a golden picture per tile kind and LFO waveform.
-#include "tests/ui/editor/EditorTestKit.h"
-
-#include "ui/tiles/Tembra3ModuleVisual.h"
-
-namespace lf = tembra::test::lookandfeel;
-using tembra::test::editor::EditorFixture;
-using Kind = Tembra3ModuleVisual::Kind;
+#include "tests/ui/editor/ModuleVisualBoard.h"
 
 namespace
 {
@@ -20,56 +14,6 @@ int downwardCrossings(const std::vector<float>& samples)
     return count;
 }
 } // namespace
-
-// A board under the editor's look-and-feel that carries an effective frame,
-// so its tiles read exactly the values a test gives them.
-class ModuleVisualPicture : public EditorFixture
-{
-protected:
-    ModuleVisualPicture()
-    {
-        board.setLookAndFeel(&lookAndFeel);
-        board.getProperties().set("tembraEffectiveFrame", juce::var(frame.get()));
-    }
-    ~ModuleVisualPicture() override
-    {
-        for (auto& t : tiles)
-            t.reset();
-        board.setLookAndFeel(nullptr);
-    }
-    Tembra3ModuleVisual& make(Kind kind, int index, int width, int height)
-    {
-        tiles.push_back(std::make_unique<Tembra3ModuleVisual>(*processor, kind, index));
-        auto& t = *tiles.back();
-        board.setBounds(0, 0, width, height);
-        board.addAndMakeVisible(t);
-        t.setBounds(0, 0, width, height);
-        t.setHeadlessRoot(&board);
-        return t;
-    }
-    void value(const juce::String& id, double v) { frame->setProperty(id, v); }
-    juce::Image picture(Tembra3ModuleVisual& t) { return lf::paintOver(t, lookAndFeel.getPalette().panel); }
-    // A plain sine LFO 1 at a free rate (legacy rate, no rate base).
-    void sineLfo(double hz)
-    {
-        value("lfo1RateBaseV6", -1.0);
-        value("lfo1RateHz", hz);
-        value("lfo1Wave", 0.0);
-        value("lfo1WaveExtension", 0.0);
-        value("lfo1Amount", 100.0);
-        value("lfo1LevelV47", 100.0);
-        value("lfo1PhaseDegrees", 0.0);
-        value("lfo1TempoSync", 0.0);
-        value("lfo1OneShot", 0.0);
-        value("lfo1LorenzV73", 0.0);
-        value("lfo1CustomCountV2", 0.0);
-    }
-
-    Tembra3LookAndFeel lookAndFeel;
-    juce::Component board;
-    juce::DynamicObject::Ptr frame { new juce::DynamicObject() };
-    std::vector<std::unique_ptr<Tembra3ModuleVisual>> tiles;
-};
 
 TEST_F(ModuleVisualPicture, AnLfoTileDrawsTheMiniTraceBelow61HighAndTheFullLayoutFrom61)
 {
@@ -202,9 +146,6 @@ TEST_F(ModuleVisualPicture, EveryTileKindAndLfoWaveformMatchesItsGolden)
     }
     auto& sequence = make(Kind::sequence, 0, 1400, 60);
     lf::expectMatchesGolden(picture(sequence), "module_tile_sequence");
-
-    auto& warp = make(Kind::warp, 0, 190, 145);
-    lf::expectMatchesGolden(picture(warp), "module_tile_panel_only");
 
     sineLfo(1.0);
     value("lfo1PhaseDegrees", 45.0);
