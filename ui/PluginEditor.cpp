@@ -11,6 +11,7 @@
 #include "ui/home/Tembra3Dashboard.h"
 #include "ui/fx/FxPageShell.h"
 #include "ui/modulation/LfoView.h"
+#include "ui/filters/Tembra3FilterCircuitPanel.h"
 #include "ui/pages/FilterSummaries.h"
 #include "ui/shell/EditorCanvas.h"
 #include "ui/shell/TitleBarPreference.h"
@@ -69,6 +70,7 @@ Tembra3AudioProcessorEditor::Tembra3AudioProcessorEditor(Tembra3AudioProcessor& 
     setupModPage();
     setupModuleVisuals();
     setupDirectWorkspaces();
+    setupFilterCircuitPanels();
     setupLearnAndLatch();
     setupChrome();
     setupDetailNavigation();

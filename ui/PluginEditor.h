@@ -34,6 +34,7 @@
 
 class Tembra3AudioProcessor;
 class Tembra3Dashboard;
+class Tembra3FilterCircuitPanel;
 class Tembra3ModuleVisual;
 namespace tembra::ui::fx
 {
@@ -213,6 +214,10 @@ public:
     void refreshMacro20Ui(bool rebuildAssignments);
     // How often refreshMacro20Ui has run (tests watch for needless rebuilds).
     int getMacroStripRefreshCount() const noexcept { return macroStripRefreshes; }
+    // The filter circuit page of filters 1 + 2 (pair 0) or 3 + 4 (pair 1) in the
+    // FILTERS workspace (ui/filters/FilterCircuitWorkspace.cpp).
+    Tembra3FilterCircuitPanel* getFilterCircuitPanel(int pair) const;
+    void showFilterPair(bool threeFour);
     // The module tiles by slot (ui/tiles/ModuleVisualSetup.cpp).
     Tembra3ModuleVisual* getModuleVisual(int slot) const { return moduleVisuals[static_cast<size_t>(slot)].get(); }
 
@@ -231,6 +236,8 @@ private:
     void bindSynthFilterControls();
     void setupModulationViews();
     void setupModuleVisuals();
+    void setupFilterCircuitPanels();
+    void layoutFilterCircuitPanels();
     void refreshModuleVisuals(const tembra::VisualTelemetry& telemetry, bool live);
     void toggleModulationPage(bool envelopes);
     juce::Colour macro20Colour(int colourIndex) const;
@@ -306,6 +313,8 @@ private:
     std::array<std::unique_ptr<Tembra3ModuleVisual>, 24> moduleVisuals;
     std::unique_ptr<tembra::ui::pages::FilterSummaryBindings> filterBindings;
     std::unique_ptr<tembra::ui::LfoView> lfoCards;
+    std::array<std::unique_ptr<Tembra3FilterCircuitPanel>, 2> filterCircuitPanels;
+    std::array<juce::TextButton, 2> filterPairButtons;
     // preset toolbar
     juce::TextButton previousPresetButton { "<" }, nextPresetButton { ">" }, initButton { "INIT" }, saveButton { "SAVE" };
     // compare and random / mutate drawer
