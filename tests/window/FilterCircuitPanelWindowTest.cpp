@@ -17,9 +17,10 @@ using Tab = Tembra3AudioProcessorEditor::Tab;
 
 namespace
 {
+// Lets pending asynchronous updates and repaints run.
 void settle()
 {
-    runLoopUntil([] { return false; });
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(300);
 }
 
 void setPlain(Tembra3AudioProcessor& processor, const juce::String& id, float value)
