@@ -48,6 +48,83 @@ constexpr FilterMode fullItemModes[] = { FilterMode::lowPass, FilterMode::highPa
                                          FilterMode::notch,   FilterMode::peak,       FilterMode::vowelMorph,
                                          FilterMode::combPositive, FilterMode::combNegative, FilterMode::bypass };
 
+} // namespace
+
+// The circuit choices and dials of a column: member, component ID suffix,
+// parameter suffix, texts and presentation.
+struct Tembra3FilterCircuitPanel::ChoiceRow
+{
+    juce::ComboBox Column::*member;
+    const char* suffix;
+    juce::StringArray items;
+    const char* parameter;
+    const char* tooltip;
+};
+
+struct Tembra3FilterCircuitPanel::DialRow
+{
+    Tembra3Dial Column::*member;
+    const char* suffix;
+    const char* parameter;
+    const char* caption;
+    const char* unit;
+    int knobSize;
+    bool sideBySide;
+    bool shown;
+    const char* help;
+};
+
+const std::vector<Tembra3FilterCircuitPanel::ChoiceRow> Tembra3FilterCircuitPanel::circuitChoices {
+    { &Column::feedbackDrive, ".feedbackDrive", { "Saved circuit", "Feedback Drive" }, "FeedbackDrive",
+      "Select a low-pass circuit with saturation inside its resonance loop." },
+    { &Column::combRouting, ".combRouting", { "Saved loop", "Feedforward" }, "CombFeedforwardV22", nullptr },
+    { &Column::phaseNetwork, ".phaseNetwork", { "Saved phase", "Coupled network" }, "PhaseNetworkV26", nullptr },
+    { &Column::resonanceCurve, ".resonanceCurve", { "Saved curve", "Contour curve" }, "ResonanceCurveV29", nullptr },
+    { &Column::coupledLoop, ".coupledLoop", { "Saved feedback", "Coupled feedback" }, "LoopCoupledV34", nullptr },
+    { &Column::biquadCircuit, ".biquadCircuit", { "Saved filter", "Spectrum filter" }, "BiquadP1V57", nullptr },
+    { &Column::ladderCircuit, ".ladderCircuit", { "Saved ladder", "Spectrum LP 24" }, "LadderCircuitV58",
+      "Independent four-pole low-pass circuit. DRIVE controls saturation inside its integrators; the saved ladder "
+      "remains available." },
+    { &Column::tappedCascade, ".tappedCascade", { "Cascade off", "Tapped Cascade" }, "CascadeCircuitV62",
+      "Four stages share a resonance loop. LP and BP take different taps, and slope selects the earlier or later "
+      "pair." },
+    { &Column::steepSplit, ".steepSplit", { "Steep split off", "Steep Split" }, "SteepSplitV64",
+      "Ten two-pole sections per edge give a fixed 120 dB per octave slope." },
+    { &Column::phaseBlend, ".phaseBlend", { "Blend off", "Phase Blend" }, "PhaseBlendV66",
+      "Blend a phase-corrected pair of low-pass and high-pass taps." },
+    { &Column::driveStyle, ".driveStyle", { "Clean", "Soft Clip", "Tanh", "Asymmetric" }, "DriveStyle", nullptr },
+    { &Column::vowelA, ".vowelA", { "A", "E", "I", "O", "U" }, "VowelA", nullptr },
+    { &Column::vowelB, ".vowelB", { "A", "E", "I", "O", "U" }, "VowelB", nullptr },
+    { &Column::hpf, ".hpf", { "Bass Lift", "Flat", "Low Cut I", "Low Cut II" }, "DcoHpf", nullptr },
+    { &Column::revision, ".revision", { "Bright 12", "Round 24", "Focused 24" }, "DuoRevision", nullptr },
+};
+
+const std::vector<Tembra3FilterCircuitPanel::DialRow> Tembra3FilterCircuitPanel::circuitDials {
+    { &Column::loopTone, ".loopTone", "LoopToneHz", "LOOP TONE", "Hz", 60, false, false,
+      "Cutoff for the comb's returning echoes. At 0 the saved comb response is used." },
+    { &Column::phaseFeedback, ".phaseFeedback", "PhaseFeedbackV22", "PHASE FEEDBACK", "%", 60, false, false, nullptr },
+    { &Column::phaseStages, ".phaseStages", "AllpassStagesV6", "PHASE STAGES", "", 60, false, true, nullptr },
+    { &Column::outputLevel, ".outputLevel", "OutputGainV2", "OUTPUT", "dB", 36, true, false,
+      "Output gain of this filter's graph branch, including bypass." },
+    { &Column::levelContour, ".levelContour", "LevelContourV31", "LEVEL MOD", "%", 36, true, false,
+      "Normalised output-level modulation with an independent exponential mixer curve. Zero retains the saved "
+      "output gain." },
+    { &Column::steepSpread, ".steepSpread", "SteepSpreadV64", "SPLIT SPREAD", "%", 48, false, false,
+      "Sets the distance between the high-pass and low-pass edges." },
+    { &Column::phaseBlendBalance, ".phaseBlendBalance", "LowHighBalanceV2", "LP / HP", "%", 48, false, false,
+      "Move between the low-pass and high-pass taps." },
+    { &Column::reverbDamping, ".reverbDamping", "ReverbP2V226", "DAMPING", "%", 56, false, false,
+      "High-frequency loss in the returning diffusion network. Cutoff scales its delays and resonance controls "
+      "decay." },
+    { &Column::keyCenter, ".keyCenter", "VectorKeyCenterV88", "KEY CENTER", "MIDI", 40, true, false,
+      "Reference MIDI note for keyboard tracking. At this note the stored cutoff remains unchanged. The saved "
+      "default is 60." },
+    { &Column::vowelMorph, ".vowelMorph", "VowelMorph", "VOWEL MORPH", "%", 60, false, false, nullptr },
+    { &Column::formantShift, ".formantShift", "FormantShift", "FORMANT SHIFT", "st", 60, false, false, nullptr },
+};
+
+namespace
+{
 bool listened(const juce::String& id)
 {
     return id.startsWith("filter") || id.startsWith("sourceFilter") || id.startsWith("scene") || id == "homeSceneBank"
@@ -152,27 +229,25 @@ void Tembra3FilterCircuitPanel::buildColumn(int slot)
     addChildComponent(c.spectrumDesign);
     addChildComponent(c.combDesign);
 
-    configureChoice(c.feedbackDrive, id + ".feedbackDrive", { "Saved circuit", "Feedback Drive" }, P + "FeedbackDrive");
-    tip(c.feedbackDrive, "Select a low-pass circuit with saturation inside its resonance loop.");
-    configureDial(c.loopTone, id + ".loopTone", P + "LoopToneHz", "LOOP TONE", "Hz", slot, 60, false);
-    c.loopTone.setHelpText("Cutoff for the comb's returning echoes. At 0 the saved comb response is used.");
-    addChildComponent(c.loopTone);
-    configureChoice(c.combRouting, id + ".combRouting", { "Saved loop", "Feedforward" }, P + "CombFeedforwardV22");
-    configureDial(c.phaseFeedback, id + ".phaseFeedback", P + "PhaseFeedbackV22", "PHASE FEEDBACK", "%", slot, 60, false);
-    addChildComponent(c.phaseFeedback);
-    configureChoice(c.phaseNetwork, id + ".phaseNetwork", { "Saved phase", "Coupled network" }, P + "PhaseNetworkV26");
-    configureChoice(c.resonanceCurve, id + ".resonanceCurve", { "Saved curve", "Contour curve" }, P + "ResonanceCurveV29");
-    configureChoice(c.coupledLoop, id + ".coupledLoop", { "Saved feedback", "Coupled feedback" }, P + "LoopCoupledV34");
-    configureDial(c.phaseStages, id + ".phaseStages", P + "AllpassStagesV6", "PHASE STAGES", "", slot, 60, false);
-    addAndMakeVisible(c.phaseStages);
-    configureDial(c.outputLevel, id + ".outputLevel", P + "OutputGainV2", "OUTPUT", "dB", slot, 36, true);
+    for (const auto& row : circuitChoices)
+    {
+        auto& box = c.*(row.member);
+        configureChoice(box, id + row.suffix, row.items, P + row.parameter);
+        if (row.tooltip != nullptr)
+            tip(box, row.tooltip);
+    }
+    for (const auto& row : circuitDials)
+    {
+        auto& dial = c.*(row.member);
+        configureDial(dial, id + row.suffix, P + row.parameter, row.caption, row.unit, slot, row.knobSize, row.sideBySide);
+        if (row.help != nullptr)
+            dial.setHelpText(tembra::ui::i18n::tr(row.help));
+        if (row.shown)
+            addAndMakeVisible(dial);
+        else
+            addChildComponent(dial);
+    }
     c.outputId = P + "OutputGainV2";
-    c.outputLevel.setHelpText("Output gain of this filter's graph branch, including bypass.");
-    addChildComponent(c.outputLevel);
-    configureDial(c.levelContour, id + ".levelContour", P + "LevelContourV31", "LEVEL MOD", "%", slot, 36, true);
-    c.levelContour.setHelpText("Normalised output-level modulation with an independent exponential mixer curve. Zero "
-                               "retains the saved output gain.");
-    addChildComponent(c.levelContour);
 
     c.response.setComponentID(id + ".response");
     c.slope.setComponentID(id + ".slope");
@@ -182,37 +257,6 @@ void Tembra3FilterCircuitPanel::buildColumn(int slot)
         focusContext(slot);
         changed();
     };
-
-    configureChoice(c.biquadCircuit, id + ".biquadCircuit", { "Saved filter", "Spectrum filter" }, P + "BiquadP1V57");
-    configureChoice(c.ladderCircuit, id + ".ladderCircuit", { "Saved ladder", "Spectrum LP 24" }, P + "LadderCircuitV58");
-    tip(c.ladderCircuit, "Independent four-pole low-pass circuit. DRIVE controls saturation inside its integrators; "
-                         "the saved ladder remains available.");
-    configureChoice(c.tappedCascade, id + ".tappedCascade", { "Cascade off", "Tapped Cascade" }, P + "CascadeCircuitV62");
-    tip(c.tappedCascade, "Four stages share a resonance loop. LP and BP take different taps, and slope selects the "
-                         "earlier or later pair.");
-    configureChoice(c.steepSplit, id + ".steepSplit", { "Steep split off", "Steep Split" }, P + "SteepSplitV64");
-    tip(c.steepSplit, "Ten two-pole sections per edge give a fixed 120 dB per octave slope.");
-    configureDial(c.steepSpread, id + ".steepSpread", P + "SteepSpreadV64", "SPLIT SPREAD", "%", slot, 48, false);
-    c.steepSpread.setHelpText("Sets the distance between the high-pass and low-pass edges.");
-    addChildComponent(c.steepSpread);
-    configureChoice(c.phaseBlend, id + ".phaseBlend", { "Blend off", "Phase Blend" }, P + "PhaseBlendV66");
-    tip(c.phaseBlend, "Blend a phase-corrected pair of low-pass and high-pass taps.");
-    configureDial(c.phaseBlendBalance, id + ".phaseBlendBalance", P + "LowHighBalanceV2", "LP / HP", "%", slot, 48, false);
-    c.phaseBlendBalance.setHelpText("Move between the low-pass and high-pass taps.");
-    addChildComponent(c.phaseBlendBalance);
-    configureDial(c.reverbDamping, id + ".reverbDamping", P + "ReverbP2V226", "DAMPING", "%", slot, 56, false);
-    c.reverbDamping.setHelpText("High-frequency loss in the returning diffusion network. Cutoff scales its delays and "
-                                "resonance controls decay.");
-    addChildComponent(c.reverbDamping);
-    configureChoice(c.driveStyle, id + ".driveStyle", { "Clean", "Soft Clip", "Tanh", "Asymmetric" }, P + "DriveStyle");
-    configureDial(c.keyCenter, id + ".keyCenter", P + "VectorKeyCenterV88", "KEY CENTER", "MIDI", slot, 40, true);
-    c.keyCenter.setHelpText("Reference MIDI note for keyboard tracking. At this note the stored cutoff remains "
-                            "unchanged. The saved default is 60.");
-    addChildComponent(c.keyCenter);
-    configureChoice(c.vowelA, id + ".vowelA", { "A", "E", "I", "O", "U" }, P + "VowelA");
-    configureChoice(c.vowelB, id + ".vowelB", { "A", "E", "I", "O", "U" }, P + "VowelB");
-    configureChoice(c.hpf, id + ".hpf", { "Bass Lift", "Flat", "Low Cut I", "Low Cut II" }, P + "DcoHpf");
-    configureChoice(c.revision, id + ".revision", { "Bright 12", "Round 24", "Focused 24" }, P + "DuoRevision");
 
     static constexpr const char* suffixes[] = { ".cutoff", ".resonance", ".drive", ".keytrack", ".mix", ".spread" };
     static constexpr const char* captions[] = { "CUTOFF", "RESONANCE", "DRIVE", "KEY TRACK", "MIX", "L/R SPREAD" };
@@ -233,10 +277,6 @@ void Tembra3FilterCircuitPanel::buildColumn(int slot)
         dial.maximumKnobSize = 60;
         addChildComponent(dial);
     }
-    configureDial(c.vowelMorph, id + ".vowelMorph", P + "VowelMorph", "VOWEL MORPH", "%", slot, 60, false);
-    configureDial(c.formantShift, id + ".formantShift", P + "FormantShift", "FORMANT SHIFT", "st", slot, 60, false);
-    addChildComponent(c.vowelMorph);
-    addChildComponent(c.formantShift);
 
     c.stereo.setComponentID(id + ".stereo");
     c.stereo.setClickingTogglesState(true);

@@ -117,6 +117,11 @@ private:
         std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> stereoAttachment;
     };
 
+    struct ChoiceRow;
+    struct DialRow;
+    static const std::vector<ChoiceRow> circuitChoices;
+    static const std::vector<DialRow> circuitDials;
+
     static std::size_t sanitisedSlot(int slot) noexcept { return slot > 0 ? 1u : 0u; }
     Column& column(int slot) { return columns[sanitisedSlot(slot)]; }
     Tembra3Dial& commonDial(int slot, CommonDial kind) { return column(slot).common[static_cast<std::size_t>(kind)]; }
