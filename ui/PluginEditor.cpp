@@ -13,6 +13,7 @@
 #include "ui/modulation/LfoView.h"
 #include "ui/modulation/ModulationRangeDisplay.h"
 #include "ui/modulation/MsegEditor.h"
+#include "ui/filters/Tembra3FilterCircuitPanel.h"
 #include "ui/pages/FilterSummaries.h"
 #include "ui/pages/Tembra3OutputFinishPanel.h"
 #include "ui/shell/EditorCanvas.h"
@@ -76,6 +77,7 @@ Tembra3AudioProcessorEditor::Tembra3AudioProcessorEditor(Tembra3AudioProcessor& 
     setupPerformancePage();
     setupArpSeqPage();
     setupDirectWorkspaces();
+    setupFilterCircuitPanels();
     setupLearnAndLatch();
     setupChrome();
     setupDetailNavigation();

@@ -35,6 +35,7 @@
 
 class Tembra3AudioProcessor;
 class Tembra3Dashboard;
+class Tembra3FilterCircuitPanel;
 class Tembra3ModuleVisual;
 class Tembra3OutputFinishPanel;
 namespace tembra::ui::fx
@@ -230,6 +231,10 @@ public:
     void updatePatternBankUi();
     void showPatternStatus(const juce::String& text);
     Tembra3OutputFinishPanel& getOutputFinishPanel() noexcept { return *outputPanel; }
+    // The filter circuit page of filters 1 + 2 (pair 0) or 3 + 4 (pair 1) in the
+    // FILTERS workspace (ui/filters/FilterCircuitWorkspace.cpp).
+    Tembra3FilterCircuitPanel* getFilterCircuitPanel(int pair) const;
+    void showFilterPair(bool threeFour);
     // The module tiles by slot (ui/tiles/ModuleVisualSetup.cpp).
     Tembra3ModuleVisual* getModuleVisual(int slot) const { return moduleVisuals[static_cast<size_t>(slot)].get(); }
 
@@ -271,6 +276,8 @@ private:
     void bindSynthFilterControls();
     void setupModulationViews();
     void setupModuleVisuals();
+    void setupFilterCircuitPanels();
+    void layoutFilterCircuitPanels();
     void refreshModuleVisuals(const tembra::VisualTelemetry& telemetry, bool live);
     void toggleModulationPage(bool envelopes);
     juce::Colour macro20Colour(int colourIndex) const;
@@ -348,6 +355,8 @@ private:
     std::unique_ptr<Tembra3ModuleVisual> outputFlowTile; // on the OUTPUT / FINISH page
     std::unique_ptr<tembra::ui::pages::FilterSummaryBindings> filterBindings;
     std::unique_ptr<tembra::ui::LfoView> lfoCards;
+    std::array<std::unique_ptr<Tembra3FilterCircuitPanel>, 2> filterCircuitPanels;
+    std::array<juce::TextButton, 2> filterPairButtons;
     // preset toolbar
     juce::TextButton previousPresetButton { "<" }, nextPresetButton { ">" }, initButton { "INIT" }, saveButton { "SAVE" };
     // compare and random / mutate drawer

@@ -3,6 +3,7 @@
 // the z-order of the page chrome beneath open drawers and panels.
 #include "ui/PluginEditor.h"
 
+#include "ui/filters/Tembra3FilterCircuitPanel.h"
 #include "ui/foundation/ParameterDisplayBindings.h"
 
 namespace nav = tembra::ui::navigation;
@@ -180,10 +181,12 @@ void Tembra3AudioProcessorEditor::selectWorkspaceSource(int oscillator)
     getProperties().set("workspaceOscillator", workspaceSource);
 }
 
-void Tembra3AudioProcessorEditor::showFilterWorkspace(int)
+void Tembra3AudioProcessorEditor::showFilterWorkspace(int filter)
 {
-    filterPairThreeFour = false;
+    showFilterPair(false);
     showEditorPage(static_cast<int>(Tab::filters));
+    if (auto* panel = getFilterCircuitPanel(0))
+        panel->focusFilter(filter);
 }
 
 void Tembra3AudioProcessorEditor::selectCharacterView(int view)
