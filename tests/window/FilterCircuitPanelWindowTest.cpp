@@ -3,9 +3,9 @@
 // not at all, the hidden page only once it shows; a screenshot of each pair
 // is saved for review.
 #include "tests/ui/editor/EditorTestKit.h"
+#include "tests/window/SaveScreen.h"
 #include "tests/window/WindowTestKit.h"
 
-#include "tools/editor-screenshots/ScreenGrab.h"
 #include "ui/filters/Tembra3FilterCircuitPanel.h"
 
 #include <optional>
@@ -13,6 +13,7 @@
 using tembra::test::editor::EditorFixture;
 using tembra::test::window::ShownInHostWindow;
 using tembra::test::window::runLoopUntil;
+using tembra::test::window::saveScreen;
 using Tab = Tembra3AudioProcessorEditor::Tab;
 
 namespace
@@ -28,14 +29,6 @@ void setPlain(Tembra3AudioProcessor& processor, const juce::String& id, float va
     auto* p = processor.getParameterState().getParameter(id);
     ASSERT_NE(p, nullptr) << id;
     p->setValueNotifyingHost(p->convertTo0to1(value));
-}
-
-void saveScreen(const char* name)
-{
-    const auto shot = tembra::screengrab::captureScreen();
-    EXPECT_FALSE(shot.isNull());
-    const juce::File file = juce::File(TEMBRA_TEST_OUTPUT_DIR).getChildFile(name);
-    EXPECT_TRUE(tembra::screengrab::savePng(shot, file)) << file.getFullPathName();
 }
 } // namespace
 

@@ -3,25 +3,15 @@
 // click; screenshots of the pop-over and of the ROUTING, CHARACTER and OUTPUT
 // pages are saved.
 #include "tests/ui/editor/EditorTestKit.h"
+#include "tests/window/SaveScreen.h"
 #include "tests/window/WindowTestKit.h"
-#include "tools/editor-screenshots/ScreenGrab.h"
 #include "ui/fx/FxPageShell.h"
 
 using tembra::test::editor::EditorFixture;
 using tembra::test::window::HostWindow;
 using tembra::test::window::runLoopUntil;
+using tembra::test::window::saveScreen;
 using Tab = Tembra3AudioProcessorEditor::Tab;
-
-namespace
-{
-void saveScreen(const char* name)
-{
-    const auto shot = tembra::screengrab::captureScreen();
-    EXPECT_FALSE(shot.isNull());
-    const juce::File file = juce::File(TEMBRA_TEST_OUTPUT_DIR).getChildFile(name);
-    EXPECT_TRUE(tembra::screengrab::savePng(shot, file)) << file.getFullPathName();
-}
-} // namespace
 
 class FlowTilesWindow : public EditorFixture
 {

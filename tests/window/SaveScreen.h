@@ -1,0 +1,18 @@
+// Saves the whole Xvfb screen into the test output folder, to look at after a run.
+#pragma once
+
+#include "tools/editor-screenshots/ScreenGrab.h"
+
+#include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
+
+namespace tembra::test::window
+{
+inline void saveScreen(const char* name)
+{
+    const auto shot = tembra::screengrab::captureScreen();
+    EXPECT_FALSE(shot.isNull());
+    const juce::File file = juce::File(TEMBRA_TEST_OUTPUT_DIR).getChildFile(name);
+    EXPECT_TRUE(tembra::screengrab::savePng(shot, file)) << file.getFullPathName();
+}
+} // namespace tembra::test::window
