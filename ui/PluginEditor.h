@@ -352,7 +352,6 @@ private:
     tembra::ui::pages::TabPages tabPageControls;
     std::unique_ptr<tembra::ui::fx::FxPageShell> fxShell;
     std::array<std::unique_ptr<Tembra3ModuleVisual>, 24> moduleVisuals;
-    std::unique_ptr<Tembra3ModuleVisual> outputFlowTile; // on the OUTPUT / FINISH page
     std::unique_ptr<tembra::ui::pages::FilterSummaryBindings> filterBindings;
     std::unique_ptr<tembra::ui::LfoView> lfoCards;
     std::array<std::unique_ptr<Tembra3FilterCircuitPanel>, 2> filterCircuitPanels;

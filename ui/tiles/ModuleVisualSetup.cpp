@@ -107,12 +107,6 @@ void Tembra3AudioProcessorEditor::setupModuleVisuals()
         background->toBack();
         tabPageControls.moduleTiles[static_cast<size_t>(row.slot)] = owned.get();
     }
-
-    // The OUTPUT / FINISH page's own signal-flow tile, below its controls.
-    outputFlowTile = std::make_unique<Tembra3ModuleVisual>(processor, Kind::flow, 0);
-    outputFlowTile->setComponentID("output.signalFlow");
-    outputFlowTile->setBounds(20, 749, 1560, 156);
-    outputPanel->addAndMakeVisible(*outputFlowTile);
 }
 
 void Tembra3AudioProcessorEditor::refreshModuleVisuals(const tembra::VisualTelemetry& telemetry, bool live)
@@ -123,12 +117,10 @@ void Tembra3AudioProcessorEditor::refreshModuleVisuals(const tembra::VisualTelem
             tile->setHeadlessRoot(headlessShowing ? this : nullptr);
             tile->refresh(telemetry, live);
         }
-    // The OUTPUT page's tile and the FX page's flow pop-over never animate.
-    const tembra::VisualTelemetry neutral {};
-    for (auto* tile : { outputFlowTile.get(), fxShell != nullptr ? fxShell->signalFlowDiagram() : nullptr })
-        if (tile != nullptr)
-        {
-            tile->setHeadlessRoot(headlessShowing ? this : nullptr);
-            tile->refresh(tile == outputFlowTile.get() ? neutral : telemetry, false);
-        }
+    // The FX page's flow pop-over never animates (the OUTPUT page refreshes its own tile).
+    if (auto* diagram = fxShell != nullptr ? fxShell->signalFlowDiagram() : nullptr)
+    {
+        diagram->setHeadlessRoot(headlessShowing ? this : nullptr);
+        diagram->refresh(telemetry, false);
+    }
 }

@@ -21,7 +21,7 @@ TEST_F(FlowTilePlaces, TheOutputPageShowsAFlowTileBelowItsControls)
     EXPECT_EQ(tile->getKind(), Kind::flow);
     EXPECT_EQ(tile->getBounds(), juce::Rectangle<int>(20, 749, 1560, 156));
     ASSERT_NE(tile->getParentComponent(), nullptr);
-    EXPECT_EQ(tile->getParentComponent()->getComponentID(), "page.output");
+    EXPECT_EQ(tile->getParentComponent()->getComponentID(), "output.page");
 
     // Refreshed by the editor's visual pass while the page shows.
     e.setHeadlessShowing(true);
