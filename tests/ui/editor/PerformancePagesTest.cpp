@@ -10,6 +10,7 @@
 #include "ui/tiles/Tembra3ModuleVisual.h"
 
 using tembra::test::editor::EditorFixture;
+using tembra::test::editor::findById;
 using Tab = Tembra3AudioProcessorEditor::Tab;
 namespace pages = tembra::ui::pages;
 namespace lf = tembra::test::lookandfeel;
@@ -467,7 +468,10 @@ protected:
         editor->timerCallback();
         EXPECT_FALSE(processor->isMonoMonitor());
         EXPECT_FALSE(processor->getOutputAnalysisTap().isEnabled());
-        EXPECT_FALSE(dynamic_cast<juce::Button*>(find("output.mono"))->getToggleState());
+        // The page may be out of the editor's tree once another tab shows.
+        auto* mono = dynamic_cast<juce::Button*>(findById(output(), "output.mono"));
+        ASSERT_NE(mono, nullptr);
+        EXPECT_FALSE(mono->getToggleState());
         EXPECT_EQ(output().correlationText(), "--");
         EXPECT_EQ(output().foldDownText(), "--");
     }
