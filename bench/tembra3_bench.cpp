@@ -147,18 +147,40 @@ long currentResidentKiB()
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
+// The bundle's description, read once: a host scans a plug-in when it is
+// installed and keeps the description, so creating an instance does not scan.
+// The scan builds an instance of its own; its time is printed once.
+const juce::PluginDescription* bundleDescription(const Options& o)
+{
+    static std::unique_ptr<juce::PluginDescription> description;
+    static bool scanned = false;
+    if (!scanned)
+    {
+        scanned = true;
+        const auto t0 = std::chrono::steady_clock::now();
+        juce::VST3PluginFormat format;
+        juce::OwnedArray<juce::PluginDescription> found;
+        format.findAllTypesForFile(found, juce::File::getCurrentWorkingDirectory().getChildFile(o.vst3).getFullPathName());
+        if (!found.isEmpty())
+            description = std::make_unique<juce::PluginDescription>(*found[0]);
+        std::printf("hosted VST3 scan of the bundle (once, before the instances): %.1f ms\n",
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    }
+    return description.get();
+}
+
 // The processor compiled into this tool, or the bundle loaded over VST3 hosting.
 std::unique_ptr<juce::AudioProcessor> createInstance(const Options& o)
 {
     if (o.vst3.empty())
         return std::make_unique<Tembra3AudioProcessor>();
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile(found, juce::File::getCurrentWorkingDirectory().getChildFile(o.vst3).getFullPathName());
     juce::String error;
     std::unique_ptr<juce::AudioProcessor> instance;
-    if (!found.isEmpty())
-        instance = format.createInstanceFromDescription(*found[0], o.sampleRate, o.blockSize, error);
+    if (const auto* description = bundleDescription(o))
+    {
+        juce::VST3PluginFormat format;
+        instance = format.createInstanceFromDescription(*description, o.sampleRate, o.blockSize, error);
+    }
     if (instance == nullptr)
         std::fprintf(stderr, "tembra3-bench: cannot load %s %s\n", o.vst3.c_str(), error.toRawUTF8());
     return instance;
@@ -285,6 +307,8 @@ int main(int argc, char** argv)
         // Run r: one instance made and prepared, then four more beside it;
         // every instance is kept until the run ends.
         std::vector<double> first, further, faults, firstThreadCpu;
+        if (!o.vst3.empty() && bundleDescription(o) == nullptr)
+            return 1;
         double firstGrowth = 0.0, createdGrowth = 0.0, fiveResident = 0.0, oneResident = 0.0, heldFree = 0.0;
         for (int run = 0; run < o.runs; ++run)
         {

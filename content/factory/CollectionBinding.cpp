@@ -3,6 +3,7 @@
 // controls must stand at their positions, and the tables must be sound.
 // Only reads the tree; runs once, when the preset manager is built.
 #include "content/factory/AppendedControlChecks.h"
+#include "content/factory/CollectionBindingMemo.h"
 #include "content/factory/FactoryCollection.h"
 #include "content/presets/Sha256Blocks.h"
 
@@ -99,6 +100,12 @@ bool ResolvedBank::bindImpl(juce::AudioProcessorValueTreeState& tree, juce::Stri
     if (!(trustIdentity || taskReplacement || legacy || fixtureIdentity))
         return fail(error, "Compiled bank host/schema count mismatch");
 
+    if (BindingMemo::reuse(bank, list, boundParameters, uncoveredParameters))
+    {
+        bound = true;
+        return true;
+    }
+
     std::unordered_set<std::string> covered;
     covered.max_load_factor(1.0f);
     covered.reserve(static_cast<size_t>(bank.parameterCount) + 15000);
@@ -166,6 +173,7 @@ bool ResolvedBank::bindImpl(juce::AudioProcessorValueTreeState& tree, juce::Stri
         presetIds.insert(id);
     }
 
+    BindingMemo::remember(bank, list, boundParameters, uncoveredParameters);
     bound = true;
     return true;
 }

@@ -1,6 +1,7 @@
 // Binding the compiled collection: the real processor binds it whole, and
 // each kind of drift between the layout and the tables, or a fault in the
 // tables, stops the binding with its own message.
+#include "content/factory/CollectionBindingMemo.h"
 #include "content/factory/FactoryCollection.h"
 #include "plugin/parameters/ParameterLayout.h"
 #include "tests/content/presets/PresetFileFixture.h"
@@ -49,6 +50,16 @@ BindResult bindOver(const Declarations& layout, const Bank& bank = *selectedBank
     if (!resolved.uncoveredParameters.empty())
         r.lastUncovered = resolved.uncoveredParameters.back()->paramID;
     return r;
+}
+
+// Binds the untouched layout once, so a later bind in the test meets the
+// remembered binding and must still see any drift.
+void rememberFullBinding(tembra::test::LayoutOnlyHost& host)
+{
+    BindingMemo::forget();
+    ResolvedBank resolved;
+    juce::String error;
+    ASSERT_TRUE(resolved.bindTaskReplacement(host.state, error)) << error;
 }
 
 Declarations layoutWith(const std::function<void(Declarations&)>& change)
@@ -118,6 +129,8 @@ TEST(CollectionBinding, LayoutDriftFailsWithItsOwnMessage)
 {
     const auto& full = tembra::parameters::parameterDeclarations();
     const auto extensionFirst = 8302;
+    tembra::test::LayoutOnlyHost untouched;
+    rememberFullBinding(untouched);
 
     struct Case
     {
@@ -207,6 +220,7 @@ TEST(CollectionBinding, LayoutDriftFailsWithItsOwnMessage)
 TEST(CollectionBinding, FaultyTablesAreRefused)
 {
     tembra::test::LayoutOnlyHost host;
+    rememberFullBinding(host);
     struct Case
     {
         const char* what;
@@ -297,6 +311,41 @@ TEST(CollectionBinding, TableIdsAreTheExactForm)
             EXPECT_TRUE(juce::StringRef(id) == juce::StringRef("factory:core") || validTableId(id)) << id;
 }
 
+// A further instance binds by list position from the remembered binding:
+// its own parameters, in the order a full check gives them.
+TEST(CollectionBinding, AFurtherTreeBindsAsTheFirstDid)
+{
+    BindingMemo::forget();
+    tembra::test::LayoutOnlyHost first, second;
+    ResolvedBank checked, reused;
+    juce::String error;
+    ASSERT_TRUE(checked.bindTaskReplacement(first.state, error)) << error;
+    ASSERT_TRUE(reused.bindTaskReplacement(second.state, error)) << error;
+    EXPECT_TRUE(reused.bound);
+    ASSERT_EQ(reused.boundParameters.size(), checked.boundParameters.size());
+    ASSERT_EQ(reused.uncoveredParameters.size(), checked.uncoveredParameters.size());
+    const auto sameParameter = [&](juce::RangedAudioParameter* mine, juce::RangedAudioParameter* theirs) {
+        return mine != theirs && mine->paramID == theirs->paramID
+               && second.getParameters()[mine->getParameterIndex()] == mine;
+    };
+    for (size_t d = 0; d < checked.boundParameters.size(); ++d)
+        ASSERT_TRUE(sameParameter(reused.boundParameters[d], checked.boundParameters[d])) << d;
+    for (size_t u = 0; u < checked.uncoveredParameters.size(); ++u)
+        ASSERT_TRUE(sameParameter(reused.uncoveredParameters[u], checked.uncoveredParameters[u])) << u;
+
+    // Without the remembered binding the full check gives the same lists.
+    BindingMemo::forget();
+    ResolvedBank again;
+    ASSERT_TRUE(again.bindTaskReplacement(second.state, error)) << error;
+    EXPECT_EQ(again.boundParameters, reused.boundParameters);
+    EXPECT_EQ(again.uncoveredParameters, reused.uncoveredParameters);
+
+    // The identity gate still stands in front of the remembered binding.
+    ResolvedBank ungated;
+    EXPECT_FALSE(ungated.bindImpl(second.state, error, false, false));
+    EXPECT_EQ(error, "Compiled bank host/schema count mismatch");
+}
+
 // An echo time control whose range does not snap its default: the plain
 // default may lie 0.001 off 1500, no more.
 TEST(CollectionBinding, AppendedDefaultsKeepTheirTolerance)
@@ -306,6 +355,8 @@ TEST(CollectionBinding, AppendedDefaultsKeepTheirTolerance)
         float plainDefault;
         bool binds;
     };
+    tembra::test::LayoutOnlyHost untouched;
+    rememberFullBinding(untouched);
     for (const auto& c : { Case { 1500.0005f, true }, Case { 1500.01f, false } })
     {
         SCOPED_TRACE(c.plainDefault);

@@ -1,0 +1,154 @@
+#include "content/factory/CollectionBindingMemo.h"
+
+#include "content/factory/FactoryCollection.h"
+
+#include <bit>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <typeinfo>
+
+namespace tembra::factoryCollection
+{
+namespace
+{
+// Everything the checks read of one live parameter.
+struct ParameterPrint
+{
+    juce::String id;
+    const std::type_info* type = nullptr;
+    std::uint32_t defaultValue = 0, plainDefault = 0, start = 0, end = 0, interval = 0, skew = 0;
+    bool symmetricSkew = false;
+    juce::StringArray choices;
+};
+
+std::uint32_t bitsOf(float value)
+{
+    return std::bit_cast<std::uint32_t>(value);
+}
+
+std::optional<ParameterPrint> printOf(const juce::AudioProcessorParameter* parameter)
+{
+    const auto* p = dynamic_cast<const juce::RangedAudioParameter*>(parameter);
+    if (p == nullptr)
+        return std::nullopt;
+    ParameterPrint print;
+    print.id = p->paramID;
+    print.type = &typeid(*p);
+    print.defaultValue = bitsOf(p->getDefaultValue());
+    print.plainDefault = bitsOf(p->convertFrom0to1(p->getDefaultValue()));
+    const auto& range = p->getNormalisableRange();
+    print.start = bitsOf(range.start);
+    print.end = bitsOf(range.end);
+    print.interval = bitsOf(range.interval);
+    print.skew = bitsOf(range.skew);
+    print.symmetricSkew = range.symmetricSkew;
+    if (const auto* choice = dynamic_cast<const juce::AudioParameterChoice*>(p))
+        print.choices = choice->choices;
+    return print;
+}
+
+bool matches(const ParameterPrint& print, const juce::AudioProcessorParameter* parameter)
+{
+    const auto* p = dynamic_cast<const juce::RangedAudioParameter*>(parameter);
+    if (p == nullptr || typeid(*p) != *print.type || p->paramID != print.id)
+        return false;
+    const auto& range = p->getNormalisableRange();
+    if (bitsOf(p->getDefaultValue()) != print.defaultValue || bitsOf(range.start) != print.start
+        || bitsOf(range.end) != print.end || bitsOf(range.interval) != print.interval || bitsOf(range.skew) != print.skew
+        || range.symmetricSkew != print.symmetricSkew
+        || bitsOf(p->convertFrom0to1(p->getDefaultValue())) != print.plainDefault)
+        return false;
+    const auto* choice = dynamic_cast<const juce::AudioParameterChoice*>(p);
+    return choice != nullptr ? choice->choices == print.choices : print.choices.isEmpty();
+}
+
+bool isBuiltIn(const Bank& bank)
+{
+    const auto* own = selectedBank();
+    return own != nullptr && bank.parameters == own->parameters && bank.parameterCount == own->parameterCount
+           && bank.overrides == own->overrides && bank.overrideCount == own->overrideCount
+           && bank.programs == own->programs && bank.programCount == own->programCount
+           && bank.hostParameterCount == own->hostParameterCount && bank.fixture == own->fixture
+           && bank.digest == own->digest && bank.legacyDigest == own->legacyDigest;
+}
+
+struct Memo
+{
+    std::vector<ParameterPrint> prints; // one per live parameter, in list order
+    std::vector<int> bound, uncovered;  // list positions
+};
+
+std::mutex memoLock;
+std::optional<Memo> memo;
+
+bool positionsOf(const std::vector<juce::RangedAudioParameter*>& parameters,
+                 const juce::Array<juce::AudioProcessorParameter*>& list, std::vector<int>& positions)
+{
+    positions.reserve(parameters.size());
+    for (auto* p : parameters)
+    {
+        const int position = p != nullptr ? p->getParameterIndex() : -1;
+        if (position < 0 || position >= list.size() || list[position] != p)
+            return false;
+        positions.push_back(position);
+    }
+    return true;
+}
+
+void take(const std::vector<int>& positions, const juce::Array<juce::AudioProcessorParameter*>& list,
+          std::vector<juce::RangedAudioParameter*>& into)
+{
+    into.clear();
+    into.reserve(positions.size());
+    for (const int position : positions)
+        into.push_back(static_cast<juce::RangedAudioParameter*>(list[position]));
+}
+} // namespace
+
+bool BindingMemo::reuse(const Bank& bank, const juce::Array<juce::AudioProcessorParameter*>& list,
+                        std::vector<juce::RangedAudioParameter*>& bound,
+                        std::vector<juce::RangedAudioParameter*>& uncovered)
+{
+    if (!isBuiltIn(bank))
+        return false;
+    const std::lock_guard<std::mutex> hold(memoLock);
+    if (!memo.has_value() || memo->prints.size() != static_cast<size_t>(list.size()))
+        return false;
+    for (int i = 0; i < list.size(); ++i)
+        if (!matches(memo->prints[static_cast<size_t>(i)], list[i]))
+            return false;
+    take(memo->bound, list, bound);
+    take(memo->uncovered, list, uncovered);
+    return true;
+}
+
+void BindingMemo::remember(const Bank& bank, const juce::Array<juce::AudioProcessorParameter*>& list,
+                           const std::vector<juce::RangedAudioParameter*>& bound,
+                           const std::vector<juce::RangedAudioParameter*>& uncovered)
+{
+    if (!isBuiltIn(bank))
+        return;
+    const std::lock_guard<std::mutex> hold(memoLock);
+    if (memo.has_value())
+        return;
+    Memo made;
+    made.prints.reserve(static_cast<size_t>(list.size()));
+    for (auto* parameter : list)
+    {
+        auto print = printOf(parameter);
+        if (!print.has_value())
+            return;
+        made.prints.push_back(std::move(*print));
+    }
+    if (!positionsOf(bound, list, made.bound) || !positionsOf(uncovered, list, made.uncovered))
+        return;
+    memo = std::move(made);
+}
+
+void BindingMemo::forget()
+{
+    const std::lock_guard<std::mutex> hold(memoLock);
+    memo.reset();
+}
+} // namespace tembra::factoryCollection
