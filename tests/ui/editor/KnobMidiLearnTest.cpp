@@ -2,6 +2,7 @@
 // mapping table, the MIDI LEARN / MIDI CLEAR buttons' modes, learning and
 // clearing through the real processor (CCs into processBlock), and the
 // LATCH button releasing latched notes without blocking the audio thread.
+#include "tests/support/MidiMappingTrees.h"
 #include "tests/ui/editor/EditorTestKit.h"
 #include "ui/foundation/Tembra3LookAndFeel.h"
 #include "ui/modulation/ModulationTargetRegistry.h"
@@ -16,19 +17,6 @@ namespace lookandfeel = tembra::test::lookandfeel;
 
 namespace
 {
-juce::ValueTree mappingTree(std::initializer_list<std::pair<int, const char*>> mappings)
-{
-    juce::ValueTree tree("ParameterMidiMappings");
-    for (const auto& [cc, id] : mappings)
-    {
-        juce::ValueTree mapping("Mapping");
-        mapping.setProperty("cc", cc, nullptr);
-        mapping.setProperty("parameter", id, nullptr);
-        tree.appendChild(mapping, nullptr);
-    }
-    return tree;
-}
-
 juce::MidiBuffer controller(int cc, int value)
 {
     juce::MidiBuffer midi;
@@ -81,7 +69,7 @@ Tembra3MidiLearnOverlay* overlayFor(Tembra3AudioProcessorEditor& e, const juce::
 TEST_F(KnobMidiLearn, TheOverlayShowsTheLowestCcAndItsTooltips)
 {
     auto& mappings = processor->getParameterMidiMappings();
-    mappings.restore(mappingTree({ { 7, "filterCutoffHz" }, { 3, "filterCutoffHz" } }));
+    mappings.restore(tembra::test::mappingsTree({ { 7, "filterCutoffHz" }, { 3, "filterCutoffHz" } }));
     OverlayBoard b(mappings);
     auto& overlay = *b.overlays[0];
     EXPECT_EQ(overlay.getAssignedController(), -2) << "before the first refresh";
@@ -145,7 +133,7 @@ TEST_F(KnobMidiLearn, ThreeOverlayColours)
 {
     lookandfeel::PinnedFontScope fonts;
     auto& mappings = processor->getParameterMidiMappings();
-    mappings.restore(mappingTree({ { 12, "filterDriveDb" } }));
+    mappings.restore(tembra::test::mappingsTree({ { 12, "filterDriveDb" } }));
     mappings.beginLearning("filterResonance");
     OverlayBoard b(mappings);
     b.overlays[0]->refresh(true, false, "filterCutoffHz");  // no CC: blue
@@ -236,7 +224,7 @@ TEST_F(KnobMidiLearn, AClickedKnobLearnsTheNextCcAndClearModeRemovesIt)
 
     // A second mapping of another parameter stays when this one is cleared.
     const char* other = id == "filterDriveDb" ? "filterResonance" : "filterDriveDb";
-    processor->getParameterMidiMappings().restore(mappingTree({ { 21, id.toRawUTF8() }, { 5, id.toRawUTF8() },
+    processor->getParameterMidiMappings().restore(tembra::test::mappingsTree({ { 21, id.toRawUTF8() }, { 5, id.toRawUTF8() },
                                                                  { 9, other } }));
     click("midi.clear");
     overlayFor(e, id)->keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
