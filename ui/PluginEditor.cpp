@@ -8,6 +8,8 @@
 #include "ui/foundation/Tembra3SkinRegistry.h"
 #include "ui/foundation/Typography.h"
 #include "ui/foundation/macframe/AsyncCache.h"
+#include "ui/dialogs/Tembra3DiagnosticsPanel.h"
+#include "ui/dialogs/Tembra3PerformanceOptionsPanel.h"
 #include "ui/home/Tembra3Dashboard.h"
 #include "ui/filters/Tembra3FilterCircuitPanel.h"
 #include "ui/fx/FxPageShell.h"
@@ -17,8 +19,10 @@
 #include "ui/pages/FilterSummaries.h"
 #include "ui/pages/Tembra3OutputFinishPanel.h"
 #include "ui/shell/EditorCanvas.h"
+#include "ui/shell/Tembra3MidiLearnOverlay.h"
 #include "ui/shell/TitleBarPreference.h"
 #include "ui/tiles/Tembra3ModuleVisual.h"
+#include "ui/vector/Tembra3MidiXYPanel.h"
 
 #include <cmath>
 
@@ -82,6 +86,8 @@ Tembra3AudioProcessorEditor::Tembra3AudioProcessorEditor(Tembra3AudioProcessor& 
     setupChrome();
     setupDetailNavigation();
     setupModulationInteraction();
+    setupServicePanels();
+    setupEditorCallbacks();
     moveChildrenIntoHost();
     setupStandaloneWindow();
 

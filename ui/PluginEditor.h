@@ -35,6 +35,10 @@
 
 class Tembra3AudioProcessor;
 class Tembra3Dashboard;
+class Tembra3DiagnosticsPanel;
+class Tembra3MidiLearnOverlay;
+class Tembra3MidiXYPanel;
+class Tembra3PerformanceOptionsPanel;
 class Tembra3FilterCircuitPanel;
 class Tembra3ModuleVisual;
 class Tembra3OutputFinishPanel;
@@ -198,6 +202,38 @@ public:
     void logoMenuChosen(int result);
     Tembra3Dashboard& getDashboard() const;
     bool isViduduVozorShowing() const;
+    // The OPTIONS menu, built fresh on every opening (ui/shell/OptionsMenu.cpp).
+    juce::PopupMenu buildToolsMenu();
+    void showToolsMenu();
+    void toolsMenuChosen(int result);
+    // The shown menu's result callback: does nothing once this editor is gone.
+    std::function<void(int)> toolsMenuResultHandler();
+    // The header's service panels; null only during construction (ui/shell/ServicePanels.cpp).
+    void showMidiXYPanel();
+    Tembra3PerformanceOptionsPanel* getPerformanceOptionsPanel() const noexcept { return performanceOptions.get(); }
+    Tembra3DiagnosticsPanel* getDiagnosticsPanel() const noexcept { return diagnosticsPanel.get(); }
+    Tembra3MidiXYPanel* getMidiXYPanel() const noexcept { return midiXYPanel.get(); }
+
+    // Knob MIDI learn (ui/shell/KnobMidiLearn.cpp): MIDI LEARN / MIDI CLEAR and
+    // one overlay per bound slider while the mode is on.
+    void knobMidiLearnClicked(bool clearVariant);
+    void refreshMidiLearnOverlays();
+    bool isKnobMidiLearnOn() const noexcept { return knobMidiLearnMode; }
+    bool isKnobMidiClearOn() const noexcept { return knobMidiLearnMode && knobMidiClearMode; }
+    const std::vector<std::unique_ptr<Tembra3MidiLearnOverlay>>& getMidiLearnOverlays() const noexcept
+    {
+        return midiLearnOverlays;
+    }
+    // DRAG MOD quick assignment: false disarms it.
+    void setQuickModAssignmentArmed(bool armed);
+    bool isQuickModAssignmentArmed() const noexcept;
+
+    // What buttons and HOME's requests do (ui/shell/EditorCallbacks.cpp).
+    void latchClicked();
+    void characterViewClicked(int view);
+    void sourceEnginesClicked();
+    void handleNavigationRequest(int code);
+    void handleFxSlotRequest(int slot);
 
     static constexpr int canvasWidth = 1600;
     static constexpr int canvasHeight = 1000;
@@ -287,6 +323,10 @@ private:
     void setupPresetBrowserDrawer();
     void moveChildrenIntoHost();
     void setupStandaloneWindow();
+    void setupServicePanels();
+    void hideServicePanels(); // performance options, updates and MIDI XY
+    void layoutServicePanels();
+    void setupEditorCallbacks();
     void readScaleFromState();
 
     juce::ValueTree uiState() const;
@@ -326,6 +366,10 @@ private:
     juce::TextButton updatesButton, compareButton { "A/B" };
     // update dialogs, notice and install hand-off
     std::unique_ptr<tembra::ui::updates::EditorUpdateParts> updateParts;
+    // service panels: performance options, diagnostics, MIDI XY
+    std::unique_ptr<Tembra3PerformanceOptionsPanel> performanceOptions;
+    std::unique_ptr<Tembra3DiagnosticsPanel> diagnosticsPanel;
+    std::unique_ptr<Tembra3MidiXYPanel> midiXYPanel;
     juce::ComboBox pageChooser, scaleChooser;
     Tembra3Dial masterDial;
     Tembra3StereoOutputMeter outputMeter;
@@ -404,6 +448,8 @@ private:
     // modulation target registry and range display (destroyed before the pages)
     std::unique_ptr<tembra::ui::ModulationTargetRegistry> modulationTargets;
     std::unique_ptr<tembra::ui::ModulationRangeDisplay> modulationRanges;
+    // knob MIDI-learn overlays (die before the sliders they cover)
+    std::vector<std::unique_ptr<Tembra3MidiLearnOverlay>> midiLearnOverlays;
     // Parts of the timer's work (EditorTimer.cpp).
     void runSlowPass(double nowMs);
     void refreshLatchAndStatus();

@@ -103,6 +103,7 @@ void Tembra3AudioProcessorEditor::layoutOverlays()
         updateParts->getPanel().setBounds(canvas::overlays[static_cast<size_t>(canvas::Overlay::updates)]);
         updateParts->getNotice().setBounds(canvas::overlays[static_cast<size_t>(canvas::Overlay::updateNotice)]);
     }
+    layoutServicePanels();
 }
 
 void Tembra3AudioProcessorEditor::layoutPage(juce::Component& page, juce::Component& background)

@@ -9,12 +9,13 @@ juce::PopupMenu textSizeMenu()
 {
     const int index = typography::state().index;
     juce::PopupMenu menu;
-    menu.addItem(largerText, i18n::tr("Larger text"), index < 3);
-    menu.addItem(smallerText, i18n::tr("Smaller text"), index > 0);
-    menu.addItem(resetTextSize, i18n::tr("Reset text size"), index != 0);
+    // Item texts stay English here: the look-and-feel translates them as it paints.
+    menu.addItem(largerText, "A+  Increase text size", index < 3);
+    menu.addItem(smallerText, "A-  Decrease text size", index > 0);
+    menu.addItem(resetTextSize, "Reset text size (100%)", index != 0);
     menu.addSeparator();
     for (int i = 0; i < 4; ++i)
-        menu.addItem(firstTextSize + i, juce::String(typography::percentages[static_cast<std::size_t>(i)]) + " %", true,
+        menu.addItem(firstTextSize + i, juce::String(typography::percentages[static_cast<std::size_t>(i)]) + "%", true,
                      i == index);
     return menu;
 }
@@ -33,7 +34,7 @@ juce::PopupMenu languageMenu()
     return menu;
 }
 
-std::optional<juce::String> applyTextAndLanguageItem(int itemId, juce::Component& editor)
+std::optional<ItemStatus> applyTextAndLanguageItem(int itemId, juce::Component& editor)
 {
     const int index = typography::state().index;
     std::optional<int> size;
@@ -50,7 +51,7 @@ std::optional<juce::String> applyTextAndLanguageItem(int itemId, juce::Component
         const bool saved = typography::setIndex(*size, true);
         typography::refreshTextEditors(editor);
         editor.repaint();
-        return typography::textSizeStatus(saved);
+        return ItemStatus { typography::textSizeStatus(saved), !saved };
     }
 
     juce::String code;
@@ -63,6 +64,6 @@ std::optional<juce::String> applyTextAndLanguageItem(int itemId, juce::Component
     const bool saved = i18n::setLanguage(code, true);
     i18n::refreshAccessibility(editor);
     editor.repaint();
-    return i18n::languageChangedStatus(saved);
+    return ItemStatus { i18n::languageChangedStatus(saved), !saved };
 }
 } // namespace tembra::ui::menus

@@ -25,7 +25,13 @@ enum TextAndLanguageItem
 juce::PopupMenu textSizeMenu();
 juce::PopupMenu languageMenu();
 
-// The status text after handling an item of the two menus, or nothing when
-// the item is none of theirs.
-std::optional<juce::String> applyTextAndLanguageItem(int itemId, juce::Component& editor);
+// The status line's confirmation after an item of the two menus; failed when
+// the preference could not be saved.
+struct ItemStatus
+{
+    juce::String text;
+    bool failed = false;
+};
+// Handles an item of the two menus; nothing when the item is none of theirs.
+std::optional<ItemStatus> applyTextAndLanguageItem(int itemId, juce::Component& editor);
 } // namespace tembra::ui::menus

@@ -46,7 +46,7 @@ TEST(LanguageState, EnglishHoldsTheSourceTextsAndTheOtherLanguagesShowThem)
 {
     const auto& catalogue = i18n::catalogue();
     // Texts the sources pass to tr and format, and texts the rules look up.
-    for (const char* text : { "Language changed", "Could not save the preference.", "Text size %1 %", "OPERATOR", "frames" })
+    for (const char* text : { "Language changed", "Could not save the preference.", "Text size", "OPERATOR", "frames" })
         EXPECT_EQ(catalogue.lookup("en", text), text);
     for (const auto& locale : i18n::locales())
         if (locale.code != "en")

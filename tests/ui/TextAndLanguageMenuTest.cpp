@@ -40,27 +40,29 @@ TEST(TextAndLanguageMenu, ItemsSetTheSizeAndLanguageAndSaveThem)
     field.setFont(juce::Font(10.0f));
     editor.addAndMakeVisible(field);
 
-    EXPECT_EQ(menus::applyTextAndLanguageItem(580, editor), "Text size 100 %");
-    EXPECT_EQ(menus::applyTextAndLanguageItem(570, editor), "Text size 110 %");
-    EXPECT_EQ(menus::applyTextAndLanguageItem(570, editor), "Text size 120 %");
+    EXPECT_EQ(menus::applyTextAndLanguageItem(580, editor)->text, "Text size: 100%");
+    EXPECT_EQ(menus::applyTextAndLanguageItem(570, editor)->text, "Text size: 110%");
+    EXPECT_EQ(menus::applyTextAndLanguageItem(570, editor)->text, "Text size: 120%");
     EXPECT_FLOAT_EQ(field.getFont().getHeight(), 12.0f) << "the editor's text editors follow at once";
     EXPECT_EQ(typography::savedIndex(), 2);
     auto sizes = items(menus::textSizeMenu());
     ASSERT_EQ(sizes.size(), 7u);
     EXPECT_TRUE(sizes[5].ticked && sizes[5].id == 582);
-    EXPECT_EQ(menus::applyTextAndLanguageItem(583, editor), "Text size 130 %");
+    EXPECT_EQ(menus::applyTextAndLanguageItem(583, editor)->text, "Text size: 130%");
     EXPECT_FALSE(items(menus::textSizeMenu())[0].enabled) << "no larger size";
-    EXPECT_EQ(menus::applyTextAndLanguageItem(571, editor), "Text size 120 %");
-    EXPECT_EQ(menus::applyTextAndLanguageItem(572, editor), "Text size 100 %");
+    EXPECT_EQ(menus::applyTextAndLanguageItem(571, editor)->text, "Text size: 120%");
+    EXPECT_EQ(menus::applyTextAndLanguageItem(572, editor)->text, "Text size: 100%");
 
-    EXPECT_EQ(menus::applyTextAndLanguageItem(600 + 13, editor), "Language changed");
+    EXPECT_EQ(menus::applyTextAndLanguageItem(600 + 13, editor)->text, "Language changed");
     EXPECT_EQ(i18n::language(), "ar");
     EXPECT_EQ(i18n::selectionFromFile(i18n::preferenceFile()), "ar");
     auto languages = items(menus::languageMenu());
     ASSERT_EQ(languages.size(), 26u);
     EXPECT_TRUE(languages[14].ticked);
     EXPECT_FALSE(languages[0].ticked);
-    EXPECT_EQ(menus::applyTextAndLanguageItem(590, editor), "Language changed");
+    const auto system = menus::applyTextAndLanguageItem(590, editor);
+    EXPECT_EQ(system->text, "Language changed");
+    EXPECT_FALSE(system->failed);
     EXPECT_EQ(i18n::selection(), "system");
     EXPECT_TRUE(items(menus::languageMenu())[0].ticked);
 

@@ -78,7 +78,7 @@ bool setIndex(int index, bool persist)
 
 juce::String textSizeStatus(bool saved)
 {
-    auto status = i18n::format("Text size %1 %", { juce::String(percentages[static_cast<std::size_t>(state().index)]) });
+    auto status = i18n::tr("Text size") + ": " + juce::String(percentages[static_cast<std::size_t>(state().index)]) + "%";
     if (!saved)
         status += " / " + i18n::tr("Could not save the preference.");
     return status;

@@ -33,7 +33,7 @@ int indexFromJson(const juce::var& value);
 // written; the size stays in effect).
 bool setIndex(int index, bool persist);
 
-// The editor's status text after a size choice: "Text size 120 %", followed
+// The editor's status text after a size choice: "Text size: 120%", followed
 // by " / " and the save failure when the preference was not written.
 juce::String textSizeStatus(bool saved);
 

@@ -91,6 +91,7 @@ void Tembra3AudioProcessorEditor::setupPerformancePage()
             knobMidiClearMode = false;
             midiLearnButton.setToggleState(false, juce::dontSendNotification);
             midiClearButton.setToggleState(false, juce::dontSendNotification);
+            refreshMidiLearnOverlays();
             processor.getParameterMidiMappings().cancelLearning();
             processor.beginMacroMidiLearn(n - 1);
             updatePerformanceUi();

@@ -15,31 +15,13 @@
 #include "ui/modulation/ModulationTargetRegistry.h"
 #include "ui/pages/Tembra3OutputFinishPanel.h"
 #include "ui/presets/Tembra3PresetArtwork.h"
+#include "ui/shell/ComponentSearch.h"
+
+using tembra::ui::findDescendant;
+using tembra::ui::findInPages;
 
 namespace
 {
-juce::Component* findDescendant(juce::Component& root, const juce::String& componentId)
-{
-    if (root.getComponentID() == componentId)
-        return &root;
-    for (auto* child : root.getChildren())
-        if (auto* found = findDescendant(*child, componentId))
-            return found;
-    return nullptr;
-}
-
-// Pages not shown are outside the component tree: they are searched too.
-juce::Component* findInPages(juce::Component& host, juce::TabbedComponent& tabs, const juce::String& componentId)
-{
-    if (auto* found = findDescendant(host, componentId))
-        return found;
-    for (int tab = 0; tab < tabs.getNumTabs(); ++tab)
-        if (auto* content = tabs.getTabContentComponent(tab); content != nullptr && content->getParentComponent() == nullptr)
-            if (auto* found = findDescendant(*content, componentId))
-                return found;
-    return nullptr;
-}
-
 // Repaints what draws the animated accent: visible, enabled sliders, buttons,
 // scroll bars and combo boxes without an accent role of their own.
 void repaintAccentedControls(juce::Component& component)
@@ -145,6 +127,8 @@ void Tembra3AudioProcessorEditor::runSlowPass(double now)
     refreshModulationTargetRanges();
     if (modulationTargets->mode.armed || modulationTargets->mode.dragging)
         updateModulationTargetVisibility();
+    if (knobMidiLearnMode)
+        refreshMidiLearnOverlays(); // a CC the audio thread learned turns its overlay green
     if (fxShell != nullptr)
         fxShell->updateFxRackUi();
     updatePresetStatus(true);

@@ -21,6 +21,7 @@ void Tembra3AudioProcessorEditor::logoMenuChosen(int result)
     if (result != 1)
         return;
     showEditorPage(static_cast<int>(Tab::home));
+    hideServicePanels();
     getDashboard().openViduduVozor();
 }
 

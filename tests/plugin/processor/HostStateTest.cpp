@@ -2,10 +2,13 @@
 // back whole in a fresh instance, and a chunk that cannot be read or belongs
 // to something else changes nothing.
 #include "plugin/processor/PluginProcessor.h"
+#include "tests/support/MidiMappingTrees.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+
+using tembra::test::mappingsTree;
 
 namespace
 {
@@ -68,19 +71,6 @@ juce::MemoryBlock chunkOf(const juce::XmlElement& xml)
     juce::MemoryBlock block;
     juce::AudioProcessor::copyXmlToBinary(xml, block);
     return block;
-}
-
-juce::ValueTree mappingsTree(std::initializer_list<std::pair<int, const char*>> mappings)
-{
-    juce::ValueTree tree("ParameterMidiMappings");
-    for (const auto& [cc, id] : mappings)
-    {
-        juce::ValueTree m("Mapping");
-        m.setProperty("cc", cc, nullptr);
-        m.setProperty("parameter", id, nullptr);
-        tree.appendChild(m, nullptr);
-    }
-    return tree;
 }
 
 std::array<std::uint32_t, 128> mappingHalves(const Tembra3AudioProcessor& p)

@@ -1,5 +1,7 @@
 #include "tests/ui/editor/EditorTestKit.h"
 
+#include "ui/shell/ComponentSearch.h"
+
 namespace tembra::test::editor
 {
 EditorFixture::EditorFixture() : processor(std::make_unique<Tembra3AudioProcessor>()) {}
@@ -50,12 +52,7 @@ void EditorFixture::renderBlocks(int count, juce::MidiBuffer midi)
 
 juce::Component* findById(juce::Component& root, const juce::String& componentId)
 {
-    if (root.getComponentID() == componentId)
-        return &root;
-    for (auto* child : root.getChildren())
-        if (auto* found = findById(*child, componentId))
-            return found;
-    return nullptr;
+    return ui::findDescendant(root, componentId);
 }
 
 juce::Array<int> itemIds(const juce::ComboBox& combo)
