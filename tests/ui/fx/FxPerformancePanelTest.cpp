@@ -140,7 +140,17 @@ TEST_F(FxPerformancePanelTest, EqGrabsOnlyNearAvailableBandsAndDragsClamp)
     ASSERT_GT(p.getWidth(), 900);
     const auto handle = p.bandPoint(1);
 
-    p.mouseDown(mouse(handle + juce::Point<float>(36.0f, 0.0f)));
+    juce::Point<float> away;
+    for (float x = 0.0f; x < static_cast<float>(p.getWidth()) && away.isOrigin(); x += 5.0f)
+    {
+        bool clear = true;
+        for (int b = 0; b < 4; ++b)
+            clear = clear && p.bandPoint(b).getDistanceFrom({ x, handle.y }) > 35.5f;
+        if (clear && std::abs(x - handle.x) < 60.0f)
+            away = { x, handle.y };
+    }
+    ASSERT_FALSE(away.isOrigin());
+    p.mouseDown(mouse(away));
     EXPECT_EQ(p.getDragBand(), -1) << "farther than 35 units grabs nothing";
     p.mouseDown(mouse({ handle.x, 20.0f }));
     EXPECT_EQ(p.getDragBand(), -1) << "the control row is no picture";
