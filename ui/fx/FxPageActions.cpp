@@ -135,7 +135,7 @@ void FxPageShell::updateSignal(bool live, int visualQuality, double nowMs)
     if (panel == nullptr || !panel->isShowing())
         return;
     const int slot = page.selectedSlot;
-    const auto telemetry = processor.getEngine().getFxTelemetrySnapshot();
+    const auto telemetry = fxTelemetrySource ? fxTelemetrySource() : FxRackTelemetry {};
     panel->updateSignal(slot, telemetry.slots[static_cast<size_t>(juce::jlimit(0, 15, slot))], live, visualQuality, nowMs);
 }
 } // namespace tembra::ui::fx

@@ -287,7 +287,7 @@ void FxPageShell::updateFxRackUi()
     if (auto* panel = performancePanel())
         panel->select(selected);
     if (auto* telemetry = telemetryPanel())
-        telemetry->refresh(processor, selected);
+        telemetry->refresh(processor, selected, fxTelemetrySource ? fxTelemetrySource() : FxRackTelemetry {});
     if (page.performancePanel != nullptr)
     {
         page.performancePanel->setVisible(active > 0);

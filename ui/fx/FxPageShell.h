@@ -7,6 +7,7 @@
 // Message thread; owned by the editor, which it outlives never.
 #pragma once
 
+#include "engine/fxrack/FxRackTelemetry.h"
 #include "ui/foundation/ParameterAttachments.h"
 #include "ui/pages/FxPage.h"
 #include "ui/tiles/Tembra3ModuleVisual.h"
@@ -77,6 +78,10 @@ public:
     void circuitChanged();
     // The editor's visual tick: the performance panel's level follower.
     void updateSignal(bool live, int visualQuality, double nowMs);
+
+    // The live rack's meters for the telemetry box and the panel's light;
+    // without a source they read silence.
+    std::function<FxRackTelemetry()> fxTelemetrySource;
 
     FxPerformancePanel* performancePanel() const;
     Tembra3FxTelemetryPanel* telemetryPanel() const;

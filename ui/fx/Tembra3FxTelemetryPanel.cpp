@@ -16,9 +16,9 @@ Tembra3FxTelemetryPanel::Tembra3FxTelemetryPanel()
     setInterceptsMouseClicks(false, false);
 }
 
-void Tembra3FxTelemetryPanel::refresh(Tembra3AudioProcessor& processor, int selectedSlot)
+void Tembra3FxTelemetryPanel::refresh(Tembra3AudioProcessor& processor, int selectedSlot, const FxRackTelemetry& meters)
 {
-    telemetry = processor.getEngine().getFxTelemetrySnapshot();
+    telemetry = meters;
     slot = juce::jlimit(0, 15, selectedSlot);
     type = processor.getFxSlotType(slot);
     accentRole = style::fxAccentRole(type, style::fxSlotMode(processor.getParameterState(), slot, type));

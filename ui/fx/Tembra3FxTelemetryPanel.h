@@ -17,8 +17,8 @@ class Tembra3FxTelemetryPanel : public juce::Component
 public:
     Tembra3FxTelemetryPanel();
 
-    // Copies the live rack's meters and the selected slot's type and accent.
-    void refresh(Tembra3AudioProcessor& processor, int selectedSlot);
+    // Takes the rack's meters and the selected slot's type and accent.
+    void refresh(Tembra3AudioProcessor& processor, int selectedSlot, const FxRackTelemetry& meters);
     void paint(juce::Graphics& g) override;
 
     // Types whose third row shows gain reduction.
