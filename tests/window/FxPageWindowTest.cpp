@@ -8,6 +8,7 @@
 #include "tools/editor-screenshots/ScreenGrab.h"
 #include "engine/effects/FxDetailControls.h"
 #include "ui/fx/FxPageShell.h"
+#include "ui/fx/FxPerformancePanel.h"
 
 using tembra::test::editor::EditorFixture;
 using tembra::test::window::HostWindow;
