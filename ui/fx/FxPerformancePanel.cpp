@@ -522,14 +522,20 @@ void FxPerformancePanel::mouseDrag(const juce::MouseEvent& e)
         dragTo(e.position);
 }
 
-void FxPerformancePanel::dragTo(juce::Point<float> position)
+juce::Point<float> FxPerformancePanel::eqDragTarget(juce::Point<float> position, int width, int height, float divisor)
 {
-    const float w = static_cast<float>(std::max(getWidth(), 1)), h = static_cast<float>(getHeight());
+    const float w = static_cast<float>(std::max(width, 1)), h = static_cast<float>(height);
     const float t = position.x / w;
     const float frequency = t < 0.0f ? 20.0f : 20.0f * std::pow(1000.0f, std::min(t, 1.0f));
+    const float gain = (h + top - 2.0f * position.y) * 24.0f / (h - top) / divisor;
+    return { frequency, std::isfinite(gain) ? juce::jlimit(-24.0f, 24.0f, gain) : 0.0f };
+}
+
+void FxPerformancePanel::dragTo(juce::Point<float> position)
+{
     const float d = contourEq() ? std::max(read("ContourEQScaleV39") * 0.01f, 0.01f) : 1.0f;
-    const float gain = juce::jlimit(-24.0f, 24.0f, (h + top - 2.0f * position.y) * 24.0f / (h - top) / d);
-    const float values[] = { frequency, std::isfinite(gain) ? gain : 0.0f };
+    const auto target = eqDragTarget(position, getWidth(), getHeight(), d);
+    const float values[] = { target.x, target.y };
     for (int field = 1; field <= 2; ++field)
         if (auto* p = parameter(3 * dragBand + field))
             p->setValueNotifyingHost(p->convertTo0to1(values[field - 1]));
@@ -728,6 +734,7 @@ void FxPerformancePanel::paintBandDynamics(juce::Graphics& g, juce::Rectangle<fl
         const float down = k[3] < 100.0f ? 1.0f / k[3] - 1.0f : -1.0f;
         const float up = k[2] < 100.0f ? 1.0f - 1.0f / k[2] : 1.0f;
         juce::Path curve;
+        bool started = false;
         for (int j = 0; j <= 160; ++j)
         {
             const float xIn = -80.0f + 0.5f * static_cast<float>(j) + amount * drive;
@@ -743,10 +750,11 @@ void FxPerformancePanel::paintBandDynamics(juce::Graphics& g, juce::Rectangle<fl
                                            box.getBottom() - box.getHeight() * juce::jlimit(0.0f, 1.0f, (out + 80.0f) / 104.0f));
             if (!std::isfinite(point.y))
                 continue;
-            if (curve.isEmpty())
-                curve.startNewSubPath(point);
-            else
+            if (started)
                 curve.lineTo(point);
+            else
+                curve.startNewSubPath(point);
+            started = true;
         }
         g.setColour(colour);
         g.strokePath(curve, juce::PathStrokeType(1.8f));

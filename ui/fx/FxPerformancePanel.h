@@ -48,6 +48,9 @@ public:
     juce::String holdSuffix() const;
 
     static juce::StringArray circuitChoices(int type, int spectrumMode);
+    // Frequency and gain of an EQ drag to a point of a panel of that size;
+    // the gain is divided by the contour depth divisor, clamped to +-24 dB.
+    static juce::Point<float> eqDragTarget(juce::Point<float> position, int width, int height, float divisor);
     // The item the circuit choice shows for the slot's current parameters.
     int circuitItem() const;
 

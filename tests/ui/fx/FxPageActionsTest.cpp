@@ -122,7 +122,7 @@ TEST_F(FxPageActions, CancelledImportChangesNothing)
 
 TEST_F(FxPageActions, ToneThenMainClearsBothViewFlags)
 {
-    const int slot = processor->addFxEffect(26, 0);
+    const int slot = processor->addFxEffect(14, 6);
     shell().selectFxSlot(slot);
     page().toneView.onClick();
     EXPECT_TRUE(page().showDetail);

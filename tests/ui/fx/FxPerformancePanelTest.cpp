@@ -163,13 +163,40 @@ TEST_F(FxPerformancePanelTest, EqGrabsOnlyNearAvailableBandsAndDragsClamp)
     set(id(slot, "ParamEQMode"), 0.0f);
     p.mouseDown(mouse(handle + juce::Point<float>(3.0f, 0.0f)));
     ASSERT_EQ(p.getDragBand(), 1);
+    // The band's own gain parameter then limits the drag's +-24 dB.
+    const auto* gain = processor->getParameterState().getParameter(id(slot, "ParamEQP5"));
+    const float top = gain->convertFrom0to1(1.0f), bottom = gain->convertFrom0to1(0.0f);
     p.mouseDrag(mouse({ -50.0f, -4000.0f }));
     EXPECT_NEAR(raw(id(slot, "ParamEQP4")), 20.0f, 0.01f);
-    EXPECT_NEAR(raw(id(slot, "ParamEQP5")), 24.0f, 0.01f);
+    EXPECT_NEAR(raw(id(slot, "ParamEQP5")), std::min(top, 24.0f), 0.01f);
     p.mouseDrag(mouse({ 5000.0f, 9000.0f }));
-    EXPECT_NEAR(raw(id(slot, "ParamEQP5")), -24.0f, 0.01f);
+    EXPECT_NEAR(raw(id(slot, "ParamEQP5")), std::max(bottom, -24.0f), 0.01f);
     p.mouseUp(mouse({ 0.0f, 0.0f }));
     EXPECT_EQ(p.getDragBand(), -1);
+}
+
+TEST(FxPerformancePanelEq, DragTargetClampsToTwentyHertzAndTwentyFourDecibels)
+{
+    struct Case
+    {
+        juce::Point<float> at;
+        float divisor, frequency, gain;
+    };
+    // A panel 1000 x 235: the picture spans y = 35..235, centre 135.
+    const Case cases[] = {
+        { { -20.0f, 135.0f }, 1.0f, 20.0f, 0.0f },
+        { { 0.0f, 35.0f }, 1.0f, 20.0f, 24.0f },
+        { { 1000.0f, 235.0f }, 1.0f, 20000.0f, -24.0f },
+        { { 5000.0f, -900.0f }, 1.0f, 20000.0f, 24.0f },
+        { { 500.0f, 85.0f }, 1.0f, 20.0f * std::sqrt(1000.0f), 12.0f },
+        { { 500.0f, 134.0f }, 0.01f, 20.0f * std::sqrt(1000.0f), 24.0f },
+    };
+    for (const auto& c : cases)
+    {
+        const auto target = FxPerformancePanel::eqDragTarget(c.at, 1000, 235, c.divisor);
+        EXPECT_NEAR(target.x, c.frequency, c.frequency * 1.0e-4f) << c.at.toString();
+        EXPECT_NEAR(target.y, c.gain, 1.0e-3f) << c.at.toString();
+    }
 }
 
 TEST_F(FxPerformancePanelTest, FactoryPresetIdsLoadTheVariantWithItsVoicing)

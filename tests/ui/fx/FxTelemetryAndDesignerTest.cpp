@@ -64,12 +64,13 @@ TEST_F(FxTelemetryAndDesigner, ThePagesBoxFollowsTheSelectionAndPaints)
     EXPECT_EQ(box->type, 28);
 
     lf::PinnedFontScope fonts;
+    const auto background = editor->getTembraLookAndFeel().getPalette().background;
     box->telemetry.slots[static_cast<size_t>(slot)] = { -71.9f, -12.0f, 24.0f };
-    lf::expectMatchesGolden(box->createComponentSnapshot(box->getLocalBounds(), true, 1.0f), "fx_telemetry_gr");
+    lf::expectMatchesGolden(lf::paintOver(*box, background), "fx_telemetry_gr");
     box->type = 19;
     box->telemetry.slots[static_cast<size_t>(slot)] = { -72.0f, -3.0f, 0.0f };
     box->telemetry.outputDb = -20.0f;
-    lf::expectMatchesGolden(box->createComponentSnapshot(box->getLocalBounds(), true, 1.0f), "fx_telemetry_rack");
+    lf::expectMatchesGolden(lf::paintOver(*box, background), "fx_telemetry_rack");
 }
 
 TEST_F(FxTelemetryAndDesigner, StoredSizeBelowTheDialShowsTenPercentAndApplyStoresIt)
