@@ -8,6 +8,7 @@
 #include "tools/editor-screenshots/ScreenGrab.h"
 #include "engine/effects/FxDetailControls.h"
 #include "ui/fx/FxPageShell.h"
+#include "ui/fx/FxPerformancePanel.h"
 
 using tembra::test::editor::EditorFixture;
 using tembra::test::window::HostWindow;
@@ -133,6 +134,42 @@ TEST_F(FxPageWindow, TheViewButtonsSwitchTheTypeEditor)
     pointer(*peer, fx.mainView, middle, false);
     EXPECT_FALSE(fx.showDetail);
     EXPECT_EQ(fx.knobs[8].caption.getText(), "HIGH CUT");
+    window.clearContentComponent();
+    runLoopUntil([] { return false; });
+}
+
+TEST_F(FxPageWindow, AnEqBandIsDraggedInThePerformancePanel)
+{
+    auto& e = open();
+    const int slot = processor->addFxEffect(26, 0);
+    HostWindow window;
+    showInWindow(window, e);
+    e.showEditorPage(static_cast<int>(Tab::fx));
+    auto& shell = *e.getFxPageShell();
+    shell.selectFxSlot(slot);
+    auto* panel = shell.performancePanel();
+    ASSERT_NE(panel, nullptr);
+    runLoopUntil([&] { return panel->isShowing(); });
+    ASSERT_TRUE(panel->isShowing());
+    auto* peer = window.getPeer();
+    ASSERT_NE(peer, nullptr);
+
+    const auto handle = panel->bandPoint(0);
+    pointer(*peer, *panel, handle, false);
+    pointer(*peer, *panel, handle, true);
+    EXPECT_EQ(panel->getDragBand(), 0);
+    pointer(*peer, *panel, { handle.x + 40.0f, handle.y - 30.0f }, true);
+    pointer(*peer, *panel, { handle.x + 40.0f, handle.y - 30.0f }, false);
+    EXPECT_EQ(panel->getDragBand(), -1);
+    const auto* gain = processor->getParameterState().getRawParameterValue("fxSlot" + juce::String(slot + 1) + "ParamEQP2");
+    EXPECT_GT(gain->load(), 1.0f) << "dragged upwards: a boost";
+    runLoopUntil([] { return false; });
+
+    const auto shot = tembra::screengrab::captureScreen();
+    EXPECT_FALSE(shot.isNull());
+    const juce::File file = juce::File(TEMBRA_TEST_OUTPUT_DIR).getChildFile("fx_performance_eq_window.png");
+    EXPECT_TRUE(tembra::screengrab::savePng(shot, file)) << file.getFullPathName();
+
     window.clearContentComponent();
     runLoopUntil([] { return false; });
 }

@@ -6,7 +6,9 @@
 #include "ui/foundation/ParameterDisplayBindings.h"
 #include "ui/foundation/Typography.h"
 #include "ui/fx/FxMenus.h"
+#include "ui/fx/FxPerformancePanel.h"
 #include "ui/fx/FxSlotTypeEditor.h"
+#include "ui/fx/Tembra3FxTelemetryPanel.h"
 #include "ui/pages/FxEditorViews.h"
 #include "ui/tiles/Tembra3ModuleVisual.h"
 
@@ -27,26 +29,6 @@ juce::String branchWord(int branch)
 {
     return branch == 0 ? "A" : (branch == 1 ? "B" : "POST");
 }
-
-// The selected effect's picture area: paints through the page's hook.
-class PictureArea : public juce::Component
-{
-public:
-    explicit PictureArea(FxPageShell& owner) : shell(owner)
-    {
-        setComponentID("fx.picture");
-        setInterceptsMouseClicks(false, false);
-    }
-    void paint(juce::Graphics& g) override
-    {
-        if (shell.picturePainter)
-            shell.picturePainter(g, getLocalBounds(), slot, type);
-    }
-    int slot = 0, type = 0;
-
-private:
-    FxPageShell& shell;
-};
 
 enum SlotCommand
 {
@@ -116,10 +98,24 @@ void FxPageShell::build()
     page.signalFlow.setClickingTogglesState(true);
     page.signalFlow.onClick = [this] { toggleSignalFlow(); };
     typeEditor = std::make_unique<FxSlotTypeEditor>(editor, processor, page);
+    page.impulseChooser.onClick = [this] { showImpulseMenu(); };
+    page.importIr.onClick = [this] { importImpulse(); };
+    page.peakIrScaling.setClickingTogglesState(true);
+    page.peakIrScaling.onClick = [this] { togglePeakScaling(); };
+    page.designIr.onClick = [this] { openImpulseDesigner(); };
     if (page.performancePanel == nullptr)
-        page.performancePanel = std::make_unique<PictureArea>(*this);
+    {
+        auto panel = std::make_unique<FxPerformancePanel>(processor);
+        panel->onCircuitChanged = [this] { circuitChanged(); };
+        page.performancePanel = std::move(panel);
+    }
+    if (page.telemetryPanel == nullptr)
+        page.telemetryPanel = std::make_unique<Tembra3FxTelemetryPanel>();
     if (auto* parent = page.editorTitle.getParentComponent(); parent != nullptr)
+    {
         parent->addChildComponent(*page.performancePanel);
+        parent->addAndMakeVisible(*page.telemetryPanel);
+    }
     bindKnobs();
 }
 
@@ -288,12 +284,10 @@ void FxPageShell::updateFxRackUi()
     page.addPreset.setVisible(true);
     page.clearRack.setVisible(true);
     page.editorTitle.setVisible(true);
-    if (auto* picture = dynamic_cast<PictureArea*>(page.performancePanel.get()))
-    {
-        picture->slot = selected;
-        picture->type = selectedType;
-        picture->repaint();
-    }
+    if (auto* panel = performancePanel())
+        panel->select(selected);
+    if (auto* telemetry = telemetryPanel())
+        telemetry->refresh(processor, selected, fxTelemetrySource ? fxTelemetrySource() : FxRackTelemetry {});
     if (page.performancePanel != nullptr)
     {
         page.performancePanel->setVisible(active > 0);

@@ -7,6 +7,7 @@
 // Message thread; owned by the editor, which it outlives never.
 #pragma once
 
+#include "engine/fxrack/FxRackTelemetry.h"
 #include "ui/foundation/ParameterAttachments.h"
 #include "ui/pages/FxPage.h"
 #include "ui/tiles/Tembra3ModuleVisual.h"
@@ -21,6 +22,8 @@ class Tembra3AudioProcessorEditor;
 namespace tembra::ui::fx
 {
 class FxSlotTypeEditor;
+class FxPerformancePanel;
+class Tembra3FxTelemetryPanel;
 
 class FxPageShell
 {
@@ -61,9 +64,27 @@ public:
     // The selected slot's type editor (MODE, OPTION choices, dials, views).
     FxSlotTypeEditor& getTypeEditor() noexcept { return *typeEditor; }
 
-    // Paints the selected effect's picture into the editor area below its
-    // controls; empty until a painter is installed.
-    std::function<void(juce::Graphics&, juce::Rectangle<int>, int slot, int type)> picturePainter;
+    // The impulse controls of a convolution slot: the impulse menu (its IDs
+    // in item order come back through `ids`) and its result, IMPORT IR and its
+    // chosen file, PEAK IR SCALING and the DESIGN pop-over.
+    juce::PopupMenu impulseMenu(int slot, juce::StringArray& ids) const;
+    void showImpulseMenu();
+    void applyImpulseResult(int slot, const juce::StringArray& ids, int result);
+    void importImpulse();
+    void applyImportedImpulse(int slot, const juce::File& file);
+    void togglePeakScaling();
+    void openImpulseDesigner();
+    // The performance panel picked another circuit: the type editor rebinds.
+    void circuitChanged();
+    // The editor's visual tick: the performance panel's level follower.
+    void updateSignal(bool live, int visualQuality, double nowMs);
+
+    // The live rack's meters for the telemetry box and the panel's light;
+    // without a source they read silence.
+    std::function<FxRackTelemetry()> fxTelemetrySource;
+
+    FxPerformancePanel* performancePanel() const;
+    Tembra3FxTelemetryPanel* telemetryPanel() const;
 
 private:
     void build();
@@ -87,5 +108,6 @@ private:
     std::unique_ptr<FxSlotTypeEditor> typeEditor;
     juce::Component::SafePointer<Tembra3ModuleVisual> signalFlowVisual;
     juce::Component::SafePointer<juce::CallOutBox> signalFlowCallout;
+    std::unique_ptr<juce::FileChooser> fxImpulseChooser;
 };
 } // namespace tembra::ui::fx

@@ -79,13 +79,22 @@ FxSlotTypeEditor::FxSlotTypeEditor(Tembra3AudioProcessorEditor& e, Tembra3AudioP
         button->setClickingTogglesState(false);
     // A CLOCK, ENGINE or circuit pick applies at once and again once the
     // parameter has settled, without waiting for a rebind.
+    // The first OPTION of a type 19 or 26 slot reshapes the page once applied.
     for (int k = 1; k <= 3; ++k)
-        page.combos[static_cast<size_t>(k)].combo.onChange = [this] {
+        page.combos[static_cast<size_t>(k)].combo.onChange = [this, k] {
             updateFxSyncControls();
             juce::Component::SafePointer<Tembra3AudioProcessorEditor> safe(&editor);
-            juce::MessageManager::callAsync([safe] {
-                if (safe != nullptr && safe->getFxPageShell() != nullptr)
-                    safe->getFxPageShell()->getTypeEditor().updateFxSyncControls();
+            juce::MessageManager::callAsync([safe, k, &rack = processor] {
+                auto* shell = safe != nullptr ? safe->getFxPageShell() : nullptr;
+                if (shell == nullptr)
+                    return;
+                const int type = rack.getFxSlotType(shell->selectedSlot());
+                if (k == 1 && (type == 26 || type == 19))
+                {
+                    shell->updateFxRackUi();
+                    safe->resized();
+                }
+                shell->getTypeEditor().updateFxSyncControls();
             });
         };
 }

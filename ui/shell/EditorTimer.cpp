@@ -193,6 +193,8 @@ void Tembra3AudioProcessorEditor::updateVisualFeedback()
 
     effectiveFeedback.refresh(*this, frame, tick.telemetryActive);
     refreshModuleVisuals(frame, tick.telemetryActive);
+    if (fxShell != nullptr)
+        fxShell->updateSignal(tick.telemetryActive, visualQuality, now);
 }
 
 void Tembra3AudioProcessorEditor::refreshLatchAndStatus()

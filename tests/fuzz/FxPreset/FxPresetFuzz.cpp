@@ -1,6 +1,8 @@
 // Any bytes as an FX preset file applied to a slot: a refusal or an applied
 // preset, never a crash; every parameter keeps a finite value in range and
-// the rack order stays a permutation.
+// the rack order stays a permutation. The ".tbfx" file reader (size cap,
+// kind check) gives only trees of the kind asked for.
+#include "plugin/fxmodel/Tembra3FxPresetFile.h"
 #include "plugin/processor/PluginProcessor.h"
 #include "tests/support/ScratchUserDataFolder.h"
 
@@ -23,6 +25,14 @@ struct Target
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static Target target;
+    for (const bool rack : { false, true })
+    {
+        const auto file = tembra::fxpresetfile::fromBytes(data, size, rack);
+        if (file.isValid()
+            && (size >= tembra::fxpresetfile::readLimitBytes
+                || file.getProperty("kind").toString() != (rack ? "rack" : "effect")))
+            std::abort();
+    }
     const auto text = juce::String::fromUTF8(reinterpret_cast<const char*>(data), (int) std::min<std::size_t>(size, 1u << 26));
     const auto preset = Tembra3FxPresetTree::fromText(text);
     if (!preset.isValid())

@@ -7,6 +7,7 @@
 
 #include "ui/fx/FxMenus.h"
 #include "ui/fx/FxPageShell.h"
+#include "ui/fx/FxPerformancePanel.h"
 
 namespace lf = tembra::test::lookandfeel;
 using tembra::test::editor::EditorFixture;
@@ -400,24 +401,18 @@ TEST_F(FxPageShellTest, SlotCommandsReportAndKeepTheSelectionOnTheChain)
     EXPECT_FALSE(page().clearRack.isEnabled());
 }
 
-TEST_F(FxPageShellTest, AnotherPageOpensASlotAndThePicturePainterDrawsTheSelection)
+TEST_F(FxPageShellTest, AnotherPageOpensASlotAndThePerformancePanelShowsTheSelection)
 {
     addEffects({ 14, 19 });
     const int second = rackOrder()[1];
-    int paintedSlot = -1, paintedType = -1;
-    shell().picturePainter = [&](juce::Graphics&, juce::Rectangle<int> area, int slot, int type) {
-        EXPECT_FALSE(area.isEmpty());
-        paintedSlot = slot;
-        paintedType = type;
-    };
     shell().openSlot(second);
     EXPECT_EQ(editor->getPageTabs().getCurrentTabIndex(), static_cast<int>(Tab::fx));
     EXPECT_EQ(shell().selectedSlot(), second);
     EXPECT_TRUE(row(second).getToggleState());
 
-    auto* fxPage = editor->getPageTabs().getCurrentContentComponent();
-    ASSERT_NE(fxPage, nullptr);
-    fxPage->createComponentSnapshot(fxPage->getLocalBounds(), true, 1.0f);
-    EXPECT_EQ(paintedSlot, second);
-    EXPECT_EQ(paintedType, 19);
+    auto* panel = shell().performancePanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->getSlot(), second);
+    EXPECT_EQ(panel->getType(), 19);
+    EXPECT_TRUE(panel->isVisible());
 }
