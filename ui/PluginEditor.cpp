@@ -71,6 +71,7 @@ Tembra3AudioProcessorEditor::Tembra3AudioProcessorEditor(Tembra3AudioProcessor& 
     fxShell = std::make_unique<tembra::ui::fx::FxPageShell>(*this, processor, tabPageControls.fx, [this] { return clock(); });
     setupCharacterViewButtons();
     setupPageTabs();
+    setupCharacterPage();
     setupFilterSummaries();
     setupModPage();
     setupModuleVisuals();
@@ -95,6 +96,7 @@ Tembra3AudioProcessorEditor::Tembra3AudioProcessorEditor(Tembra3AudioProcessor& 
 
     applyVisualQuality();
     applyTooltipPreference();
+    refreshCharacterView();
     setCachedComponentImage(tembra::ui::macframe::createAsyncCache(*this).release());
 }
 

@@ -209,6 +209,7 @@ void Tembra3AudioProcessorEditor::updateVisualFeedback()
 
     effectiveFeedback.refresh(*this, frame, tick.telemetryActive);
     refreshModuleVisuals(frame, tick.telemetryActive);
+    refreshCharacterVisuals(frame);
 }
 
 void Tembra3AudioProcessorEditor::refreshLatchAndStatus()
