@@ -217,16 +217,12 @@ void Tembra3OscillatorLabPanel::drawSource(juce::Graphics& g, const Tembra3Palet
         waveCacheValid[slot] = true;
     }
     const auto colour = palette.roleColour(oscillator);
-    juce::Path wave;
-    for (int n = 0; n < 256; ++n)
-    {
-        const float px = static_cast<float>(x) + static_cast<float>(w) * static_cast<float>(n) / 255.0f;
-        const float py = static_cast<float>(m) - tembra::ui::sourcepicture::plottedSample(referenceWaves[slot][(size_t) n]) * static_cast<float>(p) * 0.34f;
-        if (n == 0)
-            wave.startNewSubPath(px, py);
-        else
-            wave.lineTo(px, py);
-    }
+    const auto wave = tembra::ui::sourcepicture::polyline(256, [&](int n) {
+        return juce::Point<float>(static_cast<float>(x) + static_cast<float>(w) * static_cast<float>(n) / 255.0f,
+                                  static_cast<float>(m)
+                                      - tembra::ui::sourcepicture::plottedSample(referenceWaves[slot][(size_t) n])
+                                            * static_cast<float>(p) * 0.34f);
+    });
     g.setColour(colour.withAlpha(0.12f));
     g.strokePath(wave, juce::PathStrokeType(5.0f));
     g.setColour(colour);
@@ -244,16 +240,10 @@ void Tembra3OscillatorLabPanel::drawSource(juce::Graphics& g, const Tembra3Palet
     const int baseline = y + h - 13;
     g.setColour(palette.grid);
     g.drawHorizontalLine(baseline, static_cast<float>(left), static_cast<float>(left + traceWidth));
-    juce::Path trace;
-    for (int n = 0; n < tembra::ui::sourcepicture::tracePoints; ++n)
-    {
-        const float px = static_cast<float>(left) + static_cast<float>(traceWidth * n) / 95.0f;
-        const float py = static_cast<float>(baseline) - cents[(size_t) n] * 17.0f / 24.0f;
-        if (n == 0)
-            trace.startNewSubPath(px, py);
-        else
-            trace.lineTo(px, py);
-    }
+    const auto trace = tembra::ui::sourcepicture::polyline(tembra::ui::sourcepicture::tracePoints, [&](int n) {
+        return juce::Point<float>(static_cast<float>(left) + static_cast<float>(traceWidth * n) / 95.0f,
+                                  static_cast<float>(baseline) - cents[(size_t) n] * 17.0f / 24.0f);
+    });
     g.setColour(colour.withAlpha(0.8f));
     g.strokePath(trace, juce::PathStrokeType(1.0f));
     text(g, "12 s", { x + 9 + inner - 23, y + h - 25, 23, 25 }, palette.textMuted, 9.0f);

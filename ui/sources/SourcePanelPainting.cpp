@@ -182,16 +182,12 @@ void Tembra3SourceArchitecturePanel::drawPreview(juce::Graphics& g, const Tembra
             referenceWave = tembraSourceReferenceWave(processor, osc, this, true, preview.get());
             referenceValid = true;
         }
-        juce::Path wave;
-        for (int i = 0; i < 256; ++i)
-        {
-            const float px = static_cast<float>(x + 6) + static_cast<float>(i * span) / 255.0f;
-            const float py = static_cast<float>(centre) - 0.33f * static_cast<float>(f) * tembra::ui::sourcepicture::plottedSample(referenceWave[(size_t) i]);
-            if (i == 0)
-                wave.startNewSubPath(px, py);
-            else
-                wave.lineTo(px, py);
-        }
+        const auto wave = tembra::ui::sourcepicture::polyline(256, [&](int i) {
+            return juce::Point<float>(static_cast<float>(x + 6) + static_cast<float>(i * span) / 255.0f,
+                                      static_cast<float>(centre)
+                                          - 0.33f * static_cast<float>(f)
+                                                * tembra::ui::sourcepicture::plottedSample(referenceWave[(size_t) i]));
+        });
         tembra::ui::module::trace(g, wave, accent, 1.4f);
         caption(g, "SOURCE REFERENCE / BEFORE CLOUD AND FILTERS", label, palette.textMuted, 9.0f);
     }
@@ -205,16 +201,10 @@ void Tembra3SourceArchitecturePanel::drawPreview(juce::Graphics& g, const Tembra
     const int length = juce::jmax(W - 151, 0);
     g.setColour(palette.grid);
     g.drawHorizontalLine(y0, static_cast<float>(x + 114), static_cast<float>(x + 114 + length));
-    juce::Path trace;
-    for (int i = 0; i < tembra::ui::sourcepicture::tracePoints; ++i)
-    {
-        const float px = static_cast<float>(x + 114) + static_cast<float>(length * i) / 95.0f;
-        const float py = static_cast<float>(y0) - cents[(size_t) i] * 19.0f / 24.0f;
-        if (i == 0)
-            trace.startNewSubPath(px, py);
-        else
-            trace.lineTo(px, py);
-    }
+    const auto trace = tembra::ui::sourcepicture::polyline(tembra::ui::sourcepicture::tracePoints, [&](int i) {
+        return juce::Point<float>(static_cast<float>(x + 114) + static_cast<float>(length * i) / 95.0f,
+                                  static_cast<float>(y0) - cents[(size_t) i] * 19.0f / 24.0f);
+    });
     g.setColour(accent.withAlpha(0.8f));
     g.strokePath(trace, juce::PathStrokeType(1.0f));
     caption(g, "12 s", { x + juce::jmax(W, 18) - 35, y + H - 29, 26, 29 }, palette.textMuted, 9.0f);

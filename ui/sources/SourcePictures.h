@@ -4,6 +4,8 @@
 // curve). [any thread; pure]
 #pragma once
 
+#include <juce_graphics/juce_graphics.h>
+
 #include <array>
 
 namespace tembra::ui::sourcepicture
@@ -21,4 +23,19 @@ float drawnCents(double driftCents) noexcept;
 // Cents of pitch offset at tracePoints times evenly spread over twelve
 // seconds, for an amount already clamped by drawnCents.
 std::array<float, tracePoints> traceCents(float driftCents) noexcept;
+// A path through count points, point(n) giving point n.
+template <typename PointOf>
+juce::Path polyline(int count, PointOf&& point)
+{
+    juce::Path path;
+    for (int n = 0; n < count; ++n)
+    {
+        const juce::Point<float> p = point(n);
+        if (n == 0)
+            path.startNewSubPath(p);
+        else
+            path.lineTo(p);
+    }
+    return path;
+}
 } // namespace tembra::ui::sourcepicture
