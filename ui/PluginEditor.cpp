@@ -75,6 +75,7 @@ Tembra3AudioProcessorEditor::Tembra3AudioProcessorEditor(Tembra3AudioProcessor& 
     fxShell = std::make_unique<tembra::ui::fx::FxPageShell>(*this, processor, tabPageControls.fx, [this] { return clock(); });
     setupCharacterViewButtons();
     setupPageTabs();
+    setupCharacterPage();
     setupFilterSummaries();
     setupModPage();
     setupModuleVisuals();
@@ -101,6 +102,7 @@ Tembra3AudioProcessorEditor::Tembra3AudioProcessorEditor(Tembra3AudioProcessor& 
 
     applyVisualQuality();
     applyTooltipPreference();
+    refreshCharacterView();
     setCachedComponentImage(tembra::ui::macframe::createAsyncCache(*this).release());
 }
 

@@ -41,6 +41,8 @@ class Tembra3MidiXYPanel;
 class Tembra3PerformanceOptionsPanel;
 class Tembra3FilterCircuitPanel;
 class Tembra3ModuleVisual;
+class Tembra3OscillatorLabPanel;
+class Tembra3SourceArchitecturePanel;
 class Tembra3OutputFinishPanel;
 namespace tembra::ui::fx
 {
@@ -163,6 +165,10 @@ public:
     void showFilterWorkspace(int filter);
     void showVectorWorkspace(bool scenes);
     void selectCharacterView(int view);
+    // The CHARACTER page as the SOURCES workspace (ui/pages/CharacterPageSetup.cpp).
+    void refreshCharacterView();
+    Tembra3OscillatorLabPanel* getOscillatorLab() const;
+    Tembra3SourceArchitecturePanel* getSourcePanel() const;
     void refreshNavigation();
     void refreshWorkspaceNavigation();
     void raisePageChrome(juce::Component& chrome);
@@ -299,6 +305,9 @@ private:
     void setupPresetToolbar();
     void setupCharacterViewButtons();
     void setupPageTabs();
+    void setupCharacterPage();
+    void layoutSourcesWorkspaceHeader();
+    void refreshCharacterVisuals(const tembra::VisualTelemetry& telemetry);
     void setupDirectWorkspaces();
     void setupLearnAndLatch();
     void setupChrome();

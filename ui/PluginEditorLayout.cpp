@@ -139,6 +139,8 @@ void Tembra3AudioProcessorEditor::resized()
         backgrounds[i] = &pageBackgrounds[i];
     tabPageControls.layout(backgrounds, tembra::ui::pages::readFxLayoutFacts(processor, tabPageControls.fx.selectedSlot),
                            lookAndFeel.getPalette().text);
+    refreshCharacterView();
+    layoutSourcesWorkspaceHeader();
     refreshMacroConfigurationVisibility();
     updateStepPageVisibility();
     updatePatternBankUi();

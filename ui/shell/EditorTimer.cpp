@@ -195,6 +195,7 @@ void Tembra3AudioProcessorEditor::updateVisualFeedback()
     refreshModuleVisuals(frame, tick.telemetryActive);
     if (fxShell != nullptr)
         fxShell->updateSignal(tick.telemetryActive, visualQuality, now);
+    refreshCharacterVisuals(frame);
 }
 
 void Tembra3AudioProcessorEditor::refreshLatchAndStatus()

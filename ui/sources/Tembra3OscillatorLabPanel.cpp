@@ -417,17 +417,6 @@ void Tembra3OscillatorLabPanel::refresh()
     repaint();
 }
 
-void Tembra3OscillatorLabPanel::refreshVisuals()
-{
-    if (!isShowing() || fmMode)
-        return;
-    for (int i = 0; i < oscillatorCount; ++i)
-    {
-        refreshSourceField(i);
-        refreshSourceControlAvailability(i);
-    }
-}
-
 void Tembra3OscillatorLabPanel::visibilityChanged()
 {
     refresh();
@@ -593,10 +582,4 @@ void Tembra3OscillatorLabPanel::resized()
     indexDial.setBounds(W - 580, 108, 145, 100);
     feedbackDial.setBounds(W - 385, 108, 145, 100);
     modDepthDial.setBounds(W - 190, 108, 145, 100);
-}
-
-void Tembra3OscillatorLabPanel::paint(juce::Graphics&)
-{
-    // The column panels, source pictures and algorithm diagram are drawn by
-    // the lab's drawing pass, which comes with the CHARACTER page.
 }

@@ -13,7 +13,8 @@
 // edited oscillator, which IDs its controls are bound to).
 //
 // parameterChanged may arrive on any thread and only triggers the
-// asynchronous refresh; everything else is [message].
+// asynchronous refresh; everything else is [message]. OscillatorLabDrawings.cpp
+// holds the painting and the visual tick.
 #pragma once
 
 #include "ui/foundation/ParameterAttachments.h"
@@ -25,6 +26,7 @@
 #include <memory>
 
 class Tembra3AudioProcessor;
+struct Tembra3Palette;
 
 class Tembra3OscillatorLabPanel : public juce::Component,
                                   public juce::AudioProcessorValueTreeState::Listener,
@@ -62,8 +64,16 @@ public:
     void focusOscillatorEngine(int index);
     // Re-reads the processor and rebinds what changed.
     void refresh();
-    // The visual tick: availability that follows modulation and scenes.
+    // The visual tick: availability that follows modulation and scenes, and
+    // the source pictures, repainted only where the wave or drift changed.
     void refreshVisuals();
+    // The FM view's algorithm picture, and one oscillator's wave and drift picture.
+    void drawAlgorithm(juce::Graphics& g, const Tembra3Palette& palette, juce::Rectangle<int> area);
+    void drawSource(juce::Graphics& g, const Tembra3Palette& palette, int oscillator, juce::Rectangle<int> area);
+    // The rectangle drawSource fills for an oscillator's column.
+    juce::Rectangle<int> sourceArea(int oscillator) const;
+    // Source rectangles repainted by refreshVisuals (tests watch for needless repaints).
+    int sourceRepaintCount(int oscillator) const { return sourceRepaints[(size_t) juce::jlimit(0, 3, oscillator)]; }
     // Binds the FM controls to the edited oscillator's bank.
     void bindFmEditor();
 
@@ -151,6 +161,14 @@ private:
     std::array<int, oscillatorCount> returnEngines {};
     std::array<std::unique_ptr<tembra::ui::IdMappedComboAttachment>, oscillatorCount> shapeAttachments;
     juce::StringArray listenedParameterIds;
+
+    // Drawing caches per oscillator: filled, never cleared.
+    std::array<std::array<float, 256>, oscillatorCount> referenceWaves {};
+    std::array<float, oscillatorCount> driftCents {};
+    std::array<bool, oscillatorCount> waveCacheValid {};
+    std::array<int, oscillatorCount> sourceRepaints {};
+    // Reads the wave and drift of an oscillator as the pictures show them.
+    void readSourcePicture(int index, std::array<float, 256>& wave, float& drift) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Tembra3OscillatorLabPanel)
 };

@@ -6,6 +6,7 @@
 #include "ui/foundation/Typography.h"
 #include "ui/sources/SourceEngineMenus.h"
 #include "ui/sources/SourceInspectors.h"
+#include "ui/tiles/Tembra3SourcePreview.h"
 
 namespace
 {
@@ -463,30 +464,6 @@ void Tembra3SourceArchitecturePanel::visibilityChanged()
         refresh();
 }
 
-void Tembra3SourceArchitecturePanel::refreshVisuals(const std::array<tembra::InstrumentPlaybackPosition, 4>* positions)
-{
-    if (rackMode)
-    {
-        forEachCell([positions](Tembra3SourceArchitecturePanel& cell) { cell.refreshVisuals(positions); });
-        return;
-    }
-    if (!isShowing())
-        return;
-    if (positions != nullptr)
-        playbackPosition = (*positions)[(size_t) focusedOscillator];
-
-    const int osc = focusedOscillator;
-    if (usesInstrument != processor.oscillatorUsesInstrument(osc) || engineChoice != processor.getOscillatorEngineChoice(osc)
-        || usesOvertoneCopy != processor.usesOvertoneCopy(osc)
-        || usesPartialDesign != processor.oscillatorUsesPartialDesign(osc)
-        || usesWaveDesign != processor.oscillatorUsesWaveDesign(osc))
-    {
-        refresh();
-        return;
-    }
-    updateAvailability();
-}
-
 // ---- Mouse and focus -------------------------------------------------------------
 
 void Tembra3SourceArchitecturePanel::mouseDown(const juce::MouseEvent&)
@@ -507,27 +484,4 @@ void Tembra3SourceArchitecturePanel::focusOfChildComponentChanged(FocusChangeTyp
     if (compactSource && !selected && isShowing() && hasKeyboardFocus(true)
         && (cause == focusChangedByMouseClick || cause == focusChangedByTabKey))
         askToFocus();
-}
-
-// ---- Geometry ----------------------------------------------------------------------
-
-void Tembra3SourceArchitecturePanel::resized()
-{
-    if (!rackMode)
-        return; // the full and compact layouts come with the CHARACTER page
-    // Four cells 12 pixels apart; the last one takes what the divisions leave.
-    const int w = getWidth();
-    for (int k = 0; k < 4; ++k)
-        if (auto* cell = rackSources[(size_t) k].get())
-        {
-            const int x = k * (w + 12) / 4;
-            const int width = k < 3 ? juce::jmax((k + 1) * (w + 12) / 4 - 12 - x, 0) : w - x;
-            cell->setBounds(x, 0, width, getHeight());
-        }
-}
-
-void Tembra3SourceArchitecturePanel::paint(juce::Graphics&)
-{
-    // The rack paints nothing; the cells' and the full form's drawing come
-    // with the CHARACTER page.
 }

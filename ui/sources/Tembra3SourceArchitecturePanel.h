@@ -17,18 +17,23 @@
 // [message].
 //
 // SourceDialRoles.cpp holds refresh and the dial bindings,
-// SourceControlAvailability.cpp the enable and status rules.
+// SourceControlAvailability.cpp the enable and status rules,
+// SourcePanelLayout.cpp the three layouts and SourcePanelPainting.cpp the
+// painting, the reference preview and the visual tick.
 #pragma once
 
 #include "engine/oscillators/InstrumentPlaybackPosition.h"
 #include "ui/foundation/ParameterAttachments.h"
 #include "ui/foundation/Tembra3Dial.h"
+#include "ui/sources/InstrumentWaveform.h"
 
 #include <array>
 #include <functional>
 #include <memory>
 
 class Tembra3AudioProcessor;
+class Tembra3SourcePreview;
+struct Tembra3Palette;
 
 class Tembra3SourceArchitecturePanel : public juce::Component,
                                        public juce::AudioProcessorValueTreeState::Listener,
@@ -67,6 +72,11 @@ public:
     // the last ones).
     void refreshVisuals(const std::array<tembra::InstrumentPlaybackPosition, 4>* positions);
 
+    // The preview rectangle of the current form (panel coordinates).
+    juce::Rectangle<int> previewBounds() const;
+    // Preview repaints asked by refreshVisuals (tests watch for needless ones).
+    int previewRepaintCount() const noexcept { return previewRepaints; }
+
     // Copies "sourceEnabled" and "doraziReplacement" from the focused cell onto the rack.
     void syncRackProperties();
 
@@ -98,6 +108,17 @@ public:
     void handleAsyncUpdate() override;
 
 private:
+    // Layout and painting (SourcePanelLayout.cpp, SourcePanelPainting.cpp).
+    void resizeCompactSource();
+    void resizeFullSource();
+    void layoutZadedSourceRow(juce::Rectangle<int> row);
+    void paintFullSource(juce::Graphics& g, const Tembra3Palette& palette);
+    void paintCompactSource(juce::Graphics& g, const Tembra3Palette& palette);
+    void drawPreview(juce::Graphics& g, const Tembra3Palette& palette);
+    juce::String sourceHeading() const;
+    juce::String footerText() const;
+    void repaintPreview();
+
     void engineChosen();
     void zadedModeChosen();
     void oscillatorChosen();
@@ -175,6 +196,16 @@ private:
     bool usesPartialDesign = false, usesWaveDesign = false, usesOvertoneCopy = false, usesInstrument = false;
     tembra::InstrumentPlaybackPosition playbackPosition;
     int refreshes = 0;
+
+    // Preview caches: filled by refreshVisuals and drawPreview only.
+    std::array<float, 256> referenceWave {};
+    bool referenceValid = false;
+    double driftCache = 0.0;
+    double sampleStart = -1.0;
+    std::weak_ptr<const tembra::WavetableBank> sampleBank;
+    tembra::ui::InstrumentWaveform instrumentWaveform;
+    std::unique_ptr<Tembra3SourcePreview> preview;
+    int previewRepaints = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Tembra3SourceArchitecturePanel)
 };

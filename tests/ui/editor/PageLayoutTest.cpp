@@ -277,7 +277,9 @@ TEST_F(PageLayout, FilterCharacterRoutineScalesItsColumnsWithTheSection)
                  { "character.combo.11", { 978, 252, 116, 28 } },  { "character.knob.3", { 1385, 240, 90, 66 } },
                  { "character.knob.7", { 1197, 500, 90, 100 } },   { "character.knob.10", { 872, 738, 90, 100 } },
                  { "tone.view.filterDetails", { 652, 70, 150, 28 } } });
-    EXPECT_TRUE(shown("page.character", "character.unison.hint"));
+    // Placed, but the page shows only the oscillator lab or the source rack.
+    EXPECT_FALSE(shown("page.character", "character.unison.hint"));
+    EXPECT_FALSE(shown("page.character", "character.combo.3"));
 
     // A 380-wide section: column 90, cell 70; vowels and knobs keep their offsets.
     std::array<pages::ChoiceCell, 6> choices;
