@@ -63,12 +63,6 @@ const ModDestinationDescriptor& modDestinationDescriptor(ModDestination destinat
     return fixedDestinations[0];
 }
 
-bool modDestinationIsControlRate(std::int32_t code) noexcept
-{
-    return code == 3 || code == 4 || (code >= 5 && code <= 8) || code == 11 || code == 12 || (code >= 19 && code <= 22)
-           || code == 31 || code == 36 || code == 37 || code == 40 || code == 43 || (code >= 46 && code <= 88);
-}
-
 bool modulationDestinationAcceptsScope(ModDestination destination, ModulationScope scope) noexcept
 {
     // Negative codes count as "None"; codes above the table read the "None"

@@ -136,12 +136,6 @@ inline constexpr std::int32_t fxModDestinationCount = 497;
 // [any] Fixed row (0..92), additional row (93..2026) or the "None" row.
 const ModDestinationDescriptor& modDestinationDescriptor(ModDestination destination) noexcept;
 
-// [any] Destinations whose frame fields only the voice's control block reads:
-// filter cutoffs, resonances, key tracks, spreads, vowels and formants,
-// pitches, pans, unison, character and drift, LFO rate, phase and amount,
-// envelope times. Every other destination is followed at audio rate.
-bool modDestinationIsControlRate(std::int32_t destination) noexcept;
-
 // [any] Whether a route of `scope` may target the destination; "None" accepts nothing.
 bool modulationDestinationAcceptsScope(ModDestination destination, ModulationScope scope) noexcept;
 

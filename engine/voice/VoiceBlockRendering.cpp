@@ -27,7 +27,7 @@
 #include "engine/voice/Voice.h"
 
 #include "engine/modulation/LfoPhaseSteps.h"
-#include "engine/modulation/ModDestination.h"
+#include "engine/modulation/ModDestinationRate.h"
 #include "engine/voice/VoiceRenderingHelpers.h"
 
 #include <algorithm>

@@ -5,6 +5,7 @@
 #include "ui/PluginEditor.h"
 
 #include "engine/modulation/ModDestination.h"
+#include "engine/modulation/ModDestinationRate.h"
 #include "plugin/processor/PluginProcessor.h"
 #include "ui/modulation/GeneratorLevelSummary.h"
 #include "ui/modulation/MatrixRouteValidation.h"

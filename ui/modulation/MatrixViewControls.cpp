@@ -5,6 +5,7 @@
 #include "ui/PluginEditor.h"
 
 #include "engine/modulation/ModDestination.h"
+#include "engine/modulation/ModSourceDisplayOrder.h"
 #include "plugin/processor/PluginProcessor.h"
 #include "ui/foundation/Typography.h"
 #include "ui/modulation/ModulationMenus.h"
