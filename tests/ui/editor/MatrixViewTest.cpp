@@ -163,7 +163,8 @@ TEST_F(MatrixView, RefusalsNameTheLfoScopeOrTheGlobalOnlyRule)
              { 86, "LFO 2 / SCOPE: Poly (HOME / MOD)" },
              { 1806, "LFO 4 / SCOPE: Poly (HOME / MOD)" } })
     {
-        processor->setParameterActualValueOnMessageThread("lfo2Scope", 0.0f);
+        for (const char* id : { "lfo2Scope", "lfo4Scope" }) // both LFOs run once for the instrument
+            processor->setParameterActualValueOnMessageThread(id, 0.0f);
         s.synthTarget = static_cast<float>(destination);
         EXPECT_FALSE(editor->validateMatrixRoute(s, reason)) << destination;
         EXPECT_EQ(reason, expected) << destination;
