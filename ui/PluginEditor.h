@@ -25,6 +25,7 @@
 #include "ui/feedback/EffectiveParameterFeedback.h"
 #include "ui/updates/EditorUpdateParts.h"
 #include "engine/modulation/ModSource.h"
+#include "ui/modulation/MatrixView.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -267,7 +268,37 @@ public:
     void applyMacro20RangeFromUi();
     void setMacro20CurveType(int type);
     void clearMacro20Assignments(bool confirmed);
+
+    // Whole-route operations of the matrix (ui/modulation/MatrixRouteSnapshots.cpp);
+    // routes are 0..63.
+    using MatrixRouteSnapshot = tembra::ui::MatrixRouteSnapshot;
+    MatrixRouteSnapshot captureMatrixRoute(int route, bool withShapes) const;
+    // False with the user-facing reason when the route may not be placed.
+    bool validateMatrixRoute(const MatrixRouteSnapshot& snapshot, juce::String& reason) const;
+    // Writes the snapshot into the route as one undo step; false when refused
+    // (the refusal is shown as a status) or nothing could be written.
+    bool applyMatrixRoute(int route, const MatrixRouteSnapshot& snapshot);
     void clearMatrixRoute(int route);
+    // Lowest empty route other than `except`, -1 when none.
+    int findFreeMatrixRoute(int except) const;
+    void showMatrixTransientStatus(const juce::String& text, bool isError);
+    // Scope, completeness and conflicts of every route onto the matrix rows
+    // and its summary line (ui/modulation/MatrixRouteValidation.cpp).
+    void refreshModulationRouteValidation();
+    // The MOD MATRIX view (ui/modulation/MatrixView.cpp): route list, banks of
+    // eight rows, the periodic refresh, reveal and the route menu.
+    std::vector<int> filteredMatrixRoutes() const;
+    int matrixRouteIndexForRow(int row) const;
+    void refreshModulationMatrixBank();
+    bool matrixInteractionInProgress() const;
+    void revealMatrixRoute(int route, bool showMatrixView);
+    void showMatrixRouteMenu(int row);
+    juce::PopupMenu matrixRouteMenu(int route) const;
+    // The route menu's result handler for route `route`; it holds the editor
+    // weakly, so a result after the editor closed does nothing.
+    static std::function<void(int)> matrixRouteMenuHandler(Tembra3AudioProcessorEditor& editor, int route);
+    void runMatrixRouteMenuAction(int route, int result);
+    tembra::ui::MatrixViewState& getMatrixViewState() noexcept { return *matrixViewState; }
     // The ARP / SEQ page (ui/pages/ArpSeqPageSetup.cpp).
     void updateStepPageVisibility();
     void updatePatternBankUi();
@@ -320,6 +351,10 @@ private:
     void setupFilterSummaries();
     void bindSynthFilterControls();
     void setupModulationViews();
+    void setupModulationMatrix();
+    void matrixDestinationChanged(int row);
+    void matrixSourceChosen(int row, int code, bool via);
+    void refreshMatrixPeriodically();
     void setupModuleVisuals();
     void setupFilterCircuitPanels();
     void layoutFilterCircuitPanels();
@@ -459,6 +494,8 @@ private:
     std::unique_ptr<tembra::ui::ModulationRangeDisplay> modulationRanges;
     // knob MIDI-learn overlays (die before the sliders they cover)
     std::vector<std::unique_ptr<Tembra3MidiLearnOverlay>> midiLearnOverlays;
+    // MOD MATRIX row bindings, clipboard and status (destroyed before the rows)
+    std::unique_ptr<tembra::ui::MatrixViewState> matrixViewState;
     // Parts of the timer's work (EditorTimer.cpp).
     void runSlowPass(double nowMs);
     void refreshLatchAndStatus();

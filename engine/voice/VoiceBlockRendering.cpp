@@ -27,6 +27,7 @@
 #include "engine/voice/Voice.h"
 
 #include "engine/modulation/LfoPhaseSteps.h"
+#include "engine/modulation/ModDestinationRate.h"
 #include "engine/voice/VoiceRenderingHelpers.h"
 
 #include <algorithm>
@@ -178,19 +179,12 @@ bool Voice::leanStateAllows() const noexcept
 
 bool Voice::routesReachControlBlockOnly() const noexcept
 {
-    // Destinations whose frame fields only the control block reads: filter
-    // cutoffs, resonances, key tracks, spreads, vowels and formants, pitches,
-    // pans, unison, character and drift, LFO rate, phase and amount, envelope times.
-    auto controlRate = [](int code) {
-        return code == 3 || code == 4 || (code >= 5 && code <= 8) || code == 11 || code == 12 || (code >= 19 && code <= 22)
-               || code == 31 || code == 36 || code == 37 || code == 40 || code == 43 || (code >= 46 && code <= 88);
-    };
     const auto& m = modulationMatrix;
     for (int r = 0; r < m.frameRouteCount; ++r)
     {
         const auto i = static_cast<std::size_t>(m.routeOrder[static_cast<std::size_t>(r)]);
         const auto& route = m.prepared[i];
-        if (route.smooth || route.fxIndex >= 0 || !controlRate(static_cast<int>(m.slots[i].destination)))
+        if (route.smooth || route.fxIndex >= 0 || !modDestinationIsControlRate(static_cast<std::int32_t>(m.slots[i].destination)))
             return false;
     }
     return true;

@@ -250,26 +250,6 @@ void Tembra3AudioProcessorEditor::setMacro20CurveType(int type)
     page.curveSlider.setEnabled(chosen != CurveType::linear);
 }
 
-void Tembra3AudioProcessorEditor::clearMatrixRoute(int route)
-{
-    const auto prefix = tembra::ui::modulationRoutePrefix(route);
-    if (prefix.isEmpty())
-        return;
-    // Every field of the route back to its default: an empty route.
-    tembra::ui::editModulationRoute(processor.getParameterState(), route, "Clear modulation route",
-                                    [this, &prefix](tembra::ui::ModulationRouteEdit& edit, const juce::String&) {
-                                        for (auto* parameter : processor.getParameters())
-                                            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter))
-                                            {
-                                                const auto id = ranged->getParameterID();
-                                                if (id.startsWith(prefix)
-                                                    && juce::CharacterFunctions::isUpperCase(id[prefix.length()]))
-                                                    edit.set(id, ranged->convertFrom0to1(ranged->getDefaultValue()));
-                                            }
-                                    });
-    processor.getMacroState().clearMacroRouteRange(route);
-}
-
 void Tembra3AudioProcessorEditor::clearMacro20Assignments(bool confirmed)
 {
     auto& page = tabPageControls.performance;

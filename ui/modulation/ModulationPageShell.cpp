@@ -70,6 +70,8 @@ void Tembra3AudioProcessorEditor::setupModulationViews()
     mod.openMseg.setTooltip("Draw looping or one-shot modulation shapes with up to 32 points and segment curves in MSEG.");
     mod.openMseg.onClick = [this] { showEditorPage(static_cast<int>(Tab::mseg)); };
 
+    setupModulationMatrix();
+
     // Every opening starts on the LFO view.
     selectModulationView(0);
 }

@@ -65,7 +65,7 @@ struct ModulationPage
         juce::Label number, status;
         juce::ToggleButton enabled;
         juce::ComboBox source, destination, polarity, via, curveMode;
-        juce::Slider depth, curveAmount, smoothing;
+        ParameterSlider depth, curveAmount, smoothing; // "amount", "curve", "smoothing"
         juce::TextButton menu { "..." };
     };
     juce::Label matrixStatus, midiCcCaption, routeBankCaption, matrixEmpty;

@@ -121,25 +121,25 @@ void ModulationPage::attach(Tembra3AudioProcessorEditor& editor, juce::Component
     pages::attach(matrixView, matrixNext, "matrix.next");
     for (size_t h = 0; h < headings.size(); ++h)
         attachLabel(matrixView, headings[h], "matrix.heading." + juce::String(static_cast<int>(h)), headingTexts[h]);
-    attachLabel(matrixView, matrixEmpty, "matrix.empty", "No routes in this view.");
+    attachLabel(matrixView, matrixEmpty, "matrix.empty", {});
     matrixEmpty.setVisible(false);
     for (size_t r = 0; r < rows.size(); ++r)
     {
         auto& row = rows[r];
-        const auto id = "matrix.row." + juce::String(static_cast<int>(r)) + ".";
+        const auto id = "matrix.row." + juce::String(static_cast<int>(r) + 1) + ".";
         attachLabel(matrixView, row.number, id + "number", juce::String(static_cast<int>(r) + 1));
         pages::attach(matrixView, row.enabled, id + "enabled");
         pages::attach(matrixView, row.source, id + "source");
         pages::attach(matrixView, row.destination, id + "destination");
         row.depth.setSliderStyle(juce::Slider::LinearHorizontal);
-        pages::attach(matrixView, row.depth, id + "depth");
+        pages::attach(matrixView, row.depth, id + "amount");
         pages::attach(matrixView, row.status, id + "status");
         pages::attach(matrixView, row.menu, id + "menu");
         pages::attach(matrixView, row.polarity, id + "polarity", false);
         pages::attach(matrixView, row.via, id + "via", false);
         pages::attach(matrixView, row.curveMode, id + "curveMode", false);
         row.curveAmount.setSliderStyle(juce::Slider::LinearHorizontal);
-        pages::attach(matrixView, row.curveAmount, id + "curveAmount", false);
+        pages::attach(matrixView, row.curveAmount, id + "curve", false);
         row.smoothing.setSliderStyle(juce::Slider::LinearHorizontal);
         pages::attach(matrixView, row.smoothing, id + "smoothing", false);
     }

@@ -124,6 +124,7 @@ void Tembra3AudioProcessorEditor::runSlowPass(double now)
     runPerformancePagesSlowPass();
     refreshSynthFilterSummary();
     syncLfo20Ui();
+    refreshMatrixPeriodically();
     refreshModulationTargetRanges();
     if (modulationTargets->mode.armed || modulationTargets->mode.dragging)
         updateModulationTargetVisibility();

@@ -220,33 +220,33 @@ TEST_F(PageLayout, MatrixDetailsMoveEveryRowAndSwapStatusForTheSecondLine)
     EXPECT_EQ(list[0].title, "MODULATION MATRIX");
     EXPECT_EQ(list[0].bounds, Rect(20, 110, 1560, 710));
 
-    expectRows("page.modulation", { { "matrix.row.0.source", { 136, 214, 260, 30 } }, { "matrix.row.1.depth", { 722, 281, 350, 30 } },
-                 { "matrix.row.7.menu", { 1522, 683, 44, 30 } },   { "matrix.empty", { 50, 284, 1500, 60 } },
+    expectRows("page.modulation", { { "matrix.row.1.source", { 136, 214, 260, 30 } }, { "matrix.row.2.amount", { 722, 281, 350, 30 } },
+                 { "matrix.row.8.menu", { 1522, 683, 44, 30 } },   { "matrix.empty", { 50, 284, 1500, 60 } },
                  { "matrix.heading.2", { 1080, 176, 434, 22 } } });
-    EXPECT_TRUE(shown("page.modulation", "matrix.row.0.status"));
     EXPECT_TRUE(shown("page.modulation", "matrix.row.1.status"));
-    EXPECT_FALSE(shown("page.modulation", "matrix.row.2.status"));
-    EXPECT_FALSE(shown("page.modulation", "matrix.row.7.status"));
-    EXPECT_FALSE(shown("page.modulation", "matrix.row.0.via"));
+    EXPECT_TRUE(shown("page.modulation", "matrix.row.2.status"));
+    EXPECT_FALSE(shown("page.modulation", "matrix.row.3.status"));
+    EXPECT_FALSE(shown("page.modulation", "matrix.row.8.status"));
+    EXPECT_FALSE(shown("page.modulation", "matrix.row.1.via"));
     EXPECT_FALSE(shown("page.modulation", "matrix.heading.3"));
     EXPECT_EQ(dynamic_cast<juce::Label*>(tembra::test::editor::findById(page("page.modulation"), "matrix.heading.2"))->getText(), "ROUTE STATUS / DETAILS");
 
     mod.details.setToggleState(true, juce::dontSendNotification);
     editor->resized();
-    expectRows("page.modulation", { { "matrix.row.0.source", { 136, 226, 260, 30 } },  { "matrix.row.1.depth", { 722, 298, 350, 30 } },
-                 { "matrix.row.7.menu", { 1522, 730, 44, 30 } },    { "matrix.row.1.polarity", { 136, 332, 150, 28 } },
-                 { "matrix.row.0.smoothing", { 1064, 260, 450, 28 } }, { "matrix.empty", { 50, 296, 1500, 60 } },
+    expectRows("page.modulation", { { "matrix.row.1.source", { 136, 226, 260, 30 } },  { "matrix.row.2.amount", { 722, 298, 350, 30 } },
+                 { "matrix.row.8.menu", { 1522, 730, 44, 30 } },    { "matrix.row.2.polarity", { 136, 332, 150, 28 } },
+                 { "matrix.row.1.smoothing", { 1064, 260, 450, 28 } }, { "matrix.empty", { 50, 296, 1500, 60 } },
                  { "matrix.heading.2", { 136, 200, 150, 22 } } });
     EXPECT_EQ(dynamic_cast<juce::Label*>(tembra::test::editor::findById(page("page.modulation"), "matrix.heading.2"))->getText(), "POLARITY");
     for (auto id : { "matrix.heading.3", "matrix.heading.6", "matrix.heading.7" })
         EXPECT_TRUE(shown("page.modulation", id)) << id;
     for (int r = 0; r < 8; ++r)
     {
-        const auto row = "matrix.row." + juce::String(r) + ".";
+        const auto row = "matrix.row." + juce::String(r + 1) + ".";
         const bool valid = r < 2;
         SCOPED_TRACE(row);
         EXPECT_FALSE(shown("page.modulation", row + "status"));
-        for (auto part : { "polarity", "via", "curveMode", "curveAmount", "smoothing" })
+        for (auto part : { "polarity", "via", "curveMode", "curve", "smoothing" })
             EXPECT_EQ(shown("page.modulation", row + part), valid) << part;
         EXPECT_TRUE(shown("page.modulation", row + "source"));
     }

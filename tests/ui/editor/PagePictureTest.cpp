@@ -5,6 +5,7 @@
 #include "tests/ui/editor/EditorTestKit.h"
 
 #include "ui/fx/FxPageShell.h"
+#include "ui/modulation/ModulationRouteEncoding.h"
 
 namespace lf = tembra::test::lookandfeel;
 using tembra::test::editor::EditorFixture;
@@ -37,6 +38,33 @@ protected:
         editor->getFxPageShell()->updateFxRackUi();
     }
 
+    // Routes in every validation state, written through the processor.
+    void seedMatrixRoutes()
+    {
+        for (int r = 0; r < tembra::ui::modulationRouteCount; ++r)
+            editor->clearMatrixRoute(r);
+        const struct
+        {
+            int route, source, via, destination, fx;
+            float amount;
+        } routes[] = { { 0, 1, 0, 3, 0, 50.0f },  { 1, 8, 0, 3, 0, 30.0f }, { 2, 22, 0, 31, 0, 40.0f },
+                       { 3, 1, 0, 0, 0, 50.0f },  { 4, 5, 0, 0, 5, 25.0f }, { 5, 9, 6, 5, 0, 60.0f },
+                       { 9, 2, 0, 11, 0, -35.0f } };
+        for (const auto& r : routes)
+            tembra::ui::editModulationRoute(processor->getParameterState(), r.route, "Seed route",
+                                            [&r](tembra::ui::ModulationRouteEdit& edit, const juce::String& prefix) {
+                                                tembra::ui::writeRouteSource(edit, prefix, r.source, false);
+                                                tembra::ui::writeRouteSource(edit, prefix, r.via, true);
+                                                edit.set(prefix + "Destination", static_cast<float>(r.destination));
+                                                edit.set(prefix + "FxTarget", static_cast<float>(r.fx));
+                                                edit.set(prefix + "Amount", r.amount);
+                                                edit.set(prefix + "Enabled", 1.0f);
+                                            });
+        processor->setMacroRouteRange(5, 0.0f, 0.0f, true);
+        processor->setParameterActualValueOnMessageThread("mod10Enabled", 0.0f);
+        processor->setParameterActualValueOnMessageThread("mod10SmoothingMs", 12.0f);
+    }
+
     lf::PinnedFontScope fonts;
 };
 } // namespace
@@ -57,7 +85,8 @@ TEST_F(PagePicture, ModulationViews)
     click("mod.lfo.previousPage");
     editor->selectModulationView(1);
     expectPage(Tab::modulation, "page_modulation_env");
-    mod.routeList = { 0, 1, 2, 3, 4 };
+    seedMatrixRoutes();
+    mod.matrixViewChoice.setSelectedId(2, juce::sendNotificationSync); // ASSIGNED
     editor->selectModulationView(2);
     expectPage(Tab::modulation, "page_modulation_matrix");
     mod.details.setToggleState(true, juce::dontSendNotification);
