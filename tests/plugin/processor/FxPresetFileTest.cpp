@@ -79,8 +79,8 @@ TEST_F(FxPresetFile, DocumentTypesDeepNestingAndOtherKindsAreRefused)
     const char* texts[] = {
         "<?xml version=\"1.0\"?>\r\n<!DOCTYPE x [<!ENTITY e \"25\">]>\r\n<Tembra3FxPreset schema=\"1\" kind=\"effect\">"
         "<Value id=\"Mix\" value=\"&e;\"/></Tembra3FxPreset>",
-        "<Tembra3FxPreset schema=\"1\" kind=\"effect\"><Value id=\"Mix\" value=\"1\"><Value><Value/></Value></Value>"
-        "</Tembra3FxPreset>",
+        "<Tembra3FxPreset schema=\"1\" kind=\"effect\"><Value id=\"Mix\" value=\"1\"><Value><Value><Value><Value><Value>"
+        "<Value/></Value></Value></Value></Value></Value></Value></Tembra3FxPreset>",
         "<Tembra3FxPreset schema=\"1\" kind=\"bank\"><Value id=\"Mix\" value=\"1\"/></Tembra3FxPreset>",
         "<Tembra3FxPreset schema=\"1\"><Value id=\"Mix\" value=\"1\"/></Tembra3FxPreset>",
         "<Tembra3FxPreset schema=\"1\" kind=\"effect\"><Value id=\"Mix\"",
