@@ -1,9 +1,11 @@
 #include "ui/modulation/EnvelopeView.h"
 
 #include "plugin/processor/PluginProcessor.h"
+#include "plugin/state/ScopedSoundTransaction.h"
 #include "ui/foundation/SliderTravel.h"
 #include "ui/foundation/Typography.h"
 #include "ui/modulation/Tembra3EnvelopeActivity.h"
+#include "ui/modulation/Tembra3EnvelopeEditor.h"
 #include "ui/pages/ModulationPage.h"
 #include "ui/pages/SynthPage.h"
 
@@ -13,22 +15,6 @@ namespace tembra::ui
 {
 namespace
 {
-enum Knob
-{
-    delay = 0,
-    attack,
-    hold,
-    decay,
-    sustain,
-    release,
-    attackCurve,
-    decayCurve,
-    releaseCurve,
-    baseLevel,
-    velocity,
-    loopSpeed
-};
-
 constexpr const char* fields[] = { "DelayMs",     "AttackMs",   "HoldMs",       "DecayMs", "Sustain",  "ReleaseMs",
                                    "AttackCurve", "DecayCurve", "ReleaseCurve", "Amount",  "Velocity", "LoopSpeed" };
 constexpr const char* amplitudeIds[] = { "ampEnvDelayMs",     "attackMs",         "ampEnvHoldMs",       "decayMs",
@@ -84,7 +70,7 @@ void feed(Tembra3EnvelopeActivity& strip, const VisualTelemetry::EnvelopeState& 
 } // namespace
 
 EnvelopeView::EnvelopeView(Tembra3AudioProcessor& p, pages::ModulationPage& modulationPage, pages::SynthPage& synthPage)
-    : processor(p), state(p.getParameterState()), page(modulationPage), synth(synthPage)
+    : state(p.getParameterState()), page(modulationPage), synth(synthPage)
 {
     for (size_t e = 0; e < page.envelopes.size(); ++e)
     {
@@ -99,7 +85,7 @@ EnvelopeView::EnvelopeView(Tembra3AudioProcessor& p, pages::ModulationPage& modu
             knob.setName(id);
             knob.setTextValueSuffix(suffixes[k]);
             knob.setComponentID(e == 0 ? "mod.env1." + id : juce::String());
-            if (k == baseLevel)
+            if (k == baseLevelDial)
             {
                 levelAttachments.push_back(std::make_unique<GeneratorLevelAttachment>(state, prefix + "LevelV47", id, knob));
                 knob.getProperties().set("tembraParameterId", id);
@@ -201,9 +187,9 @@ void EnvelopeView::sync()
         auto& card = page.envelopes[e];
         const auto prefix = prefixOf(e);
         const bool ahdsr = raw(prefix + "ADMode") < 0.5f;
-        for (int k : { sustain, release, releaseCurve })
+        for (int k : { sustainDial, releaseDial, releaseCurveDial })
             card.knobs[static_cast<size_t>(k)].knob.setEnabled(ahdsr);
-        card.knobs[loopSpeed].knob.setEnabled(raw(prefix + "Loop") >= 0.5f);
+        card.knobs[loopSpeedDial].knob.setEnabled(raw(prefix + "Loop") >= 0.5f);
         if (e == 0)
             continue;
         const int grain = juce::roundToInt(raw(prefix + "GrainTriggerV227"));
@@ -225,8 +211,7 @@ void EnvelopeView::triggerChanged(int envelope)
     if (id < 1)
         return;
     const auto prefix = "env" + juce::String(envelope);
-    state.copyState();
-    processor.getUndoManager().beginNewTransaction("Change envelope trigger");
+    const ScopedSoundTransaction transaction(state, "Change envelope trigger");
     const auto write = [this](const juce::String& parameterId, float target) {
         auto* parameter = state.getParameter(parameterId);
         if (parameter == nullptr || std::abs(raw(parameterId) - target) <= 0.0001f)

@@ -44,7 +44,6 @@ public:
 private:
     float raw(const juce::String& id) const;
 
-    Tembra3AudioProcessor& processor;
     juce::AudioProcessorValueTreeState& state;
     pages::ModulationPage& page;
     pages::SynthPage& synth;

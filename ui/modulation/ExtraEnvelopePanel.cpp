@@ -9,6 +9,8 @@
 
 #include <cmath>
 
+using namespace tembra::ui;
+
 namespace
 {
 struct DialSpec
@@ -135,9 +137,9 @@ void ExtraEnvelopePanel::Card::update(const tembra::VisualTelemetry& telemetry)
         editor.repaint();
 
     const bool ahdsr = raw("ADMode") < 0.5f;
-    for (int k : { sustain, release, releaseCurve })
+    for (int k : { sustainDial, releaseDial, releaseCurveDial })
         dials[static_cast<size_t>(k)].setEnabled(ahdsr);
-    dials[loopSpeed].setEnabled(raw("Loop") >= 0.5f);
+    dials[loopSpeedDial].setEnabled(raw("Loop") >= 0.5f);
 
     const bool follower = raw("AudioFollowModeV219") >= 0.5f;
     liveLevel = record.level;
@@ -151,7 +153,7 @@ void ExtraEnvelopePanel::Card::update(const tembra::VisualTelemetry& telemetry)
                                 static_cast<juce::Component*>(&retriggerBox), static_cast<juce::Component*>(&loopButton) })
         c->setVisible(!follower);
     for (size_t k = 0; k < dials.size(); ++k)
-        if (k != baseLevel && k != velocityAmount)
+        if (k != baseLevelDial && k != velocityAmountDial)
             dials[k].setVisible(!follower);
     audioInputBox.setVisible(follower);
     for (auto& dial : followerDials)
@@ -178,8 +180,8 @@ void ExtraEnvelopePanel::Card::resized()
         followerDials[static_cast<size_t>(k)].setBounds(14 + k * d, 180, d, 90);
     if (audioFollowShown)
     {
-        dials[baseLevel].setBounds(14 + 4 * d, 180, d, 90);
-        dials[velocityAmount].setBounds(14 + 5 * d, 180, d, 90);
+        dials[baseLevelDial].setBounds(14 + 4 * d, 180, d, 90);
+        dials[velocityAmountDial].setBounds(14 + 5 * d, 180, d, 90);
     }
     retriggerBox.setBounds(w - 290, h - 29, 276, 22);
 }

@@ -23,22 +23,8 @@ public:
     class Card : public juce::Component
     {
     public:
-        enum Dial
-        {
-            delay = 0,
-            attack,
-            hold,
-            decay,
-            sustain,
-            release,
-            attackCurve,
-            decayCurve,
-            releaseCurve,
-            baseLevel,
-            velocityAmount,
-            loopSpeed,
-            dialCount
-        };
+        // Dial indices: tembra::ui::EnvelopeDial.
+        static constexpr int dialCount = tembra::ui::envelopeDialCount;
 
         Card(Tembra3AudioProcessor& processor, int envelopeIndex);
         ~Card() override;

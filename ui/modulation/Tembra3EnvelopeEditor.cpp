@@ -1,6 +1,7 @@
 #include "ui/modulation/Tembra3EnvelopeEditor.h"
 
 #include "engine/modulation/Adsr.h"
+#include "plugin/state/ScopedSoundTransaction.h"
 #include "ui/foundation/AccentStyles.h"
 #include "ui/foundation/ControlValueText.h"
 #include "ui/foundation/KeyboardFocusVisibility.h"
@@ -420,7 +421,7 @@ void Tembra3EnvelopeEditor::applyTimeModulation(int result)
     auto* parameter = state.getParameter(prefix + "VectorTimeV98");
     if (parameter == nullptr)
         return;
-    undoManager.beginNewTransaction("Envelope time modulation");
+    const ScopedSoundTransaction transaction(state, "Envelope time modulation");
     parameter->beginChangeGesture();
     parameter->setValueNotifyingHost(parameter->convertTo0to1(static_cast<float>(result - 1)));
     parameter->endChangeGesture();

@@ -23,6 +23,27 @@
 
 #include <array>
 
+namespace tembra::ui
+{
+// The twelve dials of an envelope card, in card order (two rows of six).
+enum EnvelopeDial
+{
+    delayDial = 0,
+    attackDial,
+    holdDial,
+    decayDial,
+    sustainDial,
+    releaseDial,
+    attackCurveDial,
+    decayCurveDial,
+    releaseCurveDial,
+    baseLevelDial,
+    velocityAmountDial,
+    loopSpeedDial,
+    envelopeDialCount
+};
+} // namespace tembra::ui
+
 class Tembra3EnvelopeEditor : public juce::Component,
                               public juce::SettableTooltipClient,
                               public juce::AudioProcessorValueTreeState::Listener,

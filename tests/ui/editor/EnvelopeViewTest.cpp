@@ -31,10 +31,15 @@ protected:
         auto* p = processor->getParameterState().getParameter(id);
         p->setValueNotifyingHost(p->convertTo0to1(value));
     }
+    // Found on the MODULATION page's ENV view or the SYNTH page, shown or not.
     template <typename T>
     T& get(const juce::String& id)
     {
-        auto* c = dynamic_cast<T*>(find(id));
+        auto& pages = editor->getTabPageControls();
+        auto* found = tembra::test::editor::findById(pages.modulation.envelopeView, id);
+        if (found == nullptr)
+            found = tembra::test::editor::findById(*pages.synth.envelopeLoop.getParentComponent(), id);
+        auto* c = dynamic_cast<T*>(found);
         if (c == nullptr)
             throw std::runtime_error(("missing " + id).toStdString());
         return *c;
@@ -87,8 +92,10 @@ TEST_F(EnvelopeView, TriggerWritesSourceAndGrainTriggerAsOneUndoStepEach)
     undo().clearUndoHistory();
     editor->getEnvelopeView()->sync();
     editor->getEnvelopeView()->triggerChanged(3);
-    EXPECT_FALSE(undo().canUndo() && undo().getUndoDescription() != "Change envelope trigger");
-    EXPECT_EQ(find("generator.env1.trigger"), nullptr) << "the amplitude envelope has no trigger";
+    EXPECT_FALSE(undo().canUndo());
+    EXPECT_EQ(tembra::test::editor::findById(editor->getTabPageControls().modulation.envelopeView, "generator.env1.trigger"),
+              nullptr)
+        << "the amplitude envelope has no trigger";
 }
 
 TEST_F(EnvelopeView, BothAmplitudeLoopButtonsShowOneParameter)
@@ -106,7 +113,7 @@ TEST_F(EnvelopeView, BothAmplitudeLoopButtonsShowOneParameter)
     synthLoop.setToggleState(false, juce::sendNotificationSync);
     EXPECT_FLOAT_EQ(plain("ampEnvLoop"), 0.0f);
     EXPECT_FALSE(modLoop.getToggleState());
-    EXPECT_NE(find("detail.env2Loop"), nullptr);
+    EXPECT_NO_THROW(get<juce::Button>("detail.env2Loop"));
 }
 
 TEST_F(EnvelopeView, CardsOf770By386PlaceKnobsOn124PixelPitch)
@@ -122,7 +129,7 @@ TEST_F(EnvelopeView, CardsOf770By386PlaceKnobsOn124PixelPitch)
     EXPECT_EQ(bounds.at("generator.env1.mode"), juce::Rectangle<int>(20 + 770 - 242, 117, 142, 22));
     EXPECT_EQ(bounds.at("mod.envProgress.1"), juce::Rectangle<int>(34, 110 + 179, 742, 10));
     EXPECT_EQ(bounds.at("detail.envProgress.4"), juce::Rectangle<int>(824, 510 + 179, 742, 10));
-    EXPECT_EQ(bounds.at("detail.envProgress.1"), juce::Rectangle<int>(36, 748, 898, 13));
+    EXPECT_EQ(get<Tembra3EnvelopeActivity>("detail.envProgress.1").getBounds(), juce::Rectangle<int>(36, 748, 898, 13));
 }
 
 TEST_F(EnvelopeView, KnobsCarryTheirParametersAndTooltips)
@@ -180,13 +187,14 @@ TEST_F(EnvelopeView, BothPagesWithAFakeTelemetryFrame)
     editor->showEditorPage(static_cast<int>(Tab::modulation));
     editor->selectModulationView(1);
     editor->getEnvelopeView()->refreshActivity(fakeFrame(), true);
+    editor->getEnvelopeView()->sync();
     auto* page = editor->getPageTabs().getCurrentContentComponent();
     ASSERT_NE(page, nullptr);
     lf::expectMatchesGolden(page->createComponentSnapshot(page->getLocalBounds(), true, 1.0f), "page_modulation_env_live");
 
     setPlain("env6AudioFollowModeV219", 1.0f);
     setPlain("env8ADMode", 1.0f);
-    setPlain("env7LevelV47", -50.0f);
+    setPlain("env7Amount", -50.0f);
     click("mod.env.nextPage");
     auto& panel = dynamic_cast<ExtraEnvelopePanel&>(*editor->getTabPageControls().modulation.extraEnvelopePanel);
     for (int k = 0; k < 4; ++k)

@@ -160,7 +160,7 @@ TEST_F(EnvelopeEditor, ArrowKeysMoveTimesInSquareRootSpaceAndSnapToTheStep)
         EXPECT_FLOAT_EQ(plain(id), 0.0f);
     }
     // Sustain adds the step; Shift a tenth of it; Backspace restores the default.
-    auto& e = make(4);
+    make(4);
     setPlain("env5Sustain", 50.0f);
     EXPECT_TRUE(key('s', {}, 's'));
     EXPECT_TRUE(key(juce::KeyPress::upKey, juce::ModifierKeys::shiftModifier));

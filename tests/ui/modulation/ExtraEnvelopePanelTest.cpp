@@ -58,9 +58,9 @@ TEST_F(ExtraEnvelopes, ACardOfWidth400PlacesItsDialsOn62PixelPitch)
         EXPECT_EQ(c.dial(k).getBounds(), juce::Rectangle<int>(expectedX[k], 180, 62, 80)) << k;
         EXPECT_EQ(c.dial(6 + k).getBounds(), juce::Rectangle<int>(expectedX[k], 264, 62, 80)) << k;
     }
-    EXPECT_EQ(c.dial(Card::sustain).getParameter()->getParameterID(), "env5Sustain");
-    EXPECT_EQ(c.dial(Card::baseLevel).getCaption(), "BASE LEVEL");
-    EXPECT_EQ(c.dial(Card::attack).maximumKnobSize, 42);
+    EXPECT_EQ(c.dial(tembra::ui::sustainDial).getParameter()->getParameterID(), "env5Sustain");
+    EXPECT_EQ(c.dial(tembra::ui::baseLevelDial).getCaption(), "BASE LEVEL");
+    EXPECT_EQ(c.dial(tembra::ui::attackDial).maximumKnobSize, 42);
     EXPECT_EQ(c.followerDial(0).maximumKnobSize, 48);
     EXPECT_EQ(c.getModeBox().getBounds(), juce::Rectangle<int>(158, 7, 142, 22));
     EXPECT_EQ(c.getLoopButton().getBounds(), juce::Rectangle<int>(310, 7, 76, 22));
@@ -75,20 +75,20 @@ TEST_F(ExtraEnvelopes, ADModeDisablesSustainReleaseAndReleaseCurveAndLoopEnables
     auto& c = makeCard(5);
     setPlain("env6ADMode", 1.0f);
     c.update({});
-    for (int k : { Card::sustain, Card::release, Card::releaseCurve })
+    for (int k : { tembra::ui::sustainDial, tembra::ui::releaseDial, tembra::ui::releaseCurveDial })
     {
         EXPECT_FALSE(c.dial(k).isEnabled()) << k;
         EXPECT_TRUE(c.dial(k).isVisible()) << k;
     }
-    EXPECT_TRUE(c.dial(Card::decay).isEnabled());
-    EXPECT_FALSE(c.dial(Card::loopSpeed).isEnabled());
+    EXPECT_TRUE(c.dial(tembra::ui::decayDial).isEnabled());
+    EXPECT_FALSE(c.dial(tembra::ui::loopSpeedDial).isEnabled());
     EXPECT_FALSE(c.getEditor().active(Tembra3EnvelopeEditor::sustainHandle));
 
     setPlain("env6ADMode", 0.0f);
     setPlain("env6Loop", 1.0f);
     c.update({});
-    EXPECT_TRUE(c.dial(Card::sustain).isEnabled());
-    EXPECT_TRUE(c.dial(Card::loopSpeed).isEnabled());
+    EXPECT_TRUE(c.dial(tembra::ui::sustainDial).isEnabled());
+    EXPECT_TRUE(c.dial(tembra::ui::loopSpeedDial).isEnabled());
 }
 
 TEST_F(ExtraEnvelopes, AudioFollowSwapsToTheFollowerLayout)
@@ -101,7 +101,7 @@ TEST_F(ExtraEnvelopes, AudioFollowSwapsToTheFollowerLayout)
     EXPECT_FALSE(c.getModeBox().isVisible());
     EXPECT_FALSE(c.getRetriggerBox().isVisible());
     EXPECT_FALSE(c.getLoopButton().isVisible());
-    for (int k : { Card::delay, Card::release, Card::attackCurve, Card::releaseCurve, Card::loopSpeed })
+    for (int k : { tembra::ui::delayDial, tembra::ui::releaseDial, tembra::ui::attackCurveDial, tembra::ui::releaseCurveDial, tembra::ui::loopSpeedDial })
         EXPECT_FALSE(c.dial(k).isVisible()) << k;
     EXPECT_TRUE(c.getAudioInputBox().isVisible());
     EXPECT_TRUE(c.getAudioFollowButton().isVisible());
@@ -111,9 +111,9 @@ TEST_F(ExtraEnvelopes, AudioFollowSwapsToTheFollowerLayout)
         EXPECT_TRUE(c.followerDial(k).isVisible());
         EXPECT_EQ(c.followerDial(k).getBounds(), juce::Rectangle<int>(14 + k * d, 180, d, 90));
     }
-    EXPECT_EQ(c.dial(Card::baseLevel).getBounds(), juce::Rectangle<int>(14 + 4 * d, 180, d, 90));
-    EXPECT_EQ(c.dial(Card::velocityAmount).getBounds(), juce::Rectangle<int>(14 + 5 * d, 180, d, 90));
-    EXPECT_TRUE(c.dial(Card::baseLevel).isVisible());
+    EXPECT_EQ(c.dial(tembra::ui::baseLevelDial).getBounds(), juce::Rectangle<int>(14 + 4 * d, 180, d, 90));
+    EXPECT_EQ(c.dial(tembra::ui::velocityAmountDial).getBounds(), juce::Rectangle<int>(14 + 5 * d, 180, d, 90));
+    EXPECT_TRUE(c.dial(tembra::ui::baseLevelDial).isVisible());
     EXPECT_FLOAT_EQ(c.getLiveLevel(), 0.4f);
     EXPECT_EQ(c.followerDial(1).getParameter()->getParameterID(), "env7AudioFollowAttackV219");
 
@@ -122,7 +122,7 @@ TEST_F(ExtraEnvelopes, AudioFollowSwapsToTheFollowerLayout)
     EXPECT_FALSE(c.isAudioFollowShown());
     EXPECT_TRUE(c.getEditor().isVisible());
     EXPECT_FALSE(c.getAudioInputBox().isVisible());
-    EXPECT_EQ(c.dial(Card::baseLevel).getBounds(), juce::Rectangle<int>(14 + 3 * d, 264, d, 80));
+    EXPECT_EQ(c.dial(tembra::ui::baseLevelDial).getBounds(), juce::Rectangle<int>(14 + 3 * d, 264, d, 80));
 }
 
 TEST_F(ExtraEnvelopes, OnlyUsableFramesLightThePlaybackCursor)
@@ -166,21 +166,26 @@ TEST_F(ExtraEnvelopes, ThePanelTicksAt20HzAndOnlyWhileShowing)
     EXPECT_EQ(panel.card(3).getEnvelopeIndex(), 7);
 
     // Not showing: a tick copies nothing and leaves the cards as they are.
-    setPlain("env5AudioFollowModeV219", 1.0f);
+    setPlain("env5ADMode", 1.0f);
     panel.tick();
-    EXPECT_FALSE(panel.card(0).isAudioFollowShown());
+    EXPECT_TRUE(panel.card(0).dial(tembra::ui::sustainDial).isEnabled());
 
     tembra::test::HeadlessWindow window { 1600, 900 };
     window.addAndMakeVisible(panel);
     window.show();
+    panel.card(0).getEditor().setLive(0.5f, 0.5f, 1, true);
     panel.tick();
-    EXPECT_TRUE(panel.card(0).isAudioFollowShown());
+    EXPECT_FALSE(panel.card(0).dial(tembra::ui::sustainDial).isEnabled());
     EXPECT_FALSE(panel.card(0).getEditor().isLive()) << "telemetry off gives the neutral frame";
+
+    // The AUDIO FOLLOW switch changes the layout at once, without a tick.
+    setPlain("env6AudioFollowModeV219", 1.0f);
+    EXPECT_TRUE(panel.card(1).isAudioFollowShown());
     window.removeChildComponent(&panel);
     window.hide();
 
     // Hiding the editor clears its live flag.
-    auto& e = panel.card(1).getEditor();
+    auto& e = panel.card(2).getEditor();
     e.setLive(0.5f, 0.5f, 1, true);
     e.setVisible(false);
     EXPECT_FALSE(e.isLive());
@@ -193,7 +198,9 @@ TEST_F(ExtraEnvelopes, TheLiveStageCellFillsWithItsProgress)
     Tembra3EnvelopeActivity strip;
     strip.setLookAndFeel(&look);
     strip.setSize(600, 14);
-    EXPECT_FALSE(strip.getInterceptsMouseClicks().first);
+    bool clicks = true, childClicks = true;
+    strip.getInterceptsMouseClicks(clicks, childClicks);
+    EXPECT_FALSE(clicks);
     const auto thumb = strip.findColour(juce::Slider::thumbColourId, true);
 
     const auto image = [&] { return lf::paintOver(strip, juce::Colours::black); };
