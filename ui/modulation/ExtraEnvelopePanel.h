@@ -78,6 +78,7 @@ public:
     Card& card(int index) { return *cards[static_cast<size_t>(index)]; }
     // One timer tick, as the 20 Hz timer runs it.
     void tick() { timerCallback(); }
+    int tickIntervalMs() const { return getTimerInterval(); }
 
 private:
     void timerCallback() override;

@@ -164,6 +164,7 @@ TEST_F(ExtraEnvelopes, ThePanelTicksAt20HzAndOnlyWhileShowing)
     EXPECT_EQ(panel.card(0).getBounds(), juce::Rectangle<int>(0, 0, 770, 386));
     EXPECT_EQ(panel.card(3).getBounds(), juce::Rectangle<int>(790, 400, 770, 386));
     EXPECT_EQ(panel.card(3).getEnvelopeIndex(), 7);
+    EXPECT_EQ(panel.tickIntervalMs(), 50);
 
     // Not showing: a tick copies nothing and leaves the cards as they are.
     setPlain("env5ADMode", 1.0f);
