@@ -13,6 +13,7 @@
 #include "ui/home/Tembra3Dashboard.h"
 #include "ui/filters/Tembra3FilterCircuitPanel.h"
 #include "ui/fx/FxPageShell.h"
+#include "ui/modulation/EnvelopeView.h"
 #include "ui/modulation/LfoView.h"
 #include "ui/modulation/ModulationRangeDisplay.h"
 #include "ui/modulation/MsegEditor.h"

@@ -56,6 +56,7 @@ struct FilterSummaryBindings;
 namespace tembra::ui
 {
 class LfoView;
+class EnvelopeView;
 class ModulationTargetRegistry;
 class ModulationRangeDisplay;
 }
@@ -252,6 +253,7 @@ public:
     // The LFO cards follow their parameters (ui/modulation/LfoView.h); writes nothing.
     void syncLfo20Ui();
     tembra::ui::LfoView* getLfoView() noexcept { return lfoCards.get(); }
+    tembra::ui::EnvelopeView* getEnvelopeView() noexcept { return envelopeCards.get(); }
     // Macro and MIDI-CC learn status of the PERFORMANCE page (slow timer pass).
     void updatePerformanceUi();
     // The SYNTH, CHARACTER and ROUTING filter areas from what filters 1 and 2
@@ -442,6 +444,7 @@ private:
     std::array<std::unique_ptr<Tembra3ModuleVisual>, 24> moduleVisuals;
     std::unique_ptr<tembra::ui::pages::FilterSummaryBindings> filterBindings;
     std::unique_ptr<tembra::ui::LfoView> lfoCards;
+    std::unique_ptr<tembra::ui::EnvelopeView> envelopeCards;
     std::array<std::unique_ptr<Tembra3FilterCircuitPanel>, 2> filterCircuitPanels;
     std::array<juce::TextButton, 2> filterPairButtons;
     // preset toolbar

@@ -28,3 +28,10 @@ int modulationAccentRole(const juce::String& parameterId);
 // parameter truncated (0 when it does not exist); other types -1.
 int fxSlotMode(const juce::AudioProcessorValueTreeState& state, int slotIndex, int fxType);
 } // namespace tembra::ui::style
+
+namespace tembra::ui::style
+{
+// Accent role of an envelope by its index mod 4 (ENV 1 and 5 role 0, ENV 2
+// and 6 role 4, ENV 3 and 7 role 5, ENV 4 and 8 role 8).
+inline constexpr int envelopeAccentRoles[4] = { 0, 4, 5, 8 };
+} // namespace tembra::ui::style

@@ -6,6 +6,8 @@
 #include "ui/PluginEditor.h"
 
 #include "plugin/processor/PluginProcessor.h"
+#include "ui/modulation/EnvelopeView.h"
+#include "ui/modulation/ExtraEnvelopePanel.h"
 #include "ui/modulation/LfoView.h"
 
 namespace
@@ -32,6 +34,7 @@ void Tembra3AudioProcessorEditor::setupModPage()
     setupModulationViews();
     // The LFO cards' bindings and handlers; their first sync runs here.
     lfoCards = std::make_unique<tembra::ui::LfoView>(processor, tabPageControls.modulation);
+    envelopeCards = std::make_unique<tembra::ui::EnvelopeView>(processor, tabPageControls.modulation, tabPageControls.synth);
 }
 
 void Tembra3AudioProcessorEditor::syncLfo20Ui()
@@ -57,11 +60,10 @@ void Tembra3AudioProcessorEditor::setupModulationViews()
     for (auto* button : { &mod.envelopePrevious, &mod.envelopeNext })
         button->onClick = [this] { toggleModulationPage(true); };
 
-    // The extra envelopes' place on ENV page 2, until their panel replaces it.
+    // ENV page 2: the extra envelopes ENV 5 to 8.
     if (mod.extraEnvelopePanel == nullptr)
     {
-        mod.extraEnvelopePanel = std::make_unique<juce::Component>();
-        mod.extraEnvelopePanel->setComponentID("mod.env.extra");
+        mod.extraEnvelopePanel = std::make_unique<ExtraEnvelopePanel>(processor);
         mod.envelopeView.addChildComponent(*mod.extraEnvelopePanel);
     }
 

@@ -6,6 +6,7 @@
 
 #include "plugin/processor/PluginProcessor.h"
 #include "ui/fx/FxPageShell.h"
+#include "ui/modulation/EnvelopeView.h"
 #include "ui/modulation/Tembra3LfoCurveEditor.h"
 #include "ui/tiles/Tembra3ModuleVisual.h"
 
@@ -122,5 +123,11 @@ void Tembra3AudioProcessorEditor::refreshModuleVisuals(const tembra::VisualTelem
     {
         diagram->setHeadlessRoot(headlessShowing ? this : nullptr);
         diagram->refresh(telemetry, false);
+    }
+    if (envelopeCards != nullptr)
+    {
+        envelopeCards->refreshActivity(telemetry, live);
+        if (tabPageControls.modulation.envelopeView.isShowing())
+            envelopeCards->sync();
     }
 }

@@ -191,15 +191,15 @@ TEST_F(ModulationPageShell, EnvPageTwoShowsOnlyTheExtraEnvelopes)
     shownOverlay.setVisible(true);
 
     press("mod.view.env");
-    EXPECT_TRUE(shown("mod.env.2.knob.0"));
-    EXPECT_FALSE(shown("mod.env.extra"));
+    EXPECT_TRUE(shown("mod.env.2.knob.0.caption"));
+    EXPECT_FALSE(shown("mod.env.extraPage"));
     press("mod.env.nextPage");
     EXPECT_EQ(static_cast<int>(uiState().getProperty("uiEnvPage")), 1);
     EXPECT_EQ(shownView(), 1);
     EXPECT_EQ(text("mod.env.page"), "2 / 2  |  ENV 5 - 8");
     EXPECT_EQ(background().subtitle, "ENV 5 | ENV 6 | ENV 7 | ENV 8");
-    EXPECT_TRUE(shown("mod.env.extra"));
-    EXPECT_FALSE(shown("mod.env.2.knob.0"));
+    EXPECT_TRUE(shown("mod.env.extraPage"));
+    EXPECT_FALSE(shown("mod.env.2.knob.0.caption"));
     EXPECT_FALSE(shown("mod.ampEnvLoop"));
     EXPECT_TRUE(shown("mod.env.nextPage")) << "the page navigation stays";
     EXPECT_TRUE(shownOverlay.isVisible());
@@ -207,7 +207,7 @@ TEST_F(ModulationPageShell, EnvPageTwoShowsOnlyTheExtraEnvelopes)
     press("mod.env.previousPage");
     EXPECT_TRUE(shownOverlay.isVisible());
     EXPECT_FALSE(hiddenOverlay.isVisible());
-    EXPECT_TRUE(shown("mod.env.2.knob.0"));
+    EXPECT_TRUE(shown("mod.env.2.knob.0.caption"));
     envView->removeChildComponent(&shownOverlay);
     envView->removeChildComponent(&hiddenOverlay);
 }

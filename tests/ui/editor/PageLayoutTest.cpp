@@ -190,13 +190,13 @@ TEST_F(PageLayout, EnvelopeSectionsWorkTheirCellsAndAccents)
 {
     // 770-wide sections: knob column 124, caption width 116.
     expectRows("page.modulation", {
-        { "mod.env.1.knob.0.caption", { 36, 304, 116, 16 } }, { "mod.env.1.knob.0", { 49, 320, 90, 56 } },
-        { "mod.env.2.knob.7.caption", { 950, 386, 116, 16 } }, { "mod.env.2.knob.7", { 963, 402, 90, 56 } },
-        { "mod.env.4.gate", { 1086, 866, 166, 24 } },          { "mod.env.4.trigger", { 890, 866, 142, 24 } },
+        { "mod.env.1.knob.0.caption", { 36, 304, 116, 16 } }, { "mod.env1.ampEnvDelayMs", { 49, 320, 90, 56 } },
+        { "mod.env.2.knob.7.caption", { 950, 386, 116, 16 } }, { "mod.env.2.knob.8.caption", { 1074, 386, 116, 16 } },
+        { "generator.env4.gateWidth", { 1086, 866, 166, 24 } },          { "generator.env4.trigger", { 890, 866, 142, 24 } },
         { "mod.env.3.retrigger", { 578, 866, 198, 24 } },      { "mod.env.3.retrigger.caption", { 472, 866, 100, 24 } },
-        { "mod.ampEnvLoop", { 708, 117, 68, 22 } },            { "mod.env.2.mode", { 1338, 117, 142, 22 } },
+        { "mod.ampEnvLoop", { 708, 117, 68, 22 } },            { "generator.env2.mode", { 1338, 117, 142, 22 } },
     });
-    EXPECT_EQ(tembra::test::editor::findById(page("page.modulation"), "mod.env.1.trigger"), nullptr) << "the amplitude envelope has no trigger choice";
+    EXPECT_EQ(tembra::test::editor::findById(page("page.modulation"), "generator.env1.trigger"), nullptr) << "the amplitude envelope has no trigger choice";
 
     controls().modulation.view = 1;
     editor->resized();
