@@ -72,6 +72,7 @@ Tembra3AudioProcessorEditor::Tembra3AudioProcessorEditor(Tembra3AudioProcessor& 
     setupCharacterViewButtons();
     setupPageTabs();
     setupFilterSummaries();
+    setupMainPage();
     setupModPage();
     setupModuleVisuals();
     setupPerformancePage();

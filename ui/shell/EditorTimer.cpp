@@ -108,6 +108,7 @@ void Tembra3AudioProcessorEditor::timerCallback()
         startTimerHz(hz);
 
     updateVisualFeedback();
+    syncEnvelopeUi();
 
     if (now - tick.lastSlowPassMs < tembra::ui::slowPassIntervalMs)
         return;
@@ -140,6 +141,7 @@ void Tembra3AudioProcessorEditor::runSlowPass(double now)
 
     updatePerformanceUi();
     runPerformancePagesSlowPass();
+    rebindSynthControlsIfArchitectureChanged();
     refreshSynthFilterSummary();
     syncLfo20Ui();
     refreshModulationTargetRanges();
