@@ -107,28 +107,24 @@ void Tembra3AudioProcessorEditor::setupMainPage()
         (side == 0 ? synth.leftPreview : synth.rightPreview) = std::move(preview);
     }
 
-    auto& pair = synth.oscillatorPairChoice;
-    pair.clear(juce::dontSendNotification);
-    pair.addItem("OSC A / B", 1);
-    pair.addItem("OSC C / D", 2);
-    pair.setSelectedId(1, juce::dontSendNotification);
-    pair.setTooltip("Choose which oscillator pair to edit here. All four oscillators keep playing.");
-    pair.onChange = [this] {
-        auto& s = tabPageControls.synth;
-        s.oscillatorPair = indexOfSelection(s.oscillatorPairChoice.getSelectedId(), 2);
-        rebindSynthControls();
+    // The three selectors: each stores its 0-based choice, then re-binds.
+    auto selector = [](juce::ComboBox& box, const juce::StringArray& items, const char* tooltip, int& shown,
+                           std::function<void()> rebind) {
+        box.clear(juce::dontSendNotification);
+        box.addItemList(items, 1);
+        box.setSelectedId(1, juce::dontSendNotification);
+        box.setTooltip(tooltip);
+        box.onChange = [&box, &shown, count = items.size(), rebind = std::move(rebind)] {
+            shown = indexOfSelection(box.getSelectedId(), count);
+            rebind();
+        };
     };
-
-    auto& envelope = synth.envelopeChoice;
-    envelope.clear(juce::dontSendNotification);
-    envelope.addItemList({ "ENV 1 / AMP", "ENV 2", "ENV 3", "ENV 4" }, 1);
-    envelope.setSelectedId(1, juce::dontSendNotification);
-    envelope.setTooltip("Choose the envelope to edit. All envelopes retain their settings; ENV 1 controls amplitude.");
-    envelope.onChange = [this] {
-        auto& s = tabPageControls.synth;
-        s.envelopeIndex = indexOfSelection(s.envelopeChoice.getSelectedId(), 4);
-        rebindSynthEnvelope();
-    };
+    selector(synth.oscillatorPairChoice, { "OSC A / B", "OSC C / D" },
+             "Choose which oscillator pair to edit here. All four oscillators keep playing.", synth.oscillatorPair,
+             [this] { rebindSynthControls(); });
+    selector(synth.envelopeChoice, { "ENV 1 / AMP", "ENV 2", "ENV 3", "ENV 4" },
+             "Choose the envelope to edit. All envelopes retain their settings; ENV 1 controls amplitude.",
+             synth.envelopeIndex, [this] { rebindSynthEnvelope(); });
 
     auto bindEnvelopeKnob = [&tree](tembra::ui::pages::KnobCell& cell, std::unique_ptr<tembra::ui::ParameterSliderAttachment>& slot,
                                     const juce::String& id, bool generator) {
@@ -156,17 +152,9 @@ void Tembra3AudioProcessorEditor::setupMainPage()
     synth.bindings.envelopeLoop = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment>(tree, "ampEnvLoop",
                                                                                                         synth.envelopeLoop);
 
-    auto& filter = synth.filterChoice;
-    filter.clear(juce::dontSendNotification);
-    filter.addItem("FILTER 1", 1);
-    filter.addItem("FILTER 2", 2);
-    filter.setSelectedId(1, juce::dontSendNotification);
-    filter.setTooltip("Choose the filter to edit. Full model and response settings are on Tone / Character.");
-    filter.onChange = [this] {
-        auto& s = tabPageControls.synth;
-        s.filterShown = indexOfSelection(s.filterChoice.getSelectedId(), 2);
-        rebindSynthControls();
-    };
+    selector(synth.filterChoice, { "FILTER 1", "FILTER 2" },
+             "Choose the filter to edit. Full model and response settings are on Tone / Character.", synth.filterShown,
+             [this] { rebindSynthControls(); });
 
     // Keyboard row.
     synth.keyboard->setLatch(&processor.getKeyboardLatch());

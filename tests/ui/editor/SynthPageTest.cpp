@@ -45,7 +45,11 @@ juce::MouseEvent mouseOn(juce::Component& component, juce::Point<float> at, juce
 class SynthPage : public EditorFixture
 {
 protected:
-    SynthPage() { open(); }
+    SynthPage()
+    {
+        open();
+        editor->showEditorPage(static_cast<int>(Tab::synth));
+    }
 
     tembra::ui::pages::SynthPage& synth() { return editor->getTabPageControls().synth; }
     tembra::ui::pages::KnobCell& knob(int k) { return synth().knobs[static_cast<size_t>(k)]; }
@@ -78,6 +82,14 @@ protected:
         editor->timerCallback();
     }
     void choose(juce::ComboBox& box, int id) { box.setSelectedId(id, juce::sendNotificationSync); }
+    // A toggle button clicked by the user: its state flips, then its handler runs.
+    void toggle(const juce::String& id)
+    {
+        auto* button = dynamic_cast<juce::Button*>(find(id));
+        ASSERT_NE(button, nullptr) << id;
+        button->setToggleState(!button->getToggleState(), juce::dontSendNotification);
+        click(id);
+    }
 };
 } // namespace
 
@@ -241,7 +253,7 @@ TEST_F(SynthPage, ADModeGreysTheSustainStagesButNotVelocity)
 TEST_F(SynthPage, LatchRowHoldsReleasesAndReportsNotes)
 {
     auto& latch = processor->getKeyboardLatch();
-    click("synth.keyboard.latch");
+    toggle("synth.keyboard.latch");
     ASSERT_TRUE(latch.isLatchOn());
     latch.toggleNote(1, 60, 0.8f);
     latch.toggleNote(1, 64, 0.8f);
@@ -257,7 +269,7 @@ TEST_F(SynthPage, LatchRowHoldsReleasesAndReportsNotes)
 
     latch.toggleNote(1, 67, 0.8f);
     EXPECT_EQ(latch.heldCount(), 1);
-    click("synth.keyboard.latch"); // off: its own switch releases the chord
+    toggle("synth.keyboard.latch"); // off: its own switch releases the chord
     EXPECT_FALSE(latch.isLatchOn());
     EXPECT_FALSE(latch.isLatched(1, 67));
     EXPECT_FALSE(processor->getKeyboardState().isNoteOn(1, 67));
@@ -292,7 +304,8 @@ TEST_F(SynthPage, RebindingMidDragEndsTheOldGestureAndNoneOnTheNewParameter)
     EXPECT_EQ(gestures.ended["osc3WavetablePosition"], 1);
 }
 
-TEST_F(SynthPage, PicturesOfBothPairs)
+// Pair A / B is PagePicture's "page_synth".
+TEST_F(SynthPage, PictureOfPairCDWithEnvelope3)
 {
     lf::PinnedFontScope fonts;
     ASSERT_TRUE(fonts.loaded());
@@ -303,7 +316,6 @@ TEST_F(SynthPage, PicturesOfBothPairs)
         auto* page = editor->getPageTabs().getCurrentContentComponent();
         return page->createComponentSnapshot(page->getLocalBounds(), true, 1.0f);
     };
-    lf::expectMatchesGolden(picture(), "page_synth");
     set("osc3EngineV2", 2.0f);
     choose(synth().oscillatorPairChoice, 2);
     choose(synth().envelopeChoice, 3);

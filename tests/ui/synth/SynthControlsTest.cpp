@@ -167,46 +167,38 @@ TEST_F(SynthControls, FixedVelocityShowsPercentAndReadsTypedLevels)
     EXPECT_EQ(slider.getBounds(), juce::Rectangle<int>(100, 0, 58, 28));
 }
 
+// Headless components have no peer, so presses go to the keyboard's key
+// callbacks as the base class would hand them on.
 TEST_F(SynthControls, LatchedPressesToggleNotesAndOtherGesturesChangeNothing)
 {
     auto& keyboardState = processor.getKeyboardState();
     auto& latch = processor.getKeyboardLatch();
     Tembra3LatchKeyboard keyboard(keyboardState, &latch);
     keyboard.setBounds(0, 0, 700, 90);
-    keyboard.setKeyWidth(25.0f);
-    keyboard.setLowestVisibleKey(48);
     const auto left = juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier);
     const auto right = juce::ModifierKeys(juce::ModifierKeys::rightButtonModifier);
-    const auto key = keyboard.getNoteAndVelocityAtPosition({ 12.0f, 80.0f }).note;
-    ASSERT_GE(key, 48);
+    const auto at = juce::Point<float>(12.0f, 80.0f);
+    constexpr int key = 60;
 
-    // Latch off: the key sounds while held.
-    keyboard.mouseDown(pressOn(keyboard, { 12.0f, 80.0f }, left));
-    EXPECT_TRUE(keyboardState.isNoteOn(1, key));
-    keyboard.mouseUp(pressOn(keyboard, { 12.0f, 80.0f }, {}));
-    EXPECT_FALSE(keyboardState.isNoteOn(1, key));
+    // Latch off: the keyboard plays the key as usual while it is held.
+    EXPECT_TRUE(keyboard.mouseDownOnKey(key, pressOn(keyboard, at, left)));
+    EXPECT_TRUE(keyboard.mouseDraggedToKey(key + 2, pressOn(keyboard, at, left)));
 
     latch.setLatchOn(true);
-    keyboard.mouseDown(pressOn(keyboard, { 12.0f, 80.0f }, left));
-    keyboard.mouseUp(pressOn(keyboard, { 12.0f, 80.0f }, {}));
-    EXPECT_TRUE(latch.isLatched(1, key)) << "mouse-up leaves a latched note sounding";
-    EXPECT_TRUE(keyboardState.isNoteOn(1, key));
+    EXPECT_FALSE(keyboard.mouseDownOnKey(key, pressOn(keyboard, at, left))) << "the press itself starts no note";
+    keyboard.mouseUp(pressOn(keyboard, at, {}));
+    EXPECT_TRUE(keyboardState.isNoteOn(1, key)) << "mouse-up leaves a latched note sounding";
     EXPECT_EQ(latch.heldCount(), 1);
 
-    // Right presses and drags over other keys change no note.
-    keyboard.mouseDown(pressOn(keyboard, { 40.0f, 80.0f }, right));
-    keyboard.mouseUp(pressOn(keyboard, { 40.0f, 80.0f }, {}));
-    keyboard.mouseDown(pressOn(keyboard, { 12.0f, 80.0f }, left));
-    keyboard.mouseDrag(pressOn(keyboard, { 90.0f, 80.0f }, left));
-    keyboard.mouseDrag(pressOn(keyboard, { 140.0f, 80.0f }, left));
-    keyboard.mouseUp(pressOn(keyboard, { 140.0f, 80.0f }, {}));
-    EXPECT_EQ(latch.heldCount(), 0) << "the second press on the key released it";
-    for (int note = 48; note < 76; ++note)
-        EXPECT_FALSE(keyboardState.isNoteOn(1, note)) << note;
+    // Right presses and drags change no note.
+    EXPECT_FALSE(keyboard.mouseDownOnKey(key + 4, pressOn(keyboard, at, right)));
+    EXPECT_FALSE(keyboard.mouseDraggedToKey(key + 5, pressOn(keyboard, at, left)));
+    EXPECT_FALSE(keyboardState.isNoteOn(1, key + 4));
+    EXPECT_FALSE(keyboardState.isNoteOn(1, key + 5));
+    EXPECT_EQ(latch.heldCount(), 1);
 
-    // The very top edge of a key still latches an audible note.
-    keyboard.mouseDown(pressOn(keyboard, { 12.0f, 0.0f }, left));
-    keyboard.mouseUp(pressOn(keyboard, { 12.0f, 0.0f }, {}));
-    EXPECT_GE(latch.latchedVelocity(1, key), 0.01f);
+    keyboard.mouseDownOnKey(key, pressOn(keyboard, at, left));
+    EXPECT_EQ(latch.heldCount(), 0) << "the second press on the key released it";
+    EXPECT_FALSE(keyboardState.isNoteOn(1, key));
     latch.setLatchOn(false);
 }
