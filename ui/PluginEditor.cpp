@@ -78,6 +78,7 @@ Tembra3AudioProcessorEditor::Tembra3AudioProcessorEditor(Tembra3AudioProcessor& 
     setupPageTabs();
     setupCharacterPage();
     setupFilterSummaries();
+    setupMainPage();
     setupModPage();
     setupModuleVisuals();
     setupPerformancePage();

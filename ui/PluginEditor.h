@@ -260,6 +260,13 @@ public:
     // really run (ui/pages/FilterSummaries.cpp).
     void refreshSynthFilterSummary();
     void refreshRoutingFilterResponse();
+    // SYNTH page knobs onto the shown pair, filter and envelope and the
+    // oscillators' engines; the envelope controls' per-tick pass; the
+    // oscillator signature the slow pass compares (ui/pages/SynthPageRebinding.cpp).
+    void rebindSynthControls();
+    void rebindSynthEnvelope();
+    void syncEnvelopeUi();
+    juce::String synthArchitectureSignature() const;
     // Macro names and colours onto the macro strip.
     void refreshMacro20Ui(bool rebuildAssignments);
     // How often refreshMacro20Ui has run (tests watch for needless rebuilds).
@@ -351,7 +358,10 @@ private:
     void setupArpSeqPage();
     void runPerformancePagesSlowPass();
     void setupFilterSummaries();
-    void bindSynthFilterControls();
+    void setupMainPage();
+    void rebindSynthControlsIfArchitectureChanged();
+    void rebindSynthKnob(int knob, const juce::String& parameterId, int destination, const juce::String& name);
+    void retargetModulationOverlays(const juce::Slider& control, int destination, const juce::String& name);
     void setupModulationViews();
     void setupModulationMatrix();
     void matrixDestinationChanged(int row);

@@ -23,12 +23,48 @@ float realValue(const juce::RangedAudioParameter& parameter)
 
 // ---------------------------------------------------------------------------
 
+class ParameterSliderAttachment::GestureOwningAttachment : public juce::SliderParameterAttachment
+{
+public:
+    GestureOwningAttachment(juce::RangedAudioParameter& parameterToUse, juce::Slider& sliderToUse, juce::UndoManager* undo)
+        : juce::SliderParameterAttachment(parameterToUse, sliderToUse, undo), parameter(parameterToUse), undoManager(undo)
+    {
+    }
+
+    ~GestureOwningAttachment() override
+    {
+        if (gestureOpen)
+            parameter.endChangeGesture();
+    }
+
+private:
+    void sliderDragStarted(juce::Slider*) override
+    {
+        if (undoManager != nullptr)
+            undoManager->beginNewTransaction();
+        parameter.beginChangeGesture();
+        gestureOpen = true;
+    }
+
+    void sliderDragEnded(juce::Slider*) override
+    {
+        if (!gestureOpen)
+            return; // the drag began on another binding
+        gestureOpen = false;
+        parameter.endChangeGesture();
+    }
+
+    juce::RangedAudioParameter& parameter;
+    juce::UndoManager* undoManager;
+    bool gestureOpen = false;
+};
+
 ParameterSliderAttachment::ParameterSliderAttachment(juce::AudioProcessorValueTreeState& state,
                                                      const juce::String& parameterId, juce::Slider& slider,
                                                      const juce::String& unit)
 {
-    if (state.getParameter(parameterId) != nullptr)
-        attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment>(state, parameterId, slider);
+    if (auto* parameter = state.getParameter(parameterId))
+        attachment = std::make_unique<GestureOwningAttachment>(*parameter, slider, state.undoManager);
     configurePrecisionTravel(slider, parameterId, unit);
     auto& properties = slider.getProperties();
     properties.set("tembraParameterId", parameterId);
@@ -44,6 +80,7 @@ ParameterSliderAttachment::ParameterSliderAttachment(juce::AudioProcessorValueTr
 ParameterSliderAttachment::~ParameterSliderAttachment()
 {
     removeParameterDisplayBinding(this);
+    attachment.reset();
 }
 
 // ---------------------------------------------------------------------------

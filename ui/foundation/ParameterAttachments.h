@@ -13,7 +13,9 @@
 namespace tembra::ui
 {
 // The framework slider attachment (range, text, default, gestures), then
-// precision travel for wide Hz and millisecond ranges.
+// precision travel for wide Hz and millisecond ranges. A change gesture
+// belongs to the attachment that began it: one destroyed mid-drag ends its
+// parameter's gesture, and one created mid-drag ends none at mouse-up.
 class ParameterSliderAttachment
 {
 public:
@@ -21,8 +23,10 @@ public:
                               juce::Slider& slider, const juce::String& unit);
     ~ParameterSliderAttachment();
 
+    class GestureOwningAttachment;
+
 private:
-    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
+    std::unique_ptr<GestureOwningAttachment> attachment;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ParameterSliderAttachment)
 };

@@ -54,6 +54,7 @@ void Tembra3AudioProcessorEditor::setupModulationInteraction()
     for (int o = 0; o < 2; ++o)
         for (int k = 0; k < 4; ++k)
             add(synthKnob(oscKnobs[o][k]), oscTargets[o][k], juce::String("OSC ") + (o == 0 ? "A " : "B ") + oscCaptions[k]);
+    synthKnob(4).getProperties().set("tembraNoModulationTarget", true);
     synthKnob(4).setTooltip("Shared unison voice count. This changes the oscillator stack and is set directly; use "
                             "DETUNE or STEREO for continuous modulation.");
     const struct
@@ -162,7 +163,7 @@ void Tembra3AudioProcessorEditor::registerAdditionalModulationTargets()
     for (auto* slider : sliders)
     {
         const int d = tembra::ui::parameterModulationTarget(tembra::ui::modulationSliderParameterId(*slider));
-        if (d == 0 || registry.covers(*slider))
+        if (d == 0 || registry.covers(*slider) || slider->getProperties().contains("tembraNoModulationTarget"))
             continue;
         slider->getProperties().set("modulationFollowsParameter", true);
         if (auto* overlay = registerModulationTarget(*slider, d, tembra::modDestinationDescriptor(static_cast<tembra::ModDestination>(d)).name, 0))

@@ -20,7 +20,6 @@ constexpr const char* familyNames[] = { "Clean / Multi", "Ladder", "OTA 12", "Co
 constexpr const char* responseNames[] = { "LP", "HP", "BP", "Bypass", "Notch", "Peak", "Vowel", "Comb +", "Comb -" };
 constexpr const char* classicItems[] = { "LP", "HP", "BP", "Bypass" };
 constexpr const char* newerItems[] = { "Model default", "LP", "HP", "BP", "Notch", "Peak", "Vowel Morph", "Comb +", "Comb -", "Bypass" };
-constexpr const char* filterItems[] = { "FILTER 1", "FILTER 2" };
 constexpr const char* slopeItems[] = { "12 dB/oct", "24 dB/oct" };
 constexpr const char* routingItems[] = { "LP", "HP", "BP", "Bypass", "Notch", "Peak", "Vowel Morph", "Comb +", "Comb -" };
 constexpr const char* modelItems[] = { "OTA 12",     "Clean / Multi", "Ladder",   "State Variable", "Formant", "Comb",
@@ -137,24 +136,10 @@ void Tembra3AudioProcessorEditor::setupFilterSummaries()
     auto& tree = processor.getParameterState();
     auto& synth = tabPageControls.synth;
 
-    fill(synth.filterChoice, filterItems);
-    synth.filterChoice.setSelectedId(synth.filterShown == 0 ? 1 : 2, juce::dontSendNotification);
-    synth.filterChoice.onChange = [this] {
-        auto& page = tabPageControls.synth;
-        const int shown = page.filterChoice.getSelectedId() == 2 ? 1 : 0;
-        if (shown == page.filterShown)
-            return;
-        page.filterShown = shown;
-        bindSynthFilterControls();
-        refreshSynthFilterSummary();
-        resized();
-        updateVisualFeedback();
-    };
     synth.sceneCutoff.onModeChanged = [this] {
         refreshSynthFilterSummary();
         updateVisualFeedback();
     };
-    bindSynthFilterControls();
 
     // CHARACTER: each filter's model, response and slope.
     auto& character = tabPageControls.character;
@@ -200,18 +185,6 @@ void Tembra3AudioProcessorEditor::setupFilterSummaries()
         refreshRoutingFilterResponse();
     };
     refreshSynthFilterSummary();
-}
-
-void Tembra3AudioProcessorEditor::bindSynthFilterControls()
-{
-    auto& tree = processor.getParameterState();
-    auto& synth = tabPageControls.synth;
-    const bool second = synth.filterShown != 0;
-    const char* ids[] = { second ? "filter2CutoffHz" : "filterCutoffHz", second ? "filter2Resonance" : "filterResonance",
-                          second ? "filter2DriveDb" : "filterDriveDb",
-                          second ? "filter2KeyTracking" : "filterKeyTracking", second ? "filter2Mix" : "filter1Mix" };
-    for (std::size_t k = 0; k < synthFilterKnobSlots.size(); ++k)
-        bindKnob(filterBindings->synthKnobs[k], synth.knobs[static_cast<std::size_t>(synthFilterKnobSlots[k])], tree, ids[k]);
 }
 
 void Tembra3AudioProcessorEditor::refreshSynthFilterSummary()

@@ -23,8 +23,7 @@ namespace tembra::ui::pages
 {
 struct FilterSummaryBindings
 {
-    // SYNTH: CUTOFF, RESONANCE, DRIVE, KEY TRACK, MIX of the filter shown.
-    std::array<std::unique_ptr<ParameterSliderAttachment>, 5> synthKnobs;
+    // SYNTH: the RESPONSE box of the filter shown (its knobs are the page's).
     std::unique_ptr<ParameterComboAttachment> synthResponse;
     // CHARACTER: RESPONSE and SLOPE of filters 1 and 2.
     std::array<std::unique_ptr<ParameterComboAttachment>, 2> characterResponse, characterSlope;

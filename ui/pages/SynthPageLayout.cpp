@@ -5,25 +5,39 @@
 
 namespace tembra::ui::pages
 {
+const std::array<SynthPage::KnobRow, SynthPage::knobCount> SynthPage::knobTable { {
+    { "WT POS", " %", "wavetablePosition" },        { "PHASE", " deg", "phaseDegrees" },
+    { "RANDOM", " %", "randomPhase" },              { "PHASE SPREAD", " %", "unisonPhaseSpread" },
+    { "VOICES", "", "unisonVoices" },               { "DETUNE", " ct", "detuneCents" },
+    { "STEREO", " %", "stereoSpread" },             { "PAN", " %", "pan" },
+    { "COARSE", " st", "coarseSemitones" },         { "FINE", " ct", "fineCents" },
+    { "LEVEL", " dB", "oscillatorGain" },           { "WT POS", " %", "osc2WavetablePosition" },
+    { "PHASE", " deg", "osc2PhaseDegrees" },        { "PAN", " %", "osc2Pan" },
+    { "COARSE", " st", "osc2CoarseSemitones" },     { "FINE", " ct", "osc2FineCents" },
+    { "LEVEL", " dB", "osc2Gain" },                 { "SUB LEVEL", " dB", "subGain" },
+    { "NOISE", " dB", "noiseGain" },                { "CUTOFF", " Hz", "filterCutoffHz" },
+    { "RESONANCE", " %", "filterResonance" },       { "DRIVE", " dB", "filterDriveDb" },
+    { "KEY TRACK", " %", "filterKeyTracking" },     { "ATTACK", " ms", "attackMs" },
+    { "DECAY", " ms", "decayMs" },                  { "SUSTAIN", " %", "sustainPercent" },
+    { "RELEASE", " ms", "releaseMs" },              { "VEL AMOUNT", " %", "velocityAmount" },
+    { "GLIDE", " ms", "glideMs" },                  { "MASTER", " dB", "masterGain" },
+    { "HOLD", " ms", "ampEnvHoldMs" },              { "A CURVE", " %", "ampEnvAttackCurve" },
+    { "D CURVE", " %", "ampEnvDecayCurve" },        { "R CURVE", " %", "ampEnvReleaseCurve" },
+    { "MIX", " %", "filter1Mix" },
+} };
+
 namespace
 {
-constexpr const char* knobCaptions[SynthPage::knobCount] = {
-    "WT POS",  "PHASE",  "RANDOM",  "PHASE SPREAD", "VOICES",  "DETUNE",     "STEREO",  "PAN",     "COARSE",
-    "FINE",    "LEVEL",  "WT POS",  "PHASE",        "PAN",     "COARSE",     "FINE",    "LEVEL",   "SUB LEVEL",
-    "NOISE",   "CUTOFF", "RESONANCE", "DRIVE",      "KEY TRACK", "ATTACK",   "DECAY",   "SUSTAIN", "RELEASE",
-    "VEL AMOUNT", "GLIDE", "MASTER", "HOLD",        "A CURVE", "D CURVE",    "R CURVE", "MIX"
-};
-constexpr const char* comboCaptions[SynthPage::comboCount] = { "SUB WAVE", "SUB OCTAVE", "RESPONSE",
-                                                               "VOICE MODE", "RETRIGGER", "ENV RETRIGGER" };
+constexpr const char* comboCaptions[SynthPage::comboCount] = { "WAVE", "OCTAVE", "RESPONSE",
+                                                               "MODE", "RETRIGGER", "ENV RETRIG" };
 } // namespace
 
 void SynthPage::attach(Tembra3AudioProcessorEditor& editor, juce::Component& page, juce::MidiKeyboardState& keyboardState)
 {
     pages::attach(page, oscillatorPairChoice, "detail.synth.oscillatorPair");
-    pages::attach(page, leftPreview, "detail.synth.oscLeft.preview");
-    pages::attach(page, rightPreview, "detail.synth.oscRight.preview");
     for (int i = 0; i < knobCount; ++i)
-        pages::attach(editor, page, knobs[static_cast<size_t>(i)], "synth.knob." + juce::String(i), knobCaptions[i]);
+        pages::attach(editor, page, knobs[static_cast<size_t>(i)], "detail.synth.control." + juce::String(i),
+                      knobTable[static_cast<size_t>(i)].caption, knobTable[static_cast<size_t>(i)].suffix);
     for (int i = 0; i < comboCount; ++i)
         pages::attach(editor, page, combos[static_cast<size_t>(i)], "synth.combo." + juce::String(i), comboCaptions[i]);
     attachLabel(page, noiseTextureCaption, "detail.synth.noiseType.caption", "NOISE TEXTURE");
@@ -34,14 +48,13 @@ void SynthPage::attach(Tembra3AudioProcessorEditor& editor, juce::Component& pag
     pages::attach(page, filterChoice, "detail.synth.filter");
     pages::attach(page, envelopeMode, "synth.envelope.mode");
     pages::attach(page, envelopeChoice, "synth.envelope");
-    pages::attach(page, envelopeLoop, "synth.envelope.loop");
-    pages::attach(editor, page, delay, "synth.envelope.delay", "DELAY");
-    pages::attach(editor, page, baseLevel, "synth.envelope.baseLevel", "BASE LEVEL");
-    pages::attach(editor, page, loopSpeed, "synth.envelope.loopSpeed", "LOOP SPEED");
+    pages::attach(page, envelopeLoop, "detail.ampEnvLoop");
+    pages::attach(editor, page, delay, "synth.envelope.delay", "DELAY", " ms");
+    pages::attach(editor, page, baseLevel, "synth.envelope.baseLevel", "BASE LEVEL", " %");
+    pages::attach(editor, page, loopSpeed, "synth.envelope.loopSpeed", "LOOP SPEED", " %");
     pages::attach(page, fixedVelocity, "synth.fixedVelocity");
-    keyboard = std::make_unique<juce::MidiKeyboardComponent>(keyboardState,
-                                                             juce::MidiKeyboardComponent::horizontalKeyboard);
-    keyboard->setKeyWidth(static_cast<float>(pageWidth - 40) / 75.0f); // the 75 white keys fill the row
+    keyboard = std::make_unique<Tembra3LatchKeyboard>(keyboardState, nullptr);
+    keyboard->setKeyWidth(25.0f);
     pages::attach(page, *keyboard, "synth.keyboard");
     pages::attach(page, keyboardLatch, "synth.keyboard.latch");
     pages::attach(page, keyboardRelease, "synth.keyboard.release");
@@ -66,8 +79,10 @@ void SynthPage::layout(Tembra3PageBackground& background)
     oscillatorPairChoice.setBounds(622, 75, 154, 24);
     if (sourceEnginesButton != nullptr)
         sourceEnginesButton->setBounds(472, 75, 140, 24);
-    leftPreview.setBounds(32, 112, 250, 172);
-    rightPreview.setBounds(822, 112, 250, 172);
+    if (leftPreview != nullptr)
+        leftPreview->setBounds(32, 112, 250, 172);
+    if (rightPreview != nullptr)
+        rightPreview->setBounds(822, 112, 250, 172);
     const int firstTop[] = { 0, 1, 7 }, firstBottom[] = { 8, 9, 10 };
     const int secondTop[] = { 11, 12, 13 }, secondBottom[] = { 14, 15, 16 };
     for (int i = 0; i < 3; ++i)

@@ -90,6 +90,7 @@ void Tembra3AudioProcessorEditor::timerCallback()
         startTimerHz(hz);
 
     updateVisualFeedback();
+    syncEnvelopeUi();
 
     if (now - tick.lastSlowPassMs < tembra::ui::slowPassIntervalMs)
         return;
@@ -122,6 +123,7 @@ void Tembra3AudioProcessorEditor::runSlowPass(double now)
 
     updatePerformanceUi();
     runPerformancePagesSlowPass();
+    rebindSynthControlsIfArchitectureChanged();
     refreshSynthFilterSummary();
     syncLfo20Ui();
     refreshMatrixPeriodically();

@@ -111,12 +111,12 @@ TEST_F(PageLayout, ARepeatedPassChangesNoRectangleAndNoSectionList)
 TEST_F(PageLayout, SynthKnobRowsFollowTheirPitches)
 {
     expectRows("page.synth", {
-        { "synth.knob.0", { 329, 131, 90, 68 } },          { "synth.knob.7.caption", { 620, 115, 153, 16 } },
-        { "synth.knob.10", { 651, 219, 90, 68 } },         { "synth.knob.16", { 1441, 219, 90, 68 } },
-        { "synth.knob.11.caption", { 1088, 115, 153, 16 } }, { "synth.knob.6", { 415, 376, 87, 100 } },
-        { "synth.knob.34", { 1471, 378, 90, 100 } },       { "synth.knob.34.caption", { 1470, 360, 92, 18 } },
-        { "synth.envelope.delay", { 335, 590, 90, 68 } },  { "synth.knob.26", { 840, 590, 90, 68 } },
-        { "synth.knob.33.caption", { 506, 667, 78, 16 } }, { "synth.envelope.loopSpeed", { 764, 683, 78, 62 } },
+        { "detail.synth.control.0", { 329, 131, 90, 68 } },          { "detail.synth.control.7.caption", { 620, 115, 153, 16 } },
+        { "detail.synth.control.10", { 651, 219, 90, 68 } },         { "detail.synth.control.16", { 1441, 219, 90, 68 } },
+        { "detail.synth.control.11.caption", { 1088, 115, 153, 16 } }, { "detail.synth.control.6", { 415, 376, 87, 100 } },
+        { "detail.synth.control.34", { 1471, 378, 90, 100 } },       { "detail.synth.control.34.caption", { 1470, 360, 92, 18 } },
+        { "synth.envelope.delay", { 335, 590, 90, 68 } },  { "detail.synth.control.26", { 840, 590, 90, 68 } },
+        { "detail.synth.control.33.caption", { 506, 667, 78, 16 } }, { "synth.envelope.loopSpeed", { 764, 683, 78, 62 } },
         { "synth.combo.0", { 552, 371, 140, 16 } },        { "synth.combo.1", { 552, 414, 140, 16 } },
         { "detail.synth.filter.summary", { 1032, 315, 190, 24 } }, { "synth.keyboard", { 20, 780, 1560, 90 } },
         { "synth.keyboard.status", { 220, 880, 1360, 26 } }, { "synth.sourceEngines", { 472, 75, 140, 24 } },
