@@ -139,13 +139,7 @@ EnvelopeView::EnvelopeView(Tembra3AudioProcessor& p, pages::ModulationPage& modu
             std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment>(state, prefix + "CycleGateV68", gate));
     }
 
-    // The amplitude envelope's LOOP and stage strip on the SYNTH page.
-    synth.envelopeLoop.setClickingTogglesState(true);
-    synth.envelopeLoop.setTooltip(loopTooltip);
-    style::setButtonRole(synth.envelopeLoop, style::ButtonRole::quiet);
-    synth.envelopeLoop.setComponentID("detail.ampEnvLoop");
-    loopAttachments.push_back(
-        std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment>(state, "ampEnvLoop", synth.envelopeLoop));
+    // The SYNTH page's stage strip (its LOOP button is bound by the page, which re-binds it per envelope).
     if (synth.envelopeProgress == nullptr)
     {
         auto strip = std::make_unique<Tembra3EnvelopeActivity>();
