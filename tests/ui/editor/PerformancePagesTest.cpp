@@ -50,6 +50,7 @@ protected:
                                             tembra::ui::writeRouteSource(edit, prefix, source, false);
                                             tembra::ui::writeRouteSource(edit, prefix, via, true);
                                             edit.set(prefix + "Destination", static_cast<float>(someDestination));
+                                            edit.set(prefix + "Enabled", 1.0f); // a cleared route is switched off
                                         });
     }
 
