@@ -53,15 +53,16 @@ TEST_F(MatrixViewWindow, AnOpenDestinationListHoldsTheRowsUntilItCloses)
         runLoopUntil([&] { return mod.rows[0].destination.isPopupActive(); });
         ASSERT_TRUE(mod.rows[0].destination.isPopupActive());
         EXPECT_TRUE(e.matrixInteractionInProgress());
-        runLoopUntil([] { return false; });
-        saveScreen("window_matrix_destination_popup.png");
 
+        // Checked at once: an idle message loop under Xvfb may dismiss the list.
         const int refreshes = e.getMatrixViewState().bankRefreshes;
         connect(5, 5, 3, 20.0f); // a new route while the list is open
         clock.advance(500.0);
         e.timerCallback();
+        ASSERT_TRUE(mod.rows[0].destination.isPopupActive());
         EXPECT_EQ(e.getMatrixViewState().bankRefreshes, refreshes);
         EXPECT_EQ(e.matrixRouteIndexForRow(3), -1);
+        saveScreen("window_matrix_destination_popup.png");
 
         mod.rows[0].destination.hidePopup();
         runLoopUntil([&] { return !mod.rows[0].destination.isPopupActive(); });
