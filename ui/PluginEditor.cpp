@@ -74,6 +74,7 @@ Tembra3AudioProcessorEditor::Tembra3AudioProcessorEditor(Tembra3AudioProcessor& 
                                     &tabPages[5], &tabPages[6] },
                            processor.getKeyboardState());
     fxShell = std::make_unique<tembra::ui::fx::FxPageShell>(*this, processor, tabPageControls.fx, [this] { return clock(); });
+    fxShell->fxTelemetrySource = [&engine = processor.getEngine()] { return engine.getFxTelemetrySnapshot(); };
     setupCharacterViewButtons();
     setupPageTabs();
     setupCharacterPage();

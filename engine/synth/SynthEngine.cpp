@@ -266,6 +266,7 @@ void SynthEngine::beginPresetTransition(bool handoff, float level) noexcept
 
     handOffLevel = std::isfinite(level) ? clampTo(level, 0.0f, 1.0f) : 0.0f;
     std::swap(liveRack, transitionRack);
+    liveRackIndex.store(liveRack.get() == rackObjects[0] ? 0 : 1, std::memory_order_release);
 
     // The tail rings out with freeze and hold released, so nothing sustains forever.
     FxParameters& tail = *tailFxParameters;

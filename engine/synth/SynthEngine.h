@@ -196,6 +196,11 @@ public:
 
     // [audio] Latency of the live rack's effects, for the host.
     int getLiveFxLatencySamples() const noexcept { return liveRack->latencySamples(); }
+    // [any] Meters of the rack that plays now (a preset hand-off swaps the racks).
+    FxRackTelemetry getFxTelemetrySnapshot() const noexcept
+    {
+        return rackObjects[static_cast<std::size_t>(liveRackIndex.load(std::memory_order_acquire))]->getTelemetrySnapshot();
+    }
     // [message] Frees impulse responses either rack has retired.
     void releaseRetiredImpulses() noexcept
     {
@@ -415,6 +420,7 @@ private:
     std::unique_ptr<FxRack> liveRack;
     std::unique_ptr<FxRack> transitionRack;
     std::array<FxRack*, 2> rackObjects {}; // both racks, never swapped (message-thread access)
+    std::atomic<int> liveRackIndex { 0 };  // which of rackObjects is liveRack
     // The outgoing preset's effects for the tail rack: engine-owned, since the
     // record is far too large for the audio thread's stack.
     std::unique_ptr<FxParameters> tailFxParameters;

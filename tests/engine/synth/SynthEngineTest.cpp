@@ -804,6 +804,28 @@ TEST_F(SynthEngineTest, PresetChangeHandsTheEffectsToATailOfThirtySeconds)
     EXPECT_EQ(engine->transitionTailSamples(), 0);
 }
 
+TEST_F(SynthEngineTest, FxMetersFollowTheRackThatPlaysAfterAHandOff)
+{
+    params->fx.slots[0].type = 14; // Space
+    params->fx.slots[0].enabled = true;
+    engine->setParameters(*params);
+    render({ noteOn(60, 0) });
+    render();
+    EXPECT_GT(engine->getFxTelemetrySnapshot().slots[0].inputDb, -72.0f);
+
+    // The playing rack becomes the tail; the meters now read the rack that
+    // took over, which has not played yet.
+    engine->beginPresetTransition(true, 1.0f);
+    ASSERT_GT(engine->transitionTailSamples(), 0);
+    const auto handedOver = engine->getFxTelemetrySnapshot();
+    EXPECT_EQ(handedOver.slots[0].inputDb, -72.0f);
+    EXPECT_EQ(handedOver.outputDb, -72.0f);
+
+    render({ noteOn(64, 0) });
+    render();
+    EXPECT_GT(engine->getFxTelemetrySnapshot().slots[0].inputDb, -72.0f);
+}
+
 TEST_F(SynthEngineTest, TwoAuditionsOfTheSamePatchSoundTheSame)
 {
     params->lfos[0].scope = 0;

@@ -73,6 +73,22 @@ TEST_F(FxTelemetryAndDesigner, ThePagesBoxFollowsTheSelectionAndPaints)
     lf::expectMatchesGolden(lf::paintOver(*box, background), "fx_telemetry_rack");
 }
 
+TEST_F(FxTelemetryAndDesigner, TheBoxReadsTheMetersOfTheRackThatPlays)
+{
+    const int slot = processor->addFxEffect(19, 0);
+    shell().selectFxSlot(slot);
+    auto* box = shell().telemetryPanel();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->telemetry.slots[static_cast<size_t>(slot)].inputDb, -72.0f);
+
+    juce::MidiBuffer midi;
+    midi.addEvent(juce::MidiMessage::noteOn(1, 60, 0.8f), 0);
+    renderBlocks(8, midi);
+    shell().updateFxRackUi();
+    EXPECT_GT(box->telemetry.slots[static_cast<size_t>(slot)].inputDb, -72.0f);
+    EXPECT_GT(box->telemetry.outputDb, -72.0f);
+}
+
 TEST_F(FxTelemetryAndDesigner, StoredSizeBelowTheDialShowsTenPercentAndApplyStoresIt)
 {
     const int slot = processor->addFxEffect(32, 0);
