@@ -40,9 +40,18 @@ struct BoxRequest
 // it saw (a confirmation is accepted when `box` returns true).
 struct Script
 {
-    std::function<juce::File(const FileRequest&)> chooseFile;
-    std::function<void(const juce::String& title, const juce::String& message)> alert;
-    std::function<bool(const BoxRequest&)> box;
+    using ChooseFile = std::function<juce::File(const FileRequest&)>;
+    using Alert = std::function<void(const juce::String& title, const juce::String& message)>;
+    using Box = std::function<bool(const BoxRequest&)>;
+
+    Script(ChooseFile chooser = {}, Alert alerts = {}, Box boxes = {})
+        : chooseFile(std::move(chooser)), alert(std::move(alerts)), box(std::move(boxes))
+    {
+    }
+
+    ChooseFile chooseFile;
+    Alert alert;
+    Box box;
 };
 
 // Installs a script for its lifetime (one at a time).

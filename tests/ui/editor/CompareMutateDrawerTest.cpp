@@ -6,6 +6,8 @@
 
 #include "ui/shell/EditorDrawers.h"
 
+#include <cmath>
+
 using tembra::test::editor::EditorFixture;
 using Slot = Tembra3PresetManager::CompareSlot;
 
@@ -34,6 +36,17 @@ protected:
     {
         drawer().seed.setText(text, false);
         drawer().fixedSeed.setToggleState(fixed, juce::dontSendNotification);
+    }
+
+    // Two sounds are the same when every parameter matches to float precision.
+    static bool same(const std::vector<float>& a, const std::vector<float>& b)
+    {
+        if (a.size() != b.size())
+            return false;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (std::abs(a[i] - b[i]) > 1.0e-5f)
+                return false;
+        return true;
     }
 
     static const juce::String emptyLine;
@@ -92,7 +105,7 @@ TEST_F(CompareMutateDrawer, AHoldsTheSoundBeforeTheFirstVariationAndBTheLatest)
     setSeed("7", true);
     click("compare.mutate");
     const auto first = sound();
-    ASSERT_NE(first, original);
+    ASSERT_FALSE(same(first, original));
     EXPECT_TRUE(manager().hasCompareSnapshot(Slot::A));
     EXPECT_TRUE(manager().hasCompareSnapshot(Slot::B));
     EXPECT_EQ(drawer().status.getText(), "COMPARE  |  A: CAPTURED  |  B: CAPTURED  |  snapshots are runtime-only");
@@ -101,12 +114,12 @@ TEST_F(CompareMutateDrawer, AHoldsTheSoundBeforeTheFirstVariationAndBTheLatest)
     setSeed("8", true);
     click("compare.randomize");
     const auto second = sound();
-    ASSERT_NE(second, first);
+    ASSERT_FALSE(same(second, first));
 
     click("compare.restoreA");
-    EXPECT_EQ(sound(), original) << "A was captured once, before the first variation";
+    EXPECT_TRUE(same(sound(), original)) << "A was captured once, before the first variation";
     click("compare.restoreB");
-    EXPECT_EQ(sound(), second) << "B follows the latest variation";
+    EXPECT_TRUE(same(sound(), second)) << "B follows the latest variation";
 
     // A variation that changes nothing leaves B alone.
     for (auto& lock : drawer().locks)
@@ -115,7 +128,7 @@ TEST_F(CompareMutateDrawer, AHoldsTheSoundBeforeTheFirstVariationAndBTheLatest)
     click("compare.mutate");
     EXPECT_EQ(manager().statusText, "Controlled mutation made no changes.");
     click("compare.restoreB");
-    EXPECT_EQ(sound(), second);
+    EXPECT_TRUE(same(sound(), second));
 }
 
 TEST_F(CompareMutateDrawer, ALoadEmptiesBothSlotsAndDisablesRestoreAndSwap)

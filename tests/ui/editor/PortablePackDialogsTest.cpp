@@ -175,7 +175,8 @@ TEST_F(PortablePackDialogs, ImportAddsThePresetAndKeepsTheCurrentSound)
 {
     const auto pack = folder.getChildFile("Carried.tembra3pack");
     {
-        manager().currentName = "Carried Sound";
+        // A hostile name inside the pack never steers where the preset lands.
+        manager().currentName = "../../Carried:Sound";
         auto snapshot = manager().createPortablePresetSnapshot();
         ASSERT_NE(snapshot, nullptr);
         const auto made = portable::exportBundle(*snapshot, Tembra3WavetableLibrary::userDirectory(), pack);
@@ -196,7 +197,15 @@ TEST_F(PortablePackDialogs, ImportAddsThePresetAndKeepsTheCurrentSound)
         << editor->getHeaderStatusMessage();
     EXPECT_EQ(manager().entries.size(), before + 1);
     EXPECT_EQ(manager().currentPresetId, loaded);
-    EXPECT_TRUE(manager().userPresetDirectory().getChildFile("Imported Packs").isDirectory());
+    const auto bank = manager().userPresetDirectory().getChildFile("Imported Packs");
+    int imported = 0;
+    for (const auto& entry : manager().entries)
+        if (entry.source == Tembra3PresetManager::Source::User && entry.file.existsAsFile())
+        {
+            EXPECT_TRUE(entry.file.isAChildOf(manager().userPresetDirectory())) << entry.file.getFullPathName();
+            imported += entry.file.isAChildOf(bank) ? 1 : 0;
+        }
+    EXPECT_EQ(imported, 1);
 }
 
 TEST_F(PortablePackDialogs, ADamagedPackFailsAndLeavesTheListAlone)

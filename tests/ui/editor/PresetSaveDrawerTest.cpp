@@ -116,6 +116,7 @@ TEST_F(PresetSaveDrawer, DeletingTheLoadedPresetWarnsThatInitLoads)
         else
             click("preset.init");
         const auto file = manager().findEntryById(id)->file;
+        const auto name = manager().findEntryById(id)->name;
 
         std::vector<dialogs::BoxRequest> boxes;
         dialogs::ScopedScript script({ {}, {}, [&](const dialogs::BoxRequest& box) {
@@ -128,15 +129,16 @@ TEST_F(PresetSaveDrawer, DeletingTheLoadedPresetWarnsThatInitLoads)
         EXPECT_EQ(boxes[0].kind, dialogs::BoxKind::confirmation);
         EXPECT_EQ(boxes[0].title, "Delete user preset?");
         EXPECT_EQ(boxes[0].okText, "Delete");
-        EXPECT_EQ(boxes[0].message, "Permanently delete \"" + manager().findEntryById(id)->name
-                                        + "\" from the User library?\n\n" + c.warning
+        EXPECT_EQ(boxes[0].message, "Permanently delete \"" + name + "\" from the User library?\n\n" + c.warning
                                         + "\n\nThis file deletion cannot be undone.");
         EXPECT_FALSE(file.existsAsFile());
         EXPECT_EQ(manager().findEntryById(id), nullptr);
         EXPECT_FALSE(drawer().isVisible());
         EXPECT_TRUE(editor->getManagedPresetId().isEmpty());
         if (c.active)
+        {
             EXPECT_EQ(manager().currentName, "Init");
+        }
     }
 }
 
