@@ -55,7 +55,10 @@ TEST(PresetDialogsWindow, WithoutADesktopDialogTheBuiltInChooserAnswers)
         EXPECT_EQ(box->getName(), request.title);
         runLoopUntil([&] { return box->isShowing(); });
         if (!folder)
+        {
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(500); // painted
             saveScreen("preset_pack_chooser_window.png");
+        }
         box->exitModalState(0); // Cancel
         runLoopUntil([&] { return answered; });
         EXPECT_TRUE(answered) << request.title;
