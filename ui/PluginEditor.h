@@ -21,6 +21,7 @@
 #include "ui/shell/NavigationBars.h"
 #include "ui/pages/TabPages.h"
 #include "ui/presets/Tembra3PresetBrowserDrawer.h"
+#include "content/presets/Tembra3PresetManager.h"
 #include "ui/shell/VisualTick.h"
 #include "ui/feedback/EffectiveParameterFeedback.h"
 #include "ui/updates/EditorUpdateParts.h"
@@ -30,6 +31,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -202,6 +204,25 @@ public:
     void refreshPresetBrowser(bool refreshView);
     void loadPresetFromBrowser();
     void selectCurrentPresetInBrowser();
+    // The save and manage drawer (ui/presets/PresetSaveDrawer.cpp).
+    void populatePresetManageDrawer();
+    Tembra3PresetManager::Entry collectPresetManageMetadata() const;
+    std::array<juce::String, 4> managedPresetDependencies() const;
+    void refreshPresetDependencyDiagnostics();
+    void repairNextMissingPresetDependency();
+    void repairPresetDependenciesFromFolder();
+    void duplicateManagedPreset();
+    void deleteManagedPreset();
+    const juce::String& getManagedPresetId() const noexcept { return managedPresetId; }
+    bool isManagingPreset() const noexcept { return managingUserPreset; }
+    // The compare and random / mutate drawer (ui/presets/CompareMutateDrawer.cpp).
+    void refreshCreativePresetStatus();
+    std::uint32_t currentMutationSeed() const;
+    void runControlledMutation(bool randomize);
+    // Portable packs (ui/presets/PortablePackDialogs.cpp): one operation per editor.
+    void exportPortablePreset();
+    void importPortablePreset();
+    bool isPortablePackBusy() const noexcept { return portablePackBusy; }
     const juce::String& getHeaderStatusMessage() const noexcept { return actionStatusText; }
     bool isHeaderStatusError() const noexcept { return actionStatusFailed; }
     double getHeaderStatusDeadline() const noexcept { return actionStatusUntilMs; }
@@ -377,6 +398,8 @@ private:
     void closeDrawersForPageChange();
     void forgetManagedPreset();
     void setupPresetBrowserDrawer();
+    void setupPresetSaveDrawer();
+    void setupCreativePresetDrawer();
     void moveChildrenIntoHost();
     void setupStandaloneWindow();
     void setupServicePanels();
@@ -483,6 +506,9 @@ private:
     juce::String actionStatusText, actionStatusManagerText;
     double actionStatusUntilMs = 0.0;
     bool actionStatusFailed = false;
+    // pending file choosers of the save drawer's repairs and of the pack dialogs
+    std::unique_ptr<juce::FileChooser> presetRepairChooser, portablePackChooser;
+    bool portablePackBusy = false;
     // one hidden item per preset entry; choosing one loads it
     juce::ComboBox presetList;
     std::vector<juce::String> presetListIds;

@@ -9,7 +9,7 @@
 // symbolic links but visits every folder once (by canonical path) and stops
 // at fixed depth and entry limits, so a link loop cannot hang the editor.
 #include "content/presets/WavetableDependencyMatching.h"
-#include "content/wavetables/Tembra3WavetableLibrary.h"
+#include "content/wavetables/DependencyFolderSearch.h"
 #include "services/platform/NoReplacePublish.h"
 
 #include <filesystem>
@@ -195,37 +195,7 @@ Tembra3WavetableLibrary::RepairResult
 Tembra3WavetableLibrary::repairMissingDependenciesFromDirectory(const std::vector<juce::String>& ids,
                                                                 const juce::File& folder)
 {
-    if (!folder.isDirectory())
-        return failure("Select a folder containing the moved wavetable files.");
-    const auto listed = listWavFiles(folder);
-    int repaired = 0, ambiguous = 0, notFound = 0;
-    for (const auto& id : ids)
-    {
-        if (id.isEmpty() || findEntry(id) != nullptr)
-            continue;
-        const auto key = id.toStdString();
-        if (!tembra::preset::parseUserWavetableDependency(key).ok)
-            continue;
-        std::vector<juce::File> matches;
-        for (const auto& candidate : listed)
-            if (tembra::preset::wavetableCandidateMatches(key, candidate.name))
-                matches.push_back(candidate.file);
-        if (matches.size() > 1)
-            ++ambiguous;
-        else if (matches.size() == 1 && repairMissingDependency(id, matches.front()).ok)
-            ++repaired;
-        else
-            ++notFound;
-    }
-    RepairResult result;
-    result.ok = repaired > 0;
-    result.repaired = repaired;
-    result.message = "Repaired " + juce::String(repaired) + " missing wavetable(s).";
-    if (ambiguous > 0)
-        result.message << " " << ambiguous << " ambiguous match(es) skipped.";
-    if (notFound > 0)
-        result.message << " " << notFound << " file(s) not found.";
-    return result;
+    return tembra::content::repairFromFolderMatches(*this, tembra::content::findDependencyMatches(ids, folder));
 }
 
 bool Tembra3WavetableLibrary::deleteUserWavetable(juce::StringRef id, juce::String& error)
@@ -249,3 +219,54 @@ bool Tembra3WavetableLibrary::deleteUserWavetable(juce::StringRef id, juce::Stri
     refresh();
     return true;
 }
+
+namespace tembra::content
+{
+FolderMatches findDependencyMatches(const std::vector<juce::String>& ids, const juce::File& folder)
+{
+    FolderMatches found;
+    if (!folder.isDirectory())
+        return found;
+    found.folderFound = true;
+    const auto listed = listWavFiles(folder);
+    for (const auto& id : ids)
+    {
+        const auto key = id.toStdString();
+        if (id.isEmpty() || !tembra::preset::parseUserWavetableDependency(key).ok)
+            continue;
+        std::vector<juce::File> matches;
+        for (const auto& candidate : listed)
+            if (tembra::preset::wavetableCandidateMatches(key, candidate.name))
+                matches.push_back(candidate.file);
+        found.candidates.emplace_back(id, std::move(matches));
+    }
+    return found;
+}
+
+Tembra3WavetableLibrary::RepairResult repairFromFolderMatches(Tembra3WavetableLibrary& library, const FolderMatches& found)
+{
+    if (!found.folderFound)
+        return failure("Select a folder containing the moved wavetable files.");
+    int repaired = 0, ambiguous = 0, notFound = 0;
+    for (const auto& [id, matches] : found.candidates)
+    {
+        if (library.findEntry(id) != nullptr)
+            continue; // available again (or listed twice and repaired already)
+        if (matches.size() > 1)
+            ++ambiguous;
+        else if (matches.size() == 1 && library.repairMissingDependency(id, matches.front()).ok)
+            ++repaired;
+        else
+            ++notFound;
+    }
+    Tembra3WavetableLibrary::RepairResult result;
+    result.ok = repaired > 0;
+    result.repaired = repaired;
+    result.message = "Repaired " + juce::String(repaired) + " missing wavetable(s).";
+    if (ambiguous > 0)
+        result.message << " " << ambiguous << " ambiguous match(es) skipped.";
+    if (notFound > 0)
+        result.message << " " << notFound << " file(s) not found.";
+    return result;
+}
+} // namespace tembra::content

@@ -1,4 +1,5 @@
 #include "plugin/processor/PluginProcessor.h"
+#include "services/platform/WorkerThreads.h"
 #include "content/factory/CollectionStoreCheck.h"
 #include "plugin/fxmodel/Tembra3FxSlotDefaults.h"
 #include "plugin/processor/EditorFactory.h"
@@ -209,6 +210,8 @@ Tembra3AudioProcessor::LoadStatistics Tembra3AudioProcessor::getLoadStatistics()
 
 Tembra3AudioProcessor::~Tembra3AudioProcessor()
 {
+    // A pack or folder worker still running finishes before the code goes.
+    tembra::platform::WorkerThreads::retire(this);
     // Held until the base goes, after every member: no timer or async
     // callback of this processor runs on a plug-in message thread meanwhile.
     Tembra3MessageThreadExclusion::hold();

@@ -20,6 +20,8 @@ void Tembra3AudioProcessorEditor::setupPresetBrowserDrawer()
     owner.manageUserPreset = [this](const juce::String& id) { manageUserPreset(id); };
     // Until the audition strip exists, stopping clears any pending request.
     owner.stopAudition = [this](const juce::String&) { processor.getPresetAudition().cancel(); };
+    owner.importPack = [this] { importPortablePreset(); };
+    owner.exportPack = [this] { exportPortablePreset(); };
     owner.layoutChanged = [this] { resized(); };
     owner.repaintEditor = [this] { repaint(); };
     owner.stepButtons = [this](bool enabled, const juce::String& tooltip) {

@@ -123,6 +123,7 @@ void Tembra3AudioProcessorEditor::updatePresetStatus(bool keepActionStatus)
     redoButton.setEnabled(history.canRedo());
     undoButton.setTooltip(history.canUndo() ? "Undo: " + history.getUndoDescription() : juce::String("Nothing to undo"));
     redoButton.setTooltip(history.canRedo() ? "Redo: " + history.getRedoDescription() : juce::String("Nothing to redo"));
+    refreshCreativePresetStatus();
 }
 
 void Tembra3AudioProcessorEditor::showActionStatus(const juce::String& text, bool failed)

@@ -1,6 +1,6 @@
 // The header's three drawers (preset save and manage, preset browser, compare
 // with random / mutate): opening one closes the other two, a page change
-// closes all three but a parked browser; and SAVE PRESET with its status.
+// closes all three but a parked browser.
 #include "ui/PluginEditor.h"
 
 #include "plugin/processor/PluginProcessor.h"
@@ -47,6 +47,8 @@ void Tembra3AudioProcessorEditor::setupDrawerCallbacks()
         forgetManagedPreset();
     };
     d.save.onClick = [this] { savePresetFromDrawer(); };
+    setupPresetSaveDrawer();
+    setupCreativePresetDrawer();
     presetButton.onClick = browseButton.onClick = [this] { openPresetBrowser(!presetBrowserDrawer.isVisible()); };
     compareButton.setTitle("Compare A and B");
     compareButton.onClick = [this] { openCreativePresetDrawer(!compareDrawer.isVisible()); };
@@ -70,23 +72,8 @@ void Tembra3AudioProcessorEditor::openPresetDrawer(bool open)
     openPresetBrowser(false);
     openCreativePresetDrawer(false);
 
-    auto& manager = processor.getPresetManager();
-    const auto* entry = managingUserPreset ? manager.findEntryById(managedPresetId) : nullptr;
     auto& d = presetSaveDrawer;
-    if (entry != nullptr)
-    {
-        d.name.setText(entry->name, false);
-        d.author.setText(entry->author, false);
-        d.bank.setText(entry->bank, false);
-        d.character.setText(entry->character, false);
-        d.genre.setText(entry->genre, false);
-        d.tags.setText(entry->tags, false);
-        d.description.setText(entry->description, false);
-        d.brightness.setValue(entry->brightness, juce::dontSendNotification);
-        d.motion.setValue(entry->motion, juce::dontSendNotification);
-        d.cpu.setValue(entry->cpu, juce::dontSendNotification);
-        d.mpe.setToggleState(entry->mpe, juce::dontSendNotification);
-    }
+    populatePresetManageDrawer();
     presetSaveDrawer.setVisible(true);
     presetSaveDrawer.toFront(false);
     if (d.name.isShowing())
@@ -153,8 +140,13 @@ void Tembra3AudioProcessorEditor::openCreativePresetDrawer(bool open)
     presetSaveDrawer.setVisible(false);
     forgetManagedPreset();
     openPresetBrowser(false);
+    refreshCreativePresetStatus();
     compareDrawer.setVisible(true);
     compareDrawer.toFront(false);
+    // RESTORE A when there is something to restore, else CAPTURE A.
+    auto& focus = compareDrawer.restoreA.isEnabled() ? compareDrawer.restoreA : compareDrawer.captureA;
+    if (focus.isShowing())
+        focus.grabKeyboardFocus();
 }
 
 void Tembra3AudioProcessorEditor::closeDrawersForPageChange()
@@ -164,45 +156,4 @@ void Tembra3AudioProcessorEditor::closeDrawersForPageChange()
     if (!presetBrowserParked)
         openPresetBrowser(false);
     openCreativePresetDrawer(false);
-}
-
-void Tembra3AudioProcessorEditor::savePresetFromDrawer()
-{
-    auto& manager = processor.getPresetManager();
-    const auto& d = presetSaveDrawer;
-    Tembra3PresetManager::Entry entry;
-    entry.name = d.name.getText().trim();
-    entry.category = d.type.getText();
-    entry.author = d.author.getText().trim();
-    entry.bank = d.bank.getText().trim();
-    entry.character = d.character.getText().trim();
-    entry.genre = d.genre.getText().trim();
-    entry.tags = d.tags.getText().trim();
-    entry.description = d.description.getText();
-    entry.brightness = juce::roundToInt(d.brightness.getValue());
-    entry.motion = juce::roundToInt(d.motion.getValue());
-    entry.cpu = juce::roundToInt(d.cpu.getValue());
-    entry.mpe = d.mpe.getToggleState();
-
-    bool ok = false;
-    if (managingUserPreset && managedPresetId.isNotEmpty())
-    {
-        // Only an existing, current-format user preset has metadata to update.
-        const auto* existing = manager.findEntryById(managedPresetId);
-        ok = existing != nullptr && existing->source == Tembra3PresetManager::Source::User && !existing->legacy
-             && manager.updateUserPresetMetadata(managedPresetId, entry);
-        if (!ok && (existing == nullptr || existing->source != Tembra3PresetManager::Source::User || existing->legacy))
-            manager.statusText = "Only an existing user preset in the current format can be updated.";
-    }
-    else
-    {
-        ok = manager.saveUserPreset(entry);
-    }
-
-    if (ok)
-    {
-        presetSaveDrawer.setVisible(false);
-        forgetManagedPreset();
-    }
-    showActionStatus(manager.statusText, !ok);
 }

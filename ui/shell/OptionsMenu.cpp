@@ -76,10 +76,10 @@ juce::PopupMenu Tembra3AudioProcessorEditor::buildToolsMenu()
     menu.addItem(redo, "Redo " + history.getRedoDescription(), history.canRedo());
     menu.addSeparator();
 
-    // The drawer's pack buttons are enabled only while no export or import runs.
+    // One pack export or import per editor at a time.
     const auto packIdle = [this](const char* id) {
         auto* button = tembra::ui::findDescendant(presetBrowserDrawer, id);
-        return button != nullptr && button->isEnabled();
+        return button != nullptr && button->isEnabled() && !portablePackBusy;
     };
     juce::PopupMenu presets;
     presets.addItem(presetBrowser, "Open preset browser");

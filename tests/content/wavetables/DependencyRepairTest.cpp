@@ -1,5 +1,6 @@
 // Relinking missing user wavetables (one file or a folder search) and
 // deleting user wavetables.
+#include "content/wavetables/DependencyFolderSearch.h"
 #include "content/wavetables/InstrumentFiles.h"
 #include "tests/content/wavetables/WavetableTestFiles.h"
 
@@ -253,4 +254,29 @@ TEST(UserWavetableDeletion, OnlyUserEntriesGoAndInstrumentsKeepTheirSfz)
     EXPECT_FALSE(tembra::instruments::instrumentsFolder(root.wavetables()).getChildFile("Keys.tembra3inst").exists());
     EXPECT_TRUE(sfzFolder.getChildFile("Keys.sfz").existsAsFile());
     EXPECT_TRUE(sfzFolder.getChildFile("a.wav").existsAsFile());
+}
+
+TEST(DependencyRepair, TheFolderSearchWritesNothingUntilItsMatchesAreInstalled)
+{
+    ScratchLibraryRoot root;
+    root.wavetables().createDirectory();
+    Library library;
+    const auto search = root.outside().getChildFile("Moved");
+    ASSERT_TRUE(tembra::test::writeTable(search.getChildFile("a/Bell.wav"), 256, 2));
+
+    // The search half, as a worker runs it: candidates only, the library untouched.
+    const auto found = tembra::content::findDependencyMatches({ "user:Bell.wav", "factory:core", "", "user:Bell.wav" }, search);
+    EXPECT_TRUE(found.folderFound);
+    ASSERT_EQ(found.candidates.size(), 2u) << "only user dependencies, in the order asked";
+    EXPECT_EQ(found.candidates[0].second.size(), 1u);
+    EXPECT_TRUE(userFolderNames(root).isEmpty());
+    EXPECT_EQ(library.findEntry("user:Bell.wav"), nullptr);
+
+    // The install half: an ID listed twice is installed once.
+    const auto result = tembra::content::repairFromFolderMatches(library, found);
+    EXPECT_TRUE(result.ok);
+    EXPECT_EQ(result.repaired, 1);
+    EXPECT_EQ(result.message, "Repaired 1 missing wavetable(s).");
+    EXPECT_NE(library.findEntry("user:Bell.wav"), nullptr);
+    EXPECT_FALSE(tembra::content::findDependencyMatches({ "user:Bell.wav" }, search.getChildFile("none")).folderFound);
 }

@@ -200,6 +200,19 @@ TEST_F(EditorDrawers, OpenDrawersMatchTheirGoldenPictures)
     editor->showEditorPage(static_cast<int>(Tab::character));
     click("preset.save");
     lf::expectMatchesGolden(picture(), "editor_drawer_save");
+
+    // Manage mode of a saved user preset.
+    auto& manager = processor->getPresetManager();
+    ASSERT_TRUE(manager.saveUserPreset("Glass Choir", "Pad", "Ines", "A slow glassy pad.")) << manager.statusText;
+    manager.refresh();
+    ASSERT_NE(manager.findEntryById(manager.currentPresetId), nullptr);
+    editor->manageUserPreset(manager.currentPresetId);
+    lf::expectMatchesGolden(picture(), "editor_drawer_manage");
+
+    // Compare with slot A captured and a fixed seed.
     click("history.compare");
+    auto& compare = *dynamic_cast<tembra::ui::CompareDrawer*>(find("drawer.compare"));
+    compare.seed.setText("1234567890", false);
+    click("compare.captureA");
     lf::expectMatchesGolden(picture(), "editor_drawer_compare");
 }
