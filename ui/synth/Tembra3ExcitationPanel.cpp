@@ -15,20 +15,7 @@ namespace
 constexpr int controlCount = tembra::excitationControlCount;
 constexpr int knobCount = Tembra3ExcitationPanel::exciterCount * controlCount;
 
-enum Control
-{
-    mode = 0,
-    decay = 6,
-    fmIndex = 7,
-    modRatio = 8,
-    modDecay = 9,
-    pitchDrop = 10,
-    dropTime = 11,
-    noiseColour = 12,
-    toneQ = 14,
-    toneMode = 15,
-    route = 17
-};
+using Control = Tembra3ExcitationPanel::Control;
 
 // Unit shown after each control's number.
 constexpr const char* units[controlCount] = { "", "", "dB", "st", "ct", "%", "ms", "", "", "ms",
@@ -70,14 +57,14 @@ bool usedIn(int control, int m, double toneModeValue)
 {
     switch (control)
     {
-        case decay: return m >= 1 && m <= 3;
-        case fmIndex:
-        case modRatio: return m == 1 || m == 4;
-        case modDecay: return m == 1;
-        case pitchDrop:
-        case dropTime: return m == 1 || m == 2;
-        case noiseColour: return m == 0 || m == 3;
-        case toneQ: return toneModeValue > 0.5;
+        case Control::decay: return m >= 1 && m <= 3;
+        case Control::fmIndex:
+        case Control::modRatio: return m == 1 || m == 4;
+        case Control::modDecay: return m == 1;
+        case Control::pitchDrop:
+        case Control::dropTime: return m == 1 || m == 2;
+        case Control::noiseColour: return m == 0 || m == 3;
+        case Control::toneQ: return toneModeValue > 0.5;
         default: return true;
     }
 }

@@ -32,6 +32,30 @@ public:
     // one of the texts (any case) enters its index, anything else is read as a number.
     static void textChoices(juce::Slider& slider, juce::StringArray texts);
 
+    // The exciter's controls, rows of tembra::excitationControls.
+    enum Control
+    {
+        mode = 0,
+        level,
+        trim,
+        coarse,
+        fine,
+        keyFollow,
+        decay,
+        fmIndex,
+        modRatio,
+        modDecay,
+        pitchDrop,
+        dropTime,
+        noiseColour,
+        tone,
+        toneQ,
+        toneMode,
+        pan,
+        route,
+        levelRange
+    };
+
     static constexpr int exciterCount = 2;
     static constexpr int pageCount = 4;
     static constexpr int slotsPerPage = 6;

@@ -9,24 +9,8 @@ using tembra::test::synth::InstrumentSetupFixture;
 
 namespace
 {
-enum Control
-{
-    mode = 0,
-    trim = 2,
-    coarse = 3,
-    fine = 4,
-    keyFollow = 5,
-    decay = 6,
-    fmIndex = 7,
-    modRatio = 8,
-    modDecay = 9,
-    pitchDrop = 10,
-    dropTime = 11,
-    noiseColour = 12,
-    toneQ = 14,
-    toneMode = 15,
-    route = 17
-};
+using Control = Tembra3ExcitationPanel::Control;
+using enum Tembra3ExcitationPanel::Control;
 
 constexpr int modeDependent[] = { decay, fmIndex, modRatio, modDecay, pitchDrop, dropTime, noiseColour };
 
@@ -75,7 +59,7 @@ TEST_F(ExcitationPanel, ModeGreysTheControlsItDoesNotUse)
         for (size_t i = 0; i < 7; ++i)
             EXPECT_EQ(exciterKnob(panel, 2, modeDependent[i]).isEnabled(), c.enabled[i])
                 << "mode " << c.mode << " control " << modeDependent[i];
-        for (int always : { 0, 1, 2, 3, 4, 5, 13, 15, 16, 17, 18 }) // MODE, LEVEL, TRIM, COARSE .. KEY FOLLOW, TONE, TONE MODE, PAN, ROUTE, LEVEL RANGE
+        for (int always : { mode, level, trim, coarse, fine, keyFollow, tone, toneMode, pan, route, levelRange })
             EXPECT_TRUE(exciterKnob(panel, 2, always).isEnabled()) << always;
     }
     // Exciter 1 keeps its own mode (Noise by default).

@@ -251,6 +251,7 @@ TEST_F(InstrumentSetupPanel, LayersViewLayoutAndSourceSwitches)
 
 TEST_F(InstrumentSetupPanel, NarrowWidthsClampToZero)
 {
+    tembra::test::lookandfeel::PinnedFontScope fonts; // fonts resolved while painting outlive the test
     for (const auto view : { View::unison, View::layers, View::voice })
         for (int width : { 1, 20, 40, 47 })
         {
