@@ -64,7 +64,6 @@ private:
     void layoutVoice(int w);
     void layoutUnison(int w);
     void paintUnison(juce::Graphics& g, const Tembra3Palette& palette, int w);
-    void setHelp(Tembra3Dial& dial, const juce::String& text);
     float raw(const char* parameterId, float fallback = 0.0f) const;
     bool vectorStackOn(int k) const;
 
