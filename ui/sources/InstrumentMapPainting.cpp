@@ -71,10 +71,10 @@ void Tembra3WavetableBrowser::paintInstrumentMap(juce::Graphics& g, const tembra
     juce::StringArray sounding;
     int loudest = 0;
     for (int note = 0; note < 128; ++note)
-        if (current[static_cast<std::size_t>(note)] > 0)
+        if (currentVel[static_cast<std::size_t>(note)] > 0)
         {
             sounding.add(map::noteName(note));
-            loudest = std::max(loudest, static_cast<int>(current[static_cast<std::size_t>(note)]));
+            loudest = std::max(loudest, static_cast<int>(currentVel[static_cast<std::size_t>(note)]));
         }
     if (!sounding.isEmpty())
     {
@@ -145,7 +145,7 @@ void Tembra3WavetableBrowser::paintInstrumentMap(juce::Graphics& g, const tembra
             bool playing = false;
             for (int key = first; key <= last && !playing; ++key)
             {
-                const int v = current[static_cast<std::size_t>(key)];
+                const int v = currentVel[static_cast<std::size_t>(key)];
                 playing = v > 0 && zone.lowVelocity <= v && v <= zone.highVelocity;
             }
             const bool selected = selectedZone == &zone;
@@ -191,7 +191,7 @@ void Tembra3WavetableBrowser::paintInstrumentMap(juce::Graphics& g, const tembra
             const float level = glow[static_cast<std::size_t>(key)];
             if (!(level > glowVisible))
                 continue;
-            const int velocity = last[static_cast<std::size_t>(key)];
+            const int velocity = lastVel[static_cast<std::size_t>(key)];
             const auto colour = ramp.at(velocity).brighter(0.25f);
             const float cx = m.keyLeft(key) + keyWidth * 0.5f;
             const float vy = grid.getBottom() - grid.getHeight() * (static_cast<float>(velocity) - 0.5f) / 127.0f;
@@ -202,7 +202,7 @@ void Tembra3WavetableBrowser::paintInstrumentMap(juce::Graphics& g, const tembra
                 drawTrail(g, cx, grid.getBottom(), length, key, phase, 4.0f, 0.0f, 5.0f, colour, level);
                 drawTrail(g, cx, grid.getBottom(), length, key, phase, 8.0f, 1.8f, 1.5f, colour, level);
             }
-            if (current[static_cast<std::size_t>(key)] > 0)
+            if (currentVel[static_cast<std::size_t>(key)] > 0)
             {
                 g.setColour(colour.withAlpha(0.47f));
                 g.fillEllipse(cx - 6.0f, vy - 6.0f, 12.0f, 12.0f);
@@ -230,7 +230,7 @@ void Tembra3WavetableBrowser::paintInstrumentMap(juce::Graphics& g, const tembra
             base = base.interpolatedWith(map::selection, selectedRoot ? 0.84f : 0.27f);
         const float level = glow[static_cast<std::size_t>(key)];
         const bool glowing = level > glowVisible;
-        const auto glowColour = ramp.at(last[static_cast<std::size_t>(key)]);
+        const auto glowColour = ramp.at(lastVel[static_cast<std::size_t>(key)]);
         if (glowing)
             base = base.interpolatedWith(glowColour.brighter(0.22f), level);
         const juce::Rectangle<float> body(keyX + 0.55f, keys.getY(), width, height);

@@ -64,9 +64,9 @@ void Tembra3WavetableBrowser::playMapNote(InstrumentMapLayout::Note note)
     statusLabel.setText("Preview " + tembra::ui::instrumentMap::noteName(note.note) + "  /  VEL " + juce::String(note.velocity)
                             + "  /  Release to stop",
                         juce::dontSendNotification);
-    current.fill(0);
+    currentVel.fill(0);
     const auto k = static_cast<std::size_t>(juce::jlimit(0, 127, note.note));
-    current[k] = last[k] = static_cast<std::uint8_t>(flashVelocity);
+    currentVel[k] = lastVel[k] = static_cast<std::uint8_t>(flashVelocity);
     glow[k] = 1.0f;
     repaintMap();
 }

@@ -186,8 +186,7 @@ void Tembra3WavetableBrowser::configureChildren()
 
     for (auto* list : { &wavetableList, &sampleList })
     {
-        auto* bar = list->getVerticalScrollBar();
-        bar->setLookAndFeel(&scrollBarLook);
+        list->getVerticalScrollBar().setLookAndFeel(&scrollBarLook);
         list->getViewport()->setScrollBarThickness(scrollBarThickness);
         list->getViewport()->setSingleStepSizes(list->getRowHeight(), list->getRowHeight());
     }
@@ -281,7 +280,7 @@ Tembra3WavetableBrowser::~Tembra3WavetableBrowser()
         previewPool->removeAllJobs(true, -1);
     processor.stopWavetableAudition();
     for (auto* list : { &wavetableList, &sampleList })
-        list->getVerticalScrollBar()->setLookAndFeel(nullptr);
+        list->getVerticalScrollBar().setLookAndFeel(nullptr);
 }
 
 bool Tembra3WavetableBrowser::showing() const
@@ -396,7 +395,7 @@ void Tembra3WavetableBrowser::visibilityChanged()
         pendingRow = -1;
         processor.stopWavetableAudition();
         flashNote = -1;
-        current.fill(0);
+        currentVel.fill(0);
         glow.fill(0.0f);
     }
     refreshAuditionControls();
@@ -436,12 +435,12 @@ void Tembra3WavetableBrowser::refreshInstrumentActivity(const tembra::VisualTele
     {
         const float old = glow[note];
         const float level = fresh[note] != 0 ? 1.0f : (old > glowFloor ? old * decay : 0.0f);
-        if (level != old || fresh[note] != current[note] || (level > 0.0f && animated))
+        if (level != old || fresh[note] != currentVel[note] || (level > 0.0f && animated))
             changed = true;
         glow[note] = level;
-        current[note] = fresh[note];
+        currentVel[note] = fresh[note];
         if (fresh[note] != 0)
-            last[note] = fresh[note];
+            lastVel[note] = fresh[note];
     }
     if (changed)
         repaintMap();

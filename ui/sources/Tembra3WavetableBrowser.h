@@ -130,7 +130,7 @@ public:
     bool isMapNoteHeld() const noexcept { return noteHeld; }
     int getHeldNote() const noexcept { return heldNote; }
     float glowLevel(int note) const noexcept { return glow[static_cast<std::size_t>(note & 127)]; }
-    std::uint8_t currentVelocity(int note) const noexcept { return current[static_cast<std::size_t>(note & 127)]; }
+    std::uint8_t currentVelocity(int note) const noexcept { return currentVel[static_cast<std::size_t>(note & 127)]; }
     int getFlashNote() const noexcept { return flashNote; }
     bool isPreviewLoading() const noexcept { return cancelFlag != nullptr; }
     juce::Rectangle<int> getMapArea() const noexcept { return mapArea; }
@@ -235,7 +235,7 @@ private:
     std::array<float, 256> peakLow {}, peakHigh {};
 
     // Instrument activity.
-    std::array<std::uint8_t, 128> current {}, last {};
+    std::array<std::uint8_t, 128> currentVel {}, lastVel {};
     std::array<float, 128> glow {};
     double lastActivityMs = 0.0;
     int flashNote = -1, flashVelocity = 0;

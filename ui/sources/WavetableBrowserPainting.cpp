@@ -216,10 +216,10 @@ void Tembra3WavetableBrowser::lookAndFeelChanged()
     {
         list->setColour(juce::ListBox::backgroundColourId, palette.well.withAlpha(0.56f));
         list->setColour(juce::ListBox::outlineColourId, palette.outline.withAlpha(0.24f));
-        auto* bar = list->getVerticalScrollBar();
-        bar->setColour(juce::ScrollBar::backgroundColourId, palette.well);
-        bar->setColour(juce::ScrollBar::thumbColourId, palette.accent.withAlpha(0.85f));
-        bar->setColour(juce::ScrollBar::trackColourId, palette.outline.withAlpha(0.5f));
+        auto& bar = list->getVerticalScrollBar();
+        bar.setColour(juce::ScrollBar::backgroundColourId, palette.well);
+        bar.setColour(juce::ScrollBar::thumbColourId, palette.accent.withAlpha(0.85f));
+        bar.setColour(juce::ScrollBar::trackColourId, palette.outline.withAlpha(0.5f));
     }
     refreshArtwork();
     repaint();
@@ -398,10 +398,10 @@ void Tembra3WavetableBrowser::paintSourceStrip(juce::Graphics& g, const Tembra3P
     const float x1 = static_cast<float>(strip.getX()) + 2.0f, width = static_cast<float>(strip.getWidth()) - 4.0f;
     const float stripTop = static_cast<float>(strip.getY()) + 2.0f, height = static_cast<float>(strip.getHeight()) - 4.0f;
     const double start = startSlider.getValue() / 100.0, end = endSlider.getValue() / 100.0;
-    const auto [first, last] = Tembra3WavetableLibrary::regionFrameRange(sourceFrames, start, end);
+    const auto [first, lastFrame] = Tembra3WavetableLibrary::regionFrameRange(sourceFrames, start, end);
     const float frames = static_cast<float>(std::max(sourceFrames, 1));
-    const float from = first != last ? x1 + width * static_cast<float>(first) / frames : x1 + width * static_cast<float>(start);
-    const float to = first != last ? x1 + width * static_cast<float>(last) / frames : x1 + width * static_cast<float>(end);
+    const float from = first != lastFrame ? x1 + width * static_cast<float>(first) / frames : x1 + width * static_cast<float>(start);
+    const float to = first != lastFrame ? x1 + width * static_cast<float>(lastFrame) / frames : x1 + width * static_cast<float>(end);
     if (end > start)
     {
         g.setColour(palette.accent.withAlpha(0.12f));
@@ -426,9 +426,9 @@ void Tembra3WavetableBrowser::paintSourceStrip(juce::Graphics& g, const Tembra3P
     if (end > start)
     {
         g.setColour(palette.textSecondary);
-        const juce::String caption = first == last ? "SOURCE REGION  " + juce::String(start * duration, 3) + " - "
+        const juce::String caption = first == lastFrame ? "SOURCE REGION  " + juce::String(start * duration, 3) + " - "
                                                          + juce::String(end * duration, 3) + " s  /  saved as a separate WAV"
-                                                   : "FRAMES  " + juce::String(first + 1) + " - " + juce::String(last)
+                                                   : "FRAMES  " + juce::String(first + 1) + " - " + juce::String(lastFrame)
                                                          + "  /  saved as a new User WAV";
         tembra::ui::i18n::drawText(g, caption, regionCaption, juce::Justification::centredLeft);
     }

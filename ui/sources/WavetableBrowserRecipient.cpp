@@ -145,13 +145,13 @@ void Tembra3WavetableBrowser::refreshRecipientContext()
         recipientLabel.setTooltip("PLAY PATCH uses the displayed oscillator route. RAW SAMPLE is a separate library preview.");
     }
 
-    auto& properties = recipientLabel.getProperties();
-    properties.set("targetOscillator", i);
-    properties.set("engineModel", engine);
-    properties.set("engineTableActive", tableActive);
-    properties.set("sourceMuted", muted);
-    properties.set("doraziAmount", static_cast<double>(dorazi));
-    properties.set("assignedTableId", processor.getOscillatorWavetableId(i));
+    auto& published = recipientLabel.getProperties();
+    published.set("targetOscillator", i);
+    published.set("engineModel", engine);
+    published.set("engineTableActive", tableActive);
+    published.set("sourceMuted", muted);
+    published.set("doraziAmount", static_cast<double>(dorazi));
+    published.set("assignedTableId", processor.getOscillatorWavetableId(i));
 
     assignButton.setButtonText("ASSIGN > " + name);
     if (instrumentView)
