@@ -19,6 +19,25 @@ juce::StringArray comboItems(const juce::ComboBox& combo)
     return items;
 }
 
+// Records what a component asks to repaint, and lets nothing through.
+struct RepaintRecorder : juce::CachedComponentImage
+{
+    std::vector<juce::Rectangle<int>> areas;
+    bool everything = false;
+    void paint(juce::Graphics&) override {}
+    bool invalidateAll() override
+    {
+        everything = true;
+        return false;
+    }
+    bool invalidate(const juce::Rectangle<int>& area) override
+    {
+        areas.push_back(area);
+        return false;
+    }
+    void releaseResources() override {}
+};
+
 float rms(const juce::AudioBuffer<float>& buffer)
 {
     return buffer.getRMSLevel(0, 0, buffer.getNumSamples());
@@ -85,11 +104,13 @@ TEST_F(WavetableBrowser, RowsFilterBySourceBankAndSearchAndCountWhatTheSourceAll
     EXPECT_EQ(b.getVisibleRows().size(), 2u);
     b.bankCombo.setSelectedId(2, juce::sendNotificationSync); // Bank A
     EXPECT_EQ(b.getVisibleRows().size(), 2u);
-    b.searchField.setText("reed", true);
+    b.searchField.setText("reed", false);
+    b.searchField.onTextChange();
     EXPECT_EQ(b.resultCountLabel.getText(), "1 OF 2 WAVETABLES");
     EXPECT_EQ(b.getSelectedId(), fixture::reedId) << "the only row is previewed";
     EXPECT_TRUE(b.resetButton.isEnabled());
-    b.searchField.setText("no such table", true);
+    b.searchField.setText("no such table", false);
+    b.searchField.onTextChange();
     EXPECT_TRUE(b.getSelectedId().isEmpty());
     EXPECT_EQ(b.getPreviewBank(), nullptr);
     EXPECT_FALSE(b.replayButton.isEnabled());
@@ -270,15 +291,21 @@ TEST_F(WavetableBrowser, ActivityFollowsHeldKeyTelemetryAtItsThrottleAndHidingCl
     EXPECT_EQ(b.currentVelocity(50), 100);
     EXPECT_FLOAT_EQ(b.glowLevel(50), 1.0f);
 
-    // Level 2 waits 29 ms between updates, level 1 waits 61 ms.
+    // Level 2 waits 29 ms between updates, level 1 waits 61 ms; only the map repaints.
+    auto* recorder = new RepaintRecorder();
+    b.setCachedComponentImage(recorder);
     tembra::VisualTelemetry silent;
-    const double t0 = 100000.0;
+    const double t0 = clock.nowMs + 29.0;
     b.refreshInstrumentActivity(&silent, t0, 2);
     EXPECT_EQ(b.currentVelocity(50), 0);
     const float afterFirst = b.glowLevel(50);
-    EXPECT_LT(afterFirst, 1.0f);
+    EXPECT_NEAR(afterFirst, std::exp(-29.0f / 145.0f), 1e-5f);
+    EXPECT_FALSE(recorder->everything);
+    EXPECT_EQ(recorder->areas, std::vector<juce::Rectangle<int>>({ b.getMapArea() }));
     b.refreshInstrumentActivity(&silent, t0 + 28.0, 2);
     EXPECT_FLOAT_EQ(b.glowLevel(50), afterFirst) << "inside the throttle nothing moves";
+    EXPECT_EQ(recorder->areas.size(), 1u);
+    b.setCachedComponentImage(nullptr);
     b.refreshInstrumentActivity(&silent, t0 + 29.0, 2);
     EXPECT_NEAR(b.glowLevel(50), afterFirst * std::exp(-29.0f / 145.0f), 1e-5f);
     const float level1 = b.glowLevel(50);
@@ -298,6 +325,9 @@ TEST_F(WavetableBrowser, ActivityFollowsHeldKeyTelemetryAtItsThrottleAndHidingCl
     EXPECT_EQ(b.currentVelocity(70), 90);
 
     // Hiding the browser releases a held map note and clears every glow.
+    juce::MidiBuffer off;
+    off.addEvent(juce::MidiMessage::noteOff(1, 50), 0);
+    renderBlocks(2, off);
     const auto m = layout();
     press({ m.keyLeft(72) + 2.0f, m.zoneGrid.getCentreY() });
     ASSERT_TRUE(b.isMapNoteHeld());

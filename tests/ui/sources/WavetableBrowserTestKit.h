@@ -134,6 +134,7 @@ protected:
     {
         open();
         editor->setHeadlessShowing(true);
+        browser().clock = [this] { return clock.nowMs; };
         editor->showSourceWorkspace(static_cast<int>(instruments ? tembra::ui::SourceView::instruments : tembra::ui::SourceView::table), false);
         return browser();
     }
