@@ -65,6 +65,9 @@ void Tembra3AudioProcessorEditor::setupDetailNavigation()
     for (auto* bar : { &sourceViewBar, &performViewBar, &vectorViewBar, &modulationViewBar })
         addChildComponent(*bar);
 
+    if (auto* browser = dynamic_cast<Tembra3WavetableBrowser*>(wavetableBrowser.get()))
+        browser->onTargetChanged = [this](int oscillator) { selectWorkspaceSource(oscillator); };
+
     characterView = 3;
     refreshNavigation();
 }

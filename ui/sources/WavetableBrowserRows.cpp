@@ -596,7 +596,9 @@ void Tembra3WavetableBrowser::SampleRows::paintListBoxItem(int row, juce::Graphi
     }
     using tembra::ui::instrumentMap::noteName;
     juce::String name = row < static_cast<int>(data->regionNames.size()) ? juce::String(data->regionNames[static_cast<std::size_t>(row)])
-                                                                         : "Sample " + juce::String(row + 1);
+                                                                         : juce::String();
+    if (name.isEmpty())
+        name = "Sample " + juce::String(row + 1);
     const auto text = name + "   ROOT " + noteName(zone.root) + "   KEYS " + noteName(zone.lowKey) + "-" + noteName(zone.highKey)
                       + "   VEL " + juce::String(zone.lowVelocity) + "-" + juce::String(zone.highVelocity);
     g.setColour(selected ? palette.text : palette.textSecondary);

@@ -183,7 +183,8 @@ TEST_F(WavetableBrowser, InstrumentRouteFollowsTheGraphNodeBalanceAndSendOnlyBit
 TEST_F(WavetableBrowser, AssignLoadsTheTableOnTheTargetAndInstrumentsSwitchItsEngine)
 {
     auto& b = openBrowser(false);
-    b.setTargetOscillator(1);
+    b.targetCombo.setSelectedId(2, juce::sendNotificationSync); // the editor's workspace follows
+    EXPECT_EQ(editor->getWorkspaceSource(), 1);
     processor->setOscillatorEngine(1, 11);
     const auto idA = processor->getOscillatorWavetableId(0);
     const int engineA = processor->getOscillatorEngine(0);
@@ -294,6 +295,8 @@ TEST_F(WavetableBrowser, ActivityFollowsHeldKeyTelemetryAtItsThrottleAndHidingCl
     // Level 2 waits 29 ms between updates, level 1 waits 61 ms; only the map repaints.
     auto* recorder = new RepaintRecorder();
     b.setCachedComponentImage(recorder);
+    recorder->everything = false; // installing it repaints once
+    recorder->areas.clear();
     tembra::VisualTelemetry silent;
     const double t0 = clock.nowMs + 29.0;
     b.refreshInstrumentActivity(&silent, t0, 2);

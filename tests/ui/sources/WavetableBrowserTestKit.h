@@ -124,7 +124,8 @@ protected:
 
     Tembra3WavetableBrowser& browser()
     {
-        auto* found = dynamic_cast<Tembra3WavetableBrowser*>(find("page.wavetable"));
+        auto* found = dynamic_cast<Tembra3WavetableBrowser*>(
+            editor->getPageTabs().getTabContentComponent(static_cast<int>(Tembra3AudioProcessorEditor::Tab::wavetable)));
         EXPECT_NE(found, nullptr);
         return *found;
     }
