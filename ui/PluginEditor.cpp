@@ -22,6 +22,7 @@
 #include "ui/shell/EditorCanvas.h"
 #include "ui/shell/Tembra3MidiLearnOverlay.h"
 #include "ui/shell/TitleBarPreference.h"
+#include "ui/sources/Tembra3WavetableBrowser.h"
 #include "ui/tiles/Tembra3ModuleVisual.h"
 #include "ui/vector/Tembra3MidiXYPanel.h"
 
@@ -38,13 +39,6 @@ const juce::Identifier uiFitToScreenId { "uiFitToScreen" };
 constexpr const char* tabNames[] = { "HOME",   "WAVETABLE", "SYNTH",       "MODULATION", "MSEG",
                                      "ROUTING", "CHARACTER", "FX",          "PERFORMANCE", "ARP / SEQ",
                                      "OUTPUT", "FILTERS",   "SOURCE SETUP", "VOICE / KEYBOARD" };
-
-juce::Component* makePage(const juce::String& componentId)
-{
-    auto* page = new juce::Component();
-    page->setComponentID(componentId);
-    return page;
-}
 } // namespace
 
 Tembra3AudioProcessorEditor::Tembra3AudioProcessorEditor(Tembra3AudioProcessor& p)
@@ -64,7 +58,7 @@ Tembra3AudioProcessorEditor::Tembra3AudioProcessorEditor(Tembra3AudioProcessor& 
 
     // Pages the constructor builds itself (plain until their pages exist).
     dashboard = std::make_unique<Tembra3Dashboard>(processor, Tembra3SkinRegistry::fromIndex(currentSkinIndex));
-    wavetableBrowser.reset(makePage("page.wavetable"));
+    wavetableBrowser = std::make_unique<Tembra3WavetableBrowser>(processor);
     msegEditor = std::make_unique<Tembra3MsegEditor>(processor, [this] { return clock(); });
 
     setupPresetToolbar();

@@ -142,6 +142,23 @@ void Tembra3PresetArtwork::setWavetable(bool isFactory, std::shared_ptr<const te
     setArtwork(isFactory, tembra::ui::i18n::tr("Wavetable"), {}, nullptr);
 }
 
+void Tembra3PresetArtwork::setInstrument(bool isFactory, const juce::String& name, const juce::String& group)
+{
+    if (wavetable != nullptr)
+    {
+        wavetable.reset();
+        repaint();
+    }
+    setArtwork(isFactory, tembra::ui::i18n::tr("Instrument"), {}, instrumentGlyphFor(name, group));
+}
+
+const char* Tembra3PresetArtwork::instrumentGlyphFor(const juce::String& name, const juce::String& group)
+{
+    // The group names the family more reliably than a file name.
+    const char* byGroup = glyphFor(group);
+    return byGroup != defaultGlyph ? byGroup : glyphFor(name);
+}
+
 void Tembra3PresetArtwork::applyAnimationRule()
 {
     if (active && hasArtwork && onScreen())

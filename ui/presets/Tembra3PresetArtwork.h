@@ -33,6 +33,9 @@ public:
     void clearSelection();
     // The bank drawn while no glyph is set (wavetable sources).
     void setWavetable(bool factory, std::shared_ptr<const tembra::WavetableBank> bank);
+    // An instrument: no bank, the glyph its name or group suggests.
+    void setInstrument(bool factory, const juce::String& name, const juce::String& group);
+    static const char* instrumentGlyphFor(const juce::String& name, const juce::String& group);
     // Starts or stops the animation after `active` or the visibility changed.
     void applyAnimationRule();
 

@@ -5,6 +5,7 @@
 
 #include "ui/filters/Tembra3FilterCircuitPanel.h"
 #include "ui/foundation/ParameterDisplayBindings.h"
+#include "ui/sources/Tembra3WavetableBrowser.h"
 
 namespace nav = tembra::ui::navigation;
 
@@ -63,6 +64,9 @@ void Tembra3AudioProcessorEditor::setupDetailNavigation()
     modulationViewBar.button(3).onClick = [this] { showEditorPage(static_cast<int>(Tab::mseg)); };
     for (auto* bar : { &sourceViewBar, &performViewBar, &vectorViewBar, &modulationViewBar })
         addChildComponent(*bar);
+
+    if (auto* browser = dynamic_cast<Tembra3WavetableBrowser*>(wavetableBrowser.get()))
+        browser->onTargetChanged = [this](int oscillator) { selectWorkspaceSource(oscillator); };
 
     characterView = 3;
     refreshNavigation();
@@ -144,8 +148,11 @@ void Tembra3AudioProcessorEditor::showSourceWorkspace(int view, bool libraryFlag
     if (v == static_cast<int>(SourceView::table) || v == static_cast<int>(SourceView::instruments))
     {
         wavetableInstrumentView = v == static_cast<int>(SourceView::instruments);
-        if (wavetableBrowser != nullptr)
-            wavetableBrowser->getProperties().set("libraryFlag", libraryFlag);
+        if (auto* browser = dynamic_cast<Tembra3WavetableBrowser*>(wavetableBrowser.get()))
+        {
+            browser->getProperties().set("libraryFlag", libraryFlag);
+            browser->setInstrumentView(wavetableInstrumentView, libraryFlag);
+        }
         selectWorkspaceSource(workspaceSource);
         showEditorPage(static_cast<int>(Tab::wavetable));
     }
@@ -179,6 +186,8 @@ void Tembra3AudioProcessorEditor::selectWorkspaceSource(int oscillator)
     if (onWorkspaceSourceFocus)
         onWorkspaceSourceFocus(workspaceSource);
     getProperties().set("workspaceOscillator", workspaceSource);
+    if (auto* browser = dynamic_cast<Tembra3WavetableBrowser*>(wavetableBrowser.get()))
+        browser->setTargetOscillator(workspaceSource);
 }
 
 void Tembra3AudioProcessorEditor::showFilterWorkspace(int filter)

@@ -16,6 +16,7 @@
 #include "ui/pages/Tembra3OutputFinishPanel.h"
 #include "ui/presets/Tembra3PresetArtwork.h"
 #include "ui/shell/ComponentSearch.h"
+#include "ui/sources/Tembra3WavetableBrowser.h"
 
 using tembra::ui::findDescendant;
 using tembra::ui::findInPages;
@@ -58,6 +59,8 @@ void Tembra3AudioProcessorEditor::setHeadlessShowing(bool showing)
     headlessShowing = showing;
     getDashboard().getViduduVozor().setHeadlessRoot(showing ? this : nullptr);
     getDashboard().setHeadlessRoot(showing ? this : nullptr);
+    if (auto* browser = dynamic_cast<Tembra3WavetableBrowser*>(wavetableBrowser.get()))
+        browser->setHeadlessRoot(showing ? this : nullptr);
 }
 
 bool Tembra3AudioProcessorEditor::editorShowing() const
@@ -199,6 +202,12 @@ void Tembra3AudioProcessorEditor::updateVisualFeedback()
     if (fxShell != nullptr)
         fxShell->updateSignal(tick.telemetryActive, visualQuality, now);
     refreshCharacterVisuals(frame);
+    if (auto* browser = dynamic_cast<Tembra3WavetableBrowser*>(wavetableBrowser.get());
+        browser != nullptr && browser->isVisible() && pageTabs.getCurrentTabIndex() == static_cast<int>(Tab::wavetable))
+    {
+        browser->refreshAuditionControls();
+        browser->refreshInstrumentActivity(tick.telemetryActive ? &frame : nullptr, now, visualQuality);
+    }
 }
 
 void Tembra3AudioProcessorEditor::refreshLatchAndStatus()
