@@ -45,7 +45,11 @@ protected:
                                         });
     }
 
-    void selectMacro(int macro) { page().macroChoice.setSelectedId(macro + 1, juce::sendNotificationSync); }
+    void selectMacro(int macro)
+    {
+        page().macroChoice.setSelectedId(macro + 1, juce::sendNotificationSync);
+        editor->refreshMacro20Ui(true); // the page's refresh, also when the macro was already selected
+    }
     juce::String info() { return page().info.getText(); }
 };
 } // namespace
@@ -86,6 +90,7 @@ TEST_F(MacroAssignments, SCurveOnAFlatCurveWritesModeOneAndFifty)
     EXPECT_FLOAT_EQ(raw("mod1CurveMode"), 1.0f);
     EXPECT_FLOAT_EQ(raw("mod1Curve"), 50.0f);
     EXPECT_TRUE(page().curveSlider.isEnabled());
+    editor->refreshMacro20Ui(false);
     EXPECT_TRUE(info().contains("  S-Curve  |")) << info();
 }
 
@@ -130,5 +135,5 @@ TEST_F(MacroAssignments, MacroSectionEditingAnInvertedAssignmentPicture)
     editor->refreshMacroConfigurationVisibility();
     selectMacro(0);
     editor->resized();
-    lf::expectMatchesGolden(picture().getClippedImage({ 0, 60, 1600, 560 }), "macro_section_inverted");
+    lf::expectMatchesGolden(picture().getClippedImage({ 1000, 160, 600, 760 }), "macro_section_inverted");
 }

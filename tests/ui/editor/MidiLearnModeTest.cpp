@@ -111,10 +111,8 @@ TEST_F(MidiLearnMode, ModeSwitchesAndTheLearnTarget)
     EXPECT_EQ(mappings.controllerFor("filterCutoffHz"), -1) << "both CCs 7 and 8 gone";
     EXPECT_EQ(mappings.controllerFor("filterResonance"), 9);
     for (int cc = 0; cc < Tembra3ParameterMidiMappings::slotCount; ++cc)
-    {
-        if (cc != 9)
-            EXPECT_EQ(Tembra3ParameterMidiMappings::mappingHalf(mappings.slot(cc)), 0u) << cc;
-    }
+        EXPECT_EQ(Tembra3ParameterMidiMappings::mappingHalf(mappings.slot(cc)), cc == 9 ? mappings.indexOf("filterResonance") + 1 : 0)
+            << cc;
 }
 
 TEST_F(MidiLearnMode, AMacroLearnEndsTheMode)

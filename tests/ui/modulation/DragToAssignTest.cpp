@@ -10,6 +10,7 @@
 #include "ui/modulation/ModulationRouteEncoding.h"
 #include "ui/modulation/ModulationTargetRegistry.h"
 #include "ui/modulation/Tembra3ModulationDragButton.h"
+#include "ui/shell/Tembra3MidiLearnOverlay.h"
 
 using tembra::test::editor::EditorFixture;
 using Tab = Tembra3AudioProcessorEditor::Tab;
