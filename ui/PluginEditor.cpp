@@ -17,6 +17,7 @@
 #include "ui/modulation/LfoView.h"
 #include "ui/modulation/ModulationRangeDisplay.h"
 #include "ui/modulation/MsegEditor.h"
+#include "ui/modulation/Tembra3ModulationDragButton.h"
 #include "ui/pages/FilterSummaries.h"
 #include "ui/pages/Tembra3OutputFinishPanel.h"
 #include "ui/shell/EditorCanvas.h"

@@ -57,12 +57,14 @@ struct FilterSummaryBindings;
 }
 namespace tembra::ui
 {
+class ModulationRouteEdit;
 class LfoView;
 class EnvelopeView;
 class ModulationTargetRegistry;
 class ModulationRangeDisplay;
 }
 class Tembra3ModulationTargetOverlay;
+class Tembra3ModulationDragButton;
 
 class Tembra3AudioProcessorEditor : public juce::AudioProcessorEditor,
                                     public juce::DragAndDropContainer,
@@ -243,9 +245,10 @@ public:
     Tembra3DiagnosticsPanel* getDiagnosticsPanel() const noexcept { return diagnosticsPanel.get(); }
     Tembra3MidiXYPanel* getMidiXYPanel() const noexcept { return midiXYPanel.get(); }
 
-    // Knob MIDI learn (ui/shell/KnobMidiLearn.cpp): MIDI LEARN / MIDI CLEAR and
-    // one overlay per bound slider while the mode is on.
+    // MIDI learn mode (ui/shell/MidiLearnMode.cpp): MIDI LEARN / MIDI CLEAR and
+    // one overlay per showing bound slider while the mode is on.
     void knobMidiLearnClicked(bool clearVariant);
+    void setMidiLearnMode(bool learn, bool clear);
     void refreshMidiLearnOverlays();
     bool isKnobMidiLearnOn() const noexcept { return knobMidiLearnMode; }
     bool isKnobMidiClearOn() const noexcept { return knobMidiLearnMode && knobMidiClearMode; }
@@ -253,9 +256,19 @@ public:
     {
         return midiLearnOverlays;
     }
-    // DRAG MOD quick assignment: false disarms it.
+    // Drag-to-assign modulation (ui/modulation/DragToAssign.cpp): DRAG MOD
+    // quick assignment (false disarms it), the modulation drag and the routes
+    // a target hit creates or removes.
     void setQuickModAssignmentArmed(bool armed);
     bool isQuickModAssignmentArmed() const noexcept;
+    void finishQuickModAssignment(bool keepArmed);
+    void modifierKeysChanged(const juce::ModifierKeys& modifiers) override;
+    void dragOperationStarted(const juce::DragAndDropTarget::SourceDetails& details) override;
+    void dragOperationEnded(const juce::DragAndDropTarget::SourceDetails& details) override;
+    void createModulationRoute(int source, int destination, int fxDestination);
+    bool unassignModulationDestination(int source, int destination, int fxDestination);
+    void setParameterActualValue(const juce::String& parameterId, float value);
+    Tembra3ModulationDragButton& getQuickModAssign() noexcept { return *quickModAssign; }
 
     // What buttons and HOME's requests do (ui/shell/EditorCallbacks.cpp).
     void latchClicked();
@@ -309,6 +322,8 @@ public:
     // (the refusal is shown as a status) or nothing could be written.
     bool applyMatrixRoute(int route, const MatrixRouteSnapshot& snapshot);
     void clearMatrixRoute(int route);
+    // The same writes into an edit that is already open (one undo step for several routes).
+    void writeClearedMatrixRoute(tembra::ui::ModulationRouteEdit& edit, int route);
     // Lowest empty route other than `except`, -1 when none.
     int findFreeMatrixRoute(int except) const;
     void showMatrixTransientStatus(const juce::String& text, bool isError);
@@ -383,6 +398,15 @@ private:
     void rebindSynthControlsIfArchitectureChanged();
     void rebindSynthKnob(int knob, const juce::String& parameterId, int destination, const juce::String& name);
     void retargetModulationOverlays(const juce::Slider& control, int destination, const juce::String& name);
+    void setupQuickModAssignment();
+    int selectedQuickModSource() const;
+    void quickModAssignClicked();
+    void quickModUnassignClicked();
+    void quickModTargetAction(juce::Slider* control, int source, int destination, int fxDestination, bool toggle);
+    void checkQuickModMultiAssign();
+    void setMidiLearnFlagsOff();
+    void midiLearnTargetSelected(const juce::String& parameterId);
+    void addMidiLearnOverlays(juce::Component& component);
     void setupModulationViews();
     void setupModulationMatrix();
     void matrixDestinationChanged(int row);
@@ -516,6 +540,7 @@ private:
     juce::Label quickModCaption;
     juce::ComboBox quickModSource;
     juce::TextButton quickModUnassign { "UNASSIGN" };
+    std::unique_ptr<Tembra3ModulationDragButton> quickModAssign;
     juce::TextButton midiLearnButton { "MIDI LEARN" }, midiClearButton { "MIDI CLEAR" }, latchButton { "LATCH OFF" };
     bool knobMidiLearnMode = false;
     bool knobMidiClearMode = false;
@@ -533,6 +558,7 @@ private:
     std::unique_ptr<tembra::ui::ModulationRangeDisplay> modulationRanges;
     // knob MIDI-learn overlays (die before the sliders they cover)
     std::vector<std::unique_ptr<Tembra3MidiLearnOverlay>> midiLearnOverlays;
+    int midiLearnOverlayCounter = 0;
     // MOD MATRIX row bindings, clipboard and status (destroyed before the rows)
     std::unique_ptr<tembra::ui::MatrixViewState> matrixViewState;
     // Parts of the timer's work (EditorTimer.cpp).

@@ -33,7 +33,6 @@ TEST_F(ModulationTargetsWindow, ArmedTargetsShowOverTheirKnobsInAWindow)
                                             edit.set(prefix + "Amount", 60.0f);
                                             edit.set(prefix + "Enabled", 1.0f);
                                         });
-        e.getQuickModSource().addItem("LFO 1", 2);
         e.getQuickModSource().setSelectedId(2, juce::dontSendNotification);
         e.getModulationTargets().mode.armed = true;
         e.updateModulationTargetVisibility();

@@ -6,6 +6,7 @@
 
 #include "engine/modulation/ModDestination.h"
 #include "plugin/processor/PluginProcessor.h"
+#include "ui/foundation/I18n.h"
 #include "ui/modulation/ModulationRouteEncoding.h"
 #include "ui/tiles/Tembra3ModuleVisual.h"
 
@@ -43,13 +44,22 @@ RouteUse macroUse(const juce::AudioProcessorValueTreeState& state, int route, in
 }
 
 // The effect destination's name, an LFO rate contour, or the synth destination's name.
-juce::String routeTargetName(const juce::AudioProcessorValueTreeState& state, const juce::String& prefix)
+
+// The effect destination's name, else the synth destination's (the range editor's caption).
+juce::String editedTargetName(const juce::AudioProcessorValueTreeState& state, const juce::String& prefix)
 {
     if (const int fx = tembra::ui::readFxTarget(state, prefix); fx > 0)
         return tembra::fxModDestinationName(static_cast<tembra::FxModDestination>(fx));
-    if (const int rate = static_cast<int>(std::trunc(raw(state, prefix + "RateTargetV6"))); rate > 0)
-        return "LFO " + juce::String(rate) + " Rate Contour";
     return tembra::modDestinationDescriptor(static_cast<tembra::ModDestination>(tembra::ui::readSynthTarget(state, prefix))).name;
+}
+
+// The list's name: as above, with an LFO rate contour before the synth destination.
+juce::String routeTargetName(const juce::AudioProcessorValueTreeState& state, const juce::String& prefix)
+{
+    if (tembra::ui::readFxTarget(state, prefix) <= 0)
+        if (const int rate = static_cast<int>(std::trunc(raw(state, prefix + "RateTargetV6"))); rate > 0)
+            return "LFO " + juce::String(rate) + " Rate Contour";
+    return editedTargetName(state, prefix);
 }
 
 bool routeHasTarget(const juce::AudioProcessorValueTreeState& state, const juce::String& prefix)
@@ -83,6 +93,10 @@ void Tembra3AudioProcessorEditor::refreshMacro20Ui(bool rebuildAssignments)
             page.macroChoice.changeItemText(macro + 1, name);
         if (quickModSource.indexOfItemId(macro + 9) >= 0)
             quickModSource.changeItemText(macro + 9, name + "  [G]");
+        for (auto& row : tabPageControls.modulation.rows)
+            for (auto* combo : { &row.source, &row.via })
+                if (combo->indexOfItemId(macro + 9) >= 0)
+                    combo->changeItemText(macro + 9, name);
     }
     page.macroChoice.getProperties().set("tembraLiteralText", true);
 
@@ -97,14 +111,16 @@ void Tembra3AudioProcessorEditor::refreshMacro20Ui(bool rebuildAssignments)
 
     // Summary, written only when it changes.
     const int count = static_cast<int>(page.routeItems.size());
+    using tembra::ui::i18n::tr;
     juce::String summary = processor.getMacroName(page.selectedMacro) + "\n\n";
-    summary += count == 0 ? juce::String("No assigned targets.\n")
-                          : "Assigned targets: " + juce::String(count) + "\n\n";
+    summary += count == 0 ? tr("No assigned targets.") + "\n"
+                          : tr("Assigned targets: %1").replace("%1", juce::String(count)) + "\n\n";
     for (int k = 0; k < std::min(count, 8); ++k)
-        summary += page.routeItems[static_cast<size_t>(k)].second + "\n";
+        summary += tr(page.routeItems[static_cast<size_t>(k)].second) + "\n";
     if (count > 8)
-        summary += "+ " + juce::String(count - 8) + " more routes\n";
-    summary += "\nTurn the macros to play.\nChoose EDIT ASSIGNMENTS to change targets, ranges, names, colours or MIDI Learn.";
+        summary += tr("+ %1 more routes").replace("%1", juce::String(count - 8)) + "\n";
+    summary += "\n" + tr("Turn the macros to play.") + "\n"
+               + tr("Choose EDIT ASSIGNMENTS to change targets, ranges, names, colours or MIDI Learn.");
     if (page.summary.getText() != summary)
         page.summary.setText(summary, false);
 
@@ -130,13 +146,13 @@ void Tembra3AudioProcessorEditor::refreshMacro20Ui(bool rebuildAssignments)
         const double minimum = range.enabled ? range.minimum * 100.0 : 0.0;
         const double maximum = range.enabled ? range.maximum * 100.0 : raw(state, prefix + "Amount");
         const float curve = raw(state, prefix + "Curve");
-        const auto type = raw(state, prefix + "CurveMode") > 0.0f ? CurveType::sCurve
+        const auto type = std::trunc(raw(state, prefix + "CurveMode")) > 0.0f ? CurveType::sCurve
                           : std::abs(curve) < 0.001f               ? CurveType::linear
                                                                    : CurveType::exponential;
         show(minimum, maximum, curve, type);
         page.curveSlider.setEnabled(type != CurveType::linear);
         static constexpr const char* typeNames[] = { "Linear", "Exponential", "S-Curve" };
-        setText(page.info, "EDITING MOD " + juce::String(route + 1) + " -> " + routeTargetName(state, prefix) + "  |  MIN "
+        setText(page.info, "EDITING MOD " + juce::String(route + 1) + " -> " + editedTargetName(state, prefix) + "  |  MIN "
                                + juce::String(minimum, 2) + "%" + "  MAX " + juce::String(maximum, 2) + "%" + "  "
                                + typeNames[static_cast<int>(type)] + (minimum > maximum ? "  INVERTED" : "") + "  |  "
                                + juce::String(count) + (count == 1 ? " ASSIGNMENT" : " ASSIGNMENTS"));
@@ -225,15 +241,17 @@ void Tembra3AudioProcessorEditor::applyMacro20RangeFromUi()
     const auto minimum = static_cast<float>(page.minSlider.getValue() / 100.0);
     const auto maximum = static_cast<float>(page.maxSlider.getValue() / 100.0);
     processor.setMacroRouteRange(route, minimum, maximum, true);
-    processor.setParameterActualValueOnMessageThread(tembra::ui::modulationRoutePrefix(route) + "Amount",
-                                                     juce::jlimit(-100.0f, 100.0f, (maximum - minimum) * 100.0f));
+    setParameterActualValue(tembra::ui::modulationRoutePrefix(route) + "Amount",
+                            juce::jlimit(-100.0f, 100.0f, (maximum - minimum) * 100.0f));
+    refreshModulationTargetRanges();
+    refreshModulationRouteValidation();
 }
 
 void Tembra3AudioProcessorEditor::setMacro20CurveType(int type)
 {
     auto& page = tabPageControls.performance;
     const int route = page.selectedMacroRoute;
-    if (route < 0)
+    if (route < 0 || route >= tembra::ui::modulationRouteCount)
         return;
     const auto prefix = tembra::ui::modulationRoutePrefix(route);
     const auto chosen = static_cast<CurveType>(juce::jlimit(0, 2, type));
@@ -244,10 +262,11 @@ void Tembra3AudioProcessorEditor::setMacro20CurveType(int type)
         if (std::abs(curve) < 0.001f)
             curve = 50.0f;
     }
-    processor.setParameterActualValueOnMessageThread(prefix + "CurveMode", chosen == CurveType::sCurve ? 1.0f : 0.0f);
-    processor.setParameterActualValueOnMessageThread(prefix + "Curve", curve);
+    setParameterActualValue(prefix + "CurveMode", chosen == CurveType::sCurve ? 1.0f : 0.0f);
+    setParameterActualValue(prefix + "Curve", curve);
     page.curveSlider.setValue(curve, juce::dontSendNotification);
     page.curveSlider.setEnabled(chosen != CurveType::linear);
+    refreshModulationTargetRanges();
 }
 
 void Tembra3AudioProcessorEditor::clearMacro20Assignments(bool confirmed)
@@ -260,23 +279,29 @@ void Tembra3AudioProcessorEditor::clearMacro20Assignments(bool confirmed)
         setText(page.info, "Click CONFIRM CLEAR to remove all assignments for this Macro.");
         return;
     }
+    // The whole clear is one undo step: routes and via links alike.
     auto& state = processor.getParameterState();
-    int changed = 0;
+    std::vector<std::pair<int, RouteUse>> assigned;
     for (int route = 0; route < tembra::ui::modulationRouteCount; ++route)
+        if (const auto use = macroUse(state, route, page.selectedMacro); use.source || use.via)
+            assigned.emplace_back(route, use);
+    if (!assigned.empty())
     {
-        const auto use = macroUse(state, route, page.selectedMacro);
-        if (use.source)
-            clearMatrixRoute(route);
-        else if (use.via)
-            tembra::ui::editModulationRoute(state, route, "Clear Macro via",
-                                            [](tembra::ui::ModulationRouteEdit& edit, const juce::String& prefix) {
-                                                tembra::ui::writeRouteSource(edit, prefix, 0, true);
-                                            });
-        changed += (use.source || use.via) ? 1 : 0;
+        tembra::ui::beginModulationUndoStep(state, "Clear macro assignments");
+        tembra::ui::ModulationRouteEdit edit(state);
+        for (const auto& [route, use] : assigned)
+        {
+            if (use.source)
+                writeClearedMatrixRoute(edit, route);
+            else
+                tembra::ui::writeRouteSource(edit, tembra::ui::modulationRoutePrefix(route), 0, true);
+        }
     }
     page.selectedMacroRoute = -1;
     page.clearConfirmCountdown = 0;
     page.clearAssignments.setButtonText("CLEAR ASSIGNMENTS");
     refreshMacro20Ui(true);
-    showActionStatus("CLEARED " + juce::String(changed) + " MACRO ROUTES", false);
+    refreshModulationMatrixBank();
+    refreshModulationTargetRanges();
+    showMatrixTransientStatus("CLEARED " + juce::String(static_cast<int>(assigned.size())) + " MACRO ROUTES", false);
 }

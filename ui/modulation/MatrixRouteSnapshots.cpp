@@ -134,18 +134,25 @@ bool Tembra3AudioProcessorEditor::applyMatrixRoute(int route, const MatrixRouteS
 
 void Tembra3AudioProcessorEditor::clearMatrixRoute(int route)
 {
-    // The shared transfer shapes the route named stay as they are.
-    tembra::ui::editModulationRoute(
-        processor.getParameterState(), route, "Remove modulation route",
-        [this, route](tembra::ui::ModulationRouteEdit& edit, const juce::String& prefix) {
-            for (const char* field :
-                 { "Enabled", "Source", "SourceV6", "ViaV6", "RateTargetV6", "SourceV47", "ViaV47", "SourceNoteEventV151",
-                   "ViaNoteEventV151", "SourceLorenzZV167", "ViaLorenzZV167", "Polarity", "Via", "Destination", "FxTarget",
-                   "Amount", "CurveMode", "Curve", "SmoothingMs", "SourceCurveV2", "ViaCurveV2", "SquaredFxOutputV2",
-                   "SourceTransferV89", "ViaTransferV89", "ViaInvertedV90" })
-                edit.set(prefix + field, 0.0f);
-            processor.getMacroState().clearMacroRouteRange(route);
-        });
+    tembra::ui::editModulationRoute(processor.getParameterState(), route, "Remove modulation route",
+                                    [this, route](tembra::ui::ModulationRouteEdit& edit, const juce::String&) {
+                                        writeClearedMatrixRoute(edit, route);
+                                    });
+}
+
+void Tembra3AudioProcessorEditor::writeClearedMatrixRoute(tembra::ui::ModulationRouteEdit& edit, int route)
+{
+    // Enabled goes first. The shared transfer shapes the route named stay as they are.
+    const auto prefix = tembra::ui::modulationRoutePrefix(route);
+    if (prefix.isEmpty())
+        return;
+    for (const char* field :
+         { "Enabled", "Source", "SourceV6", "ViaV6", "RateTargetV6", "SourceV47", "ViaV47", "SourceNoteEventV151",
+           "ViaNoteEventV151", "SourceLorenzZV167", "ViaLorenzZV167", "Polarity", "Via", "Destination", "FxTarget",
+           "Amount", "CurveMode", "Curve", "SmoothingMs", "SourceCurveV2", "ViaCurveV2", "SquaredFxOutputV2",
+           "SourceTransferV89", "ViaTransferV89", "ViaInvertedV90" })
+        edit.set(prefix + field, 0.0f);
+    processor.getMacroState().clearMacroRouteRange(route);
 }
 
 int Tembra3AudioProcessorEditor::findFreeMatrixRoute(int except) const

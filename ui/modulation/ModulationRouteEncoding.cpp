@@ -203,16 +203,21 @@ void writeRouteSource(ModulationRouteEdit& edit, const juce::String& prefix, int
         edit.set("lfo" + juce::String(code - 29) + "EnabledV6", 1.0f);
 }
 
+void beginModulationUndoStep(juce::AudioProcessorValueTreeState& state, const juce::String& undoName)
+{
+    // Pending parameter values go into the tree first, so the step holds only this action.
+    state.copyState();
+    if (state.undoManager != nullptr)
+        state.undoManager->beginNewTransaction(undoName);
+}
+
 bool editModulationRoute(juce::AudioProcessorValueTreeState& state, int route, const juce::String& undoName,
                          const std::function<void(ModulationRouteEdit&, const juce::String& prefix)>& write)
 {
     const auto prefix = modulationRoutePrefix(route);
     if (prefix.isEmpty())
         return false;
-    // Pending parameter values go into the tree first, so the step holds only this action.
-    state.copyState();
-    if (state.undoManager != nullptr)
-        state.undoManager->beginNewTransaction(undoName);
+    beginModulationUndoStep(state, undoName);
     ModulationRouteEdit edit(state);
     write(edit, prefix);
     return true;

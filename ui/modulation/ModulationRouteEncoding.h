@@ -74,6 +74,10 @@ int decodeFxTarget(const RouteFieldValues& values);
 // also switches that LFO on.
 void writeRouteSource(ModulationRouteEdit& edit, const juce::String& prefix, int code, bool via);
 
+// Starts one undo step named `undoName`: flushes pending parameter values into
+// the state, then begins the transaction. Edits made after it join that step.
+void beginModulationUndoStep(juce::AudioProcessorValueTreeState& state, const juce::String& undoName);
+
 // One editing action on route `route` (0..63) as one undo step named
 // `undoName`: flushes the state, begins the transaction, then lets `write`
 // fill one edit with the route's prefix. Any other route index is refused:

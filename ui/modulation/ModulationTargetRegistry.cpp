@@ -185,6 +185,20 @@ bool modulationControlIsAvailable(const juce::Slider& slider)
            || static_cast<bool>(properties.getWithDefault("allowInactiveModTarget", false));
 }
 
+bool controlShownUnder(const juce::Component& control, const juce::Component& root)
+{
+    if (root.getPeer() != nullptr)
+        return control.isShowing();
+    for (auto* c = &control; c != nullptr; c = c->getParentComponent())
+    {
+        if (c == &root)
+            return true;
+        if (!c->isVisible())
+            return false;
+    }
+    return false;
+}
+
 bool isLfoSharedDestination(int destination)
 {
     return sharedLfo(destination) != 0;
@@ -303,7 +317,11 @@ Tembra3ModulationTargetOverlay* ModulationTargetRegistry::registerTarget(juce::S
     auto* parent = control.getParentComponent();
     if (parent == nullptr)
         return nullptr;
-    auto overlay = std::make_unique<Tembra3ModulationTargetOverlay>(control, destination, caption, callbacks.targetAction,
+    Tembra3ModulationTargetOverlay::TargetAction action;
+    if (callbacks.targetAction != nullptr)
+        action = [act = callbacks.targetAction, target = juce::Component::SafePointer<juce::Slider>(&control)](
+                     int source, int d, int f, bool toggle) { act(target.getComponent(), source, d, f, toggle); };
+    auto overlay = std::make_unique<Tembra3ModulationTargetOverlay>(control, destination, caption, std::move(action),
                                                                     callbacks.sourceGetter, callbacks.completion,
                                                                     fxDestination);
     overlay->setComponentID("mod.target." + juce::String(destination) + "." + juce::String(static_cast<int>(overlays.size())));

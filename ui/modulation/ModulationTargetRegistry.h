@@ -11,6 +11,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -24,6 +25,10 @@ juce::String modulationSliderParameterId(const juce::Slider& slider);
 int envelopeAmountParameterIndex(const juce::String& parameterId);
 // Enabled, or marked as a read-only or inactive target that still takes routes.
 bool modulationControlIsAvailable(const juce::Slider& slider);
+
+// Whether `control` is on screen; without a window (no peer above `root`),
+// whether it and its parents up to `root` are visible.
+bool controlShownUnder(const juce::Component& control, const juce::Component& root);
 
 // LFO rate, phase and amount destinations whose LFO may run globally.
 bool isLfoSharedDestination(int destination);
@@ -48,9 +53,12 @@ juce::String modulationTargetName(const juce::AudioProcessorValueTreeState& stat
 class ModulationTargetRegistry
 {
 public:
+    // The target action also gets the overlay's control (null once it died).
+    using ControlAction = std::function<void(juce::Slider* control, int source, int destination, int fxDestination,
+                                             bool toggle)>;
     struct Callbacks
     {
-        Tembra3ModulationTargetOverlay::TargetAction targetAction;
+        ControlAction targetAction;
         Tembra3ModulationTargetOverlay::SourceGetter sourceGetter;
         Tembra3ModulationTargetOverlay::Completion completion;
     };
@@ -72,6 +80,8 @@ public:
     struct AssignMode
     {
         bool armed = false, dragging = false, removeMode = false;
+        // Ctrl held at arming or since: the mode stays armed after each hit.
+        bool multiAssign = false;
     } mode;
     // Set once the editor's set-up registered the fixed targets; additional
     // targets are found only from then on.

@@ -38,8 +38,9 @@ Tembra3ModulationTargetOverlay* Tembra3AudioProcessorEditor::registerModulationT
 
 void Tembra3AudioProcessorEditor::setupModulationInteraction()
 {
+    setupQuickModAssignment();
     auto& registry = *modulationTargets;
-    registry.callbacks.sourceGetter = [this] { return quickModSource.getSelectedId() - 1; };
+    registry.callbacks.sourceGetter = [this] { return selectedQuickModSource(); };
     auto& pages = tabPageControls;
     auto add = [this](juce::Slider& control, int destination, const juce::String& caption) {
         return registerModulationTarget(control, destination, caption, 0);
@@ -151,6 +152,7 @@ void Tembra3AudioProcessorEditor::setupModulationInteraction()
     registry.lastScanMs = clock();
     registry.lastScanTab = pageTabs.getCurrentTabIndex();
     registerAdditionalModulationTargets();
+    refreshModulationTargetRanges();
 }
 
 void Tembra3AudioProcessorEditor::registerAdditionalModulationTargets()
@@ -276,20 +278,10 @@ void Tembra3AudioProcessorEditor::refreshModulationTargetRanges()
     if (!editorShowing())
         return;
     syncHomeGeneratorModulationTargets();
-    const bool hasPeer = getPeer() != nullptr;
     tembra::ui::ModulationRangeDisplay::Pass pass { processor, *modulationTargets, quickModSource.getSelectedId() - 1,
                                                     tabPageControls.fx.selectedSlot,
-                                                    [this, hasPeer](const juce::Component& control) {
-                                                        if (hasPeer)
-                                                            return control.isShowing();
-                                                        for (auto* c = &control; c != nullptr; c = c->getParentComponent())
-                                                        {
-                                                            if (c == this)
-                                                                return true;
-                                                            if (!c->isVisible())
-                                                                return false;
-                                                        }
-                                                        return false;
+                                                    [this](const juce::Component& control) {
+                                                        return tembra::ui::controlShownUnder(control, *this);
                                                     } };
     const bool linked = modulationRanges->refresh(pass);
     quickModUnassign.setEnabled(linked || modulationTargets->mode.removeMode);

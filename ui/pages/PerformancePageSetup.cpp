@@ -87,12 +87,7 @@ void Tembra3AudioProcessorEditor::setupPerformancePage()
         card.attachment = std::make_unique<tembra::ui::ParameterSliderAttachment>(state, "macro" + juce::String(n), card.knob, " %");
         card.knob.onDragStart = [&page, n] { page.macroChoice.setSelectedId(n, juce::sendNotificationAsync); };
         card.learn.onClick = [this, n] {
-            knobMidiLearnMode = false;
-            knobMidiClearMode = false;
-            midiLearnButton.setToggleState(false, juce::dontSendNotification);
-            midiClearButton.setToggleState(false, juce::dontSendNotification);
-            refreshMidiLearnOverlays();
-            processor.getParameterMidiMappings().cancelLearning();
+            setMidiLearnFlagsOff();
             processor.beginMacroMidiLearn(n - 1);
             updatePerformanceUi();
         };
@@ -171,6 +166,7 @@ void Tembra3AudioProcessorEditor::setupPerformancePage()
     page.curveTypeChoice.onChange = [this, &page] { setMacro20CurveType(page.curveTypeChoice.getSelectedItemIndex()); };
     page.assignTarget.onClick = [this, &page] {
         quickModSource.setSelectedId(page.selectedMacro + 9, juce::dontSendNotification);
+        setQuickModAssignmentArmed(true);
         pageChooser.setSelectedId(homeMenuItem, juce::sendNotificationAsync);
     };
     page.showMatrix.onClick = [this] {

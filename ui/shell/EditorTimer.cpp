@@ -73,6 +73,7 @@ void Tembra3AudioProcessorEditor::timerCallback()
     const double now = clock();
     if (processor.getProjectOptions().getUiTooltipsEnabled() != tooltipsApplied)
         applyTooltipPreference();
+    checkQuickModMultiAssign(); // Ctrl let go, or the editor hidden, ends multi-assign
     if (!editorShowing())
     {
         outputPanel->setHeadlessRoot(nullptr); // a hidden editor stops the output monitor

@@ -197,7 +197,6 @@ TEST_F(ModulationRangeDisplayTest, DisabledRoutesDrawNothingButStillEnableUnassi
 {
     auto& pitch = centred(synthKnob(8));
     auto& combo = editor->getQuickModSource();
-    combo.addItem("LFO 1", lfo1 + 1);
     combo.setSelectedId(lfo1 + 1, juce::dontSendNotification);
     editor->refreshModulationTargetRanges();
     EXPECT_FALSE(editor->getQuickModUnassign().isEnabled());

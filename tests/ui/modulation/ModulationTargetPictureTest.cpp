@@ -49,7 +49,6 @@ TEST_F(ModulationTargetPicture, ArmedTargetsAndRangeArcsOnTheSynthPage)
     route(2, 3, 4, -40.0f);  // ENV 2 on FILTER 1 RES
 
     auto& source = editor->getQuickModSource();
-    source.addItem("LFO 1", 2);
     source.setSelectedId(2, juce::dontSendNotification);
     editor->getModulationTargets().mode.armed = true;
     editor->updateModulationTargetVisibility();

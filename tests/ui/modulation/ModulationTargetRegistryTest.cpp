@@ -81,11 +81,7 @@ protected:
     juce::Slider& bankDial(int j) { return editor->getTabPageControls().fx.knobs[static_cast<size_t>(j)].knob; }
     void selectQuickSource(int source)
     {
-        auto& combo = editor->getQuickModSource();
-        if (combo.getNumItems() == 0)
-            for (int s = 1; s <= 48; ++s)
-                combo.addItem(tembra::modSourceDescriptor(static_cast<tembra::ModSource>(s)).name, s + 1);
-        combo.setSelectedId(source + 1, juce::dontSendNotification);
+        editor->getQuickModSource().setSelectedId(source + 1, juce::dontSendNotification);
     }
 };
 } // namespace
