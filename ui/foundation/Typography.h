@@ -78,21 +78,6 @@ namespace tembra::ui::style
 // text is drawn).
 juce::Font font(float height, bool bold = false);
 
-// Text roles of custom painted pages, smallest first; each page maps them to
-// its own heights.
-enum class TextRole
-{
-    micro = 0,
-    small,
-    label,
-    body,
-    value,
-    title,
-    heading,
-    display,
-    hero
-};
-
 enum class ButtonRole
 {
     normal = 0,

@@ -74,17 +74,7 @@ void Tembra3Dashboard::drawFilter(juce::Graphics& g, int f)
     g.setGradientFill({ accent.withAlpha(0.14f), P.getX() + 0.35f * P.getWidth(), P.getY() + 0.25f * P.getHeight(),
                         juce::Colours::transparentBlack, P.getRight(), P.getBottom(), true });
     g.fillRoundedRectangle(P, 3.0f);
-    g.setColour(palette.grid.withAlpha(0.82f));
-    for (int k = 1; k <= 9; ++k)
-    {
-        const float x = P.getX() + P.getWidth() * static_cast<float>(k) / 10.0f;
-        g.drawLine(x, P.getY(), x, P.getBottom(), 0.6f);
-    }
-    for (int k = 1; k <= 4; ++k)
-    {
-        const float y = P.getY() + P.getHeight() * static_cast<float>(k) / 5.0f;
-        g.drawLine(P.getX(), y, P.getRight(), y, 0.6f);
-    }
+    gridLines(g, P, 10, 5, palette.grid.withAlpha(0.82f), 0.6f);
 
     // The stored cutoff; FILTER 1 follows the TONE layer on a log scale.
     const juce::String cutoffId = f == 0 ? "filterCutoffHz" : "filter2CutoffHz";

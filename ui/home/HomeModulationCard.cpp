@@ -68,17 +68,7 @@ void Tembra3Dashboard::drawModulation(juce::Graphics& g)
     g.setGradientFill({ colour.withAlpha(0.12f), G.getX() + 70.0f, G.getY() + 10.0f, juce::Colours::transparentBlack,
                         G.getRight(), G.getBottom(), true });
     g.fillRoundedRectangle(G, 3.0f);
-    g.setColour(palette.grid.withAlpha(0.82f));
-    for (int k = 1; k <= 17; ++k)
-    {
-        const float x = G.getX() + G.getWidth() * static_cast<float>(k) / 18.0f;
-        g.drawLine(x, G.getY(), x, G.getBottom(), 0.6f);
-    }
-    for (int k = 1; k <= 4; ++k)
-    {
-        const float y = G.getY() + G.getHeight() * static_cast<float>(k) / 5.0f;
-        g.drawLine(G.getX(), y, G.getRight(), y, 0.6f);
-    }
+    gridLines(g, G, 18, 5, palette.grid.withAlpha(0.82f), 0.6f);
 
     const bool early = n <= 4; // LFO 1 to 4 keep their first parameter names
     const juce::String p = "lfo" + juce::String(n);

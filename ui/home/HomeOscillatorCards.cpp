@@ -126,18 +126,7 @@ void Tembra3Dashboard::drawOscillator(juce::Graphics& g, int i) const
 
     g.setColour(palette.well);
     g.fillRoundedRectangle(well.toFloat(), 4.0f);
-    const auto grid = well.reduced(3).toFloat();
-    g.setColour(palette.grid.withAlpha(0.65f));
-    for (int k = 1; k <= 6; ++k)
-    {
-        const float gx = grid.getX() + grid.getWidth() * static_cast<float>(k) / 7.0f;
-        g.drawLine(gx, grid.getY(), gx, grid.getBottom(), 0.6f);
-    }
-    for (int k = 1; k <= 2; ++k)
-    {
-        const float gy = grid.getY() + grid.getHeight() * static_cast<float>(k) / 3.0f;
-        g.drawLine(grid.getX(), gy, grid.getRight(), gy, 0.6f);
-    }
+    gridLines(g, well.reduced(3).toFloat(), 7, 3, palette.grid.withAlpha(0.65f), 0.6f);
 
     const juce::Rectangle<int> labelArea { box.x + 18, box.y + 64, std::max(wp - 26, 0),
                                            std::min(std::max(box.h - 79, 0), 12) };

@@ -49,6 +49,21 @@ void glowPath(juce::Graphics& g, const juce::Path& path, juce::Colour colour, fl
     g.setColour(colour);
     g.strokePath(path, juce::PathStrokeType(width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }
+
+void gridLines(juce::Graphics& g, juce::Rectangle<float> area, int columns, int rows, juce::Colour colour, float thickness)
+{
+    g.setColour(colour);
+    for (int k = 1; k < columns; ++k)
+    {
+        const float x = area.getX() + area.getWidth() * static_cast<float>(k) / static_cast<float>(columns);
+        g.drawLine(x, area.getY(), x, area.getBottom(), thickness);
+    }
+    for (int k = 1; k < rows; ++k)
+    {
+        const float y = area.getY() + area.getHeight() * static_cast<float>(k) / static_cast<float>(rows);
+        g.drawLine(area.getX(), y, area.getRight(), y, thickness);
+    }
+}
 } // namespace tembra::ui::home::paint
 
 void Tembra3Dashboard::paint(juce::Graphics& g)

@@ -11,6 +11,23 @@
 #include <array>
 #include <cmath>
 
+namespace tembra::ui::style
+{
+// Text roles of the HOME painting, smallest first (heights: roleHeight).
+enum class TextRole
+{
+    micro = 0,
+    small,
+    label,
+    body,
+    value,
+    title,
+    heading,
+    display,
+    hero
+};
+} // namespace tembra::ui::style
+
 namespace tembra::ui::home::paint
 {
 // Category accents 1..4 and source colours 1..4 of the palette.
@@ -53,6 +70,10 @@ void label(juce::Graphics& g, const juce::String& s, juce::Rectangle<int> area, 
 
 // Three soft mitred strokes under the curve, then the curve itself round.
 void glowPath(juce::Graphics& g, const juce::Path& path, juce::Colour colour, float width);
+
+// Plot grid: lines at k / columns of the width and k / rows of the height
+// (k from 1, the edges left out).
+void gridLines(juce::Graphics& g, juce::Rectangle<float> area, int columns, int rows, juce::Colour colour, float thickness);
 
 // Truncation toward zero that a non-finite or huge value cannot break.
 inline int whole(float v) noexcept

@@ -40,14 +40,15 @@ protected:
     void forceRaw(const juce::String& id, float raw) { processor.getParameterState().getRawParameterValue(id)->store(raw); }
 
     // One paint of the page clipped to an area.
-    void paintClip(juce::Rectangle<int> clip)
+    juce::Image paintClip(juce::Rectangle<int> clip)
     {
         juce::Image image(juce::Image::ARGB, 1600, 915, true);
         juce::Graphics g(image);
         g.reduceClipRegion(clip);
         page->paint(g);
+        return image;
     }
-    void paintAll() { paintClip({ 0, 0, 1600, 915 }); }
+    void paintAll() { (void) paintClip({ 0, 0, 1600, 915 }); }
 
     // The same TONE corner value k (1..4) for all four corners.
     void toneCorners(int k, float plain)
@@ -437,15 +438,6 @@ int brightestRow(const juce::Image& image, int x, int top, int bottom)
     return best;
 }
 
-juce::Image paintedPage(Tembra3Dashboard& page, juce::Rectangle<int> clip)
-{
-    juce::Image image(juce::Image::ARGB, 1600, 915, true);
-    juce::Graphics g(image);
-    g.reduceClipRegion(clip);
-    page.paint(g);
-    return image;
-}
-
 bool sameArea(const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
 {
     for (int y = area.getY(); y < area.getBottom(); ++y)
@@ -461,7 +453,7 @@ TEST_F(HomePaintingState, TheDnaPreviewOfFullMassDrawsTwoPeriodsAtEightyFivePerc
     set("soundDnaMass", 100);
     set("soundDnaGrain", 0);
     set("soundDnaMotion", 0);
-    const auto image = paintedPage(*page, dnaCard);
+    const auto image = paintClip(dnaCard);
     // Plot (26, 697, 322, 62) with its centre line at 728; swing 26.04 px.
     const float swing = 0.85f * 26.04f;
     const struct
@@ -478,7 +470,7 @@ TEST_F(HomePaintingState, TheDnaPreviewOfFullMassDrawsTwoPeriodsAtEightyFivePerc
     EXPECT_NEAR(static_cast<float>(brightestRow(image, juce::roundToInt(26.0f + 322.0f * 0.25f), 698, 758)), 728.0f, 1.5f);
 
     set("soundDnaMass", 0);
-    const auto light = paintedPage(*page, dnaCard);
+    const auto light = paintClip(dnaCard);
     EXPECT_NEAR(static_cast<float>(brightestRow(light, juce::roundToInt(26.0f + 322.0f * 0.125f), 698, 758)),
                 728.0f - 0.35f * 26.04f, 1.5f);
 }
@@ -487,11 +479,11 @@ TEST_F(HomePaintingState, MsegSourcesPaintNothingEnvelopesOnlyTheirTitleAndLfosT
 {
     const juce::Rectangle<int> title { 538, 683, 120, 16 }, graph { 521, 707, 690, 116 };
     page->setSelectedModSource(5); // MSEG 1
-    const auto mseg = paintedPage(*page, modulationCard);
+    const auto mseg = paintClip(modulationCard);
     page->setSelectedModSource(1); // ENV 2
-    const auto envelope = paintedPage(*page, modulationCard);
+    const auto envelope = paintClip(modulationCard);
     page->setSelectedModSource(3); // LFO 1
-    const auto lfo = paintedPage(*page, modulationCard);
+    const auto lfo = paintClip(modulationCard);
 
     EXPECT_FALSE(sameArea(mseg, envelope, title)) << "ENVELOPE is written";
     EXPECT_TRUE(sameArea(mseg, envelope, graph)) << "an envelope draws no graph";
@@ -499,7 +491,7 @@ TEST_F(HomePaintingState, MsegSourcesPaintNothingEnvelopesOnlyTheirTitleAndLfosT
     for (const int source : { 6, 18, 19 })
     {
         page->setSelectedModSource(source);
-        EXPECT_TRUE(sameArea(mseg, paintedPage(*page, modulationCard), modulationCard)) << source;
+        EXPECT_TRUE(sameArea(mseg, paintClip(modulationCard), modulationCard)) << source;
     }
 }
 
@@ -515,9 +507,9 @@ TEST_F(HomePaintingState, ANegativeLfoLevelDrawsTheCurveInvertedAtThatHeight)
     set("lfo1RateHz", 1.0f);
     set("lfo1PhaseDegrees", 0.0f);
     set("lfo1LevelV47", 100.0f);
-    const auto full = paintedPage(*page, modulationCard);
+    const auto full = paintClip(modulationCard);
     set("lfo1LevelV47", -50.0f);
-    const auto inverted = paintedPage(*page, modulationCard);
+    const auto inverted = paintClip(modulationCard);
 
     // One cycle per second over two seconds: peaks a quarter of the way into each cycle.
     const float centre = 707.0f + 116.0f / 2.0f, swing = 0.5f * (116.0f - 14.0f);
