@@ -1,7 +1,7 @@
 // Pictures of the HOME page inside the real editor at the pinned typeface,
 // compared with reviewed golden PNGs: the default sound; a set-up with a
 // muted, a designed and a one-frame oscillator, a stereo filter, an inverted
-// LFO, the FX face and a full DNA mass; a fixed live telemetry copy at the
+// LFO, Invert sculpting, the FX face and a full DNA mass; a fixed live telemetry copy at the
 // ECO quality with a paused filter and the scene editor; the VECTOR / SCENES
 // workspace. State goes through the processor; the telemetry copy is fixed.
 #include "tests/ui/editor/EditorTestKit.h"
@@ -74,11 +74,18 @@ TEST_F(HomeCardPicture, MutedDesignedAndOneFrameOscillatorsStereoFilterInvertedL
     set("filter1CutoffSpread", 24.0f);
     set("lfo1LevelV47", -50.0f);
     home().setSelectedModSource(3);
-    processor->setFxSlotType(0, 1);
+    ASSERT_GE(processor->addFxEffect(14, 0), 0);
+    ASSERT_EQ(processor->getActiveFxSlotCount(), 1);
     home().showPerformanceFx(true);
     set("soundDnaMass", 100);
     set("soundDnaGrain", 0);
     set("soundDnaMotion", 0);
+    // Invert sculpting, strongest on OSC D's corner.
+    set("sceneOwnXY", 0.0f);
+    set("vectorX", 80.0f);
+    set("vectorY", 20.0f);
+    set("vectorSculptMode", 4);
+    set("vectorSculptAmount", 100);
     lf::expectMatchesGolden(page(), "home_cards_setups");
 }
 
@@ -89,6 +96,7 @@ TEST_F(HomeCardPicture, ALiveCopyAtEcoQualityWithAPausedFilterAndTheSceneEditor)
     home().setTelemetryForPainting(liveCopy(), true);
     home().toggleFilterPause(0);
     home().showSceneEditor(true);
+    set("sceneOwnXY", 0.0f);
     set("vectorX", 30.0f);
     set("vectorY", 70.0f);
     lf::expectMatchesGolden(page(), "home_cards_live_eco");
@@ -98,13 +106,14 @@ TEST_F(HomeCardPicture, ALiveCopyAtFullQualityDrawsTheSideTracesAndTheLiveLfo)
 {
     home().setTelemetryForPainting(liveCopy(), true);
     home().setSelectedModSource(3);
-    set("vectorSculptMode", 2);
-    set("vectorSculptAmount", 80);
     lf::expectMatchesGolden(page(), "home_cards_live_full");
 }
 
 TEST_F(HomeCardPicture, TheVectorWorkspacePaintsOnlyTheVectorCoreAndScenes)
 {
     home().setVectorWorkspace(true);
+    set("sceneOwnXY", 0.0f);
+    set("vectorX", 65.0f);
+    set("vectorY", 35.0f);
     lf::expectMatchesGolden(page(), "home_workspace");
 }
