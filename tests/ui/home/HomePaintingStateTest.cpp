@@ -57,6 +57,15 @@ protected:
             set("sceneTone" + juce::String(corner) + juce::String(k), plain);
     }
 
+    // A telemetry copy with voices sounding, to be filled and shown live.
+    static tembra::VisualTelemetry sounding(int voices = 1)
+    {
+        tembra::VisualTelemetry t;
+        t.activeVoiceCount = voices;
+        return t;
+    }
+    void showLive(const tembra::VisualTelemetry& t) { page->setTelemetryForPainting(t, true); }
+
     double published(const juce::String& name) { return static_cast<double>(page->getProperties()[juce::Identifier(name)]); }
 
     Tembra3AudioProcessor processor;
@@ -180,10 +189,9 @@ TEST_F(HomePaintingState, LiveTelemetryHandsItsOwnSculptWeights)
 {
     set("vectorSculptMode", 1);
     set("vectorSculptAmount", 100);
-    tembra::VisualTelemetry t;
-    t.activeVoiceCount = 1;
+    auto t = sounding(1);
     t.sculptWeights = { 0.0f, 0.3f, 0.0f, 0.6f };
-    page->setTelemetryForPainting(t, true);
+    showLive(t);
     paintClip(performanceCard);
     EXPECT_EQ(page->getSculptWeights(), t.sculptWeights);
 }
@@ -236,11 +244,10 @@ TEST_F(HomePaintingState, ContrastIsOneWithoutLiveVoicesOrOnTheDirectRouteAndNev
 {
     EXPECT_EQ(page->oscillatorContrast(0), 1.0f) << "no live telemetry";
 
-    tembra::VisualTelemetry t;
-    t.activeVoiceCount = 1;
+    auto t = sounding(1);
     t.note = 96;
     t.filterDisplay = { 20.0f, 20.0f, 0.0f, 0.0f }; // both filters closed far below the harmonic
-    page->setTelemetryForPainting(t, true);
+    showLive(t);
     set("filterMode", 0);
     set("filter2Mode", 0);
     set("filterSplitMode", 0);
@@ -271,7 +278,7 @@ TEST_F(HomePaintingState, ContrastIsOneWithoutLiveVoicesOrOnTheDirectRouteAndNev
     set("osc1FilterRoute", 0);
     set("filter1Mix", 100.0f);
     t.frame.filter1Mix = 0.8f;
-    page->setTelemetryForPainting(t, true);
+    showLive(t);
     EXPECT_GE(page->oscillatorContrast(0), 0.85f);
     EXPECT_LE(page->oscillatorContrast(0), 0.86f);
 }
@@ -348,17 +355,16 @@ TEST_F(HomePaintingState, LiveAndPausedFilterCardsDrawTheirOwnCutoffs)
 {
     set("filterCutoffHz", 1000.0f);
     set("filter1CutoffSpread", 0.0f);
-    tembra::VisualTelemetry t;
-    t.activeVoiceCount = 2;
+    auto t = sounding(2);
     t.filterDisplay = { 3000.0f, 500.0f, 0.2f, 0.1f };
-    page->setTelemetryForPainting(t, true);
+    showLive(t);
     paintClip({ 1155, 72, 433, 561 });
     EXPECT_NEAR(published("filter1.cutoffHz"), 3000.0, 1.0e-3);
     EXPECT_NEAR(published("filter2.cutoffHz"), 500.0, 1.0e-3);
 
     page->toggleFilterPause(0);
     t.filterDisplay = { 8000.0f, 700.0f, 0.2f, 0.1f };
-    page->setTelemetryForPainting(t, true);
+    showLive(t);
     set("filterCutoffHz", 5000.0f);
     paintClip({ 1155, 72, 433, 561 });
     EXPECT_NEAR(published("filter1.cutoffHz"), 3000.0, 1.0e-3) << "a paused card ignores later cutoffs";
@@ -403,11 +409,10 @@ TEST_F(HomePaintingState, ALiveLfoPreviewRunsAtTheEnginesRateFromItsPhase)
     page->setSelectedModSource(8); // LFO 3
     set("lfo3OneShot", 0);
     set("lfo3LorenzV73", 0);
-    tembra::VisualTelemetry t;
-    t.activeVoiceCount = 1;
+    auto t = sounding(1);
     t.lfoRateHz[2] = 3.5f;
     t.lfoPhase[2] = 0.25f;
-    page->setTelemetryForPainting(t, true);
+    showLive(t);
     paintClip(modulationCard);
     EXPECT_NEAR(published("lfo.preview.rate"), 3.5, 1.0e-6);
     EXPECT_NEAR(published("lfo.preview.phase"), 0.25, 1.0e-6);
