@@ -63,8 +63,8 @@ juce::Rectangle<float> Tembra3Dashboard::sceneMapBounds() const
     const auto& b = modulationBox;
     if (isVectorWorkspace())
         return { static_cast<float>(b.x + 28), static_cast<float>(b.y + 78), 190.0f, 120.0f };
-    const bool hiddenLayer = value("sceneLayered") < 0.5f && activeSceneBank() != audioSceneBank();
-    const int h = std::max(b.h - (hiddenLayer ? 240 : 216), 20);
+    // 24 px shorter while the shown bank is not the audible one.
+    const int h = std::max(b.h - (sceneBankPreview() ? 240 : 216), 20);
     return { static_cast<float>(b.x + 25), static_cast<float>(b.y + 112), 130.0f, static_cast<float>(h) };
 }
 
