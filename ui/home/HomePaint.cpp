@@ -178,15 +178,15 @@ void Tembra3Dashboard::refreshSculpt()
 
     if (live)
         for (size_t k = 0; k < sculptWeights.size(); ++k)
-            sculptWeights[k] = std::clamp(telemetry.sculptWeights[k], 0.0f, 1.0f);
+            sculptWeights[k] = unit(telemetry.sculptWeights[k]);
     else
     {
         sculptWeights = {};
         if (const int shape = whole(static_cast<float>(m)); shape >= 1 && shape <= sculptShapes)
-            sculptWeights[static_cast<size_t>(shape - 1)] = std::clamp(static_cast<float>(a) / 100.0f, 0.0f, 1.0f);
+            sculptWeights[static_cast<size_t>(shape - 1)] = unit(static_cast<float>(a) / 100.0f);
     }
 
-    const float x = std::clamp(displayValue("vectorX", 0.0f) / 100.0f, 0.0f, 1.0f);
-    const float y = std::clamp(displayValue("vectorY", 0.0f) / 100.0f, 0.0f, 1.0f);
+    const float x = unit(displayValue("vectorX", 0.0f) / 100.0f);
+    const float y = unit(displayValue("vectorY", 0.0f) / 100.0f);
     sculptAmounts = { (1.0f - x) * y, x * y, (1.0f - x) * (1.0f - y), x * (1.0f - y) };
 }

@@ -81,6 +81,12 @@ inline int whole(float v) noexcept
     return std::isfinite(v) ? static_cast<int>(std::fmax(std::fmin(v, 1.0e6f), -1.0e6f)) : 0;
 }
 
+// 0..1, with anything not finite as 0.
+inline float unit(float v) noexcept
+{
+    return std::isfinite(v) ? std::fmin(std::fmax(v, 0.0f), 1.0f) : 0.0f;
+}
+
 // Whether the graphics context's clip meets a rectangle.
 inline bool meets(const juce::Graphics& g, juce::Rectangle<int> r)
 {

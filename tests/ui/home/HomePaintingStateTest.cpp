@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <memory>
 
@@ -183,6 +184,21 @@ TEST_F(HomePaintingState, SculptModesOutsideOneToFourLeaveEveryWeightZero)
         for (const float w : page->getSculptWeights())
             EXPECT_EQ(w, 0.0f) << raw;
     }
+}
+
+TEST_F(HomePaintingState, NonFiniteSculptInputsShapeNothing)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    set("vectorSculptMode", 1);
+    forceRaw("vectorSculptAmount", nan);
+    forceRaw("vectorX", nan);
+    forceRaw("vectorY", std::numeric_limits<float>::infinity());
+    paintClip(performanceCard);
+    for (const float w : page->getSculptWeights())
+        EXPECT_EQ(w, 0.0f);
+    for (const float a : page->getSculptAmounts())
+        EXPECT_TRUE(std::isfinite(a));
+    EXPECT_EQ(page->sculptSample(0.5f, 0), 0.5f);
 }
 
 TEST_F(HomePaintingState, LiveTelemetryHandsItsOwnSculptWeights)
