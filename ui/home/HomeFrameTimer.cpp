@@ -96,6 +96,8 @@ void Tembra3Dashboard::timerCallback()
     dreamWaveButton.setToggleState(dreamWaveShown && trailView(vectorKind, surfaceMode), juce::dontSendNotification);
     facts.fullRepaint = facts.fullRepaint || atmosphere != lastAtmosphere || dreamWaveShown != dreamBefore;
     lastAtmosphere = atmosphere;
+    vectorAtmosphere = atmosphere;
+    dreamWaveStyle = dreamWaveShown;
     facts.halos = (atmosphere & halosBit) != 0;
 
     facts.trailPointsBefore = cursorTrail.size();
@@ -205,7 +207,7 @@ void Tembra3Dashboard::repaintAfterTick(const TickFacts& facts)
     if (!lastRepaint.animatedAreas)
         return;
     if (sceneEditorShown)
-        repaint(sceneMapBounds().expanded(2));
+        repaint(sceneMapBounds().expanded(2.0f).getSmallestIntegerContainer());
     else
         repaint(modulationBox.x + 145, modulationBox.y + 60, std::max(modulationBox.w - 158, 0),
                 std::max(modulationBox.h - 138, 0));
@@ -216,7 +218,6 @@ void Tembra3Dashboard::repaintAfterTick(const TickFacts& facts)
             repaint(box.x + 13, box.y + 59, std::max(static_cast<int>(0.44f * static_cast<float>(box.w)) - 16, 0),
                     std::max(box.h - 69, 0));
     }
-    const tembra::ui::Box filterBoxes[] = { filter1Box, filter2Box };
     for (size_t f = 0; f < 2; ++f)
         if (!filterPaused[f])
         {

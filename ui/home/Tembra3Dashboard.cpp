@@ -141,16 +141,11 @@ void Tembra3Dashboard::visibilityChanged()
     lastFrameMs = clock();
 }
 
-void Tembra3Dashboard::paint(juce::Graphics& g)
-{
-    // The page ground in the editor's page colour; the sections paint over it.
-    g.fillAll(palette.panelRaised);
-}
-
 void Tembra3Dashboard::resized()
 {
     surfaceRebuild = true;
     surfaceImage = {};
+    layoutCards();
     if (!viduduVozorPanel.isOnDesktop())
         viduduVozorPanel.setBounds(getLocalBounds());
 }
@@ -159,6 +154,7 @@ void Tembra3Dashboard::setVectorWorkspace(bool shown)
 {
     vectorWorkspace = shown;
     getProperties().set(vectorWorkspaceId, shown);
+    layoutCards();
 }
 
 bool Tembra3Dashboard::isVectorWorkspace() const

@@ -12,9 +12,11 @@
 
 #include "engine/records/VisualTelemetry.h"
 #include "ui/foundation/Tembra3Palette.h"
+#include "plugin/processor/FilterPreviewState.h"
 #include "ui/game/Tembra3ViduduVozorPanel.h"
 #include "ui/home/CursorTrail.h"
 #include "ui/home/HomeFramePacing.h"
+#include "ui/sources/InstrumentWaveform.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -134,6 +136,48 @@ public:
     const tembra::ui::smoke::CursorTrail& getCursorTrail() const noexcept { return cursorTrail; }
     std::size_t getWatchedParameterCount() const noexcept { return watchedParameters.size(); }
 
+    // ---- Painting (HomePaint.cpp dispatches to the card files) ----
+    using PreviewWave = std::array<float, 256>; // two cycles of 128 samples
+    // Card frame: surface with header band and the section identity.
+    void panel(juce::Graphics& g, const tembra::ui::Box& box, const juce::String& title, juce::Colour accent,
+               bool active) const;
+    void drawOscillator(juce::Graphics& g, int i) const;
+    void drawInstrumentPreview(juce::Graphics& g, int i, juce::Rectangle<int> area, juce::Colour accent,
+                               const std::shared_ptr<const tembra::WavetableBank>& bank) const;
+    void drawFilter(juce::Graphics& g, int f);
+    void drawVector(juce::Graphics& g) const;
+    void drawModulation(juce::Graphics& g);
+    void drawFx(juce::Graphics& g) const;
+    void drawScenes(juce::Graphics& g) const;
+    void drawDna(juce::Graphics& g) const;
+
+    // Oscillator functions the cards and the Ruvoro Vovo views share.
+    float oscillatorBasePosition(int i) const; // stored (scene-only) wavetable position 0..1
+    float oscillatorPosition(int i) const;     // playing position 0..1
+    float oscillatorContrast(int i) const;     // 0.85..1: how open the filters it feeds are
+    float sculptSample(float s, int i) const;  // the wave-shaping law of every HOME wave
+    tembra::ui::FilterPreviewState filterState(int f) const;
+
+    // Preview well of oscillator card i, which its preview button covers.
+    juce::Rectangle<int> oscillatorWell(int i) const;
+    // Freezes or releases a card's picture (instrument oscillators never pause).
+    void toggleOscillatorAnimation(int slot);
+    void toggleFilterPause(int filter);
+    void showSceneEditor(bool shown);
+    void showPerformanceFx(bool shown);
+    void setSelectedModSource(int index);
+
+    // The shared painting state the last paint left.
+    const std::array<PreviewWave, 4>& getPreviewWaves() const noexcept { return previewWaves; }
+    const std::array<int, 4>& getSourceEngines() const noexcept { return sourceEngines; }
+    const std::array<bool, 4>& getPreviewOverride() const noexcept { return previewOverride; }
+    bool getSourcesChanged() const noexcept { return sourcesChanged; }
+    void clearSourcesChanged() noexcept { sourcesChanged = false; }
+    const std::array<float, 4>& getSculptWeights() const noexcept { return sculptWeights; }
+    const std::array<float, 4>& getSculptAmounts() const noexcept { return sculptAmounts; }
+    // Test seam: a telemetry copy as the timer would leave it.
+    void setTelemetryForPainting(const tembra::VisualTelemetry& copy, bool live);
+
 private:
     struct VectorDrag
     {
@@ -157,8 +201,14 @@ private:
     void refreshModulationControls() {}
     void refreshHomePerformance() {}
     bool isVectorWorkspaceControl(const juce::Component& child) const;
-    juce::Rectangle<int> sceneMapBounds() const { return rect(vectorBox); }
+    juce::Rectangle<float> sceneMapBounds() const;
+    void layoutCards();
+    void refreshPaintingState(const juce::Graphics& g);
+    void refreshSourcePreviews(const juce::Graphics& g);
+    void refreshSculpt();
+    juce::Component* childWithId(const juce::String& id) const;
     bool sceneEditorShown = false;
+    bool performanceFxShown = false;
 
     // Timer steps.
     struct TickFacts
@@ -182,7 +232,8 @@ private:
     // Section rectangles: oscillator cards A..D, Ruvoro Vovo, filter cards 1 and
     // 2, DEZUV EDU, modulation, macros, FX (set by the layout).
     std::array<tembra::ui::Box, 4> oscillatorBoxes {};
-    tembra::ui::Box vectorBox {}, filter1Box {}, filter2Box {}, dnaBox {}, modulationBox {}, macrosBox {}, fxBox {};
+    std::array<tembra::ui::Box, 2> filterBoxes {};
+    tembra::ui::Box vectorBox {}, dnaBox {}, modulationBox {}, performanceBox {};
     bool vectorWorkspace = false;
 
     // Ruvoro Vovo controls the clock keeps in step.
@@ -195,6 +246,21 @@ private:
     std::array<bool, 4> oscPaused {};
     std::array<bool, 4> oscUsesInstrument {};
     std::array<bool, 2> filterPaused {};
+    // Values frozen when a card was paused.
+    std::array<float, 4> pausedPhases {}, pausedPositionOffsets {}, pausedEnergies {}, pausedContrasts {};
+    std::array<PreviewWave, 4> pausedWaves {};
+    std::array<float, 2> pausedCutoffs {}, pausedResonances {}, pausedSpreads {};
+
+    // Shared painting state, refreshed at the start of every paint.
+    std::array<PreviewWave, 4> previewWaves {};
+    std::array<int, 4> sourceEngines {};
+    std::array<bool, 4> previewOverride {};
+    bool sourcesChanged = false;
+    int vectorAtmosphere = 7;
+    bool dreamWaveStyle = false;
+    std::array<float, 4> sculptWeights {};
+    std::array<float, 4> sculptAmounts {};
+    mutable std::array<tembra::ui::InstrumentWaveform, 4> instrumentWaveforms;
 
     // Surface cache (rebuilt by the painting after a skin change or resize).
     bool surfaceRebuild = true;
@@ -207,6 +273,9 @@ private:
     int vectorKind = 0;
     int surfaceMode = 0;
     int selectedModSource = 0;
+    // The modulation strip's source selectors in the fixed source numbering
+    // (null until the strip's controls are placed).
+    std::array<juce::Component*, 20> modSourceButtons {};
 
     // Telemetry and animation.
     tembra::VisualTelemetry telemetry {};

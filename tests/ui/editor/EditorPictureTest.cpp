@@ -1,5 +1,5 @@
 // The opened editor as a picture at the pinned typeface, compared with its
-// reviewed golden PNGs: header band, footer bar, empty HOME page; and the
+// reviewed golden PNGs: header band, footer bar, the HOME page; and the
 // same canvas at scale 0.75, drawn whole through the canvas layer's transform.
 #include "tests/ui/editor/EditorTestKit.h"
 

@@ -1,0 +1,192 @@
+// The HOME page's paint: first the shared painting state the cards and the
+// Ruvoro Vovo views read (source previews, view options, sculpt weights and
+// amounts), then each card whose rectangle meets the clip, in a fixed order.
+// The cards paint in their own files. [message]
+#include "ui/home/Tembra3Dashboard.h"
+
+#include "plugin/processor/PluginProcessor.h"
+#include "ui/foundation/PanelArt.h"
+#include "ui/foundation/ParameterDisplayBindings.h"
+#include "ui/home/HomePaintKit.h"
+#include "ui/tiles/SourceReferenceWave.h"
+
+#include <algorithm>
+
+namespace
+{
+using namespace tembra::ui::home::paint;
+
+constexpr int toneBank = 1;
+constexpr float neutralCharacter = 35.0f;
+constexpr int sculptShapes = 4; // Sharpen, Round, Flatten, Invert
+constexpr int roundShape = 2;
+} // namespace
+
+namespace tembra::ui::home::paint
+{
+void text(juce::Graphics& g, const juce::String& s, juce::Rectangle<int> area, style::TextRole role, juce::Colour colour,
+          juce::Justification justification)
+{
+    label(g, s, area, roleHeight(role), colour, justification);
+}
+
+void label(juce::Graphics& g, const juce::String& s, juce::Rectangle<int> area, float height, juce::Colour colour,
+           juce::Justification justification)
+{
+    g.setColour(colour);
+    g.setFont(style::font(height, false));
+    i18n::drawFittedText(g, s, area, justification, 1, 0.72f);
+}
+
+void glowPath(juce::Graphics& g, const juce::Path& path, juce::Colour colour, float width)
+{
+    const float alpha = colour.getFloatAlpha();
+    for (const auto& [extra, share] : { std::pair { 14.0f, 0.035f }, { 8.0f, 0.08f }, { 3.2f, 0.18f } })
+    {
+        g.setColour(colour.withAlpha(alpha * share));
+        g.strokePath(path, juce::PathStrokeType(width + extra));
+    }
+    g.setColour(colour);
+    g.strokePath(path, juce::PathStrokeType(width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+}
+
+void gridLines(juce::Graphics& g, juce::Rectangle<float> area, int columns, int rows, juce::Colour colour, float thickness)
+{
+    g.setColour(colour);
+    for (int k = 1; k < columns; ++k)
+    {
+        const float x = area.getX() + area.getWidth() * static_cast<float>(k) / static_cast<float>(columns);
+        g.drawLine(x, area.getY(), x, area.getBottom(), thickness);
+    }
+    for (int k = 1; k < rows; ++k)
+    {
+        const float y = area.getY() + area.getHeight() * static_cast<float>(k) / static_cast<float>(rows);
+        g.drawLine(area.getX(), y, area.getRight(), y, thickness);
+    }
+}
+} // namespace tembra::ui::home::paint
+
+void Tembra3Dashboard::paint(juce::Graphics& g)
+{
+    refreshPaintingState(g);
+    g.fillAll(palette.background);
+
+    const auto accent1 = categoryAccent(palette, 1), accent2 = categoryAccent(palette, 2);
+    if (isVectorWorkspace())
+    {
+        if (meets(g, rect(vectorBox)))
+            drawVector(g);
+        if (meets(g, rect(modulationBox)))
+        {
+            panel(g, modulationBox, "SCENES", accent2, true);
+            drawScenes(g);
+        }
+        return;
+    }
+
+    for (int i = 0; i < 4; ++i)
+        if (meets(g, rect(oscillatorBoxes[static_cast<size_t>(i)])))
+            drawOscillator(g, i);
+    if (meets(g, rect(vectorBox)))
+        drawVector(g);
+    for (int f = 0; f < 2; ++f)
+        if (meets(g, rect(filterBoxes[static_cast<size_t>(f)])))
+            drawFilter(g, f);
+    if (meets(g, rect(dnaBox)))
+        drawDna(g);
+    if (meets(g, rect(modulationBox)))
+    {
+        panel(g, modulationBox, sceneEditorShown ? "SCENES" : "MODULATION", accent2, true);
+        if (sceneEditorShown)
+            drawScenes(g);
+        else
+            drawModulation(g);
+    }
+    if (meets(g, rect(performanceBox)))
+    {
+        if (performanceFxShown)
+            drawFx(g);
+        else
+            tembra::ui::style::panelSurface(g, rect(performanceBox).toFloat().reduced(0.5f), palette, accent1, false, true);
+    }
+}
+
+void Tembra3Dashboard::refreshPaintingState(const juce::Graphics& g)
+{
+    layoutCards();
+    refreshSourcePreviews(g);
+    const auto& options = processor.getProjectOptions();
+    vectorAtmosphere = options.getUiVectorAtmosphere();
+    dreamWaveStyle = options.getUiVectorSurfaceStyle() == 1;
+    refreshSculpt();
+}
+
+void Tembra3Dashboard::refreshSourcePreviews(const juce::Graphics& g)
+{
+    // The Ruvoro Vovo and DEZUV EDU cards draw all four sources; a well only its own.
+    const bool touched = meets(g, rect(vectorBox)) || meets(g, rect(dnaBox));
+    for (int i = 0; i < 4; ++i)
+    {
+        if (!touched && !meets(g, oscillatorWell(i)))
+            continue;
+        const auto slot = static_cast<size_t>(i);
+        const juce::String osc = "osc" + juce::String(i + 1);
+        const int engine = processor.getOscillatorEngine(i);
+        if (engine != sourceEngines[slot])
+            sourcesChanged = true;
+        sourceEngines[slot] = engine;
+
+        const bool character = engine == 0
+                               && (std::abs(value(osc + "Character", 0.0f) - neutralCharacter) > 0.0001f
+                                   || value(osc + "EngineDetail0P1", 0.0f) > 0.0f
+                                   || value(osc + "EngineDetail0P2", 0.0f) > 0.0f);
+        if (character != previewOverride[slot])
+            sourcesChanged = true;
+        previewOverride[slot] = character;
+
+        // A plain wavetable oscillator keeps its last preview wave.
+        if (engine > 0 || character)
+        {
+            const auto wave = tembraSourceReferenceWave(processor, i, this, true, nullptr);
+            if (!std::equal(wave.begin(), wave.end(), previewWaves[slot].begin()))
+                sourcesChanged = true;
+            std::copy(wave.begin(), wave.end(), previewWaves[slot].begin());
+        }
+    }
+}
+
+void Tembra3Dashboard::refreshSculpt()
+{
+    const bool live = telemetryLive && telemetry.activeVoiceCount > 0;
+    int mode = whole(value("vectorSculptMode", 0.0f));
+    float amount = value("vectorSculptAmount", 0.0f) / 100.0f;
+    if (!live && activeSceneBank() == toneBank)
+        if (const float depthPercent = value("vectorAmount", 0.0f); depthPercent > 0.0f)
+        {
+            const float depth = depthPercent / 100.0f;
+            const float target = sceneTarget(toneBank)[2];
+            if (mode == 0)
+            {
+                mode = roundShape;
+                amount = depth * target;
+            }
+            else
+                amount += depth * (target - amount);
+        }
+    const auto m = tembra::ui::effectiveParameterValue(*this, "vectorSculptMode", mode, false);
+    const auto a = tembra::ui::effectiveParameterValue(*this, "vectorSculptAmount", amount * 100.0f, false);
+
+    if (live)
+        for (size_t k = 0; k < sculptWeights.size(); ++k)
+            sculptWeights[k] = unit(telemetry.sculptWeights[k]);
+    else
+    {
+        sculptWeights = {};
+        if (const int shape = whole(static_cast<float>(m)); shape >= 1 && shape <= sculptShapes)
+            sculptWeights[static_cast<size_t>(shape - 1)] = unit(static_cast<float>(a) / 100.0f);
+    }
+
+    const float x = unit(displayValue("vectorX", 0.0f) / 100.0f);
+    const float y = unit(displayValue("vectorY", 0.0f) / 100.0f);
+    sculptAmounts = { (1.0f - x) * y, x * y, (1.0f - x) * (1.0f - y), x * (1.0f - y) };
+}
