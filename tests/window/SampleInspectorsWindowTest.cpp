@@ -50,11 +50,13 @@ bool saveScreen(const char* name)
 juce::Component* shownPanel(juce::Component& root, const juce::String& id)
 {
     juce::Component* found = nullptr;
-    runLoopUntil([&] {
-        if (auto* c = findById(root, id); c != nullptr && c->isShowing())
-            found = c;
-        return found != nullptr;
-    });
+    runLoopUntil(
+        [&]
+        {
+            if (auto* c = findById(root, id); c != nullptr && c->isShowing())
+                found = c;
+            return found != nullptr;
+        });
     return found;
 }
 } // namespace
@@ -77,7 +79,8 @@ TEST_F(SampleInspectorsWindow, OpenOverTheCharacterPage)
     ASSERT_NE(rack, nullptr);
     runLoopUntil([&] { return rack->isShowing(); });
 
-    const auto clickIn = [&](int oscillator, const char* button) {
+    const auto clickIn = [&](int oscillator, const char* button)
+    {
         auto* cell = rack->rackCell(oscillator);
         ASSERT_NE(cell, nullptr);
         cell->handleUpdateNowIfNeeded();

@@ -3,6 +3,7 @@
 #include "plugin/processor/operations/Tembra3ParameterWrites.h"
 #include "ui/foundation/I18n.h"
 #include "ui/foundation/PanelArt.h"
+#include "ui/foundation/PopOverHost.h"
 #include "ui/foundation/Tembra3Dial.h"
 #include "ui/foundation/Tembra3LookAndFeel.h"
 #include "ui/foundation/Tembra3SkinRegistry.h"
@@ -42,11 +43,16 @@ void writePlain(juce::AudioProcessorValueTreeState& state, const juce::String& i
         Tembra3ParameterWrites::writeNormalised(p, p->convertTo0to1(value));
 }
 
-void paintFrame(juce::Graphics& g, const juce::Component& panel, const Tembra3Palette& palette, juce::Colour accent)
+Chrome paintChrome(juce::Graphics& g, const juce::Component& panel, int accentRole, juce::Rectangle<int> headingArea,
+    const juce::String& title, const juce::String& subtitle)
 {
+    Chrome chrome { paletteOf(panel), {} };
+    chrome.accent = chrome.palette.roleColour(accentRole);
     const float w = static_cast<float>(juce::jmax(0, panel.getWidth() - 2));
     const float h = static_cast<float>(juce::jmax(0, panel.getHeight() - 5));
-    module::panel(g, { 1.0f, 1.0f, w, h }, palette, accent, true, false);
+    module::panel(g, { 1.0f, 1.0f, w, h }, chrome.palette, chrome.accent, true, false);
+    inspector::heading(g, headingArea, chrome.palette, chrome.accent, title, subtitle);
+    return chrome;
 }
 
 void paintNote(juce::Graphics& g, const Tembra3Palette& palette, const juce::String& text, juce::Rectangle<int> area)

@@ -26,8 +26,16 @@ float rawValue(juce::AudioProcessorValueTreeState& state, const juce::String& id
 // its normalised value changes.
 void writePlain(juce::AudioProcessorValueTreeState& state, const juce::String& id, float value);
 
-// Frame over the bounds inset by 1 on the left and top, width - 2, height - 5.
-void paintFrame(juce::Graphics& g, const juce::Component& panel, const Tembra3Palette& palette, juce::Colour accent);
+// The panel's palette and frame colour.
+struct Chrome
+{
+    Tembra3Palette palette;
+    juce::Colour accent;
+};
+// Frame over the bounds inset by 1 on the left and top (width - 2, height
+// - 5) in the accent role's colour, and the heading.
+Chrome paintChrome(juce::Graphics& g, const juce::Component& panel, int accentRole, juce::Rectangle<int> headingArea,
+    const juce::String& title, const juce::String& subtitle);
 // A secondary-text line at 11 px bold, left-aligned, one line, fitted.
 void paintNote(juce::Graphics& g, const Tembra3Palette& palette, const juce::String& text, juce::Rectangle<int> area);
 // The heading subtitle's "OSC A".."OSC D".

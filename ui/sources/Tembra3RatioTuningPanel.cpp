@@ -14,8 +14,9 @@ constexpr int fullScale = 4095;
 } // namespace
 
 Tembra3RatioTuningPanel::Tembra3RatioTuningPanel(Tembra3AudioProcessor& processor, int index)
-    : state(processor.getParameterState()), oscillatorIndex(juce::jlimit(0, 3, index)),
-      prefix(kit::prefixOf(oscillatorIndex))
+    : state(processor.getParameterState())
+    , oscillatorIndex(juce::jlimit(0, 3, index))
+    , prefix(kit::prefixOf(oscillatorIndex))
 {
     setComponentID("source.ratioTuning");
 
@@ -26,8 +27,8 @@ Tembra3RatioTuningPanel::Tembra3RatioTuningPanel(Tembra3AudioProcessor& processo
     tembra::ui::inspector::configureCloseButton(closeButton, *this);
 
     if (state.getParameter(prefix + "VectorPitchV91") != nullptr)
-        tuningModeAttachment = std::make_unique<tembra::ui::IdMappedComboAttachment>(state, prefix + "VectorPitchV91",
-                                                                                     tuningModeBox);
+        tuningModeAttachment
+            = std::make_unique<tembra::ui::IdMappedComboAttachment>(state, prefix + "VectorPitchV91", tuningModeBox);
     if (state.getParameter(prefix + "VectorPitchSourceV91") != nullptr)
         referenceAttachment = std::make_unique<tembra::ui::IdMappedComboAttachment>(
             state, prefix + "VectorPitchSourceV91", referenceBox);
@@ -47,7 +48,8 @@ Tembra3RatioTuningPanel::Tembra3RatioTuningPanel(Tembra3AudioProcessor& processo
     }
     ratioDial.setHelpText("Below 1: division positions -1 = 1/4, 0 = 1/2. At and above 1: a frequency multiplier. "
                           "Drag modulation onto this control.");
-    offsetDial.setHelpText("Add a frequency offset after the ratio. Negative resulting frequencies reflect through zero.");
+    offsetDial.setHelpText(
+        "Add a frequency offset after the ratio. Negative resulting frequencies reflect through zero.");
 
     quantizeButton.setButtonText(tembra::ui::i18n::tr("QUANTIZE PITCH MODULATION"));
     quantizeButton.setClickingTogglesState(true);
@@ -113,11 +115,8 @@ void Tembra3RatioTuningPanel::showScale(float value)
 
 void Tembra3RatioTuningPanel::paint(juce::Graphics& g)
 {
-    const auto palette = kit::paletteOf(*this);
-    const auto accent = palette.roleColour(kit::frameRole(oscillatorIndex));
-    kit::paintFrame(g, *this, palette, accent);
-    tembra::ui::inspector::heading(g, { 18, 12, 520, 51 }, palette, accent, "SOURCE / RATIO TUNING",
-                                   kit::oscillatorName(oscillatorIndex) + "  /  Independent frequency reference");
+    const auto [palette, accent] = kit::paintChrome(g, *this, kit::frameRole(oscillatorIndex), { 18, 12, 520, 51 },
+        "SOURCE / RATIO TUNING", kit::oscillatorName(oscillatorIndex) + "  /  Independent frequency reference");
     kit::paintNote(g, palette, "TUNING MODE", { 20, 76, 270, 20 });
     kit::paintNote(g, palette, "REFERENCE", { 320, 76, 270, 20 });
 }

@@ -17,8 +17,9 @@ constexpr float defaults[4] = { 0.0f, 0.0f, 100.0f, 500.0f };
 } // namespace
 
 Tembra3SampleContourPanel::Tembra3SampleContourPanel(Tembra3AudioProcessor& processor, int index)
-    : state(processor.getParameterState()), oscillatorIndex(juce::jlimit(0, 3, index)),
-      prefix(kit::prefixOf(oscillatorIndex) + "VectorSample")
+    : state(processor.getParameterState())
+    , oscillatorIndex(juce::jlimit(0, 3, index))
+    , prefix(kit::prefixOf(oscillatorIndex) + "VectorSample")
 {
     setComponentID("source.sampleContour");
 
@@ -44,7 +45,8 @@ Tembra3SampleContourPanel::Tembra3SampleContourPanel(Tembra3AudioProcessor& proc
     }
     modeValue = state.getRawParameterValue(prefix + "V88");
 
-    contourDials[1].setHelpText("Exponential fall to -80 dB. SUSTAIN stops the fall earlier when its level is reached.");
+    contourDials[1].setHelpText(
+        "Exponential fall to -80 dB. SUSTAIN stops the fall earlier when its level is reached.");
     contourDials[3].setHelpText(
         "Fall to -80 dB after note release. The main amplifier envelope also controls the complete voice.");
 
@@ -74,8 +76,8 @@ void Tembra3SampleContourPanel::timerCallback()
         repaint();
 }
 
-Tembra3SampleContourPanel::Contour Tembra3SampleContourPanel::contourFor(double attackMs, double decayMs,
-                                                                         double sustainPercent, double releaseMs)
+Tembra3SampleContourPanel::Contour Tembra3SampleContourPanel::contourFor(
+    double attackMs, double decayMs, double sustainPercent, double releaseMs)
 {
     const double a = attackMs * 0.001, d = decayMs * 0.001, r = releaseMs * 0.001, s = sustainPercent * 0.01;
     Contour c;
@@ -102,18 +104,15 @@ Tembra3SampleContourPanel::Contour Tembra3SampleContourPanel::contourFor(double 
 
 void Tembra3SampleContourPanel::paint(juce::Graphics& g)
 {
-    const auto palette = kit::paletteOf(*this);
-    const auto accent = palette.roleColour(kit::frameRole(oscillatorIndex));
     const int w = getWidth();
-    kit::paintFrame(g, *this, palette, accent);
-    tembra::ui::inspector::heading(g, { 18, 12, w - 270, 52 }, palette, accent, "SAMPLE / CONTOUR",
-                                   kit::oscillatorName(oscillatorIndex) + "  /  Before the main amplifier envelope");
+    const auto [palette, accent] = kit::paintChrome(g, *this, kit::frameRole(oscillatorIndex), { 18, 12, w - 270, 52 },
+        "SAMPLE / CONTOUR", kit::oscillatorName(oscillatorIndex) + "  /  Before the main amplifier envelope");
 
     g.setColour(palette.well);
     g.fillRoundedRectangle(juce::Rectangle<int>(18, 82, w - 36, 108).toFloat(), 4.0f);
 
     const auto contour = contourFor(raw(contourValues[0], defaults[0]), raw(contourValues[1], defaults[1]),
-                                    raw(contourValues[2], defaults[2]), raw(contourValues[3], defaults[3]));
+        raw(contourValues[2], defaults[2]), raw(contourValues[3], defaults[3]));
     juce::Path curve;
     for (int i = 0; i < curvePoints; ++i)
     {
@@ -128,7 +127,7 @@ void Tembra3SampleContourPanel::paint(juce::Graphics& g)
     g.strokePath(curve, juce::PathStrokeType(1.5f));
 
     kit::paintNote(g, palette, "DECAY / RELEASE: exponential to -80 dB. Use DRAG MOD to assign a source.",
-                   { 18, 315, w - 36, 17 });
+        { 18, 315, w - 36, 17 });
 }
 
 void Tembra3SampleContourPanel::resized()

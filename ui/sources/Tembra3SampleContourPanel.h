@@ -31,7 +31,7 @@ public:
     // curve's sample times out. Times in ms, sustain in percent.
     struct Contour
     {
-        double holdSeconds = 0.0;  // when the drawing releases the note
+        double holdSeconds = 0.0; // when the drawing releases the note
         double totalSeconds = 0.0; // the drawn span
         std::array<float, curvePoints> levels {};
     };

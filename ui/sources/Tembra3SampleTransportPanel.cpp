@@ -35,14 +35,14 @@ struct DialRow
 
 const DialRow transportRows[7] = {
     { "START", "InstrumentStart", "%",
-      "Source-file position at the next note. Use modulation to vary the starting position." },
+        "Source-file position at the next note. Use modulation to vary the starting position." },
     { "LOOP START", "VectorLoopStartV90", "%", "Lower loop boundary in the original source file." },
     { "LOOP END", "VectorLoopEndV90", "%",
-      "Upper loop boundary. Samples before LOOP START play once before entering the loop." },
+        "Upper loop boundary. Samples before LOOP START play once before entering the loop." },
     { "CROSSFADE", "VectorLoopFadeV90", "%", "Forward-loop crossfade, limited to half the loop length." },
     { "RANDOM START", "VectorRandomStartV90", "%", "" },
     { "LOW KEY", "VectorKeyLowV90", "",
-      "Lowest MIDI key that can sound this source. Other sources retain their own key windows." },
+        "Lowest MIDI key that can sound this source. Other sources retain their own key windows." },
     { "HIGH KEY", "VectorKeyHighV90", "", "" },
 };
 
@@ -56,26 +56,30 @@ const DialRow spectrumRows[4] = {
 const DialRow grainRows[3] = {
     { "GRAIN LENGTH", "VectorGrainLengthV92", "ms", "" },
     { "DENSITY", "VectorGrainDensityV92", "",
-      "Overlap: expected concurrent grains. Hz: grain births per second. Length changes the birth interval only in "
-      "Overlap mode." },
+        "Overlap: expected concurrent grains. Hz: grain births per second. Length changes the birth interval only in "
+        "Overlap mode." },
     { "RANDOM PITCH", "VectorGrainPitchRandomV92", "st", "" },
 };
 
 const DialRow zadedRows[9] = {
-    { "DENSITY", "ZadedGrainDensityV209", "%", "Grain birth rate. Source metadata selects Hertz or tempo subdivisions." },
+    { "DENSITY", "ZadedGrainDensityV209", "%",
+        "Grain birth rate. Source metadata selects Hertz or tempo subdivisions." },
     { "SAMPLE LEVEL", "ZadedSampleLevelV209", "%", "Level of the sampled signal before the engine level." },
     { "ENGINE LEVEL", "ZadedEngineLevelV209", "%", "Output of this sample engine after the sample level." },
     { "MOD OSC LEVEL", "ZadedGrainModLevelV213", "%",
-      "Level of the auxiliary oscillator configured in this source bank, independent of the grain signal." },
-    { "LENGTH RATIO", "ZadedGrainRatioV212", "%", "Grain duration relative to the birth interval, from 1/16 to 4 intervals." },
+        "Level of the auxiliary oscillator configured in this source bank, independent of the grain signal." },
+    { "LENGTH RATIO", "ZadedGrainRatioV212", "%",
+        "Grain duration relative to the birth interval, from 1/16 to 4 intervals." },
     { "ENVELOPE SHAPE", "ZadedGrainEnvelopeV212", "%", "Decay shape of each new grain." },
-    { "RANDOM PITCH", "ZadedGrainPitchRandomV212", "st", "Random pitch span of new grains, up to one octave each way." },
+    { "RANDOM PITCH", "ZadedGrainPitchRandomV212", "st",
+        "Random pitch span of new grains, up to one octave each way." },
     { "CLOCK JITTER", "ZadedGrainJitterV213", "%",
-      "Random grain timing. Finite-decay sources retain the clock grid and omit ticks in downward mode. The minimum "
-      "setting uses the source bank default." },
+        "Random grain timing. Finite-decay sources retain the clock grid and omit ticks in downward mode. The minimum "
+        "setting uses the source bank default." },
     { "START WIDTH", "ZadedGrainStartWidthV223", "%",
-      "Independent right-channel grain start variation, with a cubic width taper. Requires Random Start in the source. "
-      "The minimum setting uses the source bank default." },
+        "Independent right-channel grain start variation, with a cubic width taper. Requires Random Start in the "
+        "source. "
+        "The minimum setting uses the source bank default." },
 };
 constexpr int sampleLevelDial = 1, engineLevelDial = 2;
 
@@ -100,7 +104,7 @@ SourceFacts readSource(const Tembra3AudioProcessor& processor, int oscillator)
 }
 
 void bindRow(Tembra3Dial& dial, juce::AudioProcessorValueTreeState& state, const juce::String& prefix,
-             const DialRow& row, int oscillator, int knobSize)
+    const DialRow& row, int oscillator, int knobSize)
 {
     dial.bind(state, prefix + row.field, row.caption, row.unit, oscillator);
     kit::styleDial(dial, knobSize);
@@ -113,8 +117,8 @@ void setHelp(Tembra3Dial& dial, const DialRow& row)
 }
 
 // Items first, hidden until its page shows, then bound.
-std::unique_ptr<tembra::ui::IdMappedComboAttachment> bindCombo(juce::ComboBox& box, juce::AudioProcessorValueTreeState& state,
-                                                               const juce::String& id)
+std::unique_ptr<tembra::ui::IdMappedComboAttachment> bindCombo(
+    juce::ComboBox& box, juce::AudioProcessorValueTreeState& state, const juce::String& id)
 {
     if (state.getParameter(id) == nullptr)
         return nullptr;
@@ -194,7 +198,8 @@ Tembra3SampleTransportPanel::Tembra3SampleTransportPanel(Tembra3AudioProcessor& 
     if (auto* keyTrack = state.getParameter(prefix + "VectorGrainKeyTrackV96"))
     {
         keyTrackAttachment = std::make_unique<juce::ParameterAttachment>(
-            *keyTrack, [this](float value) { keyTrackButton.setToggleState(value >= 0.5f, juce::dontSendNotification); },
+            *keyTrack,
+            [this](float value) { keyTrackButton.setToggleState(value >= 0.5f, juce::dontSendNotification); },
             state.undoManager);
         keyTrackAttachment->sendInitialUpdate();
     }
@@ -217,7 +222,7 @@ Tembra3SampleTransportPanel::Tembra3SampleTransportPanel(Tembra3AudioProcessor& 
     }
 
     zadedButton.setButtonText(facts.hasSample && !facts.zadedGrainSource ? tembra::ui::i18n::tr("ZADED LEVELS")
-                                                                          : tembra::ui::i18n::tr("ZADED GRAINS"));
+                                                                         : tembra::ui::i18n::tr("ZADED GRAINS"));
     zadedButton.setComponentID("source.sampleTransport.zadedGrains");
     zadedButton.setEnabled(facts.hasSample);
     addAndMakeVisible(zadedButton);
@@ -228,9 +233,8 @@ Tembra3SampleTransportPanel::Tembra3SampleTransportPanel(Tembra3AudioProcessor& 
         bindRow(dial, state, prefix, zadedRows[k], oscillatorIndex, 48);
         dial.negativeText = "Source"; // below 0: the source bank's stored value
         setHelp(dial, zadedRows[k]);
-        dial.knob.onValueCallback = [&processor, this] {
-            processor.selectOscillatorEngineChoice(oscillatorIndex, Choice::zadedSample);
-        };
+        dial.knob.onValueCallback
+            = [&processor, this] { processor.selectOscillatorEngineChoice(oscillatorIndex, Choice::zadedSample); };
         const bool levels = k == sampleLevelDial || k == engineLevelDial;
         dial.setEnabled(levels || facts.zadedGrainSource);
         addChildComponent(dial);
@@ -242,8 +246,9 @@ Tembra3SampleTransportPanel::Tembra3SampleTransportPanel(Tembra3AudioProcessor& 
     kit::fillCombo(normaliseBox, { "Preserve file level", "Peak normalise" });
     addChildComponent(levelLawBox);
     addChildComponent(normaliseBox);
-    levelLawBox.setTooltip(tembra::ui::i18n::tr("Zaded uses fixed gain per grain, so density adds overlapping grains. "
-                                                "Sample and Engine levels also apply to loop and instrument playback."));
+    levelLawBox.setTooltip(
+        tembra::ui::i18n::tr("Zaded uses fixed gain per grain, so density adds overlapping grains. "
+                             "Sample and Engine levels also apply to loop and instrument playback."));
     normaliseBox.setTooltip(tembra::ui::i18n::tr("Normalise the loaded sample by its stereo peak before the sample "
                                                  "effect and filters. Source files and auxiliary oscillator levels "
                                                  "remain unchanged."));
@@ -268,7 +273,8 @@ Tembra3SampleTransportPanel::Tembra3SampleTransportPanel(Tembra3AudioProcessor& 
     for (int k = 0; k < 7; ++k)
         setHelp(transportDials[static_cast<std::size_t>(k)], transportRows[k]);
     setHelp(grainDials[1], grainRows[1]);
-    for (auto* box : { &playbackBox, &loopBox, &freezeBox, &grainClockBox, &densityUnitsBox, &levelLawBox, &normaliseBox })
+    for (auto* box :
+        { &playbackBox, &loopBox, &freezeBox, &grainClockBox, &densityUnitsBox, &levelLawBox, &normaliseBox })
         box->getProperties().set("accentRole", oscillatorIndex);
     for (auto* button : { &transportButton, &spectrumButton, &tuningButton, &grainsButton, &zadedButton, &maskButton })
     {
@@ -298,10 +304,12 @@ void Tembra3SampleTransportPanel::setUpCallbacks(Tembra3AudioProcessor& processo
     auto* self = this;
 
     tuningButton.onClick = [&processor, self, oscillator] {
-        tembra::ui::inspector::open(self->tuningButton, std::make_unique<Tembra3RatioTuningPanel>(processor, oscillator));
+        tembra::ui::inspector::open(
+            self->tuningButton, std::make_unique<Tembra3RatioTuningPanel>(processor, oscillator));
     };
     maskButton.onClick = [&processor, self, oscillator] {
-        tembra::ui::inspector::open(self->maskButton, std::make_unique<Tembra3SpectralMaskPanel>(processor, oscillator));
+        tembra::ui::inspector::open(
+            self->maskButton, std::make_unique<Tembra3SpectralMaskPanel>(processor, oscillator));
     };
     transportButton.onClick = [self] { self->showPage(Page::transport); };
     spectrumButton.onClick = [self] { self->showPage(Page::spectrum); };
@@ -309,14 +317,16 @@ void Tembra3SampleTransportPanel::setUpCallbacks(Tembra3AudioProcessor& processo
     zadedButton.onClick = [self] { self->showPage(Page::zaded); };
 
     // The combo attachments have written the choice before these run.
-    playbackBox.onChange = [&processor, self, oscillator] {
+    playbackBox.onChange = [&processor, self, oscillator]
+    {
         const int id = self->playbackBox.getSelectedId();
         if (id == 2 || id == 3)
             useVectorSampleTransport(processor, oscillator);
     };
 
     // Loop and start edits need the time transport; source playback has no loop of its own.
-    const auto timeTransport = [&processor, prefix, oscillator] {
+    const auto timeTransport = [&processor, prefix, oscillator]
+    {
         useVectorSampleTransport(processor, oscillator);
         if (playbackOf(processor, prefix) < 0.5f)
             setPlayback(processor, prefix, Playback::time);
@@ -325,7 +335,8 @@ void Tembra3SampleTransportPanel::setUpCallbacks(Tembra3AudioProcessor& processo
     for (auto& dial : transportDials)
         dial.knob.onValueCallback = timeTransport;
 
-    const auto spectralTransport = [&processor, prefix, oscillator] {
+    const auto spectralTransport = [&processor, prefix, oscillator]
+    {
         useVectorSampleTransport(processor, oscillator);
         setPlayback(processor, prefix, Playback::spectral);
     };
@@ -334,7 +345,8 @@ void Tembra3SampleTransportPanel::setUpCallbacks(Tembra3AudioProcessor& processo
         dial.knob.onValueCallback = spectralTransport;
 
     // Grains run on the time transport with an independent grain clock.
-    const auto grainSwitch = [&processor, prefix, oscillator] {
+    const auto grainSwitch = [&processor, prefix, oscillator]
+    {
         useVectorSampleTransport(processor, oscillator);
         if (playbackOf(processor, prefix) >= 1.5f)
             setPlayback(processor, prefix, Playback::time);
@@ -343,11 +355,13 @@ void Tembra3SampleTransportPanel::setUpCallbacks(Tembra3AudioProcessor& processo
     densityUnitsBox.onChange = grainSwitch;
     for (auto& dial : grainDials)
         dial.knob.onValueCallback = grainSwitch;
-    grainClockBox.onChange = [self, grainSwitch] {
+    grainClockBox.onChange = [self, grainSwitch]
+    {
         if (self->grainClockBox.getSelectedId() == 2)
             grainSwitch();
     };
-    keyTrackButton.onClick = [self, grainSwitch] {
+    keyTrackButton.onClick = [self, grainSwitch]
+    {
         grainSwitch();
         if (self->keyTrackAttachment != nullptr)
             self->keyTrackAttachment->setValueAsCompleteGesture(self->keyTrackButton.getToggleState() ? 1.0f : 0.0f);
@@ -395,7 +409,7 @@ void Tembra3SampleTransportPanel::resized()
     densityUnitsBox.setBounds(490, 115, 200, 28);
     keyTrackButton.setBounds(440, 315, 250, 28);
     for (auto* c : { static_cast<juce::Component*>(&grainClockBox), static_cast<juce::Component*>(&densityUnitsBox),
-                     static_cast<juce::Component*>(&keyTrackButton) })
+             static_cast<juce::Component*>(&keyTrackButton) })
         c->setVisible(grains);
     for (int k = 0; k < 3; ++k)
     {
@@ -433,11 +447,8 @@ void Tembra3SampleTransportPanel::resized()
 
 void Tembra3SampleTransportPanel::paint(juce::Graphics& g)
 {
-    const auto palette = kit::paletteOf(*this);
-    const auto accent = palette.roleColour(kit::frameRole(oscillatorIndex));
-    kit::paintFrame(g, *this, palette, accent);
-    tembra::ui::inspector::heading(g, { 18, 10, 285, 49 }, palette, accent, "SAMPLE / PLAYBACK",
-                                   kit::oscillatorName(oscillatorIndex) + "  /  Source transport");
+    const auto [palette, accent] = kit::paintChrome(g, *this, kit::frameRole(oscillatorIndex), { 18, 10, 285, 49 },
+        "SAMPLE / PLAYBACK", kit::oscillatorName(oscillatorIndex) + "  /  Source transport");
 
     struct PageText
     {
@@ -450,14 +461,15 @@ void Tembra3SampleTransportPanel::paint(juce::Graphics& g)
         { Page::transport, "LOOP BLEND / START VARIATION / KEY WINDOW", { 20, 240, 660, 18 } },
         { Page::spectrum, "RESYNTHESIS / SOURCE SPECTRUM", { 20, 113, 400, 22 } },
         { Page::spectrum,
-          "Spectral playback requires a source with prepared spectral analysis. SCAN changes time independently of "
-          "pitch.",
-          { 20, 315, 675, 45 } },
+            "Spectral playback requires a source with prepared spectral analysis. SCAN changes time independently of "
+            "pitch.",
+            { 20, 315, 675, 45 } },
         { Page::grains, "GRAIN CLOCK / DENSITY UNITS", { 20, 113, 230, 22 } },
         { Page::grains,
-          "Requires a granular source. Overlap links density to grain length; Hz keeps the grain birth rate independent "
-          "of length and pitch.",
-          { 20, 350, 675, 40 } },
+            "Requires a granular source. Overlap links density to grain length; Hz keeps the grain birth rate "
+            "independent "
+            "of length and pitch.",
+            { 20, 350, 675, 40 } },
         { Page::zaded, "SOURCE LEVEL LAW", { 28, 366, 324, 20 } },
         { Page::zaded, "SAMPLE NORMALISATION", { 368, 366, 324, 20 } },
         { Page::zaded, "Source retains the sample's saved settings.", { 28, 421, 664, 18 } },

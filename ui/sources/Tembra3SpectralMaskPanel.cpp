@@ -16,7 +16,9 @@ constexpr int gridColumns = 16;
 } // namespace
 
 Tembra3SpectralMaskPanel::Tembra3SpectralMaskPanel(Tembra3AudioProcessor& p, int index)
-    : processor(p), oscillator(juce::jlimit(0, 3, index)), prefix(kit::prefixOf(oscillator))
+    : processor(p)
+    , oscillator(juce::jlimit(0, 3, index))
+    , prefix(kit::prefixOf(oscillator))
 {
     auto& state = processor.getParameterState();
     setComponentID("source.spectralMask");
@@ -25,15 +27,15 @@ Tembra3SpectralMaskPanel::Tembra3SpectralMaskPanel(Tembra3AudioProcessor& p, int
     maskBox.setComponentID("source.spectralMask.mask");
     addAndMakeVisible(maskBox);
     if (state.getParameter(prefix + "VectorSpectralMaskV93") != nullptr)
-        maskAttachment = std::make_unique<tembra::ui::IdMappedComboAttachment>(state, prefix + "VectorSpectralMaskV93",
-                                                                               maskBox);
+        maskAttachment
+            = std::make_unique<tembra::ui::IdMappedComboAttachment>(state, prefix + "VectorSpectralMaskV93", maskBox);
     tembra::ui::inspector::configureCloseButton(closeButton, *this);
 
     for (int k = 1; k <= pointCount; ++k)
     {
         auto& dial = pointDials[static_cast<std::size_t>(k - 1)];
         dial.bind(state, prefix + "VectorSpectralMaskLevel" + juce::String(k) + "V93", "POINT " + juce::String(k), "%",
-                  oscillator);
+            oscillator);
         kit::styleDial(dial, 68);
         addChildComponent(dial);
     }
@@ -46,7 +48,8 @@ Tembra3SpectralMaskPanel::Tembra3SpectralMaskPanel(Tembra3AudioProcessor& p, int
     }
 
     // The attachment has written the choice before the combo's own callback runs.
-    maskBox.onChange = [this] {
+    maskBox.onChange = [this]
+    {
         if (maskBox.getSelectedId() == 2)
             activateMask();
     };
@@ -131,11 +134,8 @@ juce::Path Tembra3SpectralMaskPanel::maskCurve() const
 
 void Tembra3SpectralMaskPanel::paint(juce::Graphics& g)
 {
-    const auto palette = kit::paletteOf(*this);
-    const auto accent = palette.roleColour(kit::frameRole(oscillator));
-    kit::paintFrame(g, *this, palette, accent);
-    tembra::ui::inspector::heading(g, { 18, 10, 580, 49 }, palette, accent, "SPECTRAL / FREQUENCY MASK",
-                                   kit::oscillatorName(oscillator) + "  /  Log-frequency response");
+    const auto [palette, accent] = kit::paintChrome(g, *this, kit::frameRole(oscillator), { 18, 10, 580, 49 },
+        "SPECTRAL / FREQUENCY MASK", kit::oscillatorName(oscillator) + "  /  Log-frequency response");
 
     const juce::Rectangle<float> graph(graphX, graphY, graphWidth, graphHeight);
     g.setColour(palette.background.darker(0.4f));
@@ -155,7 +155,7 @@ void Tembra3SpectralMaskPanel::paint(juce::Graphics& g)
     g.strokePath(maskCurve(), juce::PathStrokeType(2.0f));
 
     kit::paintNote(g, palette,
-                   "50% = unity  /  100% = silence  /  0% = +18.06 dB. SHIFT moves the frequency response; AMOUNT blends "
-                   "the mask with the unchanged spectrum.",
-                   { 20, 414, 860, 28 });
+        "50% = unity  /  100% = silence  /  0% = +18.06 dB. SHIFT moves the frequency response; AMOUNT blends "
+        "the mask with the unchanged spectrum.",
+        { 20, 414, 860, 28 });
 }

@@ -39,7 +39,7 @@ Tembra3ZadedResonatorPanel::Tembra3ZadedResonatorPanel(Tembra3AudioProcessor& pr
         { tuneDial, "Coarse", "TUNE", "st", "Tune the resonator relative to the sample's pitch." },
         { resonanceDial, "Resonance", "RESONANCE", "%", "Resonance increases the emphasis and decay of each band." },
         { inharmonicityDial, "Inharmonicity", "INHARMONICITY", "%",
-          "Spread resonant bands away from their harmonic relationship." },
+            "Spread resonant bands away from their harmonic relationship." },
     };
     int x = 8;
     for (const auto& spec : specs)
@@ -61,9 +61,7 @@ Tembra3ZadedResonatorPanel::~Tembra3ZadedResonatorPanel()
 
 void Tembra3ZadedResonatorPanel::paint(juce::Graphics& g)
 {
-    const auto palette = kit::paletteOf(*this);
-    const auto accent = palette.roleColour(oscillatorIndex);
-    kit::paintFrame(g, *this, palette, accent);
-    tembra::ui::inspector::heading(g, { 16, 13, 460, 29 }, palette, accent, "SAMPLE RESONATOR", {});
+    const auto [palette, accent]
+        = kit::paintChrome(g, *this, oscillatorIndex, { 16, 13, 460, 29 }, "SAMPLE RESONATOR", {});
     tembra::ui::module::panel(g, { 8.0f, 91.0f, 524.0f, 133.0f }, palette, accent, false, false);
 }

@@ -28,9 +28,9 @@ namespace
 {
 enum class SampleKind
 {
-    oneShot,  // a plain sample: no analysis, no grains
+    oneShot, // a plain sample: no analysis, no grains
     spectral, // a looped sample with spectral analysis
-    grains,   // a grain cloud source
+    grains, // a grain cloud source
 };
 
 std::shared_ptr<const tembra::WavetableBank> sampledBank(SampleKind kind)
@@ -41,8 +41,8 @@ std::shared_ptr<const tembra::WavetableBank> sampledBank(SampleKind kind)
     constexpr int frames = 8192;
     d.left.resize(frames);
     for (int i = 0; i < frames; ++i)
-        d.left[static_cast<std::size_t>(i)] = 0.5f * std::sin(0.031f * static_cast<float>(i))
-                                            * std::exp(-2.0f * static_cast<float>(i) / frames);
+        d.left[static_cast<std::size_t>(i)]
+            = 0.5f * std::sin(0.031f * static_cast<float>(i)) * std::exp(-2.0f * static_cast<float>(i) / frames);
     d.right = d.left;
     return tembra::WavetableBank::fromSample(std::move(d), "Inspector test sample");
 }
@@ -79,16 +79,14 @@ protected:
         ASSERT_EQ(processor->getOscillatorEngineChoice(oscillator), choice);
     }
 
-    template <typename Panel>
-    std::unique_ptr<Panel> make(int oscillator)
+    template <typename Panel> std::unique_ptr<Panel> make(int oscillator)
     {
         auto panel = std::make_unique<Panel>(*processor, oscillator);
         panel->setLookAndFeel(&lookAndFeel);
         return panel;
     }
 
-    template <typename Panel>
-    void release(std::unique_ptr<Panel>& panel)
+    template <typename Panel> void release(std::unique_ptr<Panel>& panel)
     {
         panel->setLookAndFeel(nullptr);
         panel.reset();
@@ -111,8 +109,7 @@ protected:
         throw std::runtime_error("no combo " + parameterId.toStdString());
     }
 
-    template <typename T>
-    static T& child(juce::Component& panel, const juce::String& id)
+    template <typename T> static T& child(juce::Component& panel, const juce::String& id)
     {
         auto* c = dynamic_cast<T*>(findById(panel, id));
         if (c == nullptr)
@@ -151,13 +148,13 @@ TEST_F(SampleInspectors, WhatTheTransportEnablesFollowsTheSource)
     using Page = Tembra3SampleTransportPanel::Page;
     const Case cases[] = {
         { "plain sample on Vector Table", Choice::vectorTable, SampleKind::oneShot, false, false, "ZADED LEVELS",
-          Page::transport },
+            Page::transport },
         { "analysed loop on Vector Table", Choice::vectorTable, SampleKind::spectral, true, false, "ZADED LEVELS",
-          Page::transport },
+            Page::transport },
         { "grain source on Vector Table", Choice::vectorTable, SampleKind::grains, false, true, "ZADED GRAINS",
-          Page::transport },
+            Page::transport },
         { "grain source on Zaded / Sample", Choice::zadedSample, SampleKind::grains, false, true, "ZADED GRAINS",
-          Page::zaded },
+            Page::zaded },
     };
     for (const auto& c : cases)
     {
@@ -169,8 +166,8 @@ TEST_F(SampleInspectors, WhatTheTransportEnablesFollowsTheSource)
         auto& playback = child<juce::ComboBox>(*panel, "source.sampleTransport.mode");
         EXPECT_EQ(playback.isItemEnabled(3), c.spectral) << "Spectral playback";
         EXPECT_TRUE(playback.isItemEnabled(2));
-        for (const char* field : { "VectorScanRateV90", "VectorSpectralLowV90", "VectorSpectralHighV90",
-                                   "VectorSpectralMixV90" })
+        for (const char* field :
+            { "VectorScanRateV90", "VectorSpectralLowV90", "VectorSpectralHighV90", "VectorSpectralMixV90" })
             EXPECT_EQ(dial(*panel, juce::String("osc2") + field).isEnabled(), c.spectral) << field;
         EXPECT_EQ(combo(*panel, "osc2VectorFreezeV90").isEnabled(), c.spectral);
         EXPECT_EQ(child<juce::TextButton>(*panel, "source.sampleTransport.mask").isEnabled(), c.spectral);
@@ -538,7 +535,7 @@ TEST_F(SampleInspectors, ADialDragSwitchesToTheCustomEnvelope)
     EXPECT_FALSE(panel->customEnvelopeActive());
     EXPECT_EQ(combo(*panel, "osc4VectorSampleV88").getText(), "Instrument envelope");
     EXPECT_EQ(child<Tembra3Dial>(*panel, "source.sampleContour.Release").getBounds(),
-              juce::Rectangle<int>(456, 201, 146, 105));
+        juce::Rectangle<int>(456, 201, 146, 105));
 
     // Automation of a dial's parameter does not switch.
     setPlain("osc4VectorSampleDecayV88", 900.0f);
@@ -551,6 +548,22 @@ TEST_F(SampleInspectors, ADialDragSwitchesToTheCustomEnvelope)
     EXPECT_EQ(combo(*panel, "osc4VectorSampleV88").getText(), "Custom sample envelope");
     EXPECT_EQ(gestures.begins, 1);
     EXPECT_NEAR(plain("osc4VectorSampleDecayV88"), 1300.0f, 0.01f);
+    release(panel);
+}
+
+TEST_F(SampleInspectors, TheInstrumentEnvelopeDrawsFaintlyAndTheCustomOneOpaque)
+{
+    auto panel = make<Tembra3SampleContourPanel>(0);
+    const auto palette = lookAndFeel.getPalette();
+    const auto accent = palette.roleColour(0);
+    const auto pixelAt = [&](int x, int y) { return lf::paintOver(*panel, palette.background).getPixelAt(x, y); };
+    // Defaults: the flat top of the well (y 90) starts at x 26.
+    const auto faint = pixelAt(100, 90);
+    EXPECT_EQ(pixelAt(22, 90), pixelAt(22, 120)) << "nothing drawn left of x 26";
+    setPlain("osc1VectorSampleV88", 1.0f);
+    const auto opaque = pixelAt(100, 90);
+    EXPECT_LT(lf::colourDistance(opaque, accent), lf::colourDistance(faint, accent));
+    EXPECT_GT(lf::colourDistance(faint, palette.well), 4) << "the faint curve is still drawn";
     release(panel);
 }
 
@@ -569,6 +582,12 @@ TEST_F(SampleInspectors, TheResonatorWritesOnlyItsOwnParameters)
     EXPECT_EQ(tune.getParameter()->getNormalisableRange().end, 36.0f);
     EXPECT_EQ(inharmonicity.getParameter()->getNormalisableRange().start, -100.0f);
     EXPECT_EQ(static_cast<int>(tune.knob.getProperties()["accentRole"]), 1);
+    // OSC B's heading mark: accent role 1 here, role 4 on the sample transport.
+    const auto palette = lookAndFeel.getPalette();
+    lf::expectNear(lf::paintOver(*panel, palette.background).getPixelAt(17, 25), palette.roleColour(1), 8);
+    auto transport = make<Tembra3SampleTransportPanel>(1);
+    lf::expectNear(lf::paintOver(*transport, palette.background).getPixelAt(19, 22), palette.roleColour(4), 8);
+    release(transport);
 
     // Every other parameter keeps its value while the panel's controls change.
     std::vector<float> before;
@@ -578,7 +597,7 @@ TEST_F(SampleInspectors, TheResonatorWritesOnlyItsOwnParameters)
     userSet(dial(*panel, "osc2ZadedResonatorMixV217"), 40.0);
     choose(child<juce::ComboBox>(*panel, "zaded.sample.resonator.model"), 2);
     const juce::StringArray own { "osc2ZadedResonatorCoarseV217", "osc2ZadedResonatorMixV217",
-                                  "osc2ZadedResonatorModelV229" };
+        "osc2ZadedResonatorModelV229" };
     int changed = 0;
     const auto& parameters = processor->getParameters();
     for (int i = 0; i < parameters.size(); ++i)
@@ -598,13 +617,13 @@ TEST_F(SampleInspectors, TheSourcePanelButtonsBuildTheSampledInspectors)
     using Kind = tembra::ui::SourceInspector;
     EXPECT_NE(dynamic_cast<Tembra3SampleTransportPanel*>(
                   tembra::ui::makeSourceInspector(Kind::sampleTransport, *processor, 0).get()),
-              nullptr);
+        nullptr);
     EXPECT_NE(dynamic_cast<Tembra3ZadedResonatorPanel*>(
                   tembra::ui::makeSourceInspector(Kind::zadedResonator, *processor, 1).get()),
-              nullptr);
+        nullptr);
     EXPECT_NE(dynamic_cast<Tembra3SampleContourPanel*>(
                   tembra::ui::makeSourceInspector(Kind::sampleContour, *processor, 2).get()),
-              nullptr);
+        nullptr);
 }
 
 TEST_F(SampleInspectors, AMissingParameterIsSkipped)
@@ -644,7 +663,7 @@ TEST_F(SampleInspectors, MatchTheirReviewedPictures)
 
     for (int k = 1; k <= 16; ++k)
         setPlain("osc2VectorSpectralMaskLevel" + juce::String(k) + "V93",
-                 50.0f + 40.0f * std::sin(static_cast<float>(k) * 0.6f));
+            50.0f + 40.0f * std::sin(static_cast<float>(k) * 0.6f));
     setPlain("osc2VectorSpectralMaskV93", 1.0f);
     auto mask = make<Tembra3SpectralMaskPanel>(1);
     lf::expectMatchesGolden(lf::paintOver(*mask, background), "inspector_spectral_mask", 60);
