@@ -3,6 +3,9 @@
 #include "plugin/processor/PluginProcessor.h"
 
 #include "engine/oscillators/SourceEngine.h"
+#include "ui/sources/Tembra3SampleContourPanel.h"
+#include "ui/sources/Tembra3SampleTransportPanel.h"
+#include "ui/sources/Tembra3ZadedResonatorPanel.h"
 
 namespace tembra::ui
 {
@@ -27,9 +30,23 @@ SourceInspector designInspectorFor(const Tembra3AudioProcessor& processor, int o
                                                               : SourceInspector::sourceDesign;
 }
 
-std::unique_ptr<juce::Component> makeSourceInspector(SourceInspector, Tembra3AudioProcessor&, int)
+std::unique_ptr<juce::Component> makeSourceInspector(SourceInspector kind, Tembra3AudioProcessor& processor,
+                                                     int oscillator)
 {
-    // The inspector panels join the editor one by one; until then the
+    switch (kind)
+    {
+        case SourceInspector::sampleTransport:
+            return std::make_unique<Tembra3SampleTransportPanel>(processor, oscillator);
+        case SourceInspector::zadedResonator:
+            return std::make_unique<Tembra3ZadedResonatorPanel>(processor, oscillator);
+        case SourceInspector::sampleContour:
+            return std::make_unique<Tembra3SampleContourPanel>(processor, oscillator);
+        case SourceInspector::overtoneSpectrum:
+        case SourceInspector::sourceDesign:
+        case SourceInspector::overtoneSourceDesign:
+            break;
+    }
+    // The remaining inspectors join the editor one by one; until then their
     // buttons open nothing.
     return nullptr;
 }
