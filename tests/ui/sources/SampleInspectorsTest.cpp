@@ -651,14 +651,14 @@ TEST_F(SampleInspectors, MatchTheirReviewedPictures)
     setPlain("osc2VectorLoopEndV90", 85.0f);
     setPlain("osc2VectorKeyLowV90", 36.0f);
     auto transport = make<Tembra3SampleTransportPanel>(1);
-    lf::expectMatchesGolden(lf::paintOver(*transport, background), "inspector_sample_transport", 60);
+    lf::expectMatchesGolden(lf::paintOver(*transport, background), "panel_sample_transport", 60);
     release(transport);
 
     load(2, Choice::zadedSample, SampleKind::grains);
     setPlain("osc3ZadedSampleLevelV209", 70.0f);
     setPlain("osc3ZadedGrainRatioV212", 35.0f);
     auto zaded = make<Tembra3SampleTransportPanel>(2);
-    lf::expectMatchesGolden(lf::paintOver(*zaded, background), "inspector_sample_transport_zaded", 60);
+    lf::expectMatchesGolden(lf::paintOver(*zaded, background), "panel_sample_transport_zaded", 60);
     release(zaded);
 
     for (int k = 1; k <= 16; ++k)
@@ -666,14 +666,14 @@ TEST_F(SampleInspectors, MatchTheirReviewedPictures)
             50.0f + 40.0f * std::sin(static_cast<float>(k) * 0.6f));
     setPlain("osc2VectorSpectralMaskV93", 1.0f);
     auto mask = make<Tembra3SpectralMaskPanel>(1);
-    lf::expectMatchesGolden(lf::paintOver(*mask, background), "inspector_spectral_mask", 60);
+    lf::expectMatchesGolden(lf::paintOver(*mask, background), "panel_spectral_mask", 60);
     release(mask);
 
     setPlain("osc2VectorPitchV91", 1.0f);
     setPlain("osc2VectorPitchRatioV91", 1.5f);
     setPlain("osc2PitchScaleV220", 2741.0f); // C major
     auto tuning = make<Tembra3RatioTuningPanel>(1);
-    lf::expectMatchesGolden(lf::paintOver(*tuning, background), "inspector_ratio_tuning", 60);
+    lf::expectMatchesGolden(lf::paintOver(*tuning, background), "panel_ratio_tuning", 60);
     release(tuning);
 
     processor->publishOscillatorWavetableBank(0, sampledBank(SampleKind::oneShot));
@@ -683,13 +683,13 @@ TEST_F(SampleInspectors, MatchTheirReviewedPictures)
     setPlain("osc1VectorSampleSustainV88", 45.0f);
     setPlain("osc1VectorSampleReleaseV88", 300.0f);
     auto contour = make<Tembra3SampleContourPanel>(0);
-    lf::expectMatchesGolden(lf::paintOver(*contour, background), "inspector_sample_contour", 60);
+    lf::expectMatchesGolden(lf::paintOver(*contour, background), "panel_sample_contour", 60);
     release(contour);
 
     load(1, Choice::zadedSample, SampleKind::oneShot);
     setPlain("osc2ZadedResonatorMixV217", 60.0f);
     setPlain("osc2ZadedResonatorCoarseV217", -12.0f);
     auto resonator = make<Tembra3ZadedResonatorPanel>(1);
-    lf::expectMatchesGolden(lf::paintOver(*resonator, background), "inspector_zaded_resonator", 60);
+    lf::expectMatchesGolden(lf::paintOver(*resonator, background), "panel_zaded_resonator", 60);
     release(resonator);
 }
