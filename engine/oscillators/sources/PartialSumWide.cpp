@@ -5,6 +5,8 @@
 #include "engine/oscillators/OscillatorTables.h"
 #include "engine/oscillators/sources/WideLanes.h"
 
+#include <cstring>
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #define TEMBRA_WIDE_PARTIALS 1
@@ -49,10 +51,14 @@ TEMBRA_WIDE void sineIndex(__m256d x, __m128i& index, __m128& fraction) noexcept
 }
 
 // Entries i and i + 1 of the sine table for two indices, as four floats.
+// Each pair is copied as 8 bytes (a float pair needs no 8-byte alignment, a
+// double read would); the compiler still makes one load per pair.
 TEMBRA_WIDE __m128 pairsAt(const float* table, int i, int j) noexcept
 {
-    const __m128d lo = _mm_load_sd(reinterpret_cast<const double*>(table + i));
-    return _mm_castpd_ps(_mm_loadh_pd(lo, reinterpret_cast<const double*>(table + j)));
+    double lo, hi;
+    std::memcpy(&lo, table + i, sizeof lo);
+    std::memcpy(&hi, table + j, sizeof hi);
+    return _mm_castpd_ps(_mm_set_pd(hi, lo));
 }
 
 template <bool Windowed>
