@@ -57,7 +57,8 @@ TEST(FxInsertProfile, TableValuesOfSomeModes)
     };
     for (const auto& c : cases)
     {
-        const auto& bank = fxInsertProfile(c.type, c.variant).bank(c.type);
+        const auto profile = fxInsertProfile(c.type, c.variant);
+        const auto& bank = profile.bank(c.type);
         const float v = c.detail ? bank.details[static_cast<std::size_t>(c.index - 1)] : bank.controls[static_cast<std::size_t>(c.index - 1)];
         EXPECT_FLOAT_EQ(v, c.value) << c.type << "/" << c.variant << (c.detail ? " D" : " P") << c.index;
     }
@@ -82,7 +83,8 @@ TEST(FxInsertProfile, VoicedControlsLieInTheirCatalogueRanges)
         const auto& details = tembra::expandedFxDetailSpec(type);
         for (int variant = 0; variant < spec.modeCount; ++variant)
         {
-            const auto& bank = fxInsertProfile(type, variant).bank(type);
+            const auto profile = fxInsertProfile(type, variant);
+            const auto& bank = profile.bank(type);
             for (int c = 0; c < spec.controlCount; ++c)
             {
                 const auto& control = spec.controls[static_cast<std::size_t>(c)];
