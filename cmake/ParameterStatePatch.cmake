@@ -1,0 +1,47 @@
+# The framework's parameter tree state, patched (plugin/parameterstate/README.md).
+#
+# The shared code compiles the juce_audio_processors module from a copy of the
+# module's unit in the build folder, beside a patched copy of the tree state's
+# file: the unit's relative include finds the patched file first, every other
+# file of the module through the module's folder. Only the diff is kept in the
+# tree; configuring stops if the framework's file is not the one it was made
+# against.
+set(TEMBRA_PARAMETER_STATE_UPSTREAM
+    "${JUCE_MODULES_DIR}/juce_audio_processors/utilities/juce_AudioProcessorValueTreeState.cpp"
+    CACHE INTERNAL "The framework's parameter tree state the project's copy was patched from")
+set(TEMBRA_PARAMETER_STATE_UPSTREAM_SHA256 "29586f1c661e5acb0acf2365f188d8f06927923a0ccf1421e67a54e3861514b2")
+set(TEMBRA_PARAMETER_STATE_DIFF "${PROJECT_SOURCE_DIR}/plugin/parameterstate/juce_AudioProcessorValueTreeState.diff"
+    CACHE INTERNAL "The changes the shared code makes to the framework's parameter tree state")
+set(tembra_processors_unit_dir "${CMAKE_BINARY_DIR}/parameterstate")
+set(TEMBRA_PARAMETER_STATE_COPY "${tembra_processors_unit_dir}/utilities/juce_AudioProcessorValueTreeState.cpp"
+    CACHE INTERNAL "The patched parameter tree state the shared code is built from")
+set(tembra_processors_unit "${JUCE_MODULES_DIR}/juce_audio_processors/juce_audio_processors.cpp")
+
+if(NOT EXISTS "${TEMBRA_PARAMETER_STATE_UPSTREAM}")
+    message(FATAL_ERROR "The framework's parameter tree state is missing: ${TEMBRA_PARAMETER_STATE_UPSTREAM}")
+endif()
+file(SHA256 "${TEMBRA_PARAMETER_STATE_UPSTREAM}" tembra_parameter_state_sha256)
+if(NOT tembra_parameter_state_sha256 STREQUAL TEMBRA_PARAMETER_STATE_UPSTREAM_SHA256)
+    message(FATAL_ERROR
+        "${TEMBRA_PARAMETER_STATE_UPSTREAM} is not the file plugin/parameterstate/juce_AudioProcessorValueTreeState.diff "
+        "was made against (SHA-256 ${tembra_parameter_state_sha256}, expected ${TEMBRA_PARAMETER_STATE_UPSTREAM_SHA256}). "
+        "Re-apply the diff to the new file as plugin/parameterstate/README.md describes.")
+endif()
+
+find_program(TEMBRA_PATCH patch REQUIRED)
+file(MAKE_DIRECTORY "${tembra_processors_unit_dir}/utilities")
+execute_process(COMMAND "${TEMBRA_PATCH}" -s -o "${TEMBRA_PARAMETER_STATE_COPY}" "${TEMBRA_PARAMETER_STATE_UPSTREAM}"
+                        -i "${TEMBRA_PARAMETER_STATE_DIFF}"
+                RESULT_VARIABLE tembra_parameter_state_patch_status)
+if(NOT tembra_parameter_state_patch_status EQUAL 0)
+    message(FATAL_ERROR "Could not apply ${TEMBRA_PARAMETER_STATE_DIFF} to ${TEMBRA_PARAMETER_STATE_UPSTREAM}")
+endif()
+configure_file("${tembra_processors_unit}" "${tembra_processors_unit_dir}/juce_audio_processors.cpp" COPYONLY)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${TEMBRA_PARAMETER_STATE_DIFF}")
+
+set_source_files_properties("${tembra_processors_unit}" PROPERTIES HEADER_FILE_ONLY TRUE)
+target_sources(Tembra3 PRIVATE "${tembra_processors_unit_dir}/juce_audio_processors.cpp")
+set_source_files_properties("${tembra_processors_unit_dir}/juce_audio_processors.cpp" PROPERTIES
+    COMPILE_OPTIONS -w
+    INCLUDE_DIRECTORIES "${JUCE_MODULES_DIR}/juce_audio_processors"
+    OBJECT_DEPENDS "${TEMBRA_PARAMETER_STATE_COPY}")
