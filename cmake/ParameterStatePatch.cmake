@@ -17,27 +17,10 @@ set(TEMBRA_PARAMETER_STATE_COPY "${tembra_processors_unit_dir}/utilities/juce_Au
     CACHE INTERNAL "The patched parameter tree state the shared code is built from")
 set(tembra_processors_unit "${JUCE_MODULES_DIR}/juce_audio_processors/juce_audio_processors.cpp")
 
-if(NOT EXISTS "${TEMBRA_PARAMETER_STATE_UPSTREAM}")
-    message(FATAL_ERROR "The framework's parameter tree state is missing: ${TEMBRA_PARAMETER_STATE_UPSTREAM}")
-endif()
-file(SHA256 "${TEMBRA_PARAMETER_STATE_UPSTREAM}" tembra_parameter_state_sha256)
-if(NOT tembra_parameter_state_sha256 STREQUAL TEMBRA_PARAMETER_STATE_UPSTREAM_SHA256)
-    message(FATAL_ERROR
-        "${TEMBRA_PARAMETER_STATE_UPSTREAM} is not the file plugin/parameterstate/juce_AudioProcessorValueTreeState.diff "
-        "was made against (SHA-256 ${tembra_parameter_state_sha256}, expected ${TEMBRA_PARAMETER_STATE_UPSTREAM_SHA256}). "
-        "Re-apply the diff to the new file as plugin/parameterstate/README.md describes.")
-endif()
-
-find_program(TEMBRA_PATCH patch REQUIRED)
-file(MAKE_DIRECTORY "${tembra_processors_unit_dir}/utilities")
-execute_process(COMMAND "${TEMBRA_PATCH}" -s -o "${TEMBRA_PARAMETER_STATE_COPY}" "${TEMBRA_PARAMETER_STATE_UPSTREAM}"
-                        -i "${TEMBRA_PARAMETER_STATE_DIFF}"
-                RESULT_VARIABLE tembra_parameter_state_patch_status)
-if(NOT tembra_parameter_state_patch_status EQUAL 0)
-    message(FATAL_ERROR "Could not apply ${TEMBRA_PARAMETER_STATE_DIFF} to ${TEMBRA_PARAMETER_STATE_UPSTREAM}")
-endif()
+include(${PROJECT_SOURCE_DIR}/cmake/FrameworkPatch.cmake)
+tembra_apply_framework_patch("${TEMBRA_PARAMETER_STATE_UPSTREAM}" "${TEMBRA_PARAMETER_STATE_UPSTREAM_SHA256}"
+                             "${TEMBRA_PARAMETER_STATE_DIFF}" "${TEMBRA_PARAMETER_STATE_COPY}" plugin/parameterstate/README.md)
 configure_file("${tembra_processors_unit}" "${tembra_processors_unit_dir}/juce_audio_processors.cpp" COPYONLY)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${TEMBRA_PARAMETER_STATE_DIFF}")
 
 set_source_files_properties("${tembra_processors_unit}" PROPERTIES HEADER_FILE_ONLY TRUE)
 target_sources(Tembra3 PRIVATE "${tembra_processors_unit_dir}/juce_audio_processors.cpp")
