@@ -345,6 +345,9 @@ int main(int argc, char** argv)
             if (run == 0)
                 fiveResident = (double) currentResidentKiB() / 1024.0;
         }
+        // The process's very first instance also builds what the process keeps
+        // for every later one; the next runs' first instances no longer do.
+        const double processFirst = first.front();
         std::sort(first.begin(), first.end());
         std::sort(further.begin(), further.end());
         std::sort(faults.begin(), faults.end());
@@ -356,6 +359,7 @@ int main(int argc, char** argv)
         // drops out, and the machine's load matters far less than for wall time.
         std::printf("%s create + prepare, first instance, CPU time of the creating thread: median %.1f ms [min %.1f, max %.1f]\n",
                     what, firstThreadCpu[firstThreadCpu.size() / 2], firstThreadCpu.front(), firstThreadCpu.back());
+        std::printf("%s create + prepare, the process's first instance (run 1): %.1f ms\n", what, processFirst);
         std::printf("%s create + prepare, each of four more: median %.1f ms [min %.1f, max %.1f]\n", what,
                     further[further.size() / 2], further.front(), further.back());
         // Page faults (first touches of memory) do not depend on the machine's

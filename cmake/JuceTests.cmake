@@ -37,7 +37,14 @@ add_test(NAME Vst3WrapperCopyCarriesTheCommittedDiff
          COMMAND ${CMAKE_COMMAND} -DUPSTREAM=${TEMBRA_VST3_WRAPPER_UPSTREAM} -DCOPY=${TEMBRA_VST3_WRAPPER_COPY}
                  -DDIFF=${TEMBRA_VST3_WRAPPER_DIFF}
                  -P ${PROJECT_SOURCE_DIR}/tests/host/Vst3WrapperPatch.cmake)
-set_tests_properties(Vst3BundleExportsOnlyTheEntryPoints Vst3WrapperCopyCarriesTheCommittedDiff PROPERTIES LABELS host)
+add_test(NAME ParameterStateCopyCarriesTheCommittedDiff
+         COMMAND ${CMAKE_COMMAND} -DUPSTREAM=${TEMBRA_PARAMETER_STATE_UPSTREAM} -DCOPY=${TEMBRA_PARAMETER_STATE_COPY}
+                 -DDIFF=${TEMBRA_PARAMETER_STATE_DIFF}
+                 "-DUPSTREAM_LABEL=juce_audio_processors/utilities/juce_AudioProcessorValueTreeState.cpp (juce-modules-source 7.0.5+ds-1)"
+                 -DCOPY_LABEL=plugin/parameterstate/juce_AudioProcessorValueTreeState.cpp
+                 -P ${PROJECT_SOURCE_DIR}/tests/host/Vst3WrapperPatch.cmake)
+set_tests_properties(Vst3BundleExportsOnlyTheEntryPoints Vst3WrapperCopyCarriesTheCommittedDiff
+                     ParameterStateCopyCarriesTheCommittedDiff PROPERTIES LABELS host)
 
 include(${PROJECT_SOURCE_DIR}/cmake/MacframeTests.cmake)
 

@@ -15,26 +15,9 @@ set(TEMBRA_VST3_WRAPPER_DIFF "${PROJECT_SOURCE_DIR}/plugin/vst3wrapper/juce_VST3
 set(TEMBRA_VST3_WRAPPER_COPY "${CMAKE_BINARY_DIR}/vst3wrapper/juce_VST3_Wrapper.cpp"
     CACHE INTERNAL "The patched VST3 wrapper the bundle is built from")
 
-if(NOT EXISTS "${TEMBRA_VST3_WRAPPER_UPSTREAM}")
-    message(FATAL_ERROR "The framework's VST3 wrapper is missing: ${TEMBRA_VST3_WRAPPER_UPSTREAM}")
-endif()
-file(SHA256 "${TEMBRA_VST3_WRAPPER_UPSTREAM}" tembra_vst3_wrapper_sha256)
-if(NOT tembra_vst3_wrapper_sha256 STREQUAL TEMBRA_VST3_WRAPPER_UPSTREAM_SHA256)
-    message(FATAL_ERROR
-        "${TEMBRA_VST3_WRAPPER_UPSTREAM} is not the file plugin/vst3wrapper/juce_VST3_Wrapper.diff was made against "
-        "(SHA-256 ${tembra_vst3_wrapper_sha256}, expected ${TEMBRA_VST3_WRAPPER_UPSTREAM_SHA256}). "
-        "Re-apply plugin/vst3wrapper/juce_VST3_Wrapper.diff to the new file as plugin/vst3wrapper/README.md describes.")
-endif()
-
-find_program(TEMBRA_PATCH patch REQUIRED)
-file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/vst3wrapper")
-execute_process(COMMAND "${TEMBRA_PATCH}" -s -o "${TEMBRA_VST3_WRAPPER_COPY}" "${TEMBRA_VST3_WRAPPER_UPSTREAM}"
-                        -i "${TEMBRA_VST3_WRAPPER_DIFF}"
-                RESULT_VARIABLE tembra_vst3_patch_status)
-if(NOT tembra_vst3_patch_status EQUAL 0)
-    message(FATAL_ERROR "Could not apply ${TEMBRA_VST3_WRAPPER_DIFF} to ${TEMBRA_VST3_WRAPPER_UPSTREAM}")
-endif()
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${TEMBRA_VST3_WRAPPER_DIFF}")
+include(${PROJECT_SOURCE_DIR}/cmake/FrameworkPatch.cmake)
+tembra_apply_framework_patch("${TEMBRA_VST3_WRAPPER_UPSTREAM}" "${TEMBRA_VST3_WRAPPER_UPSTREAM_SHA256}"
+                             "${TEMBRA_VST3_WRAPPER_DIFF}" "${TEMBRA_VST3_WRAPPER_COPY}" plugin/vst3wrapper/README.md)
 
 # The module's VST3 unit only includes the wrapper; the copy replaces it. The
 # standalone target compiles that unit empty, so it loses nothing.

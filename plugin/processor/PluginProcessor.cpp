@@ -3,6 +3,7 @@
 #include "content/factory/CollectionStoreCheck.h"
 #include "plugin/fxmodel/Tembra3FxSlotDefaults.h"
 #include "plugin/processor/EditorFactory.h"
+#include "plugin/processor/ParameterIdIndex.h"
 #include "plugin/processor/ParameterReading.h"
 #include "plugin/state/Tembra3HostStateChunk.h"
 #include "plugin/state/VectorPlaybackPath.h"
@@ -27,6 +28,7 @@ Tembra3AudioProcessor::Tembra3AudioProcessor()
       parameters(*this, &undoManager, juce::Identifier(stateType), createParameterLayout())
 {
     diagnostics->record(tembra::services::diagnostics::Event::instanceCreated, instanceNumber, 0.0, 0.0);
+    tembra::learnParameterIds(parameters);
     engine->setFxStatesOnDemand(true);
     engine->setOvertoneStatesOnDemand(true);
     engine->setSamplePlayersOnDemand(true);

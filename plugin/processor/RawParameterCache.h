@@ -6,6 +6,8 @@
 // state reads as the parameter's default, so it can never reach the engine.
 #pragma once
 
+#include "plugin/processor/ParameterIdIndex.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
@@ -23,7 +25,7 @@ public:
     {
         Entry e;
         e.cell = parameters.getRawParameterValue(id);
-        if (auto* p = parameters.getParameter(id))
+        if (auto* p = tembra::findParameter(parameters, id))
             e.fallback = p->convertFrom0to1(p->getDefaultValue());
         if (e.cell == nullptr)
         {

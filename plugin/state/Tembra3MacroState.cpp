@@ -41,7 +41,7 @@ Tembra3MacroState::~Tembra3MacroState()
 
 void Tembra3MacroState::valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identifier&)
 {
-    if (isOwnNode(tree))
+    if (!writingRange && isOwnNode(tree))
         readRanges(tree);
 }
 
@@ -182,11 +182,16 @@ void Tembra3MacroState::setMacroRouteRange(int route, float minimum, float maxim
 {
     route = clampRoute(route);
     const MacroRouteRange range { enabled, clampUnit(minimum), clampUnit(maximum) };
+    // A node made here first resets every route's mirror to the node (its
+    // child-added callback); the route written takes its range after the writes.
+    auto node = getOrCreateMacro20State();
+    {
+        const juce::ScopedValueSetter<bool> writing(writingRange, true);
+        node.setProperty(macroRouteEnabledProperty(route), range.enabled, &undo);
+        node.setProperty(macroRouteMinProperty(route), (double) range.minimum, &undo);
+        node.setProperty(macroRouteMaxProperty(route), (double) range.maximum, &undo);
+    }
     storeMirror(route, range);
     if (onRangesChanged)
         onRangesChanged();
-    auto node = getOrCreateMacro20State();
-    node.setProperty(macroRouteEnabledProperty(route), range.enabled, &undo);
-    node.setProperty(macroRouteMinProperty(route), (double) range.minimum, &undo);
-    node.setProperty(macroRouteMaxProperty(route), (double) range.maximum, &undo);
 }

@@ -72,6 +72,9 @@ private:
     juce::ValueTree& state;
     juce::UndoManager& undo;
     std::function<void()> onRangesChanged;
+    // Set while setMacroRouteRange writes its own three properties: the mirror
+    // takes the range once afterwards instead of re-reading every route per write.
+    bool writingRange = false;
 
     std::array<std::atomic<bool>, routeCount> rangeEnabled {};
     std::array<std::atomic<float>, routeCount> rangeMinimum {};

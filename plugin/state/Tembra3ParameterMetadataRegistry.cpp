@@ -6,6 +6,7 @@
 #include <cctype>
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -54,13 +55,47 @@ bool sameParameter(const Tembra3ParameterMetadata& a, const Tembra3ParameterMeta
 
 // The last parameter list the registry was built from and its sorted records:
 // every instance of a process has the same parameters, so the rule chains and
-// the sort run once per process.
+// the sort run once per process and the instances share the one sorted list.
 struct BuiltRecords
 {
     std::mutex lock;
     std::vector<Tembra3ParameterMetadata> parameters; // in processor order, without group and text
-    std::vector<Tembra3ParameterMetadata> sorted;
+    std::shared_ptr<const std::vector<Tembra3ParameterMetadata>> sorted;
 };
+
+// The record of one listed parameter, without group and text; false for a
+// parameter without an ID (the registry has no record of it).
+bool readRecord(juce::AudioProcessorParameter* parameter, Tembra3ParameterMetadata& record)
+{
+    auto* withId = dynamic_cast<const juce::HostedAudioProcessorParameter*>(parameter);
+    if (withId == nullptr || withId->getParameterID().isEmpty())
+        return false;
+    record.id = withId->getParameterID();
+    record.name = parameter->getName(128);
+    record.label = parameter->getLabel();
+    record.defaultValue = parameter->getDefaultValue();
+    record.steps = parameter->getNumSteps();
+    record.discrete = parameter->isDiscrete();
+    return true;
+}
+
+// True when the list gives, field for field, the records the registry was
+// last built from: checked in place, without copying a record.
+bool listsBuiltParameters(const juce::Array<juce::AudioProcessorParameter*>& parameters,
+                          const std::vector<Tembra3ParameterMetadata>& built)
+{
+    std::size_t k = 0;
+    Tembra3ParameterMetadata record;
+    for (auto* parameter : parameters)
+    {
+        if (!readRecord(parameter, record))
+            continue;
+        if (k == built.size() || !sameParameter(record, built[k]))
+            return false;
+        ++k;
+    }
+    return k == built.size();
+}
 
 BuiltRecords& lastBuilt()
 {
@@ -217,29 +252,18 @@ juce::String Tembra3ParameterMetadataRegistry::descriptionForId(const juce::Stri
 
 void Tembra3ParameterMetadataRegistry::rebuild(const juce::Array<juce::AudioProcessorParameter*>& parameters)
 {
-    entries.clear();
-    entries.reserve((std::size_t) parameters.size());
-    for (auto* parameter : parameters)
-    {
-        auto* withId = dynamic_cast<const juce::HostedAudioProcessorParameter*>(parameter);
-        if (withId == nullptr || withId->getParameterID().isEmpty())
-            continue;
-        Tembra3ParameterMetadata record;
-        record.id = withId->getParameterID();
-        record.name = parameter->getName(128);
-        record.label = parameter->getLabel();
-        record.defaultValue = parameter->getDefaultValue();
-        record.steps = parameter->getNumSteps();
-        record.discrete = parameter->isDiscrete();
-        entries.push_back(std::move(record));
-    }
     auto& built = lastBuilt();
     const std::lock_guard<std::mutex> held(built.lock);
-    if (std::equal(entries.begin(), entries.end(), built.parameters.begin(), built.parameters.end(), sameParameter))
+    if (built.sorted != nullptr && listsBuiltParameters(parameters, built.parameters))
     {
-        entries = built.sorted;
+        shared = built.sorted;
         return;
     }
+    std::vector<Tembra3ParameterMetadata> entries;
+    entries.reserve((std::size_t) parameters.size());
+    for (auto* parameter : parameters)
+        if (Tembra3ParameterMetadata record; readRecord(parameter, record))
+            entries.push_back(std::move(record));
     built.parameters = entries;
     for (auto& record : entries)
     {
@@ -272,17 +296,17 @@ void Tembra3ParameterMetadataRegistry::rebuild(const juce::Array<juce::AudioProc
             return a.first < b.first;
         return compare(names[a.second], names[b.second]) < 0;
     });
-    std::vector<Tembra3ParameterMetadata> sorted;
-    sorted.reserve(entries.size());
+    auto sorted = std::make_shared<std::vector<Tembra3ParameterMetadata>>();
+    sorted->reserve(entries.size());
     for (const auto& [groupRank, index] : order)
-        sorted.push_back(std::move(entries[index]));
-    entries = std::move(sorted);
-    built.sorted = entries;
+        sorted->push_back(std::move(entries[index]));
+    built.sorted = sorted;
+    shared = std::move(sorted);
 }
 
 const Tembra3ParameterMetadata* Tembra3ParameterMetadataRegistry::find(const juce::String& id) const noexcept
 {
-    for (const auto& record : entries)
+    for (const auto& record : records())
         if (record.id == id)
             return &record;
     return nullptr;

@@ -7,6 +7,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <memory>
 #include <vector>
 
 struct Tembra3ParameterMetadata
@@ -35,11 +36,16 @@ public:
     // The first record with this ID (linear search), or null.
     const Tembra3ParameterMetadata* find(const juce::String& id) const noexcept;
 
-    const std::vector<Tembra3ParameterMetadata>& records() const noexcept { return entries; }
-    auto begin() const noexcept { return entries.begin(); }
-    auto end() const noexcept { return entries.end(); }
-    std::size_t size() const noexcept { return entries.size(); }
+    const std::vector<Tembra3ParameterMetadata>& records() const noexcept
+    {
+        static const std::vector<Tembra3ParameterMetadata> none;
+        return shared != nullptr ? *shared : none;
+    }
+    auto begin() const noexcept { return records().begin(); }
+    auto end() const noexcept { return records().end(); }
+    std::size_t size() const noexcept { return records().size(); }
 
 private:
-    std::vector<Tembra3ParameterMetadata> entries;
+    // Every registry built from the same parameters shares one list.
+    std::shared_ptr<const std::vector<Tembra3ParameterMetadata>> shared;
 };

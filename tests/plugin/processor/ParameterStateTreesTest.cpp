@@ -1,0 +1,85 @@
+// The parameter tree state connects each parameter to its child tree and
+// keeps both in step: after construction, after a parameter moves (flush),
+// after the tree is written directly, and when one state's flush makes a
+// listener write another state's tree.
+#include "LayoutOnlyHost.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+juce::AudioProcessorValueTreeState::ParameterLayout smallLayout()
+{
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    layout.add(std::make_unique<juce::AudioParameterFloat>(juce::ParameterID { "alphaGain", 1 }, "Alpha", -60.0f, 12.0f, -6.0f));
+    layout.add(std::make_unique<juce::AudioParameterChoice>(juce::ParameterID { "alphaMode", 1 }, "Mode",
+                                                            juce::StringArray { "One", "Two", "Three" }, 1));
+    layout.add(std::make_unique<juce::AudioParameterBool>(juce::ParameterID { "betaEnabled", 1 }, "Beta", true));
+    return layout;
+}
+
+juce::ValueTree childFor(const juce::AudioProcessorValueTreeState& state, const juce::String& id)
+{
+    return state.state.getChildWithProperty("id", id);
+}
+
+// Copies the value one state's tree receives into the other state's tree.
+struct Mirror : juce::ValueTree::Listener
+{
+    Mirror(juce::AudioProcessorValueTreeState& fromState, juce::AudioProcessorValueTreeState& toState) : from(fromState), to(toState)
+    {
+        from.state.addListener(this);
+    }
+    ~Mirror() override { from.state.removeListener(this); }
+    void valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identifier& property) override
+    {
+        if (property.toString() == "value")
+            childFor(to, tree["id"].toString()).setProperty("value", tree["value"], nullptr);
+    }
+    juce::AudioProcessorValueTreeState& from;
+    juce::AudioProcessorValueTreeState& to;
+};
+} // namespace
+
+TEST(ParameterStateTrees, EveryParameterHasItsChildTreeWithItsValue)
+{
+    tembra::test::LayoutOnlyHost host(smallLayout());
+    ASSERT_EQ(host.state.state.getNumChildren(), 3);
+    for (const char* id : { "alphaGain", "alphaMode", "betaEnabled" })
+    {
+        const auto child = childFor(host.state, id);
+        ASSERT_TRUE(child.isValid()) << id;
+        EXPECT_EQ((float) child["value"], host.state.getRawParameterValue(id)->load()) << id;
+    }
+    EXPECT_FLOAT_EQ((float) childFor(host.state, "alphaGain")["value"], -6.0f);
+    EXPECT_FLOAT_EQ((float) childFor(host.state, "alphaMode")["value"], 1.0f);
+}
+
+TEST(ParameterStateTrees, MovesReachTheTreeAndTreeWritesReachTheParameter)
+{
+    tembra::test::LayoutOnlyHost host(smallLayout());
+    auto* gain = host.state.getParameter("alphaGain");
+    gain->setValueNotifyingHost(gain->convertTo0to1(3.0f));
+    const auto copy = host.state.copyState();
+    EXPECT_FLOAT_EQ((float) copy.getChildWithProperty("id", "alphaGain")["value"], 3.0f);
+    EXPECT_FLOAT_EQ((float) childFor(host.state, "alphaGain")["value"], 3.0f);
+    EXPECT_FLOAT_EQ(gain->convertFrom0to1(gain->getValue()), 3.0f) << "the flush leaves the parameter as it was";
+
+    childFor(host.state, "alphaMode").setProperty("value", 2.0f, nullptr);
+    EXPECT_FLOAT_EQ(host.state.getRawParameterValue("alphaMode")->load(), 2.0f);
+    EXPECT_EQ(host.state.getParameter("alphaGain"), gain);
+}
+
+TEST(ParameterStateTrees, AFlushThatMakesAListenerWriteAnotherStateReachesThatStatesParameter)
+{
+    tembra::test::LayoutOnlyHost first(smallLayout());
+    tembra::test::LayoutOnlyHost second(smallLayout());
+    Mirror mirror(first.state, second.state);
+    auto* firstGain = first.state.getParameter("alphaGain");
+    firstGain->setValueNotifyingHost(firstGain->convertTo0to1(-24.0f));
+    first.state.copyState(); // the flush writes the first tree; the mirror writes the second
+    EXPECT_FLOAT_EQ(second.state.getRawParameterValue("alphaGain")->load(), -24.0f);
+    auto* secondGain = second.state.getParameter("alphaGain");
+    EXPECT_FLOAT_EQ(secondGain->convertFrom0to1(secondGain->getValue()), -24.0f);
+    EXPECT_FLOAT_EQ(first.state.getRawParameterValue("alphaGain")->load(), -24.0f);
+}
