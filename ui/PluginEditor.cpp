@@ -76,6 +76,7 @@ Tembra3AudioProcessorEditor::Tembra3AudioProcessorEditor(Tembra3AudioProcessor& 
     setupFilterSummaries();
     setupMainPage();
     setupModPage();
+    setupRoutingPage();
     setupModuleVisuals();
     setupPerformancePage();
     setupArpSeqPage();
@@ -192,19 +193,6 @@ void Tembra3AudioProcessorEditor::setupPageTabs()
         pageTabs.addTab(tabNames[tab], colour, pages[tab], false, -1);
     addAndMakeVisible(pageTabs);
     pageTabs.addTab(tabNames[10], colour, pages[10], false, -1);
-}
-
-void Tembra3AudioProcessorEditor::setupDirectWorkspaces()
-{
-    static constexpr const char* ids[] = { "workspace.filters", "workspace.sourceSetup", "workspace.voiceKeyboard" };
-    const auto colour = lookAndFeel.getPalette().panelRaised;
-    for (size_t i = 0; i < workspacePages.size(); ++i)
-    {
-        workspacePages[i].setComponentID(ids[i]);
-        workspaceBackgrounds[i].setInterceptsMouseClicks(false, false);
-        workspacePages[i].addAndMakeVisible(workspaceBackgrounds[i]);
-        pageTabs.addTab(tabNames[11 + i], colour, &workspacePages[i], false, -1);
-    }
 }
 
 void Tembra3AudioProcessorEditor::setupLearnAndLatch()

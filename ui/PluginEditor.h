@@ -19,6 +19,7 @@
 #include "ui/shell/EditorChromeParts.h"
 #include "ui/shell/EditorDrawers.h"
 #include "ui/shell/NavigationBars.h"
+#include "ui/pages/DirectWorkspaces.h"
 #include "ui/pages/TabPages.h"
 #include "ui/presets/Tembra3PresetBrowserDrawer.h"
 #include "content/presets/Tembra3PresetManager.h"
@@ -47,6 +48,7 @@ class Tembra3ModuleVisual;
 class Tembra3OscillatorLabPanel;
 class Tembra3SourceArchitecturePanel;
 class Tembra3OutputFinishPanel;
+class Tembra3VectorPad;
 namespace tembra::ui::fx
 {
 class FxPageShell;
@@ -349,6 +351,15 @@ public:
     void updatePatternBankUi();
     void showPatternStatus(const juce::String& text);
     Tembra3OutputFinishPanel& getOutputFinishPanel() noexcept { return *outputPanel; }
+    // The ROUTING page as VECTOR / MOTION (ui/pages/RoutingPageSetup.cpp): the
+    // per-tick pass over the motion controls and the page's vector pad.
+    void syncRoutingVectorUi();
+    Tembra3VectorPad* getRoutingVectorPad() const;
+    // The direct workspaces (ui/pages/DirectWorkspaces.cpp): the last step of
+    // every layout pass, and the route boxes of FILTERS from their parameters.
+    void layoutDirectWorkspaces();
+    void refreshOscillatorFilterRoutes();
+    tembra::ui::pages::DirectWorkspaces& getDirectWorkspaces() noexcept { return *directWorkspaces; }
     // The filter circuit page of filters 1 + 2 (pair 0) or 3 + 4 (pair 1) in the
     // FILTERS workspace (ui/filters/FilterCircuitWorkspace.cpp).
     Tembra3FilterCircuitPanel* getFilterCircuitPanel(int pair) const;
@@ -384,7 +395,13 @@ private:
     void setupCharacterPage();
     void layoutSourcesWorkspaceHeader();
     void refreshCharacterVisuals(const tembra::VisualTelemetry& telemetry);
+    void setupRoutingPage();
+    void selectVectorMotionShape(int item);
+    void flipVectorPath(int axis);
+    void setVectorPathPlayback(int mode);
     void setupDirectWorkspaces();
+    void layoutWorkspaceKeyboard(int tab);
+    void layoutWorkspaceMacros(int tab);
     void setupLearnAndLatch();
     void setupChrome();
     void setupUpdateParts();
@@ -488,7 +505,7 @@ private:
     juce::TextButton sourceEnginesButton { "ENGINES / FM" };
     // direct workspaces: FILTERS, SOURCE SETUP, VOICE / KEYBOARD
     std::array<juce::Component, 3> workspacePages;
-    std::array<juce::Component, 3> workspaceBackgrounds;
+    std::array<Tembra3PageBackground, 3> workspaceBackgrounds;
     // page tabs
     int currentSkinIndex = 0;
     juce::TabbedComponent pageTabs { juce::TabbedButtonBar::TabsAtTop };
@@ -497,6 +514,7 @@ private:
     std::array<Tembra3PageBackground, 7> pageBackgrounds;
     // their controls and the module tile slots
     tembra::ui::pages::TabPages tabPageControls;
+    std::unique_ptr<tembra::ui::pages::DirectWorkspaces> directWorkspaces = std::make_unique<tembra::ui::pages::DirectWorkspaces>();
     std::unique_ptr<tembra::ui::fx::FxPageShell> fxShell;
     std::array<std::unique_ptr<Tembra3ModuleVisual>, 24> moduleVisuals;
     std::unique_ptr<tembra::ui::pages::FilterSummaryBindings> filterBindings;

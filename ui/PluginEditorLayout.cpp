@@ -148,7 +148,7 @@ void Tembra3AudioProcessorEditor::resized()
     for (size_t i = 0; i < workspacePages.size(); ++i)
         layoutPage(workspacePages[i], workspaceBackgrounds[i]);
     syncModulationTargetOverlays();
-    layoutFilterCircuitPanels();
+    layoutDirectWorkspaces();
 }
 
 void Tembra3AudioProcessorEditor::paint(juce::Graphics& g)

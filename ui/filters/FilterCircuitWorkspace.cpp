@@ -27,6 +27,11 @@ void Tembra3AudioProcessorEditor::setupFilterCircuitPanels()
         button.onClick = [this, pair] { showFilterPair(pair == 1); };
         page.addAndMakeVisible(button);
     }
+    filterCircuitPanels[0]->onCircuitChanged = [this] {
+        refreshSynthFilterSummary();
+        updateVisualFeedback();
+    };
+    filterCircuitPanels[1]->onCircuitChanged = [this] { updateVisualFeedback(); };
     showFilterPair(filterPairThreeFour);
 }
 
@@ -39,6 +44,7 @@ void Tembra3AudioProcessorEditor::showFilterPair(bool threeFour)
 {
     filterPairThreeFour = threeFour;
     layoutFilterCircuitPanels();
+    layoutDirectWorkspaces();
 }
 
 void Tembra3AudioProcessorEditor::layoutFilterCircuitPanels()

@@ -13,7 +13,7 @@ void layoutModuleTiles(const std::array<juce::Component*, 24>& tiles)
         if (auto* tile = tiles[static_cast<size_t>(slot)])
             tile->setBounds(bounds);
     };
-    for (int slot : { 0, 1 })
+    for (int slot : { 0, 1, 2 }) // the signal-flow tile stays off VECTOR / MOTION
         if (auto* tile = tiles[static_cast<size_t>(slot)])
             tile->setVisible(false);
     set(2, { 530, 765, 1050, 120 });

@@ -112,6 +112,6 @@ struct ArpSeqPage
     void layout(Tembra3PageBackground& background, juce::Colour primaryText);
 };
 
-// Module tile slots 0..23; a null slot is skipped. Slots 0 and 1 are hidden.
+// Module tile slots 0..23; a null slot is skipped. Slots 0 to 2 are hidden.
 void layoutModuleTiles(const std::array<juce::Component*, 24>& tiles);
 } // namespace tembra::ui::pages

@@ -74,11 +74,9 @@ void Tembra3AudioProcessorEditor::setupDetailNavigation()
 
 void Tembra3AudioProcessorEditor::layoutNavigationBars()
 {
-    // The view bars sit under the detail bar until the workspace pages place them.
-    sourceViewBar.setBounds(326, 100, 1041, 28);
-    performViewBar.setBounds(326, 100, 382, 28);
-    vectorViewBar.setBounds(326, 100, 382, 28);
-    modulationViewBar.setBounds(326, 100, 544, 28);
+    // Across the top of the page (page y 70), above the workspace sections.
+    for (auto* bar : { &sourceViewBar, &performViewBar, &vectorViewBar, &modulationViewBar })
+        bar->setBounds(20, 130, 1560, 28);
 }
 
 int Tembra3AudioProcessorEditor::navigationPage() const

@@ -17,6 +17,7 @@
 #include "ui/presets/Tembra3PresetArtwork.h"
 #include "ui/shell/ComponentSearch.h"
 #include "ui/sources/Tembra3WavetableBrowser.h"
+#include "ui/vector/Tembra3VectorPad.h"
 
 using tembra::ui::findDescendant;
 using tembra::ui::findInPages;
@@ -95,6 +96,7 @@ void Tembra3AudioProcessorEditor::timerCallback()
 
     updateVisualFeedback();
     syncEnvelopeUi();
+    syncRoutingVectorUi();
 
     if (now - tick.lastSlowPassMs < tembra::ui::slowPassIntervalMs)
         return;
@@ -129,6 +131,9 @@ void Tembra3AudioProcessorEditor::runSlowPass(double now)
     runPerformancePagesSlowPass();
     rebindSynthControlsIfArchitectureChanged();
     refreshSynthFilterSummary();
+    refreshFilterSplitControls();
+    if (pageTabs.getCurrentTabIndex() == static_cast<int>(Tab::filters))
+        refreshOscillatorFilterRoutes(); // automation, undo or a preset may have moved a route
     syncLfo20Ui();
     refreshMatrixPeriodically();
     refreshModulationTargetRanges();
@@ -203,6 +208,8 @@ void Tembra3AudioProcessorEditor::updateVisualFeedback()
     if (fxShell != nullptr)
         fxShell->updateSignal(tick.telemetryActive, visualQuality, now);
     refreshCharacterVisuals(frame);
+    if (auto* pad = getRoutingVectorPad(); pad != nullptr && pageTabs.getCurrentTabIndex() == static_cast<int>(Tab::routing))
+        pad->refresh(frame, tick.telemetryActive);
     if (auto* browser = dynamic_cast<Tembra3WavetableBrowser*>(wavetableBrowser.get());
         browser != nullptr && browser->isVisible() && pageTabs.getCurrentTabIndex() == static_cast<int>(Tab::wavetable))
     {
@@ -235,18 +242,15 @@ void Tembra3AudioProcessorEditor::refreshLatchAndStatus()
 void Tembra3AudioProcessorEditor::refreshEngineQualityControl()
 {
     const auto& options = processor.getProjectOptions();
-    if (auto* choice = dynamic_cast<juce::ComboBox*>(findInPages(inspectorHost, pageTabs, "routing.engineQuality")))
-    {
-        tembra::ui::syncChoiceFromState(*choice, options.getEffectiveEngineQuality() + 1, {});
-        choice->setTooltip(options.getEngineQualityOverride() >= 0
-                               ? "Voice oversampling override for all presets in this instance. This selector changes "
-                                 "that override. OPTIONS > Engine quality > Use preset quality restores preset "
-                                 "ownership. Saved with the project. FX slot quality and visual quality are separate."
-                               : "Voice oversampling saved in the current preset. OPTIONS > Engine quality can override "
-                                 "ECO, NORMAL or HIGH for this instance. FX slot quality and visual quality are "
-                                 "separate.");
-    }
-    if (auto* caption = dynamic_cast<juce::Label*>(findInPages(inspectorHost, pageTabs, "routing.engineQuality.label")))
-        caption->setText(options.getEngineQualityOverride() >= 0 ? "VOICE QUALITY / OVERRIDE" : "VOICE QUALITY / PRESET",
-                         juce::dontSendNotification);
+    auto& quality = tabPageControls.routing.box(tembra::ui::pages::RoutingPage::quality);
+    const bool overridden = options.getEngineQualityOverride() >= 0;
+    tembra::ui::syncChoiceFromState(quality.combo, options.getEffectiveEngineQuality() + 1, {});
+    quality.combo.setTooltip(overridden
+                                 ? "Voice oversampling override for all presets in this instance. This selector changes "
+                                   "that override. OPTIONS > Engine quality > Use preset quality restores preset "
+                                   "ownership. Saved with the project. FX slot quality and visual quality are separate."
+                                 : "Voice oversampling saved in the current preset. OPTIONS > Engine quality can override "
+                                   "ECO, NORMAL or HIGH for this instance. FX slot quality and visual quality are "
+                                   "separate.");
+    quality.caption.setText(overridden ? "VOICE QUALITY / OVERRIDE" : "VOICE QUALITY / PRESET", juce::dontSendNotification);
 }

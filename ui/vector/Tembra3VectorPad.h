@@ -65,6 +65,9 @@ public:
     void clearRecorded();
     void refreshButtons();
 
+    // The motion exchange buttons under the pad: 0 copy, 1 paste, 2 save, 3 load.
+    void exchangeMotion(int operation);
+
     // Layout in pad coordinates.
     juce::Rectangle<float> fieldBounds() const noexcept { return field; }
     bool isArmed() const noexcept { return armed; }

@@ -221,16 +221,11 @@ TEST_F(EditorTimer, LatchButtonsAndKeyboardRowFollowTheLatch)
 TEST_F(EditorTimer, TheVoiceQualityCaptionSaysWhoOwnsTheQuality)
 {
     auto& e = open();
-    juce::ComboBox quality;
-    juce::Label caption;
-    quality.setComponentID("routing.engineQuality");
-    for (int id = 1; id <= 3; ++id)
-        quality.addItem(juce::String(id), id);
-    caption.setComponentID("routing.engineQuality.label");
-    auto* routing = e.getPageTabs().getTabContentComponent(5);
-    ASSERT_NE(routing, nullptr);
-    routing->addAndMakeVisible(quality);
-    routing->addAndMakeVisible(caption);
+    auto& cell = e.getTabPageControls().routing.box(tembra::ui::pages::RoutingPage::quality);
+    auto& quality = cell.combo;
+    auto& caption = cell.caption;
+    EXPECT_EQ(quality.getComponentID(), "routing.engineQuality");
+    EXPECT_EQ(caption.getComponentID(), "routing.engineQuality.label");
 
     processor->getProjectOptions().setEngineQualityOverride(-1);
     e.updateVisualFeedback();
@@ -243,9 +238,6 @@ TEST_F(EditorTimer, TheVoiceQualityCaptionSaysWhoOwnsTheQuality)
     EXPECT_EQ(caption.getText(), "VOICE QUALITY / OVERRIDE");
     EXPECT_TRUE(quality.getTooltip().startsWith("Voice oversampling override for all presets in this instance."));
     EXPECT_EQ(quality.getSelectedId(), 1);
-
-    routing->removeChildComponent(&quality);
-    routing->removeChildComponent(&caption);
 }
 
 TEST_F(EditorTimer, TheUpdateNoticeQuietPeriodRestartsWhileADrawerIsOpen)

@@ -252,22 +252,30 @@ TEST_F(PageLayout, MatrixDetailsMoveEveryRowAndSwapStatusForTheSecondLine)
     }
 }
 
-TEST_F(PageLayout, RoutingWithoutAVectorPadPlacesEverythingElseTheSame)
+TEST_F(PageLayout, RoutingShowsTheVectorMotionForm)
 {
-    const auto without = boundsUnder("page.routing");
     auto& routing = controls().routing;
-    routing.vectorPad = std::make_unique<juce::Component>();
-    editor->resized();
-    EXPECT_EQ(routing.vectorPad->getBounds(), Rect(34, 370, 474, 515));
-    EXPECT_EQ(boundsUnder("page.routing"), without);
-    routing.vectorPad.reset();
-    expectRows("page.routing", { { "routing.knob.13", { 410, 224, 84, 79 } },   { "routing.knob.17", { 412, 133, 88, 65 } },
-                 { "routing.combo.17", { 782, 268, 198, 28 } }, { "routing.combo.7.caption", { 1468, 116, 82, 18 } },
-                 { "routing.knob.14", { 1423, 224, 90, 79 } },  { "routing.combo.13", { 1222, 469, 316, 28 } },
-                 { "routing.knob.21", { 1402, 513, 90, 58 } },  { "routing.knob.18", { 1197, 591, 90, 58 } },
-                 { "routing.vector.mode.oneShot", { 962, 717, 118, 22 } },
-                 { "routing.vector.file.load", { 1478, 717, 70, 22 } } });
+    ASSERT_NE(routing.vectorPad, nullptr);
+    EXPECT_EQ(routing.vectorPad->getBounds(), Rect(20, 110, 650, 515));
+    expectRows("page.routing", { { "routing.vector.shape", { 999, 180, 252, 28 } },
+                                 { "routing.combo.13", { 1282, 252, 252, 28 } },
+                                 { "routing.knob.6", { 797, 338, 90, 76 } },
+                                 { "routing.vector.amount", { 1080, 438, 90, 76 } },
+                                 { "routing.vector.return", { 1363, 538, 90, 76 } },
+                                 { "routing.knob.18.caption", { 1278, 522, 260, 16 } },
+                                 { "routing.vector.steps", { 454, 676, 186, 28 } },
+                                 { "routing.vector.tools.label", { 708, 633, 830, 20 } },
+                                 { "routing.vector.smooth", { 708, 687, 400, 24 } },
+                                 { "routing.vector.rotate.caption", { 1133, 666, 400, 18 } },
+                                 { "routing.vector.flipY", { 154, 739, 110, 28 } },
+                                 { "routing.vector.mode.2", { 550, 739, 116, 28 } },
+                                 { "routing.vector.file.3", { 1366, 739, 166, 28 } },
+                                 { "workspace.vectorMotion.wave", { 20, 790, 1560, 110 } } });
     EXPECT_TRUE(shown("page.routing", "routing.vector.tools.label"));
+    for (auto hidden : { "routing.knob.0", "routing.knob.5", "routing.knob.13", "routing.knob.17", "routing.combo.6",
+                         "routing.filter2.response" })
+        EXPECT_FALSE(shown("page.routing", hidden)) << hidden;
+    EXPECT_EQ(titles(sections("page.routing")), juce::StringArray({ "MOTION / PATH TOOLS" }));
 }
 
 TEST_F(PageLayout, FilterCharacterRoutineScalesItsColumnsWithTheSection)
