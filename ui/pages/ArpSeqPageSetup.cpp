@@ -6,7 +6,10 @@
 
 #include "plugin/processor/PluginProcessor.h"
 #include "ui/foundation/ControlValueText.h"
+#include "ui/foundation/PopOverHost.h"
 #include "ui/foundation/Typography.h"
+#include "ui/pages/Tembra3MelodyPanel.h"
+#include "ui/pages/Tembra3NoteClipPanel.h"
 
 #include <cmath>
 
@@ -52,8 +55,14 @@ void Tembra3AudioProcessorEditor::setupArpSeqPage()
     auto& state = processor.getParameterState();
     const auto& palette = lookAndFeel.getPalette();
 
-    // NOTE CLIP and MELODIES open pop-over panels that are not part of this build yet.
     tembra::ui::style::setButtonRole(page.noteClip, tembra::ui::style::ButtonRole::quiet);
+    page.noteClip.onClick = [this, &page] {
+        tembra::ui::inspector::open(page.noteClip, std::make_unique<Tembra3NoteClipPanel>(processor));
+    };
+    auto& melodies = page.patternButtons[ArpSeqPage::melodies];
+    melodies.onClick = [this, &melodies] {
+        tembra::ui::inspector::open(melodies, std::make_unique<Tembra3MelodyPanel>(processor));
+    };
 
     auto& background = pageBackgrounds[static_cast<size_t>(Tab::arpSeq) - 3];
     background.title = "ARP / CHORD / SEQUENCER";

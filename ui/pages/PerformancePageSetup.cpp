@@ -158,10 +158,11 @@ void Tembra3AudioProcessorEditor::setupPerformancePage()
     page.minSlider.onValueChange = [this] { applyMacro20RangeFromUi(); };
     page.maxSlider.onValueChange = [this] { applyMacro20RangeFromUi(); };
     page.curveSlider.onValueChange = [this, &page] {
-        if (page.selectedMacroRoute >= 0)
-            processor.setParameterActualValueOnMessageThread(
-                tembra::ui::modulationRoutePrefix(page.selectedMacroRoute) + "Curve",
-                static_cast<float>(page.curveSlider.getValue()));
+        if (page.selectedMacroRoute < 0)
+            return;
+        processor.setParameterActualValueOnMessageThread(tembra::ui::modulationRoutePrefix(page.selectedMacroRoute) + "Curve",
+                                                         static_cast<float>(page.curveSlider.getValue()));
+        refreshModulationTargetRanges();
     };
     page.curveTypeChoice.onChange = [this, &page] { setMacro20CurveType(page.curveTypeChoice.getSelectedItemIndex()); };
     page.assignTarget.onClick = [this, &page] {
@@ -169,7 +170,9 @@ void Tembra3AudioProcessorEditor::setupPerformancePage()
         setQuickModAssignmentArmed(true);
         pageChooser.setSelectedId(homeMenuItem, juce::sendNotificationAsync);
     };
-    page.showMatrix.onClick = [this] {
+    page.showMatrix.onClick = [this, &page] {
+        if (page.selectedMacroRoute >= 0)
+            revealMatrixRoute(page.selectedMacroRoute, true);
         pageChooser.setSelectedId(modulationMenuItem, juce::sendNotificationAsync);
         selectModulationView(matrixView);
     };
@@ -188,6 +191,8 @@ void Tembra3AudioProcessorEditor::setupPerformancePage()
                                             });
         page.selectedMacroRoute = -1;
         refreshMacro20Ui(true);
+        refreshModulationMatrixBank();
+        refreshModulationTargetRanges();
     };
     page.resetValue.onClick = [this, &page] {
         processor.setParameterActualValueOnMessageThread("macro" + juce::String(page.selectedMacro + 1), 0.0f);

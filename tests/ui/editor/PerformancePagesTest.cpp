@@ -372,6 +372,28 @@ TEST_F(PerformancePages, PatternStatusTextsLastTwoSecondsAndBanksEnableLoad)
     EXPECT_EQ(labelText("seq.patternStatus"), "Bank is empty");
 }
 
+TEST_F(PerformancePages, StoreWithoutABankStoresIntoBankOne)
+{
+    showTab(Tab::arpSeq);
+    arpSeq().bank.combo.setSelectedId(0, juce::dontSendNotification);
+    set("seq3Pitch", 5.0f);
+    click("seq.store");
+    EXPECT_EQ(labelText("seq.patternStatus"), "Stored bank 1");
+    EXPECT_TRUE(processor->getSequencerPatterns().hasPatternBank(0));
+    EXPECT_EQ(processor->getUndoManager().getUndoDescription(), "Store sequencer bank 1");
+}
+
+TEST_F(PerformancePages, ShowSelectedInMatrixRevealsTheChosenRoute)
+{
+    for (int route = 0; route < 20; ++route)
+        connect(route, route == 17 ? macroSource : 2, 0);
+    editor->refreshMacro20Ui(true);
+    performance().routeChoice.setSelectedId(18, juce::sendNotificationSync);
+    ASSERT_EQ(performance().selectedMacroRoute, 17);
+    click("macro.showMatrix");
+    EXPECT_EQ(editor->getTabPageControls().modulation.matrixBank, 2) << "route 18 sits in the third bank of eight";
+}
+
 TEST_F(PerformancePages, LaneSlidersAreBoundToTheirStepParameters)
 {
     showTab(Tab::arpSeq);
