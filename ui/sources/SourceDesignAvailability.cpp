@@ -92,6 +92,21 @@ enum WaveControl : int
 constexpr int ratioTuning = 3, hzTuning = 2;
 constexpr int splitImaging = 0, randomImaging = 1, periodicImaging = 2;
 
+// Stored values pass through the parameters' step snapping in float, so a
+// default of 0, 0.5 or 1 may read a few ulps off; anything closer than a
+// tenth of the finest control step counts as that value.
+constexpr double sameValue = 0.00001;
+
+bool isZero(double value)
+{
+    return std::abs(value) <= sameValue;
+}
+
+bool differ(double a, double b)
+{
+    return std::abs(a - b) > sameValue;
+}
+
 int nearest(double value)
 {
     return static_cast<int>(std::nearbyint(value)); // halves go to the even integer
@@ -177,28 +192,29 @@ void Tembra3SourceDesignPanel::updateDesignAvailability()
 
     if (partialDesign && count == partialControlCount)
     {
-        const bool fm = v(ratioFm) != 0.0 || v(windowFm) != 0.0;
-        const double depth = v(shapeDepth), morph = v(shapeMorph), window = v(windowMode);
+        const bool fm = !isZero(v(ratioFm)) || !isZero(v(windowFm));
+        const bool shaped = !isZero(v(shapeDepth));
+        const double morph = v(shapeMorph), window = v(windowMode);
         const int image = nearest(v(imaging));
         const int tuning = nearest(v(partialModTuning));
 
-        setAvailable(dial(tiltStart), v(tilt) != 0.0, "TILT START sets the pivot when TILT is above or below zero.");
-        setAvailable(dial(shapeA), depth != 0.0 && morph < 1.0, "Raise SHAPE DEPTH and include Shape A in SHAPE MORPH.");
-        setAvailable(dial(shapeB), depth != 0.0 && morph > -1.0, "Raise SHAPE DEPTH and include Shape B in SHAPE MORPH.");
-        setAvailable(dial(shapeMorph), depth != 0.0 && v(shapeA) != v(shapeB),
+        setAvailable(dial(tiltStart), !isZero(v(tilt)), "TILT START sets the pivot when TILT is above or below zero.");
+        setAvailable(dial(shapeA), shaped && morph < 1.0 - sameValue, "Raise SHAPE DEPTH and include Shape A in SHAPE MORPH.");
+        setAvailable(dial(shapeB), shaped && morph > -1.0 + sameValue, "Raise SHAPE DEPTH and include Shape B in SHAPE MORPH.");
+        setAvailable(dial(shapeMorph), shaped && differ(v(shapeA), v(shapeB)),
             "Use different shapes and raise SHAPE DEPTH to hear the morph.");
-        setAvailable(dial(section), depth != 0.0, "SECTION shifts the spectral profile when SHAPE DEPTH is above zero.");
-        const bool windowed = (window < 0.5 && v(windowGain) != 0.0) || v(windowFm) != 0.0;
+        setAvailable(dial(section), shaped, "SECTION shifts the spectral profile when SHAPE DEPTH is above zero.");
+        const bool windowed = (window < 0.5 && !isZero(v(windowGain))) || !isZero(v(windowFm));
         for (const int k : { windowPosition, windowSize })
             setAvailable(dial(k), windowed, "Raise WINDOW GAIN in amplitude mode or use WINDOW FM.");
         setAvailable(dial(windowGain), window < 0.5, "WINDOW GAIN applies in amplitude window mode.");
         for (const int k : { clusterSize, clusterDensity, clusters, clusterPosition })
             setAvailable(dial(k), window >= 0.5, "This control applies in cluster window mode.");
         setAvailable(dial(randomDepth), image == randomImaging, "Set IMAGING to random to edit its depth.");
-        setAvailable(dial(randomRate), image == randomImaging && v(randomDepth) > 0.0,
+        setAvailable(dial(randomRate), image == randomImaging && v(randomDepth) > sameValue,
             "Random imaging uses RATE when RANDOM DEPTH is above zero.");
         setAvailable(dial(periodicDepth), image == periodicImaging, "Set IMAGING to periodic to edit its depth.");
-        setAvailable(dial(periods), image == periodicImaging && v(periodicDepth) > 0.0,
+        setAvailable(dial(periods), image == periodicImaging && v(periodicDepth) > sameValue,
             "Periodic imaging uses PERIODS when PERIODIC DEPTH is above zero.");
         setAvailable(dial(oddPan), image == splitImaging, "ODD PAN applies in split imaging mode.");
         setAvailable(dial(evenPan), image == splitImaging, "EVEN PAN applies in split imaging mode.");
@@ -215,7 +231,8 @@ void Tembra3SourceDesignPanel::updateDesignAvailability()
     if (partialDesign || count != waveControlCount)
         return;
     const bool modulating
-        = v(phaseMod) > 0.0 || v(freqMod) > 0.0 || v(modLevel) > 0.0 || v(skewMod) > 0.0 || v(foldMod) > 0.0;
+        = v(phaseMod) > sameValue || v(freqMod) > sameValue || v(modLevel) > sameValue || v(skewMod) > sameValue
+          || v(foldMod) > sameValue;
     const bool internal = v(modInput) < 0.5 && modulating;
     const int tuning = nearest(v(waveModTuning));
 
@@ -226,13 +243,13 @@ void Tembra3SourceDesignPanel::updateDesignAvailability()
     for (const int k : { waveModCoarse, waveModFine })
         setAvailable(dial(k), internal && tuning < hzTuning,
             "Coarse and fine tune the tracked internal modulator when it contributes to the signal.");
-    setAvailable(dial(phaseShape), v(phaseSkew) > 0.0 || v(skewMod) > 0.0,
+    setAvailable(dial(phaseShape), v(phaseSkew) > sameValue || v(skewMod) > sameValue,
         "PHASE SHAPE applies when PHASE SKEW or SKEW MOD is active.");
-    setAvailable(dial(foldShape), v(fold) > 0.0 || v(foldMod) > 0.0, "FOLD SHAPE applies when FOLD or FOLD MOD is active.");
+    setAvailable(dial(foldShape), v(fold) > sameValue || v(foldMod) > sameValue, "FOLD SHAPE applies when FOLD or FOLD MOD is active.");
     setAvailable(dial(waveModWave), internal, "MOD WAVE describes the internal modulator. Raise its depth or level.");
-    setAvailable(dial(widthShape), v(pulseWidth) != 0.5,
+    setAvailable(dial(widthShape), differ(v(pulseWidth), 0.5),
         "WIDTH SHAPE applies when PULSE WIDTH differs from its center value.");
-    setAvailable(dial(fmRange), v(freqMod) > 0.0 && v(modType) < 0.5, "FM RANGE scales linear frequency modulation.");
-    setAvailable(dial(noiseTone), v(noiseLevel) > 0.0 || (internal && v(noiseMod) > 0.0),
+    setAvailable(dial(fmRange), v(freqMod) > sameValue && v(modType) < 0.5, "FM RANGE scales linear frequency modulation.");
+    setAvailable(dial(noiseTone), v(noiseLevel) > sameValue || (internal && v(noiseMod) > sameValue),
         "Raise NOISE LEVEL or use noise modulation to hear NOISE TONE.");
 }

@@ -54,7 +54,7 @@ TEST_F(OvertoneSpectrum, WithTheLevelSetOffEveryFaderShowsFullLevel)
 
     setPlain("osc1PartialSpectrumV18", 1.0f);
     panel->timerCallback();
-    EXPECT_EQ(fader(*panel, 4).getValue(), 40.0);
+    EXPECT_NEAR(fader(*panel, 4).getValue(), 40.0, 0.001);
     EXPECT_EQ(fader(*panel, 4).getTextFromValue(40.0), "40%");
     release(panel);
 }
@@ -75,7 +75,7 @@ TEST_F(OvertoneSpectrum, TheFirstDragSwitchesTheSetOnInOneUndoStep)
         EXPECT_EQ(gestures.ends, 0) << "the drag holds its gesture";
     }
     EXPECT_EQ(gestures.ends, 1);
-    EXPECT_EQ(plain(level(0, 2)), 60.0f);
+    EXPECT_NEAR(plain(level(0, 2)), 60.0f, 0.001f);
     EXPECT_EQ(plain(level(0, 9)), 100.0f);
     EXPECT_EQ(plain("osc1PartialSpectrumV18"), 1.0f);
     auto& undo = processor->getUndoManager();
@@ -83,7 +83,7 @@ TEST_F(OvertoneSpectrum, TheFirstDragSwitchesTheSetOnInOneUndoStep)
 
     ASSERT_TRUE(undo.undo());
     EXPECT_EQ(plain("osc1PartialSpectrumV18"), 0.0f);
-    EXPECT_EQ(plain(level(0, 9)), 40.0f);
+    EXPECT_NEAR(plain(level(0, 9)), 40.0f, 0.001f);
     EXPECT_EQ(plain(level(0, 2)), 100.0f);
     release(panel);
 }
@@ -100,13 +100,14 @@ TEST_F(OvertoneSpectrum, FullLevelWithTheSetOffWritesNothing)
     setPlain("osc1PartialSpectrumV18", 0.0f);
     GestureCounter switchGestures(*state().getParameter("osc1PartialSpectrumV18"));
     GestureCounter levelGestures(*state().getParameter(level(0, 0)));
+    (void) state().copyState();
     const int steps = processor->getUndoManager().getNumActionsInCurrentTransaction();
     textBox(slider).setText("100", juce::sendNotificationSync);
     EXPECT_EQ(slider.getValue(), 100.0);
     EXPECT_EQ(switchGestures.begins, 0);
     EXPECT_EQ(levelGestures.begins, 0);
     EXPECT_EQ(plain("osc1PartialSpectrumV18"), 0.0f);
-    EXPECT_EQ(plain(level(0, 0)), 60.0f);
+    EXPECT_NEAR(plain(level(0, 0)), 60.0f, 0.001f);
     EXPECT_EQ(processor->getUndoManager().getNumActionsInCurrentTransaction(), steps);
     release(panel);
 }
@@ -118,7 +119,7 @@ TEST_F(OvertoneSpectrum, ATypedValueIsOneCompleteGesture)
     GestureCounter gestures(*state().getParameter(level(0, 5)));
     auto& slider = fader(*panel, 5);
     textBox(slider).setText("55", juce::sendNotificationSync);
-    EXPECT_EQ(plain(level(0, 5)), 55.0f);
+    EXPECT_NEAR(plain(level(0, 5)), 55.0f, 0.001f);
     EXPECT_EQ(gestures.begins, 1);
     EXPECT_EQ(gestures.ends, 1);
 
@@ -166,7 +167,7 @@ TEST_F(OvertoneSpectrum, CopyModeRebindsTheFadersToTheCopyLevels)
 
     // Edits now go to the copy set, and switch the copy set on.
     setByUser(fader(*panel, 0), 70.0);
-    EXPECT_EQ(plain("osc2OvertoneCopy9V94"), 70.0f);
+    EXPECT_NEAR(plain("osc2OvertoneCopy9V94"), 70.0f, 0.001f);
     EXPECT_EQ(plain("osc2OvertoneCopy8V94"), 1.0f);
     EXPECT_EQ(plain("osc2PartialSpectrumV18"), 0.0f);
     release(panel);

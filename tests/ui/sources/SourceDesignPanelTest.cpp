@@ -435,7 +435,7 @@ TEST_F(SourceDesign, WaveCircuitRulesFollowModulationAndPulseWidth)
     selectChoice(3, Choice::waveCircuit);
     auto panel = design(3, false);
 
-    EXPECT_FALSE(control(*panel, 21).isEnabled()) << "PULSE WIDTH at exactly 0.5";
+    EXPECT_FALSE(control(*panel, 21).isEnabled()) << "PULSE WIDTH at its stored centre";
     EXPECT_EQ(control(*panel, 21).getHelpText(), "WIDTH SHAPE applies when PULSE WIDTH differs from its center value.");
     setPlain("osc4WaveCircuitP19V19", 0.5001f);
     panel->timerCallback();
