@@ -4,6 +4,7 @@
 // contour of a Zaded Sample source and an instrument. Screenshots of each
 // are saved for review; closing the editor closes them all.
 #include "tests/ui/editor/EditorTestKit.h"
+#include "tests/window/ShownPanel.h"
 #include "tests/window/WindowTestKit.h"
 #include "tools/editor-screenshots/ScreenGrab.h"
 #include "ui/foundation/PopOverHost.h"
@@ -15,6 +16,7 @@
 using tembra::test::editor::EditorFixture;
 using tembra::test::editor::findById;
 using tembra::test::window::runLoopUntil;
+using tembra::test::window::shownPanel;
 using tembra::test::window::ShownInHostWindow;
 using Tab = Tembra3AudioProcessorEditor::Tab;
 using Choice = Tembra3OscillatorEngineSelection::Choice;
@@ -45,19 +47,6 @@ bool saveScreen(const char* name)
     runLoopUntil([] { return false; }); // let the pop-overs paint
     const auto shot = tembra::screengrab::captureScreen();
     return shot.isValid() && tembra::screengrab::savePng(shot, juce::File(TEMBRA_TEST_OUTPUT_DIR).getChildFile(name));
-}
-
-juce::Component* shownPanel(juce::Component& root, const juce::String& id)
-{
-    juce::Component* found = nullptr;
-    runLoopUntil(
-        [&]
-        {
-            if (auto* c = findById(root, id); c != nullptr && c->isShowing())
-                found = c;
-            return found != nullptr;
-        });
-    return found;
 }
 } // namespace
 

@@ -112,7 +112,23 @@ void ParameterSlider::startedDragging()
 void ParameterSlider::stoppedDragging()
 {
     dragging = false;
-    flushHistoryState();
+    if (singleValueFlush && !onValueCallback)
+        flushOwnValue();
+    else
+        flushHistoryState();
+}
+
+void ParameterSlider::flushOwnValue()
+{
+    if (state == nullptr)
+        return;
+    auto* parameter = state->getParameter(getName());
+    auto entry = state->state.getChildWithProperty("id", getName());
+    if (parameter == nullptr || !entry.isValid())
+        return;
+    const float value = parameter->convertFrom0to1(parameter->getValue());
+    if (static_cast<float>(entry.getProperty("value", value + 1.0f)) != value)
+        entry.setProperty("value", value, state->undoManager);
 }
 
 void ParameterSlider::flushHistoryState()

@@ -46,10 +46,17 @@ public:
     // Writes every pending parameter value into the state's value tree through
     // its undo manager (a state copy does that); nothing without a state.
     void flushHistoryState();
+    // Writes this slider's parameter value into its state tree entry through
+    // the undo manager when the two differ.
+    void flushOwnValue();
 
     // Runs during a drag when the slider value differs from the parameter's
     // current value; empty unless a page sets it.
     std::function<void()> onValueCallback;
+    // When set (and onValueCallback is empty) the end of a gesture writes only
+    // this slider's parameter into the state tree, not a copy of every value:
+    // for panels with many sliders on rarely edited parameters.
+    bool singleValueFlush = false;
     // The host parameter state this slider edits; not owned, null until bound.
     juce::AudioProcessorValueTreeState* state = nullptr;
 

@@ -3,8 +3,10 @@
 #include "plugin/processor/PluginProcessor.h"
 
 #include "engine/oscillators/SourceEngine.h"
+#include "ui/sources/Tembra3OvertoneSpectrumPanel.h"
 #include "ui/sources/Tembra3SampleContourPanel.h"
 #include "ui/sources/Tembra3SampleTransportPanel.h"
+#include "ui/sources/Tembra3SourceDesignPanel.h"
 #include "ui/sources/Tembra3ZadedResonatorPanel.h"
 
 namespace tembra::ui
@@ -42,12 +44,12 @@ std::unique_ptr<juce::Component> makeSourceInspector(SourceInspector kind, Tembr
         case SourceInspector::sampleContour:
             return std::make_unique<Tembra3SampleContourPanel>(processor, oscillator);
         case SourceInspector::overtoneSpectrum:
+            return std::make_unique<Tembra3OvertoneSpectrumPanel>(processor, oscillator);
         case SourceInspector::sourceDesign:
+            return std::make_unique<Tembra3SourceDesignPanel>(processor, oscillator, false);
         case SourceInspector::overtoneSourceDesign:
-            break;
+            return std::make_unique<Tembra3SourceDesignPanel>(processor, oscillator, true);
     }
-    // The remaining inspectors join the editor one by one; until then their
-    // buttons open nothing.
     return nullptr;
 }
 } // namespace tembra::ui

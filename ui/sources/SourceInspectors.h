@@ -28,8 +28,7 @@ SourceInspector levelsInspectorFor(const Tembra3AudioProcessor& processor, int o
 // else the source design.
 SourceInspector designInspectorFor(const Tembra3AudioProcessor& processor, int oscillator);
 
-// The inspector's content, or null while that inspector is not part of the
-// editor yet.
+// The inspector's content.
 std::unique_ptr<juce::Component> makeSourceInspector(SourceInspector kind, Tembra3AudioProcessor& processor,
                                                      int oscillator);
 } // namespace tembra::ui

@@ -5,9 +5,7 @@
 // sample contour's curve and custom switch, the resonator's own parameters,
 // single change gestures that skip unchanged values, and the reviewed
 // pictures of all five.
-#include "tests/ui/ControlTestKit.h"
-#include "tests/ui/LookAndFeelTestKit.h"
-#include "tests/ui/editor/EditorTestKit.h"
+#include "tests/ui/sources/SourceInspectorTestKit.h"
 #include "ui/foundation/PanelArt.h"
 #include "ui/sources/SampleInspectorKit.h"
 #include "ui/sources/SourceInspectors.h"
@@ -55,41 +53,15 @@ void userSet(Tembra3Dial& dial, double value)
     dial.knob.setValue(value, juce::sendNotificationSync);
 }
 
-class SampleInspectors : public tembra::test::ProcessorControlTest
+class SampleInspectors : public tembra::test::SourceInspectorTest
 {
 protected:
-    void SetUp() override
-    {
-        for (int k = 0; k < 4; ++k)
-            processor->publishOscillatorWavetableBank(k, nullptr);
-        ProcessorControlTest::SetUp();
-    }
-
-    void TearDown() override
-    {
-        for (int k = 0; k < 4; ++k)
-            processor->publishOscillatorWavetableBank(k, nullptr);
-    }
-
     // The oscillator on an engine choice, then playing a sampled bank.
     void load(int oscillator, int choice, SampleKind kind)
     {
         processor->selectOscillatorEngineChoice(oscillator, choice);
         processor->publishOscillatorWavetableBank(oscillator, sampledBank(kind));
         ASSERT_EQ(processor->getOscillatorEngineChoice(oscillator), choice);
-    }
-
-    template <typename Panel> std::unique_ptr<Panel> make(int oscillator)
-    {
-        auto panel = std::make_unique<Panel>(*processor, oscillator);
-        panel->setLookAndFeel(&lookAndFeel);
-        return panel;
-    }
-
-    template <typename Panel> void release(std::unique_ptr<Panel>& panel)
-    {
-        panel->setLookAndFeel(nullptr);
-        panel.reset();
     }
 
     static Tembra3Dial& dial(juce::Component& panel, const juce::String& parameterId)
@@ -108,27 +80,6 @@ protected:
                 return *box;
         throw std::runtime_error("no combo " + parameterId.toStdString());
     }
-
-    template <typename T> static T& child(juce::Component& panel, const juce::String& id)
-    {
-        auto* c = dynamic_cast<T*>(findById(panel, id));
-        if (c == nullptr)
-            throw std::runtime_error("no child " + id.toStdString());
-        return *c;
-    }
-
-    static juce::TextButton& buttonWithText(juce::Component& panel, const juce::String& text)
-    {
-        for (auto* c : panel.getChildren())
-            if (auto* b = dynamic_cast<juce::TextButton*>(c); b != nullptr && b->getButtonText() == text)
-                return *b;
-        throw std::runtime_error("no button " + text.toStdString());
-    }
-
-    static void choose(juce::ComboBox& box, int itemId) { box.setSelectedId(itemId, juce::sendNotificationSync); }
-
-    lf::PinnedFontScope fonts;
-    Tembra3LookAndFeel lookAndFeel;
 };
 } // namespace
 
