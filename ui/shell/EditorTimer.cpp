@@ -15,6 +15,7 @@
 #include "ui/modulation/ModulationTargetRegistry.h"
 #include "ui/pages/Tembra3OutputFinishPanel.h"
 #include "ui/presets/Tembra3PresetArtwork.h"
+#include "ui/presets/Tembra3PresetGeneratorPanel.h"
 #include "ui/shell/ComponentSearch.h"
 #include "ui/sources/Tembra3WavetableBrowser.h"
 
@@ -61,6 +62,8 @@ void Tembra3AudioProcessorEditor::setHeadlessShowing(bool showing)
     getDashboard().setHeadlessRoot(showing ? this : nullptr);
     if (auto* browser = dynamic_cast<Tembra3WavetableBrowser*>(wavetableBrowser.get()))
         browser->setHeadlessRoot(showing ? this : nullptr);
+    if (presetGenerator != nullptr)
+        presetGenerator->setHeadlessRoot(showing ? this : nullptr);
 }
 
 bool Tembra3AudioProcessorEditor::editorShowing() const
@@ -71,6 +74,7 @@ bool Tembra3AudioProcessorEditor::editorShowing() const
 void Tembra3AudioProcessorEditor::timerCallback()
 {
     const double now = clock();
+    updatePresetAuditions(now);
     if (processor.getProjectOptions().getUiTooltipsEnabled() != tooltipsApplied)
         applyTooltipPreference();
     checkQuickModMultiAssign(); // Ctrl let go, or the editor hidden, ends multi-assign
@@ -203,6 +207,7 @@ void Tembra3AudioProcessorEditor::updateVisualFeedback()
     if (fxShell != nullptr)
         fxShell->updateSignal(tick.telemetryActive, visualQuality, now);
     refreshCharacterVisuals(frame);
+    advancePresetGeneratorArtwork(now, frame);
     if (auto* browser = dynamic_cast<Tembra3WavetableBrowser*>(wavetableBrowser.get());
         browser != nullptr && browser->isVisible() && pageTabs.getCurrentTabIndex() == static_cast<int>(Tab::wavetable))
     {
