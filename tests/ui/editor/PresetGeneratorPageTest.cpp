@@ -5,6 +5,7 @@
 // auditions, SAVE PATCH, the layout of both drawer sizes and golden pictures
 // of the page expanded and docked.
 #include "content/presets/generator/PresetGenerator.h"
+#include "engine/effects/FxCatalogue.h"
 #include "tests/support/ScratchUserDataFolder.h"
 #include "tests/ui/editor/EditorTestKit.h"
 #include "ui/presets/Tembra3PresetGeneratorPanel.h"
@@ -104,7 +105,7 @@ TEST_F(PresetGeneratorPage, EqualSettingsAndSeedGiveEqualVariationsAndNewSeedReg
 TEST_F(PresetGeneratorPage, DryDisablesFirstEffectAndChangedOptionsKeepTheOldVariations)
 {
     EXPECT_EQ(tembra::test::editor::itemIds(page().option(Option::firstEffect)).size(), 1 + 3 + 43);
-    EXPECT_EQ(page().option(Option::firstEffect).getItemText(4), "Space") << "FX type 14 is item 16";
+    EXPECT_EQ(page().option(Option::firstEffect).getItemText(4), juce::String(tembra::expandedFxSpec(14).displayName));
     EXPECT_EQ(page().option(Option::firstEffect).getItemId(4), 16);
     choose(Option::fxSlots, 1);
     EXPECT_FALSE(page().option(Option::firstEffect).isEnabled());
