@@ -5,6 +5,7 @@
 // the remembered voicing per pattern, a held note and the queued automatic
 // audition of quick selections.
 #include "tests/support/ScratchUserDataFolder.h"
+#include "tests/ui/editor/AuditionTestKit.h"
 #include "tests/ui/editor/EditorTestKit.h"
 #include "ui/presets/Tembra3PresetAuditionControls.h"
 
@@ -49,12 +50,9 @@ protected:
         clock.advance(ms);
         editor->updatePresetAuditions(clock.nowMs);
     }
-    // Audio blocks until the processor reports itself prepared.
     void renderUntilReady()
     {
-        for (int i = 0; i < 200 && slots().state.load() != Audition::ready; ++i)
-            renderBlocks(1);
-        ASSERT_EQ(slots().state.load(), Audition::ready);
+        tembra::test::editor::renderUntilAuditionReady(slots(), [this] { renderBlocks(1); });
     }
     // From PLAY (or any start) to the moment the processor confirms the pass.
     void playUntilConfirmed()
@@ -67,15 +65,7 @@ protected:
         tick();
         ASSERT_TRUE(audition().isPlaying()) << status();
     }
-    std::set<int> notesOnChannel16()
-    {
-        std::set<int> notes;
-        const auto& events = processor->getLastBlockEvents();
-        for (int i = 0; i < events.size(); ++i)
-            if (events[i].channel == 16 && events[i].type == tembra::MidiEventType::noteOn)
-                notes.insert(events[i].note);
-        return notes;
-    }
+    std::set<int> notesOnChannel16() { return tembra::test::editor::auditionNotesOn(*processor); }
 };
 
 TEST(PresetAuditionRequest, PacksEveryFieldClampedToItsRange)

@@ -7,6 +7,7 @@
 #include "content/presets/generator/PresetGenerator.h"
 #include "engine/effects/FxCatalogue.h"
 #include "tests/support/ScratchUserDataFolder.h"
+#include "tests/ui/editor/AuditionTestKit.h"
 #include "tests/ui/editor/EditorTestKit.h"
 #include "ui/presets/Tembra3PresetGeneratorPanel.h"
 
@@ -54,19 +55,9 @@ protected:
     }
     void renderUntilReady()
     {
-        for (int i = 0; i < 200 && slots().state.load() != Audition::ready; ++i)
-            renderBlocks(1);
-        ASSERT_EQ(slots().state.load(), Audition::ready);
+        tembra::test::editor::renderUntilAuditionReady(slots(), [this] { renderBlocks(1); });
     }
-    std::set<int> notesOnChannel16()
-    {
-        std::set<int> notes;
-        const auto& events = processor->getLastBlockEvents();
-        for (int i = 0; i < events.size(); ++i)
-            if (events[i].channel == 16 && events[i].type == tembra::MidiEventType::noteOn)
-                notes.insert(events[i].note);
-        return notes;
-    }
+    std::set<int> notesOnChannel16() { return tembra::test::editor::auditionNotesOn(*processor); }
 };
 
 TEST_F(PresetGeneratorPage, EqualSettingsAndSeedGiveEqualVariationsAndNewSeedRegeneratesAtOnce)
