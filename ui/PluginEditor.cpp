@@ -3,6 +3,7 @@
 #include "ui/PluginEditor.h"
 
 #include "plugin/processor/PluginProcessor.h"
+#include "plugin/processor/audition/PresetAuditionTables.h"
 #include "ui/foundation/I18n.h"
 #include "ui/foundation/ParameterDisplayBindings.h"
 #include "ui/foundation/Tembra3SkinRegistry.h"
@@ -20,6 +21,8 @@
 #include "ui/modulation/Tembra3ModulationDragButton.h"
 #include "ui/pages/FilterSummaries.h"
 #include "ui/pages/Tembra3OutputFinishPanel.h"
+#include "ui/presets/Tembra3PresetAuditionControls.h"
+#include "ui/presets/Tembra3PresetGeneratorPanel.h"
 #include "ui/shell/EditorCanvas.h"
 #include "ui/shell/Tembra3MidiLearnOverlay.h"
 #include "ui/shell/TitleBarPreference.h"
@@ -112,7 +115,7 @@ Tembra3AudioProcessorEditor::~Tembra3AudioProcessorEditor()
     inspectorHost.closeInspectors();
     if (presetBrowserDrawer.isVisible() || presetBrowserParked)
         presetBrowserDrawer.rememberPresetBrowser();
-    processor.getPresetAudition().cancel();
+    endPresetAuditionRequest(processor.getPresetAudition());
     tembra::ui::removeParameterDisplayBinding(this);
     processor.getDiagnostics().record(Event::editorClosed, processor.getInstanceNumber(), 0.0, 0.0);
     processor.getParameterMidiMappings().cancelLearning();

@@ -67,6 +67,8 @@ class ModulationRangeDisplay;
 }
 class Tembra3ModulationTargetOverlay;
 class Tembra3ModulationDragButton;
+class Tembra3PresetAuditionControls;
+class Tembra3PresetGeneratorPanel;
 
 class Tembra3AudioProcessorEditor : public juce::AudioProcessorEditor,
                                     public juce::DragAndDropContainer,
@@ -195,6 +197,10 @@ public:
     void parkPresetBrowser();
     bool isPresetBrowserParked() const noexcept { return presetBrowserParked; }
     Tembra3PresetBrowserDrawer& getPresetBrowser() noexcept { return presetBrowserDrawer; }
+    // The browser's AUDITION strip and the PRESET GENERATOR page (ui/presets/PresetAuditionHookup.cpp).
+    Tembra3PresetAuditionControls& getPresetAuditionControls() noexcept { return *presetAudition; }
+    Tembra3PresetGeneratorPanel& getPresetGenerator() noexcept { return *presetGenerator; }
+    void updatePresetAuditions(double nowMs);
     void openCreativePresetDrawer(bool open);
     void savePresetFromDrawer();
     void manageUserPreset(const juce::String& presetId);
@@ -439,6 +445,9 @@ private:
     void closeDrawersForPageChange();
     void forgetManagedPreset();
     void setupPresetBrowserDrawer();
+    void setupPresetAuditionAndGenerator(Tembra3PresetBrowserDrawer::Owner& owner);
+    void closePresetAuditions();
+    void advancePresetGeneratorArtwork(double nowMs, const tembra::VisualTelemetry& frame);
     void setupPresetSaveDrawer();
     void setupCreativePresetDrawer();
     void moveChildrenIntoHost();
@@ -531,6 +540,9 @@ private:
     // preset browser drawer
     Tembra3PresetBrowserDrawer presetBrowserDrawer { processor };
     bool presetBrowserParked = false;
+    // its audition and generator page (children of the drawer, destroyed first)
+    std::unique_ptr<Tembra3PresetAuditionControls> presetAudition;
+    std::unique_ptr<Tembra3PresetGeneratorPanel> presetGenerator;
     // detail navigation bar and the workspace view bars
     tembra::ui::DetailNavigationBar detailNavigation;
     tembra::ui::ViewBar sourceViewBar { tembra::ui::makeSourceViewBar() };

@@ -4,6 +4,8 @@
 #include "ui/PluginEditor.h"
 
 #include "plugin/processor/PluginProcessor.h"
+#include "ui/presets/Tembra3PresetAuditionControls.h"
+#include "ui/presets/Tembra3PresetGeneratorPanel.h"
 
 void Tembra3AudioProcessorEditor::setupPresetBrowserDrawer()
 {
@@ -18,8 +20,6 @@ void Tembra3AudioProcessorEditor::setupPresetBrowserDrawer()
     owner.openBrowser = [this](bool open) { openPresetBrowser(open); };
     owner.park = [this] { parkPresetBrowser(); };
     owner.manageUserPreset = [this](const juce::String& id) { manageUserPreset(id); };
-    // Until the audition strip exists, stopping clears any pending request.
-    owner.stopAudition = [this](const juce::String&) { processor.getPresetAudition().cancel(); };
     owner.importPack = [this] { importPortablePreset(); };
     owner.exportPack = [this] { exportPortablePreset(); };
     owner.layoutChanged = [this] { resized(); };
@@ -31,8 +31,12 @@ void Tembra3AudioProcessorEditor::setupPresetBrowserDrawer()
             button->setTooltip(tooltip);
         }
     };
+    setupPresetAuditionAndGenerator(owner);
     addChildComponent(presetBrowserDrawer);
     presetBrowserDrawer.attach(std::move(owner));
+    presetAudition->setupPresetAudition();
+    presetBrowserDrawer.addChildComponent(*presetGenerator);
+    presetBrowserDrawer.layoutPresetBrowser();
 }
 
 void Tembra3AudioProcessorEditor::refreshPresetBrowser(bool refreshView)

@@ -380,6 +380,8 @@ void Tembra3PresetBrowserDrawer::layoutPresetBrowser()
     manage.setBounds(p.manage);
     importPack.setBounds(p.importPack);
     exportPack.setBounds(p.exportPack);
+    if (owner.layoutExtras)
+        owner.layoutExtras(docked);
 }
 
 void Tembra3PresetBrowserDrawer::stopAudition(const juce::String& message)

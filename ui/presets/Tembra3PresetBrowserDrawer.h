@@ -52,6 +52,8 @@ public:
         std::function<void()> importPack, exportPack, openGenerator;
         // MORE FILTERS changed the drawer's layout.
         std::function<void()> layoutChanged;
+        // The audition strip and the generator page follow the drawer's layout.
+        std::function<void(bool docked)> layoutExtras;
         std::function<void()> repaintEditor;
         // "<" and ">" of the toolbar: enabled, tooltip.
         std::function<void(bool enabled, const juce::String& tooltip)> stepButtons;
@@ -86,6 +88,8 @@ public:
 
     // True only while the drawer selects a row itself: no audition is queued.
     bool isSelecting() const noexcept { return selecting; }
+    // Selects a row (scrolled into view) without queueing an audition.
+    void selectRowWithoutAudition(int row);
     // The text filter and item of the combos the view reads.
     int activeFurtherFilters() const;
 
@@ -142,7 +146,6 @@ private:
     void stopAudition(const juce::String& message);
     void queueAudition();
     bool shouldAutoAudition() const;
-    void selectRowWithoutAudition(int row);
     int rowOfId(const juce::String& presetId) const;
 
     Tembra3AudioProcessor& processor;

@@ -97,7 +97,7 @@ void Tembra3AudioProcessorEditor::openPresetBrowser(bool open)
         if (browser.isVisible() || presetBrowserParked)
             browser.rememberPresetBrowser();
         presetBrowserParked = false;
-        processor.getPresetAudition().cancel();
+        closePresetAuditions();
         browser.setVisible(false);
         return;
     }

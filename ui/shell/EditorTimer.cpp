@@ -15,6 +15,7 @@
 #include "ui/modulation/ModulationTargetRegistry.h"
 #include "ui/pages/Tembra3OutputFinishPanel.h"
 #include "ui/presets/Tembra3PresetArtwork.h"
+#include "ui/presets/Tembra3PresetGeneratorPanel.h"
 #include "ui/shell/ComponentSearch.h"
 #include "ui/sources/Tembra3WavetableBrowser.h"
 #include "ui/vector/Tembra3VectorPad.h"
@@ -62,6 +63,8 @@ void Tembra3AudioProcessorEditor::setHeadlessShowing(bool showing)
     getDashboard().setHeadlessRoot(showing ? this : nullptr);
     if (auto* browser = dynamic_cast<Tembra3WavetableBrowser*>(wavetableBrowser.get()))
         browser->setHeadlessRoot(showing ? this : nullptr);
+    if (presetGenerator != nullptr)
+        presetGenerator->setHeadlessRoot(showing ? this : nullptr);
 }
 
 bool Tembra3AudioProcessorEditor::editorShowing() const
@@ -72,6 +75,7 @@ bool Tembra3AudioProcessorEditor::editorShowing() const
 void Tembra3AudioProcessorEditor::timerCallback()
 {
     const double now = clock();
+    updatePresetAuditions(now);
     if (processor.getProjectOptions().getUiTooltipsEnabled() != tooltipsApplied)
         applyTooltipPreference();
     checkQuickModMultiAssign(); // Ctrl let go, or the editor hidden, ends multi-assign
@@ -210,6 +214,7 @@ void Tembra3AudioProcessorEditor::updateVisualFeedback()
     refreshCharacterVisuals(frame);
     if (auto* pad = getRoutingVectorPad(); pad != nullptr && pageTabs.getCurrentTabIndex() == static_cast<int>(Tab::routing))
         pad->refresh(frame, tick.telemetryActive);
+    advancePresetGeneratorArtwork(now, frame);
     if (auto* browser = dynamic_cast<Tembra3WavetableBrowser*>(wavetableBrowser.get());
         browser != nullptr && browser->isVisible() && pageTabs.getCurrentTabIndex() == static_cast<int>(Tab::wavetable))
     {

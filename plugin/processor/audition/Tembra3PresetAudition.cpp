@@ -1,5 +1,7 @@
 #include "plugin/processor/audition/Tembra3PresetAudition.h"
 
+#include "plugin/processor/audition/PresetAuditionTables.h"
+
 #include <algorithm>
 
 namespace
@@ -40,6 +42,26 @@ const std::array<Tembra3PresetAudition::Pattern, 4> Tembra3PresetAudition::melod
     { "Midnight Hook", 8, { 9, 12, 14, 16, 14, 12, 7, 9 }, { 1, 2, 1, 1, 1, 2, 1, 3 } },
 } };
 // clang-format on
+
+Tembra3PresetAuditionTable presetAuditionTable(int pattern) noexcept
+{
+    using A = Tembra3PresetAudition;
+    const auto of = [](const auto& table) { return Tembra3PresetAuditionTable { table.data(), (int) table.size() }; };
+    switch (pattern)
+    {
+        case 2: return of(A::sequences);
+        case 3: return of(A::singleNotes);
+        case 4:
+        case 5: return of(A::octaveMotifs);
+        case 6: return of(A::melodies);
+        default: return of(A::chords);
+    }
+}
+
+const Tembra3PresetAudition::Pattern& Tembra3PresetAuditionTable::entry(int voicing) const noexcept
+{
+    return entries[(size_t) (std::clamp(voicing, 1, count) - 1)];
+}
 
 std::uint32_t Tembra3PresetAudition::phraseRequest(int pattern, int entry, int octave, int seconds, bool vector) noexcept
 {
@@ -183,14 +205,7 @@ void Tembra3PresetAudition::start(std::uint64_t r, double sampleRate) noexcept
         passLength = seconds;
     const auto total = (std::int64_t) (sampleRate * seconds);
 
-    auto pick = [entry](const auto& table) -> const Pattern& {
-        return table[(size_t) (std::clamp(entry, 1, (int) table.size()) - 1)];
-    };
-    const Pattern& e = pattern == 2 ? pick(sequences)
-                       : pattern == 3 ? pick(singleNotes)
-                       : (pattern == 4 || pattern == 5) ? pick(octaveMotifs)
-                       : pattern == 6 ? pick(melodies)
-                                      : pick(chords);
+    const Pattern& e = presetAuditionTable(pattern).entry(entry);
     const int count = std::clamp(e.count, 1, 9);
 
     if (pattern == 1 || pattern == 3)
