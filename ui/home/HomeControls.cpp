@@ -153,8 +153,6 @@ void Tembra3Dashboard::setup()
     for (auto* child : getChildren())
         if (child->isVisible())
             homeVisibleControls.emplace_back(child);
-    // The arcade game covers the whole page when it opens.
-    viduduVozorPanel.toFront(false);
 }
 
 void Tembra3Dashboard::setupOscillatorCards()
@@ -489,7 +487,9 @@ void Tembra3Dashboard::setupVectorControls()
     terrainRateSlider.setTooltip(tables::terrainRateTooltip);
     terrainRateSlider.onValueChange = [this] {
         const double hz = terrainRateSlider.getValue();
-        stateTree().setProperty(terrainResponseId, hz, nullptr);
+        // Opening the page with the default stores nothing.
+        if (static_cast<double>(stateTree().getProperty(terrainResponseId, defaultTerrainRate)) != hz)
+            stateTree().setProperty(terrainResponseId, hz, nullptr);
         terrainRateLabel.setText("RATE " + juce::String(hz, 1) + " Hz", juce::dontSendNotification);
     };
     terrainRateSlider.setValue(static_cast<double>(stateTree().getProperty(terrainResponseId, defaultTerrainRate)),

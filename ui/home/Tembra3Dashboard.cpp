@@ -134,6 +134,7 @@ void Tembra3Dashboard::openViduduVozor()
     endVectorDrag();
     if (!viduduVozorPanel.isOnDesktop())
         viduduVozorPanel.setBounds(getLocalBounds());
+    viduduVozorPanel.toFront(false); // over every HOME control
     viduduVozorPanel.open();
 }
 
