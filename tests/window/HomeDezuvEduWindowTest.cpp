@@ -51,6 +51,7 @@ TEST_F(HomeDezuvEduWindow, EscapeReturnsToDezuvEduWithFocusOnTheOpeningButton)
     press("home.subNoise.toggle");
     runLoopUntil([&] { return subNoise.hasKeyboardFocus(true); });
     ASSERT_TRUE(subNoise.hasKeyboardFocus(true));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(400); // let the window paint
     tembra::test::window::saveScreen("home_sub_noise_window.png");
     ASSERT_TRUE(escape(subNoise));
     runLoopUntil([&] { return subToggle->hasKeyboardFocus(false); });
@@ -60,6 +61,7 @@ TEST_F(HomeDezuvEduWindow, EscapeReturnsToDezuvEduWithFocusOnTheOpeningButton)
     press("home.dorazi.toggle");
     runLoopUntil([&] { return dorazi.hasKeyboardFocus(true); });
     ASSERT_TRUE(dorazi.hasKeyboardFocus(true));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(400); // let the window paint
     tembra::test::window::saveScreen("home_dorazi_window.png");
     ASSERT_TRUE(escape(dorazi));
     runLoopUntil([&] { return doraziToggle->hasKeyboardFocus(false); });
@@ -75,6 +77,7 @@ TEST_F(HomeDezuvEduWindow, TheMotionShortcutOpensTheRoutingPage)
     home().getViduduVozor().startAudio = [] { return false; };
     ASSERT_TRUE(tembra::test::window::showInWindow(window, e));
     runLoopUntil([&] { return home().isShowing(); });
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(400); // let the window paint
     tembra::test::window::saveScreen("home_controls_window.png");
     const int before = e.navigationPage();
     press("home.vector.motion");
