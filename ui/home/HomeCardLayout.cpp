@@ -1,4 +1,4 @@
-// The HOME card rectangles in the page's fixed logical coordinates, the
+// The HOME section rectangles computed from the page size, the
 // oscillator preview wells and the scene map, and the page actions whose
 // state the painting reads (pausing a card, the lower cards' two faces).
 // [message]
@@ -9,47 +9,57 @@
 #include "ui/tiles/SourceReferenceWave.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
-constexpr int margin = 12, gutter = 12, topBand = 60, lowerRowHeight = 258, lowerSideWidth = 350;
-constexpr int workspaceX = 20, workspaceY = 110, workspaceGap = 34;
+constexpr int minimumWidth = 25, minimumHeight = 85, minimumUpperHeight = 520;
+constexpr int workspaceX = 20, workspaceY = 110, minimumWorkspaceWidth = 600, workspaceFallbackHeight = 500;
+
+int roundHalfAway(double x)
+{
+    return static_cast<int>(x < 0.0 ? std::ceil(x - 0.5) : std::floor(x + 0.5));
+}
 } // namespace
 
 void Tembra3Dashboard::layoutCards()
 {
-    const int width = getWidth(), height = getHeight();
-    const int side = juce::roundToInt(0.275 * (width - 2 * margin));
-    const int top = topBand + margin;
-    const int lowerY = height - margin - lowerRowHeight;
-    const int columnHeight = std::max(lowerY - gutter - top, 0);
+    const int pageW = getWidth(), pageH = getHeight();
+    const int W = std::max(pageW, minimumWidth), H = std::max(pageH, minimumHeight);
+    const int e = roundHalfAway((W - 24) * 0.275);
+    const int F = std::max(roundHalfAway((H - 96) * 0.685), minimumUpperHeight);
+    const int h = F - 36;
+    const int a = h / 4, l = 2 * h / 4, m = 3 * h / 4;
 
-    const int oscillatorHeight = (columnHeight - 3 * gutter) / 4;
-    for (int i = 0; i < 4; ++i)
-    {
-        const int y = top + i * (oscillatorHeight + gutter);
-        const int h = i < 3 ? oscillatorHeight : top + columnHeight - y; // the last card takes the rest
-        oscillatorBoxes[static_cast<size_t>(i)] = { margin, y, side, std::max(h, 0) };
-    }
-    const int filterHeight = (columnHeight - gutter) / 2;
-    const int rightX = width - margin - side;
-    filterBoxes[0] = { rightX, top, side, filterHeight };
-    filterBoxes[1] = { rightX, top + filterHeight + gutter, side, std::max(columnHeight - filterHeight - gutter, 0) };
-    vectorBox = { margin + side + gutter, top, std::max(width - 2 * (margin + side + gutter), 0), columnHeight };
+    oscillatorBoxes[0] = { 12, 72, e, a };
+    oscillatorBoxes[1] = { 12, a + 84, e, l - a };
+    oscillatorBoxes[2] = { 12, l + 96, e, m - l };
+    oscillatorBoxes[3] = { 12, m + 108, e, h - m };
+    vectorBox = { e + 24, 72, W - 48 - 2 * e, F };
+    const int o = (F - 12) / 2;
+    filterBoxes[0] = { pageW - e - 12, 72, e, o };
+    filterBoxes[1] = { pageW - e - 12, o + 84, e, F - 12 - o };
 
-    const int middleWidth = std::max(width - 2 * margin - 2 * lowerSideWidth - 2 * gutter, 0);
-    dnaBox = { margin, lowerY, lowerSideWidth, lowerRowHeight };
-    modulationBox = { margin + lowerSideWidth + gutter, lowerY, middleWidth, lowerRowHeight };
-    performanceBox = { modulationBox.x + middleWidth + gutter, lowerY, lowerSideWidth, lowerRowHeight };
+    const int lowerY = F + 84, lowerH = pageH - F - 96;
+    const int u = roundHalfAway((W - 48) * 852.0 / 1552.0);
+    const int d = ((W - 48) - u) / 2;
+    dnaBox = { 12, lowerY, d, lowerH };
+    modulationBox = { d + 24, lowerY, u, lowerH };
+    performanceBox = { d + u + 36, lowerY, pageW - (d + 24 + u) - 24, lowerH };
 
     if (isVectorWorkspace())
     {
-        const int vectorWidth = std::max(600, static_cast<int>(0.6 * (width - 54)));
-        const int vectorHeight = std::max(height, 635) - 135;
-        vectorBox = { workspaceX, workspaceY, vectorWidth, vectorHeight };
-        const int scenesX = vectorWidth + workspaceGap;
-        modulationBox = { scenesX, workspaceY, std::max(width - scenesX - workspaceX, 0), vectorHeight };
+        const int w = std::max(static_cast<int>((pageW - 54) * 0.6), minimumWorkspaceWidth);
+        const int wh = pageH > 635 ? pageH - 135 : workspaceFallbackHeight;
+        vectorBox = { workspaceX, workspaceY, w, wh };
+        modulationBox = { w + 34, workspaceY, std::max(pageW - 54 - w, 0), wh };
     }
+}
+
+std::array<tembra::ui::Box, 11> Tembra3Dashboard::sectionBoxes() const
+{
+    return { oscillatorBoxes[0], oscillatorBoxes[1], oscillatorBoxes[2], oscillatorBoxes[3], vectorBox, filterBoxes[0],
+             filterBoxes[1], dnaBox, modulationBox, performanceBox, performanceBox };
 }
 
 juce::Rectangle<int> Tembra3Dashboard::oscillatorWell(int i) const

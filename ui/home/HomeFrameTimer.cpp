@@ -169,10 +169,7 @@ void Tembra3Dashboard::timerCallback()
 
     repaintAfterTick(facts);
 
-    if (isVectorWorkspace())
-        for (auto* child : getChildren())
-            if (!isVectorWorkspaceControl(*child))
-                child->setVisible(false);
+    applyWorkspaceVisibility();
 }
 
 void Tembra3Dashboard::repaintAfterTick(const TickFacts& facts)

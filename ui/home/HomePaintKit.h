@@ -68,6 +68,11 @@ void text(juce::Graphics& g, const juce::String& s, juce::Rectangle<int> area, s
 void label(juce::Graphics& g, const juce::String& s, juce::Rectangle<int> area, float height, juce::Colour colour,
            juce::Justification justification);
 
+// The frame of a DEZUV EDU sub-panel: its surface inset by 1 (3 px shorter)
+// and its title over the width less `titleInset`.
+void subPanelFrame(juce::Graphics& g, juce::Rectangle<int> bounds, const Tembra3Palette& palette, juce::Colour accent,
+                   const juce::String& title, int titleInset);
+
 // Three soft mitred strokes under the curve, then the curve itself round.
 void glowPath(juce::Graphics& g, const juce::Path& path, juce::Colour colour, float width);
 

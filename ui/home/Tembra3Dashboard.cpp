@@ -1,14 +1,16 @@
 // Construction, skin, visibility and teardown of the HOME page, the arcade
-// game it holds, the Ruvoro Vovo view choice and the drag gesture.
+// game it holds, the Ruvoro Vovo view choice and the drag gesture. The
+// controls are built in HomeControls.cpp.
 #include "ui/home/Tembra3Dashboard.h"
 
 #include "plugin/processor/PluginProcessor.h"
 #include "ui/foundation/Tembra3SkinRegistry.h"
+#include "ui/modulation/MsegEditor.h"
+#include "ui/modulation/Tembra3EnvelopeEditor.h"
 
 namespace
 {
 const juce::Identifier homeVectorDisplayId { "uiHomeVectorDisplay" };
-const juce::Identifier vizerModeId { "uiVizerMode" };
 const juce::Identifier vectorWorkspaceId { "vectorWorkspace" };
 const juce::Identifier smokeSamplesId { "smokeSamples" };
 
@@ -24,16 +26,13 @@ constexpr ViewRow viewRows[] = { { 0, 0 }, { 6, 0 }, { 0, 0 }, { 0, 1 }, { 0, 2 
                                  { 1, 0 }, { 2, 0 }, { 4, 0 }, { 5, 0 }, { 5, 0 }, { 5, 0 } };
 constexpr int dreamSurfaceView = 1, plainSurfaceView = 3, prismRainView = 11, liveTerrainView = 12;
 
-constexpr const char* viewCaptions[] = { "SURFACE", "ORBIT", "WAVE", "SHAPE", "SCOPE", "VIZER" };
-constexpr const char* atmosphereCaptions[] = { "MIST", "HALOS", "TRAIL" };
-// VIZER modes 0..6; the combo's item id is the mode + 1.
-constexpr const char* vizerModes[] = { "Colour organ",  "Waveform",   "Energy rings",     "Energy bars",
-                                       "Spectral mist", "Prism Rain", "Live Wave Terrain" };
 } // namespace
 
 Tembra3Dashboard::Tembra3Dashboard(Tembra3AudioProcessor& p, Tembra3SkinId skin)
     : processor(p),
       palette(Tembra3SkinRegistry::palette(Tembra3SkinId::spectral)),
+      subNoisePanel(p.getParameterState()),
+      doraziPanel(p.getParameterState()),
       clock([] { return juce::Time::getMillisecondCounterHiRes(); })
 {
     addChildComponent(viduduVozorPanel);
@@ -58,52 +57,9 @@ Tembra3Dashboard::~Tembra3Dashboard()
     vblankAttachment.reset();
     stopTimer();
     endVectorDrag();
-}
-
-void Tembra3Dashboard::setup()
-{
-    // The Ruvoro Vovo controls the clock keeps in step; their sections place
-    // and show them.
-    for (size_t i = 0; i < viewButtons.size(); ++i)
-    {
-        auto& button = viewButtons[i];
-        button.setButtonText(viewCaptions[i]);
-        button.setComponentID("home.vector.view." + juce::String(viewCaptions[i]).toLowerCase());
-        addChildComponent(button);
-    }
-    dreamWaveButton.setComponentID("home.vector.dreamWave");
-    dreamWaveButton.setToggleState(processor.getProjectOptions().getUiVectorSurfaceStyle() == 1, juce::dontSendNotification);
-    addChildComponent(dreamWaveButton);
-
-    for (int mode = 0; mode < static_cast<int>(std::size(vizerModes)); ++mode)
-        vizerModeBox.addItem(vizerModes[mode], mode + 1);
-    vizerModeBox.setComponentID("home.vector.vizerMode");
-    vizerModeBox.setSelectedId(juce::jlimit(0, 6, static_cast<int>(stateTree().getProperty(vizerModeId, 0))) + 1,
-                               juce::dontSendNotification);
-    vizerModeBox.onChange = [this] {
-        if (const int id = vizerModeBox.getSelectedId(); id >= 1)
-            stateTree().setProperty(vizerModeId, id - 1, nullptr);
-    };
-    addChildComponent(vizerModeBox);
-
-    coordinatesLabel.setComponentID("home.vector.coordinates");
-    weightsLabel.setComponentID("home.vector.weights");
-    motionStatus.setComponentID("home.vector.status");
-    for (auto* label : { &coordinatesLabel, &weightsLabel, &motionStatus })
-        addChildComponent(*label);
-    sculptAmountSlider.setComponentID("home.vector.sculpt.amount");
-    addChildComponent(sculptAmountSlider);
-    for (size_t bit = 0; bit < atmosphereButtons.size(); ++bit)
-    {
-        auto& button = atmosphereButtons[bit];
-        button.setButtonText(atmosphereCaptions[bit]);
-        button.setComponentID("home.vector.atmosphere." + juce::String(static_cast<int>(bit)));
-        addChildComponent(button);
-    }
-
-    baseX = parameter("vectorX");
-    baseY = parameter("vectorY");
-    collectWatchedParameters();
+    // The sculpt slider is declared after its attachment.
+    sculptAmountAttachment.reset();
+    sculptModeAttachment.reset();
 }
 
 void Tembra3Dashboard::collectWatchedParameters()
@@ -134,6 +90,8 @@ void Tembra3Dashboard::visibilityChanged()
 {
     if (!pageShowing())
     {
+        if (subNoisePanel.isVisible())
+            showSubNoise(false);
         endVectorDrag();
         cursorTrail.clear();
         getProperties().set(smokeSamplesId, 0);
@@ -146,6 +104,7 @@ void Tembra3Dashboard::resized()
     surfaceRebuild = true;
     surfaceImage = {};
     layoutCards();
+    layoutControls();
     if (!viduduVozorPanel.isOnDesktop())
         viduduVozorPanel.setBounds(getLocalBounds());
 }
@@ -154,7 +113,7 @@ void Tembra3Dashboard::setVectorWorkspace(bool shown)
 {
     vectorWorkspace = shown;
     getProperties().set(vectorWorkspaceId, shown);
-    layoutCards();
+    resized();
 }
 
 bool Tembra3Dashboard::isVectorWorkspace() const
@@ -175,6 +134,7 @@ void Tembra3Dashboard::openViduduVozor()
     endVectorDrag();
     if (!viduduVozorPanel.isOnDesktop())
         viduduVozorPanel.setBounds(getLocalBounds());
+    viduduVozorPanel.toFront(false); // over every HOME control
     viduduVozorPanel.open();
 }
 

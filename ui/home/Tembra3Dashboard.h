@@ -5,13 +5,22 @@
 // (HomeFrameTimer.cpp): a 20 Hz timer until the display's first v-blank,
 // then the v-blank alone.
 //
-// The sections' controls join the page as their sections are built; until
-// then the page holds the few controls its clock and scenes already drive.
+// Every control of the page is built once by setup() (HomeControls.cpp)
+// and placed by resized() (HomeLayout.cpp); the DEZUV EDU section swaps its
+// controls for the SUB / NOISE or DORAZI panel (HomeDezuvEdu.cpp).
 // [message]
 #pragma once
 
 #include "engine/records/VisualTelemetry.h"
+#include "ui/foundation/PageBackgrounds.h"
+#include "ui/foundation/Tembra3Dial.h"
 #include "ui/foundation/Tembra3Palette.h"
+#include "ui/filters/Tembra3SceneCutoffButton.h"
+#include "ui/home/HomeDoraziPanel.h"
+#include "ui/home/HomeSmallWidgets.h"
+#include "ui/home/HomeSubNoisePanel.h"
+#include "ui/home/HomeUnisonStrip.h"
+#include "ui/synth/Tembra3FixedVelocityControl.h"
 #include "plugin/processor/FilterPreviewState.h"
 #include "ui/game/Tembra3ViduduVozorPanel.h"
 #include "ui/home/CursorTrail.h"
@@ -28,6 +37,8 @@
 #include <vector>
 
 class Tembra3AudioProcessor;
+class Tembra3EnvelopeEditor;
+class Tembra3MsegEditor;
 namespace tembra
 {
 class WavetableBank;
@@ -48,6 +59,33 @@ public:
     Tembra3Dashboard(Tembra3AudioProcessor& processor, Tembra3SkinId skin);
     ~Tembra3Dashboard() override;
 
+    // The invisible button over an oscillator card's wave: a left click
+    // clicks, a popup-menu click (right button or Ctrl) only calls onPopupMenu.
+    class OscillatorPreviewButton : public juce::Button
+    {
+    public:
+        OscillatorPreviewButton();
+        ~OscillatorPreviewButton() override;
+        void mouseDown(const juce::MouseEvent& e) override;
+        void mouseUp(const juce::MouseEvent& e) override;
+        void paintButton(juce::Graphics&, bool, bool) override {}
+
+        std::function<void()> onPopupMenu;
+
+    private:
+        static bool isPopupClick(const juce::MouseEvent& e);
+    };
+
+    // The Vector Motion status line: a plain label, or while the property
+    // "fixedMotionStatus" is set, shape, clock and degrees in fixed cells so
+    // changing digits do not shift.
+    class FixedMotionStatus : public juce::Label
+    {
+    public:
+        ~FixedMotionStatus() override;
+        void paint(juce::Graphics& g) override;
+    };
+
     // Callbacks the editor sets after construction; an empty one does nothing.
     std::function<void(int)> onNavigate;
     std::function<void(int)> onOpenEngine;
@@ -62,11 +100,25 @@ public:
     void resized() override;
     void timerCallback() override;
 
+    // ---- DEZUV EDU switching (HomeDezuvEdu.cpp) ----
+    void showSubNoise(bool on);
+    void showDorazi(bool on);
+    // SUB LEVEL's slider for k = 0, NOISE LEVEL's for any other k.
+    juce::Slider& subNoiseModulationSlider(int k);
+    Tembra3SubNoisePanel& getSubNoisePanel() noexcept { return subNoisePanel; }
+    Tembra3DoraziPanel& getDoraziPanel() noexcept { return doraziPanel; }
+    Tembra3SharedUnisonPanel& getSharedUnison() noexcept { return sharedUnison; }
+    // Selects one of the twenty modulation sources (0..19) in the strip.
+    void selectModulationSource(int source);
+
     void setSkin(Tembra3SkinId skin);
     Tembra3SkinId getSkin() const noexcept { return skinId; }
     const Tembra3Palette& getPalette() const noexcept { return palette; }
 
     static juce::Rectangle<int> rect(tembra::ui::Box box) { return { box.x, box.y, box.w, box.h }; }
+    // The eleven section rectangles as the layout left them: oscillator cards
+    // A..D, Ruvoro Vovo, filter cards 1 and 2, DEZUV EDU, modulation, macros, FX.
+    std::array<tembra::ui::Box, 11> sectionBoxes() const;
 
     // The arcade game over HOME; nothing while the VECTOR / SCENES workspace shows.
     void openViduduVozor();
@@ -189,6 +241,23 @@ private:
     };
 
     void setup();
+    void setupOscillatorCards();
+    void setupFilterCards();
+    void setupModulationStrip();
+    void setupVectorControls();
+    void setupFxRack();
+    void layoutControls();
+    void layoutOscillatorCard(int i);
+    void layoutFilterCard(int f);
+    void layoutVectorControls();
+    void layoutModulationSources();
+    void showFxAddMenu() {}
+    void refreshModulationShortcuts();
+    // The controls setup() shows, shown again when the workspace closes.
+    std::vector<juce::Component::SafePointer<juce::Component>> homeVisibleControls;
+    bool homeControlsHidden = false;
+    // Hides what the VECTOR / SCENES workspace does not use, or gives it back.
+    void applyWorkspaceVisibility();
     void collectWatchedParameters();
     juce::ValueTree stateTree() const;
     juce::RangedAudioParameter* parameter(const juce::String& id) const;
@@ -236,11 +305,73 @@ private:
     tembra::ui::Box vectorBox {}, dnaBox {}, modulationBox {}, performanceBox {};
     bool vectorWorkspace = false;
 
+    // ---- Controls (HomeControls.cpp) ----
+    Tembra3PageBackground pageHeader;
+    Tembra3SubNoisePanel subNoisePanel;
+    Tembra3DoraziPanel doraziPanel;
+    juce::TextButton doraziToggle { "DORAZI" }, subNoiseToggle { "SUB / NOISE" };
+
+    struct OscillatorControls
+    {
+        std::array<Tembra3Dial, 6> dials; // WAVE, TUNE, LEVEL, FINE, DRIFT, PAN
+        Tembra3OscillatorPowerButton power;
+        std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> powerAttachment;
+        juce::TextButton engine { "ENGINE" }, wave { "WAVE" };
+        OscillatorPreviewButton preview;
+    };
+    std::array<OscillatorControls, 4> oscillatorControls;
+    Tembra3SharedUnisonPanel sharedUnison;
+
+    struct FilterControls
+    {
+        juce::TextButton details { "CHARACTER" };
+        Tembra3SceneCutoffButton sceneCutoff;
+        juce::TextButton stereo { "STEREO" };
+        std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> stereoAttachment;
+        Tembra3Dial spread, mix, cutoff, resonance, drive, keytrack;
+        juce::ComboBox model, response;
+    };
+    std::array<FilterControls, 2> filterControls;
+    std::array<Tembra3Dial, 8> macroDials;
+
+    // Modulation strip.
+    juce::ComboBox modSourceBox;
+    juce::TextButton modPinButton { "+ ADD SOURCE" };
+    juce::Viewport modSourcesViewport;
+    juce::Component modSourcesContent;
+    std::array<juce::TextButton, 20> modShortcuts, modHideButtons;
+    std::array<int, 20> modButtonSource {};
+    std::array<Tembra3Dial, 9> modDials;
+    std::unique_ptr<Tembra3EnvelopeEditor> envelopeEditor;
+    std::unique_ptr<Tembra3MsegEditor> msegEditor;
+    std::array<juce::TextButton, 4> msegTabs;
+    juce::ComboBox envelopeModeBox, lfoWaveBox, retriggerBox, rateModeBox, scopeBox, polarityBox, cycleModeBox, syncRateBox;
+    juce::TextButton matrixButton { "MATRIX" }, loopButton { "LOOP" };
+    juce::TextButton routingButton { "ROUTING" };
+    Tembra3FixedVelocityControl fixedVelocity;
+
+    // Ruvoro Vovo.
+    juce::TextButton motionButton { "MOTION" }, liveTestButton { "1 / SURFACE" };
+    juce::Slider terrainRateSlider;
+    juce::Label terrainRateLabel, sculptLabel;
+    juce::ComboBox sculptModeBox, displayBox;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> sculptModeAttachment;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> sculptAmountAttachment;
+    Tembra3Dial morphDial;
+
+    // FX rack summary.
+    juce::Viewport fxViewport;
+    juce::Component fxRowsContent;
+    std::array<juce::TextButton, 16> fxPowerButtons, fxDetailButtons;
+    std::array<int, 16> fxRowSlots {};
+    juce::TextButton addEffectButton { "+ ADD EFFECT" }, rackOffButton { "RACK OFF" };
+
     // Ruvoro Vovo controls the clock keeps in step.
     std::array<juce::TextButton, 6> viewButtons;
     juce::TextButton dreamWaveButton { "VUZOV OZOZ" };
     juce::ComboBox vizerModeBox;
-    juce::Label coordinatesLabel, weightsLabel, motionStatus;
+    juce::Label coordinatesLabel, weightsLabel;
+    FixedMotionStatus motionStatus;
     juce::Slider sculptAmountSlider;
     std::array<juce::TextButton, 3> atmosphereButtons;
     std::array<bool, 4> oscPaused {};
