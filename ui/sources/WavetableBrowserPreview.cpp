@@ -315,8 +315,9 @@ juce::String Tembra3WavetableBrowser::sampleTitle(int zone) const
     if (data == nullptr || zone < 0 || zone >= static_cast<int>(data->regions.size()))
         return {};
     const auto index = static_cast<std::size_t>(zone);
-    const auto title = index < data->regionNames.size() ? juce::String::fromUTF8(data->regionNames[index].c_str())
-                                                        : juce::String(zone + 1);
+    auto title = index < data->regionNames.size() ? juce::String::fromUTF8(data->regionNames[index].c_str()) : juce::String();
+    if (title.isEmpty())
+        title = juce::String(zone + 1);
     if (!isHashName(title))
         return title;
     const auto* entry = processor.getWavetableLibrary().findEntry(selectedId);

@@ -5,6 +5,8 @@
 // Choosers, boxes and menus run through the browser's dialog seams.
 #include "tests/ui/sources/WavetableBrowserTestKit.h"
 
+#include "ui/sources/Tembra3InstrumentRecorder.h"
+
 using tembra::test::browser::BrowserFixture;
 namespace fixture = tembra::test::browser;
 using Library = Tembra3WavetableLibrary;

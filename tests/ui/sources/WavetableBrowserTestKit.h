@@ -68,7 +68,7 @@ inline std::shared_ptr<const tembra::WavetableBank> instrumentWith(std::vector<t
     data.right = data.left;
     data.regions = std::move(zones);
     data.regionNames = std::move(names);
-    return tembra::WavetableBank::fromSample(std::move(data), name);
+    return tembra::WavetableBank::fromSample(std::move(data), name.toStdString());
 }
 
 // Three zones: a soft and a hard layer over 36..59 (root 48) and one zone
