@@ -19,18 +19,6 @@ Library::Entry tableEntry(const juce::String& id, const juce::String& name, cons
     return e;
 }
 
-Library::Entry instrumentEntry(const juce::String& id, const juce::String& name, const juce::String& group)
-{
-    Library::Entry e;
-    e.id = id;
-    e.name = name;
-    e.kind = Library::User;
-    e.group = group;
-    e.instrumentSource = juce::File("/nonexistent/" + name + ".sfz");
-    e.sampleMode = 4;
-    return e;
-}
-
 // The ID of the item with this text (exact, or ignoring case), or 0.
 int itemIdOf(const juce::ComboBox& combo, const juce::String& text, bool ignoreCase = false)
 {
@@ -51,7 +39,8 @@ protected:
     }
     void addInstrument(const juce::String& id, const juce::String& name, const juce::String& group)
     {
-        processor->getWavetableLibrary().addBank(instrumentEntry(id, name, group), fixture::keysInstrument());
+        processor->getWavetableLibrary().addBank(
+            fixture::instrumentEntry(id, name, group, juce::File("/nonexistent/" + name + ".sfz")), fixture::keysInstrument());
     }
     void search(const juce::String& text)
     {
