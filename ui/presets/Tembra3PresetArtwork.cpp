@@ -123,10 +123,12 @@ void Tembra3PresetArtwork::setArtwork(bool isFactory, const juce::String& newLab
         return;
     hasArtwork = true;
     factory = isFactory;
+    getProperties().set("artwork.factory", isFactory);
     label = newLabel;
     badge = newBadge;
     glyphSource = newGlyphSource;
     glyphPath.clear();
+    getProperties().set("artwork.glyph", juce::String(glyphSource != nullptr ? glyphSource : ""));
     if (glyphSource != nullptr)
         glyphPath.restoreFromString(glyphSource);
     applyAnimationRule();
@@ -139,6 +141,7 @@ void Tembra3PresetArtwork::clearSelection()
         return;
     hasArtwork = false;
     wavetable.reset();
+    getProperties().set("artwork.wave", false);
     applyAnimationRule();
     repaint();
 }
@@ -148,6 +151,7 @@ void Tembra3PresetArtwork::setWavetable(bool isFactory, std::shared_ptr<const te
     if (bank != wavetable)
     {
         wavetable = std::move(bank);
+        getProperties().set("artwork.wave", wavetable != nullptr);
         repaint();
     }
     setArtwork(isFactory, tembra::ui::i18n::tr("Wavetable"), {}, nullptr);
@@ -158,6 +162,7 @@ void Tembra3PresetArtwork::setInstrument(bool isFactory, const juce::String& nam
     if (wavetable != nullptr)
     {
         wavetable.reset();
+        getProperties().set("artwork.wave", false);
         repaint();
     }
     setArtwork(isFactory, tembra::ui::i18n::tr("Instrument"), {}, instrumentGlyphFor(name, group));

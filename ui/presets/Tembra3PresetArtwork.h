@@ -45,9 +45,6 @@ public:
     void drawWave(juce::Graphics& g, juce::Rectangle<float> area, juce::Colour colour) const;
 
     bool hasPicture() const noexcept { return hasArtwork; }
-    bool showsFactory() const noexcept { return hasArtwork && factory; }
-    bool hasWave() const noexcept { return wavetable != nullptr; }
-    const char* getGlyph() const noexcept { return glyphSource; }
     bool isAnimating() const noexcept { return isTimerRunning(); }
     double getPhase() const noexcept { return phase; }
     void setPhase(double newPhase) noexcept { phase = newPhase; }

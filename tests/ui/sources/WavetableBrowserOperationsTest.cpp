@@ -348,21 +348,21 @@ TEST_F(WavetableBrowserOperations, ArtworkFollowsTheSelectionAndTheSourceFilter)
 {
     auto& b = openWithSeams(false);
     ASSERT_TRUE(selectId(fixture::glassId));
-    EXPECT_TRUE(b.artwork.hasWave());
-    EXPECT_FALSE(b.artwork.showsFactory());
+    EXPECT_TRUE(static_cast<bool>(b.artwork.getProperties()["artwork.wave"]));
+    EXPECT_FALSE(static_cast<bool>(b.artwork.getProperties()["artwork.factory"]));
 
     b.sourceCombo.setSelectedId(3, juce::sendNotificationSync);
     b.searchField.setText("nothing like it", false);
     b.searchField.onTextChange();
     ASSERT_TRUE(b.getSelectedId().isEmpty());
     EXPECT_TRUE(b.artwork.hasPicture());
-    EXPECT_FALSE(b.artwork.showsFactory()) << "the USER badge";
-    EXPECT_FALSE(b.artwork.hasWave());
+    EXPECT_FALSE(static_cast<bool>(b.artwork.getProperties()["artwork.factory"])) << "the USER badge";
+    EXPECT_FALSE(static_cast<bool>(b.artwork.getProperties()["artwork.wave"]));
     b.sourceCombo.setSelectedId(1, juce::sendNotificationSync);
     EXPECT_FALSE(b.artwork.hasPicture()) << "All with nothing selected clears the tile";
 
     editor->showSourceWorkspace(static_cast<int>(tembra::ui::SourceView::instruments), false);
     ASSERT_TRUE(selectId(fixture::keysId));
-    EXPECT_EQ(b.artwork.getGlyph(), Tembra3PresetArtwork::instrumentGlyphFor("Fixture Keys", "Keys"));
-    EXPECT_FALSE(b.artwork.hasWave());
+    EXPECT_EQ(b.artwork.getProperties()["artwork.glyph"].toString(), juce::String(Tembra3PresetArtwork::instrumentGlyphFor("Fixture Keys", "Keys")));
+    EXPECT_FALSE(static_cast<bool>(b.artwork.getProperties()["artwork.wave"]));
 }
