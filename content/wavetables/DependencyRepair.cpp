@@ -10,6 +10,7 @@
 // at fixed depth and entry limits, so a link loop cannot hang the editor.
 #include "content/presets/WavetableDependencyMatching.h"
 #include "content/wavetables/DependencyFolderSearch.h"
+#include "content/wavetables/InstrumentFiles.h"
 #include "services/platform/NoReplacePublish.h"
 
 #include <filesystem>
@@ -207,13 +208,32 @@ bool Tembra3WavetableLibrary::deleteUserWavetable(juce::StringRef id, juce::Stri
         return false;
     }
     const Entry entry = *found;
-    if (entry.file.existsAsFile() && !entry.file.deleteFile())
+    const bool link = entry.instrumentSource != juce::File();
+    if (entry.file != juce::File())
     {
-        error = "Could not delete the WAV file.";
-        return false;
+        // Only a file the library itself keeps is ever deleted, whatever an entry claims.
+        const auto home = link ? tembra::instruments::instrumentsFolder(userDirectory()) : userDirectory();
+        if (entry.file.getParentDirectory() != home)
+        {
+            error = link ? juce::String("The instrument reference is outside the library.")
+                         : juce::String("The WAV file is outside the user wavetable folder.");
+            return false;
+        }
+        // The file leaves its listed name in one step; the hidden copy goes after.
+        if (entry.file.existsAsFile())
+        {
+            const auto staged = tembra::platform::stagingFileFor(entry.file);
+            if (!entry.file.moveFileTo(staged))
+            {
+                error = link ? juce::String("Could not remove the instrument reference.")
+                             : juce::String("Could not delete the WAV file.");
+                return false;
+            }
+            staged.deleteFile();
+        }
     }
     // A user instrument's file is its reference: the SFZ and its samples stay.
-    if (entry.instrumentSource == juce::File() && entry.file != juce::File())
+    if (!link && entry.file != juce::File())
         metadataFileFor(entry.file).deleteFile();
     forgetCachedBank(entry.id);
     refresh();

@@ -5,6 +5,7 @@
 #include "content/wavetables/Tembra3WavetableLibrary.h"
 
 #include "engine/oscillators/WavetableFrameDetector.h"
+#include "services/platform/NoReplacePublish.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -166,9 +167,11 @@ Tembra3WavetableLibrary::ImportResult Tembra3WavetableLibrary::importWav(const j
         target = folder.getNonexistentChildFile(file.getFileNameWithoutExtension(), ".wav", false);
         // A sidecar left without its WAV belongs to no file: it must not describe the new one.
         metadataFileFor(target).deleteFile();
-        if (!file.copyFileTo(target))
+        // The copy is complete under a hidden name before the library can list it.
+        const auto staged = tembra::platform::stagingFileFor(target);
+        if (!file.copyFileTo(staged) || !tembra::platform::publishWithoutReplacing(staged, target))
         {
-            target.deleteFile();
+            staged.deleteFile();
             result.message = "Could not copy WAV into the Tembra3 user library.";
             return result;
         }

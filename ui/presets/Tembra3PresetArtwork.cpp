@@ -57,6 +57,17 @@ const GlyphRow glyphRows[] = {
     { { "chord" }, "m 7 19 l 7 8 19 4 19 15 m 7 9 l 19 6 m 7 19 q 4 23 2 20 q 2 17 7 17 m 19 15 q 16 19 14 16 q 14 13 19 13" },
     { { "fx", "texture" }, "m 12 2 q 14 10 22 12 q 14 14 12 22 q 10 14 2 12 q 10 10 12 2 z m 4 3 l 4 7 m 2 5 l 6 5" },
 };
+// Instruments a name alone identifies, in test order.
+struct InstrumentGlyph
+{
+    const char* keyword;
+    const char* path;
+};
+const InstrumentGlyph instrumentGlyphRows[] = {
+    { "harp", "m 5 21 l 5 3 q 13 4 21 9 l 16 21 z m 9 5 l 9 20 m 12 6 l 12 20 m 15 7 l 15 20" },
+    { "sitar", "m 6 15 l 17 4 19 6 10 17 m 5 15 c 1 15 1 21 6 22 c 10 22 12 18 9 16 m 15 5 l 19 9 m 13 7 l 17 11" },
+    { "flute", "m 3 17 l 19 3 22 6 6 20 z m 6 14 l 8 16 m 9 11 l 11 13 m 12 9 l 14 11 m 15 6 l 17 8" },
+};
 constexpr const char* defaultGlyph = "m 2 12 c 6 1 8 1 12 12 c 16 23 18 23 22 12 m 2 18 l 22 18";
 
 juce::Path parsePath(const char* text)
@@ -112,10 +123,12 @@ void Tembra3PresetArtwork::setArtwork(bool isFactory, const juce::String& newLab
         return;
     hasArtwork = true;
     factory = isFactory;
+    getProperties().set("artwork.factory", isFactory);
     label = newLabel;
     badge = newBadge;
     glyphSource = newGlyphSource;
     glyphPath.clear();
+    getProperties().set("artwork.glyph", juce::String(glyphSource != nullptr ? glyphSource : ""));
     if (glyphSource != nullptr)
         glyphPath.restoreFromString(glyphSource);
     applyAnimationRule();
@@ -128,6 +141,7 @@ void Tembra3PresetArtwork::clearSelection()
         return;
     hasArtwork = false;
     wavetable.reset();
+    getProperties().set("artwork.wave", false);
     applyAnimationRule();
     repaint();
 }
@@ -137,6 +151,7 @@ void Tembra3PresetArtwork::setWavetable(bool isFactory, std::shared_ptr<const te
     if (bank != wavetable)
     {
         wavetable = std::move(bank);
+        getProperties().set("artwork.wave", wavetable != nullptr);
         repaint();
     }
     setArtwork(isFactory, tembra::ui::i18n::tr("Wavetable"), {}, nullptr);
@@ -147,6 +162,7 @@ void Tembra3PresetArtwork::setInstrument(bool isFactory, const juce::String& nam
     if (wavetable != nullptr)
     {
         wavetable.reset();
+        getProperties().set("artwork.wave", false);
         repaint();
     }
     setArtwork(isFactory, tembra::ui::i18n::tr("Instrument"), {}, instrumentGlyphFor(name, group));
@@ -154,9 +170,16 @@ void Tembra3PresetArtwork::setInstrument(bool isFactory, const juce::String& nam
 
 const char* Tembra3PresetArtwork::instrumentGlyphFor(const juce::String& name, const juce::String& group)
 {
-    // The group names the family more reliably than a file name.
-    const char* byGroup = glyphFor(group);
-    return byGroup != defaultGlyph ? byGroup : glyphFor(name);
+    if (name.isEmpty() && group.isEmpty())
+        return glyphFor("Chord");
+    // A name that says which instrument it is beats its group.
+    const auto lower = name.toLowerCase();
+    for (const auto& row : instrumentGlyphRows)
+        if (lower.contains(row.keyword))
+            return row.path;
+    if (lower.contains("violin") || lower.contains("cello") || group.containsIgnoreCase("string"))
+        return glyphFor("Strings");
+    return group.isNotEmpty() && !group.equalsIgnoreCase("Ungrouped") ? glyphFor(group) : glyphFor(name);
 }
 
 void Tembra3PresetArtwork::applyAnimationRule()

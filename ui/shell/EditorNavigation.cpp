@@ -66,7 +66,7 @@ void Tembra3AudioProcessorEditor::setupDetailNavigation()
         addChildComponent(*bar);
 
     if (auto* browser = dynamic_cast<Tembra3WavetableBrowser*>(wavetableBrowser.get()))
-        browser->onTargetChanged = [this](int oscillator) { selectWorkspaceSource(oscillator); };
+        browser->onTargetOscillatorChanged = [this](int oscillator) { selectWorkspaceSource(oscillator); };
 
     characterView = 3;
     refreshNavigation();

@@ -51,9 +51,9 @@ void Tembra3WavetableBrowser::playMapNote(InstrumentMapLayout::Note note)
     getProperties().set("instrument.preview.active", true);
     flashNote = juce::jlimit(0, 127, note.note);
     flashVelocity = juce::jlimit(1, 127, note.velocity);
-    flashEndMs = std::numeric_limits<double>::infinity();
+    flashUntilMs = std::numeric_limits<double>::infinity();
     {
-        const juce::ScopedValueSetter<bool> guard(rowAuditionGuard, true);
+        const juce::ScopedValueSetter<bool> guard(suppressSampleAudition, true);
         const int row = sampleRowOfNote(note.note, note.velocity);
         if (row >= 0)
         {
@@ -79,7 +79,7 @@ void Tembra3WavetableBrowser::releaseMapNote()
     noteHeld = false;
     heldNote = -1;
     getProperties().set("instrument.preview.active", false);
-    flashEndMs = nowMs() + 120.0;
+    flashUntilMs = nowMs() + 120.0;
     repaintMap();
 }
 

@@ -9,6 +9,7 @@
 #include "ui/foundation/I18n.h"
 #include "ui/foundation/ParameterAttachments.h"
 #include "ui/foundation/Typography.h"
+#include "ui/sources/Tembra3InstrumentRecorder.h"
 
 #include <cmath>
 
@@ -118,7 +119,6 @@ void Tembra3WavetableBrowser::configureChildren()
     add(regionButton, true);
 
     setUp(recordButton, "instrument.create", "Record a new instrument from an audio input and save it as SFZ.");
-    recordButton.setEnabled(false); // the recorder is not part of the browser yet
     add(recordButton, false);
     setUp(rawSampleButton, "instrument.audition.raw", "Hear the sample at its recorded pitch, with no patch processing.");
     add(rawSampleButton, false);
@@ -196,15 +196,15 @@ void Tembra3WavetableBrowser::configureChildren()
 void Tembra3WavetableBrowser::wireCallbacks()
 {
     targetCombo.onChange = [this] {
-        const int index = juce::jlimit(0, 3, targetCombo.getSelectedId() - 1);
-        if (index == target)
+        const int index = targetOscillator();
+        if (index == targetIndex)
             return;
-        target = index;
+        targetIndex = index;
         if (instrumentView)
             processor.stopWavetableAudition();
         selectCurrentTarget();
-        if (onTargetChanged)
-            onTargetChanged(index);
+        if (onTargetOscillatorChanged)
+            onTargetOscillatorChanged(index);
     };
     sourceCombo.onChange = [this] { rebuildVisibleRows(); };
     bankCombo.onChange = [this] { rebuildVisibleRows(); };
@@ -232,20 +232,14 @@ void Tembra3WavetableBrowser::wireCallbacks()
             repaint();
         };
     groupCreateButton.onClick = [this] {
-        tembra::ui::askForInstrumentGroup(*this, [safe = juce::Component::SafePointer<Tembra3WavetableBrowser>(this)](
-                                                     juce::String name) {
-            if (safe == nullptr)
-                return;
-            juce::String error;
-            const auto stored = safe->processor.getWavetableLibrary().addInstrumentGroup(name, error);
-            if (stored.isNotEmpty())
-            {
-                safe->refreshInstrumentGroups(stored, stored);
-                safe->rebuildVisibleRows();
-            }
-            else
-                safe->statusLabel.setText(error, juce::dontSendNotification);
-        });
+        const auto done = [safe = juce::Component::SafePointer<Tembra3WavetableBrowser>(this)](juce::String name) {
+            if (safe != nullptr)
+                safe->addGroupNamed(name);
+        };
+        if (dialogs.askGroup)
+            dialogs.askGroup(done);
+        else
+            tembra::ui::askForInstrumentGroup(*this, done);
     };
     groupMoveButton.onClick = [this] { moveToInstrumentGroup(); };
     recordButton.onClick = [this] { showRecorder(true); };
@@ -264,7 +258,7 @@ void Tembra3WavetableBrowser::wireCallbacks()
         if (!on)
         {
             cancelPendingUpdate();
-            pendingAutoPlay = false;
+            auditionWhenReady = false;
         }
     };
     playPatchButton.onClick = [this] { auditionInstrument(sampleList.getSelectedRow()); };
@@ -272,13 +266,17 @@ void Tembra3WavetableBrowser::wireCallbacks()
 
 Tembra3WavetableBrowser::~Tembra3WavetableBrowser()
 {
-    endMapGesture();
+    releaseMapNote();
     cancelPendingUpdate();
-    cancelInstrumentPreview();
-    // A running preview job may still read its copies: wait for it before the members go.
+    if (previewCancel != nullptr)
+        previewCancel->store(true);
+    previewCancel.reset();
+    // A running job ends early on its flag; wait for it without a limit before the members go.
     if (previewPool != nullptr)
         previewPool->removeAllJobs(true, -1);
     processor.stopWavetableAudition();
+    importChooser.reset();
+    previewPool.reset();
     for (auto* list : { &wavetableList, &sampleList })
         list->getVerticalScrollBar().setLookAndFeel(nullptr);
 }
@@ -339,8 +337,7 @@ void Tembra3WavetableBrowser::refreshLibrary()
     const int kept = rememberedBank.isEmpty() ? -1 : banks.indexOf(rememberedBank);
     bankCombo.setSelectedId(kept >= 0 ? kept + 2 : 1, juce::dontSendNotification);
 
-    refreshInstrumentGroups(groupFilterCombo.getSelectedId() >= 2 ? groupFilterCombo.getText() : juce::String(),
-                            importGroupCombo.getText());
+    refreshInstrumentGroups(groupFilterCombo.getText(), importGroupCombo.getText());
     rebuildVisibleRows();
     selectCurrentTarget();
 }
@@ -354,28 +351,20 @@ void Tembra3WavetableBrowser::refreshAuditionControls()
                                        "or preset changes."
                                      : "Auto audition OFF. Click the crossed-out speaker to enable previews.");
     replayButton.setEnabled(on && previewBank != nullptr);
-    rawSampleButton.setEnabled(sampleRows.getNumRows() > 0);
+    rawSampleButton.setEnabled(previewInstrument() != nullptr && !previewInstrument()->regions.empty());
     autoPlayButton.setToggleState(processor.isInstrumentAutoPlayEnabled(), juce::dontSendNotification);
-}
-
-void Tembra3WavetableBrowser::flashPreview(int note, int velocity, double seconds)
-{
-    flashNote = juce::jlimit(0, 127, note);
-    flashVelocity = juce::jlimit(1, 127, velocity);
-    flashEndMs = nowMs() + seconds * 1000.0;
 }
 
 void Tembra3WavetableBrowser::cancelInstrumentPreview()
 {
-    endMapGesture();
-    if (cancelFlag != nullptr)
-        cancelFlag->store(true);
-    cancelFlag.reset();
+    if (previewCancel != nullptr)
+        previewCancel->store(true);
+    previewCancel.reset();
     if (previewPool != nullptr)
         previewPool->removeAllJobs(false, 0);
-    previewLoadId.clear();
-    pendingAutoPlay = false;
-    pendingRow = -1;
+    previewInstrumentId.clear();
+    auditionWhenReady = false;
+    assignWhenReadyTarget = -1;
 }
 
 void Tembra3WavetableBrowser::endMapGesture()
@@ -388,16 +377,17 @@ void Tembra3WavetableBrowser::visibilityChanged()
 {
     if (!showing())
     {
-        gestureActive = false;
-        releaseMapNote();
+        endMapGesture();
         cancelPendingUpdate();
-        pendingAutoPlay = false;
-        pendingRow = -1;
+        auditionWhenReady = false;
+        assignWhenReadyTarget = -1;
         processor.stopWavetableAudition();
         flashNote = -1;
         currentVel.fill(0);
         glow.fill(0.0f);
     }
+    if (recorder != nullptr && recorder->isVisible())
+        recorder->visibilityChanged();
     refreshAuditionControls();
 }
 
@@ -426,7 +416,7 @@ void Tembra3WavetableBrowser::refreshInstrumentActivity(const tembra::VisualTele
                     fresh[static_cast<std::size_t>(note)] = 90;
     }
     const bool silent = std::all_of(fresh.begin(), fresh.end(), [](std::uint8_t v) { return v == 0; });
-    if (flashNote >= 0 && now < flashEndMs && silent)
+    if (flashNote >= 0 && now < flashUntilMs && silent)
         fresh[static_cast<std::size_t>(flashNote)] = static_cast<std::uint8_t>(flashVelocity);
 
     const float decay = animated ? static_cast<float>(std::exp(-std::max(elapsed, 0.0) / glowDecayMs)) : 0.0f;

@@ -3,6 +3,7 @@
 // the preview title, the frame waterfall, the information strip and the
 // source waveform strip of the region editor.
 #include "ui/sources/Tembra3WavetableBrowser.h"
+#include "ui/sources/Tembra3InstrumentRecorder.h"
 
 #include "content/wavetables/Tembra3WavetableLibrary.h"
 #include "engine/oscillators/WavetableBank.h"
@@ -116,6 +117,8 @@ void Tembra3WavetableBrowser::resized()
     listColumn = left(content, std::min(contentWidth / 3, 540));
     left(content, 12);
     previewColumn = content;
+    if (recorder != nullptr)
+        recorder->setBounds(previewColumn);
 
     auto list = listColumn;
     if (instrumentView)
@@ -266,7 +269,7 @@ void Tembra3WavetableBrowser::paint(juce::Graphics& g)
         }
         else
         {
-            const char* text = cancelFlag != nullptr ? "Loading instrument samples..."
+            const char* text = previewCancel != nullptr ? "Loading instrument samples..."
                                : selectedId.isEmpty()  ? "Import an SFZ file to see its playable zones."
                                                        : "Instrument preview is unavailable.";
             tembra::ui::i18n::drawFittedText(g, text, mapArea.reduced(16), juce::Justification::centred, 2, 0.72f);

@@ -63,6 +63,7 @@ juce::String routeText(Tembra3AudioProcessor& processor, int i)
 
 bool Tembra3WavetableBrowser::canPlaySelectedThroughPatch() const
 {
+    const int target = targetOscillator();
     if (selectedId.isEmpty() || selectedId != processor.getOscillatorWavetableId(target)
         || processor.getOscillatorEngine(target) != wavetableEngine)
         return false;
@@ -116,7 +117,7 @@ void Tembra3WavetableBrowser::refreshRecipientContext()
                                    + (dorazi > 0.0f ? "ACTIVE " + juce::String(dorazi, 1) + "%" : juce::String("OFF")),
                                juce::dontSendNotification);
         recipientLabel.setTooltip(
-            assignSelectsWavetable
+            switchEngineOnAssign
                 ? juce::String("Assigning or importing a table selects the Wavetable engine.")
                 : name + " keeps its assigned table independently of its engine. Wavetable uses it as the source; Prism "
                          "uses it when TABLE BLEND is above zero. Other engines retain a dormant table. Dorazi can use "
@@ -156,7 +157,7 @@ void Tembra3WavetableBrowser::refreshRecipientContext()
     assignButton.setButtonText("ASSIGN > " + name);
     if (instrumentView)
         assignButton.setTooltip("Assign the previewed instrument to " + name + " and select sample playback.");
-    else if (assignSelectsWavetable)
+    else if (switchEngineOnAssign)
         assignButton.setTooltip("Assign the previewed table to " + name + " and select the Wavetable engine.");
     else
         assignButton.setTooltip("Assign the previewed table to " + name + ". Its engine (" + engineName

@@ -256,6 +256,39 @@ TEST(UserWavetableDeletion, OnlyUserEntriesGoAndInstrumentsKeepTheirSfz)
     EXPECT_TRUE(sfzFolder.getChildFile("a.wav").existsAsFile());
 }
 
+TEST(UserWavetableDeletion, AnEntryPointingOutsideTheLibraryDeletesNothing)
+{
+    ScratchLibraryRoot root;
+    root.wavetables().createDirectory();
+    const auto victim = root.outside().getChildFile("Precious.wav");
+    ASSERT_TRUE(tembra::test::writeTable(victim, 256, 2));
+    Library library;
+    struct Case
+    {
+        const char* id;
+        juce::File file;
+        bool instrument;
+    };
+    for (const auto& c : { Case { "user:../Precious.wav", victim, false },
+                           Case { "user:Precious.tembra3inst", victim, true },
+                           Case { "user:Nested.wav", root.wavetables().getChildFile("sub/../../Outside/Precious.wav"), false } })
+    {
+        Library::Entry hostile;
+        hostile.id = c.id;
+        hostile.name = "Precious";
+        hostile.kind = Library::User;
+        hostile.file = c.file;
+        if (c.instrument)
+            hostile.instrumentSource = root.outside().getChildFile("Precious.sfz");
+        ASSERT_TRUE(library.addBank(hostile, Library::factoryBank()));
+        juce::String error;
+        EXPECT_FALSE(library.deleteUserWavetable(c.id, error)) << c.id;
+        EXPECT_TRUE(error.contains("outside")) << error;
+        EXPECT_TRUE(victim.existsAsFile()) << c.id;
+        library.removeBank(c.id);
+    }
+}
+
 TEST(DependencyRepair, TheFolderSearchWritesNothingUntilItsMatchesAreInstalled)
 {
     ScratchLibraryRoot root;

@@ -1,7 +1,8 @@
 // The SOURCES browser as pictures at the pinned typeface, compared with
 // reviewed golden PNGs: the TABLE LIBRARY with a user WAV's waterfall and
-// source region, the refused region, and the INSTRUMENTS map with a selected
-// zone and sounding keys.
+// source region, the refused region, the INSTRUMENTS map with a selected
+// zone and sounding keys, and the grouped instrument rows with a samples
+// list of named, hash-named and looping zones.
 #include "tests/ui/sources/WavetableBrowserTestKit.h"
 
 #include "engine/records/VisualTelemetry.h"
@@ -37,4 +38,25 @@ TEST_F(WavetableBrowserPicture, TableLibraryAndInstrumentMapMatchTheirGoldenPict
     telemetry.heldKeyVelocity[76] = 127;
     b.refreshInstrumentActivity(&telemetry, 5000.0, 2);
     lf::expectMatchesGolden(picture(), "wavetable_browser_instruments");
+}
+
+TEST_F(WavetableBrowserPicture, GroupedInstrumentRowsAndTheSamplesListMatchTheirGoldenPicture)
+{
+    lf::PinnedFontScope fonts;
+    ASSERT_TRUE(fonts.loaded());
+    auto looped = fixture::zone(72, 96, 84, 64, 127);
+    looped.loopStart = 2000;
+    looped.loopEnd = 22000;
+    auto& library = processor->getWavetableLibrary();
+    library.addBank(fixture::instrumentEntry("i:piano", "Felt Piano", "Pianos & Keys", juce::File("/virtual/felt.sfz")),
+                    fixture::instrumentWith({ fixture::zone(36, 59, 48, 1, 63), fixture::zone(60, 60, 60, 1, 127), looped },
+                                            { "0123456789abcdef0123456789ABCDEF.wav", "Felt C4 soft.wav" }));
+    library.addBank(fixture::instrumentEntry("i:harp", "Concert Harp", "Strings", juce::File("/virtual/harp.sfz")),
+                    fixture::keysInstrument());
+    library.addBank(fixture::instrumentEntry("i:keys2", "Soft Keys", "keys", juce::File("/virtual/soft.sfz")),
+                    fixture::keysInstrument());
+    auto& b = openBrowser(true);
+    ASSERT_TRUE(selectId("i:piano"));
+    b.sampleList.selectRow(1);
+    lf::expectMatchesGolden(picture(), "wavetable_browser_samples");
 }

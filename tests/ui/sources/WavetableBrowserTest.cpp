@@ -79,7 +79,7 @@ TEST_F(WavetableBrowser, BanksListEachPackNameOnceAndNoPacksLeaveAllBanks)
 
     // A chosen bank survives a rescan while some entry still carries it...
     b.bankCombo.setSelectedId(3, juce::sendNotificationSync);
-    ASSERT_EQ(b.getVisibleRows().size(), 1u);
+    ASSERT_EQ(b.getVisibleIds().size(), 1u);
     click("wavetable.clear");
     EXPECT_EQ(b.bankCombo.getSelectedId(), 1) << "RESET FILTERS chooses All Banks";
     b.bankCombo.setSelectedId(3, juce::sendNotificationSync);
@@ -98,12 +98,12 @@ TEST_F(WavetableBrowser, BanksListEachPackNameOnceAndNoPacksLeaveAllBanks)
 TEST_F(WavetableBrowser, RowsFilterBySourceBankAndSearchAndCountWhatTheSourceAllows)
 {
     auto& b = openBrowser(false);
-    const auto total = b.getVisibleRows().size();
+    const auto total = b.getVisibleIds().size();
     EXPECT_EQ(b.resultCountLabel.getText(), juce::String(total) + " OF " + juce::String(total) + " WAVETABLES");
     b.sourceCombo.setSelectedId(4, juce::sendNotificationSync); // Preset Packs
-    EXPECT_EQ(b.getVisibleRows().size(), 2u);
+    EXPECT_EQ(b.getVisibleIds().size(), 2u);
     b.bankCombo.setSelectedId(2, juce::sendNotificationSync); // Bank A
-    EXPECT_EQ(b.getVisibleRows().size(), 2u);
+    EXPECT_EQ(b.getVisibleIds().size(), 2u);
     b.searchField.setText("reed", false);
     b.searchField.onTextChange();
     EXPECT_EQ(b.resultCountLabel.getText(), "1 OF 2 WAVETABLES");

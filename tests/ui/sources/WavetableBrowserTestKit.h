@@ -13,6 +13,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tembra::test::browser
@@ -39,9 +40,24 @@ inline std::vector<std::vector<float>> morphFrames(int count)
     return frames;
 }
 
-// Three zones: a soft and a hard layer over 36..59 (root 48) and one zone
-// over 60..96 (root 72).
-inline std::shared_ptr<const tembra::WavetableBank> keysInstrument()
+// A zone of 24,000 frames at 48 kHz (half a second).
+inline tembra::SampleRegion zone(int low, int high, int root, int lowVel, int highVel)
+{
+    tembra::SampleRegion r;
+    r.end = 24000;
+    r.rate = 48000.0;
+    r.lowKey = low;
+    r.highKey = high;
+    r.root = root;
+    r.lowVelocity = lowVel;
+    r.highVelocity = highVel;
+    return r;
+}
+
+// An instrument over half a second of a C4 sine with the given zones and zone names.
+inline std::shared_ptr<const tembra::WavetableBank> instrumentWith(std::vector<tembra::SampleRegion> zones,
+                                                                   std::vector<std::string> names = {},
+                                                                   const juce::String& name = "Fixture Instrument")
 {
     tembra::SamplePlaybackData data;
     data.sampleMode = 4;
@@ -50,19 +66,30 @@ inline std::shared_ptr<const tembra::WavetableBank> keysInstrument()
     for (std::size_t i = 0; i < data.left.size(); ++i)
         data.left[i] = 0.5f * std::sin(static_cast<float>(i) * juce::MathConstants<float>::twoPi * 261.6256f / 48000.0f);
     data.right = data.left;
-    const auto zone = [](int low, int high, int root, int lowVel, int highVel) {
-        tembra::SampleRegion r;
-        r.end = 24000;
-        r.rate = 48000.0;
-        r.lowKey = low;
-        r.highKey = high;
-        r.root = root;
-        r.lowVelocity = lowVel;
-        r.highVelocity = highVel;
-        return r;
-    };
-    data.regions = { zone(36, 59, 48, 1, 80), zone(36, 59, 48, 81, 127), zone(60, 96, 72, 1, 127) };
-    return tembra::WavetableBank::fromSample(std::move(data), "Fixture Keys");
+    data.regions = std::move(zones);
+    data.regionNames = std::move(names);
+    return tembra::WavetableBank::fromSample(std::move(data), name.toStdString());
+}
+
+// Three zones: a soft and a hard layer over 36..59 (root 48) and one zone
+// over 60..96 (root 72).
+inline std::shared_ptr<const tembra::WavetableBank> keysInstrument()
+{
+    return instrumentWith({ zone(36, 59, 48, 1, 80), zone(36, 59, 48, 81, 127), zone(60, 96, 72, 1, 127) }, {}, "Fixture Keys");
+}
+
+// A user instrument entry linked to `sfz` (never read while its bank is cached).
+inline Tembra3WavetableLibrary::Entry instrumentEntry(const juce::String& id, const juce::String& name,
+                                                      const juce::String& group, const juce::File& sfz)
+{
+    Tembra3WavetableLibrary::Entry e;
+    e.id = id;
+    e.name = name;
+    e.kind = Tembra3WavetableLibrary::User;
+    e.group = group;
+    e.instrumentSource = sfz;
+    e.sampleMode = 4;
+    return e;
 }
 
 // Four frames of a falling saw, 16-bit mono at 44.1 kHz.
@@ -146,14 +173,19 @@ protected:
     bool selectId(const juce::String& id)
     {
         auto& b = browser();
-        const auto& entries = processor->getWavetableLibrary().getEntries();
-        for (std::size_t r = 0; r < b.getVisibleRows().size(); ++r)
-            if (entries[static_cast<std::size_t>(b.getVisibleRows()[r])].id == id)
-            {
-                b.wavetableList.selectRow(static_cast<int>(r));
-                return b.getSelectedId() == id;
-            }
-        return false;
+        const auto& ids = b.getVisibleIds();
+        const auto found = std::find(ids.begin(), ids.end(), id);
+        if (found == ids.end())
+            return false;
+        b.wavetableList.selectRow(static_cast<int>(found - ids.begin()));
+        return b.getSelectedId() == id;
+    }
+
+    int rowOf(const juce::String& id)
+    {
+        const auto& ids = browser().getVisibleIds();
+        const auto found = std::find(ids.begin(), ids.end(), id);
+        return found != ids.end() ? static_cast<int>(found - ids.begin()) : -1;
     }
 };
 } // namespace tembra::test::browser
