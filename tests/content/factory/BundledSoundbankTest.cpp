@@ -75,7 +75,8 @@ struct Soundbank
     juce::var receiptJson() const { return juce::JSON::parse(receipt().loadFileAsString()); }
     int completedCount() const
     {
-        auto* completed = receiptJson()["completed"].getDynamicObject();
+        const auto json = receiptJson(); // keeps the object alive while it is read
+        auto* completed = json["completed"].getDynamicObject();
         return completed != nullptr ? completed->getProperties().size() : -1;
     }
     int presetFiles() const

@@ -28,7 +28,8 @@ std::map<juce::String, juce::MemoryBlock> snapshot(const juce::File& folder)
         juce::MemoryBlock bytes;
         if (entry.getFile().existsAsFile())
             entry.getFile().loadFileAsData(bytes);
-        files[entry.getFile().getRelativePathFrom(folder) + (entry.isDirectory() ? "/" : "")] = bytes;
+        // Moved: copying an empty block hands memcpy a null pointer.
+        files[entry.getFile().getRelativePathFrom(folder) + (entry.isDirectory() ? "/" : "")] = std::move(bytes);
     }
     return files;
 }

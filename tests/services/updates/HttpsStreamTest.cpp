@@ -246,6 +246,6 @@ TEST(HttpResponseReader, HeadsAreReadStrictly)
     EXPECT_EQ(head.contentLength, 0);
     for (const std::string& bad : std::vector<std::string> { "HTTP/2 200\r\n", "HTTP/1.1 2000 OK\r\n", "HTTP/1.1 200 OK\r\n folded\r\n", "HTTP/1.1 200 OK\r\nNo colon\r\n",
                                    "HTTP/1.1 200 OK\r\nContent-Length: -1\r\n", "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n",
-                                   "HTTP/1.1 200 OK\nX: y\n", std::string("HTTP/1.1 200 OK\r\nX: a\0b\r\n", 27) })
+                                   "HTTP/1.1 200 OK\nX: y\n", std::string("HTTP/1.1 200 OK\r\nX: a\0b\r\n", 25) })
         EXPECT_FALSE(parseHttpResponseHead(bad.data(), bad.size(), head)) << bad;
 }
