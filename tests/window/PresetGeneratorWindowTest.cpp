@@ -53,7 +53,10 @@ TEST_F(PresetGeneratorWindow, ClickingAVariationSelectsItAndShowsItsShape)
 
     // The artwork drifts while the window shows it.
     const float phase = page.artwork.getMotionPhase();
-    runLoopUntil([&] { return page.artwork.getMotionPhase() > phase; });
+    runLoopUntil([&] {
+        clock.advance(64.0); // the fixture's clock moves only when told
+        return page.artwork.getMotionPhase() > phase;
+    });
     EXPECT_GT(page.artwork.getMotionPhase(), phase);
 
     const auto shot = tembra::screengrab::captureScreen();

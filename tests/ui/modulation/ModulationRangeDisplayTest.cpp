@@ -153,9 +153,10 @@ TEST_F(ModulationRangeDisplayTest, SharedDestinationsWidenEveryControlTheyMove)
         EXPECT_NEAR(b.high, 0.7, 1e-9);
     }
 
-    // Filter 2's cutoff sits on the ROUTING page.
-    showPage(Tab::routing);
-    auto& cutoff2 = centred(editor->getTabPageControls().routing.knobs[0].knob);
+    // Filter 2's cutoff: the SYNTH page's filter section switched to FILTER 2.
+    editor->getTabPageControls().synth.filterShown = 1;
+    editor->rebindSynthControls();
+    auto& cutoff2 = centred(synthKnob(19));
     route(1, lfo1, 36, 40.0f, native);
     b = refreshAndRead(cutoff2);
     EXPECT_NEAR(b.low, 0.3, 1e-9);
