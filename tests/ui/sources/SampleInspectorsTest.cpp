@@ -617,7 +617,7 @@ TEST_F(SampleInspectors, MatchTheirReviewedPictures)
             50.0f + 40.0f * std::sin(static_cast<float>(k) * 0.6f));
     setPlain("osc2VectorSpectralMaskV93", 1.0f);
     auto mask = make<Tembra3SpectralMaskPanel>(1);
-    lf::expectMatchesGolden(lf::paintOver(*mask, background), "panel_spectral_mask", 60);
+    lf::expectMatchesGolden(lf::paintOver(*mask, background), "panel_frame_mask", 60);
     release(mask);
 
     setPlain("osc2VectorPitchV91", 1.0f);

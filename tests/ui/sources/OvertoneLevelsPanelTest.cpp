@@ -234,9 +234,9 @@ TEST_F(OvertoneSpectrum, PagesMatchTheirReviewedPictures)
     for (int p = 0; p < 64; ++p)
         setPlain(level(1, p), static_cast<float>(100 - (p * 37) % 90));
     auto panel = make<Tembra3OvertoneSpectrumPanel>(1);
-    lf::expectMatchesGolden(lf::paintOver(*panel, background), "panel_overtone_spectrum_low", 60);
+    lf::expectMatchesGolden(lf::paintOver(*panel, background), "panel_overtone_levels_low", 60);
     child<juce::TextButton>(*panel, "overtone.spectrum.page4").triggerClick();
     settle();
-    lf::expectMatchesGolden(lf::paintOver(*panel, background), "panel_overtone_spectrum_high", 60);
+    lf::expectMatchesGolden(lf::paintOver(*panel, background), "panel_overtone_levels_high", 60);
     release(panel);
 }
