@@ -4,7 +4,7 @@
 // LFO, Invert sculpting, the FX face and a full DNA mass; a fixed live telemetry copy at the
 // ECO quality with a paused filter and the scene editor; the VECTOR / SCENES
 // workspace. State goes through the processor; the telemetry copy is fixed.
-#include "tests/ui/editor/EditorTestKit.h"
+#include "tests/ui/editor/HomePictureFixture.h"
 
 #include "engine/oscillators/WavetableBank.h"
 #include "ui/home/Tembra3Dashboard.h"
@@ -12,28 +12,13 @@
 #include <cmath>
 
 namespace lf = tembra::test::lookandfeel;
-using tembra::test::editor::EditorFixture;
+using tembra::test::editor::HomePictureFixture;
 
 namespace
 {
-class HomeCardPicture : public EditorFixture
+class HomeCardPicture : public HomePictureFixture
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(fonts.loaded());
-        processor->getProjectOptions().setUiVisualQuality(2);
-        open();
-        editor->showEditorPage(static_cast<int>(Tembra3AudioProcessorEditor::Tab::home));
-        home().getViduduVozor().startAudio = [] { return false; };
-    }
-    Tembra3Dashboard& home() { return editor->getDashboard(); }
-    void set(const juce::String& id, float plain)
-    {
-        auto* p = processor->getParameterState().getParameter(id);
-        ASSERT_NE(p, nullptr) << id;
-        p->setValueNotifyingHost(p->convertTo0to1(plain));
-    }
     juce::Image page() { return home().createComponentSnapshot(home().getLocalBounds(), true, 1.0f); }
 
     // A voice playing the newest note 60 with a soft sine on the scope.
@@ -51,8 +36,6 @@ protected:
         t.sequence = 7;
         return t;
     }
-
-    lf::PinnedFontScope fonts;
 };
 } // namespace
 

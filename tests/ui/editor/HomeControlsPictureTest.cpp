@@ -1,39 +1,22 @@
 // Pictures of the HOME controls at the pinned typeface against reviewed
 // golden PNGs: the page with both DEZUV EDU sub-panels, the SHARED UNISON
 // strip shared and unused, and the oscillator power symbols in their states.
-#include "tests/ui/editor/EditorTestKit.h"
+#include "tests/ui/editor/HomePictureFixture.h"
 
 #include "ui/home/Tembra3Dashboard.h"
 
 namespace lf = tembra::test::lookandfeel;
-using tembra::test::editor::EditorFixture;
+using tembra::test::editor::HomePictureFixture;
 
 namespace
 {
-class HomeControlsPicture : public EditorFixture
+class HomeControlsPicture : public HomePictureFixture
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(fonts.loaded());
-        processor->getProjectOptions().setUiVisualQuality(2);
-        open();
-        editor->showEditorPage(static_cast<int>(Tembra3AudioProcessorEditor::Tab::home));
-        home().getViduduVozor().startAudio = [] { return false; };
-    }
-    Tembra3Dashboard& home() { return editor->getDashboard(); }
-    void set(const juce::String& id, float plain)
-    {
-        auto* p = processor->getParameterState().getParameter(id);
-        ASSERT_NE(p, nullptr) << id;
-        p->setValueNotifyingHost(p->convertTo0to1(plain));
-    }
     juce::Image area(juce::Component& c)
     {
         return home().createComponentSnapshot(c.getBounds(), true, 1.0f);
     }
-
-    lf::PinnedFontScope fonts;
 };
 } // namespace
 
