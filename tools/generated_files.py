@@ -25,6 +25,25 @@ def piped_lines(path):
         yield number, kind, name, fields
 
 
+def named_tables(path, fail):
+    """piped_lines() whose names are new C++ identifiers and whose field lists are not empty."""
+    names = set()
+    for number, kind, name, fields in piped_lines(path):
+        if not name.isidentifier() or name in names:
+            fail(f"line {number}: '{name}' is no new identifier")
+        names.add(name)
+        if not fields:
+            fail(f"line {number}: {name} is empty")
+        yield number, kind, name, fields
+
+
+def c_string(text, fail):
+    """A C++ string literal of a text without quotes or backslashes (refused through fail)."""
+    if not text or '"' in text or "\\" in text:
+        fail(f"text '{text}' is empty or holds a quote or a backslash")
+    return f'"{text}"'
+
+
 def first_difference(committed, generated):
     for number, (x, y) in enumerate(zip(committed.splitlines(), generated.splitlines()), start=1):
         if x != y:

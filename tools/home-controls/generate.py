@@ -26,20 +26,12 @@ def fail(message):
 
 
 def quoted(text):
-    if not text or '"' in text or "\\" in text:
-        fail(f"text '{text}' is empty or holds a quote or a backslash")
-    return f'"{text}"'
+    return generated_files.c_string(text, fail)
 
 
 def read():
     tables = []
-    names = set()
-    for number, kind, name, fields in generated_files.piped_lines(DATA):
-        if not name.isidentifier() or name in names:
-            fail(f"line {number}: '{name}' is no new identifier")
-        names.add(name)
-        if not fields:
-            fail(f"line {number}: {name} is empty")
+    for number, kind, name, fields in generated_files.named_tables(DATA, fail):
         if kind == "list":
             numeric = all(f.isdigit() for f in fields)
             tables.append(("numbers" if numeric else "list", name, fields))
