@@ -3,15 +3,15 @@
 // screenshot of the screen is saved for review, and the close button
 // closes it.
 #include "tests/ui/editor/EditorTestKit.h"
+#include "tests/window/PopOverClose.h"
 #include "tests/window/WindowTestKit.h"
-
-#include "tools/editor-screenshots/ScreenGrab.h"
 #include "ui/pages/Tembra3MelodyPanel.h"
 
 #include <optional>
 
 using tembra::test::editor::EditorFixture;
 using tembra::test::editor::findById;
+using tembra::test::window::expectShowsAtSizeAndCloses;
 using tembra::test::window::runLoopUntil;
 using tembra::test::window::ShownInHostWindow;
 
@@ -44,25 +44,12 @@ TEST_F(MelodyPopOverWindow, OpensFromTheArpSeqPageAndClosesFromItsButton)
         ASSERT_NE(panel, nullptr) << c.panel;
         auto* box = panel->findParentComponentOfClass<juce::CallOutBox>();
         ASSERT_NE(box, nullptr);
-        juce::Component::SafePointer<juce::Component> boxAlive(box);
-        runLoopUntil([&] { return panel->isShowing(); });
-        EXPECT_EQ(panel->getWidth(), c.width);
-        EXPECT_EQ(panel->getHeight(), c.height);
-        runLoopUntil([] { return false; });
-
-        const auto shot = tembra::screengrab::captureScreen();
-        EXPECT_FALSE(shot.isNull());
-        const juce::File file = juce::File(TEMBRA_TEST_OUTPUT_DIR).getChildFile(c.screenshot);
-        EXPECT_TRUE(tembra::screengrab::savePng(shot, file)) << file.getFullPathName();
-
         juce::Button* close = nullptr;
         for (auto* child : panel->getChildren())
             if (auto* b = dynamic_cast<juce::Button*>(child); b != nullptr && b->getButtonText() == "X")
                 close = b;
         ASSERT_NE(close, nullptr);
-        close->triggerClick();
-        runLoopUntil([&] { return boxAlive == nullptr || !boxAlive->isVisible(); });
-        EXPECT_TRUE(boxAlive == nullptr || !boxAlive->isVisible());
+        expectShowsAtSizeAndCloses(*panel, *box, c.width, c.height, c.screenshot, *close);
     }
     shown.reset();
     runLoopUntil([] { return false; });

@@ -4,9 +4,10 @@
 // contour of a Zaded Sample source and an instrument. Screenshots of each
 // are saved for review; closing the editor closes them all.
 #include "tests/ui/editor/EditorTestKit.h"
+#include "tests/window/SaveScreen.h"
 #include "tests/window/ShownPanel.h"
+#include "tests/window/SourceRackClick.h"
 #include "tests/window/WindowTestKit.h"
-#include "tools/editor-screenshots/ScreenGrab.h"
 #include "ui/foundation/PopOverHost.h"
 #include "ui/sources/Tembra3SourceArchitecturePanel.h"
 
@@ -15,7 +16,9 @@
 
 using tembra::test::editor::EditorFixture;
 using tembra::test::editor::findById;
+using tembra::test::window::clickSourceRackButton;
 using tembra::test::window::runLoopUntil;
+using tembra::test::window::saveScreenOncePainted;
 using tembra::test::window::shownPanel;
 using tembra::test::window::ShownInHostWindow;
 using Tab = Tembra3AudioProcessorEditor::Tab;
@@ -42,12 +45,6 @@ std::shared_ptr<const tembra::WavetableBank> sampleBank(int mode, bool analysed)
     return tembra::WavetableBank::fromSample(std::move(d), "Window test sample");
 }
 
-bool saveScreen(const char* name)
-{
-    runLoopUntil([] { return false; }); // let the pop-overs paint
-    const auto shot = tembra::screengrab::captureScreen();
-    return shot.isValid() && tembra::screengrab::savePng(shot, juce::File(TEMBRA_TEST_OUTPUT_DIR).getChildFile(name));
-}
 } // namespace
 
 using SampleInspectorsWindow = EditorFixture;
@@ -68,16 +65,7 @@ TEST_F(SampleInspectorsWindow, OpenOverTheCharacterPage)
     ASSERT_NE(rack, nullptr);
     runLoopUntil([&] { return rack->isShowing(); });
 
-    const auto clickIn = [&](int oscillator, const char* button)
-    {
-        auto* cell = rack->rackCell(oscillator);
-        ASSERT_NE(cell, nullptr);
-        cell->handleUpdateNowIfNeeded();
-        auto* b = dynamic_cast<juce::Button*>(findById(*cell, juce::String("tone.sourceDetails.") + button));
-        ASSERT_NE(b, nullptr) << button;
-        ASSERT_TRUE(b->isEnabled()) << button;
-        b->triggerClick();
-    };
+    const auto clickIn = [&](int oscillator, const char* button) { clickSourceRackButton(*rack, oscillator, button); };
 
     // OSC B: a Vector Table sample; DESIGN opens its transport, which opens tuning and mask on top.
     clickIn(1, "design");
@@ -88,12 +76,12 @@ TEST_F(SampleInspectorsWindow, OpenOverTheCharacterPage)
     dynamic_cast<juce::Button*>(findById(*transport, "source.sampleTransport.tuning"))->triggerClick();
     auto* tuning = shownPanel(e, "source.ratioTuning");
     ASSERT_NE(tuning, nullptr);
-    EXPECT_TRUE(saveScreen("sample_inspectors_tuning_window.png"));
+    saveScreenOncePainted("sample_inspectors_tuning_window.png");
     dynamic_cast<juce::Button*>(findById(*transport, "source.sampleTransport.mask"))->triggerClick();
     auto* mask = shownPanel(e, "source.spectralMask");
     ASSERT_NE(mask, nullptr);
     EXPECT_TRUE(transport->isShowing()) << "the transport stays open beneath";
-    EXPECT_TRUE(saveScreen("sample_inspectors_mask_window.png"));
+    saveScreenOncePainted("sample_inspectors_mask_window.png");
 
     auto* host = transport->findParentComponentOfClass<tembra::ui::inspector::Host>();
     ASSERT_NE(host, nullptr);
@@ -105,13 +93,13 @@ TEST_F(SampleInspectorsWindow, OpenOverTheCharacterPage)
     transport = shownPanel(e, "source.sampleTransport");
     ASSERT_NE(transport, nullptr);
     EXPECT_TRUE(findById(*transport, "source.sampleTransport.levelLaw")->isShowing());
-    EXPECT_TRUE(saveScreen("sample_inspectors_zaded_window.png"));
+    saveScreenOncePainted("sample_inspectors_zaded_window.png");
     host->closeInspectors();
     runLoopUntil([&] { return host->openCount() == 0; });
     clickIn(2, "design");
     auto* resonator = shownPanel(e, "zaded.sample.resonator");
     ASSERT_NE(resonator, nullptr);
-    EXPECT_TRUE(saveScreen("sample_inspectors_resonator_window.png"));
+    saveScreenOncePainted("sample_inspectors_resonator_window.png");
     host->closeInspectors();
     runLoopUntil([&] { return host->openCount() == 0; });
 
@@ -120,7 +108,7 @@ TEST_F(SampleInspectorsWindow, OpenOverTheCharacterPage)
     auto* contour = shownPanel(e, "source.sampleContour");
     ASSERT_NE(contour, nullptr);
     EXPECT_EQ(contour->getWidth(), 620);
-    EXPECT_TRUE(saveScreen("sample_inspectors_contour_window.png"));
+    saveScreenOncePainted("sample_inspectors_contour_window.png");
 
     shown.reset();
     runLoopUntil([] { return false; });

@@ -1,6 +1,7 @@
 // Saves the whole Xvfb screen into the test output folder, to look at after a run.
 #pragma once
 
+#include "tests/window/WindowTestKit.h"
 #include "tools/editor-screenshots/ScreenGrab.h"
 
 #include <gtest/gtest.h>
@@ -14,5 +15,12 @@ inline void saveScreen(const char* name)
     EXPECT_FALSE(shot.isNull());
     const juce::File file = juce::File(TEMBRA_TEST_OUTPUT_DIR).getChildFile(name);
     EXPECT_TRUE(tembra::screengrab::savePng(shot, file)) << file.getFullPathName();
+}
+
+// Lets what just opened paint first.
+inline void saveScreenOncePainted(const char* name)
+{
+    runLoopUntil([] { return false; });
+    saveScreen(name);
 }
 } // namespace tembra::test::window

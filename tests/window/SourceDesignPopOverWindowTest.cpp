@@ -6,6 +6,7 @@
 #include "tests/ui/editor/EditorTestKit.h"
 #include "tests/window/SaveScreen.h"
 #include "tests/window/ShownPanel.h"
+#include "tests/window/SourceRackClick.h"
 #include "tests/window/WindowTestKit.h"
 #include "ui/foundation/PopOverHost.h"
 #include "ui/sources/Tembra3SourceArchitecturePanel.h"
@@ -14,9 +15,10 @@
 
 using tembra::test::editor::EditorFixture;
 using tembra::test::editor::findById;
+using tembra::test::window::clickSourceRackButton;
 using tembra::test::window::runLoopUntil;
 using tembra::test::window::shownPanel;
-using tembra::test::window::saveScreen;
+using tembra::test::window::saveScreenOncePainted;
 using tembra::test::window::ShownInHostWindow;
 using Tab = Tembra3AudioProcessorEditor::Tab;
 using Choice = Tembra3OscillatorEngineSelection::Choice;
@@ -35,23 +37,14 @@ TEST_F(SourceDesignWindow, OpensFromTheSourceRack)
     ASSERT_NE(rack, nullptr);
     runLoopUntil([&] { return rack->isShowing(); });
 
-    const auto clickDesign = [&](int oscillator) {
-        auto* cell = rack->rackCell(oscillator);
-        ASSERT_NE(cell, nullptr);
-        cell->handleUpdateNowIfNeeded();
-        auto* b = dynamic_cast<juce::Button*>(findById(*cell, "tone.sourceDetails.design"));
-        ASSERT_NE(b, nullptr);
-        ASSERT_TRUE(b->isEnabled());
-        b->triggerClick();
-    };
+    const auto clickDesign = [&](int oscillator) { clickSourceRackButton(*rack, oscillator, "design"); };
 
     clickDesign(0);
     auto* design = shownPanel(e, "source.design");
     ASSERT_NE(design, nullptr);
     EXPECT_EQ(design->getWidth(), 960);
     EXPECT_EQ(design->getHeight(), 440);
-    runLoopUntil([] { return false; });
-    saveScreen("source_design_overtone_window.png");
+    saveScreenOncePainted("source_design_overtone_window.png");
 
     juce::Button* levels = nullptr;
     for (auto* c : design->getChildren())
@@ -64,8 +57,7 @@ TEST_F(SourceDesignWindow, OpensFromTheSourceRack)
     EXPECT_EQ(spectrum->getWidth(), 960);
     EXPECT_EQ(spectrum->getHeight(), 510);
     EXPECT_TRUE(design->isShowing()) << "the design stays open beneath";
-    runLoopUntil([] { return false; });
-    saveScreen("overtone_spectrum_window.png");
+    saveScreenOncePainted("overtone_spectrum_window.png");
 
     juce::Component::SafePointer<juce::Component> spectrumAlive(spectrum);
     auto* close = dynamic_cast<juce::Button*>(findById(*spectrum, "overtone.spectrum.close"));
@@ -83,8 +75,7 @@ TEST_F(SourceDesignWindow, OpensFromTheSourceRack)
     auto* vector = shownPanel(e, "source.design");
     ASSERT_NE(vector, nullptr);
     EXPECT_EQ(vector->getHeight(), 370);
-    runLoopUntil([] { return false; });
-    saveScreen("source_design_vector_window.png");
+    saveScreenOncePainted("source_design_vector_window.png");
 
     shown.reset();
     runLoopUntil([] { return false; });
