@@ -78,7 +78,8 @@ if(tembra_ui_test_sources)
     target_link_libraries(ui_foundation_test PRIVATE tembra_juce_test_base tembra_test_support)
     target_compile_definitions(ui_foundation_test PRIVATE TEMBRA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
                                                           TEMBRA_TEST_OUTPUT_DIR="${CMAKE_CURRENT_BINARY_DIR}")
-    gtest_discover_tests(ui_foundation_test DISCOVERY_TIMEOUT 120 PROPERTIES LABELS ui)
+    # One ctest entry per suite: its tests share the process (GTestSuites.cmake).
+    tembra_discover_test_suites(ui_foundation_test ui)
 endif()
 
 # Editor windows under Xvfb and the screenshot program.

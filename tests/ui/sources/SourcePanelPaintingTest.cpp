@@ -109,6 +109,7 @@ TEST_F(SourcePanelPainting, LevelsAndDesignTakeTheirWidthFromTheEngineMenu)
 
 TEST_F(SourcePanelPainting, TheRacksFocusedCellHasTheBrighterThickerOutline)
 {
+    lf::PinnedFontScope fonts;
     auto& rack = makePanel(true);
     auto& cell = *rack.rackCell(1);
     const auto accent = dynamic_cast<Tembra3LookAndFeel&>(rack.getLookAndFeel()).getPalette().roleColour(1);
