@@ -126,7 +126,7 @@ void Tembra3AudioProcessorEditor::handleNavigationRequest(int code)
             pageChooser.setSelectedId(modulationChoice, juce::sendNotificationAsync);
             selectModulationView(modMatrixView);
             return;
-        case 3: return; // the filter routing panel is not part of this editor yet
+        case 3: showFilterRoutingPanel(); return;
         case 5: pageChooser.setSelectedId(fxChoice, juce::sendNotificationAsync); return;
         case 10:
         case 11:

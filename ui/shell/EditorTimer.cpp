@@ -16,6 +16,7 @@
 #include "ui/pages/Tembra3OutputFinishPanel.h"
 #include "ui/presets/Tembra3PresetArtwork.h"
 #include "ui/presets/Tembra3PresetGeneratorPanel.h"
+#include "ui/routing/Tembra3FilterRoutingPanel.h"
 #include "ui/shell/ComponentSearch.h"
 #include "ui/sources/Tembra3WavetableBrowser.h"
 #include "ui/vector/Tembra3VectorPad.h"
@@ -138,6 +139,8 @@ void Tembra3AudioProcessorEditor::runSlowPass(double now)
     refreshFilterSplitControls();
     if (pageTabs.getCurrentTabIndex() == static_cast<int>(Tab::filters))
         refreshOscillatorFilterRoutes(); // automation, undo or a preset may have moved a route
+    if (filterRoutingPanel != nullptr && filterRoutingPanel->isShowing())
+        filterRoutingPanel->refreshInputs();
     syncLfo20Ui();
     refreshMatrixPeriodically();
     refreshModulationTargetRanges();

@@ -1,9 +1,11 @@
 // The header's service panels: performance options (DSP / VOICES),
-// diagnostics and MIDI XY, built hidden and shown over the pages.
+// diagnostics, MIDI XY and FILTER ROUTING, built hidden and shown over the
+// pages.
 #include "ui/PluginEditor.h"
 
 #include "ui/dialogs/Tembra3DiagnosticsPanel.h"
 #include "ui/dialogs/Tembra3PerformanceOptionsPanel.h"
+#include "ui/routing/Tembra3FilterRoutingPanel.h"
 #include "ui/shell/EditorCanvas.h"
 #include "ui/vector/Tembra3MidiXYPanel.h"
 
@@ -25,6 +27,8 @@ void Tembra3AudioProcessorEditor::setupServicePanels()
     addChildComponent(*performanceOptions);
     addChildComponent(*diagnosticsPanel);
     addChildComponent(*midiXYPanel);
+    filterRoutingPanel = std::make_unique<Tembra3FilterRoutingPanel>(processor);
+    addChildComponent(*filterRoutingPanel);
     performanceButton.onClick = [this] {
         performanceOptions->refresh();
         toggleToFront(*performanceOptions);
@@ -35,6 +39,12 @@ void Tembra3AudioProcessorEditor::showMidiXYPanel()
 {
     midiXYPanel->refresh();
     toggleToFront(*midiXYPanel);
+}
+
+void Tembra3AudioProcessorEditor::showFilterRoutingPanel()
+{
+    filterRoutingPanel->setVisible(true);
+    filterRoutingPanel->toFront(true);
 }
 
 void Tembra3AudioProcessorEditor::hideServicePanels()
@@ -53,4 +63,5 @@ void Tembra3AudioProcessorEditor::layoutServicePanels()
     performanceOptions->setBounds(canvas::overlays[static_cast<size_t>(canvas::Overlay::performanceOptions)]);
     diagnosticsPanel->setBounds(canvas::overlays[static_cast<size_t>(canvas::Overlay::diagnostics)]);
     midiXYPanel->setBounds(canvas::overlays[static_cast<size_t>(canvas::Overlay::midiXY)]);
+    filterRoutingPanel->setBounds(canvas::overlays[static_cast<size_t>(canvas::Overlay::filterRouting)]);
 }
