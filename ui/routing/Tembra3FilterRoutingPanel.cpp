@@ -164,7 +164,9 @@ void Tembra3FilterRoutingPanel::refreshInputs()
 
 void Tembra3FilterRoutingPanel::visibilityChanged()
 {
-    if (isShowing())
+    // Shown inside the editor (a headless editor counts): the host may have
+    // moved a route while it was hidden.
+    if (isVisible())
         refreshInputs();
 }
 

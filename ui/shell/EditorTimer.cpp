@@ -8,6 +8,7 @@
 
 #include "plugin/processor/PluginProcessor.h"
 #include "ui/foundation/AccentStyles.h"
+#include "ui/foundation/HeadlessShowing.h"
 #include "ui/foundation/I18n.h"
 #include "ui/foundation/ParameterDisplayBindings.h"
 #include "ui/foundation/Typography.h"
@@ -139,7 +140,8 @@ void Tembra3AudioProcessorEditor::runSlowPass(double now)
     refreshFilterSplitControls();
     if (pageTabs.getCurrentTabIndex() == static_cast<int>(Tab::filters))
         refreshOscillatorFilterRoutes(); // automation, undo or a preset may have moved a route
-    if (filterRoutingPanel != nullptr && filterRoutingPanel->isShowing())
+    if (filterRoutingPanel != nullptr
+        && tembra::ui::isShowingOrUnderHeadlessRoot(*filterRoutingPanel, headlessShowing ? this : nullptr))
         filterRoutingPanel->refreshInputs();
     syncLfo20Ui();
     refreshMatrixPeriodically();
