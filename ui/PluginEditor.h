@@ -44,7 +44,6 @@ class Tembra3MidiLearnOverlay;
 class Tembra3MidiXYPanel;
 class Tembra3PerformanceOptionsPanel;
 class Tembra3FilterCircuitPanel;
-class Tembra3FilterRoutingPanel;
 class Tembra3ModuleVisual;
 class Tembra3OscillatorLabPanel;
 class Tembra3SourceArchitecturePanel;
@@ -253,9 +252,6 @@ public:
     Tembra3PerformanceOptionsPanel* getPerformanceOptionsPanel() const noexcept { return performanceOptions.get(); }
     Tembra3DiagnosticsPanel* getDiagnosticsPanel() const noexcept { return diagnosticsPanel.get(); }
     Tembra3MidiXYPanel* getMidiXYPanel() const noexcept { return midiXYPanel.get(); }
-    // FILTER ROUTING: made visible and brought to the front (HOME's routing request).
-    void showFilterRoutingPanel();
-    Tembra3FilterRoutingPanel* getFilterRoutingPanel() const noexcept { return filterRoutingPanel.get(); }
 
     // MIDI learn mode (ui/shell/MidiLearnMode.cpp): MIDI LEARN / MIDI CLEAR and
     // one overlay per showing bound slider while the mode is on.
@@ -503,7 +499,6 @@ private:
     std::unique_ptr<Tembra3PerformanceOptionsPanel> performanceOptions;
     std::unique_ptr<Tembra3DiagnosticsPanel> diagnosticsPanel;
     std::unique_ptr<Tembra3MidiXYPanel> midiXYPanel;
-    std::unique_ptr<Tembra3FilterRoutingPanel> filterRoutingPanel;
     juce::ComboBox pageChooser, scaleChooser;
     Tembra3Dial masterDial;
     Tembra3StereoOutputMeter outputMeter;

@@ -9,6 +9,7 @@
 #include "tests/window/SaveScreen.h"
 #include "tests/window/WindowTestKit.h"
 #include "ui/home/Tembra3Dashboard.h"
+#include "ui/routing/FilterRoutingDialog.h"
 #include "ui/routing/Tembra3FilterRoutingPanel.h"
 #include "ui/vector/Tembra3MidiXYPanel.h"
 
@@ -53,7 +54,7 @@ TEST_F(RoutingAndMidiXYWindow, FilterRoutingOpensFromHomeEscapeHidesItAndFxBuses
     auto& e = open();
     ASSERT_TRUE(tembra::test::window::showInWindow(window, e));
     e.getDashboard().onNavigate(3);
-    auto* panel = e.getFilterRoutingPanel();
+    auto* panel = tembra::ui::routing::findFilterRoutingDialog(e);
     ASSERT_NE(panel, nullptr);
     runLoopUntil([&] { return panel->isShowing(); });
     ASSERT_TRUE(panel->isShowing());

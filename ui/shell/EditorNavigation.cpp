@@ -5,6 +5,7 @@
 
 #include "ui/filters/Tembra3FilterCircuitPanel.h"
 #include "ui/foundation/ParameterDisplayBindings.h"
+#include "ui/routing/FilterRoutingDialog.h"
 #include "ui/routing/Tembra3FilterRoutingPanel.h"
 #include "ui/sources/Tembra3WavetableBrowser.h"
 #include "ui/vector/Tembra3MidiXYPanel.h"
@@ -271,7 +272,8 @@ void Tembra3AudioProcessorEditor::raisePageChrome(juce::Component& chrome)
     // so the chrome covers none of them.
     int lowest = -1;
     for (auto* cover : std::initializer_list<juce::Component*> { &presetBrowserDrawer, &presetSaveDrawer, &compareDrawer,
-                                                                 midiXYPanel.get(), filterRoutingPanel.get() })
+                                                                 midiXYPanel.get(),
+                                                                 tembra::ui::routing::findFilterRoutingDialog(*this) })
         if (cover != nullptr && cover->isVisible() && cover->getParentComponent() == parent)
         {
             const int index = parent->getIndexOfChildComponent(cover);

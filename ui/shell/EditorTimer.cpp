@@ -17,6 +17,7 @@
 #include "ui/pages/Tembra3OutputFinishPanel.h"
 #include "ui/presets/Tembra3PresetArtwork.h"
 #include "ui/presets/Tembra3PresetGeneratorPanel.h"
+#include "ui/routing/FilterRoutingDialog.h"
 #include "ui/routing/Tembra3FilterRoutingPanel.h"
 #include "ui/shell/ComponentSearch.h"
 #include "ui/sources/Tembra3WavetableBrowser.h"
@@ -140,9 +141,9 @@ void Tembra3AudioProcessorEditor::runSlowPass(double now)
     refreshFilterSplitControls();
     if (pageTabs.getCurrentTabIndex() == static_cast<int>(Tab::filters))
         refreshOscillatorFilterRoutes(); // automation, undo or a preset may have moved a route
-    if (filterRoutingPanel != nullptr
-        && tembra::ui::isShowingOrUnderHeadlessRoot(*filterRoutingPanel, headlessShowing ? this : nullptr))
-        filterRoutingPanel->refreshInputs();
+    if (auto* filterRouting = tembra::ui::routing::findFilterRoutingDialog(*this);
+        filterRouting != nullptr && tembra::ui::isShowingOrUnderHeadlessRoot(*filterRouting, headlessShowing ? this : nullptr))
+        filterRouting->refreshInputs();
     syncLfo20Ui();
     refreshMatrixPeriodically();
     refreshModulationTargetRanges();

@@ -5,6 +5,7 @@
 
 #include "ui/dialogs/Tembra3DiagnosticsPanel.h"
 #include "ui/dialogs/Tembra3PerformanceOptionsPanel.h"
+#include "ui/routing/FilterRoutingDialog.h"
 #include "ui/routing/Tembra3FilterRoutingPanel.h"
 #include "ui/shell/EditorCanvas.h"
 #include "ui/vector/Tembra3MidiXYPanel.h"
@@ -27,8 +28,8 @@ void Tembra3AudioProcessorEditor::setupServicePanels()
     addChildComponent(*performanceOptions);
     addChildComponent(*diagnosticsPanel);
     addChildComponent(*midiXYPanel);
-    filterRoutingPanel = std::make_unique<Tembra3FilterRoutingPanel>(processor);
-    addChildComponent(*filterRoutingPanel);
+    // Owned by this editor as a child: its destructor deletes it.
+    addChildComponent(std::make_unique<Tembra3FilterRoutingPanel>(processor).release());
     performanceButton.onClick = [this] {
         performanceOptions->refresh();
         toggleToFront(*performanceOptions);
@@ -39,12 +40,6 @@ void Tembra3AudioProcessorEditor::showMidiXYPanel()
 {
     midiXYPanel->refresh();
     toggleToFront(*midiXYPanel);
-}
-
-void Tembra3AudioProcessorEditor::showFilterRoutingPanel()
-{
-    filterRoutingPanel->setVisible(true);
-    filterRoutingPanel->toFront(true);
 }
 
 void Tembra3AudioProcessorEditor::hideServicePanels()
@@ -63,5 +58,6 @@ void Tembra3AudioProcessorEditor::layoutServicePanels()
     performanceOptions->setBounds(canvas::overlays[static_cast<size_t>(canvas::Overlay::performanceOptions)]);
     diagnosticsPanel->setBounds(canvas::overlays[static_cast<size_t>(canvas::Overlay::diagnostics)]);
     midiXYPanel->setBounds(canvas::overlays[static_cast<size_t>(canvas::Overlay::midiXY)]);
-    filterRoutingPanel->setBounds(canvas::overlays[static_cast<size_t>(canvas::Overlay::filterRouting)]);
+    if (auto* filterRouting = tembra::ui::routing::findFilterRoutingDialog(*this))
+        filterRouting->setBounds(canvas::overlays[static_cast<size_t>(canvas::Overlay::filterRouting)]);
 }

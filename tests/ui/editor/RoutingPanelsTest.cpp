@@ -9,6 +9,7 @@
 #include "ui/foundation/Tembra3Dial.h"
 #include "ui/foundation/Tembra3LookAndFeel.h"
 #include "ui/home/Tembra3Dashboard.h"
+#include "ui/routing/FilterRoutingDialog.h"
 #include "ui/routing/Tembra3FilterRoutingPanel.h"
 #include "ui/routing/Tembra3FxBusRoutingPanel.h"
 #include "ui/routing/Tembra3SourceBalancePanel.h"
@@ -43,7 +44,7 @@ protected:
 
     Tembra3FilterRoutingPanel& routing()
     {
-        auto* panel = editor->getFilterRoutingPanel();
+        auto* panel = tembra::ui::routing::findFilterRoutingDialog(*editor);
         EXPECT_NE(panel, nullptr);
         return *panel;
     }
@@ -172,7 +173,7 @@ TEST_F(RoutingPanels, EscapeHidesThePanelAndKeepsItsValues)
     showRouting();
     clickIn(panel, "filter.routing.close");
     EXPECT_FALSE(panel.isVisible());
-    EXPECT_EQ(editor->getFilterRoutingPanel(), &panel) << "the editor keeps it";
+    EXPECT_EQ(tembra::ui::routing::findFilterRoutingDialog(*editor), &panel) << "the editor keeps it";
 }
 
 TEST_F(RoutingPanels, ControlsSitWhereTheLayoutPutsThem)
