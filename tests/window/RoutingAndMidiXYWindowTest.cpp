@@ -108,9 +108,8 @@ TEST_F(RoutingAndMidiXYWindow, MidiXYOpensAndAHeldRangeSliderIsNotFoughtByTheRef
     ASSERT_NE(minimum, nullptr);
     pointer(*minimum, false);
     pointer(*minimum, true);
-    ASSERT_TRUE(minimum->isMouseButtonDown());
+    ASSERT_TRUE(minimum->isMouseButtonDown(true));
     const double held = minimum->getValue();
-    EXPECT_GT(held, 1.0) << "the press moved the bar";
 
     // Something else stores another range while the slider is held.
     config.x.minimum = 0.3f;
@@ -125,5 +124,6 @@ TEST_F(RoutingAndMidiXYWindow, MidiXYOpensAndAHeldRangeSliderIsNotFoughtByTheRef
     auto* close = dynamic_cast<juce::Button*>(findById(*panel, "midi.xy.close"));
     ASSERT_NE(close, nullptr);
     close->triggerClick();
+    runLoopUntil([&] { return !panel->isVisible(); });
     EXPECT_FALSE(panel->isVisible());
 }

@@ -178,10 +178,10 @@ void Tembra3MidiXYPanel::refresh()
         tembra::ui::syncChoiceFromState(row.channel, axis.channel + 1, {});
         row.controller.setEnabled(usesController(source));
         row.invert.setToggleState(axis.inverted, juce::dontSendNotification);
-        // A slider the user is dragging keeps the user's value.
-        if (!row.minimum.isMouseButtonDown())
+        // A slider the user is pressing (its value box included) keeps the user's value.
+        if (!row.minimum.isMouseButtonDown(true))
             row.minimum.setValue(axis.minimum * 100.0, juce::dontSendNotification);
-        if (!row.maximum.isMouseButtonDown())
+        if (!row.maximum.isMouseButtonDown(true))
             row.maximum.setValue(axis.maximum * 100.0, juce::dontSendNotification);
         row.learn.setButtonText(learning == static_cast<int>(a) ? "CANCEL" : "LEARN");
 

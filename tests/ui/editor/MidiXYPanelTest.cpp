@@ -234,7 +234,7 @@ TEST_F(MidiXYPanel, LearnAndCalibrationDrivenByMidiAppearWithinOneRefresh)
     EXPECT_FALSE(xy().isCalibrating());
     EXPECT_NEAR(xy().axis(0).minimum, 10.0f / 127.0f, 1.0e-3f);
     EXPECT_NEAR(xy().axis(1).maximum, 100.0f / 127.0f, 1.0e-3f);
-    EXPECT_NEAR(control<juce::Slider>("midi.xy.x.minimum").getValue(), 100.0 * 10.0 / 127.0, 0.01);
+    EXPECT_NEAR(control<juce::Slider>("midi.xy.x.minimum").getValue(), 100.0 * 10.0 / 127.0, 0.05) << "in 0.1 steps";
     processor->releaseResources();
 }
 

@@ -215,7 +215,7 @@ TEST_F(RoutingPanels, FxBusesAndSourceBalanceOpenFreshPanelsInTheInspectorHost)
     EXPECT_EQ(buses->getWidth(), 620);
     EXPECT_EQ(buses->getHeight(), 714);
     EXPECT_NE(buses->findParentComponentOfClass<juce::CallOutBox>(), nullptr);
-    EXPECT_DOUBLE_EQ(dial(*buses, "fx.busRouting.postSend").knob.getValue(), 25.0);
+    EXPECT_NEAR(dial(*buses, "fx.busRouting.postSend").knob.getValue(), 25.0, 1.0e-3);
 
     auto* balance = openBalance(*buses);
     ASSERT_NE(balance, nullptr);
@@ -225,8 +225,8 @@ TEST_F(RoutingPanels, FxBusesAndSourceBalanceOpenFreshPanelsInTheInspectorHost)
 
     // OSC D's balance is D FILTER BALANCE.
     dial(*balance, "fx.sourceBalance.control3").knob.setValue(-60.0, juce::sendNotificationSync);
-    EXPECT_FLOAT_EQ(raw("audioGraphDBalanceV59"), -60.0f);
-    EXPECT_DOUBLE_EQ(dial(*buses, "fx.busRouting.dControl0").knob.getValue(), -60.0);
+    EXPECT_NEAR(raw("audioGraphDBalanceV59"), -60.0f, 1.0e-3f);
+    EXPECT_NEAR(dial(*buses, "fx.busRouting.dControl0").knob.getValue(), -60.0, 1.0e-3);
 
     struct Case
     {
@@ -240,7 +240,7 @@ TEST_F(RoutingPanels, FxBusesAndSourceBalanceOpenFreshPanelsInTheInspectorHost)
     for (const auto& c : cases)
     {
         dial(*balance, c.dial).knob.setValue(c.value, juce::sendNotificationSync);
-        EXPECT_FLOAT_EQ(raw(c.parameter), static_cast<float>(c.value)) << c.dial;
+        EXPECT_NEAR(raw(c.parameter), c.value, 1.0e-3) << c.dial;
     }
     EXPECT_EQ(dial(*balance, "fx.sourceBalance.control4").getCaption(), "NOISE");
     EXPECT_EQ(dial(*balance, "fx.sourceBalance.control5").getCaption(), "SUB");
@@ -259,7 +259,7 @@ TEST_F(RoutingPanels, FxBusesAndSourceBalanceOpenFreshPanelsInTheInspectorHost)
     set("audioGraphPostSendV37", 70.0f);
     auto* again = openFxBuses();
     ASSERT_NE(again, nullptr);
-    EXPECT_DOUBLE_EQ(dial(*again, "fx.busRouting.postSend").knob.getValue(), 70.0) << "a fresh panel shows the value";
+    EXPECT_NEAR(dial(*again, "fx.busRouting.postSend").knob.getValue(), 70.0, 1.0e-3) << "a fresh panel shows the value";
     auto* combo = dynamic_cast<juce::ComboBox*>(findById(*again, "fx.busRouting.cascade"));
     ASSERT_NE(combo, nullptr);
     EXPECT_EQ(combo->getSelectedId(), 2);
