@@ -28,6 +28,7 @@
 #include "ui/shell/TitleBarPreference.h"
 #include "ui/sources/Tembra3WavetableBrowser.h"
 #include "ui/tiles/Tembra3ModuleVisual.h"
+#include "ui/routing/FilterRoutingDialog.h"
 #include "ui/vector/Tembra3MidiXYPanel.h"
 
 #include <cmath>
@@ -136,6 +137,7 @@ Tembra3AudioProcessorEditor::~Tembra3AudioProcessorEditor()
     stopTimer();
     tooltipWindow.reset();
     pageTabs.clearTabs();
+    tembra::ui::routing::deleteFilterRoutingDialog(*this); // the first owned panel to go once the tabs forgot theirs
     setLookAndFeel(nullptr);
 }
 

@@ -8,6 +8,7 @@
 #include "ui/fx/FxPageShell.h"
 #include "ui/home/Tembra3Dashboard.h"
 #include "ui/modulation/MsegEditor.h"
+#include "ui/routing/FilterRoutingDialog.h"
 #include "ui/shell/ComponentSearch.h"
 #include "ui/tiles/SourceReferenceWave.h"
 
@@ -126,7 +127,7 @@ void Tembra3AudioProcessorEditor::handleNavigationRequest(int code)
             pageChooser.setSelectedId(modulationChoice, juce::sendNotificationAsync);
             selectModulationView(modMatrixView);
             return;
-        case 3: return; // the filter routing panel is not part of this editor yet
+        case 3: tembra::ui::routing::showFilterRoutingDialog(*this); return;
         case 5: pageChooser.setSelectedId(fxChoice, juce::sendNotificationAsync); return;
         case 10:
         case 11:

@@ -5,7 +5,10 @@
 
 #include "ui/filters/Tembra3FilterCircuitPanel.h"
 #include "ui/foundation/ParameterDisplayBindings.h"
+#include "ui/routing/FilterRoutingDialog.h"
+#include "ui/routing/Tembra3FilterRoutingPanel.h"
 #include "ui/sources/Tembra3WavetableBrowser.h"
+#include "ui/vector/Tembra3MidiXYPanel.h"
 
 namespace nav = tembra::ui::navigation;
 
@@ -268,8 +271,10 @@ void Tembra3AudioProcessorEditor::raisePageChrome(juce::Component& chrome)
     // Behind the lowest open drawer (service panels join as they are built),
     // so the chrome covers none of them.
     int lowest = -1;
-    for (auto* cover : std::initializer_list<juce::Component*> { &presetBrowserDrawer, &presetSaveDrawer, &compareDrawer })
-        if (cover->isVisible() && cover->getParentComponent() == parent)
+    for (auto* cover : std::initializer_list<juce::Component*> { &presetBrowserDrawer, &presetSaveDrawer, &compareDrawer,
+                                                                 midiXYPanel.get(),
+                                                                 tembra::ui::routing::findFilterRoutingDialog(*this) })
+        if (cover != nullptr && cover->isVisible() && cover->getParentComponent() == parent)
         {
             const int index = parent->getIndexOfChildComponent(cover);
             if (lowest < 0 || index < lowest)

@@ -8,6 +8,7 @@
 
 #include "plugin/processor/PluginProcessor.h"
 #include "ui/foundation/AccentStyles.h"
+#include "ui/foundation/HeadlessShowing.h"
 #include "ui/foundation/I18n.h"
 #include "ui/foundation/ParameterDisplayBindings.h"
 #include "ui/foundation/Typography.h"
@@ -16,6 +17,8 @@
 #include "ui/pages/Tembra3OutputFinishPanel.h"
 #include "ui/presets/Tembra3PresetArtwork.h"
 #include "ui/presets/Tembra3PresetGeneratorPanel.h"
+#include "ui/routing/FilterRoutingDialog.h"
+#include "ui/routing/Tembra3FilterRoutingPanel.h"
 #include "ui/shell/ComponentSearch.h"
 #include "ui/sources/Tembra3WavetableBrowser.h"
 #include "ui/vector/Tembra3VectorPad.h"
@@ -138,6 +141,9 @@ void Tembra3AudioProcessorEditor::runSlowPass(double now)
     refreshFilterSplitControls();
     if (pageTabs.getCurrentTabIndex() == static_cast<int>(Tab::filters))
         refreshOscillatorFilterRoutes(); // automation, undo or a preset may have moved a route
+    if (auto* filterRouting = tembra::ui::routing::findFilterRoutingDialog(*this);
+        filterRouting != nullptr && tembra::ui::isShowingOrUnderHeadlessRoot(*filterRouting, headlessShowing ? this : nullptr))
+        filterRouting->refreshInputs();
     syncLfo20Ui();
     refreshMatrixPeriodically();
     refreshModulationTargetRanges();

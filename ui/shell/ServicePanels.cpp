@@ -1,9 +1,12 @@
 // The header's service panels: performance options (DSP / VOICES),
-// diagnostics and MIDI XY, built hidden and shown over the pages.
+// diagnostics, MIDI XY and FILTER ROUTING, built hidden and shown over the
+// pages.
 #include "ui/PluginEditor.h"
 
 #include "ui/dialogs/Tembra3DiagnosticsPanel.h"
 #include "ui/dialogs/Tembra3PerformanceOptionsPanel.h"
+#include "ui/routing/FilterRoutingDialog.h"
+#include "ui/routing/Tembra3FilterRoutingPanel.h"
 #include "ui/shell/EditorCanvas.h"
 #include "ui/vector/Tembra3MidiXYPanel.h"
 
@@ -25,6 +28,8 @@ void Tembra3AudioProcessorEditor::setupServicePanels()
     addChildComponent(*performanceOptions);
     addChildComponent(*diagnosticsPanel);
     addChildComponent(*midiXYPanel);
+    // Owned by this editor as a child: its destructor deletes it.
+    addChildComponent(std::make_unique<Tembra3FilterRoutingPanel>(processor).release());
     performanceButton.onClick = [this] {
         performanceOptions->refresh();
         toggleToFront(*performanceOptions);
@@ -53,4 +58,6 @@ void Tembra3AudioProcessorEditor::layoutServicePanels()
     performanceOptions->setBounds(canvas::overlays[static_cast<size_t>(canvas::Overlay::performanceOptions)]);
     diagnosticsPanel->setBounds(canvas::overlays[static_cast<size_t>(canvas::Overlay::diagnostics)]);
     midiXYPanel->setBounds(canvas::overlays[static_cast<size_t>(canvas::Overlay::midiXY)]);
+    if (auto* filterRouting = tembra::ui::routing::findFilterRoutingDialog(*this))
+        filterRouting->setBounds(canvas::overlays[static_cast<size_t>(canvas::Overlay::filterRouting)]);
 }
