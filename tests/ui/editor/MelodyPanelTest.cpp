@@ -5,6 +5,7 @@
 #include "content/melodies/MelodyFile.h"
 #include "tests/content/melodies/MidiTestFiles.h"
 #include "tests/ui/editor/EditorTestKit.h"
+#include "tests/ui/editor/FindOfType.h"
 #include "ui/foundation/Tembra3LookAndFeel.h"
 #include "ui/pages/Tembra3MelodyPanel.h"
 #include "ui/pages/Tembra3NoteClipPanel.h"
@@ -44,14 +45,7 @@ protected:
         auto& host = editor->getInspectorHost();
         host.closeInspectors();
         click(buttonId);
-        Panel* found = nullptr;
-        std::function<void(juce::Component&)> search = [&](juce::Component& c) {
-            if (auto* p = dynamic_cast<Panel*>(&c))
-                found = p;
-            for (auto* child : c.getChildren())
-                search(*child);
-        };
-        search(host);
+        auto* found = tembra::test::editor::findOfType<Panel>(host);
         EXPECT_NE(found, nullptr) << buttonId;
         return *found;
     }

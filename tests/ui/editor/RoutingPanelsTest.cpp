@@ -5,6 +5,7 @@
 // host (fresh on every open, sharing OSC D's balance, NOISE and SUB on their
 // graph nodes, opened and closed many times), and pictures of all three.
 #include "tests/ui/editor/EditorTestKit.h"
+#include "tests/ui/editor/FindOfType.h"
 #include "ui/foundation/PopOverHost.h"
 #include "ui/foundation/Tembra3Dial.h"
 #include "ui/foundation/Tembra3LookAndFeel.h"
@@ -64,15 +65,7 @@ protected:
     template <typename Panel>
     Panel* inHost()
     {
-        Panel* found = nullptr;
-        std::function<void(juce::Component&)> search = [&](juce::Component& c) {
-            if (auto* p = dynamic_cast<Panel*>(&c))
-                found = p;
-            for (auto* child : c.getChildren())
-                search(*child);
-        };
-        search(editor->getInspectorHost());
-        return found;
+        return tembra::test::editor::findOfType<Panel>(editor->getInspectorHost());
     }
     static void clickIn(juce::Component& root, const juce::String& id)
     {
