@@ -4,7 +4,7 @@
 // formant and Bypass rules; the graph's drags, keys, undo steps and pause;
 // per-frame refreshes that change nothing. State goes through the processor.
 #include "tests/ui/ControlTestKit.h"
-#include "tests/ui/editor/EditorTestKit.h"
+#include "tests/ui/editor/HomeEditorFixture.h"
 #include "engine/oscillators/WavetableBank.h"
 #include "ui/home/Tembra3Dashboard.h"
 #include "ui/feedback/SceneLocks.h"
@@ -12,7 +12,7 @@
 
 #include <cmath>
 
-using tembra::test::editor::EditorFixture;
+using tembra::test::editor::HomeEditorFixture;
 using tembra::test::editor::findById;
 
 namespace
@@ -40,35 +40,9 @@ std::shared_ptr<const tembra::WavetableBank> instrumentBank()
 }
 } // namespace
 
-class HomeCards : public EditorFixture
+class HomeCards : public HomeEditorFixture
 {
 protected:
-    void SetUp() override
-    {
-        open();
-        home().getViduduVozor().startAudio = [] { return false; };
-    }
-    Tembra3Dashboard& home() { return editor->getDashboard(); }
-    juce::AudioProcessorValueTreeState& tree() { return processor->getParameterState(); }
-    void set(const juce::String& id, float plain)
-    {
-        auto* p = tree().getParameter(id);
-        ASSERT_NE(p, nullptr) << id;
-        p->setValueNotifyingHost(p->convertTo0to1(plain));
-    }
-    float get(const juce::String& id)
-    {
-        auto* p = tree().getParameter(id);
-        return p != nullptr ? p->convertFrom0to1(p->getValue()) : -12345.0f;
-    }
-    template <typename T>
-    T& as(const juce::String& id)
-    {
-        auto* c = dynamic_cast<T*>(findById(home(), id));
-        if (c == nullptr)
-            throw std::runtime_error(("no control " + id).toStdString());
-        return *c;
-    }
     Tembra3Dial& dial(const juce::String& id)
     {
         // Dials carry their ID themselves or on their knob.

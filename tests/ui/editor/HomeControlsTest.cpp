@@ -4,11 +4,12 @@
 // FX detail and DEZUV EDU callbacks; the SUB / NOISE, DORAZI and SHARED
 // UNISON panels and the small widgets. State goes through the processor.
 #include "tests/ui/ControlTestKit.h"
-#include "tests/ui/editor/EditorTestKit.h"
+#include "tests/ui/editor/HomeEditorFixture.h"
 #include "ui/foundation/Tembra3SkinRegistry.h"
 #include "ui/home/Tembra3Dashboard.h"
 
 using tembra::test::editor::EditorFixture;
+using tembra::test::editor::HomeEditorFixture;
 using tembra::test::editor::findById;
 using tembra::test::editor::itemIds;
 
@@ -36,31 +37,9 @@ juce::StringArray itemTexts(const juce::ComboBox& box)
 }
 } // namespace
 
-class HomeControls : public EditorFixture
+class HomeControls : public HomeEditorFixture
 {
 protected:
-    void SetUp() override
-    {
-        open();
-        home().getViduduVozor().startAudio = [] { return false; };
-    }
-    Tembra3Dashboard& home() { return editor->getDashboard(); }
-    juce::AudioProcessorValueTreeState& tree() { return processor->getParameterState(); }
-    void set(const juce::String& id, float plain)
-    {
-        auto* p = tree().getParameter(id);
-        ASSERT_NE(p, nullptr) << id;
-        p->setValueNotifyingHost(p->convertTo0to1(plain));
-    }
-    juce::Component* child(const juce::String& id) { return findById(home(), id); }
-    template <typename T>
-    T& as(const juce::String& id)
-    {
-        auto* c = dynamic_cast<T*>(child(id));
-        if (c == nullptr)
-            throw std::runtime_error(("no control " + id).toStdString());
-        return *c;
-    }
     void press(const juce::String& id)
     {
         auto& button = as<juce::Button>(id);

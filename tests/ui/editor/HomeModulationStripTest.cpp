@@ -2,43 +2,17 @@
 // its restore menu, the bindings of LFOs 5 to 8, the wave, retrigger, mode
 // and sync boxes, and the rate-law sync list named from the divisions.
 // State goes through the processor.
-#include "tests/ui/editor/EditorTestKit.h"
+#include "tests/ui/editor/HomeEditorFixture.h"
 #include "ui/home/Tembra3Dashboard.h"
 #include "ui/modulation/LfoRateContour.h"
 #include "ui/modulation/Tembra3SpectrumLfoPanel.h"
 
-using tembra::test::editor::EditorFixture;
+using tembra::test::editor::HomeEditorFixture;
 using tembra::test::editor::findById;
 
-class HomeStrip : public EditorFixture
+class HomeStrip : public HomeEditorFixture
 {
 protected:
-    void SetUp() override
-    {
-        open();
-        home().getViduduVozor().startAudio = [] { return false; };
-    }
-    Tembra3Dashboard& home() { return editor->getDashboard(); }
-    juce::AudioProcessorValueTreeState& tree() { return processor->getParameterState(); }
-    void set(const juce::String& id, float plain)
-    {
-        auto* p = tree().getParameter(id);
-        ASSERT_NE(p, nullptr) << id;
-        p->setValueNotifyingHost(p->convertTo0to1(plain));
-    }
-    float get(const juce::String& id)
-    {
-        auto* p = tree().getParameter(id);
-        return p != nullptr ? p->convertFrom0to1(p->getValue()) : -12345.0f;
-    }
-    template <typename T>
-    T& as(const juce::String& id)
-    {
-        auto* c = dynamic_cast<T*>(findById(home(), id));
-        if (c == nullptr)
-            throw std::runtime_error(("no control " + id).toStdString());
-        return *c;
-    }
     juce::String bound(const juce::String& dialId)
     {
         const auto* p = as<Tembra3Dial>(dialId).getParameter();
