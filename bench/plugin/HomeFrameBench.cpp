@@ -2,8 +2,10 @@
 // of every parameter the metadata registry lists, on an open editor after the
 // processor played a chord, headless: once with the telemetry live and the
 // parameters still, once with one parameter changed before each frame (the
-// whole-page repaint path). Each figure is the median time of a batch of
-// frames divided by the batch size.
+// whole-page repaint path); and the three card and strip refreshes the
+// frame runs (oscillator cards, filter cards, modulation strip) on their own
+// with nothing changed. Each figure is the median time of a batch of frames
+// divided by the batch size.
 #include "bench/plugin/EditorBenchSupport.h"
 #include "ui/home/Tembra3Dashboard.h"
 
@@ -56,5 +58,15 @@ int main()
     std::printf("one HOME frame: %.1f us with live telemetry, %.1f us after a parameter change\n",
                 still * 1000.0 / batch, changed * 1000.0 / batch);
     reportBudget("HOME frame", std::max(still, changed) / batch, 1.0);
+
+    const double refreshes = measure("HOME card and strip refreshes, nothing changed (x200)", 15, [&] {
+        for (int i = 0; i < batch; ++i)
+        {
+            home.refreshOscillatorWaveControls();
+            home.refreshFilterControls();
+            home.refreshModulationControls();
+        }
+    });
+    std::printf("the three HOME refreshes of one frame: %.1f us\n", refreshes * 1000.0 / batch);
     return 0;
 }

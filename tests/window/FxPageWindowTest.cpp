@@ -4,6 +4,7 @@
 // moves it to the end of the chain; the view buttons switch the type editor
 // between MAIN and DETAIL. Screenshots of the page are saved.
 #include "tests/ui/editor/EditorTestKit.h"
+#include "tests/window/PeerPointer.h"
 #include "tests/window/WindowTestKit.h"
 #include "tools/editor-screenshots/ScreenGrab.h"
 #include "engine/effects/FxDetailControls.h"
@@ -26,19 +27,6 @@ protected:
         for (int i = 0; i < processor->getActiveFxSlotCount(); ++i)
             order.push_back(processor->getActiveFxSlotAtIndex(i));
         return order;
-    }
-
-    // One pointer event at a point of a component, through the window's peer.
-    void pointer(juce::ComponentPeer& peer, juce::Component& target, juce::Point<float> local, bool buttonDown)
-    {
-        const auto screen = target.localPointToGlobal(local);
-        const auto inPeer = peer.globalToLocal(screen);
-        juce::ModifierKeys::currentModifiers = buttonDown ? juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier)
-                                                          : juce::ModifierKeys();
-        peer.handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, inPeer, juce::ModifierKeys::currentModifiers,
-                              juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                              juce::Time::currentTimeMillis());
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
     }
 };
 } // namespace
@@ -65,26 +53,26 @@ TEST_F(FxPageWindow, PressesClickAndDragsReorderTheChain)
     ASSERT_TRUE(second.isShowing());
 
     // A press that moves 4 units is a click: it selects the row.
-    pointer(*peer, second, { 150.0f, 20.0f }, false);
-    pointer(*peer, second, { 150.0f, 20.0f }, true);
-    pointer(*peer, second, { 154.0f, 20.0f }, true);
-    pointer(*peer, second, { 154.0f, 20.0f }, false);
+    tembra::test::window::peerPointer(*peer, second, { 150.0f, 20.0f }, false);
+    tembra::test::window::peerPointer(*peer, second, { 150.0f, 20.0f }, true);
+    tembra::test::window::peerPointer(*peer, second, { 154.0f, 20.0f }, true);
+    tembra::test::window::peerPointer(*peer, second, { 154.0f, 20.0f }, false);
     EXPECT_EQ(shell.selectedSlot(), start[1]);
     EXPECT_EQ(rackOrder(), start);
 
     // The first row dragged onto the lower half of the third goes after it.
     auto& first = rows[static_cast<size_t>(start[0])].row;
     auto& third = rows[static_cast<size_t>(start[2])].row;
-    pointer(*peer, first, { 150.0f, 20.0f }, false);
-    pointer(*peer, first, { 150.0f, 20.0f }, true);
+    tembra::test::window::peerPointer(*peer, first, { 150.0f, 20.0f }, false);
+    tembra::test::window::peerPointer(*peer, first, { 150.0f, 20.0f }, true);
     for (float y = 24.0f; y < 30.0f; y += 2.0f)
-        pointer(*peer, first, { 150.0f, y }, true);
+        tembra::test::window::peerPointer(*peer, first, { 150.0f, y }, true);
     EXPECT_TRUE(first.isDragging());
     for (float y = 10.0f; y <= 40.0f; y += 10.0f)
-        pointer(*peer, third, { 150.0f, y }, true);
+        tembra::test::window::peerPointer(*peer, third, { 150.0f, y }, true);
     EXPECT_TRUE(third.isDropHighlighted());
     EXPECT_TRUE(third.isDropAfter());
-    pointer(*peer, third, { 150.0f, 40.0f }, false);
+    tembra::test::window::peerPointer(*peer, third, { 150.0f, 40.0f }, false);
     runLoopUntil([&] { return rackOrder() != start; });
     EXPECT_EQ(rackOrder(), (std::vector<int> { start[1], start[2], start[0] }));
     EXPECT_EQ(shell.statusLineText(), "FX ORDER UPDATED");
@@ -116,9 +104,9 @@ TEST_F(FxPageWindow, TheViewButtonsSwitchTheTypeEditor)
     ASSERT_TRUE(fx.detailView.isShowing());
 
     const juce::Point<float> middle { 20.0f, 12.0f };
-    pointer(*peer, fx.detailView, middle, false);
-    pointer(*peer, fx.detailView, middle, true);
-    pointer(*peer, fx.detailView, middle, false);
+    tembra::test::window::peerPointer(*peer, fx.detailView, middle, false);
+    tembra::test::window::peerPointer(*peer, fx.detailView, middle, true);
+    tembra::test::window::peerPointer(*peer, fx.detailView, middle, false);
     EXPECT_TRUE(fx.showDetail);
     EXPECT_TRUE(fx.knobs[15].knob.isShowing());
     EXPECT_EQ(fx.knobs[0].caption.getText(), juce::String(tembra::expandedFxDetailSpec(14).controls[0].label));
@@ -129,9 +117,9 @@ TEST_F(FxPageWindow, TheViewButtonsSwitchTheTypeEditor)
     const juce::File file = juce::File(TEMBRA_TEST_OUTPUT_DIR).getChildFile("fx_type_editor_window.png");
     EXPECT_TRUE(tembra::screengrab::savePng(shot, file)) << file.getFullPathName();
 
-    pointer(*peer, fx.mainView, middle, false);
-    pointer(*peer, fx.mainView, middle, true);
-    pointer(*peer, fx.mainView, middle, false);
+    tembra::test::window::peerPointer(*peer, fx.mainView, middle, false);
+    tembra::test::window::peerPointer(*peer, fx.mainView, middle, true);
+    tembra::test::window::peerPointer(*peer, fx.mainView, middle, false);
     EXPECT_FALSE(fx.showDetail);
     EXPECT_EQ(fx.knobs[8].caption.getText(), "HIGH CUT");
     window.clearContentComponent();
@@ -155,11 +143,11 @@ TEST_F(FxPageWindow, AnEqBandIsDraggedInThePerformancePanel)
     ASSERT_NE(peer, nullptr);
 
     const auto handle = panel->bandPoint(0);
-    pointer(*peer, *panel, handle, false);
-    pointer(*peer, *panel, handle, true);
+    tembra::test::window::peerPointer(*peer, *panel, handle, false);
+    tembra::test::window::peerPointer(*peer, *panel, handle, true);
     EXPECT_EQ(panel->getDragBand(), 0);
-    pointer(*peer, *panel, { handle.x + 40.0f, handle.y - 30.0f }, true);
-    pointer(*peer, *panel, { handle.x + 40.0f, handle.y - 30.0f }, false);
+    tembra::test::window::peerPointer(*peer, *panel, { handle.x + 40.0f, handle.y - 30.0f }, true);
+    tembra::test::window::peerPointer(*peer, *panel, { handle.x + 40.0f, handle.y - 30.0f }, false);
     EXPECT_EQ(panel->getDragBand(), -1);
     const auto* gain = processor->getParameterState().getRawParameterValue("fxSlot" + juce::String(slot + 1) + "ParamEQP2");
     EXPECT_GT(gain->load(), 1.0f) << "dragged upwards: a boost";

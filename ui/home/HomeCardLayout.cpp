@@ -102,7 +102,11 @@ void Tembra3Dashboard::toggleOscillatorAnimation(int slot)
         const auto wave = tembraSourceReferenceWave(processor, slot, this, true, nullptr);
         std::copy(wave.begin(), wave.end(), pausedWaves[s].begin());
     }
-    repaint(oscillatorWell(slot));
+    auto& preview = oscillatorControls[s].preview;
+    preview.getProperties().set("paused", oscPaused[s]);
+    preview.setTooltip(oscPaused[s] ? "Animation paused. Click to resume. WT POS remains editable."
+                                    : "Click to pause waveform animation. Brightness follows velocity and routed filters.");
+    repaint(oscillatorGraphBounds(slot));
 }
 
 void Tembra3Dashboard::toggleFilterPause(int filter)
@@ -123,6 +127,7 @@ void Tembra3Dashboard::toggleFilterPause(int filter)
                                ? displayValue("filter" + n + "CutoffSpread", 0.0f)
                                : 0.0f;
     }
+    filterControls[f].graph.getProperties().set("paused", filterPaused[f]);
     repaint(rect(filterBoxes[f]));
 }
 

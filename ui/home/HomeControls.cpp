@@ -215,16 +215,7 @@ void Tembra3Dashboard::setupOscillatorCards()
         card.preview.getProperties().set("paused", false);
         card.preview.setTooltip(tables::previewTooltip);
         card.preview.onClick = [this, i] { toggleOscillatorAnimation(i); };
-        card.preview.onPopupMenu = [this, i] {
-            juce::PopupMenu menu;
-            const bool paused = oscPaused[static_cast<size_t>(i)];
-            menu.addItem(paused ? "Resume" : "Pause", [safe = juce::Component::SafePointer<Tembra3Dashboard>(this), i] {
-                if (safe != nullptr)
-                    safe->toggleOscillatorAnimation(i);
-            });
-            menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(
-                &oscillatorControls[static_cast<size_t>(i)].preview));
-        };
+        card.preview.onPopupMenu = [this, i] { showOscillatorMenu(i); };
         addAndMakeVisible(card.preview);
     }
 }
@@ -310,6 +301,7 @@ void Tembra3Dashboard::setupFilterCards()
         card.response.setTooltip(tables::responseTooltip);
         card.response.getProperties().set("accentRole", f);
         addAndMakeVisible(card.response);
+        setupFilterCardCallbacks(f);
     }
 }
 
@@ -328,6 +320,13 @@ void Tembra3Dashboard::setupModulationStrip()
 
     modPinButton.setComponentID("home.modulation.pin");
     modPinButton.setTooltip(tables::pinTooltip);
+    modPinButton.onClick = [this] {
+        hiddenSourceMenu().showMenuAsync(juce::PopupMenu::Options().withTargetComponent(&modPinButton),
+                                         [safe = juce::Component::SafePointer<Tembra3Dashboard>(this)](int id) {
+                                             if (safe != nullptr)
+                                                 safe->restoreModulationSource(id);
+                                         });
+    };
     addAndMakeVisible(modPinButton);
 
     modSourcesViewport.setComponentID("home.modulation.sourcesViewport");
@@ -353,15 +352,14 @@ void Tembra3Dashboard::setupModulationStrip()
         hide.setComponentID("home.modulation.hide" + juce::String(s + 1));
         hide.setTooltip(tables::hideTooltip);
         setButtonRole(hide, ButtonRole::quiet);
-        hide.onClick = [this, s] {
-            stateTree().setProperty("uiHomeModVisible" + juce::String(s), false, nullptr);
-            refreshModulationShortcuts();
+        hide.onClick = [this, k] {
+            modSourceVisible[k] = false;
+            stateTree().setProperty("uiHomeModVisible" + juce::String(static_cast<int>(k)), false, nullptr);
+            layoutModulationSources();
         };
-        const bool shown = state.getProperty("uiHomeModVisible" + juce::String(s), shortcutShownByDefault(s));
+        modSourceVisible[k] = state.getProperty("uiHomeModVisible" + juce::String(s), shortcutShownByDefault(s));
         modSourcesContent.addChildComponent(shortcut);
         modSourcesContent.addChildComponent(hide);
-        shortcut.setVisible(shown);
-        hide.setVisible(shown);
         modSourceButtons[k] = &shortcut;
     }
 
@@ -433,6 +431,7 @@ void Tembra3Dashboard::setupModulationStrip()
     setButtonRole(loopButton, ButtonRole::quiet);
     loopButton.setTooltip(tables::loopTooltip);
     addAndMakeVisible(loopButton);
+    wireModulationCallbacks();
 
     fixedVelocity.bind(tree, "home.fixedVelocity");
     addAndMakeVisible(fixedVelocity);
@@ -646,26 +645,4 @@ void Tembra3Dashboard::setupFxRack()
     rackOffButton.setComponentID("home.fx.rackEnabled");
     rackOffButton.setEnabled(false);
     addChildComponent(rackOffButton);
-}
-
-void Tembra3Dashboard::refreshModulationShortcuts()
-{
-    const auto state = stateTree();
-    for (int s = 0; s < 20; ++s)
-    {
-        const bool shown = state.getProperty("uiHomeModVisible" + juce::String(s), shortcutShownByDefault(s));
-        modShortcuts[static_cast<size_t>(s)].setVisible(shown);
-        modHideButtons[static_cast<size_t>(s)].setVisible(shown);
-    }
-    layoutModulationSources();
-}
-
-void Tembra3Dashboard::selectModulationSource(int source)
-{
-    if (source < 0 || source > 19)
-        return;
-    modSourceBox.setSelectedId(source + 1, juce::dontSendNotification);
-    for (size_t k = 0; k < modShortcuts.size(); ++k)
-        modShortcuts[k].setToggleState(modButtonSource[k] == source, juce::dontSendNotification);
-    setSelectedModSource(source);
 }

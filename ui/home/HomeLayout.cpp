@@ -12,7 +12,7 @@
 
 namespace
 {
-constexpr int shortcutRowHeight = 24, hideButtonWidth = 22, maximumViewButtonWidth = 74;
+constexpr int maximumViewButtonWidth = 74;
 constexpr int narrowVectorWidth = 467, narrowMorphWidth = 100;
 } // namespace
 
@@ -47,7 +47,8 @@ void Tembra3Dashboard::layoutControls()
     layoutModulationSources();
     const auto& M = modulationBox;
     matrixButton.setBounds(M.x + M.w - 164, M.y + 6, 70, 22);
-    fixedVelocity.setBounds(M.x + 155 + (sceneEditorShown ? 0 : 62), M.y + 6, 178, 22);
+    if (envelopeEditor != nullptr)
+        layoutModulationControls();
 
     layoutVectorControls();
 
@@ -112,6 +113,8 @@ void Tembra3Dashboard::layoutFilterCard(int f)
     card.resonance.setBounds(B.x + 12 + dw, bottom - 74, dw, 73);
     card.drive.setBounds(B.x + 12 + 2 * dw, bottom - 66, dw, 65);
     card.keytrack.setBounds(B.x + 12 + 3 * dw, bottom - 66, dw, 65);
+    // The graph lies over the card's response plot.
+    card.graph.setBounds(B.x + 16, B.y + 72, gw, B.h - 168);
 }
 
 void Tembra3Dashboard::layoutVectorControls()
@@ -142,26 +145,4 @@ void Tembra3Dashboard::layoutVectorControls()
     motionButton.setBounds(right - 208, bottom - 46, 78, 26);
     morphDial.setBounds(V.x + 144, bottom - 63, V.w < narrowVectorWidth ? narrowMorphWidth : V.w - 366, 44);
     vizerModeBox.setBounds(V.x + 18, bottom - 116, 180, 22);
-}
-
-void Tembra3Dashboard::layoutModulationSources()
-{
-    // The shortcut column left of the strip's graph: one row per shown
-    // source in display order, its hide button at the row's right.
-    const auto& M = modulationBox;
-    modSourceBox.setBounds(M.x + 14, M.y + 36, 126, 22);
-    modPinButton.setBounds(M.x + 14, M.y + M.h - 30, 126, 22);
-    modSourcesViewport.setBounds(M.x + 14, M.y + 62, 126, std::max(M.h - 98, 0));
-    const int width = std::max(modSourcesViewport.getWidth() - modSourcesViewport.getScrollBarThickness(), 0);
-    int y = 0;
-    for (const int s : tembra::ui::home::controls::modSourceOrder)
-    {
-        auto& shortcut = modShortcuts[static_cast<size_t>(s)];
-        if (!shortcut.isVisible())
-            continue;
-        shortcut.setBounds(0, y, std::max(width - hideButtonWidth - 2, 0), shortcutRowHeight - 2);
-        modHideButtons[static_cast<size_t>(s)].setBounds(width - hideButtonWidth, y, hideButtonWidth, shortcutRowHeight - 2);
-        y += shortcutRowHeight;
-    }
-    modSourcesContent.setSize(width, y);
 }

@@ -20,6 +20,7 @@
 #include "ui/home/HomeSmallWidgets.h"
 #include "ui/home/HomeSubNoisePanel.h"
 #include "ui/home/HomeUnisonStrip.h"
+#include "ui/home/Tembra3FilterGraph.h"
 #include "ui/synth/Tembra3FixedVelocityControl.h"
 #include "plugin/processor/FilterPreviewState.h"
 #include "ui/game/Tembra3ViduduVozorPanel.h"
@@ -30,6 +31,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <functional>
@@ -94,6 +96,8 @@ public:
     std::function<void()> onOpenMidiXY;
     std::function<void(int)> onOpenMseg;
     std::function<void(int)> onOpenFxSlot;
+    // Shows a modeless call-out (the LFO designer); empty: a JUCE call-out box.
+    std::function<void(std::unique_ptr<juce::Component>, juce::Rectangle<int>)> launchCallOut;
 
     void visibilityChanged() override;
     void paint(juce::Graphics& g) override;
@@ -108,8 +112,31 @@ public:
     Tembra3SubNoisePanel& getSubNoisePanel() noexcept { return subNoisePanel; }
     Tembra3DoraziPanel& getDoraziPanel() noexcept { return doraziPanel; }
     Tembra3SharedUnisonPanel& getSharedUnison() noexcept { return sharedUnison; }
-    // Selects one of the twenty modulation sources (0..19) in the strip.
+    // Selects one of the twenty modulation sources (clamped to 0..19) in the strip.
     void selectModulationSource(int source);
+
+    // ---- Card and strip refreshes (HomeCardControls.cpp, HomeModulationStrip.cpp) ----
+    // Bring the oscillator cards, the filter cards and the modulation strip in
+    // line with the sound; run every frame, so they re-bind and re-word only
+    // what changed.
+    void refreshOscillatorWaveControls();
+    void refreshFilterControls();
+    void refreshModulationControls();
+    // Re-binds and tooltip replacements the refreshes made since construction.
+    struct RefreshCounts
+    {
+        int rebinds = 0;
+        int tooltips = 0;
+    };
+    const RefreshCounts& getRefreshCounts() const noexcept { return refreshCounts; }
+    juce::Rectangle<int> oscillatorGraphBounds(int i) const { return oscillatorWell(i); }
+    bool isOscillatorPaused(int i) const { return oscPaused[static_cast<size_t>(std::clamp(i, 0, 3))]; }
+    bool isFilterPaused(int f) const { return filterPaused[static_cast<size_t>(std::clamp(f, 0, 1))]; }
+    int getSelectedModSource() const noexcept { return selectedModSource; }
+    // The popup menu the "+ ADD SOURCE" button lists (hidden sources in list order).
+    juce::PopupMenu hiddenSourceMenu() const;
+    // A choice of that menu: 1..20 restores source id - 1; others are ignored.
+    void restoreModulationSource(int id);
 
     void setSkin(Tembra3SkinId skin);
     Tembra3SkinId getSkin() const noexcept { return skinId; }
@@ -252,7 +279,7 @@ private:
     void layoutVectorControls();
     void layoutModulationSources();
     void showFxAddMenu() {}
-    void refreshModulationShortcuts();
+    void wireModulationCallbacks();
     // The controls setup() shows, shown again when the workspace closes.
     std::vector<juce::Component::SafePointer<juce::Component>> homeVisibleControls;
     bool homeControlsHidden = false;
@@ -265,10 +292,16 @@ private:
     void flushParameterState() const;
 
     // Sections that later parts fill in; they do nothing yet.
-    void refreshOscillatorWaveControls() {}
-    void refreshFilterControls() {}
-    void refreshModulationControls() {}
     void refreshHomePerformance() {}
+    void layoutModulationControls();
+    void setupFilterCardCallbacks(int f);
+    void showOscillatorMenu(int i);
+    void chooseLfoWave(int c);
+    void rebindModulationDials(int s, bool extended, bool contour, int grid);
+    void fillSyncRates(const juce::String& divisionId, int grid);
+    void setTooltipIfChanged(juce::SettableTooltipClient& client, const juce::String& text);
+    void setHelpIfChanged(Tembra3Dial& dial, const juce::String& text);
+    RefreshCounts refreshCounts;
     bool isVectorWorkspaceControl(const juce::Component& child) const;
     juce::Rectangle<float> sceneMapBounds() const;
     void layoutCards();
@@ -330,6 +363,7 @@ private:
         std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> stereoAttachment;
         Tembra3Dial spread, mix, cutoff, resonance, drive, keytrack;
         juce::ComboBox model, response;
+        Tembra3FilterGraph graph;
     };
     std::array<FilterControls, 2> filterControls;
     std::array<Tembra3Dial, 8> macroDials;
@@ -376,6 +410,11 @@ private:
     std::array<juce::TextButton, 3> atmosphereButtons;
     std::array<bool, 4> oscPaused {};
     std::array<bool, 4> oscUsesInstrument {};
+    // What the position and second dials were last bound for (-1: not yet).
+    std::array<int, 4> oscBindingCode { -1, -1, -1, -1 };
+    std::array<bool, 4> oscBindingInstrument {};
+    std::array<bool, 20> modSourceVisible {};
+    juce::String modBindingKey;
     std::array<bool, 2> filterPaused {};
     // Values frozen when a card was paused.
     std::array<float, 4> pausedPhases {}, pausedPositionOffsets {}, pausedEnergies {}, pausedContrasts {};

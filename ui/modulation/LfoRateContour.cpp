@@ -60,17 +60,24 @@ double syncDivisionBeats(int division) noexcept
     return static_cast<double>(snapshot::modulation::syncDivisionBeats(static_cast<float>(division)));
 }
 
+double syncPositionBeats(int position, int grid) noexcept
+{
+    const int g = std::clamp(grid, 0, 3);
+    if (g == 0)
+        return allDivisionBeats[static_cast<std::size_t>(std::clamp(position, 0, 26))];
+    const double factor = g == 2 ? 2.0 / 3.0 : (g == 3 ? 1.5 : 1.0);
+    return factor * 32.0 / std::exp2(std::clamp(position, 0, 8));
+}
+
 double nearestSyncPosition(double beats, int grid) noexcept
 {
     const double m = (std::isfinite(beats) && beats > 0.0) ? beats : 1.0;
-    const int g = std::clamp(grid, 0, 3);
-    const int count = g == 0 ? 27 : 9;
-    const double factor = g == 2 ? 2.0 / 3.0 : (g == 3 ? 1.5 : 1.0);
+    const int count = std::clamp(grid, 0, 3) == 0 ? 27 : 9;
     int best = 0;
     double bestDistance = 0.0;
     for (int i = 0; i < count; ++i)
     {
-        const double length = g == 0 ? allDivisionBeats[static_cast<std::size_t>(i)] : factor * 32.0 / std::exp2(i);
+        const double length = syncPositionBeats(i, grid);
         const double distance = std::abs(std::log2(length / m));
         if (i == 0 || distance < bestDistance)
         {

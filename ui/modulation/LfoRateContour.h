@@ -20,6 +20,9 @@ double positionForRate(double hz, bool zadedLaw) noexcept;
 
 // Cycle length in beats of sync division 0..32 (clamped).
 double syncDivisionBeats(int division) noexcept;
+// Cycle length in beats of synced position k of the grid (0..3, clamped):
+// grid 0 offers positions 0..26, the others 0..8 (k clamped to those).
+double syncPositionBeats(int position, int grid) noexcept;
 // The synced position of the grid (0..3, clamped) whose cycle length is
 // nearest to `beats` in octaves; the lower position wins a tie. A
 // non-finite or non-positive length counts as one beat.

@@ -56,7 +56,7 @@ TEST_F(HomeCardPicture, MutedDesignedAndOneFrameOscillatorsStereoFilterInvertedL
     set("filter1StereoEnabled", 1);
     set("filter1CutoffSpread", 24.0f);
     set("lfo1LevelV47", -50.0f);
-    home().setSelectedModSource(3);
+    home().selectModulationSource(3);
     ASSERT_GE(processor->addFxEffect(14, 0), 0);
     ASSERT_EQ(processor->getActiveFxSlotCount(), 1);
     home().showPerformanceFx(true);
@@ -88,7 +88,7 @@ TEST_F(HomeCardPicture, ALiveCopyAtEcoQualityWithAPausedFilterAndTheSceneEditor)
 TEST_F(HomeCardPicture, ALiveCopyAtFullQualityDrawsTheSideTracesAndTheLiveLfo)
 {
     home().setTelemetryForPainting(liveCopy(), true);
-    home().setSelectedModSource(3);
+    home().selectModulationSource(3);
     lf::expectMatchesGolden(page(), "home_cards_live_full");
 }
 

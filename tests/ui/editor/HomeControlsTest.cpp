@@ -4,11 +4,12 @@
 // FX detail and DEZUV EDU callbacks; the SUB / NOISE, DORAZI and SHARED
 // UNISON panels and the small widgets. State goes through the processor.
 #include "tests/ui/ControlTestKit.h"
-#include "tests/ui/editor/EditorTestKit.h"
+#include "tests/ui/editor/HomeEditorFixture.h"
 #include "ui/foundation/Tembra3SkinRegistry.h"
 #include "ui/home/Tembra3Dashboard.h"
 
 using tembra::test::editor::EditorFixture;
+using tembra::test::editor::HomeEditorFixture;
 using tembra::test::editor::findById;
 using tembra::test::editor::itemIds;
 
@@ -36,31 +37,9 @@ juce::StringArray itemTexts(const juce::ComboBox& box)
 }
 } // namespace
 
-class HomeControls : public EditorFixture
+class HomeControls : public HomeEditorFixture
 {
 protected:
-    void SetUp() override
-    {
-        open();
-        home().getViduduVozor().startAudio = [] { return false; };
-    }
-    Tembra3Dashboard& home() { return editor->getDashboard(); }
-    juce::AudioProcessorValueTreeState& tree() { return processor->getParameterState(); }
-    void set(const juce::String& id, float plain)
-    {
-        auto* p = tree().getParameter(id);
-        ASSERT_NE(p, nullptr) << id;
-        p->setValueNotifyingHost(p->convertTo0to1(plain));
-    }
-    juce::Component* child(const juce::String& id) { return findById(home(), id); }
-    template <typename T>
-    T& as(const juce::String& id)
-    {
-        auto* c = dynamic_cast<T*>(child(id));
-        if (c == nullptr)
-            throw std::runtime_error(("no control " + id).toStdString());
-        return *c;
-    }
     void press(const juce::String& id)
     {
         auto& button = as<juce::Button>(id);
@@ -89,7 +68,7 @@ TEST_F(HomeControls, TheCatalogueGivesEachDialItsIdCaptionAndBinding)
         const char* caption;
     };
     const Row rows[] = {
-        { "home.osc1.wave", "wavetablePosition", "WAVE" },     { "home.osc1.level", "oscillatorGain", "LEVEL" },
+        { "home.osc1.wave", "wavetablePosition", "WT POS" },     { "home.osc1.level", "oscillatorGain", "LEVEL" },
         { "home.osc2.fine", "osc2FineCents", "FINE" },         { "home.osc3.tune", "osc3CoarseSemitones", "TUNE" },
         { "home.osc4.drift", "osc4Drift", "DRIFT" },           { "home.osc4.pan", "osc4Pan", "PAN" },
         { "home.sharedUnison", "unisonVoices", "VOICES" },     { "home.sharedDetune", "detuneCents", "DETUNE" },
@@ -126,9 +105,9 @@ TEST_F(HomeControls, TheCatalogueGivesEachButtonItsTextRoleTooltipAndVisibility)
         bool shown;
     };
     const Row rows[] = {
-        { "home.osc2.enabled", "OSC B power", true, "Enable or mute this oscillator.", true },
+        { "home.osc2.enabled", "OSC B power", true, "OSC B is on. Click to mute", true },
         { "home.osc1.engine", "ENGINE", true, "Open and focus the sound engine for OSC A on TONE.", true },
-        { "home.osc4.edit", "WAVE", true, "Open the wavetable browser for this oscillator.", true },
+        { "home.osc4.edit", "WAVE", true, "Open the wavetable browser for OSC D.", true },
         { "home.filter2.details", "CHARACTER", true, "Open Filter 2 model, response", true },
         { "home.filter1.stereo", nullptr, true, "Stereo cutoff separation.", true },
         { "home.routing", "ROUTING", true, "Open the dedicated filter topology", true },
@@ -165,9 +144,9 @@ TEST_F(HomeControls, TheCatalogueGivesEachButtonItsTextRoleTooltipAndVisibility)
     }
     EXPECT_TRUE(as<juce::Button>("home.osc3.enabled").getClickingTogglesState());
     EXPECT_EQ(as<Tembra3OscillatorPowerButton>("home.osc3.enabled").oscillatorIndex, 2);
-    EXPECT_EQ(as<juce::Button>("home.osc2.preview").getTooltip(), juce::String(
-        "Free motion. Click to pause or resume the waveform animation. Right-click for Pause / Resume. WT POS remains editable."));
-    EXPECT_FALSE(child("home.envelope.editor")->isVisible());
+    EXPECT_EQ(as<juce::Button>("home.osc2.preview").getTooltip(),
+              juce::String("Click to pause or resume the waveform animation."));
+    EXPECT_TRUE(child("home.envelope.editor")->isVisible()); // ENV 1 is selected
     EXPECT_FALSE(child("home.mseg.editor")->isVisible());
     EXPECT_FALSE(child("home.subNoise.panel")->isVisible());
     EXPECT_FALSE(child("home.dorazi.panel")->isVisible());

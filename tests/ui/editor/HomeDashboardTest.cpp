@@ -3,12 +3,13 @@
 // and the paced frame clock driven through the processor with held notes and
 // the test clock (no v-blank fires headless; the test calls the v-blank work).
 #include "tests/ui/ControlTestKit.h"
-#include "tests/ui/editor/EditorTestKit.h"
+#include "tests/ui/editor/HomeEditorFixture.h"
 #include "ui/foundation/Tembra3SkinRegistry.h"
 #include "ui/home/Tembra3Dashboard.h"
 
 using tembra::test::GestureCounter;
 using tembra::test::editor::EditorFixture;
+using tembra::test::editor::HomeEditorFixture;
 
 namespace
 {
@@ -21,22 +22,9 @@ juce::MidiBuffer chord()
 }
 } // namespace
 
-class HomeDashboard : public EditorFixture
+class HomeDashboard : public HomeEditorFixture
 {
 protected:
-    void SetUp() override
-    {
-        open();
-        home().getViduduVozor().startAudio = [] { return false; };
-    }
-    Tembra3Dashboard& home() { return editor->getDashboard(); }
-    juce::AudioProcessorValueTreeState& tree() { return processor->getParameterState(); }
-    void set(const juce::String& id, float plain)
-    {
-        auto* p = tree().getParameter(id);
-        ASSERT_NE(p, nullptr) << id;
-        p->setValueNotifyingHost(p->convertTo0to1(plain));
-    }
     float stored(const juce::String& id) { return tree().getRawParameterValue(id)->load(); }
     // A raw value the parameter's own range would not produce.
     void forceRaw(const juce::String& id, float raw) { tree().getRawParameterValue(id)->store(raw); }
