@@ -19,8 +19,6 @@ constexpr float writeTolerance = 1.0e-7f;
 constexpr float timeLineTop = 425.0f;
 constexpr float timeLineBottom = 477.0f;
 constexpr float timeLineInset = 18.0f;
-constexpr float rangeHandleRowBottom = 437.0f;
-constexpr float rangeHandlePickPixels = 8.0f;
 
 const char* const padTooltip =
     "Left-click anywhere on the XY field to place the white base point, or drag it with the left mouse button. "
@@ -55,6 +53,17 @@ Tembra3VectorPad::Tembra3VectorPad(Tembra3AudioProcessor& p)
     : processor(p), state(p.getParameterState())
 {
     clockMs = [] { return juce::Time::getMillisecondCounterHiRes(); };
+    readClipboard = [] { return juce::SystemClipboard::getTextFromClipboard(); };
+    writeClipboard = [](const juce::String& text) { juce::SystemClipboard::copyTextToClipboard(text); };
+    showAlert = [this](const juce::String& message) {
+        juce::AlertWindow::showAsync(juce::MessageBoxOptions()
+                                         .withIconType(juce::MessageBoxIconType::WarningIcon)
+                                         .withTitle(i18n::tr("Vector Motion"))
+                                         .withMessage(i18n::tr(message))
+                                         .withButton(i18n::tr("OK"))
+                                         .withAssociatedComponent(this),
+                                     nullptr);
+    };
     setComponentID("routing.vector.pad");
     setTitle("Vector position and recorded motion");
     setWantsKeyboardFocus(true);
@@ -128,6 +137,7 @@ Tembra3VectorPad::Tembra3VectorPad(Tembra3AudioProcessor& p)
     playButton.onClick = [this] { playRecorded(); };
     stopButton.onClick = [this] { onStopClicked(); };
     clearButton.onClick = [this] { clearRecorded(); };
+    editButton.onClick = [this] { onEditClicked(); };
     for (int which = 0; which < 2; ++which)
     {
         auto& rangeField = which == 0 ? startField : endField;
@@ -325,20 +335,7 @@ void Tembra3VectorPad::mouseDown(const juce::MouseEvent& e)
     if (inTimeLine(p) && path.isValid() && recordedOn() && !recording)
     {
         grabKeyboardFocus();
-        // The S and E handles of the fragment sit in the top row of the strip.
-        if (p.y < rangeHandleRowBottom)
-        {
-            const float span = static_cast<float>(getWidth()) - 2.0f * timeLineInset;
-            const float toEnd = std::abs(p.x - (timeLineInset + span * rangeEnd()));
-            const float toStart = std::abs(p.x - (timeLineInset + span * rangeStart()));
-            if (std::min(toEnd, toStart) < rangeHandlePickPixels)
-            {
-                const int handle = toEnd < toStart ? 1 : 0;
-                beginRangeGesture(handle);
-                rangeDrag = handle;
-                changeRange(handle, timeFraction(p.x));
-            }
-        }
+        timeLinePress(p, e.mods.isShiftDown());
         return;
     }
     if (p.x < 20.0f || !inFieldHitArea(p))
@@ -349,7 +346,7 @@ void Tembra3VectorPad::mouseDown(const juce::MouseEvent& e)
         recordPointer(p, PointerSample::press);
     else if (armed)
         startRecording(p);
-    else
+    else if (!(editMode && path.isValid() && recordedOn() && fieldPressInEditMode(p)))
         startBaseDrag(p);
 }
 
@@ -357,6 +354,12 @@ void Tembra3VectorPad::mouseDrag(const juce::MouseEvent& e)
 {
     if (rangeDrag >= 0)
         changeRange(rangeDrag, timeFraction(e.position.x));
+    else if (markerDrag)
+        dragMarker(e.position.x);
+    else if (pointPreview)
+        movePoint(e.position);
+    else if (scrubbing)
+        scrub(e.position);
     else if (recording)
         recordPointer(e.position, PointerSample::drag);
     else if (baseDrag)
@@ -372,6 +375,10 @@ void Tembra3VectorPad::mouseUp(const juce::MouseEvent& e)
         endRangeGesture();
         rangeDrag = -1;
     }
+    else if (pointPreview)
+        finishPointEdit();
+    else if (scrubbing)
+        finishScrub(e.position);
     else if (recording)
         recordPointer(e.position, PointerSample::release);
     else
@@ -391,6 +398,12 @@ bool Tembra3VectorPad::keyPressed(const juce::KeyPress& key)
         }
         resetInteraction();
         endBaseGesture(true);
+        return true;
+    }
+    if ((key == juce::KeyPress::deleteKey || key == juce::KeyPress::backspaceKey) && editMode && path.timed
+        && selectedPoint > 0 && selectedPoint < path.count - 1)
+    {
+        removeStep();
         return true;
     }
     if (key == juce::KeyPress::spaceKey && path.isValid())
