@@ -32,13 +32,21 @@ void dot(juce::Graphics& g, juce::Point<float> at, float diameter)
     g.fillEllipse(at.x - diameter * 0.5f, at.y - diameter * 0.5f, diameter, diameter);
 }
 
-// Adds a point to a path: a new sub-path when asked or when the path is empty.
-void addPoint(juce::Path& path, juce::Point<float> at, bool newSubPath)
+// A path built point by point: a point starts a new sub-path when asked or
+// when it is the first.
+struct Polyline
 {
-    if (newSubPath || path.isEmpty())
-        path.startNewSubPath(at);
+    juce::Path path;
+    bool open = false;
+};
+
+void addPoint(Polyline& line, juce::Point<float> at, bool newSubPath)
+{
+    if (newSubPath || !line.open)
+        line.path.startNewSubPath(at);
     else
-        path.lineTo(at);
+        line.path.lineTo(at);
+    line.open = true;
 }
 
 // A 6 px step dot, traced with the rest of the motion.
@@ -148,7 +156,7 @@ void Tembra3VectorPad::paint(juce::Graphics& g)
     }
 
     // 8: the motion, collected into the main path and the return path.
-    juce::Path main, back;
+    Polyline main, back;
     auto pixelOf = [this](tembra::VectorPathPoint p) { return pointToPixels(effectivePoint(p)); };
     const auto tools = pathTools();
     const auto shown = path.transformed(tools);
@@ -173,11 +181,11 @@ void Tembra3VectorPad::paint(juce::Graphics& g)
             played = played.withoutPauses(step);
         if (!step)
         {
-            juce::Path whole;
+            Polyline whole;
             for (int i = 0; i <= smoothSamples; ++i)
                 addPoint(whole, pixelOf(shown.stroke(static_cast<float>(i) / smoothSamples, false, false, 8)), false);
             g.setColour(accent2.withAlpha(0.2f));
-            g.strokePath(whole, juce::PathStrokeType(1.0f));
+            g.strokePath(whole.path, juce::PathStrokeType(1.0f));
         }
         const bool reversed = raw("vectorMotionDirection") >= 0.5f;
         if (played.hasFlags)
@@ -196,12 +204,12 @@ void Tembra3VectorPad::paint(juce::Graphics& g)
         {
             if (played.timed)
                 for (int i = 0; i < played.count; ++i)
-                    addDot(main, pixelOf(played.points[static_cast<size_t>(i)]));
+                    addDot(main.path, pixelOf(played.points[static_cast<size_t>(i)]));
             else
             {
                 const int n = stepCount();
                 for (int i = 0; i < n; ++i)
-                    addDot(main, pixelOf(played.stroke(static_cast<float>(i) / static_cast<float>(n), false, false, 8)));
+                    addDot(main.path, pixelOf(played.stroke(static_cast<float>(i) / static_cast<float>(n), false, false, 8)));
             }
         }
         else
@@ -241,7 +249,7 @@ void Tembra3VectorPad::paint(juce::Graphics& g)
             const auto ys = tembra::vectorExtent(base.y, raw("vectorMotionDepthY") * amount * 0.00005f, mode);
             const auto a = pointToPixels({ xs.first, ys.first });
             const auto b = pointToPixels({ xs.second, ys.second });
-            main.addRectangle(juce::Rectangle<float>(a, b));
+            main.path.addRectangle(juce::Rectangle<float>(a, b));
         }
         else
         {
@@ -253,7 +261,7 @@ void Tembra3VectorPad::paint(juce::Graphics& g)
             {
                 const int n = stepCount();
                 for (int k = 0; k < n; ++k)
-                    addDot(main, shapePoint(static_cast<double>(k) / n));
+                    addDot(main.path, shapePoint(static_cast<double>(k) / n));
             }
             else
             {
@@ -269,10 +277,10 @@ void Tembra3VectorPad::paint(juce::Graphics& g)
         juce::Graphics::ScopedSaveState clip(g);
         g.reduceClipRegion(juce::Rectangle<float>(26.0f, top - 4.0f, fw + 8.0f, fh + 8.0f).toNearestInt());
         const float alpha = recording || raw("vectorMotionEnabled") >= 0.5f ? 0.85f : 0.3f;
-        if (!main.isEmpty())
-            tembra::ui::module::trace(g, main, (recording ? accent4 : accent2).withAlpha(alpha), 1.6f);
-        if (!back.isEmpty())
-            tembra::ui::module::trace(g, back, accent1.withAlpha(0.65f), 1.2f);
+        if (!main.path.isEmpty())
+            tembra::ui::module::trace(g, main.path, (recording ? accent4 : accent2).withAlpha(alpha), 1.6f);
+        if (!back.path.isEmpty())
+            tembra::ui::module::trace(g, back.path, accent1.withAlpha(0.65f), 1.2f);
     }
 
     // 10: handles of edit mode.
@@ -367,7 +375,7 @@ void Tembra3VectorPad::paintTimeline(juce::Graphics& g, const Tembra3Palette& pa
     if (valid)
     {
         const auto shown = path.transformed(pathTools());
-        juce::Path curves[2];
+        Polyline curves[2];
         const bool step = stepped();
         for (int axis = 0; axis < 2; ++axis)
         {
@@ -385,13 +393,9 @@ void Tembra3VectorPad::paintTimeline(juce::Graphics& g, const Tembra3Palette& pa
                                                    : static_cast<float>(i) / static_cast<float>(n - 1);
                     const float v = value(shown.timed ? shown.points[static_cast<size_t>(i)]
                                                       : shown.stroke(time, false, false, 8));
-                    if (i == 0)
-                        curve.startNewSubPath(tx(time), ty(v));
-                    else
-                    {
-                        curve.lineTo(tx(time), curve.getCurrentPosition().y);
-                        curve.lineTo(tx(time), ty(v));
-                    }
+                    if (i > 0)
+                        addPoint(curve, { tx(time), curve.path.getCurrentPosition().y }, false);
+                    addPoint(curve, { tx(time), ty(v) }, false);
                 }
             }
             else
@@ -402,10 +406,10 @@ void Tembra3VectorPad::paintTimeline(juce::Graphics& g, const Tembra3Palette& pa
                 }
         }
         g.setColour(accent1);
-        g.strokePath(curves[0], juce::PathStrokeType(1.2f));
+        g.strokePath(curves[0].path, juce::PathStrokeType(1.2f));
         juce::Path dashed;
         const float dashes[] = { 4.0f, 2.0f };
-        juce::PathStrokeType(1.2f).createDashedStroke(dashed, curves[1], dashes, 2);
+        juce::PathStrokeType(1.2f).createDashedStroke(dashed, curves[1].path, dashes, 2);
         g.setColour(accent2);
         g.fillPath(dashed);
 

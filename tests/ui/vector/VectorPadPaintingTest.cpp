@@ -73,6 +73,9 @@ TEST_F(VectorPadPaintingTest, ShapesDrawAtHalfSizeDimmedWhileTheMotionIsOff)
     ASSERT_TRUE(fonts.loaded());
     setPlain("sceneFactoryMap", 1.0f); // anchors in the corners, whatever the anchor values say
     setPlain("sceneAnchor00X", 40.0f);
+    const auto base = Tembra3VectorPad::baseParameterIds(state());
+    setPlain(base.first, 55.0f);
+    setPlain(base.second, 45.0f);
     setPlain("vectorMotionShapeV84", 7.0f); // Rose
     setPlain("vectorMotionEnabled", 0.0f);
     lf::expectMatchesGolden(picture(), "vector_pad_shape_rose_off");
@@ -127,9 +130,9 @@ TEST_F(VectorPadPaintingTest, AShortPadHasNoTimeStrip)
     const auto image = picture();
     EXPECT_FALSE(pad->getProperties().contains("timeline.phase"));
     EXPECT_LE(pad->fieldBounds().getBottom() + 13.0f, 368.0f) << "the field fits in the top 368 px";
-    // Nothing drawn below the panel.
+    // Nothing drawn below the panel and the capture row.
     const auto background = lnf.getPalette().background;
-    for (int y = 380; y < 420; y += 7)
+    for (int y = 398; y < 420; y += 5)
         for (int x = 10; x < padWidth - 10; x += 23)
             EXPECT_EQ(image.getPixelAt(x, y).getARGB(), background.getARGB()) << x << "," << y;
 }
