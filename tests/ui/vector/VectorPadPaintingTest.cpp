@@ -119,6 +119,28 @@ TEST_F(VectorPadPaintingTest, EditModeShowsHandlesMarkersAndTheTimeLine)
     lf::expectMatchesGolden(picture(), "vector_pad_edit_timeline");
 }
 
+TEST_F(VectorPadPaintingTest, PlainPadPictureMatchesItsReviewedPicture)
+{
+    ASSERT_TRUE(fonts.loaded());
+    const auto ids = Tembra3VectorPad::baseParameterIds(state());
+    setPlain(ids.first, 35.0f);
+    setPlain(ids.second, 60.0f);
+    setPlain("vectorMotionStart", 20.0f);
+    setPlain("vectorMotionEnd", 85.0f);
+    auto route = wave(24, true);
+    route.hasFlags = true;
+    for (int i = 0; i < route.count; ++i)
+    {
+        const float u = static_cast<float>(i) / static_cast<float>(route.count - 1);
+        route.points[static_cast<size_t>(i)] = { -0.4f + 0.8f * u, 0.3f * std::sin(6.0f * u) };
+        route.times[static_cast<size_t>(i)] = u;
+    }
+    route.cycleSeconds = 2.0f;
+    paths().set(route, nullptr);
+    setPlain("vectorMotionRecorded", 1.0f);
+    lf::expectMatchesGolden(picture(), "vector_pad_plain");
+}
+
 TEST_F(VectorPadPaintingTest, AShortPadHasNoTimeStrip)
 {
     ASSERT_TRUE(fonts.loaded());
