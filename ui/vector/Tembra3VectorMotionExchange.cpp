@@ -40,18 +40,9 @@ bool isNumber(const juce::var& v)
     return v.isInt() || v.isInt64() || v.isDouble();
 }
 
-// Writes a plain value as one host gesture when it differs from the current one.
 void writeWhenApart(juce::AudioProcessorValueTreeState& state, const juce::String& id, float plainValue)
 {
-    auto* parameter = state.getParameter(id);
-    if (parameter == nullptr)
-        return;
-    const float normalised = parameter->convertTo0to1(plainValue);
-    if (!(std::abs(normalised - parameter->getValue()) >= writeTolerance))
-        return;
-    parameter->beginChangeGesture();
-    parameter->setValueNotifyingHost(normalised);
-    parameter->endChangeGesture();
+    Tembra3VectorMotionExchange::writePlain(state, id, plainValue);
 }
 } // namespace
 
@@ -63,6 +54,22 @@ const std::array<const char*, Tembra3VectorMotionExchange::valueCount> Tembra3Ve
     "vectorMotionStart",          "vectorMotionEnd",          "vectorMotionInterpolationV84",
     "vectorMotionStepsV84",       "vectorMotionCaptureV87",   "vectorMotionPausesV87",
 };
+
+void Tembra3VectorMotionExchange::writePlain(juce::AudioProcessorValueTreeState& state, const juce::String& id,
+                                             float plainValue, bool gestureOpen)
+{
+    auto* parameter = state.getParameter(id);
+    if (parameter == nullptr)
+        return;
+    const float normalised = parameter->convertTo0to1(plainValue);
+    if (!(std::abs(normalised - parameter->getValue()) >= writeTolerance))
+        return;
+    if (!gestureOpen)
+        parameter->beginChangeGesture();
+    parameter->setValueNotifyingHost(normalised);
+    if (!gestureOpen)
+        parameter->endChangeGesture();
+}
 
 // ---- capture and text --------------------------------------------------------------
 

@@ -67,6 +67,11 @@ public:
     // A file name with the motion extension forced on it.
     static juce::File withMotionExtension(const juce::File& file);
 
+    // Writes a plain value unless it lies within 1e-7 (normalised) of the
+    // current one: inside an open host gesture, or as a gesture of its own.
+    static void writePlain(juce::AudioProcessorValueTreeState& state, const juce::String& id, float plainValue,
+                           bool gestureOpen = false);
+
     // True when a Recorded document has no route worth copying or saving.
     static bool lacksRoute(const Document& document) noexcept
     {

@@ -14,7 +14,6 @@ namespace
 using EditScope = Tembra3ParameterEditBatch::Scope;
 namespace i18n = tembra::ui::i18n;
 
-constexpr float writeTolerance = 1.0e-7f;
 // Time line strip (fixed rows below the field).
 constexpr float timeLineTop = 425.0f;
 constexpr float timeLineBottom = 477.0f;
@@ -172,20 +171,7 @@ float Tembra3VectorPad::raw(const juce::String& id) const
 
 void Tembra3VectorPad::write(const juce::String& id, float plainValue, bool gestureOpen)
 {
-    auto* parameter = state.getParameter(id);
-    if (parameter == nullptr)
-        return;
-    const float normalised = parameter->convertTo0to1(plainValue);
-    if (!(std::abs(normalised - parameter->getValue()) >= writeTolerance))
-        return;
-    if (gestureOpen)
-    {
-        parameter->setValueNotifyingHost(normalised);
-        return;
-    }
-    parameter->beginChangeGesture();
-    parameter->setValueNotifyingHost(normalised);
-    parameter->endChangeGesture();
+    Tembra3VectorMotionExchange::writePlain(state, id, plainValue, gestureOpen);
 }
 
 void Tembra3VectorPad::flush()
