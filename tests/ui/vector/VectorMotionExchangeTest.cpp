@@ -344,4 +344,12 @@ TEST_F(VectorMotionExchangeTest, ThePadCopiesPastesSavesAndLoads)
     clipboard = copied;
     pad.exchangeMotion(1);
     EXPECT_EQ(paths().get().count, 7);
+
+    // A motion folder that cannot be made is reported, and no dialog opens.
+    ASSERT_TRUE(Exchange::motionFolder().deleteRecursively());
+    ASSERT_TRUE(Exchange::motionFolder().replaceWithText("in the way"));
+    offered = juce::File();
+    pad.exchangeMotion(2);
+    EXPECT_EQ(alert, "Cannot create the Vector Motion folder.");
+    EXPECT_EQ(offered, juce::File());
 }
