@@ -72,6 +72,10 @@ TEST_F(VectorPadWindow, EditModeInAWindowMovesAHandleAndAMarker)
     Tembra3LookAndFeel lnf;
     lnf.setSkin(Tembra3SkinId::spectral);
     auto& paths = processor->getVectorMotionPathState();
+    const auto setPlain = [this](const char* id, float value) {
+        auto* parameter = processor->getParameterState().getParameter(id);
+        parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+    };
     tembra::RecordedVectorPath route;
     route.timed = true;
     route.count = 6;
@@ -83,8 +87,17 @@ TEST_F(VectorPadWindow, EditModeInAWindowMovesAHandleAndAMarker)
         route.times[static_cast<size_t>(i)] = u;
     }
     paths.set(route, nullptr);
-    processor->setParameterActualValueOnMessageThread("vectorMotionRecorded", 1.0f);
-    processor->setParameterActualValueOnMessageThread("vectorMotionEnabled", 1.0f);
+    setPlain("vectorMotionRecorded", 1.0f);
+    setPlain("vectorMotionEnabled", 1.0f);
+    // The route as recorded at full depth: no smoothing, rotation or flips.
+    for (const char* id : { "vectorMotionSmooth", "vectorMotionRotate", "vectorMotionFlipX", "vectorMotionFlipY",
+                            "vectorMotionInterpolationV84" })
+        setPlain(id, 0.0f);
+    for (const char* id : { "vectorMotionAmount", "vectorMotionDepthX", "vectorMotionDepthY" })
+        setPlain(id, 100.0f);
+    const auto base = Tembra3VectorPad::baseParameterIds(processor->getParameterState());
+    setPlain(base.first.toRawUTF8(), 50.0f);
+    setPlain(base.second.toRawUTF8(), 50.0f);
 
     Tembra3VectorPad pad(*processor);
     pad.setLookAndFeel(&lnf);
@@ -99,6 +112,7 @@ TEST_F(VectorPadWindow, EditModeInAWindowMovesAHandleAndAMarker)
     // Drag the handle of point 2 and the time marker of point 3.
     const auto handle = pad.pointToPixels(pad.effectivePoint(pad.workingPath().points[2]));
     const auto target = handle + juce::Point<float>(0.0f, -40.0f);
+    ASSERT_EQ(pad.pickHandle(handle), 2);
     pad.mouseDown(tembra::test::mouseEvent(pad, handle, tembra::test::leftButton, handle));
     pad.mouseDrag(tembra::test::mouseEvent(pad, target, tembra::test::leftButton, handle));
     pad.mouseUp(tembra::test::mouseEvent(pad, target, juce::ModifierKeys(), handle));
