@@ -14,13 +14,10 @@ namespace
 using EditScope = Tembra3ParameterEditBatch::Scope;
 namespace i18n = tembra::ui::i18n;
 
-constexpr float writeTolerance = 1.0e-7f;
 // Time line strip (fixed rows below the field).
 constexpr float timeLineTop = 425.0f;
 constexpr float timeLineBottom = 477.0f;
 constexpr float timeLineInset = 18.0f;
-constexpr float rangeHandleRowBottom = 437.0f;
-constexpr float rangeHandlePickPixels = 8.0f;
 
 const char* const padTooltip =
     "Left-click anywhere on the XY field to place the white base point, or drag it with the left mouse button. "
@@ -55,6 +52,17 @@ Tembra3VectorPad::Tembra3VectorPad(Tembra3AudioProcessor& p)
     : processor(p), state(p.getParameterState())
 {
     clockMs = [] { return juce::Time::getMillisecondCounterHiRes(); };
+    readClipboard = [] { return juce::SystemClipboard::getTextFromClipboard(); };
+    writeClipboard = [](const juce::String& text) { juce::SystemClipboard::copyTextToClipboard(text); };
+    showAlert = [this](const juce::String& message) {
+        juce::AlertWindow::showAsync(juce::MessageBoxOptions()
+                                         .withIconType(juce::MessageBoxIconType::WarningIcon)
+                                         .withTitle(i18n::tr("Vector Motion"))
+                                         .withMessage(i18n::tr(message))
+                                         .withButton(i18n::tr("OK"))
+                                         .withAssociatedComponent(this),
+                                     nullptr);
+    };
     setComponentID("routing.vector.pad");
     setTitle("Vector position and recorded motion");
     setWantsKeyboardFocus(true);
@@ -128,6 +136,7 @@ Tembra3VectorPad::Tembra3VectorPad(Tembra3AudioProcessor& p)
     playButton.onClick = [this] { playRecorded(); };
     stopButton.onClick = [this] { onStopClicked(); };
     clearButton.onClick = [this] { clearRecorded(); };
+    editButton.onClick = [this] { onEditClicked(); };
     for (int which = 0; which < 2; ++which)
     {
         auto& rangeField = which == 0 ? startField : endField;
@@ -162,20 +171,7 @@ float Tembra3VectorPad::raw(const juce::String& id) const
 
 void Tembra3VectorPad::write(const juce::String& id, float plainValue, bool gestureOpen)
 {
-    auto* parameter = state.getParameter(id);
-    if (parameter == nullptr)
-        return;
-    const float normalised = parameter->convertTo0to1(plainValue);
-    if (!(std::abs(normalised - parameter->getValue()) >= writeTolerance))
-        return;
-    if (gestureOpen)
-    {
-        parameter->setValueNotifyingHost(normalised);
-        return;
-    }
-    parameter->beginChangeGesture();
-    parameter->setValueNotifyingHost(normalised);
-    parameter->endChangeGesture();
+    Tembra3VectorMotionExchange::writePlain(state, id, plainValue, gestureOpen);
 }
 
 void Tembra3VectorPad::flush()
@@ -325,20 +321,7 @@ void Tembra3VectorPad::mouseDown(const juce::MouseEvent& e)
     if (inTimeLine(p) && path.isValid() && recordedOn() && !recording)
     {
         grabKeyboardFocus();
-        // The S and E handles of the fragment sit in the top row of the strip.
-        if (p.y < rangeHandleRowBottom)
-        {
-            const float span = static_cast<float>(getWidth()) - 2.0f * timeLineInset;
-            const float toEnd = std::abs(p.x - (timeLineInset + span * rangeEnd()));
-            const float toStart = std::abs(p.x - (timeLineInset + span * rangeStart()));
-            if (std::min(toEnd, toStart) < rangeHandlePickPixels)
-            {
-                const int handle = toEnd < toStart ? 1 : 0;
-                beginRangeGesture(handle);
-                rangeDrag = handle;
-                changeRange(handle, timeFraction(p.x));
-            }
-        }
+        timeLinePress(p, e.mods.isShiftDown());
         return;
     }
     if (p.x < 20.0f || !inFieldHitArea(p))
@@ -349,7 +332,7 @@ void Tembra3VectorPad::mouseDown(const juce::MouseEvent& e)
         recordPointer(p, PointerSample::press);
     else if (armed)
         startRecording(p);
-    else
+    else if (!(editMode && path.isValid() && recordedOn() && fieldPressInEditMode(p)))
         startBaseDrag(p);
 }
 
@@ -357,6 +340,12 @@ void Tembra3VectorPad::mouseDrag(const juce::MouseEvent& e)
 {
     if (rangeDrag >= 0)
         changeRange(rangeDrag, timeFraction(e.position.x));
+    else if (markerDrag)
+        dragMarker(e.position.x);
+    else if (pointPreview)
+        movePoint(e.position);
+    else if (scrubbing)
+        scrub(e.position);
     else if (recording)
         recordPointer(e.position, PointerSample::drag);
     else if (baseDrag)
@@ -372,6 +361,10 @@ void Tembra3VectorPad::mouseUp(const juce::MouseEvent& e)
         endRangeGesture();
         rangeDrag = -1;
     }
+    else if (pointPreview)
+        finishPointEdit();
+    else if (scrubbing)
+        finishScrub(e.position);
     else if (recording)
         recordPointer(e.position, PointerSample::release);
     else
@@ -391,6 +384,12 @@ bool Tembra3VectorPad::keyPressed(const juce::KeyPress& key)
         }
         resetInteraction();
         endBaseGesture(true);
+        return true;
+    }
+    if ((key == juce::KeyPress::deleteKey || key == juce::KeyPress::backspaceKey) && editMode && path.timed
+        && selectedPoint > 0 && selectedPoint < path.count - 1)
+    {
+        removeStep();
         return true;
     }
     if (key == juce::KeyPress::spaceKey && path.isValid())

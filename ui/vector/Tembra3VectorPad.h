@@ -16,6 +16,7 @@
 #pragma once
 
 #include "engine/modulation/VectorPathRecorder.h"
+#include "ui/vector/Tembra3VectorMotionExchange.h"
 #include "engine/records/VisualTelemetry.h"
 #include "plugin/processor/PluginProcessor.h"
 #include "ui/foundation/ParameterAttachments.h"
@@ -25,6 +26,9 @@
 #include <functional>
 #include <memory>
 #include <utility>
+#include <vector>
+
+struct Tembra3Palette;
 
 class Tembra3VectorPad : public juce::Component, public juce::SettableTooltipClient, private juce::Timer
 {
@@ -65,8 +69,39 @@ public:
     void clearRecorded();
     void refreshButtons();
 
-    // The motion exchange buttons under the pad: 0 copy, 1 paste, 2 save, 3 load.
+    // The motion exchange buttons under the pad: 0 copy, 1 paste, 2 save, 3 load
+    // (VectorPadExchange.cpp).
     void exchangeMotion(int operation);
+    // The end of a SAVE or LOAD dialog: the chosen file (none when cancelled).
+    void completeExchange(int operation, const juce::File& chosen, const Tembra3VectorMotionExchange::Document& captured);
+    const juce::File& lastMotionFile() const noexcept { return motionFile; }
+    // System services of the exchange; tests replace them.
+    std::function<juce::String()> readClipboard;
+    std::function<void(const juce::String&)> writeClipboard;
+    std::function<void(const juce::String&)> showAlert;
+    // When set, answers the SAVE / LOAD dialog at once (tests); else the
+    // native dialog runs asynchronously.
+    std::function<juce::File(int operation, const juce::File& start)> chooseFile;
+
+    // Step editing and the time line (VectorPadEditing.cpp).
+    void onEditClicked();
+    void makeEditableSteps();
+    std::vector<int> handleIndices() const;
+    int pickHandle(juce::Point<float> pixel) const;
+    void movePoint(juce::Point<float> pixel);
+    void previewEditedPoint();
+    void finishPointEdit();
+    int timelinePoint(juce::Point<float> pixel) const;
+    void insertStep(float time);
+    void removeStep();
+    void scrub(juce::Point<float> pixel);
+    double cycleSeconds() const;
+    float cyclePhaseForSource(float source) const;
+    float sourceForCyclePhase(float phase) const;
+    bool isEditMode() const noexcept { return editMode; }
+    int selectedIndex() const noexcept { return selectedPoint; }
+    bool isPointPreview() const noexcept { return pointPreview; }
+    float scrubPhaseValue() const noexcept { return scrubPhase; }
 
     // Layout in pad coordinates.
     juce::Rectangle<float> fieldBounds() const noexcept { return field; }
@@ -92,6 +127,18 @@ public:
 
 private:
     void timerCallback() override;
+    void paintTimeline(juce::Graphics& g, const Tembra3Palette& palette);
+
+    // Editing helpers (VectorPadEditing.cpp).
+    tembra::VectorPathTools pathTools() const;
+    bool stepped() const { return raw("vectorMotionInterpolationV84") >= 0.5f; }
+    int stepCount() const;
+    float returnShare() const;
+    bool fieldPressInEditMode(juce::Point<float> pixel);
+    void timeLinePress(juce::Point<float> pixel, bool shift);
+    void dragMarker(float x);
+    void beginPointPreview();
+    void finishScrub(juce::Point<float> pixel);
 
     // Parameter writes (value only inside an open gesture, else a whole gesture).
     void write(const juce::String& id, float plainValue, bool gestureOpen);
@@ -152,7 +199,11 @@ private:
     bool markerDrag = false;
     bool scrubbing = false;
     int selectedPoint = -1;
+    float scrubPhase = 0.0f;
     tembra::RecordedVectorPath backupPath {};
+
+    juce::File motionFile;
+    std::unique_ptr<juce::FileChooser> motionChooser;
 
     bool armed = false;
     bool recording = false;

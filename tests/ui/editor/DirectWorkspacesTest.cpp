@@ -181,6 +181,41 @@ TEST_F(DirectWorkspaces, ShapePicksWriteTheirOwnParametersAsOneUndoStep)
     EXPECT_EQ(stored("vectorMotionShape"), 1.0f);
 }
 
+TEST_F(DirectWorkspaces, SquareKeepsTheBasicShapeReselectingWritesNothingAndFlipsAreStepsOfTheirOwn)
+{
+    set("vectorMotionShape", 1.0f);
+    show(Tab::routing);
+    tick();
+    auto& undo = processor->getUndoManager();
+    processor->getParameterState().copyState();
+    undo.clearUndoHistory();
+
+    box(RoutingPage::shape).setSelectedId(6, juce::sendNotificationSync); // "Square"
+    EXPECT_EQ(stored("vectorMotionShapeV84"), 1.0f);
+    EXPECT_EQ(stored("vectorMotionShape"), 1.0f);
+
+    struct Writes : juce::AudioProcessorListener
+    {
+        int count = 0;
+        void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override { ++count; }
+        void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
+    } writes;
+    processor->addListener(&writes);
+    box(RoutingPage::shape).onChange(); // the same item again
+    processor->removeListener(&writes);
+    EXPECT_EQ(writes.count, 0);
+
+    undo.clearUndoHistory();
+    routing().flipX.onClick();
+    routing().flipX.onClick();
+    EXPECT_EQ(stored("vectorMotionFlipX"), 0.0f);
+    ASSERT_TRUE(undo.undo());
+    EXPECT_EQ(stored("vectorMotionFlipX"), 1.0f);
+    ASSERT_TRUE(undo.undo());
+    EXPECT_EQ(stored("vectorMotionFlipX"), 0.0f);
+    EXPECT_FALSE(undo.canUndo());
+}
+
 TEST_F(DirectWorkspaces, SceneSettingsRebindTheBaseKnobsOnTheNextTick)
 {
     show(Tab::routing);

@@ -1,7 +1,8 @@
 // The vector pad with a real processor: geometry, base position IDs and the
 // base drag with undo, the START / END fragment, route recording, playback
 // and clearing with undo, the live preview, the sound following the pad
-// through the processor, and a reviewed picture.
+// through the processor (its picture is in VectorPadPaintingTest.cpp, whose
+// processor never plays).
 #include "tests/ui/ControlTestKit.h"
 #include "tests/ui/LookAndFeelTestKit.h"
 #include "ui/vector/Tembra3VectorPad.h"
@@ -601,23 +602,4 @@ TEST_F(VectorPadTest, TheSoundFollowsThePreviewRestartsOnPlayAndHoldsWhenStopped
     EXPECT_NEAR(later.y, held.y, 1.0e-6f);
     EXPECT_NEAR(later.phase, held.phase, 1.0e-6f);
     processor->releaseResources();
-}
-
-TEST_F(VectorPadTest, PlainPadPictureMatchesItsReviewedPicture)
-{
-    lf::PinnedFontScope fonts;
-    ASSERT_TRUE(fonts.loaded()) << "fonts-noto-core (scripts/common.sh) provides the pinned fonts";
-    Tembra3LookAndFeel lnf;
-    lnf.setSkin(Tembra3SkinId::spectral);
-    const auto ids = Tembra3VectorPad::baseParameterIds(state());
-    setPlain(ids.first, 35.0f);
-    setPlain(ids.second, 60.0f);
-    setPlain("vectorMotionStart", 20.0f);
-    setPlain("vectorMotionEnd", 85.0f);
-    storePath(linePath(24, 2.0f));
-    pad->setLookAndFeel(&lnf);
-    pad->refresh({}, false);
-    const auto image = lf::paintOver(*pad, lnf.getPalette().background);
-    pad->setLookAndFeel(nullptr);
-    lf::expectMatchesGolden(image, "vector_pad_plain");
 }

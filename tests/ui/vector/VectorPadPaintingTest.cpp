@@ -1,0 +1,160 @@
+// The vector pad's picture per shape, route, edit mode and time line, against
+// reviewed pictures, and the time strip's geometry rules.
+#include "tests/ui/ControlTestKit.h"
+#include "tests/ui/LookAndFeelTestKit.h"
+#include "ui/vector/Tembra3VectorPad.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace lf = tembra::test::lookandfeel;
+
+namespace
+{
+constexpr int padWidth = 474;
+constexpr int padHeight = 515;
+
+tembra::RecordedVectorPath wave(int count, bool timed)
+{
+    tembra::RecordedVectorPath p;
+    p.count = count;
+    p.timed = timed;
+    p.cycleSeconds = 2.5f;
+    for (int i = 0; i < count; ++i)
+    {
+        const float u = static_cast<float>(i) / static_cast<float>(count - 1);
+        p.points[static_cast<size_t>(i)] = { -0.45f + 0.9f * u, 0.35f * std::sin(5.0f * u) };
+        p.times[static_cast<size_t>(i)] = timed ? u * u * (3.0f - 2.0f * u) : 0.0f;
+    }
+    return p;
+}
+} // namespace
+
+class VectorPadPaintingTest : public tembra::test::ProcessorControlTest
+{
+protected:
+    void SetUp() override
+    {
+        ProcessorControlTest::SetUp();
+        paths().set(Tembra3VectorMotionPathState::emptyPath(), nullptr);
+        paths().clearPreview();
+        lnf.setSkin(Tembra3SkinId::spectral);
+        pad = std::make_unique<Tembra3VectorPad>(*processor);
+        pad->setBounds(0, 0, padWidth, padHeight);
+        pad->setLookAndFeel(&lnf);
+    }
+    void TearDown() override
+    {
+        pad->setLookAndFeel(nullptr);
+        pad.reset();
+    }
+    static Tembra3VectorMotionPathState& paths() { return processor->getVectorMotionPathState(); }
+
+    void useRoute(const tembra::RecordedVectorPath& p)
+    {
+        paths().set(p, nullptr);
+        setPlain("vectorMotionRecorded", 1.0f);
+        setPlain("vectorMotionEnabled", 1.0f);
+    }
+    juce::Image picture()
+    {
+        pad->refresh({}, false);
+        return lf::paintOver(*pad, lnf.getPalette().background);
+    }
+
+    lf::PinnedFontScope fonts;
+    Tembra3LookAndFeel lnf;
+    std::unique_ptr<Tembra3VectorPad> pad;
+};
+
+TEST_F(VectorPadPaintingTest, ShapesDrawAtHalfSizeDimmedWhileTheMotionIsOff)
+{
+    ASSERT_TRUE(fonts.loaded());
+    setPlain("sceneFactoryMap", 1.0f); // anchors in the corners, whatever the anchor values say
+    setPlain("sceneAnchor00X", 40.0f);
+    const auto base = Tembra3VectorPad::baseParameterIds(state());
+    setPlain(base.first, 55.0f);
+    setPlain(base.second, 45.0f);
+    setPlain("vectorMotionShapeV84", 7.0f); // Rose
+    setPlain("vectorMotionEnabled", 0.0f);
+    lf::expectMatchesGolden(picture(), "vector_pad_shape_rose_off");
+    setPlain("vectorMotionEnabled", 1.0f);
+    setPlain("vectorMotionShapeV84", 0.0f);
+    setPlain("vectorMotionShapeV86", 1.0f); // Atom
+    lf::expectMatchesGolden(picture(), "vector_pad_shape_atom_on");
+}
+
+TEST_F(VectorPadPaintingTest, ALoopWithReturnRedrawsItsLastFifth)
+{
+    ASSERT_TRUE(fonts.loaded());
+    useRoute(wave(40, false));
+    setPlain("vectorMotionReturn", 20.0f);
+    setPlain("vectorMotionPlayback", 0.0f);
+    lf::expectMatchesGolden(picture(), "vector_pad_route_loop_return");
+}
+
+TEST_F(VectorPadPaintingTest, StepInterpolationDrawsASmoothRouteAsDots)
+{
+    ASSERT_TRUE(fonts.loaded());
+    useRoute(wave(40, false));
+    setPlain("vectorMotionInterpolationV84", 1.0f);
+    setPlain("vectorMotionStepsV84", 2.0f); // 12 steps
+    lf::expectMatchesGolden(picture(), "vector_pad_route_step_dots");
+}
+
+TEST_F(VectorPadPaintingTest, EditModeShowsHandlesMarkersAndTheTimeLine)
+{
+    ASSERT_TRUE(fonts.loaded());
+    useRoute(wave(9, true));
+    setPlain("vectorMotionStart", 10.0f);
+    setPlain("vectorMotionEnd", 90.0f);
+    pad->refresh({}, false);
+    pad->onEditClicked();
+    ASSERT_TRUE(pad->isEditMode());
+    const juce::Point<float> marker { 18.0f + (padWidth - 36.0f) * paths().get().times[4], 469.0f };
+    pad->mouseDown(tembra::test::mouseEvent(*pad, marker, tembra::test::leftButton, marker));
+    pad->mouseUp(tembra::test::mouseEvent(*pad, marker, juce::ModifierKeys(), marker));
+    ASSERT_EQ(pad->selectedIndex(), 4);
+    lf::expectMatchesGolden(picture(), "vector_pad_edit_timeline");
+}
+
+TEST_F(VectorPadPaintingTest, PlainPadPictureMatchesItsReviewedPicture)
+{
+    ASSERT_TRUE(fonts.loaded());
+    const auto ids = Tembra3VectorPad::baseParameterIds(state());
+    setPlain(ids.first, 35.0f);
+    setPlain(ids.second, 60.0f);
+    setPlain("vectorMotionStart", 20.0f);
+    setPlain("vectorMotionEnd", 85.0f);
+    auto route = wave(24, true);
+    route.hasFlags = true;
+    for (int i = 0; i < route.count; ++i)
+    {
+        const float u = static_cast<float>(i) / static_cast<float>(route.count - 1);
+        route.points[static_cast<size_t>(i)] = { -0.4f + 0.8f * u, 0.3f * std::sin(6.0f * u) };
+        route.times[static_cast<size_t>(i)] = u;
+    }
+    route.cycleSeconds = 2.0f;
+    paths().set(route, nullptr);
+    setPlain("vectorMotionRecorded", 1.0f);
+    lf::expectMatchesGolden(picture(), "vector_pad_plain");
+}
+
+TEST_F(VectorPadPaintingTest, AShortPadHasNoTimeStrip)
+{
+    ASSERT_TRUE(fonts.loaded());
+    useRoute(wave(12, true));
+    (void) picture();
+    EXPECT_TRUE(pad->getProperties().contains("timeline.phase"));
+    pad->getProperties().remove("timeline.phase");
+    pad->setBounds(0, 0, padWidth, 420);
+    const auto image = picture();
+    EXPECT_FALSE(pad->getProperties().contains("timeline.phase"));
+    EXPECT_LE(pad->fieldBounds().getBottom() + 13.0f, 368.0f) << "the field fits in the top 368 px";
+    // Nothing drawn below the panel and the capture row.
+    const auto background = lnf.getPalette().background;
+    for (int y = 398; y < 420; y += 5)
+        for (int x = 10; x < padWidth - 10; x += 23)
+            EXPECT_EQ(image.getPixelAt(x, y).getARGB(), background.getARGB()) << x << "," << y;
+}
