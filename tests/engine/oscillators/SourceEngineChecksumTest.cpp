@@ -14,7 +14,6 @@
 
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -24,14 +23,7 @@ using namespace tembra;
 
 std::uint64_t hashStep(std::uint64_t h, float x)
 {
-    std::uint32_t bits = 0;
-    std::memcpy(&bits, &x, sizeof bits);
-    for (int b = 0; b < 4; ++b)
-    {
-        h ^= (bits >> (8 * b)) & 0xffu;
-        h *= 0x100000001b3ull;
-    }
-    return h;
+    return test::GoldenChecksums::hashFloat(h, x);
 }
 
 Fm4Parameters fmRecord(int algorithm)
@@ -80,7 +72,7 @@ std::uint64_t renderOne(const Case& c)
     Oscillator::setUnisonSourceParameters(one, p, fmRecord(c.shape));
     x.setNoteExpression(1.0f, false, 48);
     x.sourceNoteOn(true);
-    std::uint64_t h = 0xcbf29ce484222325ull;
+    std::uint64_t h = test::GoldenChecksums::hashStart;
     std::vector<float> out(96);
     const double pitches[] = {40.0, 70.0, 150.0, 300.0, 600.0, 2500.0, 9000.0};
     for (int b = 0; b < 70; ++b)
@@ -134,7 +126,7 @@ std::uint64_t renderFmUnison(int algorithm, float drift)
         leftGains[static_cast<std::size_t>(i)] = 0.5f + 0.02f * static_cast<float>(i);
         rightGains[static_cast<std::size_t>(i)] = 0.8f - 0.02f * static_cast<float>(i);
     }
-    std::uint64_t h = 0xcbf29ce484222325ull;
+    std::uint64_t h = test::GoldenChecksums::hashStart;
     std::array<float, 16> left {}, right {};
     for (int b = 0; b < 400; ++b)
     {
