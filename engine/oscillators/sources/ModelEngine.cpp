@@ -163,6 +163,8 @@ TEMBRA_OSC_INLINE void Oscillator::runModel(float position, double phaseModulati
                     positions[k] = positionNow_;
                     advancePhase(increments[k]);
                 }
+                // Runs of one plan read together; the contoured phases replace the reads.
+                int run = 0;
                 for (int k = 0; k < m; ++k)
                 {
                     const double inc = clampTo(increments[k], 1.0e-10, 0.49);
@@ -171,14 +173,18 @@ TEMBRA_OSC_INLINE void Oscillator::runModel(float position, double phaseModulati
                     const auto positionBits = std::bit_cast<std::uint32_t>(positions[k]);
                     if (!planned || incBits != planIncrement || positionBits != planPosition)
                     {
+                        if (k > run)
+                            pureAnalogReadRun(plan, reads + run, sources + run, k - run);
+                        run = k;
                         plan = pureAnalogPlan(inc, sampleRate_, shape, positions[k], characterNow_,
                                               architectureSteps::voltageLevelScale(q));
                         planIncrement = incBits;
                         planPosition = positionBits;
                         planned = true;
                     }
-                    sources[k] = pureAnalogRead(plan, architectureSteps::voltageContoured(reads[k], q));
+                    reads[k] = architectureSteps::voltageContoured(reads[k], q);
                 }
+                pureAnalogReadRun(plan, reads + run, sources + run, m - run);
                 const float amount = voltageDriveAmount(characterNow_, detailNow_[0]);
                 if (amount > 0.0f)
                 {

@@ -70,6 +70,8 @@ PureAnalogPlan pureAnalogPlan(double increment, double sampleRate, SourceShape s
                               float levelScale) noexcept;
 // [audio] One sample of a plan at a phase (cycles).
 float pureAnalogRead(const PureAnalogPlan& plan, double phase) noexcept;
+// [audio] n samples of pureAnalogRead of one plan at phases[k] into out (the same bits).
+void pureAnalogReadRun(const PureAnalogPlan& plan, const double* phases, float* out, int n) noexcept;
 
 // [audio] One sample of the Voltage engine: pureAnalogRead of its plan.
 float pureAnalogOscillatorSample(double phase, double increment, double sampleRate, SourceShape shape, float position,
