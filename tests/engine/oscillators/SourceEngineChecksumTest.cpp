@@ -43,12 +43,13 @@ struct Case
     int shape;
     float drift;
     bool block;
+    bool waveCircuit = false; // the wavetable engine's wave circuit at its defaults, skew and fold
 };
 
 std::string caseName(const Case& c)
 {
-    return "engine " + std::to_string(c.engine) + " shape " + std::to_string(c.shape) + (c.drift > 0.0f ? " drift" : "")
-        + (c.block ? " blocks" : " samples");
+    return (c.waveCircuit ? std::string("wave circuit") : "engine " + std::to_string(c.engine)) + " shape "
+        + std::to_string(c.shape) + (c.drift > 0.0f ? " drift" : "") + (c.block ? " blocks" : " samples");
 }
 
 // One copy through a pitch sweep over the bands of the Voltage cycles,
@@ -63,6 +64,14 @@ std::uint64_t renderOne(const Case& c)
     p.detail2 = 0.4f;
     p.detail3 = 0.5f;
     p.drift = c.drift;
+    p.waveCircuitEnabled = c.waveCircuit;
+    for (std::size_t k = 0; k < p.waveCircuit.size(); ++k)
+        p.waveCircuit[k] = waveCircuitControls[k].defaultValue;
+    if (c.shape == 1)
+    {
+        p.waveCircuit[0] = 0.4f; // phase skew
+        p.waveCircuit[1] = 1.5f; // fold
+    }
     std::vector<Oscillator> one(1);
     one[0].prepare(48000.0, &WavetableBank::factory(), 48000.0);
     one[0].setFrequency(40.0);
@@ -159,6 +168,9 @@ TEST(SourceEngineChecksum, RendersMatchTheRecordedChecksums)
             for (float drift : {0.0f, 6.0f})
                 for (bool block : {false, true})
                     cases.push_back({engine, shape, drift, block});
+    for (int shape : {0, 1})
+        for (bool block : {false, true})
+            cases.push_back({0, shape, 0.0f, block, true});
     for (const Case& c : cases)
     {
         const std::uint64_t h = renderOne(c);
