@@ -22,7 +22,12 @@
 // Everything below runs only inside processFour and processEight, which are
 // taken only where AVX2 is present: its helpers are compiled for it too, so
 // that they may use its instructions (nothing here is defined in a header).
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#define TEMBRA_FM_LANES_CLANG_TARGET 1
+#else
 #pragma GCC target("avx2")
+#endif
 #define TEMBRA_FM_LANES_AVX2 1
 #endif
 
@@ -73,7 +78,7 @@ constexpr int lanes = 4;
 [[gnu::always_inline]] inline bool all(M4 m) noexcept
 {
 #if TEMBRA_FM_LANES_AVX2
-    return _mm256_movemask_pd(std::bit_cast<__m256d>(m)) == 0xF;
+    return _mm256_movemask_pd(__builtin_bit_cast(__m256d, m)) == 0xF;
 #else
     return (m[0] & m[1] & m[2] & m[3]) != 0;
 #endif
@@ -437,3 +442,7 @@ void Fm4OperatorBank::processEight(const Lane* lane, float modulationAmount, int
     runLanes<2>(lane, lane[0].bank->algorithm_, modulationAmount, n);
 }
 } // namespace tembra
+
+#if TEMBRA_FM_LANES_CLANG_TARGET
+#pragma clang attribute pop
+#endif
