@@ -34,6 +34,10 @@ public:
 
     static std::string hex(std::uint64_t value);
 
+    // FNV-1a over a rendered sample's four bytes (low byte first), from hashStart.
+    static constexpr std::uint64_t hashStart = 0xcbf29ce484222325ull;
+    static std::uint64_t hashFloat(std::uint64_t h, float x) noexcept;
+
 private:
     std::string file;
     std::map<std::string, std::uint64_t> values;

@@ -19,10 +19,10 @@ using namespace architectureSteps;
 
 float Oscillator::voltageSource(double phase, double increment, float position) noexcept
 {
-    const double q = clampTo((0.45 - 12.0 * increment) / 0.35, 0.0, 1.0) * 0.12 * static_cast<double>(detailNow_[1]);
-    const double contoured = phase + q * (0.72 * sine(phase) + 0.28 * (sine(phase + 0.25) - 1.0));
-    return pureAnalogOscillatorSample(contoured, increment, sampleRate_, static_cast<SourceShape>(stored_.sourceShape),
-                                      position, characterNow_, static_cast<float>(1.0 + 6.0 * q));
+    const double q = voltageContourAmount(increment, detailNow_[1]);
+    return pureAnalogOscillatorSample(voltageContoured(phase, q), increment, sampleRate_,
+                                      static_cast<SourceShape>(stored_.sourceShape), position, characterNow_,
+                                      voltageLevelScale(q));
 }
 
 namespace

@@ -25,6 +25,23 @@ TEMBRA_OSC_INLINE double sine(double x) noexcept
 {
     return static_cast<double>(sourceSine(x));
 }
+
+// The Voltage engine's contour: its amount at an increment and the second
+// detail, and the phase it bends (the amount also widens the band limit).
+TEMBRA_OSC_INLINE double voltageContourAmount(double increment, float detail2) noexcept
+{
+    return clampTo((0.45 - 12.0 * increment) / 0.35, 0.0, 1.0) * 0.12 * static_cast<double>(detail2);
+}
+
+TEMBRA_OSC_INLINE double voltageContoured(double phase, double amount) noexcept
+{
+    return phase + amount * (0.72 * sine(phase) + 0.28 * (sine(phase + 0.25) - 1.0));
+}
+
+TEMBRA_OSC_INLINE float voltageLevelScale(double amount) noexcept
+{
+    return static_cast<float>(1.0 + 6.0 * amount);
+}
 } // namespace architectureSteps
 
 TEMBRA_OSC_INLINE float Oscillator::architectureWaveInline(double phase, double increment, float amount,
@@ -211,7 +228,20 @@ TEMBRA_OSC_INLINE float Oscillator::architectureSource(double phase, double incr
     else if constexpr (Engine == SourceEngine::zaded)
     {
         if (P3 > 0.0)
-            settleDrift(); // the motion reads drift phase A
+        {
+            // The motion reads drift phase A. The usual lag here, one
+            // sample, is one inline step of each phase.
+            if (driftLag_ == 1)
+            {
+                stepDriftPhase(driftA_, driftIncA_);
+                stepDriftPhase(driftB_, driftIncB_);
+                stepDriftPhase(driftC_, driftIncC_);
+                stepDriftPhase(driftD_, driftIncD_);
+                driftLag_ = 0;
+            }
+            else
+                settleDrift();
+        }
         const double m = P3 * sine(driftA_);
         const double bent = frac(r + 0.025 * m * fadeA * sine(r));
         const double amount = shape == SourceShape::pulse ? clampTo(p + 0.14 * m, 0.0, 1.0) : p;

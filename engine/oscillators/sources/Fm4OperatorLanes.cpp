@@ -17,8 +17,18 @@
 #include <cmath>
 #include <cstring>
 
-#if defined(__SSE__)
-#include <xmmintrin.h>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+// Everything below runs only inside processFour and processEight, which are
+// taken only where AVX2 is present: its helpers are compiled for it too, so
+// that they may use its instructions (nothing here is defined in a header).
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#define TEMBRA_FM_LANES_CLANG_TARGET 1
+#else
+#pragma GCC target("avx2")
+#endif
+#define TEMBRA_FM_LANES_AVX2 1
 #endif
 
 // The 32-byte lanes below pass only between inlined functions of this file.
@@ -49,9 +59,29 @@ constexpr int lanes = 4;
     return __builtin_convertvector(m, N4);
 }
 
+// std::clamp(v, 0.0, 1.0) lane by lane.
+[[gnu::always_inline]] inline D4 unit(D4 v) noexcept
+{
+    v = v < 0.0 ? D4 {} : v;
+    return 1.0 < v ? D4 {} + 1.0 : v;
+}
+
 [[gnu::always_inline]] inline bool any(N4 m) noexcept
 {
+#if TEMBRA_FM_LANES_AVX2
+    return _mm_movemask_ps(std::bit_cast<__m128>(m)) != 0;
+#else
     return (m[0] | m[1] | m[2] | m[3]) != 0;
+#endif
+}
+
+[[gnu::always_inline]] inline bool all(M4 m) noexcept
+{
+#if TEMBRA_FM_LANES_AVX2
+    return _mm256_movemask_pd(__builtin_bit_cast(__m256d, m)) == 0xF;
+#else
+    return (m[0] & m[1] & m[2] & m[3]) != 0;
+#endif
 }
 
 [[gnu::always_inline]] inline F4 select(N4 m, F4 a, F4 b) noexcept
@@ -60,30 +90,39 @@ constexpr int lanes = 4;
 }
 
 // sourceSine lane by lane: the same wrap, index, clamp and interpolation.
+// The wrap runs on every lane (it leaves a phase in [0, 1) as it is), so
+// that no branch hangs on where the modulated phases fall.
 [[gnu::always_inline]] inline F4 sines(D4 x) noexcept
 {
     const M4 inside = (x >= 0.0) & (x < 1.0);
-    if (!(inside[0] & inside[1] & inside[2] & inside[3])) [[unlikely]]
-    {
-        const M4 near = (x < 0x1p31) & (x > -0x1p31);
-        if (!(near[0] & near[1] & near[2] & near[3]))
-            return F4 {sourceSine(x[0]), sourceSine(x[1]), sourceSine(x[2]), sourceSine(x[3])};
-        // floor for |x| < 2^31: truncation, one less where that rounded up.
-        const D4 t = __builtin_convertvector(__builtin_convertvector(x, N4), D4);
-        const D4 f = (t > x) ? t - 1.0 : t;
-        x = inside ? x : x - f;
-    }
+    const M4 near = (x < 0x1p31) & (x > -0x1p31);
+    if (!all(near)) [[unlikely]]
+        return F4 {sourceSine(x[0]), sourceSine(x[1]), sourceSine(x[2]), sourceSine(x[3])};
+    // floor for |x| < 2^31: truncation, one less where that rounded up.
+    const D4 whole = __builtin_convertvector(__builtin_convertvector(x, N4), D4);
+    const D4 f = (whole > x) ? whole - 1.0 : whole;
+    x = inside ? x : x - f;
     const D4 s = x * 2048.0;
     N4 i = __builtin_convertvector(s, N4);
     i = i > 2047 ? 2047 : i;
     const F4 t = toFloat(s - __builtin_convertvector(i, D4));
     const float* table = sourceSines.data();
     F4 a, an;
+#if TEMBRA_FM_LANES_AVX2
+    // Each lane's two neighbours as one 8-byte load, then split.
+    const __m256d every = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+    const __m256 pairs = _mm256_castpd_ps(_mm256_mask_i32gather_pd(
+        _mm256_setzero_pd(), reinterpret_cast<const double*>(table), std::bit_cast<__m128i>(i), every, 4));
+    const __m256 split = _mm256_permutevar8x32_ps(pairs, _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7));
+    a = std::bit_cast<F4>(_mm256_castps256_ps128(split));
+    an = std::bit_cast<F4>(_mm256_extractf128_ps(split, 1));
+#else
     for (int l = 0; l < lanes; ++l)
     {
         a[l] = table[i[l]];
         an[l] = table[i[l] + 1];
     }
+#endif
     return a + (an - a) * t;
 }
 
@@ -191,21 +230,24 @@ struct Fm4LaneState
         }
     }
 
-    // computeGuard of operator i in the lanes of `due` at this sample's frequency.
-    void guard(std::size_t i, N4 due) noexcept
+    // computeGuard of operator i in the lanes of `due` at this sample's
+    // frequency: guardAt's steps in lanes (the same operations in the same
+    // order, so the same bits), kept where a lane is not due.
+    [[gnu::always_inline]] void guard(std::size_t i, N4 due) noexcept
     {
-        for (int l = 0; l < lanes; ++l)
-        {
-            if (due[l] == 0)
-                continue;
-            const Bank::Guard g = Bank::guardAt(sampleRate[l], frequency[l], ratioNow[i][l]);
-            cachedRatio[i][l] = ratioNow[i][l];
-            nyquistFade[i][l] = g.nyquistFade;
-            indexGuard[i][l] = g.indexGuard;
-            increments[i][l] = g.increment;
-            secondFade[i][l] = g.secondFade;
-            thirdFade[i][l] = g.thirdFade;
-        }
+        const D4 fs = sampleRate;
+        const D4 m = frequency * toDouble(ratioNow[i]);
+        const D4 fadeWidth = 0.06 * fs;
+        const D4 floorFrequency = 16.0 * frequency;
+        const D4 guardWidth = floorFrequency < 1.0 ? D4 {} + 1.0 : floorFrequency;
+        const D4 step = m / fs;
+        const M4 wide = __builtin_convertvector(due, M4);
+        cachedRatio[i] = select(due, ratioNow[i], cachedRatio[i]);
+        nyquistFade[i] = select(due, toFloat(unit((0.48 * fs - m) / fadeWidth)), nyquistFade[i]);
+        indexGuard[i] = select(due, toFloat(unit((0.42 * fs - m) / guardWidth)), indexGuard[i]);
+        increments[i] = wide ? (0.49 < step ? D4 {} + 0.49 : step) : increments[i];
+        secondFade[i] = select(due, toFloat(unit((0.46 * fs - 2.0 * m) / fadeWidth)), secondFade[i]);
+        thirdFade[i] = select(due, toFloat(unit((0.46 * fs - 3.0 * m) / fadeWidth)), thirdFade[i]);
     }
 
     // One block's envelopes ahead, the per-sample values and the outputs.
@@ -400,3 +442,7 @@ void Fm4OperatorBank::processEight(const Lane* lane, float modulationAmount, int
     runLanes<2>(lane, lane[0].bank->algorithm_, modulationAmount, n);
 }
 } // namespace tembra
+
+#if TEMBRA_FM_LANES_CLANG_TARGET
+#pragma clang attribute pop
+#endif

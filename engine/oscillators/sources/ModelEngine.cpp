@@ -13,6 +13,7 @@
 // take their per-sample renderer in a loop (renderSourceBlock), chosen once
 // per block by the same rules as the per-sample dispatch (blockSource).
 #include "engine/oscillators/sources/ArchitectureKernels.h"
+#include "engine/oscillators/sources/PureAnalogOscillator.h"
 #include "engine/oscillators/OscillatorWarps.h"
 
 #include <type_traits>
@@ -142,6 +143,13 @@ TEMBRA_OSC_INLINE void Oscillator::runModel(float position, double phaseModulati
             constexpr int chunk = 64;
             double reads[chunk], increments[chunk];
             float positions[chunk], sources[chunk];
+            // The cycle read's plan holds while the increment and position
+            // do (colour, detail and shape are settled).
+            const auto shape = static_cast<SourceShape>(stored_.sourceShape);
+            PureAnalogPlan plan {};
+            std::uint64_t planIncrement = 0;
+            std::uint32_t planPosition = 0;
+            bool planned = false;
             for (int done = 0; done < n; done += chunk)
             {
                 const int m = std::min(chunk, n - done);
@@ -155,8 +163,28 @@ TEMBRA_OSC_INLINE void Oscillator::runModel(float position, double phaseModulati
                     positions[k] = positionNow_;
                     advancePhase(increments[k]);
                 }
+                // Runs of one plan read together; the contoured phases replace the reads.
+                int run = 0;
                 for (int k = 0; k < m; ++k)
-                    sources[k] = voltageSource(reads[k], clampTo(increments[k], 1.0e-10, 0.49), positions[k]);
+                {
+                    const double inc = clampTo(increments[k], 1.0e-10, 0.49);
+                    const double q = architectureSteps::voltageContourAmount(inc, detailNow_[1]);
+                    const auto incBits = std::bit_cast<std::uint64_t>(inc);
+                    const auto positionBits = std::bit_cast<std::uint32_t>(positions[k]);
+                    if (!planned || incBits != planIncrement || positionBits != planPosition)
+                    {
+                        if (k > run)
+                            pureAnalogReadRun(plan, reads + run, sources + run, k - run);
+                        run = k;
+                        plan = pureAnalogPlan(inc, sampleRate_, shape, positions[k], characterNow_,
+                                              architectureSteps::voltageLevelScale(q));
+                        planIncrement = incBits;
+                        planPosition = positionBits;
+                        planned = true;
+                    }
+                    reads[k] = architectureSteps::voltageContoured(reads[k], q);
+                }
+                pureAnalogReadRun(plan, reads + run, sources + run, m - run);
                 const float amount = voltageDriveAmount(characterNow_, detailNow_[0]);
                 if (amount > 0.0f)
                 {

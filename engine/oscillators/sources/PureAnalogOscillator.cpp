@@ -136,18 +136,6 @@ void build() noexcept
         }
 }
 
-struct Reader
-{
-    int column;
-    float fraction;
-    float read(int row) const noexcept
-    {
-        const std::int16_t* x = table.data() + static_cast<std::size_t>(row) * rowLength + column;
-        const float a = static_cast<float>(x[0]) * (1.0f / 32768.0f);
-        const float b = static_cast<float>(x[1]) * (1.0f / 32768.0f);
-        return a + (b - a) * fraction;
-    }
-};
 } // namespace
 
 void preparePureAnalogTables() noexcept
@@ -166,77 +154,111 @@ Fundamental pureAnalogFundamental(int variant, int band) noexcept
     return fundamentals[static_cast<std::size_t>(std::clamp(variant, 0, 1) * bands + std::clamp(band, 0, 3))];
 }
 
-float pureAnalogOscillatorSample(double phase, double increment, double sampleRate, SourceShape shape, float position,
-                                 float colour, float levelScale) noexcept
+PureAnalogPlan pureAnalogPlan(double increment, double sampleRate, SourceShape shape, float position, float colour,
+                              float levelScale) noexcept
 {
-    if (!(phase >= 0.0 && phase < 1.0))
-        phase = std::isfinite(phase) ? phase - std::floor(phase) : 0.0;
-    const double scaled = phase * 512.0;
-    const int column = std::min(static_cast<int>(scaled), 511);
-    const Reader reader {column, static_cast<float>(scaled - column)};
-    const float e = std::isfinite(position) ? std::clamp(position, 0.0f, 1.0f) : 0.0f;
+    PureAnalogPlan p {};
+    p.shape = shape;
+    p.increment = increment;
+    p.e = std::isfinite(position) ? std::clamp(position, 0.0f, 1.0f) : 0.0f;
 
     const double f = increment * sampleRate;
     const int band = f < bandPitches[1] ? 0 : (f < bandPitches[2] ? 1 : 2);
-    const double pf = std::clamp((f - bandPitches[band]) / (bandPitches[band + 1] - bandPitches[band]), 0.0, 1.0);
+    p.pf = std::clamp((f - bandPitches[band]) / (bandPitches[band + 1] - bandPitches[band]), 0.0, 1.0);
 
     int exponent = 0;
     const double o = std::frexp(0.45 / std::max(increment * levelScale, 1.0e-12), &exponent);
     const int levelHigh = exponent <= 0 ? 0 : std::min(exponent, 8) - 1;
     const int levelLow = std::max(levelHigh, 1) - 1;
-    const double lf = exponent > 8 ? 1.0 : 2.0 * o - 1.0;
+    p.lf = exponent > 8 ? 1.0 : 2.0 * o - 1.0;
+    p.singleLevel = levelHigh == levelLow || p.lf >= 1.0;
 
-    double u = 32.0 * e;
+    double u = 32.0 * p.e;
     if (shape == SourceShape::saw)
-        u = 40.0 + 40.0 * e;
+        u = 40.0 + 40.0 * p.e;
     else if (shape == SourceShape::pulse)
-        u = 88.0 + 39.9921875 * e;
+        u = 88.0 + 39.9921875 * p.e;
     if (u > 127.0)
         u = (u - 127.0) / 0.9921875 + 127.0;
-    const int s = std::clamp(static_cast<int>(u), 0, 128);
-    const int next = std::min(s, 127) + 1;
-    const double sf = u - s;
+    const int step = std::clamp(static_cast<int>(u), 0, 128);
+    const int next = std::min(step, 127) + 1;
+    p.sf = u - step;
 
-    auto pitched = [&](int v, int step, int level) {
-        const float lower = reader.read(rowIndex(v, band, step, level));
-        if (!(pf > 0.0))
+    for (int v = 0; v < variants; ++v)
+        for (int b = 0; b < 2; ++b)
+            p.rows[v][b] = table.data() + static_cast<std::size_t>(rowIndex(v, band + b, 0, 0)) * rowLength;
+    p.stepOffsets[0] = static_cast<std::size_t>(step) * levels * rowLength;
+    p.stepOffsets[1] = static_cast<std::size_t>(next) * levels * rowLength;
+    p.levelOffsets[0] = static_cast<std::size_t>(levelHigh) * rowLength;
+    p.levelOffsets[1] = static_cast<std::size_t>(levelLow) * rowLength;
+
+    for (int v = 0; v < variants; ++v)
+    {
+        const Fundamental lo = pureAnalogFundamental(v, band);
+        const Fundamental hi = pureAnalogFundamental(v, band + 1);
+        p.cosine[v] = lo.cosine + (hi.cosine - lo.cosine) * p.pf;
+        p.sine[v] = lo.sine + (hi.sine - lo.sine) * p.pf;
+    }
+    p.thirdLevel = std::clamp((0.46 - 3.0 * increment) / 0.06, 0.0, 1.0) * 0.28 * p.e;
+    p.k = std::isfinite(colour) ? std::clamp(colour, 0.0f, 1.0f) : 0.0f;
+    p.gain = std::clamp((0.49 - increment) / 0.04, 0.0, 1.0) * 1.8213472;
+    return p;
+}
+
+float pureAnalogRead(const PureAnalogPlan& p, double phase) noexcept
+{
+    if (!(phase >= 0.0 && phase < 1.0))
+        phase = std::isfinite(phase) ? phase - std::floor(phase) : 0.0;
+    const double scaled = phase * 512.0;
+    const int column = std::min(static_cast<int>(scaled), 511);
+    const float fraction = static_cast<float>(scaled - column);
+    const auto read = [&](const std::int16_t* row) {
+        const std::int16_t* x = row + column;
+        const float a = static_cast<float>(x[0]) * (1.0f / 32768.0f);
+        const float b = static_cast<float>(x[1]) * (1.0f / 32768.0f);
+        return a + (b - a) * fraction;
+    };
+    const auto pitched = [&](int v, std::size_t offset) {
+        const float lower = read(p.rows[v][0] + offset);
+        if (!(p.pf > 0.0))
             return static_cast<double>(lower);
-        const float upper = reader.read(rowIndex(v, band + 1, step, level));
-        return lower + (upper - lower) * pf;
+        const float upper = read(p.rows[v][1] + offset);
+        return lower + (upper - lower) * p.pf;
     };
-    auto levelBlended = [&](int v, int step) {
-        const double high = pitched(v, step, levelHigh);
-        if (levelHigh == levelLow || lf >= 1.0)
+    const auto levelBlended = [&](int v, std::size_t stepOffset) {
+        const double high = pitched(v, stepOffset + p.levelOffsets[0]);
+        if (p.singleLevel)
             return high;
-        const double low = pitched(v, step, levelLow);
-        return lf > 0.0 ? low + (high - low) * lf : low;
+        const double low = pitched(v, stepOffset + p.levelOffsets[1]);
+        return p.lf > 0.0 ? low + (high - low) * p.lf : low;
     };
-    auto variant = [&](int v) {
-        if (shape == SourceShape::sine)
+    const auto variant = [&](int v) {
+        if (p.shape == SourceShape::sine)
         {
-            const Fundamental lo = pureAnalogFundamental(v, band);
-            const Fundamental hi = pureAnalogFundamental(v, band + 1);
-            const double a = lo.cosine + (hi.cosine - lo.cosine) * pf;
-            const double q = lo.sine + (hi.sine - lo.sine) * pf;
-            const double g = a * sourceSine(phase + 0.25) + q * sourceSine(phase);
+            const double g = p.cosine[v] * sourceSine(phase + 0.25) + p.sine[v] * sourceSine(phase);
             const double p3 = 3.0 * phase;
-            const double g3 = a * sourceSine(p3 + 0.25) + q * sourceSine(p3);
-            return g + std::clamp((0.46 - 3.0 * increment) / 0.06, 0.0, 1.0) * 0.28 * e * g3;
+            const double g3 = p.cosine[v] * sourceSine(p3 + 0.25) + p.sine[v] * sourceSine(p3);
+            return g + p.thirdLevel * g3;
         }
-        const double base = levelBlended(v, s);
-        return sf > 0.0 ? base + (levelBlended(v, next) - base) * sf : base;
+        const double base = levelBlended(v, p.stepOffsets[0]);
+        return p.sf > 0.0 ? base + (levelBlended(v, p.stepOffsets[1]) - base) * p.sf : base;
     };
 
-    const float k = std::isfinite(colour) ? std::clamp(colour, 0.0f, 1.0f) : 0.0f;
     double w = 0.0;
-    if (k >= 1.0f)
+    if (p.k >= 1.0f)
         w = variant(1);
     else
     {
         w = variant(0);
-        if (k > 0.0f)
-            w += (variant(1) - w) * k;
+        if (p.k > 0.0f)
+            w += (variant(1) - w) * p.k;
     }
-    return static_cast<float>(std::clamp((0.49 - increment) / 0.04, 0.0, 1.0) * 1.8213472 * w);
+    return static_cast<float>(p.gain * w);
+}
+
+float pureAnalogOscillatorSample(double phase, double increment, double sampleRate, SourceShape shape, float position,
+                                 float colour, float levelScale) noexcept
+{
+    return pureAnalogRead(pureAnalogPlan(increment, sampleRate, shape, position, colour, levelScale), phase);
 }
 } // namespace tembra

@@ -15,6 +15,7 @@
 // prepare), together with the fundamentals of the triangle rows.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -52,7 +53,27 @@ std::span<const std::int16_t> pureAnalogRow(int row) noexcept;
 // [any] Cosine and sine coefficients of the fundamental of row (v, b, step 0, level 0).
 pureAnalog::Fundamental pureAnalogFundamental(int variant, int band) noexcept;
 
-// [audio] One sample of the Voltage engine.
+// [audio] What a Voltage sample reads at an increment, wave position,
+// colour and band-limit scale: the rows, their blends and the gain. A run
+// whose increment and controls hold reads every sample through one plan.
+struct PureAnalogPlan
+{
+    SourceShape shape;
+    float e, k;                            // wave position, colour
+    double increment, pf, lf, sf, gain;    // pitch, level and step blends, output gain
+    bool singleLevel;                      // one band-limit level read
+    const std::int16_t* rows[2][2];        // [variant][band, band + 1] at step 0, level 0
+    std::size_t stepOffsets[2], levelOffsets[2]; // [step, next], [high, low]
+    double cosine[2], sine[2], thirdLevel; // the sine shape's fundamentals and third harmonic
+};
+PureAnalogPlan pureAnalogPlan(double increment, double sampleRate, SourceShape shape, float position, float colour,
+                              float levelScale) noexcept;
+// [audio] One sample of a plan at a phase (cycles).
+float pureAnalogRead(const PureAnalogPlan& plan, double phase) noexcept;
+// [audio] n samples of pureAnalogRead of one plan at phases[k] into out (the same bits).
+void pureAnalogReadRun(const PureAnalogPlan& plan, const double* phases, float* out, int n) noexcept;
+
+// [audio] One sample of the Voltage engine: pureAnalogRead of its plan.
 float pureAnalogOscillatorSample(double phase, double increment, double sampleRate, SourceShape shape, float position,
                                  float colour, float levelScale) noexcept;
 } // namespace tembra

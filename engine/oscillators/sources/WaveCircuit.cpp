@@ -1,6 +1,7 @@
 // The Classic core's wave circuit: the same circuit as the Spectrum table
 // core on the oscillator's own state, with pitch and table level computed
-// every sample from the controls.
+// every sample from the controls. Its phases wrap by frac (the floor as a
+// select near [0, 1), the same bits as x - floor(x)).
 #include "engine/oscillators/OscillatorSteps.h"
 #include "engine/oscillators/sources/ChromaTableCore.h"
 
@@ -21,7 +22,7 @@ float Oscillator::processWaveCircuit(float position, double phaseModulation) noe
 
     double m = circuitModPhase_;
     if (c[modPhase] != 0.0f)
-        m = wrap(m + c[modPhase] / 360.0);
+        m = frac(m + c[modPhase] / 360.0);
     const bool external = c[modInput] >= 0.5f;
     float l = modulatorValue(m, rounded(c[modWave]), external, modulationInput);
     float noise = 0.0f;
@@ -40,9 +41,9 @@ float Oscillator::processWaveCircuit(float position, double phaseModulation) noe
     else if (type == 0)
         carrier += static_cast<double>(circuit_.fmDepthHz) * l;
 
-    double r = wrap(phase_ + phaseModulation + 2.0 * l * c[phaseMod]);
+    double r = frac(phase_ + phaseModulation + 2.0 * l * c[phaseMod]);
     if (c[linkPhase] >= 0.5f && c[modPhase] != 0.0f)
-        r = wrap(r + c[modPhase] / 360.0);
+        r = frac(r + c[modPhase] / 360.0);
     double D = clampTo(static_cast<double>(c[phaseSkew]), 0.0, 1.0);
     if (c[skewMod] != 0.0f)
         D = clampTo(D + l * c[skewMod], 0.0, 1.0);
@@ -75,10 +76,10 @@ float Oscillator::processWaveCircuit(float position, double phaseModulation) noe
     if (c[dcCut] > 0.0f)
         y = circuitDcCut_.process(y, circuit_.dcCutPole);
 
-    phase_ = wrap(phase_ + inc);
+    phase_ = frac(phase_ + inc);
     lastOutput = y;
     phaseWrapped_ = inc >= 0.0 ? phase_ < inc : phase_ > inc + 1.0;
-    circuitModPhase_ = wrap(circuitModPhase_ + std::min(modulatorHz, 0.49 * fs) / fs);
+    circuitModPhase_ = frac(circuitModPhase_ + std::min(modulatorHz, 0.49 * fs) / fs);
     return y;
 }
 } // namespace tembra

@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <random>
 #include <string>
@@ -24,14 +23,7 @@ using namespace tembra;
 
 std::uint64_t hashStep(std::uint64_t h, float x)
 {
-    std::uint32_t bits = 0;
-    std::memcpy(&bits, &x, sizeof bits);
-    for (int b = 0; b < 4; ++b)
-    {
-        h ^= (bits >> (8 * b)) & 0xffu;
-        h *= 0x100000001b3ull;
-    }
-    return h;
+    return test::GoldenChecksums::hashFloat(h, x);
 }
 
 std::uint64_t renderType(int type)
@@ -43,7 +35,7 @@ std::uint64_t renderType(int type)
     fx->reset();
     std::mt19937 rng(static_cast<unsigned>(type));
     std::uniform_real_distribution<float> noise(-0.5f, 0.5f);
-    std::uint64_t h = 0xcbf29ce484222325ull;
+    std::uint64_t h = test::GoldenChecksums::hashStart;
     for (int i = 0; i < 6000; ++i)
     {
         if (i == 1500)

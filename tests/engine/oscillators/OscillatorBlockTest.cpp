@@ -1078,7 +1078,8 @@ TEST(OscillatorBlock, UnisonCopiesRenderedTogetherEqualCopyByCopy)
             std::vector<float> phases(static_cast<std::size_t>(count)), leftGains(phases.size()), rightGains(phases.size());
             for (int c = 0; c < count; ++c)
             {
-                phases[static_cast<std::size_t>(c)] = c == 2 ? kNaN : 0.05f * static_cast<float>(c);
+                // Copy 5's phase input lies beyond the lanes' fast wrap.
+                phases[static_cast<std::size_t>(c)] = c == 2 ? kNaN : (c == 5 ? 3.0e9f : 0.05f * static_cast<float>(c));
                 leftGains[static_cast<std::size_t>(c)] = 0.3f + 0.1f * static_cast<float>(c);
                 rightGains[static_cast<std::size_t>(c)] = 0.8f - 0.1f * static_cast<float>(c);
             }

@@ -1,0 +1,129 @@
+// The Voltage engine's cycle reads of one plan, four samples at a time:
+// each sample's steps those of pureAnalogRead in the same order and
+// precision (the plan's choices are the same for the four), so the bits are
+// the same. Each read fetches a sample's two neighbouring 16-bit values as
+// one 32-bit lane of a gather. Compiled for AVX2 and taken only where the
+// processor has it; the sine shape and other processors read sample by
+// sample.
+#include "engine/oscillators/sources/PureAnalogOscillator.h"
+
+#include "engine/oscillators/SourceShape.h"
+#include "engine/oscillators/sources/WideLanes.h"
+
+#include <bit>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define TEMBRA_PURE_ANALOG_LANES 1
+#endif
+
+namespace tembra
+{
+#if TEMBRA_PURE_ANALOG_LANES
+namespace
+{
+struct Four
+{
+    __m128i column;
+    __m128 fraction;
+};
+
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d widen(__m128 x) noexcept
+{
+    return _mm256_cvtps_pd(x);
+}
+
+// read(): the row's values at column and column + 1, blended by the fraction.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m128 readRow(const std::int16_t* row, const Four& at) noexcept
+{
+    const __m128i pairs = _mm_mask_i32gather_epi32(_mm_setzero_si128(), reinterpret_cast<const int*>(row), at.column,
+                                                   _mm_set1_epi32(-1), 2);
+    const __m128 scale = _mm_set1_ps(1.0f / 32768.0f);
+    const __m128 a = _mm_mul_ps(_mm_cvtepi32_ps(_mm_srai_epi32(_mm_slli_epi32(pairs, 16), 16)), scale);
+    const __m128 b = _mm_mul_ps(_mm_cvtepi32_ps(_mm_srai_epi32(pairs, 16)), scale);
+    return _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), at.fraction));
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d pitched(const PureAnalogPlan& p, int v, std::size_t offset,
+                                                                  const Four& at) noexcept
+{
+    const __m128 lower = readRow(p.rows[v][0] + offset, at);
+    if (!(p.pf > 0.0))
+        return widen(lower);
+    const __m128 upper = readRow(p.rows[v][1] + offset, at);
+    return _mm256_add_pd(widen(lower), _mm256_mul_pd(widen(_mm_sub_ps(upper, lower)), _mm256_set1_pd(p.pf)));
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d levelBlended(const PureAnalogPlan& p, int v,
+                                                                       std::size_t stepOffset, const Four& at) noexcept
+{
+    const __m256d high = pitched(p, v, stepOffset + p.levelOffsets[0], at);
+    if (p.singleLevel)
+        return high;
+    const __m256d low = pitched(p, v, stepOffset + p.levelOffsets[1], at);
+    if (!(p.lf > 0.0))
+        return low;
+    return _mm256_add_pd(low, _mm256_mul_pd(_mm256_sub_pd(high, low), _mm256_set1_pd(p.lf)));
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d variant(const PureAnalogPlan& p, int v, const Four& at) noexcept
+{
+    const __m256d base = levelBlended(p, v, p.stepOffsets[0], at);
+    if (!(p.sf > 0.0))
+        return base;
+    const __m256d next = levelBlended(p, v, p.stepOffsets[1], at);
+    return _mm256_add_pd(base, _mm256_mul_pd(_mm256_sub_pd(next, base), _mm256_set1_pd(p.sf)));
+}
+
+// Four samples of a plan whose shape is not the sine.
+[[gnu::target("avx2")]] void readFour(const PureAnalogPlan& p, const double* phases, float* out, int n) noexcept
+{
+    const __m256d one = _mm256_set1_pd(1.0);
+    const __m256d zero = _mm256_setzero_pd();
+    const __m256d infinity = _mm256_set1_pd(__builtin_inf());
+    const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffff));
+    const __m256d gain = _mm256_set1_pd(p.gain);
+    const __m256d colour = _mm256_set1_pd(static_cast<double>(p.k));
+    for (int k = 0; k + 4 <= n; k += 4)
+    {
+        __m256d phase = _mm256_loadu_pd(phases + k);
+        // Outside [0, 1): the phase less its floor, or 0 when not finite.
+        const __m256d inside = _mm256_and_pd(_mm256_cmp_pd(phase, zero, _CMP_GE_OQ), _mm256_cmp_pd(phase, one, _CMP_LT_OQ));
+        if (_mm256_movemask_pd(inside) != 0xF)
+        {
+            const __m256d finite = _mm256_cmp_pd(_mm256_and_pd(phase, magnitude), infinity, _CMP_LT_OQ);
+            const __m256d wrapped = _mm256_and_pd(_mm256_sub_pd(phase, _mm256_floor_pd(phase)), finite);
+            phase = _mm256_blendv_pd(wrapped, phase, inside);
+        }
+        const __m256d scaled = _mm256_mul_pd(phase, _mm256_set1_pd(512.0));
+        const __m128i column = _mm_min_epi32(_mm256_cvttpd_epi32(scaled), _mm_set1_epi32(511));
+        const Four at {column, _mm256_cvtpd_ps(_mm256_sub_pd(scaled, _mm256_cvtepi32_pd(column)))};
+        __m256d w;
+        if (p.k >= 1.0f)
+            w = variant(p, 1, at);
+        else
+        {
+            w = variant(p, 0, at);
+            if (p.k > 0.0f)
+                w = _mm256_add_pd(w, _mm256_mul_pd(_mm256_sub_pd(variant(p, 1, at), w), colour));
+        }
+        _mm_storeu_ps(out + k, _mm256_cvtpd_ps(_mm256_mul_pd(gain, w)));
+    }
+}
+} // namespace
+#endif
+
+void pureAnalogReadRun(const PureAnalogPlan& plan, const double* phases, float* out, int n) noexcept
+{
+    int done = 0;
+#if TEMBRA_PURE_ANALOG_LANES
+    if (plan.shape != SourceShape::sine && n >= 4 && wideLanesAvailable())
+    {
+        done = n & ~3;
+        readFour(plan, phases, out, done);
+    }
+#endif
+    for (int k = done; k < n; ++k)
+        out[k] = pureAnalogRead(plan, phases[k]);
+}
+} // namespace tembra

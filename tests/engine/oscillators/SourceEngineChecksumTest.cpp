@@ -1,0 +1,190 @@
+// The synthesised source engines' output pinned by checksum: FM Operators
+// (sixteen unison copies side by side, every algorithm), Voltage (every
+// shape) and the source architectures, each sample by sample and in blocks,
+// with drift off and on, moving and held table positions, colour and pitch
+// changes. Their renderers take shortcuts (plans held over a run, lanes of
+// copies); they must not change a single bit. When an intended change of the
+// sound lands, tests/golden/checksums/source-engines.txt is re-recorded with
+// TEMBRA_RECORD_CHECKSUMS=1 (tests/README.md).
+#include "engine/oscillators/Oscillator.h"
+#include "engine/oscillators/OscillatorTables.h"
+#include "tests/support/GoldenChecksums.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace
+{
+using namespace tembra;
+
+std::uint64_t hashStep(std::uint64_t h, float x)
+{
+    return test::GoldenChecksums::hashFloat(h, x);
+}
+
+Fm4Parameters fmRecord(int algorithm)
+{
+    Fm4Parameters fm {};
+    fm.algorithm = algorithm;
+    fm.index = 0.6f;
+    fm.feedback = 0.4f;
+    for (int k = 0; k < 4; ++k)
+        fm.operators[static_cast<std::size_t>(k)] = {static_cast<float>(k) * 0.75f + 1.0f, 0.8f, 0.004f, 0.05f, 0.6f, 0.02f};
+    return fm;
+}
+
+struct Case
+{
+    int engine;
+    int shape;
+    float drift;
+    bool block;
+    bool waveCircuit = false; // the wavetable engine's wave circuit at its defaults, skew and fold
+};
+
+std::string caseName(const Case& c)
+{
+    return (c.waveCircuit ? std::string("wave circuit") : "engine " + std::to_string(c.engine)) + " shape "
+        + std::to_string(c.shape) + (c.drift > 0.0f ? " drift" : "") + (c.block ? " blocks" : " samples");
+}
+
+// One copy through a pitch sweep over the bands of the Voltage cycles,
+// table position and colour moves and held stretches.
+std::uint64_t renderOne(const Case& c)
+{
+    OscillatorSourceParameters p {};
+    p.engine = c.engine;
+    p.sourceShape = c.shape;
+    p.character = 0.6f;
+    p.detail1 = 0.3f;
+    p.detail2 = 0.4f;
+    p.detail3 = 0.5f;
+    p.drift = c.drift;
+    p.waveCircuitEnabled = c.waveCircuit;
+    for (std::size_t k = 0; k < p.waveCircuit.size(); ++k)
+        p.waveCircuit[k] = waveCircuitControls[k].defaultValue;
+    if (c.shape == 1)
+    {
+        p.waveCircuit[0] = 0.4f; // phase skew
+        p.waveCircuit[1] = 1.5f; // fold
+    }
+    std::vector<Oscillator> one(1);
+    one[0].prepare(48000.0, &WavetableBank::factory(), 48000.0);
+    one[0].setFrequency(40.0);
+    one[0].setDriftIdentity(5);
+    one[0].reset(0.2);
+    Oscillator& x = one[0];
+    Oscillator::setUnisonSourceParameters(one, p, fmRecord(c.shape));
+    x.setNoteExpression(1.0f, false, 48);
+    x.sourceNoteOn(true);
+    std::uint64_t h = test::GoldenChecksums::hashStart;
+    std::vector<float> out(96);
+    const double pitches[] = {40.0, 70.0, 150.0, 300.0, 600.0, 2500.0, 9000.0};
+    for (int b = 0; b < 70; ++b)
+    {
+        if (b % 10 == 0)
+            x.setFrequency(pitches[static_cast<std::size_t>(b / 10)]);
+        if (b == 35)
+        {
+            p.character = 0.15f;
+            Oscillator::setUnisonSourceParameters(one, p, fmRecord(c.shape));
+        }
+        const float position = b % 4 == 0 ? 0.1f * static_cast<float>(b % 9) : 0.45f;
+        if (c.block)
+            x.renderSamples(position, 0.0, OscWarpMode::off, 0.0f, out.data(), static_cast<int>(out.size()));
+        else
+            for (float& y : out)
+                y = x.processSample(position, 0.0, OscWarpMode::off, 0.0f, 0.0f, OscWarpMode::off, 0.0f, false);
+        for (float y : out)
+            h = hashStep(h, y);
+    }
+    return h;
+}
+
+// Sixteen FM Operators copies through addUnisonSamples (the copies' lanes).
+std::uint64_t renderFmUnison(int algorithm, float drift)
+{
+    constexpr int copies = 16;
+    std::vector<Oscillator> unison(copies);
+    OscillatorSourceParameters p {};
+    p.engine = 4;
+    p.character = 0.5f;
+    p.drift = drift;
+    for (int i = 0; i < copies; ++i)
+    {
+        Oscillator& o = unison[static_cast<std::size_t>(i)];
+        o.prepare(48000.0, &WavetableBank::factory(), 48000.0);
+        o.setFrequency(110.0 * (1.0 + 0.002 * i));
+        o.setDriftIdentity(static_cast<std::uint32_t>(i + 1));
+        o.reset(i / 16.0);
+    }
+    Oscillator::setUnisonSourceParameters(unison, p, fmRecord(algorithm));
+    for (Oscillator& o : unison)
+    {
+        o.setNoteExpression(1.0f, false, 45);
+        o.sourceNoteOn(true);
+    }
+    std::array<float, copies> phases {}, leftGains {}, rightGains {};
+    for (int i = 0; i < copies; ++i)
+    {
+        phases[static_cast<std::size_t>(i)] = 0.4f * static_cast<float>(i % 5) - 0.8f;
+        leftGains[static_cast<std::size_t>(i)] = 0.5f + 0.02f * static_cast<float>(i);
+        rightGains[static_cast<std::size_t>(i)] = 0.8f - 0.02f * static_cast<float>(i);
+    }
+    std::uint64_t h = test::GoldenChecksums::hashStart;
+    std::array<float, 16> left {}, right {};
+    for (int b = 0; b < 400; ++b)
+    {
+        if (b == 200)
+        {
+            p.character = 0.35f;
+            Oscillator::setUnisonSourceParameters(unison, p, fmRecord(algorithm));
+        }
+        left.fill(0.0f);
+        right.fill(0.0f);
+        Oscillator::addUnisonSamples(unison, 0.3f, phases.data(), OscWarpMode::off, 0.0f, left.data(), right.data(),
+                                     leftGains.data(), rightGains.data(), static_cast<int>(left.size()));
+        for (std::size_t k = 0; k < left.size(); ++k)
+            h = hashStep(hashStep(h, left[k]), right[k]);
+    }
+    return h;
+}
+} // namespace
+
+TEST(SourceEngineChecksum, RendersMatchTheRecordedChecksums)
+{
+    test::GoldenChecksums golden("source-engines");
+    std::vector<Case> cases;
+    for (int shape = 0; shape < 4; ++shape)
+        for (float drift : {0.0f, 6.0f})
+            for (bool block : {false, true})
+                cases.push_back({5, shape, drift, block});
+    for (int engine = 7; engine <= 12; ++engine)
+        for (int shape : {0, 1})
+            for (float drift : {0.0f, 6.0f})
+                for (bool block : {false, true})
+                    cases.push_back({engine, shape, drift, block});
+    for (int shape : {0, 1})
+        for (bool block : {false, true})
+            cases.push_back({0, shape, 0.0f, block, true});
+    for (const Case& c : cases)
+    {
+        const std::uint64_t h = renderOne(c);
+        EXPECT_TRUE(golden.matches(caseName(c), h)) << caseName(c) << " rendered " << test::GoldenChecksums::hex(h);
+    }
+    for (int algorithm = 0; algorithm < 6; ++algorithm)
+        for (float drift : {0.0f, 6.0f})
+        {
+            const std::string name = "FM Operators unison algorithm " + std::to_string(algorithm) + (drift > 0.0f ? " drift" : "");
+            const std::uint64_t h = renderFmUnison(algorithm, drift);
+            EXPECT_TRUE(golden.matches(name, h)) << name << " rendered " << test::GoldenChecksums::hex(h);
+        }
+    if (test::GoldenChecksums::recording())
+    {
+        EXPECT_TRUE(golden.save()) << golden.path();
+    }
+}
