@@ -32,16 +32,22 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
 
 class Tembra3AudioProcessor;
+struct Tembra3DashboardPerformanceControls;
 class Tembra3EnvelopeEditor;
 class Tembra3MsegEditor;
 namespace tembra
 {
 class WavetableBank;
+}
+namespace tembra::ui
+{
+class SurfaceLiveTest;
 }
 
 namespace tembra::ui
@@ -96,6 +102,10 @@ public:
     std::function<void(int)> onOpenFxSlot;
 
     void visibilityChanged() override;
+    void mouseDown(const juce::MouseEvent& e) override;
+    void mouseDrag(const juce::MouseEvent& e) override;
+    void mouseUp(const juce::MouseEvent& e) override;
+    void mouseDoubleClick(const juce::MouseEvent& e) override;
     void paint(juce::Graphics& g) override;
     void resized() override;
     void timerCallback() override;
@@ -160,6 +170,23 @@ public:
     void endVectorDrag();
     bool isVectorDragging() const noexcept { return vectorDrag.dragging; }
     juce::Point<float> vectorCursorPosition() const;
+    // The Ruvoro Vovo graph G; positions 0..100 map across it inset by 28.
+    juce::Rectangle<int> vectorGraphBounds() const;
+    void updateVectorFromPoint(juce::Point<float> point);
+    // ---- Performance controls, EVOLVE and the FX rack summary ----
+    // (HomePerformance.cpp, HomeFxRackSummary.cpp)
+    void evolveDna();
+    // Seam: EVOLVE's 32-bit random draw (the system generator when empty).
+    void setEvolveRandom(std::function<std::uint32_t()> draw) { evolveRandom = std::move(draw); }
+    void showDetails(bool shown);
+    bool areDetailsShown() const noexcept { return detailsShown; }
+    void refreshFxRackSummary();
+    // Adds the effect a menu result id names; false when it names none.
+    bool applyFxMenuResult(int resultId);
+    static juce::String fxName(int type, int mode);
+    static juce::String fxBaseName(int type);
+    int getFxRowCount() const noexcept { return fxRowCount; }
+    tembra::ui::SurfaceLiveTest& getLiveSurface() noexcept { return *liveSurface; }
     void updateTerrainOutput(float dt);
 
     // ---- Frame clock (HomeFrameTimer.cpp) ----
@@ -251,7 +278,12 @@ private:
     void layoutFilterCard(int f);
     void layoutVectorControls();
     void layoutModulationSources();
-    void showFxAddMenu() {}
+    void showFxAddMenu();
+    void layoutFxRows();
+    void setupHomePerformance();
+    void layoutHomePerformance();
+    void setVectorParameter(juce::RangedAudioParameter* parameter, float plainValue);
+    void showLiveSurface();
     void refreshModulationShortcuts();
     // The controls setup() shows, shown again when the workspace closes.
     std::vector<juce::Component::SafePointer<juce::Component>> homeVisibleControls;
@@ -268,7 +300,7 @@ private:
     void refreshOscillatorWaveControls() {}
     void refreshFilterControls() {}
     void refreshModulationControls() {}
-    void refreshHomePerformance() {}
+    void refreshHomePerformance();
     bool isVectorWorkspaceControl(const juce::Component& child) const;
     juce::Rectangle<float> sceneMapBounds() const;
     void layoutCards();
@@ -277,7 +309,12 @@ private:
     void refreshSculpt();
     juce::Component* childWithId(const juce::String& id) const;
     bool sceneEditorShown = false;
-    bool performanceFxShown = false;
+    bool performanceFxShown = true;
+    bool detailsShown = false;
+    std::function<std::uint32_t()> evolveRandom;
+    std::unique_ptr<Tembra3DashboardPerformanceControls> performance;
+    std::unique_ptr<tembra::ui::SurfaceLiveTest> liveSurface;
+    int fxRowCount = 0;
 
     // Timer steps.
     struct TickFacts
