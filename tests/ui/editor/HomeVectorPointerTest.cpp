@@ -109,21 +109,20 @@ TEST_F(HomeVectorPointer, TwoAnchorsInReachGiveTheLowerLetterAndAFactoryMapDrags
     page.selectedSceneCorner = 3;
     press(cx + 10.0f, cy);
     ASSERT_TRUE(page.isVectorDragging());
-    EXPECT_EQ(undo().getCurrentTransactionName(), "Move scene point");
     EXPECT_EQ(page.selectedSceneCorner, 0);
     drag(509.0f + 582.0f * 0.8f, cy);
     release(0.0f, 0.0f);
+    EXPECT_EQ(undo().getUndoDescription(), "Move scene point");
     EXPECT_NEAR(stored(anchorId(0, "X")), 80.0f, 0.01f) << "corner A moved";
     EXPECT_FLOAT_EQ(stored(anchorId(1, "X")), 50.0f) << "corner B stayed";
 
+    const auto movedAnchor = anchorId(0, "X");
     set("sceneFactoryMap", 1);
-    const float baseBefore = stored("vectorX");
     press(509.0f, 160.0f); // where corner A sits on the factory map
     ASSERT_TRUE(page.isVectorDragging());
-    EXPECT_EQ(undo().getCurrentTransactionName(), "Move Vector base");
     release(509.0f, 160.0f);
-    EXPECT_NEAR(stored(anchorId(0, "X")), 80.0f, 0.01f) << "no anchor while the factory map plays";
-    juce::ignoreUnused(baseBefore);
+    EXPECT_EQ(undo().getUndoDescription(), "Move Vector base");
+    EXPECT_NEAR(stored(movedAnchor), 80.0f, 0.01f) << "no anchor while the factory map plays";
 }
 
 TEST_F(HomeVectorPointer, ADragIsOneUndoStepThatClosesAtMouseUp)

@@ -131,3 +131,11 @@ TEST_F(SurfaceLab, ATickAfterSecondsAddsAtMostAQuarterSecondOfRowsAndSilenceDraw
     EXPECT_EQ(lab->getProperties()["historyRows"], juce::var(static_cast<juce::int64>(lab->getTotalRows())));
     EXPECT_NEAR(lab->outputGain(), 0.9f / 0.4f, 0.01f);
 }
+
+TEST_F(HomeVectorViewsPicture, ThePageWithDetailsAndTheMacros)
+{
+    home().setTelemetryForPainting(liveCopy(7), true);
+    home().showDetails(true);
+    home().showPerformanceFx(false);
+    lf::expectMatchesGolden(part(home().getLocalBounds()), "home_performance_details_macros");
+}
