@@ -146,6 +146,7 @@ void Tembra3Dashboard::setup()
 
     setupVectorControls();
     setupFxRack();
+    setupHomePerformance();
 
     refreshFilterControls();
     selectModulationSource(0);
@@ -456,6 +457,7 @@ void Tembra3Dashboard::setupVectorControls()
         surfaceMode = (surfaceMode + 1) % static_cast<int>(tables::surfaceModeTexts.size());
         liveTestButton.setButtonText(tables::surfaceModeTexts[static_cast<size_t>(surfaceMode)]);
         getProperties().set("surfaceMode", surfaceMode);
+        showLiveSurface();
         surfaceImage = {};
         repaint(rect(vectorBox));
     };
@@ -470,6 +472,7 @@ void Tembra3Dashboard::setupVectorControls()
     vizerModeBox.onChange = [this] {
         if (const int id = vizerModeBox.getSelectedId(); id >= 1)
             stateTree().setProperty(vizerModeId, id - 1, nullptr);
+        refreshHomePerformance();
         repaint(rect(vectorBox));
     };
     addChildComponent(vizerModeBox);
@@ -489,7 +492,7 @@ void Tembra3Dashboard::setupVectorControls()
         // Opening the page with the default stores nothing.
         if (static_cast<double>(stateTree().getProperty(terrainResponseId, defaultTerrainRate)) != hz)
             stateTree().setProperty(terrainResponseId, hz, nullptr);
-        terrainRateLabel.setText("RATE " + juce::String(hz, 1) + " Hz", juce::dontSendNotification);
+        terrainRateLabel.setText("Response  " + juce::String(hz, 1) + " Hz", juce::dontSendNotification);
     };
     terrainRateSlider.setValue(static_cast<double>(stateTree().getProperty(terrainResponseId, defaultTerrainRate)),
                                juce::sendNotificationSync);
@@ -501,9 +504,19 @@ void Tembra3Dashboard::setupVectorControls()
     dreamWaveShown = options.getUiVectorSurfaceStyle() == 1;
     dreamWaveButton.setToggleState(dreamWaveShown, juce::dontSendNotification);
     dreamWaveButton.onClick = [this] {
-        const bool dream = processor.getProjectOptions().getUiVectorSurfaceStyle() != 1;
-        selectVectorDisplay(dream ? 1 : 3);
-        dreamWaveButton.setToggleState(dream, juce::dontSendNotification);
+        // Off turns it on; on turns it off, except that a live Surface view
+        // returns to the Vuzov Ozoz mesh.
+        auto& o = processor.getProjectOptions();
+        const int style = !dreamWaveShown ? 1 : (vectorKind == 3 ? 0 : (surfaceMode != 0 ? 1 : 0));
+        o.setUiVectorSurfaceStyle(style);
+        dreamWaveShown = o.getUiVectorSurfaceStyle() == 1;
+        surfaceMode = 0;
+        getProperties().set("surfaceMode", 0);
+        liveTestButton.setButtonText(tables::surfaceModeTexts[0]);
+        showLiveSurface();
+        dreamWaveButton.setToggleState(dreamWaveShown, juce::dontSendNotification);
+        surfaceImage = {};
+        repaint(rect(vectorBox));
     };
     addAndMakeVisible(dreamWaveButton);
 

@@ -52,6 +52,7 @@ void Tembra3Dashboard::layoutControls()
 
     layoutVectorControls();
 
+    layoutHomePerformance();
     const auto& X = performanceBox;
     addEffectButton.setBounds(X.x + 14, X.y + X.h - 31, X.w - 28, 23);
 

@@ -1,10 +1,12 @@
-// Construction, skin, visibility and teardown of the HOME page, the arcade
-// game it holds, the Ruvoro Vovo view choice and the drag gesture. The
-// controls are built in HomeControls.cpp.
+// Construction, skin, visibility and teardown of the HOME page and the arcade
+// game it holds. The controls are built in HomeControls.cpp; the Ruvoro Vovo
+// pointer and view choice live in HomeVectorPointer.cpp.
 #include "ui/home/Tembra3Dashboard.h"
 
 #include "plugin/processor/PluginProcessor.h"
 #include "ui/foundation/Tembra3SkinRegistry.h"
+#include "ui/home/HomePerformanceControls.h"
+#include "ui/home/SurfaceLiveTest.h"
 #include "ui/modulation/MsegEditor.h"
 #include "ui/modulation/Tembra3EnvelopeEditor.h"
 
@@ -15,16 +17,6 @@ const juce::Identifier vectorWorkspaceId { "vectorWorkspace" };
 const juce::Identifier smokeSamplesId { "smokeSamples" };
 
 constexpr int firstView = 1, lastView = 12;
-
-// View id 1..12 → view family and the surface sub-view it shows.
-struct ViewRow
-{
-    int kind;
-    int surfaceMode;
-};
-constexpr ViewRow viewRows[] = { { 0, 0 }, { 6, 0 }, { 0, 0 }, { 0, 1 }, { 0, 2 }, { 3, 0 },
-                                 { 1, 0 }, { 2, 0 }, { 4, 0 }, { 5, 0 }, { 5, 0 }, { 5, 0 } };
-constexpr int dreamSurfaceView = 1, plainSurfaceView = 3, prismRainView = 11, liveTerrainView = 12;
 
 } // namespace
 
@@ -136,63 +128,6 @@ void Tembra3Dashboard::openViduduVozor()
         viduduVozorPanel.setBounds(getLocalBounds());
     viduduVozorPanel.toFront(false); // over every HOME control
     viduduVozorPanel.open();
-}
-
-void Tembra3Dashboard::selectVectorDisplay(int id)
-{
-    if (id < firstView || id > lastView)
-        return;
-    endVectorDrag();
-    const auto& row = viewRows[id - 1];
-    vectorKind = row.kind;
-    surfaceMode = row.surfaceMode;
-    auto& options = processor.getProjectOptions();
-    if (id == dreamSurfaceView || id == plainSurfaceView)
-        options.setUiVectorSurfaceStyle(id == dreamSurfaceView ? 1 : 0);
-    if (id == prismRainView || id == liveTerrainView)
-        vizerModeBox.setSelectedId(id - 5, juce::sendNotificationSync);
-    dreamWaveShown = options.getUiVectorSurfaceStyle() == 1;
-    getProperties().set("surfaceMode", surfaceMode);
-    getProperties().set("vectorDisplayChoice", id);
-    stateTree().setProperty(homeVectorDisplayId, id, nullptr);
-    surfaceImage = {};
-    refreshHomePerformance();
-    repaint(rect(vectorBox));
-}
-
-void Tembra3Dashboard::beginVectorDrag(const juce::String& transactionName)
-{
-    if (vectorDrag.dragging)
-        return;
-    flushParameterState();
-    processor.getUndoManager().beginNewTransaction(transactionName);
-    vectorDrag.dragging = true;
-    if (vectorDrag.dragAnchor >= 0)
-    {
-        const juce::String anchor = "sceneAnchor" + juce::String(activeSceneBank()) + juce::String(vectorDrag.dragAnchor);
-        vectorDrag.dragX = parameter(anchor + "X");
-        vectorDrag.dragY = parameter(anchor + "Y");
-    }
-    else
-    {
-        vectorDrag.dragX = baseX;
-        vectorDrag.dragY = baseY;
-    }
-    for (auto* axis : { vectorDrag.dragX, vectorDrag.dragY })
-        if (axis != nullptr)
-            axis->beginChangeGesture();
-}
-
-void Tembra3Dashboard::endVectorDrag()
-{
-    if (!vectorDrag.dragging)
-        return;
-    flushParameterState();
-    vectorDrag.dragging = false;
-    for (auto* axis : { vectorDrag.dragX, vectorDrag.dragY })
-        if (axis != nullptr)
-            axis->endChangeGesture();
-    vectorDrag = {};
 }
 
 juce::Point<float> Tembra3Dashboard::vectorCursorPosition() const

@@ -34,16 +34,22 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
 
 class Tembra3AudioProcessor;
+struct Tembra3DashboardPerformanceControls;
 class Tembra3EnvelopeEditor;
 class Tembra3MsegEditor;
 namespace tembra
 {
 class WavetableBank;
+}
+namespace tembra::ui
+{
+class SurfaceLiveTest;
 }
 
 namespace tembra::ui
@@ -100,6 +106,10 @@ public:
     std::function<void(std::unique_ptr<juce::Component>, juce::Rectangle<int>)> launchCallOut;
 
     void visibilityChanged() override;
+    void mouseDown(const juce::MouseEvent& e) override;
+    void mouseDrag(const juce::MouseEvent& e) override;
+    void mouseUp(const juce::MouseEvent& e) override;
+    void mouseDoubleClick(const juce::MouseEvent& e) override;
     void paint(juce::Graphics& g) override;
     void resized() override;
     void timerCallback() override;
@@ -187,6 +197,23 @@ public:
     void endVectorDrag();
     bool isVectorDragging() const noexcept { return vectorDrag.dragging; }
     juce::Point<float> vectorCursorPosition() const;
+    // The Ruvoro Vovo graph G; positions 0..100 map across it inset by 28.
+    juce::Rectangle<int> vectorGraphBounds() const;
+    void updateVectorFromPoint(juce::Point<float> point);
+    // ---- Performance controls, EVOLVE and the FX rack summary ----
+    // (HomePerformance.cpp, HomeFxRackSummary.cpp)
+    void evolveDna();
+    // Seam: EVOLVE's 32-bit random draw (the system generator when empty).
+    void setEvolveRandom(std::function<std::uint32_t()> draw) { evolveRandom = std::move(draw); }
+    void showDetails(bool shown);
+    bool areDetailsShown() const noexcept { return detailsShown; }
+    void refreshFxRackSummary();
+    // Adds the effect a menu result id names; false when it names none.
+    bool applyFxMenuResult(int resultId);
+    static juce::String fxName(int type, int mode);
+    static juce::String fxBaseName(int type);
+    int getFxRowCount() const noexcept { return fxRowCount; }
+    tembra::ui::SurfaceLiveTest& getLiveSurface() noexcept { return *liveSurface; }
     void updateTerrainOutput(float dt);
 
     // ---- Frame clock (HomeFrameTimer.cpp) ----
@@ -278,8 +305,13 @@ private:
     void layoutFilterCard(int f);
     void layoutVectorControls();
     void layoutModulationSources();
-    void showFxAddMenu() {}
     void wireModulationCallbacks();
+    void showFxAddMenu();
+    void layoutFxRows();
+    void setupHomePerformance();
+    void layoutHomePerformance();
+    void setVectorParameter(juce::RangedAudioParameter* parameter, float plainValue);
+    void showLiveSurface();
     // The controls setup() shows, shown again when the workspace closes.
     std::vector<juce::Component::SafePointer<juce::Component>> homeVisibleControls;
     bool homeControlsHidden = false;
@@ -292,7 +324,7 @@ private:
     void flushParameterState() const;
 
     // Sections that later parts fill in; they do nothing yet.
-    void refreshHomePerformance() {}
+    void refreshHomePerformance();
     void layoutModulationControls();
     void setupFilterCardCallbacks(int f);
     void showOscillatorMenu(int i);
@@ -310,7 +342,12 @@ private:
     void refreshSculpt();
     juce::Component* childWithId(const juce::String& id) const;
     bool sceneEditorShown = false;
-    bool performanceFxShown = false;
+    bool performanceFxShown = true;
+    bool detailsShown = false;
+    std::function<std::uint32_t()> evolveRandom;
+    std::unique_ptr<Tembra3DashboardPerformanceControls> performance;
+    std::unique_ptr<tembra::ui::SurfaceLiveTest> liveSurface;
+    int fxRowCount = 0;
 
     // Timer steps.
     struct TickFacts
