@@ -20,6 +20,13 @@ constexpr int blockFrames = 4096;
 constexpr int wavBits = 24;
 constexpr int uuidCharacters = 8;
 
+// A child of a folder by name. getChildFile reads a leading "~" as the home
+// folder; these names come from the user and hold no separators.
+juce::File childNamed(const juce::File& folder, const juce::String& name)
+{
+    return juce::File(folder.getFullPathName() + juce::File::getSeparatorString() + name);
+}
+
 juce::File recordingsRoot()
 {
     return Tembra3WavetableLibrary::userDirectory().getSiblingFile("Instruments").getChildFile("Recordings");
@@ -46,13 +53,12 @@ bool Tembra3InstrumentRecorder::openDraftFolder(const juce::String& legalName)
 {
     const auto root = recordingsRoot();
     const auto uuid = juce::Uuid().toString().toLowerCase().substring(0, uuidCharacters);
-    const auto folder = root.getChildFile(legalName + " - " + uuid);
-    // The name is already stripped of separators; a folder that still lands
-    // elsewhere is refused rather than created.
+    // A folder that still lands elsewhere is refused rather than created.
+    const auto folder = childNamed(root, legalName + " - " + uuid);
     if (folder.getParentDirectory() != root || !folder.createDirectory().wasOk() || !folder.isDirectory())
         return false;
     recordingFolder = folder;
-    sfzFile = folder.getChildFile(legalName + ".sfz");
+    sfzFile = childNamed(folder, legalName + ".sfz");
     return true;
 }
 

@@ -51,7 +51,7 @@ protected:
     void play(double seconds)
     {
         const long total = static_cast<long>(seconds * tones.sampleRate);
-        const long step = static_cast<long>(tones.sampleRate / 30.0);
+        const long step = 3 * ToneDevice::blockSize; // 32 ms at 48 kHz
         for (long done = 0; done < total; done += step)
         {
             if (auto* device = openDevice(tones))
@@ -67,6 +67,7 @@ protected:
         recorder->start();
         ASSERT_TRUE(recorder->isRecordingNotes()) << recorder->getMessage();
         tones.notes = recorder->getNotes();
+        tones.position = 0;
         play(static_cast<double>(ToneDevice::scheduleFrames(tones.notes.size(), tones.sampleRate)) / tones.sampleRate + 1.0);
         ASSERT_TRUE(recorder->isAllCaptured()) << recorder->getMessage() << " / " << recorder->guide();
     }
@@ -164,10 +165,10 @@ TEST_F(InstrumentRecorder, InputOpensOnlyOnStartOrSetUpAndClosesOnPauseLibraryAn
     EXPECT_EQ(recorder->inputSetupButton.getButtonText(), "CLOSE INPUT SETUP");
     EXPECT_NE(manager.getCurrentAudioDevice(), nullptr);
 
-    bool library = false;
-    recorder->onShowLibrary = [&library] { library = true; };
+    bool shownLibrary = false;
+    recorder->onShowLibrary = [&shownLibrary] { shownLibrary = true; };
     recorder->libraryButton.onClick();
-    EXPECT_TRUE(library);
+    EXPECT_TRUE(shownLibrary);
     EXPECT_EQ(manager.getCurrentAudioDevice(), nullptr);
     EXPECT_FALSE(recorder->isInputSetupShown());
     EXPECT_EQ(recorder->inputSetupButton.getButtonText(), "INPUT SETUP");
@@ -328,7 +329,9 @@ TEST_F(InstrumentRecorder, RecordsSavesAndLinksTheInstrumentIntoTheLibrary)
         EXPECT_EQ(wav.bits, 24);
         EXPECT_EQ(wav.rate, 48000.0);
         if (r.loopStart < r.loopEnd)
+        {
             EXPECT_EQ(wav.audio.getNumSamples(), r.loopEnd) << "a looped take ends at its loop end";
+        }
         // The right channel is 0.8 of the left (24-bit steps aside).
         const int mid = wav.audio.getNumSamples() / 2;
         EXPECT_NEAR(wav.audio.getSample(1, mid), 0.8f * wav.audio.getSample(0, mid), 1.0e-5f);
@@ -414,9 +417,9 @@ TEST_F(InstrumentRecorder, FailedWritesKeepTheDraftAndLeaveNoPartialFiles)
     ASSERT_TRUE(aside.moveFileTo(folder));
     EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFiles), 1) << "no temporary file left behind";
 
-    // RESUME retries the note.
+    // RESUME retries the note (the device stood still while paused).
     recorder->start();
-    play(4.5);
+    play(6.0);
     ASSERT_TRUE(recorder->isAllCaptured()) << recorder->getMessage();
 
     // An SFZ that cannot be written keeps the draft.
@@ -464,25 +467,29 @@ TEST_F(InstrumentRecorder, DiscardRemovesTheDraftButKeepsAUsersFile)
 
 TEST_F(InstrumentRecorder, HostileNamesStayInsideTheRecordingsFolder)
 {
-    for (const char* typed : { "../../escape", "/etc/passwd", "..\\..\\up", "a/../../b", "C:\\x", "~/home" })
+    const auto tree = [this] {
+        juce::StringArray paths;
+        for (const auto& f : scratch.folder().findChildFiles(juce::File::findFilesAndDirectories, true))
+            if (!f.isAChildOf(recordingsRoot()))
+                paths.add(f.getFullPathName());
+        paths.sort(false);
+        return paths;
+    };
+    recordingsRoot().createDirectory();
+    const auto before = tree();
+    for (const char* typed : { "../../escape", "/etc/passwd", "..\\..\\up", "a/../../b", "C:\\x", "~/home", "~" })
     {
         recorder->nameEditor.setText(typed, false);
         recorder->start();
         const auto folder = recorder->getRecordingFolder();
-        if (folder != juce::File())
-        {
-            EXPECT_EQ(folder.getParentDirectory(), recordingsRoot()) << typed;
-            EXPECT_EQ(recorder->getSfzFile().getParentDirectory(), folder) << typed;
-        }
-        else
-        {
-            EXPECT_EQ(recorder->getMessage(), "Enter an instrument name.") << typed;
-        }
+        ASSERT_NE(folder, juce::File()) << typed << ": " << recorder->getMessage();
+        EXPECT_EQ(folder.getParentDirectory(), recordingsRoot()) << typed;
+        EXPECT_EQ(recorder->getSfzFile().getParentDirectory(), folder) << typed;
+        EXPECT_TRUE(folder.isDirectory()) << typed;
         recorder->discard();
     }
-    for (const auto& f : scratch.folder().findChildFiles(juce::File::findFilesAndDirectories, true))
-        EXPECT_TRUE(f == recordingsRoot() || recordingsRoot().isAChildOf(f) || f.isAChildOf(recordingsRoot()))
-            << f.getFullPathName();
+    EXPECT_EQ(tree(), before) << "nothing appears outside the recordings folder";
+    EXPECT_EQ(recordingsRoot().getNumberOfChildFiles(juce::File::findFilesAndDirectories), 0);
 }
 
 TEST_F(InstrumentRecorder, AMonoInputFeedsBothChannels)
