@@ -116,9 +116,10 @@ void Tembra3InstrumentRecorder::drawStage(juce::Graphics& g, juce::Rectangle<flo
         const float height = std::max(1.0f, traceBottom - traceTop);
         for (int i = 0; i < risingCircles; ++i)
         {
-            const float phase = static_cast<float>(std::fmod(since * 0.45 + i / static_cast<double>(risingCircles), 1.0));
+            // Two irrational strides scatter the circles' columns and heights.
+            const float phase = static_cast<float>(std::fmod(since * 0.45 + 0.7548776662 * i, 1.0));
             const float x = panel.getX() + 26.0f
-                            + (panel.getWidth() - 52.0f) * std::fmod(0.137f * static_cast<float>(i * 7 + 3), 1.0f);
+                            + (panel.getWidth() - 52.0f) * static_cast<float>(std::fmod(0.6180339887 * i + 0.05, 1.0));
             const float y = traceBottom - phase * height;
             const float r = 2.0f + 3.0f * (1.0f - phase);
             g.setColour(pitchColour(current).withAlpha(0.5f * (1.0f - phase)));

@@ -567,23 +567,32 @@ void Tembra3InstrumentRecorder::resized()
     inputSetupButton.setBounds(top.removeFromRight(172));
     bounds.removeFromTop(17);
 
+    // The settings columns at their full widths, narrowed in proportion when
+    // the page is narrower than the row (inside the browser's preview column).
     auto settings = bounds.removeFromTop(52);
-    const auto column = [&settings](int width, juce::Label* caption, juce::Component& control) {
-        auto slot = settings.removeFromLeft(width);
-        settings.removeFromLeft(13);
+    static constexpr int widths[] = { 244, 166, 80, 125, 92, 174, 185, 160 };
+    constexpr int gap = 13;
+    int needed = gap * 7;
+    for (const int w : widths)
+        needed += w;
+    const float scale = std::clamp(static_cast<float>(settings.getWidth()) / static_cast<float>(needed), 0.05f, 1.0f);
+    const auto column = [&settings, scale](int width, juce::Label* caption, juce::Component& control) {
+        auto slot = settings.removeFromLeft(juce::roundToInt(static_cast<float>(width) * scale));
+        settings.removeFromLeft(juce::roundToInt(static_cast<float>(gap) * scale));
         auto captionArea = slot.removeFromTop(20);
         if (caption != nullptr)
             caption->setBounds(captionArea);
         control.setBounds(slot.removeFromTop(32));
     };
-    column(244, &nameCaption, nameEditor);
-    column(166, &groupCaption, groupCombo);
-    column(80, nullptr, addGroupButton);
-    column(125, &firstOctaveCaption, firstOctaveCombo);
-    column(92, &octavesCaption, octavesCombo);
-    column(174, &spacingCaption, spacingCombo);
-    column(185, &thresholdCaption, thresholdSlider);
-    column(std::min(160, std::max(0, settings.getWidth())), nullptr, loopToggle);
+    column(widths[0], &nameCaption, nameEditor);
+    column(widths[1], &groupCaption, groupCombo);
+    column(widths[2], nullptr, addGroupButton);
+    column(widths[3], &firstOctaveCaption, firstOctaveCombo);
+    column(widths[4], &octavesCaption, octavesCombo);
+    column(widths[5], &spacingCaption, spacingCombo);
+    column(widths[6], &thresholdCaption, thresholdSlider);
+    column(std::min(widths[7], std::max(0, juce::roundToInt(static_cast<float>(settings.getWidth()) / scale))), nullptr,
+           loopToggle);
 
     bounds.removeFromTop(18);
     auto guideArea = bounds.removeFromTop(44);
