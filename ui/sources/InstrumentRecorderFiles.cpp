@@ -47,6 +47,25 @@ juce::String takeFileName(int note)
 {
     return "Note-" + juce::String(note).paddedLeft('0', 3) + ".wav";
 }
+
+juce::String sfzText(const std::vector<Tembra3InstrumentRecorder::Recording>& recordings, int firstNote, int lastNote)
+{
+    juce::String sfz = "<group>\r\n";
+    for (std::size_t i = 0; i < recordings.size(); ++i)
+    {
+        const auto& r = recordings[i];
+        const int lo = i == 0 ? firstNote : (recordings[i - 1].note + r.note) / 2 + 1;
+        const int hi = i + 1 == recordings.size() ? lastNote : (r.note + recordings[i + 1].note) / 2;
+        sfz << "<region>lokey=" << lo << " hikey=" << hi << " pitch_keycenter=" << r.note;
+        if (r.loopStart < r.loopEnd)
+            sfz << " ampeg_release=0.25 loop_mode=loop_continuous loop_start=" << r.loopStart
+                << " loop_end=" << (r.loopEnd - 1);
+        else
+            sfz << " ampeg_release=0.55 loop_mode=no_loop";
+        sfz << " sample=" << r.file.getFileName() << "\r\n";
+    }
+    return sfz;
+}
 } // namespace tembra::ui::recorder
 
 bool Tembra3InstrumentRecorder::openDraftFolder(const juce::String& legalName)
@@ -98,21 +117,7 @@ bool Tembra3InstrumentRecorder::writeTake(const tembra::sampling::Take& take, Re
 
 juce::String Tembra3InstrumentRecorder::sfzText() const
 {
-    juce::String sfz = "<group>\r\n";
-    for (std::size_t i = 0; i < recordings.size(); ++i)
-    {
-        const auto& r = recordings[i];
-        const int lo = i == 0 ? firstNote : (recordings[i - 1].note + r.note) / 2 + 1;
-        const int hi = i + 1 == recordings.size() ? lastNote : (r.note + recordings[i + 1].note) / 2;
-        sfz << "<region>lokey=" << lo << " hikey=" << hi << " pitch_keycenter=" << r.note;
-        if (r.loopStart < r.loopEnd)
-            sfz << " ampeg_release=0.25 loop_mode=loop_continuous loop_start=" << r.loopStart
-                << " loop_end=" << (r.loopEnd - 1);
-        else
-            sfz << " ampeg_release=0.55 loop_mode=no_loop";
-        sfz << " sample=" << r.file.getFileName() << "\r\n";
-    }
-    return sfz;
+    return tembra::ui::recorder::sfzText(recordings, firstNote, lastNote);
 }
 
 void Tembra3InstrumentRecorder::save()

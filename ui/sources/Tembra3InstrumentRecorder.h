@@ -185,4 +185,7 @@ juce::String text(const char* english, const char* polish);
 juce::String legalInstrumentName(const juce::String& typed);
 // "Note-048.wav".
 juce::String takeFileName(int note);
+// The SFZ text over recordings in ascending note order: zones split halfway
+// between neighbours, the first from firstNote, the last up to lastNote.
+juce::String sfzText(const std::vector<Tembra3InstrumentRecorder::Recording>& recordings, int firstNote, int lastNote);
 } // namespace tembra::ui::recorder

@@ -49,6 +49,19 @@ Pushed pushToneUntilEvent(GuidedSampleCapture& capture, int note, float amplitud
     }
     return { Event::None, limit };
 }
+
+// Plays `frames` of the note, then silence until the take completes; true
+// when it completed by its quiet tail without a loop.
+bool shortNoteEndsWithoutLoop(GuidedSampleCapture& capture, int note, long frames)
+{
+    for (long n = 0; n < frames; ++n)
+        if (capture.push(tone(note, n, 0.5f)) != Event::None)
+            return false;
+    Event e = Event::None;
+    for (int n = 0; n < 20000 && e == Event::None; ++n)
+        e = capture.push({});
+    return e == Event::TakeComplete && capture.take.loopStart == 0 && capture.take.loopEnd == 0;
+}
 } // namespace
 
 TEST(GuidedSampleCapture, FreshCaptureHoldsItsDefaults)
@@ -159,14 +172,7 @@ TEST(GuidedSampleCapture, NoteReleasedBefore085SecondsHasNoLoop)
 {
     GuidedSampleCapture capture;
     capture.arm(rate, c3, defaultThreshold, true, 8.0, true);
-    for (long n = 0; n < 38000; ++n)
-        ASSERT_EQ(capture.push(tone(c3, n, 0.5f)), Event::None);
-    Event e = Event::None;
-    for (int n = 0; n < 20000 && e == Event::None; ++n)
-        e = capture.push({});
-    ASSERT_EQ(e, Event::TakeComplete);
-    EXPECT_EQ(capture.take.loopStart, 0);
-    EXPECT_EQ(capture.take.loopEnd, 0);
+    EXPECT_TRUE(shortNoteEndsWithoutLoop(capture, c3, 38000));
 }
 
 TEST(GuidedSampleCapture, TakeAfterALoopedTakeReportsNoLoopOfItsOwn)
@@ -181,14 +187,7 @@ TEST(GuidedSampleCapture, TakeAfterALoopedTakeReportsNoLoopOfItsOwn)
     capture.arm(rate, 60, defaultThreshold, true, 8.0, true);
     EXPECT_TRUE(capture.take.frames.empty());
     EXPECT_FALSE(capture.take.hasLoop());
-    for (long n = 0; n < 20000; ++n)
-        capture.push(tone(60, n, 0.5f));
-    Event e = Event::None;
-    for (int n = 0; n < 20000 && e == Event::None; ++n)
-        e = capture.push({});
-    ASSERT_EQ(e, Event::TakeComplete);
-    EXPECT_EQ(capture.take.loopStart, 0);
-    EXPECT_EQ(capture.take.loopEnd, 0);
+    EXPECT_TRUE(shortNoteEndsWithoutLoop(capture, 60, 20000));
 }
 
 TEST(GuidedSampleCapture, FaintWindowsNeverLoopAndTheTakeStopsAtItsLimit)

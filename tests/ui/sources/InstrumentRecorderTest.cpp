@@ -60,6 +60,15 @@ protected:
         }
     }
 
+    // Starts one octave from C3 every 6 semitones (48, 54) with the device
+    // playing `schedule` (negative: a silent slot).
+    void startTwoNotes(std::vector<int> schedule)
+    {
+        plan(octaveIdC3, 1, 6);
+        recorder->start();
+        tones.notes = std::move(schedule);
+    }
+
     // Starts a plan of the given notes' tones and records until every note is captured.
     void recordAll(int octaveId, int octaves, int spacing)
     {
@@ -254,9 +263,7 @@ TEST_F(InstrumentRecorder, TheCallbackNeitherAllocatesNorPassesNonFiniteSamples)
 
 TEST_F(InstrumentRecorder, DeviceChangeOrOverrunInterruptsAndResumeRetakesThatNote)
 {
-    plan(octaveIdC3, 1, 6);
-    recorder->start();
-    tones.notes = recorder->getNotes();
+    startTwoNotes({ 48, 54 });
     play(3.0);
     ASSERT_EQ(recorder->getRecordings().size(), 1u);
 
@@ -283,9 +290,7 @@ TEST_F(InstrumentRecorder, DeviceChangeOrOverrunInterruptsAndResumeRetakesThatNo
 
 TEST_F(InstrumentRecorder, RetakeWaitsForARunningTakeAndOtherwiseReRecordsTheLastNote)
 {
-    plan(octaveIdC3, 1, 6);
-    recorder->start();
-    tones.notes = { 48, 54, -1, 54 };
+    startTwoNotes({ 48, 54, -1, 54 });
     play(2.6);
     ASSERT_EQ(recorder->getRecordings().size(), 1u);
     play(1.0); // the second tone is sounding
@@ -366,22 +371,47 @@ TEST_F(InstrumentRecorder, RecordsSavesAndLinksTheInstrumentIntoTheLibrary)
     EXPECT_EQ(entry->group, "Ungrouped");
 }
 
+TEST(InstrumentRecorderSfz, ZonesSplitBetweenNotesAndLoopsEndOneFrameEarly)
+{
+    using Recording = Tembra3InstrumentRecorder::Recording;
+    const auto take = [](int note, int loopStart, int loopEnd) {
+        return Recording { juce::File("/x").getChildFile(tembra::ui::recorder::takeFileName(note)), note, loopStart, loopEnd };
+    };
+    using tembra::ui::recorder::sfzText;
+    EXPECT_EQ(sfzText({ take(48, 0, 0), take(54, 20000, 36800) }, 48, 59),
+              "<group>\r\n"
+              "<region>lokey=48 hikey=51 pitch_keycenter=48 ampeg_release=0.55 loop_mode=no_loop sample=Note-048.wav\r\n"
+              "<region>lokey=52 hikey=59 pitch_keycenter=54 ampeg_release=0.25 loop_mode=loop_continuous loop_start=20000 "
+              "loop_end=36799 sample=Note-054.wav\r\n");
+    EXPECT_EQ(sfzText({ take(60, 0, 0) }, 48, 71),
+              "<group>\r\n<region>lokey=48 hikey=71 pitch_keycenter=60 ampeg_release=0.55 loop_mode=no_loop sample=Note-060.wav\r\n");
+    const auto split = sfzText({ take(48, 0, 0), take(51, 0, 0) }, 48, 59);
+    EXPECT_TRUE(split.contains("lokey=48 hikey=49 pitch_keycenter=48")) << split;
+    EXPECT_TRUE(split.contains("lokey=50 hikey=59 pitch_keycenter=51")) << split;
+    std::vector<Recording> everyKey;
+    for (int n = 48; n < 72; ++n)
+        everyKey.push_back(take(n, 0, 0));
+    const auto lines = juce::StringArray::fromTokens(sfzText(everyKey, 48, 71), "\n", {});
+    ASSERT_EQ(lines.size(), 26); // <group>, 24 regions, the empty rest after the last CR LF
+    for (int n = 48; n < 72; ++n)
+        EXPECT_TRUE(lines[n - 47].startsWith("<region>lokey=" + juce::String(n) + " hikey=" + juce::String(n) + " ")) << n;
+    EXPECT_EQ(tembra::ui::recorder::takeFileName(108), "Note-108.wav");
+    EXPECT_EQ(tembra::ui::recorder::takeFileName(5), "Note-005.wav");
+}
+
 TEST_F(InstrumentRecorder, SfzZonesFollowTheRecordedNotes)
 {
     recordAll(octaveIdC3, 1, 6);
     const auto& r = recorder->getRecordings();
     ASSERT_EQ(r.size(), 2u);
-    juce::String expected = "<group>\r\n<region>lokey=48 hikey=51 pitch_keycenter=48";
-    expected << (r[0].loopStart < r[0].loopEnd
-                     ? " ampeg_release=0.25 loop_mode=loop_continuous loop_start=" + juce::String(r[0].loopStart)
-                           + " loop_end=" + juce::String(r[0].loopEnd - 1)
-                     : juce::String(" ampeg_release=0.55 loop_mode=no_loop"))
-             << " sample=Note-048.wav\r\n<region>lokey=52 hikey=59 pitch_keycenter=54";
-    expected << (r[1].loopStart < r[1].loopEnd
-                     ? " ampeg_release=0.25 loop_mode=loop_continuous loop_start=" + juce::String(r[1].loopStart)
-                           + " loop_end=" + juce::String(r[1].loopEnd - 1)
-                     : juce::String(" ampeg_release=0.55 loop_mode=no_loop"))
-             << " sample=Note-054.wav\r\n";
+    const auto loopPart = [](const Tembra3InstrumentRecorder::Recording& take) {
+        return take.loopStart < take.loopEnd ? " ampeg_release=0.25 loop_mode=loop_continuous loop_start="
+                                                   + juce::String(take.loopStart) + " loop_end=" + juce::String(take.loopEnd - 1)
+                                             : juce::String(" ampeg_release=0.55 loop_mode=no_loop");
+    };
+    const juce::String expected = "<group>\r\n<region>lokey=48 hikey=51 pitch_keycenter=48" + loopPart(r[0])
+                                  + " sample=Note-048.wav\r\n<region>lokey=52 hikey=59 pitch_keycenter=54" + loopPart(r[1])
+                                  + " sample=Note-054.wav\r\n";
     EXPECT_EQ(recorder->sfzText(), expected);
     recorder->discard();
 
@@ -395,9 +425,7 @@ TEST_F(InstrumentRecorder, SfzZonesFollowTheRecordedNotes)
 
 TEST_F(InstrumentRecorder, FailedWritesKeepTheDraftAndLeaveNoPartialFiles)
 {
-    plan(octaveIdC3, 1, 6);
-    recorder->start();
-    tones.notes = { 48, 54, -1, 54 };
+    startTwoNotes({ 48, 54, -1, 54 });
     play(2.6);
     ASSERT_EQ(recorder->getRecordings().size(), 1u);
     const auto folder = recorder->getRecordingFolder();
@@ -444,9 +472,7 @@ TEST_F(InstrumentRecorder, FailedWritesKeepTheDraftAndLeaveNoPartialFiles)
 
 TEST_F(InstrumentRecorder, DiscardRemovesTheDraftButKeepsAUsersFile)
 {
-    plan(octaveIdC3, 1, 6);
-    recorder->start();
-    tones.notes = recorder->getNotes();
+    startTwoNotes({ 48, 54 });
     play(2.6);
     const auto folder = recorder->getRecordingFolder();
     ASSERT_TRUE(folder.getChildFile("Note-048.wav").existsAsFile());
