@@ -32,7 +32,8 @@ else()
              COMMAND "${CMAKE_COMMAND}" -E echo "xvfb-run not found: install xvfb and xauth (scripts/common.sh)")
     set_tests_properties(EditorWindowsUnderXvfb PROPERTIES WILL_FAIL FALSE PASS_REGULAR_EXPRESSION "^$")
 endif()
-set_tests_properties(EditorWindowsUnderXvfb PROPERTIES LABELS ui)
+# The longest entry of the suite: started first on a run without earlier timings.
+set_tests_properties(EditorWindowsUnderXvfb PROPERTIES LABELS ui COST 10000)
 
 add_executable(tembra3-editor-screenshots "${PROJECT_SOURCE_DIR}/tools/editor-screenshots/EditorScreenshots.cpp"
                                           "${PROJECT_SOURCE_DIR}/tools/editor-screenshots/ScreenGrab.cpp")
