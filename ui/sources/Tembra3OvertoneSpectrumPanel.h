@@ -12,7 +12,7 @@
 // thread.
 #pragma once
 
-#include "ui/foundation/InspectorPages.h"
+#include "ui/foundation/PagedPopOver.h"
 #include "ui/foundation/ParameterSlider.h"
 
 #include <array>

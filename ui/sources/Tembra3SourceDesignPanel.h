@@ -12,7 +12,7 @@
 // panel's DESIGN button, owned by its pop-over. Message thread.
 #pragma once
 
-#include "ui/foundation/InspectorPages.h"
+#include "ui/foundation/PagedPopOver.h"
 #include "ui/foundation/ParameterAttachments.h"
 #include "ui/foundation/Tembra3Dial.h"
 

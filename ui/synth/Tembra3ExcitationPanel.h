@@ -5,7 +5,7 @@
 // does not use. Created per click and owned by its pop-over. Message thread.
 #pragma once
 
-#include "ui/foundation/InspectorPages.h"
+#include "ui/foundation/PagedPopOver.h"
 #include "ui/foundation/ParameterAttachments.h"
 
 #include <array>

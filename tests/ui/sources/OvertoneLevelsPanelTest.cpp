@@ -4,7 +4,7 @@
 // gestures, the faders' harmonic labels and pages, rebinding to the copy
 // levels, refreshes that leave an edited fader alone, closing mid-drag, and
 // the reviewed pictures of its pages.
-#include "tests/ui/sources/SourceInspectorTestKit.h"
+#include "tests/ui/sources/SourcePopOverTestKit.h"
 #include "ui/sources/SourceInspectors.h"
 #include "ui/sources/Tembra3OvertoneSpectrumPanel.h"
 

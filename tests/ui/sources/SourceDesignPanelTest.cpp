@@ -4,7 +4,7 @@
 // the design selectors' undo step, closing when the engine leaves the
 // family, the heading's status text, the rules that grey design controls,
 // and the reviewed pictures of every layout.
-#include "tests/ui/sources/SourceInspectorTestKit.h"
+#include "tests/ui/sources/SourcePopOverTestKit.h"
 #include "ui/sources/SourceInspectors.h"
 #include "ui/sources/Tembra3SourceDesignPanel.h"
 

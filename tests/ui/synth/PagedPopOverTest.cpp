@@ -1,6 +1,6 @@
 // The page strip of multi-page inspectors: button IDs and layout, selection
 // by click, and reconfiguring.
-#include "ui/foundation/InspectorPages.h"
+#include "ui/foundation/PagedPopOver.h"
 
 #include <gtest/gtest.h>
 

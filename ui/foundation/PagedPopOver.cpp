@@ -1,4 +1,4 @@
-#include "ui/foundation/InspectorPages.h"
+#include "ui/foundation/PagedPopOver.h"
 
 #include "ui/foundation/Typography.h"
 

@@ -5,7 +5,7 @@
 // sample contour's curve and custom switch, the resonator's own parameters,
 // single change gestures that skip unchanged values, and the reviewed
 // pictures of all five.
-#include "tests/ui/sources/SourceInspectorTestKit.h"
+#include "tests/ui/sources/SourcePopOverTestKit.h"
 #include "ui/foundation/PanelArt.h"
 #include "ui/sources/SampleInspectorKit.h"
 #include "ui/sources/SourceInspectors.h"
