@@ -6,7 +6,7 @@
 #include "ui/foundation/Typography.h"
 #include "ui/home/HomeControlTables.h"
 #include "ui/home/HomePaintKit.h"
-#include "ui/sources/SampleInspectorKit.h"
+#include "ui/sources/SamplePopOverKit.h"
 
 namespace
 {

@@ -12,7 +12,7 @@
 #include "ui/modulation/LfoRateContour.h"
 #include "ui/modulation/MsegEditor.h"
 #include "ui/modulation/Tembra3EnvelopeEditor.h"
-#include "ui/modulation/Tembra3SpectrumLfoPanel.h"
+#include "ui/modulation/LfoDesignerPanel.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,7 @@
 #include "ui/foundation/KeyboardFocusVisibility.h"
 #include "ui/home/HomePaintKit.h"
 #include "ui/home/Tembra3Dashboard.h"
-#include "ui/sources/SampleInspectorKit.h"
+#include "ui/sources/SamplePopOverKit.h"
 
 #include <algorithm>
 

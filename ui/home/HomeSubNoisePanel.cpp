@@ -8,7 +8,7 @@
 #include "ui/foundation/Typography.h"
 #include "ui/home/HomeControlTables.h"
 #include "ui/home/HomePaintKit.h"
-#include "ui/sources/SampleInspectorKit.h"
+#include "ui/sources/SamplePopOverKit.h"
 
 #include <algorithm>
 #include <tuple>

@@ -6,7 +6,7 @@
 #include "ui/foundation/PopOverHost.h"
 #include "ui/foundation/SliderTravel.h"
 #include "ui/modulation/LfoRateContour.h"
-#include "ui/modulation/Tembra3SpectrumLfoPanel.h"
+#include "ui/modulation/LfoDesignerPanel.h"
 #include "ui/pages/ModulationPage.h"
 
 #include <cmath>

@@ -4,7 +4,7 @@
 #include "ui/foundation/I18n.h"
 #include "ui/foundation/PopOverHost.h"
 #include "ui/foundation/Typography.h"
-#include "ui/sources/SampleInspectorKit.h"
+#include "ui/sources/SamplePopOverKit.h"
 
 #include <algorithm>
 #include <cmath>

@@ -9,7 +9,7 @@
 #include "ui/foundation/PopOverHost.h"
 #include "ui/foundation/Typography.h"
 #include "ui/routing/Tembra3FxBusRoutingPanel.h"
-#include "ui/sources/SampleInspectorKit.h"
+#include "ui/sources/SamplePopOverKit.h"
 
 namespace
 {

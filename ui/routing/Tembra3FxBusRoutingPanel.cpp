@@ -8,7 +8,7 @@
 #include "ui/foundation/Typography.h"
 #include "ui/routing/RoutingPanelArt.h"
 #include "ui/routing/Tembra3SourceBalancePanel.h"
-#include "ui/sources/SampleInspectorKit.h"
+#include "ui/sources/SamplePopOverKit.h"
 
 namespace
 {

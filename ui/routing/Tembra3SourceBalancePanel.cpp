@@ -5,7 +5,7 @@
 #include "plugin/processor/PluginProcessor.h"
 #include "ui/foundation/PopOverHost.h"
 #include "ui/routing/RoutingPanelArt.h"
-#include "ui/sources/SampleInspectorKit.h"
+#include "ui/sources/SamplePopOverKit.h"
 
 namespace
 {

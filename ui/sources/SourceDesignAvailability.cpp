@@ -8,7 +8,7 @@
 
 #include "plugin/processor/PluginProcessor.h"
 #include "ui/foundation/ControlValueText.h"
-#include "ui/sources/SampleInspectorKit.h"
+#include "ui/sources/SamplePopOverKit.h"
 
 #include <cmath>
 

@@ -7,7 +7,7 @@
 #include "ui/foundation/PanelArt.h"
 #include "ui/foundation/PopOverHost.h"
 #include "ui/foundation/Typography.h"
-#include "ui/sources/SampleInspectorKit.h"
+#include "ui/sources/SamplePopOverKit.h"
 
 #include <cmath>
 

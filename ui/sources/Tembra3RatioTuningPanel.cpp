@@ -3,7 +3,7 @@
 #include "plugin/processor/PluginProcessor.h"
 #include "ui/foundation/I18n.h"
 #include "ui/foundation/PopOverHost.h"
-#include "ui/sources/SampleInspectorKit.h"
+#include "ui/sources/SamplePopOverKit.h"
 
 namespace kit = tembra::ui::sampleinspector;
 

@@ -2,7 +2,7 @@
 
 #include "plugin/processor/PluginProcessor.h"
 #include "ui/foundation/PopOverHost.h"
-#include "ui/sources/SampleInspectorKit.h"
+#include "ui/sources/SamplePopOverKit.h"
 
 #include <cmath>
 

@@ -5,7 +5,7 @@
 #include "ui/foundation/PanelArt.h"
 #include "ui/foundation/PopOverHost.h"
 #include "ui/foundation/Typography.h"
-#include "ui/sources/SampleInspectorKit.h"
+#include "ui/sources/SamplePopOverKit.h"
 #include "ui/sources/Tembra3RatioTuningPanel.h"
 #include "ui/sources/Tembra3SpectralMaskPanel.h"
 

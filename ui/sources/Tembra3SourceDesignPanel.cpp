@@ -8,7 +8,7 @@
 #include "ui/foundation/ParameterDisplayBindings.h"
 #include "ui/foundation/PopOverHost.h"
 #include "ui/foundation/Typography.h"
-#include "ui/sources/SampleInspectorKit.h"
+#include "ui/sources/SamplePopOverKit.h"
 #include "ui/sources/Tembra3OvertoneSpectrumPanel.h"
 #include "ui/sources/Tembra3RatioTuningPanel.h"
 

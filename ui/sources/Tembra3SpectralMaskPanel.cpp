@@ -4,7 +4,7 @@
 #include "ui/foundation/I18n.h"
 #include "ui/foundation/PanelArt.h"
 #include "ui/foundation/PopOverHost.h"
-#include "ui/sources/SampleInspectorKit.h"
+#include "ui/sources/SamplePopOverKit.h"
 #include "ui/sources/Tembra3SampleTransportPanel.h"
 
 namespace kit = tembra::ui::sampleinspector;

@@ -5,7 +5,7 @@
 #include "tests/ui/editor/HomeEditorFixture.h"
 #include "ui/home/Tembra3Dashboard.h"
 #include "ui/modulation/LfoRateContour.h"
-#include "ui/modulation/Tembra3SpectrumLfoPanel.h"
+#include "ui/modulation/LfoDesignerPanel.h"
 
 using tembra::test::editor::HomeEditorFixture;
 using tembra::test::editor::findById;

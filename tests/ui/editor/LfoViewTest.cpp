@@ -5,7 +5,7 @@
 #include "tests/ui/editor/EditorTestKit.h"
 #include "ui/modulation/LfoRateContour.h"
 #include "ui/modulation/LfoView.h"
-#include "ui/modulation/Tembra3SpectrumLfoPanel.h"
+#include "ui/modulation/LfoDesignerPanel.h"
 
 #include <cmath>
 

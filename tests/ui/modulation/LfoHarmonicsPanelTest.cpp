@@ -6,7 +6,7 @@
 #include "tests/ui/LookAndFeelTestKit.h"
 #include "tests/ui/editor/EditorTestKit.h"
 #include "ui/modulation/LfoRateContour.h"
-#include "ui/modulation/Tembra3SpectrumLfoPanel.h"
+#include "ui/modulation/LfoDesignerPanel.h"
 
 #include <cmath>
 

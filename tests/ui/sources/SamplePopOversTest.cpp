@@ -7,7 +7,7 @@
 // pictures of all five.
 #include "tests/ui/sources/SourcePopOverTestKit.h"
 #include "ui/foundation/PanelArt.h"
-#include "ui/sources/SampleInspectorKit.h"
+#include "ui/sources/SamplePopOverKit.h"
 #include "ui/sources/SourceInspectors.h"
 #include "ui/sources/Tembra3RatioTuningPanel.h"
 #include "ui/sources/Tembra3SampleContourPanel.h"

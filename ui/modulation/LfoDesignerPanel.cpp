@@ -1,4 +1,4 @@
-#include "ui/modulation/Tembra3SpectrumLfoPanel.h"
+#include "ui/modulation/LfoDesignerPanel.h"
 
 #include "plugin/processor/PluginProcessor.h"
 #include "plugin/state/ScopedSoundTransaction.h"

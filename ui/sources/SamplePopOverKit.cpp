@@ -1,4 +1,4 @@
-#include "ui/sources/SampleInspectorKit.h"
+#include "ui/sources/SamplePopOverKit.h"
 
 #include "plugin/processor/operations/Tembra3ParameterWrites.h"
 #include "ui/foundation/I18n.h"
