@@ -7,7 +7,7 @@
 #include "ui/foundation/Typography.h"
 #include "ui/sources/SamplePopOverKit.h"
 #include "ui/sources/Tembra3RatioTuningPanel.h"
-#include "ui/sources/Tembra3SpectralMaskPanel.h"
+#include "ui/sources/FrameMaskPanel.h"
 
 namespace kit = tembra::ui::sampleinspector;
 using Choice = Tembra3OscillatorEngineSelection::Choice;

@@ -5,7 +5,7 @@
 #include "ui/foundation/PopOverHost.h"
 #include "ui/foundation/Typography.h"
 #include "ui/sources/SourceEngineMenus.h"
-#include "ui/sources/SourceInspectors.h"
+#include "ui/sources/SourcePopOvers.h"
 #include "ui/tiles/Tembra3SourcePreview.h"
 
 namespace

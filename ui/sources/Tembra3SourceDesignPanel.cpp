@@ -9,7 +9,7 @@
 #include "ui/foundation/PopOverHost.h"
 #include "ui/foundation/Typography.h"
 #include "ui/sources/SamplePopOverKit.h"
-#include "ui/sources/Tembra3OvertoneSpectrumPanel.h"
+#include "ui/sources/OvertoneLevelsPanel.h"
 #include "ui/sources/Tembra3RatioTuningPanel.h"
 
 #include <vector>

@@ -5,8 +5,8 @@
 // levels, refreshes that leave an edited fader alone, closing mid-drag, and
 // the reviewed pictures of its pages.
 #include "tests/ui/sources/SourcePopOverTestKit.h"
-#include "ui/sources/SourceInspectors.h"
-#include "ui/sources/Tembra3OvertoneSpectrumPanel.h"
+#include "ui/sources/SourcePopOvers.h"
+#include "ui/sources/OvertoneLevelsPanel.h"
 
 namespace lf = tembra::test::lookandfeel;
 using tembra::test::GestureCounter;

@@ -8,11 +8,11 @@
 #include "tests/ui/sources/SourcePopOverTestKit.h"
 #include "ui/foundation/PanelArt.h"
 #include "ui/sources/SamplePopOverKit.h"
-#include "ui/sources/SourceInspectors.h"
+#include "ui/sources/SourcePopOvers.h"
 #include "ui/sources/Tembra3RatioTuningPanel.h"
 #include "ui/sources/Tembra3SampleContourPanel.h"
 #include "ui/sources/Tembra3SampleTransportPanel.h"
-#include "ui/sources/Tembra3SpectralMaskPanel.h"
+#include "ui/sources/FrameMaskPanel.h"
 #include "ui/sources/Tembra3ZadedResonatorPanel.h"
 
 #include <cmath>

@@ -3,7 +3,7 @@
 // parameters.
 #include "tests/ui/sources/SourcePanelTestKit.h"
 #include "ui/sources/SourceEngineMenus.h"
-#include "ui/sources/SourceInspectors.h"
+#include "ui/sources/SourcePopOvers.h"
 
 #include <thread>
 

@@ -5,7 +5,7 @@
 // family, the heading's status text, the rules that grey design controls,
 // and the reviewed pictures of every layout.
 #include "tests/ui/sources/SourcePopOverTestKit.h"
-#include "ui/sources/SourceInspectors.h"
+#include "ui/sources/SourcePopOvers.h"
 #include "ui/sources/Tembra3SourceDesignPanel.h"
 
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "ui/sources/Tembra3SpectralMaskPanel.h"
+#include "ui/sources/FrameMaskPanel.h"
 
 #include "plugin/processor/PluginProcessor.h"
 #include "ui/foundation/I18n.h"

@@ -1,9 +1,9 @@
-#include "ui/sources/SourceInspectors.h"
+#include "ui/sources/SourcePopOvers.h"
 
 #include "plugin/processor/PluginProcessor.h"
 
 #include "engine/oscillators/SourceEngine.h"
-#include "ui/sources/Tembra3OvertoneSpectrumPanel.h"
+#include "ui/sources/OvertoneLevelsPanel.h"
 #include "ui/sources/Tembra3SampleContourPanel.h"
 #include "ui/sources/Tembra3SampleTransportPanel.h"
 #include "ui/sources/Tembra3SourceDesignPanel.h"

@@ -1,4 +1,4 @@
-#include "ui/sources/Tembra3OvertoneSpectrumPanel.h"
+#include "ui/sources/OvertoneLevelsPanel.h"
 
 #include "plugin/processor/PluginProcessor.h"
 #include "plugin/processor/operations/Tembra3ParameterEditBatch.h"
