@@ -19,17 +19,20 @@ namespace
 const juce::String imported = "Imported into User / Imported Packs. Current sound is unchanged; load the imported preset to audition.";
 const juce::String renamedSuffix = " Conflicting custom assets were safely renamed.";
 
-// Every file below the folder (hidden ones included) with its bytes.
-std::map<juce::String, juce::MemoryBlock> snapshot(const juce::File& folder)
+// Every file below the folder (hidden ones included) with its bytes. Kept as
+// strings: the framework's block copy and compare hand a null pointer to
+// memcpy / memcmp for empty files.
+std::map<juce::String, std::string> snapshot(const juce::File& folder)
 {
-    std::map<juce::String, juce::MemoryBlock> files;
+    std::map<juce::String, std::string> files;
     for (const auto& entry : juce::RangedDirectoryIterator(folder, true, "*", juce::File::findFilesAndDirectories))
     {
         juce::MemoryBlock bytes;
         if (entry.getFile().existsAsFile())
             entry.getFile().loadFileAsData(bytes);
-        // Moved: copying an empty block hands memcpy a null pointer.
-        files[entry.getFile().getRelativePathFrom(folder) + (entry.isDirectory() ? "/" : "")] = std::move(bytes);
+        auto& text = files[entry.getFile().getRelativePathFrom(folder) + (entry.isDirectory() ? "/" : "")];
+        if (!bytes.isEmpty())
+            text.assign(static_cast<const char*>(bytes.getData()), bytes.getSize());
     }
     return files;
 }
