@@ -45,6 +45,10 @@ TEST_F(HomeFilterGraphWindow, ADragEditsCutoffAndResonanceInOneStepOn1920By1080S
     runLoopUntil([&] { return home.isShowing(); });
     ASSERT_TRUE(home.isShowing());
     juce::MessageManager::getInstance()->runDispatchLoopUntil(300);
+    // The state tree's timer may not have written the two set-up values yet
+    // (its period grows to 500 ms while idle); write them now so they close
+    // before the drag instead of landing in a step of their own.
+    juce::ignoreUnused(processor->getParameterState().copyState());
     processor->getUndoManager().beginNewTransaction();
     const int steps = processor->getUndoManager().getUndoDescriptions().size();
 
