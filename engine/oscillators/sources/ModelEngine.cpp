@@ -459,11 +459,8 @@ void Oscillator::renderSourceBlock(BlockSource route, float position, double pha
             }
             return;
         case BlockSource::waveCircuit:
-            for (int k = 0; k < n; ++k)
-            {
-                secondOutput = 0.0f;
-                out[k] = processWaveCircuit(mapped, phaseModulation);
-            }
+            secondOutput = 0.0f;
+            renderWaveCircuit(mapped, phaseModulation, out, n);
             return;
         case BlockSource::struckBody:
             for (int k = 0; k < n; ++k)
