@@ -54,44 +54,51 @@ void Oscillator::renderWaveCircuit(float position, double phaseModulation, float
     const bool cut = c[dcCut] > 0.0f;
     const FramePair& pair = framePair(snappedPosition(position, c[tableMorph], bank_->frameCount()));
 
+    // The loop's state and settings in locals (the output could alias the members).
+    const float freqDepth = c[freqMod], phaseDepth = c[phaseMod], skewDepth = c[skewMod];
+    const float foldBase = c[fold], foldDepth = c[foldMod], width = c[pulseWidth], tone = c[noiseTone];
+    const WaveCircuitLevels levels = circuit_;
+    double phase = phase_, modulatorPhase = circuitModPhase_;
+    float y = 0.0f, core = 0.0f;
+    double inc = 0.0;
     std::uint64_t levelCarrier = 0, levelSkew = 0;
     std::uint32_t levelFold = 0;
     int level = -1;
     for (int k = 0; k < n; ++k)
     {
-        double m = circuitModPhase_;
+        double m = modulatorPhase;
         if (offset)
             m = frac(m + modulatorOffset);
         float l = modulatorValue(m, wave, external, modulationInput);
         float noise = 0.0f;
         if (noisy)
-            noise = circuitNoise_.next(noise150Hz_, noise150HzGain_, c[noiseTone]);
+            noise = circuitNoise_.next(noise150Hz_, noise150HzGain_, tone);
         if (noiseModulates)
             l += (noise - l) * noiseAmount;
 
         double carrier = carrierBefore;
         if (type == 1)
         {
-            const double e = 4.4 * c[freqMod] * c[freqMod] * l;
+            const double e = 4.4 * freqDepth * freqDepth * l;
             carrier *= e < -10.0 ? std::exp2(-10.0) : std::exp2(std::min(e, 10.0));
         }
         else if (type == 0)
-            carrier += static_cast<double>(circuit_.fmDepthHz) * l;
+            carrier += static_cast<double>(levels.fmDepthHz) * l;
 
-        double r = frac(phase_ + phaseModulation + 2.0 * l * c[phaseMod]);
+        double r = frac(phase + phaseModulation + 2.0 * l * phaseDepth);
         if (linked)
             r = frac(r + modulatorOffset);
         double D = skew;
-        if (c[skewMod] != 0.0f)
-            D = clampTo(D + l * c[skewMod], 0.0, 1.0);
-        float F = c[fold];
-        if (c[foldMod] != 0.0f)
-            F = clampTo(c[fold] + 6.0f * l * c[foldMod], 0.0f, 6.0f);
+        if (skewDepth != 0.0f)
+            D = clampTo(D + l * skewDepth, 0.0, 1.0);
+        float F = foldBase;
+        if (foldDepth != 0.0f)
+            F = clampTo(foldBase + 6.0f * l * foldDepth, 0.0f, 6.0f);
         if (D > 0.0)
             r = shapePhase(r, D, shapeLaw);
-        const double inc = clampTo(carrier / fs, -0.49, 0.49);
+        inc = clampTo(carrier / fs, -0.49, 0.49);
         if (bent)
-            r = bendWidth(r, c[pulseWidth], centred);
+            r = bendWidth(r, width, centred);
 
         // The table level follows the bandwidth the circuit's stages add.
         const auto carrierBits = std::bit_cast<std::uint64_t>(carrier);
@@ -99,33 +106,38 @@ void Oscillator::renderWaveCircuit(float position, double phaseModulation, float
         const auto foldBits = std::bit_cast<std::uint32_t>(F);
         if (level < 0 || carrierBits != levelCarrier || skewBits != levelSkew || foldBits != levelFold)
         {
-            const double widening = 1.0 + 2.0 * F + 8.0 * c[phaseMod]
-                + circuit_.fmDepthHz / std::max(std::abs(carrierBefore), 1.0) + 3.0 * D;
+            const double widening = 1.0 + 2.0 * F + 8.0 * phaseDepth
+                + levels.fmDepthHz / std::max(std::abs(carrierBefore), 1.0) + 3.0 * D;
             level = WavetableBank::chooseMipLevel(std::min(std::abs(carrier) * widening, 0.49 * fs), fs);
             levelCarrier = carrierBits;
             levelSkew = skewBits;
             levelFold = foldBits;
         }
-        float y = readFrames(pair, level, r);
+        y = readFrames(pair, level, r);
         if (F > 0.0f)
             y = foldWave(y, F, foldLaw);
         if (type == 2)
-            y *= (1.0f - c[freqMod]) + c[freqMod] * l;
-        y *= circuit_.source;
-        if (circuit_.noise != 0.0f)
-            y += noise * circuit_.noise;
-        if (circuit_.modulator != 0.0f)
-            y += l * circuit_.modulator;
-        coreOutput = y;
-        y *= circuit_.mixer;
+            y *= (1.0f - freqDepth) + freqDepth * l;
+        y *= levels.source;
+        if (levels.noise != 0.0f)
+            y += noise * levels.noise;
+        if (levels.modulator != 0.0f)
+            y += l * levels.modulator;
+        core = y;
+        y *= levels.mixer;
         if (cut)
-            y = circuitDcCut_.process(y, circuit_.dcCutPole);
+            y = circuitDcCut_.process(y, levels.dcCutPole);
 
-        phase_ = frac(phase_ + inc);
-        lastOutput = y;
-        phaseWrapped_ = inc >= 0.0 ? phase_ < inc : phase_ > inc + 1.0;
-        circuitModPhase_ = frac(circuitModPhase_ + modulatorStep);
+        phase = frac(phase + inc);
+        modulatorPhase = frac(modulatorPhase + modulatorStep);
         out[k] = y;
     }
+    if (n <= 0)
+        return;
+    phase_ = phase;
+    circuitModPhase_ = modulatorPhase;
+    coreOutput = core;
+    lastOutput = y;
+    phaseWrapped_ = inc >= 0.0 ? phase_ < inc : phase_ > inc + 1.0;
 }
 } // namespace tembra
