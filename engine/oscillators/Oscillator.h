@@ -260,9 +260,16 @@ public:
     SpectrumPartialCore::Options independentPartialOptions() const noexcept;
     // [audio] The partial structure on the oscillator's own state (mid; side in secondOutput).
     float processPartialStructure(double readPhase, double increment) noexcept;
+    // n samples of the model frame with the partial structure by rotating
+    // runs (settled controls, no drift, no warp, ratios held); false, having
+    // rendered nothing, where that does not apply.
+    bool renderPartialStructure(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount,
+                                float* out, int n) noexcept;
     const OvertoneState& overtoneState() const noexcept { return *overtone_; }
     // [audio] The Classic core's wave circuit (0 without a bank).
     float processWaveCircuit(float position, double phaseModulation) noexcept;
+    // n samples of processWaveCircuit (the same bits).
+    void renderWaveCircuit(float position, double phaseModulation, float* out, int n) noexcept;
     const SpectrumTableCore& spectrumCore() const noexcept { return spectrumCore_; }
     const SpectrumPartialCore& partialCore() const noexcept { return *partialCore_; }
     double circuitModulatorPhase() const noexcept { return circuitModPhase_; }

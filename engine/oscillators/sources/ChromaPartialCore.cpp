@@ -4,6 +4,7 @@
 
 #include "engine/oscillators/OscillatorLanes.h"
 #include "engine/oscillators/sources/PartialSumWide.h"
+#include "engine/oscillators/sources/StructureRotation.h"
 
 #include <cstring>
 
@@ -471,41 +472,58 @@ float Oscillator::processIndependentPartials(float, double phaseModulation) noex
     return y;
 }
 
-float Oscillator::processPartialStructure(double readPhase, double increment) noexcept
+namespace partialLaw
 {
-    OvertoneState& o = *overtone_;
-    const float* c = stored_.partialStructure.data();
-    const double keys = noteNumber_ >= 0 ? 60.0 - noteNumber_ : 0.0;
+StructurePitch structurePitch(const float* c, int note, double increment, double sampleRate) noexcept
+{
+    const double keys = note >= 0 ? 60.0 - note : 0.0;
     const double b = increment * std::exp2((keys * (1.0 - c[keyFollow] / 100.0) + c[tuneOffset]) / 12.0);
-    const double carrierHz = sampleRate_ * std::abs(b);
-    const double modHzNow = modulatorHz(c, carrierHz, noteNumber_);
-    const double B = modulatorWave(roundedControl(c[modWave]), wrapPhase(o.structureModPhase), 0.0);
-    const RatioFrame frame {c, B, 4000.0 / std::max(carrierHz, 1.0e-12), false};
+    const double carrierHz = sampleRate * std::abs(b);
     const int count = std::clamp(static_cast<int>(std::ceil(std::min(c[limit], c[partials]))), 1, maxPartials);
-    o.ratios.update(c, false);
-    o.ratios.begin(frame);
-    if (o.countdown-- <= 0)
-    {
-        o.countdown = 31;
-        o.count = count;
-        Imaging pans;
-        pans.seconds = o.time;
-        o.levels.update(c, count, {});
-        refreshPartials(frame, o.ratios, o.levels, b, count, pans,
-                        {o.phases.data(), o.amplitudes.data(), o.midGains.data(), o.sideGains.data()});
-        o.normalisation = normalisation;
-    }
-    const double delta = std::remainder(readPhase - phase_, 1.0);
-    const auto [mid, side] = sumPartials(o.ratios, b, delta, o.amplitudes.data(), o.midGains.data(),
-                                         o.sideGains.data(), o.phases.data(), count);
-    o.structureModPhase = frac(o.structureModPhase + std::min(modHzNow, 0.49 * sampleRate_) / sampleRate_);
-    o.time += 1.0 / sampleRate_;
+    return {b, modulatorHz(c, carrierHz, note), 4000.0 / std::max(carrierHz, 1.0e-12), count};
+}
+
+void refreshStructure(OvertoneState& o, const RatioFrame& frame, double b, int count) noexcept
+{
+    o.countdown = 31;
+    o.count = count;
+    Imaging pans;
+    pans.seconds = o.time;
+    o.levels.update(frame.controls, count, {});
+    refreshPartials(frame, o.ratios, o.levels, b, count, pans,
+                    {o.phases.data(), o.amplitudes.data(), o.midGains.data(), o.sideGains.data()});
+    o.normalisation = normalisation;
+}
+
+float structureOutputGain(OvertoneState& o, const float* c) noexcept
+{
     if (c[sourceLevel] != o.gainLevels[0] || c[mixerLevel] != o.gainLevels[1])
     {
         o.gainLevels = {c[sourceLevel], c[mixerLevel]};
         o.structureGain = structureGain(c);
     }
-    const float gain = o.structureGain;
+    return o.structureGain;
+}
+} // namespace partialLaw
+
+float Oscillator::processPartialStructure(double readPhase, double increment) noexcept
+{
+    OvertoneState& o = *overtone_;
+    o.structureRotating = false; // the phases move on here, not by rotation
+    const float* c = stored_.partialStructure.data();
+    const auto [b, modHzNow, spread, count] = structurePitch(c, noteNumber_, increment, sampleRate_);
+    const double B = modulatorWave(roundedControl(c[modWave]), wrapPhase(o.structureModPhase), 0.0);
+    const RatioFrame frame {c, B, spread, false};
+    o.ratios.update(c, false);
+    o.ratios.begin(frame);
+    if (o.countdown-- <= 0)
+        refreshStructure(o, frame, b, count);
+    const double delta = std::remainder(readPhase - phase_, 1.0);
+    const auto [mid, side] = sumPartials(o.ratios, b, delta, o.amplitudes.data(), o.midGains.data(),
+                                         o.sideGains.data(), o.phases.data(), count);
+    o.structureModPhase = frac(o.structureModPhase + std::min(modHzNow, 0.49 * sampleRate_) / sampleRate_);
+    o.time += 1.0 / sampleRate_;
+    const float gain = structureOutputGain(o, c);
     secondOutput = side * o.normalisation * gain;
     return mid * o.normalisation * gain;
 }

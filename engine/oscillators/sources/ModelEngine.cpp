@@ -251,6 +251,12 @@ TEMBRA_OSC_INLINE void Oscillator::runModel(float position, double phaseModulati
             return;
         }
     }
+    if constexpr (Block && Engine == SourceEngine::overtone)
+    {
+        // The partial structure turns its partials by rotation while its pitch and ratios hold.
+        if (renderPartialStructure(position, phaseModulation, warpMode, warpAmount, out, n))
+            return;
+    }
     for (int k = 0; k < n; ++k)
     {
         if constexpr (Block && (Engine == SourceEngine::overtone || Engine == anyModelEngine))
@@ -453,11 +459,8 @@ void Oscillator::renderSourceBlock(BlockSource route, float position, double pha
             }
             return;
         case BlockSource::waveCircuit:
-            for (int k = 0; k < n; ++k)
-            {
-                secondOutput = 0.0f;
-                out[k] = processWaveCircuit(mapped, phaseModulation);
-            }
+            secondOutput = 0.0f;
+            renderWaveCircuit(mapped, phaseModulation, out, n);
             return;
         case BlockSource::struckBody:
             for (int k = 0; k < n; ++k)

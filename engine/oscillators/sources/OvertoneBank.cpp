@@ -37,6 +37,7 @@ float Oscillator::processOvertone(double readPhase, double increment, float posi
     if (stored_.partialStructureEnabled)
         return processPartialStructure(readPhase, increment);
     OvertoneState& o = *overtone_;
+    o.structureRotating = false; // the bank moves the shared phases
     const OvertoneConstants& constants = overtoneConstants();
     const double c = characterNow_;
     const double s = 0.25 + 7.75 * static_cast<double>(detailNow_[0]);
@@ -133,6 +134,7 @@ float Oscillator::processStruckBody(float position, double phaseModulation) noex
     if (overtone_ == nullptr)
         return silentOvertoneSample(clampTo(increment_, 0.0, 0.49));
     OvertoneState& o = *overtone_;
+    o.structureRotating = false; // the body moves the shared phases
     driftNow_ += smooth15ms_ * (driftTarget_ - driftNow_);
     double inc = clampTo(increment_, 0.0, 0.49);
     if (driftNow_ > 0.0f)

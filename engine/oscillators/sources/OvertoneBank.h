@@ -8,6 +8,7 @@
 #include "engine/oscillators/sources/ChromaPartialCore.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace tembra
@@ -43,6 +44,13 @@ struct OvertoneState
     partialLaw::LevelTable levels {};        // partial levels' control parts
     std::array<float, 2> gainLevels {-1.0f, -1.0f}; // SOURCE and MIXER LEVEL of structureGain
     float structureGain = 0.0f;
+    // The partial structure's rotating runs: their steps' rotations and the
+    // partials' sines and cosines, laid out by the sources' own files
+    // (StructureRotation.h). A restart or a sample-by-sample step ends a
+    // rotation; the next run starts it again from the table.
+    static constexpr std::size_t structureRotationBytes = 4 * maxPartials * sizeof(double) + 64;
+    alignas(32) std::array<std::byte, structureRotationBytes> structureRotation {};
+    bool structureRotating = false;
 
     // Overtone bank law tables and their caches.
     std::array<double, maxOvertones> law {};
@@ -68,6 +76,7 @@ struct OvertoneState
         phases.fill(phase);
         time = 0.0;
         countdown = 0;
+        structureRotating = false;
         struckCache[0] = -2.0f;
     }
 };

@@ -106,6 +106,19 @@ void rotatePortable(const RotationRun& run, int m, double* midSums, double* side
 #endif
 } // namespace
 
+bool stepRotations(const double* ratios, double b, int count, double* cosines, double* sines) noexcept
+{
+    bool finite = true;
+    for (int j = 0; j < count; ++j)
+    {
+        const double angle = twoPi * frac(b * ratios[j]);
+        cosines[j] = std::cos(angle);
+        sines[j] = std::sin(angle);
+        finite = finite && std::isfinite(cosines[j]) && std::isfinite(sines[j]);
+    }
+    return finite;
+}
+
 void rotatePartials(const RotationRun& run, int m, double* midSums, double* sideSums, PartialKernel kernel) noexcept
 {
 #if defined(__x86_64__) || defined(__i386__)
@@ -134,18 +147,8 @@ bool SpectrumPartialCore::updateRotations(double b, int count) noexcept
     rotationStep_ = b;
     rotationGeneration_ = ratios_.generation();
     rotationCount_ = padded;
-    bool finite = true;
-    const double* r = ratios_.bases();
-    for (int j = 0; j < padded; ++j)
-    {
-        const double angle = twoPi * frac(b * r[j]);
-        const auto k = static_cast<std::size_t>(j);
-        rotationCosines_[k] = std::cos(angle);
-        rotationSines_[k] = std::sin(angle);
-        finite = finite && std::isfinite(rotationCosines_[k]) && std::isfinite(rotationSines_[k]);
-    }
-    rotationsFinite_ = finite;
-    return finite;
+    rotationsFinite_ = stepRotations(ratios_.bases(), b, padded, rotationCosines_.data(), rotationSines_.data());
+    return rotationsFinite_;
 }
 
 bool SpectrumPartialCore::renderRun(double delta, double increment, float* out, int n) noexcept

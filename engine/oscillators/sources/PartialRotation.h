@@ -38,6 +38,10 @@ inline constexpr int maxRotationRun = 32;
 // whose step is 0.49 or more in size add nothing (their phases advance).
 // The portable and the 256-bit kernel (AVX2, chosen once at start-up) give
 // the same bits.
+// The rotations of steps b ratios[j] for partials 0..count-1: cosines and
+// sines of 2 pi frac(b ratios[j]); true where all are finite.
+bool stepRotations(const double* ratios, double b, int count, double* cosines, double* sines) noexcept;
+
 void rotatePartials(const RotationRun& run, int m, double* midSums, double* sideSums,
                     PartialKernel kernel = fastestPartialKernel()) noexcept;
 } // namespace tembra::partialLaw

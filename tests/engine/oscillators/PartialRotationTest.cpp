@@ -1,8 +1,9 @@
-// The independent partials' rotating runs against the sample-by-sample
-// loop: within -100 dB through the oscillator's block path over pitches,
-// counts, imaging modes, phase inputs, notes and control changes; the
-// per-sample loop where the ratios move or amplitudes are smoothed; the
-// two kernels of the run bit for bit.
+// The rotating runs of the independent partials and of the Overtone
+// engine's partial structure against the sample-by-sample loop: within
+// -100 dB through the oscillator's block path over pitches, counts, imaging
+// modes, phase inputs, notes and control changes; the per-sample loop where
+// the ratios move or amplitudes are smoothed; the two kernels of the run
+// bit for bit.
 #include "engine/oscillators/Oscillator.h"
 #include "engine/oscillators/OscillatorTables.h"
 #include "engine/oscillators/sources/PartialRotation.h"
@@ -36,11 +37,14 @@ struct Setting
     bool centredMotion = false;
 };
 
-OscillatorSourceParameters partialRecord(const Setting& s)
+// The independent partials (the Spectrum core) or, with `structure`, the
+// partial structure of the Overtone engine.
+OscillatorSourceParameters partialRecord(const Setting& s, bool structure)
 {
     OscillatorSourceParameters p {};
     p.engine = 13;
-    p.synthesisCore = 2;
+    p.synthesisCore = structure ? 0 : 2;
+    p.partialStructureEnabled = structure;
     for (int k = 0; k < OscillatorSourceParameters::partialStructureCount; ++k)
         p.partialStructure[static_cast<std::size_t>(k)] = partialStructureControls[static_cast<std::size_t>(k)].defaultValue;
     p.partialStructure[partials] = s.partials;
@@ -68,11 +72,12 @@ struct Block
 
 // Renders the blocks through processSample (reference) and renderSamples
 // (blocked); returns both outputs.
-void renderBoth(const Setting& s, std::vector<float>& reference, std::vector<float>& blocked)
+void renderBoth(const Setting& s, std::vector<float>& reference, std::vector<float>& blocked, bool structure = false,
+                bool* rotating = nullptr)
 {
     const Block blocks[] = {{1, 0.0, 0}, {16, 0.0, 0},  {7, 0.0, 0},   {33, 0.2, 0},  {64, 0.2, 1},  {300, 0.0, 0},
                             {16, 0.0, 3}, {5, -1.3, 0}, {130, 0.0, 2}, {900, 0.0, 1}, {31, 0.45, 0}, {200, 0.0, 3}, {5000, 0.0, 0}};
-    OscillatorSourceParameters p = partialRecord(s);
+    OscillatorSourceParameters p = partialRecord(s, structure);
     Oscillator a, b;
     for (Oscillator* osc : {&a, &b})
     {
@@ -109,6 +114,22 @@ void renderBoth(const Setting& s, std::vector<float>& reference, std::vector<flo
         b.renderSamples(0.3f, block.phase, OscWarpMode::off, 0.0f, out.data(), block.size);
         blocked.insert(blocked.end(), out.begin(), out.end());
     }
+    if (rotating != nullptr)
+        *rotating = b.overtoneState().structureRotating;
+}
+
+// Error power of `blocked` against `reference` in dB of the reference's power.
+double errorDecibels(const std::vector<float>& reference, const std::vector<float>& blocked)
+{
+    double signal = 0.0, error = 0.0;
+    for (std::size_t k = 0; k < reference.size(); ++k)
+    {
+        const double d = static_cast<double>(blocked[k]) - static_cast<double>(reference[k]);
+        signal += static_cast<double>(reference[k]) * reference[k];
+        error += d * d;
+    }
+    EXPECT_GT(signal, 0.0);
+    return 10.0 * std::log10(std::max(error, 1.0e-300) / std::max(signal, 1.0e-300));
 }
 } // namespace
 
@@ -129,17 +150,46 @@ TEST(PartialRotation, RunsStayWithinMinus100DecibelsOfSampleBySample)
         std::vector<float> reference, blocked;
         renderBoth(s, reference, blocked);
         ASSERT_EQ(reference.size(), blocked.size());
-        double signal = 0.0, error = 0.0;
         for (std::size_t k = 0; k < reference.size(); ++k)
-        {
             ASSERT_TRUE(std::isfinite(blocked[k])) << s.name << " sample " << k;
-            const double d = static_cast<double>(blocked[k]) - static_cast<double>(reference[k]);
-            signal += static_cast<double>(reference[k]) * reference[k];
-            error += d * d;
-        }
-        ASSERT_GT(signal, 0.0) << s.name;
-        EXPECT_LT(10.0 * std::log10(std::max(error, 1.0e-300) / signal), -100.0) << s.name;
+        EXPECT_LT(errorDecibels(reference, blocked), -100.0) << s.name;
     }
+}
+
+TEST(PartialRotation, StructureRunsStayWithinMinus100DecibelsOfSampleBySample)
+{
+    // The Overtone engine's partial structure through the model frame's
+    // block path (DC block and declick included) against processSample.
+    const Setting settings[] = {
+        {"512 partials at 55 Hz", 512.0f, 55.0, 0.0f},
+        {"512 partials near the guard, tilted", 512.0f, 660.0, 0.0f, 1.0f, -0.4f},
+        {"77.5 partials, random pans", 77.5f, 220.0, 1.0f, 1.3f},
+        {"64 partials, periodic pans", 64.0f, 440.0, 2.0f, 0.7f},
+        {"1 partial", 1.0f, 1000.0, 0.0f},
+        {"33 partials, stretched to the guard", 33.0f, 700.0, 0.0f, 2.4f},
+    };
+    for (const Setting& s : settings)
+    {
+        std::vector<float> reference, blocked;
+        bool rotating = false;
+        renderBoth(s, reference, blocked, true, &rotating);
+        ASSERT_EQ(reference.size(), blocked.size());
+        for (std::size_t k = 0; k < reference.size(); ++k)
+            ASSERT_TRUE(std::isfinite(blocked[k])) << s.name << " sample " << k;
+        EXPECT_TRUE(rotating) << s.name << ": the last block rendered by rotation";
+        EXPECT_LT(errorDecibels(reference, blocked), -100.0) << s.name;
+    }
+}
+
+TEST(PartialRotation, StructureWithMovingRatiosKeepsTheSampleLoop)
+{
+    std::vector<float> reference, blocked;
+    bool rotating = true;
+    renderBoth({"ratio modulation", 128.0f, 220.0, 0.0f, 1.0f, 0.0f, 0.3f}, reference, blocked, true, &rotating);
+    EXPECT_FALSE(rotating);
+    ASSERT_EQ(reference.size(), blocked.size());
+    for (std::size_t k = 0; k < reference.size(); ++k)
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(reference[k]), std::bit_cast<std::uint32_t>(blocked[k])) << k;
 }
 
 TEST(PartialRotation, MovingRatiosAndSmoothedAmplitudesKeepTheSampleLoop)
