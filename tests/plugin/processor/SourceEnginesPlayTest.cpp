@@ -146,3 +146,37 @@ TEST_F(SourceEngines, EveryEnginePlaysNote69At440HertzAndStaysFiniteWithoutAlloc
         sweepControls(engine, 0.5f);
     }
 }
+
+TEST_F(SourceEngines, PartialStructureAndWaveCircuitPlayNote69At440HertzWithoutAllocating)
+{
+    // Their block renderers (the structure's rotating runs, the circuit's
+    // block kernel) as the voice drives them.
+    struct Case
+    {
+        const char* name;
+        int engine;
+        const char* flag;
+    };
+    for (const Case& c : {Case {"partial structure", 13, "osc1PartialStructureV19"}, Case {"wave circuit", 0, "osc1WaveCircuitV19"}})
+    {
+        SCOPED_TRACE(c.name);
+        selectEngine(c.engine);
+        setPlain(c.flag, 1.0f);
+        render(4, nullptr, none);
+        std::vector<float> out;
+        out.reserve(200 * blockSize);
+        {
+            tembra::test::AllocationGuard guard;
+            render(40, nullptr, noteOn);
+            render(128, &out, none);
+            EXPECT_EQ(guard.allocations(), 0u);
+        }
+        double energy = 0.0;
+        for (float y : out)
+            energy += static_cast<double>(y) * y;
+        EXPECT_GT(energy / static_cast<double>(out.size()), 1e-6) << "silent";
+        EXPECT_NEAR(pitchNear440(out), 440.0, 0.5);
+        panic();
+        setPlain(c.flag, 0.0f);
+    }
+}
