@@ -5,7 +5,7 @@
 // 16 ms at quality 3).
 #include "bench/plugin/BenchSupport.h"
 #include "ui/home/dreamwave/DreamWaveRenderer.h"
-#include "ui/home/dreamwave/MistSoftening.h"
+#include "ui/home/artwork/MistSoftening.h"
 #include "ui/home/dreamwave/SurfaceMesh.h"
 
 #include <cmath>

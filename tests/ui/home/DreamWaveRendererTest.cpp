@@ -3,7 +3,7 @@
 // form reads the bands, and a frame is fully determined by its inputs.
 #include "tests/ui/LookAndFeelTestKit.h"
 #include "ui/home/dreamwave/DreamWaveRenderer.h"
-#include "ui/home/dreamwave/MistSoftening.h"
+#include "ui/home/artwork/MistSoftening.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The surface mist's blur: one opaque pixel spreads as the outer product of
 // the seven weights, and the borders keep only the inside weights.
-#include "ui/home/dreamwave/MistSoftening.h"
+#include "ui/home/artwork/MistSoftening.h"
 
 #include <gtest/gtest.h>
 

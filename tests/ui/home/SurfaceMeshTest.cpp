@@ -1,7 +1,7 @@
 // The wavetable mesh of the HOME surface picture: no mist, nothing on the
 // mist target; the mesh at two tiers as pictures.
 #include "tests/ui/LookAndFeelTestKit.h"
-#include "ui/home/dreamwave/MistSoftening.h"
+#include "ui/home/artwork/MistSoftening.h"
 #include "ui/home/dreamwave/SurfaceMesh.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "ui/home/dreamwave/MistSoftening.h"
+#include "ui/home/artwork/MistSoftening.h"
 
 #include <algorithm>
 #include <cmath>
