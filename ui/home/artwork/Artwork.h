@@ -25,6 +25,15 @@ constexpr bool hasBit(int atmosphereBits, AtmosphereBit bit)
     return (atmosphereBits & static_cast<int>(bit)) != 0;
 }
 
+// The soft MIST layer of the low, mid and high bands, drawn at a quarter of
+// the area's size into `image` (resized as needed) and stretched over it.
+void mist(juce::Graphics& g, juce::Rectangle<int> area, juce::Image& image, const std::array<float, 3>& bands, float time, float energy,
+          bool enabled);
+
+// The quarter-size buffer of a mist layer: each side a quarter of the area's,
+// 2 when below 3; kept when it has that size, cleared either way.
+void prepareMistBuffer(juce::Image& image, juce::Rectangle<int> area);
+
 // Strokes the path, first with a three-layer glow when `halos` is set.
 void luminousStroke(juce::Graphics& g, const juce::Path& path, juce::Colour colour, float width, bool halos);
 

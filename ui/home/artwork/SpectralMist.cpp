@@ -75,12 +75,8 @@ juce::PathStrokeType roundStroke(float width)
 void drawMistLayer(juce::Graphics& g, juce::Rectangle<int> area, juce::Image& buffer, const Field& field, float density, float saturation,
                    float impulse, int quality)
 {
-    const int w = area.getWidth() / 4 < 3 ? 2 : area.getWidth() / 4;
-    const int h = area.getHeight() / 4 < 3 ? 2 : area.getHeight() / 4;
-    if (!buffer.isValid() || buffer.getWidth() != w || buffer.getHeight() != h)
-        buffer = juce::Image(juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
-    else
-        buffer.clear(buffer.getBounds());
+    prepareMistBuffer(buffer, area);
+    const int w = buffer.getWidth(), h = buffer.getHeight();
 
     const auto origin = area.getPosition().toFloat();
     const float energy = field.energy, time = field.time;
