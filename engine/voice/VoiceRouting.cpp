@@ -52,6 +52,18 @@ void applySpread(float s, float& firstLeft, float& firstRight, float& secondLeft
     }
 }
 
+// Parallel filters 1/2 after their stages: the stereo spread, then the
+// direct path plus the balanced filter outputs (a, b: the filters' mixed
+// outputs). The per-sample router's step, and the block router's with a spread.
+[[gnu::always_inline]] inline void spreadRouterSum(float spread, float directL, float directR, float firstGain,
+                                                   float secondGain, float aL, float aR, float bL, float bR,
+                                                   float& outL, float& outR) noexcept
+{
+    applySpread(spread, aL, aR, bL, bR);
+    outL = routerSum(directL, firstGain, aL, secondGain, bL);
+    outR = routerSum(directR, firstGain, aR, secondGain, bR);
+}
+
 void balanceGains(float b, float& first, float& second) noexcept
 {
     first = b <= 0.5f ? 1.0f : 2.0f * (1.0f - b);
@@ -207,9 +219,7 @@ void Voice::processFilterRouter(float in1L, float in1R, float in2L, float in2R, 
             followerTaps[6] = { f1L, f1R };
             followerTaps[7] = { f2L, f2R };
         }
-        applySpread(spread, f1L, f1R, f2L, f2R);
-        outL = routerSum(directL, firstGain, f1L, secondGain, f2L);
-        outR = routerSum(directR, firstGain, f1R, secondGain, f2R);
+        spreadRouterSum(spread, directL, directR, firstGain, secondGain, f1L, f1R, f2L, f2R, outL, outR);
     }
     else
     {
@@ -445,10 +455,8 @@ void Voice::processFilterRouterBlock(const RouterInputs& in, int count, float* o
         for (int j = 0; j < count; ++j)
         {
             const auto i = static_cast<std::size_t>(j);
-            float aL = f1L[i], aR = f1R[i], bL = f2L[i], bR = f2R[i];
-            applySpread(spread, aL, aR, bL, bR);
-            outLeft[i] = routerSum(in.directLeft[i], firstGain, aL, secondGain, bL);
-            outRight[i] = routerSum(in.directRight[i], firstGain, aR, secondGain, bR);
+            spreadRouterSum(spread, in.directLeft[i], in.directRight[i], firstGain, secondGain, f1L[i], f1R[i], f2L[i],
+                            f2R[i], outLeft[i], outRight[i]);
         }
     }
     finishRouterBlock(mode, count, outLeft, outRight);
