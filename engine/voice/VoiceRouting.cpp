@@ -140,6 +140,15 @@ template <class Run>
         outR[j] = directR[j] + stageR[i];
     }
 }
+// The per-sample router's serial step, out of its common parallel path's way.
+[[gnu::noinline]] void serialRouterSample(const SerialStage& one, const SerialStage& two, bool oneFirst, bool strict,
+                                          float in1L, float in1R, float in2L, float in2R, float directL,
+                                          float directR, float& outL, float& outR) noexcept
+{
+    runSerialRouter<OneSampleRun>(oneFirst ? one : two, oneFirst ? two : one, strict, &in1L, &in1R, &in2L, &in2R,
+                                  oneFirst ? &in1L : &in2L, oneFirst ? &in1R : &in2R, oneFirst ? &in2L : &in1L,
+                                  oneFirst ? &in2R : &in1R, &directL, &directR, 1, &outL, &outR);
+}
 } // namespace
 
 void Voice::routeStereoSource(float left, float right, OscFilterRoute route, float& filter1L, float& filter1R,
@@ -226,11 +235,8 @@ void Voice::processFilterRouter(float in1L, float in1R, float in2L, float in2R, 
         filterSilentSamples = {};
         const SerialStage one { filter1Left, filter1Right, drive1, pair.driveStyle, mix1 };
         const SerialStage two { filter2Left, filter2Right, drive2, pair.driveStyleB, mix2 };
-        const bool oneFirst = mode == 1;
-        runSerialRouter<OneSampleRun>(oneFirst ? one : two, oneFirst ? two : one, pair.strictSerial, &in1L, &in1R,
-                                      &in2L, &in2R, oneFirst ? &in1L : &in2L, oneFirst ? &in1R : &in2R,
-                                      oneFirst ? &in2L : &in1L, oneFirst ? &in2R : &in1R, &directL, &directR, 1,
-                                      &outL, &outR);
+        serialRouterSample(one, two, mode == 1, pair.strictSerial, in1L, in1R, in2L, in2R, directL, directR, outL,
+                           outR);
     }
 
     applyRouterFade(mode, outL, outR);
