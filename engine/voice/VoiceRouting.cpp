@@ -109,8 +109,8 @@ struct BlockRun
 // its own input (both summed when strict), the second the other input plus
 // the first one's output (that output alone when strict); out = direct +
 // second. A stage never hears a later sample of the one before it, so each
-// runs over the whole run. ownFirst / other*: the inputs of the first stage
-// and of the second.
+// runs over the whole run. own*: the first stage's own input, other*: the
+// input the second stage adds to it.
 template <class Run>
 [[gnu::always_inline]] inline void runSerialRouter(const SerialStage& first, const SerialStage& second, bool strict,
                                                    const float* in1L, const float* in1R, const float* in2L,
@@ -140,6 +140,7 @@ template <class Run>
         outR[j] = directR[j] + stageR[i];
     }
 }
+
 // The per-sample router's serial step, out of its common parallel path's way.
 [[gnu::noinline]] void serialRouterSample(const SerialStage& one, const SerialStage& two, bool oneFirst, bool strict,
                                           float in1L, float in1R, float in2L, float in2R, float directL,
