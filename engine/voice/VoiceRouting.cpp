@@ -105,19 +105,23 @@ struct BlockRun
     }
 };
 
-// Serial filters 1/2, the one kernel of both routers: the first stage hears
-// its own input (both summed when strict), the second the other input plus
-// the first one's output (that output alone when strict); out = direct +
-// second. A stage never hears a later sample of the one before it, so each
-// runs over the whole run. own*: the first stage's own input, other*: the
-// input the second stage adds to it.
-template <class Run>
-[[gnu::always_inline]] inline void runSerialRouter(const SerialStage& first, const SerialStage& second, bool strict,
+// Serial filters 1/2, the one kernel of both routers: the first stage (filter
+// 1 when OneFirst, else filter 2) hears its own input (both summed when
+// strict), the second the other input plus the first one's output (that
+// output alone when strict); out = direct + second. A stage never hears a
+// later sample of the one before it, so each runs over the whole run.
+template <class Run, bool OneFirst>
+[[gnu::always_inline]] inline void runSerialRouter(const SerialStage& one, const SerialStage& two, bool strict,
                                                    const float* in1L, const float* in1R, const float* in2L,
-                                                   const float* in2R, const float* ownL, const float* ownR,
-                                                   const float* otherL, const float* otherR, const float* directL,
-                                                   const float* directR, int count, float* outL, float* outR) noexcept
+                                                   const float* in2R, const float* directL, const float* directR,
+                                                   int count, float* outL, float* outR) noexcept
 {
+    const SerialStage& first = OneFirst ? one : two;
+    const SerialStage& second = OneFirst ? two : one;
+    const float* ownL = OneFirst ? in1L : in2L;
+    const float* ownR = OneFirst ? in1R : in2R;
+    const float* otherL = OneFirst ? in2L : in1L;
+    const float* otherR = OneFirst ? in2R : in1R;
     std::array<float, Run::maxCount> inL, inR, stageL, stageR;
     for (int j = 0; j < count; ++j)
     {
@@ -139,16 +143,6 @@ template <class Run>
         outL[j] = directL[j] + stageL[i];
         outR[j] = directR[j] + stageR[i];
     }
-}
-
-// The per-sample router's serial step, out of its common parallel path's way.
-[[gnu::noinline]] void serialRouterSample(const SerialStage& one, const SerialStage& two, bool oneFirst, bool strict,
-                                          float in1L, float in1R, float in2L, float in2R, float directL,
-                                          float directR, float& outL, float& outR) noexcept
-{
-    runSerialRouter<OneSampleRun>(oneFirst ? one : two, oneFirst ? two : one, strict, &in1L, &in1R, &in2L, &in2R,
-                                  oneFirst ? &in1L : &in2L, oneFirst ? &in1R : &in2R, oneFirst ? &in2L : &in1L,
-                                  oneFirst ? &in2R : &in1R, &directL, &directR, 1, &outL, &outR);
 }
 } // namespace
 
@@ -236,8 +230,12 @@ void Voice::processFilterRouter(float in1L, float in1R, float in2L, float in2R, 
         filterSilentSamples = {};
         const SerialStage one { filter1Left, filter1Right, drive1, pair.driveStyle, mix1 };
         const SerialStage two { filter2Left, filter2Right, drive2, pair.driveStyleB, mix2 };
-        serialRouterSample(one, two, mode == 1, pair.strictSerial, in1L, in1R, in2L, in2R, directL, directR, outL,
-                           outR);
+        if (mode == 1)
+            runSerialRouter<OneSampleRun, true>(one, two, pair.strictSerial, &in1L, &in1R, &in2L, &in2R, &directL,
+                                                &directR, 1, &outL, &outR);
+        else
+            runSerialRouter<OneSampleRun, false>(one, two, pair.strictSerial, &in1L, &in1R, &in2L, &in2R, &directL,
+                                                 &directR, 1, &outL, &outR);
     }
 
     applyRouterFade(mode, outL, outR);
@@ -427,12 +425,14 @@ void Voice::processFilterRouterBlock(const RouterInputs& in, int count, float* o
         filterSilentSamples = {};
         const SerialStage one { filter1Left, filter1Right, drive1, pair.driveStyle, mix1 };
         const SerialStage two { filter2Left, filter2Right, drive2, pair.driveStyleB, mix2 };
-        const bool oneFirst = mode == 1;
-        runSerialRouter<BlockRun<maxRouterBlock>>(
-            oneFirst ? one : two, oneFirst ? two : one, pair.strictSerial, in.filter1Left, in.filter1Right,
-            in.filter2Left, in.filter2Right, oneFirst ? in.filter1Left : in.filter2Left,
-            oneFirst ? in.filter1Right : in.filter2Right, oneFirst ? in.filter2Left : in.filter1Left,
-            oneFirst ? in.filter2Right : in.filter1Right, in.directLeft, in.directRight, count, outLeft, outRight);
+        if (mode == 1)
+            runSerialRouter<BlockRun<maxRouterBlock>, true>(one, two, pair.strictSerial, in.filter1Left,
+                                                            in.filter1Right, in.filter2Left, in.filter2Right,
+                                                            in.directLeft, in.directRight, count, outLeft, outRight);
+        else
+            runSerialRouter<BlockRun<maxRouterBlock>, false>(one, two, pair.strictSerial, in.filter1Left,
+                                                             in.filter1Right, in.filter2Left, in.filter2Right,
+                                                             in.directLeft, in.directRight, count, outLeft, outRight);
         finishRouterBlock(mode, count, outLeft, outRight);
         return;
     }
