@@ -7,6 +7,7 @@
 #include "engine/oscillators/Oscillator.h"
 
 #include "engine/oscillators/OscillatorWarps.h"
+#include "engine/oscillators/StereoBusSum.h"
 #include "engine/oscillators/sources/WavetableKernels.h"
 
 namespace tembra
@@ -294,10 +295,7 @@ void Oscillator::addStereoSamples(float position, double phaseModulation, OscWar
         float* l = left + done;
         float* r = right + done;
         for (int k = 0; k < m; ++k)
-        {
-            l[k] += (mids[k] + sides[k]) * leftGain;
-            r[k] += (mids[k] - sides[k]) * rightGain;
-        }
+            addMidSide(mids[k], sides[k], leftGain, rightGain, l[k], r[k]);
     }
 }
 

@@ -115,8 +115,7 @@ void Oscillator::settledIncrements(double* out, int n) noexcept
         settleDrift();
     const float cents = driftNow_;
     const bool identityPair = cents > 3.0f;
-    const float t = clampTo((cents - 3.0f) / 9.0f, 0.0f, 1.0f);
-    const float fade = 0.85f * t * t * (3.0f - 2.0f * t);
+    const float fade = driftPairFade(cents);
     const double depth = cents * driftCentScale;
     const double base = increment_;
     double a = driftA_, b = driftB_, c = driftC_, d = driftD_;
@@ -143,13 +142,8 @@ void Oscillator::settledIncrements(double* out, int n) noexcept
             const SampleLanes sines = readFour<false, false>(sourceSines.data(), nullptr, 0.0f, ab * size, cd * size);
             const SampleLanes weighted = sines * weights;
             const float w1 = weighted[0] + weighted[1];
-            float w = w1;
-            if (identityPair)
-            {
-                const float w2 = weighted[2] + weighted[3];
-                w = w1 + (w2 - w1) * fade;
-            }
-            out[k] = clampTo(base * (1.0 + depth * w), 1.0e-10, 0.49);
+            const float w = identityPair ? driftPairMix(w1, weighted[2] + weighted[3], fade) : w1;
+            out[k] = driftedIncrementBy(base, depth, w);
         }
         a = ab[0];
         b = ab[1];
@@ -162,7 +156,7 @@ void Oscillator::settledIncrements(double* out, int n) noexcept
         stepDriftPhase(b, driftIncB_);
         stepDriftPhase(c, driftIncC_);
         stepDriftPhase(d, driftIncD_);
-        out[k] = clampTo(base * (1.0 + depth * driftWave(a, b, c, d, cents)), 1.0e-10, 0.49);
+        out[k] = driftedIncrementBy(base, depth, driftWave(a, b, c, d, cents));
     }
     driftA_ = a;
     driftB_ = b;

@@ -96,15 +96,31 @@ TEMBRA_OSC_INLINE void stepDriftPhase(double& x, double increment) noexcept
         x -= 1.0;
 }
 
+// The drift wave's steps, shared by the sample step (driftWave) and the
+// block loop (settledIncrements): above 3 cents the wave of the first phase
+// pair w1 fades towards the identity pair's w2, by a smoothstep that reaches
+// 0.85 at 12 cents; the increment moves by depth (cents in octaves) times it.
+TEMBRA_OSC_INLINE float driftPairFade(float driftCents) noexcept
+{
+    const float t = clampTo((driftCents - 3.0f) / 9.0f, 0.0f, 1.0f);
+    return 0.85f * t * t * (3.0f - 2.0f * t);
+}
+TEMBRA_OSC_INLINE float driftPairMix(float w1, float w2, float fade) noexcept
+{
+    return w1 + (w2 - w1) * fade;
+}
+TEMBRA_OSC_INLINE double driftedIncrementBy(double base, double depth, float wave) noexcept
+{
+    return clampTo(base * (1.0 + depth * wave), 1.0e-10, 0.49);
+}
+
 TEMBRA_OSC_INLINE float driftWave(double a, double b, double c, double d, float driftCents) noexcept
 {
     const float w1 = 0.65f * wrappedSine(a) + 0.35f * wrappedSine(b);
     if (!(driftCents > 3.0f))
         return w1;
     const float w2 = 0.65f * wrappedSine(c) + 0.35f * wrappedSine(d);
-    const float t = clampTo((driftCents - 3.0f) / 9.0f, 0.0f, 1.0f);
-    const float g = 0.85f * t * t * (3.0f - 2.0f * t);
-    return w1 + (w2 - w1) * g;
+    return driftPairMix(w1, w2, driftPairFade(driftCents));
 }
 // One declick step: a pending source change takes the jump from the last
 // output as its offset; the offset is added and decays by keep per sample.
@@ -205,7 +221,7 @@ TEMBRA_OSC_INLINE double Oscillator::driftedIncrement(double base) noexcept
     if (!(driftNow_ > 0.0f))
         return base;
     const float w = driftWave(driftA_, driftB_, driftC_, driftD_, driftNow_);
-    return clampTo(base * (1.0 + driftNow_ * driftCentScale * w), 1.0e-10, 0.49);
+    return driftedIncrementBy(base, driftNow_ * driftCentScale, w);
 }
 
 TEMBRA_OSC_INLINE const Oscillator::FramePair& Oscillator::framePair(float position) noexcept

@@ -26,6 +26,13 @@ namespace
 {
 constexpr double twoPi = 6.283185307179586;
 
+// The motion wobble a control block sets: one formula for the full block and
+// the shortcuts that stand for it.
+float motionWobbleAt(float motion, double phase) noexcept
+{
+    return motion > 0.0f ? static_cast<float>(0.28 * motion * std::sin(twoPi * phase)) : 0.0f;
+}
+
 using VoiceScopedModulation = BasicScopedAdditionalModulation<SynthVoiceParameters>;
 
 struct AdditionalRows
@@ -235,8 +242,7 @@ void Voice::runControlBlock() noexcept
     // and the countdown do.
     if (controlBlockSettles(frameSame))
     {
-        const float motion = smoothers.soundDnaMotion.current;
-        motionWobble = motion > 0.0f ? static_cast<float>(0.28 * motion * std::sin(twoPi * motionPhase)) : 0.0f;
+        motionWobble = motionWobbleAt(smoothers.soundDnaMotion.current, motionPhase);
         controlCountdown = tuningInterval;
         ++controlBlocksSkipped;
         return;
@@ -284,8 +290,7 @@ void Voice::runFilterControlBlock() noexcept
     // hold; the envelope times, LFO, unison, character and tuning steps find
     // their inputs unchanged; no unison count is pending (comparable).
     controlStepRedone = false;
-    const float motion = smoothers.soundDnaMotion.current;
-    motionWobble = motion > 0.0f ? static_cast<float>(0.28 * motion * std::sin(twoPi * motionPhase)) : 0.0f;
+    motionWobble = motionWobbleAt(smoothers.soundDnaMotion.current, motionPhase);
     updateFilterParameters(true);
     controlCountdown = tuningInterval;
     controlComparable = false;
@@ -410,8 +415,7 @@ void Voice::finishControlBlock() noexcept
         applyLfoModulation();
 
     // Motion wobble.
-    const float motion = smoothers.soundDnaMotion.current;
-    motionWobble = motion > 0.0f ? static_cast<float>(0.28 * motion * std::sin(twoPi * motionPhase)) : 0.0f;
+    motionWobble = motionWobbleAt(smoothers.soundDnaMotion.current, motionPhase);
 
     // Unison, unless its frame inputs and the last result stand.
     const bool unisonSame = comparable && unisonStepQuiet

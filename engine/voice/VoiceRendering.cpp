@@ -12,6 +12,7 @@
 
 #include "engine/modulation/HomeScene.h"
 #include "engine/modulation/VectorMotion.h"
+#include "engine/oscillators/StereoBusSum.h"
 #include "engine/voice/ReferenceWaveShapes.h"
 #include "engine/voice/VoiceRenderingHelpers.h"
 
@@ -659,8 +660,8 @@ void Voice::processInternalSample(float& left, float& right) noexcept
         {
             if (mids[k] == 0.0f && sides[k] == 0.0f)
                 continue;
-            buses[k][0] += (mids[k] + sides[k]) * unison.leftGains[k][copy];
-            buses[k][1] += (mids[k] - sides[k]) * unison.rightGains[k][copy];
+            addMidSide(mids[k], sides[k], unison.leftGains[k][copy], unison.rightGains[k][copy], buses[k][0],
+                       buses[k][1]);
         }
         const float ring = mids[0] * mids[1];
         ringLeft += ring * 0.5f * (unison.leftGains[0][copy] + unison.leftGains[1][copy]);

@@ -7,7 +7,10 @@
 // both paths. Kernels: clamps, the guarded accumulator, the source level law,
 // the vector sculpt, the sub and noise stages, the router targets of a source,
 // a mono source into the router, the amplitude gain, the filter wet/dry mix
-// and the filter router's serial inputs and parallel sum.
+// and the filter router's serial inputs and parallel sum. The router's
+// serial pair and its spread-and-sum step are kernels of VoiceRouting.cpp
+// (the serial pair templated over a run of one sample or of a block); a
+// unison copy's mid/side sum is the oscillator's addMidSide.
 #pragma once
 
 #include <algorithm>

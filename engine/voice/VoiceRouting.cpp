@@ -52,10 +52,97 @@ void applySpread(float s, float& firstLeft, float& firstRight, float& secondLeft
     }
 }
 
+// Parallel filters 1/2 after their stages: the stereo spread, then the
+// direct path plus the balanced filter outputs (a, b: the filters' mixed
+// outputs). The per-sample router's step, and the block router's with a spread.
+[[gnu::always_inline]] inline void spreadRouterSum(float spread, float directL, float directR, float firstGain,
+                                                   float secondGain, float aL, float aR, float bL, float bR,
+                                                   float& outL, float& outR) noexcept
+{
+    applySpread(spread, aL, aR, bL, bR);
+    outL = routerSum(directL, firstGain, aL, secondGain, bL);
+    outR = routerSum(directR, firstGain, aR, secondGain, bR);
+}
+
 void balanceGains(float b, float& first, float& second) noexcept
 {
     first = b <= 0.5f ? 1.0f : 2.0f * (1.0f - b);
     second = b >= 0.5f ? 1.0f : 2.0f * b;
+}
+
+// One filter of the serial router with its settings.
+struct SerialStage
+{
+    CharacterFilter& left;
+    CharacterFilter& right;
+    float drive;
+    DriveStyle style;
+    float mix;
+};
+
+// How the serial router runs its filters: over one sample (the per-sample
+// router) or over a run of up to maxCount samples (the block router); both
+// give the same bits, the block step being the filter's own run of the
+// sample step.
+struct OneSampleRun
+{
+    static constexpr int maxCount = 1;
+    [[gnu::always_inline]] static void filter(const SerialStage& f, const float* inL, const float* inR, float* outL,
+                                              float* outR, int) noexcept
+    {
+        runFilterPair(f.left, f.right, inL[0], inR[0], f.drive, f.style, f.mix, outL[0], outR[0]);
+    }
+};
+
+template <int MaxCount>
+struct BlockRun
+{
+    static constexpr int maxCount = MaxCount;
+    static void filter(const SerialStage& f, const float* inL, const float* inR, float* outL, float* outR,
+                       int count) noexcept
+    {
+        CharacterFilter::processPairBlockMixed(f.left, f.right, inL, inR, outL, outR, count, f.drive, f.style, f.mix);
+    }
+};
+
+// Serial filters 1/2, the one kernel of both routers: the first stage (filter
+// 1 when OneFirst, else filter 2) hears its own input (both summed when
+// strict), the second the other input plus the first one's output (that
+// output alone when strict); out = direct + second. A stage never hears a
+// later sample of the one before it, so each runs over the whole run.
+template <class Run, bool OneFirst>
+[[gnu::always_inline]] inline void runSerialRouter(const SerialStage& one, const SerialStage& two, bool strict,
+                                                   const float* in1L, const float* in1R, const float* in2L,
+                                                   const float* in2R, const float* directL, const float* directR,
+                                                   int count, float* outL, float* outR) noexcept
+{
+    const SerialStage& first = OneFirst ? one : two;
+    const SerialStage& second = OneFirst ? two : one;
+    const float* ownL = OneFirst ? in1L : in2L;
+    const float* ownR = OneFirst ? in1R : in2R;
+    const float* otherL = OneFirst ? in2L : in1L;
+    const float* otherR = OneFirst ? in2R : in1R;
+    std::array<float, Run::maxCount> inL, inR, stageL, stageR;
+    for (int j = 0; j < count; ++j)
+    {
+        const auto i = static_cast<std::size_t>(j);
+        inL[i] = serialFirstInput(strict, in1L[j], in2L[j], ownL[j]);
+        inR[i] = serialFirstInput(strict, in1R[j], in2R[j], ownR[j]);
+    }
+    Run::filter(first, inL.data(), inR.data(), stageL.data(), stageR.data(), count);
+    for (int j = 0; j < count; ++j)
+    {
+        const auto i = static_cast<std::size_t>(j);
+        inL[i] = serialSecondInput(strict, otherL[j], stageL[i]);
+        inR[i] = serialSecondInput(strict, otherR[j], stageR[i]);
+    }
+    Run::filter(second, inL.data(), inR.data(), stageL.data(), stageR.data(), count);
+    for (int j = 0; j < count; ++j)
+    {
+        const auto i = static_cast<std::size_t>(j);
+        outL[j] = directL[j] + stageL[i];
+        outR[j] = directR[j] + stageR[i];
+    }
 }
 } // namespace
 
@@ -136,35 +223,19 @@ void Voice::processFilterRouter(float in1L, float in1R, float in2L, float in2R, 
             followerTaps[6] = { f1L, f1R };
             followerTaps[7] = { f2L, f2R };
         }
-        applySpread(spread, f1L, f1R, f2L, f2R);
-        outL = routerSum(directL, firstGain, f1L, secondGain, f2L);
-        outR = routerSum(directR, firstGain, f1R, secondGain, f2R);
-    }
-    else if (mode == 1)
-    {
-        filterSilentSamples = {};
-        const bool strict = pair.strictSerial;
-        float f1L = 0.0f, f1R = 0.0f, f2L = 0.0f, f2R = 0.0f;
-        runFilterPair(filter1Left, filter1Right, serialFirstInput(strict, in1L, in2L, in1L),
-                      serialFirstInput(strict, in1R, in2R, in1R), drive1, pair.driveStyle, mix1, f1L, f1R);
-        const float secondInL = serialSecondInput(strict, in2L, f1L);
-        const float secondInR = serialSecondInput(strict, in2R, f1R);
-        runFilterPair(filter2Left, filter2Right, secondInL, secondInR, drive2, pair.driveStyleB, mix2, f2L, f2R);
-        outL += f2L;
-        outR += f2R;
+        spreadRouterSum(spread, directL, directR, firstGain, secondGain, f1L, f1R, f2L, f2R, outL, outR);
     }
     else
     {
         filterSilentSamples = {};
-        const bool strict = pair.strictSerial;
-        float f1L = 0.0f, f1R = 0.0f, f2L = 0.0f, f2R = 0.0f;
-        runFilterPair(filter2Left, filter2Right, serialFirstInput(strict, in1L, in2L, in2L),
-                      serialFirstInput(strict, in1R, in2R, in2R), drive2, pair.driveStyleB, mix2, f2L, f2R);
-        const float secondInL = serialSecondInput(strict, in1L, f2L);
-        const float secondInR = serialSecondInput(strict, in1R, f2R);
-        runFilterPair(filter1Left, filter1Right, secondInL, secondInR, drive1, pair.driveStyle, mix1, f1L, f1R);
-        outL += f1L;
-        outR += f1R;
+        const SerialStage one { filter1Left, filter1Right, drive1, pair.driveStyle, mix1 };
+        const SerialStage two { filter2Left, filter2Right, drive2, pair.driveStyleB, mix2 };
+        if (mode == 1)
+            runSerialRouter<OneSampleRun, true>(one, two, pair.strictSerial, &in1L, &in1R, &in2L, &in2R, &directL,
+                                                &directR, 1, &outL, &outR);
+        else
+            runSerialRouter<OneSampleRun, false>(one, two, pair.strictSerial, &in1L, &in1R, &in2L, &in2R, &directL,
+                                                 &directR, 1, &outL, &outR);
     }
 
     applyRouterFade(mode, outL, outR);
@@ -351,39 +422,17 @@ void Voice::processFilterRouterBlock(const RouterInputs& in, int count, float* o
 
     if (mode == 1 || mode == 2)
     {
-        // Serial: the second filter hears the first one's output of the same
-        // sample, never the other way round, so each runs over the whole run.
         filterSilentSamples = {};
-        const bool oneFirst = mode == 1;
-        const float* ownLeft = oneFirst ? in.filter1Left : in.filter2Left;
-        const float* ownRight = oneFirst ? in.filter1Right : in.filter2Right;
-        const float* otherLeft = oneFirst ? in.filter2Left : in.filter1Left;
-        const float* otherRight = oneFirst ? in.filter2Right : in.filter1Right;
-        std::array<float, maxRouterBlock> inL, inR, firstL, firstR;
-        for (int j = 0; j < count; ++j)
-        {
-            inL[static_cast<std::size_t>(j)] = serialFirstInput(pair.strictSerial, in.filter1Left[j], in.filter2Left[j], ownLeft[j]);
-            inR[static_cast<std::size_t>(j)] = serialFirstInput(pair.strictSerial, in.filter1Right[j], in.filter2Right[j], ownRight[j]);
-        }
-        CharacterFilter::processPairBlockMixed(oneFirst ? filter1Left : filter2Left, oneFirst ? filter1Right : filter2Right,
-                                               inL.data(), inR.data(), firstL.data(), firstR.data(), count,
-                                               oneFirst ? drive1 : drive2,
-                                               oneFirst ? pair.driveStyle : pair.driveStyleB, oneFirst ? mix1 : mix2);
-        for (int j = 0; j < count; ++j)
-        {
-            const auto i = static_cast<std::size_t>(j);
-            inL[i] = serialSecondInput(pair.strictSerial, otherLeft[j], firstL[i]);
-            inR[i] = serialSecondInput(pair.strictSerial, otherRight[j], firstR[i]);
-        }
-        CharacterFilter::processPairBlockMixed(oneFirst ? filter2Left : filter1Left, oneFirst ? filter2Right : filter1Right,
-                                               inL.data(), inR.data(), firstL.data(), firstR.data(), count,
-                                               oneFirst ? drive2 : drive1,
-                                               oneFirst ? pair.driveStyleB : pair.driveStyle, oneFirst ? mix2 : mix1);
-        for (int j = 0; j < count; ++j)
-        {
-            outLeft[j] = in.directLeft[j] + firstL[static_cast<std::size_t>(j)];
-            outRight[j] = in.directRight[j] + firstR[static_cast<std::size_t>(j)];
-        }
+        const SerialStage one { filter1Left, filter1Right, drive1, pair.driveStyle, mix1 };
+        const SerialStage two { filter2Left, filter2Right, drive2, pair.driveStyleB, mix2 };
+        if (mode == 1)
+            runSerialRouter<BlockRun<maxRouterBlock>, true>(one, two, pair.strictSerial, in.filter1Left,
+                                                            in.filter1Right, in.filter2Left, in.filter2Right,
+                                                            in.directLeft, in.directRight, count, outLeft, outRight);
+        else
+            runSerialRouter<BlockRun<maxRouterBlock>, false>(one, two, pair.strictSerial, in.filter1Left,
+                                                             in.filter1Right, in.filter2Left, in.filter2Right,
+                                                             in.directLeft, in.directRight, count, outLeft, outRight);
         finishRouterBlock(mode, count, outLeft, outRight);
         return;
     }
@@ -413,10 +462,8 @@ void Voice::processFilterRouterBlock(const RouterInputs& in, int count, float* o
         for (int j = 0; j < count; ++j)
         {
             const auto i = static_cast<std::size_t>(j);
-            float aL = f1L[i], aR = f1R[i], bL = f2L[i], bR = f2R[i];
-            applySpread(spread, aL, aR, bL, bR);
-            outLeft[i] = routerSum(in.directLeft[i], firstGain, aL, secondGain, bL);
-            outRight[i] = routerSum(in.directRight[i], firstGain, aR, secondGain, bR);
+            spreadRouterSum(spread, in.directLeft[i], in.directRight[i], firstGain, secondGain, f1L[i], f1R[i], f2L[i],
+                            f2R[i], outLeft[i], outRight[i]);
         }
     }
     finishRouterBlock(mode, count, outLeft, outRight);
