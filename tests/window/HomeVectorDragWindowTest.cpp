@@ -34,6 +34,7 @@ TEST_F(HomeVectorDragWindow, ADragOnTheGraphMovesTheVectorBaseInOneUndoStep)
     auto* x = processor->getParameterState().getParameter("vectorX");
     auto* y = processor->getParameterState().getParameter("vectorY");
     processor->getParameterState().getParameter("sceneFactoryMap")->setValueNotifyingHost(0.0f);
+    processor->getParameterState().getParameter("sceneOwnXY")->setValueNotifyingHost(0.0f); // drag the shared position
 
     const juce::Point<float> from { 509.0f + 582.0f * 0.4f, 160.0f + 323.0f * 0.6f },
         to { 509.0f + 582.0f * 0.7f, 160.0f + 323.0f * 0.3f };

@@ -68,16 +68,6 @@ juce::Rectangle<int> Tembra3Dashboard::oscillatorWell(int i) const
     return { b.x + 13, b.y + 59, std::max(static_cast<int>(0.44 * b.w) - 16, 0), std::max(b.h - 69, 0) };
 }
 
-juce::Rectangle<float> Tembra3Dashboard::sceneMapBounds() const
-{
-    const auto& b = modulationBox;
-    if (isVectorWorkspace())
-        return { static_cast<float>(b.x + 28), static_cast<float>(b.y + 78), 190.0f, 120.0f };
-    // 24 px shorter while the shown bank is not the audible one.
-    const int h = std::max(b.h - (sceneBankPreview() ? 240 : 216), 20);
-    return { static_cast<float>(b.x + 25), static_cast<float>(b.y + 112), 130.0f, static_cast<float>(h) };
-}
-
 juce::Component* Tembra3Dashboard::childWithId(const juce::String& id) const
 {
     for (auto* child : getChildren())
@@ -137,6 +127,7 @@ void Tembra3Dashboard::showSceneEditor(bool shown)
         return;
     sceneEditorShown = shown;
     refreshModulationControls();
+    refreshSceneControls();
     repaint(rect(modulationBox));
 }
 

@@ -151,9 +151,6 @@ void Tembra3Dashboard::setup()
     refreshFilterControls();
     selectModulationSource(0);
     collectWatchedParameters();
-    for (auto* child : getChildren())
-        if (child->isVisible())
-            homeVisibleControls.emplace_back(child);
 }
 
 void Tembra3Dashboard::setupOscillatorCards()

@@ -59,26 +59,6 @@ void Tembra3Dashboard::layoutControls()
     applyWorkspaceVisibility();
 }
 
-void Tembra3Dashboard::applyWorkspaceVisibility()
-{
-    if (isVectorWorkspace())
-    {
-        for (auto* child : getChildren())
-            if (!isVectorWorkspaceControl(*child))
-                child->setVisible(false);
-        homeControlsHidden = true;
-    }
-    else if (homeControlsHidden)
-    {
-        // Back from the workspace: the controls HOME shows by default return.
-        homeControlsHidden = false;
-        for (auto& control : homeVisibleControls)
-            if (control != nullptr)
-                control->setVisible(true);
-        showDorazi(false);
-    }
-}
-
 void Tembra3Dashboard::layoutOscillatorCard(int i)
 {
     const auto& O = oscillatorBoxes[static_cast<size_t>(i)];

@@ -257,6 +257,7 @@ void Tembra3Dashboard::setupHomePerformance()
     addChildComponent(*liveSurface);
     getProperties().set("surfaceMode", 0);
 
+    setupSceneControls();
     refreshHomePerformance();
 }
 
@@ -304,6 +305,15 @@ void Tembra3Dashboard::layoutHomePerformance()
     c.fx.setBounds(X.x + 14, X.y + 6, 44, 22);
     c.macros.setBounds(X.x + 64, X.y + 6, 72, 22);
     layoutFxRows();
+
+    if (scenes != nullptr)
+    {
+        if (vectorWorkspace)
+            layoutVectorScenes();
+        else
+            layoutHomeSceneDials();
+        layoutCustomSceneLanes();
+    }
 }
 
 void Tembra3Dashboard::showDetails(bool shown)
@@ -396,9 +406,11 @@ void Tembra3Dashboard::refreshHomePerformance()
         if (bank == customBank)
             tooltip << " Poly sources affect synth lanes; shared effects follow Global sources.";
     }
-    if (morphDial.getProperties()["homeDepthTooltip"].toString() != tooltip)
+    // While previewing, the SCENES refresh words the dial.
+    if (!sceneBankPreview() && morphDial.getProperties()["homeDepthTooltip"].toString() != tooltip)
     {
         morphDial.getProperties().set("homeDepthTooltip", tooltip);
         morphDial.setHelpText(tooltip);
     }
+    refreshSceneControls();
 }

@@ -3,11 +3,13 @@
 // step and one host gesture per drag; and the choice of the twelve views.
 // [message]
 #include "plugin/processor/PluginProcessor.h"
+#include "ui/home/HomeSceneControls.h"
 #include "ui/home/SurfaceLiveTest.h"
 #include "ui/home/Tembra3Dashboard.h"
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace
 {
@@ -64,6 +66,7 @@ void Tembra3Dashboard::beginVectorDrag(const juce::String& transactionName)
         return;
     flushParameterState();
     processor.getUndoManager().beginNewTransaction(transactionName);
+    std::tie(baseX, baseY) = tembra::ui::scenes::sceneBasePair(*this, processor.getParameterState());
     vectorDrag.dragging = true;
     if (vectorDrag.dragAnchor >= 0)
     {
@@ -102,6 +105,8 @@ void Tembra3Dashboard::updateVectorFromPoint(juce::Point<float> p)
         return;
     const float nx = std::clamp((p.x - area.getX()) / area.getWidth(), 0.0f, 1.0f);
     const float ny = std::clamp(1.0f - (p.y - area.getY()) / area.getHeight(), 0.0f, 1.0f);
+    if (!vectorDrag.dragging)
+        std::tie(baseX, baseY) = tembra::ui::scenes::sceneBasePair(*this, processor.getParameterState());
     auto* xParameter = vectorDrag.dragging ? vectorDrag.dragX : baseX;
     auto* yParameter = vectorDrag.dragging ? vectorDrag.dragY : baseY;
     setVectorParameter(xParameter, 100.0f * nx);

@@ -6,6 +6,7 @@
 #include "plugin/processor/PluginProcessor.h"
 #include "ui/foundation/Tembra3SkinRegistry.h"
 #include "ui/home/HomePerformanceControls.h"
+#include "ui/home/HomeSceneControls.h"
 #include "ui/home/SurfaceLiveTest.h"
 #include "ui/modulation/MsegEditor.h"
 #include "ui/modulation/Tembra3EnvelopeEditor.h"
@@ -13,7 +14,6 @@
 namespace
 {
 const juce::Identifier homeVectorDisplayId { "uiHomeVectorDisplay" };
-const juce::Identifier vectorWorkspaceId { "vectorWorkspace" };
 const juce::Identifier smokeSamplesId { "smokeSamples" };
 
 constexpr int firstView = 1, lastView = 12;
@@ -99,24 +99,6 @@ void Tembra3Dashboard::resized()
     layoutControls();
     if (!viduduVozorPanel.isOnDesktop())
         viduduVozorPanel.setBounds(getLocalBounds());
-}
-
-void Tembra3Dashboard::setVectorWorkspace(bool shown)
-{
-    vectorWorkspace = shown;
-    getProperties().set(vectorWorkspaceId, shown);
-    resized();
-}
-
-bool Tembra3Dashboard::isVectorWorkspace() const
-{
-    // The editor's navigation may set the property directly.
-    return static_cast<bool>(getProperties().getWithDefault(vectorWorkspaceId, vectorWorkspace));
-}
-
-bool Tembra3Dashboard::isVectorWorkspaceControl(const juce::Component& child) const
-{
-    return child.getComponentID().startsWith("home.vector.") && &child != &viduduVozorPanel;
 }
 
 void Tembra3Dashboard::openViduduVozor()

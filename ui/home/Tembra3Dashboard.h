@@ -41,6 +41,7 @@
 
 class Tembra3AudioProcessor;
 struct Tembra3DashboardPerformanceControls;
+struct Tembra3DashboardSceneControls;
 class Tembra3EnvelopeEditor;
 class Tembra3MsegEditor;
 namespace tembra
@@ -164,6 +165,8 @@ public:
     // The workspace flag, also published as the property "vectorWorkspace".
     void setVectorWorkspace(bool shown);
     bool isVectorWorkspace() const;
+    // True for the children the workspace keeps (HomeVectorWorkspace.cpp).
+    bool isVectorWorkspaceControl(const juce::Component& child) const;
 
     // ---- Parameter access and scene banks (HomeParameterAccess.cpp) ----
     // Plain value after the scene redirects; fallback when no parameter has the (redirected) ID.
@@ -186,6 +189,41 @@ public:
     // Stores "name" or "colour" of the selected corner of the shown bank in "SceneMetadata".
     void setSceneMetadata(const juce::String& suffix, const juce::var& newValue);
     int selectedSceneCorner = 0;
+
+    // ---- SCENES editing (HomeSceneOperations.cpp, HomeSceneStarters.cpp) ----
+    // Each edit is one named undo step; bank, layer and map switches run in
+    // the processor's edit batch, which keeps MIDI XY input out of them.
+    void captureScene();
+    void copySelectedScene();
+    bool pasteSelectedScene(); // false (no step) for another bank's clipboard
+    void showSceneOptions();
+    void applySceneOption(int id);
+    void selectSceneBank(int bank, bool withUndo);
+    void chooseSceneBankItem(int itemId); // 1..4 banks, 101..104 factory maps
+    void enableSceneLayers(bool withUndo);
+    void setSceneOwnXY(bool on);
+    void toggleSceneOwnXY();
+    void resetScenePoints();
+    void goToScenePoint();
+    void selectSceneCorner(int corner);
+    void renameSelectedScene(const juce::String& text);
+    void captureActiveSceneDepth();
+    // The patch's present value of scene target `target`, 0..1 over its range.
+    float captureCustomTarget(int target) const;
+    void loadSceneStarter(int index);
+    void loadPowerScene(int index);
+    // Custom lane n (1..8) callbacks: target box ID, typed text, curve item.
+    void setCustomLaneTarget(int lane, int id);
+    void applyCustomLaneText(int lane, const juce::String& text);
+    juce::String customLaneEditText(int lane) const;
+    void setCustomLaneCurve(int lane, int itemId);
+    static juce::String scenePhysicalText(int target, float physical);
+    static juce::String sceneValueText(int target, float fraction);
+    // Brings every SCENES control in line with bank, corner and sound (HomeSceneControls.cpp).
+    void refreshSceneControls();
+    juce::Rectangle<float> sceneMapBounds() const;
+    class SceneLaneContent;
+    Tembra3DashboardSceneControls& getSceneControls() noexcept { return *scenes; }
 
     // ---- Ruvoro Vovo view and drag ----
     // Applies one of the twelve views (ids outside 1..12 are ignored).
@@ -312,11 +350,15 @@ private:
     void layoutHomePerformance();
     void setVectorParameter(juce::RangedAudioParameter* parameter, float plainValue);
     void showLiveSurface();
-    // The controls setup() shows, shown again when the workspace closes.
-    std::vector<juce::Component::SafePointer<juce::Component>> homeVisibleControls;
-    bool homeControlsHidden = false;
-    // Hides what the VECTOR / SCENES workspace does not use, or gives it back.
+    // While the VECTOR / SCENES workspace is active, hides what it does not use.
     void applyWorkspaceVisibility();
+    void setupSceneControls();
+    void layoutVectorScenes();
+    void layoutHomeSceneDials();
+    void layoutCustomSceneLanes();
+    void refreshCustomLanes(int bank, int corner);
+    void closeLaneEditors();
+    std::unique_ptr<Tembra3DashboardSceneControls> scenes;
     void collectWatchedParameters();
     juce::ValueTree stateTree() const;
     juce::RangedAudioParameter* parameter(const juce::String& id) const;
@@ -334,8 +376,6 @@ private:
     void setTooltipIfChanged(juce::SettableTooltipClient& client, const juce::String& text);
     void setHelpIfChanged(Tembra3Dial& dial, const juce::String& text);
     RefreshCounts refreshCounts;
-    bool isVectorWorkspaceControl(const juce::Component& child) const;
-    juce::Rectangle<float> sceneMapBounds() const;
     void layoutCards();
     void refreshPaintingState(const juce::Graphics& g);
     void refreshSourcePreviews(const juce::Graphics& g);

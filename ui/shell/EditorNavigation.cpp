@@ -5,6 +5,7 @@
 
 #include "ui/filters/Tembra3FilterCircuitPanel.h"
 #include "ui/foundation/ParameterDisplayBindings.h"
+#include "ui/home/Tembra3Dashboard.h"
 #include "ui/routing/FilterRoutingDialog.h"
 #include "ui/routing/Tembra3FilterRoutingPanel.h"
 #include "ui/sources/Tembra3WavetableBrowser.h"
@@ -92,8 +93,8 @@ void Tembra3AudioProcessorEditor::showEditorPage(int tab)
     if (tab < 0 || tab >= pageTabs.getNumTabs())
         return;
     vectorWorkspaceActive = false;
-    if (dashboard != nullptr)
-        dashboard->getProperties().set("vectorWorkspace", false);
+    if (auto* home = dynamic_cast<Tembra3Dashboard*>(dashboard.get()))
+        home->setVectorWorkspace(false);
 
     if (tab == static_cast<int>(Tab::performance) || tab == static_cast<int>(Tab::voiceKeyboard))
         performVoiceView = tab == static_cast<int>(Tab::voiceKeyboard);
@@ -134,8 +135,8 @@ void Tembra3AudioProcessorEditor::showVectorWorkspace(bool scenes)
     // showEditorPage clears the vector workspace; it is switched on after the tab change.
     showEditorPage(scenes ? static_cast<int>(Tab::home) : static_cast<int>(Tab::routing));
     vectorWorkspaceActive = vectorWorkspaceRemembered = scenes;
-    if (dashboard != nullptr)
-        dashboard->getProperties().set("vectorWorkspace", scenes);
+    if (auto* home = dynamic_cast<Tembra3Dashboard*>(dashboard.get()))
+        home->setVectorWorkspace(scenes);
     refreshNavigation();
     resized();
 }

@@ -283,7 +283,7 @@ TEST_F(HomeControls, TheWorkspaceHidesHomeControlsAndGivesThemBack)
     home().resized();
     EXPECT_FALSE(child("home.osc1.engine")->isVisible());
     EXPECT_FALSE(child("home.routing")->isVisible());
-    EXPECT_TRUE(child("home.vector.motion")->isVisible());
+    EXPECT_FALSE(child("home.vector.motion")->isVisible()) << "motion has its own editor";
     home().setVectorWorkspace(false);
     home().resized();
     EXPECT_TRUE(child("home.osc1.engine")->isVisible());

@@ -4,6 +4,7 @@
 // the test clock (no v-blank fires headless; the test calls the v-blank work).
 #include "tests/ui/ControlTestKit.h"
 #include "tests/ui/editor/HomeEditorFixture.h"
+#include "ui/home/HomeSceneControls.h"
 #include "ui/foundation/Tembra3SkinRegistry.h"
 #include "ui/home/Tembra3Dashboard.h"
 
@@ -419,7 +420,10 @@ TEST_F(HomeDashboard, ANewViewFamilyOrShownBankEmptiesTheCursorTrail)
 TEST_F(HomeDashboard, HidingThePageEndsADragWithBothGesturesAndRestartsItsClockGently)
 {
     auto& page = home();
-    GestureCounter x(*tree().getParameter("vectorX")), y(*tree().getParameter("vectorY"));
+    // The pair an unanchored drag edits (the bank's own position with own-XY memory on).
+    const auto base = tembra::ui::scenes::sceneBasePair(page, tree());
+    ASSERT_NE(base.first, nullptr);
+    GestureCounter x(*base.first), y(*base.second);
     page.beginVectorDrag("Move Vector base");
     EXPECT_EQ(x.begins, 1);
     EXPECT_EQ(y.begins, 1);

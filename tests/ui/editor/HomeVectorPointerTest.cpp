@@ -23,6 +23,7 @@ protected:
         open();
         home().getViduduVozor().startAudio = [] { return false; };
         set("sceneFactoryMap", 0);
+        set("sceneOwnXY", 0); // the shared Vector position is the base pair
     }
     Tembra3Dashboard& home() { return editor->getDashboard(); }
     juce::AudioProcessorValueTreeState& tree() { return processor->getParameterState(); }
@@ -77,6 +78,7 @@ TEST_F(HomeVectorPointer, ThePressAreaIsTheGraphWithItsRightAndBottomEdgesOutsid
     GestureCounter x(*tree().getParameter("vectorX")), y(*tree().getParameter("vectorY"));
     press(481.0f, 132.0f); // top-left corner, outside the plot area P
     ASSERT_TRUE(page.isVectorDragging());
+    (void) tree().copyState(); // the moved values join the open step
     EXPECT_EQ(undo().getCurrentTransactionName(), "Move Vector base");
     EXPECT_FLOAT_EQ(stored("vectorX"), 0.0f);
     EXPECT_FLOAT_EQ(stored("vectorY"), 100.0f) << "the top of P is 100";
@@ -118,11 +120,14 @@ TEST_F(HomeVectorPointer, TwoAnchorsInReachGiveTheLowerLetterAndAFactoryMapDrags
 
     const auto movedAnchor = anchorId(0, "X");
     set("sceneFactoryMap", 1);
+    set("sceneFactory1X", 50.0f);
+    set("sceneFactory1Y", 50.0f);
     press(509.0f, 160.0f); // where corner A sits on the factory map
     ASSERT_TRUE(page.isVectorDragging());
     release(509.0f, 160.0f);
     EXPECT_EQ(undo().getUndoDescription(), "Move Vector base");
     EXPECT_NEAR(stored(movedAnchor), 80.0f, 0.01f) << "no anchor while the factory map plays";
+    EXPECT_FLOAT_EQ(stored("sceneFactory1X"), 0.0f) << "the map's own position is the base";
 }
 
 TEST_F(HomeVectorPointer, ADragIsOneUndoStepThatClosesAtMouseUp)
@@ -269,7 +274,8 @@ TEST_F(HomeVectorPointer, PowerScenesAndStartingPointsReturnToTheirEmptyTextAndD
         EXPECT_EQ(box.getSelectedId(), 0) << id;
         EXPECT_EQ(box.getText(), "") << id;
     }
-    EXPECT_EQ(child<juce::ComboBox>("home.vector.power").getTextWhenNothingSelected(), "POWER XY");
+    // The loaded power scene names the empty box.
+    EXPECT_EQ(child<juce::ComboBox>("home.vector.power").getTextWhenNothingSelected(), "ORBIT PITCH");
     EXPECT_EQ(child<juce::ComboBox>("home.scenes.starter").getTextWhenNothingSelected(), "STARTING POINTS");
 
     click("home.vector.details");
