@@ -4,12 +4,13 @@
 // texts both ways, and no answer for what does not exist.
 #include "tests/host/BundleController.h"
 #include "tests/host/HostedBundle.h"
+#include "tests/support/GoldenChecksums.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
+#include <memory>
 
 using namespace Steinberg;
 using tembra::test::BundleController;
@@ -24,15 +25,8 @@ juce::String textOf(const Vst::TChar* text)
 
 struct Fnv
 {
-    std::uint64_t value = 14695981039346656037ull;
-    void add(const void* data, std::size_t size)
-    {
-        for (std::size_t i = 0; i < size; ++i)
-        {
-            value ^= static_cast<const unsigned char*>(data)[i];
-            value *= 1099511628211ull;
-        }
-    }
+    std::uint64_t value = tembra::test::GoldenChecksums::hashStart;
+    void add(const void* data, std::size_t size) { value = tembra::test::GoldenChecksums::hashBytes(value, data, size); }
     template <typename T>
     void addValue(const T& v) { add(&v, sizeof v); }
     void addName(const Vst::String128 name)
@@ -57,27 +51,38 @@ Vst::ParameterInfo findInfo(Vst::IEditController& controller, Accept accept)
     }
     return {};
 }
+
+// A hosted instance and the bundle's own controller paired with its component.
+class HostedParameterInfo : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        plugin = tembra::test::loadBundle();
+        ASSERT_NE(plugin, nullptr);
+        auto* component = componentOf(*plugin);
+        ASSERT_NE(component, nullptr);
+        controller = std::make_unique<BundleController>(*component);
+        ASSERT_NE(controller->get(), nullptr);
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> plugin;
+    std::unique_ptr<BundleController> controller;
+};
 } // namespace
 
 // Every field of every parameter info, in list order, digested; the digest
 // was recorded from the bundle before the controller kept its parameters as
 // compact records, so hosts see exactly the same list.
-TEST(HostedParameterInfo, EveryInfoIsTheRecordedOne)
+TEST_F(HostedParameterInfo, EveryInfoIsTheRecordedOne)
 {
-    auto plugin = tembra::test::loadBundle();
-    ASSERT_NE(plugin, nullptr);
-    auto* component = componentOf(*plugin);
-    ASSERT_NE(component, nullptr);
-    BundleController controller(*component);
-    ASSERT_NE(controller.get(), nullptr);
-
-    const int32 count = controller.get()->getParameterCount();
+    const int32 count = controller->get()->getParameterCount();
     Fnv digest;
     digest.addValue(count);
     for (int32 i = 0; i < count; ++i)
     {
         Vst::ParameterInfo info {};
-        ASSERT_EQ(controller.get()->getParameterInfo(i, info), kResultTrue) << i;
+        ASSERT_EQ(controller->get()->getParameterInfo(i, info), kResultTrue) << i;
         digest.addValue(info.id);
         digest.addName(info.title);
         digest.addName(info.shortTitle);
@@ -87,7 +92,7 @@ TEST(HostedParameterInfo, EveryInfoIsTheRecordedOne)
         digest.addValue(info.unitId);
         digest.addValue(info.flags);
         // A value starts at its default.
-        ASSERT_EQ(controller.get()->getParamNormalized(info.id), info.defaultNormalizedValue) << i;
+        ASSERT_EQ(controller->get()->getParamNormalized(info.id), info.defaultNormalizedValue) << i;
     }
     std::printf("parameter infos: %d, digest %016llx\n", count, static_cast<unsigned long long>(digest.value));
     EXPECT_EQ(count, 25742);
@@ -96,19 +101,13 @@ TEST(HostedParameterInfo, EveryInfoIsTheRecordedOne)
     // Indices outside the list are refused (both used to throw out of the
     // controller into the host).
     Vst::ParameterInfo outside {};
-    EXPECT_EQ(controller.get()->getParameterInfo(-1, outside), kResultFalse);
-    EXPECT_EQ(controller.get()->getParameterInfo(count, outside), kResultFalse);
+    EXPECT_EQ(controller->get()->getParameterInfo(-1, outside), kResultFalse);
+    EXPECT_EQ(controller->get()->getParameterInfo(count, outside), kResultFalse);
 }
 
-TEST(HostedParameterInfo, ValuesAndTextsGoBothWays)
+TEST_F(HostedParameterInfo, ValuesAndTextsGoBothWays)
 {
-    auto plugin = tembra::test::loadBundle();
-    ASSERT_NE(plugin, nullptr);
-    auto* component = componentOf(*plugin);
-    ASSERT_NE(component, nullptr);
-    BundleController controller(*component);
-    auto* edit = controller.get();
-    ASSERT_NE(edit, nullptr);
+    auto* edit = controller->get();
 
     // A continuous parameter: clamped to 0..1, its text and back.
     const auto continuous = findInfo(*edit, [](const Vst::ParameterInfo& info) {
