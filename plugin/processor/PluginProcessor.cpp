@@ -2,6 +2,7 @@
 #include "services/platform/WorkerThreads.h"
 #include "content/factory/CollectionStoreCheck.h"
 #include "plugin/fxmodel/Tembra3FxSlotDefaults.h"
+#include "plugin/parameterstate/ParameterStateFlush.h"
 #include "plugin/processor/EditorFactory.h"
 #include "plugin/processor/ParameterIdIndex.h"
 #include "plugin/processor/ParameterReading.h"
@@ -75,8 +76,8 @@ Tembra3AudioProcessor::Tembra3AudioProcessor()
     presetManager->completePerformanceMacros("Init", "Init");
     // Write the start-up values into the state tree now: left to the state's
     // timer, the first flush would run on a plug-in message thread while the
-    // host still calls in from its own thread.
-    parameters.copyState();
+    // host still calls in from its own thread. Only the flush: no copy.
+    tembra::flushParameterState(parameters);
     // The start-up sound is where the history begins: nothing to undo.
     undoManager.clearUndoHistory();
     Tembra3MessageThreadExclusion::release();

@@ -8,6 +8,7 @@
 // the sound (see tests/README.md).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -37,6 +38,16 @@ public:
     // FNV-1a over a rendered sample's four bytes (low byte first), from hashStart.
     static constexpr std::uint64_t hashStart = 0xcbf29ce484222325ull;
     static std::uint64_t hashFloat(std::uint64_t h, float x) noexcept;
+    // FNV-1a over size bytes, from h.
+    static std::uint64_t hashBytes(std::uint64_t h, const void* data, std::size_t size) noexcept
+    {
+        for (std::size_t i = 0; i < size; ++i)
+        {
+            h ^= static_cast<const unsigned char*>(data)[i];
+            h *= 0x100000001b3ull;
+        }
+        return h;
+    }
 
 private:
     std::string file;

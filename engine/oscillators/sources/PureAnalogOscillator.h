@@ -7,12 +7,12 @@
 // (0..32 triangle, 40..80 saw, 88..128 pulse) and band limit L (harmonics 1
 // to 2^L); sample 512 repeats sample 0 and every row is DC-free.
 //
-// The cycles are generated from one rule (PureAnalogOscillator.cpp): each
+// The cycles are generated from one rule (PureAnalogCycleRule.cpp): each
 // step's ideal waveform by its Fourier series, through the variant's output
-// stage (a one-pole roll-off at the recording pitch), with no DC term. They
-// are built once per process, before any oscillator plays
-// (preparePureAnalogTables, called by the oscillator's constructor and
-// prepare), together with the fundamentals of the triangle rows.
+// stage (a one-pole roll-off at the recording pitch), with no DC term. The
+// build runs the rule and links the table into the image read-only;
+// preparePureAnalogTables (called by the oscillator's constructor and
+// prepare) computes the fundamentals of the triangle rows once per process.
 #pragma once
 
 #include <cstddef>
@@ -46,9 +46,9 @@ struct Fundamental
 };
 } // namespace pureAnalog
 
-// [any] Builds the cycle table and the fundamentals once (thread-safe); later calls return at once.
+// [any] Computes the fundamentals once (thread-safe); later calls return at once.
 void preparePureAnalogTables() noexcept;
-// [any] A row of the table (preparePureAnalogTables must have run).
+// [any] A row of the table.
 std::span<const std::int16_t> pureAnalogRow(int row) noexcept;
 // [any] Cosine and sine coefficients of the fundamental of row (v, b, step 0, level 0).
 pureAnalog::Fundamental pureAnalogFundamental(int variant, int band) noexcept;

@@ -1,6 +1,7 @@
 // Analog-modelled sources: the Voltage engine's generated cycle table (its
 // stated properties), its reader, and the source architectures' worked values.
 #include "engine/oscillators/Oscillator.h"
+#include "engine/oscillators/sources/PureAnalogCycleRule.h"
 #include "engine/oscillators/sources/PureAnalogOscillator.h"
 #include "tests/engine/oscillators/HarmonicProbe.h"
 #include "tests/engine/oscillators/SourceRig.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 using namespace tembra;
@@ -43,6 +45,55 @@ std::vector<float> rowAsFloats(int row)
     return out;
 }
 } // namespace
+
+// The table is written by the build and linked in: it must be the rule's
+// output sample for sample, and the same table the engine computed in
+// process before (FNV-1a of all samples, little-endian).
+TEST(PureAnalogTables, TheLinkedTableIsTheRulesOutput)
+{
+    std::vector<std::int16_t> expected(static_cast<std::size_t>(pureAnalog::rows) * pureAnalog::rowLength);
+    buildPureAnalogCycles(expected);
+    std::uint64_t hash = 1469598103934665603ull;
+    for (int row = 0; row < pureAnalog::rows; ++row)
+    {
+        const auto x = pureAnalogRow(row);
+        ASSERT_EQ(x.size(), static_cast<std::size_t>(pureAnalog::rowLength));
+        const auto* want = expected.data() + static_cast<std::size_t>(row) * pureAnalog::rowLength;
+        for (std::size_t d = 0; d < x.size(); ++d)
+        {
+            ASSERT_EQ(x[d], want[d]) << "row " << row << " sample " << d;
+            const auto u = static_cast<std::uint16_t>(x[d]);
+            for (int byte = 0; byte < 2; ++byte)
+            {
+                hash ^= (u >> (8 * byte)) & 0xffu;
+                hash *= 1099511628211ull;
+            }
+        }
+    }
+    EXPECT_EQ(hash, 0xfca01e6cb05e52aeull);
+
+    // A table of another size is left as it was.
+    std::vector<std::int16_t> wrongSize(16, 7);
+    buildPureAnalogCycles(wrongSize);
+    EXPECT_EQ(wrongSize, std::vector<std::int16_t>(16, 7));
+}
+
+// The fundamentals computed from the linked rows at first use.
+TEST(PureAnalogTables, TriangleFundamentalsAreThoseOfTheRows)
+{
+    preparePureAnalogTables();
+    const pureAnalog::Fundamental expected[8] = {{0x1.adf0eap-2f, 0x1.00e21p-9f},   {0x1.adea18p-2f, 0x1.010d84p-8f},
+                                     {0x1.adcd5cp-2f, 0x1.01067ap-7f},  {0x1.ad5a4ep-2f, 0x1.00bfcep-6f},
+                                     {0x1.bf12fp-2f, 0x1.7641ccp-8f},   {0x1.bed7fep-2f, 0x1.7620a2p-7f},
+                                     {0x1.bdedd6p-2f, 0x1.75546ep-6f},  {0x1.ba4e8ep-2f, 0x1.724bc2p-5f}};
+    for (int v = 0; v < 2; ++v)
+        for (int b = 0; b < 4; ++b)
+        {
+            const auto f = pureAnalogFundamental(v, b);
+            EXPECT_EQ(f.cosine, expected[v * 4 + b].cosine) << v << ' ' << b;
+            EXPECT_EQ(f.sine, expected[v * 4 + b].sine) << v << ' ' << b;
+        }
+}
 
 TEST(PureAnalogTables, RowsAreDcFreeBandLimitedSingleCyclesOnTheirAxes)
 {

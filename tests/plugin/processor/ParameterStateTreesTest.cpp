@@ -1,8 +1,9 @@
 // The parameter tree state connects each parameter to its child tree and
 // keeps both in step: after construction, after a parameter moves (flush),
-// after the tree is written directly, and when one state's flush makes a
+// after the tree is written directly, after a flush without a copy, and when one state's flush makes a
 // listener write another state's tree.
 #include "LayoutOnlyHost.h"
+#include "plugin/parameterstate/ParameterStateFlush.h"
 
 #include <gtest/gtest.h>
 
@@ -82,4 +83,26 @@ TEST(ParameterStateTrees, AFlushThatMakesAListenerWriteAnotherStateReachesThatSt
     auto* secondGain = second.state.getParameter("alphaGain");
     EXPECT_FLOAT_EQ(secondGain->convertFrom0to1(secondGain->getValue()), -24.0f);
     EXPECT_FLOAT_EQ(first.state.getRawParameterValue("alphaGain")->load(), -24.0f);
+}
+
+TEST(ParameterStateTrees, AFlushWithoutACopyWritesPendingValuesAndLeavesCopyStateWhole)
+{
+    tembra::test::LayoutOnlyHost host(smallLayout());
+    auto* gain = host.state.getParameter("alphaGain");
+    auto* mode = host.state.getParameter("alphaMode");
+    gain->setValueNotifyingHost(gain->convertTo0to1(-12.0f));
+    mode->setValueNotifyingHost(mode->convertTo0to1(2.0f));
+    tembra::flushParameterState(host.state);
+    EXPECT_FLOAT_EQ((float) childFor(host.state, "alphaGain")["value"], -12.0f);
+    EXPECT_FLOAT_EQ((float) childFor(host.state, "alphaMode")["value"], 2.0f);
+    EXPECT_FLOAT_EQ(gain->convertFrom0to1(gain->getValue()), -12.0f);
+
+    // copyState afterwards still returns the whole tree, and is a copy.
+    gain->setValueNotifyingHost(gain->convertTo0to1(0.0f));
+    auto copy = host.state.copyState();
+    ASSERT_EQ(copy.getNumChildren(), 3);
+    EXPECT_FLOAT_EQ((float) copy.getChildWithProperty("id", "alphaGain")["value"], 0.0f);
+    EXPECT_FLOAT_EQ((float) copy.getChildWithProperty("id", "alphaMode")["value"], 2.0f);
+    copy.getChildWithProperty("id", "alphaMode").setProperty("value", 0.0f, nullptr);
+    EXPECT_FLOAT_EQ((float) childFor(host.state, "alphaMode")["value"], 2.0f);
 }

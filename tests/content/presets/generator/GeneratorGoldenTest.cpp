@@ -17,15 +17,8 @@ using namespace tembra::preset::generator;
 
 struct Fnv
 {
-    std::uint64_t h = 14695981039346656037ULL;
-    void bytes(const void* data, std::size_t size)
-    {
-        for (std::size_t i = 0; i < size; ++i)
-        {
-            h ^= static_cast<const unsigned char*>(data)[i];
-            h *= 1099511628211ULL;
-        }
-    }
+    std::uint64_t h = tembra::test::GoldenChecksums::hashStart;
+    void bytes(const void* data, std::size_t size) { h = tembra::test::GoldenChecksums::hashBytes(h, data, size); }
     void text(const juce::String& s)
     {
         const auto utf8 = s.toStdString();

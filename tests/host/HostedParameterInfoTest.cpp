@@ -1,0 +1,165 @@
+// The hosted bundle's parameters as a VST3 host reads them from the edit
+// controller: every parameter's info (IDs, names, steps, defaults, units,
+// flags) as recorded, values set and read back with the processor's clamping,
+// texts both ways, and no answer for what does not exist.
+#include "tests/host/BundleController.h"
+#include "tests/host/HostedBundle.h"
+#include "tests/support/GoldenChecksums.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+
+using namespace Steinberg;
+using tembra::test::BundleController;
+using tembra::test::componentOf;
+
+namespace
+{
+juce::String textOf(const Vst::TChar* text)
+{
+    return juce::String(juce::CharPointer_UTF16(reinterpret_cast<const juce::CharPointer_UTF16::CharType*>(text)));
+}
+
+struct Fnv
+{
+    std::uint64_t value = tembra::test::GoldenChecksums::hashStart;
+    void add(const void* data, std::size_t size) { value = tembra::test::GoldenChecksums::hashBytes(value, data, size); }
+    template <typename T>
+    void addValue(const T& v) { add(&v, sizeof v); }
+    void addName(const Vst::String128 name)
+    {
+        std::size_t length = 0;
+        while (length < 128 && name[length] != 0)
+            ++length;
+        add(name, length * sizeof(Vst::TChar));
+        addValue(std::uint32_t { 0xffffffffu });
+    }
+};
+
+// The first listed parameter whose info satisfies `accept`.
+template <typename Accept>
+Vst::ParameterInfo findInfo(Vst::IEditController& controller, Accept accept)
+{
+    for (int32 i = 0; i < controller.getParameterCount(); ++i)
+    {
+        Vst::ParameterInfo info {};
+        if (controller.getParameterInfo(i, info) == kResultTrue && accept(info))
+            return info;
+    }
+    return {};
+}
+
+// A hosted instance and the bundle's own controller paired with its component.
+class HostedParameterInfo : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        plugin = tembra::test::loadBundle();
+        ASSERT_NE(plugin, nullptr);
+        auto* component = componentOf(*plugin);
+        ASSERT_NE(component, nullptr);
+        controller = std::make_unique<BundleController>(*component);
+        ASSERT_NE(controller->get(), nullptr);
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> plugin;
+    std::unique_ptr<BundleController> controller;
+};
+} // namespace
+
+// Every field of every parameter info, in list order, digested; the digest
+// was recorded from the bundle before the controller kept its parameters as
+// compact records, so hosts see exactly the same list.
+TEST_F(HostedParameterInfo, EveryInfoIsTheRecordedOne)
+{
+    const int32 count = controller->get()->getParameterCount();
+    Fnv digest;
+    digest.addValue(count);
+    for (int32 i = 0; i < count; ++i)
+    {
+        Vst::ParameterInfo info {};
+        ASSERT_EQ(controller->get()->getParameterInfo(i, info), kResultTrue) << i;
+        digest.addValue(info.id);
+        digest.addName(info.title);
+        digest.addName(info.shortTitle);
+        digest.addName(info.units);
+        digest.addValue(info.stepCount);
+        digest.addValue(info.defaultNormalizedValue);
+        digest.addValue(info.unitId);
+        digest.addValue(info.flags);
+        // A value starts at its default.
+        ASSERT_EQ(controller->get()->getParamNormalized(info.id), info.defaultNormalizedValue) << i;
+    }
+    std::printf("parameter infos: %d, digest %016llx\n", count, static_cast<unsigned long long>(digest.value));
+    EXPECT_EQ(count, 25742);
+    EXPECT_EQ(digest.value, 0x37b3f99d68caf41dull);
+
+    // Indices outside the list are refused (both used to throw out of the
+    // controller into the host).
+    Vst::ParameterInfo outside {};
+    EXPECT_EQ(controller->get()->getParameterInfo(-1, outside), kResultFalse);
+    EXPECT_EQ(controller->get()->getParameterInfo(count, outside), kResultFalse);
+}
+
+TEST_F(HostedParameterInfo, ValuesAndTextsGoBothWays)
+{
+    auto* edit = controller->get();
+
+    // A continuous parameter: clamped to 0..1, its text and back.
+    const auto continuous = findInfo(*edit, [](const Vst::ParameterInfo& info) {
+        return info.stepCount == 0 && (info.flags & Vst::ParameterInfo::kCanAutomate) != 0
+               && (info.flags & Vst::ParameterInfo::kIsBypass) == 0;
+    });
+    ASSERT_NE(continuous.id, 0u);
+    EXPECT_EQ(edit->setParamNormalized(continuous.id, 0.25), kResultTrue);
+    EXPECT_EQ(edit->getParamNormalized(continuous.id), 0.25);
+    EXPECT_EQ(edit->setParamNormalized(continuous.id, 1.5), kResultTrue);
+    EXPECT_EQ(edit->getParamNormalized(continuous.id), 1.0);
+    EXPECT_EQ(edit->setParamNormalized(continuous.id, -2.0), kResultTrue);
+    EXPECT_EQ(edit->getParamNormalized(continuous.id), 0.0);
+    EXPECT_EQ(edit->normalizedParamToPlain(continuous.id, 0.375), 0.375);
+    EXPECT_EQ(edit->plainParamToNormalized(continuous.id, 0.375), 0.375);
+
+    // A stepped parameter: each step's text reads back as that step.
+    const auto stepped = findInfo(*edit, [](const Vst::ParameterInfo& info) {
+        return info.stepCount >= 2 && info.stepCount < 64 && (info.flags & Vst::ParameterInfo::kIsBypass) == 0;
+    });
+    ASSERT_NE(stepped.id, 0u);
+    for (int step = 0; step <= stepped.stepCount; ++step)
+    {
+        const double value = step / static_cast<double>(stepped.stepCount);
+        Vst::String128 text {};
+        ASSERT_EQ(edit->getParamStringByValue(stepped.id, value, text), kResultTrue);
+        EXPECT_FALSE(textOf(text).isEmpty()) << step;
+        double back = -1.0;
+        ASSERT_EQ(edit->getParamValueByString(stepped.id, text, back), kResultTrue) << textOf(text);
+        EXPECT_NEAR(back, value, 1e-6) << textOf(text);
+    }
+
+    // The bypass switch is listed once, flagged as such.
+    int bypasses = 0;
+    for (int32 i = 0; i < edit->getParameterCount(); ++i)
+    {
+        Vst::ParameterInfo info {};
+        if (edit->getParameterInfo(i, info) == kResultTrue && (info.flags & Vst::ParameterInfo::kIsBypass) != 0)
+        {
+            ++bypasses;
+            EXPECT_EQ(textOf(info.title), "Bypass");
+        }
+    }
+    EXPECT_EQ(bypasses, 1);
+
+    // A tag nobody lists.
+    const Vst::ParamID unknown = 0x7ffffff1u;
+    ASSERT_NE(findInfo(*edit, [unknown](const Vst::ParameterInfo& info) { return info.id == unknown; }).id, unknown);
+    Vst::String128 text {};
+    EXPECT_EQ(edit->getParamStringByValue(unknown, 0.5, text), kResultFalse);
+    double value = 0.0;
+    EXPECT_EQ(edit->getParamValueByString(unknown, text, value), kResultFalse);
+    EXPECT_EQ(edit->setParamNormalized(unknown, 0.5), kResultFalse);
+    EXPECT_EQ(edit->getParamNormalized(unknown), 0.0);
+}
