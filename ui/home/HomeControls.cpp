@@ -458,7 +458,6 @@ void Tembra3Dashboard::setupVectorControls()
         liveTestButton.setButtonText(tables::surfaceModeTexts[static_cast<size_t>(surfaceMode)]);
         getProperties().set("surfaceMode", surfaceMode);
         showLiveSurface();
-        surfaceImage = {};
         repaint(rect(vectorBox));
     };
     addAndMakeVisible(liveTestButton);
@@ -515,7 +514,6 @@ void Tembra3Dashboard::setupVectorControls()
         liveTestButton.setButtonText(tables::surfaceModeTexts[0]);
         showLiveSurface();
         dreamWaveButton.setToggleState(dreamWaveShown, juce::dontSendNotification);
-        surfaceImage = {};
         repaint(rect(vectorBox));
     };
     addAndMakeVisible(dreamWaveButton);
