@@ -6,6 +6,7 @@
 
 #include "engine/modulation/VectorMotion.h"
 #include "engine/oscillators/WavetableBank.h"
+#include "ui/home/SurfaceLiveTest.h"
 #include "ui/home/vector/VectorDisplayPainter.h"
 
 #include <cmath>
@@ -42,6 +43,7 @@ protected:
         set("sceneFactoryMap", 0);
         set("sceneCustomEnabled", 0);
         set("sceneLayered", 0);
+        set("sceneOwnXY", 0);
         set("homeSceneBank", 0);
         uiState().removeProperty("uiSceneEditorBank", nullptr);
     }
@@ -238,6 +240,7 @@ TEST_F(HomeVectorDisplay, SmallMotionsNeverRebuildTheSurfaceAndLargerOnesWaitFor
         setQuality(quality);
         auto t = liveCopy(10 + quality);
         home().setTelemetryForPainting(t, true);
+        clock.advance(1000.0); // past any throttle: the picture follows the new copy
         paintVector();
         const auto built = builds();
         ASSERT_GE(built, 1u);

@@ -90,10 +90,14 @@ TEST_F(HomeVectorViewsPicture, ScopeMessagesMotionPathsAndSceneChips)
     setQuality(2);
 
     home().setTelemetryForPainting({}, false);
+    for (const char* id : { "sceneFactoryMap", "sceneCustomEnabled", "sceneLayered", "sceneOwnXY", "homeSceneBank" })
+        set(id, 0.0f); // the plain Vector position, OSC MIX audible and shown
     home().selectVectorDisplay(6);
     set("vectorMotionEnabled", 1);
     set("vectorMotionShape", 1); // Figure 8
     set("vectorX", 35.0f);
+    set("vectorY", 55.0f);
+    set("vectorAmount", 100.0f);
     set("vectorMotionDepthX", 80.0f);
     shot("home_vector_orbit_motion");
     set("vectorMotionShapeV84", 7); // Rose

@@ -172,7 +172,9 @@ TEST(CursorTrail, TheSplinePassesEvenlySpacedPointsWithTheirSpacingAsTangent)
         EXPECT_NEAR(p.x, trail[i].x, 1e-5f) << i;
         EXPECT_NEAR(p.y, trail[i].y, 1e-5f) << i;
         if (i != 1) // the back-dated first pair is closer in time than the rest
+        {
             EXPECT_NEAR(p.time, trail[i].time, 1e-6) << i;
+        }
         EXPECT_NEAR(p.dx, 0.01f, 1e-5f) << i;
         EXPECT_NEAR(p.dy, 0.005f, 1e-5f) << i;
     }
