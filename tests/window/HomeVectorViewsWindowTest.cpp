@@ -48,8 +48,10 @@ TEST_F(HomeVectorViewsWindow, EveryViewPaintsInAWindow)
             page.repaint();
             juce::MessageManager::getInstance()->runDispatchLoopUntil(30);
         }
-        if (view != 4 && view != 5)
+        if (view != 4 && view != 5) // the live-test views keep no paint statistics
+        {
             EXPECT_GT(page.getVectorDrawCount(), before) << "view " << view;
+        }
         tembra::test::window::saveScreen(("home_vector_view_window_" + juce::String(view).paddedLeft('0', 2) + ".png").toRawUTF8());
     }
 }
