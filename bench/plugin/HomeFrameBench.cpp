@@ -5,7 +5,8 @@
 // whole-page repaint path); and the three card and strip refreshes the
 // frame runs (oscillator cards, filter cards, modulation strip) on their own
 // with nothing changed. Each figure is the median time of a batch of frames
-// divided by the batch size.
+// divided by the batch size. Last, the Ruvoro Vovo card's paint per view at
+// visual qualities 1 and 4.
 #include "bench/plugin/EditorBenchSupport.h"
 #include "ui/home/Tembra3Dashboard.h"
 
@@ -68,5 +69,43 @@ int main()
         }
     });
     std::printf("the three HOME refreshes of one frame: %.1f us\n", refreshes * 1000.0 / batch);
+
+    // The Ruvoro Vovo card alone, as the page's paint runs it (clipped to the
+    // card) with live telemetry between paints, timed by the card's own draw
+    // statistics; the clock moves 16 ms per paint, so the surface cache
+    // rebuilds only as its throttle allows.
+    juce::Image canvas(juce::Image::ARGB, home.getWidth(), home.getHeight(), true);
+    const auto card = Tembra3Dashboard::rect(home.sectionBoxes()[4]);
+    auto* motion = fixture.processor.getParameterState().getParameter("vectorMotionEnabled");
+    motion->setValueNotifyingHost(1.0f);
+    for (const int quality : { 1, 4 })
+    {
+        fixture.processor.getProjectOptions().setUiVisualQuality(quality);
+        for (const int view : { 1, 3, 6, 7, 8, 9 })
+        {
+            home.selectVectorDisplay(view);
+            std::vector<double> perPaint;
+            for (int run = 0; run < 9; ++run)
+            {
+                const auto count = home.getVectorDrawCount();
+                const double ms = home.getVectorDrawMs();
+                for (int i = 0; i < 40; ++i)
+                {
+                    fixture.processor.processBlock(buffer, none);
+                    now += 16.0;
+                    home.timerCallback();
+                    juce::Graphics g(canvas);
+                    g.reduceClipRegion(card);
+                    home.paint(g);
+                }
+                perPaint.push_back((home.getVectorDrawMs() - ms) / static_cast<double>(home.getVectorDrawCount() - count));
+            }
+            std::sort(perPaint.begin(), perPaint.end());
+            std::printf("drawVector, view %2d, quality %d: median %6.3f ms per paint (min %6.3f)\n", view, quality,
+                        perPaint[perPaint.size() / 2], perPaint.front());
+        }
+    }
+    std::printf("surface rebuilds during the card runs: %llu\n",
+                static_cast<unsigned long long>(home.getSurfaceCache().surfaceBuildCount));
     return 0;
 }

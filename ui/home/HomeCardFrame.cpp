@@ -35,12 +35,6 @@ void Tembra3Dashboard::panel(juce::Graphics& g, const tembra::ui::Box& box, cons
     tembra::ui::style::sectionIdentity(g, r, palette, accent, title, {}, active);
 }
 
-void Tembra3Dashboard::drawVector(juce::Graphics& g) const
-{
-    // The card frame; the views paint over it.
-    panel(g, vectorBox, "VECTOR CORE", categoryAccent(palette, 1), true);
-}
-
 void Tembra3Dashboard::drawFx(juce::Graphics& g) const
 {
     const auto& b = performanceBox;

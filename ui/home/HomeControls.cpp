@@ -455,7 +455,6 @@ void Tembra3Dashboard::setupVectorControls()
         liveTestButton.setButtonText(tables::surfaceModeTexts[static_cast<size_t>(surfaceMode)]);
         getProperties().set("surfaceMode", surfaceMode);
         showLiveSurface();
-        surfaceImage = {};
         repaint(rect(vectorBox));
     };
     addAndMakeVisible(liveTestButton);
@@ -512,7 +511,6 @@ void Tembra3Dashboard::setupVectorControls()
         liveTestButton.setButtonText(tables::surfaceModeTexts[0]);
         showLiveSurface();
         dreamWaveButton.setToggleState(dreamWaveShown, juce::dontSendNotification);
-        surfaceImage = {};
         repaint(rect(vectorBox));
     };
     addAndMakeVisible(dreamWaveButton);

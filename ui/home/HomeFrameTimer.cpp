@@ -118,7 +118,7 @@ void Tembra3Dashboard::timerCallback()
     auto& published = getProperties();
     const auto oldest = cursorTrail.oldest();
     published.set("atmosphereActive", quality >= 1 ? atmosphere : 0);
-    published.set("smokeEnergy", static_cast<double>(cursorTrail.energy()));
+    published.set("smokeEnergy", static_cast<double>(cursorTrail.getEnergy()));
     published.set("smokeSamples", cursorTrail.size());
     published.set("smokeOldestX", static_cast<double>(oldest.x));
     published.set("smokeOldestY", static_cast<double>(oldest.y));

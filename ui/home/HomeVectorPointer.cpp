@@ -207,7 +207,6 @@ void Tembra3Dashboard::selectVectorDisplay(int id)
     getProperties().set("vectorDisplayChoice", id);
     stateTree().setProperty(homeVectorDisplayId, id, nullptr);
     showLiveSurface();
-    surfaceImage = {};
     refreshHomePerformance();
     repaint(rect(vectorBox));
 }

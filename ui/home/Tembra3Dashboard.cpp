@@ -70,8 +70,7 @@ void Tembra3Dashboard::setSkin(Tembra3SkinId skin)
 {
     skinId = skin;
     palette = Tembra3SkinRegistry::palette(skin);
-    surfaceRebuild = true;
-    surfaceImage = {};
+    surfaceCache.surfaceImage = {};
     coordinatesLabel.setColour(juce::Label::textColourId, palette.textSecondary);
     weightsLabel.setColour(juce::Label::textColourId, palette.textSecondary);
     motionStatus.setColour(juce::Label::textColourId, palette.accent);
@@ -93,8 +92,7 @@ void Tembra3Dashboard::visibilityChanged()
 
 void Tembra3Dashboard::resized()
 {
-    surfaceRebuild = true;
-    surfaceImage = {};
+    surfaceCache.surfaceImage = {};
     layoutCards();
     layoutControls();
     if (!viduduVozorPanel.isOnDesktop())
@@ -110,11 +108,6 @@ void Tembra3Dashboard::openViduduVozor()
         viduduVozorPanel.setBounds(getLocalBounds());
     viduduVozorPanel.toFront(false); // over every HOME control
     viduduVozorPanel.open();
-}
-
-juce::Point<float> Tembra3Dashboard::vectorCursorPosition() const
-{
-    return { displayValue("vectorX", 50.0f) / 100.0f, displayValue("vectorY", 50.0f) / 100.0f };
 }
 
 void Tembra3Dashboard::updateTerrainOutput(float)

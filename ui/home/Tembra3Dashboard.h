@@ -26,6 +26,7 @@
 #include "ui/game/Tembra3ViduduVozorPanel.h"
 #include "ui/home/CursorTrail.h"
 #include "ui/home/HomeFramePacing.h"
+#include "ui/home/vector/VectorSurfaceCache.h"
 #include "ui/sources/InstrumentWaveform.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -51,6 +52,10 @@ class WavetableBank;
 namespace tembra::ui
 {
 class SurfaceLiveTest;
+}
+namespace tembra::ui::home
+{
+struct VectorDisplayPainter;
 }
 
 namespace tembra::ui
@@ -289,7 +294,20 @@ public:
     void drawInstrumentPreview(juce::Graphics& g, int i, juce::Rectangle<int> area, juce::Colour accent,
                                const std::shared_ptr<const tembra::WavetableBank>& bank) const;
     void drawFilter(juce::Graphics& g, int f);
-    void drawVector(juce::Graphics& g) const;
+    // The Ruvoro Vovo card: view, corners, motion, markers and readouts (ui/home/vector).
+    void drawVector(juce::Graphics& g);
+    // The Ruvoro Vovo colour ramp at x (0..1).
+    juce::Colour vectorColour(float x) const;
+    // Scope (output) and Shape (combined source) views inside the graph rectangle.
+    void drawOutputScope(juce::Graphics& g, juce::Rectangle<int> area) const;
+    void drawLiveWave(juce::Graphics& g, juce::Rectangle<int> area) const;
+    // One sample of oscillator i's drawn wave: its preview wave, or the bank's
+    // table `tableLevel` at a phase (cycles) and position 0..1.
+    float sourcePreviewSample(int oscillator, const tembra::WavetableBank& bank, int tableLevel, double phase,
+                              float position) const;
+    std::uint64_t getVectorDrawCount() const noexcept { return vectorDrawCount; }
+    double getVectorDrawMs() const noexcept { return vectorDrawMs; }
+    const tembra::ui::home::SurfaceCache& getSurfaceCache() const noexcept { return surfaceCache; }
     void drawModulation(juce::Graphics& g);
     void drawFx(juce::Graphics& g) const;
     void drawScenes(juce::Graphics& g) const;
@@ -509,10 +527,11 @@ private:
     std::array<float, 4> sculptAmounts {};
     mutable std::array<tembra::ui::InstrumentWaveform, 4> instrumentWaveforms;
 
-    // Surface cache (rebuilt by the painting after a skin change or resize).
-    bool surfaceRebuild = true;
-    juce::Image surfaceImage;
-    double surfaceLastRebuildMs = -1000.0;
+    // Ruvoro Vovo display state (ui/home/vector): the surface cache and the paint statistics.
+    friend struct tembra::ui::home::VectorDisplayPainter;
+    tembra::ui::home::SurfaceCache surfaceCache;
+    std::uint64_t vectorDrawCount = 0;
+    double vectorDrawMs = 0.0;
 
     VectorDrag vectorDrag;
     juce::RangedAudioParameter* baseX = nullptr;

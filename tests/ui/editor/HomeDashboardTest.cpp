@@ -396,24 +396,24 @@ TEST_F(HomeDashboard, ANewViewFamilyOrShownBankEmptiesTheCursorTrail)
     for (int i = 0; i < 5; ++i)
     {
         set("vectorX", 20.0f + 10.0f * static_cast<float>(i));
-        tick();
+        tick(40.0); // appends at most every 1/30 s
     }
-    ASSERT_EQ(page.getCursorTrail().size(), 5);
+    ASSERT_EQ(page.getCursorTrail().size(), 5) << "the first tick only stores, the first move writes two";
     EXPECT_EQ(property("smokeSamples"), juce::var(5));
 
     page.selectVectorDisplay(6); // Motion: the Orbit family, which keeps a trail too
-    tick();
-    EXPECT_EQ(page.getCursorTrail().size(), 1);
+    tick(40.0);
+    EXPECT_EQ(page.getCursorTrail().size(), 0);
     set("vectorX", 90.0f);
-    tick();
+    tick(40.0);
     ASSERT_EQ(page.getCursorTrail().size(), 2);
 
     uiState().setProperty("uiSceneEditorBank", (page.activeSceneBank() + 1) % 3, nullptr);
-    tick();
-    EXPECT_EQ(page.getCursorTrail().size(), 1);
+    tick(40.0);
+    EXPECT_EQ(page.getCursorTrail().size(), 0);
 
     page.selectVectorDisplay(7); // Wave keeps no trail
-    tick();
+    tick(40.0);
     EXPECT_TRUE(page.getCursorTrail().empty());
 }
 

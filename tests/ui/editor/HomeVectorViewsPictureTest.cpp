@@ -22,6 +22,12 @@ tembra::VisualTelemetry liveCopy(std::int32_t sequence)
     t.oscillatorPhase = { 0.25f, 0.5f, 0.75f, 0.0f };
     t.oscillatorPosition = { 0.3f, 0.6f, 0.1f, 0.9f };
     t.vectorPosition = { 0.3f, 0.7f };
+    for (auto& bank : t.sceneBankPositions)
+        bank = { 0.3f, 0.7f };
+    t.mixerDisplay[0] = 0.6f;
+    t.mixerDisplay[1] = 0.3f;
+    t.mixerDisplay[2] = 0.2f;
+    t.mixerDisplay[3] = 0.1f;
     for (size_t k = 0; k < t.scope.size(); ++k)
         t.scope[k] = 0.4f * std::sin(2.0f * juce::MathConstants<float>::pi * 3.0f * static_cast<float>(k) / 128.0f);
     t.sequence = sequence;
@@ -66,6 +72,44 @@ TEST_F(HomeVectorViewsPicture, TheTwelveViewsAtAFixedTelemetryCopy)
         home().selectVectorDisplay(view);
         lf::expectMatchesGolden(part(vectorArea()), "home_vector_view_" + juce::String(view).paddedLeft('0', 2));
     }
+}
+
+TEST_F(HomeVectorViewsPicture, ScopeMessagesMotionPathsAndSceneChips)
+{
+    const auto shot = [this](const char* name) { lf::expectMatchesGolden(part(vectorArea()), name); };
+    const auto setQuality = [this](int q) {
+        processor->getProjectOptions().setUiVisualQuality(q);
+        home().timerCallback();
+    };
+    home().selectVectorDisplay(9);
+    home().setTelemetryForPainting({}, false);
+    shot("home_vector_scope_idle");
+    setQuality(0);
+    home().setTelemetryForPainting(liveCopy(8), true);
+    shot("home_vector_scope_off");
+    setQuality(2);
+
+    home().setTelemetryForPainting({}, false);
+    for (const char* id : { "sceneFactoryMap", "sceneCustomEnabled", "sceneLayered", "sceneOwnXY", "homeSceneBank" })
+        set(id, 0.0f); // the plain Vector position, OSC MIX audible and shown
+    home().selectVectorDisplay(6);
+    set("vectorMotionEnabled", 1);
+    set("vectorMotionShape", 1); // Figure 8
+    set("vectorX", 35.0f);
+    set("vectorY", 55.0f);
+    set("vectorAmount", 100.0f);
+    set("vectorMotionDepthX", 80.0f);
+    shot("home_vector_orbit_motion");
+    set("vectorMotionShapeV84", 7); // Rose
+    set("vectorMotionInterpolationV84", 1);
+    set("vectorMotionStepsV84", 2); // 12 steps
+    shot("home_vector_orbit_steps");
+
+    set("vectorMotionEnabled", 0);
+    set("homeSceneBank", 1); // TONE: the chips show percentages
+    set("sceneAnchor10X", 20.0f);
+    home().selectVectorDisplay(7);
+    shot("home_vector_wave_tone");
 }
 
 TEST_F(HomeVectorViewsPicture, TheFxRackSummaryWithParallelBranches)

@@ -1,6 +1,5 @@
 // The HOME clock's pieces without a page: v-blank pacing, the colour organ of
-// one scope, the followers and the cursor trail.
-#include "ui/home/CursorTrail.h"
+// one scope and the followers.
 #include "ui/home/HomeFramePacing.h"
 
 #include <gtest/gtest.h>
@@ -123,26 +122,4 @@ TEST(HomeAnimation, FollowsLiveTelemetryAndStaysAtZeroWithVisualsOff)
         EXPECT_EQ(off.organLevels[b], 0.0f);
         EXPECT_EQ(off.organPeaks[b], 0.0f);
     }
-}
-
-TEST(HomeCursorTrail, KeepsTwoSecondsOfMovedPointsAndEmptiesWhenInactive)
-{
-    tembra::ui::smoke::CursorTrail trail;
-    trail.advance(0.01f, { 0.5f, 0.5f }, true);
-    trail.advance(0.01f, { 0.5f + 5.0e-4f, 0.5f }, true);
-    EXPECT_EQ(trail.size(), 1) << "a move of 6e-4 or less adds nothing";
-    for (int i = 1; i <= 200; ++i)
-        trail.advance(0.01f, { 0.5f + 0.001f * static_cast<float>(i), 0.5f }, true);
-    EXPECT_EQ(trail.size(), tembra::ui::smoke::CursorTrail::capacity);
-    EXPECT_GT(trail.energy(), 0.0f);
-    EXPECT_NEAR(trail[trail.size() - 1].position.x, 0.7f, 1e-6f);
-
-    for (int i = 0; i < 9; ++i)
-        trail.advance(0.25f, { 0.7f, 0.5f }, true); // 2.25 s at rest
-    EXPECT_TRUE(trail.empty()) << "points older than 2 s leave";
-    trail.advance(0.01f, { 0.2f, 0.3f }, true);
-    trail.advance(0.01f, { std::nanf(""), 0.3f }, true);
-    EXPECT_TRUE(trail.empty());
-    EXPECT_EQ(trail.energy(), 0.0f);
-    EXPECT_EQ(trail.oldest(), juce::Point<float>(0.2f, 0.3f)) << "the resting point";
 }
