@@ -93,6 +93,9 @@ struct SourceEngines : PreparedProcessorFixture<blockSize>
         render(1, nullptr, off);
         render(200, nullptr, none); // let the release and the effects die away
     }
+
+    // Note 69 held for 168 blocks: it sounds, at 440 Hz, and no block allocates.
+    void playNote69ExpectingA440WithoutAllocating();
 };
 
 // Frequency of the component near 440 Hz: the phase drift of its
@@ -111,6 +114,24 @@ double pitchNear440(const std::vector<float>& x)
     const double drift = std::arg(z[1] * std::conj(z[0]));
     return 440.0 + drift / (2.0 * std::numbers::pi) * rate / static_cast<double>(half);
 }
+void SourceEngines::playNote69ExpectingA440WithoutAllocating()
+{
+    render(4, nullptr, none);
+    std::vector<float> out;
+    out.reserve(200 * blockSize);
+    {
+        tembra::test::AllocationGuard guard;
+        render(40, nullptr, noteOn);
+        render(128, &out, none);
+        EXPECT_EQ(guard.allocations(), 0u);
+    }
+    double energy = 0.0;
+    for (float y : out)
+        energy += static_cast<double>(y) * y;
+    EXPECT_GT(energy / static_cast<double>(out.size()), 1e-6) << "silent";
+    EXPECT_NEAR(pitchNear440(out), 440.0, 0.5);
+    panic();
+}
 } // namespace
 
 TEST_F(SourceEngines, EveryEnginePlaysNote69At440HertzAndStaysFiniteWithoutAllocating)
@@ -119,21 +140,7 @@ TEST_F(SourceEngines, EveryEnginePlaysNote69At440HertzAndStaysFiniteWithoutAlloc
     {
         SCOPED_TRACE("engine " + std::to_string(engine));
         selectEngine(engine);
-        render(4, nullptr, none);
-        std::vector<float> out;
-        out.reserve(200 * blockSize);
-        {
-            tembra::test::AllocationGuard guard;
-            render(40, nullptr, noteOn);
-            render(128, &out, none);
-            EXPECT_EQ(guard.allocations(), 0u);
-        }
-        double energy = 0.0;
-        for (float y : out)
-            energy += static_cast<double>(y) * y;
-        EXPECT_GT(energy / static_cast<double>(out.size()), 1e-6) << "silent";
-        EXPECT_NEAR(pitchNear440(out), 440.0, 0.5);
-        panic();
+        playNote69ExpectingA440WithoutAllocating();
 
         for (float end : {0.0f, 1.0f})
         {
@@ -162,21 +169,7 @@ TEST_F(SourceEngines, PartialStructureAndWaveCircuitPlayNote69At440HertzWithoutA
         SCOPED_TRACE(c.name);
         selectEngine(c.engine);
         setPlain(c.flag, 1.0f);
-        render(4, nullptr, none);
-        std::vector<float> out;
-        out.reserve(200 * blockSize);
-        {
-            tembra::test::AllocationGuard guard;
-            render(40, nullptr, noteOn);
-            render(128, &out, none);
-            EXPECT_EQ(guard.allocations(), 0u);
-        }
-        double energy = 0.0;
-        for (float y : out)
-            energy += static_cast<double>(y) * y;
-        EXPECT_GT(energy / static_cast<double>(out.size()), 1e-6) << "silent";
-        EXPECT_NEAR(pitchNear440(out), 440.0, 0.5);
-        panic();
+        playNote69ExpectingA440WithoutAllocating();
         setPlain(c.flag, 0.0f);
     }
 }

@@ -42,6 +42,9 @@ int sparkCount(int visualQuality, float energy);
 void sparks(juce::Graphics& g, juce::Rectangle<float> area, juce::Colour colour, float time, float energy, int seed, bool halos,
             int visualQuality);
 
+// The organ colours of the low, mid and high bands: cyan, magenta, orange.
+juce::Colour organColour(int band);
+
 // Cyan at x <= 0.2, magenta at 0.5, orange at x >= 0.8, at the given saturation.
 juce::Colour organRamp(float x, float saturation);
 

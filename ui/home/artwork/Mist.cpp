@@ -8,8 +8,6 @@ namespace tembra::ui::artwork
 namespace
 {
 constexpr float pi = 3.14159265f;
-const std::array<juce::Colour, 3> bandColours { juce::Colour::fromHSV(0.54f, 0.82f, 1.0f, 1.0f), juce::Colour::fromHSV(0.84f, 0.82f, 1.0f, 1.0f),
-                                                juce::Colour::fromHSV(0.10f, 0.82f, 1.0f, 1.0f) };
 } // namespace
 
 void prepareMistBuffer(juce::Image& image, juce::Rectangle<int> area)
@@ -35,7 +33,7 @@ void mist(juce::Graphics& g, juce::Rectangle<int> area, juce::Image& image, cons
         {
             const auto fm = static_cast<float>(band);
             const float level = bands[static_cast<std::size_t>(band)];
-            const auto colour = bandColours[static_cast<std::size_t>(band)];
+            const auto colour = organColour(band);
             const juce::Point<float> centre { (0.17f + 0.33f * fm + 0.045f * std::sin(0.7f * time + fm)) * W,
                                               (0.52f + 0.13f * std::cos(0.5f * time + 2.0f * fm)) * H };
             const float radius = (0.2f + 0.07f * level) * W;

@@ -13,9 +13,9 @@ namespace
 constexpr float pi = 3.14159265f;
 constexpr float twoPi = 6.2831855f;
 
-const juce::Colour cyan = juce::Colour::fromHSV(0.54f, 0.82f, 1.0f, 1.0f);
-const juce::Colour magenta = juce::Colour::fromHSV(0.84f, 0.82f, 1.0f, 1.0f);
-const juce::Colour orange = juce::Colour::fromHSV(0.10f, 0.82f, 1.0f, 1.0f);
+const juce::Colour cyan = organColour(0);
+const juce::Colour magenta = organColour(1);
+const juce::Colour orange = organColour(2);
 
 float fraction(float v)
 {
@@ -114,6 +114,13 @@ void drawMistLayer(juce::Graphics& g, juce::Rectangle<int> area, juce::Image& bu
     g.drawImage(buffer, area.toFloat());
 }
 } // namespace
+
+juce::Colour organColour(int band)
+{
+    static const std::array<juce::Colour, 3> colours { juce::Colour::fromHSV(0.54f, 0.82f, 1.0f, 1.0f), juce::Colour::fromHSV(0.84f, 0.82f, 1.0f, 1.0f),
+                                                       juce::Colour::fromHSV(0.10f, 0.82f, 1.0f, 1.0f) };
+    return colours[static_cast<std::size_t>(std::clamp(band, 0, 2))];
+}
 
 float mistParticleVisibility(int particle, float density)
 {

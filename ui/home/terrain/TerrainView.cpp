@@ -148,13 +148,12 @@ void renderTerrain(juce::Graphics& g, juce::Rectangle<int> area, const TerrainIn
 
     if (artwork::hasBit(in.atmosphereBits, artwork::AtmosphereBit::trail) && in.visualQuality >= 1)
     {
-        const std::array<float, 3> hues { 0.54f, 0.84f, 0.10f };
         for (int group = 0; group < 3; ++group)
         {
             const float third = bounds.getWidth() / 3.0f;
             const juce::Rectangle<float> sparkArea { bounds.getX() + static_cast<float>(group) * third, bounds.getY() + 0.16f * bounds.getHeight(),
                                                      third, 0.65f * bounds.getHeight() };
-            artwork::sparks(g, sparkArea, juce::Colour::fromHSV(hues[static_cast<std::size_t>(group)], 0.82f, 1.0f, 1.0f), time, 0.6f * E, group,
+            artwork::sparks(g, sparkArea, artwork::organColour(group), time, 0.6f * E, group,
                             halos, in.visualQuality);
         }
     }

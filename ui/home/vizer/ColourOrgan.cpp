@@ -13,9 +13,7 @@ namespace
 {
 constexpr float twoPi = 6.2831855f;
 
-const std::array<juce::Colour, 3> organColours { juce::Colour::fromHSV(0.54f, 0.82f, 1.0f, 1.0f),
-                                                 juce::Colour::fromHSV(0.84f, 0.82f, 1.0f, 1.0f),
-                                                 juce::Colour::fromHSV(0.10f, 0.82f, 1.0f, 1.0f) };
+const std::array<juce::Colour, 3> organColours { artwork::organColour(0), artwork::organColour(1), artwork::organColour(2) };
 
 struct Layout
 {
