@@ -160,7 +160,7 @@ TEST(Artwork, PicturesOfTheMistRainSparksAndStroke)
     expectMatchesGolden(paint([&](juce::Graphics& g) {
                             spectralMist(g, { 0, 0, width, height }, mist, bands, scope, 3.7f, 0.6f, 0.3f, 0.5f, 0.4f, 4, 7);
                         }),
-                        "artwork_spectral_mist");
+                        "artwork_mist_ribbons");
     expectMatchesGolden(paint([&](juce::Graphics& g) { prismRain(g, { 0, 0, width, height }, atlas, bands, 5.2f, 0.7f, 0.5f, true, 4); }),
                         "artwork_prism_rain");
     expectMatchesGolden(paint([](juce::Graphics& g) {
