@@ -25,6 +25,7 @@
 #include "plugin/processor/FilterPreviewState.h"
 #include "ui/game/Tembra3ViduduVozorPanel.h"
 #include "ui/home/CursorTrail.h"
+#include "ui/home/terrain/TerrainBands.h"
 #include "ui/home/HomeFramePacing.h"
 #include "ui/home/vector/VectorSurfaceCache.h"
 #include "ui/sources/InstrumentWaveform.h"
@@ -566,6 +567,39 @@ private:
     RepaintPlan lastRepaint;
     Clock clock;
     juce::Component::SafePointer<juce::Component> headlessRoot;
+
+    // ---- Terrain view, output bands and VIZER (ui/home/terrain/TerrainDisplay.cpp,
+    // ui/home/vizer/ColourOrganDisplay.cpp) ----
+public:
+    // The Terrain view and the selected VIZER mode, painted into the graph area.
+    void drawTerrain(juce::Graphics& g, juce::Rectangle<int> area);
+    void drawColourOrgan(juce::Graphics& g, juce::Rectangle<int> area);
+    const tembra::ui::TerrainBands& getTerrainBands() const noexcept { return terrainBands; }
+    bool isTerrainDirty() const noexcept { return terrainDirty; }
+    // Live Wave Terrain redraws so far.
+    std::uint64_t getLiveTerrainBuildCount() const noexcept { return liveTerrainBuildCount; }
+    // Test seam: animation values as the timer would leave them.
+    void setAnimationForPainting(const tembra::ui::home::HomeAnimation& values) { animation = values; }
+
+private:
+    // What the Live Wave Terrain picture was drawn for besides the bands.
+    struct LiveTerrainLook
+    {
+        int quality = -1;
+        int skin = -1;
+        bool dreamStyle = false;
+        bool operator==(const LiveTerrainLook& o) const noexcept
+        {
+            return quality == o.quality && skin == o.skin && dreamStyle == o.dreamStyle;
+        }
+    };
+    juce::Image mistImage, prismAtlas, liveTerrainImage; // shared mist buffer, glyph atlas, ridge picture
+    double lastLiveTerrainBuild = 0.0;                  // clock milliseconds
+    bool terrainDirty = true;                           // the bands moved since the last ridge picture
+    tembra::ui::TerrainBands terrainBands;
+    std::vector<float> liveTerrainGeometry;
+    LiveTerrainLook liveTerrainLook;
+    std::uint64_t liveTerrainBuildCount = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Tembra3Dashboard)
 };
