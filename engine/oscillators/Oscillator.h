@@ -520,7 +520,9 @@ private:
     template <SourceEngine Engine, bool Block>
     [[gnu::always_inline]] void runModel(float position, double phaseModulation, OscWarpMode warpMode,
                                          float warpAmount, float modulationAmount, float* out, int n) noexcept;
-    void fmFrameSteps(float target, bool positionHeld, double* frequencies, float* positions, float* characters,
+    // The frame's steps of m FM samples; true when the frequency, position
+    // and character they hand the bank are the same in all of them.
+    bool fmFrameSteps(float target, bool positionHeld, double* frequencies, float* positions, float* characters,
                       int m) noexcept;
     template <SourceEngine Engine>
     [[gnu::noinline]] void renderModel(float position, double phaseModulation, OscWarpMode warpMode,

@@ -268,7 +268,7 @@ float Fm4OperatorBank::process(double frequency, double phaseModulation, float m
                                float character) noexcept
 {
     float y = 0.0f;
-    const Lane lane {this, &frequency, phaseModulation, &position, &character, &y};
+    const Lane lane {this, &frequency, phaseModulation, &position, &character, &y, true};
     visitAlgorithm(algorithm_, [&](auto a) { run<decltype(a)::value, false, 1>(&lane, modulationAmount, 1); });
     return y;
 }
@@ -279,7 +279,8 @@ void Fm4OperatorBank::processBlock(const double* frequency, double phaseModulati
     for (int done = 0; done < n; done += maxBlock)
     {
         const int m = std::min(maxBlock, n - done);
-        const Lane lane {this, frequency + done, phaseModulation, position + done, character + done, out + done};
+        const Lane lane {this, frequency + done, phaseModulation, position + done, character + done, out + done,
+                         false};
         visitAlgorithm(algorithm_, [&](auto a) { run<decltype(a)::value, true, 1>(&lane, modulationAmount, m); });
     }
 }

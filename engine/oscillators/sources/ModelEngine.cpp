@@ -13,6 +13,7 @@
 // take their per-sample renderer in a loop (renderSourceBlock), chosen once
 // per block by the same rules as the per-sample dispatch (blockSource).
 #include "engine/oscillators/sources/ArchitectureKernels.h"
+#include "engine/oscillators/OscillatorLanes.h"
 #include "engine/oscillators/sources/PureAnalogOscillator.h"
 #include "engine/oscillators/OscillatorWarps.h"
 
@@ -282,10 +283,27 @@ TEMBRA_OSC_INLINE void Oscillator::runModel(float position, double phaseModulati
 }
 
 // The frame's steps of m FM samples: controls, drift, table position and
-// phase; the bank's frequency, position and character of each.
-void Oscillator::fmFrameSteps(float target, bool positionHeld, double* frequencies, float* positions,
+// phase; the bank's frequency, position and character of each. Settled
+// controls without drift and a held position: the same values every
+// sample, the phase and the drift count moving on as the steps would.
+bool Oscillator::fmFrameSteps(float target, bool positionHeld, double* frequencies, float* positions,
                               float* characters, int m) noexcept
 {
+    if (controlsSettled_ && !(driftNow_ > 0.0f) && positionHeld)
+    {
+        const double inc = increment_;
+        std::fill_n(frequencies, m, clampTo(inc, 1.0e-10, 0.49) * sampleRate_);
+        std::fill_n(positions, m, positionNow_);
+        std::fill_n(characters, m, characterNow_);
+        if (driftLag_ + m < driftLagLimit)
+            driftLag_ += m;
+        else
+            for (int k = 0; k < m; ++k)
+                countDriftSamples(1);
+        for (int k = 0; k < m; ++k)
+            advancePhase(inc);
+        return true;
+    }
     for (int k = 0; k < m; ++k)
     {
         smoothControls();
@@ -298,6 +316,7 @@ void Oscillator::fmFrameSteps(float target, bool positionHeld, double* frequenci
         characters[k] = characterNow_;
         advancePhase(inc);
     }
+    return false;
 }
 
 template <SourceEngine Engine>
@@ -366,20 +385,30 @@ void Oscillator::addUnisonSamples(std::span<Oscillator> copies, float position, 
                 o.secondOutput = 0.0f;
                 const bool positionHeld = std::bit_cast<std::uint32_t>(o.positionNow_ + o.smooth15ms_ * (target - o.positionNow_))
                     == std::bit_cast<std::uint32_t>(o.positionNow_);
-                o.fmFrameSteps(target, positionHeld, frequencies[g], positions[g], characters[g], m);
-                lanes[g] = {&o.fmBank_, frequencies[g], inputs[g], positions[g], characters[g], samples[g]};
+                const bool held = o.fmFrameSteps(target, positionHeld, frequencies[g], positions[g], characters[g], m);
+                lanes[g] = {&o.fmBank_, frequencies[g], inputs[g], positions[g], characters[g], samples[g], held};
             }
             Fm4OperatorBank::processLanes(lanes, width, 0.0f, m);
             for (int g = 0; g < width; ++g)
             {
                 Oscillator& o = copies[static_cast<std::size_t>(first + g)];
-                const float leftGain = leftGains[first + g], rightGain = rightGains[first + g];
-                for (int k = 0; k < m; ++k)
+                const AddSink sink {left + done, right + done, leftGains[first + g], rightGains[first + g]};
+                float* y = samples[g];
+                if (o.sourceChanged || o.declickOffset_ != 0.0f) [[unlikely]]
+                    for (int k = 0; k < m; ++k)
+                        y[k] = o.declick(y[k]);
+                else
+                    o.lastOutput = y[m - 1];
+                // Four samples at a time, each sum as one by one.
+                int k = 0;
+                for (; k + 4 <= m; k += 4)
                 {
-                    const float y = o.declick(samples[g][k]);
-                    left[done + k] += y * leftGain;
-                    right[done + k] += y * rightGain;
+                    SampleLanes four;
+                    std::memcpy(&four, y + k, sizeof four);
+                    sink.four(k, four);
                 }
+                for (; k < m; ++k)
+                    sink(k, y[k]);
             }
         }
     }

@@ -1133,6 +1133,111 @@ TEST(OscillatorBlock, UnisonCopiesRenderedTogetherEqualCopyByCopy)
         }
 }
 
+TEST(OscillatorBlock, SettledUnisonCopiesRenderedTogetherEqualCopyByCopy)
+{
+    // FM Operators copies whose controls, drift and table position have
+    // settled take the lanes' held steps after a block's first sample: the
+    // buses and every copy's state stay those of addSamples copy after copy.
+    // Sixteen copies at positions 0 (settled from the start) and 0.4
+    // (settled after a warm-up), coloured and plain carriers, block sizes
+    // that are and are not multiples of four; one copy whose character
+    // glides (its group takes the full steps), a release and a new note.
+    Fm4Parameters fm {};
+    fm.index = 0.6f;
+    fm.feedback = 0.4f;
+    for (std::size_t k = 0; k < 4; ++k)
+        fm.operators[k] = {static_cast<float>(k) * 0.5f + 1.0f, 0.85f, 0.002f, 0.01f, 0.6f, 0.01f};
+    for (const float position : {0.0f, 0.4f})
+        for (const float character : {0.6f, 0.35f})
+            for (int algorithm : {0, 2, 5})
+            {
+                constexpr int count = 16;
+                fm.algorithm = algorithm;
+                OscillatorSourceParameters p = wavetableRecord();
+                p.engine = 4;
+                p.character = character;
+                std::vector<Oscillator> together(count), alone(count);
+                for (auto* copies : {&together, &alone})
+                {
+                    for (int c = 0; c < count; ++c)
+                    {
+                        Oscillator& o = (*copies)[static_cast<std::size_t>(c)];
+                        o.prepare(44100.0, &WavetableBank::factory(), 44100.0);
+                        o.setFrequency(220.0 * (1.0 + 0.007 * c));
+                        o.setDriftIdentity(static_cast<std::uint32_t>(c + 11));
+                        o.reset(c / 16.0);
+                    }
+                    Oscillator::setUnisonSourceParameters(*copies, p, fm);
+                    for (Oscillator& o : *copies)
+                    {
+                        o.setNoteExpression(1.0f, false, 57);
+                        o.sourceNoteOn(true);
+                    }
+                }
+                std::vector<float> phases(count), leftGains(count), rightGains(count);
+                for (int c = 0; c < count; ++c)
+                {
+                    phases[static_cast<std::size_t>(c)] = 0.03f * static_cast<float>(c) - 0.2f;
+                    leftGains[static_cast<std::size_t>(c)] = 0.2f + 0.05f * static_cast<float>(c);
+                    rightGains[static_cast<std::size_t>(c)] = 0.9f - 0.05f * static_cast<float>(c);
+                }
+                const auto render = [&](int size, bool compare, const std::string& where) {
+                    std::vector<float> leftA(static_cast<std::size_t>(size) + 1, 0.5f), rightA(leftA.size(), 0.25f);
+                    std::vector<float> leftB = leftA, rightB = rightA;
+                    Oscillator::addUnisonSamples(together, position, phases.data(), OscWarpMode::off, 0.0f,
+                                                 leftA.data(), rightA.data(), leftGains.data(), rightGains.data(),
+                                                 size);
+                    for (int c = 0; c < count; ++c)
+                        alone[static_cast<std::size_t>(c)].addSamples(
+                            position, phases[static_cast<std::size_t>(c)], OscWarpMode::off, 0.0f, leftB.data(),
+                            rightB.data(), leftGains[static_cast<std::size_t>(c)],
+                            rightGains[static_cast<std::size_t>(c)], size);
+                    if (!compare)
+                        return;
+                    for (std::size_t i = 0; i < leftA.size(); ++i)
+                    {
+                        ASSERT_EQ(bitsOf(leftA[i]), bitsOf(leftB[i])) << where << " sample " << i;
+                        ASSERT_EQ(bitsOf(rightA[i]), bitsOf(rightB[i])) << where << " sample " << i;
+                    }
+                    for (int c = 0; c < count; ++c)
+                    {
+                        const Oscillator& x = together[static_cast<std::size_t>(c)];
+                        const Oscillator& y = alone[static_cast<std::size_t>(c)];
+                        expectSameState(x, y, where + " copy " + std::to_string(c));
+                        EXPECT_EQ(bitsOf(x.positionNow()), bitsOf(y.positionNow())) << where;
+                        EXPECT_EQ(bitsOf(x.lastOutput), bitsOf(y.lastOutput)) << where;
+                        for (int op = 0; op < 4; ++op)
+                            EXPECT_EQ(bitsOf(x.fmBank().operatorPhase(op)), bitsOf(y.fmBank().operatorPhase(op)))
+                                << where;
+                    }
+                };
+                const std::string name = "position " + std::to_string(position) + " character "
+                    + std::to_string(character) + " algorithm " + std::to_string(algorithm);
+                // Warm-up: the table position and the envelopes settle.
+                for (int b = 0; b < 300; ++b)
+                    render(64, b % 50 == 0, name + " warm-up");
+                int b = 0;
+                for (int size : {16, 13, 64, 3, 4, 37, 16, 64, 16})
+                {
+                    if (b == 3)
+                    {
+                        together[9].setSourceOffsets(0.2f, 0.0f); // one copy's character glides
+                        alone[9].setSourceOffsets(0.2f, 0.0f);
+                    }
+                    if (b == 5)
+                        for (auto* copies : {&together, &alone})
+                            for (Oscillator& o : *copies)
+                                o.sourceNoteOff();
+                    if (b == 7)
+                        for (auto* copies : {&together, &alone})
+                            for (Oscillator& o : *copies)
+                                o.sourceNoteOn(true);
+                    render(size, true, name + ", block " + std::to_string(b));
+                    ++b;
+                }
+            }
+}
+
 TEST(OscillatorBlock, RecordingRunsEqualSampleBySampleRendering)
 {
     // A bank's recording through the plain sample player renders in runs: the
