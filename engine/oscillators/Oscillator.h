@@ -521,7 +521,8 @@ private:
     [[gnu::always_inline]] void runModel(float position, double phaseModulation, OscWarpMode warpMode,
                                          float warpAmount, float modulationAmount, float* out, int n) noexcept;
     // The frame's steps of m FM samples; true when the frequency, position
-    // and character they hand the bank are the same in all of them.
+    // and character they hand the bank are the same in all of them (then
+    // written to element 0 only).
     bool fmFrameSteps(float target, bool positionHeld, double* frequencies, float* positions, float* characters,
                       int m) noexcept;
     template <SourceEngine Engine>

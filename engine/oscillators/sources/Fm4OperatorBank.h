@@ -41,7 +41,8 @@ public:
     // steps interleaved so that the banks' serial operator chains overlap:
     // each bank's samples and state bit for bit those of its own processBlock.
     // held: the frequency, position and character are the same in every
-    // sample of the run (the lanes then skip the steps that cannot move).
+    // sample of the run, given as element 0 only (the lanes then skip the
+    // steps that cannot move).
     struct Lane
     {
         Fm4OperatorBank* bank;

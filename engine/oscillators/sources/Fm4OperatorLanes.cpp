@@ -113,24 +113,29 @@ constexpr int lanes = 4;
 }
 
 // sourceSine lane by lane: the same wrap, index, clamp and interpolation.
-// The wrap runs on every lane (it leaves a phase in [0, 1) as it is), so
-// that no branch hangs on where the modulated phases fall.
+// The wrap runs on every lane (x - floor(x) is x in [0, 1); a -0 becomes
+// +0 and reads the same +0 entry), so that no branch hangs on where the
+// modulated phases fall; a lane that is not finite (its index negative)
+// sends the four to the scalar read.
 [[gnu::always_inline]] inline F4 sines(D4 x) noexcept
 {
+#if TEMBRA_FM_LANES_AVX2
+    const D4 w = x - std::bit_cast<D4>(_mm256_floor_pd(std::bit_cast<__m256d>(x)));
+    const D4 s = w * 2048.0;
+    N4 i = __builtin_convertvector(s, N4);
+    if (_mm_movemask_ps(std::bit_cast<__m128>(i)) != 0) [[unlikely]]
+        return F4 {sourceSine(x[0]), sourceSine(x[1]), sourceSine(x[2]), sourceSine(x[3])};
+#else
     const M4 inside = (x >= 0.0) & (x < 1.0);
     const M4 near = (x < 0x1p31) & (x > -0x1p31);
     if (!all(near)) [[unlikely]]
         return F4 {sourceSine(x[0]), sourceSine(x[1]), sourceSine(x[2]), sourceSine(x[3])};
-#if TEMBRA_FM_LANES_AVX2
-    const D4 f = std::bit_cast<D4>(_mm256_floor_pd(std::bit_cast<__m256d>(x)));
-#else
     // floor for |x| < 2^31: truncation, one less where that rounded up.
     const D4 whole = __builtin_convertvector(__builtin_convertvector(x, N4), D4);
     const D4 f = (whole > x) ? whole - 1.0 : whole;
-#endif
-    x = inside ? x : x - f;
-    const D4 s = x * 2048.0;
+    const D4 s = (inside ? x : x - f) * 2048.0;
     N4 i = __builtin_convertvector(s, N4);
+#endif
     i = i > 2047 ? 2047 : i;
     const F4 t = toFloat(s - wholeToDouble(i));
     const float* table = sourceSines.data();
@@ -353,9 +358,10 @@ struct Fm4LaneState
         }
         for (int l = 0; l < lanes; ++l)
         {
-            frequency[l] = lane[l].frequency[j];
-            position[l] = lane[l].position[j];
-            character[l] = lane[l].character[j];
+            const int at = lane[l].held ? 0 : j;
+            frequency[l] = lane[l].frequency[at];
+            position[l] = lane[l].position[at];
+            character[l] = lane[l].character[at];
         }
         for (std::size_t i = 0; i < ops; ++i)
             env[i] = envelopeLanes[i][j];

@@ -126,8 +126,10 @@ TEMBRA_OSC_INLINE void Oscillator::runModel(float position, double phaseModulati
         for (int done = 0; done < n; done += chunk)
         {
             const int m = std::min(chunk, n - done);
-            fmFrameSteps(target, positionHeld, frequencies, positions, characters, m);
-            fmBank_.processBlock(frequencies, phaseModulation, modulationAmount, positions, characters, out + done, m);
+            const bool held = fmFrameSteps(target, positionHeld, frequencies, positions, characters, m);
+            const Fm4OperatorBank::Lane lane {&fmBank_, frequencies, phaseModulation, positions, characters,
+                                              out + done, held};
+            Fm4OperatorBank::processLanes(&lane, 1, modulationAmount, m);
             for (int k = 0; k < m; ++k)
                 out[done + k] = declick(out[done + k]);
         }
@@ -285,23 +287,37 @@ TEMBRA_OSC_INLINE void Oscillator::runModel(float position, double phaseModulati
 // The frame's steps of m FM samples: controls, drift, table position and
 // phase; the bank's frequency, position and character of each. Settled
 // controls without drift and a held position: the same values every
-// sample, the phase and the drift count moving on as the steps would.
+// sample, written once (element 0), the phase and the drift count moving on
+// as the steps would.
 bool Oscillator::fmFrameSteps(float target, bool positionHeld, double* frequencies, float* positions,
                               float* characters, int m) noexcept
 {
-    if (controlsSettled_ && !(driftNow_ > 0.0f) && positionHeld)
+    if (controlsSettled_ && !(driftNow_ > 0.0f) && positionHeld && m > 0)
     {
         const double inc = increment_;
-        std::fill_n(frequencies, m, clampTo(inc, 1.0e-10, 0.49) * sampleRate_);
-        std::fill_n(positions, m, positionNow_);
-        std::fill_n(characters, m, characterNow_);
+        frequencies[0] = clampTo(inc, 1.0e-10, 0.49) * sampleRate_;
+        positions[0] = positionNow_;
+        characters[0] = characterNow_;
         if (driftLag_ + m < driftLagLimit)
             driftLag_ += m;
         else
             for (int k = 0; k < m; ++k)
                 countDriftSamples(1);
-        for (int k = 0; k < m; ++k)
-            advancePhase(inc);
+        // The phase in locals (the arrays could alias the members). While
+        // the m sums stay clearly below 1 none wraps: plain sums, the same.
+        double phase = phase_;
+        bool wrapped = phaseWrapped_;
+        if (inc >= 0.0 && phase >= 0.0 && phase + inc * m < 0.9999)
+        {
+            for (int k = 0; k < m; ++k)
+                phase += inc;
+            wrapped = false;
+        }
+        else
+            for (int k = 0; k < m; ++k)
+                advanceUnitPhase(phase, inc, wrapped);
+        phase_ = phase;
+        phaseWrapped_ = wrapped;
         return true;
     }
     for (int k = 0; k < m; ++k)

@@ -1138,25 +1138,27 @@ TEST(OscillatorBlock, SettledUnisonCopiesRenderedTogetherEqualCopyByCopy)
     // FM Operators copies whose controls, drift and table position have
     // settled take the lanes' held steps after a block's first sample: the
     // buses and every copy's state stay those of addSamples copy after copy.
-    // Sixteen copies at positions 0 (settled from the start) and 0.4
-    // (settled after a warm-up), coloured and plain carriers, block sizes
-    // that are and are not multiples of four; one copy whose character
-    // glides (its group takes the full steps), a release and a new note.
+    // Sixteen copies (seven: lanes of four, two and one) at positions 0
+    // (settled from the start) and 0.4 (settled after a warm-up), coloured
+    // and plain carriers, block sizes that are and are not multiples of
+    // four; one copy whose character glides (its group takes the full
+    // steps), a release and a new note.
     Fm4Parameters fm {};
     fm.index = 0.6f;
     fm.feedback = 0.4f;
     for (std::size_t k = 0; k < 4; ++k)
         fm.operators[k] = {static_cast<float>(k) * 0.5f + 1.0f, 0.85f, 0.002f, 0.01f, 0.6f, 0.01f};
+    const std::pair<int, int> layouts[] = {{16, 0}, {16, 2}, {16, 5}, {7, 1}}; // copies, algorithm
     for (const float position : {0.0f, 0.4f})
         for (const float character : {0.6f, 0.35f})
-            for (int algorithm : {0, 2, 5})
+            for (const auto& [count, algorithm] : layouts)
             {
-                constexpr int count = 16;
                 fm.algorithm = algorithm;
                 OscillatorSourceParameters p = wavetableRecord();
                 p.engine = 4;
                 p.character = character;
-                std::vector<Oscillator> together(count), alone(count);
+                std::vector<Oscillator> together(static_cast<std::size_t>(count)),
+                    alone(static_cast<std::size_t>(count));
                 for (auto* copies : {&together, &alone})
                 {
                     for (int c = 0; c < count; ++c)
@@ -1174,7 +1176,8 @@ TEST(OscillatorBlock, SettledUnisonCopiesRenderedTogetherEqualCopyByCopy)
                         o.sourceNoteOn(true);
                     }
                 }
-                std::vector<float> phases(count), leftGains(count), rightGains(count);
+                std::vector<float> phases(static_cast<std::size_t>(count)), leftGains(phases.size()),
+                    rightGains(phases.size());
                 for (int c = 0; c < count; ++c)
                 {
                     phases[static_cast<std::size_t>(c)] = 0.03f * static_cast<float>(c) - 0.2f;
@@ -1211,8 +1214,8 @@ TEST(OscillatorBlock, SettledUnisonCopiesRenderedTogetherEqualCopyByCopy)
                                 << where;
                     }
                 };
-                const std::string name = "position " + std::to_string(position) + " character "
-                    + std::to_string(character) + " algorithm " + std::to_string(algorithm);
+                const std::string name = std::to_string(count) + " copies, position " + std::to_string(position)
+                    + " character " + std::to_string(character) + " algorithm " + std::to_string(algorithm);
                 // Warm-up: the table position and the envelopes settle.
                 for (int b = 0; b < 300; ++b)
                     render(64, b % 50 == 0, name + " warm-up");
@@ -1221,8 +1224,8 @@ TEST(OscillatorBlock, SettledUnisonCopiesRenderedTogetherEqualCopyByCopy)
                 {
                     if (b == 3)
                     {
-                        together[9].setSourceOffsets(0.2f, 0.0f); // one copy's character glides
-                        alone[9].setSourceOffsets(0.2f, 0.0f);
+                        together[5].setSourceOffsets(0.2f, 0.0f); // one copy's character glides
+                        alone[5].setSourceOffsets(0.2f, 0.0f);
                     }
                     if (b == 5)
                         for (auto* copies : {&together, &alone})
