@@ -356,6 +356,21 @@ struct Fm4LaneState
                 v = F4 {};
             return;
         }
+        for (std::size_t i = 0; i < ops; ++i)
+            env[i] = envelopeLanes[i][j];
+        k = smoothing;
+        indexNow += k * (indexTarget - indexNow);
+        feedbackNow += k * (feedbackTarget - feedbackNow);
+        derive(lane, j, modulationAmount);
+        fb = previous[3] * feedbackNow;
+        for (F4& v : o)
+            v = F4 {};
+    }
+
+    // The lanes' inputs at sample j and what the operators derive from them
+    // and the smoothed index.
+    [[gnu::always_inline]] void derive(const Bank::Lane* lane, int j, float modulationAmount) noexcept
+    {
         for (int l = 0; l < lanes; ++l)
         {
             const int at = lane[l].held ? 0 : j;
@@ -363,11 +378,6 @@ struct Fm4LaneState
             position[l] = lane[l].position[at];
             character[l] = lane[l].character[at];
         }
-        for (std::size_t i = 0; i < ops; ++i)
-            env[i] = envelopeLanes[i][j];
-        k = smoothing;
-        indexNow += k * (indexTarget - indexNow);
-        feedbackNow += k * (feedbackTarget - feedbackNow);
         F4 index = indexNow + modulationAmount;
         index = index < 0.0f ? F4 {} : index;
         index = 1.0f < index ? F4 {} + 1.0f : index;
@@ -381,9 +391,28 @@ struct Fm4LaneState
         anyColoured = any(coloured);
         positioned = position != 0.0f;
         anyPositioned = any(positioned);
-        fb = previous[3] * feedbackNow;
-        for (F4& v : o)
-            v = F4 {};
+    }
+
+    // Before a block (derive done for sample 0): whether every sample may
+    // take the held steps, the lanes having settled in an earlier block.
+    // So when they are settled (below) and initialised at this frequency,
+    // and each coloured carrier's kept norm belongs to its harmonic levels.
+    template <int Algorithm>
+    [[gnu::always_inline]] bool settledOnEntry(const Bank::Lane* lane) const noexcept
+    {
+        if (!settled(lane))
+            return false;
+        N4 ok = initialised;
+        for (int op = 0; op < static_cast<int>(ops); ++op)
+        {
+            if (!Bank::isCarrier(Algorithm, op))
+                continue;
+            const auto i = static_cast<std::size_t>(op);
+            const N4 kept = (std::bit_cast<N4>(dark * secondFade[i]) == normSecondBits[i])
+                & (std::bit_cast<N4>(bright * thirdFade[i]) == normThirdBits[i]) & (colourNorm[i] != 0.0f);
+            ok &= ~coloured | kept;
+        }
+        return all(ok);
     }
 
     // After a sample of the full steps: whether the later samples of the run
@@ -519,24 +548,37 @@ template <int Algorithm, int Groups, bool Held>
 }
 
 // Groups of four lanes, their steps interleaved operator by operator so
-// that the groups' serial operator chains overlap. The first sample takes
-// the full steps; where every lane has settled by then, the rest take the
-// held ones.
+// that the groups' serial operator chains overlap. Lanes settled in an
+// earlier block take the held steps throughout; otherwise the first sample
+// takes the full steps, and where every lane has settled by then, the rest
+// take the held ones.
 template <int Algorithm, int Groups>
 [[gnu::always_inline]] inline void runGroups(Fm4LaneState* state, const Fm4OperatorBank::Lane* lane,
                                              float modulationAmount, int n) noexcept
 {
     for (int g = 0; g < Groups; ++g)
         state[g].startBlock(n);
-    sampleGroups<Algorithm, Groups, false>(state, lane, 0, modulationAmount);
-    bool held = true;
+    bool entered = true;
     for (int g = 0; g < Groups; ++g)
-        held = held && state[g].settled(lane + lanes * g);
+    {
+        state[g].derive(lane + lanes * g, 0, modulationAmount);
+        entered = entered && state[g].template settledOnEntry<Algorithm>(lane + lanes * g);
+    }
+    int j = 0;
+    bool held = entered;
+    if (!entered)
+    {
+        sampleGroups<Algorithm, Groups, false>(state, lane, 0, modulationAmount);
+        j = 1;
+        held = true;
+        for (int g = 0; g < Groups; ++g)
+            held = held && state[g].settled(lane + lanes * g);
+    }
     if (held)
-        for (int j = 1; j < n; ++j)
+        for (; j < n; ++j)
             sampleGroups<Algorithm, Groups, true>(state, lane, j, modulationAmount);
     else
-        for (int j = 1; j < n; ++j)
+        for (; j < n; ++j)
             sampleGroups<Algorithm, Groups, false>(state, lane, j, modulationAmount);
     for (int g = 0; g < Groups; ++g)
         state[g].endBlock(lane + lanes * g, n);
