@@ -166,12 +166,17 @@ TEMBRA_OSC_INLINE void Oscillator::runModel(float position, double phaseModulati
                     positions[k] = positionNow_;
                     advancePhase(increments[k]);
                 }
-                // Runs of one plan read together; the contoured phases replace the reads.
+                // The contoured phases replace the reads (in lanes); then runs
+                // of one plan read together.
+                double amounts[chunk];
+                for (int k = 0; k < m; ++k)
+                    amounts[k] = architectureSteps::voltageContourAmount(clampTo(increments[k], 1.0e-10, 0.49),
+                                                                         detailNow_[1]);
+                voltageContourRun(reads, amounts, reads, m);
                 int run = 0;
                 for (int k = 0; k < m; ++k)
                 {
                     const double inc = clampTo(increments[k], 1.0e-10, 0.49);
-                    const double q = architectureSteps::voltageContourAmount(inc, detailNow_[1]);
                     const auto incBits = std::bit_cast<std::uint64_t>(inc);
                     const auto positionBits = std::bit_cast<std::uint32_t>(positions[k]);
                     if (!planned || incBits != planIncrement || positionBits != planPosition)
@@ -179,13 +184,11 @@ TEMBRA_OSC_INLINE void Oscillator::runModel(float position, double phaseModulati
                         if (k > run)
                             pureAnalogReadRun(plan, reads + run, sources + run, k - run);
                         run = k;
-                        plan = pureAnalogPlan(inc, sampleRate_, shape, positions[k], characterNow_,
-                                              architectureSteps::voltageLevelScale(q));
+                        plan = voltagePlan(inc, shape, positions[k], architectureSteps::voltageLevelScale(amounts[k]));
                         planIncrement = incBits;
                         planPosition = positionBits;
                         planned = true;
                     }
-                    reads[k] = architectureSteps::voltageContoured(reads[k], q);
                 }
                 pureAnalogReadRun(plan, reads + run, sources + run, m - run);
                 const float amount = voltageDriveAmount(characterNow_, detailNow_[0]);
