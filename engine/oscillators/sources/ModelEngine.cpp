@@ -153,19 +153,47 @@ TEMBRA_OSC_INLINE void Oscillator::runModel(float position, double phaseModulati
             std::uint64_t planIncrement = 0;
             std::uint32_t planPosition = 0;
             bool planned = false;
+            // No drift, a held position and no warp: the same increment and
+            // position every sample, the read the wrapped phase.
+            const double warpAmountNow =
+                std::isfinite(warpAmount) ? clampTo(static_cast<double>(warpAmount), 0.0, 1.0) : 0.0;
+            const bool held = !(driftNow_ > 0.0f) && positionHeld
+                && (warpMode == OscWarpMode::off || (warpMode != OscWarpMode::bendBipolar && warpAmountNow <= 1.0e-6));
             for (int done = 0; done < n; done += chunk)
             {
                 const int m = std::min(chunk, n - done);
-                for (int k = 0; k < m; ++k)
+                if (held)
                 {
-                    reads[k] = wrapPhase(warpPhaseInline(wrapPhase(phase_ + phaseModulation), warpMode, warpAmount));
-                    stepDriftPhases();
-                    increments[k] = driftedIncrement(increment_);
-                    if (!positionHeld)
-                        positionNow_ += smooth15ms_ * (target - positionNow_);
-                    positions[k] = positionNow_;
-                    advancePhase(increments[k]);
+                    const double inc = increment_;
+                    double phase = phase_; // in locals: the arrays could alias the members
+                    bool wrapped = phaseWrapped_;
+                    for (int k = 0; k < m; ++k)
+                    {
+                        reads[k] = wrapPhase(phase + phaseModulation);
+                        advanceUnitPhase(phase, inc, wrapped);
+                    }
+                    phase_ = phase;
+                    phaseWrapped_ = wrapped;
+                    if (driftLag_ + m < driftLagLimit)
+                        driftLag_ += m;
+                    else
+                        for (int k = 0; k < m; ++k)
+                            countDriftSamples(1);
+                    std::fill_n(increments, m, inc);
+                    std::fill_n(positions, m, positionNow_);
                 }
+                else
+                    for (int k = 0; k < m; ++k)
+                    {
+                        reads[k] =
+                            wrapPhase(warpPhaseInline(wrapPhase(phase_ + phaseModulation), warpMode, warpAmount));
+                        stepDriftPhases();
+                        increments[k] = driftedIncrement(increment_);
+                        if (!positionHeld)
+                            positionNow_ += smooth15ms_ * (target - positionNow_);
+                        positions[k] = positionNow_;
+                        advancePhase(increments[k]);
+                    }
                 // The contoured phases replace the reads (in lanes); then runs
                 // of one plan read together.
                 double amounts[chunk];
@@ -196,8 +224,23 @@ TEMBRA_OSC_INLINE void Oscillator::runModel(float position, double phaseModulati
                 {
                     // The colour's drive over the run, then the DC block and declick.
                     driveRun(sources, amount, 0.12f * amount, sources, m);
-                    for (int k = 0; k < m; ++k)
-                        out[done + k] = declick(dcBlock(sources[k]));
+                    if (sourceChanged || declickOffset_ != 0.0f) [[unlikely]]
+                        for (int k = 0; k < m; ++k)
+                            out[done + k] = declick(dcBlock(sources[k]));
+                    else
+                    {
+                        // No declick pending: the DC block in a local (out could alias it).
+                        float dc = dcState_, y = 0.0f;
+                        const float c = smooth5Hz_;
+                        for (int k = 0; k < m; ++k)
+                        {
+                            dc += c * (sources[k] - dc);
+                            y = sources[k] - dc;
+                            out[done + k] = y;
+                        }
+                        dcState_ = dc;
+                        lastOutput = y;
+                    }
                 }
                 else
                 {

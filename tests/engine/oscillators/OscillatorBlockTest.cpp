@@ -1034,6 +1034,62 @@ TEST(OscillatorBlock, SynthesisedEngineBlocksEqualSampleBySampleRendering)
         }
 }
 
+TEST(OscillatorBlock, SettledVoltageBlocksEqualSampleBySampleRendering)
+{
+    // Voltage with settled controls, no drift and a held table position
+    // takes one increment and position per block (the plan kept across
+    // blocks, the DC block in a local): output and state stay those of
+    // processSample, for every shape, with the colour's drive on and off,
+    // the warp off or idle, positions held from the start (0) and after a
+    // warm-up (0.45), a pitch change, a declick and a new note in between.
+    struct Case
+    {
+        int shape;
+        float character, detail1;
+        float position;
+        OscWarpMode warp;
+        float amount;
+    };
+    const Case cases[] = {
+        {0, 0.6f, 0.3f, 0.0f, OscWarpMode::off, 0.0f},   {1, 0.6f, 0.3f, 0.45f, OscWarpMode::off, 0.0f},
+        {2, 0.35f, 0.0f, 0.45f, OscWarpMode::off, 0.0f}, {3, 0.35f, 0.0f, 0.0f, OscWarpMode::off, 0.0f},
+        {1, 0.8f, 0.1f, 0.0f, OscWarpMode::bendUp, 1.0e-7f},
+    };
+    const Fm4Parameters fm {};
+    for (const Case& c : cases)
+        for (int variant = 0; variant < 2; ++variant)
+        {
+            OscillatorSourceParameters p = wavetableRecord();
+            p.engine = 5;
+            p.sourceShape = c.shape;
+            p.character = c.character;
+            p.detail1 = c.detail1;
+            p.detail2 = 0.4f;
+            Oscillator reference, blocked;
+            startPair(reference, blocked, p, fm, 130.0, 5u, true);
+            const std::string name = "shape " + std::to_string(c.shape) + " character " + std::to_string(c.character)
+                + " position " + std::to_string(c.position) + " variant " + std::to_string(variant);
+            // Warm-up: the controls and the table position settle.
+            const EngineStep warmUp {64, c.position, 0.0, c.warp, c.amount, 0};
+            for (int b = 0; b < 200; ++b)
+                ASSERT_NO_FATAL_FAILURE(expectStepBitForBit(reference, blocked, warmUp, variant, name + " warm-up"));
+            // Changes: 0 none, 4 pitch, 5 declick, 7 note.
+            const EngineStep steps[] = {
+                {16, c.position, 0.0, c.warp, c.amount, 0},   {13, c.position, 0.25, c.warp, c.amount, 0},
+                {100, c.position, -1.5, c.warp, c.amount, 4}, {64, c.position, 0.0, c.warp, c.amount, 5},
+                {3, c.position, 0.0, c.warp, c.amount, 7},    {200, c.position, 0.0, c.warp, c.amount, 0},
+            };
+            int b = 0;
+            for (const EngineStep& s : steps)
+            {
+                applyOscillatorChange(reference, s.change);
+                applyOscillatorChange(blocked, s.change);
+                ASSERT_NO_FATAL_FAILURE(
+                    expectStepBitForBit(reference, blocked, s, variant, name + " block " + std::to_string(b++)));
+            }
+        }
+}
+
 TEST(OscillatorBlock, UnisonCopiesRenderedTogetherEqualCopyByCopy)
 {
     // addUnisonSamples against addSamples copy after copy: FM Operators
