@@ -195,30 +195,43 @@ TEMBRA_OSC_INLINE void Oscillator::runModel(float position, double phaseModulati
                         advancePhase(increments[k]);
                     }
                 // The contoured phases replace the reads (in lanes); then runs
-                // of one plan read together.
+                // of one plan read together (held: one run).
                 double amounts[chunk];
-                for (int k = 0; k < m; ++k)
-                    amounts[k] = architectureSteps::voltageContourAmount(clampTo(increments[k], 1.0e-10, 0.49),
-                                                                         detailNow_[1]);
-                voltageContourRun(reads, amounts, reads, m);
-                int run = 0;
-                for (int k = 0; k < m; ++k)
+                if (held)
                 {
-                    const double inc = clampTo(increments[k], 1.0e-10, 0.49);
-                    const auto incBits = std::bit_cast<std::uint64_t>(inc);
-                    const auto positionBits = std::bit_cast<std::uint32_t>(positions[k]);
-                    if (!planned || incBits != planIncrement || positionBits != planPosition)
-                    {
-                        if (k > run)
-                            pureAnalogReadRun(plan, reads + run, sources + run, k - run);
-                        run = k;
-                        plan = voltagePlan(inc, shape, positions[k], architectureSteps::voltageLevelScale(amounts[k]));
-                        planIncrement = incBits;
-                        planPosition = positionBits;
-                        planned = true;
-                    }
+                    const double inc = clampTo(increments[0], 1.0e-10, 0.49);
+                    const double q = architectureSteps::voltageContourAmount(inc, detailNow_[1]);
+                    std::fill_n(amounts, m, q);
+                    voltageContourRun(reads, amounts, reads, m);
+                    pureAnalogReadRun(voltagePlan(inc, shape, positions[0], architectureSteps::voltageLevelScale(q)),
+                                      reads, sources, m);
                 }
-                pureAnalogReadRun(plan, reads + run, sources + run, m - run);
+                else
+                {
+                    for (int k = 0; k < m; ++k)
+                        amounts[k] = architectureSteps::voltageContourAmount(clampTo(increments[k], 1.0e-10, 0.49),
+                                                                             detailNow_[1]);
+                    voltageContourRun(reads, amounts, reads, m);
+                    int run = 0;
+                    for (int k = 0; k < m; ++k)
+                    {
+                        const double inc = clampTo(increments[k], 1.0e-10, 0.49);
+                        const auto incBits = std::bit_cast<std::uint64_t>(inc);
+                        const auto positionBits = std::bit_cast<std::uint32_t>(positions[k]);
+                        if (!planned || incBits != planIncrement || positionBits != planPosition)
+                        {
+                            if (k > run)
+                                pureAnalogReadRun(plan, reads + run, sources + run, k - run);
+                            run = k;
+                            plan = voltagePlan(inc, shape, positions[k],
+                                               architectureSteps::voltageLevelScale(amounts[k]));
+                            planIncrement = incBits;
+                            planPosition = positionBits;
+                            planned = true;
+                        }
+                    }
+                    pureAnalogReadRun(plan, reads + run, sources + run, m - run);
+                }
                 const float amount = voltageDriveAmount(characterNow_, detailNow_[0]);
                 if (amount > 0.0f)
                 {
