@@ -108,5 +108,38 @@ int main()
     }
     std::printf("surface rebuilds during the card runs: %llu\n",
                 static_cast<unsigned long long>(home.getSurfaceCache().surfaceBuildCount));
+
+    // The surface picture's rebuild on its own, against the throttle of its
+    // quality, and the Live Wave Terrain form of the ridges into one image.
+    const auto graph = home.vectorGraphBounds();
+    auto& options = fixture.processor.getProjectOptions();
+    options.setUiVectorAtmosphere(7);
+    struct SurfaceRun
+    {
+        const char* name;
+        int style, quality;
+        double budgetMs;
+    };
+    for (const auto& run : { SurfaceRun { "rebuildSurface, mesh, quality 2", 0, 2, 33.0 },
+                             SurfaceRun { "rebuildSurface, Vuzov Ozoz 64 rows, quality 2", 1, 2, 33.0 },
+                             SurfaceRun { "rebuildSurface, Vuzov Ozoz 44 rows, quality 3", 1, 3, 16.0 } })
+    {
+        options.setUiVectorSurfaceStyle(run.style);
+        options.setUiVisualQuality(run.quality);
+        now += 16.0;
+        home.timerCallback();
+        const double ms = measure(run.name, 15, [&] { home.rebuildSurface(graph.getWidth(), graph.getHeight()); });
+        reportBudget(run.name, ms, run.budgetMs);
+    }
+    options.setUiVisualQuality(2);
+    now += 16.0;
+    home.timerCallback();
+    juce::Image terrain(juce::Image::ARGB, graph.getWidth(), graph.getHeight(), true);
+    const double terrainMs = measure("rebuildDreamWave, Live Wave Terrain 40 rows", 15, [&] {
+        terrain.clear(terrain.getBounds());
+        juce::Graphics g(terrain);
+        home.rebuildDreamWave(g, g, graph.getWidth(), graph.getHeight(), true);
+    });
+    reportBudget("Live Wave Terrain frame", terrainMs, 33.0);
     return 0;
 }

@@ -69,6 +69,17 @@ public:
     // Returns how many samples ran until the envelope was idle after one of
     // them (the first such count), or n if it is active after each; 0 for n <= 0.
     int processBlock(float* out, int n) noexcept;       // [audio]
+    // In the settled sustain (no glide, no loop) every sample gives the
+    // sustain level: takes the state n > 0 calls of processSample() leave and
+    // returns true with that level in `held`; otherwise changes nothing.
+    bool holdSustain(float& held) noexcept              // [audio]
+    {
+        if (stage != Stage::sustain || sustainGlideSamples > 0 || looping())
+            return false;
+        level = params.sustainLevel;
+        held = level;
+        return true;
+    }
 
     bool isActive() const noexcept { return stage != Stage::idle; }
     bool isReleasing() const noexcept { return stage == Stage::release && !gate; }

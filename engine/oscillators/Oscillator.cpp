@@ -14,41 +14,6 @@ namespace tembra
 {
 namespace
 {
-// Where block samples go: stored into one array, or added with a gain to two
-// buses that are the same array or do not overlap (lane by lane the same sums
-// as sample by sample).
-struct StoreSink
-{
-    float* out;
-    TEMBRA_OSC_INLINE void operator()(int i, float y) const noexcept { out[i] = y; }
-    TEMBRA_OSC_INLINE void four(int i, SampleLanes y) const noexcept { std::memcpy(out + i, &y, sizeof y); }
-    StoreSink from(int i) const noexcept { return {out + i}; }
-};
-
-struct AddSink
-{
-    float* left;
-    float* right;
-    float leftGain;
-    float rightGain;
-    TEMBRA_OSC_INLINE void operator()(int i, float y) const noexcept
-    {
-        left[i] += y * leftGain;
-        right[i] += y * rightGain;
-    }
-    TEMBRA_OSC_INLINE void four(int i, SampleLanes y) const noexcept
-    {
-        SampleLanes l, r;
-        std::memcpy(&l, left + i, sizeof l);
-        l += y * leftGain;
-        std::memcpy(left + i, &l, sizeof l);
-        std::memcpy(&r, right + i, sizeof r); // after the store: the buses may be one
-        r += y * rightGain;
-        std::memcpy(right + i, &r, sizeof r);
-    }
-    AddSink from(int i) const noexcept { return {left + i, right + i, leftGain, rightGain}; }
-};
-
 // Samples first..n rendered in chunks of up to 64 through a buffer
 // (render(buffer, m) fills m of them), handed to the sink one by one.
 constexpr int blockChunk = 64;

@@ -64,6 +64,7 @@
 #include "engine/oscillators/samples/VectorSamplePlayback.h"
 #include "engine/oscillators/sources/Fm4OperatorBank.h"
 #include "engine/oscillators/sources/OvertoneBank.h"
+#include "engine/oscillators/sources/PureAnalogOscillator.h"
 #include "engine/oscillators/sources/ChromaPartialCore.h"
 #include "engine/oscillators/sources/ChromaTableCore.h"
 
@@ -471,6 +472,7 @@ private:
     // steps sample by sample (AnalogArchitectures.cpp).
     void driveRun(const float* x, float amount, float bias, float* y, int n) noexcept;
     float voltageColour(float x) noexcept;
+    const PureAnalogPlan& voltagePlan(double increment, SourceShape shape, float position, float levelScale) noexcept;
     [[gnu::always_inline]] static double warpPhaseInline(double phase, OscWarpMode mode, float amount) noexcept;
 
     // Classic sources (the classic engines; the wavetable engine for processSource) with
@@ -520,7 +522,10 @@ private:
     template <SourceEngine Engine, bool Block>
     [[gnu::always_inline]] void runModel(float position, double phaseModulation, OscWarpMode warpMode,
                                          float warpAmount, float modulationAmount, float* out, int n) noexcept;
-    void fmFrameSteps(float target, bool positionHeld, double* frequencies, float* positions, float* characters,
+    // The frame's steps of m FM samples; true when the frequency, position
+    // and character they hand the bank are the same in all of them (then
+    // written to element 0 only).
+    bool fmFrameSteps(float target, bool positionHeld, double* frequencies, float* positions, float* characters,
                       int m) noexcept;
     template <SourceEngine Engine>
     [[gnu::noinline]] void renderModel(float position, double phaseModulation, OscWarpMode warpMode,
@@ -655,6 +660,9 @@ private:
     std::uint32_t driveAmountBits_ = 0, driveBiasBits_ = 0; // the drive terms below belong to these
     double driveScale_ = 1.0;                                // sqrt(g^2 + 1) at the drive's g
     float driveBiasTerm_ = 0.0f;                             // bias / sqrt(bias^2 + 1)
+    PureAnalogPlan voltagePlan_ {}; // the Voltage engine's last cycle-read plan and what it was made of
+    std::array<std::uint64_t, 4> voltagePlanKey_ {};
+    bool voltagePlanKept_ = false;
     ClassicTerms incomingTerms_ {}; // at the increment handed to the source
     ClassicTerms layerTerms_ {};    // at the Hard Digital engine's widened increment
     float regenFeedback_ = 0.0f;

@@ -1,6 +1,6 @@
 // Internal to the oscillator's source files: the lane kernels of the block
 // renderers (two phases as doubles or four samples as floats, the same
-// operations lane by lane as sample by sample).
+// operations lane by lane as sample by sample) and the sinks blocks go to.
 #pragma once
 
 #include "engine/oscillators/OscillatorSteps.h"
@@ -175,4 +175,38 @@ TEMBRA_OSC_INLINE PhaseLanes wrapNearUnit(PhaseLanes r) noexcept
     return r - std::bit_cast<PhaseLanes>(floorBits);
 }
 
+// Where block samples go: stored into one array, or added with a gain to two
+// buses that are the same array or do not overlap (lane by lane the same sums
+// as sample by sample).
+struct StoreSink
+{
+    float* out;
+    TEMBRA_OSC_INLINE void operator()(int i, float y) const noexcept { out[i] = y; }
+    TEMBRA_OSC_INLINE void four(int i, SampleLanes y) const noexcept { std::memcpy(out + i, &y, sizeof y); }
+    StoreSink from(int i) const noexcept { return {out + i}; }
+};
+
+struct AddSink
+{
+    float* left;
+    float* right;
+    float leftGain;
+    float rightGain;
+    TEMBRA_OSC_INLINE void operator()(int i, float y) const noexcept
+    {
+        left[i] += y * leftGain;
+        right[i] += y * rightGain;
+    }
+    TEMBRA_OSC_INLINE void four(int i, SampleLanes y) const noexcept
+    {
+        SampleLanes l, r;
+        std::memcpy(&l, left + i, sizeof l);
+        l += y * leftGain;
+        std::memcpy(left + i, &l, sizeof l);
+        std::memcpy(&r, right + i, sizeof r); // after the store: the buses may be one
+        r += y * rightGain;
+        std::memcpy(right + i, &r, sizeof r);
+    }
+    AddSink from(int i) const noexcept { return {left + i, right + i, leftGain, rightGain}; }
+};
 } // namespace tembra::oscillatorSteps

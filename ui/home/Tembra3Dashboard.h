@@ -25,8 +25,9 @@
 #include "plugin/processor/FilterPreviewState.h"
 #include "ui/game/Tembra3ViduduVozorPanel.h"
 #include "ui/home/CursorTrail.h"
-#include "ui/home/terrain/TerrainBands.h"
 #include "ui/home/HomeFramePacing.h"
+#include "ui/home/dreamwave/DreamWaveGeometry.h"
+#include "ui/home/terrain/TerrainBands.h"
 #include "ui/home/vector/VectorSurfaceCache.h"
 #include "ui/sources/InstrumentWaveform.h"
 
@@ -306,6 +307,16 @@ public:
     // table `tableLevel` at a phase (cycles) and position 0..1.
     float sourcePreviewSample(int oscillator, const tembra::WavetableBank& bank, int tableLevel, double phase,
                               float position) const;
+    // The Vuzov Ozoz frame into a line and a glow target (the same target may
+    // come twice), driven by the oscillators or, in the terrain form, by the
+    // output bands (ui/home/dreamwave/DreamWaveFrame.cpp).
+    void rebuildDreamWave(juce::Graphics& lines, juce::Graphics& glow, int width, int height, bool terrainDriven);
+    // Output energy x sin(3 x flow clock); 0 below visual quality 1.
+    float dreamFlow() const;
+    // Renders the cached surface picture and its softened mist for a graph of
+    // width x height and records what it was built from (ui/home/vector).
+    void rebuildSurface(int width, int height);
+    const std::vector<float>& getDreamGeometry() const noexcept { return dreamGeometry; }
     std::uint64_t getVectorDrawCount() const noexcept { return vectorDrawCount; }
     double getVectorDrawMs() const noexcept { return vectorDrawMs; }
     const tembra::ui::home::SurfaceCache& getSurfaceCache() const noexcept { return surfaceCache; }
@@ -531,6 +542,11 @@ private:
     // Ruvoro Vovo display state (ui/home/vector): the surface cache and the paint statistics.
     friend struct tembra::ui::home::VectorDisplayPainter;
     tembra::ui::home::SurfaceCache surfaceCache;
+    // The Vuzov Ozoz ridge heights, rows x 240, kept while the row count holds.
+    std::vector<float> dreamGeometry;
+    // The 24 output band levels that drive the terrain form.
+    tembra::ui::TerrainBands terrainBands;
+    tembra::ui::DreamWaveGeometry::Source dreamSource(int oscillator) const;
     std::uint64_t vectorDrawCount = 0;
     double vectorDrawMs = 0.0;
 
@@ -593,11 +609,9 @@ private:
             return quality == o.quality && skin == o.skin && dreamStyle == o.dreamStyle;
         }
     };
-    juce::Image mistImage, prismAtlas, liveTerrainImage; // shared mist buffer, glyph atlas, ridge picture
-    double lastLiveTerrainBuild = 0.0;                  // clock milliseconds
-    bool terrainDirty = true;                           // the bands moved since the last ridge picture
-    tembra::ui::TerrainBands terrainBands;
-    std::vector<float> liveTerrainGeometry;
+    juce::Image mistBuffer, prismAtlas, liveTerrainImage; // shared MIST buffer, glyph atlas, ridge picture
+    double lastLiveTerrainBuild = 0.0;                   // clock milliseconds
+    bool terrainDirty = true;                            // the bands moved since the last ridge picture
     LiveTerrainLook liveTerrainLook;
     std::uint64_t liveTerrainBuildCount = 0;
 

@@ -25,6 +25,26 @@ float Oscillator::voltageSource(double phase, double increment, float position) 
                                       voltageLevelScale(q));
 }
 
+// The plan of the Voltage engine's cycle read at an increment, position and
+// level scale with the present colour, rate and shape: kept from the last
+// call while all of them hold (a plan is a function of them alone).
+const PureAnalogPlan& Oscillator::voltagePlan(double increment, SourceShape shape, float position,
+                                              float levelScale) noexcept
+{
+    const std::array<std::uint64_t, 4> key {
+        std::bit_cast<std::uint64_t>(increment), std::bit_cast<std::uint64_t>(sampleRate_),
+        std::uint64_t {std::bit_cast<std::uint32_t>(position)} << 32 | std::bit_cast<std::uint32_t>(levelScale),
+        std::uint64_t {std::bit_cast<std::uint32_t>(characterNow_)} << 32
+            | static_cast<std::uint32_t>(static_cast<std::int32_t>(shape))};
+    if (!voltagePlanKept_ || key != voltagePlanKey_)
+    {
+        voltagePlan_ = pureAnalogPlan(increment, sampleRate_, shape, position, characterNow_, levelScale);
+        voltagePlanKey_ = key;
+        voltagePlanKept_ = true;
+    }
+    return voltagePlan_;
+}
+
 namespace
 {
 // sqrt(u^2 + 1) of n values: the same correctly rounded steps, in pairs.

@@ -173,9 +173,10 @@ template <int Algorithm, bool Block, int Lanes>
         {
             Fm4OperatorBank& b = *lanes[l].bank;
             const float k = b.smoothing_;
-            frequency[l] = lanes[l].frequency[j];
-            position[l] = lanes[l].position[j];
-            const float character = lanes[l].character[j];
+            const int at = lanes[l].held ? 0 : j;
+            frequency[l] = lanes[l].frequency[at];
+            position[l] = lanes[l].position[at];
+            const float character = lanes[l].character[at];
             b.indexNow_ += k * (b.indexTarget_ - b.indexNow_);
             b.feedbackNow_ += k * (b.feedbackTarget_ - b.feedbackNow_);
             depth[l] = static_cast<double>(std::clamp(b.indexNow_ + modulationAmount, 0.0f, 1.0f)) * 0.75;
@@ -268,7 +269,7 @@ float Fm4OperatorBank::process(double frequency, double phaseModulation, float m
                                float character) noexcept
 {
     float y = 0.0f;
-    const Lane lane {this, &frequency, phaseModulation, &position, &character, &y};
+    const Lane lane {this, &frequency, phaseModulation, &position, &character, &y, true};
     visitAlgorithm(algorithm_, [&](auto a) { run<decltype(a)::value, false, 1>(&lane, modulationAmount, 1); });
     return y;
 }
@@ -279,7 +280,8 @@ void Fm4OperatorBank::processBlock(const double* frequency, double phaseModulati
     for (int done = 0; done < n; done += maxBlock)
     {
         const int m = std::min(maxBlock, n - done);
-        const Lane lane {this, frequency + done, phaseModulation, position + done, character + done, out + done};
+        const Lane lane {this, frequency + done, phaseModulation, position + done, character + done, out + done,
+                         false};
         visitAlgorithm(algorithm_, [&](auto a) { run<decltype(a)::value, true, 1>(&lane, modulationAmount, m); });
     }
 }
@@ -293,9 +295,22 @@ void Fm4OperatorBank::processLanes(const Lane* lanes, int count, float modulatio
         return;
     if (!sameAlgorithm || n > maxBlock || count > 8)
     {
+        // Bank by bank, as processBlock (a held lane's values stay at element 0).
         for (int l = 0; l < count; ++l)
-            lanes[l].bank->processBlock(lanes[l].frequency, lanes[l].phaseModulation, modulationAmount,
-                                        lanes[l].position, lanes[l].character, lanes[l].out, n);
+            for (int done = 0; done < n; done += maxBlock)
+            {
+                Lane one = lanes[l];
+                if (!one.held)
+                {
+                    one.frequency += done;
+                    one.position += done;
+                    one.character += done;
+                }
+                one.out += done;
+                visitAlgorithm(one.bank->algorithm_, [&](auto a) {
+                    run<decltype(a)::value, true, 1>(&one, modulationAmount, std::min(maxBlock, n - done));
+                });
+            }
         return;
     }
     if (wideLanesAvailable() && count >= 4)

@@ -40,6 +40,9 @@ public:
     // processBlock of several banks (up to maxBlock samples each), their
     // steps interleaved so that the banks' serial operator chains overlap:
     // each bank's samples and state bit for bit those of its own processBlock.
+    // held: the frequency, position and character are the same in every
+    // sample of the run, given as element 0 only (the lanes then skip the
+    // steps that cannot move).
     struct Lane
     {
         Fm4OperatorBank* bank;
@@ -48,6 +51,7 @@ public:
         const float* position;
         const float* character;
         float* out;
+        bool held;
     };
     static void processLanes(const Lane* lanes, int count, float modulationAmount, int n) noexcept;
 

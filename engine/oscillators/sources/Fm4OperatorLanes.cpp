@@ -49,9 +49,23 @@ constexpr int lanes = 4;
     return __builtin_convertvector(x, F4);
 }
 
+// (The generic conversions below split into halves; the intrinsics are one instruction each.)
 [[gnu::always_inline]] inline D4 toDouble(F4 x) noexcept
 {
+#if TEMBRA_FM_LANES_AVX2
+    return std::bit_cast<D4>(_mm256_cvtps_pd(std::bit_cast<__m128>(x)));
+#else
     return __builtin_convertvector(x, D4);
+#endif
+}
+
+[[gnu::always_inline]] inline D4 wholeToDouble(N4 x) noexcept
+{
+#if TEMBRA_FM_LANES_AVX2
+    return std::bit_cast<D4>(_mm256_cvtepi32_pd(std::bit_cast<__m128i>(x)));
+#else
+    return __builtin_convertvector(x, D4);
+#endif
 }
 
 [[gnu::always_inline]] inline N4 narrow(M4 m) noexcept
@@ -84,16 +98,34 @@ constexpr int lanes = 4;
 #endif
 }
 
+[[gnu::always_inline]] inline bool all(N4 m) noexcept
+{
+#if TEMBRA_FM_LANES_AVX2
+    return _mm_movemask_ps(std::bit_cast<__m128>(m)) == 0xF;
+#else
+    return (m[0] & m[1] & m[2] & m[3]) != 0;
+#endif
+}
+
 [[gnu::always_inline]] inline F4 select(N4 m, F4 a, F4 b) noexcept
 {
     return m ? a : b;
 }
 
 // sourceSine lane by lane: the same wrap, index, clamp and interpolation.
-// The wrap runs on every lane (it leaves a phase in [0, 1) as it is), so
-// that no branch hangs on where the modulated phases fall.
+// The wrap runs on every lane (x - floor(x) is x in [0, 1); a -0 becomes
+// +0 and reads the same +0 entry), so that no branch hangs on where the
+// modulated phases fall; a lane that is not finite (its index negative)
+// sends the four to the scalar read.
 [[gnu::always_inline]] inline F4 sines(D4 x) noexcept
 {
+#if TEMBRA_FM_LANES_AVX2
+    const D4 w = x - std::bit_cast<D4>(_mm256_floor_pd(std::bit_cast<__m256d>(x)));
+    const D4 s = w * 2048.0;
+    N4 i = __builtin_convertvector(s, N4);
+    if (_mm_movemask_ps(std::bit_cast<__m128>(i)) != 0) [[unlikely]]
+        return F4 {sourceSine(x[0]), sourceSine(x[1]), sourceSine(x[2]), sourceSine(x[3])};
+#else
     const M4 inside = (x >= 0.0) & (x < 1.0);
     const M4 near = (x < 0x1p31) & (x > -0x1p31);
     if (!all(near)) [[unlikely]]
@@ -101,11 +133,11 @@ constexpr int lanes = 4;
     // floor for |x| < 2^31: truncation, one less where that rounded up.
     const D4 whole = __builtin_convertvector(__builtin_convertvector(x, N4), D4);
     const D4 f = (whole > x) ? whole - 1.0 : whole;
-    x = inside ? x : x - f;
-    const D4 s = x * 2048.0;
+    const D4 s = (inside ? x : x - f) * 2048.0;
     N4 i = __builtin_convertvector(s, N4);
+#endif
     i = i > 2047 ? 2047 : i;
-    const F4 t = toFloat(s - __builtin_convertvector(i, D4));
+    const F4 t = toFloat(s - wholeToDouble(i));
     const float* table = sourceSines.data();
     F4 a, an;
 #if TEMBRA_FM_LANES_AVX2
@@ -126,20 +158,42 @@ constexpr int lanes = 4;
     return a + (an - a) * t;
 }
 
-template <typename V, typename T, std::size_t N>
-[[gnu::always_inline]] inline void gather(V& v, Fm4OperatorBank* const* banks, std::array<T, N> Fm4OperatorBank::*field,
-                                          std::size_t i) noexcept
+// A 4 x 4 transpose: rows r[l] (a bank's four operators) into columns
+// v[i] (an operator's four lanes), and back the same way.
+template <typename V>
+[[gnu::always_inline]] inline void transpose(const V* r, V* v) noexcept
 {
-    for (int l = 0; l < lanes; ++l)
-        v[l] = (banks[l]->*field)[i];
+    const V t0 = __builtin_shufflevector(r[0], r[1], 0, 4, 1, 5);
+    const V t1 = __builtin_shufflevector(r[0], r[1], 2, 6, 3, 7);
+    const V t2 = __builtin_shufflevector(r[2], r[3], 0, 4, 1, 5);
+    const V t3 = __builtin_shufflevector(r[2], r[3], 2, 6, 3, 7);
+    v[0] = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+    v[1] = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+    v[2] = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+    v[3] = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
 }
 
-template <typename V, typename T, std::size_t N>
-[[gnu::always_inline]] inline void scatter(const V& v, Fm4OperatorBank* const* banks,
-                                           std::array<T, N> Fm4OperatorBank::*field, std::size_t i) noexcept
+// An operator array of the four banks as lanes, operator i in v[i].
+template <typename V, typename T>
+[[gnu::always_inline]] inline void gather(V* v, Fm4OperatorBank* const* banks,
+                                          std::array<T, 4> Fm4OperatorBank::*field) noexcept
 {
+    static_assert(sizeof(V) == sizeof(std::array<T, 4>));
+    V r[lanes];
     for (int l = 0; l < lanes; ++l)
-        (banks[l]->*field)[i] = v[l];
+        std::memcpy(&r[l], (banks[l]->*field).data(), sizeof(V));
+    transpose(r, v);
+}
+
+template <typename V, typename T>
+[[gnu::always_inline]] inline void scatter(const V* v, Fm4OperatorBank* const* banks,
+                                           std::array<T, 4> Fm4OperatorBank::*field) noexcept
+{
+    static_assert(sizeof(V) == sizeof(std::array<T, 4>));
+    V r[lanes];
+    transpose(v, r);
+    for (int l = 0; l < lanes; ++l)
+        std::memcpy((banks[l]->*field).data(), &r[l], sizeof(V));
 }
 } // namespace
 
@@ -175,27 +229,21 @@ struct Fm4LaneState
             sampleRate[l] = b.sampleRate_;
             initialised[l] = b.initialised_ ? -1 : 0;
         }
-        for (std::size_t i = 0; i < ops; ++i)
-        {
-            gather(previous[i], banks, &Bank::previousOutputs_, i);
-            gather(ratioNow[i], banks, &Bank::ratioNow_, i);
-            gather(ratioTarget[i], banks, &Bank::ratioTarget_, i);
-            gather(levelNow[i], banks, &Bank::levelNow_, i);
-            gather(levelTarget[i], banks, &Bank::levelTarget_, i);
-            gather(cachedRatio[i], banks, &Bank::cachedRatio_, i);
-            gather(nyquistFade[i], banks, &Bank::nyquistFade_, i);
-            gather(indexGuard[i], banks, &Bank::indexGuard_, i);
-            gather(secondFade[i], banks, &Bank::secondFade_, i);
-            gather(thirdFade[i], banks, &Bank::thirdFade_, i);
-            gather(colourNorm[i], banks, &Bank::colourNorm_, i);
-            gather(phases[i], banks, &Bank::phases_, i);
-            gather(increments[i], banks, &Bank::increments_, i);
-            for (int l = 0; l < lanes; ++l)
-            {
-                normSecondBits[i][l] = static_cast<std::int32_t>(banks[l]->normSecondBits_[i]);
-                normThirdBits[i][l] = static_cast<std::int32_t>(banks[l]->normThirdBits_[i]);
-            }
-        }
+        gather(previous, banks, &Bank::previousOutputs_);
+        gather(ratioNow, banks, &Bank::ratioNow_);
+        gather(ratioTarget, banks, &Bank::ratioTarget_);
+        gather(levelNow, banks, &Bank::levelNow_);
+        gather(levelTarget, banks, &Bank::levelTarget_);
+        gather(cachedRatio, banks, &Bank::cachedRatio_);
+        gather(nyquistFade, banks, &Bank::nyquistFade_);
+        gather(indexGuard, banks, &Bank::indexGuard_);
+        gather(secondFade, banks, &Bank::secondFade_);
+        gather(thirdFade, banks, &Bank::thirdFade_);
+        gather(colourNorm, banks, &Bank::colourNorm_);
+        gather(phases, banks, &Bank::phases_);
+        gather(increments, banks, &Bank::increments_);
+        gather(normSecondBits, banks, &Bank::normSecondBits_);
+        gather(normThirdBits, banks, &Bank::normThirdBits_);
     }
 
     void store() const noexcept
@@ -209,25 +257,19 @@ struct Fm4LaneState
             b.dcState_ = dcState[l];
             b.initialised_ = initialised[l] != 0;
         }
-        for (std::size_t i = 0; i < ops; ++i)
-        {
-            scatter(previous[i], banks, &Bank::previousOutputs_, i);
-            scatter(ratioNow[i], banks, &Bank::ratioNow_, i);
-            scatter(levelNow[i], banks, &Bank::levelNow_, i);
-            scatter(cachedRatio[i], banks, &Bank::cachedRatio_, i);
-            scatter(nyquistFade[i], banks, &Bank::nyquistFade_, i);
-            scatter(indexGuard[i], banks, &Bank::indexGuard_, i);
-            scatter(secondFade[i], banks, &Bank::secondFade_, i);
-            scatter(thirdFade[i], banks, &Bank::thirdFade_, i);
-            scatter(colourNorm[i], banks, &Bank::colourNorm_, i);
-            scatter(phases[i], banks, &Bank::phases_, i);
-            scatter(increments[i], banks, &Bank::increments_, i);
-            for (int l = 0; l < lanes; ++l)
-            {
-                banks[l]->normSecondBits_[i] = static_cast<std::uint32_t>(normSecondBits[i][l]);
-                banks[l]->normThirdBits_[i] = static_cast<std::uint32_t>(normThirdBits[i][l]);
-            }
-        }
+        scatter(previous, banks, &Bank::previousOutputs_);
+        scatter(phases, banks, &Bank::phases_);
+        scatter(ratioNow, banks, &Bank::ratioNow_);
+        scatter(levelNow, banks, &Bank::levelNow_);
+        scatter(cachedRatio, banks, &Bank::cachedRatio_);
+        scatter(nyquistFade, banks, &Bank::nyquistFade_);
+        scatter(indexGuard, banks, &Bank::indexGuard_);
+        scatter(secondFade, banks, &Bank::secondFade_);
+        scatter(thirdFade, banks, &Bank::thirdFade_);
+        scatter(colourNorm, banks, &Bank::colourNorm_);
+        scatter(increments, banks, &Bank::increments_);
+        scatter(normSecondBits, banks, &Bank::normSecondBits_);
+        scatter(normThirdBits, banks, &Bank::normThirdBits_);
     }
 
     // computeGuard of operator i in the lanes of `due` at this sample's
@@ -250,11 +292,13 @@ struct Fm4LaneState
         thirdFade[i] = select(due, toFloat(unit((0.46 * fs - 3.0 * m) / fadeWidth)), thirdFade[i]);
     }
 
-    // One block's envelopes ahead, the per-sample values and the outputs.
+    // One block's envelopes ahead (each lane's, then each sample's lanes),
+    // the per-sample values and the outputs.
     float envelopes[lanes][ops][Bank::maxBlock];
+    F4 envelopeLanes[ops][Bank::maxBlock];
     // Written out at the end: stores to the callers' buffers would make the
     // lanes' state reload from memory every sample.
-    float out[lanes][Bank::maxBlock];
+    F4 out[Bank::maxBlock];
     D4 frequency, depth;
     F4 position, character, k, dark, bright, fb, env[ops], o[ops];
     N4 allDue, coloured, positioned;
@@ -262,25 +306,78 @@ struct Fm4LaneState
 
     [[gnu::always_inline]] void startBlock(int n) noexcept
     {
-        for (int l = 0; l < lanes; ++l)
-            for (std::size_t i = 0; i < ops; ++i)
-                banks[l]->envelopes_[i].processBlock(envelopes[l][i], n);
+        for (std::size_t i = 0; i < ops; ++i)
+        {
+            // Envelopes in their settled sustain give one level all block.
+            F4 held {};
+            bool holds[lanes], allHeld = true;
+            for (int l = 0; l < lanes; ++l)
+            {
+                float level = 0.0f;
+                holds[l] = banks[l]->envelopes_[i].holdSustain(level);
+                held[l] = level;
+                allHeld = allHeld && holds[l];
+            }
+            if (allHeld)
+            {
+                std::fill_n(envelopeLanes[i], n, held);
+                continue;
+            }
+            for (int l = 0; l < lanes; ++l)
+            {
+                if (holds[l])
+                    std::fill_n(envelopes[l][i], n, held[l]);
+                else
+                    banks[l]->envelopes_[i].processBlock(envelopes[l][i], n);
+            }
+            // Four samples at a time (past n the values are never read).
+            for (int j = 0; j < n; j += 4)
+            {
+                F4 r[lanes];
+                for (int l = 0; l < lanes; ++l)
+                    std::memcpy(&r[l], &envelopes[l][i][j], sizeof(F4));
+                transpose(r, &envelopeLanes[i][j]);
+            }
+        }
     }
 
-    // Sample j's smoothed index and feedback and the values every operator reads.
+    // Sample j's smoothed index and feedback and the values every operator
+    // reads. Held: the lanes' inputs and smoothed values stand still (see
+    // settled), so only the envelopes and the feedback are new.
+    template <bool Held>
     [[gnu::always_inline]] void startSample(const Bank::Lane* lane, int j, float modulationAmount) noexcept
     {
-        for (int l = 0; l < lanes; ++l)
+        if constexpr (Held)
         {
-            frequency[l] = lane[l].frequency[j];
-            position[l] = lane[l].position[j];
-            character[l] = lane[l].character[j];
             for (std::size_t i = 0; i < ops; ++i)
-                env[i][l] = envelopes[l][i][j];
+                env[i] = envelopeLanes[i][j];
+            fb = previous[3] * feedbackNow;
+            for (F4& v : o)
+                v = F4 {};
+            return;
         }
+        for (std::size_t i = 0; i < ops; ++i)
+            env[i] = envelopeLanes[i][j];
         k = smoothing;
         indexNow += k * (indexTarget - indexNow);
         feedbackNow += k * (feedbackTarget - feedbackNow);
+        derive(lane, j, modulationAmount);
+        fb = previous[3] * feedbackNow;
+        for (F4& v : o)
+            v = F4 {};
+    }
+
+    // The lanes' inputs at sample j and what the operators derive from them
+    // and the smoothed index.
+    [[gnu::always_inline]] void derive(const Bank::Lane* lane, int j, float modulationAmount) noexcept
+    {
+        for (int l = 0; l < lanes; ++l)
+        {
+            const int at = lane[l].held ? 0 : j;
+            frequency[l] = lane[l].frequency[at];
+            position[l] = lane[l].position[at];
+            character[l] = lane[l].character[at];
+        }
         F4 index = indexNow + modulationAmount;
         index = index < 0.0f ? F4 {} : index;
         index = 1.0f < index ? F4 {} + 1.0f : index;
@@ -294,22 +391,66 @@ struct Fm4LaneState
         anyColoured = any(coloured);
         positioned = position != 0.0f;
         anyPositioned = any(positioned);
-        fb = previous[3] * feedbackNow;
-        for (F4& v : o)
-            v = F4 {};
+    }
+
+    // Before a block (derive done for sample 0): whether every sample may
+    // take the held steps, the lanes having settled in an earlier block.
+    // So when they are settled (below) and initialised at this frequency,
+    // and each coloured carrier's kept norm belongs to its harmonic levels.
+    template <int Algorithm>
+    [[gnu::always_inline]] bool settledOnEntry(const Bank::Lane* lane) const noexcept
+    {
+        if (!settled(lane))
+            return false;
+        N4 ok = initialised;
+        for (int op = 0; op < static_cast<int>(ops); ++op)
+        {
+            if (!Bank::isCarrier(Algorithm, op))
+                continue;
+            const auto i = static_cast<std::size_t>(op);
+            const N4 kept = (std::bit_cast<N4>(dark * secondFade[i]) == normSecondBits[i])
+                & (std::bit_cast<N4>(bright * thirdFade[i]) == normThirdBits[i]) & (colourNorm[i] != 0.0f);
+            ok &= ~coloured | kept;
+        }
+        return all(ok);
+    }
+
+    // After a sample of the full steps: whether the later samples of the run
+    // may take the held steps. So when every lane's frequency, position and
+    // character hold over the run (Lane::held) and a smoothing step would
+    // leave the index, feedback, ratios and levels as they are (then it
+    // does so for ever, the targets fixed): the frequency and ratios then
+    // call for no guard, and the values startSample derives, the colour's
+    // norm included, are the ones the last sample left.
+    [[gnu::always_inline]] bool settled(const Bank::Lane* lane) const noexcept
+    {
+        for (int l = 0; l < lanes; ++l)
+            if (!lane[l].held)
+                return false;
+        const auto still = [this](F4 now, F4 target) {
+            return std::bit_cast<N4>(now + smoothing * (target - now)) == std::bit_cast<N4>(now);
+        };
+        N4 same = still(indexNow, indexTarget) & still(feedbackNow, feedbackTarget) & narrow(frequency == lastFrequency);
+        for (std::size_t i = 0; i < ops; ++i)
+            same &= still(ratioNow[i], ratioTarget[i]) & still(levelNow[i], levelTarget[i])
+                & (ratioNow[i] == cachedRatio[i]);
+        return all(same);
     }
 
     // Operator op's step of the sample.
-    template <int Algorithm, int op>
+    template <int Algorithm, int op, bool Held>
     [[gnu::always_inline]] void operatorStep() noexcept
     {
         constexpr auto i = static_cast<std::size_t>(op);
         constexpr bool carrier = Bank::isCarrier(Algorithm, op);
-        ratioNow[i] += k * (ratioTarget[i] - ratioNow[i]);
-        levelNow[i] += k * (levelTarget[i] - levelNow[i]);
-        const N4 due = allDue | (ratioNow[i] != cachedRatio[i]);
-        if (any(due)) [[unlikely]]
-            guard(i, due);
+        if constexpr (!Held)
+        {
+            ratioNow[i] += k * (ratioTarget[i] - ratioNow[i]);
+            levelNow[i] += k * (levelTarget[i] - levelNow[i]);
+            const N4 due = allDue | (ratioNow[i] != cachedRatio[i]);
+            if (any(due)) [[unlikely]]
+                guard(i, due);
+        }
 
         const F4 u = Bank::modulatorInput<Algorithm>(op, o, fb);
         const D4 guardLanes = toDouble(indexGuard[i]);
@@ -321,7 +462,15 @@ struct Fm4LaneState
         }
 
         F4 s = sines(x);
-        if (carrier && anyColoured)
+        if (carrier && anyColoured && Held)
+        {
+            // The norm the full steps left in the coloured lanes.
+            const F4 p = dark * secondFade[i];
+            const F4 h3 = bright * thirdFade[i];
+            const F4 mixed = (s + p * sines(2.0 * x) + h3 * sines(3.0 * x)) / colourNorm[i];
+            s = select(coloured, mixed, s);
+        }
+        else if (carrier && anyColoured)
         {
             const F4 p = dark * secondFade[i];
             const F4 h3 = bright * thirdFade[i];
@@ -358,43 +507,79 @@ struct Fm4LaneState
         dcState += dcCoefficient * (hd - dcState);
         const D4 magnitude = dcState < 0.0 ? -dcState : dcState;
         dcState = magnitude < 1.0e-20 ? D4 {} : dcState;
-        const F4 y = toFloat(hd - dcState);
-        for (int l = 0; l < lanes; ++l)
-            out[l][j] = y[l];
+        out[j] = toFloat(hd - dcState);
     }
 
     [[gnu::always_inline]] void endBlock(const Bank::Lane* lane, int n) const noexcept
     {
-        for (int l = 0; l < lanes; ++l)
-            std::copy(out[l], out[l] + n, lane[l].out);
+        int j = 0;
+        for (; j + 4 <= n; j += 4)
+        {
+            F4 r[lanes];
+            transpose(&out[j], r);
+            for (int l = 0; l < lanes; ++l)
+                std::memcpy(lane[l].out + j, &r[l], sizeof(F4));
+        }
+        for (; j < n; ++j)
+            for (int l = 0; l < lanes; ++l)
+                lane[l].out[j] = out[j][l];
     }
 };
 
 namespace
 {
+// Sample j of every group, the full or the held steps.
+template <int Algorithm, int Groups, bool Held>
+[[gnu::always_inline]] inline void sampleGroups(Fm4LaneState* state, const Fm4OperatorBank::Lane* lane, int j,
+                                                float modulationAmount) noexcept
+{
+    for (int g = 0; g < Groups; ++g)
+        state[g].template startSample<Held>(lane + lanes * g, j, modulationAmount);
+    for (int g = 0; g < Groups; ++g)
+        state[g].template operatorStep<Algorithm, 3, Held>();
+    for (int g = 0; g < Groups; ++g)
+        state[g].template operatorStep<Algorithm, 2, Held>();
+    for (int g = 0; g < Groups; ++g)
+        state[g].template operatorStep<Algorithm, 1, Held>();
+    for (int g = 0; g < Groups; ++g)
+        state[g].template operatorStep<Algorithm, 0, Held>();
+    for (int g = 0; g < Groups; ++g)
+        state[g].template endSample<Algorithm>(j);
+}
+
 // Groups of four lanes, their steps interleaved operator by operator so
-// that the groups' serial operator chains overlap.
+// that the groups' serial operator chains overlap. Lanes settled in an
+// earlier block take the held steps throughout; otherwise the first sample
+// takes the full steps, and where every lane has settled by then, the rest
+// take the held ones.
 template <int Algorithm, int Groups>
 [[gnu::always_inline]] inline void runGroups(Fm4LaneState* state, const Fm4OperatorBank::Lane* lane,
                                              float modulationAmount, int n) noexcept
 {
     for (int g = 0; g < Groups; ++g)
         state[g].startBlock(n);
-    for (int j = 0; j < n; ++j)
+    bool entered = true;
+    for (int g = 0; g < Groups; ++g)
     {
-        for (int g = 0; g < Groups; ++g)
-            state[g].startSample(lane + lanes * g, j, modulationAmount);
-        for (int g = 0; g < Groups; ++g)
-            state[g].template operatorStep<Algorithm, 3>();
-        for (int g = 0; g < Groups; ++g)
-            state[g].template operatorStep<Algorithm, 2>();
-        for (int g = 0; g < Groups; ++g)
-            state[g].template operatorStep<Algorithm, 1>();
-        for (int g = 0; g < Groups; ++g)
-            state[g].template operatorStep<Algorithm, 0>();
-        for (int g = 0; g < Groups; ++g)
-            state[g].template endSample<Algorithm>(j);
+        state[g].derive(lane + lanes * g, 0, modulationAmount);
+        entered = entered && state[g].template settledOnEntry<Algorithm>(lane + lanes * g);
     }
+    int j = 0;
+    bool held = entered;
+    if (!entered)
+    {
+        sampleGroups<Algorithm, Groups, false>(state, lane, 0, modulationAmount);
+        j = 1;
+        held = true;
+        for (int g = 0; g < Groups; ++g)
+            held = held && state[g].settled(lane + lanes * g);
+    }
+    if (held)
+        for (; j < n; ++j)
+            sampleGroups<Algorithm, Groups, true>(state, lane, j, modulationAmount);
+    else
+        for (; j < n; ++j)
+            sampleGroups<Algorithm, Groups, false>(state, lane, j, modulationAmount);
     for (int g = 0; g < Groups; ++g)
         state[g].endBlock(lane + lanes * g, n);
 }

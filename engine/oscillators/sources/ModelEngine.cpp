@@ -13,6 +13,7 @@
 // take their per-sample renderer in a loop (renderSourceBlock), chosen once
 // per block by the same rules as the per-sample dispatch (blockSource).
 #include "engine/oscillators/sources/ArchitectureKernels.h"
+#include "engine/oscillators/OscillatorLanes.h"
 #include "engine/oscillators/sources/PureAnalogOscillator.h"
 #include "engine/oscillators/OscillatorWarps.h"
 
@@ -125,8 +126,10 @@ TEMBRA_OSC_INLINE void Oscillator::runModel(float position, double phaseModulati
         for (int done = 0; done < n; done += chunk)
         {
             const int m = std::min(chunk, n - done);
-            fmFrameSteps(target, positionHeld, frequencies, positions, characters, m);
-            fmBank_.processBlock(frequencies, phaseModulation, modulationAmount, positions, characters, out + done, m);
+            const bool held = fmFrameSteps(target, positionHeld, frequencies, positions, characters, m);
+            const Fm4OperatorBank::Lane lane {&fmBank_, frequencies, phaseModulation, positions, characters,
+                                              out + done, held};
+            Fm4OperatorBank::processLanes(&lane, 1, modulationAmount, m);
             for (int k = 0; k < m; ++k)
                 out[done + k] = declick(out[done + k]);
         }
@@ -150,48 +153,107 @@ TEMBRA_OSC_INLINE void Oscillator::runModel(float position, double phaseModulati
             std::uint64_t planIncrement = 0;
             std::uint32_t planPosition = 0;
             bool planned = false;
+            // No drift, a held position and no warp: the same increment and
+            // position every sample, the read the wrapped phase.
+            const double warpAmountNow =
+                std::isfinite(warpAmount) ? clampTo(static_cast<double>(warpAmount), 0.0, 1.0) : 0.0;
+            const bool held = !(driftNow_ > 0.0f) && positionHeld
+                && (warpMode == OscWarpMode::off || (warpMode != OscWarpMode::bendBipolar && warpAmountNow <= 1.0e-6));
             for (int done = 0; done < n; done += chunk)
             {
                 const int m = std::min(chunk, n - done);
-                for (int k = 0; k < m; ++k)
+                if (held)
                 {
-                    reads[k] = wrapPhase(warpPhaseInline(wrapPhase(phase_ + phaseModulation), warpMode, warpAmount));
-                    stepDriftPhases();
-                    increments[k] = driftedIncrement(increment_);
-                    if (!positionHeld)
-                        positionNow_ += smooth15ms_ * (target - positionNow_);
-                    positions[k] = positionNow_;
-                    advancePhase(increments[k]);
-                }
-                // Runs of one plan read together; the contoured phases replace the reads.
-                int run = 0;
-                for (int k = 0; k < m; ++k)
-                {
-                    const double inc = clampTo(increments[k], 1.0e-10, 0.49);
-                    const double q = architectureSteps::voltageContourAmount(inc, detailNow_[1]);
-                    const auto incBits = std::bit_cast<std::uint64_t>(inc);
-                    const auto positionBits = std::bit_cast<std::uint32_t>(positions[k]);
-                    if (!planned || incBits != planIncrement || positionBits != planPosition)
+                    const double inc = increment_;
+                    double phase = phase_; // in locals: the arrays could alias the members
+                    bool wrapped = phaseWrapped_;
+                    for (int k = 0; k < m; ++k)
                     {
-                        if (k > run)
-                            pureAnalogReadRun(plan, reads + run, sources + run, k - run);
-                        run = k;
-                        plan = pureAnalogPlan(inc, sampleRate_, shape, positions[k], characterNow_,
-                                              architectureSteps::voltageLevelScale(q));
-                        planIncrement = incBits;
-                        planPosition = positionBits;
-                        planned = true;
+                        reads[k] = wrapPhase(phase + phaseModulation);
+                        advanceUnitPhase(phase, inc, wrapped);
                     }
-                    reads[k] = architectureSteps::voltageContoured(reads[k], q);
+                    phase_ = phase;
+                    phaseWrapped_ = wrapped;
+                    if (driftLag_ + m < driftLagLimit)
+                        driftLag_ += m;
+                    else
+                        for (int k = 0; k < m; ++k)
+                            countDriftSamples(1);
+                    std::fill_n(increments, m, inc);
+                    std::fill_n(positions, m, positionNow_);
                 }
-                pureAnalogReadRun(plan, reads + run, sources + run, m - run);
+                else
+                    for (int k = 0; k < m; ++k)
+                    {
+                        reads[k] =
+                            wrapPhase(warpPhaseInline(wrapPhase(phase_ + phaseModulation), warpMode, warpAmount));
+                        stepDriftPhases();
+                        increments[k] = driftedIncrement(increment_);
+                        if (!positionHeld)
+                            positionNow_ += smooth15ms_ * (target - positionNow_);
+                        positions[k] = positionNow_;
+                        advancePhase(increments[k]);
+                    }
+                // The contoured phases replace the reads (in lanes); then runs
+                // of one plan read together (held: one run).
+                double amounts[chunk];
+                if (held)
+                {
+                    const double inc = clampTo(increments[0], 1.0e-10, 0.49);
+                    const double q = architectureSteps::voltageContourAmount(inc, detailNow_[1]);
+                    std::fill_n(amounts, m, q);
+                    voltageContourRun(reads, amounts, reads, m);
+                    pureAnalogReadRun(voltagePlan(inc, shape, positions[0], architectureSteps::voltageLevelScale(q)),
+                                      reads, sources, m);
+                }
+                else
+                {
+                    for (int k = 0; k < m; ++k)
+                        amounts[k] = architectureSteps::voltageContourAmount(clampTo(increments[k], 1.0e-10, 0.49),
+                                                                             detailNow_[1]);
+                    voltageContourRun(reads, amounts, reads, m);
+                    int run = 0;
+                    for (int k = 0; k < m; ++k)
+                    {
+                        const double inc = clampTo(increments[k], 1.0e-10, 0.49);
+                        const auto incBits = std::bit_cast<std::uint64_t>(inc);
+                        const auto positionBits = std::bit_cast<std::uint32_t>(positions[k]);
+                        if (!planned || incBits != planIncrement || positionBits != planPosition)
+                        {
+                            if (k > run)
+                                pureAnalogReadRun(plan, reads + run, sources + run, k - run);
+                            run = k;
+                            plan = voltagePlan(inc, shape, positions[k],
+                                               architectureSteps::voltageLevelScale(amounts[k]));
+                            planIncrement = incBits;
+                            planPosition = positionBits;
+                            planned = true;
+                        }
+                    }
+                    pureAnalogReadRun(plan, reads + run, sources + run, m - run);
+                }
                 const float amount = voltageDriveAmount(characterNow_, detailNow_[0]);
                 if (amount > 0.0f)
                 {
                     // The colour's drive over the run, then the DC block and declick.
                     driveRun(sources, amount, 0.12f * amount, sources, m);
-                    for (int k = 0; k < m; ++k)
-                        out[done + k] = declick(dcBlock(sources[k]));
+                    if (sourceChanged || declickOffset_ != 0.0f) [[unlikely]]
+                        for (int k = 0; k < m; ++k)
+                            out[done + k] = declick(dcBlock(sources[k]));
+                    else
+                    {
+                        // No declick pending: the DC block in a local (out could alias it).
+                        float dc = dcState_, y = 0.0f;
+                        const float c = smooth5Hz_;
+                        for (int k = 0; k < m; ++k)
+                        {
+                            dc += c * (sources[k] - dc);
+                            y = sources[k] - dc;
+                            out[done + k] = y;
+                        }
+                        dcState_ = dc;
+                        lastOutput = y;
+                    }
                 }
                 else
                 {
@@ -282,10 +344,41 @@ TEMBRA_OSC_INLINE void Oscillator::runModel(float position, double phaseModulati
 }
 
 // The frame's steps of m FM samples: controls, drift, table position and
-// phase; the bank's frequency, position and character of each.
-void Oscillator::fmFrameSteps(float target, bool positionHeld, double* frequencies, float* positions,
+// phase; the bank's frequency, position and character of each. Settled
+// controls without drift and a held position: the same values every
+// sample, written once (element 0), the phase and the drift count moving on
+// as the steps would.
+bool Oscillator::fmFrameSteps(float target, bool positionHeld, double* frequencies, float* positions,
                               float* characters, int m) noexcept
 {
+    if (controlsSettled_ && !(driftNow_ > 0.0f) && positionHeld && m > 0)
+    {
+        const double inc = increment_;
+        frequencies[0] = clampTo(inc, 1.0e-10, 0.49) * sampleRate_;
+        positions[0] = positionNow_;
+        characters[0] = characterNow_;
+        if (driftLag_ + m < driftLagLimit)
+            driftLag_ += m;
+        else
+            for (int k = 0; k < m; ++k)
+                countDriftSamples(1);
+        // The phase in locals (the arrays could alias the members). While
+        // the m sums stay clearly below 1 none wraps: plain sums, the same.
+        double phase = phase_;
+        bool wrapped = phaseWrapped_;
+        if (inc >= 0.0 && phase >= 0.0 && phase + inc * m < 0.9999)
+        {
+            for (int k = 0; k < m; ++k)
+                phase += inc;
+            wrapped = false;
+        }
+        else
+            for (int k = 0; k < m; ++k)
+                advanceUnitPhase(phase, inc, wrapped);
+        phase_ = phase;
+        phaseWrapped_ = wrapped;
+        return true;
+    }
     for (int k = 0; k < m; ++k)
     {
         smoothControls();
@@ -298,6 +391,7 @@ void Oscillator::fmFrameSteps(float target, bool positionHeld, double* frequenci
         characters[k] = characterNow_;
         advancePhase(inc);
     }
+    return false;
 }
 
 template <SourceEngine Engine>
@@ -366,20 +460,30 @@ void Oscillator::addUnisonSamples(std::span<Oscillator> copies, float position, 
                 o.secondOutput = 0.0f;
                 const bool positionHeld = std::bit_cast<std::uint32_t>(o.positionNow_ + o.smooth15ms_ * (target - o.positionNow_))
                     == std::bit_cast<std::uint32_t>(o.positionNow_);
-                o.fmFrameSteps(target, positionHeld, frequencies[g], positions[g], characters[g], m);
-                lanes[g] = {&o.fmBank_, frequencies[g], inputs[g], positions[g], characters[g], samples[g]};
+                const bool held = o.fmFrameSteps(target, positionHeld, frequencies[g], positions[g], characters[g], m);
+                lanes[g] = {&o.fmBank_, frequencies[g], inputs[g], positions[g], characters[g], samples[g], held};
             }
             Fm4OperatorBank::processLanes(lanes, width, 0.0f, m);
             for (int g = 0; g < width; ++g)
             {
                 Oscillator& o = copies[static_cast<std::size_t>(first + g)];
-                const float leftGain = leftGains[first + g], rightGain = rightGains[first + g];
-                for (int k = 0; k < m; ++k)
+                const AddSink sink {left + done, right + done, leftGains[first + g], rightGains[first + g]};
+                float* y = samples[g];
+                if (o.sourceChanged || o.declickOffset_ != 0.0f) [[unlikely]]
+                    for (int k = 0; k < m; ++k)
+                        y[k] = o.declick(y[k]);
+                else
+                    o.lastOutput = y[m - 1];
+                // Four samples at a time, each sum as one by one.
+                int k = 0;
+                for (; k + 4 <= m; k += 4)
                 {
-                    const float y = o.declick(samples[g][k]);
-                    left[done + k] += y * leftGain;
-                    right[done + k] += y * rightGain;
+                    SampleLanes four;
+                    std::memcpy(&four, y + k, sizeof four);
+                    sink.four(k, four);
                 }
+                for (; k < m; ++k)
+                    sink(k, y[k]);
             }
         }
     }

@@ -1,4 +1,5 @@
-// The Voltage engine's cycle reads of one plan, four samples at a time:
+// The Voltage engine's lanes: the contour's bend and the cycle reads of one
+// plan, four samples at a time. The cycle reads:
 // each sample's steps those of pureAnalogRead in the same order and
 // precision (the plan's choices are the same for the four), so the bits are
 // the same. Each read fetches a sample's two neighbouring 16-bit values as
@@ -7,6 +8,7 @@
 // sample.
 #include "engine/oscillators/sources/PureAnalogOscillator.h"
 
+#include "engine/oscillators/OscillatorTables.h"
 #include "engine/oscillators/SourceShape.h"
 #include "engine/oscillators/sources/WideLanes.h"
 
@@ -110,8 +112,61 @@ struct Four
         _mm_storeu_ps(out + k, _mm256_cvtpd_ps(_mm256_mul_pd(gain, w)));
     }
 }
+// sourceSine at four phases, the same steps (the wrap by floor in every
+// lane: x - floor(x) is x in [0, 1), a -0 becoming +0 that reads the same
+// +0 entry); false, having read nothing, where a phase is not finite.
+[[gnu::target("avx2"), gnu::always_inline]] inline bool sineFour(__m256d x, __m256d& out) noexcept
+{
+    const __m256d s = _mm256_mul_pd(_mm256_sub_pd(x, _mm256_floor_pd(x)), _mm256_set1_pd(2048.0));
+    __m128i i = _mm256_cvttpd_epi32(s);
+    if (_mm_movemask_ps(_mm_castsi128_ps(i)) != 0)
+        return false;
+    i = _mm_min_epi32(i, _mm_set1_epi32(2047));
+    const __m128 t = _mm256_cvtpd_ps(_mm256_sub_pd(s, _mm256_cvtepi32_pd(i)));
+    // Each lane's two neighbours as one 8-byte load, then split.
+    const __m256 pairs = _mm256_castpd_ps(_mm256_mask_i32gather_pd(
+        _mm256_setzero_pd(), reinterpret_cast<const double*>(sourceSines.data()), i,
+        _mm256_castsi256_pd(_mm256_set1_epi64x(-1)), 4));
+    const __m256 split = _mm256_permutevar8x32_ps(pairs, _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7));
+    const __m128 a = _mm256_castps256_ps128(split);
+    const __m128 an = _mm256_extractf128_ps(split, 1);
+    out = _mm256_cvtps_pd(_mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(an, a), t)));
+    return true;
+}
+
+// voltageContoured four samples at a time; returns how many it did.
+[[gnu::target("avx2")]] int contourFour(const double* phases, const double* amounts, double* out, int n) noexcept
+{
+    int k = 0;
+    for (; k + 4 <= n; k += 4)
+    {
+        const __m256d p = _mm256_loadu_pd(phases + k);
+        __m256d s, c;
+        if (!sineFour(p, s) || !sineFour(_mm256_add_pd(p, _mm256_set1_pd(0.25)), c))
+            break;
+        const __m256d bend = _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(0.72), s),
+                                           _mm256_mul_pd(_mm256_set1_pd(0.28), _mm256_sub_pd(c, _mm256_set1_pd(1.0))));
+        _mm256_storeu_pd(out + k, _mm256_add_pd(p, _mm256_mul_pd(_mm256_loadu_pd(amounts + k), bend)));
+    }
+    return k;
+}
 } // namespace
 #endif
+
+void voltageContourRun(const double* phases, const double* amounts, double* out, int n) noexcept
+{
+    int done = 0;
+#if TEMBRA_PURE_ANALOG_LANES
+    if (wideLanesAvailable())
+        done = contourFour(phases, amounts, out, n);
+#endif
+    for (int k = done; k < n; ++k)
+    {
+        const double p = phases[k];
+        const double s = sourceSine(p), c = sourceSine(p + 0.25);
+        out[k] = p + amounts[k] * (0.72 * s + 0.28 * (c - 1.0));
+    }
+}
 
 void pureAnalogReadRun(const PureAnalogPlan& plan, const double* phases, float* out, int n) noexcept
 {

@@ -73,6 +73,11 @@ float pureAnalogRead(const PureAnalogPlan& plan, double phase) noexcept;
 // [audio] n samples of pureAnalogRead of one plan at phases[k] into out (the same bits).
 void pureAnalogReadRun(const PureAnalogPlan& plan, const double* phases, float* out, int n) noexcept;
 
+// [audio] n samples of the contour's bend: phases[k] + amounts[k] * (0.72 sine(phases[k]) + 0.28
+// (sine(phases[k] + 0.25) - 1)) into out (may be phases), sine the shared table's sourceSine; the same bits
+// as the sample by sample steps.
+void voltageContourRun(const double* phases, const double* amounts, double* out, int n) noexcept;
+
 // [audio] One sample of the Voltage engine: pureAnalogRead of its plan.
 float pureAnalogOscillatorSample(double phase, double increment, double sampleRate, SourceShape shape, float position,
                                  float colour, float levelScale) noexcept;

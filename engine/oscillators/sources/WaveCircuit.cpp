@@ -64,6 +64,43 @@ void Oscillator::renderWaveCircuit(float position, double phaseModulation, float
     std::uint64_t levelCarrier = 0, levelSkew = 0;
     std::uint32_t levelFold = 0;
     int level = -1;
+    // A modulator that moves nothing (no noise, linear FM of depth 0, no
+    // phase, skew or fold modulation, not heard): its value is never read,
+    // the carrier, skew, fold and table level hold, and every term it would
+    // add is a zero that leaves the sums as they are.
+    const bool idle = !noisy && type == 0 && levels.fmDepthHz == 0.0f && phaseDepth == 0.0f && skewDepth == 0.0f
+        && foldDepth == 0.0f && levels.noise == 0.0f && levels.modulator == 0.0f;
+    if (idle && n > 0)
+    {
+        const double D = skew;
+        const float F = foldBase;
+        inc = clampTo(carrierBefore / fs, -0.49, 0.49);
+        const double widening = 1.0 + 2.0 * F + 8.0 * phaseDepth + levels.fmDepthHz / std::max(std::abs(carrierBefore), 1.0)
+            + 3.0 * D;
+        level = WavetableBank::chooseMipLevel(std::min(std::abs(carrierBefore) * widening, 0.49 * fs), fs);
+        for (int k = 0; k < n; ++k)
+        {
+            double r = frac(phase + phaseModulation);
+            if (linked)
+                r = frac(r + modulatorOffset);
+            if (D > 0.0)
+                r = shapePhase(r, D, shapeLaw);
+            if (bent)
+                r = bendWidth(r, width, centred);
+            y = readFrames(pair, level, r);
+            if (F > 0.0f)
+                y = foldWave(y, F, foldLaw);
+            y *= levels.source;
+            core = y;
+            y *= levels.mixer;
+            if (cut)
+                y = circuitDcCut_.process(y, levels.dcCutPole);
+            phase = frac(phase + inc);
+            modulatorPhase = frac(modulatorPhase + modulatorStep);
+            out[k] = y;
+        }
+        n = 0; // rendered: the state is stored below
+    }
     for (int k = 0; k < n; ++k)
     {
         double m = modulatorPhase;
@@ -132,7 +169,7 @@ void Oscillator::renderWaveCircuit(float position, double phaseModulation, float
         modulatorPhase = frac(modulatorPhase + modulatorStep);
         out[k] = y;
     }
-    if (n <= 0)
+    if (level < 0) // nothing rendered
         return;
     phase_ = phase;
     circuitModPhase_ = modulatorPhase;

@@ -1034,6 +1034,62 @@ TEST(OscillatorBlock, SynthesisedEngineBlocksEqualSampleBySampleRendering)
         }
 }
 
+TEST(OscillatorBlock, SettledVoltageBlocksEqualSampleBySampleRendering)
+{
+    // Voltage with settled controls, no drift and a held table position
+    // takes one increment and position per block (the plan kept across
+    // blocks, the DC block in a local): output and state stay those of
+    // processSample, for every shape, with the colour's drive on and off,
+    // the warp off or idle, positions held from the start (0) and after a
+    // warm-up (0.45), a pitch change, a declick and a new note in between.
+    struct Case
+    {
+        int shape;
+        float character, detail1;
+        float position;
+        OscWarpMode warp;
+        float amount;
+    };
+    const Case cases[] = {
+        {0, 0.6f, 0.3f, 0.0f, OscWarpMode::off, 0.0f},   {1, 0.6f, 0.3f, 0.45f, OscWarpMode::off, 0.0f},
+        {2, 0.35f, 0.0f, 0.45f, OscWarpMode::off, 0.0f}, {3, 0.35f, 0.0f, 0.0f, OscWarpMode::off, 0.0f},
+        {1, 0.8f, 0.1f, 0.0f, OscWarpMode::bendUp, 1.0e-7f},
+    };
+    const Fm4Parameters fm {};
+    for (const Case& c : cases)
+        for (int variant = 0; variant < 2; ++variant)
+        {
+            OscillatorSourceParameters p = wavetableRecord();
+            p.engine = 5;
+            p.sourceShape = c.shape;
+            p.character = c.character;
+            p.detail1 = c.detail1;
+            p.detail2 = 0.4f;
+            Oscillator reference, blocked;
+            startPair(reference, blocked, p, fm, 130.0, 5u, true);
+            const std::string name = "shape " + std::to_string(c.shape) + " character " + std::to_string(c.character)
+                + " position " + std::to_string(c.position) + " variant " + std::to_string(variant);
+            // Warm-up: the controls and the table position settle.
+            const EngineStep warmUp {64, c.position, 0.0, c.warp, c.amount, 0};
+            for (int b = 0; b < 200; ++b)
+                ASSERT_NO_FATAL_FAILURE(expectStepBitForBit(reference, blocked, warmUp, variant, name + " warm-up"));
+            // Changes: 0 none, 4 pitch, 5 declick, 7 note.
+            const EngineStep steps[] = {
+                {16, c.position, 0.0, c.warp, c.amount, 0},   {13, c.position, 0.25, c.warp, c.amount, 0},
+                {100, c.position, -1.5, c.warp, c.amount, 4}, {64, c.position, 0.0, c.warp, c.amount, 5},
+                {3, c.position, 0.0, c.warp, c.amount, 7},    {200, c.position, 0.0, c.warp, c.amount, 0},
+            };
+            int b = 0;
+            for (const EngineStep& s : steps)
+            {
+                applyOscillatorChange(reference, s.change);
+                applyOscillatorChange(blocked, s.change);
+                ASSERT_NO_FATAL_FAILURE(
+                    expectStepBitForBit(reference, blocked, s, variant, name + " block " + std::to_string(b++)));
+            }
+        }
+}
+
 TEST(OscillatorBlock, UnisonCopiesRenderedTogetherEqualCopyByCopy)
 {
     // addUnisonSamples against addSamples copy after copy: FM Operators
@@ -1131,6 +1187,114 @@ TEST(OscillatorBlock, UnisonCopiesRenderedTogetherEqualCopyByCopy)
                 ++b;
             }
         }
+}
+
+TEST(OscillatorBlock, SettledUnisonCopiesRenderedTogetherEqualCopyByCopy)
+{
+    // FM Operators copies whose controls, drift and table position have
+    // settled take the lanes' held steps after a block's first sample: the
+    // buses and every copy's state stay those of addSamples copy after copy.
+    // Sixteen copies (seven: lanes of four, two and one) at positions 0
+    // (settled from the start) and 0.4 (settled after a warm-up), coloured
+    // and plain carriers, block sizes that are and are not multiples of
+    // four; one copy whose character glides (its group takes the full
+    // steps), a release and a new note.
+    Fm4Parameters fm {};
+    fm.index = 0.6f;
+    fm.feedback = 0.4f;
+    for (std::size_t k = 0; k < 4; ++k)
+        fm.operators[k] = {static_cast<float>(k) * 0.5f + 1.0f, 0.85f, 0.002f, 0.01f, 0.6f, 0.01f};
+    const std::pair<int, int> layouts[] = {{16, 0}, {16, 2}, {16, 5}, {7, 1}}; // copies, algorithm
+    for (const float position : {0.0f, 0.4f})
+        for (const float character : {0.6f, 0.35f})
+            for (const auto& [count, algorithm] : layouts)
+            {
+                fm.algorithm = algorithm;
+                OscillatorSourceParameters p = wavetableRecord();
+                p.engine = 4;
+                p.character = character;
+                std::vector<Oscillator> together(static_cast<std::size_t>(count)),
+                    alone(static_cast<std::size_t>(count));
+                for (auto* copies : {&together, &alone})
+                {
+                    for (int c = 0; c < count; ++c)
+                    {
+                        Oscillator& o = (*copies)[static_cast<std::size_t>(c)];
+                        o.prepare(44100.0, &WavetableBank::factory(), 44100.0);
+                        o.setFrequency(220.0 * (1.0 + 0.007 * c));
+                        o.setDriftIdentity(static_cast<std::uint32_t>(c + 11));
+                        o.reset(c / 16.0);
+                    }
+                    Oscillator::setUnisonSourceParameters(*copies, p, fm);
+                    for (Oscillator& o : *copies)
+                    {
+                        o.setNoteExpression(1.0f, false, 57);
+                        o.sourceNoteOn(true);
+                    }
+                }
+                std::vector<float> phases(static_cast<std::size_t>(count)), leftGains(phases.size()),
+                    rightGains(phases.size());
+                for (int c = 0; c < count; ++c)
+                {
+                    phases[static_cast<std::size_t>(c)] = 0.03f * static_cast<float>(c) - 0.2f;
+                    leftGains[static_cast<std::size_t>(c)] = 0.2f + 0.05f * static_cast<float>(c);
+                    rightGains[static_cast<std::size_t>(c)] = 0.9f - 0.05f * static_cast<float>(c);
+                }
+                const auto render = [&](int size, bool compare, const std::string& where) {
+                    std::vector<float> leftA(static_cast<std::size_t>(size) + 1, 0.5f), rightA(leftA.size(), 0.25f);
+                    std::vector<float> leftB = leftA, rightB = rightA;
+                    Oscillator::addUnisonSamples(together, position, phases.data(), OscWarpMode::off, 0.0f,
+                                                 leftA.data(), rightA.data(), leftGains.data(), rightGains.data(),
+                                                 size);
+                    for (int c = 0; c < count; ++c)
+                        alone[static_cast<std::size_t>(c)].addSamples(
+                            position, phases[static_cast<std::size_t>(c)], OscWarpMode::off, 0.0f, leftB.data(),
+                            rightB.data(), leftGains[static_cast<std::size_t>(c)],
+                            rightGains[static_cast<std::size_t>(c)], size);
+                    if (!compare)
+                        return;
+                    for (std::size_t i = 0; i < leftA.size(); ++i)
+                    {
+                        ASSERT_EQ(bitsOf(leftA[i]), bitsOf(leftB[i])) << where << " sample " << i;
+                        ASSERT_EQ(bitsOf(rightA[i]), bitsOf(rightB[i])) << where << " sample " << i;
+                    }
+                    for (int c = 0; c < count; ++c)
+                    {
+                        const Oscillator& x = together[static_cast<std::size_t>(c)];
+                        const Oscillator& y = alone[static_cast<std::size_t>(c)];
+                        expectSameState(x, y, where + " copy " + std::to_string(c));
+                        EXPECT_EQ(bitsOf(x.positionNow()), bitsOf(y.positionNow())) << where;
+                        EXPECT_EQ(bitsOf(x.lastOutput), bitsOf(y.lastOutput)) << where;
+                        for (int op = 0; op < 4; ++op)
+                            EXPECT_EQ(bitsOf(x.fmBank().operatorPhase(op)), bitsOf(y.fmBank().operatorPhase(op)))
+                                << where;
+                    }
+                };
+                const std::string name = std::to_string(count) + " copies, position " + std::to_string(position)
+                    + " character " + std::to_string(character) + " algorithm " + std::to_string(algorithm);
+                // Warm-up: the table position and the envelopes settle.
+                for (int b = 0; b < 300; ++b)
+                    render(64, b % 50 == 0, name + " warm-up");
+                int b = 0;
+                for (int size : {16, 13, 64, 3, 4, 37, 16, 64, 16})
+                {
+                    if (b == 3)
+                    {
+                        together[5].setSourceOffsets(0.2f, 0.0f); // one copy's character glides
+                        alone[5].setSourceOffsets(0.2f, 0.0f);
+                    }
+                    if (b == 5)
+                        for (auto* copies : {&together, &alone})
+                            for (Oscillator& o : *copies)
+                                o.sourceNoteOff();
+                    if (b == 7)
+                        for (auto* copies : {&together, &alone})
+                            for (Oscillator& o : *copies)
+                                o.sourceNoteOn(true);
+                    render(size, true, name + ", block " + std::to_string(b));
+                    ++b;
+                }
+            }
 }
 
 TEST(OscillatorBlock, RecordingRunsEqualSampleBySampleRendering)

@@ -54,7 +54,7 @@ void Tembra3Dashboard::drawTerrain(juce::Graphics& g, juce::Rectangle<int> area)
     in.source1 = sourceColour(palette, 1);
     in.accent2 = categoryAccent(palette, 2);
     in.accent3 = categoryAccent(palette, 3);
-    terrain::renderTerrain(g, area, in, mistImage);
+    terrain::renderTerrain(g, area, in, mistBuffer);
 }
 
 void Tembra3Dashboard::updateTerrainOutput(float dt)

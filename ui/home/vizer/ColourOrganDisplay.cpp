@@ -1,11 +1,10 @@
 // VIZER as the dashboard feeds it: the mode from the VIZER combo, the
 // measured output from the telemetry copy and the page's animation values,
 // the dashboard's mist buffer, prism atlas and Live Wave Terrain picture,
-// the latter drawn by the ridge renderer from the terrain bands. [message]
+// the latter drawn by rebuildDreamWave in its terrain form. [message]
 #include "ui/home/Tembra3Dashboard.h"
 
 #include "plugin/processor/PluginProcessor.h"
-#include "ui/home/dreamwave/DreamWaveRenderer.h"
 #include "ui/home/vizer/ColourOrgan.h"
 #include "ui/shell/VisualTick.h"
 
@@ -48,15 +47,9 @@ void Tembra3Dashboard::drawColourOrgan(juce::Graphics& g, juce::Rectangle<int> a
     redraw.nowMs = clock();
     redraw.refreshHz = tembra::ui::visualRefreshHz(*this, stateTree(), lastQuality);
     redraw.draw = [this](juce::Graphics& picture, int width, int height) {
-        tembra::ui::dreamwave::DreamWaveInputs ridge;
-        ridge.visualQuality = lastQuality;
-        ridge.terrainDriven = true;
-        ridge.defaultSkin = static_cast<int>(skinId) == 0;
-        ridge.bands = terrainBands.levels();
-        ridge.vectorColour = [this](float p) { return vectorColour(p); };
-        tembra::ui::dreamwave::renderDreamWave(picture, picture, width, height, ridge, liveTerrainGeometry);
+        rebuildDreamWave(picture, picture, width, height, true);
         ++liveTerrainBuildCount;
     };
-    vizer::renderColourOrgan(g, area, in, { mistImage, prismAtlas, liveTerrainImage, lastLiveTerrainBuild, terrainDirty },
+    vizer::renderColourOrgan(g, area, in, { mistBuffer, prismAtlas, liveTerrainImage, lastLiveTerrainBuild, terrainDirty },
                              redraw);
 }
