@@ -6,7 +6,8 @@
 // frame runs (oscillator cards, filter cards, modulation strip) on their own
 // with nothing changed. Each figure is the median time of a batch of frames
 // divided by the batch size. Last, the Ruvoro Vovo card's paint per view at
-// visual qualities 1 and 4.
+// visual qualities 1 and 4, the Terrain (2) and VIZER views (10 Colour
+// organ, 11 Prism Rain, 12 Live Wave Terrain) among them.
 #include "bench/plugin/EditorBenchSupport.h"
 #include "ui/home/Tembra3Dashboard.h"
 
@@ -81,7 +82,7 @@ int main()
     for (const int quality : { 1, 4 })
     {
         fixture.processor.getProjectOptions().setUiVisualQuality(quality);
-        for (const int view : { 1, 3, 6, 7, 8, 9 })
+        for (const int view : { 1, 3, 6, 7, 8, 9, 2, 10, 11, 12 })
         {
             home.selectVectorDisplay(view);
             std::vector<double> perPaint;

@@ -191,7 +191,8 @@ void Tembra3Dashboard::repaintAfterTick(const TickFacts& facts)
     lastRepaint.vectorSection = (visuals && vectorKind <= orbitKind && (facts.halos || trailShown)) || facts.banksChanged
                                 || (visuals && motion != nullptr && motion->load() >= 0.5f) || isAudible
                                 || facts.wasAudible || facts.liveChanged || a.outputEnergy > 0.002f || bandsActive
-                                || ((vectorKind == vizerKind || vectorKind == terrainKind) && a.visualDrive > 0.002f);
+                                || ((vectorKind == vizerKind || vectorKind == terrainKind) && a.visualDrive > 0.002f)
+                                || (vectorKind == vizerKind && vizerModeBox.getSelectedId() == liveTerrainItem && terrainDirty);
     if (lastRepaint.vectorSection)
         repaint(rect(vectorBox));
 

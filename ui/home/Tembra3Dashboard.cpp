@@ -71,6 +71,7 @@ void Tembra3Dashboard::setSkin(Tembra3SkinId skin)
     skinId = skin;
     palette = Tembra3SkinRegistry::palette(skin);
     surfaceCache.surfaceImage = {};
+    terrainDirty = true;
     coordinatesLabel.setColour(juce::Label::textColourId, palette.textSecondary);
     weightsLabel.setColour(juce::Label::textColourId, palette.textSecondary);
     motionStatus.setColour(juce::Label::textColourId, palette.accent);
@@ -108,11 +109,6 @@ void Tembra3Dashboard::openViduduVozor()
         viduduVozorPanel.setBounds(getLocalBounds());
     viduduVozorPanel.toFront(false); // over every HOME control
     viduduVozorPanel.open();
-}
-
-void Tembra3Dashboard::updateTerrainOutput(float)
-{
-    // The terrain view measures its bands when it is painted.
 }
 
 void Tembra3Dashboard::setClock(Clock newClock)

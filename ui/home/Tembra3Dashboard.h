@@ -584,5 +584,36 @@ private:
     Clock clock;
     juce::Component::SafePointer<juce::Component> headlessRoot;
 
+    // ---- Terrain view, output bands and VIZER (ui/home/terrain/TerrainDisplay.cpp,
+    // ui/home/vizer/ColourOrganDisplay.cpp) ----
+public:
+    // The Terrain view and the selected VIZER mode, painted into the graph area.
+    void drawTerrain(juce::Graphics& g, juce::Rectangle<int> area);
+    void drawColourOrgan(juce::Graphics& g, juce::Rectangle<int> area);
+    const tembra::ui::TerrainBands& getTerrainBands() const noexcept { return terrainBands; }
+    bool isTerrainDirty() const noexcept { return terrainDirty; }
+    // Live Wave Terrain redraws so far.
+    std::uint64_t getLiveTerrainBuildCount() const noexcept { return liveTerrainBuildCount; }
+    // Test seam: animation values as the timer would leave them.
+    void setAnimationForPainting(const tembra::ui::home::HomeAnimation& values) { animation = values; }
+
+private:
+    // What the Live Wave Terrain picture was drawn for besides the bands.
+    struct LiveTerrainLook
+    {
+        int quality = -1;
+        int skin = -1;
+        bool dreamStyle = false;
+        bool operator==(const LiveTerrainLook& o) const noexcept
+        {
+            return quality == o.quality && skin == o.skin && dreamStyle == o.dreamStyle;
+        }
+    };
+    juce::Image mistBuffer, prismAtlas, liveTerrainImage; // shared MIST buffer, glyph atlas, ridge picture
+    double lastLiveTerrainBuild = 0.0;                   // clock milliseconds
+    bool terrainDirty = true;                            // the bands moved since the last ridge picture
+    LiveTerrainLook liveTerrainLook;
+    std::uint64_t liveTerrainBuildCount = 0;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Tembra3Dashboard)
 };

@@ -332,7 +332,7 @@ void Tembra3Dashboard::drawVector(juce::Graphics& g)
         if (vectorKind == P::scopeKind)
             drawOutputScope(g, G);
         else
-            P::drawBareGraph(*this, g, G, 12, 8, 0.65f); // the VIZER modes paint here once they exist
+            drawColourOrgan(g, G);
         const bool live = telemetryLive;
         const float db = live && telemetry.outputPeak > 0.0f ? std::max(20.0f * std::log10(telemetry.outputPeak), -80.0f)
                                                              : -80.0f;
@@ -354,7 +354,7 @@ void Tembra3Dashboard::drawVector(juce::Graphics& g)
         juce::Graphics::ScopedSaveState saved(g);
         g.reduceClipRegion(G);
         if (vectorKind == P::terrainKind)
-            P::drawBareGraph(*this, g, G, 16, 12, 0.78f); // the Terrain view paints here once it exists
+            drawTerrain(g, G);
         else if (surface)
             P::drawSurfaceBackground(*this, g, f);
         else if (vectorKind == P::shapeKind)
