@@ -6,15 +6,20 @@
 #include "tests/host/HostedBundle.h"
 #include "tests/support/GoldenChecksums.h"
 
+#include <pluginterfaces/vst/ivstmidicontrollers.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 
 using namespace Steinberg;
 using tembra::test::BundleController;
 using tembra::test::componentOf;
+using tembra::test::queryInterfaceOf;
 
 namespace
 {
@@ -162,4 +167,56 @@ TEST_F(HostedParameterInfo, ValuesAndTextsGoBothWays)
     EXPECT_EQ(edit->getParamValueByString(unknown, text, value), kResultFalse);
     EXPECT_EQ(edit->setParamNormalized(unknown, 0.5), kResultFalse);
     EXPECT_EQ(edit->getParamNormalized(unknown), 0.0);
+}
+
+// The MIDI controller stand-ins answer as the framework's plain parameters
+// did: values clamped to 0..1 and kept per controller, four decimals as text,
+// a number read back from text, plain and normalised values alike.
+TEST_F(HostedParameterInfo, MidiControllerStandInsKeepTheirValuesAndTexts)
+{
+    auto* edit = controller->get();
+    auto* mapping = queryInterfaceOf<Vst::IMidiMapping>(edit);
+    ASSERT_NE(mapping, nullptr);
+    auto standIn = [mapping](int16 channel, Vst::CtrlNumber number) {
+        Vst::ParamID id = Vst::kNoParamId;
+        EXPECT_EQ(mapping->getMidiControllerAssignment(0, channel, number, id), kResultTrue);
+        return id;
+    };
+    const auto first = standIn(0, 0), wheel = standIn(3, Vst::kPitchBend), last = standIn(15, Vst::kCountCtrlNumber - 1);
+    const auto neverSet = standIn(7, 7);
+    mapping->release();
+
+    struct Case
+    {
+        Vst::ParamID id;
+        double set, kept;
+        const char* text;
+    };
+    const Case cases[] = {
+        { first, 0.25, 0.25, "0.2500" },
+        { wheel, 1.5, 1.0, "1.0000" },
+        { last, -2.0, 0.0, "0.0000" },
+        { last, 0.123456, 0.123456, "0.1235" },
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(edit->setParamNormalized(c.id, c.set), kResultTrue) << c.id;
+        EXPECT_EQ(edit->getParamNormalized(c.id), c.kept) << c.id;
+        Vst::String128 text {};
+        ASSERT_EQ(edit->getParamStringByValue(c.id, c.kept, text), kResultTrue) << c.id;
+        EXPECT_EQ(textOf(text), c.text) << c.id;
+        EXPECT_EQ(edit->normalizedParamToPlain(c.id, 0.375), 0.375);
+        EXPECT_EQ(edit->plainParamToNormalized(c.id, 0.375), 0.375);
+    }
+    // Each controller keeps its own value; one never set reads 0.
+    EXPECT_EQ(edit->getParamNormalized(first), 0.25);
+    EXPECT_EQ(edit->getParamNormalized(wheel), 1.0);
+    EXPECT_EQ(edit->getParamNormalized(neverSet), 0.0);
+
+    Vst::String128 typed {};
+    const char16_t threeQuarters[] = u"0.75";
+    std::copy(std::begin(threeQuarters), std::end(threeQuarters), typed);
+    double value = -1.0;
+    ASSERT_EQ(edit->getParamValueByString(wheel, typed, value), kResultTrue);
+    EXPECT_EQ(value, 0.75);
 }
