@@ -156,12 +156,20 @@ std::array<juce::Point<float>, 4> Tembra3Dashboard::sceneAnchors() const
     return anchors;
 }
 
+juce::ValueTree Tembra3Dashboard::sceneMetadata() const
+{
+    const auto state = stateTree();
+    if (!sceneMetadataCache.isValid() || sceneMetadataCache.getParent() != state)
+        sceneMetadataCache = state.getChildWithName(sceneMetadataId);
+    return sceneMetadataCache;
+}
+
 juce::String Tembra3Dashboard::sceneName(int corner) const
 {
     const int c = std::clamp(corner, 0, 3);
     if (const int map = factoryScene(); map >= 1)
         return factoryCornerNames[map - 1][c];
-    const auto metadata = stateTree().getChildWithName(sceneMetadataId);
+    const auto metadata = sceneMetadata();
     const auto stored = metadata.getProperty(metadataKey(activeSceneBank(), corner, "name"), defaultCornerNames[c]);
     return stored.toString().substring(0, maximumNameLength);
 }
@@ -182,7 +190,7 @@ juce::Colour Tembra3Dashboard::sceneColour(int corner, juce::Colour defaultColou
 {
     if (factoryScene() >= 1 || skinId == graphiteSkin)
         return skinCornerColour(corner);
-    const auto metadata = stateTree().getChildWithName(sceneMetadataId);
+    const auto metadata = sceneMetadata();
     const juce::var stored = metadata.getProperty(metadataKey(activeSceneBank(), corner, "colour"), -1);
     const int index = stored.isInt() || stored.isInt64() || stored.isDouble() ? static_cast<int>(stored) : -1;
     if (index >= 0 && index < static_cast<int>(std::size(cornerColours)))

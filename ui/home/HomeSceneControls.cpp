@@ -310,7 +310,7 @@ void Tembra3Dashboard::refreshSceneControls()
     juce::String powerText = "POWER XY";
     if (m == customBank)
     {
-        const auto metadata = stateTree().getChildWithName("SceneMetadata");
+        const auto metadata = sceneMetadata();
         const juce::var stored = metadata.getProperty("powerScene", -1);
         const int index = stored.isVoid() ? -1 : static_cast<int>(stored);
         if (index >= 0 && index < c.power.getNumItems())

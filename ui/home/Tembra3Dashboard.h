@@ -391,6 +391,9 @@ private:
     std::unique_ptr<Tembra3DashboardSceneControls> scenes;
     void collectWatchedParameters();
     juce::ValueTree stateTree() const;
+    // The state's scene metadata child for reading, found once: the state
+    // tree holds every parameter as a child, so a search per frame is slow.
+    juce::ValueTree sceneMetadata() const;
     juce::RangedAudioParameter* parameter(const juce::String& id) const;
     bool vectorRedirected() const;
     void flushParameterState() const;
@@ -542,6 +545,7 @@ private:
     // Ruvoro Vovo display state (ui/home/vector): the surface cache and the paint statistics.
     friend struct tembra::ui::home::VectorDisplayPainter;
     tembra::ui::home::SurfaceCache surfaceCache;
+    mutable juce::ValueTree sceneMetadataCache;
     // The Vuzov Ozoz ridge heights, rows x 240, kept while the row count holds.
     std::vector<float> dreamGeometry;
     // The 24 output band levels that drive the terrain form.
