@@ -21,18 +21,6 @@ bool anyVisiblePixel(const juce::Image& image)
     return false;
 }
 
-bool samePixels(const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return false;
-    const juce::Image::BitmapData da(a, juce::Image::BitmapData::readOnly), db(b, juce::Image::BitmapData::readOnly);
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (da.getPixelColour(x, y) != db.getPixelColour(x, y))
-                return false;
-    return true;
-}
-
 class HomeSurfaceRebuild : public HomePictureFixture
 {
 protected:
@@ -135,8 +123,8 @@ TEST_F(HomeSurfaceRebuild, ARebuildAtTheSameSizeReusesTheImageAndRepeatsItsPixel
         home().rebuildSurface(G.getWidth(), G.getHeight());
         EXPECT_EQ(cache().surfaceBuildCount, built + 1);
         EXPECT_EQ(cache().surfaceImage.getPixelData(), pixels) << "style " << style << ": reused";
-        EXPECT_TRUE(samePixels(cache().surfaceImage, first)) << "style " << style;
-        EXPECT_TRUE(samePixels(cache().softMistImage, firstMist)) << "style " << style;
+        EXPECT_TRUE(lf::sameImage(cache().surfaceImage, first)) << "style " << style;
+        EXPECT_TRUE(lf::sameImage(cache().softMistImage, firstMist)) << "style " << style;
     }
 }
 

@@ -66,17 +66,6 @@ tembra::ui::home::HomeAnimation playingAnimation(std::int32_t sequence)
     return a;
 }
 
-bool samePixels(const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return false;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt(x, y) != b.getPixelAt(x, y))
-                return false;
-    return true;
-}
-
 float largest(const std::array<float, TerrainBands::count>& bands)
 {
     return *std::max_element(bands.begin(), bands.end());
@@ -164,7 +153,7 @@ TEST_F(HomeTerrainAndVizer, TheSameFrameGivesTheSamePixels)
     const auto twice = [this](const juce::String& what) {
         const auto first = shot();
         const auto second = shot();
-        EXPECT_TRUE(samePixels(first, second)) << what;
+        EXPECT_TRUE(lf::sameImage(first, second)) << what;
     };
     home().selectVectorDisplay(terrainView);
     twice("Terrain");
