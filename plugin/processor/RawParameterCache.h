@@ -2,10 +2,15 @@
 // looked up once by ID when the processor is built. The block code then reads
 // through plain indices: no string, no lookup, no lock.
 //
+// An ID is found through the per-process index of list positions and its cell
+// in a table by list position, taken from the tree state in one walk at the
+// first add, instead of a lookup in the state's ordered map per ID.
+//
 // Every read is finite: a non-finite value written by a host or a damaged
 // state reads as the parameter's default, so it can never reach the engine.
 #pragma once
 
+#include "plugin/parameterstate/ParameterStateCells.h"
 #include "plugin/processor/ParameterIdIndex.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -23,10 +28,20 @@ public:
     // declare is counted as missing and reads as 0.
     int add(const juce::String& id)
     {
+        if (!cellsCollected)
+        {
+            tembra::collectRawParameterCells(parameters, cellsByListPosition);
+            cellsCollected = true;
+        }
         Entry e;
-        e.cell = parameters.getRawParameterValue(id);
         if (auto* p = tembra::findParameter(parameters, id))
+        {
+            const auto position = static_cast<size_t>(p->getParameterIndex());
+            e.cell = position < cellsByListPosition.size() ? cellsByListPosition[position] : nullptr;
+            if (e.cell == nullptr)
+                e.cell = parameters.getRawParameterValue(id);
             e.fallback = p->convertFrom0to1(p->getDefaultValue());
+        }
         if (e.cell == nullptr)
         {
             e.cell = &missingCell;
@@ -56,6 +71,8 @@ private:
 
     juce::AudioProcessorValueTreeState& parameters;
     std::vector<Entry> entries;
+    std::vector<std::atomic<float>*> cellsByListPosition;
+    bool cellsCollected = false;
     std::atomic<float> missingCell { 0.0f };
     juce::StringArray missing;
 };
