@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <vector>
+
 using Registry = Tembra3ParameterMetadataRegistry;
 
 namespace
@@ -129,4 +133,50 @@ TEST(ParameterMetadataRegistry, ARegistryOfTheSameParametersTakesTheRecordsBuilt
         ids.add(record.id + "=" + record.name);
     EXPECT_EQ(ids, juce::StringArray({ "lfo1Rate10=LFO 1 Rate", "lfo1Rate2=LFO 9 Rate", "masterGain=Master Gain" }));
     EXPECT_EQ(other.find("masterGain")->description, "Controls signal level.");
+}
+
+TEST(ParameterMetadataRegistry, TheProcessorsOrderIsAStableSortByNaturalGroupThenNaturalName)
+{
+    Tembra3AudioProcessor processor;
+    const auto& registry = processor.getPresetManager().getMetadataRegistry();
+    std::vector<const Tembra3ParameterMetadata*> expected;
+    for (const auto& record : registry)
+        expected.push_back(&record);
+    std::map<juce::String, int> position;
+    for (auto* parameter : processor.getParameters())
+        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*>(parameter))
+            position.emplace(withId->paramID, (int) position.size());
+    ASSERT_EQ(position.size(), expected.size());
+    std::sort(expected.begin(), expected.end(), [&position](const auto* a, const auto* b) {
+        return position.at(a->id) < position.at(b->id);
+    });
+    std::stable_sort(expected.begin(), expected.end(), [](const auto* a, const auto* b) {
+        if (const int byGroup = a->group.compareNatural(b->group, false); byGroup != 0)
+            return byGroup < 0;
+        return a->name.compareNatural(b->name, false) < 0;
+    });
+    for (size_t i = 0; i < expected.size(); ++i)
+        ASSERT_EQ(registry.records()[i].id, expected[i]->id) << "record " << i;
+}
+
+TEST(ParameterMetadataRegistry, NamesTheNaturalOrderHoldsEqualKeepTheirListOrderAcrossOtherNames)
+{
+    NamedParameters parameters({ { "lfo1B", "same name" }, { "lfo1Z", "LFO 3 Rate" }, { "lfo1A", "SAME NAME" },
+                                { "lfo1Y", "LFO 03 Rate" }, { "lfo1C", "Same  Name" }, { "lfo1X", "LFO 3 rate" } });
+    Registry registry;
+    registry.rebuild(parameters.list);
+    juce::StringArray ids;
+    for (const auto& record : registry)
+        ids.add(record.id);
+    juce::StringArray expected { "lfo1B", "lfo1Z", "lfo1A", "lfo1Y", "lfo1C", "lfo1X" };
+    std::stable_sort(expected.begin(), expected.end(), [&parameters](const juce::String& a, const juce::String& b) {
+        const auto nameOf = [&parameters](const juce::String& id) {
+            for (auto* p : parameters.list)
+                if (static_cast<juce::AudioParameterFloat*>(p)->paramID == id)
+                    return p->getName(128);
+            return juce::String();
+        };
+        return nameOf(a).compareNatural(nameOf(b), false) < 0;
+    });
+    EXPECT_EQ(ids, expected);
 }
