@@ -285,10 +285,10 @@ juce::File ensureStarterLibrary(const juce::File& libraryRoot)
 {
     int size = 0;
     const char* data = Tembra3StarterData::getNamedResource("Tembra3Starter_zip", size);
-    static const juce::String digest
-        = data != nullptr ? files::sha256Hex(data, static_cast<std::size_t>(size)) : juce::String();
     if (data == nullptr || size <= 0)
         return {};
+    // The build takes the digest from the file it embeds (NamedResources.cmake).
+    static const juce::String digest(TEMBRA_STARTER_ARCHIVE_SHA256);
     return ensureEmbeddedLibrary(libraryRoot, data, static_cast<std::size_t>(size), digest);
 }
 } // namespace tembra::content

@@ -8,3 +8,12 @@ tembra_named_resource(Tembra3CollectionTables_zip "Tembra3CollectionTables.zip" 
 
 tembra_named_resource(Tembra3Languages_json "Tembra3Languages.json" "${TEMBRA_TRANSLATION_CATALOGUE_JSON}")
 tembra_embed_named_resources(Tembra3)
+
+# The starter archive's SHA-256 names its cache folder. Taken here from the
+# committed file instead of hashing the 2 MB image on each process's first
+# instance; a changed archive reconfigures.
+set(tembra_starter_archive "${PROJECT_SOURCE_DIR}/content/factory/starter/Tembra3Starter.zip")
+file(SHA256 "${tembra_starter_archive}" tembra_starter_archive_sha256)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${tembra_starter_archive}")
+set_property(SOURCE "${PROJECT_SOURCE_DIR}/content/factory/StarterCache.cpp" APPEND PROPERTY
+    COMPILE_DEFINITIONS "TEMBRA_STARTER_ARCHIVE_SHA256=\"${tembra_starter_archive_sha256}\"")

@@ -353,3 +353,16 @@ TEST(StarterCacheProcesses, ACopyThatPassedTheStampCheckFailsTheFullCheckInANewP
     EXPECT_TRUE(output.contains("cache=[" + cache.getFullPathName() + "]")) << output;
     EXPECT_EQ(damagedFolders(root.folder()).size(), 1) << "the new process hashed the file and rebuilt the copy";
 }
+
+TEST(StarterCache, TheFolderIsNamedByTheDigestOfTheEmbeddedArchive)
+{
+    int size = 0;
+    const char* data = Tembra3StarterData::getNamedResource("Tembra3Starter_zip", size);
+    ASSERT_NE(data, nullptr);
+    ASSERT_GT(size, 0);
+    const auto digest = tembra::test::sha(std::string(data, static_cast<std::size_t>(size)));
+    ScratchRoot root;
+    const auto cache = tembra::content::ensureStarterLibrary(root.folder());
+    ASSERT_TRUE(cache.isDirectory());
+    EXPECT_EQ(cache.getFileName(), juce::String(digest).substring(0, 24));
+}
