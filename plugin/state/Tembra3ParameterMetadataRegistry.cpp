@@ -10,8 +10,6 @@
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <vector>
 
 namespace
 {
@@ -284,54 +282,24 @@ void Tembra3ParameterMetadataRegistry::rebuild(const juce::Array<juce::AudioProc
     });
     for (std::size_t r = 0; r < groups.size(); ++r)
         rank[groups[r]] = (int) r;
-    // Names repeat across slots and voices (a few thousand distinct among
-    // ~25,000): rank the distinct names once in natural order, names the order
-    // holds equal sharing a rank, and sort the records by two integers. The
-    // stable sort then gives the order a stable sort by group and natural name
-    // gives, at a fraction of the text comparisons.
-    std::unordered_map<std::string_view, int> nameRank;
-    std::vector<std::string_view> nameOfRecord;
-    std::vector<std::size_t> firstWithName;
-    nameRank.reserve(entries.size());
-    nameOfRecord.reserve(entries.size());
-    for (std::size_t i = 0; i < entries.size(); ++i)
-    {
-        const std::string_view bytes(entries[i].name.toRawUTF8(), entries[i].name.getNumBytesAsUTF8());
-        nameOfRecord.push_back(bytes);
-        if (nameRank.emplace(bytes, 0).second)
-            firstWithName.push_back(i);
-    }
-    std::vector<tembra::text::NaturalKey> distinct;
-    distinct.reserve(firstWithName.size());
-    for (const auto i : firstWithName)
-        distinct.emplace_back(entries[i].name);
-    std::vector<std::size_t> byName(distinct.size());
-    for (std::size_t k = 0; k < byName.size(); ++k)
-        byName[k] = k;
-    std::stable_sort(byName.begin(), byName.end(),
-                     [&distinct](std::size_t a, std::size_t b) { return compare(distinct[a], distinct[b]) < 0; });
-    for (std::size_t k = 0, r = 0; k < byName.size(); ++k)
-    {
-        if (k > 0 && compare(distinct[byName[k - 1]], distinct[byName[k]]) != 0)
-            ++r;
-        nameRank[nameOfRecord[firstWithName[byName[k]]]] = (int) r;
-    }
-    struct Place
-    {
-        int group, name;
-        std::size_t index;
-    };
-    std::vector<Place> order; // processor position within equal group and name ranks
+    std::vector<std::pair<int, std::size_t>> order; // group rank, processor position
+    std::vector<tembra::text::NaturalKey> names;
     order.reserve(entries.size());
+    names.reserve(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i)
-        order.push_back({ rank[entries[i].group], nameRank[nameOfRecord[i]], i });
-    std::stable_sort(order.begin(), order.end(), [](const Place& a, const Place& b) {
-        return a.group != b.group ? a.group < b.group : a.name < b.name;
+    {
+        order.emplace_back(rank[entries[i].group], i);
+        names.emplace_back(entries[i].name);
+    }
+    std::stable_sort(order.begin(), order.end(), [&names](const auto& a, const auto& b) {
+        if (a.first != b.first)
+            return a.first < b.first;
+        return compare(names[a.second], names[b.second]) < 0;
     });
     auto sorted = std::make_shared<std::vector<Tembra3ParameterMetadata>>();
     sorted->reserve(entries.size());
-    for (const auto& place : order)
-        sorted->push_back(std::move(entries[place.index]));
+    for (const auto& [groupRank, index] : order)
+        sorted->push_back(std::move(entries[index]));
     built.sorted = sorted;
     shared = std::move(sorted);
 }
