@@ -70,8 +70,17 @@ bool isPlainAscii(std::string_view text) noexcept
 
 int compareNaturalAscii(std::string_view first, std::string_view second) noexcept
 {
-    Cursor a{first}, b{second};
-    for (bool firstLoop = true;; firstLoop = false)
+    // Names share long prefixes ("FX Slot 12 Space ..."). Within a common
+    // prefix both texts move in step and compare equal; after a character that
+    // is neither space nor digit the walk is at the start of a round, so it
+    // may start there (not the first round) with the same result.
+    const auto common = std::mismatch(first.begin(), first.begin() + (std::ptrdiff_t) std::min(first.size(), second.size()),
+                                      second.begin()).first - first.begin();
+    std::size_t start = (std::size_t) common;
+    while (start > 0 && (isSpace((unsigned char) first[start - 1]) || isDigit((unsigned char) first[start - 1])))
+        --start;
+    Cursor a{first, start}, b{second, start};
+    for (bool firstLoop = start == 0;; firstLoop = false)
     {
         const bool space1 = isSpace(a.peek()), space2 = isSpace(b.peek());
         if (!firstLoop && (space1 != space2))

@@ -52,3 +52,35 @@ TEST(NaturalTextOrder, KeysFallBackToTheFrameworkForTextBeyondAscii)
     EXPECT_EQ(sign(compare(NaturalKey(accented), NaturalKey(other))), sign(accented.compareNatural(other, false)));
     EXPECT_EQ(sign(compare(NaturalKey(plain), NaturalKey(other))), sign(plain.compareNatural(other, false)));
 }
+
+TEST(NaturalTextOrder, TextsWithALongCommonPrefixOrderLikeTheFramework)
+{
+    // A shared start, then the characters where the rules differ: the walk may
+    // skip the shared part only where a round begins.
+    std::mt19937 random(20261215);
+    const std::string alphabet = "0012349 \taAbBzZ-_.[";
+    std::uniform_int_distribution<std::size_t> length(0, 6), pick(0, alphabet.size() - 1);
+    auto text = [&] {
+        std::string s(length(random), ' ');
+        for (auto& c : s)
+            c = alphabet[pick(random)];
+        return s;
+    };
+    for (int i = 0; i < 20000; ++i)
+    {
+        const auto shared = text();
+        const auto a = shared + text(), b = shared + text();
+        ASSERT_EQ(sign(tembra::text::compareNaturalAscii(a, b)), frameworkOrder(a.c_str(), b.c_str()))
+            << '"' << a << "\" / \"" << b << '"';
+    }
+    const std::pair<const char*, const char*> cases[] = {
+        { "FX Slot 12 Space Decay", "FX Slot 12 Space Diffusion" }, { "FX Slot 1 Mix", "FX Slot 12 Mix" },
+        { "FX Slot 10 Mix", "FX Slot 9 Mix" },                       { "Osc 1  Level", "Osc 1 Level" },
+        { "Osc 01", "Osc 1" },                                        { "Osc A", "Osc A " },
+    };
+    for (const auto& [a, b] : cases)
+    {
+        EXPECT_EQ(sign(tembra::text::compareNaturalAscii(a, b)), frameworkOrder(a, b)) << '"' << a << "\" / \"" << b << '"';
+        EXPECT_EQ(sign(tembra::text::compareNaturalAscii(b, a)), frameworkOrder(b, a)) << '"' << b << "\" / \"" << a << '"';
+    }
+}
