@@ -55,6 +55,10 @@ struct VoltageLanes
 };
 
 #if TEMBRA_VOLTAGE_LANES
+// The lanes' steps (and their lambdas) are compiled for AVX2 and run only
+// where the processor has it.
+#pragma GCC push_options
+#pragma GCC target("avx2")
 [[gnu::target("avx2"), gnu::always_inline]] inline bool allInside(__m256d x) noexcept
 {
     const __m256d inside = _mm256_and_pd(_mm256_cmp_pd(x, _mm256_setzero_pd(), _CMP_GE_OQ),
@@ -72,6 +76,21 @@ struct VoltageLanes
     return _mm256_load_pd(v);
 }
 
+// Four rows of four doubles (row k: the lanes of sample k) as four columns
+// (column l: lane l's four samples), stored to out[l] + k.
+[[gnu::target("avx2"), gnu::always_inline]] inline void storeColumns(const __m256d (&row)[4], double (*out)[chunk],
+                                                                    int k) noexcept
+{
+    const __m256d t0 = _mm256_unpacklo_pd(row[0], row[1]);
+    const __m256d t1 = _mm256_unpackhi_pd(row[0], row[1]);
+    const __m256d t2 = _mm256_unpacklo_pd(row[2], row[3]);
+    const __m256d t3 = _mm256_unpackhi_pd(row[2], row[3]);
+    _mm256_storeu_pd(out[0] + k, _mm256_permute2f128_pd(t0, t2, 0x20));
+    _mm256_storeu_pd(out[1] + k, _mm256_permute2f128_pd(t1, t3, 0x20));
+    _mm256_storeu_pd(out[2] + k, _mm256_permute2f128_pd(t0, t2, 0x31));
+    _mm256_storeu_pd(out[3] + k, _mm256_permute2f128_pd(t1, t3, 0x31));
+}
+
 // The phase steps of m samples: each lane's read (wrapPhase(phase + input))
 // into reads[lane], then advanceUnitPhase by its increment.
 [[gnu::target("avx2")]] void stepPhases(VoltageLanes& s, double (*reads)[chunk], int m) noexcept
@@ -81,23 +100,30 @@ struct VoltageLanes
     const __m256d input = _mm256_load_pd(s.input);
     const __m256d one = _mm256_set1_pd(1.0);
     __m256d wrapped = _mm256_setzero_pd();
-    for (int k = 0; k < m; ++k)
-    {
+    const auto step = [&]() {
         __m256d read = _mm256_add_pd(phase, input);
         if (!allInside(read)) [[unlikely]]
             read = wrapLanes(read);
-        alignas(32) double r[lanes];
-        _mm256_store_pd(r, read);
-        reads[0][k] = r[0];
-        reads[1][k] = r[1];
-        reads[2][k] = r[2];
-        reads[3][k] = r[3];
         __m256d p = _mm256_add_pd(phase, increment);
         wrapped = _mm256_cmp_pd(p, one, _CMP_GE_OQ);
         p = _mm256_blendv_pd(p, _mm256_sub_pd(p, _mm256_floor_pd(p)), wrapped);
         if (!allInside(p)) [[unlikely]]
             p = wrapLanes(p);
         phase = p;
+        return read;
+    };
+    int k = 0;
+    for (; k + 4 <= m; k += 4)
+    {
+        const __m256d row[4] = {step(), step(), step(), step()};
+        storeColumns(row, reads, k);
+    }
+    for (; k < m; ++k)
+    {
+        alignas(32) double r[lanes];
+        _mm256_store_pd(r, step());
+        for (int l = 0; l < lanes; ++l)
+            reads[l][k] = r[l];
     }
     _mm256_store_pd(s.phase, phase);
     const int bits = _mm256_movemask_pd(wrapped);
@@ -110,6 +136,8 @@ struct VoltageLanes
 [[gnu::target("avx2")]] void colourLanes(VoltageLanes& s, const float (*sources)[chunk], float (*out)[chunk], int m,
                                          VoltageColourSteps steps) noexcept
 {
+    const bool driven = steps == VoltageColourSteps::driveAndDcBlock;
+    const bool blocked = steps != VoltageColourSteps::none;
     const __m256d one = _mm256_set1_pd(1.0);
     const __m256d gain = _mm256_load_pd(s.gain);
     const __m256d bias = _mm256_load_pd(s.bias);
@@ -120,20 +148,20 @@ struct VoltageLanes
     __m256d previousU = _mm256_load_pd(s.previousU);
     __m256d previousRoot = _mm256_load_pd(s.previousRoot);
     __m128 dc = _mm_load_ps(s.dc);
-    for (int k = 0; k < m; ++k)
-    {
-        __m128 y = _mm_setr_ps(sources[0][k], sources[1][k], sources[2][k], sources[3][k]);
-        if (steps == VoltageColourSteps::driveAndDcBlock)
+    bool first = true;
+    const auto step = [&](__m128 y) {
+        if (driven)
         {
             const __m256d x = _mm256_cvtps_pd(y);
             const __m256d u = _mm256_add_pd(_mm256_mul_pd(gain, x), bias);
             const __m256d root = _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(u, u), one));
-            if (k == 0)
+            if (first) [[unlikely]]
             {
                 // A lane without a history takes its first sample's.
                 const __m256d valid = _mm256_load_pd(s.historyValid);
                 previousU = _mm256_blendv_pd(u, previousU, valid);
                 previousRoot = _mm256_blendv_pd(root, previousRoot, valid);
+                first = false;
             }
             const __m256d t = _mm256_div_pd(_mm256_add_pd(u, previousU), _mm256_add_pd(root, previousRoot));
             previousU = u;
@@ -142,22 +170,42 @@ struct VoltageLanes
                 _mm256_sub_pd(_mm256_div_pd(_mm256_mul_pd(scale, _mm256_sub_pd(t, biasTerm)), gain), x);
             y = _mm256_cvtpd_ps(_mm256_add_pd(x, _mm256_mul_pd(amount, shaped)));
         }
-        if (steps != VoltageColourSteps::none)
+        if (blocked)
         {
             dc = _mm_add_ps(dc, _mm_mul_ps(coefficient, _mm_sub_ps(y, dc)));
             y = _mm_sub_ps(y, dc);
         }
+        return y;
+    };
+    int k = 0;
+    for (; k + 4 <= m; k += 4)
+    {
+        // Four samples of each lane turned to four samples' lanes and back.
+        __m128 a = _mm_loadu_ps(sources[0] + k), b = _mm_loadu_ps(sources[1] + k);
+        __m128 c = _mm_loadu_ps(sources[2] + k), d = _mm_loadu_ps(sources[3] + k);
+        _MM_TRANSPOSE4_PS(a, b, c, d);
+        a = step(a);
+        b = step(b);
+        c = step(c);
+        d = step(d);
+        _MM_TRANSPOSE4_PS(a, b, c, d);
+        _mm_storeu_ps(out[0] + k, a);
+        _mm_storeu_ps(out[1] + k, b);
+        _mm_storeu_ps(out[2] + k, c);
+        _mm_storeu_ps(out[3] + k, d);
+    }
+    for (; k < m; ++k)
+    {
         alignas(16) float v[lanes];
-        _mm_store_ps(v, y);
-        out[0][k] = v[0];
-        out[1][k] = v[1];
-        out[2][k] = v[2];
-        out[3][k] = v[3];
+        _mm_store_ps(v, step(_mm_setr_ps(sources[0][k], sources[1][k], sources[2][k], sources[3][k])));
+        for (int l = 0; l < lanes; ++l)
+            out[l][k] = v[l];
     }
     _mm256_store_pd(s.previousU, previousU);
     _mm256_store_pd(s.previousRoot, previousRoot);
     _mm_store_ps(s.dc, dc);
 }
+#pragma GCC pop_options
 #endif
 } // namespace
 
@@ -191,7 +239,7 @@ void Oscillator::renderVoltageLanes(Oscillator* copies, const float* phaseModula
     static_assert(chunk == voltageLaneBlock);
 #if TEMBRA_VOLTAGE_LANES
     const auto colour = static_cast<VoltageColourSteps>(steps);
-    VoltageLanes s {};
+    VoltageLanes s; // every field the steps read is set below
     for (int l = 0; l < lanes; ++l)
     {
         Oscillator& o = copies[l];
@@ -218,6 +266,9 @@ void Oscillator::renderVoltageLanes(Oscillator* copies, const float* phaseModula
             s.previousRoot[l] = o.drivePreviousRoot_;
             s.historyValid[l] = std::bit_cast<double>(o.driveHistoryValid_ ? ~std::uint64_t {0} : std::uint64_t {0});
         }
+        else
+            s.gain[l] = s.bias[l] = s.amount[l] = s.scale[l] = s.biasTerm[l] = s.previousU[l] = s.previousRoot[l] =
+                s.historyValid[l] = 0.0;
     }
     double reads[lanes][chunk];
     stepPhases(s, reads, m);
