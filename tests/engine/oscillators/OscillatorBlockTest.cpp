@@ -1307,7 +1307,8 @@ TEST(OscillatorBlock, VoltageUnisonCopiesRenderedTogetherEqualCopyByCopy)
     // left over), pitches low and high; phase inputs past a wrap and not
     // finite; one copy whose character glides, a pitch change, a declick,
     // drift switched on, a warp at work, a release and a new note between
-    // blocks of sizes that are and are not multiples of four.
+    // blocks of sizes that are and are not multiples of four; two buses and
+    // one.
     struct Case
     {
         int shape;
@@ -1359,14 +1360,16 @@ TEST(OscillatorBlock, VoltageUnisonCopiesRenderedTogetherEqualCopyByCopy)
         }
         const std::string name = "shape " + std::to_string(v.shape) + ", character " + std::to_string(v.character)
             + ", " + std::to_string(v.count) + " copies at " + std::to_string(v.hz) + " Hz";
-        const auto render = [&](int size, OscWarpMode warp, float amount, bool compare, const std::string& where) {
+        const auto render = [&](int size, OscWarpMode warp, float amount, bool compare, const std::string& where,
+                                bool oneBus = false) {
             std::vector<float> leftA(static_cast<std::size_t>(size) + 1, 0.5f), rightA(leftA.size(), 0.25f);
             std::vector<float> leftB = leftA, rightB = rightA;
             Oscillator::addUnisonSamples(together, v.position, phases.data(), warp, amount, leftA.data(),
-                                         rightA.data(), leftGains.data(), rightGains.data(), size);
+                                         oneBus ? leftA.data() : rightA.data(), leftGains.data(), rightGains.data(),
+                                         size);
             for (std::size_t c = 0; c < count; ++c)
-                alone[c].addSamples(v.position, phases[c], warp, amount, leftB.data(), rightB.data(), leftGains[c],
-                                    rightGains[c], size);
+                alone[c].addSamples(v.position, phases[c], warp, amount, leftB.data(),
+                                    oneBus ? leftB.data() : rightB.data(), leftGains[c], rightGains[c], size);
             if (!compare)
                 return;
             for (std::size_t i = 0; i < leftA.size(); ++i)
@@ -1410,8 +1413,9 @@ TEST(OscillatorBlock, VoltageUnisonCopiesRenderedTogetherEqualCopyByCopy)
                     applyOscillatorChange(alone[c], change);
                 }
             const bool warped = change == 12;
+            // Every third block sums both sides into one bus.
             ASSERT_NO_FATAL_FAILURE(render(size, warped ? OscWarpMode::bendUp : OscWarpMode::off, warped ? 0.3f : 0.0f,
-                                           true, name + ", block " + std::to_string(b)));
+                                           true, name + ", block " + std::to_string(b), b % 3 == 2));
             ++b;
         }
     }
