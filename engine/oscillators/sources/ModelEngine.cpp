@@ -478,24 +478,14 @@ void Oscillator::addUnisonSamples(std::span<Oscillator> copies, float position, 
             for (int g = 0; g < width; ++g)
             {
                 Oscillator& o = copies[static_cast<std::size_t>(first + g)];
-                const AddSink sink {left + done, right + done, leftGains[first + g], rightGains[first + g]};
                 float* y = samples[g];
                 if (o.sourceChanged || o.declickOffset_ != 0.0f) [[unlikely]]
                     for (int k = 0; k < m; ++k)
                         y[k] = o.declick(y[k]);
                 else
                     o.lastOutput = y[m - 1];
-                // Four samples at a time, each sum as one by one.
-                int k = 0;
-                for (; k + 4 <= m; k += 4)
-                {
-                    SampleLanes four;
-                    std::memcpy(&four, y + k, sizeof four);
-                    sink.four(k, four);
-                }
-                for (; k < m; ++k)
-                    sink(k, y[k]);
             }
+            addCopyTerms(left + done, right + done, samples[0], chunk, leftGains + first, rightGains + first, width, m);
         }
     }
     (void) warpMode;

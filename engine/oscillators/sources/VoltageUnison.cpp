@@ -353,48 +353,7 @@ void Oscillator::addVoltageUnison(std::span<Oscillator> copies, float position, 
                 continue;
             }
             renderVoltageLanes(&copies[static_cast<std::size_t>(c)], phaseModulation + c, steps, samples, m);
-            if (left != right)
-            {
-                // Separate buses: each bus sample takes the four copies' terms
-                // in copy order, loaded and stored once.
-                int k = 0;
-                for (; k + 4 <= m; k += 4)
-                {
-                    SampleLanes sumLeft, sumRight, y[lanes];
-                    std::memcpy(&sumLeft, left + done + k, sizeof sumLeft);
-                    std::memcpy(&sumRight, right + done + k, sizeof sumRight);
-                    for (int l = 0; l < lanes; ++l)
-                        std::memcpy(&y[l], samples[l] + k, sizeof y[l]);
-                    for (int l = 0; l < lanes; ++l)
-                        sumLeft += y[l] * leftGains[c + l];
-                    for (int l = 0; l < lanes; ++l)
-                        sumRight += y[l] * rightGains[c + l];
-                    std::memcpy(left + done + k, &sumLeft, sizeof sumLeft);
-                    std::memcpy(right + done + k, &sumRight, sizeof sumRight);
-                }
-                for (; k < m; ++k)
-                    for (int l = 0; l < lanes; ++l)
-                    {
-                        left[done + k] += samples[l][k] * leftGains[c + l];
-                        right[done + k] += samples[l][k] * rightGains[c + l];
-                    }
-                c += lanes;
-                continue;
-            }
-            for (int l = 0; l < lanes; ++l)
-            {
-                const AddSink sink {left + done, right + done, leftGains[c + l], rightGains[c + l]};
-                const float* y = samples[l];
-                int k = 0;
-                for (; k + 4 <= m; k += 4)
-                {
-                    SampleLanes four;
-                    std::memcpy(&four, y + k, sizeof four);
-                    sink.four(k, four);
-                }
-                for (; k < m; ++k)
-                    sink(k, y[k]);
-            }
+            addCopyTerms(left + done, right + done, samples[0], chunk, leftGains + c, rightGains + c, lanes, m);
             c += lanes;
         }
     }
