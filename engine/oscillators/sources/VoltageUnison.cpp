@@ -13,7 +13,7 @@
 #include "engine/oscillators/sources/PureAnalogOscillator.h"
 #include "engine/oscillators/sources/WideLanes.h"
 
-#include <cstring>
+#include <algorithm>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
