@@ -22,10 +22,9 @@ float envelopeTime(float seconds, float fallback) noexcept
     return clampOr(seconds, 0.001f, 10.0f, fallback);
 }
 
-// The shared sine read, from its steps (the same bits as sourceSine).
 float sine(double x) noexcept
 {
-    return steppedSourceSine(x);
+    return sourceSine(x);
 }
 
 } // namespace
