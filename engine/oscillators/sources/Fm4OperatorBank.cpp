@@ -22,9 +22,10 @@ float envelopeTime(float seconds, float fallback) noexcept
     return clampOr(seconds, 0.001f, 10.0f, fallback);
 }
 
+// The shared sine read, from its steps (the same bits as sourceSine).
 float sine(double x) noexcept
 {
-    return sourceSine(x);
+    return steppedSourceSine(x);
 }
 
 } // namespace

@@ -43,6 +43,7 @@ using F4 = float __attribute__((vector_size(16)));
 using M4 = std::int64_t __attribute__((vector_size(32))); // double lane masks
 using N4 = std::int32_t __attribute__((vector_size(16))); // float lane masks
 constexpr int lanes = 4;
+static_assert(sizeof(SourceSineStep) == 8, "a step is read as one 8-byte lane");
 
 [[gnu::always_inline]] inline F4 toFloat(D4 x) noexcept
 {
@@ -112,19 +113,19 @@ constexpr int lanes = 4;
     return m ? a : b;
 }
 
-// sourceSine lane by lane: the same wrap, index, clamp and interpolation.
+// sourceSine lane by lane, bit for bit, read from sourceSineSteps: the same
+// wrap and index, and the step's value plus its slope times the fraction.
 // The wrap runs on every lane (x - floor(x) is x in [0, 1); a -0 becomes
 // +0 and reads the same +0 entry), so that no branch hangs on where the
-// modulated phases fall; a lane that is not finite (its index negative)
-// sends the four to the scalar read.
+// modulated phases fall. A wrapped phase of exactly 1 reads step 2048 at 0
+// (sourceSine's entry 2047 at its end: +0), so no clamp; a lane that is not
+// finite (its wrap NaN) reads phase 0, as sourceSine does, through the
+// comparison with 0 that NaN fails.
 [[gnu::always_inline]] inline F4 sines(D4 x) noexcept
 {
 #if TEMBRA_FM_LANES_AVX2
     const D4 w = x - std::bit_cast<D4>(_mm256_floor_pd(std::bit_cast<__m256d>(x)));
-    const D4 s = w * 2048.0;
-    N4 i = __builtin_convertvector(s, N4);
-    if (_mm_movemask_ps(std::bit_cast<__m128>(i)) != 0) [[unlikely]]
-        return F4 {sourceSine(x[0]), sourceSine(x[1]), sourceSine(x[2]), sourceSine(x[3])};
+    D4 s = w * 2048.0;
 #else
     const M4 inside = (x >= 0.0) & (x < 1.0);
     const M4 near = (x < 0x1p31) & (x > -0x1p31);
@@ -133,29 +134,35 @@ constexpr int lanes = 4;
     // floor for |x| < 2^31: truncation, one less where that rounded up.
     const D4 whole = __builtin_convertvector(__builtin_convertvector(x, N4), D4);
     const D4 f = (whole > x) ? whole - 1.0 : whole;
-    const D4 s = (inside ? x : x - f) * 2048.0;
-    N4 i = __builtin_convertvector(s, N4);
+    D4 s = (inside ? x : x - f) * 2048.0;
 #endif
-    i = i > 2047 ? 2047 : i;
-    const F4 t = toFloat(s - wholeToDouble(i));
-    const float* table = sourceSines.data();
-    F4 a, an;
 #if TEMBRA_FM_LANES_AVX2
-    // Each lane's two neighbours as one 8-byte load, then split.
+    // (max returns its second operand, 0, where the first is NaN.)
+    s = std::bit_cast<D4>(_mm256_max_pd(std::bit_cast<__m256d>(s), _mm256_setzero_pd()));
+#else
+    s = s > 0.0 ? s : D4 {};
+#endif
+    const N4 i = __builtin_convertvector(s, N4);
+    const F4 t = toFloat(s - wholeToDouble(i));
+    F4 value, slope;
+#if TEMBRA_FM_LANES_AVX2
+    // Each lane's step as one 8-byte load, then split.
     const __m256d every = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
-    const __m256 pairs = _mm256_castpd_ps(_mm256_mask_i32gather_pd(
-        _mm256_setzero_pd(), reinterpret_cast<const double*>(table), std::bit_cast<__m128i>(i), every, 4));
+    const __m256 pairs = _mm256_castpd_ps(_mm256_mask_i32gather_pd(_mm256_setzero_pd(),
+                                                                    reinterpret_cast<const double*>(sourceSineSteps.data()),
+                                                                    std::bit_cast<__m128i>(i), every, 8));
     const __m256 split = _mm256_permutevar8x32_ps(pairs, _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7));
-    a = std::bit_cast<F4>(_mm256_castps256_ps128(split));
-    an = std::bit_cast<F4>(_mm256_extractf128_ps(split, 1));
+    value = std::bit_cast<F4>(_mm256_castps256_ps128(split));
+    slope = std::bit_cast<F4>(_mm256_extractf128_ps(split, 1));
 #else
     for (int l = 0; l < lanes; ++l)
     {
-        a[l] = table[i[l]];
-        an[l] = table[i[l] + 1];
+        const SourceSineStep& step = sourceSineSteps[static_cast<std::size_t>(i[l])];
+        value[l] = step.value;
+        slope[l] = step.slope;
     }
 #endif
-    return a + (an - a) * t;
+    return value + slope * t;
 }
 
 // A 4 x 4 transpose: rows r[l] (a bank's four operators) into columns
@@ -210,6 +217,8 @@ struct Fm4LaneState
     F4 cachedRatio[ops], nyquistFade[ops], indexGuard[ops], secondFade[ops], thirdFade[ops], colourNorm[ops];
     N4 normSecondBits[ops], normThirdBits[ops];
     D4 phases[ops], increments[ops];
+    // Every sample of the block took the held steps (settled on entry).
+    bool heldThroughout = false;
 
     explicit Fm4LaneState(const Bank::Lane* lane) noexcept
     {
@@ -259,6 +268,8 @@ struct Fm4LaneState
         }
         scatter(previous, banks, &Bank::previousOutputs_);
         scatter(phases, banks, &Bank::phases_);
+        if (heldThroughout)
+            return; // the held steps move nothing else
         scatter(ratioNow, banks, &Bank::ratioNow_);
         scatter(levelNow, banks, &Bank::levelNow_);
         scatter(cachedRatio, banks, &Bank::cachedRatio_);
@@ -564,6 +575,8 @@ template <int Algorithm, int Groups>
         state[g].derive(lane + lanes * g, 0, modulationAmount);
         entered = entered && state[g].template settledOnEntry<Algorithm>(lane + lanes * g);
     }
+    for (int g = 0; g < Groups; ++g)
+        state[g].heldThroughout = entered;
     int j = 0;
     bool held = entered;
     if (!entered)
