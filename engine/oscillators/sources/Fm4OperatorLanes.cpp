@@ -213,7 +213,7 @@ struct Fm4LaneState
     F4 smoothing, indexNow, indexTarget, feedbackNow, feedbackTarget;
     D4 phaseModulation, lastFrequency, dcState, dcCoefficient, sampleRate;
     N4 initialised;
-    F4 previous[ops], ratioNow[ops], ratioTarget[ops], levelNow[ops], levelTarget[ops];
+    F4 ratioNow[ops], ratioTarget[ops], levelNow[ops], levelTarget[ops];
     F4 cachedRatio[ops], nyquistFade[ops], indexGuard[ops], secondFade[ops], thirdFade[ops], colourNorm[ops];
     N4 normSecondBits[ops], normThirdBits[ops];
     D4 phases[ops], increments[ops];
@@ -238,7 +238,7 @@ struct Fm4LaneState
             sampleRate[l] = b.sampleRate_;
             initialised[l] = b.initialised_ ? -1 : 0;
         }
-        gather(previous, banks, &Bank::previousOutputs_);
+        gather(o, banks, &Bank::previousOutputs_);
         gather(ratioNow, banks, &Bank::ratioNow_);
         gather(ratioTarget, banks, &Bank::ratioTarget_);
         gather(levelNow, banks, &Bank::levelNow_);
@@ -266,7 +266,7 @@ struct Fm4LaneState
             b.dcState_ = dcState[l];
             b.initialised_ = initialised[l] != 0;
         }
-        scatter(previous, banks, &Bank::previousOutputs_);
+        scatter(o, banks, &Bank::previousOutputs_);
         scatter(phases, banks, &Bank::phases_);
         if (heldThroughout)
             return; // the held steps move nothing else
@@ -311,7 +311,11 @@ struct Fm4LaneState
     // lanes' state reload from memory every sample.
     F4 out[Bank::maxBlock];
     D4 frequency, depth;
-    F4 position, character, k, dark, bright, fb, env[ops], o[ops];
+    F4 position, character, k, dark, bright, fb, env[ops];
+    // The operators' outputs: the last sample's until an operator's step
+    // writes this sample's (operator 4's feeds back, read first; the others
+    // read only outputs of operators above them, already written).
+    F4 o[ops];
     N4 allDue, coloured, positioned;
     bool anyColoured = false, anyPositioned = false;
 
@@ -362,9 +366,7 @@ struct Fm4LaneState
         {
             for (std::size_t i = 0; i < ops; ++i)
                 env[i] = envelopeLanes[i][j];
-            fb = previous[3] * feedbackNow;
-            for (F4& v : o)
-                v = F4 {};
+            fb = o[3] * feedbackNow;
             return;
         }
         for (std::size_t i = 0; i < ops; ++i)
@@ -373,9 +375,7 @@ struct Fm4LaneState
         indexNow += k * (indexTarget - indexNow);
         feedbackNow += k * (feedbackTarget - feedbackNow);
         derive(lane, j, modulationAmount);
-        fb = previous[3] * feedbackNow;
-        for (F4& v : o)
-            v = F4 {};
+        fb = o[3] * feedbackNow;
     }
 
     // The lanes' inputs at sample j and what the operators derive from them
@@ -511,8 +511,6 @@ struct Fm4LaneState
     {
         lastFrequency = frequency;
         initialised = N4 {} - 1;
-        for (std::size_t i = 0; i < ops; ++i)
-            previous[i] = o[i];
 
         const D4 hd = toDouble(Bank::carrierMix<Algorithm>(o));
         dcState += dcCoefficient * (hd - dcState);
