@@ -311,7 +311,7 @@ struct Fm4LaneState
     // lanes' state reload from memory every sample.
     F4 out[Bank::maxBlock];
     D4 frequency, depth;
-    F4 position, character, k, dark, bright, fb, env[ops];
+    F4 position, character, k, dark, bright, fb;
     // The operators' outputs: the last sample's until an operator's step
     // writes this sample's (operator 4's feeds back, read first; the others
     // read only outputs of operators above them, already written).
@@ -358,19 +358,16 @@ struct Fm4LaneState
 
     // Sample j's smoothed index and feedback and the values every operator
     // reads. Held: the lanes' inputs and smoothed values stand still (see
-    // settled), so only the envelopes and the feedback are new.
+    // settled), so only the feedback is new (the operators read the
+    // envelopes where startBlock left them).
     template <bool Held>
     [[gnu::always_inline]] void startSample(const Bank::Lane* lane, int j, float modulationAmount) noexcept
     {
         if constexpr (Held)
         {
-            for (std::size_t i = 0; i < ops; ++i)
-                env[i] = envelopeLanes[i][j];
             fb = o[3] * feedbackNow;
             return;
         }
-        for (std::size_t i = 0; i < ops; ++i)
-            env[i] = envelopeLanes[i][j];
         k = smoothing;
         indexNow += k * (indexTarget - indexNow);
         feedbackNow += k * (feedbackTarget - feedbackNow);
@@ -450,7 +447,7 @@ struct Fm4LaneState
 
     // Operator op's step of the sample.
     template <int Algorithm, int op, bool Held>
-    [[gnu::always_inline]] void operatorStep() noexcept
+    [[gnu::always_inline]] void operatorStep(int j) noexcept
     {
         constexpr auto i = static_cast<std::size_t>(op);
         constexpr bool carrier = Bank::isCarrier(Algorithm, op);
@@ -500,23 +497,31 @@ struct Fm4LaneState
             const F4 mixed = (s + p * sines(2.0 * x) + h3 * sines(3.0 * x)) / norm;
             s = select(coloured, mixed, s);
         }
-        o[i] = s * levelNow[i] * env[i] * nyquistFade[i];
+        o[i] = s * levelNow[i] * envelopeLanes[i][j] * nyquistFade[i];
         const D4 next = phases[i] + increments[i];
         phases[i] = next >= 1.0 ? next - 1.0 : next;
     }
 
-    // The carriers' mix, the DC block and sample j's output.
-    template <int Algorithm>
+    // The carriers' mix, the DC block and sample j's output. Held: the
+    // frequency and the initialised flags are set once after the run
+    // (heldRunDone), as nothing reads them in between.
+    template <int Algorithm, bool Held>
     [[gnu::always_inline]] void endSample(int j) noexcept
     {
-        lastFrequency = frequency;
-        initialised = N4 {} - 1;
+        if constexpr (!Held)
+            heldRunDone();
 
         const D4 hd = toDouble(Bank::carrierMix<Algorithm>(o));
         dcState += dcCoefficient * (hd - dcState);
         const D4 magnitude = dcState < 0.0 ? -dcState : dcState;
         dcState = magnitude < 1.0e-20 ? D4 {} : dcState;
         out[j] = toFloat(hd - dcState);
+    }
+
+    [[gnu::always_inline]] void heldRunDone() noexcept
+    {
+        lastFrequency = frequency;
+        initialised = N4 {} - 1;
     }
 
     [[gnu::always_inline]] void endBlock(const Bank::Lane* lane, int n) const noexcept
@@ -545,15 +550,15 @@ template <int Algorithm, int Groups, bool Held>
     for (int g = 0; g < Groups; ++g)
         state[g].template startSample<Held>(lane + lanes * g, j, modulationAmount);
     for (int g = 0; g < Groups; ++g)
-        state[g].template operatorStep<Algorithm, 3, Held>();
+        state[g].template operatorStep<Algorithm, 3, Held>(j);
     for (int g = 0; g < Groups; ++g)
-        state[g].template operatorStep<Algorithm, 2, Held>();
+        state[g].template operatorStep<Algorithm, 2, Held>(j);
     for (int g = 0; g < Groups; ++g)
-        state[g].template operatorStep<Algorithm, 1, Held>();
+        state[g].template operatorStep<Algorithm, 1, Held>(j);
     for (int g = 0; g < Groups; ++g)
-        state[g].template operatorStep<Algorithm, 0, Held>();
+        state[g].template operatorStep<Algorithm, 0, Held>(j);
     for (int g = 0; g < Groups; ++g)
-        state[g].template endSample<Algorithm>(j);
+        state[g].template endSample<Algorithm, Held>(j);
 }
 
 // Groups of four lanes, their steps interleaved operator by operator so
@@ -586,8 +591,13 @@ template <int Algorithm, int Groups>
             held = held && state[g].settled(lane + lanes * g);
     }
     if (held)
+    {
+        const bool ran = j < n;
         for (; j < n; ++j)
             sampleGroups<Algorithm, Groups, true>(state, lane, j, modulationAmount);
+        for (int g = 0; g < Groups && ran; ++g)
+            state[g].heldRunDone();
+    }
     else
         for (; j < n; ++j)
             sampleGroups<Algorithm, Groups, false>(state, lane, j, modulationAmount);
