@@ -609,7 +609,7 @@ template <int Groups>
 [[gnu::always_inline]] inline void runLanes(const Fm4OperatorBank::Lane* lane, int algorithm, float modulationAmount,
                                             int n) noexcept
 {
-    static_assert(Groups == 1 || Groups == 2);
+    static_assert(Groups == 1 || Groups == 2 || Groups == 4);
     constexpr auto groups = static_cast<std::size_t>(Groups);
     auto make = [lane]<std::size_t... g>(std::index_sequence<g...>) {
         return std::array<Fm4LaneState, groups> {Fm4LaneState(lane + lanes * static_cast<int>(g))...};
@@ -646,6 +646,14 @@ void Fm4OperatorBank::processFour(const Lane* lane, float modulationAmount, int 
 void Fm4OperatorBank::processEight(const Lane* lane, float modulationAmount, int n) noexcept
 {
     runLanes<2>(lane, lane[0].bank->algorithm_, modulationAmount, n);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+[[gnu::target("avx2")]]
+#endif
+void Fm4OperatorBank::processSixteen(const Lane* lane, float modulationAmount, int n) noexcept
+{
+    runLanes<4>(lane, lane[0].bank->algorithm_, modulationAmount, n);
 }
 } // namespace tembra
 

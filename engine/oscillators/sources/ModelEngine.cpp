@@ -447,7 +447,7 @@ void Oscillator::addUnisonSamples(std::span<Oscillator> copies, float position, 
                                                             right, leftGains[c], rightGains[c], n);
         return;
     }
-    constexpr int group = 8;
+    constexpr int group = 16;
     constexpr int chunk = Fm4OperatorBank::maxBlock;
     double frequencies[group][chunk];
     float positions[group][chunk], characters[group][chunk], samples[group][chunk];
