@@ -1093,7 +1093,7 @@ TEST(OscillatorBlock, SettledVoltageBlocksEqualSampleBySampleRendering)
 TEST(OscillatorBlock, UnisonCopiesRenderedTogetherEqualCopyByCopy)
 {
     // addUnisonSamples against addSamples copy after copy: FM Operators
-    // copies (rendered side by side, four or eight in lanes) at 1 to 16 copies with
+    // copies (rendered side by side, four, eight or sixteen in lanes) at 1 to 16 copies with
     // their own frequencies, drift identities and phase inputs, gliding and
     // settled controls, coloured and plain carriers, notes and releases
     // between blocks, every algorithm; another engine as well. The buses and
@@ -1105,7 +1105,7 @@ TEST(OscillatorBlock, UnisonCopiesRenderedTogetherEqualCopyByCopy)
         fm.operators[k] = {static_cast<float>(k) * 0.75f + 1.0f, 0.9f, 0.003f, 0.04f, 0.5f, 0.02f};
     const std::pair<int, int> engines[] = {{4, 0}, {4, 1}, {4, 2}, {4, 3}, {4, 4}, {4, 5}, {7, 1}};
     for (const auto& [engine, algorithm] : engines)
-        for (int count : algorithm == 1 ? std::vector<int> {1, 2, 3, 4, 5, 6, 7, 8, 9, 16} : std::vector<int> {4, 5, 8})
+        for (int count : algorithm == 1 ? std::vector<int> {1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 15, 16} : std::vector<int> {4, 5, 8})
         {
             fm.algorithm = algorithm;
             OscillatorSourceParameters p = wavetableRecord();
