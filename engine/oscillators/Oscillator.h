@@ -213,7 +213,8 @@ public:
     void addSamples(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount, float* left,
                     float* right, float leftGain, float rightGain, int n) noexcept;
     // [audio] addSamples of each copy in turn, copy i with phaseModulation[i] and the gains leftGains[i],
-    // rightGains[i]: the same sums bit for bit. Copies of the FM Operators engine render side by side.
+    // rightGains[i]: the same sums bit for bit. Copies of the FM Operators and Voltage engines render side
+    // by side.
     static void addUnisonSamples(std::span<Oscillator> copies, float position, const float* phaseModulation,
                                  OscWarpMode warpMode, float warpAmount, float* left, float* right,
                                  const float* leftGains, const float* rightGains, int n) noexcept;
@@ -527,6 +528,15 @@ private:
     // written to element 0 only).
     bool fmFrameSteps(float target, bool positionHeld, double* frequencies, float* positions, float* characters,
                       int m) noexcept;
+    // Unison copies of the Voltage engine, four side by side where they are
+    // ready (sources/VoltageUnison.cpp).
+    static void addVoltageUnison(std::span<Oscillator> copies, float position, const float* phaseModulation,
+                                 OscWarpMode warpMode, float warpAmount, float* left, float* right,
+                                 const float* leftGains, const float* rightGains, int n) noexcept;
+    int voltageLaneSteps(float target, OscWarpMode warpMode, float warpAmount) const noexcept;
+    static constexpr int voltageLaneBlock = 64; // samples the lanes render at once
+    static void renderVoltageLanes(Oscillator* copies, const float* phaseModulation, int steps,
+                                   float (*out)[voltageLaneBlock], int m) noexcept;
     template <SourceEngine Engine>
     [[gnu::noinline]] void renderModel(float position, double phaseModulation, OscWarpMode warpMode,
                                        float warpAmount, float* out, int n) noexcept;

@@ -209,4 +209,59 @@ struct AddSink
     }
     AddSink from(int i) const noexcept { return {left + i, right + i, leftGain, rightGain}; }
 };
+
+// m samples of `count` copies (copy c's at y + c * stride) added to the
+// buses as AddSink adds them one copy after the other: each bus sample
+// takes the copies' terms in copy order (left and right may be one bus, in
+// which case each copy's left term comes before its right one), loaded and
+// stored once per four samples.
+TEMBRA_OSC_INLINE void addCopyTerms(float* left, float* right, const float* y, std::size_t stride,
+                                    const float* leftGains, const float* rightGains, int count, int m) noexcept
+{
+    int k = 0;
+    if (left == right)
+    {
+        for (; k + 4 <= m; k += 4)
+        {
+            SampleLanes sum, x;
+            std::memcpy(&sum, left + k, sizeof sum);
+            for (int c = 0; c < count; ++c)
+            {
+                std::memcpy(&x, y + static_cast<std::size_t>(c) * stride + k, sizeof x);
+                sum += x * leftGains[c];
+                sum += x * rightGains[c];
+            }
+            std::memcpy(left + k, &sum, sizeof sum);
+        }
+        for (; k < m; ++k)
+            for (int c = 0; c < count; ++c)
+            {
+                const float x = y[static_cast<std::size_t>(c) * stride + static_cast<std::size_t>(k)];
+                left[k] += x * leftGains[c];
+                left[k] += x * rightGains[c];
+            }
+        return;
+    }
+    for (; k + 4 <= m; k += 4)
+    {
+        SampleLanes sumLeft, sumRight, x;
+        std::memcpy(&sumLeft, left + k, sizeof sumLeft);
+        std::memcpy(&sumRight, right + k, sizeof sumRight);
+        for (int c = 0; c < count; ++c)
+        {
+            std::memcpy(&x, y + static_cast<std::size_t>(c) * stride + k, sizeof x);
+            sumLeft += x * leftGains[c];
+            sumRight += x * rightGains[c];
+        }
+        std::memcpy(left + k, &sumLeft, sizeof sumLeft);
+        std::memcpy(right + k, &sumRight, sizeof sumRight);
+    }
+    for (; k < m; ++k)
+        for (int c = 0; c < count; ++c)
+        {
+            const float x = y[static_cast<std::size_t>(c) * stride + static_cast<std::size_t>(k)];
+            left[k] += x * leftGains[c];
+            right[k] += x * rightGains[c];
+        }
+}
 } // namespace tembra::oscillatorSteps

@@ -84,6 +84,15 @@ extern const std::array<SourceControlSpec, 38> partialStructureControls;        
 // sin(2 pi k / 2048) for k = 0..2048, rounded to float; entry 2048 repeats entry 0.
 extern const std::array<float, sourceSineLength> sourceSines;
 
+// sourceSines as interpolation steps: step k holds entry k and entry k + 1
+// minus entry k (the float difference the lookup takes), k = 0..2047; step
+// 2048 holds entry 2048 and 0, so a read at 2048 p = 2048 needs no clamp.
+struct SourceSineStep
+{
+    float value, slope;
+};
+extern const std::array<SourceSineStep, sourceSineLength> sourceSineSteps;
+
 // Name of any engine 0..13; "" for other values.
 const char* oscillatorEngineName(int engine) noexcept;
 
@@ -105,5 +114,23 @@ inline float sourceSine(double phase) noexcept
     const float t = static_cast<float>(x - static_cast<double>(i));
     const float a = sourceSines[static_cast<std::size_t>(i)];
     return a + (sourceSines[static_cast<std::size_t>(i) + 1] - a) * t;
+}
+
+// sourceSine bit for bit, read from sourceSineSteps: no clamp (a wrapped
+// phase of exactly 1 reads step 2048 at 0, which is entry 2047 interpolated
+// to its end) and no difference to take.
+inline float steppedSourceSine(double phase) noexcept
+{
+    if (!(phase >= 0.0 && phase < 1.0))
+    {
+        if (!std::isfinite(phase))
+            return 0.0f;
+        phase -= std::floor(phase);
+    }
+    const double x = phase * 2048.0;
+    const int i = static_cast<int>(x);
+    const float t = static_cast<float>(x - static_cast<double>(i));
+    const SourceSineStep& step = sourceSineSteps[static_cast<std::size_t>(i)];
+    return step.value + step.slope * t;
 }
 } // namespace tembra

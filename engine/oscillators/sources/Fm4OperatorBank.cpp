@@ -22,9 +22,10 @@ float envelopeTime(float seconds, float fallback) noexcept
     return clampOr(seconds, 0.001f, 10.0f, fallback);
 }
 
+// The shared sine read, from its steps (the same bits as sourceSine).
 float sine(double x) noexcept
 {
-    return sourceSine(x);
+    return steppedSourceSine(x);
 }
 
 } // namespace
@@ -293,7 +294,19 @@ void Fm4OperatorBank::processLanes(const Lane* lanes, int count, float modulatio
         sameAlgorithm = sameAlgorithm && lanes[l].bank->algorithm_ == lanes[0].bank->algorithm_;
     if (count < 1 || n <= 0)
         return;
-    if (!sameAlgorithm || n > maxBlock || count > 8)
+    if (sameAlgorithm && n <= maxBlock && count > 8)
+    {
+        // Sixteen as four interleaved groups (more chains in flight); others by eight.
+        if (count == 16 && wideLanesAvailable())
+        {
+            processSixteen(lanes, modulationAmount, n);
+            return;
+        }
+        processLanes(lanes, 8, modulationAmount, n);
+        processLanes(lanes + 8, count - 8, modulationAmount, n);
+        return;
+    }
+    if (!sameAlgorithm || n > maxBlock)
     {
         // Bank by bank, as processBlock (a held lane's values stay at element 0).
         for (int l = 0; l < count; ++l)

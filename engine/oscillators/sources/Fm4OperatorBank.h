@@ -120,6 +120,7 @@ private:
     // processors with AVX2 (wideLanesAvailable).
     static void processFour(const Lane* lanes, float modulationAmount, int n) noexcept;
     static void processEight(const Lane* lanes, float modulationAmount, int n) noexcept; // two groups of four
+    static void processSixteen(const Lane* lanes, float modulationAmount, int n) noexcept; // four groups
     friend struct Fm4LaneState;
     void jumpToTargets() noexcept;
     // An operator's guards at a frequency and ratio.

@@ -43,6 +43,7 @@ using F4 = float __attribute__((vector_size(16)));
 using M4 = std::int64_t __attribute__((vector_size(32))); // double lane masks
 using N4 = std::int32_t __attribute__((vector_size(16))); // float lane masks
 constexpr int lanes = 4;
+static_assert(sizeof(SourceSineStep) == 8, "a step is read as one 8-byte lane");
 
 [[gnu::always_inline]] inline F4 toFloat(D4 x) noexcept
 {
@@ -112,19 +113,19 @@ constexpr int lanes = 4;
     return m ? a : b;
 }
 
-// sourceSine lane by lane: the same wrap, index, clamp and interpolation.
+// sourceSine lane by lane, bit for bit, read from sourceSineSteps: the same
+// wrap and index, and the step's value plus its slope times the fraction.
 // The wrap runs on every lane (x - floor(x) is x in [0, 1); a -0 becomes
 // +0 and reads the same +0 entry), so that no branch hangs on where the
-// modulated phases fall; a lane that is not finite (its index negative)
-// sends the four to the scalar read.
+// modulated phases fall. A wrapped phase of exactly 1 reads step 2048 at 0
+// (sourceSine's entry 2047 at its end: +0), so no clamp; a lane that is not
+// finite (its wrap NaN) reads phase 0, as sourceSine does, through the
+// comparison with 0 that NaN fails.
 [[gnu::always_inline]] inline F4 sines(D4 x) noexcept
 {
 #if TEMBRA_FM_LANES_AVX2
     const D4 w = x - std::bit_cast<D4>(_mm256_floor_pd(std::bit_cast<__m256d>(x)));
-    const D4 s = w * 2048.0;
-    N4 i = __builtin_convertvector(s, N4);
-    if (_mm_movemask_ps(std::bit_cast<__m128>(i)) != 0) [[unlikely]]
-        return F4 {sourceSine(x[0]), sourceSine(x[1]), sourceSine(x[2]), sourceSine(x[3])};
+    D4 s = w * 2048.0;
 #else
     const M4 inside = (x >= 0.0) & (x < 1.0);
     const M4 near = (x < 0x1p31) & (x > -0x1p31);
@@ -133,29 +134,35 @@ constexpr int lanes = 4;
     // floor for |x| < 2^31: truncation, one less where that rounded up.
     const D4 whole = __builtin_convertvector(__builtin_convertvector(x, N4), D4);
     const D4 f = (whole > x) ? whole - 1.0 : whole;
-    const D4 s = (inside ? x : x - f) * 2048.0;
-    N4 i = __builtin_convertvector(s, N4);
+    D4 s = (inside ? x : x - f) * 2048.0;
 #endif
-    i = i > 2047 ? 2047 : i;
-    const F4 t = toFloat(s - wholeToDouble(i));
-    const float* table = sourceSines.data();
-    F4 a, an;
 #if TEMBRA_FM_LANES_AVX2
-    // Each lane's two neighbours as one 8-byte load, then split.
+    // (max returns its second operand, 0, where the first is NaN.)
+    s = std::bit_cast<D4>(_mm256_max_pd(std::bit_cast<__m256d>(s), _mm256_setzero_pd()));
+#else
+    s = s > 0.0 ? s : D4 {};
+#endif
+    const N4 i = __builtin_convertvector(s, N4);
+    const F4 t = toFloat(s - wholeToDouble(i));
+    F4 value, slope;
+#if TEMBRA_FM_LANES_AVX2
+    // Each lane's step as one 8-byte load, then split.
     const __m256d every = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
-    const __m256 pairs = _mm256_castpd_ps(_mm256_mask_i32gather_pd(
-        _mm256_setzero_pd(), reinterpret_cast<const double*>(table), std::bit_cast<__m128i>(i), every, 4));
+    const __m256 pairs = _mm256_castpd_ps(_mm256_mask_i32gather_pd(_mm256_setzero_pd(),
+                                                                    reinterpret_cast<const double*>(sourceSineSteps.data()),
+                                                                    std::bit_cast<__m128i>(i), every, 8));
     const __m256 split = _mm256_permutevar8x32_ps(pairs, _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7));
-    a = std::bit_cast<F4>(_mm256_castps256_ps128(split));
-    an = std::bit_cast<F4>(_mm256_extractf128_ps(split, 1));
+    value = std::bit_cast<F4>(_mm256_castps256_ps128(split));
+    slope = std::bit_cast<F4>(_mm256_extractf128_ps(split, 1));
 #else
     for (int l = 0; l < lanes; ++l)
     {
-        a[l] = table[i[l]];
-        an[l] = table[i[l] + 1];
+        const SourceSineStep& step = sourceSineSteps[static_cast<std::size_t>(i[l])];
+        value[l] = step.value;
+        slope[l] = step.slope;
     }
 #endif
-    return a + (an - a) * t;
+    return value + slope * t;
 }
 
 // A 4 x 4 transpose: rows r[l] (a bank's four operators) into columns
@@ -206,10 +213,12 @@ struct Fm4LaneState
     F4 smoothing, indexNow, indexTarget, feedbackNow, feedbackTarget;
     D4 phaseModulation, lastFrequency, dcState, dcCoefficient, sampleRate;
     N4 initialised;
-    F4 previous[ops], ratioNow[ops], ratioTarget[ops], levelNow[ops], levelTarget[ops];
+    F4 ratioNow[ops], ratioTarget[ops], levelNow[ops], levelTarget[ops];
     F4 cachedRatio[ops], nyquistFade[ops], indexGuard[ops], secondFade[ops], thirdFade[ops], colourNorm[ops];
     N4 normSecondBits[ops], normThirdBits[ops];
     D4 phases[ops], increments[ops];
+    // Every sample of the block took the held steps (settled on entry).
+    bool heldThroughout = false;
 
     explicit Fm4LaneState(const Bank::Lane* lane) noexcept
     {
@@ -229,7 +238,7 @@ struct Fm4LaneState
             sampleRate[l] = b.sampleRate_;
             initialised[l] = b.initialised_ ? -1 : 0;
         }
-        gather(previous, banks, &Bank::previousOutputs_);
+        gather(o, banks, &Bank::previousOutputs_);
         gather(ratioNow, banks, &Bank::ratioNow_);
         gather(ratioTarget, banks, &Bank::ratioTarget_);
         gather(levelNow, banks, &Bank::levelNow_);
@@ -257,8 +266,10 @@ struct Fm4LaneState
             b.dcState_ = dcState[l];
             b.initialised_ = initialised[l] != 0;
         }
-        scatter(previous, banks, &Bank::previousOutputs_);
+        scatter(o, banks, &Bank::previousOutputs_);
         scatter(phases, banks, &Bank::phases_);
+        if (heldThroughout)
+            return; // the held steps move nothing else
         scatter(ratioNow, banks, &Bank::ratioNow_);
         scatter(levelNow, banks, &Bank::levelNow_);
         scatter(cachedRatio, banks, &Bank::cachedRatio_);
@@ -300,7 +311,11 @@ struct Fm4LaneState
     // lanes' state reload from memory every sample.
     F4 out[Bank::maxBlock];
     D4 frequency, depth;
-    F4 position, character, k, dark, bright, fb, env[ops], o[ops];
+    F4 position, character, k, dark, bright, fb;
+    // The operators' outputs: the last sample's until an operator's step
+    // writes this sample's (operator 4's feeds back, read first; the others
+    // read only outputs of operators above them, already written).
+    F4 o[ops];
     N4 allDue, coloured, positioned;
     bool anyColoured = false, anyPositioned = false;
 
@@ -343,28 +358,21 @@ struct Fm4LaneState
 
     // Sample j's smoothed index and feedback and the values every operator
     // reads. Held: the lanes' inputs and smoothed values stand still (see
-    // settled), so only the envelopes and the feedback are new.
+    // settled), so only the feedback is new (the operators read the
+    // envelopes where startBlock left them).
     template <bool Held>
     [[gnu::always_inline]] void startSample(const Bank::Lane* lane, int j, float modulationAmount) noexcept
     {
         if constexpr (Held)
         {
-            for (std::size_t i = 0; i < ops; ++i)
-                env[i] = envelopeLanes[i][j];
-            fb = previous[3] * feedbackNow;
-            for (F4& v : o)
-                v = F4 {};
+            fb = o[3] * feedbackNow;
             return;
         }
-        for (std::size_t i = 0; i < ops; ++i)
-            env[i] = envelopeLanes[i][j];
         k = smoothing;
         indexNow += k * (indexTarget - indexNow);
         feedbackNow += k * (feedbackTarget - feedbackNow);
         derive(lane, j, modulationAmount);
-        fb = previous[3] * feedbackNow;
-        for (F4& v : o)
-            v = F4 {};
+        fb = o[3] * feedbackNow;
     }
 
     // The lanes' inputs at sample j and what the operators derive from them
@@ -439,7 +447,7 @@ struct Fm4LaneState
 
     // Operator op's step of the sample.
     template <int Algorithm, int op, bool Held>
-    [[gnu::always_inline]] void operatorStep() noexcept
+    [[gnu::always_inline]] void operatorStep(int j) noexcept
     {
         constexpr auto i = static_cast<std::size_t>(op);
         constexpr bool carrier = Bank::isCarrier(Algorithm, op);
@@ -489,25 +497,31 @@ struct Fm4LaneState
             const F4 mixed = (s + p * sines(2.0 * x) + h3 * sines(3.0 * x)) / norm;
             s = select(coloured, mixed, s);
         }
-        o[i] = s * levelNow[i] * env[i] * nyquistFade[i];
+        o[i] = s * levelNow[i] * envelopeLanes[i][j] * nyquistFade[i];
         const D4 next = phases[i] + increments[i];
         phases[i] = next >= 1.0 ? next - 1.0 : next;
     }
 
-    // The carriers' mix, the DC block and sample j's output.
-    template <int Algorithm>
+    // The carriers' mix, the DC block and sample j's output. Held: the
+    // frequency and the initialised flags are set once after the run
+    // (heldRunDone), as nothing reads them in between.
+    template <int Algorithm, bool Held>
     [[gnu::always_inline]] void endSample(int j) noexcept
     {
-        lastFrequency = frequency;
-        initialised = N4 {} - 1;
-        for (std::size_t i = 0; i < ops; ++i)
-            previous[i] = o[i];
+        if constexpr (!Held)
+            heldRunDone();
 
         const D4 hd = toDouble(Bank::carrierMix<Algorithm>(o));
         dcState += dcCoefficient * (hd - dcState);
         const D4 magnitude = dcState < 0.0 ? -dcState : dcState;
         dcState = magnitude < 1.0e-20 ? D4 {} : dcState;
         out[j] = toFloat(hd - dcState);
+    }
+
+    [[gnu::always_inline]] void heldRunDone() noexcept
+    {
+        lastFrequency = frequency;
+        initialised = N4 {} - 1;
     }
 
     [[gnu::always_inline]] void endBlock(const Bank::Lane* lane, int n) const noexcept
@@ -536,15 +550,15 @@ template <int Algorithm, int Groups, bool Held>
     for (int g = 0; g < Groups; ++g)
         state[g].template startSample<Held>(lane + lanes * g, j, modulationAmount);
     for (int g = 0; g < Groups; ++g)
-        state[g].template operatorStep<Algorithm, 3, Held>();
+        state[g].template operatorStep<Algorithm, 3, Held>(j);
     for (int g = 0; g < Groups; ++g)
-        state[g].template operatorStep<Algorithm, 2, Held>();
+        state[g].template operatorStep<Algorithm, 2, Held>(j);
     for (int g = 0; g < Groups; ++g)
-        state[g].template operatorStep<Algorithm, 1, Held>();
+        state[g].template operatorStep<Algorithm, 1, Held>(j);
     for (int g = 0; g < Groups; ++g)
-        state[g].template operatorStep<Algorithm, 0, Held>();
+        state[g].template operatorStep<Algorithm, 0, Held>(j);
     for (int g = 0; g < Groups; ++g)
-        state[g].template endSample<Algorithm>(j);
+        state[g].template endSample<Algorithm, Held>(j);
 }
 
 // Groups of four lanes, their steps interleaved operator by operator so
@@ -564,6 +578,8 @@ template <int Algorithm, int Groups>
         state[g].derive(lane + lanes * g, 0, modulationAmount);
         entered = entered && state[g].template settledOnEntry<Algorithm>(lane + lanes * g);
     }
+    for (int g = 0; g < Groups; ++g)
+        state[g].heldThroughout = entered;
     int j = 0;
     bool held = entered;
     if (!entered)
@@ -575,8 +591,13 @@ template <int Algorithm, int Groups>
             held = held && state[g].settled(lane + lanes * g);
     }
     if (held)
+    {
+        const bool ran = j < n;
         for (; j < n; ++j)
             sampleGroups<Algorithm, Groups, true>(state, lane, j, modulationAmount);
+        for (int g = 0; g < Groups && ran; ++g)
+            state[g].heldRunDone();
+    }
     else
         for (; j < n; ++j)
             sampleGroups<Algorithm, Groups, false>(state, lane, j, modulationAmount);
@@ -588,7 +609,7 @@ template <int Groups>
 [[gnu::always_inline]] inline void runLanes(const Fm4OperatorBank::Lane* lane, int algorithm, float modulationAmount,
                                             int n) noexcept
 {
-    static_assert(Groups == 1 || Groups == 2);
+    static_assert(Groups == 1 || Groups == 2 || Groups == 4);
     constexpr auto groups = static_cast<std::size_t>(Groups);
     auto make = [lane]<std::size_t... g>(std::index_sequence<g...>) {
         return std::array<Fm4LaneState, groups> {Fm4LaneState(lane + lanes * static_cast<int>(g))...};
@@ -625,6 +646,14 @@ void Fm4OperatorBank::processFour(const Lane* lane, float modulationAmount, int 
 void Fm4OperatorBank::processEight(const Lane* lane, float modulationAmount, int n) noexcept
 {
     runLanes<2>(lane, lane[0].bank->algorithm_, modulationAmount, n);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+[[gnu::target("avx2")]]
+#endif
+void Fm4OperatorBank::processSixteen(const Lane* lane, float modulationAmount, int n) noexcept
+{
+    runLanes<4>(lane, lane[0].bank->algorithm_, modulationAmount, n);
 }
 } // namespace tembra
 

@@ -417,6 +417,7 @@ float Oscillator::processModelSample(float position, double phaseModulation, Osc
 // Unison copies of the FM Operators engine, four at a time: each copy's
 // frame steps, the banks side by side, each copy's declick, then the sums
 // copy by copy, as addSamples would make them one copy after the other.
+// Voltage copies go to addVoltageUnison.
 void Oscillator::addUnisonSamples(std::span<Oscillator> copies, float position, const float* phaseModulation,
                                   OscWarpMode warpMode, float warpAmount, float* left, float* right,
                                   const float* leftGains, const float* rightGains, int n) noexcept
@@ -426,9 +427,19 @@ void Oscillator::addUnisonSamples(std::span<Oscillator> copies, float position, 
     const auto r = reinterpret_cast<std::uintptr_t>(right);
     const auto bytes = static_cast<std::uintptr_t>(n > 0 ? n : 0) * sizeof(float);
     bool together = n > 0 && count >= 2 && (l == r || l + bytes <= r || r + bytes <= l);
+    bool voltage = together;
     for (const Oscillator& copy : copies)
-        together = together && copy.sourceEngine() == SourceEngine::fmOperators
-            && copy.blockSource() == BlockSource::model;
+    {
+        const bool model = copy.blockSource() == BlockSource::model;
+        together = together && copy.sourceEngine() == SourceEngine::fmOperators && model;
+        voltage = voltage && copy.sourceEngine() == SourceEngine::voltage && model;
+    }
+    if (voltage)
+    {
+        addVoltageUnison(copies, position, phaseModulation, warpMode, warpAmount, left, right, leftGains, rightGains,
+                         n);
+        return;
+    }
     if (!together)
     {
         for (int c = 0; c < count; ++c)
@@ -436,7 +447,7 @@ void Oscillator::addUnisonSamples(std::span<Oscillator> copies, float position, 
                                                             right, leftGains[c], rightGains[c], n);
         return;
     }
-    constexpr int group = 8;
+    constexpr int group = 16;
     constexpr int chunk = Fm4OperatorBank::maxBlock;
     double frequencies[group][chunk];
     float positions[group][chunk], characters[group][chunk], samples[group][chunk];
@@ -467,24 +478,14 @@ void Oscillator::addUnisonSamples(std::span<Oscillator> copies, float position, 
             for (int g = 0; g < width; ++g)
             {
                 Oscillator& o = copies[static_cast<std::size_t>(first + g)];
-                const AddSink sink {left + done, right + done, leftGains[first + g], rightGains[first + g]};
                 float* y = samples[g];
                 if (o.sourceChanged || o.declickOffset_ != 0.0f) [[unlikely]]
                     for (int k = 0; k < m; ++k)
                         y[k] = o.declick(y[k]);
                 else
                     o.lastOutput = y[m - 1];
-                // Four samples at a time, each sum as one by one.
-                int k = 0;
-                for (; k + 4 <= m; k += 4)
-                {
-                    SampleLanes four;
-                    std::memcpy(&four, y + k, sizeof four);
-                    sink.four(k, four);
-                }
-                for (; k < m; ++k)
-                    sink(k, y[k]);
             }
+            addCopyTerms(left + done, right + done, samples[0], chunk, leftGains + first, rightGains + first, width, m);
         }
     }
     (void) warpMode;

@@ -77,6 +77,100 @@ struct Four
     return _mm256_add_pd(base, _mm256_mul_pd(_mm256_sub_pd(next, base), _mm256_set1_pd(p.sf)));
 }
 
+// Both variants of four samples at once: variant 0 in lanes 0-3 and
+// variant 1 in lanes 4-7 of each gather and float step; the blends in
+// double as variant() takes them, on each variant's half.
+struct Eight
+{
+    __m256i column; // the four columns, then the same four a variant apart
+    __m256 fraction;
+};
+
+struct VariantPair
+{
+    __m256d v0, v1;
+};
+
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256 readRowPair(const std::int16_t* row, const Eight& at) noexcept
+{
+    const __m256i pairs = _mm256_i32gather_epi32(reinterpret_cast<const int*>(row), at.column, 2);
+    const __m256 scale = _mm256_set1_ps(1.0f / 32768.0f);
+    const __m256 a = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srai_epi32(_mm256_slli_epi32(pairs, 16), 16)), scale);
+    const __m256 b = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srai_epi32(pairs, 16)), scale);
+    return _mm256_add_ps(a, _mm256_mul_ps(_mm256_sub_ps(b, a), at.fraction));
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline VariantPair blendPair(const VariantPair& a, const VariantPair& b,
+                                                                        __m256d f) noexcept
+{
+    return {_mm256_add_pd(a.v0, _mm256_mul_pd(_mm256_sub_pd(b.v0, a.v0), f)),
+            _mm256_add_pd(a.v1, _mm256_mul_pd(_mm256_sub_pd(b.v1, a.v1), f))};
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline VariantPair pitchedPair(const PureAnalogPlan& p, std::size_t offset,
+                                                                          const Eight& at) noexcept
+{
+    const __m256 lower = readRowPair(p.rows[0][0] + offset, at);
+    const VariantPair low {widen(_mm256_castps256_ps128(lower)), widen(_mm256_extractf128_ps(lower, 1))};
+    if (!(p.pf > 0.0))
+        return low;
+    const __m256 d = _mm256_sub_ps(readRowPair(p.rows[0][1] + offset, at), lower);
+    const __m256d pf = _mm256_set1_pd(p.pf);
+    return {_mm256_add_pd(low.v0, _mm256_mul_pd(widen(_mm256_castps256_ps128(d)), pf)),
+            _mm256_add_pd(low.v1, _mm256_mul_pd(widen(_mm256_extractf128_ps(d, 1)), pf))};
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline VariantPair levelBlendedPair(const PureAnalogPlan& p,
+                                                                               std::size_t stepOffset,
+                                                                               const Eight& at) noexcept
+{
+    const VariantPair high = pitchedPair(p, stepOffset + p.levelOffsets[0], at);
+    if (p.singleLevel)
+        return high;
+    const VariantPair low = pitchedPair(p, stepOffset + p.levelOffsets[1], at);
+    if (!(p.lf > 0.0))
+        return low;
+    return blendPair(low, high, _mm256_set1_pd(p.lf));
+}
+
+// Four samples of a plan whose shape is not the sine and whose colour
+// blends both variants (0 < k < 1).
+[[gnu::target("avx2")]] void readFourBlended(const PureAnalogPlan& plan, const double* phases, float* out,
+                                             int n) noexcept
+{
+    const PureAnalogPlan p = plan; // a copy: out cannot alias it
+    const auto apart = static_cast<int>(p.rows[1][0] - p.rows[0][0]);
+    const __m256i variantApart = _mm256_setr_epi32(0, 0, 0, 0, apart, apart, apart, apart);
+    const __m256d one = _mm256_set1_pd(1.0);
+    const __m256d zero = _mm256_setzero_pd();
+    const __m256d infinity = _mm256_set1_pd(__builtin_inf());
+    const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffff));
+    const __m256d gain = _mm256_set1_pd(p.gain);
+    const __m256d colour = _mm256_set1_pd(static_cast<double>(p.k));
+    const __m256d stepFraction = _mm256_set1_pd(p.sf);
+    for (int k = 0; k + 4 <= n; k += 4)
+    {
+        __m256d phase = _mm256_loadu_pd(phases + k);
+        const __m256d inside = _mm256_and_pd(_mm256_cmp_pd(phase, zero, _CMP_GE_OQ), _mm256_cmp_pd(phase, one, _CMP_LT_OQ));
+        if (_mm256_movemask_pd(inside) != 0xF)
+        {
+            const __m256d finite = _mm256_cmp_pd(_mm256_and_pd(phase, magnitude), infinity, _CMP_LT_OQ);
+            const __m256d wrapped = _mm256_and_pd(_mm256_sub_pd(phase, _mm256_floor_pd(phase)), finite);
+            phase = _mm256_blendv_pd(wrapped, phase, inside);
+        }
+        const __m256d scaled = _mm256_mul_pd(phase, _mm256_set1_pd(512.0));
+        const __m128i column = _mm_min_epi32(_mm256_cvttpd_epi32(scaled), _mm_set1_epi32(511));
+        const __m128 fraction = _mm256_cvtpd_ps(_mm256_sub_pd(scaled, _mm256_cvtepi32_pd(column)));
+        const Eight at {_mm256_add_epi32(_mm256_set_m128i(column, column), variantApart),
+                        _mm256_set_m128(fraction, fraction)};
+        VariantPair v = levelBlendedPair(p, p.stepOffsets[0], at);
+        if (p.sf > 0.0)
+            v = blendPair(v, levelBlendedPair(p, p.stepOffsets[1], at), stepFraction);
+        const __m256d w = _mm256_add_pd(v.v0, _mm256_mul_pd(_mm256_sub_pd(v.v1, v.v0), colour));
+        _mm_storeu_ps(out + k, _mm256_cvtpd_ps(_mm256_mul_pd(gain, w)));
+    }
+}
+
 // Four samples of a plan whose shape is not the sine.
 [[gnu::target("avx2")]] void readFour(const PureAnalogPlan& p, const double* phases, float* out, int n) noexcept
 {
@@ -175,7 +269,10 @@ void pureAnalogReadRun(const PureAnalogPlan& plan, const double* phases, float* 
     if (plan.shape != SourceShape::sine && n >= 4 && wideLanesAvailable())
     {
         done = n & ~3;
-        readFour(plan, phases, out, done);
+        if (plan.k > 0.0f && plan.k < 1.0f)
+            readFourBlended(plan, phases, out, done);
+        else
+            readFour(plan, phases, out, done);
     }
 #endif
     for (int k = done; k < n; ++k)

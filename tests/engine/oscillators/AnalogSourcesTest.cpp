@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -180,6 +181,42 @@ TEST(VoltageEngine, ReaderUsesOneBandAtTheEndsAndBlendsTheVariantsByColour)
     }
     // Silent from an increment of 0.49 up.
     EXPECT_EQ(pureAnalogOscillatorSample(0.3, 0.49, rate, SourceShape::saw, 0.0f, 0.0f, 1.0f), 0.0f);
+}
+
+TEST(VoltageEngine, RunsOfOnePlanReadTheSameBitsAsSampleReads)
+{
+    // pureAnalogReadRun (four samples at a time where the processor allows,
+    // both variants in one pass while the colour blends them) against
+    // pureAnalogRead sample by sample: every shape, colours at the variants
+    // and between, pitches in every band and at the band limit's ends,
+    // positions on and between wave steps, phases outside [0, 1) and not
+    // finite, run lengths that are and are not multiples of four.
+    preparePureAnalogTables();
+    std::vector<double> phases;
+    for (int k = 0; k < 61; ++k)
+        phases.push_back(k * 0.0173 - 0.01);
+    phases.insert(phases.begin() + 5, {1.0, -2.75, 3.0e9, std::nan(""), HUGE_VAL, 0.999999999});
+    for (double rate : {44100.0, 96000.0})
+        for (int shape = 0; shape < 4; ++shape)
+            for (float colour : {0.0f, 0.35f, 0.6f, 1.0f})
+                for (double hz : {40.0, 100.0, 300.0, 1000.0, 5000.0, 17000.0})
+                    for (float position : {0.0f, 0.4f, 0.5f, 1.0f})
+                        for (float levelScale : {1.0f, 1.7f})
+                        {
+                            const PureAnalogPlan plan = pureAnalogPlan(hz / rate, rate, static_cast<SourceShape>(shape),
+                                                                       position, colour, levelScale);
+                            for (int n : {static_cast<int>(phases.size()), 3})
+                            {
+                                std::vector<float> run(static_cast<std::size_t>(n));
+                                pureAnalogReadRun(plan, phases.data(), run.data(), n);
+                                for (int k = 0; k < n; ++k)
+                                    ASSERT_EQ(std::bit_cast<std::uint32_t>(run[static_cast<std::size_t>(k)]),
+                                              std::bit_cast<std::uint32_t>(
+                                                  pureAnalogRead(plan, phases[static_cast<std::size_t>(k)])))
+                                        << rate << " shape " << shape << " colour " << colour << " " << hz
+                                        << " Hz position " << position << " scale " << levelScale << " sample " << k;
+                            }
+                        }
 }
 
 TEST(VoltageEngine, PitchSweepStaysHarmonicAtBothRates)

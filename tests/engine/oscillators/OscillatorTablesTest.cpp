@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <numbers>
@@ -34,6 +36,39 @@ TEST(SourceSines, LookupWrapsAndInterpolates)
         EXPECT_FLOAT_EQ(sourceSine(c.phase), c.expected) << c.phase;
     // Halfway between two entries.
     EXPECT_FLOAT_EQ(sourceSine(10.5 / 2048.0), 0.5f * (sourceSines[10] + sourceSines[11]));
+}
+
+// The stepped read (the FM operators' sine, in one sample and in lanes)
+// must give the lookup's bits for every phase it can meet: each entry at
+// its ends and between, in far and negative periods, phases that wrap to
+// exactly 1, random phases and values that are not finite.
+TEST(SourceSines, SteppedReadIsTheLookupBitForBit)
+{
+    const auto same = [](double phase) {
+        return std::bit_cast<std::uint32_t>(steppedSourceSine(phase)) == std::bit_cast<std::uint32_t>(sourceSine(phase));
+    };
+    const double periods[] = {0.0, 1.0, -1.0, -3.0, 7.0, 1048576.0, -1048577.0, 4.5e15};
+    const double fractions[] = {0.0, 0x1p-40, 0.25, 0.5, 0.75, 1.0 - 0x1p-30, 1.0 - 0x1p-52};
+    for (int k = 0; k < 2048; ++k)
+        for (const double period : periods)
+            for (const double f : fractions)
+            {
+                const double phase = period + (k + f) / 2048.0;
+                ASSERT_TRUE(same(phase)) << k << " " << period << " " << f;
+            }
+    const double edges[] = {-0.0, -1.0e-300, -0x1p-60, -0x1p-54, 1.0 - 0x1p-53, -1.0 + 0x1p-53, 0x1p-1074, -0x1p-1074,
+                            1.0e300, -1.0e300, std::numeric_limits<double>::max(), std::numeric_limits<double>::quiet_NaN(),
+                            std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+    for (const double phase : edges)
+        EXPECT_TRUE(same(phase)) << phase;
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(steppedSourceSine(-1.0e-300)), 0u); // wraps to 1: entry 2048, +0
+    std::uint64_t state = 0x9e3779b97f4a7c15ULL;
+    for (int n = 0; n < 400000; ++n)
+    {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        const double phase = (static_cast<double>(state >> 11) * 0x1p-53 - 0.5) * (n % 2 == 0 ? 16.0 : 0.002);
+        ASSERT_TRUE(same(phase)) << phase;
+    }
 }
 
 TEST(OscillatorEngineTables, NamesOfAllFourteenEngines)

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -153,7 +154,110 @@ std::uint64_t renderFmUnison(int algorithm, float drift)
     }
     return h;
 }
+
+// FM Operators over a pitch sweep (30 Hz to 12 kHz, one step a block) or,
+// at 220 Hz, a sweep of index, feedback and ratios (new values every
+// block), at a rate; one copy sample by sample, one in blocks, or sixteen
+// copies side by side. Coloured and positioned carriers throughout.
+enum class FmSweep
+{
+    pitch,
+    controls
+};
+enum class FmPath
+{
+    samples,
+    blocks,
+    unison
+};
+
+std::uint64_t renderFmSweep(FmSweep sweep, FmPath path, double rate, int algorithm)
+{
+    const int copies = path == FmPath::unison ? 16 : 1;
+    std::vector<Oscillator> osc(static_cast<std::size_t>(copies));
+    OscillatorSourceParameters p {};
+    p.engine = 4;
+    p.character = 0.15f;
+    Fm4Parameters fm = fmRecord(algorithm);
+    fm.index = 0.8f;
+    fm.feedback = 0.5f;
+    for (int i = 0; i < copies; ++i)
+    {
+        Oscillator& o = osc[static_cast<std::size_t>(i)];
+        o.prepare(rate, &WavetableBank::factory(), rate);
+        o.setFrequency(220.0 * (1.0 + 0.003 * i));
+        o.reset(i / 16.0);
+    }
+    Oscillator::setUnisonSourceParameters(osc, p, fm);
+    for (Oscillator& o : osc)
+    {
+        o.setNoteExpression(1.0f, false, 57);
+        o.sourceNoteOn(true);
+    }
+    std::vector<float> phases(static_cast<std::size_t>(copies), 0.0f), gains(static_cast<std::size_t>(copies), 0.25f);
+    std::array<float, 32> left {}, right {};
+    std::uint64_t h = test::GoldenChecksums::hashStart;
+    constexpr int blocks = 240;
+    for (int b = 0; b < blocks; ++b)
+    {
+        const float u = static_cast<float>(b) / static_cast<float>(blocks - 1);
+        if (sweep == FmSweep::pitch)
+        {
+            for (int i = 0; i < copies; ++i)
+                osc[static_cast<std::size_t>(i)].setFrequency(30.0 * std::pow(400.0, u) * (1.0 + 0.003 * i));
+        }
+        else
+        {
+            fm.index = u;
+            fm.feedback = 0.9f * (b % 40) / 39.0f;
+            for (int k = 0; k < 4; ++k)
+                fm.operators[static_cast<std::size_t>(k)].ratio
+                    = 0.125f * std::pow(128.0f, static_cast<float>((b * (k + 3)) % 29) / 28.0f);
+            p.character = b < blocks / 2 ? 0.15f : 0.8f;
+            Oscillator::setUnisonSourceParameters(osc, p, fm);
+        }
+        const float position = b % 3 == 0 ? 0.0f : 0.6f;
+        const int n = static_cast<int>(left.size());
+        left.fill(0.0f);
+        right.fill(0.0f);
+        if (path == FmPath::unison)
+            Oscillator::addUnisonSamples(osc, position, phases.data(), OscWarpMode::off, 0.0f, left.data(),
+                                         right.data(), gains.data(), gains.data(), n);
+        else if (path == FmPath::blocks)
+            osc[0].renderSamples(position, 0.0, OscWarpMode::off, 0.0f, left.data(), n);
+        else
+            for (float& y : left)
+                y = osc[0].processSample(position, 0.0, OscWarpMode::off, 0.0f, 0.0f, OscWarpMode::off, 0.0f, false);
+        for (int k = 0; k < n; ++k)
+            h = hashStep(hashStep(h, left[static_cast<std::size_t>(k)]), right[static_cast<std::size_t>(k)]);
+    }
+    return h;
+}
 } // namespace
+
+// Recorded with the sine lookup read entry by entry (sourceSine) before the
+// FM operators read its interpolation steps: the renders must keep every
+// bit, which is a difference of none at all (FM with feedback is chaotic
+// enough that any other sine, however close, drifts away within a note).
+TEST(SourceEngineChecksum, FmSweepsMatchTheRecordedChecksums)
+{
+    test::GoldenChecksums golden("fm-sweeps");
+    for (const double rate : {44100.0, 96000.0})
+        for (const FmSweep sweep : {FmSweep::pitch, FmSweep::controls})
+            for (const FmPath path : {FmPath::samples, FmPath::blocks, FmPath::unison})
+                for (const int algorithm : {0, 2, 5})
+                {
+                    const std::string name = std::string(sweep == FmSweep::pitch ? "pitch" : "controls") + " sweep "
+                        + (path == FmPath::samples ? "samples" : (path == FmPath::blocks ? "blocks" : "unison"))
+                        + " algorithm " + std::to_string(algorithm) + " at " + std::to_string(static_cast<int>(rate));
+                    const std::uint64_t h = renderFmSweep(sweep, path, rate, algorithm);
+                    EXPECT_TRUE(golden.matches(name, h)) << name << " rendered " << test::GoldenChecksums::hex(h);
+                }
+    if (test::GoldenChecksums::recording())
+    {
+        EXPECT_TRUE(golden.save()) << golden.path();
+    }
+}
 
 TEST(SourceEngineChecksum, RendersMatchTheRecordedChecksums)
 {
