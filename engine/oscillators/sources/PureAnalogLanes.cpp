@@ -30,6 +30,19 @@ struct Four
     __m128 fraction;
 };
 
+// Phases outside [0, 1) less their floor, or 0 when not finite.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d unitPhases(__m256d phase) noexcept
+{
+    const __m256d inside = _mm256_and_pd(_mm256_cmp_pd(phase, _mm256_setzero_pd(), _CMP_GE_OQ),
+                                         _mm256_cmp_pd(phase, _mm256_set1_pd(1.0), _CMP_LT_OQ));
+    if (_mm256_movemask_pd(inside) == 0xF)
+        return phase;
+    const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffff));
+    const __m256d finite = _mm256_cmp_pd(_mm256_and_pd(phase, magnitude), _mm256_set1_pd(__builtin_inf()), _CMP_LT_OQ);
+    const __m256d wrapped = _mm256_and_pd(_mm256_sub_pd(phase, _mm256_floor_pd(phase)), finite);
+    return _mm256_blendv_pd(wrapped, phase, inside);
+}
+
 [[gnu::target("avx2"), gnu::always_inline]] inline __m256d widen(__m128 x) noexcept
 {
     return _mm256_cvtps_pd(x);
@@ -141,24 +154,12 @@ struct VariantPair
     const PureAnalogPlan p = plan; // a copy: out cannot alias it
     const auto apart = static_cast<int>(p.rows[1][0] - p.rows[0][0]);
     const __m256i variantApart = _mm256_setr_epi32(0, 0, 0, 0, apart, apart, apart, apart);
-    const __m256d one = _mm256_set1_pd(1.0);
-    const __m256d zero = _mm256_setzero_pd();
-    const __m256d infinity = _mm256_set1_pd(__builtin_inf());
-    const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffff));
     const __m256d gain = _mm256_set1_pd(p.gain);
     const __m256d colour = _mm256_set1_pd(static_cast<double>(p.k));
     const __m256d stepFraction = _mm256_set1_pd(p.sf);
     for (int k = 0; k + 4 <= n; k += 4)
     {
-        __m256d phase = _mm256_loadu_pd(phases + k);
-        const __m256d inside = _mm256_and_pd(_mm256_cmp_pd(phase, zero, _CMP_GE_OQ), _mm256_cmp_pd(phase, one, _CMP_LT_OQ));
-        if (_mm256_movemask_pd(inside) != 0xF)
-        {
-            const __m256d finite = _mm256_cmp_pd(_mm256_and_pd(phase, magnitude), infinity, _CMP_LT_OQ);
-            const __m256d wrapped = _mm256_and_pd(_mm256_sub_pd(phase, _mm256_floor_pd(phase)), finite);
-            phase = _mm256_blendv_pd(wrapped, phase, inside);
-        }
-        const __m256d scaled = _mm256_mul_pd(phase, _mm256_set1_pd(512.0));
+        const __m256d scaled = _mm256_mul_pd(unitPhases(_mm256_loadu_pd(phases + k)), _mm256_set1_pd(512.0));
         const __m128i column = _mm_min_epi32(_mm256_cvttpd_epi32(scaled), _mm_set1_epi32(511));
         const __m128 fraction = _mm256_cvtpd_ps(_mm256_sub_pd(scaled, _mm256_cvtepi32_pd(column)));
         const Eight at {_mm256_add_epi32(_mm256_set_m128i(column, column), variantApart),
@@ -174,24 +175,11 @@ struct VariantPair
 // Four samples of a plan whose shape is not the sine.
 [[gnu::target("avx2")]] void readFour(const PureAnalogPlan& p, const double* phases, float* out, int n) noexcept
 {
-    const __m256d one = _mm256_set1_pd(1.0);
-    const __m256d zero = _mm256_setzero_pd();
-    const __m256d infinity = _mm256_set1_pd(__builtin_inf());
-    const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffff));
     const __m256d gain = _mm256_set1_pd(p.gain);
     const __m256d colour = _mm256_set1_pd(static_cast<double>(p.k));
     for (int k = 0; k + 4 <= n; k += 4)
     {
-        __m256d phase = _mm256_loadu_pd(phases + k);
-        // Outside [0, 1): the phase less its floor, or 0 when not finite.
-        const __m256d inside = _mm256_and_pd(_mm256_cmp_pd(phase, zero, _CMP_GE_OQ), _mm256_cmp_pd(phase, one, _CMP_LT_OQ));
-        if (_mm256_movemask_pd(inside) != 0xF)
-        {
-            const __m256d finite = _mm256_cmp_pd(_mm256_and_pd(phase, magnitude), infinity, _CMP_LT_OQ);
-            const __m256d wrapped = _mm256_and_pd(_mm256_sub_pd(phase, _mm256_floor_pd(phase)), finite);
-            phase = _mm256_blendv_pd(wrapped, phase, inside);
-        }
-        const __m256d scaled = _mm256_mul_pd(phase, _mm256_set1_pd(512.0));
+        const __m256d scaled = _mm256_mul_pd(unitPhases(_mm256_loadu_pd(phases + k)), _mm256_set1_pd(512.0));
         const __m128i column = _mm_min_epi32(_mm256_cvttpd_epi32(scaled), _mm_set1_epi32(511));
         const Four at {column, _mm256_cvtpd_ps(_mm256_sub_pd(scaled, _mm256_cvtepi32_pd(column)))};
         __m256d w;

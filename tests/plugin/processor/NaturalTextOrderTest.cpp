@@ -9,6 +9,23 @@ namespace
 int sign(int v) { return (v > 0) - (v < 0); }
 
 int frameworkOrder(const char* a, const char* b) { return sign(juce::String(a).compareNatural(juce::String(b), false)); }
+// Short texts over the characters where the rules differ: digits (with zeros), spaces, tabs, case, punctuation.
+struct RandomTexts
+{
+    RandomTexts(unsigned seed, std::size_t maxLength) : random(seed), length(0, maxLength) {}
+
+    std::string next()
+    {
+        std::string s(length(random), ' ');
+        for (auto& c : s)
+            c = alphabet[pick(random)];
+        return s;
+    }
+
+    const std::string alphabet = "0012349 \taAbBzZ-_.[";
+    std::mt19937 random;
+    std::uniform_int_distribution<std::size_t> length, pick {0, alphabet.size() - 1};
+};
 } // namespace
 
 TEST(NaturalTextOrder, AsciiPathOrdersLikeTheFrameworksNaturalCompare)
@@ -26,16 +43,8 @@ TEST(NaturalTextOrder, AsciiPathOrdersLikeTheFrameworksNaturalCompare)
         EXPECT_EQ(sign(tembra::text::compareNaturalAscii(b, a)), frameworkOrder(b, a)) << '"' << b << "\" / \"" << a << '"';
     }
 
-    // Random texts over the characters where the rules differ: digits (with zeros), spaces, tabs, case, punctuation.
-    std::mt19937 random(20261214);
-    const std::string alphabet = "0012349 \taAbBzZ-_.[";
-    std::uniform_int_distribution<std::size_t> length(0, 8), pick(0, alphabet.size() - 1);
-    auto text = [&] {
-        std::string s(length(random), ' ');
-        for (auto& c : s)
-            c = alphabet[pick(random)];
-        return s;
-    };
+    RandomTexts texts(20261214, 8);
+    auto text = [&] { return texts.next(); };
     for (int i = 0; i < 20000; ++i)
     {
         const auto a = text(), b = text();
@@ -57,15 +66,8 @@ TEST(NaturalTextOrder, TextsWithALongCommonPrefixOrderLikeTheFramework)
 {
     // A shared start, then the characters where the rules differ: the walk may
     // skip the shared part only where a round begins.
-    std::mt19937 random(20261215);
-    const std::string alphabet = "0012349 \taAbBzZ-_.[";
-    std::uniform_int_distribution<std::size_t> length(0, 6), pick(0, alphabet.size() - 1);
-    auto text = [&] {
-        std::string s(length(random), ' ');
-        for (auto& c : s)
-            c = alphabet[pick(random)];
-        return s;
-    };
+    RandomTexts texts(20261215, 6);
+    auto text = [&] { return texts.next(); };
     for (int i = 0; i < 20000; ++i)
     {
         const auto shared = text();
