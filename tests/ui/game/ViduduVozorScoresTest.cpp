@@ -219,10 +219,17 @@ TEST_F(ScoreFile, ProcessesSubmittingTogetherAllLandInTheFile)
         children[i] = ::fork();
         if (children[i] == 0)
         {
+            // A writer that misses the lock's wait on a busy machine is told to try
+            // again and changes nothing; a player would press again, so does the child.
             ViduduVozorScores table(file);
             bool ok = true;
             for (int run = 0; run < 2; ++run)
-                ok = table.submit("P" + juce::String(i), 100 + i * 10 + run, 1, 0) && ok;
+            {
+                bool landed = false;
+                for (int attempt = 0; attempt < 40 && ! landed; ++attempt)
+                    landed = table.submit("P" + juce::String(i), 100 + i * 10 + run, 1, 0);
+                ok = landed && ok;
+            }
             ::_exit(ok ? 0 : 1);
         }
         ASSERT_GT(children[i], 0);
