@@ -294,10 +294,17 @@ void Fm4OperatorBank::processLanes(const Lane* lanes, int count, float modulatio
         sameAlgorithm = sameAlgorithm && lanes[l].bank->algorithm_ == lanes[0].bank->algorithm_;
     if (count < 1 || n <= 0)
         return;
+    const LaneWidth width = laneWidth();
     if (sameAlgorithm && n <= maxBlock && count > 8)
     {
-        // Sixteen as four interleaved groups (more chains in flight); others by eight.
-        if (count == 16 && wideLanesAvailable())
+        // Sixteen as interleaved groups (more chains in flight): two of
+        // eight or four of four; others by eight.
+        if (count == 16 && width == LaneWidth::eight)
+        {
+            processSixteenWide(lanes, modulationAmount, n);
+            return;
+        }
+        if (count == 16 && width == LaneWidth::four)
         {
             processSixteen(lanes, modulationAmount, n);
             return;
@@ -326,11 +333,14 @@ void Fm4OperatorBank::processLanes(const Lane* lanes, int count, float modulatio
             }
         return;
     }
-    if (wideLanesAvailable() && count >= 4)
+    if (width != LaneWidth::one && count >= 4)
     {
         if (count == 8)
         {
-            processEight(lanes, modulationAmount, n);
+            if (width == LaneWidth::eight)
+                processEightWide(lanes, modulationAmount, n);
+            else
+                processEight(lanes, modulationAmount, n);
             return;
         }
         processFour(lanes, modulationAmount, n);

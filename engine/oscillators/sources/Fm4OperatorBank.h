@@ -121,6 +121,11 @@ private:
     static void processFour(const Lane* lanes, float modulationAmount, int n) noexcept;
     static void processEight(const Lane* lanes, float modulationAmount, int n) noexcept; // two groups of four
     static void processSixteen(const Lane* lanes, float modulationAmount, int n) noexcept; // four groups
+    // Eight banks to a register (Fm4OperatorLanesWide.cpp), only on
+    // processors with AVX-512 (laneWidth): one group, or two interleaved.
+    static void processEightWide(const Lane* lanes, float modulationAmount, int n) noexcept;
+    static void processSixteenWide(const Lane* lanes, float modulationAmount, int n) noexcept;
+    template <int, typename>
     friend struct Fm4LaneState;
     void jumpToTargets() noexcept;
     // An operator's guards at a frequency and ratio.

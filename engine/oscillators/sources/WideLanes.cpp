@@ -1,6 +1,9 @@
-// Processor check for the 256-bit kernels, made once at start-up so that
+// Processor checks for the 256- and 512-bit kernels, made once at start-up so that
 // no block ever asks.
 #include "engine/oscillators/sources/WideLanes.h"
+
+#include <algorithm>
+#include <atomic>
 
 namespace tembra
 {
@@ -17,10 +20,33 @@ bool detectWideLanes() noexcept
 }
 
 const bool wideLanes = detectWideLanes();
+
+LaneWidth detectLaneWidth() noexcept
+{
+#if defined(__x86_64__)
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f") != 0 && wideLanes)
+        return LaneWidth::eight;
+#endif
+    return wideLanes ? LaneWidth::four : LaneWidth::one;
+}
+
+const LaneWidth processorLaneWidth = detectLaneWidth();
+std::atomic<LaneWidth> limitedLaneWidth {processorLaneWidth};
 } // namespace
 
 bool wideLanesAvailable() noexcept
 {
     return wideLanes;
+}
+
+LaneWidth laneWidth() noexcept
+{
+    return limitedLaneWidth.load(std::memory_order_relaxed);
+}
+
+void limitLaneWidth(LaneWidth widest) noexcept
+{
+    limitedLaneWidth.store(std::min(widest, processorLaneWidth), std::memory_order_relaxed);
 }
 } // namespace tembra

@@ -5,4 +5,17 @@
 namespace tembra
 {
 bool wideLanesAvailable() noexcept;
+
+// The widest lanes the FM banks' kernels take: eight (AVX-512), four (AVX2)
+// or one bank at a time, the processor's widest unless limited (tests run
+// the narrower paths on any processor through limitLaneWidth).
+enum class LaneWidth
+{
+    one,
+    four,
+    eight
+};
+LaneWidth laneWidth() noexcept;
+// Caps laneWidth at `widest` (never above the processor's); not while blocks render.
+void limitLaneWidth(LaneWidth widest) noexcept;
 } // namespace tembra

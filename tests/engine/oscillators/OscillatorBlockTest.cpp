@@ -6,6 +6,7 @@
 // sample at a time.
 #include "engine/oscillators/Oscillator.h"
 #include "engine/oscillators/OscillatorTables.h"
+#include "engine/oscillators/sources/WideLanes.h"
 #include "tests/support/AllocationGuard.h"
 #include "tests/engine/oscillators/SampleSourceRecord.h"
 
@@ -29,6 +30,25 @@ constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 std::uint64_t bitsOf(double x) { return std::bit_cast<std::uint64_t>(x); }
 std::uint32_t bitsOf(float x) { return std::bit_cast<std::uint32_t>(x); }
+
+// Runs body(name) with the FM banks' kernels limited to each lane
+// width (eight where the processor has AVX-512, four with AVX2, one bank at
+// a time), then lifts the limit.
+template <typename Body>
+void atEveryLaneWidth(Body&& body)
+{
+    struct Lift
+    {
+        ~Lift() { limitLaneWidth(LaneWidth::eight); }
+    } lift;
+    const std::pair<LaneWidth, const char*> widths[] = {
+        {LaneWidth::eight, "eight lanes"}, {LaneWidth::four, "four lanes"}, {LaneWidth::one, "one lane"}};
+    for (const auto& [width, name] : widths)
+    {
+        limitLaneWidth(width);
+        body(std::string(name));
+    }
+}
 
 double steppedDriftPhase(double x, double increment, int steps)
 {
@@ -1093,7 +1113,8 @@ TEST(OscillatorBlock, SettledVoltageBlocksEqualSampleBySampleRendering)
 TEST(OscillatorBlock, UnisonCopiesRenderedTogetherEqualCopyByCopy)
 {
     // addUnisonSamples against addSamples copy after copy: FM Operators
-    // copies (rendered side by side, four, eight or sixteen in lanes) at 1 to 16 copies with
+    // copies (rendered side by side in lanes of four or eight, at every lane
+    // width the processor has) at 1 to 16 copies with
     // their own frequencies, drift identities and phase inputs, gliding and
     // settled controls, coloured and plain carriers, notes and releases
     // between blocks, every algorithm; another engine as well. The buses and
@@ -1104,155 +1125,74 @@ TEST(OscillatorBlock, UnisonCopiesRenderedTogetherEqualCopyByCopy)
     for (std::size_t k = 0; k < 4; ++k)
         fm.operators[k] = {static_cast<float>(k) * 0.75f + 1.0f, 0.9f, 0.003f, 0.04f, 0.5f, 0.02f};
     const std::pair<int, int> engines[] = {{4, 0}, {4, 1}, {4, 2}, {4, 3}, {4, 4}, {4, 5}, {7, 1}};
-    for (const auto& [engine, algorithm] : engines)
-        for (int count : algorithm == 1 ? std::vector<int> {1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 15, 16} : std::vector<int> {4, 5, 8})
-        {
-            fm.algorithm = algorithm;
-            OscillatorSourceParameters p = wavetableRecord();
-            p.engine = engine;
-            p.character = 0.6f;
-            p.detail1 = 0.3f;
-            p.drift = count % 2 == 0 ? 4.0f : 0.0f;
-            std::vector<Oscillator> together(static_cast<std::size_t>(count)), alone(static_cast<std::size_t>(count));
-            for (auto* copies : {&together, &alone})
-            {
-                for (int c = 0; c < count; ++c)
-                {
-                    Oscillator& o = (*copies)[static_cast<std::size_t>(c)];
-                    o.prepare(48000.0, &WavetableBank::factory(), 48000.0);
-                    o.setFrequency(110.0 * (1.0 + 0.013 * c));
-                    o.setDriftIdentity(static_cast<std::uint32_t>(c + 3));
-                    o.reset(c / 7.0);
-                }
-                Oscillator::setUnisonSourceParameters(*copies, p, fm);
-                for (Oscillator& o : *copies)
-                {
-                    o.setNoteExpression(1.0f, false, 45);
-                    o.sourceNoteOn(true);
-                }
-            }
-            std::vector<float> phases(static_cast<std::size_t>(count)), leftGains(phases.size()), rightGains(phases.size());
-            for (int c = 0; c < count; ++c)
-            {
-                // Copy 5's phase input lies beyond the lanes' fast wrap.
-                phases[static_cast<std::size_t>(c)] = c == 2 ? kNaN : (c == 5 ? 3.0e9f : 0.05f * static_cast<float>(c));
-                leftGains[static_cast<std::size_t>(c)] = 0.3f + 0.1f * static_cast<float>(c);
-                rightGains[static_cast<std::size_t>(c)] = 0.8f - 0.1f * static_cast<float>(c);
-            }
-            int b = 0;
-            for (int size : {16, 1, 0, 64, 100, 7, 256, 33})
-            {
-                if (b == 3)
-                {
-                    p.character = 0.2f; // gliding controls
-                    Oscillator::setUnisonSourceParameters(together, p, fm);
-                    Oscillator::setUnisonSourceParameters(alone, p, fm);
-                }
-                if (b == 6)
-                {
-                    p.character = 0.35f; // plain carriers
-                    Oscillator::setUnisonSourceParameters(together, p, fm);
-                    Oscillator::setUnisonSourceParameters(alone, p, fm);
-                }
-                if (b == 5)
-                    for (auto* copies : {&together, &alone})
-                        for (Oscillator& o : *copies)
-                            o.sourceNoteOff();
-                std::vector<float> leftA(static_cast<std::size_t>(size) + 1, 0.25f), rightA(leftA.size(), -0.125f);
-                std::vector<float> leftB = leftA, rightB = rightA;
-                Oscillator::addUnisonSamples(together, 0.4f, phases.data(), OscWarpMode::bendUp, 0.3f, leftA.data(),
-                                             rightA.data(), leftGains.data(), rightGains.data(), size);
-                for (int c = 0; c < count; ++c)
-                    alone[static_cast<std::size_t>(c)].addSamples(0.4f, phases[static_cast<std::size_t>(c)],
-                                                                  OscWarpMode::bendUp, 0.3f, leftB.data(), rightB.data(),
-                                                                  leftGains[static_cast<std::size_t>(c)],
-                                                                  rightGains[static_cast<std::size_t>(c)], size);
-                const std::string where = "engine " + std::to_string(engine) + " algorithm "
-                    + std::to_string(algorithm) + ", " + std::to_string(count)
-                    + " copies, block " + std::to_string(b);
-                for (std::size_t i = 0; i < leftA.size(); ++i)
-                {
-                    ASSERT_EQ(bitsOf(leftA[i]), bitsOf(leftB[i])) << where << " sample " << i;
-                    ASSERT_EQ(bitsOf(rightA[i]), bitsOf(rightB[i])) << where << " sample " << i;
-                }
-                for (int c = 0; c < count; ++c)
-                {
-                    const Oscillator& x = together[static_cast<std::size_t>(c)];
-                    const Oscillator& y = alone[static_cast<std::size_t>(c)];
-                    expectSameState(x, y, where + " copy " + std::to_string(c));
-                    EXPECT_EQ(bitsOf(x.positionNow()), bitsOf(y.positionNow())) << where;
-                    for (int op = 0; op < 4; ++op)
-                        EXPECT_EQ(bitsOf(x.fmBank().operatorPhase(op)), bitsOf(y.fmBank().operatorPhase(op))) << where;
-                }
-                ++b;
-            }
-        }
-}
-
-TEST(OscillatorBlock, SettledUnisonCopiesRenderedTogetherEqualCopyByCopy)
-{
-    // FM Operators copies whose controls, drift and table position have
-    // settled take the lanes' held steps after a block's first sample: the
-    // buses and every copy's state stay those of addSamples copy after copy.
-    // Sixteen copies (seven: lanes of four, two and one) at positions 0
-    // (settled from the start) and 0.4 (settled after a warm-up), coloured
-    // and plain carriers, block sizes that are and are not multiples of
-    // four; one copy whose character glides (its group takes the full
-    // steps), a release and a new note.
-    Fm4Parameters fm {};
-    fm.index = 0.6f;
-    fm.feedback = 0.4f;
-    for (std::size_t k = 0; k < 4; ++k)
-        fm.operators[k] = {static_cast<float>(k) * 0.5f + 1.0f, 0.85f, 0.002f, 0.01f, 0.6f, 0.01f};
-    const std::pair<int, int> layouts[] = {{16, 0}, {16, 2}, {16, 5}, {7, 1}}; // copies, algorithm
-    for (const float position : {0.0f, 0.4f})
-        for (const float character : {0.6f, 0.35f})
-            for (const auto& [count, algorithm] : layouts)
+    atEveryLaneWidth([&](const std::string& width) {
+        for (const auto& [engine, algorithm] : engines)
+            for (int count : algorithm == 1 ? std::vector<int> {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}
+                                            : std::vector<int> {4, 5, 8, 11, 16})
             {
                 fm.algorithm = algorithm;
                 OscillatorSourceParameters p = wavetableRecord();
-                p.engine = 4;
-                p.character = character;
-                std::vector<Oscillator> together(static_cast<std::size_t>(count)),
-                    alone(static_cast<std::size_t>(count));
+                p.engine = engine;
+                p.character = 0.6f;
+                p.detail1 = 0.3f;
+                p.drift = count % 2 == 0 ? 4.0f : 0.0f;
+                std::vector<Oscillator> together(static_cast<std::size_t>(count)), alone(static_cast<std::size_t>(count));
                 for (auto* copies : {&together, &alone})
                 {
                     for (int c = 0; c < count; ++c)
                     {
                         Oscillator& o = (*copies)[static_cast<std::size_t>(c)];
-                        o.prepare(44100.0, &WavetableBank::factory(), 44100.0);
-                        o.setFrequency(220.0 * (1.0 + 0.007 * c));
-                        o.setDriftIdentity(static_cast<std::uint32_t>(c + 11));
-                        o.reset(c / 16.0);
+                        o.prepare(48000.0, &WavetableBank::factory(), 48000.0);
+                        o.setFrequency(110.0 * (1.0 + 0.013 * c));
+                        o.setDriftIdentity(static_cast<std::uint32_t>(c + 3));
+                        o.reset(c / 7.0);
                     }
                     Oscillator::setUnisonSourceParameters(*copies, p, fm);
                     for (Oscillator& o : *copies)
                     {
-                        o.setNoteExpression(1.0f, false, 57);
+                        o.setNoteExpression(1.0f, false, 45);
                         o.sourceNoteOn(true);
                     }
                 }
-                std::vector<float> phases(static_cast<std::size_t>(count)), leftGains(phases.size()),
-                    rightGains(phases.size());
+                std::vector<float> phases(static_cast<std::size_t>(count)), leftGains(phases.size()), rightGains(phases.size());
                 for (int c = 0; c < count; ++c)
                 {
-                    phases[static_cast<std::size_t>(c)] = 0.03f * static_cast<float>(c) - 0.2f;
-                    leftGains[static_cast<std::size_t>(c)] = 0.2f + 0.05f * static_cast<float>(c);
-                    rightGains[static_cast<std::size_t>(c)] = 0.9f - 0.05f * static_cast<float>(c);
+                    // Copy 5's phase input lies beyond the lanes' fast wrap.
+                    phases[static_cast<std::size_t>(c)] = c == 2 ? kNaN : (c == 5 ? 3.0e9f : 0.05f * static_cast<float>(c));
+                    leftGains[static_cast<std::size_t>(c)] = 0.3f + 0.1f * static_cast<float>(c);
+                    rightGains[static_cast<std::size_t>(c)] = 0.8f - 0.1f * static_cast<float>(c);
                 }
-                const auto render = [&](int size, bool compare, const std::string& where) {
-                    std::vector<float> leftA(static_cast<std::size_t>(size) + 1, 0.5f), rightA(leftA.size(), 0.25f);
+                int b = 0;
+                for (int size : {16, 1, 0, 64, 100, 7, 256, 33})
+                {
+                    if (b == 3)
+                    {
+                        p.character = 0.2f; // gliding controls
+                        Oscillator::setUnisonSourceParameters(together, p, fm);
+                        Oscillator::setUnisonSourceParameters(alone, p, fm);
+                    }
+                    if (b == 6)
+                    {
+                        p.character = 0.35f; // plain carriers
+                        Oscillator::setUnisonSourceParameters(together, p, fm);
+                        Oscillator::setUnisonSourceParameters(alone, p, fm);
+                    }
+                    if (b == 5)
+                        for (auto* copies : {&together, &alone})
+                            for (Oscillator& o : *copies)
+                                o.sourceNoteOff();
+                    std::vector<float> leftA(static_cast<std::size_t>(size) + 1, 0.25f), rightA(leftA.size(), -0.125f);
                     std::vector<float> leftB = leftA, rightB = rightA;
-                    Oscillator::addUnisonSamples(together, position, phases.data(), OscWarpMode::off, 0.0f,
-                                                 leftA.data(), rightA.data(), leftGains.data(), rightGains.data(),
-                                                 size);
+                    Oscillator::addUnisonSamples(together, 0.4f, phases.data(), OscWarpMode::bendUp, 0.3f, leftA.data(),
+                                                 rightA.data(), leftGains.data(), rightGains.data(), size);
                     for (int c = 0; c < count; ++c)
-                        alone[static_cast<std::size_t>(c)].addSamples(
-                            position, phases[static_cast<std::size_t>(c)], OscWarpMode::off, 0.0f, leftB.data(),
-                            rightB.data(), leftGains[static_cast<std::size_t>(c)],
-                            rightGains[static_cast<std::size_t>(c)], size);
-                    if (!compare)
-                        return;
+                        alone[static_cast<std::size_t>(c)].addSamples(0.4f, phases[static_cast<std::size_t>(c)],
+                                                                      OscWarpMode::bendUp, 0.3f, leftB.data(), rightB.data(),
+                                                                      leftGains[static_cast<std::size_t>(c)],
+                                                                      rightGains[static_cast<std::size_t>(c)], size);
+                    const std::string where = width + ", engine " + std::to_string(engine) + " algorithm "
+                        + std::to_string(algorithm) + ", " + std::to_string(count)
+                        + " copies, block " + std::to_string(b);
                     for (std::size_t i = 0; i < leftA.size(); ++i)
                     {
                         ASSERT_EQ(bitsOf(leftA[i]), bitsOf(leftB[i])) << where << " sample " << i;
@@ -1264,37 +1204,124 @@ TEST(OscillatorBlock, SettledUnisonCopiesRenderedTogetherEqualCopyByCopy)
                         const Oscillator& y = alone[static_cast<std::size_t>(c)];
                         expectSameState(x, y, where + " copy " + std::to_string(c));
                         EXPECT_EQ(bitsOf(x.positionNow()), bitsOf(y.positionNow())) << where;
-                        EXPECT_EQ(bitsOf(x.lastOutput), bitsOf(y.lastOutput)) << where;
                         for (int op = 0; op < 4; ++op)
-                            EXPECT_EQ(bitsOf(x.fmBank().operatorPhase(op)), bitsOf(y.fmBank().operatorPhase(op)))
-                                << where;
+                            EXPECT_EQ(bitsOf(x.fmBank().operatorPhase(op)), bitsOf(y.fmBank().operatorPhase(op))) << where;
                     }
-                };
-                const std::string name = std::to_string(count) + " copies, position " + std::to_string(position)
-                    + " character " + std::to_string(character) + " algorithm " + std::to_string(algorithm);
-                // Warm-up: the table position and the envelopes settle.
-                for (int b = 0; b < 300; ++b)
-                    render(64, b % 50 == 0, name + " warm-up");
-                int b = 0;
-                for (int size : {16, 13, 64, 3, 4, 37, 16, 64, 16})
-                {
-                    if (b == 3)
-                    {
-                        together[5].setSourceOffsets(0.2f, 0.0f); // one copy's character glides
-                        alone[5].setSourceOffsets(0.2f, 0.0f);
-                    }
-                    if (b == 5)
-                        for (auto* copies : {&together, &alone})
-                            for (Oscillator& o : *copies)
-                                o.sourceNoteOff();
-                    if (b == 7)
-                        for (auto* copies : {&together, &alone})
-                            for (Oscillator& o : *copies)
-                                o.sourceNoteOn(true);
-                    render(size, true, name + ", block " + std::to_string(b));
                     ++b;
                 }
             }
+    });
+}
+
+TEST(OscillatorBlock, SettledUnisonCopiesRenderedTogetherEqualCopyByCopy)
+{
+    // FM Operators copies whose controls, drift and table position have
+    // settled take the lanes' held steps after a block's first sample: the
+    // buses and every copy's state stay those of addSamples copy after copy.
+    // Sixteen copies (seven: lanes of four, two and one; eight and thirteen:
+    // a group of eight where the processor has it) at positions 0
+    // (settled from the start) and 0.4 (settled after a warm-up), coloured
+    // and plain carriers, block sizes that are and are not multiples of
+    // four; one copy whose character glides (its group takes the full
+    // steps), a release and a new note.
+    Fm4Parameters fm {};
+    fm.index = 0.6f;
+    fm.feedback = 0.4f;
+    for (std::size_t k = 0; k < 4; ++k)
+        fm.operators[k] = {static_cast<float>(k) * 0.5f + 1.0f, 0.85f, 0.002f, 0.01f, 0.6f, 0.01f};
+    const std::pair<int, int> layouts[] = {{16, 0}, {16, 2}, {16, 5}, {7, 1}, {8, 3}, {13, 4}}; // copies, algorithm
+    atEveryLaneWidth([&](const std::string& width) {
+        for (const float position : {0.0f, 0.4f})
+            for (const float character : {0.6f, 0.35f})
+                for (const auto& [count, algorithm] : layouts)
+                {
+                    fm.algorithm = algorithm;
+                    OscillatorSourceParameters p = wavetableRecord();
+                    p.engine = 4;
+                    p.character = character;
+                    std::vector<Oscillator> together(static_cast<std::size_t>(count)),
+                        alone(static_cast<std::size_t>(count));
+                    for (auto* copies : {&together, &alone})
+                    {
+                        for (int c = 0; c < count; ++c)
+                        {
+                            Oscillator& o = (*copies)[static_cast<std::size_t>(c)];
+                            o.prepare(44100.0, &WavetableBank::factory(), 44100.0);
+                            o.setFrequency(220.0 * (1.0 + 0.007 * c));
+                            o.setDriftIdentity(static_cast<std::uint32_t>(c + 11));
+                            o.reset(c / 16.0);
+                        }
+                        Oscillator::setUnisonSourceParameters(*copies, p, fm);
+                        for (Oscillator& o : *copies)
+                        {
+                            o.setNoteExpression(1.0f, false, 57);
+                            o.sourceNoteOn(true);
+                        }
+                    }
+                    std::vector<float> phases(static_cast<std::size_t>(count)), leftGains(phases.size()),
+                        rightGains(phases.size());
+                    for (int c = 0; c < count; ++c)
+                    {
+                        phases[static_cast<std::size_t>(c)] = 0.03f * static_cast<float>(c) - 0.2f;
+                        leftGains[static_cast<std::size_t>(c)] = 0.2f + 0.05f * static_cast<float>(c);
+                        rightGains[static_cast<std::size_t>(c)] = 0.9f - 0.05f * static_cast<float>(c);
+                    }
+                    const auto render = [&](int size, bool compare, const std::string& where) {
+                        std::vector<float> leftA(static_cast<std::size_t>(size) + 1, 0.5f), rightA(leftA.size(), 0.25f);
+                        std::vector<float> leftB = leftA, rightB = rightA;
+                        Oscillator::addUnisonSamples(together, position, phases.data(), OscWarpMode::off, 0.0f,
+                                                     leftA.data(), rightA.data(), leftGains.data(), rightGains.data(),
+                                                     size);
+                        for (int c = 0; c < count; ++c)
+                            alone[static_cast<std::size_t>(c)].addSamples(
+                                position, phases[static_cast<std::size_t>(c)], OscWarpMode::off, 0.0f, leftB.data(),
+                                rightB.data(), leftGains[static_cast<std::size_t>(c)],
+                                rightGains[static_cast<std::size_t>(c)], size);
+                        if (!compare)
+                            return;
+                        for (std::size_t i = 0; i < leftA.size(); ++i)
+                        {
+                            ASSERT_EQ(bitsOf(leftA[i]), bitsOf(leftB[i])) << where << " sample " << i;
+                            ASSERT_EQ(bitsOf(rightA[i]), bitsOf(rightB[i])) << where << " sample " << i;
+                        }
+                        for (int c = 0; c < count; ++c)
+                        {
+                            const Oscillator& x = together[static_cast<std::size_t>(c)];
+                            const Oscillator& y = alone[static_cast<std::size_t>(c)];
+                            expectSameState(x, y, where + " copy " + std::to_string(c));
+                            EXPECT_EQ(bitsOf(x.positionNow()), bitsOf(y.positionNow())) << where;
+                            EXPECT_EQ(bitsOf(x.lastOutput), bitsOf(y.lastOutput)) << where;
+                            for (int op = 0; op < 4; ++op)
+                                EXPECT_EQ(bitsOf(x.fmBank().operatorPhase(op)), bitsOf(y.fmBank().operatorPhase(op)))
+                                    << where;
+                        }
+                    };
+                    const std::string name = width + ", " + std::to_string(count) + " copies, position " + std::to_string(position)
+                        + " character " + std::to_string(character) + " algorithm " + std::to_string(algorithm);
+                    // Warm-up: the table position and the envelopes settle.
+                    for (int b = 0; b < 300; ++b)
+                        render(64, b % 50 == 0, name + " warm-up");
+                    int b = 0;
+                    for (int size : {16, 13, 64, 3, 4, 37, 16, 64, 16})
+                    {
+                        if (b == 3)
+                        {
+                            together[5].setSourceOffsets(0.2f, 0.0f); // one copy's character glides
+                            alone[5].setSourceOffsets(0.2f, 0.0f);
+                        }
+                        if (b == 5)
+                            for (auto* copies : {&together, &alone})
+                                for (Oscillator& o : *copies)
+                                    o.sourceNoteOff();
+                        if (b == 7)
+                            for (auto* copies : {&together, &alone})
+                                for (Oscillator& o : *copies)
+                                    o.sourceNoteOn(true);
+                        render(size, true, name + ", block " + std::to_string(b));
+                        ++b;
+                    }
+                }
+    });
 }
 
 TEST(OscillatorBlock, VoltageUnisonCopiesRenderedTogetherEqualCopyByCopy)
