@@ -537,6 +537,15 @@ private:
     static constexpr int voltageLaneBlock = 64; // samples the lanes render at once
     static void renderVoltageLanes(Oscillator* copies, const float* phaseModulation, int steps,
                                    float (*out)[voltageLaneBlock], int m) noexcept;
+    // Unison copies of the source architectures, four side by side where
+    // they are ready (sources/ArchitectureUnison.cpp).
+    static void addArchitectureUnison(std::span<Oscillator> copies, float position, const float* phaseModulation,
+                                      OscWarpMode warpMode, float warpAmount, float* left, float* right,
+                                      const float* leftGains, const float* rightGains, int n) noexcept;
+    int architectureLaneKind(float target, OscWarpMode warpMode, float warpAmount) const noexcept;
+    static constexpr int architectureLaneBlock = 64; // samples the lanes render at once
+    static void renderReedLanes(Oscillator* copies, const float* phaseModulation, int kind,
+                                float (*out)[architectureLaneBlock], int m) noexcept;
     template <SourceEngine Engine>
     [[gnu::noinline]] void renderModel(float position, double phaseModulation, OscWarpMode warpMode,
                                        float warpAmount, float* out, int n) noexcept;
