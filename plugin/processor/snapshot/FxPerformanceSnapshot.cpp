@@ -6,6 +6,8 @@
 #include "engine/effects/FxDetailControls.h"
 #include "engine/effects/FxTankParameterIds.h"
 
+#include <vector>
+
 namespace tembra::snapshot
 {
 namespace
@@ -81,6 +83,198 @@ void readReverb(const SnapshotInputs& in, const auto& ids, auto& r) noexcept
     r.width = pct(c.read(ids.reverbWidth), 0.0f, 1.0f);
     r.preDelayMs = c.read(ids.reverbPreDelayMs);
     r.tempoBpm = in.tempoBpm;
+}
+
+// Binds one slot's indices in a fixed order: add(pieces...) returns the
+// cache index of the slot's ID "fxSlot<n>" followed by the pieces (texts and
+// numbers).
+template <class Slot, class Add>
+void bindSlot(Slot& x, Add&& add)
+{
+    // stem + 1.. + version, one ID per entry.
+    auto addNumbered = [&](auto& ids, const char* stem, const char* version) {
+        for (size_t i = 0; i < ids.size(); ++i)
+            ids[i] = add(stem, (int) i + 1, version);
+    };
+
+    x.typeCode = add("TypeCode");
+    x.enabled = add("Enabled");
+    x.inputDb = add("InputDb");
+    x.outputDb = add("OutputDb");
+    x.mix = add("Mix");
+    x.quality = add("Quality");
+    x.mixLawV46 = add("MixLawV46");
+
+    x.vortrixTwist = add("VortrixTwist");
+    x.vortrixBodyHz = add("VortrixBodyHz");
+    x.vortrixBite = add("VortrixBite");
+    x.vortrixCoupling = add("VortrixCoupling");
+    x.vortrixKeepLow = add("VortrixKeepLow");
+    x.vortrixCharacter = add("VortrixCharacter");
+    x.vortrixQuality = add("VortrixQuality");
+    x.ferrixMetal = add("FerrixMetal");
+    x.ferrixToneHz = add("FerrixToneHz");
+    x.ferrixAttack = add("FerrixAttack");
+    x.ferrixRaw = add("FerrixRaw");
+    x.ferrixKeepLow = add("FerrixKeepLow");
+    x.ferrixQuality = add("FerrixQuality");
+    x.glowmeltHeat = add("GlowmeltHeat");
+    x.glowmeltBody = add("GlowmeltBody");
+    x.glowmeltPressure = add("GlowmeltPressure");
+    x.glowmeltToneHz = add("GlowmeltToneHz");
+    x.glowmeltKeepLow = add("GlowmeltKeepLow");
+    x.glowmeltMode = add("GlowmeltMode");
+
+    x.distMode = add("DistMode");
+    x.distDriveDb = add("DistDriveDb");
+    x.distOutputDb = add("DistOutputDb");
+    x.chorusRateHz = add("ChorusRateHz");
+    x.chorusDepthMs = add("ChorusDepthMs");
+    x.chorusDelayMs = add("ChorusDelayMs");
+    x.chorusFeedback = add("ChorusFeedback");
+    x.phaserRateHz = add("PhaserRateHz");
+    x.phaserDepth = add("PhaserDepth");
+    x.phaserFeedback = add("PhaserFeedback");
+    x.dimensionRateHz = add("DimensionRateHz");
+    x.dimensionDepthMs = add("DimensionDepthMs");
+    x.dimensionDelayMs = add("DimensionDelayMs");
+    x.dimensionWidth = add("DimensionWidth");
+    x.flangerRateHz = add("FlangerRateHz");
+    x.flangerDepthMs = add("FlangerDepthMs");
+    x.flangerDelayMs = add("FlangerDelayMs");
+    x.flangerFeedback = add("FlangerFeedback");
+    x.flangerStereoPhase = add("FlangerStereoPhase");
+    x.eqLowHz = add("EqLowFrequencyHz");
+    x.eqLowDb = add("EqLowGainDb");
+    x.eqMidHz = add("EqMidFrequencyHz");
+    x.eqMidDb = add("EqMidGainDb");
+    x.eqMidQ = add("EqMidQ");
+    x.eqHighHz = add("EqHighFrequencyHz");
+    x.eqHighDb = add("EqHighGainDb");
+    x.compThresholdDb = add("CompressorThresholdDb");
+    x.compRatio = add("CompressorRatio");
+    x.compAttackMs = add("CompressorAttackMs");
+    x.compReleaseMs = add("CompressorReleaseMs");
+    x.compKneeDb = add("CompressorKneeDb");
+    x.compMakeupDb = add("CompressorMakeupDb");
+    x.limThresholdDb = add("LimiterThresholdDb");
+    x.limCeilingDb = add("LimiterCeilingDb");
+    x.limReleaseMs = add("LimiterReleaseMs");
+    x.limKneeDb = add("LimiterKneeDb");
+    x.delayLeftMs = add("DelayTimeLeftMs");
+    x.delayRightMs = add("DelayTimeRightMs");
+    x.delayFeedback = add("DelayFeedback");
+    x.delayCross = add("DelayCrossFeedback");
+    x.delayLowpassHz = add("DelayLowpassHz");
+    x.delayRouting = add("DelayRouting");
+    x.delayTempoSync = add("DelayTempoSync");
+    x.delaySyncLeft = add("DelaySyncLeftDivision");
+    x.delaySyncRight = add("DelaySyncRightDivision");
+    x.reverbSize = add("ReverbSize");
+    x.reverbDamping = add("ReverbDamping");
+    x.reverbWidth = add("ReverbWidth");
+    x.reverbPreDelayMs = add("ReverbPreDelayMs");
+    x.reverbInputMode = add("ReverbInputMode");
+    x.reverbPreDelaySync = add("ReverbPreDelaySync");
+    x.reverbPreDelayDivision = add("ReverbPreDelayDivision");
+
+    x.shimmerGate = add("ShimmerGate");
+    x.shimmerTails = add("ShimmerTails");
+    x.shimmerCascade = add("ShimmerCascade");
+    x.shimmerWidthLaw = add("ShimmerWidthLawV224");
+    x.tankCircuit = add("TankCircuitV42");
+    x.tankWidthLaw = add("TankWidthLawV202");
+    for (size_t i = 0; i < x.tank.size(); ++i)
+        x.tank[i] = add(tankParameterIds[i]);
+    x.echoVariant = add("EchoVariant");
+    x.mixerCircuit = add("MixerCircuitV45");
+    x.mixerLevel = add("MixerLevelV45");
+    x.mathFold = add("MathFoldV25");
+    x.driveCircuit = add("DriveCircuitV38");
+    x.driveCompensate = add("DriveCompensateV38");
+    x.driveAmount = add("DriveAmountV41");
+    x.zadedFlanger = add("ZadedFlangerV210");
+    x.contourEq = add("ContourEQV39");
+    x.contourEqFrequency = add("ContourEQFrequencyV39");
+    x.contourEqGain = add("ContourEQGainV39");
+    x.contourEqQ = add("ContourEQQV39");
+    x.contourEqScale = add("ContourEQScaleV39");
+    x.bandsCircuit = add("BandsCircuitV43");
+    x.bandsTopology = add("BandsTopologyV74");
+    addNumbered(x.bands, "BandsP", "V43");
+    x.peakCircuit = add("PeakCircuitV44");
+    addNumbered(x.peak, "PeakP", "V44");
+
+    x.graphBus = add("GraphBus");
+    x.graphStage = add("GraphStage");
+    x.processor = add("ProcessorV2");
+    x.outputPosition = add("OutputPositionV2");
+    addNumbered(x.bandGain, "Band", "GainV2");
+    x.referenceMultiband = add("ReferenceMultibandV3");
+    x.shaperType = add("ShaperTypeV6");
+    x.multibandGate = add("MultibandGateV6");
+    for (size_t b = 0; b < 3; ++b)
+        for (size_t q = 0; q < 8; ++q)
+            x.multibandCurve[b][q] = add("MultibandCurveB", (int) b + 1, "P", (int) q + 1, "V3");
+    x.shaperFilter = add("ShaperFilterV2");
+    x.eqType1 = add("EQType1V2");
+    x.eqType2 = add("EQType2V2");
+    x.filterModel = add("FilterModelV2");
+    x.filterLow6 = add("FilterLow6V3");
+    x.mixLawV3 = add("MixLawV3");
+    x.diffuserStages = add("DiffuserStagesV4");
+    x.absoluteOutput = add("AbsoluteOutputV4");
+    x.vectorOutput = add("VectorOutputV88");
+    x.outputPostMix = add("OutputPostMixV169");
+    x.singleCompPath = add("SingleCompPathV170");
+    x.stackUnison = add("StackUnisonV218");
+    addNumbered(x.stackUnisonValues, "StackUnisonP", "V218");
+    x.filterKernel = add("FilterKernelV6");
+    x.referenceMode = add("ReferenceModeV10");
+    x.filterOutputGain = add("FilterOutputGainV3");
+    x.vectorMix = add("VectorMixV88");
+    x.overdriveStages = add("OverdriveStagesV160");
+    x.belowExpansion = add("BelowExpansionV161");
+    x.utilityWidthScale = add("UtilityWidthScaleV162");
+    x.movingSpace = add("MovingSpaceV186");
+    x.filterMode = add("FilterModeV2");
+    x.filterSlope = add("FilterSlopeV2");
+    x.filterFrequency = add("FilterFrequencyV2");
+    x.filterResonance = add("FilterResonanceV2");
+    x.filterDrive = add("FilterDriveV2");
+    x.shaperDrive = add("ShaperDriveV2");
+    x.utilityGain = add("UtilityGainV2");
+    x.utilityWidth = add("UtilityWidthV2");
+
+    // The expanded types: only the controls and details a type declares.
+    for (int b = 0; b < fxBankCount; ++b)
+    {
+        const int type = bankType(b);
+        auto& bank = x.banks[(size_t) b];
+        const char* typePrefix = expandedFxSpec(type).id;
+        bank.controlCount = (std::int16_t) juce::jlimit(0, 16, expandedFxSpec(type).controlCount);
+        bank.detailCount = (std::int16_t) juce::jlimit(0, 24, expandedFxDetailSpec(type).controlCount);
+        bank.mode = add(typePrefix, "Mode");
+        for (int k = 0; k < bank.controlCount; ++k)
+            bank.controls[(size_t) k] = add(typePrefix, "P", k + 1);
+        for (int k = 0; k < bank.detailCount; ++k)
+            bank.details[(size_t) k] = add(typePrefix, "D", k + 1);
+        if (type != toneFilterType)
+        {
+            bank.sync = add(typePrefix, "Sync");
+            bank.division = add(typePrefix, "Division");
+        }
+    }
+}
+
+// One slot's ID from its pieces, as bindSlot names them.
+template <class... Pieces>
+juce::String slotId(int slot, const Pieces&... pieces)
+{
+    juce::String id("fxSlot");
+    id << (slot + 1);
+    ((id << pieces), ...);
+    return id;
 }
 } // namespace
 
@@ -173,186 +367,25 @@ void FxPerformanceSnapshot::bind(RawParameterCache& cache)
     finish.mix = cache.add("finishMix");
     finish.trim = cache.add("finishTrim");
 
-    for (int n = 0; n < slotCount; ++n)
-    {
-        auto& x = slots[(size_t) n];
-        const juce::String prefix = "fxSlot" + juce::String(n + 1);
-        auto add = [&](const juce::String& suffix) { return cache.add(prefix + suffix); };
-        // stem + 1.. + version, one ID per entry.
-        auto addNumbered = [&](auto& ids, const char* stem, const char* version) {
-            for (size_t i = 0; i < ids.size(); ++i)
-                ids[i] = add(stem + juce::String((int) i + 1) + version);
-        };
-
-        x.typeCode = add("TypeCode");
-        x.enabled = add("Enabled");
-        x.inputDb = add("InputDb");
-        x.outputDb = add("OutputDb");
-        x.mix = add("Mix");
-        x.quality = add("Quality");
-        x.mixLawV46 = add("MixLawV46");
-
-        x.vortrixTwist = add("VortrixTwist");
-        x.vortrixBodyHz = add("VortrixBodyHz");
-        x.vortrixBite = add("VortrixBite");
-        x.vortrixCoupling = add("VortrixCoupling");
-        x.vortrixKeepLow = add("VortrixKeepLow");
-        x.vortrixCharacter = add("VortrixCharacter");
-        x.vortrixQuality = add("VortrixQuality");
-        x.ferrixMetal = add("FerrixMetal");
-        x.ferrixToneHz = add("FerrixToneHz");
-        x.ferrixAttack = add("FerrixAttack");
-        x.ferrixRaw = add("FerrixRaw");
-        x.ferrixKeepLow = add("FerrixKeepLow");
-        x.ferrixQuality = add("FerrixQuality");
-        x.glowmeltHeat = add("GlowmeltHeat");
-        x.glowmeltBody = add("GlowmeltBody");
-        x.glowmeltPressure = add("GlowmeltPressure");
-        x.glowmeltToneHz = add("GlowmeltToneHz");
-        x.glowmeltKeepLow = add("GlowmeltKeepLow");
-        x.glowmeltMode = add("GlowmeltMode");
-
-        x.distMode = add("DistMode");
-        x.distDriveDb = add("DistDriveDb");
-        x.distOutputDb = add("DistOutputDb");
-        x.chorusRateHz = add("ChorusRateHz");
-        x.chorusDepthMs = add("ChorusDepthMs");
-        x.chorusDelayMs = add("ChorusDelayMs");
-        x.chorusFeedback = add("ChorusFeedback");
-        x.phaserRateHz = add("PhaserRateHz");
-        x.phaserDepth = add("PhaserDepth");
-        x.phaserFeedback = add("PhaserFeedback");
-        x.dimensionRateHz = add("DimensionRateHz");
-        x.dimensionDepthMs = add("DimensionDepthMs");
-        x.dimensionDelayMs = add("DimensionDelayMs");
-        x.dimensionWidth = add("DimensionWidth");
-        x.flangerRateHz = add("FlangerRateHz");
-        x.flangerDepthMs = add("FlangerDepthMs");
-        x.flangerDelayMs = add("FlangerDelayMs");
-        x.flangerFeedback = add("FlangerFeedback");
-        x.flangerStereoPhase = add("FlangerStereoPhase");
-        x.eqLowHz = add("EqLowFrequencyHz");
-        x.eqLowDb = add("EqLowGainDb");
-        x.eqMidHz = add("EqMidFrequencyHz");
-        x.eqMidDb = add("EqMidGainDb");
-        x.eqMidQ = add("EqMidQ");
-        x.eqHighHz = add("EqHighFrequencyHz");
-        x.eqHighDb = add("EqHighGainDb");
-        x.compThresholdDb = add("CompressorThresholdDb");
-        x.compRatio = add("CompressorRatio");
-        x.compAttackMs = add("CompressorAttackMs");
-        x.compReleaseMs = add("CompressorReleaseMs");
-        x.compKneeDb = add("CompressorKneeDb");
-        x.compMakeupDb = add("CompressorMakeupDb");
-        x.limThresholdDb = add("LimiterThresholdDb");
-        x.limCeilingDb = add("LimiterCeilingDb");
-        x.limReleaseMs = add("LimiterReleaseMs");
-        x.limKneeDb = add("LimiterKneeDb");
-        x.delayLeftMs = add("DelayTimeLeftMs");
-        x.delayRightMs = add("DelayTimeRightMs");
-        x.delayFeedback = add("DelayFeedback");
-        x.delayCross = add("DelayCrossFeedback");
-        x.delayLowpassHz = add("DelayLowpassHz");
-        x.delayRouting = add("DelayRouting");
-        x.delayTempoSync = add("DelayTempoSync");
-        x.delaySyncLeft = add("DelaySyncLeftDivision");
-        x.delaySyncRight = add("DelaySyncRightDivision");
-        x.reverbSize = add("ReverbSize");
-        x.reverbDamping = add("ReverbDamping");
-        x.reverbWidth = add("ReverbWidth");
-        x.reverbPreDelayMs = add("ReverbPreDelayMs");
-        x.reverbInputMode = add("ReverbInputMode");
-        x.reverbPreDelaySync = add("ReverbPreDelaySync");
-        x.reverbPreDelayDivision = add("ReverbPreDelayDivision");
-
-        x.shimmerGate = add("ShimmerGate");
-        x.shimmerTails = add("ShimmerTails");
-        x.shimmerCascade = add("ShimmerCascade");
-        x.shimmerWidthLaw = add("ShimmerWidthLawV224");
-        x.tankCircuit = add("TankCircuitV42");
-        x.tankWidthLaw = add("TankWidthLawV202");
-        for (size_t i = 0; i < x.tank.size(); ++i)
-            x.tank[i] = add(tankParameterIds[i]);
-        x.echoVariant = add("EchoVariant");
-        x.mixerCircuit = add("MixerCircuitV45");
-        x.mixerLevel = add("MixerLevelV45");
-        x.mathFold = add("MathFoldV25");
-        x.driveCircuit = add("DriveCircuitV38");
-        x.driveCompensate = add("DriveCompensateV38");
-        x.driveAmount = add("DriveAmountV41");
-        x.zadedFlanger = add("ZadedFlangerV210");
-        x.contourEq = add("ContourEQV39");
-        x.contourEqFrequency = add("ContourEQFrequencyV39");
-        x.contourEqGain = add("ContourEQGainV39");
-        x.contourEqQ = add("ContourEQQV39");
-        x.contourEqScale = add("ContourEQScaleV39");
-        x.bandsCircuit = add("BandsCircuitV43");
-        x.bandsTopology = add("BandsTopologyV74");
-        addNumbered(x.bands, "BandsP", "V43");
-        x.peakCircuit = add("PeakCircuitV44");
-        addNumbered(x.peak, "PeakP", "V44");
-
-        x.graphBus = add("GraphBus");
-        x.graphStage = add("GraphStage");
-        x.processor = add("ProcessorV2");
-        x.outputPosition = add("OutputPositionV2");
-        addNumbered(x.bandGain, "Band", "GainV2");
-        x.referenceMultiband = add("ReferenceMultibandV3");
-        x.shaperType = add("ShaperTypeV6");
-        x.multibandGate = add("MultibandGateV6");
-        for (size_t b = 0; b < 3; ++b)
-            for (size_t q = 0; q < 8; ++q)
-                x.multibandCurve[b][q] = add("MultibandCurveB" + juce::String((int) b + 1) + "P" + juce::String((int) q + 1) + "V3");
-        x.shaperFilter = add("ShaperFilterV2");
-        x.eqType1 = add("EQType1V2");
-        x.eqType2 = add("EQType2V2");
-        x.filterModel = add("FilterModelV2");
-        x.filterLow6 = add("FilterLow6V3");
-        x.mixLawV3 = add("MixLawV3");
-        x.diffuserStages = add("DiffuserStagesV4");
-        x.absoluteOutput = add("AbsoluteOutputV4");
-        x.vectorOutput = add("VectorOutputV88");
-        x.outputPostMix = add("OutputPostMixV169");
-        x.singleCompPath = add("SingleCompPathV170");
-        x.stackUnison = add("StackUnisonV218");
-        addNumbered(x.stackUnisonValues, "StackUnisonP", "V218");
-        x.filterKernel = add("FilterKernelV6");
-        x.referenceMode = add("ReferenceModeV10");
-        x.filterOutputGain = add("FilterOutputGainV3");
-        x.vectorMix = add("VectorMixV88");
-        x.overdriveStages = add("OverdriveStagesV160");
-        x.belowExpansion = add("BelowExpansionV161");
-        x.utilityWidthScale = add("UtilityWidthScaleV162");
-        x.movingSpace = add("MovingSpaceV186");
-        x.filterMode = add("FilterModeV2");
-        x.filterSlope = add("FilterSlopeV2");
-        x.filterFrequency = add("FilterFrequencyV2");
-        x.filterResonance = add("FilterResonanceV2");
-        x.filterDrive = add("FilterDriveV2");
-        x.shaperDrive = add("ShaperDriveV2");
-        x.utilityGain = add("UtilityGainV2");
-        x.utilityWidth = add("UtilityWidthV2");
-
-        // The expanded types: only the controls and details a type declares.
-        for (int b = 0; b < fxBankCount; ++b)
+    // The slots' IDs in binding order, composed once per process: every
+    // instance binds the same IDs, and composing them was most of this
+    // family's binding.
+    static const std::vector<juce::String> slotIds = [] {
+        std::vector<juce::String> ids;
+        for (int n = 0; n < slotCount; ++n)
         {
-            const int type = bankType(b);
-            auto& bank = x.banks[(size_t) b];
-            const juce::String typePrefix = expandedFxSpec(type).id;
-            bank.controlCount = (std::int16_t) juce::jlimit(0, 16, expandedFxSpec(type).controlCount);
-            bank.detailCount = (std::int16_t) juce::jlimit(0, 24, expandedFxDetailSpec(type).controlCount);
-            bank.mode = add(typePrefix + "Mode");
-            for (int k = 0; k < bank.controlCount; ++k)
-                bank.controls[(size_t) k] = add(typePrefix + "P" + juce::String(k + 1));
-            for (int k = 0; k < bank.detailCount; ++k)
-                bank.details[(size_t) k] = add(typePrefix + "D" + juce::String(k + 1));
-            if (type != toneFilterType)
-            {
-                bank.sync = add(typePrefix + "Sync");
-                bank.division = add(typePrefix + "Division");
-            }
+            SlotIndices scratch;
+            bindSlot(scratch, [&](const auto&... pieces) {
+                ids.push_back(slotId(n, pieces...));
+                return -1;
+            });
         }
-    }
+        return ids;
+    }();
+    size_t next = 0;
+    for (auto& x : slots)
+        bindSlot(x, [&](const auto&...) { return cache.add(slotIds[next++]); });
+    jassert(next == slotIds.size());
 }
 
 void FxPerformanceSnapshot::fill(const SnapshotInputs& in, SynthParameters& p) const noexcept
