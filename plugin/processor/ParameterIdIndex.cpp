@@ -19,6 +19,14 @@ struct Index
 
 std::atomic<const Index*> learnt { nullptr };
 
+// Owns the index for the life of the module: a host that unloads the plug-in
+// gets the memory back, and lookups after that fall back to the state.
+struct KeptIndex
+{
+    Index index;
+    ~KeptIndex() { learnt.store(nullptr, std::memory_order_release); }
+};
+
 std::string_view keyOf(const char* utf8) { return { utf8, std::strlen(utf8) }; }
 } // namespace
 
@@ -27,8 +35,8 @@ void learnParameterIds(const juce::AudioProcessorValueTreeState& state)
     static std::once_flag once;
     std::call_once(once, [&state] {
         const auto& list = state.processor.getParameters();
-        // Kept for the life of the process, as the parameter tables are.
-        auto* index = new Index();
+        static KeptIndex kept;
+        auto* index = &kept.index;
         index->ids.reserve((size_t) list.size());
         index->positions.reserve((size_t) list.size());
         for (int i = 0; i < list.size(); ++i)

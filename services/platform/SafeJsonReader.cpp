@@ -32,6 +32,90 @@ bool jsonDepthWithin(const char* text, std::size_t size, int maxDepth) noexcept
     return true;
 }
 
+bool jsonNumbersFit(const char* text, std::size_t size) noexcept
+{
+    constexpr int maxIntegerDigits = 18; // 10^18 - 1 fits a signed 64-bit integer
+    constexpr int maxExponentDigits = 9; // and 10^9 - 1 a 32-bit one
+    enum class Place
+    {
+        outside,
+        inString,
+        integer,
+        fraction,
+        exponentStart,
+        exponent
+    };
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    auto place = Place::outside;
+    int digits = 0;
+    for (std::size_t i = 0; i < size; ++i)
+    {
+        const char c = text[i];
+        switch (place)
+        {
+            case Place::inString:
+                if (c == '\\')
+                    ++i;
+                else if (c == '"')
+                    place = Place::outside;
+                continue;
+            case Place::integer:
+                if (isDigit(c))
+                {
+                    if (++digits > maxIntegerDigits)
+                        return false;
+                    continue;
+                }
+                if (c == '.')
+                {
+                    place = Place::fraction;
+                    continue;
+                }
+                if (c == 'e' || c == 'E')
+                {
+                    place = Place::exponentStart;
+                    continue;
+                }
+                break;
+            case Place::fraction:
+                if (isDigit(c))
+                    continue;
+                if (c == 'e' || c == 'E')
+                {
+                    place = Place::exponentStart;
+                    continue;
+                }
+                break;
+            case Place::exponentStart:
+                digits = 0;
+                place = Place::exponent;
+                if (c == '+' || c == '-')
+                    continue;
+                [[fallthrough]];
+            case Place::exponent:
+                if (isDigit(c))
+                {
+                    if (++digits > maxExponentDigits)
+                        return false;
+                    continue;
+                }
+                break;
+            case Place::outside:
+                break;
+        }
+        // Outside any number: a quote opens a string, a digit starts a number.
+        place = Place::outside;
+        if (c == '"')
+            place = Place::inString;
+        else if (isDigit(c))
+        {
+            place = Place::integer;
+            digits = 1;
+        }
+    }
+    return true;
+}
+
 juce::var parseJsonBytes(const void* data, std::size_t size, const JsonReadLimits& limits)
 {
     if (data == nullptr || size == 0 || size > limits.maxBytes)
@@ -44,7 +128,7 @@ juce::var parseJsonBytes(const void* data, std::size_t size, const JsonReadLimit
     }
     if (std::memchr(text, 0, size) != nullptr || !juce::CharPointer_UTF8::isValidString(text, static_cast<int>(size)))
         return {};
-    if (!jsonDepthWithin(text, size, limits.maxDepth))
+    if (!jsonDepthWithin(text, size, limits.maxDepth) || !jsonNumbersFit(text, size))
         return {};
     juce::var result;
     if (juce::JSON::parse(juce::String::fromUTF8(text, static_cast<int>(size)), result).failed())

@@ -17,7 +17,7 @@ struct JsonReadLimits
 };
 
 // The parsed value, or a void var when the bytes are too many, not UTF-8
-// text, nested too deeply or not JSON. A UTF-8 byte-order mark is skipped. [any]
+// text, nested too deeply, hold a number too long to read or are not JSON. A UTF-8 byte-order mark is skipped. [any]
 juce::var parseJsonBytes(const void* data, std::size_t size, const JsonReadLimits& limits);
 
 // Reads at most limits.maxBytes + 1 bytes of the file, then parseJsonBytes;
@@ -27,4 +27,9 @@ juce::var readJsonFile(const juce::File& file, const JsonReadLimits& limits);
 // The depth scan alone: true when no object or array (outside strings) nests
 // deeper than maxDepth. [any]
 bool jsonDepthWithin(const char* text, std::size_t size, int maxDepth) noexcept;
+
+// The number scan alone: true when every number (outside strings) has at most
+// 18 digits before its point and 9 in its exponent, which the framework's
+// parser accumulates in fixed-width integers that longer runs overflow. [any]
+bool jsonNumbersFit(const char* text, std::size_t size) noexcept;
 } // namespace tembra::platform

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 using tembra::platform::JsonReadLimits;
 using tembra::platform::parseJsonBytes;
 
@@ -46,4 +48,35 @@ TEST(SafeJsonReader, FilesAreCappedBeforeTheyAreRead)
     EXPECT_FALSE(tembra::platform::readJsonFile(file, { 1u << 20, 8 }).isVoid());
     EXPECT_TRUE(tembra::platform::readJsonFile(scratch.folder().getChildFile("none.json"), {}).isVoid());
     EXPECT_TRUE(tembra::platform::readJsonFile(scratch.folder(), {}).isVoid()) << "a folder";
+}
+
+TEST(SafeJsonReader, NumbersTooLongForTheParsersIntegersAreRefused)
+{
+    // The framework's parser gathers a number's digits in a 64-bit integer and
+    // its exponent in a 32-bit one: longer runs would overflow them.
+    struct Case
+    {
+        const char* text;
+        bool read;
+    };
+    const Case cases[] = {
+        { "{\"a\": 999999999999999999}", true },          // 18 digits
+        { "{\"a\": -999999999999999999}", true },
+        { "{\"a\": 2147483483483483483483}", false },     // 22 digits
+        { "{\"a\": -1000000000000000000}", false },       // 19 digits
+        { "[1, 2, 1234567890123456789.5]", false },
+        { "{\"a\": 0.12345678901234567890123456789}", true }, // long fractions are read as doubles
+        { "{\"a\": 1.5e300}", true },
+        { "{\"a\": 1e-123456789}", true },                // 9 exponent digits
+        { "{\"a\": 1e+1234567890}", false },              // 10
+        { "{\"a\": 2.5E99999999999}", false },
+        { "{\"a\": \"12345678901234567890123\"}", true }, // digits inside a string are text
+        { "{\"12345678901234567890123\": 1}", true },
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(tembra::platform::jsonNumbersFit(c.text, std::strlen(c.text)), c.read) << c.text;
+        EXPECT_EQ(parse(c.text).isVoid(), !c.read) << c.text;
+    }
+    EXPECT_EQ(static_cast<juce::int64>(parse("{\"a\": -999999999999999999}")["a"]), -999999999999999999LL);
 }
