@@ -528,13 +528,25 @@ private:
     // written to element 0 only).
     bool fmFrameSteps(float target, bool positionHeld, double* frequencies, float* positions, float* characters,
                       int m) noexcept;
+    // Unison copies four side by side where four in a row give the same lane
+    // plan (planOf >= 0), rendered by renderLanes; other copies one by one
+    // (sources/UnisonLaneGroups.cpp).
+    static constexpr int laneGroupSize = 4;
+    static constexpr int laneGroupBlock = 64; // samples the lanes render at once
+    using LanePlanOf = int (Oscillator::*)(float target, OscWarpMode warpMode, float warpAmount) const noexcept;
+    using LaneRenderer = void (*)(Oscillator* copies, const float* phaseModulation, int plan,
+                                  float (*out)[laneGroupBlock], int m) noexcept;
+    static void addLaneGroups(std::span<Oscillator> copies, bool wide, LanePlanOf planOf, LaneRenderer renderLanes,
+                              float position, const float* phaseModulation, OscWarpMode warpMode, float warpAmount,
+                              float* left, float* right, const float* leftGains, const float* rightGains,
+                              int n) noexcept;
     // Unison copies of the Voltage engine, four side by side where they are
     // ready (sources/VoltageUnison.cpp).
     static void addVoltageUnison(std::span<Oscillator> copies, float position, const float* phaseModulation,
                                  OscWarpMode warpMode, float warpAmount, float* left, float* right,
                                  const float* leftGains, const float* rightGains, int n) noexcept;
     int voltageLaneSteps(float target, OscWarpMode warpMode, float warpAmount) const noexcept;
-    static constexpr int voltageLaneBlock = 64; // samples the lanes render at once
+    static constexpr int voltageLaneBlock = laneGroupBlock;
     static void renderVoltageLanes(Oscillator* copies, const float* phaseModulation, int steps,
                                    float (*out)[voltageLaneBlock], int m) noexcept;
     // Unison copies of the source architectures, four side by side where
@@ -543,7 +555,7 @@ private:
                                       OscWarpMode warpMode, float warpAmount, float* left, float* right,
                                       const float* leftGains, const float* rightGains, int n) noexcept;
     int architectureLaneKind(float target, OscWarpMode warpMode, float warpAmount) const noexcept;
-    static constexpr int architectureLaneBlock = 64; // samples the lanes render at once
+    static constexpr int architectureLaneBlock = laneGroupBlock;
     static void renderReedLanes(Oscillator* copies, const float* phaseModulation, int kind,
                                 float (*out)[architectureLaneBlock], int m) noexcept;
     template <SourceEngine Engine>

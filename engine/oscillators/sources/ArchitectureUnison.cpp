@@ -432,42 +432,11 @@ void Oscillator::addArchitectureUnison(std::span<Oscillator> copies, float posit
                                        OscWarpMode warpMode, float warpAmount, float* left, float* right,
                                        const float* leftGains, const float* rightGains, int n) noexcept
 {
-    const auto count = static_cast<int>(copies.size());
-    const float target = clampUnit(position, 0.0f);
     bool wide = false;
 #if TEMBRA_ARCHITECTURE_LANES
     wide = wideLanesAvailable();
 #endif
-    float samples[lanes][chunk];
-    for (int done = 0; done < n; done += chunk)
-    {
-        const int m = std::min(chunk, n - done);
-        int c = 0;
-        while (c < count)
-        {
-            // Four ready copies of one shape go in lanes; any other copy
-            // renders alone. Either way the sums are made copy after copy.
-            int kind = -1;
-            if (wide && c + lanes <= count)
-            {
-                kind = copies[static_cast<std::size_t>(c)].architectureLaneKind(target, warpMode, warpAmount);
-                for (int l = 1; l < lanes && kind >= 0; ++l)
-                    if (copies[static_cast<std::size_t>(c + l)].architectureLaneKind(target, warpMode, warpAmount)
-                        != kind)
-                        kind = -1;
-            }
-            if (kind < 0)
-            {
-                copies[static_cast<std::size_t>(c)].addSamples(position, phaseModulation[c], warpMode, warpAmount,
-                                                                left + done, right + done, leftGains[c],
-                                                                rightGains[c], m);
-                ++c;
-                continue;
-            }
-            renderReedLanes(&copies[static_cast<std::size_t>(c)], phaseModulation + c, kind, samples, m);
-            addCopyTerms(left + done, right + done, samples[0], chunk, leftGains + c, rightGains + c, lanes, m);
-            c += lanes;
-        }
-    }
+    addLaneGroups(copies, wide, &Oscillator::architectureLaneKind, &Oscillator::renderReedLanes, position, phaseModulation,
+                  warpMode, warpAmount, left, right, leftGains, rightGains, n);
 }
 } // namespace tembra

@@ -320,42 +320,11 @@ void Oscillator::addVoltageUnison(std::span<Oscillator> copies, float position, 
                                   OscWarpMode warpMode, float warpAmount, float* left, float* right,
                                   const float* leftGains, const float* rightGains, int n) noexcept
 {
-    const auto count = static_cast<int>(copies.size());
-    const float target = clampUnit(position, 0.0f);
     bool wide = false;
 #if TEMBRA_VOLTAGE_LANES
     wide = wideLanesAvailable();
 #endif
-    float samples[lanes][chunk];
-    for (int done = 0; done < n; done += chunk)
-    {
-        const int m = std::min(chunk, n - done);
-        int c = 0;
-        while (c < count)
-        {
-            // Four ready copies with the same colour steps go in lanes;
-            // any other copy renders alone. Either way the sums are made
-            // copy after copy.
-            int steps = -1;
-            if (wide && c + lanes <= count)
-            {
-                steps = copies[static_cast<std::size_t>(c)].voltageLaneSteps(target, warpMode, warpAmount);
-                for (int l = 1; l < lanes && steps >= 0; ++l)
-                    if (copies[static_cast<std::size_t>(c + l)].voltageLaneSteps(target, warpMode, warpAmount) != steps)
-                        steps = -1;
-            }
-            if (steps < 0)
-            {
-                copies[static_cast<std::size_t>(c)].addSamples(position, phaseModulation[c], warpMode, warpAmount,
-                                                                left + done, right + done, leftGains[c],
-                                                                rightGains[c], m);
-                ++c;
-                continue;
-            }
-            renderVoltageLanes(&copies[static_cast<std::size_t>(c)], phaseModulation + c, steps, samples, m);
-            addCopyTerms(left + done, right + done, samples[0], chunk, leftGains + c, rightGains + c, lanes, m);
-            c += lanes;
-        }
-    }
+    addLaneGroups(copies, wide, &Oscillator::voltageLaneSteps, &Oscillator::renderVoltageLanes, position, phaseModulation,
+                  warpMode, warpAmount, left, right, leftGains, rightGains, n);
 }
 } // namespace tembra

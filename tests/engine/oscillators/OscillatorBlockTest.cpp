@@ -1324,6 +1324,110 @@ TEST(OscillatorBlock, SettledUnisonCopiesRenderedTogetherEqualCopyByCopy)
     });
 }
 
+namespace
+{
+// Renders copies of `p` through addUnisonSamples (lane groups where they are
+// ready) and the same copies one by one through addSamples, over blocks with
+// changes between them, and expects both buses and every copy's state to be
+// the same bits. Phase inputs past a wrap and not finite; one copy whose
+// character glides, a pitch change, a declick, drift switched on, a warp at
+// work, a release and a new note between blocks of sizes that are and are
+// not multiples of four; two buses and one.
+void expectUnisonLanesMatchCopyByCopy(OscillatorSourceParameters p, int copyCount, double hz, float position,
+                                      std::uint32_t driftIdentityBase, const std::string& name)
+{
+    const Fm4Parameters fm {};
+    const auto count = static_cast<std::size_t>(copyCount);
+    std::vector<Oscillator> together(count), alone(count);
+    for (auto* copies : {&together, &alone})
+    {
+        for (std::size_t c = 0; c < count; ++c)
+        {
+            Oscillator& o = (*copies)[c];
+            o.prepare(44100.0, &WavetableBank::factory(), 44100.0);
+            o.setFrequency(hz * (1.0 + 0.003 * static_cast<double>(c)));
+            o.setDriftIdentity(driftIdentityBase + static_cast<std::uint32_t>(c));
+            o.reset(static_cast<double>(c) / 16.0);
+        }
+        Oscillator::setUnisonSourceParameters(*copies, p, fm);
+        for (Oscillator& o : *copies)
+        {
+            o.setNoteExpression(1.0f, false, 57);
+            o.sourceNoteOn(true);
+        }
+    }
+    std::vector<float> phases(count), leftGains(count), rightGains(count);
+    for (std::size_t c = 0; c < count; ++c)
+    {
+        const auto x = static_cast<float>(c);
+        phases[c] = c == 3 ? 3.0e9f : (c == 6 ? kNaN : 0.07f * x - 0.3f);
+        leftGains[c] = 0.2f + 0.05f * x;
+        rightGains[c] = 0.9f - 0.05f * x;
+    }
+    const auto render = [&](int size, OscWarpMode warp, float amount, bool compare, const std::string& where,
+                            bool oneBus = false) {
+        std::vector<float> leftA(static_cast<std::size_t>(size) + 1, 0.5f), rightA(leftA.size(), 0.25f);
+        std::vector<float> leftB = leftA, rightB = rightA;
+        Oscillator::addUnisonSamples(together, position, phases.data(), warp, amount, leftA.data(),
+                                     oneBus ? leftA.data() : rightA.data(), leftGains.data(), rightGains.data(),
+                                     size);
+        for (std::size_t c = 0; c < count; ++c)
+            alone[c].addSamples(position, phases[c], warp, amount, leftB.data(),
+                                oneBus ? leftB.data() : rightB.data(), leftGains[c], rightGains[c], size);
+        if (!compare)
+            return;
+        for (std::size_t i = 0; i < leftA.size(); ++i)
+        {
+            ASSERT_EQ(bitsOf(leftA[i]), bitsOf(leftB[i])) << where << " sample " << i;
+            ASSERT_EQ(bitsOf(rightA[i]), bitsOf(rightB[i])) << where << " sample " << i;
+        }
+        for (std::size_t c = 0; c < count; ++c)
+        {
+            const std::string copy = where + " copy " + std::to_string(c);
+            expectSameState(together[c], alone[c], copy);
+            EXPECT_EQ(bitsOf(together[c].positionNow()), bitsOf(alone[c].positionNow())) << copy;
+            EXPECT_EQ(bitsOf(together[c].subPhase()), bitsOf(alone[c].subPhase())) << copy;
+            EXPECT_EQ(bitsOf(together[c].partnerPhase()), bitsOf(alone[c].partnerPhase())) << copy;
+        }
+    };
+    // Warm-up: the controls and the table position settle.
+    for (int b = 0; b < 200; ++b)
+        ASSERT_NO_FATAL_FAILURE(render(64, OscWarpMode::off, 0.0f, b % 40 == 0, name + " warm-up"));
+    // Changes: 3 character offset, 4 pitch, 5 declick, 7 note, 8 release;
+    // 10 drift on, 11 drift off; 12 a warp at work for this block.
+    const std::pair<int, int> steps[] = {{16, 0},  {13, 0}, {64, 3}, {16, 0}, {100, 4}, {3, 0},  {37, 5},
+                                         {16, 0},  {64, 10}, {64, 11}, {16, 12}, {4, 8}, {130, 0}, {16, 7},
+                                         {256, 0}, {16, 0}};
+    int b = 0;
+    for (const auto& [size, change] : steps)
+    {
+        if (change == 3 || change == 4 || change == 5)
+        {
+            // One copy only: its group of four renders alone.
+            applyOscillatorChange(together[5 % count], change);
+            applyOscillatorChange(alone[5 % count], change);
+        }
+        else if (change == 10 || change == 11)
+        {
+            p.drift = change == 10 ? 4.0f : 0.0f;
+            Oscillator::setUnisonSourceParameters(together, p, fm);
+            Oscillator::setUnisonSourceParameters(alone, p, fm);
+        }
+        else if (change == 7 || change == 8)
+            for (std::size_t c = 0; c < count; ++c)
+            {
+                applyOscillatorChange(together[c], change);
+                applyOscillatorChange(alone[c], change);
+            }
+        const bool warped = change == 12;
+        // Every third block sums both sides into one bus.
+        ASSERT_NO_FATAL_FAILURE(render(size, warped ? OscWarpMode::bendUp : OscWarpMode::off, warped ? 0.3f : 0.0f,
+                                       true, name + ", block " + std::to_string(b), b % 3 == 2));
+        ++b;
+    }
+}
+} // namespace
+
 TEST(OscillatorBlock, VoltageUnisonCopiesRenderedTogetherEqualCopyByCopy)
 {
     // Voltage copies ready for the lanes (settled controls, no drift, a held
@@ -1331,11 +1435,7 @@ TEST(OscillatorBlock, VoltageUnisonCopiesRenderedTogetherEqualCopyByCopy)
     // the buses and every copy's state stay those of addSamples copy after
     // copy. Every shape with the colour's three step sets (drive and DC
     // block, DC block alone, neither), 16, 9 and 6 copies (lanes and copies
-    // left over), pitches low and high; phase inputs past a wrap and not
-    // finite; one copy whose character glides, a pitch change, a declick,
-    // drift switched on, a warp at work, a release and a new note between
-    // blocks of sizes that are and are not multiples of four; two buses and
-    // one.
+    // left over), pitches low and high.
     struct Case
     {
         int shape;
@@ -1349,7 +1449,6 @@ TEST(OscillatorBlock, VoltageUnisonCopiesRenderedTogetherEqualCopyByCopy)
         {2, 0.35f, 0.0f, 0.4f, 9, 440.0, 0.45f}, {3, 0.35f, 0.0f, 0.0f, 16, 220.0, 0.4f},
         {0, 0.9f, 0.8f, 0.0f, 6, 2000.0, 1.0f},  {1, 0.2f, 0.0f, 0.7f, 16, 7000.0, 0.7f},
     };
-    const Fm4Parameters fm {};
     for (const Case& v : cases)
     {
         OscillatorSourceParameters p = wavetableRecord();
@@ -1358,93 +1457,9 @@ TEST(OscillatorBlock, VoltageUnisonCopiesRenderedTogetherEqualCopyByCopy)
         p.character = v.character;
         p.detail1 = v.detail1;
         p.detail2 = v.detail2;
-        const auto count = static_cast<std::size_t>(v.count);
-        std::vector<Oscillator> together(count), alone(count);
-        for (auto* copies : {&together, &alone})
-        {
-            for (std::size_t c = 0; c < count; ++c)
-            {
-                Oscillator& o = (*copies)[c];
-                o.prepare(44100.0, &WavetableBank::factory(), 44100.0);
-                o.setFrequency(v.hz * (1.0 + 0.003 * static_cast<double>(c)));
-                o.setDriftIdentity(static_cast<std::uint32_t>(c + 21));
-                o.reset(static_cast<double>(c) / 16.0);
-            }
-            Oscillator::setUnisonSourceParameters(*copies, p, fm);
-            for (Oscillator& o : *copies)
-            {
-                o.setNoteExpression(1.0f, false, 57);
-                o.sourceNoteOn(true);
-            }
-        }
-        std::vector<float> phases(count), leftGains(count), rightGains(count);
-        for (std::size_t c = 0; c < count; ++c)
-        {
-            const auto x = static_cast<float>(c);
-            phases[c] = c == 3 ? 3.0e9f : (c == 6 ? kNaN : 0.07f * x - 0.3f);
-            leftGains[c] = 0.2f + 0.05f * x;
-            rightGains[c] = 0.9f - 0.05f * x;
-        }
         const std::string name = "shape " + std::to_string(v.shape) + ", character " + std::to_string(v.character)
             + ", " + std::to_string(v.count) + " copies at " + std::to_string(v.hz) + " Hz";
-        const auto render = [&](int size, OscWarpMode warp, float amount, bool compare, const std::string& where,
-                                bool oneBus = false) {
-            std::vector<float> leftA(static_cast<std::size_t>(size) + 1, 0.5f), rightA(leftA.size(), 0.25f);
-            std::vector<float> leftB = leftA, rightB = rightA;
-            Oscillator::addUnisonSamples(together, v.position, phases.data(), warp, amount, leftA.data(),
-                                         oneBus ? leftA.data() : rightA.data(), leftGains.data(), rightGains.data(),
-                                         size);
-            for (std::size_t c = 0; c < count; ++c)
-                alone[c].addSamples(v.position, phases[c], warp, amount, leftB.data(),
-                                    oneBus ? leftB.data() : rightB.data(), leftGains[c], rightGains[c], size);
-            if (!compare)
-                return;
-            for (std::size_t i = 0; i < leftA.size(); ++i)
-            {
-                ASSERT_EQ(bitsOf(leftA[i]), bitsOf(leftB[i])) << where << " sample " << i;
-                ASSERT_EQ(bitsOf(rightA[i]), bitsOf(rightB[i])) << where << " sample " << i;
-            }
-            for (std::size_t c = 0; c < count; ++c)
-            {
-                expectSameState(together[c], alone[c], where + " copy " + std::to_string(c));
-                EXPECT_EQ(bitsOf(together[c].positionNow()), bitsOf(alone[c].positionNow())) << where;
-            }
-        };
-        // Warm-up: the controls and the table position settle.
-        for (int b = 0; b < 200; ++b)
-            ASSERT_NO_FATAL_FAILURE(render(64, OscWarpMode::off, 0.0f, b % 40 == 0, name + " warm-up"));
-        // Changes: 3 character offset, 4 pitch, 5 declick, 7 note, 8 release;
-        // 10 drift on, 11 drift off; 12 a warp at work for this block.
-        const std::pair<int, int> steps[] = {{16, 0},  {13, 0}, {64, 3}, {16, 0}, {100, 4}, {3, 0},  {37, 5},
-                                             {16, 0},  {64, 10}, {64, 11}, {16, 12}, {4, 8}, {130, 0}, {16, 7},
-                                             {256, 0}, {16, 0}};
-        int b = 0;
-        for (const auto& [size, change] : steps)
-        {
-            if (change == 3 || change == 4 || change == 5)
-            {
-                // One copy only: its group of four renders alone.
-                applyOscillatorChange(together[5 % count], change);
-                applyOscillatorChange(alone[5 % count], change);
-            }
-            else if (change == 10 || change == 11)
-            {
-                p.drift = change == 10 ? 4.0f : 0.0f;
-                Oscillator::setUnisonSourceParameters(together, p, fm);
-                Oscillator::setUnisonSourceParameters(alone, p, fm);
-            }
-            else if (change == 7 || change == 8)
-                for (std::size_t c = 0; c < count; ++c)
-                {
-                    applyOscillatorChange(together[c], change);
-                    applyOscillatorChange(alone[c], change);
-                }
-            const bool warped = change == 12;
-            // Every third block sums both sides into one bus.
-            ASSERT_NO_FATAL_FAILURE(render(size, warped ? OscWarpMode::bendUp : OscWarpMode::off, warped ? 0.3f : 0.0f,
-                                           true, name + ", block " + std::to_string(b), b % 3 == 2));
-            ++b;
-        }
+        expectUnisonLanesMatchCopyByCopy(p, v.count, v.hz, v.position, 21u, name);
     }
 }
 
@@ -1456,11 +1471,7 @@ TEST(OscillatorBlock, ArchitectureUnisonCopiesRenderedTogetherEqualCopyByCopy)
     // buses and every copy's state stay those of addSamples copy after copy.
     // A sweep of pitch (up to the clamped increment) and controls (sub range
     // below and above its middle, drive, layer) over every shape, 16, 9 and
-    // 6 copies; phase inputs past a wrap and not finite; one copy whose
-    // character glides, a pitch change, a declick, drift switched on, a warp
-    // at work, a release and a new note between blocks of sizes that are and
-    // are not multiples of four; two buses and one. The other architectures
-    // take the same route copy by copy.
+    // 6 copies. The other architectures take the same route copy by copy.
     struct Case
     {
         int engine, shape;
@@ -1477,7 +1488,6 @@ TEST(OscillatorBlock, ArchitectureUnisonCopiesRenderedTogetherEqualCopyByCopy)
         {9, 1, 0.6f, 0.4f, 0.5f, 0.7f, 8, 180.0, 0.3f},     {10, 3, 0.4f, 0.6f, 0.2f, 0.5f, 8, 95.0, 0.6f},
         {11, 0, 0.3f, 0.5f, 0.5f, 0.3f, 8, 260.0, 0.4f},    {12, 1, 0.8f, 0.2f, 0.7f, 0.4f, 8, 70.0, 0.5f},
     };
-    const Fm4Parameters fm {};
     for (const Case& v : cases)
     {
         OscillatorSourceParameters p = wavetableRecord();
@@ -1487,97 +1497,10 @@ TEST(OscillatorBlock, ArchitectureUnisonCopiesRenderedTogetherEqualCopyByCopy)
         p.detail1 = v.detail1;
         p.detail2 = v.detail2;
         p.detail3 = v.detail3;
-        const auto count = static_cast<std::size_t>(v.count);
-        std::vector<Oscillator> together(count), alone(count);
-        for (auto* copies : {&together, &alone})
-        {
-            for (std::size_t c = 0; c < count; ++c)
-            {
-                Oscillator& o = (*copies)[c];
-                o.prepare(44100.0, &WavetableBank::factory(), 44100.0);
-                o.setFrequency(v.hz * (1.0 + 0.003 * static_cast<double>(c)));
-                o.setDriftIdentity(static_cast<std::uint32_t>(c + 31));
-                o.reset(static_cast<double>(c) / 16.0);
-            }
-            Oscillator::setUnisonSourceParameters(*copies, p, fm);
-            for (Oscillator& o : *copies)
-            {
-                o.setNoteExpression(1.0f, false, 57);
-                o.sourceNoteOn(true);
-            }
-        }
-        std::vector<float> phases(count), leftGains(count), rightGains(count);
-        for (std::size_t c = 0; c < count; ++c)
-        {
-            const auto x = static_cast<float>(c);
-            phases[c] = c == 3 ? 3.0e9f : (c == 6 ? kNaN : 0.07f * x - 0.3f);
-            leftGains[c] = 0.2f + 0.05f * x;
-            rightGains[c] = 0.9f - 0.05f * x;
-        }
         const std::string name = "engine " + std::to_string(v.engine) + ", shape " + std::to_string(v.shape)
             + ", character " + std::to_string(v.character) + ", " + std::to_string(v.count) + " copies at "
             + std::to_string(v.hz) + " Hz";
-        const auto render = [&](int size, OscWarpMode warp, float amount, bool compare, const std::string& where,
-                                bool oneBus = false) {
-            std::vector<float> leftA(static_cast<std::size_t>(size) + 1, 0.5f), rightA(leftA.size(), 0.25f);
-            std::vector<float> leftB = leftA, rightB = rightA;
-            Oscillator::addUnisonSamples(together, v.position, phases.data(), warp, amount, leftA.data(),
-                                         oneBus ? leftA.data() : rightA.data(), leftGains.data(), rightGains.data(),
-                                         size);
-            for (std::size_t c = 0; c < count; ++c)
-                alone[c].addSamples(v.position, phases[c], warp, amount, leftB.data(),
-                                    oneBus ? leftB.data() : rightB.data(), leftGains[c], rightGains[c], size);
-            if (!compare)
-                return;
-            for (std::size_t i = 0; i < leftA.size(); ++i)
-            {
-                ASSERT_EQ(bitsOf(leftA[i]), bitsOf(leftB[i])) << where << " sample " << i;
-                ASSERT_EQ(bitsOf(rightA[i]), bitsOf(rightB[i])) << where << " sample " << i;
-            }
-            for (std::size_t c = 0; c < count; ++c)
-            {
-                const std::string copy = where + " copy " + std::to_string(c);
-                expectSameState(together[c], alone[c], copy);
-                EXPECT_EQ(bitsOf(together[c].positionNow()), bitsOf(alone[c].positionNow())) << copy;
-                EXPECT_EQ(bitsOf(together[c].subPhase()), bitsOf(alone[c].subPhase())) << copy;
-                EXPECT_EQ(bitsOf(together[c].partnerPhase()), bitsOf(alone[c].partnerPhase())) << copy;
-            }
-        };
-        // Warm-up: the controls and the table position settle.
-        for (int b = 0; b < 200; ++b)
-            ASSERT_NO_FATAL_FAILURE(render(64, OscWarpMode::off, 0.0f, b % 40 == 0, name + " warm-up"));
-        // Changes: 3 character offset, 4 pitch, 5 declick, 7 note, 8 release;
-        // 10 drift on, 11 drift off; 12 a warp at work for this block.
-        const std::pair<int, int> steps[] = {{16, 0},  {13, 0}, {64, 3}, {16, 0}, {100, 4}, {3, 0},  {37, 5},
-                                             {16, 0},  {64, 10}, {64, 11}, {16, 12}, {4, 8}, {130, 0}, {16, 7},
-                                             {256, 0}, {16, 0}};
-        int b = 0;
-        for (const auto& [size, change] : steps)
-        {
-            if (change == 3 || change == 4 || change == 5)
-            {
-                // One copy only: its group of four renders alone.
-                applyOscillatorChange(together[5 % count], change);
-                applyOscillatorChange(alone[5 % count], change);
-            }
-            else if (change == 10 || change == 11)
-            {
-                p.drift = change == 10 ? 4.0f : 0.0f;
-                Oscillator::setUnisonSourceParameters(together, p, fm);
-                Oscillator::setUnisonSourceParameters(alone, p, fm);
-            }
-            else if (change == 7 || change == 8)
-                for (std::size_t c = 0; c < count; ++c)
-                {
-                    applyOscillatorChange(together[c], change);
-                    applyOscillatorChange(alone[c], change);
-                }
-            const bool warped = change == 12;
-            // Every third block sums both sides into one bus.
-            ASSERT_NO_FATAL_FAILURE(render(size, warped ? OscWarpMode::bendUp : OscWarpMode::off, warped ? 0.3f : 0.0f,
-                                           true, name + ", block " + std::to_string(b), b % 3 == 2));
-            ++b;
-        }
+        expectUnisonLanesMatchCopyByCopy(p, v.count, v.hz, v.position, 31u, name);
     }
 }
 
