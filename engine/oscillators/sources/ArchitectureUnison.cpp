@@ -436,7 +436,7 @@ void Oscillator::addArchitectureUnison(std::span<Oscillator> copies, float posit
 #if TEMBRA_ARCHITECTURE_LANES
     wide = wideLanesAvailable();
 #endif
-    addLaneGroups(copies, wide, &Oscillator::architectureLaneKind, &Oscillator::renderReedLanes, position, phaseModulation,
-                  warpMode, warpAmount, left, right, leftGains, rightGains, n);
+    addLaneGroups(copies, wide, &Oscillator::architectureLaneKind, &Oscillator::renderReedLanes, position,
+                  phaseModulation, warpMode, warpAmount, left, right, leftGains, rightGains, n);
 }
 } // namespace tembra

@@ -324,7 +324,7 @@ void Oscillator::addVoltageUnison(std::span<Oscillator> copies, float position, 
 #if TEMBRA_VOLTAGE_LANES
     wide = wideLanesAvailable();
 #endif
-    addLaneGroups(copies, wide, &Oscillator::voltageLaneSteps, &Oscillator::renderVoltageLanes, position, phaseModulation,
-                  warpMode, warpAmount, left, right, leftGains, rightGains, n);
+    addLaneGroups(copies, wide, &Oscillator::voltageLaneSteps, &Oscillator::renderVoltageLanes, position,
+                  phaseModulation, warpMode, warpAmount, left, right, leftGains, rightGains, n);
 }
 } // namespace tembra
