@@ -98,6 +98,10 @@ struct OscillatorSamplePlayers
     VectorSamplePlayback vector {};
     VectorGrainPlayback grains {};
 };
+namespace architectureLanes
+{
+struct DriveLanes;
+}
 namespace oscillatorSteps
 {
 struct TableColour;
@@ -398,6 +402,7 @@ private:
     SteadyTables steadyTables(float position) noexcept;
     int readFramesFour(SteadyTables tables, const double* reads, float* out, int n) noexcept;
     void countDriftSamples(std::int64_t n) noexcept;
+    void countDriftRun(int m) noexcept;
     void settleDrift() noexcept;
     float steadyCleanSample(float position, double phaseModulation) noexcept;
     float heldSteadySample(double phaseModulation) noexcept;
@@ -554,9 +559,18 @@ private:
     static void addArchitectureUnison(std::span<Oscillator> copies, float position, const float* phaseModulation,
                                       OscWarpMode warpMode, float warpAmount, float* left, float* right,
                                       const float* leftGains, const float* rightGains, int n) noexcept;
-    int architectureLaneKind(float target, OscWarpMode warpMode, float warpAmount) const noexcept;
+    int architectureLanePlan(float target, OscWarpMode warpMode, float warpAmount) const noexcept;
     static constexpr int architectureLaneBlock = laneGroupBlock;
-    static void renderReedLanes(Oscillator* copies, const float* phaseModulation, int kind,
+    static void renderArchitectureLanes(Oscillator* copies, const float* phaseModulation, int plan,
+                                        float (*out)[architectureLaneBlock], int m) noexcept;
+    // The lane kernels' shared hand-over (sources/ArchitectureUnison.cpp).
+    void loadLaneDrive(architectureLanes::DriveLanes& lanes, int l, float amount, float bias) noexcept;
+    void storeLaneDrive(const architectureLanes::DriveLanes& lanes, int l) noexcept;
+    void finishLaneBlock(double phase, bool wrapped, float dc, float last, int m) noexcept;
+    // Per engine: the kernel's variant for this copy (-1: not ready), and m
+    // samples of four copies of one variant (sources/<Engine>Lanes.cpp).
+    int reedLaneShape() const noexcept;
+    static void renderReedLanes(Oscillator* copies, const float* phaseModulation, int shapeIndex,
                                 float (*out)[architectureLaneBlock], int m) noexcept;
     template <SourceEngine Engine>
     [[gnu::noinline]] void renderModel(float position, double phaseModulation, OscWarpMode warpMode,

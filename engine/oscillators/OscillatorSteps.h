@@ -206,6 +206,16 @@ TEMBRA_OSC_INLINE void Oscillator::countDriftSamples(std::int64_t n) noexcept
         settleDrift();
 }
 
+// m samples counted one by one, as a run of single steps counts them.
+TEMBRA_OSC_INLINE void Oscillator::countDriftRun(int m) noexcept
+{
+    if (driftLag_ + m < driftLagLimit)
+        driftLag_ += m;
+    else
+        for (int k = 0; k < m; ++k)
+            countDriftSamples(1);
+}
+
 // The drift phases are read only while the drift is on (driftedIncrement):
 // otherwise a step only counts, and the phases catch up when next read.
 TEMBRA_OSC_INLINE void Oscillator::stepDriftPhases() noexcept

@@ -174,11 +174,7 @@ TEMBRA_OSC_INLINE void Oscillator::runModel(float position, double phaseModulati
                     }
                     phase_ = phase;
                     phaseWrapped_ = wrapped;
-                    if (driftLag_ + m < driftLagLimit)
-                        driftLag_ += m;
-                    else
-                        for (int k = 0; k < m; ++k)
-                            countDriftSamples(1);
+                    countDriftRun(m);
                     std::fill_n(increments, m, inc);
                     std::fill_n(positions, m, positionNow_);
                 }
@@ -357,11 +353,7 @@ bool Oscillator::fmFrameSteps(float target, bool positionHeld, double* frequenci
         frequencies[0] = clampTo(inc, 1.0e-10, 0.49) * sampleRate_;
         positions[0] = positionNow_;
         characters[0] = characterNow_;
-        if (driftLag_ + m < driftLagLimit)
-            driftLag_ += m;
-        else
-            for (int k = 0; k < m; ++k)
-                countDriftSamples(1);
+        countDriftRun(m);
         // The phase in locals (the arrays could alias the members). While
         // the m sums stay clearly below 1 none wraps: plain sums, the same.
         double phase = phase_;

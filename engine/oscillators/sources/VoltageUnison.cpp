@@ -301,11 +301,7 @@ void Oscillator::renderVoltageLanes(Oscillator* copies, const float* phaseModula
             o.driveHistoryValid_ = true;
         }
         o.lastOutput = out[l][m - 1];
-        if (o.driftLag_ + m < driftLagLimit)
-            o.driftLag_ += m;
-        else
-            for (int k = 0; k < m; ++k)
-                o.countDriftSamples(1);
+        o.countDriftRun(m);
     }
 #else
     (void) copies;

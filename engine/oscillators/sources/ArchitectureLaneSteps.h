@@ -1,0 +1,265 @@
+// Internal to the source architectures' lane kernels: the steps four copies
+// take side by side, one copy per lane (AVX2, by function target), each the
+// same steps in the same order and precision as architectureSource's, so a
+// lane holds the bits its copy makes alone. Branches are selects of both
+// sides; rare cases (a phase outside [0, 1)) leave the lanes for the scalar
+// step.
+#pragma once
+
+#include "engine/oscillators/sources/ArchitectureKernels.h"
+
+#include <bit>
+#include <cstdint>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define TEMBRA_ARCHITECTURE_LANES 1
+#endif
+
+namespace tembra::architectureLanes
+{
+constexpr int lanes = 4;  // Oscillator::laneGroupSize
+constexpr int chunk = 64; // Oscillator::architectureLaneBlock
+
+// All bits set (a select mask) or none.
+inline double laneMask(bool on) noexcept
+{
+    return std::bit_cast<double>(on ? ~std::uint64_t {0} : std::uint64_t {0});
+}
+
+// A basic wave's terms (architectureWaveInline's) at a held step and amount,
+// one lane per copy.
+struct WaveLanes
+{
+    alignas(32) double step[lanes];       // the clamped increment d
+    alignas(32) double stepTop[lanes];    // 1 - d
+    alignas(32) double width[lanes];      // the pulse's width
+    alignas(32) double harmonic[lanes];   // the harmonic's weight (amount and fade in)
+    alignas(32) double harmonicOn[lanes]; // all bits set where the harmonic sounds
+    alignas(32) double divisor[lanes];
+
+    void set(int l, double d, double a, SourceShape shape) noexcept
+    {
+        const float fade = clampTo(static_cast<float>((0.45 - 7.0 * d) / 0.3), 0.0f, 1.0f);
+        const bool sineShape = shape == SourceShape::sine;
+        step[l] = d;
+        stepTop[l] = 1.0 - d;
+        width[l] = 0.5 - 0.42 * a;
+        harmonic[l] = (sineShape ? 0.55 : 0.5) * a * fade;
+        harmonicOn[l] = laneMask((sineShape ? 3.0 : 2.0) * d < 0.45);
+        divisor[l] = 1.0 + (sineShape ? 0.1 : 0.16) * a;
+    }
+};
+
+// The drive's settings and history (driveRun's terms), one lane per copy.
+struct DriveLanes
+{
+    alignas(32) double gain[lanes];
+    alignas(32) double bias[lanes];
+    alignas(32) double amount[lanes];
+    alignas(32) double scale[lanes];
+    alignas(32) double biasTerm[lanes];
+    alignas(32) double previousU[lanes];
+    alignas(32) double previousRoot[lanes];
+    alignas(32) double historyValid[lanes]; // all bits set where the drive has a history
+};
+
+#if TEMBRA_ARCHITECTURE_LANES
+#pragma GCC push_options
+#pragma GCC target("avx2")
+[[gnu::target("avx2"), gnu::always_inline]] inline bool allInside(__m256d x) noexcept
+{
+    const __m256d inside = _mm256_and_pd(_mm256_cmp_pd(x, _mm256_setzero_pd(), _CMP_GE_OQ),
+                                         _mm256_cmp_pd(x, _mm256_set1_pd(1.0), _CMP_LT_OQ));
+    return _mm256_movemask_pd(inside) == 0xF;
+}
+
+// wrapUnitPhase in every lane (rare: a lane outside [0, 1)).
+[[gnu::target("avx2"), gnu::noinline]] inline __m256d wrapLanes(__m256d x) noexcept
+{
+    alignas(32) double v[lanes];
+    _mm256_store_pd(v, x);
+    for (double& p : v)
+        p = wrapUnitPhase(p);
+    return _mm256_load_pd(v);
+}
+
+// sourceSine in every lane (rare: a lane outside [0, 1)).
+[[gnu::target("avx2"), gnu::noinline]] inline __m256d sineLanesOutside(__m256d x) noexcept
+{
+    alignas(32) double v[lanes];
+    _mm256_store_pd(v, x);
+    for (double& p : v)
+        p = static_cast<double>(sourceSine(p));
+    return _mm256_load_pd(v);
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d wrapPhases(__m256d x) noexcept
+{
+    if (!allInside(x)) [[unlikely]]
+        return wrapLanes(x);
+    return x;
+}
+
+// frac: x less its floor (the select of frac is the floor wherever it applies).
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d fracLanes(__m256d x) noexcept
+{
+    return _mm256_sub_pd(x, _mm256_floor_pd(x));
+}
+
+// sourceSine's steps: index 2048 x truncated, its fraction rounded to float,
+// the entries interpolated in float.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d sineLanes(__m256d x) noexcept
+{
+    if (!allInside(x)) [[unlikely]]
+        return sineLanesOutside(x);
+    const __m256d scaled = _mm256_mul_pd(x, _mm256_set1_pd(2048.0));
+    const __m128i index = _mm256_cvttpd_epi32(scaled);
+    const __m128 t = _mm256_cvtpd_ps(_mm256_sub_pd(scaled, _mm256_cvtepi32_pd(index)));
+    const __m128 a = _mm_i32gather_ps(sourceSines.data(), index, 4);
+    const __m128 b = _mm_i32gather_ps(sourceSines.data() + 1, index, 4);
+    return _mm256_cvtps_pd(_mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), t)));
+}
+
+// bandLimitedStep(t, d), top = 1 - d: both polynomials, the one that applies picked.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d stepLanes(__m256d t, __m256d d, __m256d top) noexcept
+{
+    const __m256d one = _mm256_set1_pd(1.0);
+    const __m256d two = _mm256_set1_pd(2.0);
+    const __m256d low = _mm256_cmp_pd(t, d, _CMP_LT_OQ);
+    const __m256d high = _mm256_cmp_pd(t, top, _CMP_GT_OQ);
+    const __m256d u = _mm256_div_pd(_mm256_blendv_pd(_mm256_sub_pd(t, one), t, low), d);
+    const __m256d uu = _mm256_mul_pd(u, u);
+    const __m256d u2 = _mm256_mul_pd(two, u);
+    const __m256d rising = _mm256_sub_pd(_mm256_sub_pd(u2, uu), one);
+    const __m256d falling = _mm256_add_pd(_mm256_add_pd(uu, u2), one);
+    return _mm256_blendv_pd(_mm256_and_pd(falling, high), rising, low);
+}
+
+// pulse(t, w, d) with top = 1 - d.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d pulseLanes(__m256d t, __m256d w, __m256d d,
+                                                                     __m256d top) noexcept
+{
+    const __m256d one = _mm256_set1_pd(1.0);
+    const __m256d sign = _mm256_blendv_pd(_mm256_set1_pd(-1.0), one, _mm256_cmp_pd(t, w, _CMP_LT_OQ));
+    const __m256d offset = _mm256_sub_pd(_mm256_mul_pd(_mm256_set1_pd(2.0), w), one);
+    const __m256d edges =
+        _mm256_sub_pd(_mm256_add_pd(sign, stepLanes(t, d, top)), stepLanes(fracLanes(_mm256_sub_pd(t, w)), d, top));
+    return _mm256_sub_pd(edges, offset);
+}
+
+// architectureWaveInline's shapes but the triangle (x a phase; its wrap
+// here), at the held terms of w.
+template <SourceShape Shape>
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d waveLanes(const WaveLanes& w, __m256d x) noexcept
+{
+    const __m256d t = wrapPhases(x);
+    const __m256d d = _mm256_load_pd(w.step);
+    const __m256d top = _mm256_load_pd(w.stepTop);
+    if constexpr (Shape == SourceShape::pulse)
+        return _mm256_cvtps_pd(_mm256_cvtpd_ps(pulseLanes(t, _mm256_load_pd(w.width), d, top)));
+    else
+    {
+        __m256d base, harmonicPhase;
+        if constexpr (Shape == SourceShape::saw)
+        {
+            base = _mm256_sub_pd(_mm256_sub_pd(_mm256_mul_pd(_mm256_set1_pd(2.0), t), _mm256_set1_pd(1.0)),
+                                 stepLanes(t, d, top));
+            harmonicPhase = fracLanes(_mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(2.0), t), _mm256_set1_pd(0.13)));
+        }
+        else
+        {
+            base = sineLanes(t);
+            harmonicPhase = fracLanes(_mm256_mul_pd(_mm256_set1_pd(3.0), t));
+        }
+        const __m256d h = _mm256_and_pd(sineLanes(harmonicPhase), _mm256_load_pd(w.harmonicOn));
+        const __m256d v = _mm256_div_pd(_mm256_add_pd(base, _mm256_mul_pd(_mm256_load_pd(w.harmonic), h)),
+                                        _mm256_load_pd(w.divisor));
+        return _mm256_cvtps_pd(_mm256_cvtpd_ps(v));
+    }
+}
+
+// The main phase's read (phase + input, wrapped), then its advance; wrapped
+// holds the lanes whose phase wrapped last.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d readAndAdvance(__m256d& phase, __m256d increment,
+                                                                         __m256d input, __m256d& wrapped) noexcept
+{
+    const __m256d r = wrapPhases(_mm256_add_pd(phase, input));
+    __m256d p = _mm256_add_pd(phase, increment);
+    wrapped = _mm256_cmp_pd(p, _mm256_set1_pd(1.0), _CMP_GE_OQ);
+    p = _mm256_blendv_pd(p, _mm256_sub_pd(p, _mm256_floor_pd(p)), wrapped);
+    phase = wrapPhases(p);
+    return r;
+}
+
+// The drive (driveRun's steps) of a source y: its input rounded to float,
+// the history in previousU / previousRoot (a lane without one takes its
+// first sample's while first is set).
+[[gnu::target("avx2"), gnu::always_inline]] inline __m128 driveLanes(const DriveLanes& s, __m256d y,
+                                                                    __m256d& previousU, __m256d& previousRoot,
+                                                                    bool& first) noexcept
+{
+    const __m256d x = _mm256_cvtps_pd(_mm256_cvtpd_ps(y));
+    const __m256d gain = _mm256_load_pd(s.gain);
+    const __m256d u = _mm256_add_pd(_mm256_mul_pd(gain, x), _mm256_load_pd(s.bias));
+    const __m256d root = _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(u, u), _mm256_set1_pd(1.0)));
+    if (first) [[unlikely]]
+    {
+        const __m256d valid = _mm256_load_pd(s.historyValid);
+        previousU = _mm256_blendv_pd(u, previousU, valid);
+        previousRoot = _mm256_blendv_pd(root, previousRoot, valid);
+        first = false;
+    }
+    const __m256d t = _mm256_div_pd(_mm256_add_pd(u, previousU), _mm256_add_pd(root, previousRoot));
+    previousU = u;
+    previousRoot = root;
+    const __m256d shaped = _mm256_sub_pd(
+        _mm256_div_pd(_mm256_mul_pd(_mm256_load_pd(s.scale), _mm256_sub_pd(t, _mm256_load_pd(s.biasTerm))), gain), x);
+    return _mm256_cvtpd_ps(_mm256_add_pd(x, _mm256_mul_pd(_mm256_load_pd(s.amount), shaped)));
+}
+
+// The gain after the drive, then the DC block.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m128 gainAndDcBlock(__m128 driven, __m256d gain, __m128& dc,
+                                                                        __m128 coefficient) noexcept
+{
+    const __m128 z = _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_cvtps_pd(driven), gain));
+    dc = _mm_add_ps(dc, _mm_mul_ps(coefficient, _mm_sub_ps(z, dc)));
+    return _mm_sub_ps(z, dc);
+}
+
+// Four rows of four floats (row k: the lanes of sample k) stored as the
+// lanes' runs out[l] + k.
+[[gnu::target("avx2"), gnu::always_inline]] inline void storeColumns(__m128 a, __m128 b, __m128 c, __m128 d,
+                                                                    float (*out)[chunk], int k) noexcept
+{
+    _MM_TRANSPOSE4_PS(a, b, c, d);
+    _mm_storeu_ps(out[0] + k, a);
+    _mm_storeu_ps(out[1] + k, b);
+    _mm_storeu_ps(out[2] + k, c);
+    _mm_storeu_ps(out[3] + k, d);
+}
+
+// m samples of step() (four lanes each) into the lanes' runs.
+template <typename Step>
+[[gnu::target("avx2"), gnu::always_inline]] inline void runLanes(Step&& step, float (*out)[chunk], int m) noexcept
+{
+    int k = 0;
+    for (; k + 4 <= m; k += 4)
+    {
+        const __m128 a = step();
+        const __m128 b = step();
+        const __m128 c = step();
+        const __m128 d = step();
+        storeColumns(a, b, c, d, out, k);
+    }
+    for (; k < m; ++k)
+    {
+        alignas(16) float v[lanes];
+        _mm_store_ps(v, step());
+        for (int l = 0; l < lanes; ++l)
+            out[l][k] = v[l];
+    }
+}
+#pragma GCC pop_options
+#endif
+} // namespace tembra::architectureLanes
