@@ -77,7 +77,7 @@ template <SourceShape Shape>
     __m128 dc = _mm_load_ps(s.dc);
     const __m128 coefficient = _mm_load_ps(s.coefficient);
     bool first = true;
-    const auto step = [&]() {
+    const auto step = [&]() __attribute__((always_inline)) {
         // The sync reads the main phase before its advance (not the read).
         const __m256d before = phase;
         const __m256d r = readAndAdvance(phase, increment, input, wrapped);
@@ -180,7 +180,11 @@ void Oscillator::renderCrosswindLanes(Oscillator* copies, const float* phaseModu
         const float position = o.positionNow_;
         s.step[l] = inc;
         s.partnerStep[l] = i2;
-        s.syncStart[l] = static_cast<double>(o.architectureWaveInline(0.0, i2, position, shape));
+        // The partner's wave at phase 0, read only where the main phase
+        // wraps: none can within m samples while it stays clearly below 1.
+        const double reach = o.phase_ + (m + 1) * std::max(inc, o.increment_);
+        s.syncStart[l] =
+            reach < 0.99 ? 0.0 : static_cast<double>(o.architectureWaveInline(0.0, i2, position, shape));
         s.syncFade[l] = clampTo((0.49 - inc * ratio) / 0.06, 0.0, 1.0);
         s.detune[l] = P3;
         s.dryGain[l] = 1.0 - C;
