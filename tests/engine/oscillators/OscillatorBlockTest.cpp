@@ -1579,8 +1579,8 @@ TEST(OscillatorBlock, CrosswindUnisonCopiesRenderedTogetherEqualCopyByCopy)
         for (int b = 0; b < 3000; ++b)
         {
             const int size = b % 3 == 0 ? 5 : 4;
-            std::vector<float> leftA(static_cast<std::size_t>(size), 0.0f), rightA = leftA, leftB = leftA,
-                                                                             rightB = leftA;
+            std::vector<float> leftA(static_cast<std::size_t>(size), 0.0f);
+            std::vector<float> rightA = leftA, leftB = leftA, rightB = leftA;
             Oscillator::addUnisonSamples(together, 0.4f, phases.data(), OscWarpMode::off, 0.0f, leftA.data(),
                                          rightA.data(), gains.data(), gains.data(), size);
             for (std::size_t c = 0; c < alone.size(); ++c)
