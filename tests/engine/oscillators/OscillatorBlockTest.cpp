@@ -1388,6 +1388,8 @@ void expectUnisonLanesMatchCopyByCopy(OscillatorSourceParameters p, int copyCoun
             EXPECT_EQ(bitsOf(together[c].positionNow()), bitsOf(alone[c].positionNow())) << copy;
             EXPECT_EQ(bitsOf(together[c].subPhase()), bitsOf(alone[c].subPhase())) << copy;
             EXPECT_EQ(bitsOf(together[c].partnerPhase()), bitsOf(alone[c].partnerPhase())) << copy;
+            EXPECT_EQ(bitsOf(together[c].syncedPhase()), bitsOf(alone[c].syncedPhase())) << copy;
+            EXPECT_EQ(bitsOf(together[c].pendingSyncStep()), bitsOf(alone[c].pendingSyncStep())) << copy;
         }
     };
     // Warm-up: the controls and the table position settle.
@@ -1501,6 +1503,102 @@ TEST(OscillatorBlock, ArchitectureUnisonCopiesRenderedTogetherEqualCopyByCopy)
             + ", character " + std::to_string(v.character) + ", " + std::to_string(v.count) + " copies at "
             + std::to_string(v.hz) + " Hz";
         expectUnisonLanesMatchCopyByCopy(p, v.count, v.hz, v.position, 31u, name);
+    }
+}
+
+TEST(OscillatorBlock, CrosswindUnisonCopiesRenderedTogetherEqualCopyByCopy)
+{
+    // Crosswind copies ready for the lanes render four side by side: the
+    // buses and every copy's state (partner and synced phases, the pending
+    // sync step) stay those of addSamples copy after copy. Pitches from 55 Hz
+    // (rare syncs) to the clamped increment (a sync nearly every sample);
+    // ratios whose partner fades out, fades partly and sounds fully; the
+    // ring's fade at one, between and at zero; the partner's harmonic on and
+    // off; the mix, ring and synced blend at their ends; every shape (the
+    // triangle copy by copy); 16, 9 and 6 copies.
+    struct Case
+    {
+        int shape;
+        float character, detail1, detail2, detail3;
+        int count;
+        double hz;
+        float position;
+    };
+    const Case cases[] = {
+        {0, 0.5f, 0.3f, 0.3f, 0.3f, 16, 55.0, 0.4f},   {1, 0.5f, 0.3f, 0.3f, 0.3f, 16, 55.0, 0.4f},
+        {2, 0.5f, 0.3f, 0.3f, 0.3f, 16, 55.0, 0.4f},   {3, 0.5f, 0.3f, 0.3f, 0.3f, 16, 55.0, 0.4f},
+        {0, 1.0f, 1.0f, 0.6f, 1.0f, 16, 2000.0, 0.7f}, {1, 0.8f, 1.0f, 1.0f, 0.5f, 9, 5071.0, 0.2f},
+        {2, 0.6f, 1.0f, 0.4f, 0.8f, 16, 7000.0, 0.9f}, {0, 0.0f, 0.0f, 0.0f, 0.0f, 6, 21000.0, 0.0f},
+        {2, 1.0f, 0.75f, 1.0f, 1.0f, 16, 4900.0, 1.0f}, {1, 0.3f, 0.5f, 0.7f, 0.2f, 16, 13500.0, 0.5f},
+        {0, 0.7f, 0.9f, 0.2f, 0.6f, 9, 300.0, 0.6f},   {2, 0.4f, 0.1f, 0.9f, 0.4f, 6, 1100.0, 0.3f},
+        {2, 0.5f, 0.75f, 0.5f, 0.5f, 16, 3300.0, 0.6f},
+    };
+    for (const Case& v : cases)
+    {
+        OscillatorSourceParameters p = wavetableRecord();
+        p.engine = 9;
+        p.sourceShape = v.shape;
+        p.character = v.character;
+        p.detail1 = v.detail1;
+        p.detail2 = v.detail2;
+        p.detail3 = v.detail3;
+        const std::string name = "shape " + std::to_string(v.shape) + ", character " + std::to_string(v.character)
+            + ", detail 1 " + std::to_string(v.detail1) + ", " + std::to_string(v.count) + " copies at "
+            + std::to_string(v.hz) + " Hz";
+        expectUnisonLanesMatchCopyByCopy(p, v.count, v.hz, v.position, 41u, name);
+    }
+
+    // The partner's ratio follows the first detail every 32 samples: once a
+    // new detail settles, the copies' old ratio holds until their refresh.
+    // Short blocks across the settling, compared sample by sample.
+    OscillatorSourceParameters p = wavetableRecord();
+    p.engine = 9;
+    p.detail1 = 0.3f;
+    const Fm4Parameters fm {};
+    std::vector<Oscillator> together(8), alone(8);
+    for (auto* copies : {&together, &alone})
+    {
+        for (std::size_t c = 0; c < copies->size(); ++c)
+        {
+            Oscillator& o = (*copies)[c];
+            o.prepare(44100.0, &WavetableBank::factory(), 44100.0);
+            o.setFrequency(900.0 * (1.0 + 0.003 * static_cast<double>(c)));
+            o.reset(static_cast<double>(c) / 8.0);
+            o.setNoteExpression(1.0f, false, 57);
+        }
+        Oscillator::setUnisonSourceParameters(*copies, p, fm);
+        for (Oscillator& o : *copies)
+            o.sourceNoteOn(true);
+    }
+    const std::vector<float> phases(8, 0.0f), gains(8, 0.5f);
+    for (const float detail : {0.3f, 0.8f, 0.35f})
+    {
+        p.detail1 = detail;
+        Oscillator::setUnisonSourceParameters(together, p, fm);
+        Oscillator::setUnisonSourceParameters(alone, p, fm);
+        for (int b = 0; b < 3000; ++b)
+        {
+            const int size = b % 3 == 0 ? 5 : 4;
+            std::vector<float> leftA(static_cast<std::size_t>(size), 0.0f);
+            std::vector<float> rightA = leftA, leftB = leftA, rightB = leftA;
+            Oscillator::addUnisonSamples(together, 0.4f, phases.data(), OscWarpMode::off, 0.0f, leftA.data(),
+                                         rightA.data(), gains.data(), gains.data(), size);
+            for (std::size_t c = 0; c < alone.size(); ++c)
+                alone[c].addSamples(0.4f, 0.0, OscWarpMode::off, 0.0f, leftB.data(), rightB.data(), 0.5f, 0.5f,
+                                    size);
+            const std::string where = "detail 1 to " + std::to_string(detail) + ", block " + std::to_string(b);
+            for (std::size_t i = 0; i < leftA.size(); ++i)
+            {
+                ASSERT_EQ(bitsOf(leftA[i]), bitsOf(leftB[i])) << where << " sample " << i;
+                ASSERT_EQ(bitsOf(rightA[i]), bitsOf(rightB[i])) << where << " sample " << i;
+            }
+        }
+        for (std::size_t c = 0; c < alone.size(); ++c)
+        {
+            expectSameState(together[c], alone[c], "detail 1 copy " + std::to_string(c));
+            EXPECT_EQ(bitsOf(together[c].syncedPhase()), bitsOf(alone[c].syncedPhase()));
+            EXPECT_EQ(bitsOf(together[c].pendingSyncStep()), bitsOf(alone[c].pendingSyncStep()));
+        }
     }
 }
 
