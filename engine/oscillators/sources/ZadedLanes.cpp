@@ -87,7 +87,7 @@ template <SourceShape Shape, bool Motion>
     __m128 dc = _mm_load_ps(s.dc);
     const __m128 coefficient = _mm_load_ps(s.coefficient);
     bool first = true;
-    const auto step = [&]() {
+    const auto step = [&]() __attribute__((always_inline)) {
         const __m256d r = readAndAdvance(phase, increment, input, wrapped);
         __m256d bent, main, layerWidth;
         if constexpr (Motion)
