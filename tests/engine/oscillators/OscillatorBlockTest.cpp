@@ -1512,10 +1512,9 @@ TEST(OscillatorBlock, ZadedUnisonCopiesRenderedTogetherEqualCopyByCopy)
     // width) and down; the buses and every copy's state, the drift phases
     // among it, stay those of addSamples copy after copy. Every shape (the
     // triangle copy by copy), the pulse's amount clamped at both ends by the
-    // motion, the bend's and harmonic's fade and the harmonic switched off
-    // (at about 2 kHz and 10 kHz here, across a group of copies), the basic
-    // wave's step clamped, the drive from character 0 to 1; 16, 9 and 6
-    // copies.
+    // motion, the bend's and harmonic's fade ending (at about 2 kHz, across a
+    // group of copies), pitches up to the clamped increment, the drive from
+    // character 0 to 1; 16, 9 and 6 copies.
     struct Case
     {
         int shape;
