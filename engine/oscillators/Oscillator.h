@@ -577,6 +577,9 @@ private:
     int crosswindLaneShape() const noexcept;
     static void renderCrosswindLanes(Oscillator* copies, const float* phaseModulation, int shapeIndex,
                                      float (*out)[architectureLaneBlock], int m) noexcept;
+    int zadedLaneShape() const noexcept;
+    static void renderZadedLanes(Oscillator* copies, const float* phaseModulation, int variant,
+                                 float (*out)[architectureLaneBlock], int m) noexcept;
     template <SourceEngine Engine>
     [[gnu::noinline]] void renderModel(float position, double phaseModulation, OscWarpMode warpMode,
                                        float warpAmount, float* out, int n) noexcept;

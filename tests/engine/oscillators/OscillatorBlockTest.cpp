@@ -1602,6 +1602,49 @@ TEST(OscillatorBlock, CrosswindUnisonCopiesRenderedTogetherEqualCopyByCopy)
     }
 }
 
+TEST(OscillatorBlock, ZadedUnisonCopiesRenderedTogetherEqualCopyByCopy)
+{
+    // Zaded copies ready for the lanes render four side by side, with the
+    // third detail up (the motion: the drift phases stepped every sample,
+    // phase A bending the wave, moving the pulse's amount and the layer's
+    // width) and down; the buses and every copy's state, the drift phases
+    // among it, stay those of addSamples copy after copy. Every shape (the
+    // triangle copy by copy), the pulse's amount clamped at both ends by the
+    // motion, the bend's and harmonic's fade ending (at about 2 kHz, across a
+    // group of copies), pitches up to the clamped increment, the drive from
+    // character 0 to 1; 16, 9 and 6 copies.
+    struct Case
+    {
+        int shape;
+        float character, detail1, detail2, detail3;
+        int count;
+        double hz;
+        float position;
+    };
+    const Case cases[] = {
+        {0, 0.0f, 0.3f, 0.3f, 0.3f, 16, 55.0, 0.4f},     {0, 0.5f, 0.3f, 0.3f, 0.3f, 16, 55.0, 0.4f},
+        {1, 0.9f, 0.8f, 0.7f, 1.0f, 16, 130.0, 0.0f},    {1, 0.4f, 0.2f, 0.6f, 1.0f, 9, 260.0, 1.0f},
+        {1, 0.6f, 0.5f, 0.5f, 0.0f, 16, 440.0, 0.3f},    {3, 1.0f, 0.0f, 0.45f, 0.6f, 9, 1960.0, 0.7f},
+        {3, 0.3f, 0.7f, 0.0f, 0.0f, 16, 330.0, 0.5f},    {0, 1.0f, 1.0f, 1.0f, 1.0f, 16, 9850.0, 0.2f},
+        {1, 0.7f, 0.4f, 0.6f, 0.2f, 6, 7000.0, 0.55f},   {3, 0.2f, 0.5f, 0.2f, 0.5f, 16, 21000.0, 0.9f},
+        {0, 0.5f, 0.0f, 0.0f, 0.0f, 6, 23000.0, 0.0f},   {2, 0.5f, 0.3f, 0.3f, 0.3f, 16, 220.0, 0.4f},
+    };
+    for (const Case& v : cases)
+    {
+        OscillatorSourceParameters p = wavetableRecord();
+        p.engine = 12;
+        p.sourceShape = v.shape;
+        p.character = v.character;
+        p.detail1 = v.detail1;
+        p.detail2 = v.detail2;
+        p.detail3 = v.detail3;
+        const std::string name = "shape " + std::to_string(v.shape) + ", character " + std::to_string(v.character)
+            + ", detail 3 " + std::to_string(v.detail3) + ", " + std::to_string(v.count) + " copies at "
+            + std::to_string(v.hz) + " Hz";
+        expectUnisonLanesMatchCopyByCopy(p, v.count, v.hz, v.position, 41u, name);
+    }
+}
+
 TEST(OscillatorBlock, RecordingRunsEqualSampleBySampleRendering)
 {
     // A bank's recording through the plain sample player renders in runs: the
