@@ -45,6 +45,13 @@ TEST_F(FxPageWindow, PressesClickAndDragsReorderTheChain)
     e.resized();
     auto* peer = window.getPeer();
     ASSERT_NE(peer, nullptr);
+    // The window's focus first: the X server reports it in its own time, and
+    // a focus change between a press and its release makes the row re-read
+    // the real pointer (elsewhere on this screen) and drop the click.
+    window.toFront(true);
+    runLoopUntil([&] { return peer->isFocused(); });
+    for (int turn = 0; turn < 10; ++turn)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
 
     const auto start = rackOrder();
     auto& rows = e.getTabPageControls().fx.rows;
