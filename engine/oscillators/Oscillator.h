@@ -308,6 +308,12 @@ public:
     double samplePhaseOffset() const noexcept { return samplePhaseOffset_; }
     double subPhase() const noexcept { return subPhase_; }
     double partnerPhase() const noexcept { return partnerPhase_; }
+    double thirdPhase() const noexcept { return thirdPhase_; }
+    // The tone filter's state: its two integrators, then its last band-pass and low-pass outputs.
+    std::array<float, 4> toneFilterState() const noexcept
+    {
+        return {toneIc1_, toneIc2_, toneBandPass_, toneLowPass_};
+    }
     bool phaseWrapped() const noexcept { return phaseWrapped_; }
     int mipLevel() const noexcept { return mipLevel_; }
     int tapLength() const noexcept { return selfPd_.length; }
@@ -572,6 +578,9 @@ private:
     int reedLaneShape() const noexcept;
     static void renderReedLanes(Oscillator* copies, const float* phaseModulation, int shapeIndex,
                                 float (*out)[architectureLaneBlock], int m) noexcept;
+    int foundryLaneShape() const noexcept;
+    static void renderFoundryLanes(Oscillator* copies, const float* phaseModulation, int variant,
+                                   float (*out)[architectureLaneBlock], int m) noexcept;
     template <SourceEngine Engine>
     [[gnu::noinline]] void renderModel(float position, double phaseModulation, OscWarpMode warpMode,
                                        float warpAmount, float* out, int n) noexcept;

@@ -409,7 +409,8 @@ float Oscillator::processModelSample(float position, double phaseModulation, Osc
 // Unison copies of the FM Operators engine, four at a time: each copy's
 // frame steps, the banks side by side, each copy's declick, then the sums
 // copy by copy, as addSamples would make them one copy after the other.
-// Voltage copies go to addVoltageUnison, Reed copies to addArchitectureUnison.
+// Voltage copies go to addVoltageUnison, Reed and Foundry copies to
+// addArchitectureUnison.
 void Oscillator::addUnisonSamples(std::span<Oscillator> copies, float position, const float* phaseModulation,
                                   OscWarpMode warpMode, float warpAmount, float* left, float* right,
                                   const float* leftGains, const float* rightGains, int n) noexcept
@@ -421,12 +422,14 @@ void Oscillator::addUnisonSamples(std::span<Oscillator> copies, float position, 
     bool together = n > 0 && count >= 2 && (l == r || l + bytes <= r || r + bytes <= l);
     bool voltage = together;
     bool reed = together;
+    bool foundry = together;
     for (const Oscillator& copy : copies)
     {
         const bool model = copy.blockSource() == BlockSource::model;
         together = together && copy.sourceEngine() == SourceEngine::fmOperators && model;
         voltage = voltage && copy.sourceEngine() == SourceEngine::voltage && model;
         reed = reed && copy.sourceEngine() == SourceEngine::reed && model;
+        foundry = foundry && copy.sourceEngine() == SourceEngine::foundry && model;
     }
     if (voltage)
     {
@@ -434,7 +437,7 @@ void Oscillator::addUnisonSamples(std::span<Oscillator> copies, float position, 
                          n);
         return;
     }
-    if (reed)
+    if (reed || foundry)
     {
         addArchitectureUnison(copies, position, phaseModulation, warpMode, warpAmount, left, right, leftGains,
                               rightGains, n);

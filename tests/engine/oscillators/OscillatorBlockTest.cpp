@@ -1388,6 +1388,10 @@ void expectUnisonLanesMatchCopyByCopy(OscillatorSourceParameters p, int copyCoun
             EXPECT_EQ(bitsOf(together[c].positionNow()), bitsOf(alone[c].positionNow())) << copy;
             EXPECT_EQ(bitsOf(together[c].subPhase()), bitsOf(alone[c].subPhase())) << copy;
             EXPECT_EQ(bitsOf(together[c].partnerPhase()), bitsOf(alone[c].partnerPhase())) << copy;
+            EXPECT_EQ(bitsOf(together[c].thirdPhase()), bitsOf(alone[c].thirdPhase())) << copy;
+            for (std::size_t i = 0; i < 4; ++i)
+                EXPECT_EQ(bitsOf(together[c].toneFilterState()[i]), bitsOf(alone[c].toneFilterState()[i]))
+                    << copy << " tone filter " << i;
         }
     };
     // Warm-up: the controls and the table position settle.
@@ -1501,6 +1505,49 @@ TEST(OscillatorBlock, ArchitectureUnisonCopiesRenderedTogetherEqualCopyByCopy)
             + ", character " + std::to_string(v.character) + ", " + std::to_string(v.count) + " copies at "
             + std::to_string(v.hz) + " Hz";
         expectUnisonLanesMatchCopyByCopy(p, v.count, v.hz, v.position, 31u, name);
+    }
+}
+
+TEST(OscillatorBlock, FoundryUnisonCopiesRenderedTogetherEqualCopyByCopy)
+{
+    // Foundry copies ready for the lanes render four side by side; the buses
+    // and every copy's state (partner and third phases, tone filter, drive)
+    // stay those of addSamples copy after copy. The partner and third ratios
+    // from a quarter to four times the pitch, their fades in and past their
+    // ramp, the harmonics on either side of their cut-off, the amounts at
+    // and past their clamps (positions 0, 0.05, 0.93, 1), the mix weights at
+    // both ends, 16, 9 and 6 copies, pitches from 55 Hz to the clamped
+    // increment; the triangle shape copy by copy.
+    struct Case
+    {
+        int shape;
+        float character, detail1, detail2, detail3;
+        int count;
+        double hz;
+        float position;
+    };
+    const Case cases[] = {
+        {0, 0.0f, 0.3f, 0.3f, 0.3f, 16, 55.0, 0.4f},   {0, 0.5f, 0.3f, 0.3f, 0.3f, 16, 55.0, 0.4f},
+        {1, 0.9f, 1.0f, 0.0f, 0.0f, 16, 130.0, 0.0f},  {3, 0.2f, 0.0f, 1.0f, 1.0f, 9, 440.0, 1.0f},
+        {0, 1.0f, 1.0f, 0.75f, 0.6f, 16, 5200.0, 0.93f}, {1, 0.4f, 0.7f, 1.0f, 0.5f, 6, 3000.0, 0.05f},
+        {3, 0.7f, 0.5f, 0.5f, 0.2f, 16, 21000.0, 0.55f}, {3, 0.3f, 1.0f, 1.0f, 0.4f, 16, 1640.0, 0.3f},
+        {0, 0.8f, 1.0f, 0.0f, 0.9f, 16, 2460.0, 0.6f},   {1, 0.6f, 0.55f, 0.45f, 0.8f, 9, 11000.0, 0.92f},
+        {2, 0.5f, 0.3f, 0.3f, 0.3f, 16, 220.0, 0.4f},
+    };
+    for (const Case& v : cases)
+    {
+        OscillatorSourceParameters p = wavetableRecord();
+        p.engine = 10;
+        p.sourceShape = v.shape;
+        p.character = v.character;
+        p.detail1 = v.detail1;
+        p.detail2 = v.detail2;
+        p.detail3 = v.detail3;
+        const std::string name = "Foundry, shape " + std::to_string(v.shape) + ", character "
+            + std::to_string(v.character) + ", details " + std::to_string(v.detail1) + " / "
+            + std::to_string(v.detail2) + " / " + std::to_string(v.detail3) + ", " + std::to_string(v.count)
+            + " copies at " + std::to_string(v.hz) + " Hz";
+        expectUnisonLanesMatchCopyByCopy(p, v.count, v.hz, v.position, 41u, name);
     }
 }
 
