@@ -85,7 +85,7 @@ template <SourceShape Shape>
     __m128 dc = _mm_load_ps(s.dc);
     const __m128 coefficient = _mm_load_ps(s.coefficient);
     bool first = true;
-    const auto step = [&]() {
+    const auto step = [&]() __attribute__((always_inline)) {
         const __m256d r = readAndAdvance(phase, increment, input, wrapped);
         // The three waves, then their phases.
         const __m256d w1 = wave<Shape>(s.main, s.triangleMain, r);
