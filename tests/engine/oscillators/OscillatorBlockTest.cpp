@@ -1334,7 +1334,8 @@ namespace
 // work, a release and a new note between blocks of sizes that are and are
 // not multiples of four; two buses and one.
 void expectUnisonLanesMatchCopyByCopy(OscillatorSourceParameters p, int copyCount, double hz, float position,
-                                      std::uint32_t driftIdentityBase, const std::string& name)
+                                      std::uint32_t driftIdentityBase, const std::string& name,
+                                      bool moveDetails = false)
 {
     const Fm4Parameters fm {};
     const auto count = static_cast<std::size_t>(copyCount);
@@ -1429,6 +1430,18 @@ void expectUnisonLanesMatchCopyByCopy(OscillatorSourceParameters p, int copyCoun
                                        true, name + ", block " + std::to_string(b), b % 3 == 2));
         ++b;
     }
+    if (!moveDetails)
+        return;
+    // The first two details move: the copies render alone while they glide
+    // and take the lanes again once settled, in blocks of 16 as the voice
+    // renders them.
+    p.detail1 = std::fmod(p.detail1 + 0.37f, 1.0f);
+    p.detail2 = std::fmod(p.detail2 + 0.61f, 1.0f);
+    Oscillator::setUnisonSourceParameters(together, p, fm);
+    Oscillator::setUnisonSourceParameters(alone, p, fm);
+    for (int k = 0; k < 600; ++k)
+        ASSERT_NO_FATAL_FAILURE(
+            render(16, OscWarpMode::off, 0.0f, true, name + ", details moved, block " + std::to_string(k)));
 }
 } // namespace
 
@@ -1517,7 +1530,8 @@ TEST(OscillatorBlock, FoundryUnisonCopiesRenderedTogetherEqualCopyByCopy)
     // ramp, the harmonics on either side of their cut-off, the amounts at
     // and past their clamps (positions 0, 0.05, 0.93, 1), the mix weights at
     // both ends, 16, 9 and 6 copies, pitches from 55 Hz to the clamped
-    // increment; the triangle shape copy by copy.
+    // increment, every shape; then the ratios' details move (the lanes wait
+    // for the ratios' refresh).
     struct Case
     {
         int shape;
@@ -1547,7 +1561,7 @@ TEST(OscillatorBlock, FoundryUnisonCopiesRenderedTogetherEqualCopyByCopy)
             + std::to_string(v.character) + ", details " + std::to_string(v.detail1) + " / "
             + std::to_string(v.detail2) + " / " + std::to_string(v.detail3) + ", " + std::to_string(v.count)
             + " copies at " + std::to_string(v.hz) + " Hz";
-        expectUnisonLanesMatchCopyByCopy(p, v.count, v.hz, v.position, 41u, name);
+        expectUnisonLanesMatchCopyByCopy(p, v.count, v.hz, v.position, 41u, name, true);
     }
 }
 
