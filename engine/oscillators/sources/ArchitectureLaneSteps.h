@@ -203,6 +203,53 @@ template <SourceShape Shape>
     }
 }
 
+// stepLanes, its division skipped while no lane is within a step of an
+// edge (at low pitch nearly every sample): the step is then +0 in every
+// lane, as stepLanes makes it.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d sparseStepLanes(__m256d t, __m256d d, __m256d top) noexcept
+{
+    const __m256d near = _mm256_or_pd(_mm256_cmp_pd(t, d, _CMP_LT_OQ), _mm256_cmp_pd(t, top, _CMP_GT_OQ));
+    if (_mm256_movemask_pd(near) == 0) [[likely]]
+        return _mm256_setzero_pd();
+    return stepLanes(t, d, top);
+}
+
+// pulseLanes with sparseStepLanes.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d sparsePulseLanes(__m256d t, __m256d w, __m256d d,
+                                                                           __m256d top) noexcept
+{
+    const __m256d one = _mm256_set1_pd(1.0);
+    const __m256d sign = _mm256_blendv_pd(_mm256_set1_pd(-1.0), one, _mm256_cmp_pd(t, w, _CMP_LT_OQ));
+    const __m256d offset = _mm256_sub_pd(_mm256_mul_pd(_mm256_set1_pd(2.0), w), one);
+    const __m256d edges = _mm256_sub_pd(_mm256_add_pd(sign, sparseStepLanes(t, d, top)),
+                                        sparseStepLanes(fracLanes(_mm256_sub_pd(t, w)), d, top));
+    return _mm256_sub_pd(edges, offset);
+}
+
+// waveLanes with sparseStepLanes: the same bits, faster at low pitch.
+template <SourceShape Shape>
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d sparseWaveLanes(const WaveLanes& w, __m256d x) noexcept
+{
+    if constexpr (Shape == SourceShape::sine)
+        return waveLanes<Shape>(w, x);
+    const __m256d t = wrapPhases(x);
+    const __m256d d = _mm256_load_pd(w.step);
+    const __m256d top = _mm256_load_pd(w.stepTop);
+    if constexpr (Shape == SourceShape::pulse)
+        return _mm256_cvtps_pd(_mm256_cvtpd_ps(sparsePulseLanes(t, _mm256_load_pd(w.width), d, top)));
+    else
+    {
+        const __m256d base = _mm256_sub_pd(
+            _mm256_sub_pd(_mm256_mul_pd(_mm256_set1_pd(2.0), t), _mm256_set1_pd(1.0)), sparseStepLanes(t, d, top));
+        const __m256d harmonicPhase =
+            fracLanes(_mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(2.0), t), _mm256_set1_pd(0.13)));
+        const __m256d h = _mm256_and_pd(sineLanes(harmonicPhase), _mm256_load_pd(w.harmonicOn));
+        const __m256d v = _mm256_div_pd(_mm256_add_pd(base, _mm256_mul_pd(_mm256_load_pd(w.harmonic), h)),
+                                        _mm256_load_pd(w.divisor));
+        return _mm256_cvtps_pd(_mm256_cvtpd_ps(v));
+    }
+}
+
 // architectureWaveInline's triangle (x a phase; its wrap here) at the held
 // terms of w: readTableRows' clamped index and float interpolation, the
 // rows gathered lane by lane, then the harmonic.

@@ -58,7 +58,7 @@ template <SourceShape Shape>
     if constexpr (Shape == SourceShape::triangle)
         return triangleLanes(triangle, x);
     else
-        return waveLanes<Shape>(w, x);
+        return sparseWaveLanes<Shape>(w, x);
 }
 
 // m samples of four Foundry copies: per sample the read and phase advance,
