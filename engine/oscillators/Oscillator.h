@@ -310,6 +310,12 @@ public:
     double partnerPhase() const noexcept { return partnerPhase_; }
     double syncedPhase() const noexcept { return syncedPhase_; }
     float pendingSyncStep() const noexcept { return pendingSyncStep_; }
+    double thirdPhase() const noexcept { return thirdPhase_; }
+    // The tone filter's state: its two integrators, then its last band-pass and low-pass outputs.
+    std::array<float, 4> toneFilterState() const noexcept
+    {
+        return {toneIc1_, toneIc2_, toneBandPass_, toneLowPass_};
+    }
     bool phaseWrapped() const noexcept { return phaseWrapped_; }
     int mipLevel() const noexcept { return mipLevel_; }
     int tapLength() const noexcept { return selfPd_.length; }
@@ -580,6 +586,9 @@ private:
     int zadedLaneShape() const noexcept;
     static void renderZadedLanes(Oscillator* copies, const float* phaseModulation, int variant,
                                  float (*out)[architectureLaneBlock], int m) noexcept;
+    int foundryLaneShape() const noexcept;
+    static void renderFoundryLanes(Oscillator* copies, const float* phaseModulation, int variant,
+                                   float (*out)[architectureLaneBlock], int m) noexcept;
     template <SourceEngine Engine>
     [[gnu::noinline]] void renderModel(float position, double phaseModulation, OscWarpMode warpMode,
                                        float warpAmount, float* out, int n) noexcept;

@@ -51,6 +51,30 @@ struct WaveLanes
     }
 };
 
+// The triangle's terms (architectureWaveInline's table read and harmonic)
+// at a held step and amount, one lane per copy: the factory triangle's row
+// at the step's mip level, in bytes from the rows' base (level 0).
+struct TriangleWaveLanes
+{
+    alignas(32) std::int64_t row[lanes];
+    alignas(32) double harmonic[lanes];
+    alignas(32) double harmonicOn[lanes];
+    alignas(32) double divisor[lanes];
+    const float* base = nullptr;
+
+    void set(int l, double d, double a) noexcept
+    {
+        const float fade = clampTo(static_cast<float>((0.45 - 7.0 * d) / 0.3), 0.0f, 1.0f);
+        const WavetableBank& factory = WavetableBank::factory();
+        base = factory.table(1, 0);
+        const float* r = factory.table(1, WavetableBank::chooseMipLevel(d, 1.0));
+        row[l] = reinterpret_cast<std::intptr_t>(r) - reinterpret_cast<std::intptr_t>(base);
+        harmonic[l] = 0.36 * a * fade;
+        harmonicOn[l] = laneMask(2.0 * d < 0.45);
+        divisor[l] = 1.0 + 0.08 * a;
+    }
+};
+
 // The drive's settings and history (driveRun's terms), one lane per copy.
 struct DriveLanes
 {
@@ -177,6 +201,77 @@ template <SourceShape Shape>
                                         _mm256_load_pd(w.divisor));
         return _mm256_cvtps_pd(_mm256_cvtpd_ps(v));
     }
+}
+
+// stepLanes, its division skipped while no lane is within a step of an
+// edge (at low pitch nearly every sample): the step is then +0 in every
+// lane, as stepLanes makes it.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d sparseStepLanes(__m256d t, __m256d d, __m256d top) noexcept
+{
+    const __m256d near = _mm256_or_pd(_mm256_cmp_pd(t, d, _CMP_LT_OQ), _mm256_cmp_pd(t, top, _CMP_GT_OQ));
+    if (_mm256_movemask_pd(near) == 0) [[likely]]
+        return _mm256_setzero_pd();
+    return stepLanes(t, d, top);
+}
+
+// pulseLanes with sparseStepLanes.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d sparsePulseLanes(__m256d t, __m256d w, __m256d d,
+                                                                           __m256d top) noexcept
+{
+    const __m256d one = _mm256_set1_pd(1.0);
+    const __m256d sign = _mm256_blendv_pd(_mm256_set1_pd(-1.0), one, _mm256_cmp_pd(t, w, _CMP_LT_OQ));
+    const __m256d offset = _mm256_sub_pd(_mm256_mul_pd(_mm256_set1_pd(2.0), w), one);
+    const __m256d edges = _mm256_sub_pd(_mm256_add_pd(sign, sparseStepLanes(t, d, top)),
+                                        sparseStepLanes(fracLanes(_mm256_sub_pd(t, w)), d, top));
+    return _mm256_sub_pd(edges, offset);
+}
+
+// waveLanes with sparseStepLanes: the same bits, faster at low pitch.
+template <SourceShape Shape>
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d sparseWaveLanes(const WaveLanes& w, __m256d x) noexcept
+{
+    if constexpr (Shape == SourceShape::sine)
+        return waveLanes<Shape>(w, x);
+    const __m256d t = wrapPhases(x);
+    const __m256d d = _mm256_load_pd(w.step);
+    const __m256d top = _mm256_load_pd(w.stepTop);
+    if constexpr (Shape == SourceShape::pulse)
+        return _mm256_cvtps_pd(_mm256_cvtpd_ps(sparsePulseLanes(t, _mm256_load_pd(w.width), d, top)));
+    else
+    {
+        const __m256d base = _mm256_sub_pd(
+            _mm256_sub_pd(_mm256_mul_pd(_mm256_set1_pd(2.0), t), _mm256_set1_pd(1.0)), sparseStepLanes(t, d, top));
+        const __m256d harmonicPhase =
+            fracLanes(_mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(2.0), t), _mm256_set1_pd(0.13)));
+        const __m256d h = _mm256_and_pd(sineLanes(harmonicPhase), _mm256_load_pd(w.harmonicOn));
+        const __m256d v = _mm256_div_pd(_mm256_add_pd(base, _mm256_mul_pd(_mm256_load_pd(w.harmonic), h)),
+                                        _mm256_load_pd(w.divisor));
+        return _mm256_cvtps_pd(_mm256_cvtpd_ps(v));
+    }
+}
+
+// architectureWaveInline's triangle (x a phase; its wrap here) at the held
+// terms of w: readTableRows' clamped index and float interpolation, the
+// rows gathered lane by lane, then the harmonic.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d triangleLanes(const TriangleWaveLanes& w, __m256d x) noexcept
+{
+    const __m256d t = wrapPhases(x);
+    const __m256d scaled = _mm256_mul_pd(t, _mm256_set1_pd(WavetableBank::tableSize));
+    const __m128i index = _mm_max_epi32(_mm_min_epi32(_mm256_cvttpd_epi32(scaled),
+                                                      _mm_set1_epi32(WavetableBank::tableSize - 1)),
+                                        _mm_setzero_si128());
+    const __m128 fraction = _mm256_cvtpd_ps(_mm256_sub_pd(scaled, _mm256_cvtepi32_pd(index)));
+    const __m256i at = _mm256_add_epi64(_mm256_load_si256(reinterpret_cast<const __m256i*>(w.row)),
+                                        _mm256_slli_epi64(_mm256_cvtepi32_epi64(index), 2));
+    const __m128 a = _mm256_i64gather_ps(w.base, at, 1);
+    const __m128 b = _mm256_i64gather_ps(w.base + 1, at, 1);
+    const __m256d base = _mm256_cvtps_pd(_mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), fraction)));
+    const __m256d harmonicPhase =
+        fracLanes(_mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(2.0), t), _mm256_set1_pd(0.19)));
+    const __m256d h = _mm256_and_pd(sineLanes(harmonicPhase), _mm256_load_pd(w.harmonicOn));
+    const __m256d v = _mm256_div_pd(_mm256_add_pd(base, _mm256_mul_pd(_mm256_load_pd(w.harmonic), h)),
+                                    _mm256_load_pd(w.divisor));
+    return _mm256_cvtps_pd(_mm256_cvtpd_ps(v));
 }
 
 // The main phase's read (phase + input, wrapped), then its advance; wrapped

@@ -1334,7 +1334,8 @@ namespace
 // work, a release and a new note between blocks of sizes that are and are
 // not multiples of four; two buses and one.
 void expectUnisonLanesMatchCopyByCopy(OscillatorSourceParameters p, int copyCount, double hz, float position,
-                                      std::uint32_t driftIdentityBase, const std::string& name)
+                                      std::uint32_t driftIdentityBase, const std::string& name,
+                                      bool moveDetails = false)
 {
     const Fm4Parameters fm {};
     const auto count = static_cast<std::size_t>(copyCount);
@@ -1390,6 +1391,10 @@ void expectUnisonLanesMatchCopyByCopy(OscillatorSourceParameters p, int copyCoun
             EXPECT_EQ(bitsOf(together[c].partnerPhase()), bitsOf(alone[c].partnerPhase())) << copy;
             EXPECT_EQ(bitsOf(together[c].syncedPhase()), bitsOf(alone[c].syncedPhase())) << copy;
             EXPECT_EQ(bitsOf(together[c].pendingSyncStep()), bitsOf(alone[c].pendingSyncStep())) << copy;
+            EXPECT_EQ(bitsOf(together[c].thirdPhase()), bitsOf(alone[c].thirdPhase())) << copy;
+            for (std::size_t i = 0; i < 4; ++i)
+                EXPECT_EQ(bitsOf(together[c].toneFilterState()[i]), bitsOf(alone[c].toneFilterState()[i]))
+                    << copy << " tone filter " << i;
         }
     };
     // Warm-up: the controls and the table position settle.
@@ -1427,6 +1432,18 @@ void expectUnisonLanesMatchCopyByCopy(OscillatorSourceParameters p, int copyCoun
                                        true, name + ", block " + std::to_string(b), b % 3 == 2));
         ++b;
     }
+    if (!moveDetails)
+        return;
+    // The first two details move: the copies render alone while they glide
+    // and take the lanes again once settled, in blocks of 16 as the voice
+    // renders them.
+    p.detail1 = std::fmod(p.detail1 + 0.37f, 1.0f);
+    p.detail2 = std::fmod(p.detail2 + 0.61f, 1.0f);
+    Oscillator::setUnisonSourceParameters(together, p, fm);
+    Oscillator::setUnisonSourceParameters(alone, p, fm);
+    for (int k = 0; k < 600; ++k)
+        ASSERT_NO_FATAL_FAILURE(
+            render(16, OscWarpMode::off, 0.0f, true, name + ", details moved, block " + std::to_string(k)));
 }
 } // namespace
 
@@ -1642,6 +1659,50 @@ TEST(OscillatorBlock, ZadedUnisonCopiesRenderedTogetherEqualCopyByCopy)
             + ", detail 3 " + std::to_string(v.detail3) + ", " + std::to_string(v.count) + " copies at "
             + std::to_string(v.hz) + " Hz";
         expectUnisonLanesMatchCopyByCopy(p, v.count, v.hz, v.position, 41u, name);
+    }
+}
+
+TEST(OscillatorBlock, FoundryUnisonCopiesRenderedTogetherEqualCopyByCopy)
+{
+    // Foundry copies ready for the lanes render four side by side; the buses
+    // and every copy's state (partner and third phases, tone filter, drive)
+    // stay those of addSamples copy after copy. The partner and third ratios
+    // from a quarter to four times the pitch, their fades in and past their
+    // ramp, the harmonics on either side of their cut-off, the amounts at
+    // and past their clamps (positions 0, 0.05, 0.93, 1), the mix weights at
+    // both ends, 16, 9 and 6 copies, pitches from 55 Hz to the clamped
+    // increment, every shape; then the ratios' details move (the lanes wait
+    // for the ratios' refresh).
+    struct Case
+    {
+        int shape;
+        float character, detail1, detail2, detail3;
+        int count;
+        double hz;
+        float position;
+    };
+    const Case cases[] = {
+        {0, 0.0f, 0.3f, 0.3f, 0.3f, 16, 55.0, 0.4f},   {0, 0.5f, 0.3f, 0.3f, 0.3f, 16, 55.0, 0.4f},
+        {1, 0.9f, 1.0f, 0.0f, 0.0f, 16, 130.0, 0.0f},  {3, 0.2f, 0.0f, 1.0f, 1.0f, 9, 440.0, 1.0f},
+        {0, 1.0f, 1.0f, 0.75f, 0.6f, 16, 5200.0, 0.93f}, {1, 0.4f, 0.7f, 1.0f, 0.5f, 6, 3000.0, 0.05f},
+        {3, 0.7f, 0.5f, 0.5f, 0.2f, 16, 21000.0, 0.55f}, {3, 0.3f, 1.0f, 1.0f, 0.4f, 16, 1640.0, 0.3f},
+        {0, 0.8f, 1.0f, 0.0f, 0.9f, 16, 2460.0, 0.6f},   {1, 0.6f, 0.55f, 0.45f, 0.8f, 9, 11000.0, 0.92f},
+        {2, 0.5f, 0.3f, 0.3f, 0.3f, 16, 220.0, 0.4f},
+    };
+    for (const Case& v : cases)
+    {
+        OscillatorSourceParameters p = wavetableRecord();
+        p.engine = 10;
+        p.sourceShape = v.shape;
+        p.character = v.character;
+        p.detail1 = v.detail1;
+        p.detail2 = v.detail2;
+        p.detail3 = v.detail3;
+        const std::string name = "Foundry, shape " + std::to_string(v.shape) + ", character "
+            + std::to_string(v.character) + ", details " + std::to_string(v.detail1) + " / "
+            + std::to_string(v.detail2) + " / " + std::to_string(v.detail3) + ", " + std::to_string(v.count)
+            + " copies at " + std::to_string(v.hz) + " Hz";
+        expectUnisonLanesMatchCopyByCopy(p, v.count, v.hz, v.position, 41u, name, true);
     }
 }
 
