@@ -572,6 +572,9 @@ private:
     int reedLaneShape() const noexcept;
     static void renderReedLanes(Oscillator* copies, const float* phaseModulation, int shapeIndex,
                                 float (*out)[architectureLaneBlock], int m) noexcept;
+    int emberLaneShape() const noexcept;
+    static void renderEmberLanes(Oscillator* copies, const float* phaseModulation, int variant,
+                                 float (*out)[architectureLaneBlock], int m) noexcept;
     template <SourceEngine Engine>
     [[gnu::noinline]] void renderModel(float position, double phaseModulation, OscWarpMode warpMode,
                                        float warpAmount, float* out, int n) noexcept;

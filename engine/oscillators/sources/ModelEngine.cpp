@@ -409,7 +409,8 @@ float Oscillator::processModelSample(float position, double phaseModulation, Osc
 // Unison copies of the FM Operators engine, four at a time: each copy's
 // frame steps, the banks side by side, each copy's declick, then the sums
 // copy by copy, as addSamples would make them one copy after the other.
-// Voltage copies go to addVoltageUnison, Reed copies to addArchitectureUnison.
+// Voltage copies go to addVoltageUnison, those of the source architectures
+// (Reed to Zaded) to addArchitectureUnison.
 void Oscillator::addUnisonSamples(std::span<Oscillator> copies, float position, const float* phaseModulation,
                                   OscWarpMode warpMode, float warpAmount, float* left, float* right,
                                   const float* leftGains, const float* rightGains, int n) noexcept
@@ -420,13 +421,14 @@ void Oscillator::addUnisonSamples(std::span<Oscillator> copies, float position, 
     const auto bytes = static_cast<std::uintptr_t>(n > 0 ? n : 0) * sizeof(float);
     bool together = n > 0 && count >= 2 && (l == r || l + bytes <= r || r + bytes <= l);
     bool voltage = together;
-    bool reed = together;
+    bool architecture = together;
     for (const Oscillator& copy : copies)
     {
         const bool model = copy.blockSource() == BlockSource::model;
         together = together && copy.sourceEngine() == SourceEngine::fmOperators && model;
         voltage = voltage && copy.sourceEngine() == SourceEngine::voltage && model;
-        reed = reed && copy.sourceEngine() == SourceEngine::reed && model;
+        architecture = architecture && isSourceArchitecture(copy.sourceEngine())
+            && copy.sourceEngine() != SourceEngine::overtone && model;
     }
     if (voltage)
     {
@@ -434,7 +436,7 @@ void Oscillator::addUnisonSamples(std::span<Oscillator> copies, float position, 
                          n);
         return;
     }
-    if (reed)
+    if (architecture)
     {
         addArchitectureUnison(copies, position, phaseModulation, warpMode, warpAmount, left, right, leftGains,
                               rightGains, n);

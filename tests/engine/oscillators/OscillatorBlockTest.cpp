@@ -1334,7 +1334,7 @@ namespace
 // work, a release and a new note between blocks of sizes that are and are
 // not multiples of four; two buses and one.
 void expectUnisonLanesMatchCopyByCopy(OscillatorSourceParameters p, int copyCount, double hz, float position,
-                                      std::uint32_t driftIdentityBase, const std::string& name)
+                                      std::uint32_t driftIdentityBase, const std::string& name, bool legato = false)
 {
     const Fm4Parameters fm {};
     const auto count = static_cast<std::size_t>(copyCount);
@@ -1352,7 +1352,7 @@ void expectUnisonLanesMatchCopyByCopy(OscillatorSourceParameters p, int copyCoun
         Oscillator::setUnisonSourceParameters(*copies, p, fm);
         for (Oscillator& o : *copies)
         {
-            o.setNoteExpression(1.0f, false, 57);
+            o.setNoteExpression(1.0f, legato, 57);
             o.sourceNoteOn(true);
         }
     }
@@ -1388,16 +1388,19 @@ void expectUnisonLanesMatchCopyByCopy(OscillatorSourceParameters p, int copyCoun
             EXPECT_EQ(bitsOf(together[c].positionNow()), bitsOf(alone[c].positionNow())) << copy;
             EXPECT_EQ(bitsOf(together[c].subPhase()), bitsOf(alone[c].subPhase())) << copy;
             EXPECT_EQ(bitsOf(together[c].partnerPhase()), bitsOf(alone[c].partnerPhase())) << copy;
+            EXPECT_EQ(bitsOf(together[c].emberAccentLevel()), bitsOf(alone[c].emberAccentLevel())) << copy;
+            EXPECT_EQ(bitsOf(together[c].slideStartFrequency()), bitsOf(alone[c].slideStartFrequency())) << copy;
         }
     };
     // Warm-up: the controls and the table position settle.
     for (int b = 0; b < 200; ++b)
         ASSERT_NO_FATAL_FAILURE(render(64, OscWarpMode::off, 0.0f, b % 40 == 0, name + " warm-up"));
     // Changes: 3 character offset, 4 pitch, 5 declick, 7 note, 8 release;
-    // 10 drift on, 11 drift off; 12 a warp at work for this block.
+    // 10 drift on, 11 drift off; 12 a warp at work for this block; 13
+    // details 1 and 3 move (the controls glide, then settle).
     const std::pair<int, int> steps[] = {{16, 0},  {13, 0}, {64, 3}, {16, 0}, {100, 4}, {3, 0},  {37, 5},
                                          {16, 0},  {64, 10}, {64, 11}, {16, 12}, {4, 8}, {130, 0}, {16, 7},
-                                         {256, 0}, {16, 0}};
+                                         {256, 0}, {16, 0}, {64, 13}, {16384, 0}, {64, 0}, {16, 0}};
     int b = 0;
     for (const auto& [size, change] : steps)
     {
@@ -1407,9 +1410,15 @@ void expectUnisonLanesMatchCopyByCopy(OscillatorSourceParameters p, int copyCoun
             applyOscillatorChange(together[5 % count], change);
             applyOscillatorChange(alone[5 % count], change);
         }
-        else if (change == 10 || change == 11)
+        else if (change == 10 || change == 11 || change == 13)
         {
-            p.drift = change == 10 ? 4.0f : 0.0f;
+            if (change == 13)
+            {
+                p.detail1 = 0.9f - p.detail1;
+                p.detail3 = 0.8f - p.detail3;
+            }
+            else
+                p.drift = change == 10 ? 4.0f : 0.0f;
             Oscillator::setUnisonSourceParameters(together, p, fm);
             Oscillator::setUnisonSourceParameters(alone, p, fm);
         }
@@ -1501,6 +1510,50 @@ TEST(OscillatorBlock, ArchitectureUnisonCopiesRenderedTogetherEqualCopyByCopy)
             + ", character " + std::to_string(v.character) + ", " + std::to_string(v.count) + " copies at "
             + std::to_string(v.hz) + " Hz";
         expectUnisonLanesMatchCopyByCopy(p, v.count, v.hz, v.position, 31u, name);
+    }
+}
+
+TEST(OscillatorBlock, EmberUnisonCopiesRenderedTogetherEqualCopyByCopy)
+{
+    // Ember copies ready for the lanes render four side by side with their
+    // accent decaying per sample: the buses and every copy's state (accent
+    // level, glide) stay those of addSamples copy after copy. Pitches across
+    // the selects (the harmonic's fade held at 1 and moving, the bend's fade,
+    // the harmonics switched off, the clamped increment), fast and slow
+    // accent decay, no accent and a full one, legato glides (one copy's
+    // pitch jumps), every shape (the triangle copy by copy), 16, 9 and 6
+    // copies.
+    struct Case
+    {
+        int shape;
+        float character, detail1, detail2, detail3;
+        int count;
+        double hz;
+        float position;
+        bool legato;
+    };
+    const Case cases[] = {
+        {0, 0.0f, 0.3f, 0.3f, 0.3f, 16, 55.0, 0.4f, false},   {0, 0.5f, 0.0f, 1.0f, 0.0f, 16, 380.0, 0.4f, false},
+        {1, 1.0f, 1.0f, 0.6f, 0.5f, 9, 1200.0, 0.0f, false},  {3, 0.7f, 0.5f, 0.8f, 0.2f, 16, 2500.0, 0.7f, false},
+        {3, 0.2f, 0.2f, 0.5f, 0.4f, 6, 7000.0, 1.0f, false},  {0, 0.4f, 0.6f, 0.4f, 0.7f, 16, 9800.0, 0.55f, false},
+        {1, 0.9f, 0.3f, 0.9f, 0.0f, 16, 23000.0, 0.3f, false}, {2, 0.5f, 0.3f, 0.3f, 0.3f, 8, 330.0, 0.4f, false},
+        {0, 0.5f, 0.3f, 0.7f, 0.6f, 16, 220.0, 0.4f, true},   {3, 0.3f, 0.1f, 0.4f, 0.05f, 9, 1500.0, 0.2f, true},
+        {1, 0.6f, 0.8f, 0.0f, 1.0f, 6, 90.0, 0.8f, true},     {0, 0.8f, 0.5f, 0.5f, 0.0f, 16, 440.0, 0.4f, true},
+    };
+    for (const Case& v : cases)
+    {
+        OscillatorSourceParameters p = wavetableRecord();
+        p.engine = 8;
+        p.sourceShape = v.shape;
+        p.character = v.character;
+        p.detail1 = v.detail1;
+        p.detail2 = v.detail2;
+        p.detail3 = v.detail3;
+        const std::string name = "shape " + std::to_string(v.shape) + ", character " + std::to_string(v.character)
+            + ", details " + std::to_string(v.detail1) + " / " + std::to_string(v.detail2) + " / "
+            + std::to_string(v.detail3) + ", " + std::to_string(v.count) + " copies at " + std::to_string(v.hz)
+            + " Hz" + (v.legato ? ", legato" : "");
+        expectUnisonLanesMatchCopyByCopy(p, v.count, v.hz, v.position, 41u, name, v.legato);
     }
 }
 
