@@ -74,7 +74,7 @@ template <SourceShape Shape, bool HeldFade, bool Glide>
     const bool stale = s.stale;
     __m128 sample = _mm_setzero_ps();
     bool first = true;
-    const auto step = [&]() {
+    const auto step = [&]() __attribute__((always_inline)) {
         __m256d increment, fadeA, harmonicOn;
         // The refresh at sample refreshAt: the glide reads its coefficient
         // before it, the accent after it.
@@ -109,6 +109,7 @@ template <SourceShape Shape, bool HeldFade, bool Glide>
             fadeA = _mm256_load_pd(s.fadeA);
             harmonicOn = _mm256_load_pd(s.harmonicOn);
         }
+        // r is in [0, 1], so every phase the sine table reads below is in [0, 2.1).
         const __m256d r = readAndAdvance(phase, increment, input, wrapped);
         // The accent, then its decay (in float).
         const __m256d A = _mm256_mul_pd(_mm256_load_pd(s.accentDepth), _mm256_cvtps_pd(accent));
@@ -118,9 +119,9 @@ template <SourceShape Shape, bool HeldFade, bool Glide>
         // The bent phase.
         const __m256d twice = _mm256_mul_pd(_mm256_set1_pd(2.0), r);
         const __m256d curve = _mm256_add_pd(
-            _mm256_add_pd(sineLanes(r), _mm256_mul_pd(_mm256_set1_pd(0.17), wrappedSineLanes(twice))),
+            _mm256_add_pd(tableSineLanes(r), _mm256_mul_pd(_mm256_set1_pd(0.17), tableSineLanes(twice))),
             _mm256_mul_pd(_mm256_set1_pd(0.35),
-                          _mm256_sub_pd(wrappedSineLanes(_mm256_add_pd(r, _mm256_set1_pd(0.25))), one)));
+                          _mm256_sub_pd(tableSineLanes(_mm256_add_pd(r, _mm256_set1_pd(0.25))), one)));
         const __m256d bent = fracLanes(_mm256_add_pd(r, _mm256_mul_pd(b, curve)));
         // The basic wave at its moving step.
         const __m256d d = clampLanes(
@@ -138,7 +139,7 @@ template <SourceShape Shape, bool HeldFade, bool Glide>
             waveLanesOf<Shape>(bent, d, _mm256_load_pd(s.width), weight, waveOn, _mm256_load_pd(s.divisor));
         // The harmonic.
         const __m256d h =
-            _mm256_and_pd(wrappedSineLanes(_mm256_add_pd(twice, _mm256_set1_pd(0.09))), harmonicOn);
+            _mm256_and_pd(tableSineLanes(_mm256_add_pd(twice, _mm256_set1_pd(0.09))), harmonicOn);
         const __m256d y = _mm256_add_pd(
             main, _mm256_mul_pd(_mm256_mul_pd(fadeA, h),
                                 _mm256_add_pd(_mm256_load_pd(s.levelBase), _mm256_mul_pd(_mm256_set1_pd(0.36), A))));
@@ -201,9 +202,10 @@ void Oscillator::renderEmberLanes(Oscillator* copies, const float* phaseModulati
     EmberLanes s; // every field the steps read is set below
     s.stale = false;
     bool heldFade = true;
-    // The refresh's coefficients: made once for copies whose rate and
-    // details are the same bits as the last.
-    double madeFor[3] = {0.0, -1.0, -1.0};
+    // The refresh's coefficients, for copies that refresh in this block:
+    // made once for copies whose rate and details are the last one's bits.
+    bool made = false;
+    double madeFor[3] = {};
     float accentMade = 0.0f;
     double glideMade = 1.0;
     for (int l = 0; l < lanes; ++l)
@@ -215,33 +217,30 @@ void Oscillator::renderEmberLanes(Oscillator* copies, const float* phaseModulati
         s.input[l] = std::isfinite(input) ? input : 0.0;
         const double fs = o.sampleRate_;
         const double C = o.characterNow_, P1 = o.detailNow_[0], P2 = o.detailNow_[1], P3 = o.detailNow_[2];
-        if (std::bit_cast<std::uint64_t>(fs) != std::bit_cast<std::uint64_t>(madeFor[0])
-            || std::bit_cast<std::uint64_t>(P1) != std::bit_cast<std::uint64_t>(madeFor[1])
-            || std::bit_cast<std::uint64_t>(P3) != std::bit_cast<std::uint64_t>(madeFor[2]))
-        {
-            accentMade = static_cast<float>(std::exp(-1.0 / (fs * (0.025 + 0.975 * P1))));
-            glideMade = P3 > 1.0e-6 ? 1.0 - std::exp(-5.0 / (fs * 0.3 * P3)) : 1.0;
-            madeFor[0] = fs;
-            madeFor[1] = P1;
-            madeFor[2] = P3;
-        }
         // The first refresh: architectureSource's countdown reaches it at
         // its own value (at once from 0 or below).
         const int at = std::max(o.architectureCountdown_, 0);
         s.refreshAt[l] = static_cast<float>(std::min(at, chunk));
-        s.accentOld[l] = o.accentCoefficient_;
-        s.accentNew[l] = accentMade;
-        s.glideOld[l] = o.glideCoefficient_;
-        s.glideNew[l] = glideMade;
-        if (at < m
-            && (std::bit_cast<std::uint32_t>(o.accentCoefficient_) != std::bit_cast<std::uint32_t>(accentMade)
-                || std::bit_cast<std::uint64_t>(o.glideCoefficient_) != std::bit_cast<std::uint64_t>(glideMade)))
-            s.stale = true;
-        if (at >= m)
+        s.accentOld[l] = s.accentNew[l] = o.accentCoefficient_;
+        s.glideOld[l] = s.glideNew[l] = o.glideCoefficient_;
+        if (at < m)
         {
-            // No refresh in this block: the coefficients held all along.
-            s.accentNew[l] = o.accentCoefficient_;
-            s.glideNew[l] = o.glideCoefficient_;
+            if (!made || std::bit_cast<std::uint64_t>(fs) != std::bit_cast<std::uint64_t>(madeFor[0])
+                || std::bit_cast<std::uint64_t>(P1) != std::bit_cast<std::uint64_t>(madeFor[1])
+                || std::bit_cast<std::uint64_t>(P3) != std::bit_cast<std::uint64_t>(madeFor[2]))
+            {
+                accentMade = static_cast<float>(std::exp(-1.0 / (fs * (0.025 + 0.975 * P1))));
+                glideMade = P3 > 1.0e-6 ? 1.0 - std::exp(-5.0 / (fs * 0.3 * P3)) : 1.0;
+                madeFor[0] = fs;
+                madeFor[1] = P1;
+                madeFor[2] = P3;
+                made = true;
+            }
+            s.accentNew[l] = accentMade;
+            s.glideNew[l] = glideMade;
+            s.stale = s.stale
+                || std::bit_cast<std::uint32_t>(o.accentCoefficient_) != std::bit_cast<std::uint32_t>(accentMade)
+                || std::bit_cast<std::uint64_t>(o.glideCoefficient_) != std::bit_cast<std::uint64_t>(glideMade);
         }
         // The glide's steps (glidedIncrement): without a glide the start
         // frequency is the note's.
