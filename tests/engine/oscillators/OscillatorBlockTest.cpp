@@ -1555,6 +1555,58 @@ TEST(OscillatorBlock, EmberUnisonCopiesRenderedTogetherEqualCopyByCopy)
             + " Hz" + (v.legato ? ", legato" : "");
         expectUnisonLanesMatchCopyByCopy(p, v.count, v.hz, v.position, 41u, name, v.legato);
     }
+    // The glide coefficient refreshes every 32 samples: after the glide
+    // time moves and settles, the first blocks in lanes hold an old
+    // coefficient up to each copy's refresh while a legato glide (a new
+    // pitch every block) is under way.
+    OscillatorSourceParameters p = wavetableRecord();
+    p.engine = 8;
+    p.detail3 = 0.5f;
+    const Fm4Parameters fm {};
+    std::vector<Oscillator> together(8), alone(8);
+    for (auto* copies : {&together, &alone})
+    {
+        for (std::size_t c = 0; c < copies->size(); ++c)
+        {
+            Oscillator& o = (*copies)[c];
+            o.prepare(8000.0, &WavetableBank::factory(), 8000.0); // the controls settle sooner
+            o.setFrequency(110.0 + 3.0 * static_cast<double>(c));
+            o.reset(static_cast<double>(c) / 8.0);
+        }
+        Oscillator::setUnisonSourceParameters(*copies, p, fm);
+        for (Oscillator& o : *copies)
+        {
+            o.setNoteExpression(1.0f, true, 45);
+            o.sourceNoteOn(true);
+        }
+    }
+    const std::vector<float> phases(8, 0.0f), gains(8, 0.5f);
+    // Blocks of sizes from 1 up: the controls settle at many offsets into
+    // the refresh period.
+    const int sizes[] = {1, 2, 16, 48, 7};
+    for (int b = 0; b < 3000; ++b)
+    {
+        const int size = sizes[b % 5];
+        if (b % 250 == 0)
+        {
+            p.detail3 = 0.7f - p.detail3;
+            Oscillator::setUnisonSourceParameters(together, p, fm);
+            Oscillator::setUnisonSourceParameters(alone, p, fm);
+        }
+        for (auto* copies : {&together, &alone})
+            for (std::size_t c = 0; c < copies->size(); ++c)
+                (*copies)[c].setFrequency((b % 2 == 0 ? 110.0 : 190.0) + 3.0 * static_cast<double>(c));
+        std::vector<float> leftA(48, 0.0f), rightA(48, 0.0f), leftB(48, 0.0f), rightB(48, 0.0f);
+        Oscillator::addUnisonSamples(together, 0.0f, phases.data(), OscWarpMode::off, 0.0f, leftA.data(),
+                                     rightA.data(), gains.data(), gains.data(), size);
+        for (std::size_t c = 0; c < alone.size(); ++c)
+            alone[c].addSamples(0.0f, 0.0, OscWarpMode::off, 0.0f, leftB.data(), rightB.data(), 0.5f, 0.5f, size);
+        for (std::size_t i = 0; i < leftA.size(); ++i)
+            ASSERT_EQ(bitsOf(leftA[i]), bitsOf(leftB[i])) << "glide block " << b << " sample " << i;
+        for (std::size_t c = 0; c < alone.size(); ++c)
+            ASSERT_EQ(bitsOf(together[c].slideStartFrequency()), bitsOf(alone[c].slideStartFrequency()))
+                << "glide block " << b << " copy " << c;
+    }
 }
 
 TEST(OscillatorBlock, RecordingRunsEqualSampleBySampleRendering)
