@@ -589,6 +589,9 @@ private:
     int foundryLaneShape() const noexcept;
     static void renderFoundryLanes(Oscillator* copies, const float* phaseModulation, int variant,
                                    float (*out)[architectureLaneBlock], int m) noexcept;
+    int emberLaneShape() const noexcept;
+    static void renderEmberLanes(Oscillator* copies, const float* phaseModulation, int variant,
+                                 float (*out)[architectureLaneBlock], int m) noexcept;
     template <SourceEngine Engine>
     [[gnu::noinline]] void renderModel(float position, double phaseModulation, OscWarpMode warpMode,
                                        float warpAmount, float* out, int n) noexcept;

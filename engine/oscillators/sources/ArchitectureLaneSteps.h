@@ -274,6 +274,92 @@ template <SourceShape Shape>
     return _mm256_cvtps_pd(_mm256_cvtpd_ps(v));
 }
 
+// clampTo(x, lo, hi) in every lane: the same selects (lo below, hi above).
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d clampLanes(__m256d x, __m256d lo, __m256d hi) noexcept
+{
+    const __m256d above = _mm256_blendv_pd(x, hi, _mm256_cmp_pd(x, hi, _CMP_GT_OQ));
+    return _mm256_blendv_pd(above, lo, _mm256_cmp_pd(x, lo, _CMP_LT_OQ));
+}
+
+// wrappedSine in every lane (lanes outside [0, 2^20) take its general steps).
+[[gnu::target("avx2"), gnu::noinline]] inline __m256d wrappedSineLanesOutside(__m256d x) noexcept
+{
+    alignas(32) double v[lanes];
+    _mm256_store_pd(v, x);
+    for (double& p : v)
+        p = static_cast<double>(wrappedSine(p));
+    return _mm256_load_pd(v);
+}
+
+// wrappedSine of phases known to be in [0, 2^20): sourceSine of the phase
+// wrapped, its table index the low 11 bits of 2048 x truncated.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d tableSineLanes(__m256d x) noexcept
+{
+    const __m256d scaled = _mm256_mul_pd(x, _mm256_set1_pd(2048.0));
+    const __m128i whole = _mm256_cvttpd_epi32(scaled);
+    const __m128i index = _mm_and_si128(whole, _mm_set1_epi32(2047));
+    const __m128 t = _mm256_cvtpd_ps(_mm256_sub_pd(scaled, _mm256_cvtepi32_pd(whole)));
+    const __m128 a = _mm_i32gather_ps(sourceSines.data(), index, 4);
+    const __m128 b = _mm_i32gather_ps(sourceSines.data() + 1, index, 4);
+    return _mm256_cvtps_pd(_mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), t)));
+}
+
+// wrappedSine in every lane.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d wrappedSineLanes(__m256d x) noexcept
+{
+    const __m256d inside = _mm256_and_pd(_mm256_cmp_pd(x, _mm256_setzero_pd(), _CMP_GE_OQ),
+                                         _mm256_cmp_pd(x, _mm256_set1_pd(1048576.0), _CMP_LT_OQ));
+    if (_mm256_movemask_pd(inside) != 0xF) [[unlikely]]
+        return wrappedSineLanesOutside(x);
+    return tableSineLanes(x);
+}
+
+// A basic wave's fade of its harmonic at a step d (per sample where d moves):
+// clampTo(float((0.45 - 7 d) / 0.3), 0, 1).
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d waveFadeLanes(__m256d d) noexcept
+{
+    const __m128 x = _mm256_cvtpd_ps(
+        _mm256_div_pd(_mm256_sub_pd(_mm256_set1_pd(0.45), _mm256_mul_pd(_mm256_set1_pd(7.0), d)),
+                      _mm256_set1_pd(0.3)));
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+    const __m128 above = _mm_blendv_ps(x, one, _mm_cmp_ps(x, one, _CMP_GT_OQ));
+    return _mm256_cvtps_pd(_mm_blendv_ps(above, zero, _mm_cmp_ps(x, zero, _CMP_LT_OQ)));
+}
+
+// waveLanes with its terms as vectors (a step and harmonic that move per
+// sample) at a phase x in [0, 1] (1 wraps to 0; sourceSine of the sine and
+// of the harmonics' phases, all in [0, 2^20), reads the table unchecked):
+// the step d (clamped), the pulse's width, the harmonic's weight, all bits
+// set where the harmonic sounds, the divisor.
+template <SourceShape Shape>
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d waveLanesOf(__m256d x, __m256d d, __m256d width,
+                                                                      __m256d harmonic, __m256d harmonicOn,
+                                                                      __m256d divisor) noexcept
+{
+    const __m256d one = _mm256_set1_pd(1.0);
+    const __m256d t = _mm256_andnot_pd(_mm256_cmp_pd(x, one, _CMP_GE_OQ), x);
+    const __m256d top = _mm256_sub_pd(_mm256_set1_pd(1.0), d);
+    if constexpr (Shape == SourceShape::pulse)
+        return _mm256_cvtps_pd(_mm256_cvtpd_ps(pulseLanes(t, width, d, top)));
+    else
+    {
+        __m256d base, harmonicPhase;
+        if constexpr (Shape == SourceShape::saw)
+        {
+            base = _mm256_sub_pd(_mm256_sub_pd(_mm256_mul_pd(_mm256_set1_pd(2.0), t), one), stepLanes(t, d, top));
+            harmonicPhase = _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(2.0), t), _mm256_set1_pd(0.13));
+        }
+        else
+        {
+            base = tableSineLanes(t);
+            harmonicPhase = _mm256_mul_pd(_mm256_set1_pd(3.0), t);
+        }
+        const __m256d h = _mm256_and_pd(tableSineLanes(harmonicPhase), harmonicOn);
+        const __m256d v = _mm256_div_pd(_mm256_add_pd(base, _mm256_mul_pd(harmonic, h)), divisor);
+        return _mm256_cvtps_pd(_mm256_cvtpd_ps(v));
+    }
+}
+
 // The main phase's read (phase + input, wrapped), then its advance; wrapped
 // holds the lanes whose phase wrapped last.
 [[gnu::target("avx2"), gnu::always_inline]] inline __m256d readAndAdvance(__m256d& phase, __m256d increment,

@@ -39,6 +39,7 @@ int Oscillator::architectureLanePlan(float target, OscWarpMode warpMode, float w
         case SourceEngine::crosswind: variant = crosswindLaneShape(); break;
         case SourceEngine::zaded: variant = zadedLaneShape(); break;
         case SourceEngine::foundry: variant = foundryLaneShape(); break;
+        case SourceEngine::ember: variant = emberLaneShape(); break;
         default: break;
     }
     return variant < 0 ? -1 : static_cast<int>(sourceEngine()) * laneVariants + variant;
@@ -54,6 +55,7 @@ void Oscillator::renderArchitectureLanes(Oscillator* copies, const float* phaseM
         case SourceEngine::crosswind: renderCrosswindLanes(copies, phaseModulation, variant, out, m); break;
         case SourceEngine::zaded: renderZadedLanes(copies, phaseModulation, variant, out, m); break;
         case SourceEngine::foundry: renderFoundryLanes(copies, phaseModulation, variant, out, m); break;
+        case SourceEngine::ember: renderEmberLanes(copies, phaseModulation, variant, out, m); break;
         default: break;
     }
 }

@@ -50,13 +50,6 @@ struct ZadedLanes
 #if TEMBRA_ARCHITECTURE_LANES
 #pragma GCC push_options
 #pragma GCC target("avx2")
-// clampTo(x, lo, hi) in every lane: lo below, hi above, else x itself.
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256d clampLanes(__m256d x, __m256d lo, __m256d hi) noexcept
-{
-    const __m256d upper = _mm256_blendv_pd(x, hi, _mm256_cmp_pd(x, hi, _CMP_GT_OQ));
-    return _mm256_blendv_pd(upper, lo, _mm256_cmp_pd(x, lo, _CMP_LT_OQ));
-}
-
 // stepDriftPhase in every lane: the increment added, 1 off once it reaches 1.
 [[gnu::target("avx2"), gnu::always_inline]] inline __m256d driftStepLanes(__m256d x, __m256d increment) noexcept
 {

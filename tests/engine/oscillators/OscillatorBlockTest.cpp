@@ -1335,7 +1335,7 @@ namespace
 // not multiples of four; two buses and one.
 void expectUnisonLanesMatchCopyByCopy(OscillatorSourceParameters p, int copyCount, double hz, float position,
                                       std::uint32_t driftIdentityBase, const std::string& name,
-                                      bool moveDetails = false)
+                                      bool moveDetails = false, bool legato = false)
 {
     const Fm4Parameters fm {};
     const auto count = static_cast<std::size_t>(copyCount);
@@ -1353,7 +1353,7 @@ void expectUnisonLanesMatchCopyByCopy(OscillatorSourceParameters p, int copyCoun
         Oscillator::setUnisonSourceParameters(*copies, p, fm);
         for (Oscillator& o : *copies)
         {
-            o.setNoteExpression(1.0f, false, 57);
+            o.setNoteExpression(1.0f, legato, 57);
             o.sourceNoteOn(true);
         }
     }
@@ -1395,6 +1395,8 @@ void expectUnisonLanesMatchCopyByCopy(OscillatorSourceParameters p, int copyCoun
             for (std::size_t i = 0; i < 4; ++i)
                 EXPECT_EQ(bitsOf(together[c].toneFilterState()[i]), bitsOf(alone[c].toneFilterState()[i]))
                     << copy << " tone filter " << i;
+            EXPECT_EQ(bitsOf(together[c].emberAccentLevel()), bitsOf(alone[c].emberAccentLevel())) << copy;
+            EXPECT_EQ(bitsOf(together[c].slideStartFrequency()), bitsOf(alone[c].slideStartFrequency())) << copy;
         }
     };
     // Warm-up: the controls and the table position settle.
@@ -1414,9 +1416,15 @@ void expectUnisonLanesMatchCopyByCopy(OscillatorSourceParameters p, int copyCoun
             applyOscillatorChange(together[5 % count], change);
             applyOscillatorChange(alone[5 % count], change);
         }
-        else if (change == 10 || change == 11)
+        else if (change == 10 || change == 11 || change == 13)
         {
-            p.drift = change == 10 ? 4.0f : 0.0f;
+            if (change == 13)
+            {
+                p.detail1 = 0.9f - p.detail1;
+                p.detail3 = 0.8f - p.detail3;
+            }
+            else
+                p.drift = change == 10 ? 4.0f : 0.0f;
             Oscillator::setUnisonSourceParameters(together, p, fm);
             Oscillator::setUnisonSourceParameters(alone, p, fm);
         }
@@ -1703,6 +1711,102 @@ TEST(OscillatorBlock, FoundryUnisonCopiesRenderedTogetherEqualCopyByCopy)
             + std::to_string(v.detail2) + " / " + std::to_string(v.detail3) + ", " + std::to_string(v.count)
             + " copies at " + std::to_string(v.hz) + " Hz";
         expectUnisonLanesMatchCopyByCopy(p, v.count, v.hz, v.position, 41u, name, true);
+    }
+}
+
+TEST(OscillatorBlock, EmberUnisonCopiesRenderedTogetherEqualCopyByCopy)
+{
+    // Ember copies ready for the lanes render four side by side with their
+    // accent decaying per sample: the buses and every copy's state (accent
+    // level, glide) stay those of addSamples copy after copy. Pitches across
+    // the selects (the harmonic's fade held at 1 and moving, the bend's fade,
+    // the harmonics switched off, the clamped increment), fast and slow
+    // accent decay, no accent and a full one, legato glides (one copy's
+    // pitch jumps), every shape (the triangle copy by copy), 16, 9 and 6
+    // copies.
+    struct Case
+    {
+        int shape;
+        float character, detail1, detail2, detail3;
+        int count;
+        double hz;
+        float position;
+        bool legato;
+    };
+    const Case cases[] = {
+        {0, 0.0f, 0.3f, 0.3f, 0.3f, 16, 55.0, 0.4f, false},   {0, 0.5f, 0.0f, 1.0f, 0.0f, 16, 380.0, 0.4f, false},
+        {1, 1.0f, 1.0f, 0.6f, 0.5f, 9, 1200.0, 0.0f, false},  {3, 0.7f, 0.5f, 0.8f, 0.2f, 16, 2500.0, 0.7f, false},
+        {3, 0.2f, 0.2f, 0.5f, 0.4f, 6, 7000.0, 1.0f, false},  {0, 0.4f, 0.6f, 0.4f, 0.7f, 16, 9800.0, 0.55f, false},
+        {1, 0.9f, 0.3f, 0.9f, 0.0f, 16, 23000.0, 0.3f, false}, {2, 0.5f, 0.3f, 0.3f, 0.3f, 8, 330.0, 0.4f, false},
+        {0, 0.5f, 0.3f, 0.7f, 0.6f, 16, 220.0, 0.4f, true},   {3, 0.3f, 0.1f, 0.4f, 0.05f, 9, 1500.0, 0.2f, true},
+        {1, 0.6f, 0.8f, 0.0f, 1.0f, 6, 90.0, 0.8f, true},     {0, 0.8f, 0.5f, 0.5f, 0.0f, 16, 440.0, 0.4f, true},
+    };
+    for (const Case& v : cases)
+    {
+        OscillatorSourceParameters p = wavetableRecord();
+        p.engine = 8;
+        p.sourceShape = v.shape;
+        p.character = v.character;
+        p.detail1 = v.detail1;
+        p.detail2 = v.detail2;
+        p.detail3 = v.detail3;
+        const std::string name = "shape " + std::to_string(v.shape) + ", character " + std::to_string(v.character)
+            + ", details " + std::to_string(v.detail1) + " / " + std::to_string(v.detail2) + " / "
+            + std::to_string(v.detail3) + ", " + std::to_string(v.count) + " copies at " + std::to_string(v.hz)
+            + " Hz" + (v.legato ? ", legato" : "");
+        expectUnisonLanesMatchCopyByCopy(p, v.count, v.hz, v.position, 41u, name, false, v.legato);
+    }
+    // The glide coefficient refreshes every 32 samples: after the glide
+    // time moves and settles, the first blocks in lanes hold an old
+    // coefficient up to each copy's refresh while a legato glide (a new
+    // pitch every block) is under way.
+    OscillatorSourceParameters p = wavetableRecord();
+    p.engine = 8;
+    p.detail3 = 0.5f;
+    const Fm4Parameters fm {};
+    std::vector<Oscillator> together(8), alone(8);
+    for (auto* copies : {&together, &alone})
+    {
+        for (std::size_t c = 0; c < copies->size(); ++c)
+        {
+            Oscillator& o = (*copies)[c];
+            o.prepare(8000.0, &WavetableBank::factory(), 8000.0); // the controls settle sooner
+            o.setFrequency(110.0 + 3.0 * static_cast<double>(c));
+            o.reset(static_cast<double>(c) / 8.0);
+        }
+        Oscillator::setUnisonSourceParameters(*copies, p, fm);
+        for (Oscillator& o : *copies)
+        {
+            o.setNoteExpression(1.0f, true, 45);
+            o.sourceNoteOn(true);
+        }
+    }
+    const std::vector<float> phases(8, 0.0f), gains(8, 0.5f);
+    // Blocks of sizes from 1 up: the controls settle at many offsets into
+    // the refresh period.
+    const int sizes[] = {1, 2, 16, 48, 7};
+    for (int b = 0; b < 3000; ++b)
+    {
+        const int size = sizes[b % 5];
+        if (b % 250 == 0)
+        {
+            p.detail3 = 0.7f - p.detail3;
+            Oscillator::setUnisonSourceParameters(together, p, fm);
+            Oscillator::setUnisonSourceParameters(alone, p, fm);
+        }
+        for (auto* copies : {&together, &alone})
+            for (std::size_t c = 0; c < copies->size(); ++c)
+                (*copies)[c].setFrequency((b % 2 == 0 ? 110.0 : 190.0) + 3.0 * static_cast<double>(c));
+        std::vector<float> leftA(48, 0.0f), rightA(48, 0.0f), leftB(48, 0.0f), rightB(48, 0.0f);
+        Oscillator::addUnisonSamples(together, 0.0f, phases.data(), OscWarpMode::off, 0.0f, leftA.data(),
+                                     rightA.data(), gains.data(), gains.data(), size);
+        for (std::size_t c = 0; c < alone.size(); ++c)
+            alone[c].addSamples(0.0f, 0.0, OscWarpMode::off, 0.0f, leftB.data(), rightB.data(), 0.5f, 0.5f, size);
+        for (std::size_t i = 0; i < leftA.size(); ++i)
+            ASSERT_EQ(bitsOf(leftA[i]), bitsOf(leftB[i])) << "glide block " << b << " sample " << i;
+        for (std::size_t c = 0; c < alone.size(); ++c)
+            ASSERT_EQ(bitsOf(together[c].slideStartFrequency()), bitsOf(alone[c].slideStartFrequency()))
+                << "glide block " << b << " copy " << c;
     }
 }
 
