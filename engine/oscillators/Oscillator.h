@@ -308,6 +308,8 @@ public:
     double samplePhaseOffset() const noexcept { return samplePhaseOffset_; }
     double subPhase() const noexcept { return subPhase_; }
     double partnerPhase() const noexcept { return partnerPhase_; }
+    double thirdPhase() const noexcept { return thirdPhase_; }
+    float prismLowPass() const noexcept { return prismLowPass_; }
     bool phaseWrapped() const noexcept { return phaseWrapped_; }
     int mipLevel() const noexcept { return mipLevel_; }
     int tapLength() const noexcept { return selfPd_.length; }
@@ -572,6 +574,9 @@ private:
     int reedLaneShape() const noexcept;
     static void renderReedLanes(Oscillator* copies, const float* phaseModulation, int shapeIndex,
                                 float (*out)[architectureLaneBlock], int m) noexcept;
+    int prismLaneShape() const noexcept;
+    static void renderPrismLanes(Oscillator* copies, const float* phaseModulation, int variant,
+                                 float (*out)[architectureLaneBlock], int m) noexcept;
     template <SourceEngine Engine>
     [[gnu::noinline]] void renderModel(float position, double phaseModulation, OscWarpMode warpMode,
                                        float warpAmount, float* out, int n) noexcept;

@@ -36,6 +36,7 @@ int Oscillator::architectureLanePlan(float target, OscWarpMode warpMode, float w
     switch (sourceEngine())
     {
         case SourceEngine::reed: variant = reedLaneShape(); break;
+        case SourceEngine::prism: variant = prismLaneShape(); break;
         default: break;
     }
     return variant < 0 ? -1 : static_cast<int>(sourceEngine()) * laneVariants + variant;
@@ -48,6 +49,7 @@ void Oscillator::renderArchitectureLanes(Oscillator* copies, const float* phaseM
     switch (static_cast<SourceEngine>(plan / laneVariants))
     {
         case SourceEngine::reed: renderReedLanes(copies, phaseModulation, variant, out, m); break;
+        case SourceEngine::prism: renderPrismLanes(copies, phaseModulation, variant, out, m); break;
         default: break;
     }
 }

@@ -409,7 +409,7 @@ float Oscillator::processModelSample(float position, double phaseModulation, Osc
 // Unison copies of the FM Operators engine, four at a time: each copy's
 // frame steps, the banks side by side, each copy's declick, then the sums
 // copy by copy, as addSamples would make them one copy after the other.
-// Voltage copies go to addVoltageUnison, Reed copies to addArchitectureUnison.
+// Voltage copies go to addVoltageUnison, Reed and Prism copies to addArchitectureUnison.
 void Oscillator::addUnisonSamples(std::span<Oscillator> copies, float position, const float* phaseModulation,
                                   OscWarpMode warpMode, float warpAmount, float* left, float* right,
                                   const float* leftGains, const float* rightGains, int n) noexcept
@@ -426,7 +426,8 @@ void Oscillator::addUnisonSamples(std::span<Oscillator> copies, float position, 
         const bool model = copy.blockSource() == BlockSource::model;
         together = together && copy.sourceEngine() == SourceEngine::fmOperators && model;
         voltage = voltage && copy.sourceEngine() == SourceEngine::voltage && model;
-        reed = reed && copy.sourceEngine() == SourceEngine::reed && model;
+        reed = reed && (copy.sourceEngine() == SourceEngine::reed || copy.sourceEngine() == SourceEngine::prism)
+            && model;
     }
     if (voltage)
     {
