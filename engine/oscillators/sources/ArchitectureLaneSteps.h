@@ -179,6 +179,76 @@ template <SourceShape Shape>
     }
 }
 
+// sineLanes with each lane's two entries in one gather (a float pair read
+// as one double), the same steps after.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d sinePairLanes(__m256d x) noexcept
+{
+    if (!allInside(x)) [[unlikely]]
+        return sineLanesOutside(x);
+    const __m256d scaled = _mm256_mul_pd(x, _mm256_set1_pd(2048.0));
+    const __m128i index = _mm256_cvttpd_epi32(scaled);
+    const __m128 t = _mm256_cvtpd_ps(_mm256_sub_pd(scaled, _mm256_cvtepi32_pd(index)));
+    const __m256d pairs = _mm256_mask_i32gather_pd(_mm256_setzero_pd(), reinterpret_cast<const double*>(sourceSines.data()),
+                                                   index, _mm256_castsi256_pd(_mm256_set1_epi64x(-1)), 4);
+    const __m256 ab = _mm256_permutevar8x32_ps(_mm256_castpd_ps(pairs), _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7));
+    const __m128 a = _mm256_castps256_ps128(ab);
+    const __m128 b = _mm256_extractf128_ps(ab, 1);
+    return _mm256_cvtps_pd(_mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), t)));
+}
+
+// stepLanes where the step is rare (a low increment): no lane within d of
+// an edge gives 0 without the polynomials.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d edgeStepLanes(__m256d t, __m256d d, __m256d top) noexcept
+{
+    const __m256d near = _mm256_or_pd(_mm256_cmp_pd(t, d, _CMP_LT_OQ), _mm256_cmp_pd(t, top, _CMP_GT_OQ));
+    if (_mm256_movemask_pd(near) == 0) [[likely]]
+        return _mm256_setzero_pd();
+    return stepLanes(t, d, top);
+}
+
+// pulseLanes through edgeStepLanes.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d edgePulseLanes(__m256d t, __m256d w, __m256d d,
+                                                                         __m256d top) noexcept
+{
+    const __m256d one = _mm256_set1_pd(1.0);
+    const __m256d sign = _mm256_blendv_pd(_mm256_set1_pd(-1.0), one, _mm256_cmp_pd(t, w, _CMP_LT_OQ));
+    const __m256d offset = _mm256_sub_pd(_mm256_mul_pd(_mm256_set1_pd(2.0), w), one);
+    const __m256d edges = _mm256_sub_pd(_mm256_add_pd(sign, edgeStepLanes(t, d, top)),
+                                        edgeStepLanes(fracLanes(_mm256_sub_pd(t, w)), d, top));
+    return _mm256_sub_pd(edges, offset);
+}
+
+// waveLanes through edgeStepLanes and sinePairLanes (the same bits; faster
+// where the steps are rare).
+template <SourceShape Shape>
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d edgeWaveLanes(const WaveLanes& w, __m256d x) noexcept
+{
+    const __m256d t = wrapPhases(x);
+    const __m256d d = _mm256_load_pd(w.step);
+    const __m256d top = _mm256_load_pd(w.stepTop);
+    if constexpr (Shape == SourceShape::pulse)
+        return _mm256_cvtps_pd(_mm256_cvtpd_ps(edgePulseLanes(t, _mm256_load_pd(w.width), d, top)));
+    else
+    {
+        __m256d base, harmonicPhase;
+        if constexpr (Shape == SourceShape::saw)
+        {
+            base = _mm256_sub_pd(_mm256_sub_pd(_mm256_mul_pd(_mm256_set1_pd(2.0), t), _mm256_set1_pd(1.0)),
+                                 edgeStepLanes(t, d, top));
+            harmonicPhase = fracLanes(_mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(2.0), t), _mm256_set1_pd(0.13)));
+        }
+        else
+        {
+            base = sinePairLanes(t);
+            harmonicPhase = fracLanes(_mm256_mul_pd(_mm256_set1_pd(3.0), t));
+        }
+        const __m256d h = _mm256_and_pd(sinePairLanes(harmonicPhase), _mm256_load_pd(w.harmonicOn));
+        const __m256d v = _mm256_div_pd(_mm256_add_pd(base, _mm256_mul_pd(_mm256_load_pd(w.harmonic), h)),
+                                        _mm256_load_pd(w.divisor));
+        return _mm256_cvtps_pd(_mm256_cvtpd_ps(v));
+    }
+}
+
 // The main phase's read (phase + input, wrapped), then its advance; wrapped
 // holds the lanes whose phase wrapped last.
 [[gnu::target("avx2"), gnu::always_inline]] inline __m256d readAndAdvance(__m256d& phase, __m256d increment,

@@ -57,6 +57,11 @@ struct PrismLanes
 #if TEMBRA_ARCHITECTURE_LANES
 #pragma GCC push_options
 #pragma GCC target("avx2")
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d pairGather(const double* base, __m256i at) noexcept
+{
+    return _mm256_mask_i64gather_pd(_mm256_setzero_pd(), base, at, _mm256_castsi256_pd(_mm256_set1_epi64x(-1)), 1);
+}
+
 // readTableRows at the phases e (in [0, 1]) from each lane's frame rows.
 [[gnu::target("avx2"), gnu::always_inline]] inline __m128 frameLanes(const PrismLanes& s, __m256d e) noexcept
 {
@@ -68,10 +73,13 @@ struct PrismLanes
     const __m256i offset = _mm256_slli_epi64(_mm256_cvtepi32_epi64(i), 2);
     const __m256i atA = _mm256_add_epi64(_mm256_load_si256(reinterpret_cast<const __m256i*>(s.rowA)), offset);
     const __m256i atB = _mm256_add_epi64(_mm256_load_si256(reinterpret_cast<const __m256i*>(s.rowB)), offset);
-    const __m128 a0 = _mm256_i64gather_ps(s.rowBase, atA, 1);
-    const __m128 a1 = _mm256_i64gather_ps(s.rowBase + 1, atA, 1);
-    const __m128 b0 = _mm256_i64gather_ps(s.rowBase, atB, 1);
-    const __m128 b1 = _mm256_i64gather_ps(s.rowBase + 1, atB, 1);
+    // Each lane's two entries in one gather (a float pair read as one double).
+    const auto* base = reinterpret_cast<const double*>(s.rowBase);
+    const __m256i evenOdd = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+    const __m256 a = _mm256_permutevar8x32_ps(_mm256_castpd_ps(pairGather(base, atA)), evenOdd);
+    const __m256 b = _mm256_permutevar8x32_ps(_mm256_castpd_ps(pairGather(base, atB)), evenOdd);
+    const __m128 a0 = _mm256_castps256_ps128(a), a1 = _mm256_extractf128_ps(a, 1);
+    const __m128 b0 = _mm256_castps256_ps128(b), b1 = _mm256_extractf128_ps(b, 1);
     const __m128 va = _mm_add_ps(a0, _mm_mul_ps(_mm_sub_ps(a1, a0), t));
     const __m128 vb = _mm_add_ps(b0, _mm_mul_ps(_mm_sub_ps(b1, b0), t));
     const __m128 blended = _mm_add_ps(va, _mm_mul_ps(_mm_sub_ps(vb, va), _mm_load_ps(s.fraction)));
@@ -88,8 +96,8 @@ template <SourceShape Shape, bool Wave, bool Frames>
     __m256d v = _mm256_setzero_pd();
     if constexpr (Wave)
     {
-        const __m256d bent = fracLanes(_mm256_add_pd(e, _mm256_mul_pd(_mm256_load_pd(s.bendScale), sineLanes(e))));
-        v = _mm256_mul_pd(_mm256_load_pd(s.waveGain), waveLanes<Shape>(w, bent));
+        const __m256d bent = fracLanes(_mm256_add_pd(e, _mm256_mul_pd(_mm256_load_pd(s.bendScale), sinePairLanes(e))));
+        v = _mm256_mul_pd(_mm256_load_pd(s.waveGain), edgeWaveLanes<Shape>(w, bent));
     }
     if constexpr (Frames)
         v = _mm256_add_pd(v, _mm256_mul_pd(_mm256_load_pd(s.frameGain), _mm256_cvtps_pd(frameLanes(s, e))));
@@ -114,7 +122,7 @@ template <SourceShape Shape, bool Wave, bool Frames>
     const __m128 coefficient = _mm_load_ps(s.coefficient);
     const auto step = [&]() {
         const __m256d r = readAndAdvance(phase, increment, input, wrapped);
-        const __m256d cross = _mm256_mul_pd(_mm256_load_pd(s.crossScale), sineLanes(thirdPhase));
+        const __m256d cross = _mm256_mul_pd(_mm256_load_pd(s.crossScale), sinePairLanes(thirdPhase));
         const __m256d v1 = voiceLanes<Shape, Wave, Frames>(s, s.wave[0], r, cross);
         const __m256d v2 = voiceLanes<Shape, Wave, Frames>(s, s.wave[1], partnerPhase, cross);
         const __m256d v3 = voiceLanes<Shape, Wave, Frames>(s, s.wave[2], thirdPhase, cross);
