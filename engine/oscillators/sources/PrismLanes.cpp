@@ -62,14 +62,11 @@ struct PrismLanes
     return _mm256_mask_i64gather_pd(_mm256_setzero_pd(), base, at, _mm256_castsi256_pd(_mm256_set1_epi64x(-1)), 1);
 }
 
-// readTableRows at the phases e (in [0, 1]) from each lane's frame rows.
-[[gnu::target("avx2"), gnu::always_inline]] inline __m128 frameLanes(const PrismLanes& s, __m256d e) noexcept
+// readTableRows from each lane's frame rows at index i (clamped) and
+// fraction t.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m128 frameLanesAt(const PrismLanes& s, __m128i i,
+                                                                      __m128 t) noexcept
 {
-    constexpr int size = WavetableBank::tableSize;
-    const __m256d x = _mm256_mul_pd(e, _mm256_set1_pd(static_cast<double>(size)));
-    __m128i i = _mm256_cvttpd_epi32(x);
-    i = _mm_min_epi32(_mm_max_epi32(i, _mm_setzero_si128()), _mm_set1_epi32(size - 1));
-    const __m128 t = _mm256_cvtpd_ps(_mm256_sub_pd(x, _mm256_cvtepi32_pd(i)));
     const __m256i offset = _mm256_slli_epi64(_mm256_cvtepi32_epi64(i), 2);
     const __m256i atA = _mm256_add_epi64(_mm256_load_si256(reinterpret_cast<const __m256i*>(s.rowA)), offset);
     const __m256i atB = _mm256_add_epi64(_mm256_load_si256(reinterpret_cast<const __m256i*>(s.rowB)), offset);
@@ -86,6 +83,27 @@ struct PrismLanes
     return _mm_blendv_ps(va, blended, _mm_load_ps(s.pairOn));
 }
 
+// readTableRows at the phases e (in [0, 1]) from each lane's frame rows.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m128 frameLanes(const PrismLanes& s, __m256d e) noexcept
+{
+    constexpr int size = WavetableBank::tableSize;
+    const __m256d x = _mm256_mul_pd(e, _mm256_set1_pd(static_cast<double>(size)));
+    __m128i i = _mm256_cvttpd_epi32(x);
+    i = _mm_min_epi32(_mm_max_epi32(i, _mm_setzero_si128()), _mm_set1_epi32(size - 1));
+    return frameLanesAt(s, i, _mm256_cvtpd_ps(_mm256_sub_pd(x, _mm256_cvtepi32_pd(i))));
+}
+
+// sourceSine at index i and fraction t (a phase in [0, 1)).
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d sineAt(__m128i i, __m128 t) noexcept
+{
+    const __m256d pairs = _mm256_mask_i32gather_pd(_mm256_setzero_pd(), reinterpret_cast<const double*>(sourceSines.data()),
+                                                   i, _mm256_castsi256_pd(_mm256_set1_epi64x(-1)), 4);
+    const __m256 ab = _mm256_permutevar8x32_ps(_mm256_castpd_ps(pairs), _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7));
+    const __m128 a = _mm256_castps256_ps128(ab);
+    const __m128 b = _mm256_extractf128_ps(ab, 1);
+    return _mm256_cvtps_pd(_mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), t)));
+}
+
 // One voice at phase x moved by cross: the bent basic wave, then the frame
 // pair's read, at their gains.
 template <SourceShape Shape, bool Wave, bool Frames>
@@ -93,14 +111,39 @@ template <SourceShape Shape, bool Wave, bool Frames>
                                                                       __m256d x, __m256d cross) noexcept
 {
     const __m256d e = fracLanes(_mm256_add_pd(x, cross));
+    // The sine table and the frame rows have the same length: inside [0, 1)
+    // the bend's sine and the frame read share their index and fraction.
+    static_assert(WavetableBank::tableSize == 2048);
+    __m256d sineE = _mm256_setzero_pd();
+    __m128 frame = _mm_setzero_ps();
+    if constexpr (Wave && Frames)
+    {
+        if (allInside(e)) [[likely]]
+        {
+            const __m256d scaled = _mm256_mul_pd(e, _mm256_set1_pd(2048.0));
+            const __m128i i = _mm256_cvttpd_epi32(scaled);
+            const __m128 t = _mm256_cvtpd_ps(_mm256_sub_pd(scaled, _mm256_cvtepi32_pd(i)));
+            sineE = sineAt(i, t);
+            frame = frameLanesAt(s, i, t);
+        }
+        else
+        {
+            sineE = sineLanesOutside(e);
+            frame = frameLanes(s, e);
+        }
+    }
+    else if constexpr (Wave)
+        sineE = sinePairLanes(e);
+    else
+        frame = frameLanes(s, e);
     __m256d v = _mm256_setzero_pd();
     if constexpr (Wave)
     {
-        const __m256d bent = fracLanes(_mm256_add_pd(e, _mm256_mul_pd(_mm256_load_pd(s.bendScale), sinePairLanes(e))));
+        const __m256d bent = fracLanes(_mm256_add_pd(e, _mm256_mul_pd(_mm256_load_pd(s.bendScale), sineE)));
         v = _mm256_mul_pd(_mm256_load_pd(s.waveGain), edgeWaveLanes<Shape>(w, bent));
     }
     if constexpr (Frames)
-        v = _mm256_add_pd(v, _mm256_mul_pd(_mm256_load_pd(s.frameGain), _mm256_cvtps_pd(frameLanes(s, e))));
+        v = _mm256_add_pd(v, _mm256_mul_pd(_mm256_load_pd(s.frameGain), _mm256_cvtps_pd(frame)));
     return v;
 }
 
