@@ -689,6 +689,8 @@ private:
     float accentCoefficient_ = 0.0f;
     float prismLowPass_ = 0.0f, prismLowPassCoefficient_ = 0.0f;
     int prismLevel_ = 0;
+    // The refresh's inputs and values Prism's lane kernel last found agreeing.
+    std::array<std::uint64_t, 7> prismLaneChecked_ {};
 
     // Frame-selection cache
     FramePair pair_ {};

@@ -188,8 +188,9 @@ template <SourceShape Shape>
     const __m256d scaled = _mm256_mul_pd(x, _mm256_set1_pd(2048.0));
     const __m128i index = _mm256_cvttpd_epi32(scaled);
     const __m128 t = _mm256_cvtpd_ps(_mm256_sub_pd(scaled, _mm256_cvtepi32_pd(index)));
-    const __m256d pairs = _mm256_mask_i32gather_pd(_mm256_setzero_pd(), reinterpret_cast<const double*>(sourceSines.data()),
-                                                   index, _mm256_castsi256_pd(_mm256_set1_epi64x(-1)), 4);
+    const auto* entries = reinterpret_cast<const double*>(sourceSines.data());
+    const __m256d pairs =
+        _mm256_mask_i32gather_pd(_mm256_setzero_pd(), entries, index, _mm256_castsi256_pd(_mm256_set1_epi64x(-1)), 4);
     const __m256 ab = _mm256_permutevar8x32_ps(_mm256_castpd_ps(pairs), _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7));
     const __m128 a = _mm256_castps256_ps128(ab);
     const __m128 b = _mm256_extractf128_ps(ab, 1);

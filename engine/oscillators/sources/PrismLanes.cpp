@@ -10,6 +10,8 @@
 // read) renders copy by copy while the basic wave sounds.
 #include "engine/oscillators/sources/ArchitectureLaneSteps.h"
 
+#include <array>
+
 namespace tembra
 {
 namespace
@@ -32,14 +34,14 @@ struct PrismLanes
     alignas(32) double input[lanes];
     alignas(32) double partnerPhase[lanes];
     alignas(32) double thirdPhase[lanes];
-    alignas(32) double lowStep[lanes];    // clampIncrement(inc * secondRatio_)
-    alignas(32) double highStep[lanes];   // clampIncrement(inc * thirdRatio_)
+    alignas(32) double lowStep[lanes]; // clampIncrement(inc * secondRatio_)
+    alignas(32) double highStep[lanes]; // clampIncrement(inc * thirdRatio_)
     alignas(32) double crossScale[lanes]; // 0.055 P2 fadeP
-    alignas(32) double bendScale[lanes];  // 0.02 fadeP
-    alignas(32) double waveGain[lanes];   // 1 - T
-    alignas(32) double frameGain[lanes];  // T
-    alignas(32) double dryGain[lanes];    // 1 - 0.65 D
-    alignas(32) double lowGain[lanes];    // 0.65 D
+    alignas(32) double bendScale[lanes]; // 0.02 fadeP
+    alignas(32) double waveGain[lanes]; // 1 - T
+    alignas(32) double frameGain[lanes]; // T
+    alignas(32) double dryGain[lanes]; // 1 - 0.65 D
+    alignas(32) double lowGain[lanes]; // 0.65 D
     alignas(32) double brightGain[lanes]; // 0.7 B
     alignas(32) std::int64_t rowA[lanes]; // the frame rows' byte offsets from rowBase
     alignas(32) std::int64_t rowB[lanes];
@@ -54,6 +56,19 @@ struct PrismLanes
     bool wrapped[lanes];
 };
 
+// The bits of the 32-sample refresh's inputs and values: while they are
+// those a lane block found agreeing, the refresh still makes those values.
+std::array<std::uint64_t, 7> refreshKey(double increment, float detail1, float detail2, double sampleRate,
+    const WavetableBank* bank, double secondRatio, double thirdRatio, float coefficient, int level) noexcept
+{
+    const auto pair = [](float a, float b)
+    { return std::uint64_t { std::bit_cast<std::uint32_t>(a) } << 32 | std::bit_cast<std::uint32_t>(b); };
+    return { std::bit_cast<std::uint64_t>(increment), pair(detail1, detail2), std::bit_cast<std::uint64_t>(sampleRate),
+        static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(bank)), std::bit_cast<std::uint64_t>(secondRatio),
+        std::bit_cast<std::uint64_t>(thirdRatio),
+        std::uint64_t { std::bit_cast<std::uint32_t>(coefficient) } << 32 | static_cast<std::uint32_t>(level) };
+}
+
 #if TEMBRA_ARCHITECTURE_LANES
 #pragma GCC push_options
 #pragma GCC target("avx2")
@@ -64,8 +79,8 @@ struct PrismLanes
 
 // readTableRows from each lane's frame rows at index i (clamped) and
 // fraction t.
-[[gnu::target("avx2"), gnu::always_inline]] inline __m128 frameLanesAt(const PrismLanes& s, __m128i i,
-                                                                      __m128 t) noexcept
+[[gnu::target("avx2"), gnu::always_inline]] inline __m128 frameLanesAt(
+    const PrismLanes& s, __m128i i, __m128 t) noexcept
 {
     const __m256i offset = _mm256_slli_epi64(_mm256_cvtepi32_epi64(i), 2);
     const __m256i atA = _mm256_add_epi64(_mm256_load_si256(reinterpret_cast<const __m256i*>(s.rowA)), offset);
@@ -96,8 +111,8 @@ struct PrismLanes
 // sourceSine at index i and fraction t (a phase in [0, 1)).
 [[gnu::target("avx2"), gnu::always_inline]] inline __m256d sineAt(__m128i i, __m128 t) noexcept
 {
-    const __m256d pairs = _mm256_mask_i32gather_pd(_mm256_setzero_pd(), reinterpret_cast<const double*>(sourceSines.data()),
-                                                   i, _mm256_castsi256_pd(_mm256_set1_epi64x(-1)), 4);
+    const __m256d pairs = _mm256_mask_i32gather_pd(_mm256_setzero_pd(),
+        reinterpret_cast<const double*>(sourceSines.data()), i, _mm256_castsi256_pd(_mm256_set1_epi64x(-1)), 4);
     const __m256 ab = _mm256_permutevar8x32_ps(_mm256_castpd_ps(pairs), _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7));
     const __m128 a = _mm256_castps256_ps128(ab);
     const __m128 b = _mm256_extractf128_ps(ab, 1);
@@ -107,8 +122,8 @@ struct PrismLanes
 // One voice at phase x moved by cross: the bent basic wave, then the frame
 // pair's read, at their gains.
 template <SourceShape Shape, bool Wave, bool Frames>
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256d voiceLanes(const PrismLanes& s, const WaveLanes& w,
-                                                                      __m256d x, __m256d cross) noexcept
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d voiceLanes(
+    const PrismLanes& s, const WaveLanes& w, __m256d x, __m256d cross) noexcept
 {
     const __m256d e = fracLanes(_mm256_add_pd(x, cross));
     // The sine table and the frame rows have the same length: inside [0, 1)
@@ -163,7 +178,8 @@ template <SourceShape Shape, bool Wave, bool Frames>
     const __m128 lowPassCoefficient = _mm_load_ps(s.lowPassCoefficient);
     __m128 dc = _mm_load_ps(s.dc);
     const __m128 coefficient = _mm_load_ps(s.coefficient);
-    const auto step = [&]() {
+    const auto step = [&]()
+    {
         const __m256d r = readAndAdvance(phase, increment, input, wrapped);
         const __m256d cross = _mm256_mul_pd(_mm256_load_pd(s.crossScale), sinePairLanes(thirdPhase));
         const __m256d v1 = voiceLanes<Shape, Wave, Frames>(s, s.wave[0], r, cross);
@@ -203,18 +219,24 @@ template <SourceShape Shape, bool Wave, bool Frames>
 // nothing sounding.
 int Oscillator::prismLaneShape() const noexcept
 {
-    const double inc = clampTo(increment_, 1.0e-10, 0.49);
-    const double P1 = detailNow_[0], P2 = detailNow_[1], T = detailNow_[2];
-    const double fs = sampleRate_;
-    // architectureSource's refresh at the held increment and controls.
-    const double up = std::exp2(P1 * 50.0 / 1200.0);
-    if (std::bit_cast<std::uint64_t>(thirdRatio_) != std::bit_cast<std::uint64_t>(up)
-        || std::bit_cast<std::uint64_t>(secondRatio_) != std::bit_cast<std::uint64_t>(1.0 / up)
-        || std::bit_cast<std::uint32_t>(prismLowPassCoefficient_)
-            != std::bit_cast<std::uint32_t>(static_cast<float>(1.0 - std::exp(-twoPi * std::min(4.0 * inc, 0.3)))))
-        return -1;
-    if (bank_ != nullptr && prismLevel_ != WavetableBank::chooseMipLevel(up * inc * fs * (1.0 + 0.6 * P2), fs))
-        return -1;
+    const double T = detailNow_[2];
+    if (refreshKey(increment_, detailNow_[0], detailNow_[1], sampleRate_, bank_, secondRatio_, thirdRatio_,
+            prismLowPassCoefficient_, prismLevel_)
+        != prismLaneChecked_)
+    {
+        // architectureSource's refresh at the held increment and controls.
+        const double inc = clampTo(increment_, 1.0e-10, 0.49);
+        const double P1 = detailNow_[0], P2 = detailNow_[1];
+        const double fs = sampleRate_;
+        const double up = std::exp2(P1 * 50.0 / 1200.0);
+        if (std::bit_cast<std::uint64_t>(thirdRatio_) != std::bit_cast<std::uint64_t>(up)
+            || std::bit_cast<std::uint64_t>(secondRatio_) != std::bit_cast<std::uint64_t>(1.0 / up)
+            || std::bit_cast<std::uint32_t>(prismLowPassCoefficient_)
+                != std::bit_cast<std::uint32_t>(static_cast<float>(1.0 - std::exp(-twoPi * std::min(4.0 * inc, 0.3)))))
+            return -1;
+        if (bank_ != nullptr && prismLevel_ != WavetableBank::chooseMipLevel(up * inc * fs * (1.0 + 0.6 * P2), fs))
+            return -1;
+    }
     const bool wave = T < 1.0;
     const bool frames = bank_ != nullptr && T > 0.0;
     if ((!wave && !frames) || (frames && bank_->frameCount() <= 0))
@@ -226,8 +248,8 @@ int Oscillator::prismLaneShape() const noexcept
 }
 
 // m samples of four ready Prism copies of one variant into out[copy].
-void Oscillator::renderPrismLanes(Oscillator* copies, const float* phaseModulation, int variant,
-                                  float (*out)[architectureLaneBlock], int m) noexcept
+void Oscillator::renderPrismLanes(
+    Oscillator* copies, const float* phaseModulation, int variant, float (*out)[architectureLaneBlock], int m) noexcept
 {
     static_assert(chunk == architectureLaneBlock && lanes == laneGroupSize);
 #if TEMBRA_ARCHITECTURE_LANES
@@ -256,10 +278,10 @@ void Oscillator::renderPrismLanes(Oscillator* copies, const float* phaseModulati
         s.lowStep[l] = iLow;
         s.highStep[l] = iHigh;
         const double k = 1.0 + 0.6 * P2 * fadeP;
-        const double steps[voices] = {std::min(inc * k, 0.49), std::min(iLow * k, 0.49), std::min(iHigh * k, 0.49)};
+        const double steps[voices] = { std::min(inc * k, 0.49), std::min(iLow * k, 0.49), std::min(iHigh * k, 0.49) };
         for (int v = 0; v < voices; ++v)
-            s.wave[v].set(l, clampIncrement(std::min(steps[v] * (1.0 + 0.13 * fadeP), 0.49)),
-                          static_cast<float>(p), wave ? shape : SourceShape::saw);
+            s.wave[v].set(l, clampIncrement(std::min(steps[v] * (1.0 + 0.13 * fadeP), 0.49)), static_cast<float>(p),
+                wave ? shape : SourceShape::saw);
         s.bendScale[l] = 0.02 * fadeP;
         s.waveGain[l] = 1.0 - T;
         s.frameGain[l] = T;
@@ -275,31 +297,39 @@ void Oscillator::renderPrismLanes(Oscillator* copies, const float* phaseModulati
         {
             // The pair and its rows at the frame level, as the first sample's read caches them.
             const FramePair& pair = o.framePair(o.positionNow_);
-            (void) o.readFrames(pair, o.prismLevel_, 0.0);
+            (void)o.readFrames(pair, o.prismLevel_, 0.0);
             const bool blend = pair.frameB != pair.frameA;
             if (l == 0)
                 s.rowBase = o.cachedTableA_;
-            const auto offset = [&](const float* row) {
-                return static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(row)
-                                                 - reinterpret_cast<std::uintptr_t>(s.rowBase));
+            const auto offset = [&](const float* row)
+            {
+                return static_cast<std::int64_t>(
+                    reinterpret_cast<std::uintptr_t>(row) - reinterpret_cast<std::uintptr_t>(s.rowBase));
             };
             s.rowA[l] = offset(o.cachedTableA_);
             s.rowB[l] = offset(blend ? o.cachedTableB_ : o.cachedTableA_);
             s.fraction[l] = pair.fraction;
-            s.pairOn[l] = std::bit_cast<float>(blend ? ~std::uint32_t {0} : std::uint32_t {0});
+            s.pairOn[l] = std::bit_cast<float>(blend ? ~std::uint32_t { 0 } : std::uint32_t { 0 });
         }
     }
     if (!wave)
         prismLanes<SourceShape::saw, false, true>(s, out, m);
     else
     {
-        const auto run = [&](auto framesOn) {
+        const auto run = [&](auto framesOn)
+        {
             constexpr bool F = decltype(framesOn)::value;
             switch (shape)
             {
-                case SourceShape::pulse: prismLanes<SourceShape::pulse, true, F>(s, out, m); break;
-                case SourceShape::sine: prismLanes<SourceShape::sine, true, F>(s, out, m); break;
-                default: prismLanes<SourceShape::saw, true, F>(s, out, m); break;
+            case SourceShape::pulse:
+                prismLanes<SourceShape::pulse, true, F>(s, out, m);
+                break;
+            case SourceShape::sine:
+                prismLanes<SourceShape::sine, true, F>(s, out, m);
+                break;
+            default:
+                prismLanes<SourceShape::saw, true, F>(s, out, m);
+                break;
             }
         };
         if (frames)
@@ -313,14 +343,16 @@ void Oscillator::renderPrismLanes(Oscillator* copies, const float* phaseModulati
         o.partnerPhase_ = s.partnerPhase[l];
         o.thirdPhase_ = s.thirdPhase[l];
         o.prismLowPass_ = s.lowPass[l];
+        o.prismLaneChecked_ = refreshKey(o.increment_, o.detailNow_[0], o.detailNow_[1], o.sampleRate_, o.bank_,
+            o.secondRatio_, o.thirdRatio_, o.prismLowPassCoefficient_, o.prismLevel_);
         o.finishLaneBlock(s.phase[l], s.wrapped[l], s.dc[l], out[l][m - 1], m);
     }
 #else
-    (void) copies;
-    (void) phaseModulation;
-    (void) variant;
-    (void) out;
-    (void) m;
+    (void)copies;
+    (void)phaseModulation;
+    (void)variant;
+    (void)out;
+    (void)m;
 #endif
 }
 } // namespace tembra
