@@ -316,6 +316,7 @@ public:
     {
         return {toneIc1_, toneIc2_, toneBandPass_, toneLowPass_};
     }
+    float prismLowPass() const noexcept { return prismLowPass_; }
     bool phaseWrapped() const noexcept { return phaseWrapped_; }
     int mipLevel() const noexcept { return mipLevel_; }
     int tapLength() const noexcept { return selfPd_.length; }
@@ -592,6 +593,9 @@ private:
     int emberLaneShape() const noexcept;
     static void renderEmberLanes(Oscillator* copies, const float* phaseModulation, int variant,
                                  float (*out)[architectureLaneBlock], int m) noexcept;
+    int prismLaneShape() const noexcept;
+    static void renderPrismLanes(Oscillator* copies, const float* phaseModulation, int variant,
+                                 float (*out)[architectureLaneBlock], int m) noexcept;
     template <SourceEngine Engine>
     [[gnu::noinline]] void renderModel(float position, double phaseModulation, OscWarpMode warpMode,
                                        float warpAmount, float* out, int n) noexcept;
@@ -704,6 +708,8 @@ private:
     float accentCoefficient_ = 0.0f;
     float prismLowPass_ = 0.0f, prismLowPassCoefficient_ = 0.0f;
     int prismLevel_ = 0;
+    // The refresh's inputs and values Prism's lane kernel last found agreeing.
+    std::array<std::uint64_t, 7> prismLaneChecked_ {};
 
     // Frame-selection cache
     FramePair pair_ {};

@@ -203,6 +203,24 @@ template <SourceShape Shape>
     }
 }
 
+// sineLanes with each lane's two entries in one gather (a float pair read
+// as one double), the same steps after.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d sinePairLanes(__m256d x) noexcept
+{
+    if (!allInside(x)) [[unlikely]]
+        return sineLanesOutside(x);
+    const __m256d scaled = _mm256_mul_pd(x, _mm256_set1_pd(2048.0));
+    const __m128i index = _mm256_cvttpd_epi32(scaled);
+    const __m128 t = _mm256_cvtpd_ps(_mm256_sub_pd(scaled, _mm256_cvtepi32_pd(index)));
+    const auto* entries = reinterpret_cast<const double*>(sourceSines.data());
+    const __m256d pairs =
+        _mm256_mask_i32gather_pd(_mm256_setzero_pd(), entries, index, _mm256_castsi256_pd(_mm256_set1_epi64x(-1)), 4);
+    const __m256 ab = _mm256_permutevar8x32_ps(_mm256_castpd_ps(pairs), _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7));
+    const __m128 a = _mm256_castps256_ps128(ab);
+    const __m128 b = _mm256_extractf128_ps(ab, 1);
+    return _mm256_cvtps_pd(_mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), t)));
+}
+
 // stepLanes, its division skipped while no lane is within a step of an
 // edge (at low pitch nearly every sample): the step is then +0 in every
 // lane, as stepLanes makes it.
@@ -226,12 +244,11 @@ template <SourceShape Shape>
     return _mm256_sub_pd(edges, offset);
 }
 
-// waveLanes with sparseStepLanes: the same bits, faster at low pitch.
+// waveLanes through sparseStepLanes and sinePairLanes: the same bits, faster
+// at low pitch.
 template <SourceShape Shape>
 [[gnu::target("avx2"), gnu::always_inline]] inline __m256d sparseWaveLanes(const WaveLanes& w, __m256d x) noexcept
 {
-    if constexpr (Shape == SourceShape::sine)
-        return waveLanes<Shape>(w, x);
     const __m256d t = wrapPhases(x);
     const __m256d d = _mm256_load_pd(w.step);
     const __m256d top = _mm256_load_pd(w.stepTop);
@@ -239,11 +256,19 @@ template <SourceShape Shape>
         return _mm256_cvtps_pd(_mm256_cvtpd_ps(sparsePulseLanes(t, _mm256_load_pd(w.width), d, top)));
     else
     {
-        const __m256d base = _mm256_sub_pd(
-            _mm256_sub_pd(_mm256_mul_pd(_mm256_set1_pd(2.0), t), _mm256_set1_pd(1.0)), sparseStepLanes(t, d, top));
-        const __m256d harmonicPhase =
-            fracLanes(_mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(2.0), t), _mm256_set1_pd(0.13)));
-        const __m256d h = _mm256_and_pd(sineLanes(harmonicPhase), _mm256_load_pd(w.harmonicOn));
+        __m256d base, harmonicPhase;
+        if constexpr (Shape == SourceShape::saw)
+        {
+            base = _mm256_sub_pd(_mm256_sub_pd(_mm256_mul_pd(_mm256_set1_pd(2.0), t), _mm256_set1_pd(1.0)),
+                                 sparseStepLanes(t, d, top));
+            harmonicPhase = fracLanes(_mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(2.0), t), _mm256_set1_pd(0.13)));
+        }
+        else
+        {
+            base = sinePairLanes(t);
+            harmonicPhase = fracLanes(_mm256_mul_pd(_mm256_set1_pd(3.0), t));
+        }
+        const __m256d h = _mm256_and_pd(sinePairLanes(harmonicPhase), _mm256_load_pd(w.harmonicOn));
         const __m256d v = _mm256_div_pd(_mm256_add_pd(base, _mm256_mul_pd(_mm256_load_pd(w.harmonic), h)),
                                         _mm256_load_pd(w.divisor));
         return _mm256_cvtps_pd(_mm256_cvtpd_ps(v));

@@ -40,6 +40,7 @@ int Oscillator::architectureLanePlan(float target, OscWarpMode warpMode, float w
         case SourceEngine::zaded: variant = zadedLaneShape(); break;
         case SourceEngine::foundry: variant = foundryLaneShape(); break;
         case SourceEngine::ember: variant = emberLaneShape(); break;
+        case SourceEngine::prism: variant = prismLaneShape(); break;
         default: break;
     }
     return variant < 0 ? -1 : static_cast<int>(sourceEngine()) * laneVariants + variant;
@@ -56,6 +57,7 @@ void Oscillator::renderArchitectureLanes(Oscillator* copies, const float* phaseM
         case SourceEngine::zaded: renderZadedLanes(copies, phaseModulation, variant, out, m); break;
         case SourceEngine::foundry: renderFoundryLanes(copies, phaseModulation, variant, out, m); break;
         case SourceEngine::ember: renderEmberLanes(copies, phaseModulation, variant, out, m); break;
+        case SourceEngine::prism: renderPrismLanes(copies, phaseModulation, variant, out, m); break;
         default: break;
     }
 }

@@ -1397,6 +1397,7 @@ void expectUnisonLanesMatchCopyByCopy(OscillatorSourceParameters p, int copyCoun
                     << copy << " tone filter " << i;
             EXPECT_EQ(bitsOf(together[c].emberAccentLevel()), bitsOf(alone[c].emberAccentLevel())) << copy;
             EXPECT_EQ(bitsOf(together[c].slideStartFrequency()), bitsOf(alone[c].slideStartFrequency())) << copy;
+            EXPECT_EQ(bitsOf(together[c].prismLowPass()), bitsOf(alone[c].prismLowPass())) << copy;
         }
     };
     // Warm-up: the controls and the table position settle.
@@ -1807,6 +1808,47 @@ TEST(OscillatorBlock, EmberUnisonCopiesRenderedTogetherEqualCopyByCopy)
         for (std::size_t c = 0; c < alone.size(); ++c)
             ASSERT_EQ(bitsOf(together[c].slideStartFrequency()), bitsOf(alone[c].slideStartFrequency()))
                 << "glide block " << b << " copy " << c;
+    }
+}
+
+TEST(OscillatorBlock, PrismUnisonCopiesRenderedTogetherEqualCopyByCopy)
+{
+    // Prism copies ready for the lanes render four side by side: the buses and
+    // every copy's state (phases, low pass, DC block) stay those of addSamples
+    // copy after copy. The table blend at 0 (basic wave alone), between and
+    // at 1 (frames alone; a single frame at the ends of the position), every
+    // shape (the triangle with the basic wave copy by copy), the character on
+    // both sides of the low pass / bright mix's turn, the pitch through the
+    // bend's fade, the low pass coefficient's limit, the harmonic's cut-off
+    // and the clamped increment; 16, 9 and 6 copies.
+    struct Case
+    {
+        int shape;
+        float character, detail1, detail2, detail3;
+        int count;
+        double hz;
+        float position;
+    };
+    const Case cases[] = {
+        {0, 0.0f, 0.3f, 0.3f, 0.3f, 16, 55.0, 0.4f},    {1, 0.35f, 0.5f, 0.6f, 0.0f, 16, 130.0, 0.0f},
+        {3, 0.7f, 1.0f, 1.0f, 1.0f, 9, 440.0, 1.0f},    {2, 0.2f, 0.4f, 0.5f, 1.0f, 16, 1000.0, 0.55f},
+        {2, 0.5f, 0.3f, 0.3f, 0.3f, 8, 220.0, 0.4f},    {0, 1.0f, 0.0f, 0.9f, 0.6f, 16, 1500.0, 0.7f},
+        {1, 0.34f, 0.8f, 0.2f, 0.5f, 6, 3500.0, 0.25f}, {3, 0.36f, 0.6f, 0.4f, 0.2f, 16, 9800.0, 0.9f},
+        {0, 0.9f, 1.0f, 0.7f, 0.8f, 16, 21500.0, 0.3f}, {1, 0.1f, 0.2f, 0.0f, 0.05f, 16, 370.0, 0.6f},
+    };
+    for (const Case& v : cases)
+    {
+        OscillatorSourceParameters p = wavetableRecord();
+        p.engine = 11;
+        p.sourceShape = v.shape;
+        p.character = v.character;
+        p.detail1 = v.detail1;
+        p.detail2 = v.detail2;
+        p.detail3 = v.detail3;
+        const std::string name = "Prism shape " + std::to_string(v.shape) + ", character "
+            + std::to_string(v.character) + ", blend " + std::to_string(v.detail3) + ", " + std::to_string(v.count)
+            + " copies at " + std::to_string(v.hz) + " Hz";
+        expectUnisonLanesMatchCopyByCopy(p, v.count, v.hz, v.position, 31u, name);
     }
 }
 
