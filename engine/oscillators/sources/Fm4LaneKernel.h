@@ -432,6 +432,10 @@ struct Fm4LaneState
     D phases[ops], increments[ops];
     // Every sample of the block took the held steps (settled on entry).
     bool heldThroughout = false;
+    // Operator i's envelopes all held their sustain at sustainLevels[i]
+    // since load(): while the banks are untouched they still do.
+    bool sustained[ops];
+    F sustainLevels[ops];
 
     // Whether these lanes hold the banks' values as they stand: the same
     // banks, each untouched since store() (no stamp is 0).
@@ -477,6 +481,7 @@ struct Fm4LaneState
         gather(increments, banks, &Bank::increments_);
         gather(normSecondBits, banks, &Bank::normSecondBits_);
         gather(normThirdBits, banks, &Bank::normThirdBits_);
+        std::fill_n(sustained, ops, false);
     }
 
     // The lanes' values back into the banks, each stamped as this state's.
@@ -488,16 +493,20 @@ struct Fm4LaneState
             Bank& b = *banks[l];
             stamps[l] = first + static_cast<std::uint64_t>(l);
             b.laneStamp_ = stamps[l];
-            b.indexNow_ = indexNow[l];
-            b.feedbackNow_ = feedbackNow[l];
-            b.lastFrequency_ = lastFrequency[l];
             b.dcState_ = dcState[l];
-            b.initialised_ = initialised[l] != 0;
         }
         scatter(o, banks, &Bank::previousOutputs_);
         scatter(phases, banks, &Bank::phases_);
         if (heldThroughout)
-            return; // the held steps move nothing else
+            return; // the held steps move nothing else (the frequency and flags were already these)
+        for (int l = 0; l < W; ++l)
+        {
+            Bank& b = *banks[l];
+            b.indexNow_ = indexNow[l];
+            b.feedbackNow_ = feedbackNow[l];
+            b.lastFrequency_ = lastFrequency[l];
+            b.initialised_ = initialised[l] != 0;
+        }
         scatter(ratioNow, banks, &Bank::ratioNow_);
         scatter(levelNow, banks, &Bank::levelNow_);
         scatter(cachedRatio, banks, &Bank::cachedRatio_);
@@ -552,6 +561,11 @@ struct Fm4LaneState
         for (std::size_t i = 0; i < ops; ++i)
         {
             // Envelopes in their settled sustain give one level all block.
+            if (sustained[i])
+            {
+                std::fill_n(envelopeLanes[i], n, sustainLevels[i]);
+                continue;
+            }
             F held {};
             bool holds[width], allHeld = true;
             for (int l = 0; l < W; ++l)
@@ -563,6 +577,8 @@ struct Fm4LaneState
             }
             if (allHeld)
             {
+                sustained[i] = true;
+                sustainLevels[i] = held;
                 std::fill_n(envelopeLanes[i], n, held);
                 continue;
             }

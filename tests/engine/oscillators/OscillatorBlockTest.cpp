@@ -1335,7 +1335,7 @@ TEST(OscillatorBlock, KeptLaneStatesFollowCopiesThatLeaveAndReturn)
     // Sixteen settled FM Operators copies keep their lanes' states in a
     // store across blocks; between blocks a copy's bank changes outside the
     // lanes or the row changes shape: a control moves, one copy starts a new
-    // note, one copy resets, two copies trade places, the row shrinks to
+    // note, one copy is released, one copy resets, two copies trade places, the row shrinks to
     // twelve copies and grows back, one copy renders alone, another row uses
     // the same store, the lane width changes, the voice is stolen (new
     // pitch, reset and note on every copy). Each time the buses and every
@@ -1379,6 +1379,7 @@ TEST(OscillatorBlock, KeptLaneStatesFollowCopiesThatLeaveAndReturn)
         none,
         controlMoves,
         newNoteOnOneCopy,
+        releaseOneCopy,
         resetOneCopy,
         copiesTradePlaces,
         rowShrinks,
@@ -1395,6 +1396,7 @@ TEST(OscillatorBlock, KeptLaneStatesFollowCopiesThatLeaveAndReturn)
         {Event::none, "held"},
         {Event::newNoteOnOneCopy, "a new note on one copy"},
         {Event::none, "held"},
+        {Event::releaseOneCopy, "one copy released"},
         {Event::resetOneCopy, "one copy reset"},
         {Event::copiesTradePlaces, "two copies trade places"},
         {Event::none, "held"},
@@ -1469,6 +1471,10 @@ TEST(OscillatorBlock, KeptLaneStatesFollowCopiesThatLeaveAndReturn)
                 case Event::newNoteOnOneCopy:
                     together[6].sourceNoteOn(true);
                     alone[6].sourceNoteOn(true);
+                    break;
+                case Event::releaseOneCopy:
+                    together[11].sourceNoteOff();
+                    alone[11].sourceNoteOff();
                     break;
                 case Event::resetOneCopy:
                     together[9].reset(0.7);
