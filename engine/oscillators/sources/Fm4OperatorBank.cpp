@@ -329,19 +329,23 @@ void Fm4OperatorBank::processLanes(const Lane* lanes, int count, float modulatio
 void Fm4OperatorBank::processLanes(const Lane* lanes, int count, float modulationAmount, int n,
                                    Fm4LaneStore* store) noexcept
 {
-    if (store != nullptr)
+    if (store == nullptr && count >= 4)
     {
-        processLanesAt(lanes, count, modulationAmount, n, *store, 0);
+        // Without a store the lanes keep their states for this call only
+        // (in a frame of its own: single banks do not carry it).
+        [&]() __attribute__((noinline)) {
+            Fm4LaneStore once;
+            processLanesAt(lanes, count, modulationAmount, n, &once, 0);
+        }();
         return;
     }
-    // Without a store the lanes keep their states for this call only.
-    Fm4LaneStore once;
-    processLanesAt(lanes, count, modulationAmount, n, once, 0);
+    processLanesAt(lanes, count, modulationAmount, n, store, 0);
 }
 
-void Fm4OperatorBank::processLanesAt(const Lane* lanes, int count, float modulationAmount, int n, Fm4LaneStore& store,
+void Fm4OperatorBank::processLanesAt(const Lane* lanes, int count, float modulationAmount, int n, Fm4LaneStore* store,
                                      int quarter) noexcept
 {
+    // (store: null only for fewer than four banks, which take no lane kernel)
     bool sameAlgorithm = true;
     for (int l = 1; l < count; ++l)
         sameAlgorithm = sameAlgorithm && lanes[l].bank->algorithm_ == lanes[0].bank->algorithm_;
@@ -354,12 +358,12 @@ void Fm4OperatorBank::processLanesAt(const Lane* lanes, int count, float modulat
         // eight or four of four; others by eight.
         if (count == 16 && width == LaneWidth::eight)
         {
-            processSixteenWide(lanes, modulationAmount, n, store, quarter);
+            processSixteenWide(lanes, modulationAmount, n, *store, quarter);
             return;
         }
         if (count == 16 && width == LaneWidth::four)
         {
-            processSixteen(lanes, modulationAmount, n, store, quarter);
+            processSixteen(lanes, modulationAmount, n, *store, quarter);
             return;
         }
         processLanesAt(lanes, 8, modulationAmount, n, store, quarter);
@@ -391,12 +395,12 @@ void Fm4OperatorBank::processLanesAt(const Lane* lanes, int count, float modulat
         if (count == 8)
         {
             if (width == LaneWidth::eight)
-                processEightWide(lanes, modulationAmount, n, store, quarter);
+                processEightWide(lanes, modulationAmount, n, *store, quarter);
             else
-                processEight(lanes, modulationAmount, n, store, quarter);
+                processEight(lanes, modulationAmount, n, *store, quarter);
             return;
         }
-        processFour(lanes, modulationAmount, n, store, quarter);
+        processFour(lanes, modulationAmount, n, *store, quarter);
         lanes += 4;
         count -= 4;
         if (count == 0)

@@ -150,7 +150,7 @@ private:
                                  int quarter) noexcept;
     static void processSixteenWide(const Lane* lanes, float modulationAmount, int n, Fm4LaneStore& store,
                                    int quarter) noexcept;
-    static void processLanesAt(const Lane* lanes, int count, float modulationAmount, int n, Fm4LaneStore& store,
+    static void processLanesAt(const Lane* lanes, int count, float modulationAmount, int n, Fm4LaneStore* store,
                                int quarter) noexcept;
     // `count` stamps no bank has carried before (never 0).
     static std::uint64_t freshLaneStamps(int count) noexcept;
