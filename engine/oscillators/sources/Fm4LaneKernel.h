@@ -2,11 +2,12 @@
 // eight) with their states side by side in arrays (one lane per bank), the
 // kernel's steps run on all lanes at once, and the states copied back. The
 // arrays live in a store kept across blocks (Fm4LaneStore): while each bank
-// still carries the stamp the store wrote, they are not gathered again. Lane l takes exactly the steps bank l takes
-// in Fm4OperatorBank::run, in the same order and precision, so the output is
-// the same bit for bit; per-lane choices (guards to recompute, position,
-// colour) become masks, and what stays scalar (a guard recomputed, a table
-// phase far out of range) runs lane by lane.
+// still carries the stamp the store wrote, they are not gathered again.
+// Lane l takes exactly the steps bank l takes in Fm4OperatorBank::run, in
+// the same order and precision, so the output is the same bit for bit;
+// per-lane choices (guards to recompute, position, colour) become masks,
+// and what stays scalar (a guard recomputed, a table phase far out of
+// range) runs lane by lane.
 //
 // Included only by Fm4OperatorLanes.cpp (four lanes, AVX2) and
 // Fm4OperatorLanesWide.cpp (eight lanes, AVX-512), each after choosing the
@@ -784,7 +785,8 @@ namespace
 {
 // Sample j of every group, the full or the held steps.
 template <int W, typename Isa, int Algorithm, int Groups, bool Held>
-[[gnu::always_inline]] inline void sampleGroups(Fm4LaneState<W, Isa>* const* state, Fm4LaneBlock<W>* block, const Fm4OperatorBank::Lane* lane, int j,
+[[gnu::always_inline]] inline void sampleGroups(Fm4LaneState<W, Isa>* const* state, Fm4LaneBlock<W>* block,
+                                                const Fm4OperatorBank::Lane* lane, int j,
                                                 float modulationAmount) noexcept
 {
     for (int g = 0; g < Groups; ++g)
@@ -807,8 +809,8 @@ template <int W, typename Isa, int Algorithm, int Groups, bool Held>
 // takes the full steps, and where every lane has settled by then, the rest
 // take the held ones.
 template <int W, typename Isa, int Algorithm, int Groups>
-[[gnu::always_inline]] inline void runGroups(Fm4LaneState<W, Isa>* const* state, Fm4LaneBlock<W>* block, const Fm4OperatorBank::Lane* lane,
-                                             float modulationAmount, int n) noexcept
+[[gnu::always_inline]] inline void runGroups(Fm4LaneState<W, Isa>* const* state, Fm4LaneBlock<W>* block,
+                                             const Fm4OperatorBank::Lane* lane, float modulationAmount, int n) noexcept
 {
     for (int g = 0; g < Groups; ++g)
         state[g]->startBlock(lane + W * g, block[g], n);

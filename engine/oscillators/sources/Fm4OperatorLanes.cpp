@@ -43,7 +43,8 @@ struct FourLaneIsa
 #if defined(__x86_64__) || defined(__i386__)
 [[gnu::target("avx2")]]
 #endif
-void Fm4OperatorBank::processFour(const Lane* lane, float modulationAmount, int n, Fm4LaneStore& store, int quarter) noexcept
+void Fm4OperatorBank::processFour(const Lane* lane, float modulationAmount, int n, Fm4LaneStore& store,
+                                  int quarter) noexcept
 {
     runLanes<4, FourLaneIsa, 1>(lane, lane[0].bank->algorithm_, modulationAmount, n, store, quarter);
 }
@@ -51,7 +52,8 @@ void Fm4OperatorBank::processFour(const Lane* lane, float modulationAmount, int 
 #if defined(__x86_64__) || defined(__i386__)
 [[gnu::target("avx2")]]
 #endif
-void Fm4OperatorBank::processEight(const Lane* lane, float modulationAmount, int n, Fm4LaneStore& store, int quarter) noexcept
+void Fm4OperatorBank::processEight(const Lane* lane, float modulationAmount, int n, Fm4LaneStore& store,
+                                   int quarter) noexcept
 {
     runLanes<4, FourLaneIsa, 2>(lane, lane[0].bank->algorithm_, modulationAmount, n, store, quarter);
 }
@@ -59,7 +61,8 @@ void Fm4OperatorBank::processEight(const Lane* lane, float modulationAmount, int
 #if defined(__x86_64__) || defined(__i386__)
 [[gnu::target("avx2")]]
 #endif
-void Fm4OperatorBank::processSixteen(const Lane* lane, float modulationAmount, int n, Fm4LaneStore& store, int quarter) noexcept
+void Fm4OperatorBank::processSixteen(const Lane* lane, float modulationAmount, int n, Fm4LaneStore& store,
+                                     int quarter) noexcept
 {
     runLanes<4, FourLaneIsa, 4>(lane, lane[0].bank->algorithm_, modulationAmount, n, store, quarter);
 }
