@@ -94,6 +94,7 @@ Rates copySamplesPerSecond(const Scenario& s, int samples)
     float sink = 0.0f;
     std::array<float, block> left {}, right {};
     std::array<float, copies> phases {}, gains {};
+    Fm4LaneStore fmStore; // the voice's, per oscillator slot
     gains.fill(0.5f);
     for (int run = 0; run < 3; ++run)
     {
@@ -103,8 +104,8 @@ Rates copySamplesPerSecond(const Scenario& s, int samples)
         {
             left.fill(0.0f);
             right.fill(0.0f);
-            Oscillator::addUnisonSamples(unison, 0.4f, phases.data(), OscWarpMode::off, 0.0f, left.data(), right.data(),
-                                         gains.data(), gains.data(), block);
+            Oscillator::addUnisonSamples(unison, &fmStore, 0.4f, phases.data(), OscWarpMode::off, 0.0f, left.data(),
+                                         right.data(), gains.data(), gains.data(), block);
             sink += left[3] + right[7];
         }
         const auto stop = std::chrono::steady_clock::now();

@@ -222,6 +222,11 @@ public:
     static void addUnisonSamples(std::span<Oscillator> copies, float position, const float* phaseModulation,
                                  OscWarpMode warpMode, float warpAmount, float* left, float* right,
                                  const float* leftGains, const float* rightGains, int n) noexcept;
+    // [audio] The same, FM Operators copies keeping their lanes' states in `fmStore` across blocks (one
+    // store per row of copies; null: none).
+    static void addUnisonSamples(std::span<Oscillator> copies, Fm4LaneStore* fmStore, float position,
+                                 const float* phaseModulation, OscWarpMode warpMode, float warpAmount, float* left,
+                                 float* right, const float* leftGains, const float* rightGains, int n) noexcept;
     // [audio] n samples of processSample(position, phaseModulation, warpMode, warpAmount, 0, OscWarpMode::off,
     // 0, false) as the voice sums a source with a side channel: left[i] += (y + s) * leftGain and
     // right[i] += (y - s) * rightGain, s the sample's secondOutput. A recording through the plain sample player

@@ -501,6 +501,8 @@ private:
 
     // Sources
     std::array<std::array<Oscillator, maxUnisonVoices>, oscillatorCount> oscillators;
+    // FM Operators copies' lane states, kept across blocks per oscillator slot.
+    std::array<Fm4LaneStore, oscillatorCount> fmLaneStores {};
     Oscillator subOscillator;
     std::array<DoraziCloud, oscillatorCount> doraziClouds {};
     std::array<Oscillator::InstrumentCloudColour, oscillatorCount> instrumentCloudColours {};

@@ -519,7 +519,7 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
             }
             // The same samples as n processSample calls per copy, bus += mid * gain, copy by copy.
             Oscillator::addUnisonSamples(std::span(oscillators[k].data(), static_cast<std::size_t>(copies)),
-                                         plan.positions[k], phaseInputs[k].data(), plan.classicWarps[k], plan.warps[k],
+                                         &fmLaneStores[k], plan.positions[k], phaseInputs[k].data(), plan.classicWarps[k], plan.warps[k],
                                          busL, busR, unison.leftGains[k].data(), unison.rightGains[k].data(), n);
         }
 

@@ -1,11 +1,13 @@
 // The FM operator banks' lane kernel: W banks of one algorithm (four or
-// eight) with their states copied side by side into arrays at the start of
-// a block (one lane per bank), the kernel's steps run on all lanes at once,
-// and the states copied back. Lane l takes exactly the steps bank l takes
-// in Fm4OperatorBank::run, in the same order and precision, so the output is
-// the same bit for bit; per-lane choices (guards to recompute, position,
-// colour) become masks, and what stays scalar (a guard recomputed, a table
-// phase far out of range) runs lane by lane.
+// eight) with their states side by side in arrays (one lane per bank), the
+// kernel's steps run on all lanes at once, and the states copied back. The
+// arrays live in a store kept across blocks (Fm4LaneStore): while each bank
+// still carries the stamp the store wrote, they are not gathered again.
+// Lane l takes exactly the steps bank l takes in Fm4OperatorBank::run, in
+// the same order and precision, so the output is the same bit for bit;
+// per-lane choices (guards to recompute, position, colour) become masks,
+// and what stays scalar (a guard recomputed, a table phase far out of
+// range) runs lane by lane.
 //
 // Included only by Fm4OperatorLanes.cpp (four lanes, AVX2) and
 // Fm4OperatorLanesWide.cpp (eight lanes, AVX-512), each after choosing the
@@ -22,6 +24,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <utility>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -396,6 +399,16 @@ template <typename V, typename T>
 }
 } // namespace
 
+// One block's values of W lanes: the envelopes, each sample's lanes, and
+// the outputs (written out at the end: stores to the callers' buffers would
+// make the lanes' state reload from memory every sample).
+template <int W>
+struct Fm4LaneBlock
+{
+    typename LaneTypes<W>::F envelopeLanes[Fm4OperatorBank::operatorCount][Fm4OperatorBank::maxBlock];
+    typename LaneTypes<W>::F out[Fm4OperatorBank::maxBlock];
+};
+
 // W banks' states as lanes (Isa: the instruction set this file is compiled
 // for, so that each one's instances stay its own).
 template <int W, typename Isa>
@@ -409,6 +422,8 @@ struct Fm4LaneState
     using Bank = Fm4OperatorBank;
     static constexpr std::size_t ops = Bank::operatorCount;
     Bank* banks[width];
+    // The stamps store() wrote into the banks with these values.
+    std::uint64_t stamps[width];
     F smoothing, indexNow, indexTarget, feedbackNow, feedbackTarget;
     D phaseModulation, lastFrequency, dcState, dcCoefficient, sampleRate;
     N initialised;
@@ -418,19 +433,34 @@ struct Fm4LaneState
     D phases[ops], increments[ops];
     // Every sample of the block took the held steps (settled on entry).
     bool heldThroughout = false;
+    // Operator i's envelopes all held their sustain at sustainLevels[i]
+    // since load(): while the banks are untouched they still do.
+    bool sustained[ops];
+    F sustainLevels[ops];
 
-    explicit Fm4LaneState(const Bank::Lane* lane) noexcept
+    // Whether these lanes hold the banks' values as they stand: the same
+    // banks, each untouched since store() (no stamp is 0).
+    [[gnu::always_inline]] bool current(const Bank::Lane* lane) const noexcept
+    {
+        bool same = true;
+        for (int l = 0; l < W; ++l)
+            same = same & (banks[l] == lane[l].bank) & (stamps[l] == lane[l].bank->laneStamp_) & (stamps[l] != 0);
+        return same;
+    }
+
+    // The banks' values into the lanes.
+    [[gnu::always_inline]] void load(const Bank::Lane* lane) noexcept
     {
         for (int l = 0; l < W; ++l)
         {
             Bank& b = *lane[l].bank;
             banks[l] = &b;
+            stamps[l] = 0;
             smoothing[l] = b.smoothing_;
             indexNow[l] = b.indexNow_;
             indexTarget[l] = b.indexTarget_;
             feedbackNow[l] = b.feedbackNow_;
             feedbackTarget[l] = b.feedbackTarget_;
-            phaseModulation[l] = lane[l].phaseModulation;
             lastFrequency[l] = b.lastFrequency_;
             dcState[l] = b.dcState_;
             dcCoefficient[l] = b.dcCoefficient_;
@@ -452,23 +482,32 @@ struct Fm4LaneState
         gather(increments, banks, &Bank::increments_);
         gather(normSecondBits, banks, &Bank::normSecondBits_);
         gather(normThirdBits, banks, &Bank::normThirdBits_);
+        std::fill_n(sustained, ops, false);
     }
 
-    void store() const noexcept
+    // The lanes' values back into the banks, each stamped as this state's.
+    [[gnu::always_inline]] void store() noexcept
     {
+        const std::uint64_t first = Bank::freshLaneStamps(W);
+        for (int l = 0; l < W; ++l)
+        {
+            Bank& b = *banks[l];
+            stamps[l] = first + static_cast<std::uint64_t>(l);
+            b.laneStamp_ = stamps[l];
+            b.dcState_ = dcState[l];
+        }
+        scatter(o, banks, &Bank::previousOutputs_);
+        scatter(phases, banks, &Bank::phases_);
+        if (heldThroughout)
+            return; // the held steps move nothing else (the frequency and flags were already these)
         for (int l = 0; l < W; ++l)
         {
             Bank& b = *banks[l];
             b.indexNow_ = indexNow[l];
             b.feedbackNow_ = feedbackNow[l];
             b.lastFrequency_ = lastFrequency[l];
-            b.dcState_ = dcState[l];
             b.initialised_ = initialised[l] != 0;
         }
-        scatter(o, banks, &Bank::previousOutputs_);
-        scatter(phases, banks, &Bank::phases_);
-        if (heldThroughout)
-            return; // the held steps move nothing else
         scatter(ratioNow, banks, &Bank::ratioNow_);
         scatter(levelNow, banks, &Bank::levelNow_);
         scatter(cachedRatio, banks, &Bank::cachedRatio_);
@@ -502,13 +541,7 @@ struct Fm4LaneState
         thirdFade[i] = select(due, toFloat(unit((0.46 * fs - 3.0 * m) / fadeWidth)), thirdFade[i]);
     }
 
-    // One block's envelopes ahead (each lane's, then each sample's lanes),
-    // the per-sample values and the outputs.
-    float envelopes[width][ops][Bank::maxBlock];
-    F envelopeLanes[ops][Bank::maxBlock];
-    // Written out at the end: stores to the callers' buffers would make the
-    // lanes' state reload from memory every sample.
-    F out[Bank::maxBlock];
+    // The per-sample values.
     D frequency, depth;
     F position, character, k, dark, bright, fb;
     // The operators' outputs: the last sample's until an operator's step
@@ -518,11 +551,22 @@ struct Fm4LaneState
     N allDue, coloured, positioned;
     bool anyColoured = false, anyPositioned = false;
 
-    [[gnu::always_inline]] void startBlock(int n) noexcept
+    // The block's envelopes ahead (each lane's, then each sample's lanes),
+    // and the lanes' phase inputs.
+    [[gnu::always_inline]] void startBlock(const Bank::Lane* lane, Fm4LaneBlock<W>& block, int n) noexcept
     {
+        auto& envelopeLanes = block.envelopeLanes;
+        float envelopes[width][Bank::maxBlock];
+        for (int l = 0; l < W; ++l)
+            phaseModulation[l] = lane[l].phaseModulation;
         for (std::size_t i = 0; i < ops; ++i)
         {
             // Envelopes in their settled sustain give one level all block.
+            if (sustained[i])
+            {
+                std::fill_n(envelopeLanes[i], n, sustainLevels[i]);
+                continue;
+            }
             F held {};
             bool holds[width], allHeld = true;
             for (int l = 0; l < W; ++l)
@@ -534,22 +578,24 @@ struct Fm4LaneState
             }
             if (allHeld)
             {
+                sustained[i] = true;
+                sustainLevels[i] = held;
                 std::fill_n(envelopeLanes[i], n, held);
                 continue;
             }
             for (int l = 0; l < W; ++l)
             {
                 if (holds[l])
-                    std::fill_n(envelopes[l][i], n, held[l]);
+                    std::fill_n(envelopes[l], n, held[l]);
                 else
-                    banks[l]->envelopes_[i].processBlock(envelopes[l][i], n);
+                    banks[l]->envelopes_[i].processBlock(envelopes[l], n);
             }
             // Four samples at a time (past n the values are never read).
             for (int j = 0; j < n; j += 4)
             {
                 F4 r[width];
                 for (int l = 0; l < W; ++l)
-                    std::memcpy(&r[l], &envelopes[l][i][j], sizeof(F4));
+                    std::memcpy(&r[l], &envelopes[l][j], sizeof(F4));
                 rowsToLanes(r, &envelopeLanes[i][j]);
             }
         }
@@ -646,7 +692,7 @@ struct Fm4LaneState
 
     // Operator op's step of the sample.
     template <int Algorithm, int op, bool Held>
-    [[gnu::always_inline]] void operatorStep(int j) noexcept
+    [[gnu::always_inline]] void operatorStep(const Fm4LaneBlock<W>& block, int j) noexcept
     {
         constexpr auto i = static_cast<std::size_t>(op);
         constexpr bool carrier = Bank::isCarrier(Algorithm, op);
@@ -691,7 +737,7 @@ struct Fm4LaneState
             const F mixed = (s + p * sines(2.0 * x) + h3 * sines(3.0 * x)) / norm;
             s = select(coloured, mixed, s);
         }
-        o[i] = s * levelNow[i] * envelopeLanes[i][j] * nyquistFade[i];
+        o[i] = s * levelNow[i] * block.envelopeLanes[i][j] * nyquistFade[i];
         const D next = phases[i] + increments[i];
         phases[i] = next >= 1.0 ? next - 1.0 : next;
     }
@@ -700,7 +746,7 @@ struct Fm4LaneState
     // frequency and the initialised flags are set once after the run
     // (heldRunDone), as nothing reads them in between.
     template <int Algorithm, bool Held>
-    [[gnu::always_inline]] void endSample(int j) noexcept
+    [[gnu::always_inline]] void endSample(Fm4LaneBlock<W>& block, int j) noexcept
     {
         if constexpr (!Held)
             heldRunDone();
@@ -709,7 +755,7 @@ struct Fm4LaneState
         dcState += dcCoefficient * (hd - dcState);
         const D magnitude = dcState < 0.0 ? -dcState : dcState;
         dcState = magnitude < 1.0e-20 ? D {} : dcState;
-        out[j] = toFloat(hd - dcState);
+        block.out[j] = toFloat(hd - dcState);
     }
 
     [[gnu::always_inline]] void heldRunDone() noexcept
@@ -718,8 +764,9 @@ struct Fm4LaneState
         initialised = N {} - 1;
     }
 
-    [[gnu::always_inline]] void endBlock(const Bank::Lane* lane, int n) const noexcept
+    [[gnu::always_inline]] void endBlock(const Bank::Lane* lane, const Fm4LaneBlock<W>& block, int n) const noexcept
     {
+        const auto& out = block.out;
         int j = 0;
         for (; j + 4 <= n; j += 4)
         {
@@ -738,21 +785,22 @@ namespace
 {
 // Sample j of every group, the full or the held steps.
 template <int W, typename Isa, int Algorithm, int Groups, bool Held>
-[[gnu::always_inline]] inline void sampleGroups(Fm4LaneState<W, Isa>* state, const Fm4OperatorBank::Lane* lane, int j,
+[[gnu::always_inline]] inline void sampleGroups(Fm4LaneState<W, Isa>* const* state, Fm4LaneBlock<W>* block,
+                                                const Fm4OperatorBank::Lane* lane, int j,
                                                 float modulationAmount) noexcept
 {
     for (int g = 0; g < Groups; ++g)
-        state[g].template startSample<Held>(lane + W * g, j, modulationAmount);
+        state[g]->template startSample<Held>(lane + W * g, j, modulationAmount);
     for (int g = 0; g < Groups; ++g)
-        state[g].template operatorStep<Algorithm, 3, Held>(j);
+        state[g]->template operatorStep<Algorithm, 3, Held>(block[g], j);
     for (int g = 0; g < Groups; ++g)
-        state[g].template operatorStep<Algorithm, 2, Held>(j);
+        state[g]->template operatorStep<Algorithm, 2, Held>(block[g], j);
     for (int g = 0; g < Groups; ++g)
-        state[g].template operatorStep<Algorithm, 1, Held>(j);
+        state[g]->template operatorStep<Algorithm, 1, Held>(block[g], j);
     for (int g = 0; g < Groups; ++g)
-        state[g].template operatorStep<Algorithm, 0, Held>(j);
+        state[g]->template operatorStep<Algorithm, 0, Held>(block[g], j);
     for (int g = 0; g < Groups; ++g)
-        state[g].template endSample<Algorithm, Held>(j);
+        state[g]->template endSample<Algorithm, Held>(block[g], j);
 }
 
 // Groups of four lanes, their steps interleaved operator by operator so
@@ -761,66 +809,88 @@ template <int W, typename Isa, int Algorithm, int Groups, bool Held>
 // takes the full steps, and where every lane has settled by then, the rest
 // take the held ones.
 template <int W, typename Isa, int Algorithm, int Groups>
-[[gnu::always_inline]] inline void runGroups(Fm4LaneState<W, Isa>* state, const Fm4OperatorBank::Lane* lane,
-                                             float modulationAmount, int n) noexcept
+[[gnu::always_inline]] inline void runGroups(Fm4LaneState<W, Isa>* const* state, Fm4LaneBlock<W>* block,
+                                             const Fm4OperatorBank::Lane* lane, float modulationAmount, int n) noexcept
 {
     for (int g = 0; g < Groups; ++g)
-        state[g].startBlock(n);
+        state[g]->startBlock(lane + W * g, block[g], n);
     bool entered = true;
     for (int g = 0; g < Groups; ++g)
     {
-        state[g].derive(lane + W * g, 0, modulationAmount);
-        entered = entered && state[g].template settledOnEntry<Algorithm>(lane + W * g);
+        state[g]->derive(lane + W * g, 0, modulationAmount);
+        entered = entered && state[g]->template settledOnEntry<Algorithm>(lane + W * g);
     }
     for (int g = 0; g < Groups; ++g)
-        state[g].heldThroughout = entered;
+        state[g]->heldThroughout = entered;
     int j = 0;
     bool held = entered;
     if (!entered)
     {
-        sampleGroups<W, Isa, Algorithm, Groups, false>(state, lane, 0, modulationAmount);
+        sampleGroups<W, Isa, Algorithm, Groups, false>(state, block, lane, 0, modulationAmount);
         j = 1;
         held = true;
         for (int g = 0; g < Groups; ++g)
-            held = held && state[g].settled(lane + W * g);
+            held = held && state[g]->settled(lane + W * g);
     }
     if (held)
     {
         const bool ran = j < n;
         for (; j < n; ++j)
-            sampleGroups<W, Isa, Algorithm, Groups, true>(state, lane, j, modulationAmount);
+            sampleGroups<W, Isa, Algorithm, Groups, true>(state, block, lane, j, modulationAmount);
         for (int g = 0; g < Groups && ran; ++g)
-            state[g].heldRunDone();
+            state[g]->heldRunDone();
     }
     else
         for (; j < n; ++j)
-            sampleGroups<W, Isa, Algorithm, Groups, false>(state, lane, j, modulationAmount);
+            sampleGroups<W, Isa, Algorithm, Groups, false>(state, block, lane, j, modulationAmount);
     for (int g = 0; g < Groups; ++g)
-        state[g].endBlock(lane + W * g, n);
+        state[g]->endBlock(lane + W * g, block[g], n);
 }
 
+// The groups' states kept in the store from quarter `quarter` on (a group
+// of eight takes two quarters): placed there when the quarters held another
+// width, gathered from the banks when these are not the banks' values as
+// they stand, and stamped into the banks again at the end.
 template <int W, typename Isa, int Groups>
 [[gnu::always_inline]] inline void runLanes(const Fm4OperatorBank::Lane* lane, int algorithm, float modulationAmount,
-                                            int n) noexcept
+                                            int n, Fm4LaneStore& store, int quarter) noexcept
 {
     static_assert(Groups == 1 || Groups == 2 || Groups == 4);
+    using State = Fm4LaneState<W, Isa>;
+    constexpr auto span = static_cast<std::size_t>(W / 4);
+    static_assert(sizeof(State) <= span * Fm4LaneStore::quarterBytes && alignof(State) <= 64);
     constexpr auto groups = static_cast<std::size_t>(Groups);
-    auto make = [lane]<std::size_t... g>(std::index_sequence<g...>) {
-        return std::array<Fm4LaneState<W, Isa>, groups> {Fm4LaneState<W, Isa>(lane + W * static_cast<int>(g))...};
-    };
-    auto states = make(std::make_index_sequence<groups> {});
-    Fm4LaneState<W, Isa>* state = states.data();
+    State* state[groups];
+    Fm4LaneBlock<W> block[groups];
+    for (int g = 0; g < Groups; ++g)
+    {
+        const auto q = static_cast<std::size_t>(quarter) + span * static_cast<std::size_t>(g);
+        std::byte* at = store.states + q * Fm4LaneStore::quarterBytes;
+        bool placed = true;
+        for (std::size_t k = q; k < q + span; ++k)
+            placed = placed && store.widths[k] == W;
+        if (placed)
+            state[g] = std::launder(reinterpret_cast<State*>(at));
+        else
+        {
+            state[g] = ::new (at) State;
+            for (std::size_t k = q; k < q + span; ++k)
+                store.widths[k] = static_cast<std::uint8_t>(W);
+        }
+        if (!placed || !state[g]->current(lane + W * g))
+            state[g]->load(lane + W * g);
+    }
     switch (algorithm)
     {
-        case 1: runGroups<W, Isa, 1, Groups>(state, lane, modulationAmount, n); break;
-        case 2: runGroups<W, Isa, 2, Groups>(state, lane, modulationAmount, n); break;
-        case 3: runGroups<W, Isa, 3, Groups>(state, lane, modulationAmount, n); break;
-        case 4: runGroups<W, Isa, 4, Groups>(state, lane, modulationAmount, n); break;
-        case 5: runGroups<W, Isa, 5, Groups>(state, lane, modulationAmount, n); break;
-        default: runGroups<W, Isa, 0, Groups>(state, lane, modulationAmount, n); break;
+        case 1: runGroups<W, Isa, 1, Groups>(state, block, lane, modulationAmount, n); break;
+        case 2: runGroups<W, Isa, 2, Groups>(state, block, lane, modulationAmount, n); break;
+        case 3: runGroups<W, Isa, 3, Groups>(state, block, lane, modulationAmount, n); break;
+        case 4: runGroups<W, Isa, 4, Groups>(state, block, lane, modulationAmount, n); break;
+        case 5: runGroups<W, Isa, 5, Groups>(state, block, lane, modulationAmount, n); break;
+        default: runGroups<W, Isa, 0, Groups>(state, block, lane, modulationAmount, n); break;
     }
     for (int g = 0; g < Groups; ++g)
-        state[g].store();
+        state[g]->store();
 }
 } // namespace
 

@@ -5,8 +5,10 @@
 #include "engine/oscillators/sources/WideLanes.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 namespace tembra
 {
@@ -41,6 +43,7 @@ Fm4OperatorBank::Fm4OperatorBank() noexcept
 
 void Fm4OperatorBank::prepare(double sampleRate, float smoothing, double dcCoefficient) noexcept
 {
+    laneStamp_ = 0;
     sampleRate_ = sampleRate;
     smoothing_ = smoothing;
     dcCoefficient_ = dcCoefficient;
@@ -51,6 +54,7 @@ void Fm4OperatorBank::prepare(double sampleRate, float smoothing, double dcCoeff
 
 void Fm4OperatorBank::setParameters(const Fm4Parameters& params) noexcept
 {
+    laneStamp_ = 0;
     algorithm_ = std::clamp(params.algorithm, 0, algorithmCount - 1);
     indexTarget_ = clampOr(params.index, 0.0f, 1.0f, 0.35f);
     feedbackTarget_ = std::isfinite(params.feedback) && params.feedback > 0.0f ? std::min(params.feedback, 0.9f) : 0.0f;
@@ -70,6 +74,7 @@ void Fm4OperatorBank::setParameters(const Fm4Parameters& params) noexcept
 
 void Fm4OperatorBank::jumpToTargets() noexcept
 {
+    laneStamp_ = 0;
     indexNow_ = indexTarget_;
     feedbackNow_ = feedbackTarget_;
     ratioNow_ = ratioTarget_;
@@ -79,6 +84,7 @@ void Fm4OperatorBank::jumpToTargets() noexcept
 
 void Fm4OperatorBank::startEngine(double phase, bool noteHeld) noexcept
 {
+    laneStamp_ = 0;
     phases_.fill(phase);
     previousOutputs_ = {};
     jumpToTargets();
@@ -93,6 +99,7 @@ void Fm4OperatorBank::startEngine(double phase, bool noteHeld) noexcept
 
 void Fm4OperatorBank::startNote() noexcept
 {
+    laneStamp_ = 0;
     jumpToTargets();
     previousOutputs_ = {};
     dcState_ = 0.0;
@@ -102,24 +109,49 @@ void Fm4OperatorBank::startNote() noexcept
 
 void Fm4OperatorBank::releaseNote() noexcept
 {
+    laneStamp_ = 0;
     for (ADSR& e : envelopes_)
         e.noteOff();
 }
 
 void Fm4OperatorBank::syncPhases(double phase) noexcept
 {
+    laneStamp_ = 0;
     phases_.fill(phase);
     previousOutputs_ = {};
 }
 
 void Fm4OperatorBank::clear() noexcept
 {
+    laneStamp_ = 0;
     phases_ = {};
     previousOutputs_ = {};
     for (ADSR& e : envelopes_)
         e.reset();
     dcState_ = 0.0;
     initialised_ = false;
+}
+
+bool Fm4OperatorBank::sameStateAs(const Fm4OperatorBank& o) const noexcept
+{
+    const auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    return same(sampleRate_, o.sampleRate_) && same(smoothing_, o.smoothing_) && same(indexNow_, o.indexNow_)
+        && same(indexTarget_, o.indexTarget_) && same(feedbackNow_, o.feedbackNow_)
+        && same(feedbackTarget_, o.feedbackTarget_) && algorithm_ == o.algorithm_ && same(phases_, o.phases_)
+        && same(previousOutputs_, o.previousOutputs_) && same(ratioNow_, o.ratioNow_)
+        && same(ratioTarget_, o.ratioTarget_) && same(levelNow_, o.levelNow_) && same(levelTarget_, o.levelTarget_)
+        && same(cachedRatio_, o.cachedRatio_) && same(nyquistFade_, o.nyquistFade_)
+        && same(indexGuard_, o.indexGuard_) && same(secondFade_, o.secondFade_) && same(thirdFade_, o.thirdFade_)
+        && same(normSecondBits_, o.normSecondBits_) && same(normThirdBits_, o.normThirdBits_)
+        && same(colourNorm_, o.colourNorm_) && same(increments_, o.increments_) && initialised_ == o.initialised_
+        && same(lastFrequency_, o.lastFrequency_) && same(dcCoefficient_, o.dcCoefficient_)
+        && same(dcState_, o.dcState_);
+}
+
+std::uint64_t Fm4OperatorBank::freshLaneStamps(int count) noexcept
+{
+    static std::atomic<std::uint64_t> next {1};
+    return next.fetch_add(static_cast<std::uint64_t>(count), std::memory_order_relaxed);
 }
 
 Fm4OperatorBank::Guard Fm4OperatorBank::guardAt(double fs, double frequency, float ratio) noexcept
@@ -159,6 +191,8 @@ template <int Algorithm, bool Block, int Lanes>
     constexpr auto lanesCount = static_cast<std::size_t>(Lanes);
     constexpr auto envelopeLength = static_cast<std::size_t>(Block ? maxBlock : 1);
     std::array<std::array<std::array<float, envelopeLength>, operatorCount>, lanesCount> envelopes;
+    for (int l = 0; l < Lanes; ++l)
+        lanes[l].bank->laneStamp_ = 0;
     if constexpr (Block)
         for (int l = 0; l < Lanes; ++l)
             for (std::size_t i = 0; i < operatorCount; ++i)
@@ -289,6 +323,29 @@ void Fm4OperatorBank::processBlock(const double* frequency, double phaseModulati
 
 void Fm4OperatorBank::processLanes(const Lane* lanes, int count, float modulationAmount, int n) noexcept
 {
+    processLanes(lanes, count, modulationAmount, n, nullptr);
+}
+
+void Fm4OperatorBank::processLanes(const Lane* lanes, int count, float modulationAmount, int n,
+                                   Fm4LaneStore* store) noexcept
+{
+    if (store == nullptr && count >= 4)
+    {
+        // Without a store the lanes keep their states for this call only
+        // (in a frame of its own: single banks do not carry it).
+        [&]() __attribute__((noinline)) {
+            Fm4LaneStore once;
+            processLanesAt(lanes, count, modulationAmount, n, &once, 0);
+        }();
+        return;
+    }
+    processLanesAt(lanes, count, modulationAmount, n, store, 0);
+}
+
+void Fm4OperatorBank::processLanesAt(const Lane* lanes, int count, float modulationAmount, int n, Fm4LaneStore* store,
+                                     int quarter) noexcept
+{
+    // (store: null only for fewer than four banks, which take no lane kernel)
     bool sameAlgorithm = true;
     for (int l = 1; l < count; ++l)
         sameAlgorithm = sameAlgorithm && lanes[l].bank->algorithm_ == lanes[0].bank->algorithm_;
@@ -301,16 +358,16 @@ void Fm4OperatorBank::processLanes(const Lane* lanes, int count, float modulatio
         // eight or four of four; others by eight.
         if (count == 16 && width == LaneWidth::eight)
         {
-            processSixteenWide(lanes, modulationAmount, n);
+            processSixteenWide(lanes, modulationAmount, n, *store, quarter);
             return;
         }
         if (count == 16 && width == LaneWidth::four)
         {
-            processSixteen(lanes, modulationAmount, n);
+            processSixteen(lanes, modulationAmount, n, *store, quarter);
             return;
         }
-        processLanes(lanes, 8, modulationAmount, n);
-        processLanes(lanes + 8, count - 8, modulationAmount, n);
+        processLanesAt(lanes, 8, modulationAmount, n, store, quarter);
+        processLanesAt(lanes + 8, count - 8, modulationAmount, n, store, quarter + 2);
         return;
     }
     if (!sameAlgorithm || n > maxBlock)
@@ -338,12 +395,12 @@ void Fm4OperatorBank::processLanes(const Lane* lanes, int count, float modulatio
         if (count == 8)
         {
             if (width == LaneWidth::eight)
-                processEightWide(lanes, modulationAmount, n);
+                processEightWide(lanes, modulationAmount, n, *store, quarter);
             else
-                processEight(lanes, modulationAmount, n);
+                processEight(lanes, modulationAmount, n, *store, quarter);
             return;
         }
-        processFour(lanes, modulationAmount, n);
+        processFour(lanes, modulationAmount, n, *store, quarter);
         lanes += 4;
         count -= 4;
         if (count == 0)

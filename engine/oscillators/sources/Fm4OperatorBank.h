@@ -13,10 +13,24 @@
 #include "engine/oscillators/Fm4Parameters.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace tembra
 {
+// The lane kernels' states of up to sixteen banks (one unison row), kept
+// across blocks so that banks whose lanes stay together are not gathered
+// again at every block. Owned by the caller (a voice per oscillator slot);
+// the banks stay the truth: a kept state is taken only while each of its
+// banks still carries the stamp the state wrote into it.
+struct Fm4LaneStore
+{
+    static constexpr int quarters = 4; // four lanes each; a group of eight takes two
+    static constexpr std::size_t quarterBytes = 2048;
+    alignas(64) std::byte states[quarters * quarterBytes];
+    std::uint8_t widths[quarters] {}; // the lane width whose state each quarter holds (0: none)
+};
+
 class Fm4OperatorBank
 {
 public:
@@ -54,6 +68,8 @@ public:
         bool held;
     };
     static void processLanes(const Lane* lanes, int count, float modulationAmount, int n) noexcept;
+    // The same, the lanes' states kept in `store` (null: none) from block to block.
+    static void processLanes(const Lane* lanes, int count, float modulationAmount, int n, Fm4LaneStore* store) noexcept;
 
     // Operator op's modulation input from the outputs o of the operators
     // above it (op 3: the feedback), and the carriers' mix; floats or lanes.
@@ -111,6 +127,9 @@ public:
     float ratioTarget(int op) const noexcept { return ratioTarget_[static_cast<std::size_t>(op & 3)]; }
     const ADSR& envelope(int op) const noexcept { return envelopes_[static_cast<std::size_t>(op & 3)]; }
     double operatorPhase(int op) const noexcept { return phases_[static_cast<std::size_t>(op & 3)]; }
+    // Whether every value the kernel carries from sample to sample (the
+    // envelopes aside) has the same bits in both banks (tests).
+    bool sameStateAs(const Fm4OperatorBank& other) const noexcept;
 
 private:
     template <int Algorithm, bool Block, int Lanes>
@@ -118,13 +137,23 @@ private:
     // Four banks of one algorithm in lanes (Fm4OperatorLanes.cpp): their
     // states side by side as arrays, every step the same as run's. Only on
     // processors with AVX2 (wideLanesAvailable).
-    static void processFour(const Lane* lanes, float modulationAmount, int n) noexcept;
-    static void processEight(const Lane* lanes, float modulationAmount, int n) noexcept; // two groups of four
-    static void processSixteen(const Lane* lanes, float modulationAmount, int n) noexcept; // four groups
+    // Their states kept in the store's quarters from `quarter` on.
+    static void processFour(const Lane* lanes, float modulationAmount, int n, Fm4LaneStore& store,
+                            int quarter) noexcept;
+    static void processEight(const Lane* lanes, float modulationAmount, int n, Fm4LaneStore& store,
+                             int quarter) noexcept; // two groups of four
+    static void processSixteen(const Lane* lanes, float modulationAmount, int n, Fm4LaneStore& store,
+                               int quarter) noexcept; // four groups
     // Eight banks to a register (Fm4OperatorLanesWide.cpp), only on
     // processors with AVX-512 (laneWidth): one group, or two interleaved.
-    static void processEightWide(const Lane* lanes, float modulationAmount, int n) noexcept;
-    static void processSixteenWide(const Lane* lanes, float modulationAmount, int n) noexcept;
+    static void processEightWide(const Lane* lanes, float modulationAmount, int n, Fm4LaneStore& store,
+                                 int quarter) noexcept;
+    static void processSixteenWide(const Lane* lanes, float modulationAmount, int n, Fm4LaneStore& store,
+                                   int quarter) noexcept;
+    static void processLanesAt(const Lane* lanes, int count, float modulationAmount, int n, Fm4LaneStore* store,
+                               int quarter) noexcept;
+    // `count` stamps no bank has carried before (never 0).
+    static std::uint64_t freshLaneStamps(int count) noexcept;
     template <int, typename>
     friend struct Fm4LaneState;
     void jumpToTargets() noexcept;
@@ -158,5 +187,8 @@ private:
     double lastFrequency_ = 0.0;
     double dcCoefficient_ = 0.0;
     double dcState_ = 0.0;
+    // The stamp a lane store's state wrote with this bank's values; 0 once
+    // anything else has changed them.
+    std::uint64_t laneStamp_ = 0;
 };
 } // namespace tembra

@@ -43,25 +43,28 @@ struct FourLaneIsa
 #if defined(__x86_64__) || defined(__i386__)
 [[gnu::target("avx2")]]
 #endif
-void Fm4OperatorBank::processFour(const Lane* lane, float modulationAmount, int n) noexcept
+void Fm4OperatorBank::processFour(const Lane* lane, float modulationAmount, int n, Fm4LaneStore& store,
+                                  int quarter) noexcept
 {
-    runLanes<4, FourLaneIsa, 1>(lane, lane[0].bank->algorithm_, modulationAmount, n);
+    runLanes<4, FourLaneIsa, 1>(lane, lane[0].bank->algorithm_, modulationAmount, n, store, quarter);
 }
 
 #if defined(__x86_64__) || defined(__i386__)
 [[gnu::target("avx2")]]
 #endif
-void Fm4OperatorBank::processEight(const Lane* lane, float modulationAmount, int n) noexcept
+void Fm4OperatorBank::processEight(const Lane* lane, float modulationAmount, int n, Fm4LaneStore& store,
+                                   int quarter) noexcept
 {
-    runLanes<4, FourLaneIsa, 2>(lane, lane[0].bank->algorithm_, modulationAmount, n);
+    runLanes<4, FourLaneIsa, 2>(lane, lane[0].bank->algorithm_, modulationAmount, n, store, quarter);
 }
 
 #if defined(__x86_64__) || defined(__i386__)
 [[gnu::target("avx2")]]
 #endif
-void Fm4OperatorBank::processSixteen(const Lane* lane, float modulationAmount, int n) noexcept
+void Fm4OperatorBank::processSixteen(const Lane* lane, float modulationAmount, int n, Fm4LaneStore& store,
+                                     int quarter) noexcept
 {
-    runLanes<4, FourLaneIsa, 4>(lane, lane[0].bank->algorithm_, modulationAmount, n);
+    runLanes<4, FourLaneIsa, 4>(lane, lane[0].bank->algorithm_, modulationAmount, n, store, quarter);
 }
 } // namespace tembra
 

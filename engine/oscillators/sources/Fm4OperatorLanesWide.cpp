@@ -41,15 +41,16 @@ struct EightLaneIsa
 } // namespace
 
 [[gnu::target("avx2,avx512f")]] void Fm4OperatorBank::processEightWide(const Lane* lane, float modulationAmount,
-                                                                        int n) noexcept
+                                                                       int n, Fm4LaneStore& store, int quarter) noexcept
 {
-    runLanes<8, EightLaneIsa, 1>(lane, lane[0].bank->algorithm_, modulationAmount, n);
+    runLanes<8, EightLaneIsa, 1>(lane, lane[0].bank->algorithm_, modulationAmount, n, store, quarter);
 }
 
 [[gnu::target("avx2,avx512f")]] void Fm4OperatorBank::processSixteenWide(const Lane* lane, float modulationAmount,
-                                                                          int n) noexcept
+                                                                         int n, Fm4LaneStore& store,
+                                                                         int quarter) noexcept
 {
-    runLanes<8, EightLaneIsa, 2>(lane, lane[0].bank->algorithm_, modulationAmount, n);
+    runLanes<8, EightLaneIsa, 2>(lane, lane[0].bank->algorithm_, modulationAmount, n, store, quarter);
 }
 } // namespace tembra
 
@@ -61,14 +62,16 @@ struct EightLaneIsa
 namespace tembra
 {
 // No eight-lane kernel here (laneWidth never reports it): the four-lane one.
-void Fm4OperatorBank::processEightWide(const Lane* lane, float modulationAmount, int n) noexcept
+void Fm4OperatorBank::processEightWide(const Lane* lane, float modulationAmount, int n, Fm4LaneStore& store,
+                                       int quarter) noexcept
 {
-    processEight(lane, modulationAmount, n);
+    processEight(lane, modulationAmount, n, store, quarter);
 }
 
-void Fm4OperatorBank::processSixteenWide(const Lane* lane, float modulationAmount, int n) noexcept
+void Fm4OperatorBank::processSixteenWide(const Lane* lane, float modulationAmount, int n, Fm4LaneStore& store,
+                                         int quarter) noexcept
 {
-    processSixteen(lane, modulationAmount, n);
+    processSixteen(lane, modulationAmount, n, store, quarter);
 }
 } // namespace tembra
 #endif

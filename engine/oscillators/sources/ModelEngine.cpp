@@ -415,6 +415,14 @@ void Oscillator::addUnisonSamples(std::span<Oscillator> copies, float position, 
                                   OscWarpMode warpMode, float warpAmount, float* left, float* right,
                                   const float* leftGains, const float* rightGains, int n) noexcept
 {
+    addUnisonSamples(copies, nullptr, position, phaseModulation, warpMode, warpAmount, left, right, leftGains,
+                     rightGains, n);
+}
+
+void Oscillator::addUnisonSamples(std::span<Oscillator> copies, Fm4LaneStore* fmStore, float position,
+                                  const float* phaseModulation, OscWarpMode warpMode, float warpAmount, float* left,
+                                  float* right, const float* leftGains, const float* rightGains, int n) noexcept
+{
     const auto count = static_cast<int>(copies.size());
     const auto l = reinterpret_cast<std::uintptr_t>(left);
     const auto r = reinterpret_cast<std::uintptr_t>(right);
@@ -476,7 +484,7 @@ void Oscillator::addUnisonSamples(std::span<Oscillator> copies, float position, 
                 const bool held = o.fmFrameSteps(target, positionHeld, frequencies[g], positions[g], characters[g], m);
                 lanes[g] = {&o.fmBank_, frequencies[g], inputs[g], positions[g], characters[g], samples[g], held};
             }
-            Fm4OperatorBank::processLanes(lanes, width, 0.0f, m);
+            Fm4OperatorBank::processLanes(lanes, width, 0.0f, m, first == 0 ? fmStore : nullptr);
             for (int g = 0; g < width; ++g)
             {
                 Oscillator& o = copies[static_cast<std::size_t>(first + g)];

@@ -18,6 +18,7 @@
 #include <limits>
 #include <random>
 #include <set>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -1162,6 +1163,7 @@ TEST(OscillatorBlock, UnisonCopiesRenderedTogetherEqualCopyByCopy)
                     leftGains[static_cast<std::size_t>(c)] = 0.3f + 0.1f * static_cast<float>(c);
                     rightGains[static_cast<std::size_t>(c)] = 0.8f - 0.1f * static_cast<float>(c);
                 }
+                Fm4LaneStore store; // kept across blocks, as the voice does
                 int b = 0;
                 for (int size : {16, 1, 0, 64, 100, 7, 256, 33})
                 {
@@ -1183,8 +1185,9 @@ TEST(OscillatorBlock, UnisonCopiesRenderedTogetherEqualCopyByCopy)
                                 o.sourceNoteOff();
                     std::vector<float> leftA(static_cast<std::size_t>(size) + 1, 0.25f), rightA(leftA.size(), -0.125f);
                     std::vector<float> leftB = leftA, rightB = rightA;
-                    Oscillator::addUnisonSamples(together, 0.4f, phases.data(), OscWarpMode::bendUp, 0.3f, leftA.data(),
-                                                 rightA.data(), leftGains.data(), rightGains.data(), size);
+                    Oscillator::addUnisonSamples(together, &store, 0.4f, phases.data(), OscWarpMode::bendUp, 0.3f,
+                                                 leftA.data(), rightA.data(), leftGains.data(), rightGains.data(),
+                                                 size);
                     for (int c = 0; c < count; ++c)
                         alone[static_cast<std::size_t>(c)].addSamples(0.4f, phases[static_cast<std::size_t>(c)],
                                                                       OscWarpMode::bendUp, 0.3f, leftB.data(), rightB.data(),
@@ -1204,6 +1207,7 @@ TEST(OscillatorBlock, UnisonCopiesRenderedTogetherEqualCopyByCopy)
                         const Oscillator& y = alone[static_cast<std::size_t>(c)];
                         expectSameState(x, y, where + " copy " + std::to_string(c));
                         EXPECT_EQ(bitsOf(x.positionNow()), bitsOf(y.positionNow())) << where;
+                        EXPECT_TRUE(x.fmBank().sameStateAs(y.fmBank())) << where << " copy " << c;
                         for (int op = 0; op < 4; ++op)
                             EXPECT_EQ(bitsOf(x.fmBank().operatorPhase(op)), bitsOf(y.fmBank().operatorPhase(op))) << where;
                     }
@@ -1266,10 +1270,11 @@ TEST(OscillatorBlock, SettledUnisonCopiesRenderedTogetherEqualCopyByCopy)
                         leftGains[static_cast<std::size_t>(c)] = 0.2f + 0.05f * static_cast<float>(c);
                         rightGains[static_cast<std::size_t>(c)] = 0.9f - 0.05f * static_cast<float>(c);
                     }
+                    Fm4LaneStore store; // kept across blocks, as the voice does
                     const auto render = [&](int size, bool compare, const std::string& where) {
                         std::vector<float> leftA(static_cast<std::size_t>(size) + 1, 0.5f), rightA(leftA.size(), 0.25f);
                         std::vector<float> leftB = leftA, rightB = rightA;
-                        Oscillator::addUnisonSamples(together, position, phases.data(), OscWarpMode::off, 0.0f,
+                        Oscillator::addUnisonSamples(together, &store, position, phases.data(), OscWarpMode::off, 0.0f,
                                                      leftA.data(), rightA.data(), leftGains.data(), rightGains.data(),
                                                      size);
                         for (int c = 0; c < count; ++c)
@@ -1291,6 +1296,7 @@ TEST(OscillatorBlock, SettledUnisonCopiesRenderedTogetherEqualCopyByCopy)
                             expectSameState(x, y, where + " copy " + std::to_string(c));
                             EXPECT_EQ(bitsOf(x.positionNow()), bitsOf(y.positionNow())) << where;
                             EXPECT_EQ(bitsOf(x.lastOutput), bitsOf(y.lastOutput)) << where;
+                            EXPECT_TRUE(x.fmBank().sameStateAs(y.fmBank())) << where << " copy " << c;
                             for (int op = 0; op < 4; ++op)
                                 EXPECT_EQ(bitsOf(x.fmBank().operatorPhase(op)), bitsOf(y.fmBank().operatorPhase(op)))
                                     << where;
@@ -1322,6 +1328,189 @@ TEST(OscillatorBlock, SettledUnisonCopiesRenderedTogetherEqualCopyByCopy)
                     }
                 }
     });
+}
+
+TEST(OscillatorBlock, KeptLaneStatesFollowCopiesThatLeaveAndReturn)
+{
+    // Sixteen settled FM Operators copies keep their lanes' states in a
+    // store across blocks; between blocks a copy's bank changes outside the
+    // lanes or the row changes shape: a control moves, one copy starts a new
+    // note, one copy is released, one copy resets, two copies trade places, the row shrinks to
+    // twelve copies and grows back, one copy renders alone, another row uses
+    // the same store, the lane width changes, the voice is stolen (new
+    // pitch, reset and note on every copy). Each time the buses and every
+    // copy's state equal those of addSamples copy after copy, bit for bit.
+    Fm4Parameters fm {};
+    fm.index = 0.6f;
+    fm.feedback = 0.45f;
+    for (std::size_t k = 0; k < 4; ++k)
+        fm.operators[k] = {static_cast<float>(k) * 0.5f + 1.0f, 0.85f, 0.002f, 0.01f, 0.6f, 0.01f};
+    constexpr int count = 16;
+    OscillatorSourceParameters p = wavetableRecord();
+    p.engine = 4;
+    p.character = 0.6f;
+    const auto makeRow = [&](double frequency) {
+        std::vector<Oscillator> row(count);
+        for (int c = 0; c < count; ++c)
+        {
+            Oscillator& o = row[static_cast<std::size_t>(c)];
+            o.prepare(44100.0, &WavetableBank::factory(), 44100.0);
+            o.setFrequency(frequency * (1.0 + 0.007 * c));
+            o.setDriftIdentity(static_cast<std::uint32_t>(c + 5));
+            o.reset(c / 16.0);
+        }
+        Oscillator::setUnisonSourceParameters(row, p, fm);
+        for (Oscillator& o : row)
+        {
+            o.setNoteExpression(1.0f, false, 57);
+            o.sourceNoteOn(true);
+        }
+        return row;
+    };
+    std::vector<float> phases(count), leftGains(count), rightGains(count);
+    for (int c = 0; c < count; ++c)
+    {
+        phases[static_cast<std::size_t>(c)] = 0.03f * static_cast<float>(c) - 0.2f;
+        leftGains[static_cast<std::size_t>(c)] = 0.2f + 0.05f * static_cast<float>(c);
+        rightGains[static_cast<std::size_t>(c)] = 0.9f - 0.05f * static_cast<float>(c);
+    }
+    enum class Event
+    {
+        none,
+        controlMoves,
+        newNoteOnOneCopy,
+        releaseOneCopy,
+        resetOneCopy,
+        copiesTradePlaces,
+        rowShrinks,
+        rowGrows,
+        oneCopyAlone,
+        otherRowSameStore,
+        fourLanes,
+        widestLanes,
+        voiceStolen
+    };
+    const std::pair<Event, const char*> events[] = {
+        {Event::none, "held"},
+        {Event::controlMoves, "a control moves"},
+        {Event::none, "held"},
+        {Event::newNoteOnOneCopy, "a new note on one copy"},
+        {Event::none, "held"},
+        {Event::releaseOneCopy, "one copy released"},
+        {Event::resetOneCopy, "one copy reset"},
+        {Event::copiesTradePlaces, "two copies trade places"},
+        {Event::none, "held"},
+        {Event::rowShrinks, "twelve copies"},
+        {Event::none, "held, twelve copies"},
+        {Event::rowGrows, "sixteen copies again"},
+        {Event::oneCopyAlone, "one copy rendered alone"},
+        {Event::none, "held"},
+        {Event::otherRowSameStore, "another row through the store"},
+        {Event::none, "held"},
+        {Event::fourLanes, "four lanes"},
+        {Event::widestLanes, "the widest lanes"},
+        {Event::none, "held"},
+        {Event::voiceStolen, "voice stolen"},
+        {Event::none, "held"},
+        {Event::none, "held"}};
+    struct Lift
+    {
+        ~Lift() { limitLaneWidth(LaneWidth::eight); }
+    } lift;
+    for (const LaneWidth widest : {LaneWidth::eight, LaneWidth::four})
+    {
+        limitLaneWidth(widest);
+        std::vector<Oscillator> together = makeRow(220.0), alone = makeRow(220.0);
+        std::vector<Oscillator> other = makeRow(330.0), otherAlone = makeRow(330.0);
+        Fm4LaneStore store;
+        int rendered = count;
+        const auto render = [&](std::vector<Oscillator>& a, std::vector<Oscillator>& b, int copies, int size,
+                                bool compare, const std::string& where) {
+            std::vector<float> leftA(static_cast<std::size_t>(size), 0.5f), rightA(leftA.size(), 0.25f);
+            std::vector<float> leftB = leftA, rightB = rightA;
+            Oscillator::addUnisonSamples(std::span(a.data(), static_cast<std::size_t>(copies)), &store, 0.0f,
+                                         phases.data(), OscWarpMode::off, 0.0f, leftA.data(), rightA.data(),
+                                         leftGains.data(), rightGains.data(), size);
+            for (int c = 0; c < copies; ++c)
+                b[static_cast<std::size_t>(c)].addSamples(0.0f, phases[static_cast<std::size_t>(c)], OscWarpMode::off,
+                                                          0.0f, leftB.data(), rightB.data(),
+                                                          leftGains[static_cast<std::size_t>(c)],
+                                                          rightGains[static_cast<std::size_t>(c)], size);
+            if (!compare)
+                return;
+            for (std::size_t i = 0; i < leftA.size(); ++i)
+            {
+                ASSERT_EQ(bitsOf(leftA[i]), bitsOf(leftB[i])) << where << " sample " << i;
+                ASSERT_EQ(bitsOf(rightA[i]), bitsOf(rightB[i])) << where << " sample " << i;
+            }
+            for (int c = 0; c < count; ++c)
+            {
+                const Oscillator& x = a[static_cast<std::size_t>(c)];
+                const Oscillator& y = b[static_cast<std::size_t>(c)];
+                expectSameState(x, y, where + " copy " + std::to_string(c));
+                EXPECT_TRUE(x.fmBank().sameStateAs(y.fmBank())) << where << " copy " << c;
+            }
+        };
+        // Warm-up: the envelopes reach their sustain, the lanes settle.
+        for (int b = 0; b < 100; ++b)
+        {
+            render(together, alone, count, 64, b % 25 == 0, "warm-up");
+            render(other, otherAlone, count, 64, false, "warm-up");
+        }
+        for (const auto& [event, name] : events)
+        {
+            const std::string where = std::string(widest == LaneWidth::eight ? "widest lanes, " : "four lanes, ") + name;
+            switch (event)
+            {
+                case Event::none: break;
+                case Event::controlMoves:
+                    fm.index = 0.62f;
+                    Oscillator::setUnisonSourceParameters(together, p, fm);
+                    Oscillator::setUnisonSourceParameters(alone, p, fm);
+                    break;
+                case Event::newNoteOnOneCopy:
+                    together[6].sourceNoteOn(true);
+                    alone[6].sourceNoteOn(true);
+                    break;
+                case Event::releaseOneCopy:
+                    together[11].sourceNoteOff();
+                    alone[11].sourceNoteOff();
+                    break;
+                case Event::resetOneCopy:
+                    together[9].reset(0.7);
+                    alone[9].reset(0.7);
+                    break;
+                case Event::copiesTradePlaces:
+                    std::swap(together[1], together[13]);
+                    std::swap(alone[1], alone[13]);
+                    break;
+                case Event::rowShrinks: rendered = 12; break;
+                case Event::rowGrows: rendered = count; break;
+                case Event::oneCopyAlone:
+                {
+                    std::vector<float> a(16), b(16);
+                    together[4].addSamples(0.0f, 0.1, OscWarpMode::off, 0.0f, a.data(), a.data(), 0.5f, 0.5f, 16);
+                    alone[4].addSamples(0.0f, 0.1, OscWarpMode::off, 0.0f, b.data(), b.data(), 0.5f, 0.5f, 16);
+                    break;
+                }
+                case Event::otherRowSameStore: render(other, otherAlone, count, 16, true, where + " (other row)"); break;
+                case Event::fourLanes: limitLaneWidth(LaneWidth::four); break;
+                case Event::widestLanes: limitLaneWidth(widest); break;
+                case Event::voiceStolen:
+                    for (auto* row : {&together, &alone})
+                        for (int c = 0; c < count; ++c)
+                        {
+                            Oscillator& o = (*row)[static_cast<std::size_t>(c)];
+                            o.setFrequency(147.0 * (1.0 + 0.005 * c));
+                            o.reset(c / 9.0);
+                            o.sourceNoteOn(true);
+                        }
+                    break;
+            }
+            for (const int size : {16, 13, 16})
+                render(together, alone, rendered, size, true, where);
+        }
+    }
 }
 
 namespace

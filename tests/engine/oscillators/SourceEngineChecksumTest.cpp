@@ -138,6 +138,7 @@ std::uint64_t renderFmUnison(int algorithm, float drift)
     }
     std::uint64_t h = test::GoldenChecksums::hashStart;
     std::array<float, 16> left {}, right {};
+    Fm4LaneStore store; // kept across blocks, as the voice does
     for (int b = 0; b < 400; ++b)
     {
         if (b == 200)
@@ -147,7 +148,7 @@ std::uint64_t renderFmUnison(int algorithm, float drift)
         }
         left.fill(0.0f);
         right.fill(0.0f);
-        Oscillator::addUnisonSamples(unison, 0.3f, phases.data(), OscWarpMode::off, 0.0f, left.data(), right.data(),
+        Oscillator::addUnisonSamples(unison, &store, 0.3f, phases.data(), OscWarpMode::off, 0.0f, left.data(), right.data(),
                                      leftGains.data(), rightGains.data(), static_cast<int>(left.size()));
         for (std::size_t k = 0; k < left.size(); ++k)
             h = hashStep(hashStep(h, left[k]), right[k]);
