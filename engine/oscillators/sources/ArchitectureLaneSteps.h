@@ -160,48 +160,6 @@ struct DriveLanes
     return _mm256_blendv_pd(_mm256_and_pd(falling, high), rising, low);
 }
 
-// pulse(t, w, d) with top = 1 - d.
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256d pulseLanes(__m256d t, __m256d w, __m256d d,
-                                                                     __m256d top) noexcept
-{
-    const __m256d one = _mm256_set1_pd(1.0);
-    const __m256d sign = _mm256_blendv_pd(_mm256_set1_pd(-1.0), one, _mm256_cmp_pd(t, w, _CMP_LT_OQ));
-    const __m256d offset = _mm256_sub_pd(_mm256_mul_pd(_mm256_set1_pd(2.0), w), one);
-    const __m256d edges =
-        _mm256_sub_pd(_mm256_add_pd(sign, stepLanes(t, d, top)), stepLanes(fracLanes(_mm256_sub_pd(t, w)), d, top));
-    return _mm256_sub_pd(edges, offset);
-}
-
-// architectureWaveInline's shapes but the triangle (x a phase; its wrap
-// here), at the held terms of w.
-template <SourceShape Shape>
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256d waveLanes(const WaveLanes& w, __m256d x) noexcept
-{
-    const __m256d t = wrapPhases(x);
-    const __m256d d = _mm256_load_pd(w.step);
-    const __m256d top = _mm256_load_pd(w.stepTop);
-    if constexpr (Shape == SourceShape::pulse)
-        return _mm256_cvtps_pd(_mm256_cvtpd_ps(pulseLanes(t, _mm256_load_pd(w.width), d, top)));
-    else
-    {
-        __m256d base, harmonicPhase;
-        if constexpr (Shape == SourceShape::saw)
-        {
-            base = _mm256_sub_pd(_mm256_sub_pd(_mm256_mul_pd(_mm256_set1_pd(2.0), t), _mm256_set1_pd(1.0)),
-                                 stepLanes(t, d, top));
-            harmonicPhase = fracLanes(_mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(2.0), t), _mm256_set1_pd(0.13)));
-        }
-        else
-        {
-            base = sineLanes(t);
-            harmonicPhase = fracLanes(_mm256_mul_pd(_mm256_set1_pd(3.0), t));
-        }
-        const __m256d h = _mm256_and_pd(sineLanes(harmonicPhase), _mm256_load_pd(w.harmonicOn));
-        const __m256d v = _mm256_div_pd(_mm256_add_pd(base, _mm256_mul_pd(_mm256_load_pd(w.harmonic), h)),
-                                        _mm256_load_pd(w.divisor));
-        return _mm256_cvtps_pd(_mm256_cvtpd_ps(v));
-    }
-}
 
 // sineLanes with each lane's two entries in one gather (a float pair read
 // as one double), the same steps after.
@@ -232,47 +190,84 @@ template <SourceShape Shape>
     return stepLanes(t, d, top);
 }
 
-// pulseLanes with sparseStepLanes.
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256d sparsePulseLanes(__m256d t, __m256d w, __m256d d,
-                                                                           __m256d top) noexcept
+
+// stepLanes, or sparseStepLanes where Sparse.
+template <bool Sparse>
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d stepLanesOf(__m256d t, __m256d d, __m256d top) noexcept
+{
+    if constexpr (Sparse)
+        return sparseStepLanes(t, d, top);
+    else
+        return stepLanes(t, d, top);
+}
+
+// sineLanes, or sinePairLanes where Sparse.
+template <bool Sparse>
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d sineLanesOf(__m256d x) noexcept
+{
+    if constexpr (Sparse)
+        return sinePairLanes(x);
+    else
+        return sineLanes(x);
+}
+
+// pulse(t, w, d) with top = 1 - d (its steps by stepLanesOf<Sparse>).
+template <bool Sparse = false>
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d pulseLanes(__m256d t, __m256d w, __m256d d,
+                                                                     __m256d top) noexcept
 {
     const __m256d one = _mm256_set1_pd(1.0);
     const __m256d sign = _mm256_blendv_pd(_mm256_set1_pd(-1.0), one, _mm256_cmp_pd(t, w, _CMP_LT_OQ));
     const __m256d offset = _mm256_sub_pd(_mm256_mul_pd(_mm256_set1_pd(2.0), w), one);
-    const __m256d edges = _mm256_sub_pd(_mm256_add_pd(sign, sparseStepLanes(t, d, top)),
-                                        sparseStepLanes(fracLanes(_mm256_sub_pd(t, w)), d, top));
+    const __m256d edges = _mm256_sub_pd(_mm256_add_pd(sign, stepLanesOf<Sparse>(t, d, top)),
+                                        stepLanesOf<Sparse>(fracLanes(_mm256_sub_pd(t, w)), d, top));
     return _mm256_sub_pd(edges, offset);
 }
 
-// waveLanes through sparseStepLanes and sinePairLanes: the same bits, faster
-// at low pitch.
-template <SourceShape Shape>
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256d sparseWaveLanes(const WaveLanes& w, __m256d x) noexcept
+// pulseLanes through sparseStepLanes: the same bits, faster at low pitch.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d sparsePulseLanes(__m256d t, __m256d w, __m256d d,
+                                                                           __m256d top) noexcept
+{
+    return pulseLanes<true>(t, w, d, top);
+}
+
+// architectureWaveInline's shapes but the triangle (x a phase; its wrap
+// here), at the held terms of w; where Sparse, its steps by sparseStepLanes
+// and its sines by sinePairLanes (the same bits, faster at low pitch).
+template <SourceShape Shape, bool Sparse = false>
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d waveLanes(const WaveLanes& w, __m256d x) noexcept
 {
     const __m256d t = wrapPhases(x);
     const __m256d d = _mm256_load_pd(w.step);
     const __m256d top = _mm256_load_pd(w.stepTop);
     if constexpr (Shape == SourceShape::pulse)
-        return _mm256_cvtps_pd(_mm256_cvtpd_ps(sparsePulseLanes(t, _mm256_load_pd(w.width), d, top)));
+        return _mm256_cvtps_pd(_mm256_cvtpd_ps(pulseLanes<Sparse>(t, _mm256_load_pd(w.width), d, top)));
     else
     {
         __m256d base, harmonicPhase;
         if constexpr (Shape == SourceShape::saw)
         {
             base = _mm256_sub_pd(_mm256_sub_pd(_mm256_mul_pd(_mm256_set1_pd(2.0), t), _mm256_set1_pd(1.0)),
-                                 sparseStepLanes(t, d, top));
+                                 stepLanesOf<Sparse>(t, d, top));
             harmonicPhase = fracLanes(_mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(2.0), t), _mm256_set1_pd(0.13)));
         }
         else
         {
-            base = sinePairLanes(t);
+            base = sineLanesOf<Sparse>(t);
             harmonicPhase = fracLanes(_mm256_mul_pd(_mm256_set1_pd(3.0), t));
         }
-        const __m256d h = _mm256_and_pd(sinePairLanes(harmonicPhase), _mm256_load_pd(w.harmonicOn));
+        const __m256d h = _mm256_and_pd(sineLanesOf<Sparse>(harmonicPhase), _mm256_load_pd(w.harmonicOn));
         const __m256d v = _mm256_div_pd(_mm256_add_pd(base, _mm256_mul_pd(_mm256_load_pd(w.harmonic), h)),
                                         _mm256_load_pd(w.divisor));
         return _mm256_cvtps_pd(_mm256_cvtpd_ps(v));
     }
+}
+
+// waveLanes through sparseStepLanes and sinePairLanes.
+template <SourceShape Shape>
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d sparseWaveLanes(const WaveLanes& w, __m256d x) noexcept
+{
+    return waveLanes<Shape, true>(w, x);
 }
 
 // architectureWaveInline's triangle (x a phase; its wrap here) at the held
