@@ -16,6 +16,8 @@ using namespace characterFilterDetail;
 // ---------------------------------------------------------------------------
 // Set-up
 
+CharacterFilter::CharacterFilter() = default;
+
 void CharacterFilter::prepare(double newSampleRate, double referenceRate)
 {
     sampleRate = clampSampleRate(newSampleRate);

@@ -91,7 +91,10 @@ public:
     static constexpr int maxAllpassStages = 128;
     static constexpr int phaseRingLength = 32;
 
-    CharacterFilter() = default;
+    // Declared here and defaulted in the .cpp, so that a value-initialised
+    // filter (make_unique<CharacterFilter[]>, T()) is not zero-filled first:
+    // the comb line below stays unwritten until a comb model runs.
+    CharacterFilter();
     CharacterFilter(const CharacterFilter&) = delete;
     CharacterFilter& operator=(const CharacterFilter&) = delete;
 
@@ -542,7 +545,10 @@ private:
     FilterCircuitKernels circuitKernels;
     FilterCircuitParameters circuitParameters {};
 
-    std::array<float, combLength> combDelay {};
+    // Left unwritten at construction, so a line no comb model uses costs no
+    // page: reset() clears it whenever the model is a comb one, and the model
+    // only changes through setModel(), which resets, so no comb reads it first.
+    std::array<float, combLength> combDelay;
     std::int32_t combWriteIndex = 0;
     float combDelaySamples = 44.1f; // sampleRate / cutoffHz, 1..combLength - 1
     float combLoopToneHz = 0.0f;
