@@ -8,7 +8,7 @@
 // wraps (its correction now and on the next sample, the synced phase's
 // reset), the mix and ring, the drive with its history, the gain and the DC
 // block. The triangle shape (a table read) renders copy by copy.
-#include "engine/oscillators/sources/ArchitectureLaneSteps.h"
+#include "engine/oscillators/sources/ArchitectureLaneStepsFour.h"
 
 namespace tembra
 {
@@ -153,9 +153,16 @@ int Oscillator::crosswindLaneShape() const noexcept
 }
 
 // m samples of four ready Crosswind copies of one shape into out[copy].
-void Oscillator::renderCrosswindLanes(Oscillator* copies, const float* phaseModulation, int shapeIndex,
+void Oscillator::renderCrosswindLanes(Oscillator* copies, const float* phaseModulation, int shapeIndex, int groupLanes,
                                       float (*out)[architectureLaneBlock], int m) noexcept
 {
+    if (groupLanes > lanes)
+    {
+        // Eight: two groups of four.
+        for (int g = 0; g < groupLanes; g += lanes)
+            renderCrosswindLanes(copies + g, phaseModulation + g, shapeIndex, lanes, out + g, m);
+        return;
+    }
     static_assert(chunk == architectureLaneBlock && lanes == laneGroupSize);
 #if TEMBRA_ARCHITECTURE_LANES
     using namespace architectureSteps;

@@ -9,7 +9,7 @@
 // stale takes the new ones from its refresh on. A legato glide steps its
 // start frequency, and so the increment, per sample. The triangle shape (a
 // table read) renders copy by copy.
-#include "engine/oscillators/sources/ArchitectureLaneSteps.h"
+#include "engine/oscillators/sources/ArchitectureLaneStepsFour.h"
 
 namespace tembra
 {
@@ -191,9 +191,16 @@ int Oscillator::emberLaneShape() const noexcept
 }
 
 // m samples of four ready Ember copies of one variant into out[copy].
-void Oscillator::renderEmberLanes(Oscillator* copies, const float* phaseModulation, int variant,
+void Oscillator::renderEmberLanes(Oscillator* copies, const float* phaseModulation, int variant, int groupLanes,
                                   float (*out)[architectureLaneBlock], int m) noexcept
 {
+    if (groupLanes > lanes)
+    {
+        // Eight: two groups of four.
+        for (int g = 0; g < groupLanes; g += lanes)
+            renderEmberLanes(copies + g, phaseModulation + g, variant, lanes, out + g, m);
+        return;
+    }
     static_assert(chunk == architectureLaneBlock && lanes == laneGroupSize);
 #if TEMBRA_ARCHITECTURE_LANES
     using namespace architectureSteps;

@@ -8,7 +8,7 @@
 // phases, the mix, the tone filter, the drive with its history, the gain and
 // the DC block. Every shape: the triangle's table rows are gathered lane by
 // lane.
-#include "engine/oscillators/sources/ArchitectureLaneSteps.h"
+#include "engine/oscillators/sources/ArchitectureLaneStepsFour.h"
 
 namespace tembra
 {
@@ -155,8 +155,15 @@ int Oscillator::foundryLaneShape() const noexcept
 
 // m samples of four ready Foundry copies of one shape into out[copy].
 void Oscillator::renderFoundryLanes(
-    Oscillator* copies, const float* phaseModulation, int variant, float (*out)[architectureLaneBlock], int m) noexcept
+    Oscillator* copies, const float* phaseModulation, int variant, int groupLanes, float (*out)[architectureLaneBlock], int m) noexcept
 {
+    if (groupLanes > lanes)
+    {
+        // Eight: two groups of four.
+        for (int g = 0; g < groupLanes; g += lanes)
+            renderFoundryLanes(copies + g, phaseModulation + g, variant, lanes, out + g, m);
+        return;
+    }
     static_assert(chunk == architectureLaneBlock && lanes == laneGroupSize);
 #if TEMBRA_ARCHITECTURE_LANES
     using namespace architectureSteps;

@@ -8,7 +8,7 @@
 // cross modulation, the three voices (the bent basic wave, the frame pair's
 // read), the low pass and its mix, the DC block. The triangle shape (a table
 // read) renders copy by copy while the basic wave sounds.
-#include "engine/oscillators/sources/ArchitectureLaneSteps.h"
+#include "engine/oscillators/sources/ArchitectureLaneStepsFour.h"
 
 #include <array>
 
@@ -248,9 +248,16 @@ int Oscillator::prismLaneShape() const noexcept
 }
 
 // m samples of four ready Prism copies of one variant into out[copy].
-void Oscillator::renderPrismLanes(
-    Oscillator* copies, const float* phaseModulation, int variant, float (*out)[architectureLaneBlock], int m) noexcept
+void Oscillator::renderPrismLanes(Oscillator* copies, const float* phaseModulation, int variant, int groupLanes,
+                                  float (*out)[architectureLaneBlock], int m) noexcept
 {
+    if (groupLanes > lanes)
+    {
+        // Eight: two groups of four.
+        for (int g = 0; g < groupLanes; g += lanes)
+            renderPrismLanes(copies + g, phaseModulation + g, variant, lanes, out + g, m);
+        return;
+    }
     static_assert(chunk == architectureLaneBlock && lanes == laneGroupSize);
 #if TEMBRA_ARCHITECTURE_LANES
     using namespace architectureSteps;

@@ -7,7 +7,7 @@
 // circuit (the bent basic wave, the layer pulse, the sub square, the
 // harmonic), the drive with its history, the gain and the DC block. The
 // triangle shape (a table read) renders copy by copy.
-#include "engine/oscillators/sources/ArchitectureLaneSteps.h"
+#include "engine/oscillators/sources/ArchitectureLaneStepsFour.h"
 
 namespace tembra
 {
@@ -172,9 +172,16 @@ int Oscillator::zadedLaneShape() const noexcept
 }
 
 // m samples of four ready Zaded copies of one variant into out[copy].
-void Oscillator::renderZadedLanes(Oscillator* copies, const float* phaseModulation, int variant,
+void Oscillator::renderZadedLanes(Oscillator* copies, const float* phaseModulation, int variant, int groupLanes,
                                   float (*out)[architectureLaneBlock], int m) noexcept
 {
+    if (groupLanes > lanes)
+    {
+        // Eight: two groups of four.
+        for (int g = 0; g < groupLanes; g += lanes)
+            renderZadedLanes(copies + g, phaseModulation + g, variant, lanes, out + g, m);
+        return;
+    }
     static_assert(chunk == architectureLaneBlock && lanes == laneGroupSize);
 #if TEMBRA_ARCHITECTURE_LANES
     using namespace architectureSteps;
