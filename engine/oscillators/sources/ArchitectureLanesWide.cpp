@@ -14,6 +14,7 @@
 #pragma GCC target("avx2,avx512f")
 #define TEMBRA_ARCHITECTURE_LANES_EIGHT 1
 
+#include "engine/oscillators/sources/EmberLaneKernel.h"
 #include "engine/oscillators/sources/ReedLaneKernel.h"
 
 namespace tembra::architectureLanes
@@ -23,6 +24,11 @@ namespace tembra::architectureLanes
 void reedLanesEight(ReedLanes& s, SourceShape shape, float (*out)[chunk], int m) noexcept
 {
     reedLanesOf<8>(s, shape, out, m);
+}
+
+void emberLanesEight(EmberLanes& s, SourceShape shape, bool heldFade, bool glide, float (*out)[chunk], int m) noexcept
+{
+    emberLanesOf<8>(s, shape, heldFade, glide, out, m);
 }
 } // namespace tembra::architectureLanes
 #endif
