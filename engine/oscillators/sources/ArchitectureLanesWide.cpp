@@ -15,6 +15,7 @@
 #define TEMBRA_ARCHITECTURE_LANES_EIGHT 1
 
 #include "engine/oscillators/sources/EmberLaneKernel.h"
+#include "engine/oscillators/sources/FoundryLaneKernel.h"
 #include "engine/oscillators/sources/ReedLaneKernel.h"
 
 namespace tembra::architectureLanes
@@ -29,6 +30,11 @@ void reedLanesEight(ReedLanes& s, SourceShape shape, float (*out)[chunk], int m)
 void emberLanesEight(EmberLanes& s, SourceShape shape, bool heldFade, bool glide, float (*out)[chunk], int m) noexcept
 {
     emberLanesOf<8>(s, shape, heldFade, glide, out, m);
+}
+
+void foundryLanesEight(FoundryLanes& s, SourceShape shape, float (*out)[chunk], int m) noexcept
+{
+    foundryLanesOf<8>(s, shape, out, m);
 }
 } // namespace tembra::architectureLanes
 #endif
