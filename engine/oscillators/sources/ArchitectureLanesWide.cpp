@@ -14,6 +14,7 @@
 #pragma GCC target("avx2,avx512f")
 #define TEMBRA_ARCHITECTURE_LANES_EIGHT 1
 
+#include "engine/oscillators/sources/CrosswindLaneKernel.h"
 #include "engine/oscillators/sources/EmberLaneKernel.h"
 #include "engine/oscillators/sources/FoundryLaneKernel.h"
 #include "engine/oscillators/sources/ReedLaneKernel.h"
@@ -35,6 +36,11 @@ void emberLanesEight(EmberLanes& s, SourceShape shape, bool heldFade, bool glide
 void foundryLanesEight(FoundryLanes& s, SourceShape shape, float (*out)[chunk], int m) noexcept
 {
     foundryLanesOf<8>(s, shape, out, m);
+}
+
+void crosswindLanesEight(CrosswindLanes& s, SourceShape shape, float (*out)[chunk], int m) noexcept
+{
+    crosswindLanesOf<8>(s, shape, out, m);
 }
 } // namespace tembra::architectureLanes
 #endif
