@@ -18,6 +18,7 @@
 #include "engine/oscillators/sources/EmberLaneKernel.h"
 #include "engine/oscillators/sources/FoundryLaneKernel.h"
 #include "engine/oscillators/sources/ReedLaneKernel.h"
+#include "engine/oscillators/sources/ZadedLaneKernel.h"
 
 namespace tembra::architectureLanes
 {
@@ -41,6 +42,11 @@ void foundryLanesEight(FoundryLanes& s, SourceShape shape, float (*out)[chunk], 
 void crosswindLanesEight(CrosswindLanes& s, SourceShape shape, float (*out)[chunk], int m) noexcept
 {
     crosswindLanesOf<8>(s, shape, out, m);
+}
+
+void zadedLanesEight(ZadedLanes& s, SourceShape shape, bool motion, float (*out)[chunk], int m) noexcept
+{
+    zadedLanesOf<8>(s, shape, motion, out, m);
 }
 } // namespace tembra::architectureLanes
 #endif
