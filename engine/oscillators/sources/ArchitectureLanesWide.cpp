@@ -17,6 +17,7 @@
 #include "engine/oscillators/sources/CrosswindLaneKernel.h"
 #include "engine/oscillators/sources/EmberLaneKernel.h"
 #include "engine/oscillators/sources/FoundryLaneKernel.h"
+#include "engine/oscillators/sources/PrismLaneKernel.h"
 #include "engine/oscillators/sources/ReedLaneKernel.h"
 #include "engine/oscillators/sources/ZadedLaneKernel.h"
 
@@ -47,6 +48,11 @@ void crosswindLanesEight(CrosswindLanes& s, SourceShape shape, float (*out)[chun
 void zadedLanesEight(ZadedLanes& s, SourceShape shape, bool motion, float (*out)[chunk], int m) noexcept
 {
     zadedLanesOf<8>(s, shape, motion, out, m);
+}
+
+void prismLanesEight(PrismLanes& s, SourceShape shape, bool wave, bool frames, float (*out)[chunk], int m) noexcept
+{
+    prismLanesOf<8>(s, shape, wave, frames, out, m);
 }
 } // namespace tembra::architectureLanes
 #endif
