@@ -547,15 +547,16 @@ private:
     // written to element 0 only).
     bool fmFrameSteps(float target, bool positionHeld, double* frequencies, float* positions, float* characters,
                       int m) noexcept;
-    // Unison copies four side by side where four in a row give the same lane
-    // plan (planOf >= 0), rendered by renderLanes; other copies one by one
-    // (sources/UnisonLaneGroups.cpp).
+    // Unison copies side by side where eight (up to `widest`) or four in a
+    // row give the same lane plan (planOf >= 0), rendered by renderLanes;
+    // other copies one by one (sources/UnisonLaneGroups.cpp).
     static constexpr int laneGroupSize = 4;
+    static constexpr int widestLaneGroup = 8;
     static constexpr int laneGroupBlock = 64; // samples the lanes render at once
     using LanePlanOf = int (Oscillator::*)(float target, OscWarpMode warpMode, float warpAmount) const noexcept;
-    using LaneRenderer = void (*)(Oscillator* copies, const float* phaseModulation, int plan,
+    using LaneRenderer = void (*)(Oscillator* copies, const float* phaseModulation, int plan, int lanes,
                                   float (*out)[laneGroupBlock], int m) noexcept;
-    static void addLaneGroups(std::span<Oscillator> copies, bool wide, LanePlanOf planOf, LaneRenderer renderLanes,
+    static void addLaneGroups(std::span<Oscillator> copies, int widest, LanePlanOf planOf, LaneRenderer renderLanes,
                               float position, const float* phaseModulation, OscWarpMode warpMode, float warpAmount,
                               float* left, float* right, const float* leftGains, const float* rightGains,
                               int n) noexcept;
@@ -566,7 +567,7 @@ private:
                                  const float* leftGains, const float* rightGains, int n) noexcept;
     int voltageLaneSteps(float target, OscWarpMode warpMode, float warpAmount) const noexcept;
     static constexpr int voltageLaneBlock = laneGroupBlock;
-    static void renderVoltageLanes(Oscillator* copies, const float* phaseModulation, int steps,
+    static void renderVoltageLanes(Oscillator* copies, const float* phaseModulation, int steps, int lanes,
                                    float (*out)[voltageLaneBlock], int m) noexcept;
     // Unison copies of the source architectures, four side by side where
     // they are ready (sources/ArchitectureUnison.cpp).
@@ -575,31 +576,32 @@ private:
                                       const float* leftGains, const float* rightGains, int n) noexcept;
     int architectureLanePlan(float target, OscWarpMode warpMode, float warpAmount) const noexcept;
     static constexpr int architectureLaneBlock = laneGroupBlock;
-    static void renderArchitectureLanes(Oscillator* copies, const float* phaseModulation, int plan,
+    static void renderArchitectureLanes(Oscillator* copies, const float* phaseModulation, int plan, int lanes,
                                         float (*out)[architectureLaneBlock], int m) noexcept;
     // The lane kernels' shared hand-over (sources/ArchitectureUnison.cpp).
     void loadLaneDrive(architectureLanes::DriveLanes& lanes, int l, float amount, float bias) noexcept;
     void storeLaneDrive(const architectureLanes::DriveLanes& lanes, int l) noexcept;
     void finishLaneBlock(double phase, bool wrapped, float dc, float last, int m) noexcept;
     // Per engine: the kernel's variant for this copy (-1: not ready), and m
-    // samples of four copies of one variant (sources/<Engine>Lanes.cpp).
+    // samples of `lanes` (four or eight) copies of one variant
+    // (sources/<Engine>Lanes.cpp).
     int reedLaneShape() const noexcept;
-    static void renderReedLanes(Oscillator* copies, const float* phaseModulation, int shapeIndex,
+    static void renderReedLanes(Oscillator* copies, const float* phaseModulation, int shapeIndex, int lanes,
                                 float (*out)[architectureLaneBlock], int m) noexcept;
     int crosswindLaneShape() const noexcept;
-    static void renderCrosswindLanes(Oscillator* copies, const float* phaseModulation, int shapeIndex,
+    static void renderCrosswindLanes(Oscillator* copies, const float* phaseModulation, int shapeIndex, int lanes,
                                      float (*out)[architectureLaneBlock], int m) noexcept;
     int zadedLaneShape() const noexcept;
-    static void renderZadedLanes(Oscillator* copies, const float* phaseModulation, int variant,
+    static void renderZadedLanes(Oscillator* copies, const float* phaseModulation, int variant, int lanes,
                                  float (*out)[architectureLaneBlock], int m) noexcept;
     int foundryLaneShape() const noexcept;
-    static void renderFoundryLanes(Oscillator* copies, const float* phaseModulation, int variant,
+    static void renderFoundryLanes(Oscillator* copies, const float* phaseModulation, int variant, int lanes,
                                    float (*out)[architectureLaneBlock], int m) noexcept;
     int emberLaneShape() const noexcept;
-    static void renderEmberLanes(Oscillator* copies, const float* phaseModulation, int variant,
+    static void renderEmberLanes(Oscillator* copies, const float* phaseModulation, int variant, int lanes,
                                  float (*out)[architectureLaneBlock], int m) noexcept;
     int prismLaneShape() const noexcept;
-    static void renderPrismLanes(Oscillator* copies, const float* phaseModulation, int variant,
+    static void renderPrismLanes(Oscillator* copies, const float* phaseModulation, int variant, int lanes,
                                  float (*out)[architectureLaneBlock], int m) noexcept;
     template <SourceEngine Engine>
     [[gnu::noinline]] void renderModel(float position, double phaseModulation, OscWarpMode warpMode,

@@ -1,199 +1,424 @@
-// Internal to the source architectures' lane kernels: the steps four copies
-// take side by side, one copy per lane (AVX2, by function target), each the
-// same steps in the same order and precision as architectureSource's, so a
-// lane holds the bits its copy makes alone. Branches are selects of both
-// sides; rare cases (a phase outside [0, 1)) leave the lanes for the scalar
-// step.
+// Internal to the source architectures' lane kernels: the steps W copies
+// take side by side (four lanes with AVX2, eight with AVX-512), one copy
+// per lane, each the same steps in the same order and precision as
+// architectureSource's, so a lane holds the bits its copy makes alone.
+// Branches are selects of both sides; rare cases (a phase outside [0, 1))
+// leave the lanes for the scalar step.
+//
+// Included by the kernels' files after they choose the instruction set
+// (four lanes: AVX2; eight: TEMBRA_ARCHITECTURE_LANES_EIGHT, AVX-512):
+// everything here is internal to that file.
 #pragma once
 
-#include "engine/oscillators/sources/ArchitectureKernels.h"
+#include "engine/oscillators/sources/ArchitectureLaneState.h"
 
-#include <bit>
-#include <cstdint>
+#include <cstring>
 
-#if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
-#define TEMBRA_ARCHITECTURE_LANES 1
-#endif
+
+// The 32- and 64-byte lanes below pass only between inlined functions.
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace tembra::architectureLanes
 {
-constexpr int lanes = 4;  // Oscillator::laneGroupSize
-constexpr int chunk = 64; // Oscillator::architectureLaneBlock
-
-// All bits set (a select mask) or none.
-inline double laneMask(bool on) noexcept
+namespace
 {
-    return std::bit_cast<double>(on ? ~std::uint64_t {0} : std::uint64_t {0});
+using D4 = double __attribute__((vector_size(32)));
+using F4 = float __attribute__((vector_size(16)));
+using M4 = std::int64_t __attribute__((vector_size(32))); // double lane masks, 64-bit offsets
+using N4 = std::int32_t __attribute__((vector_size(16))); // float lane masks, table indices
+using F4Pairs = float __attribute__((vector_size(32)));
+using D8 = double __attribute__((vector_size(64)));
+using F8 = float __attribute__((vector_size(32)));
+using M8 = std::int64_t __attribute__((vector_size(64)));
+using N8 = std::int32_t __attribute__((vector_size(32)));
+using F8Pairs = float __attribute__((vector_size(64)));
+
+template <int W>
+struct LaneTypes;
+template <>
+struct LaneTypes<4>
+{
+    using D = D4;
+    using F = F4;
+    using M = M4;
+    using N = N4;
+};
+template <>
+struct LaneTypes<8>
+{
+    using D = D8;
+    using F = F8;
+    using M = M8;
+    using N = N8;
+};
+
+// The lanes of a vector of doubles, and its float, mask and index vectors.
+template <typename D>
+constexpr int widthOf = static_cast<int>(sizeof(D) / sizeof(double));
+template <typename D>
+using FloatsOf = typename LaneTypes<widthOf<D>>::F;
+template <typename D>
+using MaskOf = typename LaneTypes<widthOf<D>>::M;
+template <typename D>
+using IndexOf = typename LaneTypes<widthOf<D>>::N;
+
+// The first lanes of an array (sized for the widest group).
+template <typename V, typename T>
+[[gnu::always_inline]] inline V load(const T* p) noexcept
+{
+    V v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
 }
 
-// A basic wave's terms (architectureWaveInline's) at a held step and amount,
-// one lane per copy.
-struct WaveLanes
+template <typename V, typename T>
+[[gnu::always_inline]] inline void store(T* p, V v) noexcept
 {
-    alignas(32) double step[lanes];       // the clamped increment d
-    alignas(32) double stepTop[lanes];    // 1 - d
-    alignas(32) double width[lanes];      // the pulse's width
-    alignas(32) double harmonic[lanes];   // the harmonic's weight (amount and fade in)
-    alignas(32) double harmonicOn[lanes]; // all bits set where the harmonic sounds
-    alignas(32) double divisor[lanes];
+    std::memcpy(p, &v, sizeof v);
+}
 
-    void set(int l, double d, double a, SourceShape shape) noexcept
+// A mask stored as doubles (laneMask).
+template <typename D>
+[[gnu::always_inline]] inline MaskOf<D> loadMask(const double* p) noexcept
+{
+    return load<MaskOf<D>>(p);
+}
+
+template <typename V>
+[[gnu::always_inline]] inline V splat(double x) noexcept
+{
+    return V {} + x;
+}
+
+// x where the mask is set, +0 elsewhere.
+template <typename M, typename D>
+[[gnu::always_inline]] inline D keep(M mask, D x) noexcept
+{
+    return std::bit_cast<D>(mask & std::bit_cast<M>(x));
+}
+
+// Whether each lane's mask is set, into flags.
+template <typename M>
+[[gnu::always_inline]] inline void storeFlags(bool* flags, M mask) noexcept
+{
+    for (std::size_t l = 0; l < sizeof(M) / sizeof(mask[0]); ++l)
+        flags[l] = mask[l] != 0;
+}
+
+// The instruction-set primitives, one form per width: floor, square root,
+// conversions (rounded to nearest, truncated), any / all of a mask, and the
+// gathers.
+[[gnu::always_inline]] inline D4 floorOf(D4 x) noexcept
+{
+    return std::bit_cast<D4>(_mm256_floor_pd(std::bit_cast<__m256d>(x)));
+}
+
+[[gnu::always_inline]] inline D4 rootOf(D4 x) noexcept
+{
+    return std::bit_cast<D4>(_mm256_sqrt_pd(std::bit_cast<__m256d>(x)));
+}
+
+[[gnu::always_inline]] inline F4 toFloat(D4 x) noexcept
+{
+    return std::bit_cast<F4>(_mm256_cvtpd_ps(std::bit_cast<__m256d>(x)));
+}
+
+[[gnu::always_inline]] inline D4 toDouble(F4 x) noexcept
+{
+    return std::bit_cast<D4>(_mm256_cvtps_pd(std::bit_cast<__m128>(x)));
+}
+
+[[gnu::always_inline]] inline N4 truncated(D4 x) noexcept
+{
+    return std::bit_cast<N4>(_mm256_cvttpd_epi32(std::bit_cast<__m256d>(x)));
+}
+
+[[gnu::always_inline]] inline D4 toDouble(N4 x) noexcept
+{
+    return std::bit_cast<D4>(_mm256_cvtepi32_pd(std::bit_cast<__m128i>(x)));
+}
+
+[[gnu::always_inline]] inline bool any(M4 m) noexcept
+{
+    return _mm256_movemask_pd(std::bit_cast<__m256d>(m)) != 0;
+}
+
+[[gnu::always_inline]] inline bool all(M4 m) noexcept
+{
+    return _mm256_movemask_pd(std::bit_cast<__m256d>(m)) == 0xF;
+}
+
+// base[i] in each lane.
+[[gnu::always_inline]] inline F4 gather(const float* base, N4 i) noexcept
+{
+    return std::bit_cast<F4>(_mm_i32gather_ps(base, std::bit_cast<__m128i>(i), 4));
+}
+
+// The float at base plus a byte offset in each lane.
+[[gnu::always_inline]] inline F4 gatherAt(const float* base, M4 bytes) noexcept
+{
+    return std::bit_cast<F4>(_mm256_i64gather_ps(base, std::bit_cast<__m256i>(bytes), 1));
+}
+
+// base[i] and base[i + 1] in each lane, in one read (a float pair read as
+// one double), i counted in floats.
+[[gnu::always_inline]] inline void gatherPairs(const float* base, N4 i, F4& a, F4& b) noexcept
+{
+    const auto pairs = std::bit_cast<F4Pairs>(
+        _mm256_mask_i32gather_pd(_mm256_setzero_pd(), reinterpret_cast<const double*>(base),
+                                 std::bit_cast<__m128i>(i), _mm256_castsi256_pd(_mm256_set1_epi64x(-1)), 4));
+    a = __builtin_shufflevector(pairs, pairs, 0, 2, 4, 6);
+    b = __builtin_shufflevector(pairs, pairs, 1, 3, 5, 7);
+}
+
+// The float pair at base plus a byte offset in each lane.
+[[gnu::always_inline]] inline void gatherPairsAt(const float* base, M4 bytes, F4& a, F4& b) noexcept
+{
+    const auto pairs = std::bit_cast<F4Pairs>(
+        _mm256_mask_i64gather_pd(_mm256_setzero_pd(), reinterpret_cast<const double*>(base),
+                                 std::bit_cast<__m256i>(bytes), _mm256_castsi256_pd(_mm256_set1_epi64x(-1)), 1));
+    a = __builtin_shufflevector(pairs, pairs, 0, 2, 4, 6);
+    b = __builtin_shufflevector(pairs, pairs, 1, 3, 5, 7);
+}
+
+#if TEMBRA_ARCHITECTURE_LANES_EIGHT
+[[gnu::always_inline]] inline D8 floorOf(D8 x) noexcept
+{
+    return std::bit_cast<D8>(
+        _mm512_roundscale_pd(std::bit_cast<__m512d>(x), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
+}
+
+[[gnu::always_inline]] inline D8 rootOf(D8 x) noexcept
+{
+    return std::bit_cast<D8>(_mm512_sqrt_pd(std::bit_cast<__m512d>(x)));
+}
+
+[[gnu::always_inline]] inline F8 toFloat(D8 x) noexcept
+{
+    return std::bit_cast<F8>(_mm512_cvtpd_ps(std::bit_cast<__m512d>(x)));
+}
+
+[[gnu::always_inline]] inline D8 toDouble(F8 x) noexcept
+{
+    return std::bit_cast<D8>(_mm512_cvtps_pd(std::bit_cast<__m256>(x)));
+}
+
+[[gnu::always_inline]] inline N8 truncated(D8 x) noexcept
+{
+    return std::bit_cast<N8>(_mm512_cvttpd_epi32(std::bit_cast<__m512d>(x)));
+}
+
+[[gnu::always_inline]] inline D8 toDouble(N8 x) noexcept
+{
+    return std::bit_cast<D8>(_mm512_cvtepi32_pd(std::bit_cast<__m256i>(x)));
+}
+
+[[gnu::always_inline]] inline bool any(M8 m) noexcept
+{
+    const auto bits = std::bit_cast<__m512i>(m);
+    return _mm512_test_epi64_mask(bits, bits) != 0;
+}
+
+[[gnu::always_inline]] inline bool all(M8 m) noexcept
+{
+    const auto bits = std::bit_cast<__m512i>(m);
+    return _mm512_test_epi64_mask(bits, bits) == 0xFF;
+}
+
+[[gnu::always_inline]] inline F8 gather(const float* base, N8 i) noexcept
+{
+    return std::bit_cast<F8>(_mm256_i32gather_ps(base, std::bit_cast<__m256i>(i), 4));
+}
+
+[[gnu::always_inline]] inline F8 gatherAt(const float* base, M8 bytes) noexcept
+{
+    return std::bit_cast<F8>(_mm512_i64gather_ps(std::bit_cast<__m512i>(bytes), base, 1));
+}
+
+[[gnu::always_inline]] inline void gatherPairs(const float* base, N8 i, F8& a, F8& b) noexcept
+{
+    const auto pairs = std::bit_cast<F8Pairs>(
+        _mm512_i32gather_pd(std::bit_cast<__m256i>(i), reinterpret_cast<const double*>(base), 4));
+    a = __builtin_shufflevector(pairs, pairs, 0, 2, 4, 6, 8, 10, 12, 14);
+    b = __builtin_shufflevector(pairs, pairs, 1, 3, 5, 7, 9, 11, 13, 15);
+}
+
+[[gnu::always_inline]] inline void gatherPairsAt(const float* base, M8 bytes, F8& a, F8& b) noexcept
+{
+    const auto pairs = std::bit_cast<F8Pairs>(
+        _mm512_i64gather_pd(std::bit_cast<__m512i>(bytes), reinterpret_cast<const double*>(base), 1));
+    a = __builtin_shufflevector(pairs, pairs, 0, 2, 4, 6, 8, 10, 12, 14);
+    b = __builtin_shufflevector(pairs, pairs, 1, 3, 5, 7, 9, 11, 13, 15);
+}
+#endif
+
+// x rounded to float and back (the steps' float hand-overs).
+template <typename D>
+[[gnu::always_inline]] inline D throughFloat(D x) noexcept
+{
+    return toDouble(toFloat(x));
+}
+
+// A 4 x 4 transpose of floats: rows r[k] into columns v[l].
+[[gnu::always_inline]] inline void transpose(const F4* r, F4* v) noexcept
+{
+    const F4 t0 = __builtin_shufflevector(r[0], r[1], 0, 4, 1, 5);
+    const F4 t1 = __builtin_shufflevector(r[0], r[1], 2, 6, 3, 7);
+    const F4 t2 = __builtin_shufflevector(r[2], r[3], 0, 4, 1, 5);
+    const F4 t3 = __builtin_shufflevector(r[2], r[3], 2, 6, 3, 7);
+    v[0] = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+    v[1] = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+    v[2] = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+    v[3] = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
+}
+
+// Four samples' lanes (rows[k]: sample k) stored as the lanes' runs out[l] + k.
+[[gnu::always_inline]] inline void storeColumns(const F4* rows, float (*out)[chunk], int k) noexcept
+{
+    F4 v[4];
+    transpose(rows, v);
+    for (int l = 0; l < 4; ++l)
+        store(out[l] + k, v[l]);
+}
+
+[[gnu::always_inline]] inline void storeColumns(const F8* rows, float (*out)[chunk], int k) noexcept
+{
+    F4 low[4], high[4];
+    for (int s = 0; s < 4; ++s)
     {
-        const float fade = clampTo(static_cast<float>((0.45 - 7.0 * d) / 0.3), 0.0f, 1.0f);
-        const bool sineShape = shape == SourceShape::sine;
-        step[l] = d;
-        stepTop[l] = 1.0 - d;
-        width[l] = 0.5 - 0.42 * a;
-        harmonic[l] = (sineShape ? 0.55 : 0.5) * a * fade;
-        harmonicOn[l] = laneMask((sineShape ? 3.0 : 2.0) * d < 0.45);
-        divisor[l] = 1.0 + (sineShape ? 0.1 : 0.16) * a;
+        low[s] = __builtin_shufflevector(rows[s], rows[s], 0, 1, 2, 3);
+        high[s] = __builtin_shufflevector(rows[s], rows[s], 4, 5, 6, 7);
     }
-};
+    storeColumns(low, out, k);
+    storeColumns(high, out + 4, k);
+}
 
-// The triangle's terms (architectureWaveInline's table read and harmonic)
-// at a held step and amount, one lane per copy: the factory triangle's row
-// at the step's mip level, in bytes from the rows' base (level 0).
-struct TriangleWaveLanes
+// Whether every lane is in [0, 1).
+template <typename D>
+[[gnu::always_inline]] inline bool allInside(D x) noexcept
 {
-    alignas(32) std::int64_t row[lanes];
-    alignas(32) double harmonic[lanes];
-    alignas(32) double harmonicOn[lanes];
-    alignas(32) double divisor[lanes];
-    const float* base = nullptr;
+    return all((x >= 0.0) & (x < 1.0));
+}
 
-    void set(int l, double d, double a) noexcept
-    {
-        const float fade = clampTo(static_cast<float>((0.45 - 7.0 * d) / 0.3), 0.0f, 1.0f);
-        const WavetableBank& factory = WavetableBank::factory();
-        base = factory.table(1, 0);
-        const float* r = factory.table(1, WavetableBank::chooseMipLevel(d, 1.0));
-        row[l] = reinterpret_cast<std::intptr_t>(r) - reinterpret_cast<std::intptr_t>(base);
-        harmonic[l] = 0.36 * a * fade;
-        harmonicOn[l] = laneMask(2.0 * d < 0.45);
-        divisor[l] = 1.0 + 0.08 * a;
-    }
-};
-
-// The drive's settings and history (driveRun's terms), one lane per copy.
-struct DriveLanes
+// f applied lane by lane through memory (the rare lanes' scalar steps).
+template <int W, double (*f)(double)>
+[[gnu::noinline]] void eachLane(double* v) noexcept
 {
-    alignas(32) double gain[lanes];
-    alignas(32) double bias[lanes];
-    alignas(32) double amount[lanes];
-    alignas(32) double scale[lanes];
-    alignas(32) double biasTerm[lanes];
-    alignas(32) double previousU[lanes];
-    alignas(32) double previousRoot[lanes];
-    alignas(32) double historyValid[lanes]; // all bits set where the drive has a history
-};
+    for (int l = 0; l < W; ++l)
+        v[l] = f(v[l]);
+}
 
-#if TEMBRA_ARCHITECTURE_LANES
-#pragma GCC push_options
-#pragma GCC target("avx2")
-[[gnu::target("avx2"), gnu::always_inline]] inline bool allInside(__m256d x) noexcept
+template <double (*f)(double), typename D>
+[[gnu::always_inline]] inline D laneByLane(D x) noexcept
 {
-    const __m256d inside = _mm256_and_pd(_mm256_cmp_pd(x, _mm256_setzero_pd(), _CMP_GE_OQ),
-                                         _mm256_cmp_pd(x, _mm256_set1_pd(1.0), _CMP_LT_OQ));
-    return _mm256_movemask_pd(inside) == 0xF;
+    alignas(64) double v[maxLanes];
+    store(v, x);
+    eachLane<widthOf<D>, f>(v);
+    return load<D>(v);
+}
+
+inline double wrapOne(double x) noexcept
+{
+    return wrapUnitPhase(x);
+}
+
+inline double sineOne(double x) noexcept
+{
+    return static_cast<double>(sourceSine(x));
+}
+
+inline double wrappedSineOne(double x) noexcept
+{
+    return static_cast<double>(wrappedSine(x));
 }
 
 // wrapUnitPhase in every lane (rare: a lane outside [0, 1)).
-[[gnu::target("avx2"), gnu::noinline]] inline __m256d wrapLanes(__m256d x) noexcept
-{
-    alignas(32) double v[lanes];
-    _mm256_store_pd(v, x);
-    for (double& p : v)
-        p = wrapUnitPhase(p);
-    return _mm256_load_pd(v);
-}
-
-// sourceSine in every lane (rare: a lane outside [0, 1)).
-[[gnu::target("avx2"), gnu::noinline]] inline __m256d sineLanesOutside(__m256d x) noexcept
-{
-    alignas(32) double v[lanes];
-    _mm256_store_pd(v, x);
-    for (double& p : v)
-        p = static_cast<double>(sourceSine(p));
-    return _mm256_load_pd(v);
-}
-
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256d wrapPhases(__m256d x) noexcept
+template <typename D>
+[[gnu::always_inline]] inline D wrapPhases(D x) noexcept
 {
     if (!allInside(x)) [[unlikely]]
-        return wrapLanes(x);
+        return laneByLane<wrapOne>(x);
     return x;
 }
 
 // frac: x less its floor (the select of frac is the floor wherever it applies).
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256d fracLanes(__m256d x) noexcept
+template <typename D>
+[[gnu::always_inline]] inline D fracLanes(D x) noexcept
 {
-    return _mm256_sub_pd(x, _mm256_floor_pd(x));
+    return x - floorOf(x);
+}
+
+// The sine table read at index i and fraction t: the entries interpolated in float.
+template <typename N, typename F>
+[[gnu::always_inline]] inline F sineEntries(N i, F t) noexcept
+{
+    const F a = gather(sourceSines.data(), i);
+    const F b = gather(sourceSines.data() + 1, i);
+    return a + (b - a) * t;
 }
 
 // sourceSine's steps: index 2048 x truncated, its fraction rounded to float,
 // the entries interpolated in float.
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256d sineLanes(__m256d x) noexcept
+template <typename D>
+[[gnu::always_inline]] inline D sineLanes(D x) noexcept
 {
     if (!allInside(x)) [[unlikely]]
-        return sineLanesOutside(x);
-    const __m256d scaled = _mm256_mul_pd(x, _mm256_set1_pd(2048.0));
-    const __m128i index = _mm256_cvttpd_epi32(scaled);
-    const __m128 t = _mm256_cvtpd_ps(_mm256_sub_pd(scaled, _mm256_cvtepi32_pd(index)));
-    const __m128 a = _mm_i32gather_ps(sourceSines.data(), index, 4);
-    const __m128 b = _mm_i32gather_ps(sourceSines.data() + 1, index, 4);
-    return _mm256_cvtps_pd(_mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), t)));
+        return laneByLane<sineOne>(x);
+    const D scaled = x * 2048.0;
+    const auto index = truncated(scaled);
+    return toDouble(sineEntries(index, toFloat(scaled - toDouble(index))));
+}
+
+// sourceSine at index i and fraction t (a phase in [0, 1)), each lane's two
+// entries in one read.
+template <typename N, typename F>
+[[gnu::always_inline]] inline auto sineAt(N i, F t) noexcept
+{
+    F a, b;
+    gatherPairs(sourceSines.data(), i, a, b);
+    return toDouble(a + (b - a) * t);
+}
+
+// sineLanes with each lane's two entries in one read, the same steps after.
+template <typename D>
+[[gnu::always_inline]] inline D sinePairLanes(D x) noexcept
+{
+    if (!allInside(x)) [[unlikely]]
+        return laneByLane<sineOne>(x);
+    const D scaled = x * 2048.0;
+    const auto index = truncated(scaled);
+    return sineAt(index, toFloat(scaled - toDouble(index)));
 }
 
 // bandLimitedStep(t, d), top = 1 - d: both polynomials, the one that applies picked.
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256d stepLanes(__m256d t, __m256d d, __m256d top) noexcept
+template <typename D>
+[[gnu::always_inline]] inline D stepLanes(D t, D d, D top) noexcept
 {
-    const __m256d one = _mm256_set1_pd(1.0);
-    const __m256d two = _mm256_set1_pd(2.0);
-    const __m256d low = _mm256_cmp_pd(t, d, _CMP_LT_OQ);
-    const __m256d high = _mm256_cmp_pd(t, top, _CMP_GT_OQ);
-    const __m256d u = _mm256_div_pd(_mm256_blendv_pd(_mm256_sub_pd(t, one), t, low), d);
-    const __m256d uu = _mm256_mul_pd(u, u);
-    const __m256d u2 = _mm256_mul_pd(two, u);
-    const __m256d rising = _mm256_sub_pd(_mm256_sub_pd(u2, uu), one);
-    const __m256d falling = _mm256_add_pd(_mm256_add_pd(uu, u2), one);
-    return _mm256_blendv_pd(_mm256_and_pd(falling, high), rising, low);
-}
-
-
-// sineLanes with each lane's two entries in one gather (a float pair read
-// as one double), the same steps after.
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256d sinePairLanes(__m256d x) noexcept
-{
-    if (!allInside(x)) [[unlikely]]
-        return sineLanesOutside(x);
-    const __m256d scaled = _mm256_mul_pd(x, _mm256_set1_pd(2048.0));
-    const __m128i index = _mm256_cvttpd_epi32(scaled);
-    const __m128 t = _mm256_cvtpd_ps(_mm256_sub_pd(scaled, _mm256_cvtepi32_pd(index)));
-    const auto* entries = reinterpret_cast<const double*>(sourceSines.data());
-    const __m256d pairs =
-        _mm256_mask_i32gather_pd(_mm256_setzero_pd(), entries, index, _mm256_castsi256_pd(_mm256_set1_epi64x(-1)), 4);
-    const __m256 ab = _mm256_permutevar8x32_ps(_mm256_castpd_ps(pairs), _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7));
-    const __m128 a = _mm256_castps256_ps128(ab);
-    const __m128 b = _mm256_extractf128_ps(ab, 1);
-    return _mm256_cvtps_pd(_mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), t)));
+    const auto low = t < d;
+    const auto high = t > top;
+    const D u = (low ? t : t - 1.0) / d;
+    const D uu = u * u;
+    const D u2 = 2.0 * u;
+    const D rising = (u2 - uu) - 1.0;
+    const D falling = (uu + u2) + 1.0;
+    return low ? rising : keep(high, falling);
 }
 
 // stepLanes, its division skipped while no lane is within a step of an
 // edge (at low pitch nearly every sample): the step is then +0 in every
 // lane, as stepLanes makes it.
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256d sparseStepLanes(__m256d t, __m256d d, __m256d top) noexcept
+template <typename D>
+[[gnu::always_inline]] inline D sparseStepLanes(D t, D d, D top) noexcept
 {
-    const __m256d near = _mm256_or_pd(_mm256_cmp_pd(t, d, _CMP_LT_OQ), _mm256_cmp_pd(t, top, _CMP_GT_OQ));
-    if (_mm256_movemask_pd(near) == 0) [[likely]]
-        return _mm256_setzero_pd();
+    if (!any((t < d) | (t > top))) [[likely]]
+        return D {};
     return stepLanes(t, d, top);
 }
 
-
 // stepLanes, or sparseStepLanes where Sparse.
-template <bool Sparse>
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256d stepLanesOf(__m256d t, __m256d d, __m256d top) noexcept
+template <bool Sparse, typename D>
+[[gnu::always_inline]] inline D stepLanesOf(D t, D d, D top) noexcept
 {
     if constexpr (Sparse)
         return sparseStepLanes(t, d, top);
@@ -202,8 +427,8 @@ template <bool Sparse>
 }
 
 // sineLanes, or sinePairLanes where Sparse.
-template <bool Sparse>
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256d sineLanesOf(__m256d x) noexcept
+template <bool Sparse, typename D>
+[[gnu::always_inline]] inline D sineLanesOf(D x) noexcept
 {
     if constexpr (Sparse)
         return sinePairLanes(x);
@@ -212,60 +437,47 @@ template <bool Sparse>
 }
 
 // pulse(t, w, d) with top = 1 - d (its steps by stepLanesOf<Sparse>).
-template <bool Sparse = false>
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256d pulseLanes(__m256d t, __m256d w, __m256d d,
-                                                                     __m256d top) noexcept
+template <bool Sparse = false, typename D>
+[[gnu::always_inline]] inline D pulseLanes(D t, D w, D d, D top) noexcept
 {
-    const __m256d one = _mm256_set1_pd(1.0);
-    const __m256d sign = _mm256_blendv_pd(_mm256_set1_pd(-1.0), one, _mm256_cmp_pd(t, w, _CMP_LT_OQ));
-    const __m256d offset = _mm256_sub_pd(_mm256_mul_pd(_mm256_set1_pd(2.0), w), one);
-    const __m256d edges = _mm256_sub_pd(_mm256_add_pd(sign, stepLanesOf<Sparse>(t, d, top)),
-                                        stepLanesOf<Sparse>(fracLanes(_mm256_sub_pd(t, w)), d, top));
-    return _mm256_sub_pd(edges, offset);
-}
-
-// pulseLanes through sparseStepLanes: the same bits, faster at low pitch.
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256d sparsePulseLanes(__m256d t, __m256d w, __m256d d,
-                                                                           __m256d top) noexcept
-{
-    return pulseLanes<true>(t, w, d, top);
+    const D sign = t < w ? splat<D>(1.0) : splat<D>(-1.0);
+    const D offset = 2.0 * w - 1.0;
+    const D edges = (sign + stepLanesOf<Sparse>(t, d, top)) - stepLanesOf<Sparse>(fracLanes(t - w), d, top);
+    return edges - offset;
 }
 
 // architectureWaveInline's shapes but the triangle (x a phase; its wrap
 // here), at the held terms of w; where Sparse, its steps by sparseStepLanes
 // and its sines by sinePairLanes (the same bits, faster at low pitch).
-template <SourceShape Shape, bool Sparse = false>
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256d waveLanes(const WaveLanes& w, __m256d x) noexcept
+template <SourceShape Shape, bool Sparse = false, typename D>
+[[gnu::always_inline]] inline D waveLanes(const WaveLanes& w, D x) noexcept
 {
-    const __m256d t = wrapPhases(x);
-    const __m256d d = _mm256_load_pd(w.step);
-    const __m256d top = _mm256_load_pd(w.stepTop);
+    const D t = wrapPhases(x);
+    const D d = load<D>(w.step);
+    const D top = load<D>(w.stepTop);
     if constexpr (Shape == SourceShape::pulse)
-        return _mm256_cvtps_pd(_mm256_cvtpd_ps(pulseLanes<Sparse>(t, _mm256_load_pd(w.width), d, top)));
+        return throughFloat(pulseLanes<Sparse>(t, load<D>(w.width), d, top));
     else
     {
-        __m256d base, harmonicPhase;
+        D base, harmonicPhase;
         if constexpr (Shape == SourceShape::saw)
         {
-            base = _mm256_sub_pd(_mm256_sub_pd(_mm256_mul_pd(_mm256_set1_pd(2.0), t), _mm256_set1_pd(1.0)),
-                                 stepLanesOf<Sparse>(t, d, top));
-            harmonicPhase = fracLanes(_mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(2.0), t), _mm256_set1_pd(0.13)));
+            base = (2.0 * t - 1.0) - stepLanesOf<Sparse>(t, d, top);
+            harmonicPhase = fracLanes(2.0 * t + 0.13);
         }
         else
         {
             base = sineLanesOf<Sparse>(t);
-            harmonicPhase = fracLanes(_mm256_mul_pd(_mm256_set1_pd(3.0), t));
+            harmonicPhase = fracLanes(3.0 * t);
         }
-        const __m256d h = _mm256_and_pd(sineLanesOf<Sparse>(harmonicPhase), _mm256_load_pd(w.harmonicOn));
-        const __m256d v = _mm256_div_pd(_mm256_add_pd(base, _mm256_mul_pd(_mm256_load_pd(w.harmonic), h)),
-                                        _mm256_load_pd(w.divisor));
-        return _mm256_cvtps_pd(_mm256_cvtpd_ps(v));
+        const D h = keep(loadMask<D>(w.harmonicOn), sineLanesOf<Sparse>(harmonicPhase));
+        return throughFloat((base + load<D>(w.harmonic) * h) / load<D>(w.divisor));
     }
 }
 
 // waveLanes through sparseStepLanes and sinePairLanes.
-template <SourceShape Shape>
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256d sparseWaveLanes(const WaveLanes& w, __m256d x) noexcept
+template <SourceShape Shape, typename D>
+[[gnu::always_inline]] inline D sparseWaveLanes(const WaveLanes& w, D x) noexcept
 {
     return waveLanes<Shape, true>(w, x);
 }
@@ -273,77 +485,62 @@ template <SourceShape Shape>
 // architectureWaveInline's triangle (x a phase; its wrap here) at the held
 // terms of w: readTableRows' clamped index and float interpolation, the
 // rows gathered lane by lane, then the harmonic.
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256d triangleLanes(const TriangleWaveLanes& w, __m256d x) noexcept
+template <typename D>
+[[gnu::always_inline]] inline D triangleLanes(const TriangleWaveLanes& w, D x) noexcept
 {
-    const __m256d t = wrapPhases(x);
-    const __m256d scaled = _mm256_mul_pd(t, _mm256_set1_pd(WavetableBank::tableSize));
-    const __m128i index = _mm_max_epi32(_mm_min_epi32(_mm256_cvttpd_epi32(scaled),
-                                                      _mm_set1_epi32(WavetableBank::tableSize - 1)),
-                                        _mm_setzero_si128());
-    const __m128 fraction = _mm256_cvtpd_ps(_mm256_sub_pd(scaled, _mm256_cvtepi32_pd(index)));
-    const __m256i at = _mm256_add_epi64(_mm256_load_si256(reinterpret_cast<const __m256i*>(w.row)),
-                                        _mm256_slli_epi64(_mm256_cvtepi32_epi64(index), 2));
-    const __m128 a = _mm256_i64gather_ps(w.base, at, 1);
-    const __m128 b = _mm256_i64gather_ps(w.base + 1, at, 1);
-    const __m256d base = _mm256_cvtps_pd(_mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), fraction)));
-    const __m256d harmonicPhase =
-        fracLanes(_mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(2.0), t), _mm256_set1_pd(0.19)));
-    const __m256d h = _mm256_and_pd(sineLanes(harmonicPhase), _mm256_load_pd(w.harmonicOn));
-    const __m256d v = _mm256_div_pd(_mm256_add_pd(base, _mm256_mul_pd(_mm256_load_pd(w.harmonic), h)),
-                                    _mm256_load_pd(w.divisor));
-    return _mm256_cvtps_pd(_mm256_cvtpd_ps(v));
+    using N = IndexOf<D>;
+    using M = MaskOf<D>;
+    const D t = wrapPhases(x);
+    const D scaled = t * static_cast<double>(WavetableBank::tableSize);
+    N index = truncated(scaled);
+    index = index < WavetableBank::tableSize - 1 ? index : N {} + (WavetableBank::tableSize - 1);
+    index = index > 0 ? index : N {};
+    const auto fraction = toFloat(scaled - toDouble(index));
+    const M at = load<M>(w.row) + (__builtin_convertvector(index, M) << 2);
+    const auto a = gatherAt(w.base, at);
+    const auto b = gatherAt(w.base + 1, at);
+    const D base = toDouble(a + (b - a) * fraction);
+    const D harmonicPhase = fracLanes(2.0 * t + 0.19);
+    const D h = keep(loadMask<D>(w.harmonicOn), sineLanes(harmonicPhase));
+    return throughFloat((base + load<D>(w.harmonic) * h) / load<D>(w.divisor));
 }
 
 // clampTo(x, lo, hi) in every lane: the same selects (lo below, hi above).
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256d clampLanes(__m256d x, __m256d lo, __m256d hi) noexcept
+template <typename D>
+[[gnu::always_inline]] inline D clampLanes(D x, D lo, D hi) noexcept
 {
-    const __m256d above = _mm256_blendv_pd(x, hi, _mm256_cmp_pd(x, hi, _CMP_GT_OQ));
-    return _mm256_blendv_pd(above, lo, _mm256_cmp_pd(x, lo, _CMP_LT_OQ));
-}
-
-// wrappedSine in every lane (lanes outside [0, 2^20) take its general steps).
-[[gnu::target("avx2"), gnu::noinline]] inline __m256d wrappedSineLanesOutside(__m256d x) noexcept
-{
-    alignas(32) double v[lanes];
-    _mm256_store_pd(v, x);
-    for (double& p : v)
-        p = static_cast<double>(wrappedSine(p));
-    return _mm256_load_pd(v);
+    const D above = x > hi ? hi : x;
+    return x < lo ? lo : above;
 }
 
 // wrappedSine of phases known to be in [0, 2^20): sourceSine of the phase
 // wrapped, its table index the low 11 bits of 2048 x truncated.
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256d tableSineLanes(__m256d x) noexcept
+template <typename D>
+[[gnu::always_inline]] inline D tableSineLanes(D x) noexcept
 {
-    const __m256d scaled = _mm256_mul_pd(x, _mm256_set1_pd(2048.0));
-    const __m128i whole = _mm256_cvttpd_epi32(scaled);
-    const __m128i index = _mm_and_si128(whole, _mm_set1_epi32(2047));
-    const __m128 t = _mm256_cvtpd_ps(_mm256_sub_pd(scaled, _mm256_cvtepi32_pd(whole)));
-    const __m128 a = _mm_i32gather_ps(sourceSines.data(), index, 4);
-    const __m128 b = _mm_i32gather_ps(sourceSines.data() + 1, index, 4);
-    return _mm256_cvtps_pd(_mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), t)));
+    const D scaled = x * 2048.0;
+    const auto whole = truncated(scaled);
+    return toDouble(sineEntries(whole & 2047, toFloat(scaled - toDouble(whole))));
 }
 
-// wrappedSine in every lane.
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256d wrappedSineLanes(__m256d x) noexcept
+// wrappedSine in every lane (lanes outside [0, 2^20) take its general steps).
+template <typename D>
+[[gnu::always_inline]] inline D wrappedSineLanes(D x) noexcept
 {
-    const __m256d inside = _mm256_and_pd(_mm256_cmp_pd(x, _mm256_setzero_pd(), _CMP_GE_OQ),
-                                         _mm256_cmp_pd(x, _mm256_set1_pd(1048576.0), _CMP_LT_OQ));
-    if (_mm256_movemask_pd(inside) != 0xF) [[unlikely]]
-        return wrappedSineLanesOutside(x);
+    if (!all((x >= 0.0) & (x < 1048576.0))) [[unlikely]]
+        return laneByLane<wrappedSineOne>(x);
     return tableSineLanes(x);
 }
 
 // A basic wave's fade of its harmonic at a step d (per sample where d moves):
 // clampTo(float((0.45 - 7 d) / 0.3), 0, 1).
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256d waveFadeLanes(__m256d d) noexcept
+template <typename D>
+[[gnu::always_inline]] inline D waveFadeLanes(D d) noexcept
 {
-    const __m128 x = _mm256_cvtpd_ps(
-        _mm256_div_pd(_mm256_sub_pd(_mm256_set1_pd(0.45), _mm256_mul_pd(_mm256_set1_pd(7.0), d)),
-                      _mm256_set1_pd(0.3)));
-    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
-    const __m128 above = _mm_blendv_ps(x, one, _mm_cmp_ps(x, one, _CMP_GT_OQ));
-    return _mm256_cvtps_pd(_mm_blendv_ps(above, zero, _mm_cmp_ps(x, zero, _CMP_LT_OQ)));
+    using F = FloatsOf<D>;
+    const F x = toFloat((0.45 - 7.0 * d) / 0.3);
+    const F above = x > 1.0f ? F {} + 1.0f : x;
+    return toDouble(x < 0.0f ? F {} : above);
 }
 
 // waveLanes with its terms as vectors (a step and harmonic that move per
@@ -351,44 +548,40 @@ template <SourceShape Shape>
 // of the harmonics' phases, all in [0, 2^20), reads the table unchecked):
 // the step d (clamped), the pulse's width, the harmonic's weight, all bits
 // set where the harmonic sounds, the divisor.
-template <SourceShape Shape>
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256d waveLanesOf(__m256d x, __m256d d, __m256d width,
-                                                                      __m256d harmonic, __m256d harmonicOn,
-                                                                      __m256d divisor) noexcept
+template <SourceShape Shape, typename D>
+[[gnu::always_inline]] inline D waveLanesOf(D x, D d, D width, D harmonic, MaskOf<D> harmonicOn, D divisor) noexcept
 {
-    const __m256d one = _mm256_set1_pd(1.0);
-    const __m256d t = _mm256_andnot_pd(_mm256_cmp_pd(x, one, _CMP_GE_OQ), x);
-    const __m256d top = _mm256_sub_pd(_mm256_set1_pd(1.0), d);
+    const D t = x >= 1.0 ? D {} : x;
+    const D top = 1.0 - d;
     if constexpr (Shape == SourceShape::pulse)
-        return _mm256_cvtps_pd(_mm256_cvtpd_ps(pulseLanes(t, width, d, top)));
+        return throughFloat(pulseLanes(t, width, d, top));
     else
     {
-        __m256d base, harmonicPhase;
+        D base, harmonicPhase;
         if constexpr (Shape == SourceShape::saw)
         {
-            base = _mm256_sub_pd(_mm256_sub_pd(_mm256_mul_pd(_mm256_set1_pd(2.0), t), one), stepLanes(t, d, top));
-            harmonicPhase = _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(2.0), t), _mm256_set1_pd(0.13));
+            base = (2.0 * t - 1.0) - stepLanes(t, d, top);
+            harmonicPhase = 2.0 * t + 0.13;
         }
         else
         {
             base = tableSineLanes(t);
-            harmonicPhase = _mm256_mul_pd(_mm256_set1_pd(3.0), t);
+            harmonicPhase = 3.0 * t;
         }
-        const __m256d h = _mm256_and_pd(tableSineLanes(harmonicPhase), harmonicOn);
-        const __m256d v = _mm256_div_pd(_mm256_add_pd(base, _mm256_mul_pd(harmonic, h)), divisor);
-        return _mm256_cvtps_pd(_mm256_cvtpd_ps(v));
+        const D h = keep(harmonicOn, tableSineLanes(harmonicPhase));
+        return throughFloat((base + harmonic * h) / divisor);
     }
 }
 
 // The main phase's read (phase + input, wrapped), then its advance; wrapped
 // holds the lanes whose phase wrapped last.
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256d readAndAdvance(__m256d& phase, __m256d increment,
-                                                                         __m256d input, __m256d& wrapped) noexcept
+template <typename D>
+[[gnu::always_inline]] inline D readAndAdvance(D& phase, D increment, D input, MaskOf<D>& wrapped) noexcept
 {
-    const __m256d r = wrapPhases(_mm256_add_pd(phase, input));
-    __m256d p = _mm256_add_pd(phase, increment);
-    wrapped = _mm256_cmp_pd(p, _mm256_set1_pd(1.0), _CMP_GE_OQ);
-    p = _mm256_blendv_pd(p, _mm256_sub_pd(p, _mm256_floor_pd(p)), wrapped);
+    const D r = wrapPhases(phase + input);
+    D p = phase + increment;
+    wrapped = p >= 1.0;
+    p = wrapped ? p - floorOf(p) : p;
     phase = wrapPhases(p);
     return r;
 }
@@ -396,71 +589,56 @@ template <SourceShape Shape>
 // The drive (driveRun's steps) of a source y: its input rounded to float,
 // the history in previousU / previousRoot (a lane without one takes its
 // first sample's while first is set).
-[[gnu::target("avx2"), gnu::always_inline]] inline __m128 driveLanes(const DriveLanes& s, __m256d y,
-                                                                    __m256d& previousU, __m256d& previousRoot,
-                                                                    bool& first) noexcept
+template <typename D>
+[[gnu::always_inline]] inline FloatsOf<D> driveLanes(const DriveLanes& s, D y, D& previousU, D& previousRoot,
+                                                     bool& first) noexcept
 {
-    const __m256d x = _mm256_cvtps_pd(_mm256_cvtpd_ps(y));
-    const __m256d gain = _mm256_load_pd(s.gain);
-    const __m256d u = _mm256_add_pd(_mm256_mul_pd(gain, x), _mm256_load_pd(s.bias));
-    const __m256d root = _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(u, u), _mm256_set1_pd(1.0)));
+    const D x = throughFloat(y);
+    const D gain = load<D>(s.gain);
+    const D u = gain * x + load<D>(s.bias);
+    const D root = rootOf(u * u + 1.0);
     if (first) [[unlikely]]
     {
-        const __m256d valid = _mm256_load_pd(s.historyValid);
-        previousU = _mm256_blendv_pd(u, previousU, valid);
-        previousRoot = _mm256_blendv_pd(root, previousRoot, valid);
+        const auto valid = loadMask<D>(s.historyValid);
+        previousU = valid ? previousU : u;
+        previousRoot = valid ? previousRoot : root;
         first = false;
     }
-    const __m256d t = _mm256_div_pd(_mm256_add_pd(u, previousU), _mm256_add_pd(root, previousRoot));
+    const D t = (u + previousU) / (root + previousRoot);
     previousU = u;
     previousRoot = root;
-    const __m256d shaped = _mm256_sub_pd(
-        _mm256_div_pd(_mm256_mul_pd(_mm256_load_pd(s.scale), _mm256_sub_pd(t, _mm256_load_pd(s.biasTerm))), gain), x);
-    return _mm256_cvtpd_ps(_mm256_add_pd(x, _mm256_mul_pd(_mm256_load_pd(s.amount), shaped)));
+    const D shaped = load<D>(s.scale) * (t - load<D>(s.biasTerm)) / gain - x;
+    return toFloat(x + load<D>(s.amount) * shaped);
 }
 
 // The gain after the drive, then the DC block.
-[[gnu::target("avx2"), gnu::always_inline]] inline __m128 gainAndDcBlock(__m128 driven, __m256d gain, __m128& dc,
-                                                                        __m128 coefficient) noexcept
+template <typename D, typename F>
+[[gnu::always_inline]] inline F gainAndDcBlock(F driven, D gain, F& dc, F coefficient) noexcept
 {
-    const __m128 z = _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_cvtps_pd(driven), gain));
-    dc = _mm_add_ps(dc, _mm_mul_ps(coefficient, _mm_sub_ps(z, dc)));
-    return _mm_sub_ps(z, dc);
+    const F z = toFloat(toDouble(driven) * gain);
+    dc = dc + coefficient * (z - dc);
+    return z - dc;
 }
 
-// Four rows of four floats (row k: the lanes of sample k) stored as the
-// lanes' runs out[l] + k.
-[[gnu::target("avx2"), gnu::always_inline]] inline void storeColumns(__m128 a, __m128 b, __m128 c, __m128 d,
-                                                                    float (*out)[chunk], int k) noexcept
+// m samples of step() (W lanes each) into the lanes' runs.
+template <int W, typename Step>
+[[gnu::always_inline]] inline void runLanes(Step&& step, float (*out)[chunk], int m) noexcept
 {
-    _MM_TRANSPOSE4_PS(a, b, c, d);
-    _mm_storeu_ps(out[0] + k, a);
-    _mm_storeu_ps(out[1] + k, b);
-    _mm_storeu_ps(out[2] + k, c);
-    _mm_storeu_ps(out[3] + k, d);
-}
-
-// m samples of step() (four lanes each) into the lanes' runs.
-template <typename Step>
-[[gnu::target("avx2"), gnu::always_inline]] inline void runLanes(Step&& step, float (*out)[chunk], int m) noexcept
-{
+    using F = typename LaneTypes<W>::F;
     int k = 0;
     for (; k + 4 <= m; k += 4)
     {
-        const __m128 a = step();
-        const __m128 b = step();
-        const __m128 c = step();
-        const __m128 d = step();
-        storeColumns(a, b, c, d, out, k);
+        F rows[4];
+        for (F& row : rows)
+            row = step();
+        storeColumns(rows, out, k);
     }
     for (; k < m; ++k)
     {
-        alignas(16) float v[lanes];
-        _mm_store_ps(v, step());
-        for (int l = 0; l < lanes; ++l)
+        const F v = step();
+        for (int l = 0; l < W; ++l)
             out[l][k] = v[l];
     }
 }
-#pragma GCC pop_options
-#endif
+} // namespace
 } // namespace tembra::architectureLanes

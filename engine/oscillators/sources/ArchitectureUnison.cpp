@@ -1,12 +1,12 @@
-// Unison copies of the source architectures, four side by side. Copies of an
+// Unison copies of the source architectures side by side. Copies of an
 // engine with a lane kernel whose controls have settled, without drift, with
 // a held table position, no warp at work and no declick pending hold their
-// increment and controls over a block; four such copies in a row with the
-// same lane plan (the engine and its kernel's variant) render in lanes
-// (ReedLanes.cpp), one lane per copy, each lane the bits its copy makes
-// alone. The lanes need AVX2; elsewhere, and for copies not ready, the
+// increment and controls over a block; eight (AVX-512) or four (AVX2) such
+// copies in a row with the same lane plan (the engine and its kernel's
+// variant) render in lanes (<Engine>Lanes.cpp), one lane per copy, each lane
+// the bits its copy makes alone. Elsewhere, and for copies not ready, the
 // copies render one after the other.
-#include "engine/oscillators/sources/ArchitectureLaneSteps.h"
+#include "engine/oscillators/sources/ArchitectureLaneState.h"
 #include "engine/oscillators/sources/WideLanes.h"
 
 namespace tembra
@@ -46,18 +46,18 @@ int Oscillator::architectureLanePlan(float target, OscWarpMode warpMode, float w
     return variant < 0 ? -1 : static_cast<int>(sourceEngine()) * laneVariants + variant;
 }
 
-void Oscillator::renderArchitectureLanes(Oscillator* copies, const float* phaseModulation, int plan,
+void Oscillator::renderArchitectureLanes(Oscillator* copies, const float* phaseModulation, int plan, int lanes,
                                          float (*out)[architectureLaneBlock], int m) noexcept
 {
     const int variant = plan % laneVariants;
     switch (static_cast<SourceEngine>(plan / laneVariants))
     {
-        case SourceEngine::reed: renderReedLanes(copies, phaseModulation, variant, out, m); break;
-        case SourceEngine::crosswind: renderCrosswindLanes(copies, phaseModulation, variant, out, m); break;
-        case SourceEngine::zaded: renderZadedLanes(copies, phaseModulation, variant, out, m); break;
-        case SourceEngine::foundry: renderFoundryLanes(copies, phaseModulation, variant, out, m); break;
-        case SourceEngine::ember: renderEmberLanes(copies, phaseModulation, variant, out, m); break;
-        case SourceEngine::prism: renderPrismLanes(copies, phaseModulation, variant, out, m); break;
+        case SourceEngine::reed: renderReedLanes(copies, phaseModulation, variant, lanes, out, m); break;
+        case SourceEngine::crosswind: renderCrosswindLanes(copies, phaseModulation, variant, lanes, out, m); break;
+        case SourceEngine::zaded: renderZadedLanes(copies, phaseModulation, variant, lanes, out, m); break;
+        case SourceEngine::foundry: renderFoundryLanes(copies, phaseModulation, variant, lanes, out, m); break;
+        case SourceEngine::ember: renderEmberLanes(copies, phaseModulation, variant, lanes, out, m); break;
+        case SourceEngine::prism: renderPrismLanes(copies, phaseModulation, variant, lanes, out, m); break;
         default: break;
     }
 }
@@ -105,11 +105,16 @@ void Oscillator::addArchitectureUnison(std::span<Oscillator> copies, float posit
                                        OscWarpMode warpMode, float warpAmount, float* left, float* right,
                                        const float* leftGains, const float* rightGains, int n) noexcept
 {
-    bool wide = false;
+    int widest = 1;
 #if TEMBRA_ARCHITECTURE_LANES
-    wide = wideLanesAvailable();
+    switch (laneWidth())
+    {
+        case LaneWidth::eight: widest = widestLaneGroup; break;
+        case LaneWidth::four: widest = laneGroupSize; break;
+        case LaneWidth::one: break;
+    }
 #endif
-    addLaneGroups(copies, wide, &Oscillator::architectureLanePlan, &Oscillator::renderArchitectureLanes, position,
+    addLaneGroups(copies, widest, &Oscillator::architectureLanePlan, &Oscillator::renderArchitectureLanes, position,
                   phaseModulation, warpMode, warpAmount, left, right, leftGains, rightGains, n);
 }
 } // namespace tembra

@@ -1,135 +1,44 @@
-// Crosswind copies four side by side. Copies whose controls have settled,
-// without drift, with a held table position, no warp at work, no declick
-// pending and their second oscillator's ratio refreshed to the settled first
-// detail hold their increment, controls and every value made of them over a
-// block: those values are made per copy as the block renderer makes them,
-// then the samples' steps run in lanes: the phase and its read, the three
-// basic waves (main, partner, synced), the hard sync where the main phase
-// wraps (its correction now and on the next sample, the synced phase's
-// reset), the mix and ring, the drive with its history, the gain and the DC
-// block. The triangle shape (a table read) renders copy by copy.
-#include "engine/oscillators/sources/ArchitectureLaneSteps.h"
+// Crosswind copies side by side (four or eight lanes). Copies whose controls
+// have settled, without drift, with a held table position, no warp at work,
+// no declick pending and their second oscillator's ratio refreshed to the
+// settled first detail hold their increment, controls and every value made of
+// them over a block: those values are made per copy as the block renderer
+// makes them, then the samples' steps run in lanes (CrosswindLaneKernel.h):
+// the phase and its read, the three basic waves (main, partner, synced), the
+// hard sync where the main phase wraps (its correction now and on the next
+// sample, the synced phase's reset), the mix and ring, the drive with its
+// history, the gain and the DC block. The triangle shape (a table read)
+// renders copy by copy.
+#include "engine/oscillators/sources/ArchitectureLaneState.h"
+
+#include <cstring>
+
+#if TEMBRA_ARCHITECTURE_LANES
+#include <immintrin.h>
+// The four-lane kernel, compiled for AVX2 (taken only where it is present;
+// every header it needs is included above).
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#include "engine/oscillators/sources/CrosswindLaneKernel.h"
+
+namespace tembra::architectureLanes
+{
+namespace
+{
+[[gnu::target("avx2"), gnu::noinline]] void crosswindLanesFour(CrosswindLanes& s, SourceShape shape,
+                                                               float (*out)[chunk], int m) noexcept
+{
+    crosswindLanesOf<4>(s, shape, out, m);
+}
+} // namespace
+} // namespace tembra::architectureLanes
+#pragma GCC pop_options
+#endif
 
 namespace tembra
 {
 namespace
 {
-using namespace architectureLanes;
-
-// What four Crosswind copies step side by side, one lane each: the state,
-// then the values their held increment and controls make.
-struct CrosswindLanes
-{
-    alignas(32) double phase[lanes];
-    alignas(32) double increment[lanes]; // the phase's advance
-    alignas(32) double input[lanes];
-    alignas(32) double partnerPhase[lanes];
-    alignas(32) double syncedPhase[lanes];
-    alignas(32) double pendingSync[lanes]; // the sync correction for the next sample (a float)
-    alignas(32) double step[lanes];        // the clamped increment
-    alignas(32) double partnerStep[lanes]; // clampIncrement(inc * secondRatio)
-    alignas(32) double syncStart[lanes];   // the partner's wave at phase 0
-    alignas(32) double syncFade[lanes];
-    alignas(32) double detune[lanes];      // P3: from the partner to the synced wave
-    alignas(32) double dryGain[lanes];     // 1 - C
-    alignas(32) double character[lanes];   // C
-    alignas(32) double ringFade[lanes];
-    alignas(32) double mixGain[lanes];     // 1 - 0.65 P2
-    alignas(32) double ringGain[lanes];    // 0.95 P2
-    alignas(32) double outputScale[lanes]; // the source's gain after the drive
-    WaveLanes main;
-    WaveLanes partner; // the partner's and the synced wave's terms
-    DriveLanes drive;
-    alignas(16) float dc[lanes];
-    alignas(16) float coefficient[lanes];
-    bool wrapped[lanes];
-};
-
-#if TEMBRA_ARCHITECTURE_LANES
-#pragma GCC push_options
-#pragma GCC target("avx2")
-// clampTo(x, 0, 1) with its compares (the bits of either zero kept).
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256d clampUnitLanes(__m256d x) noexcept
-{
-    const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0);
-    const __m256d upper = _mm256_blendv_pd(x, one, _mm256_cmp_pd(x, one, _CMP_GT_OQ));
-    return _mm256_blendv_pd(upper, zero, _mm256_cmp_pd(x, zero, _CMP_LT_OQ));
-}
-
-// m samples of four Crosswind copies: per sample the read and phase advance,
-// the three waves and the sync, the mix and ring, the drive, the gain and
-// the DC block, in every lane.
-template <SourceShape Shape>
-[[gnu::target("avx2")]] void crosswindLanes(CrosswindLanes& s, float (*out)[chunk], int m) noexcept
-{
-    const __m256d one = _mm256_set1_pd(1.0);
-    __m256d phase = _mm256_load_pd(s.phase);
-    __m256d partnerPhase = _mm256_load_pd(s.partnerPhase);
-    __m256d syncedPhase = _mm256_load_pd(s.syncedPhase);
-    __m256d pending = _mm256_load_pd(s.pendingSync);
-    const __m256d increment = _mm256_load_pd(s.increment);
-    const __m256d input = _mm256_load_pd(s.input);
-    const __m256d inc = _mm256_load_pd(s.step);
-    const __m256d i2 = _mm256_load_pd(s.partnerStep);
-    __m256d wrapped = _mm256_setzero_pd();
-    __m256d previousU = _mm256_load_pd(s.drive.previousU);
-    __m256d previousRoot = _mm256_load_pd(s.drive.previousRoot);
-    __m128 dc = _mm_load_ps(s.dc);
-    const __m128 coefficient = _mm_load_ps(s.coefficient);
-    bool first = true;
-    const auto step = [&]() __attribute__((always_inline)) {
-        // The sync reads the main phase before its advance (not the read).
-        const __m256d before = phase;
-        const __m256d r = readAndAdvance(phase, increment, input, wrapped);
-        const __m256d w1 = waveLanes<Shape>(s.main, r);
-        const __m256d w2 = waveLanes<Shape>(s.partner, partnerPhase);
-        __m256d w3 = _mm256_add_pd(waveLanes<Shape>(s.partner, syncedPhase), pending);
-        __m256d syncedNext = fracLanes(_mm256_add_pd(syncedPhase, i2));
-        pending = _mm256_setzero_pd();
-        const __m256d sync = _mm256_cmp_pd(_mm256_add_pd(before, inc), one, _CMP_GE_OQ);
-        if (_mm256_movemask_pd(sync) != 0) [[unlikely]]
-        {
-            const __m256d tau = clampUnitLanes(_mm256_div_pd(_mm256_sub_pd(one, before), inc));
-            const __m256d b =
-                waveLanes<Shape>(s.partner, fracLanes(_mm256_add_pd(syncedPhase, _mm256_mul_pd(i2, tau))));
-            const __m256d difference = _mm256_sub_pd(_mm256_load_pd(s.syncStart), b);
-            const __m256d rest = _mm256_sub_pd(one, tau);
-            const __m256d now =
-                _mm256_mul_pd(_mm256_mul_pd(_mm256_mul_pd(_mm256_set1_pd(0.5), difference), rest), rest);
-            const __m256d next =
-                _mm256_mul_pd(_mm256_mul_pd(_mm256_mul_pd(_mm256_set1_pd(-0.5), difference), tau), tau);
-            w3 = _mm256_blendv_pd(w3, _mm256_add_pd(w3, now), sync);
-            pending = _mm256_and_pd(_mm256_cvtps_pd(_mm256_cvtpd_ps(next)), sync);
-            syncedNext = _mm256_blendv_pd(syncedNext, fracLanes(_mm256_mul_pd(i2, rest)), sync);
-        }
-        syncedPhase = syncedNext;
-        partnerPhase = fracLanes(_mm256_add_pd(partnerPhase, i2));
-        const __m256d second = _mm256_mul_pd(
-            _mm256_load_pd(s.syncFade),
-            _mm256_add_pd(w2, _mm256_mul_pd(_mm256_load_pd(s.detune), _mm256_sub_pd(w3, w2))));
-        const __m256d mix = _mm256_add_pd(_mm256_mul_pd(w1, _mm256_load_pd(s.dryGain)),
-                                          _mm256_mul_pd(_mm256_load_pd(s.character), second));
-        const __m256d ring = _mm256_mul_pd(_mm256_mul_pd(_mm256_load_pd(s.ringFade), w1), second);
-        const __m256d y = _mm256_add_pd(_mm256_mul_pd(mix, _mm256_load_pd(s.mixGain)),
-                                        _mm256_mul_pd(_mm256_load_pd(s.ringGain), ring));
-        const __m128 driven = driveLanes(s.drive, y, previousU, previousRoot, first);
-        return gainAndDcBlock(driven, _mm256_load_pd(s.outputScale), dc, coefficient);
-    };
-    runLanes(step, out, m);
-    _mm256_store_pd(s.phase, phase);
-    _mm256_store_pd(s.partnerPhase, partnerPhase);
-    _mm256_store_pd(s.syncedPhase, syncedPhase);
-    _mm256_store_pd(s.pendingSync, pending);
-    _mm256_store_pd(s.drive.previousU, previousU);
-    _mm256_store_pd(s.drive.previousRoot, previousRoot);
-    _mm_store_ps(s.dc, dc);
-    const int bits = _mm256_movemask_pd(wrapped);
-    for (int l = 0; l < lanes; ++l)
-        s.wrapped[l] = (bits >> l & 1) != 0;
-}
-#pragma GCC pop_options
-#endif
-
 // The second oscillator's ratio at the first detail (architectureSource's refresh).
 double crosswindRatio(float detail1) noexcept
 {
@@ -152,13 +61,15 @@ int Oscillator::crosswindLaneShape() const noexcept
     return static_cast<int>(shape);
 }
 
-// m samples of four ready Crosswind copies of one shape into out[copy].
-void Oscillator::renderCrosswindLanes(Oscillator* copies, const float* phaseModulation, int shapeIndex,
+// m samples of `lanes` ready Crosswind copies of one shape into out[copy].
+void Oscillator::renderCrosswindLanes(Oscillator* copies, const float* phaseModulation, int shapeIndex, int lanes,
                                       float (*out)[architectureLaneBlock], int m) noexcept
 {
-    static_assert(chunk == architectureLaneBlock && lanes == laneGroupSize);
+    static_assert(architectureLanes::chunk == architectureLaneBlock
+                  && architectureLanes::maxLanes == widestLaneGroup);
 #if TEMBRA_ARCHITECTURE_LANES
     using namespace architectureSteps;
+    using namespace architectureLanes;
     const auto shape = static_cast<SourceShape>(shapeIndex);
     CrosswindLanes s; // every field the steps read is set below
     for (int l = 0; l < lanes; ++l)
@@ -199,12 +110,10 @@ void Oscillator::renderCrosswindLanes(Oscillator* copies, const float* phaseModu
         s.dc[l] = o.dcState_;
         s.coefficient[l] = o.smooth5Hz_;
     }
-    switch (shape)
-    {
-        case SourceShape::pulse: crosswindLanes<SourceShape::pulse>(s, out, m); break;
-        case SourceShape::sine: crosswindLanes<SourceShape::sine>(s, out, m); break;
-        default: crosswindLanes<SourceShape::saw>(s, out, m); break;
-    }
+    if (lanes == widestLaneGroup)
+        crosswindLanesEight(s, shape, out, m);
+    else
+        crosswindLanesFour(s, shape, out, m);
     for (int l = 0; l < lanes; ++l)
     {
         Oscillator& o = copies[l];
@@ -218,6 +127,7 @@ void Oscillator::renderCrosswindLanes(Oscillator* copies, const float* phaseModu
     (void) copies;
     (void) phaseModulation;
     (void) shapeIndex;
+    (void) lanes;
     (void) out;
     (void) m;
 #endif

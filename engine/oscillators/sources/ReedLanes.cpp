@@ -1,111 +1,39 @@
-// Reed copies four side by side. Copies whose controls have settled, without
-// drift, with a held table position, no warp at work, no declick pending and
-// a drive at work hold their increment, controls and every value made of
-// them over a block: those values are made per copy as the block renderer
-// makes them, then the samples' steps run in lanes: the phase and its read,
-// the circuit (basic wave, layer pulse, sub pulses), the drive with its
-// history, the gain and the DC block. The triangle shape (a table read)
-// renders copy by copy.
-#include "engine/oscillators/sources/ArchitectureLaneSteps.h"
+// Reed copies side by side (four or eight lanes). Copies whose controls
+// have settled, without drift, with a held table position, no warp at work,
+// no declick pending and a drive at work hold their increment, controls and
+// every value made of them over a block: those values are made per copy as
+// the block renderer makes them, then the samples' steps run in lanes
+// (ReedLaneKernel.h): the phase and its read, the circuit (basic wave, layer
+// pulse, sub pulses), the drive with its history, the gain and the DC block.
+// The triangle shape (a table read) renders copy by copy.
+#include "engine/oscillators/sources/ArchitectureLaneState.h"
 
-namespace tembra
+#include <cstring>
+
+#if TEMBRA_ARCHITECTURE_LANES
+#include <immintrin.h>
+// The four-lane kernel, compiled for AVX2 (taken only where it is present;
+// every header it needs is included above).
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#include "engine/oscillators/sources/ReedLaneKernel.h"
+
+namespace tembra::architectureLanes
 {
 namespace
 {
-using namespace architectureLanes;
-
-// What four Reed copies step side by side, one lane each: the state, then
-// the values their held increment and controls make.
-struct ReedLanes
+[[gnu::target("avx2"), gnu::noinline]] void reedLanesFour(ReedLanes& s, SourceShape shape, float (*out)[chunk],
+                                                          int m) noexcept
 {
-    alignas(32) double phase[lanes];
-    alignas(32) double increment[lanes];
-    alignas(32) double input[lanes];
-    alignas(32) double subPhase[lanes];
-    alignas(32) double thirdPhase[lanes];
-    alignas(32) double bend[lanes];          // 0.035 C fadeA
-    alignas(32) double layerWidth[lanes];
-    alignas(32) double layerStep[lanes];
-    alignas(32) double layerStepTop[lanes];
-    alignas(32) double halfStep[lanes];      // clampIncrement(inc / 2)
-    alignas(32) double halfStepTop[lanes];
-    alignas(32) double quarterStep[lanes];   // clampIncrement(inc / 4)
-    alignas(32) double quarterStepTop[lanes];
-    alignas(32) double half[lanes];          // inc / 2
-    alignas(32) double quarter[lanes];       // inc / 4
-    alignas(32) double range[lanes];         // 2 P2
-    alignas(32) double rangeLow[lanes];      // all bits set where the range is below 1
-    alignas(32) double mainGain[lanes];
-    alignas(32) double layerGain[lanes];
-    alignas(32) double subGain[lanes];
-    alignas(32) double outputScale[lanes];   // the source's gain after the drive
-    WaveLanes wave;
-    DriveLanes drive;
-    alignas(16) float dc[lanes];
-    alignas(16) float coefficient[lanes];
-    bool wrapped[lanes];
-};
-
-#if TEMBRA_ARCHITECTURE_LANES
-#pragma GCC push_options
-#pragma GCC target("avx2")
-// m samples of four Reed copies: per sample the read and phase advance, the
-// circuit, the drive, the gain and the DC block, in every lane.
-template <SourceShape Shape>
-[[gnu::target("avx2")]] void reedLanes(ReedLanes& s, float (*out)[chunk], int m) noexcept
-{
-    const __m256d one = _mm256_set1_pd(1.0);
-    __m256d phase = _mm256_load_pd(s.phase);
-    __m256d subPhase = _mm256_load_pd(s.subPhase);
-    __m256d thirdPhase = _mm256_load_pd(s.thirdPhase);
-    const __m256d increment = _mm256_load_pd(s.increment);
-    const __m256d input = _mm256_load_pd(s.input);
-    __m256d wrapped = _mm256_setzero_pd();
-    __m256d previousU = _mm256_load_pd(s.drive.previousU);
-    __m256d previousRoot = _mm256_load_pd(s.drive.previousRoot);
-    __m128 dc = _mm_load_ps(s.dc);
-    const __m128 coefficient = _mm_load_ps(s.coefficient);
-    bool first = true;
-    const auto step = [&]() {
-        const __m256d r = readAndAdvance(phase, increment, input, wrapped);
-        // The circuit.
-        const __m256d main =
-            waveLanes<Shape>(s.wave, fracLanes(_mm256_add_pd(r, _mm256_mul_pd(_mm256_load_pd(s.bend), sineLanes(r)))));
-        const __m256d layer = pulseLanes(fracLanes(_mm256_add_pd(r, _mm256_set1_pd(0.11))), _mm256_load_pd(s.layerWidth),
-                                         _mm256_load_pd(s.layerStep), _mm256_load_pd(s.layerStepTop));
-        const __m256d d2 = _mm256_load_pd(s.halfStep), top2 = _mm256_load_pd(s.halfStepTop);
-        const __m256d d4 = _mm256_load_pd(s.quarterStep), top4 = _mm256_load_pd(s.quarterStepTop);
-        const __m256d square1 = pulseLanes(subPhase, _mm256_set1_pd(0.5), d2, top2);
-        const __m256d square2 = pulseLanes(thirdPhase, _mm256_set1_pd(0.5), d4, top4);
-        const __m256d narrow2 = pulseLanes(thirdPhase, _mm256_set1_pd(0.248), d4, top4);
-        const __m256d range = _mm256_load_pd(s.range);
-        const __m256d low = _mm256_add_pd(square1, _mm256_mul_pd(range, _mm256_sub_pd(square2, square1)));
-        const __m256d high =
-            _mm256_add_pd(square2, _mm256_mul_pd(_mm256_sub_pd(range, one), _mm256_sub_pd(narrow2, square2)));
-        const __m256d sub = _mm256_blendv_pd(high, low, _mm256_load_pd(s.rangeLow));
-        subPhase = fracLanes(_mm256_add_pd(subPhase, _mm256_load_pd(s.half)));
-        thirdPhase = fracLanes(_mm256_add_pd(thirdPhase, _mm256_load_pd(s.quarter)));
-        const __m256d y = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(main, _mm256_load_pd(s.mainGain)),
-                                                      _mm256_mul_pd(_mm256_load_pd(s.layerGain), layer)),
-                                        _mm256_mul_pd(_mm256_load_pd(s.subGain), sub));
-        const __m128 driven = driveLanes(s.drive, y, previousU, previousRoot, first);
-        return gainAndDcBlock(driven, _mm256_load_pd(s.outputScale), dc, coefficient);
-    };
-    runLanes(step, out, m);
-    _mm256_store_pd(s.phase, phase);
-    _mm256_store_pd(s.subPhase, subPhase);
-    _mm256_store_pd(s.thirdPhase, thirdPhase);
-    _mm256_store_pd(s.drive.previousU, previousU);
-    _mm256_store_pd(s.drive.previousRoot, previousRoot);
-    _mm_store_ps(s.dc, dc);
-    const int bits = _mm256_movemask_pd(wrapped);
-    for (int l = 0; l < lanes; ++l)
-        s.wrapped[l] = (bits >> l & 1) != 0;
+    reedLanesOf<4>(s, shape, out, m);
 }
+} // namespace
+} // namespace tembra::architectureLanes
 #pragma GCC pop_options
 #endif
-} // namespace
 
+namespace tembra
+{
 // The copy's shape when it is ready for the lanes, or -1: a drive not at
 // work or the triangle shape.
 int Oscillator::reedLaneShape() const noexcept
@@ -118,13 +46,15 @@ int Oscillator::reedLaneShape() const noexcept
     return static_cast<int>(shape);
 }
 
-// m samples of four ready Reed copies of one shape into out[copy].
-void Oscillator::renderReedLanes(Oscillator* copies, const float* phaseModulation, int shapeIndex,
+// m samples of `lanes` ready Reed copies of one shape into out[copy].
+void Oscillator::renderReedLanes(Oscillator* copies, const float* phaseModulation, int shapeIndex, int lanes,
                                  float (*out)[architectureLaneBlock], int m) noexcept
 {
-    static_assert(chunk == architectureLaneBlock && lanes == laneGroupSize);
+    static_assert(architectureLanes::chunk == architectureLaneBlock
+                  && architectureLanes::maxLanes == widestLaneGroup);
 #if TEMBRA_ARCHITECTURE_LANES
     using namespace architectureSteps;
+    using namespace architectureLanes;
     const auto shape = static_cast<SourceShape>(shapeIndex);
     ReedLanes s; // every field the steps read is set below
     for (int l = 0; l < lanes; ++l)
@@ -163,12 +93,10 @@ void Oscillator::renderReedLanes(Oscillator* copies, const float* phaseModulatio
         s.dc[l] = o.dcState_;
         s.coefficient[l] = o.smooth5Hz_;
     }
-    switch (shape)
-    {
-        case SourceShape::pulse: reedLanes<SourceShape::pulse>(s, out, m); break;
-        case SourceShape::sine: reedLanes<SourceShape::sine>(s, out, m); break;
-        default: reedLanes<SourceShape::saw>(s, out, m); break;
-    }
+    if (lanes == widestLaneGroup)
+        reedLanesEight(s, shape, out, m);
+    else
+        reedLanesFour(s, shape, out, m);
     for (int l = 0; l < lanes; ++l)
     {
         Oscillator& o = copies[l];
@@ -181,6 +109,7 @@ void Oscillator::renderReedLanes(Oscillator* copies, const float* phaseModulatio
     (void) copies;
     (void) phaseModulation;
     (void) shapeIndex;
+    (void) lanes;
     (void) out;
     (void) m;
 #endif

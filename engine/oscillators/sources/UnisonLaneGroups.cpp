@@ -1,7 +1,7 @@
-// Unison copies four side by side: a group of four copies in a row whose
-// lane plans agree renders through the engine's lane renderer, any other
-// copy renders alone; the sums are made copy after copy either way, so the
-// buses hold the bits of copy-by-copy rendering.
+// Unison copies side by side: a group of eight (up to `widest`) or four
+// copies in a row whose lane plans agree renders through the engine's lane
+// renderer, any other copy renders alone; the sums are made copy after copy
+// either way, so the buses hold the bits of copy-by-copy rendering.
 #include "engine/oscillators/Oscillator.h"
 #include "engine/oscillators/OscillatorLanes.h"
 
@@ -9,29 +9,42 @@
 
 namespace tembra
 {
-void Oscillator::addLaneGroups(std::span<Oscillator> copies, bool wide, LanePlanOf planOf, LaneRenderer renderLanes,
+void Oscillator::addLaneGroups(std::span<Oscillator> copies, int widest, LanePlanOf planOf, LaneRenderer renderLanes,
                                float position, const float* phaseModulation, OscWarpMode warpMode,
                                float warpAmount, float* left, float* right, const float* leftGains,
                                const float* rightGains, int n) noexcept
 {
-    constexpr int lanes = laneGroupSize;
     constexpr int chunk = laneGroupBlock;
     const auto count = static_cast<int>(copies.size());
     const float target = oscillatorSteps::clampUnit(position, 0.0f);
-    float samples[lanes][chunk];
+    float samples[widestLaneGroup][chunk];
+    const auto planAt = [&](int c) {
+        return (copies[static_cast<std::size_t>(c)].*planOf)(target, warpMode, warpAmount);
+    };
     for (int done = 0; done < n; done += chunk)
     {
         const int m = std::min(chunk, n - done);
         int c = 0;
         while (c < count)
         {
-            int plan = -1;
-            if (wide && c + lanes <= count)
+            // The widest group from c whose plans agree: the first four's,
+            // then (where eight may go together) the next four's.
+            int plan = -1, lanes = 1;
+            if (widest >= laneGroupSize && c + laneGroupSize <= count)
             {
-                plan = (copies[static_cast<std::size_t>(c)].*planOf)(target, warpMode, warpAmount);
-                for (int l = 1; l < lanes && plan >= 0; ++l)
-                    if ((copies[static_cast<std::size_t>(c + l)].*planOf)(target, warpMode, warpAmount) != plan)
+                plan = planAt(c);
+                for (int l = 1; l < laneGroupSize && plan >= 0; ++l)
+                    if (planAt(c + l) != plan)
                         plan = -1;
+                if (plan >= 0)
+                {
+                    lanes = laneGroupSize;
+                    bool eight = widest >= widestLaneGroup && c + widestLaneGroup <= count;
+                    for (int l = laneGroupSize; l < widestLaneGroup && eight; ++l)
+                        eight = planAt(c + l) == plan;
+                    if (eight)
+                        lanes = widestLaneGroup;
+                }
             }
             if (plan < 0)
             {
@@ -41,7 +54,7 @@ void Oscillator::addLaneGroups(std::span<Oscillator> copies, bool wide, LanePlan
                 ++c;
                 continue;
             }
-            renderLanes(&copies[static_cast<std::size_t>(c)], phaseModulation + c, plan, samples, m);
+            renderLanes(&copies[static_cast<std::size_t>(c)], phaseModulation + c, plan, lanes, samples, m);
             oscillatorSteps::addCopyTerms(left + done, right + done, samples[0], chunk, leftGains + c,
                                           rightGains + c, lanes, m);
             c += lanes;

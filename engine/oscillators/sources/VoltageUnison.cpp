@@ -233,7 +233,8 @@ int Oscillator::voltageLaneSteps(float target, OscWarpMode warpMode, float warpA
 }
 
 // m samples of four ready copies (steps their common voltageLaneSteps) into out[copy].
-void Oscillator::renderVoltageLanes(Oscillator* copies, const float* phaseModulation, int steps,
+// (Groups are of four: addVoltageUnison takes no wider ones.)
+void Oscillator::renderVoltageLanes(Oscillator* copies, const float* phaseModulation, int steps, int,
                                     float (*out)[voltageLaneBlock], int m) noexcept
 {
     static_assert(chunk == voltageLaneBlock);
@@ -320,7 +321,7 @@ void Oscillator::addVoltageUnison(std::span<Oscillator> copies, float position, 
 #if TEMBRA_VOLTAGE_LANES
     wide = wideLanesAvailable();
 #endif
-    addLaneGroups(copies, wide, &Oscillator::voltageLaneSteps, &Oscillator::renderVoltageLanes, position,
+    addLaneGroups(copies, wide ? laneGroupSize : 1, &Oscillator::voltageLaneSteps, &Oscillator::renderVoltageLanes, position,
                   phaseModulation, warpMode, warpAmount, left, right, leftGains, rightGains, n);
 }
 } // namespace tembra

@@ -6,9 +6,10 @@ namespace tembra
 {
 bool wideLanesAvailable() noexcept;
 
-// The widest lanes the FM banks' kernels take: eight (AVX-512), four (AVX2)
-// or one bank at a time, the processor's widest unless limited (tests run
-// the narrower paths on any processor through limitLaneWidth).
+// The widest lanes the FM banks' and the source architectures' kernels take:
+// eight (AVX-512), four (AVX2) or one bank or copy at a time, the
+// processor's widest unless limited (tests run the narrower paths on any
+// processor through limitLaneWidth).
 enum class LaneWidth
 {
     one,

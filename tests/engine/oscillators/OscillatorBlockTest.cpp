@@ -32,9 +32,9 @@ constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 std::uint64_t bitsOf(double x) { return std::bit_cast<std::uint64_t>(x); }
 std::uint32_t bitsOf(float x) { return std::bit_cast<std::uint32_t>(x); }
 
-// Runs body(name) with the FM banks' kernels limited to each lane
-// width (eight where the processor has AVX-512, four with AVX2, one bank at
-// a time), then lifts the limit.
+// Runs body(name) with the lane kernels (the FM banks', the source
+// architectures') limited to each lane width (eight where the processor has
+// AVX-512, four with AVX2, one bank or copy at a time), then lifts the limit.
 template <typename Body>
 void atEveryLaneWidth(Body&& body)
 {
@@ -1522,9 +1522,9 @@ namespace
 // character glides, a pitch change, a declick, drift switched on, a warp at
 // work, a release and a new note between blocks of sizes that are and are
 // not multiples of four; two buses and one.
-void expectUnisonLanesMatchCopyByCopy(OscillatorSourceParameters p, int copyCount, double hz, float position,
-                                      std::uint32_t driftIdentityBase, const std::string& name,
-                                      bool moveDetails = false, bool legato = false)
+void expectUnisonLanesMatchAtWidth(OscillatorSourceParameters p, int copyCount, double hz, float position,
+                                   std::uint32_t driftIdentityBase, const std::string& name, bool moveDetails,
+                                   bool legato)
 {
     const Fm4Parameters fm {};
     const auto count = static_cast<std::size_t>(copyCount);
@@ -1643,6 +1643,19 @@ void expectUnisonLanesMatchCopyByCopy(OscillatorSourceParameters p, int copyCoun
         ASSERT_NO_FATAL_FAILURE(
             render(16, OscWarpMode::off, 0.0f, true, name + ", details moved, block " + std::to_string(k)));
 }
+
+// expectUnisonLanesMatchAtWidth with the lanes limited to each width: groups
+// of eight copies (where the processor has AVX-512), of four, and one copy
+// at a time.
+void expectUnisonLanesMatchCopyByCopy(const OscillatorSourceParameters& p, int copyCount, double hz, float position,
+                                      std::uint32_t driftIdentityBase, const std::string& name,
+                                      bool moveDetails = false, bool legato = false)
+{
+    atEveryLaneWidth([&](const std::string& width) {
+        expectUnisonLanesMatchAtWidth(p, copyCount, hz, position, driftIdentityBase, name + ", " + width,
+                                      moveDetails, legato);
+    });
+}
 } // namespace
 
 TEST(OscillatorBlock, VoltageUnisonCopiesRenderedTogetherEqualCopyByCopy)
@@ -1704,6 +1717,7 @@ TEST(OscillatorBlock, ArchitectureUnisonCopiesRenderedTogetherEqualCopyByCopy)
         {7, 2, 0.5f, 0.3f, 0.3f, 0.3f, 16, 220.0, 0.4f},    {8, 0, 0.5f, 0.3f, 0.3f, 0.3f, 8, 330.0, 0.4f},
         {9, 1, 0.6f, 0.4f, 0.5f, 0.7f, 8, 180.0, 0.3f},     {10, 3, 0.4f, 0.6f, 0.2f, 0.5f, 8, 95.0, 0.6f},
         {11, 0, 0.3f, 0.5f, 0.5f, 0.3f, 8, 260.0, 0.4f},    {12, 1, 0.8f, 0.2f, 0.7f, 0.4f, 8, 70.0, 0.5f},
+        {7, 2, 0.6f, 0.7f, 0.8f, 0.4f, 12, 880.0, 0.6f},
     };
     for (const Case& v : cases)
     {
@@ -1746,7 +1760,7 @@ TEST(OscillatorBlock, CrosswindUnisonCopiesRenderedTogetherEqualCopyByCopy)
         {2, 0.6f, 1.0f, 0.4f, 0.8f, 16, 7000.0, 0.9f}, {0, 0.0f, 0.0f, 0.0f, 0.0f, 6, 21000.0, 0.0f},
         {2, 1.0f, 0.75f, 1.0f, 1.0f, 16, 4900.0, 1.0f}, {1, 0.3f, 0.5f, 0.7f, 0.2f, 16, 13500.0, 0.5f},
         {0, 0.7f, 0.9f, 0.2f, 0.6f, 9, 300.0, 0.6f},   {2, 0.4f, 0.1f, 0.9f, 0.4f, 6, 1100.0, 0.3f},
-        {2, 0.5f, 0.75f, 0.5f, 0.5f, 16, 3300.0, 0.6f},
+        {2, 0.5f, 0.75f, 0.5f, 0.5f, 16, 3300.0, 0.6f}, {1, 0.6f, 0.4f, 0.5f, 0.7f, 12, 660.0, 0.35f},
     };
     for (const Case& v : cases)
     {
@@ -1843,6 +1857,7 @@ TEST(OscillatorBlock, ZadedUnisonCopiesRenderedTogetherEqualCopyByCopy)
         {3, 0.3f, 0.7f, 0.0f, 0.0f, 16, 330.0, 0.5f},    {0, 1.0f, 1.0f, 1.0f, 1.0f, 16, 9850.0, 0.2f},
         {1, 0.7f, 0.4f, 0.6f, 0.2f, 6, 7000.0, 0.55f},   {3, 0.2f, 0.5f, 0.2f, 0.5f, 16, 21000.0, 0.9f},
         {0, 0.5f, 0.0f, 0.0f, 0.0f, 6, 23000.0, 0.0f},   {2, 0.5f, 0.3f, 0.3f, 0.3f, 16, 220.0, 0.4f},
+        {1, 0.5f, 0.4f, 0.5f, 0.6f, 12, 520.0, 0.45f},
     };
     for (const Case& v : cases)
     {
@@ -1885,7 +1900,7 @@ TEST(OscillatorBlock, FoundryUnisonCopiesRenderedTogetherEqualCopyByCopy)
         {0, 1.0f, 1.0f, 0.75f, 0.6f, 16, 5200.0, 0.93f}, {1, 0.4f, 0.7f, 1.0f, 0.5f, 6, 3000.0, 0.05f},
         {3, 0.7f, 0.5f, 0.5f, 0.2f, 16, 21000.0, 0.55f}, {3, 0.3f, 1.0f, 1.0f, 0.4f, 16, 1640.0, 0.3f},
         {0, 0.8f, 1.0f, 0.0f, 0.9f, 16, 2460.0, 0.6f},   {1, 0.6f, 0.55f, 0.45f, 0.8f, 9, 11000.0, 0.92f},
-        {2, 0.5f, 0.3f, 0.3f, 0.3f, 16, 220.0, 0.4f},
+        {2, 0.5f, 0.3f, 0.3f, 0.3f, 16, 220.0, 0.4f},    {3, 0.5f, 0.6f, 0.4f, 0.5f, 12, 700.0, 0.45f},
     };
     for (const Case& v : cases)
     {
@@ -1930,6 +1945,7 @@ TEST(OscillatorBlock, EmberUnisonCopiesRenderedTogetherEqualCopyByCopy)
         {1, 0.9f, 0.3f, 0.9f, 0.0f, 16, 23000.0, 0.3f, false}, {2, 0.5f, 0.3f, 0.3f, 0.3f, 8, 330.0, 0.4f, false},
         {0, 0.5f, 0.3f, 0.7f, 0.6f, 16, 220.0, 0.4f, true},   {3, 0.3f, 0.1f, 0.4f, 0.05f, 9, 1500.0, 0.2f, true},
         {1, 0.6f, 0.8f, 0.0f, 1.0f, 6, 90.0, 0.8f, true},     {0, 0.8f, 0.5f, 0.5f, 0.0f, 16, 440.0, 0.4f, true},
+        {0, 0.6f, 0.4f, 0.8f, 0.3f, 12, 600.0, 0.5f, false},  {2, 0.5f, 0.5f, 0.6f, 0.4f, 12, 300.0, 0.3f, true},
     };
     for (const Case& v : cases)
     {
@@ -2024,6 +2040,7 @@ TEST(OscillatorBlock, PrismUnisonCopiesRenderedTogetherEqualCopyByCopy)
         {2, 0.5f, 0.3f, 0.3f, 0.3f, 8, 220.0, 0.4f},    {0, 1.0f, 0.0f, 0.9f, 0.6f, 16, 1500.0, 0.7f},
         {1, 0.34f, 0.8f, 0.2f, 0.5f, 6, 3500.0, 0.25f}, {3, 0.36f, 0.6f, 0.4f, 0.2f, 16, 9800.0, 0.9f},
         {0, 0.9f, 1.0f, 0.7f, 0.8f, 16, 21500.0, 0.3f}, {1, 0.1f, 0.2f, 0.0f, 0.05f, 16, 370.0, 0.6f},
+        {0, 0.6f, 0.5f, 0.5f, 0.5f, 12, 500.0, 0.5f},
     };
     for (const Case& v : cases)
     {

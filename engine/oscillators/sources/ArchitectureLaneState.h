@@ -1,0 +1,86 @@
+// Internal to the source architectures' lane kernels: the values a group
+// of copies hands its lanes (room for the widest group, eight; a group of
+// four fills the first four), made per copy before a block.
+#pragma once
+
+#include "engine/oscillators/sources/ArchitectureKernels.h"
+
+#include <bit>
+#include <cstdint>
+
+#if defined(__x86_64__) || defined(__i386__)
+#define TEMBRA_ARCHITECTURE_LANES 1
+#endif
+
+namespace tembra::architectureLanes
+{
+constexpr int maxLanes = 8; // Oscillator::widestLaneGroup
+constexpr int chunk = 64;   // Oscillator::architectureLaneBlock
+
+// All bits set (a select mask) or none.
+inline double laneMask(bool on) noexcept
+{
+    return std::bit_cast<double>(on ? ~std::uint64_t {0} : std::uint64_t {0});
+}
+
+// A basic wave's terms (architectureWaveInline's) at a held step and amount,
+// one lane per copy.
+struct WaveLanes
+{
+    alignas(64) double step[maxLanes];       // the clamped increment d
+    alignas(64) double stepTop[maxLanes];    // 1 - d
+    alignas(64) double width[maxLanes];      // the pulse's width
+    alignas(64) double harmonic[maxLanes];   // the harmonic's weight (amount and fade in)
+    alignas(64) double harmonicOn[maxLanes]; // all bits set where the harmonic sounds
+    alignas(64) double divisor[maxLanes];
+
+    void set(int l, double d, double a, SourceShape shape) noexcept
+    {
+        const float fade = clampTo(static_cast<float>((0.45 - 7.0 * d) / 0.3), 0.0f, 1.0f);
+        const bool sineShape = shape == SourceShape::sine;
+        step[l] = d;
+        stepTop[l] = 1.0 - d;
+        width[l] = 0.5 - 0.42 * a;
+        harmonic[l] = (sineShape ? 0.55 : 0.5) * a * fade;
+        harmonicOn[l] = laneMask((sineShape ? 3.0 : 2.0) * d < 0.45);
+        divisor[l] = 1.0 + (sineShape ? 0.1 : 0.16) * a;
+    }
+};
+
+// The triangle's terms (architectureWaveInline's table read and harmonic)
+// at a held step and amount, one lane per copy: the factory triangle's row
+// at the step's mip level, in bytes from the rows' base (level 0).
+struct TriangleWaveLanes
+{
+    alignas(64) std::int64_t row[maxLanes];
+    alignas(64) double harmonic[maxLanes];
+    alignas(64) double harmonicOn[maxLanes];
+    alignas(64) double divisor[maxLanes];
+    const float* base = nullptr;
+
+    void set(int l, double d, double a) noexcept
+    {
+        const float fade = clampTo(static_cast<float>((0.45 - 7.0 * d) / 0.3), 0.0f, 1.0f);
+        const WavetableBank& factory = WavetableBank::factory();
+        base = factory.table(1, 0);
+        const float* r = factory.table(1, WavetableBank::chooseMipLevel(d, 1.0));
+        row[l] = reinterpret_cast<std::intptr_t>(r) - reinterpret_cast<std::intptr_t>(base);
+        harmonic[l] = 0.36 * a * fade;
+        harmonicOn[l] = laneMask(2.0 * d < 0.45);
+        divisor[l] = 1.0 + 0.08 * a;
+    }
+};
+
+// The drive's settings and history (driveRun's terms), one lane per copy.
+struct DriveLanes
+{
+    alignas(64) double gain[maxLanes];
+    alignas(64) double bias[maxLanes];
+    alignas(64) double amount[maxLanes];
+    alignas(64) double scale[maxLanes];
+    alignas(64) double biasTerm[maxLanes];
+    alignas(64) double previousU[maxLanes];
+    alignas(64) double previousRoot[maxLanes];
+    alignas(64) double historyValid[maxLanes]; // all bits set where the drive has a history
+};
+} // namespace tembra::architectureLanes
