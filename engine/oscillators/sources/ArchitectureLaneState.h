@@ -6,6 +6,7 @@
 #include "engine/oscillators/sources/ArchitectureKernels.h"
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -22,6 +23,28 @@ inline double laneMask(bool on) noexcept
 {
     return std::bit_cast<double>(on ? ~std::uint64_t {0} : std::uint64_t {0});
 }
+
+// The main phase and the DC block of W copies, one lane each: what every
+// kernel reads before its samples and hands back after (the phase, the
+// wrap flag, the DC state). Each engine's lanes record starts with it.
+struct MainLanes
+{
+    alignas(64) double phase[maxLanes];
+    alignas(64) double increment[maxLanes]; // the phase's advance
+    alignas(64) double input[maxLanes];     // the phase modulation, 0 where not finite
+    alignas(32) float dc[maxLanes];
+    alignas(32) float coefficient[maxLanes]; // the DC block's
+    bool wrapped[maxLanes];
+
+    void set(int l, double phaseNow, double incrementNow, double inputNow, float dcNow, float coefficientNow) noexcept
+    {
+        phase[l] = phaseNow;
+        increment[l] = incrementNow;
+        input[l] = std::isfinite(inputNow) ? inputNow : 0.0;
+        dc[l] = dcNow;
+        coefficient[l] = coefficientNow;
+    }
+};
 
 // A basic wave's terms (architectureWaveInline's) at a held step and amount,
 // one lane per copy.

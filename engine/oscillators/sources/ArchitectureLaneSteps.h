@@ -11,6 +11,7 @@
 #pragma once
 
 #include "engine/oscillators/sources/ArchitectureLaneState.h"
+#include "engine/oscillators/sources/LaneVectors.h"
 
 #include <cstring>
 
@@ -23,35 +24,8 @@ namespace tembra::architectureLanes
 {
 namespace
 {
-using D4 = double __attribute__((vector_size(32)));
-using F4 = float __attribute__((vector_size(16)));
-using M4 = std::int64_t __attribute__((vector_size(32))); // double lane masks, 64-bit offsets
-using N4 = std::int32_t __attribute__((vector_size(16))); // float lane masks, table indices
 using F4Pairs = float __attribute__((vector_size(32)));
-using D8 = double __attribute__((vector_size(64)));
-using F8 = float __attribute__((vector_size(32)));
-using M8 = std::int64_t __attribute__((vector_size(64)));
-using N8 = std::int32_t __attribute__((vector_size(32)));
 using F8Pairs = float __attribute__((vector_size(64)));
-
-template <int W>
-struct LaneTypes;
-template <>
-struct LaneTypes<4>
-{
-    using D = D4;
-    using F = F4;
-    using M = M4;
-    using N = N4;
-};
-template <>
-struct LaneTypes<8>
-{
-    using D = D8;
-    using F = F8;
-    using M = M8;
-    using N = N8;
-};
 
 // The lanes of a vector of doubles, and its float, mask and index vectors.
 template <typename D>
@@ -611,13 +585,82 @@ template <typename D>
     return toFloat(x + load<D>(s.amount) * shaped);
 }
 
-// The gain after the drive, then the DC block.
-template <typename D, typename F>
-[[gnu::always_inline]] inline F gainAndDcBlock(F driven, D gain, F& dc, F coefficient) noexcept
+// The drive's history in registers over a run (driveLanes').
+template <typename D>
+struct DriveHistory
 {
-    const F z = toFloat(toDouble(driven) * gain);
-    dc = dc + coefficient * (z - dc);
-    return z - dc;
+    D previousU;
+    D previousRoot;
+    bool first = true;
+
+    [[gnu::always_inline]] explicit DriveHistory(const DriveLanes& s) noexcept
+        : previousU(load<D>(s.previousU)), previousRoot(load<D>(s.previousRoot))
+    {
+    }
+
+    [[gnu::always_inline]] void storeTo(DriveLanes& s) const noexcept
+    {
+        store(s.previousU, previousU);
+        store(s.previousRoot, previousRoot);
+    }
+};
+
+template <typename D>
+[[gnu::always_inline]] inline FloatsOf<D> driveLanes(const DriveLanes& s, D y, DriveHistory<D>& history) noexcept
+{
+    return driveLanes(s, y, history.previousU, history.previousRoot, history.first);
+}
+
+// The main lanes in registers over a run: the phase, its read and advance,
+// and the DC block.
+template <typename D>
+struct MainLaneState
+{
+    using F = FloatsOf<D>;
+    D phase;
+    D increment;
+    D input;
+    MaskOf<D> wrapped {};
+    F dc;
+    F coefficient;
+
+    [[gnu::always_inline]] explicit MainLaneState(const MainLanes& s) noexcept
+        : phase(load<D>(s.phase)), increment(load<D>(s.increment)), input(load<D>(s.input)), dc(load<F>(s.dc)),
+          coefficient(load<F>(s.coefficient))
+    {
+    }
+
+    // The read at the held increment.
+    [[gnu::always_inline]] D readAndAdvance() noexcept
+    {
+        return architectureLanes::readAndAdvance(phase, increment, input, wrapped);
+    }
+
+    // The read at a per-sample increment (a glide).
+    [[gnu::always_inline]] D readAndAdvance(D step) noexcept
+    {
+        return architectureLanes::readAndAdvance(phase, step, input, wrapped);
+    }
+
+    [[gnu::always_inline]] F dcBlock(F z) noexcept
+    {
+        dc = dc + coefficient * (z - dc);
+        return z - dc;
+    }
+
+    [[gnu::always_inline]] void storeTo(MainLanes& s) const noexcept
+    {
+        store(s.phase, phase);
+        store(s.dc, dc);
+        storeFlags(s.wrapped, wrapped);
+    }
+};
+
+// The gain after the drive, then the DC block.
+template <typename D>
+[[gnu::always_inline]] inline FloatsOf<D> gainAndDcBlock(FloatsOf<D> driven, D gain, MainLaneState<D>& lane) noexcept
+{
+    return lane.dcBlock(toFloat(toDouble(driven) * gain));
 }
 
 // m samples of step() (W lanes each) into the lanes' runs.

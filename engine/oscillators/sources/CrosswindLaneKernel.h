@@ -10,11 +10,8 @@ namespace tembra::architectureLanes
 {
 // What W Crosswind copies step side by side, one lane each: the state, then
 // the values their held increment and controls make.
-struct CrosswindLanes
+struct CrosswindLanes : MainLanes
 {
-    alignas(64) double phase[maxLanes];
-    alignas(64) double increment[maxLanes]; // the phase's advance
-    alignas(64) double input[maxLanes];
     alignas(64) double partnerPhase[maxLanes];
     alignas(64) double syncedPhase[maxLanes];
     alignas(64) double pendingSync[maxLanes]; // the sync correction for the next sample (a float)
@@ -32,9 +29,6 @@ struct CrosswindLanes
     WaveLanes main;
     WaveLanes partner; // the partner's and the synced wave's terms
     DriveLanes drive;
-    alignas(32) float dc[maxLanes];
-    alignas(32) float coefficient[maxLanes];
-    bool wrapped[maxLanes];
 };
 
 // Eight lanes (AVX-512; ArchitectureLanesWide.cpp).
@@ -51,24 +45,17 @@ void crosswindLanes(CrosswindLanes& s, float (*out)[chunk], int m) noexcept
     using D = typename LaneTypes<W>::D;
     using F = typename LaneTypes<W>::F;
     using M = typename LaneTypes<W>::M;
-    D phase = load<D>(s.phase);
+    MainLaneState<D> lane(s);
     D partnerPhase = load<D>(s.partnerPhase);
     D syncedPhase = load<D>(s.syncedPhase);
     D pending = load<D>(s.pendingSync);
-    const D increment = load<D>(s.increment);
-    const D input = load<D>(s.input);
     const D inc = load<D>(s.step);
     const D i2 = load<D>(s.partnerStep);
-    M wrapped {};
-    D previousU = load<D>(s.drive.previousU);
-    D previousRoot = load<D>(s.drive.previousRoot);
-    F dc = load<F>(s.dc);
-    const F coefficient = load<F>(s.coefficient);
-    bool first = true;
+    DriveHistory<D> history(s.drive);
     const auto step = [&]() __attribute__((always_inline)) {
         // The sync reads the main phase before its advance (not the read).
-        const D before = phase;
-        const D r = readAndAdvance(phase, increment, input, wrapped);
+        const D before = lane.phase;
+        const D r = lane.readAndAdvance();
         const D w1 = waveLanes<Shape>(s.main, r);
         const D w2 = waveLanes<Shape>(s.partner, partnerPhase);
         D w3 = waveLanes<Shape>(s.partner, syncedPhase) + pending;
@@ -93,18 +80,15 @@ void crosswindLanes(CrosswindLanes& s, float (*out)[chunk], int m) noexcept
         const D mix = w1 * load<D>(s.dryGain) + load<D>(s.character) * second;
         const D ring = load<D>(s.ringFade) * w1 * second;
         const D y = mix * load<D>(s.mixGain) + load<D>(s.ringGain) * ring;
-        const F driven = driveLanes(s.drive, y, previousU, previousRoot, first);
-        return gainAndDcBlock(driven, load<D>(s.outputScale), dc, coefficient);
+        const F driven = driveLanes(s.drive, y, history);
+        return gainAndDcBlock(driven, load<D>(s.outputScale), lane);
     };
     runLanes<W>(step, out, m);
-    store(s.phase, phase);
+    lane.storeTo(s);
     store(s.partnerPhase, partnerPhase);
     store(s.syncedPhase, syncedPhase);
     store(s.pendingSync, pending);
-    store(s.drive.previousU, previousU);
-    store(s.drive.previousRoot, previousRoot);
-    store(s.dc, dc);
-    storeFlags(s.wrapped, wrapped);
+    history.storeTo(s.drive);
 }
 
 // crosswindLanes of the shape.

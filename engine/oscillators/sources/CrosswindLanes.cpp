@@ -76,10 +76,6 @@ void Oscillator::renderCrosswindLanes(Oscillator* copies, const float* phaseModu
     {
         Oscillator& o = copies[l];
         o.secondOutput = 0.0f;
-        s.phase[l] = o.phase_;
-        s.increment[l] = o.increment_;
-        const double input = phaseModulation[l];
-        s.input[l] = std::isfinite(input) ? input : 0.0;
         s.partnerPhase[l] = o.partnerPhase_;
         s.syncedPhase[l] = o.syncedPhase_;
         s.pendingSync[l] = o.pendingSyncStep_;
@@ -107,8 +103,7 @@ void Oscillator::renderCrosswindLanes(Oscillator* copies, const float* phaseModu
         s.partner.set(l, clampIncrement(i2), static_cast<double>(position), shape);
         o.loadLaneDrive(s.drive, l, static_cast<float>(0.15 * P2 + 0.12), 0.015f);
         s.outputScale[l] = 0.9;
-        s.dc[l] = o.dcState_;
-        s.coefficient[l] = o.smooth5Hz_;
+        s.set(l, o.phase_, o.increment_, phaseModulation[l], o.dcState_, o.smooth5Hz_);
     }
     if (lanes == widestLaneGroup)
         crosswindLanesEight(s, shape, out, m);

@@ -9,11 +9,8 @@
 namespace tembra::architectureLanes
 {
 // What W Ember copies step side by side, one lane each.
-struct EmberLanes
+struct EmberLanes : MainLanes
 {
-    alignas(64) double phase[maxLanes];
-    alignas(64) double increment[maxLanes];   // held (no glide)
-    alignas(64) double input[maxLanes];
     alignas(64) double fadeA[maxLanes];       // held (no glide)
     alignas(64) double harmonicOn[maxLanes];  // 2 inc < 0.45, held (no glide)
     alignas(64) double bendBase[maxLanes];    // 0.025 + 0.055 C
@@ -34,9 +31,6 @@ struct EmberLanes
     alignas(32) float accentNew[maxLanes];
     alignas(32) float refreshAt[maxLanes]; // the sample of the first refresh
     DriveLanes drive;
-    alignas(32) float dc[maxLanes];
-    alignas(32) float coefficient[maxLanes];
-    bool wrapped[maxLanes];
     bool stale; // a lane's coefficients change in the block
 };
 
@@ -55,18 +49,12 @@ void emberLanes(EmberLanes& s, float (*out)[chunk], int m) noexcept
     using D = typename LaneTypes<W>::D;
     using F = typename LaneTypes<W>::F;
     using M = typename LaneTypes<W>::M;
-    D phase = load<D>(s.phase);
+    MainLaneState<D> lane(s);
     D slide = load<D>(s.slide);
-    const D input = load<D>(s.input);
-    M wrapped {};
-    D previousU = load<D>(s.drive.previousU);
-    D previousRoot = load<D>(s.drive.previousRoot);
+    DriveHistory<D> history(s.drive);
     F accent = load<F>(s.accent);
-    F dc = load<F>(s.dc);
-    const F coefficient = load<F>(s.coefficient);
     const bool stale = s.stale;
     F sample {};
-    bool first = true;
     const auto step = [&]() __attribute__((always_inline)) {
         D increment, fadeA;
         M harmonicOn;
@@ -96,7 +84,7 @@ void emberLanes(EmberLanes& s, float (*out)[chunk], int m) noexcept
             harmonicOn = loadMask<D>(s.harmonicOn);
         }
         // r is in [0, 1], so every phase the sine table reads below is in [0, 2.1).
-        const D r = readAndAdvance(phase, increment, input, wrapped);
+        const D r = lane.readAndAdvance(increment);
         // The accent, then its decay (in float).
         const D A = load<D>(s.accentDepth) * toDouble(accent);
         accent = accent * accentCoefficient;
@@ -120,17 +108,14 @@ void emberLanes(EmberLanes& s, float (*out)[chunk], int m) noexcept
         // The harmonic.
         const D h = keep(harmonicOn, tableSineLanes(twice + 0.09));
         const D y = main + (fadeA * h) * (load<D>(s.levelBase) + 0.36 * A);
-        const F driven = driveLanes(s.drive, y, previousU, previousRoot, first);
-        return gainAndDcBlock(driven, 0.86 + 0.65 * A, dc, coefficient);
+        const F driven = driveLanes(s.drive, y, history);
+        return gainAndDcBlock(driven, 0.86 + 0.65 * A, lane);
     };
     runLanes<W>(step, out, m);
-    store(s.phase, phase);
+    lane.storeTo(s);
     store(s.slide, slide);
-    store(s.drive.previousU, previousU);
-    store(s.drive.previousRoot, previousRoot);
+    history.storeTo(s.drive);
     store(s.accent, accent);
-    store(s.dc, dc);
-    storeFlags(s.wrapped, wrapped);
 }
 
 template <int W, SourceShape Shape>

@@ -83,9 +83,6 @@ void Oscillator::renderEmberLanes(Oscillator* copies, const float* phaseModulati
     {
         Oscillator& o = copies[l];
         o.secondOutput = 0.0f;
-        s.phase[l] = o.phase_;
-        const double input = phaseModulation[l];
-        s.input[l] = std::isfinite(input) ? input : 0.0;
         const double fs = o.sampleRate_;
         const double C = o.characterNow_, P1 = o.detailNow_[0], P2 = o.detailNow_[1], P3 = o.detailNow_[2];
         // The first refresh: architectureSource's countdown reaches it at
@@ -119,7 +116,6 @@ void Oscillator::renderEmberLanes(Oscillator* copies, const float* phaseModulati
         s.rate[l] = fs;
         s.slide[l] = glide ? o.slideStartFrequency_ : o.frequency_;
         const double inc = clampTo(clampTo(o.frequency_ / fs, 1.0e-10, 0.49), 1.0e-10, 0.49);
-        s.increment[l] = inc;
         const double fadeA = clampTo((0.45 - 10.0 * inc) / 0.35, 0.0, 1.0);
         s.fadeA[l] = fadeA;
         s.harmonicOn[l] = laneMask(2.0 * inc < 0.45);
@@ -141,8 +137,7 @@ void Oscillator::renderEmberLanes(Oscillator* copies, const float* phaseModulati
             && s.accentOld[l] >= 0.0f && s.accentOld[l] <= 1.0f && s.accentNew[l] >= 0.0f
             && s.accentNew[l] <= 1.0f && std::min(inc * (1.0 + 12.0 * b0), 0.49) <= 0.02;
         o.loadLaneDrive(s.drive, l, static_cast<float>(0.68 * C + 0.14), static_cast<float>(0.1 * C + 0.035));
-        s.dc[l] = o.dcState_;
-        s.coefficient[l] = o.smooth5Hz_;
+        s.set(l, o.phase_, inc, phaseModulation[l], o.dcState_, o.smooth5Hz_);
     }
     if (lanes == widestLaneGroup)
         emberLanesEight(s, shape, heldFade, glide, out, m);

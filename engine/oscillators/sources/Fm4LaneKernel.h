@@ -16,6 +16,7 @@
 #pragma once
 
 #include "engine/oscillators/sources/Fm4OperatorBank.h"
+#include "engine/oscillators/sources/LaneVectors.h"
 
 #include "engine/oscillators/OscillatorTables.h"
 
@@ -38,34 +39,7 @@ namespace tembra
 {
 namespace
 {
-using D4 = double __attribute__((vector_size(32)));
-using F4 = float __attribute__((vector_size(16)));
-using M4 = std::int64_t __attribute__((vector_size(32))); // double lane masks
-using N4 = std::int32_t __attribute__((vector_size(16))); // float lane masks
-using D8 = double __attribute__((vector_size(64)));
-using F8 = float __attribute__((vector_size(32)));
-using M8 = std::int64_t __attribute__((vector_size(64)));
-using N8 = std::int32_t __attribute__((vector_size(32)));
 constexpr int lanes = 4;
-
-template <int W>
-struct LaneTypes;
-template <>
-struct LaneTypes<4>
-{
-    using D = D4;
-    using F = F4;
-    using M = M4;
-    using N = N4;
-};
-template <>
-struct LaneTypes<8>
-{
-    using D = D8;
-    using F = F8;
-    using M = M8;
-    using N = N8;
-};
 
 // The four-lane halves of eight lanes.
 template <typename V>

@@ -10,11 +10,8 @@ namespace tembra::architectureLanes
 {
 // What W Foundry copies step side by side, one lane each: the state, then
 // the values their held increment and controls make.
-struct FoundryLanes
+struct FoundryLanes : MainLanes
 {
-    alignas(64) double phase[maxLanes];
-    alignas(64) double increment[maxLanes];
-    alignas(64) double input[maxLanes];
     alignas(64) double partnerPhase[maxLanes];
     alignas(64) double thirdPhase[maxLanes];
     alignas(64) double partnerStep[maxLanes]; // clampIncrement(inc * secondRatio)
@@ -34,9 +31,6 @@ struct FoundryLanes
     alignas(32) float toneIc2[maxLanes];
     alignas(32) float toneBandPass[maxLanes];
     alignas(32) float toneLowPass[maxLanes];
-    alignas(32) float dc[maxLanes];
-    alignas(32) float coefficient[maxLanes];
-    bool wrapped[maxLanes];
 };
 
 // Eight lanes (AVX-512; ArchitectureLanesWide.cpp).
@@ -62,15 +56,10 @@ void foundryLanes(FoundryLanes& s, float (*out)[chunk], int m) noexcept
 {
     using D = typename LaneTypes<W>::D;
     using F = typename LaneTypes<W>::F;
-    using M = typename LaneTypes<W>::M;
-    D phase = load<D>(s.phase);
+    MainLaneState<D> lane(s);
     D partnerPhase = load<D>(s.partnerPhase);
     D thirdPhase = load<D>(s.thirdPhase);
-    const D increment = load<D>(s.increment);
-    const D input = load<D>(s.input);
-    M wrapped {};
-    D previousU = load<D>(s.drive.previousU);
-    D previousRoot = load<D>(s.drive.previousRoot);
+    DriveHistory<D> history(s.drive);
     F ic1 = load<F>(s.toneIc1);
     F ic2 = load<F>(s.toneIc2);
     F bandPass = load<F>(s.toneBandPass);
@@ -78,11 +67,8 @@ void foundryLanes(FoundryLanes& s, float (*out)[chunk], int m) noexcept
     const F a1 = load<F>(s.toneA1);
     const F a2 = load<F>(s.toneA2);
     const F a3 = load<F>(s.toneA3);
-    F dc = load<F>(s.dc);
-    const F coefficient = load<F>(s.coefficient);
-    bool first = true;
     const auto step = [&]() __attribute__((always_inline)) {
-        const D r = readAndAdvance(phase, increment, input, wrapped);
+        const D r = lane.readAndAdvance();
         // The three waves, then their phases.
         const D w1 = foundryWave<Shape>(s.main, s.triangleMain, r);
         const D w2 = load<D>(s.partnerFade) * foundryWave<Shape>(s.partner, s.trianglePartner, partnerPhase);
@@ -97,21 +83,18 @@ void foundryLanes(FoundryLanes& s, float (*out)[chunk], int m) noexcept
         ic1 = 2.0f * bandPass - ic1;
         ic2 = 2.0f * lowPass - ic2;
         const D y = 1.8 * toDouble(lowPass);
-        const F driven = driveLanes(s.drive, y, previousU, previousRoot, first);
-        return gainAndDcBlock(driven, load<D>(s.outputScale), dc, coefficient);
+        const F driven = driveLanes(s.drive, y, history);
+        return gainAndDcBlock(driven, load<D>(s.outputScale), lane);
     };
     runLanes<W>(step, out, m);
-    store(s.phase, phase);
+    lane.storeTo(s);
     store(s.partnerPhase, partnerPhase);
     store(s.thirdPhase, thirdPhase);
-    store(s.drive.previousU, previousU);
-    store(s.drive.previousRoot, previousRoot);
+    history.storeTo(s.drive);
     store(s.toneIc1, ic1);
     store(s.toneIc2, ic2);
     store(s.toneBandPass, bandPass);
     store(s.toneLowPass, lowPass);
-    store(s.dc, dc);
-    storeFlags(s.wrapped, wrapped);
 }
 
 // foundryLanes of the shape.

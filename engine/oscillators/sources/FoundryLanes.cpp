@@ -78,10 +78,6 @@ void Oscillator::renderFoundryLanes(Oscillator* copies, const float* phaseModula
     {
         Oscillator& o = copies[l];
         o.secondOutput = 0.0f;
-        s.phase[l] = o.phase_;
-        s.increment[l] = o.increment_;
-        const double input = phaseModulation[l];
-        s.input[l] = std::isfinite(input) ? input : 0.0;
         s.partnerPhase[l] = o.partnerPhase_;
         s.thirdPhase[l] = o.thirdPhase_;
         // The values of architectureSource's Foundry steps at the held increment and controls.
@@ -120,8 +116,7 @@ void Oscillator::renderFoundryLanes(Oscillator* copies, const float* phaseModula
         s.toneLowPass[l] = o.toneLowPass_;
         o.loadLaneDrive(s.drive, l, static_cast<float>(0.88 * C + 0.12), static_cast<float>(0.28 * C + 0.03));
         s.outputScale[l] = static_cast<double>(0.47f / 0.9f);
-        s.dc[l] = o.dcState_;
-        s.coefficient[l] = o.smooth5Hz_;
+        s.set(l, o.phase_, o.increment_, phaseModulation[l], o.dcState_, o.smooth5Hz_);
     }
     if (lanes == widestLaneGroup)
         foundryLanesEight(s, shape, out, m);

@@ -12,11 +12,8 @@ constexpr int prismVoices = 3;
 
 // What W Prism copies step side by side, one lane each: the state, then the
 // values their held increment and controls make.
-struct PrismLanes
+struct PrismLanes : MainLanes
 {
-    alignas(64) double phase[maxLanes];
-    alignas(64) double increment[maxLanes];
-    alignas(64) double input[maxLanes];
     alignas(64) double partnerPhase[maxLanes];
     alignas(64) double thirdPhase[maxLanes];
     alignas(64) double lowStep[maxLanes];    // clampIncrement(inc * secondRatio_)
@@ -35,10 +32,7 @@ struct PrismLanes
     alignas(32) float pairOn[maxLanes]; // all bits set where two frames blend
     alignas(32) float lowPass[maxLanes];
     alignas(32) float lowPassCoefficient[maxLanes];
-    alignas(32) float dc[maxLanes];
-    alignas(32) float coefficient[maxLanes];
     const float* rowBase = nullptr;
-    bool wrapped[maxLanes];
 };
 
 // Eight lanes (AVX-512; ArchitectureLanesWide.cpp).
@@ -126,19 +120,13 @@ void prismLanes(PrismLanes& s, float (*out)[chunk], int m) noexcept
 {
     using D = typename LaneTypes<W>::D;
     using F = typename LaneTypes<W>::F;
-    using M = typename LaneTypes<W>::M;
-    D phase = load<D>(s.phase);
+    MainLaneState<D> lane(s);
     D partnerPhase = load<D>(s.partnerPhase);
     D thirdPhase = load<D>(s.thirdPhase);
-    const D increment = load<D>(s.increment);
-    const D input = load<D>(s.input);
-    M wrapped {};
     F lowPass = load<F>(s.lowPass);
     const F lowPassCoefficient = load<F>(s.lowPassCoefficient);
-    F dc = load<F>(s.dc);
-    const F coefficient = load<F>(s.coefficient);
     const auto step = [&]() __attribute__((always_inline)) {
-        const D r = readAndAdvance(phase, increment, input, wrapped);
+        const D r = lane.readAndAdvance();
         const D cross = load<D>(s.crossScale) * sinePairLanes(thirdPhase);
         const D v1 = voiceLanes<Shape, Wave, Frames>(s, s.wave[0], r, cross);
         const D v2 = voiceLanes<Shape, Wave, Frames>(s, s.wave[1], partnerPhase, cross);
@@ -150,16 +138,13 @@ void prismLanes(PrismLanes& s, float (*out)[chunk], int m) noexcept
         const D low = toDouble(lowPass);
         const D y = (mix * load<D>(s.dryGain) + load<D>(s.lowGain) * low) + load<D>(s.brightGain) * (mix - low);
         const F z = toFloat(y);
-        dc = dc + coefficient * (z - dc);
-        return z - dc;
+        return lane.dcBlock(z);
     };
     runLanes<W>(step, out, m);
-    store(s.phase, phase);
+    lane.storeTo(s);
     store(s.partnerPhase, partnerPhase);
     store(s.thirdPhase, thirdPhase);
     store(s.lowPass, lowPass);
-    store(s.dc, dc);
-    storeFlags(s.wrapped, wrapped);
 }
 
 template <int W, bool Frames>

@@ -110,10 +110,6 @@ void Oscillator::renderPrismLanes(Oscillator* copies, const float* phaseModulati
     {
         Oscillator& o = copies[l];
         o.secondOutput = 0.0f;
-        s.phase[l] = o.phase_;
-        s.increment[l] = o.increment_;
-        const double input = phaseModulation[l];
-        s.input[l] = std::isfinite(input) ? input : 0.0;
         s.partnerPhase[l] = o.partnerPhase_;
         s.thirdPhase[l] = o.thirdPhase_;
         // The values of architectureSource's Prism steps at the held increment and controls.
@@ -139,8 +135,7 @@ void Oscillator::renderPrismLanes(Oscillator* copies, const float* phaseModulati
         s.brightGain[l] = 0.7 * B;
         s.lowPass[l] = o.prismLowPass_;
         s.lowPassCoefficient[l] = o.prismLowPassCoefficient_;
-        s.dc[l] = o.dcState_;
-        s.coefficient[l] = o.smooth5Hz_;
+        s.set(l, o.phase_, o.increment_, phaseModulation[l], o.dcState_, o.smooth5Hz_);
         if (frames)
         {
             // The pair and its rows at the frame level, as the first sample's read caches them.

@@ -10,11 +10,8 @@ namespace tembra::architectureLanes
 {
 // What W Reed copies step side by side, one lane each: the state, then the
 // values their held increment and controls make.
-struct ReedLanes
+struct ReedLanes : MainLanes
 {
-    alignas(64) double phase[maxLanes];
-    alignas(64) double increment[maxLanes];
-    alignas(64) double input[maxLanes];
     alignas(64) double subPhase[maxLanes];
     alignas(64) double thirdPhase[maxLanes];
     alignas(64) double bend[maxLanes]; // 0.035 C fadeA
@@ -35,9 +32,6 @@ struct ReedLanes
     alignas(64) double outputScale[maxLanes]; // the source's gain after the drive
     WaveLanes wave;
     DriveLanes drive;
-    alignas(32) float dc[maxLanes];
-    alignas(32) float coefficient[maxLanes];
-    bool wrapped[maxLanes];
 };
 
 // Eight lanes (AVX-512; ArchitectureLanesWide.cpp).
@@ -53,20 +47,12 @@ void reedLanes(ReedLanes& s, float (*out)[chunk], int m) noexcept
 {
     using D = typename LaneTypes<W>::D;
     using F = typename LaneTypes<W>::F;
-    using M = typename LaneTypes<W>::M;
-    D phase = load<D>(s.phase);
+    MainLaneState<D> lane(s);
     D subPhase = load<D>(s.subPhase);
     D thirdPhase = load<D>(s.thirdPhase);
-    const D increment = load<D>(s.increment);
-    const D input = load<D>(s.input);
-    M wrapped {};
-    D previousU = load<D>(s.drive.previousU);
-    D previousRoot = load<D>(s.drive.previousRoot);
-    F dc = load<F>(s.dc);
-    const F coefficient = load<F>(s.coefficient);
-    bool first = true;
+    DriveHistory<D> history(s.drive);
     const auto step = [&]() __attribute__((always_inline)) {
-        const D r = readAndAdvance(phase, increment, input, wrapped);
+        const D r = lane.readAndAdvance();
         // The circuit.
         const D main = waveLanes<Shape>(s.wave, fracLanes(r + load<D>(s.bend) * sineLanes(r)));
         const D layer =
@@ -83,17 +69,14 @@ void reedLanes(ReedLanes& s, float (*out)[chunk], int m) noexcept
         subPhase = fracLanes(subPhase + load<D>(s.half));
         thirdPhase = fracLanes(thirdPhase + load<D>(s.quarter));
         const D y = (main * load<D>(s.mainGain) + load<D>(s.layerGain) * layer) + load<D>(s.subGain) * sub;
-        const F driven = driveLanes(s.drive, y, previousU, previousRoot, first);
-        return gainAndDcBlock(driven, load<D>(s.outputScale), dc, coefficient);
+        const F driven = driveLanes(s.drive, y, history);
+        return gainAndDcBlock(driven, load<D>(s.outputScale), lane);
     };
     runLanes<W>(step, out, m);
-    store(s.phase, phase);
+    lane.storeTo(s);
     store(s.subPhase, subPhase);
     store(s.thirdPhase, thirdPhase);
-    store(s.drive.previousU, previousU);
-    store(s.drive.previousRoot, previousRoot);
-    store(s.dc, dc);
-    storeFlags(s.wrapped, wrapped);
+    history.storeTo(s.drive);
 }
 
 // reedLanes of the shape.

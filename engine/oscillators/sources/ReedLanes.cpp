@@ -61,10 +61,6 @@ void Oscillator::renderReedLanes(Oscillator* copies, const float* phaseModulatio
     {
         Oscillator& o = copies[l];
         o.secondOutput = 0.0f;
-        s.phase[l] = o.phase_;
-        s.increment[l] = o.increment_;
-        const double input = phaseModulation[l];
-        s.input[l] = std::isfinite(input) ? input : 0.0;
         s.subPhase[l] = o.subPhase_;
         s.thirdPhase[l] = o.thirdPhase_;
         // The values of architectureSource's Reed steps at the held increment and controls.
@@ -90,8 +86,7 @@ void Oscillator::renderReedLanes(Oscillator* copies, const float* phaseModulatio
         s.subGain[l] = 0.64 * P1;
         o.loadLaneDrive(s.drive, l, static_cast<float>(0.28 * C + 0.14), static_cast<float>(0.025 * C));
         s.outputScale[l] = 0.86;
-        s.dc[l] = o.dcState_;
-        s.coefficient[l] = o.smooth5Hz_;
+        s.set(l, o.phase_, o.increment_, phaseModulation[l], o.dcState_, o.smooth5Hz_);
     }
     if (lanes == widestLaneGroup)
         reedLanesEight(s, shape, out, m);

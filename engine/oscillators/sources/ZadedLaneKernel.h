@@ -10,11 +10,8 @@ namespace tembra::architectureLanes
 {
 // What W Zaded copies step side by side, one lane each: the state, then the
 // values their held increment and controls make.
-struct ZadedLanes
+struct ZadedLanes : MainLanes
 {
-    alignas(64) double phase[maxLanes];
-    alignas(64) double increment[maxLanes];
-    alignas(64) double input[maxLanes];
     alignas(64) double subPhase[maxLanes];
     alignas(64) double drift[4][maxLanes]; // the drift phases A to D
     alignas(64) double driftIncrement[4][maxLanes];
@@ -35,9 +32,6 @@ struct ZadedLanes
     alignas(64) double outputScale[maxLanes];  // the source's gain after the drive
     WaveLanes wave;
     DriveLanes drive;
-    alignas(32) float dc[maxLanes];
-    alignas(32) float coefficient[maxLanes];
-    bool wrapped[maxLanes];
 };
 
 // Eight lanes (AVX-512; ArchitectureLanesWide.cpp).
@@ -61,24 +55,16 @@ void zadedLanes(ZadedLanes& s, float (*out)[chunk], int m) noexcept
 {
     using D = typename LaneTypes<W>::D;
     using F = typename LaneTypes<W>::F;
-    using M = typename LaneTypes<W>::M;
     const D zero {}, one = splat<D>(1.0);
-    D phase = load<D>(s.phase);
+    MainLaneState<D> lane(s);
     D subPhase = load<D>(s.subPhase);
     D driftA = load<D>(s.drift[0]);
     D driftB = load<D>(s.drift[1]);
     D driftC = load<D>(s.drift[2]);
     D driftD = load<D>(s.drift[3]);
-    const D increment = load<D>(s.increment);
-    const D input = load<D>(s.input);
-    M wrapped {};
-    D previousU = load<D>(s.drive.previousU);
-    D previousRoot = load<D>(s.drive.previousRoot);
-    F dc = load<F>(s.dc);
-    const F coefficient = load<F>(s.coefficient);
-    bool first = true;
+    DriveHistory<D> history(s.drive);
     const auto step = [&]() __attribute__((always_inline)) {
-        const D r = readAndAdvance(phase, increment, input, wrapped);
+        const D r = lane.readAndAdvance();
         D bent, main, layerWidth;
         if constexpr (Motion)
         {
@@ -116,20 +102,17 @@ void zadedLanes(ZadedLanes& s, float (*out)[chunk], int m) noexcept
         const D h = keep(loadMask<D>(s.harmonicOn), 0.08 * sineLanes(fracLanes(2.0 * r + 0.13)));
         const D y = ((0.82 * main + load<D>(s.layerGain) * layer) + load<D>(s.subGain) * square)
             + load<D>(s.harmonicGain) * h;
-        const F driven = driveLanes(s.drive, y, previousU, previousRoot, first);
-        return gainAndDcBlock(driven, load<D>(s.outputScale), dc, coefficient);
+        const F driven = driveLanes(s.drive, y, history);
+        return gainAndDcBlock(driven, load<D>(s.outputScale), lane);
     };
     runLanes<W>(step, out, m);
-    store(s.phase, phase);
+    lane.storeTo(s);
     store(s.subPhase, subPhase);
     store(s.drift[0], driftA);
     store(s.drift[1], driftB);
     store(s.drift[2], driftC);
     store(s.drift[3], driftD);
-    store(s.drive.previousU, previousU);
-    store(s.drive.previousRoot, previousRoot);
-    store(s.dc, dc);
-    storeFlags(s.wrapped, wrapped);
+    history.storeTo(s.drive);
 }
 
 template <int W, bool Motion>

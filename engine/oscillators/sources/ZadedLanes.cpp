@@ -73,10 +73,6 @@ void Oscillator::renderZadedLanes(Oscillator* copies, const float* phaseModulati
     {
         Oscillator& o = copies[l];
         o.secondOutput = 0.0f;
-        s.phase[l] = o.phase_;
-        s.increment[l] = o.increment_;
-        const double input = phaseModulation[l];
-        s.input[l] = std::isfinite(input) ? input : 0.0;
         s.subPhase[l] = o.subPhase_;
         if (motion)
             o.settleDrift(); // then one step per sample, as the source steps them
@@ -109,8 +105,7 @@ void Oscillator::renderZadedLanes(Oscillator* copies, const float* phaseModulati
         s.harmonicOn[l] = laneMask(2.0 * inc < 0.45);
         o.loadLaneDrive(s.drive, l, static_cast<float>(0.32 * C + 0.06), static_cast<float>(0.012 * C));
         s.outputScale[l] = 0.88;
-        s.dc[l] = o.dcState_;
-        s.coefficient[l] = o.smooth5Hz_;
+        s.set(l, o.phase_, o.increment_, phaseModulation[l], o.dcState_, o.smooth5Hz_);
     }
     if (lanes == widestLaneGroup)
         zadedLanesEight(s, shape, motion, out, m);
