@@ -31,6 +31,8 @@ float bandLevel(float sum) noexcept
 
 bool HomeFramePacer::frameDue(double t, int rateHz) noexcept
 {
+    if (t < paintEnd + std::min(paintSeconds, resyncSeconds) && t >= paintEnd)
+        return false;
     if (nextFrameTime == 0.0 || t > nextFrameTime + resyncSeconds || t < nextFrameTime - resyncSeconds)
         nextFrameTime = t;
     const double period = 1.0 / std::max(rateHz, 1);
@@ -38,6 +40,12 @@ bool HomeFramePacer::frameDue(double t, int rateHz) noexcept
         return false;
     nextFrameTime = nextFrameTime + period < t - 0.25 * period ? t + period : nextFrameTime + period;
     return true;
+}
+
+void HomeFramePacer::framePainted(double start, double end) noexcept
+{
+    paintEnd = end;
+    paintSeconds = end > start ? end - start : 0.0;
 }
 
 double scopeRate(double sampleRate) noexcept

@@ -21,11 +21,19 @@ inline constexpr int startupTimerHz = 20;
 struct HomeFramePacer
 {
     double nextFrameTime = 0.0; // display seconds at which the next frame is due
+    double paintEnd = 0.0;      // when the last frame's painting ended
+    double paintSeconds = 0.0;  // how long it took
 
     // Whether the v-blank at display time t runs a frame at rateHz. A time
     // more than 0.25 s away from the due time resynchronises instead of
     // catching up; a v-blank less than 3 % of a period early already runs.
+    // Where painting a frame takes longer than half a period, the next frame
+    // waits after it as long as it took (at most 0.25 s), so the message
+    // thread stays at least half idle and its queue drains.
     bool frameDue(double t, int rateHz) noexcept;
+
+    // The page painted from display time start to end.
+    void framePainted(double start, double end) noexcept;
 };
 
 // The sample rate of the telemetry scope for an engine sample rate.

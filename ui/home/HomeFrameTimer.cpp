@@ -45,6 +45,12 @@ void Tembra3Dashboard::vblankTick(double displaySeconds)
         timerCallback();
 }
 
+// Children paint between paint() and here: the whole page's painting time.
+void Tembra3Dashboard::paintOverChildren(juce::Graphics&)
+{
+    pacer.framePainted(paintStartMs / 1000.0, clock() / 1000.0);
+}
+
 void Tembra3Dashboard::timerCallback()
 {
     if (!pageShowing())

@@ -68,6 +68,7 @@ void gridLines(juce::Graphics& g, juce::Rectangle<float> area, int columns, int 
 
 void Tembra3Dashboard::paint(juce::Graphics& g)
 {
+    paintStartMs = clock();
     refreshPaintingState(g);
     g.fillAll(palette.background);
 

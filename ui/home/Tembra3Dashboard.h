@@ -119,6 +119,7 @@ public:
     void mouseUp(const juce::MouseEvent& e) override;
     void mouseDoubleClick(const juce::MouseEvent& e) override;
     void paint(juce::Graphics& g) override;
+    void paintOverChildren(juce::Graphics& g) override;
     void resized() override;
     void timerCallback() override;
 
@@ -576,6 +577,7 @@ private:
     tembra::ui::home::HomeFramePacer pacer;
     bool vblankDriven = false;
     double lastFrameMs = 0.0;
+    double paintStartMs = 0.0; // the page's paint, children included, timed for the pacer
     int lastQuality = 2;
     int lastAtmosphere = 7;
     bool dreamWaveShown = false;

@@ -57,6 +57,40 @@ TEST(HomeFramePacer, PacesVBlanksToTheRateAndResynchronisesInsteadOfCatchingUp)
     EXPECT_NEAR(early.nextFrameTime, 19.7 + p, 1e-12);
 }
 
+// Painting slower than half a period: each frame waits after the last
+// paint as long as it took (at most 0.25 s), so the message thread keeps at
+// least half its time; fast paints change nothing.
+TEST(HomeFramePacer, AFrameWaitsAfterASlowPaintAsLongAsItTook)
+{
+    constexpr int rate = 60;
+    constexpr double p = 1.0 / rate;
+    struct Case
+    {
+        const char* what;
+        double paint;    // seconds the last frame's painting took
+        double vblankAt; // seconds after that painting ended
+        bool runs;
+    };
+    const Case cases[] = { { "a fast paint, next v-blank on time", 0.2 * p, 0.8 * p, true },
+                           { "a 0.1 s paint, v-blank right after", 0.1, 0.001, false },
+                           { "a 0.1 s paint, v-blank 0.09 s after", 0.1, 0.09, false },
+                           { "a 0.1 s paint, v-blank 0.101 s after", 0.1, 0.101, true },
+                           { "a 2 s paint waits 0.25 s at most", 2.0, 0.26, true },
+                           { "a 2 s paint, v-blank 0.2 s after", 2.0, 0.2, false } };
+    for (const auto& c : cases)
+    {
+        HomeFramePacer pacer;
+        ASSERT_TRUE(pacer.frameDue(10.0, rate));
+        pacer.framePainted(10.0, 10.0 + c.paint);
+        EXPECT_EQ(pacer.frameDue(10.0 + c.paint + c.vblankAt, rate), c.runs) << c.what;
+    }
+
+    // A clock that went back before the last paint (a display clock reset) is not held up.
+    HomeFramePacer reset;
+    reset.framePainted(50.0, 51.0);
+    EXPECT_TRUE(reset.frameDue(5.0, rate));
+}
+
 TEST(HomeColourOrgan, SplitsTheScopeIntoLowMidAndHighBands)
 {
     constexpr double sampleRate = 48000.0;
