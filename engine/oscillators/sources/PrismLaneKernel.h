@@ -33,6 +33,7 @@ struct PrismLanes : MainLanes
     alignas(32) float lowPass[maxLanes];
     alignas(32) float lowPassCoefficient[maxLanes];
     const float* rowBase = nullptr;
+    bool anyPair = false; // a lane's two frames blend (else the second rows go unread)
 };
 
 // Eight lanes (AVX-512; ArchitectureLanesWide.cpp).
@@ -49,8 +50,10 @@ template <typename N, typename F>
     const M offset = __builtin_convertvector(i, M) << 2;
     F a0, a1, b0, b1;
     gatherPairsAt(s.rowBase, load<M>(s.rowA) + offset, a0, a1);
-    gatherPairsAt(s.rowBase, load<M>(s.rowB) + offset, b0, b1);
     const F va = a0 + (a1 - a0) * t;
+    if (!s.anyPair)
+        return va;
+    gatherPairsAt(s.rowBase, load<M>(s.rowB) + offset, b0, b1);
     const F vb = b0 + (b1 - b0) * t;
     const F blended = va + (vb - va) * load<F>(s.fraction);
     return load<N>(s.pairOn) ? blended : va;
