@@ -275,6 +275,16 @@ template <typename D>
     return all((x >= 0.0) & (x < 1.0));
 }
 
+#if TEMBRA_ARCHITECTURE_LANES_EIGHT
+// (Eight lanes: the comparisons' mask bits tested as they are.)
+[[gnu::always_inline]] inline bool allInside(D8 x) noexcept
+{
+    const auto v = std::bit_cast<__m512d>(x);
+    const __mmask8 low = _mm512_cmp_pd_mask(v, _mm512_setzero_pd(), _CMP_GE_OQ);
+    return _mm512_mask_cmp_pd_mask(low, v, _mm512_set1_pd(1.0), _CMP_LT_OQ) == 0xFF;
+}
+#endif
+
 // f applied lane by lane through memory (the rare lanes' scalar steps).
 template <int W, double (*f)(double)>
 [[gnu::noinline]] void eachLane(double* v) noexcept

@@ -142,7 +142,7 @@ void prismLanes(PrismLanes& s, float (*out)[chunk], int m) noexcept
     const F lowPassCoefficient = load<F>(s.lowPassCoefficient);
     for (int done = 0; done < m; done += run)
     {
-        const int n = std::min(run, m - done);
+        const int n = m - done < run ? m - done : run;
         D phases[prismVoices][run];
         D cross[run];
         D mix[run];
