@@ -275,6 +275,16 @@ template <typename D>
     return all((x >= 0.0) & (x < 1.0));
 }
 
+#if TEMBRA_ARCHITECTURE_LANES_EIGHT
+// (Eight lanes: the comparisons' mask bits tested as they are.)
+[[gnu::always_inline]] inline bool allInside(D8 x) noexcept
+{
+    const auto v = std::bit_cast<__m512d>(x);
+    const __mmask8 low = _mm512_cmp_pd_mask(v, _mm512_setzero_pd(), _CMP_GE_OQ);
+    return _mm512_mask_cmp_pd_mask(low, v, _mm512_set1_pd(1.0), _CMP_LT_OQ) == 0xFF;
+}
+#endif
+
 // f applied lane by lane through memory (the rare lanes' scalar steps).
 template <int W, double (*f)(double)>
 [[gnu::noinline]] void eachLane(double* v) noexcept
@@ -421,16 +431,18 @@ template <bool Sparse = false, typename D>
 }
 
 // architectureWaveInline's shapes but the triangle (x a phase; its wrap
-// here), at the held terms of w; where Sparse, its steps by sparseStepLanes
-// and its sines by sinePairLanes (the same bits, faster at low pitch).
+// here), at the held terms of w, up to their last division: the pulse, or
+// the sum of the base wave and the harmonic (waveOfSum finishes both).
+// Where Sparse, its steps by sparseStepLanes and its sines by sinePairLanes
+// (the same bits, faster at low pitch).
 template <SourceShape Shape, bool Sparse = false, typename D>
-[[gnu::always_inline]] inline D waveLanes(const WaveLanes& w, D x) noexcept
+[[gnu::always_inline]] inline D waveSumLanes(const WaveLanes& w, D x) noexcept
 {
     const D t = wrapPhases(x);
     const D d = load<D>(w.step);
     const D top = load<D>(w.stepTop);
     if constexpr (Shape == SourceShape::pulse)
-        return throughFloat(pulseLanes<Sparse>(t, load<D>(w.width), d, top));
+        return pulseLanes<Sparse>(t, load<D>(w.width), d, top);
     else
     {
         D base, harmonicPhase;
@@ -445,8 +457,25 @@ template <SourceShape Shape, bool Sparse = false, typename D>
             harmonicPhase = fracLanes(3.0 * t);
         }
         const D h = keep(loadMask<D>(w.harmonicOn), sineLanesOf<Sparse>(harmonicPhase));
-        return throughFloat((base + load<D>(w.harmonic) * h) / load<D>(w.divisor));
+        return base + load<D>(w.harmonic) * h;
     }
+}
+
+// A wave of waveSumLanes' sum: divided (but the pulse), rounded to float.
+template <SourceShape Shape, typename D>
+[[gnu::always_inline]] inline D waveOfSum(const WaveLanes& w, D sum) noexcept
+{
+    if constexpr (Shape == SourceShape::pulse)
+        return throughFloat(sum);
+    else
+        return throughFloat(sum / load<D>(w.divisor));
+}
+
+// The whole wave (waveSumLanes, waveOfSum).
+template <SourceShape Shape, bool Sparse = false, typename D>
+[[gnu::always_inline]] inline D waveLanes(const WaveLanes& w, D x) noexcept
+{
+    return waveOfSum<Shape>(w, waveSumLanes<Shape, Sparse>(w, x));
 }
 
 // waveLanes through sparseStepLanes and sinePairLanes.
@@ -663,12 +692,12 @@ template <typename D>
     return lane.dcBlock(toFloat(toDouble(driven) * gain));
 }
 
-// m samples of step() (W lanes each) into the lanes' runs.
+// Samples first to m - 1 of step() (W lanes each) into the lanes' runs.
 template <int W, typename Step>
-[[gnu::always_inline]] inline void runLanes(Step&& step, float (*out)[chunk], int m) noexcept
+[[gnu::always_inline]] inline void runLanes(Step&& step, float (*out)[chunk], int m, int first = 0) noexcept
 {
     using F = typename LaneTypes<W>::F;
-    int k = 0;
+    int k = first;
     for (; k + 4 <= m; k += 4)
     {
         F rows[4];
@@ -681,6 +710,28 @@ template <int W, typename Step>
         const F v = step();
         for (int l = 0; l < W; ++l)
             out[l][k] = v[l];
+    }
+}
+
+// m samples in two passes over runs of up to 16 samples: source() makes
+// each sample's source (one sample's waits on another's only through the
+// phases, so the table reads and divisions of several samples overlap),
+// then finish(y) of what it made the drive and DC block (W lanes each)
+// into the lanes' runs, sample after sample as the one-pass order takes
+// them.
+template <int W, typename Source, typename Finish>
+[[gnu::always_inline]] inline void runSourceLanes(Source&& source, Finish&& finish, float (*out)[chunk],
+                                                  int m) noexcept
+{
+    constexpr int run = 16;
+    for (int done = 0; done < m; done += run)
+    {
+        const int n = m - done < run ? m - done : run;
+        decltype(source()) y[run];
+        for (int k = 0; k < n; ++k)
+            y[k] = source();
+        int k = 0;
+        runLanes<W>([&]() __attribute__((always_inline)) { return finish(y[k++]); }, out, done + n, done);
     }
 }
 } // namespace

@@ -37,8 +37,8 @@ void crosswindLanesEight(CrosswindLanes& s, SourceShape shape, float (*out)[chun
 namespace
 {
 // m samples of W Crosswind copies: per sample the read and phase advance,
-// the three waves and the sync, the mix and ring, the drive, the gain and
-// the DC block, in every lane.
+// the three waves and the sync, the mix and ring; then (runSourceLanes'
+// second pass) the drive, the gain and the DC block, in every lane.
 template <int W, SourceShape Shape>
 void crosswindLanes(CrosswindLanes& s, float (*out)[chunk], int m) noexcept
 {
@@ -52,7 +52,7 @@ void crosswindLanes(CrosswindLanes& s, float (*out)[chunk], int m) noexcept
     const D inc = load<D>(s.step);
     const D i2 = load<D>(s.partnerStep);
     DriveHistory<D> history(s.drive);
-    const auto step = [&]() __attribute__((always_inline)) {
+    const auto source = [&]() __attribute__((always_inline)) {
         // The sync reads the main phase before its advance (not the read).
         const D before = lane.phase;
         const D r = lane.readAndAdvance();
@@ -79,11 +79,13 @@ void crosswindLanes(CrosswindLanes& s, float (*out)[chunk], int m) noexcept
         const D second = load<D>(s.syncFade) * (w2 + load<D>(s.detune) * (w3 - w2));
         const D mix = w1 * load<D>(s.dryGain) + load<D>(s.character) * second;
         const D ring = load<D>(s.ringFade) * w1 * second;
-        const D y = mix * load<D>(s.mixGain) + load<D>(s.ringGain) * ring;
+        return mix * load<D>(s.mixGain) + load<D>(s.ringGain) * ring;
+    };
+    const auto finish = [&](D y) __attribute__((always_inline)) {
         const F driven = driveLanes(s.drive, y, history);
         return gainAndDcBlock(driven, load<D>(s.outputScale), lane);
     };
-    runLanes<W>(step, out, m);
+    runSourceLanes<W>(source, finish, out, m);
     lane.storeTo(s);
     store(s.partnerPhase, partnerPhase);
     store(s.syncedPhase, syncedPhase);

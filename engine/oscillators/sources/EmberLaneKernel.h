@@ -40,9 +40,18 @@ void emberLanesEight(EmberLanes& s, SourceShape shape, bool heldFade, bool glide
 
 namespace
 {
+// A sample's source and its gain after the drive (the accent's).
+template <typename D>
+struct SourceAndGain
+{
+    D source;
+    D gain;
+};
+
 // m samples of W Ember copies: per sample the glide (Glide), the read and
 // phase advance, the accent, the bend, the basic wave (its fade 1 over the
-// block where HeldFade), the harmonic, the drive, the gain and the DC block.
+// block where HeldFade), the harmonic; then (runSourceLanes' second pass)
+// the drive, the gain and the DC block.
 template <int W, SourceShape Shape, bool HeldFade, bool Glide>
 void emberLanes(EmberLanes& s, float (*out)[chunk], int m) noexcept
 {
@@ -55,7 +64,7 @@ void emberLanes(EmberLanes& s, float (*out)[chunk], int m) noexcept
     F accent = load<F>(s.accent);
     const bool stale = s.stale;
     F sample {};
-    const auto step = [&]() __attribute__((always_inline)) {
+    const auto source = [&]() __attribute__((always_inline)) {
         D increment, fadeA;
         M harmonicOn;
         // The refresh at sample refreshAt: the glide reads its coefficient
@@ -108,10 +117,13 @@ void emberLanes(EmberLanes& s, float (*out)[chunk], int m) noexcept
         // The harmonic.
         const D h = keep(harmonicOn, tableSineLanes(twice + 0.09));
         const D y = main + (fadeA * h) * (load<D>(s.levelBase) + 0.36 * A);
-        const F driven = driveLanes(s.drive, y, history);
-        return gainAndDcBlock(driven, 0.86 + 0.65 * A, lane);
+        return SourceAndGain<D> {y, 0.86 + 0.65 * A};
     };
-    runLanes<W>(step, out, m);
+    const auto finish = [&](SourceAndGain<D> y) __attribute__((always_inline)) {
+        const F driven = driveLanes(s.drive, y.source, history);
+        return gainAndDcBlock(driven, y.gain, lane);
+    };
+    runSourceLanes<W>(source, finish, out, m);
     lane.storeTo(s);
     store(s.slide, slide);
     history.storeTo(s.drive);

@@ -50,7 +50,8 @@ template <SourceShape Shape, typename D>
 
 // m samples of W Foundry copies: per sample the read and phase advance, the
 // three waves and their phases, the mix, the tone filter (toneStep's float
-// steps), the drive, the gain and the DC block, in every lane.
+// steps); then (runSourceLanes' second pass) the drive, the gain and the DC
+// block, in every lane.
 template <int W, SourceShape Shape>
 void foundryLanes(FoundryLanes& s, float (*out)[chunk], int m) noexcept
 {
@@ -67,7 +68,7 @@ void foundryLanes(FoundryLanes& s, float (*out)[chunk], int m) noexcept
     const F a1 = load<F>(s.toneA1);
     const F a2 = load<F>(s.toneA2);
     const F a3 = load<F>(s.toneA3);
-    const auto step = [&]() __attribute__((always_inline)) {
+    const auto source = [&]() __attribute__((always_inline)) {
         const D r = lane.readAndAdvance();
         // The three waves, then their phases.
         const D w1 = foundryWave<Shape>(s.main, s.triangleMain, r);
@@ -82,11 +83,13 @@ void foundryLanes(FoundryLanes& s, float (*out)[chunk], int m) noexcept
         lowPass = (ic2 + a2 * ic1) + a3 * e;
         ic1 = 2.0f * bandPass - ic1;
         ic2 = 2.0f * lowPass - ic2;
-        const D y = 1.8 * toDouble(lowPass);
+        return 1.8 * toDouble(lowPass);
+    };
+    const auto finish = [&](D y) __attribute__((always_inline)) {
         const F driven = driveLanes(s.drive, y, history);
         return gainAndDcBlock(driven, load<D>(s.outputScale), lane);
     };
-    runLanes<W>(step, out, m);
+    runSourceLanes<W>(source, finish, out, m);
     lane.storeTo(s);
     store(s.partnerPhase, partnerPhase);
     store(s.thirdPhase, thirdPhase);

@@ -33,6 +33,7 @@ struct PrismLanes : MainLanes
     alignas(32) float lowPass[maxLanes];
     alignas(32) float lowPassCoefficient[maxLanes];
     const float* rowBase = nullptr;
+    bool anyPair = false; // a lane's two frames blend (else the second rows go unread)
 };
 
 // Eight lanes (AVX-512; ArchitectureLanesWide.cpp).
@@ -49,8 +50,10 @@ template <typename N, typename F>
     const M offset = __builtin_convertvector(i, M) << 2;
     F a0, a1, b0, b1;
     gatherPairsAt(s.rowBase, load<M>(s.rowA) + offset, a0, a1);
-    gatherPairsAt(s.rowBase, load<M>(s.rowB) + offset, b0, b1);
     const F va = a0 + (a1 - a0) * t;
+    if (!s.anyPair)
+        return va;
+    gatherPairsAt(s.rowBase, load<M>(s.rowB) + offset, b0, b1);
     const F vb = b0 + (b1 - b0) * t;
     const F blended = va + (vb - va) * load<F>(s.fraction);
     return load<N>(s.pairOn) ? blended : va;
@@ -69,25 +72,26 @@ template <typename D>
     return frameLanesAt(s, i, toFloat(x - toDouble(i)));
 }
 
-// One voice at phase x moved by cross: the bent basic wave, then the frame
-// pair's read, at their gains.
-template <SourceShape Shape, bool Wave, bool Frames, typename D>
-[[gnu::always_inline]] inline D voiceLanes(const PrismLanes& s, const WaveLanes& w, D x, D cross) noexcept
+// One voice's reads at phase x moved by cross: the frame pair's read and
+// the phase of the bent basic wave (each +0 where it does not sound).
+template <bool Wave, bool Frames, typename D>
+[[gnu::always_inline]] inline void voiceReads(const PrismLanes& s, D x, D cross, D& bent,
+                                              FloatsOf<D>& frame) noexcept
 {
-    using F = FloatsOf<D>;
     const D e = fracLanes(x + cross);
+    bent = D {};
+    frame = FloatsOf<D> {};
     // The sine table and the frame rows have the same length: inside [0, 1)
     // the bend's sine and the frame read share their index and fraction.
     static_assert(WavetableBank::tableSize == 2048);
     D sineE {};
-    F frame {};
     if constexpr (Wave && Frames)
     {
         if (allInside(e)) [[likely]]
         {
             const D scaled = e * 2048.0;
             const auto i = truncated(scaled);
-            const F t = toFloat(scaled - toDouble(i));
+            const auto t = toFloat(scaled - toDouble(i));
             sineE = sineAt(i, t);
             frame = frameLanesAt(s, i, t);
         }
@@ -101,46 +105,86 @@ template <SourceShape Shape, bool Wave, bool Frames, typename D>
         sineE = sinePairLanes(e);
     else
         frame = frameLanes(s, e);
+    if constexpr (Wave)
+        bent = fracLanes(e + load<D>(s.bendScale) * sineE);
+}
+
+// One voice from its reads: the bent basic wave (its sum of waveSumLanes),
+// then the frame pair's read, at their gains.
+template <SourceShape Shape, bool Wave, bool Frames, typename D>
+[[gnu::always_inline]] inline D voiceLanes(const PrismLanes& s, const WaveLanes& w, D waveSum,
+                                           FloatsOf<D> frame) noexcept
+{
     D v {};
     if constexpr (Wave)
-    {
-        const D bent = fracLanes(e + load<D>(s.bendScale) * sineE);
-        v = load<D>(s.waveGain) * sparseWaveLanes<Shape>(w, bent);
-    }
+        v = load<D>(s.waveGain) * waveOfSum<Shape>(w, waveSum);
     if constexpr (Frames)
         v = v + load<D>(s.frameGain) * toDouble(frame);
     return v;
 }
 
-// m samples of W Prism copies: per sample the read and phase advance, the
-// cross modulation, the voices and their phases, the low pass and the mix,
-// the DC block, in every lane.
+// m samples of W Prism copies, in runs of up to 16 samples: first the
+// phases and the cross modulation of the run, then each voice through the
+// run (no sample's voice waits on another's, so the table reads of several
+// samples overlap), then the low pass and the mix, the DC block. Every
+// lane takes the steps and sums of the sample-by-sample order, so it holds
+// the bits its copy makes alone.
 template <int W, SourceShape Shape, bool Wave, bool Frames>
 void prismLanes(PrismLanes& s, float (*out)[chunk], int m) noexcept
 {
     using D = typename LaneTypes<W>::D;
     using F = typename LaneTypes<W>::F;
+    constexpr int run = 16;
     MainLaneState<D> lane(s);
     D partnerPhase = load<D>(s.partnerPhase);
     D thirdPhase = load<D>(s.thirdPhase);
     F lowPass = load<F>(s.lowPass);
     const F lowPassCoefficient = load<F>(s.lowPassCoefficient);
-    const auto step = [&]() __attribute__((always_inline)) {
-        const D r = lane.readAndAdvance();
-        const D cross = load<D>(s.crossScale) * sinePairLanes(thirdPhase);
-        const D v1 = voiceLanes<Shape, Wave, Frames>(s, s.wave[0], r, cross);
-        const D v2 = voiceLanes<Shape, Wave, Frames>(s, s.wave[1], partnerPhase, cross);
-        const D v3 = voiceLanes<Shape, Wave, Frames>(s, s.wave[2], thirdPhase, cross);
-        const D mix = (0.52 * v1 + 0.24 * v2) + 0.24 * v3;
-        partnerPhase = fracLanes(partnerPhase + load<D>(s.lowStep));
-        thirdPhase = fracLanes(thirdPhase + load<D>(s.highStep));
-        lowPass = lowPass + lowPassCoefficient * (toFloat(mix) - lowPass);
-        const D low = toDouble(lowPass);
-        const D y = (mix * load<D>(s.dryGain) + load<D>(s.lowGain) * low) + load<D>(s.brightGain) * (mix - low);
-        const F z = toFloat(y);
-        return lane.dcBlock(z);
-    };
-    runLanes<W>(step, out, m);
+    for (int done = 0; done < m; done += run)
+    {
+        const int n = m - done < run ? m - done : run;
+        D phases[prismVoices][run];
+        D cross[run];
+        D mix[run];
+        for (int k = 0; k < n; ++k)
+        {
+            phases[0][k] = lane.readAndAdvance();
+            phases[1][k] = partnerPhase;
+            phases[2][k] = thirdPhase;
+            cross[k] = load<D>(s.crossScale) * sinePairLanes(thirdPhase);
+            partnerPhase = fracLanes(partnerPhase + load<D>(s.lowStep));
+            thirdPhase = fracLanes(thirdPhase + load<D>(s.highStep));
+        }
+        for (int v = 0; v < prismVoices; ++v)
+        {
+            // The voice in three passes, each short enough for the reads
+            // of several samples to be under way at once: the bent phases
+            // and the frames, the waves' sums, then the waves and the mix.
+            D waves[run];
+            F frames[run];
+            for (int k = 0; k < n; ++k)
+                voiceReads<Wave, Frames>(s, phases[v][k], cross[k], waves[k], frames[k]);
+            if constexpr (Wave)
+                for (int k = 0; k < n; ++k)
+                    waves[k] = waveSumLanes<Shape, true>(s.wave[v], waves[k]);
+            const double gain = v == 0 ? 0.52 : 0.24;
+            for (int k = 0; k < n; ++k)
+            {
+                const D y = gain * voiceLanes<Shape, Wave, Frames>(s, s.wave[v], waves[k], frames[k]);
+                mix[k] = v == 0 ? y : mix[k] + y;
+            }
+        }
+        int k = 0;
+        const auto step = [&]() __attribute__((always_inline)) {
+            const D v = mix[k++];
+            lowPass = lowPass + lowPassCoefficient * (toFloat(v) - lowPass);
+            const D low = toDouble(lowPass);
+            const D y = (v * load<D>(s.dryGain) + load<D>(s.lowGain) * low) + load<D>(s.brightGain) * (v - low);
+            const F z = toFloat(y);
+            return lane.dcBlock(z);
+        };
+        runLanes<W>(step, out, done + n, done);
+    }
     lane.storeTo(s);
     store(s.partnerPhase, partnerPhase);
     store(s.thirdPhase, thirdPhase);

@@ -153,6 +153,7 @@ void Oscillator::renderPrismLanes(Oscillator* copies, const float* phaseModulati
             s.rowB[l] = offset(blend ? o.cachedTableB_ : o.cachedTableA_);
             s.fraction[l] = pair.fraction;
             s.pairOn[l] = std::bit_cast<float>(blend ? ~std::uint32_t { 0 } : std::uint32_t { 0 });
+            s.anyPair = s.anyPair || blend;
         }
     }
     if (lanes == widestLaneGroup)

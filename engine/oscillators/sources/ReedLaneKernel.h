@@ -40,8 +40,8 @@ void reedLanesEight(ReedLanes& s, SourceShape shape, float (*out)[chunk], int m)
 namespace
 {
 // m samples of W Reed copies: per sample the read and phase advance, the
-// circuit (basic wave, layer pulse, sub pulses), the drive, the gain and
-// the DC block, in every lane.
+// circuit (basic wave, layer pulse, sub pulses); then (runSourceLanes'
+// second pass) the drive, the gain and the DC block, in every lane.
 template <int W, SourceShape Shape>
 void reedLanes(ReedLanes& s, float (*out)[chunk], int m) noexcept
 {
@@ -51,7 +51,7 @@ void reedLanes(ReedLanes& s, float (*out)[chunk], int m) noexcept
     D subPhase = load<D>(s.subPhase);
     D thirdPhase = load<D>(s.thirdPhase);
     DriveHistory<D> history(s.drive);
-    const auto step = [&]() __attribute__((always_inline)) {
+    const auto source = [&]() __attribute__((always_inline)) {
         const D r = lane.readAndAdvance();
         // The circuit.
         const D main = waveLanes<Shape>(s.wave, fracLanes(r + load<D>(s.bend) * sineLanes(r)));
@@ -68,11 +68,13 @@ void reedLanes(ReedLanes& s, float (*out)[chunk], int m) noexcept
         const D sub = loadMask<D>(s.rangeLow) ? low : high;
         subPhase = fracLanes(subPhase + load<D>(s.half));
         thirdPhase = fracLanes(thirdPhase + load<D>(s.quarter));
-        const D y = (main * load<D>(s.mainGain) + load<D>(s.layerGain) * layer) + load<D>(s.subGain) * sub;
+        return (main * load<D>(s.mainGain) + load<D>(s.layerGain) * layer) + load<D>(s.subGain) * sub;
+    };
+    const auto finish = [&](D y) __attribute__((always_inline)) {
         const F driven = driveLanes(s.drive, y, history);
         return gainAndDcBlock(driven, load<D>(s.outputScale), lane);
     };
-    runLanes<W>(step, out, m);
+    runSourceLanes<W>(source, finish, out, m);
     lane.storeTo(s);
     store(s.subPhase, subPhase);
     store(s.thirdPhase, thirdPhase);

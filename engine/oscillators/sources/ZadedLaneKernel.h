@@ -48,8 +48,9 @@ template <typename D>
 }
 
 // m samples of W Zaded copies: per sample the read and phase advance, the
-// motion (Motion: the third detail is up), the circuit, the drive, the gain
-// and the DC block, in every lane.
+// motion (Motion: the third detail is up), the circuit; then
+// (runSourceLanes' second pass) the drive, the gain and the DC block, in
+// every lane.
 template <int W, SourceShape Shape, bool Motion>
 void zadedLanes(ZadedLanes& s, float (*out)[chunk], int m) noexcept
 {
@@ -63,7 +64,7 @@ void zadedLanes(ZadedLanes& s, float (*out)[chunk], int m) noexcept
     D driftC = load<D>(s.drift[2]);
     D driftD = load<D>(s.drift[3]);
     DriveHistory<D> history(s.drive);
-    const auto step = [&]() __attribute__((always_inline)) {
+    const auto source = [&]() __attribute__((always_inline)) {
         const D r = lane.readAndAdvance();
         D bent, main, layerWidth;
         if constexpr (Motion)
@@ -100,12 +101,14 @@ void zadedLanes(ZadedLanes& s, float (*out)[chunk], int m) noexcept
         const D square = pulseLanes(subPhase, splat<D>(0.5), load<D>(s.halfStep), load<D>(s.halfStepTop));
         subPhase = fracLanes(subPhase + load<D>(s.half));
         const D h = keep(loadMask<D>(s.harmonicOn), 0.08 * sineLanes(fracLanes(2.0 * r + 0.13)));
-        const D y = ((0.82 * main + load<D>(s.layerGain) * layer) + load<D>(s.subGain) * square)
+        return ((0.82 * main + load<D>(s.layerGain) * layer) + load<D>(s.subGain) * square)
             + load<D>(s.harmonicGain) * h;
+    };
+    const auto finish = [&](D y) __attribute__((always_inline)) {
         const F driven = driveLanes(s.drive, y, history);
         return gainAndDcBlock(driven, load<D>(s.outputScale), lane);
     };
-    runLanes<W>(step, out, m);
+    runSourceLanes<W>(source, finish, out, m);
     lane.storeTo(s);
     store(s.subPhase, subPhase);
     store(s.drift[0], driftA);
