@@ -79,8 +79,12 @@ public:
             missing.add(id);
         }
         if (recording != nullptr)
-            recording->slots.push_back(found != nullptr ? Run::Slot { found->paramID, found->getParameterIndex(), e.fallback, &typeid(*found) }
-                                                        : Run::Slot { id, -1, 0.0f, nullptr });
+        {
+            if (found != nullptr)
+                recording->slots.push_back({ found->paramID, found->getParameterIndex(), e.fallback, &typeid(*found) });
+            else
+                recording->slots.push_back({ id, -1, 0.0f, nullptr });
+        }
         entries.push_back(e);
         return static_cast<int>(entries.size()) - 1;
     }
@@ -108,7 +112,9 @@ public:
             const auto* listed = list.getUnchecked(slot.position);
             // The same class as the recorded parameter, so the cast the lookup
             // checked holds here too.
-            if (typeid(*listed) != *slot.type || !sameText(static_cast<const juce::RangedAudioParameter*>(listed)->paramID, slot.id))
+            if (typeid(*listed) != *slot.type)
+                return false;
+            if (!sameText(static_cast<const juce::RangedAudioParameter*>(listed)->paramID, slot.id))
                 return false;
         }
         ensureCells();
