@@ -48,10 +48,26 @@ std::optional<ParameterPrint> printOf(const juce::AudioProcessorParameter* param
     return print;
 }
 
+// Equal texts; a later instance's parameters share the first one's strings.
+bool sameText(const juce::String& a, const juce::String& b) noexcept
+{
+    return a.getCharPointer().getAddress() == b.getCharPointer().getAddress() || a == b;
+}
+
+bool sameTexts(const juce::StringArray& a, const juce::StringArray& b) noexcept
+{
+    if (a.size() != b.size())
+        return false;
+    for (int i = 0; i < a.size(); ++i)
+        if (!sameText(a.getReference(i), b.getReference(i)))
+            return false;
+    return true;
+}
+
 bool matches(const ParameterPrint& print, const juce::AudioProcessorParameter* parameter)
 {
     const auto* p = dynamic_cast<const juce::RangedAudioParameter*>(parameter);
-    if (p == nullptr || typeid(*p) != *print.type || p->paramID != print.id)
+    if (p == nullptr || typeid(*p) != *print.type || !sameText(p->paramID, print.id))
         return false;
     const auto& range = p->getNormalisableRange();
     if (bitsOf(p->getDefaultValue()) != print.defaultValue || bitsOf(range.start) != print.start
@@ -60,7 +76,7 @@ bool matches(const ParameterPrint& print, const juce::AudioProcessorParameter* p
         || bitsOf(p->convertFrom0to1(p->getDefaultValue())) != print.plainDefault)
         return false;
     const auto* choice = dynamic_cast<const juce::AudioParameterChoice*>(p);
-    return choice != nullptr ? choice->choices == print.choices : print.choices.isEmpty();
+    return choice != nullptr ? sameTexts(choice->choices, print.choices) : print.choices.isEmpty();
 }
 
 bool isBuiltIn(const Bank& bank)

@@ -125,7 +125,7 @@ void CharacterFilter::reset() noexcept
     combToneState = 0.0f;
     onePoleState = 0.0f;
     if (model == FilterModel::comb || model == FilterModel::dampedComb)
-        combDelay.fill(0.0f);
+        std::fill_n(combDelay.get(), combLength, 0.0f);
 
     bypassMix = bypassTarget;
     hasOutput = false;

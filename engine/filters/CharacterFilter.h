@@ -288,10 +288,11 @@ public:
     // to 10 Hz up to about 241 kHz).
     static constexpr std::size_t kernelAreaBytes
         = VectorDistCombFilter::historyBytes + KernelStorage::aligned((2 * 192000 / 200 + 4) * sizeof(double));
-    // Heap bytes this filter holds (the kernels' shared work area).
+    // Heap bytes this filter holds (the kernels' shared work area, the comb line).
     std::size_t heapBytes() const noexcept
     {
-        return kernelAreaBytes + zadedReverb.ownedBytes() + vectorDistComb.ownedBytes() + spectrumComb.ownedBytes();
+        return kernelAreaBytes + combLength * sizeof(float) + zadedReverb.ownedBytes() + vectorDistComb.ownedBytes()
+               + spectrumComb.ownedBytes();
     }
 
 private:
@@ -545,10 +546,12 @@ private:
     FilterCircuitKernels circuitKernels;
     FilterCircuitParameters circuitParameters {};
 
-    // Left unwritten at construction, so a line no comb model uses costs no
-    // page: reset() clears it whenever the model is a comb one, and the model
-    // only changes through setModel(), which resets, so no comb reads it first.
-    std::array<float, combLength> combDelay;
+    // On the heap and left unwritten at construction, so a line no comb model
+    // uses costs no page, even where the filter itself sits in memory that is
+    // touched whole (the voice pool's huge pages): reset() clears it whenever
+    // the model is a comb one, and the model only changes through setModel(),
+    // which resets, so no comb reads it first.
+    std::unique_ptr<float[]> combDelay { new float[combLength] };
     std::int32_t combWriteIndex = 0;
     float combDelaySamples = 44.1f; // sampleRate / cutoffHz, 1..combLength - 1
     float combLoopToneHz = 0.0f;

@@ -1,7 +1,8 @@
 // Turns the host parameter declarations into the processor's parameter layout:
 // one JUCE parameter per declaration, flat and in declaration order, each with
 // a parameter ID of version hint 1 and default attributes (except the
-// switches declared not automatable). The declarations are built once per
+// switches declared not automatable). The declarations, and for the
+// processor's own layout their texts as JUCE strings, are built once per
 // process; each call makes fresh parameters from them.
 #include "plugin/processor/PluginProcessor.h"
 #include "plugin/processor/HostParameterLayout.h"
@@ -37,7 +38,7 @@ juce::NormalisableRange<float> makeFloatRange(const tembra::parameters::Paramete
     return { range.start, range.end, range.interval, range.skew };
 }
 
-// Choice texts are shared between declarations; convert each list once per call.
+// Choice texts are shared between declarations; convert each list once.
 class ChoiceTextCache
 {
 public:
@@ -57,15 +58,50 @@ private:
     std::unordered_map<const void*, juce::StringArray> arrays;
 };
 
-std::unique_ptr<juce::RangedAudioParameter> makeParameter(const ParameterDeclaration& d, ChoiceTextCache& choiceTexts)
+// One declaration's texts as the JUCE parameter keeps them.
+struct ParameterTexts
 {
-    const juce::ParameterID id { toJuceString(d.id), parameterVersionHint };
-    const juce::String name = toJuceString(d.name);
+    juce::String id, name;
+    const juce::StringArray* choices = nullptr;
+};
+
+ParameterTexts textsOf(const ParameterDeclaration& d, ChoiceTextCache& choiceTexts)
+{
+    return { toJuceString(d.id), toJuceString(d.name), &choiceTexts.get(d.choices) };
+}
+
+// The texts of the process's own declarations, converted once per process and
+// read-only after: every instance's parameters share the strings (they are
+// reference-counted and immutable) instead of converting ~23,700 IDs and names
+// and taking their memory again.
+struct ProcessTexts
+{
+    ChoiceTextCache choiceTexts;
+    std::vector<ParameterTexts> texts;
+};
+
+const ProcessTexts& processTexts()
+{
+    static const ProcessTexts shared = [] {
+        ProcessTexts made;
+        const auto& declarations = tembra::parameters::parameterDeclarations();
+        made.texts.reserve(declarations.size());
+        for (const auto& declaration : declarations)
+            made.texts.push_back(textsOf(declaration, made.choiceTexts));
+        return made;
+    }();
+    return shared;
+}
+
+std::unique_ptr<juce::RangedAudioParameter> makeParameter(const ParameterDeclaration& d, const ParameterTexts& texts)
+{
+    const juce::ParameterID id { texts.id, parameterVersionHint };
+    const juce::String& name = texts.name;
 
     switch (d.kind)
     {
         case ParameterKind::choice:
-            return std::make_unique<juce::AudioParameterChoice>(id, name, choiceTexts.get(d.choices),
+            return std::make_unique<juce::AudioParameterChoice>(id, name, *texts.choices,
                                                                 static_cast<int>(d.defaultValue));
         case ParameterKind::integer:
             return std::make_unique<juce::AudioParameterInt>(id, name, static_cast<int>(d.range.start),
@@ -78,29 +114,41 @@ std::unique_ptr<juce::RangedAudioParameter> makeParameter(const ParameterDeclara
     }
     return std::make_unique<juce::AudioParameterFloat>(id, name, makeFloatRange(d.range), d.defaultValue);
 }
+
+using Parameters = std::vector<std::unique_ptr<juce::RangedAudioParameter>>;
+
+juce::AudioProcessorValueTreeState::ParameterLayout layoutOf(Parameters& parameters)
+{
+    return { parameters.begin(), parameters.end() };
+}
 } // namespace
 
 std::unique_ptr<juce::RangedAudioParameter> tembra::makeHostParameter(const ParameterDeclaration& declaration)
 {
     ChoiceTextCache choiceTexts;
-    return makeParameter(declaration, choiceTexts);
+    return makeParameter(declaration, textsOf(declaration, choiceTexts));
 }
 
 juce::AudioProcessorValueTreeState::ParameterLayout tembra::makeHostParameterLayout(
     const std::vector<ParameterDeclaration>& declarations)
 {
     ChoiceTextCache choiceTexts;
-    std::vector<std::unique_ptr<juce::RangedAudioParameter>> parameters;
+    Parameters parameters;
     parameters.reserve(declarations.size());
     for (const auto& declaration : declarations)
-        parameters.push_back(makeParameter(declaration, choiceTexts));
-
-    return { parameters.begin(), parameters.end() };
+        parameters.push_back(makeParameter(declaration, textsOf(declaration, choiceTexts)));
+    return layoutOf(parameters);
 }
 
 juce::AudioProcessorValueTreeState::ParameterLayout Tembra3AudioProcessor::createParameterLayout()
 {
-    return tembra::makeHostParameterLayout(tembra::parameters::parameterDeclarations());
+    const auto& declarations = tembra::parameters::parameterDeclarations();
+    const auto& shared = processTexts();
+    Parameters parameters;
+    parameters.reserve(declarations.size());
+    for (size_t i = 0; i < declarations.size(); ++i)
+        parameters.push_back(makeParameter(declarations[i], shared.texts[i]));
+    return layoutOf(parameters);
 }
 
 juce::String Tembra3AudioProcessor::overtoneFieldId(int oscillatorIndex, int fieldIndex, bool copy)

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace
 {
@@ -47,10 +48,16 @@ const char* numberedGroup(const IdText& id, std::string_view prefix, std::initia
     return n >= 0 && n < (int) labels.size() ? labels.begin()[n] : nullptr;
 }
 
+// Equal texts; a later instance's parameters share the first one's strings.
+bool sameText(const juce::String& a, const juce::String& b) noexcept
+{
+    return a.getCharPointer().getAddress() == b.getCharPointer().getAddress() || a == b;
+}
+
 bool sameParameter(const Tembra3ParameterMetadata& a, const Tembra3ParameterMetadata& b) noexcept
 {
-    return a.id == b.id && a.name == b.name && a.label == b.label && a.defaultValue == b.defaultValue && a.steps == b.steps
-           && a.discrete == b.discrete;
+    return sameText(a.id, b.id) && sameText(a.name, b.name) && sameText(a.label, b.label)
+           && a.defaultValue == b.defaultValue && a.steps == b.steps && a.discrete == b.discrete;
 }
 
 // The last parameter list the registry was built from and its sorted records:
@@ -102,11 +109,10 @@ BuiltRecords& lastBuilt()
     static BuiltRecords built;
     return built;
 }
-} // namespace
 
-juce::String Tembra3ParameterMetadataRegistry::groupForId(const juce::String& idText)
+// The group of an ID: always one of the fixed texts.
+const char* groupText(const IdText& id)
 {
-    const IdText id(idText);
     if (id.starts("dorazi"))
         return "Dezuv EDU / Dorazi";
     if (id.starts("mod"))
@@ -171,9 +177,11 @@ juce::String Tembra3ParameterMetadataRegistry::groupForId(const juce::String& id
     return "Other";
 }
 
-juce::String Tembra3ParameterMetadataRegistry::descriptionForId(const juce::String& idText, const juce::String& name)
+// The help text of an ID when it is one of the fixed texts; nullptr for the
+// last rule, which names the parameter.
+const char* fixedDescription(const IdText& id)
 {
-    const IdText id(idText);
+
     if (id.is("ampOutputDb"))
         return "Amplifier output level before the effect rack. Independent of source mixer levels, filter overload, FINISH bypass and final Master.";
     if (id.starts("lfo") && id.ends("Amount"))
@@ -247,6 +255,36 @@ juce::String Tembra3ParameterMetadataRegistry::descriptionForId(const juce::Stri
         return "Controls bipolar modulation depth.";
     if (id.is("qualityMode"))
         return "Selects internal DSP quality and oversampling factor.";
+    return nullptr;
+}
+
+// One JUCE string per fixed text: the records share them instead of each
+// holding a copy of its group and help text.
+class FixedTexts
+{
+public:
+    const juce::String& operator[](const char* text)
+    {
+        auto [it, inserted] = strings.try_emplace(text);
+        if (inserted)
+            it->second = juce::String(text);
+        return it->second;
+    }
+
+private:
+    std::unordered_map<const char*, juce::String> strings;
+};
+} // namespace
+
+juce::String Tembra3ParameterMetadataRegistry::groupForId(const juce::String& id)
+{
+    return groupText(IdText(id));
+}
+
+juce::String Tembra3ParameterMetadataRegistry::descriptionForId(const juce::String& idText, const juce::String& name)
+{
+    if (const auto* text = fixedDescription(IdText(idText)))
+        return text;
     return "Tembra3 parameter: " + name;
 }
 
@@ -265,15 +303,25 @@ void Tembra3ParameterMetadataRegistry::rebuild(const juce::Array<juce::AudioProc
         if (Tembra3ParameterMetadata record; readRecord(parameter, record))
             entries.push_back(std::move(record));
     built.parameters = entries;
+    FixedTexts fixed;
     for (auto& record : entries)
     {
-        record.group = groupForId(record.id);
-        record.description = descriptionForId(record.id, record.name);
+        const IdText id(record.id);
+        record.group = fixed[groupText(id)];
+        const auto* text = fixedDescription(id);
+        record.description = text != nullptr ? fixed[text] : "Tembra3 parameter: " + record.name;
     }
-    // Groups are few: rank them once in natural order, then sort by rank and name.
-    std::map<juce::String, int> rank;
+    // Groups are few: rank them once in natural order, then sort by rank and
+    // name. The records share one string per group text: find a record's rank
+    // by that string's storage.
+    std::unordered_map<const void*, int> rankOf;
+    std::vector<juce::String> distinct;
     for (const auto& record : entries)
-        rank.emplace(record.group, 0);
+        if (rankOf.try_emplace(record.group.getCharPointer().getAddress(), 0).second)
+            distinct.push_back(record.group);
+    std::map<juce::String, int> rank;
+    for (const auto& group : distinct)
+        rank.emplace(group, 0);
     std::vector<juce::String> groups;
     for (const auto& [group, unused] : rank)
         groups.push_back(group);
@@ -282,13 +330,15 @@ void Tembra3ParameterMetadataRegistry::rebuild(const juce::Array<juce::AudioProc
     });
     for (std::size_t r = 0; r < groups.size(); ++r)
         rank[groups[r]] = (int) r;
+    for (const auto& group : distinct)
+        rankOf[group.getCharPointer().getAddress()] = rank[group];
     std::vector<std::pair<int, std::size_t>> order; // group rank, processor position
     std::vector<tembra::text::NaturalKey> names;
     order.reserve(entries.size());
     names.reserve(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i)
     {
-        order.emplace_back(rank[entries[i].group], i);
+        order.emplace_back(rankOf[entries[i].group.getCharPointer().getAddress()], i);
         names.emplace_back(entries[i].name);
     }
     std::stable_sort(order.begin(), order.end(), [&names](const auto& a, const auto& b) {

@@ -39,11 +39,15 @@ bool HomeFramePacer::frameDue(double t, int rateHz) noexcept
     if (t + earlyTolerance * period < nextFrameTime)
         return false;
     nextFrameTime = nextFrameTime + period < t - 0.25 * period ? t + period : nextFrameTime + period;
+    framePaintPending = true;
     return true;
 }
 
 void HomeFramePacer::framePainted(double start, double end) noexcept
 {
+    if (!framePaintPending)
+        return;
+    framePaintPending = false;
     paintEnd = end;
     paintSeconds = end > start ? end - start : 0.0;
 }

@@ -23,6 +23,7 @@ struct HomeFramePacer
     double nextFrameTime = 0.0; // display seconds at which the next frame is due
     double paintEnd = 0.0;      // when the last frame's painting ended
     double paintSeconds = 0.0;  // how long it took
+    bool framePaintPending = false; // a frame ran and its painting is still to come
 
     // Whether the v-blank at display time t runs a frame at rateHz. A time
     // more than 0.25 s away from the due time resynchronises instead of
@@ -32,7 +33,9 @@ struct HomeFramePacer
     // thread stays at least half idle and its queue drains.
     bool frameDue(double t, int rateHz) noexcept;
 
-    // The page painted from display time start to end.
+    // The page painted from display time start to end. Only the first paint
+    // after a frame counts: other paints (a child's region) never hold frames
+    // back, so paints that keep coming cannot stall the animation.
     void framePainted(double start, double end) noexcept;
 };
 

@@ -1,4 +1,5 @@
 #include "plugin/processor/snapshot/FxPerformanceSnapshot.h"
+#include "plugin/processor/snapshot/SharedFamilyBinding.h"
 
 #include "plugin/processor/ParameterReading.h"
 
@@ -300,6 +301,13 @@ int fxSlotTypeFromCode(float code) noexcept
 }
 
 void FxPerformanceSnapshot::bind(RawParameterCache& cache)
+{
+    // Every instance binds the same IDs: the first one of the process looks them up.
+    SharedFamilyBinding<FxPerformanceSnapshot>::bind(*this, cache,
+                                    [](FxPerformanceSnapshot& f, RawParameterCache& c) { f.bindEach(c); });
+}
+
+void FxPerformanceSnapshot::bindEach(RawParameterCache& cache)
 {
     auto& pf = performance;
     pf.arpEnabled = cache.add("arpEnabled");

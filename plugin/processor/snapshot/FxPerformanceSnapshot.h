@@ -35,6 +35,8 @@ public:
     void fill(const SnapshotInputs& in, SynthParameters& p) const noexcept;
 
 private:
+    // Looks up every ID (the process's first binding).
+    void bindEach(RawParameterCache& cache);
     static constexpr int slotCount = fxSlotCount;
 
     // One expanded type of one slot. Types without tempo sync have no

@@ -1,6 +1,7 @@
 // Modulation share of the parameter snapshot: LFOs, envelopes 2 to 8, MSEGs,
 // macros, matrix routes and transfer curves (see ModulatorSnapshot.h).
 #include "plugin/processor/snapshot/ModulatorSnapshot.h"
+#include "plugin/processor/snapshot/SharedFamilyBinding.h"
 
 #include "plugin/processor/ParameterReading.h"
 
@@ -133,6 +134,13 @@ void bindPoints(RawParameterCache& cache, const juce::String& stem, const char* 
 } // namespace
 
 void ModulatorSnapshot::bind(RawParameterCache& cache)
+{
+    // Every instance binds the same IDs: the first one of the process looks them up.
+    SharedFamilyBinding<ModulatorSnapshot>::bind(*this, cache,
+                                    [](ModulatorSnapshot& f, RawParameterCache& c) { f.bindEach(c); });
+}
+
+void ModulatorSnapshot::bindEach(RawParameterCache& cache)
 {
     auto id = [&cache](const juce::String& text) { return cache.add(text); };
 

@@ -80,6 +80,8 @@ public:
     static void rewriteRatePositionTargets(SynthVoiceParameters& p) noexcept;
 
 private:
+    // Looks up every ID (the process's first binding).
+    void bindEach(RawParameterCache& cache);
     struct LfoIds
     {
         int wave = -1, waveExtension = -1, rate = -1, rateExtended = -1, useRateExtended = -1, phase = -1;

@@ -2,6 +2,7 @@
 // oldest first; a newer layer overwrites only when it is set, so the newest set
 // layer wins and sounds saved before a layer existed keep their meaning.
 #include "plugin/processor/snapshot/OscillatorSnapshot.h"
+#include "plugin/processor/snapshot/SharedFamilyBinding.h"
 
 #include "plugin/processor/ParameterReading.h"
 
@@ -88,6 +89,13 @@ float levelGain(float db) noexcept { return dbToGainSilentAt(db, -100.0f); }
 } // namespace
 
 void OscillatorSnapshot::bind(RawParameterCache& cache)
+{
+    // Every instance binds the same IDs: the first one of the process looks them up.
+    SharedFamilyBinding<OscillatorSnapshot>::bind(*this, cache,
+                                    [](OscillatorSnapshot& f, RawParameterCache& c) { f.bindEach(c); });
+}
+
+void OscillatorSnapshot::bindEach(RawParameterCache& cache)
 {
     auto bindFm = [&cache](FmIds& ids, const juce::String& prefix) {
         ids.algorithm = cache.add(prefix + "Algorithm");

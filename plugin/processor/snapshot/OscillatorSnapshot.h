@@ -39,6 +39,8 @@ public:
     void fill(const SnapshotInputs& in, SynthParameters& p) const noexcept;
 
 private:
+    // Looks up every ID (the process's first binding).
+    void bindEach(RawParameterCache& cache);
     struct FmIds
     {
         int algorithm = 0, index = 0, feedback = 0, modSource = 0, modDepth = 0;

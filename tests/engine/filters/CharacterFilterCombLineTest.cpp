@@ -1,5 +1,5 @@
-// The comb line (8,192 samples) is left unwritten when a filter is built, so
-// a filter that never runs a comb model never touches its pages. A comb model
+// The comb line (8,192 samples, on the heap) is left unwritten when a filter
+// is built, so a filter that never runs a comb model never touches its pages. A comb model
 // must therefore clear the line before it first reads it, however the filter
 // reaches that model. Filters built on memory full of a stale pattern are
 // checked bit for bit against filters built on zeroed memory, which is what
@@ -25,8 +25,25 @@ constexpr double rate = 48000.0;
 constexpr int burstLength = 64;
 constexpr std::size_t runLength = 4096;
 
-// A filter constructed in storage that holds `fill` in every byte beforehand
-// (0x3f: every float of the line reads about 0.75).
+// Leaves freed heap blocks of the comb line's size (and larger) holding
+// `fill`, so that the line the filter takes from the heap next is likely one
+// of them (the allocator reuses an exact fit first).
+void leaveStaleHeapBlocks(unsigned char fill)
+{
+    constexpr std::size_t lineBytes = CharacterFilter::combLength * sizeof(float);
+    std::vector<void*> blocks;
+    for (const std::size_t bytes : { lineBytes, lineBytes, lineBytes, lineBytes, 2 * lineBytes, 3 * lineBytes })
+    {
+        blocks.push_back(::operator new(bytes));
+        std::memset(blocks.back(), fill, bytes);
+    }
+    for (void* b : blocks)
+        ::operator delete(b);
+}
+
+// A filter constructed in storage, and with a comb line from heap blocks,
+// that hold `fill` in every byte beforehand (0x3f: every float of the line
+// reads about 0.75).
 class FilterInStorage
 {
 public:
@@ -34,6 +51,7 @@ public:
         : bytes(::operator new(sizeof(CharacterFilter), std::align_val_t { alignof(CharacterFilter) }))
     {
         std::memset(bytes, fill, sizeof(CharacterFilter));
+        leaveStaleHeapBlocks(fill);
         filter = ::new (bytes) CharacterFilter();
     }
     ~FilterInStorage()

@@ -89,6 +89,19 @@ TEST(HomeFramePacer, AFrameWaitsAfterASlowPaintAsLongAsItTook)
     HomeFramePacer reset;
     reset.framePainted(50.0, 51.0);
     EXPECT_TRUE(reset.frameDue(5.0, rate));
+
+    // Slow paints that are not a frame's own (a child's region, one after
+    // another) hold nothing back: the frame after a 0.1 s frame paint runs
+    // 0.1 s after it, however many paints came since.
+    HomeFramePacer busy;
+    ASSERT_TRUE(busy.frameDue(10.0, rate));
+    busy.framePainted(10.0, 10.1);
+    double t = 10.1;
+    for (int k = 0; k < 5; ++k, t += 0.1)
+        busy.framePainted(t, t + 0.1);
+    EXPECT_TRUE(busy.frameDue(t + 0.001, rate)) << "a v-blank right after the sixth slow paint";
+    busy.framePainted(t + 0.002, t + 0.2); // this frame's own paint holds the next one
+    EXPECT_FALSE(busy.frameDue(t + 0.21, rate));
 }
 
 TEST(HomeColourOrgan, SplitsTheScopeIntoLowMidAndHighBands)

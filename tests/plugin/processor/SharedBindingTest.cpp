@@ -1,0 +1,142 @@
+// The parameter snapshot's families bind once per process and every later
+// processor takes that binding: each must still read its own parameters,
+// whichever processor made the binding and whenever that one goes away, and
+// processors built on several threads at once must bind alike.
+#include "plugin/processor/PluginProcessor.h"
+#include "plugin/processor/snapshot/SharedFamilyBinding.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <memory>
+#include <thread>
+
+namespace
+{
+using namespace tembra::snapshot;
+
+void forgetKeptBindings()
+{
+    SharedFamilyBinding<OscillatorSnapshot>::forget();
+    SharedFamilyBinding<ModulatorSnapshot>::forget();
+    SharedFamilyBinding<FxPerformanceSnapshot>::forget();
+}
+
+int replays()
+{
+    return SharedFamilyBinding<OscillatorSnapshot>::replays() + SharedFamilyBinding<ModulatorSnapshot>::replays()
+           + SharedFamilyBinding<FxPerformanceSnapshot>::replays();
+}
+
+std::unique_ptr<Tembra3AudioProcessor> prepared()
+{
+    auto p = std::make_unique<Tembra3AudioProcessor>();
+    p->setPlayConfigDetails(0, 2, 48000.0, 64);
+    p->prepareToPlay(48000.0, 64);
+    return p;
+}
+
+// A different legal value for every parameter (by list position and seed),
+// written as a host writes it.
+void writeValues(Tembra3AudioProcessor& p, int seed)
+{
+    const auto& list = p.getParameters();
+    for (int i = 0; i < list.size(); ++i)
+        list[i]->setValueNotifyingHost(std::fmod(0.137f + 0.6180339f * (float) (i + seed), 1.0f));
+}
+
+void block(Tembra3AudioProcessor& p)
+{
+    juce::AudioBuffer<float> buffer(2, 64);
+    juce::MidiBuffer midi;
+    p.processBlock(buffer, midi);
+}
+
+// Both processors hold the same values: every cache index reads the same, and
+// the record fields of each shared family agree.
+void expectSameReads(Tembra3AudioProcessor& a, Tembra3AudioProcessor& b)
+{
+    const auto& ca = a.getRawParameterCache();
+    const auto& cb = b.getRawParameterCache();
+    ASSERT_EQ(ca.size(), cb.size());
+    EXPECT_EQ(ca.missingIds(), cb.missingIds());
+    int differing = 0, firstDiffering = -1;
+    for (int i = 0; i < ca.size(); ++i)
+        if (ca.read(i) != cb.read(i) && differing++ == 0)
+            firstDiffering = i;
+    EXPECT_EQ(differing, 0) << "first at cache index " << firstDiffering;
+
+    block(a);
+    block(b);
+    const auto& ra = a.getSnapshot();
+    const auto& rb = b.getSnapshot();
+    for (size_t k = 0; k < ra.fx.slots.size(); ++k)
+        EXPECT_EQ(ra.fx.slots[k].chorus.rateHz, rb.fx.slots[k].chorus.rateHz) << "FX slot " << k + 1;
+    for (size_t k = 0; k < ra.lfos.size(); ++k)
+        EXPECT_EQ(ra.lfos[k].rateHz, rb.lfos[k].rateHz) << "LFO " << k + 1;
+    for (size_t k = 0; k < ra.oscillatorBasics.size(); ++k)
+    {
+        EXPECT_EQ(ra.oscillatorBasics[k].gain, rb.oscillatorBasics[k].gain) << "OSC " << k + 2;
+        EXPECT_EQ(ra.oscillatorBasics[k].fineCents, rb.oscillatorBasics[k].fineCents) << "OSC " << k + 2;
+    }
+}
+} // namespace
+
+// A processor that took the binding keeps reading its own parameters after the
+// processor that made the binding is gone, and the one that made it keeps
+// working after the one that took it is gone.
+TEST(SharedBinding, EachProcessorReadsItsOwnParametersWhicheverIsDestroyedFirst)
+{
+    for (const bool makerFirst : { true, false })
+    {
+        SCOPED_TRACE(makerFirst ? "the maker destroyed first" : "the taker destroyed first");
+        forgetKeptBindings();
+        const int before = replays();
+        auto maker = prepared();
+        auto taker = prepared();
+        EXPECT_EQ(replays() - before, 3) << "the second processor took all three families' binding";
+        writeValues(*maker, 1);
+        writeValues(*taker, 2);
+        (makerFirst ? maker : taker).reset();
+        auto& survivor = makerFirst ? *taker : *maker;
+
+        forgetKeptBindings();
+        auto reference = prepared(); // binds afresh
+        writeValues(*reference, 3);
+        writeValues(survivor, 3);
+        expectSameReads(*reference, survivor);
+    }
+}
+
+// Hosts build instances on several threads at once: each binds (or takes the
+// kept binding) and reads like an instance bound on its own.
+TEST(SharedBinding, ProcessorsBuiltOnTwoThreadsAtOnceBindAlike)
+{
+    auto* manager = juce::MessageManager::getInstance();
+    ASSERT_TRUE(manager->isThisTheMessageThread());
+    forgetKeptBindings();
+
+    std::unique_ptr<Tembra3AudioProcessor> built[2];
+    std::atomic<int> done { 0 };
+    auto build = [&](int k) {
+        built[k] = std::make_unique<Tembra3AudioProcessor>();
+        done.fetch_add(1);
+    };
+    std::thread first(build, 0), second(build, 1);
+    while (done.load() < 2)
+        manager->runDispatchLoopUntil(5);
+    first.join();
+    second.join();
+
+    forgetKeptBindings();
+    auto reference = prepared();
+    writeValues(*reference, 5);
+    for (auto& p : built)
+    {
+        p->setPlayConfigDetails(0, 2, 48000.0, 64);
+        p->prepareToPlay(48000.0, 64);
+        writeValues(*p, 5);
+        expectSameReads(*reference, *p);
+    }
+}
