@@ -6,11 +6,14 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
 #include <set>
 #include <system_error>
+#include <thread>
 
 namespace tembra::factoryCollection
 {
@@ -30,6 +33,20 @@ bool fail(juce::String& error, const char* message)
 {
     error = message;
     return false;
+}
+
+bool fail(juce::String& error, const juce::String& message)
+{
+    error = message;
+    return false;
+}
+
+// Up to four threads check the assets: each takes about 20 ms of CPU, and the
+// first instance of a process waits for the whole check.
+int contentCheckWorkers(std::uint64_t assetCount)
+{
+    const std::uint64_t cores = std::max(1u, std::thread::hardware_concurrency());
+    return static_cast<int>(std::max<std::uint64_t>(1, std::min({assetCount, cores, std::uint64_t { 4 }})));
 }
 } // namespace
 
@@ -55,6 +72,11 @@ int ImmutableAssetStore::archiveReads() const
 std::unique_ptr<juce::ZipFile> ImmutableAssetStore::openArchive()
 {
     ++reads;
+    return openArchiveUncounted();
+}
+
+std::unique_ptr<juce::ZipFile> ImmutableAssetStore::openArchiveUncounted() const
+{
     return std::make_unique<juce::ZipFile>(
         new juce::MemoryInputStream(archiveData, static_cast<size_t>(archiveSize), false), true);
 }
@@ -117,16 +139,47 @@ bool ImmutableAssetStore::runValidation(juce::String& error)
             return fail(error, "Unexpected compiled Factory archive entry");
     }
 
-    // Contents.
+    // Contents: the assets are independent, so they are checked side by side;
+    // the first failing asset in table order gives the message.
+    std::vector<WavetableFrameLayout> found(assetCount);
+    std::vector<juce::String> errors(assetCount);
+    std::vector<char> passed(assetCount, 0);
+    std::atomic<std::uint64_t> next { 0 };
+    auto work = [&] {
+        const auto archive = openArchiveUncounted();
+        for (auto a = next.fetch_add(1); a < assetCount; a = next.fetch_add(1))
+            passed[a] = checkAsset(*archive, assets[a], found[a], errors[a]) ? 1 : 0;
+    };
+    std::vector<std::thread> helpers;
+    const int workers = contentCheckWorkers(assetCount);
+    for (int w = 1; w < workers; ++w)
+    {
+        try
+        {
+            helpers.emplace_back(work);
+        }
+        catch (const std::system_error&)
+        {
+            break; // no thread to spare: the caller's thread takes the rest
+        }
+    }
+    work();
+    for (auto& helper : helpers)
+        helper.join();
+    reads += 1 + static_cast<int>(helpers.size());
+
     for (std::uint64_t a = 0; a < assetCount; ++a)
-        if (!checkAsset(*zip, assets[a], error))
-            return false;
+        if (!passed[a])
+            return fail(error, errors[a]);
+    for (std::uint64_t a = 0; a < assetCount; ++a)
+        layouts[assets[a].id] = found[a];
 
     error.clear();
     return true;
 }
 
-bool ImmutableAssetStore::checkAsset(juce::ZipFile& zip, const Asset& asset, juce::String& error)
+bool ImmutableAssetStore::checkAsset(juce::ZipFile& zip, const Asset& asset, WavetableFrameLayout& detected,
+                                     juce::String& error)
 {
     juce::MemoryBlock wav, sidecar;
     if (!read(zip, asset.wavPath, static_cast<unsigned long>(asset.wavSize), asset.wavSha256, wav, error)
@@ -158,7 +211,7 @@ bool ImmutableAssetStore::checkAsset(juce::ZipFile& zip, const Asset& asset, juc
     if (layout.frameSize != asset.frameSize || layout.frames != asset.frames || layout.sourceFrames != asset.frames
         || layout.sampledAudio != asset.sampledAudio)
         return fail(error, "Compiled Factory native detected layout mismatch");
-    layouts[asset.id] = layout;
+    detected = layout;
     return true;
 }
 

@@ -68,8 +68,11 @@ public:
 private:
     const Asset* find(juce::StringRef id) const;
     std::unique_ptr<juce::ZipFile> openArchive();
+    std::unique_ptr<juce::ZipFile> openArchiveUncounted() const;
     bool runValidation(juce::String& error);
-    bool checkAsset(juce::ZipFile& zip, const Asset& asset, juce::String& error);
+    // Checks one asset's members, audio and layout; touches no member, so
+    // assets can be checked side by side.
+    static bool checkAsset(juce::ZipFile& zip, const Asset& asset, WavetableFrameLayout& detected, juce::String& error);
 
     const void* archiveData;
     std::uint64_t archiveSize;

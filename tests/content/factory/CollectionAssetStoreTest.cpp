@@ -179,6 +179,15 @@ TEST(CollectionAssetStore, DamagedPacksFailWithTheirMessage)
              p.seal();
          },
          "Compiled Factory decoded audio mismatch"},
+        // Assets are checked side by side: the fourth fails at once, the first
+        // only after its decode, and the first in table order still speaks.
+        {"two damaged assets",
+         [](OwnedPack& p) {
+             p.rows[0].audioSha256 = p.rows[1].audioSha256;
+             p.rows[3].wavSize += 1;
+             p.seal();
+         },
+         "Compiled Factory decoded audio mismatch"},
     };
     for (const auto& c : cases)
     {
