@@ -98,7 +98,7 @@ void Tembra3PresetManager::applyDefaults()
         if (auto child = state.getChildWithName(name); child.isValid())
             state.removeChild(child, &undoManager);
     }
-    for (const auto& record : metadataRegistry)
+    for (const auto& record : getMetadataRegistry())
         if (isPresetScopedParameter(record.id))
             setNormalisedValue(record.id, record.defaultValue);
 }

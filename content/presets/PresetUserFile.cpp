@@ -152,7 +152,7 @@ std::unique_ptr<juce::XmlElement> Tembra3PresetManager::createPresetXml(const ju
     // The macro controller assignments stay with the project. Children are
     // prepended from the last record: appending walks the whole list each time.
     auto* values = root->createNewChildElement("Parameters");
-    const auto& records = metadataRegistry.records();
+    const auto& records = getMetadataRegistry().records();
     for (auto record = records.rbegin(); record != records.rend(); ++record)
     {
         if (record->id.startsWith("macro") && record->id.endsWith("CC"))

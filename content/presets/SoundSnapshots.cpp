@@ -23,7 +23,7 @@ juce::ValueTree Tembra3PresetManager::captureSoundSnapshot() const
 {
     juce::ValueTree snapshot(snapshotType);
     juce::ValueTree values("Parameters");
-    for (const auto& record : metadataRegistry)
+    for (const auto& record : getMetadataRegistry())
     {
         if (!isPresetScopedParameter(record.id))
             continue;
@@ -59,7 +59,7 @@ bool Tembra3PresetManager::restoreSoundSnapshot(const juce::ValueTree& snapshot,
     parameters.copyState();
     undoManager.beginNewTransaction(juce::String(transactionName));
 
-    for (const auto& record : metadataRegistry)
+    for (const auto& record : getMetadataRegistry())
     {
         if (!isPresetScopedParameter(record.id))
             continue;

@@ -25,13 +25,18 @@ Tembra3PresetManager::Tembra3PresetManager(Tembra3AudioProcessor& p, juce::Audio
                                            juce::UndoManager& u, std::function<void()> applied)
     : processor(p), parameters(s), undoManager(u), soundAppliedCallback(std::move(applied))
 {
-    metadataRegistry.rebuild(processor);
     bindCompiledFactoryCollection();
     loadBrowserState();
     refresh();
 }
 
 Tembra3PresetManager::~Tembra3PresetManager() = default;
+
+const Tembra3ParameterMetadataRegistry& Tembra3PresetManager::getMetadataRegistry() const
+{
+    std::call_once(metadataBuilt, [this] { metadataRegistry.rebuild(processor); });
+    return metadataRegistry;
+}
 
 juce::File Tembra3PresetManager::presetRootDirectory() const
 {

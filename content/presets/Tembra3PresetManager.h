@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <vector>
@@ -106,7 +107,9 @@ public:
     void refresh();
     const Entry* findEntryById(juce::StringRef id) const;
     juce::StringArray factoryBankErrors() const;
-    const Tembra3ParameterMetadataRegistry& getMetadataRegistry() const noexcept { return metadataRegistry; }
+    // [any] Built on the first call (the records of every parameter: once per
+    // process, then shared), so that creating an instance does not wait for it.
+    const Tembra3ParameterMetadataRegistry& getMetadataRegistry() const;
 
     // User preset file
     std::unique_ptr<juce::XmlElement> createPresetXml(const juce::String& presetId, const juce::String& createdUtc,
@@ -258,7 +261,8 @@ private:
     std::atomic<int> loadSequence { 0 };
     std::function<void()> soundAppliedCallback;
     WavetableRepick wavetableRepick;
-    Tembra3ParameterMetadataRegistry metadataRegistry;
+    mutable std::once_flag metadataBuilt;
+    mutable Tembra3ParameterMetadataRegistry metadataRegistry; // only through getMetadataRegistry()
     // The compiled collection, bound once in the constructor; the pointer may
     // be replaced by tests.
     std::shared_ptr<tembra::factoryCollection::ImmutableAssetStore> assetStore;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <map>
+#include <thread>
 #include <vector>
 
 using Registry = Tembra3ParameterMetadataRegistry;
@@ -179,4 +180,24 @@ TEST(ParameterMetadataRegistry, NamesTheNaturalOrderHoldsEqualKeepTheirListOrder
         return nameOf(a).compareNatural(nameOf(b), false) < 0;
     });
     EXPECT_EQ(ids, expected);
+}
+
+// The registry is built on its first use, which may come from a host thread and
+// the message thread at once: both see the one complete list.
+TEST(ParameterMetadataRegistry, FirstUseFromTwoThreadsGivesBothTheCompleteList)
+{
+    Tembra3AudioProcessor processor;
+    const auto& manager = processor.getPresetManager();
+    const Registry* seen[2] = {};
+    std::size_t sizes[2] = {};
+    std::thread other([&] {
+        seen[1] = &manager.getMetadataRegistry();
+        sizes[1] = seen[1]->size();
+    });
+    seen[0] = &manager.getMetadataRegistry();
+    sizes[0] = seen[0]->size();
+    other.join();
+    EXPECT_EQ(seen[0], seen[1]);
+    EXPECT_EQ(sizes[0], (size_t) processor.getParameters().size());
+    EXPECT_EQ(sizes[1], sizes[0]);
 }
