@@ -9,6 +9,7 @@
 #include "content/presets/Sha256Blocks.h"
 #include "engine/effects/FxCatalogue.h"
 #include "plugin/parameters/AppendedControlTables.h"
+#include "plugin/processor/ParameterIdIndex.h"
 
 #include <algorithm>
 #include <cmath>
@@ -166,7 +167,7 @@ bool defaultMatches(const juce::RangedAudioParameter& p, const Requirement& r)
 // `position`; null otherwise.
 juce::RangedAudioParameter* atPosition(Context& c, const juce::String& id, int position)
 {
-    auto* p = c.tree.getParameter(id);
+    auto* p = tembra::findParameter(c.tree, id);
     if (p == nullptr || position < 0 || position >= c.list.size() || c.list[position] != p)
         return nullptr;
     return p;
@@ -217,7 +218,7 @@ bool checkBlock(Context& c, const BindingBlock& block, const char* expected, con
         if (position >= c.list.size())
             return fail(c, identity);
         auto* p = dynamic_cast<juce::RangedAudioParameter*>(c.list[position]);
-        if (p == nullptr || c.tree.getParameter(p->paramID) != p || !c.covered.insert(p->paramID.toStdString()).second)
+        if (p == nullptr || tembra::findParameter(c.tree, p->paramID) != p || !c.covered.insert(p->paramID.toStdString()).second)
             return fail(c, identity);
         const auto id = p->paramID.toStdString();
         const auto& range = p->getNormalisableRange();

@@ -6,6 +6,7 @@
 #include "content/factory/CollectionBindingMemo.h"
 #include "content/factory/FactoryCollection.h"
 #include "content/presets/Sha256Blocks.h"
+#include "plugin/processor/ParameterIdIndex.h"
 
 #include <bit>
 #include <cmath>
@@ -115,7 +116,7 @@ bool ResolvedBank::bindImpl(juce::AudioProcessorValueTreeState& tree, juce::Stri
     {
         const auto& descriptor = bank.parameters[d];
         const auto id = juce::String::fromUTF8(descriptor.id);
-        auto* p = tree.getParameter(id);
+        auto* p = tembra::findParameter(tree, id);
         if (p == nullptr || !covered.insert(descriptor.id).second || isMacroCc(descriptor.id)
             || !sameBits(p->getDefaultValue(), descriptor.defaultValue))
             return fail(error, "Compiled bank default/ID mismatch: " + id);
