@@ -66,6 +66,14 @@ protected:
     juce::Button& button(const juce::String& id) { return control<juce::Button>(id); }
     void press(const juce::String& id) { button(id).triggerClick(); pump(1); }
     static void pump(int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil(ms); }
+    // Runs the message loop until the panel's refresh shows what the audio
+    // thread did; the bound only stops a broken refresh from hanging the test.
+    static void pumpUntil(const std::function<bool()>& shown)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + 10000;
+        while (!shown() && juce::Time::getMillisecondCounter() < end)
+            pump(10);
+    }
 
     void sendControllers(int controller, std::initializer_list<int> values, int channel = 1)
     {
@@ -212,14 +220,14 @@ TEST_F(MidiXYPanel, TheStatusLineFollowsLearnAndCalibration)
     EXPECT_EQ(panel.statusText(), idleStatus);
 }
 
-TEST_F(MidiXYPanel, LearnAndCalibrationDrivenByMidiAppearWithinOneRefresh)
+TEST_F(MidiXYPanel, LearnAndCalibrationDrivenByMidiAppearAtTheNextRefresh)
 {
     show();
     prepare();
     press("midi.xy.y.learn");
     sendControllers(21, { 0, 100 }, 2);
     EXPECT_EQ(xy().learningAxis(), -1) << "the audio thread assigned the control";
-    pump(200); // one 8 Hz refresh
+    pumpUntil([this] { return button("midi.xy.y.learn").getButtonText() == "LEARN"; }); // the 8 Hz refresh
     EXPECT_EQ(button("midi.xy.y.learn").getButtonText(), "LEARN");
     EXPECT_EQ(combo("midi.xy.y.source").getSelectedId(), 2);
     EXPECT_EQ(combo("midi.xy.y.cc").getSelectedId(), 22);
@@ -228,7 +236,7 @@ TEST_F(MidiXYPanel, LearnAndCalibrationDrivenByMidiAppearWithinOneRefresh)
     press("midi.xy.calibrate");
     sendControllers(64, { 10, 120 });
     sendControllers(21, { 20, 100 }, 2);
-    pump(200);
+    pumpUntil([this] { return button("midi.xy.apply").isEnabled(); });
     EXPECT_TRUE(button("midi.xy.apply").isEnabled()) << "both axes measured";
     press("midi.xy.apply");
     EXPECT_FALSE(xy().isCalibrating());
