@@ -1,7 +1,8 @@
 // Binding the compiled collection to the live parameter tree: every compiled
 // descriptor must meet the live parameter of its ID bit for bit, the later
 // controls must stand at their positions, and the tables must be sound.
-// Only reads the tree; runs once, when the preset manager is built.
+// Only reads the tree; runs when the preset manager is built, the process's
+// first binding on a thread of its own while the processor is still built.
 #include "content/factory/AppendedControlChecks.h"
 #include "content/factory/CollectionBindingMemo.h"
 #include "content/factory/FactoryCollection.h"
@@ -11,6 +12,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <system_error>
 #include <unordered_set>
 
 namespace tembra::factoryCollection
@@ -67,6 +69,24 @@ bool validMetadata(const char* text)
     return value.isNotEmpty() && value.length() <= longestText;
 }
 } // namespace
+
+std::future<void> beginFirstBinding(juce::AudioProcessorValueTreeState& tree)
+{
+    if (BindingMemo::holdsBinding())
+        return {};
+    try
+    {
+        return std::async(std::launch::async, [&tree] {
+            ResolvedBank bank;
+            juce::String unreported;
+            bank.bindTaskReplacement(tree, unreported);
+        });
+    }
+    catch (const std::system_error&)
+    {
+        return {};
+    }
+}
 
 bool ResolvedBank::bindTaskReplacement(juce::AudioProcessorValueTreeState& tree, juce::String& error)
 {

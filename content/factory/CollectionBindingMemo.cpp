@@ -162,6 +162,12 @@ void BindingMemo::remember(const Bank& bank, const juce::Array<juce::AudioProces
     memo = std::move(made);
 }
 
+bool BindingMemo::holdsBinding()
+{
+    const std::lock_guard<std::mutex> hold(memoLock);
+    return memo.has_value();
+}
+
 void BindingMemo::forget()
 {
     const std::lock_guard<std::mutex> hold(memoLock);

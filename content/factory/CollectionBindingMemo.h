@@ -27,6 +27,9 @@ struct BindingMemo
                          const std::vector<juce::RangedAudioParameter*>& bound,
                          const std::vector<juce::RangedAudioParameter*>& uncovered);
 
+    // True once a binding is remembered.
+    static bool holdsBinding();
+
     // Forgets the remembered binding (tests).
     static void forget();
 };

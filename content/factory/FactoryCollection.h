@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <vector>
 
 namespace tembra::factoryCollection
@@ -43,7 +44,16 @@ void stampDependencyRequirements(juce::XmlElement& preset);
 // attribute is taken into account.
 int requiredReaderLevel(const juce::XmlElement& preset);
 
-// The compiled bank bound to the live parameters. Message thread only.
+// The built-in bank's first binding in the process, started on a thread of its
+// own once `tree` is complete, so that the preset manager's binding reuses what
+// it remembers. It only reads the tree's parameters, which must stay in place
+// until the returned future has been waited for; its outcome is not reported
+// (the preset manager's own binding reports a failure). An empty future when
+// the process already remembers a binding or no thread could be started.
+std::future<void> beginFirstBinding(juce::AudioProcessorValueTreeState& tree);
+
+// The compiled bank bound to the live parameters. Message thread only (the
+// binding itself also runs on the thread beginFirstBinding starts).
 class ResolvedBank
 {
 public:

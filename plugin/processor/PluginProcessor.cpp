@@ -1,6 +1,7 @@
 #include "plugin/processor/PluginProcessor.h"
 #include "services/platform/WorkerThreads.h"
 #include "content/factory/CollectionStoreCheck.h"
+#include "content/factory/FactoryCollection.h"
 #include "plugin/fxmodel/Tembra3FxSlotDefaults.h"
 #include "plugin/parameterstate/ParameterStateFlush.h"
 #include "plugin/processor/EditorFactory.h"
@@ -24,12 +25,17 @@ Buses withCollectionCheckStarted(Buses buses)
 Tembra3AudioProcessor::Tembra3AudioProcessor()
     : juce::AudioProcessor(withCollectionCheckStarted(BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo(), true))),
       instanceNumber(diagnostics->nextInstance.fetch_add(1)),
-      engine(std::make_unique<tembra::SynthEngine>()),
+      engineBuild([] { return std::make_unique<tembra::SynthEngine>(); }),
       snapshot(std::make_unique<tembra::SynthParameters>()),
       parameters(*this, &undoManager, juce::Identifier(stateType), createParameterLayout())
 {
+    engine = engineBuild.take();
     diagnostics->record(tembra::services::diagnostics::Event::instanceCreated, instanceNumber, 0.0, 0.0);
     tembra::learnParameterIds(parameters);
+    // The factory collection's first binding checks every parameter against the
+    // compiled bank. It only reads the parameters, so it runs beside the rest of
+    // this constructor; the preset manager's binding below reuses it.
+    auto firstBinding = tembra::factoryCollection::beginFirstBinding(parameters);
     engine->setFxStatesOnDemand(true);
     engine->setOvertoneStatesOnDemand(true);
     engine->setSamplePlayersOnDemand(true);
@@ -64,6 +70,8 @@ Tembra3AudioProcessor::Tembra3AudioProcessor()
     macroState.restoreMacro20StateFromValueTree();
     restoreFxRackStateFromValueTree();
 
+    if (firstBinding.valid())
+        firstBinding.wait();
     presetManager = std::make_unique<Tembra3PresetManager>(*this, parameters, undoManager, [this] { handleSoundApplied(); });
     presetManager->setWavetableRepickHook([this](std::uint32_t seed, float amount, bool enabled) {
         return repickWavetable(seed, amount, enabled);

@@ -44,6 +44,7 @@
 #include "engine/oscillators/WavetableBank.h"
 #include "engine/records/SynthParameters.h"
 #include "engine/synth/SynthEngine.h"
+#include "services/platform/BuildAside.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -447,7 +448,10 @@ private:
     std::atomic<float> peakLeft { 0.0f }, peakRight { 0.0f };
 
     // The engine and the per-block parameter record live on the heap: together
-    // they are several megabytes.
+    // they are several megabytes. The engine is built on a thread of its own
+    // while the parameters and their tree are made (neither needs the other);
+    // the constructor's body takes it before anything uses it.
+    tembra::platform::BuildAside<tembra::SynthEngine> engineBuild;
     std::unique_ptr<tembra::SynthEngine> engine;
     std::unique_ptr<tembra::SynthParameters> snapshot;
 

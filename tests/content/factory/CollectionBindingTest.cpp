@@ -346,6 +346,43 @@ TEST(CollectionBinding, AFurtherTreeBindsAsTheFirstDid)
     EXPECT_EQ(error, "Compiled bank host/schema count mismatch");
 }
 
+// The processor starts the process's first binding on a thread of its own;
+// what it remembers is what the preset manager's binding then reuses, and a
+// tree that fails the checks leaves nothing behind to reuse.
+TEST(CollectionBinding, TheFirstBindingOnItsOwnThreadIsReusedByTheNext)
+{
+    BindingMemo::forget();
+    {
+        tembra::test::LayoutOnlyHost drifted(layoutWith([](Declarations& layout) {
+            layout[positionOf(layout, generated::parameters[0].id)].defaultValue += 0.25f;
+        }));
+        auto failing = beginFirstBinding(drifted.state);
+        ASSERT_TRUE(failing.valid());
+        failing.wait();
+        EXPECT_FALSE(BindingMemo::holdsBinding());
+        ResolvedBank own;
+        juce::String error;
+        EXPECT_FALSE(own.bindTaskReplacement(drifted.state, error));
+        EXPECT_EQ(error, "Compiled bank default/ID mismatch: " + juce::String(generated::parameters[0].id));
+    }
+
+    tembra::test::LayoutOnlyHost first, second;
+    auto started = beginFirstBinding(first.state);
+    ASSERT_TRUE(started.valid());
+    started.wait();
+    EXPECT_TRUE(BindingMemo::holdsBinding());
+    EXPECT_FALSE(beginFirstBinding(second.state).valid()); // nothing left to start
+
+    ResolvedBank reused;
+    juce::String error;
+    ASSERT_TRUE(reused.bindTaskReplacement(second.state, error)) << error;
+    BindingMemo::forget();
+    ResolvedBank checked;
+    ASSERT_TRUE(checked.bindTaskReplacement(second.state, error)) << error;
+    EXPECT_EQ(reused.boundParameters, checked.boundParameters);
+    EXPECT_EQ(reused.uncoveredParameters, checked.uncoveredParameters);
+}
+
 // An echo time control whose range does not snap its default: the plain
 // default may lie 0.001 off 1500, no more.
 TEST(CollectionBinding, AppendedDefaultsKeepTheirTolerance)
