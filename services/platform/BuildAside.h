@@ -16,15 +16,15 @@ class BuildAside
 {
 public:
     template <class Make>
-    explicit BuildAside(Make&& make)
+    explicit BuildAside(Make make)
     {
         try
         {
-            pending = std::async(std::launch::async, std::forward<Make>(make));
+            pending = std::async(std::launch::async, make); // a copy: `make` stays whole for the fallback
         }
         catch (const std::system_error&)
         {
-            pending = std::async(std::launch::deferred, std::forward<Make>(make));
+            pending = std::async(std::launch::deferred, std::move(make));
         }
     }
 
