@@ -18,7 +18,8 @@ TEST(BuildAside, TheObjectIsBuiltOnAnotherThreadWhileTheCallerGoesOn)
     std::thread::id builtOn;
     BuildAside<int> build([&] {
         builtOn = std::this_thread::get_id();
-        // Waits for the caller: a build on the caller's own thread never returns here.
+        // Waits for the caller to go on: a build run inside the constructor would
+        // give -1 after the bound, and one left to take() runs on the caller's thread.
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (!callerWent.load() && std::chrono::steady_clock::now() < until)
             std::this_thread::yield();
