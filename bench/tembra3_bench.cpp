@@ -52,7 +52,7 @@ void printHelp()
               "  unison16 chord8 with OSC1 at 16 detuned copies\n"
               "  heavy    chord8 with four oscillators at 16 copies each, NORMAL 2x\n"
               "  load     create + prepare of one instance, then of four more in the same process, and\n"
-              "           the resident memory of the process\n"
+              "           the resident memory of the process, and the time of a host's save of the default sound\n"
               "\n"
               "--vst3 renders through a built Tembra3.vst3 over JUCE's VST3 hosting (as a DAW\n"
               "does) instead of the processor compiled into this tool.\n"
@@ -306,7 +306,7 @@ int main(int argc, char** argv)
     {
         // Run r: one instance made and prepared, then four more beside it;
         // every instance is kept until the run ends.
-        std::vector<double> first, further, faults, firstThreadCpu;
+        std::vector<double> first, further, faults, firstThreadCpu, saves;
         if (!o.vst3.empty() && bundleDescription(o) == nullptr)
             return 1;
         double firstGrowth = 0.0, createdGrowth = 0.0, fiveResident = 0.0, oneResident = 0.0, heldFree = 0.0;
@@ -344,6 +344,14 @@ int main(int argc, char** argv)
             }
             if (run == 0)
                 fiveResident = (double) currentResidentKiB() / 1024.0;
+            // A host's save of the untouched default sound (as at its set-up).
+            for (int k = 0; k < 3; ++k)
+            {
+                juce::MemoryBlock chunk;
+                const auto t0 = std::chrono::steady_clock::now();
+                instances.back()->getStateInformation(chunk);
+                saves.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+            }
         }
         // The process's very first instance also builds what the process keeps
         // for every later one; the next runs' first instances no longer do.
@@ -366,6 +374,9 @@ int main(int argc, char** argv)
         // load; under virtualisation each costs microseconds.
         std::printf("page faults per create + prepare: median %.0f [min %.0f, max %.0f]\n", faults[faults.size() / 2],
                     faults.front(), faults.back());
+        std::sort(saves.begin(), saves.end());
+        std::printf("%s state save of the default sound: median %.1f ms [min %.1f, max %.1f]\n", what,
+                    saves[saves.size() / 2], saves.front(), saves.back());
         std::printf("resident memory of one prepared instance: %.1f MiB (%.1f of it after create; with what the\n"
                     "  process builds once for its first instance)\n", firstGrowth, createdGrowth);
         std::printf("  of the process's heap then, freed and held by the allocator: %.1f MiB (at most resident)\n", heldFree);

@@ -142,6 +142,14 @@ void Tembra3MidiXY::copyPending(juce::ValueTree& state) const
     });
 }
 
+bool Tembra3MidiXY::hasPending() const noexcept
+{
+    for (int s = 0; s < Tembra3MidiXYValueSlots::slotCount; ++s)
+        if (values.isPending(s))
+            return true;
+    return false;
+}
+
 juce::ValueTree Tembra3MidiXY::state() const
 {
     return tembra::midixy::toTree(xy.config());

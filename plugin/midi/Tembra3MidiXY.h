@@ -56,6 +56,8 @@ public:
     // [message] Puts pending values into the "value" of the matching "PARAM"
     // children; the slots stay pending.
     void copyPending(juce::ValueTree& state) const;
+    // [any] True while any slot holds a value not yet written to its parameter.
+    bool hasPending() const noexcept;
     // [message]
     void discardPending() noexcept { values.discard(); }
     // [message] True once after the audio thread learned an axis.

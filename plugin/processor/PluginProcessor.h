@@ -111,6 +111,7 @@ public:
     void processMidiXY(const juce::MidiMessage& message) noexcept; // [audio]
     void flushMidiXYValues();
     void copyPendingMidiXYValues(juce::ValueTree& state) const { midiXY.copyPending(state); }
+    bool hasPendingMidiXYValues() const noexcept { return midiXY.hasPending(); }
     // The output page's mono listening switch (never saved). [any]
     void setMonoMonitor(bool on) noexcept { monoMonitor.store(on, std::memory_order_release); }
     bool isMonoMonitor() const noexcept { return monoMonitor.load(std::memory_order_acquire); }

@@ -3,6 +3,7 @@
 // juce::AudioProcessor::copyXmlToBinary step by step.
 #include "plugin/processor/StateChunkWriter.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
@@ -97,7 +98,8 @@ private:
     std::unordered_map<juce::uint64, juce::String> texts;
 };
 
-void appendNode(std::string& out, const juce::ValueTree& node, NumberTexts& numbers)
+void appendNode(std::string& out, const juce::ValueTree& node, NumberTexts& numbers,
+                std::initializer_list<const juce::ValueTree*> trailingChildren = {})
 {
     const juce::String type = node.getType().toString();
     out.push_back('<');
@@ -124,7 +126,9 @@ void appendNode(std::string& out, const juce::ValueTree& node, NumberTexts& numb
         out.push_back('"');
     }
 
-    if (node.getNumChildren() == 0)
+    const bool anyTrailing = std::any_of(trailingChildren.begin(), trailingChildren.end(),
+                                         [](const juce::ValueTree* child) { return child->isValid(); });
+    if (node.getNumChildren() == 0 && !anyTrailing)
     {
         out.append("/>");
         return;
@@ -132,6 +136,9 @@ void appendNode(std::string& out, const juce::ValueTree& node, NumberTexts& numb
     out.push_back('>');
     for (const auto& child : node)
         appendNode(out, child, numbers);
+    for (const auto* child : trailingChildren)
+        if (child->isValid())
+            appendNode(out, *child, numbers);
     out.append("</");
     appendText(out, type);
     out.push_back('>');
@@ -140,6 +147,12 @@ void appendNode(std::string& out, const juce::ValueTree& node, NumberTexts& numb
 
 void writeStateChunk(const juce::ValueTree& tree, juce::MemoryBlock& destData)
 {
+    writeStateChunk(tree, {}, destData);
+}
+
+void writeStateChunk(const juce::ValueTree& tree, std::initializer_list<const juce::ValueTree*> trailingChildren,
+                     juce::MemoryBlock& destData)
+{
     destData.reset();
     if (!tree.isValid())
         return;
@@ -147,7 +160,7 @@ void writeStateChunk(const juce::ValueTree& tree, juce::MemoryBlock& destData)
     std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> ";
     text.reserve(64 + 64 * (std::size_t)tree.getNumChildren());
     NumberTexts numbers;
-    appendNode(text, tree, numbers);
+    appendNode(text, tree, numbers, trailingChildren);
 
     // Magic number, text length, the text and a closing zero, as copyXmlToBinary lays them out.
     destData.setSize(8 + text.size() + 1);

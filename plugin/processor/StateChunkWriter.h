@@ -8,9 +8,17 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <initializer_list>
+
 namespace tembra
 {
 // Replaces destData's content with the chunk of `tree`. [any]
 void writeStateChunk(const juce::ValueTree& tree, juce::MemoryBlock& destData);
+
+// The chunk `tree` would make with the valid ones of `trailingChildren`
+// appended to its own children, written without changing or copying the
+// tree. [any]
+void writeStateChunk(const juce::ValueTree& tree, std::initializer_list<const juce::ValueTree*> trailingChildren,
+                     juce::MemoryBlock& destData);
 
 } // namespace tembra

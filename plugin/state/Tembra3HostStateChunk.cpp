@@ -1,5 +1,6 @@
 #include "plugin/state/Tembra3HostStateChunk.h"
 
+#include "plugin/parameterstate/ParameterStateFlush.h"
 #include "plugin/processor/PluginProcessor.h"
 #include "plugin/processor/StateChunkWriter.h"
 #include "services/platform/SafeXmlReader.h"
@@ -43,8 +44,20 @@ std::unique_ptr<juce::XmlElement> readChunkXml(const void* data, int sizeInBytes
 void saveHostState(Tembra3AudioProcessor& processor, juce::MemoryBlock& destData)
 {
     processor.getDiagnostics().record(services::diagnostics::Event::stateSaved, processor.getInstanceNumber(), 0.0, 0.0);
-    auto copy = processor.getParameterState().copyState();
-    processor.copyPendingMidiXYValues(copy);
-    writeChunk(copy, processor.midiXYState(), processor.getParameterMidiMappings().projectState(), destData);
+    const auto hardwareXY = processor.midiXYState();
+    const auto midiMappings = processor.getParameterMidiMappings().projectState();
+    // Written from the state's own tree: a copy of its ~25,700 child trees only
+    // to be read once cost as much as the writing. Pending MIDI XY values are
+    // written into a copy, as the live tree must not change.
+    visitFlushedParameterState(processor.getParameterState(), [&](const juce::ValueTree& state) {
+        if (!processor.hasPendingMidiXYValues())
+        {
+            writeStateChunk(state, { &hardwareXY, &midiMappings }, destData);
+            return;
+        }
+        auto copy = state.createCopy();
+        processor.copyPendingMidiXYValues(copy);
+        writeChunk(copy, hardwareXY, midiMappings, destData);
+    });
 }
 } // namespace tembra::hoststate

@@ -41,6 +41,8 @@ TEST(StateChunkWriter, DefaultSoundMatchesTheXmlRoute)
 
     juce::MemoryBlock saved;
     processor.getStateInformation(saved);
+    EXPECT_TRUE(processor.getParameterState().state.isEquivalentTo(state))
+        << "the save writes the live tree without adding the chunk-only children to it";
     EXPECT_EQ(saved, direct(asSaved(state, processor)));
 }
 
@@ -88,6 +90,36 @@ TEST(StateChunkWriter, EscapesTextAndNestsLikeTheXmlWriter)
     EXPECT_EQ(direct(root), throughXml(root));
     EXPECT_EQ(direct(juce::ValueTree("Lonely")), throughXml(juce::ValueTree("Lonely")));
     EXPECT_EQ(direct(juce::ValueTree()).getSize(), 0u) << "an invalid tree writes nothing";
+}
+
+TEST(StateChunkWriter, TrailingChildrenAreWrittenAsIfAppended)
+{
+    juce::ValueTree root("Root");
+    root.setProperty("a", 1, nullptr);
+    root.appendChild(juce::ValueTree("Own"), nullptr);
+    juce::ValueTree first("First");
+    first.setProperty("x", "y&z", nullptr);
+    first.appendChild(juce::ValueTree("Inner"), nullptr);
+    const juce::ValueTree invalid;
+    const juce::ValueTree second("Second");
+    const auto before = root.createCopy();
+
+    juce::MemoryBlock written;
+    tembra::writeStateChunk(root, { &first, &invalid, &second }, written);
+    auto appended = root.createCopy();
+    appended.appendChild(first.createCopy(), nullptr);
+    appended.appendChild(second.createCopy(), nullptr);
+    EXPECT_EQ(written, throughXml(appended));
+    EXPECT_TRUE(root.isEquivalentTo(before)) << "the tree itself is left as it was";
+
+    // A root without children of its own opens and closes around the trailing ones.
+    const juce::ValueTree bare("Bare");
+    tembra::writeStateChunk(bare, { &second }, written);
+    auto bareAppended = bare.createCopy();
+    bareAppended.appendChild(second.createCopy(), nullptr);
+    EXPECT_EQ(written, throughXml(bareAppended));
+    tembra::writeStateChunk(bare, { &invalid }, written);
+    EXPECT_EQ(written, throughXml(bare));
 }
 
 } // namespace
