@@ -621,6 +621,11 @@ inline float ModulationMatrix::smooth(int index, float value, std::int32_t steps
 float ModulationMatrix::processSlotValue(int index, const ModulationSlot& slot, const ModulationSources& sources,
                                          std::int32_t steps) noexcept
 {
+    return smooth(index, routeTarget(index, slot, sources), steps);
+}
+
+float ModulationMatrix::routeTarget(int index, const ModulationSlot& slot, const ModulationSources& sources) const noexcept
+{
     const PreparedRoute& p = prepared[static_cast<std::size_t>(index)];
     const auto sourceCode = codeOf(slot.source);
 
@@ -695,8 +700,7 @@ float ModulationMatrix::processSlotValue(int index, const ModulationSlot& slot, 
             u = -u;
         d *= u;
     }
-
-    return smooth(index, d, steps);
+    return d;
 }
 
 template <bool global>

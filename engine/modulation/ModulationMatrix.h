@@ -90,6 +90,8 @@ public:
     // Value of one route after smoothing; updates that route's smoother.
     float processSlotValue(int index, const ModulationSlot& slot, const ModulationSources& sources,
                            std::int32_t steps) noexcept;
+    // [any] The value processSlotValue hands that route's smoother.
+    float routeTarget(int index, const ModulationSlot& slot, const ModulationSources& sources) const noexcept;
     float smoothSlotValue(int index, float value, std::int32_t steps) noexcept;
 
     // Storage, in declared order. The owner writes `curves` before evaluating

@@ -1003,10 +1003,11 @@ private:
     std::int32_t unreadClockDebt = 0; // LFO and MSEG samples still to advance unread (inside renderBlock only)
     bool generatorControlsAtRest() const noexcept;
     bool routesReachControlBlockOnly() const noexcept;
+    bool routeRestsThroughCall(std::size_t slot) const noexcept; // adds nothing to any frame during this call
     // hostSamples reach the next control block; a settled voice may run on to hostLimit.
     int renderLeanStretch(float* left, float* right, int hostSamples, int hostLimit) noexcept;
     bool controlBlocksKeepStretchValues() const noexcept;
-    bool routesReachFiltersOnly() const noexcept;
+    bool routesReachFiltersOnly(bool frameSame) const noexcept;
     void skipControlRateSmoothers(int samples) noexcept;
     void crossSkippedControlBlocks(int samples) noexcept;
 };

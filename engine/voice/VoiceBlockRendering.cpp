@@ -13,7 +13,8 @@
 // by source: nothing is read per sample from the modulation (per-voice routes
 // may reach what only the control block reads), no smoother that a sample
 // reads is gliding, no glide or cross-fade of sources runs, and no source
-// hears another source's samples. Every other stretch, and every host sample
+// hears another source's samples. Routes from the wheel or a macro resting at
+// 0 count as none (they add nothing until the value moves between calls). Every other stretch, and every host sample
 // that a stretch cannot start on, goes through processSample().
 //
 // Both give the same samples and the same state, bit for bit: the lean stretch
@@ -177,12 +178,35 @@ bool Voice::leanStateAllows() const noexcept
     return true;
 }
 
+bool Voice::routeRestsThroughCall(std::size_t i) const noexcept
+{
+    // The wheel and the macros change only between renderBlock calls. A route
+    // from one of them (without a via) whose value is 0 and whose smoother
+    // holds 0 (or nothing yet) adds nothing to any frame for the whole call:
+    // the matrix skips a route whose value is 0, and its smoother stays at 0
+    // over any number of steps.
+    const auto& m = modulationMatrix;
+    const auto& slot = m.slots[i];
+    const bool callConstant = slot.source == ModSource::modWheel
+                              || (slot.source >= ModSource::macro1 && slot.source <= ModSource::macro8);
+    if (!callConstant || slot.via != ModSource::none || slot.lfoRateTarget != 0
+        || (m.hasSmoothedValue[i] && m.smoothedValue[i] != 0.0f))
+        return false;
+    // The record holds the wheel and macros of the last evaluation: read the current ones.
+    ModulationSources now;
+    now.modWheel = modWheel;
+    now.macros = macros;
+    return m.routeTarget(static_cast<int>(i), slot, now) == 0.0f;
+}
+
 bool Voice::routesReachControlBlockOnly() const noexcept
 {
     const auto& m = modulationMatrix;
     for (int r = 0; r < m.frameRouteCount; ++r)
     {
         const auto i = static_cast<std::size_t>(m.routeOrder[static_cast<std::size_t>(r)]);
+        if (routeRestsThroughCall(i))
+            continue;
         const auto& route = m.prepared[i];
         if (route.smooth || route.fxIndex >= 0 || !modDestinationIsControlRate(static_cast<std::int32_t>(m.slots[i].destination)))
             return false;
@@ -299,10 +323,12 @@ bool Voice::controlBlocksKeepStretchValues() const noexcept
     return !filters34Smoothing && motionWobble == 0.0f && smoothers.soundDnaMotion.current == 0.0f;
 }
 
-bool Voice::routesReachFiltersOnly() const noexcept
+bool Voice::routesReachFiltersOnly(bool frameSame) const noexcept
 {
     // Cutoffs, resonances, key tracks, cutoff spreads, vowels and formant
-    // shifts: what only the control block's filter step reads.
+    // shifts: what only the control block's filter step reads. A route at rest
+    // counts as none only while the frame is the one the last control block
+    // took (it may have been heard there, and the next block would retune).
     auto filterField = [](int code) {
         return code == 3 || code == 4 || code == 11 || code == 12 || code == 36 || code == 37 || code == 40
                || code == 43 || code == 46 || code == 47 || (code >= 77 && code <= 80);
@@ -311,6 +337,8 @@ bool Voice::routesReachFiltersOnly() const noexcept
     for (int r = 0; r < m.frameRouteCount; ++r)
     {
         const auto i = static_cast<std::size_t>(m.routeOrder[static_cast<std::size_t>(r)]);
+        if (frameSame && routeRestsThroughCall(i))
+            continue;
         const auto& slot = m.slots[i];
         if (m.prepared[i].smooth || m.prepared[i].fxIndex >= 0 || slot.lfoRateTarget != 0
             || !filterField(static_cast<int>(slot.destination)))
@@ -418,7 +446,7 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
             hostSamples = std::min(hostLimit, maxStretch / factor);
             controlStops = true;
             // Routes reaching filter settings only leave the rest of the frame as it was.
-            sourcesOnce = routed ? controlBlockRetunesFiltersOnly(comparable) && routesReachFiltersOnly()
+            sourcesOnce = routed ? controlBlockRetunesFiltersOnly(comparable) && routesReachFiltersOnly(frameSame)
                                  : controlBlockRetunesFiltersOnly(frameSame);
         }
     }

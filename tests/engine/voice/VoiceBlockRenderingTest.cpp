@@ -5,9 +5,11 @@
 // and for voices the block path hands back to the per-sample chain.
 #include "engine/voice/VoiceRenderingHelpers.h"
 #include "tests/engine/voice/VoiceTestSupport.h"
+#include "tests/support/ModulationRoute.h"
 #include "tests/support/AllocationGuard.h"
 
 #include <gtest/gtest.h>
+#include <xmmintrin.h>
 
 #include <cstddef>
 #include <cstring>
@@ -17,6 +19,30 @@
 namespace
 {
 using namespace tembra;
+
+// Routes like a sound's performance controls: the wheel on both cutoffs,
+// filter 1's drive and the amp level, macros (with ranges from
+// `rangeStart`) on ring and OSC 1's level and pan, all smoothed over 12 ms.
+void performanceRoutes(SynthVoiceParameters& p, float rangeStart)
+{
+    const std::pair<ModSource, int> routes[] = { { ModSource::modWheel, 36 }, { ModSource::modWheel, 38 },
+                                                 { ModSource::modWheel, 33 }, { ModSource::macro8, 14 },
+                                                 { ModSource::macro5, 9 },    { ModSource::macro4, 7 } };
+    int slot = 0;
+    for (const auto& [source, destination] : routes)
+    {
+        auto& r = p.modulationSlots[static_cast<std::size_t>(slot++)];
+        r = test::route(source, static_cast<ModDestination>(destination), slot % 2 == 0 ? -0.7f : 0.6f);
+        r.smoothingSeconds = 0.012f;
+        if (source != ModSource::modWheel)
+        {
+            r.rangeEnabled = true;
+            r.rangeMinimum = rangeStart;
+            r.rangeMaximum = 0.6f;
+        }
+    }
+    p.oscillatorEnabled[2] = 1; // the ring's second input
+}
 
 struct Patch
 {
@@ -145,6 +171,11 @@ const Patch patches[] = {
           p.ampEnvelope.delaySeconds = 0.1f;
           p.ampEnvelope.releaseSeconds = 0.02f;
       } },
+    // Smoothed routes from the wheel and the macros to what is read per
+    // sample, resting at 0: the block path takes the voice as unrouted.
+    { "wheel and macro routes at rest", [](SynthVoiceParameters& p) { performanceRoutes(p, 0.0f); } },
+    // One macro range starts above 0: that route is heard from the start.
+    { "a macro range above 0 at rest", [](SynthVoiceParameters& p) { performanceRoutes(p, 0.3f); } },
     // Routes to what only the control block reads.
     { "ENV 1 and ENV 2 on the cutoffs, LFO 2 on the pitch and pan", [](SynthVoiceParameters& p) {
           p.modulationSlots[0].source = ModSource::env1;
@@ -509,6 +540,56 @@ TEST(VoiceBlockRendering, PerformanceInputsBetweenBlocksReachTheSources)
             constexpr std::size_t sourceBytes = offsetof(ModulationSources, lfo2LorenzZ) + sizeof(float);
             for (std::size_t b = 0; b < block.size(); ++b)
                 EXPECT_EQ(std::memcmp(&block[b], &reference[b], sourceBytes), 0) << "after block " << b;
+        }
+}
+
+TEST(VoiceBlockRendering, WheelAndMacrosLeavingAndReturningToRestEqualSampleBySample)
+{
+    // Routes from the wheel and macros at 0 let the block path take the voice
+    // as unrouted; moved between blocks they are heard (and smoothed) from the
+    // next sample on, as sample by sample, and at 0 again they fade out. With
+    // denormals flushed, as on the audio thread, the faded smoothers reach 0
+    // and the routes are at rest again.
+    const unsigned int csr = _mm_getcsr();
+    _mm_setcsr(csr | 0x8040u); // flush to zero, denormals are zero
+    struct Restore
+    {
+        unsigned int csr;
+        ~Restore() { _mm_setcsr(csr); }
+    } restore { csr };
+    for (QualityMode quality : { QualityMode::eco, QualityMode::normal })
+        for (int blockSize : { 64, 256 })
+        {
+            SCOPED_TRACE(testing::Message() << "quality " << int(quality) << ", blocks of " << blockSize);
+            auto run = [&](bool sampleBySample) {
+                SynthVoiceParameters p;
+                performanceRoutes(p, 0.0f);
+                auto voice = test::makeVoice(48000.0, quality, p);
+                voice->noteOn(57, 0.8f, 1, 1, -1.0, 0.0f, false, nullptr);
+                constexpr int samples = 48000;
+                std::vector<float> left(samples), right(samples);
+                for (int i = 0, block = 0; i < samples; ++block)
+                {
+                    // At rest, the wheel up, a macro up, both back at rest.
+                    const float wheel = block >= 20 && block < 30 ? 0.6f : 0.0f;
+                    const float macro = block >= 25 && block < 40 ? 0.8f : 0.0f;
+                    const float macros[8] = { 0, 0, 0, 0, macro, 0, 0, 0 };
+                    voice->setChannelPerformanceModulators(wheel, 0.0f, 0.0f, 0.0f, macros);
+                    const int n = std::min(blockSize, samples - i);
+                    if (sampleBySample)
+                        for (int j = i; j < i + n; ++j)
+                            voice->processSample(left[static_cast<std::size_t>(j)], right[static_cast<std::size_t>(j)],
+                                                 false, false, 0u);
+                    else
+                        voice->renderBlock(left.data() + i, right.data() + i, n);
+                    i += n;
+                }
+                return std::make_pair(left, right);
+            };
+            const auto reference = run(true);
+            const auto block = run(false);
+            EXPECT_GT(test::rms(reference.first, 0, reference.first.size()), 1.0e-3);
+            EXPECT_EQ(test::firstDifference(block.first, block.second, reference.first, reference.second), -1);
         }
 }
 
