@@ -14,8 +14,9 @@
 // may reach what only the control block reads), no smoother that a sample
 // reads is gliding, no glide or cross-fade of sources runs, and no source
 // hears another source's samples. Routes from the wheel or a macro resting at
-// 0 count as none (they add nothing until the value moves between calls). Every other stretch, and every host sample
-// that a stretch cannot start on, goes through processSample().
+// 0 count as none (they add nothing until the value moves between calls).
+// Every other stretch, and every host sample that a stretch cannot start on,
+// goes through processSample().
 //
 // Both give the same samples and the same state, bit for bit: the lean stretch
 // performs the same arithmetic in the same order for each sample (sums over
