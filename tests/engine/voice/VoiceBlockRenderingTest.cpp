@@ -172,7 +172,7 @@ const Patch patches[] = {
           p.ampEnvelope.releaseSeconds = 0.02f;
       } },
     // Smoothed routes from the wheel and the macros to what is read per
-    // sample, resting at 0: the block path takes the voice as unrouted.
+    // sample, resting at 0: the block path counts them as none.
     { "wheel and macro routes at rest", [](SynthVoiceParameters& p) { performanceRoutes(p, 0.0f); } },
     // One macro range starts above 0: that route is heard from the start.
     { "a macro range above 0 at rest", [](SynthVoiceParameters& p) { performanceRoutes(p, 0.3f); } },
@@ -545,8 +545,8 @@ TEST(VoiceBlockRendering, PerformanceInputsBetweenBlocksReachTheSources)
 
 TEST(VoiceBlockRendering, WheelAndMacrosLeavingAndReturningToRestEqualSampleBySample)
 {
-    // Routes from the wheel and macros at 0 let the block path take the voice
-    // as unrouted; moved between blocks they are heard (and smoothed) from the
+    // Routes from the wheel and macros at 0 count as none for the block path;
+    // moved between blocks they are heard (and smoothed) from the
     // next sample on, as sample by sample, and at 0 again they fade out. With
     // denormals flushed, as on the audio thread, the faded smoothers reach 0
     // and the routes are at rest again.
