@@ -342,8 +342,13 @@ TEST(RankingClient, WorldRepliesAreValidatedAndKeepThePreviousList)
     Online client;
     const auto seed = joinLive(client);
     juce::ignoreUnused(seed);
+    // The first list is held so the loading message can be seen before it lands.
+    service.setScript([](const std::string& path, int, Reply& r) { r.hold = path == "/v1/scores"; });
     client.fetchWorld();
+    ASSERT_TRUE(service.waitUntilHolding(1));
     EXPECT_EQ(client.copySnapshot().worldStatus, Messages::loadingWorld);
+    EXPECT_TRUE(client.copySnapshot().worldLoading);
+    service.release();
     ASSERT_TRUE(eventually([&] { return !client.copySnapshot().worldLoading; }));
     ASSERT_EQ(client.copySnapshot().world.size(), 2u);
 
