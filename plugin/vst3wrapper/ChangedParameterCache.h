@@ -1,0 +1,85 @@
+// The VST3 wrapper's record of parameter values changed since the audio
+// thread last reported them to the host. It keeps one value and one flag bit
+// per parameter, as the framework's cache does, but the audio thread's walk
+// reads each 32-bit flag word before clearing it and visits only the set bits:
+// with ~27,800 listed parameters the framework's walk exchanged ~870 words
+// atomically and tested all 27,800 bits every block, set or not.
+#pragma once
+
+#include <pluginterfaces/base/ftypes.h>
+#include <pluginterfaces/vst/vsttypes.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace tembra
+{
+class ChangedParameterCache
+{
+public:
+    ChangedParameterCache() = default;
+
+    explicit ChangedParameterCache(std::vector<Steinberg::Vst::ParamID> paramIdsIn)
+        : paramIds(std::move(paramIdsIn)),
+          values(std::make_unique<std::atomic<float>[]>(paramIds.size())),
+          flags(std::make_unique<std::atomic<std::uint32_t>[]>(wordsFor(paramIds.size()))),
+          words(wordsFor(paramIds.size()))
+    {
+        for (std::size_t i = 0; i < paramIds.size(); ++i)
+            values[i].store(0.0f, std::memory_order_relaxed);
+        for (std::size_t w = 0; w < words; ++w)
+            flags[w].store(0, std::memory_order_relaxed);
+    }
+
+    std::size_t size() const noexcept { return paramIds.size(); }
+
+    Steinberg::Vst::ParamID getParamID(Steinberg::int32 index) const noexcept
+    {
+        return paramIds[static_cast<std::size_t>(index)];
+    }
+
+    // Any thread: records the value and marks it changed.
+    void set(Steinberg::int32 index, float value) noexcept
+    {
+        const auto i = static_cast<std::size_t>(index);
+        values[i].store(value, std::memory_order_relaxed);
+        flags[i / bitsPerWord].fetch_or(std::uint32_t { 1 } << (i % bitsPerWord), std::memory_order_acq_rel);
+    }
+
+    float get(Steinberg::int32 index) const noexcept
+    {
+        return values[static_cast<std::size_t>(index)].load(std::memory_order_relaxed);
+    }
+
+    // Audio thread: calls callback(index, value) for every parameter marked
+    // since the last walk, in index order, and clears the marks. A word read
+    // as clear is left alone; a mark set meanwhile is reported by the next walk.
+    template <typename Callback>
+    void ifSet(Callback&& callback)
+    {
+        for (std::size_t w = 0; w < words; ++w)
+        {
+            if (flags[w].load(std::memory_order_relaxed) == 0)
+                continue;
+            auto bits = flags[w].exchange(0, std::memory_order_acq_rel);
+            while (bits != 0)
+            {
+                const auto index = w * bitsPerWord + static_cast<std::size_t>(__builtin_ctz(bits));
+                bits &= bits - 1;
+                callback(static_cast<Steinberg::int32>(index), values[index].load(std::memory_order_relaxed));
+            }
+        }
+    }
+
+private:
+    static constexpr std::size_t bitsPerWord = 32;
+    static std::size_t wordsFor(std::size_t items) { return (items + bitsPerWord - 1) / bitsPerWord; }
+
+    std::vector<Steinberg::Vst::ParamID> paramIds;
+    std::unique_ptr<std::atomic<float>[]> values;
+    std::unique_ptr<std::atomic<std::uint32_t>[]> flags;
+    std::size_t words = 0;
+};
+} // namespace tembra
