@@ -352,16 +352,18 @@ public:
     const std::array<float, 2>& getFilterCutoffs() const noexcept { return filterTelemetryCutoff; }
     const std::array<float, 2>& getFilterResonances() const noexcept { return filterTelemetryResonance; }
     // [audio] How the control blocks ran since prepare: skipped as unchanged,
-    // taken by the filters' set-up, and the filter updates that retuned from the plan.
+    // taken by the filters' set-up, and the filter updates that retuned from
+    // the plan; and the internal samples renderBlock took as lean stretches.
     struct ControlBlockCounts
     {
         std::uint64_t skipped = 0;
         std::uint64_t filterBlocks = 0;
         std::uint64_t filterRetunes = 0;
+        std::uint64_t leanSamples = 0;
     };
     ControlBlockCounts getControlBlockCounts() const noexcept
     {
-        return { controlBlocksSkipped, filterControlBlocks, filterRetunes };
+        return { controlBlocksSkipped, filterControlBlocks, filterRetunes, leanStretchSamples };
     }
     // [audio] Oscillator k's round-robin and choke choice of this note, or null when it has none.
     const SampleSequenceSelection* getSampleSequenceSelection(std::size_t k) const noexcept
@@ -445,6 +447,8 @@ private:
         bool sculpting = false, splitCounts = false;
     };
     void computeSourcePlan(SourcePlan& plan) noexcept;
+    // An oscillator slot's gain at a smoothed level (the mixer weights as last computed).
+    float sourceGainAt(std::size_t k, float smoothedLevel) const noexcept;
     void advancePhaseGlide() noexcept;
 
     // ---- Routing (VoiceRouting.cpp) ----------------------------------------
@@ -816,6 +820,7 @@ private:
     bool tuningStepQuiet = false;       // the last tuning step hit its cache
     bool controlSkipDisabled = false;   // every control block runs every step (reference for tests)
     std::uint64_t controlBlocksSkipped = 0;
+    std::uint64_t leanStretchSamples = 0;
     void readControlInputs(ControlInputs& inputs) const noexcept;
     void readFilterInputs(ControlInputs& inputs) const noexcept; // the filter smoothers' part
     bool controlStepsComparable() const noexcept;
@@ -998,6 +1003,7 @@ private:
         return s.engine == SourceEngine::overtone && (s.partialStructureEnabled || s.synthesisCore == SynthesisCore::spectralTable);
     }
     bool leanStateAllows() const noexcept;   // what moves while rendering
+    bool levelGlideKeepsSourcePlan(std::size_t k) const noexcept;
     void advanceUnreadGenerators(int samples, bool deferClocks) noexcept;
     void settleUnreadGenerators() noexcept;
     std::int32_t unreadClockDebt = 0; // LFO and MSEG samples still to advance unread (inside renderBlock only)

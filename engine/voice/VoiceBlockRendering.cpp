@@ -12,7 +12,8 @@
 // rendered with those values derived once and the per-sample work done source
 // by source: nothing is read per sample from the modulation (per-voice routes
 // may reach what only the control block reads), no smoother that a sample
-// reads is gliding, no glide or cross-fade of sources runs, and no source
+// reads is gliding but the source levels (each sample's bus scale is taken
+// from its own step), no glide or cross-fade of sources runs, and no source
 // hears another source's samples. Routes from the wheel or a macro resting at
 // 0 count as none (they add nothing until the value moves between calls).
 // Every other stretch, and every host sample that a stretch cannot start on,
@@ -53,13 +54,14 @@ bool settled(const LinearSmoother& s) noexcept
 }
 
 // sum (+)= half? 0.5 v : v with v = bus * scale (* pan): the per-sample
-// bus scaling, post-unison pan and router sum in one pass.
-template <bool First, bool Panned, bool Half>
-void addScaledRun(const float* bus, float scale, float pan, float* sum, int count) noexcept
+// bus scaling, post-unison pan and router sum in one pass. A gliding level
+// gives each sample its own scale.
+template <bool First, bool Panned, bool Half, bool Gliding>
+void addScaledRun(const float* bus, float scale, const float* scales, float pan, float* sum, int count) noexcept
 {
     for (int j = 0; j < count; ++j)
     {
-        float v = bus[j] * scale;
+        float v = bus[j] * (Gliding ? scales[j] : scale);
         if constexpr (Panned)
             v *= pan;
         float s = First ? 0.0f : sum[j];
@@ -68,15 +70,22 @@ void addScaledRun(const float* bus, float scale, float pan, float* sum, int coun
     }
 }
 
-void addScaledBus(const float* bus, float scale, const float* pan, bool half, bool first, float* sum, int count) noexcept
+void addScaledBus(const float* bus, float scale, const float* scales, const float* pan, bool half, bool first, float* sum,
+                  int count) noexcept
 {
-    using Run = void (*)(const float*, float, float, float*, int) noexcept;
-    static constexpr Run runs[8] = { addScaledRun<false, false, false>, addScaledRun<false, false, true>,
-                                     addScaledRun<false, true, false>,  addScaledRun<false, true, true>,
-                                     addScaledRun<true, false, false>,  addScaledRun<true, false, true>,
-                                     addScaledRun<true, true, false>,   addScaledRun<true, true, true> };
-    const int index = (first ? 4 : 0) + (pan != nullptr ? 2 : 0) + (half ? 1 : 0);
-    runs[index](bus, scale, pan != nullptr ? *pan : 1.0f, sum, count);
+    using Run = void (*)(const float*, float, const float*, float, float*, int) noexcept;
+    static constexpr Run runs[16] = {
+        addScaledRun<false, false, false, false>, addScaledRun<false, false, true, false>,
+        addScaledRun<false, true, false, false>,  addScaledRun<false, true, true, false>,
+        addScaledRun<true, false, false, false>,  addScaledRun<true, false, true, false>,
+        addScaledRun<true, true, false, false>,   addScaledRun<true, true, true, false>,
+        addScaledRun<false, false, false, true>,  addScaledRun<false, false, true, true>,
+        addScaledRun<false, true, false, true>,   addScaledRun<false, true, true, true>,
+        addScaledRun<true, false, false, true>,   addScaledRun<true, false, true, true>,
+        addScaledRun<true, true, false, true>,    addScaledRun<true, true, true, true>,
+    };
+    const int index = (scales != nullptr ? 8 : 0) + (first ? 4 : 0) + (pan != nullptr ? 2 : 0) + (half ? 1 : 0);
+    runs[index](bus, scale, scales, pan != nullptr ? *pan : 1.0f, sum, count);
 }
 
 // Copies playing a recording with its side channel: bus += (mid +- side) *
@@ -158,8 +167,12 @@ bool Voice::leanStateAllows() const noexcept
             if (!settled(*smoother))
                 return false;
         for (std::size_t k = 0; k < oscillatorCount; ++k)
-            if (!settled(s.oscLevel[k]) || !settled(s.oscPan[k]) || !settled(s.oscWarp[k]) || !settled(s.sculptWeight[k]))
+        {
+            if (!settled(s.oscPan[k]) || !settled(s.oscWarp[k]) || !settled(s.sculptWeight[k]))
                 return false;
+            if (!settled(s.oscLevel[k]) && !levelGlideKeepsSourcePlan(k))
+                return false;
+        }
     }
     if (!settled(s.outputLevel) || !settled(s.soundDnaMotion) || !settled(doraziAmountSmoother)
         || doraziAmountSmoother.current > 0.0f)
@@ -177,6 +190,25 @@ bool Voice::leanStateAllows() const noexcept
         if (w.current != 0.0f)
             return false;
     return true;
+}
+
+bool Voice::levelGlideKeepsSourcePlan(std::size_t k) const noexcept
+{
+    // A source level may glide inside a stretch when it changes only the
+    // slot's bus scale: the slot renders all through (its gain stays far above
+    // the render threshold at both ends of the ramp, which runs monotonically
+    // between them, and the gain rises with the level) and, for OSC 3/4, the
+    // level reference stays in its full band. The frame's level offsets do not
+    // move inside a stretch (levels are no control-rate destination).
+    constexpr float clearOfThreshold = 1.0e-4f; // 100 times the render threshold
+    constexpr float fullBand = 0.011f;          // the reference counts a level >= 0.01 in full
+    const auto& level = smoothers.oscLevel[k];
+    if (!vectorMixerCache.valid)
+        return false;
+    if (k >= 2 && parameters.oscillatorSources[k].engine != SourceEngine::voltage
+        && std::min(level.current, level.target) < fullBand)
+        return false;
+    return sourceGainAt(k, level.current) >= clearOfThreshold && sourceGainAt(k, level.target) >= clearOfThreshold;
 }
 
 bool Voice::routeRestsThroughCall(std::size_t i) const noexcept
@@ -452,6 +484,7 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
         }
     }
     const int length = hostSamples * factor; // internal samples, at most maxStretch
+    leanStretchSamples += static_cast<std::uint64_t>(length);
 
     // Values that hold for the whole stretch.
     SourcePlan plan;
@@ -480,6 +513,26 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
         advanceUnreadGenerators(generatorsInBatch ? count : count - 1, generatorsInBatch);
         if (!controlStops)
             crossSkippedControlBlocks(count - 1);
+    }
+    // Source levels gliding through the stretch: each sample's gain, the
+    // level stepped as the per-sample chain steps it (while the countdown
+    // runs); each run turns its samples' gains into bus scales in place.
+    std::array<std::array<float, maxStretch>, oscillatorCount> glidingScales;
+    std::array<bool, oscillatorCount> levelGlides {};
+    if (smootherCountdown > 0)
+    {
+        const int steps = std::min(count - 1, smootherCountdown);
+        for (std::size_t k = 0; k < oscillatorCount; ++k)
+        {
+            LinearSmoother& level = smoothers.oscLevel[k];
+            if (settled(level))
+                continue;
+            levelGlides[k] = true;
+            float* gains = glidingScales[k].data();
+            gains[0] = plan.gains[k];
+            for (int j = 1; j < count; ++j)
+                gains[j] = sourceGainAt(k, j <= steps ? level.nextValue() : level.current);
+        }
     }
     if (!controlStops)
         skipControlRateSmoothers(count - 1);
@@ -560,6 +613,9 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
         {
             busScale[k] = busGain(k, plan.gains[k]);
             panned[k] = postUnisonPanGains(k, panScale[k][0], panScale[k][1]);
+            if (levelGlides[k])
+                for (int j = from; j < to; ++j)
+                    glidingScales[k][static_cast<std::size_t>(j)] = busGain(k, glidingScales[k][static_cast<std::size_t>(j)]);
         }
         decimatorSwitch.circuitSource = circuitSourceSounds(plan.gains);
 
@@ -579,8 +635,8 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
         std::array<bool, 6> touched {};
         auto addBus = [&](std::size_t k, std::size_t ch, std::size_t sum, bool half) {
             const float pan = panScale[k][ch];
-            addScaledBus(buses[k][ch].data() + at, busScale[k], panned[k] ? &pan : nullptr, half, !touched[sum],
-                         sums[sum].data() + at, n);
+            addScaledBus(buses[k][ch].data() + at, busScale[k], levelGlides[k] ? glidingScales[k].data() + at : nullptr,
+                         panned[k] ? &pan : nullptr, half, !touched[sum], sums[sum].data() + at, n);
             touched[sum] = true;
         };
         for (std::size_t k = 0; k < oscillatorCount; ++k)

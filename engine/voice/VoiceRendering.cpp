@@ -299,22 +299,24 @@ bool Voice::postUnisonPanGains(std::size_t k, float& leftGain, float& rightGain)
     return true;
 }
 
+float Voice::sourceGainAt(std::size_t k, float smoothedLevel) const noexcept
+{
+    const auto& source = parameters.oscillatorSources[k];
+    float level = 0.0f, factor = 1.0f;
+    sourceLevel(parameters.sourceLevelLaw, parameters.oscillatorEnabled[k] != 0, smoothedLevel, modulationFrame.oscLevel[k],
+                level, factor);
+    if (midiNote < source.vectorSample.keyLow || midiNote > source.vectorSample.keyHigh)
+        level = 0.0f;
+    return level * factor * vectorMixerCache.weights[k];
+}
+
 void Voice::computeSourcePlan(SourcePlan& plan) noexcept
 {
     const auto& frame = modulationFrame;
     auto& positions = plan.positions;
     auto& warps = plan.warps;
 
-    // Levels first; positions and warps only for slots that render.
-    std::array<float, oscillatorCount> levels {}, levelFactors {};
-    for (std::size_t k = 0; k < oscillatorCount; ++k)
-    {
-        const auto& source = parameters.oscillatorSources[k];
-        sourceLevel(parameters.sourceLevelLaw, parameters.oscillatorEnabled[k] != 0, smoothers.oscLevel[k].current,
-                    frame.oscLevel[k], levels[k], levelFactors[k]);
-        if (midiNote < source.vectorSample.keyLow || midiNote > source.vectorSample.keyHigh)
-            levels[k] = 0.0f;
-    }
+    // Positions and warps only for slots that render.
     auto prepareSlot = [&](std::size_t k) {
         const int engine = parameters.oscillatorSources[k].engine;
         float base;
@@ -362,7 +364,7 @@ void Voice::computeSourcePlan(SourcePlan& plan) noexcept
     // Oscillator gains and which slots render.
     for (std::size_t k = 0; k < oscillatorCount; ++k)
     {
-        plan.gains[k] = levels[k] * levelFactors[k] * mix.weights[k];
+        plan.gains[k] = sourceGainAt(k, smoothers.oscLevel[k].current);
         plan.renderFlags[k] = plan.gains[k] > 1.0e-6f || parameters.oscillatorSources[k].engine == SourceEngine::fmOperators || playsInstrument[k];
         if (plan.renderFlags[k] || crossWarp)
             prepareSlot(k);

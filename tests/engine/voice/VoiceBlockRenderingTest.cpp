@@ -448,34 +448,58 @@ TEST(VoiceBlockRendering, AllocatesNothing)
 
 TEST(VoiceBlockRendering, AutomatedSettingsEqualHostSampleRendering)
 {
-    // A host automating the cutoff, resonance and level every 256 samples: the
-    // intake restarts ramps while the voice renders.
+    // A host automating the cutoff, resonance and levels every 256 samples:
+    // the intake restarts ramps while the voice renders. Gliding cutoffs and
+    // source levels stay on the block path, except where a level crosses what
+    // the stretch derives once (the render threshold, OSC 3/4's level reference band).
     struct Automation
     {
         const char* name;
+        void (*setUp)(SynthVoiceParameters&);
         void (*apply)(SynthVoiceParameters&, int step);
+        bool mostlyBlockPath;
     };
+    const auto noSetUp = [](SynthVoiceParameters&) {};
+    const auto thirdOscillatorOn = [](SynthVoiceParameters& p) { p.oscillatorEnabled[2] = 1; };
     const Automation automations[] = {
-        { "cutoff and resonance", [](SynthVoiceParameters& p, int step) {
+        { "cutoff and resonance", noSetUp,
+          [](SynthVoiceParameters& p, int step) {
               p.filterPair12.cutoffHz = 300.0f + 40.0f * static_cast<float>(step % 50);
               p.filterPair12.resonance = 0.01f * static_cast<float>(step % 70);
-          } },
-        { "oscillator level", [](SynthVoiceParameters& p, int step) {
-              p.oscillatorGain = 0.5f + 0.01f * static_cast<float>(step % 40);
-          } },
+          },
+          true },
+        { "oscillator level", noSetUp,
+          [](SynthVoiceParameters& p, int step) { p.oscillatorGain = 0.5f + 0.01f * static_cast<float>(step % 40); }, true },
+        { "cutoff and OSC 1 level, square-root level law",
+          [](SynthVoiceParameters& p) { p.sourceLevelLaw = 1; },
+          [](SynthVoiceParameters& p, int step) {
+              p.filterPair12.cutoffHz = 2000.0f - 25.0f * static_cast<float>(step % 60);
+              p.oscillatorGain = 0.9f - 0.02f * static_cast<float>(step % 30);
+          },
+          true },
+        { "OSC 3 level inside the reference's full band", thirdOscillatorOn,
+          [](SynthVoiceParameters& p, int step) { p.oscillatorBasics[1].gain = 0.2f + 0.03f * static_cast<float>(step % 20); },
+          true },
+        { "OSC 3 level across the reference band", thirdOscillatorOn,
+          [](SynthVoiceParameters& p, int step) { p.oscillatorBasics[1].gain = step % 2 == 0 ? 0.002f : 0.04f; }, false },
+        { "OSC 1 level to 0 and back", noSetUp,
+          [](SynthVoiceParameters& p, int step) { p.oscillatorGain = step % 3 == 0 ? 0.0f : 0.6f; }, false },
     };
     for (const auto& automation : automations)
-        for (QualityMode quality : { QualityMode::eco, QualityMode::normal })
+        for (QualityMode quality : { QualityMode::eco, QualityMode::normal, QualityMode::high })
             for (int blockSize : { 256, 100 })
             {
                 SCOPED_TRACE(testing::Message() << automation.name << ", quality " << int(quality));
+                constexpr int samples = 16384;
+                std::uint64_t leanSamples = 0;
                 auto run = [&](int size) {
                     SynthVoiceParameters p;
+                    automation.setUp(p);
                     auto voice = test::makeVoice(48000.0, quality, p);
                     voice->noteOn(57, 0.8f, 1, 1, -1.0, 0.0f, false, nullptr);
-                    std::vector<float> left(16384), right(16384);
+                    std::vector<float> left(samples), right(samples);
                     int step = 0;
-                    for (int i = 0; i < 16384;)
+                    for (int i = 0; i < samples;)
                     {
                         if (i % 256 == 0)
                         {
@@ -491,12 +515,18 @@ TEST(VoiceBlockRendering, AutomatedSettingsEqualHostSampleRendering)
                             voice->renderBlock(left.data() + i, right.data() + i, n);
                         i += n;
                     }
+                    leanSamples = voice->getControlBlockCounts().leanSamples;
                     return std::make_pair(left, right);
                 };
                 const auto reference = run(0);
                 const auto block = run(blockSize);
                 EXPECT_EQ(test::firstDifference(block.first, block.second, reference.first, reference.second), -1)
                     << "blocks of " << blockSize;
+                const auto internal = static_cast<std::uint64_t>(samples * qualityToFactor(quality));
+                if (automation.mostlyBlockPath)
+                {
+                    EXPECT_GT(leanSamples, internal * 9 / 10) << "blocks of " << blockSize;
+                }
             }
 }
 
