@@ -14,7 +14,9 @@
 // may reach what only the control block reads), no smoother that a sample
 // reads is gliding but the source levels (each sample's bus scale is taken
 // from its own step), no glide or cross-fade of sources runs, and no source
-// hears another source's samples. Routes from the wheel or a macro resting at
+// hears another source's samples but OSC 1 those of OSC 2 through FM (OSC 2's
+// copies render first, OSC 1's then sample by sample with each sample's FM
+// phase). Routes from the wheel or a macro resting at
 // 0 count as none (they add nothing until the value moves between calls).
 // Every other stretch, and every host sample that a stretch cannot start on,
 // goes through processSample().
@@ -183,8 +185,10 @@ bool Voice::leanStateAllows() const noexcept
     for (const auto& g : s.routeGain)
         if (!settled(g))
             return false;
-    // FM, ring and the vector sculpt at zero.
-    if (clampTo(s.fmAmount.current, 0.0f, 1.0f) != 0.0f || clampTo(s.ringAmount.current, 0.0f, 1.0f) != 0.0f)
+    // Ring and the vector sculpt at zero; FM only between plain sources.
+    if (clampTo(s.ringAmount.current, 0.0f, 1.0f) != 0.0f)
+        return false;
+    if (clampTo(s.fmAmount.current, 0.0f, 1.0f) != 0.0f && !fmRendersInStretch())
         return false;
     for (const auto& w : s.sculptWeight)
         if (w.current != 0.0f)
@@ -209,6 +213,21 @@ bool Voice::levelGlideKeepsSourcePlan(std::size_t k) const noexcept
         && std::min(level.current, level.target) < fullBand)
         return false;
     return sourceGainAt(k, level.current) >= clearOfThreshold && sourceGainAt(k, level.target) >= clearOfThreshold;
+}
+
+bool Voice::fmRendersInStretch() const noexcept
+{
+    // OSC 2 into OSC 1: both play a classic engine or a table without a
+    // recording, so OSC 2's copies render as their block loops do and OSC 1's
+    // sample by sample through processSample with the FM phase.
+    for (std::size_t k = 0; k < 2; ++k)
+    {
+        const auto engine = parameters.oscillatorSources[k].engine;
+        if (engine < 0 || engine >= static_cast<std::int32_t>(SourceEngine::fmOperators) || playsInstrument[k]
+            || rendersStereoOvertone(k) || (banks[k] != nullptr && banks[k]->sample() != nullptr))
+            return false;
+    }
+    return true;
 }
 
 bool Voice::routeRestsThroughCall(std::size_t i) const noexcept
@@ -577,21 +596,73 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
     enum Sum : std::size_t { sumFilter1Left, sumFilter1Right, sumFilter2Left, sumFilter2Right, sumDirectLeft, sumDirectRight };
     static constexpr std::array<float, maxStretch> silence {};
     std::array<bool, 6> reached {}; // the sums some source reaches (the same in every run)
+    const bool fm = plan.fmAmount != 0.0f;
+    std::array<std::array<float, maxStretch>, maxUnisonVoices> modulators; // OSC 2's copies (FM)
     auto sourceRun = [&](int from, int to) {
         const int n = to - from;
         const auto at = static_cast<std::size_t>(from);
 
         // Oscillators: copy by copy, in the order of the per-sample sums.
         const int largest = std::clamp(unison.largestCount, 1, maxUnisonVoices);
+        auto copiesOf = [&](std::size_t k) { return plan.splitCounts ? std::min(largest, unison.counts[k]) : largest; };
+        if (fm)
+        {
+            // OSC 2's copies first, each kept for the OSC 1 copy it modulates
+            // (a copy OSC 2 does not render gives 0), and added to its bus.
+            const int rendered = plan.renderFlags[1] ? copiesOf(1) : 0;
+            if (plan.renderFlags[1])
+            {
+                float* busL = buses[1][0].data() + at;
+                float* busR = buses[1][1].data() + at;
+                std::fill_n(busL, n, 0.0f);
+                std::fill_n(busR, n, 0.0f);
+                for (int c = 0; c < rendered; ++c)
+                {
+                    const auto copy = static_cast<std::size_t>(c);
+                    float* y = modulators[copy].data();
+                    oscillators[1][copy].renderSamples(plan.positions[1], phaseInputs[1][copy], plan.classicWarps[1],
+                                                       plan.warps[1], y, n);
+                    const float lg = unison.leftGains[1][copy], rg = unison.rightGains[1][copy];
+                    for (int j = 0; j < n; ++j)
+                    {
+                        busL[j] += y[j] * lg;
+                        busR[j] += y[j] * rg;
+                    }
+                }
+            }
+            for (int c = rendered; c < largest; ++c)
+                std::fill_n(modulators[static_cast<std::size_t>(c)].data(), n, 0.0f);
+        }
         for (std::size_t k = 0; k < oscillatorCount; ++k)
         {
-            if (!plan.renderFlags[k])
+            if (!plan.renderFlags[k] || (fm && k == 1))
                 continue;
-            const int copies = plan.splitCounts ? std::min(largest, unison.counts[k]) : largest;
+            const int copies = copiesOf(k);
             float* busL = buses[k][0].data() + at;
             float* busR = buses[k][1].data() + at;
             std::fill_n(busL, n, 0.0f);
             std::fill_n(busR, n, 0.0f);
+            if (fm && k == 0)
+            {
+                // OSC 1 sample by sample, its phase moved by OSC 2's copy of the same index.
+                const double amount = plan.fmAmount;
+                for (int c = 0; c < copies; ++c)
+                {
+                    const auto copy = static_cast<std::size_t>(c);
+                    Oscillator& osc = oscillators[0][copy];
+                    const float* m = modulators[copy].data();
+                    const float lg = unison.leftGains[0][copy], rg = unison.rightGains[0][copy];
+                    for (int j = 0; j < n; ++j)
+                    {
+                        const double phase = phaseInputs[0][copy] + 0.25 * static_cast<double>(m[j]) * amount;
+                        const float y = osc.processSample(plan.positions[0], phase, plan.classicWarps[0], plan.warps[0], 0.0f,
+                                                          OscWarpMode::off, 0.0f, false);
+                        busL[j] += y * lg;
+                        busR[j] += y * rg;
+                    }
+                }
+                continue;
+            }
             if (plan.bankSide[k]) [[unlikely]] // (only the plain sample player's recordings are lean)
             {
                 addRecordingCopies(std::span(oscillators[k].data(), static_cast<std::size_t>(copies)), plan.positions[k],

@@ -245,6 +245,19 @@ const Patch patches[] = {
           p.oscillatorEnabled[1] = 1;
           p.oscillatorBasics[0].gain = 0.7f;
       } },
+    { "FM with own unison counts, five copies of OSC 1 and two of OSC 2", [](SynthVoiceParameters& p) {
+          p.fmAmount = 0.6f;
+          p.oscillatorEnabled[1] = 1;
+          p.oscillatorBasics[0].gain = 0.8f;
+          p.independentUnison = true;
+          p.oscillatorUnisonVoices = { 5, 2, 1, 1 };
+          p.detuneCents = 15.0f;
+      } },
+    { "FM from a silent OSC 2, OSC 1 on a classic engine", [](SynthVoiceParameters& p) {
+          p.fmAmount = 0.3f;
+          p.oscillatorSources[0].engine = 1;
+          p.unisonVoices = 2;
+      } },
     { "ring of OSC 1 and 2", [](SynthVoiceParameters& p) {
           p.ringAmount = 0.5f;
           p.oscillatorEnabled[1] = 1;
@@ -352,6 +365,30 @@ TEST(VoiceBlockRendering, EqualsHostSampleRenderingBitForBit)
                 EXPECT_EQ(std::memcmp(&block.sources, &reference.sources, sourceBytes), 0) << "modulation sources";
             }
         }
+}
+
+TEST(VoiceBlockRendering, FmBetweenPlainSourcesStaysOnTheBlockPath)
+{
+    // A held FM chord note: after the FM amount's ramp, the voice renders as
+    // lean stretches (their samples are checked against the per-sample chain above).
+    for (QualityMode quality : { QualityMode::eco, QualityMode::normal, QualityMode::high })
+    {
+        SCOPED_TRACE(testing::Message() << "quality " << int(quality));
+        SynthVoiceParameters p;
+        p.fmAmount = 0.5f;
+        p.oscillatorEnabled[1] = 1;
+        p.unisonVoices = 3;
+        p.qualityMode = static_cast<std::int32_t>(quality);
+        auto voice = test::makeVoice(48000.0, quality, p);
+        voice->noteOn(60, 0.8f, 1, 1, -1.0, 0.0f, false, nullptr);
+        constexpr int samples = 16384;
+        std::vector<float> left(samples), right(samples);
+        for (int i = 0; i < samples; i += 256)
+            voice->renderBlock(left.data() + i, right.data() + i, 256);
+        const auto internal = static_cast<std::uint64_t>(samples * qualityToFactor(quality));
+        EXPECT_GT(voice->getControlBlockCounts().leanSamples, internal * 9 / 10);
+        EXPECT_GT(test::rms(left, 0, left.size()), 1.0e-3);
+    }
 }
 
 TEST(VoiceBlockRendering, RecordingsEqualHostSampleRenderingBitForBit)
