@@ -377,6 +377,7 @@ TEST(VoiceBlockRendering, FmBetweenPlainSourcesStaysOnTheBlockPath)
         SynthVoiceParameters p;
         p.fmAmount = 0.5f;
         p.oscillatorEnabled[1] = 1;
+        p.oscillatorBasics[0].gain = 0.7f; // OSC 2 renders and modulates
         p.unisonVoices = 3;
         p.qualityMode = static_cast<std::int32_t>(quality);
         auto voice = test::makeVoice(48000.0, quality, p);
