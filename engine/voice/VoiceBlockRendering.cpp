@@ -33,6 +33,7 @@
 
 #include "engine/modulation/LfoPhaseSteps.h"
 #include "engine/modulation/ModDestinationRate.h"
+#include "engine/oscillators/OscillatorLanes.h"
 #include "engine/voice/VoiceRenderingHelpers.h"
 
 #include <algorithm>
@@ -597,7 +598,7 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
     static constexpr std::array<float, maxStretch> silence {};
     std::array<bool, 6> reached {}; // the sums some source reaches (the same in every run)
     const bool fm = plan.fmAmount != 0.0f;
-    std::array<std::array<float, maxStretch>, maxUnisonVoices> modulators; // OSC 2's copies (FM)
+    float modulators[maxUnisonVoices][maxStretch]; // OSC 2's copies (FM), one row each
     auto sourceRun = [&](int from, int to) {
         const int n = to - from;
         const auto at = static_cast<std::size_t>(from);
@@ -619,19 +620,14 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
                 for (int c = 0; c < rendered; ++c)
                 {
                     const auto copy = static_cast<std::size_t>(c);
-                    float* y = modulators[copy].data();
                     oscillators[1][copy].renderSamples(plan.positions[1], phaseInputs[1][copy], plan.classicWarps[1],
-                                                       plan.warps[1], y, n);
-                    const float lg = unison.leftGains[1][copy], rg = unison.rightGains[1][copy];
-                    for (int j = 0; j < n; ++j)
-                    {
-                        busL[j] += y[j] * lg;
-                        busR[j] += y[j] * rg;
-                    }
+                                                       plan.warps[1], modulators[copy], n);
                 }
+                oscillatorSteps::addCopyTerms(busL, busR, &modulators[0][0], maxStretch, unison.leftGains[1].data(),
+                                              unison.rightGains[1].data(), rendered, n);
             }
             for (int c = rendered; c < largest; ++c)
-                std::fill_n(modulators[static_cast<std::size_t>(c)].data(), n, 0.0f);
+                std::fill_n(modulators[c], n, 0.0f);
         }
         for (std::size_t k = 0; k < oscillatorCount; ++k)
         {
@@ -650,7 +646,7 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
                 {
                     const auto copy = static_cast<std::size_t>(c);
                     Oscillator& osc = oscillators[0][copy];
-                    const float* m = modulators[copy].data();
+                    const float* m = modulators[copy];
                     const float lg = unison.leftGains[0][copy], rg = unison.rightGains[0][copy];
                     for (int j = 0; j < n; ++j)
                     {
