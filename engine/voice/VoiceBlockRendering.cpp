@@ -17,7 +17,10 @@
 // hears another source's samples but OSC 1 those of OSC 2 through FM (OSC 2's
 // copies render first, OSC 1's then sample by sample with each sample's FM
 // phase). Routes from the wheel or a macro resting at
-// 0 count as none (they add nothing until the value moves between calls).
+// 0 count as none (they add nothing until the value moves between calls);
+// when every route rests, the stretch evaluates them at its first and last
+// samples only, so it runs on across settled control blocks and through a
+// release as an unrouted voice does.
 // Every other stretch, and every host sample that a stretch cannot start on,
 // goes through processSample().
 //
@@ -148,9 +151,10 @@ bool Voice::leanSettingsAllow() const noexcept
 
 bool Voice::leanStateAllows() const noexcept
 {
-    // With routes the stretch reads its last sample's sources between two
-    // envelope samples, so the amplitude envelope must not end inside it.
-    if (modulationMatrix.frameRouteCount != 0 && envelopes[0].isReleasing())
+    // With routes the stretch reads the sources between two envelope samples
+    // at each control block met: the amplitude envelope must not end inside
+    // it unless the routes rest (read at the last sample only).
+    if (modulationMatrix.frameRouteCount != 0 && envelopes[0].isReleasing() && !routesRestInCall)
         return false;
     for (float v : fmBankValues)
         if (v != 0.0f)
@@ -252,6 +256,15 @@ bool Voice::routeRestsThroughCall(std::size_t i) const noexcept
     return m.routeTarget(static_cast<int>(i), slot, now) == 0.0f;
 }
 
+bool Voice::frameRoutesRestThroughCall() const noexcept
+{
+    const auto& m = modulationMatrix;
+    for (int r = 0; r < m.frameRouteCount; ++r)
+        if (!routeRestsThroughCall(static_cast<std::size_t>(m.routeOrder[static_cast<std::size_t>(r)])))
+            return false;
+    return true;
+}
+
 bool Voice::routesReachControlBlockOnly() const noexcept
 {
     const auto& m = modulationMatrix;
@@ -343,6 +356,7 @@ void Voice::renderBlock(float* left, float* right, int numSamples) noexcept
     generatorMaskRequested = 0u;
     const int factor = oversamplingFactor;
     const bool settingsAllow = leanSettingsAllow(); // no intake happens inside the call
+    routesRestInCall = settingsAllow && modulationMatrix.frameRouteCount != 0 && frameRoutesRestThroughCall();
     int done = 0;
     while (done < numSamples)
     {
@@ -483,7 +497,13 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
     // When they can only retune the filters, the sources render in one run.
     // Routes are evaluated at each control block met and at the stretch's
     // last sample, where the per-sample chain evaluates them.
-    const bool routeStops = routed;
+    // Routes that all rest through the call (the wheel or a macro at 0) keep
+    // the frame this sample's evaluation made: the generators are only
+    // stepped at the control blocks met, and the routes evaluated once more
+    // at the last sample, which leaves the sources' record and the routes'
+    // smoothers as the per-sample chain does.
+    const bool routesRest = routed && routesRestInCall;
+    const bool routeStops = routed && !routesRest;
     bool controlStops = routed, sourcesOnce = false;
     if (hostLimit > hostSamples && controlBlocksKeepStretchValues())
     {
@@ -492,8 +512,11 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
         // the routes reach.
         const bool comparable = controlStepsComparable();
         const bool frameSame = controlFrameSame(comparable);
-        if (generatorsInBatch && smootherCountdown <= 0 && controlBlockSettles(frameSame))
+        if ((generatorsInBatch || routesRest) && smootherCountdown <= 0 && controlBlockSettles(frameSame))
+        {
             hostSamples = std::min(hostLimit, maxStretch / factor);
+            controlStops = false;
+        }
         else if (generatorsInBatch || routed)
         {
             hostSamples = std::min(hostLimit, maxStretch / factor);
@@ -517,8 +540,15 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
     int count = length;
     if (!routed)
         count = envelopes[0].processBlock(envelope.data(), length);
+    else if (envelopes[0].isReleasing())
+    {
+        // (Resting routes only: the note may end inside.) A copy finds where;
+        // the envelope itself steps with the routes' evaluations below.
+        ADSR probe = envelopes[0];
+        count = probe.processBlock(envelope.data(), length);
+    }
     // (With routes the envelope, the generators and the routes move with the
-    // runs' stops, below; the envelope does not end inside: it is not releasing.)
+    // runs' stops, below.)
 
     // The other internal samples' motion and unread generators.
     // (Runs of steps that neither wrap nor leave the phase's binade cost one multiply.)
@@ -751,7 +781,23 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
 
     if (sourcesOnce)
         sourceRun(0, count);
-    if (!controlStops)
+    if (!controlStops && routed)
+    {
+        // Resting routes, settled control blocks: the blocks met only count
+        // down; the last sample's routes are evaluated after the envelope's
+        // sample before.
+        renderRun(0, count);
+        if (count >= 2)
+        {
+            (void)envelopes[0].processBlock(envelope.data(), count - 1);
+            advanceUnreadGenerators(count - 2, false);
+            crossSkippedControlBlocks(count - 2);
+            evaluateModulation();
+            crossSkippedControlBlocks(1);
+        }
+        envelope[static_cast<std::size_t>(count - 1)] = envelopes[0].processSample();
+    }
+    else if (!controlStops)
         renderRun(0, count);
     else
     {
@@ -772,7 +818,7 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
             // The control block of sample stop, after that sample's smoother steps.
             skipControlRateSmoothers(stop - clock);
             controlCountdown = 1;
-            if (routeStops)
+            if (routeStops || (routed && stop == count - 1))
             {
                 // The routes' frame of sample stop, evaluated after the
                 // envelope's sample before; the samples between feed nobody.
@@ -782,13 +828,18 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
                 evaluateModulation();
             }
             else
+            {
+                // Resting routes: the generators reach sample stop unread.
+                if (routed)
+                    advanceUnreadGenerators(stop - clock, false);
                 fillPerformanceSources();
+            }
             clock = stop;
             controlCountdown = 0;
             runControlBlock();
         }
         skipControlRateSmoothers(count - 1 - clock);
-        if (routeStops && clock < count - 1)
+        if (routed && clock < count - 1)
         {
             // The last sample's frame, as the per-sample chain leaves it.
             (void)envelopes[0].processBlock(envelope.data() + enveloped, count - 1 - enveloped);
@@ -800,7 +851,7 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
         }
         else
             controlCountdown -= count - 1 - clock;
-        if (routeStops)
+        if (routed)
             envelope[static_cast<std::size_t>(count - 1)] = envelopes[0].processSample();
     }
     sideOutputs = {};

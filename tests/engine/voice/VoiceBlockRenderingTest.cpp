@@ -176,6 +176,15 @@ const Patch patches[] = {
     { "wheel and macro routes at rest", [](SynthVoiceParameters& p) { performanceRoutes(p, 0.0f); } },
     // One macro range starts above 0: that route is heard from the start.
     { "a macro range above 0 at rest", [](SynthVoiceParameters& p) { performanceRoutes(p, 0.3f); } },
+    // Released with the routes at rest: the note ends inside a stretch.
+    { "routes at rest, very short release (note ends inside a block)", [](SynthVoiceParameters& p) {
+          performanceRoutes(p, 0.0f);
+          p.ampEnvelope.releaseSeconds = 0.0013f;
+      } },
+    { "routes at rest, 70 ms release", [](SynthVoiceParameters& p) {
+          performanceRoutes(p, 0.0f);
+          p.ampEnvelope.releaseSeconds = 0.07f;
+      } },
     // Routes to what only the control block reads.
     { "ENV 1 and ENV 2 on the cutoffs, LFO 2 on the pitch and pan", [](SynthVoiceParameters& p) {
           p.modulationSlots[0].source = ModSource::env1;
@@ -390,6 +399,79 @@ TEST(VoiceBlockRendering, FmBetweenPlainSourcesStaysOnTheBlockPath)
         EXPECT_GT(voice->getControlBlockCounts().leanSamples, internal * 9 / 10);
         EXPECT_GT(test::rms(left, 0, left.size()), 1.0e-3);
     }
+}
+
+TEST(VoiceBlockRendering, RestingRoutesLeaveEachBlockAsSampleBySample)
+{
+    // Routes from the wheel and macros at 0 evaluate nothing inside a
+    // stretch: after every block the sources' record, the frame and the
+    // generators are those of the per-sample chain, as played or with the
+    // cutoff moved every block, through the release to the note's end.
+    struct Case
+    {
+        const char* name;
+        bool automated;
+    };
+    for (const Case c : { Case { "played", false }, Case { "cutoff moved every block", true } })
+        for (QualityMode quality : { QualityMode::eco, QualityMode::normal, QualityMode::high })
+            for (int blockSize : { 100, 256 })
+            {
+                SCOPED_TRACE(testing::Message() << c.name << ", quality " << int(quality) << ", blocks of " << blockSize);
+                SynthVoiceParameters p;
+                performanceRoutes(p, 0.0f);
+                p.qualityMode = static_cast<std::int32_t>(quality);
+                p.lfos[0].rateHz = 3.0f;
+                p.ampEnvelope.releaseSeconds = 0.03f;
+                auto reference = test::makeVoice(48000.0, quality, p);
+                auto voice = test::makeVoice(48000.0, quality, p);
+                reference->noteOn(57, 0.8f, 1, 1, -1.0, 0.0f, false, nullptr);
+                voice->noteOn(57, 0.8f, 1, 1, -1.0, 0.0f, false, nullptr);
+                constexpr int blocks = 40;
+                std::vector<float> left(static_cast<std::size_t>(blockSize)), right(left.size());
+                std::vector<float> refLeft(left.size()), refRight(left.size());
+                constexpr std::size_t sourceBytes = offsetof(ModulationSources, lfo2LorenzZ) + sizeof(float);
+                for (int b = 0; b < blocks; ++b)
+                {
+                    if (c.automated)
+                    {
+                        p.filterPair12.cutoffHz = 800.0f + 40.0f * static_cast<float>(b);
+                        reference->setParameters(p);
+                        voice->setParameters(p);
+                    }
+                    if (b == 20)
+                    {
+                        reference->noteOff();
+                        voice->noteOff();
+                    }
+                    std::fill(left.begin(), left.end(), 0.0f);
+                    std::fill(right.begin(), right.end(), 0.0f);
+                    std::fill(refLeft.begin(), refLeft.end(), 0.0f);
+                    std::fill(refRight.begin(), refRight.end(), 0.0f);
+                    for (std::size_t j = 0; j < refLeft.size(); ++j)
+                        reference->processSample(refLeft[j], refRight[j], false, false, 0u);
+                    voice->renderBlock(left.data(), right.data(), blockSize);
+                    ASSERT_EQ(test::firstDifference(left, right, refLeft, refRight), -1) << "block " << b;
+                    ASSERT_EQ(voice->isActive(), reference->isActive()) << "block " << b;
+                    ASSERT_EQ(std::memcmp(&voice->getModulationSources(), &reference->getModulationSources(), sourceBytes), 0)
+                        << "modulation sources after block " << b;
+                    ASSERT_EQ(std::memcmp(&voice->getModulationFrame(), &reference->getModulationFrame(),
+                                          sizeof(VoiceModulationFrame)), 0)
+                        << "modulation frame after block " << b;
+                    for (std::size_t k = 0; k < voice->getLfos().size(); ++k)
+                        ASSERT_EQ(voice->getLfos()[k].getPhase(), reference->getLfos()[k].getPhase()) << "LFO " << k;
+                    for (std::size_t e = 1; e < voice->getEnvelopes().size(); ++e)
+                        ASSERT_EQ(voice->getEnvelopes()[e].getCurrentLevel(), reference->getEnvelopes()[e].getCurrentLevel())
+                            << "ENV " << e + 1;
+                }
+                EXPECT_FALSE(voice->isActive());
+                const auto counts = voice->getControlBlockCounts();
+                const auto internal = static_cast<std::uint64_t>(blocks / 2 * blockSize * qualityToFactor(quality));
+                EXPECT_GT(counts.leanSamples, internal * 9 / 10);
+                if (!c.automated)
+                {
+                    EXPECT_GT(counts.skipped, counts.filterBlocks);
+                }
+            }
 }
 
 TEST(VoiceBlockRendering, RecordingsEqualHostSampleRenderingBitForBit)
