@@ -726,9 +726,12 @@ void ModulationMatrix::evaluateFrame(const ModulationSources& sources, VoiceModu
     std::array<std::int16_t, modulationSlotCount> reached;
     int reachedCount = 0;
 
-    for (int k = 0; k < frameRouteCount; ++k)
+    const bool some = evaluatedCount >= 0;
+    const std::uint8_t* order = some ? evaluatedOrder.data() : routeOrder.data();
+    const int count = some ? evaluatedCount : frameRouteCount;
+    for (int k = 0; k < count; ++k)
     {
-        const int i = routeOrder[static_cast<std::size_t>(k)];
+        const int i = order[k];
         const PreparedRoute& p = prepared[static_cast<std::size_t>(i)];
         const ModulationSlot& slot = slots[static_cast<std::size_t>(i)];
 

@@ -103,6 +103,11 @@ public:
     std::array<bool, modulationSlotCount> hasSmoothedValue {};
     std::array<std::uint8_t, modulationSlotCount> routeOrder {}; // frame routes from the front, additional from the back
     std::int32_t frameRouteCount = 0;
+    // The frame routes the evaluations take while evaluatedCount >= 0 (some
+    // of routeOrder's, in its order): the owner leaves out, for a while,
+    // routes that add nothing and whose smoothers hold 0.
+    std::array<std::uint8_t, modulationSlotCount> evaluatedOrder {};
+    std::int32_t evaluatedCount = -1;
     std::int32_t additionalRouteCount = 0;
     std::uint64_t usedSources = 0; // bit s for every source or via code 1..63 of an effective route
     std::array<float, modulationSlotCount> smoothingCoefficient {};

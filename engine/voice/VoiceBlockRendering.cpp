@@ -256,6 +256,29 @@ bool Voice::routeRestsThroughCall(std::size_t i) const noexcept
     return m.routeTarget(static_cast<int>(i), slot, now) == 0.0f;
 }
 
+void Voice::leaveOutRestingRoutes() noexcept
+{
+    // A route resting through the call adds nothing to any evaluation in it:
+    // it is smoothed once, as the call's first evaluation smooths it (its
+    // smoother then holds 0 whatever the number of steps), and left out.
+    auto& m = modulationMatrix;
+    if (m.frameRouteCount == 0)
+        return;
+    ModulationSources now;
+    now.modWheel = modWheel;
+    now.macros = macros;
+    int count = 0;
+    for (int r = 0; r < m.frameRouteCount; ++r)
+    {
+        const auto i = m.routeOrder[static_cast<std::size_t>(r)];
+        if (routeRestsThroughCall(i))
+            (void)m.processSlotValue(i, m.slots[i], now, 1);
+        else
+            m.evaluatedOrder[static_cast<std::size_t>(count++)] = i;
+    }
+    m.evaluatedCount = count;
+}
+
 bool Voice::frameRoutesRestThroughCall() const noexcept
 {
     const auto& m = modulationMatrix;
@@ -357,6 +380,8 @@ void Voice::renderBlock(float* left, float* right, int numSamples) noexcept
     const int factor = oversamplingFactor;
     const bool settingsAllow = leanSettingsAllow(); // no intake happens inside the call
     routesRestInCall = settingsAllow && modulationMatrix.frameRouteCount != 0 && frameRoutesRestThroughCall();
+    if (isActive())
+        leaveOutRestingRoutes();
     int done = 0;
     while (done < numSamples)
     {
@@ -378,6 +403,7 @@ void Voice::renderBlock(float* left, float* right, int numSamples) noexcept
         ++done;
     }
     settleUnreadGenerators();
+    modulationMatrix.evaluatedCount = -1;
     graphSendOutputs = {};
 }
 
