@@ -1011,9 +1011,8 @@ private:
     bool generatorControlsAtRest() const noexcept;
     bool routesReachControlBlockOnly() const noexcept;
     bool routeRestsThroughCall(std::size_t slot) const noexcept; // adds nothing to any frame during this call
-    bool frameRoutesRestThroughCall() const noexcept;             // every per-voice route does
     void leaveOutRestingRoutes() noexcept;                        // from the call's evaluations
-    bool routesRestInCall = false; // frameRoutesRestThroughCall(), taken once per renderBlock call
+    bool routesRestInCall = false; // every per-voice route rests through this renderBlock call
     // hostSamples reach the next control block; a settled voice may run on to hostLimit.
     int renderLeanStretch(float* left, float* right, int hostSamples, int hostLimit) noexcept;
     bool controlBlocksKeepStretchValues() const noexcept;

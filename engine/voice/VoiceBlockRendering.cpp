@@ -279,15 +279,6 @@ void Voice::leaveOutRestingRoutes() noexcept
     m.evaluatedCount = count;
 }
 
-bool Voice::frameRoutesRestThroughCall() const noexcept
-{
-    const auto& m = modulationMatrix;
-    for (int r = 0; r < m.frameRouteCount; ++r)
-        if (!routeRestsThroughCall(static_cast<std::size_t>(m.routeOrder[static_cast<std::size_t>(r)])))
-            return false;
-    return true;
-}
-
 bool Voice::routesReachControlBlockOnly() const noexcept
 {
     const auto& m = modulationMatrix;
@@ -379,9 +370,9 @@ void Voice::renderBlock(float* left, float* right, int numSamples) noexcept
     generatorMaskRequested = 0u;
     const int factor = oversamplingFactor;
     const bool settingsAllow = leanSettingsAllow(); // no intake happens inside the call
-    routesRestInCall = settingsAllow && modulationMatrix.frameRouteCount != 0 && frameRoutesRestThroughCall();
     if (isActive())
         leaveOutRestingRoutes();
+    routesRestInCall = settingsAllow && modulationMatrix.frameRouteCount != 0 && modulationMatrix.evaluatedCount == 0;
     int done = 0;
     while (done < numSamples)
     {
