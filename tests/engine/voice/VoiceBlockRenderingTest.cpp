@@ -465,7 +465,9 @@ TEST(VoiceBlockRendering, RestingRoutesLeaveEachBlockAsSampleBySample)
                 }
                 EXPECT_FALSE(voice->isActive());
                 const auto counts = voice->getControlBlockCounts();
-                const auto internal = static_cast<std::uint64_t>(blocks / 2 * blockSize * qualityToFactor(quality));
+                // The played half and the release (30 ms) both as lean stretches.
+                const int rendered = blocks / 2 * blockSize + 1440;
+                const auto internal = static_cast<std::uint64_t>(rendered * qualityToFactor(quality));
                 EXPECT_GT(counts.leanSamples, internal * 9 / 10);
                 if (!c.automated)
                 {
