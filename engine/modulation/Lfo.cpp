@@ -186,7 +186,12 @@ void LFO::armFirstNote() noexcept
 
 void LFO::setParameters(const LfoParameters& p, bool immediateAmount) noexcept
 {
-    setShiftRegister(p.shiftBits, p.shiftFlip, p.shiftSeed);
+    setParameters(p, immediateAmount, p.shiftSeed);
+}
+
+void LFO::setParameters(const LfoParameters& p, bool immediateAmount, std::uint32_t registerSeed) noexcept
+{
+    setShiftRegister(p.shiftBits, p.shiftFlip, registerSeed);
     setWaveform(p.waveform);
     setSpectrumShape(p.spectrumShape, p.spectrumAmount);
     setZadedShape(p.zadedShape, p.zadedSeed);

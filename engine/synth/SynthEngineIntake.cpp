@@ -211,8 +211,8 @@ void SynthEngine::setParameters(const SynthParameters& p) noexcept
     {
         Voice& v = pool[i];
         // A changed scene input may leave the voice-level part as it was.
-        if (push && v.isActive() && !v.holdsParameters(c))
-            v.setParameters(c);
+        if (push && v.isActive())
+            v.takeParameters(c);
     }
     dispatch.refreshActiveVoices();
 

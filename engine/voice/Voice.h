@@ -41,6 +41,7 @@
 //                        (gain curves in VoiceUnisonTables.cpp)
 //   VoiceSmoothers.cpp   parameter smoothing
 //   VoiceIntake.cpp      parameter intake, banks, tempo, envelope set-up
+//   VoiceLightIntake.cpp intake of a record whose cutoffs or levels alone moved
 //   VoiceNotes.cpp       note start, transition, release
 //   VoiceControl.cpp     control block
 //   VoiceRendering.cpp   host and internal sample, oscillators with their
@@ -168,11 +169,6 @@ public:
     const SynthVoiceParameters& getParameters() const noexcept { return parameters; }
     // [audio] Amplitude envelope level (the engine compares it when it steals a voice).
     float getEnvelopeLevel() const noexcept { return envelopes[0].getCurrentLevel(); }
-    // [audio] True when the voice's copy is this record, byte for byte (handing it over again changes nothing).
-    bool holdsParameters(const SynthVoiceParameters& p) const noexcept
-    {
-        return std::memcmp(static_cast<const void*>(&parameters), static_cast<const void*>(&p), sizeof(SynthVoiceParameters)) == 0;
-    }
     const Oscillator& getOscillator(int slot, int copy) const noexcept
     {
         return oscillators[static_cast<std::size_t>(slot)][static_cast<std::size_t>(copy)];
@@ -199,6 +195,11 @@ public:
 
     // Parameter intake (VoiceIntake.cpp)
     void setParameters(const SynthVoiceParameters& p) noexcept;
+    // [audio] setParameters() unless the copy is this record already; a record
+    // that differs only in the filter 1/2 cutoffs and resonances or the source
+    // levels (what hosts automate most) is taken on a short path that leaves
+    // the voice exactly as setParameters() would (VoiceLightIntake.cpp).
+    void takeParameters(const SynthVoiceParameters& p) noexcept;
     // [audio] Overrides the details taken from the parameter copy (until the next setParameters).
     void setDetailParameters(const VoiceDetailParameters& p) noexcept;
     void setWavetableBanks(const WavetableBank* bank1, const WavetableBank* bank2, const WavetableBank* bank3,
@@ -353,17 +354,19 @@ public:
     const std::array<float, 2>& getFilterResonances() const noexcept { return filterTelemetryResonance; }
     // [audio] How the control blocks ran since prepare: skipped as unchanged,
     // taken by the filters' set-up, and the filter updates that retuned from
-    // the plan; and the internal samples renderBlock took as lean stretches.
+    // the plan; the internal samples renderBlock took as lean stretches; the
+    // records takeParameters() took on its short path.
     struct ControlBlockCounts
     {
         std::uint64_t skipped = 0;
         std::uint64_t filterBlocks = 0;
         std::uint64_t filterRetunes = 0;
         std::uint64_t leanSamples = 0;
+        std::uint64_t lightIntakes = 0;
     };
     ControlBlockCounts getControlBlockCounts() const noexcept
     {
-        return { controlBlocksSkipped, filterControlBlocks, filterRetunes, leanStretchSamples };
+        return { controlBlocksSkipped, filterControlBlocks, filterRetunes, leanStretchSamples, lightIntakes };
     }
     // [audio] Oscillator k's round-robin and choke choice of this note, or null when it has none.
     const SampleSequenceSelection* getSampleSequenceSelection(std::size_t k) const noexcept
@@ -402,7 +405,13 @@ private:
     // ---- Parameter intake (VoiceIntake.cpp) --------------------------------
     void updateEnvelopeParameters() noexcept;
     void updateModulationGeneratorParameters() noexcept;
+    void updateLfoParameters() noexcept;
     void updateExtraSourceRouting() noexcept;
+    void sanitiseParameters() noexcept;
+
+    // ---- Light intake (VoiceLightIntake.cpp) -------------------------------
+    bool lightIntakeAllowed() const noexcept;
+    bool lfoIntakeRepeats() const noexcept;
 
     // ---- Notes (VoiceNotes.cpp) --------------------------------------------
     void primeStartingEnvelopeControls() noexcept;
@@ -821,6 +830,7 @@ private:
     bool controlSkipDisabled = false;   // every control block runs every step (reference for tests)
     std::uint64_t controlBlocksSkipped = 0;
     std::uint64_t leanStretchSamples = 0;
+    std::uint64_t lightIntakes = 0;
     void readControlInputs(ControlInputs& inputs) const noexcept;
     void readFilterInputs(ControlInputs& inputs) const noexcept; // the filter smoothers' part
     bool controlStepsComparable() const noexcept;

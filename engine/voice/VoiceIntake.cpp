@@ -298,7 +298,61 @@ void Voice::setParameters(const SynthVoiceParameters& p) noexcept
     for (std::size_t i = 1; i < 4; ++i)
         envelopeVelocity[i] = parameters.envelopes[i - 1].velocity;
 
-    // Sanitise the copy.
+    sanitiseParameters();
+    auto& q = parameters;
+
+    // Grain clouds and the motion smoother.
+    q.doraziAmount = clampTo(q.doraziAmount, 0.0f, 1.0f, 0.0f);
+    doraziAmountSmoother.setTarget(q.doraziAmount);
+    for (auto& cloud : doraziClouds)
+        cloud.setSettings(q.doraziAmount, q.doraziSize, q.doraziSpread, q.doraziTravel);
+    smoothers.soundDnaMotion.setTarget(clampTo(q.homePerformance.soundDnaMotion, 0.0f, 1.0f, 0.0f));
+
+    // Noise.
+    q.noiseType = std::clamp(q.noiseType, 0, 14);
+    if (q.noiseToneMode != 0)
+        noiseTone.set(internalSampleRate, q.noiseToneMode == 1 ? ParametricSection::lowPass : ParametricSection::highPass,
+                      q.noiseToneFrequency, 0.0f, q.noiseToneQ);
+    if (q.noiseType != previousNoiseType)
+        resetNoiseState();
+
+    // Quality.
+    if (q.qualityMode != previousQuality)
+        configureQuality(static_cast<QualityMode>(q.qualityMode));
+    updateExtraSourceRouting();
+
+    // Voice snapshot at start: a sounding voice takes its additional
+    // modulation into the source, envelope and filter set-up below; the
+    // replaced values go back when the guard ends with this intake.
+    std::optional<BasicScopedAdditionalModulation<SynthVoiceParameters>> snapshot;
+    AdditionalModulation snapshotList;
+    if (parameters.voiceSnapshotStart && active)
+    {
+        loadVoiceModulationSlots();
+        modulationMatrix.evaluateAdditional(modulationSources, 1, snapshotList);
+        snapshot.emplace(parameters, snapshotList);
+    }
+
+    // Oscillator sources.
+    applyOscillatorSources();
+
+    // Recomputations.
+    initialiseOrRetargetSmoothers();
+    updateEnvelopeParameters();
+    updateModulationGeneratorParameters();
+    loadVoiceModulationSlots();
+    if (!routesUnisonVoices(parameters))
+        unisonCountModulated = false;
+    updateLfoOutputDependencies();
+    updateUnisonConfiguration();
+    if (active)
+        updateOscillatorTuning();
+    updateFilterParameters(false);
+}
+
+void Voice::sanitiseParameters() noexcept
+{
+    // Ranges of the copy; clamping a clamped copy again changes nothing.
     auto& q = parameters;
     clampField(q.wavetablePosition, 0.0f, 1.0f);
     clampField(q.unisonPhaseSpread, 0.0f, 1.0f);
@@ -366,54 +420,6 @@ void Voice::setParameters(const SynthVoiceParameters& p) noexcept
     for (std::size_t i = 0; i < 4; ++i)
         defaultAnchors = defaultAnchors && q.homePerformance.activeAnchors[i].x == defaultSceneAnchors[i].x
                          && q.homePerformance.activeAnchors[i].y == defaultSceneAnchors[i].y;
-
-    // Grain clouds and the motion smoother.
-    q.doraziAmount = clampTo(q.doraziAmount, 0.0f, 1.0f, 0.0f);
-    doraziAmountSmoother.setTarget(q.doraziAmount);
-    for (auto& cloud : doraziClouds)
-        cloud.setSettings(q.doraziAmount, q.doraziSize, q.doraziSpread, q.doraziTravel);
-    smoothers.soundDnaMotion.setTarget(clampTo(q.homePerformance.soundDnaMotion, 0.0f, 1.0f, 0.0f));
-
-    // Noise.
-    q.noiseType = std::clamp(q.noiseType, 0, 14);
-    if (q.noiseToneMode != 0)
-        noiseTone.set(internalSampleRate, q.noiseToneMode == 1 ? ParametricSection::lowPass : ParametricSection::highPass,
-                      q.noiseToneFrequency, 0.0f, q.noiseToneQ);
-    if (q.noiseType != previousNoiseType)
-        resetNoiseState();
-
-    // Quality.
-    if (q.qualityMode != previousQuality)
-        configureQuality(static_cast<QualityMode>(q.qualityMode));
-    updateExtraSourceRouting();
-
-    // Voice snapshot at start: a sounding voice takes its additional
-    // modulation into the source, envelope and filter set-up below; the
-    // replaced values go back when the guard ends with this intake.
-    std::optional<BasicScopedAdditionalModulation<SynthVoiceParameters>> snapshot;
-    AdditionalModulation snapshotList;
-    if (parameters.voiceSnapshotStart && active)
-    {
-        loadVoiceModulationSlots();
-        modulationMatrix.evaluateAdditional(modulationSources, 1, snapshotList);
-        snapshot.emplace(parameters, snapshotList);
-    }
-
-    // Oscillator sources.
-    applyOscillatorSources();
-
-    // Recomputations.
-    initialiseOrRetargetSmoothers();
-    updateEnvelopeParameters();
-    updateModulationGeneratorParameters();
-    loadVoiceModulationSlots();
-    if (!routesUnisonVoices(parameters))
-        unisonCountModulated = false;
-    updateLfoOutputDependencies();
-    updateUnisonConfiguration();
-    if (active)
-        updateOscillatorTuning();
-    updateFilterParameters(false);
 }
 
 void Voice::applyOscillatorSources() noexcept
@@ -600,31 +606,38 @@ void Voice::updateEnvelopeParameters() noexcept
 void Voice::updateModulationGeneratorParameters() noexcept
 {
     controlInputsTouched = true; // the next control block runs in full
+    updateLfoParameters();
+    for (std::size_t i = 0; i < msegCount; ++i)
+        msegs[i].setParameters(parameters.msegs[i]);
+}
+
+void Voice::updateLfoParameters() noexcept
+{
     const bool idle = !isActive();
     for (std::size_t i = 0; i < lfoCount; ++i)
     {
         if (i >= 4 && parameters.lfoFlags[i - 4] != 1)
             continue;
         const auto& record = parameters.lfos[i];
-        lfos[i].setParameters(record, idle);
+        std::uint32_t seed = record.shiftSeed;
         if (record.shiftSeed != 0u && record.scope != 0)
         {
-            // Each note gets its own sequence, fixed by the patch seed, the stamp, channel and key.
+            // Each note gets its own sequence, fixed by the patch seed, the stamp,
+            // channel and key; set once, so a later intake leaves it running.
             const auto low = static_cast<std::uint32_t>(age);
             const auto high = static_cast<std::uint32_t>(age >> 32);
             const std::uint32_t h = low ^ (high * 0xC2B2AE35u) ^ (static_cast<std::uint32_t>(midiChannel) * 0x27D4EB2Fu)
                                     ^ (static_cast<std::uint32_t>(std::max(midiNote, 0)) * 0x85EBCA6Bu)
                                     ^ ((record.shiftSeed + 1u) * 0x9E3779B9u) ^ 0x165667B1u;
-            lfos[i].setShiftRegister(record.shiftBits, record.shiftFlip, lowbias32(h));
+            seed = lowbias32(h);
         }
+        lfos[i].setParameters(record, idle, seed);
         if (parameters.lfoRateBase[i] >= 0.0f)
             lfos[i].setRateContour(std::min(parameters.lfoRateBase[i], 1.0f), parameters.lfoRateLaw[i] != 0,
                                    std::clamp(parameters.lfoSyncGrid[i], 0, 3));
         if (parameters.lfoLevels[i] <= 1.0f)
             lfos[i].setSignedAmount(parameters.lfoLevels[i], idle);
     }
-    for (std::size_t i = 0; i < msegCount; ++i)
-        msegs[i].setParameters(parameters.msegs[i]);
 }
 
 void Voice::updateExtraSourceRouting() noexcept

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <limits>
+#include <set>
 
 namespace tembra
 {
@@ -344,6 +345,43 @@ TEST(VoiceIntake, SnapshotAtStartTakesAdditionalModulationIntoTheSetUpOnly)
         else
             EXPECT_NEAR(voice->getOscillator(0, 0).frequency(), 440.0, 1e-6);
     }
+}
+
+TEST(VoiceIntake, PerNoteShiftRegisterRunsOnThroughLaterRecords)
+{
+    // A per-voice shift-register LFO plays its note's own sequence from the
+    // note's start; records handed over while it sounds (a host automating
+    // the cutoff) leave it running instead of starting it again.
+    auto play = [](bool automated) {
+        SynthVoiceParameters p;
+        p.qualityMode = 0;
+        auto& route = p.modulationSlots[0];
+        route.enabled = true;
+        route.source = ModSource::lfo2;
+        route.destination = static_cast<ModDestination>(3); // filter 1 cutoff
+        route.amount = 0.5f;
+        p.lfos[1].rateHz = 40.0f;
+        p.lfos[1].shiftBits = 8;
+        p.lfos[1].shiftSeed = 1234u;
+        p.lfos[1].scope = 1;
+        auto voice = test::makeVoice(48000.0, QualityMode::eco, p);
+        voice->noteOn(60, 0.8f, 1, 1, -1.0, 0.0f, false, nullptr);
+        std::vector<float> values;
+        for (int block = 0; block < 40; ++block)
+        {
+            if (automated)
+            {
+                p.filterPair12.cutoffHz = 2000.0f + 10.0f * static_cast<float>(block);
+                voice->setParameters(p);
+            }
+            test::render(*voice, 256);
+            values.push_back(voice->getModulationSources().lfo2);
+        }
+        return values;
+    };
+    const auto alone = play(false);
+    EXPECT_EQ(play(true), alone);
+    EXPECT_GT(std::set<float>(alone.begin(), alone.end()).size(), 4u); // the sequence moves
 }
 
 // ---- Transitions, re-triggers, release ----------------------------------------

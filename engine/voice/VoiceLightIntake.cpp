@@ -1,0 +1,130 @@
+// Light intake: a record whose filter 1/2 cutoffs and resonances or source
+// levels alone moved.
+//
+// A host automating a cutoff or a level hands every sounding voice a new
+// record each block. setParameters() derives everything again from it; with
+// the rest of the record unchanged most of that derivation finds what it
+// found before (the routes, the sources, the MSEGs, the exciters, the phase
+// taps, the curves). The short path does only what reads the light fields or
+// the voice's running state, in the same order, so the voice ends exactly as
+// setParameters() leaves it. It is not taken where setParameters() changes
+// state even for an unchanged record: a voice snapshot at note start, routes
+// to additional destinations (their values re-derive generators and sources
+// each control block until the next intake).
+#include "engine/voice/Voice.h"
+
+#include <cstring>
+#include <tuple>
+
+namespace tembra
+{
+namespace
+{
+// The fields of the short path, all floats (no padding: compared as bytes).
+struct LightFields
+{
+    float cutoff, cutoffB, resonance, resonanceB, osc1Level;
+    std::array<float, std::tuple_size_v<decltype(SynthVoiceParameters::oscillatorBasics)>> levels;
+};
+
+LightFields lightFieldsOf(const SynthVoiceParameters& p) noexcept
+{
+    LightFields f {};
+    f.cutoff = p.filterPair12.cutoffHz;
+    f.cutoffB = p.filterPair12.cutoffHzB;
+    f.resonance = p.filterPair12.resonance;
+    f.resonanceB = p.filterPair12.resonanceB;
+    f.osc1Level = p.oscillatorGain;
+    for (std::size_t k = 0; k < f.levels.size(); ++k)
+        f.levels[k] = p.oscillatorBasics[k].gain;
+    return f;
+}
+
+void writeLightFields(SynthVoiceParameters& p, const LightFields& f) noexcept
+{
+    p.filterPair12.cutoffHz = f.cutoff;
+    p.filterPair12.cutoffHzB = f.cutoffB;
+    p.filterPair12.resonance = f.resonance;
+    p.filterPair12.resonanceB = f.resonanceB;
+    p.oscillatorGain = f.osc1Level;
+    for (std::size_t k = 0; k < f.levels.size(); ++k)
+        p.oscillatorBasics[k].gain = f.levels[k];
+}
+} // namespace
+
+void Voice::takeParameters(const SynthVoiceParameters& p) noexcept
+{
+    // One comparison of the whole record with the light fields made equal.
+    const LightFields held = lightFieldsOf(parameters);
+    const LightFields incoming = lightFieldsOf(p);
+    writeLightFields(parameters, incoming);
+    const bool restSame = std::memcmp(static_cast<const void*>(&parameters), static_cast<const void*>(&p),
+                                      sizeof(SynthVoiceParameters)) == 0;
+    writeLightFields(parameters, held);
+    if (!restSame || !lightIntakeAllowed())
+    {
+        setParameters(p);
+        return;
+    }
+    if (std::memcmp(&held, &incoming, sizeof(LightFields)) == 0)
+        return; // the copy is this record already
+
+    // setParameters() with the rest of the record unchanged, less what finds
+    // what it found before: the FM banks compare equal, the filter-use flags,
+    // curves, exciters, phase taps, sub bank, envelope velocities, clouds,
+    // noise tone, quality and sources (but FM operators, which take theirs at
+    // every intake) stay; the routes and MSEGs would be set to what they hold.
+    ++lightIntakes;
+    const bool active = isActive();
+    graphRefreshRequested = true;
+    unison.cacheValid = false;
+    unison.tuningCacheValid = false;
+    additionalEntryCount = -1;
+    fmBankChanged = {};
+    writeLightFields(parameters, incoming);
+    details = voiceDetailsOf(parameters);
+    refreshInstrumentSources();
+    sanitiseParameters();
+    updateExtraSourceRouting();
+    for (const auto& source : parameters.oscillatorSources)
+        if (source.engine == SourceEngine::fmOperators)
+        {
+            applyOscillatorSources();
+            break;
+        }
+    initialiseOrRetargetSmoothers();
+    updateEnvelopeParameters();
+    controlInputsTouched = true;
+    if (lfoIntakeRepeats())
+        updateLfoParameters();
+    if (!routesUnisonVoices(parameters))
+        unisonCountModulated = false;
+    updateLfoOutputDependencies();
+    updateUnisonConfiguration();
+    if (active)
+        updateOscillatorTuning();
+    updateFilterParameters(false);
+}
+
+bool Voice::lightIntakeAllowed() const noexcept
+{
+    if (parameters.voiceSnapshotStart && isActive())
+        return false;
+    const auto& m = modulationMatrix;
+    return m.additionalRouteCount == 0 && !m.hasAdditionalRoutes && !additionalHasEntries;
+}
+
+bool Voice::lfoIntakeRepeats() const noexcept
+{
+    // An LFO's intake changes it again for the same record where it sets the
+    // amount and then the signed level over it (the amount's ramp restarts).
+    for (std::size_t i = 0; i < lfoCount; ++i)
+    {
+        if (i >= 4 && parameters.lfoFlags[i - 4] != 1)
+            continue;
+        if (parameters.lfoLevels[i] <= 1.0f)
+            return true;
+    }
+    return false;
+}
+} // namespace tembra
