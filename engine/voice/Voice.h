@@ -92,6 +92,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <bitset>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -1021,6 +1022,10 @@ private:
     bool generatorControlsAtRest() const noexcept;
     bool routesReachControlBlockOnly() const noexcept;
     bool routeRestsThroughCall(std::size_t slot) const noexcept; // adds nothing to any frame during this call
+    bool routeRestsFromNow(std::size_t slot) const noexcept;
+    void markRestingRoutes() noexcept;
+    std::bitset<modulationSlotCount> restingRoutes; // marked at the start of a renderBlock call
+    bool restingRoutesMarked = false;
     void leaveOutRestingRoutes() noexcept;                        // from the call's evaluations
     bool routesRestInCall = false; // every per-voice route rests through this renderBlock call
     // hostSamples reach the next control block; a settled voice may run on to hostLimit.

@@ -237,6 +237,28 @@ bool Voice::fmRendersInStretch() const noexcept
 
 bool Voice::routeRestsThroughCall(std::size_t i) const noexcept
 {
+    if (restingRoutesMarked)
+        return restingRoutes.test(i);
+    return routeRestsFromNow(i);
+}
+
+void Voice::markRestingRoutes() noexcept
+{
+    // Taken once per call: a route at rest stays so through it (a route that
+    // comes to rest inside it counts from the next call).
+    restingRoutes.reset();
+    const auto& m = modulationMatrix;
+    for (int r = 0; r < m.frameRouteCount; ++r)
+    {
+        const auto i = m.routeOrder[static_cast<std::size_t>(r)];
+        if (routeRestsFromNow(i))
+            restingRoutes.set(i);
+    }
+    restingRoutesMarked = true;
+}
+
+bool Voice::routeRestsFromNow(std::size_t i) const noexcept
+{
     // The wheel and the macros change only between renderBlock calls. A route
     // from one of them (without a via) whose value is 0 and whose smoother
     // holds 0 (or nothing yet) adds nothing to any frame for the whole call:
@@ -369,6 +391,7 @@ void Voice::renderBlock(float* left, float* right, int numSamples) noexcept
     keepSourcesRequested = false;
     generatorMaskRequested = 0u;
     const int factor = oversamplingFactor;
+    markRestingRoutes();
     const bool settingsAllow = leanSettingsAllow(); // no intake happens inside the call
     if (isActive())
         leaveOutRestingRoutes();
@@ -395,6 +418,7 @@ void Voice::renderBlock(float* left, float* right, int numSamples) noexcept
     }
     settleUnreadGenerators();
     modulationMatrix.evaluatedCount = -1;
+    restingRoutesMarked = false;
     graphSendOutputs = {};
 }
 
@@ -847,8 +871,11 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
             else
             {
                 // Resting routes: the generators reach sample stop unread.
+                // Their clocks may run up a debt while the control block
+                // neither held a generator setting nor hands one (the frame of
+                // resting routes holds none): it cannot tell.
                 if (routed)
-                    advanceUnreadGenerators(stop - clock, false);
+                    advanceUnreadGenerators(stop - clock, generatorControlsAtRest());
                 fillPerformanceSources();
             }
             clock = stop;

@@ -406,42 +406,61 @@ TEST(VoiceBlockRendering, RestingRoutesLeaveEachBlockAsSampleBySample)
     // Routes from the wheel and macros at 0 evaluate nothing inside a
     // stretch: after every block the sources' record, the frame and the
     // generators are those of the per-sample chain, as played or with the
-    // cutoff moved every block, through the release to the note's end.
+    // cutoff moved every block, through the release to the note's end; also
+    // with a macro on LFO 1's rate that leaves rest and returns (the LFO's
+    // unread clock must not run on at one rate across a block that sets another).
     struct Case
     {
         const char* name;
         bool automated;
+        bool macroOnLfoRate = false;
     };
-    for (const Case c : { Case { "played", false }, Case { "cutoff moved every block", true } })
+    for (const Case c : { Case { "played", false }, Case { "cutoff moved every block", true },
+                          Case { "cutoff moved every block, a macro on LFO 1's rate", true, true } })
         for (QualityMode quality : { QualityMode::eco, QualityMode::normal, QualityMode::high })
-            for (int blockSize : { 100, 256 })
+            for (int blockSize : { 100, 256, 5 })
             {
+                // Blocks shorter than a control block: a route may come to rest
+                // in a call where no control block hands the LFO its new rate.
+                if (blockSize < 8 && !c.macroOnLfoRate)
+                    continue;
                 SCOPED_TRACE(testing::Message() << c.name << ", quality " << int(quality) << ", blocks of " << blockSize);
                 SynthVoiceParameters p;
                 performanceRoutes(p, 0.0f);
                 p.qualityMode = static_cast<std::int32_t>(quality);
                 p.lfos[0].rateHz = 3.0f;
                 p.ampEnvelope.releaseSeconds = 0.03f;
+                if (c.macroOnLfoRate)
+                    p.modulationSlots[6] = test::route(ModSource::macro6, ModDestination::lfo1Rate, 0.8f);
                 auto reference = test::makeVoice(48000.0, quality, p);
                 auto voice = test::makeVoice(48000.0, quality, p);
                 reference->noteOn(57, 0.8f, 1, 1, -1.0, 0.0f, false, nullptr);
                 voice->noteOn(57, 0.8f, 1, 1, -1.0, 0.0f, false, nullptr);
-                constexpr int blocks = 40;
+                const int blocks = blockSize < 8 ? 2000 : 40;
+                const int changeEvery = blockSize < 8 ? 50 : 1; // blocks per cutoff and macro step
                 std::vector<float> left(static_cast<std::size_t>(blockSize)), right(left.size());
                 std::vector<float> refLeft(left.size()), refRight(left.size());
                 constexpr std::size_t sourceBytes = offsetof(ModulationSources, lfo2LorenzZ) + sizeof(float);
                 for (int b = 0; b < blocks; ++b)
                 {
-                    if (c.automated)
+                    if (c.automated && b % changeEvery == 0)
                     {
-                        p.filterPair12.cutoffHz = 800.0f + 40.0f * static_cast<float>(b);
+                        p.filterPair12.cutoffHz = 800.0f + 40.0f * static_cast<float>(b / changeEvery);
                         reference->setParameters(p);
                         voice->setParameters(p);
                     }
-                    if (b == 20)
+                    if (b == blocks / 2)
                     {
                         reference->noteOff();
                         voice->noteOff();
+                    }
+                    if (c.macroOnLfoRate)
+                    {
+                        const int step = b / changeEvery;
+                        const bool up = blockSize < 8 ? step % 3 == 1 : step >= 5 && step < 8;
+                        const float macros[8] = { 0, 0, 0, 0, 0, up ? 0.7f : 0.0f, 0, 0 };
+                        reference->setChannelPerformanceModulators(0.0f, 0.0f, 0.0f, 0.0f, macros);
+                        voice->setChannelPerformanceModulators(0.0f, 0.0f, 0.0f, 0.0f, macros);
                     }
                     std::fill(left.begin(), left.end(), 0.0f);
                     std::fill(right.begin(), right.end(), 0.0f);
@@ -464,6 +483,8 @@ TEST(VoiceBlockRendering, RestingRoutesLeaveEachBlockAsSampleBySample)
                             << "ENV " << e + 1;
                 }
                 EXPECT_FALSE(voice->isActive());
+                if (blockSize < 8)
+                    continue;
                 const auto counts = voice->getControlBlockCounts();
                 // The played half and the release (30 ms) both as lean stretches.
                 const int rendered = blocks / 2 * blockSize + 1440;
