@@ -99,7 +99,11 @@ void automate(SynthVoiceParameters& p, int step)
     for (std::size_t k = 0; k < p.oscillatorBasics.size(); ++k)
         p.oscillatorBasics[k].gain = 0.3f + 0.02f * static_cast<float>((step + static_cast<int>(k) * 5) % 20);
     if (step % 7 == 6)
+    {
         p.lfos[0].rateHz = 2.0f + 0.1f * s;
+        if (p.lfoLevels[0] <= 1.0f) // a set level glides over 5 ms, through the next records
+            p.lfoLevels[0] = step % 14 == 6 ? 0.5f : 0.4f;
+    }
 }
 
 struct Played
@@ -118,7 +122,7 @@ Played play(const Sound& sound, QualityMode quality, bool shortPath)
     const float wheel[8] = { 0.3f };
     voice->setChannelPerformanceModulators(0.5f, 0.0f, 0.0f, 0.0f, wheel);
     voice->noteOn(57, 0.8f, 1, 1, -1.0, 0.0f, false, nullptr);
-    constexpr int block = 256;
+    constexpr int block = 128; // records handed over faster than the 5 ms glides they start
     constexpr int samples = 64 * block;
     Played run;
     run.left.resize(samples);
@@ -160,7 +164,7 @@ TEST(VoiceLightIntake, LeavesTheVoiceAsTheFullIntake)
             EXPECT_GT(test::rms(full.left, 0, full.left.size()), 1.0e-3);
             EXPECT_EQ(test::firstDifference(light.left, light.right, full.left, full.right), -1);
             EXPECT_EQ(light.states, full.states);
-            // 64 blocks: every seventh record and the drive's change take the full path.
+            // 64 blocks: the first record, every seventh and the drive's change take the full path.
             if (sound.shortPath)
             {
                 EXPECT_GE(light.lightIntakes, 50u);
