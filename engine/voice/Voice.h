@@ -409,6 +409,7 @@ private:
     void updateLfoParameters() noexcept;
     void updateExtraSourceRouting() noexcept;
     void sanitiseParameters() noexcept;
+    void finishIntake(bool active) noexcept;
 
     // ---- Light intake (VoiceLightIntake.cpp) -------------------------------
     bool lightIntakeAllowed() const noexcept;

@@ -341,6 +341,12 @@ void Voice::setParameters(const SynthVoiceParameters& p) noexcept
     updateEnvelopeParameters();
     updateModulationGeneratorParameters();
     loadVoiceModulationSlots();
+    finishIntake(active);
+}
+
+void Voice::finishIntake(bool active) noexcept
+{
+    // What follows the routes and generators: unison, tuning, the filters.
     if (!routesUnisonVoices(parameters))
         unisonCountModulated = false;
     updateLfoOutputDependencies();

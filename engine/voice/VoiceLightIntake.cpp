@@ -97,13 +97,7 @@ void Voice::takeParameters(const SynthVoiceParameters& p) noexcept
     controlInputsTouched = true;
     if (lfoIntakeRepeats())
         updateLfoParameters();
-    if (!routesUnisonVoices(parameters))
-        unisonCountModulated = false;
-    updateLfoOutputDependencies();
-    updateUnisonConfiguration();
-    if (active)
-        updateOscillatorTuning();
-    updateFilterParameters(false);
+    finishIntake(active);
 }
 
 bool Voice::lightIntakeAllowed() const noexcept

@@ -119,8 +119,8 @@ Played play(const Sound& sound, QualityMode quality, bool shortPath)
     sound.edit(p);
     p.qualityMode = static_cast<std::int32_t>(quality);
     auto voice = test::makeVoice(48000.0, quality, p);
-    const float wheel[8] = { 0.3f };
-    voice->setChannelPerformanceModulators(0.5f, 0.0f, 0.0f, 0.0f, wheel);
+    const float macros[8] = { 0.3f };
+    voice->setChannelPerformanceModulators(0.5f, 0.0f, 0.0f, 0.0f, macros); // the wheel at half, macro 1 up
     voice->noteOn(57, 0.8f, 1, 1, -1.0, 0.0f, false, nullptr);
     constexpr int block = 128; // records handed over faster than the 5 ms glides they start
     constexpr int samples = 64 * block;
