@@ -61,13 +61,13 @@ void Voice::takeParameters(const SynthVoiceParameters& p) noexcept
     const bool restSame = std::memcmp(static_cast<const void*>(&parameters), static_cast<const void*>(&p),
                                       sizeof(SynthVoiceParameters)) == 0;
     writeLightFields(parameters, held);
+    if (restSame && std::memcmp(&held, &incoming, sizeof(LightFields)) == 0)
+        return; // the copy is this record already
     if (!restSame || !lightIntakeAllowed())
     {
         setParameters(p);
         return;
     }
-    if (std::memcmp(&held, &incoming, sizeof(LightFields)) == 0)
-        return; // the copy is this record already
 
     // setParameters() with the rest of the record unchanged, less what finds
     // what it found before: the FM banks compare equal, the filter-use flags,

@@ -15,6 +15,7 @@
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <tuple>
 
 namespace
 {
@@ -225,4 +226,34 @@ TEST(VoiceLightIntake, OutOfRangeAndSameRecordsEndAsTheFullIntake)
         EXPECT_EQ(test::firstDifference(a.left, a.right, b.left, b.right), -1) << k;
     }
     EXPECT_EQ(light->getControlBlockCounts().lightIntakes, 4u); // the last record is the one held
+}
+
+TEST(VoiceLightIntake, TheSameRecordAgainChangesNothingOnEitherPath)
+{
+    // Voices that keep the full intake for a changed record (a sounding
+    // snapshot voice, an additional destination) still leave one they hold
+    // alone: nothing is derived again (their control blocks settle as often).
+    for (const auto& sound : sounds)
+    {
+        SCOPED_TRACE(sound.name);
+        auto play = [&](bool again) {
+            SynthVoiceParameters p;
+            sound.edit(p);
+            p.qualityMode = static_cast<std::int32_t>(QualityMode::eco);
+            auto voice = test::makeVoice(48000.0, QualityMode::eco, p);
+            voice->noteOn(57, 0.8f, 1, 1, -1.0, 0.0f, false, nullptr);
+            std::vector<float> left(8192), right(8192);
+            for (int i = 0; i < 8192; i += 128)
+            {
+                if (again)
+                    voice->takeParameters(p);
+                voice->renderBlock(left.data() + i, right.data() + i, 128);
+            }
+            return std::make_tuple(left, right, voice->getControlBlockCounts().skipped);
+        };
+        const auto [left, right, skipped] = play(false);
+        const auto [handedLeft, handedRight, handedSkipped] = play(true);
+        EXPECT_EQ(test::firstDifference(handedLeft, handedRight, left, right), -1);
+        EXPECT_EQ(handedSkipped, skipped);
+    }
 }
