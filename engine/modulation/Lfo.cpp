@@ -186,10 +186,10 @@ void LFO::armFirstNote() noexcept
 
 void LFO::setParameters(const LfoParameters& p, bool immediateAmount) noexcept
 {
-    setParameters(p, immediateAmount, p.shiftSeed);
+    setParameters(p, immediateAmount, p.shiftSeed, 2.0f);
 }
 
-void LFO::setParameters(const LfoParameters& p, bool immediateAmount, std::uint32_t registerSeed) noexcept
+void LFO::setParameters(const LfoParameters& p, bool immediateAmount, std::uint32_t registerSeed, float signedLevel) noexcept
 {
     setShiftRegister(p.shiftBits, p.shiftFlip, registerSeed);
     setWaveform(p.waveform);
@@ -210,7 +210,10 @@ void LFO::setParameters(const LfoParameters& p, bool immediateAmount, std::uint3
         setZadedSmoothingSeconds(p.zadedSmoothing);
     else
         setSlewSeconds(p.slewSeconds);
-    setAmount(p.amount, immediateAmount);
+    if (signedLevel <= 1.0f) // one setting: two in turn would restart the amount's glide at every call
+        setSignedAmount(signedLevel, immediateAmount);
+    else
+        setAmount(p.amount, immediateAmount);
     setOneShot(p.oneShot);
     setSkew(p.skew);
     setShape(p.shape);

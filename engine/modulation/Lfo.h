@@ -77,8 +77,10 @@ public:
     // Applies a whole record through the setters, in the owners' order.
     // The amount jumps when immediateAmount is set (an idle voice), else glides.
     void setParameters(const LfoParameters& p, bool immediateAmount = false) noexcept; // [audio]
-    // [audio] The same with the shift register seeded by `registerSeed` instead of the record's (a per-note seed).
-    void setParameters(const LfoParameters& p, bool immediateAmount, std::uint32_t registerSeed) noexcept;
+    // [audio] The same with the shift register seeded by `registerSeed` instead
+    // of the record's (a per-note seed) and, when `signedLevel` lies in -1..1,
+    // that signed level as the amount instead of the record's.
+    void setParameters(const LfoParameters& p, bool immediateAmount, std::uint32_t registerSeed, float signedLevel) noexcept;
 
     inline float processSample() noexcept;        // [audio]
     inline void advanceUnobservedSample() noexcept; // [audio]

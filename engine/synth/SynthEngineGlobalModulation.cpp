@@ -91,17 +91,11 @@ void SynthEngine::updateGlobalModulationParameters() noexcept
             continue;
         LFO& lfo = lfos[static_cast<std::size_t>(k)];
         const LfoParameters& lp = c.lfos[static_cast<std::size_t>(k)];
-        lfo.setParameters(lp, false);
+        lfo.setParameters(lp, false, lp.shiftSeed, c.lfoLevels[static_cast<std::size_t>(k)]);
         if (k >= 4)
             lfo.setReferenceRateHz(lp.rateHz, false);
     }
     applyRateContours(false);
-    for (int k = 0; k < lfoCount; ++k)
-    {
-        const float level = c.lfoLevels[static_cast<std::size_t>(k)];
-        if (level <= 1.0f)
-            lfos[static_cast<std::size_t>(k)].setSignedAmount(level, false);
-    }
     for (int k = 0; k < msegCount; ++k)
         msegs[static_cast<std::size_t>(k)].setParameters(c.msegs[static_cast<std::size_t>(k)]);
 }

@@ -406,14 +406,12 @@ private:
     // ---- Parameter intake (VoiceIntake.cpp) --------------------------------
     void updateEnvelopeParameters() noexcept;
     void updateModulationGeneratorParameters() noexcept;
-    void updateLfoParameters() noexcept;
     void updateExtraSourceRouting() noexcept;
     void sanitiseParameters() noexcept;
     void finishIntake(bool active) noexcept;
 
     // ---- Light intake (VoiceLightIntake.cpp) -------------------------------
     bool lightIntakeAllowed() const noexcept;
-    bool lfoIntakeRepeats() const noexcept;
 
     // ---- Notes (VoiceNotes.cpp) --------------------------------------------
     void primeStartingEnvelopeControls() noexcept;

@@ -612,13 +612,6 @@ void Voice::updateEnvelopeParameters() noexcept
 void Voice::updateModulationGeneratorParameters() noexcept
 {
     controlInputsTouched = true; // the next control block runs in full
-    updateLfoParameters();
-    for (std::size_t i = 0; i < msegCount; ++i)
-        msegs[i].setParameters(parameters.msegs[i]);
-}
-
-void Voice::updateLfoParameters() noexcept
-{
     const bool idle = !isActive();
     for (std::size_t i = 0; i < lfoCount; ++i)
     {
@@ -637,13 +630,13 @@ void Voice::updateLfoParameters() noexcept
                                     ^ ((record.shiftSeed + 1u) * 0x9E3779B9u) ^ 0x165667B1u;
             seed = lowbias32(h);
         }
-        lfos[i].setParameters(record, idle, seed);
+        lfos[i].setParameters(record, idle, seed, parameters.lfoLevels[i]);
         if (parameters.lfoRateBase[i] >= 0.0f)
             lfos[i].setRateContour(std::min(parameters.lfoRateBase[i], 1.0f), parameters.lfoRateLaw[i] != 0,
                                    std::clamp(parameters.lfoSyncGrid[i], 0, 3));
-        if (parameters.lfoLevels[i] <= 1.0f)
-            lfos[i].setSignedAmount(parameters.lfoLevels[i], idle);
     }
+    for (std::size_t i = 0; i < msegCount; ++i)
+        msegs[i].setParameters(parameters.msegs[i]);
 }
 
 void Voice::updateExtraSourceRouting() noexcept

@@ -73,7 +73,7 @@ void Voice::takeParameters(const SynthVoiceParameters& p) noexcept
     // what it found before: the FM banks compare equal, the filter-use flags,
     // curves, exciters, phase taps, sub bank, envelope velocities, clouds,
     // noise tone, quality and sources (but FM operators, which take theirs at
-    // every intake) stay; the routes and MSEGs would be set to what they hold.
+    // every intake) stay; the routes and generators would be set to what they hold.
     ++lightIntakes;
     const bool active = isActive();
     graphRefreshRequested = true;
@@ -95,8 +95,6 @@ void Voice::takeParameters(const SynthVoiceParameters& p) noexcept
     initialiseOrRetargetSmoothers();
     updateEnvelopeParameters();
     controlInputsTouched = true;
-    if (lfoIntakeRepeats())
-        updateLfoParameters();
     finishIntake(active);
 }
 
@@ -106,19 +104,5 @@ bool Voice::lightIntakeAllowed() const noexcept
         return false;
     const auto& m = modulationMatrix;
     return m.additionalRouteCount == 0 && !m.hasAdditionalRoutes && !additionalHasEntries;
-}
-
-bool Voice::lfoIntakeRepeats() const noexcept
-{
-    // An LFO's intake changes it again for the same record where it sets the
-    // amount and then the signed level over it (the amount's ramp restarts).
-    for (std::size_t i = 0; i < lfoCount; ++i)
-    {
-        if (i >= 4 && parameters.lfoFlags[i - 4] != 1)
-            continue;
-        if (parameters.lfoLevels[i] <= 1.0f)
-            return true;
-    }
-    return false;
 }
 } // namespace tembra

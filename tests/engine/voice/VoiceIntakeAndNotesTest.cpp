@@ -384,6 +384,49 @@ TEST(VoiceIntake, PerNoteShiftRegisterRunsOnThroughLaterRecords)
     EXPECT_GT(std::set<float>(alone.begin(), alone.end()).size(), 4u); // the sequence moves
 }
 
+TEST(VoiceIntake, SignedLfoLevelGlidesOnceThroughLaterRecords)
+{
+    // A new signed LFO level glides over 5 ms; records handed over during the
+    // glide (a host automating the cutoff every 64 samples) leave it gliding
+    // as it started instead of starting it again.
+    auto play = [](bool automated) {
+        SynthVoiceParameters p;
+        p.qualityMode = 0;
+        auto& route = p.modulationSlots[0];
+        route.enabled = true;
+        route.source = ModSource::lfo1;
+        route.destination = static_cast<ModDestination>(3); // filter 1 cutoff
+        route.amount = 0.5f;
+        p.lfos[0].waveform = LfoWaveform::square;
+        p.lfos[0].rateHz = 0.5f;
+        p.lfos[0].amount = 1.0f;
+        p.lfoLevels[0] = 0.2f;
+        auto voice = test::makeVoice(48000.0, QualityMode::eco, p);
+        voice->noteOn(60, 0.8f, 1, 1, -1.0, 0.0f, false, nullptr);
+        std::vector<float> values;
+        for (int block = 0; block < 20; ++block)
+        {
+            if (block == 4)
+            {
+                p.lfoLevels[0] = 0.9f;
+                voice->setParameters(p);
+            }
+            else if (automated)
+            {
+                p.filterPair12.cutoffHz = 2000.0f + 10.0f * static_cast<float>(block);
+                voice->setParameters(p);
+            }
+            test::render(*voice, 64);
+            values.push_back(voice->getModulationSources().lfo1);
+        }
+        return values;
+    };
+    const auto alone = play(false);
+    EXPECT_EQ(play(true), alone);
+    EXPECT_NE(alone[4], alone[5]); // the level glides over blocks 4 to 7
+    EXPECT_NE(alone[5], alone[19]);
+}
+
 // ---- Transitions, re-triggers, release ----------------------------------------
 
 double largestStep(const std::vector<float>& x)
