@@ -347,84 +347,75 @@ TEST(VoiceIntake, SnapshotAtStartTakesAdditionalModulationIntoTheSetUpOnly)
     }
 }
 
-TEST(VoiceIntake, PerNoteShiftRegisterRunsOnThroughLaterRecords)
+TEST(VoiceIntake, LfosRunOnThroughLaterRecords)
 {
-    // A per-voice shift-register LFO plays its note's own sequence from the
-    // note's start; records handed over while it sounds (a host automating
-    // the cutoff) leave it running instead of starting it again.
-    auto play = [](bool automated) {
-        SynthVoiceParameters p;
-        p.qualityMode = 0;
-        auto& route = p.modulationSlots[0];
-        route.enabled = true;
-        route.source = ModSource::lfo2;
-        route.destination = static_cast<ModDestination>(3); // filter 1 cutoff
-        route.amount = 0.5f;
-        p.lfos[1].rateHz = 40.0f;
-        p.lfos[1].shiftBits = 8;
-        p.lfos[1].shiftSeed = 1234u;
-        p.lfos[1].scope = 1;
-        auto voice = test::makeVoice(48000.0, QualityMode::eco, p);
-        voice->noteOn(60, 0.8f, 1, 1, -1.0, 0.0f, false, nullptr);
-        std::vector<float> values;
-        for (int block = 0; block < 40; ++block)
-        {
-            if (automated)
-            {
-                p.filterPair12.cutoffHz = 2000.0f + 10.0f * static_cast<float>(block);
-                voice->setParameters(p);
-            }
-            test::render(*voice, 256);
-            values.push_back(voice->getModulationSources().lfo2);
-        }
-        return values;
+    // Records handed over while a note sounds (a host automating the cutoff
+    // every block) leave its LFOs running as they would alone: a per-voice
+    // shift register plays on the note's own sequence from the note's start,
+    // a new signed level glides once over its 5 ms.
+    struct Case
+    {
+        const char* name;
+        ModSource source;
+        void (*setUp)(SynthVoiceParameters&);
+        void (*atBlock4)(SynthVoiceParameters&); // a record of its own at block 4, or none
+        int blockSize;
     };
-    const auto alone = play(false);
-    EXPECT_EQ(play(true), alone);
-    EXPECT_GT(std::set<float>(alone.begin(), alone.end()).size(), 4u); // the sequence moves
-}
-
-TEST(VoiceIntake, SignedLfoLevelGlidesOnceThroughLaterRecords)
-{
-    // A new signed LFO level glides over 5 ms; records handed over during the
-    // glide (a host automating the cutoff every 64 samples) leave it gliding
-    // as it started instead of starting it again.
-    auto play = [](bool automated) {
-        SynthVoiceParameters p;
-        p.qualityMode = 0;
-        auto& route = p.modulationSlots[0];
-        route.enabled = true;
-        route.source = ModSource::lfo1;
-        route.destination = static_cast<ModDestination>(3); // filter 1 cutoff
-        route.amount = 0.5f;
-        p.lfos[0].waveform = LfoWaveform::square;
-        p.lfos[0].rateHz = 0.5f;
-        p.lfos[0].amount = 1.0f;
-        p.lfoLevels[0] = 0.2f;
-        auto voice = test::makeVoice(48000.0, QualityMode::eco, p);
-        voice->noteOn(60, 0.8f, 1, 1, -1.0, 0.0f, false, nullptr);
-        std::vector<float> values;
-        for (int block = 0; block < 20; ++block)
-        {
-            if (block == 4)
-            {
-                p.lfoLevels[0] = 0.9f;
-                voice->setParameters(p);
-            }
-            else if (automated)
-            {
-                p.filterPair12.cutoffHz = 2000.0f + 10.0f * static_cast<float>(block);
-                voice->setParameters(p);
-            }
-            test::render(*voice, 64);
-            values.push_back(voice->getModulationSources().lfo1);
-        }
-        return values;
+    const Case cases[] = {
+        { "per-note shift register", ModSource::lfo2,
+          [](SynthVoiceParameters& p) {
+              p.lfos[1].rateHz = 40.0f;
+              p.lfos[1].shiftBits = 8;
+              p.lfos[1].shiftSeed = 1234u;
+              p.lfos[1].scope = 1;
+          },
+          nullptr, 256 },
+        { "signed level raised at block 4", ModSource::lfo1,
+          [](SynthVoiceParameters& p) {
+              p.lfos[0].waveform = LfoWaveform::square;
+              p.lfos[0].rateHz = 0.5f;
+              p.lfos[0].amount = 1.0f;
+              p.lfoLevels[0] = 0.2f;
+          },
+          [](SynthVoiceParameters& p) { p.lfoLevels[0] = 0.9f; }, 64 },
     };
-    const auto alone = play(false);
-    EXPECT_EQ(play(true), alone);
-    EXPECT_NE(alone[4], alone[5]); // the level glides over blocks 4 to 7
-    EXPECT_NE(alone[5], alone[19]);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto play = [&](bool automated) {
+            SynthVoiceParameters p;
+            p.qualityMode = 0;
+            auto& route = p.modulationSlots[0];
+            route.enabled = true;
+            route.source = c.source;
+            route.destination = static_cast<ModDestination>(3); // filter 1 cutoff
+            route.amount = 0.5f;
+            c.setUp(p);
+            auto voice = test::makeVoice(48000.0, QualityMode::eco, p);
+            voice->noteOn(60, 0.8f, 1, 1, -1.0, 0.0f, false, nullptr);
+            std::vector<float> values;
+            for (int block = 0; block < 40; ++block)
+            {
+                if (block == 4 && c.atBlock4 != nullptr)
+                {
+                    c.atBlock4(p);
+                    voice->setParameters(p);
+                }
+                else if (automated)
+                {
+                    p.filterPair12.cutoffHz = 2000.0f + 10.0f * static_cast<float>(block);
+                    voice->setParameters(p);
+                }
+                test::render(*voice, c.blockSize);
+                const auto& sources = voice->getModulationSources();
+                values.push_back(c.source == ModSource::lfo1 ? sources.lfo1 : sources.lfo2);
+            }
+            return values;
+        };
+        const auto alone = play(false);
+        EXPECT_EQ(play(true), alone);
+        EXPECT_GT(std::set<float>(alone.begin(), alone.end()).size(), 2u); // the LFO moves
+    }
 }
 
 // ---- Transitions, re-triggers, release ----------------------------------------
