@@ -13,7 +13,8 @@
 // by source: nothing is read per sample from the modulation (per-voice routes
 // may reach what only the control block reads), no smoother that a sample
 // reads is gliding but the source levels (each sample's bus scale is taken
-// from its own step), no glide or cross-fade of sources runs, and no source
+// from its own step), no cross-fade of sources runs (a pitch glide retunes the
+// oscillators at its own points, where the stretch's runs stop), and no source
 // hears another source's samples but OSC 1 those of OSC 2 through FM (OSC 2's
 // copies render first, OSC 1's then sample by sample with each sample's FM
 // phase). Routes from the wheel or a macro resting at
@@ -159,10 +160,11 @@ bool Voice::leanStateAllows() const noexcept
     for (float v : fmBankValues)
         if (v != 0.0f)
             return false;
-    // Smoothers, glides and fades that move per sample. Smoothers the control
-    // block alone reads (filter cutoffs, resonances, spreads, switches) may glide.
+    // Smoothers and phase glides that move per sample. Smoothers the control
+    // block alone reads (filter cutoffs, resonances, spreads, switches) may
+    // glide, and so may the pitch (the stretch stops where it retunes).
     const auto& s = smoothers;
-    if (glideSamplesLeft >= 1 || phaseGlide)
+    if (phaseGlide)
         return false;
     if (smootherCountdown > 0)
     {
@@ -510,6 +512,7 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
     const double step = motionStep(smoothers.soundDnaMotion.current);
     auto advanceMotion = [this, step]() { stepMotionPhase(step); };
     advanceSmoothers();
+    updateGlide();
     advanceMotion();
     // While the control block hands the generators nothing new (its LFO and
     // envelope-time settings were at rest last time and stay so), it cannot
@@ -566,6 +569,14 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
             sourcesOnce = routed ? controlBlockRetunesFiltersOnly(comparable) && routesReachFiltersOnly(frameSame)
                                  : controlBlockRetunesFiltersOnly(frameSame);
         }
+    }
+    // A pitch glide retunes the oscillators every control interval at its own
+    // points (and moves what the control blocks read): the runs stop at both.
+    const bool glides = glideSamplesLeft >= 1;
+    if (glides)
+    {
+        controlStops = true;
+        sourcesOnce = false;
     }
     const int length = hostSamples * factor; // internal samples, at most maxStretch
     leanStretchSamples += static_cast<std::uint64_t>(length);
@@ -849,13 +860,32 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
         int done = 0;       // samples rendered
         int clock = 0;      // samples whose smoother and clock steps are taken (the first one's already)
         int enveloped = 0;  // amplitude envelope samples taken (routed stops)
+        int glided = 0;     // samples whose glide steps are taken (the first one's already)
+        auto glideTo = [&](int sample) {
+            for (; glided < sample; ++glided)
+                updateGlide();
+        };
         while (done < count)
         {
-            const int stop = controlCountdown > count - 1 - clock ? count : clock + controlCountdown;
+            const int controlStop = controlCountdown > count - 1 - clock ? count : clock + controlCountdown;
+            int stop = controlStop;
+            if (glides && glideSamplesLeft >= 1)
+            {
+                // The next sample whose glide step retunes (glideSamplesLeft
+                // reaches a multiple of the interval, or 0).
+                const int interval = std::max(tuningInterval, 1);
+                const int remainder = glideSamplesLeft % interval;
+                const int retune = glided + (remainder == 0 ? interval : remainder);
+                if (retune < count)
+                    stop = std::min(stop, retune);
+            }
             renderRun(done, stop);
             done = stop;
             if (stop == count)
                 break;
+            glideTo(stop);
+            if (stop != controlStop)
+                continue;
             // The control block of sample stop, after that sample's smoother steps.
             skipControlRateSmoothers(stop - clock);
             controlCountdown = 1;
@@ -882,6 +912,7 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
             controlCountdown = 0;
             runControlBlock();
         }
+        glideTo(count - 1);
         skipControlRateSmoothers(count - 1 - clock);
         if (routed && clock < count - 1)
         {

@@ -548,6 +548,94 @@ TEST(VoiceBlockRendering, RecordingsEqualHostSampleRenderingBitForBit)
     }
 }
 
+TEST(VoiceBlockRendering, GlidingPitchEqualsSampleBySampleOnTheBlockPath)
+{
+    // A legato glide, a new glide target midway through it and a note that
+    // glides from the last one: the glide retunes the oscillators at points of
+    // its own, which the stretches' runs stop at; the control blocks between
+    // follow the moving pitch (filter key tracking, the key as a route source).
+    struct Sound
+    {
+        const char* name;
+        std::function<void(SynthVoiceParameters&)> edit;
+    };
+    const Sound sounds[] = {
+        { "default, filter key tracking", [](SynthVoiceParameters& p) { p.filterPair12.keyTracking = 1.0f; } },
+        { "eight unison copies, sub and noise", [](SynthVoiceParameters& p) {
+              p.unisonVoices = 8;
+              p.detuneCents = 20.0f;
+              p.subEnabled = 1;
+              p.subGain = 0.8f;
+              p.noiseEnabled = 1;
+              p.noiseGain = 0.3f;
+          } },
+        { "FM from a sounding OSC 2, own unison counts", [](SynthVoiceParameters& p) {
+              p.fmAmount = 0.5f;
+              p.oscillatorEnabled[1] = 1;
+              p.oscillatorBasics[0].gain = 0.7f;
+              p.independentUnison = true;
+              p.oscillatorUnisonVoices = { 3, 2, 1, 1 };
+          } },
+        { "wheel and macro routes at rest", [](SynthVoiceParameters& p) { performanceRoutes(p, 0.0f); } },
+        { "the key and ENV 2 on the cutoffs, LFO 2 on the pan", [](SynthVoiceParameters& p) {
+              p.modulationSlots[0] = test::route(ModSource::keyTrack, static_cast<ModDestination>(3), 0.5f);
+              p.modulationSlots[1] = test::route(ModSource::env2, static_cast<ModDestination>(11), -0.4f);
+              p.modulationSlots[2] = test::route(ModSource::lfo2, static_cast<ModDestination>(7), 0.5f);
+          } },
+    };
+    constexpr int samples = 16000;
+    auto play = [&](const Sound& sound, QualityMode quality, int blockSize, Voice::ControlBlockCounts* counts) {
+        SynthVoiceParameters p;
+        sound.edit(p);
+        auto voice = test::makeVoice(48000.0, quality, p);
+        voice->noteOn(57, 0.8f, 1, 1, -1.0, 0.0f, false, nullptr);
+        std::vector<float> left(samples), right(samples);
+        constexpr int events[] = { 2000, 4500, 9000, 14000 };
+        int i = 0;
+        while (i < samples)
+        {
+            int n = blockSize == 0 ? 1 : std::min(blockSize, samples - i);
+            for (int e : events)
+                if (i < e && i + n > e)
+                    n = e - i;
+            if (i == events[0])
+                voice->transitionToNote(64, 0.7f, 1, 2, 0.08f, false, false, false, nullptr);
+            if (i == events[1])
+                voice->setGlideTarget(52.0, 0.05f);
+            if (i == events[2])
+                voice->noteOn(60, 0.6f, 1, 3, 52.0, 0.06f, false, nullptr);
+            if (i == events[3])
+                voice->noteOff();
+            if (blockSize == 0)
+                voice->processSample(left[static_cast<std::size_t>(i)], right[static_cast<std::size_t>(i)], false, false, 0u);
+            else
+                voice->renderBlock(left.data() + i, right.data() + i, n);
+            i += n;
+        }
+        if (counts != nullptr)
+            *counts = voice->getControlBlockCounts();
+        return std::make_pair(left, right);
+    };
+    for (const auto& sound : sounds)
+        for (QualityMode quality : { QualityMode::eco, QualityMode::normal, QualityMode::high })
+        {
+            const auto reference = play(sound, quality, 0, nullptr);
+            EXPECT_GT(test::rms(reference.first, 0, reference.first.size()), 1.0e-3) << sound.name;
+            for (int blockSize : { 1, 7, 64, 256 })
+            {
+                SCOPED_TRACE(testing::Message() << sound.name << ", quality " << int(quality) << ", blocks of " << blockSize);
+                Voice::ControlBlockCounts counts;
+                const auto block = play(sound, quality, blockSize, &counts);
+                EXPECT_EQ(test::firstDifference(block.first, block.second, reference.first, reference.second), -1);
+                // The glides (about 60 % of the notes' time) stay on the block path.
+                if (blockSize >= 64)
+                {
+                    EXPECT_GT(counts.leanSamples, static_cast<std::uint64_t>(samples * qualityToFactor(quality)) * 8 / 10);
+                }
+            }
+        }
+}
+
 TEST(VoiceBlockRendering, AddsToTheBuffersAndStopsAtTheEndOfTheNote)
 {
     SynthVoiceParameters p;
