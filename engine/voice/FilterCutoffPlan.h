@@ -43,5 +43,10 @@ struct FilterSidePlan
     float contour = 0.0f;
     float resonance = 0.0f;
     bool referenceMode = false, fixedF0Used = false, spreadOn = false, graphic = false, followsFormants = false;
+    // The side's last retune: the bits of its knob, its cutoff modulation and
+    // the both-filters cutoff, and the centre they gave. The side's filters
+    // hold that tuning until a configuration or a reset.
+    bool tuned = false;
+    float tunedKnob = 0.0f, tunedModulation = 0.0f, tunedBoth = 0.0f, tunedCentre = 0.0f;
 };
 } // namespace tembra

@@ -115,6 +115,7 @@ void Voice::configureQuality(QualityMode mode)
     filter1Right.prepare(rate, hostSampleRate);
     filter2Left.prepare(rate, hostSampleRate);
     filter2Right.prepare(rate, hostSampleRate);
+    filter12Retune.valid = false; // the next set-up configures the filters again
     for (auto& e : envelopes)
         e.prepare(rate);
     for (auto& l : lfos)
@@ -283,6 +284,7 @@ void Voice::reset() noexcept
     filter1Right.reset();
     filter2Left.reset();
     filter2Right.reset();
+    filter12Retune.valid = false;
     for (auto& d : outputDecimators)
         d.reset();
     for (auto& d : graphSendDecimators)

@@ -276,6 +276,7 @@ PairResult configureFilterPair(const FilterPairParameters& p, CharacterFilter& a
         CharacterFilter& left = *filters[s][0];
         CharacterFilter& right = *filters[s][1];
         FilterSidePlan& plan = plans[s];
+        plan.tuned = false;
 
         // Step 2: centre cutoff.
         const double reference = finiteOr(p.manualReferenceHz[s], 0.0f);
@@ -364,6 +365,15 @@ PairResult retuneFilterPair(const FilterPairParameters& p, std::array<FilterSide
     {
         FilterSidePlan& plan = plans[s];
         const SideModulation m = sideModulation(frame, static_cast<int>(s));
+        // A side whose inputs are those of its last retune holds its tuning
+        // (only the other side's cutoff moved, say).
+        if (plan.tuned && bitsOf(cutoffLog2[s]) == bitsOf(plan.tunedKnob) && bitsOf(m.cutoff) == bitsOf(plan.tunedModulation)
+            && bitsOf(both) == bitsOf(plan.tunedBoth))
+        {
+            result.centre[s] = plan.tunedCentre;
+            result.resonance[s] = plan.resonance;
+            continue;
+        }
         plan.offsetPower = powers.offset[s]((plan.keyTracking + m.cutoff + both) / 12.0);
         const double knob = powers.knob[s](static_cast<double>(finiteOr(cutoffLog2[s], 10.0f)));
         double f0 = 0.0;
@@ -376,6 +386,11 @@ PairResult retuneFilterPair(const FilterPairParameters& p, std::array<FilterSide
         rights[s]->setCutoffAndResonance(static_cast<float>(rightHz), plan.resonance);
         result.centre[s] = static_cast<float>(centre);
         result.resonance[s] = plan.resonance;
+        plan.tuned = true;
+        plan.tunedKnob = cutoffLog2[s];
+        plan.tunedModulation = m.cutoff;
+        plan.tunedBoth = both;
+        plan.tunedCentre = result.centre[s];
     }
     return result;
 }

@@ -328,6 +328,7 @@ void Voice::noteOn(int note, float newVelocity, int channel, std::uint64_t newAg
         filter2Left.reset();
         filter2Right.reset();
     }
+    filter12Retune.valid = false;
     if (parameters.filter34Input != 0 || std::any_of(parameters.sourceFilter.begin(), parameters.sourceFilter.end(),
                                                      [](std::int32_t c) { return c != 0; }))
         for (int i = 0; i < 4; ++i)
