@@ -1014,7 +1014,7 @@ private:
     }
     bool leanStateAllows() const noexcept;   // what moves while rendering
     bool levelGlideKeepsSourcePlan(std::size_t k) const noexcept;
-    bool fmRendersInStretch() const noexcept;
+    bool plainPairRendersInStretch() const noexcept;
     void advanceUnreadGenerators(int samples, bool deferClocks) noexcept;
     void settleUnreadGenerators() noexcept;
     std::int32_t unreadClockDebt = 0; // LFO and MSEG samples still to advance unread (inside renderBlock only)

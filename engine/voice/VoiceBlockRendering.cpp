@@ -192,10 +192,9 @@ bool Voice::leanStateAllows() const noexcept
     for (const auto& g : s.routeGain)
         if (!settled(g))
             return false;
-    // Ring and the vector sculpt at zero; FM only between plain sources.
-    if (clampTo(s.ringAmount.current, 0.0f, 1.0f) != 0.0f)
-        return false;
-    if (clampTo(s.fmAmount.current, 0.0f, 1.0f) != 0.0f && !fmRendersInStretch())
+    // The vector sculpt at zero; FM and ring only between plain sources.
+    if ((clampTo(s.ringAmount.current, 0.0f, 1.0f) != 0.0f || clampTo(s.fmAmount.current, 0.0f, 1.0f) != 0.0f)
+        && !plainPairRendersInStretch())
         return false;
     for (const auto& w : s.sculptWeight)
         if (w.current != 0.0f)
@@ -222,11 +221,12 @@ bool Voice::levelGlideKeepsSourcePlan(std::size_t k) const noexcept
     return sourceGainAt(k, level.current) >= clearOfThreshold && sourceGainAt(k, level.target) >= clearOfThreshold;
 }
 
-bool Voice::fmRendersInStretch() const noexcept
+bool Voice::plainPairRendersInStretch() const noexcept
 {
-    // OSC 2 into OSC 1: both play a classic engine or a table without a
-    // recording, so OSC 2's copies render as their block loops do and OSC 1's
-    // sample by sample through processSample with the FM phase.
+    // FM of OSC 2 into OSC 1 and their ring: both play a classic engine or a
+    // table without a recording, so OSC 2's copies render as their block loops
+    // do, one row each, and OSC 1's as theirs or, with FM, sample by sample
+    // through processSample with the FM phase.
     for (std::size_t k = 0; k < 2; ++k)
     {
         const auto engine = parameters.oscillatorSources[k].engine;
@@ -680,7 +680,12 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
     static constexpr std::array<float, maxStretch> silence {};
     std::array<bool, 6> reached {}; // the sums some source reaches (the same in every run)
     const bool fm = plan.fmAmount != 0.0f;
-    float modulators[maxUnisonVoices][maxStretch]; // OSC 2's copies (FM), one row each
+    // The ring of OSC 1 and 2, added to the filter sums copy by copy, as the
+    // per-sample chain adds it (after the sources, before the sub and noise).
+    const float ringScale = plan.ringAmount * 0.5f * unison.levelNormalisation;
+    const bool ring = ringScale != 0.0f;
+    float modulators[maxUnisonVoices][maxStretch]; // OSC 2's copies (FM, ring), one row each
+    float carriers[maxUnisonVoices][maxStretch];   // OSC 1's copies (ring), one row each
     auto sourceRun = [&](int from, int to) {
         const int n = to - from;
         const auto at = static_cast<std::size_t>(from);
@@ -688,10 +693,10 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
         // Oscillators: copy by copy, in the order of the per-sample sums.
         const int largest = std::clamp(unison.largestCount, 1, maxUnisonVoices);
         auto copiesOf = [&](std::size_t k) { return plan.splitCounts ? std::min(largest, unison.counts[k]) : largest; };
-        if (fm)
+        if (fm || ring)
         {
             // OSC 2's copies first, each kept for the OSC 1 copy it modulates
-            // (a copy OSC 2 does not render gives 0), and added to its bus.
+            // or rings with (a copy OSC 2 does not render gives 0), and added to its bus.
             const int rendered = plan.renderFlags[1] ? copiesOf(1) : 0;
             if (plan.renderFlags[1])
             {
@@ -711,9 +716,15 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
             for (int c = rendered; c < largest; ++c)
                 std::fill_n(modulators[c], n, 0.0f);
         }
+        if (ring && (!plan.renderFlags[0] || copiesOf(0) < largest))
+        {
+            // OSC 1's copies it does not render ring with 0.
+            for (int c = plan.renderFlags[0] ? copiesOf(0) : 0; c < largest; ++c)
+                std::fill_n(carriers[c], n, 0.0f);
+        }
         for (std::size_t k = 0; k < oscillatorCount; ++k)
         {
-            if (!plan.renderFlags[k] || (fm && k == 1))
+            if (!plan.renderFlags[k] || ((fm || ring) && k == 1))
                 continue;
             const int copies = copiesOf(k);
             float* busL = buses[k][0].data() + at;
@@ -730,6 +741,7 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
                     Oscillator& osc = oscillators[0][copy];
                     const float* m = modulators[copy];
                     const float lg = unison.leftGains[0][copy], rg = unison.rightGains[0][copy];
+                    float* kept = carriers[copy];
                     for (int j = 0; j < n; ++j)
                     {
                         const double phase = phaseInputs[0][copy] + 0.25 * static_cast<double>(m[j]) * amount;
@@ -737,8 +749,22 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
                                                           OscWarpMode::off, 0.0f, false);
                         busL[j] += y * lg;
                         busR[j] += y * rg;
+                        kept[j] = y;
                     }
                 }
+                continue;
+            }
+            if (ring && k == 0)
+            {
+                // OSC 1's copies kept for the ring, then added to its bus.
+                for (int c = 0; c < copies; ++c)
+                {
+                    const auto copy = static_cast<std::size_t>(c);
+                    oscillators[0][copy].renderSamples(plan.positions[0], phaseInputs[0][copy], plan.classicWarps[0],
+                                                       plan.warps[0], carriers[copy], n);
+                }
+                oscillatorSteps::addCopyTerms(busL, busR, &carriers[0][0], maxStretch, unison.leftGains[0].data(),
+                                              unison.rightGains[0].data(), copies, n);
                 continue;
             }
             if (plan.bankSide[k]) [[unlikely]] // (only the plain sample player's recordings are lean)
@@ -812,6 +838,45 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
             for (int j = 0; j < n; ++j)
                 addMonoToRouter(v[j], gainA, gainB, gainC, aL[j], aR[j], bL[j], bR[j], cL[j], cR[j]);
         };
+        if (ring)
+        {
+            for (std::size_t t : { sumFilter1Left, sumFilter1Right, sumFilter2Left, sumFilter2Right })
+                if (!touched[t])
+                {
+                    std::fill_n(sums[t].data() + at, n, 0.0f);
+                    touched[t] = true;
+                }
+            float* aL = sums[sumFilter1Left].data() + at;
+            float* aR = sums[sumFilter1Right].data() + at;
+            float* bL = sums[sumFilter2Left].data() + at;
+            float* bR = sums[sumFilter2Right].data() + at;
+            const float* lg0 = unison.leftGains[0].data();
+            const float* lg1 = unison.leftGains[1].data();
+            const float* rg0 = unison.rightGains[0].data();
+            const float* rg1 = unison.rightGains[1].data();
+            for (int j = 0; j < n; ++j)
+            {
+                float ringLeft = 0.0f, ringRight = 0.0f;
+                for (int c = 0; c < largest; ++c)
+                {
+                    const float product = carriers[c][j] * modulators[c][j];
+                    ringLeft += product * 0.5f * (lg0[c] + lg1[c]);
+                    ringRight += product * 0.5f * (rg0[c] + rg1[c]);
+                }
+                if (split12)
+                {
+                    aL[j] += ringLeft * ringScale;
+                    aR[j] += ringRight * ringScale;
+                }
+                else
+                {
+                    aL[j] += 0.5f * ringLeft * ringScale;
+                    aR[j] += 0.5f * ringRight * ringScale;
+                    bL[j] += 0.5f * ringLeft * ringScale;
+                    bR[j] += 0.5f * ringRight * ringScale;
+                }
+            }
+        }
         if (subHeard)
             addMono(sub.data() + at, routeGains[0].current, routeGains[1].current, routeGains[2].current);
         if (!noiseSilent)

@@ -272,6 +272,28 @@ const Patch patches[] = {
           p.oscillatorEnabled[1] = 1;
           p.oscillatorBasics[0].gain = 0.7f;
       } },
+    { "ring and FM, own unison counts (three copies of OSC 1, two of OSC 2), split routing", [](SynthVoiceParameters& p) {
+          p.ringAmount = 0.8f;
+          p.fmAmount = 0.3f;
+          p.oscillatorEnabled[1] = 1;
+          p.oscillatorBasics[0].gain = 0.6f;
+          p.independentUnison = true;
+          p.oscillatorUnisonVoices = { 3, 2, 1, 1 };
+          p.detuneCents = 10.0f;
+          p.filterPair12.routing = 3;
+      } },
+    { "ring with a classic OSC 1 under a silent OSC 2, four copies", [](SynthVoiceParameters& p) {
+          p.ringAmount = 0.6f;
+          p.oscillatorSources[0].engine = 1;
+          p.unisonVoices = 4;
+          p.filterRoute = { 0, 1, 2, 1, 2, 2 };
+      } },
+    { "ring switched on midway", [](SynthVoiceParameters& p) {
+          p.oscillatorEnabled[1] = 1;
+          p.oscillatorBasics[0].gain = 0.7f;
+          p.unisonVoices = 2;
+      },
+      [](SynthVoiceParameters& p) { p.ringAmount = 0.7f; } },
     { "vector sculpt", [](SynthVoiceParameters& p) {
           p.vectorSculptMode = 2;
           p.vectorSculptAmount = 0.8f;
@@ -376,15 +398,16 @@ TEST(VoiceBlockRendering, EqualsHostSampleRenderingBitForBit)
         }
 }
 
-TEST(VoiceBlockRendering, FmBetweenPlainSourcesStaysOnTheBlockPath)
+TEST(VoiceBlockRendering, FmAndRingBetweenPlainSourcesStayOnTheBlockPath)
 {
-    // A held FM chord note: after the FM amount's ramp, the voice renders as
-    // lean stretches (their samples are checked against the per-sample chain above).
+    // A held FM or ring chord note: after the amount's ramp, the voice renders
+    // as lean stretches (their samples are checked against the per-sample chain above).
     for (QualityMode quality : { QualityMode::eco, QualityMode::normal, QualityMode::high })
+    for (bool ring : { false, true })
     {
-        SCOPED_TRACE(testing::Message() << "quality " << int(quality));
+        SCOPED_TRACE(testing::Message() << "quality " << int(quality) << (ring ? ", ring" : ", FM"));
         SynthVoiceParameters p;
-        p.fmAmount = 0.5f;
+        (ring ? p.ringAmount : p.fmAmount) = 0.5f;
         p.oscillatorEnabled[1] = 1;
         p.oscillatorBasics[0].gain = 0.7f; // OSC 2 renders and modulates
         p.unisonVoices = 3;
