@@ -50,6 +50,8 @@ void printHelp()
               "  glide-mono a mono line with 200 ms glide, a note every 125 ms\n"
               "  fm8      chord8 with OSC2 -> OSC1 FM at 50 % (OSC2 at its default level, silent)\n"
               "  fm8-heard fm8 with OSC2 at -12 dB, so it renders and modulates\n"
+              "  ring8    chord8 with OSC1 x OSC2 ring modulation at 50 % (OSC2 at -12 dB)\n"
+              "  sync8    chord8 with OSC2 (-12 dB, 7 semitones up) hard-synced to OSC1\n"
               "  unison16 chord8 with OSC1 at 16 detuned copies\n"
               "  heavy    chord8 with four oscillators at 16 copies each, NORMAL 2x\n"
               "  load     create + prepare of one instance, then of four more in the same process, and\n"
@@ -107,7 +109,7 @@ void scenarioEvents(const std::string& name, long long start, int n, double sr, 
 
     if (name == "single") chord(1, 0);
     else if (name == "chord8" || name == "automate8" || name == "modroutes8" || name == "fm8"
-             || name == "fm8-heard" || name == "unison16" || name == "heavy")
+             || name == "fm8-heard" || name == "ring8" || name == "sync8" || name == "unison16" || name == "heavy")
         chord(8, 0);
     else if (name == "glide-mono")
     {
@@ -237,6 +239,17 @@ Automation setUpScenario(juce::AudioProcessor& processor, const std::string& nam
         set("voiceMode", "Mono");
         set("glideMs", "200");
     }
+    else if (name == "ring8")
+    {
+        set("ringAmount", "50");
+        set("osc2Gain", "-12");
+    }
+    else if (name == "sync8")
+    {
+        set("syncMode", "OSC1 -> OSC2");
+        set("osc2Gain", "-12");
+        set("osc2CoarseSemitones", "7");
+    }
     else if (name == "fm8" || name == "fm8-heard")
     {
         set("fmAmount", "50");
@@ -298,7 +311,7 @@ int main(int argc, char** argv)
     if (!parse(argc, argv, o))
         return 2;
     static const char* known[] = { "idle", "single", "chord8", "chord32", "repeat8", "fast", "automate8", "modroutes8",
-                                   "glide-mono", "fm8", "fm8-heard", "unison16", "heavy", "load" };
+                                   "glide-mono", "fm8", "fm8-heard", "ring8", "sync8", "unison16", "heavy", "load" };
     if (std::none_of(std::begin(known), std::end(known), [&](const char* k) { return o.scenario == k; }))
     {
         std::fprintf(stderr, "tembra3-bench: unknown scenario %s (see --help)\n", o.scenario.c_str());

@@ -1015,6 +1015,8 @@ private:
     bool leanStateAllows() const noexcept;   // what moves while rendering
     bool levelGlideKeepsSourcePlan(std::size_t k) const noexcept;
     bool plainPairRendersInStretch() const noexcept;
+    void renderPlainPairRows(const SourcePlan& plan, int largest, int rendered0, int rendered1, bool sync, float* carriers,
+                             float* modulators, std::size_t stride, int n) noexcept;
     void advanceUnreadGenerators(int samples, bool deferClocks) noexcept;
     void settleUnreadGenerators() noexcept;
     std::int32_t unreadClockDebt = 0; // LFO and MSEG samples still to advance unread (inside renderBlock only)

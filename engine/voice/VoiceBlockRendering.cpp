@@ -124,7 +124,8 @@ bool Voice::leanSettingsAllow() const noexcept
     // Sources that interact per sample or need the general path: sync, FM and
     // ring between OSC 1 and 2 (below), a recording other than through the
     // plain sample player (whose side channel the lean runs sum).
-    if (crossWarp || warpPhaseTap || anyInstrument || instrumentGraphActive || parameters.syncMode == 1)
+    if (crossWarp || warpPhaseTap || anyInstrument || instrumentGraphActive
+        || (parameters.syncMode == 1 && !plainPairRendersInStretch()))
         return false;
     for (std::size_t k = 0; k < oscillatorCount; ++k)
         if (banks[k] != nullptr && banks[k]->sample() != nullptr)
@@ -235,6 +236,70 @@ bool Voice::plainPairRendersInStretch() const noexcept
             return false;
     }
     return true;
+}
+
+void Voice::renderPlainPairRows(const SourcePlan& plan, int largest, int rendered0, int rendered1, bool sync,
+                                float* carriers, float* modulators, std::size_t stride, int n) noexcept
+{
+    // Each copy of OSC 1 and 2 into its row, n samples; a copy a source does
+    // not render gives 0. The copies do not hear each other: copy by copy, as
+    // the per-sample chain's copy loop orders each sample (OSC 2, OSC 1 with
+    // its FM phase, then OSC 1's wrap resetting OSC 2's phase).
+    const bool fm = plan.fmAmount != 0.0f;
+    auto row = [stride](float* rows, int c) { return rows + static_cast<std::size_t>(c) * stride; };
+    if (!sync)
+        for (int c = 0; c < rendered1; ++c)
+        {
+            const auto copy = static_cast<std::size_t>(c);
+            oscillators[1][copy].renderSamples(plan.positions[1], phaseInputs[1][copy], plan.classicWarps[1], plan.warps[1],
+                                               row(modulators, c), n);
+        }
+    if (!fm && !sync)
+        for (int c = 0; c < rendered0; ++c)
+        {
+            const auto copy = static_cast<std::size_t>(c);
+            oscillators[0][copy].renderSamples(plan.positions[0], phaseInputs[0][copy], plan.classicWarps[0], plan.warps[0],
+                                               row(carriers, c), n);
+        }
+    for (int c = sync ? 0 : rendered1; c < largest; ++c)
+        if (!sync || c >= rendered1)
+            std::fill_n(row(modulators, c), n, 0.0f);
+    if (!fm && !sync)
+    {
+        for (int c = rendered0; c < largest; ++c)
+            std::fill_n(row(carriers, c), n, 0.0f);
+        return;
+    }
+    const double amount = plan.fmAmount;
+    for (int c = 0; c < largest; ++c)
+    {
+        const auto copy = static_cast<std::size_t>(c);
+        Oscillator& one = oscillators[0][copy];
+        Oscillator& two = oscillators[1][copy];
+        float* kept = row(carriers, c);
+        float* heard = row(modulators, c);
+        const bool syncs = sync && (parameters.independentUnison || (c < unison.counts[0] && c < unison.counts[1]));
+        const double target = (unison.independentMask & 2u) != 0u && !parameters.independentUnison
+                                  ? static_cast<double>(parameters.oscillatorBasics[0].phase)
+                                  : static_cast<double>(osc2ResetPhase(c));
+        const bool renders0 = c < rendered0, renders1 = sync && c < rendered1;
+        for (int j = 0; j < n; ++j)
+        {
+            if (renders1)
+                heard[j] = two.processSample(plan.positions[1], phaseInputs[1][copy], plan.classicWarps[1], plan.warps[1],
+                                             0.0f, OscWarpMode::off, 0.0f, false);
+            float y = 0.0f;
+            if (renders0)
+            {
+                const double phase = phaseInputs[0][copy] + 0.25 * static_cast<double>(heard[j]) * amount;
+                y = one.processSample(plan.positions[0], phase, plan.classicWarps[0], plan.warps[0], 0.0f, OscWarpMode::off,
+                                      0.0f, false);
+            }
+            kept[j] = y;
+            if (syncs && one.phaseWrapped())
+                two.syncPhase(target);
+        }
+    }
 }
 
 bool Voice::routeRestsThroughCall(std::size_t i) const noexcept
@@ -684,8 +749,11 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
     // per-sample chain adds it (after the sources, before the sub and noise).
     const float ringScale = plan.ringAmount * 0.5f * unison.levelNormalisation;
     const bool ring = ringScale != 0.0f;
-    float modulators[maxUnisonVoices][maxStretch]; // OSC 2's copies (FM, ring), one row each
-    float carriers[maxUnisonVoices][maxStretch];   // OSC 1's copies (ring), one row each
+    // FM, ring and hard sync between OSC 1 and 2: their copies render as rows.
+    const bool sync = parameters.syncMode == 1;
+    const bool pairRows = fm || ring || sync;
+    float modulators[maxUnisonVoices][maxStretch]; // OSC 2's copies, one row each
+    float carriers[maxUnisonVoices][maxStretch];   // OSC 1's copies, one row each
     auto sourceRun = [&](int from, int to) {
         const int n = to - from;
         const auto at = static_cast<std::size_t>(from);
@@ -693,80 +761,32 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
         // Oscillators: copy by copy, in the order of the per-sample sums.
         const int largest = std::clamp(unison.largestCount, 1, maxUnisonVoices);
         auto copiesOf = [&](std::size_t k) { return plan.splitCounts ? std::min(largest, unison.counts[k]) : largest; };
-        if (fm || ring)
+        const int rendered0 = plan.renderFlags[0] ? copiesOf(0) : 0;
+        const int rendered1 = plan.renderFlags[1] ? copiesOf(1) : 0;
+        if (pairRows)
         {
-            // OSC 2's copies first, each kept for the OSC 1 copy it modulates
-            // or rings with (a copy OSC 2 does not render gives 0), and added to its bus.
-            const int rendered = plan.renderFlags[1] ? copiesOf(1) : 0;
-            if (plan.renderFlags[1])
-            {
-                float* busL = buses[1][0].data() + at;
-                float* busR = buses[1][1].data() + at;
-                std::fill_n(busL, n, 0.0f);
-                std::fill_n(busR, n, 0.0f);
-                for (int c = 0; c < rendered; ++c)
+            renderPlainPairRows(plan, largest, rendered0, rendered1, sync, &carriers[0][0], &modulators[0][0], maxStretch, n);
+            for (std::size_t k = 0; k < 2; ++k)
+                if (plan.renderFlags[k])
                 {
-                    const auto copy = static_cast<std::size_t>(c);
-                    oscillators[1][copy].renderSamples(plan.positions[1], phaseInputs[1][copy], plan.classicWarps[1],
-                                                       plan.warps[1], modulators[copy], n);
+                    float* busL = buses[k][0].data() + at;
+                    float* busR = buses[k][1].data() + at;
+                    std::fill_n(busL, n, 0.0f);
+                    std::fill_n(busR, n, 0.0f);
+                    oscillatorSteps::addCopyTerms(busL, busR, k == 0 ? &carriers[0][0] : &modulators[0][0], maxStretch,
+                                                  unison.leftGains[k].data(), unison.rightGains[k].data(),
+                                                  k == 0 ? rendered0 : rendered1, n);
                 }
-                oscillatorSteps::addCopyTerms(busL, busR, &modulators[0][0], maxStretch, unison.leftGains[1].data(),
-                                              unison.rightGains[1].data(), rendered, n);
-            }
-            for (int c = rendered; c < largest; ++c)
-                std::fill_n(modulators[c], n, 0.0f);
         }
-        if (ring && (!plan.renderFlags[0] || copiesOf(0) < largest))
+        for (std::size_t k = pairRows ? 2 : 0; k < oscillatorCount; ++k)
         {
-            // OSC 1's copies it does not render ring with 0.
-            for (int c = plan.renderFlags[0] ? copiesOf(0) : 0; c < largest; ++c)
-                std::fill_n(carriers[c], n, 0.0f);
-        }
-        for (std::size_t k = 0; k < oscillatorCount; ++k)
-        {
-            if (!plan.renderFlags[k] || ((fm || ring) && k == 1))
+            if (!plan.renderFlags[k])
                 continue;
             const int copies = copiesOf(k);
             float* busL = buses[k][0].data() + at;
             float* busR = buses[k][1].data() + at;
             std::fill_n(busL, n, 0.0f);
             std::fill_n(busR, n, 0.0f);
-            if (fm && k == 0)
-            {
-                // OSC 1 sample by sample, its phase moved by OSC 2's copy of the same index.
-                const double amount = plan.fmAmount;
-                for (int c = 0; c < copies; ++c)
-                {
-                    const auto copy = static_cast<std::size_t>(c);
-                    Oscillator& osc = oscillators[0][copy];
-                    const float* m = modulators[copy];
-                    const float lg = unison.leftGains[0][copy], rg = unison.rightGains[0][copy];
-                    float* kept = carriers[copy];
-                    for (int j = 0; j < n; ++j)
-                    {
-                        const double phase = phaseInputs[0][copy] + 0.25 * static_cast<double>(m[j]) * amount;
-                        const float y = osc.processSample(plan.positions[0], phase, plan.classicWarps[0], plan.warps[0], 0.0f,
-                                                          OscWarpMode::off, 0.0f, false);
-                        busL[j] += y * lg;
-                        busR[j] += y * rg;
-                        kept[j] = y;
-                    }
-                }
-                continue;
-            }
-            if (ring && k == 0)
-            {
-                // OSC 1's copies kept for the ring, then added to its bus.
-                for (int c = 0; c < copies; ++c)
-                {
-                    const auto copy = static_cast<std::size_t>(c);
-                    oscillators[0][copy].renderSamples(plan.positions[0], phaseInputs[0][copy], plan.classicWarps[0],
-                                                       plan.warps[0], carriers[copy], n);
-                }
-                oscillatorSteps::addCopyTerms(busL, busR, &carriers[0][0], maxStretch, unison.leftGains[0].data(),
-                                              unison.rightGains[0].data(), copies, n);
-                continue;
-            }
             if (plan.bankSide[k]) [[unlikely]] // (only the plain sample player's recordings are lean)
             {
                 addRecordingCopies(std::span(oscillators[k].data(), static_cast<std::size_t>(copies)), plan.positions[k],

@@ -288,12 +288,46 @@ const Patch patches[] = {
           p.unisonVoices = 4;
           p.filterRoute = { 0, 1, 2, 1, 2, 2 };
       } },
+    { "hard sync of a sounding OSC 2 to OSC 1, three copies", [](SynthVoiceParameters& p) {
+          p.syncMode = 1;
+          p.oscillatorEnabled[1] = 1;
+          p.oscillatorBasics[0].gain = 0.8f;
+          p.oscillatorBasics[0].coarseSemitones = 7.0f;
+          p.unisonVoices = 3;
+          p.detuneCents = 15.0f;
+      } },
+    { "hard sync with FM and ring, own unison counts (two copies of OSC 1, four of OSC 2)", [](SynthVoiceParameters& p) {
+          p.syncMode = 1;
+          p.fmAmount = 0.3f;
+          p.ringAmount = 0.4f;
+          p.oscillatorEnabled[1] = 1;
+          p.oscillatorBasics[0].gain = 0.7f;
+          p.oscillatorBasics[0].coarseSemitones = 5.0f;
+          p.independentUnison = true;
+          p.oscillatorUnisonVoices = { 2, 4, 1, 1 };
+      } },
+    // Reset all the same: its phase shows once it sounds.
+    { "hard sync of OSC 2, silent until midway", [](SynthVoiceParameters& p) {
+          p.syncMode = 1;
+          p.unisonVoices = 2;
+          p.oscillatorBasics[0].coarseSemitones = 4.0f;
+      },
+      [](SynthVoiceParameters& p) {
+          p.oscillatorEnabled[1] = 1;
+          p.oscillatorBasics[0].gain = 0.7f;
+      } },
     { "ring switched on midway", [](SynthVoiceParameters& p) {
           p.oscillatorEnabled[1] = 1;
           p.oscillatorBasics[0].gain = 0.7f;
           p.unisonVoices = 2;
       },
       [](SynthVoiceParameters& p) { p.ringAmount = 0.7f; } },
+    { "hard sync switched on midway", [](SynthVoiceParameters& p) {
+          p.oscillatorEnabled[1] = 1;
+          p.oscillatorBasics[0].gain = 0.7f;
+          p.oscillatorBasics[0].coarseSemitones = 3.0f;
+      },
+      [](SynthVoiceParameters& p) { p.syncMode = 1; } },
     { "vector sculpt", [](SynthVoiceParameters& p) {
           p.vectorSculptMode = 2;
           p.vectorSculptAmount = 0.8f;
@@ -398,16 +432,21 @@ TEST(VoiceBlockRendering, EqualsHostSampleRenderingBitForBit)
         }
 }
 
-TEST(VoiceBlockRendering, FmAndRingBetweenPlainSourcesStayOnTheBlockPath)
+TEST(VoiceBlockRendering, FmRingAndSyncBetweenPlainSourcesStayOnTheBlockPath)
 {
-    // A held FM or ring chord note: after the amount's ramp, the voice renders
-    // as lean stretches (their samples are checked against the per-sample chain above).
+    // A held FM, ring or hard sync chord note: after the amount's ramp, the
+    // voice renders as lean stretches (their samples are checked against the
+    // per-sample chain above).
+    enum class Pair { fm, ring, sync };
     for (QualityMode quality : { QualityMode::eco, QualityMode::normal, QualityMode::high })
-    for (bool ring : { false, true })
+    for (Pair pair : { Pair::fm, Pair::ring, Pair::sync })
     {
-        SCOPED_TRACE(testing::Message() << "quality " << int(quality) << (ring ? ", ring" : ", FM"));
+        SCOPED_TRACE(testing::Message() << "quality " << int(quality) << ", pair " << int(pair));
         SynthVoiceParameters p;
-        (ring ? p.ringAmount : p.fmAmount) = 0.5f;
+        if (pair == Pair::sync)
+            p.syncMode = 1;
+        else
+            (pair == Pair::ring ? p.ringAmount : p.fmAmount) = 0.5f;
         p.oscillatorEnabled[1] = 1;
         p.oscillatorBasics[0].gain = 0.7f; // OSC 2 renders and modulates
         p.unisonVoices = 3;
