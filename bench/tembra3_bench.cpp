@@ -52,6 +52,7 @@ void printHelp()
               "  fm8-heard fm8 with OSC2 at -12 dB, so it renders and modulates\n"
               "  ring8    chord8 with OSC1 x OSC2 ring modulation at 50 % (OSC2 at -12 dB)\n"
               "  sync8    chord8 with OSC2 (-12 dB, 7 semitones up) hard-synced to OSC1\n"
+              "  sculpt8  chord8 with the vector sculpt (Round) at its default amount\n"
               "  unison16 chord8 with OSC1 at 16 detuned copies\n"
               "  heavy    chord8 with four oscillators at 16 copies each, NORMAL 2x\n"
               "  load     create + prepare of one instance, then of four more in the same process, and\n"
@@ -109,7 +110,7 @@ void scenarioEvents(const std::string& name, long long start, int n, double sr, 
 
     if (name == "single") chord(1, 0);
     else if (name == "chord8" || name == "automate8" || name == "modroutes8" || name == "fm8"
-             || name == "fm8-heard" || name == "ring8" || name == "sync8" || name == "unison16" || name == "heavy")
+             || name == "fm8-heard" || name == "ring8" || name == "sync8" || name == "sculpt8" || name == "unison16" || name == "heavy")
         chord(8, 0);
     else if (name == "glide-mono")
     {
@@ -244,6 +245,8 @@ Automation setUpScenario(juce::AudioProcessor& processor, const std::string& nam
         set("ringAmount", "50");
         set("osc2Gain", "-12");
     }
+    else if (name == "sculpt8")
+        set("vectorSculptMode", "Round");
     else if (name == "sync8")
     {
         set("syncMode", "OSC1 -> OSC2");
@@ -311,7 +314,7 @@ int main(int argc, char** argv)
     if (!parse(argc, argv, o))
         return 2;
     static const char* known[] = { "idle", "single", "chord8", "chord32", "repeat8", "fast", "automate8", "modroutes8",
-                                   "glide-mono", "fm8", "fm8-heard", "ring8", "sync8", "unison16", "heavy", "load" };
+                                   "glide-mono", "fm8", "fm8-heard", "ring8", "sync8", "sculpt8", "unison16", "heavy", "load" };
     if (std::none_of(std::begin(known), std::end(known), [&](const char* k) { return o.scenario == k; }))
     {
         std::fprintf(stderr, "tembra3-bench: unknown scenario %s (see --help)\n", o.scenario.c_str());

@@ -1015,6 +1015,9 @@ private:
     bool leanStateAllows() const noexcept;   // what moves while rendering
     bool levelGlideKeepsSourcePlan(std::size_t k) const noexcept;
     bool plainPairRendersInStretch() const noexcept;
+    bool sculptRendersInStretch() const noexcept;
+    static float sculpted(const SourcePlan& plan, std::size_t k, float y) noexcept;
+    static void sculptRow(const SourcePlan& plan, std::size_t k, float* y, int n) noexcept;
     void renderPlainPairRows(const SourcePlan& plan, int largest, int rendered0, int rendered1, bool sync, float* carriers,
                              float* modulators, std::size_t stride, int n) noexcept;
     void advanceUnreadGenerators(int samples, bool deferClocks) noexcept;

@@ -193,12 +193,38 @@ bool Voice::leanStateAllows() const noexcept
     for (const auto& g : s.routeGain)
         if (!settled(g))
             return false;
-    // The vector sculpt at zero; FM and ring only between plain sources.
+    // FM and ring only between plain sources; the vector sculpt without recordings.
     if ((clampTo(s.ringAmount.current, 0.0f, 1.0f) != 0.0f || clampTo(s.fmAmount.current, 0.0f, 1.0f) != 0.0f)
         && !plainPairRendersInStretch())
         return false;
     for (const auto& w : s.sculptWeight)
         if (w.current != 0.0f)
+            return sculptRendersInStretch();
+    return true;
+}
+
+// A copy's sample through the vector sculpt when its slot is shaped, as the
+// per-sample chain finishes each copy.
+float Voice::sculpted(const SourcePlan& plan, std::size_t k, float y) noexcept
+{
+    return plan.sculpting && plan.sculptDepth[k] > 0.0f ? vectorSculpt(y, plan.sculptWeights, plan.sculptDepth[k]) : y;
+}
+
+void Voice::sculptRow(const SourcePlan& plan, std::size_t k, float* y, int n) noexcept
+{
+    if (!(plan.sculpting && plan.sculptDepth[k] > 0.0f))
+        return;
+    for (int j = 0; j < n; ++j)
+        y[j] = vectorSculpt(y[j], plan.sculptWeights, plan.sculptDepth[k]);
+}
+
+bool Voice::sculptRendersInStretch() const noexcept
+{
+    // The sculpt shapes each copy's mid sample: copies render as rows, shaped
+    // in place. A recording's side channel stays out of it (its copies render
+    // mid and side together), so no slot may play one.
+    for (std::size_t k = 0; k < oscillatorCount; ++k)
+        if (playsInstrument[k] || (banks[k] != nullptr && banks[k]->sample() != nullptr))
             return false;
     return true;
 }
@@ -253,6 +279,7 @@ void Voice::renderPlainPairRows(const SourcePlan& plan, int largest, int rendere
             const auto copy = static_cast<std::size_t>(c);
             oscillators[1][copy].renderSamples(plan.positions[1], phaseInputs[1][copy], plan.classicWarps[1], plan.warps[1],
                                                row(modulators, c), n);
+            sculptRow(plan, 1, row(modulators, c), n);
         }
     if (!fm && !sync)
         for (int c = 0; c < rendered0; ++c)
@@ -260,6 +287,7 @@ void Voice::renderPlainPairRows(const SourcePlan& plan, int largest, int rendere
             const auto copy = static_cast<std::size_t>(c);
             oscillators[0][copy].renderSamples(plan.positions[0], phaseInputs[0][copy], plan.classicWarps[0], plan.warps[0],
                                                row(carriers, c), n);
+            sculptRow(plan, 0, row(carriers, c), n);
         }
     for (int c = sync ? 0 : rendered1; c < largest; ++c)
         if (!sync || c >= rendered1)
@@ -286,14 +314,16 @@ void Voice::renderPlainPairRows(const SourcePlan& plan, int largest, int rendere
         for (int j = 0; j < n; ++j)
         {
             if (renders1)
-                heard[j] = two.processSample(plan.positions[1], phaseInputs[1][copy], plan.classicWarps[1], plan.warps[1],
-                                             0.0f, OscWarpMode::off, 0.0f, false);
+                heard[j] = sculpted(plan, 1,
+                                    two.processSample(plan.positions[1], phaseInputs[1][copy], plan.classicWarps[1],
+                                                      plan.warps[1], 0.0f, OscWarpMode::off, 0.0f, false));
             float y = 0.0f;
             if (renders0)
             {
                 const double phase = phaseInputs[0][copy] + 0.25 * static_cast<double>(heard[j]) * amount;
-                y = one.processSample(plan.positions[0], phase, plan.classicWarps[0], plan.warps[0], 0.0f, OscWarpMode::off,
-                                      0.0f, false);
+                y = sculpted(plan, 0,
+                             one.processSample(plan.positions[0], phase, plan.classicWarps[0], plan.warps[0], 0.0f,
+                                               OscWarpMode::off, 0.0f, false));
             }
             kept[j] = y;
             if (syncs && one.phaseWrapped())
@@ -754,6 +784,7 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
     const bool pairRows = fm || ring || sync;
     float modulators[maxUnisonVoices][maxStretch]; // OSC 2's copies, one row each
     float carriers[maxUnisonVoices][maxStretch];   // OSC 1's copies, one row each
+    float shaped[maxUnisonVoices][maxStretch];     // a sculpted slot's copies (OSC 3/4, or 1/2 outside a pair)
     auto sourceRun = [&](int from, int to) {
         const int n = to - from;
         const auto at = static_cast<std::size_t>(from);
@@ -787,6 +818,20 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
             float* busR = buses[k][1].data() + at;
             std::fill_n(busL, n, 0.0f);
             std::fill_n(busR, n, 0.0f);
+            if (plan.sculpting && plan.sculptDepth[k] > 0.0f)
+            {
+                // Each copy's samples shaped by the sculpt, then added copy by copy.
+                for (int c = 0; c < copies; ++c)
+                {
+                    const auto copy = static_cast<std::size_t>(c);
+                    oscillators[k][copy].renderSamples(plan.positions[k], phaseInputs[k][copy], plan.classicWarps[k],
+                                                       plan.warps[k], shaped[copy], n);
+                    sculptRow(plan, k, shaped[copy], n);
+                }
+                oscillatorSteps::addCopyTerms(busL, busR, &shaped[0][0], maxStretch, unison.leftGains[k].data(),
+                                              unison.rightGains[k].data(), copies, n);
+                continue;
+            }
             if (plan.bankSide[k]) [[unlikely]] // (only the plain sample player's recordings are lean)
             {
                 addRecordingCopies(std::span(oscillators[k].data(), static_cast<std::size_t>(copies)), plan.positions[k],

@@ -334,6 +334,36 @@ const Patch patches[] = {
           p.vectorX = 0.2f;
           p.vectorY = 0.7f;
       } },
+    { "vector sculpt over four sources (classic, Voltage, FM operators), three copies, FM and ring", [](SynthVoiceParameters& p) {
+          p.vectorSculptMode = 3;
+          p.vectorSculptAmount = 0.9f;
+          p.vectorX = 0.4f;
+          p.vectorY = 0.3f;
+          p.unisonVoices = 3;
+          p.detuneCents = 12.0f;
+          p.oscillatorEnabled = { 1, 1, 1, 1 };
+          p.oscillatorSources[1].engine = 1;
+          p.oscillatorSources[2].engine = 5;
+          p.oscillatorSources[2].detail1 = 0.4f;
+          p.oscillatorSources[3].engine = 4;
+          p.fm4.index = 0.4f;
+          for (auto& b : p.oscillatorBasics)
+              b.gain = 0.6f;
+          p.fmAmount = 0.2f;
+          p.ringAmount = 0.3f;
+      } },
+    { "vector sculpt with hard sync, moved midway", [](SynthVoiceParameters& p) {
+          p.vectorSculptMode = 4;
+          p.vectorSculptAmount = 0.5f;
+          p.syncMode = 1;
+          p.oscillatorEnabled[1] = 1;
+          p.oscillatorBasics[0].gain = 0.7f;
+          p.oscillatorBasics[0].coarseSemitones = 7.0f;
+      },
+      [](SynthVoiceParameters& p) {
+          p.vectorSculptMode = 1;
+          p.vectorX = 0.8f;
+      } },
     { "FM switched on midway", [](SynthVoiceParameters& p) {
           p.oscillatorEnabled[1] = 1;
           p.oscillatorBasics[0].gain = 0.7f;
@@ -432,19 +462,24 @@ TEST(VoiceBlockRendering, EqualsHostSampleRenderingBitForBit)
         }
 }
 
-TEST(VoiceBlockRendering, FmRingAndSyncBetweenPlainSourcesStayOnTheBlockPath)
+TEST(VoiceBlockRendering, FmRingSyncAndSculptStayOnTheBlockPath)
 {
-    // A held FM, ring or hard sync chord note: after the amount's ramp, the
-    // voice renders as lean stretches (their samples are checked against the
+    // A held FM, ring, hard sync or vector sculpt chord note: after the
+    // amount's ramp, the voice renders as lean stretches (their samples are checked against the
     // per-sample chain above).
-    enum class Pair { fm, ring, sync };
+    enum class Pair { fm, ring, sync, sculpt };
     for (QualityMode quality : { QualityMode::eco, QualityMode::normal, QualityMode::high })
-    for (Pair pair : { Pair::fm, Pair::ring, Pair::sync })
+    for (Pair pair : { Pair::fm, Pair::ring, Pair::sync, Pair::sculpt })
     {
         SCOPED_TRACE(testing::Message() << "quality " << int(quality) << ", pair " << int(pair));
         SynthVoiceParameters p;
         if (pair == Pair::sync)
             p.syncMode = 1;
+        else if (pair == Pair::sculpt)
+        {
+            p.vectorSculptMode = 2;
+            p.vectorSculptAmount = 0.7f;
+        }
         else
             (pair == Pair::ring ? p.ringAmount : p.fmAmount) = 0.5f;
         p.oscillatorEnabled[1] = 1;
