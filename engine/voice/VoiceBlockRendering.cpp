@@ -95,6 +95,40 @@ void addScaledBus(const float* bus, float scale, const float* scales, const floa
     runs[index](bus, scale, scales, pan != nullptr ? *pan : 1.0f, sum, count);
 }
 
+// The ring of OSC 1 and 2 over a run of n samples (rows from 0): each sample's
+// copy products summed copy by copy with the pair's gains, added to filter 1
+// (split routing) or half to each filter, as the per-sample chain adds it.
+template <typename Gains>
+void addRingRun(const float* carriers, const float* modulators, std::size_t stride, int largest, const Gains& leftGains,
+                const Gains& rightGains, float ringScale, bool split, float* aL, float* aR, float* bL, float* bR,
+                int n) noexcept
+{
+    for (int j = 0; j < n; ++j)
+    {
+        float ringLeft = 0.0f, ringRight = 0.0f;
+        for (int c = 0; c < largest; ++c)
+        {
+            const auto copy = static_cast<std::size_t>(c);
+            const std::size_t i = copy * stride + static_cast<std::size_t>(j);
+            const float product = carriers[i] * modulators[i];
+            ringLeft += product * 0.5f * (leftGains[0][copy] + leftGains[1][copy]);
+            ringRight += product * 0.5f * (rightGains[0][copy] + rightGains[1][copy]);
+        }
+        if (split)
+        {
+            aL[j] += ringLeft * ringScale;
+            aR[j] += ringRight * ringScale;
+        }
+        else
+        {
+            aL[j] += 0.5f * ringLeft * ringScale;
+            aR[j] += 0.5f * ringRight * ringScale;
+            bL[j] += 0.5f * ringLeft * ringScale;
+            bR[j] += 0.5f * ringRight * ringScale;
+        }
+    }
+}
+
 // Copies playing a recording with its side channel: bus += (mid +- side) *
 // gain, copy by copy (out of the common loop's way).
 [[gnu::noinline]] void addRecordingCopies(std::span<Oscillator> copies, float position, const float* phaseInputs,
@@ -250,10 +284,9 @@ bool Voice::levelGlideKeepsSourcePlan(std::size_t k) const noexcept
 
 bool Voice::plainPairRendersInStretch() const noexcept
 {
-    // FM of OSC 2 into OSC 1 and their ring: both play a classic engine or a
-    // table without a recording, so OSC 2's copies render as their block loops
-    // do, one row each, and OSC 1's as theirs or, with FM, sample by sample
-    // through processSample with the FM phase.
+    // FM of OSC 2 into OSC 1, their ring and OSC 1's hard sync of OSC 2: both
+    // play a classic engine or a table without a recording, so their copies
+    // render as rows (see renderPlainPairRows).
     for (std::size_t k = 0; k < 2; ++k)
     {
         const auto engine = parameters.oscillatorSources[k].engine;
@@ -784,7 +817,7 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
     const bool pairRows = fm || ring || sync;
     float modulators[maxUnisonVoices][maxStretch]; // OSC 2's copies, one row each
     float carriers[maxUnisonVoices][maxStretch];   // OSC 1's copies, one row each
-    float shaped[maxUnisonVoices][maxStretch];     // a sculpted slot's copies (OSC 3/4, or 1/2 outside a pair)
+    float shaped[maxStretch];                      // a copy of a sculpted slot outside the pair
     auto sourceRun = [&](int from, int to) {
         const int n = to - from;
         const auto at = static_cast<std::size_t>(from);
@@ -820,16 +853,16 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
             std::fill_n(busR, n, 0.0f);
             if (plan.sculpting && plan.sculptDepth[k] > 0.0f)
             {
-                // Each copy's samples shaped by the sculpt, then added copy by copy.
+                // Each copy's samples shaped by the sculpt and added, copy by copy.
                 for (int c = 0; c < copies; ++c)
                 {
                     const auto copy = static_cast<std::size_t>(c);
                     oscillators[k][copy].renderSamples(plan.positions[k], phaseInputs[k][copy], plan.classicWarps[k],
-                                                       plan.warps[k], shaped[copy], n);
-                    sculptRow(plan, k, shaped[copy], n);
+                                                       plan.warps[k], shaped, n);
+                    sculptRow(plan, k, shaped, n);
+                    oscillatorSteps::addCopyTerms(busL, busR, shaped, maxStretch, &unison.leftGains[k][copy],
+                                                  &unison.rightGains[k][copy], 1, n);
                 }
-                oscillatorSteps::addCopyTerms(busL, busR, &shaped[0][0], maxStretch, unison.leftGains[k].data(),
-                                              unison.rightGains[k].data(), copies, n);
                 continue;
             }
             if (plan.bankSide[k]) [[unlikely]] // (only the plain sample player's recordings are lean)
@@ -886,62 +919,31 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
                     addBus(k, 0, leftSum, half);
                     addBus(k, 1, leftSum + 1, half);
                 });
+        // A sum's run, all zeros when no source reached it yet (as the
+        // per-sample sums start at +0).
+        auto sumRun = [&](Sum t) {
+            if (!touched[t])
+            {
+                std::fill_n(sums[t].data() + at, n, 0.0f);
+                touched[t] = true;
+            }
+            return sums[t].data() + at;
+        };
         // A mono source into the three routes with its route gains; a silent one adds only zeros.
         auto addMono = [&](const float* v, float gainA, float gainB, float gainC) {
-            for (std::size_t s = 0; s < sums.size(); ++s)
-                if (!touched[s])
-                {
-                    std::fill_n(sums[s].data() + at, n, 0.0f);
-                    touched[s] = true;
-                }
-            float* aL = sums[sumFilter1Left].data() + at;
-            float* aR = sums[sumFilter1Right].data() + at;
-            float* bL = sums[sumFilter2Left].data() + at;
-            float* bR = sums[sumFilter2Right].data() + at;
-            float* cL = sums[sumDirectLeft].data() + at;
-            float* cR = sums[sumDirectRight].data() + at;
+            float* aL = sumRun(sumFilter1Left);
+            float* aR = sumRun(sumFilter1Right);
+            float* bL = sumRun(sumFilter2Left);
+            float* bR = sumRun(sumFilter2Right);
+            float* cL = sumRun(sumDirectLeft);
+            float* cR = sumRun(sumDirectRight);
             for (int j = 0; j < n; ++j)
                 addMonoToRouter(v[j], gainA, gainB, gainC, aL[j], aR[j], bL[j], bR[j], cL[j], cR[j]);
         };
         if (ring)
-        {
-            for (std::size_t t : { sumFilter1Left, sumFilter1Right, sumFilter2Left, sumFilter2Right })
-                if (!touched[t])
-                {
-                    std::fill_n(sums[t].data() + at, n, 0.0f);
-                    touched[t] = true;
-                }
-            float* aL = sums[sumFilter1Left].data() + at;
-            float* aR = sums[sumFilter1Right].data() + at;
-            float* bL = sums[sumFilter2Left].data() + at;
-            float* bR = sums[sumFilter2Right].data() + at;
-            const float* lg0 = unison.leftGains[0].data();
-            const float* lg1 = unison.leftGains[1].data();
-            const float* rg0 = unison.rightGains[0].data();
-            const float* rg1 = unison.rightGains[1].data();
-            for (int j = 0; j < n; ++j)
-            {
-                float ringLeft = 0.0f, ringRight = 0.0f;
-                for (int c = 0; c < largest; ++c)
-                {
-                    const float product = carriers[c][j] * modulators[c][j];
-                    ringLeft += product * 0.5f * (lg0[c] + lg1[c]);
-                    ringRight += product * 0.5f * (rg0[c] + rg1[c]);
-                }
-                if (split12)
-                {
-                    aL[j] += ringLeft * ringScale;
-                    aR[j] += ringRight * ringScale;
-                }
-                else
-                {
-                    aL[j] += 0.5f * ringLeft * ringScale;
-                    aR[j] += 0.5f * ringRight * ringScale;
-                    bL[j] += 0.5f * ringLeft * ringScale;
-                    bR[j] += 0.5f * ringRight * ringScale;
-                }
-            }
-        }
+            addRingRun(&carriers[0][0], &modulators[0][0], maxStretch, largest, unison.leftGains, unison.rightGains,
+                       ringScale, split12, sumRun(sumFilter1Left), sumRun(sumFilter1Right), sumRun(sumFilter2Left),
+                       sumRun(sumFilter2Right), n);
         if (subHeard)
             addMono(sub.data() + at, routeGains[0].current, routeGains[1].current, routeGains[2].current);
         if (!noiseSilent)
