@@ -20,6 +20,15 @@ Buses withCollectionCheckStarted(Buses buses)
     tembra::factoryCollection::beginSharedAssetStoreCheck();
     return buses;
 }
+
+// The parameter record's defaults, built once per process (by the first
+// constructor, before any block): a refill starts from a copy of them, which
+// costs half of constructing the record again.
+const tembra::SynthParameters& defaultSynthParameters()
+{
+    static const tembra::SynthParameters defaults;
+    return defaults;
+}
 } // namespace
 
 Tembra3AudioProcessor::Tembra3AudioProcessor()
@@ -30,6 +39,7 @@ Tembra3AudioProcessor::Tembra3AudioProcessor()
       parameters(*this, &undoManager, juce::Identifier(stateType), createParameterLayout())
 {
     engine = engineBuild.take();
+    (void) defaultSynthParameters(); // built here, not in the first block
     diagnostics->record(tembra::services::diagnostics::Event::instanceCreated, instanceNumber, 0.0, 0.0);
     tembra::learnParameterIds(parameters);
     // The factory collection's first binding checks every parameter against the
@@ -546,10 +556,9 @@ void Tembra3AudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
     if (stableAtStart && (parametersDirty.exchange(false, std::memory_order_acq_rel) || tempoChanged))
     {
         filled = true;
-        // The parameter record starts from its defaults and is refilled in full.
+        // The parameter record starts from its defaults (a copy) and is refilled in full.
         lastSnapshotTempo = tempo;
-        snapshot->~SynthParameters();
-        new (snapshot.get()) tembra::SynthParameters();
+        *snapshot = defaultSynthParameters();
         for (int r = 0; r < Tembra3MacroState::routeCount; ++r)
             blockMacroRanges[(size_t) r] = macroState.getMacroRouteRange(r);
         guardedShares.usedCopy = false;
