@@ -44,6 +44,14 @@ void performanceRoutes(SynthVoiceParameters& p, float rangeStart)
     p.oscillatorEnabled[2] = 1; // the ring's second input
 }
 
+// OSC 2 on at a level (and a transposition), heard beside OSC 1.
+void soundingOsc2(SynthVoiceParameters& p, float gain, float semitones = 0.0f)
+{
+    p.oscillatorEnabled[1] = 1;
+    p.oscillatorBasics[0].gain = gain;
+    p.oscillatorBasics[0].coarseSemitones = semitones;
+}
+
 struct Patch
 {
     const char* name;
@@ -251,13 +259,11 @@ const Patch patches[] = {
       } },
     { "FM from a sounding OSC 2", [](SynthVoiceParameters& p) {
           p.fmAmount = 0.4f;
-          p.oscillatorEnabled[1] = 1;
-          p.oscillatorBasics[0].gain = 0.7f;
+          soundingOsc2(p, 0.7f);
       } },
     { "FM with own unison counts, five copies of OSC 1 and two of OSC 2", [](SynthVoiceParameters& p) {
           p.fmAmount = 0.6f;
-          p.oscillatorEnabled[1] = 1;
-          p.oscillatorBasics[0].gain = 0.8f;
+          soundingOsc2(p, 0.8f);
           p.independentUnison = true;
           p.oscillatorUnisonVoices = { 5, 2, 1, 1 };
           p.detuneCents = 15.0f;
@@ -269,14 +275,12 @@ const Patch patches[] = {
       } },
     { "ring of OSC 1 and 2", [](SynthVoiceParameters& p) {
           p.ringAmount = 0.5f;
-          p.oscillatorEnabled[1] = 1;
-          p.oscillatorBasics[0].gain = 0.7f;
+          soundingOsc2(p, 0.7f);
       } },
     { "ring and FM, own unison counts (three copies of OSC 1, two of OSC 2), split routing", [](SynthVoiceParameters& p) {
           p.ringAmount = 0.8f;
           p.fmAmount = 0.3f;
-          p.oscillatorEnabled[1] = 1;
-          p.oscillatorBasics[0].gain = 0.6f;
+          soundingOsc2(p, 0.6f);
           p.independentUnison = true;
           p.oscillatorUnisonVoices = { 3, 2, 1, 1 };
           p.detuneCents = 10.0f;
@@ -290,9 +294,7 @@ const Patch patches[] = {
       } },
     { "hard sync of a sounding OSC 2 to OSC 1, three copies", [](SynthVoiceParameters& p) {
           p.syncMode = 1;
-          p.oscillatorEnabled[1] = 1;
-          p.oscillatorBasics[0].gain = 0.8f;
-          p.oscillatorBasics[0].coarseSemitones = 7.0f;
+          soundingOsc2(p, 0.8f, 7.0f);
           p.unisonVoices = 3;
           p.detuneCents = 15.0f;
       } },
@@ -300,32 +302,30 @@ const Patch patches[] = {
           p.syncMode = 1;
           p.fmAmount = 0.3f;
           p.ringAmount = 0.4f;
-          p.oscillatorEnabled[1] = 1;
-          p.oscillatorBasics[0].gain = 0.7f;
-          p.oscillatorBasics[0].coarseSemitones = 5.0f;
+          soundingOsc2(p, 0.7f, 5.0f);
           p.independentUnison = true;
           p.oscillatorUnisonVoices = { 2, 4, 1, 1 };
       } },
+    // A silent OSC 2 is reset all the same (its phase is compared at the end).
+    { "hard sync of a sounding OSC 2 that falls silent midway", [](SynthVoiceParameters& p) {
+          p.syncMode = 1;
+          soundingOsc2(p, 0.7f, 5.0f);
+      },
+      [](SynthVoiceParameters& p) { p.oscillatorEnabled[1] = 0; } },
     // Reset all the same: its phase shows once it sounds.
     { "hard sync of OSC 2, silent until midway", [](SynthVoiceParameters& p) {
           p.syncMode = 1;
           p.unisonVoices = 2;
           p.oscillatorBasics[0].coarseSemitones = 4.0f;
       },
-      [](SynthVoiceParameters& p) {
-          p.oscillatorEnabled[1] = 1;
-          p.oscillatorBasics[0].gain = 0.7f;
-      } },
+      [](SynthVoiceParameters& p) { soundingOsc2(p, 0.7f, 4.0f); } },
     { "ring switched on midway", [](SynthVoiceParameters& p) {
-          p.oscillatorEnabled[1] = 1;
-          p.oscillatorBasics[0].gain = 0.7f;
+          soundingOsc2(p, 0.7f);
           p.unisonVoices = 2;
       },
       [](SynthVoiceParameters& p) { p.ringAmount = 0.7f; } },
     { "hard sync switched on midway", [](SynthVoiceParameters& p) {
-          p.oscillatorEnabled[1] = 1;
-          p.oscillatorBasics[0].gain = 0.7f;
-          p.oscillatorBasics[0].coarseSemitones = 3.0f;
+          soundingOsc2(p, 0.7f, 3.0f);
       },
       [](SynthVoiceParameters& p) { p.syncMode = 1; } },
     { "vector sculpt", [](SynthVoiceParameters& p) {
@@ -356,17 +356,14 @@ const Patch patches[] = {
           p.vectorSculptMode = 4;
           p.vectorSculptAmount = 0.5f;
           p.syncMode = 1;
-          p.oscillatorEnabled[1] = 1;
-          p.oscillatorBasics[0].gain = 0.7f;
-          p.oscillatorBasics[0].coarseSemitones = 7.0f;
+          soundingOsc2(p, 0.7f, 7.0f);
       },
       [](SynthVoiceParameters& p) {
           p.vectorSculptMode = 1;
           p.vectorX = 0.8f;
       } },
     { "FM switched on midway", [](SynthVoiceParameters& p) {
-          p.oscillatorEnabled[1] = 1;
-          p.oscillatorBasics[0].gain = 0.7f;
+          soundingOsc2(p, 0.7f);
       },
       [](SynthVoiceParameters& p) { p.fmAmount = 0.5f; } },
 };
@@ -379,6 +376,7 @@ struct Rendered
     VoiceModulationFrame frame {};   // the last sample's modulation
     ModulationSources sources {};
     std::vector<double> generators;  // LFO and MSEG phases, ENV 2..8 levels
+    std::array<float, Voice::oscillatorCount * Voice::maxUnisonVoices> phases {}; // every oscillator copy's
 };
 
 // A note, a cutoff change, a second note on the sounding voice and a release;
@@ -432,6 +430,7 @@ Rendered render(const Patch& patch, const SynthVoiceParameters& start, QualityMo
         out.generators.push_back(mseg.phase01());
     for (std::size_t e = 1; e < voice->getEnvelopes().size(); ++e)
         out.generators.push_back(voice->getEnvelopes()[e].getCurrentLevel());
+    out.phases = voice->oscillatorPhases();
     return out;
 }
 
@@ -455,6 +454,7 @@ TEST(VoiceBlockRendering, EqualsHostSampleRenderingBitForBit)
                 EXPECT_EQ(block.note, reference.note);
                 EXPECT_EQ(std::memcmp(&block.frame, &reference.frame, sizeof(block.frame)), 0) << "modulation frame";
                 EXPECT_EQ(block.generators, reference.generators) << "generator states";
+                EXPECT_EQ(block.phases, reference.phases) << "oscillator phases";
                 // Up to the last field: the record's tail padding holds nothing.
                 constexpr std::size_t sourceBytes = offsetof(ModulationSources, lfo2LorenzZ) + sizeof(float);
                 EXPECT_EQ(std::memcmp(&block.sources, &reference.sources, sourceBytes), 0) << "modulation sources";
