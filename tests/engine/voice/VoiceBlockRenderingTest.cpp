@@ -674,6 +674,13 @@ TEST(VoiceBlockRendering, GlidingPitchEqualsSampleBySampleOnTheBlockPath)
               p.oscillatorUnisonVoices = { 3, 2, 1, 1 };
           } },
         { "wheel and macro routes at rest", [](SynthVoiceParameters& p) { performanceRoutes(p, 0.0f); } },
+        { "hard sync, ring and the vector sculpt, two copies", [](SynthVoiceParameters& p) {
+              p.syncMode = 1;
+              p.ringAmount = 0.4f;
+              soundingOsc2(p, 0.7f, 7.0f);
+              p.vectorSculptMode = 2;
+              p.unisonVoices = 2;
+          } },
         { "the key and ENV 2 on the cutoffs, LFO 2 on the pan", [](SynthVoiceParameters& p) {
               p.modulationSlots[0] = test::route(ModSource::keyTrack, static_cast<ModDestination>(3), 0.5f);
               p.modulationSlots[1] = test::route(ModSource::env2, static_cast<ModDestination>(11), -0.4f);
