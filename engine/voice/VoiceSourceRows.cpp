@@ -79,9 +79,8 @@ void Voice::renderPlainPairRows(const SourcePlan& plan, int largest, int rendere
                                                row(carriers, c), n);
             sculptRow(plan, 0, row(carriers, c), n);
         }
-    for (int c = sync ? 0 : rendered1; c < largest; ++c)
-        if (!sync || c >= rendered1)
-            std::fill_n(row(modulators, c), n, 0.0f);
+    for (int c = rendered1; c < largest; ++c)
+        std::fill_n(row(modulators, c), n, 0.0f);
     if (!fm && !sync)
     {
         for (int c = rendered0; c < largest; ++c)
