@@ -4,6 +4,7 @@
 #include "engine/modulation/AdditionalModDescriptor.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -216,18 +217,23 @@ inline float* floatsOf(VoiceModulationFrame& frame) noexcept
 
 // applyVoiceLimits on the listed floats only: a frame evaluation starts from
 // zeros, which every limit keeps, so the floats no route reached need nothing.
+inline float limitVoiceField(std::int16_t index, float value) noexcept
+{
+    const auto k = static_cast<std::size_t>(index);
+    value = clampKeepNan(value, -voiceFrameLimits[k], voiceFrameLimits[k]);
+    const bool zeroWhenNotFinite = (index >= lfoPhaseFirst && index < lfoPhaseFirst + 4)
+                                   || (index >= lfoAmountFirst && index < lfoAmountFirst + 4)
+                                   || (index >= envAmountFirst && index < envAmountFirst + 4);
+    return zeroWhenNotFinite ? finiteOr(value, 0.0f) : value;
+}
+
 void applyVoiceLimitsAt(VoiceModulationFrame& frame, const std::int16_t* indices, int count) noexcept
 {
     float* v = floatsOf(frame);
     for (int i = 0; i < count; ++i)
     {
         const auto k = static_cast<std::size_t>(indices[i]);
-        v[k] = clampKeepNan(v[k], -voiceFrameLimits[k], voiceFrameLimits[k]);
-        const bool zeroWhenNotFinite = (indices[i] >= lfoPhaseFirst && indices[i] < lfoPhaseFirst + 4)
-                                       || (indices[i] >= lfoAmountFirst && indices[i] < lfoAmountFirst + 4)
-                                       || (indices[i] >= envAmountFirst && indices[i] < envAmountFirst + 4);
-        if (zeroWhenNotFinite)
-            v[k] = finiteOr(v[k], 0.0f);
+        v[k] = limitVoiceField(indices[i], v[k]);
     }
 }
 
@@ -624,6 +630,28 @@ float ModulationMatrix::processSlotValue(int index, const ModulationSlot& slot, 
     return smooth(index, routeTarget(index, slot, sources), steps);
 }
 
+float ModulationMatrix::evaluatedTarget(int index, const ModulationSources& sources) const noexcept
+{
+    const auto i = static_cast<std::size_t>(index);
+    const PreparedRoute& p = prepared[i];
+    if (p.direct && (sources.negatedSources & p.sourceBit) == 0)
+        return clampToPolarity(readSource(sources, codeOf(slots[i].source)), p.sourcePolarity) * p.amount;
+    return routeTarget(index, slots[i], sources);
+}
+
+bool ModulationMatrix::routeHolds(int index, const ModulationSources& sources) const noexcept
+{
+    const auto i = static_cast<std::size_t>(index);
+    if (!prepared[i].smooth || !hasSmoothedValue[i])
+        return true; // each evaluation (after the first) hands on the target itself
+    // A smoother whose next step leaves it where it is (it may rest a few
+    // units in the last place short of the target) gives the same value at
+    // every step.
+    const float s = smoothedValue[i];
+    const float next = s + (evaluatedTarget(index, sources) - s) * smoothingCoefficient[i];
+    return std::bit_cast<std::uint32_t>(next) == std::bit_cast<std::uint32_t>(s);
+}
+
 float ModulationMatrix::routeTarget(int index, const ModulationSlot& slot, const ModulationSources& sources) const noexcept
 {
     const PreparedRoute& p = prepared[static_cast<std::size_t>(index)];
@@ -703,6 +731,50 @@ float ModulationMatrix::routeTarget(int index, const ModulationSlot& slot, const
     return d;
 }
 
+inline float ModulationMatrix::evaluationValue(int i, const ModulationSources& sources, DirectSources& direct) noexcept
+{
+    const PreparedRoute& p = prepared[static_cast<std::size_t>(i)];
+    const ModulationSlot& slot = slots[static_cast<std::size_t>(i)];
+    if (p.direct && (sources.negatedSources & p.sourceBit) == 0)
+    {
+        const auto code = static_cast<std::size_t>(codeOf(slot.source));
+        if ((direct.read & p.sourceBit) == 0)
+        {
+            direct.value[code] = clampToPolarity(readSource(sources, static_cast<std::int32_t>(code)), p.sourcePolarity);
+            direct.read |= p.sourceBit;
+        }
+        return smooth(i, direct.value[code] * p.amount, 1);
+    }
+    return processSlotValue(i, slot, sources, 1);
+}
+
+void ModulationMatrix::evaluateFields(const ModulationSources& sources, const std::int16_t* fields, int fieldCount,
+                                      float* sums) noexcept
+{
+    std::fill_n(sums, fieldCount, 0.0f);
+    DirectSources direct;
+    const bool some = evaluatedCount >= 0;
+    const std::uint8_t* order = some ? evaluatedOrder.data() : routeOrder.data();
+    const int count = some ? evaluatedCount : frameRouteCount;
+    for (int k = 0; k < count; ++k)
+    {
+        const int i = order[k];
+        const PreparedRoute& p = prepared[static_cast<std::size_t>(i)];
+        const float value = evaluationValue(i, sources, direct);
+        const int rateTarget = slots[static_cast<std::size_t>(i)].lfoRateTarget;
+        if (value == 0.0f || (rateTarget >= 1 && rateTarget <= modulationLfoRateTargetCount) || p.frameIndex < 0)
+            continue;
+        for (int f = 0; f < fieldCount; ++f)
+            if (fields[f] == p.frameIndex)
+            {
+                sums[f] += value * p.frameScale;
+                break;
+            }
+    }
+    for (int f = 0; f < fieldCount; ++f)
+        sums[f] = limitVoiceField(fields[f], sums[f]);
+}
+
 template <bool global>
 void ModulationMatrix::evaluateFrame(const ModulationSources& sources, VoiceModulationFrame& frame,
                                      ModulationFrame* fxFrame)
@@ -718,9 +790,7 @@ void ModulationMatrix::evaluateFrame(const ModulationSources& sources, VoiceModu
     if constexpr (global)
         fxValues = floatsOf(static_cast<FxModulationFrame&>(*fxFrame));
 
-    // Clamped value of each direct source, read once per evaluation.
-    std::array<float, 64> directValue;
-    std::uint64_t directRead = 0;
+    DirectSources direct;
     bool contributed = false;
     // The voice-frame floats the routes reached (an entry per contributing route).
     std::array<std::int16_t, modulationSlotCount> reached;
@@ -734,22 +804,7 @@ void ModulationMatrix::evaluateFrame(const ModulationSources& sources, VoiceModu
         const int i = order[k];
         const PreparedRoute& p = prepared[static_cast<std::size_t>(i)];
         const ModulationSlot& slot = slots[static_cast<std::size_t>(i)];
-
-        float value;
-        if (p.direct && (sources.negatedSources & p.sourceBit) == 0)
-        {
-            const auto code = static_cast<std::size_t>(codeOf(slot.source));
-            if ((directRead & p.sourceBit) == 0)
-            {
-                directValue[code] = clampToPolarity(readSource(sources, static_cast<std::int32_t>(code)), p.sourcePolarity);
-                directRead |= p.sourceBit;
-            }
-            value = smooth(i, directValue[code] * p.amount, 1);
-        }
-        else
-        {
-            value = processSlotValue(i, slot, sources, 1);
-        }
+        const float value = evaluationValue(i, sources, direct);
         if (value == 0.0f)
             continue;
         contributed = true;

@@ -93,6 +93,12 @@ public:
     // [any] The value processSlotValue hands that route's smoother.
     float routeTarget(int index, const ModulationSlot& slot, const ModulationSources& sources) const noexcept;
     float smoothSlotValue(int index, float value, std::int32_t steps) noexcept;
+    // [any] The value a frame evaluation hands route `index`'s smoother at
+    // these sources (the plain clamped source x amount of a direct route).
+    float evaluatedTarget(int index, const ModulationSources& sources) const noexcept;
+    // [any] Every evaluation at these sources gives the route the same value:
+    // it is unsmoothed, or its smoother's next step leaves it as it is.
+    bool routeHolds(int index, const ModulationSources& sources) const noexcept;
 
     // Storage, in declared order. The owner writes `curves` before evaluating
     // and may read the two route counts to skip evaluation when both are 0.
@@ -116,7 +122,20 @@ public:
     double configuredSampleRate = 0.0;
     double sampleRate = 0.0;
 
+    // [audio] One evaluation of the frame routes as evaluateVoice takes it
+    // (each route's smoother steps once), summing only the frame floats
+    // `fields` (indices into VoiceModulationFrame) into `sums`, limited as the
+    // frame's are.
+    void evaluateFields(const ModulationSources& sources, const std::int16_t* fields, int fieldCount, float* sums) noexcept;
+
 private:
+    // Clamped value of each direct source, read once per evaluation.
+    struct DirectSources
+    {
+        std::array<float, 64> value;
+        std::uint64_t read = 0;
+    };
+    float evaluationValue(int index, const ModulationSources& sources, DirectSources& direct) noexcept;
     float smooth(int index, float value, std::int32_t steps) noexcept;
     template <bool global>
     void evaluateFrame(const ModulationSources& sources, VoiceModulationFrame& frame, ModulationFrame* fxFrame);

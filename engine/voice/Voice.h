@@ -458,6 +458,9 @@ private:
     void computeSourcePlan(SourcePlan& plan) noexcept;
     // An oscillator slot's gain at a smoothed level (the mixer weights as last computed).
     float sourceGainAt(std::size_t k, float smoothedLevel) const noexcept;
+    // The slot's wave position and warp in the modulation frame as it stands.
+    float slotPosition(std::size_t k) const noexcept;
+    float slotWarp(std::size_t k) const noexcept;
     void advancePhaseGlide() noexcept;
 
     // ---- Routing (VoiceRouting.cpp) ----------------------------------------
@@ -1020,11 +1023,34 @@ private:
     static void sculptRow(const SourcePlan& plan, std::size_t k, float* y, int n) noexcept;
     void renderPlainPairRows(const SourcePlan& plan, int largest, int rendered0, int rendered1, bool sync, float* carriers,
                              float* modulators, std::size_t stride, int n) noexcept;
+    // The copies of a slot whose routes move it sample by sample, added to its
+    // buses: each sample at its own position, silent where its gain is at or
+    // below the render threshold; `row` holds one copy's run.
+    void renderMovedSlotCopies(const SourcePlan& plan, std::size_t k, int copies, const float* positions,
+                               const float* gains, float* row, float* busLeft, float* busRight, int n) noexcept;
     void advanceUnreadGenerators(int samples, bool deferClocks) noexcept;
     void settleUnreadGenerators() noexcept;
     std::int32_t unreadClockDebt = 0; // LFO and MSEG samples still to advance unread (inside renderBlock only)
     bool generatorControlsAtRest() const noexcept;
     bool routesReachControlBlockOnly() const noexcept;
+    bool routeHoldsStretchField(std::size_t slot) const noexcept;
+    // Routes that also move, sample by sample, the wave positions (`positions`)
+    // or levels (`levels`) of slots rendering plain copies; every other route
+    // reaches a control-rate destination or holds its value through the call.
+    bool routesReachSampleFields(std::uint8_t& positions, std::uint8_t& levels) const noexcept;
+    // The slot plays a classic engine or a table, without a recording or
+    // instrument: its copies render sample by sample through processSample.
+    bool slotRendersPlainCopies(std::size_t k) const noexcept;
+    // The call's stretches evaluate the routes at every sample (taken at its
+    // start with the slots whose positions and levels they move).
+    bool sampleRoutesInCall = false;
+    // Samples between two evaluateModulation calls of a stretch evaluated in
+    // runs of up to routeRunLength (only the frame floats `fields`).
+    static constexpr int routeRunLength = 32;
+    bool routeRunsAllowed() const noexcept;
+    bool routeRunsInCall = false;
+    void evaluateRouteRun(int n, float* envelopeOut, const std::int16_t* fields, int fieldCount, float* sums) noexcept;
+    std::uint8_t sampleRoutePositions = 0, sampleRouteLevels = 0;
     bool routeRestsThroughCall(std::size_t slot) const noexcept; // adds nothing to any frame during this call
     bool routeRestsFromNow(std::size_t slot) const noexcept;
     void markRestingRoutes() noexcept;

@@ -11,7 +11,10 @@
 // filters, with the routes evaluated there. A stretch whose voice is "lean" is
 // rendered with those values derived once and the per-sample work done source
 // by source: nothing is read per sample from the modulation (per-voice routes
-// may reach what only the control block reads), no smoother that a sample
+// may reach what only the control block reads, or hold their value through
+// the call) but the wave positions and levels of slots rendering plain copies
+// (the routes are then evaluated at every sample and those slots' copies
+// render at each sample's position and gain), no smoother that a sample
 // reads is gliding but the source levels (each sample's bus scale is taken
 // from its own step), no cross-fade of sources runs (a pitch glide retunes the
 // oscillators at its own points, where the stretch's runs stop), and no source
@@ -43,8 +46,10 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 namespace tembra
 {
@@ -58,6 +63,12 @@ constexpr int maxStretch = 8 * maxChunk; // internal samples of a stretch across
 bool settled(const LinearSmoother& s) noexcept
 {
     return !s.isSmoothing();
+}
+
+// The float index of a modulation frame member at this byte offset.
+constexpr int frameField(std::size_t offset) noexcept
+{
+    return static_cast<int>(offset / sizeof(float));
 }
 
 // sum (+)= half? 0.5 v : v with v = bus * scale (* pan): the per-sample
@@ -146,12 +157,18 @@ bool Voice::leanSettingsAllow() const noexcept
     // What only intake changes; renderBlock asks once per call.
     if (oversamplingFactor < 1 || tuningInterval > maxChunk || tuningInterval < oversamplingFactor)
         return false;
-    // Modulation: nothing read per sample. Per-voice routes may only reach
-    // what the control block alone reads, without smoothing.
+    // Modulation: per-voice routes only. They reach what the control block
+    // alone reads (without smoothing) or values that hold through the call,
+    // or else wave positions and levels the stretch takes sample by sample
+    // from routes evaluated at every sample (routesReachSampleFields).
     if (modulationMatrix.additionalRouteCount != 0 || modulationMatrix.hasAdditionalRoutes || additionalHasEntries)
         return false;
-    if (modulationMatrix.frameRouteCount != 0 && (!routesReachControlBlockOnly() || parameters.ampEnvelope.adMode))
-        return false;
+    if (modulationMatrix.frameRouteCount != 0)
+    {
+        std::uint8_t positions = 0, levels = 0;
+        if (parameters.ampEnvelope.adMode || (!routesReachControlBlockOnly() && !routesReachSampleFields(positions, levels)))
+            return false;
+    }
     const auto& lean = leanGenerators;
     if (lean.envelopeTriggers || lean.fmReadsEnvelope || !lean.fmDepthsZero)
         return false;
@@ -231,6 +248,21 @@ bool Voice::leanStateAllows() const noexcept
     if ((clampTo(s.ringAmount.current, 0.0f, 1.0f) != 0.0f || clampTo(s.fmAmount.current, 0.0f, 1.0f) != 0.0f)
         && !plainPairRendersInStretch())
         return false;
+    // Routes evaluated sample by sample: no pitch glide (the key is a route
+    // source), the routed slots' levels settled and outside FM, ring or sync.
+    if (sampleRoutesInCall)
+    {
+        if (glideSamplesLeft >= 1)
+            return false;
+        const unsigned moved = sampleRoutePositions | sampleRouteLevels;
+        if ((moved & 3u) != 0u
+            && (parameters.syncMode == 1 || clampTo(s.ringAmount.current, 0.0f, 1.0f) != 0.0f
+                || clampTo(s.fmAmount.current, 0.0f, 1.0f) != 0.0f))
+            return false;
+        for (std::size_t k = 0; k < oscillatorCount; ++k)
+            if (((moved >> k) & 1u) != 0u && !settled(s.oscLevel[k]))
+                return false;
+    }
     for (const auto& w : s.sculptWeight)
         if (w.current != 0.0f)
             return sculptRendersInStretch();
@@ -324,6 +356,7 @@ void Voice::leaveOutRestingRoutes() noexcept
 
 bool Voice::routesReachControlBlockOnly() const noexcept
 {
+    // Or what the stretch reads once, with a value that holds through the call.
     const auto& m = modulationMatrix;
     for (int r = 0; r < m.frameRouteCount; ++r)
     {
@@ -331,7 +364,85 @@ bool Voice::routesReachControlBlockOnly() const noexcept
         if (routeRestsThroughCall(i))
             continue;
         const auto& route = m.prepared[i];
-        if (route.smooth || route.fxIndex >= 0 || !modDestinationIsControlRate(static_cast<std::int32_t>(m.slots[i].destination)))
+        if (route.fxIndex >= 0)
+            return false;
+        const bool controlBlockOnly = !route.smooth && modDestinationIsControlRate(static_cast<std::int32_t>(m.slots[i].destination));
+        if (!controlBlockOnly && !routeHoldsStretchField(i))
+            return false;
+    }
+    return true;
+}
+
+bool Voice::routeHoldsStretchField(std::size_t i) const noexcept
+{
+    // A route from the wheel or a macro (no via) whose smoother holds its
+    // target adds the same value to every frame of the call. Where it reaches
+    // something a stretch reads once from its first sample's frame (the filter
+    // drives, mixes, balance and spread, the amp, sub and noise levels), every
+    // sample's frame holds that value.
+    static constexpr int heldFields[] = {
+        frameField(offsetof(VoiceModulationFrame, filter1Drive)),  frameField(offsetof(VoiceModulationFrame, filter2Drive)),
+        frameField(offsetof(VoiceModulationFrame, filter1Mix)),    frameField(offsetof(VoiceModulationFrame, filter2Mix)),
+        frameField(offsetof(VoiceModulationFrame, filterBalance)), frameField(offsetof(VoiceModulationFrame, filterStereoSpread)),
+        frameField(offsetof(VoiceModulationFrame, ampLevel)),      frameField(offsetof(VoiceModulationFrame, subLevel)),
+        frameField(offsetof(VoiceModulationFrame, noiseLevel)),
+    };
+    const auto& m = modulationMatrix;
+    const auto& slot = m.slots[i];
+    const bool callConstant = slot.source == ModSource::modWheel
+                              || (slot.source >= ModSource::macro1 && slot.source <= ModSource::macro8);
+    if (!callConstant || slot.via != ModSource::none || slot.lfoRateTarget != 0 || m.prepared[i].fxIndex >= 0
+        || std::find(std::begin(heldFields), std::end(heldFields), m.prepared[i].frameIndex) == std::end(heldFields))
+        return false;
+    ModulationSources now;
+    now.modWheel = modWheel;
+    now.macros = macros;
+    return m.routeHolds(static_cast<int>(i), now);
+}
+
+bool Voice::routesReachSampleFields(std::uint8_t& positions, std::uint8_t& levels) const noexcept
+{
+    // Besides control-rate destinations, a route may move the wave position
+    // or the level of slots that render plain copies: the stretch evaluates
+    // the routes at every sample and renders those slots copy by copy at each
+    // sample's position and gain. A route to any other destination a sample
+    // reads must hold its value through the call (the wheel or a macro, its
+    // smoother at rest): every sample's frame then holds the same value there,
+    // which the stretch reads once.
+    constexpr int waveField = frameField(offsetof(VoiceModulationFrame, oscWave));
+    constexpr int levelField = frameField(offsetof(VoiceModulationFrame, oscLevel));
+    constexpr int allWaveField = frameField(offsetof(VoiceModulationFrame, allOscWave));
+    positions = levels = 0;
+    const auto& m = modulationMatrix;
+    for (int r = 0; r < m.frameRouteCount; ++r)
+    {
+        const auto i = m.routeOrder[static_cast<std::size_t>(r)];
+        if (routeRestsThroughCall(i))
+            continue;
+        const auto& route = m.prepared[i];
+        const auto& slot = m.slots[i];
+        if (route.fxIndex >= 0 || slot.lfoRateTarget != 0)
+            return false;
+        if (modDestinationIsControlRate(static_cast<std::int32_t>(slot.destination)))
+            continue;
+        const int target = route.frameIndex;
+        if (target >= waveField && target < waveField + oscillatorCount)
+            positions = static_cast<std::uint8_t>(positions | (1u << (target - waveField)));
+        else if (target == allWaveField)
+            positions = 0x0f;
+        else if (target >= levelField && target < levelField + oscillatorCount)
+            levels = static_cast<std::uint8_t>(levels | (1u << (target - levelField)));
+        else if (!routeHoldsStretchField(i))
+            return false;
+    }
+    // A moved slot renders plain copies, or stays silent (off, no instrument).
+    for (std::size_t k = 0; k < oscillatorCount; ++k)
+    {
+        if ((((positions | levels) >> k) & 1u) == 0u)
+            continue;
+        const bool silent = parameters.oscillatorEnabled[k] == 0 && !playsInstrument[k]
+                            && parameters.oscillatorSources[k].engine != SourceEngine::fmOperators;
+        if (!silent && !slotRendersPlainCopies(k))
             return false;
     }
     return true;
@@ -414,6 +525,10 @@ void Voice::renderBlock(float* left, float* right, int numSamples) noexcept
     const int factor = oversamplingFactor;
     markRestingRoutes();
     const bool settingsAllow = leanSettingsAllow(); // no intake happens inside the call
+    sampleRoutePositions = sampleRouteLevels = 0;
+    sampleRoutesInCall = settingsAllow && modulationMatrix.frameRouteCount != 0 && !routesReachControlBlockOnly()
+                         && routesReachSampleFields(sampleRoutePositions, sampleRouteLevels);
+    routeRunsInCall = sampleRoutesInCall && routeRunsAllowed();
     if (isActive())
         leaveOutRestingRoutes();
     routesRestInCall = settingsAllow && modulationMatrix.frameRouteCount != 0 && modulationMatrix.evaluatedCount == 0;
@@ -440,6 +555,7 @@ void Voice::renderBlock(float* left, float* right, int numSamples) noexcept
     settleUnreadGenerators();
     modulationMatrix.evaluatedCount = -1;
     restingRoutesMarked = false;
+    sampleRoutesInCall = routeRunsInCall = false;
     graphSendOutputs = {};
 }
 
@@ -592,7 +708,10 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
     // A pitch glide retunes the oscillators every control interval at its own
     // points (and moves what the control blocks read): the runs stop at both.
     const bool glides = glideSamplesLeft >= 1;
-    if (glides)
+    // Routes moving positions or levels: evaluated at every sample, each run
+    // rendered from its samples' frames (see renderRun's stops below).
+    const bool sampleRoutes = routed && sampleRoutesInCall;
+    if (glides || sampleRoutes)
     {
         controlStops = true;
         sourcesOnce = false;
@@ -658,6 +777,28 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
     if (!controlStops)
         skipControlRateSmoothers(count - 1);
 
+    // Slots whose routes move their positions or levels: each evaluated
+    // sample's position and gain (turned into bus scales per run, as gliding
+    // levels are). Their warps follow the first sample's frame.
+    const unsigned sampleSlots = sampleRoutes ? (sampleRoutePositions | sampleRouteLevels) : 0u;
+    std::array<std::array<float, maxStretch>, oscillatorCount> samplePositions;
+    auto recordSampleFields = [&](int j) {
+        const auto i = static_cast<std::size_t>(j);
+        for (std::size_t k = 0; k < oscillatorCount; ++k)
+            if (((sampleSlots >> k) & 1u) != 0u)
+            {
+                samplePositions[k][i] = slotPosition(k);
+                glidingScales[k][i] = sourceGainAt(k, smoothers.oscLevel[k].current);
+            }
+    };
+    for (std::size_t k = 0; k < oscillatorCount; ++k)
+        if (((sampleSlots >> k) & 1u) != 0u)
+        {
+            levelGlides[k] = true;
+            plan.warps[k] = slotWarp(k);
+        }
+    recordSampleFields(0);
+
     // Noise, for the whole stretch (no control block changes it).
     float noiseLevelValue = 0.0f, noiseFactor = 1.0f;
     noiseLevel(noiseLevelValue, noiseFactor);
@@ -718,6 +859,28 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
         auto copiesOf = [&](std::size_t k) { return plan.splitCounts ? std::min(largest, unison.counts[k]) : largest; };
         const int rendered0 = plan.renderFlags[0] ? copiesOf(0) : 0;
         const int rendered1 = plan.renderFlags[1] ? copiesOf(1) : 0;
+        // A slot whose routes move it renders in this run while any of its
+        // samples does; copy by copy at each sample's position (and silent
+        // where its gain falls to the render threshold) unless only its
+        // level moves and every sample renders.
+        std::array<bool, oscillatorCount> renders = plan.renderFlags;
+        std::array<bool, oscillatorCount> perSample {};
+        std::array<float, oscillatorCount> positions = plan.positions;
+        for (std::size_t k = 0; k < oscillatorCount; ++k)
+        {
+            if (((sampleSlots >> k) & 1u) == 0u)
+                continue;
+            bool any = false, all = true;
+            for (int j = from; j < to; ++j)
+            {
+                const bool r = glidingScales[k][static_cast<std::size_t>(j)] > sourceRenderThreshold;
+                any = any || r;
+                all = all && r;
+            }
+            renders[k] = any;
+            perSample[k] = any && (!all || ((sampleRoutePositions >> k) & 1u) != 0u);
+            positions[k] = samplePositions[k][at];
+        }
         if (pairRows)
         {
             renderPlainPairRows(plan, largest, rendered0, rendered1, sync, &carriers[0][0], &modulators[0][0], maxStretch, n);
@@ -735,20 +898,26 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
         }
         for (std::size_t k = pairRows ? 2 : 0; k < oscillatorCount; ++k)
         {
-            if (!plan.renderFlags[k])
+            if (!renders[k])
                 continue;
             const int copies = copiesOf(k);
             float* busL = buses[k][0].data() + at;
             float* busR = buses[k][1].data() + at;
             std::fill_n(busL, n, 0.0f);
             std::fill_n(busR, n, 0.0f);
+            if (perSample[k])
+            {
+                renderMovedSlotCopies(plan, k, copies, samplePositions[k].data() + at, glidingScales[k].data() + at,
+                                      shaped, busL, busR, n);
+                continue;
+            }
             if (plan.sculpting && plan.sculptDepth[k] > 0.0f)
             {
                 // Each copy's samples shaped by the sculpt and added, copy by copy.
                 for (int c = 0; c < copies; ++c)
                 {
                     const auto copy = static_cast<std::size_t>(c);
-                    oscillators[k][copy].renderSamples(plan.positions[k], phaseInputs[k][copy], plan.classicWarps[k],
+                    oscillators[k][copy].renderSamples(positions[k], phaseInputs[k][copy], plan.classicWarps[k],
                                                        plan.warps[k], shaped, n);
                     sculptRow(plan, k, shaped, n);
                     oscillatorSteps::addCopyTerms(busL, busR, shaped, maxStretch, &unison.leftGains[k][copy],
@@ -758,14 +927,14 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
             }
             if (plan.bankSide[k]) [[unlikely]] // (only the plain sample player's recordings are lean)
             {
-                addRecordingCopies(std::span(oscillators[k].data(), static_cast<std::size_t>(copies)), plan.positions[k],
+                addRecordingCopies(std::span(oscillators[k].data(), static_cast<std::size_t>(copies)), positions[k],
                                    phaseInputs[k].data(), plan.classicWarps[k], plan.warps[k], busL, busR,
                                    unison.leftGains[k].data(), unison.rightGains[k].data(), n);
                 continue;
             }
             // The same samples as n processSample calls per copy, bus += mid * gain, copy by copy.
             Oscillator::addUnisonSamples(std::span(oscillators[k].data(), static_cast<std::size_t>(copies)),
-                                         &fmLaneStores[k], plan.positions[k], phaseInputs[k].data(), plan.classicWarps[k], plan.warps[k],
+                                         &fmLaneStores[k], positions[k], phaseInputs[k].data(), plan.classicWarps[k], plan.warps[k],
                                          busL, busR, unison.leftGains[k].data(), unison.rightGains[k].data(), n);
         }
 
@@ -804,7 +973,7 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
             touched[sum] = true;
         };
         for (std::size_t k = 0; k < oscillatorCount; ++k)
-            if (plan.renderFlags[k])
+            if (renders[k])
                 forEachRouteTarget(routes[k], [&](int pair, bool half) {
                     const auto leftSum = static_cast<std::size_t>(2 * pair); // left, then right
                     addBus(k, 0, leftSum, half);
@@ -888,6 +1057,56 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
             for (; glided < sample; ++glided)
                 updateGlide();
         };
+        // Routes evaluated at every sample: the amplitude envelope's sample
+        // before, then the routes at the control countdown that sample sees.
+        // The samples before the last one may be evaluated in runs, which
+        // give the moved slots' frame floats only (each slot's wave and level
+        // and the wave of all): the last one's evaluation leaves the frame
+        // and the source record whole.
+        int evaluated = 0; // the last sample whose routes are evaluated
+        std::array<std::int16_t, 2 * oscillatorCount + 1> movedFields {};
+        int movedCount = 0;
+        if (sampleSlots != 0u)
+        {
+            movedFields[static_cast<std::size_t>(movedCount++)] =
+                static_cast<std::int16_t>(frameField(offsetof(VoiceModulationFrame, allOscWave)));
+            for (std::size_t k = 0; k < oscillatorCount; ++k)
+                if (((sampleSlots >> k) & 1u) != 0u)
+                {
+                    movedFields[static_cast<std::size_t>(movedCount++)] =
+                        static_cast<std::int16_t>(frameField(offsetof(VoiceModulationFrame, oscWave)) + k);
+                    movedFields[static_cast<std::size_t>(movedCount++)] =
+                        static_cast<std::int16_t>(frameField(offsetof(VoiceModulationFrame, oscLevel)) + k);
+                }
+        }
+        auto evaluateThrough = [&](int last) {
+            while (routeRunsInCall && last - evaluated >= 2)
+            {
+                const int run = std::min(last - evaluated - 1, routeRunLength);
+                std::array<float, routeRunLength * movedFields.size()> fieldSums;
+                evaluateRouteRun(run, envelope.data() + enveloped, movedFields.data(), movedCount, fieldSums.data());
+                float* frameFloats = reinterpret_cast<float*>(&modulationFrame);
+                for (int j = 0; j < run; ++j)
+                {
+                    for (int f = 0; f < movedCount; ++f)
+                        frameFloats[movedFields[static_cast<std::size_t>(f)]] =
+                            fieldSums[static_cast<std::size_t>(j * movedCount + f)];
+                    recordSampleFields(evaluated + 1 + j);
+                }
+                evaluated += run;
+                enveloped += run;
+            }
+            const int held = controlCountdown;
+            for (; evaluated < last; ++enveloped)
+            {
+                envelope[static_cast<std::size_t>(enveloped)] = envelopes[0].processSample();
+                ++evaluated;
+                controlCountdown = held - (evaluated - 1 - clock);
+                evaluateModulation();
+                recordSampleFields(evaluated);
+            }
+            controlCountdown = held;
+        };
         while (done < count)
         {
             const int controlStop = controlCountdown > count - 1 - clock ? count : clock + controlCountdown;
@@ -902,6 +1121,8 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
                 if (retune < count)
                     stop = std::min(stop, retune);
             }
+            if (sampleRoutes)
+                evaluateThrough(stop - 1);
             renderRun(done, stop);
             done = stop;
             if (stop == count)
@@ -911,11 +1132,13 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
                 continue;
             // The control block of sample stop, after that sample's smoother steps.
             skipControlRateSmoothers(stop - clock);
-            controlCountdown = 1;
-            if (routeStops || (routed && stop == count - 1))
+            if (sampleRoutes)
+                evaluateThrough(stop); // the frame of sample stop (its countdown at 1)
+            else if (routeStops || (routed && stop == count - 1))
             {
                 // The routes' frame of sample stop, evaluated after the
                 // envelope's sample before; the samples between feed nobody.
+                controlCountdown = 1;
                 (void)envelopes[0].processBlock(envelope.data() + enveloped, stop - enveloped);
                 enveloped = stop;
                 advanceUnreadGenerators(stop - 1 - clock, false);
@@ -927,6 +1150,7 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
                 // Their clocks may run up a debt while the control block
                 // neither held a generator setting nor hands one (the frame of
                 // resting routes holds none): it cannot tell.
+                controlCountdown = 1;
                 if (routed)
                     advanceUnreadGenerators(stop - clock, generatorControlsAtRest());
                 fillPerformanceSources();
@@ -937,7 +1161,7 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
         }
         glideTo(count - 1);
         skipControlRateSmoothers(count - 1 - clock);
-        if (routed && clock < count - 1)
+        if (routed && clock < count - 1 && !sampleRoutes)
         {
             // The last sample's frame, as the per-sample chain leaves it.
             (void)envelopes[0].processBlock(envelope.data() + enveloped, count - 1 - enveloped);

@@ -529,6 +529,142 @@ void Voice::evaluateModulation() noexcept
         modulationFrame = {};
 }
 
+bool Voice::routeRunsAllowed() const noexcept
+{
+    // Between two evaluations of a stretch the routes may be taken in a run
+    // (evaluateRouteRun) while every source steps alike sample by sample: no
+    // per-voice Lorenz output, no custom scene lanes (their values follow the
+    // control blocks), no envelope follower, no cycle trigger, no FM bank
+    // modulation (the lean settings already exclude the last two).
+    const auto& p = parameters;
+    for (int n = 0; n < 2; ++n)
+        if (lfoPerVoice(p, n) && p.lfos[static_cast<std::size_t>(n)].lorenz)
+            return false;
+    if (homeSceneState != nullptr && homeSceneState->performance.laneModulation)
+        return false;
+    for (const auto& follower : p.audioFollow)
+        if (follower.enabled != 0)
+            return false;
+    return !leanGenerators.envelopeTriggers && leanGenerators.fmDepthsZero;
+}
+
+void Voice::evaluateRouteRun(int n, float* envelopeOut, const std::int16_t* fields, int fieldCount, float* sums) noexcept
+{
+    // n evaluations as evaluateModulation makes them, each after the
+    // amplitude envelope's sample before it (into envelopeOut), giving only
+    // the frame floats `fields` (sums[j * fieldCount + f]). The generators
+    // step as blocks; the performance sources hold through the call. The
+    // source record holds the last sample's generator values; its other
+    // fields, like the frame, are left to the next evaluateModulation.
+    n = std::clamp(n, 0, routeRunLength);
+    if (n == 0)
+        return;
+    auto& src = modulationSources;
+    const auto& p = parameters;
+    const auto& g = globalGenerators;
+    const auto rows = static_cast<std::size_t>(n);
+
+    // The envelope levels hold (their smoothers are settled and no route
+    // reaches an envelope amount).
+    std::array<float, 4> levels {};
+    for (std::size_t i = 0; i < 4; ++i)
+        levels[i] = smoothers.envelopeLevel[i].current + modulationFrame.envAmount[i];
+    const float env1Factor = envelopeFactorClamp(levels[0] * fixedVelocityLevel + p.velocityAmount * velocity,
+                                                 details.envelopeLevel[0]);
+
+    // Each generator's values: a row, or one value for every sample.
+    std::array<std::array<float, routeRunLength>, 8> lfoRows;
+    std::array<std::array<float, routeRunLength>, 8> envRows; // ENV 2..8 at 1..7
+    std::array<std::array<float, routeRunLength>, msegCount> msegRows;
+    std::array<float, 8> lfoHeld {};
+    std::array<float, msegCount> msegHeld {};
+    std::array<bool, 8> lfoMoves {};
+    std::array<bool, msegCount> msegMoves {};
+    for (int k = 0; k < 8; ++k)
+    {
+        const auto i = static_cast<std::size_t>(k);
+        if (k >= 4 && p.lfoFlags[i - 4] != 1)
+            continue;
+        if (!lfoPerVoice(p, k))
+            lfoHeld[i] = g.lfo[i];
+        else if (k >= 4 || lfoNeeded[i])
+        {
+            lfos[i].processBlock(lfoRows[i].data(), n);
+            lfoMoves[i] = true;
+        }
+        else
+            lfos[i].advanceUnobserved(n);
+    }
+    src.lfo1LorenzZ = lfoPerVoice(p, 0) ? 0.0f : g.lorenzZ[0];
+    src.lfo2LorenzZ = lfoPerVoice(p, 1) ? 0.0f : g.lorenzZ[1];
+    for (std::size_t i = 1; i < 8; ++i)
+    {
+        float* row = envRows[i].data();
+        envelopes[i].processBlock(row, n);
+        if (i < 4)
+        {
+            const float factor = envelopeFactorClamp(levels[i] + envelopeVelocity[i] * velocity, details.envelopeLevel[i]);
+            for (std::size_t j = 0; j < rows; ++j)
+                row[j] = row[j] * factor;
+        }
+        else
+        {
+            const auto& e = p.envelopes[i - 1];
+            const float factor = clampBipolar(e.amount + e.velocity * velocity);
+            for (std::size_t j = 0; j < rows; ++j)
+                row[j] = factor * row[j];
+        }
+    }
+    fillPerformanceSources();
+    static constexpr ModSource msegSources[4] = { ModSource::mseg1, ModSource::mseg2, ModSource::mseg3, ModSource::mseg4 };
+    for (int k = 0; k < msegCount; ++k)
+    {
+        const auto i = static_cast<std::size_t>(k);
+        if (!msegPerVoice(p, k))
+            msegHeld[i] = g.mseg[i];
+        else if (usesSource(modulationMatrix, msegSources[i]))
+        {
+            for (std::size_t j = 0; j < rows; ++j)
+                msegRows[i][j] = msegs[i].processSample();
+            msegMoves[i] = true;
+        }
+        else
+            msegs[i].advanceUnobserved(n);
+    }
+
+    // The evaluations, sample by sample.
+    float* lfoFields[8] = { &src.lfo1, &src.lfo2, &src.lfo3, &src.lfo4, &src.lfo5, &src.lfo6, &src.lfo7, &src.lfo8 };
+    float* envFields[8] = { &src.env1, &src.env2, &src.env3, &src.env4, &src.env5, &src.env6, &src.env7, &src.env8 };
+    float* msegFields[msegCount] = { &src.mseg1, &src.mseg2, &src.mseg3, &src.mseg4 };
+    static constexpr ModSource envSources[8] = { ModSource::env1, ModSource::env2, ModSource::env3, ModSource::env4,
+                                                 ModSource::env5, ModSource::env6, ModSource::env7, ModSource::env8 };
+    for (std::size_t i = 0; i < 8; ++i)
+        if (!lfoMoves[i])
+            *lfoFields[i] = lfoHeld[i];
+    for (std::size_t i = 0; i < msegCount; ++i)
+        if (!msegMoves[i])
+            *msegFields[i] = msegHeld[i];
+    for (std::size_t j = 0; j < rows; ++j)
+    {
+        envelopeOut[j] = envelopes[0].processSample();
+        for (std::size_t i = 0; i < 8; ++i)
+            if (lfoMoves[i])
+                *lfoFields[i] = lfoRows[i][j];
+        for (std::size_t i = 0; i < msegCount; ++i)
+            if (msegMoves[i])
+                *msegFields[i] = msegRows[i][j];
+        for (std::size_t i = 1; i < 8; ++i)
+            *envFields[i] = envRows[i][j];
+        src.env1 = envelopes[0].getCurrentLevel() * env1Factor;
+        std::uint64_t negated = 0;
+        for (std::size_t i = 0; i < 8; ++i)
+            if (*envFields[i] < 0.0f)
+                negated |= std::uint64_t { 1 } << static_cast<std::int32_t>(envSources[i]);
+        src.negatedSources = negated;
+        modulationMatrix.evaluateFields(src, fields, fieldCount, sums + j * static_cast<std::size_t>(fieldCount));
+    }
+}
+
 void Voice::updateEnvelopeTriggers() noexcept
 {
     const auto& p = parameters;

@@ -310,6 +310,30 @@ float Voice::sourceGainAt(std::size_t k, float smoothedLevel) const noexcept
     return level * factor * vectorMixerCache.weights[k];
 }
 
+float Voice::slotPosition(std::size_t k) const noexcept
+{
+    const auto& frame = modulationFrame;
+    const int engine = parameters.oscillatorSources[k].engine;
+    float base;
+    float wobble = motionWobble * wobbleScale[k];
+    if (playsInstrument[k])
+    {
+        base = parameters.instrumentStart;
+        wobble = 0.0f;
+    }
+    else if (engine == SourceEngine::wavetable || engine >= SourceEngine::reed)
+        base = k == 0 ? parameters.wavetablePosition : parameters.oscillatorBasics[k - 1].wavetablePosition;
+    else
+        base = parameters.oscillatorWave[k];
+    return clampTo(base + wobble + frame.oscWave[k] + frame.allOscWave, 0.0f, 1.0f);
+}
+
+float Voice::slotWarp(std::size_t k) const noexcept
+{
+    const auto& frame = modulationFrame;
+    return clampTo(smoothers.oscWarp[k].current + frame.oscWarp[k] + frame.allOscWarp, 0.0f, 1.0f);
+}
+
 void Voice::computeSourcePlan(SourcePlan& plan) noexcept
 {
     const auto& frame = modulationFrame;
@@ -318,20 +342,8 @@ void Voice::computeSourcePlan(SourcePlan& plan) noexcept
 
     // Positions and warps only for slots that render.
     auto prepareSlot = [&](std::size_t k) {
-        const int engine = parameters.oscillatorSources[k].engine;
-        float base;
-        float wobble = motionWobble * wobbleScale[k];
-        if (playsInstrument[k])
-        {
-            base = parameters.instrumentStart;
-            wobble = 0.0f;
-        }
-        else if (engine == SourceEngine::wavetable || engine >= SourceEngine::reed)
-            base = k == 0 ? parameters.wavetablePosition : parameters.oscillatorBasics[k - 1].wavetablePosition;
-        else
-            base = parameters.oscillatorWave[k];
-        positions[k] = clampTo(base + wobble + frame.oscWave[k] + frame.allOscWave, 0.0f, 1.0f);
-        warps[k] = clampTo(smoothers.oscWarp[k].current + frame.oscWarp[k] + frame.allOscWarp, 0.0f, 1.0f);
+        positions[k] = slotPosition(k);
+        warps[k] = slotWarp(k);
     };
     plan.fmAmount = clampTo(smoothers.fmAmount.current + frame.fmAmount, 0.0f, 1.0f);
     plan.ringAmount = clampTo(smoothers.ringAmount.current + frame.ringAmount, 0.0f, 1.0f);
@@ -365,7 +377,7 @@ void Voice::computeSourcePlan(SourcePlan& plan) noexcept
     for (std::size_t k = 0; k < oscillatorCount; ++k)
     {
         plan.gains[k] = sourceGainAt(k, smoothers.oscLevel[k].current);
-        plan.renderFlags[k] = plan.gains[k] > 1.0e-6f || parameters.oscillatorSources[k].engine == SourceEngine::fmOperators || playsInstrument[k];
+        plan.renderFlags[k] = plan.gains[k] > sourceRenderThreshold || parameters.oscillatorSources[k].engine == SourceEngine::fmOperators || playsInstrument[k];
         if (plan.renderFlags[k] || crossWarp)
             prepareSlot(k);
     }

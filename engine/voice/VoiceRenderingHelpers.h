@@ -70,6 +70,9 @@ inline bool isCircuitModel(FilterModel model) noexcept
     return m == 4 || m >= 7;
 }
 
+// A slot renders while its gain is above this (or it plays FM operators or an instrument).
+inline constexpr float sourceRenderThreshold = 1.0e-6f;
+
 inline float vectorSculpt(float x, const std::array<float, 4>& w, float depth) noexcept
 {
     const float c = std::clamp(x, -1.0f, 1.0f);

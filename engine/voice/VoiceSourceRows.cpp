@@ -4,6 +4,7 @@
 // chain does (see VoiceBlockRendering.cpp).
 #include "engine/voice/Voice.h"
 
+#include "engine/oscillators/OscillatorLanes.h"
 #include "engine/voice/VoiceRenderingHelpers.h"
 
 #include <algorithm>
@@ -39,19 +40,19 @@ bool Voice::sculptRendersInStretch() const noexcept
     return true;
 }
 
+bool Voice::slotRendersPlainCopies(std::size_t k) const noexcept
+{
+    const auto engine = parameters.oscillatorSources[k].engine;
+    return engine >= 0 && engine < static_cast<std::int32_t>(SourceEngine::fmOperators) && !playsInstrument[k]
+           && !rendersStereoOvertone(k) && !(banks[k] != nullptr && banks[k]->sample() != nullptr);
+}
+
 bool Voice::plainPairRendersInStretch() const noexcept
 {
     // FM of OSC 2 into OSC 1, their ring and OSC 1's hard sync of OSC 2: both
     // play a classic engine or a table without a recording, so their copies
     // render as rows (see renderPlainPairRows).
-    for (std::size_t k = 0; k < 2; ++k)
-    {
-        const auto engine = parameters.oscillatorSources[k].engine;
-        if (engine < 0 || engine >= static_cast<std::int32_t>(SourceEngine::fmOperators) || playsInstrument[k]
-            || rendersStereoOvertone(k) || (banks[k] != nullptr && banks[k]->sample() != nullptr))
-            return false;
-    }
-    return true;
+    return slotRendersPlainCopies(0) && slotRendersPlainCopies(1);
 }
 
 void Voice::renderPlainPairRows(const SourcePlan& plan, int largest, int rendered0, int rendered1, bool sync,
@@ -118,6 +119,25 @@ void Voice::renderPlainPairRows(const SourcePlan& plan, int largest, int rendere
             if (syncs && one.phaseWrapped())
                 two.syncPhase(target);
         }
+    }
+}
+
+void Voice::renderMovedSlotCopies(const SourcePlan& plan, std::size_t k, int copies, const float* positions,
+                                  const float* gains, float* row, float* busLeft, float* busRight, int n) noexcept
+{
+    for (int c = 0; c < copies; ++c)
+    {
+        const auto copy = static_cast<std::size_t>(c);
+        Oscillator& osc = oscillators[k][copy];
+        const double phase = phaseInputs[k][copy];
+        for (int j = 0; j < n; ++j)
+            row[j] = gains[j] > sourceRenderThreshold
+                         ? osc.processSample(positions[j], phase, plan.classicWarps[k], plan.warps[k], 0.0f, OscWarpMode::off,
+                                             0.0f, false)
+                         : 0.0f;
+        sculptRow(plan, k, row, n);
+        oscillatorSteps::addCopyTerms(busLeft, busRight, row, 0, &unison.leftGains[k][copy], &unison.rightGains[k][copy], 1,
+                                      n);
     }
 }
 

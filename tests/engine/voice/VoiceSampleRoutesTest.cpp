@@ -1,0 +1,218 @@
+// Routes that move wave positions and levels sample by sample (an LFO on a
+// table position, an envelope on a level), smoothed routes and routes from
+// the wheel or a macro to what a sample reads: the block path evaluates the
+// routes at every sample and renders the moved slots copy by copy, giving
+// the samples and state of host-sample rendering bit for bit.
+#include "tests/engine/voice/VoiceTestSupport.h"
+#include "tests/support/ModulationRoute.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstring>
+#include <functional>
+
+namespace
+{
+using namespace tembra;
+
+void addRoute(SynthVoiceParameters& p, std::size_t slot, ModSource source, int destination, float amount,
+              float smoothingSeconds = 0.0f)
+{
+    auto& r = p.modulationSlots[slot];
+    r = test::route(source, static_cast<ModDestination>(destination), amount);
+    r.smoothingSeconds = smoothingSeconds;
+}
+
+void soundingOsc2(SynthVoiceParameters& p)
+{
+    p.oscillatorEnabled[1] = 1;
+    p.oscillatorBasics[0].gain = 0.6f;
+}
+
+// LFO 1 per voice at a few hertz; ENV 2 a short attack and decay to a low sustain.
+void movingGenerators(SynthVoiceParameters& p)
+{
+    p.lfos[0].scope = 1;
+    p.lfos[0].rateHz = 3.5f;
+    auto& env2 = p.envelopes[0];
+    env2.adsr.attackSeconds = 0.02f;
+    env2.adsr.decaySeconds = 0.15f;
+    env2.adsr.sustainLevel = 0.2f;
+    env2.amount = 1.0f;
+}
+
+struct Sound
+{
+    const char* name;
+    std::function<void(SynthVoiceParameters&)> edit;
+    float wheel = 0.5f;
+    bool lean = true; // held notes render mostly on the block path
+};
+
+const Sound sounds[] = {
+    { "LFO on OSC 1's position, ENV 2 on its level, the wheel on filter 1's drive",
+      [](SynthVoiceParameters& p) {
+          movingGenerators(p);
+          addRoute(p, 0, ModSource::lfo1, 1, 0.5f);
+          addRoute(p, 1, ModSource::env2, 9, 0.4f);
+          addRoute(p, 2, ModSource::modWheel, 38, 0.6f, 0.01f);
+      } },
+    { "ENV 2 taking OSC 1 below the render threshold, three copies, an LFO on OSC 2's level",
+      [](SynthVoiceParameters& p) {
+          movingGenerators(p);
+          p.oscillatorGain = 0.5f;
+          p.unisonVoices = 3;
+          p.detuneCents = 15.0f;
+          soundingOsc2(p);
+          addRoute(p, 0, ModSource::env2, 9, -1.0f);
+          addRoute(p, 1, ModSource::lfo1, 10, 0.8f);
+      } },
+    { "LFO on every position, ENV 2 past the limit on OSC 2's, ENV 1 on OSC 3's level, the sculpt on",
+      [](SynthVoiceParameters& p) {
+          movingGenerators(p);
+          p.lfos[0].phase = 0.5f; // falling while ENV 2 is high
+          soundingOsc2(p);
+          p.oscillatorSources[1].engine = 1;
+          p.oscillatorEnabled[2] = 1;
+          p.oscillatorBasics[1].gain = 0.5f;
+          p.vectorSculptMode = 2;
+          p.vectorSculptAmount = 0.6f;
+          addRoute(p, 0, ModSource::lfo1, 30, 0.7f, 0.005f);
+          addRoute(p, 1, ModSource::macro2, 33, -0.3f);
+          addRoute(p, 2, ModSource::env2, 2, 0.9f);
+          addRoute(p, 3, ModSource::macro2, 2, 0.8f);
+          addRoute(p, 4, ModSource::env1, 23, -0.3f);
+          addRoute(p, 5, ModSource::env1, 17, 0.4f);
+      } },
+    { "smoothed routes to pitch and cutoff, an inverted ENV 2, the macro on the noise level",
+      [](SynthVoiceParameters& p) {
+          movingGenerators(p);
+          p.lfoGains[1] = -0.8f; // ENV 2's level
+          p.noiseEnabled = 1;
+          p.noiseGain = 0.3f;
+          addRoute(p, 0, ModSource::lfo1, 5, 0.1f, 0.02f);
+          addRoute(p, 1, ModSource::env2, 3, 0.4f, 0.01f);
+          addRoute(p, 2, ModSource::macro2, 35, 0.5f);
+      } },
+    { "LFO 1's Lorenz output on: the routes evaluated one sample at a time",
+      [](SynthVoiceParameters& p) {
+          movingGenerators(p);
+          p.lfos[0].lorenz = true;
+          soundingOsc2(p);
+          addRoute(p, 0, ModSource::lfo1, 2, 0.6f);
+          addRoute(p, 1, ModSource::env2, 9, 0.5f);
+          addRoute(p, 2, ModSource::lfo1LorenzZ, 10, 0.3f);
+      } },
+    { "a level route on a Voltage slot (the per-sample chain)",
+      [](SynthVoiceParameters& p) {
+          movingGenerators(p);
+          p.oscillatorEnabled[2] = 1;
+          p.oscillatorSources[2].engine = 5;
+          p.oscillatorBasics[1].gain = 0.5f;
+          addRoute(p, 0, ModSource::lfo1, 23, 0.5f);
+      },
+      0.5f, false },
+    { "an LFO on filter 1's drive (the per-sample chain)",
+      [](SynthVoiceParameters& p) {
+          movingGenerators(p);
+          addRoute(p, 0, ModSource::lfo1, 38, 0.5f);
+      },
+      0.5f, false },
+};
+
+struct Rendered
+{
+    std::vector<float> left, right;
+    VoiceModulationFrame frame {};
+    ModulationSources sources {};
+    std::vector<double> generators;
+    std::array<float, Voice::oscillatorCount * Voice::maxUnisonVoices> phases {};
+    std::uint64_t leanBeforeWheelMove = 0, leanSamples = 0;
+};
+
+// A note, a second note on the sounding voice, the wheel moved, a release;
+// blockSize 0 renders host sample by host sample.
+Rendered render(const Sound& sound, QualityMode quality, int blockSize)
+{
+    SynthVoiceParameters p;
+    sound.edit(p);
+    p.qualityMode = static_cast<std::int32_t>(quality);
+    auto voice = test::makeVoice(48000.0, quality, p);
+    const float macros[8] = { 0.0f, 0.7f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f };
+    voice->setChannelPerformanceModulators(sound.wheel, 0.0f, 0.0f, 0.0f, macros);
+    voice->noteOn(57, 0.8f, 1, 1, -1.0, 0.0f, false, nullptr);
+    constexpr int samples = 24000;
+    constexpr int events[] = { 6000, 12000, 18000 };
+    Rendered out;
+    out.left.resize(samples);
+    out.right.resize(samples);
+    for (int i = 0; i < samples;)
+    {
+        int n = blockSize == 0 ? 1 : std::min(blockSize, samples - i);
+        for (int e : events)
+            if (i < e && i + n > e)
+                n = e - i;
+        if (i == events[0])
+            voice->noteOn(64, 0.6f, 1, 2, -1.0, 0.0f, false, nullptr);
+        if (i == events[1])
+        {
+            out.leanBeforeWheelMove = voice->getControlBlockCounts().leanSamples;
+            voice->setChannelPerformanceModulators(sound.wheel * 0.5f, 0.0f, 0.0f, 0.0f, macros);
+        }
+        if (i == events[2])
+            voice->noteOff();
+        if (blockSize == 0)
+            voice->processSample(out.left[static_cast<std::size_t>(i)], out.right[static_cast<std::size_t>(i)], false, false, 0u);
+        else
+            voice->renderBlock(out.left.data() + i, out.right.data() + i, n);
+        i += n;
+    }
+    out.frame = voice->getModulationFrame();
+    out.sources = voice->getModulationSources();
+    for (const auto& lfo : voice->getLfos())
+        out.generators.push_back(lfo.getPhase());
+    for (std::size_t e = 1; e < voice->getEnvelopes().size(); ++e)
+        out.generators.push_back(voice->getEnvelopes()[e].getCurrentLevel());
+    out.phases = voice->oscillatorPhases();
+    out.leanSamples = voice->getControlBlockCounts().leanSamples;
+    return out;
+}
+} // namespace
+
+TEST(VoiceSampleRoutes, EqualHostSampleRenderingBitForBit)
+{
+    for (const auto& sound : sounds)
+        for (QualityMode quality : { QualityMode::eco, QualityMode::normal, QualityMode::high })
+        {
+            const Rendered reference = render(sound, quality, 0);
+            EXPECT_GT(test::rms(reference.left, 0, reference.left.size()), 1.0e-3) << sound.name;
+            for (int blockSize : { 1, 7, 64, 256 })
+            {
+                SCOPED_TRACE(testing::Message() << sound.name << ", quality " << int(quality) << ", blocks of " << blockSize);
+                const Rendered block = render(sound, quality, blockSize);
+                EXPECT_EQ(test::firstDifference(block.left, block.right, reference.left, reference.right), -1);
+                EXPECT_EQ(std::memcmp(&block.frame, &reference.frame, sizeof(block.frame)), 0) << "modulation frame";
+                EXPECT_EQ(block.generators, reference.generators) << "generator states";
+                EXPECT_EQ(block.phases, reference.phases) << "oscillator phases";
+                constexpr std::size_t sourceBytes = offsetof(ModulationSources, lfo2LorenzZ) + sizeof(float);
+                EXPECT_EQ(std::memcmp(&block.sources, &reference.sources, sourceBytes), 0) << "modulation sources";
+                if (blockSize >= 64)
+                {
+                    // The held notes render lean when the sound allows: all
+                    // but the first block, and again once a smoothed wheel
+                    // route has come to rest after the wheel moved (its
+                    // smoother glides on, sample by sample, for about a
+                    // sixth of a second).
+                    const auto factor = static_cast<std::uint64_t>(qualityToFactor(quality));
+                    if (sound.lean)
+                    {
+                        EXPECT_GT(block.leanBeforeWheelMove, 12000 * factor * 9 / 10);
+                        EXPECT_GT(block.leanSamples - block.leanBeforeWheelMove, 6000 * factor / 10);
+                    }
+                    else
+                        EXPECT_EQ(block.leanSamples, 0u);
+                }
+            }
+        }
+}
