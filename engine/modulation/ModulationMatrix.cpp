@@ -731,28 +731,31 @@ float ModulationMatrix::routeTarget(int index, const ModulationSlot& slot, const
     return d;
 }
 
-inline float ModulationMatrix::evaluationValue(int i, const ModulationSources& sources, DirectSources& direct) noexcept
+void ModulationMatrix::evaluateFieldRun(const SourceRows& sources, int n, const std::int16_t* fields, int fieldCount,
+                                        float* sums, std::size_t stride) noexcept
 {
-    const PreparedRoute& p = prepared[static_cast<std::size_t>(i)];
-    const ModulationSlot& slot = slots[static_cast<std::size_t>(i)];
-    if (p.direct && (sources.negatedSources & p.sourceBit) == 0)
-    {
-        const auto code = static_cast<std::size_t>(codeOf(slot.source));
-        if ((direct.read & p.sourceBit) == 0)
+    for (int f = 0; f < fieldCount; ++f)
+        std::fill_n(sums + static_cast<std::size_t>(f) * stride, n, 0.0f);
+    if (frameRouteCount == 0 || n <= 0)
+        return;
+    // The record a route taking the general path reads: its own source's and
+    // via's values of the evaluation, and the evaluation's negated sources.
+    ModulationSources scratch = *sources.held;
+    auto* scratchFloats = reinterpret_cast<float*>(&scratch);
+    auto rowOf = [&sources](std::int32_t code) -> const float* {
+        return code > 0 && code < 64 ? sources.rows[static_cast<std::size_t>(code)] : nullptr;
+    };
+    auto negatedAt = [&sources](int j) {
+        std::uint64_t negated = 0;
+        for (std::uint64_t bits = sources.negatable; bits != 0; bits &= bits - 1)
         {
-            direct.value[code] = clampToPolarity(readSource(sources, static_cast<std::int32_t>(code)), p.sourcePolarity);
-            direct.read |= p.sourceBit;
+            const int code = std::countr_zero(bits);
+            if (const float* row = sources.rows[static_cast<std::size_t>(code)]; row != nullptr && row[j] < 0.0f)
+                negated |= std::uint64_t { 1 } << code;
         }
-        return smooth(i, direct.value[code] * p.amount, 1);
-    }
-    return processSlotValue(i, slot, sources, 1);
-}
+        return negated;
+    };
 
-void ModulationMatrix::evaluateFields(const ModulationSources& sources, const std::int16_t* fields, int fieldCount,
-                                      float* sums) noexcept
-{
-    std::fill_n(sums, fieldCount, 0.0f);
-    DirectSources direct;
     const bool some = evaluatedCount >= 0;
     const std::uint8_t* order = some ? evaluatedOrder.data() : routeOrder.data();
     const int count = some ? evaluatedCount : frameRouteCount;
@@ -760,19 +763,44 @@ void ModulationMatrix::evaluateFields(const ModulationSources& sources, const st
     {
         const int i = order[k];
         const PreparedRoute& p = prepared[static_cast<std::size_t>(i)];
-        const float value = evaluationValue(i, sources, direct);
-        const int rateTarget = slots[static_cast<std::size_t>(i)].lfoRateTarget;
-        if (value == 0.0f || (rateTarget >= 1 && rateTarget <= modulationLfoRateTargetCount) || p.frameIndex < 0)
-            continue;
-        for (int f = 0; f < fieldCount; ++f)
+        const ModulationSlot& slot = slots[static_cast<std::size_t>(i)];
+        // The sum this route adds to, if any.
+        float* out = nullptr;
+        const bool rateTarget = slot.lfoRateTarget >= 1 && slot.lfoRateTarget <= modulationLfoRateTargetCount;
+        for (int f = 0; f < fieldCount && !rateTarget && p.frameIndex >= 0; ++f)
             if (fields[f] == p.frameIndex)
+                out = sums + static_cast<std::size_t>(f) * stride;
+        const std::int32_t code = codeOf(slot.source);
+        const std::int32_t viaCode = codeOf(slot.via);
+        const float* row = rowOf(code);
+        const float* viaRow = rowOf(viaCode);
+        const float held = readSource(*sources.held, code);
+        const bool negatable = code > 0 && code < 64 && ((sources.negatable >> code) & 1u) != 0u;
+        for (int j = 0; j < n; ++j)
+        {
+            const float v = row != nullptr ? row[j] : held;
+            float value;
+            if (p.direct && !(negatable && v < 0.0f))
+                value = smooth(i, clampToPolarity(v, p.sourcePolarity) * p.amount, 1);
+            else
             {
-                sums[f] += value * p.frameScale;
-                break;
+                if (row != nullptr)
+                    scratchFloats[sourceIndex[static_cast<std::size_t>(code)]] = v;
+                if (viaRow != nullptr)
+                    scratchFloats[sourceIndex[static_cast<std::size_t>(viaCode)]] = viaRow[j];
+                scratch.negatedSources = negatedAt(j);
+                value = processSlotValue(i, slot, scratch, 1);
             }
+            if (out != nullptr && value != 0.0f)
+                out[j] += value * p.frameScale;
+        }
     }
     for (int f = 0; f < fieldCount; ++f)
-        sums[f] = limitVoiceField(fields[f], sums[f]);
+    {
+        float* sum = sums + static_cast<std::size_t>(f) * stride;
+        for (int j = 0; j < n; ++j)
+            sum[j] = limitVoiceField(fields[f], sum[j]);
+    }
 }
 
 template <bool global>
@@ -790,7 +818,9 @@ void ModulationMatrix::evaluateFrame(const ModulationSources& sources, VoiceModu
     if constexpr (global)
         fxValues = floatsOf(static_cast<FxModulationFrame&>(*fxFrame));
 
-    DirectSources direct;
+    // Clamped value of each direct source, read once per evaluation.
+    std::array<float, 64> directValue;
+    std::uint64_t directRead = 0;
     bool contributed = false;
     // The voice-frame floats the routes reached (an entry per contributing route).
     std::array<std::int16_t, modulationSlotCount> reached;
@@ -804,7 +834,22 @@ void ModulationMatrix::evaluateFrame(const ModulationSources& sources, VoiceModu
         const int i = order[k];
         const PreparedRoute& p = prepared[static_cast<std::size_t>(i)];
         const ModulationSlot& slot = slots[static_cast<std::size_t>(i)];
-        const float value = evaluationValue(i, sources, direct);
+
+        float value;
+        if (p.direct && (sources.negatedSources & p.sourceBit) == 0)
+        {
+            const auto code = static_cast<std::size_t>(codeOf(slot.source));
+            if ((directRead & p.sourceBit) == 0)
+            {
+                directValue[code] = clampToPolarity(readSource(sources, static_cast<std::int32_t>(code)), p.sourcePolarity);
+                directRead |= p.sourceBit;
+            }
+            value = smooth(i, directValue[code] * p.amount, 1);
+        }
+        else
+        {
+            value = processSlotValue(i, slot, sources, 1);
+        }
         if (value == 0.0f)
             continue;
         contributed = true;

@@ -122,20 +122,24 @@ public:
     double configuredSampleRate = 0.0;
     double sampleRate = 0.0;
 
-    // [audio] One evaluation of the frame routes as evaluateVoice takes it
-    // (each route's smoother steps once), summing only the frame floats
-    // `fields` (indices into VoiceModulationFrame) into `sums`, limited as the
-    // frame's are.
-    void evaluateFields(const ModulationSources& sources, const std::int16_t* fields, int fieldCount, float* sums) noexcept;
+    // The sources of n evaluations in a row: a record for the sources that
+    // hold, and a row of per-evaluation values for those that move (by source
+    // code). A `negatable` source (an envelope) arrives negated, as the
+    // record's negatedSources marks it, where its value is below 0.
+    struct SourceRows
+    {
+        const ModulationSources* held = nullptr;
+        std::array<const float*, 64> rows {};
+        std::uint64_t negatable = 0;
+    };
+    // [audio] n evaluations of the frame routes as n evaluateVoice calls take
+    // them (each route's smoother steps once per evaluation), summing only
+    // the frame floats `fields` (indices into VoiceModulationFrame): field f
+    // of evaluation j in sums[f * stride + j], limited as the frame's are.
+    void evaluateFieldRun(const SourceRows& sources, int n, const std::int16_t* fields, int fieldCount, float* sums,
+                          std::size_t stride) noexcept;
 
 private:
-    // Clamped value of each direct source, read once per evaluation.
-    struct DirectSources
-    {
-        std::array<float, 64> value;
-        std::uint64_t read = 0;
-    };
-    float evaluationValue(int index, const ModulationSources& sources, DirectSources& direct) noexcept;
     float smooth(int index, float value, std::int32_t steps) noexcept;
     template <bool global>
     void evaluateFrame(const ModulationSources& sources, VoiceModulationFrame& frame, ModulationFrame* fxFrame);

@@ -1049,7 +1049,8 @@ private:
     static constexpr int routeRunLength = 32;
     bool routeRunsAllowed() const noexcept;
     bool routeRunsInCall = false;
-    void evaluateRouteRun(int n, float* envelopeOut, const std::int16_t* fields, int fieldCount, float* sums) noexcept;
+    void evaluateRouteRun(int n, float* envelopeOut, const std::int16_t* fields, int fieldCount, float* sums,
+                          std::size_t stride, bool wholeLast) noexcept;
     std::uint8_t sampleRoutePositions = 0, sampleRouteLevels = 0;
     bool routeRestsThroughCall(std::size_t slot) const noexcept; // adds nothing to any frame during this call
     bool routeRestsFromNow(std::size_t slot) const noexcept;

@@ -71,6 +71,13 @@ constexpr int frameField(std::size_t offset) noexcept
     return static_cast<int>(offset / sizeof(float));
 }
 
+// Destinations the control block hands to the generators: LFO rates, envelope
+// times, LFO phases and amounts, envelope amounts.
+constexpr std::int32_t firstGeneratorDestination = 61;
+constexpr std::int32_t lastGeneratorDestination = 92;
+// Frame floats a stretch's routes evaluated ahead may reach.
+constexpr int maxRunFields = 10;
+
 // sum (+)= half? 0.5 v : v with v = bus * scale (* pan): the per-sample
 // bus scaling, post-unison pan and router sum in one pass. A gliding level
 // gives each sample its own scale.
@@ -1058,40 +1065,68 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
                 updateGlide();
         };
         // Routes evaluated at every sample: the amplitude envelope's sample
-        // before, then the routes at the control countdown that sample sees.
-        // The samples before the last one may be evaluated in runs, which
-        // give the moved slots' frame floats only (each slot's wave and level
-        // and the wave of all): the last one's evaluation leaves the frame
-        // and the source record whole.
+        // before, then the routes at the control countdown that sample sees;
+        // or, where the sources allow, in runs whose last evaluation leaves
+        // the frame and the source record whole and whose others give the
+        // frame floats the stretch reads (the moved slots' waves and levels
+        // and the wave of all). While the control blocks hand the generators
+        // nothing (their settings at rest, no route reaching them), every
+        // sample is evaluated ahead in such runs, with every float the routes
+        // reach: each control block met then takes its sample's frame from
+        // those (a frame holds 0 wherever no route reaches).
         int evaluated = 0; // the last sample whose routes are evaluated
-        std::array<std::int16_t, 2 * oscillatorCount + 1> movedFields {};
-        int movedCount = 0;
+        std::array<std::int16_t, maxRunFields> runFields {};
+        int runFieldCount = 0;
+        auto addRunField = [&](int field) {
+            for (int f = 0; f < runFieldCount; ++f)
+                if (runFields[static_cast<std::size_t>(f)] == field)
+                    return true;
+            if (runFieldCount == maxRunFields)
+                return false;
+            runFields[static_cast<std::size_t>(runFieldCount++)] = static_cast<std::int16_t>(field);
+            return true;
+        };
         if (sampleSlots != 0u)
         {
-            movedFields[static_cast<std::size_t>(movedCount++)] =
-                static_cast<std::int16_t>(frameField(offsetof(VoiceModulationFrame, allOscWave)));
+            addRunField(frameField(offsetof(VoiceModulationFrame, allOscWave)));
             for (std::size_t k = 0; k < oscillatorCount; ++k)
                 if (((sampleSlots >> k) & 1u) != 0u)
                 {
-                    movedFields[static_cast<std::size_t>(movedCount++)] =
-                        static_cast<std::int16_t>(frameField(offsetof(VoiceModulationFrame, oscWave)) + k);
-                    movedFields[static_cast<std::size_t>(movedCount++)] =
-                        static_cast<std::int16_t>(frameField(offsetof(VoiceModulationFrame, oscLevel)) + k);
+                    addRunField(frameField(offsetof(VoiceModulationFrame, oscWave)) + static_cast<int>(k));
+                    addRunField(frameField(offsetof(VoiceModulationFrame, oscLevel)) + static_cast<int>(k));
                 }
         }
-        auto evaluateThrough = [&](int last) {
-            while (routeRunsInCall && last - evaluated >= 2)
+        const int movedCount = runFieldCount;
+        bool ahead = sampleRoutes && routeRunsInCall && generatorControlsAtRest();
+        {
+            const auto& m = modulationMatrix;
+            const bool some = m.evaluatedCount >= 0;
+            const int routeCount = some ? m.evaluatedCount : m.frameRouteCount;
+            for (int r = 0; r < routeCount && ahead; ++r)
             {
-                const int run = std::min(last - evaluated - 1, routeRunLength);
-                std::array<float, routeRunLength * movedFields.size()> fieldSums;
-                evaluateRouteRun(run, envelope.data() + enveloped, movedFields.data(), movedCount, fieldSums.data());
+                const auto i = (some ? m.evaluatedOrder : m.routeOrder)[static_cast<std::size_t>(r)];
+                const auto code = static_cast<std::int32_t>(m.slots[i].destination);
+                ahead = !(code >= firstGeneratorDestination && code <= lastGeneratorDestination)
+                        && (m.prepared[i].frameIndex < 0 || addRunField(m.prepared[i].frameIndex));
+            }
+        }
+        const int fieldCount = ahead ? runFieldCount : movedCount;
+        std::array<std::array<float, maxStretch>, maxRunFields> fieldRows;
+        auto evaluateThrough = [&](int last) {
+            while (routeRunsInCall && evaluated < last)
+            {
+                const int run = std::min(last - evaluated, routeRunLength);
+                const bool whole = evaluated + run == last;
+                const auto first = static_cast<std::size_t>(evaluated + 1);
+                evaluateRouteRun(run, envelope.data() + enveloped, runFields.data(), fieldCount, &fieldRows[0][first],
+                                 maxStretch, whole);
                 float* frameFloats = reinterpret_cast<float*>(&modulationFrame);
-                for (int j = 0; j < run; ++j)
+                // (The whole frame's own floats come last: the rows hold them.)
+                for (std::size_t j = first; j < first + static_cast<std::size_t>(run); ++j)
                 {
                     for (int f = 0; f < movedCount; ++f)
-                        frameFloats[movedFields[static_cast<std::size_t>(f)]] =
-                            fieldSums[static_cast<std::size_t>(j * movedCount + f)];
-                    recordSampleFields(evaluated + 1 + j);
+                        frameFloats[runFields[static_cast<std::size_t>(f)]] = fieldRows[static_cast<std::size_t>(f)][j];
+                    recordSampleFields(static_cast<int>(j));
                 }
                 evaluated += run;
                 enveloped += run;
@@ -1107,6 +1142,20 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
             }
             controlCountdown = held;
         };
+        // The frame of sample stop, evaluated ahead.
+        VoiceModulationFrame lastFrame {};
+        auto frameAt = [&](int stop) {
+            modulationFrame = {};
+            float* frameFloats = reinterpret_cast<float*>(&modulationFrame);
+            for (int f = 0; f < fieldCount; ++f)
+                frameFloats[runFields[static_cast<std::size_t>(f)]] =
+                    fieldRows[static_cast<std::size_t>(f)][static_cast<std::size_t>(stop)];
+        };
+        if (ahead)
+        {
+            evaluateThrough(count - 1);
+            lastFrame = modulationFrame;
+        }
         while (done < count)
         {
             const int controlStop = controlCountdown > count - 1 - clock ? count : clock + controlCountdown;
@@ -1132,7 +1181,9 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
                 continue;
             // The control block of sample stop, after that sample's smoother steps.
             skipControlRateSmoothers(stop - clock);
-            if (sampleRoutes)
+            if (ahead)
+                frameAt(stop);
+            else if (sampleRoutes)
                 evaluateThrough(stop); // the frame of sample stop (its countdown at 1)
             else if (routeStops || (routed && stop == count - 1))
             {
@@ -1173,6 +1224,8 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
         }
         else
             controlCountdown -= count - 1 - clock;
+        if (ahead)
+            modulationFrame = lastFrame;
         if (routed)
             envelope[static_cast<std::size_t>(count - 1)] = envelopes[0].processSample();
     }

@@ -548,14 +548,18 @@ bool Voice::routeRunsAllowed() const noexcept
     return !leanGenerators.envelopeTriggers && leanGenerators.fmDepthsZero;
 }
 
-void Voice::evaluateRouteRun(int n, float* envelopeOut, const std::int16_t* fields, int fieldCount, float* sums) noexcept
+void Voice::evaluateRouteRun(int n, float* envelopeOut, const std::int16_t* fields, int fieldCount, float* sums,
+                             std::size_t stride, bool wholeLast) noexcept
 {
     // n evaluations as evaluateModulation makes them, each after the
-    // amplitude envelope's sample before it (into envelopeOut), giving only
-    // the frame floats `fields` (sums[j * fieldCount + f]). The generators
-    // step as blocks; the performance sources hold through the call. The
-    // source record holds the last sample's generator values; its other
-    // fields, like the frame, are left to the next evaluateModulation.
+    // amplitude envelope's sample before it (into envelopeOut), giving the
+    // frame floats `fields` (field f of evaluation j in sums[f * stride + j]).
+    // The generators step as blocks and the routes run one after the other
+    // over the n evaluations; the performance sources hold through the call
+    // (the record holds them from the stretch's first evaluation). With
+    // wholeLast the last evaluation leaves the source record and the frame
+    // whole, as evaluateModulation does; otherwise both are left to the next
+    // one.
     n = std::clamp(n, 0, routeRunLength);
     if (n == 0)
         return;
@@ -572,97 +576,120 @@ void Voice::evaluateRouteRun(int n, float* envelopeOut, const std::int16_t* fiel
     const float env1Factor = envelopeFactorClamp(levels[0] * fixedVelocityLevel + p.velocityAmount * velocity,
                                                  details.envelopeLevel[0]);
 
-    // Each generator's values: a row, or one value for every sample.
+    // Each generator's values: a row, or the record's one value.
+    ModulationMatrix::SourceRows sources;
+    sources.held = &src;
+    auto setRow = [&sources](ModSource s, const float* row) { sources.rows[static_cast<std::size_t>(s)] = row; };
     std::array<std::array<float, routeRunLength>, 8> lfoRows;
-    std::array<std::array<float, routeRunLength>, 8> envRows; // ENV 2..8 at 1..7
+    std::array<std::array<float, routeRunLength>, 8> envRows; // ENV 1..8
     std::array<std::array<float, routeRunLength>, msegCount> msegRows;
-    std::array<float, 8> lfoHeld {};
-    std::array<float, msegCount> msegHeld {};
-    std::array<bool, 8> lfoMoves {};
-    std::array<bool, msegCount> msegMoves {};
+    static constexpr ModSource lfoSources[8] = { ModSource::lfo1, ModSource::lfo2, ModSource::lfo3, ModSource::lfo4,
+                                                 ModSource::lfo5, ModSource::lfo6, ModSource::lfo7, ModSource::lfo8 };
+    static constexpr ModSource envSources[8] = { ModSource::env1, ModSource::env2, ModSource::env3, ModSource::env4,
+                                                 ModSource::env5, ModSource::env6, ModSource::env7, ModSource::env8 };
+    static constexpr ModSource msegSources[4] = { ModSource::mseg1, ModSource::mseg2, ModSource::mseg3, ModSource::mseg4 };
+    float* lfoFields[8] = { &src.lfo1, &src.lfo2, &src.lfo3, &src.lfo4, &src.lfo5, &src.lfo6, &src.lfo7, &src.lfo8 };
+    float* envFields[8] = { &src.env1, &src.env2, &src.env3, &src.env4, &src.env5, &src.env6, &src.env7, &src.env8 };
+    float* msegFields[msegCount] = { &src.mseg1, &src.mseg2, &src.mseg3, &src.mseg4 };
     for (int k = 0; k < 8; ++k)
     {
         const auto i = static_cast<std::size_t>(k);
+        *lfoFields[i] = 0.0f;
         if (k >= 4 && p.lfoFlags[i - 4] != 1)
             continue;
         if (!lfoPerVoice(p, k))
-            lfoHeld[i] = g.lfo[i];
+            *lfoFields[i] = g.lfo[i];
         else if (k >= 4 || lfoNeeded[i])
         {
             lfos[i].processBlock(lfoRows[i].data(), n);
-            lfoMoves[i] = true;
+            setRow(lfoSources[i], lfoRows[i].data());
         }
         else
             lfos[i].advanceUnobserved(n);
     }
     src.lfo1LorenzZ = lfoPerVoice(p, 0) ? 0.0f : g.lorenzZ[0];
     src.lfo2LorenzZ = lfoPerVoice(p, 1) ? 0.0f : g.lorenzZ[1];
+    // An envelope no route reads steps unobserved up to the last evaluation,
+    // whose value the record needs (the same state either way).
     for (std::size_t i = 1; i < 8; ++i)
     {
         float* row = envRows[i].data();
-        envelopes[i].processBlock(row, n);
+        std::size_t first = 0; // the row's first value
+        if (usesSource(modulationMatrix, envSources[i]))
+        {
+            envelopes[i].processBlock(row, n);
+            setRow(envSources[i], row);
+        }
+        else
+        {
+            first = rows - 1;
+            envelopes[i].advanceUnobserved(n - 1);
+            row[first] = envelopes[i].processSample();
+        }
         if (i < 4)
         {
             const float factor = envelopeFactorClamp(levels[i] + envelopeVelocity[i] * velocity, details.envelopeLevel[i]);
-            for (std::size_t j = 0; j < rows; ++j)
+            for (std::size_t j = first; j < rows; ++j)
                 row[j] = row[j] * factor;
         }
         else
         {
             const auto& e = p.envelopes[i - 1];
             const float factor = clampBipolar(e.amount + e.velocity * velocity);
-            for (std::size_t j = 0; j < rows; ++j)
+            for (std::size_t j = first; j < rows; ++j)
                 row[j] = factor * row[j];
         }
     }
-    fillPerformanceSources();
-    static constexpr ModSource msegSources[4] = { ModSource::mseg1, ModSource::mseg2, ModSource::mseg3, ModSource::mseg4 };
+    for (std::size_t j = 0; j < rows; ++j)
+    {
+        envelopeOut[j] = envelopes[0].processSample();
+        envRows[0][j] = envelopes[0].getCurrentLevel() * env1Factor;
+    }
+    if (usesSource(modulationMatrix, ModSource::env1))
+        setRow(ModSource::env1, envRows[0].data());
+    for (ModSource s : envSources)
+        sources.negatable |= std::uint64_t { 1 } << static_cast<std::int32_t>(s);
+    // (The performance sources hold: the stretch's first evaluation filled them.)
     for (int k = 0; k < msegCount; ++k)
     {
         const auto i = static_cast<std::size_t>(k);
+        *msegFields[i] = 0.0f;
         if (!msegPerVoice(p, k))
-            msegHeld[i] = g.mseg[i];
+            *msegFields[i] = g.mseg[i];
         else if (usesSource(modulationMatrix, msegSources[i]))
         {
             for (std::size_t j = 0; j < rows; ++j)
                 msegRows[i][j] = msegs[i].processSample();
-            msegMoves[i] = true;
+            setRow(msegSources[i], msegRows[i].data());
         }
         else
             msegs[i].advanceUnobserved(n);
     }
 
-    // The evaluations, sample by sample.
-    float* lfoFields[8] = { &src.lfo1, &src.lfo2, &src.lfo3, &src.lfo4, &src.lfo5, &src.lfo6, &src.lfo7, &src.lfo8 };
-    float* envFields[8] = { &src.env1, &src.env2, &src.env3, &src.env4, &src.env5, &src.env6, &src.env7, &src.env8 };
-    float* msegFields[msegCount] = { &src.mseg1, &src.mseg2, &src.mseg3, &src.mseg4 };
-    static constexpr ModSource envSources[8] = { ModSource::env1, ModSource::env2, ModSource::env3, ModSource::env4,
-                                                 ModSource::env5, ModSource::env6, ModSource::env7, ModSource::env8 };
+    // The routes over the evaluations (the last one whole, through the record).
+    const int inRun = wholeLast ? n - 1 : n;
+    modulationMatrix.evaluateFieldRun(sources, inRun, fields, fieldCount, sums, stride);
+    if (!wholeLast)
+        return;
+    const auto last = rows - 1;
+    std::uint64_t negated = 0;
     for (std::size_t i = 0; i < 8; ++i)
-        if (!lfoMoves[i])
-            *lfoFields[i] = lfoHeld[i];
+        if (const float* row = sources.rows[static_cast<std::size_t>(lfoSources[i])]; row != nullptr)
+            *lfoFields[i] = row[last];
     for (std::size_t i = 0; i < msegCount; ++i)
-        if (!msegMoves[i])
-            *msegFields[i] = msegHeld[i];
-    for (std::size_t j = 0; j < rows; ++j)
+        if (const float* row = sources.rows[static_cast<std::size_t>(msegSources[i])]; row != nullptr)
+            *msegFields[i] = row[last];
+    for (std::size_t i = 0; i < 8; ++i)
     {
-        envelopeOut[j] = envelopes[0].processSample();
-        for (std::size_t i = 0; i < 8; ++i)
-            if (lfoMoves[i])
-                *lfoFields[i] = lfoRows[i][j];
-        for (std::size_t i = 0; i < msegCount; ++i)
-            if (msegMoves[i])
-                *msegFields[i] = msegRows[i][j];
-        for (std::size_t i = 1; i < 8; ++i)
-            *envFields[i] = envRows[i][j];
-        src.env1 = envelopes[0].getCurrentLevel() * env1Factor;
-        std::uint64_t negated = 0;
-        for (std::size_t i = 0; i < 8; ++i)
-            if (*envFields[i] < 0.0f)
-                negated |= std::uint64_t { 1 } << static_cast<std::int32_t>(envSources[i]);
-        src.negatedSources = negated;
-        modulationMatrix.evaluateFields(src, fields, fieldCount, sums + j * static_cast<std::size_t>(fieldCount));
+        *envFields[i] = envRows[i][last];
+        if (*envFields[i] < 0.0f)
+            negated |= std::uint64_t { 1 } << static_cast<std::int32_t>(envSources[i]);
     }
+    src.negatedSources = negated;
+    modulationMatrix.evaluateVoice(src, modulationFrame);
+    const auto* frameFloats = reinterpret_cast<const float*>(&modulationFrame);
+    for (int f = 0; f < fieldCount; ++f)
+        sums[static_cast<std::size_t>(f) * stride + last] = frameFloats[fields[f]];
 }
 
 void Voice::updateEnvelopeTriggers() noexcept

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 namespace
 {
@@ -95,6 +96,14 @@ const Sound sounds[] = {
           addRoute(p, 1, ModSource::env2, 3, 0.4f, 0.01f);
           addRoute(p, 2, ModSource::macro2, 35, 0.5f);
       } },
+    { "ENV 2 on LFO 2's rate, LFO 2 on OSC 1's position (the control blocks retime LFO 2)",
+      [](SynthVoiceParameters& p) {
+          movingGenerators(p);
+          p.lfos[1].scope = 1;
+          p.lfos[1].rateHz = 2.0f;
+          addRoute(p, 0, ModSource::env2, 62, 0.5f);
+          addRoute(p, 1, ModSource::lfo2, 1, 0.6f);
+      } },
     { "LFO 1's Lorenz output on: the routes evaluated one sample at a time",
       [](SynthVoiceParameters& p) {
           movingGenerators(p);
@@ -129,11 +138,14 @@ struct Rendered
     std::vector<double> generators;
     std::array<float, Voice::oscillatorCount * Voice::maxUnisonVoices> phases {};
     std::uint64_t leanBeforeWheelMove = 0, leanSamples = 0;
+    std::vector<VoiceModulationFrame> frames; // after each sample (host-sample rendering)
+    int frameMismatches = 0;                  // calls that left another frame than the reference's
 };
 
 // A note, a second note on the sounding voice, the wheel moved, a release;
-// blockSize 0 renders host sample by host sample.
-Rendered render(const Sound& sound, QualityMode quality, int blockSize)
+// blockSize 0 renders host sample by host sample. Block rendering compares
+// the modulation frame after each call with the reference's.
+Rendered render(const Sound& sound, QualityMode quality, int blockSize, const Rendered* reference = nullptr)
 {
     SynthVoiceParameters p;
     sound.edit(p);
@@ -163,9 +175,17 @@ Rendered render(const Sound& sound, QualityMode quality, int blockSize)
         if (i == events[2])
             voice->noteOff();
         if (blockSize == 0)
+        {
             voice->processSample(out.left[static_cast<std::size_t>(i)], out.right[static_cast<std::size_t>(i)], false, false, 0u);
+            out.frames.push_back(voice->getModulationFrame());
+        }
         else
+        {
             voice->renderBlock(out.left.data() + i, out.right.data() + i, n);
+            const auto& expected = reference->frames[static_cast<std::size_t>(i + n - 1)];
+            if (std::memcmp(&voice->getModulationFrame(), &expected, sizeof(expected)) != 0)
+                ++out.frameMismatches;
+        }
         i += n;
     }
     out.frame = voice->getModulationFrame();
@@ -190,9 +210,10 @@ TEST(VoiceSampleRoutes, EqualHostSampleRenderingBitForBit)
             for (int blockSize : { 1, 7, 64, 256 })
             {
                 SCOPED_TRACE(testing::Message() << sound.name << ", quality " << int(quality) << ", blocks of " << blockSize);
-                const Rendered block = render(sound, quality, blockSize);
+                const Rendered block = render(sound, quality, blockSize, &reference);
                 EXPECT_EQ(test::firstDifference(block.left, block.right, reference.left, reference.right), -1);
                 EXPECT_EQ(std::memcmp(&block.frame, &reference.frame, sizeof(block.frame)), 0) << "modulation frame";
+                EXPECT_EQ(block.frameMismatches, 0) << "modulation frames between calls";
                 EXPECT_EQ(block.generators, reference.generators) << "generator states";
                 EXPECT_EQ(block.phases, reference.phases) << "oscillator phases";
                 constexpr std::size_t sourceBytes = offsetof(ModulationSources, lfo2LorenzZ) + sizeof(float);
