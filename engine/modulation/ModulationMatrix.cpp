@@ -217,14 +217,25 @@ inline float* floatsOf(VoiceModulationFrame& frame) noexcept
 
 // applyVoiceLimits on the listed floats only: a frame evaluation starts from
 // zeros, which every limit keeps, so the floats no route reached need nothing.
+inline bool zeroWhenNotFinite(std::int16_t index) noexcept
+{
+    return (index >= lfoPhaseFirst && index < lfoPhaseFirst + 4) || (index >= lfoAmountFirst && index < lfoAmountFirst + 4)
+           || (index >= envAmountFirst && index < envAmountFirst + 4);
+}
+
 inline float limitVoiceField(std::int16_t index, float value) noexcept
 {
     const auto k = static_cast<std::size_t>(index);
     value = clampKeepNan(value, -voiceFrameLimits[k], voiceFrameLimits[k]);
-    const bool zeroWhenNotFinite = (index >= lfoPhaseFirst && index < lfoPhaseFirst + 4)
-                                   || (index >= lfoAmountFirst && index < lfoAmountFirst + 4)
-                                   || (index >= envAmountFirst && index < envAmountFirst + 4);
-    return zeroWhenNotFinite ? finiteOr(value, 0.0f) : value;
+    return zeroWhenNotFinite(index) ? finiteOr(value, 0.0f) : value;
+}
+
+inline bool anyBelowZero(const float* row, int n) noexcept
+{
+    bool below = false;
+    for (int j = 0; j < n; ++j)
+        below |= row[j] < 0.0f;
+    return below;
 }
 
 void applyVoiceLimitsAt(VoiceModulationFrame& frame, const std::int16_t* indices, int count) noexcept
@@ -776,6 +787,11 @@ void ModulationMatrix::evaluateFieldRun(const SourceRows& sources, int n, const 
         const float* viaRow = rowOf(viaCode);
         const float held = readSource(*sources.held, code);
         const bool negatable = code > 0 && code < 64 && ((sources.negatable >> code) & 1u) != 0u;
+        if (p.direct && !(negatable && (row != nullptr ? anyBelowZero(row, n) : held < 0.0f)))
+        {
+            directRun(i, row, held, n, out);
+            continue;
+        }
         for (int j = 0; j < n; ++j)
         {
             const float v = row != nullptr ? row[j] : held;
@@ -798,8 +814,59 @@ void ModulationMatrix::evaluateFieldRun(const SourceRows& sources, int n, const 
     for (int f = 0; f < fieldCount; ++f)
     {
         float* sum = sums + static_cast<std::size_t>(f) * stride;
+        const float limit = voiceFrameLimits[static_cast<std::size_t>(fields[f])];
         for (int j = 0; j < n; ++j)
-            sum[j] = limitVoiceField(fields[f], sum[j]);
+            sum[j] = clampKeepNan(sum[j], -limit, limit);
+        if (zeroWhenNotFinite(fields[f]))
+            for (int j = 0; j < n; ++j)
+                sum[j] = finiteOr(sum[j], 0.0f);
+    }
+}
+
+void ModulationMatrix::directRun(int index, const float* row, float held, int n, float* out) noexcept
+{
+    // The values in plain passes (no source arrives negated), the smoother
+    // carried along; a zero value adds nothing to a sum that is never -0.
+    const auto i = static_cast<std::size_t>(index);
+    const PreparedRoute& p = prepared[i];
+    constexpr int chunk = 64;
+    std::array<float, chunk> values;
+    for (int start = 0; start < n; start += chunk)
+    {
+        const int m = std::min(chunk, n - start);
+        if (row != nullptr)
+            for (int j = 0; j < m; ++j)
+                values[static_cast<std::size_t>(j)] = clampToPolarity(row[start + j], p.sourcePolarity) * p.amount;
+        else
+            std::fill_n(values.begin(), m, clampToPolarity(held, p.sourcePolarity) * p.amount);
+        int first = 0;
+        if (!(p.smooth && hasSmoothedValue[i]))
+        {
+            smoothedValue[i] = values[static_cast<std::size_t>(p.smooth ? 0 : m - 1)];
+            hasSmoothedValue[i] = true;
+            first = p.smooth ? 1 : m;
+        }
+        if (first < m)
+        {
+            const float c = smoothingCoefficient[i];
+            float s = smoothedValue[i];
+            for (int j = first; j < m; ++j)
+            {
+                const float next = s + (values[static_cast<std::size_t>(j)] - s) * c;
+                if (row == nullptr && std::bit_cast<std::uint32_t>(next) == std::bit_cast<std::uint32_t>(s))
+                {
+                    // A smoother that a held value leaves where it is stays there.
+                    std::fill(values.begin() + j, values.begin() + m, s);
+                    break;
+                }
+                s = next;
+                values[static_cast<std::size_t>(j)] = s;
+            }
+            smoothedValue[i] = s;
+        }
+        if (out != nullptr)
+            for (int j = 0; j < m; ++j)
+                out[start + j] += values[static_cast<std::size_t>(j)] * p.frameScale;
     }
 }
 

@@ -141,6 +141,9 @@ public:
 
 private:
     float smooth(int index, float value, std::int32_t steps) noexcept;
+    // n evaluations of direct route `index` (its source's row, or `held`
+    // where it has none), added times the frame scale to `out` if given.
+    void directRun(int index, const float* row, float held, int n, float* out) noexcept;
     template <bool global>
     void evaluateFrame(const ModulationSources& sources, VoiceModulationFrame& frame, ModulationFrame* fxFrame);
 };

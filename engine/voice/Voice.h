@@ -458,8 +458,10 @@ private:
     void computeSourcePlan(SourcePlan& plan) noexcept;
     // An oscillator slot's gain at a smoothed level (the mixer weights as last computed).
     float sourceGainAt(std::size_t k, float smoothedLevel) const noexcept;
-    // The slot's wave position and warp in the modulation frame as it stands.
+    // The slot's wave position and warp in the modulation frame as it stands;
+    // the position before the frame's wave floats are added.
     float slotPosition(std::size_t k) const noexcept;
+    float slotPositionBase(std::size_t k) const noexcept;
     float slotWarp(std::size_t k) const noexcept;
     void advancePhaseGlide() noexcept;
 

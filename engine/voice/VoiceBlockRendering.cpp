@@ -1112,6 +1112,36 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
         }
         const int fieldCount = ahead ? runFieldCount : movedCount;
         std::array<std::array<float, maxStretch>, maxRunFields> fieldRows;
+        // recordSampleFields over samples first.. of a run, from its rows.
+        auto rowOfField = [&](int field) -> const float* {
+            for (int f = 0; f < movedCount; ++f)
+                if (runFields[static_cast<std::size_t>(f)] == field)
+                    return fieldRows[static_cast<std::size_t>(f)].data();
+            return nullptr;
+        };
+        auto recordSampleRun = [&](std::size_t first, std::size_t run) {
+            const float* all = rowOfField(frameField(offsetof(VoiceModulationFrame, allOscWave)));
+            for (std::size_t k = 0; k < oscillatorCount; ++k)
+            {
+                if (((sampleSlots >> k) & 1u) == 0u)
+                    continue;
+                const float* wave = rowOfField(frameField(offsetof(VoiceModulationFrame, oscWave)) + static_cast<int>(k));
+                const float* level = rowOfField(frameField(offsetof(VoiceModulationFrame, oscLevel)) + static_cast<int>(k));
+                const float base = slotPositionBase(k);
+                float* positions = samplePositions[k].data();
+                for (std::size_t j = first; j < first + run; ++j)
+                    positions[j] = clampTo(base + wave[j] + all[j], 0.0f, 1.0f);
+                const auto& source = parameters.oscillatorSources[k];
+                const std::int32_t law = parameters.sourceLevelLaw;
+                const bool enabled = parameters.oscillatorEnabled[k] != 0;
+                const float smoothed = smoothers.oscLevel[k].current;
+                const bool inKeyRange = midiNote >= source.vectorSample.keyLow && midiNote <= source.vectorSample.keyHigh;
+                const float weight = vectorMixerCache.weights[k];
+                float* scales = glidingScales[k].data();
+                for (std::size_t j = first; j < first + run; ++j)
+                    scales[j] = sourceGain(law, enabled, smoothed, level[j], inKeyRange, weight);
+            }
+        };
         auto evaluateThrough = [&](int last) {
             while (routeRunsInCall && evaluated < last)
             {
@@ -1120,14 +1150,12 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
                 const auto first = static_cast<std::size_t>(evaluated + 1);
                 evaluateRouteRun(run, envelope.data() + enveloped, runFields.data(), fieldCount, &fieldRows[0][first],
                                  maxStretch, whole);
+                recordSampleRun(first, static_cast<std::size_t>(run));
+                // The frame holds the run's last evaluation (whole, or its moved floats).
                 float* frameFloats = reinterpret_cast<float*>(&modulationFrame);
-                // (The whole frame's own floats come last: the rows hold them.)
-                for (std::size_t j = first; j < first + static_cast<std::size_t>(run); ++j)
-                {
-                    for (int f = 0; f < movedCount; ++f)
-                        frameFloats[runFields[static_cast<std::size_t>(f)]] = fieldRows[static_cast<std::size_t>(f)][j];
-                    recordSampleFields(static_cast<int>(j));
-                }
+                for (int f = 0; f < movedCount; ++f)
+                    frameFloats[runFields[static_cast<std::size_t>(f)]] =
+                        fieldRows[static_cast<std::size_t>(f)][first + static_cast<std::size_t>(run) - 1];
                 evaluated += run;
                 enveloped += run;
             }

@@ -302,17 +302,20 @@ bool Voice::postUnisonPanGains(std::size_t k, float& leftGain, float& rightGain)
 float Voice::sourceGainAt(std::size_t k, float smoothedLevel) const noexcept
 {
     const auto& source = parameters.oscillatorSources[k];
-    float level = 0.0f, factor = 1.0f;
-    sourceLevel(parameters.sourceLevelLaw, parameters.oscillatorEnabled[k] != 0, smoothedLevel, modulationFrame.oscLevel[k],
-                level, factor);
-    if (midiNote < source.vectorSample.keyLow || midiNote > source.vectorSample.keyHigh)
-        level = 0.0f;
-    return level * factor * vectorMixerCache.weights[k];
+    return sourceGain(parameters.sourceLevelLaw, parameters.oscillatorEnabled[k] != 0, smoothedLevel,
+                      modulationFrame.oscLevel[k],
+                      midiNote >= source.vectorSample.keyLow && midiNote <= source.vectorSample.keyHigh,
+                      vectorMixerCache.weights[k]);
 }
 
 float Voice::slotPosition(std::size_t k) const noexcept
 {
     const auto& frame = modulationFrame;
+    return clampTo(slotPositionBase(k) + frame.oscWave[k] + frame.allOscWave, 0.0f, 1.0f);
+}
+
+float Voice::slotPositionBase(std::size_t k) const noexcept
+{
     const int engine = parameters.oscillatorSources[k].engine;
     float base;
     float wobble = motionWobble * wobbleScale[k];
@@ -325,7 +328,7 @@ float Voice::slotPosition(std::size_t k) const noexcept
         base = k == 0 ? parameters.wavetablePosition : parameters.oscillatorBasics[k - 1].wavetablePosition;
     else
         base = parameters.oscillatorWave[k];
-    return clampTo(base + wobble + frame.oscWave[k] + frame.allOscWave, 0.0f, 1.0f);
+    return base + wobble;
 }
 
 float Voice::slotWarp(std::size_t k) const noexcept

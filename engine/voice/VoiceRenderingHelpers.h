@@ -104,6 +104,18 @@ inline float vectorSculpt(float x, const std::array<float, 4>& w, float depth) n
     factor = std::isfinite(modulation) ? std::clamp(1.0f + modulation, 0.0f, 2.0f) : 1.0f;
 }
 
+// An oscillator slot's gain: its level, 0 outside its key range, times its
+// mixer weight.
+[[gnu::always_inline]] inline float sourceGain(std::int32_t law, bool enabled, float smoothed, float modulation,
+                                               bool inKeyRange, float weight) noexcept
+{
+    float level = 0.0f, factor = 1.0f;
+    sourceLevel(law, enabled, smoothed, modulation, level, factor);
+    if (!inKeyRange)
+        level = 0.0f;
+    return level * factor * weight;
+}
+
 // The amplitude stage's gain, then the output level when it is not 1.
 inline void applyGainAndLevel(float& left, float& right, float gain, float outputLevel) noexcept
 {
