@@ -767,12 +767,8 @@ void ModulationMatrix::evaluateFieldRun(const SourceRows& sources, int n, const 
         return negated;
     };
 
-    const bool some = evaluatedCount >= 0;
-    const std::uint8_t* order = some ? evaluatedOrder.data() : routeOrder.data();
-    const int count = some ? evaluatedCount : frameRouteCount;
-    for (int k = 0; k < count; ++k)
+    for (const int i : evaluatedRoutes())
     {
-        const int i = order[k];
         const PreparedRoute& p = prepared[static_cast<std::size_t>(i)];
         const ModulationSlot& slot = slots[static_cast<std::size_t>(i)];
         // The sum this route adds to, if any.
@@ -893,12 +889,8 @@ void ModulationMatrix::evaluateFrame(const ModulationSources& sources, VoiceModu
     std::array<std::int16_t, modulationSlotCount> reached;
     int reachedCount = 0;
 
-    const bool some = evaluatedCount >= 0;
-    const std::uint8_t* order = some ? evaluatedOrder.data() : routeOrder.data();
-    const int count = some ? evaluatedCount : frameRouteCount;
-    for (int k = 0; k < count; ++k)
+    for (const int i : evaluatedRoutes())
     {
-        const int i = order[k];
         const PreparedRoute& p = prepared[static_cast<std::size_t>(i)];
         const ModulationSlot& slot = slots[static_cast<std::size_t>(i)];
 

@@ -25,7 +25,9 @@
 #include "engine/modulation/ModulationSlot.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace tembra
 {
@@ -114,6 +116,12 @@ public:
     // routes that add nothing and whose smoothers hold 0.
     std::array<std::uint8_t, modulationSlotCount> evaluatedOrder {};
     std::int32_t evaluatedCount = -1;
+    // The frame routes an evaluation takes, in order.
+    std::span<const std::uint8_t> evaluatedRoutes() const noexcept
+    {
+        return evaluatedCount >= 0 ? std::span<const std::uint8_t>(evaluatedOrder.data(), static_cast<std::size_t>(evaluatedCount))
+                                   : std::span<const std::uint8_t>(routeOrder.data(), static_cast<std::size_t>(frameRouteCount));
+    }
     std::int32_t additionalRouteCount = 0;
     std::uint64_t usedSources = 0; // bit s for every source or via code 1..63 of an effective route
     std::array<float, modulationSlotCount> smoothingCoefficient {};

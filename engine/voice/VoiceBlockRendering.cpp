@@ -1098,17 +1098,14 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
         }
         const int movedCount = runFieldCount;
         bool ahead = sampleRoutes && routeRunsInCall && generatorControlsAtRest();
+        for (const std::size_t i : modulationMatrix.evaluatedRoutes())
         {
+            if (!ahead)
+                break;
             const auto& m = modulationMatrix;
-            const bool some = m.evaluatedCount >= 0;
-            const int routeCount = some ? m.evaluatedCount : m.frameRouteCount;
-            for (int r = 0; r < routeCount && ahead; ++r)
-            {
-                const auto i = (some ? m.evaluatedOrder : m.routeOrder)[static_cast<std::size_t>(r)];
-                const auto code = static_cast<std::int32_t>(m.slots[i].destination);
-                ahead = !(code >= firstGeneratorDestination && code <= lastGeneratorDestination)
-                        && (m.prepared[i].frameIndex < 0 || addRunField(m.prepared[i].frameIndex));
-            }
+            const auto code = static_cast<std::int32_t>(m.slots[i].destination);
+            ahead = !(code >= firstGeneratorDestination && code <= lastGeneratorDestination)
+                    && (m.prepared[i].frameIndex < 0 || addRunField(m.prepared[i].frameIndex));
         }
         const int fieldCount = ahead ? runFieldCount : movedCount;
         std::array<std::array<float, maxStretch>, maxRunFields> fieldRows;
