@@ -4,6 +4,7 @@
 // routes at every sample and renders the moved slots copy by copy, giving
 // the samples and state of host-sample rendering bit for bit.
 #include "tests/engine/voice/VoiceTestSupport.h"
+#include "tests/support/AllocationGuard.h"
 #include "tests/support/ModulationRoute.h"
 
 #include <gtest/gtest.h>
@@ -140,6 +141,7 @@ struct Rendered
     std::uint64_t leanBeforeWheelMove = 0, leanSamples = 0;
     std::vector<VoiceModulationFrame> frames; // after each sample (host-sample rendering)
     int frameMismatches = 0;                  // calls that left another frame than the reference's
+    std::size_t allocations = 0;              // made inside renderBlock
 };
 
 // A note, a second note on the sounding voice, the wheel moved, a release;
@@ -181,7 +183,9 @@ Rendered render(const Sound& sound, QualityMode quality, int blockSize, const Re
         }
         else
         {
+            const std::size_t allocationsBefore = test::threadAllocationCount();
             voice->renderBlock(out.left.data() + i, out.right.data() + i, n);
+            out.allocations += test::threadAllocationCount() - allocationsBefore;
             const auto& expected = reference->frames[static_cast<std::size_t>(i + n - 1)];
             if (std::memcmp(&voice->getModulationFrame(), &expected, sizeof(expected)) != 0)
                 ++out.frameMismatches;
@@ -214,6 +218,7 @@ TEST(VoiceSampleRoutes, EqualHostSampleRenderingBitForBit)
                 EXPECT_EQ(test::firstDifference(block.left, block.right, reference.left, reference.right), -1);
                 EXPECT_EQ(std::memcmp(&block.frame, &reference.frame, sizeof(block.frame)), 0) << "modulation frame";
                 EXPECT_EQ(block.frameMismatches, 0) << "modulation frames between calls";
+                EXPECT_EQ(block.allocations, 0u) << "allocations while rendering";
                 EXPECT_EQ(block.generators, reference.generators) << "generator states";
                 EXPECT_EQ(block.phases, reference.phases) << "oscillator phases";
                 constexpr std::size_t sourceBytes = offsetof(ModulationSources, lfo2LorenzZ) + sizeof(float);
