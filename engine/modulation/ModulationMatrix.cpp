@@ -215,8 +215,7 @@ inline float* floatsOf(VoiceModulationFrame& frame) noexcept
     return reinterpret_cast<float*>(&frame);
 }
 
-// applyVoiceLimits on the listed floats only: a frame evaluation starts from
-// zeros, which every limit keeps, so the floats no route reached need nothing.
+// Floats that a non-finite sum leaves at 0 (LFO phases and amounts, envelope amounts).
 inline bool zeroWhenNotFinite(std::int16_t index) noexcept
 {
     return (index >= lfoPhaseFirst && index < lfoPhaseFirst + 4) || (index >= lfoAmountFirst && index < lfoAmountFirst + 4)
@@ -238,6 +237,8 @@ inline bool anyBelowZero(const float* row, int n) noexcept
     return below;
 }
 
+// applyVoiceLimits on the listed floats only: a frame evaluation starts from
+// zeros, which every limit keeps, so the floats no route reached need nothing.
 void applyVoiceLimitsAt(VoiceModulationFrame& frame, const std::int16_t* indices, int count) noexcept
 {
     float* v = floatsOf(frame);

@@ -1009,7 +1009,7 @@ private:
     // n finishHostSample calls without a decimator switch.
     void finishHostSamples(const float* outLeft, const float* outRight, int n, float* left, float* right) noexcept;
     // Block rendering (VoiceBlockRendering.cpp).
-    bool leanSettingsAllow() const noexcept; // what intake decides
+    bool leanSettingsAllow() noexcept; // what intake decides (sets sampleRoutesInCall and its slots)
     // Oscillator k plays a stereo renderer of engine 13 (partial structure,
     // struck body or partial core): the voice reads its side output.
     bool rendersStereoOvertone(std::size_t k) const noexcept
@@ -1046,8 +1046,9 @@ private:
     // The call's stretches evaluate the routes at every sample (taken at its
     // start with the slots whose positions and levels they move).
     bool sampleRoutesInCall = false;
-    // Samples between two evaluateModulation calls of a stretch evaluated in
-    // runs of up to routeRunLength (only the frame floats `fields`).
+    // A stretch's route evaluations in runs of up to routeRunLength samples,
+    // giving the frame floats `fields`; with wholeLast the run's last one
+    // leaves the frame and the source record whole.
     static constexpr int routeRunLength = 32;
     bool routeRunsAllowed() const noexcept;
     bool routeRunsInCall = false;

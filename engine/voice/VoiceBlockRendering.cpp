@@ -159,9 +159,12 @@ void addRingRun(const float* carriers, const float* modulators, std::size_t stri
 }
 } // namespace
 
-bool Voice::leanSettingsAllow() const noexcept
+bool Voice::leanSettingsAllow() noexcept
 {
-    // What only intake changes; renderBlock asks once per call.
+    // What only intake changes; renderBlock asks once per call. Notes whether
+    // the routes move wave positions or levels sample by sample.
+    sampleRoutesInCall = false;
+    sampleRoutePositions = sampleRouteLevels = 0;
     if (oversamplingFactor < 1 || tuningInterval > maxChunk || tuningInterval < oversamplingFactor)
         return false;
     // Modulation: per-voice routes only. They reach what the control block
@@ -172,9 +175,17 @@ bool Voice::leanSettingsAllow() const noexcept
         return false;
     if (modulationMatrix.frameRouteCount != 0)
     {
-        std::uint8_t positions = 0, levels = 0;
-        if (parameters.ampEnvelope.adMode || (!routesReachControlBlockOnly() && !routesReachSampleFields(positions, levels)))
+        if (parameters.ampEnvelope.adMode)
             return false;
+        if (!routesReachControlBlockOnly())
+        {
+            std::uint8_t positions = 0, levels = 0;
+            if (!routesReachSampleFields(positions, levels))
+                return false;
+            sampleRoutePositions = positions;
+            sampleRouteLevels = levels;
+            sampleRoutesInCall = true;
+        }
     }
     const auto& lean = leanGenerators;
     if (lean.envelopeTriggers || lean.fmReadsEnvelope || !lean.fmDepthsZero)
@@ -532,9 +543,7 @@ void Voice::renderBlock(float* left, float* right, int numSamples) noexcept
     const int factor = oversamplingFactor;
     markRestingRoutes();
     const bool settingsAllow = leanSettingsAllow(); // no intake happens inside the call
-    sampleRoutePositions = sampleRouteLevels = 0;
-    sampleRoutesInCall = settingsAllow && modulationMatrix.frameRouteCount != 0 && !routesReachControlBlockOnly()
-                         && routesReachSampleFields(sampleRoutePositions, sampleRouteLevels);
+    sampleRoutesInCall = sampleRoutesInCall && settingsAllow;
     routeRunsInCall = sampleRoutesInCall && routeRunsAllowed();
     if (isActive())
         leaveOutRestingRoutes();
