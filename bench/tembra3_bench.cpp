@@ -408,6 +408,8 @@ int main(int argc, char** argv)
 
     const auto totalSamples = (long long) (o.seconds * o.sampleRate);
     std::vector<double> factors;
+    std::uint64_t refills = 0, lightWrites = 0;
+    bool inProcess = false;
 
     for (int run = 0; run < o.runs; ++run)
     {
@@ -433,6 +435,12 @@ int main(int argc, char** argv)
         }
         const double used = std::max(cpuSeconds() - begin, 1.0e-9);
         factors.push_back(o.seconds / used);
+        if (const auto* own = dynamic_cast<const Tembra3AudioProcessor*>(&processor))
+        {
+            inProcess = true;
+            refills = own->getRecordRefills();
+            lightWrites = own->getLightRecordWrites();
+        }
         processor.releaseResources();
     }
 
@@ -443,5 +451,8 @@ int main(int argc, char** argv)
     std::printf("real-time factor (median): %.1f  [min %.1f, max %.1f]\n", factors[factors.size() / 2], factors.front(), factors.back());
     std::printf("cpu seconds per audio second: %.5f\n", 1.0 / factors[factors.size() / 2]);
     std::printf("peak resident memory: %.1f MiB\n", (double) usage.ru_maxrss / 1024.0);
+    if (inProcess)
+        std::printf("parameter record in the last run: %llu refills, %llu light writes\n", (unsigned long long) refills,
+                    (unsigned long long) lightWrites);
     return 0;
 }

@@ -55,6 +55,7 @@ Tembra3AudioProcessor::Tembra3AudioProcessor()
     masterGainIndex = rawCache.add("masterGain");
     patchTrimIndex = rawCache.add("patchTrimDbV85");
     snapshotFill.bind(rawCache);
+    lightFields.bind(snapshotFill, rawCache, parameters);
     vectorMotionPath = std::make_unique<Tembra3VectorMotionPathState>(parameters.state);
     // The note clip plays into each block's events between the merge and the sort.
     midiContext.notePhase = [](void* self, Tembra3MidiInputConverter& events) {
@@ -553,9 +554,13 @@ void Tembra3AudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
         triggerAsyncUpdate();
     }
     bool filled = false;
+    // Light groups changed since the last record: taken before the values are
+    // read, so a change during the fill is written again next block.
+    const std::uint32_t lightChanges = stableAtStart ? lightFieldsDirty.exchange(0u, std::memory_order_acq_rel) : 0u;
     if (stableAtStart && (parametersDirty.exchange(false, std::memory_order_acq_rel) || tempoChanged))
     {
         filled = true;
+        recordRefills.fetch_add(1, std::memory_order_relaxed);
         // The parameter record starts from its defaults (a copy) and is refilled in full.
         lastSnapshotTempo = tempo;
         *snapshot = defaultSynthParameters();
@@ -586,6 +591,14 @@ void Tembra3AudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
         if (vectorVoicing)
             Tembra3PresetAudition::applyVectorVoicing(*snapshot, presetAudition.vectorPassSeconds(), presetAudition.passProgress());
         vectorVoicingInRecord = vectorVoicing;
+    }
+    else if (lightChanges != 0u)
+    {
+        // Only automated cutoffs, resonances or levels moved: the kept record
+        // takes their fields, the rest is what the last refill wrote.
+        filled = true;
+        lightRecordWrites.fetch_add(1, std::memory_order_relaxed);
+        tembra::snapshot::LightRecordFields::write(snapshotFill, rawCache, lightChanges, snapshot->voicePart());
     }
 
     // The hand-over: only when no load started or ended since the block

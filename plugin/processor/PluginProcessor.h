@@ -30,6 +30,7 @@
 #include "plugin/processor/operations/Tembra3ParameterEditBatch.h"
 #include "plugin/processor/operations/Tembra3ParameterWrites.h"
 #include "plugin/processor/operations/Tembra3WavetableSelections.h"
+#include "plugin/processor/snapshot/LightRecordFields.h"
 #include "plugin/processor/snapshot/ParameterSnapshot.h"
 #include "plugin/state/Tembra3HostStateRestore.h"
 #include "plugin/state/Tembra3MacroState.h"
@@ -215,6 +216,10 @@ public:
     static float vectorCursorAxis(float base, float offset, bool fold) noexcept;
     // The parameter record of the last hand-over. [audio]
     const tembra::SynthParameters& getSnapshot() const noexcept { return *snapshot; }
+    // Blocks that wrote only automated cutoffs, resonances or levels into the
+    // kept record, and blocks that refilled it whole. [any]
+    std::uint64_t getLightRecordWrites() const noexcept { return lightRecordWrites.load(std::memory_order_relaxed); }
+    std::uint64_t getRecordRefills() const noexcept { return recordRefills.load(std::memory_order_relaxed); }
     Tembra3PresetManager& getPresetManager() noexcept { return *presetManager; }
     Tembra3WavetableLibrary& getWavetableLibrary() noexcept { return wavetableLibrary; }
 
@@ -407,8 +412,14 @@ public:
 private:
     void handleAsyncUpdate() override;
     // Any parameter change marks the parameter record for a rebuild. [any]
-    void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override
+    // A cutoff, resonance or level of the light set marks only its group.
+    void audioProcessorParameterChanged(juce::AudioProcessor*, int index, float) override
     {
+        if (const auto bit = lightFields.groupBit(index); bit != 0u)
+        {
+            lightFieldsDirty.fetch_or(bit, std::memory_order_acq_rel);
+            return;
+        }
         parametersDirty.store(true, std::memory_order_release);
         requestFxStates();
     }
@@ -467,6 +478,7 @@ private:
     Tembra3MidiInputConverter midiInput;
     RawParameterCache rawCache { parameters };
     tembra::snapshot::ParameterSnapshot snapshotFill;
+    tembra::snapshot::LightRecordFields lightFields;
     Tembra3WavetableLibrary wavetableLibrary;
     // Editing operations (each in its own file under operations/).
     // Pending MIDI XY values are written before a batch's first write.
@@ -507,6 +519,8 @@ private:
     // parameter or the tempo changed since the last hand-over: the result is
     // the same record, without copying ~0.4 MB every block.
     std::atomic<bool> parametersDirty { true };
+    std::atomic<std::uint32_t> lightFieldsDirty { 0 }; // groups of lightFields changed since the last write
+    std::atomic<std::uint64_t> lightRecordWrites { 0 }, recordRefills { 0 };
     Tembra3FxRackModel fxRack { parameters, [this] { parametersDirty.store(true, std::memory_order_release); } };
     Tembra3FxImpulses fxImpulses { parameters, [this](int slot) { return fxRack.getFxSlotType(slot); },
                                    [] { return Tembra3WavetableLibrary::userDirectory().getSiblingFile("Impulses"); } };

@@ -146,6 +146,21 @@ public:
     }
 
     int size() const noexcept { return static_cast<int>(entries.size()); }
+
+    // [message] The value cell entry `index` reads (null for no entry).
+    const std::atomic<float>* cellOf(int index) const noexcept
+    {
+        return index >= 0 && index < size() ? entries[static_cast<size_t>(index)].cell : nullptr;
+    }
+
+    // [message] How many entries read this value cell.
+    int entriesReading(const std::atomic<float>* cell) const noexcept
+    {
+        int n = 0;
+        for (const auto& e : entries)
+            n += e.cell == cell ? 1 : 0;
+        return n;
+    }
     const juce::StringArray& missingIds() const noexcept { return missing; }
 
 private:

@@ -55,6 +55,14 @@ void FilterSnapshot::bind(RawParameterCache& cache)
     }
 }
 
+void FilterSnapshot::fillCutoffAndResonance(const RawParameterCache& c, int slot, FilterPairParameters& pair) const noexcept
+{
+    const auto& filter = filters12[static_cast<std::size_t>(slot)];
+    const FilterSlot out = FilterSlot::of(pair, slot);
+    out.cutoffHz = c.read(filter.cutoffHz);
+    out.resonance = clampFloat(percentDivided(c.read(filter.resonance)), 0.0f, 1.0f);
+}
+
 void FilterSnapshot::fillFilter12(const RawParameterCache& c, int slot, FilterPairParameters& pair) const noexcept
 {
     using F = FilterParameterIndices;
@@ -67,8 +75,7 @@ void FilterSnapshot::fillFilter12(const RawParameterCache& c, int slot, FilterPa
 
     // Basic controls.
     const int legacyMode = truncClamp(v(F::mode), 0, 3);
-    out.cutoffHz = c.read(filter.cutoffHz);
-    out.resonance = clampFloat(percentDivided(c.read(filter.resonance)), 0.0f, 1.0f);
+    fillCutoffAndResonance(c, slot, pair);
     const float driveDb = v(F::driveDb);
     out.drive = driveDb <= -100.0f ? 0.0f : dbToGain(driveDb);
     out.keyTracking = clampFloat(percentDivided(v(F::keyTracking)), 0.0f, 2.0f);

@@ -22,6 +22,11 @@ public:
     void bind(RawParameterCache& cache);
     // [audio] Writes this family's fields; allocation-free.
     void fill(const SnapshotInputs& in, SynthParameters& p) const noexcept;
+    // [audio] Writes filter 1's or 2's cutoff and resonance alone, as fill() does.
+    void fillCutoffAndResonance(const RawParameterCache& c, int slot, FilterPairParameters& pair) const noexcept;
+    // The cache indices of filter 1's or 2's cutoff and resonance (slot 0, 1).
+    int cutoffIndex(int slot) const noexcept { return filters12[static_cast<std::size_t>(slot)].cutoffHz; }
+    int resonanceIndex(int slot) const noexcept { return filters12[static_cast<std::size_t>(slot)].resonance; }
 
 private:
     static constexpr int sourceCount = SynthVoiceParameters::sourceCount;

@@ -526,9 +526,17 @@ void OscillatorSnapshot::guardOwnFmBanks(const EditBatchView& batch, SynthParame
     p.oscillatorFm4 = g->ownFm;
 }
 
+void OscillatorSnapshot::fillLevels(const RawParameterCache& c, SynthVoiceParameters& p) const noexcept
+{
+    p.oscillatorGain = levelGain(c.read(osc[0].gain));
+    for (size_t i = 1; i < oscillators; ++i)
+        p.oscillatorBasics[i - 1].gain = levelGain(c.read(osc[i].gain));
+}
+
 void OscillatorSnapshot::fillBasics(const RawParameterCache& c, SynthParameters& p,
                                     const std::array<bool, oscillators>& architecture) const noexcept
 {
+    fillLevels(c, p);
     auto r = [&c](int index) { return c.read(index); };
     const auto& o1 = osc[0];
     p.wavetablePosition = clampFloat(percentDivided(r(o1.wavetablePosition)), 0.0f, 1.0f);
@@ -541,7 +549,6 @@ void OscillatorSnapshot::fillBasics(const RawParameterCache& c, SynthParameters&
     p.pan = clampFloat(percentDivided(r(o1.pan)), -1.0f, 1.0f);
     p.coarseSemitones = trunc(r(o1.coarse));
     p.fineCents = r(o1.fine);
-    p.oscillatorGain = levelGain(r(o1.gain));
     p.instrumentStart = clampFloat(percentTimes(r(o1.instrumentStart)), 0.0f, 1.0f);
     for (size_t i = 1; i < oscillators; ++i)
     {
@@ -552,7 +559,6 @@ void OscillatorSnapshot::fillBasics(const RawParameterCache& c, SynthParameters&
         b.pan = clampFloat(percentDivided(r(o.pan)), -1.0f, 1.0f);
         b.coarseSemitones = trunc(r(o.coarse));
         b.fineCents = r(o.fine);
-        b.gain = levelGain(r(o.gain));
         b.instrumentStart = clampFloat(percentTimes(r(o.instrumentStart)), 0.0f, 1.0f);
     }
 

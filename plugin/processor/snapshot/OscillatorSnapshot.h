@@ -37,6 +37,10 @@ public:
     void bind(RawParameterCache& cache);
     // [audio] Writes this family's fields; allocation-free.
     void fill(const SnapshotInputs& in, SynthParameters& p) const noexcept;
+    // [audio] Writes the four oscillator levels alone, as fill() does.
+    void fillLevels(const RawParameterCache& c, SynthVoiceParameters& p) const noexcept;
+    // The cache index of oscillator k's level (k 0..3).
+    int levelIndex(int k) const noexcept { return osc[static_cast<std::size_t>(k)].gain; }
 
 private:
     // Looks up every ID (the process's first binding).

@@ -36,6 +36,9 @@ public:
         effects.fill(in, p);
     }
 
+    const FilterSnapshot& filterFamily() const noexcept { return filters; }
+    const OscillatorSnapshot& oscillatorFamily() const noexcept { return oscillators; }
+
 private:
     VoiceSnapshot voice;
     OscillatorSnapshot oscillators;
