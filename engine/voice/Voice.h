@@ -458,6 +458,8 @@ private:
     void computeSourcePlan(SourcePlan& plan) noexcept;
     // An oscillator slot's gain at a smoothed level (the mixer weights as last computed).
     float sourceGainAt(std::size_t k, float smoothedLevel) const noexcept;
+    // sourceGainAt for each of n smoothed levels, in place.
+    void sourceGainsAt(std::size_t k, float* levels, int n) const noexcept;
     // The slot's wave position and warp in the modulation frame as it stands;
     // the position before the frame's wave floats are added.
     float slotPosition(std::size_t k) const noexcept;

@@ -786,8 +786,9 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
             levelGlides[k] = true;
             float* gains = glidingScales[k].data();
             gains[0] = plan.gains[k];
-            for (int j = 1; j < count; ++j)
-                gains[j] = sourceGainAt(k, j <= steps ? level.nextValue() : level.current);
+            level.nextValues(gains + 1, steps);
+            std::fill(gains + 1 + steps, gains + count, level.current);
+            sourceGainsAt(k, gains + 1, count - 1);
         }
     }
     if (!controlStops)

@@ -308,6 +308,19 @@ float Voice::sourceGainAt(std::size_t k, float smoothedLevel) const noexcept
                       vectorMixerCache.weights[k]);
 }
 
+void Voice::sourceGainsAt(std::size_t k, float* levels, int n) const noexcept
+{
+    // sourceGainAt over a run of smoothed levels, the rest read once.
+    const auto& source = parameters.oscillatorSources[k];
+    const std::int32_t law = parameters.sourceLevelLaw;
+    const bool enabled = parameters.oscillatorEnabled[k] != 0;
+    const float modulation = modulationFrame.oscLevel[k];
+    const bool inKeyRange = midiNote >= source.vectorSample.keyLow && midiNote <= source.vectorSample.keyHigh;
+    const float weight = vectorMixerCache.weights[k];
+    for (int i = 0; i < n; ++i)
+        levels[i] = sourceGain(law, enabled, levels[i], modulation, inKeyRange, weight);
+}
+
 float Voice::slotPosition(std::size_t k) const noexcept
 {
     const auto& frame = modulationFrame;
