@@ -192,8 +192,12 @@ std::unique_ptr<juce::AudioProcessor> createInstance(const Options& o)
 
 juce::AudioProcessorParameter* findParameter(juce::AudioProcessor& processor, const juce::String& id)
 {
+    // Through the bundle a parameter is listed under the VST3 wrapper's
+    // 31-bit number made from its ID.
+    const juce::String hostedId(static_cast<juce::uint32>(id.hashCode()) & 0x7fffffffu);
     for (auto* parameter : processor.getParameters())
-        if (auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*>(parameter); withId != nullptr && withId->getParameterID() == id)
+        if (auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*>(parameter);
+            withId != nullptr && (withId->getParameterID() == id || withId->getParameterID() == hostedId))
             return parameter;
     std::fprintf(stderr, "tembra3-bench: no parameter %s\n", id.toRawUTF8());
     return nullptr;

@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <thread>
+#include <vector>
+
 namespace
 {
 juce::AudioProcessorValueTreeState::ParameterLayout smallLayout()
@@ -105,4 +109,42 @@ TEST(ParameterStateTrees, AFlushWithoutACopyWritesPendingValuesAndLeavesCopyStat
     EXPECT_FLOAT_EQ((float) copy.getChildWithProperty("id", "alphaMode")["value"], 2.0f);
     copy.getChildWithProperty("id", "alphaMode").setProperty("value", 0.0f, nullptr);
     EXPECT_FLOAT_EQ((float) childFor(host.state, "alphaMode")["value"], 2.0f);
+}
+
+// A flush visits only the parameters marked since the last one: moves made
+// anywhere in the table (both ends, across the marks' 64-bit words, from
+// another thread) all reach the tree, and a flush after no move changes nothing.
+TEST(ParameterStateTrees, EveryMoveSinceTheLastFlushReachesTheTree)
+{
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    constexpr int count = 200;
+    for (int i = 0; i < count; ++i)
+        layout.add(std::make_unique<juce::AudioParameterFloat>(juce::ParameterID { "p" + juce::String(i).paddedLeft('0', 3), 1 },
+                                                               "P", 0.0f, 1.0f, 0.0f));
+    tembra::test::LayoutOnlyHost host(std::move(layout));
+    const auto id = [](int i) { return "p" + juce::String(i).paddedLeft('0', 3); };
+    (void) host.state.copyState();
+
+    const std::vector<int> moved { 0, 1, 63, 64, 65, 127, 128, 150, 199 };
+    for (int i : moved)
+        host.state.getParameter(id(i))->setValueNotifyingHost(0.25f);
+    std::thread other([&] {
+        for (int i = 2; i < count; i += 7)
+            host.state.getParameter(id(i))->setValueNotifyingHost(0.75f);
+    });
+    other.join();
+
+    auto expected = [&](int i) { // the other thread moved its parameters last
+        if (i >= 2 && (i - 2) % 7 == 0)
+            return 0.75f;
+        return std::find(moved.begin(), moved.end(), i) != moved.end() ? 0.25f : 0.0f;
+    };
+    const auto copy = host.state.copyState();
+    for (int i = 0; i < count; ++i)
+        ASSERT_FLOAT_EQ((float) copy.getChildWithProperty("id", id(i))["value"], expected(i)) << id(i);
+
+    // Nothing moved: the next copy is the same tree.
+    EXPECT_TRUE(host.state.copyState().isEquivalentTo(copy));
+    host.state.getParameter(id(199))->setValueNotifyingHost(1.0f);
+    EXPECT_FLOAT_EQ((float) host.state.copyState().getChildWithProperty("id", id(199))["value"], 1.0f);
 }
