@@ -411,8 +411,8 @@ public:
 
 private:
     void handleAsyncUpdate() override;
-    // Any parameter change marks the parameter record for a rebuild. [any]
-    // A cutoff, resonance or level of the light set marks only its group.
+    // A parameter change marks the parameter record for a rebuild; a cutoff,
+    // resonance or level of the light set marks only its group. [any]
     void audioProcessorParameterChanged(juce::AudioProcessor*, int index, float) override
     {
         if (const auto bit = lightFields.groupBit(index); bit != 0u)
