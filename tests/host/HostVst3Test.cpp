@@ -212,17 +212,13 @@ TEST_F(HostedTembra3, ListsEveryDeclaredParameterWithItsNameAndId)
     ASSERT_EQ(declared, 23661);
     ASSERT_GE(hosted.size(), declared);
 
-    const auto vst3Id = [](const std::string& id)
-    {
-        return static_cast<juce::uint32>(juce::String(id).hashCode()) & 0x7fffffffu;
-    };
     for (int i = 0; i < declared; ++i)
     {
         const auto& d = declarations[static_cast<std::size_t>(i)];
         ASSERT_EQ(hosted[i]->getName(1024), juce::String(d.name)) << i << " " << d.id;
         const auto* parameter = dynamic_cast<const juce::HostedAudioProcessorParameter*>(hosted[i]);
         ASSERT_NE(parameter, nullptr);
-        ASSERT_EQ(parameter->getParameterID(), juce::String(vst3Id(d.id))) << d.id;
+        ASSERT_EQ(parameter->getParameterID(), tembra::test::hostedParameterId(d.id)) << d.id;
     }
 
     // The wrapper's own: "Bypass", then per MIDI channel 0 to 15 its 130

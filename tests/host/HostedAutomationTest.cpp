@@ -18,10 +18,10 @@ constexpr int block = 256;
 constexpr int blocks = 120; // 0.64 s
 constexpr int moveAt = 60;
 
-// A parameter as the host lists it: under the wrapper's 31-bit number made from its ID.
+// A parameter as the host lists it.
 juce::AudioProcessorParameter* hostedParameter(juce::AudioProcessor& plugin, const juce::String& id)
 {
-    const juce::String hostedId(static_cast<juce::uint32>(id.hashCode()) & 0x7fffffffu);
+    const juce::String hostedId = tembra::test::hostedParameterId(id);
     for (auto* parameter : plugin.getParameters())
         if (auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*>(parameter);
             withId != nullptr && withId->getParameterID() == hostedId)

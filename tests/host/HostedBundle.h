@@ -19,6 +19,13 @@ inline const juce::File& bundleFile()
     return file;
 }
 
+// The ID the host lists a parameter under: the VST3 wrapper's 31-bit number
+// made from the parameter's own ID.
+inline juce::String hostedParameterId(const juce::String& id)
+{
+    return juce::String(static_cast<juce::uint32>(id.hashCode()) & 0x7fffffffu);
+}
+
 inline std::unique_ptr<juce::PluginDescription> describeBundle()
 {
     juce::VST3PluginFormat format;
