@@ -130,11 +130,21 @@ void Voice::renderMovedSlotCopies(const SourcePlan& plan, std::size_t k, int cop
         const auto copy = static_cast<std::size_t>(c);
         Oscillator& osc = oscillators[k][copy];
         const double phase = phaseInputs[k][copy];
-        for (int j = 0; j < n; ++j)
-            row[j] = gains[j] > sourceRenderThreshold
-                         ? osc.processSample(positions[j], phase, plan.classicWarps[k], plan.warps[k], 0.0f, OscWarpMode::off,
-                                             0.0f, false)
-                         : 0.0f;
+        // Runs of samples heard: rendered at their positions; the others stay
+        // silent and leave the copy where it is.
+        for (int j = 0; j < n;)
+        {
+            if (!(gains[j] > sourceRenderThreshold))
+            {
+                row[j++] = 0.0f;
+                continue;
+            }
+            int end = j + 1;
+            while (end < n && gains[end] > sourceRenderThreshold)
+                ++end;
+            osc.renderSamplesAt(positions + j, phase, plan.classicWarps[k], plan.warps[k], row + j, end - j);
+            j = end;
+        }
         sculptRow(plan, k, row, n);
         oscillatorSteps::addCopyTerms(busLeft, busRight, row, 0, &unison.leftGains[k][copy], &unison.rightGains[k][copy], 1,
                                       n);

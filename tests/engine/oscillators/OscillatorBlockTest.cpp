@@ -2161,3 +2161,118 @@ TEST(OscillatorBlock, RecordingRunsEqualSampleBySampleRendering)
         }
     }
 }
+
+TEST(OscillatorBlock, RunsAtMovingPositionsEqualSampleBySampleRenderingBitForBit)
+{
+    // renderSamplesAt against processSample at each sample's position, bit
+    // for bit in samples and state: positions gliding across frame
+    // boundaries, jumping, held, at and beyond both ends and NaN; banks of
+    // noise with several frames and one frame, and the factory bank; phase
+    // inputs, a declick pending and drift (the sample-by-sample fallback);
+    // runs of 0, 1, odd and long sizes, pitch changes between them.
+    std::mt19937 random(91);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    std::vector<std::vector<float>> noise(5, std::vector<float>(2048));
+    for (auto& frame : noise)
+        for (float& v : frame)
+            v = unit(random);
+    const auto noiseFive = WavetableBank::fromFrames(noise, "noise five", true);
+    const auto noiseOne = WavetableBank::fromFrames({noise[0]}, "noise one", true);
+    ASSERT_NE(noiseFive, nullptr);
+    ASSERT_NE(noiseOne, nullptr);
+
+    struct Setting
+    {
+        const char* name;
+        const WavetableBank* bank;
+        double hz;
+        float drift;
+    };
+    const Setting settings[] = {
+        {"noise five, 220 Hz", noiseFive.get(), 220.0, 0.0f},
+        {"noise five, 3 kHz", noiseFive.get(), 3000.0, 0.0f},
+        {"noise one, 110 Hz", noiseOne.get(), 110.0, 0.0f},
+        {"factory, 440 Hz", &WavetableBank::factory(), 440.0, 0.0f},
+        {"noise five, drifting", noiseFive.get(), 220.0, 5.0f},
+    };
+    enum class Shape { glide, jumps, held, ends, notFinite };
+    enum class Between { none, pitchUp, declick };
+    struct Run
+    {
+        int size;
+        Shape shape;
+        double phaseInput;
+        Between change;
+    };
+    const Run runs[] = {
+        {0, Shape::glide, 0.0, Between::none},     {1, Shape::glide, 0.0, Between::none},
+        {7, Shape::glide, 0.0, Between::none},     {300, Shape::glide, 0.0, Between::none},
+        {64, Shape::jumps, 0.25, Between::none},   {33, Shape::held, 0.0, Between::pitchUp},
+        {200, Shape::ends, -0.6, Between::none},   {16, Shape::notFinite, 0.0, Between::none},
+        {40, Shape::glide, 0.0, Between::declick}, {500, Shape::glide, 1.75, Between::none},
+    };
+    const auto positionAt = [](Shape shape, int i) {
+        switch (shape)
+        {
+            case Shape::glide: return 0.5f + 0.5f * std::sin(0.013f * static_cast<float>(i));
+            case Shape::jumps: return static_cast<float>((i * 7) % 11) / 10.0f;
+            case Shape::held: return 0.3f;
+            case Shape::ends: return -0.5f + 2.0f * static_cast<float>(i % 40) / 39.0f;
+            case Shape::notFinite: return i % 3 == 0 ? kNaN : 0.6f;
+        }
+        return 0.0f;
+    };
+
+    for (const Setting& s : settings)
+    {
+        Oscillator reference;
+        Oscillator moved;
+        OscillatorSourceParameters record = wavetableRecord();
+        record.drift = s.drift;
+        for (Oscillator* osc : {&reference, &moved})
+        {
+            osc->prepare(48000.0, s.bank, 48000.0);
+            osc->setSourceParameters(record, {});
+            osc->setDriftIdentity(5u);
+            osc->setFrequency(s.hz);
+            osc->reset(0.2);
+            osc->sourceNoteOn(true);
+        }
+        bool steadySeen = false;
+        for (std::size_t r = 0; r < std::size(runs); ++r)
+        {
+            const Run& run = runs[r];
+            for (Oscillator* osc : {&reference, &moved})
+            {
+                if (run.change == Between::pitchUp)
+                    osc->setFrequency(s.hz * 2.7);
+                if (run.change == Between::declick)
+                    osc->sourceChanged = true;
+            }
+            steadySeen = steadySeen || moved.cleanSteady();
+            const std::string where = std::string(s.name) + ", run " + std::to_string(r);
+            const auto n = static_cast<std::size_t>(run.size);
+            std::vector<float> positions(n);
+            for (std::size_t i = 0; i < n; ++i)
+                positions[i] = positionAt(run.shape, static_cast<int>(i));
+            std::vector<float> expected(n), out(n + 1, -7.0f);
+            for (std::size_t i = 0; i < n; ++i)
+                expected[i] = reference.processSample(positions[i], run.phaseInput, OscWarpMode::off, 0.0f, 0.0f,
+                                                      OscWarpMode::off, 0.0f, false);
+            {
+                tembra::test::AllocationGuard guard;
+                moved.renderSamplesAt(positions.data(), run.phaseInput, OscWarpMode::off, 0.0f, out.data(), run.size);
+            }
+            for (std::size_t i = 0; i < n; ++i)
+                ASSERT_EQ(bitsOf(out[i]), bitsOf(expected[i])) << where << " sample " << i;
+            EXPECT_EQ(out[n], -7.0f) << where << ": wrote past the run";
+            expectSameState(reference, moved, where);
+            // The next held-position sample reads the same cached frames.
+            EXPECT_EQ(bitsOf(moved.processSample(0.3f, 0.0, OscWarpMode::off, 0.0f, 0.0f, OscWarpMode::off, 0.0f, false)),
+                      bitsOf(reference.processSample(0.3f, 0.0, OscWarpMode::off, 0.0f, 0.0f, OscWarpMode::off, 0.0f,
+                                                     false)))
+                << where;
+        }
+        EXPECT_EQ(steadySeen, s.drift == 0.0f) << s.name;
+    }
+}

@@ -70,6 +70,13 @@ const Sound sounds[] = {
           addRoute(p, 0, ModSource::env2, 9, -1.0f);
           addRoute(p, 1, ModSource::lfo1, 10, 0.8f);
       } },
+    { "an LFO taking OSC 1's level across the render threshold both ways while it moves the position",
+      [](SynthVoiceParameters& p) {
+          movingGenerators(p);
+          p.oscillatorGain = 0.5f;
+          addRoute(p, 0, ModSource::lfo1, 9, -1.0f);
+          addRoute(p, 1, ModSource::lfo1, 1, 0.7f);
+      } },
     { "LFO on every position, ENV 2 past the limit on OSC 2's, ENV 1 on OSC 3's level, the sculpt on",
       [](SynthVoiceParameters& p) {
           movingGenerators(p);
