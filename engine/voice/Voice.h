@@ -1068,6 +1068,10 @@ private:
     int renderLeanStretch(float* left, float* right, int hostSamples, int hostLimit) noexcept;
     bool controlBlocksKeepStretchValues() const noexcept;
     bool routesReachFiltersOnly(bool frameSame) const noexcept;
+    // With routes evaluated at every sample: each one rests, moves a sampled
+    // slot's position or level, holds its value through the call, or reaches
+    // a filter setting the control block alone reads (not smoothed).
+    bool sampleRoutesLeaveSourcesAlone() const noexcept;
     void skipControlRateSmoothers(int samples) noexcept;
     void crossSkippedControlBlocks(int samples) noexcept;
 };

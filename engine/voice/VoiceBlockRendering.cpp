@@ -584,16 +584,23 @@ bool Voice::controlBlocksKeepStretchValues() const noexcept
     return !filters34Smoothing && motionWobble == 0.0f && smoothers.soundDnaMotion.current == 0.0f;
 }
 
+namespace
+{
+// Cutoffs, resonances, key tracks, cutoff spreads, vowels and formant shifts:
+// what only the control block's filter step reads.
+bool filterStepDestination(int code) noexcept
+{
+    return code == 3 || code == 4 || code == 11 || code == 12 || code == 36 || code == 37 || code == 40 || code == 43
+           || code == 46 || code == 47 || (code >= 77 && code <= 80);
+}
+} // namespace
+
 bool Voice::routesReachFiltersOnly(bool frameSame) const noexcept
 {
-    // Cutoffs, resonances, key tracks, cutoff spreads, vowels and formant
-    // shifts: what only the control block's filter step reads. A route at rest
-    // counts as none only while the frame is the one the last control block
-    // took (it may have been heard there, and the next block would retune).
-    auto filterField = [](int code) {
-        return code == 3 || code == 4 || code == 11 || code == 12 || code == 36 || code == 37 || code == 40
-               || code == 43 || code == 46 || code == 47 || (code >= 77 && code <= 80);
-    };
+    // A route at rest counts as none only while the frame is the one the last
+    // control block took (it may have been heard there, and the next block
+    // would retune).
+    const auto filterField = filterStepDestination;
     const auto& m = modulationMatrix;
     for (int r = 0; r < m.frameRouteCount; ++r)
     {
@@ -603,6 +610,39 @@ bool Voice::routesReachFiltersOnly(bool frameSame) const noexcept
         const auto& slot = m.slots[i];
         if (m.prepared[i].smooth || m.prepared[i].fxIndex >= 0 || slot.lfoRateTarget != 0
             || !filterField(static_cast<int>(slot.destination)))
+            return false;
+    }
+    return true;
+}
+
+bool Voice::sampleRoutesLeaveSourcesAlone() const noexcept
+{
+    // No control block step reads the sampled slots' positions and levels
+    // (the stretch reads them per sample) or the held fields, so with these
+    // routes a control block whose other inputs stand retunes the filters only.
+    constexpr int waveField = frameField(offsetof(VoiceModulationFrame, oscWave));
+    constexpr int levelField = frameField(offsetof(VoiceModulationFrame, oscLevel));
+    constexpr int allWaveField = frameField(offsetof(VoiceModulationFrame, allOscWave));
+    const unsigned sampled = sampleRoutePositions | sampleRouteLevels;
+    const auto& m = modulationMatrix;
+    for (int r = 0; r < m.frameRouteCount; ++r)
+    {
+        const auto i = static_cast<std::size_t>(m.routeOrder[static_cast<std::size_t>(r)]);
+        if (routeRestsThroughCall(i))
+            continue;
+        const auto& route = m.prepared[i];
+        const auto& slot = m.slots[i];
+        if (route.fxIndex >= 0 || slot.lfoRateTarget != 0)
+            return false;
+        const int target = route.frameIndex;
+        const bool sampledSlot = (target >= waveField && target < waveField + oscillatorCount
+                                  && ((sampled >> (target - waveField)) & 1u) != 0u)
+                                 || (target >= levelField && target < levelField + oscillatorCount
+                                     && ((sampled >> (target - levelField)) & 1u) != 0u)
+                                 || (target == allWaveField && (sampleRoutePositions & 0x0fu) == 0x0fu);
+        if (sampledSlot || routeHoldsStretchField(i))
+            continue;
+        if (route.smooth || !filterStepDestination(static_cast<int>(slot.destination)))
             return false;
     }
     return true;
@@ -732,6 +772,11 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
         controlStops = true;
         sourcesOnce = false;
     }
+    // Routes evaluated ahead at every sample whose control blocks can only
+    // retune the filters: the sources render in one run once every sample's
+    // position and gain is known (below).
+    bool sourcesAhead = sampleRoutes && !glides && controlBlockRetunesFiltersOnly(controlStepsComparable())
+                        && sampleRoutesLeaveSourcesAlone();
     const int length = hostSamples * factor; // internal samples, at most maxStretch
     leanStretchSamples += static_cast<std::uint64_t>(length);
 
@@ -1035,7 +1080,7 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
                                  to - from, filteredLeft.data() + at, filteredRight.data() + at);
     };
     auto renderRun = [&](int from, int to) {
-        if (!sourcesOnce)
+        if (!sourcesOnce && !sourcesAhead)
             sourceRun(from, to);
         filterRun(from, to);
     };
@@ -1186,10 +1231,13 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
                 frameFloats[runFields[static_cast<std::size_t>(f)]] =
                     fieldRows[static_cast<std::size_t>(f)][static_cast<std::size_t>(stop)];
         };
+        sourcesAhead = sourcesAhead && ahead;
         if (ahead)
         {
             evaluateThrough(count - 1);
             lastFrame = modulationFrame;
+            if (sourcesAhead)
+                sourceRun(0, count);
         }
         while (done < count)
         {

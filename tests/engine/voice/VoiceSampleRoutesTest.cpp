@@ -77,6 +77,28 @@ const Sound sounds[] = {
           addRoute(p, 0, ModSource::lfo1, 9, -1.0f);
           addRoute(p, 1, ModSource::lfo1, 1, 0.7f);
       } },
+    { "LFO on OSC 1's position and filter 1's cutoff, ENV 2 on OSC 1's level (the control blocks retune the filter)",
+      [](SynthVoiceParameters& p) {
+          movingGenerators(p);
+          addRoute(p, 0, ModSource::lfo1, 1, 0.5f);
+          addRoute(p, 1, ModSource::lfo1, 3, 0.4f);
+          addRoute(p, 2, ModSource::env2, 9, 0.4f);
+      } },
+    { "LFO on OSC 1's position, ENV 2 on OSC 1's pitch (the control blocks retune the oscillator)",
+      [](SynthVoiceParameters& p) {
+          movingGenerators(p);
+          addRoute(p, 0, ModSource::lfo1, 1, 0.5f);
+          addRoute(p, 1, ModSource::env2, 5, 0.3f);
+      } },
+    { "LFO on OSC 1's position, a delayed LFO 2 on its pitch (still at a stretch's start, moving inside it)",
+      [](SynthVoiceParameters& p) {
+          movingGenerators(p);
+          p.lfos[1].scope = 1;
+          p.lfos[1].rateHz = 6.0f;
+          p.lfos[1].delaySeconds = 0.0513f;
+          addRoute(p, 0, ModSource::lfo1, 1, 0.5f);
+          addRoute(p, 1, ModSource::lfo2, 5, 0.3f);
+      } },
     { "LFO on every position, ENV 2 past the limit on OSC 2's, ENV 1 on OSC 3's level, the sculpt on",
       [](SynthVoiceParameters& p) {
           movingGenerators(p);
