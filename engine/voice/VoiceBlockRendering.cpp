@@ -1079,10 +1079,21 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
                                    input(sumDirectLeft), input(sumDirectRight) },
                                  to - from, filteredLeft.data() + at, filteredRight.data() + at);
     };
+    // With the sources rendered ahead, a filter run may go on across the
+    // control blocks that leave the filters and the router's settings as they
+    // are (nothing glides; the router reads its frame fields at a run's start).
+    bool filtersAhead = false;
+    int filterFrom = 0; // the first sample the filters have not run yet
+    auto routerFieldsSame = [](const VoiceModulationFrame& a, const VoiceModulationFrame& b) {
+        const float x[] = { a.filter1Drive, a.filter2Drive, a.filter1Mix, a.filter2Mix, a.filterStereoSpread, a.filterBalance };
+        const float y[] = { b.filter1Drive, b.filter2Drive, b.filter1Mix, b.filter2Mix, b.filterStereoSpread, b.filterBalance };
+        return std::memcmp(x, y, sizeof x) == 0;
+    };
     auto renderRun = [&](int from, int to) {
         if (!sourcesOnce && !sourcesAhead)
             sourceRun(from, to);
-        filterRun(from, to);
+        if (!filtersAhead)
+            filterRun(from, to);
     };
 
     if (sourcesOnce)
@@ -1232,6 +1243,7 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
                     fieldRows[static_cast<std::size_t>(f)][static_cast<std::size_t>(stop)];
         };
         sourcesAhead = sourcesAhead && ahead;
+        filtersAhead = sourcesAhead && smootherCountdown <= 0;
         if (ahead)
         {
             evaluateThrough(count - 1);
@@ -1258,13 +1270,32 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
             renderRun(done, stop);
             done = stop;
             if (stop == count)
+            {
+                if (filtersAhead)
+                    filterRun(filterFrom, count);
                 break;
+            }
             glideTo(stop);
             if (stop != controlStop)
                 continue;
             // The control block of sample stop, after that sample's smoother steps.
             skipControlRateSmoothers(stop - clock);
-            if (ahead)
+            if (filtersAhead)
+            {
+                // The filters run up to here first unless this control block
+                // leaves them and the router's settings as they are.
+                const VoiceModulationFrame before = modulationFrame; // what the pending run reads
+                frameAt(stop);
+                if (!filterStepHolds() || !routerFieldsSame(before, modulationFrame))
+                {
+                    const VoiceModulationFrame next = modulationFrame;
+                    modulationFrame = before;
+                    filterRun(filterFrom, stop);
+                    modulationFrame = next;
+                    filterFrom = stop;
+                }
+            }
+            else if (ahead)
                 frameAt(stop);
             else if (sampleRoutes)
                 evaluateThrough(stop); // the frame of sample stop (its countdown at 1)

@@ -500,6 +500,53 @@ bool Voice::filterSettingsStand(bool inControlBlock) const noexcept
     return true;
 }
 
+std::array<float, 10> Voice::filter34InputArray() const noexcept
+{
+    const auto& s = smoothers;
+    return { static_cast<float>(currentPitch),        finiteOr(parameters.vectorPitchOffset, 0.0f),
+             s.filter34Cutoff[0].current,             s.filter34Cutoff[1].current,
+             s.filter34Resonance[0].current,          s.filter34Resonance[1].current,
+             s.filter34Drive[0].current,              s.filter34Drive[1].current,
+             s.filter34Mix[0].current,                s.filter34Mix[1].current };
+}
+
+std::array<float, 23> Voice::filter12InputArray() const noexcept
+{
+    const auto& s = smoothers;
+    const auto& f = modulationFrame;
+    return { static_cast<float>(currentPitch),
+             s.filterCutoff[0].current,
+             s.filterCutoff[1].current,
+             s.filterResonance[0].current,
+             s.filterResonance[1].current,
+             s.filterCutoffSpread[0].current,
+             s.filterCutoffSpread[1].current,
+             s.filterStereoSwitch[0].current,
+             s.filterStereoSwitch[1].current,
+             f.filter1Cutoff,
+             f.filter1Resonance,
+             f.filter1KeyTrack,
+             f.filter1CutoffSpread,
+             f.filter1VowelMorph,
+             f.filter1FormantShift,
+             f.filter2Cutoff,
+             f.filter2Resonance,
+             f.filter2KeyTrack,
+             f.filter2CutoffSpread,
+             f.filter2VowelMorph,
+             f.filter2FormantShift,
+             f.bothFilterCutoff,
+             f.bothFilterResonance };
+}
+
+bool Voice::filterStepHolds() const noexcept
+{
+    // updateFilterParameters(true) returns at both comparisons.
+    if (!filterConfigurationValid || !filter12InputsValid || filter12InputArray() != filter12Inputs)
+        return false;
+    return !filters34Fed() || (filter34InputsValid && filter34InputArray() == filter34Inputs);
+}
+
 void Voice::updateFilterParameters(bool skipWhenUnchanged) noexcept
 {
     controlInputsTouched = true;
@@ -514,22 +561,12 @@ void Voice::updateFilterParameters(bool skipWhenUnchanged) noexcept
     const auto& list = rememberedAdditional;
     const std::int32_t count = additionalEntryCount;
     const auto& s = smoothers;
-    const float note = static_cast<float>(currentPitch);
     const float offset = finiteOr(parameters.vectorPitchOffset, 0.0f);
 
     // Filters 3/4, only while something feeds them.
-    if (parameters.filter34Input != 0 || filter3InUse || filter4InUse)
+    if (filters34Fed())
     {
-        const std::array<float, 10> inputs { note,
-                                             offset,
-                                             s.filter34Cutoff[0].current,
-                                             s.filter34Cutoff[1].current,
-                                             s.filter34Resonance[0].current,
-                                             s.filter34Resonance[1].current,
-                                             s.filter34Drive[0].current,
-                                             s.filter34Drive[1].current,
-                                             s.filter34Mix[0].current,
-                                             s.filter34Mix[1].current };
+        const std::array<float, 10> inputs = filter34InputArray();
         if (!(skipWhenUnchanged && filter34InputsValid && inputs == filter34Inputs))
         {
             filter34Inputs = inputs;
@@ -569,29 +606,7 @@ void Voice::updateFilterParameters(bool skipWhenUnchanged) noexcept
 
     // Filters 1/2 with the voice's modulation frame.
     const auto& f = modulationFrame;
-    const std::array<float, 23> inputs { note,
-                                         s.filterCutoff[0].current,
-                                         s.filterCutoff[1].current,
-                                         s.filterResonance[0].current,
-                                         s.filterResonance[1].current,
-                                         s.filterCutoffSpread[0].current,
-                                         s.filterCutoffSpread[1].current,
-                                         s.filterStereoSwitch[0].current,
-                                         s.filterStereoSwitch[1].current,
-                                         f.filter1Cutoff,
-                                         f.filter1Resonance,
-                                         f.filter1KeyTrack,
-                                         f.filter1CutoffSpread,
-                                         f.filter1VowelMorph,
-                                         f.filter1FormantShift,
-                                         f.filter2Cutoff,
-                                         f.filter2Resonance,
-                                         f.filter2KeyTrack,
-                                         f.filter2CutoffSpread,
-                                         f.filter2VowelMorph,
-                                         f.filter2FormantShift,
-                                         f.bothFilterCutoff,
-                                         f.bothFilterResonance };
+    const std::array<float, 23> inputs = filter12InputArray();
     if (skipWhenUnchanged && filter12InputsValid && inputs == filter12Inputs)
         return;
     const std::array<float, 2> keyCenterModulation { additionalValue(list, count, rows.filter1KeyCenter),
