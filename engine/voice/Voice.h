@@ -1044,6 +1044,9 @@ private:
     std::int32_t unreadClockDebt = 0; // LFO and MSEG samples still to advance unread (inside renderBlock only)
     bool generatorControlsAtRest() const noexcept;
     bool routesReachControlBlockOnly() const noexcept;
+    // accepts(i) for every per-voice route i that does not rest through the call.
+    template <typename Accepts>
+    bool everyMovingRoute(Accepts&& accepts) const noexcept;
     bool routeHoldsStretchField(std::size_t slot) const noexcept;
     // Routes that also move, sample by sample, the wave positions (`positions`)
     // or levels (`levels`) of slots rendering plain copies; every other route

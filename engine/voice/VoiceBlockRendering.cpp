@@ -372,23 +372,30 @@ void Voice::leaveOutRestingRoutes() noexcept
     m.evaluatedCount = count;
 }
 
-bool Voice::routesReachControlBlockOnly() const noexcept
+template <typename Accepts>
+bool Voice::everyMovingRoute(Accepts&& accepts) const noexcept
 {
-    // Or what the stretch reads once, with a value that holds through the call.
     const auto& m = modulationMatrix;
     for (int r = 0; r < m.frameRouteCount; ++r)
     {
         const auto i = static_cast<std::size_t>(m.routeOrder[static_cast<std::size_t>(r)]);
-        if (routeRestsThroughCall(i))
-            continue;
+        if (!routeRestsThroughCall(i) && !accepts(i))
+            return false;
+    }
+    return true;
+}
+
+bool Voice::routesReachControlBlockOnly() const noexcept
+{
+    // Or what the stretch reads once, with a value that holds through the call.
+    const auto& m = modulationMatrix;
+    return everyMovingRoute([&](std::size_t i) {
         const auto& route = m.prepared[i];
         if (route.fxIndex >= 0)
             return false;
         const bool controlBlockOnly = !route.smooth && modDestinationIsControlRate(static_cast<std::int32_t>(m.slots[i].destination));
-        if (!controlBlockOnly && !routeHoldsStretchField(i))
-            return false;
-    }
-    return true;
+        return controlBlockOnly || routeHoldsStretchField(i);
+    });
 }
 
 bool Voice::routeHoldsStretchField(std::size_t i) const noexcept
@@ -432,17 +439,13 @@ bool Voice::routesReachSampleFields(std::uint8_t& positions, std::uint8_t& level
     constexpr int allWaveField = frameField(offsetof(VoiceModulationFrame, allOscWave));
     positions = levels = 0;
     const auto& m = modulationMatrix;
-    for (int r = 0; r < m.frameRouteCount; ++r)
-    {
-        const auto i = m.routeOrder[static_cast<std::size_t>(r)];
-        if (routeRestsThroughCall(i))
-            continue;
+    const bool reached = everyMovingRoute([&](std::size_t i) {
         const auto& route = m.prepared[i];
         const auto& slot = m.slots[i];
         if (route.fxIndex >= 0 || slot.lfoRateTarget != 0)
             return false;
         if (modDestinationIsControlRate(static_cast<std::int32_t>(slot.destination)))
-            continue;
+            return true;
         const int target = route.frameIndex;
         if (target >= waveField && target < waveField + oscillatorCount)
             positions = static_cast<std::uint8_t>(positions | (1u << (target - waveField)));
@@ -450,9 +453,12 @@ bool Voice::routesReachSampleFields(std::uint8_t& positions, std::uint8_t& level
             positions = 0x0f;
         else if (target >= levelField && target < levelField + oscillatorCount)
             levels = static_cast<std::uint8_t>(levels | (1u << (target - levelField)));
-        else if (!routeHoldsStretchField(i))
-            return false;
-    }
+        else
+            return routeHoldsStretchField(i);
+        return true;
+    });
+    if (!reached)
+        return false;
     // A moved slot renders plain copies, or stays silent (off, no instrument).
     for (std::size_t k = 0; k < oscillatorCount; ++k)
     {
@@ -625,11 +631,7 @@ bool Voice::sampleRoutesLeaveSourcesAlone() const noexcept
     constexpr int allWaveField = frameField(offsetof(VoiceModulationFrame, allOscWave));
     const unsigned sampled = sampleRoutePositions | sampleRouteLevels;
     const auto& m = modulationMatrix;
-    for (int r = 0; r < m.frameRouteCount; ++r)
-    {
-        const auto i = static_cast<std::size_t>(m.routeOrder[static_cast<std::size_t>(r)]);
-        if (routeRestsThroughCall(i))
-            continue;
+    return everyMovingRoute([&](std::size_t i) {
         const auto& route = m.prepared[i];
         const auto& slot = m.slots[i];
         if (route.fxIndex >= 0 || slot.lfoRateTarget != 0)
@@ -641,11 +643,9 @@ bool Voice::sampleRoutesLeaveSourcesAlone() const noexcept
                                      && ((sampled >> (target - levelField)) & 1u) != 0u)
                                  || (target == allWaveField && (sampleRoutePositions & 0x0fu) == 0x0fu);
         if (sampledSlot || routeHoldsStretchField(i))
-            continue;
-        if (route.smooth || !filterStepDestination(static_cast<int>(slot.destination)))
-            return false;
-    }
-    return true;
+            return true;
+        return !route.smooth && filterStepDestination(static_cast<int>(slot.destination));
+    });
 }
 
 void Voice::skipControlRateSmoothers(int samples) noexcept
