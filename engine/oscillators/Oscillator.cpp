@@ -244,9 +244,16 @@ void Oscillator::addSamples(float position, double phaseModulation, OscWarpMode 
 void Oscillator::renderSamplesAt(const float* positions, double phaseModulation, OscWarpMode warpMode,
                                  float warpAmount, float* out, int n) noexcept
 {
+    // The loop below: the steady clean case with no declick pending, no phase
+    // input and a phase and increment in [0, 1) (see steadyRun), frames in
+    // the bank. Anything else goes sample by sample.
     const bool cleanWarp =
         warpMode == OscWarpMode::off || (warpMode != OscWarpMode::bendBipolar && !(warpAmount > 1.0e-6f));
-    if (!(cleanWarp && cleanSteady_ && !sourceChanged && declickOffset_ == 0.0f))
+    const WavetableBank* const bank = bank_;
+    const double inc = increment_;
+    double phase = phase_;
+    if (!(cleanWarp && cleanSteady_ && !sourceChanged && declickOffset_ == 0.0f && phaseModulation == 0.0
+          && phase >= 0.0 && phase < 1.0 && inc >= 0.0 && inc < 1.0 && bank != nullptr && bank->frameCount() > 0))
     {
         for (int i = 0; i < n; ++i)
             out[i] = processSample(positions[i], phaseModulation, warpMode, warpAmount, 0.0f, OscWarpMode::off, 0.0f,
@@ -255,49 +262,25 @@ void Oscillator::renderSamplesAt(const float* positions, double phaseModulation,
     }
     if (n <= 0)
         return;
-    // steadyCleanSample per sample without the dispatch: no declick starts
-    // inside the run, the drift lag only counts, and each sample's frames
-    // are the ones steadyTables would give (the bank's rows at the held mip
-    // level); the frame cache is left as the last sample leaves it.
+    // steadyCleanSample per sample without the dispatch: the read phase is
+    // the phase, the drift lag only counts, and each sample's frames are the
+    // ones steadyTables would give (the bank's rows at the held mip level);
+    // the frame cache is left as the last sample leaves it.
     secondOutput = 0.0f;
-    if (!std::isfinite(phaseModulation))
-        phaseModulation = 0.0;
     countDriftRun(n);
-    const WavetableBank* const bank = bank_;
-    const int frames = bank != nullptr ? bank->frameCount() : 0;
     const int level = clampTo(mipLevel_, 0, WavetableBank::mipLevelCount - 1);
-    const double inc = increment_;
-    double phase = phase_;
     bool wrapped = phaseWrapped_;
     float y = 0.0f;
-    if (frames > 0 && phaseModulation == 0.0 && phase >= 0.0 && phase < 1.0 && inc >= 0.0 && inc < 1.0)
+    for (int i = 0; i < n; ++i)
     {
-        // The read phase is the phase, in [0, 1) throughout (see steadyRun).
-        for (int i = 0; i < n; ++i)
-        {
-            const FrameSelection s = bank->selectFrames(0, positions[i]);
-            const float* a = bank->table(s.lowerFrame, level);
-            y = s.upperFrame == s.lowerFrame
-                    ? readTableRowsNarrow<false>(a, nullptr, s.fraction, phase)
-                    : readTableRowsNarrow<true>(a, bank->table(s.upperFrame, level), s.fraction, phase);
-            out[i] = y;
-            oscillatorSteps::advanceNarrow(phase, inc, wrapped);
-        }
+        const FrameSelection s = bank->selectFrames(0, positions[i]);
+        const float* a = bank->table(s.lowerFrame, level);
+        y = s.upperFrame == s.lowerFrame
+                ? readTableRowsNarrow<false>(a, nullptr, s.fraction, phase)
+                : readTableRowsNarrow<true>(a, bank->table(s.upperFrame, level), s.fraction, phase);
+        out[i] = y;
+        oscillatorSteps::advanceNarrow(phase, inc, wrapped);
     }
-    else
-        for (int i = 0; i < n; ++i)
-        {
-            y = 0.0f;
-            if (frames > 0)
-            {
-                const FrameSelection s = bank->selectFrames(0, positions[i]);
-                const float* a = bank->table(s.lowerFrame, level);
-                const float* b = s.upperFrame == s.lowerFrame ? nullptr : bank->table(s.upperFrame, level);
-                y = readTableRows(a, b, s.fraction, wrapPhase(phase + phaseModulation));
-            }
-            out[i] = y;
-            advanceUnitPhase(phase, inc, wrapped);
-        }
     (void)steadyTables(positions[n - 1]);
     phase_ = phase;
     phaseWrapped_ = wrapped;

@@ -236,7 +236,7 @@ public:
     // [audio] n samples of processSample(positions[i], phaseModulation, warpMode, warpAmount, 0,
     // OscWarpMode::off, 0, false) into out[0..n): a table position moving sample by sample, equal bit for bit
     // in output and state. The steady clean case with no declick pending takes a loop of its own (the frame
-    // pair chosen per sample); anything else renders sample by sample. n <= 0 renders nothing.
+    // pair chosen per sample, no phase input); anything else renders sample by sample. n <= 0 renders nothing.
     void renderSamplesAt(const float* positions, double phaseModulation, OscWarpMode warpMode, float warpAmount,
                          float* out, int n) noexcept;
     // [any] True while a bank's recording plays through the plain sample player (no vector, bin or
