@@ -93,6 +93,13 @@ std::uint32_t joinLive(Online& client, int difficulty = 1)
     return seed;
 }
 
+// Waits until the service holds its `count`th reply, then lets it go.
+void letHeldReplyGo(RankingTestService& service, int count)
+{
+    ASSERT_TRUE(service.waitUntilHolding(count));
+    service.release();
+}
+
 // The header lines of a request, without the request line.
 juce::StringArray headerLines(const std::string& request)
 {
@@ -115,15 +122,23 @@ TEST(RankingClient, ALiveRunIsVerifiedPublishedAndOpensTheWorldList)
     service.addWorldEntry("KESTREL", 1, 1, 30, 0);
     Online client;
     EXPECT_EQ(client.copySnapshot().status, Messages::idle);
+    // Each message shown while a request is out is read with that reply held,
+    // so a quick service cannot answer before the message is seen.
+    service.setScript([](const std::string& path, int, Reply& r) { r.hold = path == "/v1/start"; });
     client.startRun(1);
     EXPECT_EQ(client.copySnapshot().status, Messages::joining);
-    const auto seed = joinLive(client, 1);
+    letHeldReplyGo(service, 1);
+    ASSERT_TRUE(reaches(client, State::ready)) << client.copySnapshot().status;
+    std::uint32_t seed = 0;
+    ASSERT_TRUE(client.beginRecording(seed));
     EXPECT_EQ(client.copySnapshot().state, static_cast<std::int32_t>(State::recording));
 
     const auto m = playLive(client, seed, 1, 3 * Online::liveChunkFrames + 60);
     ASSERT_GT(m.score, 0) << "the scripted run breaks bricks";
+    service.setScript([](const std::string& path, int call, Reply& r) { r.hold = path == "/v1/checkpoint" && call == 3; });
     client.finishRecording();
     EXPECT_EQ(client.copySnapshot().status, Messages::verifyingFinal);
+    letHeldReplyGo(service, 2);
     ASSERT_TRUE(reaches(client, State::verified)) << client.copySnapshot().status;
     auto s = client.copySnapshot();
     EXPECT_EQ(s.status, Messages::verified);
@@ -131,8 +146,10 @@ TEST(RankingClient, ALiveRunIsVerifiedPublishedAndOpensTheWorldList)
     EXPECT_EQ(s.verifiedFrames, s.recordedFrames) << "the short last chunk is checked too";
     EXPECT_EQ(service.bodies("/v1/checkpoint").size(), 4u);
 
+    service.setScript([](const std::string& path, int, Reply& r) { r.hold = path == "/v1/finish"; });
     ASSERT_TRUE(client.publish(juce::String("  NOVA") + juce::String::charToString(7)));
     EXPECT_EQ(client.copySnapshot().status, Messages::publishing);
+    letHeldReplyGo(service, 3);
     ASSERT_TRUE(reaches(client, State::published)) << client.copySnapshot().status;
     EXPECT_EQ(client.copySnapshot().status, "Published as NOVA");
     ASSERT_TRUE(eventually([&] { return !client.copySnapshot().worldLoading; }));
@@ -175,11 +192,13 @@ TEST(RankingClient, AFinishedLocalRunVerifiesThroughItsReplay)
     ViduduVozorModel m;
     const auto chunks = recordLocal(4242u, 2, 2 * Online::replayChunkFrames + 500, m);
     ASSERT_EQ(chunks.size(), 3u);
+    service.setScript([](const std::string& path, int, Reply& r) { r.hold = path == "/v1/start"; });
     ASSERT_TRUE(client.publishReplay(4242u, chunks, "ORBIT", 2));
     auto s = client.copySnapshot();
     EXPECT_EQ(s.state, static_cast<std::int32_t>(State::joining));
     EXPECT_EQ(s.status, Messages::verifyingReplay);
     EXPECT_EQ(s.recordedFrames, 2 * Online::replayChunkFrames + 500);
+    letHeldReplyGo(service, 1);
     ASSERT_TRUE(reaches(client, State::published)) << client.copySnapshot().status;
     s = client.copySnapshot();
     EXPECT_EQ(s.status, "Published as ORBIT");
@@ -441,6 +460,10 @@ TEST(RankingClient, PublishReplayRefusesWhatCannotBeARun)
         { "no chunks", 5u, chunksOf({}), false },
         { "seed 0", 0u, chunksOf({ 10 }), false },
     };
+    // An accepted replay's start is held: the run stays joining while it is read.
+    RankingTestService service;
+    service.setScript([](const std::string& path, int, Reply& r) { r.hold = path == "/v1/start"; });
+    int held = 0;
     for (const auto& [name, seed, chunks, accepted] : cases)
     {
         SCOPED_TRACE(name);
@@ -451,6 +474,8 @@ TEST(RankingClient, PublishReplayRefusesWhatCannotBeARun)
         const auto after = client.copySnapshot();
         EXPECT_EQ(after.generation, before.generation + (accepted ? 1u : 0u));
         EXPECT_EQ(after.state, static_cast<std::int32_t>(accepted ? State::joining : State::idle));
+        if (accepted)
+            letHeldReplyGo(service, ++held);
     }
 }
 
