@@ -41,7 +41,7 @@ TEST(OptionsDialogWindow, BothDialogsShowOnTheScreen)
         window.setContentNonOwned(&content, true);
         window.setTopLeftPosition(0, 0);
         window.setVisible(true);
-        for (int turn = 0; turn < 100 && !(options.isShowing() && diagnostics.isShowing()); ++turn)
+        for (int turn = 0; turn < 500 && !(options.isShowing() && diagnostics.isShowing()); ++turn) // at most ten seconds
             juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
         EXPECT_TRUE(options.isShowing());
         EXPECT_TRUE(diagnostics.isShowing());

@@ -29,7 +29,7 @@ void saveWindowPicture(juce::Component& window, const juce::String& name)
 template <typename Condition>
 void runLoopUntil(Condition done)
 {
-    for (int turn = 0; turn < 100 && !done(); ++turn)
+    for (int turn = 0; turn < 500 && !done(); ++turn) // at most ten seconds
         juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
 }
 

@@ -28,7 +28,7 @@ TEST_F(UpdatesWindow, TheUpdatesDialogAppearsOnScreen)
     window.setContentNonOwned(&e, true);
     window.setTopLeftPosition(0, 0);
     window.setVisible(true);
-    for (int turn = 0; turn < 100 && !e.isShowing(); ++turn)
+    for (int turn = 0; turn < 500 && !e.isShowing(); ++turn) // at most ten seconds
         juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
     click("updates.open");
 

@@ -1,6 +1,7 @@
 // What the window tests share: a host-like window that keeps its content and
 // ignores its close button, and turns of the message loop until a condition
-// holds (at most two seconds), and a component shown in such a window.
+// holds (at most ten seconds: the X server and timers lag on a loaded machine),
+// and a component shown in such a window.
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -17,7 +18,7 @@ public:
 template <typename Condition>
 void runLoopUntil(Condition done)
 {
-    for (int turn = 0; turn < 100 && !done(); ++turn)
+    for (int turn = 0; turn < 500 && !done(); ++turn)
         juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
 }
 

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <stdexcept>
+#include <thread>
 
 using tembra::platform::WorkerThreads;
 
@@ -34,12 +36,17 @@ TEST(WorkerThreads, EveryJobRunsAndThrowingJobsAreContained)
 TEST(WorkerThreads, RetiringAnOwnerWaitsForItsSlowJob)
 {
     int owner = 0;
-    std::atomic<bool> finished { false };
-    ASSERT_TRUE(WorkerThreads::of(&owner).launch([&finished] {
+    std::atomic<bool> started { false }, finished { false };
+    // The job waits for the count to be read: a descheduled test thread cannot
+    // find it finished already. Its sleep keeps it running into the retire.
+    ASSERT_TRUE(WorkerThreads::of(&owner).launch([&started, &finished] {
+        while (!started.load())
+            std::this_thread::yield();
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
         finished.store(true);
     }));
     EXPECT_EQ(WorkerThreads::of(&owner).running(), 1);
+    started.store(true);
     WorkerThreads::retire(&owner);
     EXPECT_TRUE(finished.load());
     EXPECT_EQ(WorkerThreads::of(&owner).running(), 0) << "a retired owner starts afresh";

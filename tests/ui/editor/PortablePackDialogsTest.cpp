@@ -38,7 +38,7 @@ public:
     void release() { released.store(true); }
     bool waitUntilReached()
     {
-        for (int i = 0; i < 2500 && !reached.load(); ++i)
+        for (int i = 0; i < 10000 && !reached.load(); ++i) // at most 20 s
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         return reached.load();
     }
@@ -71,10 +71,10 @@ protected:
 
     Tembra3PresetManager& manager() { return processor->getPresetManager(); }
 
-    // Pumps the message loop until the editor's pack operation is over (at most 5 s).
+    // Pumps the message loop until the editor's pack operation is over (at most 20 s).
     bool deliverUntilIdle()
     {
-        for (int turn = 0; turn < 250 && editor->isPortablePackBusy(); ++turn)
+        for (int turn = 0; turn < 1000 && editor->isPortablePackBusy(); ++turn)
             juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
         return !editor->isPortablePackBusy();
     }

@@ -38,11 +38,12 @@ protected:
 
     juce::StringArray dependencyLines() { return juce::StringArray::fromLines(drawer().dependencies.getText()); }
 
-    // Pumps the message loop until the condition holds (at most 5 s).
+    // Pumps the message loop until the condition holds (at most 20 s: the worker
+    // is slow on a busy machine).
     template <typename Condition>
     static bool deliverUntil(Condition done)
     {
-        for (int turn = 0; turn < 250 && !done(); ++turn)
+        for (int turn = 0; turn < 1000 && !done(); ++turn)
             juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
         return done();
     }

@@ -66,9 +66,15 @@ TEST_F(GameOnline, AnOnlineRunIsVerifiedSharedAndOpensTheWorldTop10)
 {
     RankingTestService service;
     service.addWorldEntry("KESTREL", 999999, 30, 600, 2);
+    // The start's reply is held while the joining overlay is read: the panel
+    // polls once inside startOnlineRun and a quick reply would start the run.
+    service.setScript([](const std::string& path, int, RankingTestService::Reply& r) { r.hold = path == "/v1/start"; });
     game().startOnlineRun();
     EXPECT_TRUE(game().isPaused());
     EXPECT_EQ(game().overlayText().first, "JOINING WORLD...");
+    ASSERT_TRUE(service.waitUntilHolding(1));
+    service.setScript({});
+    service.release();
     ASSERT_TRUE(polledUntil([&] { return game().isOnlineRun(); }));
     const auto seed = game().getOnlineForTest().copySnapshot().seed;
     EXPECT_EQ(game().getReplaySeed(), seed) << "the game runs on the issued seed";

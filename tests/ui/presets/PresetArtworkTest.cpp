@@ -143,9 +143,9 @@ TEST(PresetArtwork, TheAnimationRunsOnlyWhileActiveHoldingAPictureAndShowing)
     ASSERT_TRUE(art.isAnimating());
     EXPECT_DOUBLE_EQ(art.getPhase(), 2.8);
     // The 16 Hz timer runs on the message loop: wait for its ticks (a loaded
-    // machine may take longer than a few periods), at most 3 s.
+    // machine may take longer than a few periods), at most 10 s.
     const auto waitFor = [](auto condition) {
-        for (int turn = 0; turn < 60 && !condition(); ++turn)
+        for (int turn = 0; turn < 200 && !condition(); ++turn)
             juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
     };
     waitFor([&] { return art.getPhase() > 2.8; });

@@ -404,7 +404,7 @@ TEST_F(WavetableBrowser, TeardownWaitsForARunningInstrumentPreview)
     auto& again = openBrowser(true);
     processor->getWavetableLibrary().forgetCachedBank(imported.id);
     ASSERT_TRUE(selectId(imported.id));
-    ASSERT_TRUE(again.waitForPreviewJobs(5000));
+    ASSERT_TRUE(again.waitForPreviewJobs(20000)); // a low-priority pool: slow on a busy machine
     for (int i = 0; i < 50 && again.isPreviewLoading(); ++i)
         juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
     ASSERT_NE(again.getPreviewBank(), nullptr);

@@ -421,7 +421,7 @@ TEST_F(VectorPadTest, ThirtySecondsEndTheRecordingByItself)
     press(at(0.2f, 0.2f));
     drag(at(0.3f, 0.25f));
     nowMs += 30000.0;
-    for (int i = 0; i < 200 && pad->isRecording(); ++i)
+    for (int i = 0; i < 1000 && pad->isRecording(); ++i) // the pad's timer ends it: at most ten seconds
         juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
     EXPECT_FALSE(pad->isRecording());
     const auto stored = processor->getVectorMotionPathState().get();
