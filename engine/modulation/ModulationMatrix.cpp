@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 namespace tembra
 {
@@ -21,10 +22,11 @@ constexpr std::int32_t codeOf(ModSource s) { return static_cast<std::int32_t>(s)
 constexpr std::int32_t codeOf(ModDestination d) { return static_cast<std::int32_t>(d); }
 constexpr std::int32_t codeOf(FxModDestination d) { return static_cast<std::int32_t>(d); }
 
-// Clamp that lets a NaN through, as the frame limits and polarity clamps do.
+// Clamp that lets a NaN through, as the frame limits and polarity clamps do
+// (v < lo ? lo : v > hi ? hi : v, written so that loops over it vectorise).
 inline float clampKeepNan(float v, float lo, float hi) noexcept
 {
-    return v < lo ? lo : (v > hi ? hi : v);
+    return std::min(std::max(v, lo), hi);
 }
 
 inline float finiteOr(float v, float fallback) noexcept
@@ -752,8 +754,8 @@ void ModulationMatrix::evaluateFieldRun(const SourceRows& sources, int n, const 
         return;
     // The record a route taking the general path reads: its own source's and
     // via's values of the evaluation, and the evaluation's negated sources.
-    ModulationSources scratch = *sources.held;
-    auto* scratchFloats = reinterpret_cast<float*>(&scratch);
+    // (Copied when the first such route needs it.)
+    std::optional<ModulationSources> scratch;
     auto rowOf = [&sources](std::int32_t code) -> const float* {
         return code > 0 && code < 64 ? sources.rows[static_cast<std::size_t>(code)] : nullptr;
     };
@@ -797,12 +799,15 @@ void ModulationMatrix::evaluateFieldRun(const SourceRows& sources, int n, const 
                 value = smooth(i, clampToPolarity(v, p.sourcePolarity) * p.amount, 1);
             else
             {
+                if (!scratch)
+                    scratch.emplace(*sources.held);
+                auto* scratchFloats = reinterpret_cast<float*>(&*scratch);
                 if (row != nullptr)
                     scratchFloats[sourceIndex[static_cast<std::size_t>(code)]] = v;
                 if (viaRow != nullptr)
                     scratchFloats[sourceIndex[static_cast<std::size_t>(viaCode)]] = viaRow[j];
-                scratch.negatedSources = negatedAt(j);
-                value = processSlotValue(i, slot, scratch, 1);
+                scratch->negatedSources = negatedAt(j);
+                value = processSlotValue(i, slot, *scratch, 1);
             }
             if (out != nullptr && value != 0.0f)
                 out[j] += value * p.frameScale;
@@ -832,8 +837,12 @@ void ModulationMatrix::directRun(int index, const float* row, float held, int n,
     {
         const int m = std::min(chunk, n - start);
         if (row != nullptr)
+        {
+            const float lo = p.sourcePolarity == ModSourcePolarity::unipolar ? 0.0f : -1.0f;
+            const float amount = p.amount;
             for (int j = 0; j < m; ++j)
-                values[static_cast<std::size_t>(j)] = clampToPolarity(row[start + j], p.sourcePolarity) * p.amount;
+                values[static_cast<std::size_t>(j)] = clampKeepNan(row[start + j], lo, 1.0f) * amount;
+        }
         else
             std::fill_n(values.begin(), m, clampToPolarity(held, p.sourcePolarity) * p.amount);
         int first = 0;
@@ -862,8 +871,11 @@ void ModulationMatrix::directRun(int index, const float* row, float held, int n,
             smoothedValue[i] = s;
         }
         if (out != nullptr)
+        {
+            const float scale = p.frameScale; // out may alias the route records: read once
             for (int j = 0; j < m; ++j)
-                out[start + j] += values[static_cast<std::size_t>(j)] * p.frameScale;
+                out[start + j] += values[static_cast<std::size_t>(j)] * scale;
+        }
     }
 }
 

@@ -1061,8 +1061,13 @@ private:
     // A stretch's route evaluations in runs of up to routeRunLength samples,
     // giving the frame floats `fields`; with wholeLast the run's last one
     // leaves the frame and the source record whole.
-    static constexpr int routeRunLength = 32;
+    static constexpr int routeRunLength = 64;
     bool routeRunsAllowed() const noexcept;
+    // Samples the route runs left to the per-voice LFO and MSEG clocks no
+    // route reads; settleRouteRunClocks advances them in one step after the
+    // runs (nothing changes their settings in between).
+    std::int32_t routeRunClockDebt = 0;
+    void settleRouteRunClocks() noexcept;
     bool routeRunsInCall = false;
     void evaluateRouteRun(int n, float* envelopeOut, const std::int16_t* fields, int fieldCount, float* sums,
                           std::size_t stride, bool wholeLast) noexcept;

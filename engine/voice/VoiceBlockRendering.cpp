@@ -1200,9 +1200,8 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
                 const float smoothed = smoothers.oscLevel[k].current;
                 const bool inKeyRange = midiNote >= source.vectorSample.keyLow && midiNote <= source.vectorSample.keyHigh;
                 const float weight = vectorMixerCache.weights[k];
-                float* scales = glidingScales[k].data();
-                for (std::size_t j = first; j < first + run; ++j)
-                    scales[j] = sourceGain(law, enabled, smoothed, level[j], inKeyRange, weight);
+                sourceGainRun<false, true>(law, enabled, &smoothed, level + first, inKeyRange, weight,
+                                           glidingScales[k].data() + first, static_cast<int>(run));
             }
         };
         auto evaluateThrough = [&](int last) {
@@ -1222,6 +1221,7 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
                 evaluated += run;
                 enveloped += run;
             }
+            settleRouteRunClocks();
             const int held = controlCountdown;
             for (; evaluated < last; ++enveloped)
             {

@@ -548,6 +548,24 @@ bool Voice::routeRunsAllowed() const noexcept
     return !leanGenerators.envelopeTriggers && leanGenerators.fmDepthsZero;
 }
 
+void Voice::settleRouteRunClocks() noexcept
+{
+    // The clocks evaluateRouteRun leaves unread: per-voice LFO 1..4 nothing
+    // reads and MSEGs no route reads.
+    const int n = routeRunClockDebt;
+    if (n <= 0)
+        return;
+    routeRunClockDebt = 0;
+    const auto& p = parameters;
+    for (int k = 0; k < 4; ++k)
+        if (lfoPerVoice(p, k) && !lfoNeeded[static_cast<std::size_t>(k)])
+            lfos[static_cast<std::size_t>(k)].advanceUnobserved(n);
+    static constexpr ModSource msegSources[4] = { ModSource::mseg1, ModSource::mseg2, ModSource::mseg3, ModSource::mseg4 };
+    for (int k = 0; k < msegCount; ++k)
+        if (msegPerVoice(p, k) && !usesSource(modulationMatrix, msegSources[static_cast<std::size_t>(k)]))
+            msegs[static_cast<std::size_t>(k)].advanceUnobserved(n);
+}
+
 void Voice::evaluateRouteRun(int n, float* envelopeOut, const std::int16_t* fields, int fieldCount, float* sums,
                              std::size_t stride, bool wholeLast) noexcept
 {
@@ -604,9 +622,8 @@ void Voice::evaluateRouteRun(int n, float* envelopeOut, const std::int16_t* fiel
             lfos[i].processBlock(lfoRows[i].data(), n);
             setRow(lfoSources[i], lfoRows[i].data());
         }
-        else
-            lfos[i].advanceUnobserved(n);
     }
+    routeRunClockDebt += n; // the LFOs and MSEGs no route reads (settleRouteRunClocks)
     src.lfo1LorenzZ = lfoPerVoice(p, 0) ? 0.0f : g.lorenzZ[0];
     src.lfo2LorenzZ = lfoPerVoice(p, 1) ? 0.0f : g.lorenzZ[1];
     // An envelope no route reads steps unobserved up to the last evaluation,
@@ -640,13 +657,21 @@ void Voice::evaluateRouteRun(int n, float* envelopeOut, const std::int16_t* fiel
                 row[j] = factor * row[j];
         }
     }
-    for (std::size_t j = 0; j < rows; ++j)
-    {
-        envelopeOut[j] = envelopes[0].processSample();
-        envRows[0][j] = envelopes[0].getCurrentLevel() * env1Factor;
-    }
     if (usesSource(modulationMatrix, ModSource::env1))
+    {
+        for (std::size_t j = 0; j < rows; ++j)
+        {
+            envelopeOut[j] = envelopes[0].processSample();
+            envRows[0][j] = envelopes[0].getCurrentLevel() * env1Factor;
+        }
         setRow(ModSource::env1, envRows[0].data());
+    }
+    else
+    {
+        // Only the last level reaches the record.
+        envelopes[0].processBlock(envelopeOut, n);
+        envRows[0][rows - 1] = envelopes[0].getCurrentLevel() * env1Factor;
+    }
     for (ModSource s : envSources)
         sources.negatable |= std::uint64_t { 1 } << static_cast<std::int32_t>(s);
     // (The performance sources hold: the stretch's first evaluation filled them.)
@@ -662,8 +687,6 @@ void Voice::evaluateRouteRun(int n, float* envelopeOut, const std::int16_t* fiel
                 msegRows[i][j] = msegs[i].processSample();
             setRow(msegSources[i], msegRows[i].data());
         }
-        else
-            msegs[i].advanceUnobserved(n);
     }
 
     // The routes over the evaluations (the last one whole, through the record).

@@ -317,8 +317,7 @@ void Voice::sourceGainsAt(std::size_t k, float* levels, int n) const noexcept
     const float modulation = modulationFrame.oscLevel[k];
     const bool inKeyRange = midiNote >= source.vectorSample.keyLow && midiNote <= source.vectorSample.keyHigh;
     const float weight = vectorMixerCache.weights[k];
-    for (int i = 0; i < n; ++i)
-        levels[i] = sourceGain(law, enabled, levels[i], modulation, inKeyRange, weight);
+    sourceGainRun<true, false>(law, enabled, levels, &modulation, inKeyRange, weight, levels, n);
 }
 
 float Voice::slotPosition(std::size_t k) const noexcept

@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include "engine/filters/CharacterFilter.h"
 #include "engine/voice/OscFilterRoute.h"
@@ -114,6 +115,65 @@ inline float vectorSculpt(float x, const std::array<float, 4>& w, float depth) n
     if (!inKeyRange)
         level = 0.0f;
     return level * factor * weight;
+}
+
+// sourceGain over a run: the smoothed levels or the modulations per sample
+// (the other one held in [0]), each out[j] equal to sourceGain's. With every
+// modulation finite its branches become plain arithmetic and the loops
+// vectorise; otherwise sample by sample. The square-root law takes the root
+// once, so its smoothed level must be held.
+template <bool SmoothedRow, bool ModulationRow>
+inline void sourceGainRun(std::int32_t law, bool enabled, const float* smoothed, const float* modulation, bool inKeyRange,
+                          float weight, float* out, int n) noexcept
+{
+    static_assert(!SmoothedRow || !ModulationRow);
+    auto clamped = [](float v, float lo, float hi) { // std::clamp's value, as selects
+        const float up = v < lo ? lo : v;
+        return hi < up ? hi : up;
+    };
+    auto nonFinite = [](float v) { return (std::bit_cast<std::uint32_t>(v) & 0x7f800000u) == 0x7f800000u; };
+    const float smoothedHeld = smoothed[0], modulationHeld = modulation[0]; // (out may alias the rows)
+    bool finite = !nonFinite(modulationHeld);
+    if constexpr (ModulationRow)
+    {
+        std::uint32_t any = 0; // integer tests: the pass vectorises
+        for (int j = 0; j < n; ++j)
+            any |= static_cast<std::uint32_t>(nonFinite(modulation[j]));
+        finite = any == 0u;
+    }
+    if (!finite || (law == 1 && SmoothedRow))
+    {
+        for (int j = 0; j < n; ++j)
+            out[j] = sourceGain(law, enabled, SmoothedRow ? smoothed[j] : smoothedHeld,
+                                ModulationRow ? modulation[j] : modulationHeld, inKeyRange, weight);
+        return;
+    }
+    if (law == 1)
+    {
+        if (!(enabled && !nonFinite(smoothedHeld) && inKeyRange))
+        {
+            std::fill_n(out, n, 0.0f * weight);
+            return;
+        }
+        const float root0 = std::sqrt(clamped(smoothedHeld, 0.0f, 1.0f));
+        for (int j = 0; j < n; ++j)
+        {
+            const float root = clamped(root0 + (ModulationRow ? modulation[j] : modulationHeld), 0.0f, 1.0f);
+            out[j] = root * root * weight;
+        }
+        return;
+    }
+    if (!inKeyRange)
+    {
+        for (int j = 0; j < n; ++j)
+            out[j] = 0.0f * clamped(1.0f + (ModulationRow ? modulation[j] : modulationHeld), 0.0f, 2.0f) * weight;
+        return;
+    }
+    for (int j = 0; j < n; ++j)
+    {
+        const float level = SmoothedRow ? smoothed[j] : smoothedHeld;
+        out[j] = level * clamped(1.0f + (ModulationRow ? modulation[j] : modulationHeld), 0.0f, 2.0f) * weight;
+    }
 }
 
 // The amplitude stage's gain, then the output level when it is not 1.
