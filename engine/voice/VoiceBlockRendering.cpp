@@ -524,21 +524,6 @@ void Voice::advanceUnreadGenerators(int samples, bool deferClocks) noexcept
         unreadClockDebt += samples;
 }
 
-void Voice::settleUnreadGenerators() noexcept
-{
-    const int samples = unreadClockDebt;
-    if (samples <= 0)
-        return;
-    unreadClockDebt = 0;
-    const auto& lean = leanGenerators;
-    for (std::size_t i = 0; i < 8; ++i)
-        if ((lean.lfoMask & (1u << i)) != 0u && !(i < 4 && lfoNeeded[i]))
-            lfos[i].advanceUnobserved(samples);
-    for (std::size_t i = 0; i < msegCount; ++i)
-        if ((lean.msegMask & (1u << i)) != 0u)
-            msegs[i].advanceUnobserved(samples);
-}
-
 void Voice::renderBlock(float* left, float* right, int numSamples) noexcept
 {
     if (left == nullptr || right == nullptr)

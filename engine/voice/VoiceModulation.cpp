@@ -548,22 +548,52 @@ bool Voice::routeRunsAllowed() const noexcept
     return !leanGenerators.envelopeTriggers && leanGenerators.fmDepthsZero;
 }
 
+namespace
+{
+// The LFO and MSEG clocks whose bits are set, `samples` steps on unread
+// (LFOs first, as every catch-up takes them).
+template <typename Lfos, typename Msegs>
+void advanceClocksUnread(Lfos& lfos, Msegs& msegs, std::uint32_t lfoBits, std::uint32_t msegBits, int samples) noexcept
+{
+    for (std::size_t i = 0; i < lfos.size(); ++i)
+        if (((lfoBits >> i) & 1u) != 0u)
+            lfos[i].advanceUnobserved(samples);
+    for (std::size_t i = 0; i < msegs.size(); ++i)
+        if (((msegBits >> i) & 1u) != 0u)
+            msegs[i].advanceUnobserved(samples);
+}
+} // namespace
+
+void Voice::settleUnreadGenerators() noexcept
+{
+    const int samples = unreadClockDebt;
+    if (samples <= 0)
+        return;
+    unreadClockDebt = 0;
+    std::uint32_t lfoBits = leanGenerators.lfoMask;
+    for (std::size_t i = 0; i < 4; ++i)
+        if (lfoNeeded[i])
+            lfoBits &= ~(1u << i); // read: they step as blocks
+    advanceClocksUnread(lfos, msegs, lfoBits, leanGenerators.msegMask, samples);
+}
+
 void Voice::settleRouteRunClocks() noexcept
 {
     // The clocks evaluateRouteRun leaves unread: per-voice LFO 1..4 nothing
     // reads and MSEGs no route reads.
-    const int n = routeRunClockDebt;
-    if (n <= 0)
+    const int samples = routeRunClockDebt;
+    if (samples <= 0)
         return;
     routeRunClockDebt = 0;
-    const auto& p = parameters;
-    for (int k = 0; k < 4; ++k)
-        if (lfoPerVoice(p, k) && !lfoNeeded[static_cast<std::size_t>(k)])
-            lfos[static_cast<std::size_t>(k)].advanceUnobserved(n);
     static constexpr ModSource msegSources[4] = { ModSource::mseg1, ModSource::mseg2, ModSource::mseg3, ModSource::mseg4 };
+    std::uint32_t lfoBits = 0, msegBits = 0;
+    for (int k = 0; k < 4; ++k)
+        if (lfoPerVoice(parameters, k) && !lfoNeeded[static_cast<std::size_t>(k)])
+            lfoBits |= 1u << k;
     for (int k = 0; k < msegCount; ++k)
-        if (msegPerVoice(p, k) && !usesSource(modulationMatrix, msegSources[static_cast<std::size_t>(k)]))
-            msegs[static_cast<std::size_t>(k)].advanceUnobserved(n);
+        if (msegPerVoice(parameters, k) && !usesSource(modulationMatrix, msegSources[static_cast<std::size_t>(k)]))
+            msegBits |= 1u << k;
+    advanceClocksUnread(lfos, msegs, lfoBits, msegBits, samples);
 }
 
 void Voice::evaluateRouteRun(int n, float* envelopeOut, const std::int16_t* fields, int fieldCount, float* sums,
