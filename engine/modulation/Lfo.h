@@ -343,11 +343,10 @@ inline float LFO::sineCycles(double p) noexcept
 inline float LFO::sineCyclesOfUnitPhase(double p) noexcept
 {
     // Fold to y in [-0.25, 0.25] with sin(2 pi p) = s sin(2 pi y).
-    double y = p - 0.5; // sin(2 pi p) = -sin(2 pi y)
-    if (y > 0.25)
-        y = 0.5 - y;
-    else if (y < -0.25)
-        y = -0.5 - y;
+    // As min and max (the same values as the two reflections), so loops
+    // over phases vectorise.
+    const double t = p - 0.5; // sin(2 pi p) = -sin(2 pi y)
+    const double y = std::max(std::min(t, 0.5 - t), -0.5 - t);
     const double z = 6.283185307179586476925286766559 * y;
     const double z2 = z * z;
     // Taylor series to z^13: error below 7e-10 for |z| <= pi/2.

@@ -840,8 +840,11 @@ void ModulationMatrix::directRun(int index, const float* row, float held, int n,
         {
             const float lo = p.sourcePolarity == ModSourcePolarity::unipolar ? 0.0f : -1.0f;
             const float amount = p.amount;
+            // Two passes: GCC vectorises the clamp alone, not with the product.
             for (int j = 0; j < m; ++j)
-                values[static_cast<std::size_t>(j)] = clampKeepNan(row[start + j], lo, 1.0f) * amount;
+                values[static_cast<std::size_t>(j)] = clampKeepNan(row[start + j], lo, 1.0f);
+            for (int j = 0; j < m; ++j)
+                values[static_cast<std::size_t>(j)] *= amount;
         }
         else
             std::fill_n(values.begin(), m, clampToPolarity(held, p.sourcePolarity) * p.amount);
@@ -856,17 +859,30 @@ void ModulationMatrix::directRun(int index, const float* row, float held, int n,
         {
             const float c = smoothingCoefficient[i];
             float s = smoothedValue[i];
-            for (int j = first; j < m; ++j)
+            if (row != nullptr)
             {
-                const float next = s + (values[static_cast<std::size_t>(j)] - s) * c;
-                if (row == nullptr && std::bit_cast<std::uint32_t>(next) == std::bit_cast<std::uint32_t>(s))
+                // A recurrence: unrolled, as it cannot vectorise.
+#pragma GCC unroll 4
+                for (int j = first; j < m; ++j)
                 {
-                    // A smoother that a held value leaves where it is stays there.
-                    std::fill(values.begin() + j, values.begin() + m, s);
-                    break;
+                    s = s + (values[static_cast<std::size_t>(j)] - s) * c;
+                    values[static_cast<std::size_t>(j)] = s;
                 }
-                s = next;
-                values[static_cast<std::size_t>(j)] = s;
+            }
+            else
+            {
+                for (int j = first; j < m; ++j)
+                {
+                    const float next = s + (values[static_cast<std::size_t>(j)] - s) * c;
+                    if (std::bit_cast<std::uint32_t>(next) == std::bit_cast<std::uint32_t>(s))
+                    {
+                        // A smoother that a held value leaves where it is stays there.
+                        std::fill(values.begin() + j, values.begin() + m, s);
+                        break;
+                    }
+                    s = next;
+                    values[static_cast<std::size_t>(j)] = s;
+                }
             }
             smoothedValue[i] = s;
         }

@@ -38,6 +38,7 @@
 // before anything could observe them and at the end of the call.
 #include "engine/voice/Voice.h"
 
+#include "engine/core/SameValues.h"
 #include "engine/modulation/LfoPhaseSteps.h"
 #include "engine/modulation/ModDestinationRate.h"
 #include "engine/oscillators/OscillatorLanes.h"
@@ -474,19 +475,18 @@ bool Voice::routesReachSampleFields(std::uint8_t& positions, std::uint8_t& level
 
 bool Voice::generatorControlsAtRest() const noexcept
 {
+    // Every value looked at, no early exit (asked once per control block;
+    // the loops vectorise).
     const auto& f = controlFrame;
+    int moved = 0;
     for (std::size_t i = 0; i < 4; ++i)
-    {
-        if (f.lfoRate[i] != 0.0f || f.lfoPhase[i] != 0.0f || f.lfoAmount[i] != 0.0f)
-            return false;
-        for (float t : f.envTime[i])
-            if (t != 0.0f)
-                return false;
-    }
+        moved |= static_cast<int>(!(f.lfoRate[i] == 0.0f)) | static_cast<int>(!(f.lfoPhase[i] == 0.0f))
+                 | static_cast<int>(!(f.lfoAmount[i] == 0.0f));
+    static constexpr std::array<std::array<float, 3>, 4> restingTimes {};
+    moved |= static_cast<int>(!sameValues(f.envTime, restingTimes));
     for (float base : parameters.lfoRateBase)
-        if (base >= 0.0f)
-            return false;
-    return true;
+        moved |= static_cast<int>(base >= 0.0f);
+    return moved == 0;
 }
 
 void Voice::advanceUnreadGenerators(int samples, bool deferClocks) noexcept
@@ -512,11 +512,17 @@ void Voice::advanceUnreadGenerators(int samples, bool deferClocks) noexcept
     for (std::size_t i = 4; i < 8 && !deferClocks; ++i)
         if ((lean.lfoMask & (1u << i)) != 0u)
             lfos[i].advanceUnobserved(samples);
+    // A settled sustain is taken here, without the call (once per control block).
+    auto advanceEnvelope = [samples](ADSR& envelope) {
+        float held;
+        if (samples <= 0 || !envelope.holdSustain(held))
+            envelope.advanceUnobserved(samples);
+    };
     for (std::size_t i = 1; i < 4; ++i)
-        envelopes[i].advanceUnobserved(samples);
+        advanceEnvelope(envelopes[i]);
     for (std::size_t i = 4; i < 8; ++i)
         if ((lean.envelopeMask & (1u << i)) != 0u)
-            envelopes[i].advanceUnobserved(samples);
+            advanceEnvelope(envelopes[i]);
     for (std::size_t i = 0; i < msegCount && !deferClocks; ++i)
         if ((lean.msegMask & (1u << i)) != 0u)
             msegs[i].advanceUnobserved(samples);
@@ -917,13 +923,11 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
         {
             if (((sampleSlots >> k) & 1u) == 0u)
                 continue;
-            bool any = false, all = true;
+            int rendered = 0; // samples whose gain renders (counted: the loop vectorises)
             for (int j = from; j < to; ++j)
-            {
-                const bool r = glidingScales[k][static_cast<std::size_t>(j)] > sourceRenderThreshold;
-                any = any || r;
-                all = all && r;
-            }
+                rendered += glidingScales[k][static_cast<std::size_t>(j)] > sourceRenderThreshold ? 1 : 0;
+            const bool any = rendered > 0;
+            const bool all = rendered == to - from;
             renders[k] = any;
             perSample[k] = any && (!all || ((sampleRoutePositions >> k) & 1u) != 0u);
             positions[k] = samplePositions[k][at];
@@ -1112,8 +1116,9 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
         int enveloped = 0;  // amplitude envelope samples taken (routed stops)
         int glided = 0;     // samples whose glide steps are taken (the first one's already)
         auto glideTo = [&](int sample) {
-            for (; glided < sample; ++glided)
+            for (; glided < sample && glideSamplesLeft >= 1; ++glided)
                 updateGlide();
+            glided = std::max(glided, sample); // the steps after the glide's end do nothing
         };
         // Routes evaluated at every sample: the amplitude envelope's sample
         // before, then the routes at the control countdown that sample sees;

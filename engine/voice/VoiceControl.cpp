@@ -8,6 +8,7 @@
 // and the filter configuration. The first internal sample of a note runs it.
 #include "engine/voice/Voice.h"
 
+#include "engine/core/SameValues.h"
 #include "engine/core/TableBuilds.h"
 #include "engine/modulation/AdditionalModDescriptor.h"
 #include "engine/modulation/AdditionalModValue.h"
@@ -372,10 +373,7 @@ void Voice::applyLfoModulation() noexcept
 void Voice::finishControlBlock() noexcept
 {
     // Did any envelope time modulation move?
-    bool envelopeTimesMoved = false;
-    for (std::size_t i = 0; i < 4; ++i)
-        for (std::size_t t = 0; t < 3; ++t)
-            envelopeTimesMoved = envelopeTimesMoved || modulationFrame.envTime[i][t] != controlFrame.envTime[i][t];
+    const bool envelopeTimesMoved = !sameValues(modulationFrame.envTime, controlFrame.envTime);
 
     // Control-rate copy of the frame.
     controlFrame = modulationFrame;

@@ -17,6 +17,7 @@
 // configuration left (all of the cutoff law but those parts).
 #include "engine/voice/Voice.h"
 
+#include "engine/core/SameValues.h"
 #include "engine/core/TableBuilds.h"
 #include "engine/modulation/AdditionalModDescriptor.h"
 #include "engine/voice/VoiceTables.h"
@@ -542,9 +543,9 @@ std::array<float, 23> Voice::filter12InputArray() const noexcept
 bool Voice::filterStepHolds() const noexcept
 {
     // updateFilterParameters(true) returns at both comparisons.
-    if (!filterConfigurationValid || !filter12InputsValid || filter12InputArray() != filter12Inputs)
+    if (!filterConfigurationValid || !filter12InputsValid || !sameValues(filter12InputArray(), filter12Inputs))
         return false;
-    return !filters34Fed() || (filter34InputsValid && filter34InputArray() == filter34Inputs);
+    return !filters34Fed() || (filter34InputsValid && sameValues(filter34InputArray(), filter34Inputs));
 }
 
 void Voice::updateFilterParameters(bool skipWhenUnchanged) noexcept
@@ -567,7 +568,7 @@ void Voice::updateFilterParameters(bool skipWhenUnchanged) noexcept
     if (filters34Fed())
     {
         const std::array<float, 10> inputs = filter34InputArray();
-        if (!(skipWhenUnchanged && filter34InputsValid && inputs == filter34Inputs))
+        if (!(skipWhenUnchanged && filter34InputsValid && sameValues(inputs, filter34Inputs)))
         {
             filter34Inputs = inputs;
             filter34InputsValid = true;
@@ -607,7 +608,7 @@ void Voice::updateFilterParameters(bool skipWhenUnchanged) noexcept
     // Filters 1/2 with the voice's modulation frame.
     const auto& f = modulationFrame;
     const std::array<float, 23> inputs = filter12InputArray();
-    if (skipWhenUnchanged && filter12InputsValid && inputs == filter12Inputs)
+    if (skipWhenUnchanged && filter12InputsValid && sameValues(inputs, filter12Inputs))
         return;
     const std::array<float, 2> keyCenterModulation { additionalValue(list, count, rows.filter1KeyCenter),
                                                      additionalValue(list, count, rows.filter2KeyCenter) };

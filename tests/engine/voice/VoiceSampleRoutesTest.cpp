@@ -134,6 +134,18 @@ const Sound sounds[] = {
           addRoute(p, 0, ModSource::env2, 62, 0.5f);
           addRoute(p, 1, ModSource::lfo2, 1, 0.6f);
       } },
+    { "ENV 2 on ENV 3's decay time, ENV 3 on OSC 1's level, LFO on its position (the control blocks retime ENV 3)",
+      [](SynthVoiceParameters& p) {
+          movingGenerators(p);
+          auto& env3 = p.envelopes[1];
+          env3.adsr.attackSeconds = 0.01f;
+          env3.adsr.decaySeconds = 0.3f;
+          env3.adsr.sustainLevel = 0.3f;
+          env3.amount = 1.0f;
+          addRoute(p, 0, ModSource::lfo1, 1, 0.5f);
+          addRoute(p, 1, ModSource::env3, 9, 0.4f);
+          addRoute(p, 2, ModSource::env2, 72, 0.5f);
+      } },
     { "LFO 1's Lorenz output on: the routes evaluated one sample at a time",
       [](SynthVoiceParameters& p) {
           movingGenerators(p);
