@@ -411,6 +411,26 @@ inline float clampToPolarity(float v, ModSourcePolarity polarity) noexcept
 {
     return polarity == ModSourcePolarity::unipolar ? clampKeepNan(v, 0.0f, 1.0f) : clampKeepNan(v, -1.0f, 1.0f);
 }
+
+// A direct route's values from its source row: clamped to the source's
+// polarity, times the amount. Two passes: GCC vectorises the clamp alone,
+// not with the product in the same loop.
+void directValues(const ModulationMatrix::PreparedRoute& p, const float* row, int m, float* values) noexcept
+{
+    const float lo = p.sourcePolarity == ModSourcePolarity::unipolar ? 0.0f : -1.0f;
+    for (int j = 0; j < m; ++j)
+        values[j] = clampKeepNan(row[j], lo, 1.0f);
+    const float amount = p.amount;
+    for (int j = 0; j < m; ++j)
+        values[j] *= amount;
+}
+
+// out += values * scale (scale taken by value: out may alias the route records).
+void addScaled(const float* values, float scale, int m, float* out) noexcept
+{
+    for (int j = 0; j < m; ++j)
+        out[j] += values[j] * scale;
+}
 } // namespace
 
 // ---------------------------------------------------------------- free functions
@@ -770,6 +790,20 @@ void ModulationMatrix::evaluateFieldRun(const SourceRows& sources, int n, const 
         return negated;
     };
 
+    // A direct route with a source row and a running smoother waits for the
+    // next route: if that one is such a route too, both run in one loop.
+    struct Pending
+    {
+        int index = -1;
+        const float* row = nullptr;
+        float* out = nullptr;
+    } pending;
+    auto flushPending = [&] {
+        if (pending.index >= 0)
+            directRun(pending.index, pending.row, 0.0f, n, pending.out);
+        pending.index = -1;
+    };
+
     for (const int i : evaluatedRoutes())
     {
         const PreparedRoute& p = prepared[static_cast<std::size_t>(i)];
@@ -788,9 +822,22 @@ void ModulationMatrix::evaluateFieldRun(const SourceRows& sources, int n, const 
         const bool negatable = code > 0 && code < 64 && ((sources.negatable >> code) & 1u) != 0u;
         if (p.direct && !(negatable && (row != nullptr ? anyBelowZero(row, n) : held < 0.0f)))
         {
+            if (row != nullptr && p.smooth && hasSmoothedValue[static_cast<std::size_t>(i)])
+            {
+                if (pending.index < 0)
+                {
+                    pending = { i, row, out };
+                    continue;
+                }
+                directRunPair(pending.index, pending.row, pending.out, i, row, out, n);
+                pending.index = -1;
+                continue;
+            }
+            flushPending();
             directRun(i, row, held, n, out);
             continue;
         }
+        flushPending();
         for (int j = 0; j < n; ++j)
         {
             const float v = row != nullptr ? row[j] : held;
@@ -813,6 +860,7 @@ void ModulationMatrix::evaluateFieldRun(const SourceRows& sources, int n, const 
                 out[j] += value * p.frameScale;
         }
     }
+    flushPending();
     for (int f = 0; f < fieldCount; ++f)
     {
         float* sum = sums + static_cast<std::size_t>(f) * stride;
@@ -837,15 +885,7 @@ void ModulationMatrix::directRun(int index, const float* row, float held, int n,
     {
         const int m = std::min(chunk, n - start);
         if (row != nullptr)
-        {
-            const float lo = p.sourcePolarity == ModSourcePolarity::unipolar ? 0.0f : -1.0f;
-            const float amount = p.amount;
-            // Two passes: GCC vectorises the clamp alone, not with the product.
-            for (int j = 0; j < m; ++j)
-                values[static_cast<std::size_t>(j)] = clampKeepNan(row[start + j], lo, 1.0f);
-            for (int j = 0; j < m; ++j)
-                values[static_cast<std::size_t>(j)] *= amount;
-        }
+            directValues(p, row + start, m, values.data());
         else
             std::fill_n(values.begin(), m, clampToPolarity(held, p.sourcePolarity) * p.amount);
         int first = 0;
@@ -887,12 +927,45 @@ void ModulationMatrix::directRun(int index, const float* row, float held, int n,
             smoothedValue[i] = s;
         }
         if (out != nullptr)
-        {
-            const float scale = p.frameScale; // out may alias the route records: read once
-            for (int j = 0; j < m; ++j)
-                out[start + j] += values[static_cast<std::size_t>(j)] * scale;
-        }
+            addScaled(values.data(), p.frameScale, m, out + start);
     }
+}
+
+void ModulationMatrix::directRunPair(int first, const float* firstRow, float* firstOut, int second,
+                                     const float* secondRow, float* secondOut, int n) noexcept
+{
+    // directRun of two routes whose smoothers run, their recurrences in one
+    // loop so that each waits on its own latency beside the other's. Each
+    // chunk's sums take the first route's values before the second's, as
+    // two directRun calls add them.
+    const auto a = static_cast<std::size_t>(first);
+    const auto b = static_cast<std::size_t>(second);
+    const PreparedRoute& pa = prepared[a];
+    const PreparedRoute& pb = prepared[b];
+    const float ca = smoothingCoefficient[a], cb = smoothingCoefficient[b];
+    float sa = smoothedValue[a], sb = smoothedValue[b];
+    constexpr int chunk = 64;
+    std::array<float, chunk> va, vb;
+    for (int start = 0; start < n; start += chunk)
+    {
+        const int m = std::min(chunk, n - start);
+        directValues(pa, firstRow + start, m, va.data());
+        directValues(pb, secondRow + start, m, vb.data());
+        for (int j = 0; j < m; ++j)
+        {
+            const auto k = static_cast<std::size_t>(j);
+            sa = sa + (va[k] - sa) * ca;
+            sb = sb + (vb[k] - sb) * cb;
+            va[k] = sa;
+            vb[k] = sb;
+        }
+        if (firstOut != nullptr)
+            addScaled(va.data(), pa.frameScale, m, firstOut + start);
+        if (secondOut != nullptr)
+            addScaled(vb.data(), pb.frameScale, m, secondOut + start);
+    }
+    smoothedValue[a] = sa;
+    smoothedValue[b] = sb;
 }
 
 template <bool global>

@@ -152,6 +152,9 @@ private:
     // n evaluations of direct route `index` (its source's row, or `held`
     // where it has none), added times the frame scale to `out` if given.
     void directRun(int index, const float* row, float held, int n, float* out) noexcept;
+    // directRun of two routes with source rows and running smoothers, in one loop.
+    void directRunPair(int first, const float* firstRow, float* firstOut, int second, const float* secondRow,
+                       float* secondOut, int n) noexcept;
     template <bool global>
     void evaluateFrame(const ModulationSources& sources, VoiceModulationFrame& frame, ModulationFrame* fxFrame);
 };

@@ -134,6 +134,22 @@ const Sound sounds[] = {
           addRoute(p, 0, ModSource::env2, 62, 0.5f);
           addRoute(p, 1, ModSource::lfo2, 1, 0.6f);
       } },
+    { "LFO 1 on OSC 1's position, then ENV 2 and LFO 1 smoothed on it, each its own time, LFO 1 smoothed on its level",
+      [](SynthVoiceParameters& p) {
+          movingGenerators(p);
+          addRoute(p, 0, ModSource::lfo1, 1, 0.5f);
+          addRoute(p, 1, ModSource::env2, 1, -0.3f, 0.011f);
+          addRoute(p, 2, ModSource::lfo1, 1, 0.23f, 0.004f);
+          addRoute(p, 3, ModSource::lfo1, 9, 0.4f, 0.007f);
+      } },
+    { "a delayed LFO 2 alone on OSC 1's pitch, LFO 1 running unread",
+      [](SynthVoiceParameters& p) {
+          movingGenerators(p);
+          p.lfos[1].scope = 1;
+          p.lfos[1].rateHz = 5.0f;
+          p.lfos[1].delaySeconds = 0.0731f;
+          addRoute(p, 0, ModSource::lfo2, 5, 0.3f);
+      } },
     { "ENV 2 on ENV 3's decay time, ENV 3 on OSC 1's level, LFO on its position (the control blocks retime ENV 3)",
       [](SynthVoiceParameters& p) {
           movingGenerators(p);
