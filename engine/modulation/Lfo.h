@@ -342,10 +342,11 @@ inline float LFO::sineCycles(double p) noexcept
 
 inline float LFO::sineCyclesOfUnitPhase(double p) noexcept
 {
-    // Fold to y in [-0.25, 0.25] with sin(2 pi p) = s sin(2 pi y).
-    // As min and max (the same values as the two reflections), so loops
-    // over phases vectorise.
-    const double t = p - 0.5; // sin(2 pi p) = -sin(2 pi y)
+    // sin(2 pi p) = -sin(2 pi t) with t = p - 0.5 in [-0.5, 0.5); t folds
+    // to y in [-0.25, 0.25] with sin(2 pi t) = sin(2 pi y), reflecting about
+    // +-0.25. The reflections as min and max (the same values as branches
+    // give), so loops over phases vectorise.
+    const double t = p - 0.5;
     const double y = std::max(std::min(t, 0.5 - t), -0.5 - t);
     const double z = 6.283185307179586476925286766559 * y;
     const double z2 = z * z;

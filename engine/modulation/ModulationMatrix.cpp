@@ -23,7 +23,8 @@ constexpr std::int32_t codeOf(ModDestination d) { return static_cast<std::int32_
 constexpr std::int32_t codeOf(FxModDestination d) { return static_cast<std::int32_t>(d); }
 
 // Clamp that lets a NaN through, as the frame limits and polarity clamps do
-// (v < lo ? lo : v > hi ? hi : v, written so that loops over it vectorise).
+// (v < lo ? lo : v > hi ? hi : v, written so that a loop doing only this
+// vectorises; GCC leaves it scalar when more arithmetic follows in the loop).
 inline float clampKeepNan(float v, float lo, float hi) noexcept
 {
     return std::min(std::max(v, lo), hi);
