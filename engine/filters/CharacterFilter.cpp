@@ -151,6 +151,8 @@ void CharacterFilter::setModel(FilterModel newModel) noexcept
 
     if (model == FilterModel::voltageLowPass)
         pureAnalog.setParameters(cutoffHz, resonance);
+    if (readsCombDelay(model))
+        updateCombDelay();
     if (usesPoleCoefficient(model))
         updatePoleCoefficient();
     updateCircuitParameters();
@@ -191,14 +193,15 @@ void CharacterFilter::setSlope24(bool flag) noexcept
 }
 
 // Both sections get the same settings; the second copies the first one's
-// coefficients (the same values, one tangent less) when their rates agree.
+// coefficients (the same values, one tangent less) when their rates agree,
+// and the first copies the twin's when it holds the same tuning.
 // (Only setCutoffAndResonance calls it: inlined there.)
-[[gnu::always_inline]] inline void CharacterFilter::setCleanPair() noexcept
+[[gnu::always_inline]] inline void CharacterFilter::setCleanPair(const CharacterFilter* twin) noexcept
 {
     if (resonanceCurve && model == FilterModel::clean)
     {
         const float q = contourResonanceQ(resonance);
-        svfMain.setCutoffAndQ(cutoffHz, q);
+        svfMain.setCutoffAndQ(cutoffHz, q, twin != nullptr ? &twin->svfMain : nullptr);
         if (!svfSecond.takeCoefficientsOf(svfMain))
             svfSecond.setCutoffAndQ(cutoffHz, q);
         contourGain = (mode == FilterMode::lowPass || mode == FilterMode::highPass)
@@ -207,13 +210,13 @@ void CharacterFilter::setSlope24(bool flag) noexcept
     }
     else
     {
-        svfMain.setCutoffAndResonance(cutoffHz, resonance);
+        svfMain.setCutoffAndResonance(cutoffHz, resonance, twin != nullptr ? &twin->svfMain : nullptr);
         if (!svfSecond.takeCoefficientsOf(svfMain))
             svfSecond.setCutoffAndResonance(cutoffHz, resonance);
     }
 }
 
-void CharacterFilter::setCutoffAndResonance(float cutoff, float newResonance) noexcept
+void CharacterFilter::setCutoffAndResonance(float cutoff, float newResonance, const CharacterFilter* twin) noexcept
 {
     // A NaN keeps the stored value, so it never reaches a coefficient or a state.
     if (cutoff == cutoff)
@@ -221,7 +224,9 @@ void CharacterFilter::setCutoffAndResonance(float cutoff, float newResonance) no
         const float lower = (vectorKernel != VectorFilterKernel::off || distCombEnabled) ? 1.0f : 10.0f;
         const float upper = static_cast<float>(0.45 * sampleRate);
         cutoffHz = std::max(lower, std::min(cutoff, upper));
-        updateCombDelay();
+        // Only the comb models read the delay; setModel() brings it up to date.
+        if (readsCombDelay(model))
+            updateCombDelay();
     }
     if (newResonance == newResonance)
         resonance = clampFloat(newResonance, 0.0f, 1.0f);
@@ -329,7 +334,7 @@ void CharacterFilter::setCutoffAndResonance(float cutoff, float newResonance) no
         pureAnalog.setParameters(c, r);
     }
 
-    setCleanPair();
+    setCleanPair(twin);
     // updateFormantFilters' own early-out check, without the call.
     if (!formantsCurrent())
         updateFormantFilters();

@@ -106,8 +106,10 @@ public:
     void setModel(FilterModel newModel) noexcept;
     void setMode(FilterMode newMode) noexcept;
     void setSlope24(bool flag) noexcept;
-    // Resonance 0..1. A NaN cutoff or resonance keeps the stored value.
-    void setCutoffAndResonance(float cutoff, float newResonance) noexcept;
+    // Resonance 0..1. A NaN cutoff or resonance keeps the stored value. A twin
+    // (the other channel's filter, set up alike and tuned first) lends the
+    // clean pair's coefficients where it already holds the same tuning.
+    void setCutoffAndResonance(float cutoff, float newResonance, const CharacterFilter* twin = nullptr) noexcept;
 
     void setPhaseFeedback(float value) noexcept;
     void setPhaseNetwork(bool enabled, int delaySamples) noexcept;
@@ -420,7 +422,7 @@ private:
         }
     }
     void clearVectorKernels() noexcept;
-    void setCleanPair() noexcept;
+    void setCleanPair(const CharacterFilter* twin) noexcept;
     bool vectorKernelRendersMode() const noexcept;
     float runVectorKernel(float x, float drive) noexcept;
     float runModelZero(float x, float d, float drive) noexcept;

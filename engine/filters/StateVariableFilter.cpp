@@ -19,10 +19,17 @@ void StateVariableFilter::prepare(double newSampleRate) noexcept
     reset();
 }
 
-void StateVariableFilter::updateCoefficients(float newCutoff, float newQ) noexcept
+void StateVariableFilter::updateCoefficients(float newCutoff, float newQ, const StateVariableFilter* twin) noexcept
 {
     if (coefficientsValid && newCutoff == cutoffHz && newQ == q)
         return;
+    // The same arguments give the same coefficients: no second tangent.
+    if (twin != nullptr && twin->coefficientsValid && twin->sampleRate == sampleRate && twin->cutoffHz == newCutoff
+        && twin->q == newQ)
+    {
+        takeCoefficientsOf(*twin);
+        return;
+    }
     cutoffHz = newCutoff;
     q = newQ;
     coefficientsValid = true;

@@ -20,6 +20,7 @@ using namespace synth_engine_detail;
 SynthEngine::SynthEngine()
     : current(std::make_unique<SynthParameters>()),
       voiceSnapshot(std::make_unique<SynthVoiceParameters>()),
+      lastHanded(std::make_unique<SynthVoiceParameters>()),
       dispatch(pool, *current, *current),
       routeScratch(std::make_unique<ModulationSlots>()),
       liveRack(std::make_unique<FxRack>(0)),

@@ -363,6 +363,9 @@ private:
     VoicePool pool;
     std::unique_ptr<SynthParameters> current;
     std::unique_ptr<SynthVoiceParameters> voiceSnapshot;
+    // The record last handed to the voices and its number in their sequence.
+    std::unique_ptr<SynthVoiceParameters> lastHanded;
+    std::uint64_t handedSequence = 0;
     Dispatch dispatch;
     bool parametersReceived = false;
 

@@ -207,12 +207,24 @@ void SynthEngine::setParameters(const SynthParameters& p) noexcept
         || c.mpeMemberChannels != previousMemberChannels)
         dispatch.stopAllVoices();
 
+    // Handed records are numbered; where only the light fields moved since
+    // the last one, the voices that hold its rest need not compare the whole
+    // record (the sample-by-sample reference always compares).
+    VoiceRecordStamp stamp;
+    if (push && !sampleBySampleReference)
+    {
+        stamp.restAsPrevious = handedSequence != 0 && Voice::adoptLightFields(*lastHanded, c.voicePart());
+        if (!stamp.restAsPrevious)
+            std::memcpy(static_cast<void*>(lastHanded.get()), static_cast<const void*>(&c.voicePart()),
+                        sizeof(SynthVoiceParameters));
+        stamp.sequence = ++handedSequence;
+    }
     for (int i = 0; i < maxVoices; ++i)
     {
         Voice& v = pool[i];
         // A changed scene input may leave the voice-level part as it was.
         if (push && v.isActive())
-            v.takeParameters(c);
+            v.takeParameters(c, stamp);
     }
     dispatch.refreshActiveVoices();
 

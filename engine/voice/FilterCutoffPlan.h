@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace tembra
 {
@@ -23,6 +24,24 @@ struct PowerOfTwo
         {
             argumentBits = bits;
             value = std::exp2(argument);
+        }
+        return value;
+    }
+};
+// log2(numerator / denominator) kept with the bits of both arguments.
+struct Log2OfRatio
+{
+    std::uint64_t numeratorBits = 0, denominatorBits = 0;
+    double value = std::numeric_limits<double>::quiet_NaN(); // 0 / 0
+    double operator()(double numerator, double denominator) noexcept
+    {
+        const auto n = std::bit_cast<std::uint64_t>(numerator);
+        const auto d = std::bit_cast<std::uint64_t>(denominator);
+        if (n != numeratorBits || d != denominatorBits)
+        {
+            numeratorBits = n;
+            denominatorBits = d;
+            value = std::log2(numerator / denominator);
         }
         return value;
     }
@@ -48,5 +67,8 @@ struct FilterSidePlan
     // hold that tuning until a configuration or a reset.
     bool tuned = false;
     float tunedKnob = 0.0f, tunedModulation = 0.0f, tunedBoth = 0.0f, tunedCentre = 0.0f;
+    // Reference mode's bend: the logarithms that move only with the end, the
+    // reference or the centre before the bend (not with the knob).
+    Log2OfRatio bendSpan, bendReach;
 };
 } // namespace tembra

@@ -130,6 +130,13 @@ template <class V>
 struct BasicVoiceTestProbe;
 }
 
+// A record's place in the engine's sequence of records handed to the voices.
+struct VoiceRecordStamp
+{
+    std::uint64_t sequence = 0;  // 0: not from the sequence
+    bool restAsPrevious = false; // only the light fields moved since the previous record
+};
+
 class Voice
 {
 public:
@@ -199,8 +206,14 @@ public:
     // [audio] setParameters() unless the copy is this record already; a record
     // that differs only in the filter 1/2 cutoffs and resonances or the source
     // levels (what hosts automate most) is taken on a short path that leaves
-    // the voice exactly as setParameters() would (VoiceLightIntake.cpp).
-    void takeParameters(const SynthVoiceParameters& p) noexcept;
+    // the voice exactly as setParameters() would (VoiceLightIntake.cpp). A
+    // stamp from the engine's sequence of handed records spares the whole
+    // record's comparison where the record before this one differed from it
+    // in those fields only and the copy holds the rest of that one.
+    void takeParameters(const SynthVoiceParameters& p, VoiceRecordStamp stamp = {}) noexcept;
+    // [any] Writes the light fields of `incoming` into `kept`; true when the two
+    // records then match, that is, they differed in the light fields at most.
+    static bool adoptLightFields(SynthVoiceParameters& kept, const SynthVoiceParameters& incoming) noexcept;
     // [audio] Overrides the details taken from the parameter copy (until the next setParameters).
     void setDetailParameters(const VoiceDetailParameters& p) noexcept;
     void setWavetableBanks(const WavetableBank* bank1, const WavetableBank* bank2, const WavetableBank* bank3,
@@ -408,7 +421,8 @@ private:
     void updateModulationGeneratorParameters() noexcept;
     void updateExtraSourceRouting() noexcept;
     void sanitiseParameters() noexcept;
-    void finishIntake(bool active) noexcept;
+    // lightIntake: only the light fields moved (the filter settings stand).
+    void finishIntake(bool active, bool lightIntake = false) noexcept;
 
     // ---- Light intake (VoiceLightIntake.cpp) -------------------------------
     bool lightIntakeAllowed() const noexcept;
@@ -430,7 +444,10 @@ private:
     void updateEnvelopeTriggers() noexcept;
 
     // ---- Filter configuration (VoiceFilterSetup.cpp) -----------------------
-    void updateFilterParameters(bool skipWhenUnchanged) noexcept;
+    // skipWhenUnchanged: a control block's update (nothing prepared since the
+    // last one). afterLightIntake: an intake that moved only the cutoff knobs,
+    // resonances and levels; its settings may stand as in a control block.
+    void updateFilterParameters(bool skipWhenUnchanged, bool afterLightIntake = false) noexcept;
 
     // ---- Noise and sample sequences (VoiceNoise.cpp, VoiceSequences.cpp) ---
     float nextNoiseSample() noexcept;
@@ -845,6 +862,9 @@ private:
     std::uint64_t controlBlocksSkipped = 0;
     std::uint64_t leanStretchSamples = 0;
     std::uint64_t lightIntakes = 0;
+    // The sequence number of the handed record whose fields outside the light
+    // ones the copy holds (0: none known; setParameters() clears it).
+    std::uint64_t heldRestSequence = 0;
     void readControlInputs(ControlInputs& inputs) const noexcept;
     void readFilterInputs(ControlInputs& inputs) const noexcept; // the filter smoothers' part
     bool controlStepsComparable() const noexcept;
@@ -857,7 +877,7 @@ private:
     FilterPairParameters filterStep1Pair {};
     std::int32_t filterStep1Factor = 0;
     std::array<float, 4> filterStep1Formants {};
-    bool filterSettingsStand(bool inControlBlock) const noexcept;
+    bool filterSettingsStand(bool mayStand) const noexcept;
 
     // ---- Filter set-up costs (VoiceFilterSetup.cpp, VoiceControl.cpp) -----
     FilterPairPowers filter12Powers {}, filter34Powers {};

@@ -82,6 +82,19 @@ bool sameBitsButCutoffs(const std::array<float, 23>& a, const std::array<float, 
     return diff == 0u;
 }
 
+// Two pair records are the same bytes but for the cutoff knobs and the
+// resonances (the smoothers' targets).
+bool sameSettings(const FilterPairParameters& a, const FilterPairParameters& b) noexcept
+{
+    static_assert(std::is_trivially_copyable_v<FilterPairParameters>);
+    FilterPairParameters knobsOfB = a;
+    knobsOfB.cutoffHz = b.cutoffHz;
+    knobsOfB.cutoffHzB = b.cutoffHzB;
+    knobsOfB.resonance = b.resonance;
+    knobsOfB.resonanceB = b.resonanceB;
+    return std::memcmp(static_cast<const void*>(&knobsOfB), static_cast<const void*>(&b), sizeof(FilterPairParameters)) == 0;
+}
+
 float finiteOr(float v, float fallback) noexcept
 {
     return std::isfinite(v) ? v : fallback;
@@ -109,7 +122,7 @@ SideModulation sideModulation(const VoiceModulationFrame& f, int s) noexcept
 
 // The centre cutoff of a side from its knob (Hz) and plan; f0 is the
 // frequency the key tracking and modulation scale.
-[[gnu::always_inline]] inline double planCentre(const FilterSidePlan& plan, double knob, double& f0) noexcept
+[[gnu::always_inline]] inline double planCentre(FilterSidePlan& plan, double knob, double& f0) noexcept
 {
     double base = plan.referenceMode ? plan.reference : knob;
     if (plan.contour != 0.0f)
@@ -131,7 +144,7 @@ SideModulation sideModulation(const VoiceModulationFrame& f, int s) noexcept
             if (k == end)
                 centre = end;
             else
-                centre *= std::exp2(std::log2(end / centre) * std::log2(k / r) / std::log2(end / r));
+                centre *= std::exp2(plan.bendReach(end, centre) * std::log2(k / r) / plan.bendSpan(end, r));
         }
     }
     if (!std::isfinite(centre))
@@ -384,7 +397,7 @@ PairResult retuneFilterPair(const FilterPairParameters& p, std::array<FilterSide
         // Step 6: the switch stands (the settings do); the design follows the cutoff.
         setGraphicDesign(plan, p, s, *lefts[s], *rights[s], knob, centre, leftHz, rightHz, m.cutoff + both);
         lefts[s]->setCutoffAndResonance(static_cast<float>(leftHz), plan.resonance);
-        rights[s]->setCutoffAndResonance(static_cast<float>(rightHz), plan.resonance);
+        rights[s]->setCutoffAndResonance(static_cast<float>(rightHz), plan.resonance, lefts[s]);
         result.centre[s] = static_cast<float>(centre);
         result.resonance[s] = plan.resonance;
         plan.tuned = true;
@@ -453,7 +466,7 @@ float filterOutputGain(const FilterPairParameters& p, std::size_t s) noexcept
 }
 } // namespace
 
-bool Voice::filterSettingsStand(bool inControlBlock) const noexcept
+bool Voice::filterSettingsStand(bool mayStand) const noexcept
 {
     // The settings part hands the four filters the pair record, the quality
     // and the formant modulation. With none of them changed since it last ran
@@ -461,12 +474,13 @@ bool Voice::filterSettingsStand(bool inControlBlock) const noexcept
     // same value, and the route and settled flags it refreshes are kept
     // current by the filter itself. The record is the same when the control
     // block is comparable (nothing touched since the last block), else its
-    // bytes are compared. Calls from outside the control block (intake, notes,
-    // quality and rate changes, which may have prepared the filters) always
-    // run it. Circuit models (their kernels are recomputed from the settings
-    // with the current cutoff) and formants that follow the cutoff in
-    // reference mode are left to the full set-up.
-    if (!inControlBlock || !filterStep1Valid || controlSkipDisabled)
+    // bytes but the cutoff knobs and resonances (which the settings part does
+    // not read) are compared. Calls from outside the control block (notes,
+    // quality and rate changes, which may have prepared the filters, and
+    // intakes but the light one) always run it. Circuit models (their kernels
+    // are recomputed from the settings with the current cutoff) and formants
+    // that follow the cutoff in reference mode are left to the full set-up.
+    if (!mayStand || !filterStep1Valid || controlSkipDisabled)
         return false;
     const auto& now = modulationFrame;
     const std::array<float, 4> formants { now.filter1VowelMorph, now.filter1FormantShift, now.filter2VowelMorph,
@@ -477,10 +491,7 @@ bool Voice::filterSettingsStand(bool inControlBlock) const noexcept
     if (diff != 0u)
         return false;
     const auto& pair = parameters.filterPair12;
-    if (!controlComparable
-        && (oversamplingFactor != filterStep1Factor
-            || std::memcmp(static_cast<const void*>(&pair), static_cast<const void*>(&filterStep1Pair),
-                           sizeof(FilterPairParameters)) != 0))
+    if (!controlComparable && (oversamplingFactor != filterStep1Factor || !sameSettings(pair, filterStep1Pair)))
         return false;
     for (int s = 0; s < 2; ++s)
     {
@@ -548,7 +559,7 @@ bool Voice::filterStepHolds() const noexcept
     return !filters34Fed() || (filter34InputsValid && sameValues(filter34InputArray(), filter34Inputs));
 }
 
-void Voice::updateFilterParameters(bool skipWhenUnchanged) noexcept
+void Voice::updateFilterParameters(bool skipWhenUnchanged, bool afterLightIntake) noexcept
 {
     controlInputsTouched = true;
     if (!skipWhenUnchanged || !filterConfigurationValid)
@@ -627,7 +638,7 @@ void Voice::updateFilterParameters(bool skipWhenUnchanged) noexcept
     filter12Inputs = inputs;
     filter12InputsValid = true;
     controlStepRedone = true;
-    const bool settingsStand = filterSettingsStand(skipWhenUnchanged);
+    const bool settingsStand = filterSettingsStand(skipWhenUnchanged || afterLightIntake);
     PairResult result;
     if (othersSame && settingsStand && !filter12Retune.sides[0].followsFormants && !filter12Retune.sides[1].followsFormants)
     {

@@ -163,6 +163,7 @@ void Voice::setDetailParameters(const VoiceDetailParameters& p) noexcept
 
 void Voice::setParameters(const SynthVoiceParameters& p) noexcept
 {
+    heldRestSequence = 0;
     const bool active = isActive();
 
     // Stale derived state; remember what the copy will overwrite.
@@ -344,7 +345,7 @@ void Voice::setParameters(const SynthVoiceParameters& p) noexcept
     finishIntake(active);
 }
 
-void Voice::finishIntake(bool active) noexcept
+void Voice::finishIntake(bool active, bool lightIntake) noexcept
 {
     // What follows the routes and generators: unison, tuning, the filters.
     if (!routesUnisonVoices(parameters))
@@ -353,7 +354,7 @@ void Voice::finishIntake(bool active) noexcept
     updateUnisonConfiguration();
     if (active)
         updateOscillatorTuning();
-    updateFilterParameters(false);
+    updateFilterParameters(false, lightIntake);
 }
 
 void Voice::sanitiseParameters() noexcept

@@ -52,15 +52,28 @@ void writeLightFields(SynthVoiceParameters& p, const LightFields& f) noexcept
 }
 } // namespace
 
-void Voice::takeParameters(const SynthVoiceParameters& p) noexcept
+bool Voice::adoptLightFields(SynthVoiceParameters& kept, const SynthVoiceParameters& incoming) noexcept
 {
-    // One comparison of the whole record with the light fields made equal.
+    writeLightFields(kept, lightFieldsOf(incoming));
+    return std::memcmp(static_cast<const void*>(&kept), static_cast<const void*>(&incoming), sizeof(SynthVoiceParameters))
+           == 0;
+}
+
+void Voice::takeParameters(const SynthVoiceParameters& p, VoiceRecordStamp stamp) noexcept
+{
     const LightFields held = lightFieldsOf(parameters);
     const LightFields incoming = lightFieldsOf(p);
-    writeLightFields(parameters, incoming);
-    const bool restSame = std::memcmp(static_cast<const void*>(&parameters), static_cast<const void*>(&p),
-                                      sizeof(SynthVoiceParameters)) == 0;
-    writeLightFields(parameters, held);
+    // The rest as the copy holds it: known from the stamps, or one comparison
+    // of the whole record with the light fields made equal. (Voices whose
+    // intake re-derives more always compare.)
+    bool restSame = stamp.restAsPrevious && heldRestSequence != 0 && heldRestSequence + 1 == stamp.sequence
+                    && lightIntakeAllowed();
+    if (!restSame)
+    {
+        restSame = adoptLightFields(parameters, p);
+        writeLightFields(parameters, held);
+    }
+    heldRestSequence = restSame ? stamp.sequence : 0;
     if (restSame && std::memcmp(&held, &incoming, sizeof(LightFields)) == 0)
         return; // the copy is this record already
     if (!restSame || !lightIntakeAllowed())
@@ -95,7 +108,7 @@ void Voice::takeParameters(const SynthVoiceParameters& p) noexcept
     initialiseOrRetargetSmoothers();
     updateEnvelopeParameters();
     controlInputsTouched = true;
-    finishIntake(active);
+    finishIntake(active, true);
 }
 
 bool Voice::lightIntakeAllowed() const noexcept

@@ -31,6 +31,12 @@ inline bool usesPoleCoefficient(FilterModel model) noexcept
     return model == FilterModel::ladder || model == FilterModel::ota12 || model == FilterModel::onePole;
 }
 
+// Models whose step reads combDelaySamples (the comb and the damped comb).
+inline bool readsCombDelay(FilterModel model) noexcept
+{
+    return model == FilterModel::comb || model == FilterModel::dampedComb;
+}
+
 // One-pole smoothing coefficient of the comb loop tone; 0 (tone off) for 0 Hz.
 inline float combToneCoefficientFor(float toneHz, double rate) noexcept
 {

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -497,6 +499,35 @@ TEST(CharacterFilterComb, EchoFollowsANewSampleRateWithoutANewCutoff)
             if (f->processSample(i == 0 ? 0.5f : 0.0f, 1.0f, DriveStyle::clean) != 0.0f)
                 first = i;
         EXPECT_EQ(first, static_cast<int>(rate / 480.0)) << rate;
+    }
+}
+
+TEST(CharacterFilterComb, DelayFollowsACutoffSetUnderAnotherModel)
+{
+    // A cutoff set while the clean model runs, then the comb: the same
+    // samples as a filter that was a comb when the cutoff came.
+    for (const FilterMode mode : { FilterMode::lowPass, FilterMode::combPositive })
+    {
+        const FilterModel model = FilterModel::comb;
+        CharacterFilter switched;
+        switched.prepare(fs, fs);
+        switched.setModel(FilterModel::clean);
+        switched.setMode(mode);
+        switched.setSlope24(false);
+        switched.setCutoffAndResonance(480.0f, 0.3f);
+        switched.setModel(model);
+        auto direct = makeFilter(model, mode, 480.0f, 0.3f);
+        int first = -1;
+        for (int i = 0; i < 3000; ++i)
+        {
+            const float x = i == 0 ? 0.5f : 0.0f;
+            const float a = switched.processSample(x, 1.0f, DriveStyle::clean);
+            const float b = direct->processSample(x, 1.0f, DriveStyle::clean);
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(a), std::bit_cast<std::uint32_t>(b)) << int(mode) << " at " << i;
+            if (first < 0 && i > 0 && a != 0.0f)
+                first = i;
+        }
+        EXPECT_EQ(first, 100) << int(mode); // 48 kHz over 480 Hz
     }
 }
 

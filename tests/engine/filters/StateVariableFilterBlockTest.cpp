@@ -133,3 +133,33 @@ TEST(StateVariableFilterBlock, TakenCoefficientsEqualTheSameSetCall)
     EXPECT_FALSE(target.takeCoefficientsOf(unset));
     EXPECT_TRUE(target.stepsLike(before));
 }
+
+TEST(StateVariableFilterBlock, ATwinLendsItsCoefficientsOnlyForTheSameTuning)
+{
+    struct Twin
+    {
+        const char* name;
+        double rate;
+        float cutoff, resonance;
+        bool set;
+    };
+    const Twin twins[] = { { "same tuning", 48000.0, 1234.5f, 0.4f, true },
+                           { "another cutoff", 48000.0, 1234.0f, 0.4f, true },
+                           { "another resonance", 48000.0, 1234.5f, 0.41f, true },
+                           { "another rate", 96000.0, 1234.5f, 0.4f, true },
+                           { "never set", 48000.0, 1234.5f, 0.4f, false } };
+    for (const auto& t : twins)
+    {
+        StateVariableFilter twin;
+        twin.prepare(t.rate);
+        if (t.set)
+            twin.setCutoffAndResonance(t.cutoff, t.resonance);
+        StateVariableFilter lent = make(FilterMode::lowPass, 300.0f, 0.1f);
+        StateVariableFilter own = lent;
+        lent.setCutoffAndResonance(1234.5f, 0.4f, &twin);
+        own.setCutoffAndResonance(1234.5f, 0.4f);
+        EXPECT_TRUE(lent.stepsLike(own)) << t.name;
+        EXPECT_EQ(lent.currentCutoffHz(), own.currentCutoffHz()) << t.name;
+        EXPECT_EQ(lent.currentQ(), own.currentQ()) << t.name;
+    }
+}

@@ -53,6 +53,7 @@ struct Scenario
     bool presetTail;      // a preset change with hand-off in the middle
     bool changeMidway;    // a parameter change in the middle
     bool streams = false; // controller and bend streams, the sustain pedal
+    std::function<void(SynthParameters&, int block)> automate = nullptr; // before every block's hand-over
 };
 
 std::uint64_t hashSamples(std::uint64_t h, const float* x, int n)
@@ -125,6 +126,8 @@ std::uint64_t renderScenario(const Scenario& s, bool sampleBySample = false, int
             engine->beginPresetTransition(true, 0.6f);
             params->fx.slots[0].type = 0;
         }
+        if (s.automate)
+            s.automate(*params, b);
         engine->setTempoBpm(120.0);
         engine->setWavetableBanks(nullptr, nullptr, nullptr, nullptr);
         engine->setParameters(*params);
@@ -280,6 +283,20 @@ void outputLimit(SynthParameters& p)
     p.fx.slots[3].outputDb = 18.0f;
 }
 
+// A host automating cutoffs, resonances and source levels every block, and
+// now and then another parameter.
+void automateFilterAndLevels(SynthParameters& p, int b)
+{
+    p.filterPair12.cutoffHz = 500.0f + 83.0f * static_cast<float>(b % 23);
+    p.filterPair12.cutoffHzB = 4000.0f - 61.0f * static_cast<float>(b % 17);
+    p.filterPair12.resonance = 0.02f * static_cast<float>(b % 31);
+    p.oscillatorGain = 0.5f + 0.015f * static_cast<float>(b % 29);
+    for (std::size_t k = 0; k < p.oscillatorBasics.size(); ++k)
+        p.oscillatorBasics[k].gain = 0.3f + 0.02f * static_cast<float>((b + 3 * static_cast<int>(k)) % 19);
+    if (b % 9 == 8)
+        p.filterPair12.keyTracking = 0.1f * static_cast<float>(b % 7);
+}
+
 const Scenario scenarios[] = {
     { "idle", nothing, 0, false, false, false, false },
     { "single", nothing, 1, false, false, false, false },
@@ -306,6 +323,8 @@ const Scenario scenarios[] = {
     { "legato streams", legato, 3, true, true, false, true, true },
     { "output limit", outputLimit, 8, true, false, false, false, true },
     { "mono", mono, 2, false, false, false, true },
+    { "automated filter and levels", nothing, 8, false, false, false, false, false, automateFilterAndLevels },
+    { "automated filter and levels, odd blocks", nothing, 8, true, false, false, false, false, automateFilterAndLevels },
 };
 
 // Independent of the recorded values: every shortcut against the plain

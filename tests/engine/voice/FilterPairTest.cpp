@@ -139,6 +139,42 @@ TEST_F(FilterPairFixture, CentreCutoffFollowsKnobKeyTrackingContourAndReference)
     }
 }
 
+// Reference mode through one voice's life: the knob crosses the reference
+// (the bend's end moves between 20 Hz and 20 kHz), the reference moves and key
+// tracking moves the centre before the bend; each state gives the law's
+// cutoff, whatever the voice worked out before it.
+TEST_F(FilterPairFixture, ReferenceBendFollowsTheReferenceTheEndAndTheCentreOverOneNote)
+{
+    struct Step
+    {
+        float reference, knob, keyTracking;
+    };
+    // Note 72 against the key centre 60: full key tracking doubles the centre.
+    const Step steps[] = { { 1000.0f, 500.0f, 0.0f },  { 2000.0f, 500.0f, 0.0f },  { 1000.0f, 500.0f, 1.0f },
+                           { 1000.0f, 4000.0f, 1.0f }, { 1000.0f, 4000.0f, 0.0f }, { 3000.0f, 4000.0f, 1.0f },
+                           { 3000.0f, 700.0f, 1.0f } };
+    auto law = [](const Step& s) {
+        const double centre = s.reference * (s.keyTracking > 0.0f ? 2.0 : 1.0);
+        const double end = s.knob < s.reference ? 20.0 : 20000.0;
+        return centre * std::exp2(std::log2(end / centre) * std::log2(double(s.knob) / s.reference) / std::log2(end / s.reference));
+    };
+    configure([](FilterPairParameters& p) { p.manualReferenceHz[0] = 1000.0f; }, 72.0, 500.0f);
+    SynthVoiceParameters p;
+    for (const Step& s : steps)
+    {
+        SCOPED_TRACE(testing::Message() << "reference " << s.reference << ", knob " << s.knob << ", key tracking "
+                                        << s.keyTracking);
+        p.filterPair12.manualReferenceHz[0] = s.reference;
+        p.filterPair12.cutoffHz = p.filterPair12.cutoffHzB = s.knob;
+        p.filterPair12.keyTracking = s.keyTracking;
+        voice->setParameters(p);
+        test::render(*voice, 9600); // the knob's smoother settles
+        const double expected = law(s);
+        EXPECT_NEAR(test::probe(*voice).filter1Left().currentCutoffHz(), expected, expected * 2.0e-4);
+        EXPECT_NEAR(test::probe(*voice).filter1Right().currentCutoffHz(), expected, expected * 2.0e-4);
+    }
+}
+
 struct SpreadCase
 {
     const char* name;

@@ -80,6 +80,21 @@ const Sound sounds[] = {
           p.modulationSlots[0].smoothingSeconds = 0.012f;
       },
       true },
+    { "formant filter 1 (its bands follow the resonance), comb filter 2 with feed-forward and a loop tone",
+      [](SynthVoiceParameters& p) {
+          p.filterPair12.model = FilterModel::formant;
+          p.filterPair12.modelB = FilterModel::comb;
+          p.filterPair12.combFeedforward[1] = true;
+          p.filterPair12.loopToneHz[1] = 3000.0f;
+      },
+      true },
+    { "ladder filter 1 with a graphic design, one-pole filter 2 in reference mode", [](SynthVoiceParameters& p) {
+          p.filterPair12.model = FilterModel::ladder;
+          p.filterPair12.graphicFilter[0].enabled = true;
+          p.filterPair12.modelB = FilterModel::onePole;
+          p.filterPair12.manualReferenceHz[1] = 800.0f;
+      },
+      true },
     { "route to an additional destination (full path)", [](SynthVoiceParameters& p) {
           route(p, 0, ModSource::lfo1, additionalModFirstCode + additionalModParameterIndex("fineCents"), 0.3f);
       },
@@ -114,7 +129,14 @@ struct Played
     std::uint64_t lightIntakes = 0;
 };
 
-Played play(const Sound& sound, QualityMode quality, bool shortPath)
+enum class Intake
+{
+    full,    // setParameters() every block
+    light,   // takeParameters() comparing the whole record
+    stamped, // takeParameters() with the engine's record stamps
+};
+
+Played play(const Sound& sound, QualityMode quality, Intake intake)
 {
     SynthVoiceParameters p;
     sound.edit(p);
@@ -126,6 +148,8 @@ Played play(const Sound& sound, QualityMode quality, bool shortPath)
     constexpr int block = 128; // records handed over faster than the 5 ms glides they start
     constexpr int samples = 64 * block;
     Played run;
+    SynthVoiceParameters previous = p;
+    std::uint64_t sequence = 0;
     run.left.resize(samples);
     run.right.resize(samples);
     for (int i = 0, step = 0; i < samples; i += block, ++step)
@@ -133,10 +157,18 @@ Played play(const Sound& sound, QualityMode quality, bool shortPath)
         automate(p, step);
         if (step == 20)
             p.filterPair12.drive = 2.0f; // a field outside the short path's
-        if (shortPath)
+        if (intake == Intake::full)
+            voice->setParameters(p);
+        else if (intake == Intake::light)
             voice->takeParameters(p);
         else
-            voice->setParameters(p);
+        {
+            VoiceRecordStamp stamp;
+            stamp.restAsPrevious = sequence != 0 && Voice::adoptLightFields(previous, p);
+            previous = p;
+            stamp.sequence = ++sequence;
+            voice->takeParameters(p, stamp);
+        }
         if (i == 48 * block)
             voice->noteOff();
         voice->renderBlock(run.left.data() + i, run.right.data() + i, block);
@@ -160,19 +192,23 @@ TEST(VoiceLightIntake, LeavesTheVoiceAsTheFullIntake)
         for (QualityMode quality : { QualityMode::eco, QualityMode::normal })
         {
             SCOPED_TRACE(testing::Message() << sound.name << ", quality " << int(quality));
-            const Played full = play(sound, quality, false);
-            const Played light = play(sound, quality, true);
+            const Played full = play(sound, quality, Intake::full);
             EXPECT_GT(test::rms(full.left, 0, full.left.size()), 1.0e-3);
-            EXPECT_EQ(test::firstDifference(light.left, light.right, full.left, full.right), -1);
-            EXPECT_EQ(light.states, full.states);
-            // 64 blocks: the first record, every seventh and the drive's change take the full path.
-            if (sound.shortPath)
+            for (const Intake intake : { Intake::light, Intake::stamped })
             {
-                EXPECT_GE(light.lightIntakes, 50u);
-            }
-            else
-            {
-                EXPECT_EQ(light.lightIntakes, 0u);
+                SCOPED_TRACE(intake == Intake::light ? "compared" : "stamped");
+                const Played light = play(sound, quality, intake);
+                EXPECT_EQ(test::firstDifference(light.left, light.right, full.left, full.right), -1);
+                EXPECT_EQ(light.states, full.states);
+                // 64 blocks: the first record, every seventh and the drive's change take the full path.
+                if (sound.shortPath)
+                {
+                    EXPECT_GE(light.lightIntakes, 50u);
+                }
+                else
+                {
+                    EXPECT_EQ(light.lightIntakes, 0u);
+                }
             }
         }
 }
@@ -255,5 +291,57 @@ TEST(VoiceLightIntake, TheSameRecordAgainChangesNothingOnEitherPath)
         const auto [handedLeft, handedRight, handedSkipped] = play(true);
         EXPECT_EQ(test::firstDifference(handedLeft, handedRight, left, right), -1);
         EXPECT_EQ(handedSkipped, skipped);
+    }
+}
+
+TEST(VoiceLightIntake, StampsSpareTheComparisonOnlyForTheNextRecordInTheSequence)
+{
+    // The stamps say how each record differs from the one before it; a voice
+    // that missed a record (or holds a record of its own) compares in full.
+    struct Step
+    {
+        const char* name;
+        bool handed;    // this voice takes the record
+        bool ownRecord; // the voice takes a record from outside the sequence first
+    };
+    const Step script[] = { { "first", true, false },  { "second", true, false },    { "missed", false, false },
+                            { "after the gap", true, false }, { "next", true, false }, { "own record", true, true },
+                            { "after the own record", true, false } };
+    SynthVoiceParameters p;
+    p.qualityMode = static_cast<std::int32_t>(QualityMode::eco);
+    auto stamped = test::makeVoice(48000.0, QualityMode::eco, p);
+    auto full = test::makeVoice(48000.0, QualityMode::eco, p);
+    stamped->noteOn(57, 0.8f, 1, 1, -1.0, 0.0f, false, nullptr);
+    full->noteOn(57, 0.8f, 1, 1, -1.0, 0.0f, false, nullptr);
+    SynthVoiceParameters previous = p;
+    std::uint64_t sequence = 0;
+    int step = 0;
+    for (const auto& s : script)
+    {
+        SCOPED_TRACE(s.name);
+        automate(p, step);
+        if (step == 2)
+            p.filterPair12.drive = 3.0f; // only in the record the voice misses
+        if (s.ownRecord)
+        {
+            SynthVoiceParameters own = p;
+            own.filterPair12.keyTracking = 0.7f;
+            stamped->setParameters(own);
+            full->setParameters(own);
+        }
+        VoiceRecordStamp stamp;
+        stamp.restAsPrevious = sequence != 0 && Voice::adoptLightFields(previous, p);
+        previous = p;
+        stamp.sequence = ++sequence;
+        if (s.handed)
+        {
+            stamped->takeParameters(p, stamp);
+            full->setParameters(p);
+        }
+        EXPECT_EQ(std::memcmp(&stamped->getParameters(), &full->getParameters(), sizeof(SynthVoiceParameters)), 0);
+        const auto a = test::render(*stamped, 128);
+        const auto b = test::render(*full, 128);
+        EXPECT_EQ(test::firstDifference(a.left, a.right, b.left, b.right), -1);
+        ++step;
     }
 }
