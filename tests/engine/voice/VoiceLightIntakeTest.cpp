@@ -95,6 +95,12 @@ const Sound sounds[] = {
           p.filterPair12.manualReferenceHz[1] = 800.0f;
       },
       true },
+    { "state-variable circuit filter 1, Palisade circuit filter 2", [](SynthVoiceParameters& p) {
+          p.filterPair12.model = FilterModel::stateVariable;
+          p.filterPair12.modelB = FilterModel::palisade;
+          p.filterPair12.routing = 1;
+      },
+      true },
     { "route to an additional destination (full path)", [](SynthVoiceParameters& p) {
           route(p, 0, ModSource::lfo1, additionalModFirstCode + additionalModParameterIndex("fineCents"), 0.3f);
       },
