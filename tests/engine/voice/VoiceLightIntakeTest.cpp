@@ -15,6 +15,7 @@
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <memory>
 #include <tuple>
 
 namespace
@@ -190,6 +191,31 @@ Played play(const Sound& sound, QualityMode quality, Intake intake)
     run.lightIntakes = voice->getControlBlockCounts().lightIntakes;
     return run;
 }
+
+// Two voices at eco quality on the same record, playing the same note: one
+// takes the records under test, the other every record in full.
+struct VoicePair
+{
+    std::unique_ptr<Voice> taking, full;
+};
+
+VoicePair playingPair(SynthVoiceParameters& p, int note)
+{
+    p.qualityMode = static_cast<std::int32_t>(QualityMode::eco);
+    VoicePair v { test::makeVoice(48000.0, QualityMode::eco, p), test::makeVoice(48000.0, QualityMode::eco, p) };
+    v.taking->noteOn(note, 0.8f, 1, 1, -1.0, 0.0f, false, nullptr);
+    v.full->noteOn(note, 0.8f, 1, 1, -1.0, 0.0f, false, nullptr);
+    return v;
+}
+
+// The same copy of the record, and the same samples over the next 128.
+void expectSameVoices(const VoicePair& v)
+{
+    EXPECT_EQ(std::memcmp(&v.taking->getParameters(), &v.full->getParameters(), sizeof(SynthVoiceParameters)), 0);
+    const auto a = test::render(*v.taking, 128);
+    const auto b = test::render(*v.full, 128);
+    EXPECT_EQ(test::firstDifference(a.left, a.right, b.left, b.right), -1);
+}
 } // namespace
 
 TEST(VoiceLightIntake, LeavesTheVoiceAsTheFullIntake)
@@ -249,25 +275,19 @@ TEST(VoiceLightIntake, OutOfRangeAndSameRecordsEndAsTheFullIntake)
     // Light fields out of range or not finite are clamped as the full intake
     // clamps them; the same record handed over again changes nothing.
     SynthVoiceParameters p;
-    p.qualityMode = static_cast<std::int32_t>(QualityMode::eco);
-    auto light = test::makeVoice(48000.0, QualityMode::eco, p);
-    auto full = test::makeVoice(48000.0, QualityMode::eco, p);
-    light->noteOn(60, 0.8f, 1, 1, -1.0, 0.0f, false, nullptr);
-    full->noteOn(60, 0.8f, 1, 1, -1.0, 0.0f, false, nullptr);
+    const VoicePair voices = playingPair(p, 60);
     const float cutoffs[] = { 25000.0f, std::numeric_limits<float>::quiet_NaN(), -5.0f, 800.0f, 800.0f };
     const float levels[] = { 3.0f, -1.0f, std::numeric_limits<float>::infinity(), 0.7f, 0.7f };
     for (std::size_t k = 0; k < std::size(cutoffs); ++k)
     {
         p.filterPair12.cutoffHz = cutoffs[k];
         p.oscillatorGain = levels[k];
-        light->takeParameters(p);
-        full->setParameters(p);
-        EXPECT_EQ(std::memcmp(&light->getParameters(), &full->getParameters(), sizeof(SynthVoiceParameters)), 0) << k;
-        const auto a = test::render(*light, 128);
-        const auto b = test::render(*full, 128);
-        EXPECT_EQ(test::firstDifference(a.left, a.right, b.left, b.right), -1) << k;
+        SCOPED_TRACE(k);
+        voices.taking->takeParameters(p);
+        voices.full->setParameters(p);
+        expectSameVoices(voices);
     }
-    EXPECT_EQ(light->getControlBlockCounts().lightIntakes, 4u); // the last record is the one held
+    EXPECT_EQ(voices.taking->getControlBlockCounts().lightIntakes, 4u); // the last record is the one held
 }
 
 TEST(VoiceLightIntake, TheSameRecordAgainChangesNothingOnEitherPath)
@@ -314,11 +334,7 @@ TEST(VoiceLightIntake, StampsSpareTheComparisonOnlyForTheNextRecordInTheSequence
                             { "after the gap", true, false }, { "next", true, false }, { "own record", true, true },
                             { "after the own record", true, false } };
     SynthVoiceParameters p;
-    p.qualityMode = static_cast<std::int32_t>(QualityMode::eco);
-    auto stamped = test::makeVoice(48000.0, QualityMode::eco, p);
-    auto full = test::makeVoice(48000.0, QualityMode::eco, p);
-    stamped->noteOn(57, 0.8f, 1, 1, -1.0, 0.0f, false, nullptr);
-    full->noteOn(57, 0.8f, 1, 1, -1.0, 0.0f, false, nullptr);
+    const VoicePair voices = playingPair(p, 57);
     SynthVoiceParameters previous = p;
     std::uint64_t sequence = 0;
     int step = 0;
@@ -332,8 +348,8 @@ TEST(VoiceLightIntake, StampsSpareTheComparisonOnlyForTheNextRecordInTheSequence
         {
             SynthVoiceParameters own = p;
             own.filterPair12.keyTracking = 0.7f;
-            stamped->setParameters(own);
-            full->setParameters(own);
+            voices.taking->setParameters(own);
+            voices.full->setParameters(own);
         }
         VoiceRecordStamp stamp;
         stamp.restAsPrevious = sequence != 0 && Voice::adoptLightFields(previous, p);
@@ -341,13 +357,10 @@ TEST(VoiceLightIntake, StampsSpareTheComparisonOnlyForTheNextRecordInTheSequence
         stamp.sequence = ++sequence;
         if (s.handed)
         {
-            stamped->takeParameters(p, stamp);
-            full->setParameters(p);
+            voices.taking->takeParameters(p, stamp);
+            voices.full->setParameters(p);
         }
-        EXPECT_EQ(std::memcmp(&stamped->getParameters(), &full->getParameters(), sizeof(SynthVoiceParameters)), 0);
-        const auto a = test::render(*stamped, 128);
-        const auto b = test::render(*full, 128);
-        EXPECT_EQ(test::firstDifference(a.left, a.right, b.left, b.right), -1);
+        expectSameVoices(voices);
         ++step;
     }
 }
