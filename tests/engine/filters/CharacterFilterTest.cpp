@@ -508,15 +508,14 @@ TEST(CharacterFilterComb, DelayFollowsACutoffSetUnderAnotherModel)
     // samples as a filter that was a comb when the cutoff came.
     for (const FilterMode mode : { FilterMode::lowPass, FilterMode::combPositive })
     {
-        const FilterModel model = FilterModel::comb;
         CharacterFilter switched;
         switched.prepare(fs, fs);
         switched.setModel(FilterModel::clean);
         switched.setMode(mode);
         switched.setSlope24(false);
         switched.setCutoffAndResonance(480.0f, 0.3f);
-        switched.setModel(model);
-        auto direct = makeFilter(model, mode, 480.0f, 0.3f);
+        switched.setModel(FilterModel::comb);
+        auto direct = makeFilter(FilterModel::comb, mode, 480.0f, 0.3f);
         int first = -1;
         for (int i = 0; i < 3000; ++i)
         {
