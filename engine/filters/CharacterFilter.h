@@ -84,6 +84,27 @@
 
 namespace tembra
 {
+// What the clean route's block run reads of a filter's tuning: both
+// sections' coefficients and the resonance contour's gain.
+struct CleanTuning
+{
+    StateVariableFilter::StepCoefficients main, second;
+    float contourGain;
+};
+
+// Tunings a clean-route block run switches between: segment s holds up to
+// sample ends[s] of the run (the last one to its end) with tunings[s * stride].
+// The control blocks of a stretch retune ahead of the run that spans them.
+struct CleanTuningRun
+{
+    const CleanTuning* tunings = nullptr;
+    std::ptrdiff_t stride = 1;
+    const int* ends = nullptr;
+    int segments = 0;
+    int done = 0;    // samples of the run processed
+    int loaded = -1; // the segment whose tuning the filter holds
+};
+
 class CharacterFilter
 {
 public:
@@ -110,6 +131,31 @@ public:
     // (the other channel's filter, set up alike and tuned first) lends the
     // clean pair's coefficients where it already holds the same tuning.
     void setCutoffAndResonance(float cutoff, float newResonance, const CharacterFilter* twin = nullptr) noexcept;
+
+    // [audio] The tuning the clean route's block run reads, and a kept one
+    // taken back (a retune to the same cutoff and resonance gives the same).
+    CleanTuning cleanTuning() const noexcept
+    {
+        return { svfMain.stepCoefficients(), svfSecond.stepCoefficients(), contourGain };
+    }
+    void useCleanTuning(const CleanTuning& t) noexcept
+    {
+        svfMain.useStepCoefficients(t.main);
+        svfSecond.useStepCoefficients(t.second);
+        contourGain = t.contourGain;
+    }
+    // [audio] A pair's block runs take the clean route's block runner from
+    // the first sample (both settled on it, or both on its settled bypass):
+    // they then follow a run of tunings handed to followTunings. A retune of
+    // a plain clean filter moves nothing else that those runs read.
+    static bool pairRunsCleanBlocks(const CharacterFilter& left, const CharacterFilter& right) noexcept
+    {
+        return (left.settledClean && right.settledClean) || (left.settledCleanBypass() && right.settledCleanBypass());
+    }
+    // [audio] The tunings the next clean-route block runs switch between
+    // (null: the filter's own); both filters of a pair take runs with the
+    // same ends. The per-sample steps do not read it.
+    void followTunings(CleanTuningRun* run) noexcept { tuningRun = run; }
 
     void setPhaseFeedback(float value) noexcept;
     void setPhaseNetwork(bool enabled, int delaySamples) noexcept;
@@ -443,6 +489,7 @@ private:
     float contourGain = 1.0f;
     float driveCache = -1.0f;
     float driveRoot = 1.0f;
+    CleanTuningRun* tuningRun = nullptr; // see followTunings
     StateVariableFilter svfMain;
     StateVariableFilter svfSecond;
 

@@ -71,6 +71,22 @@ template <FilterMode Mode>
 class StateVariableFilter
 {
 public:
+    // The coefficients a retune writes and a step reads (the cutoff and Q
+    // they were set from aside).
+    struct StepCoefficients
+    {
+        float a1, a2, a3, k;
+    };
+    // Coefficient switches inside one run: from sample at[i] of the run on
+    // (ascending, within the run) the steps take coefficients[i]; the filter
+    // keeps the last ones it took.
+    struct StepSwitches
+    {
+        const int* at;
+        const StepCoefficients* coefficients;
+        int count;
+    };
+
     // [any] Clears the cache and both integrators; mode and coefficients stay.
     void prepare(double newSampleRate) noexcept;
 
@@ -174,10 +190,10 @@ public:
     // writes the flushed inputs j..j + 3 into input and feed.tail(input, j,
     // count) the last count (1..3) of them, ahead of the steps that read them
     // (definition in StateVariableFilterRuns.h). The output must not overlap
-    // the input.
+    // the input. With switches the coefficients change inside the run.
     template <typename Feed>
     static void processFedBlock(StateVariableFilter& filter, Feed&& feed, float* input, float* output, int n,
-                                float* copy = nullptr) noexcept;
+                                float* copy = nullptr, const StepSwitches* switches = nullptr) noexcept;
 
     // [audio] processFlushedPair on inputs made as it goes, as processFedBlock
     // (feed(inputLeft, inputRight, j), feed.tail(inputLeft, inputRight, j,
@@ -210,6 +226,16 @@ public:
         k = other.k;
         return true;
     }
+    // [audio] What a step reads of the settings (see StepCoefficients); a
+    // block run may switch to a kept set and back.
+    StepCoefficients stepCoefficients() const noexcept { return { a1, a2, a3, k }; }
+    void useStepCoefficients(const StepCoefficients& c) noexcept
+    {
+        a1 = c.a1;
+        a2 = c.a2;
+        a3 = c.a3;
+        k = c.k;
+    }
     // [audio] The integrator states of `other` (after both stepped alike).
     void takeStateOf(const StateVariableFilter& other) noexcept
     {
@@ -237,9 +263,9 @@ private:
                          float* copy) noexcept;
     template <FilterMode Mode, bool Copy>
     static void runOne(StateVariableFilter& filter, const float* input, float* output, float* copy, int n) noexcept;
-    template <FilterMode Mode, bool Copy, typename Feed>
-    static void runFed(StateVariableFilter& filter, Feed& feed, float* input, float* output, float* copy,
-                       int n) noexcept;
+    template <FilterMode Mode, bool Copy, bool Switched, typename Feed>
+    static void runFed(StateVariableFilter& filter, Feed& feed, float* input, float* output, float* copy, int n,
+                       const StepSwitches* switches) noexcept;
     template <FilterMode Mode, typename Feed>
     static void runPairFed(StateVariableFilter& left, StateVariableFilter& right, Feed& feed, float* inputLeft,
                            float* inputRight, float* outLeft, float* outRight, int n) noexcept;

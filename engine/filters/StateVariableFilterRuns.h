@@ -120,13 +120,30 @@ template <typename Run>
 }
 } // namespace svfRuns
 
-// runOne on inputs made by feed (see processFedBlock).
-template <FilterMode Mode, bool Copy, typename Feed>
+// runOne on inputs made by feed (see processFedBlock); Switched runs take
+// the coefficient switches at their samples.
+template <FilterMode Mode, bool Copy, bool Switched, typename Feed>
 TEMBRA_SCALAR_RECURRENCE void StateVariableFilter::runFed(StateVariableFilter& filter, Feed& feed, float* input,
-                                                          float* output, float* copy, int n) noexcept
+                                                          float* output, float* copy, int n,
+                                                          const StepSwitches* switches) noexcept
 {
     using svfRuns::stretch;
-    const float a1 = filter.a1, a2 = filter.a2, a3 = filter.a3, k = filter.k;
+    float a1 = filter.a1, a2 = filter.a2, a3 = filter.a3, k = filter.k;
+    int next = 0;                                                        // the next switch
+    int nextAt = Switched && switches->count > 0 ? switches->at[0] : n; // and its sample
+    auto switchAt = [&](int j) __attribute__((always_inline)) {
+        if constexpr (Switched)
+            if (j == nextAt)
+            {
+                const StepCoefficients& c = switches->coefficients[next];
+                a1 = c.a1;
+                a2 = c.a2;
+                a3 = c.a3;
+                k = c.k;
+                ++next;
+                nextAt = next < switches->count ? switches->at[next] : n;
+            }
+    };
     float ic1 = filter.ic1eq, ic2 = filter.ic2eq;
     float s1[stretch], s2[stretch];
     svfRuns::feedGroup(feed, 0, n, input);
@@ -136,7 +153,11 @@ TEMBRA_SCALAR_RECURRENCE void StateVariableFilter::runFed(StateVariableFilter& f
         const float* x = input + start;
         float* y = output + start;
         float c1 = ic1, c2 = ic2;
+        // Where a flushed run of this stretch starts from.
+        const StepCoefficients first { a1, a2, a3, k };
+        const int firstNext = next, firstNextAt = nextAt;
         auto step = [&](int i) __attribute__((always_inline)) {
+            switchAt(start + i);
             float band, low;
             svfKernel::step<svfKernel::RawStates>(a1, a2, a3, x[i], c1, c2, band, low);
             s1[i] = c1;
@@ -164,28 +185,64 @@ TEMBRA_SCALAR_RECURRENCE void StateVariableFilter::runFed(StateVariableFilter& f
             ic2 = c2;
             continue;
         }
-        svfRuns::flushedSteps<Mode, Copy>(a1, a2, a3, k, x, y, Copy ? copy + start : nullptr, m, ic1, ic2);
+        if constexpr (Switched)
+        {
+            a1 = first.a1;
+            a2 = first.a2;
+            a3 = first.a3;
+            k = first.k;
+            next = firstNext;
+            nextAt = firstNextAt;
+            for (int j = 0; j < m; ++j)
+            {
+                switchAt(start + j);
+                svfRuns::flushedSteps<Mode, Copy>(a1, a2, a3, k, x + j, y + j, Copy ? copy + start + j : nullptr, 1,
+                                                  ic1, ic2);
+            }
+        }
+        else
+            svfRuns::flushedSteps<Mode, Copy>(a1, a2, a3, k, x, y, Copy ? copy + start : nullptr, m, ic1, ic2);
     }
     filter.ic1eq = ic1;
     filter.ic2eq = ic2;
+    if constexpr (Switched)
+        filter.useStepCoefficients({ a1, a2, a3, k });
 }
 
 template <typename Feed>
 void StateVariableFilter::processFedBlock(StateVariableFilter& filter, Feed&& feed, float* input, float* output,
-                                          int n, float* copy) noexcept
+                                          int n, float* copy, const StepSwitches* switches) noexcept
 {
+    const bool switched = switches != nullptr && switches->count > 0;
     const bool unrolled = svfRuns::withUnrolledMode(filter.mode, [&](auto mode) {
-        if (copy != nullptr)
-            runFed<decltype(mode)::value, true, Feed>(filter, feed, input, output, copy, n);
+        constexpr FilterMode Mode = decltype(mode)::value;
+        if (switched)
+        {
+            if (copy != nullptr)
+                runFed<Mode, true, true, Feed>(filter, feed, input, output, copy, n, switches);
+            else
+                runFed<Mode, false, true, Feed>(filter, feed, input, output, copy, n, switches);
+        }
+        else if (copy != nullptr)
+            runFed<Mode, true, false, Feed>(filter, feed, input, output, copy, n, nullptr);
         else
-            runFed<decltype(mode)::value, false, Feed>(filter, feed, input, output, copy, n);
+            runFed<Mode, false, false, Feed>(filter, feed, input, output, copy, n, nullptr);
     });
     if (unrolled)
         return;
-    // The other modes step sample by sample: the inputs first.
+    // The other modes step sample by sample: the inputs first, then the
+    // runs between the switches.
     for (int j = 0; j < n; j += 4)
         svfRuns::feedGroup(feed, j, n, input);
-    processFlushedBlock(filter, input, output, n, copy);
+    int from = 0;
+    for (int i = 0; switched && i < switches->count; ++i)
+    {
+        const int to = switches->at[i];
+        processFlushedBlock(filter, input + from, output + from, to - from, copy != nullptr ? copy + from : nullptr);
+        filter.useStepCoefficients(switches->coefficients[i]);
+        from = to;
+    }
+    processFlushedBlock(filter, input + from, output + from, n - from, copy != nullptr ? copy + from : nullptr);
 }
 
 // runPair on inputs made by feed (see processFedPair).

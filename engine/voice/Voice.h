@@ -377,10 +377,12 @@ public:
         std::uint64_t filterRetunes = 0;
         std::uint64_t leanSamples = 0;
         std::uint64_t lightIntakes = 0;
+        std::uint64_t filterSamplesAcrossRetunes = 0; // filter runs that took kept tunings
     };
     ControlBlockCounts getControlBlockCounts() const noexcept
     {
-        return { controlBlocksSkipped, filterControlBlocks, filterRetunes, leanStretchSamples, lightIntakes };
+        return { controlBlocksSkipped, filterControlBlocks, filterRetunes, leanStretchSamples, lightIntakes,
+                 filterSamplesAcrossRetunes };
     }
     // [audio] Oscillator k's round-robin and choke choice of this note, or null when it has none.
     const SampleSequenceSelection* getSampleSequenceSelection(std::size_t k) const noexcept
@@ -861,6 +863,7 @@ private:
     bool controlSkipDisabled = false;   // every control block runs every step (reference for tests)
     std::uint64_t controlBlocksSkipped = 0;
     std::uint64_t leanStretchSamples = 0;
+    std::uint64_t filterSamplesAcrossRetunes = 0;
     std::uint64_t lightIntakes = 0;
     // The sequence number of the handed record whose fields outside the light
     // ones the copy holds (0: none known; setParameters() clears it).

@@ -1068,11 +1068,47 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
                                    input(sumDirectLeft), input(sumDirectRight) },
                                  to - from, filteredLeft.data() + at, filteredRight.data() + at);
     };
+    // The router's run of the stretch takes the clean route's block runs from
+    // the first sample in every pair it runs: serial pairs always run; a
+    // parallel pair is passed over while it rests silent, else runs in one
+    // block run when no sample of its inputs is quiet (or sample by sample).
+    auto filterPairsRunCleanBlocks = [&] {
+        const bool clean1 = CharacterFilter::pairRunsCleanBlocks(filter1Left, filter1Right);
+        const bool clean2 = CharacterFilter::pairRunsCleanBlocks(filter2Left, filter2Right);
+        const int mode = std::clamp(parameters.filterPair12.routing, 0, 3);
+        if (mode == 1 || mode == 2)
+            return clean1 && clean2;
+        auto parallelPair = [&](std::size_t index, bool clean, Sum sumL, Sum sumR) {
+            const float* inL = reached[sumL] ? sums[sumL].data() : silence.data();
+            const float* inR = reached[sumR] ? sums[sumR].data() : silence.data();
+            std::int32_t quiet = 0;
+            std::uint32_t any = 0u;
+            for (int j = 0; j < count; ++j)
+            {
+                const std::uint32_t magnitudes =
+                    (std::bit_cast<std::uint32_t>(inL[j]) | std::bit_cast<std::uint32_t>(inR[j])) & 0x7fffffffu;
+                quiet += static_cast<std::int32_t>(magnitudes == 0u);
+                any |= magnitudes;
+            }
+            if (any == 0u && filterSilentSamples[index] >= filterSilenceHold)
+                return true;
+            return clean && quiet == 0;
+        };
+        return parallelPair(0, clean1, sumFilter1Left, sumFilter1Right)
+               && parallelPair(1, clean2, sumFilter2Left, sumFilter2Right);
+    };
     // With the sources rendered ahead, a filter run may go on across the
     // control blocks that leave the filters and the router's settings as they
     // are (nothing glides; the router reads its frame fields at a run's start).
     bool filtersAhead = false;
     int filterFrom = 0; // the first sample the filters have not run yet
+    // Control blocks that can only retune the filters while both filters
+    // run the clean route's block runs throughout: the control blocks run
+    // first, each keeping the tunings the filters held up to it, and the
+    // filters then run once across the stretch, taking each kept tuning up
+    // to its control block's sample. A retune of such a filter writes only
+    // what the tunings hold, and a control block reads nothing a run writes.
+    bool filtersBehind = false;
     auto routerFieldsSame = [](const VoiceModulationFrame& a, const VoiceModulationFrame& b) {
         const float x[] = { a.filter1Drive, a.filter2Drive, a.filter1Mix, a.filter2Mix, a.filterStereoSpread, a.filterBalance };
         const float y[] = { b.filter1Drive, b.filter2Drive, b.filter1Mix, b.filter2Mix, b.filterStereoSpread, b.filterBalance };
@@ -1081,7 +1117,7 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
     auto renderRun = [&](int from, int to) {
         if (!sourcesOnce && !sourcesAhead)
             sourceRun(from, to);
-        if (!filtersAhead)
+        if (!filtersAhead && !filtersBehind)
             filterRun(from, to);
     };
 
@@ -1234,6 +1270,38 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
         };
         sourcesAhead = sourcesAhead && ahead;
         filtersAhead = sourcesAhead && smootherCountdown <= 0;
+        // Each control block met ends a segment of kept tunings (filters 1
+        // left, 1 right, 2 left, 2 right); the last one's are the filters' own.
+        constexpr int maxTuningSegments = maxStretch / 8 + 1; // control blocks come every 8 host samples
+        std::array<CleanTuning, 4 * maxTuningSegments> tunings;
+        std::array<int, maxTuningSegments> tuningEnds;
+        int tuningSegments = 0;
+        const std::array<CharacterFilter*, 4> pairFilters { &filter1Left, &filter1Right, &filter2Left, &filter2Right };
+        filtersBehind = sourcesOnce && (count - 1) / std::max(tuningInterval, 1) + 2 <= maxTuningSegments
+                        && filterPairsRunCleanBlocks();
+        auto keepTunings = [&](int end) {
+            for (std::size_t f = 0; f < 4; ++f)
+                tunings[4 * static_cast<std::size_t>(tuningSegments) + f] = pairFilters[f]->cleanTuning();
+            tuningEnds[static_cast<std::size_t>(tuningSegments++)] = end;
+        };
+        auto runFiltersBehind = [&] {
+            keepTunings(count);
+            std::array<CleanTuningRun, 4> runs;
+            for (std::size_t f = 0; f < 4; ++f)
+            {
+                runs[f] = { &tunings[f], 4, tuningEnds.data(), tuningSegments, 0, -1 };
+                pairFilters[f]->followTunings(&runs[f]);
+            }
+            filterRun(0, count);
+            const auto last = 4 * static_cast<std::size_t>(tuningSegments - 1);
+            for (std::size_t f = 0; f < 4; ++f)
+            {
+                pairFilters[f]->followTunings(nullptr);
+                pairFilters[f]->useCleanTuning(tunings[last + f]);
+            }
+            if (tuningSegments > 1)
+                filterSamplesAcrossRetunes += static_cast<std::uint64_t>(count);
+        };
         if (ahead)
         {
             evaluateThrough(count - 1);
@@ -1263,6 +1331,8 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
             {
                 if (filtersAhead)
                     filterRun(filterFrom, count);
+                if (filtersBehind)
+                    runFiltersBehind();
                 break;
             }
             glideTo(stop);
@@ -1312,6 +1382,8 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
             }
             clock = stop;
             controlCountdown = 0;
+            if (filtersBehind)
+                keepTunings(stop);
             runControlBlock();
         }
         glideTo(count - 1);

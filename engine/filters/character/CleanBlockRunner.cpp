@@ -4,12 +4,77 @@
 #include "engine/filters/character/DriveLanes.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
+#include <limits>
+#include <type_traits>
 
 namespace tembra
 {
 using namespace characterDrive;
+
+namespace
+{
+// Loads the tuning of the segment that holds sample `at` of a run of tunings
+// (unless the filter holds it) and returns the samples left in that segment.
+[[gnu::always_inline]] inline int followTuning(CharacterFilter& filter, CleanTuningRun& run, int at) noexcept
+{
+    int s = std::max(run.loaded, 0);
+    while (s + 1 < run.segments && run.ends[s] <= at)
+        ++s;
+    if (s != run.loaded)
+    {
+        filter.useCleanTuning(run.tunings[static_cast<std::ptrdiff_t>(s) * run.stride]);
+        run.loaded = s;
+    }
+    return s + 1 < run.segments ? run.ends[s] - at : std::numeric_limits<int>::max();
+}
+
+// The bits that differ between two tunings, in what lockstep steps read of
+// them (the second section's coefficients and the contour's gain when used).
+std::uint32_t tuningDifference(const CleanTuning& l, const CleanTuning& r, bool second, bool contour) noexcept
+{
+    using Bits = std::array<std::uint32_t, 4>;
+    auto differ = [](const StateVariableFilter::StepCoefficients& a, const StateVariableFilter::StepCoefficients& b) {
+        const Bits x = std::bit_cast<Bits>(a), y = std::bit_cast<Bits>(b);
+        return (x[0] ^ y[0]) | (x[1] ^ y[1]) | (x[2] ^ y[2]) | (x[3] ^ y[3]);
+    };
+    std::uint32_t d = differ(l.main, r.main);
+    if (second)
+        d |= differ(l.second, r.second);
+    if (contour)
+        d |= std::bit_cast<std::uint32_t>(l.contourGain) ^ std::bit_cast<std::uint32_t>(r.contourGain);
+    return d;
+}
+
+// A lockstep stretch [at, at + m) of a run of tunings that meets segment
+// ends may run across them while both sides hold alike tunings in every
+// segment it meets: the switches' samples and coefficients, and each
+// segment's tuning (the loaded one first), are written out. 0 when it may not.
+int switchesAcross(const CleanTuningRun& runL, const CleanTuningRun& runR, int at, int m, bool second, bool contour,
+                   int* switchAt, StateVariableFilter::StepCoefficients* main, const CleanTuning** tunings) noexcept
+{
+    auto tuning = [](const CleanTuningRun& run, int s) -> const CleanTuning& {
+        return run.tunings[static_cast<std::ptrdiff_t>(s) * run.stride];
+    };
+    tunings[0] = &tuning(runL, runL.loaded);
+    int count = 0;
+    for (int s = runL.loaded + 1; s < runL.segments && runL.ends[s - 1] < at + m; ++s)
+    {
+        const CleanTuning& l = tuning(runL, s);
+        if (tuningDifference(l, tuning(runR, s), second, contour) != 0u)
+            return 0;
+        const int sample = runL.ends[s - 1] - at;
+        if (count > 0 && switchAt[count - 1] == sample)
+            --count; // an empty segment: the next one takes over at the same sample
+        switchAt[count] = sample;
+        main[count] = l.main;
+        tunings[++count] = &l;
+    }
+    return count;
+}
+} // namespace
 
 // processPair's clean-route step over a block, stretch by stretch: the drive
 // curve first (independent samples, vectorised; an input equal on both sides
@@ -20,7 +85,10 @@ using namespace characterDrive;
 // otherwise), a group ahead of its steps: the recurrence waits on the latency
 // of each step, and the drive runs in its shadow. Shared: the right
 // output stays unwritten while both sides run in lockstep (true returned
-// when it stayed so throughout).
+// when it stayed so throughout). Filters that follow runs of tunings take
+// each segment's tuning at its start: a stretch stops at a segment's end
+// unless both sides run it in lockstep on the fed run, which switches the
+// coefficients there.
 template <bool Mixed, bool Shared>
 bool CharacterFilter::runCleanBlock(CharacterFilter& left, CharacterFilter& right, const float* inputLeft,
                                     const float* inputRight, float* outLeft, float* outRight, int n, float drive,
@@ -41,118 +109,188 @@ bool CharacterFilter::runCleanBlock(CharacterFilter& left, CharacterFilter& righ
     float dL[stretch], dR[stretch], tL[stretch], tR[stretch], wL[stretch], wR[stretch];
     float lastL = 0.0f, lastR = 0.0f;
     bool rightUnwritten = Shared;
-    for (int start = 0; start < n; start += stretch)
-    {
-        const int m = std::min(stretch, n - start);
-        const float* xL = inputLeft + start;
-        const float* xR = inputRight + start;
-        float* yL = outLeft + start;
-        float* yR = outRight + start;
-        std::uint32_t differ = 0;
-        for (int j = 0; j < m; ++j)
-            differ |= std::bit_cast<std::uint32_t>(xL[j]) ^ std::bit_cast<std::uint32_t>(xR[j]);
-        const bool sameInput = differ == 0;
-        // Unmixed, the sections write the outputs themselves (reading back a
-        // run right after its scalar stores would stall).
-        float* outL = Mixed ? wL : yL;
-        float* outR = Mixed ? wR : yR;
-        if (sameInput && left.cleanStepsLike(right))
+    // A run of tunings: the stretches stop where a segment ends.
+    CleanTuningRun* const runL = left.tuningRun;
+    CleanTuningRun* const runR = right.tuningRun;
+    const bool scheduled = runL != nullptr && runR != nullptr && runL->segments > 0 && runR->segments > 0;
+    // A lockstep stretch on the fed run goes on across segment ends, the
+    // sections switching coefficients where they meet them; others stop there.
+    std::array<int, stretch> switchAt;
+    std::array<StateVariableFilter::StepCoefficients, stretch> switchMain;
+    std::array<const CleanTuning*, stretch + 1> segmentTunings;
+    // The stretches, with a run of tunings or without one (each its own loop).
+    auto stretches = [&](auto scheduledRun) __attribute__((always_inline)) {
+        constexpr bool Scheduled = decltype(scheduledRun)::value;
+        int m = 0;
+        for (int start = 0; start < n; start += m)
         {
-            // Lockstep: the right channel's step is the left one's.
-            float* copy = !Mixed && !left.resonanceCurve && !rightUnwritten ? yR : nullptr;
-            float* first = left.secondSection ? tL : outL;
-            float* firstCopy = left.secondSection ? nullptr : copy;
-            if (style == DriveStyle::tanh && m >= 16) // (a short run gains too little for the set-up)
+            m = std::min(stretch, n - start);
+            const float* xL = inputLeft + start;
+            const float* xR = inputRight + start;
+            std::uint32_t differ = 0;
+            for (int j = 0; j < m; ++j)
+                differ |= std::bit_cast<std::uint32_t>(xL[j]) ^ std::bit_cast<std::uint32_t>(xR[j]);
+            // (Over a stretch cut short below: equal inputs may be taken for
+            // unequal ones, and the pair then steps as lockstep would.)
+            const bool sameInput = differ == 0;
+            int switches = 0;
+            const int at = Scheduled ? runL->done + start : 0;
+            if constexpr (Scheduled)
             {
+                const int segment = std::min(followTuning(left, *runL, at), followTuning(right, *runR, at));
+                if (segment < m)
+                {
+                    if (sameInput && style == DriveStyle::tanh && m >= 16 && left.cleanStepsLike(right))
+                        switches = switchesAcross(*runL, *runR, at, m, left.secondSection, left.resonanceCurve,
+                                                  switchAt.data(), switchMain.data(), segmentTunings.data());
+                    if (switches == 0)
+                        m = segment;
+                }
+            }
+            // The segments of a stretch that runs across their ends: f(from, to, tuning) for each.
+            auto forEachSegment = [&](auto&& f) {
+                for (int i = 0, from = 0; i <= switches; ++i)
+                {
+                    const int to = i < switches ? switchAt[static_cast<std::size_t>(i)] : m;
+                    f(from, to, *segmentTunings[static_cast<std::size_t>(i)]);
+                    from = to;
+                }
+            };
+            float* yL = outLeft + start;
+            float* yR = outRight + start;
+            // Unmixed, the sections write the outputs themselves (reading back a
+            // run right after its scalar stores would stall).
+            float* outL = Mixed ? wL : yL;
+            float* outR = Mixed ? wR : yR;
+            if (sameInput && left.cleanStepsLike(right))
+            {
+                // Lockstep: the right channel's step is the left one's.
+                float* copy = !Mixed && !left.resonanceCurve && !rightUnwritten ? yR : nullptr;
+                float* first = left.secondSection ? tL : outL;
+                float* firstCopy = left.secondSection ? nullptr : copy;
+                if (style == DriveStyle::tanh && m >= 16) // (a short run gains too little for the set-up)
+                {
+                    const StateVariableFilter::StepSwitches mainSwitches { switchAt.data(), switchMain.data(), switches };
+                    withDivide(root, [&](auto divide) {
+                        StateVariableFilter::processFedBlock(left.svfMain,
+                                                             TanhFeed<decltype(divide)::value> { xL, g, root }, dL, first,
+                                                             m, firstCopy, switches > 0 ? &mainSwitches : nullptr);
+                    });
+                }
+                else
+                {
+                    driveBlock(xL, dL, m, g, root, style);
+                    StateVariableFilter::processFlushedBlock(left.svfMain, dL, first, m, firstCopy);
+                }
+                if (left.secondSection)
+                {
+                    if (switches == 0)
+                        StateVariableFilter::processFlushedBlock(left.svfSecond, tL, outL, m, copy);
+                    else
+                        forEachSegment([&](int from, int to, const CleanTuning& t) {
+                            left.svfSecond.useStepCoefficients(t.second);
+                            StateVariableFilter::processFlushedBlock(left.svfSecond, tL + from, outL + from, to - from,
+                                                                     copy != nullptr ? copy + from : nullptr);
+                        });
+                    right.svfSecond.takeStateOf(left.svfSecond);
+                }
+                right.svfMain.takeStateOf(left.svfMain);
+                if (left.resonanceCurve)
+                {
+                    if (switches == 0)
+                        for (int j = 0; j < m; ++j)
+                            outL[j] = left.contourOutput(outL[j]);
+                    else
+                        forEachSegment([&](int from, int to, const CleanTuning& t) {
+                            left.contourGain = t.contourGain;
+                            for (int j = from; j < to; ++j)
+                                outL[j] = left.contourOutput(outL[j]);
+                        });
+                    if (!Mixed && !rightUnwritten)
+                        std::memcpy(yR, yL, static_cast<size_t>(m) * sizeof(float));
+                }
+                if (switches > 0)
+                {
+                    // Both sides hold the tuning of the stretch's last segment.
+                    followTuning(left, *runL, at + m - 1);
+                    followTuning(right, *runR, at + m - 1);
+                }
+                // Equal inputs and outputs: the right channel's values are the left one's.
+                if (Mixed)
+                    for (int j = 0; j < m; ++j)
+                    {
+                        const float y = dryWet(xL[j], wL[j], mix);
+                        yL[j] = y;
+                        yR[j] = y;
+                    }
+                lastL = lastR = outL[m - 1];
+                continue;
+            }
+            if (Shared && rightUnwritten)
+            {
+                // The sides part: the right output so far is the left one.
+                std::memcpy(outRight, outLeft, static_cast<size_t>(start) * sizeof(float));
+                rightUnwritten = false;
+            }
+            const bool bothSecond = left.secondSection && right.secondSection;
+            if (style == DriveStyle::tanh && m >= 16)
+            {
+                // The drive inside the sections' run, as in lockstep.
                 withDivide(root, [&](auto divide) {
-                    StateVariableFilter::processFedBlock(
-                        left.svfMain, TanhFeed<decltype(divide)::value> { xL, g, root }, dL, first, m, firstCopy);
+                    constexpr bool Divide = decltype(divide)::value;
+                    StateVariableFilter::processFedPair(
+                        left.svfMain, right.svfMain, PairTanhFeed<Divide> { { xL, g, root }, { xR, g, root }, sameInput },
+                        dL, dR, bothSecond ? tL : outL, bothSecond ? tR : outR, m);
                 });
             }
             else
             {
                 driveBlock(xL, dL, m, g, root, style);
-                StateVariableFilter::processFlushedBlock(left.svfMain, dL, first, m, firstCopy);
+                if (sameInput)
+                    std::memcpy(dR, dL, static_cast<size_t>(m) * sizeof(float));
+                else
+                    driveBlock(xR, dR, m, g, root, style);
+                StateVariableFilter::processFlushedPair(left.svfMain, right.svfMain, dL, dR, bothSecond ? tL : outL,
+                                                        bothSecond ? tR : outR, m);
             }
-            if (left.secondSection)
+            if (bothSecond)
             {
-                StateVariableFilter::processFlushedBlock(left.svfSecond, tL, outL, m, copy);
-                right.svfSecond.takeStateOf(left.svfSecond);
+                StateVariableFilter::processFlushedPair(left.svfSecond, right.svfSecond, tL, tR, outL, outR, m);
             }
-            right.svfMain.takeStateOf(left.svfMain);
+            else
+            {
+                if (left.secondSection)
+                    for (int j = 0; j < m; ++j)
+                        outL[j] = left.svfSecond.processSample(outL[j]);
+                if (right.secondSection)
+                    for (int j = 0; j < m; ++j)
+                        outR[j] = right.svfSecond.processSample(outR[j]);
+            }
             if (left.resonanceCurve)
-            {
                 for (int j = 0; j < m; ++j)
                     outL[j] = left.contourOutput(outL[j]);
-                if (!Mixed && !rightUnwritten)
-                    std::memcpy(yR, yL, static_cast<size_t>(m) * sizeof(float));
-            }
-            // Equal inputs and outputs: the right channel's values are the left one's.
+            if (right.resonanceCurve)
+                for (int j = 0; j < m; ++j)
+                    outR[j] = right.contourOutput(outR[j]);
             if (Mixed)
+            {
                 for (int j = 0; j < m; ++j)
-                {
-                    const float y = dryWet(xL[j], wL[j], mix);
-                    yL[j] = y;
-                    yR[j] = y;
-                }
-            lastL = lastR = outL[m - 1];
-            continue;
-        }
-        if (Shared && rightUnwritten)
-        {
-            // The sides part: the right output so far is the left one.
-            std::memcpy(outRight, outLeft, static_cast<size_t>(start) * sizeof(float));
-            rightUnwritten = false;
-        }
-        const bool bothSecond = left.secondSection && right.secondSection;
-        if (style == DriveStyle::tanh && m >= 16)
-        {
-            // The drive inside the sections' run, as in lockstep.
-            withDivide(root, [&](auto divide) {
-                constexpr bool Divide = decltype(divide)::value;
-                StateVariableFilter::processFedPair(
-                    left.svfMain, right.svfMain, PairTanhFeed<Divide> { { xL, g, root }, { xR, g, root }, sameInput },
-                    dL, dR, bothSecond ? tL : outL, bothSecond ? tR : outR, m);
-            });
-        }
-        else
-        {
-            driveBlock(xL, dL, m, g, root, style);
-            if (sameInput)
-                std::memcpy(dR, dL, static_cast<size_t>(m) * sizeof(float));
-            else
-                driveBlock(xR, dR, m, g, root, style);
-            StateVariableFilter::processFlushedPair(left.svfMain, right.svfMain, dL, dR, bothSecond ? tL : outL,
-                                                    bothSecond ? tR : outR, m);
-        }
-        if (bothSecond)
-        {
-            StateVariableFilter::processFlushedPair(left.svfSecond, right.svfSecond, tL, tR, outL, outR, m);
-        }
-        else
-        {
-            if (left.secondSection)
+                    yL[j] = dryWet(xL[j], wL[j], mix);
                 for (int j = 0; j < m; ++j)
-                    outL[j] = left.svfSecond.processSample(outL[j]);
-            if (right.secondSection)
-                for (int j = 0; j < m; ++j)
-                    outR[j] = right.svfSecond.processSample(outR[j]);
+                    yR[j] = dryWet(xR[j], wR[j], mix);
+            }
+            lastL = outL[m - 1];
+            lastR = outR[m - 1];
         }
-        if (left.resonanceCurve)
-            for (int j = 0; j < m; ++j)
-                outL[j] = left.contourOutput(outL[j]);
-        if (right.resonanceCurve)
-            for (int j = 0; j < m; ++j)
-                outR[j] = right.contourOutput(outR[j]);
-        if (Mixed)
-        {
-            for (int j = 0; j < m; ++j)
-                yL[j] = dryWet(xL[j], wL[j], mix);
-            for (int j = 0; j < m; ++j)
-                yR[j] = dryWet(xR[j], wR[j], mix);
-        }
-        lastL = outL[m - 1];
-        lastR = outR[m - 1];
+    };
+    if (scheduled)
+        stretches(std::true_type {});
+    else
+        stretches(std::false_type {});
+    if (scheduled)
+    {
+        runL->done += n;
+        runR->done += n;
     }
     if (n > 0)
     {

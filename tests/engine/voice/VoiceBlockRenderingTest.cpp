@@ -832,26 +832,13 @@ TEST(VoiceBlockRendering, AutomatedSettingsEqualHostSampleRendering)
                     automation.setUp(p);
                     auto voice = test::makeVoice(48000.0, quality, p);
                     voice->noteOn(57, 0.8f, 1, 1, -1.0, 0.0f, false, nullptr);
-                    std::vector<float> left(samples), right(samples);
                     int step = 0;
-                    for (int i = 0; i < samples;)
-                    {
-                        if (i % 256 == 0)
-                        {
-                            automation.apply(p, step++);
-                            p.qualityMode = static_cast<std::int32_t>(quality);
-                            voice->setParameters(p);
-                        }
-                        const int n = size == 0 ? 1 : std::min(size, 256 - i % 256);
-                        if (size == 0)
-                            voice->processSample(left[static_cast<std::size_t>(i)], right[static_cast<std::size_t>(i)], false,
-                                                 false, 0u);
-                        else
-                            voice->renderBlock(left.data() + i, right.data() + i, n);
-                        i += n;
-                    }
+                    auto out = test::renderAutomated(*voice, p, samples, size, [&](SynthVoiceParameters& q) {
+                        automation.apply(q, step++);
+                        q.qualityMode = static_cast<std::int32_t>(quality);
+                    });
                     leanSamples = voice->getControlBlockCounts().leanSamples;
-                    return std::make_pair(left, right);
+                    return std::make_pair(out.left, out.right);
                 };
                 const auto reference = run(0);
                 const auto block = run(blockSize);

@@ -57,6 +57,31 @@ inline Stereo render(Voice& voice, int samples)
     return out;
 }
 
+// A host automating the voice: every 256 samples `edit` changes the record
+// and the voice takes it; rendered in host blocks of up to `blockSize`
+// samples (none crossing a hand-over), or sample by sample when it is 0.
+template <typename Edit>
+inline Stereo renderAutomated(Voice& voice, SynthVoiceParameters& parameters, int samples, int blockSize, Edit&& edit)
+{
+    Stereo out { std::vector<float>(static_cast<std::size_t>(samples)), std::vector<float>(static_cast<std::size_t>(samples)) };
+    for (int i = 0; i < samples;)
+    {
+        if (i % 256 == 0)
+        {
+            edit(parameters);
+            voice.setParameters(parameters);
+        }
+        const auto at = static_cast<std::size_t>(i);
+        const int n = blockSize == 0 ? 1 : std::min(blockSize, 256 - i % 256);
+        if (blockSize == 0)
+            voice.processSample(out.left[at], out.right[at], false, false, 0u);
+        else
+            voice.renderBlock(out.left.data() + at, out.right.data() + at, n);
+        i += n;
+    }
+    return out;
+}
+
 inline double dftMagnitude(const std::vector<float>& x, std::size_t start, std::size_t count, double rate, double hz)
 {
     constexpr double twoPi = 6.283185307179586;
