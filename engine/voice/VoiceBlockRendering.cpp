@@ -1302,6 +1302,20 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
             if (tuningSegments > 1)
                 filterSamplesAcrossRetunes += static_cast<std::uint64_t>(count);
         };
+        // Resting routes whose control blocks can only retune the filters:
+        // the generators nobody reads take the samples up to each control
+        // block met in one catch-up before anything reads them (their block
+        // entries step as the single ones would), and the performance
+        // sources are filled at the first one (no input moves inside the call).
+        const bool unreadInBatch = routed && sourcesOnce;
+        int unreadPending = 0;
+        bool unreadDefer = false;
+        bool performanceFilled = false;
+        auto catchUpUnread = [&] {
+            if (unreadPending > 0)
+                advanceUnreadGenerators(unreadPending, unreadDefer);
+            unreadPending = 0;
+        };
         if (ahead)
         {
             evaluateThrough(count - 1);
@@ -1363,6 +1377,7 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
             {
                 // The routes' frame of sample stop, evaluated after the
                 // envelope's sample before; the samples between feed nobody.
+                catchUpUnread();
                 controlCountdown = 1;
                 (void)envelopes[0].processBlock(envelope.data() + enveloped, stop - enveloped);
                 enveloped = stop;
@@ -1377,8 +1392,21 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
                 // resting routes holds none): it cannot tell.
                 controlCountdown = 1;
                 if (routed)
-                    advanceUnreadGenerators(stop - clock, generatorControlsAtRest());
-                fillPerformanceSources();
+                {
+                    const bool defer = generatorControlsAtRest();
+                    if (!unreadInBatch)
+                        advanceUnreadGenerators(stop - clock, defer);
+                    else
+                    {
+                        if (defer != unreadDefer)
+                            catchUpUnread();
+                        unreadPending += stop - clock;
+                        unreadDefer = defer;
+                    }
+                }
+                if (!unreadInBatch || !performanceFilled)
+                    fillPerformanceSources();
+                performanceFilled = true;
             }
             clock = stop;
             controlCountdown = 0;
@@ -1386,6 +1414,7 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
                 keepTunings(stop);
             runControlBlock();
         }
+        catchUpUnread();
         glideTo(count - 1);
         skipControlRateSmoothers(count - 1 - clock);
         if (routed && clock < count - 1 && !sampleRoutes)

@@ -4,8 +4,9 @@
 // its sample on. These tests render such sounds in host blocks and sample by
 // sample and require the same samples bit for bit, over the filter routings,
 // sides tuned apart, 24 dB sections with the resonance contour, a bypassed
-// filter, a drive style without the fed run, an envelope on the cutoff, and
-// filter models that cannot take the run (and must not).
+// filter, a drive style without the fed run, an envelope on the cutoff,
+// resting routes (the generators nobody reads caught up once per stretch and
+// heard later), and filter models that cannot take the run (and must not).
 #include "tests/engine/voice/VoiceTestSupport.h"
 #include "tests/support/ModulationRoute.h"
 
@@ -77,6 +78,20 @@ const Sound sounds[] = {
           p.modulationSlots[0] = test::route(ModSource::env2, ModDestination::filter1Cutoff, 0.6f);
       },
       [](SynthVoiceParameters&, int) {}, true },
+    { "a resting wheel route; LFO 1 and envelope 2 heard from the 25th record on",
+      [](SynthVoiceParameters& p) {
+          p.filterPair12.routing = 1;
+          p.modulationSlots[0] = test::route(ModSource::modWheel, ModDestination::filter1Cutoff, 0.5f);
+      },
+      [](SynthVoiceParameters& p, int step) {
+          cutoffs(p, step);
+          if (step == 24)
+          {
+              p.modulationSlots[1] = test::route(ModSource::lfo1, ModDestination::filter2Cutoff, 0.3f);
+              p.modulationSlots[2] = test::route(ModSource::env2, ModDestination::filter1Resonance, 0.4f);
+          }
+      },
+      true },
     { "ladder model", [](SynthVoiceParameters& p) { p.filterPair12.model = FilterModel::ladder; }, cutoffs, false },
     { "serial, ladder model on filter 2",
       [](SynthVoiceParameters& p) {
