@@ -103,6 +103,9 @@ struct CleanTuningRun
     int segments = 0;
     int done = 0;    // samples of the run processed
     int loaded = -1; // the segment whose tuning the filter holds
+    // Every segment's tuning is the same bits in both runs of the pair (the
+    // other channel's): lockstep needs no comparison per stretch.
+    bool sidesAlike = false;
 };
 
 class CharacterFilter

@@ -126,12 +126,16 @@ void SynthEngine::setParameters(const SynthParameters& p) noexcept
     incomingScene = captureHomeSceneAudioState(p);
     const bool sameScene = parametersReceived && sameHomeSceneInput(incomingScene, storedScene);
 
-    // Voices take the snapshot only when its voice-level part changed.
-    const bool push = !sameScene || !parametersReceived || presetChangePending
-                      || std::memcmp(static_cast<const void*>(&incoming), static_cast<const void*>(voiceSnapshot.get()),
-                                     sizeof(SynthVoiceParameters)) != 0;
-    if (push)
-        std::memcpy(static_cast<void*>(voiceSnapshot.get()), static_cast<const void*>(&incoming), sizeof(SynthVoiceParameters));
+    // Voices take the snapshot only when its voice-level part changed. The
+    // snapshot takes the incoming light fields first (automated cutoffs,
+    // resonances, levels): one comparison then tells whether the rest moved,
+    // and only then is the whole record copied.
+    SynthVoiceParameters& snapshot = *voiceSnapshot;
+    const bool lightSame = Voice::sameLightFields(snapshot, incoming);
+    const bool restSame = Voice::adoptLightFields(snapshot, incoming);
+    if (!restSame)
+        std::memcpy(static_cast<void*>(&snapshot), static_cast<const void*>(&incoming), sizeof(SynthVoiceParameters));
+    const bool push = !sameScene || !parametersReceived || presetChangePending || !lightSame || !restSame;
     parametersReceived = true;
     if (sceneModulationActive && sameScene)
         keptScene = captureHomeSceneAudioState(c);

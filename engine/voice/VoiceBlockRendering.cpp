@@ -1286,10 +1286,18 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
         };
         auto runFiltersBehind = [&] {
             keepTunings(count);
+            // Whether a pair's two filters hold the same tunings throughout.
+            auto sidesAlike = [&](std::size_t first) {
+                for (std::size_t i = first; i < 4 * static_cast<std::size_t>(tuningSegments); i += 4)
+                    if (std::memcmp(&tunings[i], &tunings[i + 1], sizeof(CleanTuning)) != 0)
+                        return false;
+                return true;
+            };
+            const std::array<bool, 2> alike { sidesAlike(0), sidesAlike(2) };
             std::array<CleanTuningRun, 4> runs;
             for (std::size_t f = 0; f < 4; ++f)
             {
-                runs[f] = { &tunings[f], 4, tuningEnds.data(), tuningSegments, 0, -1 };
+                runs[f] = { &tunings[f], 4, tuningEnds.data(), tuningSegments, 0, -1, alike[f / 2] };
                 pairFilters[f]->followTunings(&runs[f]);
             }
             filterRun(0, count);

@@ -52,6 +52,12 @@ void writeLightFields(SynthVoiceParameters& p, const LightFields& f) noexcept
 }
 } // namespace
 
+bool Voice::sameLightFields(const SynthVoiceParameters& a, const SynthVoiceParameters& b) noexcept
+{
+    const LightFields x = lightFieldsOf(a), y = lightFieldsOf(b);
+    return std::memcmp(&x, &y, sizeof(LightFields)) == 0;
+}
+
 bool Voice::adoptLightFields(SynthVoiceParameters& kept, const SynthVoiceParameters& incoming) noexcept
 {
     writeLightFields(kept, lightFieldsOf(incoming));

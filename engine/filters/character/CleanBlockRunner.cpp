@@ -63,7 +63,7 @@ int switchesAcross(const CleanTuningRun& runL, const CleanTuningRun& runR, int a
     for (int s = runL.loaded + 1; s < runL.segments && runL.ends[s - 1] < at + m; ++s)
     {
         const CleanTuning& l = tuning(runL, s);
-        if (tuningDifference(l, tuning(runR, s), second, contour) != 0u)
+        if (!(runL.sidesAlike && runR.sidesAlike) && tuningDifference(l, tuning(runR, s), second, contour) != 0u)
             return 0;
         const int sample = runL.ends[s - 1] - at;
         if (count > 0 && switchAt[count - 1] == sample)

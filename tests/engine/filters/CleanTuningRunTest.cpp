@@ -160,8 +160,10 @@ TEST(CleanTuningRun, EqualsRetunesBetweenBlockRuns)
                                 tunings.push_back(runL->cleanTuning());
                                 tunings.push_back(runR->cleanTuning());
                             }
-                            CleanTuningRun left { tunings.data(), 2, ends.data(), segments, 0, -1 };
-                            CleanTuningRun right { tunings.data() + 1, 2, ends.data(), segments, 0, -1 };
+                            // (Sides alike say so: lockstep then compares no tunings per stretch.)
+                            const bool alike = sides == Sides::alike;
+                            CleanTuningRun left { tunings.data(), 2, ends.data(), segments, 0, -1, alike };
+                            CleanTuningRun right { tunings.data() + 1, 2, ends.data(), segments, 0, -1, alike };
                             runL->followTunings(&left);
                             runR->followTunings(&right);
                             std::vector<float> outL(length), outR(length);

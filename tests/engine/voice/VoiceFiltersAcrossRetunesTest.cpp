@@ -25,6 +25,7 @@ struct Sound
     void (*setUp)(SynthVoiceParameters&);
     void (*automate)(SynthVoiceParameters&, int step);
     bool acrossRetunes; // most samples run across retunes
+    int period = 256;   // samples between two records
 };
 
 void cutoffs(SynthVoiceParameters& p, int step)
@@ -66,6 +67,13 @@ const Sound sounds[] = {
           p.oscillatorEnabled[1] = 1;
       },
       cutoffs, true },
+    { "serial, the sides parting as the spread glides in between two control blocks",
+      [](SynthVoiceParameters& p) { p.filterPair12.routing = 1; },
+      [](SynthVoiceParameters& p, int step) {
+          cutoffs(p, step);
+          p.filterPair12.cutoffSpread = { step % 2 == 0 ? 0.0f : 6.0f, 0.0f };
+      },
+      true, 252 },
     { "serial, filter 2 bypassed",
       [](SynthVoiceParameters& p) {
           p.filterPair12.routing = 1;
@@ -121,7 +129,7 @@ TEST(VoiceFiltersAcrossRetunes, EqualSampleBySampleRendering)
                     const auto out = test::renderAutomated(*voice, p, samples, size, [&](SynthVoiceParameters& q) {
                         sound.automate(q, step++);
                         q.qualityMode = static_cast<std::int32_t>(quality);
-                    });
+                    }, sound.period);
                     across = voice->getControlBlockCounts().filterSamplesAcrossRetunes;
                     return out;
                 };

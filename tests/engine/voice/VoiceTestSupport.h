@@ -57,22 +57,24 @@ inline Stereo render(Voice& voice, int samples)
     return out;
 }
 
-// A host automating the voice: every 256 samples `edit` changes the record
-// and the voice takes it; rendered in host blocks of up to `blockSize`
-// samples (none crossing a hand-over), or sample by sample when it is 0.
+// A host automating the voice: every `period` samples `edit` changes the
+// record and the voice takes it; rendered in host blocks of up to
+// `blockSize` samples (none crossing a hand-over), or sample by sample when
+// it is 0.
 template <typename Edit>
-inline Stereo renderAutomated(Voice& voice, SynthVoiceParameters& parameters, int samples, int blockSize, Edit&& edit)
+inline Stereo renderAutomated(Voice& voice, SynthVoiceParameters& parameters, int samples, int blockSize, Edit&& edit,
+                              int period = 256)
 {
     Stereo out { std::vector<float>(static_cast<std::size_t>(samples)), std::vector<float>(static_cast<std::size_t>(samples)) };
     for (int i = 0; i < samples;)
     {
-        if (i % 256 == 0)
+        if (i % period == 0)
         {
             edit(parameters);
             voice.setParameters(parameters);
         }
         const auto at = static_cast<std::size_t>(i);
-        const int n = blockSize == 0 ? 1 : std::min(blockSize, 256 - i % 256);
+        const int n = blockSize == 0 ? 1 : std::min({ blockSize, period - i % period, samples - i });
         if (blockSize == 0)
             voice.processSample(out.left[at], out.right[at], false, false, 0u);
         else
