@@ -17,6 +17,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -26,6 +27,12 @@
 
 namespace tembra::voice_rendering
 {
+// The float index of a modulation frame member at this byte offset.
+constexpr int frameField(std::size_t offset) noexcept
+{
+    return static_cast<int>(offset / sizeof(float));
+}
+
 constexpr float sqrtHalf = 0.70710677f;
 constexpr std::array<float, 4> wobbleScale { 1.0f, -0.83f, 0.67f, -0.51f };
 
