@@ -112,7 +112,15 @@ public:
     void clearTransportSync() noexcept;
     void setWavetableBanks(const WavetableBank* a, const WavetableBank* b, const WavetableBank* c,
                            const WavetableBank* d) noexcept;
-    void setParameters(const SynthParameters& parameters) noexcept;
+    // What the caller knows of a record against the one it handed over last.
+    enum class RecordChange
+    {
+        any,
+        lightFieldsOnly, // at most the voices' light fields moved (cutoffs, resonances, levels)
+    };
+    void setParameters(const SynthParameters& parameters, RecordChange change = RecordChange::any) noexcept;
+    // [any] Records taken on the short path of a light change.
+    std::uint64_t getLightRecordIntakes() const noexcept { return lightRecordIntakes; }
     // [audio] Clears both racks' tails; the output glides over 2 ms to the new signal.
     void clearFx() noexcept;
     // [message] Makes sure every voice and unison copy of oscillator 0..3 has a
@@ -366,6 +374,7 @@ private:
     // The record last handed to the voices and its number in their sequence.
     std::unique_ptr<SynthVoiceParameters> lastHanded;
     std::uint64_t handedSequence = 0;
+    std::uint64_t lightRecordIntakes = 0;
     Dispatch dispatch;
     bool parametersReceived = false;
 

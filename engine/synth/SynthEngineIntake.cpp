@@ -105,13 +105,24 @@ void SynthEngine::setWavetableBanks(const WavetableBank* a, const WavetableBank*
         pool.voice(i).setWavetableBanks(banks[0], banks[1], banks[2], banks[3]);
 }
 
-void SynthEngine::setParameters(const SynthParameters& p) noexcept
+void SynthEngine::setParameters(const SynthParameters& p, RecordChange change) noexcept
 {
     SynthParameters& c = *current;
     const SynthVoiceParameters& incoming = p.voicePart();
 
+    // A record whose light fields alone moved since the last one (the caller
+    // knows) reads as the last one everywhere but in the voice part: the
+    // instrument, declick, FX, performance and global modulation steps would
+    // hand their objects what they hold. While nothing global moves those
+    // steps read the record alone, so they are left out; the voice part and
+    // the scene input go the whole way.
+    const bool lightOnly = change == RecordChange::lightFieldsOnly && parametersReceived && hasRendered
+                           && !presetChangePending && canRenderStageWise();
+    if (lightOnly)
+        ++lightRecordIntakes;
+
     // An oscillator that starts or stops playing its bank's instrument ends every voice.
-    for (int k = 0; k < 4; ++k)
+    for (int k = 0; k < 4 && !lightOnly; ++k)
     {
         const auto u = static_cast<std::size_t>(k);
         if (instrumentFlags[u] != 0 && c.oscillatorSources[u].engine != p.oscillatorSources[u].engine
@@ -132,7 +143,11 @@ void SynthEngine::setParameters(const SynthParameters& p) noexcept
     // and only then is the whole record copied.
     SynthVoiceParameters& snapshot = *voiceSnapshot;
     const bool lightSame = Voice::sameLightFields(snapshot, incoming);
-    const bool restSame = Voice::adoptLightFields(snapshot, incoming);
+    bool restSame = lightOnly;
+    if (lightOnly)
+        Voice::copyLightFields(snapshot, incoming);
+    else
+        restSame = Voice::adoptLightFields(snapshot, incoming);
     if (!restSame)
         std::memcpy(static_cast<void*>(&snapshot), static_cast<const void*>(&incoming), sizeof(SynthVoiceParameters));
     const bool push = !sameScene || !parametersReceived || presetChangePending || !lightSame || !restSame;
@@ -141,11 +156,11 @@ void SynthEngine::setParameters(const SynthParameters& p) noexcept
         keptScene = captureHomeSceneAudioState(c);
 
     // Changes that would click: glide the output over 2 ms.
-    bool declickNow = p.qualityMode != c.qualityMode || clampTo(p.voiceLimit, 1, maxVoices) != dispatch.polyphonyLimit
+    bool declickNow = !lightOnly && (p.qualityMode != c.qualityMode || clampTo(p.voiceLimit, 1, maxVoices) != dispatch.polyphonyLimit
                       || p.performance.arpEnabled != c.performance.arpEnabled
                       || p.performance.sequencer.seqEnabled != c.performance.sequencer.seqEnabled
-                      || p.performance.chordEnabled != c.performance.chordEnabled || p.fx.routingMode != c.fx.routingMode;
-    for (int s = 0; s < FxRack::slotCount && !declickNow; ++s)
+                      || p.performance.chordEnabled != c.performance.chordEnabled || p.fx.routingMode != c.fx.routingMode);
+    for (int s = 0; s < FxRack::slotCount && !declickNow && !lightOnly; ++s)
     {
         const auto& a = p.fx.slots[static_cast<std::size_t>(s)];
         const auto& b = c.fx.slots[static_cast<std::size_t>(s)];
@@ -171,7 +186,8 @@ void SynthEngine::setParameters(const SynthParameters& p) noexcept
     // Copy: the voice-level part as one block, the FX part member by member
     // and only the algorithm banks the slots run (the rest is never read).
     c.voicePart() = incoming; // trivially copyable: one block copy that never reaches into fx
-    c.fx.copyInUse(p.fx);
+    if (!lightOnly)
+        c.fx.copyInUse(p.fx);
 
     finish.setParameters(c.finish);
     if (!hasRendered)
@@ -231,6 +247,8 @@ void SynthEngine::setParameters(const SynthParameters& p) noexcept
             v.takeParameters(c, stamp);
     }
     dispatch.refreshActiveVoices();
+    if (lightOnly)
+        return;
 
     {
         ScopedAdditionalModulation guard(c, additionalList);

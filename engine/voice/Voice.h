@@ -214,6 +214,9 @@ public:
     // [any] Writes the light fields of `incoming` into `kept`; true when the two
     // records then match, that is, they differed in the light fields at most.
     static bool adoptLightFields(SynthVoiceParameters& kept, const SynthVoiceParameters& incoming) noexcept;
+    // [any] Writes the light fields of `incoming` into `kept`, for a caller that
+    // knows the rest of the two records to be the same.
+    static void copyLightFields(SynthVoiceParameters& kept, const SynthVoiceParameters& incoming) noexcept;
     // [any] True when the two records hold the same light fields, bit for bit.
     static bool sameLightFields(const SynthVoiceParameters& a, const SynthVoiceParameters& b) noexcept;
     // [audio] Overrides the details taken from the parameter copy (until the next setParameters).

@@ -68,17 +68,15 @@ std::uint32_t bitsOf(float v) noexcept
 
 // Two filter input lists are the same bits but for the cutoffs: the knobs
 // (inputs 1, 2), the modulation of filter 1, filter 2 and both (9, 15, 21).
+// Read element by element where the lists lie: a copy into padded arrays
+// loads across the stores that just wrote the list and stalls.
 bool sameBitsButCutoffs(const std::array<float, 23>& a, const std::array<float, 23>& b) noexcept
 {
-    static constexpr std::array<std::uint32_t, 24> compared { ~0u, 0u,  0u,  ~0u, ~0u, ~0u, ~0u, ~0u,
-                                                              ~0u, 0u,  ~0u, ~0u, ~0u, ~0u, ~0u, 0u,
-                                                              ~0u, ~0u, ~0u, ~0u, ~0u, 0u,  ~0u, 0u };
-    std::array<std::uint32_t, 24> x {}, y {};
-    std::memcpy(x.data(), a.data(), sizeof a);
-    std::memcpy(y.data(), b.data(), sizeof b);
+    static constexpr std::array<std::uint32_t, 23> compared { ~0u, 0u,  0u,  ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, 0u,  ~0u, ~0u,
+                                                              ~0u, ~0u, ~0u, 0u,  ~0u, ~0u, ~0u, ~0u, ~0u, 0u,  ~0u };
     std::uint32_t diff = 0u;
-    for (std::size_t i = 0; i < 24; ++i)
-        diff |= (x[i] ^ y[i]) & compared[i];
+    for (std::size_t i = 0; i < 23; ++i)
+        diff |= (std::bit_cast<std::uint32_t>(a[i]) ^ std::bit_cast<std::uint32_t>(b[i])) & compared[i];
     return diff == 0u;
 }
 

@@ -58,6 +58,11 @@ bool Voice::sameLightFields(const SynthVoiceParameters& a, const SynthVoiceParam
     return std::memcmp(&x, &y, sizeof(LightFields)) == 0;
 }
 
+void Voice::copyLightFields(SynthVoiceParameters& kept, const SynthVoiceParameters& incoming) noexcept
+{
+    writeLightFields(kept, lightFieldsOf(incoming));
+}
+
 bool Voice::adoptLightFields(SynthVoiceParameters& kept, const SynthVoiceParameters& incoming) noexcept
 {
     writeLightFields(kept, lightFieldsOf(incoming));

@@ -554,6 +554,7 @@ void Tembra3AudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
         triggerAsyncUpdate();
     }
     bool filled = false;
+    bool lightWrite = false; // only the light fields moved since the last record
     // Light groups changed since the last record: taken before the values are
     // read, so a change during the fill is written again next block.
     const std::uint32_t lightChanges = stableAtStart ? lightFieldsDirty.exchange(0u, std::memory_order_acq_rel) : 0u;
@@ -597,6 +598,7 @@ void Tembra3AudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
         // Only automated cutoffs, resonances or levels moved: the kept record
         // takes their fields, the rest is what the last refill wrote.
         filled = true;
+        lightWrite = true;
         lightRecordWrites.fetch_add(1, std::memory_order_relaxed);
         tembra::snapshot::LightRecordFields::write(snapshotFill, rawCache, lightChanges, snapshot->voicePart());
     }
@@ -615,8 +617,11 @@ void Tembra3AudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
             && gate.effectiveState != Tembra3PresetAudition::ready)
             engine->beginPresetTransition(projectOptions.preservesFxTails(),
                                           Tembra3OutputChain::transitionLevel(previousTrim, previousMaster, trim, master));
+        // A light write follows a record the engine took: an unstable block
+        // that fills leaves the record dirty, and the next one refills it.
         if (filled)
-            engine->setParameters(*snapshot);
+            engine->setParameters(*snapshot, lightWrite ? tembra::SynthEngine::RecordChange::lightFieldsOnly
+                                                        : tembra::SynthEngine::RecordChange::any);
         if (soundApplied)
             engine->usePostTrimHandoff();
         previousTrim = trim;

@@ -10,6 +10,7 @@
 // TEMBRA_RECORD_CHECKSUMS=1 (tests/README.md).
 #include "engine/modulation/AdditionalModDescriptor.h"
 #include "engine/synth/SynthEngine.h"
+#include "engine/voice/Voice.h"
 #include "tests/support/GoldenChecksums.h"
 
 #include <gtest/gtest.h>
@@ -71,7 +72,32 @@ std::uint64_t hashSamples(std::uint64_t h, const float* x, int n)
     return h;
 }
 
-std::uint64_t renderScenario(const Scenario& s, bool sampleBySample = false, int blocks = 48)
+// A scenario rendered with a host's automation of the light fields on top:
+// each record whose light fields alone moved since the last hand-over is
+// handed with that hint when `hinted`; `lightIntakes` counts the engine's short path.
+struct LightHandOver
+{
+    bool hinted = false;
+    std::uint64_t* lightIntakes = nullptr;
+};
+
+void automateLightFields(SynthParameters& p, int b)
+{
+    p.filterPair12.cutoffHz = 700.0f + 97.0f * static_cast<float>(b % 13);
+    p.filterPair12.resonanceB = 0.03f * static_cast<float>(b % 11);
+    p.oscillatorGain = 0.6f + 0.02f * static_cast<float>(b % 7);
+    p.oscillatorBasics[1].gain = 0.2f + 0.05f * static_cast<float>(b % 5);
+}
+
+bool onlyLightFieldsMoved(const SynthParameters& before, const SynthParameters& now)
+{
+    auto kept = std::make_unique<SynthParameters>(before);
+    tembra::Voice::copyLightFields(kept->voicePart(), now.voicePart());
+    return std::memcmp(static_cast<const void*>(kept.get()), static_cast<const void*>(&now), sizeof(SynthParameters)) == 0;
+}
+
+std::uint64_t renderScenario(const Scenario& s, bool sampleBySample = false, int blocks = 48,
+                             const LightHandOver* light = nullptr)
 {
     auto engine = std::make_unique<SynthEngine>();
     engine->setSampleBySampleReference(sampleBySample);
@@ -84,6 +110,8 @@ std::uint64_t renderScenario(const Scenario& s, bool sampleBySample = false, int
     static constexpr int oddSizes[] = { 1, 7, 255, 256, 100, 33, 512, 2 };
     std::vector<float> left(preparedBlock), right(preparedBlock);
     std::uint64_t h = 0xcbf29ce484222325ull;
+    auto handed = std::make_unique<SynthParameters>();
+    bool handedAny = false;
     for (int b = 0; b < blocks; ++b)
     {
         const int n = s.odd ? oddSizes[b % 8] : 256;
@@ -128,14 +156,25 @@ std::uint64_t renderScenario(const Scenario& s, bool sampleBySample = false, int
         }
         if (s.automate)
             s.automate(*params, b);
+        auto change = SynthEngine::RecordChange::any;
+        if (light != nullptr)
+        {
+            automateLightFields(*params, b);
+            if (light->hinted && handedAny && onlyLightFieldsMoved(*handed, *params))
+                change = SynthEngine::RecordChange::lightFieldsOnly;
+            *handed = *params;
+            handedAny = true;
+        }
         engine->setTempoBpm(120.0);
         engine->setWavetableBanks(nullptr, nullptr, nullptr, nullptr);
-        engine->setParameters(*params);
+        engine->setParameters(*params, change);
         engine->setMasterGainLinear(b < 36 ? 1.0f : 0.5f);
         engine->process(left.data(), right.data(), n, events.data(), static_cast<int>(events.size()));
         h = hashSamples(h, left.data(), n);
         h = hashSamples(h, right.data(), n);
     }
+    if (light != nullptr && light->lightIntakes != nullptr)
+        *light->lightIntakes = engine->getLightRecordIntakes();
     return h;
 }
 
@@ -333,6 +372,33 @@ TEST(EngineOutputChecksum, ShortcutsRenderTheSameBitsAsSampleBySample)
 {
     for (const auto& s : scenarios)
         EXPECT_EQ(renderScenario(s, false, 26), renderScenario(s, true, 26)) << s.name;
+}
+
+// A host automating cutoffs, resonances and levels on top of every scenario:
+// records handed with the hint that only the light fields moved render the
+// bits of the same records handed without it. The engine's short path is
+// taken only while nothing global moves (no global routes, scene or vector
+// motion, audio graph) and never across a preset change.
+TEST(EngineOutputChecksum, LightRecordsHandedWithTheHintRenderTheSameBits)
+{
+    for (const auto& s : scenarios)
+    {
+        SCOPED_TRACE(s.name);
+        std::uint64_t plainIntakes = 0, hintedIntakes = 0;
+        const LightHandOver plain { false, &plainIntakes }, hinted { true, &hintedIntakes };
+        EXPECT_EQ(renderScenario(s, false, 40, &hinted), renderScenario(s, false, 40, &plain));
+        EXPECT_EQ(plainIntakes, 0u);
+        const std::string_view name = s.name;
+        const bool global = name == "global modulation" || name == "matrix routes" || name == "graph";
+        if (global)
+        {
+            EXPECT_EQ(hintedIntakes, 0u);
+        }
+        else
+        {
+            EXPECT_GT(hintedIntakes, 20u);
+        }
+    }
 }
 
 TEST(EngineOutputChecksum, EveryScenarioRendersTheRecordedBits)
