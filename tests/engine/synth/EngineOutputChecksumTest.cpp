@@ -89,9 +89,16 @@ void automateLightFields(SynthParameters& p, int b)
     p.oscillatorBasics[1].gain = 0.2f + 0.05f * static_cast<float>(b % 5);
 }
 
+// Records compared as bytes are copied as bytes (an assignment may leave padding behind).
+void copyBytes(SynthParameters& to, const SynthParameters& from)
+{
+    std::memcpy(static_cast<void*>(&to), static_cast<const void*>(&from), sizeof(SynthParameters));
+}
+
 bool onlyLightFieldsMoved(const SynthParameters& before, const SynthParameters& now)
 {
-    auto kept = std::make_unique<SynthParameters>(before);
+    auto kept = std::make_unique<SynthParameters>();
+    copyBytes(*kept, before);
     tembra::Voice::copyLightFields(kept->voicePart(), now.voicePart());
     return std::memcmp(static_cast<const void*>(kept.get()), static_cast<const void*>(&now), sizeof(SynthParameters)) == 0;
 }
@@ -162,7 +169,7 @@ std::uint64_t renderScenario(const Scenario& s, bool sampleBySample = false, int
             automateLightFields(*params, b);
             if (light->hinted && handedAny && onlyLightFieldsMoved(*handed, *params))
                 change = SynthEngine::RecordChange::lightFieldsOnly;
-            *handed = *params;
+            copyBytes(*handed, *params);
             handedAny = true;
         }
         engine->setTempoBpm(120.0);
