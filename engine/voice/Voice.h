@@ -428,6 +428,8 @@ private:
     void updateModulationGeneratorParameters() noexcept;
     void updateExtraSourceRouting() noexcept;
     void sanitiseParameters() noexcept;
+    // The clamps of the light fields alone (a copy whose rest is sanitised).
+    void sanitiseLightFields() noexcept;
     // lightIntake: only the light fields moved (the filter settings stand).
     void finishIntake(bool active, bool lightIntake = false) noexcept;
 

@@ -354,7 +354,10 @@ void Voice::finishIntake(bool active, bool lightIntake) noexcept
     updateUnisonConfiguration();
     if (active)
         updateOscillatorTuning();
-    updateFilterParameters(false, lightIntake);
+    // A light intake moves no filter input but the smoothers' values, which the
+    // comparison sees: with none moved, the full update would redo what the
+    // filters hold.
+    updateFilterParameters(lightIntake, lightIntake);
 }
 
 void Voice::sanitiseParameters() noexcept
@@ -371,7 +374,7 @@ void Voice::sanitiseParameters() noexcept
     clampField(q.pan, -1.0f, 1.0f);
     q.coarseSemitones = std::clamp(q.coarseSemitones, -48, 48);
     clampField(q.fineCents, -100.0f, 100.0f);
-    clampField(q.oscillatorGain, 0.0f, 2.0f);
+    sanitiseLightFields();
     for (auto& b : q.oscillatorBasics)
     {
         clampField(b.wavetablePosition, 0.0f, 1.0f);
@@ -379,7 +382,6 @@ void Voice::sanitiseParameters() noexcept
         clampField(b.pan, -1.0f, 1.0f);
         b.coarseSemitones = std::clamp(b.coarseSemitones, -48, 48);
         clampField(b.fineCents, -100.0f, 100.0f);
-        clampField(b.gain, 0.0f, 2.0f);
         clampField(b.warpAmount, 0.0f, 1.0f);
     }
     for (auto& u : q.oscillatorUnisonVoices)
@@ -398,10 +400,6 @@ void Voice::sanitiseParameters() noexcept
     else
         q.subOctave = q.subOctave >= -1 ? -1 : -2;
     auto& pair = q.filterPair12;
-    clampField(pair.cutoffHz, 10.0f, 20000.0f, 18000.0f);
-    clampField(pair.cutoffHzB, 10.0f, 20000.0f, 18000.0f);
-    clampField(pair.resonance, 0.0f, 1.0f);
-    clampField(pair.resonanceB, 0.0f, 1.0f);
     clampField(pair.mix, 0.0f, 1.0f, 1.0f);
     clampField(pair.mixB, 0.0f, 1.0f, 1.0f);
     clampField(pair.balance, 0.0f, 1.0f, 0.5f);
@@ -427,6 +425,19 @@ void Voice::sanitiseParameters() noexcept
     for (std::size_t i = 0; i < 4; ++i)
         defaultAnchors = defaultAnchors && q.homePerformance.activeAnchors[i].x == defaultSceneAnchors[i].x
                          && q.homePerformance.activeAnchors[i].y == defaultSceneAnchors[i].y;
+}
+
+void Voice::sanitiseLightFields() noexcept
+{
+    auto& q = parameters;
+    clampField(q.oscillatorGain, 0.0f, 2.0f);
+    for (auto& b : q.oscillatorBasics)
+        clampField(b.gain, 0.0f, 2.0f);
+    auto& pair = q.filterPair12;
+    clampField(pair.cutoffHz, 10.0f, 20000.0f, 18000.0f);
+    clampField(pair.cutoffHzB, 10.0f, 20000.0f, 18000.0f);
+    clampField(pair.resonance, 0.0f, 1.0f);
+    clampField(pair.resonanceB, 0.0f, 1.0f);
 }
 
 void Voice::applyOscillatorSources() noexcept

@@ -108,7 +108,7 @@ void Voice::takeParameters(const SynthVoiceParameters& p, VoiceRecordStamp stamp
     writeLightFields(parameters, incoming);
     details = voiceDetailsOf(parameters);
     refreshInstrumentSources();
-    sanitiseParameters();
+    sanitiseLightFields(); // the rest of the copy is sanitised already
     updateExtraSourceRouting();
     for (const auto& source : parameters.oscillatorSources)
         if (source.engine == SourceEngine::fmOperators)
