@@ -348,7 +348,8 @@ void Voice::setParameters(const SynthVoiceParameters& p) noexcept
 void Voice::finishIntake(bool active, bool lightIntake) noexcept
 {
     // What follows the routes and generators: unison, tuning, the filters.
-    if (!routesUnisonVoices(parameters))
+    // (No route reaches the unison count on the light path: the flag is clear.)
+    if (!lightIntake && !routesUnisonVoices(parameters))
         unisonCountModulated = false;
     updateLfoOutputDependencies();
     updateUnisonConfiguration();

@@ -101,8 +101,8 @@ void Voice::takeParameters(const SynthVoiceParameters& p, VoiceRecordStamp stamp
     ++lightIntakes;
     const bool active = isActive();
     graphRefreshRequested = true;
-    unison.cacheValid = false;
-    unison.tuningCacheValid = false;
+    // The unison and tuning caches stand: their keys hold every input the
+    // light fields leave alone, and they read none of the light fields.
     additionalEntryCount = -1;
     fmBankChanged = {};
     writeLightFields(parameters, incoming);
