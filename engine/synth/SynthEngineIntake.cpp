@@ -156,10 +156,13 @@ void SynthEngine::setParameters(const SynthParameters& p, RecordChange change) n
         keptScene = captureHomeSceneAudioState(c);
 
     // Changes that would click: glide the output over 2 ms.
-    bool declickNow = !lightOnly && (p.qualityMode != c.qualityMode || clampTo(p.voiceLimit, 1, maxVoices) != dispatch.polyphonyLimit
-                      || p.performance.arpEnabled != c.performance.arpEnabled
-                      || p.performance.sequencer.seqEnabled != c.performance.sequencer.seqEnabled
-                      || p.performance.chordEnabled != c.performance.chordEnabled || p.fx.routingMode != c.fx.routingMode);
+    bool declickNow = !lightOnly
+                      && (p.qualityMode != c.qualityMode
+                          || clampTo(p.voiceLimit, 1, maxVoices) != dispatch.polyphonyLimit
+                          || p.performance.arpEnabled != c.performance.arpEnabled
+                          || p.performance.sequencer.seqEnabled != c.performance.sequencer.seqEnabled
+                          || p.performance.chordEnabled != c.performance.chordEnabled
+                          || p.fx.routingMode != c.fx.routingMode);
     for (int s = 0; s < FxRack::slotCount && !declickNow && !lightOnly; ++s)
     {
         const auto& a = p.fx.slots[static_cast<std::size_t>(s)];

@@ -72,8 +72,9 @@ std::uint32_t bitsOf(float v) noexcept
 // loads across the stores that just wrote the list and stalls.
 bool sameBitsButCutoffs(const std::array<float, 23>& a, const std::array<float, 23>& b) noexcept
 {
-    static constexpr std::array<std::uint32_t, 23> compared { ~0u, 0u,  0u,  ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, 0u,  ~0u, ~0u,
-                                                              ~0u, ~0u, ~0u, 0u,  ~0u, ~0u, ~0u, ~0u, ~0u, 0u,  ~0u };
+    static constexpr std::array<std::uint32_t, 23> compared { ~0u, 0u,  0u,  ~0u, ~0u, ~0u, ~0u, ~0u,
+                                                              ~0u, 0u,  ~0u, ~0u, ~0u, ~0u, ~0u, 0u,
+                                                              ~0u, ~0u, ~0u, ~0u, ~0u, 0u,  ~0u };
     std::uint32_t diff = 0u;
     for (std::size_t i = 0; i < 23; ++i)
         diff |= (std::bit_cast<std::uint32_t>(a[i]) ^ std::bit_cast<std::uint32_t>(b[i])) & compared[i];

@@ -100,7 +100,8 @@ bool onlyLightFieldsMoved(const SynthParameters& before, const SynthParameters& 
     auto kept = std::make_unique<SynthParameters>();
     copyBytes(*kept, before);
     tembra::Voice::copyLightFields(kept->voicePart(), now.voicePart());
-    return std::memcmp(static_cast<const void*>(kept.get()), static_cast<const void*>(&now), sizeof(SynthParameters)) == 0;
+    return std::memcmp(static_cast<const void*>(kept.get()), static_cast<const void*>(&now), sizeof(SynthParameters))
+           == 0;
 }
 
 std::uint64_t renderScenario(const Scenario& s, bool sampleBySample = false, int blocks = 48,
