@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace
@@ -141,17 +142,23 @@ TEST(LightRecordFields, AutomatedCutoffsResonancesAndLevelsGiveTheRecordAndSound
 
 TEST(LightRecordFields, AChangeOutsideTheLightSetRefillsTheRecord)
 {
+    // The engine hears of a light write as such (its short path), and of a
+    // refill as any record.
     Twin twin;
     twin.block({});
-    for (const char* id : { "filterKeyTracking", "osc2Pan", "filterDriveDb", "masterGain" })
+    const auto& engine = twin.processor.getEngine();
+    for (const char* id : { "filterKeyTracking", "osc2Pan", "filterDriveDb", "masterGain", "filterCutoffHz" })
     {
         SCOPED_TRACE(id);
+        const bool light = std::string(id) == "filterCutoffHz";
         const auto refills = twin.processor.getRecordRefills();
         const auto writes = twin.processor.getLightRecordWrites();
+        const auto engineLight = engine.getLightRecordIntakes();
         twin.set(id, 0.7f);
         twin.block({});
-        EXPECT_EQ(twin.processor.getRecordRefills(), refills + 1);
-        EXPECT_EQ(twin.processor.getLightRecordWrites(), writes);
+        EXPECT_EQ(twin.processor.getRecordRefills(), refills + (light ? 0u : 1u));
+        EXPECT_EQ(twin.processor.getLightRecordWrites(), writes + (light ? 1u : 0u));
+        EXPECT_EQ(engine.getLightRecordIntakes(), engineLight + (light ? 1u : 0u));
     }
 }
 
