@@ -278,6 +278,34 @@ struct UnflushedRun
         }
     }
 
+    // Steps 1 .. count % 4 one by one, so that the groups of four end at count.
+    TEMBRA_ALWAYS_INLINE int singles() noexcept
+    {
+        int t = 1;
+        for (; t <= count % 4; ++t)
+            single(t);
+        return t;
+    }
+
+    // The final group (it holds step count), from the last four samples per channel.
+    TEMBRA_ALWAYS_INLINE void finalFour(int t) noexcept
+    {
+        four<true>(t, shuffle<1, 2, 3, 4>(load(inLeft + count - 4), Floats {}),
+                   shuffle<1, 2, 3, 4>(load(inRight + count - 4), Floats {}));
+    }
+
+    // After the steps: false when the result might differ from the flushed one.
+    TEMBRA_ALWAYS_INLINE bool exact() const noexcept
+    {
+        const Floats limit { largest, largest, largest, largest };
+        const Bits finite = (std::bit_cast<Floats>(std::bit_cast<Bits>(s.z1) & 0x7fffffff) <= limit) &
+                            (std::bit_cast<Floats>(std::bit_cast<Bits>(s.z2) & 0x7fffffff) <= limit);
+        const Bits bad = seen | ~finite | (smallest < belowSmall);
+        std::uint64_t halves[2];
+        std::memcpy(halves, &bad, sizeof halves);
+        return (halves[0] | halves[1]) == 0;
+    }
+
     // Steps 0 .. count; false when the result might differ from the flushed one.
     // With Step 2 or 4, count is a multiple of Step.
     TEMBRA_ALWAYS_INLINE bool all() noexcept
@@ -291,24 +319,49 @@ struct UnflushedRun
         }
         else
         {
-            // The odd steps first, so that the groups end at count.
-            int t = 1;
-            for (; t <= count % 4; ++t)
-                single(t);
+            int t = singles();
             for (; t + 4 <= count; t += 4)
                 four<false>(t, load(inLeft + t), load(inRight + t));
-            four<true>(t, shuffle<1, 2, 3, 4>(load(inLeft + count - 4), Floats {}),
-                       shuffle<1, 2, 3, 4>(load(inRight + count - 4), Floats {}));
+            finalFour(t);
         }
-        const Floats limit { largest, largest, largest, largest };
-        const Bits finite = (std::bit_cast<Floats>(std::bit_cast<Bits>(s.z1) & 0x7fffffff) <= limit) &
-                            (std::bit_cast<Floats>(std::bit_cast<Bits>(s.z2) & 0x7fffffff) <= limit);
-        const Bits bad = seen | ~finite | (smallest < belowSmall);
-        std::uint64_t halves[2];
-        std::memcpy(halves, &bad, sizeof halves);
-        return (halves[0] | halves[1]) == 0;
+        return exact();
     }
 };
+
+// Two runs of one length side by side, step for step: each recursion waits
+// on its own latency beside the other's. Each run's values are those all()
+// gives it alone.
+template <int Step>
+TEMBRA_ALWAYS_INLINE void allBoth(UnflushedRun<Step>& a, UnflushedRun<Step>& b, bool& exactA, bool& exactB) noexcept
+{
+    a.first();
+    b.first();
+    const int count = a.count;
+    if (count < 4)
+    {
+        for (int t = 1; t < count; ++t)
+        {
+            a.single(t);
+            b.single(t);
+        }
+        a.last();
+        b.last();
+    }
+    else
+    {
+        int t = a.singles();
+        (void) b.singles();
+        for (; t + 4 <= count; t += 4)
+        {
+            a.template four<false>(t, load(a.inLeft + t), load(a.inRight + t));
+            b.template four<false>(t, load(b.inLeft + t), load(b.inRight + t));
+        }
+        a.finalFour(t);
+        b.finalFour(t);
+    }
+    exactA = a.exact();
+    exactB = b.exact();
+}
 
 // False (lanes untouched, outputs to be rewritten) when the unflushed result
 // might differ from the flushed one.
@@ -432,5 +485,39 @@ void OversamplingLowpass::decimateStereo(OversamplingLowpass& left, Oversampling
             outRight[(i + 1) / step - 1] = r;
         }
     }
+}
+
+void OversamplingLowpass::decimateStereoPair(const StereoRun& a, const StereoRun& b, int count, int step) noexcept
+{
+    if (count < 1 || step < 1)
+        return;
+#ifdef TEMBRA_STEREO_LANES
+    auto pairable = [](const StereoRun& r) {
+        return r.left.factor == 2 && r.right.factor == 2 && r.left.unflushedRunExact != 0 && r.right.unflushedRunExact != 0;
+    };
+    if (step == 2 && count % 2 == 0 && pairable(a) && pairable(b))
+    {
+        UnflushedRun<2> runA { Lanes(a.left.section1, a.right.section1, a.left.section2, a.right.section2),
+                               a.inLeft, a.inRight, count, step, a.outLeft, a.outRight };
+        UnflushedRun<2> runB { Lanes(b.left.section1, b.right.section1, b.left.section2, b.right.section2),
+                               b.inLeft, b.inRight, count, step, b.outLeft, b.outRight };
+        bool exactA = false, exactB = false;
+        allBoth(runA, runB, exactA, exactB);
+        // A run that might differ from the flushed one runs again, flushed,
+        // from the states it started with (its biquads still hold them).
+        auto finish = [&](const StereoRun& r, const UnflushedRun<2>& run, bool exact) {
+            if (exact)
+                run.s.store(r.left.section1, r.right.section1, r.left.section2, r.right.section2);
+            else
+                runFlushed(r.left.section1, r.right.section1, r.left.section2, r.right.section2, r.inLeft,
+                           r.inRight, count, step, r.outLeft, r.outRight);
+        };
+        finish(a, runA, exactA);
+        finish(b, runB, exactB);
+        return;
+    }
+#endif
+    decimateStereo(a.left, a.right, a.inLeft, a.inRight, count, step, a.outLeft, a.outRight);
+    decimateStereo(b.left, b.right, b.inLeft, b.inRight, count, step, b.outLeft, b.outRight);
 }
 } // namespace tembra

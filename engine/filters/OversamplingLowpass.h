@@ -81,6 +81,21 @@ public:
     static void decimateStereo(OversamplingLowpass& left, OversamplingLowpass& right, const float* inLeft,
                                const float* inRight, int count, int step, float* outLeft, float* outRight) noexcept;
 
+    // One stereo decimation's low-passes, inputs and outputs.
+    struct StereoRun
+    {
+        OversamplingLowpass& left;
+        OversamplingLowpass& right;
+        const float* inLeft;
+        const float* inRight;
+        float* outLeft;
+        float* outRight;
+    };
+    // [audio] Two decimateStereo calls of one count and step (two voices'
+    // outputs, say), exactly what each gives alone; with factor 2 both run
+    // side by side, each recursion beside the other's.
+    static void decimateStereoPair(const StereoRun& a, const StereoRun& b, int count, int step) noexcept;
+
 private:
     // Settings
     std::int32_t factor = 1;

@@ -121,6 +121,10 @@ public:
     void setParameters(const SynthParameters& parameters, RecordChange change = RecordChange::any) noexcept;
     // [any] Records taken on the short path of a light change.
     std::uint64_t getLightRecordIntakes() const noexcept { return lightRecordIntakes; }
+    // [any] Voice stretches whose decimation ran beside another voice's.
+    std::uint64_t getPairedDecimations() const noexcept { return pairedDecimations; }
+    // [any] Off: every voice decimates alone (the reference the pairing matches bit for bit).
+    void setDecimationPairing(bool enabled) noexcept { pairDecimations = enabled; }
     // [audio] Clears both racks' tails; the output glides over 2 ms to the new signal.
     void clearFx() noexcept;
     // [message] Makes sure every voice and unison copy of oscillator 0..3 has a
@@ -375,6 +379,8 @@ private:
     std::unique_ptr<SynthVoiceParameters> lastHanded;
     std::uint64_t handedSequence = 0;
     std::uint64_t lightRecordIntakes = 0;
+    std::uint64_t pairedDecimations = 0;
+    bool pairDecimations = true;
     Dispatch dispatch;
     bool parametersReceived = false;
 

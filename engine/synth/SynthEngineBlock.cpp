@@ -70,6 +70,9 @@ void SynthEngine::renderVoiceSpan(int numSamples, bool collectTelemetry, int off
     float* left = spanLeft.data() + offset;
     float* right = spanRight.data() + offset;
     const int limit = current->voiceMode != 0 ? 1 : dispatch.polyphonyLimit; // mono and legato play voice 0
+    // Voices rendered block-wise decimate two at a time (see DecimationPairing.h).
+    DecimationPairing pairing;
+    DecimationPairing* const pairs = pairDecimations ? &pairing : nullptr;
     for (int i = 0; i < limit; ++i)
     {
         Voice& v = pool[i];
@@ -80,9 +83,10 @@ void SynthEngine::renderVoiceSpan(int numSamples, bool collectTelemetry, int off
         v.globalGeneratorInputs() = {};
         if (!graph && !collectTelemetry)
         {
-            v.renderBlock(left, right, numSamples);
+            v.renderBlock(left, right, numSamples, pairs);
             continue;
         }
+        pairing.settle();
         for (int k = 0; k < numSamples; ++k)
         {
             if (!v.isActive())
@@ -96,6 +100,8 @@ void SynthEngine::renderVoiceSpan(int numSamples, bool collectTelemetry, int off
             }
         }
     }
+    pairing.settle();
+    pairedDecimations += pairing.pairedStretches();
 }
 
 void SynthEngine::renderVoices(int offset, int numSamples, bool collectTelemetry) noexcept

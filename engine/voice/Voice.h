@@ -80,6 +80,7 @@
 #include "engine/oscillators/WavetableBank.h"
 #include "engine/records/SynthVoiceParameters.h"
 #include "engine/records/VisualTelemetry.h"
+#include "engine/voice/DecimationPairing.h"
 #include "engine/voice/FilterCutoffPlan.h"
 #include "engine/voice/Halfband2x.h"
 #include "engine/voice/OscFilterRoute.h"
@@ -324,8 +325,13 @@ public:
     // processSample calls without telemetry, kept sources or generator
     // requests. Stops where the note ends. Stretches a settled voice can take
     // in one go (no modulation read, no glide, no per-sample coupling between
-    // its sources) run block-wise.
-    void renderBlock(float* left, float* right, int numSamples) noexcept;
+    // its sources) run block-wise. With a pairing, a stretch's decimation may
+    // wait for the next voice's (see DecimationPairing.h): the caller settles
+    // the pairing before it reads left/right.
+    void renderBlock(float* left, float* right, int numSamples, DecimationPairing* pairing = nullptr) noexcept;
+    // Internal samples of a block-wise stretch at most (one control block at
+    // the highest quality, eight times).
+    static constexpr int maxStretchSamples = 8 * 8 * 4;
     // [audio] Off: every control block runs every step even when its inputs are
     // unchanged (the reference the skipping shortcuts must match bit for bit).
     void setControlSkipping(bool enabled) noexcept { controlSkipDisabled = !enabled; }
@@ -1047,6 +1053,24 @@ private:
     void finishHostSample(float outLeft, float outRight, bool decimatorChanged, float& left, float& right) noexcept;
     // n finishHostSample calls without a decimator switch.
     void finishHostSamples(const float* outLeft, const float* outRight, int n, float* left, float* right) noexcept;
+    // A stretch's usual decimation (the low-pass pair, no switch) and host
+    // samples: beside a waiting voice's, waiting itself, or alone.
+    void decimateStretch(const float* outLeft, const float* outRight, int count, int hostCount, float* left,
+                         float* right) noexcept;
+    // The waiting stretch of the call's pairing (if any) decimates alone and
+    // adds its host samples: before this voice adds anything else.
+    void settleWaitingDecimation() noexcept;
+    friend class DecimationPairing;
+    // A stretch's output while its decimation waits for another voice's.
+    struct WaitingDecimation
+    {
+        std::array<float, maxStretchSamples> left {}, right {};
+        int count = 0, hostCount = 0;
+        float* targetLeft = nullptr;
+        float* targetRight = nullptr;
+    };
+    WaitingDecimation waitingDecimation;
+    DecimationPairing* callPairing = nullptr; // the pairing of the running renderBlock call
     // Block rendering (VoiceBlockRendering.cpp).
     bool leanSettingsAllow() noexcept; // what intake decides (sets sampleRoutesInCall and its slots)
     // Oscillator k plays a stereo renderer of engine 13 (partial structure,

@@ -58,7 +58,8 @@ using namespace voice_rendering;
 namespace
 {
 constexpr int maxChunk = 8 * 4;       // one control block at the highest quality
-constexpr int maxStretch = 8 * maxChunk; // internal samples of a stretch across control blocks
+constexpr int maxStretch = Voice::maxStretchSamples; // internal samples of a stretch across control blocks
+static_assert(maxStretch == 8 * maxChunk);
 
 bool settled(const LinearSmoother& s) noexcept
 {
@@ -357,10 +358,11 @@ void Voice::advanceUnreadGenerators(int samples, bool deferClocks) noexcept
         unreadClockDebt += samples;
 }
 
-void Voice::renderBlock(float* left, float* right, int numSamples) noexcept
+void Voice::renderBlock(float* left, float* right, int numSamples, DecimationPairing* pairing) noexcept
 {
     if (left == nullptr || right == nullptr)
         return;
+    callPairing = pairing;
     telemetryRequested = false;
     keepSourcesRequested = false;
     generatorMaskRequested = 0u;
@@ -389,14 +391,80 @@ void Voice::renderBlock(float* left, float* right, int numSamples) noexcept
             continue;
         }
         settleUnreadGenerators();
+        settleWaitingDecimation();
         processSample(left[done], right[done], false, false, 0u);
         ++done;
     }
+    callPairing = nullptr;
     settleUnreadGenerators();
     modulationMatrix.evaluatedCount = -1;
     restingRoutesMarked = false;
     sampleRoutesInCall = routeRunsInCall = false;
     graphSendOutputs = {};
+}
+
+void Voice::decimateStretch(const float* outLeft, const float* outRight, int count, int hostCount, float* left,
+                            float* right) noexcept
+{
+    std::array<float, maxStretch> decimatedLeft, decimatedRight;
+    DecimationPairing* pairing = callPairing;
+    const int factor = oversamplingFactor;
+    if (pairing != nullptr && pairing->waiting != nullptr && pairing->waiting != this
+        && pairing->waiting->waitingDecimation.count == count && pairing->waiting->oversamplingFactor == factor)
+    {
+        // Beside the waiting stretch, whose host samples come first.
+        Voice& other = *pairing->waiting;
+        WaitingDecimation& w = other.waitingDecimation;
+        std::array<float, maxStretch> otherLeft, otherRight;
+        using Run = OversamplingLowpass::StereoRun;
+        OversamplingLowpass::decimateStereoPair(
+            Run { other.outputDecimators[0], other.outputDecimators[1], w.left.data(), w.right.data(), otherLeft.data(),
+                  otherRight.data() },
+            Run { outputDecimators[0], outputDecimators[1], outLeft, outRight, decimatedLeft.data(),
+                  decimatedRight.data() },
+            count, factor);
+        pairing->waiting = nullptr;
+        pairing->paired += 2;
+        other.finishHostSamples(otherLeft.data(), otherRight.data(), w.hostCount, w.targetLeft, w.targetRight);
+        finishHostSamples(decimatedLeft.data(), decimatedRight.data(), hostCount, left, right);
+        return;
+    }
+    settleWaitingDecimation();
+    if (pairing != nullptr && factor == 2)
+    {
+        // Waits for the next voice's stretch.
+        WaitingDecimation& w = waitingDecimation;
+        std::copy_n(outLeft, count, w.left.begin());
+        std::copy_n(outRight, count, w.right.begin());
+        w.count = count;
+        w.hostCount = hostCount;
+        w.targetLeft = left;
+        w.targetRight = right;
+        pairing->waiting = this;
+        return;
+    }
+    OversamplingLowpass::decimateStereo(outputDecimators[0], outputDecimators[1], outLeft, outRight, count, factor,
+                                        decimatedLeft.data(), decimatedRight.data());
+    finishHostSamples(decimatedLeft.data(), decimatedRight.data(), hostCount, left, right);
+}
+
+void Voice::settleWaitingDecimation() noexcept
+{
+    if (callPairing != nullptr)
+        callPairing->settle();
+}
+
+void DecimationPairing::settle() noexcept
+{
+    if (waiting == nullptr)
+        return;
+    Voice& v = *waiting;
+    waiting = nullptr;
+    auto& w = v.waitingDecimation;
+    std::array<float, maxStretch> decimatedLeft, decimatedRight;
+    OversamplingLowpass::decimateStereo(v.outputDecimators[0], v.outputDecimators[1], w.left.data(), w.right.data(),
+                                        w.count, v.oversamplingFactor, decimatedLeft.data(), decimatedRight.data());
+    v.finishHostSamples(decimatedLeft.data(), decimatedRight.data(), w.hostCount, w.targetLeft, w.targetRight);
 }
 
 bool Voice::controlBlocksKeepStretchValues() const noexcept
@@ -1261,6 +1329,7 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
     // Host samples: decimation and the guarded accumulator, as processSample does.
     if (factor == 1)
     {
+        settleWaitingDecimation();
         for (int h = 0; h < hostCount; ++h)
         {
             accumulateGuarded(left[h], outLeft[static_cast<std::size_t>(h)]);
@@ -1274,12 +1343,11 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
     // The usual case: the low-pass pair all through the stretch, no switch.
     if (!sw.halfband && !circuitBefore && !circuitAfter && sw.holdCounter <= 0)
     {
-        std::array<float, maxStretch> decimatedLeft, decimatedRight;
-        OversamplingLowpass::decimateStereo(outputDecimators[0], outputDecimators[1], outLeft.data(), outRight.data(),
-                                            hostCount * factor, factor, decimatedLeft.data(), decimatedRight.data());
-        finishHostSamples(decimatedLeft.data(), decimatedRight.data(), hostCount, left, right);
+        decimateStretch(outLeft.data(), outRight.data(), hostCount * factor, hostCount, left, right);
         return hostCount;
     }
+
+    settleWaitingDecimation();
 
     for (int h = 0; h < hostCount; ++h)
     {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -158,6 +159,13 @@ struct Filters
                                              float* outRight)
     {
         OversamplingLowpass::decimateStereo(left, right, l, r, count, step, outLeft, outRight);
+        return referencesAgree(l, r, count, step, outLeft, outRight);
+    }
+
+    // The kept outputs and states of a run against count process() calls on the references.
+    testing::AssertionResult referencesAgree(const float* l, const float* r, int count, int step, const float* outLeft,
+                                             const float* outRight)
+    {
         for (int i = 0; i < count; ++i)
         {
             const float expectedL = referenceLeft.process(l[i]);
@@ -207,6 +215,55 @@ TEST(OversamplingLowpassExactRuns, DecimatedRunsMatchPerSampleCallsBitForBit)
                         }
                     }
     }
+}
+
+// Two voices' decimations side by side: each gives what it gives alone, for
+// any pair of inputs (one of them may need the flushed run, the other not),
+// other coefficients on one side, and lengths or steps that cannot pair.
+TEST(OversamplingLowpassExactRuns, PairedRunsMatchPerSampleCallsBitForBit)
+{
+    std::vector<float> firstLeft(totalSamples), firstRight(totalSamples), secondLeft(totalSamples),
+        secondRight(totalSamples);
+    for (Input first : allInputs)
+        for (Input second : { Input::sine, Input::subnormals, Input::infinitiesAndNan, Input::decayingBursts })
+        {
+            fill(first, firstLeft, firstRight);
+            fill(second, secondLeft, secondRight);
+            std::reverse(secondLeft.begin(), secondLeft.end()); // not the first input's samples
+            for (int factor : { 2, 4 })
+                for (double rightRate : { 48000.0, 20.0 })
+                    for (int step : { 1, 2, 4 })
+                        for (int count : counts)
+                        {
+                            SCOPED_TRACE(testing::Message() << name(first) << " beside " << name(second) << ", factor "
+                                                            << factor << ", right rate " << rightRate << ", step "
+                                                            << step << ", count " << count);
+                            Filters a(factor, 48000.0), b(factor, rightRate);
+                            const auto kept = static_cast<std::size_t>(count / step) + 1;
+                            std::vector<float> aLeft(kept, -7.0f), aRight(kept, -7.0f), bLeft(kept, -7.0f),
+                                bRight(kept, -7.0f);
+                            const int calls = count == 0 ? 1 : totalSamples / count;
+                            for (int c = 0; c < calls; ++c)
+                            {
+                                const auto at = static_cast<std::size_t>(c * count);
+                                using Run = OversamplingLowpass::StereoRun;
+                                OversamplingLowpass::decimateStereoPair(
+                                    Run { a.left, a.right, firstLeft.data() + at, firstRight.data() + at, aLeft.data(),
+                                          aRight.data() },
+                                    Run { b.left, b.right, secondLeft.data() + at, secondRight.data() + at,
+                                          bLeft.data(), bRight.data() },
+                                    count, step);
+                                ASSERT_TRUE(a.referencesAgree(firstLeft.data() + at, firstRight.data() + at, count,
+                                                              step, aLeft.data(), aRight.data()))
+                                    << "first, call " << c;
+                                ASSERT_TRUE(b.referencesAgree(secondLeft.data() + at, secondRight.data() + at, count,
+                                                              step, bLeft.data(), bRight.data()))
+                                    << "second, call " << c;
+                                ASSERT_EQ(aLeft.back(), -7.0f);
+                                ASSERT_EQ(bRight.back(), -7.0f);
+                            }
+                        }
+        }
 }
 
 TEST(OversamplingLowpassExactRuns, ProcessStereoMatchesPerSampleCallsBitForBit)

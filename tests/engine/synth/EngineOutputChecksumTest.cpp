@@ -104,11 +104,20 @@ bool onlyLightFieldsMoved(const SynthParameters& before, const SynthParameters& 
            == 0;
 }
 
+// Whether voices decimate two at a time, and how many stretches did.
+struct PairingRun
+{
+    bool enabled;
+    std::uint64_t* pairedStretches;
+};
+
 std::uint64_t renderScenario(const Scenario& s, bool sampleBySample = false, int blocks = 48,
-                             const LightHandOver* light = nullptr)
+                             const LightHandOver* light = nullptr, const PairingRun* pairing = nullptr)
 {
     auto engine = std::make_unique<SynthEngine>();
     engine->setSampleBySampleReference(sampleBySample);
+    if (pairing != nullptr)
+        engine->setDecimationPairing(pairing->enabled);
     auto params = std::make_unique<SynthParameters>();
     engine->prepare(rate, preparedBlock);
     params->voiceLimit = 16;
@@ -183,6 +192,8 @@ std::uint64_t renderScenario(const Scenario& s, bool sampleBySample = false, int
     }
     if (light != nullptr && light->lightIntakes != nullptr)
         *light->lightIntakes = engine->getLightRecordIntakes();
+    if (pairing != nullptr)
+        *pairing->pairedStretches = engine->getPairedDecimations();
     return h;
 }
 
@@ -405,6 +416,26 @@ TEST(EngineOutputChecksum, LightRecordsHandedWithTheHintRenderTheSameBits)
         else
         {
             EXPECT_GT(hintedIntakes, 20u);
+        }
+    }
+}
+
+// Voices decimating two at a time (a stretch's decimation waiting for the
+// next voice's) render the bits of voices decimating alone, in every
+// scenario: notes starting apart, odd block sizes, telemetry, FX, streams.
+TEST(EngineOutputChecksum, VoicesDecimatingTwoAtATimeRenderTheSameBits)
+{
+    for (const auto& s : scenarios)
+    {
+        SCOPED_TRACE(s.name);
+        std::uint64_t pairedStretches = 0, alone = 0;
+        const PairingRun paired { true, &pairedStretches }, single { false, &alone };
+        EXPECT_EQ(renderScenario(s, false, 40, nullptr, &paired), renderScenario(s, false, 40, nullptr, &single));
+        EXPECT_EQ(alone, 0u);
+        const std::string_view name = s.name;
+        if (s.notes >= 4 && name != "graph")
+        {
+            EXPECT_GT(pairedStretches, 20u);
         }
     }
 }
