@@ -495,12 +495,20 @@ void OversamplingLowpass::decimateStereoPair(const StereoRun& a, const StereoRun
     auto pairable = [](const StereoRun& r) {
         return r.left.factor == 2 && r.right.factor == 2 && r.left.unflushedRunExact != 0 && r.right.unflushedRunExact != 0;
     };
-    if (step == 2 && count % 2 == 0 && pairable(a) && pairable(b))
+    // (Both at one rate: the same coefficients, which the two runs then share.)
+    auto sameCoefficients = [](const Biquad& x, const Biquad& y) {
+        return std::memcmp(&x, &y, offsetof(Biquad, z1)) == 0;
+    };
+    if (step == 2 && count % 2 == 0 && pairable(a) && pairable(b)
+        && sameCoefficients(a.left.section1, b.left.section1) && sameCoefficients(a.right.section1, b.right.section1)
+        && sameCoefficients(a.left.section2, b.left.section2) && sameCoefficients(a.right.section2, b.right.section2))
     {
         UnflushedRun<2> runA { Lanes(a.left.section1, a.right.section1, a.left.section2, a.right.section2),
                                a.inLeft, a.inRight, count, step, a.outLeft, a.outRight };
-        UnflushedRun<2> runB { Lanes(b.left.section1, b.right.section1, b.left.section2, b.right.section2),
-                               b.inLeft, b.inRight, count, step, b.outLeft, b.outRight };
+        UnflushedRun<2> runB { runA.s, b.inLeft, b.inRight, count, step, b.outLeft, b.outRight };
+        const Lanes statesB(b.left.section1, b.right.section1, b.left.section2, b.right.section2);
+        runB.s.z1 = statesB.z1;
+        runB.s.z2 = statesB.z2;
         bool exactA = false, exactB = false;
         allBoth(runA, runB, exactA, exactB);
         // A run that might differ from the flushed one runs again, flushed,
