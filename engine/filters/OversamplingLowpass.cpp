@@ -495,7 +495,8 @@ void OversamplingLowpass::decimateStereoPair(const StereoRun& a, const StereoRun
     auto pairable = [](const StereoRun& r) {
         return r.left.factor == 2 && r.right.factor == 2 && r.left.unflushedRunExact != 0 && r.right.unflushedRunExact != 0;
     };
-    // (Both at one rate: the same coefficients, which the two runs then share.)
+    // (prepare() gives every low-pass of one factor the same coefficients; the
+    // two runs then share them.)
     auto sameCoefficients = [](const Biquad& x, const Biquad& y) {
         return std::memcmp(&x, &y, offsetof(Biquad, z1)) == 0;
     };

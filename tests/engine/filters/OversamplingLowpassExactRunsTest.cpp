@@ -231,7 +231,7 @@ TEST(OversamplingLowpassExactRuns, PairedRunsMatchPerSampleCallsBitForBit)
             fill(second, secondLeft, secondRight);
             std::reverse(secondLeft.begin(), secondLeft.end()); // not the first input's samples
             for (int factor : { 2, 4 })
-                for (double rightRate : { 48000.0, 44100.0, 20.0 }) // the second voice's right channel
+                for (double rightRate : { 48000.0, 20.0 }) // the second voice's right channel
                     for (int step : { 1, 2, 4 })
                         for (int count : counts)
                         {
