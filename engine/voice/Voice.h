@@ -1069,8 +1069,6 @@ private:
         float* targetLeft = nullptr;
         float* targetRight = nullptr;
     };
-    WaitingDecimation waitingDecimation;
-    DecimationPairing* callPairing = nullptr; // the pairing of the running renderBlock call
     // Block rendering (VoiceBlockRendering.cpp).
     bool leanSettingsAllow() noexcept; // what intake decides (sets sampleRoutesInCall and its slots)
     // Oscillator k plays a stereo renderer of engine 13 (partial structure,
@@ -1143,5 +1141,9 @@ private:
     bool sampleRoutesLeaveSourcesAlone() const noexcept;
     void skipControlRateSmoothers(int samples) noexcept;
     void crossSkippedControlBlocks(int samples) noexcept;
+
+    // Last, so that the members the render reads most keep their places.
+    WaitingDecimation waitingDecimation;
+    DecimationPairing* callPairing = nullptr; // the pairing of the running renderBlock call
 };
 } // namespace tembra
