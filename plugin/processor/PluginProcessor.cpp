@@ -603,12 +603,15 @@ void Tembra3AudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
         tembra::snapshot::LightRecordFields::write(snapshotFill, rawCache, lightChanges, snapshot->voicePart());
     }
 
+    // The trim and master gain belong to the sound the record holds: read
+    // before the load sequence is checked again, like the fill.
+    const float trim = Tembra3OutputChain::linearGain(rawCache.read(patchTrimIndex));
+    const float masterDb = rawCache.read(masterGainIndex);
+
     // The hand-over: only when no load started or ended since the block
     // began, read again now that the record is filled.
     std::atomic_thread_fence(std::memory_order_acquire); // every read of the fill comes before this one
     const bool stable = stableAtStart && presetManager->getLoadSequence() == loadSequenceAtStart;
-    const float trim = Tembra3OutputChain::linearGain(rawCache.read(patchTrimIndex));
-    const float masterDb = rawCache.read(masterGainIndex);
     if (stable)
     {
         const float master = Tembra3OutputChain::linearGain(masterDb);
@@ -647,7 +650,7 @@ void Tembra3AudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
         noteClipPlayer.reset();
         panicFade.start();
         presetAudition.cancelForReset();
-        outputChain.cancelAudition(trim);
+        outputChain.cancelAudition(previousTrim);
         midiControl.sustainMask.store(0, std::memory_order_release);
         midiInput.clearEvents();
         parametersDirty.store(true, std::memory_order_release);
@@ -685,7 +688,7 @@ void Tembra3AudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
     // The output chain after the engine.
     const bool reset = (requests & Tembra3EngineRequests::panicBit) != 0;
     Tembra3OutputChain::Block chain;
-    chain.trim = trim;
+    chain.trim = previousTrim; // the handed-over sound's, while a load is half written
     chain.soundApplied = handedOver;
     chain.reset = reset;
     chain.auditionStartsNow = gate.startsNow;
@@ -701,7 +704,7 @@ void Tembra3AudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
     if (reset)
         wavetableAudition->clear();
     wavetableAudition->mix(left, right, n, gate.allowed && !scan.allNotesOff,
-                           Tembra3OutputChain::linearGain(std::min(masterDb, 0.0f)));
+                           std::min(previousMaster, 1.0f));
     outputChain.processAfterAudition(left, right, n, chain);
     panicFade.apply(buffer);
     panicFade.remember(buffer);

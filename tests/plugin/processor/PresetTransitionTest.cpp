@@ -84,6 +84,51 @@ TEST(PresetTransition, LoadsOnTheMessageThreadNeverReachTheEngineHalfApplied)
     EXPECT_TRUE(isOneOf(processor.getEngine().currentParameters(), { a }));
 }
 
+TEST(PresetTransition, TheOutputLevelsWaitForTheWholeSoundWhileALoadIsHalfWritten)
+{
+    // Two instances play one note; one of them takes a new trim and master
+    // gain inside a load that has not ended. Until it ends, both play the
+    // same bits: the levels of the half-written sound are not heard.
+    Tembra3AudioProcessor loading, steady;
+    for (auto* p : { &loading, &steady })
+    {
+        p->setPlayConfigDetails(0, 2, 48000.0, 128);
+        p->prepareToPlay(48000.0, 128);
+    }
+    juce::AudioBuffer<float> a(2, 128), b(2, 128);
+    juce::MidiBuffer midi;
+    midi.addEvent(juce::MidiMessage::noteOn(1, 60, 1.0f), 0);
+    const auto play = [&] {
+        loading.processBlock(a, midi);
+        steady.processBlock(b, midi);
+        midi.clear();
+    };
+    const auto same = [&] {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 128; ++i)
+                if (a.getSample(ch, i) != b.getSample(ch, i))
+                    return false;
+        return true;
+    };
+    for (int i = 0; i < 8; ++i)
+        play();
+    ASSERT_TRUE(same()) << "two instances play one note alike";
+    ASSERT_GT(a.getMagnitude(0, 128), 1.0e-3f);
+    {
+        const Tembra3PresetManager::ScopedOutsideLoad load(loading.getPresetManager());
+        loading.setParameterActualValueOnMessageThread("patchTrimDbV85", -24.0f);
+        loading.setParameterActualValueOnMessageThread("masterGain", -24.0f);
+        for (int i = 0; i < 4; ++i)
+        {
+            play();
+            EXPECT_TRUE(same()) << "block " << i << " of the load";
+        }
+    }
+    for (int i = 0; i < 8; ++i)
+        play();
+    EXPECT_LT(a.getMagnitude(0, 128), 0.01f * b.getMagnitude(0, 128)) << "both new levels (-48 dB) once the load ends";
+}
+
 TEST(PresetTransition, TheOutgoingLevelIsMeasuredAgainstTheNewSound)
 {
     EXPECT_FLOAT_EQ(Tembra3OutputChain::transitionLevel(1.0f, 1.0f, 0.5f, 1.0f), 2.0f);
