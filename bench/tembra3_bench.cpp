@@ -3,6 +3,9 @@
 // runs) and the peak resident memory of the process.
 #include "plugin/processor/PluginProcessor.h"
 
+// The change flags JUCE's VST3 host keeps for every parameter a plug-in lists.
+#include <juce_audio_processors/utilities/juce_FlagCache.h>
+
 #include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -304,6 +307,30 @@ double threadCpuSeconds()
     return (double) ts.tv_sec + (double) ts.tv_nsec * 1.0e-9;
 }
 
+// The host's own share of a hosted block that no plug-in code can change:
+// before every process call JUCE 7's VST3 host walks the change flag of each
+// parameter the plug-in lists (one bit each, every word exchanged and all 32
+// bits of it tested, set or not). The same walk over as many entries, with
+// nothing set (as while idle), in CPU seconds per audio second.
+double hostFlagWalkCost(std::size_t listed, long long blocks, double audioSeconds)
+{
+    juce::FlaggedFloatCache<1> flags(listed);
+    static std::size_t visited = 0;
+    double best = 1.0e30;
+    for (int repeat = 0; repeat < 5; ++repeat)
+    {
+        timespec t0 {}, t1 {};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t0);
+        for (long long b = 0; b < blocks; ++b)
+            flags.ifSet([](std::size_t, float, std::uint32_t) { ++visited; });
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t1);
+        best = std::min(best, (double) (t1.tv_sec - t0.tv_sec) + (double) (t1.tv_nsec - t0.tv_nsec) * 1.0e-9);
+    }
+    if (visited != 0)
+        std::fprintf(stderr, "tembra3-bench: the flag walk visited %zu entries\n", visited);
+    return best / audioSeconds;
+}
+
 double cpuSeconds()
 {
     timespec ts {};
@@ -414,6 +441,7 @@ int main(int argc, char** argv)
     std::vector<double> factors;
     std::uint64_t refills = 0, lightWrites = 0;
     bool inProcess = false;
+    std::size_t hostedParameters = 0;
 
     for (int run = 0; run < o.runs; ++run)
     {
@@ -445,6 +473,8 @@ int main(int argc, char** argv)
             refills = own->getRecordRefills();
             lightWrites = own->getLightRecordWrites();
         }
+        else
+            hostedParameters = (std::size_t) processor.getParameters().size();
         processor.releaseResources();
     }
 
@@ -458,5 +488,13 @@ int main(int argc, char** argv)
     if (inProcess)
         std::printf("parameter record in the last run: %llu refills, %llu light writes\n", (unsigned long long) refills,
                     (unsigned long long) lightWrites);
+    if (hostedParameters > 0)
+    {
+        const long long blocks = (totalSamples + o.blockSize - 1) / o.blockSize;
+        std::printf("the host's own walk over the change flags of the %zu parameters it lists: %.5f CPU s/s\n"
+                    "  (of a plug-in listing 1,000: %.5f)\n",
+                    hostedParameters, hostFlagWalkCost(hostedParameters, blocks, o.seconds),
+                    hostFlagWalkCost(1000, blocks, o.seconds));
+    }
     return 0;
 }
