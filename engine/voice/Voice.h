@@ -426,6 +426,10 @@ private:
 
     // ---- Smoothers (VoiceSmoothers.cpp) ------------------------------------
     void initialiseOrRetargetSmoothers() noexcept;
+    // After a light intake: the smoothers of the light fields alone.
+    void retargetSmoothersAfterLightIntake() noexcept;
+    void retargetLightFieldSmoothers() noexcept;
+    void retargetSmoother(LinearSmoother& smoother, float value, bool glide, float seconds) noexcept;
     void updateSmootherCountdown() noexcept;
     void advanceSmoothers() noexcept;
 

@@ -116,7 +116,7 @@ void Voice::takeParameters(const SynthVoiceParameters& p, VoiceRecordStamp stamp
             applyOscillatorSources();
             break;
         }
-    initialiseOrRetargetSmoothers();
+    retargetSmoothersAfterLightIntake();
     updateEnvelopeParameters();
     controlInputsTouched = true;
     finishIntake(active, true);

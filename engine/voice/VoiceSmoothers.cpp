@@ -38,22 +38,63 @@ void apply(LinearSmoother& s, float value, bool glide) noexcept
 }
 } // namespace
 
+void Voice::retargetSmoother(LinearSmoother& smoother, float value, bool glide, float seconds) noexcept
+{
+    // A glide started here lasts exactly its ramp; the countdown must cover the longest.
+    const float before = smoother.target;
+    apply(smoother, value, glide);
+    if (glide && smoother.target != before)
+        newRampSamples = std::max(newRampSamples, std::max(1, static_cast<int>(internalSampleRate * seconds + 1.0e-3)));
+}
+
+void Voice::retargetLightFieldSmoothers() noexcept
+{
+    // The smoothers whose targets read the light fields, as the full retarget
+    // sets them (the same glide flags and ramps).
+    const auto& p = parameters;
+    const auto& pair = p.filterPair12;
+    auto& s = smoothers;
+    const bool glide = smoothersInitialised;
+    for (std::size_t k = 0; k < oscillatorCount; ++k)
+    {
+        const float gain = k == 0 ? p.oscillatorGain : p.oscillatorBasics[k - 1].gain;
+        retargetSmoother(s.oscLevel[k], p.oscillatorEnabled[k] != 0 ? clampTo(gain, 0.0f, 2.0f) : 0.0f, glide, 0.015f);
+    }
+    retargetSmoother(s.filterCutoff[0], log2Cutoff(pair.cutoffHz), glide, 0.02f);
+    retargetSmoother(s.filterCutoff[1], log2Cutoff(pair.cutoffHzB), glide, 0.02f);
+    retargetSmoother(s.filterResonance[0], clampTo(pair.resonance, 0.0f, 1.0f), glide, 0.02f);
+    retargetSmoother(s.filterResonance[1], clampTo(pair.resonanceB, 0.0f, 1.0f), glide, 0.02f);
+}
+
+void Voice::retargetSmoothersAfterLightIntake() noexcept
+{
+    // Every other smoother's inputs (the rest of the record, the details,
+    // the voice's activity and the filters 3/4 flag) are those the last
+    // retarget saw, and a second retarget with the same inputs leaves a
+    // smoother as it is while the voice sounds and was initialised: it sets
+    // the target it holds or finds it within its tolerance, and no glide
+    // flag falls. Only the light fields' smoothers can move.
+    if (!smoothersInitialised || !isActive())
+    {
+        initialiseOrRetargetSmoothers();
+        return;
+    }
+    controlInputsTouched = true;
+    newRampSamples = 0;
+    retargetLightFieldSmoothers();
+    updateSmootherCountdown();
+}
+
 void Voice::initialiseOrRetargetSmoothers() noexcept
 {
     controlInputsTouched = true;
     const auto& p = parameters;
-    const auto& pair = p.filterPair12;
     auto& s = smoothers;
     const bool active = isActive();
 
-    // A glide started here lasts exactly its ramp; the countdown must cover the longest.
     newRampSamples = 0;
     auto counted = [this](LinearSmoother& smoother, float value, bool glide, float seconds) {
-        const float before = smoother.target;
-        apply(smoother, value, glide);
-        if (glide && smoother.target != before)
-            newRampSamples = std::max(newRampSamples,
-                                      std::max(1, static_cast<int>(internalSampleRate * seconds + 1.0e-3)));
+        retargetSmoother(smoother, value, glide, seconds);
     };
 
     // Output level.
@@ -90,21 +131,17 @@ void Voice::initialiseOrRetargetSmoothers() noexcept
 
     // Main group.
     const bool glide = smoothersInitialised;
+    const auto& pair = p.filterPair12;
+    retargetLightFieldSmoothers(); // the source levels, cutoffs and resonances
     for (std::size_t k = 0; k < oscillatorCount; ++k)
     {
-        const float gain = k == 0 ? p.oscillatorGain : p.oscillatorBasics[k - 1].gain;
         const float pan = k == 0 ? p.pan : p.oscillatorBasics[k - 1].pan;
         const float warp = k == 0 ? p.warpAmount : p.oscillatorBasics[k - 1].warpAmount;
-        counted(s.oscLevel[k], p.oscillatorEnabled[k] != 0 ? clampTo(gain, 0.0f, 2.0f) : 0.0f, glide, 0.015f);
         counted(s.oscPan[k], clampTo(pan, -1.0f, 1.0f), glide, 0.015f);
         counted(s.oscWarp[k], clampTo(warp, 0.0f, 1.0f), glide, 0.015f);
     }
     counted(s.subLevel, p.subEnabled != 0 ? clampTo(details.subLevel, 0.0f, 2.0f) : 0.0f, glide, 0.015f);
     counted(s.noiseLevel, p.noiseEnabled != 0 ? clampTo(details.noiseLevel, 0.0f, 2.0f) : 0.0f, glide, 0.015f);
-    counted(s.filterCutoff[0], log2Cutoff(pair.cutoffHz), glide, 0.02f);
-    counted(s.filterCutoff[1], log2Cutoff(pair.cutoffHzB), glide, 0.02f);
-    counted(s.filterResonance[0], clampTo(pair.resonance, 0.0f, 1.0f), glide, 0.02f);
-    counted(s.filterResonance[1], clampTo(pair.resonanceB, 0.0f, 1.0f), glide, 0.02f);
     counted(s.filterDrive[0], clampTo(pair.drive, 1.0f, 32.0f, 1.0f), glide, 0.012f);
     counted(s.filterDrive[1], clampTo(pair.driveB, 1.0f, 32.0f, 1.0f), glide, 0.012f);
     counted(s.filterMix[0], clampTo(pair.mix, 0.0f, 1.0f, 1.0f), glide, 0.012f);

@@ -164,6 +164,13 @@ Played play(const Sound& sound, QualityMode quality, Intake intake)
         automate(p, step);
         if (step == 20)
             p.filterPair12.drive = 2.0f; // a field outside the short path's
+        if (step == 33)
+        {
+            // Pans and the output level glide through the light records that follow.
+            p.pan = -0.4f;
+            p.oscillatorBasics[0].pan = 0.5f;
+            p.ampOutputDb = -4.0f;
+        }
         if (intake == Intake::full)
             voice->setParameters(p);
         else if (intake == Intake::light)
@@ -232,7 +239,7 @@ TEST(VoiceLightIntake, LeavesTheVoiceAsTheFullIntake)
                 const Played light = play(sound, quality, intake);
                 EXPECT_EQ(test::firstDifference(light.left, light.right, full.left, full.right), -1);
                 EXPECT_EQ(light.states, full.states);
-                // 64 blocks: the first record, every seventh and the drive's change take the full path.
+                // 64 blocks: the first record, every seventh, the drive's and the pans' change take the full path.
                 if (sound.shortPath)
                 {
                     EXPECT_GE(light.lightIntakes, 50u);
