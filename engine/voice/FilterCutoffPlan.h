@@ -3,6 +3,8 @@
 // between control blocks so a block that only moves a cutoff retunes cheaply.
 #pragma once
 
+#include "engine/core/ArgumentBitsMemo.h"
+
 #include <array>
 #include <bit>
 #include <cmath>
@@ -17,13 +19,15 @@ struct PowerOfTwo
 {
     std::uint64_t argumentBits = 0; // +0, whose power is 1
     double value = 1.0;
-    double operator()(double argument) noexcept
+    // A memo shared with other voices lends a power one of them worked out.
+    double operator()(double argument, ArgumentBitsMemo<double>* memo = nullptr) noexcept
     {
         const auto bits = std::bit_cast<std::uint64_t>(argument);
         if (bits != argumentBits)
         {
             argumentBits = bits;
-            value = std::exp2(argument);
+            value = memo != nullptr ? (*memo)(ArgumentBitsMemo<double>::keyOf(argument), [argument] { return std::exp2(argument); })
+                                    : std::exp2(argument);
         }
         return value;
     }
