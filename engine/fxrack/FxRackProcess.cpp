@@ -5,6 +5,7 @@
 #include "engine/effects/ReferenceFxShapes.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -95,6 +96,18 @@ void FxRack::processSample(float& left, float& right) noexcept
     accumulatePeak(rackPeak, left, right);
 }
 
+namespace
+{
+// Every sample of both channels is a zero (of either sign).
+bool silentChunk(const float* left, const float* right, int n) noexcept
+{
+    std::uint32_t bits = 0;
+    for (int i = 0; i < n; ++i)
+        bits |= std::bit_cast<std::uint32_t>(left[i]) | std::bit_cast<std::uint32_t>(right[i]);
+    return (bits & 0x7fffffffu) == 0u;
+}
+} // namespace
+
 void FxRack::processBlock(float* left, float* right, int n) noexcept
 {
     // Parallel and send/return lanes and the graph path stay sample by sample.
@@ -122,11 +135,18 @@ void FxRack::processBlock(float* left, float* right, int n) noexcept
                           && !s.mix.isSmoothing() && !s.onOff.isSmoothing();
         lanes[static_cast<std::size_t>(i)] = idle ? 0 : (parameters.branch[static_cast<std::size_t>(k)] == 2 ? 2 : 1);
     }
+    // Nothing to run and the level follower at home: a silent chunk then
+    // leaves the rack as it was once both power followers have come to rest
+    // at zero (the peaks, taken from zero each block, stay zero too).
+    const bool nothingRuns = std::all_of(lanes.begin(), lanes.end(), [](std::int8_t use) { return use == 0; })
+                             && !parallelMixSmoother.isSmoothing() && !parameters.levelMatch && matchGain == 1.0f;
     for (int start = 0; start < n; start += chunk)
     {
         const int m = std::min(chunk, n - start);
         float* l = left + start;
         float* r = right + start;
+        if (nothingRuns && inputPower == 0.0f && outputPower == 0.0f && silentChunk(l, r, m))
+            continue;
         for (int i = 0; i < m; ++i)
             inPower[static_cast<std::size_t>(i)] = 0.5f * (l[i] * l[i] + r[i] * r[i]);
 

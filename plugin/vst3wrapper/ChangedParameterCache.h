@@ -3,7 +3,8 @@
 // per parameter, as the framework's cache does, but the audio thread's walk
 // reads each 32-bit flag word before clearing it and visits only the set bits:
 // with ~27,800 listed parameters the framework's walk exchanged ~870 words
-// atomically and tested all 27,800 bits every block, set or not.
+// atomically and tested all 27,800 bits every block, set or not. A flag for
+// the whole record spares the walk while nothing was marked.
 #pragma once
 
 #include <pluginterfaces/base/ftypes.h>
@@ -24,12 +25,12 @@ public:
     explicit ChangedParameterCache(std::vector<Steinberg::Vst::ParamID> paramIdsIn)
         : paramIds(std::move(paramIdsIn)),
           values(std::make_unique<std::atomic<float>[]>(paramIds.size())),
-          flags(std::make_unique<std::atomic<std::uint32_t>[]>(wordsFor(paramIds.size()))),
+          flags(std::make_unique<std::atomic<std::uint32_t>[]>(wordsFor(paramIds.size()) + 1)),
           words(wordsFor(paramIds.size()))
     {
         for (std::size_t i = 0; i < paramIds.size(); ++i)
             values[i].store(0.0f, std::memory_order_relaxed);
-        for (std::size_t w = 0; w < words; ++w)
+        for (std::size_t w = 0; w <= words; ++w)
             flags[w].store(0, std::memory_order_relaxed);
     }
 
@@ -46,6 +47,7 @@ public:
         const auto i = static_cast<std::size_t>(index);
         values[i].store(value, std::memory_order_relaxed);
         flags[i / bitsPerWord].fetch_or(std::uint32_t { 1 } << (i % bitsPerWord), std::memory_order_acq_rel);
+        flags[words].store(1, std::memory_order_release); // after the mark: a walk that sees this sees the mark
     }
 
     float get(Steinberg::int32 index) const noexcept
@@ -56,9 +58,13 @@ public:
     // Audio thread: calls callback(index, value) for every parameter marked
     // since the last walk, in index order, and clears the marks. A word read
     // as clear is left alone; a mark set meanwhile is reported by the next walk.
+    // Nothing marked since the last walk (as in almost every block): one load.
     template <typename Callback>
     void ifSet(Callback&& callback)
     {
+        if (words == 0 || flags[words].load(std::memory_order_relaxed) == 0
+            || flags[words].exchange(0, std::memory_order_acq_rel) == 0)
+            return;
         for (std::size_t w = 0; w < words; ++w)
         {
             if (flags[w].load(std::memory_order_relaxed) == 0)
@@ -79,7 +85,7 @@ private:
 
     std::vector<Steinberg::Vst::ParamID> paramIds;
     std::unique_ptr<std::atomic<float>[]> values;
-    std::unique_ptr<std::atomic<std::uint32_t>[]> flags;
+    std::unique_ptr<std::atomic<std::uint32_t>[]> flags; // the marks, then one word: anything marked since the walk
     std::size_t words = 0;
 };
 } // namespace tembra

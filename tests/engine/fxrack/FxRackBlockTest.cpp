@@ -7,6 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -143,6 +148,70 @@ TEST(FxRackBlock, BlockEqualsSampleBySampleForEveryRoutingAndChange)
             }
     }
 }
+// A rack with nothing to run left in silence until its level followers come
+// to rest (with denormals flushed, as the processor renders), then woken by a
+// signal through a slot that lowers the level, matched from the powers
+// followed meanwhile: the block path, which passes over silent chunks at
+// rest, stays the per-sample path bit for bit.
+TEST(FxRackBlock, SilenceAtRestAndTheWakeEqualSampleBySample)
+{
+#if defined(__SSE__)
+    const unsigned int csr = _mm_getcsr();
+    _mm_setcsr(csr | 0x8040u); // flush to zero, denormals are zero
+#endif
+    auto params = std::make_unique<FxParameters>();
+    auto perSample = std::make_unique<FxRack>();
+    auto block = std::make_unique<FxRack>();
+    for (FxRack* rack : { perSample.get(), block.get() })
+    {
+        rack->prepare(fs);
+        rack->setParameters(*params);
+        rack->reset();
+    }
+    constexpr int n = 256;
+    std::vector<float> l1(n), r1(n), l2(n), r2(n);
+    auto run = [&](int blocks, bool loud, const char* what) {
+        for (int b = 0; b < blocks; ++b)
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                const float x = loud ? 0.4f * std::sin(0.03f * static_cast<float>(b * n + i)) : 0.0f;
+                l1[static_cast<std::size_t>(i)] = x;
+                r1[static_cast<std::size_t>(i)] = (i & 1) != 0 ? -0.0f : -x;
+            }
+            l2 = l1;
+            r2 = r1;
+            perSample->beginTelemetryBlock();
+            block->beginTelemetryBlock();
+            for (int i = 0; i < n; ++i)
+                perSample->processSample(l1[static_cast<std::size_t>(i)], r1[static_cast<std::size_t>(i)]);
+            block->processBlock(l2.data(), r2.data(), n);
+            perSample->endTelemetryBlock(n);
+            block->endTelemetryBlock(n);
+            for (int i = 0; i < n; ++i)
+            {
+                const auto u = static_cast<std::size_t>(i);
+                ASSERT_TRUE(sameBits(l1[u], l2[u]) && sameBits(r1[u], r2[u])) << what << ", block " << b << ", sample " << i;
+            }
+            expectSameTelemetry(*perSample, *block, what);
+        }
+    };
+    run(8, false, "silence from the start");
+    run(40, true, "a signal");
+    run(10000, false, "silence until the followers rest"); // about 53 s: the powers fall below the normal range
+    // A slot that lowers the level, matched from the powers followed so far.
+    params->levelMatch = true;
+    params->slots[2].insertMode = 3;
+    params->slots[2].outputDb = -9.0f;
+    perSample->setParameters(*params);
+    block->setParameters(*params);
+    run(40, true, "the wake, level matched");
+    run(20, false, "silence, level matched");
+#if defined(__SSE__)
+    _mm_setcsr(csr);
+#endif
+}
+
 // The intake copies each slot's own bank and the EQ bank; a bank edited while
 // its slot runs another type arrives when the slot returns to it.
 TEST(FxRackIntake, CopiesTheBanksTheSlotsRun)
