@@ -1,6 +1,7 @@
 // tembra3-bench: renders a MIDI scenario offline through Tembra3AudioProcessor
 // and prints the real-time factor (audio seconds per CPU second, median of N
 // runs) and the peak resident memory of the process.
+#include "bench/ScenarioSettings.h"
 #include "plugin/processor/PluginProcessor.h"
 
 // The change flags JUCE's VST3 host keeps for every parameter a plug-in lists.
@@ -97,50 +98,6 @@ bool parse(int argc, char** argv, Options& o)
     return true;
 }
 
-// Events of one block [start, start + n) of the scenario, at sample offsets.
-void scenarioEvents(const std::string& name, long long start, int n, double sr, juce::MidiBuffer& midi)
-{
-    auto chord = [&](int count, long long at) {
-        if (at >= start && at < start + n)
-            for (int k = 0; k < count; ++k)
-                midi.addEvent(juce::MidiMessage::noteOn(1, 36 + (k * 7) % 60, (juce::uint8) 100), (int) (at - start));
-    };
-    auto chordOff = [&](int count, long long at) {
-        if (at >= start && at < start + n)
-            for (int k = 0; k < count; ++k)
-                midi.addEvent(juce::MidiMessage::noteOff(1, 36 + (k * 7) % 60), (int) (at - start));
-    };
-
-    if (name == "single") chord(1, 0);
-    else if (name == "chord8" || name == "automate8" || name == "modroutes8" || name == "fm8"
-             || name == "fm8-heard" || name == "ring8" || name == "sync8" || name == "sculpt8" || name == "unison16" || name == "heavy")
-        chord(8, 0);
-    else if (name == "glide-mono")
-    {
-        // An overlapping line: each note starts before the previous one ends.
-        const auto period = (long long) (0.125 * sr);
-        for (long long t = (start / period) * period; t < start + n; t += period)
-            if (t >= start)
-            {
-                const long long step = t / period;
-                midi.addEvent(juce::MidiMessage::noteOn(1, 48 + (int) ((step * 5) % 24), (juce::uint8) 100), (int) (t - start));
-                if (step > 0)
-                    midi.addEvent(juce::MidiMessage::noteOff(1, 48 + (int) (((step - 1) * 5) % 24)), (int) (t - start));
-            }
-    }
-    else if (name == "chord32") chord(32, 0);
-    else if (name == "repeat8" || name == "fast")
-    {
-        const auto period = (long long) (name == "repeat8" ? 0.25 * sr : 0.1 * sr);
-        const int count = name == "repeat8" ? 8 : 1;
-        for (long long t = (start / period) * period; t < start + n; t += period)
-        {
-            chordOff(count, t);
-            chord(count, t);
-        }
-    }
-}
-
 // Current resident set size in KiB (Linux /proc).
 long currentResidentKiB()
 {
@@ -226,78 +183,21 @@ Automation setUpScenario(juce::AudioProcessor& processor, const std::string& nam
     Automation automation;
     if (name == "automate8")
     {
-        automation.cutoff = findParameter(processor, "filterCutoffHz");
-        automation.level = findParameter(processor, "oscillatorGain");
+        automation.cutoff = findParameter(processor, tembra::bench::automatedCutoffId);
+        automation.level = findParameter(processor, tembra::bench::automatedLevelId);
     }
-    auto set = [&](const char* id, const char* text) { setParameterText(processor, id, text); };
-    if (name == "modroutes8")
-    {
-        set("mod1Source", "LFO 1");
-        set("mod1Destination", "OSC1 WT Pos");
-        set("mod1Amount", "50");
-        set("mod2Source", "ENV 2");
-        set("mod2Destination", "OSC1 Level");
-        set("mod2Amount", "40");
-        set("mod3Source", "Mod Wheel");
-        set("mod3Destination", "Filter1 Drive");
-        set("mod3Amount", "60");
-    }
-    else if (name == "glide-mono")
-    {
-        set("voiceMode", "Mono");
-        set("glideMs", "200");
-    }
-    else if (name == "ring8")
-    {
-        set("ringAmount", "50");
-        set("osc2Gain", "-12");
-    }
-    else if (name == "sculpt8")
-        set("vectorSculptMode", "Round");
-    else if (name == "sync8")
-    {
-        set("syncMode", "OSC1 -> OSC2");
-        set("osc2Gain", "-12");
-        set("osc2CoarseSemitones", "7");
-    }
-    else if (name == "fm8" || name == "fm8-heard")
-    {
-        set("fmAmount", "50");
-        if (name == "fm8-heard")
-            set("osc2Gain", "-12");
-    }
-    else if (name == "unison16" || name == "heavy")
-    {
-        const int oscillators = name == "heavy" ? 4 : 1;
-        set("independentUnison", "On");
-        set("oscillatorOwnUnisonMaskV16", name == "heavy" ? "15" : "1");
-        for (int k = 1; k <= oscillators; ++k)
-        {
-            const juce::String osc = "osc" + juce::String(k);
-            set((osc + "Enabled").toRawUTF8(), "On");
-            set((osc + "ReferenceUnisonV6").toRawUTF8(), "16");
-            set((osc + "DetuneV2").toRawUTF8(), "25");
-        }
-        if (name == "heavy")
-            set("qualityMode", "NORMAL 2x");
-    }
+    for (const auto& setting : tembra::bench::scenarioSettings(name))
+        setParameterText(processor, setting.id, setting.text);
     return automation;
 }
 
 // Per-block automation of a scenario (before the block's events).
-void automateBlock(const Automation& automation, const std::string& name, long long start, double sr, juce::MidiBuffer& midi)
+void automateBlock(const Automation& automation, long long start, double sr)
 {
-    if (name == "automate8")
-    {
-        auto* cutoff = automation.cutoff;
-        auto* level = automation.level;
-        const double phase = (double) start / sr * 0.5; // one sweep every 2 s
-        const float sweep = (float) (0.5 + 0.5 * std::sin(2.0 * juce::MathConstants<double>::pi * phase));
-        if (cutoff != nullptr) cutoff->setValueNotifyingHost(0.2f + 0.6f * sweep);
-        if (level != nullptr) level->setValueNotifyingHost(0.9f + 0.1f * sweep);
-    }
-    else if (name == "modroutes8" && start == 0)
-        midi.addEvent(juce::MidiMessage::controllerEvent(1, 1, 64), 0);
+    if (automation.cutoff != nullptr)
+        automation.cutoff->setValueNotifyingHost(tembra::bench::automatedCutoffValue(start, sr));
+    if (automation.level != nullptr)
+        automation.level->setValueNotifyingHost(tembra::bench::automatedLevelValue(start, sr));
 }
 
 double threadCpuSeconds()
@@ -461,8 +361,8 @@ int main(int argc, char** argv)
             const int n = (int) std::min<long long>(o.blockSize, totalSamples - pos);
             buffer.setSize(2, n, false, false, true);
             midi.clear();
-            automateBlock(automation, o.scenario, pos, o.sampleRate, midi);
-            scenarioEvents(o.scenario, pos, n, o.sampleRate, midi);
+            automateBlock(automation, pos, o.sampleRate);
+            tembra::bench::scenarioEvents(o.scenario, pos, n, o.sampleRate, midi);
             processor.processBlock(buffer, midi);
         }
         const double used = std::max(cpuSeconds() - begin, 1.0e-9);
