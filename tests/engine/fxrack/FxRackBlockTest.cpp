@@ -89,6 +89,31 @@ void expectSameTelemetry(const FxRack& a, const FxRack& b, const char* name)
     EXPECT_TRUE(sameBits(a.levelMatchGain(), b.levelMatchGain())) << name;
 }
 
+// One telemetry block of the given input through both racks, sample by
+// sample and as a block: the outputs must agree bit for bit, then the meters.
+testing::AssertionResult sameBlock(FxRack& perSample, FxRack& block, const std::vector<float>& left,
+                                   const std::vector<float>& right, const char* name)
+{
+    std::vector<float> l1 = left, r1 = right, l2 = left, r2 = right;
+    const int n = static_cast<int>(left.size());
+    perSample.beginTelemetryBlock();
+    block.beginTelemetryBlock();
+    for (int i = 0; i < n; ++i)
+        perSample.processSample(l1[static_cast<std::size_t>(i)], r1[static_cast<std::size_t>(i)]);
+    block.processBlock(l2.data(), r2.data(), n);
+    perSample.endTelemetryBlock(n);
+    block.endTelemetryBlock(n);
+    for (int i = 0; i < n; ++i)
+    {
+        const auto u = static_cast<std::size_t>(i);
+        if (!sameBits(l1[u], l2[u]) || !sameBits(r1[u], r2[u]))
+            return testing::AssertionFailure() << name << ", block of " << n << ", sample " << i << ": " << l1[u]
+                                               << " vs " << l2[u];
+    }
+    expectSameTelemetry(perSample, block, name);
+    return testing::AssertionSuccess();
+}
+
 TEST(FxRackBlock, BlockEqualsSampleBySampleForEveryRoutingAndChange)
 {
     static constexpr int sizes[] = { 0, 1, 7, 64, 65, 256, 513, 3, 128 };
@@ -106,7 +131,7 @@ TEST(FxRackBlock, BlockEqualsSampleBySampleForEveryRoutingAndChange)
         }
         std::mt19937 rng(7);
         std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
-        std::vector<float> l1, r1, l2, r2;
+        std::vector<float> l1, r1;
         int step = 0;
         for (int round = 0; round < 3; ++round)
             for (int n : sizes)
@@ -125,22 +150,7 @@ TEST(FxRackBlock, BlockEqualsSampleBySampleForEveryRoutingAndChange)
                     if (round == 2 && i % 89 == 3)
                         r1[static_cast<std::size_t>(i)] = -std::numeric_limits<float>::infinity();
                 }
-                l2 = l1;
-                r2 = r1;
-                perSample->beginTelemetryBlock();
-                block->beginTelemetryBlock();
-                for (int i = 0; i < n; ++i)
-                    perSample->processSample(l1[static_cast<std::size_t>(i)], r1[static_cast<std::size_t>(i)]);
-                block->processBlock(l2.data(), r2.data(), n);
-                perSample->endTelemetryBlock(n);
-                block->endTelemetryBlock(n);
-                for (int i = 0; i < n; ++i)
-                {
-                    const auto u = static_cast<std::size_t>(i);
-                    ASSERT_TRUE(sameBits(l1[u], l2[u]) && sameBits(r1[u], r2[u]))
-                        << c.name << ", block of " << n << ", sample " << i << ": " << l1[u] << " vs " << l2[u];
-                }
-                expectSameTelemetry(*perSample, *block, c.name);
+                ASSERT_TRUE(sameBlock(*perSample, *block, l1, r1, c.name));
 
                 change(*params, step++);
                 perSample->setParameters(*params);
@@ -169,7 +179,7 @@ TEST(FxRackBlock, SilenceAtRestAndTheWakeEqualSampleBySample)
         rack->reset();
     }
     constexpr int n = 256;
-    std::vector<float> l1(n), r1(n), l2(n), r2(n);
+    std::vector<float> l1(n), r1(n);
     auto run = [&](int blocks, bool loud, const char* what) {
         for (int b = 0; b < blocks; ++b)
         {
@@ -179,21 +189,7 @@ TEST(FxRackBlock, SilenceAtRestAndTheWakeEqualSampleBySample)
                 l1[static_cast<std::size_t>(i)] = x;
                 r1[static_cast<std::size_t>(i)] = (i & 1) != 0 ? -0.0f : -x;
             }
-            l2 = l1;
-            r2 = r1;
-            perSample->beginTelemetryBlock();
-            block->beginTelemetryBlock();
-            for (int i = 0; i < n; ++i)
-                perSample->processSample(l1[static_cast<std::size_t>(i)], r1[static_cast<std::size_t>(i)]);
-            block->processBlock(l2.data(), r2.data(), n);
-            perSample->endTelemetryBlock(n);
-            block->endTelemetryBlock(n);
-            for (int i = 0; i < n; ++i)
-            {
-                const auto u = static_cast<std::size_t>(i);
-                ASSERT_TRUE(sameBits(l1[u], l2[u]) && sameBits(r1[u], r2[u])) << what << ", block " << b << ", sample " << i;
-            }
-            expectSameTelemetry(*perSample, *block, what);
+            ASSERT_TRUE(sameBlock(*perSample, *block, l1, r1, what)) << "block " << b;
         }
     };
     run(8, false, "silence from the start");
