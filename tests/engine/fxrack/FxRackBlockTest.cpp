@@ -17,6 +17,7 @@
 #include <limits>
 #include <memory>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace
@@ -89,6 +90,21 @@ void expectSameTelemetry(const FxRack& a, const FxRack& b, const char* name)
     EXPECT_TRUE(sameBits(a.levelMatchGain(), b.levelMatchGain())) << name;
 }
 
+// Two racks prepared alike with the given settings: one to run sample by
+// sample, one in blocks.
+std::pair<std::unique_ptr<FxRack>, std::unique_ptr<FxRack>> preparedRacks(const FxParameters& params)
+{
+    auto perSample = std::make_unique<FxRack>();
+    auto block = std::make_unique<FxRack>();
+    for (FxRack* rack : { perSample.get(), block.get() })
+    {
+        rack->prepare(fs);
+        rack->setParameters(params);
+        rack->reset();
+    }
+    return { std::move(perSample), std::move(block) };
+}
+
 // One telemetry block of the given input through both racks, sample by
 // sample and as a block: the outputs must agree bit for bit, then the meters.
 testing::AssertionResult sameBlock(FxRack& perSample, FxRack& block, const std::vector<float>& left,
@@ -121,14 +137,7 @@ TEST(FxRackBlock, BlockEqualsSampleBySampleForEveryRoutingAndChange)
     {
         auto params = std::make_unique<FxParameters>();
         c.setup(*params);
-        auto perSample = std::make_unique<FxRack>();
-        auto block = std::make_unique<FxRack>();
-        for (FxRack* rack : { perSample.get(), block.get() })
-        {
-            rack->prepare(fs);
-            rack->setParameters(*params);
-            rack->reset();
-        }
+        auto [perSample, block] = preparedRacks(*params);
         std::mt19937 rng(7);
         std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
         std::vector<float> l1, r1;
@@ -170,14 +179,7 @@ TEST(FxRackBlock, SilenceAtRestAndTheWakeEqualSampleBySample)
     _mm_setcsr(csr | 0x8040u); // flush to zero, denormals are zero
 #endif
     auto params = std::make_unique<FxParameters>();
-    auto perSample = std::make_unique<FxRack>();
-    auto block = std::make_unique<FxRack>();
-    for (FxRack* rack : { perSample.get(), block.get() })
-    {
-        rack->prepare(fs);
-        rack->setParameters(*params);
-        rack->reset();
-    }
+    auto [perSample, block] = preparedRacks(*params);
     constexpr int n = 256;
     std::vector<float> l1(n), r1(n);
     auto run = [&](int blocks, bool loud, const char* what) {
