@@ -26,8 +26,10 @@ struct PowerOfTwo
         if (bits != argumentBits)
         {
             argumentBits = bits;
-            value = memo != nullptr ? (*memo)(ArgumentBitsMemo<double>::keyOf(argument), [argument] { return std::exp2(argument); })
-                                    : std::exp2(argument);
+            if (memo != nullptr)
+                value = (*memo)(ArgumentBitsMemo<double>::keyOf(argument), [argument] { return std::exp2(argument); });
+            else
+                value = std::exp2(argument);
         }
         return value;
     }
