@@ -26,10 +26,8 @@ struct PowerOfTwo
         if (bits != argumentBits)
         {
             argumentBits = bits;
-            if (memo != nullptr)
-                value = (*memo)(ArgumentBitsMemo<double>::keyOf(argument), [argument] { return std::exp2(argument); });
-            else
-                value = std::exp2(argument);
+            value = memo != nullptr ? (*memo)(ArgumentBitsMemo<double>::keyOf(argument), [argument] { return std::exp2(argument); })
+                                    : std::exp2(argument);
         }
         return value;
     }
