@@ -196,13 +196,12 @@ void CharacterFilter::setSlope24(bool flag) noexcept
 // coefficients (the same values, one tangent less) when their rates agree,
 // and the first copies the twin's when it holds the same tuning.
 // (Only setCutoffAndResonance calls it: inlined there.)
-[[gnu::always_inline]] inline void CharacterFilter::setCleanPair(const CharacterFilter* twin,
-                                                                 StateVariableFilter::CoefficientMemo* memo) noexcept
+[[gnu::always_inline]] inline void CharacterFilter::setCleanPair(const CharacterFilter* twin) noexcept
 {
     if (resonanceCurve && model == FilterModel::clean)
     {
         const float q = contourResonanceQ(resonance);
-        svfMain.setCutoffAndQ(cutoffHz, q, twin != nullptr ? &twin->svfMain : nullptr, memo);
+        svfMain.setCutoffAndQ(cutoffHz, q, twin != nullptr ? &twin->svfMain : nullptr);
         if (!svfSecond.takeCoefficientsOf(svfMain))
             svfSecond.setCutoffAndQ(cutoffHz, q);
         contourGain = (mode == FilterMode::lowPass || mode == FilterMode::highPass)
@@ -211,14 +210,13 @@ void CharacterFilter::setSlope24(bool flag) noexcept
     }
     else
     {
-        svfMain.setCutoffAndResonance(cutoffHz, resonance, twin != nullptr ? &twin->svfMain : nullptr, memo);
+        svfMain.setCutoffAndResonance(cutoffHz, resonance, twin != nullptr ? &twin->svfMain : nullptr);
         if (!svfSecond.takeCoefficientsOf(svfMain))
             svfSecond.setCutoffAndResonance(cutoffHz, resonance);
     }
 }
 
-void CharacterFilter::setCutoffAndResonance(float cutoff, float newResonance, const CharacterFilter* twin,
-                                            StateVariableFilter::CoefficientMemo* memo) noexcept
+void CharacterFilter::setCutoffAndResonance(float cutoff, float newResonance, const CharacterFilter* twin) noexcept
 {
     // A NaN keeps the stored value, so it never reaches a coefficient or a state.
     if (cutoff == cutoff)
@@ -336,7 +334,7 @@ void CharacterFilter::setCutoffAndResonance(float cutoff, float newResonance, co
         pureAnalog.setParameters(c, r);
     }
 
-    setCleanPair(twin, memo);
+    setCleanPair(twin);
     // updateFormantFilters' own early-out check, without the call.
     if (!formantsCurrent())
         updateFormantFilters();

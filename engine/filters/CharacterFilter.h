@@ -132,10 +132,8 @@ public:
     void setSlope24(bool flag) noexcept;
     // Resonance 0..1. A NaN cutoff or resonance keeps the stored value. A twin
     // (the other channel's filter, set up alike and tuned first) lends the
-    // clean pair's coefficients where it already holds the same tuning; a
-    // memo those of any filter tuned alike.
-    void setCutoffAndResonance(float cutoff, float newResonance, const CharacterFilter* twin = nullptr,
-                               StateVariableFilter::CoefficientMemo* memo = nullptr) noexcept;
+    // clean pair's coefficients where it already holds the same tuning.
+    void setCutoffAndResonance(float cutoff, float newResonance, const CharacterFilter* twin = nullptr) noexcept;
 
     // [audio] The tuning the clean route's block run reads, and a kept one
     // taken back (a retune to the same cutoff and resonance gives the same).
@@ -473,7 +471,7 @@ private:
         }
     }
     void clearVectorKernels() noexcept;
-    void setCleanPair(const CharacterFilter* twin, StateVariableFilter::CoefficientMemo* memo) noexcept;
+    void setCleanPair(const CharacterFilter* twin) noexcept;
     bool vectorKernelRendersMode() const noexcept;
     float runVectorKernel(float x, float drive) noexcept;
     float runModelZero(float x, float d, float drive) noexcept;

@@ -19,8 +19,7 @@ void StateVariableFilter::prepare(double newSampleRate) noexcept
     reset();
 }
 
-void StateVariableFilter::updateCoefficients(float newCutoff, float newQ, const StateVariableFilter* twin,
-                                             CoefficientMemo* memo) noexcept
+void StateVariableFilter::updateCoefficients(float newCutoff, float newQ, const StateVariableFilter* twin) noexcept
 {
     if (coefficientsValid && newCutoff == cutoffHz && newQ == q)
         return;
@@ -34,25 +33,11 @@ void StateVariableFilter::updateCoefficients(float newCutoff, float newQ, const 
     cutoffHz = newCutoff;
     q = newQ;
     coefficientsValid = true;
-    const double rate = sampleRate;
-    auto coefficients = [newCutoff, newQ, rate] {
-        StepCoefficients c {};
-        c.k = 1.0f / newQ;
-        const float g = static_cast<float>(std::tan(std::numbers::pi * static_cast<double>(newCutoff) / rate));
-        c.a1 = 1.0f / (1.0f + g * (g + c.k));
-        c.a2 = g * c.a1;
-        c.a3 = g * c.a2;
-        return c;
-    };
-    if (memo == nullptr)
-    {
-        useStepCoefficients(coefficients());
-        return;
-    }
-    const CoefficientMemo::Key key { (std::uint64_t { std::bit_cast<std::uint32_t>(newCutoff) } << 32)
-                                         | std::bit_cast<std::uint32_t>(newQ),
-                                     std::bit_cast<std::uint64_t>(rate) };
-    useStepCoefficients((*memo)(key, coefficients));
+    k = 1.0f / newQ;
+    const float g = static_cast<float>(std::tan(std::numbers::pi * static_cast<double>(newCutoff) / sampleRate));
+    a1 = 1.0f / (1.0f + g * (g + k));
+    a2 = g * a1;
+    a3 = g * a2;
 }
 
 namespace

@@ -13,7 +13,6 @@
 // and peak.
 #pragma once
 
-#include "engine/core/ArgumentBitsMemo.h"
 #include "engine/core/DspFlush.h"
 #include "engine/filters/FilterFlush.h"
 #include "engine/filters/FilterMode.h"
@@ -78,9 +77,6 @@ public:
     {
         float a1, a2, a3, k;
     };
-    // Coefficients kept with the bits of their cutoff, Q and rate, shared by
-    // filters that may retune alike (see ArgumentBitsMemo.h).
-    using CoefficientMemo = ArgumentBitsMemo<StepCoefficients>;
     // Coefficient switches inside one run: from sample at[i] of the run on
     // (ascending, within the run) the steps take coefficients[i]; the filter
     // keeps the last ones it took.
@@ -105,10 +101,8 @@ public:
     // Resonance 0..1 maps to Q = 0.5 + 19.5 r^2 (0.5 to 20). Cutoffs below
     // 10 Hz become 10 Hz. A NaN cutoff or resonance is ignored (the previous
     // settings stay). A twin already tuned to the same cutoff and Q lends its
-    // coefficients (the left and right filters of a channel pair); a memo
-    // lends those of any filter set to the same cutoff, Q and rate.
-    void setCutoffAndResonance(float cutoff, float resonance, const StateVariableFilter* twin = nullptr,
-                               CoefficientMemo* memo = nullptr) noexcept
+    // coefficients (the left and right filters of a channel pair).
+    void setCutoffAndResonance(float cutoff, float resonance, const StateVariableFilter* twin = nullptr) noexcept
     {
         if (cutoff != cutoff || resonance != resonance)
             return;
@@ -116,18 +110,17 @@ public:
         float c = cutoff < 10.0f ? 10.0f : (cutoff < nyquistLimit ? cutoff : nyquistLimit);
         c = clampCutoff(c, nyquistLimit);
         const float r = resonance < 0.0f ? 0.0f : (resonance > 1.0f ? 1.0f : resonance);
-        updateCoefficients(c, clampQ(0.5f + 19.5f * r * r), twin, memo);
+        updateCoefficients(c, clampQ(0.5f + 19.5f * r * r), twin);
     }
 
     // Q given directly (clamped to 0.05..50); cutoff clamped to 1 Hz..0.45 fs.
     // A NaN argument is ignored.
-    void setCutoffAndQ(float cutoff, float newQ, const StateVariableFilter* twin = nullptr,
-                       CoefficientMemo* memo = nullptr) noexcept
+    void setCutoffAndQ(float cutoff, float newQ, const StateVariableFilter* twin = nullptr) noexcept
     {
         if (cutoff != cutoff || newQ != newQ)
             return;
         const float nyquistLimit = static_cast<float>(sampleRate * 0.45);
-        updateCoefficients(clampCutoff(cutoff, nyquistLimit), clampQ(newQ), twin, memo);
+        updateCoefficients(clampCutoff(cutoff, nyquistLimit), clampQ(newQ), twin);
     }
 
     [[gnu::always_inline]] float processSample(float input) noexcept
@@ -265,8 +258,7 @@ private:
         return value < 0.05f ? 0.05f : (value > 50.0f ? 50.0f : value);
     }
 
-    void updateCoefficients(float newCutoff, float newQ, const StateVariableFilter* twin = nullptr,
-                            CoefficientMemo* memo = nullptr) noexcept;
+    void updateCoefficients(float newCutoff, float newQ, const StateVariableFilter* twin = nullptr) noexcept;
     static void stepEach(StateVariableFilter& filter, const float* input, float* output, int n,
                          float* copy) noexcept;
     template <FilterMode Mode, bool Copy>

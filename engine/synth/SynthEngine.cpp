@@ -21,7 +21,6 @@ SynthEngine::SynthEngine()
     : current(std::make_unique<SynthParameters>()),
       voiceSnapshot(std::make_unique<SynthVoiceParameters>()),
       lastHanded(std::make_unique<SynthVoiceParameters>()),
-      sharedTunings(std::make_unique<SharedTunings>()),
       dispatch(pool, *current, *current),
       routeScratch(std::make_unique<ModulationSlots>()),
       liveRack(std::make_unique<FxRack>(0)),
@@ -35,7 +34,6 @@ SynthEngine::SynthEngine()
         lfo.prepare(44100.0);
     for (int i = 0; i < maxVoices; ++i)
         pool.voice(i).setSampleSequenceStates(sampleSequences.data());
-    setTuningSharing(true);
     rackObjects = { liveRack.get(), transitionRack.get() };
     for (int i = 0; i < maxVoices; ++i)
     {
@@ -59,12 +57,6 @@ SynthEngine::~SynthEngine()
 {
     transitionRack.reset();
     liveRack.reset();
-}
-
-void SynthEngine::setTuningSharing(bool enabled) noexcept
-{
-    for (int i = 0; i < maxVoices; ++i)
-        pool.voice(i).shareTuningsThrough(enabled ? sharedTunings.get() : nullptr);
 }
 
 void SynthEngine::lendSlotStates() noexcept

@@ -125,11 +125,6 @@ public:
     std::uint64_t getPairedDecimations() const noexcept { return pairedDecimations; }
     // [any] Off: every voice decimates alone (the reference the pairing matches bit for bit).
     void setDecimationPairing(bool enabled) noexcept { pairDecimations = enabled; }
-    // [any] Off: every voice works out its own filter retunes (the reference
-    // the shared tunings match bit for bit).
-    void setTuningSharing(bool enabled) noexcept;
-    // [any] Retune results a voice took from the shared ones.
-    std::uint64_t getSharedTuningHits() const noexcept { return sharedTunings->hitCount(); }
     // [audio] Clears both racks' tails; the output glides over 2 ms to the new signal.
     void clearFx() noexcept;
     // [message] Makes sure every voice and unison copy of oscillator 0..3 has a
@@ -386,7 +381,6 @@ private:
     std::uint64_t lightRecordIntakes = 0;
     std::uint64_t pairedDecimations = 0;
     bool pairDecimations = true;
-    std::unique_ptr<SharedTunings> sharedTunings; // the voices' retune results, kept with their arguments
     Dispatch dispatch;
     bool parametersReceived = false;
 

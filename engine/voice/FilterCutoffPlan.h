@@ -3,8 +3,6 @@
 // between control blocks so a block that only moves a cutoff retunes cheaply.
 #pragma once
 
-#include "engine/core/ArgumentBitsMemo.h"
-
 #include <array>
 #include <bit>
 #include <cmath>
@@ -19,15 +17,13 @@ struct PowerOfTwo
 {
     std::uint64_t argumentBits = 0; // +0, whose power is 1
     double value = 1.0;
-    // A memo shared with other voices lends a power one of them worked out.
-    double operator()(double argument, ArgumentBitsMemo<double>* memo = nullptr) noexcept
+    double operator()(double argument) noexcept
     {
         const auto bits = std::bit_cast<std::uint64_t>(argument);
         if (bits != argumentBits)
         {
             argumentBits = bits;
-            value = memo != nullptr ? (*memo)(ArgumentBitsMemo<double>::keyOf(argument), [argument] { return std::exp2(argument); })
-                                    : std::exp2(argument);
+            value = std::exp2(argument);
         }
         return value;
     }

@@ -87,7 +87,6 @@
 #include "engine/voice/PhaseTapOrder.h"
 #include "engine/voice/QualityMode.h"
 #include "engine/voice/SampleSequenceState.h"
-#include "engine/voice/SharedTunings.h"
 #include "engine/voice/VoiceDetailParameters.h"
 #include "engine/voice/VoiceRenderingHelpers.h"
 
@@ -309,9 +308,6 @@ public:
     const ModulationSources& getModulationSources() const noexcept { return modulationSources; }
     // [audio] Graph send outputs of the last host sample.
     const std::array<float, graphSendCount>& getGraphSendOutputs() const noexcept { return graphSendOutputs; }
-    // [any] The retune results shared with the engine's other voices (nullptr:
-    // the voice works every one out itself; the samples are the same).
-    void shareTuningsThrough(SharedTunings* tunings) noexcept { sharedTunings = tunings; }
     // [audio] Back to the state of a freshly prepared engine: the unison random
     // state restarts, the voice is reset and its smoothers start over at the next record.
     void restartForEngine() noexcept
@@ -1153,6 +1149,5 @@ private:
     // Last, so that the members the render reads most keep their places.
     WaitingDecimation waitingDecimation;
     DecimationPairing* callPairing = nullptr; // the pairing of the running renderBlock call
-    SharedTunings* sharedTunings = nullptr;   // the retune results the engine's voices share
 };
 } // namespace tembra

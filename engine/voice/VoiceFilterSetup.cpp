@@ -121,8 +121,7 @@ SideModulation sideModulation(const VoiceModulationFrame& f, int s) noexcept
 
 // The centre cutoff of a side from its knob (Hz) and plan; f0 is the
 // frequency the key tracking and modulation scale.
-[[gnu::always_inline]] inline double planCentre(FilterSidePlan& plan, double knob, double& f0,
-                                                SharedTunings* shared = nullptr) noexcept
+[[gnu::always_inline]] inline double planCentre(FilterSidePlan& plan, double knob, double& f0) noexcept
 {
     double base = plan.referenceMode ? plan.reference : knob;
     if (plan.contour != 0.0f)
@@ -143,19 +142,8 @@ SideModulation sideModulation(const VoiceModulationFrame& f, int s) noexcept
             const double end = k < r ? 20.0 : 20000.0;
             if (k == end)
                 centre = end;
-            else if (shared == nullptr)
-                centre *= std::exp2(plan.bendReach(end, centre) * std::log2(k / r) / plan.bendSpan(end, r));
             else
-            {
-                // The same operations, the logarithm and power taken from the memos where kept.
-                const double reach = plan.bendReach(end, centre);
-                const double ratio = k / r;
-                const double octaves = shared->bendLogarithms(ArgumentBitsMemo<double>::keyOf(ratio),
-                                                              [ratio] { return std::log2(ratio); });
-                const double exponent = reach * octaves / plan.bendSpan(end, r);
-                centre *= shared->bendPowers(ArgumentBitsMemo<double>::keyOf(exponent),
-                                             [exponent] { return std::exp2(exponent); });
-            }
+                centre *= std::exp2(plan.bendReach(end, centre) * std::log2(k / r) / plan.bendSpan(end, r));
         }
     }
     if (!std::isfinite(centre))
@@ -197,14 +185,13 @@ void setGraphicDesign(const FilterSidePlan& plan, const FilterPairParameters& p,
 // Step 6, the graphic filter switch and design, and step 7.
 void applyToFilters(const FilterSidePlan& plan, const FilterPairParameters& p, std::size_t s,
                     CharacterFilter& left, CharacterFilter& right, double knob, double centre, double leftHz,
-                    double rightHz, double cutoffModulation, SharedTunings* shared) noexcept
+                    double rightHz, double cutoffModulation) noexcept
 {
     left.setGraphicEnabled(plan.graphic);
     right.setGraphicEnabled(plan.graphic);
     setGraphicDesign(plan, p, s, left, right, knob, centre, leftHz, rightHz, cutoffModulation);
-    auto* coefficients = shared != nullptr ? &shared->coefficients : nullptr;
-    left.setCutoffAndResonance(static_cast<float>(leftHz), plan.resonance, nullptr, coefficients);
-    right.setCutoffAndResonance(static_cast<float>(rightHz), plan.resonance, nullptr, coefficients);
+    left.setCutoffAndResonance(static_cast<float>(leftHz), plan.resonance);
+    right.setCutoffAndResonance(static_cast<float>(rightHz), plan.resonance);
 }
 
 PairResult configureFilterPair(const FilterPairParameters& p, CharacterFilter& aLeft, CharacterFilter& aRight,
@@ -213,8 +200,7 @@ PairResult configureFilterPair(const FilterPairParameters& p, CharacterFilter& a
                                const std::array<float, 2>& cutoffLog2, const std::array<float, 2>& resonance,
                                const std::array<float, 2>& cutoffSpread, const std::array<float, 2>& stereoOn,
                                const std::array<float, 2>& keyCenterModulation, FilterPairPowers& powers,
-                               std::array<FilterSidePlan, 2>& plans, bool settingsStand = false,
-                               SharedTunings* shared = nullptr) noexcept
+                               std::array<FilterSidePlan, 2>& plans, bool settingsStand = false) noexcept
 {
     std::array<std::array<CharacterFilter*, 2>, 2> filters { { { &aLeft, &aRight }, { &bLeft, &bRight } } };
     auto forAll = [&](auto&& apply) {
@@ -339,10 +325,9 @@ PairResult configureFilterPair(const FilterPairParameters& p, CharacterFilter& a
             plan.referenceMode && (fs.model == FilterModel::formant || kernel == VectorFilterKernel::formants);
         plan.graphic = p.graphicFilter[s].enabled;
 
-        const double knob = powers.knob[s](static_cast<double>(finiteOr(cutoffLog2[s], 10.0f)),
-                                           shared != nullptr ? &shared->knobPowers : nullptr);
+        const double knob = powers.knob[s](static_cast<double>(finiteOr(cutoffLog2[s], 10.0f)));
         double f0 = 0.0;
-        const double centre = planCentre(plan, knob, f0, shared);
+        const double centre = planCentre(plan, knob, f0);
         double leftHz = centre, rightHz = centre;
         spreadApart(plan, centre, leftHz, rightHz);
 
@@ -371,7 +356,7 @@ PairResult configureFilterPair(const FilterPairParameters& p, CharacterFilter& a
         }
 
         // Steps 6 and 7.
-        applyToFilters(plan, p, s, left, right, knob, centre, leftHz, rightHz, m.cutoff + both, shared);
+        applyToFilters(plan, p, s, left, right, knob, centre, leftHz, rightHz, m.cutoff + both);
         result.centre[s] = static_cast<float>(centre);
         result.resonance[s] = plan.resonance;
     }
@@ -383,7 +368,7 @@ PairResult configureFilterPair(const FilterPairParameters& p, CharacterFilter& a
 PairResult retuneFilterPair(const FilterPairParameters& p, std::array<FilterSidePlan, 2>& plans, CharacterFilter& aLeft,
                             CharacterFilter& aRight, CharacterFilter& bLeft, CharacterFilter& bRight,
                             const VoiceModulationFrame& frame, const std::array<float, 2>& cutoffLog2,
-                            FilterPairPowers& powers, SharedTunings* shared) noexcept
+                            FilterPairPowers& powers) noexcept
 {
     PairResult result;
     CharacterFilter* const lefts[2] = { &aLeft, &bLeft };
@@ -403,17 +388,15 @@ PairResult retuneFilterPair(const FilterPairParameters& p, std::array<FilterSide
             continue;
         }
         plan.offsetPower = powers.offset[s]((plan.keyTracking + m.cutoff + both) / 12.0);
-        const double knob = powers.knob[s](static_cast<double>(finiteOr(cutoffLog2[s], 10.0f)),
-                                           shared != nullptr ? &shared->knobPowers : nullptr);
+        const double knob = powers.knob[s](static_cast<double>(finiteOr(cutoffLog2[s], 10.0f)));
         double f0 = 0.0;
-        const double centre = planCentre(plan, knob, f0, shared);
+        const double centre = planCentre(plan, knob, f0);
         double leftHz = centre, rightHz = centre;
         spreadApart(plan, centre, leftHz, rightHz);
         // Step 6: the switch stands (the settings do); the design follows the cutoff.
         setGraphicDesign(plan, p, s, *lefts[s], *rights[s], knob, centre, leftHz, rightHz, m.cutoff + both);
-        auto* coefficients = shared != nullptr ? &shared->coefficients : nullptr;
-        lefts[s]->setCutoffAndResonance(static_cast<float>(leftHz), plan.resonance, nullptr, coefficients);
-        rights[s]->setCutoffAndResonance(static_cast<float>(rightHz), plan.resonance, lefts[s], coefficients);
+        lefts[s]->setCutoffAndResonance(static_cast<float>(leftHz), plan.resonance);
+        rights[s]->setCutoffAndResonance(static_cast<float>(rightHz), plan.resonance, lefts[s]);
         result.centre[s] = static_cast<float>(centre);
         result.resonance[s] = plan.resonance;
         plan.tuned = true;
@@ -659,8 +642,7 @@ void Voice::updateFilterParameters(bool skipWhenUnchanged, bool afterLightIntake
     if (othersSame && settingsStand && !filter12Retune.sides[0].followsFormants && !filter12Retune.sides[1].followsFormants)
     {
         result = retuneFilterPair(parameters.filterPair12, filter12Retune.sides, filter1Left, filter1Right, filter2Left, filter2Right, f,
-                                  { s.filterCutoff[0].current, s.filterCutoff[1].current }, filter12Powers,
-                                  sharedTunings);
+                                  { s.filterCutoff[0].current, s.filterCutoff[1].current }, filter12Powers);
         ++filterRetunes;
     }
     else
@@ -684,7 +666,7 @@ void Voice::updateFilterParameters(bool skipWhenUnchanged, bool afterLightIntake
                                      { s.filterResonance[0].current, s.filterResonance[1].current },
                                      { s.filterCutoffSpread[0].current, s.filterCutoffSpread[1].current },
                                      { s.filterStereoSwitch[0].current, s.filterStereoSwitch[1].current },
-                                     keyCenterModulation, filter12Powers, r.sides, settingsStand, sharedTunings);
+                                     keyCenterModulation, filter12Powers, r.sides, settingsStand);
         r.pitch = currentPitch;
         r.pitchOffset = offset;
         r.keyCenterModulation = keyCenterModulation;

@@ -111,25 +111,13 @@ struct PairingRun
     std::uint64_t* pairedStretches;
 };
 
-// Whether the voices share their retune results, and how many they took;
-// struck together, the first block's notes start on one sample.
-struct SharingRun
-{
-    bool enabled;
-    std::uint64_t* hits;
-    bool together;
-};
-
 std::uint64_t renderScenario(const Scenario& s, bool sampleBySample = false, int blocks = 48,
-                             const LightHandOver* light = nullptr, const PairingRun* pairing = nullptr,
-                             const SharingRun* sharing = nullptr)
+                             const LightHandOver* light = nullptr, const PairingRun* pairing = nullptr)
 {
     auto engine = std::make_unique<SynthEngine>();
     engine->setSampleBySampleReference(sampleBySample);
     if (pairing != nullptr)
         engine->setDecimationPairing(pairing->enabled);
-    if (sharing != nullptr)
-        engine->setTuningSharing(sharing->enabled);
     auto params = std::make_unique<SynthParameters>();
     engine->prepare(rate, preparedBlock);
     params->voiceLimit = 16;
@@ -147,8 +135,7 @@ std::uint64_t renderScenario(const Scenario& s, bool sampleBySample = false, int
         std::vector<MidiEvent> events;
         if (b == 1)
             for (int k = 0; k < s.notes; ++k)
-                events.push_back(note(MidiEventType::noteOn, 48 + 3 * k,
-                                      sharing != nullptr && sharing->together ? n / 2 : (5 * k) % n));
+                events.push_back(note(MidiEventType::noteOn, 48 + 3 * k, (5 * k) % n));
         if (b == 20)
             for (int k = 0; k < s.notes; k += 2)
                 events.push_back(note(MidiEventType::noteOff, 48 + 3 * k, (n - 1) / 2));
@@ -207,8 +194,6 @@ std::uint64_t renderScenario(const Scenario& s, bool sampleBySample = false, int
         *light->lightIntakes = engine->getLightRecordIntakes();
     if (pairing != nullptr)
         *pairing->pairedStretches = engine->getPairedDecimations();
-    if (sharing != nullptr)
-        *sharing->hits = engine->getSharedTuningHits();
     return h;
 }
 
@@ -453,34 +438,6 @@ TEST(EngineOutputChecksum, VoicesDecimatingTwoAtATimeRenderTheSameBits)
             EXPECT_GT(pairedStretches, 20u);
         }
     }
-}
-
-// Voices taking retune results from the ones the engine's voices share
-// render the bits of voices working out each of their own, in every
-// scenario with the light fields automated on top (notes starting apart or
-// struck together, key tracking, routes on the cutoff, odd blocks, the
-// reference engine). Struck together, the voices of a chord retune alike.
-TEST(EngineOutputChecksum, VoicesSharingTuningsRenderTheSameBits)
-{
-    for (const auto& s : scenarios)
-        for (const bool together : { false, true })
-            for (int pass = 0; pass < (together ? 2 : 1); ++pass)
-            {
-                const bool sampleBySample = pass == 1; // the reference engine, struck together only
-                SCOPED_TRACE(testing::Message() << s.name << (together ? ", struck together" : "")
-                                                << (sampleBySample ? ", sample by sample" : ""));
-                std::uint64_t sharedHits = 0, ownHits = 0;
-                const SharingRun shared { true, &sharedHits, together }, own { false, &ownHits, together };
-                const LightHandOver light { true, nullptr };
-                EXPECT_EQ(renderScenario(s, sampleBySample, 40, &light, nullptr, &shared),
-                          renderScenario(s, sampleBySample, 40, &light, nullptr, &own));
-                EXPECT_EQ(ownHits, 0u);
-                const std::string_view name = s.name;
-                if (together && s.notes >= 4 && name != "graph")
-                {
-                    EXPECT_GT(sharedHits, 100u);
-                }
-            }
 }
 
 TEST(EngineOutputChecksum, EveryScenarioRendersTheRecordedBits)
