@@ -93,9 +93,6 @@ void Voice::initialiseOrRetargetSmoothers() noexcept
     const bool active = isActive();
 
     newRampSamples = 0;
-    auto counted = [this](LinearSmoother& smoother, float value, bool glide, float seconds) {
-        retargetSmoother(smoother, value, glide, seconds);
-    };
 
     // Output level.
     const float db = clampTo(p.ampOutputDb, -12.0f, 18.0f, 0.0f);
@@ -118,14 +115,14 @@ void Voice::initialiseOrRetargetSmoothers() noexcept
     {
         const bool glide = smoothersInitialised && filters34Smoothing && active;
         const auto& pair34 = p.filterPair34;
-        counted(s.filter34Cutoff[0], log2Cutoff(p.sourceFilter3Cutoff), glide, 0.02f);
-        counted(s.filter34Cutoff[1], log2Cutoff(p.sourceFilter4Cutoff), glide, 0.02f);
-        counted(s.filter34Resonance[0], clampTo(p.sourceFilter3Resonance, 0.0f, 1.0f), glide, 0.02f);
-        counted(s.filter34Resonance[1], clampTo(p.sourceFilter4Resonance, 0.0f, 1.0f), glide, 0.02f);
-        counted(s.filter34Drive[0], clampTo(pair34.drive, 1.0f, 32.0f, 1.0f), glide, 0.012f);
-        counted(s.filter34Drive[1], clampTo(pair34.driveB, 1.0f, 32.0f, 1.0f), glide, 0.012f);
-        counted(s.filter34Mix[0], clampTo(pair34.mix, 0.0f, 1.0f, 1.0f), glide, 0.012f);
-        counted(s.filter34Mix[1], clampTo(pair34.mixB, 0.0f, 1.0f, 1.0f), glide, 0.012f);
+        retargetSmoother(s.filter34Cutoff[0], log2Cutoff(p.sourceFilter3Cutoff), glide, 0.02f);
+        retargetSmoother(s.filter34Cutoff[1], log2Cutoff(p.sourceFilter4Cutoff), glide, 0.02f);
+        retargetSmoother(s.filter34Resonance[0], clampTo(p.sourceFilter3Resonance, 0.0f, 1.0f), glide, 0.02f);
+        retargetSmoother(s.filter34Resonance[1], clampTo(p.sourceFilter4Resonance, 0.0f, 1.0f), glide, 0.02f);
+        retargetSmoother(s.filter34Drive[0], clampTo(pair34.drive, 1.0f, 32.0f, 1.0f), glide, 0.012f);
+        retargetSmoother(s.filter34Drive[1], clampTo(pair34.driveB, 1.0f, 32.0f, 1.0f), glide, 0.012f);
+        retargetSmoother(s.filter34Mix[0], clampTo(pair34.mix, 0.0f, 1.0f, 1.0f), glide, 0.012f);
+        retargetSmoother(s.filter34Mix[1], clampTo(pair34.mixB, 0.0f, 1.0f, 1.0f), glide, 0.012f);
     }
     filters34Smoothing = input34 ? true : perSource;
 
@@ -137,30 +134,31 @@ void Voice::initialiseOrRetargetSmoothers() noexcept
     {
         const float pan = k == 0 ? p.pan : p.oscillatorBasics[k - 1].pan;
         const float warp = k == 0 ? p.warpAmount : p.oscillatorBasics[k - 1].warpAmount;
-        counted(s.oscPan[k], clampTo(pan, -1.0f, 1.0f), glide, 0.015f);
-        counted(s.oscWarp[k], clampTo(warp, 0.0f, 1.0f), glide, 0.015f);
+        retargetSmoother(s.oscPan[k], clampTo(pan, -1.0f, 1.0f), glide, 0.015f);
+        retargetSmoother(s.oscWarp[k], clampTo(warp, 0.0f, 1.0f), glide, 0.015f);
     }
-    counted(s.subLevel, p.subEnabled != 0 ? clampTo(details.subLevel, 0.0f, 2.0f) : 0.0f, glide, 0.015f);
-    counted(s.noiseLevel, p.noiseEnabled != 0 ? clampTo(details.noiseLevel, 0.0f, 2.0f) : 0.0f, glide, 0.015f);
-    counted(s.filterDrive[0], clampTo(pair.drive, 1.0f, 32.0f, 1.0f), glide, 0.012f);
-    counted(s.filterDrive[1], clampTo(pair.driveB, 1.0f, 32.0f, 1.0f), glide, 0.012f);
-    counted(s.filterMix[0], clampTo(pair.mix, 0.0f, 1.0f, 1.0f), glide, 0.012f);
-    counted(s.filterMix[1], clampTo(pair.mixB, 0.0f, 1.0f, 1.0f), glide, 0.012f);
-    counted(s.filterBalance, clampTo(pair.balance, 0.0f, 1.0f, 0.5f), glide, 0.012f);
-    counted(s.filterStereoSpread, clampTo(pair.stereoSpread, -1.0f, 1.0f), glide, 0.02f);
-    counted(s.filterCutoffSpread[0], clampTo(pair.cutoffSpread[0], -24.0f, 24.0f), glide, 0.02f);
-    counted(s.filterCutoffSpread[1], clampTo(pair.cutoffSpread[1], -24.0f, 24.0f), glide, 0.02f);
-    counted(s.filterStereoSwitch[0], pair.stereoEnabled[0] ? 1.0f : 0.0f, glide && active, 0.02f);
-    counted(s.filterStereoSwitch[1], pair.stereoEnabled[1] ? 1.0f : 0.0f, glide && active, 0.02f);
-    counted(s.fmAmount, clampTo(p.fmAmount, 0.0f, 1.0f), glide, 0.012f);
-    counted(s.ringAmount, clampTo(p.ringAmount, 0.0f, 1.0f), glide, 0.012f);
-    counted(s.vectorX, clampTo(p.vectorX, 0.0f, 1.0f, 0.5f), glide, 0.012f);
-    counted(s.vectorY, clampTo(p.vectorY, 0.0f, 1.0f, 0.5f), glide, 0.012f);
-    counted(s.vectorAmount, clampTo(parameters.vectorAmount, 0.0f, 1.0f), glide, 0.02f);
+    retargetSmoother(s.subLevel, p.subEnabled != 0 ? clampTo(details.subLevel, 0.0f, 2.0f) : 0.0f, glide, 0.015f);
+    retargetSmoother(s.noiseLevel, p.noiseEnabled != 0 ? clampTo(details.noiseLevel, 0.0f, 2.0f) : 0.0f, glide, 0.015f);
+    retargetSmoother(s.filterDrive[0], clampTo(pair.drive, 1.0f, 32.0f, 1.0f), glide, 0.012f);
+    retargetSmoother(s.filterDrive[1], clampTo(pair.driveB, 1.0f, 32.0f, 1.0f), glide, 0.012f);
+    retargetSmoother(s.filterMix[0], clampTo(pair.mix, 0.0f, 1.0f, 1.0f), glide, 0.012f);
+    retargetSmoother(s.filterMix[1], clampTo(pair.mixB, 0.0f, 1.0f, 1.0f), glide, 0.012f);
+    retargetSmoother(s.filterBalance, clampTo(pair.balance, 0.0f, 1.0f, 0.5f), glide, 0.012f);
+    retargetSmoother(s.filterStereoSpread, clampTo(pair.stereoSpread, -1.0f, 1.0f), glide, 0.02f);
+    retargetSmoother(s.filterCutoffSpread[0], clampTo(pair.cutoffSpread[0], -24.0f, 24.0f), glide, 0.02f);
+    retargetSmoother(s.filterCutoffSpread[1], clampTo(pair.cutoffSpread[1], -24.0f, 24.0f), glide, 0.02f);
+    retargetSmoother(s.filterStereoSwitch[0], pair.stereoEnabled[0] ? 1.0f : 0.0f, glide && active, 0.02f);
+    retargetSmoother(s.filterStereoSwitch[1], pair.stereoEnabled[1] ? 1.0f : 0.0f, glide && active, 0.02f);
+    retargetSmoother(s.fmAmount, clampTo(p.fmAmount, 0.0f, 1.0f), glide, 0.012f);
+    retargetSmoother(s.ringAmount, clampTo(p.ringAmount, 0.0f, 1.0f), glide, 0.012f);
+    retargetSmoother(s.vectorX, clampTo(p.vectorX, 0.0f, 1.0f, 0.5f), glide, 0.012f);
+    retargetSmoother(s.vectorY, clampTo(p.vectorY, 0.0f, 1.0f, 0.5f), glide, 0.012f);
+    retargetSmoother(s.vectorAmount, clampTo(parameters.vectorAmount, 0.0f, 1.0f), glide, 0.02f);
     const int sculptMode = parameters.vectorSculptMode;
     const float sculptAmount = clampTo(p.vectorSculptAmount, 0.0f, 1.0f);
     for (int i = 0; i < 4; ++i)
-        counted(s.sculptWeight[static_cast<std::size_t>(i)], sculptMode == i + 1 ? sculptAmount : 0.0f, glide, 0.03f);
+        retargetSmoother(s.sculptWeight[static_cast<std::size_t>(i)], sculptMode == i + 1 ? sculptAmount : 0.0f, glide,
+                         0.03f);
 
     if (smoothersInitialised)
         updateSmootherCountdown();
