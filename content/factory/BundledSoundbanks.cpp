@@ -11,6 +11,7 @@
 #include "services/platform/InterProcessFileLock.h"
 #include "services/platform/SafeJsonReader.h"
 #include "services/platform/SafeXmlReader.h"
+#include "services/platform/RegularFileInput.h"
 
 #include <map>
 
@@ -101,8 +102,8 @@ SeedResult seedBundledSoundbank(const juce::File& soundbank, const juce::File& l
     if (!manifestFile.existsAsFile() || manifestFile.getSize() > maxManifestBytes || soundbank.isSymbolicLink())
         return fail("Invalid soundbank manifest");
     juce::MemoryBlock manifestBytes;
-    if (!manifestFile.loadFileAsData(manifestBytes)
-        || static_cast<std::int64_t>(manifestBytes.getSize()) > maxManifestBytes)
+    if (platform::readRegularFile(manifestFile, static_cast<std::size_t>(maxManifestBytes), manifestBytes)
+        != platform::FileOpenError::none)
         return fail("Invalid soundbank manifest");
 
     platform::JsonReadLimits limits;

@@ -1,6 +1,7 @@
 #include "content/factory/FactoryFileRules.h"
 
 #include "content/presets/Sha256Blocks.h"
+#include "services/platform/RegularFileInput.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 
@@ -20,7 +21,7 @@ juce::String fileSha256(const juce::File& file)
     // Files up to this size are hashed in one block (the fast path); larger
     // ones, which no factory step expects, are streamed.
     constexpr std::int64_t wholeFileBytes = 16 * 1024 * 1024;
-    juce::FileInputStream in(file);
+    tembra::platform::RegularFileInputStream in(file);
     if (!in.openedOk())
         return {};
     const auto size = in.getTotalLength();

@@ -8,6 +8,7 @@
 #include "content/resources/Tembra3StarterData.h"
 #include "services/platform/InterProcessFileLock.h"
 #include "services/platform/SafeJsonReader.h"
+#include "services/platform/RegularFileInput.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -129,7 +130,8 @@ bool CacheBuild::verify(const juce::File& folder)
     const auto cachedManifest = folder.getChildFile("manifest.json");
     if (!folder.isDirectory() || cachedManifest.isSymbolicLink()
         || cachedManifest.getSize() != static_cast<std::int64_t>(manifest.bytes.getSize())
-        || !cachedManifest.loadFileAsData(cached) || cached != manifest.bytes)
+        || platform::readRegularFile(cachedManifest, manifest.bytes.getSize(), cached) != platform::FileOpenError::none
+        || cached != manifest.bytes)
         return false;
 
     const auto key = folder.getFullPathName();

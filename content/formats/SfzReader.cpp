@@ -1,4 +1,5 @@
 #include "content/formats/SfzReader.h"
+#include "services/platform/RegularFileInput.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -177,7 +178,7 @@ std::string loadText(const juce::File& file)
     if (!file.getFileExtension().equalsIgnoreCase(".sfz") || !fs::is_regular_file(toPath(file), ec)
         || file.getSize() > maxFileBytes)
         fail(invalid.toStdString());
-    juce::FileInputStream in(file);
+    tembra::platform::RegularFileInputStream in(file);
     if (!in.openedOk())
         fail(invalid.toStdString());
     // The size may change between the check and the read: never take more.
@@ -278,7 +279,7 @@ std::shared_ptr<const WavetableBank> loadInstrument(const juce::File& file, cons
             source.firstFrame = total;
             // The reader is closed again at once: an instrument of 1024 files
             // must not hold 1024 descriptors open inside the host.
-            std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(sample));
+            std::unique_ptr<juce::AudioFormatReader> reader(tembra::platform::createAudioReaderFor(formats, sample));
             const bool usable = reader != nullptr && reader->lengthInSamples >= 2
                                 && reader->lengthInSamples <= maxFrames - total
                                 && (reader->numChannels == 1 || reader->numChannels == 2)
@@ -307,7 +308,7 @@ std::shared_ptr<const WavetableBank> loadInstrument(const juce::File& file, cons
     for (const auto& [path, source] : sources)
     {
         const std::string decodeError = "Could not decode SFZ audio: " + path;
-        std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(source.file));
+        std::unique_ptr<juce::AudioFormatReader> reader(tembra::platform::createAudioReaderFor(formats, source.file));
         if (reader == nullptr || reader->lengthInSamples != source.frames || reader->numChannels != source.channels)
             fail(decodeError);
         for (std::int64_t position = 0; position < source.frames; position += decodeChunkFrames)

@@ -2,6 +2,8 @@
 
 #include "services/platform/AtomicFileWrite.h"
 #include "services/platform/SafeXmlReader.h"
+#include "services/platform/RegularFileInput.h"
+#include "services/platform/LegalFileName.h"
 
 #include <algorithm>
 #include <cmath>
@@ -72,7 +74,7 @@ MelodyRead readMelodyFile(const juce::File& file)
 {
     if (file.getSize() > static_cast<juce::int64>(maximumMelodyFileBytes))
         return { {}, text::tooLarge };
-    juce::FileInputStream stream(file);
+    tembra::platform::RegularFileInputStream stream(file);
     if (!stream.openedOk())
         return { {}, text::unreadable };
     juce::MemoryBlock bytes;
@@ -120,8 +122,8 @@ bool mergeStepMelody(juce::ValueTree& pattern, const juce::ValueTree& file)
 
 juce::String melodyFileStem(const juce::String& typed)
 {
-    auto stem = juce::File::createLegalFileName(typed.trim()).trim();
-    stem = stem.substring(0, maximumMelodyNameLength).trim();
+    auto stem = tembra::platform::legalFileName(typed);
+    stem = tembra::platform::legalFileName(stem.substring(0, maximumMelodyNameLength));
     // Dots alone would name the folder itself or its parent.
     return stem.containsOnly(".") ? juce::String() : stem;
 }
@@ -147,6 +149,7 @@ juce::File writeMelodyFile(const juce::File& folder, const juce::String& stem, c
 juce::Array<juce::File> listMelodyFiles(const juce::File& folder)
 {
     auto files = folder.findChildFiles(juce::File::findFiles, false, juce::String("*") + melodyExtension);
+    files.removeIf([](const juce::File& file) { return !platform::isRegularFile(file); });
     std::sort(files.begin(), files.end(), [](const juce::File& a, const juce::File& b) {
         return a.getFullPathName().compareIgnoreCase(b.getFullPathName()) < 0;
     });

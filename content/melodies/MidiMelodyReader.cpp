@@ -1,4 +1,5 @@
 #include "content/melodies/MidiMelodyReader.h"
+#include "services/platform/RegularFileInput.h"
 
 #include <algorithm>
 #include <array>
@@ -187,7 +188,7 @@ std::optional<MidiMelody> readMidiFile(const juce::File& file)
 {
     if (!file.existsAsFile() || file.getSize() > static_cast<juce::int64>(maximumMidiFileBytes))
         return std::nullopt;
-    juce::FileInputStream stream(file);
+    tembra::platform::RegularFileInputStream stream(file);
     if (!stream.openedOk())
         return std::nullopt;
     juce::MemoryBlock bytes;

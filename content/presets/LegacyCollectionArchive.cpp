@@ -2,6 +2,7 @@
 #include "content/presets/PresetIdentityHelpers.h"
 #include "content/presets/PresetUserFile.h"
 #include "services/platform/InterProcessFileLock.h"
+#include "services/platform/RegularFileInput.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -50,7 +51,7 @@ bool isCollectionFolderName(const juce::String& name)
 // larger than any preset file may be.
 std::string fileDigest(const juce::File& file)
 {
-    juce::FileInputStream stream(file);
+    tembra::platform::RegularFileInputStream stream(file);
     if (!stream.openedOk() || stream.getTotalLength() > (juce::int64) maxPresetFileBytes)
         return {};
     Sha256 digest;

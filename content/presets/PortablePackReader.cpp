@@ -7,6 +7,7 @@
 #include "content/presets/PresetIdentityHelpers.h"
 #include "services/platform/SafeJsonReader.h"
 #include "services/platform/SafeXmlReader.h"
+#include "services/platform/RegularFileInput.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -189,8 +190,8 @@ juce::MemoryBlock readFile(const juce::File& file, std::int64_t limit)
 {
     if (!file.existsAsFile())
         throw Failure("Missing referenced file: " + file.getFileName());
-    std::unique_ptr<juce::FileInputStream> in(file.createInputStream());
-    if (in == nullptr || !in->openedOk())
+    const auto in = tembra::platform::openRegularFile(file);
+    if (in == nullptr)
         throw Failure("Cannot read referenced file: " + file.getFileName());
     return readBounded(*in, in->getTotalLength(), limit);
 }
@@ -347,7 +348,10 @@ Bundle readBundle(const juce::File& pack)
     if (archiveBytes < 22 || archiveBytes > maxArchiveBytes)
         throw Failure("The portable archive is missing or exceeds 256 MiB.");
 
-    juce::ZipFile zip(pack);
+    auto packStream = tembra::platform::openRegularFile(pack);
+    if (packStream == nullptr)
+        throw Failure("The portable archive is missing or exceeds 256 MiB.");
+    juce::ZipFile zip(packStream.release(), true);
     const int count = zip.getNumEntries();
     if (count < minMembers || count > maxMembers)
         throw Failure("Invalid portable archive entry count.");

@@ -6,6 +6,7 @@
 #include "content/presets/Tembra3PresetManager.h"
 #include "plugin/processor/PluginProcessor.h"
 #include "services/platform/SafeXmlReader.h"
+#include "services/platform/LegalFileName.h"
 
 namespace
 {
@@ -19,7 +20,7 @@ juce::String trimmedOr(const juce::String& text, const char* fallback)
 // taken out, or the fallback when nothing is left.
 juce::String presetFileName(const juce::String& name, const char* fallback)
 {
-    return trimmedOr(juce::File::createLegalFileName(name), fallback) + Tembra3PresetManager::presetExtension;
+    return trimmedOr(tembra::platform::legalFileName(name), fallback) + Tembra3PresetManager::presetExtension;
 }
 
 juce::String freshUserId()

@@ -12,6 +12,7 @@
 #include "content/wavetables/DependencyFolderSearch.h"
 #include "content/wavetables/InstrumentFiles.h"
 #include "services/platform/NoReplacePublish.h"
+#include "services/platform/RegularFileInput.h"
 
 #include <filesystem>
 #include <set>
@@ -139,7 +140,8 @@ Tembra3WavetableLibrary::RepairResult Tembra3WavetableLibrary::repairMissingDepe
     const bool keptSidecar = destinationSidecar.existsAsFile();
     const auto sidecarSource = keptSidecar ? destinationSidecar
                                            : (declaresLayout(wav) ? metadataFileFor(wav) : juce::File());
-    if (!wav.copyFileTo(staged) || (sidecarSource != juce::File() && !sidecarSource.copyFileTo(stagedSidecar)))
+    if (!tembra::platform::copyRegularFile(wav, staged)
+        || (sidecarSource != juce::File() && !tembra::platform::copyRegularFile(sidecarSource, stagedSidecar)))
     {
         cleanUp();
         return failure("Could not stage the selected WAV for relink.");

@@ -7,6 +7,7 @@
 #include "content/factory/CollectionAssetStore.h"
 #include "content/wavetables/Tembra3WavetableLibrary.h"
 #include "services/platform/NoReplacePublish.h"
+#include "services/platform/RegularFileInput.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -142,7 +143,7 @@ std::unique_ptr<juce::AudioFormatReader> Tembra3WavetableLibrary::openRegionSour
     if (entry.instrumentSource != juce::File())
         return nullptr;
     if (entry.file != juce::File())
-        return openRegionWav(entry.file.createInputStream(), error);
+        return openRegionWav(tembra::platform::openRegularFile(entry.file), error);
     if (entry.id == factoryCoreId)
     {
         juce::MemoryBlock bytes;

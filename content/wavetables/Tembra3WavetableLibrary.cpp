@@ -4,6 +4,7 @@
 #include "content/factory/FactoryContentSources.h"
 #include "content/wavetables/InstrumentFiles.h"
 #include "services/platform/SafeJsonReader.h"
+#include "services/platform/RegularFileInput.h"
 
 #include <algorithm>
 #include <span>
@@ -50,6 +51,7 @@ juce::Array<juce::File> sortedFiles(const juce::File& folder, const juce::String
     if (!folder.isDirectory())
         return {};
     auto files = folder.findChildFiles(juce::File::findFiles, false, pattern, juce::File::FollowSymlinks::yes);
+    files.removeIf([](const juce::File& file) { return !tembra::platform::isRegularFile(file); });
     files.sort();
     return files;
 }

@@ -4,6 +4,7 @@
 
 #include "content/factory/CollectionAssetStore.h"
 #include "engine/oscillators/WavetableFrameDetector.h"
+#include "services/platform/RegularFileInput.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -187,7 +188,7 @@ std::shared_ptr<const tembra::WavetableBank> Tembra3WavetableLibrary::loadSample
 {
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
-    const std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(entry.file));
+    const std::unique_ptr<juce::AudioFormatReader> reader(tembra::platform::createAudioReaderFor(formats, entry.file));
     if (reader == nullptr || reader->lengthInSamples < 2 || reader->lengthInSamples > maxDecodedSamples
         || reader->numChannels < 1 || reader->numChannels > 2 || !std::isfinite(reader->sampleRate)
         || !(reader->sampleRate > 0.0))

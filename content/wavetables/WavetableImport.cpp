@@ -6,6 +6,7 @@
 
 #include "engine/oscillators/WavetableFrameDetector.h"
 #include "services/platform/NoReplacePublish.h"
+#include "services/platform/RegularFileInput.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -44,7 +45,7 @@ bool Tembra3WavetableLibrary::decodeMono(const juce::File& file, std::vector<flo
 {
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
-    const std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(file));
+    const std::unique_ptr<juce::AudioFormatReader> reader(tembra::platform::createAudioReaderFor(formats, file));
     // The framework's readers never finish a read whose frames are wider than
     // their chunk buffer, so files with absurd channel counts are refused here.
     if (reader == nullptr || reader->numChannels < 1 || reader->numChannels > maxDecodedChannels)
@@ -148,6 +149,11 @@ Tembra3WavetableLibrary::ImportResult Tembra3WavetableLibrary::importWav(const j
         result.message = "File does not exist.";
         return result;
     }
+    if (!tembra::platform::isRegularFile(file))
+    {
+        result.message = tembra::platform::describeFileOpenError(tembra::platform::FileOpenError::notRegular);
+        return result;
+    }
     if (!file.hasFileExtension("wav"))
     {
         result.message = "Choose a WAV file to import a wavetable or create a source region.";
@@ -169,7 +175,7 @@ Tembra3WavetableLibrary::ImportResult Tembra3WavetableLibrary::importWav(const j
         metadataFileFor(target).deleteFile();
         // The copy is complete under a hidden name before the library can list it.
         const auto staged = tembra::platform::stagingFileFor(target);
-        if (!file.copyFileTo(staged) || !tembra::platform::publishWithoutReplacing(staged, target))
+        if (!tembra::platform::copyRegularFile(file, staged) || !tembra::platform::publishWithoutReplacing(staged, target))
         {
             staged.deleteFile();
             result.message = "Could not copy WAV into the Tembra3 user library.";
@@ -177,7 +183,7 @@ Tembra3WavetableLibrary::ImportResult Tembra3WavetableLibrary::importWav(const j
         }
         Entry scratch;
         if (readMetadata(file, scratch) && (scratch.explicitLayout || scratch.sampleMode != 0)
-            && !metadataFileFor(file).copyFileTo(metadataFileFor(target)))
+            && !tembra::platform::copyRegularFile(metadataFileFor(file), metadataFileFor(target)))
         {
             removeWithSidecar(target);
             result.message = "Could not copy the declared wavetable layout.";

@@ -4,6 +4,8 @@
 
 #include "engine/fxrack/FactoryImpulses.h"
 #include "engine/fxrack/ImportedImpulse.h"
+#include "services/platform/RegularFileInput.h"
+#include "services/platform/LegalFileName.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_cryptography/juce_cryptography.h>
@@ -51,7 +53,7 @@ double clampedScale(double scale, bool design)
 
 juce::String digestOf(const juce::File& file)
 {
-    juce::FileInputStream in(file);
+    tembra::platform::RegularFileInputStream in(file);
     if (!in.openedOk())
         return {};
     return juce::SHA256(in).toHexString().toLowerCase();
@@ -88,7 +90,7 @@ juce::String userImpulseIdFor(const juce::String& digest, const juce::String& na
     const auto lowerExtension = extension.toLowerCase();
     // The stem: legal, at most 120 characters, and short enough that the
     // whole ID stays within the 255 bytes a file name may take.
-    auto stem = juce::File::createLegalFileName(name).substring(0, userStemCharacters);
+    auto stem = tembra::platform::legalFileName(name).substring(0, userStemCharacters);
     const int fixedBytes = userDigestLength + 1 + (int) lowerExtension.getNumBytesAsUTF8();
     while (stem.isNotEmpty() && fixedBytes + (int) stem.getNumBytesAsUTF8() > maximumFileNameBytes)
         stem = stem.dropLastCharacters(1);
@@ -120,7 +122,7 @@ std::shared_ptr<ImpulseReverb> loadImpulseFile(const juce::File& file, juce::Str
 {
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(file));
+    std::unique_ptr<juce::AudioFormatReader> reader(tembra::platform::createAudioReaderFor(formats, file));
     const bool accepted = reader != nullptr && reader->numChannels >= 1 && reader->numChannels <= 2
                           && reader->lengthInSamples >= 1 && reader->lengthInSamples <= 2304000
                           && reader->sampleRate >= 8000.0 && reader->sampleRate <= 192000.0
@@ -290,7 +292,7 @@ bool Tembra3FxImpulses::importFxImpulse(int slot, const juce::File& file, juce::
     if (!target.existsAsFile())
     {
         const auto temporary = folder.getChildFile("ir-" + juce::Uuid().toString().substring(0, 12) + ".tmp");
-        const bool copied = file.copyFileTo(temporary) && digestOf(temporary) == id.substring(0, userDigestLength);
+        const bool copied = tembra::platform::copyRegularFile(file, temporary) && digestOf(temporary) == id.substring(0, userDigestLength);
         bool failed = false;
         if (!copied)
         {
@@ -382,7 +384,7 @@ juce::StringArray Tembra3FxImpulses::getUserFxImpulseIds() const
     if (!folder.isDirectory())
         return ids;
     for (const auto& file : folder.findChildFiles(juce::File::findFiles, false, "*.wav;*.flac;*.aif;*.aiff"))
-        if (validUserImpulseId(file.getFileName()))
+        if (validUserImpulseId(file.getFileName()) && tembra::platform::isRegularFile(file))
             ids.add(file.getFileName());
     std::sort(ids.begin(), ids.end(), [](const juce::String& a, const juce::String& b) {
         return a.substring(userDigestLength + 1).compareNatural(b.substring(userDigestLength + 1), false) < 0;

@@ -2,6 +2,7 @@
 
 #include "plugin/fxmodel/Tembra3FxPresetTree.h"
 #include "services/platform/AtomicFileWrite.h"
+#include "services/platform/RegularFileInput.h"
 
 namespace tembra::fxpresetfile
 {
@@ -44,7 +45,7 @@ juce::ValueTree read(const juce::File& file, bool rack)
     const auto size = file.getSize();
     if (!file.existsAsFile() || size <= 0 || size >= static_cast<juce::int64>(readLimitBytes))
         return {};
-    juce::FileInputStream in(file);
+    tembra::platform::RegularFileInputStream in(file);
     if (!in.openedOk())
         return {};
     // The file may have grown since its size was read: never take more than the limit.

@@ -3,6 +3,7 @@
 #include "services/platform/AtomicFileWrite.h"
 #include "services/platform/SafeXmlReader.h"
 #include "services/platform/UserDataFolder.h"
+#include "services/platform/RegularFileInput.h"
 
 namespace tembra::midixy
 {
@@ -91,7 +92,7 @@ juce::ValueTree readSettingsFile(const juce::File& file)
 {
     juce::MemoryBlock bytes;
     {
-        juce::FileInputStream in(file);
+        tembra::platform::RegularFileInputStream in(file);
         if (!in.openedOk())
             return {};
         // One byte past the cap tells the reader the file is too large.

@@ -1,4 +1,5 @@
 #include "services/diagnostics/DiagnosticSessionFiles.h"
+#include "services/platform/RegularFileInput.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -62,7 +63,7 @@ std::vector<SessionFile> newestSessionFiles(const juce::File& folder)
 
 bool markerProcessLives(const juce::File& marker)
 {
-    juce::FileInputStream in(marker);
+    tembra::platform::RegularFileInputStream in(marker);
     if (!in.openedOk())
         return true;
     const auto text = in.readString().substring(0, 32).trim(); // a process ID is a few digits

@@ -1,6 +1,7 @@
 #include "services/diagnostics/SupportBundle.h"
 
 #include "services/platform/AtomicFileWrite.h"
+#include "services/platform/RegularFileInput.h"
 
 namespace tembra::services::diagnostics
 {
@@ -47,8 +48,10 @@ bool writeSupportBundle(const juce::File& target, const juce::String& systemText
     {
         if (stopped())
             return false;
-        // Read as text (a file that cannot be read gives an empty text) and stored as UTF-8.
-        builder.addEntry(new StoppableInput(utf8(session.file.loadFileAsString()), shouldStop), compressionLevel,
+        // Read as text (a file that cannot be read, or is no regular file, gives an empty text) and stored as UTF-8.
+        tembra::platform::RegularFileInputStream in(session.file);
+        const auto text = in.openedOk() ? in.readEntireStreamAsString() : juce::String();
+        builder.addEntry(new StoppableInput(utf8(text), shouldStop), compressionLevel,
                          session.file.getFileName(), session.modified);
     }
 

@@ -1,5 +1,7 @@
 #include "services/platform/SafeJsonReader.h"
 
+#include "services/platform/RegularFileInput.h"
+
 #include <cstring>
 
 namespace tembra::platform
@@ -138,13 +140,9 @@ juce::var parseJsonBytes(const void* data, std::size_t size, const JsonReadLimit
 
 juce::var readJsonFile(const juce::File& file, const JsonReadLimits& limits)
 {
-    if (!file.existsAsFile())
-        return {};
-    juce::FileInputStream in(file);
-    if (!in.openedOk())
-        return {};
     juce::MemoryBlock bytes;
-    in.readIntoMemoryBlock(bytes, static_cast<::ssize_t>(limits.maxBytes + 1));
+    if (readRegularFile(file, limits.maxBytes, bytes) != FileOpenError::none)
+        return {};
     return parseJsonBytes(bytes.getData(), bytes.getSize(), limits);
 }
 } // namespace tembra::platform

@@ -1,5 +1,7 @@
 #include "services/platform/SafeXmlReader.h"
 
+#include "services/platform/RegularFileInput.h"
+
 #include <cstring>
 
 namespace tembra::platform
@@ -288,11 +290,15 @@ std::unique_ptr<juce::XmlElement> parseXmlBytes(const void* data, std::size_t si
 std::unique_ptr<juce::XmlElement> readXmlFile(const juce::File& file, const XmlReadLimits& limits,
                                               XmlReadError* error, juce::String* message)
 {
-    if (!file.existsAsFile())
-        return fail(XmlReadError::missing, error, message);
-    juce::FileInputStream stream(file);
+    RegularFileInputStream stream(file);
     if (!stream.openedOk())
-        return fail(XmlReadError::unreadable, error, message);
+    {
+        const auto why = stream.getError();
+        fail(why == FileOpenError::missing ? XmlReadError::missing : XmlReadError::unreadable, error, message);
+        if (message != nullptr && why == FileOpenError::notRegular)
+            *message = describeFileOpenError(why);
+        return nullptr;
+    }
     if (stream.getTotalLength() > (juce::int64) limits.maxBytes)
         return fail(XmlReadError::tooLarge, error, message);
 

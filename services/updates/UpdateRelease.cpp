@@ -2,6 +2,7 @@
 
 #include "services/platform/SafeJsonReader.h"
 #include "services/platform/UserDataFolder.h"
+#include "services/platform/RegularFileInput.h"
 
 #include <openssl/core_names.h>
 #include <openssl/ecdsa.h>
@@ -268,7 +269,7 @@ juce::String sha256Hex(const void* data, std::size_t size)
 
 juce::String sha256HexOfFile(const juce::File& file, const std::atomic<bool>* cancel)
 {
-    juce::FileInputStream in(file);
+    tembra::platform::RegularFileInputStream in(file);
     if (!in.openedOk())
         return {};
     EVP_MD_CTX* context = EVP_MD_CTX_new();

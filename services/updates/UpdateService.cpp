@@ -2,6 +2,7 @@
 
 #include "services/platform/AtomicFileWrite.h"
 #include "services/platform/ProgramLaunch.h"
+#include "services/platform/RegularFileInput.h"
 
 namespace tembra::services::distribution
 {
@@ -91,7 +92,7 @@ void UpdateService::readPreferences()
     const auto file = config.folder.getChildFile("settings.json");
     if (!file.existsAsFile() || file.getSize() > static_cast<juce::int64>(maxPreferenceBytes))
         return;
-    juce::FileInputStream in(file);
+    tembra::platform::RegularFileInputStream in(file);
     if (!in.openedOk())
         return;
     in.readIntoMemoryBlock(bytes, static_cast<::ssize_t>(maxPreferenceBytes + 1));
@@ -503,7 +504,7 @@ void UpdateService::performRunInstaller(juce::String& error)
     bool valid = path == file.getFullPathName();
     if (valid)
     {
-        juce::FileInputStream in(file);
+        tembra::platform::RegularFileInputStream in(file);
         valid = in.openedOk() && in.getTotalLength() == release->size;
     }
     valid = valid && sha256HexOfFile(file, &cancelRequested) == release->sha256 && file.getSize() == release->size;

@@ -1,4 +1,5 @@
 #include "ui/foundation/FontOptions.h"
+#include "services/platform/RegularFileInput.h"
 
 #include <map>
 #include <mutex>
@@ -31,7 +32,7 @@ juce::Typeface::Ptr collectionTypeface(const juce::File& file)
     if (typeface == nullptr && file.existsAsFile())
     {
         juce::MemoryBlock data;
-        if (file.loadFileAsData(data))
+        if (tembra::platform::RegularFileInputStream in(file); in.openedOk() && in.readIntoMemoryBlock(data) > 0)
             typeface = juce::Typeface::createSystemTypefaceFor(data.getData(), data.getSize());
     }
     return typeface;

@@ -3,6 +3,7 @@
 #include "services/platform/InterProcessFileLock.h"
 #include "services/platform/SafeJsonReader.h"
 #include "ui/foundation/PreferenceFiles.h"
+#include "services/platform/RegularFileInput.h"
 
 #include <algorithm>
 #include <cwctype>
@@ -81,7 +82,7 @@ void ViduduVozorScores::reload()
     if (!file.existsAsFile() || file.getSize() > static_cast<juce::int64>(maxFileBytes))
         return;
     juce::MemoryBlock bytes;
-    if (!file.loadFileAsData(bytes))
+    if (platform::readRegularFile(file, maxFileBytes, bytes) != platform::FileOpenError::none)
         return;
     loadFromBytes(bytes.getData(), bytes.getSize());
 }

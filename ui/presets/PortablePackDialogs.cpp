@@ -10,6 +10,7 @@
 #include "plugin/processor/PluginProcessor.h"
 #include "services/platform/WorkerThreads.h"
 #include "ui/foundation/ScriptedDialogs.h"
+#include "services/platform/LegalFileName.h"
 
 namespace
 {
@@ -20,7 +21,7 @@ constexpr const char* importBank = "Imported Packs";
 // A legal file name for the preset, the first free one in the folder.
 juce::File defaultExportFile(const juce::File& folder, const juce::String& presetName)
 {
-    auto stem = juce::File::createLegalFileName(presetName.trim()).trim();
+    auto stem = tembra::platform::legalFileName(presetName);
     if (stem.isEmpty())
         stem = "Tembra3 Preset";
     return folder.getChildFile(stem + ".tembra3pack").getNonexistentSibling(true);

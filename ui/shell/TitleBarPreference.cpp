@@ -2,6 +2,7 @@
 
 #include "services/platform/AtomicFileWrite.h"
 #include "ui/foundation/Typography.h"
+#include "services/platform/RegularFileInput.h"
 
 #include <cmath>
 
@@ -14,7 +15,7 @@ juce::File preferenceFile()
 
 bool readShown(const juce::File& file)
 {
-    juce::FileInputStream in(file);
+    tembra::platform::RegularFileInputStream in(file);
     if (!in.openedOk() || in.getTotalLength() > maximumFileBytes)
         return false;
     juce::MemoryBlock bytes;

@@ -6,6 +6,7 @@
 // its final name.
 #include "services/platform/AtomicFileWrite.h"
 #include "ui/sources/Tembra3InstrumentRecorder.h"
+#include "services/platform/LegalFileName.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -37,10 +38,7 @@ namespace tembra::ui::recorder
 {
 juce::String legalInstrumentName(const juce::String& typed)
 {
-    auto name = juce::File::createLegalFileName(typed.trim());
-    while (name.endsWithChar('.') || name.endsWithChar(' '))
-        name = name.dropLastCharacters(1);
-    return name;
+    return tembra::platform::legalFileName(typed);
 }
 
 juce::String takeFileName(int note)

@@ -7,6 +7,8 @@
 #include "services/platform/AtomicFileWrite.h"
 #include "services/platform/SafeJsonReader.h"
 #include "services/platform/UserDataFolder.h"
+#include "services/platform/RegularFileInput.h"
+#include "services/platform/LegalFileName.h"
 
 #include <cmath>
 
@@ -267,7 +269,7 @@ juce::File Tembra3VectorMotionExchange::withMotionExtension(const juce::File& fi
 juce::File Tembra3VectorMotionExchange::fileInMotionFolder(const juce::String& name)
 {
     auto leaf = name.replaceCharacter('\\', '/').fromLastOccurrenceOf("/", false, false).trim();
-    leaf = juce::File::createLegalFileName(leaf).trimCharactersAtStart(".").trim();
+    leaf = tembra::platform::legalFileName(tembra::platform::legalFileName(leaf).trimCharactersAtStart("."));
     if (leaf.isEmpty())
         leaf = juce::File(defaultFileName).getFileNameWithoutExtension();
     return withMotionExtension(motionFolder().getChildFile(leaf));
@@ -298,7 +300,7 @@ bool Tembra3VectorMotionExchange::load(const juce::File& file, Tembra3AudioProce
         error = "The motion file is missing or too large.";
         return false;
     }
-    juce::FileInputStream in(file);
+    tembra::platform::RegularFileInputStream in(file);
     if (!in.openedOk())
     {
         error = "Cannot read the selected motion file.";
