@@ -107,6 +107,23 @@ TEST_F(UserPresetLibrary, NamesWithoutLegalCharactersGetAPlainFileName)
     EXPECT_TRUE(userFile("Preset Copy").existsAsFile());
 }
 
+TEST_F(UserPresetLibrary, ControlCharactersAndDeviceNamesNeverReachTheFileName)
+{
+    ASSERT_TRUE(save("x\ny")) << manager().statusText;
+    EXPECT_TRUE(userFile("xy").existsAsFile());
+    EXPECT_EQ(read(userFile("xy"))->getStringAttribute("name"), "x\ny") << "the name itself is kept";
+    ASSERT_TRUE(save("con"));
+    EXPECT_TRUE(userFile("con_").existsAsFile());
+    ASSERT_TRUE(save("\t\r\x7f"));
+    EXPECT_TRUE(userFile("Preset").existsAsFile());
+    juce::String copyId;
+    ASSERT_TRUE(manager().duplicateUserPreset(manager().currentPresetId, "Copy...\n", copyId)) << manager().statusText;
+    EXPECT_TRUE(userFile("Copy").existsAsFile());
+    for (const auto& file : userFolder().findChildFiles(juce::File::findFiles, true, "*"))
+        for (auto p = file.getFileName().getCharPointer(); !p.isEmpty();)
+            EXPECT_GE(p.getAndAdvance(), (juce::juce_wchar) 0x20) << file.getFullPathName();
+}
+
 TEST_F(UserPresetLibrary, TheConvenienceSaveStartsFromTheLoadedEntry)
 {
     Tembra3PresetManager::Entry factory;
