@@ -1,5 +1,7 @@
 #include "content/formats/CheckedAudioReader.h"
 
+#include <FLAC/stream_decoder.h>
+
 #include <algorithm>
 
 namespace tembra::audiofile
@@ -71,6 +73,50 @@ bool uncompressed(const juce::AudioFormatReader& reader)
     return reader.getFormatName() == wav || reader.getFormatName() == aiff;
 }
 
+bool isFlac(const juce::AudioFormatReader& reader)
+{
+    static const juce::String flac = juce::FlacAudioFormat().getFormatName();
+    return reader.getFormatName() == flac;
+}
+
+// The samples per channel a FLAC stream really decodes to, counted from its
+// start. The framework's reader believes the stream header's total and
+// zero-fills what a cut stream lacks; decoding it once is the only way to know.
+juce::int64 decodableFlacFrames(juce::InputStream& in)
+{
+    struct Count
+    {
+        juce::InputStream& in;
+        juce::int64 frames = 0;
+    } count { in, 0 };
+    const auto read = [](const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes, void* data) {
+        auto& c = *static_cast<Count*>(data);
+        const int got = c.in.read(buffer, static_cast<int>(std::min<size_t>(*bytes, 1 << 20)));
+        *bytes = got > 0 ? static_cast<size_t>(got) : 0;
+        return got > 0 ? FLAC__STREAM_DECODER_READ_STATUS_CONTINUE : FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM;
+    };
+    const auto write = [](const FLAC__StreamDecoder*, const FLAC__Frame* frame, const FLAC__int32* const[], void* data) {
+        static_cast<Count*>(data)->frames += frame->header.blocksize;
+        return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+    };
+    const auto error = [](const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void*) {};
+
+    FLAC__StreamDecoder* decoder = FLAC__stream_decoder_new();
+    if (decoder == nullptr)
+        return -1;
+    const auto position = in.getPosition();
+    in.setPosition(0);
+    if (FLAC__stream_decoder_init_stream(decoder, read, nullptr, nullptr, nullptr, nullptr, write, nullptr, error,
+                                         &count)
+        == FLAC__STREAM_DECODER_INIT_STATUS_OK)
+        FLAC__stream_decoder_process_until_end_of_stream(decoder);
+    else
+        count.frames = -1;
+    FLAC__stream_decoder_delete(decoder);
+    in.setPosition(position);
+    return count.frames;
+}
+
 Verdict check(const juce::AudioFormatReader& reader, juce::int64 fileBytes, unsigned maxChannels)
 {
     if (reader.numChannels < 1 || reader.numChannels > maxChannels)
@@ -101,6 +147,8 @@ Opened openWith(juce::AudioFormat& format, std::unique_ptr<juce::InputStream> st
     if (reader == nullptr)
         return result;
     result.verdict = check(*reader, fileBytes, maxChannels);
+    if (result.verdict == Verdict::opened && isFlac(*reader) && decodableFlacFrames(*guard) < reader->lengthInSamples)
+        result.verdict = Verdict::truncated;
     if (result.verdict != Verdict::opened)
         return result;
     if (uncompressed(*reader))

@@ -9,8 +9,9 @@
 // claims more sample data than the file holds. The reader handed back fails
 // any read that runs past the end of the file, so a file a few bytes short of
 // its header is refused when it is read instead of coming back zero padded.
-// Compressed formats (FLAC, Ogg) decode only what they hold; callers bound
-// their length with their own limits. Nothing keeps state. [any]
+// A FLAC file is decoded once when it is opened and refused when it holds
+// fewer samples than its stream header claims. Ogg Vorbis in a WAV decodes
+// only what it holds. Nothing keeps state. [any]
 #pragma once
 
 #include <juce_audio_formats/juce_audio_formats.h>

@@ -148,17 +148,21 @@ TEST_F(FxImpulses, LyingHeadersAreRefused)
         return file;
     };
     const auto wav = writeWav("whole.wav", 2, 48000.0, 0.5);
-    const auto aiff = root.getChildFile("sources").getChildFile("whole.aiff");
-    {
+    const auto writeMono = [this](const juce::String& name, juce::AudioFormat&& format) {
+        const auto file = root.getChildFile("sources").getChildFile(name);
         juce::AudioBuffer<float> buffer(1, 24000);
+        juce::Random random(3);
         for (int i = 0; i < 24000; ++i)
-            buffer.setSample(0, i, 0.5f * std::exp(-8.0f * (float) i / 24000.0f));
-        juce::AiffAudioFormat format;
+            buffer.setSample(0, i, (random.nextFloat() - 0.5f) * std::exp(-8.0f * (float) i / 24000.0f));
         std::unique_ptr<juce::AudioFormatWriter> writer(
-            format.createWriterFor(new juce::FileOutputStream(aiff), 48000.0, 1, 16, {}, 0));
-        ASSERT_NE(writer, nullptr);
-        writer->writeFromAudioSampleBuffer(buffer, 0, 24000);
-    }
+            format.createWriterFor(new juce::FileOutputStream(file), 48000.0, 1, 16, {}, 0));
+        EXPECT_NE(writer, nullptr);
+        if (writer != nullptr)
+            writer->writeFromAudioSampleBuffer(buffer, 0, 24000);
+        return file;
+    };
+    const auto aiff = writeMono("whole.aiff", juce::AiffAudioFormat());
+    const auto flac = writeMono("whole.flac", juce::FlacAudioFormat());
     const juce::String unreadable = "Could not read the impulse response.";
     const struct
     {
@@ -169,6 +173,8 @@ TEST_F(FxImpulses, LyingHeadersAreRefused)
         { cut(wav, "two-bytes-short.wav", wav.getSize() - 2), unreadable },
         { cut(aiff, "cut.aiff", aiff.getSize() / 2), unreadable },
         { cut(aiff, "one-byte-short.aiff", aiff.getSize() - 1), unreadable },
+        { cut(flac, "cut.flac", flac.getSize() / 2), unreadable },
+        { cut(flac, "two-bytes-short.flac", flac.getSize() - 2), unreadable },
         { write("liar.wav", tembra::test::liarWav()), refusal },
         { write("12-bit.wav", tembra::test::wavBytes({ 1, 12, 1, 48000, 300 }, 300)), refusal },
     };
@@ -183,6 +189,7 @@ TEST_F(FxImpulses, LyingHeadersAreRefused)
     juce::String error;
     EXPECT_TRUE(p.importFxImpulse(0, wav, error)) << error;
     EXPECT_TRUE(p.importFxImpulse(1, aiff, error)) << error;
+    EXPECT_TRUE(p.importFxImpulse(1, flac, error)) << error;
 }
 
 TEST_F(FxImpulses, LabelsShowTheLengthAndAMissingResponse)
