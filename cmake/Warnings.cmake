@@ -1,7 +1,8 @@
 # One warning set for every target the project builds (engine, plug-in, tests,
 # benchmarks, fuzz targets): tembra_apply_warnings() at the end of the top
 # CMakeLists.txt gives it to each of them. TEMBRA_WERROR makes warnings errors;
-# scripts/test (CI) turns it on.
+# it is on by default, so scripts/run and scripts/test (CI) build the same
+# objects with the same flags.
 #
 # -Wswitch (in -Wall) flags a switch without a default that misses a value;
 # -Wswitch-enum is left out, as it would make every switch with a default over
@@ -11,7 +12,7 @@
 # modules and GoogleTest are system include directories (their headers raise
 # no warnings in our files), and the JUCE module sources compiled into the
 # plug-in build with -w.
-option(TEMBRA_WERROR "Treat compiler warnings as errors" OFF)
+option(TEMBRA_WERROR "Treat compiler warnings as errors" ON)
 
 set(TEMBRA_WARNING_FLAGS
     -Wall -Wextra -Wpedantic

@@ -6,6 +6,9 @@ TEMBRA_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 TEMBRA_BUILD_DIR="${TEMBRA_BUILD_DIR:-$TEMBRA_ROOT/build}"
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
+# Paths relative to the checkout, so clones in other folders share the cache.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$TEMBRA_ROOT}"
+export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 
 # Everything the project builds with comes from Debian's packages.
 TEMBRA_PACKAGES=(
@@ -42,9 +45,15 @@ ensure_packages() {
 
 jobs_count() { nproc 2>/dev/null || echo 2; }
 
+# One configuration for scripts/run and scripts/test, so the second command
+# reuses the first one's objects; the arguments name the targets to build
+# (none: everything).
 configure_and_build() {
     mkdir -p "$CCACHE_DIR"
-    cmake -S "$TEMBRA_ROOT" -B "$TEMBRA_BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@" \
+    cmake -S "$TEMBRA_ROOT" -B "$TEMBRA_BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DTEMBRA_BUILD_TESTS=ON -DTEMBRA_BUILD_PLUGIN=ON -DTEMBRA_WERROR=ON \
         || die "CMake configuration failed"
-    cmake --build "$TEMBRA_BUILD_DIR" -j "$(jobs_count)" || die "build failed"
+    local targets=()
+    for t in "$@"; do targets+=(--target "$t"); done
+    cmake --build "$TEMBRA_BUILD_DIR" -j "$(jobs_count)" "${targets[@]}" || die "build failed"
 }

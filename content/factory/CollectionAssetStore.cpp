@@ -1,5 +1,6 @@
 #include "content/factory/CollectionAssetStore.h"
 #include "content/factory/CollectionStoreCheck.h"
+#include "content/formats/CheckedAudioReader.h"
 
 #include "content/resources/Tembra3StarterData.h"
 #include "content/presets/Sha256Blocks.h"
@@ -246,9 +247,10 @@ bool ImmutableAssetStore::read(juce::ZipFile& zip, const char* memberPath, unsig
 bool ImmutableAssetStore::decode(const juce::MemoryBlock& wav, std::vector<float>& samples, double& sampleRate,
                                  juce::String& error)
 {
-    juce::WavAudioFormat format;
-    std::unique_ptr<juce::AudioFormatReader> reader(
-        format.createReaderFor(new juce::MemoryInputStream(wav, false), true));
+    const auto opened = tembra::audiofile::openWav(std::make_unique<juce::MemoryInputStream>(wav, false), 2);
+    if (opened.verdict == tembra::audiofile::Verdict::truncated)
+        return fail(error, "Compiled Factory WAV decoding failed");
+    const auto& reader = opened.reader;
     if (reader == nullptr || reader->lengthInSamples < 1 || reader->lengthInSamples > maximumWavSamples
         || reader->numChannels < 1 || reader->numChannels > 2)
         return fail(error, "Invalid compiled Factory WAV header");

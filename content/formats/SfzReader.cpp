@@ -1,6 +1,8 @@
 #include "content/formats/SfzReader.h"
 #include "services/platform/RegularFileInput.h"
 
+#include "content/formats/CheckedAudioReader.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <algorithm>
@@ -279,7 +281,10 @@ std::shared_ptr<const WavetableBank> loadInstrument(const juce::File& file, cons
             source.firstFrame = total;
             // The reader is closed again at once: an instrument of 1024 files
             // must not hold 1024 descriptors open inside the host.
-            std::unique_ptr<juce::AudioFormatReader> reader(tembra::platform::createAudioReaderFor(formats, sample));
+            const auto opened = audiofile::open(formats, sample, 2);
+            if (opened.verdict == audiofile::Verdict::truncated)
+                fail("Could not decode SFZ audio: " + key);
+            const auto& reader = opened.reader;
             const bool usable = reader != nullptr && reader->lengthInSamples >= 2
                                 && reader->lengthInSamples <= maxFrames - total
                                 && (reader->numChannels == 1 || reader->numChannels == 2)
@@ -308,7 +313,7 @@ std::shared_ptr<const WavetableBank> loadInstrument(const juce::File& file, cons
     for (const auto& [path, source] : sources)
     {
         const std::string decodeError = "Could not decode SFZ audio: " + path;
-        std::unique_ptr<juce::AudioFormatReader> reader(tembra::platform::createAudioReaderFor(formats, source.file));
+        const auto reader = audiofile::open(formats, source.file, 2).reader;
         if (reader == nullptr || reader->lengthInSamples != source.frames || reader->numChannels != source.channels)
             fail(decodeError);
         for (std::int64_t position = 0; position < source.frames; position += decodeChunkFrames)

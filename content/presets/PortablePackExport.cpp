@@ -9,6 +9,7 @@
 
 #include "content/factory/CollectionAssetStore.h"
 #include "content/factory/FactoryCollection.h"
+#include "content/formats/CheckedAudioReader.h"
 #include "engine/oscillators/WavetableFrameDetector.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -108,8 +109,7 @@ void writeArchive(const juce::File& file, const std::vector<Item>& items)
 juce::MemoryBlock deriveSettings(const juce::MemoryBlock& wav)
 {
     validateWav(wav);
-    juce::WavAudioFormat format;
-    std::unique_ptr<juce::AudioFormatReader> reader(format.createReaderFor(new juce::MemoryInputStream(wav, false), true));
+    const auto reader = audiofile::openWav(std::make_unique<juce::MemoryInputStream>(wav, false), 2).reader;
     if (reader == nullptr)
         throw Failure("Cannot derive wavetable import settings.");
 

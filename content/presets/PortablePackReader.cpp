@@ -4,6 +4,7 @@
 // checked completely. Nothing is written.
 #include "content/presets/PortablePack.h"
 
+#include "content/formats/CheckedAudioReader.h"
 #include "content/presets/PresetIdentityHelpers.h"
 #include "services/platform/SafeJsonReader.h"
 #include "services/platform/SafeXmlReader.h"
@@ -238,9 +239,10 @@ std::unique_ptr<juce::XmlElement> parseXml(const juce::MemoryBlock& bytes, std::
 
 void validateWav(const juce::MemoryBlock& bytes)
 {
-    juce::WavAudioFormat format;
-    std::unique_ptr<juce::AudioFormatReader> reader(
-        format.createReaderFor(new juce::MemoryInputStream(bytes, false), true));
+    const auto opened = audiofile::openWav(std::make_unique<juce::MemoryInputStream>(bytes, false), 2);
+    if (opened.verdict == audiofile::Verdict::truncated)
+        throw Failure("Cannot decode WAV dependency.");
+    const auto& reader = opened.reader;
     if (reader == nullptr || reader->lengthInSamples < 1 || reader->lengthInSamples > maxWavFrames
         || (reader->numChannels != 1 && reader->numChannels != 2) || !std::isfinite(reader->sampleRate)
         || reader->sampleRate < 8000.0 || reader->sampleRate > 384000.0)

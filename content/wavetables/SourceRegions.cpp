@@ -5,6 +5,7 @@
 // free, so an existing WAV or sidecar is never replaced and a failure leaves
 // no new file behind.
 #include "content/factory/CollectionAssetStore.h"
+#include "content/formats/CheckedAudioReader.h"
 #include "content/wavetables/Tembra3WavetableLibrary.h"
 #include "services/platform/NoReplacePublish.h"
 #include "services/platform/RegularFileInput.h"
@@ -32,8 +33,7 @@ std::unique_ptr<juce::AudioFormatReader> openRegionWav(std::unique_ptr<juce::Inp
         error = "Could not open the source WAV.";
         return nullptr;
     }
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader(wav.createReaderFor(stream.release(), true));
+    auto reader = tembra::audiofile::openWav(std::move(stream), 2).reader;
     if (reader == nullptr || !(reader->sampleRate > 0.0) || reader->lengthInSamples < 1
         || reader->lengthInSamples > maxSourceSamples || reader->numChannels < 1 || reader->numChannels > 2)
     {

@@ -3,8 +3,8 @@
 #include "content/wavetables/Tembra3WavetableLibrary.h"
 
 #include "content/factory/CollectionAssetStore.h"
+#include "content/formats/CheckedAudioReader.h"
 #include "engine/oscillators/WavetableFrameDetector.h"
-#include "services/platform/RegularFileInput.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -188,7 +188,13 @@ std::shared_ptr<const tembra::WavetableBank> Tembra3WavetableLibrary::loadSample
 {
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
-    const std::unique_ptr<juce::AudioFormatReader> reader(tembra::platform::createAudioReaderFor(formats, entry.file));
+    const auto opened = tembra::audiofile::open(formats, entry.file, 2);
+    if (opened.verdict == tembra::audiofile::Verdict::truncated)
+    {
+        error = "Could not decode sample playback audio.";
+        return nullptr;
+    }
+    const auto& reader = opened.reader;
     if (reader == nullptr || reader->lengthInSamples < 2 || reader->lengthInSamples > maxDecodedSamples
         || reader->numChannels < 1 || reader->numChannels > 2 || !std::isfinite(reader->sampleRate)
         || !(reader->sampleRate > 0.0))

@@ -4,6 +4,7 @@
 // with its sidecar.
 #include "content/wavetables/Tembra3WavetableLibrary.h"
 
+#include "content/formats/CheckedAudioReader.h"
 #include "engine/oscillators/WavetableFrameDetector.h"
 #include "services/platform/NoReplacePublish.h"
 #include "services/platform/RegularFileInput.h"
@@ -45,10 +46,16 @@ bool Tembra3WavetableLibrary::decodeMono(const juce::File& file, std::vector<flo
 {
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
-    const std::unique_ptr<juce::AudioFormatReader> reader(tembra::platform::createAudioReaderFor(formats, file));
     // The framework's readers never finish a read whose frames are wider than
     // their chunk buffer, so files with absurd channel counts are refused here.
-    if (reader == nullptr || reader->numChannels < 1 || reader->numChannels > maxDecodedChannels)
+    const auto opened = tembra::audiofile::open(formats, file, maxDecodedChannels);
+    if (opened.verdict == tembra::audiofile::Verdict::truncated)
+    {
+        error = "Could not decode WAV audio data."; // its samples are not all there
+        return false;
+    }
+    const auto& reader = opened.reader;
+    if (reader == nullptr)
     {
         error = "WAV decoder could not open the file.";
         return false;

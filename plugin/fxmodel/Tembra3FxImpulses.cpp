@@ -2,6 +2,7 @@
 
 #include "plugin/state/ScopedSoundTransaction.h"
 
+#include "content/formats/CheckedAudioReader.h"
 #include "engine/fxrack/FactoryImpulses.h"
 #include "engine/fxrack/ImportedImpulse.h"
 #include "services/platform/RegularFileInput.h"
@@ -122,7 +123,13 @@ std::shared_ptr<ImpulseReverb> loadImpulseFile(const juce::File& file, juce::Str
 {
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader(tembra::platform::createAudioReaderFor(formats, file));
+    const auto opened = tembra::audiofile::open(formats, file, 2);
+    if (opened.verdict == tembra::audiofile::Verdict::truncated)
+    {
+        error = "Could not read the impulse response.";
+        return nullptr;
+    }
+    const auto& reader = opened.reader;
     const bool accepted = reader != nullptr && reader->numChannels >= 1 && reader->numChannels <= 2
                           && reader->lengthInSamples >= 1 && reader->lengthInSamples <= 2304000
                           && reader->sampleRate >= 8000.0 && reader->sampleRate <= 192000.0

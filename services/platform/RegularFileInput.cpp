@@ -1,7 +1,5 @@
 #include "services/platform/RegularFileInput.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -196,19 +194,4 @@ bool copyRegularFile(const juce::File& source, const juce::File& target)
     return false;
 }
 
-juce::AudioFormatReader* createAudioReaderFor(juce::AudioFormatManager& formats, const juce::File& file)
-{
-    for (int i = 0; i < formats.getNumKnownFormats(); ++i)
-    {
-        auto* format = formats.getKnownFormat(i);
-        if (!format->canHandleFile(file))
-            continue;
-        auto in = openRegularFile(file);
-        if (in == nullptr)
-            return nullptr;
-        if (auto* reader = format->createReaderFor(in.release(), true))
-            return reader;
-    }
-    return nullptr;
-}
 } // namespace tembra::platform

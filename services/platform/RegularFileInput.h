@@ -9,12 +9,6 @@
 #include <cstddef>
 #include <memory>
 
-namespace juce
-{
-class AudioFormatManager;
-class AudioFormatReader;
-} // namespace juce
-
 namespace tembra::platform
 {
 enum class FileOpenError
@@ -83,9 +77,4 @@ FileOpenError readRegularFile(const juce::File& file, std::size_t maxBytes, juce
 // the framework's rules otherwise (the target is replaced; removed again when
 // the copy is short). [any]
 bool copyRegularFile(const juce::File& source, const juce::File& target);
-
-// AudioFormatManager::createReaderFor(file) for an outside file: the first
-// registered format that claims the file's extension and reads it, over a
-// stream of the regular file only. Null when none does; the caller owns the reader. [any]
-juce::AudioFormatReader* createAudioReaderFor(juce::AudioFormatManager& formats, const juce::File& file);
 } // namespace tembra::platform

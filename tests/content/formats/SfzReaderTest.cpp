@@ -4,12 +4,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <limits>
 #include <regex>
 #include <string>
+#include <system_error>
 
 using tembra::test::AudioKind;
 using tembra::test::SfzFixture;
@@ -430,9 +432,8 @@ TEST(SfzCanonical, ResolvesLinksAndDotsOrFails)
 
 namespace
 {
-// A PCM WAV header (8-bit mono) whose data chunk claims `frames` bytes, with
-// only a few real ones behind it.
-void writeClaimingWav(const juce::File& file, std::uint32_t frames)
+// An 8-bit mono PCM WAV of `frames` frames: a few real bytes, then a hole.
+void writeSparseWav(const juce::File& file, std::uint32_t frames)
 {
     juce::MemoryOutputStream out;
     out.write("RIFF", 4);
@@ -450,6 +451,10 @@ void writeClaimingWav(const juce::File& file, std::uint32_t frames)
     for (int i = 0; i < 64; ++i)
         out.writeByte(static_cast<char>(0x80 + i));
     ASSERT_TRUE(file.replaceWithData(out.getData(), out.getDataSize()));
+    // The rest of the data is a hole: as long as the header says, on no disk space.
+    std::error_code failed;
+    std::filesystem::resize_file(file.getFullPathName().toStdString(), out.getDataSize() - 64 + frames, failed);
+    ASSERT_FALSE(failed) << failed.message();
 }
 
 std::size_t addressSpaceBytes()
@@ -482,7 +487,7 @@ TEST_F(SfzLoad, AnAllocationFailureBecomesAMessage)
     GTEST_SKIP() << "AddressSanitizer reserves address space of its own";
 #else
     // 70 million frames: two 280 MB buffers that the limited child cannot get.
-    writeClaimingWav(folder.getChildFile("huge.wav"), 70'000'000u);
+    writeSparseWav(folder.getChildFile("huge.wav"), 70'000'000u);
     const auto file = writeFile("Huge.sfz", "<region> sample=huge.wav\n");
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(loadWithLittleMemory(file), ::testing::ExitedWithCode(0), "Not enough memory");

@@ -1,9 +1,10 @@
 // Any bytes as a user WAV that the region editor opens: the overview either
-// fails or describes 1 to 2^24 samples of 1 or 2 channels with buckets around
-// 0, and cutting its middle half either indexes a new wavetable or names the
-// reason. Regions of one input are removed before the next.
+// fails or describes 1 to 2^24 samples of 1 or 2 channels, all within the
+// file's bytes, with buckets around 0, and cutting its middle half either
+// indexes a new wavetable or names the reason. Regions of one input are removed before the next.
 #include "content/wavetables/Tembra3WavetableLibrary.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -29,7 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (preview.valid)
     {
         if (preview.lengthInSamples < 1 || preview.lengthInSamples > Tembra3WavetableLibrary::maxDecodedSamples
-            || preview.numChannels < 1 || preview.numChannels > 2 || preview.frames != 0)
+            || preview.numChannels < 1 || preview.numChannels > 2 || preview.frames != 0
+            || preview.lengthInSamples * preview.numChannels * std::max(preview.bitsPerSample / 8, 1)
+                   > static_cast<std::int64_t>(size))
             std::abort();
         for (int b = 0; b < Tembra3WavetableLibrary::SourcePreview::buckets; ++b)
             if (!(preview.minimum[static_cast<std::size_t>(b)] <= 0.0f)

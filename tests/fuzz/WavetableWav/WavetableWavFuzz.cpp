@@ -1,6 +1,6 @@
 // Any bytes as a WAV for the wavetable importer: the mono decoder refuses it
-// with a message or gives 1 to 2^24 samples; a short decode then goes through
-// the frame analysis without a crash.
+// with a message or gives 1 to 2^24 samples, never more than the file has
+// bytes; a short decode then goes through the frame analysis without a crash.
 #include "content/wavetables/Tembra3WavetableLibrary.h"
 #include "engine/oscillators/WavetableFrameDetector.h"
 
@@ -30,7 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
         return 0;
     }
-    if (samples.empty() || samples.size() > static_cast<std::size_t>(Tembra3WavetableLibrary::maxDecodedSamples))
+    // Every frame takes at least one byte of the file: more samples are ones a header made up.
+    if (samples.empty() || samples.size() > static_cast<std::size_t>(Tembra3WavetableLibrary::maxDecodedSamples)
+        || samples.size() > size)
         std::abort();
     if (samples.size() <= 16384)
     {

@@ -5,6 +5,7 @@
 // keeps the audio thread from freeing a response.
 #include "plugin/fxmodel/Tembra3FxImpulses.h"
 #include "plugin/processor/PluginProcessor.h"
+#include "tests/content/formats/WavFixtures.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_cryptography/juce_cryptography.h>
@@ -127,6 +128,68 @@ TEST_F(FxImpulses, FilesOutsideTheLimitsAreRefused)
     EXPECT_EQ(error, "Select a Convolution Reverb slot.");
     EXPECT_FALSE(p.selectFxImpulse(0, "factory:ir:v1:nowhere", error));
     EXPECT_EQ(error, "Choose an impulse response from the library.");
+}
+
+// Files whose header claims more than they hold, or a layout the decoder
+// cannot convert: refused, never read as a zero-padded response.
+TEST_F(FxImpulses, LyingHeadersAreRefused)
+{
+    const auto cut = [this](const juce::File& whole, const juce::String& name, juce::int64 keep) {
+        juce::MemoryBlock bytes;
+        EXPECT_TRUE(whole.loadFileAsData(bytes));
+        bytes.setSize((size_t) keep);
+        const auto file = root.getChildFile("sources").getChildFile(name);
+        EXPECT_TRUE(file.replaceWithData(bytes.getData(), bytes.getSize()));
+        return file;
+    };
+    const auto write = [this](const juce::String& name, const juce::MemoryBlock& bytes) {
+        const auto file = root.getChildFile("sources").getChildFile(name);
+        EXPECT_TRUE(file.replaceWithData(bytes.getData(), bytes.getSize()));
+        return file;
+    };
+    const auto wav = writeWav("whole.wav", 2, 48000.0, 0.5);
+    const auto writeMono = [this](const juce::String& name, juce::AudioFormat&& format) {
+        const auto file = root.getChildFile("sources").getChildFile(name);
+        juce::AudioBuffer<float> buffer(1, 24000);
+        juce::Random random(3);
+        for (int i = 0; i < 24000; ++i)
+            buffer.setSample(0, i, (random.nextFloat() - 0.5f) * std::exp(-8.0f * (float) i / 24000.0f));
+        std::unique_ptr<juce::AudioFormatWriter> writer(
+            format.createWriterFor(new juce::FileOutputStream(file), 48000.0, 1, 16, {}, 0));
+        EXPECT_NE(writer, nullptr);
+        if (writer != nullptr)
+            writer->writeFromAudioSampleBuffer(buffer, 0, 24000);
+        return file;
+    };
+    const auto aiff = writeMono("whole.aiff", juce::AiffAudioFormat());
+    const auto flac = writeMono("whole.flac", juce::FlacAudioFormat());
+    const juce::String unreadable = "Could not read the impulse response.";
+    const struct
+    {
+        juce::File file;
+        juce::String message;
+    } cases[] = {
+        { cut(wav, "cut.wav", 40000), unreadable },
+        { cut(wav, "two-bytes-short.wav", wav.getSize() - 2), unreadable },
+        { cut(aiff, "cut.aiff", aiff.getSize() / 2), unreadable },
+        { cut(aiff, "one-byte-short.aiff", aiff.getSize() - 1), unreadable },
+        { cut(flac, "cut.flac", flac.getSize() / 2), unreadable },
+        { cut(flac, "two-bytes-short.flac", flac.getSize() - 2), unreadable },
+        { write("liar.wav", tembra::test::liarWav()), refusal },
+        { write("12-bit.wav", tembra::test::wavBytes({ 1, 12, 1, 48000, 300 }, 300)), refusal },
+    };
+    for (const auto& c : cases)
+    {
+        juce::String error;
+        EXPECT_FALSE(p.importFxImpulse(0, c.file, error)) << c.file.getFileName();
+        EXPECT_EQ(error, c.message) << c.file.getFileName();
+    }
+    EXPECT_EQ(libraryFiles().size(), 0);
+
+    juce::String error;
+    EXPECT_TRUE(p.importFxImpulse(0, wav, error)) << error;
+    EXPECT_TRUE(p.importFxImpulse(1, aiff, error)) << error;
+    EXPECT_TRUE(p.importFxImpulse(1, flac, error)) << error;
 }
 
 TEST_F(FxImpulses, LabelsShowTheLengthAndAMissingResponse)

@@ -1,6 +1,7 @@
 // A named pipe where a reader looks for files (a preset, a sidecar, a state
 // file) is left out at once: the processor is built, the rest of each folder
 // loads, and every reader of a chosen file refuses a pipe without waiting.
+#include "content/formats/CheckedAudioReader.h"
 #include "content/formats/SfzReader.h"
 #include "content/melodies/MelodyFile.h"
 #include "content/melodies/MidiMelodyReader.h"
@@ -106,6 +107,9 @@ TEST(NamedPipeFolders, ReadersOfChosenFilesRefuseAPipe)
         EXPECT_TRUE(error.isNotEmpty());
         EXPECT_ANY_THROW(tembra::portable::readBundle(pack));
         EXPECT_ANY_THROW(tembra::sfz::readRegions(sfz));
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        EXPECT_EQ(tembra::audiofile::open(formats, wav, 2).verdict, tembra::audiofile::Verdict::unreadable);
         const auto imported = processor.getWavetableLibrary().importWav(wav);
         EXPECT_FALSE(imported.ok);
         EXPECT_EQ(imported.message, "The path is not a regular file.");

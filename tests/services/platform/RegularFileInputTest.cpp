@@ -6,11 +6,8 @@
 #include "tests/support/FifoTrap.h"
 #include "tests/support/ScratchUserDataFolder.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
-
 #include <gtest/gtest.h>
 
-#include <memory>
 
 using namespace tembra::platform;
 
@@ -47,7 +44,6 @@ TEST(RegularFileInput, RefusesPipesDevicesAndFoldersWithoutWaiting)
     const auto fifo = trap.plant(scratch.folder().getChildFile("pipe.xml"));
     const auto link = scratch.folder().getChildFile("link.wav");
     ASSERT_TRUE(fifo.createSymbolicLink(link, true));
-    const auto wav = trap.plant(scratch.folder().getChildFile("pipe.wav"));
     const auto json = trap.plant(scratch.folder().getChildFile("pipe.json"));
     struct Case
     {
@@ -80,30 +76,5 @@ TEST(RegularFileInput, RefusesPipesDevicesAndFoldersWithoutWaiting)
         EXPECT_EQ(error, XmlReadError::unreadable);
         EXPECT_EQ(message, "The path is not a regular file.");
         EXPECT_TRUE(readJsonFile(json, {}).isVoid());
-        juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
-        EXPECT_EQ(std::unique_ptr<juce::AudioFormatReader>(createAudioReaderFor(formats, wav)), nullptr);
-        EXPECT_EQ(std::unique_ptr<juce::AudioFormatReader>(createAudioReaderFor(formats, link)), nullptr);
     });
-}
-
-TEST(RegularFileInput, AudioReaderOpensARegularWav)
-{
-    tembra::test::ScratchUserDataFolder scratch;
-    const auto file = scratch.folder().getChildFile("tone.wav");
-    {
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer(
-            wav.createWriterFor(new juce::FileOutputStream(file), 48000.0, 1, 16, {}, 0));
-        ASSERT_NE(writer, nullptr);
-        juce::AudioBuffer<float> buffer(1, 64);
-        buffer.clear();
-        ASSERT_TRUE(writer->writeFromAudioSampleBuffer(buffer, 0, 64));
-    }
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    const std::unique_ptr<juce::AudioFormatReader> reader(createAudioReaderFor(formats, file));
-    ASSERT_NE(reader, nullptr);
-    EXPECT_EQ(reader->lengthInSamples, 64);
-    EXPECT_EQ(reader->numChannels, 1u);
 }
