@@ -79,9 +79,17 @@ std::span<const HeadroomRow> catalogHeadroomTable()
     return {};
 }
 
+// Compiled collection sounds whose C4-E4-G4 chord peaked above full scale
+// (48 kHz): trimmed to -1.2 dBFS or below.
+constexpr AuditionRow auditionRows[] = {
+    { "factory:collection:v1:preset:454886bb-a71c-448d-a93a-d3086309ad40", { -2.0f, false, 0.0f } }, // Ghost Harbour Wash, +0.80 dBFS
+    { "factory:collection:v1:preset:8f6183ad-031b-4417-b3ae-f30237e40857", { -1.4f, false, 0.0f } }, // Silver Orchard Soft Keys, +0.06 dBFS
+    { "factory:collection:v1:preset:d41f8cc7-136c-4b77-9ae0-4a126a553e7a", { -2.0f, false, 0.0f } }, // Blackreed Veil, +0.81 dBFS
+};
+
 std::span<const AuditionRow> factoryAuditionTable()
 {
-    return {};
+    return auditionRows;
 }
 
 float catalogHeadroomDb(juce::StringRef id, std::span<const HeadroomRow> table)

@@ -45,7 +45,8 @@ struct AuditionRow
     const char* presetId;
     AuditionAdjustment adjustment;
 };
-// The tables of the factory sounds this build ships (none, so both empty).
+// The tables of the factory sounds this build ships: no headroom rows (no
+// "user:" factory sounds), a few trims of the compiled collection.
 std::span<const HeadroomRow> catalogHeadroomTable();
 std::span<const AuditionRow> factoryAuditionTable();
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <map>
 
@@ -452,6 +453,46 @@ TEST(PresetCalibrationTables, LookupsAreExact)
     EXPECT_EQ(tembra::preset::catalogHeadroomDb("user:aa", rows), 0.0f);
     EXPECT_EQ(tembra::preset::catalogHeadroomDb("user:", rows), 0.0f);
     EXPECT_EQ(tembra::preset::factoryAuditionAdjustment("user:x").insertLimiter, false);
+}
+
+TEST(PresetCalibrationTables, ShippedRowsAreSortedFoundAndWithinTheirRanges)
+{
+    const auto headroom = tembra::preset::catalogHeadroomTable();
+    for (size_t i = 0; i < headroom.size(); ++i)
+    {
+        const auto& row = headroom[i];
+        if (i > 0)
+        {
+            EXPECT_LT(std::strcmp(headroom[i - 1].presetId, row.presetId), 0) << row.presetId;
+        }
+        EXPECT_TRUE(juce::String(row.presetId).startsWith("user:")) << row.presetId;
+        EXPECT_GE(row.headroomDb, 1.4f) << row.presetId;
+        EXPECT_LE(row.headroomDb, 14.7f) << row.presetId;
+        EXPECT_EQ(tembra::preset::catalogHeadroomDb(row.presetId), row.headroomDb) << row.presetId;
+    }
+    const auto audition = tembra::preset::factoryAuditionTable();
+    for (size_t i = 0; i < audition.size(); ++i)
+    {
+        const auto& row = audition[i];
+        const juce::String id(row.presetId);
+        if (i > 0)
+        {
+            EXPECT_LT(std::strcmp(audition[i - 1].presetId, row.presetId), 0) << id;
+        }
+        EXPECT_TRUE(id.startsWith("user:") || id.startsWith("factory:collection:v1:preset:")) << id;
+        EXPECT_GE(row.adjustment.adjustDb, -7.2f) << id;
+        EXPECT_LE(row.adjustment.adjustDb, 37.0f) << id;
+        if (row.adjustment.insertLimiter)
+        {
+            EXPECT_GE(row.adjustment.limiterTrimDb, -2.9f) << id;
+            EXPECT_LE(row.adjustment.limiterTrimDb, 5.6f) << id;
+        }
+        else
+        {
+            EXPECT_EQ(row.adjustment.limiterTrimDb, 0.0f) << id;
+        }
+        EXPECT_EQ(tembra::preset::factoryAuditionAdjustment(row.presetId).adjustDb, row.adjustment.adjustDb) << id;
+    }
 }
 
 namespace
