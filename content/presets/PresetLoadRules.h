@@ -45,8 +45,7 @@ struct AuditionRow
     const char* presetId;
     AuditionAdjustment adjustment;
 };
-// The tables of the factory sounds this build ships: no headroom rows (no
-// "user:" factory sounds), a few trims of the compiled collection.
+// The tables this build ships: no headroom rows, a few collection trims.
 std::span<const HeadroomRow> catalogHeadroomTable();
 std::span<const AuditionRow> factoryAuditionTable();
 
