@@ -7,6 +7,8 @@
 #include "content/presets/PresetIdentityHelpers.h"
 #include "services/platform/SafeJsonReader.h"
 #include "services/platform/SafeXmlReader.h"
+#include "services/platform/XmlTreeAccess.h"
+#include "services/platform/ZipEntryNames.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -141,7 +143,7 @@ juce::String member(const juce::var& object, const char* key) { return object.ge
 
 bool validSettings(const juce::XmlElement& root)
 {
-    if (!root.hasTagName("Tembra3Wavetable"))
+    if (!tembra::platform::hasTag(root, "Tembra3Wavetable"))
         return false;
     const int version = root.getIntAttribute("version");
     if (version != 1 && version != 2)
@@ -347,6 +349,8 @@ Bundle readBundle(const juce::File& pack)
     if (archiveBytes < 22 || archiveBytes > maxArchiveBytes)
         throw Failure("The portable archive is missing or exceeds 256 MiB.");
 
+    if (!platform::zipEntryNamesAreUtf8(pack))
+        throw Failure("The package contains invalid UTF-8 text.");
     juce::ZipFile zip(pack);
     const int count = zip.getNumEntries();
     if (count < minMembers || count > maxMembers)
