@@ -16,9 +16,27 @@ function(tembra_add_fuzz_target name)
     endif()
     set(corpus "${CMAKE_CURRENT_SOURCE_DIR}/corpus")
 
-    add_executable(fuzz_${name}_replay ${FUZZ_SOURCES} "${PROJECT_SOURCE_DIR}/tests/fuzz/FuzzReplayMain.cpp")
-    target_link_libraries(fuzz_${name}_replay PRIVATE ${FUZZ_LIBRARIES})
-    target_include_directories(fuzz_${name}_replay PRIVATE "${PROJECT_SOURCE_DIR}")
+    # A target that calls the framework also fails on its assertions: the hook
+    # links in, and where the framework is built without assertions the replay
+    # links tembra_juce_checked in place of the shared code (compiled against
+    # the same headers as before, in an object library).
+    set(replay_sources ${FUZZ_SOURCES} "${PROJECT_SOURCE_DIR}/tests/fuzz/FuzzReplayMain.cpp")
+    if("tembra_juce_base" IN_LIST FUZZ_LIBRARIES)
+        list(APPEND replay_sources "${PROJECT_SOURCE_DIR}/tests/fuzz/FrameworkAssertions.cpp")
+    endif()
+    if("tembra_juce_base" IN_LIST FUZZ_LIBRARIES AND TARGET tembra_juce_checked)
+        add_library(fuzz_${name}_replay_objects OBJECT ${replay_sources})
+        target_link_libraries(fuzz_${name}_replay_objects PRIVATE ${FUZZ_LIBRARIES})
+        target_include_directories(fuzz_${name}_replay_objects PRIVATE "${PROJECT_SOURCE_DIR}")
+        set(checked_libraries ${FUZZ_LIBRARIES})
+        list(TRANSFORM checked_libraries REPLACE "^tembra_juce_base$" tembra_juce_checked)
+        add_executable(fuzz_${name}_replay $<TARGET_OBJECTS:fuzz_${name}_replay_objects>)
+        target_link_libraries(fuzz_${name}_replay PRIVATE ${checked_libraries})
+    else()
+        add_executable(fuzz_${name}_replay ${replay_sources})
+        target_link_libraries(fuzz_${name}_replay PRIVATE ${FUZZ_LIBRARIES})
+        target_include_directories(fuzz_${name}_replay PRIVATE "${PROJECT_SOURCE_DIR}")
+    endif()
     add_test(NAME fuzz_${name}_replay COMMAND fuzz_${name}_replay "${corpus}")
     set_tests_properties(fuzz_${name}_replay PROPERTIES LABELS fuzz TIMEOUT 300)
 

@@ -4,6 +4,7 @@
 
 #include "content/resources/Tembra3StarterData.h"
 #include "content/presets/Sha256Blocks.h"
+#include "services/platform/XmlTreeAccess.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -189,7 +190,7 @@ bool ImmutableAssetStore::checkAsset(juce::ZipFile& zip, const Asset& asset, Wav
 
     const auto xml = juce::parseXML(juce::String::fromUTF8(static_cast<const char*>(sidecar.getData()),
                                                            static_cast<int>(sidecar.getSize())));
-    if (xml == nullptr || !xml->hasTagName("Tembra3Wavetable") || xml->getIntAttribute("version") != 2
+    if (xml == nullptr || !tembra::platform::hasTag(*xml, "Tembra3Wavetable") || xml->getIntAttribute("version") != 2
         || xml->getIntAttribute("frameSize") != asset.frameSize || xml->getIntAttribute("frames") != asset.frames
         || xml->getIntAttribute("sourceFrames") != asset.frames
         || xml->getBoolAttribute("sampledAudio") != asset.sampledAudio

@@ -3,6 +3,7 @@
 #include "content/factory/FactoryCollection.h"
 
 #include "plugin/state/Tembra3VectorMotionPathState.h"
+#include "services/platform/XmlTreeAccess.h"
 
 #include <set>
 
@@ -36,7 +37,7 @@ bool ResolvedBank::parseAux(const Program& program, std::vector<juce::ValueTree>
 
     juce::XmlDocument document(text);
     const auto root = document.getDocumentElement();
-    if (root == nullptr || !root->hasTagName("CompiledSoundAux"))
+    if (root == nullptr || !tembra::platform::hasTag(*root, "CompiledSoundAux"))
         return fail(error, "Invalid compiled auxiliary root");
 
     std::set<juce::String> seen;
@@ -48,7 +49,7 @@ bool ResolvedBank::parseAux(const Program& program, std::vector<juce::ValueTree>
                 return fail(error, "Invalid/duplicate compiled auxiliary child");
             continue;
         }
-        auto tree = juce::ValueTree::fromXml(*node);
+        auto tree = tembra::platform::valueTreeFromXml(*node);
         const auto name = node->getTagName();
         if (!isAuxChild(name) || seen.count(name) > 0 || !tree.isValid())
             return fail(error, "Invalid/duplicate compiled auxiliary child");

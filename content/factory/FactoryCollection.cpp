@@ -3,6 +3,7 @@
 #include "content/factory/FactoryCollection.h"
 
 #include "content/factory/CollectionAssetStore.h"
+#include "services/platform/XmlTreeAccess.h"
 
 #include <cstring>
 
@@ -52,7 +53,7 @@ bool containsReservedReferences(const juce::XmlElement& preset)
     for (auto* key : wavetableKeys)
         if (isReserved(preset.getStringAttribute(key)))
             return true;
-    if (auto* dependencies = preset.getChildByName("Dependencies"))
+    if (auto* dependencies = tembra::platform::childElement(preset, "Dependencies"))
         for (auto* child : dependencies->getChildIterator())
             if (isReserved(child->getStringAttribute("id")))
                 return true;
@@ -64,7 +65,7 @@ bool validateDependencyRequirements(const juce::XmlElement& preset, juce::String
     if (!containsReservedReferences(preset))
         return true;
     const int reader = preset.getIntAttribute("minimumReaderVersion", 1);
-    auto* dependencies = preset.getChildByName("Dependencies");
+    auto* dependencies = tembra::platform::childElement(preset, "Dependencies");
     if (reader < lowestCollectionReader || reader > highestReaderLevel
         || preset.getIntAttribute("dependencySchemaVersion", 1) != collectionDependencySchema || dependencies == nullptr
         || dependencies->getIntAttribute("schemaVersion", 1) != collectionDependencySchema
@@ -82,7 +83,7 @@ bool validateDependencyRequirements(const juce::XmlElement& preset, juce::String
         {
             if (child->getStringAttribute("oscillator") != letter)
                 continue;
-            if (!child->hasTagName("Wavetable") || child->getStringAttribute("id") != id
+            if (!tembra::platform::hasTag(*child, "Wavetable") || child->getStringAttribute("id") != id
                 || child->getStringAttribute("policy", "reference") != "reference")
                 return fail(error, "Conflicting compiled Factory dependency references.");
             ++found;

@@ -3,6 +3,7 @@
 // with a value other than the neutral one) needs at least that level. The
 // stamp never lowers a level already written.
 #include "content/factory/FactoryCollection.h"
+#include "services/platform/XmlTreeAccess.h"
 
 #include <cmath>
 #include <cstdint>
@@ -273,7 +274,7 @@ bool passes(const Rule& rule, std::string_view id, double v)
 int requiredReaderLevel(const juce::XmlElement& preset)
 {
     int level = containsReservedReferences(preset) ? 3 : 1;
-    if (auto* values = preset.getChildByName("Parameters"))
+    if (auto* values = tembra::platform::childElement(preset, "Parameters"))
         for (auto* element : values->getChildIterator())
         {
             const auto idText = element->getStringAttribute("id");
@@ -283,7 +284,7 @@ int requiredReaderLevel(const juce::XmlElement& preset)
                 if (rule.level > level && matches(rule, id) && passes(rule, id, v))
                     level = rule.level;
         }
-    if (preset.getChildByName("NoteClipV92") != nullptr)
+    if (tembra::platform::childElement(preset, "NoteClipV92") != nullptr)
         level = juce::jmax(level, noteClipLevel);
     return level;
 }
@@ -295,7 +296,7 @@ void stampDependencyRequirements(juce::XmlElement& preset)
     preset.setAttribute("minimumReaderVersion", juce::jmax(preset.getIntAttribute("minimumReaderVersion", 1), level));
     const int schema = reserved ? 2 : 1;
     preset.setAttribute("dependencySchemaVersion", schema);
-    if (auto* dependencies = preset.getChildByName("Dependencies"))
+    if (auto* dependencies = tembra::platform::childElement(preset, "Dependencies"))
         dependencies->setAttribute("schemaVersion", schema);
 }
 } // namespace tembra::factoryCollection

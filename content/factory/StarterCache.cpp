@@ -9,6 +9,7 @@
 #include "services/platform/InterProcessFileLock.h"
 #include "services/platform/SafeJsonReader.h"
 #include "services/platform/RegularFileInput.h"
+#include "services/platform/ZipEntryNames.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -243,6 +244,9 @@ juce::File CacheBuild::run(const void* archive, std::size_t archiveSize)
     if (!lock.isHeld())
         return fail("Cache lock unavailable");
 
+    juce::MemoryInputStream names(archive, archiveSize, false);
+    if (!platform::zipEntryNamesAreUtf8(names))
+        return fail("Archive entry name is not UTF-8");
     juce::ZipFile zip(new juce::MemoryInputStream(archive, archiveSize, false), true);
     juce::String error;
     if (!readManifest(zip, error))

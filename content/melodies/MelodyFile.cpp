@@ -4,6 +4,7 @@
 #include "services/platform/SafeXmlReader.h"
 #include "services/platform/RegularFileInput.h"
 #include "services/platform/LegalFileName.h"
+#include "services/platform/XmlTreeAccess.h"
 
 #include <algorithm>
 #include <cmath>
@@ -62,7 +63,7 @@ MelodyRead readMelodyBytes(const void* data, std::size_t size)
         read.error = text::unreadable;
         return read;
     }
-    auto tree = juce::ValueTree::fromXml(*xml);
+    auto tree = platform::valueTreeFromXml(*xml);
     if (tree.hasType(snapshotType) || (tree.hasType(clipType) && isPlayableClip(tree)))
         read.tree = tree;
     else

@@ -11,6 +11,7 @@
 #include "content/factory/FactoryCollection.h"
 #include "content/formats/CheckedAudioReader.h"
 #include "engine/oscillators/WavetableFrameDetector.h"
+#include "services/platform/XmlTreeAccess.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -54,7 +55,7 @@ struct TemporaryArchive
 void retarget(juce::XmlElement& preset, const juce::String& letter, const juce::String& id)
 {
     preset.setAttribute("osc" + letter + "WavetableId", id);
-    if (auto* list = preset.getChildByName("Dependencies"))
+    if (auto* list = tembra::platform::childElement(preset, "Dependencies"))
         for (auto* child : list->getChildIterator())
             if (child->getStringAttribute("oscillator") == letter)
                 child->setAttribute("id", id);

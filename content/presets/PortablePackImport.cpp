@@ -3,6 +3,7 @@
 // then published as a hard link that fails rather than replace a file. On any
 // failure the Cleanup deletes what this import created and nobody changed since.
 #include "content/presets/PortablePack.h"
+#include "services/platform/XmlTreeAccess.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -273,7 +274,7 @@ Result importBundle(const juce::File& pack, const juce::File& presetFolder, cons
 
         // The preset, pointing at the installed wavetables, with a new identity.
         auto& document = *bundle.preset;
-        auto* dependencyList = document.getChildByName("Dependencies");
+        auto* dependencyList = tembra::platform::childElement(document, "Dependencies");
         for (const char letter : { 'A', 'B', 'C', 'D' })
         {
             const juce::String oscillator = juce::String::charToString(letter);
@@ -288,7 +289,7 @@ Result importBundle(const juce::File& pack, const juce::File& presetFolder, cons
         }
         document.setAttribute("presetId", "user:" + juce::Uuid().toString().toLowerCase());
         document.setAttribute("modifiedUtc", juce::Time::getCurrentTime().toISO8601(true));
-        if (auto* metadata = document.getChildByName("Metadata"))
+        if (auto* metadata = tembra::platform::childElement(document, "Metadata"))
             metadata->setAttribute("bank", bank);
 
         auto name = juce::File::createLegalFileName(document.getStringAttribute("name", "Imported Preset"))

@@ -9,6 +9,8 @@
 #include "services/platform/SafeJsonReader.h"
 #include "services/platform/SafeXmlReader.h"
 #include "services/platform/RegularFileInput.h"
+#include "services/platform/XmlTreeAccess.h"
+#include "services/platform/ZipEntryNames.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -143,7 +145,7 @@ juce::String member(const juce::var& object, const char* key) { return object.ge
 
 bool validSettings(const juce::XmlElement& root)
 {
-    if (!root.hasTagName("Tembra3Wavetable"))
+    if (!tembra::platform::hasTag(root, "Tembra3Wavetable"))
         return false;
     const int version = root.getIntAttribute("version");
     if (version != 1 && version != 2)
@@ -353,6 +355,9 @@ Bundle readBundle(const juce::File& pack)
     auto packStream = tembra::platform::openRegularFile(pack);
     if (packStream == nullptr)
         throw Failure("The portable archive is missing or exceeds 256 MiB.");
+    if (!platform::zipEntryNamesAreUtf8(*packStream))
+        throw Failure("The package contains invalid UTF-8 text.");
+    packStream->setPosition(0);
     juce::ZipFile zip(packStream.release(), true);
     const int count = zip.getNumEntries();
     if (count < minMembers || count > maxMembers)

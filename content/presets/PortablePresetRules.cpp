@@ -6,6 +6,7 @@
 #include "content/factory/FactoryCollection.h"
 #include "content/presets/PresetLoadRules.h"
 #include "engine/fxrack/FactoryImpulses.h"
+#include "services/platform/XmlTreeAccess.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -32,7 +33,7 @@ bool numberIn01(const juce::String& value)
 
 void checkParameters(const juce::XmlElement& preset)
 {
-    const auto* parameters = preset.getChildByName("Parameters");
+    const auto* parameters = tembra::platform::childElement(preset, "Parameters");
     const int count = parameters == nullptr ? 0 : parameters->getNumChildElements();
     if (count == 0)
         throw Failure("The portable preset has no valid parameter data.");
@@ -42,7 +43,7 @@ void checkParameters(const juce::XmlElement& preset)
     for (const auto* parameter : parameters->getChildIterator())
     {
         const auto id = parameter->getStringAttribute("id");
-        if (!parameter->hasTagName("Parameter") || id.isEmpty() || id.length() > maxParameterIdLength
+        if (!tembra::platform::hasTag(*parameter, "Parameter") || id.isEmpty() || id.length() > maxParameterIdLength
             || !ids.insert(id).second || !parameter->hasAttribute("value")
             || !numberIn01(parameter->getStringAttribute("value")))
             throw Failure("Invalid or duplicated preset parameter.");
@@ -61,7 +62,7 @@ void checkChildren(const juce::XmlElement& preset)
 
 void checkImpulses(const juce::XmlElement& preset)
 {
-    const auto* rack = preset.getChildByName("FxRackState");
+    const auto* rack = tembra::platform::childElement(preset, "FxRackState");
     if (rack == nullptr)
         return;
     for (int slot = 1; slot <= 16; ++slot)
@@ -75,7 +76,7 @@ void checkImpulses(const juce::XmlElement& preset)
 
 std::vector<juce::String> dependencies(const juce::XmlElement& preset, bool allowCollectionReferences)
 {
-    if (!preset.hasTagName("Tembra3Preset") || preset.getIntAttribute("formatVersion", 0) != 2
+    if (!tembra::platform::hasTag(preset, "Tembra3Preset") || preset.getIntAttribute("formatVersion", 0) != 2
         || preset.getIntAttribute("minimumReaderVersion", 1) > 109 || preset.getIntAttribute("stateSchemaVersion", 1) > 1
         || preset.getIntAttribute("dependencySchemaVersion", 1) >= 3)
         throw Failure("Unsupported portable preset format.");
@@ -90,7 +91,7 @@ std::vector<juce::String> dependencies(const juce::XmlElement& preset, bool allo
     checkChildren(preset);
     checkImpulses(preset);
 
-    const auto* dependencyList = preset.getChildByName("Dependencies");
+    const auto* dependencyList = tembra::platform::childElement(preset, "Dependencies");
     if (dependencyList == nullptr || dependencyList->getNumChildElements() != 4)
         throw Failure("The portable preset must declare all four oscillator dependencies.");
 
@@ -115,7 +116,7 @@ std::vector<juce::String> dependencies(const juce::XmlElement& preset, bool allo
             }
         if (matches != 1)
             throw Failure("Duplicated or missing oscillator dependency.");
-        if (!match->hasTagName("Wavetable") || match->getStringAttribute("id") != id
+        if (!tembra::platform::hasTag(*match, "Wavetable") || match->getStringAttribute("id") != id
             || match->getStringAttribute("policy", "reference") != "reference")
             throw Failure("Conflicting wavetable dependency references.");
         ids.push_back(id);

@@ -3,6 +3,7 @@
 #include "services/platform/AtomicFileWrite.h"
 #include "services/platform/InterProcessFileLock.h"
 #include "services/platform/SafeXmlReader.h"
+#include "services/platform/XmlTreeAccess.h"
 
 namespace tembra::preset
 {
@@ -39,16 +40,16 @@ bool writeUnlocked(const juce::File& file, const BrowserLists& lists)
 bool readBrowserState(const juce::XmlElement& root, BrowserLists& out)
 {
     out = {};
-    if (!root.hasTagName(rootTag) || root.getIntAttribute("version", 1) > 1)
+    if (!tembra::platform::hasTag(root, rootTag) || root.getIntAttribute("version", 1) > 1)
         return false;
     for (const auto* child : root.getChildIterator())
     {
         const auto id = child->getStringAttribute("id");
         if (id.isEmpty())
             continue;
-        if (child->hasTagName("Favorite"))
+        if (tembra::platform::hasTag(*child, "Favorite"))
             out.favorites.addIfNotAlreadyThere(id);
-        else if (child->hasTagName("Recent") && !out.recents.contains(id) && out.recents.size() < maxRecents)
+        else if (tembra::platform::hasTag(*child, "Recent") && !out.recents.contains(id) && out.recents.size() < maxRecents)
             out.recents.add(id);
     }
     return true;

@@ -7,6 +7,7 @@
 #include "plugin/processor/PluginProcessor.h"
 #include "services/platform/SafeXmlReader.h"
 #include "services/platform/LegalFileName.h"
+#include "services/platform/XmlTreeAccess.h"
 
 namespace
 {
@@ -31,7 +32,7 @@ juce::String freshUserId()
 std::unique_ptr<juce::XmlElement> readPresetDocument(const juce::File& file)
 {
     auto root = tembra::platform::readXmlFile(file, tembra::preset::presetFileLimits());
-    return root != nullptr && root->hasTagName("Tembra3Preset") ? std::move(root) : nullptr;
+    return root != nullptr && tembra::platform::hasTag(*root, "Tembra3Preset") ? std::move(root) : nullptr;
 }
 
 // The header as the file holds it now. The browser's cache keys on size and
@@ -198,7 +199,7 @@ bool Tembra3PresetManager::updateUserPresetMetadata(juce::StringRef presetId, co
     root->setAttribute("author", author);
     root->setAttribute("description", description);
     root->setAttribute("modifiedUtc", utcNow());
-    auto* info = root->getChildByName("Metadata");
+    auto* info = tembra::platform::childElement(*root, "Metadata");
     if (info == nullptr)
         info = root->createNewChildElement("Metadata");
     info->setAttribute("bank", trimmedOr(entry.bank, "User"));

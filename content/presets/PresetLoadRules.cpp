@@ -1,4 +1,5 @@
 #include "content/presets/PresetLoadRules.h"
+#include "services/platform/XmlTreeAccess.h"
 
 #include <algorithm>
 #include <cmath>
@@ -49,7 +50,7 @@ bool finiteWithin(double v, double low, double high)
 
 bool validNote(const juce::XmlElement& note, double clipLength)
 {
-    if (!note.hasTagName("Note"))
+    if (!tembra::platform::hasTag(note, "Note"))
         return false;
     const double beat = note.getDoubleAttribute("beat", -1.0);
     const double length = note.getDoubleAttribute("length", -1.0);
@@ -106,7 +107,7 @@ AuditionAdjustment factoryAuditionAdjustment(juce::StringRef id, std::span<const
 
 bool validateNoteClipPreset(const juce::XmlElement& preset, juce::String& error)
 {
-    const auto* clip = preset.getChildByName("NoteClipV92");
+    const auto* clip = tembra::platform::childElement(preset, "NoteClipV92");
     if (clip == nullptr)
         return true;
     // A missing length reads as NaN and fails the range check.

@@ -10,6 +10,7 @@
 #include "plugin/state/ScopedSoundTransaction.h"
 #include "plugin/state/Tembra3VectorMotionPathState.h"
 #include "services/platform/SafeXmlReader.h"
+#include "services/platform/XmlTreeAccess.h"
 
 #include <cmath>
 
@@ -179,7 +180,8 @@ bool Tembra3PresetManager::applyUserPreset(const juce::File& file, bool& hasPerf
                                            const std::function<void()>& completeSound)
 {
     const auto root = tembra::platform::readXmlFile(file, tembra::preset::presetFileLimits());
-    if (root == nullptr || !root->hasTagName("Tembra3Preset"))
+    if (root == nullptr || !tembra::platform::hasTag(*root, "Tembra3Preset")
+        || !tembra::platform::holdsOnlyElements(*root))
     {
         statusText = "Invalid preset file.";
         return false;
@@ -208,9 +210,9 @@ bool Tembra3PresetManager::readPresetGates(const juce::XmlElement& root, bool& h
         return refuse("Preset dependency schema is newer than this Tembra3 build.");
     if (!tembra::factoryCollection::validateReferencedAssets(root, true, statusText))
         return false;
-    if (root.getChildByName("Parameters") == nullptr)
+    if (tembra::platform::childElement(root, "Parameters") == nullptr)
         return refuse("Preset contains no parameter data.");
-    if (auto* path = root.getChildByName("VectorMotionPath"))
+    if (auto* path = tembra::platform::childElement(root, "VectorMotionPath"))
     {
         const auto decoded = Tembra3VectorMotionPathState::decode(path->getStringAttribute("data"));
         if (decoded.count < minimumPathPoints || decoded.count > tembra::RecordedVectorPath::maximumPoints)
@@ -221,13 +223,13 @@ bool Tembra3PresetManager::readPresetGates(const juce::XmlElement& root, bool& h
 
 void Tembra3PresetManager::replaceStateChild(const juce::XmlElement& root, const char* childName)
 {
-    auto* stored = root.getChildByName(childName);
+    auto* stored = tembra::platform::childElement(root, childName);
     if (stored == nullptr)
         return;
     auto& state = parameters.state;
     if (auto old = state.getChildWithName(childName); old.isValid())
         state.removeChild(old, &undoManager);
-    if (auto child = juce::ValueTree::fromXml(*stored); child.isValid())
+    if (auto child = tembra::platform::valueTreeFromXml(*stored); child.isValid())
         state.appendChild(child, &undoManager);
 }
 
@@ -242,7 +244,7 @@ void Tembra3PresetManager::applyUserPresetDocument(const juce::XmlElement& root,
     constexpr auto pairs = legacyEnvelopeBases.size();
     std::array<bool, pairs> hasAmount {}, hasVelocity {};
     std::array<juce::String, pairs> velocityText;
-    const auto& values = *root.getChildByName("Parameters");
+    const auto& values = *tembra::platform::childElement(root, "Parameters");
     for (auto* element : values.getChildWithTagNameIterator("Parameter"))
     {
         const auto id = element->getStringAttribute("id");
@@ -292,14 +294,14 @@ void Tembra3PresetManager::applyUserPresetDocument(const juce::XmlElement& root,
     replaceStateChild(root, "Macro2State");
     if (!processor.getProjectOption("lockFx"))
     {
-        if (root.getChildByName("FxRackState") != nullptr)
+        if (tembra::platform::childElement(root, "FxRackState") != nullptr)
             replaceStateChild(root, "FxRackState");
         else if (auto rack = state.getChildWithName("FxRackState"); rack.isValid())
             removeImpulseSelections(rack, undoManager);
     }
     for (auto* childName : { "SceneMetadata", "VectorMotionPath", "NoteClipV92" })
-        if (auto* stored = root.getChildByName(childName))
-            if (auto child = juce::ValueTree::fromXml(*stored); child.isValid())
+        if (auto* stored = tembra::platform::childElement(root, childName))
+            if (auto child = tembra::platform::valueTreeFromXml(*stored); child.isValid())
                 state.appendChild(child, &undoManager);
 
     if (completeSound)

@@ -5,6 +5,7 @@
 #include "content/presets/Tembra3PresetManager.h"
 #include "services/platform/AtomicFileWrite.h"
 #include "services/platform/SafeXmlReader.h"
+#include "services/platform/XmlTreeAccess.h"
 
 #include <map>
 
@@ -68,7 +69,7 @@ std::array<juce::String, 4> presetWavetableIds(const juce::XmlElement& root)
     std::array<juce::String, 4> ids;
     for (size_t k = 0; k < ids.size(); ++k)
         ids[k] = root.getStringAttribute(wavetableKeys[k], "factory:core");
-    if (auto* dependencies = root.getChildByName("Dependencies"))
+    if (auto* dependencies = tembra::platform::childElement(root, "Dependencies"))
         for (auto* wavetable : dependencies->getChildWithTagNameIterator("Wavetable"))
         {
             const auto letter = wavetable->getStringAttribute("oscillator");
@@ -192,7 +193,7 @@ bool Tembra3PresetManager::writePresetAtomically(const juce::File& target, const
 
 bool Tembra3PresetManager::readPresetHeader(const juce::XmlElement& root, const juce::File& file, const juce::File& presetRoot, Entry& out)
 {
-    if (!root.hasTagName("Tembra3Preset"))
+    if (!tembra::platform::hasTag(root, "Tembra3Preset"))
         return false;
     // A file whose collection wavetables are malformed or not in the collection is not listed.
     const int formatVersion = root.getIntAttribute("formatVersion", 1);
@@ -227,7 +228,7 @@ bool Tembra3PresetManager::readPresetHeader(const juce::XmlElement& root, const 
         entry.id = legacyUserId(file);
 
     entry.bank = "User";
-    if (auto* info = root.getChildByName("Metadata"))
+    if (auto* info = tembra::platform::childElement(root, "Metadata"))
     {
         entry.bank = info->getStringAttribute("bank", "User");
         entry.author = info->getStringAttribute("author", entry.author);

@@ -4,6 +4,7 @@
 #include "content/wavetables/Tembra3WavetableLibrary.h"
 #include "services/platform/AtomicFileWrite.h"
 #include "services/platform/SafeXmlReader.h"
+#include "services/platform/XmlTreeAccess.h"
 
 namespace tembra::instruments
 {
@@ -51,7 +52,7 @@ juce::String instrumentGroupName(const juce::String& name)
 std::unique_ptr<juce::XmlElement> readInstrumentReference(const juce::File& file)
 {
     auto root = readSmallXml(file);
-    if (root == nullptr || !root->hasTagName(referenceTag) || root->getIntAttribute("version", 0) != referenceVersion)
+    if (root == nullptr || !tembra::platform::hasTag(*root, referenceTag) || root->getIntAttribute("version", 0) != referenceVersion)
         return nullptr;
     const juce::String source = root->getStringAttribute("source");
     if (!source.startsWithChar('/') || !source.endsWithIgnoreCase(".sfz"))
@@ -63,11 +64,11 @@ juce::StringArray readCustomInstrumentGroups(const juce::File& groupsFile)
 {
     juce::StringArray names;
     const auto root = readSmallXml(groupsFile);
-    if (root == nullptr || !root->hasTagName(groupsTag))
+    if (root == nullptr || !tembra::platform::hasTag(*root, groupsTag))
         return names;
     for (const auto* child : root->getChildIterator())
     {
-        if (!child->hasTagName(groupTag))
+        if (!tembra::platform::hasTag(*child, groupTag))
             continue;
         const juce::String name = instrumentGroupName(child->getStringAttribute("name"));
         if (name.isNotEmpty() && !names.contains(name, true))

@@ -7,6 +7,7 @@
 
 #include "services/platform/AtomicFileWrite.h"
 #include "services/platform/SafeXmlReader.h"
+#include "services/platform/XmlTreeAccess.h"
 
 #include <algorithm>
 #include <cmath>
@@ -309,7 +310,7 @@ bool Tembra3WavetableLibrary::readMetadata(const juce::File& wav, Entry& entry)
     if (!file.existsAsFile())
         return false;
     const auto root = tembra::platform::readXmlFile(file, sidecarLimits());
-    if (root == nullptr || !root->hasTagName(rootTag) || root->getIntAttribute("version", 0) >= firstRefusedVersion)
+    if (root == nullptr || !tembra::platform::hasTag(*root, rootTag) || root->getIntAttribute("version", 0) >= firstRefusedVersion)
         return false;
 
     Entry e = entry;

@@ -3,6 +3,7 @@
 #include "plugin/fxmodel/Tembra3FxPresetTree.h"
 #include "services/platform/AtomicFileWrite.h"
 #include "services/platform/RegularFileInput.h"
+#include "services/platform/Utf8Text.h"
 
 namespace tembra::fxpresetfile
 {
@@ -33,8 +34,10 @@ juce::ValueTree fromBytes(const void* data, std::size_t size, bool rack)
 {
     if (data == nullptr || size == 0 || size >= readLimitBytes)
         return {};
-    const auto preset = Tembra3FxPresetTree::fromText(
-        juce::String::fromUTF8(static_cast<const char*>(data), static_cast<int>(size)));
+    const auto text = tembra::platform::utf8Text(data, size);
+    if (!text)
+        return {};
+    const auto preset = Tembra3FxPresetTree::fromText(*text);
     if (!preset.isValid() || preset.getProperty("kind").toString() != (rack ? "rack" : "effect"))
         return {};
     return preset;

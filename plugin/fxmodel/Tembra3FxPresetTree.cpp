@@ -2,6 +2,7 @@
 
 #include "plugin/state/ScopedSoundTransaction.h"
 #include "services/platform/SafeXmlReader.h"
+#include "services/platform/XmlTreeAccess.h"
 
 #include "engine/effects/FxCatalogue.h"
 #include "engine/effects/FxDetailControls.h"
@@ -274,5 +275,5 @@ juce::ValueTree Tembra3FxPresetTree::fromText(const juce::String& text)
     limits.maxElements = 200000;
     const auto utf8 = text.toRawUTF8();
     const auto xml = tembra::platform::parseXmlBytes(utf8, std::strlen(utf8), limits);
-    return xml != nullptr ? juce::ValueTree::fromXml(*xml) : juce::ValueTree();
+    return xml != nullptr ? tembra::platform::valueTreeFromXml(*xml) : juce::ValueTree();
 }

@@ -4,6 +4,7 @@
 #include "plugin/processor/PluginProcessor.h"
 #include "plugin/processor/StateChunkWriter.h"
 #include "services/platform/SafeXmlReader.h"
+#include "services/platform/XmlTreeAccess.h"
 
 #include <algorithm>
 #include <limits>
@@ -38,7 +39,10 @@ std::unique_ptr<juce::XmlElement> readChunkXml(const void* data, int sizeInBytes
     limits.maxBytes = maximumTextBytes;
     limits.maxDepth = maximumDepth;
     limits.maxElements = maximumElements;
-    return platform::parseXmlBytes(bytes + headerBytes, length, limits);
+    auto xml = platform::parseXmlBytes(bytes + headerBytes, length, limits);
+    if (xml == nullptr || !platform::holdsOnlyElements(*xml))
+        return nullptr;
+    return xml;
 }
 
 void saveHostState(Tembra3AudioProcessor& processor, juce::MemoryBlock& destData)

@@ -32,7 +32,8 @@ void writeChunk(juce::ValueTree stateCopy, const juce::ValueTree& hardwareXY, co
 
 // The XML of a chunk, or null when it is shorter than 9 bytes, has another
 // magic or an empty text, or its text is no XML this reader accepts (size
-// cap, no DOCTYPE, nesting and element limits). A length word beyond the
+// cap, no DOCTYPE, nesting and element limits, no text nodes, which a state
+// tree cannot hold). A length word beyond the
 // bytes given reads the text up to the end, as the framework's reader does. [any]
 std::unique_ptr<juce::XmlElement> readChunkXml(const void* data, int sizeInBytes);
 

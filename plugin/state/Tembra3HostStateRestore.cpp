@@ -2,6 +2,7 @@
 
 #include "plugin/processor/PluginProcessor.h"
 #include "plugin/state/Tembra3HostStateChunk.h"
+#include "services/platform/XmlTreeAccess.h"
 
 const Tembra3StateMigration& Tembra3HostStateRestore::migration()
 {
@@ -22,7 +23,7 @@ Tembra3HostStateRestore::Outcome Tembra3HostStateRestore::restore(const void* da
         p.getDiagnostics().record(Event::stateRejected, p.getInstanceNumber(), 0.0, 0.0);
         return Outcome::rejected;
     }
-    if (!xml->hasTagName(parameters.state.getType().toString()))
+    if (!tembra::platform::hasTag(*xml, parameters.state.getType().toString()))
         return Outcome::ignored;
 
     // Stop what plays from the previous state.

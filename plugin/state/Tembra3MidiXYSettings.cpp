@@ -4,6 +4,7 @@
 #include "services/platform/SafeXmlReader.h"
 #include "services/platform/UserDataFolder.h"
 #include "services/platform/RegularFileInput.h"
+#include "services/platform/XmlTreeAccess.h"
 
 namespace tembra::midixy
 {
@@ -83,9 +84,9 @@ juce::ValueTree readSettingsBytes(const void* data, std::size_t size)
     limits.maxDepth = 4;
     limits.maxElements = 64;
     const auto xml = platform::parseXmlBytes(data, size, limits);
-    if (xml == nullptr || !xml->hasTagName(rootType.toString()))
+    if (xml == nullptr || !platform::hasTag(*xml, rootType.toString()))
         return {};
-    return juce::ValueTree::fromXml(*xml);
+    return platform::valueTreeFromXml(*xml);
 }
 
 juce::ValueTree readSettingsFile(const juce::File& file)

@@ -118,6 +118,69 @@ bool jsonNumbersFit(const char* text, std::size_t size) noexcept
     return true;
 }
 
+bool jsonParserPreconditionsHold(const char* text, std::size_t size) noexcept
+{
+    // Follows the parser's view of the text up to where it would stop: strings
+    // in either quote, escapes, and whether an object waits for a name. What
+    // the parser would refuse anyway may be read loosely here.
+    constexpr int maxNesting = 256;
+    bool inObject[maxNesting] {};
+    int depth = 0;
+    bool expectName = false;
+    const auto isSpace = [](char c) { return c == ' ' || (c >= 9 && c <= 13); };
+    for (std::size_t i = 0; i < size; ++i)
+    {
+        const char c = text[i];
+        if (c == '"' || c == '\'')
+        {
+            const bool name = expectName && c == '"';
+            const auto start = i + 1;
+            for (++i; i < size && text[i] != c; ++i)
+                if (text[i] == '\\')
+                    ++i;
+            if (name && i == start)
+                return false; // an empty property name
+            expectName = false;
+            continue;
+        }
+        if (isSpace(c))
+            continue;
+        if (c == '-' && (i == 0 || (text[i - 1] != 'e' && text[i - 1] != 'E')))
+        {
+            auto next = i + 1;
+            while (next < size && isSpace(text[next]))
+                ++next;
+            if (next >= size || text[next] < '0' || text[next] > '9')
+                return false; // a minus sign the parser reads a digit after
+        }
+        if (c == '{' || c == '[')
+        {
+            if (depth == maxNesting)
+                return false;
+            inObject[depth++] = c == '{';
+            expectName = c == '{';
+            continue;
+        }
+        if (c == '}' || c == ']')
+        {
+            if (--depth <= 0)
+                return true; // the parser reads nothing after the outermost value
+            expectName = false;
+            continue;
+        }
+        if (c == ',' && depth > 0)
+        {
+            expectName = inObject[depth - 1];
+            continue;
+        }
+        // A visible character where a name is due stops the parser; a control
+        // or non-ASCII one may be a space to it: keep waiting for the name.
+        if (expectName && c > ' ' && c < 0x7f)
+            expectName = false;
+    }
+    return true;
+}
+
 juce::var parseJsonBytes(const void* data, std::size_t size, const JsonReadLimits& limits)
 {
     if (data == nullptr || size == 0 || size > limits.maxBytes)
@@ -130,7 +193,8 @@ juce::var parseJsonBytes(const void* data, std::size_t size, const JsonReadLimit
     }
     if (std::memchr(text, 0, size) != nullptr || !juce::CharPointer_UTF8::isValidString(text, static_cast<int>(size)))
         return {};
-    if (!jsonDepthWithin(text, size, limits.maxDepth) || !jsonNumbersFit(text, size))
+    if (!jsonDepthWithin(text, size, limits.maxDepth) || !jsonNumbersFit(text, size)
+        || !jsonParserPreconditionsHold(text, size))
         return {};
     juce::var result;
     if (juce::JSON::parse(juce::String::fromUTF8(text, static_cast<int>(size)), result).failed())

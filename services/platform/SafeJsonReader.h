@@ -28,6 +28,11 @@ juce::var readJsonFile(const juce::File& file, const JsonReadLimits& limits);
 // deeper than maxDepth. [any]
 bool jsonDepthWithin(const char* text, std::size_t size, int maxDepth) noexcept;
 
+// The precondition scan alone: true when the framework's parser meets no
+// empty property name and no minus sign without a digit after it (spaces
+// between are allowed), on which it asserts before it refuses the text. [any]
+bool jsonParserPreconditionsHold(const char* text, std::size_t size) noexcept;
+
 // The number scan alone: true when every number (outside strings) has at most
 // 18 digits before its point and 9 in its exponent, which the framework's
 // parser accumulates in fixed-width integers that longer runs overflow. [any]

@@ -67,12 +67,16 @@ struct XmlScanner
             ++at;
     }
 
+    // A tag or attribute name: the framework asserts on a name that starts
+    // with a digit, "-" or ".", so those are refused here.
     bool skipName() noexcept
     {
-        const auto start = at;
+        const char first = peek();
+        if (atEnd() || !isNameChar(first) || first == '-' || first == '.' || (first >= '0' && first <= '9'))
+            return false;
         while (!atEnd() && isNameChar(peek()))
             ++at;
-        return at > start;
+        return true;
     }
 
     // One of the five named entities or a character reference of a real,

@@ -1,6 +1,8 @@
 #include "services/updates/UpdateRelease.h"
+#include "services/updates/UpdateFeedBytes.h"
 
 #include "services/platform/SafeJsonReader.h"
+#include "services/platform/Utf8Text.h"
 #include "services/platform/UserDataFolder.h"
 #include "services/platform/RegularFileInput.h"
 
@@ -197,6 +199,23 @@ bool verifyUpdateSignature(const juce::String& payload, const juce::String& sign
         return false;
     return verifyP256(point, static_cast<const unsigned char*>(signatureBytes.getData()), payload.toRawUTF8(),
                       payload.getNumBytesAsUTF8());
+}
+
+std::optional<UpdateRelease> parseUpdateManifestBytes(const void* data, std::size_t size, const UpdateTrust& trust,
+                                                      juce::String& error)
+{
+    if (size > static_cast<std::size_t>(maxFeedBytes))
+    {
+        error = "Update information is too large.";
+        return {};
+    }
+    const auto text = tembra::platform::utf8Text(data, size);
+    if (!text)
+    {
+        error = "Unrecognised update information.";
+        return {};
+    }
+    return parseUpdateManifest(*text, trust, error);
 }
 
 std::optional<UpdateRelease> parseUpdateManifest(const juce::String& text, const UpdateTrust& trust, juce::String& error)

@@ -1,4 +1,5 @@
 #include "services/updates/UpdateService.h"
+#include "services/updates/UpdateFeedBytes.h"
 
 #include "services/platform/AtomicFileWrite.h"
 #include "services/platform/ProgramLaunch.h"
@@ -364,10 +365,11 @@ void UpdateService::performCheck(juce::String& error)
         error = "Update connection was interrupted.";
         return;
     }
-    const auto text = juce::String::fromUTF8(static_cast<const char*>(bytes.getData()), static_cast<int>(bytes.getSize()));
-    const auto accepted = parseUpdateManifest(text, trust, error);
+    const auto accepted = parseUpdateManifestBytes(bytes.getData(), bytes.getSize(), trust, error);
     if (!accepted)
         return;
+    // UTF-8 text: the manifest was read from it.
+    const auto text = juce::String::fromUTF8(static_cast<const char*>(bytes.getData()), static_cast<int>(bytes.getSize()));
 
     const juce::ScopedLock held(lock);
     if (state.release && *UpdateVersion::parse(accepted->version) < *UpdateVersion::parse(state.release->version))

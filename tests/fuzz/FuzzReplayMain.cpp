@@ -1,7 +1,8 @@
 // Replays a fuzz target's corpus: every file below the folder given, then a
 // short deterministic mutation pass over the same inputs (byte flips, cuts,
 // splices, repeated runs), so CI exercises more than the saved seeds.
-// Exits non-zero when the folder is missing or holds no input.
+// Exits non-zero when the folder is missing or holds no input, or when a
+// framework assertion fired (FrameworkAssertions.cpp, where it is linked).
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +14,19 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+// FrameworkAssertions.cpp, linked only into targets that call the framework.
+extern "C" __attribute__((weak)) int tembraFuzzFrameworkAssertions();
+
+namespace
+{
+std::string currentInput;
+} // namespace
+
+// What is being replayed, for the report of a failed check.
+extern "C" const char* tembraFuzzReplayCurrentInput()
+{
+    return currentInput.c_str();
+}
 
 namespace
 {
@@ -39,11 +53,28 @@ struct Lcg
     std::size_t below(std::size_t n) { return n == 0 ? 0 : next() % n; }
 };
 
+int frameworkAssertions()
+{
+    return tembraFuzzFrameworkAssertions != nullptr ? tembraFuzzFrameworkAssertions() : 0;
+}
+
 void run(const std::vector<std::uint8_t>& input)
 {
+    const int before = frameworkAssertions();
     // An empty vector's data() may be null: hand the target a valid pointer.
     static const std::uint8_t empty = 0;
     LLVMFuzzerTestOneInput(input.empty() ? &empty : input.data(), input.size());
+
+    // With TEMBRA_FUZZ_ASSERTIONS=list, TEMBRA_FUZZ_SAVE=<folder> keeps each
+    // input that made the framework assert, as a fixture to be.
+    static const char* saveFolder = std::getenv("TEMBRA_FUZZ_SAVE");
+    if (saveFolder != nullptr && frameworkAssertions() > before)
+    {
+        static int saved = 0;
+        std::ofstream out(std::filesystem::path(saveFolder) / ("assertion-" + std::to_string(++saved)),
+                          std::ios::binary);
+        out.write(reinterpret_cast<const char*>(input.data()), static_cast<std::streamsize>(input.size()));
+    }
 }
 
 std::vector<std::uint8_t> mutate(const std::vector<std::uint8_t>& base,
@@ -112,11 +143,15 @@ int main(int argc, char** argv)
 
     const std::filesystem::path folder(argv[1]);
     std::vector<std::vector<std::uint8_t>> inputs;
+    std::vector<std::string> names;
     std::error_code error;
     if (std::filesystem::is_directory(folder, error))
         for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, error))
             if (entry.is_regular_file())
+            {
                 inputs.push_back(readFile(entry.path()));
+                names.push_back(entry.path().filename().string());
+            }
 
     if (inputs.empty())
     {
@@ -124,15 +159,26 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    for (const auto& input : inputs)
-        run(input);
+    for (std::size_t i = 0; i < inputs.size(); ++i)
+    {
+        currentInput = names[i];
+        run(inputs[i]);
+    }
 
     Lcg rng { 0x54656d6272613321ull };
     std::size_t mutated = 0;
     for (std::size_t i = 0; i < inputs.size(); ++i)
         for (int m = 0; m < mutationsPerInput; ++m, ++mutated)
+        {
+            currentInput = "mutation " + std::to_string(m) + " of " + names[i];
             run(mutate(inputs[i], inputs[rng.below(inputs.size())], rng));
+        }
 
     std::printf("replayed %zu corpus inputs and %zu mutations\n", inputs.size(), mutated);
+    if (frameworkAssertions() > 0)
+    {
+        std::fprintf(stderr, "%d framework assertions fired\n", frameworkAssertions());
+        return 1;
+    }
     return 0;
 }

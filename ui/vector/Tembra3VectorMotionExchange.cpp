@@ -6,6 +6,7 @@
 #include "plugin/state/Tembra3VectorMotionPathState.h"
 #include "services/platform/AtomicFileWrite.h"
 #include "services/platform/SafeJsonReader.h"
+#include "services/platform/Utf8Text.h"
 #include "services/platform/UserDataFolder.h"
 #include "services/platform/RegularFileInput.h"
 #include "services/platform/LegalFileName.h"
@@ -130,6 +131,19 @@ bool Tembra3VectorMotionExchange::decode(const juce::String& text, Tembra3AudioP
                                          juce::String& error)
 {
     return decode(text, processor.getParameterState(), document, error);
+}
+
+bool Tembra3VectorMotionExchange::decodeBytes(const void* data, std::size_t size,
+                                              juce::AudioProcessorValueTreeState& state, Document& document,
+                                              juce::String& error)
+{
+    const auto text = tembra::platform::utf8Text(data, size);
+    if (!text)
+    {
+        error = "This is not a supported Tembra3 motion document.";
+        return false;
+    }
+    return decode(*text, state, document, error);
 }
 
 bool Tembra3VectorMotionExchange::decode(const juce::String& text, juce::AudioProcessorValueTreeState& state,
@@ -315,8 +329,7 @@ bool Tembra3VectorMotionExchange::load(const juce::File& file, Tembra3AudioProce
         return false;
     }
     Document document;
-    if (!decode(juce::String::fromUTF8(static_cast<const char*>(bytes.getData()), static_cast<int>(bytes.getSize())),
-                processor, document, error))
+    if (!decodeBytes(bytes.getData(), bytes.getSize(), processor.getParameterState(), document, error))
         return false;
     apply(processor, document);
     return true;

@@ -16,6 +16,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
+#include <cstddef>
 
 class Tembra3AudioProcessor;
 
@@ -54,6 +55,9 @@ public:
     static bool decode(const juce::String& text, Tembra3AudioProcessor& processor, Document& document, juce::String& error);
     static bool decode(const juce::String& text, juce::AudioProcessorValueTreeState& state, Document& document,
                        juce::String& error);
+    // The same over the bytes of a file, which must be UTF-8 text.
+    static bool decodeBytes(const void* data, std::size_t size, juce::AudioProcessorValueTreeState& state,
+                            Document& document, juce::String& error);
     static void apply(Tembra3AudioProcessor& processor, const Document& document);
     static bool save(const juce::File& file, const Document& document, juce::String& error);
     static bool load(const juce::File& file, Tembra3AudioProcessor& processor, juce::String& error);

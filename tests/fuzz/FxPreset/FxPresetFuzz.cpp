@@ -4,6 +4,7 @@
 // kind check) gives only trees of the kind asked for.
 #include "plugin/fxmodel/Tembra3FxPresetFile.h"
 #include "plugin/processor/PluginProcessor.h"
+#include "services/platform/Utf8Text.h"
 #include "tests/support/ScratchUserDataFolder.h"
 
 #include <array>
@@ -33,8 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 || file.getProperty("kind").toString() != (rack ? "rack" : "effect")))
             std::abort();
     }
-    const auto text = juce::String::fromUTF8(reinterpret_cast<const char*>(data), (int) std::min<std::size_t>(size, 1u << 26));
-    const auto preset = Tembra3FxPresetTree::fromText(text);
+    // The text form is only ever made from UTF-8 text (the file reader checks it).
+    const auto text = tembra::platform::utf8Text(data, std::min<std::size_t>(size, 1u << 26));
+    const auto preset = text ? Tembra3FxPresetTree::fromText(*text) : juce::ValueTree();
     if (!preset.isValid())
         return 0;
     target.processor.applyFxPreset(preset, (int) (size % 18) - 1);

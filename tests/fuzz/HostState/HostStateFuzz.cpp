@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     static Target target;
     const auto xml = tembra::hoststate::readChunkXml(data, (int) std::min<std::size_t>(size, 1u << 30));
-    if (xml == nullptr || !xml->hasTagName(Tembra3AudioProcessor::stateType))
+    if (xml == nullptr || xml->getTagName() != Tembra3AudioProcessor::stateType)
         return 0;
 
     auto loaded = juce::ValueTree::fromXml(*xml);

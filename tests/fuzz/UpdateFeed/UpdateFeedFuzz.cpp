@@ -1,6 +1,6 @@
 // Any bytes as an update feed, read with this build's trust and with a
 // configured key: either a release that meets every rule, or a message.
-#include "services/updates/UpdateRelease.h"
+#include "services/updates/UpdateFeedBytes.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -9,13 +9,12 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     using namespace tembra::services::distribution;
-    const auto text = juce::String::fromUTF8(reinterpret_cast<const char*>(data), static_cast<int>(size));
     const UpdateTrust trusts[] = { UpdateTrust::of(UpdateConfig::installed()),
                                    { "k", juce::String::repeatedString("ab", 64), "stable" } };
     for (const auto& trust : trusts)
     {
         juce::String error;
-        const auto release = parseUpdateManifest(text, trust, error);
+        const auto release = parseUpdateManifestBytes(data, size, trust, error);
         if (release.has_value() != error.isEmpty())
             std::abort();
         if (release && (!UpdateVersion::parse(release->version) || release->sha256.length() != 64 || release->size <= 0

@@ -22,11 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     static Target target;
     using Exchange = Tembra3VectorMotionExchange;
-    const auto text = juce::String::fromUTF8(reinterpret_cast<const char*>(data),
-                                             static_cast<int>(std::min<std::size_t>(size, 1u << 20)));
     Exchange::Document document;
     juce::String error;
-    if (!Exchange::decode(text, target.host.state, document, error))
+    if (!Exchange::decodeBytes(data, std::min<std::size_t>(size, 1u << 20), target.host.state, document, error))
     {
         if (error.isEmpty())
             std::abort();

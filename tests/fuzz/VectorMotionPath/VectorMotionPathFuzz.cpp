@@ -2,6 +2,7 @@
 // stream. Whatever comes in, the reader returns the empty path or a valid
 // one, and a valid one survives encode and decode unchanged.
 #include "plugin/state/Tembra3VectorMotionPathState.h"
+#include "services/platform/Utf8Text.h"
 
 #include <cmath>
 #include <cstdint>
@@ -35,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     using State = Tembra3VectorMotionPathState;
     check(State::decodeStream(data, size));
-    const auto text = juce::String::fromUTF8(reinterpret_cast<const char*>(data), (int) std::min<std::size_t>(size, 1u << 20));
-    check(State::decode(text));
+    // The text form comes from string properties: UTF-8 text only.
+    if (const auto text = tembra::platform::utf8Text(data, std::min<std::size_t>(size, 1u << 20)))
+        check(State::decode(*text));
     return 0;
 }

@@ -80,3 +80,38 @@ TEST(SafeJsonReader, NumbersTooLongForTheParsersIntegersAreRefused)
     }
     EXPECT_EQ(static_cast<juce::int64>(parse("{\"a\": -999999999999999999}")["a"]), -999999999999999999LL);
 }
+
+TEST(SafeJsonReader, TextTheParserWouldAssertOnIsRefused)
+{
+    // The framework's parser makes an identifier of every property name (it
+    // asserts on an empty one) and reads a digit after a minus sign.
+    struct Case
+    {
+        const char* text;
+        bool read;
+    };
+    const Case cases[] = {
+        { "{\"\": 1}", false },
+        { "{\"a\": 1, \"\" : 2}", false },
+        { "{\"a\": {\"b\": [1], \"\": 2}}", false },
+        { "{\"\" }", false }, // the name is made before the colon is read
+        { "{\"a\": \"\", \"b\": [\"\", ''], \"c\": {}}", true },
+        { "[\"\", \"\"]", true },
+        { "{\"a\": \"\\\"\", \"\": 1}", false }, // an escaped quote does not end the string
+        { "{\"a\": '\"', \"b\": 1}", true },    // nor does the other quote
+        { "{\"a\": -}", false },
+        { "[1, -x]", false },
+        { "[- ]", false },
+        { "{\"a\": \"-\", \"b\": - 2, \"c\": -3, \"d\": 1e-5, \"e\": 2.5E-3}", true },
+        { "{\"a\": 1} \"\": -", true }, // the parser reads nothing after the outermost value
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(tembra::platform::jsonParserPreconditionsHold(c.text, std::strlen(c.text)), c.read) << c.text;
+        if (!c.read)
+        {
+            EXPECT_TRUE(parse(c.text).isVoid()) << c.text;
+        }
+    }
+    EXPECT_EQ(static_cast<int>(parse("{\"a\": - 2}")["a"]), -2);
+}

@@ -81,3 +81,13 @@ TEST(SafeXmlReader, RefusesWhatIsNotUtf8TextAndReportsParseErrors)
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(root->getIntAttribute("a"), 1);
 }
+
+TEST(SafeXmlReader, RefusesNamesTheFrameworkWouldAssertOn)
+{
+    // Tag and attribute names start with a letter, "_" or ":".
+    EXPECT_EQ(errorOf("<2>x</2>"), XmlReadError::malformed);
+    EXPECT_EQ(errorOf("<-r/>"), XmlReadError::malformed);
+    EXPECT_EQ(errorOf("<r .a=\"1\"/>"), XmlReadError::malformed);
+    EXPECT_EQ(errorOf("<r 0d=\"1\"/>"), XmlReadError::malformed);
+    EXPECT_EQ(errorOf("<_r a-1.b:c=\"1\"><x:y2/></_r>"), XmlReadError::none);
+}
