@@ -7,6 +7,7 @@
 #include "plugin/processor/EditorFactory.h"
 #include "plugin/processor/ParameterIdIndex.h"
 #include "plugin/processor/ParameterReading.h"
+#include "plugin/processor/PrepareLimits.h"
 #include "plugin/state/Tembra3HostStateChunk.h"
 #include "plugin/state/VectorPlaybackPath.h"
 
@@ -421,36 +422,82 @@ int Tembra3AudioProcessor::computeFxLatencySamples(double sampleRate) const noex
 
 void Tembra3AudioProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock)
 {
-    diagnostics->record(tembra::services::diagnostics::Event::prepared, instanceNumber, sampleRate,
-                        (double) maximumExpectedSamplesPerBlock);
-    resetFxHoldStates();
-    discardPendingMidiXY();
-    midiControl.sustainMask.store(0, std::memory_order_release);
-    engineRequests.drop(); // a request made before the prepare is dropped
-    panicFade.prepare(sampleRate);
-    statisticsResetRequested.store(true, std::memory_order_release);
-    peakLeft.store(0.0f);
-    peakRight.store(0.0f);
-    {
-        const std::lock_guard<std::recursive_mutex> building(fxStateBuild);
-        engine->prepare(sampleRate, maximumExpectedSamplesPerBlock);
-        engine->prepareFxSlotStates(wantedFxStateMask());
-        engine->prepareOvertoneStates(wantedOvertoneStateMask());
-        engine->prepareSamplePlayers(sampleSlotsOf({ wavetables.bank(0), wavetables.bank(1), wavetables.bank(2), wavetables.bank(3) }));
-    }
-    parametersDirty.store(true, std::memory_order_release);
-    presetAudition.resetPlayer();
-    outputChain.prepare(sampleRate, Tembra3OutputChain::linearGain(rawCache.read(patchTrimIndex)), presetAudition.requestPending());
-    wavetableAudition->prepare(sampleRate);
-    fxImpulses.setSampleRate(sampleRate);
-    fxImpulses.restoreFxImpulses(parameters.state.getChildWithName("FxRackState"));
+    using tembra::services::diagnostics::Event;
+    // A rate outside the served range, or anything thrown while preparing,
+    // leaves the instance refused: silent blocks, no latency, one log record.
+    // Nothing thrown here reaches the host.
+    auto refuse = [&](bool engineMayBeHalfPrepared) noexcept {
+        prepared.store(false, std::memory_order_release);
+        prepareRefused.store(true, std::memory_order_release);
+        preparedSampleRate.store(0.0, std::memory_order_release);
+        lastFxLatency = 0;
+        pendingLatency.store(-1, std::memory_order_release);
+        try
+        {
+            if (engineMayBeHalfPrepared)
+            {
+                // Sizes made consistent again for the message thread's own
+                // calls into the engine; the blocks stay silent regardless.
+                const std::lock_guard<std::recursive_mutex> building(fxStateBuild);
+                engine->prepare(48000.0, 512);
+            }
+        }
+        catch (...)
+        {
+        }
+        try
+        {
+            setLatencySamples(0);
+            diagnostics->record(Event::prepareRefused, instanceNumber, sampleRate, (double) maximumExpectedSamplesPerBlock);
+        }
+        catch (...)
+        {
+        }
+    };
 
-    const int latency = computeFxLatencySamples(sampleRate);
-    lastFxLatency = latency;
-    pendingLatency.store(-1, std::memory_order_release);
-    setLatencySamples(latency);
-    preparedSampleRate.store(sampleRate, std::memory_order_release);
-    prepared.store(true, std::memory_order_release);
+    try
+    {
+        diagnostics->record(Event::prepared, instanceNumber, sampleRate, (double) maximumExpectedSamplesPerBlock);
+        resetFxHoldStates();
+        discardPendingMidiXY();
+        midiControl.sustainMask.store(0, std::memory_order_release);
+        engineRequests.drop(); // a request made before the prepare is dropped
+        statisticsResetRequested.store(true, std::memory_order_release);
+        peakLeft.store(0.0f);
+        peakRight.store(0.0f);
+        if (!tembra::prepare::servesSampleRate(sampleRate))
+        {
+            refuse(false);
+            return;
+        }
+        panicFade.prepare(sampleRate);
+        {
+            const std::lock_guard<std::recursive_mutex> building(fxStateBuild);
+            engine->prepare(sampleRate, maximumExpectedSamplesPerBlock);
+            engine->prepareFxSlotStates(wantedFxStateMask());
+            engine->prepareOvertoneStates(wantedOvertoneStateMask());
+            engine->prepareSamplePlayers(sampleSlotsOf({ wavetables.bank(0), wavetables.bank(1), wavetables.bank(2), wavetables.bank(3) }));
+        }
+        parametersDirty.store(true, std::memory_order_release);
+        presetAudition.resetPlayer();
+        outputChain.prepare(sampleRate, Tembra3OutputChain::linearGain(rawCache.read(patchTrimIndex)), presetAudition.requestPending());
+        wavetableAudition->prepare(sampleRate);
+        fxImpulses.setSampleRate(sampleRate);
+        fxImpulses.restoreFxImpulses(parameters.state.getChildWithName("FxRackState"));
+
+        const int latency = computeFxLatencySamples(sampleRate);
+        lastFxLatency = latency;
+        pendingLatency.store(-1, std::memory_order_release);
+        lastBlockBypassed = false;
+        setLatencySamples(latency);
+        preparedSampleRate.store(sampleRate, std::memory_order_release);
+        prepareRefused.store(false, std::memory_order_release);
+        prepared.store(true, std::memory_order_release);
+    }
+    catch (...)
+    {
+        refuse(true);
+    }
 }
 
 void Tembra3AudioProcessor::resetFxHoldStates() noexcept
@@ -483,9 +530,40 @@ bool Tembra3AudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) c
 
 void Tembra3AudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    renderBlock(buffer, midi, false);
+}
+
+void Tembra3AudioProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    renderBlock(buffer, midi, true);
+}
+
+void Tembra3AudioProcessor::processBlockBypassed(juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi)
+{
+    // Double precision is not offered; should a host bypass with it anyway,
+    // the on-screen keyboard still follows its notes and the block is silent.
+    keyboardState.processNextMidiBuffer(midi, 0, buffer.getNumSamples(), true);
+    buffer.clear();
+}
+
+// One block of the road. While bypassed the road runs as usual (parameters,
+// sound hand-over, latency watch, controllers and pedals) with every note
+// event taken out of the engine's list and the output cleared: the latency
+// stays the one reported, and nothing held before or during the bypass
+// sounds on return.
+void Tembra3AudioProcessor::renderBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassed)
+{
     juce::ScopedNoDenormals noDenormals;
     const auto startTicks = juce::Time::getHighResolutionTicks();
     const int n = buffer.getNumSamples();
+
+    // A refused prepare left the engine without a rate it can play at.
+    if (prepareRefused.load(std::memory_order_acquire))
+    {
+        keyboardState.processNextMidiBuffer(midi, 0, n, true);
+        buffer.clear();
+        return;
+    }
 
     // A preset load in progress must never reach the engine half applied:
     // banks and parameters are handed over only when the load sequence was
@@ -518,6 +596,9 @@ void Tembra3AudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
     midiContext.numSamples = n;
     // Voices the engine ended for an instrument change: latched notes strike again.
     midiContext.instrumentChangeCounter = engine->instrumentChanges();
+    // So do they on the return from a bypass, which ended every voice.
+    if (lastBlockBypassed && !bypassed)
+        midiInput.resetRememberedInstrumentChanges(midiContext.instrumentChangeCounter + 1);
     clipBlock.clip = noteClip.current();
     clipBlock.enabled = rawCache.read(midiIndices.noteClipEnabled) >= 0.5f;
     clipBlock.clipOnly = rawCache.read(midiIndices.noteClipInput) >= 0.5f;
@@ -541,6 +622,8 @@ void Tembra3AudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
         parametersDirty.store(true, std::memory_order_release); // a pending FX hold acts in this block's record
         triggerAsyncUpdate();
     }
+    if (bypassed)
+        midiInput.removeNoteEvents();
 
 
     const bool tempoChanged = !(tempo == lastSnapshotTempo);
@@ -642,13 +725,19 @@ void Tembra3AudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
     }
     const bool handedOver = stable && soundApplied;
 
-    // Requests made before this block: panic wins over clear FX.
+    // Requests made before this block: panic wins over clear FX. The first
+    // bypassed block ends every voice, tail and pedal the same way (the host
+    // hears silence from it on, so nothing fades).
     const auto requests = engineRequests.take();
-    if ((requests & Tembra3EngineRequests::panicBit) != 0)
+    const bool panic = (requests & Tembra3EngineRequests::panicBit) != 0;
+    const bool bypassBegins = bypassed && !lastBlockBypassed;
+    lastBlockBypassed = bypassed;
+    if (panic || bypassBegins)
     {
         engine->reset();
         noteClipPlayer.reset();
-        panicFade.start();
+        if (panic)
+            panicFade.start();
         presetAudition.cancelForReset();
         outputChain.cancelAudition(previousTrim);
         midiControl.sustainMask.store(0, std::memory_order_release);
@@ -686,7 +775,7 @@ void Tembra3AudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
         buffer.clear(ch, 0, n);
 
     // The output chain after the engine.
-    const bool reset = (requests & Tembra3EngineRequests::panicBit) != 0;
+    const bool reset = panic || bypassBegins;
     Tembra3OutputChain::Block chain;
     chain.trim = previousTrim; // the handed-over sound's, while a load is half written
     chain.soundApplied = handedOver;
@@ -706,7 +795,10 @@ void Tembra3AudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
     wavetableAudition->mix(left, right, n, gate.allowed && !scan.allNotesOff,
                            std::min(previousMaster, 1.0f));
     outputChain.processAfterAudition(left, right, n, chain);
-    panicFade.apply(buffer);
+    if (bypassed)
+        buffer.clear();
+    else
+        panicFade.apply(buffer);
     panicFade.remember(buffer);
 
     updateMeters(buffer);

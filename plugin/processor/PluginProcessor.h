@@ -73,6 +73,11 @@ public:
     // Block processing [audio]
     void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
+    // Host bypass: silent blocks at the reported latency. The first one ends
+    // every voice and tail; MIDI is still read, so controllers, pedals and
+    // note-offs stay current and nothing sounds stuck on return.
+    void processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void processBlockBypassed(juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi) override;
 
     // Fixed answers [any]
     const juce::String getName() const override;
@@ -397,6 +402,9 @@ public:
     int computeFxLatencySamples(double sampleRate) const noexcept;
 
     bool isPrepared() const noexcept { return prepared.load(std::memory_order_acquire); }
+    // True after a prepare this instance could not serve (see PrepareLimits.h):
+    // blocks are silent until a prepare at a served rate. [any]
+    bool isPrepareRefused() const noexcept { return prepareRefused.load(std::memory_order_acquire); }
     double getPreparedSampleRate() const noexcept { return preparedSampleRate.load(std::memory_order_acquire); }
 
     static constexpr const char* stateType = "Tembra3State";
@@ -446,6 +454,7 @@ private:
     double readTransport() noexcept;
     tembra::snapshot::ProcessorStateInputs readStateInputs(std::uint64_t pathRevision) const noexcept;
     void updateMeters(const juce::AudioBuffer<float>& buffer) noexcept;
+    void renderBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassed);
     void updateLoadStatistics(double elapsedSeconds, int numSamples, bool measureVoiceCost) noexcept;
     // Live playing as the audition gate sees it. [any]
     bool anyKeyDown() const noexcept;
@@ -569,6 +578,8 @@ private:
     Tembra3HostStateRestore hostStateRestore { *this };
 
     std::atomic<bool> prepared { false };
+    std::atomic<bool> prepareRefused { false };
+    bool lastBlockBypassed = false; // audio thread only
     std::atomic<bool> hostPlaying { false };
     std::atomic<double> preparedSampleRate { 0.0 };
 
