@@ -424,8 +424,8 @@ void Tembra3AudioProcessor::prepareToPlay(double sampleRate, int maximumExpected
 {
     using tembra::services::diagnostics::Event;
     // A rate outside the served range, or anything thrown while preparing,
-    // leaves the instance refused: silent blocks, no latency, one log record.
-    // Nothing thrown here reaches the host.
+    // leaves the instance refused: silent blocks, no latency; the log's
+    // "prepared" record holds the rate. Nothing thrown here reaches the host.
     auto refuse = [&](bool engineMayBeHalfPrepared) noexcept {
         prepared.store(false, std::memory_order_release);
         prepareRefused.store(true, std::memory_order_release);
@@ -448,7 +448,6 @@ void Tembra3AudioProcessor::prepareToPlay(double sampleRate, int maximumExpected
         try
         {
             setLatencySamples(0);
-            diagnostics->record(Event::prepareRefused, instanceNumber, sampleRate, (double) maximumExpectedSamplesPerBlock);
         }
         catch (...)
         {

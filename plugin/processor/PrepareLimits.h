@@ -3,7 +3,8 @@
 // FINISH stage and the reverb filter model clamp below 8 kHz, every setter
 // above 768 kHz), and prepare sizes delay lines and tables for it. Outside it
 // (or at a rate that is not a number) a prepare is refused: the processor
-// outputs silence and logs "prepare_refused" until a prepare at a served rate.
+// outputs silence until a prepare at a served rate (the diagnostics log
+// holds the refused rate in its "prepared" record).
 // Block sizes are not limited: the engine clamps what it sizes to its own
 // maximum and renders longer blocks in pieces.
 #pragma once

@@ -33,7 +33,6 @@ const char* eventName(Event event) noexcept
         case Event::editorClosed: return "editor_closed";
         case Event::effectAdded: return "effect_added";
         case Event::effectRemoved: return "effect_removed";
-        case Event::prepareRefused: return "prepare_refused";
     }
     return "unknown";
 }

@@ -23,7 +23,6 @@ enum class Event : std::int32_t
     editorClosed = 10,
     effectAdded = 11,  // a: rack position, b: effect type code
     effectRemoved = 12, // a: slot index 0..15
-    prepareRefused = 13, // a: sample rate in Hz, b: block size in samples
 };
 
 // The name an event carries in the log.
