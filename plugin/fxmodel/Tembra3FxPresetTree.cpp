@@ -190,7 +190,7 @@ bool Tembra3FxPresetTree::applyFxPreset(const juce::ValueTree& preset, int slot)
         const bool accepted = rack ? (id.startsWith("fxSlot") || isRackLevelId(id))
                                    : id.isNotEmpty() && !juce::CharacterFunctions::isDigit(id[0]);
         const auto full = rack ? id : prefix + id;
-        if (!accepted || isHoldId(full))
+        if (!accepted)
             return false;
         auto* parameter = dynamic_cast<juce::RangedAudioParameter*>(parameters.getParameter(full));
         if (parameter == nullptr || !child.hasProperty("value"))
@@ -200,8 +200,11 @@ bool Tembra3FxPresetTree::applyFxPreset(const juce::ValueTree& preset, int slot)
         if (!std::isfinite(value) || listed.count(full) != 0 || value < range.start - rangeMargin
             || value > range.end + rangeMargin)
             return false;
-        writes.emplace_back(full, value);
         listed.insert(full);
+        // The hold assignments belong to the player's controller set-up, not
+        // to the sound: a preset with one is applied without it.
+        if (!isHoldId(full))
+            writes.emplace_back(full, value);
     }
     if (writes.empty())
         return false;

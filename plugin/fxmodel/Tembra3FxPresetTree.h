@@ -4,7 +4,8 @@
 // fields and applies to any slot; a rack preset stores full IDs and a copy of
 // "FxRackState". Applying checks every entry first and writes nothing unless
 // all are acceptable; fields a preset lacks (added to the slot set later) get
-// their defaults. MIDI hold assignments are never captured nor applied. [message]
+// their defaults. MIDI hold assignments are never captured nor applied (a
+// preset that holds one is applied without it). [message]
 #pragma once
 
 #include "plugin/fxmodel/Tembra3FxImpulses.h"

@@ -1,11 +1,13 @@
 #include "plugin/fxmodel/Tembra3FxSlotDefaults.h"
 
-#include "engine/effects/CoreFxControls.h"
+#include "plugin/parameters/ParameterLayout.h"
+
 #include "engine/effects/FxCatalogue.h"
 #include "engine/effects/FxDetailControls.h"
 #include "engine/effects/FxTankParameterIds.h"
 
 #include <initializer_list>
+#include <map>
 #include <utility>
 
 namespace tembra::fxslot
@@ -14,8 +16,8 @@ namespace
 {
 using Pairs = std::initializer_list<std::pair<const char*, float>>;
 
-constexpr int firstCoreType = fxType(FxKind::vectorSet);
 constexpr int toneFilterType = fxType(FxKind::toneFilter);
+constexpr int firstCoreType = fxType(FxKind::vectorSet);
 constexpr int sixteenthDivision = 6;
 
 void add(std::vector<SlotField>& fields, Pairs pairs)
@@ -24,19 +26,45 @@ void add(std::vector<SlotField>& fields, Pairs pairs)
         fields.push_back({ suffix, value });
 }
 
+// The layout's default of a slot field (slot 1 stands for all), or the
+// fallback when the layout has no such field.
+float declaredDefault(const juce::String& suffix, float fallback)
+{
+    static const std::map<std::string, float> defaults = [] {
+        std::map<std::string, float> m;
+        for (const auto& d : parameters::parameterDeclarations())
+            if (d.id.rfind("fxSlot1", 0) == 0 && d.id.size() > 7 && (d.id[7] < '0' || d.id[7] > '9'))
+                m.emplace(d.id.substr(7), d.defaultValue);
+        return m;
+    }();
+    const auto found = defaults.find(suffix.toStdString());
+    return found != defaults.end() ? found->second : fallback;
+}
+
 void addBank(std::vector<SlotField>& fields, int type)
 {
     const ExpandedFxSpec& spec = expandedFxSpec(type);
     const FxDetailSpec& details = expandedFxDetailSpec(type);
     const juce::String key(spec.id);
+    // What a new instance holds: the catalogue defaults, except where the
+    // layout declares a core control of its own (the vocoder, a tone loop
+    // colour). A core slot's own bank then takes its mode's start from the
+    // new-effect voicing.
     const bool core = type >= firstCoreType;
+    const auto value = [core](const juce::String& suffix, float catalogue) {
+        return core ? declaredDefault(suffix, catalogue) : catalogue;
+    };
     fields.push_back({ key + "Mode", 0.0f });
     for (int k = 0; k < spec.controlCount; ++k)
-        fields.push_back({ key + "P" + juce::String(k + 1),
-                           core ? coreMainControlDefault(type, k) : spec.controls[(size_t) k].defaultValue });
+    {
+        const auto suffix = key + "P" + juce::String(k + 1);
+        fields.push_back({ suffix, value(suffix, spec.controls[(size_t) k].defaultValue) });
+    }
     for (int k = 0; k < details.controlCount; ++k)
-        fields.push_back({ key + "D" + juce::String(k + 1),
-                           core ? coreDetailDefault(type, k) : details.controls[(size_t) k].defaultValue });
+    {
+        const auto suffix = key + "D" + juce::String(k + 1);
+        fields.push_back({ suffix, value(suffix, details.controls[(size_t) k].defaultValue) });
+    }
     if (type != toneFilterType)
     {
         fields.push_back({ key + "Sync", 0.0f });
@@ -108,31 +136,6 @@ std::vector<SlotField> buildFields()
     return f;
 }
 } // namespace
-
-float coreMainControlDefault(int type, int control)
-{
-    const CoreFxSpec spec = coreFxSpec(type, 0);
-    if (control >= 0 && control < spec.controlCount && control < maxFxMainControls)
-    {
-        const FxControlSpec& c = spec.controls[(size_t) control];
-        return coreFxNormalizeValue(c, c.defaultValue);
-    }
-    const ExpandedFxSpec& entry = expandedFxSpec(type);
-    return control >= 0 && control < maxFxMainControls ? entry.controls[(size_t) control].defaultValue : 0.0f;
-}
-
-float coreDetailDefault(int type, int detail)
-{
-    const CoreFxSpec spec = coreFxSpec(type, 0);
-    const int control = maxFxMainControls + detail;
-    if (type <= fxType(FxKind::vectorTap) && detail >= 0 && control < spec.controlCount)
-    {
-        const FxControlSpec& c = spec.controls[(size_t) control];
-        return coreFxNormalizeValue(c, c.defaultValue);
-    }
-    const FxDetailSpec& details = expandedFxDetailSpec(type);
-    return detail >= 0 && detail < details.controlCount ? details.controls[(size_t) detail].defaultValue : 0.0f;
-}
 
 const std::vector<SlotField>& slotDefaultFields()
 {

@@ -3,6 +3,8 @@
 // effect type 14..31 and 33..56 (keyed by the type's catalogue ID) and the
 // per-type extras. A reset writes them whatever type the slot holds, so a
 // slot switched back to an earlier type finds that type's defaults too.
+// Each value is the default the parameter layout declares, so a reset field
+// holds what it holds in a new instance.
 //
 // Not part of the set: the type fields, "Enabled", "InputDb", "OutputDb" and
 // "Mix" (the callers write those), "OverdriveStagesV160",
@@ -25,13 +27,6 @@ struct SlotField
 
 // Every field of the reset in write order. Built once. [message]
 const std::vector<SlotField>& slotDefaultFields();
-
-// The default of main control k (0-based) of a core effect type 34..56 as
-// the normalised position of that control's default in the type's first
-// mode; controls the mode lacks keep the catalogue entry's default. Detail k
-// of types 34..41 is control 16 + k. [any]
-float coreMainControlDefault(int type, int control);
-float coreDetailDefault(int type, int detail);
 
 // Writes every field of slot 0..15 (clamped) through `write` (ID, plain
 // value). The writer skips unchanged values, so a slot already at its

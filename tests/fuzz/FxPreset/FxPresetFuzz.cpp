@@ -1,6 +1,6 @@
 // Any bytes as an FX preset file applied to a slot: a refusal or an applied
-// preset, never a crash; every parameter keeps a finite value in range and
-// the rack order stays a permutation. The ".tbfx" file reader (size cap,
+// preset, never a crash; every parameter keeps a finite value in range, the
+// hold assignments keep theirs and the rack order stays a permutation. The ".tbfx" file reader (size cap,
 // kind check) gives only trees of the kind asked for.
 #include "plugin/fxmodel/Tembra3FxPresetFile.h"
 #include "plugin/processor/PluginProcessor.h"
@@ -39,7 +39,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto preset = text ? Tembra3FxPresetTree::fromText(*text) : juce::ValueTree();
     if (!preset.isValid())
         return 0;
+    auto& state = target.processor.getParameterState();
+    std::array<float, 32> holds {};
+    const auto holdId = [](size_t i) { return "fxSlot" + juce::String((int) i / 2 + 1) + (i % 2 == 0 ? "HoldCc" : "HoldLatch"); };
+    for (size_t i = 0; i < holds.size(); ++i)
+        holds[i] = state.getRawParameterValue(holdId(i))->load();
     target.processor.applyFxPreset(preset, (int) (size % 18) - 1);
+    for (size_t i = 0; i < holds.size(); ++i)
+        if (state.getRawParameterValue(holdId(i))->load() != holds[i])
+            std::abort();
     target.processor.getUndoManager().clearUndoHistory();
 
     for (auto* p : target.processor.getParameters())

@@ -1,8 +1,9 @@
 // FX preset trees through the real processor: an effect preset moves a slot's
 // values and type to another slot (also through its XML text), capture takes
 // only the slot's own parameters and never the hold assignments, the range
-// margin, refused presets change nothing, missing later fields get defaults,
-// and a branch change is a second undo step.
+// margin, refused presets change nothing, a preset holding hold assignments
+// is applied without them, missing later fields get defaults, and a branch
+// change is a second undo step.
 #include "tests/plugin/processor/FxRackFixture.h"
 
 #include <gtest/gtest.h>
@@ -94,8 +95,8 @@ TEST_F(FxPresetTree, RangeMarginAndRefusedPresetsWriteNothing)
         effect({ { "Mix", 50.0 }, { "Mix", 60.0 } }),                    // duplicate ID
         effect({ { "Mix", 50.0 }, { "NoSuchField", 1.0 } }),             // no such parameter
         effect({ { "Mix", 50.0 }, { "0Mix", 10.0 } }),                   // would reach slot 10
-        effect({ { "Mix", 50.0 }, { "HoldCc", 3.0 } }),                  // hold assignment
-        effect({ { "Mix", 50.0 }, { "HoldLatch", 1.0 } }),
+        effect({ { "Mix", 50.0 }, { "HoldCc", 300.0 } }),                // hold assignment out of range
+        effect({ { "HoldCc", 3.0 }, { "HoldLatch", 1.0 } }),             // nothing but hold assignments
         effect({ { "Mix", std::numeric_limits<double>::quiet_NaN() } }), // not finite
         effect({}),                                                       // empty
     };
@@ -114,6 +115,32 @@ TEST_F(FxPresetTree, RangeMarginAndRefusedPresetsWriteNothing)
 
     EXPECT_EQ(plain("fxSlot2Mix"), 40.0f);
     EXPECT_FALSE(p.getUndoManager().canUndo());
+}
+
+// A hand-made file may name the hold assignments: the rest of it is applied,
+// the slot keeps its controller set-up.
+TEST_F(FxPresetTree, HoldAssignmentsInAPresetAreLeftAsTheyWere)
+{
+    set("fxSlot4HoldCc", 64.0f);
+    set("fxSlot4HoldLatch", 1.0f);
+    set("fxSlot4Mix", 40.0f);
+    ASSERT_TRUE(p.applyFxPreset(effect({ { "HoldCc", 3.0 }, { "Mix", 55.0 }, { "HoldLatch", 0.0 } }), 3));
+    EXPECT_EQ(plain("fxSlot4Mix"), 55.0f);
+    EXPECT_EQ(plain("fxSlot4HoldCc"), 64.0f);
+    EXPECT_EQ(plain("fxSlot4HoldLatch"), 1.0f);
+
+    auto rack = p.captureFxPreset(0, true);
+    for (const auto& [id, value] : { std::pair<const char*, double> { "fxSlot4HoldCc", 7.0 }, { "fxSlot4HoldLatch", 0.0 } })
+    {
+        juce::ValueTree v("Value");
+        v.setProperty("id", id, nullptr).setProperty("value", value, nullptr);
+        rack.appendChild(v, nullptr);
+    }
+    set("fxSlot4Mix", 20.0f);
+    ASSERT_TRUE(p.applyFxPreset(rack, 0));
+    EXPECT_EQ(plain("fxSlot4Mix"), 55.0f);
+    EXPECT_EQ(plain("fxSlot4HoldCc"), 64.0f);
+    EXPECT_EQ(plain("fxSlot4HoldLatch"), 1.0f);
 }
 
 TEST_F(FxPresetTree, DigitLeadingIdCannotReachAnotherSlot)

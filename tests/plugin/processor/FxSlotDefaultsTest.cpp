@@ -1,13 +1,16 @@
 // Slot defaults: what a reset writes, which fields it leaves alone, that a
-// slot at its defaults sends the host nothing, that the written values are
-// the layout's own defaults, and that core effect banks start from their
-// controls' own defaults (a dynamics gain at 0 dB, not the range's bottom).
+// slot at its defaults sends the host nothing, that every written value is
+// the one a new instance holds (whatever type the slot holds), and that a
+// reset core effect starts from its mode's own control defaults (a dynamics
+// gain at 0 dB, not the range's bottom) while its other banks are new.
 #include "plugin/fxmodel/Tembra3FxSlotDefaults.h"
 #include "plugin/processor/PluginProcessor.h"
 
 #include "engine/effects/CoreFxControls.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace
 {
@@ -28,20 +31,6 @@ float layoutDefault(Tembra3AudioProcessor& p, const juce::String& id)
 {
     auto* parameter = p.getParameterState().getParameter(id);
     return parameter->convertFrom0to1(parameter->getDefaultValue());
-}
-
-// "P" or "D" + number in the bank of a core effect type.
-bool isCoreBankControl(const juce::String& suffix)
-{
-    for (int type = 34; type <= 56; ++type)
-    {
-        const juce::String key(tembra::expandedFxSpec(type).id);
-        const auto rest = suffix.fromFirstOccurrenceOf(key, false, false);
-        if (suffix.startsWith(key) && (rest.startsWith("P") || rest.startsWith("D"))
-            && rest.substring(1).containsOnly("0123456789"))
-            return true;
-    }
-    return false;
 }
 
 float coreValue(Tembra3AudioProcessor& p, int type, int control, const juce::String& id)
@@ -84,6 +73,14 @@ TEST(FxSlotDefaults, ResetWritesTheSlotDefaultsAndKeepsTheOtherFields)
 TEST(FxSlotDefaults, ASecondResetSendsTheHostNothing)
 {
     Tembra3AudioProcessor p;
+    {
+        // A new instance's slot already holds every default.
+        GestureCounter counter;
+        p.addListener(&counter);
+        p.resetFxSlotBanksToDefaults(9);
+        p.removeListener(&counter);
+        EXPECT_EQ(counter.gestures, 0);
+    }
     p.setParameterActualValueOnMessageThread("fxSlot3TypeCode", 41.0f); // a core effect
     p.setParameterActualValueOnMessageThread("fxSlot3VectorDynamicsP5", 0.9f);
     p.resetFxSlot(2);
@@ -121,37 +118,77 @@ TEST(FxSlotDefaults, TheToneFilterBankHasNoClock)
             EXPECT_NE(field.suffix, suffix);
 }
 
-TEST(FxSlotDefaults, WrittenValuesAreTheLayoutDefaultsOutsideTheCoreBanks)
+TEST(FxSlotDefaults, WrittenValuesAreTheLayoutDefaults)
 {
     Tembra3AudioProcessor p;
     int compared = 0;
     for (const auto& field : tembra::fxslot::slotDefaultFields())
     {
         const juce::String id = "fxSlot7" + field.suffix;
-        auto* parameter = p.getParameterState().getParameter(id);
-        if (parameter == nullptr)
-            continue;
-        if (isCoreBankControl(field.suffix))
+        if (p.getParameterState().getParameter(id) == nullptr)
             continue;
         EXPECT_NEAR(field.value, layoutDefault(p, id), 1.0e-3f * std::max(1.0f, std::abs(field.value))) << id;
         ++compared;
     }
-    EXPECT_GT(compared, 400);
+    EXPECT_GT(compared, 800);
 }
 
-TEST(FxSlotDefaults, CoreBanksStartFromTheirControlsOwnDefaults)
+// For a slot of every type it can hold, after every field was moved at
+// random, the reset gives each field the value a new instance holds: the
+// banks of the core types 34..56 included.
+TEST(FxSlotDefaults, ResetOfEveryTypeGivesEachFieldItsNewInstanceValue)
 {
+    Tembra3AudioProcessor fresh;
     Tembra3AudioProcessor p;
-    p.resetFxSlotBanksToDefaults(0);
-    // Vector Dynamics: band gains, input and output at 0 dB, not -48 dB.
+    juce::Random random(157);
+    // Empty, then every type a slot can hold (the character units onwards).
+    std::vector<int> types { 0 };
+    for (int type = tembra::fxType(tembra::FxKind::vortrix); type <= tembra::lastExpandedFxType; ++type)
+        types.push_back(type);
+    for (const int type : types)
+    {
+        const int slot = type % 16;
+        const juce::String prefix = "fxSlot" + juce::String(slot + 1);
+        p.setFxSlotType(slot, type);
+        ASSERT_EQ(p.getFxSlotType(slot), type);
+        for (const auto& field : tembra::fxslot::slotDefaultFields())
+            if (auto* parameter = p.getParameterState().getParameter(prefix + field.suffix))
+                p.setParameterActualValueOnMessageThread(prefix + field.suffix,
+                                                         parameter->convertFrom0to1(random.nextFloat()));
+        p.resetFxSlotBanksToDefaults(slot);
+        int compared = 0;
+        for (const auto& field : tembra::fxslot::slotDefaultFields())
+        {
+            const juce::String id = prefix + field.suffix;
+            if (p.getParameterState().getParameter(id) == nullptr)
+                continue;
+            const float expected = plain(fresh, id);
+            EXPECT_NEAR(plain(p, id), expected, 1.0e-4f * std::max(1.0f, std::abs(expected))) << "type " << type << " " << id;
+            ++compared;
+        }
+        EXPECT_GT(compared, 800) << type;
+    }
+}
+
+// A reset Vector Dynamics slot: its own bank takes the first mode's start,
+// every other bank (here the vector echo and the gain dynamics) a new
+// instance's values.
+TEST(FxSlotDefaults, AResetCoreSlotStartsItsModeAndRenewsTheOtherBanks)
+{
+    Tembra3AudioProcessor fresh;
+    Tembra3AudioProcessor p;
+    p.setParameterActualValueOnMessageThread("fxSlot1TypeCode", 41.0f);
+    for (const char* id : { "fxSlot1VectorDynamicsP5", "fxSlot1VectorEchoP1", "fxSlot1SpectrumGainDynamicsP7",
+                            "fxSlot1VectorSetD3" })
+        p.setParameterActualValueOnMessageThread(id, 0.95f);
+    p.resetFxSlot(0);
     for (int control : { 4, 9, 14 })
         EXPECT_NEAR(coreValue(p, 40, control, "fxSlot1VectorDynamicsP" + juce::String(control + 1)), 0.0f, 1.0e-3f);
     EXPECT_NEAR(coreValue(p, 40, 28, "fxSlot1VectorDynamicsD13"), 0.0f, 1.0e-3f);
-    // Spectrum Gain Dynamics: the detector trim at 0 dB, not -24 dB.
-    EXPECT_NEAR(coreValue(p, 43, 6, "fxSlot1SpectrumGainDynamicsP7"), 0.0f, 1.0e-3f);
-    EXPECT_NEAR(coreValue(p, 43, 0, "fxSlot1SpectrumGainDynamicsP1"), -18.0f, 1.0e-2f);
-    // Spectrum Set: the control defaults the catalogue already carried.
-    EXPECT_NEAR(plain(p, "fxSlot1SpectrumSetP2"), 0.375f, 1.0e-5f);
+    for (const char* id : { "fxSlot1VectorEchoP1", "fxSlot1SpectrumGainDynamicsP7", "fxSlot1SpectrumSetP2",
+                            "fxSlot1VectorSetD3" })
+        EXPECT_FLOAT_EQ(plain(p, id), plain(fresh, id)) << id;
+    EXPECT_NEAR(plain(p, "fxSlot1VectorEchoP1"), 0.3f, 1.0e-5f);
 }
 
 TEST(FxSlotDefaults, AnAddedCoreEffectStartsFromItsModesDefaults)
