@@ -4,6 +4,7 @@
 #include "content/factory/FactoryCollection.h"
 #include "plugin/fxmodel/Tembra3FxSlotDefaults.h"
 #include "plugin/parameterstate/ParameterStateFlush.h"
+#include "plugin/parameterstate/ParameterStateHistory.h"
 #include "plugin/processor/EditorFactory.h"
 #include "plugin/processor/ParameterIdIndex.h"
 #include "plugin/processor/ParameterReading.h"
@@ -969,6 +970,9 @@ void Tembra3AudioProcessor::requestFxStates()
 
 void Tembra3AudioProcessor::handleAsyncUpdate()
 {
+    // Everything written here comes from MIDI input (mapped and learned
+    // controllers, hold switches, macros): none of it enters the undo history.
+    const tembra::ScopedParameterWritesOutsideHistory fromMidi;
     midiMappings.flush();
     flushMidiXYValues();
     if (midiXY.takeLearned())

@@ -1,6 +1,7 @@
 // The processor's MIDI XY operations: the audio-thread hook, the flush into
 // the host parameters, the per-user settings file and the learn hand-over.
 #include "plugin/processor/PluginProcessor.h"
+#include "plugin/parameterstate/ParameterStateHistory.h"
 #include "plugin/state/Tembra3MidiXYSettings.h"
 
 void Tembra3AudioProcessor::processMidiXY(const juce::MidiMessage& message) noexcept
@@ -15,6 +16,8 @@ void Tembra3AudioProcessor::processMidiXY(const juce::MidiMessage& message) noex
 
 void Tembra3AudioProcessor::flushMidiXYValues()
 {
+    // Controller values, not the editor's edits: kept out of the undo history.
+    const tembra::ScopedParameterWritesOutsideHistory fromController;
     midiXY.flush([this](const juce::String& id, float value) { setParameterActualValueOnMessageThread(id, value); });
 }
 

@@ -227,8 +227,9 @@ TEST_F(HomeDashboard, SceneMetadataIsWrittenUndoablyAndReadWithItsLimits)
     EXPECT_EQ(home().sceneName(1), "EDGE") << "a missing name gives the default";
     EXPECT_EQ(undo.getUndoDescription(), "Scene name / colour");
 
-    // The step is closed: a later parameter change is a step of its own.
-    set("filterCutoffHz", 1234.0f);
+    // The step is closed: a later edit of a parameter is a step of its own
+    // (the editor's write; a host's value would make no step at all).
+    processor->setParameterActualValueOnMessageThread("filterCutoffHz", 1234.0f);
     (void) tree().copyState();
     ASSERT_TRUE(undo.undo());
     EXPECT_TRUE(uiState().getChildWithName("SceneMetadata").isValid())

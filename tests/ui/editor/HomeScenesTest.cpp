@@ -132,7 +132,7 @@ TEST_F(HomeScenes, ToneToTonePasteIsOneStepAndAnotherBanksClipboardPastesNothing
     EXPECT_FLOAT_EQ(get("sceneAnchor12Y"), 100.0f);
     EXPECT_EQ(home().sceneName(2), "WARM");
     EXPECT_EQ(undo().getUndoDescription(), "Paste scene");
-    EXPECT_EQ(undoSteps(), 4) << "paste, colour, name and the set-up's own steps";
+    EXPECT_EQ(undoSteps(), 3) << "paste, colour and name; the set-up's host values make no step";
 
     // Another bank: nothing pasted, no step.
     playBank(1);

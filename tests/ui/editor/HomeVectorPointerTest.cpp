@@ -144,14 +144,17 @@ TEST_F(HomeVectorPointer, ADragIsOneUndoStepThatClosesAtMouseUp)
     release(509.0f + 582.0f * 0.2f, 300.0f);
     ASSERT_NEAR(stored("vectorX"), 20.0f, 0.01f);
 
-    // A later host edit lands in a step of its own.
-    set("filterCutoffHz", 800.0f);
+    // A later edit lands in a step of its own; a host's value makes none.
+    processor->setParameterActualValueOnMessageThread("filterCutoffHz", 800.0f);
+    set("masterGain", -3.0f);
+    const float hostGain = stored("masterGain");
     (void) tree().copyState();
     ASSERT_TRUE(undo().undo());
     EXPECT_NEAR(stored("filterCutoffHz"), 5000.0f, 1.0f);
     EXPECT_NEAR(stored("vectorX"), 20.0f, 0.01f) << "the drag is not undone with the later edit";
     ASSERT_TRUE(undo().undo());
     EXPECT_NEAR(stored("vectorX"), 50.0f, 0.01f);
+    EXPECT_FLOAT_EQ(stored("masterGain"), hostGain) << "the host's value is not undone";
 }
 
 TEST_F(HomeVectorPointer, ShiftDoubleClickOnTheTitleStripOpensTheGameAndADoubleClickResetsTheBase)
