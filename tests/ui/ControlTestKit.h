@@ -40,6 +40,16 @@ protected:
         p->setValueNotifyingHost(p->convertTo0to1(value));
     }
 
+    // A write as the editor's own controls make it (inside a change gesture),
+    // so it is an undo step; setPlain's host writes never are.
+    static void editPlain(const juce::String& id, float value)
+    {
+        auto* p = state().getParameter(id);
+        p->beginChangeGesture();
+        p->setValueNotifyingHost(p->convertTo0to1(value));
+        p->endChangeGesture();
+    }
+
     static inline std::unique_ptr<Tembra3AudioProcessor> processor;
 };
 

@@ -179,7 +179,7 @@ TEST_F(MsegEditorPage, ExponentialSwitchesTheWholeMsegsLawInItsOwnStep)
 {
     // An edit made before the change stays in its own step: the handler flushes first.
     undo().beginNewTransaction("Earlier edit");
-    setPlain("mseg1Point2", 10.0f);
+    editPlain("mseg1Point2", 10.0f);
     choose("mseg.segment", 3);
     chooseText("mseg.segmentType", "Exponential");
     EXPECT_EQ(plain("mseg1CurveLawV27"), 1.0f);

@@ -99,7 +99,7 @@ TEST_F(FmEnvelopeEditor, DraggingDecayIsOneUndoStepHoldingDecayAndSustain)
     EXPECT_GT(value(sustain), sustain0 + 5.0f) << "dragging up raises the sustain level";
 
     // A later edit starts its own step.
-    setPlain("fm4Op1Level", 20.0f);
+    editPlain("fm4Op1Level", 20.0f);
     const auto names = steps();
     ASSERT_EQ(names.size(), 2);
     EXPECT_TRUE(names.contains("Shape operator 2 envelope"));

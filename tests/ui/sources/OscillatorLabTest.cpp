@@ -71,14 +71,14 @@ TEST_F(OscillatorLab, FmOnAndOffReturnsToThePreviousEngineAsTwoNamedSteps)
     EXPECT_EQ(toggle.getTooltip(), "Turn FM off on OSC B and restore its previous engine.");
     EXPECT_EQ(lab.getReturnEngine(1), vintage);
     // A later change starts a step of its own instead of joining the FM step.
-    setPlain("fm4Op1Level", 30.0f);
+    editPlain("fm4Op1Level", 30.0f);
     EXPECT_EQ(steps(), juce::StringArray({ "", "Enable FM on OSC B" }));
 
     userClick(toggle);
     EXPECT_EQ(processor->getOscillatorEngine(1), vintage);
     EXPECT_FALSE(toggle.getToggleState());
     EXPECT_EQ(steps()[0], "Disable FM on OSC B");
-    setPlain("fm4Op1Level", 40.0f);
+    editPlain("fm4Op1Level", 40.0f);
     EXPECT_EQ(steps().size(), 4);
 
     // Undoing both steps of the toggle brings FM back, then Vintage again.
@@ -128,7 +128,7 @@ TEST_F(OscillatorLab, AZadedTypeChangeIsItsOwnStep)
     choose(zadedMenu(lab, 0), 4);
     EXPECT_EQ(processor->getZadedSourceMode(0), tembra::ZadedSourceMode::modal);
     EXPECT_EQ(steps(), juce::StringArray({ "Select oscillator engine", "Select oscillator engine" }));
-    setPlain("osc1Drift", 4.0f);
+    editPlain("osc1Drift", 4.0f);
     EXPECT_EQ(steps().size(), 3) << "later edits join neither step";
     ASSERT_TRUE(undo().undo());
     ASSERT_TRUE(undo().undo());

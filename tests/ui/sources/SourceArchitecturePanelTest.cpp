@@ -108,7 +108,7 @@ TEST_F(SourceArchitecturePanel, AnEngineChangeIsOneUndoStepAndRechoosingMakesNon
     EXPECT_EQ(undo().getUndoDescriptions(), juce::StringArray("Select source architecture"));
 
     // A later edit starts a step of its own.
-    setPlain("osc1Architecture8P2", 12.0f);
+    editPlain("osc1Architecture8P2", 12.0f);
     (void) state().copyState();
     EXPECT_EQ(undo().getUndoDescriptions().size(), 2);
     ASSERT_TRUE(undo().undo());
@@ -129,7 +129,7 @@ TEST_F(SourceArchitecturePanel, AZadedTypeChangeIsOneUndoStepOfItsOwn)
 
     // An edit whose step is still open must not swallow the type change.
     undo().beginNewTransaction("Other edit");
-    setPlain("osc1Architecture12P1", 40.0f);
+    editPlain("osc1Architecture12P1", 40.0f);
     choose(zadedBox(panel), 4); // Modal
     EXPECT_EQ(processor->getZadedSourceMode(0), tembra::ZadedSourceMode::modal);
     EXPECT_EQ(engineBox(panel).getSelectedId(), zadedChoice);

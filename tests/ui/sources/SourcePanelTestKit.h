@@ -79,6 +79,17 @@ protected:
         p->setValueNotifyingHost(p->convertTo0to1(value));
     }
 
+    // A parameter write as the editor's own controls make it: inside a change
+    // gesture on the message thread, so it is an undo step.
+    void editPlain(const juce::String& id, float value)
+    {
+        auto* p = state().getParameter(id);
+        ASSERT_NE(p, nullptr) << id;
+        p->beginChangeGesture();
+        p->setValueNotifyingHost(p->convertTo0to1(value));
+        p->endChangeGesture();
+    }
+
     // Writes and lets the panel's asynchronous update run, as the message loop would.
     void setAndSettle(Tembra3SourceArchitecturePanel& panel, const juce::String& id, float value)
     {
