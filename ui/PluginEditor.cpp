@@ -74,6 +74,9 @@ Tembra3AudioProcessorEditor::Tembra3AudioProcessorEditor(Tembra3AudioProcessor& 
                            processor.getKeyboardState());
     fxShell = std::make_unique<tembra::ui::fx::FxPageShell>(*this, processor, tabPageControls.fx, [this] { return clock(); });
     fxShell->fxTelemetrySource = [&engine = processor.getEngine()] { return engine.getFxTelemetrySnapshot(); };
+    auto& fxBackground = pageBackgrounds[static_cast<size_t>(Tab::fx) - 3];
+    fxBackground.title = "FX RACK";
+    fxBackground.subtitle = "Build an effects chain, edit each processor and arrange its position in the signal path.";
     setupCharacterViewButtons();
     setupPageTabs();
     setupCharacterPage();

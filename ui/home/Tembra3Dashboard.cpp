@@ -96,8 +96,9 @@ void Tembra3Dashboard::resized()
     surfaceCache.surfaceImage = {};
     layoutCards();
     layoutControls();
+    // Docked, the game fills the Ruvoro Vovo graph, clear of the navigation bar.
     if (!viduduVozorPanel.isOnDesktop())
-        viduduVozorPanel.setBounds(getLocalBounds());
+        viduduVozorPanel.setBounds(vectorGraphBounds());
 }
 
 void Tembra3Dashboard::openViduduVozor()
@@ -106,7 +107,7 @@ void Tembra3Dashboard::openViduduVozor()
         return;
     endVectorDrag();
     if (!viduduVozorPanel.isOnDesktop())
-        viduduVozorPanel.setBounds(getLocalBounds());
+        viduduVozorPanel.setBounds(vectorGraphBounds());
     viduduVozorPanel.toFront(false); // over every HOME control
     viduduVozorPanel.open();
 }

@@ -18,6 +18,12 @@ void Tembra3AudioProcessorEditor::setupPresetAuditionAndGenerator(Tembra3PresetB
     presetAudition = std::make_unique<Tembra3PresetAuditionControls>(processor, presetBrowserDrawer, std::move(host));
 
     owner.stopAudition = [this](const juce::String& message) { presetAudition->stopPresetAudition(message); };
+    owner.auditionBusy = [this] { return presetAudition->isBusy(); };
+    owner.enableAudition = [this](bool enabled) {
+        for (auto* button : std::initializer_list<juce::Button*> { &presetAudition->play, &presetAudition->autoPlay,
+                                                                   &presetAudition->autoNext })
+            button->setEnabled(enabled);
+    };
     owner.queueAudition = [this] { presetAudition->queuePresetAudition(); };
     owner.shouldAutoAudition = [this] { return presetAudition->shouldAutoAudition(); };
     owner.layoutExtras = [this](bool docked) {

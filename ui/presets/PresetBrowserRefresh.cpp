@@ -87,7 +87,8 @@ void Tembra3PresetBrowserDrawer::rebuildPresetBrowserFilters()
 void Tembra3PresetBrowserDrawer::refreshPresetBrowserView(bool preserveOrder)
 {
     auto& manager = processor.getPresetManager();
-    if (!preserveOrder)
+    // Only a live audition is stopped, so typing in the search field keeps the status text.
+    if (!preserveOrder && owner.auditionBusy && owner.auditionBusy())
         stopAudition({});
     const ScopedSelecting guard(selecting);
 
@@ -150,6 +151,8 @@ void Tembra3PresetBrowserDrawer::refreshPresetBrowserView(bool preserveOrder)
     else
         list.deselectAllRows();
     updatePresetBrowserDetails();
+    if (owner.enableAudition)
+        owner.enableAudition(!listModel.rows.empty());
 }
 
 void Tembra3PresetBrowserDrawer::rememberPresetBrowser()

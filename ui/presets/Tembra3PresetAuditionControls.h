@@ -55,6 +55,7 @@ public:
     // The browser may show or be parked while the editor shows.
     bool isVisible() const;
     bool isPending() const noexcept { return auditionPassEndMs != 0.0 || auditionPrepareUntilMs != 0.0; }
+    bool isBusy() const noexcept { return isPending() || auditionQueued; }
     bool isPreparing() const noexcept { return auditionPrepareUntilMs != 0.0; }
     bool isPlaying() const noexcept { return auditionPassStartMs != 0.0 && auditionPassEndMs != 0.0; }
     bool isVectorPass() const noexcept { return auditionVectorOnly; }

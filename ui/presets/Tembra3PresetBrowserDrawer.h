@@ -47,6 +47,10 @@ public:
         std::function<void()> park;
         std::function<void(const juce::String& presetId)> manageUserPreset;
         std::function<void(const juce::String& message)> stopAudition;
+        // An audition plays, prepares or waits in the queue.
+        std::function<bool()> auditionBusy;
+        // PLAY, AUTO PLAY and AUTO NEXT: usable only while the list has rows.
+        std::function<void(bool enabled)> enableAudition;
         std::function<void()> queueAudition;
         std::function<bool()> shouldAutoAudition;
         std::function<void()> importPack, exportPack, openGenerator;

@@ -49,6 +49,22 @@ void WaveStrip::paint(juce::Graphics& g)
 }
 } // namespace tembra::ui
 
+namespace
+{
+// The control under a screen point: the one the framework asked about when the
+// point is on it, else the deepest one of the tip's window; none outside it.
+juce::Component* controlAt(juce::Component& tip, juce::Component& asked, juce::Point<float> screen)
+{
+    if (asked.getScreenBounds().toFloat().contains(screen))
+        return &asked;
+    auto* parent = tip.getParentComponent();
+    if (parent == nullptr || !parent->getScreenBounds().toFloat().contains(screen))
+        return nullptr;
+    auto* found = parent->getComponentAt(parent->getLocalPoint(nullptr, screen));
+    return found == &tip || found == parent ? nullptr : found;
+}
+} // namespace
+
 Tembra3TooltipWindow::Tembra3TooltipWindow(juce::Component* parent, int delayMs, std::function<bool()> enabled)
     : juce::TooltipWindow(parent, delayMs), tooltipsEnabled(std::move(enabled))
 {
@@ -58,7 +74,7 @@ Tembra3TooltipWindow::Tembra3TooltipWindow(juce::Component* parent, int delayMs,
     };
 }
 
-juce::String Tembra3TooltipWindow::getTipFor(juce::Component& component)
+juce::String Tembra3TooltipWindow::getTipFor(juce::Component& asked)
 {
     if (tooltipsEnabled && !tooltipsEnabled())
     {
@@ -67,14 +83,25 @@ juce::String Tembra3TooltipWindow::getTipFor(juce::Component& component)
         return {};
     }
     auto pointer = pointerSource();
-    if (auto* slider = dynamic_cast<juce::Slider*>(&component); slider != nullptr && slider->getCurrentPopupDisplay() != nullptr)
+    // The framework asks for the component of the last mouse event it has
+    // handled, which can lag behind the pointer (a leave or a move still
+    // queued): the tip is for the control the pointer is over now, and there
+    // is none once the pointer has left the window.
+    auto* component = controlAt(*this, asked, pointer.position);
+    if (component == nullptr)
+    {
+        cachedTip.clear();
+        lastComponent = nullptr;
+        return {};
+    }
+    if (auto* slider = dynamic_cast<juce::Slider*>(component); slider != nullptr && slider->getCurrentPopupDisplay() != nullptr)
         pointer.dragging = true;
 
-    const bool changed = lastComponent == nullptr || lastComponent.get() != &component
+    const bool changed = lastComponent == nullptr || lastComponent.get() != component
                          || pointer.position.getDistanceFrom(lastPosition) > 3.0f || pointer.dragging;
     if (changed)
     {
-        lastComponent = &component;
+        lastComponent = component;
         lastPosition = pointer.position;
         lastChangeMs = pointer.nowMs;
         cachedTip.clear();
@@ -82,8 +109,8 @@ juce::String Tembra3TooltipWindow::getTipFor(juce::Component& component)
     if (pointer.dragging || pointer.nowMs - lastChangeMs < restMs)
         return {};
     if (isVisible())
-        return frameworkTipFor(component);
+        return frameworkTipFor(*component);
     if (cachedTip.isEmpty())
-        cachedTip = frameworkTipFor(component);
+        cachedTip = frameworkTipFor(*component);
     return cachedTip;
 }

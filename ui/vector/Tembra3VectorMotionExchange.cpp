@@ -4,7 +4,6 @@
 
 #include "plugin/processor/PluginProcessor.h"
 #include "plugin/state/Tembra3VectorMotionPathState.h"
-#include "services/platform/AtomicFileWrite.h"
 #include "services/platform/SafeJsonReader.h"
 #include "services/platform/Utf8Text.h"
 #include "services/platform/UserDataFolder.h"
@@ -12,6 +11,7 @@
 #include "services/platform/LegalFileName.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace
 {
@@ -297,10 +297,34 @@ bool Tembra3VectorMotionExchange::save(const juce::File& file, const Document& d
         return false;
     }
     const auto text = encode(document).replace("\r\n", "\n");
-    if (!file.getParentDirectory().isDirectory()
-        || !tembra::platform::writeFileAtomically(file, text.toRawUTF8(), text.getNumBytesAsUTF8()))
+    const auto bytes = text.getNumBytesAsUTF8();
+    // The document goes into a hidden file beside the target, which one
+    // rename then puts in its place: the old file stays whole on any failure.
+    juce::TemporaryFile temporary(file, juce::TemporaryFile::useHiddenFile);
+    {
+        juce::FileOutputStream out(temporary.getFile(), 16384);
+        if (!out.openedOk())
+        {
+            error = "Cannot write the selected motion file.";
+            return false;
+        }
+        out.write(text.toRawUTF8(), bytes);
+        out.flush();
+        if (out.getStatus().failed())
+        {
+            error = out.getStatus().getErrorMessage();
+            return false;
+        }
+    }
+    // A short write leaves the stream's status clean; the size tells.
+    if (temporary.getFile().getSize() != static_cast<juce::int64>(bytes))
     {
         error = "Cannot write the selected motion file.";
+        return false;
+    }
+    if (std::rename(temporary.getFile().getFullPathName().toRawUTF8(), file.getFullPathName().toRawUTF8()) != 0)
+    {
+        error = "Cannot replace the selected motion file.";
         return false;
     }
     error.clear();

@@ -145,6 +145,8 @@ TEST(TooltipWindow, ATipNeedsTheMouseToRestAndVanishesWhileDragging)
     juce::Component parent;
     juce::TextButton button;
     button.setTooltip("Tip");
+    parent.setBounds(0, 0, 200, 100);
+    button.setBounds(0, 0, 100, 40);
     parent.addAndMakeVisible(button);
     bool enabled = true;
     TooltipWindowHere window(&parent, 1, [&] { return enabled; });
@@ -173,4 +175,46 @@ TEST(TooltipWindow, ATipNeedsTheMouseToRestAndVanishesWhileDragging)
     enabled = false;
     pointer.nowMs += 5000;
     EXPECT_EQ(window.getTipFor(button), "") << "tooltips off";
+}
+
+// The framework asks for the component of the last mouse event it handled;
+// the pointer may have moved on since: out of the window, onto the parent, or
+// onto another control, whose tip then follows after its own rest.
+TEST(TooltipWindow, TheTipIsForTheControlUnderThePointerAndNoneOutsideTheWindow)
+{
+    juce::Component parent;
+    juce::TextButton button, other;
+    button.setTooltip("Tip");
+    other.setTooltip("Other");
+    parent.setBounds(0, 0, 400, 100);
+    parent.setVisible(true);
+    button.setBounds(0, 0, 100, 40);
+    other.setBounds(200, 0, 100, 40);
+    parent.addAndMakeVisible(button);
+    parent.addAndMakeVisible(other);
+    TooltipWindowHere window(&parent, 1, [] { return true; });
+    Tembra3TooltipWindow::Pointer pointer { { 10.0f, 10.0f }, false, 5000 };
+    window.pointerSource = [&] { return pointer; };
+    EXPECT_EQ(window.getTipFor(button), "");
+    pointer.nowMs += 1200;
+    ASSERT_EQ(window.getTipFor(button), "Tip");
+
+    struct Case
+    {
+        juce::Point<float> place;
+        const char* tipAfterRest;
+    };
+    const Case cases[] = { { { 250.0f, 20.0f }, "Other" }, { { -30.0f, -30.0f }, "" }, { { 10.0f, 41.0f }, "" } };
+    for (const auto& c : cases)
+    {
+        // The framework still names the button.
+        pointer.position = c.place;
+        EXPECT_EQ(window.getTipFor(button), "") << c.place.toString() << ": a move restarts the rest";
+        pointer.nowMs += 1500;
+        EXPECT_EQ(window.getTipFor(button), c.tipAfterRest) << c.place.toString();
+        pointer.position = { 10.0f, 10.0f };
+        EXPECT_EQ(window.getTipFor(button), "") << "back on the button, the rest starts again";
+        pointer.nowMs += 1200;
+        EXPECT_EQ(window.getTipFor(button), "Tip");
+    }
 }

@@ -1,5 +1,5 @@
 // The arcade game inside the real editor: the logo menu's item switches to
-// HOME and opens the game paused over the whole page; the VECTOR / SCENES
+// HOME and opens the game paused over the Ruvoro Vovo graph; the VECTOR / SCENES
 // workspace keeps it shut; closing keeps the run for the next opening.
 #include "tests/ui/editor/EditorTestKit.h"
 #include "ui/home/Tembra3Dashboard.h"
@@ -38,8 +38,14 @@ TEST_F(GameEntry, TheLogoMenuItemOpensTheGameOverHome)
     EXPECT_TRUE(game().isPaused());
     EXPECT_TRUE(game().isTimerRunning()) << "the frame drivers run while the game shows";
     auto& home = editor->getDashboard();
-    EXPECT_EQ(game().getBounds(), home.getLocalBounds());
-    EXPECT_FALSE(home.getLocalBounds().isEmpty());
+    // The graph of the Ruvoro Vovo box {457, 72, 686, 561}: below the
+    // navigation bar, which lies over the page's top strip.
+    EXPECT_EQ(game().getBounds(), juce::Rectangle<int>(481, 132, 638, 379));
+    EXPECT_EQ(game().getBounds(), home.vectorGraphBounds());
+    auto* navigation = find("nav.detail");
+    ASSERT_NE(navigation, nullptr);
+    EXPECT_FALSE(editor->getLocalArea(navigation->getParentComponent(), navigation->getBounds())
+                     .intersects(editor->getLocalArea(&home, game().getBounds())));
     EXPECT_EQ(home.getChildren().getLast(), &game()) << "in front of the page";
     EXPECT_EQ(game().getProperties()["paused"], juce::var(true));
     EXPECT_EQ(game().getProperties()["level"], juce::var(1));

@@ -280,3 +280,34 @@ TEST_F(PresetAuditionStrip, TheEditorTimerDrivesTheAudition)
     editor->timerCallback();
     EXPECT_NE(low(), 0u);
 }
+
+TEST_F(PresetAuditionStrip, TypingStopsOnlyALiveAuditionAndAnEmptyResultDisablesPlayAutoAndNext)
+{
+    auto& search = browser().search;
+    const auto type = [&](const juce::String& text) {
+        search.setText(text, false);
+        search.onTextChange();
+    };
+    click("preset.audition.play");
+    tick(300.0);
+    tick(1500.0);
+    ASSERT_EQ(status(), "Audio engine inactive");
+    type("i");
+    type("in");
+    EXPECT_EQ(status(), "Audio engine inactive") << "no audition to stop: the last message stays";
+
+    click("preset.audition.play");
+    ASSERT_TRUE(audition().isPending());
+    type("i");
+    EXPECT_FALSE(audition().isPending()) << "a filter change stops a live audition";
+    EXPECT_EQ(status(), "Ready to audition");
+
+    const auto buttons = { &audition().play, &audition().autoPlay, &audition().autoNext };
+    type("no such preset anywhere");
+    ASSERT_TRUE(browser().listModel.rows.empty());
+    for (auto* b : buttons)
+        EXPECT_FALSE(b->isEnabled()) << b->getComponentID();
+    type({});
+    for (auto* b : buttons)
+        EXPECT_TRUE(b->isEnabled()) << b->getComponentID();
+}

@@ -9,6 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <sys/resource.h>
+
 namespace
 {
 using Exchange = Tembra3VectorMotionExchange;
@@ -272,6 +277,67 @@ TEST_F(VectorMotionExchangeTest, FilesLiveInTheMotionFolderAndAreReadBounded)
     EXPECT_EQ(error, "The motion file is missing or too large.");
     EXPECT_FALSE(Exchange::save(folder.getChildFile("missing/x.tbmotion"), captured, error));
     EXPECT_EQ(error, "Cannot write the selected motion file.");
+}
+
+// Each failure of a save says what went wrong, leaves the old file whole and
+// leaves no temporary file behind.
+TEST_F(VectorMotionExchangeTest, ASaveFailureSaysWhichStepFailedAndKeepsTheOldFile)
+{
+    tembra::test::ScratchUserDataFolder scratch;
+    const auto folder = Exchange::motionFolder();
+    ASSERT_TRUE(folder.createDirectory().wasOk());
+    paths().set(zigzagPath(12), nullptr);
+    setPlain("vectorMotionRecorded", 1.0f);
+    const auto captured = Exchange::capture(*processor);
+
+    const auto kept = folder.getChildFile("Kept.tbmotion");
+    ASSERT_TRUE(kept.replaceWithText("old"));
+    const auto busy = folder.getChildFile("Busy.tbmotion");
+    ASSERT_TRUE(busy.getChildFile("inside").create().wasOk()); // a folder in the way
+
+    // The process may not grow a file: the stream's own error comes through.
+    const auto withoutRoomToWrite = [&](const juce::File& target, juce::String& error) {
+        struct rlimit before {};
+        getrlimit(RLIMIT_FSIZE, &before);
+        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit none = before;
+        none.rlim_cur = 0;
+        setrlimit(RLIMIT_FSIZE, &none);
+        const bool saved = Exchange::save(target, captured, error);
+        setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, previousHandler);
+        return saved;
+    };
+    const auto plainSave = [&](const juce::File& target, juce::String& error) {
+        return Exchange::save(target, captured, error);
+    };
+
+    struct Case
+    {
+        const char* what;
+        juce::File target;
+        std::function<bool(const juce::File&, juce::String&)> save;
+        juce::String message;
+    };
+    const Case cases[] = {
+        { "missing folder", folder.getChildFile("missing/x.tbmotion"), plainSave, "Cannot write the selected motion file." },
+        { "folder in the way", busy, plainSave, "Cannot replace the selected motion file." },
+        { "no room to write", kept, withoutRoomToWrite, juce::String(std::strerror(EFBIG)) },
+    };
+    for (const auto& c : cases)
+    {
+        juce::String error;
+        EXPECT_FALSE(c.save(c.target, error)) << c.what;
+        EXPECT_EQ(error, c.message) << c.what;
+    }
+    EXPECT_EQ(kept.loadFileAsString(), "old");
+    EXPECT_TRUE(busy.isDirectory());
+    EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFiles, "*"), 1) << "no temporary file left behind";
+
+    juce::String error = "stale";
+    ASSERT_TRUE(Exchange::save(kept, captured, error));
+    EXPECT_TRUE(error.isEmpty());
+    EXPECT_TRUE(kept.loadFileAsString().startsWith("{"));
 }
 
 TEST_F(VectorMotionExchangeTest, ThePadCopiesPastesSavesAndLoads)
