@@ -18,17 +18,6 @@ constexpr int block = 256;
 constexpr int blocks = 120; // 0.64 s
 constexpr int moveAt = 60;
 
-// A parameter as the host lists it.
-juce::AudioProcessorParameter* hostedParameter(juce::AudioProcessor& plugin, const juce::String& id)
-{
-    const juce::String hostedId = tembra::test::hostedParameterId(id);
-    for (auto* parameter : plugin.getParameters())
-        if (auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*>(parameter);
-            withId != nullptr && withId->getParameterID() == hostedId)
-            return parameter;
-    return nullptr;
-}
-
 // RMS of the left channel of each block of a held chord. Before each block
 // the parameter is set to `before` until block moveAt, to `after` from then on
 // (the other one stays where it was left: fully open, at full level).
@@ -69,7 +58,7 @@ TEST(HostedAutomation, ACutoffAndALevelMovedDuringPlaybackSoundAsTheyDoInProcess
     for (const Move move : { Move { "filterCutoffHz", 0.5f }, Move { "oscillatorGain", 0.8f } })
     {
         SCOPED_TRACE(move.id);
-        auto* hosted = hostedParameter(*plugin, move.id);
+        auto* hosted = tembra::test::hostedParameter(*plugin, move.id);
         auto* own = processor.getParameterState().getParameter(move.id);
         ASSERT_NE(hosted, nullptr);
         ASSERT_NE(own, nullptr);

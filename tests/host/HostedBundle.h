@@ -26,6 +26,17 @@ inline juce::String hostedParameterId(const juce::String& id)
     return juce::String(static_cast<juce::uint32>(id.hashCode()) & 0x7fffffffu);
 }
 
+// A parameter as the host lists it, or null.
+inline juce::AudioProcessorParameter* hostedParameter(juce::AudioProcessor& plugin, const juce::String& id)
+{
+    const juce::String hostedId = hostedParameterId(id);
+    for (auto* parameter : plugin.getParameters())
+        if (auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*>(parameter);
+            withId != nullptr && withId->getParameterID() == hostedId)
+            return parameter;
+    return nullptr;
+}
+
 inline std::unique_ptr<juce::PluginDescription> describeBundle()
 {
     juce::VST3PluginFormat format;

@@ -18,16 +18,6 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr int block = 256;
 
-juce::AudioProcessorParameter* hostedParameter(juce::AudioProcessor& plugin, const juce::String& id)
-{
-    const juce::String hostedId = tembra::test::hostedParameterId(id);
-    for (auto* parameter : plugin.getParameters())
-        if (auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*>(parameter);
-            withId != nullptr && withId->getParameterID() == hostedId)
-            return parameter;
-    return nullptr;
-}
-
 // Peak of `count` blocks; `midi` goes into the first one.
 float peakOfBlocks(juce::AudioProcessor& plugin, int count, const juce::MidiBuffer& midi = {})
 {
@@ -64,7 +54,7 @@ TEST(HostedBypass, SilentAtTheSameLatencyAndNothingSoundsOnReturn)
     ASSERT_NE(plugin, nullptr);
     auto* bypass = plugin->getBypassParameter();
     ASSERT_NE(bypass, nullptr);
-    auto* typeCode = hostedParameter(*plugin, "fxSlot1TypeCode");
+    auto* typeCode = tembra::test::hostedParameter(*plugin, "fxSlot1TypeCode");
     ASSERT_NE(typeCode, nullptr);
     {
         Tembra3AudioProcessor local; // for the parameter's own normalisation
