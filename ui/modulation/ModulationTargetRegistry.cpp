@@ -199,6 +199,18 @@ bool controlShownUnder(const juce::Component& control, const juce::Component& ro
     return false;
 }
 
+bool controlVisibleUnder(const juce::Component& control, const juce::Component& root)
+{
+    for (auto* c = &control; c != nullptr; c = c->getParentComponent())
+    {
+        if (c == &root)
+            return true;
+        if (!c->isVisible())
+            return false;
+    }
+    return root.getPeer() != nullptr && control.isShowing();
+}
+
 bool isLfoSharedDestination(int destination)
 {
     return sharedLfo(destination) != 0;

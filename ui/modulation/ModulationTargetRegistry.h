@@ -29,6 +29,11 @@ bool modulationControlIsAvailable(const juce::Slider& slider);
 // Whether `control` is on screen; without a window (no peer above `root`),
 // whether it and its parents up to `root` are visible.
 bool controlShownUnder(const juce::Component& control, const juce::Component& root);
+// Whether `control` and its parents up to `root` are visible, for a caller
+// that has checked once that `root` shows: a walk of the component tree that
+// asks the window system nothing. A control outside `root`'s tree is
+// controlShownUnder's answer.
+bool controlVisibleUnder(const juce::Component& control, const juce::Component& root);
 
 // LFO rate, phase and amount destinations whose LFO may run globally.
 bool isLfoSharedDestination(int destination);

@@ -275,13 +275,13 @@ void Tembra3AudioProcessorEditor::updateModulationTargetVisibility()
 
 void Tembra3AudioProcessorEditor::refreshModulationTargetRanges()
 {
-    if (!editorShowing())
+    if (!editorShowing()) // the one question to the window system in this pass
         return;
     syncHomeGeneratorModulationTargets();
     tembra::ui::ModulationRangeDisplay::Pass pass { processor, *modulationTargets, quickModSource.getSelectedId() - 1,
                                                     tabPageControls.fx.selectedSlot,
                                                     [this](const juce::Component& control) {
-                                                        return tembra::ui::controlShownUnder(control, *this);
+                                                        return tembra::ui::controlVisibleUnder(control, *this);
                                                     } };
     const bool linked = modulationRanges->refresh(pass);
     quickModUnassign.setEnabled(linked || modulationTargets->mode.removeMode);

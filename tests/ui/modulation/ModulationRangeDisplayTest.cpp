@@ -2,7 +2,8 @@
 // band each enabled route draws around a target slider, by source polarity,
 // route polarity, depth links, macro ranges and scope; when the UNASSIGN
 // button is on; repaints only on change; the independent FX display laws and
-// the generator level summaries.
+// the generator level summaries; a pass asks the window no more than once.
+#include "tests/support/HeadlessWindow.h"
 #include "tests/ui/editor/EditorTestKit.h"
 
 #include "ui/fx/FxPageShell.h"
@@ -28,6 +29,29 @@ struct RepaintCounter : juce::CachedComponentImage
     bool invalidateAll() override { ++invalidations; return true; }
     bool invalidate(const juce::Rectangle<int>&) override { ++invalidations; return true; }
     void releaseResources() override {}
+};
+
+// A headless window whose peer counts the minimised-state questions (on X11
+// each one is a round trip to the server) and can answer "minimised".
+struct CountingPeer : tembra::test::HeadlessPeer
+{
+    using HeadlessPeer::HeadlessPeer;
+    bool isMinimised() const override
+    {
+        ++minimisedQueries;
+        return minimised;
+    }
+    mutable int minimisedQueries = 0;
+    bool minimised = false;
+};
+
+struct CountingWindow : tembra::test::HeadlessWindow
+{
+    using HeadlessWindow::HeadlessWindow;
+    CountingPeer& peer() { return *dynamic_cast<CountingPeer*>(getPeer()); }
+
+protected:
+    juce::ComponentPeer* createNewPeer(int styleFlags, void*) override { return new CountingPeer(*this, styleFlags); }
 };
 
 class ModulationRangeDisplayTest : public EditorFixture
@@ -230,6 +254,54 @@ TEST_F(ModulationRangeDisplayTest, SlidersRepaintOnlyWhenTheirBandChanges)
     editor->refreshModulationTargetRanges();
     EXPECT_EQ(counter->invalidations, before + 3);
     pitch.setCachedComponentImage(nullptr);
+}
+
+TEST_F(ModulationRangeDisplayTest, APassInAWindowAsksTheWindowOnceAndSkipsHiddenPages)
+{
+    processor->setFxSlotType(0, 15);
+    showPage(Tab::fx);
+    editor->getFxPageShell()->updateFxRackUi();
+    showPage(Tab::synth);
+    auto& pitch = centred(synthKnob(8));
+    auto& mix = editor->getTabPageControls().fx.slotKnobs[0][2].knob; // FX destination 3, on the hidden FX page
+    route(1, lfo1, 5, 50.0f, native);
+    route(2, macro1, 0, 50.0f, bipolar, 3);
+
+    CountingWindow window { editor->getWidth(), editor->getHeight() };
+    editor->setTopLeftPosition(0, 0);
+    window.addAndMakeVisible(*editor);
+    window.show();
+    editor->setHeadlessShowing(false); // shown by its window, as in a host
+    auto& peer = window.peer();
+    ASSERT_GT(editor->getModulationTargets().size(), 10);
+
+    peer.minimisedQueries = 0;
+    editor->refreshModulationTargetRanges();
+    EXPECT_LE(peer.minimisedQueries, 1);
+    EXPECT_TRUE(band(pitch).present);
+    EXPECT_FALSE(band(mix).present) << "a control on a hidden page is skipped";
+
+    showPage(Tab::fx);
+    editor->getFxPageShell()->updateFxRackUi();
+    editor->resized();
+    ASSERT_TRUE(mix.isShowing());
+    peer.minimisedQueries = 0;
+    editor->refreshModulationTargetRanges();
+    EXPECT_LE(peer.minimisedQueries, 1);
+    EXPECT_TRUE(band(mix).present) << "its page shown, the control is refreshed";
+
+    // A minimised window: the pass does nothing.
+    peer.minimised = true;
+    route(2, 0, 0, 0.0f, native);
+    editor->refreshModulationTargetRanges();
+    EXPECT_TRUE(band(mix).present);
+    peer.minimised = false;
+    editor->refreshModulationTargetRanges();
+    EXPECT_FALSE(band(mix).present);
+
+    editor->setHeadlessShowing(true);
+    window.removeChildComponent(editor.get());
+    window.hide();
 }
 
 TEST_F(ModulationRangeDisplayTest, IndependentFxLawsStayInsideTheirRows)
