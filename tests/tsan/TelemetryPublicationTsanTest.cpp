@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <thread>
 
@@ -78,6 +79,10 @@ TEST(TelemetryPublication, ConcurrentReadersNeverSeeATornRecord)
         *record = stamped(n);
         publication->publish(*record);
         written = n;
+        // Past the burst, gaps between writes: under the sanitizer a reader
+        // may otherwise overlap every write and never finish one read.
+        if (n > writes)
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
     }
     done.store(true, std::memory_order_release);
     a.join();
