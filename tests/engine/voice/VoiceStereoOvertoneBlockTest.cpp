@@ -5,6 +5,7 @@
 // renders most of its samples as lean stretches.
 #include "engine/oscillators/OscillatorTables.h"
 #include "tests/engine/voice/VoiceTestSupport.h"
+#include "tests/support/AllocationGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -184,5 +185,22 @@ TEST(VoiceStereoOvertoneBlock, EqualsHostSampleRenderingBitForBit)
                     EXPECT_GT(static_cast<double>(block.leanSamples), c.leanShare * internal) << "lean stretches";
                 }
             }
+        }
+}
+
+TEST(VoiceStereoOvertoneBlock, AllocatesNothing)
+{
+    for (const Case* c : { &cases[1], &cases[3] })
+        for (QualityMode quality : { QualityMode::eco, QualityMode::high })
+        {
+            SynthVoiceParameters p;
+            c->edit(p);
+            auto voice = test::makeVoice(48000.0, quality, p);
+            voice->noteOn(60, 0.9f, 1, 1, -1.0, 0.0f, false, nullptr);
+            std::vector<float> left(512), right(512);
+            test::AllocationGuard guard;
+            for (int b = 0; b < 40; ++b)
+                voice->renderBlock(left.data(), right.data(), 512);
+            EXPECT_EQ(guard.allocations(), 0u) << c->name;
         }
 }
