@@ -41,6 +41,7 @@
 #include "engine/core/SameValues.h"
 #include "engine/modulation/LfoPhaseSteps.h"
 #include "engine/oscillators/OscillatorLanes.h"
+#include "engine/oscillators/StereoOvertoneRun.h"
 #include "engine/voice/VoiceRenderingHelpers.h"
 
 #include <algorithm>
@@ -202,10 +203,6 @@ bool Voice::leanSettingsAllow() noexcept
         }
     for (const auto& source : parameters.oscillatorSources)
         if ((source.waveCircuitEnabled || source.synthesisCore == SynthesisCore::spectralTable) && source.waveCircuit[34] >= 0.5f)
-            return false;
-    // Stereo sources (side channel): the per-sample path.
-    for (std::size_t k = 0; k < oscillatorCount; ++k)
-        if (rendersStereoOvertone(k))
             return false;
     for (const auto& e : exciters)
         if (e.isEnabled())
@@ -740,6 +737,8 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
     float modulators[maxUnisonVoices][maxStretch]; // OSC 2's copies, one row each
     float carriers[maxUnisonVoices][maxStretch];   // OSC 1's copies, one row each
     float shaped[maxStretch];                      // a copy of a sculpted slot outside the pair
+    float overtoneSides[maxStretch];               // a stereo Overtone copy's side samples
+    std::array<float, oscillatorCount> lastSides {}; // each slot's side output as the per-sample chain leaves it
     auto sourceRun = [&](int from, int to) {
         const int n = to - from;
         const auto at = static_cast<std::size_t>(from);
@@ -797,6 +796,21 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
             {
                 renderMovedSlotCopies(plan, k, copies, samplePositions[k].data() + at, glidingScales[k].data() + at,
                                       shaped, busL, busR, n);
+                continue;
+            }
+            if (rendersStereoOvertone(k))
+            {
+                // Mid and side copy by copy; the sculpt shapes the mid alone.
+                for (int c = 0; c < copies; ++c)
+                {
+                    const auto copy = static_cast<std::size_t>(c);
+                    renderStereoOvertone(oscillators[k][copy], positions[k], phaseInputs[k][copy], plan.classicWarps[k],
+                                         plan.warps[k], shaped, overtoneSides, n);
+                    sculptRow(plan, k, shaped, n);
+                    addMidSideRun(shaped, overtoneSides, unison.leftGains[k][copy], unison.rightGains[k][copy], busL,
+                                  busR, n);
+                }
+                lastSides[k] = copies > 0 && n > 0 ? overtoneSides[n - 1] : 0.0f;
                 continue;
             }
             if (plan.sculpting && plan.sculptDepth[k] > 0.0f)
@@ -1279,7 +1293,7 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
         if (routed)
             envelope[static_cast<std::size_t>(count - 1)] = envelopes[0].processSample();
     }
-    sideOutputs = {};
+    sideOutputs = lastSides;
 
     // Amplitude stage. The envelope was active after every sample before the
     // last one; the note ends at the last one when the envelope is idle there
