@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <vector>
 
 namespace
@@ -171,13 +172,19 @@ const Sound sounds[] = {
           addRoute(p, 1, ModSource::env2, 9, 0.5f);
           addRoute(p, 2, ModSource::lfo1LorenzZ, 10, 0.3f);
       } },
-    { "a level route on a Voltage slot (the per-sample chain)",
+    { "a level route on a Voltage slot",
       [](SynthVoiceParameters& p) {
           movingGenerators(p);
           p.oscillatorEnabled[2] = 1;
           p.oscillatorSources[2].engine = 5;
           p.oscillatorBasics[1].gain = 0.5f;
           addRoute(p, 0, ModSource::lfo1, 23, 0.5f);
+      } },
+    { "LFO on the position of OSC 1 playing the FM operators (the per-sample chain)",
+      [](SynthVoiceParameters& p) {
+          movingGenerators(p);
+          p.oscillatorSources[0].engine = 4;
+          addRoute(p, 0, ModSource::lfo1, 1, 0.5f);
       },
       0.5f, false },
     { "an LFO on filter 1's drive (the per-sample chain)",
@@ -187,6 +194,37 @@ const Sound sounds[] = {
       },
       0.5f, false },
 };
+
+// OSC 1 on each engine past the classic ones that renders mono copies, two
+// copies, LFO 1 on its position and ENV 2 taking its level across the render
+// threshold; OSC 3 on the same engine with an LFO on its level. Odd engines
+// add a cutoff route (the sources render ahead of the filters), even ones a
+// pitch route (the control blocks retune the oscillators).
+std::vector<Sound> engineSounds()
+{
+    static const char* const names[] = {
+        "moving routes on Voltage",  "moving routes on Poly Circuit", "moving routes on Reed",
+        "moving routes on Ember",    "moving routes on Crosswind",    "moving routes on Foundry",
+        "moving routes on Prism",    "moving routes on Zaded",        "moving routes on a mono Overtone",
+    };
+    std::vector<Sound> out;
+    for (int engine = 5; engine <= 13; ++engine)
+        out.push_back({ names[engine - 5], [engine](SynthVoiceParameters& p) {
+                           movingGenerators(p);
+                           p.oscillatorGain = 0.5f;
+                           p.unisonVoices = 2;
+                           p.detuneCents = 12.0f;
+                           p.oscillatorSources[0].engine = engine;
+                           p.oscillatorEnabled[2] = 1;
+                           p.oscillatorSources[2].engine = engine;
+                           p.oscillatorBasics[1].gain = 0.5f;
+                           addRoute(p, 0, ModSource::lfo1, 1, 0.6f);
+                           addRoute(p, 1, ModSource::env2, 9, -1.0f);
+                           addRoute(p, 2, ModSource::lfo1, 23, 0.4f, 0.004f);
+                           addRoute(p, 3, ModSource::env2, engine % 2 == 1 ? 3 : 5, 0.3f);
+                       } });
+    return out;
+}
 
 struct Rendered
 {
@@ -263,7 +301,10 @@ Rendered render(const Sound& sound, QualityMode quality, int blockSize, const Re
 
 TEST(VoiceSampleRoutes, EqualHostSampleRenderingBitForBit)
 {
-    for (const auto& sound : sounds)
+    std::vector<Sound> all(std::begin(sounds), std::end(sounds));
+    for (const auto& sound : engineSounds())
+        all.push_back(sound);
+    for (const auto& sound : all)
         for (QualityMode quality : { QualityMode::eco, QualityMode::normal, QualityMode::high })
         {
             const Rendered reference = render(sound, quality, 0);
