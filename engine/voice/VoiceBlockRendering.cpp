@@ -39,6 +39,7 @@
 #include "engine/voice/Voice.h"
 
 #include "engine/core/SameValues.h"
+#include "engine/modulation/AdditionalModDescriptor.h"
 #include "engine/modulation/LfoPhaseSteps.h"
 #include "engine/oscillators/OscillatorLanes.h"
 #include "engine/voice/VoiceRenderingHelpers.h"
@@ -165,8 +166,14 @@ bool Voice::leanSettingsAllow() noexcept
     // Modulation: per-voice routes only. They reach what the control block
     // alone reads (without smoothing) or values that hold through the call,
     // or else wave positions and levels the stretch takes sample by sample
-    // from routes evaluated at every sample (routesReachSampleFields).
-    if (modulationMatrix.additionalRouteCount != 0 || modulationMatrix.hasAdditionalRoutes || additionalHasEntries)
+    // from routes evaluated at every sample (routesReachSampleFields). Row
+    // routes act through the control block alone, which then runs on the
+    // per-sample path (leanStateAllows); routes to FX rows do not render lean.
+    const auto& m = modulationMatrix;
+    for (int r = 0; r < m.frameRouteCount; ++r)
+        if (static_cast<std::int32_t>(m.slots[m.routeOrder[static_cast<std::size_t>(r)]].destination) >= additionalModFirstCode)
+            return false;
+    if ((m.additionalRouteCount != 0 || additionalHasEntries) && parameters.ampEnvelope.adMode)
         return false;
     if (modulationMatrix.frameRouteCount != 0)
     {
@@ -221,6 +228,12 @@ bool Voice::leanStateAllows() const noexcept
     // at each control block met: the amplitude envelope must not end inside
     // it unless the routes rest (read at the last sample only).
     if (modulationMatrix.frameRouteCount != 0 && envelopes[0].isReleasing() && !routesRestInCall)
+        return false;
+    // Row routes modulate the parameter copy for a control block, whose
+    // re-derived smoothers and sources the next stretch reads: a stretch
+    // starts after it (a control block due at its first sample renders
+    // sample by sample) and ends before the next.
+    if ((modulationMatrix.additionalRouteCount != 0 || additionalHasEntries) && (controlCountdown <= 1 || envelopes[0].isReleasing()))
         return false;
     for (float v : fmBankValues)
         if (v != 0.0f)
@@ -536,7 +549,9 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
     // While the control block hands the generators nothing new (its LFO and
     // envelope-time settings were at rest last time and stay so), it cannot
     // tell whether they advanced before it: the first sample joins the batch.
-    const bool routed = modulationMatrix.frameRouteCount != 0;
+    // Row routes read the sources at each control block: evaluated as for routes.
+    const bool rowRoutes = modulationMatrix.additionalRouteCount != 0 || additionalHasEntries;
+    const bool routed = modulationMatrix.frameRouteCount != 0 || rowRoutes;
     const bool generatorsInBatch = !routed && generatorControlsAtRest();
     if (!generatorsInBatch)
         settleUnreadGenerators();
@@ -568,7 +583,7 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
     const bool routesRest = routed && routesRestInCall;
     const bool routeStops = routed && !routesRest;
     bool controlStops = routed, sourcesOnce = false;
-    if (hostLimit > hostSamples && controlBlocksKeepStretchValues())
+    if (hostLimit > hostSamples && !rowRoutes && controlBlocksKeepStretchValues())
     {
         // Judged now: nothing the next blocks read moves inside the stretch
         // but the control-rate smoothers and, with routes, the frame fields

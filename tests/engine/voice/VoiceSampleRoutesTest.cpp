@@ -1,8 +1,10 @@
 // Routes that move wave positions and levels sample by sample (an LFO on a
-// table position, an envelope on a level), smoothed routes and routes from
-// the wheel or a macro to what a sample reads: the block path evaluates the
-// routes at every sample and renders the moved slots copy by copy, giving
-// the samples and state of host-sample rendering bit for bit.
+// table position, an envelope on a level), smoothed routes, routes from the
+// wheel or a macro to what a sample reads and row routes (applied by the
+// control blocks): the block path evaluates the routes at every sample and
+// renders the moved slots copy by copy, giving the samples and state of
+// host-sample rendering bit for bit.
+#include "engine/modulation/AdditionalModDescriptor.h"
 #include "tests/engine/voice/VoiceTestSupport.h"
 #include "tests/support/AllocationGuard.h"
 #include "tests/support/ModulationRoute.h"
@@ -25,6 +27,12 @@ void addRoute(SynthVoiceParameters& p, std::size_t slot, ModSource source, int d
     auto& r = p.modulationSlots[slot];
     r = test::route(source, static_cast<ModDestination>(destination), amount);
     r.smoothingSeconds = smoothingSeconds;
+}
+
+// A route to the row of a parameter.
+void addRowRoute(SynthVoiceParameters& p, std::size_t slot, ModSource source, const char* parameter, float amount)
+{
+    addRoute(p, slot, source, additionalModFirstCode + additionalModParameterIndex(parameter), amount);
 }
 
 void soundingOsc2(SynthVoiceParameters& p)
@@ -50,7 +58,8 @@ struct Sound
     const char* name;
     std::function<void(SynthVoiceParameters&)> edit;
     float wheel = 0.5f;
-    bool lean = true; // held notes render mostly on the block path
+    bool lean = true;      // held notes render mostly on the block path
+    int leanPercent = 90;  // of the first two held notes' samples at least (0: not counted)
 };
 
 const Sound sounds[] = {
@@ -180,6 +189,56 @@ const Sound sounds[] = {
           p.oscillatorBasics[1].gain = 0.5f;
           addRoute(p, 0, ModSource::lfo1, 23, 0.5f);
       } },
+    { "row routes: LFO 1 on OSC 1's fine tune, ENV 2 on LFO 2's skew, LFO 2 on OSC 1's position",
+      [](SynthVoiceParameters& p) {
+          movingGenerators(p);
+          p.lfos[1].scope = 1;
+          p.lfos[1].rateHz = 2.5f;
+          addRowRoute(p, 0, ModSource::lfo1, "fineCents", 0.5f);
+          addRowRoute(p, 1, ModSource::env2, "lfo2Skew", 0.6f);
+          addRoute(p, 2, ModSource::lfo2, 1, 0.5f);
+      },
+      0.5f, true, 80 },
+    { "row routes: ENV 2 on ENV 3's and the amplitude's sustain, ENV 3 on filter 1's cutoff, two copies",
+      [](SynthVoiceParameters& p) {
+          movingGenerators(p);
+          p.unisonVoices = 2;
+          p.detuneCents = 10.0f;
+          auto& env3 = p.envelopes[1];
+          env3.adsr.attackSeconds = 0.03f;
+          env3.adsr.decaySeconds = 0.2f;
+          env3.adsr.sustainLevel = 0.5f;
+          env3.amount = 1.0f;
+          addRowRoute(p, 0, ModSource::env2, "env3Sustain", -0.4f);
+          addRowRoute(p, 1, ModSource::env2, "sustainPercent", -0.3f);
+          addRoute(p, 2, ModSource::env3, 3, 0.4f);
+      },
+      0.5f, true, 80 },
+    { "row routes: LFO 1 on a Zaded parameter of OSC 1, the wheel on OSC 3's fine tune",
+      [](SynthVoiceParameters& p) {
+          movingGenerators(p);
+          p.oscillatorSources[0].engine = 12;
+          p.oscillatorEnabled[2] = 1;
+          p.oscillatorBasics[1].gain = 0.5f;
+          addRowRoute(p, 0, ModSource::lfo1, "osc1Architecture12P1", 0.7f);
+          addRowRoute(p, 1, ModSource::modWheel, "osc3FineCents", 0.4f);
+      },
+      0.5f, true, 80 },
+    { "row routes: LFO 1 on the output gain and the motion (smoothers gliding after each control block)",
+      [](SynthVoiceParameters& p) {
+          movingGenerators(p);
+          addRowRoute(p, 0, ModSource::lfo1, "masterGain", 0.3f);
+          addRowRoute(p, 1, ModSource::env2, "soundDnaMotion", 0.5f);
+      },
+      0.5f, true, 0 },
+    { "row routes: LFO 1 on the unison phase spread (phases gliding), three copies",
+      [](SynthVoiceParameters& p) {
+          movingGenerators(p);
+          p.unisonVoices = 3;
+          p.detuneCents = 15.0f;
+          addRowRoute(p, 0, ModSource::lfo1, "unisonPhaseSpread", 0.5f);
+      },
+      0.5f, true, 0 },
     { "LFO on the position of OSC 1 playing the FM operators (the per-sample chain)",
       [](SynthVoiceParameters& p) {
           movingGenerators(p);
@@ -226,6 +285,9 @@ std::vector<Sound> engineSounds()
     return out;
 }
 
+// The source record up to the last source a route reads.
+constexpr std::size_t sourceBytes = offsetof(ModulationSources, lfo2LorenzZ) + sizeof(float);
+
 struct Rendered
 {
     std::vector<float> left, right;
@@ -236,6 +298,8 @@ struct Rendered
     std::uint64_t leanBeforeWheelMove = 0, leanSamples = 0;
     std::vector<VoiceModulationFrame> frames; // after each sample (host-sample rendering)
     int frameMismatches = 0;                  // calls that left another frame than the reference's
+    std::vector<ModulationSources> sourceRecords; // after each sample (host-sample rendering)
+    int sourceMismatches = 0;                     // calls that left another source record than the reference's
     std::size_t allocations = 0;              // made inside renderBlock
 };
 
@@ -275,6 +339,7 @@ Rendered render(const Sound& sound, QualityMode quality, int blockSize, const Re
         {
             voice->processSample(out.left[static_cast<std::size_t>(i)], out.right[static_cast<std::size_t>(i)], false, false, 0u);
             out.frames.push_back(voice->getModulationFrame());
+            out.sourceRecords.push_back(voice->getModulationSources());
         }
         else
         {
@@ -284,6 +349,9 @@ Rendered render(const Sound& sound, QualityMode quality, int blockSize, const Re
             const auto& expected = reference->frames[static_cast<std::size_t>(i + n - 1)];
             if (std::memcmp(&voice->getModulationFrame(), &expected, sizeof(expected)) != 0)
                 ++out.frameMismatches;
+            const auto& record = reference->sourceRecords[static_cast<std::size_t>(i + n - 1)];
+            if (std::memcmp(&voice->getModulationSources(), &record, sourceBytes) != 0)
+                ++out.sourceMismatches;
         }
         i += n;
     }
@@ -316,10 +384,10 @@ TEST(VoiceSampleRoutes, EqualHostSampleRenderingBitForBit)
                 EXPECT_EQ(test::firstDifference(block.left, block.right, reference.left, reference.right), -1);
                 EXPECT_EQ(std::memcmp(&block.frame, &reference.frame, sizeof(block.frame)), 0) << "modulation frame";
                 EXPECT_EQ(block.frameMismatches, 0) << "modulation frames between calls";
+                EXPECT_EQ(block.sourceMismatches, 0) << "modulation sources between calls";
                 EXPECT_EQ(block.allocations, 0u) << "allocations while rendering";
                 EXPECT_EQ(block.generators, reference.generators) << "generator states";
                 EXPECT_EQ(block.phases, reference.phases) << "oscillator phases";
-                constexpr std::size_t sourceBytes = offsetof(ModulationSources, lfo2LorenzZ) + sizeof(float);
                 EXPECT_EQ(std::memcmp(&block.sources, &reference.sources, sourceBytes), 0) << "modulation sources";
                 if (blockSize >= 64)
                 {
@@ -329,13 +397,13 @@ TEST(VoiceSampleRoutes, EqualHostSampleRenderingBitForBit)
                     // smoother glides on, sample by sample, for about a
                     // sixth of a second).
                     const auto factor = static_cast<std::uint64_t>(qualityToFactor(quality));
-                    if (sound.lean)
+                    if (!sound.lean)
+                        EXPECT_EQ(block.leanSamples, 0u);
+                    else if (sound.leanPercent > 0)
                     {
-                        EXPECT_GT(block.leanBeforeWheelMove, 12000 * factor * 9 / 10);
+                        EXPECT_GT(block.leanBeforeWheelMove, 12000 * factor * static_cast<std::uint64_t>(sound.leanPercent) / 100);
                         EXPECT_GT(block.leanSamples - block.leanBeforeWheelMove, 6000 * factor / 10);
                     }
-                    else
-                        EXPECT_EQ(block.leanSamples, 0u);
                 }
             }
         }
