@@ -224,16 +224,11 @@ bool Voice::leanSettingsAllow() noexcept
 
 bool Voice::leanStateAllows() const noexcept
 {
-    // With routes the stretch reads the sources between two envelope samples
-    // at each control block met: the amplitude envelope must not end inside
-    // it unless the routes rest (read at the last sample only).
-    if (modulationMatrix.frameRouteCount != 0 && envelopes[0].isReleasing() && !routesRestInCall)
-        return false;
     // Row routes modulate the parameter copy for a control block, whose
     // re-derived smoothers and sources the next stretch reads: a stretch
     // starts after it (a control block due at its first sample renders
     // sample by sample) and ends before the next.
-    if ((modulationMatrix.additionalRouteCount != 0 || additionalHasEntries) && (controlCountdown <= 1 || envelopes[0].isReleasing()))
+    if ((modulationMatrix.additionalRouteCount != 0 || additionalHasEntries) && controlCountdown <= 1)
         return false;
     for (float v : fmBankValues)
         if (v != 0.0f)
@@ -636,8 +631,8 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
         count = envelopes[0].processBlock(envelope.data(), length);
     else if (envelopes[0].isReleasing())
     {
-        // (Resting routes only: the note may end inside.) A copy finds where;
-        // the envelope itself steps with the routes' evaluations below.
+        // The note may end inside: a copy finds where; the envelope itself
+        // steps with the routes' evaluations below.
         ADSR probe = envelopes[0];
         count = probe.processBlock(envelope.data(), length);
     }

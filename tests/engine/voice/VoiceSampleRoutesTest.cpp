@@ -239,6 +239,31 @@ const Sound sounds[] = {
           addRowRoute(p, 0, ModSource::lfo1, "unisonPhaseSpread", 0.5f);
       },
       0.5f, true, 0 },
+    { "a 30 ms release ending inside a block: LFO 1 on OSC 1's position and filter 1's cutoff, ENV 1 on its level",
+      [](SynthVoiceParameters& p) {
+          movingGenerators(p);
+          p.ampEnvelope.releaseSeconds = 0.03f;
+          addRoute(p, 0, ModSource::lfo1, 1, 0.5f);
+          addRoute(p, 1, ModSource::lfo1, 3, 0.4f);
+          addRoute(p, 2, ModSource::env1, 9, -0.5f);
+      } },
+    { "a 2 ms release: ENV 2 on OSC 1's pitch, the wheel smoothed on its position, LFO 1 on OSC 2's level",
+      [](SynthVoiceParameters& p) {
+          movingGenerators(p);
+          soundingOsc2(p);
+          p.ampEnvelope.releaseSeconds = 0.0021f;
+          addRoute(p, 0, ModSource::env2, 5, 0.3f);
+          addRoute(p, 1, ModSource::modWheel, 1, 0.6f, 0.01f);
+          addRoute(p, 2, ModSource::lfo1, 10, 0.7f);
+      } },
+    { "row routes through a 40 ms release: LFO 1 on OSC 1's fine tune and ENV 2's sustain",
+      [](SynthVoiceParameters& p) {
+          movingGenerators(p);
+          p.ampEnvelope.releaseSeconds = 0.04f;
+          addRowRoute(p, 0, ModSource::lfo1, "fineCents", 0.5f);
+          addRowRoute(p, 1, ModSource::lfo1, "env2Sustain", 0.3f);
+      },
+      0.5f, true, 80 },
     { "LFO on the position of OSC 1 playing the FM operators (the per-sample chain)",
       [](SynthVoiceParameters& p) {
           movingGenerators(p);
@@ -295,7 +320,7 @@ struct Rendered
     ModulationSources sources {};
     std::vector<double> generators;
     std::array<float, Voice::oscillatorCount * Voice::maxUnisonVoices> phases {};
-    std::uint64_t leanBeforeWheelMove = 0, leanSamples = 0;
+    std::uint64_t leanBeforeWheelMove = 0, leanBeforeRelease = 0, leanSamples = 0;
     std::vector<VoiceModulationFrame> frames; // after each sample (host-sample rendering)
     int frameMismatches = 0;                  // calls that left another frame than the reference's
     std::vector<ModulationSources> sourceRecords; // after each sample (host-sample rendering)
@@ -334,7 +359,10 @@ Rendered render(const Sound& sound, QualityMode quality, int blockSize, const Re
             voice->setChannelPerformanceModulators(sound.wheel * 0.5f, 0.0f, 0.0f, 0.0f, macros);
         }
         if (i == events[2])
+        {
+            out.leanBeforeRelease = voice->getControlBlockCounts().leanSamples;
             voice->noteOff();
+        }
         if (blockSize == 0)
         {
             voice->processSample(out.left[static_cast<std::size_t>(i)], out.right[static_cast<std::size_t>(i)], false, false, 0u);
@@ -403,6 +431,7 @@ TEST(VoiceSampleRoutes, EqualHostSampleRenderingBitForBit)
                     {
                         EXPECT_GT(block.leanBeforeWheelMove, 12000 * factor * static_cast<std::uint64_t>(sound.leanPercent) / 100);
                         EXPECT_GT(block.leanSamples - block.leanBeforeWheelMove, 6000 * factor / 10);
+                        EXPECT_GT(block.leanSamples, block.leanBeforeRelease) << "the release on the block path";
                     }
                 }
             }
