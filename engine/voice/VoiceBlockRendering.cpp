@@ -170,7 +170,7 @@ bool Voice::leanSettingsAllow() noexcept
     // routes act through the control block alone, which then runs on the
     // per-sample path (leanStateAllows); routes to FX rows do not render lean.
     const auto& m = modulationMatrix;
-    for (int r = 0; r < m.frameRouteCount; ++r)
+    for (int r = 0; r < m.frameRouteCount && m.hasAdditionalRoutes; ++r)
         if (static_cast<std::int32_t>(m.slots[m.routeOrder[static_cast<std::size_t>(r)]].destination) >= additionalModFirstCode)
             return false;
     if ((m.additionalRouteCount != 0 || additionalHasEntries) && parameters.ampEnvelope.adMode)
