@@ -12,10 +12,12 @@
 // rendered with those values derived once and the per-sample work done source
 // by source: nothing is read per sample from the modulation (per-voice routes
 // may reach what only the control block reads, or hold their value through
-// the call) but the wave positions and levels of slots rendering plain copies
+// the call) but the wave positions and levels of slots rendering mono copies
 // (the routes are then evaluated at every sample and those slots' copies
-// render at each sample's position and gain), no smoother that a sample
-// reads is gliding but the source levels (each sample's bus scale is taken
+// render at each sample's position and gain); row routes act through the
+// control blocks, which then run sample by sample between stretches; no
+// smoother that a sample reads is gliding but the source levels (each
+// sample's bus scale is taken
 // from its own step), no cross-fade of sources runs (a pitch glide retunes the
 // oscillators at its own points, where the stretch's runs stop), and no source
 // hears another source's samples but OSC 1 those of OSC 2 through FM (OSC 2's
@@ -23,8 +25,8 @@
 // phase). Routes from the wheel or a macro resting at
 // 0 count as none (they add nothing until the value moves between calls);
 // when every route rests, the stretch evaluates them at its first and last
-// samples only, so it runs on across settled control blocks and through a
-// release as an unrouted voice does.
+// samples only, so it runs on across settled control blocks as an unrouted
+// voice does. A release runs in stretches with or without routes.
 // Every other stretch, and every host sample that a stretch cannot start on,
 // goes through processSample().
 //
