@@ -32,7 +32,7 @@ struct Options
     int blockSize = 256;
     int runs = 5;
     std::string vst3; // when set, render through this bundle over VST3 hosting
-    std::string sound; // when set, the factory sound of this name (in-process only)
+    std::string sound; // when set, the factory sound of this name (in-process)
 };
 
 void printHelp()
@@ -66,7 +66,8 @@ void printHelp()
               "\n"
               "--vst3 renders through a built Tembra3.vst3 over JUCE's VST3 hosting (as a DAW\n"
               "does) instead of the processor compiled into this tool.\n"
-              "--sound plays the scenario on the factory sound of that name (in-process only).\n"
+              "--sound plays the factory sound of that name (in-process), loaded before the\n"
+              "scenario's settings, its output hand-off rendered before the timing starts.\n"
               "\n"
               "defaults: --scenario chord8 --seconds 10 --rate 48000 --block 256 --runs 5");
 }
@@ -93,11 +94,6 @@ bool parse(int argc, char** argv, Options& o)
         else if (a == "--vst3") o.vst3 = next("--vst3");
         else if (a == "--sound") o.sound = next("--sound");
         else { std::fprintf(stderr, "tembra3-bench: unknown option %s (see --help)\n", a.c_str()); return false; }
-    }
-    if (!o.sound.empty() && !o.vst3.empty())
-    {
-        std::fprintf(stderr, "tembra3-bench: --sound plays in-process only\n");
-        return false;
     }
     if (o.seconds <= 0.0 || o.sampleRate < 8000.0 || o.sampleRate > 768000.0 || o.blockSize < 1 || o.blockSize > 8192 || o.runs < 1)
     {
@@ -179,20 +175,6 @@ void setParameterText(juce::AudioProcessor& processor, const juce::String& id, c
         parameter->setValueNotifyingHost(parameter->getValueForText(text));
 }
 
-// Loads the factory sound of that name; false when there is none.
-bool loadFactorySound(juce::AudioProcessor& processor, const std::string& name)
-{
-    auto* own = dynamic_cast<Tembra3AudioProcessor*>(&processor);
-    if (own == nullptr)
-        return false;
-    auto& manager = own->getPresetManager();
-    for (size_t i = 0; i < manager.entries.size(); ++i)
-        if (manager.entries[i].compiledIndex >= 0 && manager.entries[i].name == juce::String(name))
-            return manager.loadPreset(i, false);
-    std::fprintf(stderr, "tembra3-bench: no factory sound %s\n", name.c_str());
-    return false;
-}
-
 // The parameters a scenario automates every block.
 struct Automation
 {
@@ -221,6 +203,36 @@ void automateBlock(const Automation& automation, long long start, double sr)
         automation.cutoff->setValueNotifyingHost(tembra::bench::automatedCutoffValue(start, sr));
     if (automation.level != nullptr)
         automation.level->setValueNotifyingHost(tembra::bench::automatedLevelValue(start, sr));
+}
+
+// The factory sound of that name, loaded and prepared again, then 0.1 s of
+// silence past the load's output hand-off.
+bool loadFactorySound(juce::AudioProcessor& processor, const std::string& name, double sampleRate,
+                      juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    auto* own = dynamic_cast<Tembra3AudioProcessor*>(&processor);
+    if (own == nullptr)
+    {
+        std::fprintf(stderr, "tembra3-bench: --sound plays in-process only\n");
+        return false;
+    }
+    auto& manager = own->getPresetManager();
+    for (std::size_t i = 0; i < manager.entries.size(); ++i)
+        if (manager.entries[i].compiledIndex >= 0 && manager.entries[i].name == juce::String(name))
+        {
+            if (!manager.loadPreset(i, false))
+                break;
+            processor.prepareToPlay(sampleRate, buffer.getNumSamples());
+            midi.clear();
+            for (int done = 0; done < (int) (0.1 * sampleRate); done += buffer.getNumSamples())
+            {
+                buffer.clear();
+                processor.processBlock(buffer, midi);
+            }
+            return true;
+        }
+    std::fprintf(stderr, "tembra3-bench: no factory sound %s\n", name.c_str());
+    return false;
 }
 
 double threadCpuSeconds()
@@ -374,11 +386,11 @@ int main(int argc, char** argv)
         auto& processor = *instance;
         processor.setPlayConfigDetails(0, 2, o.sampleRate, o.blockSize);
         processor.prepareToPlay(o.sampleRate, o.blockSize);
-        if (!o.sound.empty() && !loadFactorySound(processor, o.sound))
-            return 1;
-        const Automation automation = setUpScenario(processor, o.scenario);
         juce::AudioBuffer<float> buffer(2, o.blockSize);
         juce::MidiBuffer midi;
+        if (!o.sound.empty() && !loadFactorySound(processor, o.sound, o.sampleRate, buffer, midi))
+            return 1;
+        const Automation automation = setUpScenario(processor, o.scenario);
 
         const double begin = cpuSeconds();
         for (long long pos = 0; pos < totalSamples; pos += o.blockSize)
@@ -406,8 +418,6 @@ int main(int argc, char** argv)
     std::sort(factors.begin(), factors.end());
     rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
-    if (!o.sound.empty())
-        std::printf("factory sound %s\n", o.sound.c_str());
     std::printf("scenario %s: %.1f s at %.0f Hz, %d-sample blocks, %d runs\n", o.scenario.c_str(), o.seconds, o.sampleRate, o.blockSize, o.runs);
     std::printf("real-time factor (median): %.1f  [min %.1f, max %.1f]\n", factors[factors.size() / 2], factors.front(), factors.back());
     std::printf("cpu seconds per audio second: %.5f\n", 1.0 / factors[factors.size() / 2]);
