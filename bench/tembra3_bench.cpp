@@ -1,6 +1,7 @@
 // tembra3-bench: renders a MIDI scenario offline through Tembra3AudioProcessor
 // and prints the real-time factor (audio seconds per CPU second, median of N
 // runs) and the peak resident memory of the process.
+#include "bench/LoadSplit.h"
 #include "bench/ScenarioSettings.h"
 #include "plugin/processor/PluginProcessor.h"
 
@@ -334,6 +335,8 @@ int main(int argc, char** argv)
         std::printf("  of the process's heap then, freed and held by the allocator: %.1f MiB (at most resident)\n", heldFree);
         std::printf("resident memory of each further instance: %.1f MiB\n", (fiveResident - oneResident) / 4.0);
         std::printf("resident memory of the process with five instances: %.1f MiB\n", fiveResident);
+        tembra::bench::printFurtherInstanceSplit(o.sampleRate, o.blockSize, o.vst3.empty() ? std::function<std::unique_ptr<juce::AudioProcessor>()> {}
+                                                                                         : [&o] { return createInstance(o); });
         return 0;
     }
 
