@@ -8,7 +8,11 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <juce_audio_processors/utilities/juce_FlagCache.h>
+
 #include <chrono>
+#include <cstdint>
+#include <map>
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -117,6 +121,60 @@ struct BareProcessor final : juce::AudioProcessor
     void getStateInformation(juce::MemoryBlock&) override {}
     void setStateInformation(const void*, int) override {}
 };
+// The host's own share of a hosted instance, modelled: JUCE's VST3 host keeps
+// for every parameter a plug-in lists a hosted parameter (the framework's
+// base, with its translated on and off texts), a node in a group, an entry in
+// a map by ID and a value and change flag. Only the queues of parameter
+// changes it also sizes per parameter are left out.
+struct HostModel final : juce::AudioPluginInstance
+{
+    struct Listed final : Parameter
+    {
+        Listed(int i) : index(i) {}
+        float getValue() const override { return 0.0f; }
+        void setValue(float) override {}
+        float getDefaultValue() const override { return 0.0f; }
+        juce::String getName(int) const override { return {}; }
+        juce::String getLabel() const override { return {}; }
+        juce::String getParameterID() const override { return juce::String(index); }
+        void* owner = nullptr;
+        const int index;
+        const std::uint32_t id = 0;
+        const bool automatable = true;
+        const int numSteps = 0;
+        const bool discrete = false;
+    };
+
+    explicit HostModel(int listed) : values(static_cast<std::size_t>(listed))
+    {
+        juce::AudioProcessorParameterGroup root;
+        for (int i = 0; i < listed; ++i)
+            root.addChild(std::make_unique<Listed>(i));
+        setHostedParameterTree(std::move(root));
+        for (auto* parameter : getParameters())
+            byId.emplace(static_cast<std::uint32_t>(parameter->getParameterIndex()), parameter);
+    }
+    void fillInPluginDescription(juce::PluginDescription&) const override {}
+    const juce::String getName() const override { return "host model"; }
+    void prepareToPlay(double, int) override {}
+    void releaseResources() override {}
+    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram(int) override {}
+    const juce::String getProgramName(int) override { return {}; }
+    void changeProgramName(int, const juce::String&) override {}
+    void getStateInformation(juce::MemoryBlock&) override {}
+    void setStateInformation(const void*, int) override {}
+
+    std::map<std::uint32_t, juce::AudioProcessorParameter*> byId;
+    juce::FlaggedFloatCache<1> values;
+};
 } // namespace
 
 void printFurtherInstanceSplit(double sampleRate, int blockSize,
@@ -185,7 +243,14 @@ void printFurtherInstanceSplit(double sampleRate, int blockSize,
                 instance->prepareToPlay(sampleRate, blockSize);
             }
         });
-        printPart(minus("wrapper and host parameter objects (bundle - in-process)", wholeHosted, { wholeProcessor }));
+        std::unique_ptr<HostModel> host;
+        const int listed = instance != nullptr ? instance->getParameters().size() : 0;
+        const Part hostPart = measure("the host's own objects for the listed parameters", [&] {
+            host = std::make_unique<HostModel>(listed);
+        });
+        std::printf("through the bundle (%d parameters listed to the host):\n", listed);
+        printPart(hostPart);
+        printPart(minus("VST3 wrapper (bundle - in-process - host)", wholeHosted, { wholeProcessor, hostPart }));
         printPart(wholeHosted);
     }
 }
