@@ -259,7 +259,7 @@ int main(int argc, char** argv)
     {
         // Run r: one instance made and prepared, then four more beside it;
         // every instance is kept until the run ends.
-        std::vector<double> first, further, faults, firstThreadCpu, saves;
+        std::vector<double> first, further, faults, firstThreadCpu, furtherThreadCpu, saves;
         if (!o.vst3.empty() && bundleDescription(o) == nullptr)
             return 1;
         double firstGrowth = 0.0, createdGrowth = 0.0, fiveResident = 0.0, oneResident = 0.0, heldFree = 0.0;
@@ -281,8 +281,7 @@ int main(int argc, char** argv)
                 processor->setPlayConfigDetails(0, 2, o.sampleRate, o.blockSize);
                 processor->prepareToPlay(o.sampleRate, o.blockSize);
                 const auto t1 = std::chrono::steady_clock::now();
-                if (k == 0)
-                    firstThreadCpu.push_back((threadCpuSeconds() - cpu0) * 1000.0);
+                (k == 0 ? firstThreadCpu : furtherThreadCpu).push_back((threadCpuSeconds() - cpu0) * 1000.0);
                 rusage usageAfter {};
                 getrusage(RUSAGE_SELF, &usageAfter);
                 faults.push_back((double) (usageAfter.ru_minflt - usageBefore.ru_minflt));
@@ -323,6 +322,9 @@ int main(int argc, char** argv)
         std::printf("%s create + prepare, the process's first instance (run 1): %.1f ms\n", what, processFirst);
         std::printf("%s create + prepare, each of four more: median %.1f ms [min %.1f, max %.1f]\n", what,
                     further[further.size() / 2], further.front(), further.back());
+        std::sort(furtherThreadCpu.begin(), furtherThreadCpu.end());
+        std::printf("%s create + prepare, each of four more, CPU time of the creating thread: median %.1f ms [min %.1f, max %.1f]\n",
+                    what, furtherThreadCpu[furtherThreadCpu.size() / 2], furtherThreadCpu.front(), furtherThreadCpu.back());
         // Page faults (first touches of memory) do not depend on the machine's
         // load; under virtualisation each costs microseconds.
         std::printf("page faults per create + prepare: median %.0f [min %.0f, max %.0f]\n", faults[faults.size() / 2],
