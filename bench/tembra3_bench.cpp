@@ -1,6 +1,7 @@
 // tembra3-bench: renders a MIDI scenario offline through Tembra3AudioProcessor
 // and prints the real-time factor (audio seconds per CPU second, median of N
 // runs) and the peak resident memory of the process.
+#include "bench/LoadSplit.h"
 #include "bench/ScenarioSettings.h"
 #include "plugin/processor/PluginProcessor.h"
 
@@ -293,7 +294,7 @@ int main(int argc, char** argv)
     {
         // Run r: one instance made and prepared, then four more beside it;
         // every instance is kept until the run ends.
-        std::vector<double> first, further, faults, firstThreadCpu, saves;
+        std::vector<double> first, further, faults, firstThreadCpu, furtherThreadCpu, saves;
         if (!o.vst3.empty() && bundleDescription(o) == nullptr)
             return 1;
         double firstGrowth = 0.0, createdGrowth = 0.0, fiveResident = 0.0, oneResident = 0.0, heldFree = 0.0;
@@ -315,8 +316,7 @@ int main(int argc, char** argv)
                 processor->setPlayConfigDetails(0, 2, o.sampleRate, o.blockSize);
                 processor->prepareToPlay(o.sampleRate, o.blockSize);
                 const auto t1 = std::chrono::steady_clock::now();
-                if (k == 0)
-                    firstThreadCpu.push_back((threadCpuSeconds() - cpu0) * 1000.0);
+                (k == 0 ? firstThreadCpu : furtherThreadCpu).push_back((threadCpuSeconds() - cpu0) * 1000.0);
                 rusage usageAfter {};
                 getrusage(RUSAGE_SELF, &usageAfter);
                 faults.push_back((double) (usageAfter.ru_minflt - usageBefore.ru_minflt));
@@ -357,6 +357,9 @@ int main(int argc, char** argv)
         std::printf("%s create + prepare, the process's first instance (run 1): %.1f ms\n", what, processFirst);
         std::printf("%s create + prepare, each of four more: median %.1f ms [min %.1f, max %.1f]\n", what,
                     further[further.size() / 2], further.front(), further.back());
+        std::sort(furtherThreadCpu.begin(), furtherThreadCpu.end());
+        std::printf("%s create + prepare, each of four more, CPU time of the creating thread: median %.1f ms [min %.1f, max %.1f]\n",
+                    what, furtherThreadCpu[furtherThreadCpu.size() / 2], furtherThreadCpu.front(), furtherThreadCpu.back());
         // Page faults (first touches of memory) do not depend on the machine's
         // load; under virtualisation each costs microseconds.
         std::printf("page faults per create + prepare: median %.0f [min %.0f, max %.0f]\n", faults[faults.size() / 2],
@@ -369,6 +372,8 @@ int main(int argc, char** argv)
         std::printf("  of the process's heap then, freed and held by the allocator: %.1f MiB (at most resident)\n", heldFree);
         std::printf("resident memory of each further instance: %.1f MiB\n", (fiveResident - oneResident) / 4.0);
         std::printf("resident memory of the process with five instances: %.1f MiB\n", fiveResident);
+        tembra::bench::printFurtherInstanceSplit(o.sampleRate, o.blockSize, o.vst3.empty() ? std::function<std::unique_ptr<juce::AudioProcessor>()> {}
+                                                                                         : [&o] { return createInstance(o); });
         return 0;
     }
 
