@@ -231,6 +231,43 @@ void FxRack::processSlotBlock(int k, float* left, float* right, int n) noexcept
                     smoother->nextValue();
         return;
     }
+    auto& s = slots[static_cast<std::size_t>(k)];
+    if (n > 0 && (p.type != FxKind::impulse || s.impulse != nullptr) && skipsEffect(k, s))
+    {
+        // The block of processSlot's skip: the settings, the modulation and the
+        // rest of the effect hold for the whole block.
+        const auto idx = static_cast<std::size_t>(k);
+        s.touched[static_cast<std::size_t>(p.type)] = 1;
+        if (isExpandedType(p.type) && s.expanded != nullptr)
+            s.expanded->setShimmerSlotDisabled(true);
+        int dryDelay = 0;
+        if (p.type == FxKind::impulse)
+            dryDelay = convolutionLatency;
+        else if (isExpandedType(p.type) && p.insertMode == FxInsertMode::none && s.expanded != nullptr)
+            dryDelay = s.expanded->latencySamples();
+        const float inGain = decibelsToGain(modulation.fxInput[idx]);
+        float inPeak = inputPeak[idx];
+        for (int i = 0; i < n; ++i)
+        {
+            const float gIn = s.inputGain.nextValue() * inGain;
+            const float v = std::max(std::fabs(left[i] * gIn), std::fabs(right[i] * gIn));
+            if (isFiniteValue(v) && v > inPeak)
+                inPeak = v;
+        }
+        inputPeak[idx] = inPeak;
+        for (int i = 0; i < n; ++i)
+        {
+            float l = left[i], r = right[i];
+            s.dryLine.process(l, r, dryDelay);
+            left[i] = finiteOrZero(l + 0.0f);
+            right[i] = finiteOrZero(r + 0.0f);
+        }
+        accumulatePeakBlock(outputPeak[idx], left, right, n);
+        s.outputGain.skip(n);
+        s.mix.skip(n);
+        s.onOff.skip(n);
+        return;
+    }
     for (int i = 0; i < n; ++i)
         processSlot(k, left[i], right[i]);
 }
