@@ -558,7 +558,8 @@ void FxRack::processSlot(int k, float& left, float& right) noexcept
         accumulatePeak(outputPeak[idx], left, right);
         return;
     }
-    if (skipsEffect(k, s))
+    const bool enabled = p.enabled;
+    if (!enabled && skipsEffect(k, s)) [[unlikely]]
     {
         // Off, faded out and nothing left to ring: the effect waits. The slot's
         // smoothers, dry alignment and meters move as they would, and the dry
@@ -625,9 +626,9 @@ void FxRack::processSlot(int k, float& left, float& right) noexcept
 
     float xL = left * gIn, xR = right * gIn;
     accumulatePeak(inputPeak[idx], xL, xR);
-    if (!p.enabled)
+    if (!enabled)
         xL = xR = 0.0f;
-    else if (xL != 0.0f || xR != 0.0f)
+    else if (s.resting && (xL != 0.0f || xR != 0.0f))
     {
         s.resting = false;
         s.quietSamples = 0;
@@ -687,7 +688,7 @@ void FxRack::processSlot(int k, float& left, float& right) noexcept
     }
     if (isFiniteValue(activityValue) && activityValue > activity[idx])
         activity[idx] = activityValue;
-    if (!p.enabled && !s.resting)
+    if (!enabled && !s.resting)
     {
         // Fed silence, the effect rests once its output has stayed below
         // -140 dB for restSamples.
