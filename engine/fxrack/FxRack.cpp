@@ -131,6 +131,7 @@ void FxRack::prepare(double newSampleRate)
     dcBlocker5Hz = std::exp(-2.0 * pi * 5.0 / fs);
     toneTrackCoefficient = static_cast<float>(1.0 - std::exp(-16.0 / (0.015 * fs)));
     matchCoefficient = static_cast<float>(1.0 - std::exp(-1.0 / (0.5 * fs)));
+    restSamples = static_cast<int>(std::min(std::ceil(8.0 * fs), 1.0e9));
 
     const int fiveMs = static_cast<int>(std::ceil(0.005 * fs));
     // Audio is stopped here: the states are built or prepared again in place
@@ -606,6 +607,8 @@ void FxRack::reset() noexcept
         s.mix.reset(s.mix.target);
         s.onOff.reset(s.onOff.target);
         s.cachedMix = -1.0f;
+        s.resting = true;
+        s.quietSamples = 0;
     }
 }
 

@@ -143,6 +143,12 @@ public:
         int mixLaw = 0;
         float cachedMix = -1.0f;
         float dryWeight = 1.0f, wetWeight = 0.0f;
+        // The slot's effect holds nothing it could still play: set by reset(),
+        // cleared when the effect is fed signal, set again once it has stayed
+        // quiet for restSamples while the slot is off. A slot that is off, faded
+        // out and resting skips its effect.
+        bool resting = true;
+        int quietSamples = 0;
     };
 
     explicit FxRack(int lane = 0);
@@ -240,6 +246,7 @@ private:
     void processInsert(int k, SlotRuntime& s, float& left, float& right) noexcept;
     float shapeSample(SlotRuntime& s, int channel, float x, int mode, int shape, float amount) noexcept;
     bool holdsTail(int k) const noexcept;
+    bool skipsEffect(int k, const SlotRuntime& s) const noexcept;
     int chooseMixLaw(const FxSlotParameters& p) const noexcept;
     float slotParameter(int k, int index) const noexcept
     {
@@ -256,6 +263,7 @@ private:
     float keyOffset = 0.0f;
     float toneTrackCoefficient = 0.0f;
     int lane = 0;
+    int restSamples = 8 * 44100; // 8 s: longer than any echo the effects can hold
     std::array<SlotRuntime, slotCount> slots;
     ImpulseRetireQueue retired;
 

@@ -67,6 +67,20 @@ bool FxRack::holdsTail(int k) const noexcept
     return bank.mode == 6 && bank.controls[6] >= 0.5f && !bank.shimmerGate;
 }
 
+// The slot is off and its fade has ended, its effect (an expanded algorithm,
+// an impulse or an insert stage) rests and no wet tail is held: skipping the
+// effect leaves the output as it is. The character units suspend themselves,
+// and the output DC blocker of type 28 keeps its path.
+bool FxRack::skipsEffect(int k, const SlotRuntime& s) const noexcept
+{
+    const auto& p = parameters.slots[static_cast<std::size_t>(k)];
+    if (p.enabled || !s.resting || s.onOff.isSmoothing() || s.onOff.current != 0.0f || s.outputDcBlockOn)
+        return false;
+    if (p.insertMode == FxInsertMode::none && p.type >= FxKind::vortrix && p.type <= FxKind::glowmelt)
+        return false;
+    return !holdsTail(k);
+}
+
 void FxRack::processSample(float& left, float& right) noexcept
 {
     if (parameters.graphMode)
@@ -215,6 +229,43 @@ void FxRack::processSlotBlock(int k, float* left, float* right, int n) noexcept
             if (smoother->isSmoothing())
                 for (int i = 0; i < n; ++i)
                     smoother->nextValue();
+        return;
+    }
+    auto& s = slots[static_cast<std::size_t>(k)];
+    if (n > 0 && (p.type != FxKind::impulse || s.impulse != nullptr) && skipsEffect(k, s))
+    {
+        // The block of processSlot's skip: the settings, the modulation and the
+        // rest of the effect hold for the whole block.
+        const auto idx = static_cast<std::size_t>(k);
+        s.touched[static_cast<std::size_t>(p.type)] = 1;
+        if (isExpandedType(p.type) && s.expanded != nullptr)
+            s.expanded->setShimmerSlotDisabled(true);
+        int dryDelay = 0;
+        if (p.type == FxKind::impulse)
+            dryDelay = convolutionLatency;
+        else if (isExpandedType(p.type) && p.insertMode == FxInsertMode::none && s.expanded != nullptr)
+            dryDelay = s.expanded->latencySamples();
+        const float inGain = decibelsToGain(modulation.fxInput[idx]);
+        float inPeak = inputPeak[idx];
+        for (int i = 0; i < n; ++i)
+        {
+            const float gIn = s.inputGain.nextValue() * inGain;
+            const float v = std::max(std::fabs(left[i] * gIn), std::fabs(right[i] * gIn));
+            if (isFiniteValue(v) && v > inPeak)
+                inPeak = v;
+        }
+        inputPeak[idx] = inPeak;
+        for (int i = 0; i < n; ++i)
+        {
+            float l = left[i], r = right[i];
+            s.dryLine.process(l, r, dryDelay);
+            left[i] = finiteOrZero(l + 0.0f);
+            right[i] = finiteOrZero(r + 0.0f);
+        }
+        accumulatePeakBlock(outputPeak[idx], left, right, n);
+        s.outputGain.skip(n);
+        s.mix.skip(n);
+        s.onOff.skip(n);
         return;
     }
     for (int i = 0; i < n; ++i)
@@ -507,6 +558,24 @@ void FxRack::processSlot(int k, float& left, float& right) noexcept
         accumulatePeak(outputPeak[idx], left, right);
         return;
     }
+    const bool enabled = p.enabled;
+    if (!enabled && skipsEffect(k, s)) [[unlikely]]
+    {
+        // Off, faded out and nothing left to ring: the effect waits. The slot's
+        // smoothers, dry alignment and meters move as they would, and the dry
+        // signal is what the fade leaves (a negative zero comes out positive).
+        if (isExpandedType(type) && s.expanded != nullptr)
+            s.expanded->setShimmerSlotDisabled(true);
+        const float gIn = s.inputGain.nextValue() * decibelsToGain(modulation.fxInput[idx]);
+        s.outputGain.nextValue();
+        s.mix.nextValue();
+        s.onOff.nextValue();
+        accumulatePeak(inputPeak[idx], left * gIn, right * gIn);
+        left = finiteOrZero(dryL + 0.0f);
+        right = finiteOrZero(dryR + 0.0f);
+        accumulatePeak(outputPeak[idx], left, right);
+        return;
+    }
 
     const float inMod = modulation.fxInput[idx];
     const float outMod = modulation.fxOutput[idx];
@@ -557,8 +626,13 @@ void FxRack::processSlot(int k, float& left, float& right) noexcept
 
     float xL = left * gIn, xR = right * gIn;
     accumulatePeak(inputPeak[idx], xL, xR);
-    if (!p.enabled)
+    if (!enabled)
         xL = xR = 0.0f;
+    else if (s.resting && (xL != 0.0f || xR != 0.0f))
+    {
+        s.resting = false;
+        s.quietSamples = 0;
+    }
 
     float activityValue = 0.0f;
     if (type == FxKind::impulse)
@@ -614,6 +688,19 @@ void FxRack::processSlot(int k, float& left, float& right) noexcept
     }
     if (isFiniteValue(activityValue) && activityValue > activity[idx])
         activity[idx] = activityValue;
+    if (!enabled && !s.resting)
+    {
+        // Fed silence, the effect rests once its output has stayed below
+        // -140 dB for restSamples.
+        constexpr float quiet = 1.0e-7f;
+        if (std::fabs(xL) < quiet && std::fabs(xR) < quiet)
+        {
+            if (++s.quietSamples >= restSamples)
+                s.resting = true;
+        }
+        else
+            s.quietSamples = 0;
+    }
 
     const float wetGain = p.gainOnWholeMix ? 1.0f : gOut;
     const float yL = finiteOrZero(xL * wetGain), yR = finiteOrZero(xR * wetGain);

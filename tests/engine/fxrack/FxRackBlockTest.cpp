@@ -50,6 +50,7 @@ const Case cases[] = {
     { "chain with post-rack slots", [](FxParameters& p) { chain(p); p.branch[3] = 2; p.branch[9] = 2; } },
     { "level match", [](FxParameters& p) { chain(p); p.levelMatch = true; } },
     { "reordered, disabled slot", [](FxParameters& p) { chain(p); std::swap(p.order[0], p.order[6]); p.slots[3].enabled = false; } },
+    { "effect and inserts off", [](FxParameters& p) { chain(p); p.slots[0].enabled = false; p.slots[1].enabled = false; p.slots[6].enabled = false; } },
     { "parallel", [](FxParameters& p) { chain(p); p.routingMode = 1; p.branch[3] = 1; } },
     { "send return", [](FxParameters& p) { chain(p); p.routingMode = 2; p.branch[0] = 1; } },
     { "graph mode", [](FxParameters& p) { chain(p); p.graphMode = true; } },
