@@ -70,8 +70,9 @@ struct Case
 {
     const char* name;
     std::function<void(SynthParameters&)> setup;
-    bool odd = false;  // odd block sizes instead of 256
-    bool lean = true;  // the voices take lean stretches in the span blocks
+    bool odd = false;       // odd block sizes instead of 256
+    bool lean = true;       // the voices take lean stretches in the span blocks
+    bool telemetry = false; // the last sample of each block is captured for the display
 };
 
 struct Render
@@ -89,6 +90,7 @@ Render render(const Case& c, bool reference)
     auto params = std::make_unique<SynthParameters>();
     params->voiceLimit = 16;
     c.setup(*params);
+    engine->setVisualTelemetryEnabled(c.telemetry);
     static constexpr int oddSizes[] = { 1, 7, 255, 256, 100, 33, 512, 2 };
     std::vector<float> left(preparedBlock), right(preparedBlock);
     Render r;
@@ -193,6 +195,14 @@ const Case cases[] = {
           globalLfo(p, 0, LfoWaveform::sine, 2.0f);
           route(p, 0, ModSource::lfo1, ModDestination::filter1Cutoff, 0.6f);
       } },
+    { "global LFO 1 and vector motion with the display's capture",
+      [](SynthParameters& p) {
+          vectorMotion(p);
+          globalLfo(p, 0, LfoWaveform::sine, 4.0f);
+          route(p, 0, ModSource::lfo1, ModDestination::filter1Cutoff, 0.6f);
+          route(p, 1, ModSource::vectorMotionY, ModDestination::osc1Level, 0.3f);
+      },
+      false, true, true },
 };
 } // namespace
 
