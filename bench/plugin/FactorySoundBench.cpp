@@ -136,6 +136,9 @@ int main(int argc, char** argv)
     std::printf("real-time factor (median): %.1f  [min %.1f, max %.1f]\n", factors[factors.size() / 2], factors.front(),
                 factors.back());
     std::printf("blocks with voice spans: %lld of %lld\n", spanBlocks, blocks);
+    const auto& engine = processor.getEngine();
+    std::printf("global routes: %d, additional: %d, scene modulation %s\n", engine.globalMatrix().frameRouteCount,
+                engine.globalMatrix().additionalRouteCount, engine.sceneModulationIsActive() ? "active" : "off");
     std::printf("cpu seconds per audio second: %.5f\n", 1.0 / factors[factors.size() / 2]);
     return 0;
 }
