@@ -1,6 +1,7 @@
 // tembra3-bench: renders a MIDI scenario offline through Tembra3AudioProcessor
 // and prints the real-time factor (audio seconds per CPU second, median of N
 // runs) and the peak resident memory of the process.
+#include "bench/LoadSplit.h"
 #include "bench/ScenarioSettings.h"
 #include "plugin/processor/PluginProcessor.h"
 
@@ -32,11 +33,13 @@ struct Options
     int blockSize = 256;
     int runs = 5;
     std::string vst3; // when set, render through this bundle over VST3 hosting
+    std::string sound; // when set, the factory sound of this name (in-process)
 };
 
 void printHelp()
 {
     std::puts("usage: tembra3-bench [--scenario NAME] [--seconds S] [--rate HZ] [--block N] [--runs N] [--vst3 BUNDLE]\n"
+              "                     [--sound NAME]\n"
               "\n"
               "Renders a MIDI scenario offline through the Tembra3 processor and prints the\n"
               "real-time factor (audio seconds per CPU second; median of the runs) and the\n"
@@ -64,6 +67,8 @@ void printHelp()
               "\n"
               "--vst3 renders through a built Tembra3.vst3 over JUCE's VST3 hosting (as a DAW\n"
               "does) instead of the processor compiled into this tool.\n"
+              "--sound plays the factory sound of that name (in-process), loaded before the\n"
+              "scenario's settings, its output hand-off rendered before the timing starts.\n"
               "\n"
               "defaults: --scenario chord8 --seconds 10 --rate 48000 --block 256 --runs 5");
 }
@@ -88,6 +93,7 @@ bool parse(int argc, char** argv, Options& o)
         else if (a == "--block") o.blockSize = std::atoi(next("--block"));
         else if (a == "--runs") o.runs = std::atoi(next("--runs"));
         else if (a == "--vst3") o.vst3 = next("--vst3");
+        else if (a == "--sound") o.sound = next("--sound");
         else { std::fprintf(stderr, "tembra3-bench: unknown option %s (see --help)\n", a.c_str()); return false; }
     }
     if (o.seconds <= 0.0 || o.sampleRate < 8000.0 || o.sampleRate > 768000.0 || o.blockSize < 1 || o.blockSize > 8192 || o.runs < 1)
@@ -200,6 +206,36 @@ void automateBlock(const Automation& automation, long long start, double sr)
         automation.level->setValueNotifyingHost(tembra::bench::automatedLevelValue(start, sr));
 }
 
+// The factory sound of that name, loaded and prepared again, then 0.1 s of
+// silence past the load's output hand-off.
+bool loadFactorySound(juce::AudioProcessor& processor, const std::string& name, double sampleRate,
+                      juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    auto* own = dynamic_cast<Tembra3AudioProcessor*>(&processor);
+    if (own == nullptr)
+    {
+        std::fprintf(stderr, "tembra3-bench: --sound plays in-process only\n");
+        return false;
+    }
+    auto& manager = own->getPresetManager();
+    for (std::size_t i = 0; i < manager.entries.size(); ++i)
+        if (manager.entries[i].compiledIndex >= 0 && manager.entries[i].name == juce::String(name))
+        {
+            if (!manager.loadPreset(i, false))
+                break;
+            processor.prepareToPlay(sampleRate, buffer.getNumSamples());
+            midi.clear();
+            for (int done = 0; done < (int) (0.1 * sampleRate); done += buffer.getNumSamples())
+            {
+                buffer.clear();
+                processor.processBlock(buffer, midi);
+            }
+            return true;
+        }
+    std::fprintf(stderr, "tembra3-bench: no factory sound %s\n", name.c_str());
+    return false;
+}
+
 double threadCpuSeconds()
 {
     timespec ts {};
@@ -258,7 +294,7 @@ int main(int argc, char** argv)
     {
         // Run r: one instance made and prepared, then four more beside it;
         // every instance is kept until the run ends.
-        std::vector<double> first, further, faults, firstThreadCpu, saves;
+        std::vector<double> first, further, faults, firstThreadCpu, furtherThreadCpu, saves;
         if (!o.vst3.empty() && bundleDescription(o) == nullptr)
             return 1;
         double firstGrowth = 0.0, createdGrowth = 0.0, fiveResident = 0.0, oneResident = 0.0, heldFree = 0.0;
@@ -280,8 +316,7 @@ int main(int argc, char** argv)
                 processor->setPlayConfigDetails(0, 2, o.sampleRate, o.blockSize);
                 processor->prepareToPlay(o.sampleRate, o.blockSize);
                 const auto t1 = std::chrono::steady_clock::now();
-                if (k == 0)
-                    firstThreadCpu.push_back((threadCpuSeconds() - cpu0) * 1000.0);
+                (k == 0 ? firstThreadCpu : furtherThreadCpu).push_back((threadCpuSeconds() - cpu0) * 1000.0);
                 rusage usageAfter {};
                 getrusage(RUSAGE_SELF, &usageAfter);
                 faults.push_back((double) (usageAfter.ru_minflt - usageBefore.ru_minflt));
@@ -322,6 +357,9 @@ int main(int argc, char** argv)
         std::printf("%s create + prepare, the process's first instance (run 1): %.1f ms\n", what, processFirst);
         std::printf("%s create + prepare, each of four more: median %.1f ms [min %.1f, max %.1f]\n", what,
                     further[further.size() / 2], further.front(), further.back());
+        std::sort(furtherThreadCpu.begin(), furtherThreadCpu.end());
+        std::printf("%s create + prepare, each of four more, CPU time of the creating thread: median %.1f ms [min %.1f, max %.1f]\n",
+                    what, furtherThreadCpu[furtherThreadCpu.size() / 2], furtherThreadCpu.front(), furtherThreadCpu.back());
         // Page faults (first touches of memory) do not depend on the machine's
         // load; under virtualisation each costs microseconds.
         std::printf("page faults per create + prepare: median %.0f [min %.0f, max %.0f]\n", faults[faults.size() / 2],
@@ -334,6 +372,8 @@ int main(int argc, char** argv)
         std::printf("  of the process's heap then, freed and held by the allocator: %.1f MiB (at most resident)\n", heldFree);
         std::printf("resident memory of each further instance: %.1f MiB\n", (fiveResident - oneResident) / 4.0);
         std::printf("resident memory of the process with five instances: %.1f MiB\n", fiveResident);
+        tembra::bench::printFurtherInstanceSplit(o.sampleRate, o.blockSize, o.vst3.empty() ? std::function<std::unique_ptr<juce::AudioProcessor>()> {}
+                                                                                         : [&o] { return createInstance(o); });
         return 0;
     }
 
@@ -351,9 +391,11 @@ int main(int argc, char** argv)
         auto& processor = *instance;
         processor.setPlayConfigDetails(0, 2, o.sampleRate, o.blockSize);
         processor.prepareToPlay(o.sampleRate, o.blockSize);
-        const Automation automation = setUpScenario(processor, o.scenario);
         juce::AudioBuffer<float> buffer(2, o.blockSize);
         juce::MidiBuffer midi;
+        if (!o.sound.empty() && !loadFactorySound(processor, o.sound, o.sampleRate, buffer, midi))
+            return 1;
+        const Automation automation = setUpScenario(processor, o.scenario);
 
         const double begin = cpuSeconds();
         for (long long pos = 0; pos < totalSamples; pos += o.blockSize)

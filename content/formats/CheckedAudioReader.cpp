@@ -138,7 +138,8 @@ Verdict check(const juce::AudioFormatReader& reader, juce::int64 fileBytes, unsi
     return Verdict::opened;
 }
 
-Opened openWith(juce::AudioFormat& format, std::unique_ptr<juce::InputStream> stream, unsigned maxChannels)
+Opened openWith(juce::AudioFormat& format, std::unique_ptr<juce::InputStream> stream, unsigned maxChannels,
+                FlacLength flacLength)
 {
     Opened result;
     if (stream == nullptr)
@@ -149,7 +150,8 @@ Opened openWith(juce::AudioFormat& format, std::unique_ptr<juce::InputStream> st
     if (reader == nullptr)
         return result;
     result.verdict = check(*reader, fileBytes, maxChannels);
-    if (result.verdict == Verdict::opened && isFlac(*reader) && decodableFlacFrames(*guard) < reader->lengthInSamples)
+    if (result.verdict == Verdict::opened && flacLength == FlacLength::decoded && isFlac(*reader)
+        && decodableFlacFrames(*guard) < reader->lengthInSamples)
         result.verdict = Verdict::truncated;
     if (result.verdict != Verdict::opened)
         return result;
@@ -161,14 +163,14 @@ Opened openWith(juce::AudioFormat& format, std::unique_ptr<juce::InputStream> st
 }
 } // namespace
 
-Opened open(juce::AudioFormatManager& formats, const juce::File& file, unsigned maxChannels)
+Opened open(juce::AudioFormatManager& formats, const juce::File& file, unsigned maxChannels, FlacLength flacLength)
 {
     for (int i = 0; i < formats.getNumKnownFormats(); ++i)
     {
         auto* format = formats.getKnownFormat(i);
         if (!format->canHandleFile(file))
             continue;
-        auto opened = openWith(*format, platform::openRegularFile(file), maxChannels);
+        auto opened = openWith(*format, platform::openRegularFile(file), maxChannels, flacLength);
         if (opened.verdict != Verdict::unreadable)
             return opened;
     }
@@ -178,6 +180,6 @@ Opened open(juce::AudioFormatManager& formats, const juce::File& file, unsigned 
 Opened openWav(std::unique_ptr<juce::InputStream> stream, unsigned maxChannels)
 {
     juce::WavAudioFormat wav;
-    return openWith(wav, std::move(stream), maxChannels);
+    return openWith(wav, std::move(stream), maxChannels, FlacLength::decoded);
 }
 } // namespace tembra::audiofile

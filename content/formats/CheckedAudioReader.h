@@ -34,9 +34,19 @@ struct Opened
     Verdict verdict = Verdict::unreadable;
 };
 
+// How a FLAC file's length is checked: by decoding it all, or (for a caller
+// that opens the file again, checked, before it reads any sample) by its
+// stream header alone.
+enum class FlacLength
+{
+    decoded,
+    declared
+};
+
 // Opens `file` with the registered formats that handle its extension, in the
 // order the framework's manager tries them, and checks it.
-Opened open(juce::AudioFormatManager& formats, const juce::File& file, unsigned maxChannels);
+Opened open(juce::AudioFormatManager& formats, const juce::File& file, unsigned maxChannels,
+            FlacLength flacLength = FlacLength::decoded);
 
 // Opens WAV bytes (a pack member, a store asset, a render) and checks them.
 Opened openWav(std::unique_ptr<juce::InputStream> stream, unsigned maxChannels);

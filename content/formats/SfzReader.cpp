@@ -280,8 +280,9 @@ std::shared_ptr<const WavetableBank> loadInstrument(const juce::File& file, cons
             source.file = sample;
             source.firstFrame = total;
             // The reader is closed again at once: an instrument of 1024 files
-            // must not hold 1024 descriptors open inside the host.
-            const auto opened = audiofile::open(formats, sample, 2);
+            // must not hold 1024 descriptors open inside the host. A FLAC
+            // file's decoded length is checked once, when it is read below.
+            const auto opened = audiofile::open(formats, sample, 2, audiofile::FlacLength::declared);
             if (opened.verdict == audiofile::Verdict::truncated)
                 fail("Could not decode SFZ audio: " + key);
             const auto& reader = opened.reader;

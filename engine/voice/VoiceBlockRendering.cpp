@@ -12,10 +12,12 @@
 // rendered with those values derived once and the per-sample work done source
 // by source: nothing is read per sample from the modulation (per-voice routes
 // may reach what only the control block reads, or hold their value through
-// the call) but the wave positions and levels of slots rendering plain copies
+// the call) but the wave positions and levels of slots rendering mono copies
 // (the routes are then evaluated at every sample and those slots' copies
-// render at each sample's position and gain), no smoother that a sample
-// reads is gliding but the source levels (each sample's bus scale is taken
+// render at each sample's position and gain); row routes act through the
+// control blocks, which then run sample by sample between stretches; no
+// smoother that a sample reads is gliding but the source levels (each
+// sample's bus scale is taken
 // from its own step), no cross-fade of sources runs (a pitch glide retunes the
 // oscillators at its own points, where the stretch's runs stop), and no source
 // hears another source's samples but OSC 1 those of OSC 2 through FM (OSC 2's
@@ -23,8 +25,8 @@
 // phase). Routes from the wheel or a macro resting at
 // 0 count as none (they add nothing until the value moves between calls);
 // when every route rests, the stretch evaluates them at its first and last
-// samples only, so it runs on across settled control blocks and through a
-// release as an unrouted voice does.
+// samples only, so it runs on across settled control blocks as an unrouted
+// voice does. A release runs in stretches with or without routes.
 // Every other stretch, and every host sample that a stretch cannot start on,
 // goes through processSample().
 //
@@ -39,8 +41,10 @@
 #include "engine/voice/Voice.h"
 
 #include "engine/core/SameValues.h"
+#include "engine/modulation/AdditionalModDescriptor.h"
 #include "engine/modulation/LfoPhaseSteps.h"
 #include "engine/oscillators/OscillatorLanes.h"
+#include "engine/oscillators/StereoOvertoneRun.h"
 #include "engine/voice/VoiceRenderingHelpers.h"
 
 #include <algorithm>
@@ -165,8 +169,14 @@ bool Voice::leanSettingsAllow() noexcept
     // Modulation: per-voice routes only. They reach what the control block
     // alone reads (without smoothing) or values that hold through the call,
     // or else wave positions and levels the stretch takes sample by sample
-    // from routes evaluated at every sample (routesReachSampleFields).
-    if (modulationMatrix.additionalRouteCount != 0 || modulationMatrix.hasAdditionalRoutes || additionalHasEntries)
+    // from routes evaluated at every sample (routesReachSampleFields). Row
+    // routes act through the control block alone, which then runs on the
+    // per-sample path (leanStateAllows); routes to FX rows do not render lean.
+    const auto& m = modulationMatrix;
+    for (int r = 0; r < m.frameRouteCount && m.hasAdditionalRoutes; ++r)
+        if (static_cast<std::int32_t>(m.slots[m.routeOrder[static_cast<std::size_t>(r)]].destination) >= additionalModFirstCode)
+            return false;
+    if ((m.additionalRouteCount != 0 || additionalHasEntries) && parameters.ampEnvelope.adMode)
         return false;
     if (modulationMatrix.frameRouteCount != 0)
     {
@@ -203,10 +213,6 @@ bool Voice::leanSettingsAllow() noexcept
     for (const auto& source : parameters.oscillatorSources)
         if ((source.waveCircuitEnabled || source.synthesisCore == SynthesisCore::spectralTable) && source.waveCircuit[34] >= 0.5f)
             return false;
-    // Stereo sources (side channel): the per-sample path.
-    for (std::size_t k = 0; k < oscillatorCount; ++k)
-        if (rendersStereoOvertone(k))
-            return false;
     for (const auto& e : exciters)
         if (e.isEnabled())
             return false;
@@ -217,10 +223,11 @@ bool Voice::leanSettingsAllow() noexcept
 
 bool Voice::leanStateAllows() const noexcept
 {
-    // With routes the stretch reads the sources between two envelope samples
-    // at each control block met: the amplitude envelope must not end inside
-    // it unless the routes rest (read at the last sample only).
-    if (modulationMatrix.frameRouteCount != 0 && envelopes[0].isReleasing() && !routesRestInCall)
+    // Row routes modulate the parameter copy for a control block, whose
+    // re-derived smoothers and sources the next stretch reads: a stretch
+    // starts after it (a control block due at its first sample renders
+    // sample by sample) and ends before the next.
+    if ((modulationMatrix.additionalRouteCount != 0 || additionalHasEntries) && controlCountdown <= 1)
         return false;
     for (float v : fmBankValues)
         if (v != 0.0f)
@@ -546,7 +553,9 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
     // While the control block hands the generators nothing new (its LFO and
     // envelope-time settings were at rest last time and stay so), it cannot
     // tell whether they advanced before it: the first sample joins the batch.
-    const bool routed = modulationMatrix.frameRouteCount != 0;
+    // Row routes read the sources at each control block: evaluated as for routes.
+    const bool rowRoutes = modulationMatrix.additionalRouteCount != 0 || additionalHasEntries;
+    const bool routed = modulationMatrix.frameRouteCount != 0 || rowRoutes;
     const bool generatorsInBatch = !routed && generatorControlsAtRest();
     if (!generatorsInBatch)
         settleUnreadGenerators();
@@ -578,7 +587,7 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
     const bool routesRest = routed && routesRestInCall;
     const bool routeStops = routed && !routesRest;
     bool controlStops = routed, sourcesOnce = false;
-    if (hostLimit > hostSamples && controlBlocksKeepStretchValues())
+    if (hostLimit > hostSamples && !rowRoutes && controlBlocksKeepStretchValues())
     {
         // Judged now: nothing the next blocks read moves inside the stretch
         // but the control-rate smoothers and, with routes, the frame fields
@@ -631,8 +640,8 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
         count = envelopes[0].processBlock(envelope.data(), length);
     else if (envelopes[0].isReleasing())
     {
-        // (Resting routes only: the note may end inside.) A copy finds where;
-        // the envelope itself steps with the routes' evaluations below.
+        // The note may end inside: a copy finds where; the envelope itself
+        // steps with the routes' evaluations below.
         ADSR probe = envelopes[0];
         count = probe.processBlock(envelope.data(), length);
     }
@@ -750,6 +759,8 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
     float modulators[maxUnisonVoices][maxStretch]; // OSC 2's copies, one row each
     float carriers[maxUnisonVoices][maxStretch];   // OSC 1's copies, one row each
     float shaped[maxStretch];                      // a copy of a sculpted slot outside the pair
+    float overtoneSides[maxStretch];               // a stereo Overtone copy's side samples
+    std::array<float, oscillatorCount> lastSides {}; // each slot's side output as the per-sample chain leaves it
     auto sourceRun = [&](int from, int to) {
         const int n = to - from;
         const auto at = static_cast<std::size_t>(from);
@@ -807,6 +818,21 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
             {
                 renderMovedSlotCopies(plan, k, copies, samplePositions[k].data() + at, glidingScales[k].data() + at,
                                       shaped, busL, busR, n);
+                continue;
+            }
+            if (rendersStereoOvertone(k))
+            {
+                // Mid and side copy by copy; the sculpt shapes the mid alone.
+                for (int c = 0; c < copies; ++c)
+                {
+                    const auto copy = static_cast<std::size_t>(c);
+                    renderStereoOvertone(oscillators[k][copy], positions[k], phaseInputs[k][copy], plan.classicWarps[k],
+                                         plan.warps[k], shaped, overtoneSides, n);
+                    sculptRow(plan, k, shaped, n);
+                    addMidSideRun(shaped, overtoneSides, unison.leftGains[k][copy], unison.rightGains[k][copy], busL,
+                                  busR, n);
+                }
+                lastSides[k] = copies > 0 && n > 0 ? overtoneSides[n - 1] : 0.0f;
                 continue;
             }
             if (plan.sculpting && plan.sculptDepth[k] > 0.0f)
@@ -1293,7 +1319,7 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
         if (routed)
             envelope[static_cast<std::size_t>(count - 1)] = envelopes[0].processSample();
     }
-    sideOutputs = {};
+    sideOutputs = lastSides;
 
     // Amplitude stage. The envelope was active after every sample before the
     // last one; the note ends at the last one when the envelope is idle there

@@ -1,5 +1,6 @@
 #include "plugin/fxmodel/Tembra3FxRackEditing.h"
 
+#include "plugin/fxmodel/FxSyncDivisions.h"
 #include "plugin/fxmodel/Tembra3FxSlotDefaults.h"
 #include "plugin/state/ScopedSoundTransaction.h"
 
@@ -280,19 +281,7 @@ float Tembra3FxRackEditing::getFxReverbPreDelayMs(int slot) const
     const auto prefix = slotPrefix(slot);
     if (raw(prefix + "ReverbPreDelaySync", 0.0f) < 0.5f)
         return raw(prefix + "ReverbPreDelayMs", 12.0f);
-    const float stored = raw(prefix + "ReverbPreDelayDivision", 0.0f);
-    const int d = std::isfinite(stored) ? (int) juce::jlimit(-1.0e6f, 1.0e6f, stored) : 0;
-    double beats = 0.25; // beyond "1/32 T": a sixteenth
-    if (d <= 8)
-    {
-        const int division = d < 0 ? 0 : d;
-        static constexpr double bases[3] = { 0.03125, 0.0625, 0.125 };
-        beats = bases[division / 3];
-        if (division % 3 == 1)
-            beats *= 1.5;
-        else if (division % 3 == 2)
-            beats *= 0.6666667;
-    }
+    const double beats = tembra::fxmodel::reverbPreDelayQuarterNotesForIndex(raw(prefix + "ReverbPreDelayDivision", 0.0f));
     const double bpm = hooks.tempo ? hooks.tempo() : 120.0;
     return (float) (beats * 60000.0 / (bpm > 0.0 && std::isfinite(bpm) ? bpm : 120.0));
 }

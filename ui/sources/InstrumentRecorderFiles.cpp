@@ -4,6 +4,7 @@
 // writes and hands to the library. Every file goes through a temporary file
 // and an atomic replace, so a failed write never leaves a partial file under
 // its final name.
+#include "content/wavetables/InstrumentFiles.h"
 #include "services/platform/AtomicFileWrite.h"
 #include "ui/sources/Tembra3InstrumentRecorder.h"
 #include "services/platform/LegalFileName.h"
@@ -30,7 +31,7 @@ juce::File childNamed(const juce::File& folder, const juce::String& name)
 
 juce::File recordingsRoot()
 {
-    return Tembra3WavetableLibrary::userDirectory().getSiblingFile("Instruments").getChildFile("Recordings");
+    return tembra::instruments::instrumentsFolder(Tembra3WavetableLibrary::userDirectory()).getChildFile("Recordings");
 }
 } // namespace
 

@@ -26,18 +26,6 @@ constexpr int holdControl(int type) noexcept
     return type == spaceType ? 6 : (type == bufferType ? 5 : (type == spectralType ? 0 : -1));
 }
 
-float quarterNotesFor(int index, const float* bases, int baseCount) noexcept
-{
-    const int baseIndex = index / 3;
-    const float base = bases[baseIndex < baseCount ? baseIndex : baseCount - 1];
-    switch (index % 3)
-    {
-        case 1: return base * 1.5f;
-        case 2: return base * 0.6666667f;
-        default: return base;
-    }
-}
-
 inline float pct(float v, float lo, float hi) noexcept { return clampFloat(percentDivided(v), lo, hi); }
 inline std::int32_t word(bool b) noexcept { return b ? 1 : 0; }
 
@@ -278,21 +266,6 @@ juce::String slotId(int slot, const Pieces&... pieces)
     return id;
 }
 } // namespace
-
-float delaySyncQuarterNotes(float division) noexcept
-{
-    static constexpr float bases[] = { 0.0625f, 0.125f, 0.25f, 0.5f, 1.0f, 2.0f, 4.0f, 8.0f, 16.0f, 32.0f, 64.0f };
-    return quarterNotesFor(truncClamp(division, 0, 32), bases, 11);
-}
-
-float reverbPreDelayQuarterNotesForIndex(float division) noexcept
-{
-    static constexpr float bases[] = { 0.03125f, 0.0625f, 0.125f };
-    const int i = trunc(division);
-    if (i > 8)
-        return 0.25f;
-    return quarterNotesFor(i < 0 ? 0 : i, bases, 3);
-}
 
 int fxSlotTypeFromCode(float code) noexcept
 {

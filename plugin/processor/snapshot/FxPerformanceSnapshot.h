@@ -8,6 +8,7 @@
 // inputs read as neutral (serial routing, branch 0, no pending hold).
 #pragma once
 
+#include "plugin/fxmodel/FxSyncDivisions.h"
 #include "plugin/processor/snapshot/SnapshotInputs.h"
 
 #include "engine/records/SynthParameters.h"
@@ -17,12 +18,8 @@
 
 namespace tembra::snapshot
 {
-// Length of a delay sync division in quarter notes: index 0..32 walks
-// 1/16 .. 64 quarter notes in steps of straight, dotted, triplet. [any]
-float delaySyncQuarterNotes(float division) noexcept;
-// Synced reverb pre-delay in quarter notes: index 0..8 walks 1/32 .. 1/8
-// (straight, dotted, triplet); above 8 gives a sixteenth (0.25). [any]
-float reverbPreDelayQuarterNotesForIndex(float division) noexcept;
+using fxmodel::delaySyncQuarterNotes;
+using fxmodel::reverbPreDelayQuarterNotesForIndex;
 // Slot type of a stored type code: 12..57 give 11..56, anything else 0. [any]
 int fxSlotTypeFromCode(float code) noexcept;
 

@@ -374,6 +374,23 @@ TEST_F(SfzLoad, FailuresCarryTheirMessages)
     EXPECT_TRUE(error.contains("gone.wav")) << error;
 }
 
+TEST_F(SfzLoad, AFlacShorterThanItsStreamHeaderIsRefused)
+{
+    // The header claims every sample; the cut file holds half of them, and
+    // its decoded length is checked once, when the instrument reads it.
+    const auto whole = folder.getChildFile("whole.flac");
+    writeAudio(whole, AudioKind::flac, 48000.0, ramp(20000), ramp(20000, -0.25f));
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE(whole.loadFileAsData(bytes));
+    const auto cut = folder.getChildFile("cut.flac");
+    ASSERT_TRUE(cut.replaceWithData(bytes.getData(), bytes.getSize() / 2));
+    juce::String error;
+    ASSERT_NE(load(writeFile("Whole.sfz", "<region> sample=whole.flac"), error), nullptr) << error;
+    EXPECT_EQ(load(writeFile("Cut.sfz", "<region> sample=whole.flac key=60\n<region> sample=cut.flac key=61"), error),
+              nullptr);
+    EXPECT_EQ(error, "Could not decode SFZ audio: " + sfz::canonical(cut).getFullPathName());
+}
+
 TEST_F(SfzLoad, TheFileItselfMustBeASmallSfz)
 {
     writeAudio(folder.getChildFile("a.wav"), AudioKind::wav, 44100.0, ramp(100));

@@ -63,8 +63,8 @@ struct Patch
 const Patch patches[] = {
     { "default record", [](SynthVoiceParameters&) {} },
     // The synthesised engines on OSC 1, three unison copies: the block path
-    // renders them like the wavetable (the stereo renderers of engine 13 go
-    // sample by sample).
+    // renders them like the wavetable (the stereo renderers of engine 13 with
+    // their side channel).
     { "FM operators", [](SynthVoiceParameters& p) {
           p.oscillatorSources[0].engine = 4;
           p.fm4.index = 0.4f;

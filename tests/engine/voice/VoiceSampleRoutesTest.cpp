@@ -1,8 +1,10 @@
 // Routes that move wave positions and levels sample by sample (an LFO on a
-// table position, an envelope on a level), smoothed routes and routes from
-// the wheel or a macro to what a sample reads: the block path evaluates the
-// routes at every sample and renders the moved slots copy by copy, giving
-// the samples and state of host-sample rendering bit for bit.
+// table position, an envelope on a level), smoothed routes, routes from the
+// wheel or a macro to what a sample reads and row routes (applied by the
+// control blocks): the block path evaluates the routes at every sample and
+// renders the moved slots copy by copy, giving the samples and state of
+// host-sample rendering bit for bit.
+#include "engine/modulation/AdditionalModDescriptor.h"
 #include "tests/engine/voice/VoiceTestSupport.h"
 #include "tests/support/AllocationGuard.h"
 #include "tests/support/ModulationRoute.h"
@@ -12,6 +14,7 @@
 #include <cstddef>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <vector>
 
 namespace
@@ -24,6 +27,12 @@ void addRoute(SynthVoiceParameters& p, std::size_t slot, ModSource source, int d
     auto& r = p.modulationSlots[slot];
     r = test::route(source, static_cast<ModDestination>(destination), amount);
     r.smoothingSeconds = smoothingSeconds;
+}
+
+// A route to the row of a parameter.
+void addRowRoute(SynthVoiceParameters& p, std::size_t slot, ModSource source, const char* parameter, float amount)
+{
+    addRoute(p, slot, source, additionalModFirstCode + additionalModParameterIndex(parameter), amount);
 }
 
 void soundingOsc2(SynthVoiceParameters& p)
@@ -49,7 +58,8 @@ struct Sound
     const char* name;
     std::function<void(SynthVoiceParameters&)> edit;
     float wheel = 0.5f;
-    bool lean = true; // held notes render mostly on the block path
+    bool lean = true;      // held notes render mostly on the block path
+    int leanPercent = 90;  // of the first two held notes' samples at least (0: not counted)
 };
 
 const Sound sounds[] = {
@@ -171,13 +181,94 @@ const Sound sounds[] = {
           addRoute(p, 1, ModSource::env2, 9, 0.5f);
           addRoute(p, 2, ModSource::lfo1LorenzZ, 10, 0.3f);
       } },
-    { "a level route on a Voltage slot (the per-sample chain)",
+    { "a level route on a Voltage slot",
       [](SynthVoiceParameters& p) {
           movingGenerators(p);
           p.oscillatorEnabled[2] = 1;
           p.oscillatorSources[2].engine = 5;
           p.oscillatorBasics[1].gain = 0.5f;
           addRoute(p, 0, ModSource::lfo1, 23, 0.5f);
+      } },
+    { "row routes: LFO 1 on OSC 1's fine tune, ENV 2 on LFO 2's skew, LFO 2 on OSC 1's position",
+      [](SynthVoiceParameters& p) {
+          movingGenerators(p);
+          p.lfos[1].scope = 1;
+          p.lfos[1].rateHz = 2.5f;
+          addRowRoute(p, 0, ModSource::lfo1, "fineCents", 0.5f);
+          addRowRoute(p, 1, ModSource::env2, "lfo2Skew", 0.6f);
+          addRoute(p, 2, ModSource::lfo2, 1, 0.5f);
+      },
+      0.5f, true, 80 },
+    { "row routes: ENV 2 on ENV 3's and the amplitude's sustain, ENV 3 on filter 1's cutoff, two copies",
+      [](SynthVoiceParameters& p) {
+          movingGenerators(p);
+          p.unisonVoices = 2;
+          p.detuneCents = 10.0f;
+          auto& env3 = p.envelopes[1];
+          env3.adsr.attackSeconds = 0.03f;
+          env3.adsr.decaySeconds = 0.2f;
+          env3.adsr.sustainLevel = 0.5f;
+          env3.amount = 1.0f;
+          addRowRoute(p, 0, ModSource::env2, "env3Sustain", -0.4f);
+          addRowRoute(p, 1, ModSource::env2, "sustainPercent", -0.3f);
+          addRoute(p, 2, ModSource::env3, 3, 0.4f);
+      },
+      0.5f, true, 80 },
+    { "row routes: LFO 1 on a Zaded parameter of OSC 1, the wheel on OSC 3's fine tune",
+      [](SynthVoiceParameters& p) {
+          movingGenerators(p);
+          p.oscillatorSources[0].engine = 12;
+          p.oscillatorEnabled[2] = 1;
+          p.oscillatorBasics[1].gain = 0.5f;
+          addRowRoute(p, 0, ModSource::lfo1, "osc1Architecture12P1", 0.7f);
+          addRowRoute(p, 1, ModSource::modWheel, "osc3FineCents", 0.4f);
+      },
+      0.5f, true, 80 },
+    { "row routes: LFO 1 on the output gain and the motion (smoothers gliding after each control block)",
+      [](SynthVoiceParameters& p) {
+          movingGenerators(p);
+          addRowRoute(p, 0, ModSource::lfo1, "masterGain", 0.3f);
+          addRowRoute(p, 1, ModSource::env2, "soundDnaMotion", 0.5f);
+      },
+      0.5f, true, 0 },
+    { "row routes: LFO 1 on the unison phase spread (phases gliding), three copies",
+      [](SynthVoiceParameters& p) {
+          movingGenerators(p);
+          p.unisonVoices = 3;
+          p.detuneCents = 15.0f;
+          addRowRoute(p, 0, ModSource::lfo1, "unisonPhaseSpread", 0.5f);
+      },
+      0.5f, true, 0 },
+    { "a 30 ms release ending inside a block: LFO 1 on OSC 1's position and filter 1's cutoff, ENV 1 on its level",
+      [](SynthVoiceParameters& p) {
+          movingGenerators(p);
+          p.ampEnvelope.releaseSeconds = 0.03f;
+          addRoute(p, 0, ModSource::lfo1, 1, 0.5f);
+          addRoute(p, 1, ModSource::lfo1, 3, 0.4f);
+          addRoute(p, 2, ModSource::env1, 9, -0.5f);
+      } },
+    { "a 2 ms release: ENV 2 on OSC 1's pitch, the wheel smoothed on its position, LFO 1 on OSC 2's level",
+      [](SynthVoiceParameters& p) {
+          movingGenerators(p);
+          soundingOsc2(p);
+          p.ampEnvelope.releaseSeconds = 0.0021f;
+          addRoute(p, 0, ModSource::env2, 5, 0.3f);
+          addRoute(p, 1, ModSource::modWheel, 1, 0.6f, 0.01f);
+          addRoute(p, 2, ModSource::lfo1, 10, 0.7f);
+      } },
+    { "row routes through a 40 ms release: LFO 1 on OSC 1's fine tune and ENV 2's sustain",
+      [](SynthVoiceParameters& p) {
+          movingGenerators(p);
+          p.ampEnvelope.releaseSeconds = 0.04f;
+          addRowRoute(p, 0, ModSource::lfo1, "fineCents", 0.5f);
+          addRowRoute(p, 1, ModSource::lfo1, "env2Sustain", 0.3f);
+      },
+      0.5f, true, 80 },
+    { "LFO on the position of OSC 1 playing the FM operators (the per-sample chain)",
+      [](SynthVoiceParameters& p) {
+          movingGenerators(p);
+          p.oscillatorSources[0].engine = 4;
+          addRoute(p, 0, ModSource::lfo1, 1, 0.5f);
       },
       0.5f, false },
     { "an LFO on filter 1's drive (the per-sample chain)",
@@ -188,6 +279,40 @@ const Sound sounds[] = {
       0.5f, false },
 };
 
+// OSC 1 on each engine past the classic ones that renders mono copies, two
+// copies, LFO 1 on its position and ENV 2 taking its level across the render
+// threshold; OSC 3 on the same engine with an LFO on its level. Odd engines
+// add a cutoff route (the sources render ahead of the filters), even ones a
+// pitch route (the control blocks retune the oscillators).
+std::vector<Sound> engineSounds()
+{
+    static const char* const names[] = {
+        "moving routes on Voltage",  "moving routes on Poly Circuit", "moving routes on Reed",
+        "moving routes on Ember",    "moving routes on Crosswind",    "moving routes on Foundry",
+        "moving routes on Prism",    "moving routes on Zaded",        "moving routes on a mono Overtone",
+    };
+    std::vector<Sound> out;
+    for (int engine = 5; engine <= 13; ++engine)
+        out.push_back({ names[engine - 5], [engine](SynthVoiceParameters& p) {
+                           movingGenerators(p);
+                           p.oscillatorGain = 0.5f;
+                           p.unisonVoices = 2;
+                           p.detuneCents = 12.0f;
+                           p.oscillatorSources[0].engine = engine;
+                           p.oscillatorEnabled[2] = 1;
+                           p.oscillatorSources[2].engine = engine;
+                           p.oscillatorBasics[1].gain = 0.5f;
+                           addRoute(p, 0, ModSource::lfo1, 1, 0.6f);
+                           addRoute(p, 1, ModSource::env2, 9, -1.0f);
+                           addRoute(p, 2, ModSource::lfo1, 23, 0.4f, 0.004f);
+                           addRoute(p, 3, ModSource::env2, engine % 2 == 1 ? 3 : 5, 0.3f);
+                       } });
+    return out;
+}
+
+// The source record up to the last source a route reads.
+constexpr std::size_t sourceBytes = offsetof(ModulationSources, lfo2LorenzZ) + sizeof(float);
+
 struct Rendered
 {
     std::vector<float> left, right;
@@ -195,9 +320,11 @@ struct Rendered
     ModulationSources sources {};
     std::vector<double> generators;
     std::array<float, Voice::oscillatorCount * Voice::maxUnisonVoices> phases {};
-    std::uint64_t leanBeforeWheelMove = 0, leanSamples = 0;
+    std::uint64_t leanBeforeWheelMove = 0, leanBeforeRelease = 0, leanSamples = 0;
     std::vector<VoiceModulationFrame> frames; // after each sample (host-sample rendering)
     int frameMismatches = 0;                  // calls that left another frame than the reference's
+    std::vector<ModulationSources> sourceRecords; // after each sample (host-sample rendering)
+    int sourceMismatches = 0;                     // calls that left another source record than the reference's
     std::size_t allocations = 0;              // made inside renderBlock
 };
 
@@ -232,11 +359,15 @@ Rendered render(const Sound& sound, QualityMode quality, int blockSize, const Re
             voice->setChannelPerformanceModulators(sound.wheel * 0.5f, 0.0f, 0.0f, 0.0f, macros);
         }
         if (i == events[2])
+        {
+            out.leanBeforeRelease = voice->getControlBlockCounts().leanSamples;
             voice->noteOff();
+        }
         if (blockSize == 0)
         {
             voice->processSample(out.left[static_cast<std::size_t>(i)], out.right[static_cast<std::size_t>(i)], false, false, 0u);
             out.frames.push_back(voice->getModulationFrame());
+            out.sourceRecords.push_back(voice->getModulationSources());
         }
         else
         {
@@ -246,6 +377,9 @@ Rendered render(const Sound& sound, QualityMode quality, int blockSize, const Re
             const auto& expected = reference->frames[static_cast<std::size_t>(i + n - 1)];
             if (std::memcmp(&voice->getModulationFrame(), &expected, sizeof(expected)) != 0)
                 ++out.frameMismatches;
+            const auto& record = reference->sourceRecords[static_cast<std::size_t>(i + n - 1)];
+            if (std::memcmp(&voice->getModulationSources(), &record, sourceBytes) != 0)
+                ++out.sourceMismatches;
         }
         i += n;
     }
@@ -263,7 +397,10 @@ Rendered render(const Sound& sound, QualityMode quality, int blockSize, const Re
 
 TEST(VoiceSampleRoutes, EqualHostSampleRenderingBitForBit)
 {
-    for (const auto& sound : sounds)
+    std::vector<Sound> all(std::begin(sounds), std::end(sounds));
+    for (const auto& sound : engineSounds())
+        all.push_back(sound);
+    for (const auto& sound : all)
         for (QualityMode quality : { QualityMode::eco, QualityMode::normal, QualityMode::high })
         {
             const Rendered reference = render(sound, quality, 0);
@@ -275,10 +412,10 @@ TEST(VoiceSampleRoutes, EqualHostSampleRenderingBitForBit)
                 EXPECT_EQ(test::firstDifference(block.left, block.right, reference.left, reference.right), -1);
                 EXPECT_EQ(std::memcmp(&block.frame, &reference.frame, sizeof(block.frame)), 0) << "modulation frame";
                 EXPECT_EQ(block.frameMismatches, 0) << "modulation frames between calls";
+                EXPECT_EQ(block.sourceMismatches, 0) << "modulation sources between calls";
                 EXPECT_EQ(block.allocations, 0u) << "allocations while rendering";
                 EXPECT_EQ(block.generators, reference.generators) << "generator states";
                 EXPECT_EQ(block.phases, reference.phases) << "oscillator phases";
-                constexpr std::size_t sourceBytes = offsetof(ModulationSources, lfo2LorenzZ) + sizeof(float);
                 EXPECT_EQ(std::memcmp(&block.sources, &reference.sources, sourceBytes), 0) << "modulation sources";
                 if (blockSize >= 64)
                 {
@@ -288,13 +425,14 @@ TEST(VoiceSampleRoutes, EqualHostSampleRenderingBitForBit)
                     // smoother glides on, sample by sample, for about a
                     // sixth of a second).
                     const auto factor = static_cast<std::uint64_t>(qualityToFactor(quality));
-                    if (sound.lean)
-                    {
-                        EXPECT_GT(block.leanBeforeWheelMove, 12000 * factor * 9 / 10);
-                        EXPECT_GT(block.leanSamples - block.leanBeforeWheelMove, 6000 * factor / 10);
-                    }
-                    else
+                    if (!sound.lean)
                         EXPECT_EQ(block.leanSamples, 0u);
+                    else if (sound.leanPercent > 0)
+                    {
+                        EXPECT_GT(block.leanBeforeWheelMove, 12000 * factor * static_cast<std::uint64_t>(sound.leanPercent) / 100);
+                        EXPECT_GT(block.leanSamples - block.leanBeforeWheelMove, 6000 * factor / 10);
+                        EXPECT_GT(block.leanSamples, block.leanBeforeRelease) << "the release on the block path";
+                    }
                 }
             }
         }

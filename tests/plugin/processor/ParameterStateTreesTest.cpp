@@ -148,3 +148,50 @@ TEST(ParameterStateTrees, EveryMoveSinceTheLastFlushReachesTheTree)
     host.state.getParameter(id(199))->setValueNotifyingHost(1.0f);
     EXPECT_FLOAT_EQ((float) host.state.copyState().getChildWithProperty("id", id(199))["value"], 1.0f);
 }
+
+// States over the same layout share the order of their IDs (worked out once
+// per process) and nothing else: each keeps its own values, and one outlives
+// another.
+TEST(ParameterStateTrees, StatesOverTheSameLayoutKeepTheirOwnValues)
+{
+    auto first = std::make_unique<tembra::test::LayoutOnlyHost>(smallLayout());
+    tembra::test::LayoutOnlyHost second(smallLayout());
+    auto* firstGain = first->state.getParameter("alphaGain");
+    auto* secondGain = second.state.getParameter("alphaGain");
+    ASSERT_NE(firstGain, secondGain);
+    firstGain->setValueNotifyingHost(firstGain->convertTo0to1(-30.0f));
+    secondGain->setValueNotifyingHost(secondGain->convertTo0to1(6.0f));
+    EXPECT_FLOAT_EQ(first->state.getRawParameterValue("alphaGain")->load(), -30.0f);
+    EXPECT_FLOAT_EQ(second.state.getRawParameterValue("alphaGain")->load(), 6.0f);
+
+    first.reset();
+    tembra::test::LayoutOnlyHost third(smallLayout());
+    EXPECT_FLOAT_EQ(third.state.getRawParameterValue("alphaGain")->load(), -6.0f);
+    const auto copy = second.state.copyState();
+    EXPECT_FLOAT_EQ((float) copy.getChildWithProperty("id", "alphaGain")["value"], 6.0f);
+    for (const char* id : { "alphaGain", "alphaMode", "betaEnabled" })
+        EXPECT_NE(second.state.getParameter(id), third.state.getParameter(id)) << id;
+}
+
+// A repeated ID belongs to its first parameter in layout order, also when the
+// layout before it had as many parameters in another order (the order kept
+// from that one must not be reused). Five parameters: no other layout here
+// has as many.
+TEST(ParameterStateTrees, ARepeatedIdKeepsItsFirstParameterWhateverLayoutCameBefore)
+{
+    const auto param = [](const char* id, const char* name) {
+        return std::make_unique<juce::AudioParameterFloat>(juce::ParameterID { id, 1 }, name, 0.0f, 1.0f, 0.5f);
+    };
+    juce::AudioProcessorValueTreeState::ParameterLayout before;
+    before.add(param("x", "X"), param("y", "Y"), param("z", "Z"), param("d", "D first"), param("d", "D second"));
+    tembra::test::LayoutOnlyHost earlier(std::move(before));
+    EXPECT_EQ(earlier.state.getParameter("d")->getName(32), "D first");
+
+    juce::AudioProcessorValueTreeState::ParameterLayout after;
+    after.add(param("x", "X"), param("d", "D first"), param("y", "Y"), param("d", "D second"), param("z", "Z"));
+    tembra::test::LayoutOnlyHost later(std::move(after));
+    EXPECT_EQ(later.state.getParameter("d")->getName(32), "D first");
+    for (const char* id : { "x", "y", "z" })
+        EXPECT_EQ(later.state.getParameter(id)->getName(32), juce::String(id).toUpperCase());
+    EXPECT_EQ(later.state.state.getNumChildren(), 4);
+}

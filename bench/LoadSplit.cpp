@@ -1,0 +1,257 @@
+#include "bench/LoadSplit.h"
+
+#include "engine/fxrack/FxRack.h"
+#include "engine/synth/SynthEngine.h"
+#include "plugin/processor/PluginProcessor.h"
+
+#include <malloc.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <juce_audio_processors/utilities/juce_FlagCache.h>
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace tembra::bench
+{
+namespace
+{
+// What the process holds and has touched at one moment.
+struct Reading
+{
+    double heapMiB = 0.0;     // in use from the allocator, arenas and its own mappings
+    double residentMiB = 0.0; // resident pages
+    long faults = 0;          // minor page faults so far
+    double cpuMs = 0.0;       // CPU time of this thread
+    std::chrono::steady_clock::time_point wall;
+};
+
+// Before a step, free memory the allocator holds goes back to the system, so
+// pages the step reuses count as touched by it (after it, no trim: pages freed
+// inside the step would drop out of its count).
+Reading read(bool trimFirst)
+{
+    if (trimFirst)
+        malloc_trim(0);
+    Reading r;
+    const auto info = mallinfo2();
+    r.heapMiB = (double) (info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r"))
+    {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    r.residentMiB = (double) resident * (double) sysconf(_SC_PAGESIZE) / (1024.0 * 1024.0);
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    r.faults = usage.ru_minflt;
+    timespec ts {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    r.cpuMs = (double) ts.tv_sec * 1000.0 + (double) ts.tv_nsec * 1.0e-6;
+    r.wall = std::chrono::steady_clock::now();
+    return r;
+}
+
+struct Part
+{
+    std::string name;
+    double heapMiB = 0.0, residentMiB = 0.0, cpuMs = 0.0, wallMs = 0.0;
+    long faults = 0;
+};
+
+template <class Step>
+Part measure(const char* name, Step&& step)
+{
+    const Reading before = read(true);
+    step();
+    const Reading after = read(false);
+    return { name,
+             after.heapMiB - before.heapMiB,
+             after.residentMiB - before.residentMiB,
+             after.cpuMs - before.cpuMs,
+             std::chrono::duration<double, std::milli>(after.wall - before.wall).count(),
+             after.faults - before.faults };
+}
+
+void printPart(const Part& p)
+{
+    std::printf("  %-56s heap %7.1f MiB  resident %7.1f MiB  faults %7ld  CPU %7.1f ms  wall %7.1f ms\n", p.name.c_str(),
+                p.heapMiB, p.residentMiB, p.faults, p.cpuMs, p.wallMs);
+}
+
+Part minus(const char* name, const Part& whole, const std::vector<Part>& parts)
+{
+    Part rest { name, whole.heapMiB, whole.residentMiB, whole.cpuMs, whole.wallMs, whole.faults };
+    for (const auto& p : parts)
+    {
+        rest.heapMiB -= p.heapMiB;
+        rest.residentMiB -= p.residentMiB;
+        rest.cpuMs -= p.cpuMs;
+        rest.wallMs -= p.wallMs;
+        rest.faults -= p.faults;
+    }
+    return rest;
+}
+
+// A processor with nothing of its own, to carry a parameter state.
+struct BareProcessor final : juce::AudioProcessor
+{
+    const juce::String getName() const override { return "bare"; }
+    void prepareToPlay(double, int) override {}
+    void releaseResources() override {}
+    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram(int) override {}
+    const juce::String getProgramName(int) override { return {}; }
+    void changeProgramName(int, const juce::String&) override {}
+    void getStateInformation(juce::MemoryBlock&) override {}
+    void setStateInformation(const void*, int) override {}
+};
+// The host's own share of a hosted instance, modelled: JUCE's VST3 host keeps
+// for every parameter a plug-in lists a hosted parameter (the framework's
+// base, with its translated on and off texts), a node in a group, an entry in
+// a map by ID and a value and change flag. Only the queues of parameter
+// changes it also sizes per parameter are left out.
+struct HostModel final : juce::AudioPluginInstance
+{
+    struct Listed final : Parameter
+    {
+        Listed(int i) : index(i) {}
+        float getValue() const override { return 0.0f; }
+        void setValue(float) override {}
+        float getDefaultValue() const override { return 0.0f; }
+        juce::String getName(int) const override { return {}; }
+        juce::String getLabel() const override { return {}; }
+        juce::String getParameterID() const override { return juce::String(index); }
+        void* owner = nullptr;
+        const int index;
+        const std::uint32_t id = 0;
+        const bool automatable = true;
+        const int numSteps = 0;
+        const bool discrete = false;
+    };
+
+    explicit HostModel(int listed) : values(static_cast<std::size_t>(listed))
+    {
+        juce::AudioProcessorParameterGroup root;
+        for (int i = 0; i < listed; ++i)
+            root.addChild(std::make_unique<Listed>(i));
+        setHostedParameterTree(std::move(root));
+        for (auto* parameter : getParameters())
+            byId.emplace(static_cast<std::uint32_t>(parameter->getParameterIndex()), parameter);
+    }
+    void fillInPluginDescription(juce::PluginDescription&) const override {}
+    const juce::String getName() const override { return "host model"; }
+    void prepareToPlay(double, int) override {}
+    void releaseResources() override {}
+    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram(int) override {}
+    const juce::String getProgramName(int) override { return {}; }
+    void changeProgramName(int, const juce::String&) override {}
+    void getStateInformation(juce::MemoryBlock&) override {}
+    void setStateInformation(const void*, int) override {}
+
+    std::map<std::uint32_t, juce::AudioProcessorParameter*> byId;
+    juce::FlaggedFloatCache<1> values;
+};
+} // namespace
+
+void printFurtherInstanceSplit(double sampleRate, int blockSize,
+                               const std::function<std::unique_ptr<juce::AudioProcessor>()>& hosted)
+{
+    // What the process builds once for its first in-process instance (through
+    // the bundle, the bundle's copy of it is built by the instances there).
+    Tembra3AudioProcessor warm;
+    warm.setPlayConfigDetails(0, 2, sampleRate, blockSize);
+    warm.prepareToPlay(sampleRate, blockSize);
+
+    // Every part is kept until the end, so no part reuses memory another freed.
+    std::vector<Part> parts;
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    parts.push_back(measure("framework parameter objects (the layout)",
+                            [&] { layout = Tembra3AudioProcessor::createParameterLayout(); }));
+
+    BareProcessor bare;
+    std::unique_ptr<juce::AudioProcessorValueTreeState> state;
+    parts.push_back(measure("parameter state tree (adapters, value tree)", [&] {
+        state = std::make_unique<juce::AudioProcessorValueTreeState>(bare, nullptr, juce::Identifier("Tembra3State"),
+                                                                     std::move(layout));
+    }));
+
+    std::unique_ptr<tembra::FxRack> liveRack, transitionRack;
+    parts.push_back(measure("FX racks (two, constructed and prepared)", [&] {
+        liveRack = std::make_unique<tembra::FxRack>();
+        transitionRack = std::make_unique<tembra::FxRack>();
+        liveRack->setExpandedStatesOnDemand(true);
+        transitionRack->setExpandedStatesOnDemand(true);
+        liveRack->prepare(sampleRate);
+        transitionRack->prepare(sampleRate);
+    }));
+
+    std::unique_ptr<tembra::SynthEngine> engine;
+    const Part wholeEngine = measure("engine", [&] {
+        engine = std::make_unique<tembra::SynthEngine>();
+        engine->setFxStatesOnDemand(true);
+        engine->setOvertoneStatesOnDemand(true);
+        engine->setSamplePlayersOnDemand(true);
+        engine->prepare(sampleRate, blockSize);
+    });
+    parts.push_back(minus("voices and oscillator copies (engine - racks)", wholeEngine, { parts.back() }));
+
+    std::unique_ptr<juce::AudioProcessor> processor;
+    const Part wholeProcessor = measure("whole in-process instance", [&] {
+        processor = std::make_unique<Tembra3AudioProcessor>();
+        processor->setPlayConfigDetails(0, 2, sampleRate, blockSize);
+        processor->prepareToPlay(sampleRate, blockSize);
+    });
+    parts.push_back(minus("the rest (processor - the parts above)", wholeProcessor, parts));
+
+    std::printf("a further instance, part by part (each built on its own beside the instances above):\n");
+    for (const auto& p : parts)
+        printPart(p);
+    printPart(wholeProcessor);
+
+    if (hosted)
+    {
+        std::unique_ptr<juce::AudioProcessor> instance;
+        const Part wholeHosted = measure("whole instance through the bundle", [&] {
+            instance = hosted();
+            if (instance != nullptr)
+            {
+                instance->setPlayConfigDetails(0, 2, sampleRate, blockSize);
+                instance->prepareToPlay(sampleRate, blockSize);
+            }
+        });
+        std::unique_ptr<HostModel> host;
+        const int listed = instance != nullptr ? instance->getParameters().size() : 0;
+        const Part hostPart = measure("the host's own objects for the listed parameters", [&] {
+            host = std::make_unique<HostModel>(listed);
+        });
+        std::printf("through the bundle (%d parameters listed to the host):\n", listed);
+        printPart(hostPart);
+        printPart(minus("VST3 wrapper (bundle - in-process - host)", wholeHosted, { wholeProcessor, hostPart }));
+        printPart(wholeHosted);
+    }
+}
+} // namespace tembra::bench

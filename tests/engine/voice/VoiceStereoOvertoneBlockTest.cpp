@@ -1,0 +1,206 @@
+// The stereo Overtone renderers (struck body, independent partials, partial
+// structure) on the block path: rendered in host blocks they give the same
+// samples, bit for bit in both channels, and the same oscillator state as
+// host sample by host sample rendering, at every quality, and the voice
+// renders most of its samples as lean stretches.
+#include "engine/oscillators/OscillatorTables.h"
+#include "tests/engine/voice/VoiceTestSupport.h"
+#include "tests/support/AllocationGuard.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace
+{
+using namespace tembra;
+
+// The partial structure's controls at their defaults, then the case's edits.
+void partialControls(OscillatorSourceParameters& s, float partials)
+{
+    for (std::size_t k = 0; k < s.partialStructure.size(); ++k)
+        s.partialStructure[k] = partialStructureControls[k].defaultValue;
+    s.partialStructure[0] = partials; // PARTIALS
+    s.partialStructure[1] = partials; // LIMIT
+}
+
+void struckBody(OscillatorSourceParameters& s, int modes)
+{
+    s.engine = 13;
+    s.synthesisCore = 2;
+    s.zadedModal = true;
+    s.detail1 = 0.3f;
+    s.detail2 = static_cast<float>(modes - 1) / 255.0f;
+    s.detail3 = 0.5f;
+}
+
+void independentPartials(OscillatorSourceParameters& s, float partials)
+{
+    s.engine = 13;
+    s.synthesisCore = 2;
+    partialControls(s, partials);
+    s.partialStructureEnabled = true;
+}
+
+struct Case
+{
+    const char* name;
+    std::function<void(SynthVoiceParameters&)> edit;
+    // The change made at the first event (default: none).
+    std::function<void(SynthVoiceParameters&)> change = [](SynthVoiceParameters&) {};
+    // A share of the internal samples the voice renders as lean stretches.
+    double leanShare = 0.8;
+};
+
+const Case cases[] = {
+    { "struck body, 16 modes", [](SynthVoiceParameters& p) { struckBody(p.oscillatorSources[0], 16); } },
+    { "struck body, 256 modes, three copies spread wide", [](SynthVoiceParameters& p) {
+          struckBody(p.oscillatorSources[0], 256);
+          p.unisonVoices = 3;
+          p.detuneCents = 15.0f;
+          p.stereoSpread = 1.0f;
+      } },
+    { "independent partials, 24, odd and even panned apart", [](SynthVoiceParameters& p) {
+          auto& s = p.oscillatorSources[0];
+          independentPartials(s, 24.0f);
+          s.partialStructure[29] = -0.9f; // ODD PAN
+          s.partialStructure[30] = 0.9f;  // EVEN PAN
+          s.partialStereo = 1.0f;
+      } },
+    { "independent partials, 160, smoothed, moving pans, three copies", [](SynthVoiceParameters& p) {
+          auto& s = p.oscillatorSources[0];
+          independentPartials(s, 160.0f);
+          s.spectrumSmoothPartials = true;
+          s.partialStructure[31] = 1.0f;  // IMAGING: random pans
+          s.partialStructure[18] = 60.0f; // RANDOM DEPTH
+          s.partialStructure[19] = 0.5f;  // RANDOM RATE
+          p.unisonVoices = 3;
+          p.detuneCents = 10.0f;
+          p.stereoSpread = 0.6f;
+      },
+      [](SynthVoiceParameters& p) { p.oscillatorSources[0].partialStructure[0] = 48.0f; } },
+    { "partial structure on OSC 2 beside OSC 1, panned", [](SynthVoiceParameters& p) {
+          auto& s = p.oscillatorSources[1];
+          s.engine = 13;
+          partialControls(s, 40.0f);
+          s.partialStructure[30] = -0.7f;
+          s.partialStructureEnabled = true;
+          p.oscillatorEnabled[1] = 1;
+          p.oscillatorBasics[0].gain = 0.8f;
+          p.oscillatorBasics[0].pan = 0.5f;
+      } },
+    { "struck body, its level gliding down and up", [](SynthVoiceParameters& p) { struckBody(p.oscillatorSources[0], 64); },
+      [](SynthVoiceParameters& p) { p.oscillatorGain = 0.4f; } },
+    { "independent partials on OSC 2 fading in", [](SynthVoiceParameters& p) {
+          independentPartials(p.oscillatorSources[1], 32.0f);
+          p.oscillatorSources[1].partialStructure[29] = -0.6f;
+          p.oscillatorEnabled[1] = 1;
+          p.oscillatorBasics[0].gain = 0.2f;
+      },
+      [](SynthVoiceParameters& p) { p.oscillatorBasics[0].gain = 0.9f; } },
+    { "struck body under the vector sculpt", [](SynthVoiceParameters& p) {
+          struckBody(p.oscillatorSources[0], 32);
+          p.vectorSculptMode = 2;
+          p.vectorSculptAmount = 0.7f;
+      } },
+};
+
+struct Rendered
+{
+    std::vector<float> left, right;
+    bool active = false;
+    int note = 0;
+    std::array<float, Voice::oscillatorCount * Voice::maxUnisonVoices> phases {};
+    std::uint64_t leanSamples = 0;
+};
+
+// A note, a change, a second note on the sounding voice and a release, each
+// inside a host block; blockSize 0 renders host sample by host sample.
+Rendered render(const Case& c, QualityMode quality, int blockSize)
+{
+    SynthVoiceParameters p;
+    c.edit(p);
+    auto voice = test::makeVoice(48000.0, quality, p);
+    voice->noteOn(57, 0.8f, 1, 1, -1.0, 0.0f, false, nullptr);
+    constexpr int samples = 16000;
+    constexpr int events[] = { 3001, 7003, 11005 };
+    Rendered out;
+    out.left.resize(samples);
+    out.right.resize(samples);
+    for (int i = 0; i < samples;)
+    {
+        int n = blockSize == 0 ? 1 : std::min(blockSize, samples - i);
+        for (int e : events)
+            if (i < e && i + n > e)
+                n = e - i;
+        if (i == events[0])
+        {
+            c.change(p);
+            p.qualityMode = static_cast<std::int32_t>(quality);
+            voice->setParameters(p);
+        }
+        if (i == events[1])
+            voice->noteOn(64, 0.6f, 1, 2, -1.0, 0.0f, false, nullptr);
+        if (i == events[2])
+            voice->noteOff();
+        const auto at = static_cast<std::size_t>(i);
+        if (blockSize == 0)
+            voice->processSample(out.left[at], out.right[at], false, false, 0u);
+        else
+            voice->renderBlock(out.left.data() + at, out.right.data() + at, n);
+        i += n;
+    }
+    out.active = voice->isActive();
+    out.note = voice->getMidiNote();
+    out.phases = voice->oscillatorPhases();
+    out.leanSamples = voice->getControlBlockCounts().leanSamples;
+    return out;
+}
+} // namespace
+
+TEST(VoiceStereoOvertoneBlock, EqualsHostSampleRenderingBitForBit)
+{
+    for (const auto& c : cases)
+        for (QualityMode quality : { QualityMode::eco, QualityMode::normal, QualityMode::high })
+        {
+            const Rendered reference = render(c, quality, 0);
+            // Both channels sound and differ: the side channel is heard.
+            EXPECT_GT(test::rms(reference.left, 0, reference.left.size()), 1.0e-3) << c.name;
+            double difference = 0.0;
+            for (std::size_t i = 0; i < reference.left.size(); ++i)
+                difference += std::abs(static_cast<double>(reference.left[i]) - reference.right[i]);
+            EXPECT_GT(difference, 1.0e-3) << c.name;
+            for (int blockSize : { 7, 64, 256 })
+            {
+                SCOPED_TRACE(testing::Message() << c.name << ", quality " << int(quality) << ", blocks of " << blockSize);
+                const Rendered block = render(c, quality, blockSize);
+                EXPECT_EQ(test::firstDifference(block.left, block.right, reference.left, reference.right), -1);
+                EXPECT_EQ(block.active, reference.active);
+                EXPECT_EQ(block.note, reference.note);
+                EXPECT_EQ(block.phases, reference.phases) << "oscillator phases";
+                // Until the release ends (about 30 ms after the note-off).
+                const auto internal = static_cast<double>(11005 + 1440) * qualityToFactor(quality);
+                if (blockSize >= 64)
+                {
+                    EXPECT_GT(static_cast<double>(block.leanSamples), c.leanShare * internal) << "lean stretches";
+                }
+            }
+        }
+}
+
+TEST(VoiceStereoOvertoneBlock, AllocatesNothing)
+{
+    for (const Case* c : { &cases[1], &cases[3] })
+        for (QualityMode quality : { QualityMode::eco, QualityMode::high })
+        {
+            SynthVoiceParameters p;
+            c->edit(p);
+            auto voice = test::makeVoice(48000.0, quality, p);
+            voice->noteOn(60, 0.9f, 1, 1, -1.0, 0.0f, false, nullptr);
+            std::vector<float> left(512), right(512);
+            test::AllocationGuard guard;
+            for (int b = 0; b < 40; ++b)
+                voice->renderBlock(left.data(), right.data(), 512);
+            EXPECT_EQ(guard.allocations(), 0u) << c->name;
+        }
+}
