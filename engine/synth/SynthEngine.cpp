@@ -76,6 +76,8 @@ void SynthEngine::prepare(double newSampleRate, int blockSize)
     spanLeft.assign(static_cast<std::size_t>(size), 0.0f);
     spanRight.assign(static_cast<std::size_t>(size), 0.0f);
     spanSends.assign(static_cast<std::size_t>(size), std::array<float, 6> {});
+    spanGenerators.assign(static_cast<std::size_t>(size), SpanGenerators {});
+    spanGlobals.assign(static_cast<std::size_t>(size), Voice::GlobalInputRow {});
     tailLeft.assign(static_cast<std::size_t>(size), 0.0f);
     tailRight.assign(static_cast<std::size_t>(size), 0.0f);
 

@@ -316,6 +316,10 @@ private:
     void clearOutputScope() noexcept;
     void runGlobalGenerators(GlobalOutputs& out) noexcept;
     void handOverGlobals(Voice& voice, const GlobalOutputs& g) noexcept;
+    // The global generators and the vector motion of a whole span, run ahead
+    // of its voices (spanGenerators, and the voices' rows in spanGlobals).
+    void runGlobalSpan(int numSamples) noexcept;
+    bool movingGlobalsAllowSpan() const noexcept;
     void evaluateGlobalModulation(int sample, const GlobalOutputs& g, const Voice* newest) noexcept;
     void runAdditionalModulation() noexcept;
     void applyRateContours(bool withFrame) noexcept;
@@ -388,6 +392,14 @@ private:
     std::vector<float> spanLeft;
     std::vector<float> spanRight;
     std::vector<std::array<float, 6>> spanSends;
+    struct SpanGenerators
+    {
+        GlobalOutputs outputs;
+        VectorMotion::Output motion;
+    };
+    std::vector<SpanGenerators> spanGenerators;
+    std::vector<Voice::GlobalInputRow> spanGlobals;
+    bool spanGlobalsMove = false; // this block's span took the global generators ahead
     std::vector<float> tailLeft;  // transition rack output of a stage-wise block
     std::vector<float> tailRight;
 

@@ -33,7 +33,51 @@ void SynthEngine::handleEvent(const MidiEvent& event) noexcept
 
 bool SynthEngine::canRenderVoiceSpan(int numSamples, int numEvents) const noexcept
 {
-    return numEvents == 0 && current->voiceMode == 0 && voiceSpanSettingsAllow(numSamples) && !performance.needsTick();
+    if (numEvents != 0 || current->voiceMode != 0 || performance.needsTick())
+        return false;
+    if (voiceSpanSettingsAllow(numSamples))
+        return true;
+    // Moving global generators are run ahead of the voices (never in the
+    // reference mode, which keeps the per-sample loop for them).
+    return !sampleBySampleReference && numSamples >= 1 && static_cast<std::size_t>(numSamples) <= spanLeft.size()
+           && movingGlobalsAllowSpan();
+}
+
+bool SynthEngine::movingGlobalsAllowSpan() const noexcept
+{
+    // The span's generators may run ahead when nothing the engine evaluates
+    // per sample feeds back into them or into the voices: no global routes
+    // or additional modulation (the frame stays empty), no scene modulation
+    // and no vector motion that could start it.
+    const bool motionMovesScene =
+        current->vectorMotion.enabled && storedScene.motionEnabled && storedScene.performance.bank != 0;
+    return !sceneModulationActive && !globalModulationInUse() && !matrix.hasAdditionalRoutes && dependencySet == 0
+           && !motionMovesScene;
+}
+
+void SynthEngine::runGlobalSpan(int numSamples) noexcept
+{
+    // The same steps as the per-sample loop's, in its order: the motion, the
+    // generators, and after the first sample the rate contours its
+    // evaluation applies (an empty frame, the same settings at every later one).
+    frame = ModulationFrame {}; // as the loop has it (nothing evaluates into it)
+    GlobalOutputs g;
+    for (int s = 0; s < numSamples; ++s)
+    {
+        const auto u = static_cast<std::size_t>(s);
+        vectorOutput = vectorMotion.processSample();
+        runGlobalGenerators(g);
+        spanGenerators[u] = { g, vectorOutput };
+        Voice::GlobalInputRow& row = spanGlobals[u];
+        row.generators.lfo = g.lfo;
+        row.generators.mseg = g.mseg;
+        row.generators.lorenzZ = { g.lorenzZ1, g.lorenzZ2 };
+        row.generators.phase = g.phases;
+        row.phasesWanted = g.phasesWanted;
+        row.vectorMotion = { vectorOutput.x, vectorOutput.y };
+        if (s == 0)
+            applyRateContours(true);
+    }
 }
 
 bool SynthEngine::canRenderQuiet(int numSamples) const noexcept
@@ -82,11 +126,16 @@ void SynthEngine::renderVoiceSpan(int numSamples, bool collectTelemetry, int off
         Voice& v = pool[i];
         if (!v.isActive())
             continue;
-        voice_inputs::setVectorMotionOffsets(v, 0.0f, 0.0f);
-        voice_inputs::setGlobalModulationGenerators(v, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
-        v.globalGeneratorInputs() = {};
+        const Voice::GlobalInputRow* rows = spanGlobalsMove ? spanGlobals.data() + offset : nullptr;
+        if (rows == nullptr)
+        {
+            voice_inputs::setVectorMotionOffsets(v, 0.0f, 0.0f);
+            voice_inputs::setGlobalModulationGenerators(v, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+            v.globalGeneratorInputs() = {};
+        }
         if (!graph && !collectTelemetry)
         {
+            v.feedGlobalInputs(rows);
             v.renderBlock(left, right, numSamples, pairs);
             continue;
         }
@@ -95,6 +144,8 @@ void SynthEngine::renderVoiceSpan(int numSamples, bool collectTelemetry, int off
         {
             if (!v.isActive())
                 break;
+            if (rows != nullptr)
+                v.takeGlobalInputs(rows[k]);
             v.processSample(left[k], right[k], collectTelemetry && k == numSamples - 1, false, 0u);
             if (graph)
             {
@@ -301,8 +352,11 @@ void SynthEngine::process(float* left, float* right, int numSamples, const MidiE
     const bool quiet = !sampleBySampleReference && canRenderQuiet(numSamples);
     usedSpanPath = !quiet && canRenderVoiceSpan(numSamples, numEvents);
     voiceSpanCount = 0;
+    spanGlobalsMove = usedSpanPath && !voiceSpanSettingsAllow(numSamples);
     if (usedSpanPath)
     {
+        if (spanGlobalsMove)
+            runGlobalSpan(numSamples);
         renderVoices(0, numSamples, telemetry);
         voiceSpanCount = 1;
     }
@@ -411,10 +465,18 @@ void SynthEngine::process(float* left, float* right, int numSamples, const MidiE
             handleGenerated();
         }
 
-        const auto motion = vectorMotion.processSample();
-        vectorOutput = motion;
-
-        runGlobalGenerators(g);
+        if (spanGlobalsMove)
+        {
+            // Run ahead of the voices (runGlobalSpan).
+            const SpanGenerators& ahead = spanGenerators[static_cast<std::size_t>(s)];
+            vectorOutput = ahead.motion;
+            g = ahead.outputs;
+        }
+        else
+        {
+            vectorOutput = vectorMotion.processSample();
+            runGlobalGenerators(g);
+        }
 
         float l = 0.0f;
         float r = 0.0f;

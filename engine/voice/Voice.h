@@ -304,6 +304,19 @@ public:
     };
     GlobalGenerators& globalGeneratorInputs() noexcept { return globalGenerators; }
     const GlobalGenerators& globalGeneratorInputs() const noexcept { return globalGenerators; }
+    // [audio] One host sample's global inputs: the generators (phases only
+    // when wanted; otherwise they hold) and the vector motion offsets.
+    struct GlobalInputRow
+    {
+        GlobalGenerators generators;
+        std::array<float, 2> vectorMotion {};
+        bool phasesWanted = false;
+    };
+    // [audio] This sample's global inputs, as the per-sample hand-over sets them.
+    void takeGlobalInputs(const GlobalInputRow& row) noexcept;
+    // [audio] The next renderBlock call's global inputs, one row per host
+    // sample from its first (null: they hold through the call).
+    void feedGlobalInputs(const GlobalInputRow* rows) noexcept { globalFeed = rows; }
     // [audio] The per-voice modulation sources as the last sample left them (lent to global routes).
     const ModulationSources& getModulationSources() const noexcept { return modulationSources; }
     // [audio] Graph send outputs of the last host sample.
@@ -674,6 +687,16 @@ private:
     // MSEG 1..4, the Lorenz Z of LFO 1 and 2 and the phases 0..1 of LFO 1..4
     // and MSEG 1..2.
     GlobalGenerators globalGenerators;
+    const GlobalInputRow* globalFeed = nullptr; // renderBlock's rows of global inputs
+    bool globalFeedRead = false;                // and the routes read them
+    int globalFeedBase = 0;                     // host sample of the lean stretch's start
+    bool readsGlobalInputs() const noexcept;
+    // Before an evaluation at internal sample i of the lean stretch: that host sample's inputs.
+    void feedGlobalsAt(int internal) noexcept
+    {
+        if (globalFeedRead)
+            takeGlobalInputs(globalFeed[globalFeedBase + internal / std::max(oversamplingFactor, 1)]);
+    }
 
     // Per-voice modulation state
     std::array<bool, 4> lfoNeeded {};   // LFO 1..4 output read by a route or an FM bank

@@ -377,7 +377,10 @@ void Voice::renderBlock(float* left, float* right, int numSamples, DecimationPai
     markRestingRoutes();
     const bool settingsAllow = leanSettingsAllow(); // no intake happens inside the call
     sampleRoutesInCall = sampleRoutesInCall && settingsAllow;
-    routeRunsInCall = sampleRoutesInCall && routeRunsAllowed();
+    // Global inputs moving under the routes: each evaluation takes its own
+    // sample's (route runs would hold them).
+    globalFeedRead = globalFeed != nullptr && readsGlobalInputs();
+    routeRunsInCall = sampleRoutesInCall && !globalFeedRead && routeRunsAllowed();
     if (isActive())
         leaveOutRestingRoutes();
     routesRestInCall = settingsAllow && modulationMatrix.frameRouteCount != 0 && modulationMatrix.evaluatedCount == 0;
@@ -392,9 +395,14 @@ void Voice::renderBlock(float* left, float* right, int numSamples, DecimationPai
         // A stretch runs up to the next control block (exclusive).
         const int internalLength = controlCountdown <= 1 ? tuningInterval : controlCountdown - 1;
         const int hostLength = std::min(internalLength / std::max(factor, 1), numSamples - done);
+        if (globalFeed != nullptr)
+            takeGlobalInputs(globalFeed[done]);
         if (hostLength >= 1 && internalLength % factor == 0 && settingsAllow && leanStateAllows())
         {
+            globalFeedBase = done;
             done += renderLeanStretch(left + done, right + done, hostLength, numSamples - done);
+            if (globalFeed != nullptr)
+                takeGlobalInputs(globalFeed[done - 1]);
             continue;
         }
         settleUnreadGenerators();
@@ -403,6 +411,8 @@ void Voice::renderBlock(float* left, float* right, int numSamples, DecimationPai
         ++done;
     }
     callPairing = nullptr;
+    globalFeed = nullptr;
+    globalFeedRead = false;
     settleUnreadGenerators();
     modulationMatrix.evaluatedCount = -1;
     restingRoutesMarked = false;
@@ -556,7 +566,7 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
         modulationFrame = {};
     }
     else
-        evaluateModulation(); // the lean path, or the routes of this sample
+        evaluateModulation(); // the lean path, or the routes of this sample (its global inputs are set)
     updateSceneModulation();
     if (--controlCountdown <= 0)
         runControlBlock();
@@ -997,6 +1007,7 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
             (void)envelopes[0].processBlock(envelope.data(), count - 1);
             advanceUnreadGenerators(count - 2, false);
             crossSkippedControlBlocks(count - 2);
+            feedGlobalsAt(count - 1);
             evaluateModulation();
             crossSkippedControlBlocks(1);
         }
@@ -1117,6 +1128,7 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
                 envelope[static_cast<std::size_t>(enveloped)] = envelopes[0].processSample();
                 ++evaluated;
                 controlCountdown = held - (evaluated - 1 - clock);
+                feedGlobalsAt(evaluated);
                 evaluateModulation();
                 recordSampleFields(evaluated);
             }
@@ -1253,6 +1265,7 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
                 (void)envelopes[0].processBlock(envelope.data() + enveloped, stop - enveloped);
                 enveloped = stop;
                 advanceUnreadGenerators(stop - 1 - clock, false);
+                feedGlobalsAt(stop);
                 evaluateModulation();
             }
             else
@@ -1295,6 +1308,7 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
             enveloped = count - 1;
             advanceUnreadGenerators(count - 2 - clock, false);
             controlCountdown -= count - 2 - clock;
+            feedGlobalsAt(count - 1);
             evaluateModulation();
             controlCountdown -= 1;
         }

@@ -202,6 +202,44 @@ void Voice::setGlobalModulationGenerators(float lfo1, float lfo2, float lfo3, fl
     g.mseg[1] = mseg2;
 }
 
+void Voice::takeGlobalInputs(const GlobalInputRow& row) noexcept
+{
+    setVectorMotionOffsets(row.vectorMotion[0], row.vectorMotion[1]);
+    auto& g = globalGenerators;
+    g.lfo = row.generators.lfo;
+    g.mseg = row.generators.mseg;
+    g.lorenzZ = row.generators.lorenzZ;
+    if (row.phasesWanted)
+        g.phase = row.generators.phase;
+}
+
+bool Voice::readsGlobalInputs() const noexcept
+{
+    // Whether anything the voice renders reads the global generators or the
+    // vector motion offsets: routes from them (or from the custom scene
+    // lanes, which follow the offsets), FM banks, envelope phase triggers.
+    const auto& p = parameters;
+    auto bit = [](ModSource s) { return std::uint64_t { 1 } << static_cast<std::int32_t>(s); };
+    static constexpr ModSource lfoSources[8] = { ModSource::lfo1, ModSource::lfo2, ModSource::lfo3, ModSource::lfo4,
+                                                 ModSource::lfo5, ModSource::lfo6, ModSource::lfo7, ModSource::lfo8 };
+    static constexpr ModSource msegSources[4] = { ModSource::mseg1, ModSource::mseg2, ModSource::mseg3, ModSource::mseg4 };
+    std::uint64_t global = bit(ModSource::vectorMotionX) | bit(ModSource::vectorMotionY);
+    for (int n = 0; n < 8; ++n)
+        if (!lfoPerVoice(p, n))
+            global |= bit(lfoSources[n]);
+    if (!lfoPerVoice(p, 0))
+        global |= bit(ModSource::lfo1LorenzZ);
+    if (!lfoPerVoice(p, 1))
+        global |= bit(ModSource::lfo2LorenzZ);
+    for (int m = 0; m < 4; ++m)
+        if (!msegPerVoice(p, m))
+            global |= bit(msegSources[m]);
+    for (int lane = static_cast<int>(ModSource::customLane1); lane <= static_cast<int>(ModSource::customLane8); ++lane)
+        global |= std::uint64_t { 1 } << lane;
+    return (modulationMatrix.usedSources & global) != 0 || leanGenerators.envelopeTriggers
+           || leanGenerators.fmReadsEnvelope || !leanGenerators.fmDepthsZero;
+}
+
 float Voice::curvedVelocity() const noexcept
 {
     const float floor = clampUnit(details.velocityFloor);

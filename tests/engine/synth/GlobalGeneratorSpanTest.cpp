@@ -1,0 +1,230 @@
+// Sounds whose global LFOs, MSEGs or vector motion move under the voices'
+// routes: event-free blocks run those generators ahead for the whole block
+// and render the voices as one span (lean stretches where the voice allows),
+// each evaluation reading its own sample's global values. The output must be
+// the per-sample loop's, bit for bit, across notes struck inside blocks
+// (which retrigger the generators), note-offs and odd block sizes.
+#include "engine/synth/SynthEngine.h"
+#include "engine/voice/Voice.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace
+{
+using tembra::LfoRetriggerMode;
+using tembra::LfoWaveform;
+using tembra::MidiEvent;
+using tembra::MidiEventType;
+using tembra::ModDestination;
+using tembra::ModSource;
+using tembra::SynthEngine;
+using tembra::SynthParameters;
+
+constexpr double rate = 48000.0;
+constexpr int preparedBlock = 512;
+constexpr int blocks = 28;
+
+MidiEvent note(int type, int number, int offset)
+{
+    MidiEvent e;
+    e.type = type;
+    e.note = number;
+    e.channel = 1;
+    e.velocity = 0.8f;
+    e.sampleOffset = offset;
+    return e;
+}
+
+void route(SynthParameters& p, int slot, ModSource source, ModDestination destination, float amount)
+{
+    auto& r = p.modulationSlots[static_cast<std::size_t>(slot)];
+    r.enabled = true;
+    r.source = source;
+    r.destination = destination;
+    r.amount = amount;
+}
+
+void globalLfo(SynthParameters& p, int k, LfoWaveform shape, float hz)
+{
+    auto& lfo = p.lfos[static_cast<std::size_t>(k)];
+    lfo.scope = 0;
+    lfo.waveform = shape;
+    lfo.rateHz = hz;
+}
+
+void vectorMotion(SynthParameters& p)
+{
+    p.vectorMotion.enabled = true;
+    p.vectorMotion.rateHz = 3.0f;
+    p.vectorMotion.depthX = 0.8f;
+    p.vectorMotion.depthY = 0.5f;
+}
+
+struct Case
+{
+    const char* name;
+    std::function<void(SynthParameters&)> setup;
+    bool odd = false;       // odd block sizes instead of 256
+    bool lean = true;       // the voices take lean stretches in the span blocks
+    bool telemetry = false; // the last sample of each block is captured for the display
+};
+
+struct Render
+{
+    std::vector<std::uint32_t> bits;
+    int movingSpans = 0;            // event-free blocks rendered as one span
+    std::uint64_t leanSamples = 0;  // the voices' samples in lean stretches
+};
+
+Render render(const Case& c, bool reference)
+{
+    auto engine = std::make_unique<SynthEngine>();
+    engine->setSampleBySampleReference(reference);
+    engine->prepare(rate, preparedBlock);
+    auto params = std::make_unique<SynthParameters>();
+    params->voiceLimit = 16;
+    c.setup(*params);
+    engine->setVisualTelemetryEnabled(c.telemetry);
+    static constexpr int oddSizes[] = { 1, 7, 255, 256, 100, 33, 512, 2 };
+    std::vector<float> left(preparedBlock), right(preparedBlock);
+    Render r;
+    for (int b = 0; b < blocks; ++b)
+    {
+        const int n = c.odd ? oddSizes[b % 8] : 256;
+        std::vector<MidiEvent> events;
+        // A chord struck inside a block, one more note later (each restarts
+        // the note-triggered generators) and note-offs inside a block.
+        if (b == 1)
+            for (int k = 0; k < 3; ++k)
+                events.push_back(note(MidiEventType::noteOn, 48 + 4 * k, (37 * k) % n));
+        if (b == 9)
+            events.push_back(note(MidiEventType::noteOn, 67, n / 2));
+        if (b == 24)
+            events.push_back(note(MidiEventType::noteOff, 52, (n - 1) / 3));
+        engine->setTempoBpm(120.0);
+        engine->setWavetableBanks(nullptr, nullptr, nullptr, nullptr);
+        engine->setParameters(*params);
+        engine->process(left.data(), right.data(), n, events.data(), static_cast<int>(events.size()));
+        if (events.empty() && engine->lastBlockUsedVoiceSpan() && engine->getActiveVoiceCount() > 0)
+            ++r.movingSpans;
+        for (int i = 0; i < n; ++i)
+        {
+            std::uint32_t l = 0, rr = 0;
+            std::memcpy(&l, &left[static_cast<std::size_t>(i)], sizeof l);
+            std::memcpy(&rr, &right[static_cast<std::size_t>(i)], sizeof rr);
+            r.bits.push_back(l);
+            r.bits.push_back(rr);
+        }
+    }
+    for (int i = 0; i < 16; ++i)
+        r.leanSamples += engine->voices()[i].getControlBlockCounts().leanSamples;
+    return r;
+}
+
+const Case cases[] = {
+    { "sine LFO 1 on the cutoff",
+      [](SynthParameters& p) {
+          globalLfo(p, 0, LfoWaveform::sine, 3.0f);
+          route(p, 0, ModSource::lfo1, ModDestination::filter1Cutoff, 0.6f);
+      } },
+    { "square LFO 2 on OSC 1's pitch, note retrigger",
+      [](SynthParameters& p) {
+          globalLfo(p, 1, LfoWaveform::square, 7.0f);
+          p.lfos[1].retriggerMode = LfoRetriggerMode::note;
+          route(p, 0, ModSource::lfo2, ModDestination::osc1Pitch, 0.2f);
+      } },
+    { "tempo-synced saw LFO 3 on the cutoff",
+      [](SynthParameters& p) {
+          globalLfo(p, 2, LfoWaveform::sawUp, 1.0f);
+          p.lfos[2].tempoSync = true;
+          p.lfos[2].syncQuarterNotes = 0.25f;
+          route(p, 0, ModSource::lfo3, ModDestination::filter1Cutoff, -0.5f);
+      } },
+    { "sample-and-hold LFO 4 on OSC 1's wave position",
+      [](SynthParameters& p) {
+          globalLfo(p, 3, LfoWaveform::random, 11.0f);
+          route(p, 0, ModSource::lfo4, ModDestination::osc1Wave, 0.7f);
+      } },
+    { "triangle LFO 1 on OSC 1's level, first-note retrigger",
+      [](SynthParameters& p) {
+          globalLfo(p, 0, LfoWaveform::triangle, 5.0f);
+          p.lfos[0].retriggerMode = LfoRetriggerMode::firstNote;
+          route(p, 0, ModSource::lfo1, ModDestination::osc1Level, 0.4f);
+      } },
+    { "global LFO 1 beside a per-voice LFO 2, both routed",
+      [](SynthParameters& p) {
+          globalLfo(p, 0, LfoWaveform::sine, 0.7f);
+          p.lfos[1].scope = 1;
+          p.lfos[1].rateHz = 4.0f;
+          route(p, 0, ModSource::lfo1, ModDestination::filter1Cutoff, 0.5f);
+          route(p, 1, ModSource::lfo2, ModDestination::osc1Pitch, 0.05f);
+      } },
+    { "vector motion on the cutoff",
+      [](SynthParameters& p) {
+          vectorMotion(p);
+          route(p, 0, ModSource::vectorMotionX, ModDestination::filter1Cutoff, 0.5f);
+          route(p, 1, ModSource::vectorMotionY, ModDestination::osc1Pitch, 0.1f);
+      } },
+    { "vector motion no route reads",
+      [](SynthParameters& p) { vectorMotion(p); } },
+    { "global LFO on the cutoff, vector motion, odd blocks",
+      [](SynthParameters& p) {
+          vectorMotion(p);
+          globalLfo(p, 0, LfoWaveform::sine, 6.0f);
+          p.lfos[0].retriggerMode = LfoRetriggerMode::note;
+          route(p, 0, ModSource::lfo1, ModDestination::filter1Cutoff, 0.6f);
+          route(p, 1, ModSource::vectorMotionX, ModDestination::osc1Wave, 0.3f);
+      },
+      true },
+    { "global MSEG 1 on the cutoff",
+      [](SynthParameters& p) {
+          p.msegs[0].scope = 0;
+          p.msegs[0].mode = 1;
+          p.msegs[0].cycleSeconds = 0.3f;
+          route(p, 0, ModSource::mseg1, ModDestination::filter1Cutoff, 0.5f);
+      } },
+    { "global LFO 1 on the cutoff at the other quality",
+      [](SynthParameters& p) {
+          p.qualityMode = p.qualityMode == 2 ? 1 : 2;
+          globalLfo(p, 0, LfoWaveform::sine, 2.0f);
+          route(p, 0, ModSource::lfo1, ModDestination::filter1Cutoff, 0.6f);
+      } },
+    { "global LFO 1 and vector motion with the display's capture",
+      [](SynthParameters& p) {
+          vectorMotion(p);
+          globalLfo(p, 0, LfoWaveform::sine, 4.0f);
+          route(p, 0, ModSource::lfo1, ModDestination::filter1Cutoff, 0.6f);
+          route(p, 1, ModSource::vectorMotionY, ModDestination::osc1Level, 0.3f);
+      },
+      false, true, true },
+};
+} // namespace
+
+TEST(GlobalGeneratorSpan, VoiceSpansGiveThePerSampleLoopsBits)
+{
+    for (const Case& c : cases)
+    {
+        const Render span = render(c, false);
+        const Render reference = render(c, true);
+        ASSERT_EQ(span.bits.size(), reference.bits.size()) << c.name;
+        std::size_t first = span.bits.size();
+        for (std::size_t i = 0; i < span.bits.size() && first == span.bits.size(); ++i)
+            if (span.bits[i] != reference.bits[i])
+                first = i;
+        EXPECT_EQ(first, span.bits.size()) << c.name << ": first differing value " << first / 2 << " ("
+                                           << (first % 2 == 0 ? "left" : "right") << ")";
+        // The block path is taken (the reference keeps the per-sample loop).
+        EXPECT_GT(span.movingSpans, blocks / 2) << c.name;
+        EXPECT_EQ(reference.movingSpans, 0) << c.name;
+        if (c.lean)
+        {
+            EXPECT_GT(span.leanSamples, 0u) << c.name;
+        }
+    }
+}
