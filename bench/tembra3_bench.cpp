@@ -2,6 +2,7 @@
 // and prints the real-time factor (audio seconds per CPU second, median of N
 // runs) and the peak resident memory of the process.
 #include "bench/LoadSplit.h"
+#include "bench/FactorySweep.h"
 #include "bench/ScenarioSettings.h"
 #include "plugin/processor/PluginProcessor.h"
 
@@ -34,12 +35,17 @@ struct Options
     int runs = 5;
     std::string vst3; // when set, render through this bundle over VST3 hosting
     std::string sound; // when set, the factory sound of this name (in-process)
+    bool factory = false;
+    bool secondsGiven = false, runsGiven = false;
+    tembra::bench::FactorySweepOptions sweep;
 };
 
 void printHelp()
 {
     std::puts("usage: tembra3-bench [--scenario NAME] [--seconds S] [--rate HZ] [--block N] [--runs N] [--vst3 BUNDLE]\n"
               "                     [--sound NAME]\n"
+              "       tembra3-bench --factory [--factory-filter TEXT] [--factory-shard K/N] [--top N] [--table FILE]\n"
+              "                     [--seconds S] [--runs N]\n"
               "\n"
               "Renders a MIDI scenario offline through the Tembra3 processor and prints the\n"
               "real-time factor (audio seconds per CPU second; median of the runs) and the\n"
@@ -70,6 +76,17 @@ void printHelp()
               "--sound plays the factory sound of that name (in-process), loaded before the\n"
               "scenario's settings, its output hand-off rendered before the timing starts.\n"
               "\n"
+              "--factory renders chord8 for every factory sound (loaded as the processor loads\n"
+              "them, after a fresh prepare and the load's hand-off) and prints p10, p50, p90 and\n"
+              "max in CPU s/s and as a multiple of Init's chord8 measured in the same process\n"
+              "(at the start, every 40 sounds and at the end), how many sounds render voice\n"
+              "samples one by one, and the costliest sounds with what makes them costly.\n"
+              "--factory-filter keeps the sounds whose name holds TEXT (any case); --top sets how\n"
+              "many are listed (10); --table writes one line per sound (TSV); --factory-shard K/N\n"
+              "takes every N-th sound from the K-th, so that N processes share a sweep (each\n"
+              "with its own Init figure; the tables' x_init columns merge). Its defaults are\n"
+              "--seconds 2 --runs 1 (all 440 sounds in about five minutes).\n"
+              "\n"
               "defaults: --scenario chord8 --seconds 10 --rate 48000 --block 256 --runs 5");
 }
 
@@ -88,10 +105,26 @@ bool parse(int argc, char** argv, Options& o)
         };
         if (a == "--help" || a == "-h") { printHelp(); std::exit(0); }
         else if (a == "--scenario") o.scenario = next("--scenario");
-        else if (a == "--seconds") o.seconds = std::atof(next("--seconds"));
+        else if (a == "--seconds") { o.seconds = std::atof(next("--seconds")); o.secondsGiven = true; }
         else if (a == "--rate") o.sampleRate = std::atof(next("--rate"));
         else if (a == "--block") o.blockSize = std::atoi(next("--block"));
-        else if (a == "--runs") o.runs = std::atoi(next("--runs"));
+        else if (a == "--runs") { o.runs = std::atoi(next("--runs")); o.runsGiven = true; }
+        else if (a == "--factory") o.factory = true;
+        else if (a == "--factory-filter") o.sweep.filter = next("--factory-filter");
+        else if (a == "--top") o.sweep.top = std::atoi(next("--top"));
+        else if (a == "--factory-shard")
+        {
+            // K/N: every N-th sound from the K-th (0-based).
+            const juce::String text(next("--factory-shard"));
+            o.sweep.shard = text.upToFirstOccurrenceOf("/", false, false).getIntValue();
+            o.sweep.shardCount = text.fromFirstOccurrenceOf("/", false, false).getIntValue();
+            if (o.sweep.shardCount < 1 || o.sweep.shard < 0 || o.sweep.shard >= o.sweep.shardCount)
+            {
+                std::fprintf(stderr, "tembra3-bench: --factory-shard takes K/N with 0 <= K < N\n");
+                return false;
+            }
+        }
+        else if (a == "--table") o.sweep.table = next("--table");
         else if (a == "--vst3") o.vst3 = next("--vst3");
         else if (a == "--sound") o.sound = next("--sound");
         else { std::fprintf(stderr, "tembra3-bench: unknown option %s (see --help)\n", a.c_str()); return false; }
@@ -99,6 +132,11 @@ bool parse(int argc, char** argv, Options& o)
     if (o.seconds <= 0.0 || o.sampleRate < 8000.0 || o.sampleRate > 768000.0 || o.blockSize < 1 || o.blockSize > 8192 || o.runs < 1)
     {
         std::fprintf(stderr, "tembra3-bench: option out of range (see --help)\n");
+        return false;
+    }
+    if (o.factory && !o.vst3.empty())
+    {
+        std::fprintf(stderr, "tembra3-bench: --factory renders in-process only\n");
         return false;
     }
     return true;
@@ -289,6 +327,15 @@ int main(int argc, char** argv)
     }
 
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
+
+    if (o.factory)
+    {
+        o.sweep.seconds = o.secondsGiven ? o.seconds : 2.0;
+        o.sweep.runs = o.runsGiven ? o.runs : 1;
+        o.sweep.sampleRate = o.sampleRate;
+        o.sweep.blockSize = o.blockSize;
+        return tembra::bench::runFactorySweep(o.sweep);
+    }
 
     if (o.scenario == "load")
     {

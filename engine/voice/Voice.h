@@ -408,6 +408,18 @@ public:
         return { controlBlocksSkipped, filterControlBlocks, filterRetunes, leanStretchSamples, lightIntakes,
                  filterSamplesAcrossRetunes };
     }
+    // [audio] Internal samples rendered one by one (processSample) since the
+    // voice was built: in all, and those renderBlock rendered so because the
+    // call's settings, a stretch's state or the stretch's alignment refused a
+    // lean stretch. The rest came from callers outside renderBlock.
+    struct SampleBySampleCounts
+    {
+        std::uint64_t all = 0;
+        std::uint64_t settingsRefused = 0;
+        std::uint64_t stateRefused = 0;
+        std::uint64_t unaligned = 0;
+    };
+    const SampleBySampleCounts& getSampleBySampleCounts() const noexcept { return sampleBySample; }
     // [audio] Oscillator k's round-robin and choke choice of this note, or null when it has none.
     const SampleSequenceSelection* getSampleSequenceSelection(std::size_t k) const noexcept
     {
@@ -903,6 +915,7 @@ private:
     bool controlSkipDisabled = false;   // every control block runs every step (reference for tests)
     std::uint64_t controlBlocksSkipped = 0;
     std::uint64_t leanStretchSamples = 0;
+    SampleBySampleCounts sampleBySample {};
     std::uint64_t filterSamplesAcrossRetunes = 0;
     std::uint64_t lightIntakes = 0;
     // The sequence number of the handed record whose fields outside the light

@@ -405,6 +405,15 @@ void Voice::renderBlock(float* left, float* right, int numSamples, DecimationPai
                 takeGlobalInputs(globalFeed[done - 1]);
             continue;
         }
+        // Why this sample goes one by one (after settingsAllow and alignment
+        // held, leanStateAllows() refused).
+        const auto oneByOne = static_cast<std::uint64_t>(std::max(factor, 1));
+        if (!settingsAllow)
+            sampleBySample.settingsRefused += oneByOne;
+        else if (hostLength < 1 || internalLength % factor != 0)
+            sampleBySample.unaligned += oneByOne;
+        else
+            sampleBySample.stateRefused += oneByOne;
         settleUnreadGenerators();
         settleWaitingDecimation();
         processSample(left[done], right[done], false, false, 0u);

@@ -56,6 +56,7 @@ void Voice::processSample(float& left, float& right, bool telemetryRequest, bool
     }
     keepSourcesRequested = keepSources;
     generatorMaskRequested = generatorMask;
+    sampleBySample.all += static_cast<std::uint64_t>(std::max(oversamplingFactor, 1));
     const bool graphOn = parameters.audioGraphEnabled;
 
     if (oversamplingFactor == 1)

@@ -3,6 +3,7 @@
 // output hand-off has ended, are finite, audible and at or below full scale;
 // and a sound loaded after another plays at the level of a fresh prepare.
 #include "plugin/processor/PluginProcessor.h"
+#include "tests/plugin/processor/FactoryProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +13,9 @@
 
 namespace
 {
+using tembra::test::FactoryProcessor;
 constexpr double rate = 48000.0;
 constexpr int blockSize = 512;
-constexpr int shardCount = 16; // about half a minute each
 // The hand-off holds the first 80 ms after a load; notes are struck after it.
 constexpr double afterHandOff = 0.1;
 // -60 dBFS: the quietest chord of the collection peaks near -28 dBFS.
@@ -69,29 +70,6 @@ float decibels(double gain)
     return (float) (20.0 * std::log10(std::max(gain, 1.0e-12)));
 }
 
-struct FactoryProcessor
-{
-    FactoryProcessor()
-    {
-        processor.setPlayConfigDetails(0, 2, rate, blockSize);
-        processor.prepareToPlay(rate, blockSize);
-        auto& m = processor.getPresetManager();
-        for (size_t i = 0; i < m.entries.size(); ++i)
-            if (m.entries[i].compiledIndex >= 0)
-                factory.push_back(i);
-    }
-    size_t entryNamed(const juce::String& name)
-    {
-        for (auto i : factory)
-            if (processor.getPresetManager().entries[i].name == name)
-                return i;
-        ADD_FAILURE() << "no factory sound " << name;
-        return factory.front();
-    }
-    Tembra3AudioProcessor processor;
-    std::vector<size_t> factory;
-};
-
 struct FactorySoundLevels : ::testing::TestWithParam<int>
 {
 };
@@ -99,7 +77,7 @@ struct FactorySoundLevels : ::testing::TestWithParam<int>
 
 TEST_P(FactorySoundLevels, ChordAndNoteAreFiniteAudibleAndWithinFullScale)
 {
-    FactoryProcessor f;
+    FactoryProcessor f(rate, blockSize);
     auto& p = f.processor;
     auto& manager = p.getPresetManager();
     ASSERT_EQ(f.factory.size(), 440u);
@@ -113,9 +91,8 @@ TEST_P(FactorySoundLevels, ChordAndNoteAreFiniteAudibleAndWithinFullScale)
     // is not at its full level yet (the loudest chord is then about 0.5 dB
     // short of its peak), every sound is well above -60 dBFS.
     const Case cases[] = { { "chord", { 60, 64, 67 }, 0.5 }, { "note", { 60 }, 0.25 } };
-    for (size_t k = (size_t) GetParam(); k < f.factory.size(); k += shardCount)
+    for (const auto index : f.shard(GetParam()))
     {
-        const auto index = f.factory[k];
         const auto name = manager.entries[index].name;
         ASSERT_TRUE(manager.loadPreset(index, false)) << name;
         for (const auto& c : cases)
@@ -130,14 +107,15 @@ TEST_P(FactorySoundLevels, ChordAndNoteAreFiniteAudibleAndWithinFullScale)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Shard, FactorySoundLevels, ::testing::Range(0, shardCount));
+// About half a minute per shard.
+INSTANTIATE_TEST_SUITE_P(Shard, FactorySoundLevels, ::testing::Range(0, tembra::test::factoryShardCount));
 
 // A load leaves nothing of the previous sound behind: loaded while the
 // previous sound still sounds, a sound plays (after the hand-off) as it does
 // after a fresh prepare.
 TEST(FactorySoundLoads, ASoundLoadedAfterAnotherPlaysAtItsFreshLevel)
 {
-    FactoryProcessor f;
+    FactoryProcessor f(rate, blockSize);
     auto& p = f.processor;
     auto& manager = p.getPresetManager();
     struct Pair
