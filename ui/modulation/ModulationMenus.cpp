@@ -14,14 +14,13 @@ struct Item
 };
 
 // The combo's items in order, wherever they sit in its current menu.
-juce::Array<Item> itemsOf(const juce::ComboBox& combo)
+// One walk over the menu: asking the combo item by item walks it again for each.
+juce::Array<Item> itemsOf(juce::ComboBox& combo)
 {
     juce::Array<Item> items;
-    for (int i = 0; i < combo.getNumItems(); ++i)
-    {
-        const int id = combo.getItemId(i);
-        items.add({ id, combo.getItemText(i), combo.isItemEnabled(id) });
-    }
+    for (juce::PopupMenu::MenuItemIterator it(*combo.getRootMenu(), true); it.next();)
+        if (const auto& item = it.getItem(); item.itemID != 0)
+            items.add({ item.itemID, item.text, item.isEnabled });
     return items;
 }
 

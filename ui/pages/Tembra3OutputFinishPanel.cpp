@@ -31,6 +31,12 @@ juce::String peakHeadroomReadout(const StereoMeterBallistics& meter)
 
 namespace
 {
+// The OUTPUT MONITOR panel with its frame and glow.
+const juce::Rectangle<int> monitorBounds { 976, 64, 612, 677 };
+} // namespace
+
+namespace
+{
 struct DialRow
 {
     const char* parameterId;
@@ -226,7 +232,48 @@ void Tembra3OutputFinishPanel::refresh(const std::array<float, 2>& peaks, double
     monoButton.setToggleState(processor.isMonoMonitor(), juce::dontSendNotification);
     signalFlow->setHeadlessRoot(headlessRoot);
     signalFlow->refresh({}, false);
-    repaint();
+    if (const auto shown = shownNow(); !lastShown.has_value() || !(shown == *lastShown))
+    {
+        // Meters and analysis live in the monitor panel; the rest changes rarely.
+        const bool onlyMonitor = lastShown.has_value() && shown.finish == lastShown->finish
+                                 && shown.gainDb == lastShown->gainDb && shown.toneLow == lastShown->toneLow
+                                 && shown.toneHigh == lastShown->toneHigh;
+        lastShown = shown;
+        if (onlyMonitor)
+            repaint(monitorBounds);
+        else
+            repaint();
+    }
+}
+
+bool Tembra3OutputFinishPanel::Shown::operator==(const Shown& o) const noexcept
+{
+    return level == o.level && held == o.held && clip == o.clip && floorPending == o.floorPending
+           && belowFloorPending == o.belowFloorPending
+           && analysis.leftRms == o.analysis.leftRms && analysis.rightRms == o.analysis.rightRms
+           && analysis.correlation == o.analysis.correlation && analysis.foldDownDb == o.analysis.foldDownDb
+           && mono == o.mono && finish == o.finish && gainDb == o.gainDb && toneLow == o.toneLow
+           && toneHigh == o.toneHigh;
+}
+
+Tembra3OutputFinishPanel::Shown Tembra3OutputFinishPanel::shownNow() const
+{
+    Shown shown;
+    shown.level = meter.level;
+    shown.held = meter.held;
+    shown.clip = meter.clip;
+    for (size_t ch = 0; ch < 2; ++ch)
+    {
+        shown.floorPending[ch] = meter.lastTime >= 0.0 && meter.lastTime <= meter.atFloorUntil[ch];
+        shown.belowFloorPending[ch] = meter.lastTime >= 0.0 && meter.lastTime <= meter.belowFloorUntil[ch];
+    }
+    shown.analysis = analysis;
+    shown.mono = monoButton.getToggleState();
+    shown.finish = finishButton.getToggleState();
+    shown.gainDb = finishButton.getToggleState() ? processor.getEngine().finishMatchingGainDb() : 0.0f;
+    shown.toneLow = static_cast<float>(tembra::ui::displayedParameterValue(dials[0].knob));
+    shown.toneHigh = static_cast<float>(tembra::ui::displayedParameterValue(dials[1].knob));
+    return shown;
 }
 
 juce::String Tembra3OutputFinishPanel::statusText() const

@@ -15,6 +15,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
+#include <optional>
 #include <memory>
 
 class Tembra3AudioProcessor;
@@ -63,6 +64,18 @@ private:
         float leftRms = 0.0f, rightRms = 0.0f, correlation = 0.0f, foldDownDb = 0.0f;
     };
 
+    // What the monitor and the finish area show; a tick repaints only when it changes.
+    struct Shown
+    {
+        std::array<float, 2> level {}, held {};
+        std::array<bool, 2> clip {}, floorPending {}, belowFloorPending {};
+        Analysis analysis;
+        bool mono = false, finish = false;
+        float gainDb = 0.0f, toneLow = 0.0f, toneHigh = 0.0f;
+        bool operator==(const Shown& o) const noexcept;
+    };
+    Shown shownNow() const;
+
     void stopMonitoring();
     void clearAnalysis();
     bool hasSignal() const noexcept { return std::max(analysis.leftRms, analysis.rightRms) > 1.0e-5f; }
@@ -83,6 +96,7 @@ private:
     unsigned int lastSequence = 0;
     double lastAnalysisTime = 0.0;
     const juce::Component* headlessRoot = nullptr;
+    std::optional<Shown> lastShown;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Tembra3OutputFinishPanel)
 };

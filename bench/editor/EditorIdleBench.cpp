@@ -1,0 +1,223 @@
+// The editor's cost on the message thread: the real processor and editor in a
+// window on an X server (run it under tests/support/run-under-xvfb), an audio
+// thread playing blocks in real time, and for each navigation page the
+// message thread's CPU seconds per second (its thread CPU clock over the
+// loop's wall time) with nothing playing, with an 8-note chord and visual
+// feedback at its default rate, and with visual feedback off. Before the
+// pages it prints the time from the editor's construction to its first
+// painted frame.
+//
+//   tembra3-bench-editoridle [--seconds S] [--settle S] [--pages NAME,NAME] [--modes idle,chord8,off]
+#include "plugin/processor/PluginProcessor.h"
+#include "ui/PluginEditor.h"
+#include "ui/shell/NavigationModel.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <thread>
+
+// Last: Xlib defines macros (None, Bool, Status) that clash with other headers.
+#include <X11/Xlib.h>
+
+namespace
+{
+int ignoreXError(Display*, XErrorEvent*)
+{
+    return 0; // BadAtom errors without a window manager are harmless
+}
+
+double threadCpuSeconds()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+double wallSeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Notices the first frame painted into it (after the editor, its content).
+class BenchWindow : public juce::DocumentWindow
+{
+public:
+    BenchWindow() : juce::DocumentWindow("Tembra3", juce::Colours::black, juce::DocumentWindow::closeButton) {}
+    void closeButtonPressed() override {}
+    void paintOverChildren(juce::Graphics&) override
+    {
+        if (firstPaint == 0.0)
+            firstPaint = wallSeconds();
+    }
+    double firstPaint = 0.0;
+};
+
+// Plays 256-sample blocks at 48 kHz in real time; holds an 8-note chord while asked.
+class AudioThread
+{
+public:
+    explicit AudioThread(Tembra3AudioProcessor& p) : processor(p)
+    {
+        processor.setPlayConfigDetails(0, 2, 48000.0, 256);
+        processor.prepareToPlay(48000.0, 256);
+        thread = std::thread([this] { run(); });
+    }
+    ~AudioThread()
+    {
+        stop = true;
+        thread.join();
+        processor.releaseResources();
+    }
+    std::atomic<bool> chord { false };
+
+private:
+    void run()
+    {
+        juce::AudioBuffer<float> buffer(2, 256);
+        juce::MidiBuffer midi;
+        bool sounding = false;
+        const auto period = std::chrono::duration<double>(256.0 / 48000.0);
+        auto next = std::chrono::steady_clock::now();
+        while (!stop)
+        {
+            midi.clear();
+            if (const bool wanted = chord.load(); wanted != sounding)
+            {
+                for (int k = 0; k < 8; ++k)
+                {
+                    const int note = 36 + (k * 7) % 60;
+                    midi.addEvent(wanted ? juce::MidiMessage::noteOn(1, note, static_cast<juce::uint8>(100))
+                                         : juce::MidiMessage::noteOff(1, note),
+                                  0);
+                }
+                sounding = wanted;
+            }
+            buffer.clear();
+            processor.processBlock(buffer, midi);
+            next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(period);
+            std::this_thread::sleep_until(next);
+        }
+    }
+
+    Tembra3AudioProcessor& processor;
+    std::atomic<bool> stop { false };
+    std::thread thread;
+};
+
+void runLoop(double seconds)
+{
+    const double end = wallSeconds() + seconds;
+    while (wallSeconds() < end)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(
+            std::max(1, static_cast<int>((end - wallSeconds()) * 1000.0)));
+}
+
+// Message-thread CPU seconds per second over `seconds` of the loop.
+double measure(double seconds)
+{
+    const double cpu0 = threadCpuSeconds(), wall0 = wallSeconds();
+    runLoop(seconds);
+    return (threadCpuSeconds() - cpu0) / (wallSeconds() - wall0);
+}
+
+bool listed(const std::string& list, const std::string& name)
+{
+    if (list.empty())
+        return true;
+    const std::string padded = "," + list + ",";
+    return padded.find("," + name + ",") != std::string::npos;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    double seconds = 10.0, settle = 1.0;
+    std::string pages, modes;
+    for (int i = 1; i + 1 < argc; i += 2)
+    {
+        if (std::strcmp(argv[i], "--seconds") == 0)
+            seconds = std::atof(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--settle") == 0)
+            settle = std::atof(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--pages") == 0)
+            pages = argv[i + 1];
+        else if (std::strcmp(argv[i], "--modes") == 0)
+            modes = argv[i + 1];
+        else
+        {
+            std::fprintf(stderr, "usage: %s [--seconds S] [--settle S] [--pages HOME,FX] [--modes idle,chord8,off]\n", argv[0]);
+            return 2;
+        }
+    }
+    if (const char* display = std::getenv("DISPLAY"); display == nullptr || *display == '\0')
+    {
+        std::fprintf(stderr, "DISPLAY is not set: run under tests/support/run-under-xvfb 1440x900x24\n");
+        return 1;
+    }
+    XSetErrorHandler(ignoreXError);
+    juce::ScopedJuceInitialiser_GUI juce;
+    {
+        auto processor = std::make_unique<Tembra3AudioProcessor>();
+        AudioThread audio(*processor);
+        auto& options = processor->getProjectOptions();
+        const int defaultQuality = options.getUiVisualQuality();
+
+        BenchWindow window;
+        const double constructionStart = wallSeconds();
+        std::unique_ptr<juce::AudioProcessorEditor> editor(processor->createEditorIfNeeded());
+        const double constructed = wallSeconds();
+        auto* tembraEditor = dynamic_cast<Tembra3AudioProcessorEditor*>(editor.get());
+        if (tembraEditor == nullptr)
+            return 1;
+        window.setUsingNativeTitleBar(true);
+        window.setContentNonOwned(editor.get(), true);
+        window.setTopLeftPosition(0, 0);
+        window.setVisible(true);
+        while (window.firstPaint == 0.0 && wallSeconds() - constructionStart < 30.0)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
+        std::printf("editor construction %.0f ms, construction to first painted frame %.0f ms\n",
+                    (constructed - constructionStart) * 1000.0, (window.firstPaint - constructionStart) * 1000.0);
+        std::printf("message thread CPU s/s over %.0f s (visual quality %d, timer %d ms)\n", seconds, defaultQuality,
+                    tembraEditor->getTimerInterval());
+        std::printf("%-8s %8s %8s %8s\n", "page", "idle", "chord8", "off");
+        std::fflush(stdout);
+
+        namespace nav = tembra::ui::navigation;
+        for (int target = 0; target < nav::targetCount; ++target)
+        {
+            const std::string name = nav::names[static_cast<std::size_t>(target)];
+            if (!listed(pages, name))
+                continue;
+            tembraEditor->openWorkspace(nav::pages[static_cast<std::size_t>(target)]);
+            double figures[3] = { -1.0, -1.0, -1.0 };
+            const char* modeNames[3] = { "idle", "chord8", "off" };
+            for (int mode = 0; mode < 3; ++mode)
+            {
+                if (!listed(modes, modeNames[mode]))
+                    continue;
+                options.setUiVisualQuality(mode == 2 ? 0 : defaultQuality);
+                audio.chord = mode >= 1;
+                runLoop(settle);
+                figures[mode] = measure(seconds);
+            }
+            audio.chord = false;
+            options.setUiVisualQuality(defaultQuality);
+            std::printf("%-8s", name.c_str());
+            for (double f : figures)
+                f < 0.0 ? std::printf(" %8s", "-") : std::printf(" %8.3f", f);
+            std::printf("\n");
+            std::fflush(stdout);
+        }
+        window.clearContentComponent();
+        editor.reset();
+    }
+    return 0;
+}
