@@ -32,11 +32,13 @@ struct Options
     int blockSize = 256;
     int runs = 5;
     std::string vst3; // when set, render through this bundle over VST3 hosting
+    std::string sound; // when set, this factory sound is loaded before the scenario's settings
 };
 
 void printHelp()
 {
     std::puts("usage: tembra3-bench [--scenario NAME] [--seconds S] [--rate HZ] [--block N] [--runs N] [--vst3 BUNDLE]\n"
+              "                     [--sound NAME]\n"
               "\n"
               "Renders a MIDI scenario offline through the Tembra3 processor and prints the\n"
               "real-time factor (audio seconds per CPU second; median of the runs) and the\n"
@@ -64,6 +66,8 @@ void printHelp()
               "\n"
               "--vst3 renders through a built Tembra3.vst3 over JUCE's VST3 hosting (as a DAW\n"
               "does) instead of the processor compiled into this tool.\n"
+              "--sound loads the factory sound of that name (in-process only) before the\n"
+              "scenario's own settings.\n"
               "\n"
               "defaults: --scenario chord8 --seconds 10 --rate 48000 --block 256 --runs 5");
 }
@@ -88,11 +92,17 @@ bool parse(int argc, char** argv, Options& o)
         else if (a == "--block") o.blockSize = std::atoi(next("--block"));
         else if (a == "--runs") o.runs = std::atoi(next("--runs"));
         else if (a == "--vst3") o.vst3 = next("--vst3");
+        else if (a == "--sound") o.sound = next("--sound");
         else { std::fprintf(stderr, "tembra3-bench: unknown option %s (see --help)\n", a.c_str()); return false; }
     }
     if (o.seconds <= 0.0 || o.sampleRate < 8000.0 || o.sampleRate > 768000.0 || o.blockSize < 1 || o.blockSize > 8192 || o.runs < 1)
     {
         std::fprintf(stderr, "tembra3-bench: option out of range (see --help)\n");
+        return false;
+    }
+    if (!o.sound.empty() && !o.vst3.empty())
+    {
+        std::fprintf(stderr, "tembra3-bench: --sound renders in-process only\n");
         return false;
     }
     return true;
@@ -176,6 +186,20 @@ struct Automation
     juce::AudioProcessorParameter* cutoff = nullptr;
     juce::AudioProcessorParameter* level = nullptr;
 };
+
+// Loads the factory sound named `name` into the processor compiled into this tool.
+bool loadFactorySound(juce::AudioProcessor& processor, const std::string& name)
+{
+    auto* own = dynamic_cast<Tembra3AudioProcessor*>(&processor);
+    if (own == nullptr)
+        return false;
+    auto& manager = own->getPresetManager();
+    for (std::size_t i = 0; i < manager.entries.size(); ++i)
+        if (manager.entries[i].compiledIndex >= 0 && manager.entries[i].name == juce::String(name))
+            return manager.loadPreset(i, false);
+    std::fprintf(stderr, "tembra3-bench: no factory sound %s\n", name.c_str());
+    return false;
+}
 
 // The sound of a scenario, set before its first block.
 Automation setUpScenario(juce::AudioProcessor& processor, const std::string& name)
@@ -351,6 +375,12 @@ int main(int argc, char** argv)
         auto& processor = *instance;
         processor.setPlayConfigDetails(0, 2, o.sampleRate, o.blockSize);
         processor.prepareToPlay(o.sampleRate, o.blockSize);
+        if (!o.sound.empty())
+        {
+            if (!loadFactorySound(processor, o.sound))
+                return 1;
+            processor.prepareToPlay(o.sampleRate, o.blockSize);
+        }
         const Automation automation = setUpScenario(processor, o.scenario);
         juce::AudioBuffer<float> buffer(2, o.blockSize);
         juce::MidiBuffer midi;
@@ -381,6 +411,8 @@ int main(int argc, char** argv)
     std::sort(factors.begin(), factors.end());
     rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
+    if (!o.sound.empty())
+        std::printf("factory sound %s\n", o.sound.c_str());
     std::printf("scenario %s: %.1f s at %.0f Hz, %d-sample blocks, %d runs\n", o.scenario.c_str(), o.seconds, o.sampleRate, o.blockSize, o.runs);
     std::printf("real-time factor (median): %.1f  [min %.1f, max %.1f]\n", factors[factors.size() / 2], factors.front(), factors.back());
     std::printf("cpu seconds per audio second: %.5f\n", 1.0 / factors[factors.size() / 2]);
