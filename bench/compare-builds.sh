@@ -4,13 +4,16 @@
 # same conditions (runs one after the other on a shared virtual machine can
 # differ by half). Prints each pair and the median ratio new / old.
 #
-#   bench/compare-builds.sh OLD_BENCH NEW_BENCH [SCENARIO] [PAIRS] [CORE]
+#   bench/compare-builds.sh OLD_BENCH NEW_BENCH [SCENARIO] [PAIRS] [CORE] [BENCH OPTIONS...]
+#
+# Options after CORE go to both benches (e.g. --sound NAME).
 set -euo pipefail
 old=${1:?old tembra3-bench}
 new=${2:?new tembra3-bench}
 scenario=${3:-chord8}
 pairs=${4:-4}
 core=${5:-1}
+extra=("${@:6}")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -18,8 +21,8 @@ figure() { awk '/cpu seconds per audio second/ { print $NF }' "$1"; }
 
 ratios=()
 for ((i = 1; i <= pairs; ++i)); do
-    taskset -c "$core" "$old" --scenario "$scenario" --runs 5 --seconds 6 > "$work/old" 2>&1 &
-    taskset -c "$core" "$new" --scenario "$scenario" --runs 5 --seconds 6 > "$work/new" 2>&1
+    taskset -c "$core" "$old" --scenario "$scenario" --runs 5 --seconds 6 "${extra[@]}" > "$work/old" 2>&1 &
+    taskset -c "$core" "$new" --scenario "$scenario" --runs 5 --seconds 6 "${extra[@]}" > "$work/new" 2>&1
     wait
     a=$(figure "$work/old")
     b=$(figure "$work/new")
