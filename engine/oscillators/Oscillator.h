@@ -55,6 +55,7 @@
 #include "engine/oscillators/OscillatorPhase.h"
 #include "engine/oscillators/OscillatorSourceParameters.h"
 #include "engine/oscillators/SourceEngine.h"
+#include "engine/oscillators/SourceFieldMarks.h"
 #include "engine/oscillators/SourceShape.h"
 #include "engine/oscillators/TableRead.h"
 #include "engine/oscillators/VectorTableCore.h"
@@ -149,6 +150,11 @@ public:
     void setSourceParameters(const OscillatorSourceParameters& params, const Fm4Parameters& fm) noexcept;
     static void setUnisonSourceParameters(std::span<Oscillator> copies, const OscillatorSourceParameters& params,
                                           const Fm4Parameters& fm) noexcept;
+    // setUnisonSourceParameters for copies known to hold `params` in every
+    // field but the marked ones (and not on FM operators): only those fields
+    // are compared, with the same outcome as the whole-record comparison.
+    static void setUnisonSourceFields(std::span<Oscillator> copies, const OscillatorSourceParameters& params,
+                                      const Fm4Parameters& fm, const SourceFieldMarks& moved) noexcept;
     // Per-voice modulation offsets added to character and drift before clamping.
     void setSourceOffsets(float characterOffset, float driftOffset) noexcept;
     void syncPhase(double phase) noexcept;
@@ -394,6 +400,11 @@ public:
     bool sourceChanged = false;
 
 private:
+    // setSourceParameters after its comparison found the record changed.
+    void applySourceParameters(const OscillatorSourceParameters& params, const Fm4Parameters& fm) noexcept;
+    // setUnisonSourceParameters' shortcut for a spectral table core whose
+    // wave circuit controls alone changed.
+    static void setUnisonCoreControls(std::span<Oscillator> copies, const OscillatorSourceParameters& params) noexcept;
     struct FramePair
     {
         int frameA = 0;

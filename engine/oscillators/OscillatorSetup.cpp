@@ -3,6 +3,8 @@
 #include "engine/oscillators/samples/VectorBinPlayback.h"
 #include "engine/oscillators/sources/PureAnalogOscillator.h"
 
+#include <cstddef>
+
 namespace tembra
 {
 namespace
@@ -216,7 +218,11 @@ void Oscillator::setSourceParameters(const OscillatorSourceParameters& params, c
 {
     if (params.engine != static_cast<std::int32_t>(SourceEngine::fmOperators) && params == stored_)
         return;
+    applySourceParameters(params, fm);
+}
 
+void Oscillator::applySourceParameters(const OscillatorSourceParameters& params, const Fm4Parameters& fm) noexcept
+{
     const OscillatorSourceParameters previous = stored_;
     const std::int32_t engineNumber = clampTo(params.engine, 0, static_cast<std::int32_t>(lastSourceEngine));
     const SourceEngine engine = static_cast<SourceEngine>(engineNumber);
@@ -388,6 +394,31 @@ void Oscillator::setUnisonSourceParameters(std::span<Oscillator> copies, const O
             copy.setSourceParameters(params, fm);
         return;
     }
+    setUnisonCoreControls(copies, params);
+}
+
+void Oscillator::setUnisonSourceFields(std::span<Oscillator> copies, const OscillatorSourceParameters& params,
+                                       const Fm4Parameters& fm, const SourceFieldMarks& moved) noexcept
+{
+    if (copies.empty())
+        return;
+    const OscillatorSourceParameters& first = copies.front().stored_;
+    if (params.engine == static_cast<std::int32_t>(SourceEngine::wavetable)
+        && params.synthesisCore == static_cast<std::int32_t>(SynthesisCore::spectralTable)
+        && moved.withoutBytes(offsetof(OscillatorSourceParameters, waveCircuit), sizeof(first.waveCircuit)).same(params, first))
+    {
+        setUnisonCoreControls(copies, params);
+        return;
+    }
+    const bool fmEngine = params.engine == static_cast<std::int32_t>(SourceEngine::fmOperators);
+    for (Oscillator& copy : copies)
+        if (fmEngine || !moved.same(params, copy.stored_))
+            copy.applySourceParameters(params, fm);
+}
+
+void Oscillator::setUnisonCoreControls(std::span<Oscillator> copies, const OscillatorSourceParameters& params) noexcept
+{
+    const OscillatorSourceParameters& first = copies.front().stored_;
     if (params.waveCircuit == first.waveCircuit)
         return;
 

@@ -770,6 +770,10 @@ private:
     std::array<bool, oscillatorCount> fmBankChanged {};
     std::int32_t additionalEntryCount = -1;
     AdditionalModulation rememberedAdditional {};
+    // The source fields each oscillator's routes wrote at the last refresh, and
+    // whether its copies hold the record exactly in every other field.
+    std::array<SourceFieldMarks, oscillatorCount> routedSourceFields {};
+    std::array<bool, oscillatorCount> sourcesHeldExactly {};
     bool additionalHasEntries = false;
     bool unisonModulationValid = false;
     std::array<float, 4> envelopeVelocity {};
@@ -971,7 +975,9 @@ private:
     void applyQualityToClouds() noexcept;
     void applyOscillatorSources() noexcept;
     void unisonLayoutForOscillator(int slot, float numerator) noexcept;
-    void refreshFromAdditionalModulation(const AdditionalModulation& list) noexcept;
+    // afterIntake: the copies may hold anything (a new record or note), so
+    // every source record is handed over whole.
+    void refreshFromAdditionalModulation(const AdditionalModulation& list, bool afterIntake = true) noexcept;
     float envelopeFactor() const noexcept;
     void advanceUnreadModulation() noexcept;
     void runModulatedControlBlock() noexcept;

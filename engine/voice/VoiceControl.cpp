@@ -11,6 +11,7 @@
 #include "engine/core/SameValues.h"
 #include "engine/core/TableBuilds.h"
 #include "engine/modulation/AdditionalModDescriptor.h"
+#include "engine/modulation/AdditionalModFields.h"
 #include "engine/modulation/AdditionalModValue.h"
 #include "engine/modulation/ScopedAdditionalModulation.h"
 #include "engine/voice/VoiceTables.h"
@@ -67,6 +68,27 @@ float listValue(const AdditionalModulation& list, std::int32_t row) noexcept
     return 0.0f;
 }
 
+// The fields of each oscillator's source record that the listed rows write.
+std::array<SourceFieldMarks, 4> routedSourceFieldsOf(SynthVoiceParameters& parameters,
+                                                     const AdditionalModulation& list) noexcept
+{
+    std::array<SourceFieldMarks, 4> marks {};
+    const int count = std::clamp(list.count, 0, modulationSlotCount);
+    for (int i = 0; i < count; ++i)
+    {
+        const std::int32_t row = list.entries[static_cast<std::size_t>(i)].row;
+        if (row < 0 || row >= additionalModRowCount)
+            continue;
+        const float* floatField = additionalModParameter(parameters, row);
+        const std::int32_t* integerField = floatField == nullptr ? additionalModIntegerParameter(parameters, row) : nullptr;
+        for (std::size_t k = 0; k < marks.size(); ++k)
+            if (floatField != nullptr ? marks[k].markIn(parameters.oscillatorSources[k], floatField)
+                                      : marks[k].markIn(parameters.oscillatorSources[k], integerField))
+                break;
+    }
+    return marks;
+}
+
 bool sameList(const AdditionalModulation& a, const AdditionalModulation& b, std::int32_t rememberedCount) noexcept
 {
     if (a.count != rememberedCount)
@@ -82,7 +104,7 @@ bool sameList(const AdditionalModulation& a, const AdditionalModulation& b, std:
 }
 } // namespace
 
-void Voice::refreshFromAdditionalModulation(const AdditionalModulation& list) noexcept
+void Voice::refreshFromAdditionalModulation(const AdditionalModulation& list, bool afterIntake) noexcept
 {
     controlInputsTouched = true;
     // Everything an additional destination can reach is derived again from the
@@ -99,9 +121,42 @@ void Voice::refreshFromAdditionalModulation(const AdditionalModulation& list) no
     smoothers.soundDnaMotion.setTarget(std::clamp(parameters.homePerformance.soundDnaMotion, 0.0f, 1.0f));
     for (std::size_t i = 0; i < exciters.size(); ++i)
         exciters[i].setParameters(parameters.excitations[i]);
+    // Source records: after an intake every copy takes its whole record. Between
+    // intakes only the fields routes wrote can differ from what the copies
+    // hold, so only those (written now or at the last refresh) are compared.
+    const auto routed = routedSourceFieldsOf(parameters, list);
     for (std::size_t k = 0; k < oscillatorCount; ++k)
-        Oscillator::setUnisonSourceParameters(oscillators[k], parameters.oscillatorSources[k],
-                                              parameters.fmOwnBank[k] ? parameters.oscillatorFm4[k] : parameters.fm4);
+    {
+        const auto& record = parameters.oscillatorSources[k];
+        const auto& fm = parameters.fmOwnBank[k] ? parameters.oscillatorFm4[k] : parameters.fm4;
+        const std::span<Oscillator> copies(oscillators[k]);
+        const auto& held = copies.front().sourceParameters();
+        if (afterIntake || !sourcesHeldExactly[k])
+        {
+            Oscillator::setUnisonSourceParameters(copies, record, fm);
+            if (afterIntake)
+            {
+                // FM operators take their record at every refresh; other
+                // copies may keep a clamped value that never compares equal.
+                OscillatorSourceParameters probe = record;
+                routed[k].copy(held, probe);
+                sourcesHeldExactly[k] = held.engine != static_cast<std::int32_t>(SourceEngine::fmOperators) && probe == held;
+            }
+        }
+        else
+        {
+            SourceFieldMarks moved = routedSourceFields[k];
+            moved.add(routed[k]);
+            if (moved.any())
+            {
+                Oscillator::setUnisonSourceFields(copies, record, fm, moved);
+                // A field no route writes any more must hold the record's value again.
+                sourcesHeldExactly[k] = held.engine != static_cast<std::int32_t>(SourceEngine::fmOperators)
+                                        && moved.without(routed[k]).same(record, held);
+            }
+        }
+        routedSourceFields[k] = routed[k];
+    }
 
     const auto& rows = additionalRows();
     const float random = listValue(list, rows.randomPhase);
@@ -334,13 +389,14 @@ void Voice::runFilterControlBlock() noexcept
         scoped.emplace(parameters, list);
         if (!sameList(list, rememberedAdditional, additionalEntryCount))
         {
+            const bool afterIntake = additionalEntryCount < 0;
             rememberedAdditional = list;
             additionalEntryCount = list.count;
             filterConfigurationValid = false;
             unison.cacheValid = false;
             unison.tuningCacheValid = false;
             graphRefreshRequested = true;
-            refreshFromAdditionalModulation(list);
+            refreshFromAdditionalModulation(list, afterIntake);
         }
         additionalHasEntries = list.count > 0;
     }

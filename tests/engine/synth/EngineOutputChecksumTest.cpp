@@ -263,6 +263,31 @@ void matrixRoutes(SynthParameters& p)
     fxChain(p);
 }
 
+// Per-voice routes that write oscillator source fields every control block,
+// on two slots, beside one that rests after its envelope has decayed.
+void sourceFieldRoutes(SynthParameters& p)
+{
+    p.unisonVoices = 3;
+    p.detuneCents = 12.0f;
+    p.lfos[0].rateHz = 6.0f;
+    p.lfos[1].rateHz = 2.5f;
+    p.oscillatorBasics[0].gain = 0.6f;
+    p.oscillatorSources[1].detail1 = 0.2f;
+    const auto slot = [](tembra::ModSource source, std::string_view id, float amount)
+    {
+        tembra::ModulationSlot s {};
+        s.enabled = true;
+        s.source = source;
+        s.destination = static_cast<tembra::ModDestination>(additionalCode(id));
+        s.amount = amount;
+        return s;
+    };
+    p.modulationSlots[0] = slot(tembra::ModSource::lfo1, "osc1EngineDetail0P1", 0.7f);
+    p.modulationSlots[1] = slot(tembra::ModSource::lfo2, "osc2EngineDetail0P1", 0.6f);
+    p.modulationSlots[2] = slot(tembra::ModSource::env2, "osc1EngineDetail0P2", 0.5f);
+    p.modulationSlots[3] = slot(tembra::ModSource::lfo2, "osc1PartialStructureP5V19", -0.4f);
+}
+
 void arpeggiator(SynthParameters& p)
 {
     p.performance.arpEnabled = 1;
@@ -369,6 +394,7 @@ const Scenario scenarios[] = {
     { "preset tail", fxChain, 3, false, false, true, false },
     { "global modulation", globalModulation, 3, false, false, false, false },
     { "matrix routes", matrixRoutes, 2, false, true, false, false },
+    { "source field routes", sourceFieldRoutes, 3, true, false, false, true },
     { "arpeggiator", arpeggiator, 3, false, false, false, false },
     { "fast arpeggiator odd blocks", fastArpeggiator, 3, true, true, false, true, true },
     { "reference randomness", referenceRandomness, 3, true, false, false, false, true },

@@ -27,6 +27,7 @@ struct BasicVoiceTestProbe
     const auto& controlCountdown() const noexcept { return v.controlCountdown; }
     const auto& unison() const noexcept { return v.unison; }
     const auto& controlFrame() const noexcept { return v.controlFrame; }
+    const auto& additionalEntryCount() const noexcept { return v.additionalEntryCount; }
     const auto& brownGain() const noexcept { return v.brownGain; }
     const auto& brownPole() const noexcept { return v.brownPole; }
     const auto& changeCrossfadeLength() const noexcept { return v.changeCrossfadeLength; }
@@ -52,6 +53,7 @@ struct BasicVoiceTestProbe
     const auto& modulationMatrix() const noexcept { return v.modulationMatrix; }
     const auto& motionWobble() const noexcept { return v.motionWobble; }
     const auto& noiseGainNormalisation() const noexcept { return v.noiseGainNormalisation; }
+    const auto& rememberedAdditional() const noexcept { return v.rememberedAdditional; }
     const auto& restartDecay() const noexcept { return v.restartDecay; }
     const auto& smootherCountdown() const noexcept { return v.smootherCountdown; }
     const auto& smoothers() const noexcept { return v.smoothers; }
