@@ -1,3 +1,4 @@
+#include "bench/BenchClock.h"
 #include "bench/FactorySweep.h"
 
 #include "bench/ScenarioSettings.h"
@@ -17,13 +18,6 @@ namespace
 {
 // The hand-off holds the first 80 ms after a load; chord8 starts after it.
 constexpr double afterHandOff = 0.1;
-
-double processCpuSeconds()
-{
-    timespec ts {};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return (double) ts.tv_sec + (double) ts.tv_nsec * 1.0e-9;
-}
 
 // Internal samples of every voice: taken as lean stretches, and one by one
 // (in all, and refused by renderBlock for each reason).
@@ -88,7 +82,7 @@ Render renderChord8(Tembra3AudioProcessor& processor, const FactorySweepOptions&
             processor.processBlock(buffer, midi);
         }
         const VoiceSamples before = voiceSamples(processor);
-        const double begin = processCpuSeconds();
+        const double begin = tembra::bench::processCpuSeconds();
         for (long long pos = 0; pos < total; pos += o.blockSize)
         {
             const int n = (int) std::min<long long>(o.blockSize, total - pos);
@@ -107,7 +101,7 @@ Render renderChord8(Tembra3AudioProcessor& processor, const FactorySweepOptions&
                             r.peak = std::max(r.peak, std::abs(v));
                     }
         }
-        perSecond.push_back(std::max(processCpuSeconds() - begin, 1.0e-9) / o.seconds);
+        perSecond.push_back(std::max(tembra::bench::processCpuSeconds() - begin, 1.0e-9) / o.seconds);
         r.voices = voiceSamples(processor) - before;
     }
     std::sort(perSecond.begin(), perSecond.end());

@@ -101,10 +101,10 @@ Part minus(const char* name, const Part& whole, const std::vector<Part>& parts)
     return rest;
 }
 
-// A processor with nothing of its own, to carry a parameter state.
-struct BareProcessor final : juce::AudioProcessor
+// What a processor must answer, answered with nothing of its own.
+template <typename Base>
+struct NothingOfItsOwn : Base
 {
-    const juce::String getName() const override { return "bare"; }
     void prepareToPlay(double, int) override {}
     void releaseResources() override {}
     void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
@@ -121,12 +121,18 @@ struct BareProcessor final : juce::AudioProcessor
     void getStateInformation(juce::MemoryBlock&) override {}
     void setStateInformation(const void*, int) override {}
 };
+
+// A processor with nothing of its own, to carry a parameter state.
+struct BareProcessor final : NothingOfItsOwn<juce::AudioProcessor>
+{
+    const juce::String getName() const override { return "bare"; }
+};
 // The host's own share of a hosted instance, modelled: JUCE's VST3 host keeps
 // for every parameter a plug-in lists a hosted parameter (the framework's
 // base, with its translated on and off texts), a node in a group, an entry in
 // a map by ID and a value and change flag. Only the queues of parameter
 // changes it also sizes per parameter are left out.
-struct HostModel final : juce::AudioPluginInstance
+struct HostModel final : NothingOfItsOwn<juce::AudioPluginInstance>
 {
     struct Listed final : Parameter
     {
@@ -156,21 +162,6 @@ struct HostModel final : juce::AudioPluginInstance
     }
     void fillInPluginDescription(juce::PluginDescription&) const override {}
     const juce::String getName() const override { return "host model"; }
-    void prepareToPlay(double, int) override {}
-    void releaseResources() override {}
-    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
-    void changeProgramName(int, const juce::String&) override {}
-    void getStateInformation(juce::MemoryBlock&) override {}
-    void setStateInformation(const void*, int) override {}
 
     std::map<std::uint32_t, juce::AudioProcessorParameter*> byId;
     juce::FlaggedFloatCache<1> values;

@@ -8,6 +8,7 @@
 // painted frame.
 //
 //   tembra3-bench-editoridle [--seconds S] [--settle S] [--pages NAME,NAME] [--modes idle,chord8,off]
+#include "bench/BenchClock.h"
 #include "plugin/processor/PluginProcessor.h"
 #include "ui/PluginEditor.h"
 #include "ui/shell/NavigationModel.h"
@@ -32,13 +33,6 @@ namespace
 int ignoreXError(Display*, XErrorEvent*)
 {
     return 0; // BadAtom errors without a window manager are harmless
-}
-
-double threadCpuSeconds()
-{
-    timespec t {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 double wallSeconds()
@@ -123,9 +117,9 @@ void runLoop(double seconds)
 // Message-thread CPU seconds per second over `seconds` of the loop.
 double measure(double seconds)
 {
-    const double cpu0 = threadCpuSeconds(), wall0 = wallSeconds();
+    const double cpu0 = tembra::bench::threadCpuSeconds(), wall0 = wallSeconds();
     runLoop(seconds);
-    return (threadCpuSeconds() - cpu0) / (wallSeconds() - wall0);
+    return (tembra::bench::threadCpuSeconds() - cpu0) / (wallSeconds() - wall0);
 }
 
 bool listed(const std::string& list, const std::string& name)

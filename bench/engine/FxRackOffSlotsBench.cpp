@@ -4,6 +4,7 @@
 // thread CPU seconds per audio second (median of the runs) for each rack.
 //
 //   tembra3-bench-fxrackoffslots [on|off|empty] [--seconds S] [--runs N]
+#include "bench/BenchClock.h"
 #include "engine/fxrack/FxRack.h"
 
 #include <algorithm>
@@ -22,12 +23,6 @@ using namespace tembra;
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 256;
 
-double threadCpuSeconds()
-{
-    timespec ts {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return (double) ts.tv_sec + (double) ts.tv_nsec * 1.0e-9;
-}
 } // namespace
 
 int main(int argc, char** argv)
@@ -68,7 +63,7 @@ int main(int argc, char** argv)
     std::vector<double> figures;
     for (int r = 0; r < runs; ++r)
     {
-        const double t0 = threadCpuSeconds();
+        const double t0 = tembra::bench::threadCpuSeconds();
         for (int b = 0; b < blocks; ++b)
         {
             for (int i = 0; i < blockSize; ++i)
@@ -81,7 +76,7 @@ int main(int argc, char** argv)
             rack->processBlock(left.data(), right.data(), blockSize);
             rack->endTelemetryBlock(blockSize);
         }
-        figures.push_back((threadCpuSeconds() - t0) / seconds);
+        figures.push_back((tembra::bench::threadCpuSeconds() - t0) / seconds);
     }
     std::sort(figures.begin(), figures.end());
     std::printf("rack %s: min %.5f max %.5f\n", which.c_str(), figures.front(), figures.back());

@@ -12,6 +12,7 @@
 //   detail8    chord8 with LFO 1 on OSC 1's detail 1 and LFO 2 on OSC 2's
 //
 // Prints the CPU seconds per audio second (the best of the runs, 3 by default).
+#include "bench/BenchClock.h"
 #include "engine/modulation/AdditionalModDescriptor.h"
 #include "engine/synth/SynthEngine.h"
 
@@ -30,13 +31,6 @@ using namespace tembra;
 
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 256;
-
-double cpuSeconds()
-{
-    timespec ts {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
-}
 
 ModulationSlot rowRoute(ModSource source, const char* id, float amount)
 {
@@ -86,11 +80,11 @@ double run(SynthEngine& engine, const SynthParameters& params, double seconds)
         e.velocity = 0.8f;
         chord.push_back(e);
     }
-    const double start = cpuSeconds();
+    const double start = tembra::bench::threadCpuSeconds();
     for (int b = 0; b < blocks; ++b)
         engine.process(left.data(), right.data(), blockSize, b == 0 ? chord.data() : nullptr,
                        b == 0 ? static_cast<int>(chord.size()) : 0);
-    return (cpuSeconds() - start) / (blocks * blockSize / sampleRate);
+    return (tembra::bench::threadCpuSeconds() - start) / (blocks * blockSize / sampleRate);
 }
 } // namespace
 

@@ -7,6 +7,7 @@
 //
 //   tembra3-bench-factoryfxslots --list
 //   tembra3-bench-factoryfxslots [--seconds S] [--runs N] [--off | --off-from K] NAME...
+#include "bench/BenchClock.h"
 #include "bench/ScenarioSettings.h"
 #include "bench/plugin/BenchSupport.h"
 #include "plugin/processor/PluginProcessor.h"
@@ -22,13 +23,6 @@ namespace
 {
 constexpr double rate = 48000.0;
 constexpr int blockSize = 256;
-
-double threadCpuSeconds()
-{
-    timespec ts {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return (double) ts.tv_sec + (double) ts.tv_nsec * 1.0e-9;
-}
 
 void renderBlocks(Tembra3AudioProcessor& p, long long& position, int blocks, bool chord)
 {
@@ -120,9 +114,9 @@ int main(int argc, char** argv)
             long long position = 0;
             renderBlocks(processor, position, 24, false); // past the load's hand-off
             position = 0;
-            const double t0 = threadCpuSeconds();
+            const double t0 = tembra::bench::threadCpuSeconds();
             renderBlocks(processor, position, blocks, true);
-            figures.push_back((threadCpuSeconds() - t0) / ((double) blocks * blockSize / rate));
+            figures.push_back((tembra::bench::threadCpuSeconds() - t0) / ((double) blocks * blockSize / rate));
         }
         std::sort(figures.begin(), figures.end());
         std::printf("%s: chord8, min %.5f max %.5f\n", name.toRawUTF8(), figures.front(), figures.back());
