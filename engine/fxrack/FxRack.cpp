@@ -1,5 +1,6 @@
 // FX rack: construction, preparation, parameter intake, meters.
 #include "engine/effects/CharacterUnitCommon.h"
+#include "engine/core/EngineLimits.h"
 #include "engine/fxrack/FxRack.h"
 
 #include "engine/effects/ReferenceFxShapes.h"
@@ -11,6 +12,8 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+
+static_assert(tembra::fxSlotCount == tembra::limits::fxSlotCount);
 
 namespace tembra
 {

@@ -1,6 +1,11 @@
 #include "engine/synth/BinPlayerTable.h"
+#include "engine/core/EngineLimits.h"
 
 #include <memory>
+
+static_assert(tembra::SpectralPlayerTable::oscillatorCount == tembra::limits::oscillatorCount);
+static_assert(tembra::SpectralPlayerTable::voiceCount == tembra::limits::voiceCount);
+static_assert(tembra::SpectralPlayerTable::copyCount == tembra::limits::unisonCopies);
 
 namespace tembra
 {

@@ -4,6 +4,7 @@
 // SynthEngineReferenceRandomness.cpp, SynthEngineGlobalModulation.cpp and
 // SynthEngineBlock.cpp.
 #include "engine/synth/SynthEngine.h"
+#include "engine/core/EngineLimits.h"
 
 #include "engine/modulation/AdditionalModDescriptor.h"
 #include "engine/modulation/AdditionalModValue.h"
@@ -12,6 +13,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+
+static_assert(tembra::SynthEngine::maxVoices == tembra::limits::voiceCount);
+static_assert(tembra::RealtimeVoiceBudget::maxVoices == tembra::limits::voiceCount);
 
 namespace tembra
 {

@@ -1,10 +1,15 @@
 // Voice structure: construction, preparation for a host rate and a quality
 // mode, and the full and partial clears.
 #include "engine/voice/Voice.h"
+#include "engine/core/EngineLimits.h"
 #include "engine/voice/VoiceTables.h"
 
 #include <algorithm>
 #include <cmath>
+
+static_assert(tembra::Voice::oscillatorCount == tembra::limits::oscillatorCount);
+static_assert(tembra::Voice::maxUnisonVoices == tembra::limits::unisonCopies);
+static_assert(tembra::SynthVoiceParameters::oscillatorCount == tembra::limits::oscillatorCount);
 
 namespace tembra
 {

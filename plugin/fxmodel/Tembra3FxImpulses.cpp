@@ -1,4 +1,5 @@
 #include "plugin/fxmodel/Tembra3FxImpulses.h"
+#include "engine/core/EngineLimits.h"
 
 #include "plugin/state/ScopedSoundTransaction.h"
 
@@ -12,6 +13,8 @@
 #include <juce_cryptography/juce_cryptography.h>
 
 #include <cmath>
+
+static_assert(Tembra3FxImpulses::slotCount == tembra::limits::fxSlotCount);
 
 namespace
 {

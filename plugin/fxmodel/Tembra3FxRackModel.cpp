@@ -1,6 +1,9 @@
 #include "plugin/fxmodel/Tembra3FxRackModel.h"
+#include "engine/core/EngineLimits.h"
 
 #include <cmath>
+
+static_assert(Tembra3FxRackModel::slotCount == tembra::limits::fxSlotCount);
 
 namespace
 {

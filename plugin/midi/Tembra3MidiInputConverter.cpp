@@ -1,9 +1,12 @@
 #include "plugin/midi/Tembra3MidiInputConverter.h"
+#include "engine/core/EngineLimits.h"
 #include "plugin/processor/ParameterReading.h"
 #include "engine/effects/FxCatalogue.h"
 
 #include <algorithm>
 #include <cmath>
+
+static_assert(Tembra3MidiControlState::fxSlotCount == tembra::limits::fxSlotCount);
 
 namespace
 {

@@ -1,4 +1,5 @@
 #include "ui/fx/FxPageShell.h"
+#include "engine/core/EngineLimits.h"
 
 #include "plugin/processor/PluginProcessor.h"
 #include "ui/PluginEditor.h"
@@ -11,6 +12,8 @@
 #include "ui/fx/Tembra3FxTelemetryPanel.h"
 #include "ui/pages/FxEditorViews.h"
 #include "ui/tiles/Tembra3ModuleVisual.h"
+
+static_assert(tembra::ui::pages::FxPage::slotCount == tembra::limits::fxSlotCount);
 
 namespace tembra::ui::fx
 {

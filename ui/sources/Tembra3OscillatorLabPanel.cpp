@@ -2,6 +2,7 @@
 // layout. The per-oscillator engine roles and availability are in
 // OscillatorLabEngineRoles.cpp.
 #include "ui/sources/Tembra3OscillatorLabPanel.h"
+#include "engine/core/EngineLimits.h"
 
 #include "engine/oscillators/SourceEngine.h"
 #include "plugin/processor/PluginProcessor.h"
@@ -10,6 +11,8 @@
 #include "ui/foundation/Tembra3LookAndFeel.h"
 #include "ui/foundation/Typography.h"
 #include "ui/sources/SourceEngineMenus.h"
+
+static_assert(Tembra3OscillatorLabPanel::oscillatorCount == tembra::limits::oscillatorCount);
 
 namespace
 {

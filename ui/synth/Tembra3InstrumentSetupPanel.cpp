@@ -1,4 +1,5 @@
 #include "ui/synth/Tembra3InstrumentSetupPanel.h"
+#include "engine/core/EngineLimits.h"
 
 #include "plugin/processor/PluginProcessor.h"
 #include "ui/foundation/I18n.h"
@@ -8,6 +9,8 @@
 #include "ui/foundation/Tembra3LookAndFeel.h"
 #include "ui/foundation/Typography.h"
 #include "ui/synth/Tembra3ExcitationPanel.h"
+
+static_assert(Tembra3InstrumentSetupPanel::oscillatorCount == tembra::limits::oscillatorCount);
 
 namespace
 {
