@@ -1,4 +1,5 @@
 #include "ui/filters/FilterDesignPanels.h"
+#include "ui/foundation/StoredParameterValue.h"
 
 #include "plugin/processor/PluginProcessor.h"
 #include "ui/foundation/I18n.h"
@@ -24,8 +25,7 @@ void writeChoice(juce::AudioProcessorValueTreeState& state, const juce::String& 
 
 float storedValue(juce::AudioProcessorValueTreeState& state, const juce::String& id)
 {
-    const auto* cell = state.getRawParameterValue(id);
-    return cell == nullptr ? 0.0f : cell->load();
+    return tembra::ui::storedValueOr(state, id, 0.0f);
 }
 
 Tembra3Palette paletteOf(const juce::Component& c)

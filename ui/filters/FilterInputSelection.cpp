@@ -1,4 +1,5 @@
 #include "ui/filters/FilterInputSelection.h"
+#include "ui/foundation/StoredParameterValue.h"
 
 #include "plugin/processor/PluginProcessor.h"
 
@@ -12,11 +13,7 @@ const juce::String sourceRoutesId { "filter34Input" };
 
 float rawValue(Tembra3AudioProcessor& processor, const juce::String& id)
 {
-    const auto* cell = processor.getParameterState().getRawParameterValue(id);
-    if (cell == nullptr)
-        return 0.0f;
-    const float v = cell->load();
-    return std::isfinite(v) ? v : 0.0f;
+    return tembra::ui::storedValueOr(processor.getParameterState(), id, 0.0f);
 }
 
 int wholeValue(Tembra3AudioProcessor& processor, const juce::String& id)

@@ -1,4 +1,7 @@
 #include "ui/filters/FilterModelMenu.h"
+#include "ui/foundation/StoredParameterValue.h"
+
+#include <algorithm>
 
 #include "engine/filters/FilterCircuitTraits.h"
 #include "plugin/processor/PluginProcessor.h"
@@ -51,8 +54,7 @@ void writeWhole(juce::AudioProcessorValueTreeState& state, const juce::String& i
 
 int storedWhole(juce::AudioProcessorValueTreeState& state, const juce::String& id)
 {
-    const auto* cell = state.getRawParameterValue(id);
-    return cell == nullptr ? 0 : static_cast<int>(cell->load());
+    return static_cast<int>(std::clamp(tembra::ui::storedValueOr(state, id, 0.0f), -1.0e6f, 1.0e6f));
 }
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "ui/filters/FilterResponseOverrides.h"
+#include "ui/foundation/StoredParameterValue.h"
 
 #include "plugin/processor/PluginProcessor.h"
 #include "ui/foundation/ParameterDisplayBindings.h"
@@ -12,8 +13,7 @@ namespace
 // The raw stored value, or `fallback` when no parameter has that ID.
 float stored(Tembra3AudioProcessor& processor, const juce::String& id, float fallback)
 {
-    const auto* cell = processor.getParameterState().getRawParameterValue(id);
-    return cell == nullptr ? fallback : cell->load();
+    return tembra::ui::storedValueOr(processor.getParameterState(), id, fallback);
 }
 
 template <std::size_t N>

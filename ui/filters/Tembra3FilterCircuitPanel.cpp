@@ -1,6 +1,7 @@
 // Construction, bindings, layout, painting and the asynchronous refresh of the
 // filter circuit page. What refresh() decides lives in FilterCircuitRefresh.cpp.
 #include "ui/filters/Tembra3FilterCircuitPanel.h"
+#include "ui/foundation/StoredParameterValue.h"
 
 #include "plugin/processor/PluginProcessor.h"
 #include "ui/feedback/SceneLocks.h"
@@ -367,8 +368,7 @@ juce::String Tembra3FilterCircuitPanel::prefix(int slot) const
 
 float Tembra3FilterCircuitPanel::raw(const juce::String& id) const
 {
-    const auto* cell = parameters.getRawParameterValue(id);
-    return cell == nullptr ? 0.0f : cell->load();
+    return tembra::ui::storedValueOr(parameters, id, 0.0f);
 }
 
 bool Tembra3FilterCircuitPanel::exists(const juce::String& id) const

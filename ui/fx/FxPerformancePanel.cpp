@@ -1,4 +1,5 @@
 #include "ui/fx/FxPerformancePanel.h"
+#include "ui/foundation/StoredParameterValue.h"
 
 #include "engine/effects/ContourEqualizer.h"
 #include "engine/effects/CoreFxControls.h"
@@ -162,8 +163,7 @@ FxPerformancePanel::~FxPerformancePanel()
 
 float FxPerformancePanel::read(const juce::String& suffix) const
 {
-    const auto* value = processor.getParameterState().getRawParameterValue("fxSlot" + juce::String(slot + 1) + suffix);
-    return value != nullptr ? value->load() : 0.0f;
+    return tembra::ui::storedValueOr(processor.getParameterState(), "fxSlot" + juce::String(slot + 1) + suffix, 0.0f);
 }
 
 void FxPerformancePanel::write(const juce::String& suffix, float value)

@@ -1,4 +1,5 @@
 #include "ui/fx/FxSlotTypeEditor.h"
+#include "ui/foundation/StoredParameterValue.h"
 
 #include "engine/effects/CoreFxControls.h"
 #include "engine/effects/FxCatalogue.h"
@@ -112,8 +113,7 @@ void FxSlotTypeEditor::adoptDialOverlays(std::vector<Tembra3ModulationTargetOver
 
 bool FxSlotTypeEditor::rawOn(const juce::String& id) const
 {
-    const auto* value = processor.getParameterState().getRawParameterValue(id);
-    return value != nullptr && value->load() >= 0.5f;
+    return tembra::ui::storedValueOr(processor.getParameterState(), id, 0.0f) >= 0.5f;
 }
 
 FxSlotTypeEditor::Facts FxSlotTypeEditor::readFacts() const

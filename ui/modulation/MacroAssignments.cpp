@@ -3,6 +3,7 @@
 // the macro), their range and curve, the summary, configure mode and the
 // two-click clear.
 #include "ui/PluginEditor.h"
+#include "ui/foundation/StoredParameterValue.h"
 
 #include "engine/modulation/ModDestination.h"
 #include "plugin/processor/PluginProcessor.h"
@@ -27,8 +28,7 @@ enum class CurveType
 
 float raw(const juce::AudioProcessorValueTreeState& state, const juce::String& id)
 {
-    const auto* value = state.getRawParameterValue(id);
-    return value != nullptr && std::isfinite(value->load()) ? value->load() : 0.0f;
+    return tembra::ui::storedValueOr(state, id, 0.0f);
 }
 
 struct RouteUse

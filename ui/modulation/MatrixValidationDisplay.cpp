@@ -3,6 +3,7 @@
 // slider's macro lock, and the summary line (or the matrix's transient status
 // while it lasts). Recomputed from the parameters on every call.
 #include "ui/PluginEditor.h"
+#include "ui/foundation/StoredParameterValue.h"
 
 #include "engine/modulation/ModDestination.h"
 #include "engine/modulation/ModDestinationRate.h"
@@ -29,8 +30,7 @@ void setLabel(juce::Label& label, const juce::String& text, const juce::String& 
 
 float raw(const juce::AudioProcessorValueTreeState& state, const juce::String& id)
 {
-    const auto* value = state.getRawParameterValue(id);
-    return value != nullptr && std::isfinite(value->load()) ? value->load() : 0.0f;
+    return tembra::ui::storedValueOr(state, id, 0.0f);
 }
 
 juce::String sourceName(int code)

@@ -3,6 +3,7 @@
 // change handlers that write the parameters behind each combined control in
 // one named undo step, and the timer with the playback cursor.
 #include "ui/modulation/MsegEditor.h"
+#include "ui/foundation/StoredParameterValue.h"
 
 #include "engine/modulation/LfoSyncLengths.h"
 #include "engine/modulation/MsegShapes.h"
@@ -117,8 +118,7 @@ juce::String Tembra3MsegEditor::prefix() const
 
 float Tembra3MsegEditor::read(const juce::String& suffix, float fallback) const
 {
-    const auto* value = state.getRawParameterValue(prefix() + suffix);
-    return value == nullptr ? fallback : value->load();
+    return tembra::ui::storedValueOr(state, prefix() + suffix, fallback);
 }
 
 bool Tembra3MsegEditor::exists(const juce::String& suffix) const

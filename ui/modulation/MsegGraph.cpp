@@ -1,4 +1,5 @@
 #include "ui/modulation/MsegGraph.h"
+#include "ui/foundation/StoredParameterValue.h"
 
 #include "engine/modulation/Mseg.h"
 #include "engine/modulation/MsegShapes.h"
@@ -63,8 +64,7 @@ juce::String MsegGraph::prefix() const
 
 float MsegGraph::raw(const juce::String& suffix, float fallback) const
 {
-    const auto* value = state.getRawParameterValue(prefix() + suffix);
-    return value == nullptr ? fallback : value->load();
+    return tembra::ui::storedValueOr(state, prefix() + suffix, fallback);
 }
 
 int MsegGraph::pointCount() const

@@ -1,4 +1,5 @@
 #include "ui/modulation/Tembra3ModulationTransferPanel.h"
+#include "ui/foundation/StoredParameterValue.h"
 
 #include "plugin/processor/operations/Tembra3ParameterWrites.h"
 #include "ui/foundation/I18n.h"
@@ -19,8 +20,7 @@ juce::String shapeId(int n, const juce::String& field)
 
 float rawValue(const juce::AudioProcessorValueTreeState& state, const juce::String& id)
 {
-    const auto* value = state.getRawParameterValue(id);
-    return value == nullptr ? 0.0f : value->load();
+    return tembra::ui::storedValueOr(state, id, 0.0f);
 }
 
 // One complete change gesture, skipped for a missing parameter.
