@@ -1,6 +1,7 @@
-# The translation catalogue is built with the plug-in: the generator collects
-# the English texts the sources pass to the translation functions and writes
-# the catalogue JSON (tools/translation-catalogue/README.md), which the named
+# The translation catalogue is built with the plug-in: the generator takes the
+# English list (english.tsv), the English texts the sources pass to the
+# translation functions and the locale tables (locales/*.tsv) and writes the
+# catalogue JSON (tools/translation-catalogue/README.md), which the named
 # resource table links in as "Tembra3Languages_json". It runs once at
 # configure time (the resource list needs the file to exist) and again
 # whenever a scanned source changes; it rewrites the file only when its bytes
@@ -17,6 +18,7 @@ file(GLOB_RECURSE tembra_catalogue_inputs CONFIGURE_DEPENDS
     "${PROJECT_SOURCE_DIR}/content/*.cpp" "${PROJECT_SOURCE_DIR}/content/*.h"
     "${PROJECT_SOURCE_DIR}/services/*.cpp" "${PROJECT_SOURCE_DIR}/services/*.h"
     "${PROJECT_SOURCE_DIR}/game/*.cpp" "${PROJECT_SOURCE_DIR}/game/*.h")
+file(GLOB tembra_catalogue_tables CONFIGURE_DEPENDS "${tembra_catalogue_tool}/locales/*.tsv")
 
 execute_process(COMMAND ${tembra_catalogue_command} RESULT_VARIABLE tembra_catalogue_result)
 if(NOT tembra_catalogue_result EQUAL 0)
@@ -27,7 +29,8 @@ add_custom_command(
     OUTPUT "${TEMBRA_TRANSLATION_CATALOGUE_JSON}"
     COMMAND ${tembra_catalogue_command}
     DEPENDS "${tembra_catalogue_tool}/generate.py" "${tembra_catalogue_tool}/locales.tsv"
-            "${tembra_catalogue_tool}/rule-texts.txt" ${tembra_catalogue_inputs}
+            "${tembra_catalogue_tool}/rule-texts.txt" "${tembra_catalogue_tool}/english.tsv" ${tembra_catalogue_tables}
+            ${tembra_catalogue_inputs}
     COMMENT "Collecting the English texts of the translation catalogue"
     VERBATIM)
 add_custom_target(tembra_translation_catalogue DEPENDS "${TEMBRA_TRANSLATION_CATALOGUE_JSON}")

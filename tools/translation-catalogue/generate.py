@@ -2,12 +2,13 @@
 """Builds the translation catalogue "Tembra3Languages.json", which the plug-in
 links in as the named resource "Tembra3Languages_json".
 
-The "en" table holds every English text that the sources pass as a string
-literal to tr, i18n::format, i18n::drawText, i18n::drawFittedText and
-setPlaceholder, plus the texts the translation rules look up on their own
-(rule-texts.txt); each maps to itself. The other languages' tables are
-present and empty, so every text shows in English until translations are
-added. See README.md.
+The "en" table holds the English texts the interface draws: the list in
+english.tsv, every string literal the sources pass to tr, i18n::format,
+i18n::drawText, i18n::drawFittedText and setPlaceholder, and the texts the
+translation rules look up on their own (rule-texts.txt); each maps to itself.
+Each other language's table holds the rows of locales/<code>.tsv whose
+English text is in the "en" table; rows for other texts are reported and left
+out. See README.md.
 
     generate.py --root <source tree> --json <out.json>
     generate.py --root <source tree> --list        (print the English texts)
@@ -58,7 +59,10 @@ def strip_comments(text):
 
 
 def read_literal(text, i):
-    """(decoded text, end) of one or more adjacent string literals at i, or None."""
+    """(decoded text, end) of one or more adjacent string literals at i, or None.
+
+    Hexadecimal escapes are bytes of the UTF-8 text ("\\xc2\\xb7" is one
+    character), as juce::CharPointer_UTF8 reads them."""
     parts = []
     n = len(text)
     while True:
@@ -68,23 +72,23 @@ def read_literal(text, i):
         if text.startswith("u8\"", i):
             i += 2
         if i >= n or text[i] != '"':
-            return ("".join(parts), start) if parts else None
+            return (bytes(b"".join(parts)).decode("utf-8", errors="replace"), start) if parts else None
         i += 1
-        chars = []
+        chars = bytearray()
         while i < n and text[i] != '"':
             if text[i] == "\\":
                 e = text[i + 1]
                 if e == "x":
                     m = re.match(r"[0-9a-fA-F]+", text[i + 2:])
-                    chars.append(chr(int(m.group(0), 16)))
+                    chars.append(int(m.group(0), 16))
                     i += 2 + len(m.group(0))
                     continue
-                chars.append(ESCAPES.get(e, e))
+                chars += ESCAPES.get(e, e).encode("utf-8")
                 i += 2
             else:
-                chars.append(text[i])
+                chars += text[i].encode("utf-8")
                 i += 1
-        parts.append("".join(chars))
+        parts.append(bytes(chars))
         i += 1
 
 
@@ -133,8 +137,36 @@ def texts_in(source):
     return found
 
 
-def english_texts(root):
-    texts = set()
+def unescape(field):
+    """A table field with \\n, \\t and \\\\ decoded."""
+    out, i = [], 0
+    while i < len(field):
+        if field[i] == "\\" and i + 1 < len(field) and field[i + 1] in "nt\\":
+            out.append({"n": "\n", "t": "\t", "\\": "\\"}[field[i + 1]])
+            i += 2
+        else:
+            out.append(field[i])
+            i += 1
+    return "".join(out)
+
+
+def table_rows(path):
+    """(first field, second field) of each row of a tab-separated table, decoded."""
+    rows = []
+    with open(path, encoding="utf-8") as f:
+        for number, line in enumerate(f, 1):
+            line = line.rstrip("\n")
+            if not line or line.startswith("#"):
+                continue
+            fields = line.split("\t")
+            if len(fields) != 2:
+                raise SystemExit(f"{path}:{number}: expected two tab-separated fields")
+            rows.append((unescape(fields[0]), unescape(fields[1])))
+    return rows
+
+
+def english_texts(root, tables=HERE):
+    texts = {english for english, _ in table_rows(os.path.join(tables, "english.tsv"))}
     for folder in SCANNED_FOLDERS:
         for base, dirs, files in os.walk(os.path.join(root, folder)):
             dirs.sort()
@@ -142,14 +174,14 @@ def english_texts(root):
                 if name.endswith((".cpp", ".h")):
                     with open(os.path.join(base, name), encoding="utf-8") as f:
                         texts.update(texts_in(f.read()))
-    with open(os.path.join(HERE, "rule-texts.txt"), encoding="utf-8") as f:
+    with open(os.path.join(tables, "rule-texts.txt"), encoding="utf-8") as f:
         texts.update(line.rstrip("\n") for line in f if line.strip() and not line.startswith("#"))
     return sorted(texts)
 
 
-def locales():
+def locales(tables=HERE):
     rows = []
-    with open(os.path.join(HERE, "locales.tsv"), encoding="utf-8") as f:
+    with open(os.path.join(tables, "locales.tsv"), encoding="utf-8") as f:
         for line in f:
             if line.startswith("#") or not line.strip():
                 continue
@@ -158,12 +190,31 @@ def locales():
     return rows
 
 
-def catalogue(root):
-    english = english_texts(root)
+def locale_table(code, english, warn, tables=HERE):
+    """The translations of locales/<code>.tsv for texts of the English table."""
+    path = os.path.join(tables, "locales", code + ".tsv")
     table = {}
-    for row in locales():
-        table[row["code"]] = {t: t for t in english} if row["code"] == "en" else {}
-    document = {"version": 1, "complete": False, "sourceLanguage": "en", "locales": locales(), "translations": table}
+    if not os.path.exists(path):
+        return table
+    known = set(english)
+    for source, translation in table_rows(path):
+        if source not in known:
+            warn(f"warning: locales/{code}.tsv: {json.dumps(source, ensure_ascii=False)} is not an English text of the catalogue")
+        elif translation:
+            table.setdefault(source, translation)
+    return {t: table[t] for t in english if t in table}
+
+
+def catalogue(root, warn=lambda message: print(message, file=sys.stderr), tables=HERE):
+    """The catalogue JSON bytes; `tables` is the folder of english.tsv,
+    rule-texts.txt, locales.tsv and locales/."""
+    english = english_texts(root, tables)
+    table = {}
+    for row in locales(tables):
+        code = row["code"]
+        table[code] = {t: t for t in english} if code == "en" else locale_table(code, english, warn, tables)
+    complete = all(len(texts) == len(english) for texts in table.values())
+    document = {"version": 1, "complete": complete, "sourceLanguage": "en", "locales": locales(tables), "translations": table}
     return (json.dumps(document, ensure_ascii=False, indent=1) + "\n").encode("utf-8")
 
 
