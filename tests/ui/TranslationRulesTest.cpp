@@ -1,6 +1,7 @@
 // The translation rules over a small fixture catalogue: what stays English
 // (units, numbers, oscillator names, values after a label) and how labels,
 // operators, counts and upper-case titles are translated.
+#include "ui/foundation/I18nTestHooks.h"
 #include "ui/foundation/TranslationCatalogue.h"
 
 #include <gtest/gtest.h>
@@ -145,4 +146,40 @@ TEST(TranslationRules, MalformedCatalogueTextGivesAnEmptyCatalogue)
     const auto broken = Catalogue::parse(text, sizeof(text) - 1);
     EXPECT_TRUE(broken.locales().empty());
     EXPECT_EQ(broken.translate("de", "Cutoff"), "Cutoff");
+}
+
+// The pieces a text shows untranslated for want of an entry: what the
+// catalogue check of the drawn texts reports.
+TEST(TranslationRules, MissingPiecesAreThoseTheRulesLookUpAndDoNotFind)
+{
+    struct Case
+    {
+        const char* text;
+        juce::StringArray expected;
+    };
+    const Case cases[] = {
+        { "Cutoff", {} },
+        { "Mystery", { "Mystery" } },
+        { "mixer title", {} }, // found through the upper-case retry
+        { "12.5 dB", {} },
+        { "OSC A", {} },
+        { "OPERATOR 3", {} },
+        { "LFO 2 phase", {} },
+        { "12 frames", {} },
+        { "12 Frames", { "12 Frames" } },
+        { "VOICES 8/16", {} },
+        { "Cutoff: 440 Hz", {} },       // the value after a label is not looked up
+        { "Resonance: 3", {} },         // found as the label with its colon
+        { "Unknown: 3", { "Unknown" } },
+        { "Filter / Nope", { "Nope" } },
+        { "Nope / Drive / Never", { "Nope", "Never" } },
+        { "Line one\nGone: 5", { "Gone" } }, // split at the line break, then at the label
+        { "Empty", { "Empty" } },               // an empty translation counts as missing
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(tembra::ui::i18n::detail::piecesWithoutEntry(catalogue(), "de", juce::String::fromUTF8(c.text)), c.expected)
+            << c.text;
+
+    EXPECT_EQ(tembra::ui::i18n::detail::piecesWithoutEntry(catalogue(), "xx", "Cutoff"), juce::StringArray("Cutoff"))
+        << "no table: all missing";
 }

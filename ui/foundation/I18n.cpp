@@ -2,6 +2,7 @@
 
 #include "ui/foundation/EmbeddedCatalogue.h"
 #include "ui/foundation/PreferenceFiles.h"
+#include "ui/foundation/I18nTestHooks.h"
 
 #include <cstdlib>
 
@@ -47,6 +48,8 @@ juce::String localeLanguage(const juce::String& locale)
 
 const Catalogue& catalogue()
 {
+    if (detail::catalogueOverride != nullptr)
+        return *detail::catalogueOverride;
     static const Catalogue instance = [] {
         const auto bytes = embeddedCatalogue();
         return Catalogue::parse(bytes.data, bytes.size);
@@ -153,6 +156,7 @@ bool setLanguage(const juce::String& code, bool persist)
 
 juce::String tr(const juce::String& english)
 {
+    detail::observe(english, detail::TextUse::translated);
     return catalogue().translate(state().language, english);
 }
 
@@ -161,6 +165,7 @@ juce::String format(const juce::String& pattern, const juce::StringArray& argume
     auto result = tr(pattern);
     for (int n = 1; n <= arguments.size(); ++n)
         result = result.replace("%" + juce::String(n), arguments[n - 1]);
+    detail::observe(result, detail::TextUse::formatted);
     return result;
 }
 

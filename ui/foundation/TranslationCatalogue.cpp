@@ -1,5 +1,7 @@
 #include "ui/foundation/TranslationCatalogue.h"
 
+#include "ui/foundation/I18nTestHooks.h"
+
 #include <array>
 
 namespace tembra::ui::i18n
@@ -32,6 +34,14 @@ bool isKeptAsIs(const juce::String& text)
         if (text.equalsIgnoreCase(entry))
             return true;
     return false;
+}
+
+// A text shown as it is because no entry matched it.
+const juce::String& unchanged(const juce::String& text)
+{
+    if (detail::missingPieces != nullptr)
+        detail::missingPieces->add(text);
+    return text;
 }
 
 template <std::size_t N>
@@ -182,13 +192,24 @@ juce::String Catalogue::translateWith(const Table* table, const juce::String& la
         while (remainder.contains(separator))
         {
             const auto part = remainder.upToFirstOccurrenceOf(separator, false, false);
-            auto translated = translateWith(table, language, part);
+            juce::StringArray partMissing; // a label found with its colon has no missing piece
+            auto translated = [&] {
+                if (detail::missingPieces == nullptr)
+                    return translateWith(table, language, part);
+                const detail::ScopedMissingPieces collect(partMissing);
+                return translateWith(table, language, part);
+            }();
             if (labelled && translated == part)
             {
                 const auto withColon = lookupIn(*table, part + ":");
                 if (withColon.isNotEmpty())
+                {
                     translated = withColon.endsWithChar(':') ? withColon.dropLastCharacters(1) : withColon;
+                    partMissing.clear();
+                }
             }
+            if (detail::missingPieces != nullptr)
+                detail::missingPieces->addArray(partMissing);
             result += translated + separator;
             remainder = remainder.fromFirstOccurrenceOf(separator, false, false);
         }
@@ -197,7 +218,7 @@ juce::String Catalogue::translateWith(const Table* table, const juce::String& la
 
     const int firstSpace = text.indexOfChar(' ');
     if (firstSpace <= 0)
-        return text;
+        return unchanged(text);
     const auto head = text.substring(0, firstSpace);
     const auto rest = text.substring(firstSpace + 1);
     if (head.containsOnly("0123456789.+-()%") && isOneOf(rest, countWords))
@@ -212,6 +233,6 @@ juce::String Catalogue::translateWith(const Table* table, const juce::String& la
         if (word.isNotEmpty())
             return word + " " + rest;
     }
-    return text;
+    return unchanged(text);
 }
 } // namespace tembra::ui::i18n

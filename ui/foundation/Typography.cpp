@@ -3,6 +3,7 @@
 #include "ui/foundation/GlyphArrangementCache.h"
 #include "ui/foundation/I18n.h"
 #include "ui/foundation/PreferenceFiles.h"
+#include "ui/foundation/I18nTestHooks.h"
 
 namespace tembra::ui::typography
 {
@@ -113,6 +114,7 @@ void refreshTextEditors(juce::Component& component)
 void drawFittedText(juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area,
                     juce::Justification justification, int maximumLines, float minimumHorizontalScale)
 {
+    i18n::detail::observe(text, i18n::detail::TextUse::drawn);
     ScopedFontRestore restore(g);
     const auto font = restore.saved.withHeight(restore.saved.getHeight() * scale());
     g.setFont(font);

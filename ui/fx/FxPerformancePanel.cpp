@@ -630,8 +630,7 @@ void FxPerformancePanel::paint(juce::Graphics& g)
             g.drawLine(x, area.getCentreY() - 20.0f, x, area.getCentreY() + 20.0f, 2.0f);
         }
         g.setFont(style::font(12.0f));
-        typography::drawFittedText(g, "STACK UNISON / SUM OF VOICES", inner.toNearestInt(), juce::Justification::centredTop,
-                                   1, 0.72f);
+        i18n::drawFittedText(g, "STACK UNISON / SUM OF VOICES", inner.toNearestInt(), juce::Justification::centredTop, 1, 0.72f);
     }
     else if (type >= 34 && type <= 56)
     {
@@ -639,10 +638,10 @@ void FxPerformancePanel::paint(juce::Graphics& g)
         const int mode = whole(read(juce::String(spec.id) + "Mode"));
         g.setColour(ink);
         g.setFont(style::font(25.0f));
-        typography::drawFittedText(g, coreFxSpec(type, mode).name, area.toNearestInt(), juce::Justification::centred, 1, 0.72f);
+        i18n::drawFittedText(g, coreFxSpec(type, mode).name, area.toNearestInt(), juce::Justification::centred, 1, 0.72f);
         g.setColour(palette.textSecondary);
         g.setFont(style::font(12.0f));
-        typography::drawFittedText(g, spec.displayName, inner.toNearestInt(), juce::Justification::centredTop, 1, 0.72f);
+        i18n::drawFittedText(g, spec.displayName, inner.toNearestInt(), juce::Justification::centredTop, 1, 0.72f);
     }
     else if (type == 17 && on(read("MixerCircuitV45")))
     {

@@ -130,7 +130,12 @@ void Tembra3FxSlotRow::paintButton(juce::Graphics& g, bool highlighted, bool dow
     g.setColour(t.withAlpha(powered ? 0.94f : 0.48f));
     g.setFont(tembra::ui::style::font(13.0f, true));
     const juce::Rectangle<int> nameArea(70, 4, showsControls ? 132 : 204, 23);
-    g.drawFittedText(tembra::ui::i18n::tr(getButtonText()), nameArea, juce::Justification::centredLeft, 1, 0.72f);
+    // "01  Space Reverb": the position stays, the effect's name is translated.
+    const auto caption = getButtonText();
+    const auto name = caption.fromFirstOccurrenceOf("  ", false, false);
+    const auto shown = name.isNotEmpty() ? caption.upToFirstOccurrenceOf("  ", true, false) + tembra::ui::i18n::tr(name)
+                                         : tembra::ui::i18n::tr(caption);
+    g.drawFittedText(shown, nameArea, juce::Justification::centredLeft, 1, 0.72f);
 
     const auto family = props.getWithDefault("fxFamily", "FX").toString().toUpperCase();
     g.setColour(c.withAlpha(powered ? 0.85f : 0.35f));

@@ -4,6 +4,7 @@
 #include "ui/home/HomeSmallWidgets.h"
 
 #include "ui/foundation/KeyboardFocusVisibility.h"
+#include "ui/foundation/I18n.h"
 #include "ui/home/HomePaintKit.h"
 #include "ui/home/Tembra3Dashboard.h"
 #include "ui/sources/SamplePopOverKit.h"
@@ -110,8 +111,8 @@ void Tembra3Dashboard::FixedMotionStatus::paint(juce::Graphics& g)
     g.setColour(findColour(juce::Label::textColourId));
     g.setFont(getFont());
     const auto left = juce::Justification::centredLeft;
-    g.drawText("MOTION " + props["motionShape"].toString(), w - 270, 0, 126, h, left, false);
-    g.drawText("| " + props["motionClock"].toString(), w - 144, 0, 52, h, left, false);
+    g.drawText(tembra::ui::i18n::tr("MOTION") + " " + tembra::ui::i18n::tr(props["motionShape"].toString()), w - 270, 0, 126, h, left, false);
+    g.drawText("| " + tembra::ui::i18n::tr(props["motionClock"].toString()), w - 144, 0, 52, h, left, false);
     g.drawText("|", w - 92, 0, 8, h, left, false);
     const auto degrees = props["motionDegrees"].toString();
     for (int i = 0; i < degrees.length(); ++i)

@@ -3,6 +3,7 @@
 #include "engine/oscillators/WavetableBank.h"
 #include "plugin/processor/PluginProcessor.h"
 #include "ui/foundation/Tembra3LookAndFeel.h"
+#include "ui/foundation/I18n.h"
 #include "ui/foundation/Tembra3SkinRegistry.h"
 #include "ui/foundation/Typography.h"
 #include "ui/home/HomePaintKit.h"
@@ -320,20 +321,20 @@ void SurfaceLiveTest::drawSurface(juce::Graphics& g, juce::Rectangle<float> area
     g.drawRoundedRectangle(area, 5.0f, 1.0f);
     g.setColour(juce::Colours::white);
     g.setFont(style::font(12.0f));
-    g.drawText(output ? "LIVE OUTPUT" : "LIVE SOURCE", area.withHeight(T), juce::Justification::centred, true);
+    g.drawText(i18n::tr(output ? "LIVE OUTPUT" : "LIVE SOURCE"), area.withHeight(T), juce::Justification::centred, true);
 
     g.setColour(captionColour);
     const auto captionArea = area.withTop(area.getBottom() - c);
     if (output)
     {
         const float db = outputPeak > 0.0f ? std::max(20.0f * std::log10(outputPeak), silentDb) : silentDb;
-        g.drawText("Post FX / peak " + juce::String(db, 1) + " dB", captionArea, juce::Justification::centred, true);
-        g.drawText("SPEED", juce::Rectangle<int>(getWidth() - 70, getHeight() - 69, 62, 13), juce::Justification::centred,
+        g.drawText(i18n::format("Post FX / peak %1 dB", { juce::String(db, 1) }), captionArea, juce::Justification::centred, true);
+        g.drawText(i18n::tr("SPEED"), juce::Rectangle<int>(getWidth() - 70, getHeight() - 69, 62, 13), juce::Justification::centred,
                    true);
     }
     else
     {
-        g.drawText(live ? "WT modulation + oscillator phase" : "Static source / no active voice", captionArea,
+        g.drawText(i18n::tr(live ? "WT modulation + oscillator phase" : "Static source / no active voice"), captionArea,
                    juce::Justification::centred, true);
     }
 

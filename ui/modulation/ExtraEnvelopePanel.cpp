@@ -3,6 +3,7 @@
 #include "plugin/processor/PluginProcessor.h"
 #include "ui/foundation/AccentStyles.h"
 #include "ui/foundation/PanelArt.h"
+#include "ui/foundation/I18n.h"
 #include "ui/foundation/Tembra3LookAndFeel.h"
 #include "ui/foundation/Tembra3SkinRegistry.h"
 #include "ui/foundation/Typography.h"
@@ -202,19 +203,19 @@ void ExtraEnvelopePanel::Card::paint(juce::Graphics& g)
     g.setColour(palette.textSecondary);
     if (!audioFollowShown)
     {
-        g.drawText("RETRIGGER", w - 405, h - 29, 105, 22, juce::Justification::centredRight);
+        g.drawText(tembra::ui::i18n::tr("RETRIGGER"), w - 405, h - 29, 105, 22, juce::Justification::centredRight);
         return;
     }
-    g.drawText("AUDIO SOURCE", 14, 43, 260, 20, juce::Justification::centredLeft);
-    g.drawText("LIVE LEVEL", 14, 105, 140, 20, juce::Justification::centredLeft);
+    g.drawText(tembra::ui::i18n::tr("AUDIO SOURCE"), 14, 43, 260, 20, juce::Justification::centredLeft);
+    g.drawText(tembra::ui::i18n::tr("LIVE LEVEL"), 14, 105, 140, 20, juce::Justification::centredLeft);
     const float track = static_cast<float>(w - 28);
     g.setColour(palette.textSecondary.withAlpha(0.15f));
     g.fillRoundedRectangle(14.0f, 132.0f, track, 15.0f, 3.0f);
     g.setColour(accent);
     g.fillRoundedRectangle(14.0f, 132.0f, juce::jlimit(0.0f, 1.0f, liveLevel) * track, 15.0f, 3.0f);
     g.setColour(palette.textSecondary);
-    g.drawFittedText("Audio controls ENV " + juce::String(envelopeIndex + 1)
-                         + ". Assign this source in the modulation matrix or with Drag Mod.",
+    g.drawFittedText(tembra::ui::i18n::format("Audio controls ENV %1. Assign this source in the modulation matrix or with Drag Mod.",
+                                              { juce::String(envelopeIndex + 1) }),
                      14, 290, w - 28, 42, juce::Justification::centredLeft, 2, 1.0f);
 }
 

@@ -1,6 +1,7 @@
 #include "ui/modulation/Tembra3ModulationTargetOverlay.h"
 
 #include "engine/modulation/ModDestination.h"
+#include "ui/foundation/I18n.h"
 #include "ui/foundation/Tembra3LookAndFeel.h"
 #include "ui/modulation/ModulationTargetRegistry.h"
 
@@ -76,23 +77,29 @@ void Tembra3ModulationTargetOverlay::setAssignmentSource(const juce::String& sou
     getProperties().set("scopeCompatible", compatible);
 
     const bool lfoShared = tembra::ui::isLfoSharedDestination(destination);
-    juce::String ending;
+    // The tooltip is translated here: source and destination are names, the
+    // rest one sentence per case.
+    const char* pattern = nullptr;
     if (assigned)
-        ending = ". Assigned. Click to unassign this destination from this source. Hold Ctrl to edit several links; "
-                 "release Ctrl to finish.";
+        pattern = "%1 > %2. Assigned. Click to unassign this destination from this source. Hold Ctrl to edit several links; "
+                  "release Ctrl to finish.";
     else if (removeMode)
-        ending = ". No link from this source. Select a green destination to unassign it.";
+        pattern = "%1 > %2. No link from this source. Select a green destination to unassign it.";
     else if (!compatible && fxDestination == 0 && lfoShared)
-        ending = " / " + tembra::ui::lfoPolyScopeHint(destination);
+    {
+        setTooltip(tembra::ui::i18n::format("%1 > %2 / %3", { sourceText, tembra::ui::i18n::tr(targetName),
+                                                               tembra::ui::i18n::tr(tembra::ui::lfoPolyScopeHint(destination)) }));
+        return;
+    }
     else if (compatible && available)
-        ending = ". Release here to assign, or click. Hold Ctrl to add more targets; release Ctrl to finish.";
+        pattern = "%1 > %2. Release here to assign, or click. Hold Ctrl to add more targets; release Ctrl to finish.";
     else if (compatible)
-        ending = ". This control is inactive in the current mode.";
+        pattern = "%1 > %2. This control is inactive in the current mode.";
     else if (fxDestination != 0)
-        ending = ". FX requires a Global source. Set the LFO/MSEG Scope to Global in MOD, or select a Macro/Mod Wheel.";
+        pattern = "%1 > %2. FX requires a Global source. Set the LFO/MSEG Scope to Global in MOD, or select a Macro/Mod Wheel.";
     else
-        ending = ". This shared target needs a Global source. For LFO rate, set the destination LFO to Poly in MOD.";
-    setTooltip(sourceText + " > " + targetName + ending);
+        pattern = "%1 > %2. This shared target needs a Global source. For LFO rate, set the destination LFO to Poly in MOD.";
+    setTooltip(tembra::ui::i18n::format(pattern, { sourceText, tembra::ui::i18n::tr(targetName) }));
 }
 
 int Tembra3ModulationTargetOverlay::sourceFromDescription(const juce::String& description)

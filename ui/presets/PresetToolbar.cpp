@@ -49,6 +49,7 @@ void Tembra3AudioProcessorEditor::setupPresetToolbar()
     previousPresetButton.onClick = [this] { stepPreset(-1); };
     nextPresetButton.onClick = [this] { stepPreset(1); };
     presetList.onChange = [this] { loadPresetFromBrowser(); };
+    presetList.getProperties().set("tembraLiteralText", true); // preset names; its section headers still translate
     initButton.onClick = [this] {
         processor.getPresetManager().loadInitPreset();
         presetSaveDrawer.name.setText("Init", false);

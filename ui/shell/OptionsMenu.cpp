@@ -72,8 +72,9 @@ juce::PopupMenu Tembra3AudioProcessorEditor::buildToolsMenu()
     auto& options = processor.getProjectOptions();
     auto& history = processor.getUndoManager();
     juce::PopupMenu menu;
-    menu.addItem(undo, "Undo " + history.getUndoDescription(), history.canUndo());
-    menu.addItem(redo, "Redo " + history.getRedoDescription(), history.canRedo());
+    // The step's name is shown as it was recorded.
+    menu.addItem(undo, tembra::ui::i18n::format("Undo %1", { history.getUndoDescription() }), history.canUndo());
+    menu.addItem(redo, tembra::ui::i18n::format("Redo %1", { history.getRedoDescription() }), history.canRedo());
     menu.addSeparator();
 
     // One pack export or import per editor at a time.

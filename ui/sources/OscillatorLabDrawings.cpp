@@ -7,6 +7,7 @@
 
 #include "plugin/processor/PluginProcessor.h"
 #include "ui/foundation/PanelArt.h"
+#include "ui/foundation/I18n.h"
 #include "ui/foundation/Tembra3LookAndFeel.h"
 #include "ui/foundation/Typography.h"
 #include "ui/sources/SourcePictures.h"
@@ -193,7 +194,7 @@ void Tembra3OscillatorLabPanel::drawAlgorithm(juce::Graphics& g, const Tembra3Pa
         const float cx = nodeX(op);
         g.drawArrow({ cx, cy + 19.0f, cx, cy + 35.0f }, 1.0f, 4.0f, 4.0f);
         g.setFont(tembra::ui::style::font(10.0f, false));
-        g.drawText("OUT", juce::Rectangle<float>(cx - 17.0f, cy + 36.0f, 34.0f, 16.0f), juce::Justification::centred, false);
+        g.drawText(tembra::ui::i18n::tr("OUT"), juce::Rectangle<float>(cx - 17.0f, cy + 36.0f, 34.0f, 16.0f), juce::Justification::centred, false);
     }
 }
 

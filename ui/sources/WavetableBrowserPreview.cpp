@@ -346,9 +346,9 @@ void Tembra3WavetableBrowser::SampleRows::paintListBoxItem(int row, juce::Graphi
     if (zone.lowKey != zone.highKey)
         keys << " - " << noteName(zone.highKey);
     keys << "  /  " << noteName(zone.root);
-    juce::String velocities = "VEL " + juce::String(zone.lowVelocity) + "-" + juce::String(zone.highVelocity);
+    juce::String velocities = tembra::ui::i18n::tr("VEL") + " " + juce::String(zone.lowVelocity) + "-" + juce::String(zone.highVelocity);
     if (zone.loopEnd > zone.loopStart)
-        velocities << "  /  LOOP";
+        velocities << "  /  " << tembra::ui::i18n::tr("LOOP");
     g.setColour(palette.textSecondary);
     g.drawText(keys, 14 + titleWidth, 0, rest / 2, height, juce::Justification::centredLeft, true);
     g.drawText(velocities, 14 + titleWidth + rest / 2, 0, rest - rest / 2, height, juce::Justification::centredLeft, true);
