@@ -1,0 +1,137 @@
+// Choosing another language while the editor is open re-translates it: on
+// the timer's next slow pass the accessible titles follow the new language,
+// and the next paint draws the translated texts. A small German table stands
+// in for the embedded catalogue.
+#include "tests/support/ScratchUserDataFolder.h"
+#include "tests/ui/editor/EditorTestKit.h"
+#include "ui/foundation/I18n.h"
+#include "ui/foundation/I18nTestHooks.h"
+
+#include <set>
+
+using tembra::test::editor::EditorFixture;
+namespace i18n = tembra::ui::i18n;
+namespace lookandfeel = tembra::test::lookandfeel;
+
+namespace
+{
+std::set<juce::String>* drawnTexts = nullptr;
+
+void noteDrawn(const juce::String& text, i18n::detail::TextUse use)
+{
+    if (use == i18n::detail::TextUse::drawn)
+        drawnTexts->insert(text);
+}
+
+juce::String catalogueJson(const juce::String& english, const juce::String& translation)
+{
+    auto* de = new juce::DynamicObject();
+    de->setProperty(english, translation);
+    auto* en = new juce::DynamicObject();
+    en->setProperty(english, english);
+    auto* translations = new juce::DynamicObject();
+    translations->setProperty("en", juce::var(en));
+    translations->setProperty("de", juce::var(de));
+    auto* root = new juce::DynamicObject();
+    juce::Array<juce::var> locales;
+    for (const auto& [code, name] : { std::pair { "en", "English" }, std::pair { "de", "Deutsch" } })
+    {
+        auto* locale = new juce::DynamicObject();
+        locale->setProperty("code", code);
+        locale->setProperty("name", name);
+        locale->setProperty("rtl", false);
+        locales.add(juce::var(locale));
+    }
+    root->setProperty("locales", locales);
+    root->setProperty("translations", juce::var(translations));
+    return juce::JSON::toString(juce::var(root));
+}
+
+// Whether tr looks the text up (not a unit or a name kept as it is).
+bool isLookedUp(const juce::String& text)
+{
+    if (text.isEmpty())
+        return false;
+    const auto json = catalogueJson(text, "probe").toStdString();
+    return i18n::Catalogue::parse(json.data(), json.size()).translate("de", text) == "probe";
+}
+
+// The first showing button that drew its own text, one that tr looks up.
+juce::Button* translatableButton(juce::Component& root, const std::set<juce::String>& drawn)
+{
+    for (auto* child : root.getChildren())
+    {
+        if (!child->isVisible())
+            continue;
+        if (auto* button = dynamic_cast<juce::Button*>(child);
+            button != nullptr && drawn.count(button->getButtonText()) == 1 && isLookedUp(button->getButtonText()))
+            return button;
+        if (auto* found = translatableButton(*child, drawn))
+            return found;
+    }
+    return nullptr;
+}
+
+class LanguageSwitch : public EditorFixture
+{
+protected:
+    tembra::test::ScratchUserDataFolder scratch;
+    lookandfeel::LanguageRestore restoreLanguage;
+    std::set<juce::String> drawn;
+    i18n::Catalogue german;
+
+    ~LanguageSwitch() override
+    {
+        i18n::setLanguage("en", false);
+        i18n::detail::catalogueOverride = nullptr;
+        i18n::detail::textObserver = nullptr;
+        drawnTexts = nullptr;
+    }
+
+    // A catalogue whose German table translates one English text.
+    void useGermanTableFor(const juce::String& english, const juce::String& translation)
+    {
+        const auto json = catalogueJson(english, translation).toStdString();
+        german = i18n::Catalogue::parse(json.data(), json.size());
+        i18n::detail::catalogueOverride = &german;
+    }
+
+    // One slow pass of the editor's timer, then a paint of the whole editor.
+    void tickAndPaint()
+    {
+        clock.advance(1000.0);
+        editor->timerCallback();
+        drawn.clear();
+        picture();
+    }
+};
+} // namespace
+
+TEST_F(LanguageSwitch, TheOpenEditorShowsTheNewLanguageAfterItsNextSlowPass)
+{
+    i18n::setLanguage("en", false);
+    open();
+    drawnTexts = &drawn;
+    i18n::detail::textObserver = noteDrawn;
+    tickAndPaint();
+    auto* button = translatableButton(*editor, drawn);
+    ASSERT_NE(button, nullptr);
+    const auto english = button->getButtonText();
+    const auto translation = "Deutsch: " + english;
+    useGermanTableFor(english, translation);
+
+    tickAndPaint();
+    EXPECT_EQ(drawn.count(translation), 0u) << "English until the language changes";
+    EXPECT_EQ(drawn.count(english), 1u);
+
+    ASSERT_TRUE(i18n::setLanguage("de", false));
+    tickAndPaint();
+    EXPECT_EQ(button->getTitle(), translation) << "the accessible title follows the language";
+    EXPECT_EQ(drawn.count(translation), 1u) << "the button draws the German text";
+    EXPECT_EQ(drawn.count(english), 0u);
+
+    ASSERT_TRUE(i18n::setLanguage("en", false));
+    tickAndPaint();
+    EXPECT_EQ(button->getTitle(), english);
+    EXPECT_EQ(drawn.count(english), 1u);
+}
