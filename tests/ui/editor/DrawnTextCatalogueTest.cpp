@@ -226,14 +226,18 @@ protected:
         recording = nullptr;
     }
 
-    // Lays out, paints and walks the whole editor as it stands now.
-    void visit(const juce::String& place)
+    // Lays out, paints and walks the editor as it stands now: all of it, or
+    // the page area while only the page's view changes.
+    void visit(const juce::String& place, const char* partId = nullptr)
     {
         record.place = place;
         editor->resized();
-        paintEach(*editor, place);
-        picture();
-        collectShown(*editor, record.shown, place);
+        auto* part = partId != nullptr ? find(partId) : editor.get();
+        ASSERT_NE(part, nullptr) << partId;
+        paintEach(*part, place);
+        if (part == editor.get())
+            picture();
+        collectShown(*part, record.shown, place);
     }
 
     void visitEverything()
@@ -256,19 +260,19 @@ protected:
             for (int oscillator = 0; oscillator < 4; ++oscillator)
             {
                 editor->selectWorkspaceSource(oscillator);
-                visit("sources view " + juce::String(view) + " oscillator " + juce::String(oscillator));
+                visit("sources view " + juce::String(view) + " oscillator " + juce::String(oscillator), "pages");
             }
         }
         for (int view = 0; view <= 4; ++view)
         {
             editor->showEditorPage(static_cast<int>(Tab::character));
             editor->selectCharacterView(view);
-            visit("character view " + juce::String(view));
+            visit("character view " + juce::String(view), "pages");
         }
         for (int filter = 0; filter < 4; ++filter)
         {
             editor->showFilterWorkspace(filter);
-            visit("filter " + juce::String(filter));
+            visit("filter " + juce::String(filter), "pages");
         }
         for (bool scenes : { true, false })
         {
@@ -281,7 +285,7 @@ protected:
             processor->setFxSlotType(0, type);
             editor->getTabPageControls().fx.selectedSlot = 0;
             editor->getFxPageShell()->updateFxRackUi();
-            visit("FX type " + juce::String(type));
+            visit("FX type " + juce::String(type), "page.fx");
         }
         editor->showEditorPage(static_cast<int>(Tab::home));
         for (const char* drawer : { "preset.save", "preset.browse", "history.compare" })
