@@ -7,6 +7,7 @@
 #include "ui/foundation/Tembra3Dial.h"
 
 #include "engine/modulation/VectorMotion.h"
+#include "ui/foundation/ShowingCheck.h"
 
 #include <cmath>
 
@@ -65,7 +66,8 @@ bool sameAnchors(const SceneAnchors& a, const SceneAnchors& b)
 }
 } // namespace
 
-EffectiveParameterFeedback::EffectiveParameterFeedback(Tembra3AudioProcessor& p) : processor(p)
+EffectiveParameterFeedback::EffectiveParameterFeedback(Tembra3AudioProcessor& p)
+    : processor(p), cells(p.getParameterState())
 {
     macroMatrix.prepare(48000.0);
 }
@@ -77,10 +79,7 @@ juce::String EffectiveParameterFeedback::oscId(int oscillator, const char* first
 
 std::optional<float> EffectiveParameterFeedback::stored(const juce::String& id) const
 {
-    auto it = cells.find(id);
-    if (it == cells.end())
-        it = cells.emplace(id, processor.getParameterState().getRawParameterValue(id)).first;
-    if (const auto* cell = it->second)
+    if (const auto* cell = cells.cell(id))
         return cell->load(std::memory_order_relaxed);
     return std::nullopt;
 }
@@ -337,7 +336,10 @@ bool EffectiveParameterFeedback::publishEffectiveFrame(juce::Component& editor, 
     auto* object = frame.getDynamicObject();
     for (auto& [id, value] : values)
     {
-        if (auto* parameter = state.getParameter(id); parameter != nullptr && !keepsUnclamped(id))
+        auto found = parameters.find(id);
+        if (found == parameters.end())
+            found = parameters.emplace(id, state.getParameter(id)).first;
+        if (const auto* parameter = found->second; parameter != nullptr && !keepsUnclamped(id))
         {
             const auto& range = parameter->getNormalisableRange();
             value = std::clamp(value, static_cast<double>(range.start), static_cast<double>(range.end));
@@ -365,7 +367,7 @@ bool EffectiveParameterFeedback::publishEffectiveFrame(juce::Component& editor, 
 
 void EffectiveParameterFeedback::updateControl(juce::Component& control)
 {
-    if (hasPeer && !control.isShowing())
+    if (hasPeer && !tembra::ui::showing(control))
         return;
     const juce::String id = control.getProperties()[property::parameterId].toString();
     if (id.isEmpty())

@@ -20,7 +20,9 @@
 #include "engine/records/VisualTelemetry.h"
 #include "ui/feedback/SceneFeedbackState.h"
 #include "ui/feedback/SceneLocks.h"
+#include "ui/foundation/RawCellCache.h"
 
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -119,11 +121,12 @@ private:
     VisualTelemetry working {};
     mutable ModulationMatrix macroMatrix;
 
-    // Value cells by ID, looked up once (null: no such parameter).
+    RawCellCache cells;
+    // Parameters by ID for the frame's clamp, looked up once (null: none).
     struct IdHash
     {
         std::size_t operator()(const juce::String& id) const noexcept { return static_cast<std::size_t>(id.hashCode64()); }
     };
-    mutable std::unordered_map<juce::String, std::atomic<float>*, IdHash> cells;
+    std::unordered_map<juce::String, const juce::RangedAudioParameter*, IdHash> parameters;
 };
 } // namespace tembra::ui

@@ -14,6 +14,7 @@
 #include "ui/foundation/Tembra3LookAndFeel.h"
 #include "ui/foundation/Tembra3SkinRegistry.h"
 #include "ui/foundation/Typography.h"
+#include "ui/foundation/ShowingCheck.h"
 
 namespace
 {
@@ -346,7 +347,7 @@ void Tembra3FilterCircuitPanel::focusFilter(int slot)
     focusContext(slot);
     getProperties().set(showFocusedFilterKey, true);
     auto& menu = column(focusedFilter()).model;
-    if (menu.isShowing())
+    if (tembra::ui::showing(menu))
         menu.grabKeyboardFocus();
     repaint();
 }
@@ -550,13 +551,13 @@ void Tembra3FilterCircuitPanel::parameterChanged(const juce::String&, float)
 
 void Tembra3FilterCircuitPanel::handleAsyncUpdate()
 {
-    if (isShowing())
+    if (tembra::ui::showing(*this))
         refresh();
 }
 
 void Tembra3FilterCircuitPanel::visibilityChanged()
 {
-    if (isShowing())
+    if (tembra::ui::showing(*this))
         refresh();
 }
 

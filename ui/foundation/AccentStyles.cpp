@@ -55,6 +55,13 @@ juce::Colour logoAccent(double timeSeconds)
         .interpolatedWith(juce::Colour(logoCycle[static_cast<std::size_t>((i + 1) % 8)]), static_cast<float>(s));
 }
 
+juce::Colour breathingAccent(double timeSeconds)
+{
+    const double breath = 0.018 * std::sin(juce::MathConstants<double>::twoPi * timeSeconds / 48.0);
+    return juce::Colour(0xff4b86d1).interpolatedWith(juce::Colour(0xffa177cf),
+                                                      static_cast<float>(juce::jlimit(0.0, 1.0, 0.5 + breath)));
+}
+
 juce::ColourGradient accentGradient(juce::Rectangle<float> area, double timeSeconds, bool vertical, bool vivid, float alpha)
 {
     juce::ColourGradient gradient;

@@ -14,6 +14,10 @@ juce::ColourGradient accentGradient(juce::Rectangle<float> area, double timeSeco
 // Eight colours in a 42-second cycle with smooth steps between them.
 juce::Colour logoAccent(double timeSeconds);
 
+// The skin-0 accent of a slider or of a control without an accent role: the
+// middle of the blue-to-violet blend, breathing over 48 seconds.
+juce::Colour breathingAccent(double timeSeconds);
+
 // Piecewise-linear scale over 0..1 (below 0 the first colour; above 1 and NaN the last).
 juce::Colour vectorCoreColour(float position);
 } // namespace tembra::ui

@@ -4,12 +4,13 @@
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
+#include "ui/foundation/ShowingCheck.h"
 
 namespace tembra::ui
 {
 inline bool isShowingOrUnderHeadlessRoot(const juce::Component& component, const juce::Component* headlessRoot)
 {
-    if (component.isShowing())
+    if (tembra::ui::showing(component))
         return true;
     for (const auto* c = &component; c != nullptr && headlessRoot != nullptr; c = c->getParentComponent())
     {

@@ -141,11 +141,7 @@ juce::Colour Tembra3LookAndFeel::accentFor(const juce::Component& component) con
 
     const bool hasRole = properties.contains("accentRole");
     if (skinId == Tembra3SkinId::spectral && (dynamic_cast<const juce::Slider*>(&component) != nullptr || !hasRole))
-    {
-        const double breath = 0.018 * std::sin(juce::MathConstants<double>::twoPi * animationTime / 48.0);
-        return juce::Colour(0xff4b86d1).interpolatedWith(juce::Colour(0xffa177cf),
-                                                          static_cast<float>(juce::jlimit(0.0, 1.0, 0.5 + breath)));
-    }
+        return tembra::ui::breathingAccent(animationTime);
     return palette.roleColour(hasRole ? static_cast<int>(properties["accentRole"]) : 0);
 }
 

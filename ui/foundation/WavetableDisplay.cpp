@@ -5,6 +5,7 @@
 #include "ui/foundation/Typography.h"
 
 #include <cmath>
+#include "ui/foundation/ShowingCheck.h"
 
 namespace tembra::ui
 {
@@ -85,7 +86,7 @@ bool WavetableDisplay::pollForChange()
 
 void WavetableDisplay::timerCallback()
 {
-    if (isShowing() && pollForChange())
+    if (tembra::ui::showing(*this) && pollForChange())
         repaint();
 }
 

@@ -13,6 +13,7 @@
 #include "ui/fx/FxSlotTypeEditor.h"
 #include "ui/fx/Tembra3FxTelemetryPanel.h"
 #include "ui/fx/Tembra3ImpulseDesignPanel.h"
+#include "ui/foundation/ShowingCheck.h"
 
 namespace tembra::ui::fx
 {
@@ -132,7 +133,7 @@ void FxPageShell::circuitChanged()
 void FxPageShell::updateSignal(bool live, int visualQuality, double nowMs)
 {
     auto* panel = performancePanel();
-    if (panel == nullptr || !panel->isShowing())
+    if (panel == nullptr || !tembra::ui::showing(*panel))
         return;
     const int slot = page.selectedSlot;
     const auto telemetry = fxTelemetrySource ? fxTelemetrySource() : FxRackTelemetry {};

@@ -18,6 +18,7 @@
 #include "ui/fx/pictures/FxResponsePicture.h"
 #include "ui/fx/pictures/ReverbScene.h"
 #include "ui/pages/FxEditorViews.h"
+#include "ui/foundation/ShowingCheck.h"
 
 #include <cmath>
 #include <complex>
@@ -463,7 +464,7 @@ void FxPerformancePanel::timerCallback()
     midiCc.setButtonText(cc < 0.5f ? juce::String("MIDI: OFF") : "CC " + juce::String(whole(cc) - 1));
     ab.setEnabled(processor.hasFxSlotComparison(slot));
 
-    if (isShowing() && light.quality == 0)
+    if (tembra::ui::showing(*this) && light.quality == 0)
         repaint();
     resized();
 }
@@ -559,7 +560,7 @@ void FxPerformancePanel::mouseWheelMove(const juce::MouseEvent& e, const juce::M
 void FxPerformancePanel::updateSignal(int fromSlot, const FxSlotTelemetry& levels, bool live, int visualQuality,
                                       double nowMs)
 {
-    if (fromSlot != slot || !isShowing())
+    if (fromSlot != slot || !tembra::ui::showing(*this))
         return;
     if (visualQuality != 0 && on(read("Enabled")))
     {

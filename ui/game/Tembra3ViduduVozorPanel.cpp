@@ -5,6 +5,7 @@
 #include "ui/foundation/I18n.h"
 #include "ui/foundation/Tembra3LookAndFeel.h"
 #include "ui/foundation/Typography.h"
+#include "ui/foundation/ShowingCheck.h"
 
 #include <algorithm>
 #include <cmath>
@@ -200,7 +201,7 @@ void Tembra3ViduduVozorPanel::setHeadlessRoot(juce::Component* root)
 
 bool Tembra3ViduduVozorPanel::panelShowing() const
 {
-    if (isShowing())
+    if (tembra::ui::showing(*this))
         return true;
     const auto* root = headlessRoot.getComponent();
     if (root == nullptr)
@@ -222,7 +223,7 @@ void Tembra3ViduduVozorPanel::open()
     paused = true;
     audioStarted = false;
     refreshControls();
-    if (isShowing())
+    if (tembra::ui::showing(*this))
         grabKeyboardFocus();
     repaint();
 }
@@ -271,7 +272,7 @@ void Tembra3ViduduVozorPanel::togglePause()
     {
         helpShown = false;
         pause();
-        if (isShowing())
+        if (tembra::ui::showing(*this))
             grabKeyboardFocus();
     }
     else if (scoresShown)
@@ -281,7 +282,7 @@ void Tembra3ViduduVozorPanel::togglePause()
     }
     else if (nameEntry)
     {
-        if (nickField.isShowing())
+        if (tembra::ui::showing(nickField))
             nickField.grabKeyboardFocus();
         return;
     }
@@ -322,7 +323,7 @@ void Tembra3ViduduVozorPanel::begin()
         visuals.clear();
     if (nameEntry)
     {
-        if (nickField.isShowing())
+        if (tembra::ui::showing(nickField))
             nickField.grabKeyboardFocus();
         return;
     }
@@ -362,9 +363,9 @@ void Tembra3ViduduVozorPanel::toggleHelp()
     paused = true;
     fireHeld = false;
     refreshControls();
-    if (helpShown && helpText.isShowing())
+    if (helpShown && tembra::ui::showing(helpText))
         helpText.grabKeyboardFocus();
-    else if (!helpShown && isShowing())
+    else if (!helpShown && tembra::ui::showing(*this))
         grabKeyboardFocus();
     repaint();
 }
@@ -466,7 +467,7 @@ void Tembra3ViduduVozorPanel::saveScore()
     sharing = false;
     onlineRun = false;
     refreshControls();
-    if (isShowing())
+    if (tembra::ui::showing(*this))
         grabKeyboardFocus();
     repaint();
 }
@@ -550,7 +551,7 @@ void Tembra3ViduduVozorPanel::mouseDown(const juce::MouseEvent& e)
     }
     if (!e.mods.isLeftButtonDown() || nameEntry || scoresShown || helpShown)
         return;
-    if (isShowing())
+    if (tembra::ui::showing(*this))
         grabKeyboardFocus();
     movePaddle(e.position.x);
     if (paused || !model.launched)
@@ -767,7 +768,7 @@ void Tembra3ViduduVozorPanel::toggleFullScreen()
     if (panelShowing())
     {
         toFront(true);
-        if (isShowing())
+        if (tembra::ui::showing(*this))
             grabKeyboardFocus();
         repaint();
     }
@@ -777,7 +778,7 @@ void Tembra3ViduduVozorPanel::showDisplayMenu(juce::Point<int> screenPosition)
 {
     if (menuOpen)
         return;
-    if (isShowing())
+    if (tembra::ui::showing(*this))
         grabKeyboardFocus();
     paused = true;
     fireHeld = false;

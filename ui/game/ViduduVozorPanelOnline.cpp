@@ -1,6 +1,7 @@
 // The panel's side of the world ranking: starting an online run, polling the
 // client's snapshot and sharing a finished run. [message]
 #include "ui/game/Tembra3ViduduVozorPanel.h"
+#include "ui/foundation/ShowingCheck.h"
 
 using Online = tembra::ui::ViduduVozorOnline;
 using State = Online::State;
@@ -12,7 +13,7 @@ void Tembra3ViduduVozorPanel::startOnlineRun()
         // A finished run waits to be saved or shared first.
         scoresShown = false;
         refreshControls();
-        if (nickField.isShowing())
+        if (tembra::ui::showing(nickField))
             nickField.grabKeyboardFocus();
         return;
     }

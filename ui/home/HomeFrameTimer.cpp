@@ -5,6 +5,7 @@
 #include "ui/home/Tembra3Dashboard.h"
 
 #include "plugin/processor/PluginProcessor.h"
+#include "ui/foundation/ShowingCheck.h"
 #include "ui/shell/VisualTick.h"
 
 #include <algorithm>
@@ -53,6 +54,7 @@ void Tembra3Dashboard::paintOverChildren(juce::Graphics&)
 
 void Tembra3Dashboard::timerCallback()
 {
+    const tembra::ui::ShowingPass pass;
     if (!pageShowing())
         return;
     refreshOscillatorWaveControls();

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include "ui/foundation/ShowingCheck.h"
 
 namespace tembra::ui
 {
@@ -154,7 +155,7 @@ bool SurfaceLiveTest::readInputs(const VisualTelemetry& t)
 
 void SurfaceLiveTest::timerCallback()
 {
-    if (!isShowing() && !showingForTests)
+    if (!tembra::ui::showing(*this) && !showingForTests)
         return;
     auto& options = processor.getProjectOptions();
     const int q = std::clamp(options.getUiVisualQuality(), 0, 4);

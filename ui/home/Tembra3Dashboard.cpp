@@ -10,6 +10,7 @@
 #include "ui/home/SurfaceLiveTest.h"
 #include "ui/modulation/MsegEditor.h"
 #include "ui/modulation/Tembra3EnvelopeEditor.h"
+#include "ui/foundation/ShowingCheck.h"
 
 namespace
 {
@@ -121,7 +122,7 @@ void Tembra3Dashboard::setClock(Clock newClock)
 
 bool Tembra3Dashboard::pageShowing() const
 {
-    if (isShowing())
+    if (tembra::ui::showing(*this))
         return true;
     const auto* root = headlessRoot.getComponent();
     if (root == nullptr || !root->isParentOf(this))

@@ -9,6 +9,7 @@
 #include "ui/foundation/Typography.h"
 
 #include <cmath>
+#include "ui/foundation/ShowingCheck.h"
 
 using namespace tembra::ui;
 
@@ -134,7 +135,7 @@ void ExtraEnvelopePanel::Card::update(const tembra::VisualTelemetry& telemetry)
                        true);
     else
         editor.setLive(0.0f, 0.0f, record.stage, false);
-    if (editor.isShowing())
+    if (tembra::ui::showing(editor))
         editor.repaint();
 
     const bool ahdsr = raw("ADMode") < 0.5f;
@@ -239,7 +240,7 @@ ExtraEnvelopePanel::~ExtraEnvelopePanel()
 
 void ExtraEnvelopePanel::timerCallback()
 {
-    if (!isShowing())
+    if (!tembra::ui::showing(*this))
         return;
     const tembra::VisualTelemetry frame = processor.getEngine().getVisualTelemetry();
     for (auto& c : cards)

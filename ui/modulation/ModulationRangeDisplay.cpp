@@ -9,6 +9,7 @@
 #include "ui/modulation/ModulationRouteEncoding.h"
 
 #include <cmath>
+#include "ui/foundation/ShowingCheck.h"
 
 namespace tembra::ui
 {
@@ -399,7 +400,7 @@ bool ModulationRangeDisplay::refresh(const Pass& pass)
     for (const auto& target : pass.registry.targets())
     {
         auto* slider = target->getTargetControl();
-        if (slider == nullptr || !(pass.shown ? pass.shown(*slider) : slider->isShowing()))
+        if (slider == nullptr || !(pass.shown ? pass.shown(*slider) : tembra::ui::showing(*slider)))
             continue;
         if (target->getProperties().contains("bankControl") && !selectedHoldsEffect)
             continue;

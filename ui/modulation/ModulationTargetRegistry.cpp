@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include "ui/foundation/ShowingCheck.h"
 
 namespace tembra::ui
 {
@@ -188,7 +189,7 @@ bool modulationControlIsAvailable(const juce::Slider& slider)
 bool controlShownUnder(const juce::Component& control, const juce::Component& root)
 {
     if (root.getPeer() != nullptr)
-        return control.isShowing();
+        return tembra::ui::showing(control);
     for (auto* c = &control; c != nullptr; c = c->getParentComponent())
     {
         if (c == &root)
@@ -208,7 +209,7 @@ bool controlVisibleUnder(const juce::Component& control, const juce::Component& 
         if (!c->isVisible())
             return false;
     }
-    return root.getPeer() != nullptr && control.isShowing();
+    return root.getPeer() != nullptr && tembra::ui::showing(control);
 }
 
 bool isLfoSharedDestination(int destination)

@@ -8,6 +8,7 @@
 #include "ui/foundation/Tembra3LookAndFeel.h"
 #include "ui/foundation/Tembra3SkinRegistry.h"
 #include "ui/foundation/Typography.h"
+#include "ui/foundation/ShowingCheck.h"
 
 namespace
 {
@@ -256,7 +257,7 @@ void Tembra3MsegEditor::selectGenerator(int index)
 
 void Tembra3MsegEditor::visibilityChanged()
 {
-    if (isShowing())
+    if (tembra::ui::showing(*this))
         return;
     graph.endEdit();
     for (auto* knob : { &pointTime, &pointValue })

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include "ui/foundation/ShowingCheck.h"
 
 namespace
 {
@@ -563,7 +564,7 @@ void Tembra3MsegEditor::syncCombinedControls()
 
 void Tembra3MsegEditor::timerCallback()
 {
-    if (compact && !isShowing())
+    if (compact && !tembra::ui::showing(*this))
         return;
     syncCombinedControls();
 

@@ -11,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include "ui/foundation/ShowingCheck.h"
 
 namespace tembra::ui
 {
@@ -488,7 +489,7 @@ void MsegGraph::mouseUp(const juce::MouseEvent&)
 
 void MsegGraph::visibilityChanged()
 {
-    if (!isShowing())
+    if (!tembra::ui::showing(*this))
     {
         endEdit();
         dragIndex = -1;

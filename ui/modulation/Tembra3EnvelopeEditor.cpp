@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include "ui/foundation/ShowingCheck.h"
 
 namespace
 {
@@ -581,7 +582,7 @@ bool Tembra3EnvelopeEditor::keyPressed(const juce::KeyPress& key)
 
 void Tembra3EnvelopeEditor::visibilityChanged()
 {
-    if (isShowing())
+    if (tembra::ui::showing(*this))
         return;
     liveFlag = false;
     closePreciseEntry();

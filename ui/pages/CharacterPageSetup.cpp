@@ -8,6 +8,7 @@
 #include "ui/sources/Tembra3OscillatorLabPanel.h"
 #include "ui/sources/Tembra3SourceArchitecturePanel.h"
 #include "ui/tiles/Tembra3ModuleVisual.h"
+#include "ui/foundation/ShowingCheck.h"
 
 namespace
 {
@@ -125,7 +126,7 @@ void Tembra3AudioProcessorEditor::refreshCharacterView()
         const bool shown = view == static_cast<int>(CharacterView::sourceDetails);
         sources->setBounds(20, 110, 1560, 790);
         sources->setVisible(shown);
-        if (shown && page.isShowing())
+        if (shown && tembra::ui::showing(page))
             sources->refresh();
     }
 }

@@ -7,6 +7,7 @@
 #include "plugin/processor/PluginProcessor.h"
 #include "ui/presets/Tembra3PresetAuditionControls.h"
 #include "ui/presets/Tembra3PresetGeneratorPanel.h"
+#include "ui/foundation/ShowingCheck.h"
 
 void Tembra3AudioProcessorEditor::setupPresetAuditionAndGenerator(Tembra3PresetBrowserDrawer::Owner& owner)
 {
@@ -39,13 +40,13 @@ void Tembra3AudioProcessorEditor::setupPresetAuditionAndGenerator(Tembra3PresetB
         presetAudition->stopPresetAudition({});
         presetGenerator->setVisible(true);
         presetGenerator->toFront(false);
-        if (presetGenerator->generateButton.isShowing())
+        if (tembra::ui::showing(presetGenerator->generateButton))
             presetGenerator->generateButton.grabKeyboardFocus();
     };
     page.onBack = [this] {
         presetGenerator->stopAudition();
         presetGenerator->setVisible(false);
-        if (presetBrowserDrawer.generator.isShowing())
+        if (tembra::ui::showing(presetBrowserDrawer.generator))
             presetBrowserDrawer.generator.grabKeyboardFocus();
     };
     page.onVariationLoaded = [this] {

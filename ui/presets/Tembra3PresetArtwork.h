@@ -10,6 +10,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
+#include "ui/foundation/ShowingCheck.h"
 
 namespace tembra
 {
@@ -60,7 +61,7 @@ public:
 
 protected:
     // Whether the picture is on screen (tests stand in for a window).
-    virtual bool onScreen() const { return isShowing(); }
+    virtual bool onScreen() const { return tembra::ui::showing(*this); }
 
 private:
     void timerCallback() override;

@@ -11,6 +11,7 @@
 #include "ui/routing/FilterRoutingDialog.h"
 #include "ui/shell/ComponentSearch.h"
 #include "ui/tiles/SourceReferenceWave.h"
+#include "ui/foundation/ShowingCheck.h"
 
 namespace tembra::ui
 {
@@ -79,7 +80,7 @@ void Tembra3AudioProcessorEditor::setupEditorCallbacks()
     home.onOpenVectorMotion = [this] {
         showEditorPage(static_cast<int>(Tab::routing));
         if (auto* motion = tembra::ui::findInPages(inspectorHost, pageTabs, "detail.vector.motion");
-            motion != nullptr && motion->isShowing())
+            motion != nullptr && tembra::ui::showing(*motion))
             motion->grabKeyboardFocus();
     };
     home.onOpenMidiXY = [this] { showMidiXYPanel(); };

@@ -4,6 +4,7 @@
 #include "ui/PluginEditor.h"
 
 #include "plugin/processor/PluginProcessor.h"
+#include "ui/foundation/ShowingCheck.h"
 
 namespace
 {
@@ -76,7 +77,7 @@ void Tembra3AudioProcessorEditor::openPresetDrawer(bool open)
     populatePresetManageDrawer();
     presetSaveDrawer.setVisible(true);
     presetSaveDrawer.toFront(false);
-    if (d.name.isShowing())
+    if (tembra::ui::showing(d.name))
         d.name.grabKeyboardFocus();
     d.name.selectAll();
     updatePresetStatus(false); // DELETE follows the managed preset now
@@ -118,7 +119,7 @@ void Tembra3AudioProcessorEditor::openPresetBrowser(bool open)
         browser.restorePresetBrowser();
     }
     browser.toFront(false);
-    if (browser.search.isShowing())
+    if (tembra::ui::showing(browser.search))
         browser.search.grabKeyboardFocus();
 }
 
@@ -145,7 +146,7 @@ void Tembra3AudioProcessorEditor::openCreativePresetDrawer(bool open)
     compareDrawer.toFront(false);
     // RESTORE A when there is something to restore, else CAPTURE A.
     auto& focus = compareDrawer.restoreA.isEnabled() ? compareDrawer.restoreA : compareDrawer.captureA;
-    if (focus.isShowing())
+    if (tembra::ui::showing(focus))
         focus.grabKeyboardFocus();
 }
 

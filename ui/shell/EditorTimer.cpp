@@ -22,6 +22,7 @@
 #include "ui/shell/ComponentSearch.h"
 #include "ui/sources/Tembra3WavetableBrowser.h"
 #include "ui/vector/Tembra3VectorPad.h"
+#include "ui/foundation/ShowingCheck.h"
 
 using tembra::ui::findDescendant;
 using tembra::ui::findInPages;
@@ -72,11 +73,12 @@ void Tembra3AudioProcessorEditor::setHeadlessShowing(bool showing)
 
 bool Tembra3AudioProcessorEditor::editorShowing() const
 {
-    return headlessShowing || isShowing();
+    return headlessShowing || tembra::ui::showing(*this);
 }
 
 void Tembra3AudioProcessorEditor::timerCallback()
 {
+    const tembra::ui::ShowingPass pass; // the window is asked once a tick
     const double now = clock();
     updatePresetAuditions(now);
     if (processor.getProjectOptions().getUiTooltipsEnabled() != tooltipsApplied)
@@ -176,12 +178,20 @@ void Tembra3AudioProcessorEditor::updateVisualFeedback()
         if (now - tick.lastAccentPublishMs >= 50.0)
         {
             tick.lastAccentPublishMs = now;
+            // The accent breathes slowly: most publishes draw the same 8-bit
+            // colours, and then nothing is repainted.
+            const auto gradient = tembra::ui::accentGradient({ 0.0f, 0.0f, 1.0f, 1.0f }, tick.accentPhase, false, false, 1.0f);
+            const auto logo = tembra::ui::logoAccent(tick.accentPhase);
+            const bool accentMoved = gradient != lookAndFeel.animatedAccent
+                                     || tembra::ui::breathingAccent(tick.accentPhase)
+                                            != tembra::ui::breathingAccent(lookAndFeel.animationTime);
+            const bool logoMoved = logo != lookAndFeel.logoAccentColour;
             lookAndFeel.animationTime = tick.accentPhase;
-            lookAndFeel.animatedAccent = tembra::ui::accentGradient({ 0.0f, 0.0f, 1.0f, 1.0f }, tick.accentPhase, false,
-                                                                    false, 1.0f);
-            lookAndFeel.logoAccentColour = tembra::ui::logoAccent(tick.accentPhase);
-            logoButton.repaint();
-            if (currentSkinIndex == 0)
+            lookAndFeel.animatedAccent = gradient;
+            lookAndFeel.logoAccentColour = logo;
+            if (logoMoved)
+                logoButton.repaint();
+            if (accentMoved && currentSkinIndex == 0)
                 repaintAccentedControls(inspectorHost);
         }
     }
@@ -191,7 +201,7 @@ void Tembra3AudioProcessorEditor::updateVisualFeedback()
     // The browser's preset artwork animates while the browser shows.
     if (auto* artwork = dynamic_cast<Tembra3PresetArtwork*>(findDescendant(presetBrowserDrawer, "preset.artwork")))
     {
-        artwork->active = visualQuality > 0 && presetBrowserDrawer.isShowing();
+        artwork->active = visualQuality > 0 && tembra::ui::showing(presetBrowserDrawer);
         artwork->applyAnimationRule();
     }
 

@@ -14,6 +14,7 @@
 #include "ui/tiles/SourceReferenceWave.h"
 
 #include <cmath>
+#include "ui/foundation/ShowingCheck.h"
 
 namespace
 {
@@ -65,7 +66,7 @@ void Tembra3OscillatorLabPanel::readSourcePicture(int index, std::array<float, 2
 
 void Tembra3OscillatorLabPanel::refreshVisuals()
 {
-    if (!isShowing() || fmMode)
+    if (!tembra::ui::showing(*this) || fmMode)
         return;
     for (int i = 0; i < oscillatorCount; ++i)
     {

@@ -13,6 +13,7 @@
 #include "ui/tiles/SourceReferenceWave.h"
 
 #include <cmath>
+#include "ui/foundation/ShowingCheck.h"
 
 namespace
 {
@@ -223,7 +224,7 @@ void Tembra3SourceArchitecturePanel::refreshVisuals(const std::array<tembra::Ins
         forEachCell([positions](Tembra3SourceArchitecturePanel& cell) { cell.refreshVisuals(positions); });
         return;
     }
-    if (!isShowing())
+    if (!tembra::ui::showing(*this))
         return;
     bool positionChanged = false;
     if (positions != nullptr)

@@ -6,6 +6,7 @@
 #include "ui/foundation/Typography.h"
 
 #include <cmath>
+#include "ui/foundation/ShowingCheck.h"
 
 namespace
 {
@@ -340,7 +341,7 @@ void Tembra3FmEnvelopeEditor::focusLost(FocusChangeType)
 
 void Tembra3FmEnvelopeEditor::visibilityChanged()
 {
-    if (!isShowing())
+    if (!tembra::ui::showing(*this))
         endGesture();
 }
 

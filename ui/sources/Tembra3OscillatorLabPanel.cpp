@@ -11,6 +11,7 @@
 #include "ui/foundation/Tembra3LookAndFeel.h"
 #include "ui/foundation/Typography.h"
 #include "ui/sources/SourceEngineMenus.h"
+#include "ui/foundation/ShowingCheck.h"
 
 static_assert(Tembra3OscillatorLabPanel::oscillatorCount == tembra::limits::oscillatorCount);
 
@@ -320,7 +321,7 @@ void Tembra3OscillatorLabPanel::focusOscillatorEngine(int index)
     focusedOscillator = index;
     editOscillatorBox.setSelectedId(index + 1, juce::dontSendNotification);
     bindFmEditor();
-    if (auto& engine = engineBoxes[(size_t) index]; engine.isShowing())
+    if (auto& engine = engineBoxes[(size_t) index]; tembra::ui::showing(engine))
         engine.grabKeyboardFocus();
 }
 
@@ -432,7 +433,7 @@ void Tembra3OscillatorLabPanel::parameterChanged(const juce::String&, float)
 
 void Tembra3OscillatorLabPanel::handleAsyncUpdate()
 {
-    if (isShowing())
+    if (tembra::ui::showing(*this))
         refresh();
 }
 

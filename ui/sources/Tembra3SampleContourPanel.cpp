@@ -5,6 +5,7 @@
 #include "ui/sources/SamplePopOverKit.h"
 
 #include <cmath>
+#include "ui/foundation/ShowingCheck.h"
 
 namespace kit = tembra::ui::sampleinspector;
 
@@ -72,7 +73,7 @@ bool Tembra3SampleContourPanel::customEnvelopeActive() const
 
 void Tembra3SampleContourPanel::timerCallback()
 {
-    if (isShowing())
+    if (tembra::ui::showing(*this))
         repaint();
 }
 

@@ -7,6 +7,7 @@
 #include "ui/sources/SourceEngineMenus.h"
 #include "ui/sources/SourcePopOvers.h"
 #include "ui/tiles/Tembra3SourcePreview.h"
+#include "ui/foundation/ShowingCheck.h"
 
 namespace
 {
@@ -429,7 +430,7 @@ void Tembra3SourceArchitecturePanel::focusOscillator(int oscillator)
     oscillatorBox.setSelectedId(focusedOscillator + 1, juce::dontSendNotification);
     getProperties().set("focusedOscillator", focusedOscillator);
     refresh();
-    if (isShowing())
+    if (tembra::ui::showing(*this))
         engineBox.grabKeyboardFocus();
 }
 
@@ -454,13 +455,13 @@ void Tembra3SourceArchitecturePanel::parameterChanged(const juce::String& parame
 
 void Tembra3SourceArchitecturePanel::handleAsyncUpdate()
 {
-    if (isShowing())
+    if (tembra::ui::showing(*this))
         refresh();
 }
 
 void Tembra3SourceArchitecturePanel::visibilityChanged()
 {
-    if (isShowing())
+    if (tembra::ui::showing(*this))
         refresh();
 }
 
@@ -481,7 +482,7 @@ void Tembra3SourceArchitecturePanel::mouseWheelMove(const juce::MouseEvent&, con
 
 void Tembra3SourceArchitecturePanel::focusOfChildComponentChanged(FocusChangeType cause)
 {
-    if (compactSource && !selected && isShowing() && hasKeyboardFocus(true)
+    if (compactSource && !selected && tembra::ui::showing(*this) && hasKeyboardFocus(true)
         && (cause == focusChangedByMouseClick || cause == focusChangedByTabKey))
         askToFocus();
 }

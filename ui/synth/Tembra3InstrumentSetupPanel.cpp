@@ -9,6 +9,7 @@
 #include "ui/foundation/Tembra3LookAndFeel.h"
 #include "ui/foundation/Typography.h"
 #include "ui/synth/Tembra3ExcitationPanel.h"
+#include "ui/foundation/ShowingCheck.h"
 
 static_assert(Tembra3InstrumentSetupPanel::oscillatorCount == tembra::limits::oscillatorCount);
 
@@ -254,13 +255,13 @@ void Tembra3InstrumentSetupPanel::setView(View v)
 
 void Tembra3InstrumentSetupPanel::visibilityChanged()
 {
-    if (isShowing())
+    if (tembra::ui::showing(*this))
         refresh();
 }
 
 void Tembra3InstrumentSetupPanel::timerCallback()
 {
-    if (isShowing())
+    if (tembra::ui::showing(*this))
         refresh();
 }
 

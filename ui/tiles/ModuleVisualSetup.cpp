@@ -9,6 +9,7 @@
 #include "ui/modulation/EnvelopeView.h"
 #include "ui/modulation/Tembra3LfoCurveEditor.h"
 #include "ui/tiles/Tembra3ModuleVisual.h"
+#include "ui/foundation/ShowingCheck.h"
 
 namespace
 {
@@ -127,7 +128,7 @@ void Tembra3AudioProcessorEditor::refreshModuleVisuals(const tembra::VisualTelem
     if (envelopeCards != nullptr)
     {
         envelopeCards->refreshActivity(telemetry, live);
-        if (tabPageControls.modulation.envelopeView.isShowing())
+        if (tembra::ui::showing(tabPageControls.modulation.envelopeView))
             envelopeCards->sync();
     }
 }

@@ -216,6 +216,7 @@ BreakpointCurve lfoPreviewCurve(const ParameterReader& reader, const juce::Strin
 
 Tembra3ModuleVisual::Tembra3ModuleVisual(Tembra3AudioProcessor& p, Kind k, int moduleIndex)
     : processor(p)
+    , cells(p.getParameterState())
     , kind(k)
     , index(moduleIndex)
 {
@@ -287,7 +288,7 @@ void Tembra3ModuleVisual::fillWatchedIds()
 
 float Tembra3ModuleVisual::stored(const juce::String& id) const
 {
-    const auto* cell = processor.getParameterState().getRawParameterValue(id);
+    const auto* cell = cells.cell(id);
     return cell != nullptr ? cell->load(std::memory_order_relaxed) : 0.0f;
 }
 

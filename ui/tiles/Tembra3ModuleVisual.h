@@ -11,6 +11,7 @@
 
 #include "engine/modulation/BreakpointCurve.h"
 #include "engine/records/VisualTelemetry.h"
+#include "ui/foundation/RawCellCache.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -222,6 +223,7 @@ private:
     float drawnRate() const;
 
     Tembra3AudioProcessor& processor;
+    tembra::ui::RawCellCache cells;
     Kind kind;
     int index;
     bool animated = false;

@@ -3,6 +3,7 @@
 // refresh.
 #include "plugin/processor/PluginProcessor.h"
 #include "ui/PluginEditor.h"
+#include "ui/foundation/ShowingCheck.h"
 
 void Tembra3AudioProcessorEditor::setupUpdateParts()
 {
@@ -26,6 +27,6 @@ void Tembra3AudioProcessorEditor::setupUpdateParts()
 void Tembra3AudioProcessorEditor::refreshUpdateParts(double nowMs)
 {
     const bool drawerOpen = presetSaveDrawer.isVisible() || presetBrowserDrawer.isVisible() || compareDrawer.isVisible();
-    updateParts->pageRefresh({ nowMs, isShowing(), juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown(), drawerOpen },
+    updateParts->pageRefresh({ nowMs, tembra::ui::showing(*this), juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown(), drawerOpen },
                              updatesButton);
 }

@@ -8,6 +8,7 @@
 #include "ui/foundation/Typography.h"
 
 #include <cmath>
+#include "ui/foundation/ShowingCheck.h"
 
 namespace
 {
@@ -405,7 +406,7 @@ bool Tembra3VectorPad::keyPressed(const juce::KeyPress& key)
 
 void Tembra3VectorPad::visibilityChanged()
 {
-    if (isShowing())
+    if (tembra::ui::showing(*this))
         return;
     endRangeGesture();
     resetInteraction();

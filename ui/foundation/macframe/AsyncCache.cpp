@@ -9,6 +9,7 @@
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include "ui/foundation/ShowingCheck.h"
 
 namespace tembra::ui::macframe
 {
@@ -136,8 +137,8 @@ void AsyncCache::paint(juce::Graphics& g)
         return;
 
     const auto& list = editors();
-    const bool nowDirect = owner.isShowing()
-                           && std::count_if(list.begin(), list.end(), [](const AsyncCache* c) { return c->owner.isShowing(); }) == 1;
+    const bool nowDirect = tembra::ui::showing(owner)
+                           && std::count_if(list.begin(), list.end(), [](const AsyncCache* c) { return tembra::ui::showing(c->owner); }) == 1;
     if (nowDirect != direct)
     {
         direct = nowDirect;

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include "ui/foundation/ShowingCheck.h"
 
 namespace
 {
@@ -305,7 +306,7 @@ void Tembra3Dashboard::drawVector(juce::Graphics& g)
     P::drawLegend(*this, g, vectorKind);
 
     const auto G = vectorGraphBounds();
-    if (viduduVozorPanel.isShowing() && viduduVozorPanel.getParentComponent() == this
+    if (tembra::ui::showing(viduduVozorPanel) && viduduVozorPanel.getParentComponent() == this
         && viduduVozorPanel.getBounds().contains(G))
         return;
 
