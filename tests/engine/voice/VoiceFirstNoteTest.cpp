@@ -4,11 +4,6 @@
 // decimator histories, unison copies, FM lanes, noise, exciters, clouds) may
 // reach the next one, and nothing a fresh voice holds may depend on whether
 // it had played.
-//
-// Known difference, kept out of the passing table: the synthesised engines
-// Vintage .. Zaded (1..3, 5..12) carry state across the restart (Voltage
-// renders a different waveform, the others differ by -30 dB and below);
-// the disabled test below shows it.
 #include "tests/engine/voice/VoiceTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -36,10 +31,11 @@ void everything(SynthVoiceParameters& p)
     p.unisonRandomPan = 0.5f;
     p.oscillatorSources[0].engine = static_cast<std::int32_t>(SourceEngine::fmOperators);
     p.fm4.index = 0.6f;
-    p.oscillatorSources[1].waveCircuitEnabled = true;
-    p.oscillatorSources[1].waveCircuit[1] = 2.0f;
+    p.oscillatorSources[1].engine = static_cast<std::int32_t>(SourceEngine::reed);
     p.oscillatorSources[2].engine = static_cast<std::int32_t>(SourceEngine::overtone);
-    p.oscillatorSources[3].synthesisCore = 2;
+    p.oscillatorSources[3].engine = static_cast<std::int32_t>(SourceEngine::voltage);
+    p.oscillatorSources[3].waveCircuitEnabled = true;
+    p.oscillatorSources[3].waveCircuit[1] = 2.0f;
     for (auto& b : p.oscillatorBasics)
         b.gain = 0.5f;
     p.subEnabled = 1;
@@ -95,6 +91,18 @@ const Sound sounds[] = {
     { "every source and filter", everything },
 };
 
+// A voice as the engine leaves it ready: prepared, given the record, reset
+// with the engine, then handed the record again.
+std::unique_ptr<Voice> readyVoice(const SynthVoiceParameters& p)
+{
+    auto voice = std::make_unique<Voice>();
+    voice->prepare(48000.0, nullptr, nullptr, nullptr, nullptr);
+    voice->setParameters(p);
+    voice->reset();
+    voice->setParameters(p);
+    return voice;
+}
+
 // A note of `sound` from the voice as it stands, in the engine's host blocks.
 test::Stereo playNote(Voice& voice, int samples)
 {
@@ -143,10 +151,10 @@ TEST_P(VoiceFirstNote, RestartedVoiceRendersLikeOneThatNeverSounded)
         if (heavyBefore)
             everything(before);
 
-        auto fresh = test::makeVoice(48000.0, quality, p);
+        auto fresh = readyVoice(p);
         const auto expected = playNote(*fresh, samples);
 
-        auto used = test::makeVoice(48000.0, quality, p);
+        auto used = readyVoice(p);
         soundAndRelease(*used, before);
         used->restartForEngine();
         used->setParameters(p);
@@ -161,20 +169,20 @@ TEST_P(VoiceFirstNote, RestartedVoiceRendersLikeOneThatNeverSounded)
     }
 }
 
-// Each synthesised engine except FM Operators and Overtone on OSC 2 beside
-// OSC 1: the restarted voice's note differs today (see the file comment).
-TEST(VoiceFirstNoteEngines, DISABLED_RestartedVoiceRendersEverySynthesisedEngineLikeAFreshOne)
+// Each synthesised engine on OSC 2 beside OSC 1 (their drive and tone
+// histories, cycle plans and phase offsets).
+TEST(VoiceFirstNoteEngines, RestartedVoiceRendersEverySynthesisedEngineLikeAFreshOne)
 {
-    for (std::int32_t engine = 1; engine <= 12; ++engine)
+    for (std::int32_t engine = 1; engine <= 13; ++engine)
     {
         SCOPED_TRACE(engine);
         SynthVoiceParameters p;
         p.oscillatorSources[1].engine = engine;
         p.oscillatorBasics[0].gain = 0.5f;
         p.qualityMode = static_cast<std::int32_t>(QualityMode::normal);
-        auto fresh = test::makeVoice(48000.0, QualityMode::normal, p);
+        auto fresh = readyVoice(p);
         const auto expected = playNote(*fresh, 4800);
-        auto used = test::makeVoice(48000.0, QualityMode::normal, p);
+        auto used = readyVoice(p);
         soundAndRelease(*used, p);
         used->restartForEngine();
         used->setParameters(p);
