@@ -103,7 +103,7 @@ std::unique_ptr<Voice> readyVoice(const SynthVoiceParameters& p)
     return voice;
 }
 
-// A note of `sound` from the voice as it stands, in the engine's host blocks.
+// A note from the voice as it stands, in host blocks of 64 samples.
 test::Stereo playNote(Voice& voice, int samples)
 {
     voice.noteOn(60, 0.8f, 1, 2, -1.0, 0.0f, false, nullptr);
