@@ -1,4 +1,6 @@
 #include "bench/LoadSplit.h"
+#include "bench/BenchClock.h"
+#include "bench/ScenarioSettings.h"
 
 #include "engine/fxrack/FxRack.h"
 #include "engine/synth/SynthEngine.h"
@@ -12,6 +14,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <algorithm>
 #include <map>
 #include <cstdio>
 #include <ctime>
@@ -244,5 +247,72 @@ void printFurtherInstanceSplit(double sampleRate, int blockSize,
         printPart(minus("VST3 wrapper (bundle - in-process - host)", wholeHosted, { wholeProcessor, hostPart }));
         printPart(wholeHosted);
     }
+}
+
+void printFirstNoteCost(double sampleRate, int blockSize, int runs,
+                        const std::function<std::unique_ptr<juce::AudioProcessor>()>& create)
+{
+    struct Block
+    {
+        double cpuUs = 0.0;
+        long faults = 0;
+    };
+    std::vector<double> firstUs, laterUs, againUs, firstFaults, laterFaults, againFaults;
+    for (int run = 0; run < runs; ++run)
+    {
+        auto processor = create();
+        if (processor == nullptr)
+            return;
+        processor->setPlayConfigDetails(0, 2, sampleRate, blockSize);
+        processor->prepareToPlay(sampleRate, blockSize);
+        juce::AudioBuffer<float> buffer(2, blockSize);
+        juce::MidiBuffer midi;
+        auto block = [&](bool chordStarts, bool chordEnds) {
+            midi.clear();
+            if (chordStarts)
+                scenarioEvents("chord8", 0, blockSize, sampleRate, midi);
+            if (chordEnds)
+                for (int k = 0; k < 8; ++k)
+                    midi.addEvent(juce::MidiMessage::noteOff(1, 36 + (k * 7) % 60), 0);
+            rusage before {};
+            getrusage(RUSAGE_SELF, &before);
+            const double t0 = threadCpuSeconds();
+            processor->processBlock(buffer, midi);
+            const double t1 = threadCpuSeconds();
+            rusage after {};
+            getrusage(RUSAGE_SELF, &after);
+            return Block { (t1 - t0) * 1.0e6, after.ru_minflt - before.ru_minflt };
+        };
+        // Past the output hand-off after a load (0.1 s of silence).
+        const int quietBlocks = std::max(1, (int) (0.1 * sampleRate) / std::max(blockSize, 1));
+        for (int i = 0; i < quietBlocks; ++i)
+            block(false, false);
+        const Block first = block(true, false);
+        Block later;
+        for (int i = 0; i < 40; ++i)
+            later = block(false, false);
+        block(false, true);
+        // Rung out: four seconds, past the default release.
+        const int ringBlocks = (int) (4.0 * sampleRate) / std::max(blockSize, 1);
+        for (int i = 0; i < ringBlocks; ++i)
+            block(false, false);
+        const Block again = block(true, false);
+        firstUs.push_back(first.cpuUs);
+        laterUs.push_back(later.cpuUs);
+        againUs.push_back(again.cpuUs);
+        firstFaults.push_back((double) first.faults);
+        laterFaults.push_back((double) later.faults);
+        againFaults.push_back((double) again.faults);
+    }
+    auto line = [](const char* name, std::vector<double> us, std::vector<double> faults) {
+        std::sort(us.begin(), us.end());
+        std::sort(faults.begin(), faults.end());
+        std::printf("  %-58s CPU %8.1f us [min %.1f, max %.1f]  faults %5.0f [min %.0f, max %.0f]\n", name,
+                    us[us.size() / 2], us.front(), us.back(), faults[faults.size() / 2], faults.front(), faults.back());
+    };
+    std::printf("a voice's first note on the audio thread (chord8, %d-sample blocks, %d fresh instances):\n", blockSize, runs);
+    line("block starting 8 notes on voices that never sounded", firstUs, firstFaults);
+    line("block 40 blocks later, the 8 notes held", laterUs, laterFaults);
+    line("block starting the 8 notes again, after they rang out", againUs, againFaults);
 }
 } // namespace tembra::bench

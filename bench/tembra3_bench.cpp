@@ -421,6 +421,7 @@ int main(int argc, char** argv)
         std::printf("resident memory of the process with five instances: %.1f MiB\n", fiveResident);
         tembra::bench::printFurtherInstanceSplit(o.sampleRate, o.blockSize, o.vst3.empty() ? std::function<std::unique_ptr<juce::AudioProcessor>()> {}
                                                                                          : [&o] { return createInstance(o); });
+        tembra::bench::printFirstNoteCost(o.sampleRate, o.blockSize, std::max(o.runs, 5), [&o] { return createInstance(o); });
         return 0;
     }
 
