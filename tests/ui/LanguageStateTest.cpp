@@ -42,7 +42,7 @@ TEST(LanguageState, TheEmbeddedCatalogueListsTheLanguagesInMenuOrder)
     EXPECT_EQ(locales[24].name, juce::String::fromUTF8("Tiếng Việt"));
 }
 
-TEST(LanguageState, EnglishHoldsTheSourceTextsAndTheOtherLanguagesShowThem)
+TEST(LanguageState, EnglishHoldsTheSourceTextsAndEveryOtherLanguageTranslatesThem)
 {
     const auto& catalogue = i18n::catalogue();
     // Texts the sources pass to tr and format, and texts the rules look up.
@@ -51,9 +51,11 @@ TEST(LanguageState, EnglishHoldsTheSourceTextsAndTheOtherLanguagesShowThem)
     for (const auto& locale : i18n::locales())
         if (locale.code != "en")
         {
-            EXPECT_EQ(catalogue.entryCount(locale.code), 0u) << locale.code;
-            EXPECT_EQ(catalogue.translate(locale.code, "Language changed"), "Language changed") << locale.code;
+            EXPECT_EQ(catalogue.entryCount(locale.code), catalogue.entryCount("en")) << locale.code;
+            const auto changed = catalogue.translate(locale.code, "Language changed");
+            EXPECT_TRUE(changed.isNotEmpty() && changed != "Language changed") << locale.code;
         }
+    EXPECT_EQ(catalogue.translate("de", "Language changed"), juce::String::fromUTF8("Sprache geändert"));
 }
 
 TEST(LanguageState, CodesResolveToCatalogueLanguages)
@@ -142,7 +144,9 @@ TEST(LanguageState, AnUnwritablePreferenceReportsFailureAndKeepsTheChange)
     EXPECT_FALSE(i18n::setLanguage("fr", true));
     EXPECT_EQ(i18n::language(), "fr");
     EXPECT_EQ(i18n::revision(), before + 1);
-    EXPECT_EQ(i18n::languageChangedStatus(false), "Language changed for this session. Could not save the preference.");
+    EXPECT_EQ(i18n::languageChangedStatus(false), i18n::tr("Language changed for this session. Could not save the preference."));
+    EXPECT_NE(i18n::languageChangedStatus(false), "Language changed for this session. Could not save the preference.")
+        << "said in the new language";
 
     // A folder where the file belongs.
     ASSERT_TRUE(scratch.folder().getChildFile("Preferences").deleteFile());
@@ -264,11 +268,13 @@ TEST(LanguageState, RefreshGivesTitlesPlaceholdersAndLanguageFonts)
         root.addAndMakeVisible(c);
 
     i18n::refreshAccessibility(root);
-    EXPECT_EQ(button.getTitle(), "Play");
-    EXPECT_EQ(fixed.getTitle(), "Cutoff");
+    EXPECT_EQ(button.getTitle(), i18n::tr("Play"));
+    EXPECT_NE(button.getTitle(), "Play");
+    EXPECT_EQ(fixed.getTitle(), juce::String::fromUTF8("カットオフ"));
     EXPECT_EQ(editable.getTitle(), "") << "an editable label's text is user data";
     EXPECT_EQ(literal.getTitle(), "");
-    EXPECT_EQ(editor.getTextToShowWhenEmpty(), "Search");
+    EXPECT_EQ(editor.getTextToShowWhenEmpty(), i18n::tr("Search"));
+    EXPECT_NE(editor.getTextToShowWhenEmpty(), "Search");
     EXPECT_EQ(static_cast<int>(editor.getProperties()["tembraPlaceholderColour"]), static_cast<int>(juce::Colours::red.getARGB()));
     EXPECT_EQ(editor.getFont().getTypefaceName(), juce::Font(14.0f).getTypefaceName()) << "new input keeps its font";
     // JUCE 7 has no public read of existing text's font; the editor's height is unchanged either way.

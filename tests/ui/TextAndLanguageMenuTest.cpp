@@ -53,7 +53,10 @@ TEST(TextAndLanguageMenu, ItemsSetTheSizeAndLanguageAndSaveThem)
     EXPECT_EQ(menus::applyTextAndLanguageItem(571, editor)->text, "Text size: 120%");
     EXPECT_EQ(menus::applyTextAndLanguageItem(572, editor)->text, "Text size: 100%");
 
-    EXPECT_EQ(menus::applyTextAndLanguageItem(600 + 13, editor)->text, "Language changed");
+    // Said in the language just chosen.
+    const auto said = menus::applyTextAndLanguageItem(600 + 13, editor)->text;
+    EXPECT_EQ(said, i18n::tr("Language changed"));
+    EXPECT_EQ(i18n::tr("Language changed"), juce::String::fromUTF8("تم تغيير اللغة"));
     EXPECT_EQ(i18n::language(), "ar");
     EXPECT_EQ(i18n::selectionFromFile(i18n::preferenceFile()), "ar");
     auto languages = items(menus::languageMenu());

@@ -28,6 +28,8 @@ const char* const fixture = R"json({
       "PHASE": "Phase",
       "Cutoff": "Grenzfrequenz",
       "Resonance:": "Resonanz:",
+      "Saved model:": "Gespeichertes Modell: ",
+      "Width:": "Breite：",
       "Filter": "Filterung",
       "Drive": "Antrieb",
       "frames": "Rahmen",
@@ -90,6 +92,10 @@ TEST(TranslationRules, TextsAreTranslatedOrKeptByRule)
         // A label is translated, the value after ": " is not.
         { "Cutoff: 440 Hz", "Grenzfrequenz: 440 Hz" },
         { "Resonance: 12 %", "Resonanz: 12 %" },
+        // A label stored with its colon and a trailing space, or with a
+        // full-width colon, gives its colon to the separator.
+        { "Saved model: Clean SVF", "Gespeichertes Modell: Clean SVF" },
+        { "Width: 3", "Breite: 3" },
         { "Unknown: Cutoff", "Unknown: Cutoff" },
         { "Filter / Drive", "Filterung / Antrieb" },
         { "Line one\nLine two", "Zeile eins\nZeile zwei" },

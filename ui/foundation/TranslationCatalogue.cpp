@@ -204,7 +204,12 @@ juce::String Catalogue::translateWith(const Table* table, const juce::String& la
                 const auto withColon = lookupIn(*table, part + ":");
                 if (withColon.isNotEmpty())
                 {
-                    translated = withColon.endsWithChar(':') ? withColon.dropLastCharacters(1) : withColon;
+                    // The separator brings the colon: a translation's own one
+                    // goes, after any trailing space, ASCII or full-width.
+                    const auto label = withColon.trimEnd();
+                    translated = label.endsWithChar(':') || label.endsWithChar(static_cast<juce::juce_wchar>(0xff1a))
+                                     ? label.dropLastCharacters(1)
+                                     : withColon;
                     partMissing.clear();
                 }
             }

@@ -221,6 +221,21 @@ TEST(OptionsDialogPictures, EnglishAndPolish)
     }
 }
 
+// Translated texts in the boxes the English fits: German (long words) and
+// Russian (another script).
+TEST(OptionsDialogPictures, GermanAndRussian)
+{
+    lf::PinnedFontScope fonts;
+    ASSERT_TRUE(fonts.loaded());
+    lf::LanguageRestore restore;
+    Tembra3AudioProcessor processor;
+    for (const char* code : { "de", "ru" })
+    {
+        ASSERT_TRUE(tembra::ui::i18n::setLanguage(code, false));
+        lf::expectMatchesGolden(pictureOf<Tembra3PerformanceOptionsPanel>(processor, 690, 435), "performance_options_" + juce::String(code));
+    }
+}
+
 TEST(OptionsDialogPictures, NothingIsPaintedWithoutTheSkinLookAndFeel)
 {
     Tembra3AudioProcessor processor;

@@ -162,7 +162,10 @@ TEST_F(OptionsMenu, AnUnsavedLanguageSaysSo)
     ASSERT_TRUE(file.createDirectory());
     e.toolsMenuChosen(600 + 2); // de
     EXPECT_EQ(tembra::ui::i18n::selection(), "de");
-    EXPECT_EQ(e.getHeaderStatusMessage(), "Language changed for this session. Could not save the preference.");
+    // Said in the language just chosen.
+    EXPECT_EQ(e.getHeaderStatusMessage(),
+              tembra::ui::i18n::tr("Language changed for this session. Could not save the preference."));
+    EXPECT_NE(e.getHeaderStatusMessage(), "Language changed for this session. Could not save the preference.");
     EXPECT_TRUE(e.isHeaderStatusError());
 
     e.toolsMenuChosen(600 + 99);
