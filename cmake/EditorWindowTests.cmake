@@ -17,8 +17,6 @@ add_executable(ui_window_test ${tembra_window_test_sources} ${tembra_editor_kit_
                               "${PROJECT_SOURCE_DIR}/tests/ui/game/RankingTestService.cpp"
                               "${PROJECT_SOURCE_DIR}/tests/support/XvfbTestMain.cpp")
 target_link_libraries(ui_window_test PRIVATE tembra_juce_test_base tembra_test_support X11::X11)
-target_compile_definitions(ui_window_test PRIVATE TEMBRA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-                                                  TEMBRA_TEST_OUTPUT_DIR="${CMAKE_CURRENT_BINARY_DIR}")
 if(TEMBRA_XVFB)
     # The suites, read from the sources (TEST / TEST_F / TEST_P lines); a
     # suite whose tests all need the large screen gets no entry of its own.

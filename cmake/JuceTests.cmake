@@ -1,6 +1,11 @@
 # Tests that need JUCE link tembra_juce_base (the already-built shared code).
 add_library(tembra_juce_test_base INTERFACE)
 target_link_libraries(tembra_juce_test_base INTERFACE tembra_juce_base GTest::gtest)
+# Where the sources and the pictures a run writes are. Every such test has
+# them: the tests share one precompiled header, which is only used with the
+# macros it was made with.
+target_compile_definitions(tembra_juce_test_base INTERFACE TEMBRA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+                                                           TEMBRA_TEST_OUTPUT_DIR="${CMAKE_CURRENT_BINARY_DIR}")
 # tembra_test_support is an OBJECT library: its objects only reach targets that link it directly.
 
 # Processor-level tests: every tests/plugin/processor/*.cpp.
@@ -76,8 +81,6 @@ if(tembra_ui_test_sources)
     add_executable(ui_foundation_test ${tembra_ui_test_sources} ${PROJECT_SOURCE_DIR}/tests/support/JuceTestMain.cpp
                                       ${PROJECT_SOURCE_DIR}/tests/services/updates/LoopbackTlsServer.cpp)
     target_link_libraries(ui_foundation_test PRIVATE tembra_juce_test_base tembra_test_support)
-    target_compile_definitions(ui_foundation_test PRIVATE TEMBRA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-                                                          TEMBRA_TEST_OUTPUT_DIR="${CMAKE_CURRENT_BINARY_DIR}")
     # One ctest entry per suite: its tests share the process (GTestSuites.cmake).
     tembra_discover_test_suites(ui_foundation_test ui)
 endif()
@@ -92,3 +95,19 @@ if(tembra_game_device_test_sources)
     target_link_libraries(game_device_test PRIVATE tembra_juce_test_base tembra_test_support)
     gtest_discover_tests(game_device_test DISCOVERY_TIMEOUT 120 PROPERTIES LABELS game)
 endif()
+
+# The framework and GoogleTest headers, compiled once for all of these tests.
+# With the standard headers precompiled, GCC 12 no longer keeps its
+# -Warray-bounds report on std::string's operator+ at -O3 (a known false
+# positive inside the library) to itself in these two files; they parse the
+# headers themselves.
+set_source_files_properties("${PROJECT_SOURCE_DIR}/tests/plugin/processor/SourceEnginesPlayTest.cpp"
+                            "${PROJECT_SOURCE_DIR}/tests/services/updates/HttpsStreamTest.cpp"
+                            PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+tembra_precompile_framework(ui_foundation_test <gtest/gtest.h>)
+foreach(test_target plugin_processor_test content_test services_test ui_window_test ui_macframe_test
+                    game_device_test host_vst3_test)
+    if(TARGET ${test_target})
+        tembra_reuse_framework_pch(ui_foundation_test ${test_target})
+    endif()
+endforeach()

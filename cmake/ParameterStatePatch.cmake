@@ -26,5 +26,6 @@ set_source_files_properties("${tembra_processors_unit}" PROPERTIES HEADER_FILE_O
 target_sources(Tembra3 PRIVATE "${tembra_processors_unit_dir}/juce_audio_processors.cpp")
 set_source_files_properties("${tembra_processors_unit_dir}/juce_audio_processors.cpp" PROPERTIES
     COMPILE_OPTIONS -w
+    SKIP_PRECOMPILE_HEADERS ON
     INCLUDE_DIRECTORIES "${JUCE_MODULES_DIR}/juce_audio_processors"
     OBJECT_DEPENDS "${TEMBRA_PARAMETER_STATE_COPY}")

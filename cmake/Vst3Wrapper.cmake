@@ -27,6 +27,7 @@ target_sources(Tembra3_VST3 PRIVATE "${TEMBRA_VST3_WRAPPER_COPY}")
 # Framework code: no project warnings; its relative includes resolve in the module.
 set_source_files_properties("${TEMBRA_VST3_WRAPPER_COPY}" PROPERTIES
     COMPILE_OPTIONS -w
+    SKIP_PRECOMPILE_HEADERS ON
     INCLUDE_DIRECTORIES "${JUCE_MODULES_DIR}/juce_audio_plugin_client/VST3")
 
 # Only the VST3 entry points leave the shared object.
