@@ -207,32 +207,21 @@ juce::Image pictureOf(Tembra3AudioProcessor& processor, int width, int height)
 }
 } // namespace
 
-TEST(OptionsDialogPictures, EnglishAndPolish)
+// English and Polish (the diagnostics panel holds texts of its own for
+// Polish); German (long words) and Russian (another script) in the boxes the
+// English fits.
+TEST(OptionsDialogPictures, EnglishPolishGermanAndRussian)
 {
     lf::PinnedFontScope fonts;
     ASSERT_TRUE(fonts.loaded());
     lf::LanguageRestore restore;
     Tembra3AudioProcessor processor;
-    for (const char* code : { "en", "pl" })
+    for (const juce::String code : { "en", "pl", "de", "ru" })
     {
         ASSERT_TRUE(tembra::ui::i18n::setLanguage(code, false));
-        lf::expectMatchesGolden(pictureOf<Tembra3PerformanceOptionsPanel>(processor, 690, 435), "performance_options_" + juce::String(code));
-        lf::expectMatchesGolden(pictureOf<Tembra3DiagnosticsPanel>(processor, 660, 450), "diagnostics_dialog_" + juce::String(code));
-    }
-}
-
-// Translated texts in the boxes the English fits: German (long words) and
-// Russian (another script).
-TEST(OptionsDialogPictures, GermanAndRussian)
-{
-    lf::PinnedFontScope fonts;
-    ASSERT_TRUE(fonts.loaded());
-    lf::LanguageRestore restore;
-    Tembra3AudioProcessor processor;
-    for (const char* code : { "de", "ru" })
-    {
-        ASSERT_TRUE(tembra::ui::i18n::setLanguage(code, false));
-        lf::expectMatchesGolden(pictureOf<Tembra3PerformanceOptionsPanel>(processor, 690, 435), "performance_options_" + juce::String(code));
+        lf::expectMatchesGolden(pictureOf<Tembra3PerformanceOptionsPanel>(processor, 690, 435), "performance_options_" + code);
+        if (code == "en" || code == "pl")
+            lf::expectMatchesGolden(pictureOf<Tembra3DiagnosticsPanel>(processor, 660, 450), "diagnostics_dialog_" + code);
     }
 }
 
