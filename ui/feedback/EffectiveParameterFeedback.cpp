@@ -331,15 +331,11 @@ void EffectiveParameterFeedback::writeOscillatorLevels(bool live)
 
 bool EffectiveParameterFeedback::publishEffectiveFrame(juce::Component& editor, bool live)
 {
-    auto& state = processor.getParameterState();
     auto frame = newFrame();
     auto* object = frame.getDynamicObject();
     for (auto& [id, value] : values)
     {
-        auto found = parameters.find(id);
-        if (found == parameters.end())
-            found = parameters.emplace(id, state.getParameter(id)).first;
-        if (const auto* parameter = found->second; parameter != nullptr && !keepsUnclamped(id))
+        if (const auto* parameter = cells.parameter(id); parameter != nullptr && !keepsUnclamped(id))
         {
             const auto& range = parameter->getNormalisableRange();
             value = std::clamp(value, static_cast<double>(range.start), static_cast<double>(range.end));

@@ -22,7 +22,6 @@
 #include "ui/feedback/SceneLocks.h"
 #include "ui/foundation/RawCellCache.h"
 
-#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -121,12 +120,6 @@ private:
     VisualTelemetry working {};
     mutable ModulationMatrix macroMatrix;
 
-    RawCellCache cells;
-    // Parameters by ID for the frame's clamp, looked up once (null: none).
-    struct IdHash
-    {
-        std::size_t operator()(const juce::String& id) const noexcept { return static_cast<std::size_t>(id.hashCode64()); }
-    };
-    std::unordered_map<juce::String, const juce::RangedAudioParameter*, IdHash> parameters;
+    RawCellCache cells; // value cells and parameters by ID, looked up once
 };
 } // namespace tembra::ui

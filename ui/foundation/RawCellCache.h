@@ -1,4 +1,4 @@
-// Value cells of a parameter state by ID, each looked up once. The state's
+// Value cells and parameters of a parameter state by ID, each looked up once. The state's
 // own lookup walks an ordered map comparing whole IDs over long shared
 // prefixes; a pass that reads the same IDs every tick asks this instead.
 // [message]
@@ -25,6 +25,15 @@ public:
         return it->second;
     }
 
+    // The parameter, nullptr when the state has no such ID.
+    const juce::RangedAudioParameter* parameter(const juce::String& id) const
+    {
+        auto it = parameters.find(id);
+        if (it == parameters.end())
+            it = parameters.emplace(id, state.getParameter(id)).first;
+        return it->second;
+    }
+
 private:
     struct IdHash
     {
@@ -32,5 +41,6 @@ private:
     };
     const juce::AudioProcessorValueTreeState& state;
     mutable std::unordered_map<juce::String, std::atomic<float>*, IdHash> cells;
+    mutable std::unordered_map<juce::String, const juce::RangedAudioParameter*, IdHash> parameters;
 };
 } // namespace tembra::ui
