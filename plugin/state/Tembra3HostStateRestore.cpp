@@ -1,5 +1,6 @@
 #include "plugin/state/Tembra3HostStateRestore.h"
 
+#include "plugin/parameterstate/ParameterTreeFit.h"
 #include "plugin/processor/PluginProcessor.h"
 #include "plugin/state/Tembra3HostStateChunk.h"
 #include "services/platform/XmlTreeAccess.h"
@@ -46,6 +47,12 @@ Tembra3HostStateRestore::Outcome Tembra3HostStateRestore::restore(const void* da
     }
 
     migration().migrate(loaded, &parameters);
+    // Each parameter's tree read from the chunk keeps room for eight properties
+    // and holds two; nothing listens to the loaded tree yet.
+    static const juce::Identifier parameterTreeType { "PARAM" };
+    for (auto child : loaded)
+        if (child.hasType(parameterTreeType))
+            tembra::fitParameterTreeProperties(child);
     // From here to the hand-over the sound is half written: a load for the audio thread.
     const Tembra3PresetManager::ScopedOutsideLoad load(p.getPresetManager());
     parameters.replaceState(loaded);

@@ -4,10 +4,12 @@
 // listener write another state's tree.
 #include "LayoutOnlyHost.h"
 #include "plugin/parameterstate/ParameterStateFlush.h"
+#include "plugin/parameterstate/ParameterTreeFit.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -43,6 +45,29 @@ struct Mirror : juce::ValueTree::Listener
     }
     juce::AudioProcessorValueTreeState& from;
     juce::AudioProcessorValueTreeState& to;
+};
+
+// The names of a tree's properties, in order.
+std::vector<juce::String> propertyNames(const juce::ValueTree& tree)
+{
+    std::vector<juce::String> names;
+    for (int i = 0; i < tree.getNumProperties(); ++i)
+        names.push_back(tree.getPropertyName(i).toString());
+    return names;
+}
+
+// Counts what one parameter's listener hears.
+struct Heard : juce::AudioProcessorValueTreeState::Listener
+{
+    void parameterChanged(const juce::String& id, float value) override
+    {
+        ++count;
+        lastId = id;
+        lastValue = value;
+    }
+    std::atomic<int> count { 0 };
+    juce::String lastId;
+    float lastValue = 0.0f;
 };
 } // namespace
 
@@ -194,4 +219,89 @@ TEST(ParameterStateTrees, ARepeatedIdKeepsItsFirstParameterWhateverLayoutCameBef
     for (const char* id : { "x", "y", "z" })
         EXPECT_EQ(later.state.getParameter(id)->getName(32), juce::String(id).toUpperCase());
     EXPECT_EQ(later.state.state.getNumChildren(), 4);
+}
+
+// Each parameter's tree holds its ID, then its value, and nothing else:
+// made by the state's constructor (the value written before the tree is
+// appended), made for a parameter a replaced state lacks (the value written by
+// the flush once the parameter moves), and read from a chunk and fitted.
+TEST(ParameterStateTrees, ChildTreesHoldTheIdThenTheValueAndNothingElse)
+{
+    tembra::test::LayoutOnlyHost host(smallLayout());
+    const std::vector<juce::String> idThenValue { "id", "value" };
+    for (const char* id : { "alphaGain", "alphaMode", "betaEnabled" })
+        EXPECT_EQ(propertyNames(childFor(host.state, id)), idThenValue) << id;
+
+    host.set("alphaGain", -40.0f);
+    auto lacking = host.state.copyState();
+    lacking.removeChild(lacking.getChildWithProperty("id", "betaEnabled"), nullptr);
+    host.state.replaceState(lacking);
+    EXPECT_EQ(propertyNames(childFor(host.state, "betaEnabled")), std::vector<juce::String> { "id" })
+        << "at its default, the value is not written (as before)";
+    host.set("betaEnabled", 0.0f);
+    tembra::flushParameterState(host.state);
+    EXPECT_EQ(propertyNames(childFor(host.state, "betaEnabled")), idThenValue);
+    EXPECT_EQ((bool) childFor(host.state, "betaEnabled")["value"], false);
+
+    const auto saved = host.state.copyState();
+    const auto xml = saved.createXml();
+    ASSERT_NE(xml, nullptr);
+    auto loaded = juce::ValueTree::fromXml(*xml);
+    for (auto child : loaded)
+        tembra::fitParameterTreeProperties(child);
+    EXPECT_TRUE(loaded.isEquivalentTo(saved));
+    for (const auto& child : loaded)
+        EXPECT_EQ(propertyNames(child), idThenValue) << child["id"].toString();
+    EXPECT_EQ(loaded.createXml()->toString(), xml->toString());
+
+    host.state.replaceState(loaded);
+    EXPECT_FLOAT_EQ(host.state.getRawParameterValue("alphaGain")->load(), -40.0f);
+}
+
+// A parameter's listeners are kept from the first one added: moves made
+// before it are heard by nobody, each listener hears its own parameter's moves
+// until it is removed, and listeners added at once from several threads all
+// stay.
+TEST(ParameterStateTrees, ParameterListenersHearTheirParameterFromTheFirstAddUntilRemoved)
+{
+    tembra::test::LayoutOnlyHost host(smallLayout());
+    host.set("alphaGain", -20.0f);
+
+    Heard first, second;
+    host.state.addParameterListener("alphaGain", &first);
+    host.set("alphaGain", -10.0f);
+    EXPECT_EQ(first.count.load(), 1);
+    EXPECT_EQ(first.lastId, "alphaGain");
+    EXPECT_FLOAT_EQ(first.lastValue, -10.0f);
+    host.set("alphaMode", 2.0f);
+    EXPECT_EQ(first.count.load(), 1) << "another parameter's move";
+
+    host.state.addParameterListener("alphaGain", &second);
+    host.set("alphaGain", 0.0f);
+    EXPECT_EQ(first.count.load(), 2);
+    EXPECT_EQ(second.count.load(), 1);
+    host.state.removeParameterListener("alphaGain", &first);
+    host.set("alphaGain", 6.0f);
+    EXPECT_EQ(first.count.load(), 2);
+    EXPECT_EQ(second.count.load(), 2);
+    host.state.removeParameterListener("alphaGain", &second);
+
+    constexpr int threads = 8;
+    std::vector<Heard> racing(threads);
+    std::atomic<bool> go { false };
+    std::vector<std::thread> adders;
+    for (int t = 0; t < threads; ++t)
+        adders.emplace_back([&, t] {
+            while (! go.load())
+                std::this_thread::yield();
+            host.state.addParameterListener("betaEnabled", &racing[(size_t) t]);
+        });
+    go = true;
+    for (auto& adder : adders)
+        adder.join();
+    host.set("betaEnabled", 0.0f);
+    for (int t = 0; t < threads; ++t)
+        EXPECT_EQ(racing[(size_t) t].count.load(), 1) << t;
+    for (auto& listener : racing)
+        host.state.removeParameterListener("betaEnabled", &listener);
 }
