@@ -4,6 +4,7 @@
 #include "ui/foundation/ParameterDisplayBindings.h"
 #include "ui/dialogs/DialogSurface.h"
 #include "ui/foundation/Typography.h"
+#include "ui/foundation/I18n.h"
 
 namespace
 {
@@ -108,8 +109,9 @@ Tembra3PerformanceOptionsPanel::Tembra3PerformanceOptionsPanel(Tembra3AudioProce
 
 juce::String Tembra3PerformanceOptionsPanel::statusText(float dspPercent, float peakPercent, int voices, int polyphony, std::uint64_t late)
 {
-    return "DSP " + juce::String(dspPercent, 1) + "%    PEAK " + juce::String(peakPercent, 1) + "%    VOICES " + juce::String(voices)
-         + " / " + juce::String(polyphony) + "    LATE " + juce::String((juce::int64) late);
+    return tembra::ui::i18n::format("DSP %1%    PEAK %2%    VOICES %3 / %4    LATE %5",
+                                    { juce::String(dspPercent, 1), juce::String(peakPercent, 1), juce::String(voices),
+                                      juce::String(polyphony), juce::String((juce::int64) late) });
 }
 
 int Tembra3PerformanceOptionsPanel::policyItemForOverride(int voices) noexcept

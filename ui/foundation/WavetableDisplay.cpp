@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include "ui/foundation/ShowingCheck.h"
+#include "ui/foundation/I18n.h"
 
 namespace tembra::ui
 {
@@ -156,7 +157,7 @@ void WavetableDisplay::paint(juce::Graphics& g)
     auto provided = bankProvider ? bankProvider() : nullptr;
     const auto& bank = provided != nullptr ? *provided : tembra::WavetableBank::factory();
 
-    drawTitle("WAVETABLE  /  " + juce::String(bank.frameCount()) + " FRAMES");
+    drawTitle("WAVETABLE  /  " + tembra::ui::i18n::format("%1 FRAMES", { juce::String(bank.frameCount()) }));
     g.setColour(outline.withAlpha(0.22f));
     for (int k = 1; k <= 7; ++k)
         g.drawVerticalLine(juce::roundToInt(px + pw * static_cast<float>(k) / 8.0f), top, top + ph);

@@ -12,6 +12,7 @@
 #include "ui/fx/Tembra3FxTelemetryPanel.h"
 #include "ui/pages/FxEditorViews.h"
 #include "ui/tiles/Tembra3ModuleVisual.h"
+#include "ui/foundation/I18n.h"
 
 static_assert(tembra::ui::pages::FxPage::slotCount == tembra::limits::fxSlotCount);
 
@@ -275,10 +276,11 @@ void FxPageShell::updateFxRackUi()
     for (auto* cell : { &page.send, &page.returnLevel, &page.dry })
         pages::show(*cell, mode == 2);
     page.summary.setVisible(true);
-    auto joined = [](const juce::StringArray& list) { return list.isEmpty() ? juce::String("DRY") : list.joinIntoString(" > "); };
-    page.summary.setText(mode == 0 ? "IN > " + joined(mainList) + "\nPOST: " + joined(branchLists[2]) + " > OUT"
-                                   : "A: " + joined(branchLists[0]) + "  B: " + joined(branchLists[1]) + "\nPOST: "
-                                         + joined(branchLists[2]),
+    namespace i18n = tembra::ui::i18n;
+    auto joined = [](const juce::StringArray& list) { return list.isEmpty() ? i18n::tr("DRY") : list.joinIntoString(" > "); };
+    page.summary.setText(mode == 0 ? i18n::format("IN > %1\nPOST: %2 > OUT", { joined(mainList), joined(branchLists[2]) })
+                                   : i18n::format("A: %1  B: %2\nPOST: %3",
+                                                  { joined(branchLists[0]), joined(branchLists[1]), joined(branchLists[2]) }),
                          juce::dontSendNotification);
 
     for (auto& button : page.slotActions)

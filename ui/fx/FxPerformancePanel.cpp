@@ -125,7 +125,7 @@ FxPerformancePanel::FxPerformancePanel(Tembra3AudioProcessor& p) : processor(p)
         juce::PopupMenu menu;
         menu.addItem(1, "Off");
         for (int c = 0; c < 128; ++c)
-            menu.addItem(c + 2, "CC " + juce::String(c));
+            menu.addItem(c + 2, i18n::format("CC %1", { juce::String(c) }));
         menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(&midiCc),
                            [safe = juce::Component::SafePointer<FxPerformancePanel>(this)](int result) {
                                if (safe != nullptr)
@@ -461,7 +461,7 @@ void FxPerformancePanel::timerCallback()
     latch.setToggleState(read("HoldLatch") > 0.5f, juce::dontSendNotification);
     hold.setToggleState(suffix.isNotEmpty() && read(suffix) > 0.5f, juce::dontSendNotification);
     const float cc = read("HoldCc");
-    midiCc.setButtonText(cc < 0.5f ? juce::String("MIDI: OFF") : "CC " + juce::String(whole(cc) - 1));
+    midiCc.setButtonText(cc < 0.5f ? juce::String("MIDI: OFF") : i18n::format("CC %1", { juce::String(whole(cc) - 1) }));
     ab.setEnabled(processor.hasFxSlotComparison(slot));
 
     if (tembra::ui::showing(*this) && light.quality == 0)

@@ -418,21 +418,21 @@ void Tembra3ViduduVozorPanel::paintRightSidebar(juce::Graphics& g, const Tembra3
     text(g, juce::String(model.score), { X, pick(25, 30), cw, pick(18, 26) }, palette.accent,
          static_cast<float>(pick(17, 23)), true, centred);
     const int l = pick(12, 15);
-    text(g, "LIVES  " + juce::String(model.lives), { X, pick(46, 64), cw, l }, palette.text, 10.0f, true, centred);
+    text(g, tembra::ui::i18n::format("LIVES  %1", { juce::String(model.lives) }), { X, pick(46, 64), cw, l }, palette.text, 10.0f, true, centred);
     int y = pick(58, 79);
     if (hint.isNotEmpty())
     {
         text(g, hint, { X, y, cw, k }, lifeBanner > 0.0 ? palette.accent : palette.textSecondary, 9.0f, true, centred);
         y += k;
     }
-    text(g, "LEVEL  " + juce::String(model.level), { X, y, cw, l }, palette.text, 10.0f, true, centred);
+    text(g, tembra::ui::i18n::format("LEVEL  %1", { juce::String(model.level) }), { X, y, cw, l }, palette.text, 10.0f, true, centred);
     y += l;
     juce::String record;
     if (onlineRun)
         record = juce::String(onlineRecordedFrames / 7200) + ":" + juce::String((onlineRecordedFrames / 120) % 60).paddedLeft('0', 2)
                  + " / 10:00";
     else
-        record = "BEST  " + juce::String(scores.getEntries().empty() ? 0 : scores.getEntries().front().score);
+        record = tembra::ui::i18n::format("BEST  %1", { juce::String(scores.getEntries().empty() ? 0 : scores.getEntries().front().score) });
     text(g, record, { X, y, cw, l }, palette.textSecondary, 9.0f, false, centred);
     y += l + pick(4, 12);
     if (!compact)

@@ -10,6 +10,7 @@
 #include "ui/home/HomeControlTables.h"
 #include "ui/modulation/MsegEditor.h"
 #include "ui/modulation/Tembra3EnvelopeEditor.h"
+#include "ui/foundation/I18n.h"
 
 namespace
 {
@@ -488,7 +489,7 @@ void Tembra3Dashboard::setupVectorControls()
         // Opening the page with the default stores nothing.
         if (static_cast<double>(stateTree().getProperty(terrainResponseId, defaultTerrainRate)) != hz)
             stateTree().setProperty(terrainResponseId, hz, nullptr);
-        terrainRateLabel.setText("Response  " + juce::String(hz, 1) + " Hz", juce::dontSendNotification);
+        terrainRateLabel.setText(tembra::ui::i18n::format("Response  %1 Hz", { juce::String(hz, 1) }), juce::dontSendNotification);
     };
     terrainRateSlider.setValue(static_cast<double>(stateTree().getProperty(terrainResponseId, defaultTerrainRate)),
                                juce::sendNotificationSync);

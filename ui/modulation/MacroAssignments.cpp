@@ -152,10 +152,14 @@ void Tembra3AudioProcessorEditor::refreshMacro20Ui(bool rebuildAssignments)
         show(minimum, maximum, curve, type);
         page.curveSlider.setEnabled(type != CurveType::linear);
         static constexpr const char* typeNames[] = { "Linear", "Exponential", "S-Curve" };
-        setText(page.info, "EDITING MOD " + juce::String(route + 1) + " -> " + editedTargetName(state, prefix) + "  |  MIN "
-                               + juce::String(minimum, 2) + "%" + "  MAX " + juce::String(maximum, 2) + "%" + "  "
-                               + typeNames[static_cast<int>(type)] + (minimum > maximum ? "  INVERTED" : "") + "  |  "
-                               + juce::String(count) + (count == 1 ? " ASSIGNMENT" : " ASSIGNMENTS"));
+        namespace i18n = tembra::ui::i18n;
+        setText(page.info, i18n::format(count == 1 ? "EDITING MOD %1 -> %2  |  MIN %3%  MAX %4%  %5  |  %6 ASSIGNMENT"
+                                                   : "EDITING MOD %1 -> %2  |  MIN %3%  MAX %4%  %5  |  %6 ASSIGNMENTS",
+                                        { juce::String(route + 1), i18n::tr(editedTargetName(state, prefix)),
+                                          juce::String(minimum, 2), juce::String(maximum, 2),
+                                          i18n::tr(typeNames[static_cast<int>(type)])
+                                              + (minimum > maximum ? "  " + i18n::tr("INVERTED") : juce::String()),
+                                          juce::String(count) }));
     }
     else if (use.via)
     {
@@ -187,7 +191,7 @@ void Tembra3AudioProcessorEditor::refreshMacro20Assignments()
         const auto prefix = tembra::ui::modulationRoutePrefix(route);
         if (!(use.source || use.via) || !routeHasTarget(state, prefix))
             continue;
-        items.emplace_back(route + 1, "MOD " + juce::String(route + 1) + "  /  " + routeTargetName(state, prefix)
+        items.emplace_back(route + 1, tembra::ui::i18n::format("MOD %1", { juce::String(route + 1) }) + "  /  " + routeTargetName(state, prefix)
                                           + (use.source ? "" : "  [VIA]")
                                           + (raw(state, prefix + "Enabled") < 0.5f ? "  [BYPASSED]" : ""));
     }

@@ -4,6 +4,7 @@
 #include "ui/modulation/MatrixRouteSnapshot.h"
 #include "ui/modulation/ModulationRouteEncoding.h"
 #include "ui/modulation/ModulationTargetRegistry.h"
+#include "ui/foundation/I18n.h"
 
 #include <cmath>
 
@@ -101,8 +102,11 @@ void MatrixCheckTotals::add(const MatrixRouteCheck& check)
 
 juce::String matrixSummaryText(const MatrixCheckTotals& t)
 {
-    return "ACTIVE " + juce::String(t.active) + "   G " + juce::String(t.global) + "   P " + juce::String(t.poly)
-           + (t.warnings >= 1 ? "   WARN " + juce::String(t.warnings) : juce::String("   VALID"));
+    namespace i18n = tembra::ui::i18n;
+    return t.warnings >= 1 ? i18n::format("ACTIVE %1   G %2   P %3   WARN %4", { juce::String(t.active), juce::String(t.global),
+                                                                             juce::String(t.poly), juce::String(t.warnings) })
+                           : i18n::format("ACTIVE %1   G %2   P %3   VALID",
+                                          { juce::String(t.active), juce::String(t.global), juce::String(t.poly) });
 }
 
 juce::String routeStateText(const MatrixRouteCheck& c)

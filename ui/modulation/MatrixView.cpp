@@ -7,6 +7,7 @@
 #include "plugin/processor/PluginProcessor.h"
 #include "ui/modulation/ModulationRouteEncoding.h"
 #include "ui/modulation/Tembra3ModulationTransferPanel.h"
+#include "ui/foundation/I18n.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,7 +38,7 @@ enum class MenuItem
 
 juce::String modName(int route)
 {
-    return "MOD " + juce::String(route + 1);
+    return tembra::ui::i18n::format("MOD %1", { juce::String(route + 1) });
 }
 
 // The eleven controls of a row besides its number label.

@@ -10,6 +10,7 @@
 #include "ui/foundation/Typography.h"
 #include "ui/modulation/ModulationMenus.h"
 #include "ui/modulation/ModulationRouteEncoding.h"
+#include "ui/foundation/I18n.h"
 
 #include <cmath>
 
@@ -103,7 +104,7 @@ void Tembra3AudioProcessorEditor::setupModulationMatrix()
     }
     mod.midiCc.clear(juce::dontSendNotification);
     for (int cc = 0; cc <= 127; ++cc)
-        mod.midiCc.addItem("CC " + juce::String(cc), cc + 1);
+        mod.midiCc.addItem(tembra::ui::i18n::format("CC %1", { juce::String(cc) }), cc + 1);
     mod.midiCc.setTooltip("Select which MIDI CC is exposed as the generic MIDI CC modulation source.");
     matrixViewState->midiCc = std::make_unique<tembra::ui::ParameterComboAttachment>(state, "modMidiCcNumber", mod.midiCc);
     mod.matrixPrevious.setTooltip("Previous bank of eight modulation routes.");

@@ -9,14 +9,16 @@
 #include "ui/foundation/Tembra3SkinRegistry.h"
 #include "ui/foundation/Typography.h"
 #include "ui/foundation/ShowingCheck.h"
+#include "ui/foundation/I18n.h"
 
 namespace
 {
+// `stem` + the number, or the translated pattern with the number as its %1.
 juce::StringArray numberedItems(const juce::String& stem, int first, int last)
 {
     juce::StringArray items;
     for (int n = first; n <= last; ++n)
-        items.add(stem + juce::String(n));
+        items.add(stem.contains("%1") ? tembra::ui::i18n::format(stem, { juce::String(n) }) : stem + juce::String(n));
     return items;
 }
 
@@ -108,7 +110,7 @@ void Tembra3MsegEditor::buildControls()
     addCombo(loopStart, &loopStartCaption, "mseg.loopStart", "LOOP START", numberedItems({}, 1, 32));
     addCombo(loopEnd, &loopEndCaption, "mseg.loopEnd", "LOOP END", numberedItems({}, 1, 32));
     addCombo(sustain, &sustainCaption, "mseg.sustain", "SUSTAIN", numberedItems({}, 1, 32));
-    addCombo(segmentSelector, &segmentCaption, "mseg.segment", "SEGMENT", numberedItems("SEG ", 1, 31));
+    addCombo(segmentSelector, &segmentCaption, "mseg.segment", "SEGMENT", numberedItems("SEG %1", 1, 31));
     segmentSelector.setSelectedId(1, juce::dontSendNotification);
     addCombo(segmentType, &segmentTypeCaption, "mseg.segmentType", "TYPE", { "Smooth", "Linear", "Step", "Exponential" });
 
@@ -118,7 +120,7 @@ void Tembra3MsegEditor::buildControls()
     duration.state = &state;
     addKnob(curve, curveCaption, "mseg.segmentCurve", "CURVE", "CURVE", " %");
     curve.state = &state;
-    addCombo(pointSelector, &pointSelectorCaption, "mseg.pointSelector", "SELECTED POINT", numberedItems("POINT ", 1, 32));
+    addCombo(pointSelector, &pointSelectorCaption, "mseg.pointSelector", "SELECTED POINT", numberedItems("POINT %1", 1, 32));
     pointSelector.setSelectedId(1, juce::dontSendNotification);
     addKnob(pointTime, pointTimeCaption, "mseg.pointTime", "TIME", "Point time", " %");
     pointTime.setRange(0.0, 100.0, 0.001);

@@ -16,6 +16,7 @@
 #include <functional>
 #include <limits>
 #include "ui/foundation/ShowingCheck.h"
+#include "ui/foundation/I18n.h"
 
 namespace
 {
@@ -530,12 +531,14 @@ void Tembra3MsegEditor::syncInspectors(int n)
     curve.setEnabled(curved);
     setCaptionEnabled(curveCaption, curved);
 
-    const juce::String curveText = curved ? (exponential ? "   Exponential curve" : "   Smooth curve")
-                                          : "   Curve applies to curved segments.";
-    selectionReadout.setText("POINT " + juce::String(selectedPoint + 1) + "   " + juce::String(time * 100.0f, 2)
-                                 + "% time" + "   " + juce::String(graph.pointValue(selectedPoint), 2) + "% value\n"
-                                 + (interior ? "Time stays between adjacent points." : "Endpoint time is fixed.")
-                                 + "\nSEG " + juce::String(selectedSegment + 1) + curveText,
+    namespace i18n = tembra::ui::i18n;
+    const juce::String curveText = curved ? (exponential ? "Exponential curve" : "Smooth curve")
+                                          : "Curve applies to curved segments.";
+    selectionReadout.setText(i18n::format("POINT %1   %2% time   %3% value\n%4\nSEG %5   %6",
+                                          { juce::String(selectedPoint + 1), juce::String(time * 100.0f, 2),
+                                            juce::String(graph.pointValue(selectedPoint), 2),
+                                            i18n::tr(interior ? "Time stays between adjacent points." : "Endpoint time is fixed."),
+                                            juce::String(selectedSegment + 1), i18n::tr(curveText) }),
                              juce::dontSendNotification);
 }
 

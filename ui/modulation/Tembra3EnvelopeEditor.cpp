@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <string>
 #include "ui/foundation/ShowingCheck.h"
+#include "ui/foundation/I18n.h"
 
 namespace
 {
@@ -640,7 +641,7 @@ void Tembra3EnvelopeEditor::paint(juce::Graphics& g)
         const auto source = static_cast<tembra::ModSource>(envelopeSources[envelopeIndex]);
         const auto range = tembra::ui::generatorLevelSummary(state, source, this).rangeText();
         g.setColour(palette.textMuted);
-        tembra::ui::i18n::drawText(g, (liveFlag ? "LIVE / OUT " : "OUT ") + range, header,
+        tembra::ui::i18n::drawText(g, (liveFlag ? "LIVE / " : "") + tembra::ui::i18n::format("OUT %1", { range }), header,
                                    juce::Justification::centredRight);
     }
 

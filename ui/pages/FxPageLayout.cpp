@@ -8,6 +8,7 @@
 #include "ui/PluginEditor.h"
 #include "ui/foundation/AccentStyles.h"
 #include "ui/pages/FxEditorViews.h"
+#include "ui/foundation/I18n.h"
 
 namespace tembra::ui::pages
 {
@@ -155,14 +156,14 @@ void FxPage::attach(Tembra3AudioProcessorEditor& editor, juce::Component& page)
     for (size_t k = 0; k < combos.size(); ++k)
     {
         pages::attach(editor, page, combos[k], k == 0 ? juce::String("fx.bank.mode") : "fx.bank.aux." + juce::String(static_cast<int>(k)),
-                      k == 0 ? "MODE" : "OPTION " + juce::String(static_cast<int>(k)));
+                      k == 0 ? juce::String("MODE") : tembra::ui::i18n::format("OPTION %1", { juce::String(static_cast<int>(k)) }));
         combos[k].combo.setVisible(false);
         combos[k].caption.setVisible(false);
     }
     for (size_t k = 0; k < knobs.size(); ++k)
     {
         pages::attach(editor, page, knobs[k], "fx.bank.value." + juce::String(static_cast<int>(k) + 1),
-                      "PARAM " + juce::String(static_cast<int>(k) + 1));
+                      tembra::ui::i18n::format("PARAM %1", { juce::String(static_cast<int>(k) + 1) }));
         knobs[k].knob.setVisible(false);
         knobs[k].caption.setVisible(false);
     }

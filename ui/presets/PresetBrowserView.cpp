@@ -1,6 +1,7 @@
 #include "ui/presets/PresetBrowserView.h"
 
 #include "content/wavetables/Tembra3WavetableLibrary.h"
+#include "ui/foundation/I18n.h"
 
 #include <algorithm>
 #include <array>
@@ -156,11 +157,10 @@ std::vector<Tembra3PresetBrowserListModel::Row> rowsFor(const std::vector<std::s
 
 juce::String browserTitle(int shown, int total)
 {
-    juce::String title("PRESET BROWSER   /   ");
-    title << shown;
-    if (total != shown)
-        title << " OF " << total;
-    return title;
+    const juce::String title("PRESET BROWSER   /   ");
+    if (total == shown)
+        return title + juce::String(shown);
+    return title + tembra::ui::i18n::format("%1 OF %2", { juce::String(shown), juce::String(total) });
 }
 
 juce::String moreFiltersText(int active)
@@ -194,8 +194,10 @@ juce::String detailsText(const Entry& entry, const Tembra3WavetableLibrary& libr
     for (const auto& [caption, value] : tags)
         if (value->isNotEmpty())
             text << caption << *value << "\n";
-    text << "Brightness " << entry.brightness << "   Motion " << entry.motion << "   CPU " << entry.cpu << "   MPE "
-         << (entry.mpe ? "Yes" : "No") << "\n";
+    text << tembra::ui::i18n::format("Brightness %1   Motion %2   CPU %3   MPE %4",
+                                     { juce::String(entry.brightness), juce::String(entry.motion), juce::String(entry.cpu),
+                                       tembra::ui::i18n::tr(entry.mpe ? "Yes" : "No") })
+         << "\n";
     if (entry.description.isNotEmpty())
         text << "\n" << entry.description << "\n";
 
@@ -213,7 +215,7 @@ juce::String detailsText(const Entry& entry, const Tembra3WavetableLibrary& libr
         else
             missing << "\n  WT " << juce::String::charToString(static_cast<juce::juce_wchar>('A' + i)) << " missing: " << id;
     }
-    text << "\nWavetables: " << available << "/4 available" << missing;
+    text << "\n" << tembra::ui::i18n::format("Wavetables: %1/4 available", { juce::String(available) }) << missing;
 
     if (entry.legacy)
         text << "\n\nLEGACY v1 - load is safe; load it and use top SAVE to upgrade explicitly to v2.";

@@ -190,9 +190,9 @@ void Tembra3AudioProcessorEditor::refreshPresetDependencyDiagnostics()
     auto& d = presetSaveDrawer;
     d.dependencies.getProperties().set("tembraLiteralText", true); // names and IDs, never translated
     d.dependencies.setText(lines.joinIntoString("\n"), juce::dontSendNotification);
-    d.dependencies.setTooltip(juce::String(available)
-                              + "/4 wavetable dependencies are currently available. Relink restores missing user WAVs "
-                                "without changing the saved preset reference.");
+    d.dependencies.setTooltip(i18n::format("%1/4 wavetable dependencies are currently available. Relink restores missing user WAVs "
+                                           "without changing the saved preset reference.",
+                                           { juce::String(available) }));
     const bool repairable = !missingDependencies(library, dependencies).empty();
     d.locateMissing.setEnabled(repairable);
     d.relinkFolder.setEnabled(repairable);

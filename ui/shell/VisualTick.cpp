@@ -1,4 +1,5 @@
 #include "ui/shell/VisualTick.h"
+#include "ui/foundation/I18n.h"
 
 #include <cmath>
 
@@ -37,8 +38,9 @@ double visualTickSeconds(double nowMs, double lastTickMs) noexcept
 
 juce::String statusLineText(float averageLoadPercent, int activeVoices, int polyphony, std::uint64_t lateBlocks)
 {
-    return "DSP " + juce::String(averageLoadPercent, 1) + "% | VOICES " + juce::String(activeVoices) + "/"
-           + juce::String(polyphony) + " | LATE " + juce::String(static_cast<juce::uint64>(lateBlocks));
+    return tembra::ui::i18n::format("DSP %1% | VOICES %2/%3 | LATE %4",
+                                    { juce::String(averageLoadPercent, 1), juce::String(activeVoices), juce::String(polyphony),
+                                      juce::String(static_cast<juce::uint64>(lateBlocks)) });
 }
 
 juce::String latchButtonText(bool latched)

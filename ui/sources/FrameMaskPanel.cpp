@@ -34,7 +34,7 @@ Tembra3SpectralMaskPanel::Tembra3SpectralMaskPanel(Tembra3AudioProcessor& p, int
     for (int k = 1; k <= pointCount; ++k)
     {
         auto& dial = pointDials[static_cast<std::size_t>(k - 1)];
-        dial.bind(state, prefix + "VectorSpectralMaskLevel" + juce::String(k) + "V93", "POINT " + juce::String(k), "%",
+        dial.bind(state, prefix + "VectorSpectralMaskLevel" + juce::String(k) + "V93", tembra::ui::i18n::format("POINT %1", { juce::String(k) }), "%",
             oscillator);
         kit::styleDial(dial, 68);
         addChildComponent(dial);

@@ -92,9 +92,10 @@ void Tembra3WavetableBrowser::paintInstrumentMap(juce::Graphics& g, const tembra
     {
         g.setColour(map::selection);
         tembra::ui::typography::drawFittedText(g,
-                                               "ROOT " + map::noteName(selectedZone->root) + "   /   VEL "
-                                                   + juce::String(selectedZone->lowVelocity) + "-"
-                                                   + juce::String(selectedZone->highVelocity),
+                                               tembra::ui::i18n::format("ROOT %1   /   VEL %2-%3",
+                                                                        { map::noteName(selectedZone->root),
+                                                                          juce::String(selectedZone->lowVelocity),
+                                                                          juce::String(selectedZone->highVelocity) }),
                                                statusArea, juce::Justification::centredRight, 1, 0.72f);
     }
     else

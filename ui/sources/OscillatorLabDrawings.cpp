@@ -235,7 +235,7 @@ void Tembra3OscillatorLabPanel::drawSource(juce::Graphics& g, const Tembra3Palet
     const auto cents = tembra::ui::sourcepicture::traceCents(d);
     const int inner = juce::jmax(w - 18, 0);
     const int q = juce::jmin(inner / 2, 125);
-    text(g, "PITCH DRIFT " + juce::String(d, 1) + " ct", { x + 9, y + h - 25, q, 25 }, palette.textMuted, 9.0f);
+    text(g, tembra::ui::i18n::format("PITCH DRIFT %1 ct", { juce::String(d, 1) }), { x + 9, y + h - 25, q, 25 }, palette.textMuted, 9.0f);
 
     const int left = x + 9 + q + 5;
     const int traceWidth = juce::jmax(inner - q - 29, 0);

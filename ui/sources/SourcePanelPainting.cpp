@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include "ui/foundation/ShowingCheck.h"
+#include "ui/foundation/I18n.h"
 
 namespace
 {
@@ -195,7 +196,7 @@ void Tembra3SourceArchitecturePanel::drawPreview(juce::Graphics& g, const Tembra
 
     const double drift = effective(processor.getOscillatorSourceParameterId(osc, "Drift"));
     driftCache = drift;
-    caption(g, "DRIFT " + juce::String(drift, 1) + " ct", { x + 9, y + H - 29, 100, 29 }, palette.textMuted, 9.0f);
+    caption(g, tembra::ui::i18n::format("DRIFT %1 ct", { juce::String(drift, 1) }), { x + 9, y + H - 29, 100, 29 }, palette.textMuted, 9.0f);
 
     const auto cents = tembra::ui::sourcepicture::traceCents(tembra::ui::sourcepicture::drawnCents(drift));
     const int y0 = y + H - 15;

@@ -367,13 +367,14 @@ void Tembra3WavetableBrowser::paintInformation(juce::Graphics& g, const Tembra3P
     const juce::String source = entry->bank.isNotEmpty()               ? "Preset Packs / " + entry->bank
                                 : entry->kind == Tembra3WavetableLibrary::User ? juce::String("USER")
                                                                                 : juce::String("FACTORY");
-    const juce::String layout = entry->analysed ? juce::String(entry->frames) + " frames  x  " + juce::String(entry->frameSize)
-                                                      + " source samples"
+    const juce::String layout = entry->analysed ? tembra::ui::i18n::format("%1 frames  x  %2 source samples",
+                                                                           { juce::String(entry->frames), juce::String(entry->frameSize) })
                                                 : juce::String("Frame layout will be analysed on first load");
     juce::StringArray lines { source + "  /  " + layout };
     if (sourceValid)
         lines.add(juce::String(sourceRate, 0) + " Hz  /  " + juce::String(sourceChannels)
-                  + (sourceChannels == 1 ? " channel" : " channels") + "  /  " + juce::String(sourceBits) + " bit  /  "
+                  + (sourceChannels == 1 ? " channel" : " channels") + "  /  "
+                  + tembra::ui::i18n::format("%1 bit", { juce::String(sourceBits) }) + "  /  "
                   + juce::String(sourceRate > 0.0 ? static_cast<double>(sourceLength) / sourceRate : 0.0, 3) + " s");
     lines.add(entry->sampledAudio    ? "Audio scan: WT POS moves through the source recording."
               : entry->frames == 1 ? "Single cycle: WT POS has one frame; choose a source region below."
@@ -429,10 +430,12 @@ void Tembra3WavetableBrowser::paintSourceStrip(juce::Graphics& g, const Tembra3P
     if (end > start)
     {
         g.setColour(palette.textSecondary);
-        const juce::String caption = first == lastFrame ? "SOURCE REGION  " + juce::String(start * duration, 3) + " - "
-                                                         + juce::String(end * duration, 3) + " s  /  saved as a separate WAV"
-                                                   : "FRAMES  " + juce::String(first + 1) + " - " + juce::String(lastFrame)
-                                                         + "  /  saved as a new User WAV";
+        namespace i18n = tembra::ui::i18n;
+        const juce::String caption
+            = first == lastFrame ? i18n::format("SOURCE REGION  %1 - %2 s", { juce::String(start * duration, 3), juce::String(end * duration, 3) })
+                                       + "  /  saved as a separate WAV"
+                                 : i18n::format("FRAMES  %1 - %2", { juce::String(first + 1), juce::String(lastFrame) })
+                                       + "  /  saved as a new User WAV";
         tembra::ui::i18n::drawText(g, caption, regionCaption, juce::Justification::centredLeft);
     }
     else

@@ -234,8 +234,8 @@ void Tembra3WavetableBrowser::rebuildVisibleRows()
     for (const auto* entry : rows)
         visibleIds.push_back(entry->id);
 
-    resultCountLabel.setText(juce::String(visibleIds.size()) + " OF " + juce::String(counted)
-                                 + (instrumentView ? " INSTRUMENTS" : " WAVETABLES"),
+    resultCountLabel.setText(tembra::ui::i18n::format(instrumentView ? "%1 OF %2 INSTRUMENTS" : "%1 OF %2 WAVETABLES",
+                                                      { juce::String(visibleIds.size()), juce::String(counted) }),
                              juce::dontSendNotification);
 
     const auto found = std::find(visibleIds.begin(), visibleIds.end(), kept);

@@ -9,6 +9,7 @@
 #include "ui/foundation/ModuleTrace.h"
 #include "ui/foundation/PanelArt.h"
 #include "ui/foundation/Typography.h"
+#include "ui/foundation/I18n.h"
 
 #include <cmath>
 
@@ -212,7 +213,7 @@ juce::String Tembra3ModuleVisual::lfoFooterLeft() const
 {
     if (lorenzMode())
         return "LORENZ";
-    return "PHASE  " + juce::String(juce::roundToInt(watched(lfoPhase))) + juce::String::charToString(0x00b0);
+    return tembra::ui::i18n::format("PHASE  %1", { juce::String(juce::roundToInt(watched(lfoPhase))) + juce::String::charToString(0x00b0) });
 }
 
 juce::String Tembra3ModuleVisual::lfoFooterRight() const

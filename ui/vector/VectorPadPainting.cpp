@@ -328,7 +328,7 @@ void Tembra3VectorPad::paint(juce::Graphics& g)
 
     // 13-14: base readout and the time strip.
     text(g, { 30.0f, top + fh + 14.0f, fw, 15.0f },
-         "BASE  X " + juce::String(base.x * 100.0f, 1) + "%   Y " + juce::String(base.y * 100.0f, 1) + "%",
+         i18n::format("BASE  X %1%   Y %2%", { juce::String(base.x * 100.0f, 1), juce::String(base.y * 100.0f, 1) }),
          palette.textSecondary, 9.0f, true);
     paintTimeline(g, palette);
 
@@ -363,8 +363,8 @@ void Tembra3VectorPad::paintTimeline(juce::Graphics& g, const Tembra3Palette& pa
          palette.textSecondary, 10.0f, true);
     juce::String timing;
     if (valid)
-        timing = "CAPTURE " + juce::String(path.cycleSeconds, 2) + "s / ";
-    timing += "CYCLE " + juce::String(cycleSeconds(), 2) + "s";
+        timing = i18n::format("CAPTURE %1s", { juce::String(path.cycleSeconds, 2) }) + " / ";
+    timing += i18n::format("CYCLE %1s", { juce::String(cycleSeconds(), 2) });
     text(g, { w - 245.0f, 402.0f, 232.0f, 16.0f }, timing, palette.textSecondary, 9.0f, true);
 
     const float s = rangeStart();

@@ -143,67 +143,23 @@ bool hasLetter(const juce::String& text)
 
 // See DrawnTexts::isKnownReadout.
 const char* const builtReadouts = R"(
-CC #
-POINT #
-SEG #
-PARAM #
-#    LATE #
 #  *
-# ASSIGNMENT
-# FRAMES
 # Hz
 # Hz -> # Hz
-# OF # INSTRUMENTS
-# OF # WAVETABLES
-# TAPS
-# bit
-# frames  x  # source samples
 #.# dB -> #.# dB
-#.# st -> #.# st
-#/# wavetable dependencies are currently available. Relink restores missing user WAVs without changing the saved preset reference.
 -#.# dB -> -#.# dB
+#.# st -> #.# st
 A # Hz
 A #.# %
 A #.# dB
 A #.# st
-A #ms
 A -#.# dB
-ACTIVE #   G #   P #   VALID
-BASE  X #.#%   Y #.#%
-BASE X #.#%
-BEST  #
-Brightness #   Motion #   CPU #   MPE No
-CYCLE #.#s
+A #ms
 D #ms
-DAMP # Hz    LOW CUT # Hz    DUCK #%
-DECAY #.# s    SIZE #%    PRE # ms    DIFF #%
 DL #.#ms
-DRIFT #.# ct
-DSP #.#%    PEAK #.#%    VOICES #
-EDITING MOD # -> ENV # Attack
-EDITING STEP #
-FRAMES  # - #
-GAINS  A #.#   B #.#   C #.#   D #.#    MORPH #%
 H #.#ms
-IN > #
-LIVES  #
-MIN #.#%  MAX #.#%  Linear
-MOD #
-MOD > Macro #
-OSC MIX #% + CUSTOM #%
-OUT #%
-OUT #..#%
-PHASE  #°
-PITCH DRIFT #.# ct
-POINT #   #.#% time   #.#% value
 R #ms
-RES # %
-ROOT C=#
-Response  #.# Hz
 S #%
-SEG #   Smooth curve
-WIDTH #%   MIX #%
-Y #.#%
 v#.#.#
 )";
 
@@ -323,11 +279,11 @@ protected:
         return names;
     }
 
-    // Value readouts built at run time from a label and numbers, not yet split
-    // into pieces tr can translate ("#" stands for any run of digits, a
-    // trailing "*" for any text: "#  *" is an FX slot row, whose name is
-    // translated when it paints). Each shows in English in every language; an
-    // entry leaves when its text is built from translated pieces.
+    // Texts that read the same in every language ("#" stands for any run of
+    // digits, a trailing "*" for any text): numbers with units and their
+    // changes, the scene lanes and envelope stages named by letters (A, D, S,
+    // R, H, DL) with their values, the version, and an FX slot row ("#  *":
+    // its number, then the name, which is translated when the row paints).
     // (Checked piece by piece, as tr splits a text.)
     static bool isKnownReadout(const juce::String& text)
     {
@@ -356,11 +312,16 @@ protected:
         std::map<juce::String, juce::String> out;
         const auto names = catalogueNames();
         const auto& catalogue = englishCheck();
+        // A format result joined into a longer text is a translated piece of it.
+        std::set<juce::String> formattedPieces;
+        for (const auto& [text, place] : record.formatted)
+            formattedPieces.insert(text.trim());
         auto check = [&](const std::map<juce::String, juce::String>& texts) {
             for (const auto& [text, place] : texts)
                 if (names.count(text) == 0 && record.formatted.count(text) == 0) // a format result is translated
                     for (const auto& piece : i18n::detail::piecesWithoutEntry(catalogue, "check", text))
-                        if (hasLetter(piece) && names.count(piece) == 0 && !isKnownReadout(piece))
+                        if (hasLetter(piece) && names.count(piece) == 0 && formattedPieces.count(piece.trim()) == 0
+                            && !isKnownReadout(piece))
                             out.emplace(piece, place);
         };
         check(record.translated);

@@ -3,6 +3,7 @@
 // chorus voices and modulation cycles.
 #include "ui/fx/pictures/FxResponseCurves.h"
 #include "ui/fx/pictures/FxResponseViewKit.h"
+#include "ui/foundation/I18n.h"
 
 #include <cmath>
 
@@ -79,7 +80,8 @@ void paintTapFieldView(View& view)
     const auto rightInk = view.companionInk.interpolatedWith(fxLightInk(view.palette.roleAccent1), 0.46f * tone);
 
     view.title = "TAP FIELD / DENSITY + ENVELOPE";
-    view.footer = juce::String(n) + " TAPS  /  " + juce::String(juce::roundToInt(length)) + " ms  /  SPACING  /  TAPER  /  SWELL";
+    view.footer = tembra::ui::i18n::format("%1 TAPS", { juce::String(n) }) + "  /  " + juce::String(juce::roundToInt(length))
+                  + " ms  /  SPACING  /  TAPER  /  SWELL";
 
     view.curve(
         [&](float u) {
@@ -189,7 +191,8 @@ void paintToneFilterView(View& view)
     const double resonance = juce::jlimit(0.0f, 1.0f, view.p(2) / 100.0f);
     const int mode = view.state.mode;
     view.title = "TONE FILTER / RESPONSE";
-    view.footer = juce::String(juce::roundToInt(cutoff)) + " Hz   /   RES " + juce::String(juce::roundToInt(view.p(2))) + " %"
+    view.footer = juce::String(juce::roundToInt(cutoff)) + " Hz   /   "
+                  + tembra::ui::i18n::format("RES %1 %", { juce::String(juce::roundToInt(view.p(2))) })
                   + (mode == 6 ? "   /   C4 REFERENCE" : "");
     view.curve(
         [&](float u) {

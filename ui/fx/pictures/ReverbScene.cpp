@@ -2,6 +2,7 @@
 
 #include "ui/foundation/ModuleTrace.h"
 #include "ui/foundation/Typography.h"
+#include "ui/foundation/I18n.h"
 
 #include <array>
 #include <cmath>
@@ -345,16 +346,19 @@ void paintReverbScene(juce::Graphics& g, juce::Rectangle<float> area, const Temb
     // Readouts.
     const float ft = y + 10.0f + inner - fh;
     const float l1 = std::min(fh, 15.0f);
-    const auto percent = [](float v) { return juce::String(juce::roundToInt(100.0f * v)) + "%"; };
+    const auto percent = [](float v) { return juce::String(juce::roundToInt(100.0f * v)); };
+    namespace i18n = tembra::ui::i18n;
     drawTextIn(g,
-               "DECAY " + juce::String(s.decay, 2) + " s    SIZE " + percent(s.size) + "    PRE "
-                   + juce::String(juce::roundToInt(s.preDelay)) + " ms    DIFF " + percent(s.diffusion),
+               i18n::format("DECAY %1 s    SIZE %2%    PRE %3 ms    DIFF %4%",
+                            { juce::String(s.decay, 2), percent(s.size), juce::String(juce::roundToInt(s.preDelay)),
+                              percent(s.diffusion) }),
                { x + 14.0f, ft, wide, l1 }, palette.text, 11.5f, false, juce::Justification::centredLeft);
     drawTextIn(g,
-               "DAMP " + juce::String(juce::roundToInt(s.dampingFrequency)) + " Hz    LOW CUT "
-                   + juce::String(juce::roundToInt(s.lowCut)) + " Hz    DUCK " + percent(s.duck),
+               i18n::format("DAMP %1 Hz    LOW CUT %2 Hz    DUCK %3%",
+                            { juce::String(juce::roundToInt(s.dampingFrequency)), juce::String(juce::roundToInt(s.lowCut)),
+                              percent(s.duck) }),
                { x + 14.0f, ft + l1, wide, fh - l1 }, palette.textSecondary, 11.0f, false, juce::Justification::centredLeft);
-    drawTextIn(g, "WIDTH " + percent(s.width) + "   MIX " + percent(s.mix), { x + w - 175.0f, ft + l1, 155.0f, fh - l1 },
+    drawTextIn(g, i18n::format("WIDTH %1%   MIX %2%", { percent(s.width), percent(s.mix) }), { x + w - 175.0f, ft + l1, 155.0f, fh - l1 },
                palette.text, 11.0f, false, juce::Justification::centredRight);
     if (fh > 0.0f)
     {

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include "ui/foundation/ShowingCheck.h"
+#include "ui/foundation/I18n.h"
 
 namespace
 {
@@ -224,10 +225,13 @@ void VectorDisplayPainter::drawMarkers(const Tembra3Dashboard& d, juce::Graphics
 void VectorDisplayPainter::setReadouts(Tembra3Dashboard& d, const Frame& f)
 {
     const bool showCursor = f.kind == orbitKind && (f.motion || d.telemetryLive);
-    juce::String coordinates = "BASE X " + juce::String(100.0f * f.base.x, 1) + "% / Y " + juce::String(100.0f * f.base.y, 1) + "%";
-    if (showCursor)
-        coordinates << (d.telemetryLive ? "    LIVE X " : "    BASE + MOTION X ") << juce::String(100.0f * f.cursor.x, 1)
-                    << "% / Y " << juce::String(100.0f * f.cursor.y, 1) << "%";
+    namespace i18n = tembra::ui::i18n;
+    const juce::StringArray xy { juce::String(100.0f * f.base.x, 1), juce::String(100.0f * f.base.y, 1),
+                                 juce::String(100.0f * f.cursor.x, 1), juce::String(100.0f * f.cursor.y, 1) };
+    const auto coordinates = i18n::format(!showCursor         ? "BASE X %1% / Y %2%"
+                                          : d.telemetryLive ? "BASE X %1% / Y %2%    LIVE X %3% / Y %4%"
+                                                            : "BASE X %1% / Y %2%    BASE + MOTION X %3% / Y %4%",
+                                          xy);
     setLabel(d.coordinatesLabel, coordinates);
     auto& c = d.coordinatesLabel.getProperties();
     c.set("baseX", static_cast<double>(f.base.x));
@@ -236,9 +240,9 @@ void VectorDisplayPainter::setReadouts(Tembra3Dashboard& d, const Frame& f)
     c.set("motionY", static_cast<double>(f.cursor.y));
     c.set("motionEnabled", f.motion);
 
-    juce::String gainsText = "GAINS  A " + juce::String(f.gains[0], 2);
-    gainsText << "   B " << juce::String(f.gains[1], 2) << "   C " << juce::String(f.gains[2], 2) << "   D "
-              << juce::String(f.gains[3], 2) << "    MORPH " << juce::String(juce::roundToInt(100.0f * f.morph)) << "%";
+    const auto gainsText = i18n::format("GAINS  A %1   B %2   C %3   D %4    MORPH %5%",
+                                        { juce::String(f.gains[0], 2), juce::String(f.gains[1], 2), juce::String(f.gains[2], 2),
+                                          juce::String(f.gains[3], 2), juce::String(juce::roundToInt(100.0f * f.morph)) });
     setLabel(d.weightsLabel, gainsText);
     auto& w = d.weightsLabel.getProperties();
     static const juce::Identifier gainKeys[] = { "gainA", "gainB", "gainC", "gainD" };
@@ -257,6 +261,7 @@ juce::String VectorDisplayPainter::statusText(Tembra3Dashboard& d, const Frame& 
 
     if (d.value("sceneLayered", 0.0f) >= 0.5f)
     {
+        namespace i18n = tembra::ui::i18n;
         static constexpr const char* bankNames[] = { "OSC MIX", "TONE", "FX", "CUSTOM" };
         const int shown = d.activeSceneBank();
         const int factoryMap = whole(d.value("sceneFactoryMap", 0.0f));
@@ -270,9 +275,8 @@ juce::String VectorDisplayPainter::statusText(Tembra3Dashboard& d, const Frame& 
             const juce::String name = j == 3 && factoryMap >= 1
                                           ? juce::String(tembra::factorySceneNames[static_cast<size_t>(std::min(factoryMap, 4) - 1)])
                                           : juce::String(bankNames[j]);
-            if (mix.isNotEmpty())
-                mix << " + ";
-            mix << name << " " << juce::String(juce::roundToInt(depth)) << "%";
+            const auto term = i18n::format("%1 %2%", { i18n::tr(name), juce::String(juce::roundToInt(depth)) });
+            mix = mix.isEmpty() ? term : i18n::format("%1 + %2", { mix, term });
         }
         return mix;
     }
