@@ -396,6 +396,24 @@ const Patch patches[] = {
           p.oscillatorSources[1].engine = 4;
       },
       [](SynthVoiceParameters& p) { p.oscillatorSources[0].engine = 13; } },
+    { "an FM bank depth with no source, OSC 1 on the FM operators", [](SynthVoiceParameters& p) {
+          p.oscillatorSources[0].engine = 4;
+          p.fm4.index = 0.4f;
+          p.fm4.modSource = 0;
+          p.fm4.modDepth = -0.6f;
+      },
+      [](SynthVoiceParameters& p) {
+          p.fm4.modSource = 1;
+          p.lfos[0].scope = 1;
+      } },
+    { "OSC 1 on the FM operators, its bank modulated by a per-voice LFO 1", [](SynthVoiceParameters& p) {
+          p.oscillatorSources[0].engine = 4;
+          p.fm4.index = 0.3f;
+          p.fm4.modSource = 1;
+          p.fm4.modDepth = 0.5f;
+          p.lfos[0].scope = 1;
+          p.lfos[0].rateHz = 6.0f;
+      } },
     { "FM switched on midway", [](SynthVoiceParameters& p) {
           soundingOsc2(p, 0.7f);
       },
@@ -535,6 +553,31 @@ TEST(VoiceBlockRendering, FmRingSyncAndSculptStayOnTheBlockPath)
             voice->renderBlock(left.data() + i, right.data() + i, 256);
         const auto internal = static_cast<std::uint64_t>(samples * qualityToFactor(quality));
         EXPECT_GT(voice->getControlBlockCounts().leanSamples, internal * 9 / 10);
+        EXPECT_GT(test::rms(left, 0, left.size()), 1.0e-3);
+    }
+}
+
+TEST(VoiceBlockRendering, AnFmBankDepthWithoutASourceStaysOnTheBlockPath)
+{
+    // The bank's value stays 0, so a held note renders as lean stretches
+    // (their samples are checked against the per-sample chain above).
+    for (std::int32_t engine : { 0, 4 })
+    {
+        SCOPED_TRACE(testing::Message() << "engine " << engine);
+        SynthVoiceParameters p;
+        p.oscillatorSources[0].engine = engine;
+        p.fm4.modSource = 0;
+        p.fm4.modDepth = 0.7f;
+        p.oscillatorFm4[1].modDepth = -0.4f;
+        p.fmOwnBank[1] = true;
+        p.oscillatorFm4[1].modSource = 0;
+        auto voice = test::makeVoice(48000.0, QualityMode::eco, p);
+        voice->noteOn(60, 0.8f, 1, 1, -1.0, 0.0f, false, nullptr);
+        constexpr int samples = 16384;
+        std::vector<float> left(samples), right(samples);
+        for (int i = 0; i < samples; i += 256)
+            voice->renderBlock(left.data() + i, right.data() + i, 256);
+        EXPECT_GT(voice->getControlBlockCounts().leanSamples, static_cast<std::uint64_t>(samples) * 9 / 10);
         EXPECT_GT(test::rms(left, 0, left.size()), 1.0e-3);
     }
 }
