@@ -47,12 +47,11 @@ bool SynthEngine::movingGlobalsAllowSpan() const noexcept
 {
     // The span's generators may run ahead when nothing the engine evaluates
     // per sample feeds back into them or into the voices: no global routes
-    // or additional modulation (the frame stays empty), no scene modulation
-    // and no vector motion that could start it.
-    const bool motionMovesScene =
-        current->vectorMotion.enabled && storedScene.motionEnabled && storedScene.performance.bank != 0;
-    return !sceneModulationActive && !globalModulationInUse() && !matrix.hasAdditionalRoutes && dependencySet == 0
-           && !motionMovesScene;
+    // or additional modulation (the frame stays empty). Scene modulation by
+    // the vector motion may run: it rewrites the engine's record and the
+    // rack's mixes at the loop's samples, which the voices read only at the
+    // next intake.
+    return !globalModulationInUse() && !matrix.hasAdditionalRoutes && dependencySet == 0;
 }
 
 void SynthEngine::runGlobalSpan(int numSamples) noexcept

@@ -793,6 +793,8 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
             int rendered = 0; // samples whose gain renders (counted: the loop vectorises)
             for (int j = from; j < to; ++j)
                 rendered += glidingScales[k][static_cast<std::size_t>(j)] > sourceRenderThreshold ? 1 : 0;
+            if (parameters.oscillatorSources[k].engine == SourceEngine::fmOperators)
+                rendered = to - from; // rendered whatever the gain
             const bool any = rendered > 0;
             const bool all = rendered == to - from;
             renders[k] = any;

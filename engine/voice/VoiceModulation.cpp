@@ -283,7 +283,8 @@ void Voice::updateLfoOutputDependencies() noexcept
     {
         const Fm4Parameters& bank = parameters.fmOwnBank[k] ? parameters.oscillatorFm4[k] : parameters.fm4;
         lean.fmReadsEnvelope = lean.fmReadsEnvelope || (bank.modSource >= 5 && bank.modSource <= 7);
-        lean.fmDepthsZero = lean.fmDepthsZero && clampBipolar(bank.modDepth) == 0.0f;
+        // A bank that selects no source targets 0 whatever its depth: its value stays +0.
+        lean.fmDepthsZero = lean.fmDepthsZero && (clampBipolar(bank.modDepth) == 0.0f || bank.modSource < 1);
     }
     for (std::size_t e = 0; e < 3; ++e)
         lean.envelopeTriggers = lean.envelopeTriggers || parameters.envelopeOscillatorTrigger[e] > 0

@@ -42,16 +42,19 @@ bool Voice::sculptRendersInStretch() const noexcept
 
 bool Voice::slotRendersPlainCopies(std::size_t k) const noexcept
 {
+    // Any engine whose copies give a mono sample each (the FM operators and
+    // the source architectures too): no instrument, recording or stereo
+    // Overtone, whose side channel the rows do not carry.
     const auto engine = parameters.oscillatorSources[k].engine;
-    return engine >= 0 && engine < static_cast<std::int32_t>(SourceEngine::fmOperators) && !playsInstrument[k]
+    return engine >= 0 && engine <= static_cast<std::int32_t>(SourceEngine::overtone) && !playsInstrument[k]
            && !rendersStereoOvertone(k) && !(banks[k] != nullptr && banks[k]->sample() != nullptr);
 }
 
 bool Voice::plainPairRendersInStretch() const noexcept
 {
     // FM of OSC 2 into OSC 1, their ring and OSC 1's hard sync of OSC 2: both
-    // play a classic engine or a table without a recording, so their copies
-    // render as rows (see renderPlainPairRows).
+    // play mono copies without a recording, so their copies render as rows
+    // (see renderPlainPairRows).
     return slotRendersPlainCopies(0) && slotRendersPlainCopies(1);
 }
 
@@ -125,6 +128,8 @@ void Voice::renderPlainPairRows(const SourcePlan& plan, int largest, int rendere
 void Voice::renderMovedSlotCopies(const SourcePlan& plan, std::size_t k, int copies, const float* positions,
                                   const float* gains, float* row, float* busLeft, float* busRight, int n) noexcept
 {
+    // The FM operators render whatever the gain, as the per-sample chain has them.
+    const bool always = parameters.oscillatorSources[k].engine == SourceEngine::fmOperators;
     for (int c = 0; c < copies; ++c)
     {
         const auto copy = static_cast<std::size_t>(c);
@@ -134,13 +139,13 @@ void Voice::renderMovedSlotCopies(const SourcePlan& plan, std::size_t k, int cop
         // silent and leave the copy where it is.
         for (int j = 0; j < n;)
         {
-            if (!(gains[j] > sourceRenderThreshold))
+            if (!always && !(gains[j] > sourceRenderThreshold))
             {
                 row[j++] = 0.0f;
                 continue;
             }
             int end = j + 1;
-            while (end < n && gains[end] > sourceRenderThreshold)
+            while (end < n && (always || gains[end] > sourceRenderThreshold))
                 ++end;
             osc.renderSamplesAt(positions + j, phase, plan.classicWarps[k], plan.warps[k], row + j, end - j);
             j = end;

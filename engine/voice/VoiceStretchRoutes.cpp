@@ -168,10 +168,10 @@ bool Voice::routesReachSampleFields(std::uint8_t& positions, std::uint8_t& level
     if (!reached)
         return false;
     // A moved slot renders mono copies that sample by sample take their
-    // position and fall silent with their gain (any engine but the FM
-    // operators, which render whatever the gain; no instrument, recording or
-    // stereo Overtone, whose side channel the copies do not carry), or stays
-    // silent (off, no instrument).
+    // position and fall silent with their gain (the FM operators render
+    // whatever the gain; no instrument, recording or stereo Overtone, whose
+    // side channel the copies do not carry), or stays silent (off, no
+    // instrument).
     for (std::size_t k = 0; k < oscillatorCount; ++k)
     {
         if ((((positions | levels) >> k) & 1u) == 0u)
@@ -179,7 +179,7 @@ bool Voice::routesReachSampleFields(std::uint8_t& positions, std::uint8_t& level
         const auto engine = parameters.oscillatorSources[k].engine;
         const bool silent = parameters.oscillatorEnabled[k] == 0 && !playsInstrument[k] && engine != SourceEngine::fmOperators;
         const bool monoCopies = engine >= 0 && engine <= static_cast<std::int32_t>(SourceEngine::overtone)
-                                && engine != SourceEngine::fmOperators && !playsInstrument[k] && !rendersStereoOvertone(k)
+                                && !playsInstrument[k] && !rendersStereoOvertone(k)
                                 && !(banks[k] != nullptr && banks[k]->sample() != nullptr);
         if (!silent && !monoCopies)
             return false;

@@ -182,6 +182,30 @@ const Case cases[] = {
           route(p, 1, ModSource::vectorMotionX, ModDestination::osc1Wave, 0.3f);
       },
       true },
+    { "vector motion through the TONE scene",
+      [](SynthParameters& p) {
+          vectorMotion(p);
+          p.homePerformance.bank = 1;
+          p.homePerformance.amount = 1.0f;
+      } },
+    { "vector motion through the FX scene on a Space slot, odd blocks",
+      [](SynthParameters& p) {
+          vectorMotion(p);
+          p.vectorMotion.rateHz = 9.0f;
+          p.homePerformance.bank = 2;
+          p.homePerformance.amount = 0.8f;
+          p.fx.slots[0].type = 14;
+          route(p, 0, ModSource::vectorMotionX, ModDestination::filter1Cutoff, 0.4f);
+      },
+      true },
+    { "vector motion through the TONE scene beside a global LFO",
+      [](SynthParameters& p) {
+          vectorMotion(p);
+          p.homePerformance.bank = 1;
+          p.homePerformance.amount = 0.6f;
+          globalLfo(p, 0, LfoWaveform::sine, 3.0f);
+          route(p, 0, ModSource::lfo1, ModDestination::filter1Cutoff, 0.5f);
+      } },
     { "global MSEG 1 on the cutoff",
       [](SynthParameters& p) {
           p.msegs[0].scope = 0;

@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 #include <xmmintrin.h>
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -362,6 +364,56 @@ const Patch patches[] = {
           p.vectorSculptMode = 1;
           p.vectorX = 0.8f;
       } },
+    { "FM from OSC 2 on Voltage into OSC 1 on the FM operators, two copies", [](SynthVoiceParameters& p) {
+          p.fmAmount = 0.5f;
+          soundingOsc2(p, 0.7f, 7.0f);
+          p.oscillatorSources[0].engine = 4;
+          p.oscillatorSources[1].engine = 5;
+          p.fm4.index = 0.4f;
+          p.unisonVoices = 2;
+          p.detuneCents = 10.0f;
+      } },
+    { "ring of OSC 1 on Reed and OSC 2 on the FM operators", [](SynthVoiceParameters& p) {
+          p.ringAmount = 0.7f;
+          soundingOsc2(p, 0.6f, 5.0f);
+          p.oscillatorSources[0].engine = 7;
+          p.oscillatorSources[1].engine = 4;
+      } },
+    { "hard sync of OSC 2 on Ember to OSC 1 on Prism, FM and ring, three copies", [](SynthVoiceParameters& p) {
+          p.syncMode = 1;
+          p.fmAmount = 0.2f;
+          p.ringAmount = 0.3f;
+          soundingOsc2(p, 0.7f, 7.0f);
+          p.oscillatorSources[0].engine = 11;
+          p.oscillatorSources[1].engine = 8;
+          p.unisonVoices = 3;
+          p.detuneCents = 12.0f;
+      } },
+    { "FM from a silent OSC 2 on the FM operators into OSC 1 on Zaded, switched to a mono Overtone midway",
+      [](SynthVoiceParameters& p) {
+          p.fmAmount = 0.4f;
+          p.oscillatorSources[0].engine = 12;
+          p.oscillatorSources[1].engine = 4;
+      },
+      [](SynthVoiceParameters& p) { p.oscillatorSources[0].engine = 13; } },
+    { "an FM bank depth with no source, OSC 1 on the FM operators", [](SynthVoiceParameters& p) {
+          p.oscillatorSources[0].engine = 4;
+          p.fm4.index = 0.4f;
+          p.fm4.modSource = 0;
+          p.fm4.modDepth = -0.6f;
+      },
+      [](SynthVoiceParameters& p) {
+          p.fm4.modSource = 1;
+          p.lfos[0].scope = 1;
+      } },
+    { "OSC 1 on the FM operators, its bank modulated by a per-voice LFO 1", [](SynthVoiceParameters& p) {
+          p.oscillatorSources[0].engine = 4;
+          p.fm4.index = 0.3f;
+          p.fm4.modSource = 1;
+          p.fm4.modDepth = 0.5f;
+          p.lfos[0].scope = 1;
+          p.lfos[0].rateHz = 6.0f;
+      } },
     { "FM switched on midway", [](SynthVoiceParameters& p) {
           soundingOsc2(p, 0.7f);
       },
@@ -467,12 +519,19 @@ TEST(VoiceBlockRendering, FmRingSyncAndSculptStayOnTheBlockPath)
     // A held FM, ring, hard sync or vector sculpt chord note: after the
     // amount's ramp, the voice renders as lean stretches (their samples are checked against the
     // per-sample chain above).
+    // OSC 1 and 2 on a classic engine, or on the FM operators, Voltage and
+    // Reed (mono copies all the same).
     enum class Pair { fm, ring, sync, sculpt };
+    static constexpr std::array<std::array<std::int32_t, 2>, 3> engines { { { 0, 0 }, { 4, 5 }, { 7, 4 } } };
     for (QualityMode quality : { QualityMode::eco, QualityMode::normal, QualityMode::high })
     for (Pair pair : { Pair::fm, Pair::ring, Pair::sync, Pair::sculpt })
+    for (const auto& engine : engines)
     {
-        SCOPED_TRACE(testing::Message() << "quality " << int(quality) << ", pair " << int(pair));
+        SCOPED_TRACE(testing::Message() << "quality " << int(quality) << ", pair " << int(pair) << ", engines "
+                                        << engine[0] << " and " << engine[1]);
         SynthVoiceParameters p;
+        p.oscillatorSources[0].engine = engine[0];
+        p.oscillatorSources[1].engine = engine[1];
         if (pair == Pair::sync)
             p.syncMode = 1;
         else if (pair == Pair::sculpt)
@@ -494,6 +553,31 @@ TEST(VoiceBlockRendering, FmRingSyncAndSculptStayOnTheBlockPath)
             voice->renderBlock(left.data() + i, right.data() + i, 256);
         const auto internal = static_cast<std::uint64_t>(samples * qualityToFactor(quality));
         EXPECT_GT(voice->getControlBlockCounts().leanSamples, internal * 9 / 10);
+        EXPECT_GT(test::rms(left, 0, left.size()), 1.0e-3);
+    }
+}
+
+TEST(VoiceBlockRendering, AnFmBankDepthWithoutASourceStaysOnTheBlockPath)
+{
+    // The bank's value stays 0, so a held note renders as lean stretches
+    // (their samples are checked against the per-sample chain above).
+    for (std::int32_t engine : { 0, 4 })
+    {
+        SCOPED_TRACE(testing::Message() << "engine " << engine);
+        SynthVoiceParameters p;
+        p.oscillatorSources[0].engine = engine;
+        p.fm4.modSource = 0;
+        p.fm4.modDepth = 0.7f;
+        p.oscillatorFm4[1].modDepth = -0.4f;
+        p.fmOwnBank[1] = true;
+        p.oscillatorFm4[1].modSource = 0;
+        auto voice = test::makeVoice(48000.0, QualityMode::eco, p);
+        voice->noteOn(60, 0.8f, 1, 1, -1.0, 0.0f, false, nullptr);
+        constexpr int samples = 16384;
+        std::vector<float> left(samples), right(samples);
+        for (int i = 0; i < samples; i += 256)
+            voice->renderBlock(left.data() + i, right.data() + i, 256);
+        EXPECT_GT(voice->getControlBlockCounts().leanSamples, static_cast<std::uint64_t>(samples) * 9 / 10);
         EXPECT_GT(test::rms(left, 0, left.size()), 1.0e-3);
     }
 }

@@ -264,13 +264,24 @@ const Sound sounds[] = {
           addRowRoute(p, 1, ModSource::lfo1, "env2Sustain", 0.3f);
       },
       0.5f, true, 80 },
-    { "LFO on the position of OSC 1 playing the FM operators (the per-sample chain)",
+    { "LFO on the position of OSC 1 playing the FM operators",
       [](SynthVoiceParameters& p) {
           movingGenerators(p);
           p.oscillatorSources[0].engine = 4;
           addRoute(p, 0, ModSource::lfo1, 1, 0.5f);
+      } },
+    { "ENV 2 taking the FM operators' level to 0 and back, LFO 1 on their position, three copies",
+      [](SynthVoiceParameters& p) {
+          movingGenerators(p);
+          p.oscillatorGain = 0.5f;
+          p.unisonVoices = 3;
+          p.detuneCents = 9.0f;
+          p.oscillatorSources[0].engine = 4;
+          p.fm4.index = 0.5f;
+          addRoute(p, 0, ModSource::env2, 9, -1.0f);
+          addRoute(p, 1, ModSource::lfo1, 1, 0.4f);
       },
-      0.5f, false },
+      0.5f, true, 0 },
     { "an LFO on filter 1's drive (the per-sample chain)",
       [](SynthVoiceParameters& p) {
           movingGenerators(p);
@@ -279,7 +290,8 @@ const Sound sounds[] = {
       0.5f, false },
 };
 
-// OSC 1 on each engine past the classic ones that renders mono copies, two
+// OSC 1 on each engine past the classic ones that renders mono copies (the
+// FM operators whatever their gain), two
 // copies, LFO 1 on its position and ENV 2 taking its level across the render
 // threshold; OSC 3 on the same engine with an LFO on its level. Odd engines
 // add a cutoff route (the sources render ahead of the filters), even ones a
@@ -287,13 +299,14 @@ const Sound sounds[] = {
 std::vector<Sound> engineSounds()
 {
     static const char* const names[] = {
+        "moving routes on the FM operators",
         "moving routes on Voltage",  "moving routes on Poly Circuit", "moving routes on Reed",
         "moving routes on Ember",    "moving routes on Crosswind",    "moving routes on Foundry",
         "moving routes on Prism",    "moving routes on Zaded",        "moving routes on a mono Overtone",
     };
     std::vector<Sound> out;
-    for (int engine = 5; engine <= 13; ++engine)
-        out.push_back({ names[engine - 5], [engine](SynthVoiceParameters& p) {
+    for (int engine = 4; engine <= 13; ++engine)
+        out.push_back({ names[engine - 4], [engine](SynthVoiceParameters& p) {
                            movingGenerators(p);
                            p.oscillatorGain = 0.5f;
                            p.unisonVoices = 2;
