@@ -29,9 +29,29 @@ std::uint32_t undoXorShiftRight(std::uint32_t y, int s) noexcept
     return x;
 }
 
+// a == b for each value (NaN never equal, -0 equal to 0), four at a time:
+// every refresh of the generators asks.
+bool sameValues(const std::array<float, BreakpointCurve::maximumPoints>& a,
+                const std::array<float, BreakpointCurve::maximumPoints>& b) noexcept
+{
+    using Lanes = float __attribute__((vector_size(16)));
+    using Mask = std::int32_t __attribute__((vector_size(16)));
+    static_assert(BreakpointCurve::maximumPoints % 4 == 0);
+    Mask same = {-1, -1, -1, -1};
+    for (std::size_t i = 0; i < a.size(); i += 4)
+    {
+        Lanes x, y;
+        std::memcpy(&x, a.data() + i, sizeof x);
+        std::memcpy(&y, b.data() + i, sizeof y);
+        same &= x == y;
+    }
+    return (same[0] & same[1] & same[2] & same[3]) != 0;
+}
+
 bool sameCurve(const BreakpointCurve& a, const BreakpointCurve& b) noexcept
 {
-    return a.pointCount == b.pointCount && a.pointX == b.pointX && a.pointY == b.pointY && a.pointShape == b.pointShape;
+    return a.pointCount == b.pointCount && sameValues(a.pointX, b.pointX) && sameValues(a.pointY, b.pointY)
+           && sameValues(a.pointShape, b.pointShape);
 }
 } // namespace
 

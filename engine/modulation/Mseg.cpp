@@ -6,6 +6,9 @@
 #include "engine/modulation/LfoSyncLengths.h"
 #include "engine/modulation/MsegShapes.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace tembra
 {
 namespace
@@ -13,6 +16,48 @@ namespace
 float finiteOr(float value, float previous) noexcept
 {
     return std::isfinite(value) ? value : previous;
+}
+
+using Lanes = float __attribute__((vector_size(16)));
+
+Lanes loadLanes(const float* x) noexcept
+{
+    Lanes v;
+    std::memcpy(&v, x, sizeof v);
+    return v;
+}
+
+// out[i] = std::clamp(finiteOr(in[i], previous[i]), lo, hi), four at a time
+// (every refresh of the generators sets the whole record again).
+void finiteOrClamped(const float* in, const float* previous, float* out, int n, float lo, float hi) noexcept
+{
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        const Lanes v = loadLanes(in + i);
+        const Lanes zero = {};
+        const Lanes kept = (v - v) == zero ? v : loadLanes(previous + i); // finite
+        const Lanes low = {lo, lo, lo, lo}, high = {hi, hi, hi, hi};
+        const Lanes y = kept < low ? low : (high < kept ? high : kept);
+        std::memcpy(out + i, &y, sizeof y);
+    }
+    for (; i < n; ++i)
+        out[i] = std::clamp(finiteOr(in[i], previous[i]), lo, hi);
+}
+
+// out[i] = finiteOr(in[i], previous[i]), four at a time.
+void finiteOrKept(const float* in, const float* previous, float* out, int n) noexcept
+{
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        const Lanes v = loadLanes(in + i);
+        const Lanes zero = {};
+        const Lanes y = (v - v) == zero ? v : loadLanes(previous + i);
+        std::memcpy(out + i, &y, sizeof y);
+    }
+    for (; i < n; ++i)
+        out[i] = finiteOr(in[i], previous[i]);
 }
 } // namespace
 
@@ -198,15 +243,11 @@ void MSEG::setParameters(const MsegParameters& in) noexcept
     p.loopEnd = in.loopEnd > p.loopStart ? std::min(in.loopEnd, n - 1) : p.loopStart + 1;
     p.sustainPoint = std::clamp(in.sustainPoint, 0, n - 2);
 
-    for (size_t i = 0; i < p.levels.size(); ++i)
-        p.levels[i] = std::clamp(finiteOr(in.levels[i], old.levels[i]), -1.0f, 1.0f);
-    for (size_t i = 0; i < p.curves.size(); ++i)
-    {
-        p.curves[i] = std::clamp(finiteOr(in.curves[i], old.curves[i]), -1.0f, 1.0f);
+    finiteOrClamped(in.levels.data(), old.levels.data(), p.levels.data(), msegMaximumPoints, -1.0f, 1.0f);
+    finiteOrClamped(in.curves.data(), old.curves.data(), p.curves.data(), msegMaximumPoints - 1, -1.0f, 1.0f);
+    for (size_t i = 0; i < p.segmentTypes.size(); ++i)
         p.segmentTypes[i] = std::clamp(in.segmentTypes[i], 0, 2);
-    }
-    for (size_t i = 0; i < p.times.size(); ++i)
-        p.times[i] = finiteOr(in.times[i], old.times[i]);
+    finiteOrKept(in.times.data(), old.times.data(), p.times.data(), msegMaximumPoints);
     if (p.customTimes)
     {
         // Each interior time lies in [previous + g, 1 - g (n - 1 - i)], which

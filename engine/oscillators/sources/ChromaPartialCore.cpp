@@ -21,9 +21,35 @@ double partialRatio(const RatioFrame& f, int i) noexcept
     return r;
 }
 
+namespace
+{
+// std::equal over the controls (NaN never equal, -0 equal to 0), four at a
+// time: the renderers ask every sample.
+constexpr int controlCount = std::tuple_size_v<SpectrumPartialCore::Controls>;
+
+bool equalControls(const float* a, const float* b) noexcept
+{
+    using Lanes = float __attribute__((vector_size(16)));
+    using Mask = std::int32_t __attribute__((vector_size(16)));
+    Mask same = {-1, -1, -1, -1};
+    int i = 0;
+    for (; i + 4 <= controlCount; i += 4)
+    {
+        Lanes x, y;
+        std::memcpy(&x, a + i, sizeof x);
+        std::memcpy(&y, b + i, sizeof y);
+        same &= x == y;
+    }
+    bool rest = true;
+    for (; i < controlCount; ++i)
+        rest = rest && a[i] == b[i];
+    return rest && (same[0] & same[1] & same[2] & same[3]) != 0;
+}
+} // namespace
+
 void RatioTable::update(const float* c, bool clusterTail) noexcept
 {
-    if (valid_ && clusterTail == clusterTail_ && std::equal(controls_.begin(), controls_.end(), c))
+    if (valid_ && clusterTail == clusterTail_ && equalControls(controls_.data(), c))
         return;
     std::copy(c, c + controls_.size(), controls_.begin());
     clusterTail_ = clusterTail;
@@ -40,7 +66,7 @@ void RatioTable::update(const float* c, bool clusterTail) noexcept
 void LevelTable::update(const float* c, int count, AmplitudeOptions options) noexcept
 {
     if (count == count_ && options.additiveWindowGain == options_.additiveWindowGain
-        && options.windowAfterProfile == options_.windowAfterProfile && std::equal(controls_.begin(), controls_.end(), c))
+        && options.windowAfterProfile == options_.windowAfterProfile && equalControls(controls_.data(), c))
         return;
     std::copy(c, c + controls_.size(), controls_.begin());
     count_ = count;
