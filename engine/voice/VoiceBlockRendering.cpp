@@ -255,8 +255,7 @@ bool Voice::leanStateAllows() const noexcept
                 return false;
         }
     }
-    if (!settled(s.outputLevel) || !settled(s.soundDnaMotion) || !settled(doraziAmountSmoother)
-        || doraziAmountSmoother.current > 0.0f)
+    if (!settled(s.outputLevel) || !settled(s.soundDnaMotion) || !settled(doraziAmountSmoother))
         return false;
     for (const auto& e : s.envelopeLevel)
         if (!settled(e))
@@ -785,6 +784,8 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
     // bus copy by copy; a moved slot renders at each sample's position, silent
     // where its gain is), then OSC 1's (under FM sample by sample with each
     // sample's FM phase). The rows run from the run's first sample.
+    // Grain clouds at their settled amount (no instrument plays on this path).
+    const float cloudAmount = doraziAmountSmoother.current;
     const std::array<bool, 2> stereoPair { pairRows && !sync && !fm && rendersStereoOvertone(0),
                                            pairRows && !sync && rendersStereoOvertone(1) };
     auto renderPairRows = [&](int n, std::size_t at, int largest, const std::array<int, 2>& rendered,
@@ -990,10 +991,45 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
         std::array<float, oscillatorCount> busScale {};
         std::array<std::array<float, 2>, oscillatorCount> panScale {};
         std::array<bool, oscillatorCount> panned {};
+        std::array<bool, oscillatorCount> clouded {}; // its bus scaled and clouded in place
         for (std::size_t k = 0; k < oscillatorCount; ++k)
         {
             busScale[k] = busGain(k, plan.gains[k]);
             panned[k] = postUnisonPanGains(k, panScale[k][0], panScale[k][1]);
+            if (cloudAmount > 0.0f && renders[k])
+            {
+                // The grain cloud over the scaled bus, each sample above the
+                // cloud's gain floor, as the per-sample chain mixes it in.
+                clouded[k] = true;
+                float* busL = buses[k][0].data() + at;
+                float* busR = buses[k][1].data() + at;
+                const bool moved = ((sampleSlots >> k) & 1u) != 0u;
+                const float pan = smoothers.oscPan[k].current;
+                const double frequency = oscillators[k][0].frequency();
+                const bool shape = plan.sculptDepth[k] > 0.0f && plan.sculpting;
+                for (int j = 0; j < n; ++j)
+                {
+                    const auto i = at + static_cast<std::size_t>(j);
+                    const float gain = levelGlides[k] ? glidingScales[k][i] : plan.gains[k];
+                    const float scale = levelGlides[k] ? busGain(k, gain) : busScale[k];
+                    float l = busL[j] * scale, r = busR[j] * scale;
+                    if (gain > 1.0e-6f)
+                    {
+                        float cl = 0.0f, cr = 0.0f;
+                        doraziClouds[k].process(*banks[k], frequency, moved ? samplePositions[k][i] : positions[k], pan, cl,
+                                                cr);
+                        if (shape)
+                        {
+                            cl = vectorSculpt(cl, plan.sculptWeights, plan.sculptDepth[k]);
+                            cr = vectorSculpt(cr, plan.sculptWeights, plan.sculptDepth[k]);
+                        }
+                        l += cloudAmount * (cl * gain - l);
+                        r += cloudAmount * (cr * gain - r);
+                    }
+                    busL[j] = l;
+                    busR[j] = r;
+                }
+            }
             if (levelGlides[k])
                 for (int j = from; j < to; ++j)
                     glidingScales[k][static_cast<std::size_t>(j)] = busGain(k, glidingScales[k][static_cast<std::size_t>(j)]);
@@ -1016,8 +1052,10 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
         std::array<bool, 6> touched {};
         auto addBus = [&](std::size_t k, std::size_t ch, std::size_t sum, bool half) {
             const float pan = panScale[k][ch];
-            addScaledBus(buses[k][ch].data() + at, busScale[k], levelGlides[k] ? glidingScales[k].data() + at : nullptr,
-                         panned[k] ? &pan : nullptr, half, !touched[sum], sums[sum].data() + at, n);
+            const bool scales = levelGlides[k] && !clouded[k];
+            addScaledBus(buses[k][ch].data() + at, clouded[k] ? 1.0f : busScale[k],
+                         scales ? glidingScales[k].data() + at : nullptr, panned[k] ? &pan : nullptr, half, !touched[sum],
+                         sums[sum].data() + at, n);
             touched[sum] = true;
         };
         for (std::size_t k = 0; k < oscillatorCount; ++k)

@@ -1,7 +1,8 @@
-// FM and ring between OSC 1 and 2 on the block path when either plays an
-// engine beyond the classic ones or a stereo Overtone: rendered in host
-// blocks they give the same samples, bit for bit in both channels, and the
-// same oscillator state as host sample by host sample rendering, at every
+// Two source mixes on the block path: FM and ring between OSC 1 and 2 when
+// either plays an engine beyond the classic ones or a stereo Overtone, or
+// routes move them; and the grain clouds mixed into the sources. Rendered in
+// host blocks they give the same samples, bit for bit in both channels, and
+// the same oscillator state as host sample by host sample rendering, at every
 // quality, and the voice renders most of its samples as lean stretches.
 #include "tests/engine/voice/VoiceTestSupport.h"
 #include "tests/support/ModulationRoute.h"
@@ -146,6 +147,37 @@ const Case cases[] = {
       } },
 };
 
+// The grain clouds at an amount; the change at the first event glides it (the
+// block path takes over once it settles).
+const Case clouds[] = {
+    { "clouds over a wavetable OSC 1", [](SynthVoiceParameters& p) { p.doraziAmount = 0.5f; } },
+    { "clouds over OSC 1 and 2, three copies, OSC 2's level gliding", [](SynthVoiceParameters& p) {
+          p.doraziAmount = 0.7f;
+          p.doraziSize = 30.0f;
+          osc2At(p, 0.6f);
+          p.unisonVoices = 3;
+          p.detuneCents = 12.0f;
+      },
+      [](SynthVoiceParameters& p) { p.oscillatorBasics[0].gain = 0.2f; } },
+    { "clouds under the sculpt, their amount changed", [](SynthVoiceParameters& p) {
+          p.doraziAmount = 0.4f;
+          p.oscillatorSources[0].engine = 12;
+          p.vectorSculptMode = 2;
+          p.vectorSculptAmount = 0.6f;
+      },
+      [](SynthVoiceParameters& p) { p.doraziAmount = 0.9f; } },
+    { "clouds beside a ring with a struck body on OSC 2, an LFO on OSC 1's position, ENV 2 on its level",
+      [](SynthVoiceParameters& p) {
+          p.doraziAmount = 0.6f;
+          p.ringAmount = 0.5f;
+          struckBody(p.oscillatorSources[1], 16);
+          osc2At(p, 0.7f);
+          movingGenerators(p);
+          addRoute(p, 0, ModSource::lfo1, 1, 0.6f);
+          addRoute(p, 1, ModSource::env2, 9, -1.0f);
+      } },
+};
+
 struct Rendered
 {
     std::vector<float> left, right;
@@ -197,29 +229,41 @@ Rendered render(const Case& c, QualityMode quality, int blockSize)
     out.leanSamples = voice->getControlBlockCounts().leanSamples;
     return out;
 }
-} // namespace
 
-TEST(VoicePairRowsBlock, EqualsHostSampleRenderingBitForBit)
+// Each case's host blocks against its host samples.
+void expectBlocksEqualSamples(const Case& c)
 {
-    for (const auto& c : cases)
-        for (QualityMode quality : { QualityMode::eco, QualityMode::normal, QualityMode::high })
+    for (QualityMode quality : { QualityMode::eco, QualityMode::normal, QualityMode::high })
+    {
+        const Rendered reference = render(c, quality, 0);
+        EXPECT_GT(test::rms(reference.left, 0, reference.left.size()), 1.0e-3) << c.name;
+        for (int blockSize : { 7, 64, 256 })
         {
-            const Rendered reference = render(c, quality, 0);
-            EXPECT_GT(test::rms(reference.left, 0, reference.left.size()), 1.0e-3) << c.name;
-            for (int blockSize : { 7, 64, 256 })
+            SCOPED_TRACE(testing::Message() << c.name << ", quality " << int(quality) << ", blocks of " << blockSize);
+            const Rendered block = render(c, quality, blockSize);
+            EXPECT_EQ(test::firstDifference(block.left, block.right, reference.left, reference.right), -1);
+            EXPECT_EQ(block.active, reference.active);
+            EXPECT_EQ(block.note, reference.note);
+            EXPECT_EQ(block.phases, reference.phases) << "oscillator phases";
+            // Until the release ends (about 30 ms after the note-off).
+            const auto internal = static_cast<double>(11005 + 1440) * qualityToFactor(quality);
+            if (blockSize >= 64)
             {
-                SCOPED_TRACE(testing::Message() << c.name << ", quality " << int(quality) << ", blocks of " << blockSize);
-                const Rendered block = render(c, quality, blockSize);
-                EXPECT_EQ(test::firstDifference(block.left, block.right, reference.left, reference.right), -1);
-                EXPECT_EQ(block.active, reference.active);
-                EXPECT_EQ(block.note, reference.note);
-                EXPECT_EQ(block.phases, reference.phases) << "oscillator phases";
-                // Until the release ends (about 30 ms after the note-off).
-                const auto internal = static_cast<double>(11005 + 1440) * qualityToFactor(quality);
-                if (blockSize >= 64)
-                {
-                    EXPECT_GT(static_cast<double>(block.leanSamples), 0.8 * internal) << "lean stretches";
-                }
+                EXPECT_GT(static_cast<double>(block.leanSamples), 0.8 * internal) << "lean stretches";
             }
         }
+    }
+}
+} // namespace
+
+TEST(VoicePairAndCloudBlock, PairRowsEqualHostSampleRenderingBitForBit)
+{
+    for (const auto& c : cases)
+        expectBlocksEqualSamples(c);
+}
+
+TEST(VoicePairAndCloudBlock, GrainCloudsEqualHostSampleRenderingBitForBit)
+{
+    for (const auto& c : clouds)
+        expectBlocksEqualSamples(c);
 }
