@@ -270,8 +270,9 @@ bool Voice::leanStateAllows() const noexcept
     const bool fmOn = clampTo(s.fmAmount.current, 0.0f, 1.0f) != 0.0f;
     auto rendersAsRows = [&](std::size_t k, bool perSample) {
         const bool recording = banks[k] != nullptr && banks[k]->sample() != nullptr;
-        return parameters.oscillatorSources[k].engine >= 0 && !playsInstrument[k] && !recording
-               && !(perSample && rendersStereoOvertone(k));
+        const auto engine = parameters.oscillatorSources[k].engine;
+        return engine >= 0 && engine <= static_cast<std::int32_t>(SourceEngine::overtone) && !playsInstrument[k]
+               && !recording && !(perSample && rendersStereoOvertone(k));
     };
     const bool pairRows = parameters.syncMode == 1 ? plainPairRendersInStretch()
                                                    : rendersAsRows(0, fmOn) && rendersAsRows(1, false);
@@ -801,8 +802,10 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
             }
             return std::pair { busL, busR };
         };
+        // (The FM operators render whatever their gain, as the per-sample chain has them.)
         auto heardAt = [&](std::size_t k, int j) {
-            return glidingScales[k][at + static_cast<std::size_t>(j)] > sourceRenderThreshold;
+            return parameters.oscillatorSources[k].engine == SourceEngine::fmOperators
+                   || glidingScales[k][at + static_cast<std::size_t>(j)] > sourceRenderThreshold;
         };
         auto rowsOf = [&](std::size_t k) {
             float(*rows)[maxStretch] = k == 0 ? carriers : modulators;

@@ -136,6 +136,18 @@ const Case cases[] = {
           addRoute(p, 0, ModSource::lfo1, 9, -1.0f);
           addRoute(p, 1, ModSource::lfo1, 1, 0.7f);
       } },
+    { "FM from a struck body on OSC 2 into OSC 1 on FM Operators, ENV 2 taking its level to 0 and back",
+      [](SynthVoiceParameters& p) {
+          p.fmAmount = 0.5f;
+          p.oscillatorGain = 0.5f;
+          p.oscillatorSources[0].engine = 4;
+          struckBody(p.oscillatorSources[1], 16);
+          osc2At(p, 0.7f);
+          movingGenerators(p);
+          p.envelopes[0].adsr.sustainLevel = 1.0f;
+          addRoute(p, 0, ModSource::env2, 9, -1.0f);
+          addRoute(p, 1, ModSource::lfo1, 1, 0.5f);
+      } },
     { "ring of OSC 1 on Prism and OSC 2, an LFO on OSC 2's position, the sculpt on", [](SynthVoiceParameters& p) {
           p.ringAmount = 0.6f;
           p.oscillatorSources[0].engine = 11;
