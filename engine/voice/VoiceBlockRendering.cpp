@@ -255,8 +255,7 @@ bool Voice::leanStateAllows() const noexcept
                 return false;
         }
     }
-    if (!settled(s.outputLevel) || !settled(s.soundDnaMotion) || !settled(doraziAmountSmoother)
-        || doraziAmountSmoother.current > 0.0f)
+    if (!settled(s.outputLevel) || !settled(s.soundDnaMotion) || !settled(doraziAmountSmoother))
         return false;
     for (const auto& e : s.envelopeLevel)
         if (!settled(e))
@@ -264,20 +263,30 @@ bool Voice::leanStateAllows() const noexcept
     for (const auto& g : s.routeGain)
         if (!settled(g))
             return false;
-    // FM and ring only between plain sources; the vector sculpt without recordings.
-    if ((clampTo(s.ringAmount.current, 0.0f, 1.0f) != 0.0f || clampTo(s.fmAmount.current, 0.0f, 1.0f) != 0.0f)
-        && !plainPairRendersInStretch())
+    // FM and ring between OSC 1 and 2 while both render as rows: any engine
+    // but a recording or an instrument, a stereo Overtone where its copies
+    // render ahead of the other's (OSC 2, and OSC 1 without FM). Hard sync
+    // keeps to plain sources. The vector sculpt without recordings.
+    const bool fmOn = clampTo(s.fmAmount.current, 0.0f, 1.0f) != 0.0f;
+    auto rendersAsRows = [&](std::size_t k, bool perSample) {
+        const bool recording = banks[k] != nullptr && banks[k]->sample() != nullptr;
+        const auto engine = parameters.oscillatorSources[k].engine;
+        return engine >= 0 && engine <= static_cast<std::int32_t>(SourceEngine::overtone) && !playsInstrument[k]
+               && !recording && !(perSample && rendersStereoOvertone(k));
+    };
+    const bool pairRows = parameters.syncMode == 1 ? plainPairRendersInStretch()
+                                                   : rendersAsRows(0, fmOn) && rendersAsRows(1, false);
+    if ((clampTo(s.ringAmount.current, 0.0f, 1.0f) != 0.0f || fmOn) && !pairRows)
         return false;
     // Routes evaluated sample by sample: no pitch glide (the key is a route
-    // source), the routed slots' levels settled and outside FM, ring or sync.
+    // source), the routed slots' levels settled and outside sync (under FM
+    // or ring their copies render as rows).
     if (sampleRoutesInCall)
     {
         if (glideSamplesLeft >= 1)
             return false;
         const unsigned moved = sampleRoutePositions | sampleRouteLevels;
-        if ((moved & 3u) != 0u
-            && (parameters.syncMode == 1 || clampTo(s.ringAmount.current, 0.0f, 1.0f) != 0.0f
-                || clampTo(s.fmAmount.current, 0.0f, 1.0f) != 0.0f))
+        if ((moved & 3u) != 0u && parameters.syncMode == 1)
             return false;
         for (std::size_t k = 0; k < oscillatorCount; ++k)
             if (((moved >> k) & 1u) != 0u && !settled(s.oscLevel[k]))
@@ -770,6 +779,111 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
     float shaped[maxStretch];                      // a copy of a sculpted slot outside the pair
     float overtoneSides[maxStretch];               // a stereo Overtone copy's side samples
     std::array<float, oscillatorCount> lastSides {}; // each slot's side output as the per-sample chain leaves it
+    // OSC 1 and 2 as rows without sync when either plays a stereo Overtone
+    // (OSC 1 only without FM) or routes move them: each copy's mid renders
+    // into its row, OSC 2's first (a stereo Overtone's mid and side go to the
+    // bus copy by copy; a moved slot renders at each sample's position, silent
+    // where its gain is), then OSC 1's (under FM sample by sample with each
+    // sample's FM phase). The rows run from the run's first sample.
+    // Grain clouds at their settled amount (no instrument plays on this path).
+    const float cloudAmount = doraziAmountSmoother.current;
+    const std::array<bool, 2> stereoPair { pairRows && !sync && !fm && rendersStereoOvertone(0),
+                                           pairRows && !sync && rendersStereoOvertone(1) };
+    auto renderPairRows = [&](int n, std::size_t at, int largest, const std::array<int, 2>& rendered,
+                              const std::array<bool, oscillatorCount>& renders, const std::array<bool, oscillatorCount>& perSample,
+                              const std::array<float, oscillatorCount>& positions) {
+        auto busOf = [&](std::size_t k) {
+            float* busL = buses[k][0].data() + at;
+            float* busR = buses[k][1].data() + at;
+            if (renders[k])
+            {
+                std::fill_n(busL, n, 0.0f);
+                std::fill_n(busR, n, 0.0f);
+            }
+            return std::pair { busL, busR };
+        };
+        // (The FM operators render whatever their gain, as the per-sample chain has them.)
+        auto heardAt = [&](std::size_t k, int j) {
+            return parameters.oscillatorSources[k].engine == SourceEngine::fmOperators
+                   || glidingScales[k][at + static_cast<std::size_t>(j)] > sourceRenderThreshold;
+        };
+        auto rowsOf = [&](std::size_t k) {
+            float(*rows)[maxStretch] = k == 0 ? carriers : modulators;
+            const auto [busL, busR] = busOf(k);
+            const float* movedPositions = samplePositions[k].data() + at;
+            for (int c = 0; c < rendered[k]; ++c)
+            {
+                const auto copy = static_cast<std::size_t>(c);
+                Oscillator& osc = oscillators[k][copy];
+                float* row = rows[c];
+                if (stereoPair[k])
+                {
+                    renderStereoOvertone(osc, positions[k], phaseInputs[k][copy], plan.classicWarps[k], plan.warps[k], row,
+                                         overtoneSides, n);
+                    sculptRow(plan, k, row, n);
+                    addMidSideRun(row, overtoneSides, unison.leftGains[k][copy], unison.rightGains[k][copy], busL, busR, n);
+                    continue;
+                }
+                if (!perSample[k])
+                    osc.renderSamples(positions[k], phaseInputs[k][copy], plan.classicWarps[k], plan.warps[k], row, n);
+                else
+                    for (int j = 0; j < n;)
+                    {
+                        if (!heardAt(k, j))
+                        {
+                            row[j++] = 0.0f;
+                            continue;
+                        }
+                        int end = j + 1;
+                        while (end < n && heardAt(k, end))
+                            ++end;
+                        osc.renderSamplesAt(movedPositions + j, phaseInputs[k][copy], plan.classicWarps[k], plan.warps[k],
+                                            row + j, end - j);
+                        j = end;
+                    }
+                sculptRow(plan, k, row, n);
+            }
+            if (stereoPair[k])
+                lastSides[k] = rendered[k] > 0 && n > 0 ? overtoneSides[n - 1] : 0.0f;
+            for (int c = rendered[k]; c < largest; ++c)
+                std::fill_n(rows[c], n, 0.0f);
+            if (!stereoPair[k] && renders[k])
+                oscillatorSteps::addCopyTerms(busL, busR, &rows[0][0], maxStretch, unison.leftGains[k].data(),
+                                              unison.rightGains[k].data(), rendered[k], n);
+        };
+        rowsOf(1);
+        if (!fm)
+        {
+            rowsOf(0);
+            return;
+        }
+        // OSC 1 under FM, sample by sample, each copy hearing its OSC 2 copy's sample.
+        const auto [busL, busR] = busOf(0);
+        const double amount = plan.fmAmount;
+        const float* movedPositions = samplePositions[0].data() + at;
+        for (int c = 0; c < largest; ++c)
+        {
+            const auto copy = static_cast<std::size_t>(c);
+            Oscillator& one = oscillators[0][copy];
+            const float* heard = modulators[c];
+            float* kept = carriers[c];
+            const bool renders0 = c < rendered[0];
+            for (int j = 0; j < n; ++j)
+            {
+                float y = 0.0f;
+                if (renders0 && (!perSample[0] || heardAt(0, j)))
+                {
+                    const double phase = phaseInputs[0][copy] + 0.25 * static_cast<double>(heard[j]) * amount;
+                    y = one.processSample(perSample[0] ? movedPositions[j] : positions[0], phase, plan.classicWarps[0],
+                                          plan.warps[0], 0.0f, OscWarpMode::off, 0.0f, false);
+                }
+                kept[j] = sculpted(plan, 0, y);
+            }
+        }
+        if (renders[0])
+            oscillatorSteps::addCopyTerms(busL, busR, &carriers[0][0], maxStretch, unison.leftGains[0].data(),
+                                          unison.rightGains[0].data(), rendered[0], n);
+    };
     auto sourceRun = [&](int from, int to) {
         const int n = to - from;
         const auto at = static_cast<std::size_t>(from);
@@ -801,7 +915,10 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
             perSample[k] = any && (!all || ((sampleRoutePositions >> k) & 1u) != 0u);
             positions[k] = samplePositions[k][at];
         }
-        if (pairRows)
+        if (pairRows && (stereoPair[0] || stereoPair[1] || (sampleSlots & 3u) != 0u))
+            renderPairRows(n, at, largest, { renders[0] ? copiesOf(0) : 0, renders[1] ? copiesOf(1) : 0 }, renders,
+                           perSample, positions);
+        else if (pairRows)
         {
             renderPlainPairRows(plan, largest, rendered0, rendered1, sync, &carriers[0][0], &modulators[0][0], maxStretch, n);
             for (std::size_t k = 0; k < 2; ++k)
@@ -877,10 +994,45 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
         std::array<float, oscillatorCount> busScale {};
         std::array<std::array<float, 2>, oscillatorCount> panScale {};
         std::array<bool, oscillatorCount> panned {};
+        std::array<bool, oscillatorCount> clouded {}; // its bus scaled and clouded in place
         for (std::size_t k = 0; k < oscillatorCount; ++k)
         {
             busScale[k] = busGain(k, plan.gains[k]);
             panned[k] = postUnisonPanGains(k, panScale[k][0], panScale[k][1]);
+            if (cloudAmount > 0.0f && renders[k])
+            {
+                // The grain cloud over the scaled bus, each sample above the
+                // cloud's gain floor, as the per-sample chain mixes it in.
+                clouded[k] = true;
+                float* busL = buses[k][0].data() + at;
+                float* busR = buses[k][1].data() + at;
+                const bool moved = ((sampleSlots >> k) & 1u) != 0u;
+                const float pan = smoothers.oscPan[k].current;
+                const double frequency = oscillators[k][0].frequency();
+                const bool shape = plan.sculptDepth[k] > 0.0f && plan.sculpting;
+                for (int j = 0; j < n; ++j)
+                {
+                    const auto i = at + static_cast<std::size_t>(j);
+                    const float gain = levelGlides[k] ? glidingScales[k][i] : plan.gains[k];
+                    const float scale = levelGlides[k] ? busGain(k, gain) : busScale[k];
+                    float l = busL[j] * scale, r = busR[j] * scale;
+                    if (gain > 1.0e-6f)
+                    {
+                        float cl = 0.0f, cr = 0.0f;
+                        doraziClouds[k].process(*banks[k], frequency, moved ? samplePositions[k][i] : positions[k], pan, cl,
+                                                cr);
+                        if (shape)
+                        {
+                            cl = vectorSculpt(cl, plan.sculptWeights, plan.sculptDepth[k]);
+                            cr = vectorSculpt(cr, plan.sculptWeights, plan.sculptDepth[k]);
+                        }
+                        l += cloudAmount * (cl * gain - l);
+                        r += cloudAmount * (cr * gain - r);
+                    }
+                    busL[j] = l;
+                    busR[j] = r;
+                }
+            }
             if (levelGlides[k])
                 for (int j = from; j < to; ++j)
                     glidingScales[k][static_cast<std::size_t>(j)] = busGain(k, glidingScales[k][static_cast<std::size_t>(j)]);
@@ -903,8 +1055,10 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
         std::array<bool, 6> touched {};
         auto addBus = [&](std::size_t k, std::size_t ch, std::size_t sum, bool half) {
             const float pan = panScale[k][ch];
-            addScaledBus(buses[k][ch].data() + at, busScale[k], levelGlides[k] ? glidingScales[k].data() + at : nullptr,
-                         panned[k] ? &pan : nullptr, half, !touched[sum], sums[sum].data() + at, n);
+            const bool scales = levelGlides[k] && !clouded[k];
+            addScaledBus(buses[k][ch].data() + at, clouded[k] ? 1.0f : busScale[k],
+                         scales ? glidingScales[k].data() + at : nullptr, panned[k] ? &pan : nullptr, half, !touched[sum],
+                         sums[sum].data() + at, n);
             touched[sum] = true;
         };
         for (std::size_t k = 0; k < oscillatorCount; ++k)

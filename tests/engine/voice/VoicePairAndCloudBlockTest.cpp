@@ -1,0 +1,281 @@
+// Two source mixes on the block path: FM and ring between OSC 1 and 2 when
+// either plays an engine beyond the classic ones or a stereo Overtone, or
+// routes move them; and the grain clouds mixed into the sources. Rendered in
+// host blocks they give the same samples, bit for bit in both channels, and
+// the same oscillator state as host sample by host sample rendering, at every
+// quality, and the voice renders most of its samples as lean stretches.
+#include "tests/engine/voice/VoiceTestSupport.h"
+#include "tests/support/ModulationRoute.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace
+{
+using namespace tembra;
+
+void struckBody(OscillatorSourceParameters& s, int modes)
+{
+    s.engine = 13;
+    s.synthesisCore = 2;
+    s.zadedModal = true;
+    s.detail1 = 0.3f;
+    s.detail2 = static_cast<float>(modes - 1) / 255.0f;
+    s.detail3 = 0.5f;
+}
+
+void osc2At(SynthVoiceParameters& p, float gain)
+{
+    p.oscillatorEnabled[1] = 1;
+    p.oscillatorBasics[0].gain = gain;
+}
+
+// LFO 1 per voice at a few hertz; ENV 2 a short attack and decay to a low sustain.
+void movingGenerators(SynthVoiceParameters& p)
+{
+    p.lfos[0].scope = 1;
+    p.lfos[0].rateHz = 3.5f;
+    auto& env2 = p.envelopes[0];
+    env2.adsr.attackSeconds = 0.02f;
+    env2.adsr.decaySeconds = 0.15f;
+    env2.adsr.sustainLevel = 0.2f;
+    env2.amount = 1.0f;
+}
+
+// Destination codes: 1 and 2 the wave positions of OSC 1 and 2, 9 and 10 their levels.
+void addRoute(SynthVoiceParameters& p, std::size_t slot, ModSource source, int destination, float amount)
+{
+    p.modulationSlots[slot] = test::route(source, static_cast<ModDestination>(destination), amount);
+}
+
+struct Case
+{
+    const char* name;
+    std::function<void(SynthVoiceParameters&)> edit;
+    // The change made at the first event (default: none).
+    std::function<void(SynthVoiceParameters&)> change = [](SynthVoiceParameters&) {};
+};
+
+const Case cases[] = {
+    { "ring, OSC 1 on Zaded beside a wavetable OSC 2", [](SynthVoiceParameters& p) {
+          p.ringAmount = 0.6f;
+          p.oscillatorSources[0].engine = 12;
+          osc2At(p, 0.7f);
+      } },
+    { "FM into OSC 1 on FM Operators, three copies", [](SynthVoiceParameters& p) {
+          p.fmAmount = 0.4f;
+          p.oscillatorSources[0].engine = 4;
+          osc2At(p, 0.8f);
+          p.unisonVoices = 3;
+          p.detuneCents = 12.0f;
+      } },
+    { "FM from a struck body on OSC 2 into a classic OSC 1", [](SynthVoiceParameters& p) {
+          p.fmAmount = 0.5f;
+          p.oscillatorSources[0].engine = 1;
+          struckBody(p.oscillatorSources[1], 32);
+          osc2At(p, 0.7f);
+      } },
+    { "FM and ring from a struck body on OSC 2 into OSC 1 on Prism, own counts, split routing",
+      [](SynthVoiceParameters& p) {
+          p.fmAmount = 0.3f;
+          p.ringAmount = 0.5f;
+          p.oscillatorSources[0].engine = 11;
+          struckBody(p.oscillatorSources[1], 64);
+          osc2At(p, 0.6f);
+          p.independentUnison = true;
+          p.oscillatorUnisonVoices = { 3, 2, 1, 1 };
+          p.detuneCents = 10.0f;
+          p.stereoSpread = 0.8f;
+          p.filterPair12.routing = 3;
+      } },
+    { "ring of a struck body on OSC 1 with OSC 2 on Zaded, two copies spread", [](SynthVoiceParameters& p) {
+          p.ringAmount = 0.7f;
+          struckBody(p.oscillatorSources[0], 16);
+          p.oscillatorSources[1].engine = 12;
+          osc2At(p, 0.8f);
+          p.unisonVoices = 2;
+          p.detuneCents = 15.0f;
+          p.stereoSpread = 1.0f;
+      } },
+    { "ring of a struck body on OSC 2 under the vector sculpt, its amount gliding", [](SynthVoiceParameters& p) {
+          p.ringAmount = 0.4f;
+          struckBody(p.oscillatorSources[1], 32);
+          osc2At(p, 0.7f);
+          p.vectorSculptMode = 2;
+          p.vectorSculptAmount = 0.6f;
+      },
+      [](SynthVoiceParameters& p) { p.ringAmount = 0.9f; } },
+    { "FM into OSC 1 on Zaded, an LFO on its position, ENV 2 on OSC 2's level", [](SynthVoiceParameters& p) {
+          p.fmAmount = 0.5f;
+          p.oscillatorSources[0].engine = 12;
+          osc2At(p, 0.6f);
+          movingGenerators(p);
+          addRoute(p, 0, ModSource::lfo1, 1, 0.5f);
+          addRoute(p, 1, ModSource::env2, 10, 0.4f);
+      } },
+    { "FM from a struck body on OSC 2, ENV 2 taking OSC 1 below the render threshold, three copies",
+      [](SynthVoiceParameters& p) {
+          p.fmAmount = 0.4f;
+          p.oscillatorGain = 0.5f;
+          struckBody(p.oscillatorSources[1], 32);
+          osc2At(p, 0.7f);
+          p.unisonVoices = 3;
+          p.detuneCents = 15.0f;
+          movingGenerators(p);
+          addRoute(p, 0, ModSource::env2, 9, -1.0f);
+          addRoute(p, 1, ModSource::lfo1, 1, 0.6f);
+      } },
+    { "ring of a struck body on OSC 2, an LFO taking OSC 1's level across the render threshold and its position",
+      [](SynthVoiceParameters& p) {
+          p.ringAmount = 0.8f;
+          p.oscillatorGain = 0.5f;
+          struckBody(p.oscillatorSources[1], 16);
+          osc2At(p, 0.7f);
+          movingGenerators(p);
+          addRoute(p, 0, ModSource::lfo1, 9, -1.0f);
+          addRoute(p, 1, ModSource::lfo1, 1, 0.7f);
+      } },
+    { "FM from a struck body on OSC 2 into OSC 1 on FM Operators, ENV 2 taking its level to 0 and back",
+      [](SynthVoiceParameters& p) {
+          p.fmAmount = 0.5f;
+          p.oscillatorGain = 0.5f;
+          p.oscillatorSources[0].engine = 4;
+          struckBody(p.oscillatorSources[1], 16);
+          osc2At(p, 0.7f);
+          movingGenerators(p);
+          p.envelopes[0].adsr.sustainLevel = 1.0f;
+          addRoute(p, 0, ModSource::env2, 9, -1.0f);
+          addRoute(p, 1, ModSource::lfo1, 1, 0.5f);
+      } },
+    { "ring of OSC 1 on Prism and OSC 2, an LFO on OSC 2's position, the sculpt on", [](SynthVoiceParameters& p) {
+          p.ringAmount = 0.6f;
+          p.oscillatorSources[0].engine = 11;
+          osc2At(p, 0.7f);
+          p.vectorSculptMode = 3;
+          p.vectorSculptAmount = 0.5f;
+          movingGenerators(p);
+          addRoute(p, 0, ModSource::lfo1, 2, 0.6f);
+      } },
+};
+
+// The grain clouds at an amount; the change at the first event glides it (the
+// block path takes over once it settles).
+const Case clouds[] = {
+    { "clouds over a wavetable OSC 1", [](SynthVoiceParameters& p) { p.doraziAmount = 0.5f; } },
+    { "clouds over OSC 1 and 2, three copies, OSC 2's level gliding", [](SynthVoiceParameters& p) {
+          p.doraziAmount = 0.7f;
+          p.doraziSize = 30.0f;
+          osc2At(p, 0.6f);
+          p.unisonVoices = 3;
+          p.detuneCents = 12.0f;
+      },
+      [](SynthVoiceParameters& p) { p.oscillatorBasics[0].gain = 0.2f; } },
+    { "clouds under the sculpt, their amount changed", [](SynthVoiceParameters& p) {
+          p.doraziAmount = 0.4f;
+          p.oscillatorSources[0].engine = 12;
+          p.vectorSculptMode = 2;
+          p.vectorSculptAmount = 0.6f;
+      },
+      [](SynthVoiceParameters& p) { p.doraziAmount = 0.9f; } },
+    { "clouds beside a ring with a struck body on OSC 2, an LFO on OSC 1's position, ENV 2 on its level",
+      [](SynthVoiceParameters& p) {
+          p.doraziAmount = 0.6f;
+          p.ringAmount = 0.5f;
+          struckBody(p.oscillatorSources[1], 16);
+          osc2At(p, 0.7f);
+          movingGenerators(p);
+          addRoute(p, 0, ModSource::lfo1, 1, 0.6f);
+          addRoute(p, 1, ModSource::env2, 9, -1.0f);
+      } },
+};
+
+struct Rendered
+{
+    std::vector<float> left, right;
+    bool active = false;
+    int note = 0;
+    std::array<float, Voice::oscillatorCount * Voice::maxUnisonVoices> phases {};
+    std::uint64_t leanSamples = 0;
+};
+
+// A note, a change, a second note on the sounding voice and a release, each
+// inside a host block; blockSize 0 renders host sample by host sample.
+Rendered render(const Case& c, QualityMode quality, int blockSize)
+{
+    SynthVoiceParameters p;
+    c.edit(p);
+    auto voice = test::makeVoice(48000.0, quality, p);
+    voice->noteOn(57, 0.8f, 1, 1, -1.0, 0.0f, false, nullptr);
+    constexpr int samples = 16000;
+    constexpr int events[] = { 3001, 7003, 11005 };
+    Rendered out;
+    out.left.resize(samples);
+    out.right.resize(samples);
+    for (int i = 0; i < samples;)
+    {
+        int n = blockSize == 0 ? 1 : std::min(blockSize, samples - i);
+        for (int e : events)
+            if (i < e && i + n > e)
+                n = e - i;
+        if (i == events[0])
+        {
+            c.change(p);
+            p.qualityMode = static_cast<std::int32_t>(quality);
+            voice->setParameters(p);
+        }
+        if (i == events[1])
+            voice->noteOn(64, 0.6f, 1, 2, -1.0, 0.0f, false, nullptr);
+        if (i == events[2])
+            voice->noteOff();
+        const auto at = static_cast<std::size_t>(i);
+        if (blockSize == 0)
+            voice->processSample(out.left[at], out.right[at], false, false, 0u);
+        else
+            voice->renderBlock(out.left.data() + at, out.right.data() + at, n);
+        i += n;
+    }
+    out.active = voice->isActive();
+    out.note = voice->getMidiNote();
+    out.phases = voice->oscillatorPhases();
+    out.leanSamples = voice->getControlBlockCounts().leanSamples;
+    return out;
+}
+
+// Each case's host blocks against its host samples.
+void expectBlocksEqualSamples(const Case& c)
+{
+    for (QualityMode quality : { QualityMode::eco, QualityMode::normal, QualityMode::high })
+    {
+        const Rendered reference = render(c, quality, 0);
+        EXPECT_GT(test::rms(reference.left, 0, reference.left.size()), 1.0e-3) << c.name;
+        for (int blockSize : { 7, 64, 256 })
+        {
+            SCOPED_TRACE(testing::Message() << c.name << ", quality " << int(quality) << ", blocks of " << blockSize);
+            const Rendered block = render(c, quality, blockSize);
+            EXPECT_EQ(test::firstDifference(block.left, block.right, reference.left, reference.right), -1);
+            EXPECT_EQ(block.active, reference.active);
+            EXPECT_EQ(block.note, reference.note);
+            EXPECT_EQ(block.phases, reference.phases) << "oscillator phases";
+            // Until the release ends (about 30 ms after the note-off).
+            const auto internal = static_cast<double>(11005 + 1440) * qualityToFactor(quality);
+            if (blockSize >= 64)
+            {
+                EXPECT_GT(static_cast<double>(block.leanSamples), 0.8 * internal) << "lean stretches";
+            }
+        }
+    }
+}
+} // namespace
+
+TEST(VoicePairAndCloudBlock, PairRowsEqualHostSampleRenderingBitForBit)
+{
+    for (const auto& c : cases)
+        expectBlocksEqualSamples(c);
+}
+
+TEST(VoicePairAndCloudBlock, GrainCloudsEqualHostSampleRenderingBitForBit)
+{
+    for (const auto& c : clouds)
+        expectBlocksEqualSamples(c);
+}
