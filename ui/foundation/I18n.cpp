@@ -5,6 +5,9 @@
 #include "ui/foundation/I18nTestHooks.h"
 
 #include <cstdlib>
+#include <future>
+#include <memory>
+#include <system_error>
 
 namespace tembra::ui::i18n
 {
@@ -46,20 +49,43 @@ juce::String localeLanguage(const juce::String& locale)
 }
 } // namespace
 
+namespace
+{
+using ParsedCatalogue = std::shared_future<std::shared_ptr<const Catalogue>>;
+
+// The embedded catalogue, parsed once on a thread of its own: an editor in
+// English shows its first frame without waiting for 25 languages' tables.
+const ParsedCatalogue& embeddedCatalogueParse()
+{
+    static const ParsedCatalogue parse = [] {
+        const auto work = [] {
+            const auto bytes = embeddedCatalogue();
+            return std::make_shared<const Catalogue>(Catalogue::parse(bytes.data, bytes.size));
+        };
+        try
+        {
+            return std::async(std::launch::async, work).share();
+        }
+        catch (const std::system_error&)
+        {
+            return std::async(std::launch::deferred, work).share(); // no thread: parsed by the first reader
+        }
+    }();
+    return parse;
+}
+} // namespace
+
 const Catalogue& catalogue()
 {
     if (detail::catalogueOverride != nullptr)
         return *detail::catalogueOverride;
-    static const Catalogue instance = [] {
-        const auto bytes = embeddedCatalogue();
-        return Catalogue::parse(bytes.data, bytes.size);
-    }();
+    static const Catalogue& instance = *embeddedCatalogueParse().get();
     return instance;
 }
 
 void initialize()
 {
-    catalogue();
+    embeddedCatalogueParse();
     state();
 }
 
@@ -90,6 +116,16 @@ juce::File preferenceFile()
 
 juce::String canonical(const juce::String& code)
 {
+    // No code names no language, and English is every catalogue's source
+    // language: neither waits for the embedded catalogue.
+    if (detail::catalogueOverride == nullptr)
+    {
+        if (code.isEmpty())
+            return {};
+        if (const auto base = code.replaceCharacter('_', '-').upToFirstOccurrenceOf("-", false, false);
+            base.equalsIgnoreCase("en"))
+            return "en";
+    }
     return catalogue().canonical(code);
 }
 
@@ -157,7 +193,10 @@ bool setLanguage(const juce::String& code, bool persist)
 juce::String tr(const juce::String& english)
 {
     detail::observe(english, detail::TextUse::translated);
-    return catalogue().translate(state().language, english);
+    const auto& language = state().language;
+    if (language == "en")
+        return english; // the source text itself
+    return catalogue().translate(language, english);
 }
 
 juce::String format(const juce::String& pattern, const juce::StringArray& arguments)

@@ -6,6 +6,7 @@
 
 #include "plugin/processor/PluginProcessor.h"
 #include "ui/foundation/ShowingCheck.h"
+#include "ui/home/vector/VectorDisplayPainter.h"
 #include "ui/shell/VisualTick.h"
 
 #include <algorithm>
@@ -17,6 +18,9 @@ constexpr int viewKinds[] = { 0, 3, 1, 2, 4, 5 }; // SURFACE, ORBIT, WAVE, SHAPE
 constexpr int surfaceKind = 0, orbitKind = 3, vizerKind = 5, terrainKind = 6;
 constexpr int prismRainItem = 6, liveTerrainItem = 7;
 constexpr int trailBit = 4, halosBit = 2;
+// Half the side of a corner's halo square: the 64 px glow and the arcs around
+// the largest marker (radius 22 + 0.7, stroke 7), with a pixel for smoothing.
+constexpr int haloHalfSide = 34;
 
 bool trailView(int kind, int surfaceMode)
 {
@@ -196,13 +200,21 @@ void Tembra3Dashboard::repaintAfterTick(const TickFacts& facts)
     const bool trailShown = facts.trailPointsBefore > 1 || cursorTrail.size() > 1;
     const auto* motion = processor.getParameterState().getRawParameterValue("vectorMotionEnabled");
 
-    lastRepaint.vectorSection = (visuals && vectorKind <= orbitKind && (facts.halos || trailShown)) || facts.banksChanged
+    // Turning halos alone repaint their four corners, not the whole section.
+    const bool halosTurn = visuals && vectorKind <= orbitKind && facts.halos;
+    lastRepaint.vectorSection = (visuals && vectorKind <= orbitKind && trailShown) || facts.banksChanged
                                 || (visuals && motion != nullptr && motion->load() >= 0.5f) || isAudible
                                 || facts.wasAudible || facts.liveChanged || a.outputEnergy > 0.002f || bandsActive
                                 || ((vectorKind == vizerKind || vectorKind == terrainKind) && a.visualDrive > 0.002f)
                                 || (vectorKind == vizerKind && vizerModeBox.getSelectedId() == liveTerrainItem && terrainDirty);
     if (lastRepaint.vectorSection)
         repaint(rect(vectorBox));
+    else if (halosTurn)
+    {
+        lastRepaint.cornerHalos = true;
+        for (int corner = 0; corner < 4; ++corner)
+            repaint(cornerHaloArea(corner));
+    }
 
     lastRepaint.liveBand = (telemetryLive && !tembra::ui::home::scopeSilent(telemetry)) || facts.liveChanged
                            || !facts.wasSilent;
@@ -230,4 +242,11 @@ void Tembra3Dashboard::repaintAfterTick(const TickFacts& facts)
             const auto& box = filterBoxes[f];
             repaint(box.x + 16, box.y + 72, std::max((2 * box.w - 80) / 3, 0), std::max(box.h - 168, 0));
         }
+}
+
+juce::Rectangle<int> Tembra3Dashboard::cornerHaloArea(int corner) const
+{
+    const auto centre = tembra::ui::home::VectorDisplayPainter::plot(
+        vectorGraphBounds(), sceneAnchors()[static_cast<size_t>(std::clamp(corner, 0, 3))]);
+    return juce::Rectangle<float>(2.0f * haloHalfSide, 2.0f * haloHalfSide).withCentre(centre).getSmallestIntegerContainer();
 }

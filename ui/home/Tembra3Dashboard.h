@@ -279,8 +279,11 @@ public:
         bool vectorSection = false;
         bool liveBand = false;
         bool animatedAreas = false;
+        bool cornerHalos = false; // only the four turning halos, not the whole section
     };
     const RepaintPlan& getLastRepaint() const noexcept { return lastRepaint; }
+    // What corner A..D's halo, marker and glow cover in the Ruvoro Vovo graph.
+    juce::Rectangle<int> cornerHaloArea(int corner) const;
     bool isTelemetryLive() const noexcept { return telemetryLive; }
     const tembra::VisualTelemetry& getTelemetryCopy() const noexcept { return telemetry; }
     bool isVBlankDriven() const noexcept { return vblankDriven; }

@@ -29,22 +29,37 @@ using tembra::ui::findInPages;
 
 namespace
 {
-// Repaints what draws the animated accent: visible, enabled sliders, buttons,
-// scroll bars and combo boxes without an accent role of their own.
-void repaintAccentedControls(juce::Component& component)
+// Collects, in the host's coordinates and clipped by every parent, what draws
+// the animated accent: visible, enabled sliders, buttons, scroll bars and
+// combo boxes without an accent role of their own.
+void collectAccentedControls(const juce::Component& host, const juce::Component& component,
+                             juce::Rectangle<int> clip, juce::RectangleList<int>& areas)
 {
     for (auto* child : component.getChildren())
     {
         if (!child->isVisible())
+            continue;
+        const auto bounds = host.getLocalArea(child, child->getLocalBounds()).getIntersection(clip);
+        if (bounds.isEmpty())
             continue;
         const bool accented = dynamic_cast<juce::Slider*>(child) != nullptr || dynamic_cast<juce::Button*>(child) != nullptr
                               || dynamic_cast<juce::ScrollBar*>(child) != nullptr
                               || dynamic_cast<juce::ComboBox*>(child) != nullptr;
         if (accented && child->isEnabled()
             && (dynamic_cast<juce::Slider*>(child) != nullptr || !child->getProperties().contains("accentRole")))
-            child->repaint();
-        repaintAccentedControls(*child);
+            areas.addWithoutMerging(bounds);
+        collectAccentedControls(host, *child, bounds, areas);
     }
+}
+
+// Repaints them as one region: hundreds of small rectangles would each clip
+// every path the page behind them fills.
+void repaintAccentedControls(juce::Component& host)
+{
+    juce::RectangleList<int> areas;
+    collectAccentedControls(host, host, host.getLocalBounds(), areas);
+    if (!areas.isEmpty())
+        host.repaint(areas.getBounds());
 }
 } // namespace
 

@@ -453,3 +453,48 @@ TEST_F(HomeDashboard, TheGameStillOpensOverThePageAndEndsADrag)
     EXPECT_TRUE(page.isViduduVozorShowing());
     EXPECT_EQ(page.getChildren().getLast(), &page.getViduduVozor());
 }
+
+TEST_F(HomeDashboard, AtRestTheTurningHalosRepaintOnlyTheirCornersAndThosePaintEverythingThatMoved)
+{
+    auto& page = home();
+    processor->getProjectOptions().setUiVectorAtmosphere(7); // halos, trail and mist on
+    processor->getProjectOptions().setUiVisualQuality(2);
+    tick();
+    tick();
+    ASSERT_FALSE(page.isTelemetryLive());
+
+    const auto bounds = page.getLocalBounds();
+    const auto before = page.createComponentSnapshot(bounds, true, 1.0f);
+    tick(200.0); // the halos turn
+    const auto& plan = page.getLastRepaint();
+    EXPECT_FALSE(plan.whole);
+    EXPECT_FALSE(plan.vectorSection) << "nothing but the halos moves";
+    EXPECT_TRUE(plan.cornerHalos);
+
+    // What the window paints: the corners alone, over the last frame.
+    juce::RectangleList<int> corners;
+    for (int corner = 0; corner < 4; ++corner)
+        corners.add(page.cornerHaloArea(corner));
+    auto repainted = before.createCopy();
+    {
+        juce::Graphics g(repainted);
+        g.reduceClipRegion(corners);
+        page.paintEntireComponent(g, true);
+    }
+    const auto fresh = page.createComponentSnapshot(bounds, true, 1.0f);
+    // A clip edge through a scaled picture may move a channel by one.
+    const auto differ = [](juce::Colour a, juce::Colour b) {
+        return std::max({ std::abs(a.getRed() - b.getRed()), std::abs(a.getGreen() - b.getGreen()),
+                          std::abs(a.getBlue() - b.getBlue()) })
+               > 2;
+    };
+    int stale = 0, moved = 0;
+    for (int y = 0; y < fresh.getHeight(); ++y)
+        for (int x = 0; x < fresh.getWidth(); ++x)
+        {
+            stale += differ(repainted.getPixelAt(x, y), fresh.getPixelAt(x, y)) ? 1 : 0;
+            moved += differ(before.getPixelAt(x, y), fresh.getPixelAt(x, y)) ? 1 : 0;
+        }
+    EXPECT_GT(moved, 100) << "the halos did turn";
+    EXPECT_EQ(stale, 0) << "pixels that moved outside the corners";
+}

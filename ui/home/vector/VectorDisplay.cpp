@@ -351,8 +351,11 @@ void Tembra3Dashboard::drawVector(juce::Graphics& g)
         finish();
         return;
     }
-    if (surface)
-        P::updateSurface(*this, G, lastQuality);
+    // A paint over the corner halos or a control shows a new surface picture
+    // in part only: the whole graph follows on the next paint.
+    if (surface && P::updateSurface(*this, G, lastQuality)
+        && (lastRepaint.cornerHalos || !g.getClipBounds().contains(G)))
+        repaint(G);
 
     const auto f = P::frame(*this);
     {

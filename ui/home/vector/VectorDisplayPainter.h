@@ -81,7 +81,8 @@ struct VectorDisplayPainter
 
     // The inputs of the surface cache now; rebuilds when the caching rule says so.
     static SurfaceInputs surfaceInputs(const Tembra3Dashboard& d, juce::Rectangle<int> G, int quality);
-    static void updateSurface(Tembra3Dashboard& d, juce::Rectangle<int> G, int quality);
+    // True when the surface picture was rebuilt.
+    static bool updateSurface(Tembra3Dashboard& d, juce::Rectangle<int> G, int quality);
 
     static void drawSurfaceBackground(Tembra3Dashboard& d, juce::Graphics& g, const Frame& f);
     static void drawBareGraph(const Tembra3Dashboard& d, juce::Graphics& g, juce::Rectangle<int> G, int columns, int rows,

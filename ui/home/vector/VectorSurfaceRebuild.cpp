@@ -48,13 +48,15 @@ SurfaceInputs VectorDisplayPainter::surfaceInputs(const Tembra3Dashboard& d, juc
     return in;
 }
 
-void VectorDisplayPainter::updateSurface(Tembra3Dashboard& d, juce::Rectangle<int> G, int quality)
+bool VectorDisplayPainter::updateSurface(Tembra3Dashboard& d, juce::Rectangle<int> G, int quality)
 {
     auto in = surfaceInputs(d, G, quality);
     for (int i = 0; i < 4; ++i)
         in.banks[static_cast<size_t>(i)] = d.processor.getOscillatorWavetableBank(i).get();
-    if (decideSurfaceRebuild(d.surfaceCache, in, d.clock()) != SurfaceRebuild::keep)
-        d.rebuildSurface(G.getWidth(), G.getHeight());
+    if (decideSurfaceRebuild(d.surfaceCache, in, d.clock()) == SurfaceRebuild::keep)
+        return false;
+    d.rebuildSurface(G.getWidth(), G.getHeight());
+    return true;
 }
 } // namespace tembra::ui::home
 
