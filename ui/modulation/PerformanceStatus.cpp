@@ -6,6 +6,10 @@
 #include "ui/PluginEditor.h"
 
 #include "plugin/processor/PluginProcessor.h"
+#include "ui/modulation/ModulationRouteEncoding.h"
+#include "ui/shell/EditorPassMemo.h"
+
+#include <cstring>
 
 namespace
 {
@@ -35,6 +39,37 @@ void Tembra3AudioProcessorEditor::updatePerformanceUi()
 {
     auto& performance = tabPageControls.performance;
     const int learning = processor.getLearningMacroIndex();
+    auto& passes = tembra::ui::EditorPassMemo::of(*this, processor);
+    if (passes.inTimerTick)
+    {
+        // The cards and the macro page show the state (macro names and
+        // colours live in it), the learn flags, the page and the editing
+        // state of the macro page: a tick with none of them changed leaves them.
+        std::vector<std::int64_t> key { static_cast<std::int64_t>(passes.stateChanges()),
+                                        learning,
+                                        processor.isLearningModCc() ? 1 : 0,
+                                        performance.midiChoices[0].combo.getSelectedId(),
+                                        pageTabs.getCurrentTabIndex(),
+                                        currentSkinIndex,
+                                        seenLanguageRevision,
+                                        performance.selectedMacro,
+                                        performance.selectedMacroRoute,
+                                        performance.clearConfirmCountdown,
+                                        performance.nameEditor.hasKeyboardFocus(true) ? 1 : 0,
+                                        performance.routeChoice.isPopupActive() ? 1 : 0 };
+        for (int route = 0; route < tembra::ui::modulationRouteCount; ++route)
+        {
+            const auto range = processor.getMacroRouteRange(route);
+            std::uint32_t bits[2];
+            std::memcpy(&bits[0], &range.minimum, sizeof(float));
+            std::memcpy(&bits[1], &range.maximum, sizeof(float));
+            key.push_back(range.enabled ? 1 : 0);
+            key.push_back(static_cast<std::int64_t>((static_cast<std::uint64_t>(bits[0]) << 32) | bits[1]));
+        }
+        if (!passes.performance.note(key))
+            return;
+    }
+    ++passes.counts.performancePasses;
     bool differs = false;
     for (size_t i = 0; i < performance.macros.size(); ++i)
     {

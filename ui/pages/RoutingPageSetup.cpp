@@ -5,6 +5,7 @@
 // re-binds the base-position knobs when the scene settings move them. The
 // controls and rectangles are RoutingPageLayout.cpp's.
 #include "ui/PluginEditor.h"
+#include "ui/shell/EditorPassMemo.h"
 
 #include "plugin/processor/PluginProcessor.h"
 #include "plugin/processor/operations/Tembra3ParameterWrites.h"
@@ -328,6 +329,16 @@ void Tembra3AudioProcessorEditor::syncRoutingVectorUi()
     auto* pad = getRoutingVectorPad();
     if (pad == nullptr)
         return;
+    // Everything below follows the state and the pad's working path: a tick
+    // with neither changed leaves it as it is.
+    const auto& path = pad->workingPath();
+    auto& passes = tembra::ui::EditorPassMemo::of(*this, processor);
+    if (!passes.vector.note({ static_cast<std::int64_t>(passes.stateChanges()),
+                              static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(pad)), path.count,
+                              path.timed ? 1 : 0, 0, 0 })
+        && passes.inTimerTick)
+        return;
+    ++passes.counts.vectorPasses;
     auto& routing = tabPageControls.routing;
     auto& state = processor.getParameterState();
     const auto on = [&state](const char* id) { return stored(state, id) >= 0.5f; };

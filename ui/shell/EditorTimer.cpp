@@ -20,6 +20,7 @@
 #include "ui/routing/FilterRoutingDialog.h"
 #include "ui/routing/Tembra3FilterRoutingPanel.h"
 #include "ui/shell/ComponentSearch.h"
+#include "ui/shell/EditorPassMemo.h"
 #include "ui/sources/Tembra3WavetableBrowser.h"
 #include "ui/vector/Tembra3VectorPad.h"
 #include "ui/foundation/ShowingCheck.h"
@@ -94,6 +95,13 @@ bool Tembra3AudioProcessorEditor::editorShowing() const
 void Tembra3AudioProcessorEditor::timerCallback()
 {
     const tembra::ui::ShowingPass pass; // the window is asked once a tick
+    // Passes run by the tick skip work whose inputs have not changed.
+    struct TickScope
+    {
+        explicit TickScope(tembra::ui::EditorPassMemo& m) : memo(m) { memo.inTimerTick = true; }
+        ~TickScope() { memo.inTimerTick = false; }
+        tembra::ui::EditorPassMemo& memo;
+    } const tickScope(tembra::ui::EditorPassMemo::of(*this, processor));
     const double now = clock();
     updatePresetAuditions(now);
     if (processor.getProjectOptions().getUiTooltipsEnabled() != tooltipsApplied)
@@ -162,7 +170,29 @@ void Tembra3AudioProcessorEditor::runSlowPass(double now)
         filterRouting != nullptr && tembra::ui::isShowingOrUnderHeadlessRoot(*filterRouting, headlessShowing ? this : nullptr))
         filterRouting->refreshInputs();
     syncLfo20Ui();
-    refreshMatrixPeriodically();
+    if (auto& passes = tembra::ui::EditorPassMemo::of(*this, processor); matrixViewState != nullptr)
+    {
+        // The matrix rows show the state, the route filters, the skin and the
+        // effective frame (a full feedback pass may have moved it).
+        const auto& mod = tabPageControls.modulation;
+        const auto& status = matrixViewState->status;
+        std::vector<std::int64_t> key { static_cast<std::int64_t>(passes.stateChanges()),
+                                        passes.counts.feedbackPasses,
+                                        mod.matrixViewChoice.getSelectedId(),
+                                        mod.sourceFilter.getSelectedId(),
+                                        mod.matrixBank,
+                                        matrixInteractionInProgress() ? 1 : 0,
+                                        currentSkinIndex,
+                                        seenLanguageRevision,
+                                        static_cast<std::int64_t>(std::llround(status.untilMs)),
+                                        clock() < status.untilMs ? 1 : 0 };
+        key.insert(key.end(), mod.routeList.begin(), mod.routeList.end());
+        if (passes.matrix.note(key))
+        {
+            ++passes.counts.matrixPasses;
+            refreshMatrixPeriodically();
+        }
+    }
     refreshModulationTargetRanges();
     if (modulationTargets->mode.armed || modulationTargets->mode.dragging)
         updateModulationTargetVisibility();
@@ -238,7 +268,26 @@ void Tembra3AudioProcessorEditor::updateVisualFeedback()
     tick.telemetryLive = visualQuality > 0 && now - tick.telemetrySequenceMs < tembra::ui::telemetryLiveMs;
     tick.telemetryActive = tick.telemetryLive && frame.sequence != 0;
 
-    effectiveFeedback.refresh(*this, frame, tick.telemetryActive);
+    // The model is rebuilt when anything it reads moved; else only the
+    // controls' part runs (a control may have come into view).
+    auto& passes = tembra::ui::EditorPassMemo::of(*this, processor);
+    const bool modelMoved = passes.feedback.note(tembra::ui::FeedbackPassInputs::read(
+        processor, passes.stateChanges(), frame, tick.telemetryActive));
+    if (modelMoved || !passes.inTimerTick)
+    {
+        ++passes.counts.feedbackPasses;
+        effectiveFeedback.refresh(*this, frame, tick.telemetryActive);
+    }
+    else
+    {
+        // Copied first, as the whole pass does.
+        auto* state = &processor.getParameterState();
+        const auto bindings = tembra::ui::parameterDisplayBindings();
+        for (const auto& binding : bindings)
+            if (binding.state == state)
+                if (auto* control = binding.control.get())
+                    effectiveFeedback.updateControl(*control);
+    }
     refreshModuleVisuals(frame, tick.telemetryActive);
     if (fxShell != nullptr)
         fxShell->updateSignal(tick.telemetryActive, visualQuality, now);
@@ -261,13 +310,21 @@ void Tembra3AudioProcessorEditor::refreshLatchAndStatus()
     const int held = latch.heldCount();
     latchButton.setToggleState(latched, juce::dontSendNotification);
     latchButton.setButtonText(tembra::ui::latchButtonText(latched));
-    // The SYNTH page's keyboard row, once it exists.
-    if (auto* button = dynamic_cast<juce::Button*>(findInPages(inspectorHost, pageTabs, "synth.keyboard.latch")))
-        button->setToggleState(latched, juce::dontSendNotification);
-    if (auto* release = findInPages(inspectorHost, pageTabs, "synth.keyboard.release"))
-        release->setEnabled(held > 0);
-    if (auto* hint = dynamic_cast<juce::Label*>(findInPages(inspectorHost, pageTabs, "synth.keyboard.status")))
-        hint->setText(tembra::ui::keyboardHintText(latched, held), juce::dontSendNotification);
+    // The SYNTH page's keyboard row, once it exists (looked up again when
+    // the latch, the held keys or the page change).
+    auto& passes = tembra::ui::EditorPassMemo::of(*this, processor);
+    if (passes.keyboard.note({ latched ? 1 : 0, held, pageTabs.getCurrentTabIndex(), pageTabs.getNumTabs(),
+                               static_cast<std::int64_t>(passes.stateChanges()), 0 })
+        || !passes.inTimerTick)
+    {
+        ++passes.counts.keyboardPasses;
+        if (auto* button = dynamic_cast<juce::Button*>(findInPages(inspectorHost, pageTabs, "synth.keyboard.latch")))
+            button->setToggleState(latched, juce::dontSendNotification);
+        if (auto* release = findInPages(inspectorHost, pageTabs, "synth.keyboard.release"))
+            release->setEnabled(held > 0);
+        if (auto* hint = dynamic_cast<juce::Label*>(findInPages(inspectorHost, pageTabs, "synth.keyboard.status")))
+            hint->setText(tembra::ui::keyboardHintText(latched, held), juce::dontSendNotification);
+    }
 
     const auto load = processor.getLoadStatistics();
     performanceButton.setButtonText(tembra::ui::statusLineText(load.smoothedLoadPercent, load.activeVoices,

@@ -1,0 +1,102 @@
+// The editor's timer at rest: ticks whose inputs have not changed do no pass
+// work, and a change made while the editor rests (host automation from
+// another thread, a preset load) still reaches the bound control on the
+// very next tick (the pad position the editor publishes to its controls
+// comes from the pass's model, which a resting tick does not rebuild).
+#include "tests/ui/editor/EditorTestKit.h"
+
+#include "ui/shell/EditorPassMemo.h"
+
+#include <limits>
+#include <thread>
+
+using tembra::test::editor::EditorFixture;
+
+class RestingTimer : public EditorFixture
+{
+protected:
+    void SetUp() override
+    {
+        open();
+        editor->setHeadlessShowing(true);
+        // One scene bank on the pad's own XY, so the pad position the editor
+        // publishes is the parameter's.
+        for (const auto* id : { "sceneCustomEnabled", "sceneOwnXY", "sceneLayered", "sceneRelativeTone", "sceneRelativeFx" })
+            set(id, 0.0f);
+        set("homeSceneBank", 0.0f);
+        set("vectorAmount", 100.0f);
+    }
+    void set(const juce::String& id, float value)
+    {
+        auto* parameter = processor->getParameterState().getParameter(id);
+        ASSERT_NE(parameter, nullptr) << id;
+        parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+    }
+    // Ticks at 60 Hz; 60 of them hold several slow passes.
+    void ticks(int count)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            clock.advance(1000.0 / 60.0);
+            editor->timerCallback();
+        }
+    }
+    tembra::ui::EditorPassMemo::Counts counts() const
+    {
+        const auto* memo = tembra::ui::EditorPassMemo::find(*editor);
+        EXPECT_NE(memo, nullptr);
+        return memo != nullptr ? memo->counts : tembra::ui::EditorPassMemo::Counts {};
+    }
+    // The pad's X as the editor publishes it to every control.
+    double publishedX() const
+    {
+        auto* frame = editor->getProperties()["tembraEffectiveFrame"].getDynamicObject();
+        return frame != nullptr && frame->hasProperty("vectorX") ? static_cast<double>(frame->getProperty("vectorX"))
+                                                                 : std::numeric_limits<double>::quiet_NaN();
+    }
+};
+
+TEST_F(RestingTimer, TicksWithNothingChangedDoNoPassWork)
+{
+    ticks(60); // the first passes, and the telemetry going quiet
+    const auto before = counts();
+    ticks(120);
+    const auto after = counts();
+    EXPECT_EQ(after.feedbackPasses, before.feedbackPasses);
+    EXPECT_EQ(after.matrixPasses, before.matrixPasses);
+    EXPECT_EQ(after.vectorPasses, before.vectorPasses);
+    EXPECT_EQ(after.keyboardPasses, before.keyboardPasses);
+    EXPECT_EQ(after.performancePasses, before.performancePasses);
+}
+
+TEST_F(RestingTimer, HostAutomationWhileRestingShowsOnTheNextTick)
+{
+    set("vectorX", 20.0f);
+    ticks(60);
+    ASSERT_NEAR(publishedX(), 20.0, 1e-3);
+
+    // A host writes the parameter as the plug-in wrappers do, on its own thread.
+    auto* parameter = processor->getParameterState().getParameter("vectorX");
+    std::thread host([parameter] {
+        const float value = parameter->convertTo0to1(80.0f);
+        parameter->setValue(value);
+        parameter->sendValueChangedMessageToListeners(value);
+    });
+    host.join();
+    ticks(1);
+    EXPECT_NEAR(publishedX(), 80.0, 1e-3);
+}
+
+TEST_F(RestingTimer, PresetLoadWhileRestingShowsOnTheNextTick)
+{
+    set("vectorX", 70.0f);
+    juce::MemoryBlock saved;
+    processor->getStateInformation(saved);
+    set("vectorX", 20.0f);
+    ticks(60);
+    ASSERT_NEAR(publishedX(), 20.0, 1e-3);
+
+    processor->setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
+    ticks(1);
+    EXPECT_NEAR(publishedX(), 70.0, 1e-3);
+}

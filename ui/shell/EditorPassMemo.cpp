@@ -1,0 +1,91 @@
+#include "ui/shell/EditorPassMemo.h"
+
+#include "plugin/processor/PluginProcessor.h"
+
+#include <cstring>
+
+namespace tembra::ui
+{
+StateChangeCounter::StateChangeCounter(juce::AudioProcessor& p, juce::ValueTree& s) : processor(p), state(s)
+{
+    processor.addListener(this);
+    state.addListener(this);
+}
+
+StateChangeCounter::~StateChangeCounter()
+{
+    state.removeListener(this);
+    processor.removeListener(this);
+}
+
+namespace
+{
+const juce::Identifier memoProperty("tembraPassMemo");
+
+struct MemoHolder : juce::ReferenceCountedObject
+{
+    MemoHolder(juce::AudioProcessor& processor, juce::ValueTree& state) : memo(processor, state) {}
+    EditorPassMemo memo;
+};
+} // namespace
+
+EditorPassMemo& EditorPassMemo::of(juce::Component& editor, Tembra3AudioProcessor& processor)
+{
+    if (auto* holder = dynamic_cast<MemoHolder*>(editor.getProperties()[memoProperty].getObject()))
+        return holder->memo;
+    auto* holder = new MemoHolder(processor, processor.getParameterState().state);
+    editor.getProperties().set(memoProperty, juce::var(holder));
+    return holder->memo;
+}
+
+const EditorPassMemo* EditorPassMemo::find(const juce::Component& editor)
+{
+    const auto* holder = dynamic_cast<const MemoHolder*>(editor.getProperties()[memoProperty].getObject());
+    return holder != nullptr ? &holder->memo : nullptr;
+}
+
+FeedbackPassInputs FeedbackPassInputs::read(Tembra3AudioProcessor& processor, std::uint64_t stateChanges,
+                                            const VisualTelemetry& frame, bool live)
+{
+    FeedbackPassInputs in;
+    in.stateChanges = stateChanges;
+    in.live = live;
+    // Whole bytes (padding too), so equal frames compare equal.
+    std::memset(static_cast<void*>(&in.telemetry), 0, sizeof(VisualTelemetry));
+    if (live)
+    {
+        std::memcpy(static_cast<void*>(&in.telemetry), &frame, sizeof(VisualTelemetry));
+        in.telemetry.sequence = 0; // a new number with the same content changes nothing shown
+    }
+    in.engineQuality = processor.getProjectOptions().getEffectiveEngineQuality();
+    for (int slot = 0; slot < 16; ++slot)
+        in.fxSlotTypes[static_cast<std::size_t>(slot)] = processor.getFxSlotType(slot);
+    for (int route = 0; route < 64; ++route)
+    {
+        const auto range = processor.getMacroRouteRange(route);
+        const auto u = static_cast<std::size_t>(route) * 3;
+        in.macroRanges[u] = range.enabled ? 1.0f : 0.0f;
+        in.macroRanges[u + 1] = range.minimum;
+        in.macroRanges[u + 2] = range.maximum;
+    }
+    Tembra3AudioProcessor::VectorCursor cursor;
+    in.cursorValid = processor.readVectorCursor(cursor);
+    if (in.cursorValid)
+    {
+        in.cursorX = cursor.offsetX;
+        in.cursorY = cursor.offsetY;
+    }
+    return in;
+}
+
+bool FeedbackPassInputs::operator==(const FeedbackPassInputs& other) const noexcept
+{
+    // Bit comparisons: a NaN that stays a NaN is no change.
+    return stateChanges == other.stateChanges && live == other.live && engineQuality == other.engineQuality
+           && fxSlotTypes == other.fxSlotTypes
+           && std::memcmp(macroRanges.data(), other.macroRanges.data(), sizeof(macroRanges)) == 0
+           && cursorValid == other.cursorValid && std::memcmp(&cursorX, &other.cursorX, sizeof(float)) == 0
+           && std::memcmp(&cursorY, &other.cursorY, sizeof(float)) == 0
+           && std::memcmp(&telemetry, &other.telemetry, sizeof(VisualTelemetry)) == 0;
+}
+} // namespace tembra::ui
