@@ -1,11 +1,7 @@
 # Tests that need JUCE link tembra_juce_base (the already-built shared code).
 add_library(tembra_juce_test_base INTERFACE)
 target_link_libraries(tembra_juce_test_base INTERFACE tembra_juce_base GTest::gtest)
-# Where the sources and the pictures a run writes are. Every such test has
-# them: the tests share one precompiled header, which is only used with the
-# macros it was made with.
-target_compile_definitions(tembra_juce_test_base INTERFACE TEMBRA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-                                                           TEMBRA_TEST_OUTPUT_DIR="${CMAKE_CURRENT_BINARY_DIR}")
+# Where the sources and the pictures a run writes are: tests/support/TestPaths.h.
 # tembra_test_support is an OBJECT library: its objects only reach targets that link it directly.
 
 # Processor-level tests: every tests/plugin/processor/*.cpp.
@@ -28,7 +24,6 @@ target_link_options(host_vst3_test PRIVATE "LINKER:--dynamic-list=${tembra_alloc
 set_property(TARGET host_vst3_test APPEND PROPERTY LINK_DEPENDS "${tembra_allocation_guard_exports}")
 # The VST3 SDK interfaces, to ask the bundle's controller directly.
 target_include_directories(host_vst3_test SYSTEM PRIVATE "${JUCE_MODULES_DIR}/juce_audio_processors/format_types/VST3_SDK")
-target_compile_definitions(host_vst3_test PRIVATE TEMBRA_VST3_BUNDLE_PATH="${TEMBRA_VST3_BUNDLE}")
 add_dependencies(host_vst3_test Tembra3_VST3)
 gtest_discover_tests(host_vst3_test DISCOVERY_TIMEOUT 120 PROPERTIES LABELS host)
 

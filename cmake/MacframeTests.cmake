@@ -14,7 +14,8 @@ option(TEMBRA_UI_TSAN "Build and run the editor renderer's ThreadSanitizer stres
 if(TEMBRA_UI_TSAN AND TEMBRA_HAS_THREAD_SANITIZER AND NOT TEMBRA_SANITIZE)
     file(GLOB tembra_macframe_sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/ui/foundation/macframe/*.cpp")
     add_executable(ui_macframe_tsan_test ${PROJECT_SOURCE_DIR}/tests/tsan/macframe/AsyncCacheTsanTest.cpp
-                                         ${PROJECT_SOURCE_DIR}/tests/support/JuceTestMain.cpp ${tembra_macframe_sources})
+                                         ${PROJECT_SOURCE_DIR}/tests/support/JuceTestMain.cpp ${tembra_macframe_sources}
+                                         "${TEMBRA_TEST_PATHS_FILE}")
     target_include_directories(ui_macframe_tsan_test PRIVATE "${PROJECT_SOURCE_DIR}")
     target_include_directories(ui_macframe_tsan_test SYSTEM PRIVATE "${JUCE_MODULES_DIR}")
     # Debian's JUCE decodes images with the system's libraries.

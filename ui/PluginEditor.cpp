@@ -3,6 +3,7 @@
 #include "ui/PluginEditor.h"
 
 #include "plugin/processor/PluginProcessor.h"
+#include "plugin/processor/output/Tembra3OutputAnalysisTap.h"
 #include "plugin/processor/audition/PresetAuditionTables.h"
 #include "ui/foundation/I18n.h"
 #include "ui/foundation/ParameterDisplayBindings.h"
@@ -73,7 +74,7 @@ Tembra3AudioProcessorEditor::Tembra3AudioProcessorEditor(Tembra3AudioProcessor& 
                                     &tabPages[5], &tabPages[6] },
                            processor.getKeyboardState());
     fxShell = std::make_unique<tembra::ui::fx::FxPageShell>(*this, processor, tabPageControls.fx, [this] { return clock(); });
-    fxShell->fxTelemetrySource = [&engine = processor.getEngine()] { return engine.getFxTelemetrySnapshot(); };
+    fxShell->fxTelemetrySource = [&p = processor] { return p.getFxTelemetrySnapshot(); };
     auto& fxBackground = pageBackgrounds[static_cast<size_t>(Tab::fx) - 3];
     fxBackground.title = "FX RACK";
     fxBackground.subtitle = "Build an effects chain, edit each processor and arrange its position in the signal path.";
@@ -136,7 +137,7 @@ Tembra3AudioProcessorEditor::~Tembra3AudioProcessorEditor()
     processor.setMeteringEnabled(false);
     processor.getOutputAnalysisTap().setEnabled(false);
     processor.setMonoMonitor(false);
-    processor.getEngine().setVisualTelemetryEnabled(false);
+    processor.setVisualTelemetryEnabled(false);
     stopTimer();
     tooltipWindow.reset();
     pageTabs.clearTabs();

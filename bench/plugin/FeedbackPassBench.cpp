@@ -6,6 +6,7 @@
 // with 600 extra bound sliders standing in for fully built pages. Each figure
 // is the median time of a batch of passes divided by the batch size.
 #include "bench/plugin/EditorBenchSupport.h"
+#include "engine/synth/SynthEngine.h"
 #include "ui/foundation/ParameterAttachments.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

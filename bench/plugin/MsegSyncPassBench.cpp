@@ -6,6 +6,7 @@
 // its share of the message thread: 20 passes per second against the 50 ms
 // tick. Also the graph's paint of a 32-point shape at the page's size.
 #include "bench/plugin/EditorBenchSupport.h"
+#include "engine/synth/SynthEngine.h"
 #include "ui/modulation/MsegEditor.h"
 
 using namespace tembra::bench;

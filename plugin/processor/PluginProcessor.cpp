@@ -11,6 +11,9 @@
 #include "plugin/processor/PrepareLimits.h"
 #include "plugin/state/Tembra3HostStateChunk.h"
 #include "plugin/state/VectorPlaybackPath.h"
+#include "engine/synth/SynthEngine.h"
+#include "plugin/processor/audition/Tembra3WavetableAudition.h"
+#include "plugin/processor/output/Tembra3OutputChain.h"
 
 namespace
 {
@@ -38,7 +41,10 @@ Tembra3AudioProcessor::Tembra3AudioProcessor()
       instanceNumber(diagnostics->nextInstance.fetch_add(1)),
       engineBuild([] { return std::make_unique<tembra::SynthEngine>(); }),
       snapshot(std::make_unique<tembra::SynthParameters>()),
-      parameters(*this, &undoManager, juce::Identifier(stateType), createParameterLayout())
+      parameters(*this, &undoManager, juce::Identifier(stateType), createParameterLayout()),
+      outputChainStore(std::make_unique<Tembra3OutputChain>()),
+      outputChain(*outputChainStore),
+      wavetableAudition(std::make_unique<Tembra3WavetableAudition>())
 {
     engine = engineBuild.take();
     (void) defaultSynthParameters(); // built here, not in the first block
@@ -1076,4 +1082,39 @@ int Tembra3AudioProcessor::getModCcAssignment() const
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
     return new Tembra3AudioProcessor();
+}
+
+Tembra3OutputAnalysisTap& Tembra3AudioProcessor::getOutputAnalysisTap() noexcept
+{
+    return outputChain.analysisTap();
+}
+
+tembra::FxRackTelemetry Tembra3AudioProcessor::getFxTelemetrySnapshot() const noexcept
+{
+    return engine->getFxTelemetrySnapshot();
+}
+
+tembra::VisualTelemetry Tembra3AudioProcessor::getVisualTelemetry() const noexcept
+{
+    return engine->getVisualTelemetry();
+}
+
+void Tembra3AudioProcessor::setVisualTelemetryEnabled(bool enabled) noexcept
+{
+    engine->setVisualTelemetryEnabled(enabled);
+}
+
+float Tembra3AudioProcessor::finishMatchingGainDb() const noexcept
+{
+    return engine->finishMatchingGainDb();
+}
+
+void Tembra3AudioProcessor::releaseInstrumentKeyPreview() noexcept
+{
+    wavetableAudition->releaseKeyPreview();
+}
+
+void Tembra3AudioProcessor::stopWavetableAudition() noexcept
+{
+    wavetableAudition->stop();
 }

@@ -21,8 +21,6 @@
 #include "plugin/processor/Tembra3MessageThreadExclusion.h"
 #include "plugin/processor/Tembra3NoteClipPlayer.h"
 #include "plugin/processor/audition/Tembra3PresetAudition.h"
-#include "plugin/processor/audition/Tembra3WavetableAudition.h"
-#include "plugin/processor/output/Tembra3OutputChain.h"
 #include "plugin/processor/operations/Tembra3FilterCircuitSelection.h"
 #include "plugin/processor/operations/Tembra3HistoryRefresh.h"
 #include "plugin/processor/operations/Tembra3OscillatorEngineSelection.h"
@@ -44,7 +42,6 @@
 #include "engine/core/NativeAtomicSharedPtr.h"
 #include "engine/oscillators/WavetableBank.h"
 #include "engine/records/SynthParameters.h"
-#include "engine/synth/SynthEngine.h"
 #include "services/platform/BuildAside.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -53,6 +50,20 @@
 #include <array>
 #include <atomic>
 #include <mutex>
+
+// The engine and the stages around it stay out of this header: its readers
+// (the editor among them) then do not rebuild when a DSP header changes.
+namespace tembra
+{
+class SynthEngine;
+struct FxRackTelemetry;
+struct SamplePlaybackData;
+struct VisualTelemetry;
+struct RecordedVectorPath;
+} // namespace tembra
+class Tembra3OutputAnalysisTap;
+class Tembra3OutputChain;
+class Tembra3WavetableAudition;
 
 // The exclusion is the first base: it is taken before any member starts a
 // timer and released only after every member is gone.
@@ -141,11 +152,11 @@ public:
     void auditionInstrumentRegion(const tembra::SamplePlaybackData& data, int region);
     bool auditionInstrumentNote(const tembra::WavetableBank& bank, int note, int velocity);
     bool startInstrumentKeyPreview(std::shared_ptr<const tembra::WavetableBank> bank, int note, int velocity);
-    void releaseInstrumentKeyPreview() noexcept { wavetableAudition->releaseKeyPreview(); }
-    void stopWavetableAudition() noexcept { wavetableAudition->stop(); }
+    void releaseInstrumentKeyPreview() noexcept;
+    void stopWavetableAudition() noexcept;
 
     // The final output's measurement for the OUTPUT page. [any]
-    Tembra3OutputAnalysisTap& getOutputAnalysisTap() noexcept { return outputChain.analysisTap(); }
+    Tembra3OutputAnalysisTap& getOutputAnalysisTap() noexcept;
     const Tembra3OutputChain& getOutputChain() const noexcept { return outputChain; }
 
     // The host parameter declarations (built by the parameter layout).
@@ -209,6 +220,13 @@ public:
     }
 
     tembra::SynthEngine& getEngine() noexcept { return *engine; }
+    // Meters of the FX rack that plays now. [any]
+    tembra::FxRackTelemetry getFxTelemetrySnapshot() const noexcept;
+    // The engine's frame for the editor's displays, and its switch. [any]
+    tembra::VisualTelemetry getVisualTelemetry() const noexcept;
+    void setVisualTelemetryEnabled(bool enabled) noexcept;
+    // The output finish's level match in dB. [any]
+    float finishMatchingGainDb() const noexcept;
 
     // The vector pad's cursor: base position plus the running motion, folded
     // or clamped at the edges. Valid once published after a block. [any]
@@ -549,8 +567,9 @@ private:
 
     // Preset audition, output chain and the browser's wavetable audition.
     Tembra3PresetAudition presetAudition;
-    Tembra3OutputChain outputChain;
-    std::unique_ptr<Tembra3WavetableAudition> wavetableAudition = std::make_unique<Tembra3WavetableAudition>();
+    std::unique_ptr<Tembra3OutputChain> outputChainStore;
+    Tembra3OutputChain& outputChain;
+    std::unique_ptr<Tembra3WavetableAudition> wavetableAudition;
     bool vectorVoicingInRecord = false;
 
     // Sound and project state children.

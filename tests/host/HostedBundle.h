@@ -10,6 +10,7 @@
 #include <cmath>
 #include <memory>
 #include <vector>
+#include "tests/support/TestPaths.h"
 
 namespace tembra::test
 {

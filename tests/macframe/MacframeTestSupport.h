@@ -9,6 +9,7 @@
 
 #include <string>
 #include <vector>
+#include "tests/support/TestPaths.h"
 
 namespace tembra::test
 {

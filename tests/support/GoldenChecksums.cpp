@@ -1,4 +1,5 @@
 #include "tests/support/GoldenChecksums.h"
+#include "tests/support/TestPaths.h"
 
 #include <cstdio>
 #include <cstdlib>

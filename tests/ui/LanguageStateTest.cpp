@@ -3,6 +3,7 @@
 // "language.json", fonts per language and right-to-left alignment.
 #include "tests/support/ScratchUserDataFolder.h"
 #include "ui/foundation/I18n.h"
+#include "tests/support/TestPaths.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #include "tests/ui/LookAndFeelTestKit.h"
+#include "tests/support/TestPaths.h"
 
 #include <cstdlib>
 #include <mutex>

@@ -6,6 +6,7 @@
 #include "ui/foundation/AccentStyles.h"
 #include "ui/foundation/Tembra3SkinRegistry.h"
 #include "ui/foundation/Typography.h"
+#include "tests/support/TestPaths.h"
 
 #include <gtest/gtest.h>
 

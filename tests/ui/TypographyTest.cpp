@@ -3,6 +3,7 @@
 #include "tests/support/ScratchUserDataFolder.h"
 #include "ui/foundation/I18n.h"
 #include "ui/foundation/Typography.h"
+#include "tests/support/TestPaths.h"
 
 #include <gtest/gtest.h>
 

@@ -9,6 +9,7 @@
 #include "ui/modulation/ModulationRouteEncoding.h"
 #include "ui/modulation/ModulationTargetRegistry.h"
 #include "ui/modulation/Tembra3ModulationDragButton.h"
+#include "tests/support/TestPaths.h"
 
 using tembra::test::editor::EditorFixture;
 using tembra::test::window::runLoopUntil;

@@ -6,6 +6,7 @@
 #include "tests/window/WindowTestKit.h"
 #include "tools/editor-screenshots/ScreenGrab.h"
 #include "ui/foundation/Tembra3Dial.h"
+#include "tests/support/TestPaths.h"
 
 #include <set>
 

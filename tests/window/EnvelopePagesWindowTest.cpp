@@ -5,6 +5,7 @@
 #include "tests/ui/editor/EditorTestKit.h"
 #include "tests/window/WindowTestKit.h"
 #include "tools/editor-screenshots/ScreenGrab.h"
+#include "tests/support/TestPaths.h"
 
 using tembra::test::editor::EditorFixture;
 using tembra::test::window::runLoopUntil;

@@ -4,6 +4,7 @@
 // page strip switches pages, and the close button closes the pop-over.
 #include "tests/ui/editor/EditorTestKit.h"
 #include "tests/window/WindowTestKit.h"
+#include "tests/support/TestPaths.h"
 
 #include <optional>
 #include "tools/editor-screenshots/ScreenGrab.h"

@@ -10,6 +10,7 @@
 #include "engine/effects/FxDetailControls.h"
 #include "ui/fx/FxPageShell.h"
 #include "ui/fx/FxPerformancePanel.h"
+#include "tests/support/TestPaths.h"
 
 using tembra::test::editor::EditorFixture;
 using tembra::test::window::HostWindow;

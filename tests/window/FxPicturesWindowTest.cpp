@@ -6,6 +6,7 @@
 #include "ui/foundation/Tembra3SkinRegistry.h"
 #include "ui/fx/pictures/FxResponsePicture.h"
 #include "ui/fx/pictures/ReverbScene.h"
+#include "tests/support/TestPaths.h"
 
 #include <gtest/gtest.h>
 

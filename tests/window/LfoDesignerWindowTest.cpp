@@ -4,6 +4,7 @@
 #include "tests/ui/editor/EditorTestKit.h"
 #include "tests/window/WindowTestKit.h"
 #include "tools/editor-screenshots/ScreenGrab.h"
+#include "tests/support/TestPaths.h"
 
 #include <optional>
 

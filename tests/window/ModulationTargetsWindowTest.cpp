@@ -8,6 +8,7 @@
 #include "tools/editor-screenshots/ScreenGrab.h"
 #include "ui/modulation/ModulationRouteEncoding.h"
 #include "ui/modulation/ModulationTargetRegistry.h"
+#include "tests/support/TestPaths.h"
 
 using tembra::test::editor::EditorFixture;
 using tembra::test::window::runLoopUntil;

@@ -6,6 +6,7 @@
 #include "ui/dialogs/Tembra3DiagnosticsPanel.h"
 #include "ui/dialogs/Tembra3PerformanceOptionsPanel.h"
 #include "ui/foundation/Tembra3LookAndFeel.h"
+#include "tests/support/TestPaths.h"
 
 #include <gtest/gtest.h>
 

@@ -5,6 +5,7 @@
 #include "tests/window/WindowTestKit.h"
 #include "tools/editor-screenshots/ScreenGrab.h"
 #include "ui/sources/Tembra3OscillatorLabPanel.h"
+#include "tests/support/TestPaths.h"
 
 #include <optional>
 

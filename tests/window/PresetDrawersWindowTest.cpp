@@ -6,6 +6,7 @@
 #include "tests/window/WindowTestKit.h"
 #include "tools/editor-screenshots/ScreenGrab.h"
 #include "ui/foundation/ScriptedDialogs.h"
+#include "tests/support/TestPaths.h"
 
 using tembra::test::window::HostWindow;
 using tembra::test::window::runLoopUntil;

@@ -7,6 +7,7 @@
 #include "tests/window/WindowTestKit.h"
 #include "tools/editor-screenshots/ScreenGrab.h"
 #include "ui/presets/Tembra3PresetGeneratorPanel.h"
+#include "tests/support/TestPaths.h"
 
 using tembra::test::window::HostWindow;
 using tembra::test::window::runLoopUntil;

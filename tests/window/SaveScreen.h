@@ -3,6 +3,7 @@
 
 #include "tests/window/WindowTestKit.h"
 #include "tools/editor-screenshots/ScreenGrab.h"
+#include "tests/support/TestPaths.h"
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>

@@ -5,6 +5,7 @@
 #include "tests/support/ScratchUserDataFolder.h"
 #include "tests/ui/editor/EditorTestKit.h"
 #include "ui/shell/TitleBarPreference.h"
+#include "tests/support/TestPaths.h"
 
 using tembra::test::editor::EditorFixture;
 

@@ -3,6 +3,7 @@
 // placed it (the picture is saved to the build folder to be looked at).
 #include "tests/ui/editor/EditorTestKit.h"
 #include "tools/editor-screenshots/ScreenGrab.h"
+#include "tests/support/TestPaths.h"
 
 using tembra::test::editor::EditorFixture;
 

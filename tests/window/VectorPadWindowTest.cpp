@@ -7,6 +7,7 @@
 #include "tools/editor-screenshots/ScreenGrab.h"
 #include "ui/foundation/Tembra3LookAndFeel.h"
 #include "ui/vector/Tembra3VectorPad.h"
+#include "tests/support/TestPaths.h"
 
 #include <cmath>
 

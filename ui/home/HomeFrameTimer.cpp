@@ -5,6 +5,7 @@
 #include "ui/home/Tembra3Dashboard.h"
 
 #include "plugin/processor/PluginProcessor.h"
+#include "engine/records/VisualTelemetry.h"
 #include "ui/foundation/ShowingCheck.h"
 #include "ui/home/vector/VectorDisplayPainter.h"
 #include "ui/shell/VisualTick.h"
@@ -87,7 +88,7 @@ void Tembra3Dashboard::timerCallback()
         telemetryLive = false;
     else
     {
-        const auto frame = processor.getEngine().getVisualTelemetry();
+        const auto frame = processor.getVisualTelemetry();
         if (frame.sequence != 0)
         {
             if (frame.sequence != telemetry.sequence)

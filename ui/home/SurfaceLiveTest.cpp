@@ -2,6 +2,7 @@
 
 #include "engine/oscillators/WavetableBank.h"
 #include "plugin/processor/PluginProcessor.h"
+#include "engine/records/VisualTelemetry.h"
 #include "ui/foundation/Tembra3LookAndFeel.h"
 #include "ui/foundation/I18n.h"
 #include "ui/foundation/Tembra3SkinRegistry.h"
@@ -55,7 +56,7 @@ float bankSample(const WavetableBank& bank, float position, float phase)
 SurfaceLiveTest::SurfaceLiveTest(Tembra3AudioProcessor& p)
     : processor(p),
       clock([] { return juce::Time::getMillisecondCounterHiRes(); }),
-      telemetrySource([&p] { return p.getEngine().getVisualTelemetry(); })
+      telemetrySource([&p] { return p.getVisualTelemetry(); })
 {
     setComponentID("surface.liveTest.content");
     setOpaque(true);
@@ -98,7 +99,7 @@ void SurfaceLiveTest::setClock(std::function<double()> c)
 void SurfaceLiveTest::setTelemetrySource(std::function<VisualTelemetry()> source)
 {
     telemetrySource = source ? std::move(source) : std::function<VisualTelemetry()>([this] {
-        return processor.getEngine().getVisualTelemetry();
+        return processor.getVisualTelemetry();
     });
 }
 

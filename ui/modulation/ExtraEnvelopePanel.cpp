@@ -1,6 +1,7 @@
 #include "ui/modulation/ExtraEnvelopePanel.h"
 
 #include "plugin/processor/PluginProcessor.h"
+#include "engine/records/VisualTelemetry.h"
 #include "ui/foundation/AccentStyles.h"
 #include "ui/foundation/PanelArt.h"
 #include "ui/foundation/I18n.h"
@@ -91,7 +92,7 @@ ExtraEnvelopePanel::Card::Card(Tembra3AudioProcessor& p, int index)
     audioFollowAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment>(
         state, prefix + "AudioFollowModeV219", audioFollowButton);
     // Switch the layout at once rather than at the next tick.
-    audioFollowButton.onClick = [this] { update(processor.getEngine().getVisualTelemetry()); };
+    audioFollowButton.onClick = [this] { update(processor.getVisualTelemetry()); };
 
     audioInputBox.addItemList(audioInputs, 1);
     audioInputBox.setComponentID("mod.env.audioInput" + n);
@@ -242,7 +243,7 @@ void ExtraEnvelopePanel::timerCallback()
 {
     if (!tembra::ui::showing(*this))
         return;
-    const tembra::VisualTelemetry frame = processor.getEngine().getVisualTelemetry();
+    const tembra::VisualTelemetry frame = processor.getVisualTelemetry();
     for (auto& c : cards)
         c->update(frame);
 }

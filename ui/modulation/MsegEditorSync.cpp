@@ -8,6 +8,7 @@
 #include "engine/modulation/LfoSyncLengths.h"
 #include "engine/modulation/MsegShapes.h"
 #include "plugin/processor/PluginProcessor.h"
+#include "engine/records/VisualTelemetry.h"
 #include "ui/foundation/ParameterDisplayBindings.h"
 
 #include <algorithm>
@@ -571,7 +572,7 @@ void Tembra3MsegEditor::timerCallback()
         return;
     syncCombinedControls();
 
-    const tembra::VisualTelemetry frame = processor.getEngine().getVisualTelemetry();
+    const tembra::VisualTelemetry frame = processor.getVisualTelemetry();
     const double now = clock();
     if (frame.sequence != lastTelemetrySequence)
     {

@@ -1,6 +1,7 @@
 #include "ui/pages/Tembra3OutputFinishPanel.h"
 
 #include "plugin/processor/PluginProcessor.h"
+#include "plugin/processor/output/Tembra3OutputAnalysisTap.h"
 #include "ui/foundation/ControlValueText.h"
 #include "ui/foundation/HeadlessShowing.h"
 #include "ui/foundation/I18n.h"
@@ -270,7 +271,7 @@ Tembra3OutputFinishPanel::Shown Tembra3OutputFinishPanel::shownNow() const
     shown.analysis = analysis;
     shown.mono = monoButton.getToggleState();
     shown.finish = finishButton.getToggleState();
-    shown.gainDb = finishButton.getToggleState() ? processor.getEngine().finishMatchingGainDb() : 0.0f;
+    shown.gainDb = finishButton.getToggleState() ? processor.finishMatchingGainDb() : 0.0f;
     shown.toneLow = static_cast<float>(tembra::ui::displayedParameterValue(dials[0].knob));
     shown.toneHigh = static_cast<float>(tembra::ui::displayedParameterValue(dials[1].knob));
     return shown;
@@ -295,7 +296,7 @@ juce::String Tembra3OutputFinishPanel::foldDownText() const
 
 juce::String Tembra3OutputFinishPanel::gainCompensationText() const
 {
-    const float db = finishButton.getToggleState() ? processor.getEngine().finishMatchingGainDb() : 0.0f;
+    const float db = finishButton.getToggleState() ? processor.finishMatchingGainDb() : 0.0f;
     return juce::String(std::isfinite(db) ? db : 0.0f, 1) + " dB";
 }
 

@@ -79,7 +79,7 @@ void Tembra3AudioProcessorEditor::syncSkinFromProcessor()
 void Tembra3AudioProcessorEditor::applyVisualQuality()
 {
     visualQuality = processor.getProjectOptions().getUiVisualQuality();
-    processor.getEngine().setVisualTelemetryEnabled(visualQuality > 0);
+    processor.setVisualTelemetryEnabled(visualQuality > 0);
     startTimerHz(tembra::ui::visualRefreshHz(*this, uiState(), visualQuality));
     updateVisualFeedback();
 }

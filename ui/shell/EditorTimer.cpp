@@ -7,6 +7,7 @@
 #include "ui/home/Tembra3Dashboard.h"
 
 #include "plugin/processor/PluginProcessor.h"
+#include "engine/records/VisualTelemetry.h"
 #include "ui/foundation/AccentStyles.h"
 #include "ui/foundation/HeadlessShowing.h"
 #include "ui/foundation/I18n.h"
@@ -259,7 +260,7 @@ void Tembra3AudioProcessorEditor::updateVisualFeedback()
     refreshEngineQualityControl();
 
     // Telemetry: live while its sequence keeps changing.
-    const auto frame = visualQuality > 0 ? processor.getEngine().getVisualTelemetry() : tembra::VisualTelemetry {};
+    const auto frame = visualQuality > 0 ? processor.getVisualTelemetry() : tembra::VisualTelemetry {};
     if (frame.sequence != tick.telemetrySequence)
     {
         tick.telemetrySequence = frame.sequence;

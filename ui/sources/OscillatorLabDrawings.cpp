@@ -6,6 +6,7 @@
 #include "ui/sources/Tembra3OscillatorLabPanel.h"
 
 #include "plugin/processor/PluginProcessor.h"
+#include "engine/oscillators/SourceEngine.h"
 #include "ui/foundation/PanelArt.h"
 #include "ui/foundation/I18n.h"
 #include "ui/foundation/Tembra3LookAndFeel.h"

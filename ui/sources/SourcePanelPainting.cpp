@@ -5,6 +5,7 @@
 #include "ui/sources/Tembra3SourceArchitecturePanel.h"
 
 #include "plugin/processor/PluginProcessor.h"
+#include "engine/oscillators/SourceEngine.h"
 #include "ui/foundation/ModuleTrace.h"
 #include "ui/foundation/PanelArt.h"
 #include "ui/foundation/Tembra3LookAndFeel.h"

@@ -1,6 +1,7 @@
 // The processor's audition operations: the live-playing tests the gate and
 // the browsers use, and the wavetable browser's requests. [message] unless said.
 #include "plugin/processor/PluginProcessor.h"
+#include "plugin/processor/audition/Tembra3WavetableAudition.h"
 
 namespace
 {

@@ -12,6 +12,7 @@
 #include "engine/records/SynthParameters.h"
 
 #include "tests/support/GoldenText.h"
+#include "tests/support/TestPaths.h"
 
 #include <gtest/gtest.h>
 

@@ -9,6 +9,7 @@
 #include "plugin/parameters/ParameterManifest.h"
 
 #include "tests/support/GoldenText.h"
+#include "tests/support/TestPaths.h"
 
 #include <gtest/gtest.h>
 

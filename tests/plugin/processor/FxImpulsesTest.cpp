@@ -5,6 +5,7 @@
 // keeps the audio thread from freeing a response.
 #include "plugin/fxmodel/Tembra3FxImpulses.h"
 #include "plugin/processor/PluginProcessor.h"
+#include "engine/synth/SynthEngine.h"
 #include "tests/content/formats/WavFixtures.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>

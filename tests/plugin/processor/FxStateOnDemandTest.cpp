@@ -3,6 +3,7 @@
 // thread, and through the async update when the host changes it from another
 // thread (the slot passes its input through until then).
 #include "plugin/processor/PluginProcessor.h"
+#include "engine/synth/SynthEngine.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 // host was given, and notes, note-offs and pedals that arrive meanwhile leave
 // nothing sounding (or missing) on return.
 #include "plugin/processor/PluginProcessor.h"
+#include "engine/synth/SynthEngine.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 // refill: a twin processor refills its record every block (a parameter outside
 // the light set touched with its own value) and both must agree bit for bit.
 #include "plugin/processor/PluginProcessor.h"
+#include "engine/synth/SynthEngine.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 // mirror for the audio thread, save/restore and undo, and what a range does
 // to the modulation the engine renders.
 #include "plugin/processor/PluginProcessor.h"
+#include "engine/synth/SynthEngine.h"
 #include "plugin/state/Tembra3MacroState.h"
 
 #include "engine/modulation/ModulationMatrix.h"

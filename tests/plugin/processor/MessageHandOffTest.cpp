@@ -1,6 +1,7 @@
 // The audio-to-message hand-off of the processor: what the MIDI step leaves in
 // atomics reaches the parameters on the message thread, with host gestures.
 #include "plugin/processor/PluginProcessor.h"
+#include "engine/synth/SynthEngine.h"
 
 #include <gtest/gtest.h>
 

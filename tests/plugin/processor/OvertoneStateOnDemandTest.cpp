@@ -3,6 +3,7 @@
 // set on the message thread, and through the async update when the host sets
 // it from another thread (the oscillator is silent until then).
 #include "plugin/processor/PluginProcessor.h"
+#include "engine/synth/SynthEngine.h"
 
 #include <gtest/gtest.h>
 

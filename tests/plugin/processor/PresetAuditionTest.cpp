@@ -2,6 +2,7 @@
 // handshake, started and refused answers, the level guard, and no allocation
 // on the audio thread.
 #include "plugin/processor/PluginProcessor.h"
+#include "plugin/processor/output/Tembra3OutputChain.h"
 #include "tests/support/AllocationGuard.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 // Project and editor options, the engine overrides, clear FX and panic.
 #include "plugin/processor/PluginProcessor.h"
+#include "engine/synth/SynthEngine.h"
 
 #include <gtest/gtest.h>
 

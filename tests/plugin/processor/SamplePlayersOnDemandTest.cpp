@@ -2,6 +2,7 @@
 // whose bank holds a recording: none for the factory banks, and for a slot
 // before a bank with a recording published there reaches the audio thread.
 #include "plugin/processor/PluginProcessor.h"
+#include "engine/synth/SynthEngine.h"
 
 #include <gtest/gtest.h>
 

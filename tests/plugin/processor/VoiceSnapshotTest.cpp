@@ -1,6 +1,7 @@
 // The voice family of the parameter snapshot: routing graphs, amplitude
 // envelope, velocity, voice settings and levels as the engine receives them.
 #include "plugin/processor/snapshot/VoiceSnapshot.h"
+#include "engine/synth/SynthEngine.h"
 #include "tests/plugin/processor/SnapshotFamilyFixture.h"
 #include "tests/support/AllocationGuard.h"
 

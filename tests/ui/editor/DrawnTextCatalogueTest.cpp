@@ -15,6 +15,7 @@
 #include "ui/foundation/I18nTestHooks.h"
 #include "ui/fx/FxPageShell.h"
 #include "ui/modulation/ModulationRouteEncoding.h"
+#include "tests/support/TestPaths.h"
 
 #include <map>
 #include <typeinfo>

@@ -1,6 +1,7 @@
 // Opening the editor: the page shown, the tree it builds, the stored scale
 // and skin it applies and writes back, the timer and telemetry it starts.
 #include "tests/ui/editor/EditorTestKit.h"
+#include "engine/synth/SynthEngine.h"
 #include "ui/foundation/Tembra3SkinRegistry.h"
 #include "ui/foundation/Typography.h"
 

@@ -3,6 +3,8 @@
 // OUTPUT monitoring and mono off, telemetry off, bindings gone, the close
 // recorded; and repeated opening and closing leaves nothing behind.
 #include "tests/ui/editor/EditorTestKit.h"
+#include "engine/synth/SynthEngine.h"
+#include "plugin/processor/output/Tembra3OutputAnalysisTap.h"
 #include "ui/foundation/ParameterDisplayBindings.h"
 #include "ui/foundation/macframe/AsyncCache.h"
 

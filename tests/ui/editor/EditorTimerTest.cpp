@@ -3,6 +3,7 @@
 // frame stays live, and the texts the visual pass writes; all driven through
 // the real processor.
 #include "tests/ui/editor/EditorTestKit.h"
+#include "engine/synth/SynthEngine.h"
 
 #include <cmath>
 #include <limits>

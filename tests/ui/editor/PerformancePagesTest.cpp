@@ -4,6 +4,8 @@
 // pattern status and LENGTH marking; the output monitor's readings and its
 // shut-down on every way of leaving the page.
 #include "tests/ui/editor/EditorTestKit.h"
+#include "engine/synth/SynthEngine.h"
+#include "plugin/processor/output/Tembra3OutputAnalysisTap.h"
 
 #include "ui/modulation/ModulationRouteEncoding.h"
 #include "ui/pages/Tembra3OutputFinishPanel.h"

@@ -4,6 +4,7 @@
 // sustain points, typed point times, the compact form's point selector, and
 // the playback cursor's life on the telemetry clock.
 #include "tests/ui/ControlTestKit.h"
+#include "engine/synth/SynthEngine.h"
 #include "tests/ui/editor/EditorTestKit.h"
 #include "ui/modulation/MsegEditor.h"
 

@@ -6,6 +6,7 @@
 
 #include "engine/modulation/PowerScene.h"
 #include "plugin/processor/PluginProcessor.h"
+#include "engine/modulation/VectorMotion.h"
 #include "ui/foundation/AccentStyles.h"
 #include "ui/home/HomePaintKit.h"
 
