@@ -4,6 +4,7 @@
 // host blocks they give the same samples, bit for bit in both channels, and
 // the same oscillator state as host sample by host sample rendering, at every
 // quality, and the voice renders most of its samples as lean stretches.
+#include "tests/engine/voice/VoiceEventScript.h"
 #include "tests/engine/voice/VoiceTestSupport.h"
 #include "tests/support/ModulationRoute.h"
 
@@ -49,13 +50,7 @@ void addRoute(SynthVoiceParameters& p, std::size_t slot, ModSource source, int d
     p.modulationSlots[slot] = test::route(source, static_cast<ModDestination>(destination), amount);
 }
 
-struct Case
-{
-    const char* name;
-    std::function<void(SynthVoiceParameters&)> edit;
-    // The change made at the first event (default: none).
-    std::function<void(SynthVoiceParameters&)> change = [](SynthVoiceParameters&) {};
-};
+using Case = test::ScriptedCase;
 
 const Case cases[] = {
     { "ring, OSC 1 on Zaded beside a wavetable OSC 2", [](SynthVoiceParameters& p) {
@@ -190,56 +185,11 @@ const Case clouds[] = {
       } },
 };
 
-struct Rendered
-{
-    std::vector<float> left, right;
-    bool active = false;
-    int note = 0;
-    std::array<float, Voice::oscillatorCount * Voice::maxUnisonVoices> phases {};
-    std::uint64_t leanSamples = 0;
-};
+using Rendered = test::ScriptedRender;
 
-// A note, a change, a second note on the sounding voice and a release, each
-// inside a host block; blockSize 0 renders host sample by host sample.
 Rendered render(const Case& c, QualityMode quality, int blockSize)
 {
-    SynthVoiceParameters p;
-    c.edit(p);
-    auto voice = test::makeVoice(48000.0, quality, p);
-    voice->noteOn(57, 0.8f, 1, 1, -1.0, 0.0f, false, nullptr);
-    constexpr int samples = 16000;
-    constexpr int events[] = { 3001, 7003, 11005 };
-    Rendered out;
-    out.left.resize(samples);
-    out.right.resize(samples);
-    for (int i = 0; i < samples;)
-    {
-        int n = blockSize == 0 ? 1 : std::min(blockSize, samples - i);
-        for (int e : events)
-            if (i < e && i + n > e)
-                n = e - i;
-        if (i == events[0])
-        {
-            c.change(p);
-            p.qualityMode = static_cast<std::int32_t>(quality);
-            voice->setParameters(p);
-        }
-        if (i == events[1])
-            voice->noteOn(64, 0.6f, 1, 2, -1.0, 0.0f, false, nullptr);
-        if (i == events[2])
-            voice->noteOff();
-        const auto at = static_cast<std::size_t>(i);
-        if (blockSize == 0)
-            voice->processSample(out.left[at], out.right[at], false, false, 0u);
-        else
-            voice->renderBlock(out.left.data() + at, out.right.data() + at, n);
-        i += n;
-    }
-    out.active = voice->isActive();
-    out.note = voice->getMidiNote();
-    out.phases = voice->oscillatorPhases();
-    out.leanSamples = voice->getControlBlockCounts().leanSamples;
-    return out;
+    return test::renderScript(c, quality, blockSize);
 }
 
 // Each case's host blocks against its host samples.
@@ -249,21 +199,7 @@ void expectBlocksEqualSamples(const Case& c)
     {
         const Rendered reference = render(c, quality, 0);
         EXPECT_GT(test::rms(reference.left, 0, reference.left.size()), 1.0e-3) << c.name;
-        for (int blockSize : { 7, 64, 256 })
-        {
-            SCOPED_TRACE(testing::Message() << c.name << ", quality " << int(quality) << ", blocks of " << blockSize);
-            const Rendered block = render(c, quality, blockSize);
-            EXPECT_EQ(test::firstDifference(block.left, block.right, reference.left, reference.right), -1);
-            EXPECT_EQ(block.active, reference.active);
-            EXPECT_EQ(block.note, reference.note);
-            EXPECT_EQ(block.phases, reference.phases) << "oscillator phases";
-            // Until the release ends (about 30 ms after the note-off).
-            const auto internal = static_cast<double>(11005 + 1440) * qualityToFactor(quality);
-            if (blockSize >= 64)
-            {
-                EXPECT_GT(static_cast<double>(block.leanSamples), 0.8 * internal) << "lean stretches";
-            }
-        }
+        test::expectBlocksEqualReference(c, quality, reference);
     }
 }
 } // namespace
