@@ -16,32 +16,10 @@ namespace
 {
 using namespace tembra;
 
-void struckBody(OscillatorSourceParameters& s, int modes)
-{
-    s.engine = 13;
-    s.synthesisCore = 2;
-    s.zadedModal = true;
-    s.detail1 = 0.3f;
-    s.detail2 = static_cast<float>(modes - 1) / 255.0f;
-    s.detail3 = 0.5f;
-}
-
 void osc2At(SynthVoiceParameters& p, float gain)
 {
     p.oscillatorEnabled[1] = 1;
     p.oscillatorBasics[0].gain = gain;
-}
-
-// LFO 1 per voice at a few hertz; ENV 2 a short attack and decay to a low sustain.
-void movingGenerators(SynthVoiceParameters& p)
-{
-    p.lfos[0].scope = 1;
-    p.lfos[0].rateHz = 3.5f;
-    auto& env2 = p.envelopes[0];
-    env2.adsr.attackSeconds = 0.02f;
-    env2.adsr.decaySeconds = 0.15f;
-    env2.adsr.sustainLevel = 0.2f;
-    env2.amount = 1.0f;
 }
 
 // Destination codes: 1 and 2 the wave positions of OSC 1 and 2, 9 and 10 their levels.
@@ -68,7 +46,7 @@ const Case cases[] = {
     { "FM from a struck body on OSC 2 into a classic OSC 1", [](SynthVoiceParameters& p) {
           p.fmAmount = 0.5f;
           p.oscillatorSources[0].engine = 1;
-          struckBody(p.oscillatorSources[1], 32);
+          test::struckBody(p.oscillatorSources[1], 32);
           osc2At(p, 0.7f);
       } },
     { "FM and ring from a struck body on OSC 2 into OSC 1 on Prism, own counts, split routing",
@@ -76,7 +54,7 @@ const Case cases[] = {
           p.fmAmount = 0.3f;
           p.ringAmount = 0.5f;
           p.oscillatorSources[0].engine = 11;
-          struckBody(p.oscillatorSources[1], 64);
+          test::struckBody(p.oscillatorSources[1], 64);
           osc2At(p, 0.6f);
           p.independentUnison = true;
           p.oscillatorUnisonVoices = { 3, 2, 1, 1 };
@@ -86,7 +64,7 @@ const Case cases[] = {
       } },
     { "ring of a struck body on OSC 1 with OSC 2 on Zaded, two copies spread", [](SynthVoiceParameters& p) {
           p.ringAmount = 0.7f;
-          struckBody(p.oscillatorSources[0], 16);
+          test::struckBody(p.oscillatorSources[0], 16);
           p.oscillatorSources[1].engine = 12;
           osc2At(p, 0.8f);
           p.unisonVoices = 2;
@@ -95,7 +73,7 @@ const Case cases[] = {
       } },
     { "ring of a struck body on OSC 2 under the vector sculpt, its amount gliding", [](SynthVoiceParameters& p) {
           p.ringAmount = 0.4f;
-          struckBody(p.oscillatorSources[1], 32);
+          test::struckBody(p.oscillatorSources[1], 32);
           osc2At(p, 0.7f);
           p.vectorSculptMode = 2;
           p.vectorSculptAmount = 0.6f;
@@ -105,7 +83,7 @@ const Case cases[] = {
           p.fmAmount = 0.5f;
           p.oscillatorSources[0].engine = 12;
           osc2At(p, 0.6f);
-          movingGenerators(p);
+          test::movingGenerators(p);
           addRoute(p, 0, ModSource::lfo1, 1, 0.5f);
           addRoute(p, 1, ModSource::env2, 10, 0.4f);
       } },
@@ -113,11 +91,11 @@ const Case cases[] = {
       [](SynthVoiceParameters& p) {
           p.fmAmount = 0.4f;
           p.oscillatorGain = 0.5f;
-          struckBody(p.oscillatorSources[1], 32);
+          test::struckBody(p.oscillatorSources[1], 32);
           osc2At(p, 0.7f);
           p.unisonVoices = 3;
           p.detuneCents = 15.0f;
-          movingGenerators(p);
+          test::movingGenerators(p);
           addRoute(p, 0, ModSource::env2, 9, -1.0f);
           addRoute(p, 1, ModSource::lfo1, 1, 0.6f);
       } },
@@ -125,9 +103,9 @@ const Case cases[] = {
       [](SynthVoiceParameters& p) {
           p.ringAmount = 0.8f;
           p.oscillatorGain = 0.5f;
-          struckBody(p.oscillatorSources[1], 16);
+          test::struckBody(p.oscillatorSources[1], 16);
           osc2At(p, 0.7f);
-          movingGenerators(p);
+          test::movingGenerators(p);
           addRoute(p, 0, ModSource::lfo1, 9, -1.0f);
           addRoute(p, 1, ModSource::lfo1, 1, 0.7f);
       } },
@@ -136,9 +114,9 @@ const Case cases[] = {
           p.fmAmount = 0.5f;
           p.oscillatorGain = 0.5f;
           p.oscillatorSources[0].engine = 4;
-          struckBody(p.oscillatorSources[1], 16);
+          test::struckBody(p.oscillatorSources[1], 16);
           osc2At(p, 0.7f);
-          movingGenerators(p);
+          test::movingGenerators(p);
           p.envelopes[0].adsr.sustainLevel = 1.0f;
           addRoute(p, 0, ModSource::env2, 9, -1.0f);
           addRoute(p, 1, ModSource::lfo1, 1, 0.5f);
@@ -149,7 +127,7 @@ const Case cases[] = {
           osc2At(p, 0.7f);
           p.vectorSculptMode = 3;
           p.vectorSculptAmount = 0.5f;
-          movingGenerators(p);
+          test::movingGenerators(p);
           addRoute(p, 0, ModSource::lfo1, 2, 0.6f);
       } },
 };
@@ -177,9 +155,9 @@ const Case clouds[] = {
       [](SynthVoiceParameters& p) {
           p.doraziAmount = 0.6f;
           p.ringAmount = 0.5f;
-          struckBody(p.oscillatorSources[1], 16);
+          test::struckBody(p.oscillatorSources[1], 16);
           osc2At(p, 0.7f);
-          movingGenerators(p);
+          test::movingGenerators(p);
           addRoute(p, 0, ModSource::lfo1, 1, 0.6f);
           addRoute(p, 1, ModSource::env2, 9, -1.0f);
       } },

@@ -41,18 +41,6 @@ void soundingOsc2(SynthVoiceParameters& p)
     p.oscillatorBasics[0].gain = 0.6f;
 }
 
-// LFO 1 per voice at a few hertz; ENV 2 a short attack and decay to a low sustain.
-void movingGenerators(SynthVoiceParameters& p)
-{
-    p.lfos[0].scope = 1;
-    p.lfos[0].rateHz = 3.5f;
-    auto& env2 = p.envelopes[0];
-    env2.adsr.attackSeconds = 0.02f;
-    env2.adsr.decaySeconds = 0.15f;
-    env2.adsr.sustainLevel = 0.2f;
-    env2.amount = 1.0f;
-}
-
 struct Sound
 {
     const char* name;
@@ -65,14 +53,14 @@ struct Sound
 const Sound sounds[] = {
     { "LFO on OSC 1's position, ENV 2 on its level, the wheel on filter 1's drive",
       [](SynthVoiceParameters& p) {
-          movingGenerators(p);
+          test::movingGenerators(p);
           addRoute(p, 0, ModSource::lfo1, 1, 0.5f);
           addRoute(p, 1, ModSource::env2, 9, 0.4f);
           addRoute(p, 2, ModSource::modWheel, 38, 0.6f, 0.01f);
       } },
     { "ENV 2 taking OSC 1 below the render threshold, three copies, an LFO on OSC 2's level",
       [](SynthVoiceParameters& p) {
-          movingGenerators(p);
+          test::movingGenerators(p);
           p.oscillatorGain = 0.5f;
           p.unisonVoices = 3;
           p.detuneCents = 15.0f;
@@ -82,27 +70,27 @@ const Sound sounds[] = {
       } },
     { "an LFO taking OSC 1's level across the render threshold both ways while it moves the position",
       [](SynthVoiceParameters& p) {
-          movingGenerators(p);
+          test::movingGenerators(p);
           p.oscillatorGain = 0.5f;
           addRoute(p, 0, ModSource::lfo1, 9, -1.0f);
           addRoute(p, 1, ModSource::lfo1, 1, 0.7f);
       } },
     { "LFO on OSC 1's position and filter 1's cutoff, ENV 2 on OSC 1's level (the control blocks retune the filter)",
       [](SynthVoiceParameters& p) {
-          movingGenerators(p);
+          test::movingGenerators(p);
           addRoute(p, 0, ModSource::lfo1, 1, 0.5f);
           addRoute(p, 1, ModSource::lfo1, 3, 0.4f);
           addRoute(p, 2, ModSource::env2, 9, 0.4f);
       } },
     { "LFO on OSC 1's position, ENV 2 on OSC 1's pitch (the control blocks retune the oscillator)",
       [](SynthVoiceParameters& p) {
-          movingGenerators(p);
+          test::movingGenerators(p);
           addRoute(p, 0, ModSource::lfo1, 1, 0.5f);
           addRoute(p, 1, ModSource::env2, 5, 0.3f);
       } },
     { "LFO on OSC 1's position, a delayed LFO 2 on its pitch (still at a stretch's start, moving inside it)",
       [](SynthVoiceParameters& p) {
-          movingGenerators(p);
+          test::movingGenerators(p);
           p.lfos[1].scope = 1;
           p.lfos[1].rateHz = 6.0f;
           p.lfos[1].delaySeconds = 0.0513f;
@@ -111,7 +99,7 @@ const Sound sounds[] = {
       } },
     { "LFO on every position, ENV 2 past the limit on OSC 2's, ENV 1 on OSC 3's level, the sculpt on",
       [](SynthVoiceParameters& p) {
-          movingGenerators(p);
+          test::movingGenerators(p);
           p.lfos[0].phase = 0.5f; // falling while ENV 2 is high
           soundingOsc2(p);
           p.oscillatorSources[1].engine = 1;
@@ -128,7 +116,7 @@ const Sound sounds[] = {
       } },
     { "smoothed routes to pitch and cutoff, an inverted ENV 2, the macro on the noise level",
       [](SynthVoiceParameters& p) {
-          movingGenerators(p);
+          test::movingGenerators(p);
           p.lfoGains[1] = -0.8f; // ENV 2's level
           p.noiseEnabled = 1;
           p.noiseGain = 0.3f;
@@ -138,7 +126,7 @@ const Sound sounds[] = {
       } },
     { "ENV 2 on LFO 2's rate, LFO 2 on OSC 1's position (the control blocks retime LFO 2)",
       [](SynthVoiceParameters& p) {
-          movingGenerators(p);
+          test::movingGenerators(p);
           p.lfos[1].scope = 1;
           p.lfos[1].rateHz = 2.0f;
           addRoute(p, 0, ModSource::env2, 62, 0.5f);
@@ -146,7 +134,7 @@ const Sound sounds[] = {
       } },
     { "LFO 1 on OSC 1's position, then ENV 2 and LFO 1 smoothed on it, each its own time, LFO 1 smoothed on its level",
       [](SynthVoiceParameters& p) {
-          movingGenerators(p);
+          test::movingGenerators(p);
           addRoute(p, 0, ModSource::lfo1, 1, 0.5f);
           addRoute(p, 1, ModSource::env2, 1, -0.3f, 0.011f);
           addRoute(p, 2, ModSource::lfo1, 1, 0.23f, 0.004f);
@@ -154,7 +142,7 @@ const Sound sounds[] = {
       } },
     { "a delayed LFO 2 alone on OSC 1's pitch, LFO 1 running unread",
       [](SynthVoiceParameters& p) {
-          movingGenerators(p);
+          test::movingGenerators(p);
           p.lfos[1].scope = 1;
           p.lfos[1].rateHz = 5.0f;
           p.lfos[1].delaySeconds = 0.0731f;
@@ -162,7 +150,7 @@ const Sound sounds[] = {
       } },
     { "ENV 2 on ENV 3's decay time, ENV 3 on OSC 1's level, LFO on its position (the control blocks retime ENV 3)",
       [](SynthVoiceParameters& p) {
-          movingGenerators(p);
+          test::movingGenerators(p);
           auto& env3 = p.envelopes[1];
           env3.adsr.attackSeconds = 0.01f;
           env3.adsr.decaySeconds = 0.3f;
@@ -174,7 +162,7 @@ const Sound sounds[] = {
       } },
     { "LFO 1's Lorenz output on: the routes evaluated one sample at a time",
       [](SynthVoiceParameters& p) {
-          movingGenerators(p);
+          test::movingGenerators(p);
           p.lfos[0].lorenz = true;
           soundingOsc2(p);
           addRoute(p, 0, ModSource::lfo1, 2, 0.6f);
@@ -183,7 +171,7 @@ const Sound sounds[] = {
       } },
     { "a level route on a Voltage slot",
       [](SynthVoiceParameters& p) {
-          movingGenerators(p);
+          test::movingGenerators(p);
           p.oscillatorEnabled[2] = 1;
           p.oscillatorSources[2].engine = 5;
           p.oscillatorBasics[1].gain = 0.5f;
@@ -191,7 +179,7 @@ const Sound sounds[] = {
       } },
     { "row routes: LFO 1 on OSC 1's fine tune, ENV 2 on LFO 2's skew, LFO 2 on OSC 1's position",
       [](SynthVoiceParameters& p) {
-          movingGenerators(p);
+          test::movingGenerators(p);
           p.lfos[1].scope = 1;
           p.lfos[1].rateHz = 2.5f;
           addRowRoute(p, 0, ModSource::lfo1, "fineCents", 0.5f);
@@ -201,7 +189,7 @@ const Sound sounds[] = {
       0.5f, true, 80 },
     { "row routes: ENV 2 on ENV 3's and the amplitude's sustain, ENV 3 on filter 1's cutoff, two copies",
       [](SynthVoiceParameters& p) {
-          movingGenerators(p);
+          test::movingGenerators(p);
           p.unisonVoices = 2;
           p.detuneCents = 10.0f;
           auto& env3 = p.envelopes[1];
@@ -216,7 +204,7 @@ const Sound sounds[] = {
       0.5f, true, 80 },
     { "row routes: LFO 1 on a Zaded parameter of OSC 1, the wheel on OSC 3's fine tune",
       [](SynthVoiceParameters& p) {
-          movingGenerators(p);
+          test::movingGenerators(p);
           p.oscillatorSources[0].engine = 12;
           p.oscillatorEnabled[2] = 1;
           p.oscillatorBasics[1].gain = 0.5f;
@@ -226,14 +214,14 @@ const Sound sounds[] = {
       0.5f, true, 80 },
     { "row routes: LFO 1 on the output gain and the motion (smoothers gliding after each control block)",
       [](SynthVoiceParameters& p) {
-          movingGenerators(p);
+          test::movingGenerators(p);
           addRowRoute(p, 0, ModSource::lfo1, "masterGain", 0.3f);
           addRowRoute(p, 1, ModSource::env2, "soundDnaMotion", 0.5f);
       },
       0.5f, true, 0 },
     { "row routes: LFO 1 on the unison phase spread (phases gliding), three copies",
       [](SynthVoiceParameters& p) {
-          movingGenerators(p);
+          test::movingGenerators(p);
           p.unisonVoices = 3;
           p.detuneCents = 15.0f;
           addRowRoute(p, 0, ModSource::lfo1, "unisonPhaseSpread", 0.5f);
@@ -241,7 +229,7 @@ const Sound sounds[] = {
       0.5f, true, 0 },
     { "a 30 ms release ending inside a block: LFO 1 on OSC 1's position and filter 1's cutoff, ENV 1 on its level",
       [](SynthVoiceParameters& p) {
-          movingGenerators(p);
+          test::movingGenerators(p);
           p.ampEnvelope.releaseSeconds = 0.03f;
           addRoute(p, 0, ModSource::lfo1, 1, 0.5f);
           addRoute(p, 1, ModSource::lfo1, 3, 0.4f);
@@ -249,7 +237,7 @@ const Sound sounds[] = {
       } },
     { "a 2 ms release: ENV 2 on OSC 1's pitch, the wheel smoothed on its position, LFO 1 on OSC 2's level",
       [](SynthVoiceParameters& p) {
-          movingGenerators(p);
+          test::movingGenerators(p);
           soundingOsc2(p);
           p.ampEnvelope.releaseSeconds = 0.0021f;
           addRoute(p, 0, ModSource::env2, 5, 0.3f);
@@ -258,7 +246,7 @@ const Sound sounds[] = {
       } },
     { "row routes through a 40 ms release: LFO 1 on OSC 1's fine tune and ENV 2's sustain",
       [](SynthVoiceParameters& p) {
-          movingGenerators(p);
+          test::movingGenerators(p);
           p.ampEnvelope.releaseSeconds = 0.04f;
           addRowRoute(p, 0, ModSource::lfo1, "fineCents", 0.5f);
           addRowRoute(p, 1, ModSource::lfo1, "env2Sustain", 0.3f);
@@ -266,13 +254,13 @@ const Sound sounds[] = {
       0.5f, true, 80 },
     { "LFO on the position of OSC 1 playing the FM operators",
       [](SynthVoiceParameters& p) {
-          movingGenerators(p);
+          test::movingGenerators(p);
           p.oscillatorSources[0].engine = 4;
           addRoute(p, 0, ModSource::lfo1, 1, 0.5f);
       } },
     { "ENV 2 taking the FM operators' level to 0 and back, LFO 1 on their position, three copies",
       [](SynthVoiceParameters& p) {
-          movingGenerators(p);
+          test::movingGenerators(p);
           p.oscillatorGain = 0.5f;
           p.unisonVoices = 3;
           p.detuneCents = 9.0f;
@@ -284,7 +272,7 @@ const Sound sounds[] = {
       0.5f, true, 0 },
     { "an LFO on filter 1's drive (the per-sample chain)",
       [](SynthVoiceParameters& p) {
-          movingGenerators(p);
+          test::movingGenerators(p);
           addRoute(p, 0, ModSource::lfo1, 38, 0.5f);
       },
       0.5f, false },
@@ -307,7 +295,7 @@ std::vector<Sound> engineSounds()
     std::vector<Sound> out;
     for (int engine = 4; engine <= 13; ++engine)
         out.push_back({ names[engine - 4], [engine](SynthVoiceParameters& p) {
-                           movingGenerators(p);
+                           test::movingGenerators(p);
                            p.oscillatorGain = 0.5f;
                            p.unisonVoices = 2;
                            p.detuneCents = 12.0f;

@@ -25,16 +25,6 @@ void partialControls(OscillatorSourceParameters& s, float partials)
     s.partialStructure[1] = partials; // LIMIT
 }
 
-void struckBody(OscillatorSourceParameters& s, int modes)
-{
-    s.engine = 13;
-    s.synthesisCore = 2;
-    s.zadedModal = true;
-    s.detail1 = 0.3f;
-    s.detail2 = static_cast<float>(modes - 1) / 255.0f;
-    s.detail3 = 0.5f;
-}
-
 void independentPartials(OscillatorSourceParameters& s, float partials)
 {
     s.engine = 13;
@@ -46,9 +36,9 @@ void independentPartials(OscillatorSourceParameters& s, float partials)
 using Case = test::ScriptedCase;
 
 const Case cases[] = {
-    { "struck body, 16 modes", [](SynthVoiceParameters& p) { struckBody(p.oscillatorSources[0], 16); } },
+    { "struck body, 16 modes", [](SynthVoiceParameters& p) { test::struckBody(p.oscillatorSources[0], 16); } },
     { "struck body, 256 modes, three copies spread wide", [](SynthVoiceParameters& p) {
-          struckBody(p.oscillatorSources[0], 256);
+          test::struckBody(p.oscillatorSources[0], 256);
           p.unisonVoices = 3;
           p.detuneCents = 15.0f;
           p.stereoSpread = 1.0f;
@@ -82,7 +72,7 @@ const Case cases[] = {
           p.oscillatorBasics[0].gain = 0.8f;
           p.oscillatorBasics[0].pan = 0.5f;
       } },
-    { "struck body, its level gliding down and up", [](SynthVoiceParameters& p) { struckBody(p.oscillatorSources[0], 64); },
+    { "struck body, its level gliding down and up", [](SynthVoiceParameters& p) { test::struckBody(p.oscillatorSources[0], 64); },
       [](SynthVoiceParameters& p) { p.oscillatorGain = 0.4f; } },
     { "independent partials on OSC 2 fading in", [](SynthVoiceParameters& p) {
           independentPartials(p.oscillatorSources[1], 32.0f);
@@ -92,7 +82,7 @@ const Case cases[] = {
       },
       [](SynthVoiceParameters& p) { p.oscillatorBasics[0].gain = 0.9f; } },
     { "struck body under the vector sculpt", [](SynthVoiceParameters& p) {
-          struckBody(p.oscillatorSources[0], 32);
+          test::struckBody(p.oscillatorSources[0], 32);
           p.vectorSculptMode = 2;
           p.vectorSculptAmount = 0.7f;
       } },

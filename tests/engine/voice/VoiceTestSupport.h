@@ -26,6 +26,29 @@ inline std::unique_ptr<Voice> makeVoice(double rate, QualityMode quality,
     return voice;
 }
 
+// A source on the struck body (the modal core) with `modes` modes.
+inline void struckBody(OscillatorSourceParameters& s, int modes)
+{
+    s.engine = 13;
+    s.synthesisCore = 2;
+    s.zadedModal = true;
+    s.detail1 = 0.3f;
+    s.detail2 = static_cast<float>(modes - 1) / 255.0f;
+    s.detail3 = 0.5f;
+}
+
+// LFO 1 per voice at a few hertz; ENV 2 a short attack and decay to a low sustain.
+inline void movingGenerators(SynthVoiceParameters& p)
+{
+    p.lfos[0].scope = 1;
+    p.lfos[0].rateHz = 3.5f;
+    auto& env2 = p.envelopes[0];
+    env2.adsr.attackSeconds = 0.02f;
+    env2.adsr.decaySeconds = 0.15f;
+    env2.adsr.sustainLevel = 0.2f;
+    env2.amount = 1.0f;
+}
+
 inline bool sameBits(float a, float b)
 {
     return std::memcmp(&a, &b, sizeof(float)) == 0;
