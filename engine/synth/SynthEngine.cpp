@@ -137,8 +137,9 @@ void SynthEngine::reset() noexcept
     for (auto& sequence : sampleSequences)
         sequence.clear();
 
+    // As freshly prepared: each voice's unison random sequence starts over too.
     for (int i = 0; i < maxVoices; ++i)
-        pool.voice(i).reset();
+        pool.voice(i).restartForEngine();
 
     tailCountdown = 0;
     transitionRack->reset();
@@ -169,6 +170,10 @@ void SynthEngine::reset() noexcept
     finishMatchingGain.store(0.0f, std::memory_order_relaxed);
 
     dispatch.reset();
+    // The note stamps seed each note's randomness: a reset engine starts them
+    // again, so that it plays like a new one.
+    dispatch.noteOrderCounter = 0;
+    dispatch.held.monoPressCounter = 0;
     masterGain.snap();
     clearOutputScope();
     telemetryWasEnabled = false;
