@@ -17,7 +17,9 @@
 
 namespace tembra::ui::i18n
 {
-// Builds the catalogue and the language state; the editor calls it first.
+// Starts parsing the catalogue on a thread of its own and sets up the language
+// state; the editor calls it first. The first reader of a translation table
+// waits for the parse (an English editor never does).
 void initialize();
 
 const std::vector<Locale>& locales();
