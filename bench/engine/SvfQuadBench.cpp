@@ -117,6 +117,18 @@ void compare(const char* name, SingleFeed (*feedOf)(const float*))
         svfQuad::runFed<tembra::FilterMode::lowPass>(v.quad, feed, inputs, outputs, stretch);
         sink = sink + v.output[0][stretch - 1];
     });
+    // Two filters side by side (the serial pair's pipeline), twice.
+    const auto pairs = nanosecondsPerVoiceSample([&] {
+        for (std::size_t l = 0; l < 4; l += 2)
+            StateVariableFilter::processFedPair(
+                v.filters[l], v.filters[l + 1],
+                tembra::characterDrive::TwoFeeds<SingleFeed, SingleFeed> { feedOf(v.source[l].data()),
+                                                                          feedOf(v.source[l + 1].data()) },
+                v.input[l].data(), v.input[l + 1].data(), v.output[l].data(), v.output[l + 1].data(), stretch);
+        sink = sink + v.output[0][stretch - 1];
+    });
+    std::printf("%-22s two runs side by side %.3f ns [%.3f-%.3f] per voice sample, / single %.3f\n", name, pairs[0],
+                pairs[1], pairs[2], pairs[0] / single[0]);
     std::printf("%-22s four single runs %.3f ns [%.3f-%.3f], one four-lane run %.3f ns [%.3f-%.3f] per voice sample,"
                 " four-lane / single %.3f\n",
                 name, single[0], single[1], single[2], quad[0], quad[1], quad[2], quad[0] / single[0]);
