@@ -1,13 +1,16 @@
-// Four voices' state-variable runs one by one against the four in one vector.
+// Four voices' state-variable runs one by one against two side by side and
+// the four in one vector.
 //
 // The default voice's filter section: a 12 dB low-pass at 18 kHz without
 // resonance at 96 kHz (2x oversampling), its input driven by the plain tanh
 // curve at drive 1 inside the run (the fed run, as the clean route makes it),
 // over stretches of 256 samples. Four voices play different tones. Prints
 // nanoseconds per voice sample (thread CPU time, median of the rounds, with
-// min-max) for four single fed runs and for one four-lane run, with the feed
-// and with inputs copied only (the recurrence alone), and the ratio. An
-// argument N runs one round of N stretches (for callgrind).
+// min-max) for two fed runs side by side (processFedPair with a feed each,
+// as the serial filters' pipeline runs them), for four single fed runs and
+// for one four-lane run, with the drive feed and with inputs copied only (the
+// recurrence alone), and the ratios. An argument N runs one round of N
+// stretches (for callgrind).
 #include "bench/BenchClock.h"
 #include "engine/filters/StateVariableFilterQuad.h"
 #include "engine/filters/character/DriveLanes.h"
