@@ -782,6 +782,14 @@ private:
     // whether its copies hold the record exactly in every other field.
     std::array<SourceFieldMarks, oscillatorCount> routedSourceFields {};
     std::array<bool, oscillatorCount> sourcesHeldExactly {};
+    // Copies 0..currentCopies[k]-1 of oscillator k hold what copy 0 holds. A
+    // refresh hands its records to the sounding copies only (those below the
+    // largest unison count); a copy that starts sounding takes them then
+    // (bringSoundingCopiesCurrent, from the unison step).
+    std::array<std::int32_t, oscillatorCount> currentCopies { maxUnisonVoices, maxUnisonVoices, maxUnisonVoices,
+                                                              maxUnisonVoices };
+    bool parametersModulated = false; // the control block's additional modulation is in force
+    void bringSoundingCopiesCurrent() noexcept;
     bool additionalHasEntries = false;
     bool unisonModulationValid = false;
     std::array<float, 4> envelopeVelocity {};

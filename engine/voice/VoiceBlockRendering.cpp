@@ -110,8 +110,8 @@ bool Voice::leanSettingsAllow() noexcept
         {
             if (parameters.oscillatorSources[k].waveCircuitEnabled) // its stacked unison layout
                 return false;
-            for (const Oscillator& copy : oscillators[k])
-                if (!copy.playsPlainSample())
+            for (int c = 0; c < std::clamp(unison.largestCount, 1, maxUnisonVoices); ++c) // the sounding copies
+                if (!oscillators[k][static_cast<std::size_t>(c)].playsPlainSample())
                     return false;
         }
     for (const auto& source : parameters.oscillatorSources)
