@@ -106,3 +106,15 @@ foreach(test_target plugin_processor_test content_test services_test ui_window_t
         tembra_reuse_framework_pch(ui_foundation_test ${test_target})
     endif()
 endforeach()
+
+# Unity batches (cmake/UnityBatches.cmake): 8 files a batch. In a batch,
+# GCC 12 at -O3 inlines std::string's operator+ chains of this file's cases
+# far enough to report its false out-of-bounds copy: it compiles alone.
+set_source_files_properties("${PROJECT_SOURCE_DIR}/tests/content/factory/BundledSoundbankTest.cpp"
+                            PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+foreach(test_target ui_foundation_test plugin_processor_test content_test services_test ui_window_test ui_macframe_test
+                    game_device_test host_vst3_test)
+    if(TARGET ${test_target})
+        tembra_unity_batches(${test_target} 8)
+    endif()
+endforeach()

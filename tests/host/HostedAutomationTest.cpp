@@ -11,10 +11,11 @@
 #include <cmath>
 #include <vector>
 
+using tembra::test::hostedBlock;
+using tembra::test::hostedRate;
+
 namespace
 {
-constexpr double sampleRate = 48000.0;
-constexpr int block = 256;
 constexpr int blocks = 120; // 0.64 s
 constexpr int moveAt = 60;
 
@@ -24,10 +25,10 @@ constexpr int moveAt = 60;
 std::vector<double> blockLevels(juce::AudioProcessor& processor, juce::AudioProcessorParameter& moved, float before,
                                 float after)
 {
-    processor.setPlayConfigDetails(0, 2, sampleRate, block);
-    processor.prepareToPlay(sampleRate, block);
+    processor.setPlayConfigDetails(0, 2, hostedRate, hostedBlock);
+    processor.prepareToPlay(hostedRate, hostedBlock);
     std::vector<double> levels;
-    juce::AudioBuffer<float> buffer(2, block);
+    juce::AudioBuffer<float> buffer(2, hostedBlock);
     for (int b = 0; b < blocks; ++b)
     {
         moved.setValueNotifyingHost(b < moveAt ? before : after);
@@ -37,7 +38,7 @@ std::vector<double> blockLevels(juce::AudioProcessor& processor, juce::AudioProc
                 midi.addEvent(juce::MidiMessage::noteOn(1, note, (juce::uint8) 100), 0);
         buffer.clear();
         processor.processBlock(buffer, midi);
-        levels.push_back(buffer.getRMSLevel(0, 0, block));
+        levels.push_back(buffer.getRMSLevel(0, 0, hostedBlock));
     }
     processor.releaseResources();
     return levels;

@@ -14,6 +14,10 @@
 
 namespace tembra::test
 {
+// The rate and block size the hosted tests play at.
+inline constexpr double hostedRate = 48000.0;
+inline constexpr int hostedBlock = 256;
+
 inline const juce::File& bundleFile()
 {
     static const juce::File file { juce::String(TEMBRA_VST3_BUNDLE_PATH) };
@@ -48,7 +52,7 @@ inline std::unique_ptr<juce::PluginDescription> describeBundle()
     return std::make_unique<juce::PluginDescription>(*found[0]);
 }
 
-inline std::unique_ptr<juce::AudioPluginInstance> loadBundle(double sampleRate = 48000.0, int blockSize = 256)
+inline std::unique_ptr<juce::AudioPluginInstance> loadBundle(double sampleRate = hostedRate, int blockSize = hostedBlock)
 {
     auto description = describeBundle();
     if (description == nullptr)

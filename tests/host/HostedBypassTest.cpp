@@ -13,16 +13,17 @@
 
 #include <cmath>
 
+using tembra::test::hostedBlock;
+using tembra::test::hostedRate;
+
 namespace
 {
-constexpr double sampleRate = 48000.0;
-constexpr int block = 256;
 
 // Peak of `count` blocks; `midi` goes into the first one.
 float peakOfBlocks(juce::AudioProcessor& plugin, int count, const juce::MidiBuffer& midi = {})
 {
     float peak = 0.0f;
-    juce::AudioBuffer<float> buffer(2, block);
+    juce::AudioBuffer<float> buffer(2, hostedBlock);
     for (int b = 0; b < count; ++b)
     {
         juce::MidiBuffer events;
@@ -30,7 +31,7 @@ float peakOfBlocks(juce::AudioProcessor& plugin, int count, const juce::MidiBuff
             events = midi;
         buffer.clear();
         plugin.processBlock(buffer, events);
-        peak = std::max(peak, buffer.getMagnitude(0, block));
+        peak = std::max(peak, buffer.getMagnitude(0, hostedBlock));
         if (!tembra::test::allFinite(buffer))
             return INFINITY;
     }
@@ -50,7 +51,7 @@ juce::MidiBuffer noteEvents(std::initializer_list<int> on, std::initializer_list
 
 TEST(HostedBypass, SilentAtTheSameLatencyAndNothingSoundsOnReturn)
 {
-    auto plugin = tembra::test::loadBundle(sampleRate, block);
+    auto plugin = tembra::test::loadBundle(hostedRate, hostedBlock);
     ASSERT_NE(plugin, nullptr);
     auto* bypass = plugin->getBypassParameter();
     ASSERT_NE(bypass, nullptr);
@@ -62,8 +63,8 @@ TEST(HostedBypass, SilentAtTheSameLatencyAndNothingSoundsOnReturn)
         ASSERT_NE(own, nullptr);
         typeCode->setValueNotifyingHost(own->convertTo0to1(23.0f)); // Spectral / Formant: 1,024 samples
     }
-    plugin->setPlayConfigDetails(0, 2, sampleRate, block);
-    plugin->prepareToPlay(sampleRate, block);
+    plugin->setPlayConfigDetails(0, 2, hostedRate, hostedBlock);
+    plugin->prepareToPlay(hostedRate, hostedBlock);
     const int latency = plugin->getLatencySamples(); // unchanged through the bypass, whatever it is
 
     ASSERT_GT(peakOfBlocks(*plugin, 40, noteEvents({ 60, 64, 67 }, {})), 1.0e-3f);
@@ -90,10 +91,10 @@ TEST(HostedBypass, BypassedBlocksDoNotAllocate)
     ASSERT_TRUE(tembra::test::countingOperatorNewInstalled());
     Tembra3AudioProcessor processor;
     ASSERT_GE(processor.addFxEffect(22, 0), 0);
-    processor.setPlayConfigDetails(0, 2, sampleRate, block);
-    processor.prepareToPlay(sampleRate, block);
+    processor.setPlayConfigDetails(0, 2, hostedRate, hostedBlock);
+    processor.prepareToPlay(hostedRate, hostedBlock);
 
-    juce::AudioBuffer<float> buffer(2, block);
+    juce::AudioBuffer<float> buffer(2, hostedBlock);
     auto midi = noteEvents({ 60, 64, 67 }, {});
     processor.processBlock(buffer, midi); // the first block may settle lazily built state
     auto more = noteEvents({ 72 }, { 60 });

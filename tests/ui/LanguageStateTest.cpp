@@ -2,24 +2,19 @@
 // environment, the revision the editors poll, the preference file
 // "language.json", fonts per language and right-to-left alignment.
 #include "tests/support/ScratchUserDataFolder.h"
-#include "ui/foundation/I18n.h"
 #include "tests/support/TestPaths.h"
+#include "tests/ui/LookAndFeelTestKit.h"
+#include "ui/foundation/I18n.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 
 namespace i18n = tembra::ui::i18n;
+using tembra::test::lookandfeel::LanguageRestore;
 
 namespace
 {
-// Leaves the process-wide language as it found it.
-struct LanguageRestore
-{
-    juce::String previous = i18n::selection();
-    ~LanguageRestore() { i18n::setLanguage(previous, false); }
-};
-
 juce::String fromEnvironment(std::map<std::string, std::string> values)
 {
     return i18n::systemLanguageFrom([&](const char* name) { return juce::String(values[name]); });

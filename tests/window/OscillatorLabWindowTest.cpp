@@ -2,16 +2,16 @@
 // show and a screenshot of each is saved for review; the help button opens
 // a message box whose text is the button's tooltip.
 #include "tests/ui/editor/EditorTestKit.h"
+#include "tests/window/SaveScreen.h"
 #include "tests/window/WindowTestKit.h"
-#include "tools/editor-screenshots/ScreenGrab.h"
 #include "ui/sources/Tembra3OscillatorLabPanel.h"
-#include "tests/support/TestPaths.h"
 
 #include <optional>
 
 using tembra::test::editor::EditorFixture;
 using tembra::test::editor::findById;
 using tembra::test::window::runLoopUntil;
+using tembra::test::window::saveScreen;
 using tembra::test::window::ShownInHostWindow;
 
 namespace
@@ -23,12 +23,6 @@ juce::AlertWindow* openAlertWindow()
         if (auto* alert = dynamic_cast<juce::AlertWindow*>(desktop.getComponent(k)))
             return alert;
     return nullptr;
-}
-
-bool saveScreen(const char* name)
-{
-    const auto shot = tembra::screengrab::captureScreen();
-    return shot.isValid() && tembra::screengrab::savePng(shot, juce::File(TEMBRA_TEST_OUTPUT_DIR).getChildFile(name));
 }
 } // namespace
 
@@ -47,12 +41,12 @@ TEST_F(OscillatorLabWindow, ShowsBothViewsAndItsHelp)
     runLoopUntil([&] { return !lab.isUpdatePending(); });
     runLoopUntil([] { return false; });
     EXPECT_TRUE(findById(lab, "tone.source.osc4SourceLabel")->isShowing());
-    EXPECT_TRUE(saveScreen("oscillator_lab_engines_window.png"));
+    saveScreen("oscillator_lab_engines_window.png");
 
     lab.setMode(true);
     runLoopUntil([] { return false; });
     EXPECT_TRUE(lab.envelopeEditor(3).isShowing());
-    EXPECT_TRUE(saveScreen("oscillator_lab_fm_window.png"));
+    saveScreen("oscillator_lab_fm_window.png");
 
     auto* help = dynamic_cast<juce::Button*>(findById(lab, "tone.source.help"));
     ASSERT_NE(help, nullptr);
@@ -64,7 +58,7 @@ TEST_F(OscillatorLabWindow, ShowsBothViewsAndItsHelp)
     EXPECT_EQ(alert->getDescription(), alert->getName() + ". " + help->getTooltip()) << "its message is the tooltip";
     EXPECT_EQ(alert->getNumButtons(), 1);
     runLoopUntil([] { return false; }); // let the box paint
-    EXPECT_TRUE(saveScreen("oscillator_lab_help_window.png"));
+    saveScreen("oscillator_lab_help_window.png");
     juce::Component::SafePointer<juce::AlertWindow> alive(alert);
     alert->exitModalState(0);
     runLoopUntil([&] { return alive == nullptr; });

@@ -3,13 +3,13 @@
 // dialog and a confirmation its alert window, each answering through the same
 // callback; and screenshots of the save and compare drawers for review.
 #include "tests/ui/editor/EditorTestKit.h"
+#include "tests/window/SaveScreen.h"
 #include "tests/window/WindowTestKit.h"
-#include "tools/editor-screenshots/ScreenGrab.h"
 #include "ui/foundation/ScriptedDialogs.h"
-#include "tests/support/TestPaths.h"
 
 using tembra::test::window::HostWindow;
 using tembra::test::window::runLoopUntil;
+using tembra::test::window::saveScreen;
 namespace dialogs = tembra::ui::dialogs;
 
 namespace
@@ -22,14 +22,6 @@ Type* findOnDesktop()
         if (auto* found = dynamic_cast<Type*>(desktop.getComponent(i)))
             return found;
     return nullptr;
-}
-
-void saveScreen(const char* name)
-{
-    const auto shot = tembra::screengrab::captureScreen();
-    EXPECT_FALSE(shot.isNull());
-    const auto file = juce::File(TEMBRA_TEST_OUTPUT_DIR).getChildFile(name);
-    EXPECT_TRUE(tembra::screengrab::savePng(shot, file)) << file.getFullPathName();
 }
 } // namespace
 

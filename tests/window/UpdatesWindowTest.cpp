@@ -9,10 +9,10 @@ using tembra::test::editor::EditorFixture;
 
 namespace
 {
-class HostWindow : public juce::DocumentWindow
+class ButtonlessHostWindow : public juce::DocumentWindow
 {
 public:
-    HostWindow() : juce::DocumentWindow("Tembra3", juce::Colours::black, 0) {}
+    ButtonlessHostWindow() : juce::DocumentWindow("Tembra3", juce::Colours::black, 0) {}
     void closeButtonPressed() override {}
 };
 } // namespace
@@ -23,7 +23,7 @@ TEST_F(UpdatesWindow, TheUpdatesDialogAppearsOnScreen)
 {
     auto& e = open();
     e.applyUiScale(0.75f);
-    HostWindow window;
+    ButtonlessHostWindow window;
     window.setUsingNativeTitleBar(false);
     window.setTitleBarHeight(0);
     window.setContentNonOwned(&e, true);

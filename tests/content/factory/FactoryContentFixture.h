@@ -35,15 +35,17 @@ private:
 inline std::string contentArchive(
     const std::vector<std::pair<std::string, std::string>>& files, const std::string& linkedPath = {})
 {
-    std::string manifest
-        = "{\"schema\":1,\"presets\":0,\"wavetables\":" + std::to_string(files.size()) + ",\"files\":{";
+    // Appended piece by piece: GCC 12 at -O3 reports a false out-of-bounds
+    // copy in some chains of std::string temporaries.
+    std::string manifest = "{\"schema\":1,\"presets\":0,\"wavetables\":";
+    manifest.append(std::to_string(files.size())).append(",\"files\":{");
     std::vector<ZipMember> members;
     for (std::size_t i = 0; i < files.size(); ++i)
     {
         std::string key;
         for (char c : files[i].first)
             key += c == '\\' ? std::string("\\\\") : std::string(1, c);
-        manifest += (i ? "," : "") + std::string("\"") + key + "\":\"" + sha(files[i].second) + "\"";
+        manifest.append(i ? "," : "").append("\"").append(key).append("\":\"").append(sha(files[i].second)).append("\"");
         members.push_back({ files[i].first, files[i].second, files[i].first != linkedPath, files[i].first == linkedPath,
             std::nullopt });
     }

@@ -148,13 +148,15 @@ inline std::string presetBytes(std::vector<std::string> ids, const std::string& 
     std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Tembra3Preset formatVersion=\"2\" presetId=\"user:0123\" name=\""
                       + name + "\"" + extraRoot;
     const char* letters = "ABCD";
+    // Appended piece by piece: GCC 12 at -O3 reports a false out-of-bounds
+    // copy in chains of std::string temporaries built from a char.
     for (int i = 0; i < 4; ++i)
-        xml += std::string(" osc") + letters[i] + "WavetableId=\"" + ids[(std::size_t) i] + "\"";
+        xml.append(" osc").append(1, letters[i]).append("WavetableId=\"").append(ids[(std::size_t) i]).append("\"");
     xml += "><Parameters><Parameter id=\"filterCutoff\" value=\"0.5\"/><Parameter id=\"ampLevel\" value=\"1\"/></Parameters>"
            "<Metadata bank=\"Mine\"/><Dependencies>";
     for (int i = 0; i < 4; ++i)
-        xml += std::string("<Wavetable oscillator=\"") + letters[i] + "\" id=\"" + ids[(std::size_t) i]
-               + "\" policy=\"reference\"/>";
+        xml.append("<Wavetable oscillator=\"").append(1, letters[i]).append("\" id=\"").append(ids[(std::size_t) i])
+            .append("\" policy=\"reference\"/>");
     xml += "</Dependencies>" + extraChildren + "</Tembra3Preset>\n";
     return xml;
 }

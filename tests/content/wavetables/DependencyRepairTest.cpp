@@ -10,6 +10,7 @@ namespace
 {
 using Library = Tembra3WavetableLibrary;
 using tembra::test::ScratchLibraryRoot;
+using tembra::test::declareLayout;
 
 // Every name in the user folder, hidden staging files included.
 juce::StringArray userFolderNames(const ScratchLibraryRoot& root)
@@ -26,16 +27,6 @@ juce::MemoryBlock bytesOf(const juce::File& file)
     juce::MemoryBlock block;
     file.loadFileAsData(block);
     return block;
-}
-
-void declareLayout(const juce::File& wav, int frameSize, int frames)
-{
-    Library::Entry e;
-    e.file = wav;
-    e.frameSize = frameSize;
-    e.sourceFrames = e.frames = frames;
-    e.explicitLayout = true;
-    ASSERT_TRUE(Library::writeMetadata(e));
 }
 } // namespace
 

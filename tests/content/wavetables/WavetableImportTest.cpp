@@ -9,17 +9,7 @@ namespace
 {
 using Library = Tembra3WavetableLibrary;
 using tembra::test::ScratchLibraryRoot;
-
-void declareLayout(const juce::File& wav, int frameSize, int frames)
-{
-    Library::Entry e;
-    e.file = wav;
-    e.frameSize = frameSize;
-    e.sourceFrames = frames;
-    e.frames = frames;
-    e.explicitLayout = true;
-    ASSERT_TRUE(Library::writeMetadata(e));
-}
+using tembra::test::declareLayout;
 
 int userFileCount(const ScratchLibraryRoot& root)
 {

@@ -3,6 +3,7 @@
 
 #include "content/wavetables/Tembra3WavetableLibrary.h"
 
+#include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
@@ -92,5 +93,15 @@ inline bool writeTable(const juce::File& file, int frameSize, int frames)
             v += std::sin(phase * h) / h;
         return static_cast<float>(0.5 * v);
     });
+}
+// Writes the sidecar that declares `wav`'s frame layout.
+inline void declareLayout(const juce::File& wav, int frameSize, int frames)
+{
+    Tembra3WavetableLibrary::Entry e;
+    e.file = wav;
+    e.frameSize = frameSize;
+    e.sourceFrames = e.frames = frames;
+    e.explicitLayout = true;
+    ASSERT_TRUE(Tembra3WavetableLibrary::writeMetadata(e));
 }
 } // namespace tembra::test

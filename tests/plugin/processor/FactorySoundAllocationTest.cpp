@@ -13,8 +13,8 @@
 
 namespace
 {
-constexpr double rate = 48000.0;
-constexpr int blockSize = 256;
+constexpr double allocationRate = 48000.0;
+constexpr int allocationBlockSize = 256;
 constexpr int handOffBlocks = 19;  // 101 ms: the hand-off holds the first 80 ms after a load
 constexpr int settleBlocks = 4;    // the first blocks may settle state built on demand
 constexpr int heldBlocks = 188;    // 1 s
@@ -28,38 +28,38 @@ struct FactorySoundAllocation : ::testing::TestWithParam<int>
 TEST_P(FactorySoundAllocation, Chord8NeitherAllocatesNorFreesOnceItSounds)
 {
     ASSERT_TRUE(tembra::test::countingOperatorNewInstalled());
-    tembra::test::FactoryProcessor f(rate, blockSize);
+    tembra::test::FactoryProcessor f(allocationRate, allocationBlockSize);
     auto& p = f.processor;
     auto& manager = p.getPresetManager();
     ASSERT_EQ(f.factory.size(), 440u);
-    juce::AudioBuffer<float> buffer(2, blockSize);
+    juce::AudioBuffer<float> buffer(2, allocationBlockSize);
     juce::MidiBuffer midi;
     midi.ensureSize(4096); // the events' room, so that only the processor could allocate
     for (const auto index : f.shard(GetParam()))
     {
         const auto name = manager.entries[index].name;
         ASSERT_TRUE(manager.loadPreset(index, false)) << name;
-        p.prepareToPlay(rate, blockSize);
+        p.prepareToPlay(allocationRate, allocationBlockSize);
         long long at = 0;
         bool finite = true;
         float peak = 0.0f;
         auto render = [&](bool chord) {
             midi.clear();
             if (chord)
-                tembra::bench::scenarioEvents("chord8", at, blockSize, rate, midi);
-            else if (at == (long long) (settleBlocks + heldBlocks) * blockSize)
+                tembra::bench::scenarioEvents("chord8", at, allocationBlockSize, allocationRate, midi);
+            else if (at == (long long) (settleBlocks + heldBlocks) * allocationBlockSize)
                 for (int k = 0; k < 8; ++k)
                     midi.addEvent(juce::MidiMessage::noteOff(1, 36 + (k * 7) % 60), 0);
             buffer.clear();
             p.processBlock(buffer, midi);
             for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < blockSize; ++i)
+                for (int i = 0; i < allocationBlockSize; ++i)
                 {
                     const float v = buffer.getSample(c, i);
                     finite = finite && std::isfinite(v);
                     peak = std::max(peak, std::abs(v));
                 }
-            at += blockSize;
+            at += allocationBlockSize;
         };
         for (int b = 0; b < handOffBlocks; ++b)
         {

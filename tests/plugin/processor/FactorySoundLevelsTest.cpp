@@ -14,8 +14,8 @@
 namespace
 {
 using tembra::test::FactoryProcessor;
-constexpr double rate = 48000.0;
-constexpr int blockSize = 512;
+constexpr double levelsRate = 48000.0;
+constexpr int levelsBlockSize = 512;
 // The hand-off holds the first 80 ms after a load; notes are struck after it.
 constexpr double afterHandOff = 0.1;
 // -60 dBFS: the quietest chord of the collection peaks near -28 dBFS.
@@ -31,9 +31,9 @@ struct Render
 Render play(Tembra3AudioProcessor& p, std::initializer_list<int> notes, double holdSeconds, double tailSeconds)
 {
     Render r;
-    juce::AudioBuffer<float> buffer(2, blockSize);
-    const int holdBlocks = (int) std::ceil(holdSeconds * rate / blockSize);
-    const int tailBlocks = (int) std::ceil(tailSeconds * rate / blockSize);
+    juce::AudioBuffer<float> buffer(2, levelsBlockSize);
+    const int holdBlocks = (int) std::ceil(holdSeconds * levelsRate / levelsBlockSize);
+    const int tailBlocks = (int) std::ceil(tailSeconds * levelsRate / levelsBlockSize);
     for (int b = 0; b < holdBlocks + tailBlocks; ++b)
     {
         juce::MidiBuffer midi;
@@ -45,7 +45,7 @@ Render play(Tembra3AudioProcessor& p, std::initializer_list<int> notes, double h
         buffer.clear();
         p.processBlock(buffer, midi);
         for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < blockSize; ++i)
+            for (int i = 0; i < levelsBlockSize; ++i)
             {
                 const float v = buffer.getSample(ch, i);
                 if (!std::isfinite(v))
@@ -77,7 +77,7 @@ struct FactorySoundLevels : ::testing::TestWithParam<int>
 
 TEST_P(FactorySoundLevels, ChordAndNoteAreFiniteAudibleAndWithinFullScale)
 {
-    FactoryProcessor f(rate, blockSize);
+    FactoryProcessor f(levelsRate, levelsBlockSize);
     auto& p = f.processor;
     auto& manager = p.getPresetManager();
     ASSERT_EQ(f.factory.size(), 440u);
@@ -97,7 +97,7 @@ TEST_P(FactorySoundLevels, ChordAndNoteAreFiniteAudibleAndWithinFullScale)
         ASSERT_TRUE(manager.loadPreset(index, false)) << name;
         for (const auto& c : cases)
         {
-            p.prepareToPlay(rate, blockSize);
+            p.prepareToPlay(levelsRate, levelsBlockSize);
             rest(p, afterHandOff);
             const auto r = play(p, c.notes, c.hold, 0.15);
             EXPECT_TRUE(r.finite) << name << ", " << c.name;
@@ -115,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(Shard, FactorySoundLevels, ::testing::Range(0, tembra::
 // after a fresh prepare.
 TEST(FactorySoundLoads, ASoundLoadedAfterAnotherPlaysAtItsFreshLevel)
 {
-    FactoryProcessor f(rate, blockSize);
+    FactoryProcessor f(levelsRate, levelsBlockSize);
     auto& p = f.processor;
     auto& manager = p.getPresetManager();
     struct Pair
@@ -129,12 +129,12 @@ TEST(FactorySoundLoads, ASoundLoadedAfterAnotherPlaysAtItsFreshLevel)
     for (const auto& pair : pairs)
     {
         ASSERT_TRUE(manager.loadPreset(f.entryNamed(pair.sound), false));
-        p.prepareToPlay(rate, blockSize);
+        p.prepareToPlay(levelsRate, levelsBlockSize);
         rest(p, afterHandOff);
         const auto fresh = play(p, { 60, 64, 67 }, 1.0, 0.25);
 
         ASSERT_TRUE(manager.loadPreset(f.entryNamed(pair.previous), false));
-        p.prepareToPlay(rate, blockSize);
+        p.prepareToPlay(levelsRate, levelsBlockSize);
         rest(p, afterHandOff);
         play(p, { 60, 64, 67 }, 0.3, 0.1); // its release rings on into the load
         ASSERT_TRUE(manager.loadPreset(f.entryNamed(pair.sound), false));

@@ -36,7 +36,7 @@ struct FxRack : ::testing::Test
     Tembra3FxRackModel model { host.state, [this] { ++changes; } };
 };
 
-Order identity()
+Order slotsInOrder()
 {
     Order o {};
     for (int i = 0; i < 16; ++i)
@@ -65,9 +65,9 @@ TEST(FxRackOrder, RepairKeepsEarlierPositionsAndFillsTheRest)
     const Order expectedDoubled { 3, 1, 2, 0, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15 };
     EXPECT_EQ(Tembra3FxRackModel::repairOrder(doubled), expectedDoubled);
 
-    EXPECT_EQ(Tembra3FxRackModel::repairOrder(Order {}), identity());
+    EXPECT_EQ(Tembra3FxRackModel::repairOrder(Order {}), slotsInOrder());
 
-    Order outside = identity();
+    Order outside = slotsInOrder();
     outside[0] = 16;
     outside[1] = -1;
     outside[2] = 0; // slot 0 is free again once position 0 gave it up
@@ -85,7 +85,7 @@ TEST_F(FxRack, AMissingNodeIsCreatedWithTheDefaults)
     model.restoreFxRackStateFromValueTree();
     const auto n = node();
     ASSERT_TRUE(n.isValid());
-    EXPECT_EQ(members(), identity());
+    EXPECT_EQ(members(), slotsInOrder());
     EXPECT_EQ((int) n["topologySchema"], 1);
     EXPECT_EQ((int) n["bankSchema"], 1);
     EXPECT_EQ((int) n["routingMode"], 0);
@@ -124,7 +124,7 @@ TEST_F(FxRack, StoredNodesAreRepairedAndWrittenBack)
               for (int p = 1; p <= 16; ++p)
                   n.setProperty("position" + juce::String(p), 0, nullptr);
           },
-          identity(), 0, none },
+          slotsInOrder(), 0, none },
         { "all positions 3",
           [&](juce::ValueTree& n) {
               routed(n);
@@ -146,7 +146,7 @@ TEST_F(FxRack, StoredNodesAreRepairedAndWrittenBack)
               n.setProperty("routingMode", 2, nullptr);
               n.setProperty("slot3Branch", 1, nullptr);
           },
-          identity(), 0, none },
+          slotsInOrder(), 0, none },
         { "routing and branches clamped",
           [&](juce::ValueTree& n) {
               routed(n);
@@ -155,7 +155,7 @@ TEST_F(FxRack, StoredNodesAreRepairedAndWrittenBack)
               n.setProperty("slot3Branch", 1, nullptr);
               n.setProperty("slot8Branch", 9, nullptr);
           },
-          identity(), 2, someBranches },
+          slotsInOrder(), 2, someBranches },
     };
 
     for (const auto& c : cases)
@@ -190,7 +190,7 @@ TEST_F(FxRack, HistoryRefreshFollowsTheNodeWithoutWriting)
     const auto before = n.createCopy();
 
     model.refreshFromValueTreeWithoutWriting();
-    EXPECT_EQ(members(), identity());
+    EXPECT_EQ(members(), slotsInOrder());
     EXPECT_EQ(model.getFxRackRoutingMode(), 1);
     EXPECT_EQ(model.getFxSlotBranch(1), 2);
     EXPECT_TRUE(n.isEquivalentTo(before));
@@ -207,7 +207,7 @@ TEST_F(FxRack, ActiveSlotsFollowTheRackOrder)
     setType(2, 15);  // Echo
     setType(9, 22);  // Spectral
     setType(12, 10); // a legacy type: reads as Empty
-    Order order = identity();
+    Order order = slotsInOrder();
     std::swap(order[0], order[9]); // slot 9 plays first
     model.setOrder(order);
 

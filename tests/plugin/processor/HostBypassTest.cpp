@@ -12,8 +12,8 @@
 
 namespace
 {
-constexpr double rate = 48000.0;
-constexpr int block = 256;
+constexpr double bypassRate = 48000.0;
+constexpr int bypassBlock = 256;
 
 struct Heard
 {
@@ -26,7 +26,7 @@ struct Heard
 Heard render(Tembra3AudioProcessor& p, bool bypassed, int count, const juce::MidiBuffer& midi = {})
 {
     Heard heard;
-    juce::AudioBuffer<float> buffer(2, block);
+    juce::AudioBuffer<float> buffer(2, bypassBlock);
     for (int b = 0; b < count; ++b)
     {
         juce::MidiBuffer events;
@@ -34,13 +34,13 @@ Heard render(Tembra3AudioProcessor& p, bool bypassed, int count, const juce::Mid
             events = midi;
         // Whatever the host left in its buffer is not the plug-in's output.
         for (int ch = 0; ch < 2; ++ch)
-            juce::FloatVectorOperations::fill(buffer.getWritePointer(ch), 0.25f, block);
+            juce::FloatVectorOperations::fill(buffer.getWritePointer(ch), 0.25f, bypassBlock);
         if (bypassed)
             p.processBlockBypassed(buffer, events);
         else
             p.processBlock(buffer, events);
         for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < block; ++i)
+            for (int i = 0; i < bypassBlock; ++i)
             {
                 const float v = buffer.getSample(ch, i);
                 heard.finite = heard.finite && std::isfinite(v);
@@ -71,8 +71,8 @@ struct HostBypass : ::testing::Test
     void SetUp() override
     {
         ASSERT_GE(p.addFxEffect(22, 0), 0); // Spectral / Formant: 1,024 samples of latency
-        p.setPlayConfigDetails(0, 2, rate, block);
-        p.prepareToPlay(rate, block);
+        p.setPlayConfigDetails(0, 2, bypassRate, bypassBlock);
+        p.prepareToPlay(bypassRate, bypassBlock);
         latency = p.getLatencySamples();
         ASSERT_EQ(latency, 1024);
     }
@@ -140,13 +140,13 @@ TEST_F(HostBypass, NotesWhileBypassedStartNothingAndThePedalStaysCurrent)
 
 TEST_F(HostBypass, DoublePrecisionBypassIsSilentToo)
 {
-    juce::AudioBuffer<double> buffer(2, block);
+    juce::AudioBuffer<double> buffer(2, bypassBlock);
     buffer.clear();
     buffer.setSample(0, 0, 0.5);
     auto midi = notes({}, {}, -1);
     midi.addEvent(juce::MidiMessage::noteOn(1, 60, (juce::uint8) 100), 0);
     p.processBlockBypassed(buffer, midi);
-    EXPECT_EQ(buffer.getMagnitude(0, block), 0.0);
+    EXPECT_EQ(buffer.getMagnitude(0, bypassBlock), 0.0);
     EXPECT_TRUE(p.getKeyboardState().isNoteOn(1, 60));
     EXPECT_EQ(p.getLatencySamples(), latency);
 }

@@ -57,7 +57,7 @@ std::vector<juce::String> propertyNames(const juce::ValueTree& tree)
 }
 
 // Counts what one parameter's listener hears.
-struct Heard : juce::AudioProcessorValueTreeState::Listener
+struct HeardChanges : juce::AudioProcessorValueTreeState::Listener
 {
     void parameterChanged(const juce::String& id, float value) override
     {
@@ -267,7 +267,7 @@ TEST(ParameterStateTrees, ParameterListenersHearTheirParameterFromTheFirstAddUnt
     tembra::test::LayoutOnlyHost host(smallLayout());
     host.set("alphaGain", -20.0f);
 
-    Heard first, second;
+    HeardChanges first, second;
     host.state.addParameterListener("alphaGain", &first);
     host.set("alphaGain", -10.0f);
     EXPECT_EQ(first.count.load(), 1);
@@ -287,7 +287,7 @@ TEST(ParameterStateTrees, ParameterListenersHearTheirParameterFromTheFirstAddUnt
     host.state.removeParameterListener("alphaGain", &second);
 
     constexpr int threads = 8;
-    std::vector<Heard> racing(threads);
+    std::vector<HeardChanges> racing(threads);
     std::atomic<bool> go { false };
     std::vector<std::thread> adders;
     for (int t = 0; t < threads; ++t)

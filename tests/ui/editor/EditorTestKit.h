@@ -5,6 +5,7 @@
 #pragma once
 
 #include "plugin/processor/PluginProcessor.h"
+#include "tests/support/ScratchUserDataFolder.h"
 #include "tests/ui/LookAndFeelTestKit.h"
 #include "ui/PluginEditor.h"
 
@@ -15,6 +16,19 @@
 
 namespace tembra::test::editor
 {
+// Source numbers of a modulation route, as its parameters store them.
+namespace routeSource
+{
+inline constexpr int none = 0, lfo1 = 1, env2 = 3, velocity = 5, macro1 = 8, macro2 = 9, macro3 = 10, pitchBend = 22;
+}
+
+// A scratch user data folder, as a base class constructed before the fixture's
+// processor, so its preset manager sees only this folder.
+struct OwnUserData
+{
+    ScratchUserDataFolder scratch;
+};
+
 // Milliseconds that move only when the test says so.
 struct FakeClock
 {

@@ -17,7 +17,7 @@ using Painter = tembra::ui::home::VectorDisplayPainter;
 
 namespace
 {
-tembra::VisualTelemetry liveCopy(std::int32_t sequence)
+tembra::VisualTelemetry displayTelemetry(std::int32_t sequence)
 {
     tembra::VisualTelemetry t;
     t.activeVoiceCount = 2;
@@ -96,12 +96,12 @@ TEST_F(HomeVectorDisplay, TheScopeReadsTheOutputLevelAndVoices)
     EXPECT_EQ(labelProperty("home.vector.status", "view"), juce::var("scope"));
     EXPECT_EQ(home().getVectorDrawCount(), paints + 1);
 
-    home().setTelemetryForPainting(liveCopy(3), true);
+    home().setTelemetryForPainting(displayTelemetry(3), true);
     paintVector();
     EXPECT_EQ(text("home.vector.weights"), "LEVEL -6.0 dB    VOICES 2");
 
     setQuality(0);
-    home().setTelemetryForPainting(liveCopy(4), true);
+    home().setTelemetryForPainting(displayTelemetry(4), true);
     paintVector();
     EXPECT_EQ(text("home.vector.status"), "VISUALS OFF");
     home().selectVectorDisplay(10);
@@ -238,7 +238,7 @@ TEST_F(HomeVectorDisplay, SmallMotionsNeverRebuildTheSurfaceAndLargerOnesWaitFor
     for (int quality = 0; quality <= 4; ++quality)
     {
         setQuality(quality);
-        auto t = liveCopy(10 + quality);
+        auto t = displayTelemetry(10 + quality);
         home().setTelemetryForPainting(t, true);
         clock.advance(1000.0); // past any throttle: the picture follows the new copy
         paintVector();
@@ -277,7 +277,7 @@ TEST_F(HomeVectorDisplay, SmallMotionsNeverRebuildTheSurfaceAndLargerOnesWaitFor
     processor->getProjectOptions().setUiVectorSurfaceStyle(0);
     paintVector();
     EXPECT_EQ(builds(), before + 3);
-    home().setTelemetryForPainting(liveCopy(30), true);
+    home().setTelemetryForPainting(displayTelemetry(30), true);
     paintVector(); // settle the positions
     const auto settled = builds();
     home().selectVectorDisplay(7);
@@ -392,7 +392,7 @@ TEST_F(HomeVectorDisplay, TheSampleRuleReadsTablesAndPreviewWaves)
 TEST_F(HomeVectorDisplay, TheShapeViewTakesLiveLevelsAndSilentOscillatorsAddNothing)
 {
     home().selectVectorDisplay(8);
-    home().setTelemetryForPainting(liveCopy(5), true);
+    home().setTelemetryForPainting(displayTelemetry(5), true);
     const auto live = Painter::liveWaveLevels(home());
     EXPECT_EQ(live, (std::array<float, 4> { 0.5f, 0.25f, 0.0f, 1.0f }));
     const auto before = home().createComponentSnapshot(home().vectorGraphBounds(), true, 1.0f);

@@ -13,7 +13,7 @@ using tembra::test::editor::HomePictureFixture;
 
 namespace
 {
-tembra::VisualTelemetry liveCopy(std::int32_t sequence)
+tembra::VisualTelemetry viewsTelemetry(std::int32_t sequence)
 {
     tembra::VisualTelemetry t;
     t.activeVoiceCount = 1;
@@ -66,7 +66,7 @@ protected:
 
 TEST_F(HomeVectorViewsPicture, TheTwelveViewsAtAFixedTelemetryCopy)
 {
-    home().setTelemetryForPainting(liveCopy(7), true);
+    home().setTelemetryForPainting(viewsTelemetry(7), true);
     for (int view = 1; view <= 12; ++view)
     {
         home().selectVectorDisplay(view);
@@ -85,7 +85,7 @@ TEST_F(HomeVectorViewsPicture, ScopeMessagesMotionPathsAndSceneChips)
     home().setTelemetryForPainting({}, false);
     shot("home_vector_scope_idle");
     setQuality(0);
-    home().setTelemetryForPainting(liveCopy(8), true);
+    home().setTelemetryForPainting(viewsTelemetry(8), true);
     shot("home_vector_scope_off");
     setQuality(2);
 
@@ -127,7 +127,7 @@ TEST_F(HomeVectorViewsPicture, TheFxRackSummaryWithParallelBranches)
 
 TEST_F(SurfaceLab, BothSurfacesWithTheirTitles)
 {
-    frame = liveCopy(3);
+    frame = viewsTelemetry(3);
     for (int k = 0; k < 12; ++k)
     {
         frame.sequence = 3 + k;
@@ -139,7 +139,7 @@ TEST_F(SurfaceLab, BothSurfacesWithTheirTitles)
 
 TEST_F(SurfaceLab, SequenceZeroIsNoTelemetryAndAFrozenSequenceStaysLiveFor300Ms)
 {
-    frame = liveCopy(0);
+    frame = viewsTelemetry(0);
     tick(33.0);
     tick(33.0);
     EXPECT_FALSE(lab->isLive());
@@ -166,7 +166,7 @@ TEST_F(SurfaceLab, SequenceZeroIsNoTelemetryAndAFrozenSequenceStaysLiveFor300Ms)
 TEST_F(SurfaceLab, ATickAfterSecondsAddsAtMostAQuarterSecondOfRowsAndSilenceDrawsAtGainEight)
 {
     EXPECT_FLOAT_EQ(lab->outputGain(), 8.0f) << "an all-silent history";
-    frame = liveCopy(1);
+    frame = viewsTelemetry(1);
     tick(33.0);
     const auto before = lab->getTotalRows();
     frame.sequence = 2;
@@ -178,7 +178,7 @@ TEST_F(SurfaceLab, ATickAfterSecondsAddsAtMostAQuarterSecondOfRowsAndSilenceDraw
 
 TEST_F(HomeVectorViewsPicture, ThePageWithDetailsAndTheMacros)
 {
-    home().setTelemetryForPainting(liveCopy(7), true);
+    home().setTelemetryForPainting(viewsTelemetry(7), true);
     home().showDetails(true);
     home().showPerformanceFx(false);
     lf::expectMatchesGolden(part(home().getLocalBounds()), "home_performance_details_macros");

@@ -10,10 +10,12 @@
 using tembra::test::editor::EditorFixture;
 using Tab = Tembra3AudioProcessorEditor::Tab;
 namespace lf = tembra::test::lookandfeel;
+using tembra::test::editor::routeSource::lfo1;
+using tembra::test::editor::routeSource::macro1;
+using tembra::test::editor::routeSource::macro2;
 
 namespace
 {
-constexpr int macro1 = 8, macro2 = 9, lfo1 = 1;
 constexpr int filterCutoff = 3;
 
 class MacroAssignments : public EditorFixture

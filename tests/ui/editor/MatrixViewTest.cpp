@@ -13,18 +13,15 @@
 
 using tembra::test::editor::EditorFixture;
 using Snapshot = Tembra3AudioProcessorEditor::MatrixRouteSnapshot;
+using tembra::test::editor::routeSource::lfo1;
+using tembra::test::editor::routeSource::macro1;
+using tembra::test::editor::routeSource::macro3;
+using tembra::test::editor::routeSource::none;
+using tembra::test::editor::routeSource::pitchBend;
+using tembra::test::editor::routeSource::velocity;
 
 namespace
 {
-enum Source
-{
-    none = 0,
-    lfo1 = 1,
-    velocity = 5,
-    macro1 = 8,
-    macro3 = 10,
-    pitchBend = 22
-};
 constexpr int filter1Cutoff = 3;
 constexpr int allOscPitch = 31;
 

@@ -12,15 +12,11 @@
 #include <set>
 
 using tembra::test::editor::EditorFixture;
+using tembra::test::editor::OwnUserData;
 using Audition = Tembra3PresetAudition;
 
 namespace
 {
-struct OwnUserData
-{
-    tembra::test::ScratchUserDataFolder scratch;
-};
-
 constexpr std::uint64_t lowMask = 0xffffffffull;
 } // namespace
 

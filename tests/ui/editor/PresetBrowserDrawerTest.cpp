@@ -7,17 +7,12 @@
 #include "tests/ui/editor/EditorTestKit.h"
 
 using tembra::test::editor::EditorFixture;
+using tembra::test::editor::OwnUserData;
 using Entry = Tembra3PresetManager::Entry;
 using Source = Tembra3PresetManager::Source;
 
 namespace
 {
-// Constructed before the processor, so its preset manager sees only this folder.
-struct OwnUserData
-{
-    tembra::test::ScratchUserDataFolder scratch;
-};
-
 constexpr int factoryItem = 2, userItem = 3, packsItem = 4;
 } // namespace
 

@@ -6,14 +6,7 @@
 
 namespace lf = tembra::test::lookandfeel;
 using tembra::test::editor::EditorFixture;
-
-namespace
-{
-struct OwnUserData
-{
-    tembra::test::ScratchUserDataFolder scratch;
-};
-} // namespace
+using tembra::test::editor::OwnUserData;
 
 class PresetBrowserPicture : private OwnUserData, public EditorFixture
 {

@@ -15,17 +15,13 @@
 
 namespace lf = tembra::test::lookandfeel;
 using tembra::test::editor::EditorFixture;
+using tembra::test::editor::OwnUserData;
 using Audition = Tembra3PresetAudition;
 using Option = Tembra3PresetGeneratorPanel::Option;
 using Rect = juce::Rectangle<int>;
 
 namespace
 {
-struct OwnUserData
-{
-    tembra::test::ScratchUserDataFolder scratch;
-};
-
 constexpr int bassItem = 1, padItem = 3;
 } // namespace
 

@@ -13,11 +13,11 @@ using namespace tembra::ui::artwork;
 
 namespace
 {
-constexpr int width = 320, height = 200;
+constexpr int artworkWidth = 320, artworkHeight = 200;
 
 juce::Image paint(const std::function<void(juce::Graphics&)>& painter)
 {
-    juce::Image image(juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+    juce::Image image(juce::Image::ARGB, artworkWidth, artworkHeight, true, juce::SoftwareImageType());
     juce::Graphics g(image);
     g.fillAll(juce::Colour(0xff0b0d14));
     painter(g);
@@ -50,11 +50,11 @@ TEST(Artwork, IdenticalArgumentsGiveIdenticalPixels)
     juce::Image mist1, mist2, atlas1, atlas2;
     const auto scope = testScope();
     const auto mistPainter = [&](juce::Image& mist) {
-        return [&](juce::Graphics& g) { spectralMist(g, { 0, 0, width, height }, mist, bands, scope, 3.7f, 0.6f, 0.3f, 0.5f, 0.4f, 4, 7); };
+        return [&](juce::Graphics& g) { spectralMist(g, { 0, 0, artworkWidth, artworkHeight }, mist, bands, scope, 3.7f, 0.6f, 0.3f, 0.5f, 0.4f, 4, 7); };
     };
     EXPECT_TRUE(tembra::test::lookandfeel::sameImage(paint(mistPainter(mist1)), paint(mistPainter(mist2))));
     const auto rainPainter = [&](juce::Image& atlas) {
-        return [&](juce::Graphics& g) { prismRain(g, { 0, 0, width, height }, atlas, bands, 5.2f, 0.7f, 0.5f, true, 4); };
+        return [&](juce::Graphics& g) { prismRain(g, { 0, 0, artworkWidth, artworkHeight }, atlas, bands, 5.2f, 0.7f, 0.5f, true, 4); };
     };
     EXPECT_TRUE(tembra::test::lookandfeel::sameImage(paint(rainPainter(atlas1)), paint(rainPainter(atlas2))));
     const auto sparkPainter = [](juce::Graphics& g) { sparks(g, { 20.0f, 20.0f, 280.0f, 160.0f }, juce::Colours::cyan, 2.5f, 0.8f, 3, true, 2); };
@@ -81,10 +81,10 @@ TEST(Artwork, SparkAndParticleThresholds)
     juce::Image mist;
     const auto scope = testScope();
     EXPECT_TRUE(blank(paint([&](juce::Graphics& g) {
-        spectralMist(g, { 0, 0, width, height }, mist, bands, scope, 1.0f, 0.0029f, 0.5f, 0.5f, 0.5f, 4, 7);
+        spectralMist(g, { 0, 0, artworkWidth, artworkHeight }, mist, bands, scope, 1.0f, 0.0029f, 0.5f, 0.5f, 0.5f, 4, 7);
     })));
     EXPECT_TRUE(blank(paint([&](juce::Graphics& g) {
-        spectralMist(g, { 0, 0, width, height }, mist, bands, scope, 1.0f, 0.8f, 0.5f, 0.5f, 0.5f, 0, 7);
+        spectralMist(g, { 0, 0, artworkWidth, artworkHeight }, mist, bands, scope, 1.0f, 0.8f, 0.5f, 0.5f, 0.5f, 0, 7);
     })));
 }
 
@@ -99,21 +99,21 @@ TEST(Artwork, OrganRampRunsCyanMagentaOrange)
 TEST(PrismRain, QualityZeroDrawsNothingAndQualityOneUsesAnElevenPixelPitch)
 {
     juce::Image atlas;
-    EXPECT_TRUE(blank(paint([&](juce::Graphics& g) { prismRain(g, { 0, 0, width, height }, atlas, bands, 5.0f, 0.7f, 0.0f, false, 0); })));
+    EXPECT_TRUE(blank(paint([&](juce::Graphics& g) { prismRain(g, { 0, 0, artworkWidth, artworkHeight }, atlas, bands, 5.0f, 0.7f, 0.0f, false, 0); })));
     EXPECT_FALSE(atlas.isValid());
-    EXPECT_TRUE(blank(paint([&](juce::Graphics& g) { prismRain(g, { 0, 0, 0, height }, atlas, bands, 5.0f, 0.7f, 0.0f, false, 2); })));
+    EXPECT_TRUE(blank(paint([&](juce::Graphics& g) { prismRain(g, { 0, 0, 0, artworkHeight }, atlas, bands, 5.0f, 0.7f, 0.0f, false, 2); })));
 
     for (int quality : { 1, 2 })
     {
         const int pitch = prismPitch(quality);
         EXPECT_EQ(pitch, quality == 1 ? 11 : 9);
-        const auto image = paint([&](juce::Graphics& g) { prismRain(g, { 0, 0, width, height }, atlas, bands, 5.0f, 0.7f, 0.0f, false, quality); });
+        const auto image = paint([&](juce::Graphics& g) { prismRain(g, { 0, 0, artworkWidth, artworkHeight }, atlas, bands, 5.0f, 0.7f, 0.0f, false, quality); });
         const auto background = image.getPixelAt(0, 0);
         int litColumns = 0;
-        for (int x = 0; x < width; ++x)
+        for (int x = 0; x < artworkWidth; ++x)
         {
             bool lit = false;
-            for (int y = 0; y < height; ++y)
+            for (int y = 0; y < artworkHeight; ++y)
                 lit = lit || image.getPixelAt(x, y) != background;
             if (x % pitch >= prismCellWidth)
             {
@@ -121,7 +121,7 @@ TEST(PrismRain, QualityZeroDrawsNothingAndQualityOneUsesAnElevenPixelPitch)
             }
             litColumns += lit ? 1 : 0;
         }
-        EXPECT_GT(litColumns, width / pitch * 4); // glyph strokes in most cells
+        EXPECT_GT(litColumns, artworkWidth / pitch * 4); // glyph strokes in most cells
     }
 }
 
@@ -138,7 +138,7 @@ TEST(PrismRain, FlashRingsOnlyOnColumnsThreeTwentySixFortyNineWhileTheImpulseIsS
 TEST(PrismRain, TheAtlasIsBuiltOnceAndRecordedCellsDrawTheSamePixels)
 {
     juce::Image atlas;
-    const auto plain = paint([&](juce::Graphics& g) { prismRain(g, { 0, 0, width, height }, atlas, bands, 7.5f, 0.5f, 0.3f, true, 3); });
+    const auto plain = paint([&](juce::Graphics& g) { prismRain(g, { 0, 0, artworkWidth, artworkHeight }, atlas, bands, 7.5f, 0.5f, 0.3f, true, 3); });
     ASSERT_TRUE(atlas.isValid());
     EXPECT_EQ(atlas.getWidth(), 160);
     EXPECT_EQ(atlas.getHeight(), 528);
@@ -146,7 +146,7 @@ TEST(PrismRain, TheAtlasIsBuiltOnceAndRecordedCellsDrawTheSamePixels)
 
     const bool before = tembra::ui::macframe::recording;
     tembra::ui::macframe::recording = true;
-    const auto recorded = paint([&](juce::Graphics& g) { prismRain(g, { 0, 0, width, height }, atlas, bands, 7.5f, 0.5f, 0.3f, true, 3); });
+    const auto recorded = paint([&](juce::Graphics& g) { prismRain(g, { 0, 0, artworkWidth, artworkHeight }, atlas, bands, 7.5f, 0.5f, 0.3f, true, 3); });
     tembra::ui::macframe::recording = before;
     EXPECT_EQ(atlas.getPixelData(), pixels);
     EXPECT_TRUE(tembra::test::lookandfeel::sameImage(plain, recorded));
@@ -158,10 +158,10 @@ TEST(Artwork, PicturesOfTheMistRainSparksAndStroke)
     const auto scope = testScope();
     juce::Image mist, atlas;
     expectMatchesGolden(paint([&](juce::Graphics& g) {
-                            spectralMist(g, { 0, 0, width, height }, mist, bands, scope, 3.7f, 0.6f, 0.3f, 0.5f, 0.4f, 4, 7);
+                            spectralMist(g, { 0, 0, artworkWidth, artworkHeight }, mist, bands, scope, 3.7f, 0.6f, 0.3f, 0.5f, 0.4f, 4, 7);
                         }),
                         "artwork_mist_ribbons");
-    expectMatchesGolden(paint([&](juce::Graphics& g) { prismRain(g, { 0, 0, width, height }, atlas, bands, 5.2f, 0.7f, 0.5f, true, 4); }),
+    expectMatchesGolden(paint([&](juce::Graphics& g) { prismRain(g, { 0, 0, artworkWidth, artworkHeight }, atlas, bands, 5.2f, 0.7f, 0.5f, true, 4); }),
                         "artwork_prism_rain");
     expectMatchesGolden(paint([](juce::Graphics& g) {
                             juce::Path wave;

@@ -13,7 +13,7 @@ using namespace tembra::ui::vizer;
 
 namespace
 {
-constexpr int width = 480, height = 300;
+constexpr int organWidth = 480, organHeight = 300;
 
 ColourOrganInputs playing(int mode, int quality)
 {
@@ -59,7 +59,7 @@ struct Caches
 
 juce::Image paint(const ColourOrganInputs& in, Caches& caches, const LiveTerrainRedraw& terrain = {})
 {
-    juce::Image image(juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+    juce::Image image(juce::Image::ARGB, organWidth, organHeight, true, juce::SoftwareImageType());
     juce::Graphics g(image);
     renderColourOrgan(g, image.getBounds(), in, caches.refs(), terrain);
     return image;
@@ -147,7 +147,7 @@ TEST(ColourOrgan, TheLiveWaveTerrainRedrawsOnResizeOrWhenDirtyAtTheRefreshRate)
     terrain.nowMs = 1035.0;
     paint(in, caches, terrain);
     EXPECT_EQ(draws, 3);
-    EXPECT_EQ(caches.terrain.getWidth(), width);
+    EXPECT_EQ(caches.terrain.getWidth(), organWidth);
 }
 
 TEST(ColourOrgan, PicturesOfEveryMode)

@@ -15,7 +15,7 @@ using tembra::ui::dreamwave::renderDreamWave;
 
 namespace
 {
-constexpr int width = 480, height = 240;
+constexpr int waveWidth = 480, waveHeight = 240;
 
 juce::Colour testRamp(float p)
 {
@@ -44,15 +44,15 @@ DreamWaveInputs playing(int quality, bool glow)
 
 struct Targets
 {
-    juce::Image lines { juce::Image::ARGB, width, height, true, juce::SoftwareImageType() };
-    juce::Image glow { juce::Image::ARGB, width / 4, height / 4, true, juce::SoftwareImageType() };
+    juce::Image lines { juce::Image::ARGB, waveWidth, waveHeight, true, juce::SoftwareImageType() };
+    juce::Image glow { juce::Image::ARGB, waveWidth / 4, waveHeight / 4, true, juce::SoftwareImageType() };
 
     void render(const DreamWaveInputs& inputs, std::vector<float>& geometry)
     {
         juce::Graphics l(lines), g(glow);
-        g.addTransform(juce::AffineTransform::scale(static_cast<float>(glow.getWidth()) / width,
-                                                    static_cast<float>(glow.getHeight()) / height));
-        renderDreamWave(l, g, width, height, inputs, geometry);
+        g.addTransform(juce::AffineTransform::scale(static_cast<float>(glow.getWidth()) / waveWidth,
+                                                    static_cast<float>(glow.getHeight()) / waveHeight));
+        renderDreamWave(l, g, waveWidth, waveHeight, inputs, geometry);
     }
 };
 
@@ -147,7 +147,7 @@ TEST(DreamWaveRenderer, FramesAtEachTierMatchTheirPictures)
         std::vector<float> geometry;
         Targets targets;
         targets.render(playing(quality, true), geometry);
-        juce::Image picture(juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+        juce::Image picture(juce::Image::ARGB, waveWidth, waveHeight, true, juce::SoftwareImageType());
         {
             juce::Graphics g(picture);
             g.fillAll(juce::Colour(0xff0b0d14));

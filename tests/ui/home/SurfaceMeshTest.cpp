@@ -13,7 +13,7 @@ using tembra::ui::dreamwave::SurfaceMeshInputs;
 
 namespace
 {
-constexpr int width = 320, height = 190;
+constexpr int meshWidth = 320, meshHeight = 190;
 
 SurfaceMeshInputs meshInputs(int quality, bool mist)
 {
@@ -38,21 +38,21 @@ SurfaceMeshInputs meshInputs(int quality, bool mist)
 struct Targets
 {
     juce::Image surface;
-    juce::Image mist { juce::Image::ARGB, width / 4, height / 4, true, juce::SoftwareImageType() };
+    juce::Image mist { juce::Image::ARGB, meshWidth / 4, meshHeight / 4, true, juce::SoftwareImageType() };
 
     Targets(const SurfaceMeshInputs& inputs, int scale)
-        : surface(juce::Image::ARGB, width * scale, height * scale, true, juce::SoftwareImageType())
+        : surface(juce::Image::ARGB, meshWidth * scale, meshHeight * scale, true, juce::SoftwareImageType())
     {
         juce::Graphics s(surface), m(mist);
         s.addTransform(juce::AffineTransform::scale(static_cast<float>(scale)));
-        m.addTransform(juce::AffineTransform::scale(static_cast<float>(mist.getWidth()) / width,
-                                                    static_cast<float>(mist.getHeight()) / height));
-        renderSurfaceMesh(s, m, width, height, inputs);
+        m.addTransform(juce::AffineTransform::scale(static_cast<float>(mist.getWidth()) / meshWidth,
+                                                    static_cast<float>(mist.getHeight()) / meshHeight));
+        renderSurfaceMesh(s, m, meshWidth, meshHeight, inputs);
     }
 
     juce::Image picture() const
     {
-        juce::Image out(juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+        juce::Image out(juce::Image::ARGB, meshWidth, meshHeight, true, juce::SoftwareImageType());
         juce::Graphics g(out);
         g.fillAll(juce::Colour(0xff0b0d14));
         g.drawImage(tembra::ui::artwork::softenMist(mist), out.getBounds().toFloat());

@@ -14,11 +14,13 @@
 
 using tembra::test::editor::EditorFixture;
 using Tab = Tembra3AudioProcessorEditor::Tab;
+using tembra::test::editor::routeSource::lfo1;
+using tembra::test::editor::routeSource::env2;
+using tembra::test::editor::routeSource::macro1;
 namespace lf = tembra::test::lookandfeel;
 
 namespace
 {
-constexpr int lfo1 = 1, env2 = 3, macro1 = 8;
 constexpr int oscPitch = 5, oscWave = 1; // OSC A PITCH and WT on the SYNTH page
 constexpr int pitchKnob = 8, waveKnob = 0;
 

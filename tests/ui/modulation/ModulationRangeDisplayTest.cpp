@@ -15,10 +15,14 @@
 
 using tembra::test::editor::EditorFixture;
 using Tab = Tembra3AudioProcessorEditor::Tab;
+using tembra::test::editor::routeSource::lfo1;
+using tembra::test::editor::routeSource::env2;
+using tembra::test::editor::routeSource::velocity;
+using tembra::test::editor::routeSource::macro1;
+using tembra::test::editor::routeSource::macro3;
 
 namespace
 {
-constexpr int lfo1 = 1, env2 = 3, velocity = 5, macro1 = 8, macro3 = 10;
 constexpr int native = 0, bipolar = 1, unipolar = 2;
 
 // Counts the repaints of a component through its cached image.

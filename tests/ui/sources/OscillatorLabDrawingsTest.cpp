@@ -7,11 +7,7 @@
 
 namespace lf = tembra::test::lookandfeel;
 using tembra::test::sources::OscillatorLabFixture;
-
-namespace
-{
-constexpr int vintageChoice = 2;
-} // namespace
+using tembra::test::sources::vintageChoice;
 
 class OscillatorLabDrawings : public OscillatorLabFixture
 {

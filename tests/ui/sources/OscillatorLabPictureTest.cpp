@@ -7,11 +7,9 @@
 
 namespace lf = tembra::test::lookandfeel;
 using tembra::test::sources::OscillatorLabFixture;
-
-namespace
-{
-constexpr int vintageChoice = 2, fmChoice = 5, reedChoice = 8;
-} // namespace
+using tembra::test::sources::vintageChoice;
+using tembra::test::sources::fmChoice;
+using tembra::test::sources::reedChoice;
 
 class OscillatorLabPicture : public OscillatorLabFixture
 {

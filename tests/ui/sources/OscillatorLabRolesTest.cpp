@@ -5,13 +5,20 @@
 #include "tests/ui/sources/OscillatorLabTestKit.h"
 
 using tembra::test::sources::OscillatorLabFixture;
+using tembra::test::sources::wavetableChoice;
+using tembra::test::sources::vintageChoice;
+using tembra::test::sources::fmChoice;
+using tembra::test::sources::reedChoice;
+using tembra::test::sources::emberChoice;
+using tembra::test::sources::crosswindChoice;
+using tembra::test::sources::prismChoice;
+using tembra::test::sources::zadedChoice;
+using tembra::test::sources::vectorTableChoice;
+using tembra::test::sources::waveCircuitChoice;
 using SourceDial = Tembra3OscillatorLabPanel::SourceDial;
 
 namespace
 {
-constexpr int wavetableChoice = 1, vintageChoice = 2, fmChoice = 5, reedChoice = 8, emberChoice = 9,
-              crosswindChoice = 10, prismChoice = 12, zadedChoice = 13;
-constexpr int vectorTableChoice = 1001, waveCircuitChoice = 1005;
 constexpr int modalItem = 4;
 } // namespace
 

@@ -7,12 +7,13 @@
 #include "ui/foundation/Tembra3LookAndFeel.h"
 
 using tembra::test::sources::OscillatorLabFixture;
+using tembra::test::sources::vintageChoice;
+using tembra::test::sources::zadedChoice;
 using OperatorDial = Tembra3OscillatorLabPanel::OperatorDial;
 
 namespace
 {
 constexpr int vintage = 1, fm = 4, electric = 3;
-constexpr int vintageChoice = 2, zadedChoice = 13;
 constexpr int parallelCarriersItem = 6;
 } // namespace
 

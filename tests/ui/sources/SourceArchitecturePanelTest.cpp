@@ -9,10 +9,13 @@
 
 using tembra::test::editor::itemIds;
 using tembra::test::sources::SourcePanelFixture;
+using tembra::test::sources::wavetableChoice;
+using tembra::test::sources::emberChoice;
+using tembra::test::sources::zadedChoice;
 
 namespace
 {
-constexpr int wavetableChoice = 1, emberChoice = 9, zadedChoice = 13, instrumentsItem = 15;
+constexpr int instrumentsItem = 15;
 
 juce::StringArray sectionHeadings(juce::ComboBox& box)
 {

@@ -7,12 +7,12 @@
 #include "ui/foundation/Tembra3LookAndFeel.h"
 
 using tembra::test::sources::SourcePanelFixture;
-
-namespace
-{
-constexpr int reedChoice = 8, emberChoice = 9, crosswindChoice = 10, fmChoice = 5, prismChoice = 12;
-constexpr int vectorTableChoice = 1001;
-} // namespace
+using tembra::test::sources::reedChoice;
+using tembra::test::sources::emberChoice;
+using tembra::test::sources::crosswindChoice;
+using tembra::test::sources::fmChoice;
+using tembra::test::sources::prismChoice;
+using tembra::test::sources::vectorTableChoice;
 
 class SourceAvailability : public SourcePanelFixture
 {

@@ -6,11 +6,16 @@
 #include "engine/oscillators/OscillatorTables.h"
 
 using tembra::test::sources::SourcePanelFixture;
+using tembra::test::sources::reedChoice;
+using tembra::test::sources::emberChoice;
+using tembra::test::sources::crosswindChoice;
+using tembra::test::sources::zadedChoice;
+using tembra::test::sources::overtoneChoice;
+using tembra::test::sources::fmChoice;
+using tembra::test::sources::prismChoice;
 
 namespace
 {
-constexpr int reedChoice = 8, emberChoice = 9, crosswindChoice = 10, zadedChoice = 13, overtoneChoice = 14;
-constexpr int fmChoice = 5, prismChoice = 12;
 
 // Readout title: caption, then the unit in brackets.
 juce::String titleOf(Tembra3Dial& dial) { return dial.readout.getTitle(); }

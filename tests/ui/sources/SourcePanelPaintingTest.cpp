@@ -15,10 +15,12 @@
 namespace lf = tembra::test::lookandfeel;
 namespace picture = tembra::ui::sourcepicture;
 using tembra::test::sources::SourcePanelFixture;
+using tembra::test::sources::wavetableChoice;
+using tembra::test::sources::fmChoice;
+using tembra::test::sources::overtoneChoice;
 
 namespace
 {
-constexpr int wavetableChoice = 1, fmChoice = 5, overtoneChoice = 14;
 
 // A two-zone instrument with a loud attack, as a library instrument would load.
 std::shared_ptr<const tembra::WavetableBank> instrumentBank()

@@ -13,6 +13,11 @@
 
 namespace tembra::test::sources
 {
+// Item IDs of a source slot's engine menu ("model").
+inline constexpr int wavetableChoice = 1, vintageChoice = 2, fmChoice = 5, reedChoice = 8, emberChoice = 9,
+                     crosswindChoice = 10, prismChoice = 12, zadedChoice = 13, overtoneChoice = 14;
+inline constexpr int vectorTableChoice = 1001, waveCircuitChoice = 1005;
+
 // A headless window whose peer holds the keyboard focus, so that focus and
 // tab traversal work without a display.
 class FocusedHeadlessWindow : public HeadlessWindow

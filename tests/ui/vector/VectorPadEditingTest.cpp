@@ -4,6 +4,7 @@
 // markers moved, inserted and removed on the time line, and scrubbing.
 #include "engine/modulation/VectorMotion.h"
 #include "tests/ui/ControlTestKit.h"
+#include "tests/ui/vector/VectorPadTestKit.h"
 #include "ui/vector/Tembra3VectorPad.h"
 
 #include <gtest/gtest.h>
@@ -13,11 +14,11 @@
 using tembra::test::leftButton;
 using tembra::test::mouseEvent;
 
+using tembra::test::vectorpad::padHeight;
+using tembra::test::vectorpad::padWidth;
+
 namespace
 {
-constexpr int padWidth = 474;
-constexpr int padHeight = 515;
-
 tembra::RecordedVectorPath timedPath(std::initializer_list<float> times)
 {
     tembra::RecordedVectorPath p;

@@ -2,6 +2,7 @@
 // reviewed pictures, and the time strip's geometry rules.
 #include "tests/ui/ControlTestKit.h"
 #include "tests/ui/LookAndFeelTestKit.h"
+#include "tests/ui/vector/VectorPadTestKit.h"
 #include "ui/vector/Tembra3VectorPad.h"
 
 #include <gtest/gtest.h>
@@ -10,11 +11,11 @@
 
 namespace lf = tembra::test::lookandfeel;
 
+using tembra::test::vectorpad::padHeight;
+using tembra::test::vectorpad::padWidth;
+
 namespace
 {
-constexpr int padWidth = 474;
-constexpr int padHeight = 515;
-
 tembra::RecordedVectorPath wave(int count, bool timed)
 {
     tembra::RecordedVectorPath p;

@@ -5,6 +5,7 @@
 // processor never plays).
 #include "tests/ui/ControlTestKit.h"
 #include "tests/ui/LookAndFeelTestKit.h"
+#include "tests/ui/vector/VectorPadTestKit.h"
 #include "ui/vector/Tembra3VectorPad.h"
 
 #include <gtest/gtest.h>
@@ -13,11 +14,11 @@ namespace lf = tembra::test::lookandfeel;
 using tembra::test::leftButton;
 using tembra::test::mouseEvent;
 
+using tembra::test::vectorpad::padHeight;
+using tembra::test::vectorpad::padWidth;
+
 namespace
 {
-constexpr int padWidth = 474;
-constexpr int padHeight = 515;
-
 tembra::RecordedVectorPath linePath(int count, float cycle)
 {
     tembra::RecordedVectorPath p;
