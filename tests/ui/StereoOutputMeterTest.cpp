@@ -140,6 +140,57 @@ TEST(StereoOutputMeter, AClickReturnOrSpaceClearsTheLampsOtherKeysAreLeft)
     }
 }
 
+namespace
+{
+// Counts the repaints a component asks for (each invalidates its cached image).
+struct RepaintCounter : juce::CachedComponentImage
+{
+    int* count;
+    explicit RepaintCounter(int& c) : count(&c) {}
+    void paint(juce::Graphics&) override {}
+    bool invalidateAll() override { ++*count; return true; }
+    bool invalidate(const juce::Rectangle<int>&) override { ++*count; return true; }
+    void releaseResources() override {}
+};
+} // namespace
+
+// The meter is in the header of every page: a silent output must not repaint
+// it (and everything under it) on every tick.
+TEST(StereoOutputMeter, RepaintsOnlyWhenWhatItDrawsMoves)
+{
+    Tembra3StereoOutputMeter meter;
+    meter.setSize(200, 46);
+    int repaints = 0;
+    meter.setVisible(true);
+    meter.setCachedComponentImage(new RepaintCounter(repaints));
+    repaints = 0;
+
+    meter.refresh({ 0.0f, 0.0f }, 0.0);
+    EXPECT_EQ(repaints, 1) << "the first tick draws";
+    for (int i = 1; i <= 120; ++i)
+        meter.refresh({ 0.0f, 0.0f }, i / 60.0);
+    EXPECT_EQ(repaints, 1) << "silence draws the same bars";
+
+    meter.refresh({ minus6dB, 0.0f }, 2.1);
+    EXPECT_EQ(repaints, 2) << "a peak shows on its tick";
+    meter.refresh({ 0.0f, 0.0f }, 2.2);
+    EXPECT_EQ(repaints, 3) << "the bar falls";
+    for (int i = 0; i < 600; ++i)
+        meter.refresh({ 0.0f, 0.0f }, 2.2 + i / 60.0);
+    const int settled = repaints;
+    EXPECT_LE(meter.getBallistics().held[0], tembra::ui::meterFloorDb) << "the held peak fell back";
+    for (int i = 0; i < 60; ++i)
+        meter.refresh({ 0.0f, 0.0f }, 20.0 + i / 60.0);
+    EXPECT_EQ(repaints, settled) << "back at rest";
+
+    // A peak just under the floor shows "< -60" for a second, then the readout returns.
+    meter.refresh({ 0.0005f, 0.0f }, 30.0);
+    const int under = repaints;
+    for (int i = 1; i <= 90; ++i)
+        meter.refresh({ 0.0f, 0.0f }, 30.0 + i / 60.0);
+    EXPECT_EQ(repaints, under + 1) << "the readout leaves \"< -60\" once";
+}
+
 TEST(MeterLevel, FillsUpToTheLevelWithTheGradientOrInSegments)
 {
     Tembra3LookAndFeel lnf;

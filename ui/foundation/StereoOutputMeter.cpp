@@ -101,14 +101,43 @@ Tembra3StereoOutputMeter::Tembra3StereoOutputMeter()
 
 Tembra3StereoOutputMeter::~Tembra3StereoOutputMeter() = default;
 
+namespace
+{
+// The readout over the bars: "OVER" while a lamp is lit, else the louder
+// channel's held peak.
+juce::String meterReadout(const tembra::ui::StereoMeterBallistics& b)
+{
+    using namespace tembra::ui;
+    if (b.clip[0] || b.clip[1])
+        return "OVER";
+    std::size_t shown = b.held[1] > b.held[0] ? 1 : 0;
+    if (b.held[1] == b.held[0] && b.held[1] <= meterFloorDb && b.lastTime >= 0.0 && b.lastTime > b.atFloorUntil[1]
+        && b.lastTime <= b.belowFloorUntil[1])
+        shown = 1;
+    return peakReadout(b, shown, false);
+}
+
+// Everything the meter draws from its ballistics.
+bool drawsTheSame(const tembra::ui::StereoMeterBallistics& a, const tembra::ui::StereoMeterBallistics& b)
+{
+    return a.level == b.level && a.held == b.held && a.clip == b.clip && meterReadout(a) == meterReadout(b);
+}
+} // namespace
+
 void Tembra3StereoOutputMeter::refresh(const std::array<float, 2>& peaks, double nowSeconds)
 {
+    const auto before = ballistics;
     ballistics.advance(peaks, nowSeconds);
-    setTooltip("Output sample peaks (dBFS), after Master and wavetable audition.\nL: "
-               + tembra::ui::peakReadout(ballistics, 0, true) + "   R: " + tembra::ui::peakReadout(ballistics, 1, true)
-               + "\nPeak hold: 1 second. Below -60 is outside the display range. Red: samples above 0 dBFS. Click to "
-                 "clear overload indicators.");
-    repaint();
+    const auto tooltip = "Output sample peaks (dBFS), after Master and wavetable audition.\nL: "
+                         + tembra::ui::peakReadout(ballistics, 0, true) + "   R: "
+                         + tembra::ui::peakReadout(ballistics, 1, true)
+                         + "\nPeak hold: 1 second. Below -60 is outside the display range. Red: samples above 0 dBFS. "
+                           "Click to clear overload indicators.";
+    if (tooltip != getTooltip())
+        setTooltip(tooltip);
+    // A silent output draws the same bars tick after tick.
+    if (!drawsTheSame(before, ballistics) || before.lastTime < 0.0)
+        repaint();
 }
 
 void Tembra3StereoOutputMeter::clearOverload()
@@ -147,20 +176,8 @@ void Tembra3StereoOutputMeter::paint(juce::Graphics& g)
     i18n::drawText(g, "OUTPUT / dBFS", { 2, 0, 100, 12 }, juce::Justification::centredLeft);
 
     const juce::Rectangle<int> readoutArea(w - 55, 0, 51, 12);
-    if (b.clip[0] || b.clip[1])
-    {
-        g.setColour(p.meterClip);
-        i18n::drawText(g, "OVER", readoutArea, juce::Justification::centredRight);
-    }
-    else
-    {
-        std::size_t shown = b.held[1] > b.held[0] ? 1 : 0;
-        if (b.held[1] == b.held[0] && b.held[1] <= meterFloorDb && b.lastTime >= 0.0 && b.lastTime > b.atFloorUntil[1]
-            && b.lastTime <= b.belowFloorUntil[1])
-            shown = 1;
-        g.setColour(p.textSecondary);
-        i18n::drawText(g, peakReadout(b, shown, false), readoutArea, juce::Justification::centredRight);
-    }
+    g.setColour(b.clip[0] || b.clip[1] ? p.meterClip : p.textSecondary);
+    i18n::drawText(g, meterReadout(b), readoutArea, juce::Justification::centredRight);
 
     const float length = static_cast<float>(w - 30);
     const std::array<float, 6> ticks { 12.0f, 24.0f, 36.0f, 48.0f, 54.0f, 60.0f };

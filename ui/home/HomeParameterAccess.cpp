@@ -13,6 +13,7 @@
 #include "plugin/processor/PluginProcessor.h"
 #include "ui/feedback/SceneLocks.h"
 #include "ui/foundation/ParameterDisplayBindings.h"
+#include "ui/shell/EditorPassMemo.h"
 
 #include <algorithm>
 #include <cmath>
@@ -159,8 +160,14 @@ std::array<juce::Point<float>, 4> Tembra3Dashboard::sceneAnchors() const
 juce::ValueTree Tembra3Dashboard::sceneMetadata() const
 {
     const auto state = stateTree();
-    if (!sceneMetadataCache.isValid() || sceneMetadataCache.getParent() != state)
-        sceneMetadataCache = state.getChildWithName(sceneMetadataId);
+    if (sceneMetadataCache.isValid() && sceneMetadataCache.getParent() == state)
+        return sceneMetadataCache;
+    const auto changes = stateChanges != nullptr ? stateChanges->count() : 0;
+    if (changes != 0 && changes == sceneMetadataMissingAt)
+        return {};
+    ++sceneMetadataSearches;
+    sceneMetadataCache = state.getChildWithName(sceneMetadataId);
+    sceneMetadataMissingAt = sceneMetadataCache.isValid() ? 0 : changes;
     return sceneMetadataCache;
 }
 

@@ -11,6 +11,7 @@
 #include "ui/modulation/MsegEditor.h"
 #include "ui/modulation/Tembra3EnvelopeEditor.h"
 #include "ui/foundation/ShowingCheck.h"
+#include "ui/shell/EditorPassMemo.h"
 
 namespace
 {
@@ -28,6 +29,7 @@ Tembra3Dashboard::Tembra3Dashboard(Tembra3AudioProcessor& p, Tembra3SkinId skin)
       doraziPanel(p.getParameterState()),
       clock([] { return juce::Time::getMillisecondCounterHiRes(); })
 {
+    stateChanges = std::make_unique<tembra::ui::StateChangeCounter>(p, p.getParameterState().state);
     addChildComponent(viduduVozorPanel);
     viduduVozorPanel.onClose = [this] { repaint(rect(vectorBox)); };
     lastFrameMs = clock();

@@ -53,6 +53,7 @@ class WavetableBank;
 }
 namespace tembra::ui
 {
+class StateChangeCounter;
 class SurfaceLiveTest;
 }
 namespace tembra::ui::home
@@ -322,6 +323,8 @@ public:
     void rebuildSurface(int width, int height);
     const std::vector<float>& getDreamGeometry() const noexcept { return dreamGeometry; }
     std::uint64_t getVectorDrawCount() const noexcept { return vectorDrawCount; }
+    // Searches of the state tree for the scene names and colours.
+    std::uint64_t getSceneMetadataSearches() const noexcept { return sceneMetadataSearches; }
     double getVectorDrawMs() const noexcept { return vectorDrawMs; }
     const tembra::ui::home::SurfaceCache& getSurfaceCache() const noexcept { return surfaceCache; }
     void drawModulation(juce::Graphics& g);
@@ -550,6 +553,11 @@ private:
     friend struct tembra::ui::home::VectorDisplayPainter;
     tembra::ui::home::SurfaceCache surfaceCache;
     mutable juce::ValueTree sceneMetadataCache;
+    // A sound without scene names has no metadata node: the search of the
+    // whole state tree runs again only after the state changed.
+    std::unique_ptr<tembra::ui::StateChangeCounter> stateChanges;
+    mutable std::uint64_t sceneMetadataMissingAt = 0;
+    mutable std::uint64_t sceneMetadataSearches = 0;
     // The Vuzov Ozoz ridge heights, rows x 240, kept while the row count holds.
     std::vector<float> dreamGeometry;
     // The 24 output band levels that drive the terrain form.

@@ -9,6 +9,9 @@
 
 #include <cmath>
 #include "ui/foundation/ShowingCheck.h"
+#include "ui/shell/EditorPassMemo.h"
+
+#include <cstring>
 
 namespace
 {
@@ -52,6 +55,7 @@ float truncOrZero(float v)
 Tembra3VectorPad::Tembra3VectorPad(Tembra3AudioProcessor& p)
     : processor(p), state(p.getParameterState())
 {
+    stateChanges = std::make_unique<tembra::ui::StateChangeCounter>(p, p.getParameterState().state);
     clockMs = [] { return juce::Time::getMillisecondCounterHiRes(); };
     readClipboard = [] { return juce::SystemClipboard::getTextFromClipboard(); };
     writeClipboard = [](const juce::String& text) { juce::SystemClipboard::copyTextToClipboard(text); };
@@ -582,7 +586,59 @@ void Tembra3VectorPad::refresh(const tembra::VisualTelemetry& snapshot, bool liv
         reloadPath();
     }
     refreshButtons();
-    repaint();
+    const auto now = tickInputs();
+    const float phase = now.cursor.phase;
+    TickInputs withoutPhase = now;
+    withoutPhase.cursor.phase = 0.0f;
+    if (recording || armed || !tickInputsKnown
+        || std::memcmp(&withoutPhase, &lastTickInputs, sizeof(TickInputs)) != 0)
+    {
+        std::memcpy(static_cast<void*>(&lastTickInputs), &withoutPhase, sizeof(TickInputs));
+        tickInputsKnown = true;
+        shownPhase = phase;
+        ++tickRepaints;
+        repaint();
+    }
+    else if (std::memcmp(&phase, &shownPhase, sizeof(float)) != 0)
+    {
+        shownPhase = phase; // the play line moves along the time strip
+        repaint(timeStripArea());
+    }
+}
+
+Tembra3VectorPad::TickInputs Tembra3VectorPad::tickInputs() const
+{
+    TickInputs in;
+    // Whole bytes (padding too), so equal inputs compare equal.
+    std::memset(static_cast<void*>(&in), 0, sizeof(TickInputs));
+    in.stateChanges = stateChanges->count();
+    in.pathChange = processor.getVectorMotionPathState().publishedSequence();
+    if (telemetryLive)
+    {
+        std::memcpy(static_cast<void*>(&in.telemetry), &telemetry, sizeof(tembra::VisualTelemetry));
+        in.telemetry.sequence = 0;
+    }
+    Tembra3AudioProcessor::VectorCursor published;
+    const bool cursorValid = processor.readVectorCursor(published);
+    if (cursorValid)
+    {
+        // The live dot follows the cursor only while motion runs.
+        if (raw("vectorMotionEnabled") >= 0.5f)
+        {
+            in.cursor.x = published.x;
+            in.cursor.y = published.y;
+            in.cursor.offsetX = published.offsetX;
+            in.cursor.offsetY = published.offsetY;
+        }
+        in.cursor.phase = published.phase;
+        in.cursor.oneShotEnded = published.oneShotEnded;
+    }
+    in.flags = { cursorValid ? 1 : 0, telemetryLive ? 1 : 0, editMode ? 1 : 0, pointPreview ? 1 : 0,
+                 scrubbing ? 1 : 0, baseDrag ? 1 : 0, selectedPoint, captureAsPoints ? 1 : 0,
+                 isMouseOverOrDragging() ? 1 : 0 };
+    in.offset = currentOffset;
+    in.scrubPhase = scrubPhase;
+    return in;
 }
 
 bool Tembra3VectorPad::oneShotEnded() const

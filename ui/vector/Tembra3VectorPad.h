@@ -23,12 +23,18 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
 
 struct Tembra3Palette;
+namespace tembra::ui
+{
+class StateChangeCounter;
+}
 
 class Tembra3VectorPad : public juce::Component, public juce::SettableTooltipClient, private juce::Timer
 {
@@ -36,8 +42,11 @@ public:
     explicit Tembra3VectorPad(Tembra3AudioProcessor& processor);
     ~Tembra3VectorPad() override;
 
-    // The editor's visual tick while the pad shows.
+    // The editor's visual tick while the pad shows: repaints only when what
+    // the pad draws from may have moved.
     void refresh(const tembra::VisualTelemetry& telemetry, bool live);
+    // Ticks that repainted the whole pad (a moving play line repaints only its strip).
+    std::uint64_t getTickRepaints() const noexcept { return tickRepaints; }
 
     // The (X, Y) parameter IDs that hold the base position under the current
     // scene settings.
@@ -221,6 +230,24 @@ private:
     tembra::RecordedVectorPath path {};
     std::uint64_t seenPathChange = 0;
     tembra::VisualTelemetry telemetry {};
+
+    // What the last repainting tick drew from, compared byte for byte.
+    struct TickInputs
+    {
+        std::uint64_t stateChanges = 0, pathChange = 0;
+        tembra::VisualTelemetry telemetry {};
+        Tembra3AudioProcessor::VectorCursor cursor {};
+        std::array<int, 9> flags {};
+        tembra::VectorPathPoint offset {};
+        float scrubPhase = 0.0f;
+    };
+    TickInputs tickInputs() const;
+    juce::Rectangle<int> timeStripArea() const;
+    float shownPhase = 0.0f;
+    std::unique_ptr<tembra::ui::StateChangeCounter> stateChanges;
+    TickInputs lastTickInputs {};
+    bool tickInputsKnown = false;
+    std::uint64_t tickRepaints = 0;
 
     // Layout (resized).
     juce::Rectangle<float> field;

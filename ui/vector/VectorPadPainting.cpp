@@ -68,6 +68,13 @@ float wholeOrZero(float v)
 }
 } // namespace
 
+juce::Rectangle<int> Tembra3VectorPad::timeStripArea() const
+{
+    return juce::Rectangle<float>(0.0f, timeStripTop, static_cast<float>(getWidth()), timeStripHeight)
+        .expanded(0.0f, 2.0f)
+        .getSmallestIntegerContainer();
+}
+
 void Tembra3VectorPad::paint(juce::Graphics& g)
 {
     auto* lnf = dynamic_cast<Tembra3LookAndFeel*>(&getLookAndFeel());

@@ -5,7 +5,9 @@
 // comes from the pass's model, which a resting tick does not rebuild).
 #include "tests/ui/editor/EditorTestKit.h"
 
+#include "ui/home/Tembra3Dashboard.h"
 #include "ui/shell/EditorPassMemo.h"
+#include "ui/vector/Tembra3VectorPad.h"
 
 #include <limits>
 #include <thread>
@@ -99,4 +101,60 @@ TEST_F(RestingTimer, PresetLoadWhileRestingShowsOnTheNextTick)
     processor->setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
     ticks(1);
     EXPECT_NEAR(publishedX(), 70.0, 1e-3);
+}
+
+// A sound without scene names has no metadata node; the HOME frame reads the
+// corner names and colours every frame, and a search of the whole state tree
+// for the missing node cost more than the rest of the frame.
+TEST_F(RestingTimer, MissingSceneNamesAreNotSearchedForEachFrame)
+{
+    auto& home = editor->getDashboard();
+    auto state = processor->getParameterState().state;
+    state.setProperty("uiSceneEditorBank", 3, nullptr); // the custom bank, whose corners the user names
+    ASSERT_FALSE(state.getChildWithName("SceneMetadata").isValid());
+    const auto frames = [&](int count) {
+        for (int i = 0; i < count; ++i)
+        {
+            clock.advance(1000.0 / 60.0);
+            home.timerCallback();
+            editor->timerCallback();
+        }
+    };
+    frames(10);
+    const auto before = home.getSceneMetadataSearches();
+    frames(60);
+    EXPECT_EQ(home.getSceneMetadataSearches(), before);
+    EXPECT_EQ(home.sceneName(0), "ROUND") << "the default name";
+
+    // A name stored while resting (another editor, undo, a script) shows at once.
+    state.getOrCreateChildWithName("SceneMetadata", nullptr).setProperty("bank3corner0name", "WARM", nullptr);
+    EXPECT_EQ(home.sceneName(0), "WARM");
+    // And a preset without names takes it away again.
+    state.removeChild(state.getChildWithName("SceneMetadata"), nullptr);
+    EXPECT_EQ(home.sceneName(0), "ROUND");
+}
+
+// The VECTOR page's pad is a large picture: a tick repaints it only when what
+// it draws from moved (the state, the cursor, live telemetry, its own modes).
+TEST_F(RestingTimer, VectorPadRepaintsOnlyWhenItsInputsMove)
+{
+    editor->showEditorPage(static_cast<int>(Tembra3AudioProcessorEditor::Tab::routing));
+    editor->resized();
+    auto* pad = editor->getRoutingVectorPad();
+    ASSERT_NE(pad, nullptr);
+    renderBlocks(4); // the first published cursor
+    ticks(60);
+    const auto before = pad->getTickRepaints();
+    for (int i = 0; i < 30; ++i)
+    {
+        renderBlocks(4); // the audio thread publishes the vector cursor with every block
+        ticks(2);
+    }
+    EXPECT_EQ(pad->getTickRepaints(), before) << "nothing moved";
+
+    set("vectorX", 80.0f); // the base position, moved by the user or a host
+    ticks(1);
+    EXPECT_EQ(pad->getTickRepaints(), before + 1);
+    ticks(30);
+    EXPECT_EQ(pad->getTickRepaints(), before + 1);
 }
