@@ -280,6 +280,9 @@ public:
     float processIndependentPartials(float position, double phaseModulation) noexcept;
     // n samples of processIndependentPartials by the core's rotating run; false where it does not apply.
     bool renderIndependentPartials(double phaseModulation, float* out, int n) noexcept;
+    // n samples of processIndependentPartials(0, phaseModulation), the same bits: the outputs into mid and
+    // each sample's secondOutput into side; the controls are handed to the core once.
+    void renderIndependentPartialsStereo(double phaseModulation, float* mid, float* side, int n) noexcept;
     SpectrumPartialCore::Options independentPartialOptions() const noexcept;
     // [audio] The partial structure on the oscillator's own state (mid; side in secondOutput).
     float processPartialStructure(double readPhase, double increment) noexcept;

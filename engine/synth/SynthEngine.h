@@ -316,9 +316,10 @@ private:
     void clearOutputScope() noexcept;
     void runGlobalGenerators(GlobalOutputs& out) noexcept;
     void handOverGlobals(Voice& voice, const GlobalOutputs& g) noexcept;
-    // The global generators and the vector motion of a whole span, run ahead
-    // of its voices (spanGenerators, and the voices' rows in spanGlobals).
-    void runGlobalSpan(int numSamples) noexcept;
+    // The global generators and the vector motion of the block's samples
+    // from..to-1, run ahead of their voices (spanGenerators, and the voices'
+    // rows in spanGlobals).
+    void runGlobalSpan(int from, int to) noexcept;
     bool movingGlobalsAllowSpan() const noexcept;
     void evaluateGlobalModulation(int sample, const GlobalOutputs& g, const Voice* newest) noexcept;
     void runAdditionalModulation() noexcept;

@@ -33,12 +33,13 @@ void SynthEngine::handleEvent(const MidiEvent& event) noexcept
 
 bool SynthEngine::canRenderVoiceSpan(int numSamples, int numEvents) const noexcept
 {
-    if (numEvents != 0 || current->voiceMode != 0 || performance.needsTick())
+    if (current->voiceMode != 0 || performance.needsTick())
         return false;
     if (voiceSpanSettingsAllow(numSamples))
-        return true;
-    // Moving global generators are run ahead of the voices (never in the
-    // reference mode, which keeps the per-sample loop for them).
+        return numEvents == 0;
+    // Moving global generators are run ahead of the voices, to the block's end
+    // or to its next event (never in the reference mode, which keeps the
+    // per-sample loop for them).
     return !sampleBySampleReference && numSamples >= 1 && static_cast<std::size_t>(numSamples) <= spanLeft.size()
            && movingGlobalsAllowSpan();
 }
@@ -54,14 +55,14 @@ bool SynthEngine::movingGlobalsAllowSpan() const noexcept
     return !globalModulationInUse() && !matrix.hasAdditionalRoutes && dependencySet == 0;
 }
 
-void SynthEngine::runGlobalSpan(int numSamples) noexcept
+void SynthEngine::runGlobalSpan(int from, int to) noexcept
 {
     // The same steps as the per-sample loop's, in its order: the motion, the
-    // generators, and after the first sample the rate contours its
+    // generators, and after the block's first sample the rate contours its
     // evaluation applies (an empty frame, the same settings at every later one).
     frame = ModulationFrame {}; // as the loop has it (nothing evaluates into it)
     GlobalOutputs g;
-    for (int s = 0; s < numSamples; ++s)
+    for (int s = from; s < to; ++s)
     {
         const auto u = static_cast<std::size_t>(s);
         vectorOutput = vectorMotion.processSample();
@@ -104,12 +105,11 @@ bool SynthEngine::voiceSpanSettingsAllow(int numSamples) const noexcept
 
 void SynthEngine::renderVoiceSpan(int numSamples, bool collectTelemetry, int offset) noexcept
 {
-    // Spans at an offset serve quiet blocks only, which never use the graph.
     const bool graph = current->audioGraphEnabled;
     std::fill_n(spanLeft.begin() + offset, numSamples, 0.0f);
     std::fill_n(spanRight.begin() + offset, numSamples, 0.0f);
     if (graph)
-        std::fill_n(spanSends.begin(), numSamples, std::array<float, 6> {});
+        std::fill_n(spanSends.begin() + offset, numSamples, std::array<float, 6> {});
     float* left = spanLeft.data() + offset;
     float* right = spanRight.data() + offset;
     const int limit = current->voiceMode != 0 ? 1 : dispatch.polyphonyLimit; // mono and legato play voice 0
@@ -148,7 +148,7 @@ void SynthEngine::renderVoiceSpan(int numSamples, bool collectTelemetry, int off
             v.processSample(left[k], right[k], collectTelemetry && k == numSamples - 1, false, 0u);
             if (graph)
             {
-                auto& sends = spanSends[static_cast<std::size_t>(k)];
+                auto& sends = spanSends[static_cast<std::size_t>(offset + k)];
                 for (int j = 0; j < 6; ++j)
                     sends[static_cast<std::size_t>(j)] += v.getGraphSendOutputs()[static_cast<std::size_t>(j)];
             }
@@ -352,13 +352,19 @@ void SynthEngine::process(float* left, float* right, int numSamples, const MidiE
     usedSpanPath = !quiet && canRenderVoiceSpan(numSamples, numEvents);
     voiceSpanCount = 0;
     spanGlobalsMove = usedSpanPath && !voiceSpanSettingsAllow(numSamples);
-    if (usedSpanPath)
+    // The voices are rendered up to here; with events (only while the global
+    // generators move) the loop renders them span by span, each span starting
+    // after the events due at its first sample.
+    int spanEnd = 0;
+    if (usedSpanPath && numEvents == 0)
     {
         if (spanGlobalsMove)
-            runGlobalSpan(numSamples);
+            runGlobalSpan(0, numSamples);
         renderVoices(0, numSamples, telemetry);
         voiceSpanCount = 1;
+        spanEnd = numSamples;
     }
+    bool readSpans = usedSpanPath;
 
     frame = ModulationFrame {};
     customLaneValues.fill(0.0f);
@@ -464,6 +470,23 @@ void SynthEngine::process(float* left, float* right, int numSamples, const MidiE
             handleGenerated();
         }
 
+        if (readSpans && s == spanEnd)
+        {
+            // The events may have stopped the span path: the rest of the block
+            // runs sample by sample.
+            if (!canRenderVoiceSpan(numSamples, numEvents))
+            {
+                readSpans = spanGlobalsMove = false;
+            }
+            else
+            {
+                spanEnd = cursor.finished() ? numSamples : cursor.dueSample(events[cursor.taken()]);
+                runGlobalSpan(s, spanEnd);
+                renderVoices(s, spanEnd - s, telemetry && spanEnd == numSamples);
+                ++voiceSpanCount;
+            }
+        }
+
         if (spanGlobalsMove)
         {
             // Run ahead of the voices (runGlobalSpan).
@@ -482,7 +505,7 @@ void SynthEngine::process(float* left, float* right, int numSamples, const MidiE
         std::array<float, 6> sends {};
         const Voice* newest = nullptr;
         const bool request = telemetry && s == numSamples - 1;
-        if (usedSpanPath)
+        if (readSpans)
         {
             l = spanLeft[static_cast<std::size_t>(s)];
             r = spanRight[static_cast<std::size_t>(s)];
@@ -558,6 +581,7 @@ void SynthEngine::process(float* left, float* right, int numSamples, const MidiE
             right[s] = r;
     }
 
+    usedSpanPath = usedSpanPath && numEvents == 0;
     finishBlock(numSamples);
 }
 

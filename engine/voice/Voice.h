@@ -322,12 +322,19 @@ public:
     // [audio] Graph send outputs of the last host sample.
     const std::array<float, graphSendCount>& getGraphSendOutputs() const noexcept { return graphSendOutputs; }
     // [audio] Back to the state of a freshly prepared engine: the unison random
-    // state restarts, the voice is reset and its smoothers start over at the next record.
+    // state restarts, the voice is reset and its smoothers start over at the next
+    // record. The motion phase and the motion amount run across notes: they
+    // start again as a new voice's do (phase 0, the amount gliding in from 0).
     void restartForEngine() noexcept
     {
         unisonRandomState = initialUnisonRandomState;
         reset();
         smoothersInitialised = false;
+        motionPhase = 0.0;
+        motionWobble = 0.0f;
+        const float motionTarget = smoothers.soundDnaMotion.target;
+        smoothers.soundDnaMotion.reset(0.0f);
+        smoothers.soundDnaMotion.setTarget(motionTarget);
     }
 
     // Rendering (VoiceRendering.cpp, VoiceBlockRendering.cpp)

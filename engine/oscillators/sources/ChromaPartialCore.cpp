@@ -6,6 +6,7 @@
 #include "engine/oscillators/sources/PartialSumWide.h"
 #include "engine/oscillators/sources/StructureRotation.h"
 
+#include <bit>
 #include <cstring>
 
 namespace tembra
@@ -355,6 +356,7 @@ void SpectrumPartialCore::prepare(double sampleRate) noexcept
 {
     sampleRate_ = std::max(std::isfinite(sampleRate) ? sampleRate : 1000.0, 1000.0);
     amplitudeSmoothing_ = static_cast<float>(1.0 - std::exp(-1.0 / (0.115 * sampleRate_)));
+    pitchHeld_ = false;
 }
 
 void SpectrumPartialCore::restart(double phase, std::uint32_t identity) noexcept
@@ -376,19 +378,70 @@ void SpectrumPartialCore::restart(double phase, std::uint32_t identity) noexcept
     periodicPhase_ = r24(identity ^ 0x93E4A31Bu) / 16777216.0;
 }
 
+namespace
+{
+// Whether b differs from a in any bit or holds a NaN: anything found from a
+// is found the same from b otherwise.
+bool controlsMoved(const float* a, const float* b) noexcept
+{
+    bool moved = false;
+    for (int i = 0; i < controlCount; ++i)
+        moved |= (std::bit_cast<std::uint32_t>(a[i]) != std::bit_cast<std::uint32_t>(b[i])) | (b[i] != b[i]);
+    return moved;
+}
+
+bool sameOptions(const SpectrumPartialCore::Options& a, const SpectrumPartialCore::Options& b) noexcept
+{
+    return a.clusterTail == b.clusterTail && a.smoothPartials == b.smoothPartials && a.linearSplit == b.linearSplit
+           && a.cleanEdges == b.cleanEdges && a.centredMotion == b.centredMotion
+           && a.additiveWindowGain == b.additiveWindowGain && a.windowAfterProfile == b.windowAfterProfile;
+}
+} // namespace
+
 void SpectrumPartialCore::set(const Controls& controls, int note, double phase, const Options& options) noexcept
 {
-    if (controls[sourceLevel] != controls_[sourceLevel] || controls[mixerLevel] != controls_[mixerLevel])
-        outputGain_ = structureGain(controls.data());
-    controls_ = controls;
+    if (controlsMoved(controls_.data(), controls.data()))
+    {
+        if (controls[sourceLevel] != controls_[sourceLevel] || controls[mixerLevel] != controls_[mixerLevel])
+            outputGain_ = structureGain(controls.data());
+        controls_ = controls;
+        controlsMoved_ = true;
+    }
     noteNumber_ = note;
     phaseReference_ = phase;
-    if (options.smoothPartials != options_.smoothPartials)
+    if (!sameOptions(options, options_))
     {
-        smoothingPrimed_ = false;
-        activeCount_ = 0;
+        if (options.smoothPartials != options_.smoothPartials)
+        {
+            smoothingPrimed_ = false;
+            activeCount_ = 0;
+        }
+        options_ = options;
+        controlsMoved_ = true;
     }
-    options_ = options;
+}
+
+void SpectrumPartialCore::settleControls() noexcept
+{
+    if (!controlsMoved_)
+        return;
+    ratios_.update(controls_.data(), options_.clusterTail);
+    pitchHeld_ = false;
+    controlsMoved_ = false;
+}
+
+const SpectrumPartialCore::PitchFrame& SpectrumPartialCore::heldPitchFrame(double increment) noexcept
+{
+    settleControls();
+    if (!pitchHeld_ || noteNumber_ != pitchNote_
+        || std::bit_cast<std::uint64_t>(increment) != std::bit_cast<std::uint64_t>(pitchIncrement_))
+    {
+        pitch_ = pitchFrame(increment);
+        pitchNote_ = noteNumber_;
+        pitchIncrement_ = increment;
+        pitchHeld_ = true;
+    }
+    return pitch_;
 }
 
 void SpectrumPartialCore::refresh(const partialLaw::RatioFrame& frame, double b, int count) noexcept
@@ -432,11 +485,9 @@ float SpectrumPartialCore::process(double readPhase, double increment) noexcept
 {
     rotating_ = false; // the phases move on here, not the rotation
     const float* c = controls_.data();
-    const auto [b, modHzNow, u, spread, count] = pitchFrame(increment);
+    const auto [b, modHzNow, u, spread, count] = heldPitchFrame(increment);
     const double B = modulatorWave(roundedControl(c[modWave]), wrapPhase(modPhase_), u);
     const RatioFrame frame {c, B, spread, options_.clusterTail};
-
-    ratios_.update(c, options_.clusterTail);
     ratios_.begin(frame);
     if (refreshCountdown_-- <= 0)
         refresh(frame, b, count);
@@ -483,6 +534,34 @@ SpectrumPartialCore::Options Oscillator::independentPartialOptions() const noexc
     options.additiveWindowGain = stored_.zadedWindowGain;
     options.windowAfterProfile = stored_.zadedWindowOrder;
     return options;
+}
+
+void Oscillator::renderIndependentPartialsStereo(double phaseModulation, float* mid, float* side, int n) noexcept
+{
+    if (n <= 0)
+        return;
+    if (partialCore_ == nullptr)
+    {
+        for (int k = 0; k < n; ++k)
+        {
+            secondOutput = 0.0f;
+            mid[k] = processIndependentPartials(0.0f, phaseModulation);
+            side[k] = secondOutput;
+        }
+        return;
+    }
+    // The controls, note and options hold over the run; the phase moves.
+    partialCore_->set(stored_.partialStructure, noteNumber_, phase_, independentPartialOptions());
+    const double inc = clampTo(frequency_ / sampleRate_, 0.0, 0.49);
+    for (int k = 0; k < n; ++k)
+    {
+        partialCore_->setPhase(phase_);
+        mid[k] = partialCore_->process(frac(phase_ + phaseModulation), inc);
+        side[k] = partialCore_->sideOutput();
+        advancePhase(inc);
+    }
+    lastOutput = mid[n - 1];
+    secondOutput = side[n - 1];
 }
 
 float Oscillator::processIndependentPartials(float, double phaseModulation) noexcept

@@ -165,6 +165,8 @@ public:
     void prepare(double sampleRate) noexcept;
     void restart(double phase, std::uint32_t identity) noexcept;
     void set(const Controls& controls, int note, double phase, const Options& options) noexcept;
+    // The phase reference alone, as set takes it (a run that keeps the rest).
+    void setPhase(double phase) noexcept { phaseReference_ = phase; }
     float process(double readPhase, double increment) noexcept;
     // n samples of process(readPhase, increment) whose read phase stays
     // `delta` ahead of the phase handed to set, by rotation (PartialRotation.h)
@@ -192,6 +194,11 @@ private:
         int count;
     };
     PitchFrame pitchFrame(double increment) const noexcept;
+    // The ratio table and the pitch frame for the controls set last; both are
+    // found again only when the controls, the options, the note, the
+    // increment or the rate changed.
+    const PitchFrame& heldPitchFrame(double increment) noexcept;
+    void settleControls() noexcept;
     void refresh(const partialLaw::RatioFrame& frame, double b, int count) noexcept;
     bool updateRotations(double b, int count) noexcept;
 
@@ -211,6 +218,13 @@ private:
     float normalisation_ = 1.0f;
     float sideOutput_ = 0.0f;
     Options options_ {};
+    // Set when set took other controls (bits) or options: the ratio table and
+    // the pitch frame follow at the next sample.
+    bool controlsMoved_ = true;
+    bool pitchHeld_ = false;
+    int pitchNote_ = -1;
+    double pitchIncrement_ = 0.0;
+    PitchFrame pitch_ {};
     bool smoothingPrimed_ = false;
     float amplitudeSmoothing_ = 0.0f;
     std::array<double, partialLaw::maxPartials> phases_ {};

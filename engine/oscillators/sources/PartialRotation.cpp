@@ -156,8 +156,7 @@ bool SpectrumPartialCore::renderRun(double delta, double increment, float* out, 
     const float* c = controls_.data();
     if (n <= 0 || options_.smoothPartials || c[ratioFm] != 0.0f || c[windowFm] != 0.0f || !std::isfinite(delta))
         return false;
-    const auto [b, modHzNow, u, spread, count] = pitchFrame(increment); // holds over the run
-    ratios_.update(c, options_.clusterTail);
+    const auto [b, modHzNow, u, spread, count] = heldPitchFrame(increment); // holds over the run
     if (!updateRotations(b, count))
         return false;
     // The rotation continues the last run while its steps, count and read

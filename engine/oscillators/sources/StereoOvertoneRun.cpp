@@ -29,12 +29,7 @@ void renderStereoOvertone(Oscillator& osc, float position, double phaseModulatio
                 side[k] = osc.secondOutput;
             }
         else
-            for (int k = 0; k < n; ++k)
-            {
-                osc.secondOutput = 0.0f;
-                mid[k] = osc.processIndependentPartials(0.0f, input);
-                side[k] = osc.secondOutput;
-            }
+            osc.renderIndependentPartialsStereo(input, mid, side, n);
         return;
     }
     for (int k = 0; k < n; ++k)

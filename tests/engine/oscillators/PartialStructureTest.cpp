@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <vector>
 
 using namespace tembra;
@@ -277,6 +280,74 @@ TEST(PartialStructure, RatioTableMatchesTheRatioLawBitForBit)
             table.begin(frame);
             for (int j = 0; j < maxPartials; ++j)
                 ASSERT_EQ(table.ratio(j), partialRatio(frame, j)) << "partial " << j;
+        }
+    }
+}
+
+// The core keeps its ratio table and pitch frame while the controls, note,
+// options, increment and rate hold. A change mid-run sounds, bit for bit, as
+// in a core that finds both again at every sample (prepared again and a
+// control moved away and back before each one).
+TEST(PartialStructure, HeldRatiosAndPitchFollowEveryChangeMidRun)
+{
+    struct Change
+    {
+        const char* name;
+        std::function<void(SpectrumPartialCore::Controls&, SpectrumPartialCore::Options&, int&, double&)> apply;
+    };
+    const Change changes[] = {
+        {"TUNE OFFSET", [](auto& c, auto&, int&, double&) { c[tuneOffset] = 7.0f; }},
+        {"KEY FOLLOW", [](auto& c, auto&, int&, double&) { c[keyFollow] = 40.0f; }},
+        {"RATIO", [](auto& c, auto&, int&, double&) { c[ratio] = 1.5f; }},
+        {"PARTIALS", [](auto& c, auto&, int&, double&) { c[partials] = 9.0f; }},
+        {"LIMIT", [](auto& c, auto&, int&, double&) { c[limit] = 5.0f; }},
+        {"MOD COARSE", [](auto& c, auto&, int&, double&) { c[modCoarse] = 12.0f; }},
+        {"MOD TUNING", [](auto& c, auto&, int&, double&) { c[modTuning] = 2.0f; }},
+        {"TUNE OFFSET -0", [](auto& c, auto&, int&, double&) { c[tuneOffset] = -0.0f; }},
+        {"clean edges", [](auto&, auto& o, int&, double&) { o.cleanEdges = !o.cleanEdges; }},
+        {"cluster tail", [](auto& c, auto& o, int&, double&) {
+             c[clusterSize] = 4.0f;
+             o.clusterTail = !o.clusterTail;
+         }},
+        {"note", [](auto&, auto&, int& note, double&) { note = 67; }},
+        {"increment", [](auto&, auto&, int&, double& hz) { hz = 233.0; }},
+    };
+    for (const Change& change : changes)
+    {
+        auto c = defaults();
+        c[partials] = 24.0f;
+        c[limit] = 24.0f;
+        c[ratioFm] = 0.3f; // the ratios move with the modulator every sample
+        c[modWave] = 2.0f;
+        c[clusters] = 3.0f;
+        c[oddPan] = -0.5f;
+        c[keyFollow] = 60.0f; // the note moves the partials' pitch
+        SpectrumPartialCore::Options options;
+        int note = 60;
+        double hz = 220.0;
+        SpectrumPartialCore held, found;
+        for (SpectrumPartialCore* core : {&held, &found})
+        {
+            core->prepare(48000.0);
+            core->restart(0.0, 7u);
+        }
+        auto away = c;
+        for (int i = 0; i < 600; ++i)
+        {
+            if (i == 250)
+                change.apply(c, options, note, hz);
+            const double phase = 0.37 * i;
+            held.set(c, note, phase, options);
+            away = c;
+            away[modFine] += 1.0f;
+            found.prepare(48000.0);
+            found.set(away, note, phase, options);
+            found.set(c, note, phase, options);
+            const float a = held.process(phase + 0.1, hz / 48000.0);
+            const float b = found.process(phase + 0.1, hz / 48000.0);
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(a), std::bit_cast<std::uint32_t>(b)) << change.name << " " << i;
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(held.sideOutput()), std::bit_cast<std::uint32_t>(found.sideOutput()))
+                << change.name << " " << i;
         }
     }
 }

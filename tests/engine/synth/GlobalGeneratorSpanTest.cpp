@@ -1,9 +1,11 @@
 // Sounds whose global LFOs, MSEGs or vector motion move under the voices'
 // routes: event-free blocks run those generators ahead for the whole block
 // and render the voices as one span (lean stretches where the voice allows),
-// each evaluation reading its own sample's global values. The output must be
-// the per-sample loop's, bit for bit, across notes struck inside blocks
-// (which retrigger the generators), note-offs and odd block sizes.
+// each evaluation reading its own sample's global values; blocks with events
+// are split at them, each span starting after its events (a note retriggers
+// the generators). The output must be the per-sample loop's, bit for bit, at
+// blocks of 7, 64 and 256 samples and odd sizes, with chords, notes, note-offs
+// and controllers inside blocks.
 #include "engine/synth/SynthEngine.h"
 #include "engine/voice/Voice.h"
 
@@ -13,6 +15,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -28,18 +31,41 @@ using tembra::SynthParameters;
 
 constexpr double rate = 48000.0;
 constexpr int preparedBlock = 512;
-constexpr int blocks = 28;
+constexpr int totalSamples = 28 * 256;
 
-MidiEvent note(int type, int number, int offset)
+MidiEvent note(int type, int number, int time)
 {
     MidiEvent e;
     e.type = type;
     e.note = number;
     e.channel = 1;
     e.velocity = 0.8f;
-    e.sampleOffset = offset;
+    e.sampleOffset = time;
     return e;
 }
+
+MidiEvent wheel(float value, int time)
+{
+    MidiEvent e;
+    e.type = MidiEventType::modWheel;
+    e.channel = 1;
+    e.value = value;
+    e.sampleOffset = time;
+    return e;
+}
+
+// The performance, in samples from the start: a chord struck inside a block,
+// a note and a wheel move later, two events on the same sample and on
+// neighbouring samples, and note-offs.
+const MidiEvent timeline[] = {
+    note(MidiEventType::noteOn, 48, 300),  note(MidiEventType::noteOn, 52, 337),   note(MidiEventType::noteOn, 56, 374),
+    note(MidiEventType::noteOn, 67, 2400), wheel(0.7f, 3001),                        note(MidiEventType::noteOff, 67, 4100),
+    note(MidiEventType::noteOn, 72, 4100), note(MidiEventType::noteOn, 60, 4101),   note(MidiEventType::noteOff, 52, 6000),
+    note(MidiEventType::noteOff, 72, 6450), note(MidiEventType::noteOn, 64, 6451),
+};
+
+// Block sizes, cycled: one size, or the odd list.
+constexpr int oddSizes[] = { 1, 7, 255, 256, 100, 33, 512, 2 };
 
 void route(SynthParameters& p, int slot, ModSource source, ModDestination destination, float amount)
 {
@@ -70,7 +96,7 @@ struct Case
 {
     const char* name;
     std::function<void(SynthParameters&)> setup;
-    bool odd = false;       // odd block sizes instead of 256
+    bool odd = false;       // odd block sizes too
     bool lean = true;       // the voices take lean stretches in the span blocks
     bool telemetry = false; // the last sample of each block is captured for the display
 };
@@ -78,11 +104,14 @@ struct Case
 struct Render
 {
     std::vector<std::uint32_t> bits;
-    int movingSpans = 0;            // event-free blocks rendered as one span
+    int sounding = 0;               // event-free blocks with voices
+    int movingSpans = 0;            // of them, rendered as one span
+    int eventBlocks = 0;            // blocks with events
+    int eventSpans = 0;             // of them, split into voice spans
     std::uint64_t leanSamples = 0;  // the voices' samples in lean stretches
 };
 
-Render render(const Case& c, bool reference)
+Render render(const Case& c, bool reference, int blockSize)
 {
     auto engine = std::make_unique<SynthEngine>();
     engine->setSampleBySampleReference(reference);
@@ -91,28 +120,33 @@ Render render(const Case& c, bool reference)
     params->voiceLimit = 16;
     c.setup(*params);
     engine->setVisualTelemetryEnabled(c.telemetry);
-    static constexpr int oddSizes[] = { 1, 7, 255, 256, 100, 33, 512, 2 };
     std::vector<float> left(preparedBlock), right(preparedBlock);
     Render r;
-    for (int b = 0; b < blocks; ++b)
+    for (int b = 0, start = 0; start < totalSamples; ++b)
     {
-        const int n = c.odd ? oddSizes[b % 8] : 256;
+        const int n = blockSize > 0 ? blockSize : oddSizes[b % 8];
         std::vector<MidiEvent> events;
-        // A chord struck inside a block, one more note later (each restarts
-        // the note-triggered generators) and note-offs inside a block.
-        if (b == 1)
-            for (int k = 0; k < 3; ++k)
-                events.push_back(note(MidiEventType::noteOn, 48 + 4 * k, (37 * k) % n));
-        if (b == 9)
-            events.push_back(note(MidiEventType::noteOn, 67, n / 2));
-        if (b == 24)
-            events.push_back(note(MidiEventType::noteOff, 52, (n - 1) / 3));
+        for (const MidiEvent& e : timeline)
+            if (e.sampleOffset >= start && e.sampleOffset < start + n)
+            {
+                events.push_back(e);
+                events.back().sampleOffset -= start;
+            }
+        start += n;
         engine->setTempoBpm(120.0);
         engine->setWavetableBanks(nullptr, nullptr, nullptr, nullptr);
         engine->setParameters(*params);
         engine->process(left.data(), right.data(), n, events.data(), static_cast<int>(events.size()));
-        if (events.empty() && engine->lastBlockUsedVoiceSpan() && engine->getActiveVoiceCount() > 0)
-            ++r.movingSpans;
+        if (events.empty() && engine->getActiveVoiceCount() > 0)
+        {
+            ++r.sounding;
+            r.movingSpans += engine->lastBlockUsedVoiceSpan() ? 1 : 0;
+        }
+        if (!events.empty())
+        {
+            ++r.eventBlocks;
+            r.eventSpans += engine->lastBlockVoiceSpans() > 0 ? 1 : 0;
+        }
         for (int i = 0; i < n; ++i)
         {
             std::uint32_t l = 0, rr = 0;
@@ -219,6 +253,22 @@ const Case cases[] = {
           globalLfo(p, 0, LfoWaveform::sine, 2.0f);
           route(p, 0, ModSource::lfo1, ModDestination::filter1Cutoff, 0.6f);
       } },
+    { "global LFO 1 on the cutoff through the audio graph",
+      [](SynthParameters& p) {
+          globalLfo(p, 0, LfoWaveform::sine, 3.0f);
+          route(p, 0, ModSource::lfo1, ModDestination::filter1Cutoff, 0.6f);
+          p.audioGraphEnabled = true;
+          p.audioGraphVoiceSend = 0.5f;
+          for (auto& node : p.audioGraphNodes)
+              node.sends = { 0.7f, 0.5f }; // the voices feed the buses
+          p.fx.graphMode = true;
+          p.fx.slots[0].type = 14;
+          p.fx.graphBus[0] = 1; // Space on bus A
+          p.fx.slots[1].insertMode = 1;
+          p.fx.slots[1].cutoffHz = 2000.0f;
+          p.fx.graphBus[1] = 2; // a filter insert on bus B
+      },
+      false, false },
     { "global LFO 1 and vector motion with the display's capture",
       [](SynthParameters& p) {
           vectorMotion(p);
@@ -233,22 +283,31 @@ const Case cases[] = {
 TEST(GlobalGeneratorSpan, VoiceSpansGiveThePerSampleLoopsBits)
 {
     for (const Case& c : cases)
-    {
-        const Render span = render(c, false);
-        const Render reference = render(c, true);
-        ASSERT_EQ(span.bits.size(), reference.bits.size()) << c.name;
-        std::size_t first = span.bits.size();
-        for (std::size_t i = 0; i < span.bits.size() && first == span.bits.size(); ++i)
-            if (span.bits[i] != reference.bits[i])
-                first = i;
-        EXPECT_EQ(first, span.bits.size()) << c.name << ": first differing value " << first / 2 << " ("
-                                           << (first % 2 == 0 ? "left" : "right") << ")";
-        // The block path is taken (the reference keeps the per-sample loop).
-        EXPECT_GT(span.movingSpans, blocks / 2) << c.name;
-        EXPECT_EQ(reference.movingSpans, 0) << c.name;
-        if (c.lean)
+        for (const int size : { 7, 64, 256, 0 })
         {
-            EXPECT_GT(span.leanSamples, 0u) << c.name;
+            if (size == 0 && !c.odd)
+                continue;
+            const std::string name = std::string(c.name) + ", blocks of " + (size > 0 ? std::to_string(size) : "odd sizes");
+            const Render span = render(c, false, size);
+            const Render reference = render(c, true, size);
+            ASSERT_EQ(span.bits.size(), reference.bits.size()) << name;
+            std::size_t first = span.bits.size();
+            for (std::size_t i = 0; i < span.bits.size() && first == span.bits.size(); ++i)
+                if (span.bits[i] != reference.bits[i])
+                    first = i;
+            EXPECT_EQ(first, span.bits.size()) << name << ": first differing value " << first / 2 << " ("
+                                               << (first % 2 == 0 ? "left" : "right") << ")";
+            // The block path is taken, with events too (the reference keeps
+            // the per-sample loop).
+            EXPECT_EQ(span.movingSpans, span.sounding) << name;
+            EXPECT_GT(span.sounding, 0) << name;
+            EXPECT_GT(span.eventBlocks, 0) << name;
+            EXPECT_EQ(span.eventSpans, span.eventBlocks) << name;
+            EXPECT_EQ(reference.movingSpans, 0) << name;
+            EXPECT_EQ(reference.eventSpans, 0) << name;
+            if (c.lean)
+            {
+                EXPECT_GT(span.leanSamples, 0u) << name;
+            }
         }
-    }
 }

@@ -80,8 +80,11 @@ TEST_P(RePrepareRender, Chord8RendersTheSameBitsAfterEachPrepare)
 }
 
 // Sounds whose notes draw on the voices' random sequences (unison, drift,
-// grain clouds), and sounds with a lo-fi noise floor.
+// grain clouds), sounds with a lo-fi noise floor, and mono sounds with glide
+// or legato.
 INSTANTIATE_TEST_SUITE_P(FactorySounds, RePrepareRender,
                          ::testing::Values("Cobaltmane Edge", "Static Garden Ripple", "Wirefield Surface", "Stormglass Power",
                                            "Paper Comet Murmur", "Glass Meridian Scream", "Wirefield Drawbar",
-                                           "Skyweaver Reed Stop", "Cobaltmane Click", "Emberline Halo"));
+                                           "Skyweaver Reed Stop", "Cobaltmane Click", "Emberline Halo",
+                                           "Quartzback Solo", "Quartzback Snap", "Saltmarrow Whistle",
+                                           "Hollow Signal Bugle"));
