@@ -156,6 +156,8 @@ void save(const juce::Image& image, const juce::File& file)
 }
 } // namespace
 
+int PinnedFontScope::openScopes = 0;
+
 struct PinnedFontScope::Source : juce::LookAndFeel_V4
 {
     Source(juce::Typeface::Ptr r, juce::Typeface::Ptr b) : regular(std::move(r)), bold(std::move(b)) {}
@@ -168,6 +170,10 @@ PinnedFontScope::PinnedFontScope()
       bold(pinned("NotoSans-Bold.ttf", "NotoSansSymbols-Bold.ttf")),
       source(std::make_unique<Source>(regular, bold))
 {
+    // Scopes nest (a fixture and its test may both hold one): the outermost
+    // one installs the pinned fonts and takes them away again.
+    if (openScopes++ > 0)
+        return;
     juce::LookAndFeel::setDefaultLookAndFeel(source.get());
     juce::Typeface::clearTypefaceCache();
     // Text laid out earlier with the system's fonts must not be reused.
@@ -176,6 +182,8 @@ PinnedFontScope::PinnedFontScope()
 
 PinnedFontScope::~PinnedFontScope()
 {
+    if (--openScopes > 0)
+        return;
     juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
     juce::Typeface::clearTypefaceCache();
     ui::typography::detail::clearArrangementCache();

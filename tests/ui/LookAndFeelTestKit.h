@@ -95,6 +95,7 @@ public:
 
 private:
     struct Source;
+    static int openScopes;
     juce::Typeface::Ptr regular, bold;
     std::unique_ptr<Source> source;
 };

@@ -4,7 +4,8 @@ links in as the named resource "Tembra3Languages_json".
 
 The "en" table holds the English texts the interface draws: the list in
 english.tsv, every string literal the sources pass to tr, i18n::format,
-i18n::drawText, i18n::drawFittedText and setPlaceholder, and the texts the
+i18n::drawText, i18n::drawFittedText, setPlaceholder, setFormattedText and
+addFormattedItem, and the texts the
 translation rules look up on their own (rule-texts.txt); each maps to itself.
 Each other language's table holds the rows of locales/<code>.tsv whose
 English text is in the "en" table; rows for other texts are reported and left
@@ -21,9 +22,10 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SCANNED_FOLDERS = ("ui", "plugin", "content", "services", "game")
-CALL = re.compile(r"(?<![\w.>])((?:[A-Za-z_]\w*::)*)(tr|format|drawText|drawFittedText|setPlaceholder)\s*\(")
+CALL = re.compile(r"(?<![\w.>])((?:[A-Za-z_]\w*::)*)(tr|format|drawText|drawFittedText|setPlaceholder|setFormattedText|addFormattedItem)\s*\(")
 # Position of the English text among the call's arguments.
-TEXT_ARGUMENT = {"tr": 0, "format": 0, "drawText": 1, "drawFittedText": 1, "setPlaceholder": 1}
+TEXT_ARGUMENT = {"tr": 0, "format": 0, "drawText": 1, "drawFittedText": 1, "setPlaceholder": 1,
+                 "setFormattedText": 1, "addFormattedItem": 1}
 ESCAPES = {"n": "\n", "t": "\t", "r": "\r", '"': '"', "'": "'", "\\": "\\", "?": "?", "0": "\0"}
 
 

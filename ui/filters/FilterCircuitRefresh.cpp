@@ -345,11 +345,11 @@ void Tembra3FilterCircuitPanel::refreshSlot(int slot)
                        "another model is selected.");
 
     c.stereo.setEnabled(SPREADOK);
-    c.stereo.setButtonText(tembra::ui::i18n::tr(ST ? "STEREO ON" : "STEREO OFF"));
+    c.stereo.setButtonText(ST ? "STEREO ON" : "STEREO OFF");
     c.sceneCutoff.refresh();
     c.sceneCutoff.setEnabled(LIVE);
-    c.advanced.setButtonText(tembra::ui::i18n::tr(c.advanced.getToggleState() ? "HIDE TRACKING / STEREO"
-                                                                              : "TRACKING / STEREO"));
+    c.advanced.setButtonText(c.advanced.getToggleState() ? "HIDE TRACKING / STEREO"
+                                                         : "TRACKING / STEREO");
 
     // OUTPUT: the vector output law has its own level.
     const auto outputId = on(P + "VectorOutputLawV88") ? P + "VectorOutputV88" : P + "OutputGainV2";

@@ -40,7 +40,7 @@ void fillCombo(juce::ComboBox& box, const juce::String& id, std::initializer_lis
     box.setComponentID(id);
     int itemId = 1;
     for (const char* text : items)
-        box.addItem(tembra::ui::i18n::tr(text), itemId++);
+        box.addItem(text, itemId++);
     box.getProperties().set("accentRole", filterIndex);
 }
 

@@ -180,7 +180,7 @@ void Tembra3FilterCircuitPanel::configureChoice(juce::ComboBox& box, const juce:
 {
     box.setComponentID(componentId);
     for (int i = 0; i < items.size(); ++i)
-        box.addItem(tembra::ui::i18n::tr(items[i]), i + 1);
+        box.addItem(items[i], i + 1);
     addAndMakeVisible(box);
     if (parameters.getParameter(parameterId) != nullptr)
         choiceAttachments.push_back(std::make_unique<tembra::ui::IdMappedComboAttachment>(parameters, parameterId, box));
@@ -203,7 +203,7 @@ void Tembra3FilterCircuitPanel::buildColumn(int slot)
     auto& c = column(slot);
     const auto P = prefix(slot);
     const auto id = "tone.filterCircuits.filter" + juce::String(base + slot + 1);
-    const auto tip = [](juce::SettableTooltipClient& client, const char* text) { client.setTooltip(tembra::ui::i18n::tr(text)); };
+    const auto tip = [](juce::SettableTooltipClient& client, const char* text) { client.setTooltip(text); };
 
     c.model.setComponentID(id + ".model");
     const auto models = tembra::ui::filtermenu::itemTexts();
@@ -455,7 +455,7 @@ void Tembra3FilterCircuitPanel::bindSlope(int slot, bool biquadCircuit)
                                         ? juce::StringArray { "6 dB LP/HP", "12 dB/oct", "24 dB/oct", "36 dB/oct" }
                                         : juce::StringArray { "12 dB/oct", "24 dB/oct" };
     for (int i = 0; i < items.size(); ++i)
-        c.slope.addItem(tembra::ui::i18n::tr(items[i]), i + 1);
+        c.slope.addItem(items[i], i + 1);
     if (exists(wanted))
         c.slopeAttachment = std::make_unique<tembra::ui::IdMappedComboAttachment>(parameters, wanted, c.slope);
     c.slope.onChange = [this] { changed(); };
@@ -476,7 +476,7 @@ void Tembra3FilterCircuitPanel::bindResponse(int slot, const tembra::ui::FilterP
         c.response.clear(juce::dontSendNotification);
         const auto& items = classic ? classicResponseItems : fullResponseItems;
         for (int i = 0; i < items.size(); ++i)
-            c.response.addItem(tembra::ui::i18n::tr(items[i]), i + 1);
+            c.response.addItem(items[i], i + 1);
         if (exists(wanted))
         {
             c.responseAttachment = std::make_unique<tembra::ui::IdMappedComboAttachment>(parameters, wanted, c.response);
@@ -516,7 +516,7 @@ void Tembra3FilterCircuitPanel::bindResponse(int slot, const tembra::ui::FilterP
             c.response.setItemEnabled(item, s.supports(static_cast<FilterMode>(item - 1)));
         tembra::ui::syncChoiceFromState(c.response, static_cast<int>(s.mode) + 1, {});
     }
-    c.response.setTooltip(tembra::ui::i18n::tr(responseTooltip));
+    c.response.setTooltip(responseTooltip);
 }
 
 bool Tembra3FilterCircuitPanel::allowResponseWrite(int slot, int index)

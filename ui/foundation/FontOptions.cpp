@@ -38,7 +38,7 @@ juce::Typeface::Ptr collectionTypeface(const juce::File& file)
     return typeface;
 }
 
-// The typeface of one family as the framework finds it (or from its collection file).
+// The typeface of one family as the system has it (or from its collection file).
 juce::Typeface::Ptr plainTypeface(const juce::String& family, bool bold)
 {
     if (!isScanned(family))
@@ -48,7 +48,9 @@ juce::Typeface::Ptr plainTypeface(const juce::String& family, bool bold)
             file = collectionFile(family, false);
         return collectionTypeface(file);
     }
-    return juce::Font(family, 10.0f, bold ? juce::Font::bold : juce::Font::plain).getTypefacePtr();
+    // Straight from the system, not through the default look-and-feel: the
+    // face is kept for the whole process, whatever look-and-feel asked first.
+    return juce::Typeface::createSystemTypefaceFor(juce::Font(family, 10.0f, bold ? juce::Font::bold : juce::Font::plain));
 }
 
 // True when the typeface draws the character with a glyph of its own, not

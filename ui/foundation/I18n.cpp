@@ -1,4 +1,5 @@
 #include "ui/foundation/I18n.h"
+#include "ui/foundation/FormattedText.h"
 
 #include "ui/foundation/EmbeddedCatalogue.h"
 #include "ui/foundation/PreferenceFiles.h"
@@ -286,6 +287,7 @@ juce::Justification textAlignment(const juce::String& text, juce::Justification 
 
 void refreshAccessibility(juce::Component& component)
 {
+    detail::reformat(component);
     auto& properties = component.getProperties();
     if (auto* editor = dynamic_cast<juce::TextEditor*>(&component))
     {

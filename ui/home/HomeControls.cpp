@@ -5,6 +5,7 @@
 
 #include "plugin/processor/PluginProcessor.h"
 #include "ui/foundation/AccentStyles.h"
+#include "ui/foundation/FormattedText.h"
 #include "ui/foundation/SliderTravel.h"
 #include "ui/foundation/Typography.h"
 #include "ui/home/HomeControlTables.h"
@@ -489,7 +490,7 @@ void Tembra3Dashboard::setupVectorControls()
         // Opening the page with the default stores nothing.
         if (static_cast<double>(stateTree().getProperty(terrainResponseId, defaultTerrainRate)) != hz)
             stateTree().setProperty(terrainResponseId, hz, nullptr);
-        terrainRateLabel.setText(tembra::ui::i18n::format("Response  %1 Hz", { juce::String(hz, 1) }), juce::dontSendNotification);
+        tembra::ui::i18n::setFormattedText(terrainRateLabel, "Response  %1 Hz", { juce::String(hz, 1) });
     };
     terrainRateSlider.setValue(static_cast<double>(stateTree().getProperty(terrainResponseId, defaultTerrainRate)),
                                juce::sendNotificationSync);

@@ -20,6 +20,8 @@ namespace
 using namespace tembra::ui::home::paint;
 
 constexpr int toneBank = 1;
+// From the title's start to just before the SCENE button (layoutFilterCard).
+constexpr int filterTitleWidth = 64;
 constexpr int combFamily = 3, monoFamily = 5;
 constexpr double lowestHz = 20.0;
 
@@ -65,7 +67,15 @@ void Tembra3Dashboard::drawFilter(juce::Graphics& g, int f)
     const juce::String N(f + 1), prefix = "filter" + N;
     const auto accent = categoryAccent(palette, f == 0 ? 1 : 2);
     const auto rightColour = categoryAccent(palette, f == 0 ? 2 : 3);
-    panel(g, box, "FILTER " + N, accent, true);
+    // The title stops where the SCENE button starts: a longer translation or
+    // a larger text size is fitted into that space instead of running beneath it.
+    panel(g, box, {}, accent, true);
+    g.setColour(palette.text);
+    g.setFont(tembra::ui::style::font(13.0f, true));
+    tembra::ui::i18n::drawFittedText(g, "FILTER " + N,
+                                     { juce::roundToInt(static_cast<float>(box.x) + 0.5f + 31.0f),
+                                       juce::roundToInt(static_cast<float>(box.y) + 0.5f + 1.0f), filterTitleWidth, 31 },
+                                     juce::Justification::centredLeft, 1, 0.72f);
 
     const juce::Rectangle<float> P { static_cast<float>(box.x + 16), static_cast<float>(box.y + 72),
                                      static_cast<float>((2 * box.w - 80) / 3), static_cast<float>(box.h - 168) };

@@ -63,7 +63,7 @@ Tembra3SpectrumLfoPanel::Tembra3SpectrumLfoPanel(Tembra3AudioProcessor& p, int i
                                    juce::Rectangle<int> bounds) {
         box.setComponentID(id);
         for (int i = 0; i < items.size(); ++i)
-            box.addItem(tembra::ui::i18n::tr(items[i]), i + 1);
+            box.addItem(items[i], i + 1);
         box.getProperties().set("accentRole", accentRole);
         box.setBounds(bounds);
         addAndMakeVisible(box);

@@ -2,6 +2,7 @@
 #include "ui/foundation/StoredParameterValue.h"
 
 #include "plugin/processor/operations/Tembra3ParameterWrites.h"
+#include "ui/foundation/FormattedText.h"
 #include "ui/foundation/I18n.h"
 #include "ui/foundation/Tembra3LookAndFeel.h"
 #include "ui/foundation/Tembra3SkinRegistry.h"
@@ -61,9 +62,9 @@ Tembra3ModulationTransferPanel::Tembra3ModulationTransferPanel(juce::AudioProces
 {
     setComponentID("mod.transfer.panel");
     chooser.setComponentID("mod.transfer.choice");
-    chooser.addItem(tembra::ui::i18n::tr("Standard curve"), 1);
+    chooser.addItem("Standard curve", 1);
     for (int n = 1; n <= shapeCount; ++n)
-        chooser.addItem(tembra::ui::i18n::tr("Shape") + " " + juce::String(n), n + 1);
+        tembra::ui::i18n::addFormattedItem(chooser, "Shape %1", { juce::String(n) }, n + 1);
     if (state.getParameter(routeId()) != nullptr)
         attachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment>(state, routeId(), chooser);
     newShape.setComponentID("mod.transfer.new");

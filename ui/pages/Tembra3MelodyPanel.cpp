@@ -4,6 +4,7 @@
 #include "plugin/processor/PluginProcessor.h"
 #include "plugin/state/ScopedSoundTransaction.h"
 #include "services/platform/UserDataFolder.h"
+#include "ui/foundation/FormattedText.h"
 #include "ui/foundation/I18n.h"
 #include "ui/foundation/PopOverHost.h"
 #include "ui/foundation/Typography.h"
@@ -52,11 +53,11 @@ Tembra3MelodyPanel::Tembra3MelodyPanel(Tembra3AudioProcessor& p) : processor(p)
     clipButton.setComponentID("melody.clip");
     status.setComponentID("melody.status");
 
-    loadButton.setButtonText(tr("LOAD MELODY"));
-    saveButton.setButtonText(tr("SAVE CURRENT MELODY"));
-    openMidiButton.setButtonText(tr("OPEN MIDI..."));
-    stepsButton.setButtonText(tr("IMPORT AS STEPS"));
-    clipButton.setButtonText(tr("IMPORT AS POLYPHONIC CLIP"));
+    loadButton.setButtonText("LOAD MELODY");
+    saveButton.setButtonText("SAVE CURRENT MELODY");
+    openMidiButton.setButtonText("OPEN MIDI...");
+    stepsButton.setButtonText("IMPORT AS STEPS");
+    clipButton.setButtonText("IMPORT AS POLYPHONIC CLIP");
     tembra::ui::i18n::setPlaceholder(nameEditor, "Name for user melody",
                                      findColour(juce::TextEditor::textColourId).withAlpha(0.5f));
     nameEditor.setInputRestrictions(melody::maximumMelodyNameLength);
@@ -99,7 +100,7 @@ juce::File Tembra3MelodyPanel::directory()
 
 void Tembra3MelodyPanel::setStatus(const juce::String& english)
 {
-    status.setText(tr(english), juce::dontSendNotification);
+    status.setText(english, juce::dontSendNotification); // translated as it paints
 }
 
 void Tembra3MelodyPanel::refreshLibrary()
@@ -107,7 +108,7 @@ void Tembra3MelodyPanel::refreshLibrary()
     library.clear(juce::dontSendNotification);
     library.addSectionHeading(tr("Factory Melodies"));
     for (const auto& row : factory)
-        library.addItem(tr(row.name), row.id);
+        library.addItem(row.name, row.id);
     userFiles = melody::listMelodyFiles(directory());
     if (!userFiles.isEmpty())
     {
@@ -230,8 +231,7 @@ void Tembra3MelodyPanel::saveCurrent()
     const int index = userFiles.indexOf(written);
     if (index >= 0)
         library.setSelectedId(firstUserItem + index, juce::dontSendNotification);
-    status.setText(tembra::ui::i18n::format("Saved %1", { written.getFileNameWithoutExtension() }),
-                   juce::dontSendNotification);
+    tembra::ui::i18n::setFormattedText(status, "Saved %1", { written.getFileNameWithoutExtension() });
 }
 
 void Tembra3MelodyPanel::chooseMidi()

@@ -55,10 +55,10 @@ Tembra3NoteClipPanel::Tembra3NoteClipPanel(Tembra3AudioProcessor& processor)
     auto& state = processor.getParameterState();
     playback.setComponentID("performance.noteClip.enabled");
     input.setComponentID("performance.noteClip.input");
-    playback.addItem(tembra::ui::i18n::tr("Off"), 1);
-    playback.addItem(tembra::ui::i18n::tr("On"), 2);
-    input.addItem(tembra::ui::i18n::tr("Layer input"), 1);
-    input.addItem(tembra::ui::i18n::tr("Clip only"), 2);
+    playback.addItem("Off", 1);
+    playback.addItem("On", 2);
+    input.addItem("Layer input", 1);
+    input.addItem("Clip only", 2);
     addAndMakeVisible(playback);
     addAndMakeVisible(input);
     playbackAttachment = std::make_unique<tembra::ui::IdMappedComboAttachment>(state, "noteClipEnabledV92", playback);

@@ -58,8 +58,8 @@ Tembra3SpectralMaskPanel::Tembra3SpectralMaskPanel(Tembra3AudioProcessor& p, int
     shiftDial.knob.onValueCallback = [this] { activateMask(); };
     amountDial.knob.onValueCallback = [this] { activateMask(); };
 
-    lowerPointsButton.setButtonText(tembra::ui::i18n::tr("POINTS 1 - 8"));
-    upperPointsButton.setButtonText(tembra::ui::i18n::tr("POINTS 9 - 16"));
+    lowerPointsButton.setButtonText("POINTS 1 - 8");
+    upperPointsButton.setButtonText("POINTS 9 - 16");
     lowerPointsButton.setComponentID("source.spectralMask.lowerPoints");
     upperPointsButton.setComponentID("source.spectralMask.upperPoints");
     lowerPointsButton.onClick = [this] { showPage(false); };

@@ -154,9 +154,9 @@ Tembra3OvertoneSpectrumPanel::Tembra3OvertoneSpectrumPanel(Tembra3AudioProcessor
         fader.setDoubleClickReturnValue(true, fullLevel);
         const auto title = "Harmonic " + juce::String(harmonicNumber(partial)) + " level";
         fader.setTitle(title);
-        fader.setTooltip(tembra::ui::i18n::tr(title
+        fader.setTooltip(title
                                               + ". Drag the fader or enter a percentage. Higher harmonics interpolate "
-                                                "between anchors. Double-click restores 100%."));
+                                                "between anchors. Double-click restores 100%.");
         addChildComponent(fader);
         fader.setRange(0.0, fullLevel, 0.001);
         levelControls[static_cast<std::size_t>(partial)] = std::make_unique<LevelControl>(*this, fader, partial);

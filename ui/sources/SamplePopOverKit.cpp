@@ -76,6 +76,6 @@ void styleDial(Tembra3Dial& dial, int knobSize)
 void fillCombo(juce::ComboBox& box, const juce::StringArray& items)
 {
     for (int i = 0; i < items.size(); ++i)
-        box.addItem(i18n::tr(items[i]), i + 1);
+        box.addItem(items[i], i + 1);
 }
 } // namespace tembra::ui::sampleinspector

@@ -51,10 +51,10 @@ Tembra3RatioTuningPanel::Tembra3RatioTuningPanel(Tembra3AudioProcessor& processo
     offsetDial.setHelpText(
         "Add a frequency offset after the ratio. Negative resulting frequencies reflect through zero.");
 
-    quantizeButton.setButtonText(tembra::ui::i18n::tr("QUANTIZE PITCH MODULATION"));
+    quantizeButton.setButtonText("QUANTIZE PITCH MODULATION");
     quantizeButton.setClickingTogglesState(true);
-    quantizeButton.setTooltip(tembra::ui::i18n::tr("Quantize pitch modulation and random grain pitch to the selected "
-                                                   "intervals. The played key and fine tuning are retained."));
+    quantizeButton.setTooltip("Quantize pitch modulation and random grain pitch to the selected "
+                              "intervals. The played key and fine tuning are retained.");
     quantizeButton.setComponentID("source.pitchMod.quantize");
     addAndMakeVisible(quantizeButton);
     if (state.getParameter(prefix + "PitchQuantizeV220") != nullptr)

@@ -168,11 +168,11 @@ Tembra3SampleTransportPanel::Tembra3SampleTransportPanel(Tembra3AudioProcessor& 
     playbackAttachment = bindCombo(playbackBox, state, prefix + "VectorPlaybackV90");
     loopAttachment = bindCombo(loopBox, state, prefix + "VectorLoopModeV90");
 
-    transportButton.setButtonText(tembra::ui::i18n::tr("TRANSPORT"));
-    spectrumButton.setButtonText(tembra::ui::i18n::tr("SPECTRUM"));
-    tuningButton.setButtonText(tembra::ui::i18n::tr("TUNING"));
-    grainsButton.setButtonText(tembra::ui::i18n::tr("GRAINS"));
-    maskButton.setButtonText(tembra::ui::i18n::tr("MASK"));
+    transportButton.setButtonText("TRANSPORT");
+    spectrumButton.setButtonText("SPECTRUM");
+    tuningButton.setButtonText("TUNING");
+    grainsButton.setButtonText("GRAINS");
+    maskButton.setButtonText("MASK");
     transportButton.setComponentID("source.sampleTransport.transport");
     spectrumButton.setComponentID("source.sampleTransport.spectrum");
     tuningButton.setComponentID("source.sampleTransport.tuning");
@@ -192,7 +192,7 @@ Tembra3SampleTransportPanel::Tembra3SampleTransportPanel(Tembra3AudioProcessor& 
         bindRow(grainDials[static_cast<std::size_t>(k)], state, prefix, grainRows[k], oscillatorIndex, 72);
         addChildComponent(grainDials[static_cast<std::size_t>(k)]);
     }
-    keyTrackButton.setButtonText(tembra::ui::i18n::tr("KEY TRACK SCAN"));
+    keyTrackButton.setButtonText("KEY TRACK SCAN");
     keyTrackButton.setClickingTogglesState(true);
     addChildComponent(keyTrackButton);
     if (auto* keyTrack = state.getParameter(prefix + "VectorGrainKeyTrackV96"))
@@ -221,8 +221,8 @@ Tembra3SampleTransportPanel::Tembra3SampleTransportPanel(Tembra3AudioProcessor& 
         addAndMakeVisible(dial);
     }
 
-    zadedButton.setButtonText(facts.hasSample && !facts.zadedGrainSource ? tembra::ui::i18n::tr("ZADED LEVELS")
-                                                                         : tembra::ui::i18n::tr("ZADED GRAINS"));
+    zadedButton.setButtonText(facts.hasSample && !facts.zadedGrainSource ? "ZADED LEVELS"
+                                                                         : "ZADED GRAINS");
     zadedButton.setComponentID("source.sampleTransport.zadedGrains");
     zadedButton.setEnabled(facts.hasSample);
     addAndMakeVisible(zadedButton);
@@ -247,11 +247,11 @@ Tembra3SampleTransportPanel::Tembra3SampleTransportPanel(Tembra3AudioProcessor& 
     addChildComponent(levelLawBox);
     addChildComponent(normaliseBox);
     levelLawBox.setTooltip(
-        tembra::ui::i18n::tr("Zaded uses fixed gain per grain, so density adds overlapping grains. "
-                             "Sample and Engine levels also apply to loop and instrument playback."));
-    normaliseBox.setTooltip(tembra::ui::i18n::tr("Normalise the loaded sample by its stereo peak before the sample "
+        "Zaded uses fixed gain per grain, so density adds overlapping grains. "
+        "Sample and Engine levels also apply to loop and instrument playback.");
+    normaliseBox.setTooltip("Normalise the loaded sample by its stereo peak before the sample "
                                                  "effect and filters. Source files and auxiliary oscillator levels "
-                                                 "remain unchanged."));
+                                                 "remain unchanged.");
     levelLawAttachment = bindCombo(levelLawBox, state, prefix + "ZadedSourceLevelsV230");
     normaliseAttachment = bindCombo(normaliseBox, state, prefix + "ZadedNormaliseSampleV233");
 

@@ -191,7 +191,7 @@ Tembra3SourceDesignPanel::Tembra3SourceDesignPanel(Tembra3AudioProcessor& p, int
     auto& state = processor.getParameterState();
     setComponentID("source.design");
 
-    tuningButton.setButtonText(tembra::ui::i18n::tr("TUNING"));
+    tuningButton.setButtonText("TUNING");
     tuningButton.setComponentID("source.design.tuning");
     tuningButton.onClick = [this] {
         tembra::ui::inspector::open(tuningButton, std::make_unique<Tembra3RatioTuningPanel>(processor, oscillator));
@@ -267,21 +267,21 @@ void Tembra3SourceDesignPanel::buildSelectors()
     auto& state = processor.getParameterState();
     coreBox.setComponentID("source.design.core");
     coreBox.setTitle("Synthesis engine");
-    coreBox.addItem(tembra::ui::i18n::tr("Overtone"), coreOvertoneItem);
-    coreBox.addItem(tembra::ui::i18n::tr("Zaded Harmonic"), coreZadedItem);
+    coreBox.addItem("Overtone", coreOvertoneItem);
+    coreBox.addItem("Zaded Harmonic", coreZadedItem);
 
     designBankBox.setComponentID("source.design.enabled");
     designBankBox.setTitle("Design bank");
     kit::fillCombo(designBankBox, { "Overtone spectrum", "Custom partial structure" });
     designBankBox.setTooltip(
-        tembra::ui::i18n::tr("Edit the preset spectrum directly, or recall this oscillator's Custom settings."));
+        "Edit the preset spectrum directly, or recall this oscillator's Custom settings.");
 
     customModelBox.setComponentID("source.design.customModel");
     customModelBox.setTitle("Custom spectrum model");
     kit::fillCombo(customModelBox, { "Overtone spectrum", "Partial designer" });
     customModelBox.setTextWhenNothingSelected(tembra::ui::i18n::tr("Choose custom model"));
     customModelBox.setTooltip(
-        tembra::ui::i18n::tr("Choose the editable Overtone spectrum or the 38-control partial designer."));
+        "Choose the editable Overtone spectrum or the 38-control partial designer.");
 
     for (auto* box : { &coreBox, &designBankBox, &customModelBox })
     {
@@ -303,7 +303,7 @@ void Tembra3SourceDesignPanel::buildSelectors()
     kit::fillCombo(harmonicMaskBox, { "All", "Odd", "Window", "Cluster" });
     addChildComponent(harmonicMaskBox);
 
-    harmonicLevelsButton.setButtonText(tembra::ui::i18n::tr("HARMONIC LEVELS"));
+    harmonicLevelsButton.setButtonText("HARMONIC LEVELS");
     harmonicLevelsButton.onClick = [this] {
         tembra::ui::inspector::open(harmonicLevelsButton,
             std::make_unique<Tembra3OvertoneSpectrumPanel>(processor, oscillator));
@@ -328,7 +328,7 @@ void Tembra3SourceDesignPanel::buildOptions()
         if (!isOptionOfFamily(i))
             continue; // the other family's combos stay empty
         kit::fillCombo(box, juce::StringArray(spec.items.data(), static_cast<int>(spec.items.size())));
-        box.setTooltip(tembra::ui::i18n::tr(spec.tooltip));
+        box.setTooltip(spec.tooltip);
         const auto id = kit::prefixOf(oscillator) + spec.suffix;
         if (state.getParameter(id) != nullptr)
             options[static_cast<std::size_t>(i)].attachment

@@ -4,6 +4,7 @@
 #include "ui/sources/Tembra3WavetableBrowser.h"
 
 #include "plugin/processor/PluginProcessor.h"
+#include "ui/foundation/FormattedText.h"
 #include "ui/foundation/I18n.h"
 #include "ui/foundation/Tembra3Palette.h"
 #include "ui/foundation/Typography.h"
@@ -234,9 +235,8 @@ void Tembra3WavetableBrowser::rebuildVisibleRows()
     for (const auto* entry : rows)
         visibleIds.push_back(entry->id);
 
-    resultCountLabel.setText(tembra::ui::i18n::format(instrumentView ? "%1 OF %2 INSTRUMENTS" : "%1 OF %2 WAVETABLES",
-                                                      { juce::String(visibleIds.size()), juce::String(counted) }),
-                             juce::dontSendNotification);
+    tembra::ui::i18n::setFormattedText(resultCountLabel, instrumentView ? "%1 OF %2 INSTRUMENTS" : "%1 OF %2 WAVETABLES",
+                                       { juce::String(visibleIds.size()), juce::String(counted) });
 
     const auto found = std::find(visibleIds.begin(), visibleIds.end(), kept);
     const int row = found != visibleIds.end() ? static_cast<int>(found - visibleIds.begin()) : (visibleIds.empty() ? -1 : 0);

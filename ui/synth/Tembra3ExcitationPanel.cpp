@@ -132,8 +132,8 @@ Tembra3ExcitationPanel::Tembra3ExcitationPanel(Tembra3AudioProcessor& processor)
     {
         const auto prefix = prefixOf(e);
         auto& box = enabledBoxes[static_cast<size_t>(e)];
-        box.addItem(tembra::ui::i18n::tr("Off"), 1);
-        box.addItem(tembra::ui::i18n::tr("Enabled"), 2);
+        box.addItem("Off", 1);
+        box.addItem("Enabled", 2);
         box.setComponentID(prefix + ".enabled");
         addAndMakeVisible(box);
         box.getProperties().set("accentRole", e);

@@ -203,7 +203,7 @@ void Tembra3InstrumentSetupPanel::addChoice(int index, const char* parameterId, 
     auto& label = choiceLabels[static_cast<size_t>(index)];
     box.setComponentID(juce::String("workspace.setup.") + parameterId);
     for (int i = 0; i < items.size(); ++i)
-        box.addItem(tembra::ui::i18n::tr(items[i]), i + 1);
+        box.addItem(items[i], i + 1);
     addAndMakeVisible(box);
     label.setText(caption, juce::dontSendNotification);
     label.setFont(tembra::ui::style::font(10.0f, false));

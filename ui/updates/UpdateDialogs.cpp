@@ -1,5 +1,6 @@
 #include "ui/updates/UpdateDialogs.h"
 
+#include "ui/foundation/FormattedText.h"
 #include "ui/foundation/I18n.h"
 #include "ui/foundation/Tembra3LookAndFeel.h"
 #include "ui/foundation/Typography.h"
@@ -214,9 +215,9 @@ Tembra3UpdateNotice::~Tembra3UpdateNotice() = default;
 void Tembra3UpdateNotice::refresh()
 {
     const auto snapshot = service.snapshot();
-    title.setText(tembra::ui::i18n::format("Tembra3 %1 is available", { snapshot.release ? snapshot.release->version : juce::String() }),
-                  juce::dontSendNotification);
-    text.setText(tembra::ui::i18n::tr("You can install the update when you finish working."), juce::dontSendNotification);
+    tembra::ui::i18n::setFormattedText(title, "Tembra3 %1 is available",
+                                       { snapshot.release ? snapshot.release->version : juce::String() });
+    text.setText("You can install the update when you finish working.", juce::dontSendNotification);
     tembra::ui::i18n::refreshAccessibility(*this);
 }
 

@@ -30,7 +30,7 @@ const char* const padTooltip =
 
 void styleLabel(juce::Label& label, const char* english)
 {
-    label.setText(i18n::tr(english), juce::dontSendNotification);
+    label.setText(english, juce::dontSendNotification); // translated as it paints
     label.setFont(tembra::ui::style::font(9.0f, true));
     label.setJustificationType(juce::Justification::centredLeft);
 }
@@ -94,9 +94,8 @@ Tembra3VectorPad::Tembra3VectorPad(Tembra3AudioProcessor& p)
     for (const auto& b : buttons)
     {
         b.button->setComponentID(b.id);
-        b.button->setButtonText(i18n::tr(b.button->getButtonText()));
         if (*b.tooltip != 0)
-            b.button->setTooltip(i18n::tr(b.tooltip));
+            b.button->setTooltip(b.tooltip);
         b.button->setClickingTogglesState(false);
         b.button->setWantsKeyboardFocus(false);
         addAndMakeVisible(*b.button);
@@ -105,33 +104,33 @@ Tembra3VectorPad::Tembra3VectorPad(Tembra3AudioProcessor& p)
     styleLabel(captureLabel, "CAPTURE");
     addAndMakeVisible(captureLabel);
     captureBox.setComponentID("routing.vector.capture");
-    captureBox.addItem(i18n::tr("Continuous"), 1);
+    captureBox.addItem("Continuous", 1);
     captureBox.addItem(i18n::tr("Points + gestures"), 2);
-    captureBox.setTooltip(i18n::tr("Continuous joins successive gestures. Points + gestures jumps to each clicked "
-                                   "anchor, then follows its drag. Both record across releases until Stop."));
+    captureBox.setTooltip("Continuous joins successive gestures. Points + gestures jumps to each clicked "
+                          "anchor, then follows its drag. Both record across releases until Stop.");
     addAndMakeVisible(captureBox);
     styleLabel(pausesLabel, "PAUSES");
     addAndMakeVisible(pausesLabel);
     pausesBox.setComponentID("routing.vector.pauses");
-    pausesBox.addItem(i18n::tr("Keep pauses"), 1);
-    pausesBox.addItem(i18n::tr("Skip pauses"), 2);
-    pausesBox.setTooltip(i18n::tr(
+    pausesBox.addItem("Keep pauses", 1);
+    pausesBox.addItem("Skip pauses", 2);
+    pausesBox.setTooltip(
         "Keep pauses preserves captured timing. Skip pauses removes stationary gaps without erasing them; isolated "
         "points use even 125 ms pulses at the captured rate. Rate scales the result; Sync fits it into the selected "
-        "musical cycle."));
+        "musical cycle.");
     addAndMakeVisible(pausesBox);
 
     styleLabel(startLabel, "START");
     addAndMakeVisible(startLabel);
     styleRangeField(startField, "routing.vector.start", "vectorMotionStart", 0.0, 99.0);
-    startField.setTooltip(i18n::tr(
-        "Start of the selected recording fragment. Drag the S handle on X/Y Time or enter a percentage."));
+    startField.setTooltip(
+        "Start of the selected recording fragment. Drag the S handle on X/Y Time or enter a percentage.");
     addAndMakeVisible(startField);
     styleLabel(endLabel, "END");
     addAndMakeVisible(endLabel);
     styleRangeField(endField, "routing.vector.end", "vectorMotionEnd", 1.0, 100.0);
     endField.setTooltip(
-        i18n::tr("End of the selected recording fragment. At least 1% of the captured gesture is retained."));
+        "End of the selected recording fragment. At least 1% of the captured gesture is retained.");
     addAndMakeVisible(endField);
 
     captureAttachment = std::make_unique<tembra::ui::ParameterComboAttachment>(state, "vectorMotionCaptureV87", captureBox);

@@ -233,8 +233,8 @@ void Tembra3VectorPad::refreshEditButton()
     const bool stepped = raw("vectorMotionInterpolationV84") >= 0.5f;
     const bool valid = path.isValid();
     const bool steps = stepped && (!valid || (recordedOn() && !path.timed));
-    editButton.setButtonText(i18n::tr(!steps ? "EDIT" : (valid ? "EDIT STEPS" : "NEW STEPS")));
-    editButton.setTooltip(i18n::tr(steps ? stepsTooltip : editTooltip));
+    editButton.setButtonText(!steps ? "EDIT" : (valid ? "EDIT STEPS" : "NEW STEPS"));
+    editButton.setTooltip(steps ? stepsTooltip : editTooltip);
     editButton.setEnabled(!recording && ((valid && recordedOn()) || steps));
     editButton.setToggleState(editMode, juce::dontSendNotification);
 }
@@ -256,7 +256,7 @@ void Tembra3VectorPad::refreshButtons()
         selectedPoint = -1;
         editMode = false;
     }
-    recordButton.setButtonText(i18n::tr(recording ? "RECORDING" : (armed ? "REC ARMED" : "RECORD")));
+    recordButton.setButtonText(recording ? "RECORDING" : (armed ? "REC ARMED" : "RECORD"));
     recordButton.setToggleState(capturing, juce::dontSendNotification);
     const bool playing = isPlaying();
     playButton.setEnabled(path.isValid() && !playing && !recording);

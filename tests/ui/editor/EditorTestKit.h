@@ -66,6 +66,9 @@ protected:
     // The whole editor at logical scale 1, at the pinned typeface.
     juce::Image picture();
 
+    // Every editor test paints with the pinned fonts, so text one test lays
+    // out with the system's fonts never reaches another test's pictures.
+    lookandfeel::PinnedFontScope pinnedFonts;
     std::unique_ptr<Tembra3AudioProcessor> processor;
     std::unique_ptr<Tembra3AudioProcessorEditor> editor;
     FakeClock clock;

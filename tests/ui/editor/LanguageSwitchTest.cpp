@@ -135,3 +135,24 @@ TEST_F(LanguageSwitch, TheOpenEditorShowsTheNewLanguageAfterItsNextSlowPass)
     EXPECT_EQ(button->getTitle(), english);
     EXPECT_EQ(drawn.count(english), 1u);
 }
+
+// A label whose text is built from a pattern and a run-time value follows the
+// new language on the next slow pass, not only when its value next changes.
+TEST_F(LanguageSwitch, ALabelBuiltFromAPatternFollowsTheNewLanguage)
+{
+    i18n::setLanguage("en", false);
+    open();
+    auto* label = dynamic_cast<juce::Label*>(find("home.vector.terrainRateLabel"));
+    ASSERT_NE(label, nullptr);
+    const auto english = label->getText();
+    ASSERT_TRUE(english.startsWith("Response  ")) << english;
+    useGermanTableFor("Response  %1 Hz", "Ansprache  %1 Hz");
+
+    ASSERT_TRUE(i18n::setLanguage("de", false));
+    tickAndPaint();
+    EXPECT_EQ(label->getText(), english.replace("Response", "Ansprache"));
+
+    ASSERT_TRUE(i18n::setLanguage("en", false));
+    tickAndPaint();
+    EXPECT_EQ(label->getText(), english);
+}

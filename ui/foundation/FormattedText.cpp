@@ -1,0 +1,125 @@
+#include "ui/foundation/FormattedText.h"
+
+#include "ui/foundation/I18n.h"
+
+namespace tembra::ui::i18n
+{
+namespace
+{
+const juce::Identifier patternKey { "tembraTextPattern" };
+const juce::Identifier shownKey { "tembraTextShown" };
+
+juce::var asVar(const juce::String& pattern, const juce::StringArray& arguments)
+{
+    juce::Array<juce::var> list { juce::var(pattern) };
+    for (const auto& argument : arguments)
+        list.add(argument);
+    return list;
+}
+
+juce::String formatted(const juce::var& kept)
+{
+    const auto* list = kept.getArray();
+    if (list == nullptr || list->isEmpty())
+        return {};
+    juce::StringArray arguments;
+    for (int n = 1; n < list->size(); ++n)
+        arguments.add(list->getReference(n).toString());
+    return format(list->getFirst().toString(), arguments);
+}
+
+juce::String itemKey(int itemId)
+{
+    return "tembraItemPattern." + juce::String(itemId);
+}
+
+// Remembers what the component shows; `text` is already formatted.
+void keep(juce::Component& component, const juce::String& pattern, const juce::StringArray& arguments,
+          const juce::String& text)
+{
+    auto& properties = component.getProperties();
+    properties.set(patternKey, asVar(pattern, arguments));
+    properties.set(shownKey, text);
+}
+
+juce::String shownText(juce::Component& component)
+{
+    if (auto* label = dynamic_cast<juce::Label*>(&component))
+        return label->getText();
+    if (auto* button = dynamic_cast<juce::Button*>(&component))
+        return button->getButtonText();
+    return {};
+}
+
+void show(juce::Component& component, const juce::String& text)
+{
+    if (auto* label = dynamic_cast<juce::Label*>(&component))
+        label->setText(text, juce::dontSendNotification);
+    else if (auto* button = dynamic_cast<juce::Button*>(&component))
+        button->setButtonText(text);
+}
+} // namespace
+
+void setFormattedText(juce::Label& label, const juce::String& pattern, const juce::StringArray& arguments)
+{
+    const auto text = format(pattern, arguments);
+    keep(label, pattern, arguments, text);
+    label.setText(text, juce::dontSendNotification);
+}
+
+void setFormattedText(juce::Button& button, const juce::String& pattern, const juce::StringArray& arguments)
+{
+    const auto text = format(pattern, arguments);
+    keep(button, pattern, arguments, text);
+    button.setButtonText(text);
+}
+
+void addFormattedItem(juce::ComboBox& box, const juce::String& pattern, const juce::StringArray& arguments, int itemId)
+{
+    box.getProperties().set(itemKey(itemId), asVar(pattern, arguments));
+    box.addItem(format(pattern, arguments), itemId);
+}
+
+namespace detail
+{
+void reformat(juce::Component& component)
+{
+    auto& properties = component.getProperties();
+    if (properties.contains(patternKey))
+    {
+        // The owner may have shown another text since: that one stays.
+        if (shownText(component) == properties[shownKey].toString())
+        {
+            const auto text = formatted(properties[patternKey]);
+            properties.set(shownKey, text);
+            show(component, text);
+        }
+        else
+        {
+            properties.remove(patternKey);
+            properties.remove(shownKey);
+        }
+    }
+
+    if (auto* box = dynamic_cast<juce::ComboBox*>(&component))
+    {
+        // Read before the items change: the box reports its selection only
+        // while the shown text equals the selected item's.
+        const int selected = box->getSelectedId();
+        bool changed = false;
+        for (int i = 0; i < box->getNumItems(); ++i)
+        {
+            const int id = box->getItemId(i);
+            if (const auto key = itemKey(id); properties.contains(key))
+            {
+                box->changeItemText(id, formatted(properties[key]));
+                changed = true;
+            }
+        }
+        // The closed box shows its selected item's text in its own label.
+        if (changed && selected != 0)
+            box->setSelectedId(selected, juce::dontSendNotification);
+    }
+}
+} // namespace detail
+} // namespace tembra::ui::i18n
