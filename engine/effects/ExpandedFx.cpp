@@ -544,17 +544,30 @@ void ExpandedFx::applyTempoSync() noexcept
 
 void ExpandedFx::runCorePath(float& left, float& right) noexcept
 {
-    controlsSettled = false;
-    std::array<float, 32> inputs {};
-    for (std::size_t i = 0; i < 16; ++i)
+    // The smoothers move every sample; their values are read every 16th.
+    // Settled here means they rested at the last read: every new setting
+    // clears it, so until then stepping them would change nothing.
+    if (coreCountdown-- > 0)
     {
-        const float m = isFiniteValue(controlModulation[i]) ? controlModulation[i] : 0.0f;
-        inputs[i] = std::clamp(controlSmoothers[i].nextValue() + m, 0.0f, 1.0f);
-        inputs[16 + i] = detailSmoothers[i].nextValue();
+        if (!controlsSettled)
+            for (std::size_t i = 0; i < 16; ++i)
+            {
+                controlSmoothers[i].nextValue();
+                detailSmoothers[i].nextValue();
+            }
     }
-
-    if (coreCountdown-- <= 0)
+    else
     {
+        std::array<float, 32> inputs {};
+        bool moving = false;
+        for (std::size_t i = 0; i < 16; ++i)
+        {
+            const float m = isFiniteValue(controlModulation[i]) ? controlModulation[i] : 0.0f;
+            inputs[i] = std::clamp(controlSmoothers[i].nextValue() + m, 0.0f, 1.0f);
+            inputs[16 + i] = detailSmoothers[i].nextValue();
+            moving = moving || controlSmoothers[i].isSmoothing() || detailSmoothers[i].isSmoothing();
+        }
+        controlsSettled = !moving;
         coreCountdown = 15;
         for (int j = 0; j < maxCoreFxControls; ++j)
         {

@@ -210,6 +210,23 @@ public:
     void processSlot(int slot, float& left, float& right) noexcept;
     // [audio] n calls of processSlot, one per sample of the arrays.
     void processSlotBlock(int slot, float* left, float* right, int n) noexcept;
+    // What a slot's sample reads from its settings and the global modulation
+    // alone: the same for every sample of a block.
+    struct SlotHeld
+    {
+        float inGain = 1.0f;     // of the input modulation
+        float outGain = 1.0f;    // of the output modulation
+        int levelMode = 0;        // 1 the level law, 2 a modulated level
+        float levelFactor = 1.0f; // the law's gain, or the modulated level squared
+        float levelSquared = 0.0f; // the level squared
+        float mixModulation = 0.0f;
+        int outputLineDelay = 0;
+        bool forceWet = false;
+        bool tail = false;
+        bool copiesControls = false; // the expanded effect takes the slot's control modulation
+    };
+    SlotHeld slotHeld(int slot) const noexcept;
+    void processSlotHeld(int slot, const SlotHeld& held, float& left, float& right) noexcept;
 
     // [audio] Meters.
     void beginTelemetryBlock() noexcept;

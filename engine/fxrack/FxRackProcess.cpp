@@ -268,8 +268,12 @@ void FxRack::processSlotBlock(int k, float* left, float* right, int n) noexcept
         s.onOff.skip(n);
         return;
     }
+    const SlotHeld held = slotHeld(k);
+    if (held.copiesControls)
+        for (int i = 0; i < 16; ++i)
+            s.expanded->controlModulation[static_cast<std::size_t>(i)] = slotParameter(k, i);
     for (int i = 0; i < n; ++i)
-        processSlot(k, left[i], right[i]);
+        processSlotHeld(k, held, left[i], right[i]);
 }
 
 void FxRack::processSlotRack(float& left, float& right) noexcept
@@ -524,10 +528,51 @@ void FxRack::processGraphSample(float& left, float& right, float aL, float aR, f
     accumulatePeak(rackPeak, left, right);
 }
 
+FxRack::SlotHeld FxRack::slotHeld(int k) const noexcept
+{
+    const auto idx = static_cast<std::size_t>(k);
+    const auto& p = parameters.slots[idx];
+    SlotHeld h;
+    h.inGain = decibelsToGain(modulation.fxInput[idx]);
+    h.outGain = decibelsToGain(modulation.fxOutput[idx]);
+    const float levelMod = modulation.fxOutputSquared[idx];
+    if (p.levelLaw)
+    {
+        const float l = std::clamp(p.level + levelMod, 0.0f, 1.0f);
+        h.levelMode = 1;
+        h.levelFactor = 4.0f * l * l;
+    }
+    else if (levelMod != 0.0f)
+    {
+        const float l = std::clamp(p.level + levelMod, 0.0f, 1.0f);
+        h.levelMode = 2;
+        h.levelFactor = l * l;
+        h.levelSquared = p.level * p.level;
+    }
+    h.mixModulation = modulation.fxMix[idx];
+    h.forceWet = parameters.routingMode == 2 && parameters.branch[idx] == 1;
+    h.tail = holdsTail(k);
+    h.outputLineDelay = std::max(1, static_cast<int>(std::floor(0.00125 * sampleRate))) - 1;
+    h.copiesControls = p.type != FxKind::impulse && p.insertMode == FxInsertMode::none && isExpandedType(p.type)
+                       && slots[idx].expanded != nullptr;
+    return h;
+}
+
+// The effect reads the control modulation only while it runs, so it may be
+// handed over once for a block.
 void FxRack::processSlot(int k, float& left, float& right) noexcept
 {
     if (k < 0 || k >= slotCount)
         return;
+    const SlotHeld held = slotHeld(k);
+    if (held.copiesControls)
+        for (int i = 0; i < 16; ++i)
+            slots[static_cast<std::size_t>(k)].expanded->controlModulation[static_cast<std::size_t>(i)] = slotParameter(k, i);
+    processSlotHeld(k, held, left, right);
+}
+
+void FxRack::processSlotHeld(int k, const SlotHeld& held, float& left, float& right) noexcept
+{
     const auto idx = static_cast<std::size_t>(k);
     const auto& p = parameters.slots[idx];
     auto& s = slots[idx];
@@ -566,7 +611,7 @@ void FxRack::processSlot(int k, float& left, float& right) noexcept
         // signal is what the fade leaves (a negative zero comes out positive).
         if (isExpandedType(type) && s.expanded != nullptr)
             s.expanded->setShimmerSlotDisabled(true);
-        const float gIn = s.inputGain.nextValue() * decibelsToGain(modulation.fxInput[idx]);
+        const float gIn = s.inputGain.nextValue() * held.inGain;
         s.outputGain.nextValue();
         s.mix.nextValue();
         s.onOff.nextValue();
@@ -577,27 +622,20 @@ void FxRack::processSlot(int k, float& left, float& right) noexcept
         return;
     }
 
-    const float inMod = modulation.fxInput[idx];
-    const float outMod = modulation.fxOutput[idx];
-    const float levelMod = modulation.fxOutputSquared[idx];
-    const float gIn = s.inputGain.nextValue() * decibelsToGain(inMod);
-    float gOut = s.outputGain.nextValue() * decibelsToGain(outMod);
-    if (p.levelLaw)
+    const float gIn = s.inputGain.nextValue() * held.inGain;
+    float gOut = s.outputGain.nextValue() * held.outGain;
+    if (held.levelMode == 1)
+        gOut *= held.levelFactor;
+    else if (held.levelMode == 2)
     {
-        const float l = std::clamp(p.level + levelMod, 0.0f, 1.0f);
-        gOut *= 4.0f * l * l;
-    }
-    else if (levelMod != 0.0f)
-    {
-        const float l = std::clamp(p.level + levelMod, 0.0f, 1.0f);
         // A level of 0 silences the wet signal (the ratio has no finite value).
-        gOut = p.level > 0.0f ? gOut * (l * l) / (p.level * p.level) : 0.0f;
+        gOut = p.level > 0.0f ? gOut * held.levelFactor / held.levelSquared : 0.0f;
     }
 
-    float m = std::clamp(s.mix.nextValue() + modulation.fxMix[idx], 0.0f, 1.0f);
+    float m = std::clamp(s.mix.nextValue() + held.mixModulation, 0.0f, 1.0f);
     if (!isFiniteValue(m))
         m = 0.0f;
-    if (parameters.routingMode == 2 && parameters.branch[idx] == 1)
+    if (held.forceWet)
         m = 1.0f;
 
     const float f = s.onOff.nextValue();
@@ -646,8 +684,6 @@ void FxRack::processSlot(int k, float& left, float& right) noexcept
         {
             e->setShimmerSlotDisabled(!p.enabled);
             e->slotMix = m;
-            for (int i = 0; i < 16; ++i)
-                e->controlModulation[static_cast<std::size_t>(i)] = slotParameter(k, i);
             if (type == FxKind::vocoder)
                 e->vocoderInput = {{{graphInputs[0], graphInputs[1]}, {graphInputs[2], graphInputs[3]}}};
             e->processSample(xL, xR);
@@ -721,11 +757,11 @@ void FxRack::processSlot(int k, float& left, float& right) noexcept
         }
         oL = static_cast<float>(io[0]);
         oR = static_cast<float>(io[1]);
-        s.outputLine.process(oL, oR, std::max(1, static_cast<int>(std::floor(0.00125 * sampleRate))) - 1);
+        s.outputLine.process(oL, oR, held.outputLineDelay);
     }
 
     float outL, outR;
-    if (holdsTail(k))
+    if (held.tail)
     {
         const bool explicitLaw = p.mixLawOverride >= 0 || p.mixLaw > 0 || p.sineSquaredLaw;
         const float mPrime = explicitLaw ? 1.0f - s.dryWeight : m;

@@ -4,6 +4,7 @@
 // And the per-block intake, which copies only the algorithm banks in use.
 #include "engine/effects/FxDetailControls.h"
 #include "engine/fxrack/FxRack.h"
+#include "engine/modulation/ModulationFrame.h"
 
 #include <gtest/gtest.h>
 
@@ -168,6 +169,68 @@ TEST(FxRackBlock, BlockEqualsSampleBySampleForEveryRoutingAndChange)
             }
     }
 }
+// The slot's gains, level, mix and the effects' control modulation come
+// from the global modulation, which holds for a block: with every slot
+// modulated, moved between blocks and settings ramping inside them, blocks
+// of 7, 64 and 256 stay the per-sample path bit for bit.
+TEST(FxRackBlock, ModulatedSlotsEqualSampleBySample)
+{
+    auto params = std::make_unique<FxParameters>();
+    // Space, Echo, Ensemble, Compressor, Vector Phase, Spectrum Shaper, GLOWMELT, Fuzz, Contour Shelf.
+    const int types[] = { 14, 15, 23, 28, 39, 38, 13, 19, 52 };
+    for (std::size_t k = 0; k < std::size(types); ++k)
+    {
+        auto& slot = params->slots[k];
+        slot.type = types[k];
+        slot.mix = 0.6f;
+        slot.level = 0.5f;
+    }
+    params->slots[0].levelLaw = true;
+    params->slots[3].outputDcBlock = true;
+    params->slots[7].gainOnWholeMix = true;
+    params->slots[8].level = 0.0f; // a modulated level from 0 silences the wet signal
+    auto [perSample, block] = preparedRacks(*params);
+
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
+    auto frame = std::make_unique<ModulationFrame>();
+    static constexpr int sizes[] = { 7, 64, 256, 7, 256, 64 };
+    std::vector<float> left, right;
+    for (int round = 0; round < 8; ++round)
+        for (int n : sizes)
+        {
+            // Some offsets at exactly 0 (no gain taken), others moving.
+            for (std::size_t k = 0; k < std::size(types); ++k)
+            {
+                const bool still = (round + static_cast<int>(k)) % 3 == 0;
+                frame->fxInput[k] = still ? 0.0f : 6.0f * dist(rng);
+                frame->fxOutput[k] = still ? 0.0f : 6.0f * dist(rng);
+                frame->fxOutputSquared[k] = still ? 0.0f : 0.5f * dist(rng);
+                frame->fxMix[k] = still ? 0.0f : 0.4f * dist(rng);
+                for (auto& v : frame->fxParameter[k])
+                    v = still ? 0.0f : 0.3f * dist(rng);
+                frame->glowmeltHeat[k] = 0.2f * dist(rng);
+            }
+            perSample->setGlobalModulation(*frame);
+            block->setGlobalModulation(*frame);
+            left.resize(static_cast<std::size_t>(n));
+            right.resize(static_cast<std::size_t>(n));
+            for (int i = 0; i < n; ++i)
+            {
+                left[static_cast<std::size_t>(i)] = 0.5f * dist(rng);
+                right[static_cast<std::size_t>(i)] = 0.5f * dist(rng);
+            }
+            ASSERT_TRUE(sameBlock(*perSample, *block, left, right, "modulated slots")) << "round " << round;
+
+            // Mix and gains ramp inside the next blocks; a slot goes off and on.
+            params->slots[static_cast<std::size_t>(round) % std::size(types)].mix = 0.2f + 0.1f * static_cast<float>(round % 5);
+            params->slots[1].outputDb = round % 2 == 0 ? -4.0f : 2.0f;
+            params->slots[2].enabled = round % 4 != 3;
+            perSample->setParameters(*params);
+            block->setParameters(*params);
+        }
+}
+
 // A rack with nothing to run left in silence until its level followers come
 // to rest (with denormals flushed, as the processor renders), then woken by a
 // signal through a slot that lowers the level, matched from the powers
