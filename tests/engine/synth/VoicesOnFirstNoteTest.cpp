@@ -150,7 +150,7 @@ const Script scripts[] = {
          e.prepare(48000.0, block);
          e.setParameters(s);
          idle(1);
-         e.setWavetableBanks(nullptr, bank.get(), nullptr, nullptr);
+         e.setWavetableBanks(bank.get(), bank.get(), nullptr, nullptr);
          idle(2);
      } },
 };
