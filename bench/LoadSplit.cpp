@@ -12,10 +12,13 @@
 
 #include <juce_audio_processors/utilities/juce_FlagCache.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <algorithm>
 #include <map>
+#include <memory>
+#include <unordered_map>
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -133,8 +136,8 @@ struct BareProcessor final : NothingOfItsOwn<juce::AudioProcessor>
 // The host's own share of a hosted instance, modelled: JUCE's VST3 host keeps
 // for every parameter a plug-in lists a hosted parameter (the framework's
 // base, with its translated on and off texts), a node in a group, an entry in
-// a map by ID and a value and change flag. Only the queues of parameter
-// changes it also sizes per parameter are left out.
+// a map by ID and an ID, a value and a change flag. The queues of parameter
+// changes it also sizes per parameter are HostChangeQueues.
 struct HostModel final : NothingOfItsOwn<juce::AudioPluginInstance>
 {
     struct Listed final : Parameter
@@ -154,7 +157,7 @@ struct HostModel final : NothingOfItsOwn<juce::AudioPluginInstance>
         const bool discrete = false;
     };
 
-    explicit HostModel(int listed) : values(static_cast<std::size_t>(listed))
+    explicit HostModel(int listed) : paramIds(static_cast<std::size_t>(listed)), values(static_cast<std::size_t>(listed))
     {
         juce::AudioProcessorParameterGroup root;
         for (int i = 0; i < listed; ++i)
@@ -167,7 +170,50 @@ struct HostModel final : NothingOfItsOwn<juce::AudioPluginInstance>
     const juce::String getName() const override { return "host model"; }
 
     std::map<std::uint32_t, juce::AudioProcessorParameter*> byId;
+    std::vector<std::uint32_t> paramIds;
     juce::FlaggedFloatCache<1> values;
+};
+
+// The host's queues of parameter changes, modelled: one for the changes it
+// sends and one for those it receives, each a hash map from every listed ID to
+// an entry holding a reference-counted queue object (a value point), and the
+// room for a pointer to every entry, all made when the plug-in is loaded.
+struct HostChangeQueues
+{
+    struct Queue
+    {
+        virtual ~Queue() = default;
+        std::uint32_t id = 0;
+        std::int32_t index = 0;
+        float value = 0.0f;
+        std::int32_t size = 0;
+        std::atomic<int> refCount { 0 };
+    };
+    struct Entry
+    {
+        std::unique_ptr<Queue> queue;
+        std::int32_t index = -1;
+    };
+    struct Changes
+    {
+        std::unordered_map<std::uint32_t, Entry> map;
+        std::vector<Entry*> queues;
+        explicit Changes(const std::vector<std::uint32_t>& ids)
+        {
+            std::int32_t index = 0;
+            for (const auto id : ids)
+            {
+                auto queue = std::make_unique<Queue>();
+                queue->id = id;
+                queue->index = index++;
+                map.emplace(id, Entry { std::move(queue) });
+            }
+            queues.reserve(map.size());
+        }
+    };
+
+    explicit HostChangeQueues(const std::vector<std::uint32_t>& ids) : in(ids), out(ids) {}
+    Changes in, out;
 };
 } // namespace
 
@@ -243,9 +289,19 @@ void printFurtherInstanceSplit(double sampleRate, int blockSize,
         const Part hostPart = measure("the host's own objects for the listed parameters", [&] {
             host = std::make_unique<HostModel>(listed);
         });
+        // IDs as the host's hash maps see them: spread over the 31-bit range.
+        std::vector<std::uint32_t> ids(static_cast<std::size_t>(listed));
+        for (std::size_t i = 0; i < ids.size(); ++i)
+            ids[i] = static_cast<std::uint32_t>((i * 2654435761u) & 0x7fffffffu);
+        std::unique_ptr<HostChangeQueues> queues;
+        const Part queuesPart = measure("the host's two change queues for the listed parameters", [&] {
+            queues = std::make_unique<HostChangeQueues>(ids);
+        });
         std::printf("through the bundle (%d parameters listed to the host):\n", listed);
         printPart(hostPart);
-        printPart(minus("VST3 wrapper (bundle - in-process - host)", wholeHosted, { wholeProcessor, hostPart }));
+        printPart(queuesPart);
+        printPart(minus("VST3 wrapper (bundle - in-process - host - queues)", wholeHosted,
+                        { wholeProcessor, hostPart, queuesPart }));
         printPart(wholeHosted);
     }
 }

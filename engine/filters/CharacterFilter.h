@@ -270,6 +270,31 @@ public:
                                       const float* inputRight, float* outLeft, float* outRight, int n, float drive,
                                       DriveStyle style, float mix) noexcept;
 
+    // How a serial link makes the second pair's inputs [from, to) from the
+    // first pair's (mixed) outputs: make(context, firstLeft, firstRight,
+    // from, to, secondLeft, secondRight), every buffer indexed from 0.
+    struct SerialLink
+    {
+        void (*make)(const void* context, const float* firstLeft, const float* firstRight, int from, int to,
+                     float* secondLeft, float* secondRight) noexcept;
+        const void* context;
+    };
+    // [audio] Two pairs in series over n samples: processPairBlockMixed of
+    // the first pair on the inputs into firstOut, the link's second inputs
+    // from those, then processPairBlockMixed of the second pair on them into
+    // out; the same outputs and states as those three steps one after the
+    // other. While both pairs run the clean route in lockstep with the tanh
+    // drive, the second pair's steps over one stretch run beside the first
+    // pair's over the next (each recurrence waits on its own latency).
+    // No buffer may overlap another.
+    static void processSerialPairBlocksMixed(CharacterFilter& firstLeft, CharacterFilter& firstRight,
+                                             CharacterFilter& secondLeft, CharacterFilter& secondRight,
+                                             const float* inputLeft, const float* inputRight, float* firstOutLeft,
+                                             float* firstOutRight, SerialLink link, float* secondInLeft,
+                                             float* secondInRight, float* outLeft, float* outRight, int n,
+                                             float drive1, DriveStyle style1, float mix1, float drive2,
+                                             DriveStyle style2, float mix2) noexcept;
+
     // The per-model steps. applyDrive takes a drive that is finite or NaN
     // (counted as 1); a style outside 0..3 leaves the input undriven.
     [[gnu::always_inline]] float applyDrive(float x, float drive, DriveStyle style) noexcept

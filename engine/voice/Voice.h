@@ -520,6 +520,14 @@ private:
     // ---- Control block and rendering ---------------------------------------
     void runControlBlock() noexcept;
     void processInternalSample(float& left, float& right) noexcept;
+    // An internal sample's smoothers, glide, motion, modulation and control
+    // block; processInternalSample and renderLeanStretch skip them once when
+    // internalHeadDone (renderBlock ran them to judge a stretch after a
+    // control block), and a host sample then takes headCircuitBefore, its
+    // decimator choice from before them.
+    void runInternalHead() noexcept;
+    bool internalHeadDone = false;
+    bool headCircuitBefore = false;
 
     // What the oscillators of one internal sample render with: levels, gains,
     // wave positions and warps, the vector sculpt and per-slot constants.
@@ -760,7 +768,7 @@ private:
         std::uint32_t msegMask = 0;      // per-voice MSEG 1..4
         std::uint32_t envelopeMask = 0;  // ENV 5..8 (bits 4..7) not replaced by a follower
         bool fmReadsEnvelope = false;    // an FM bank selects ENV 2..4
-        bool fmDepthsZero = false;       // every FM bank's modulation depth is 0
+        bool fmDepthsZero = false;       // every FM bank's depth is 0 or it selects no source
         bool envelopeTriggers = false;   // ENV 2..4 restart on an oscillator, LFO or MSEG cycle
     } leanGenerators;
     struct EnvelopeTrigger               // ENV 2..4 restarted by an LFO or MSEG cycle or an oscillator
@@ -816,6 +824,14 @@ private:
     // whether its copies hold the record exactly in every other field.
     std::array<SourceFieldMarks, oscillatorCount> routedSourceFields {};
     std::array<bool, oscillatorCount> sourcesHeldExactly {};
+    // Copies 0..currentCopies[k]-1 of oscillator k hold what copy 0 holds. A
+    // refresh hands its records to the sounding copies only (those below the
+    // largest unison count); a copy that starts sounding takes them then
+    // (bringSoundingCopiesCurrent, from the unison step).
+    std::array<std::int32_t, oscillatorCount> currentCopies { maxUnisonVoices, maxUnisonVoices, maxUnisonVoices,
+                                                              maxUnisonVoices };
+    bool parametersModulated = false; // the control block's additional modulation is in force
+    void bringSoundingCopiesCurrent() noexcept;
     bool additionalHasEntries = false;
     bool unisonModulationValid = false;
     std::array<float, 4> envelopeVelocity {};
@@ -1189,11 +1205,13 @@ private:
     bool everyMovingRoute(Accepts&& accepts) const noexcept;
     bool routeHoldsStretchField(std::size_t slot) const noexcept;
     // Routes that also move, sample by sample, the wave positions (`positions`)
-    // or levels (`levels`) of slots rendering plain copies; every other route
-    // reaches a control-rate destination or holds its value through the call.
+    // or levels (`levels`) of slots rendering mono copies (or silent); every
+    // other moving route reaches a control-rate destination or holds its value
+    // through the call, and none reaches an FX row or an LFO rate.
     bool routesReachSampleFields(std::uint8_t& positions, std::uint8_t& levels) const noexcept;
-    // The slot plays a classic engine or a table, without a recording or
-    // instrument: its copies render sample by sample through processSample.
+    // The slot's copies give a mono sample each (any engine up to the
+    // Overtone, the FM operators too; no instrument, recording or stereo
+    // Overtone): a stretch renders them as rows.
     bool slotRendersPlainCopies(std::size_t k) const noexcept;
     // The call's stretches evaluate the routes at every sample (taken at its
     // start with the slots whose positions and levels they move).

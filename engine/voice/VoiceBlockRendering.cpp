@@ -15,7 +15,8 @@
 // the call) but the wave positions and levels of slots rendering mono copies
 // (the routes are then evaluated at every sample and those slots' copies
 // render at each sample's position and gain); row routes act through the
-// control blocks, which then run sample by sample between stretches; no
+// control blocks, each run ahead of the stretch it starts, which is judged
+// after it (the rest of a sample it refuses goes through processSample); no
 // smoother that a sample reads is gliding but the source levels (each
 // sample's bus scale is taken
 // from its own step), no cross-fade of sources runs (a pitch glide retunes the
@@ -72,8 +73,9 @@ bool Voice::leanSettingsAllow() noexcept
     // alone reads (without smoothing) or values that hold through the call,
     // or else wave positions and levels the stretch takes sample by sample
     // from routes evaluated at every sample (routesReachSampleFields). Row
-    // routes act through the control block alone, which then runs on the
-    // per-sample path (leanStateAllows); routes to FX rows do not render lean.
+    // routes act through the control block alone, which renderBlock runs
+    // ahead of the stretch it starts (leanStateAllows); routes to FX rows do
+    // not render lean.
     const auto& m = modulationMatrix;
     for (int r = 0; r < m.frameRouteCount && m.hasAdditionalRoutes; ++r)
         if (static_cast<std::int32_t>(m.slots[m.routeOrder[static_cast<std::size_t>(r)]].destination) >= additionalModFirstCode)
@@ -108,8 +110,8 @@ bool Voice::leanSettingsAllow() noexcept
         {
             if (parameters.oscillatorSources[k].waveCircuitEnabled) // its stacked unison layout
                 return false;
-            for (const Oscillator& copy : oscillators[k])
-                if (!copy.playsPlainSample())
+            for (int c = 0; c < std::clamp(unison.largestCount, 1, maxUnisonVoices); ++c) // the sounding copies
+                if (!oscillators[k][static_cast<std::size_t>(c)].playsPlainSample())
                     return false;
         }
     for (const auto& source : parameters.oscillatorSources)
@@ -126,9 +128,9 @@ bool Voice::leanSettingsAllow() noexcept
 bool Voice::leanStateAllows() const noexcept
 {
     // Row routes modulate the parameter copy for a control block, whose
-    // re-derived smoothers and sources the next stretch reads: a stretch
-    // starts after it (a control block due at its first sample renders
-    // sample by sample) and ends before the next.
+    // re-derived smoothers and sources the stretch reads: a stretch starts
+    // after it (renderBlock runs a control block due at the first sample
+    // ahead, and asks here after it) and ends before the next.
     if ((modulationMatrix.additionalRouteCount != 0 || additionalHasEntries) && controlCountdown <= 1)
         return false;
     for (float v : fmBankValues)
@@ -308,7 +310,21 @@ void Voice::renderBlock(float* left, float* right, int numSamples, DecimationPai
         const int hostLength = std::min(internalLength / std::max(factor, 1), numSamples - done);
         if (globalFeed != nullptr)
             takeGlobalInputs(globalFeed[done]);
-        if (hostLength >= 1 && internalLength % factor == 0 && settingsAllow && leanStateAllows())
+        const bool aligned = hostLength >= 1 && internalLength % factor == 0;
+        if (aligned && settingsAllow && controlCountdown <= 1
+            && (modulationMatrix.additionalRouteCount != 0 || additionalHasEntries))
+        {
+            // Row routes modulate the parameter copy for a control block,
+            // whose re-derived smoothers, phases and sources the stretch
+            // reads: the first internal sample runs up to and through it
+            // here, and the stretch (or the rest of the sample) goes on from
+            // there.
+            headCircuitBefore = decimatorSwitch.circuitSource || circuitFilterSounding();
+            settleUnreadGenerators();
+            runInternalHead();
+            internalHeadDone = true;
+        }
+        if (aligned && settingsAllow && leanStateAllows())
         {
             globalFeedBase = done;
             done += renderLeanStretch(left + done, right + done, hostLength, numSamples - done);
@@ -321,13 +337,14 @@ void Voice::renderBlock(float* left, float* right, int numSamples, DecimationPai
         const auto oneByOne = static_cast<std::uint64_t>(std::max(factor, 1));
         if (!settingsAllow)
             sampleBySample.settingsRefused += oneByOne;
-        else if (hostLength < 1 || internalLength % factor != 0)
+        else if (!aligned)
             sampleBySample.unaligned += oneByOne;
         else
             sampleBySample.stateRefused += oneByOne;
         settleUnreadGenerators();
         settleWaitingDecimation();
         processSample(left[done], right[done], false, false, 0u);
+        internalHeadDone = false;
         ++done;
     }
     callPairing = nullptr;

@@ -124,16 +124,21 @@ void Voice::refreshFromAdditionalModulation(const AdditionalModulation& list, bo
     // Source records: after an intake every copy takes its whole record. Between
     // intakes only the fields routes wrote can differ from what the copies
     // hold, so only those (written now or at the last refresh) are compared.
+    // Between intakes only the copies that sound take them (the others when
+    // they start sounding).
     const auto routed = routedSourceFieldsOf(parameters, list);
+    const int sounding = std::clamp(unison.largestCount, 1, maxUnisonVoices);
     for (std::size_t k = 0; k < oscillatorCount; ++k)
     {
         const auto& record = parameters.oscillatorSources[k];
         const auto& fm = parameters.fmOwnBank[k] ? parameters.oscillatorFm4[k] : parameters.fm4;
-        const std::span<Oscillator> copies(oscillators[k]);
+        const std::span<Oscillator> all(oscillators[k]);
+        const auto copies = afterIntake ? all : all.first(static_cast<std::size_t>(std::min(sounding, currentCopies[k])));
         const auto& held = copies.front().sourceParameters();
         if (afterIntake || !sourcesHeldExactly[k])
         {
             Oscillator::setUnisonSourceParameters(copies, record, fm);
+            currentCopies[k] = static_cast<std::int32_t>(copies.size());
             if (afterIntake)
             {
                 // FM operators take their record at every refresh; other
@@ -150,6 +155,7 @@ void Voice::refreshFromAdditionalModulation(const AdditionalModulation& list, bo
             if (moved.any())
             {
                 Oscillator::setUnisonSourceFields(copies, record, fm, moved);
+                currentCopies[k] = static_cast<std::int32_t>(copies.size());
                 // A field no route writes any more must hold the record's value again.
                 sourcesHeldExactly[k] = held.engine != static_cast<std::int32_t>(SourceEngine::fmOperators)
                                         && moved.without(routed[k]).same(record, held);
@@ -172,6 +178,30 @@ void Voice::refreshFromAdditionalModulation(const AdditionalModulation& list, bo
             phaseTargets[slot][k] = target;
             phaseGlide = phaseGlide || target != 0.0f;
         }
+    }
+}
+
+void Voice::bringSoundingCopiesCurrent() noexcept
+{
+    const int sounding = std::clamp(unison.largestCount, 1, maxUnisonVoices);
+    bool behind = false;
+    for (const std::int32_t current : currentCopies)
+        behind = behind || current < sounding;
+    if (!behind)
+        return;
+    // The records the last refresh handed out: outside a control block's
+    // modulation, the parameters under the list it applied (an intake since
+    // then gave every copy its record).
+    std::optional<VoiceScopedModulation> scoped;
+    if (!parametersModulated && rememberedAdditional.count > 0)
+        scoped.emplace(parameters, rememberedAdditional);
+    for (std::size_t k = 0; k < oscillatorCount; ++k)
+    {
+        const auto& fm = parameters.fmOwnBank[k] ? parameters.oscillatorFm4[k] : parameters.fm4;
+        for (int c = currentCopies[k]; c < sounding; ++c)
+            Oscillator::setUnisonSourceParameters(std::span<Oscillator>(&oscillators[k][static_cast<std::size_t>(c)], 1),
+                                                  parameters.oscillatorSources[k], fm);
+        currentCopies[k] = std::max(currentCopies[k], sounding);
     }
 }
 
@@ -400,7 +430,9 @@ void Voice::runFilterControlBlock() noexcept
         }
         additionalHasEntries = list.count > 0;
     }
+    parametersModulated = true;
     finishControlBlock();
+    parametersModulated = false;
     // The filter plan saw the modulated parameter copy, restored at the end of the block.
     filter12Retune.valid = false;
 }

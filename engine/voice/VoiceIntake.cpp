@@ -445,10 +445,11 @@ void Voice::applyOscillatorSources() noexcept
 {
     for (std::size_t k = 0; k < oscillatorCount; ++k)
     {
-        // Every copy holds what the first holds (they are always set together):
-        // when that equals the record, each copy's set-up would return at once.
+        // When every copy holds what the first holds and that equals the
+        // record, each copy's set-up would return at once.
         const auto& source = parameters.oscillatorSources[k];
-        if (!fmBankChanged[k] && source.engine != SourceEngine::fmOperators && source == oscillators[k][0].sourceParameters())
+        if (!fmBankChanged[k] && source.engine != SourceEngine::fmOperators && currentCopies[k] == maxUnisonVoices
+            && source == oscillators[k][0].sourceParameters())
             continue;
         const auto& fm = effectiveFmBank(parameters, k);
         for (auto& copy : oscillators[k])
@@ -457,6 +458,7 @@ void Voice::applyOscillatorSources() noexcept
                 copy.sourceChanged = true;
             copy.setSourceParameters(parameters.oscillatorSources[k], fm);
         }
+        currentCopies[k] = maxUnisonVoices;
     }
 }
 

@@ -119,34 +119,41 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
     const int factor = oversamplingFactor;
 
     // Decimator choice of the first host sample sees the state before the stretch.
-    const bool circuitBefore = decimatorSwitch.circuitSource || circuitFilterSounding();
+    const bool headDone = internalHeadDone; // renderBlock ran the first sample's head (row routes' control block)
+    internalHeadDone = false;
+    const bool circuitBefore = headDone ? headCircuitBefore : decimatorSwitch.circuitSource || circuitFilterSounding();
 
     // First internal sample: motion, unread generators, the control block when due.
     const double step = motionStep(smoothers.soundDnaMotion.current);
     auto advanceMotion = [this, step]() { stepMotionPhase(step); };
-    advanceSmoothers();
-    updateGlide();
-    advanceMotion();
-    // While the control block hands the generators nothing new (its LFO and
-    // envelope-time settings were at rest last time and stay so), it cannot
-    // tell whether they advanced before it: the first sample joins the batch.
-    // Row routes read the sources at each control block: evaluated as for routes.
-    const bool rowRoutes = modulationMatrix.additionalRouteCount != 0 || additionalHasEntries;
+    // Row routes read the sources at each control block: evaluated as for
+    // routes (taken before the head, whose control block may empty the list).
+    const bool rowRoutes = headDone || modulationMatrix.additionalRouteCount != 0 || additionalHasEntries;
     const bool routed = modulationMatrix.frameRouteCount != 0 || rowRoutes;
-    const bool generatorsInBatch = !routed && generatorControlsAtRest();
-    if (!generatorsInBatch)
-        settleUnreadGenerators();
-    if (generatorsInBatch)
+    bool generatorsInBatch = false;
+    if (!headDone)
     {
-        if (controlCountdown <= 1)
-            fillPerformanceSources();
-        modulationFrame = {};
+        advanceSmoothers();
+        updateGlide();
+        advanceMotion();
+        // While the control block hands the generators nothing new (its LFO and
+        // envelope-time settings were at rest last time and stay so), it cannot
+        // tell whether they advanced before it: the first sample joins the batch.
+        generatorsInBatch = !routed && generatorControlsAtRest();
+        if (!generatorsInBatch)
+            settleUnreadGenerators();
+        if (generatorsInBatch)
+        {
+            if (controlCountdown <= 1)
+                fillPerformanceSources();
+            modulationFrame = {};
+        }
+        else
+            evaluateModulation(); // the lean path, or the routes of this sample (its global inputs are set)
+        updateSceneModulation();
+        if (--controlCountdown <= 0)
+            runControlBlock();
     }
-    else
-        evaluateModulation(); // the lean path, or the routes of this sample (its global inputs are set)
-    updateSceneModulation();
-    if (--controlCountdown <= 0)
-        runControlBlock();
 
     // A settled voice runs on across the control blocks ahead, which change
     // nothing. One whose control blocks may retune its oscillators or filters

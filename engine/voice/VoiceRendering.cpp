@@ -74,8 +74,9 @@ void Voice::processSample(float& left, float& right, bool telemetryRequest, bool
         return;
     }
 
-    // Choose the decimator.
-    const bool changed = chooseDecimator(decimatorSwitch.circuitSource || circuitFilterSounding());
+    // Choose the decimator (from the state before the first internal sample).
+    const bool changed = chooseDecimator(internalHeadDone ? headCircuitBefore
+                                                          : decimatorSwitch.circuitSource || circuitFilterSounding());
     const bool useHalfband = decimatorSwitch.halfband;
 
     std::array<float, 4> bufferLeft {}, bufferRight {};
@@ -430,11 +431,8 @@ void Voice::advancePhaseGlide() noexcept
     phaseGlide = anyMoving;
 }
 
-void Voice::processInternalSample(float& left, float& right) noexcept
+void Voice::runInternalHead() noexcept
 {
-    // Active check, smoothers, glide.
-    if (!isActive())
-        return;
     advanceSmoothers();
     updateGlide();
 
@@ -444,11 +442,22 @@ void Voice::processInternalSample(float& left, float& right) noexcept
     // Per-voice modulation of this sample.
     evaluateModulation();
     updateSceneModulation();
-    const auto& frame = modulationFrame;
 
     // Control block.
     if (--controlCountdown <= 0)
         runControlBlock();
+}
+
+void Voice::processInternalSample(float& left, float& right) noexcept
+{
+    // Active check; smoothers, glide, motion, modulation, control block.
+    if (!isActive())
+        return;
+    if (internalHeadDone)
+        internalHeadDone = false;
+    else
+        runInternalHead();
+    const auto& frame = modulationFrame;
 
     SourcePlan plan;
     computeSourcePlan(plan);

@@ -129,14 +129,44 @@ template <class Run, bool OneFirst>
         inL[i] = serialFirstInput(strict, in1L[j], in2L[j], ownL[j]);
         inR[i] = serialFirstInput(strict, in1R[j], in2R[j], ownR[j]);
     }
-    Run::filter(first, inL.data(), inR.data(), stageL.data(), stageR.data(), count);
-    for (int j = 0; j < count; ++j)
+    if constexpr (Run::maxCount > 1)
     {
-        const auto i = static_cast<std::size_t>(j);
-        inL[i] = serialSecondInput(strict, otherL[j], stageL[i]);
-        inR[i] = serialSecondInput(strict, otherR[j], stageR[i]);
+        // Over a block the two stages run as one pipeline (each stage's
+        // outputs and state as in the steps below).
+        struct Link
+        {
+            bool strict;
+            const float* otherL;
+            const float* otherR;
+        };
+        const Link link { strict, otherL, otherR };
+        auto make = [](const void* context, const float* firstL, const float* firstR, int from, int to,
+                       float* secondL, float* secondR) noexcept {
+            const Link& l = *static_cast<const Link*>(context);
+            for (int j = from; j < to; ++j)
+            {
+                secondL[j] = serialSecondInput(l.strict, l.otherL[j], firstL[j]);
+                secondR[j] = serialSecondInput(l.strict, l.otherR[j], firstR[j]);
+            }
+        };
+        std::array<float, Run::maxCount> secondL, secondR, firstL, firstR;
+        CharacterFilter::processSerialPairBlocksMixed(first.left, first.right, second.left, second.right, inL.data(),
+                                                      inR.data(), firstL.data(), firstR.data(),
+                                                      CharacterFilter::SerialLink { make, &link }, secondL.data(),
+                                                      secondR.data(), stageL.data(), stageR.data(), count, first.drive,
+                                                      first.style, first.mix, second.drive, second.style, second.mix);
     }
-    Run::filter(second, inL.data(), inR.data(), stageL.data(), stageR.data(), count);
+    else
+    {
+        Run::filter(first, inL.data(), inR.data(), stageL.data(), stageR.data(), count);
+        for (int j = 0; j < count; ++j)
+        {
+            const auto i = static_cast<std::size_t>(j);
+            inL[i] = serialSecondInput(strict, otherL[j], stageL[i]);
+            inR[i] = serialSecondInput(strict, otherR[j], stageR[i]);
+        }
+        Run::filter(second, inL.data(), inR.data(), stageL.data(), stageR.data(), count);
+    }
     for (int j = 0; j < count; ++j)
     {
         const auto i = static_cast<std::size_t>(j);

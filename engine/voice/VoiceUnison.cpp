@@ -72,6 +72,7 @@ void Voice::updateUnisonConfiguration() noexcept
     }
     if (parameters.independentUnison)
         u.sharedCount = u.largestCount;
+    bringSoundingCopiesCurrent();
 
     // Pan-gain cache.
     std::array<float, 12> key {};

@@ -36,6 +36,8 @@ public:
 
     std::size_t size() const noexcept { return paramIds.size(); }
 
+    const std::vector<Steinberg::Vst::ParamID>& getParamIDs() const noexcept { return paramIds; }
+
     Steinberg::Vst::ParamID getParamID(Steinberg::int32 index) const noexcept
     {
         return paramIds[static_cast<std::size_t>(index)];

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <iterator>
 #include <memory>
+#include <vector>
 
 using namespace Steinberg;
 using tembra::test::BundleController;
@@ -108,6 +109,41 @@ TEST_F(HostedParameterInfo, EveryInfoIsTheRecordedOne)
     Vst::ParameterInfo outside {};
     EXPECT_EQ(controller->get()->getParameterInfo(-1, outside), kResultFalse);
     EXPECT_EQ(controller->get()->getParameterInfo(count, outside), kResultFalse);
+}
+
+// Every listed parameter asked by its ID: its texts at three values and the
+// values read back from them, digested (recorded from the bundle before the
+// controller found a parameter by its ID through the processor's own lists),
+// and a value set for every ID at once reads back from that ID alone.
+TEST_F(HostedParameterInfo, EveryIdReachesItsOwnParameter)
+{
+    auto* edit = controller->get();
+    const int32 count = edit->getParameterCount();
+    std::vector<Vst::ParamID> ids;
+    Fnv digest;
+    for (int32 i = 0; i < count; ++i)
+    {
+        Vst::ParameterInfo info {};
+        ASSERT_EQ(edit->getParameterInfo(i, info), kResultTrue) << i;
+        ids.push_back(info.id);
+        for (const double value : { 0.0, 0.37, 1.0 })
+        {
+            Vst::String128 text {};
+            ASSERT_EQ(edit->getParamStringByValue(info.id, value, text), kResultTrue) << i;
+            digest.addName(text);
+            double back = -1.0;
+            digest.addValue(edit->getParamValueByString(info.id, text, back));
+            digest.addValue(back);
+        }
+    }
+    std::printf("parameter texts by ID: %d, digest %016llx\n", count, static_cast<unsigned long long>(digest.value));
+    EXPECT_EQ(digest.value, 0xcb795f2267a9d3f4ull);
+
+    const auto valueFor = [](std::size_t i) { return static_cast<double>(i % 997) / 996.0; };
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        ASSERT_EQ(edit->setParamNormalized(ids[i], valueFor(i)), kResultTrue) << i;
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        ASSERT_EQ(edit->getParamNormalized(ids[i]), valueFor(i)) << i;
 }
 
 TEST_F(HostedParameterInfo, ValuesAndTextsGoBothWays)

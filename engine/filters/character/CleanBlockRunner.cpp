@@ -302,6 +302,108 @@ bool CharacterFilter::runCleanBlock(CharacterFilter& left, CharacterFilter& righ
     return Shared && rightUnwritten && n > 0;
 }
 
+void CharacterFilter::processSerialPairBlocksMixed(CharacterFilter& firstLeft, CharacterFilter& firstRight,
+                                                   CharacterFilter& secondLeft, CharacterFilter& secondRight,
+                                                   const float* inputLeft, const float* inputRight,
+                                                   float* firstOutLeft, float* firstOutRight, SerialLink link,
+                                                   float* secondInLeft, float* secondInRight, float* outLeft,
+                                                   float* outRight, int n, float drive1, DriveStyle style1, float mix1,
+                                                   float drive2, DriveStyle style2, float mix2) noexcept
+{
+    if (n <= 0)
+        return;
+    // Both pairs settled on the clean route with their own tunings: each
+    // block run is runCleanBlock's from the first sample, which runs
+    // stretch by stretch; otherwise the three steps in turn.
+    const CharacterFilter* all[] = { &firstLeft, &firstRight, &secondLeft, &secondRight };
+    bool pipelined = style1 == DriveStyle::tanh && style2 == DriveStyle::tanh;
+    for (const CharacterFilter* f : all)
+        pipelined = pipelined && f->settledClean && f->tuningRun == nullptr;
+    if (!pipelined)
+    {
+        processPairBlockMixed(firstLeft, firstRight, inputLeft, inputRight, firstOutLeft, firstOutRight, n, drive1,
+                              style1, mix1);
+        link.make(link.context, firstOutLeft, firstOutRight, 0, n, secondInLeft, secondInRight);
+        processPairBlockMixed(secondLeft, secondRight, secondInLeft, secondInRight, outLeft, outRight, n, drive2,
+                              style2, mix2);
+        return;
+    }
+    constexpr int stretch = 64;
+    // runCleanBlock's drive set-up, once per pair.
+    auto gainOf = [](float drive) {
+        const float g0 = finiteDrive(drive);
+        return g0 >= 1.0f ? (g0 < 32.0f ? g0 : 32.0f) : 1.0f;
+    };
+    const float g1 = gainOf(drive1), g2 = gainOf(drive2);
+    (void)firstLeft.applyDrive(0.0f, g1, style1);
+    (void)firstRight.applyDrive(0.0f, g1, style1);
+    (void)secondLeft.applyDrive(0.0f, g2, style2);
+    (void)secondRight.applyDrive(0.0f, g2, style2);
+    const float root1 = firstLeft.driveRoot, root2 = secondLeft.driveRoot;
+    // A stretch a pair runs in lockstep on the fed run: equal inputs, equal
+    // steps, one section, no contour (runCleanBlock's lockstep branch).
+    auto lockstep = [](const CharacterFilter& left, const CharacterFilter& right, const float* xL, const float* xR,
+                       int m) {
+        std::uint32_t differ = 0;
+        for (int j = 0; j < m; ++j)
+            differ |= std::bit_cast<std::uint32_t>(xL[j]) ^ std::bit_cast<std::uint32_t>(xR[j]);
+        return m >= 16 && differ == 0 && !left.secondSection && !left.resonanceCurve && left.cleanStepsLike(right);
+    };
+    // What that branch does after the section's run.
+    auto finish = [](CharacterFilter& left, CharacterFilter& right, const float* x, const float* w, float* yL,
+                     float* yR, int m, float mix) {
+        right.svfMain.takeStateOf(left.svfMain);
+        for (int j = 0; j < m; ++j)
+        {
+            const float y = dryWet(x[j], w[j], mix);
+            yL[j] = y;
+            yR[j] = y;
+        }
+        left.lastOutput = right.lastOutput = w[m - 1];
+        left.hasOutput = right.hasOutput = true;
+    };
+    float dA[stretch], dB[stretch], wA[stretch], wB[stretch];
+    const int stretches = (n + stretch - 1) / stretch;
+    // Stretch s of the first pair beside stretch s - 1 of the second.
+    for (int s = 0; s <= stretches; ++s)
+    {
+        const int aStart = s * stretch, bStart = aStart - stretch;
+        const int aM = s < stretches ? std::min(stretch, n - aStart) : 0;
+        const int bM = s > 0 ? std::min(stretch, n - bStart) : 0;
+        const float* axL = inputLeft + aStart;
+        const float* axR = inputRight + aStart;
+        const float* bxL = secondInLeft + std::max(bStart, 0);
+        const float* bxR = secondInRight + std::max(bStart, 0);
+        if (aM == bM && aM > 0 && lockstep(firstLeft, firstRight, axL, axR, aM)
+            && lockstep(secondLeft, secondRight, bxL, bxR, bM))
+        {
+            withDivide(root1, [&](auto divide1) {
+                withDivide(root2, [&](auto divide2) {
+                    using FeedA = TanhFeed<decltype(divide1)::value>;
+                    using FeedB = TanhFeed<decltype(divide2)::value>;
+                    StateVariableFilter::processFedPair(
+                        firstLeft.svfMain, secondLeft.svfMain,
+                        TwoFeeds<FeedA, FeedB> { FeedA { axL, g1, root1 }, FeedB { bxL, g2, root2 } }, dA, dB, wA, wB,
+                        aM);
+                });
+            });
+            finish(firstLeft, firstRight, axL, wA, firstOutLeft + aStart, firstOutRight + aStart, aM, mix1);
+            finish(secondLeft, secondRight, bxL, wB, outLeft + bStart, outRight + bStart, bM, mix2);
+        }
+        else
+        {
+            if (aM > 0)
+                runCleanBlock<true>(firstLeft, firstRight, axL, axR, firstOutLeft + aStart, firstOutRight + aStart, aM,
+                                    drive1, style1, mix1);
+            if (bM > 0)
+                runCleanBlock<true>(secondLeft, secondRight, bxL, bxR, outLeft + bStart, outRight + bStart, bM, drive2,
+                                    style2, mix2);
+        }
+        if (aM > 0)
+            link.make(link.context, firstOutLeft, firstOutRight, aStart, aStart + aM, secondInLeft, secondInRight);
+    }
+}
+
 template bool CharacterFilter::runCleanBlock<false>(CharacterFilter&, CharacterFilter&, const float*, const float*,
                                                     float*, float*, int, float, DriveStyle, float) noexcept;
 template bool CharacterFilter::runCleanBlock<true>(CharacterFilter&, CharacterFilter&, const float*, const float*,

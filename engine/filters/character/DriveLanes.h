@@ -206,6 +206,25 @@ struct PairTanhFeed
     }
 };
 
+// Two feeds side by side for two filters' fed run
+// (StateVariableFilter::processFedPair): each its own inputs and drive.
+template <typename First, typename Second>
+struct TwoFeeds
+{
+    First first;
+    Second second;
+    [[gnu::always_inline]] void operator()(float* dFirst, float* dSecond, int j) noexcept
+    {
+        first(dFirst, j);
+        second(dSecond, j);
+    }
+    [[gnu::noinline]] void tail(float* dFirst, float* dSecond, int j, int count) noexcept
+    {
+        first.tail(dFirst, j, count);
+        second.tail(dSecond, j, count);
+    }
+};
+
 // Calls run with std::true_type when the drive curve's output is divided by
 // root, std::false_type when root is 1 (v / 1 is v).
 template <typename Run>

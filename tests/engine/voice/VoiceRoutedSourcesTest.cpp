@@ -1,9 +1,12 @@
 // Additional routes that write oscillator source fields: between intakes the
-// voice hands its copies only the fields routes wrote. Every copy of every
-// oscillator must still hold, after each control block, exactly the record a
-// whole hand-over of the modulated parameters would give it: a moved field
-// reaches every copy in the same block, a field no route writes any more is
-// back at its base value, and a host change during routing lands everywhere.
+// voice hands only the fields routes wrote, and only to the copies that sound.
+// Every sounding copy of every oscillator must still hold, after each control
+// block, exactly the record a whole hand-over of the modulated parameters
+// would give it: a moved field reaches every sounding copy in the same block,
+// a field no route writes any more is back at its base value, a host change
+// during routing lands everywhere, and a copy that starts sounding (a routed
+// unison count in a legato note's first block, a slot taking its own count)
+// holds the record from its first sample.
 #include "tests/support/ModulationRoute.h"
 #include "tests/engine/voice/VoiceTestProbe.h"
 #include "tests/engine/voice/VoiceTestSupport.h"
@@ -13,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <vector>
@@ -123,6 +127,30 @@ std::vector<Scenario> scenarios()
             p.modulationSlots[1] = route(ModSource::lfo2, additional("osc2EngineDetail0P1"), 0.5f);
         },
         { { 6000, change([](SynthVoiceParameters& p) { p.oscillatorSources[1].character = 0.5f; }) } } });
+    s.push_back({ "a legato note whose velocity routes the unison count up, an LFO on OSC 1's detail",
+        [](SynthVoiceParameters& p)
+        {
+            fastLfos(p);
+            p.detuneCents = 10.0f;
+            p.modulationSlots[0] = route(ModSource::lfo1, additional("osc1EngineDetail0P1"), 0.7f);
+            p.modulationSlots[1] = route(ModSource::velocity, additional("unisonVoices"), 0.4f);
+        },
+        { { 1503, [](Voice& v, SynthVoiceParameters&)
+              { v.transitionToNote(64, 1.0f, 1, 2, 0.0f, false, false, false, nullptr); } } } });
+    s.push_back({ "OSC 1 taking its own count between control blocks, an LFO on its detail",
+        [](SynthVoiceParameters& p)
+        {
+            fastLfos(p);
+            p.unisonVoices = 2;
+            p.oscillatorUnisonVoices[0] = 6;
+            p.modulationSlots[0] = route(ModSource::lfo1, additional("osc1EngineDetail0P1"), 0.7f);
+        },
+        { { 2005, [](Voice& v, SynthVoiceParameters&)
+              {
+                  VoiceDetailParameters d = v.getDetailParameters();
+                  d.ownUnisonMask = 1u;
+                  v.setDetailParameters(d);
+              } } } });
     return s;
 }
 
@@ -147,6 +175,7 @@ struct Checked
     int blocks = 0;     // samples at which the copies were compared
     int mismatches = 0;
     int moved = 0;      // samples at which a routed record differed from the base one
+    int largest = 0;    // the most copies that sounded
 };
 
 Checked play(const Scenario& scenario, double rate, QualityMode quality)
@@ -176,7 +205,9 @@ Checked play(const Scenario& scenario, double rate, QualityMode quality)
             const auto& expected = records[k];
             if (!(expected == voice->getParameters().oscillatorSources[k]) && k == 0)
                 ++checked.moved;
-            for (int c = 0; c < Voice::maxUnisonVoices; ++c)
+            const int sounding = test::probe(*voice).unison().largestCount;
+            checked.largest = std::max(checked.largest, sounding);
+            for (int c = 0; c < sounding; ++c)
                 if (!(voice->getOscillator(static_cast<int>(k), c).sourceParameters() == expected))
                 {
                     if (checked.mismatches++ == 0)
@@ -198,6 +229,7 @@ TEST(VoiceRoutedSources, EveryCopyHoldsTheWholeHandOverAfterEveryControlBlock)
             EXPECT_EQ(c.mismatches, 0);
             EXPECT_GT(c.blocks, 10000);
             EXPECT_GT(c.moved, 1000); // the routes did move OSC 1's record
+            EXPECT_GE(c.largest, 2);
         }
 }
 

@@ -186,7 +186,7 @@ const Sound sounds[] = {
           addRowRoute(p, 1, ModSource::env2, "lfo2Skew", 0.6f);
           addRoute(p, 2, ModSource::lfo2, 1, 0.5f);
       },
-      0.5f, true, 80 },
+      0.5f, true, 95 },
     { "row routes: ENV 2 on ENV 3's and the amplitude's sustain, ENV 3 on filter 1's cutoff, two copies",
       [](SynthVoiceParameters& p) {
           test::movingGenerators(p);
@@ -201,7 +201,7 @@ const Sound sounds[] = {
           addRowRoute(p, 1, ModSource::env2, "sustainPercent", -0.3f);
           addRoute(p, 2, ModSource::env3, 3, 0.4f);
       },
-      0.5f, true, 80 },
+      0.5f, true, 95 },
     { "row routes: LFO 1 on a Zaded parameter of OSC 1, the wheel on OSC 3's fine tune",
       [](SynthVoiceParameters& p) {
           test::movingGenerators(p);
@@ -211,7 +211,7 @@ const Sound sounds[] = {
           addRowRoute(p, 0, ModSource::lfo1, "osc1Architecture12P1", 0.7f);
           addRowRoute(p, 1, ModSource::modWheel, "osc3FineCents", 0.4f);
       },
-      0.5f, true, 80 },
+      0.5f, true, 95 },
     { "row routes: LFO 1 on the output gain and the motion (smoothers gliding after each control block)",
       [](SynthVoiceParameters& p) {
           test::movingGenerators(p);
@@ -251,7 +251,7 @@ const Sound sounds[] = {
           addRowRoute(p, 0, ModSource::lfo1, "fineCents", 0.5f);
           addRowRoute(p, 1, ModSource::lfo1, "env2Sustain", 0.3f);
       },
-      0.5f, true, 80 },
+      0.5f, true, 95 },
     { "LFO on the position of OSC 1 playing the FM operators",
       [](SynthVoiceParameters& p) {
           test::movingGenerators(p);
