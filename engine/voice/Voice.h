@@ -5,8 +5,9 @@
 // four grain clouds, two exciters, the noise source, filters 1..4 (left and
 // right), eight envelopes, eight LFOs, four MSEGs, its own modulation matrix
 // and the decimators that bring its oversampled signal back to the host rate.
-// The engine builds 64 of them once and never moves them; after prepare()
-// nothing allocates. The Overtone engine's per-copy state is lent by the
+// The engine builds each of its 64 once (at its first note, or all with the
+// engine) and never moves them; after prepare() nothing allocates, and a
+// voice built in storage its owner keeps (Voice(void*)) allocates nothing. The Overtone engine's per-copy state is lent by the
 // engine, which builds it only for the oscillator slots that play it.
 //
 // Rates. The voice renders at its internal rate, host rate x 1, 2 or 4 (the
