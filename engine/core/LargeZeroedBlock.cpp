@@ -17,14 +17,14 @@ constexpr std::size_t hugePage = std::size_t { 2 } << 20;
 constexpr std::align_val_t fallbackAlignment { 64 };
 } // namespace
 
-LargeZeroedBlock::LargeZeroedBlock(std::size_t bytes) : bytes_(bytes)
+LargeZeroedBlock::LargeZeroedBlock(std::size_t bytes, Pages pages) : bytes_(bytes)
 {
     if (bytes == 0)
         return;
 #if defined(__linux__)
     // Blocks of a huge page or more are mapped with a huge page of slack so
     // that the block can start on a huge-page boundary.
-    const bool huge = bytes >= hugePage;
+    const bool huge = pages == Pages::huge && bytes >= hugePage;
     const std::size_t length = huge ? bytes + hugePage : bytes;
     void* m = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (m != MAP_FAILED)
@@ -37,6 +37,8 @@ LargeZeroedBlock::LargeZeroedBlock(std::size_t bytes) : bytes_(bytes)
             address = (address + hugePage - 1) & ~(hugePage - 1);
             (void) ::madvise(reinterpret_cast<void*>(address), bytes, MADV_HUGEPAGE); // advice only
         }
+        else if (pages == Pages::small)
+            (void) ::madvise(m, length, MADV_NOHUGEPAGE); // where the system would make them huge unasked
         start = reinterpret_cast<void*>(address);
         return;
     }

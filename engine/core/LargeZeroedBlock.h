@@ -18,8 +18,15 @@ class LargeZeroedBlock
 {
 public:
     LargeZeroedBlock() noexcept = default;
+    // Memory touched here and there (work areas used only by some settings)
+    // is better left in small pages: a huge page makes a whole 2 MiB resident.
+    enum class Pages
+    {
+        huge,
+        small
+    };
     // [message] `bytes` zeroed bytes, aligned to at least 64 (throws std::bad_alloc).
-    explicit LargeZeroedBlock(std::size_t bytes);
+    explicit LargeZeroedBlock(std::size_t bytes, Pages pages = Pages::huge);
     ~LargeZeroedBlock();
     LargeZeroedBlock(LargeZeroedBlock&& other) noexcept;
     LargeZeroedBlock& operator=(LargeZeroedBlock&& other) noexcept;

@@ -18,6 +18,13 @@ using namespace characterFilterDetail;
 
 CharacterFilter::CharacterFilter() = default;
 
+CharacterFilter::CharacterFilter(std::byte* heap) noexcept
+    : kernelArea(heap, HeapRelease { false }),
+      combDelay(reinterpret_cast<float*>(heap + kernelAreaBytes), HeapRelease { false })
+{
+    static_assert(kernelAreaBytes % alignof(float) == 0);
+}
+
 void CharacterFilter::prepare(double newSampleRate, double referenceRate)
 {
     sampleRate = clampSampleRate(newSampleRate);

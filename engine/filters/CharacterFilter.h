@@ -119,6 +119,10 @@ public:
     // filter (make_unique<CharacterFilter[]>, T()) is not zero-filled first:
     // the comb line below stays unwritten until a comb model runs.
     CharacterFilter();
+    // Takes the kernel area and the comb line from `heap` (storageBytes,
+    // aligned to 64), which the caller keeps for the filter's life:
+    // construction then allocates nothing.
+    explicit CharacterFilter(std::byte* heap) noexcept;
     CharacterFilter(const CharacterFilter&) = delete;
     CharacterFilter& operator=(const CharacterFilter&) = delete;
 
@@ -364,6 +368,8 @@ public:
     // to 10 Hz up to about 241 kHz).
     static constexpr std::size_t kernelAreaBytes
         = VectorDistCombFilter::historyBytes + KernelStorage::aligned((2 * 192000 / 200 + 4) * sizeof(double));
+    // Bytes of the storage CharacterFilter(std::byte*) takes its area and line from.
+    static constexpr std::size_t storageBytes = kernelAreaBytes + combLength * sizeof(float);
     // Heap bytes this filter holds (the kernels' shared work area, the comb line).
     std::size_t heapBytes() const noexcept
     {
@@ -523,7 +529,19 @@ private:
 
     // Kernels
     // Left uninitialised: each kernel clears what it reads before it runs.
-    std::unique_ptr<std::byte[]> kernelArea { new std::byte[kernelAreaBytes] };
+    // Frees what the filter allocated itself, nothing that was lent to it.
+    struct HeapRelease
+    {
+        constexpr HeapRelease(bool isOwned = true) noexcept : owned(isOwned) {}
+        bool owned;
+        template <class T>
+        void operator()(T* p) const noexcept
+        {
+            if (owned)
+                delete[] p;
+        }
+    };
+    std::unique_ptr<std::byte[], HeapRelease> kernelArea { new std::byte[kernelAreaBytes], HeapRelease(true) };
     VectorDistCombFilter vectorDistComb;
     VectorGraphicFilter graphicFilter;
     bool graphicEnabled = false;
@@ -628,7 +646,7 @@ private:
     // touched whole (the voice pool's huge pages): reset() clears it whenever
     // the model is a comb one, and the model only changes through setModel(),
     // which resets, so no comb reads it first.
-    std::unique_ptr<float[]> combDelay { new float[combLength] };
+    std::unique_ptr<float[], HeapRelease> combDelay { new float[combLength], HeapRelease(true) };
     std::int32_t combWriteIndex = 0;
     float combDelaySamples = 44.1f; // sampleRate / cutoffHz, 1..combLength - 1
     float combLoopToneHz = 0.0f;

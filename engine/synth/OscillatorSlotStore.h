@@ -76,6 +76,16 @@ public:
         lent = mask;
     }
 
+    // [audio] The 16 states of `voice` for slot k as lent so far (null: not lent yet).
+    State* lentStates(int slot, int voice) const noexcept
+    {
+        if ((lent & (1u << slot)) == 0)
+            return nullptr;
+        return states[static_cast<std::size_t>(slot)] + static_cast<std::ptrdiff_t>(voice) * copiesPerVoice;
+    }
+    // [audio] Slots lent so far.
+    std::uint32_t lentMask() const noexcept { return lent; }
+
 private:
     std::size_t stateCount() const noexcept { return static_cast<std::size_t>(voices) * copiesPerVoice; }
     int voices;

@@ -21,7 +21,7 @@ namespace tembra
 {
 using namespace synth_engine_detail;
 
-SynthEngine::SynthEngine()
+SynthEngine::SynthEngine(VoiceBuilding building)
     : current(std::make_unique<SynthParameters>()),
       voiceSnapshot(std::make_unique<SynthVoiceParameters>()),
       lastHanded(std::make_unique<SynthVoiceParameters>()),
@@ -36,20 +36,14 @@ SynthEngine::SynthEngine()
     std::memset(static_cast<void*>(voiceSnapshot.get()), 0, sizeof(SynthVoiceParameters));
     for (auto& lfo : lfos)
         lfo.prepare(44100.0);
-    for (int i = 0; i < maxVoices; ++i)
-        pool.voice(i).setSampleSequenceStates(sampleSequences.data());
     rackObjects = { liveRack.get(), transitionRack.get() };
-    for (int i = 0; i < maxVoices; ++i)
-    {
-        for (std::size_t k = 0; k < static_cast<std::size_t>(OvertoneStateStore::slotCount); ++k)
-        {
-            pool.voice(i).borrowOvertoneStates(k, nullptr); // until the stores build them
-            pool.voice(i).borrowSamplePlayers(k, nullptr);
-        }
-        pool.voice(i).setHomeSceneState(&storedScene);
-        for (int k = 0; k < SpectralPlayerTable::oscillatorCount; ++k)
-            pool.voice(i).setSpectralPlaybackSlots(static_cast<std::size_t>(k), spectralPlayers.slots(k, i));
-    }
+    pool.setBuildHook([](void* engine, int index) noexcept -> Voice& { return static_cast<SynthEngine*>(engine)->buildVoice(index); },
+                      this);
+    if (building == VoiceBuilding::allAtOnce)
+        for (int i = 0; i < maxVoices; ++i)
+            constructVoice(i);
+    // The stand-in for voices never built reads as one that was reset.
+    pool.standIn()->restartForEngine();
     dispatch.setNoteStartHook(
         [](void* engine, Voice& voice) noexcept { return static_cast<SynthEngine*>(engine)->prepareNoteRandomness(voice); },
         this);
@@ -65,11 +59,14 @@ SynthEngine::~SynthEngine()
 
 void SynthEngine::lendSlotStates() noexcept
 {
+    // A voice never built borrows its states when it is built.
     overtoneStates.lendNew([this](int slot, int voice, OvertoneEngineState* sixteen) noexcept {
-        pool.voice(voice).borrowOvertoneStates(static_cast<std::size_t>(slot), sixteen);
+        if (pool.isBuilt(voice))
+            pool.voice(voice).borrowOvertoneStates(static_cast<std::size_t>(slot), sixteen);
     });
     samplePlayers.lendNew([this](int slot, int voice, OscillatorSamplePlayers* sixteen) noexcept {
-        pool.voice(voice).borrowSamplePlayers(static_cast<std::size_t>(slot), sixteen);
+        if (pool.isBuilt(voice))
+            pool.voice(voice).borrowSamplePlayers(static_cast<std::size_t>(slot), sixteen);
     });
 }
 
@@ -91,16 +88,15 @@ void SynthEngine::prepare(double newSampleRate, int blockSize)
     if (!samplePlayersOnDemand)
         samplePlayers.build(SamplePlayerStore::allSlots);
     lendSlotStates();
-    const WavetableBank* factory = &WavetableBank::factory();
-    banks.fill(factory);
+    banks.fill(&WavetableBank::factory());
     instrumentFlags.fill(0);
+    takeUnbuiltStop();
+    for (int i = 0; i < voicesBuiltAhead; ++i)
+        (void) buildVoice(i);
     for (int i = 0; i < maxVoices; ++i)
-    {
-        Voice& v = pool.voice(i);
-        v.setSlotIndex(i % 8);
-        v.prepare(sampleRate, factory, factory, factory, factory);
-        v.setParameters(*current);
-    }
+        if (pool.isBuilt(i))
+            prepareOneVoice(pool.voice(i), i, sampleRate, current->voicePart());
+    idleHistory.prepared(sampleRate, current->voicePart(), overtoneStates.lentMask(), samplePlayers.lentMask());
 
     performance.prepare(sampleRate);
     performance.setParameters(current->performance);
@@ -138,8 +134,11 @@ void SynthEngine::reset() noexcept
         sequence.clear();
 
     // As freshly prepared: each voice's unison random sequence starts over too.
+    takeUnbuiltStop();
     for (int i = 0; i < maxVoices; ++i)
-        pool.voice(i).restartForEngine();
+        if (pool.isBuilt(i))
+            pool.voice(i).restartForEngine();
+    idleHistory.add(IdleVoiceHistory::Step::restart);
 
     tailCountdown = 0;
     transitionRack->reset();
@@ -230,7 +229,7 @@ void SynthEngine::endVoicesForInstrumentChange() noexcept
     for (int i = 0; i < maxVoices; ++i)
     {
         Voice& v = pool.voice(i);
-        if (v.isActive())
+        if (pool.isBuilt(i) && v.isActive())
         {
             v.forceStop();
             anyStopped = true;
@@ -249,8 +248,11 @@ void SynthEngine::beginPresetTransition(bool handoff, float level) noexcept
 {
     for (auto& lfo : lfos)
         lfo.armFirstNote();
+    takeUnbuiltStop();
     for (int i = 0; i < maxVoices; ++i)
-        pool.voice(i).armFirstNoteLfos();
+        if (pool.isBuilt(i))
+            pool.voice(i).armFirstNoteLfos();
+    idleHistory.add(IdleVoiceHistory::Step::armFirstNote);
     for (auto& sequence : sampleSequences)
         sequence.clear();
     if (!hasRendered)
@@ -310,8 +312,11 @@ void SynthEngine::beginAuditionPatch(bool resetVectorMotion) noexcept
     for (auto& sequence : sampleSequences)
         sequence.clear();
 
+    takeUnbuiltStop();
     for (int i = 0; i < maxVoices; ++i)
     {
+        if (!pool.isBuilt(i))
+            continue;
         Voice& v = pool.voice(i);
         v.restartForEngine();
         v.setParameters(c);
@@ -337,7 +342,21 @@ void SynthEngine::beginAuditionPatch(bool resetVectorMotion) noexcept
     dispatch.glideSeconds = clampFiniteTo(c.glideMs, 0.0f, 5.0f);
 
     for (int i = 0; i < maxVoices; ++i)
-        dispatch.updateVoicePerformance(pool.voice(i), 0);
+        if (pool.isBuilt(i))
+            dispatch.updateVoicePerformance(pool.voice(i), 0);
+    {
+        // What updateVoicePerformance hands a voice on channel 1, as a reset voice is.
+        const auto& ch = dispatch.channels;
+        const auto slot = static_cast<std::size_t>(ChannelPerformanceState::channelIndex(1));
+        IdleVoiceHistory::Performance values;
+        values.wheel = ch.channelModWheel[slot];
+        values.pressure = ch.channelPressure[slot];
+        values.timbre = ch.channelTimbre[slot];
+        values.controller = ch.channelControllers[slot][static_cast<std::size_t>(dispatch.modMidiCc())];
+        for (int i = 0; i < ChannelPerformanceState::macroCount; ++i)
+            values.macros[static_cast<std::size_t>(i)] = ch.effectiveMacro(i);
+        idleHistory.auditionStarted(c.voicePart(), values);
+    }
 
     finish.reset();
     finishMatchingGain.store(0.0f, std::memory_order_relaxed);

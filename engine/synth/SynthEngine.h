@@ -58,6 +58,7 @@
 #include "engine/synth/StableVoicePool.h"
 #include "engine/synth/TelemetryPublication.h"
 #include "engine/synth/VoiceEventDispatch.h"
+#include "engine/synth/IdleVoiceHistory.h"
 #include "engine/synth/BinPlayerTable.h"
 #include "engine/voice/Voice.h"
 
@@ -96,7 +97,15 @@ public:
         groupFxSlots = 1u << 9,
     };
 
-    SynthEngine();  // [message]
+    // How the 64 voices are built: each at its first note (its memory stays
+    // untouched until then; it takes what it missed, see IdleVoiceHistory),
+    // or all with the engine.
+    enum class VoiceBuilding
+    {
+        onFirstNote,
+        allAtOnce
+    };
+    explicit SynthEngine(VoiceBuilding building = VoiceBuilding::onFirstNote); // [message]
     ~SynthEngine(); // [message]
     SynthEngine(const SynthEngine&) = delete;
     SynthEngine& operator=(const SynthEngine&) = delete;
@@ -265,6 +274,9 @@ public:
     // [audio] The global vector motion's output of the last sample.
     const VectorMotion::Output& vectorMotionOutput() const noexcept { return vectorOutput; }
 
+    // [message] Voices 0..count-1 are built at the next prepare, ahead of their first notes.
+    void setVoicesBuiltAhead(int count) noexcept { voicesBuiltAhead = count < 0 ? 0 : (count > maxVoices ? maxVoices : count); }
+
     // Inspection (tests, telemetry).
     const SynthParameters& currentParameters() const noexcept { return *current; }
     const VoicePool& voices() const noexcept { return pool; }
@@ -377,7 +389,17 @@ private:
     SamplePlayerStore samplePlayers { maxVoices };
     bool samplePlayersOnDemand = false;
     void lendSlotStates() noexcept;
-    VoicePool pool;
+    VoicePool pool { VoicePool::BuiltOnFirstSound { Voice::storageBytes } };
+    // What voices never built missed; see IdleVoiceHistory.
+    IdleVoiceHistory idleHistory;
+    int voicesBuiltAhead = 0;
+    // [audio] Builds voice `index`, wires it and replays what it missed.
+    Voice& buildVoice(int index) noexcept;
+    // Constructs voice `index` and hands it the engine's own objects.
+    Voice& constructVoice(int index) noexcept;
+    void prepareOneVoice(Voice& v, int index, double rate, const SynthVoiceParameters& record) noexcept;
+    // A stop that reached voices never built goes into their history.
+    void takeUnbuiltStop() noexcept;
     std::unique_ptr<SynthParameters> current;
     std::unique_ptr<SynthVoiceParameters> voiceSnapshot;
     // The record last handed to the voices and its number in their sequence.

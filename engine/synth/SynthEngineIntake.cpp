@@ -52,7 +52,9 @@ void SynthEngine::setGeneratorTempo(double bpm) noexcept
     for (auto& m : msegs)
         m.setTempoBpm(bpm);
     for (int i = 0; i < maxVoices; ++i)
-        pool.voice(i).setTempoBpm(bpm);
+        if (pool.isBuilt(i))
+            pool.voice(i).setTempoBpm(bpm);
+    idleHistory.tempoChanged(bpm);
 }
 
 void SynthEngine::setTransportState(double bpm, double ppqPosition, bool playing) noexcept
@@ -67,8 +69,11 @@ void SynthEngine::setTransportState(double bpm, double ppqPosition, bool playing
             lfo.transportStart();
         for (auto& m : msegs)
             m.transportStart();
+        takeUnbuiltStop();
         for (int i = 0; i < maxVoices; ++i)
-            pool.voice(i).transportStartLfos();
+            if (pool.isBuilt(i))
+                pool.voice(i).transportStartLfos();
+        idleHistory.add(IdleVoiceHistory::Step::transportStart);
     }
 }
 
@@ -101,8 +106,11 @@ void SynthEngine::setWavetableBanks(const WavetableBank* a, const WavetableBank*
     if (instrumentChange)
         endVoicesForInstrumentChange();
     banks = next;
+    takeUnbuiltStop();
     for (int i = 0; i < maxVoices; ++i)
-        pool.voice(i).setWavetableBanks(banks[0], banks[1], banks[2], banks[3]);
+        if (pool.isBuilt(i))
+            pool.voice(i).setWavetableBanks(banks[0], banks[1], banks[2], banks[3]);
+    idleHistory.banksChanged(banks);
 }
 
 void SynthEngine::setParameters(const SynthParameters& p, RecordChange change) noexcept

@@ -64,15 +64,16 @@ struct RealtimeVoiceBudget
 };
 
 // [audio] The voice a new polyphonic note will use; never null. The voice is
-// not stopped here: the note start restarts it.
+// not stopped here: the note start restarts it. A free voice the pool never
+// built is built here (StableVoicePool::sounding).
 template <class VoiceT, int Count>
 VoiceT& chooseVoiceForNoteOn(StableVoicePool<VoiceT, Count>& pool, int limit, int budget) noexcept
 {
     if (limit <= 0)
-        return pool[0];
+        return pool.sounding(0);
     const int end = limit < Count ? limit : Count;
 
-    VoiceT* freeVoice = nullptr;
+    int freeSlot = -1;
     VoiceT* quietestReleasing = nullptr;
     VoiceT* oldestPedalHeld = nullptr;
     float quietestLevel = 0.0f;
@@ -84,11 +85,11 @@ VoiceT& chooseVoiceForNoteOn(StableVoicePool<VoiceT, Count>& pool, int limit, in
         VoiceT& v = pool[i];
         if (!v.isActive())
         {
-            if (freeVoice == nullptr)
+            if (freeSlot < 0)
             {
                 if (budget >= limit)
-                    return v;
-                freeVoice = &v;
+                    return pool.sounding(i);
+                freeSlot = i;
             }
             continue;
         }
@@ -115,17 +116,18 @@ VoiceT& chooseVoiceForNoteOn(StableVoicePool<VoiceT, Count>& pool, int limit, in
         }
     }
 
-    if (freeVoice != nullptr)
+    if (freeSlot >= 0)
     {
         if (active < budget)
-            return *freeVoice;
+            return pool.sounding(freeSlot);
         if (quietestReleasing != nullptr)
             return *quietestReleasing;
-        return oldestPedalHeld != nullptr ? *oldestPedalHeld : *freeVoice;
+        return oldestPedalHeld != nullptr ? *oldestPedalHeld : pool.sounding(freeSlot);
     }
     if (quietestReleasing != nullptr)
         return *quietestReleasing;
 
+    // Every slot below the limit sounds here, so every one is built.
     VoiceT* oldest = &pool[0];
     for (int i = 1; i < end; ++i)
         if (pool[i].getAge() < oldest->getAge())

@@ -257,7 +257,7 @@ public:
                 }
                 else
                 {
-                    v.forceStop();
+                    stopSlot(i);
                 }
             }
         }
@@ -314,14 +314,14 @@ public:
             }
             held.clearHeldNotes();
             if (!(e.channel >= 1 && e.channel != voice.getMidiChannel()))
-                voice.forceStop();
+                stopSlot(0);
         }
     }
 
     // [audio] Starts the mono voice from silence or release.
     void startMonophonicNote(int note, float velocity, int channel, bool fixedVelocity) noexcept
     {
-        VoiceT& voice = pool[0];
+        VoiceT& voice = pool.sounding(0);
         double glideFrom = -1.0;
         if (settings->glideDetached && held.monoNote >= 0)
             glideFrom = voice.isActive() ? voice.getCurrentPitch() : static_cast<double>(held.monoNote);
@@ -334,7 +334,7 @@ public:
     // [audio] Moves the sounding mono voice to another note.
     void transitionMonophonicNote(int note, float velocity, int channel, bool fixedVelocity) noexcept
     {
-        VoiceT& voice = pool[0];
+        VoiceT& voice = pool.sounding(0);
         bool retrigger = true;
         bool restart = true;
         if (settings->voiceMode == voiceModeLegato || settings->retriggerMode == retriggerLegato)
@@ -421,8 +421,18 @@ public:
     void stopAllVoices() noexcept
     {
         for (int i = 0; i < Count; ++i)
-            pool[i].forceStop();
+            stopSlot(i);
         held.clearHeldNotes();
+    }
+
+    // [audio] Stops the voice in slot i; for a voice never built the pool
+    // only notes that a stop reached it.
+    void stopSlot(int slot) noexcept
+    {
+        if (pool.isBuilt(pool.voiceIndexInSlot(slot)))
+            pool[slot].forceStop();
+        else
+            pool.noteUnbuiltStop();
     }
 
     bool mpeInput() const noexcept { return settings->midiInputMode == 2 || settings->midiInputMode == 3; }

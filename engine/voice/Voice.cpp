@@ -23,7 +23,22 @@ float clamp01(float v) noexcept
 }
 } // namespace
 
-Voice::Voice() : filters34(std::make_unique<CharacterFilter[]>(4))
+Voice::Voice()
+{
+    initialiseDefaults();
+}
+
+Voice::Voice(void* storage)
+    : filters34(storage), filter1Left(filterHeap(storage, 4)), filter1Right(filterHeap(storage, 5)),
+      filter2Left(filterHeap(storage, 6)), filter2Right(filterHeap(storage, 7))
+{
+    initialiseDefaults();
+    // The sub's players, which its first prepare would allocate, taken as it would take them.
+    lentSubPlayers = ::new (static_cast<void*>(filterHeap(storage, 8))) OscillatorSamplePlayers();
+    subOscillator.borrowSamplePlayers(lentSubPlayers);
+}
+
+void Voice::initialiseDefaults()
 {
     prepareVoiceTables();
     const WavetableBank* factory = &WavetableBank::factory();
@@ -32,7 +47,11 @@ Voice::Voice() : filters34(std::make_unique<CharacterFilter[]>(4))
     subOscillator.borrowOvertoneState(nullptr); // the sub never plays the Overtone engine
 }
 
-Voice::~Voice() = default;
+Voice::~Voice()
+{
+    if (lentSubPlayers != nullptr)
+        std::destroy_at(lentSubPlayers);
+}
 
 void Voice::prepare(double sampleRate, const WavetableBank* bank1, const WavetableBank* bank2,
                     const WavetableBank* bank3, const WavetableBank* bank4)

@@ -5,8 +5,9 @@
 // four grain clouds, two exciters, the noise source, filters 1..4 (left and
 // right), eight envelopes, eight LFOs, four MSEGs, its own modulation matrix
 // and the decimators that bring its oversampled signal back to the host rate.
-// The engine builds 64 of them once and never moves them; after prepare()
-// nothing allocates. The Overtone engine's per-copy state is lent by the
+// The engine builds each of its 64 once (at its first note, or all with the
+// engine) and never moves them; after prepare() nothing allocates, and a
+// voice built in storage its owner keeps (Voice(void*)) allocates nothing. The Overtone engine's per-copy state is lent by the
 // engine, which builds it only for the oscillator slots that play it.
 //
 // Rates. The voice renders at its internal rate, host rate x 1, 2 or 4 (the
@@ -98,6 +99,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 
 namespace tembra
 {
@@ -150,6 +152,20 @@ public:
     static constexpr std::uint32_t initialUnisonRandomState = 0x13579BDFu;
 
     Voice();
+    // Builds what a voice otherwise takes from the heap (filters 3/4, every
+    // filter's work area and comb line, the sub's sample players) in
+    // `storage` (storageBytes, aligned to 64), which the caller keeps for the
+    // voice's life: then neither construction nor prepare allocates.
+    explicit Voice(void* storage);
+    static constexpr std::size_t filterObjectBytes = (4 * sizeof(CharacterFilter) + 63) & ~std::size_t { 63 };
+    static constexpr std::size_t filterHeapBytes = (CharacterFilter::storageBytes + 63) & ~std::size_t { 63 };
+    static constexpr std::size_t subPlayerBytes = (sizeof(OscillatorSamplePlayers) + 63) & ~std::size_t { 63 };
+    static constexpr std::size_t storageBytes = filterObjectBytes + 8 * filterHeapBytes + subPlayerBytes;
+    // Filter i's work area in such storage: 0..3 filters 3/4, 4..7 filters 1/2.
+    static std::byte* filterHeap(void* storage, int i) noexcept
+    {
+        return static_cast<std::byte*>(storage) + filterObjectBytes + static_cast<std::size_t>(i) * filterHeapBytes;
+    }
     ~Voice();
     Voice(const Voice&) = delete;
     Voice& operator=(const Voice&) = delete;
@@ -438,6 +454,7 @@ public:
     float levelReference() const noexcept;
 
 private:
+    void initialiseDefaults(); // what both constructors set up
     template <class V>
     friend struct test::BasicVoiceTestProbe;
 
@@ -600,12 +617,38 @@ private:
     // FM Operators copies' lane states, kept across blocks per oscillator slot.
     std::array<Fm4LaneStore, oscillatorCount> fmLaneStores {};
     Oscillator subOscillator;
+    OscillatorSamplePlayers* lentSubPlayers = nullptr; // built in the storage the voice was built with
     std::array<DoraziCloud, oscillatorCount> doraziClouds {};
     std::array<Oscillator::InstrumentCloudColour, oscillatorCount> instrumentCloudColours {};
     LinearSmoother doraziAmountSmoother;
 
-    // Filters: 3/4 on the heap (filter 3 L, 3 R, 4 L, 4 R), 1/2 inline
-    std::unique_ptr<CharacterFilter[]> filters34;
+    // Filters: 3/4 out of line (filter 3 L, 3 R, 4 L, 4 R), on the heap or in
+    // the storage the voice was built with; 1/2 inline
+    class OutOfLineFilters
+    {
+    public:
+        OutOfLineFilters() : owned(std::make_unique<CharacterFilter[]>(4)), filters(owned.get()) {}
+        explicit OutOfLineFilters(void* storage) noexcept : filters(static_cast<CharacterFilter*>(storage))
+        {
+            static_assert(alignof(CharacterFilter) <= 64);
+            for (int i = 0; i < 4; ++i)
+                ::new (static_cast<void*>(filters + i)) CharacterFilter(filterHeap(storage, i));
+        }
+        ~OutOfLineFilters()
+        {
+            if (owned == nullptr)
+                std::destroy_n(filters, 4);
+        }
+        OutOfLineFilters(const OutOfLineFilters&) = delete;
+        OutOfLineFilters& operator=(const OutOfLineFilters&) = delete;
+        CharacterFilter& operator[](std::size_t i) noexcept { return filters[i]; }
+        const CharacterFilter& operator[](std::size_t i) const noexcept { return filters[i]; }
+
+    private:
+        std::unique_ptr<CharacterFilter[]> owned;
+        CharacterFilter* filters;
+    };
+    OutOfLineFilters filters34;
     CharacterFilter filter1Left, filter1Right, filter2Left, filter2Right;
 
     // Decimation

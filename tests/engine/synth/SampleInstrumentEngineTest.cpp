@@ -102,11 +102,15 @@ TEST_F(SampleEngine, SpectralPlayersAreReservedPerOscillatorForEveryVoiceAndCopy
 {
     const SpectralPlayerTable& table = engine->spectralPlayerTable();
     EXPECT_EQ(table.installed(2), 0);
+    // Voices are built at their first note: one before the players, two after.
+    auto& voices = engine->voices();
+    (void) voices.sounding(31);
     engine->reserveSpectralPlayback(2);
     engine->reserveSpectralPlayback(9); // ignored
     EXPECT_EQ(table.installed(2), SpectralPlayerTable::slotsPerOscillator);
     EXPECT_EQ(table.installed(0), 0);
-    const auto& voices = engine->voices();
+    (void) voices.sounding(0);
+    (void) voices.sounding(63);
     for (int v : {0, 31, 63})
         for (int c : {0, 15})
         {

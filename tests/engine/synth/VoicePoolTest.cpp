@@ -193,3 +193,38 @@ TEST(PolyphonyLimit, VoicesAboveAnUnchangedLimitAreStopped)
 }
 
 } // namespace
+
+// Built on first sound: voices never built read as one idle stand-in, a note
+// start builds the voice it takes (and only that one), slots still swap, and a
+// stop meant for every voice leaves the unbuilt ones to their history.
+TEST(StableVoicePool, VoicesBuiltOnFirstSoundReadAsIdleUntilANoteTakesThem)
+{
+    Pool pool { Pool::BuiltOnFirstSound {} };
+    EXPECT_EQ(pool.builtCount(), 0);
+    EXPECT_FALSE(pool[5].isActive());
+    EXPECT_EQ(&pool[5], &pool[6]); // the stand-in
+    EXPECT_EQ(&pool[5], pool.standIn());
+
+    VoiceStandIn& first = tembra::chooseVoiceForNoteOn(pool, 16, 64);
+    EXPECT_TRUE(pool.isBuilt(0));
+    EXPECT_EQ(pool.builtCount(), 1);
+    EXPECT_EQ(&first, &pool.voice(0));
+    first.sound(60, 1, 1);
+    VoiceStandIn& second = tembra::chooseVoiceForNoteOn(pool, 16, 64);
+    EXPECT_EQ(&second, &pool.voice(1));
+    EXPECT_NE(&second, &first);
+    EXPECT_EQ(pool.builtCount(), 2);
+
+    pool.swapSlots(0, 40);
+    EXPECT_EQ(&pool[40], &first);
+    EXPECT_FALSE(pool.isBuilt(pool.voiceIndexInSlot(0)));
+    VoiceStandIn& fortieth = pool.sounding(0); // slot 0 now holds voice 40
+    EXPECT_TRUE(pool.isBuilt(40));
+    EXPECT_EQ(&fortieth, &pool.voice(40));
+    EXPECT_NE(&fortieth, pool.standIn());
+
+    EXPECT_FALSE(pool.takeUnbuiltStop());
+    pool.noteUnbuiltStop();
+    EXPECT_TRUE(pool.takeUnbuiltStop());
+    EXPECT_FALSE(pool.takeUnbuiltStop());
+}
