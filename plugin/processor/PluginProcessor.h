@@ -53,7 +53,7 @@ struct VisualTelemetry;
 struct RecordedVectorPath;
 namespace services::distribution
 {
-class SharedUpdateService;
+struct SharedUpdateService;
 class UpdateService;
 } // namespace services::distribution
 namespace snapshot
