@@ -4,6 +4,7 @@
 #include "bench/ScenarioSettings.h"
 #include "engine/effects/FxCatalogue.h"
 #include "plugin/processor/PluginProcessor.h"
+#include "content/presets/Tembra3PresetManager.h"
 #include "engine/synth/SynthEngine.h"
 
 #include <algorithm>

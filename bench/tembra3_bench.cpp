@@ -5,6 +5,7 @@
 #include "bench/FactorySweep.h"
 #include "bench/ScenarioSettings.h"
 #include "plugin/processor/PluginProcessor.h"
+#include "content/presets/Tembra3PresetManager.h"
 
 // The change flags JUCE's VST3 host keeps for every parameter a plug-in lists.
 #include <juce_audio_processors/utilities/juce_FlagCache.h>

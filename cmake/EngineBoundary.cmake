@@ -23,6 +23,16 @@ function(tembra_forbid_includes dir pattern what)
     endforeach()
 endfunction()
 
+# The same check for one file.
+function(tembra_forbid_file_includes file pattern what)
+    set(f "${PROJECT_SOURCE_DIR}/${file}")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${f}")
+    file(STRINGS "${f}" bad REGEX "#[ \t]*include[ \t]*${pattern}")
+    if(bad)
+        message(FATAL_ERROR "${file} must not include ${what}: ${bad}")
+    endif()
+endfunction()
+
 tembra_forbid_includes(engine "[<\"](juce_gui_|juce_graphics|juce_events|juce_audio_processors|JuceHeader)"
                        "GUI or plug-in framework headers")
 foreach(room core filters oscillators effects modulation fxrack records)
@@ -30,3 +40,7 @@ foreach(room core filters oscillators effects modulation fxrack records)
 endforeach()
 tembra_forbid_includes(engine/voice "\"engine/synth/" "engine/synth (dependencies point down)")
 tembra_forbid_includes(plugin "\"ui/" "ui/ (the editor comes through plugin/processor/EditorFactory.h)")
+# The processor's header names the engine and its records only by forward
+# declaration: the hundreds of files that include it (the editor among them)
+# then do not rebuild when a DSP header changes.
+tembra_forbid_file_includes(plugin/processor/PluginProcessor.h "\"engine/" "engine headers (forward-declare, include in the .cpp)")

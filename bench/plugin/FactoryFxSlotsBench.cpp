@@ -11,6 +11,7 @@
 #include "bench/ScenarioSettings.h"
 #include "bench/plugin/BenchSupport.h"
 #include "plugin/processor/PluginProcessor.h"
+#include "content/presets/Tembra3PresetManager.h"
 #include "engine/synth/SynthEngine.h"
 
 #include <algorithm>

@@ -4,6 +4,7 @@
 // children, undo transaction). User files go to a scratch folder.
 #include "bench/plugin/BenchSupport.h"
 #include "plugin/processor/PluginProcessor.h"
+#include "content/presets/Tembra3PresetManager.h"
 
 #include <cstdio>
 

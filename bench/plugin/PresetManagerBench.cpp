@@ -5,6 +5,8 @@
 // next to the first scan of the same files. User files go to a scratch folder.
 #include "bench/plugin/BenchSupport.h"
 #include "plugin/processor/PluginProcessor.h"
+#include "content/presets/Tembra3PresetManager.h"
+#include "plugin/state/Tembra3ParameterMetadataRegistry.h"
 
 #include <algorithm>
 #include <chrono>

@@ -5,6 +5,7 @@
 #include "content/presets/PresetIdentityHelpers.h"
 #include "content/presets/Tembra3PresetManager.h"
 #include "plugin/processor/PluginProcessor.h"
+#include "content/wavetables/Tembra3WavetableLibrary.h"
 #include "plugin/state/ScopedSoundTransaction.h"
 
 #include <cmath>

@@ -20,6 +20,8 @@
 // [message] unless marked.
 #pragma once
 
+#include "plugin/fxmodel/Tembra3FxImpulseDesign.h"
+
 #include "engine/core/NativeAtomicSharedPtr.h"
 #include "engine/fxrack/FxParameters.h"
 #include "engine/fxrack/ImpulseReverb.h"
@@ -53,13 +55,7 @@ class Tembra3FxImpulses
 public:
     static constexpr int slotCount = 16;
 
-    struct ImpulseDesign
-    {
-        bool enabled = false;
-        bool minimumPhase = false;
-        double lengthPercent = 100.0;
-        double decaySeconds = 0.0;
-    };
+    using ImpulseDesign = Tembra3FxImpulseDesign;
 
     // `slotType` gives the decoded type of a slot; `libraryFolder` the user
     // impulse library.

@@ -1,4 +1,16 @@
 #include "plugin/processor/PluginProcessor.h"
+#include "plugin/processor/ProcessorRecords.h"
+#include "content/presets/Tembra3PresetManager.h"
+#include "content/wavetables/Tembra3WavetableLibrary.h"
+#include "plugin/fxmodel/Tembra3FxFactory.h"
+#include "plugin/fxmodel/Tembra3FxImpulses.h"
+#include "plugin/fxmodel/Tembra3FxPresetTree.h"
+#include "plugin/fxmodel/Tembra3FxSlotClipboard.h"
+#include "plugin/processor/audition/Tembra3PresetAudition.h"
+#include "plugin/processor/operations/Tembra3WavetableSelections.h"
+#include "plugin/state/Tembra3VectorMotionPathState.h"
+#include "services/updates/SharedUpdateService.h"
+#include "engine/records/SynthParameters.h"
 #include "services/platform/WorkerThreads.h"
 #include "content/factory/CollectionStoreCheck.h"
 #include "content/factory/FactoryCollection.h"
@@ -42,6 +54,24 @@ Tembra3AudioProcessor::Tembra3AudioProcessor()
       engineBuild([] { return std::make_unique<tembra::SynthEngine>(); }),
       snapshot(std::make_unique<tembra::SynthParameters>()),
       parameters(*this, &undoManager, juce::Identifier(stateType), createParameterLayout()),
+      records(std::make_unique<Tembra3ProcessorRecords>()),
+      wavetableLibraryStore(std::make_unique<Tembra3WavetableLibrary>()),
+      wavetableLibrary(*wavetableLibraryStore),
+      wavetablesStore(std::make_unique<Tembra3WavetableSelections>(wavetableLibrary, parameters.state, undoManager)),
+      wavetables(*wavetablesStore),
+      fxImpulsesStore(std::make_unique<Tembra3FxImpulses>(
+          parameters, [this](int slot) { return fxRack.getFxSlotType(slot); },
+          [] { return Tembra3WavetableLibrary::userDirectory().getSiblingFile("Impulses"); })),
+      fxImpulses(*fxImpulsesStore),
+      fxFactoryStore(std::make_unique<Tembra3FxFactory>(parameters, fxEditing, fxImpulses, fxWriter())),
+      fxFactory(*fxFactoryStore),
+      fxClipboardStore(std::make_unique<Tembra3FxSlotClipboard>(parameters, fxEditing, fxImpulses, fxWriter())),
+      fxClipboard(*fxClipboardStore),
+      fxPresetsStore(std::make_unique<Tembra3FxPresetTree>(parameters, fxEditing, fxImpulses, fxWriter(),
+                                                           [this] { restoreFxRackStateFromValueTree(); })),
+      fxPresets(*fxPresetsStore),
+      presetAuditionStore(std::make_unique<Tembra3PresetAudition>()),
+      presetAudition(*presetAuditionStore),
       outputChainStore(std::make_unique<Tembra3OutputChain>()),
       outputChain(*outputChainStore),
       wavetableAudition(std::make_unique<Tembra3WavetableAudition>())
@@ -65,8 +95,8 @@ Tembra3AudioProcessor::Tembra3AudioProcessor()
     cacheMidiParameters();
     masterGainIndex = rawCache.add("masterGain");
     patchTrimIndex = rawCache.add("patchTrimDbV85");
-    snapshotFill.bind(rawCache);
-    lightFields.bind(snapshotFill, rawCache, parameters);
+    records->snapshotFill.bind(rawCache);
+    records->lightFields.bind(records->snapshotFill, rawCache, parameters);
     vectorMotionPath = std::make_unique<Tembra3VectorMotionPathState>(parameters.state);
     // The note clip plays into each block's events between the merge and the sort.
     midiContext.notePhase = [](void* self, Tembra3MidiInputConverter& events) {
@@ -595,9 +625,9 @@ void Tembra3AudioProcessor::renderBlock(juce::AudioBuffer<float>& buffer, juce::
     // rebuilds the record like a parameter change does.
     const auto& vectorPath = vectorMotionPath->audioSnapshot();
     const auto stateInputs = readStateInputs(vectorPath.revision);
-    if (!(stateInputs == lastStateInputs))
+    if (!(stateInputs == records->lastStateInputs))
     {
-        lastStateInputs = stateInputs;
+        records->lastStateInputs = stateInputs;
         parametersDirty.store(true, std::memory_order_release);
     }
 
@@ -657,15 +687,16 @@ void Tembra3AudioProcessor::renderBlock(juce::AudioBuffer<float>& buffer, juce::
         // The parameter record starts from its defaults (a copy) and is refilled in full.
         lastSnapshotTempo = tempo;
         *snapshot = defaultSynthParameters();
+        auto& rec = *records;
         for (int r = 0; r < Tembra3MacroState::routeCount; ++r)
-            blockMacroRanges[(size_t) r] = macroState.getMacroRouteRange(r);
-        guardedShares.usedCopy = false;
-        snapshotFill.fill({ rawCache, tempo, hostPlaying.load(std::memory_order_relaxed),
-                            { fxRack.routingModeMember(), &fxRack.branchMembers(), &midiControl.fxHoldWords, &fxRack.orderMembers() },
-                            stateInputs, &vectorPath, &blockMacroRanges,
-                            { editBatch.readSequence(), &editBatch.sequence(), &guardedShares }, &midiXY.slots() },
-                          *snapshot);
-        if (guardedShares.usedCopy) // a batch was under way: rebuild once it is done
+            rec.blockMacroRanges[(size_t) r] = macroState.getMacroRouteRange(r);
+        rec.guardedShares.usedCopy = false;
+        rec.snapshotFill.fill({ rawCache, tempo, hostPlaying.load(std::memory_order_relaxed),
+                                { fxRack.routingModeMember(), &fxRack.branchMembers(), &midiControl.fxHoldWords, &fxRack.orderMembers() },
+                                stateInputs, &vectorPath, &rec.blockMacroRanges,
+                                { editBatch.readSequence(), &editBatch.sequence(), &rec.guardedShares }, &midiXY.slots() },
+                              *snapshot);
+        if (rec.guardedShares.usedCopy) // a batch was under way: rebuild once it is done
             parametersDirty.store(true, std::memory_order_release);
         fxImpulses.handOver(snapshot->fx);
         // A type whose state is not built yet (a type changed from the audio
@@ -692,7 +723,7 @@ void Tembra3AudioProcessor::renderBlock(juce::AudioBuffer<float>& buffer, juce::
         filled = true;
         lightWrite = true;
         lightRecordWrites.fetch_add(1, std::memory_order_relaxed);
-        tembra::snapshot::LightRecordFields::write(snapshotFill, rawCache, lightChanges, snapshot->voicePart());
+        tembra::snapshot::LightRecordFields::write(records->snapshotFill, rawCache, lightChanges, snapshot->voicePart());
     }
 
     // The trim and master gain belong to the sound the record holds: read
@@ -960,6 +991,17 @@ std::uint32_t Tembra3AudioProcessor::sampleSlotsOf(const std::array<std::shared_
         if (banks[k] != nullptr && banks[k]->sample() != nullptr)
             mask |= 1u << k;
     return mask;
+}
+
+void Tembra3AudioProcessor::audioProcessorParameterChanged(juce::AudioProcessor*, int index, float)
+{
+    if (const auto bit = records->lightFields.groupBit(index); bit != 0u)
+    {
+        lightFieldsDirty.fetch_or(bit, std::memory_order_acq_rel);
+        return;
+    }
+    parametersDirty.store(true, std::memory_order_release);
+    requestFxStates();
 }
 
 void Tembra3AudioProcessor::requestFxStates()

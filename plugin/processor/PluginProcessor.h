@@ -4,12 +4,7 @@
 // events to the message thread.
 #pragma once
 
-#include "content/presets/Tembra3PresetManager.h"
-#include "content/wavetables/Tembra3WavetableLibrary.h"
-#include "plugin/fxmodel/Tembra3FxFactory.h"
-#include "plugin/fxmodel/Tembra3FxImpulses.h"
-#include "plugin/fxmodel/Tembra3FxPresetTree.h"
-#include "plugin/fxmodel/Tembra3FxSlotClipboard.h"
+#include "plugin/fxmodel/Tembra3FxImpulseDesign.h"
 #include "plugin/fxmodel/Tembra3FxRackEditing.h"
 #include "plugin/fxmodel/Tembra3FxRackModel.h"
 #include "plugin/midi/Tembra3KeyboardLatch.h"
@@ -20,28 +15,19 @@
 #include "plugin/processor/Tembra3EngineRequests.h"
 #include "plugin/processor/Tembra3MessageThreadExclusion.h"
 #include "plugin/processor/Tembra3NoteClipPlayer.h"
-#include "plugin/processor/audition/Tembra3PresetAudition.h"
 #include "plugin/processor/operations/Tembra3FilterCircuitSelection.h"
 #include "plugin/processor/operations/Tembra3HistoryRefresh.h"
 #include "plugin/processor/operations/Tembra3OscillatorEngineSelection.h"
 #include "plugin/processor/operations/Tembra3OvertoneFmBankEditing.h"
 #include "plugin/processor/operations/Tembra3ParameterEditBatch.h"
 #include "plugin/processor/operations/Tembra3ParameterWrites.h"
-#include "plugin/processor/operations/Tembra3WavetableSelections.h"
-#include "plugin/processor/snapshot/LightRecordFields.h"
-#include "plugin/processor/snapshot/ParameterSnapshot.h"
 #include "plugin/state/Tembra3HostStateRestore.h"
 #include "plugin/state/Tembra3MacroState.h"
 #include "plugin/state/Tembra3NoteClipState.h"
 #include "plugin/state/Tembra3ProjectOptions.h"
 #include "plugin/state/Tembra3SequencerPatterns.h"
-#include "plugin/state/Tembra3VectorMotionPathState.h"
 #include "services/diagnostics/DiagnosticService.h"
-#include "services/updates/SharedUpdateService.h"
 
-#include "engine/core/NativeAtomicSharedPtr.h"
-#include "engine/oscillators/WavetableBank.h"
-#include "engine/records/SynthParameters.h"
 #include "services/platform/BuildAside.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -49,21 +35,46 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <mutex>
 
-// The engine and the stages around it stay out of this header: its readers
-// (the editor among them) then do not rebuild when a DSP header changes.
+// The engine, the parameter records and the members that reach them stay out
+// of this header: its readers (the editor among them) then do not rebuild when
+// a DSP header changes. Code that calls into one of them includes its header.
 namespace tembra
 {
 class SynthEngine;
+class WavetableBank;
 struct FxRackTelemetry;
 struct SamplePlaybackData;
+struct SynthParameters;
 struct VisualTelemetry;
 struct RecordedVectorPath;
+namespace services::distribution
+{
+struct SharedUpdateService;
+class UpdateService;
+} // namespace services::distribution
+namespace snapshot
+{
+struct ProcessorStateInputs;
+} // namespace snapshot
 } // namespace tembra
+class Tembra3FxFactory;
+class Tembra3FxImpulses;
+class Tembra3FxPresetTree;
+class Tembra3FxSlotClipboard;
 class Tembra3OutputAnalysisTap;
 class Tembra3OutputChain;
+class Tembra3PresetAudition;
+class Tembra3PresetManager;
+class Tembra3VectorMotionPathState;
 class Tembra3WavetableAudition;
+class Tembra3WavetableLibrary;
+class Tembra3WavetableSelections;
+struct Tembra3PresetAuditionConditions;
+struct Tembra3ProcessorRecords;
 
 // The exclusion is the first base: it is taken before any member starts a
 // timer and released only after every member is gone.
@@ -209,15 +220,9 @@ public:
     void requestStatisticsReset() noexcept { statisticsResetRequested.store(true, std::memory_order_release); }
 
     // The bank an oscillator (0..3) plays; the factory bank until one is selected. [any]
-    std::shared_ptr<const tembra::WavetableBank> getOscillatorWavetableBank(int oscillator) const
-    {
-        return wavetables.bank(oscillator);
-    }
+    std::shared_ptr<const tembra::WavetableBank> getOscillatorWavetableBank(int oscillator) const;
     // Publishes a bank to an oscillator slot; the next block hands it to the engine. [message]
-    void publishOscillatorWavetableBank(int oscillator, std::shared_ptr<const tembra::WavetableBank> bank)
-    {
-        wavetables.publish(oscillator, std::move(bank));
-    }
+    void publishOscillatorWavetableBank(int oscillator, std::shared_ptr<const tembra::WavetableBank> bank);
 
     tembra::SynthEngine& getEngine() noexcept { return *engine; }
     // Meters of the FX rack that plays now. [any]
@@ -247,13 +252,10 @@ public:
     Tembra3WavetableLibrary& getWavetableLibrary() noexcept { return wavetableLibrary; }
 
     // Wavetable selections (see Tembra3WavetableSelections). [message]
-    bool selectWavetableForOscillator(int osc, juce::StringRef id, juce::String& error, bool undoable)
-    {
-        return wavetables.select(osc, id, error, undoable);
-    }
-    juce::String getOscillatorWavetableId(int osc) const { return wavetables.id(osc); }
-    juce::String getOscillatorWavetableName(int osc) const { return wavetables.name(osc); }
-    void restoreWavetableSelectionsFromState() { wavetables.restoreFromState(); }
+    bool selectWavetableForOscillator(int osc, juce::StringRef id, juce::String& error, bool undoable);
+    juce::String getOscillatorWavetableId(int osc) const;
+    juce::String getOscillatorWavetableName(int osc) const;
+    void restoreWavetableSelectionsFromState();
     Tembra3WavetableSelections& getWavetableSelections() noexcept { return wavetables; }
     // Re-reads every copy of the sound outside the parameters after an undo or redo step.
     void refreshSoundCachesAfterHistoryChange() { tembra::history::refreshSoundCachesAfterHistoryChange(*this); }
@@ -319,7 +321,7 @@ public:
     };
     static RepickPlan planWavetableRepick(std::uint32_t seed, float amount, const std::array<RepickOscillator, 4>& oscillators,
                                          int candidateCount) noexcept;
-    static juce::String wavetableIdKey(int oscillator) { return Tembra3WavetableSelections::idProperty(oscillator); }
+    static juce::String wavetableIdKey(int oscillator);
 
     // Requests the next audio block serves: panic resets the engine (all
     // voices and tails stop, the output glides to silence), clear FX resets
@@ -389,33 +391,32 @@ public:
     float getFxReverbPreDelayMs(int slot) const { return fxEditing.getFxReverbPreDelayMs(slot); }
     void resetFxSlotBanksToDefaults(int slot);
     // Convolution impulses (see Tembra3FxImpulses). [message]
-    using ImpulseDesign = Tembra3FxImpulses::ImpulseDesign;
+    using ImpulseDesign = Tembra3FxImpulseDesign;
     Tembra3FxImpulses& getFxImpulses() noexcept { return fxImpulses; }
-    void restoreFxImpulses(const juce::ValueTree& rackState) { fxImpulses.restoreFxImpulses(rackState); }
-    bool importFxImpulse(int slot, const juce::File& file, juce::String& error) { return fxImpulses.importFxImpulse(slot, file, error); }
-    bool selectFxImpulse(int slot, const juce::String& id, juce::String& error) { return fxImpulses.selectFxImpulse(slot, id, error); }
-    juce::String getFxImpulseId(int slot) const { return fxImpulses.getFxImpulseId(slot); }
-    juce::String getFxImpulseLabel(int slot) const { return fxImpulses.getFxImpulseLabel(slot); }
-    juce::StringArray getUserFxImpulseIds() const { return fxImpulses.getUserFxImpulseIds(); }
-    ImpulseDesign getFxImpulseDesign(int slot) const { return fxImpulses.getFxImpulseDesign(slot); }
-    void setFxImpulseDesign(int slot, const ImpulseDesign& design) { fxImpulses.setFxImpulseDesign(slot, design); }
-    bool getFxImpulsePeakScaling(int slot) const { return fxImpulses.getFxImpulsePeakScaling(slot); }
-    void setFxImpulsePeakScaling(int slot, bool peak) { fxImpulses.setFxImpulsePeakScaling(slot, peak); }
+    void restoreFxImpulses(const juce::ValueTree& rackState);
+    bool importFxImpulse(int slot, const juce::File& file, juce::String& error);
+    bool selectFxImpulse(int slot, const juce::String& id, juce::String& error);
+    juce::String getFxImpulseId(int slot) const;
+    juce::String getFxImpulseLabel(int slot) const;
+    juce::StringArray getUserFxImpulseIds() const;
+    ImpulseDesign getFxImpulseDesign(int slot) const;
+    void setFxImpulseDesign(int slot, const ImpulseDesign& design);
+    bool getFxImpulsePeakScaling(int slot) const;
+    void setFxImpulsePeakScaling(int slot, bool peak);
     // Factory voicings and racks, the slot clipboard with the per-slot A/B
     // comparisons, and FX preset trees (see their classes). [message]
-    void applyNewFxVoicing(int slot, int type, int variant, bool sendReturn) { fxFactory.applyNewFxVoicing(slot, type, variant, sendReturn); }
-    void loadFactoryFxPreset(int slot, int type, int variant, bool withExtras, bool sendReturn) { fxFactory.loadFactoryFxPreset(slot, type, variant, withExtras, sendReturn); }
-    void selectIndependentFxMode(int slot, int type, int mode) { fxFactory.selectIndependentFxMode(slot, type, mode); }
-    void loadFactoryFxRack(int rack) { fxFactory.loadFactoryFxRack(rack); }
-    using FxSlotClipboard = Tembra3FxSlotClipboard::Record;
-    void copyFxSlot(int slot) { fxClipboard.copyFxSlot(slot); }
-    bool pasteFxSlot(int slot) { return fxClipboard.pasteFxSlot(slot); }
-    void storeFxSlotComparison(int slot) { fxClipboard.storeFxSlotComparison(slot); }
-    bool hasFxSlotComparison(int slot) const { return fxClipboard.hasFxSlotComparison(slot); }
-    void swapFxSlotComparison(int slot) { fxClipboard.swapFxSlotComparison(slot); }
+    void applyNewFxVoicing(int slot, int type, int variant, bool sendReturn);
+    void loadFactoryFxPreset(int slot, int type, int variant, bool withExtras, bool sendReturn);
+    void selectIndependentFxMode(int slot, int type, int mode);
+    void loadFactoryFxRack(int rack);
+    void copyFxSlot(int slot);
+    bool pasteFxSlot(int slot);
+    void storeFxSlotComparison(int slot);
+    bool hasFxSlotComparison(int slot) const;
+    void swapFxSlotComparison(int slot);
     const Tembra3FxSlotClipboard& getFxSlotClipboard() const noexcept { return fxClipboard; }
-    juce::ValueTree captureFxPreset(int slot, bool wholeRack) const { return fxPresets.captureFxPreset(slot, wholeRack); }
-    bool applyFxPreset(const juce::ValueTree& preset, int slot) { return fxPresets.applyFxPreset(preset, slot); }
+    juce::ValueTree captureFxPreset(int slot, bool wholeRack) const;
+    bool applyFxPreset(const juce::ValueTree& preset, int slot);
     // The latency the rack's effect types add at a sample rate (the report made at prepare).
     int computeFxLatencySamples(double sampleRate) const noexcept;
 
@@ -439,16 +440,7 @@ private:
     void handleAsyncUpdate() override;
     // A parameter change marks the parameter record for a rebuild; a cutoff,
     // resonance or level of the light set marks only its group. [any]
-    void audioProcessorParameterChanged(juce::AudioProcessor*, int index, float) override
-    {
-        if (const auto bit = lightFields.groupBit(index); bit != 0u)
-        {
-            lightFieldsDirty.fetch_or(bit, std::memory_order_acq_rel);
-            return;
-        }
-        parametersDirty.store(true, std::memory_order_release);
-        requestFxStates();
-    }
+    void audioProcessorParameterChanged(juce::AudioProcessor*, int index, float) override;
     // Expanded FX states (and the voices' Overtone states) are built only for the slots whose type needs one:
     // here on the message thread (at once), from another thread through the
     // async update. [any]
@@ -477,7 +469,7 @@ private:
     // Live playing as the audition gate sees it. [any]
     bool anyKeyDown() const noexcept;
     bool liveInputQuiet(bool requirePrepared) const noexcept;
-    Tembra3PresetAudition::Conditions auditionConditions(const Tembra3MidiInputConverter::PreScan& scan) const noexcept;
+    Tembra3PresetAuditionConditions auditionConditions(const Tembra3MidiInputConverter::PreScan& scan) const noexcept;
 
     juce::SharedResourcePointer<tembra::services::diagnostics::DiagnosticService> diagnostics;
     const unsigned int instanceNumber;
@@ -504,18 +496,20 @@ private:
     bool midiXYStored = false; // audio thread only: this block's MIDI XY left work
     Tembra3MidiInputConverter midiInput;
     RawParameterCache rawCache { parameters };
-    tembra::snapshot::ParameterSnapshot snapshotFill;
-    tembra::snapshot::LightRecordFields lightFields;
-    Tembra3WavetableLibrary wavetableLibrary;
+    // The parameter record's fill with its light writes and kept copies (see
+    // ProcessorRecords.h), made once with the processor.
+    std::unique_ptr<Tembra3ProcessorRecords> records;
+    std::unique_ptr<Tembra3WavetableLibrary> wavetableLibraryStore;
+    Tembra3WavetableLibrary& wavetableLibrary;
     // Editing operations (each in its own file under operations/).
     // Pending MIDI XY values are written before a batch's first write.
     Tembra3ParameterEditBatch editBatch { [this] { flushMidiXYValues(); } };
     Tembra3ParameterWrites writes { parameters, [this](juce::StringRef id, float v) { setParameterActualValueOnMessageThread(id, v); } };
-    Tembra3WavetableSelections wavetables { wavetableLibrary, parameters.state, undoManager };
+    std::unique_ptr<Tembra3WavetableSelections> wavetablesStore;
+    Tembra3WavetableSelections& wavetables;
     Tembra3OvertoneFmBankEditing overtoneFm { *this, writes };
     Tembra3OscillatorEngineSelection engineSelection { *this, writes };
     Tembra3FilterCircuitSelection filterCircuits { writes };
-    tembra::snapshot::GuardedShares guardedShares;
     std::unique_ptr<Tembra3PresetManager> presetManager;
     // Raised on the message thread when a sound was applied; the next stable
     // block hands it to the engine.
@@ -549,24 +543,28 @@ private:
     std::atomic<std::uint32_t> lightFieldsDirty { 0 }; // groups of lightFields changed since the last write
     std::atomic<std::uint64_t> lightRecordWrites { 0 }, recordRefills { 0 };
     Tembra3FxRackModel fxRack { parameters, [this] { parametersDirty.store(true, std::memory_order_release); } };
-    Tembra3FxImpulses fxImpulses { parameters, [this](int slot) { return fxRack.getFxSlotType(slot); },
-                                   [] { return Tembra3WavetableLibrary::userDirectory().getSiblingFile("Impulses"); } };
+    std::unique_ptr<Tembra3FxImpulses> fxImpulsesStore;
+    Tembra3FxImpulses& fxImpulses;
     Tembra3FxRackEditing fxEditing { parameters, fxRack, makeFxEditingHooks() };
     Tembra3FxRackEditing::Hooks makeFxEditingHooks();
     std::function<void(juce::StringRef, float)> fxWriter()
     {
         return [this](juce::StringRef id, float value) { setParameterActualValueOnMessageThread(id, value); };
     }
-    Tembra3FxFactory fxFactory { parameters, fxEditing, fxImpulses, fxWriter() };
-    Tembra3FxSlotClipboard fxClipboard { parameters, fxEditing, fxImpulses, fxWriter() };
-    Tembra3FxPresetTree fxPresets { parameters, fxEditing, fxImpulses, fxWriter(), [this] { restoreFxRackStateFromValueTree(); } };
+    std::unique_ptr<Tembra3FxFactory> fxFactoryStore;
+    Tembra3FxFactory& fxFactory;
+    std::unique_ptr<Tembra3FxSlotClipboard> fxClipboardStore;
+    Tembra3FxSlotClipboard& fxClipboard;
+    std::unique_ptr<Tembra3FxPresetTree> fxPresetsStore;
+    Tembra3FxPresetTree& fxPresets;
     double lastSnapshotTempo = -1.0;
     float previousMaster = 1.0f;
     float previousTrim = 1.0f;
     int patchTrimIndex = -1;
 
     // Preset audition, output chain and the browser's wavetable audition.
-    Tembra3PresetAudition presetAudition;
+    std::unique_ptr<Tembra3PresetAudition> presetAuditionStore;
+    Tembra3PresetAudition& presetAudition;
     std::unique_ptr<Tembra3OutputChain> outputChainStore;
     Tembra3OutputChain& outputChain;
     std::unique_ptr<Tembra3WavetableAudition> wavetableAudition;
@@ -582,9 +580,6 @@ private:
     Tembra3EngineRequests::OutputFade panicFade;
     Tembra3NoteClipPlayer noteClipPlayer;
     Tembra3NoteClipPlayer::Block clipBlock;
-    // What the last parameter record was built with, besides the parameters.
-    tembra::snapshot::ProcessorStateInputs lastStateInputs {};
-    tembra::snapshot::MacroRouteRanges blockMacroRanges {};
 
     std::array<std::atomic<float>, 5> cursorValues {};
     std::atomic<bool> cursorOneShotEnded { false };

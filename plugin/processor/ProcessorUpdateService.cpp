@@ -1,5 +1,6 @@
 // The processor's hold on the process-wide update service.
 #include "plugin/processor/PluginProcessor.h"
+#include "services/updates/SharedUpdateService.h"
 
 tembra::services::distribution::UpdateService& Tembra3AudioProcessor::getUpdateService()
 {

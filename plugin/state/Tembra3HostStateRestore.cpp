@@ -2,6 +2,7 @@
 
 #include "plugin/parameterstate/ParameterTreeFit.h"
 #include "plugin/processor/PluginProcessor.h"
+#include "content/presets/Tembra3PresetManager.h"
 #include "plugin/state/Tembra3HostStateChunk.h"
 #include "services/platform/XmlTreeAccess.h"
 

@@ -2,6 +2,7 @@
 // focus and starts a recording, hiding the pad drops that recording without
 // storing it, and a screenshot of the recording pad is saved for review.
 #include "tests/ui/ControlTestKit.h"
+#include "plugin/state/Tembra3VectorMotionPathState.h"
 #include "tests/ui/editor/EditorTestKit.h"
 #include "tests/window/WindowTestKit.h"
 #include "tools/editor-screenshots/ScreenGrab.h"

@@ -4,6 +4,7 @@
 #include "ui/foundation/StoredParameterValue.h"
 
 #include "plugin/processor/PluginProcessor.h"
+#include "engine/filters/FilterModel.h"
 #include "ui/feedback/SceneLocks.h"
 #include "ui/filters/FilterDesignPanels.h"
 #include "ui/filters/FilterModelMenu.h"

@@ -4,6 +4,7 @@
 #include "ui/home/Tembra3Dashboard.h"
 
 #include "plugin/processor/PluginProcessor.h"
+#include "content/presets/Tembra3PresetManager.h"
 #include "ui/foundation/Tembra3SkinRegistry.h"
 #include "ui/home/HomePerformanceControls.h"
 #include "ui/home/HomeSceneControls.h"

@@ -8,6 +8,7 @@
 #include "engine/modulation/LfoSyncLengths.h"
 #include "engine/modulation/MsegShapes.h"
 #include "plugin/processor/PluginProcessor.h"
+#include "engine/records/StepSequencerParameters.h"
 #include "engine/records/VisualTelemetry.h"
 #include "ui/foundation/ParameterDisplayBindings.h"
 

@@ -8,6 +8,7 @@
 #include "ui/shell/EditorPassMemo.h"
 
 #include "plugin/processor/PluginProcessor.h"
+#include "plugin/state/Tembra3VectorMotionPathState.h"
 #include "plugin/processor/operations/Tembra3ParameterWrites.h"
 #include "ui/filters/FilterInputSelection.h"
 #include "ui/foundation/Typography.h"

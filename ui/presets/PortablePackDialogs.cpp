@@ -8,6 +8,7 @@
 
 #include "content/presets/PortablePack.h"
 #include "plugin/processor/PluginProcessor.h"
+#include "content/wavetables/Tembra3WavetableLibrary.h"
 #include "services/platform/WorkerThreads.h"
 #include "ui/foundation/ScriptedDialogs.h"
 #include "services/platform/LegalFileName.h"

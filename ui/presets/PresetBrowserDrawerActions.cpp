@@ -3,6 +3,7 @@
 #include "ui/presets/Tembra3PresetBrowserDrawer.h"
 
 #include "plugin/processor/PluginProcessor.h"
+#include "content/wavetables/Tembra3WavetableLibrary.h"
 #include "ui/presets/PresetBrowserView.h"
 
 namespace presets = tembra::ui::presets;

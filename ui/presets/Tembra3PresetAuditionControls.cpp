@@ -1,6 +1,7 @@
 #include "ui/presets/Tembra3PresetAuditionControls.h"
 
 #include "plugin/processor/PluginProcessor.h"
+#include "content/presets/Tembra3PresetManager.h"
 #include "plugin/processor/audition/PresetAuditionTables.h"
 #include "ui/foundation/Typography.h"
 #include "ui/presets/Tembra3PresetBrowserDrawer.h"

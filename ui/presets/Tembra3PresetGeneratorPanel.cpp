@@ -4,6 +4,8 @@
 #include "content/presets/generator/PresetGenerator.h"
 #include "engine/effects/FxCatalogue.h"
 #include "plugin/processor/PluginProcessor.h"
+#include "content/presets/Tembra3PresetManager.h"
+#include "content/wavetables/Tembra3WavetableLibrary.h"
 #include "plugin/processor/audition/PresetAuditionTables.h"
 #include "ui/foundation/HeadlessShowing.h"
 #include "ui/foundation/Typography.h"

@@ -4,6 +4,7 @@
 #include "ui/PluginEditor.h"
 
 #include "plugin/processor/PluginProcessor.h"
+#include "content/wavetables/Tembra3WavetableLibrary.h"
 #include "ui/foundation/ShowingCheck.h"
 
 namespace

@@ -11,6 +11,7 @@
 #include "engine/oscillators/OscillatorTables.h"
 #include "engine/oscillators/SourceEngine.h"
 #include "plugin/processor/PluginProcessor.h"
+#include "engine/oscillators/WavetableBank.h"
 #include "ui/sources/SourceEngineMenus.h"
 
 namespace

@@ -1,6 +1,7 @@
 #include "ui/sources/SourcePopOvers.h"
 
 #include "plugin/processor/PluginProcessor.h"
+#include "engine/oscillators/WavetableBank.h"
 
 #include "engine/oscillators/SourceEngine.h"
 #include "ui/sources/OvertoneLevelsPanel.h"

@@ -6,6 +6,7 @@
 
 #include "engine/oscillators/SourceEngine.h"
 #include "plugin/processor/PluginProcessor.h"
+#include "engine/modulation/ModSource.h"
 #include "plugin/state/ScopedSoundTransaction.h"
 #include "ui/foundation/I18n.h"
 #include "ui/foundation/Tembra3LookAndFeel.h"

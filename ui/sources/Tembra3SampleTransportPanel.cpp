@@ -1,6 +1,7 @@
 #include "ui/sources/Tembra3SampleTransportPanel.h"
 
 #include "plugin/processor/PluginProcessor.h"
+#include "engine/oscillators/WavetableBank.h"
 #include "ui/foundation/I18n.h"
 #include "ui/foundation/PanelArt.h"
 #include "ui/foundation/PopOverHost.h"

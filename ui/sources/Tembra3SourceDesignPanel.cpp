@@ -2,6 +2,7 @@
 
 #include "engine/oscillators/OscillatorTables.h"
 #include "plugin/processor/PluginProcessor.h"
+#include "engine/oscillators/WavetableBank.h"
 #include "plugin/state/ScopedSoundTransaction.h"
 #include "ui/foundation/I18n.h"
 #include "ui/foundation/PanelArt.h"

@@ -3,6 +3,7 @@
 // processor. Recording and playback are in VectorPadRecording.cpp, the
 // picture in VectorPadPainting.cpp.
 #include "ui/vector/Tembra3VectorPad.h"
+#include "plugin/state/Tembra3VectorMotionPathState.h"
 
 #include "ui/foundation/I18n.h"
 #include "ui/foundation/Typography.h"

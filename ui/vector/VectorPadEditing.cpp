@@ -5,6 +5,7 @@
 // and the mapping between the captured recording's time and the playback
 // phase. Every committed change is one undo step.
 #include "ui/vector/Tembra3VectorPad.h"
+#include "plugin/state/Tembra3VectorMotionPathState.h"
 
 #include "engine/modulation/VectorMotion.h"
 

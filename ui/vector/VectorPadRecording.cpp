@@ -2,6 +2,7 @@
 // CLEAR, the recorder fed from the pointer and a 60 Hz timer, the live
 // preview that lets the sound follow the hand, and the button states.
 #include "ui/vector/Tembra3VectorPad.h"
+#include "plugin/state/Tembra3VectorMotionPathState.h"
 
 #include "ui/foundation/I18n.h"
 

@@ -22,6 +22,22 @@
 #include <atomic>
 #include <cstdint>
 
+// What the preset audition's block knows about live playing.
+struct Tembra3PresetAuditionConditions
+{
+    bool prepared = false;
+    bool hostPlaying = false;
+    bool offline = false;
+    bool sustainDown = false;
+    bool latchHolds = false;
+    bool keyDown = false;
+    // A note-on or pedal in this block's buffer; an all-notes-off controller.
+    bool noteOrPedalArrives = false;
+    bool allNotesOff = false;
+
+    bool quiet() const noexcept { return prepared && !hostPlaying && !offline && !sustainDown && !latchHolds && !keyDown; }
+};
+
 class Tembra3PresetAudition
 {
 public:
@@ -66,21 +82,7 @@ public:
 
     bool requestPending() const noexcept { return (word.load(std::memory_order_acquire) & 0xffffffffull) != 0; }
 
-    // What the block knows about live playing.
-    struct Conditions
-    {
-        bool prepared = false;
-        bool hostPlaying = false;
-        bool offline = false;
-        bool sustainDown = false;
-        bool latchHolds = false;
-        bool keyDown = false;
-        // A note-on or pedal in this block's buffer; an all-notes-off controller.
-        bool noteOrPedalArrives = false;
-        bool allNotesOff = false;
-
-        bool quiet() const noexcept { return prepared && !hostPlaying && !offline && !sustainDown && !latchHolds && !keyDown; }
-    };
+    using Conditions = Tembra3PresetAuditionConditions;
 
     // The gate's block flags.
     struct Flags

@@ -1,6 +1,7 @@
 // The processor's audition operations: the live-playing tests the gate and
 // the browsers use, and the wavetable browser's requests. [message] unless said.
 #include "plugin/processor/PluginProcessor.h"
+#include "plugin/processor/audition/Tembra3PresetAudition.h"
 #include "plugin/processor/audition/Tembra3WavetableAudition.h"
 
 namespace
@@ -25,7 +26,7 @@ bool Tembra3AudioProcessor::liveInputQuiet(bool requirePrepared) const noexcept
            && midiControl.sustainMask.load(std::memory_order_acquire) == 0 && keyboardLatch.heldCount() == 0 && !anyKeyDown();
 }
 
-Tembra3PresetAudition::Conditions Tembra3AudioProcessor::auditionConditions(const Tembra3MidiInputConverter::PreScan& scan) const noexcept
+Tembra3PresetAuditionConditions Tembra3AudioProcessor::auditionConditions(const Tembra3MidiInputConverter::PreScan& scan) const noexcept
 {
     Tembra3PresetAudition::Conditions c;
     c.prepared = isPrepared();

@@ -2,6 +2,8 @@
 
 #include "plugin/fxmodel/Tembra3FxRackModel.h"
 #include "plugin/processor/PluginProcessor.h"
+#include "content/presets/Tembra3PresetManager.h"
+#include "plugin/processor/operations/Tembra3WavetableSelections.h"
 
 namespace tembra::history
 {

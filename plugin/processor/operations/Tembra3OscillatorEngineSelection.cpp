@@ -1,6 +1,8 @@
 #include "plugin/processor/operations/Tembra3OscillatorEngineSelection.h"
 
 #include "plugin/processor/PluginProcessor.h"
+#include "content/wavetables/Tembra3WavetableLibrary.h"
+#include "plugin/processor/operations/Tembra3WavetableSelections.h"
 #include "plugin/processor/operations/Tembra3ParameterWrites.h"
 
 #include "engine/oscillators/OscillatorTables.h"

@@ -2,6 +2,7 @@
 // layer oscillator and its core, the inserts in slots 7 to 9, and programs
 // the voicing leaves alone.
 #include "content/presets/PresetDerivationTables.h"
+#include "content/presets/Tembra3PresetManager.h"
 #include "engine/effects/CoreFxControls.h"
 #include "engine/effects/FxCatalogue.h"
 #include "tests/content/presets/DerivedSoundTestSupport.h"

@@ -1,5 +1,6 @@
 // Favourites and recents in "BrowserState.xml", shared by every instance.
 #include "content/presets/PresetBrowserState.h"
+#include "content/presets/Tembra3PresetManager.h"
 #include "tests/content/presets/PresetFileFixture.h"
 
 #include <gtest/gtest.h>

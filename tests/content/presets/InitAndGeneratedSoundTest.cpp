@@ -1,6 +1,8 @@
 // The Init sound and generated sounds through the real processor: each loads
 // as one undo step with its own identity; a bad patch changes nothing.
 #include "content/presets/generator/PresetGenerator.h"
+#include "content/presets/Tembra3PresetManager.h"
+#include "content/wavetables/Tembra3WavetableLibrary.h"
 #include "tests/content/presets/DerivedSoundTestSupport.h"
 
 #include <limits>

@@ -1,5 +1,6 @@
 // Which preset files the browser lists, in which order, under which IDs.
 #include "content/presets/PresetIdentityHelpers.h"
+#include "content/presets/Tembra3PresetManager.h"
 #include "tests/content/presets/PresetFileFixture.h"
 
 #include <gtest/gtest.h>

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "plugin/processor/PluginProcessor.h"
+#include "content/presets/Tembra3PresetManager.h"
 #include "tests/support/ScratchUserDataFolder.h"
 
 #include <memory>

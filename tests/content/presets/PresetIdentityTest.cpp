@@ -1,6 +1,7 @@
 // The "PresetIdentity" child: written after loads and saves, read back after
 // a host state restore or an undo.
 #include "tests/content/presets/PresetFileFixture.h"
+#include "content/presets/Tembra3PresetManager.h"
 
 #include <gtest/gtest.h>
 

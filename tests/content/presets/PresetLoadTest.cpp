@@ -2,6 +2,10 @@
 // bad files change nothing, locks and corrections apply, and the one
 // parameter writer skips what it must.
 #include "content/presets/PresetLoadRules.h"
+#include "content/factory/FactoryCollection.h"
+#include "content/presets/Tembra3PresetManager.h"
+#include "engine/modulation/RecordedVectorPath.h"
+#include "plugin/state/Tembra3VectorMotionPathState.h"
 #include "tests/content/presets/PresetFileFixture.h"
 
 #include <gtest/gtest.h>

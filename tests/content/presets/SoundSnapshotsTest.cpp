@@ -2,6 +2,7 @@
 // sound as one undo step, leaves the project's macro controllers and (with
 // the FX lock) the rack alone, and an empty slot changes nothing.
 #include "content/factory/CollectionAssetStore.h"
+#include "content/presets/Tembra3PresetManager.h"
 #include "tests/content/presets/DerivedSoundTestSupport.h"
 
 namespace

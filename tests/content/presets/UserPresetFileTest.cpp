@@ -1,6 +1,8 @@
 // The user preset file: what the writer puts on disk and what the header
 // reader takes back, with its version gates and its cache.
 #include "content/presets/PresetUserFile.h"
+#include "content/factory/CollectionTables.h"
+#include "content/presets/Tembra3PresetManager.h"
 #include "tests/content/presets/PresetFileFixture.h"
 
 #include <gtest/gtest.h>

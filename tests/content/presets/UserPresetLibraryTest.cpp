@@ -1,6 +1,7 @@
 // Writes to the user preset library: save, update, duplicate, delete, and the
 // favourite and recent status that follows a preset's identity.
 #include "content/presets/PresetBrowserState.h"
+#include "content/presets/Tembra3PresetManager.h"
 #include "content/presets/PresetUserFile.h"
 #include "services/platform/SafeXmlReader.h"
 #include "tests/content/presets/PresetFileFixture.h"

@@ -4,6 +4,7 @@
 // kind check) gives only trees of the kind asked for.
 #include "plugin/fxmodel/Tembra3FxPresetFile.h"
 #include "plugin/processor/PluginProcessor.h"
+#include "plugin/fxmodel/Tembra3FxPresetTree.h"
 #include "services/platform/Utf8Text.h"
 #include "tests/support/ScratchUserDataFolder.h"
 

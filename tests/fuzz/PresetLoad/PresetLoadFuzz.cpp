@@ -1,6 +1,7 @@
 // Any bytes as a user preset file loaded into a processor: a refusal or a
 // sound, never a crash, and every parameter keeps a finite value in range.
 #include "plugin/processor/PluginProcessor.h"
+#include "content/presets/Tembra3PresetManager.h"
 #include "tests/support/ScratchUserDataFolder.h"
 
 #include <cmath>

@@ -3,6 +3,7 @@
 // decodes back, undoes to the previous choice and reaches the engine; the
 // generic source field names resolve to what the engine reads.
 #include "tests/plugin/processor/SelectionFixture.h"
+#include "engine/records/SynthParameters.h"
 
 #include <set>
 #include <vector>

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "plugin/processor/PluginProcessor.h"
+#include "content/presets/Tembra3PresetManager.h"
 
 #include <gtest/gtest.h>
 

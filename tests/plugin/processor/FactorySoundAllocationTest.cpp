@@ -4,6 +4,7 @@
 // held chord nor its release allocates or frees.
 #include "bench/ScenarioSettings.h"
 #include "plugin/processor/PluginProcessor.h"
+#include "content/presets/Tembra3PresetManager.h"
 #include "tests/plugin/processor/FactoryProcessor.h"
 #include "tests/support/AllocationGuard.h"
 

@@ -3,6 +3,7 @@
 // output hand-off has ended, are finite, audible and at or below full scale;
 // and a sound loaded after another plays at the level of a fresh prepare.
 #include "plugin/processor/PluginProcessor.h"
+#include "content/presets/Tembra3PresetManager.h"
 #include "tests/plugin/processor/FactoryProcessor.h"
 
 #include <gtest/gtest.h>

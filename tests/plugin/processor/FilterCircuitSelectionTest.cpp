@@ -2,6 +2,7 @@
 // models selects and decodes back in one undo step that clears every variant
 // field, and the model the engine runs (the resolved preview state) matches.
 #include "tests/plugin/processor/SelectionFixture.h"
+#include "engine/records/SynthParameters.h"
 
 #include "plugin/processor/FilterPreviewState.h"
 

@@ -3,6 +3,7 @@
 // the gate that skips it, the source routes, and filters 3 and 4's own
 // cutoff, resonance and response.
 #include "tests/plugin/processor/SnapshotFamilyFixture.h"
+#include "engine/records/SynthParameters.h"
 #include "tests/support/AllocationGuard.h"
 
 #include <gtest/gtest.h>

@@ -3,6 +3,7 @@
 // the convolution preset's impulse, the curated core extras, the undo steps
 // (and none for a mode switch that changes nothing) and the factory racks.
 #include "plugin/fxmodel/FxFactoryTables.h"
+#include "plugin/fxmodel/Tembra3FxFactory.h"
 #include "plugin/fxmodel/FxVoicingTables.h"
 #include "tests/plugin/processor/FxRackFixture.h"
 

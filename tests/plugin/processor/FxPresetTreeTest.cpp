@@ -5,6 +5,7 @@
 // is applied without them, missing later fields get defaults, and a branch
 // change is a second undo step.
 #include "tests/plugin/processor/FxRackFixture.h"
+#include "plugin/fxmodel/Tembra3FxPresetTree.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 // for an edit that changes nothing), moves, routing and branches, removal in
 // place, the diagnostics they record and the reverb pre-delay readout.
 #include "tests/plugin/processor/FxRackFixture.h"
+#include "plugin/fxmodel/Tembra3FxImpulses.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 // impulse fields, branch) and what it keeps (the rack position), one undo for
 // the whole paste, legacy type codes, and store/swap leaving the clipboard alone.
 #include "tests/plugin/processor/FxRackFixture.h"
+#include "plugin/fxmodel/Tembra3FxSlotClipboard.h"
 
 #include "engine/effects/FxCatalogue.h"
 

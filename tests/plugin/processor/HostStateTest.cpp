@@ -2,6 +2,7 @@
 // back whole in a fresh instance, and a chunk that cannot be read or belongs
 // to something else changes nothing.
 #include "plugin/processor/PluginProcessor.h"
+#include "content/presets/Tembra3PresetManager.h"
 #include "tests/support/MidiMappingTrees.h"
 
 #include <gtest/gtest.h>

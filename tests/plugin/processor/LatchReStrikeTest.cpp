@@ -1,6 +1,7 @@
 // Notes held by the keyboard latch are struck again when the engine ended
 // every voice because an oscillator switched to or from an instrument.
 #include "tests/plugin/processor/SelectionFixture.h"
+#include "content/wavetables/Tembra3WavetableLibrary.h"
 
 #include "engine/synth/SynthEngine.h"
 

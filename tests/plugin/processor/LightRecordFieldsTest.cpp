@@ -3,6 +3,8 @@
 // refill: a twin processor refills its record every block (a parameter outside
 // the light set touched with its own value) and both must agree bit for bit.
 #include "plugin/processor/PluginProcessor.h"
+#include "plugin/processor/snapshot/LightRecordFields.h"
+#include "plugin/processor/snapshot/ParameterSnapshot.h"
 #include "engine/synth/SynthEngine.h"
 
 #include <gtest/gtest.h>

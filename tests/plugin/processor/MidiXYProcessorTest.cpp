@@ -3,6 +3,7 @@
 // before the message thread writes them, the host state, the per-user
 // "MidiXY.xml" file, the learn hand-over and the other learns it cancels.
 #include "plugin/processor/PluginProcessor.h"
+#include "engine/records/SynthParameters.h"
 #include "plugin/state/Tembra3MidiXYSettings.h"
 #include "services/platform/UserDataFolder.h"
 #include "tests/support/AllocationGuard.h"

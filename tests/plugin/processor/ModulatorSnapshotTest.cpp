@@ -2,6 +2,7 @@
 // MSEGs, macros, matrix routes and transfer curves, read from the host
 // parameters into the engine's record.
 #include "plugin/processor/snapshot/ModulatorSnapshot.h"
+#include "content/presets/Tembra3PresetManager.h"
 #include "tests/plugin/processor/SnapshotFamilyFixture.h"
 #include "tests/support/AllocationGuard.h"
 

@@ -3,6 +3,8 @@
 // basic controls, sub, noise, exciters and unison layers, read back from the
 // record the processor hands to the engine.
 #include "plugin/processor/ParameterReading.h"
+#include "engine/records/SynthParameters.h"
+#include "plugin/processor/snapshot/OscillatorSnapshot.h"
 #include "tests/plugin/processor/SnapshotFamilyFixture.h"
 #include "tests/support/AllocationGuard.h"
 

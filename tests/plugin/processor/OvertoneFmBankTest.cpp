@@ -2,6 +2,7 @@
 // takes all 72 fields once, an own FM bank is filled from the shared bank on
 // the first switch only, and the engine never plays a half-copied own bank.
 #include "tests/plugin/processor/SelectionFixture.h"
+#include "engine/records/SynthParameters.h"
 
 namespace
 {

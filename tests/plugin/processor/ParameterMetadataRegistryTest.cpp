@@ -1,5 +1,6 @@
 // Groups, help texts and the record order of the parameter metadata registry.
 #include "plugin/processor/PluginProcessor.h"
+#include "content/presets/Tembra3PresetManager.h"
 #include "plugin/state/Tembra3ParameterMetadataRegistry.h"
 
 #include <gtest/gtest.h>

@@ -2,6 +2,8 @@
 // handshake, started and refused answers, the level guard, and no allocation
 // on the audio thread.
 #include "plugin/processor/PluginProcessor.h"
+#include "content/presets/Tembra3PresetManager.h"
+#include "plugin/processor/audition/Tembra3PresetAudition.h"
 #include "plugin/processor/output/Tembra3OutputChain.h"
 #include "tests/support/AllocationGuard.h"
 

@@ -2,6 +2,7 @@
 // message thread while another thread renders blocks never hand the engine a
 // mix of two sounds; the seam after the change starts at the last sample.
 #include "plugin/processor/PluginProcessor.h"
+#include "content/presets/Tembra3PresetManager.h"
 #include "engine/synth/SynthEngine.h"
 #include "plugin/processor/output/Tembra3OutputChain.h"
 

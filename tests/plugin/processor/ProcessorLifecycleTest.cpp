@@ -1,6 +1,7 @@
 // Processor construction and lifecycle: instance numbers and the diagnostic
 // records every instance leaves.
 #include "plugin/processor/PluginProcessor.h"
+#include "engine/oscillators/WavetableBank.h"
 #include "tests/support/ScratchUserDataFolder.h"
 
 #include <gtest/gtest.h>

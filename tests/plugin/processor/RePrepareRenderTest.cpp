@@ -4,6 +4,7 @@
 // further prepares, and after a prepare at another rate and back.
 #include "bench/ScenarioSettings.h"
 #include "plugin/processor/PluginProcessor.h"
+#include "content/presets/Tembra3PresetManager.h"
 #include "tests/plugin/processor/FactoryProcessor.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,8 @@
 // A recording written as a WAV file, read back and selected for OSC 1, plays
 // through the processor at the pitch its root key and the played note imply.
 #include "tests/plugin/processor/SelectionFixture.h"
+#include "content/wavetables/Tembra3WavetableLibrary.h"
+#include "engine/oscillators/WavetableBank.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

@@ -3,6 +3,10 @@
 // whichever processor made the binding and whenever that one goes away, and
 // processors built on several threads at once must bind alike.
 #include "plugin/processor/PluginProcessor.h"
+#include "engine/records/SynthParameters.h"
+#include "plugin/processor/snapshot/FxPerformanceSnapshot.h"
+#include "plugin/processor/snapshot/ModulatorSnapshot.h"
+#include "plugin/processor/snapshot/OscillatorSnapshot.h"
 #include "plugin/processor/snapshot/SharedFamilyBinding.h"
 
 #include <gtest/gtest.h>

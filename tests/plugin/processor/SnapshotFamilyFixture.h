@@ -6,6 +6,7 @@
 #pragma once
 
 #include "plugin/processor/PluginProcessor.h"
+#include "engine/records/SynthParameters.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 // applied sounds away from the audio thread, and the sound-applied hand-over
 // reselects the oscillators' wavetables.
 #include "plugin/processor/PluginProcessor.h"
+#include "content/presets/Tembra3PresetManager.h"
 #include "engine/synth/SynthEngine.h"
 
 #include <gtest/gtest.h>

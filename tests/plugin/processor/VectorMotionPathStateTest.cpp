@@ -1,6 +1,7 @@
 // The recorded vector path: its stream and text form, the stored node, the
 // publication to the audio thread and what the parameter record receives.
 #include "plugin/processor/PluginProcessor.h"
+#include "engine/records/SynthParameters.h"
 #include "plugin/state/Tembra3VectorMotionPathState.h"
 #include "plugin/state/VectorPlaybackPath.h"
 #include "tests/support/AllocationGuard.h"

@@ -2,6 +2,7 @@
 // published slots plays, a new request fades the running one out over 5 ms,
 // a stop before the next block silences it, and live input stops it at once.
 #include "plugin/processor/PluginProcessor.h"
+#include "engine/oscillators/WavetableBank.h"
 #include "tests/support/AllocationGuard.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,9 @@
 // Wavetable selections and the refresh after undo and redo, through the real
 // processor, with the built-in bank and a test bank published to the library.
 #include "tests/plugin/processor/SelectionFixture.h"
+#include "content/wavetables/Tembra3WavetableLibrary.h"
+#include "engine/oscillators/WavetableBank.h"
+#include "plugin/processor/operations/Tembra3WavetableSelections.h"
 
 #include <cmath>
 

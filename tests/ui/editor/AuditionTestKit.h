@@ -3,6 +3,7 @@
 #pragma once
 
 #include "plugin/processor/PluginProcessor.h"
+#include "plugin/processor/audition/Tembra3PresetAudition.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 // steps, base-position re-binding, filter topology and route boxes, where the
 // borrowed controls live on each tab, and pictures of every form.
 #include "tests/ui/editor/EditorTestKit.h"
+#include "plugin/state/Tembra3VectorMotionPathState.h"
 
 #include "ui/filters/FilterInputSelection.h"
 #include "ui/filters/Tembra3FilterCircuitPanel.h"

@@ -8,6 +8,7 @@
 // was seen. The list is also written to drawn-texts-missing.tsv in the build
 // folder.
 #include "engine/modulation/ModDestination.h"
+#include "content/wavetables/Tembra3WavetableLibrary.h"
 #include "tests/support/ScratchUserDataFolder.h"
 #include "tests/ui/editor/EditorTestKit.h"
 #include "ui/foundation/EmbeddedCatalogue.h"

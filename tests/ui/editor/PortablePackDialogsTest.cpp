@@ -4,6 +4,7 @@
 // result finds no editor after it closed, and a processor that waits for a
 // running worker before it goes.
 #include "tests/ui/editor/EditorTestKit.h"
+#include "content/wavetables/Tembra3WavetableLibrary.h"
 
 #include "content/presets/PortablePack.h"
 #include "services/platform/WorkerThreads.h"

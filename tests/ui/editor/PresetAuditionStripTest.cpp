@@ -5,6 +5,7 @@
 // the remembered voicing per pattern, a held note and the queued automatic
 // audition of quick selections.
 #include "tests/support/ScratchUserDataFolder.h"
+#include "plugin/processor/audition/Tembra3PresetAudition.h"
 #include "tests/ui/editor/AuditionTestKit.h"
 #include "tests/ui/editor/EditorTestKit.h"
 #include "ui/presets/Tembra3PresetAuditionControls.h"

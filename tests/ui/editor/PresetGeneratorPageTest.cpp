@@ -5,6 +5,8 @@
 // auditions, SAVE PATCH, the layout of both drawer sizes and golden pictures
 // of the page expanded and docked.
 #include "content/presets/generator/PresetGenerator.h"
+#include "content/wavetables/Tembra3WavetableLibrary.h"
+#include "plugin/processor/audition/Tembra3PresetAudition.h"
 #include "engine/effects/FxCatalogue.h"
 #include "tests/support/ScratchUserDataFolder.h"
 #include "tests/ui/editor/AuditionTestKit.h"

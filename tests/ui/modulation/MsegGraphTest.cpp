@@ -3,6 +3,7 @@
 // points, grid, neighbour margins, instant edges, the 3-pixel threshold, one
 // undo step) and a graph too small to have a plot area.
 #include "engine/modulation/Mseg.h"
+#include "engine/records/SynthParameters.h"
 #include "tests/ui/ControlTestKit.h"
 #include "ui/modulation/MsegGraph.h"
 

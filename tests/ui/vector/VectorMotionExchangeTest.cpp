@@ -4,6 +4,7 @@
 // "Vector Motion" folder (bounded reads, atomic replace, hostile names), and
 // the pad's COPY / PASTE / SAVE / LOAD.
 #include "tests/support/ScratchUserDataFolder.h"
+#include "plugin/state/Tembra3VectorMotionPathState.h"
 #include "tests/ui/ControlTestKit.h"
 #include "ui/vector/Tembra3VectorPad.h"
 

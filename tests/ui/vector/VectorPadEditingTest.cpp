@@ -3,6 +3,7 @@
 // follow the pointer through the route's transform, depth and Mirror edges,
 // markers moved, inserted and removed on the time line, and scrubbing.
 #include "engine/modulation/VectorMotion.h"
+#include "plugin/state/Tembra3VectorMotionPathState.h"
 #include "tests/ui/ControlTestKit.h"
 #include "tests/ui/vector/VectorPadTestKit.h"
 #include "ui/vector/Tembra3VectorPad.h"

@@ -1,6 +1,7 @@
 // The vector pad's picture per shape, route, edit mode and time line, against
 // reviewed pictures, and the time strip's geometry rules.
 #include "tests/ui/ControlTestKit.h"
+#include "plugin/state/Tembra3VectorMotionPathState.h"
 #include "tests/ui/LookAndFeelTestKit.h"
 #include "tests/ui/vector/VectorPadTestKit.h"
 #include "ui/vector/Tembra3VectorPad.h"

@@ -4,6 +4,7 @@
 // through the processor (its picture is in VectorPadPaintingTest.cpp, whose
 // processor never plays).
 #include "tests/ui/ControlTestKit.h"
+#include "plugin/state/Tembra3VectorMotionPathState.h"
 #include "tests/ui/LookAndFeelTestKit.h"
 #include "tests/ui/vector/VectorPadTestKit.h"
 #include "ui/vector/Tembra3VectorPad.h"

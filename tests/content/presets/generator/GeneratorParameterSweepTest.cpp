@@ -2,6 +2,7 @@
 // processor and be finite, or the generated-sound loader refuses the patch.
 #include "content/presets/generator/PresetGenerator.h"
 #include "plugin/processor/PluginProcessor.h"
+#include "content/wavetables/Tembra3WavetableLibrary.h"
 #include "tests/support/ScratchUserDataFolder.h"
 
 #include <gtest/gtest.h>
