@@ -5,6 +5,7 @@
 // a full feedback pass.
 #include "tests/ui/editor/EditorTestKit.h"
 
+#include "engine/effects/FxCatalogue.h"
 #include "engine/modulation/AdditionalModDescriptor.h"
 #include "ui/feedback/EffectiveParameterFeedback.h"
 
