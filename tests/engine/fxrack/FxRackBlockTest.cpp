@@ -4,6 +4,7 @@
 // And the per-block intake, which copies only the algorithm banks in use.
 #include "engine/effects/FxDetailControls.h"
 #include "engine/fxrack/FxRack.h"
+#include "tests/support/SameBits.h"
 
 #include <gtest/gtest.h>
 
@@ -74,7 +75,7 @@ void change(FxParameters& p, int step)
     }
 }
 
-bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+using tembra::test::sameBits;
 
 void expectSameTelemetry(const FxRack& a, const FxRack& b, const char* name)
 {
