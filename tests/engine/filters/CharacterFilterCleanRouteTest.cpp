@@ -6,6 +6,7 @@
 #include "engine/filters/CharacterFilter.h"
 #include "tests/engine/filters/PairTailCheck.h"
 #include "tests/support/AllocationGuard.h"
+#include "tests/support/SameBits.h"
 
 #include <gtest/gtest.h>
 
@@ -24,10 +25,7 @@ using namespace tembra;
 const float nan = std::numeric_limits<float>::quiet_NaN();
 const float inf = std::numeric_limits<float>::infinity();
 
-bool sameBits(float a, float b)
-{
-    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
-}
+using tembra::test::sameBits;
 
 // Long enough for a declick or a bypass fade to finish (about 9000 samples at
 // 96 kHz), so the short step takes over again before a switch is undone.

@@ -7,6 +7,7 @@
 // divides, half-wet mixes, stereo stretches that break the lockstep, hostile
 // samples, a switch pending in one pair, and lengths around the stretch.
 #include "engine/filters/CharacterFilter.h"
+#include "tests/support/SameBits.h"
 
 #include <gtest/gtest.h>
 
@@ -21,10 +22,7 @@ namespace
 {
 using namespace tembra;
 
-bool sameBits(float a, float b)
-{
-    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
-}
+using tembra::test::sameBits;
 
 struct Case
 {

@@ -5,6 +5,7 @@
 // written in full, the samples before the parting included.
 #include "engine/filters/CharacterFilter.h"
 #include "tests/engine/filters/PairTailCheck.h"
+#include "tests/support/SameBits.h"
 
 #include <gtest/gtest.h>
 
@@ -20,10 +21,7 @@ namespace
 {
 using namespace tembra;
 
-bool sameBits(float a, float b)
-{
-    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
-}
+using tembra::test::sameBits;
 
 std::unique_ptr<CharacterFilter> makeFilter()
 {

@@ -8,6 +8,7 @@
 #include "tests/engine/filters/PairTailCheck.h"
 #include "engine/filters/FilterFlush.h"
 #include "engine/filters/StateVariableFilter.h"
+#include "tests/support/SameBits.h"
 
 #include <gtest/gtest.h>
 
@@ -27,10 +28,7 @@ const float nan = std::numeric_limits<float>::quiet_NaN();
 const float inf = std::numeric_limits<float>::infinity();
 const float tiny = std::numeric_limits<float>::min();
 
-bool sameBits(float a, float b)
-{
-    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
-}
+using tembra::test::sameBits;
 
 // Input signals by name: each one a function of the sample index.
 struct Signal

@@ -4,6 +4,7 @@
 // for inputs that reach the flushing paths (sub-normals, -0, infinities, NaN,
 // values near the overflow limit, tails decaying towards the sub-normal range).
 #include "engine/filters/OversamplingLowpass.h"
+#include "tests/support/SameBits.h"
 
 #include <gtest/gtest.h>
 
@@ -26,10 +27,7 @@ using tembra::OversamplingLowpass;
 // The filter holds four-byte fields only, so comparing its bytes compares its state.
 static_assert(sizeof(OversamplingLowpass) == 16 * sizeof(float));
 
-bool sameBits(float a, float b)
-{
-    return std::memcmp(&a, &b, sizeof(float)) == 0;
-}
+using tembra::test::sameBits;
 
 bool sameState(const OversamplingLowpass& a, const OversamplingLowpass& b)
 {

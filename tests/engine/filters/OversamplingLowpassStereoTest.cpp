@@ -1,6 +1,7 @@
 // The stereo run of the oversampling low-pass equals two mono runs bit for bit,
 // whatever the input (denormals, infinities and NaN included) and the factor.
 #include "engine/filters/OversamplingLowpass.h"
+#include "tests/support/SameBits.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +14,7 @@ namespace
 {
 using tembra::OversamplingLowpass;
 
-bool sameBits(float a, float b)
-{
-    return std::memcmp(&a, &b, sizeof(float)) == 0;
-}
+using tembra::test::sameBits;
 } // namespace
 
 TEST(OversamplingLowpassStereo, EqualsTwoMonoRunsBitForBit)

@@ -4,6 +4,7 @@
 // samples, block sizes around the internal stretch, in place, the output
 // copy, and the state left behind.
 #include "engine/filters/StateVariableFilter.h"
+#include "tests/support/SameBits.h"
 
 #include <gtest/gtest.h>
 
@@ -18,10 +19,7 @@ namespace
 using tembra::FilterMode;
 using tembra::StateVariableFilter;
 
-bool sameBits(float a, float b)
-{
-    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
-}
+using tembra::test::sameBits;
 
 float input(int i, float scale)
 {

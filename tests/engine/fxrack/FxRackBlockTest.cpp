@@ -5,6 +5,7 @@
 #include "engine/effects/FxDetailControls.h"
 #include "engine/fxrack/FxRack.h"
 #include "engine/modulation/ModulationFrame.h"
+#include "tests/support/SameBits.h"
 
 #include <gtest/gtest.h>
 
@@ -75,7 +76,7 @@ void change(FxParameters& p, int step)
     }
 }
 
-bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+using tembra::test::sameBits;
 
 void expectSameTelemetry(const FxRack& a, const FxRack& b, const char* name)
 {

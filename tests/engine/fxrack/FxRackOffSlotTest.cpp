@@ -3,6 +3,7 @@
 // tail keeps feeding its effect silence until that tail has died, so the
 // tail sounds on when the slot comes back; switching on is click free.
 #include "engine/fxrack/FxRack.h"
+#include "tests/support/SameBits.h"
 
 #include <gtest/gtest.h>
 
@@ -94,7 +95,7 @@ void setEnabled(FxRack& rack, FxParameters& p, bool enabled)
     rack.setParameters(p);
 }
 
-bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+using tembra::test::sameBits;
 
 // A progress mark of the slot's effect that moves with the samples it runs
 // (the countdown repeats every 16: runs here are never a multiple of 16).

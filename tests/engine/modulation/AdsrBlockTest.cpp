@@ -7,6 +7,7 @@
 #include "tests/support/AllocationGuard.h"
 
 #include "tests/engine/modulation/BlockScript.h"
+#include "tests/support/SameBits.h"
 
 #include <gtest/gtest.h>
 
@@ -149,10 +150,7 @@ const std::vector<std::vector<int>> blockPatterns {
     { 1 }, { 7 }, { 16 }, { 0, 3, 1, 64, 5, 0, 200, 13 }, { 4096 }, { scriptLength },
 };
 
-bool sameBits(float a, float b)
-{
-    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
-}
+using tembra::test::sameBits;
 
 ADSR prepared(const ADSR::Parameters& p)
 {

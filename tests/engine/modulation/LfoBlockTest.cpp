@@ -9,6 +9,7 @@
 #include "tests/support/AllocationGuard.h"
 
 #include "tests/engine/modulation/BlockScript.h"
+#include "tests/support/SameBits.h"
 
 #include <gtest/gtest.h>
 
@@ -109,10 +110,7 @@ LFO prepared(const Setting& s)
     return l;
 }
 
-bool sameBits(float a, float b)
-{
-    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
-}
+using tembra::test::sameBits;
 } // namespace
 
 TEST(LfoBlock, AdvanceUnobservedEqualsPerSampleAdvance)

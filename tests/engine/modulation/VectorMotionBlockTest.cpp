@@ -2,6 +2,7 @@
 // of n processSample() calls and return the last of their outputs, on and
 // off, for every kind of shape and across setting changes and note-ons.
 #include "engine/modulation/VectorMotion.h"
+#include "tests/support/SameBits.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +14,7 @@ using tembra::VectorMotion;
 using tembra::VectorMotionParameters;
 using tembra::VectorMotionShape;
 
-bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+using tembra::test::sameBits;
 
 bool sameOutput(const VectorMotion::Output& a, const VectorMotion::Output& b)
 {

@@ -4,6 +4,7 @@
 // sounds bit for bit as the oscillator's own would have.
 #include "engine/oscillators/Oscillator.h"
 #include "tests/engine/oscillators/SourceRig.h"
+#include "tests/support/SameBits.h"
 
 #include <gtest/gtest.h>
 
@@ -50,10 +51,7 @@ std::vector<float> playSwitchedNote(Oscillator& osc)
     return test::renderSource(osc, 300);
 }
 
-bool sameBits(const std::vector<float>& a, const std::vector<float>& b)
-{
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
-}
+using tembra::test::sameBits;
 } // namespace
 
 TEST(OvertoneStateLending, AStateLentDuringANoteSoundsAsTheOscillatorsOwn)

@@ -4,6 +4,7 @@
 // output for equal sides, equal or different direct sides, stereo spread,
 // every routing mode, and runs longer than one router block.
 #include "tests/engine/voice/VoiceTestSupport.h"
+#include "tests/support/SameBits.h"
 
 #include <gtest/gtest.h>
 
@@ -17,10 +18,7 @@ namespace
 {
 using namespace tembra;
 
-bool sameBits(float a, float b)
-{
-    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
-}
+using tembra::test::sameBits;
 
 float tone(int t, float rate)
 {

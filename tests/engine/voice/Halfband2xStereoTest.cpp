@@ -3,6 +3,7 @@
 // cascades, for inputs that reach the state flushing (values around its
 // 1e-25 floor, sub-normals, -0, infinities, NaN) as well as plain audio.
 #include "engine/voice/Halfband2x.h"
+#include "tests/support/SameBits.h"
 
 #include <gtest/gtest.h>
 
@@ -17,11 +18,7 @@ namespace
 using tembra::Halfband2x;
 using tembra::StereoHalfband2x;
 
-template <typename T>
-bool sameBits(T a, T b)
-{
-    return std::memcmp(&a, &b, sizeof(T)) == 0;
-}
+using tembra::test::sameBits;
 
 enum class Input
 {

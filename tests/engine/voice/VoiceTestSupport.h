@@ -6,6 +6,7 @@
 #include "engine/records/SynthParameters.h"
 #include "engine/voice/Voice.h"
 #include "tests/engine/voice/VoiceTestProbe.h"
+#include "tests/support/SameBits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -47,11 +48,6 @@ inline void movingGenerators(SynthVoiceParameters& p)
     env2.adsr.decaySeconds = 0.15f;
     env2.adsr.sustainLevel = 0.2f;
     env2.amount = 1.0f;
-}
-
-inline bool sameBits(float a, float b)
-{
-    return std::memcmp(&a, &b, sizeof(float)) == 0;
 }
 
 // The first sample where two stereo renders differ in any bit (or in
