@@ -2,6 +2,7 @@
 // formats them again in the language then in use (labels, buttons, the items
 // and the shown text of a combo box), and leaves alone a text its owner has
 // since replaced. A small German table stands in for the embedded catalogue.
+#include "tests/ui/GermanCatalogue.h"
 #include "tests/ui/LookAndFeelTestKit.h"
 #include "ui/foundation/FormattedText.h"
 #include "ui/foundation/I18n.h"
@@ -14,32 +15,7 @@ namespace lookandfeel = tembra::test::lookandfeel;
 
 namespace
 {
-juce::String germanCatalogue(std::initializer_list<std::pair<const char*, const char*>> rows)
-{
-    auto* de = new juce::DynamicObject();
-    auto* en = new juce::DynamicObject();
-    for (const auto& [english, german] : rows)
-    {
-        de->setProperty(english, juce::String::fromUTF8(german));
-        en->setProperty(english, english);
-    }
-    auto* translations = new juce::DynamicObject();
-    translations->setProperty("en", juce::var(en));
-    translations->setProperty("de", juce::var(de));
-    juce::Array<juce::var> locales;
-    for (const auto& [code, name] : { std::pair { "en", "English" }, std::pair { "de", "Deutsch" } })
-    {
-        auto* locale = new juce::DynamicObject();
-        locale->setProperty("code", code);
-        locale->setProperty("name", name);
-        locale->setProperty("rtl", false);
-        locales.add(juce::var(locale));
-    }
-    auto* root = new juce::DynamicObject();
-    root->setProperty("locales", locales);
-    root->setProperty("translations", juce::var(translations));
-    return juce::JSON::toString(juce::var(root));
-}
+using tembra::test::germanCatalogue;
 
 class FormattedText : public ::testing::Test
 {

@@ -3,6 +3,7 @@
 // and the next paint draws the translated texts. A small German table stands
 // in for the embedded catalogue.
 #include "tests/support/ScratchUserDataFolder.h"
+#include "tests/ui/GermanCatalogue.h"
 #include "tests/ui/editor/EditorTestKit.h"
 #include "ui/foundation/I18n.h"
 #include "ui/foundation/I18nTestHooks.h"
@@ -25,26 +26,7 @@ void noteDrawn(const juce::String& text, i18n::detail::TextUse use)
 
 juce::String catalogueJson(const juce::String& english, const juce::String& translation)
 {
-    auto* de = new juce::DynamicObject();
-    de->setProperty(english, translation);
-    auto* en = new juce::DynamicObject();
-    en->setProperty(english, english);
-    auto* translations = new juce::DynamicObject();
-    translations->setProperty("en", juce::var(en));
-    translations->setProperty("de", juce::var(de));
-    auto* root = new juce::DynamicObject();
-    juce::Array<juce::var> locales;
-    for (const auto& [code, name] : { std::pair { "en", "English" }, std::pair { "de", "Deutsch" } })
-    {
-        auto* locale = new juce::DynamicObject();
-        locale->setProperty("code", code);
-        locale->setProperty("name", name);
-        locale->setProperty("rtl", false);
-        locales.add(juce::var(locale));
-    }
-    root->setProperty("locales", locales);
-    root->setProperty("translations", juce::var(translations));
-    return juce::JSON::toString(juce::var(root));
+    return tembra::test::germanCatalogue({ { english, translation } });
 }
 
 // Whether tr looks the text up (not a unit or a name kept as it is).
