@@ -5,10 +5,12 @@
 // global LFOs, MSEGs, vector motion and modulation matrix, the performance
 // engine (chord memory, arpeggiator, step sequencer), the live FX rack and
 // the transition-tail rack, the FINISH stage and the master gain ramp. All of
-// it is built in the constructor and sized in prepare(); rendering a block
-// allocates nothing, takes no lock and keeps every large record (the
-// parameter copies, the voice snapshot, the route scratch) in engine-owned
-// memory rather than on the audio thread's stack.
+// it is built in the constructor and sized in prepare(), but the voices: the
+// pool's storage is reserved up front and a voice is built there when a note
+// first needs it (SynthEngineVoiceBuild.cpp), replaying what it missed while
+// idle. Rendering a block allocates nothing, takes no lock and keeps every
+// large record (the parameter copies, the voice snapshot, the route scratch)
+// in engine-owned memory rather than on the audio thread's stack.
 //
 // Per block the processor calls, in this order: the transport, the wavetable
 // banks, setParameters, (reset or clearFx on request), setMasterGainLinear,
@@ -25,9 +27,10 @@
 // motion or audio graph) the block is cut into spans at its events (the
 // caller's and the performance engine's): each span takes the events due at
 // its first sample, then its voices render as a block and the FX racks and
-// the output stage run over the whole span. Otherwise an event-free block
-// still renders its voices as one span first when no global generator feeds
-// them, and the rest runs sample by sample.
+// the output stage run over the whole span. While global LFOs, MSEGs or
+// vector motion move, they run ahead into buffers span by span (split at the
+// events) and the voices render each span from them; the rest of the loop
+// still runs sample by sample.
 //
 // Event offsets are clamped into the block and events are always taken in
 // list order: an offset past the block's end plays on its last sample, an
