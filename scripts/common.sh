@@ -17,6 +17,8 @@ TEMBRA_PACKAGES=(
     fonts-noto-core fonts-noto-cjk
     xvfb xauth libx11-dev
 )
+# Commands the build and tests run; each must resolve, not only its package be listed.
+TEMBRA_TOOLS=(cmake ninja g++ gcc c++ pkg-config ccache python3 ar ranlib ld as patch Xvfb xauth)
 
 die() { echo "error: $*" >&2; exit 1; }
 
@@ -28,18 +30,48 @@ ensure_packages() {
     for p in "${TEMBRA_PACKAGES[@]}"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
     done
-    [ ${#missing[@]} -eq 0 ] && { echo "all packages present"; return 0; }
-    echo "installing missing packages: ${missing[*]}"
+    # A package dpkg lists as installed may still have lost files (a deleted
+    # tool or header): such packages are installed again.
+    local damaged=()
+    for p in "${TEMBRA_PACKAGES[@]}"; do
+        [[ " ${missing[*]} " == *" $p "* ]] && continue
+        dpkg -V "$p" 2>/dev/null | grep -q '^missing' && damaged+=("$p")
+    done
+    # The tools the build runs, and the packages that own them and their link targets.
+    local path owner owned
+    for t in "${TEMBRA_TOOLS[@]}"; do
+        command -v "$t" >/dev/null 2>&1 && continue
+        owned=0
+        for path in "/usr/bin/$t" "$(readlink -m "/usr/bin/$t")"; do
+            owner=$(dpkg -S "$path" 2>/dev/null | head -n 1 | cut -d: -f1) || true
+            [ -n "$owner" ] || continue
+            owned=1
+            [[ " ${missing[*]} ${damaged[*]} " == *" $owner "* ]] || damaged+=("$owner")
+        done
+        [ $owned -eq 1 ] || die "tool $t is missing and no package owns /usr/bin/$t"
+    done
+    [ ${#missing[@]} -eq 0 ] && [ ${#damaged[@]} -eq 0 ] && { echo "all packages present"; return 0; }
+    [ ${#missing[@]} -eq 0 ] || echo "installing missing packages: ${missing[*]}"
+    [ ${#damaged[@]} -eq 0 ] || echo "installing again packages with missing files: ${damaged[*]}"
     local sudo=""
     if [ "$(id -u)" -ne 0 ]; then
-        command -v sudo >/dev/null || die "missing packages (${missing[*]}) and no sudo to install them"
+        command -v sudo >/dev/null || die "missing packages (${missing[*]} ${damaged[*]}) and no sudo to install them"
         sudo="sudo"
     fi
     $sudo apt-get update -qq || die "apt-get update failed"
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}" \
-        || die "apt-get install failed for: ${missing[*]}"
+    if [ ${#missing[@]} -gt 0 ]; then
+        DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}" \
+            || die "apt-get install failed for: ${missing[*]}"
+    fi
+    if [ ${#damaged[@]} -gt 0 ]; then
+        DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends --reinstall "${damaged[@]}" \
+            || die "apt-get install --reinstall failed for: ${damaged[*]}"
+    fi
     for p in "${missing[@]}"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || die "package $p is still missing after installation"
+    done
+    for t in "${TEMBRA_TOOLS[@]}"; do
+        command -v "$t" >/dev/null 2>&1 || die "tool $t is still missing after installation"
     done
 }
 
