@@ -19,6 +19,7 @@ struct ParameterPrint
     const std::type_info* type = nullptr;
     std::uint32_t defaultValue = 0, plainDefault = 0, start = 0, end = 0, interval = 0, skew = 0;
     bool symmetricSkew = false;
+    bool choice = false; // an AudioParameterChoice (or derived), by its type above
     juce::StringArray choices;
 };
 
@@ -44,7 +45,10 @@ std::optional<ParameterPrint> printOf(const juce::AudioProcessorParameter* param
     print.skew = bitsOf(range.skew);
     print.symmetricSkew = range.symmetricSkew;
     if (const auto* choice = dynamic_cast<const juce::AudioParameterChoice*>(p))
+    {
+        print.choice = true;
         print.choices = choice->choices;
+    }
     return print;
 }
 
@@ -66,17 +70,22 @@ bool sameTexts(const juce::StringArray& a, const juce::StringArray& b) noexcept
 
 bool matches(const ParameterPrint& print, const juce::AudioProcessorParameter* parameter)
 {
-    const auto* p = dynamic_cast<const juce::RangedAudioParameter*>(parameter);
-    if (p == nullptr || typeid(*p) != *print.type || !sameText(p->paramID, print.id))
+    // The same dynamic type as the printed one is a ranged parameter (and a
+    // choice when the print says so), so the casts need no search of the
+    // class tree (two searches per parameter, ~25,700 per instance).
+    if (parameter == nullptr || typeid(*parameter) != *print.type)
+        return false;
+    const auto* p = static_cast<const juce::RangedAudioParameter*>(parameter);
+    if (!sameText(p->paramID, print.id))
         return false;
     const auto& range = p->getNormalisableRange();
-    if (bitsOf(p->getDefaultValue()) != print.defaultValue || bitsOf(range.start) != print.start
+    const auto defaultValue = p->getDefaultValue();
+    if (bitsOf(defaultValue) != print.defaultValue || bitsOf(range.start) != print.start
         || bitsOf(range.end) != print.end || bitsOf(range.interval) != print.interval || bitsOf(range.skew) != print.skew
-        || range.symmetricSkew != print.symmetricSkew
-        || bitsOf(p->convertFrom0to1(p->getDefaultValue())) != print.plainDefault)
+        || range.symmetricSkew != print.symmetricSkew || bitsOf(p->convertFrom0to1(defaultValue)) != print.plainDefault)
         return false;
-    const auto* choice = dynamic_cast<const juce::AudioParameterChoice*>(p);
-    return choice != nullptr ? sameTexts(choice->choices, print.choices) : print.choices.isEmpty();
+    return print.choice ? sameTexts(static_cast<const juce::AudioParameterChoice*>(p)->choices, print.choices)
+                        : print.choices.isEmpty();
 }
 
 bool isBuiltIn(const Bank& bank)

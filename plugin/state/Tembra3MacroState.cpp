@@ -1,5 +1,6 @@
 #include "plugin/state/Tembra3MacroState.h"
 
+#include <array>
 #include <cmath>
 
 namespace
@@ -25,6 +26,27 @@ juce::String tidyName(const juce::String& raw, int macro)
 {
     auto name = raw.substring(0, 4 * Tembra3MacroState::maximumNameLength).trim().substring(0, Tembra3MacroState::maximumNameLength);
     return name.isEmpty() ? Tembra3MacroState::defaultName(macro) : name;
+}
+// The route properties' names, made once: a range read looks up all 192, and
+// each name made afresh is a search of the process's string pool.
+struct RouteKeys
+{
+    std::array<juce::Identifier, Tembra3MacroState::routeCount> enabled, minimum, maximum;
+};
+
+const RouteKeys& routeKeys()
+{
+    static const RouteKeys keys = [] {
+        RouteKeys made;
+        for (int r = 0; r < Tembra3MacroState::routeCount; ++r)
+        {
+            made.enabled[(size_t) r] = Tembra3MacroState::macroRouteEnabledProperty(r);
+            made.minimum[(size_t) r] = Tembra3MacroState::macroRouteMinProperty(r);
+            made.maximum[(size_t) r] = Tembra3MacroState::macroRouteMaxProperty(r);
+        }
+        return made;
+    }();
+    return keys;
 }
 } // namespace
 
@@ -118,14 +140,16 @@ void Tembra3MacroState::refreshRangesFromValueTree()
 
 void Tembra3MacroState::readRanges(const juce::ValueTree& node) noexcept
 {
+    const auto& keys = routeKeys();
     for (int r = 0; r < routeCount; ++r)
     {
         MacroRouteRange range;
+        const auto k = (size_t) r;
         if (node.isValid())
         {
-            range.enabled = (bool) node.getProperty(macroRouteEnabledProperty(r), false);
-            range.minimum = clampUnit((double) node.getProperty(macroRouteMinProperty(r), 0.0));
-            range.maximum = clampUnit((double) node.getProperty(macroRouteMaxProperty(r), 0.0));
+            range.enabled = (bool) node.getProperty(keys.enabled[k], false);
+            range.minimum = clampUnit((double) node.getProperty(keys.minimum[k], 0.0));
+            range.maximum = clampUnit((double) node.getProperty(keys.maximum[k], 0.0));
         }
         storeMirror(r, range);
     }

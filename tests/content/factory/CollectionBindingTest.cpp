@@ -188,6 +188,13 @@ TEST(CollectionBinding, LayoutDriftFailsWithItsOwnMessage)
               p.choices = tembra::parameters::makeChoiceTexts(names);
           },
           false, "Compiled bank range/choice mismatch: " + juce::String(choiceId) },
+        { "a choice parameter declared as a float over the same range",
+          [&](Declarations& l) {
+              auto& p = l[positionOf(l, choiceId)];
+              p.kind = tembra::parameters::ParameterKind::floating;
+              p.choices = {};
+          },
+          false, "Compiled bank range/choice mismatch: " + juce::String(choiceId) },
         { "no macro8CC",
           [](Declarations& l) {
               // Kept the count (a known size) by renaming the assignment.

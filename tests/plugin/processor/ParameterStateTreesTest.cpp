@@ -305,3 +305,50 @@ TEST(ParameterStateTrees, ParameterListenersHearTheirParameterFromTheFirstAddUnt
     for (auto& listener : racing)
         host.state.removeParameterListener("betaEnabled", &listener);
 }
+
+TEST(ParameterStateTrees, AReplacedStateSetsEachParameterToItsTreesValueOrItsDefault)
+{
+    tembra::test::LayoutOnlyHost host(smallLayout());
+    host.set("alphaGain", 3.0f);
+    host.set("alphaMode", 2.0f);
+    host.set("betaEnabled", 0.0f);
+    host.state.copyState();
+
+    // A tree with a value, one with only its ID, and one parameter left out.
+    juce::ValueTree replacement(host.state.state.getType());
+    replacement.appendChild(juce::ValueTree("PARAM", { { "id", "alphaGain" }, { "value", -30.0f } }), nullptr);
+    replacement.appendChild(juce::ValueTree("PARAM", { { "id", "alphaMode" } }), nullptr);
+    host.state.replaceState(replacement);
+
+    EXPECT_FLOAT_EQ(host.plain("alphaGain"), -30.0f);
+    EXPECT_FLOAT_EQ(host.plain("alphaMode"), host.defaultOf("alphaMode"));
+    EXPECT_FLOAT_EQ(host.plain("betaEnabled"), host.defaultOf("betaEnabled"));
+    const auto copy = host.state.copyState();
+    ASSERT_EQ(copy.getNumChildren(), 3);
+    EXPECT_FLOAT_EQ((float) copy.getChildWithProperty("id", "alphaGain")["value"], -30.0f);
+    EXPECT_FLOAT_EQ((float) copy.getChildWithProperty("id", "alphaMode")["value"], host.defaultOf("alphaMode"));
+    EXPECT_FLOAT_EQ((float) copy.getChildWithProperty("id", "betaEnabled")["value"], host.defaultOf("betaEnabled"));
+}
+
+// The state's own parameter class: a host's value set without notifying
+// (as a VST3 host writes) still reaches the raw value, the listeners and the tree.
+TEST(ParameterStateTrees, TheStatesOwnParameterFollowsAValueSetWithoutNotifying)
+{
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    layout.add(std::make_unique<juce::AudioProcessorValueTreeState::Parameter>(
+        juce::ParameterID { "gammaDepth", 1 }, "Gamma", juce::NormalisableRange<float>(0.0f, 10.0f), 2.0f));
+    layout.add(std::make_unique<juce::AudioParameterFloat>(juce::ParameterID { "deltaDepth", 1 }, "Delta", 0.0f, 10.0f, 2.0f));
+    tembra::test::LayoutOnlyHost host(std::move(layout));
+    HeardChanges heard;
+    host.state.addParameterListener("gammaDepth", &heard);
+
+    host.state.getParameter("gammaDepth")->setValue(0.75f);
+    EXPECT_FLOAT_EQ(host.plain("gammaDepth"), 7.5f);
+    EXPECT_EQ(heard.count.load(), 1);
+    EXPECT_FLOAT_EQ(heard.lastValue, 7.5f);
+    EXPECT_FLOAT_EQ((float) host.state.copyState().getChildWithProperty("id", "gammaDepth")["value"], 7.5f);
+
+    host.state.getParameter("deltaDepth")->setValue(0.75f);
+    EXPECT_FLOAT_EQ(host.plain("deltaDepth"), 2.0f) << "the framework's own floats are heard only when notified";
+    host.state.removeParameterListener("gammaDepth", &heard);
+}
