@@ -58,15 +58,19 @@ Tembra3Dashboard::~Tembra3Dashboard()
     sculptModeAttachment.reset();
 }
 
+// Every parameter with an ID, in the processor's own order: the sorted
+// metadata registry (built once, for preset files) is not needed to open HOME.
 void Tembra3Dashboard::collectWatchedParameters()
 {
     auto& tree = processor.getParameterState();
-    const auto& registry = processor.getPresetManager().getMetadataRegistry();
+    const auto& parameters = processor.getParameters();
     watchedParameters.clear();
-    watchedParameters.reserve(registry.size());
-    for (const auto& record : registry)
-        if (const auto* cell = tree.getRawParameterValue(record.id))
-            watchedParameters.push_back(cell);
+    watchedParameters.reserve(static_cast<size_t>(parameters.size()));
+    for (auto* parameter : parameters)
+        if (const auto* withId = dynamic_cast<const juce::HostedAudioProcessorParameter*>(parameter);
+            withId != nullptr && withId->getParameterID().isNotEmpty())
+            if (const auto* cell = tree.getRawParameterValue(withId->getParameterID()))
+                watchedParameters.push_back(cell);
     watchedValues.assign(watchedParameters.size(), -99999.0f);
 }
 
