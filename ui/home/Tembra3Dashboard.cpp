@@ -5,6 +5,7 @@
 
 #include "plugin/processor/PluginProcessor.h"
 #include "content/presets/Tembra3PresetManager.h"
+#include "plugin/parameterstate/ParameterStateCells.h"
 #include "ui/foundation/Tembra3SkinRegistry.h"
 #include "ui/home/HomePerformanceControls.h"
 #include "ui/home/HomeSceneControls.h"
@@ -58,19 +59,20 @@ Tembra3Dashboard::~Tembra3Dashboard()
     sculptModeAttachment.reset();
 }
 
-// Every parameter with an ID, in the processor's own order: the sorted
-// metadata registry (built once, for preset files) is not needed to open HOME.
+// Every parameter with an ID, in the processor's own order, its value cell
+// taken from one walk of the state: neither the sorted metadata registry (for
+// preset files) nor a lookup by ID per parameter is needed to open HOME.
 void Tembra3Dashboard::collectWatchedParameters()
 {
-    auto& tree = processor.getParameterState();
     const auto& parameters = processor.getParameters();
+    std::vector<std::atomic<float>*> cells;
+    tembra::collectRawParameterCells(processor.getParameterState(), cells);
     watchedParameters.clear();
     watchedParameters.reserve(static_cast<size_t>(parameters.size()));
-    for (auto* parameter : parameters)
-        if (const auto* withId = dynamic_cast<const juce::HostedAudioProcessorParameter*>(parameter);
-            withId != nullptr && withId->getParameterID().isNotEmpty())
-            if (const auto* cell = tree.getRawParameterValue(withId->getParameterID()))
-                watchedParameters.push_back(cell);
+    for (int i = 0; i < parameters.size() && static_cast<size_t>(i) < cells.size(); ++i)
+        if (const auto* withId = dynamic_cast<const juce::HostedAudioProcessorParameter*>(parameters[i]);
+            withId != nullptr && withId->getParameterID().isNotEmpty() && cells[static_cast<size_t>(i)] != nullptr)
+            watchedParameters.push_back(cells[static_cast<size_t>(i)]);
     watchedValues.assign(watchedParameters.size(), -99999.0f);
 }
 
