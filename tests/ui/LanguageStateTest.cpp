@@ -54,6 +54,19 @@ TEST(LanguageState, EnglishHoldsTheSourceTextsAndEveryOtherLanguageTranslatesThe
     EXPECT_EQ(catalogue.translate("de", "Language changed"), juce::String::fromUTF8("Sprache geändert"));
 }
 
+// An editor opened in English leaves the catalogue for later: its first
+// reader, here a language change straight after, still finds every table.
+TEST(LanguageState, AChangeRightAfterOpeningInEnglishFindsEveryLanguage)
+{
+    LanguageRestore restore;
+    ASSERT_TRUE(i18n::setLanguage("en", false));
+    i18n::initialize();
+    ASSERT_TRUE(i18n::setLanguage("de", false));
+    EXPECT_EQ(i18n::tr("Language changed"), juce::String::fromUTF8("Sprache geändert"));
+    EXPECT_EQ(i18n::locales().size(), 25u);
+    EXPECT_EQ(i18n::canonical("uk_UA"), "uk");
+}
+
 TEST(LanguageState, CodesResolveToCatalogueLanguages)
 {
     EXPECT_EQ(i18n::canonical("zh_HK"), "zh-Hant");

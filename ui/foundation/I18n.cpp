@@ -54,6 +54,8 @@ namespace
 {
 using ParsedCatalogue = std::shared_future<std::shared_ptr<const Catalogue>>;
 
+constexpr int catalogueParseDelayMs = 2000;
+
 // The embedded catalogue, parsed once on a thread of its own: an editor in
 // English shows its first frame without waiting for 25 languages' tables.
 const ParsedCatalogue& embeddedCatalogueParse()
@@ -86,8 +88,18 @@ const Catalogue& catalogue()
 
 void initialize()
 {
+    // In English nothing reads the catalogue until the language menu opens:
+    // the parse starts once the editor has had time to show its first frames,
+    // so the two do not share a busy core. The first reader starts it sooner.
+    if (state().language == "en" && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+    {
+        static bool scheduled = false; // message thread
+        if (!scheduled)
+            juce::Timer::callAfterDelay(catalogueParseDelayMs, [] { embeddedCatalogueParse(); });
+        scheduled = true;
+        return;
+    }
     embeddedCatalogueParse();
-    state();
 }
 
 const std::vector<Locale>& locales()

@@ -153,7 +153,6 @@ void Tembra3ViduduVozorPanel::build()
     helpText.setCaretVisible(false);
     helpText.setFont(tembra::ui::style::font(14.0f, false));
     helpText.setMouseCursor(juce::MouseCursor::NormalCursor);
-    helpText.setText(helpLines, false);
     helpText.onEscapeKey = [this] {
         if (helpShown)
             toggleHelp();
@@ -628,7 +627,11 @@ void Tembra3ViduduVozorPanel::refreshControls()
     helpButton.setToggleState(helpShown, juce::dontSendNotification);
     helpText.setVisible(helpShown);
     if (helpShown)
+    {
+        if (helpText.isEmpty()) // laid out the first time it is shown: the game opens rarely
+            helpText.setText(helpLines, false);
         helpText.toFront(false);
+    }
     if (auto* lnf = dynamic_cast<Tembra3LookAndFeel*>(&getLookAndFeel()))
     {
         const auto& palette = lnf->getPalette();

@@ -5,6 +5,7 @@
 
 #include "plugin/processor/PluginProcessor.h"
 #include "content/presets/Tembra3PresetManager.h"
+#include "plugin/parameterstate/ParameterStateCells.h"
 #include "ui/foundation/Tembra3SkinRegistry.h"
 #include "ui/home/HomePerformanceControls.h"
 #include "ui/home/HomeSceneControls.h"
@@ -58,15 +59,20 @@ Tembra3Dashboard::~Tembra3Dashboard()
     sculptModeAttachment.reset();
 }
 
+// Every parameter with an ID, in the processor's own order, its value cell
+// taken from one walk of the state: neither the sorted metadata registry (for
+// preset files) nor a lookup by ID per parameter is needed to open HOME.
 void Tembra3Dashboard::collectWatchedParameters()
 {
-    auto& tree = processor.getParameterState();
-    const auto& registry = processor.getPresetManager().getMetadataRegistry();
+    const auto& parameters = processor.getParameters();
+    std::vector<std::atomic<float>*> cells;
+    tembra::collectRawParameterCells(processor.getParameterState(), cells);
     watchedParameters.clear();
-    watchedParameters.reserve(registry.size());
-    for (const auto& record : registry)
-        if (const auto* cell = tree.getRawParameterValue(record.id))
-            watchedParameters.push_back(cell);
+    watchedParameters.reserve(static_cast<size_t>(parameters.size()));
+    for (int i = 0; i < parameters.size() && static_cast<size_t>(i) < cells.size(); ++i)
+        if (const auto* withId = dynamic_cast<const juce::HostedAudioProcessorParameter*>(parameters[i]);
+            withId != nullptr && withId->getParameterID().isNotEmpty() && cells[static_cast<size_t>(i)] != nullptr)
+            watchedParameters.push_back(cells[static_cast<size_t>(i)]);
     watchedValues.assign(watchedParameters.size(), -99999.0f);
 }
 

@@ -40,23 +40,45 @@ juce::String sourceName(tembra::ModSource source)
     return tembra::modSourceDescriptor(source).name;
 }
 
+// The grouped source and destination menus, built once per process: every
+// route row of every editor gets a copy of the same two menus.
+const juce::PopupMenu& groupedSourceMenu()
+{
+    static const juce::PopupMenu menu = [] {
+        juce::ComboBox combo;
+        for (const auto source : tembra::visibleModulationSourceDisplayOrder)
+            combo.addItem(sourceName(source), static_cast<int>(source) + 1);
+        tembra::ui::groupModulationSources(combo);
+        return *combo.getRootMenu();
+    }();
+    return menu;
+}
+
+const juce::PopupMenu& groupedDestinationMenu()
+{
+    static const juce::PopupMenu menu = [] {
+        juce::ComboBox combo;
+        constexpr int pageNamed = static_cast<int>(std::size(pageDestinationNames));
+        for (int d = 0; d < pageNamed; ++d)
+            combo.addItem(pageDestinationNames[d], d + 1);
+        for (int d = pageNamed; d <= tembra::ui::highestSynthTarget; ++d)
+            combo.addItem(tembra::modDestinationDescriptor(static_cast<tembra::ModDestination>(d)).name, d + 1);
+        for (int f = 1; f <= tembra::ui::highestFxTarget; ++f)
+            combo.addItem(tembra::fxModDestinationName(static_cast<tembra::FxModDestination>(f)), f + fxItemOffset);
+        tembra::ui::groupModulationDestinations(combo);
+        return *combo.getRootMenu();
+    }();
+    return menu;
+}
+
 void fillSourceList(juce::ComboBox& combo)
 {
-    for (const auto source : tembra::visibleModulationSourceDisplayOrder)
-        combo.addItem(sourceName(source), static_cast<int>(source) + 1);
-    tembra::ui::groupModulationSources(combo);
+    *combo.getRootMenu() = groupedSourceMenu();
 }
 
 void fillDestinationList(juce::ComboBox& combo)
 {
-    constexpr int pageNamed = static_cast<int>(std::size(pageDestinationNames));
-    for (int d = 0; d < pageNamed; ++d)
-        combo.addItem(pageDestinationNames[d], d + 1);
-    for (int d = pageNamed; d <= tembra::ui::highestSynthTarget; ++d)
-        combo.addItem(tembra::modDestinationDescriptor(static_cast<tembra::ModDestination>(d)).name, d + 1);
-    for (int f = 1; f <= tembra::ui::highestFxTarget; ++f)
-        combo.addItem(tembra::fxModDestinationName(static_cast<tembra::FxModDestination>(f)), f + fxItemOffset);
-    tembra::ui::groupModulationDestinations(combo);
+    *combo.getRootMenu() = groupedDestinationMenu();
 }
 
 void setUpSlider(tembra::ui::ParameterSlider& slider, juce::AudioProcessorValueTreeState& state, const juce::String& suffix)

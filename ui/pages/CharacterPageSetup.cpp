@@ -57,8 +57,7 @@ void Tembra3AudioProcessorEditor::setupCharacterPage()
     page.addChildComponent(*lab);
     character.subPanels[labSlot] = std::move(lab);
 
-    auto sources = std::make_unique<Tembra3SourceArchitecturePanel>(processor);
-    sources->enableRackMode();
+    auto sources = Tembra3SourceArchitecturePanel::createRack(processor);
     sources->onOscillatorFocused = [this](int oscillator) { selectWorkspaceSource(oscillator); };
     sources->onOpenDorazi = [this] { showSourceWorkspace(static_cast<int>(tembra::ui::SourceView::layers), false); };
     sources->onBrowseSource = [this](int oscillator, bool instruments) {

@@ -44,6 +44,15 @@ bool wantsToListen(const juce::String& id)
     return id.startsWith("osc") || id.startsWith("fm4") || globalIds().contains(id);
 }
 
+// A compact cell follows its own oscillator only, besides the FM bank and the globals.
+bool followedByCell(const juce::String& id, int oscillator)
+{
+    const bool otherOscillator = (id.startsWith("osc1") || id.startsWith("osc2") || id.startsWith("osc3")
+                                  || id.startsWith("osc4"))
+                              && !id.startsWith("osc" + juce::String(oscillator + 1));
+    return !otherOscillator && !(oscillator > 0 && legacyOscillatorAIds().contains(id));
+}
+
 // Point parameters of the design inspectors change often and never change the panel.
 bool ignoredForRefresh(const juce::String& id)
 {
@@ -76,7 +85,19 @@ void setUpTextLine(juce::Component& parent, juce::Label& label, const char* id)
 juce::String letterOf(int oscillator) { return juce::String::charToString(static_cast<juce::juce_wchar>('A' + oscillator)); }
 } // namespace
 
-Tembra3SourceArchitecturePanel::Tembra3SourceArchitecturePanel(Tembra3AudioProcessor& p) : processor(p)
+Tembra3SourceArchitecturePanel::Tembra3SourceArchitecturePanel(Tembra3AudioProcessor& p)
+    : Tembra3SourceArchitecturePanel(p, allListened)
+{
+}
+
+std::unique_ptr<Tembra3SourceArchitecturePanel> Tembra3SourceArchitecturePanel::createRack(Tembra3AudioProcessor& p)
+{
+    std::unique_ptr<Tembra3SourceArchitecturePanel> rack(new Tembra3SourceArchitecturePanel(p, noneListened));
+    rack->enableRackMode();
+    return rack;
+}
+
+Tembra3SourceArchitecturePanel::Tembra3SourceArchitecturePanel(Tembra3AudioProcessor& p, int listenFor) : processor(p)
 {
     setComponentID("tone.sourceDetails");
 
@@ -173,9 +194,13 @@ Tembra3SourceArchitecturePanel::Tembra3SourceArchitecturePanel(Tembra3AudioProce
     addAndMakeVisible(warpModeBox);
 
     auto& tree = processor.getParameterState();
-    for (auto* parameter : processor.getParameters())
-        if (const auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*>(parameter))
-            if (wantsToListen(withId->paramID))
+    const auto follows = [listenFor](const juce::String& id) {
+        return wantsToListen(id) && (listenFor == allListened || followedByCell(id, listenFor));
+    };
+    if (listenFor != noneListened)
+        for (auto* parameter : processor.getParameters())
+            if (const auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*>(parameter);
+                withId != nullptr && follows(withId->paramID))
             {
                 listenedIds.add(withId->paramID);
                 tree.addParameterListener(withId->paramID, this);
@@ -345,17 +370,9 @@ void Tembra3SourceArchitecturePanel::configureCompactSource(int oscillator)
     removeMouseListener(this);
     addMouseListener(this, true);
 
-    // A cell follows its own oscillator only, besides the FM bank and the globals.
-    const auto own = prefix();
     for (int i = listenedIds.size(); --i >= 0;)
-    {
-        const auto& id = listenedIds[i];
-        const bool otherOscillator = (id.startsWith("osc1") || id.startsWith("osc2") || id.startsWith("osc3")
-                                      || id.startsWith("osc4"))
-                                  && !id.startsWith(own);
-        if (otherOscillator || (focusedOscillator > 0 && legacyOscillatorAIds().contains(id)))
+        if (!followedByCell(listenedIds[i], focusedOscillator))
             stopListening(i);
-    }
     refresh();
 }
 
@@ -374,7 +391,7 @@ void Tembra3SourceArchitecturePanel::enableRackMode()
 
     for (int k = 0; k < 4; ++k)
     {
-        auto cell = std::make_unique<Tembra3SourceArchitecturePanel>(processor);
+        std::unique_ptr<Tembra3SourceArchitecturePanel> cell(new Tembra3SourceArchitecturePanel(processor, k));
         cell->configureCompactSource(k);
         cell->onOscillatorFocused = [this](int index) { selectRackSource(index, true); };
         cell->onOpenDorazi = [this] {

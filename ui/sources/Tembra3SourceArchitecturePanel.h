@@ -42,6 +42,8 @@ class Tembra3SourceArchitecturePanel : public juce::Component,
 public:
     explicit Tembra3SourceArchitecturePanel(Tembra3AudioProcessor& processor);
     ~Tembra3SourceArchitecturePanel() override;
+    // A panel in rack mode from the start: no parameter listener is added only to be removed again.
+    static std::unique_ptr<Tembra3SourceArchitecturePanel> createRack(Tembra3AudioProcessor& processor);
 
     // Asks the host to focus oscillator 0..3.
     std::function<void(int)> onOscillatorFocused;
@@ -108,6 +110,10 @@ public:
     void handleAsyncUpdate() override;
 
 private:
+    // listenFor: allListened, noneListened, or the oscillator 0..3 of a compact cell.
+    static constexpr int allListened = -1, noneListened = -2;
+    Tembra3SourceArchitecturePanel(Tembra3AudioProcessor& processor, int listenFor);
+
     // Layout and painting (SourcePanelLayout.cpp, SourcePanelPainting.cpp).
     void resizeCompactSource();
     void resizeFullSource();

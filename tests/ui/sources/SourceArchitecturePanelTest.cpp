@@ -269,6 +269,39 @@ TEST_F(SourceArchitecturePanel, CellsListenOnlyToTheirOwnOscillator)
     EXPECT_EQ(dial(cellA, "coarse").knob.getValue(), 7.0);
 }
 
+// The editor builds its rack in one step: it must listen exactly like a full
+// panel turned into a rack, and its cells must still follow the host.
+TEST_F(SourceArchitecturePanel, ARackBuiltAsARackListensLikeAPanelTurnedIntoOne)
+{
+    auto& turned = makePanel(true);
+    auto& compactC = makePanel(false);
+    compactC.configureCompactSource(2);
+    auto built = Tembra3SourceArchitecturePanel::createRack(*processor);
+    editor->addAndMakeVisible(*built);
+    built->setBounds(20, 110, 1560, 790);
+
+    EXPECT_TRUE(built->getListenedIds().isEmpty());
+    for (int k = 0; k < 4; ++k)
+    {
+        ASSERT_NE(built->rackCell(k), nullptr);
+        EXPECT_FALSE(built->rackCell(k)->getListenedIds().isEmpty()) << "cell " << k;
+        EXPECT_EQ(built->rackCell(k)->getListenedIds(), turned.rackCell(k)->getListenedIds()) << "cell " << k;
+    }
+    EXPECT_EQ(built->rackCell(2)->getListenedIds(), compactC.getListenedIds());
+    EXPECT_EQ(built->rackCell(3)->getBounds(), turned.rackCell(3)->getBounds());
+
+    auto& cellB = *built->rackCell(1);
+    auto& cellD = *built->rackCell(3);
+    const int refreshesB = cellB.refreshCount(), refreshesD = cellD.refreshCount();
+    setPlain("osc2CoarseSemitones", 5.0f);
+    settle(cellB);
+    settle(cellD);
+    EXPECT_EQ(cellB.refreshCount(), refreshesB + 1);
+    EXPECT_EQ(cellD.refreshCount(), refreshesD);
+    EXPECT_EQ(dial(cellB, "coarse").knob.getValue(), 5.0);
+    editor->removeChildComponent(built.get());
+}
+
 TEST_F(SourceArchitecturePanel, ParameterChangesOnlyTriggerTheUpdateAndABurstRefreshesOnce)
 {
     auto& panel = makePanel();
