@@ -197,7 +197,7 @@ void Tembra3OutputFinishPanel::visibilityChanged()
     clearAnalysis();
 }
 
-void Tembra3OutputFinishPanel::refresh(const std::array<float, 2>& peaks, double now)
+void Tembra3OutputFinishPanel::refresh(const std::array<float, 2>& peaks, double now, std::uint64_t flowInputs)
 {
     if (!isPageShowing())
     {
@@ -232,7 +232,9 @@ void Tembra3OutputFinishPanel::refresh(const std::array<float, 2>& peaks, double
     }
     monoButton.setToggleState(processor.isMonoMonitor(), juce::dontSendNotification);
     signalFlow->setHeadlessRoot(headlessRoot);
-    signalFlow->refresh({}, false);
+    if (flowInputs == 0 || flowInputs != lastFlowInputs)
+        signalFlow->refresh({}, false);
+    lastFlowInputs = flowInputs;
     if (const auto shown = shownNow(); !lastShown.has_value() || !(shown == *lastShown))
     {
         // Meters and analysis live in the monitor panel; the rest changes rarely.

@@ -69,6 +69,56 @@ TEST_F(RestingTimer, TicksWithNothingChangedDoNoPassWork)
     EXPECT_EQ(after.vectorPasses, before.vectorPasses);
     EXPECT_EQ(after.keyboardPasses, before.keyboardPasses);
     EXPECT_EQ(after.performancePasses, before.performancePasses);
+    EXPECT_EQ(after.controlWalks, before.controlWalks) << "no walk over the bound controls";
+    EXPECT_EQ(after.pagePasses, before.pagePasses) << "no page refresh in the slow passes";
+}
+
+// What shows is part of every pass's inputs: opening a page brings its
+// controls up to date on the next tick, and the slow pass refreshes it.
+TEST_F(RestingTimer, OpeningAPageWhileRestingRunsThePassesOnce)
+{
+    ticks(60);
+    const auto before = counts();
+    editor->showEditorPage(static_cast<int>(Tembra3AudioProcessorEditor::Tab::modulation));
+    editor->resized();
+    ticks(1);
+    const auto shown = counts();
+    EXPECT_GE(shown.controlWalks + shown.feedbackPasses, before.controlWalks + before.feedbackPasses + 1);
+    ticks(60);
+    const auto after = counts();
+    EXPECT_GT(after.pagePasses, before.pagePasses);
+    ticks(60);
+    EXPECT_EQ(counts().controlWalks, after.controlWalks);
+    EXPECT_EQ(counts().pagePasses, after.pagePasses);
+}
+
+// The slow pass's page refreshes skip while resting; a host's change from its
+// own thread or a preset load still reaches them within one slow pass.
+TEST_F(RestingTimer, ChangesWhileRestingReachTheSlowPassPages)
+{
+    editor->showEditorPage(static_cast<int>(Tembra3AudioProcessorEditor::Tab::modulation));
+    editor->resized();
+    auto& shape = editor->getTabPageControls().modulation.lfos[0].shape;
+    set("lfo1ShapeCircuitV55", 0.0f);
+    juce::MemoryBlock saved;
+    processor->getStateInformation(saved);
+    ticks(60);
+    ASSERT_EQ(shape.getButtonText(), "SHAPE");
+    const int slowTicks = 8; // 125 ms at 60 Hz
+
+    auto* parameter = processor->getParameterState().getParameter("lfo1ShapeCircuitV55");
+    std::thread host([parameter] {
+        parameter->setValue(1.0f);
+        parameter->sendValueChangedMessageToListeners(1.0f);
+    });
+    host.join();
+    ticks(slowTicks);
+    EXPECT_EQ(shape.getButtonText(), "MORPH");
+
+    ticks(60);
+    processor->setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
+    ticks(slowTicks);
+    EXPECT_EQ(shape.getButtonText(), "SHAPE");
 }
 
 TEST_F(RestingTimer, HostAutomationWhileRestingShowsOnTheNextTick)
