@@ -54,13 +54,23 @@ void collectAccentedControls(const juce::Component& host, const juce::Component&
     }
 }
 
-// Repaints them as one region: hundreds of small rectangles would each clip
-// every path the page behind them fills.
+// Repaints them. A few dozen rectangles cost less than the page behind their
+// bounding box (OUTPUT, FX and SOURCES paint about a third less); past about
+// a hundred, clipping every path the page fills against each rectangle costs
+// more than filling the box once (HOME).
+constexpr int maxSeparateAccentAreas = 100;
+
 void repaintAccentedControls(juce::Component& host)
 {
     juce::RectangleList<int> areas;
     collectAccentedControls(host, host, host.getLocalBounds(), areas);
-    if (!areas.isEmpty())
+    areas.consolidate();
+    if (areas.getNumRectangles() <= maxSeparateAccentAreas)
+    {
+        for (const auto& area : areas)
+            host.repaint(area);
+    }
+    else
         host.repaint(areas.getBounds());
 }
 } // namespace
