@@ -78,6 +78,7 @@ private:
         bool operator==(const Shown& o) const noexcept;
     };
     Shown shownNow() const;
+    void repaintMonitorReadings(const Shown& now, const Shown& was);
 
     void stopMonitoring();
     void clearAnalysis();
