@@ -214,12 +214,15 @@ void Tembra3AudioProcessorEditor::runSlowPass(double now)
         syncLfo20Ui();
     if (matrixViewState != nullptr)
     {
-        // The matrix rows show the state, the route filters, the skin and the
-        // effective frame (a full feedback pass may have moved it).
+        // The matrix rows show the state, the route filters, the skin and,
+        // while their page is open, the effective frame (a full feedback pass
+        // may have moved it; with sound playing it moves every tick).
         const auto& mod = tabPageControls.modulation;
         const auto& status = matrixViewState->status;
+        const int tab = pageTabs.getCurrentTabIndex();
         std::vector<std::int64_t> key { static_cast<std::int64_t>(passes.stateChanges()),
-                                        passes.counts.feedbackPasses,
+                                        tab == static_cast<int>(Tab::modulation) ? passes.counts.feedbackPasses : -1,
+                                        tab,
                                         mod.matrixViewChoice.getSelectedId(),
                                         mod.sourceFilter.getSelectedId(),
                                         mod.matrixBank,

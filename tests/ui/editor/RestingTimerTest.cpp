@@ -92,6 +92,37 @@ TEST_F(RestingTimer, OpeningAPageWhileRestingRunsThePassesOnce)
     EXPECT_EQ(counts().pagePasses, after.pagePasses);
 }
 
+// With sound playing the effective frame moves every tick; the matrix rows
+// follow it only while their page is open.
+TEST_F(RestingTimer, PlayingMovesTheMatrixOnlyWhileItsPageIsOpen)
+{
+    juce::MidiBuffer chord;
+    for (int note : { 48, 55, 60, 64 })
+        chord.addEvent(juce::MidiMessage::noteOn(1, note, static_cast<juce::uint8>(100)), 0);
+    renderBlocks(1, chord);
+    const auto play = [&](int slowPasses) {
+        for (int i = 0; i < slowPasses * 8; ++i)
+        {
+            renderBlocks(2);
+            clock.advance(1000.0 / 60.0);
+            editor->timerCallback();
+        }
+    };
+    editor->showEditorPage(static_cast<int>(Tembra3AudioProcessorEditor::Tab::output));
+    editor->resized();
+    play(2);
+    const auto before = counts();
+    play(6);
+    ASSERT_GT(counts().feedbackPasses, before.feedbackPasses + 20) << "the frame moves while playing";
+    EXPECT_EQ(counts().matrixPasses, before.matrixPasses);
+
+    editor->showEditorPage(static_cast<int>(Tembra3AudioProcessorEditor::Tab::modulation));
+    editor->resized();
+    const auto shown = counts();
+    play(6);
+    EXPECT_GE(counts().matrixPasses, shown.matrixPasses + 5);
+}
+
 // The slow pass's page refreshes skip while resting; a host's change from its
 // own thread or a preset load still reaches them within one slow pass.
 TEST_F(RestingTimer, ChangesWhileRestingReachTheSlowPassPages)
