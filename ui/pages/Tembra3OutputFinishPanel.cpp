@@ -197,7 +197,7 @@ void Tembra3OutputFinishPanel::visibilityChanged()
     clearAnalysis();
 }
 
-void Tembra3OutputFinishPanel::refresh(const std::array<float, 2>& peaks, double now)
+void Tembra3OutputFinishPanel::refresh(const std::array<float, 2>& peaks, double now, std::uint64_t flowInputs)
 {
     if (!isPageShowing())
     {
@@ -232,19 +232,40 @@ void Tembra3OutputFinishPanel::refresh(const std::array<float, 2>& peaks, double
     }
     monoButton.setToggleState(processor.isMonoMonitor(), juce::dontSendNotification);
     signalFlow->setHeadlessRoot(headlessRoot);
-    signalFlow->refresh({}, false);
+    if (flowInputs == 0 || flowInputs != lastFlowInputs)
+        signalFlow->refresh({}, false);
+    lastFlowInputs = flowInputs;
     if (const auto shown = shownNow(); !lastShown.has_value() || !(shown == *lastShown))
     {
         // Meters and analysis live in the monitor panel; the rest changes rarely.
         const bool onlyMonitor = lastShown.has_value() && shown.finish == lastShown->finish
                                  && shown.gainDb == lastShown->gainDb && shown.toneLow == lastShown->toneLow
                                  && shown.toneHigh == lastShown->toneHigh;
-        lastShown = shown;
-        if (onlyMonitor)
+        if (!onlyMonitor)
+            repaint();
+        else if (shown.mono != lastShown->mono)
             repaint(monitorBounds);
         else
-            repaint();
+            repaintMonitorReadings(shown, *lastShown);
+        lastShown = shown;
     }
+}
+
+// While playing the monitor's readings move every tick; each is repainted
+// alone (the panel behind them is large and costly to fill).
+void Tembra3OutputFinishPanel::repaintMonitorReadings(const Shown& now, const Shown& was)
+{
+    const auto signal = [](const Analysis& a) { return std::max(a.leftRms, a.rightRms) > 1.0e-5f; };
+    const bool signalChanged = signal(now.analysis) != signal(was.analysis);
+    // The meter rows with their readouts and RMS texts, and the headroom line under them.
+    if (now.level != was.level || now.held != was.held || now.clip != was.clip || now.floorPending != was.floorPending
+        || now.belowFloorPending != was.belowFloorPending || now.analysis.leftRms != was.analysis.leftRms
+        || now.analysis.rightRms != was.analysis.rightRms)
+        repaint(1016, 150, 532, 288);
+    if (signalChanged || now.analysis.correlation != was.analysis.correlation)
+        repaint(1016, 460, 532, 70); // the correlation reading and its bar
+    if (signalChanged || now.analysis.foldDownDb != was.analysis.foldDownDb)
+        repaint(1316, 572, 232, 40); // the fold-down reading
 }
 
 bool Tembra3OutputFinishPanel::Shown::operator==(const Shown& o) const noexcept

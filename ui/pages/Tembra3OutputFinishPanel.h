@@ -15,6 +15,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <memory>
 
@@ -36,7 +37,9 @@ public:
 
     // Every visual tick: the output peaks since the last tick and the time in
     // seconds. Does nothing but switch the monitor off while not showing.
-    void refresh(const std::array<float, 2>& peaks, double nowSeconds);
+    // `flowInputs` digests what the signal-flow picture draws from; the picture
+    // is refreshed when it differs from the last one, and always when it is 0.
+    void refresh(const std::array<float, 2>& peaks, double nowSeconds, std::uint64_t flowInputs = 0);
 
     void visibilityChanged() override;
     void paint(juce::Graphics& g) override;
@@ -75,6 +78,7 @@ private:
         bool operator==(const Shown& o) const noexcept;
     };
     Shown shownNow() const;
+    void repaintMonitorReadings(const Shown& now, const Shown& was);
 
     void stopMonitoring();
     void clearAnalysis();
@@ -94,6 +98,7 @@ private:
     Analysis analysis;
     unsigned int analysisSequence = 0;
     unsigned int lastSequence = 0;
+    std::uint64_t lastFlowInputs = 0;
     double lastAnalysisTime = 0.0;
     const juce::Component* headlessRoot = nullptr;
     std::optional<Shown> lastShown;

@@ -44,6 +44,39 @@ const EditorPassMemo* EditorPassMemo::find(const juce::Component& editor)
     return holder != nullptr ? &holder->memo : nullptr;
 }
 
+namespace
+{
+std::uint64_t mix(std::uint64_t hash, std::uint64_t value) noexcept
+{
+    hash ^= value + 0x9e3779b97f4a7c15ULL + (hash << 6) + (hash >> 2);
+    return hash;
+}
+
+std::uint64_t addVisibleChildren(const juce::Component& component, std::uint64_t hash)
+{
+    for (auto* child : component.getChildren())
+    {
+        if (!child->isVisible())
+            continue;
+        const auto b = child->getBounds();
+        hash = mix(hash, static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(child)));
+        hash = mix(hash, (static_cast<std::uint64_t>(static_cast<std::uint32_t>(b.getX())) << 32)
+                             | static_cast<std::uint32_t>(b.getY()));
+        hash = mix(hash, (static_cast<std::uint64_t>(static_cast<std::uint32_t>(b.getWidth())) << 32)
+                             | static_cast<std::uint32_t>(b.getHeight()));
+        hash = addVisibleChildren(*child, mix(hash, 1));
+        hash = mix(hash, 2); // the end of a child's list
+    }
+    return hash;
+}
+} // namespace
+
+std::uint64_t visibleTreeSignature(const juce::Component& root)
+{
+    const auto b = root.getBounds();
+    return addVisibleChildren(root, mix(static_cast<std::uint64_t>(b.getWidth()), static_cast<std::uint64_t>(b.getHeight())));
+}
+
 FeedbackPassInputs FeedbackPassInputs::read(Tembra3AudioProcessor& processor, std::uint64_t stateChanges,
                                             const VisualTelemetry& frame, bool live)
 {

@@ -88,6 +88,11 @@ struct PassKey
     bool known = false;
 };
 
+// A digest of what is on screen: every visible component under `root` with
+// its bounds. A page, drawer or control coming into view or moving changes
+// it; a tick computes it once instead of asking each control whether it shows.
+std::uint64_t visibleTreeSignature(const juce::Component& root);
+
 // Kept on the editor component itself (like the feedback frames it
 // publishes), made by the first pass that asks for it.
 class EditorPassMemo
@@ -109,13 +114,20 @@ public:
         int vectorPasses = 0;
         int keyboardPasses = 0;
         int performancePasses = 0;
+        int controlWalks = 0; // bound controls brought up to date without a model rebuild
+        int pagePasses = 0;   // the slow pass's page refreshes (LFO cards, modulation ranges, filter summary)
     };
     Counts counts;
 
     // Set while the timer runs a tick: calls from elsewhere always do the whole pass.
     bool inTimerTick = false;
 
+    // This tick's visibleTreeSignature of the editor.
+    std::uint64_t view = 0;
+
     PassKey<FeedbackPassInputs> feedback;
+    PassKey<std::array<std::uint64_t, 2>> controls;
+    PassKey<std::vector<std::int64_t>> pages;
     PassKey<std::vector<std::int64_t>> matrix, performance;
     PassKey<std::array<std::int64_t, 6>> vector, keyboard;
 

@@ -54,13 +54,23 @@ void collectAccentedControls(const juce::Component& host, const juce::Component&
     }
 }
 
-// Repaints them as one region: hundreds of small rectangles would each clip
-// every path the page behind them fills.
+// Repaints them. A few dozen rectangles cost less than the page behind their
+// bounding box (OUTPUT, FX and SOURCES paint about a third less); past about
+// a hundred, clipping every path the page fills against each rectangle costs
+// more than filling the box once (HOME).
+constexpr int maxSeparateAccentAreas = 100;
+
 void repaintAccentedControls(juce::Component& host)
 {
     juce::RectangleList<int> areas;
     collectAccentedControls(host, host, host.getLocalBounds(), areas);
-    if (!areas.isEmpty())
+    areas.consolidate();
+    if (areas.getNumRectangles() <= maxSeparateAccentAreas)
+    {
+        for (const auto& area : areas)
+            host.repaint(area);
+    }
+    else
         host.repaint(areas.getBounds());
 }
 } // namespace
@@ -103,6 +113,7 @@ void Tembra3AudioProcessorEditor::timerCallback()
         ~TickScope() { memo.inTimerTick = false; }
         tembra::ui::EditorPassMemo& memo;
     } const tickScope(tembra::ui::EditorPassMemo::of(*this, processor));
+    auto& passes = tickScope.memo;
     const double now = clock();
     updatePresetAuditions(now);
     if (processor.getProjectOptions().getUiTooltipsEnabled() != tooltipsApplied)
@@ -114,6 +125,10 @@ void Tembra3AudioProcessorEditor::timerCallback()
         outputPanel->refresh({}, now * 0.001);
         return;
     }
+
+    // What shows, walked once: passes whose inputs are the state and the
+    // view skip their walks over controls while neither moves.
+    passes.view = tembra::ui::visibleTreeSignature(*this);
 
     if (rememberedTitleBarHeight == 0)
         applyStandaloneTitleBar();
@@ -160,25 +175,54 @@ void Tembra3AudioProcessorEditor::runSlowPass(double now)
         inspectorHost.repaint();
     }
 
+    // The page refreshes below read the state, the view and these choices
+    // of the editor; a mouse press may have changed a choice they read.
+    auto& passes = tembra::ui::EditorPassMemo::of(*this, processor);
+    const bool pagesMoved = passes.pages.note(
+        { static_cast<std::int64_t>(passes.stateChanges()),
+          static_cast<std::int64_t>(passes.view),
+          pageTabs.getCurrentTabIndex(),
+          currentSkinIndex,
+          seenLanguageRevision,
+          seenTextSizeRevision,
+          visualQuality,
+          quickModSource.getSelectedId(),
+          tabPageControls.fx.selectedSlot,
+          tabPageControls.synth.filterShown,
+          modulationTargets->mode.armed ? 1 : 0,
+          modulationTargets->mode.dragging ? 1 : 0,
+          modulationTargets->mode.removeMode ? 1 : 0,
+          juce::Desktop::getInstance().getMainMouseSource().getLastMouseDownTime().toMilliseconds() })
+        || !passes.inTimerTick;
+    if (pagesMoved)
+        ++passes.counts.pagePasses;
+
     updatePerformanceUi();
     runPerformancePagesSlowPass();
     rebindSynthControlsIfArchitectureChanged();
-    refreshSynthFilterSummary();
-    refreshFilterSplitControls();
+    if (pagesMoved)
+    {
+        refreshSynthFilterSummary();
+        refreshFilterSplitControls();
+    }
     if (pageTabs.getCurrentTabIndex() == static_cast<int>(Tab::filters))
         refreshOscillatorFilterRoutes(); // automation, undo or a preset may have moved a route
     if (auto* filterRouting = tembra::ui::routing::findFilterRoutingDialog(*this);
         filterRouting != nullptr && tembra::ui::isShowingOrUnderHeadlessRoot(*filterRouting, headlessShowing ? this : nullptr))
         filterRouting->refreshInputs();
-    syncLfo20Ui();
-    if (auto& passes = tembra::ui::EditorPassMemo::of(*this, processor); matrixViewState != nullptr)
+    if (pagesMoved)
+        syncLfo20Ui();
+    if (matrixViewState != nullptr)
     {
-        // The matrix rows show the state, the route filters, the skin and the
-        // effective frame (a full feedback pass may have moved it).
+        // The matrix rows show the state, the route filters, the skin and,
+        // while their page is open, the effective frame (a full feedback pass
+        // may have moved it; with sound playing it moves every tick).
         const auto& mod = tabPageControls.modulation;
         const auto& status = matrixViewState->status;
+        const int tab = pageTabs.getCurrentTabIndex();
         std::vector<std::int64_t> key { static_cast<std::int64_t>(passes.stateChanges()),
-                                        passes.counts.feedbackPasses,
+                                        tab == static_cast<int>(Tab::modulation) ? passes.counts.feedbackPasses : -1,
+                                        tab,
                                         mod.matrixViewChoice.getSelectedId(),
                                         mod.sourceFilter.getSelectedId(),
                                         mod.matrixBank,
@@ -194,7 +238,8 @@ void Tembra3AudioProcessorEditor::runSlowPass(double now)
             refreshMatrixPeriodically();
         }
     }
-    refreshModulationTargetRanges();
+    if (pagesMoved)
+        refreshModulationTargetRanges();
     if (modulationTargets->mode.armed || modulationTargets->mode.dragging)
         updateModulationTargetVisibility();
     if (knobMidiLearnMode)
@@ -255,7 +300,15 @@ void Tembra3AudioProcessorEditor::updateVisualFeedback()
     const std::array<float, 2> peaks { processor.takeLeftPeak(), processor.takeRightPeak() };
     outputMeter.refresh(peaks, seconds);
     outputPanel->setHeadlessRoot(headlessShowing ? this : nullptr);
-    outputPanel->refresh(peaks, seconds);
+    {
+        // Its signal-flow picture draws the state; outside a tick it is always refreshed.
+        auto& passes = tembra::ui::EditorPassMemo::of(*this, processor);
+        std::uint64_t flowInputs = 0;
+        if (passes.inTimerTick)
+            flowInputs = std::max<std::uint64_t>(
+                1, (passes.stateChanges() * std::uint64_t { 0x100000001b3 }) ^ passes.view ^ static_cast<std::uint64_t>(visualQuality));
+        outputPanel->refresh(peaks, seconds, flowInputs);
+    }
 
     refreshEngineQualityControl();
 
@@ -274,13 +327,18 @@ void Tembra3AudioProcessorEditor::updateVisualFeedback()
     auto& passes = tembra::ui::EditorPassMemo::of(*this, processor);
     const bool modelMoved = passes.feedback.note(tembra::ui::FeedbackPassInputs::read(
         processor, passes.stateChanges(), frame, tick.telemetryActive));
+    // Nothing to bring up to date while neither the state nor the view moved.
+    const std::array<std::uint64_t, 2> controlsKey { passes.stateChanges(), passes.view };
     if (modelMoved || !passes.inTimerTick)
     {
         ++passes.counts.feedbackPasses;
         effectiveFeedback.refresh(*this, frame, tick.telemetryActive);
+        if (passes.inTimerTick)
+            passes.controls.note(controlsKey);
     }
-    else
+    else if (passes.controls.note(controlsKey))
     {
+        ++passes.counts.controlWalks;
         // Copied first, as the whole pass does.
         auto* state = &processor.getParameterState();
         const auto bindings = tembra::ui::parameterDisplayBindings();

@@ -69,6 +69,87 @@ TEST_F(RestingTimer, TicksWithNothingChangedDoNoPassWork)
     EXPECT_EQ(after.vectorPasses, before.vectorPasses);
     EXPECT_EQ(after.keyboardPasses, before.keyboardPasses);
     EXPECT_EQ(after.performancePasses, before.performancePasses);
+    EXPECT_EQ(after.controlWalks, before.controlWalks) << "no walk over the bound controls";
+    EXPECT_EQ(after.pagePasses, before.pagePasses) << "no page refresh in the slow passes";
+}
+
+// What shows is part of every pass's inputs: opening a page brings its
+// controls up to date on the next tick, and the slow pass refreshes it.
+TEST_F(RestingTimer, OpeningAPageWhileRestingRunsThePassesOnce)
+{
+    ticks(60);
+    const auto before = counts();
+    editor->showEditorPage(static_cast<int>(Tembra3AudioProcessorEditor::Tab::modulation));
+    editor->resized();
+    ticks(1);
+    const auto shown = counts();
+    EXPECT_GE(shown.controlWalks + shown.feedbackPasses, before.controlWalks + before.feedbackPasses + 1);
+    ticks(60);
+    const auto after = counts();
+    EXPECT_GT(after.pagePasses, before.pagePasses);
+    ticks(60);
+    EXPECT_EQ(counts().controlWalks, after.controlWalks);
+    EXPECT_EQ(counts().pagePasses, after.pagePasses);
+}
+
+// With sound playing the effective frame moves every tick; the matrix rows
+// follow it only while their page is open.
+TEST_F(RestingTimer, PlayingMovesTheMatrixOnlyWhileItsPageIsOpen)
+{
+    juce::MidiBuffer chord;
+    for (int note : { 48, 55, 60, 64 })
+        chord.addEvent(juce::MidiMessage::noteOn(1, note, static_cast<juce::uint8>(100)), 0);
+    renderBlocks(1, chord);
+    const auto play = [&](int slowPasses) {
+        for (int i = 0; i < slowPasses * 8; ++i)
+        {
+            renderBlocks(2);
+            clock.advance(1000.0 / 60.0);
+            editor->timerCallback();
+        }
+    };
+    editor->showEditorPage(static_cast<int>(Tembra3AudioProcessorEditor::Tab::output));
+    editor->resized();
+    play(2);
+    const auto before = counts();
+    play(6);
+    ASSERT_GT(counts().feedbackPasses, before.feedbackPasses + 20) << "the frame moves while playing";
+    EXPECT_EQ(counts().matrixPasses, before.matrixPasses);
+
+    editor->showEditorPage(static_cast<int>(Tembra3AudioProcessorEditor::Tab::modulation));
+    editor->resized();
+    const auto shown = counts();
+    play(6);
+    EXPECT_GE(counts().matrixPasses, shown.matrixPasses + 5);
+}
+
+// The slow pass's page refreshes skip while resting; a host's change from its
+// own thread or a preset load still reaches them within one slow pass.
+TEST_F(RestingTimer, ChangesWhileRestingReachTheSlowPassPages)
+{
+    editor->showEditorPage(static_cast<int>(Tembra3AudioProcessorEditor::Tab::modulation));
+    editor->resized();
+    auto& shape = editor->getTabPageControls().modulation.lfos[0].shape;
+    set("lfo1ShapeCircuitV55", 0.0f);
+    juce::MemoryBlock saved;
+    processor->getStateInformation(saved);
+    ticks(60);
+    ASSERT_EQ(shape.getButtonText(), "SHAPE");
+    const int slowTicks = 8; // 125 ms at 60 Hz
+
+    auto* parameter = processor->getParameterState().getParameter("lfo1ShapeCircuitV55");
+    std::thread host([parameter] {
+        parameter->setValue(1.0f);
+        parameter->sendValueChangedMessageToListeners(1.0f);
+    });
+    host.join();
+    ticks(slowTicks);
+    EXPECT_EQ(shape.getButtonText(), "MORPH");
+
+    ticks(60);
+    processor->setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
+    ticks(slowTicks);
+    EXPECT_EQ(shape.getButtonText(), "SHAPE");
 }
 
 TEST_F(RestingTimer, HostAutomationWhileRestingShowsOnTheNextTick)
