@@ -252,6 +252,28 @@ const Sound sounds[] = {
           addRowRoute(p, 1, ModSource::lfo1, "env2Sustain", 0.3f);
       },
       0.5f, true, 95 },
+    // Rows reach an exciter's controls but never its switch: while it is off
+    // the routes change nothing that sounds and the notes stay lean; while it
+    // is on every sample takes the general path.
+    { "row routes to exciter 1's controls while it is off: LFO 1 on its mode and level, ENV 2 on its route",
+      [](SynthVoiceParameters& p) {
+          test::movingGenerators(p);
+          addRowRoute(p, 0, ModSource::lfo1, "excitation1P1V23", 0.6f);
+          addRowRoute(p, 1, ModSource::lfo1, "excitation1P2V23", 0.5f);
+          addRowRoute(p, 2, ModSource::env2, "excitation1P18V23", 0.7f);
+          addRowRoute(p, 3, ModSource::lfo1, "excitation2P2V23", -0.4f);
+      },
+      0.5f, true, 90 },
+    { "exciter 1 on: LFO 1 on its mode, level and coarse tune, ENV 2 on its route",
+      [](SynthVoiceParameters& p) {
+          test::movingGenerators(p);
+          p.excitations[0].enabled = true;
+          addRowRoute(p, 0, ModSource::lfo1, "excitation1P1V23", 0.6f);
+          addRowRoute(p, 1, ModSource::lfo1, "excitation1P2V23", 0.5f);
+          addRowRoute(p, 2, ModSource::lfo1, "excitation1P4V23", 0.3f);
+          addRowRoute(p, 3, ModSource::env2, "excitation1P18V23", 0.7f);
+      },
+      0.5f, false },
     { "LFO on the position of OSC 1 playing the FM operators",
       [](SynthVoiceParameters& p) {
           test::movingGenerators(p);
