@@ -52,6 +52,42 @@ double downsample(FxRack::HalfBand& h, double even, double odd) noexcept
     return out;
 }
 
+// n calls of ring.process over the two arrays (the outputs may be the
+// inputs). Without a delay each sample reads back what it wrote, so only the
+// writes remain.
+void delayBlock(StereoDelayRing& ring, float* left, float* right, float* outLeft, float* outRight, int n,
+                int delay) noexcept
+{
+    const int length = ring.length();
+    if (delay > 0 || length == 0)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            float l = left[i], r = right[i];
+            ring.process(l, r, delay);
+            outLeft[i] = l;
+            outRight[i] = r;
+        }
+        return;
+    }
+    if (outLeft != left)
+        std::copy(left, left + n, outLeft);
+    if (outRight != right)
+        std::copy(right, right + n, outRight);
+    for (int done = 0; done < n;)
+    {
+        const int m = std::min(n - done, length - ring.writePosition);
+        const auto at = static_cast<std::ptrdiff_t>(ring.writePosition);
+        std::copy(left + done, left + done + m, ring.left.begin() + at);
+        std::copy(right + done, right + done + m, ring.right.begin() + at);
+        done += m;
+        ring.writePosition += m;
+        if (ring.writePosition == length)
+            ring.writePosition = 0;
+    }
+    ring.filled = std::min(length, ring.filled + n);
+}
+
 bool isExpandedType(int type) noexcept
 {
     return (type >= FxKind::space && type <= FxKind::tapField) || (type >= FxKind::vectorSet && type <= FxKind::vocoder);
@@ -255,12 +291,11 @@ void FxRack::processSlotBlock(int k, float* left, float* right, int n) noexcept
                 inPeak = v;
         }
         inputPeak[idx] = inPeak;
+        delayBlock(s.dryLine, left, right, left, right, n, dryDelay);
         for (int i = 0; i < n; ++i)
         {
-            float l = left[i], r = right[i];
-            s.dryLine.process(l, r, dryDelay);
-            left[i] = finiteOrZero(l + 0.0f);
-            right[i] = finiteOrZero(r + 0.0f);
+            left[i] = finiteOrZero(left[i] + 0.0f);
+            right[i] = finiteOrZero(right[i] + 0.0f);
         }
         accumulatePeakBlock(outputPeak[idx], left, right, n);
         s.outputGain.skip(n);
@@ -315,14 +350,7 @@ void FxRack::processSlotBlock(int k, float* left, float* right, int n) noexcept
         const int m = std::min(stretch, n - start);
         float* const l = left + start;
         float* const r = right + start;
-        for (int i = 0; i < m; ++i)
-        {
-            const auto u = static_cast<std::size_t>(i);
-            float a = l[i], b = r[i];
-            s.dryLine.process(a, b, dryDelay);
-            dryL[u] = a;
-            dryR[u] = b;
-        }
+        delayBlock(s.dryLine, l, r, dryL.data(), dryR.data(), m, dryDelay);
 
         // The smoothers' values and what the slot makes of them.
         s.inputGain.nextValues(gIn.data(), m);

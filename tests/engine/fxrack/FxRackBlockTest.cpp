@@ -242,6 +242,7 @@ struct WrapperRack
 {
     const char* name;
     std::function<void(FxParameters&)> setup;
+    std::function<void(FxParameters&, int)> stepChange = {}; // after each block
 };
 
 std::shared_ptr<ImpulseReverb> shortResponse()
@@ -323,7 +324,12 @@ const WrapperRack wrapperRacks[] = {
           p.slots[9].type = 13;
           p.slots[9].insertMode = 1;
           wrapperVariant(p.slots[9], 9);
-      } },
+          p.slots[10].type = 29; // its dry line delays only without the insert
+          p.slots[10].insertMode = 2;
+          wrapperVariant(p.slots[10], 10);
+      },
+      // The dry line's delay changes with the line as it was written.
+      [](FxParameters& p, int step) { p.slots[10].insertMode = step % 5 < 2 ? 2 : 0; } },
 };
 
 TEST(FxRackBlock, EverySlotTypeWrapperEqualsSampleBySample)
@@ -385,6 +391,8 @@ TEST(FxRackBlock, EverySlotTypeWrapperEqualsSampleBySample)
                 params->slots[step % 2 == 0 ? 0 : 8].mix = step % 4 < 2 ? 0.35f : 0.8f;
                 params->slots[(moved + 3) % FxRack::slotCount].outputDb = round % 2 == 0 ? -5.0f : 1.5f;
                 params->slots[(moved + 7) % FxRack::slotCount].inputDb = round % 2 == 0 ? 2.0f : -3.0f;
+                if (c.stepChange)
+                    c.stepChange(*params, step);
                 if (step % 3 == 0)
                 {
                     auto& toggled = params->slots[static_cast<std::size_t>(step / 3) % 4];
