@@ -52,6 +52,42 @@ double downsample(FxRack::HalfBand& h, double even, double odd) noexcept
     return out;
 }
 
+// n calls of ring.process over the two arrays (the outputs may be the
+// inputs). Without a delay each sample reads back what it wrote, so only the
+// writes remain.
+void delayBlock(StereoDelayRing& ring, float* left, float* right, float* outLeft, float* outRight, int n,
+                int delay) noexcept
+{
+    const int length = ring.length();
+    if (delay > 0 || length == 0)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            float l = left[i], r = right[i];
+            ring.process(l, r, delay);
+            outLeft[i] = l;
+            outRight[i] = r;
+        }
+        return;
+    }
+    if (outLeft != left)
+        std::copy(left, left + n, outLeft);
+    if (outRight != right)
+        std::copy(right, right + n, outRight);
+    for (int done = 0; done < n;)
+    {
+        const int m = std::min(n - done, length - ring.writePosition);
+        const auto at = static_cast<std::ptrdiff_t>(ring.writePosition);
+        std::copy(left + done, left + done + m, ring.left.begin() + at);
+        std::copy(right + done, right + done + m, ring.right.begin() + at);
+        done += m;
+        ring.writePosition += m;
+        if (ring.writePosition == length)
+            ring.writePosition = 0;
+    }
+    ring.filled = std::min(length, ring.filled + n);
+}
+
 bool isExpandedType(int type) noexcept
 {
     return (type >= FxKind::space && type <= FxKind::tapField) || (type >= FxKind::vectorSet && type <= FxKind::vocoder);
@@ -255,12 +291,11 @@ void FxRack::processSlotBlock(int k, float* left, float* right, int n) noexcept
                 inPeak = v;
         }
         inputPeak[idx] = inPeak;
+        delayBlock(s.dryLine, left, right, left, right, n, dryDelay);
         for (int i = 0; i < n; ++i)
         {
-            float l = left[i], r = right[i];
-            s.dryLine.process(l, r, dryDelay);
-            left[i] = finiteOrZero(l + 0.0f);
-            right[i] = finiteOrZero(r + 0.0f);
+            left[i] = finiteOrZero(left[i] + 0.0f);
+            right[i] = finiteOrZero(right[i] + 0.0f);
         }
         accumulatePeakBlock(outputPeak[idx], left, right, n);
         s.outputGain.skip(n);
@@ -272,8 +307,230 @@ void FxRack::processSlotBlock(int k, float* left, float* right, int n) noexcept
     if (held.copiesControls)
         for (int i = 0; i < 16; ++i)
             s.expanded->controlModulation[static_cast<std::size_t>(i)] = slotParameter(k, i);
-    for (int i = 0; i < n; ++i)
-        processSlotHeld(k, held, left[i], right[i]);
+    // A slot that is off may come to rest inside the block, and an impulse
+    // slot without its response passes its dry signal: both run sample by
+    // sample. An enabled slot runs processSlotHeld's steps a stretch at a time.
+    if (!p.enabled || (p.type == FxKind::impulse && s.impulse == nullptr))
+    {
+        for (int i = 0; i < n; ++i)
+            processSlotHeld(k, held, left[i], right[i]);
+        return;
+    }
+    const auto idx = static_cast<std::size_t>(k);
+    const int type = p.type;
+    s.touched[static_cast<std::size_t>(type)] = 1;
+    int dryDelay = 0;
+    if (type == FxKind::impulse)
+        dryDelay = convolutionLatency;
+    else if (isExpandedType(type) && p.insertMode == FxInsertMode::none && s.expanded != nullptr)
+        dryDelay = s.expanded->latencySamples();
+    const bool insert = type != FxKind::impulse && p.insertMode != FxInsertMode::none;
+    ExpandedFx* const expanded = !insert && isExpandedType(type) ? s.expanded : nullptr;
+    const bool characterUnit = !insert && type >= FxKind::vortrix && type <= FxKind::glowmelt;
+    if (expanded != nullptr)
+        expanded->setShimmerSlotDisabled(false);
+    if (characterUnit)
+    {
+        if (type == FxKind::vortrix)
+            s.vortrix.setModulation(modulation.vortrixTwist[idx], modulation.vortrixBody[idx], modulation.vortrixBite[idx],
+                                    modulation.vortrixCoupling[idx]);
+        else if (type == FxKind::ferrix)
+            s.ferrix.setModulation(modulation.ferrixMetal[idx], modulation.ferrixTone[idx], modulation.ferrixAttack[idx],
+                                   modulation.ferrixRaw[idx]);
+        else
+            s.glowmelt.setModulation(modulation.glowmeltHeat[idx], modulation.glowmeltBody[idx],
+                                     modulation.glowmeltPressure[idx], modulation.glowmeltTone[idx]);
+    }
+    const bool explicitLaw = p.mixLawOverride >= 0 || p.mixLaw > 0 || p.sineSquaredLaw;
+
+    constexpr int stretch = 64;
+    std::array<float, stretch> dryL, dryR, xL, xR, gIn, gOut, mixes, fades, wet, dry;
+    for (int start = 0; start < n; start += stretch)
+    {
+        const int m = std::min(stretch, n - start);
+        float* const l = left + start;
+        float* const r = right + start;
+        delayBlock(s.dryLine, l, r, dryL.data(), dryR.data(), m, dryDelay);
+
+        // The smoothers' values and what the slot makes of them.
+        s.inputGain.nextValues(gIn.data(), m);
+        s.outputGain.nextValues(gOut.data(), m);
+        s.mix.nextValues(mixes.data(), m);
+        s.onOff.nextValues(fades.data(), m);
+        for (int i = 0; i < m; ++i)
+        {
+            const auto u = static_cast<std::size_t>(i);
+            gIn[u] = gIn[u] * held.inGain;
+            float g = gOut[u] * held.outGain;
+            if (held.levelMode == 1)
+                g *= held.levelFactor;
+            else if (held.levelMode == 2)
+                g = p.level > 0.0f ? g * held.levelFactor / held.levelSquared : 0.0f;
+            gOut[u] = g;
+            float mix = std::clamp(mixes[u] + held.mixModulation, 0.0f, 1.0f);
+            if (!isFiniteValue(mix))
+                mix = 0.0f;
+            if (held.forceWet)
+                mix = 1.0f;
+            mixes[u] = mix;
+        }
+        for (int i = 0; i < m; ++i)
+        {
+            const auto u = static_cast<std::size_t>(i);
+            const float mix = mixes[u];
+            if (mix != s.cachedMix)
+            {
+                s.cachedMix = mix;
+                if (s.mixLaw == -1)
+                {
+                    const float sn = std::sin(mix * 1.5707963267948966f);
+                    const float w = sn * sn;
+                    s.dryWeight = 1.0f - w * w;
+                    s.wetWeight = w;
+                }
+                else if (s.mixLaw == -2)
+                {
+                    s.dryWeight = 0.0f;
+                    s.wetWeight = 1.0f;
+                }
+                else
+                {
+                    const auto weights = fxMixWeights(mix, s.mixLaw);
+                    s.dryWeight = weights.dry;
+                    s.wetWeight = weights.wet;
+                }
+            }
+            dry[u] = s.dryWeight;
+            wet[u] = s.wetWeight;
+        }
+
+        bool fed = false;
+        for (int i = 0; i < m; ++i)
+        {
+            const auto u = static_cast<std::size_t>(i);
+            xL[u] = l[i] * gIn[u];
+            xR[u] = r[i] * gIn[u];
+            fed = fed | (xL[u] != 0.0f) | (xR[u] != 0.0f);
+        }
+        accumulatePeakBlock(inputPeak[idx], xL.data(), xR.data(), m);
+        if (s.resting && fed)
+        {
+            s.resting = false;
+            s.quietSamples = 0;
+        }
+
+        // The effect, sample by sample.
+        float activityPeak = activity[idx];
+        if (type == FxKind::impulse)
+            for (int i = 0; i < m; ++i)
+                s.impulse->process(lane, xL[static_cast<std::size_t>(i)], xR[static_cast<std::size_t>(i)]);
+        else if (insert)
+            for (int i = 0; i < m; ++i)
+                processInsert(k, s, xL[static_cast<std::size_t>(i)], xR[static_cast<std::size_t>(i)]);
+        else if (expanded != nullptr)
+            for (int i = 0; i < m; ++i)
+            {
+                const auto u = static_cast<std::size_t>(i);
+                expanded->slotMix = mixes[u];
+                if (type == FxKind::vocoder)
+                    expanded->vocoderInput = {{{graphInputs[0], graphInputs[1]}, {graphInputs[2], graphInputs[3]}}};
+                expanded->processSample(xL[u], xR[u]);
+                const float v = expanded->reductionMeter;
+                if (isFiniteValue(v) && v > activityPeak)
+                    activityPeak = v;
+            }
+        else if (type == FxKind::vortrix)
+            for (int i = 0; i < m; ++i)
+                s.vortrix.processSample(xL[static_cast<std::size_t>(i)], xR[static_cast<std::size_t>(i)]);
+        else if (type == FxKind::ferrix)
+            for (int i = 0; i < m; ++i)
+                s.ferrix.processSample(xL[static_cast<std::size_t>(i)], xR[static_cast<std::size_t>(i)]);
+        else if (characterUnit)
+            for (int i = 0; i < m; ++i)
+            {
+                const auto u = static_cast<std::size_t>(i);
+                s.glowmelt.processSample(xL[u], xR[u]);
+                const float v = s.glowmelt.activity();
+                if (isFiniteValue(v) && v > activityPeak)
+                    activityPeak = v;
+            }
+        // The other effects' samples report an activity of 0.
+        if (m > 0 && expanded == nullptr && !(characterUnit && type == FxKind::glowmelt) && 0.0f > activityPeak)
+            activityPeak = 0.0f;
+        activity[idx] = activityPeak;
+
+        // Wet and dry mixed, the output DC blocker, the fade.
+        for (int i = 0; i < m; ++i)
+        {
+            const auto u = static_cast<std::size_t>(i);
+            const float wetGain = p.gainOnWholeMix ? 1.0f : gOut[u];
+            xL[u] = finiteOrZero(xL[u] * wetGain);
+            xR[u] = finiteOrZero(xR[u] * wetGain);
+        }
+        if (!s.outputDcBlockOn && !held.tail)
+        {
+            for (int i = 0; i < m; ++i)
+            {
+                const auto u = static_cast<std::size_t>(i);
+                const float whole = p.gainOnWholeMix ? gOut[u] : 1.0f;
+                const float oL = whole * (wet[u] * xL[u] + dry[u] * dryL[u]);
+                const float oR = whole * (wet[u] * xR[u] + dry[u] * dryR[u]);
+                const float f = fades[u];
+                l[i] = finiteOrZero(f * oL + (1.0f - f) * dryL[u]);
+                r[i] = finiteOrZero(f * oR + (1.0f - f) * dryR[u]);
+            }
+        }
+        else
+            for (int i = 0; i < m; ++i)
+            {
+                const auto u = static_cast<std::size_t>(i);
+                const float yL = xL[u], yR = xR[u];
+                const float whole = p.gainOnWholeMix ? gOut[u] : 1.0f;
+                float oL = whole * (wet[u] * yL + dry[u] * dryL[u]);
+                float oR = whole * (wet[u] * yR + dry[u] * dryR[u]);
+                if (s.outputDcBlockOn)
+                {
+                    double io[2] = {oL, oR};
+                    for (int c = 0; c < 2; ++c)
+                    {
+                        const auto ci = static_cast<std::size_t>(c);
+                        const double out = io[c] - s.dcBlockIn[ci] + dcCoefficient * s.dcBlockOut[ci];
+                        s.dcBlockIn[ci] = io[c];
+                        s.dcBlockOut[ci] = isFiniteValue(out) ? out : 0.0;
+                        io[c] = s.dcBlockOut[ci];
+                    }
+                    oL = static_cast<float>(io[0]);
+                    oR = static_cast<float>(io[1]);
+                    s.outputLine.process(oL, oR, held.outputLineDelay);
+                }
+                const float f = fades[u];
+                float outL, outR;
+                if (held.tail)
+                {
+                    const float mPrime = explicitLaw ? 1.0f - dry[u] : mixes[u];
+                    if (!p.gainOnWholeMix)
+                    {
+                        outL = wet[u] * yL + (1.0f - mPrime * f) * dryL[u];
+                        outR = wet[u] * yR + (1.0f - mPrime * f) * dryR[u];
+                    }
+                    else
+                    {
+                        const float g = gOut[u];
+                        const float dryShare = (1.0f - f) + g * f * dry[u];
+                        outL = g * wet[u] * yL + dryShare * dryL[u];
+                        outR = g * wet[u] * yR + dryShare * dryR[u];
+                    }
+                }
+                else
+                {
+                    outL = f * oL + (1.0f - f) * dryL[u];
+                    outR = f * oR + (1.0f - f) * dryR[u];
+                }
+                l[i] = finiteOrZero(outL);
+                r[i] = finiteOrZero(outR);
+            }
+        accumulatePeakBlock(outputPeak[idx], l, r, m);
+    }
 }
 
 void FxRack::processSlotRack(float& left, float& right) noexcept

@@ -4,6 +4,7 @@
 // And the per-block intake, which copies only the algorithm banks in use.
 #include "engine/effects/FxDetailControls.h"
 #include "engine/fxrack/FxRack.h"
+#include "engine/fxrack/ImportedImpulse.h"
 #include "engine/modulation/ModulationFrame.h"
 #include "tests/support/SameBits.h"
 
@@ -230,6 +231,178 @@ TEST(FxRackBlock, ModulatedSlotsEqualSampleBySample)
             perSample->setParameters(*params);
             block->setParameters(*params);
         }
+}
+
+// Every slot type and insert, enabled, runs its wrapper (gains, level, mix
+// law, fade, dry alignment, output DC blocker, held tail, meters) a stretch
+// at a time: with the global modulation moved between blocks, settings
+// ramping inside them and slots switched off and on, blocks of 7, 64 and 256
+// stay the per-sample path bit for bit.
+struct WrapperRack
+{
+    const char* name;
+    std::function<void(FxParameters&)> setup;
+    std::function<void(FxParameters&, int)> stepChange = {}; // after each block
+};
+
+std::shared_ptr<ImpulseReverb> shortResponse()
+{
+    ImpulseBuffer b(2, 300);
+    for (std::size_t i = 0; i < 300; ++i)
+    {
+        b.channels[0][i] = 0.5f * std::exp(-0.01f * static_cast<float>(i)) * ((i % 7) < 3 ? 1.0f : -1.0f);
+        b.channels[1][i] = 0.4f * std::exp(-0.02f * static_cast<float>(i)) * ((i % 5) < 2 ? 1.0f : -1.0f);
+    }
+    return Tembra3ImportedImpulse::fromBuffer(b, fs, fs, false, true);
+}
+
+// The slot's wrapper settings by its position: mix laws, level laws, the
+// gain on the whole mix, a level at 0 under modulation.
+void wrapperVariant(FxSlotParameters& slot, int k)
+{
+    slot.mix = 0.3f + 0.04f * static_cast<float>(k);
+    slot.level = k % 6 == 5 ? 0.0f : 0.5f;
+    slot.levelLaw = k % 4 == 1;
+    slot.gainOnWholeMix = k % 4 == 2;
+    slot.sineSquaredLaw = k % 5 == 3;
+    if (k % 7 == 4)
+        slot.mixLawOverride = 1 + k % 5;
+    else if (k % 7 == 6)
+        slot.mixLaw = 2;
+    slot.inputDb = k % 3 == 0 ? 3.0f : 0.0f;
+}
+
+void typeRange(FxParameters& p, int first, int last)
+{
+    for (int t = first, k = 0; t <= last && k < FxRack::slotCount; ++t, ++k)
+    {
+        auto& slot = p.slots[static_cast<std::size_t>(k)];
+        slot.type = t;
+        wrapperVariant(slot, k);
+    }
+}
+
+const WrapperRack wrapperRacks[] = {
+    { "types 11-26, a held space tail", [](FxParameters& p) {
+          typeRange(p, 11, 26);
+          auto& space = p.slots[3].bank(14); // slot 3 holds type 14
+          space.mode = 6;
+          space.controls[6] = 0.8f;
+          space.shimmerGate = false;
+      } },
+    { "types 27-42, output DC blocker", [](FxParameters& p) {
+          typeRange(p, 27, 42);
+          p.slots[0].bank(27).bandsCircuit = true; // reads the slot's mix
+          p.slots[1].outputDcBlock = true; // type 28
+          p.slots[8].bank(35).mode = 3; // up/down bands: reads the slot's mix
+          p.slots[5].impulse = shortResponse(); // type 32
+      } },
+    { "types 43-56, impulse and tone filter", [](FxParameters& p) {
+          typeRange(p, 43, 56);
+          p.slots[14].type = 32;
+          p.slots[14].impulse = shortResponse();
+          wrapperVariant(p.slots[14], 14);
+          p.slots[15].type = 33;
+          p.slots[15].bank(33).mode = 6; // key tracking
+          wrapperVariant(p.slots[15], 15);
+      } },
+    { "inserts", [](FxParameters& p) {
+          for (int k = 0; k < 8; ++k)
+          {
+              auto& slot = p.slots[static_cast<std::size_t>(k)];
+              slot.insertMode = k + 1;
+              wrapperVariant(slot, k);
+          }
+          p.slots[1].eqPlacement = 1;
+          p.slots[2].eqPlacement = 2;
+          p.slots[2].shape = 7;
+          p.slots[3].shape = 3;
+          p.slots[4].width = 1.6f;
+          p.slots[8].type = 15; // an expanded type under an insert
+          p.slots[8].insertMode = 3;
+          wrapperVariant(p.slots[8], 8);
+          p.slots[9].type = 13;
+          p.slots[9].insertMode = 1;
+          wrapperVariant(p.slots[9], 9);
+          p.slots[10].type = 29; // its dry line delays only without the insert
+          p.slots[10].insertMode = 2;
+          wrapperVariant(p.slots[10], 10);
+      },
+      // The dry line's delay changes with the line as it was written.
+      [](FxParameters& p, int step) { p.slots[10].insertMode = step % 5 < 2 ? 2 : 0; } },
+};
+
+TEST(FxRackBlock, EverySlotTypeWrapperEqualsSampleBySample)
+{
+    for (const auto& c : wrapperRacks)
+    {
+        auto params = std::make_unique<FxParameters>();
+        c.setup(*params);
+        // A response serves two racks on two lanes of their own.
+        auto perSample = std::make_unique<FxRack>(0);
+        auto block = std::make_unique<FxRack>(1);
+        for (FxRack* rack : { perSample.get(), block.get() })
+        {
+            rack->prepare(fs);
+            rack->setParameters(*params);
+            rack->reset();
+        }
+        perSample->setKeyOffset(7.0f);
+        block->setKeyOffset(7.0f);
+        std::mt19937 rng(23);
+        std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
+        auto frame = std::make_unique<ModulationFrame>();
+        static constexpr int sizes[] = { 7, 64, 256, 7, 256, 64 };
+        std::vector<float> left, right;
+        int step = 0;
+        for (int round = 0; round < 6; ++round)
+            for (int n : sizes)
+            {
+                for (std::size_t k = 0; k < FxRack::slotCount; ++k)
+                {
+                    const bool still = (round + static_cast<int>(k)) % 3 == 0;
+                    frame->fxInput[k] = still ? 0.0f : 4.0f * dist(rng);
+                    frame->fxOutput[k] = still ? 0.0f : 4.0f * dist(rng);
+                    frame->fxOutputSquared[k] = still ? 0.0f : 0.4f * dist(rng);
+                    frame->fxMix[k] = still ? 0.0f : 0.5f * dist(rng);
+                    for (auto& v : frame->fxParameter[k])
+                        v = still ? 0.0f : 0.3f * dist(rng);
+                    frame->vortrixTwist[k] = 0.3f * dist(rng);
+                    frame->ferrixMetal[k] = 0.3f * dist(rng);
+                    frame->glowmeltHeat[k] = 0.3f * dist(rng);
+                }
+                perSample->setGlobalModulation(*frame);
+                block->setGlobalModulation(*frame);
+                left.resize(static_cast<std::size_t>(n));
+                right.resize(static_cast<std::size_t>(n));
+                for (int i = 0; i < n; ++i)
+                {
+                    // A silent opening: the effects start fed only later.
+                    const bool silent = round == 0 && n == 7;
+                    left[static_cast<std::size_t>(i)] = silent ? 0.0f : 0.5f * dist(rng);
+                    right[static_cast<std::size_t>(i)] = silent ? 0.0f : 0.5f * dist(rng);
+                }
+                ASSERT_TRUE(sameBlock(*perSample, *block, left, right, c.name)) << "round " << round;
+
+                // Mix, gains and the fade ramp inside the next blocks; the
+                // first four slots go off and on again (a held tail among them).
+                const auto moved = static_cast<std::size_t>(round * 5 + n) % FxRack::slotCount;
+                params->slots[moved].mix = 0.1f + 0.1f * static_cast<float>(round % 8);
+                params->slots[step % 2 == 0 ? 0 : 8].mix = step % 4 < 2 ? 0.35f : 0.8f;
+                params->slots[(moved + 3) % FxRack::slotCount].outputDb = round % 2 == 0 ? -5.0f : 1.5f;
+                params->slots[(moved + 7) % FxRack::slotCount].inputDb = round % 2 == 0 ? 2.0f : -3.0f;
+                if (c.stepChange)
+                    c.stepChange(*params, step);
+                if (step % 3 == 0)
+                {
+                    auto& toggled = params->slots[static_cast<std::size_t>(step / 3) % 4];
+                    toggled.enabled = !toggled.enabled;
+                }
+                ++step;
+                perSample->setParameters(*params);
+                block->setParameters(*params);
+            }
+    }
 }
 
 // A rack with nothing to run left in silence until its level followers come
