@@ -23,6 +23,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace
 {
@@ -130,12 +131,20 @@ int main(int argc, char** argv)
     if (!ownSizes)
         textSizes.add({});
 
+    struct Shot
+    {
+        juce::String language, textSize, scale;
+    };
+    std::vector<Shot> shots;
+    for (const auto& language : languages)
+        for (const auto& textSize : textSizes)
+            for (const auto& scale : scales)
+                shots.push_back({ language, textSize, scale });
+
     int failures = 0;
     {
         Tembra3AudioProcessor processor;
-        for (const auto& language : languages)
-            for (const auto& textSize : textSizes)
-                for (const auto& scale : scales)
+        for (const auto& [language, textSize, scale] : shots)
         {
             if (ownLanguages && !tembra::ui::i18n::setLanguage(language, false))
             {
