@@ -24,7 +24,10 @@ protected:
     {
         const auto json = germanCatalogue({ { "Saved %1", "Gespeichert: %1" },
                                             { "%1 OF %2 WAVETABLES", "%1 VON %2 WAVETABLES" },
-                                            { "Shape %1", "Form %1" } })
+                                            { "Shape %1", "Form %1" },
+                                            { "Curve %1, %2", "Kurve %1, %2" },
+                                            { "Linear", "Linear (de)" },
+                                            { "INVERTED", "INVERTIERT" } })
                               .toStdString();
         german = i18n::Catalogue::parse(json.data(), json.size());
         i18n::detail::catalogueOverride = &german;
@@ -59,6 +62,24 @@ TEST_F(FormattedText, LabelsAndButtonsAreFormattedAgainInTheNewLanguage)
     i18n::refreshAccessibility(root);
     EXPECT_EQ(label.getText(), "Saved Pad 3");
     EXPECT_EQ(button.getButtonText(), "12 OF 40 WAVETABLES");
+}
+
+// Arguments with translated words are built again word by word; the pieces
+// given as they are (values, names, even ones that look like markers) stay.
+TEST_F(FormattedText, TranslatedArgumentsFollowTheLanguage)
+{
+    juce::Label label;
+    const auto curve = i18n::Argument::translated("Linear") + i18n::Argument("  ") + i18n::Argument::translated("INVERTED");
+    i18n::setFormattedParts(label, "Curve %1, %2", { curve, i18n::Argument("~=7") + i18n::Argument::translated("Linear") });
+    EXPECT_EQ(label.getText(), "Curve Linear  INVERTED, ~=7Linear");
+
+    ASSERT_TRUE(i18n::setLanguage("de", false));
+    i18n::refreshAccessibility(label);
+    EXPECT_EQ(label.getText(), "Kurve Linear (de)  INVERTIERT, ~=7Linear (de)");
+
+    ASSERT_TRUE(i18n::setLanguage("en", false));
+    i18n::refreshAccessibility(label);
+    EXPECT_EQ(label.getText(), "Curve Linear  INVERTED, ~=7Linear");
 }
 
 TEST_F(FormattedText, ATextTheOwnerReplacedIsNotFormattedAgain)

@@ -4,8 +4,9 @@ links in as the named resource "Tembra3Languages_json".
 
 The "en" table holds the English texts the interface draws: the list in
 english.tsv, every string literal the sources pass to tr, i18n::format,
-i18n::drawText, i18n::drawFittedText, setPlaceholder, setFormattedText and
-addFormattedItem, and the texts the
+i18n::drawText, i18n::drawFittedText, setPlaceholder, setFormattedText,
+setFormattedParts, addFormattedItem and i18n::Argument::translated, and the
+texts the
 translation rules look up on their own (rule-texts.txt); each maps to itself.
 Each other language's table holds the rows of locales/<code>.tsv whose
 English text is in the "en" table; rows for other texts are reported and left
@@ -22,10 +23,10 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SCANNED_FOLDERS = ("ui", "plugin", "content", "services", "game")
-CALL = re.compile(r"(?<![\w.>])((?:[A-Za-z_]\w*::)*)(tr|format|drawText|drawFittedText|setPlaceholder|setFormattedText|addFormattedItem)\s*\(")
+CALL = re.compile(r"(?<![\w.>])((?:[A-Za-z_]\w*::)*)(tr|format|drawText|drawFittedText|setPlaceholder|setFormattedText|setFormattedParts|addFormattedItem|translated)\s*\(")
 # Position of the English text among the call's arguments.
 TEXT_ARGUMENT = {"tr": 0, "format": 0, "drawText": 1, "drawFittedText": 1, "setPlaceholder": 1,
-                 "setFormattedText": 1, "addFormattedItem": 1}
+                 "setFormattedText": 1, "setFormattedParts": 1, "addFormattedItem": 1, "translated": 0}
 ESCAPES = {"n": "\n", "t": "\t", "r": "\r", '"': '"', "'": "'", "\\": "\\", "?": "?", "0": "\0"}
 
 
@@ -120,7 +121,10 @@ def texts_in(source):
     found = []
     for m in CALL.finditer(text):
         prefix, name = m.group(1), m.group(2)
-        if not (prefix.endswith("i18n::") or (name == "tr" and prefix == "")):
+        if name == "translated":
+            if not prefix.endswith("i18n::Argument::"):
+                continue
+        elif not (prefix.endswith("i18n::") or (name == "tr" and prefix == "")):
             continue
         i = m.end()
         for _ in range(TEXT_ARGUMENT[name]):

@@ -29,10 +29,12 @@ SOURCE = r'''
     auto v = tr("Joined " + name);
     juce::String tr(const juce::String& english);
     auto w = tr("Symbols: é ü 日本");
+    i18n::setFormattedParts(label, "Kept %1", { i18n::Argument::translated("Word"), juce::String("7") });
+    other.translated("not ours");
     auto x = tr("Dot \xc2\xb7 " "split");
 '''
 
-EXPECTED = ["Cutoff", "Two parts", "Step %1 of %2", "Drawn", "Fitted\ttext", 'Search "all"', "Symbols: é ü 日本"]
+EXPECTED = ["Cutoff", "Two parts", "Step %1 of %2", "Drawn", "Fitted\ttext", 'Search "all"', "Symbols: é ü 日本", "Kept %1", "Word"]
 
 LOCALES = "pl\tPolski\tfalse\tpl\nen\tEnglish\tfalse\ten\nde\tDeutsch\tfalse\tde\n"
 

@@ -17,6 +17,22 @@ juce::var asVar(const juce::String& pattern, const juce::StringArray& arguments)
     return list;
 }
 
+juce::var asVar(const juce::String& pattern, const std::vector<Argument>& arguments)
+{
+    juce::Array<juce::var> list { juce::var(pattern) };
+    for (const auto& argument : arguments)
+        list.add(argument.toVar());
+    return list;
+}
+
+juce::StringArray texts(const std::vector<Argument>& arguments)
+{
+    juce::StringArray result;
+    for (const auto& argument : arguments)
+        result.add(argument.text());
+    return result;
+}
+
 juce::String formatted(const juce::var& kept)
 {
     const auto* list = kept.getArray();
@@ -24,7 +40,7 @@ juce::String formatted(const juce::var& kept)
         return {};
     juce::StringArray arguments;
     for (int n = 1; n < list->size(); ++n)
-        arguments.add(list->getReference(n).toString());
+        arguments.add(Argument::fromVar(list->getReference(n)).text());
     return format(list->getFirst().toString(), arguments);
 }
 
@@ -59,6 +75,66 @@ void show(juce::Component& component, const juce::String& text)
         button->setButtonText(text);
 }
 } // namespace
+
+Argument::Argument(const juce::String& literal) : pieces { Piece { literal, false } } {}
+
+Argument::Argument(const char* literal) : Argument(juce::String(literal)) {}
+
+Argument Argument::translated(const juce::String& english)
+{
+    Argument argument;
+    argument.pieces.push_back({ english, true });
+    return argument;
+}
+
+Argument& Argument::operator+=(const Argument& other)
+{
+    pieces.insert(pieces.end(), other.pieces.begin(), other.pieces.end());
+    return *this;
+}
+
+juce::String Argument::text() const
+{
+    juce::String result;
+    for (const auto& piece : pieces)
+        result << (piece.translate ? tr(piece.text) : piece.text);
+    return result;
+}
+
+// A plain argument is kept as its text; one with translated pieces as a list
+// of its pieces, each marked "~" (translated) or "=" (as given).
+juce::var Argument::toVar() const
+{
+    if (pieces.size() == 1 && !pieces.front().translate)
+        return pieces.front().text;
+    juce::Array<juce::var> list;
+    for (const auto& piece : pieces)
+        list.add((piece.translate ? "~" : "=") + piece.text);
+    return list;
+}
+
+Argument Argument::fromVar(const juce::var& kept)
+{
+    const auto* list = kept.getArray();
+    if (list == nullptr)
+        return Argument(kept.toString());
+    Argument argument;
+    for (const auto& item : *list)
+    {
+        const auto text = item.toString();
+        argument.pieces.push_back({ text.substring(1), text.startsWithChar('~') });
+    }
+    return argument;
+}
+
+void setFormattedParts(juce::Label& label, const juce::String& pattern, const std::vector<Argument>& arguments)
+{
+    const auto text = format(pattern, texts(arguments));
+    auto& properties = label.getProperties();
+    properties.set(patternKey, asVar(pattern, arguments));
+    properties.set(shownKey, text);
+    label.setText(text, juce::dontSendNotification);
+}
 
 void setFormattedText(juce::Label& label, const juce::String& pattern, const juce::StringArray& arguments)
 {

@@ -1,5 +1,6 @@
 #include "ui/foundation/PanelArt.h"
 
+#include "ui/foundation/I18n.h"
 #include "ui/foundation/PanelImageCache.h"
 #include "ui/foundation/Typography.h"
 
@@ -21,6 +22,24 @@ void drawLine(
 int truncated(float value)
 {
     return static_cast<int>(value);
+}
+
+// A panel title stays beside the panel's identity dot: right-to-left text is
+// right-aligned, so its box is narrowed to the text, which keeps it off the
+// controls at the other end of the header.
+void drawTitle(
+    juce::Graphics& g, const juce::String& english, juce::Rectangle<int> area, juce::Justification justification)
+{
+    const auto text = i18n::tr(english);
+    if (i18n::textAlignment(text, justification).testFlags(juce::Justification::right)
+        && !justification.testFlags(juce::Justification::right))
+    {
+        const auto current = g.getCurrentFont();
+        const auto shown = i18n::fontOptions(current.getHeight(), current.isBold()).toFont();
+        const auto width = shown.withHeight(shown.getHeight() * typography::scale()).getStringWidthFloat(text);
+        area.setWidth(juce::jmin(area.getWidth(), static_cast<int>(std::ceil(width)) + 2));
+    }
+    drawLine(g, english, area, justification);
 }
 
 // Fading to nothing in the same hue keeps the gradient's middle from greying.
@@ -265,7 +284,7 @@ void sectionIdentity(juce::Graphics& g, juce::Rectangle<float> rect, const Tembr
         drawLine(g, subtitle, { truncated(x + w) - s - 12, ty, s, 31 }, juce::Justification::centredRight);
         g.setColour(titleColour);
         g.setFont(font(13.0f, true));
-        drawLine(g, title, { tx, ty, juce::jmax(truncated(w) - s - 48, 80), 31 }, juce::Justification::centredLeft);
+        drawTitle(g, title, { tx, ty, juce::jmax(truncated(w) - s - 48, 80), 31 }, juce::Justification::centredLeft);
         return;
     }
 
@@ -274,14 +293,14 @@ void sectionIdentity(juce::Graphics& g, juce::Rectangle<float> rect, const Tembr
     g.setFont(font(13.0f, true));
     if (hasSubtitle)
     {
-        drawLine(g, title, { tx, ty + 1, tw, 17 }, juce::Justification::centredLeft);
+        drawTitle(g, title, { tx, ty + 1, tw, 17 }, juce::Justification::centredLeft);
         g.setColour(palette.textMuted);
         g.setFont(font(9.0f, false));
         drawLine(g, subtitle, { tx, ty + 17, tw, 11 }, juce::Justification::centredLeft);
     }
     else
     {
-        drawLine(g, title, { tx, ty, tw, 31 }, juce::Justification::centredLeft);
+        drawTitle(g, title, { tx, ty, tw, 31 }, juce::Justification::centredLeft);
     }
 }
 } // namespace style

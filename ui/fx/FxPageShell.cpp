@@ -12,6 +12,7 @@
 #include "ui/fx/Tembra3FxTelemetryPanel.h"
 #include "ui/pages/FxEditorViews.h"
 #include "ui/tiles/Tembra3ModuleVisual.h"
+#include "ui/foundation/FormattedText.h"
 #include "ui/foundation/I18n.h"
 
 static_assert(tembra::ui::pages::FxPage::slotCount == tembra::limits::fxSlotCount);
@@ -277,11 +278,14 @@ void FxPageShell::updateFxRackUi()
         pages::show(*cell, mode == 2);
     page.summary.setVisible(true);
     namespace i18n = tembra::ui::i18n;
-    auto joined = [](const juce::StringArray& list) { return list.isEmpty() ? i18n::tr("DRY") : list.joinIntoString(" > "); };
-    page.summary.setText(mode == 0 ? i18n::format("IN > %1\nPOST: %2 > OUT", { joined(mainList), joined(branchLists[2]) })
-                                   : i18n::format("A: %1  B: %2\nPOST: %3",
-                                                  { joined(branchLists[0]), joined(branchLists[1]), joined(branchLists[2]) }),
-                         juce::dontSendNotification);
+    auto joined = [](const juce::StringArray& list) {
+        return list.isEmpty() ? i18n::Argument::translated("DRY") : i18n::Argument(list.joinIntoString(" > "));
+    };
+    if (mode == 0)
+        i18n::setFormattedParts(page.summary, "IN > %1\nPOST: %2 > OUT", { joined(mainList), joined(branchLists[2]) });
+    else
+        i18n::setFormattedParts(page.summary, "A: %1  B: %2\nPOST: %3",
+                                { joined(branchLists[0]), joined(branchLists[1]), joined(branchLists[2]) });
 
     for (auto& button : page.slotActions)
         button.setVisible(true);

@@ -7,6 +7,7 @@
 
 #include "engine/modulation/ModDestination.h"
 #include "plugin/processor/PluginProcessor.h"
+#include "ui/foundation/FormattedText.h"
 #include "ui/foundation/I18n.h"
 #include "ui/modulation/ModulationRouteEncoding.h"
 #include "ui/tiles/Tembra3ModuleVisual.h"
@@ -153,13 +154,14 @@ void Tembra3AudioProcessorEditor::refreshMacro20Ui(bool rebuildAssignments)
         page.curveSlider.setEnabled(type != CurveType::linear);
         static constexpr const char* typeNames[] = { "Linear", "Exponential", "S-Curve" };
         namespace i18n = tembra::ui::i18n;
-        setText(page.info, i18n::format(count == 1 ? "EDITING MOD %1 -> %2  |  MIN %3%  MAX %4%  %5  |  %6 ASSIGNMENT"
-                                                   : "EDITING MOD %1 -> %2  |  MIN %3%  MAX %4%  %5  |  %6 ASSIGNMENTS",
-                                        { juce::String(route + 1), i18n::tr(editedTargetName(state, prefix)),
-                                          juce::String(minimum, 2), juce::String(maximum, 2),
-                                          i18n::tr(typeNames[static_cast<int>(type)])
-                                              + (minimum > maximum ? "  " + i18n::tr("INVERTED") : juce::String()),
-                                          juce::String(count) }));
+        auto curveName = i18n::Argument::translated(typeNames[static_cast<int>(type)]);
+        if (minimum > maximum)
+            curveName += i18n::Argument("  ") + i18n::Argument::translated("INVERTED");
+        i18n::setFormattedParts(page.info,
+                                count == 1 ? "EDITING MOD %1 -> %2  |  MIN %3%  MAX %4%  %5  |  %6 ASSIGNMENT"
+                                           : "EDITING MOD %1 -> %2  |  MIN %3%  MAX %4%  %5  |  %6 ASSIGNMENTS",
+                                { juce::String(route + 1), i18n::Argument::translated(editedTargetName(state, prefix)),
+                                  juce::String(minimum, 2), juce::String(maximum, 2), curveName, juce::String(count) });
     }
     else if (use.via)
     {

@@ -18,6 +18,7 @@
 #include <functional>
 #include <limits>
 #include "ui/foundation/ShowingCheck.h"
+#include "ui/foundation/FormattedText.h"
 #include "ui/foundation/I18n.h"
 
 namespace
@@ -536,12 +537,11 @@ void Tembra3MsegEditor::syncInspectors(int n)
     namespace i18n = tembra::ui::i18n;
     const juce::String curveText = curved ? (exponential ? "Exponential curve" : "Smooth curve")
                                           : "Curve applies to curved segments.";
-    selectionReadout.setText(i18n::format("POINT %1   %2% time   %3% value\n%4\nSEG %5   %6",
-                                          { juce::String(selectedPoint + 1), juce::String(time * 100.0f, 2),
-                                            juce::String(graph.pointValue(selectedPoint), 2),
-                                            i18n::tr(interior ? "Time stays between adjacent points." : "Endpoint time is fixed."),
-                                            juce::String(selectedSegment + 1), i18n::tr(curveText) }),
-                             juce::dontSendNotification);
+    i18n::setFormattedParts(
+        selectionReadout, "POINT %1   %2% time   %3% value\n%4\nSEG %5   %6",
+        { juce::String(selectedPoint + 1), juce::String(time * 100.0f, 2), juce::String(graph.pointValue(selectedPoint), 2),
+          i18n::Argument::translated(interior ? "Time stays between adjacent points." : "Endpoint time is fixed."),
+          juce::String(selectedSegment + 1), i18n::Argument::translated(curveText) });
 }
 
 void Tembra3MsegEditor::syncCombinedControls()

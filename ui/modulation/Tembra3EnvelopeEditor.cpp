@@ -63,6 +63,15 @@ float shape(float t, float curvePercent, std::uint8_t law)
 {
     return tembra::ADSR::shapeForLaw(t, clampCurve(curvePercent), law);
 }
+// The width a one-line text takes in the current language's font at the
+// current text size.
+int shownWidth(const juce::Graphics& g, const juce::String& english)
+{
+    const auto current = g.getCurrentFont();
+    const auto shown = tembra::ui::i18n::fontOptions(current.getHeight(), current.isBold()).toFont();
+    const auto text = tembra::ui::i18n::tr(english);
+    return static_cast<int>(std::ceil(shown.withHeight(shown.getHeight() * tembra::ui::typography::scale()).getStringWidthFloat(text)));
+}
 } // namespace
 
 Tembra3EnvelopeEditor::Tembra3EnvelopeEditor(juce::AudioProcessorValueTreeState& s, juce::UndoManager& undo, int index)
@@ -635,15 +644,20 @@ void Tembra3EnvelopeEditor::paint(juce::Graphics& g)
     g.setColour(palette.textSecondary);
     const char* title = geo.flat ? "OUTPUT ZERO / BASE LEVEL + VELOCITY"
                                  : (geo.adMode ? "AD / DRAG TO SHAPE" : "AHDSR / DRAG TO SHAPE");
-    tembra::ui::i18n::drawText(g, title, header, juce::Justification::centredLeft);
+    // The title keeps clear of the range at the right end (a right-to-left
+    // title is right-aligned too).
+    auto titleBox = header;
     if (getWidth() >= 341)
     {
         const auto source = static_cast<tembra::ModSource>(envelopeSources[envelopeIndex]);
         const auto range = tembra::ui::generatorLevelSummary(state, source, this).rangeText();
+        const auto rangeText = (liveFlag ? "LIVE / " : "") + tembra::ui::i18n::format("OUT %1", { range });
+        titleBox.setWidth(std::max(header.getWidth() - shownWidth(g, rangeText) - 8, header.getWidth() / 2));
         g.setColour(palette.textMuted);
-        tembra::ui::i18n::drawText(g, (liveFlag ? "LIVE / " : "") + tembra::ui::i18n::format("OUT %1", { range }), header,
-                                   juce::Justification::centredRight);
+        tembra::ui::i18n::drawText(g, rangeText, header, juce::Justification::centredRight);
+        g.setColour(palette.textSecondary);
     }
+    tembra::ui::i18n::drawText(g, title, titleBox, juce::Justification::centredLeft);
 
     // Grid.
     for (int k = 0; k <= 4; ++k)

@@ -10,6 +10,7 @@
 #include "ui/foundation/Typography.h"
 #include "ui/pages/Tembra3MelodyPanel.h"
 #include "ui/pages/Tembra3NoteClipPanel.h"
+#include "ui/foundation/FormattedText.h"
 #include "ui/foundation/I18n.h"
 
 #include <cmath>
@@ -232,11 +233,11 @@ void Tembra3AudioProcessorEditor::updateStepPageVisibility()
         }
     }
     namespace i18n = tembra::ui::i18n;
-    page.selection.setText(i18n::format("EDITING STEP %1  /  %2    |    MOD > Macro 8 / Assign targets in Perform > Macros / MIDI",
-                                        { juce::String(page.selectedStep + 1),
-                                          i18n::tr(page.selectedStep >= length ? "Outside LENGTH - saved for later"
-                                                                               : "Within pattern length") }),
-                           juce::dontSendNotification);
+    i18n::setFormattedParts(page.selection,
+                            "EDITING STEP %1  /  %2    |    MOD > Macro 8 / Assign targets in Perform > Macros / MIDI",
+                            { juce::String(page.selectedStep + 1),
+                              i18n::Argument::translated(page.selectedStep >= length ? "Outside LENGTH - saved for later"
+                                                                                     : "Within pattern length") });
 }
 
 void Tembra3AudioProcessorEditor::updatePatternBankUi()

@@ -72,6 +72,9 @@ juce::PopupMenu Tembra3AudioProcessorEditor::buildToolsMenu()
     auto& options = processor.getProjectOptions();
     auto& history = processor.getUndoManager();
     juce::PopupMenu menu;
+    // Its own window otherwise draws with the process's default look-and-feel,
+    // which shows the items untranslated.
+    menu.setLookAndFeel(&getLookAndFeel());
     // The step's name is shown as it was recorded.
     menu.addItem(undo, tembra::ui::i18n::format("Undo %1", { history.getUndoDescription() }), history.canUndo());
     menu.addItem(redo, tembra::ui::i18n::format("Redo %1", { history.getRedoDescription() }), history.canRedo());

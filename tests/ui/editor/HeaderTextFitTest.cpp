@@ -1,5 +1,5 @@
-// The header's fixed-width buttons show their whole text in English and the
-// languages whose header words were chosen to fit, at every text size: squeezed to the fitted-text minimum scale (0.72),
+// The header's fixed-width buttons show their whole text in every language at
+// every text size: squeezed to the fitted-text minimum scale (0.72),
 // the translation in the language's font at the button's text size fits the
 // button's text area, so the fitted text never ends in an ellipsis. Widths
 // are measured in the faces the screen draws with (the system's default
@@ -43,8 +43,9 @@ TEST_F(HeaderTextFit, TheHeaderButtonsFitAtEveryTextSize)
     open();
     const char* ids[] = { "preset.browse", "preset.init",     "preset.save",   "history.undo",
                           "history.redo",  "history.compare", "chrome.options" };
-    for (const juce::String code : { "en", "de", "fr", "pl", "ru" })
+    for (const auto& locale : i18n::locales())
     {
+        const auto code = locale.code;
         ASSERT_TRUE(i18n::setLanguage(code, false));
         for (int index = 0; index < 4; ++index)
         {

@@ -78,6 +78,16 @@ protected:
         i18n::detail::catalogueOverride = &german;
     }
 
+    // What the OPTIONS menu does on a language item, then a paint.
+    bool switchLikeTheMenu(const juce::String& code)
+    {
+        const bool switched = i18n::setLanguage(code, false);
+        i18n::refreshAccessibility(*editor);
+        drawn.clear();
+        picture();
+        return switched;
+    }
+
     // One slow pass of the editor's timer, then a paint of the whole editor.
     void tickAndPaint()
     {
@@ -137,4 +147,50 @@ TEST_F(LanguageSwitch, ALabelBuiltFromAPatternFollowsTheNewLanguage)
     ASSERT_TRUE(i18n::setLanguage("en", false));
     tickAndPaint();
     EXPECT_EQ(label->getText(), english);
+}
+
+// Readouts built from a pattern with translated words in it (the FX routing
+// summary, the macro's assignment line, the selected step's line and the
+// MSEG point readout) show the new language's words as soon as the OPTIONS
+// menu has switched the language, not only when they are next rebuilt.
+TEST_F(LanguageSwitch, ReadoutsWithTranslatedWordsFollowTheNewLanguage)
+{
+    using Tab = Tembra3AudioProcessorEditor::Tab;
+    struct Readout
+    {
+        Tab tab;
+        const char* id;
+        const char* word;
+    };
+    const Readout readouts[] = { { Tab::fx, "fx.summary", "DRY" },
+                                 { Tab::performance, "macro.edit.info", "Linear" },
+                                 { Tab::arpSeq, "seq.selection", "Within pattern length" },
+                                 { Tab::mseg, "mseg.selection", "Endpoint time is fixed." } };
+    std::vector<std::pair<juce::String, juce::String>> rows;
+    for (const auto& readout : readouts)
+        rows.emplace_back(readout.word, juce::String("DE ") + readout.word);
+    const auto json = tembra::test::germanCatalogue(rows).toStdString();
+    german = i18n::Catalogue::parse(json.data(), json.size());
+    i18n::detail::catalogueOverride = &german;
+    i18n::setLanguage("en", false);
+    open();
+    const auto text = [this](const char* id) {
+        auto* label = dynamic_cast<juce::Label*>(find(id));
+        return label != nullptr ? label->getText() : juce::String("<missing ") + id + ">";
+    };
+    for (const auto& readout : readouts)
+    {
+        editor->showEditorPage(static_cast<int>(readout.tab));
+        editor->resized();
+        tickAndPaint();
+        const juce::String word(readout.word);
+        ASSERT_TRUE(text(readout.id).contains(word)) << readout.id << ": " << text(readout.id);
+
+        ASSERT_TRUE(switchLikeTheMenu("de"));
+        EXPECT_TRUE(text(readout.id).contains("DE " + word)) << readout.id << ": " << text(readout.id);
+
+        ASSERT_TRUE(switchLikeTheMenu("en"));
+        EXPECT_TRUE(text(readout.id).contains(word) && !text(readout.id).contains("DE "))
+            << readout.id << ": " << text(readout.id);
+    }
 }
