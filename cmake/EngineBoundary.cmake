@@ -44,3 +44,55 @@ tembra_forbid_includes(plugin "\"ui/" "ui/ (the editor comes through plugin/proc
 # declaration: the hundreds of files that include it (the editor among them)
 # then do not rebuild when a DSP header changes.
 tembra_forbid_file_includes(plugin/processor/PluginProcessor.h "\"engine/" "engine headers (forward-declare, include in the .cpp)")
+
+# The engine headers `header` includes, directly or not (paths from the
+# project root, each header read once per configure).
+function(tembra_engine_closure header out)
+    set(seen "")
+    set(todo "${header}")
+    while(todo)
+        list(POP_FRONT todo h)
+        if(h IN_LIST seen)
+            continue()
+        endif()
+        list(APPEND seen "${h}")
+        string(MAKE_C_IDENTIFIER "${h}" key)
+        get_property(known GLOBAL PROPERTY TEMBRA_INCLUDES_${key} SET)
+        if(NOT known)
+            set(direct "")
+            if(EXISTS "${PROJECT_SOURCE_DIR}/${h}")
+                file(STRINGS "${PROJECT_SOURCE_DIR}/${h}" lines REGEX "#[ \t]*include[ \t]*\"engine/")
+                foreach(line IN LISTS lines)
+                    string(REGEX REPLACE ".*\"(engine/[^\"]+)\".*" "\\1" target "${line}")
+                    list(APPEND direct "${target}")
+                endforeach()
+            endif()
+            set_property(GLOBAL PROPERTY TEMBRA_INCLUDES_${key} "${direct}")
+        endif()
+        get_property(direct GLOBAL PROPERTY TEMBRA_INCLUDES_${key})
+        list(APPEND todo ${direct})
+    endwhile()
+    set(${out} "${seen}" PARENT_SCOPE)
+endfunction()
+
+# Fails the configure step when a file below `dir` includes an engine header
+# that brings in `marker`, directly or through the headers it includes.
+function(tembra_forbid_engine_reach dir marker what)
+    file(GLOB_RECURSE files CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/${dir}/*.h" "${PROJECT_SOURCE_DIR}/${dir}/*.cpp")
+    foreach(f IN LISTS files)
+        file(STRINGS "${f}" lines REGEX "#[ \t]*include[ \t]*\"engine/")
+        foreach(line IN LISTS lines)
+            string(REGEX REPLACE ".*\"(engine/[^\"]+)\".*" "\\1" header "${line}")
+            tembra_engine_closure("${header}" reached)
+            if("${marker}" IN_LIST reached)
+                message(FATAL_ERROR "${dir}/ must not include ${what}: ${f}: ${header} brings in ${marker}")
+            endif()
+        endforeach()
+    endforeach()
+endfunction()
+
+# The editor draws the engine's records and types; the DSP itself (every
+# filter, smoother and kernel flushes through DspFlush.h) stays behind the
+# narrow preview headers, so an edit to a DSP header rebuilds no ui/ file.
+tembra_forbid_engine_reach(ui "engine/core/DspFlush.h"
+                           "engine headers that carry DSP code (use a record or a preview header)")

@@ -8,6 +8,8 @@
 // with their own small threshold.
 #pragma once
 
+#include "engine/core/FiniteValue.h"
+
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -19,18 +21,6 @@ inline float flush(float x) noexcept
 {
     const auto exponent = std::bit_cast<std::uint32_t>(x) & 0x7f800000u;
     return (exponent == 0u || exponent == 0x7f800000u) ? 0.0f : x;
-}
-
-// [any] True when x is neither infinite nor NaN (exponent test, safe without
-// relying on compiler flags).
-inline bool isFiniteValue(float x) noexcept
-{
-    return (std::bit_cast<std::uint32_t>(x) & 0x7f800000u) != 0x7f800000u;
-}
-
-inline bool isFiniteValue(double x) noexcept
-{
-    return (std::bit_cast<std::uint64_t>(x) & 0x7ff0000000000000ull) != 0x7ff0000000000000ull;
 }
 
 // [any] Double-precision state flush: 0 when |x| is below the threshold or x is

@@ -12,7 +12,7 @@
 // the settled case and the ramp's landing done without a loop.
 #pragma once
 
-#include "engine/core/DspFlush.h"
+#include "engine/core/FiniteValue.h"
 #include "engine/core/SampleRateLimits.h"
 
 #include <cmath>

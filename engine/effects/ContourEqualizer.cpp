@@ -1,4 +1,5 @@
 #include "engine/effects/ContourEqualizer.h"
+#include "engine/effects/ContourEqualizerCurve.h"
 
 #include "engine/core/DspFlush.h"
 
@@ -55,5 +56,18 @@ float ContourEqualizer::modulatedFrequency(float frequency, float modulation, in
     x = isFiniteValue(x) ? std::clamp(x, 0.0, 1.0) : 0.0;
     const double y = std::log1p(x * e6) / 6.0 + modulation;
     return static_cast<float>(lo + span * std::expm1(6.0 * std::clamp(y, 0.0, 1.0)) / e6);
+}
+void contourEqualizerMagnitudes(double sampleRate, const std::array<float, 15>& values, float depth,
+                                const double* frequencies, double* magnitudes, int count) noexcept
+{
+    ContourEqualizer eq;
+    eq.set(sampleRate, values, depth);
+    for (int i = 0; i < count; ++i)
+        magnitudes[i] = eq.magnitude(frequencies[i], sampleRate);
+}
+
+float contourEqualizerModulatedFrequency(float frequency, float modulation, int band) noexcept
+{
+    return ContourEqualizer::modulatedFrequency(frequency, modulation, band);
 }
 } // namespace tembra

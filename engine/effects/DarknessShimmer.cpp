@@ -1,5 +1,6 @@
 #include "engine/effects/DarknessShimmer.h"
 
+#include "engine/core/DspFlush.h"
 #include "engine/effects/FxCatalogue.h"
 #include "engine/effects/FxDetailControls.h"
 #include "engine/effects/FxSampleRules.h"

@@ -1,5 +1,7 @@
 #include "engine/effects/DiffusionTank.h"
 
+#include "engine/core/DspFlush.h"
+
 #include <algorithm>
 #include <cmath>
 

@@ -8,7 +8,7 @@
 // xorshiftBipolar: the slot's and the shimmer's random generator.
 #pragma once
 
-#include "engine/core/DspFlush.h"
+#include "engine/core/FiniteValue.h"
 
 #include <cmath>
 #include <cstdint>

@@ -4,7 +4,7 @@
 // the lower end of the range, and one unit of offset sweeps the whole range.
 #pragma once
 
-#include "engine/core/DspFlush.h"
+#include "engine/core/FiniteValue.h"
 
 #include <algorithm>
 #include <cmath>

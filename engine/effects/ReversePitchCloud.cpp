@@ -1,5 +1,6 @@
 #include "engine/effects/ReversePitchCloud.h"
 
+#include "engine/core/DspFlush.h"
 #include "engine/effects/FxPitchKernel.h"
 
 #include <algorithm>

@@ -1,5 +1,6 @@
 #include "engine/effects/SpatialReverb.h"
 
+#include "engine/core/DspFlush.h"
 #include "engine/effects/FxSampleRules.h"
 
 #include <algorithm>

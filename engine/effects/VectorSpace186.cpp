@@ -1,5 +1,6 @@
 #include "engine/effects/VectorSpace186.h"
 
+#include "engine/core/DspFlush.h"
 #include "engine/core/TableBuilds.h"
 #include "engine/effects/FxSampleRules.h"
 

@@ -52,6 +52,7 @@
 
 #include "engine/oscillators/Fm4Parameters.h"
 #include "engine/oscillators/OscWarpMode.h"
+#include "engine/oscillators/OscillatorDrift.h"
 #include "engine/oscillators/OscillatorPhase.h"
 #include "engine/oscillators/OscillatorSourceParameters.h"
 #include "engine/oscillators/SourceEngine.h"
@@ -108,9 +109,6 @@ namespace oscillatorSteps
 struct TableColour;
 }
 
-// Slow pitch drift wave (-1..1) from the fixed phase pair A, B and, above
-// 3 cents, the identity-derived pair C, D faded in up to 85 %.
-float oscillatorDriftWave(double a, double b, double c, double d, float driftCents) noexcept;
 
 // `steps` times: x += increment, then 1 off once x reaches 1 (how the drift
 // phases advance), bit for bit the same, in a few operations per binade of x

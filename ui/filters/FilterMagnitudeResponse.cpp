@@ -1,6 +1,7 @@
 #include "ui/filters/FilterMagnitudeResponse.h"
 
-#include "engine/filters/CharacterFilter.h"
+#include "engine/filters/CharacterFilterPreview.h"
+#include "engine/filters/VectorFilterKernel.h"
 
 #include <cmath>
 #include <memory>
@@ -43,7 +44,7 @@ FilterPreviewState sanitisedState(FilterPreviewState s) noexcept
     s.duoRevision = std::clamp(s.duoRevision, 0, 2);
     s.dcoHighpass = std::clamp(s.dcoHighpass, 0, 3);
     s.phaseKernel = std::clamp(s.phaseKernel, 0, 4);
-    s.allpassStages = std::clamp(s.allpassStages, 1, CharacterFilter::maxAllpassStages);
+    s.allpassStages = std::clamp(s.allpassStages, 1, CharacterFilterPreview::maxAllpassStages);
     s.phaseFeedback = finiteIn(s.phaseFeedback, -0.98f, 0.98f, 0.0f);
     s.loopDrive = finiteIn(s.loopDrive, 0.0f, 1.0f, 0.0f);
     s.steepSpread = finiteIn(s.steepSpread, 0.0f, 1.0f, 0.5f);
@@ -64,7 +65,7 @@ FilterModel engineModel(const FilterPreviewState& s) noexcept
 
 // Sets a fresh filter up in the order a voice does (settings, model, the
 // switches of the kernels, formants, then cutoff and resonance last).
-void configure(CharacterFilter& f, const FilterResponseInputs& in, const FilterResponseExtras& x) noexcept
+void configure(CharacterFilterPreview& f, const FilterResponseInputs& in, const FilterResponseExtras& x) noexcept
 {
     const FilterPreviewState& s = in.state;
     f.setVectorVowel(s.vowelPosition, s.vowelStructure);
@@ -128,7 +129,7 @@ FilterResponseProbe::FilterResponseProbe(const FilterResponseInputs& raw, const 
     if (flat)
         return;
 
-    auto filter = std::make_unique<CharacterFilter>();
+    auto filter = std::make_unique<CharacterFilterPreview>();
     filter->prepare(sampleRate, sampleRate);
     configure(*filter, in, extras);
     for (int n = 0; n < settleSamples; ++n)

@@ -1,7 +1,7 @@
 #include "ui/fx/FxPerformancePanel.h"
 #include "ui/foundation/StoredParameterValue.h"
 
-#include "engine/effects/ContourEqualizer.h"
+#include "engine/effects/ContourEqualizerCurve.h"
 #include "engine/effects/CoreFxControls.h"
 #include "engine/effects/FxCatalogue.h"
 #include "plugin/fxmodel/Tembra3FxPresetFile.h"
@@ -787,23 +787,26 @@ void FxPerformancePanel::paintEq(juce::Graphics& g, juce::Rectangle<float> a, co
         double sr = processor.getSampleRate();
         if (!(sr > 0.0))
             sr = 48000.0;
-        ContourEqualizer contourCurve;
+        std::array<double, 321> frequencies {}, contourMagnitudes {};
+        for (int k = 0; k <= 320; ++k)
+            frequencies[static_cast<size_t>(k)] = 20.0 * std::pow(1000.0, k / 320.0);
         if (contour)
         {
             std::array<float, 15> values {};
             for (int b = 0; b < 5; ++b)
                 for (int field = 0; field < 3; ++field)
                     values[static_cast<size_t>(3 * b + field)] = displayRead(eqSuffix(b, field));
-            contourCurve.set(sr, values, displayRead("ContourEQScaleV39") * 0.01f);
+            contourEqualizerMagnitudes(sr, values, displayRead("ContourEQScaleV39") * 0.01f, frequencies.data(),
+                                       contourMagnitudes.data(), static_cast<int>(frequencies.size()));
         }
         const int bypassed = whole(read("ParamEQMode"));
         juce::Path curve;
         for (int k = 0; k <= 320; ++k)
         {
-            const double f = 20.0 * std::pow(1000.0, k / 320.0);
+            const double f = frequencies[static_cast<size_t>(k)];
             double db = 0.0;
             if (contour)
-                db = 20.0 * std::log10(std::max(contourCurve.magnitude(f, sr), 1.0e-9));
+                db = 20.0 * std::log10(std::max(contourMagnitudes[static_cast<size_t>(k)], 1.0e-9));
             else
                 for (int b = 0; b < 4; ++b)
                     if (on(displayRead("ParamEQP" + juce::String(13 + b))) && b + 1 != bypassed)

@@ -5,7 +5,7 @@
 // phase and whether it follows the engine live. [message]
 #include "ui/home/Tembra3Dashboard.h"
 
-#include "engine/modulation/Lfo.h"
+#include "engine/modulation/LfoPreview.h"
 #include "plugin/processor/PluginProcessor.h"
 #include "ui/foundation/AccentStyles.h"
 #include "ui/home/HomePaintKit.h"
@@ -106,7 +106,7 @@ void Tembra3Dashboard::drawModulation(juce::Graphics& g)
     published.set("lfo.preview.phase", static_cast<double>(phase));
     published.set("lfo.preview.animated", animated);
 
-    tembra::LFO lfo;
+    tembra::LfoPreview lfo;
     lfo.prepare(lorenz ? lorenzSampleRate : previewSamples / std::max(2.0 * m, 0.002));
     lfo.setReferenceRateHz(lorenz ? static_cast<float>(m) : 1.0f, true);
     lfo.setLorenz(lorenz);

@@ -1,6 +1,6 @@
 #include "ui/modulation/ModulationRangeDisplay.h"
 
-#include "engine/effects/ContourEqualizer.h"
+#include "engine/effects/ContourEqualizerCurve.h"
 #include "engine/effects/FxCatalogue.h"
 #include "engine/effects/FxDetailControls.h"
 #include "engine/effects/FxTankParameterIds.h"
@@ -140,7 +140,7 @@ std::pair<double, bool> equalizerValue(const juce::String& field, double v, doub
     {
         const int band = (n - 1) / 3, column = (n - 1) % 3;
         if (column == 0)
-            return { ContourEqualizer::modulatedFrequency(static_cast<float>(v), static_cast<float>(x), band), true };
+            return { contourEqualizerModulatedFrequency(static_cast<float>(v), static_cast<float>(x), band), true };
         const auto& row = expandedFxSpec(static_cast<int>(FxKind::parametricEq)).controls[static_cast<std::size_t>(n - 1)];
         return { linearLaw(v, x, row.minimum, row.maximum), true };
     }

@@ -1,6 +1,6 @@
 #include "ui/modulation/Tembra3LfoCurveEditor.h"
 
-#include "engine/modulation/Lfo.h"
+#include "engine/modulation/LfoPreview.h"
 #include "ui/foundation/Tembra3LookAndFeel.h"
 
 #include <algorithm>
@@ -244,7 +244,7 @@ std::vector<float> Tembra3LfoCurveEditor::previewValues() const
         return values;
     }
     // One cycle of what the engine plays with this curve: 512 samples at 1 Hz.
-    tembra::LFO lfo;
+    tembra::LfoPreview lfo;
     lfo.prepare(static_cast<double>(previewLength));
     lfo.setRateHz(1.0f);
     lfo.setWaveform(tembra::LfoWaveform::sine);

@@ -1,6 +1,6 @@
 #include "ui/sources/SourcePictures.h"
 
-#include "engine/oscillators/Oscillator.h"
+#include "engine/oscillators/OscillatorDrift.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 // paint reads the current effective values; nothing is cached.
 #include "ui/tiles/Tembra3ModuleVisual.h"
 
-#include "engine/modulation/Lfo.h"
+#include "engine/modulation/LfoPreview.h"
 #include "plugin/processor/PluginProcessor.h"
 #include "ui/foundation/AccentStyles.h"
 #include "ui/foundation/ModuleTrace.h"
@@ -158,7 +158,7 @@ std::vector<float> Tembra3ModuleVisual::previewSamples(int count, bool forMiniCu
     const bool vectorState = value(p + "VectorStateV168") >= 0.5f;
     const bool oneShot = watched(lfoOneShot) >= 0.5f;
 
-    tembra::LFO lfo;
+    tembra::LfoPreview lfo;
     if (lorenz)
     {
         lfo.prepare(static_cast<double>(count) / seconds);

@@ -1,6 +1,6 @@
 #include "ui/tiles/SourceReferenceWave.h"
 
-#include "engine/oscillators/Oscillator.h"
+#include "engine/oscillators/OscillatorPreview.h"
 #include "engine/oscillators/OscillatorTables.h"
 #include "engine/records/SynthVoiceParameters.h"
 #include "plugin/processor/PluginProcessor.h"
@@ -264,22 +264,10 @@ Wave compute(const Job& job)
     if (!onPreviewWorker && !juce::MessageManager::existsAndIsCurrentThread())
         stray.fetch_add(1, std::memory_order_relaxed);
 
-    auto oscillator = std::make_unique<tembra::Oscillator>();
     const tembra::WavetableBank* bank = job.bank != nullptr ? job.bank.get() : &tembra::WavetableBank::factory();
-    oscillator->prepare(sampleRate, bank, 0.0);
-    oscillator->setSourceParameters(job.source, job.fm);
-    oscillator->setFrequency(frequency);
-    oscillator->reset(0.0);
-    oscillator->sourceNoteOn(true);
-    const auto step = [&] {
-        return oscillator->processSample(
-            job.position, 0.0, job.warpMode, job.warpAmount, 0.0f, tembra::OscWarpMode::off, 0.0f, false);
-    };
-    for (int i = 0; i < warmUpSamples; ++i)
-        step();
     Wave wave {};
-    for (auto& sample : wave)
-        sample = step();
+    tembra::renderOscillatorPreview(job.source, job.fm, *bank, sampleRate, frequency, job.position, job.warpMode,
+                                    job.warpAmount, warmUpSamples, wave.data(), static_cast<int>(wave.size()));
     return wave;
 }
 

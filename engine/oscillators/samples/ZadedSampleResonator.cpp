@@ -1,8 +1,13 @@
 #include "engine/oscillators/samples/ZadedSampleResonator.h"
 
+#include "engine/filters/StateVariableFilter.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <new>
 #include <numbers>
+#include <type_traits>
 
 namespace tembra
 {
@@ -16,12 +21,50 @@ double flushTiny(double x) noexcept
 {
     return std::abs(x) < 1.0e-28 ? 0.0 : x;
 }
+
+// The filters built in the resonator's storage (local, so it inlines).
+StateVariableFilter* filtersIn(double* storage) noexcept
+{
+    return std::launder(reinterpret_cast<StateVariableFilter*>(storage));
+}
 } // namespace
+
+ZadedSampleResonator::ZadedSampleResonator(const ZadedSampleResonator& other) noexcept
+{
+    *this = other;
+}
+
+ZadedSampleResonator& ZadedSampleResonator::operator=(const ZadedSampleResonator& other) noexcept
+{
+    if (this == &other)
+        return *this;
+    bands_ = other.bands_;
+    std::memcpy(filterStorage_.data(), other.filterStorage_.data(), sizeof(filterStorage_));
+    bandHz_ = other.bandHz_;
+    sixBand_ = other.sixBand_;
+    lastSampleRate_ = other.lastSampleRate_;
+    lastFrequency_ = other.lastFrequency_;
+    mix_ = other.mix_;
+    tuneSemitones_ = other.tuneSemitones_;
+    resonance_ = other.resonance_;
+    inharmonicity_ = other.inharmonicity_;
+    cachedTune_ = other.cachedTune_;
+    cachedResonance_ = other.cachedResonance_;
+    cachedInharmonicity_ = other.cachedInharmonicity_;
+    return *this;
+}
 
 ZadedSampleResonator::ZadedSampleResonator() noexcept
 {
-    for (auto& f : filters_)
-        f.prepare(44100.0);
+    static_assert(sizeof(StateVariableFilter) == filterBytes && alignof(StateVariableFilter) <= filterAlignment,
+                  "the filter storage no longer fits the filter");
+    static_assert(std::is_trivially_copyable_v<StateVariableFilter>
+                  && std::is_trivially_destructible_v<StateVariableFilter>);
+    for (std::size_t i = 0; i < filterCount; ++i)
+        ::new (static_cast<void*>(reinterpret_cast<unsigned char*>(filterStorage_.data()) + i * filterBytes))
+            StateVariableFilter {};
+    for (std::size_t i = 0; i < filterCount; ++i)
+        filtersIn(filterStorage_.data())[i].prepare(44100.0);
 }
 
 void ZadedSampleResonator::setControls(float mixPercent, float coarse, float resonance, float inharmonicity,
@@ -41,8 +84,8 @@ void ZadedSampleResonator::setControls(float mixPercent, float coarse, float res
 
 void ZadedSampleResonator::reset() noexcept
 {
-    for (auto& f : filters_)
-        f.reset();
+    for (std::size_t i = 0; i < filterCount; ++i)
+        filtersIn(filterStorage_.data())[i].reset();
     for (auto& channel : bands_)
         for (auto& b : channel)
             b.s1 = b.s2 = 0.0;
@@ -92,8 +135,8 @@ void ZadedSampleResonator::recompute(double f, double fs) noexcept
             double fc = n * f0 * std::exp2(inharmonicity_ * (n - 1) / 8.0);
             fc = std::clamp(fc, 20.0, std::max(limit, 20.0));
             bandHz_[static_cast<std::size_t>(n - 1)] = fc;
-            filters_[static_cast<std::size_t>(n - 1)].setCutoffAndQ(static_cast<float>(fc), q);
-            filters_[static_cast<std::size_t>(n + 7)].setCutoffAndQ(static_cast<float>(fc), q);
+            filtersIn(filterStorage_.data())[n - 1].setCutoffAndQ(static_cast<float>(fc), q);
+            filtersIn(filterStorage_.data())[n + 7].setCutoffAndQ(static_cast<float>(fc), q);
         }
     }
     lastFrequency_ = f;
@@ -122,7 +165,7 @@ float ZadedSampleResonator::eightBandChannel(int channel, float input) noexcept
     const float x = clean(input);
     float sum = 0.0f;
     for (int n = 0; n < 8; ++n)
-        sum += clean(filters_[static_cast<std::size_t>(channel * 8 + n)].processSample(x));
+        sum += clean(filtersIn(filterStorage_.data())[channel * 8 + n].processSample(x));
     return clean(x + mix_ * (0.25f * sum - x));
 }
 
@@ -136,10 +179,10 @@ void ZadedSampleResonator::process(float& left, float& right, double frequencyHz
         for (auto& channel : bands_)
             for (auto& b : channel)
                 b.s1 = b.s2 = 0.0;
-        for (auto& f : filters_)
+        for (std::size_t i = 0; i < filterCount; ++i)
         {
-            f.prepare(sampleRate);
-            f.setMode(FilterMode::bandPass);
+            filtersIn(filterStorage_.data())[i].prepare(sampleRate);
+            filtersIn(filterStorage_.data())[i].setMode(FilterMode::bandPass);
         }
         lastFrequency_ = -1.0;
         if (frequencyHz != -1.0)

@@ -10,16 +10,19 @@
 // changes. Fixed size, no allocation.
 #pragma once
 
-#include "engine/filters/StateVariableFilter.h"
-
 #include <array>
+#include <cstddef>
 
 namespace tembra
 {
+class StateVariableFilter;
+
 class ZadedSampleResonator
 {
 public:
     ZadedSampleResonator() noexcept;
+    ZadedSampleResonator(const ZadedSampleResonator& other) noexcept;
+    ZadedSampleResonator& operator=(const ZadedSampleResonator& other) noexcept;
 
     // [audio] Settings from the oscillator's record (percent and semitones;
     // non-finite values take the documented fallbacks). A model change resets.
@@ -46,7 +49,13 @@ private:
     float eightBandChannel(int channel, float x) noexcept;
 
     std::array<std::array<Band, 6>, 2> bands_ {};
-    std::array<StateVariableFilter, 16> filters_ {};
+    // The eight-band circuit's 16 band-passes, built in place here so that the
+    // many files that include this header do not compile the filter's; the
+    // .cpp checks the size and alignment, and copies go through memcpy (the
+    // filter is trivially copyable). Doubles rather than bytes, so that the
+    // owners' code is not compiled as if this could alias anything.
+    static constexpr std::size_t filterCount = 16, filterBytes = 48, filterAlignment = alignof(double);
+    std::array<double, filterCount * filterBytes / sizeof(double)> filterStorage_;
     std::array<double, 8> bandHz_ {};
     bool sixBand_ = false;
     double lastSampleRate_ = 0.0;

@@ -307,6 +307,41 @@ TEST(ZadedResonator, ResonatesAtThePlayedPitchAndStaysFinite)
     }
 }
 
+// A copy (made or assigned) carries every band's state: both go on alike.
+TEST(ZadedResonator, CopiesGoOnAsTheOriginal)
+{
+    for (const bool six : {false, true})
+    {
+        ZadedSampleResonator original;
+        original.setControls(70.0f, 5.0f, 90.0f, 30.0f, six);
+        std::mt19937 random(11);
+        std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+        for (int i = 0; i < 500; ++i)
+        {
+            float l = u(random), r = u(random);
+            original.process(l, r, 330.0, rate);
+        }
+        ZadedSampleResonator made(original);
+        ZadedSampleResonator assigned;
+        assigned.setControls(10.0f, -3.0f, 20.0f, -40.0f, !six);
+        float l0 = 0.5f, r0 = -0.5f;
+        assigned.process(l0, r0, 100.0, 44100.0);
+        assigned = original;
+        for (int i = 0; i < 500; ++i)
+        {
+            const float a = u(random), b = u(random);
+            float l = a, r = b, lm = a, rm = b, la = a, ra = b;
+            original.process(l, r, 330.0, rate);
+            made.process(lm, rm, 330.0, rate);
+            assigned.process(la, ra, 330.0, rate);
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(lm), std::bit_cast<std::uint32_t>(l)) << six << " " << i;
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(rm), std::bit_cast<std::uint32_t>(r)) << six << " " << i;
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(la), std::bit_cast<std::uint32_t>(l)) << six << " " << i;
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(ra), std::bit_cast<std::uint32_t>(r)) << six << " " << i;
+        }
+    }
+}
+
 // --- grain cloud ------------------------------------------------------------
 
 namespace
