@@ -17,9 +17,14 @@ function(tembra_apply_framework_patch upstream sha256 diff copy readme)
     endif()
     get_filename_component(copy_dir "${copy}" DIRECTORY)
     file(MAKE_DIRECTORY "${copy_dir}")
-    execute_process(COMMAND "${TEMBRA_PATCH}" -s -o "${copy}" "${upstream}" -i "${diff}" RESULT_VARIABLE status)
+    execute_process(COMMAND "${TEMBRA_PATCH}" -s -o "${copy}.new" "${upstream}" -i "${diff}" RESULT_VARIABLE status)
     if(NOT status EQUAL 0)
         message(FATAL_ERROR "Could not apply ${diff} to ${upstream}")
     endif()
+    # Replaced only when it changes: a new copy would recompile the framework
+    # unit that includes it (2 CPU-minutes) and relink everything after it on
+    # each configure run, such as scripts/test's after scripts/run's.
+    file(COPY_FILE "${copy}.new" "${copy}" ONLY_IF_DIFFERENT)
+    file(REMOVE "${copy}.new")
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${diff}")
 endfunction()

@@ -15,7 +15,8 @@
 #   tests that use the framework       -fPIE, GoogleTest
 #   benches and tools                  -fPIE
 #   fuzz replays                       -fPIC (object libraries)
-# The engine and the other plain C++ targets need none.
+# The engine and the other plain C++ targets need none (the engine area tests
+# precompile GoogleTest's headers instead, tests/CMakeLists.txt).
 #
 # -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON builds without them (each file then
 # includes only what it names, which is what a build without the family's
