@@ -213,6 +213,8 @@ void Tembra3Dashboard::repaintAfterTick(const TickFacts& facts)
     else if (halosTurn)
     {
         lastRepaint.cornerHalos = true;
+        // Only the marks moved: the cached cards under them stay.
+        const tembra::ui::home::HomeLayerCache::MarksOnly marks(*layerCache);
         for (int corner = 0; corner < 4; ++corner)
             repaint(cornerHaloArea(corner));
     }

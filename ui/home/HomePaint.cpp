@@ -5,6 +5,7 @@
 #include "ui/home/Tembra3Dashboard.h"
 
 #include "plugin/processor/PluginProcessor.h"
+#include "ui/foundation/I18n.h"
 #include "ui/foundation/PanelArt.h"
 #include "ui/foundation/ParameterDisplayBindings.h"
 #include "ui/home/HomePaintKit.h"
@@ -69,6 +70,45 @@ void gridLines(juce::Graphics& g, juce::Rectangle<float> area, int columns, int 
 void Tembra3Dashboard::paint(juce::Graphics& g)
 {
     paintStartMs = clock();
+    using Layers = tembra::ui::home::HomeLayerCache;
+    if (layerCache == nullptr || !layerCache->usable(g))
+    {
+        paintCards(g);
+        paintVectorMarks(g);
+        return;
+    }
+    layoutCards();
+    Layers::Key key;
+    Layers::placement(g, *this, key);
+    key.look = paintedLook();
+    layerCache->draw(
+        g, key, [this](juce::Graphics& cards) { paintCards(cards); }, [this](juce::Graphics& marks) { paintVectorMarks(marks); });
+}
+
+std::uint64_t Tembra3Dashboard::paintedLook() const
+{
+    const auto& options = processor.getProjectOptions();
+    std::uint64_t look = 1469598103934665603ull;
+    const auto mix = [&look](std::int64_t v) {
+        look ^= static_cast<std::uint64_t>(v);
+        look *= 1099511628211ull;
+    };
+    mix(static_cast<int>(skinId));
+    mix(tembra::ui::typography::state().revision);
+    mix(tembra::ui::i18n::revision());
+    mix(options.getUiVectorAtmosphere());
+    mix(options.getUiVectorSurfaceStyle());
+    mix(lastQuality);
+    mix(vectorKind);
+    mix(surfaceMode);
+    mix(sceneEditorShown ? 1 : 0);
+    mix(performanceFxShown ? 1 : 0);
+    mix(isVectorWorkspace() ? 1 : 0);
+    return look;
+}
+
+void Tembra3Dashboard::paintCards(juce::Graphics& g)
+{
     refreshPaintingState(g);
     g.fillAll(palette.background);
 

@@ -37,6 +37,8 @@ Tembra3Dashboard::Tembra3Dashboard(Tembra3AudioProcessor& p, Tembra3SkinId skin)
     lastFrameMs = clock();
 
     setOpaque(true);
+    layerCache = new tembra::ui::home::HomeLayerCache(*this);
+    setCachedComponentImage(layerCache);
     setComponentID("home.dashboard");
     setup();
     setSkin(skin);
@@ -53,6 +55,8 @@ Tembra3Dashboard::~Tembra3Dashboard()
 {
     vblankAttachment.reset();
     stopTimer();
+    setCachedComponentImage(nullptr);
+    layerCache = nullptr;
     endVectorDrag();
     // The sculpt slider is declared after its attachment.
     sculptAmountAttachment.reset();

@@ -26,6 +26,7 @@
 #include "ui/game/Tembra3ViduduVozorPanel.h"
 #include "ui/home/CursorTrail.h"
 #include "ui/home/HomeFramePacing.h"
+#include "ui/home/HomeLayerCache.h"
 #include "ui/home/dreamwave/DreamWaveGeometry.h"
 #include "ui/home/terrain/TerrainBands.h"
 #include "ui/home/vector/VectorSurfaceCache.h"
@@ -298,6 +299,15 @@ public:
     void panel(juce::Graphics& g, const tembra::ui::Box& box, const juce::String& title, juce::Colour accent,
                bool active) const;
     void drawOscillator(juce::Graphics& g, int i) const;
+    // The cards without the Ruvoro Vovo corner marks, and those marks: the
+    // page's paint is the one, then the other.
+    void paintCards(juce::Graphics& g);
+    void paintVectorMarks(juce::Graphics& g);
+    // Whether the shown view draws the corner marks over its graph.
+    bool vectorMarksShown() const;
+    bool gameCoversVectorGraph() const; // the docked arcade game fills the graph
+    // Everything the cached pictures depend on besides their size and scale.
+    std::uint64_t paintedLook() const;
     void drawInstrumentPreview(juce::Graphics& g, int i, juce::Rectangle<int> area, juce::Colour accent,
                                const std::shared_ptr<const tembra::WavetableBank>& bank) const;
     void drawFilter(juce::Graphics& g, int f);
@@ -598,6 +608,7 @@ private:
     std::array<std::pair<std::shared_ptr<const tembra::WavetableBank>, juce::String>, 4> bankCache;
 
     RepaintPlan lastRepaint;
+    tembra::ui::home::HomeLayerCache* layerCache = nullptr; // owned by the component as its cached image
     Clock clock;
     juce::Component::SafePointer<juce::Component> headlessRoot;
 

@@ -1,12 +1,17 @@
 // The HOME page object inside the real editor: identity and skin, the stored
 // view, the scene-aware parameter access with its redirects, "SceneMetadata",
 // and the paced frame clock driven through the processor with held notes and
-// the test clock (no v-blank fires headless; the test calls the v-blank work).
+// the test clock (no v-blank fires headless; the test calls the v-blank work);
+// and the page's kept pictures as the window paints them.
 #include "tests/ui/ControlTestKit.h"
+#include "tests/ui/LookAndFeelTestKit.h"
 #include "tests/ui/editor/HomeEditorFixture.h"
 #include "ui/home/HomeSceneControls.h"
 #include "ui/foundation/Tembra3SkinRegistry.h"
+#include "ui/foundation/Typography.h"
 #include "ui/home/Tembra3Dashboard.h"
+
+#include <functional>
 
 using tembra::test::GestureCounter;
 using tembra::test::editor::EditorFixture;
@@ -497,4 +502,99 @@ TEST_F(HomeDashboard, AtRestTheTurningHalosRepaintOnlyTheirCornersAndThosePaintE
         }
     EXPECT_GT(moved, 100) << "the halos did turn";
     EXPECT_EQ(stale, 0) << "pixels that moved outside the corners";
+}
+
+// The page as the window paints it: through the editor, whose paint reaches
+// the page through its parent and so uses the page's cached pictures.
+class HomeDashboardInWindow : public HomeDashboard
+{
+protected:
+    void SetUp() override
+    {
+        HomeDashboard::SetUp();
+        processor->getProjectOptions().setUiVectorAtmosphere(7); // halos, trail and mist on
+        processor->getProjectOptions().setUiVisualQuality(2);
+        tick();
+        tick();
+        (void) shot(); // the first paint draws the cards
+    }
+    juce::Image shot(float scale = 1.0f)
+    {
+        return editor->createComponentSnapshot(editor->getLocalArea(&home(), home().getLocalBounds()), true, scale);
+    }
+    // The editor's accent publishes and the page's halos turn, each painted.
+    void restingFrames(int count)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            clock.advance(50.0);
+            editor->timerCallback();
+            home().timerCallback();
+            (void) shot();
+        }
+    }
+    // Pixels whose colour moved by more than 2 in a channel (the halo test's
+    // tolerance above).
+    static int differingPixels(const juce::Image& a, const juce::Image& b)
+    {
+        int n = 0;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+            {
+                const auto p = a.getPixelAt(x, y), q = b.getPixelAt(x, y);
+                n += std::max({ std::abs(p.getRed() - q.getRed()), std::abs(p.getGreen() - q.getGreen()),
+                                std::abs(p.getBlue() - q.getBlue()) })
+                             > 2
+                         ? 1
+                         : 0;
+            }
+        return n;
+    }
+};
+
+TEST_F(HomeDashboardInWindow, AtRestTheCardsAreNotDrawnAgainAndWhatShowsIsAFreshPicture)
+{
+    auto& page = home();
+    ASSERT_FALSE(page.isTelemetryLive());
+    restingFrames(10); // the editor's first passes
+    const auto draws = page.getVectorDrawCount();
+    restingFrames(20);
+    EXPECT_TRUE(page.getLastRepaint().cornerHalos) << "the halos turned";
+    EXPECT_EQ(page.getVectorDrawCount(), draws) << "halos and accent drew over the kept cards";
+
+    const auto kept = shot();
+    page.repaint(); // everything drawn again from the sound
+    const auto fresh = shot();
+    EXPECT_EQ(page.getVectorDrawCount(), draws + 1);
+    ASSERT_EQ(kept.getBounds(), fresh.getBounds());
+    EXPECT_EQ(differingPixels(kept, fresh), 0);
+}
+
+TEST_F(HomeDashboardInWindow, TheCardsAreDrawnAgainWhenWhatTheyAreDrawnFromChanges)
+{
+    auto& page = home();
+    tembra::test::lookandfeel::TextSizeRestore textSize;
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        { "a parameter the cards draw", [&] { set("vectorX", 80.0f); tick(); } },
+        { "the skin", [&] { page.setSkin(Tembra3SkinId::pearl); } },
+        { "the text size", [] { tembra::ui::typography::setIndex(2, false); } },
+    };
+    for (const auto& [what, change] : changes)
+    {
+        (void) shot();
+        const auto draws = page.getVectorDrawCount();
+        change();
+        (void) shot();
+        EXPECT_EQ(page.getVectorDrawCount(), draws + 1) << what;
+        (void) shot();
+        EXPECT_EQ(page.getVectorDrawCount(), draws + 1) << what << ", then kept";
+    }
+
+    // A picture at another scale is drawn at that scale, then kept.
+    const auto draws = page.getVectorDrawCount();
+    const auto twice = shot(2.0f);
+    EXPECT_EQ(twice.getWidth(), 2 * page.getWidth());
+    EXPECT_EQ(page.getVectorDrawCount(), draws + 1);
+    (void) shot(2.0f);
+    EXPECT_EQ(page.getVectorDrawCount(), draws + 1);
 }

@@ -311,8 +311,7 @@ void Tembra3Dashboard::drawVector(juce::Graphics& g)
     P::drawLegend(*this, g, vectorKind);
 
     const auto G = vectorGraphBounds();
-    if (tembra::ui::showing(viduduVozorPanel) && viduduVozorPanel.getParentComponent() == this
-        && viduduVozorPanel.getBounds().contains(G))
+    if (gameCoversVectorGraph())
         return;
 
     auto& props = getProperties();
@@ -390,12 +389,35 @@ void Tembra3Dashboard::drawVector(juce::Graphics& g)
 
     if (vectorKind == P::orbitKind && f.motion)
         P::drawMotion(*this, g, f);
-    P::drawCorners(*this, g, f);
-    P::drawMarkers(*this, g, f);
+    // The halo arcs and the markers follow over the cached cards (paintVectorMarks).
+    P::drawCorners(*this, g, f, P::CornerLayer::still);
     P::setReadouts(*this, f);
     setLabel(motionStatus, P::statusText(*this, f));
     motionStatus.getProperties().set("view", viewName(vectorKind));
     finish();
+}
+
+bool Tembra3Dashboard::gameCoversVectorGraph() const
+{
+    return tembra::ui::showing(viduduVozorPanel) && viduduVozorPanel.getParentComponent() == this
+           && viduduVozorPanel.getBounds().contains(vectorGraphBounds());
+}
+
+bool Tembra3Dashboard::vectorMarksShown() const
+{
+    using P = tembra::ui::home::VectorDisplayPainter;
+    return !gameCoversVectorGraph() && !(vectorKind == P::surfaceKind && surfaceMode != 0) && vectorKind != P::scopeKind
+           && vectorKind != P::vizerKind;
+}
+
+void Tembra3Dashboard::paintVectorMarks(juce::Graphics& g)
+{
+    using P = tembra::ui::home::VectorDisplayPainter;
+    if (!meets(g, rect(vectorBox)) || !vectorMarksShown())
+        return;
+    const auto f = P::frame(*this);
+    P::drawCorners(*this, g, f, P::CornerLayer::arcs);
+    P::drawMarkers(*this, g, f);
 }
 
 juce::Point<float> Tembra3Dashboard::vectorCursorPosition() const

@@ -42,8 +42,26 @@ std::array<float, 4> VectorDisplayPainter::gains(const Tembra3Dashboard& d, juce
     return g;
 }
 
-void VectorDisplayPainter::drawCorners(const Tembra3Dashboard& d, juce::Graphics& g, const Frame& f)
+void VectorDisplayPainter::drawHaloArcs(const Tembra3Dashboard& d, juce::Graphics& g, juce::Point<float> Q, juce::Colour c,
+                                        float r, float direction, int i)
 {
+    const float theta0 = static_cast<float>(d.animation.visualClock) * direction + 1.7f * static_cast<float>(i);
+    for (int k = 0; k < 3; ++k)
+    {
+        const float theta = theta0 + 2.15f * static_cast<float>(k);
+        const float b = 0.42f + 0.3f * std::sin(0.6f * theta + static_cast<float>(k));
+        juce::Path arc;
+        arc.addCentredArc(Q.x, Q.y, r + 0.7f, r + 0.7f, 0.0f, theta, theta + 0.62f, true);
+        g.setColour(c.withAlpha(std::clamp(0.22f * b, 0.0f, 1.0f)));
+        g.strokePath(arc, juce::PathStrokeType(7.0f));
+        g.setColour(c.interpolatedWith(d.palette.text, 0.75f).withAlpha(std::clamp(b, 0.0f, 1.0f)));
+        g.strokePath(arc, juce::PathStrokeType(2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    }
+}
+
+void VectorDisplayPainter::drawCorners(const Tembra3Dashboard& d, juce::Graphics& g, const Frame& f, CornerLayer layer)
+{
+    const bool still = layer == CornerLayer::still;
     const auto& G = f.graph;
     const auto& p = d.palette;
     const auto anchors = d.sceneAnchors();
@@ -63,12 +81,20 @@ void VectorDisplayPainter::drawCorners(const Tembra3Dashboard& d, juce::Graphics
 
         if (f.kind == terrainKind)
         {
+            if (!still)
+                continue;
             const juce::Rectangle<int> box { right ? G.getRight() - 122 : G.getX() + 12, top ? G.getY() + 10 : G.getBottom() - 42,
                                              110, 20 };
             const auto just = right ? juce::Justification::centredRight : juce::Justification::centredLeft;
             label(g, letter, box, 13.0f, c, just);
             label(g, d.processor.getOscillatorEngineDisplayName(i), box.translated(0, 20).withHeight(16), 11.0f,
                   p.textSecondary, just);
+            continue;
+        }
+        if (!still)
+        {
+            if (halos)
+                drawHaloArcs(d, g, Q, c, r, right ? -0.8f : 1.0f, i);
             continue;
         }
         if (f.surface)
@@ -89,22 +115,6 @@ void VectorDisplayPainter::drawCorners(const Tembra3Dashboard& d, juce::Graphics
         g.drawEllipse(juce::Rectangle<float>(2.0f * r + 6.0f, 2.0f * r + 6.0f).withCentre(Q), 5.0f);
         g.setColour(c);
         g.drawEllipse(juce::Rectangle<float>(2.0f * r, 2.0f * r).withCentre(Q), dream ? 2.2f : 1.7f);
-        if (halos)
-        {
-            const float direction = right ? -0.8f : 1.0f;
-            const float theta0 = static_cast<float>(d.animation.visualClock) * direction + 1.7f * static_cast<float>(i);
-            for (int k = 0; k < 3; ++k)
-            {
-                const float theta = theta0 + 2.15f * static_cast<float>(k);
-                const float b = 0.42f + 0.3f * std::sin(0.6f * theta + static_cast<float>(k));
-                juce::Path arc;
-                arc.addCentredArc(Q.x, Q.y, r + 0.7f, r + 0.7f, 0.0f, theta, theta + 0.62f, true);
-                g.setColour(c.withAlpha(std::clamp(0.22f * b, 0.0f, 1.0f)));
-                g.strokePath(arc, juce::PathStrokeType(7.0f));
-                g.setColour(c.interpolatedWith(p.text, 0.75f).withAlpha(std::clamp(b, 0.0f, 1.0f)));
-                g.strokePath(arc, juce::PathStrokeType(2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-            }
-        }
         const juce::Point<int> q { juce::roundToInt(Q.x), juce::roundToInt(Q.y) };
         label(g, letter, { q.x - 16, q.y - 14, 32, 28 }, 19.0f, c, juce::Justification::centred);
 

@@ -89,7 +89,17 @@ struct VectorDisplayPainter
                               float gridAlpha);
     static void drawSourceWaves(const Tembra3Dashboard& d, juce::Graphics& g, const Frame& f);
     static void drawMotion(const Tembra3Dashboard& d, juce::Graphics& g, const Frame& f);
-    static void drawCorners(const Tembra3Dashboard& d, juce::Graphics& g, const Frame& f);
+    // The corners in two layers: what stays while the halos turn (lines,
+    // glows, discs, rings, letters, gain chips), and the turning halo arcs.
+    // The arcs cover none of a corner's letter or chip.
+    enum class CornerLayer
+    {
+        still,
+        arcs
+    };
+    static void drawCorners(const Tembra3Dashboard& d, juce::Graphics& g, const Frame& f, CornerLayer layer);
+    static void drawHaloArcs(const Tembra3Dashboard& d, juce::Graphics& g, juce::Point<float> centre, juce::Colour c,
+                             float radius, float direction, int corner);
     static void drawMarkers(const Tembra3Dashboard& d, juce::Graphics& g, const Frame& f);
     static void setReadouts(Tembra3Dashboard& d, const Frame& f);
     static void drawLegend(Tembra3Dashboard& d, juce::Graphics& g, int kind);

@@ -1,0 +1,136 @@
+#include "ui/home/HomeLayerCache.h"
+
+#include <cmath>
+
+namespace tembra::ui::home
+{
+namespace
+{
+// Sub-pixel origins are kept to 1/256 of a pixel, the renderer's own step.
+float fraction(float v)
+{
+    const float f = std::round((v - std::floor(v)) * 256.0f) / 256.0f;
+    return f >= 1.0f ? 0.0f : f;
+}
+} // namespace
+
+HomeLayerCache::HomeLayerCache(juce::Component& page) : owner(page) {}
+
+bool HomeLayerCache::usable(juce::Graphics& g) const
+{
+    return throughParent && dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*>(&g.getInternalContext()) != nullptr;
+}
+
+void HomeLayerCache::placement(juce::Graphics& g, const juce::Component& page, Key& key)
+{
+    key.scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (!(key.scale > 0.0f) || !std::isfinite(key.scale))
+        key.scale = 1.0f;
+    // Where the page's origin falls between device pixels when the paint
+    // starts at the top-level component (a window or a snapshot of it).
+    const auto* top = page.getTopLevelComponent();
+    const auto unitSquare = top->getLocalArea(&page, juce::Rectangle<float>(0.0f, 0.0f, 100.0f, 100.0f));
+    const float toTop = unitSquare.getWidth() / 100.0f;
+    const float deviceScale = toTop > 0.0f ? key.scale / toTop : key.scale;
+    const auto origin = top->getLocalPoint(&page, juce::Point<float>()) * deviceScale;
+    key.origin = { fraction(origin.x), fraction(origin.y) };
+    key.width = page.getWidth();
+    key.height = page.getHeight();
+}
+
+juce::AffineTransform HomeLayerCache::pageToPixels() const
+{
+    return juce::AffineTransform::scale(current.scale).translated(current.origin.x, current.origin.y);
+}
+
+juce::Rectangle<int> HomeLayerCache::toPixels(juce::Rectangle<float> area) const
+{
+    return area.transformedBy(pageToPixels()).getSmallestIntegerContainer();
+}
+
+juce::Rectangle<int> HomeLayerCache::toPixels(juce::Rectangle<int> area) const
+{
+    return toPixels(area.toFloat());
+}
+
+void HomeLayerCache::draw(juce::Graphics& g, const Key& key, const Painter& base, const Painter& marks)
+{
+    if (key != current)
+    {
+        current = key;
+        baseValid.clear();
+        shownValid.clear();
+    }
+    const auto size = toPixels(juce::Rectangle<int>(key.width, key.height));
+    if (size.isEmpty())
+        return;
+    if (baseImage.getWidth() != size.getRight() || baseImage.getHeight() != size.getBottom())
+    {
+        baseImage = juce::Image(juce::Image::ARGB, size.getRight(), size.getBottom(), false, juce::SoftwareImageType());
+        shownImage = juce::Image(juce::Image::ARGB, size.getRight(), size.getBottom(), false, juce::SoftwareImageType());
+        baseValid.clear();
+        shownValid.clear();
+    }
+
+    const auto clip = toPixels(g.getClipBounds()).getIntersection(baseImage.getBounds());
+    if (clip.isEmpty())
+        return;
+    juce::RectangleList<int> need(clip);
+    need.subtract(shownValid);
+    if (!need.isEmpty())
+    {
+        juce::RectangleList<int> baseNeed(need);
+        baseNeed.subtract(baseValid);
+        // Marked valid first: a repaint the painters ask for stays asked for.
+        shownValid.add(need);
+        if (!baseNeed.isEmpty())
+        {
+            baseValid.add(baseNeed);
+            juce::Graphics bg(baseImage);
+            bg.reduceClipRegion(baseNeed);
+            bg.addTransform(pageToPixels());
+            base(bg);
+        }
+        juce::Graphics sg(shownImage);
+        sg.reduceClipRegion(need);
+        sg.drawImageAt(baseImage, 0, 0);
+        sg.addTransform(pageToPixels());
+        marks(sg);
+    }
+
+    juce::Graphics::ScopedSaveState saved(g);
+    g.setOpacity(1.0f);
+    g.setImageResamplingQuality(juce::Graphics::lowResamplingQuality);
+    g.drawImageTransformed(shownImage, pageToPixels().inverted(), false);
+}
+
+void HomeLayerCache::paint(juce::Graphics& g)
+{
+    const juce::ScopedValueSetter<bool> parent(throughParent, true);
+    owner.paintEntireComponent(g, false);
+}
+
+bool HomeLayerCache::invalidateAll()
+{
+    baseValid.clear();
+    shownValid.clear();
+    return true;
+}
+
+bool HomeLayerCache::invalidate(const juce::Rectangle<int>& area)
+{
+    const auto pixels = toPixels(area);
+    shownValid.subtract(pixels);
+    if (!marksOnly)
+        baseValid.subtract(pixels);
+    return true;
+}
+
+void HomeLayerCache::releaseResources()
+{
+    baseImage = {};
+    shownImage = {};
+    baseValid.clear();
+    shownValid.clear();
+}
+} // namespace tembra::ui::home

@@ -1,0 +1,84 @@
+// The HOME page's own painting kept as two pictures at device resolution:
+// the cards without their live marks ("base") and the page as last shown
+// ("shown": the base with the corner marks over it). A paint blits the shown
+// picture without a transform and redraws only what became invalid since.
+//
+// Installed as the page's cached component image, the cache hears every
+// repaint of the page and of its controls and forgets both pictures there.
+// A repaint of the marks alone (the turning halos) forgets only the shown
+// picture, which is then rebuilt from the base and the marks. The pictures
+// are dropped whole when what they were drawn for changes (scale, sub-pixel
+// origin, size, skin, text size, language, the page's drawing switches).
+//
+// Controls paint over the page live, as without the cache. Only a paint that
+// reaches the page through its parent (a window, or a picture of a parent)
+// uses the pictures; one of the page alone, or into any context but the
+// software renderer (a recorded frame another thread rasterises), draws the
+// page directly. [message]
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdint>
+#include <functional>
+
+namespace tembra::ui::home
+{
+class HomeLayerCache : public juce::CachedComponentImage
+{
+public:
+    // What the pictures were drawn for; any difference drops them.
+    struct Key
+    {
+        float scale = 1.0f;             // device pixels per page unit
+        juce::Point<float> origin;      // the page's origin within its device pixel
+        int width = 0, height = 0;      // page units
+        std::uint64_t look = 0;         // skin, text size, language and the page's drawing switches
+        bool operator==(const Key& o) const noexcept
+        {
+            return scale == o.scale && origin == o.origin && width == o.width && height == o.height && look == o.look;
+        }
+        bool operator!=(const Key& o) const noexcept { return !(*this == o); }
+    };
+
+    using Painter = std::function<void(juce::Graphics&)>;
+
+    explicit HomeLayerCache(juce::Component& owner);
+
+    // The page's paint: draws `base` and then `marks` where the pictures are
+    // not valid, then the shown picture.
+    void draw(juce::Graphics& g, const Key& key, const Painter& base, const Painter& marks);
+
+    // While held, repaints forget only the shown picture (the marks moved).
+    struct MarksOnly
+    {
+        explicit MarksOnly(HomeLayerCache& c) : cache(c) { cache.marksOnly = true; }
+        ~MarksOnly() { cache.marksOnly = false; }
+        HomeLayerCache& cache;
+    };
+
+    // Whether this paint can use the pictures: it came through the parent,
+    // into the software renderer.
+    bool usable(juce::Graphics& g) const;
+    // The key's scale and sub-pixel origin for a paint of `page` into `g`.
+    static void placement(juce::Graphics& g, const juce::Component& page, Key& key);
+
+    // juce::CachedComponentImage
+    void paint(juce::Graphics& g) override;
+    bool invalidateAll() override;
+    bool invalidate(const juce::Rectangle<int>& area) override;
+    void releaseResources() override;
+
+private:
+    juce::Rectangle<int> toPixels(juce::Rectangle<int> area) const;
+    juce::Rectangle<int> toPixels(juce::Rectangle<float> area) const;
+    juce::AffineTransform pageToPixels() const;
+
+    juce::Component& owner;
+    Key current;
+    juce::Image baseImage, shownImage;
+    juce::RectangleList<int> baseValid, shownValid; // device pixels of the pictures
+    bool marksOnly = false;
+    bool throughParent = false; // inside paint(), the parent's call
+};
+} // namespace tembra::ui::home
