@@ -508,6 +508,7 @@ private:
     // voice; until then the scene values stay as the parameters give them.
     void updateSceneModulation() noexcept {}
     void updateLfoOutputDependencies() noexcept;
+    void followFmBankDepths() noexcept;
     // [audio] ENV 2..4 restarts by oscillator cycles and LFO or MSEG phases.
     void updateEnvelopeTriggers() noexcept;
 
@@ -881,6 +882,7 @@ private:
     bool sendOffsetsActive = false;
     float fmBankSmoothing = 0.001f;
     std::array<float, oscillatorCount> fmBankValues {};
+    std::array<float, oscillatorCount> fmBankDepths {}; // clamped, row routes applied
 
     // The telemetry frame, written on the sample that carries the request.
     VisualTelemetry telemetry {};

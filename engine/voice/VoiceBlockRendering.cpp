@@ -133,6 +133,9 @@ bool Voice::leanStateAllows() const noexcept
     // ahead, and asks here after it) and ends before the next.
     if ((modulationMatrix.additionalRouteCount != 0 || additionalHasEntries) && controlCountdown <= 1)
         return false;
+    // A row route may have moved an FM bank's depth off 0 in that block.
+    if (!leanGenerators.fmDepthsZero)
+        return false;
     for (float v : fmBankValues)
         if (v != 0.0f)
             return false;

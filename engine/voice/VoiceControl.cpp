@@ -121,6 +121,7 @@ void Voice::refreshFromAdditionalModulation(const AdditionalModulation& list, bo
     smoothers.soundDnaMotion.setTarget(std::clamp(parameters.homePerformance.soundDnaMotion, 0.0f, 1.0f));
     for (std::size_t i = 0; i < exciters.size(); ++i)
         exciters[i].setParameters(parameters.excitations[i]);
+    followFmBankDepths();
     // Source records: after an intake every copy takes its whole record. Between
     // intakes only the fields routes wrote can differ from what the copies
     // hold, so only those (written now or at the last refresh) are compared.

@@ -10,6 +10,7 @@
 #include "engine/voice/Voice.h"
 
 #include "engine/modulation/AdditionalModDescriptor.h"
+#include "engine/modulation/AdditionalModFields.h"
 #include "engine/modulation/CustomScene.h"
 
 #include <algorithm>
@@ -255,8 +256,19 @@ float Voice::curvedVelocity() const noexcept
 void Voice::updateLfoOutputDependencies() noexcept
 {
     static constexpr ModSource lfoSources[4] = { ModSource::lfo1, ModSource::lfo2, ModSource::lfo3, ModSource::lfo4 };
-    auto selects = [](const Fm4Parameters& bank, int n) {
-        return bank.modSource == n && std::isfinite(bank.modDepth) && bank.modDepth != 0.0f;
+    // A bank whose depth a row route reaches reads its LFO whatever its own depth.
+    auto depthRouted = [this](const Fm4Parameters& bank) {
+        for (const auto& slot : parameters.modulationSlots)
+        {
+            const auto code = static_cast<std::int32_t>(slot.destination);
+            if (slot.enabled && slot.source != ModSource::none && code >= additionalModFirstCode
+                && additionalModParameter(parameters, code - additionalModFirstCode) == &bank.modDepth)
+                return true;
+        }
+        return false;
+    };
+    auto selects = [&depthRouted](const Fm4Parameters& bank, int n) {
+        return bank.modSource == n && ((std::isfinite(bank.modDepth) && bank.modDepth != 0.0f) || depthRouted(bank));
     };
     for (int n = 1; n <= 4; ++n)
     {
@@ -278,17 +290,30 @@ void Voice::updateLfoOutputDependencies() noexcept
     for (std::size_t i = 0; i < 4; ++i)
         if (parameters.audioFollow[i].enabled == 0)
             lean.envelopeMask |= 1u << (i + 4);
-    lean.fmDepthsZero = true;
     for (std::size_t k = 0; k < oscillatorCount; ++k)
     {
         const Fm4Parameters& bank = parameters.fmOwnBank[k] ? parameters.oscillatorFm4[k] : parameters.fm4;
         lean.fmReadsEnvelope = lean.fmReadsEnvelope || (bank.modSource >= 5 && bank.modSource <= 7);
-        // A bank that selects no source targets 0 whatever its depth: its value stays +0.
-        lean.fmDepthsZero = lean.fmDepthsZero && (clampBipolar(bank.modDepth) == 0.0f || bank.modSource < 1);
     }
+    followFmBankDepths();
     for (std::size_t e = 0; e < 3; ++e)
         lean.envelopeTriggers = lean.envelopeTriggers || parameters.envelopeOscillatorTrigger[e] > 0
                                 || parameters.envelopeTriggerSource[e] > 0;
+}
+
+// The FM bank depths the samples read, from the parameters in force: at an
+// intake, and after a row route moved them (refreshFromAdditionalModulation).
+void Voice::followFmBankDepths() noexcept
+{
+    auto& lean = leanGenerators;
+    lean.fmDepthsZero = true;
+    for (std::size_t k = 0; k < oscillatorCount; ++k)
+    {
+        const Fm4Parameters& bank = parameters.fmOwnBank[k] ? parameters.oscillatorFm4[k] : parameters.fm4;
+        fmBankDepths[k] = clampBipolar(bank.modDepth);
+        // A bank that selects no source targets 0 whatever its depth: its value stays +0.
+        lean.fmDepthsZero = lean.fmDepthsZero && (fmBankDepths[k] == 0.0f || bank.modSource < 1);
+    }
 }
 
 // The FM bank modulation values, smoothed over 15 ms; envValues holds ENV 2..4 at 1..3.
@@ -298,7 +323,7 @@ void Voice::updateFmBankValues(const std::array<float, 8>& lfoValues, const std:
     for (std::size_t k = 0; k < oscillatorCount; ++k)
     {
         const Fm4Parameters& bank = p.fmOwnBank[k] ? p.oscillatorFm4[k] : p.fm4;
-        const float depth = clampBipolar(bank.modDepth);
+        const float depth = fmBankDepths[k];
         if (depth == 0.0f && fmBankValues[k] == 0.0f)
         {
             fmBankValues[k] = 0.0f; // what the smoothing below gives: +0

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <functional>
@@ -292,6 +294,28 @@ const Sound sounds[] = {
           addRoute(p, 1, ModSource::lfo1, 1, 0.4f);
       },
       0.5f, true, 0 },
+    // The routed depth reaches the FM bank per sample; the bank reads LFO 1.
+    // A block whose routed depth is 0 (the note's first) may render lean.
+    { "LFO 1 row route on the FM bank's depth from 0, OSC 1 on the FM operators",
+      [](SynthVoiceParameters& p) {
+          test::movingGenerators(p);
+          p.oscillatorSources[0].engine = 4;
+          p.fm4.modSource = 1;
+          p.fm4.modDepth = 0.0f;
+          addRowRoute(p, 0, ModSource::lfo1, "fm4ModDepth", 1.0f);
+      },
+      0.5f, true, 0 },
+    { "ENV 2 row route on OSC 1's own FM bank depth, the bank on LFO 1",
+      [](SynthVoiceParameters& p) {
+          test::movingGenerators(p);
+          p.oscillatorSources[0].engine = 4;
+          p.fmOwnBank[0] = true;
+          p.oscillatorFm4[0] = p.fm4;
+          p.oscillatorFm4[0].modSource = 1;
+          p.oscillatorFm4[0].modDepth = 1.0e-3f;
+          addRowRoute(p, 0, ModSource::env2, "osc1Fm4ModDepth", 0.8f);
+      },
+      0.5f, false },
     { "an LFO on filter 1's drive (the per-sample chain)",
       [](SynthVoiceParameters& p) {
           test::movingGenerators(p);
@@ -459,4 +483,72 @@ TEST(VoiceSampleRoutes, EqualHostSampleRenderingBitForBit)
                 }
             }
         }
+}
+
+namespace
+{
+// OSC 1 on the FM operators, its bank on a slow LFO 1, and the brightness
+// (first-difference RMS over RMS) of each 20 ms window of a one-second note.
+std::vector<double> fmBrightness(const char* row, bool ownBank, float baseDepth, bool routed)
+{
+    SynthVoiceParameters p;
+    p.lfos[0].scope = 1;
+    p.lfos[0].rateHz = 2.0f;
+    p.oscillatorSources[0].engine = 4;
+    p.fmOwnBank[0] = ownBank;
+    p.oscillatorFm4[0] = p.fm4;
+    Fm4Parameters& bank = ownBank ? p.oscillatorFm4[0] : p.fm4;
+    bank.modSource = 1;
+    bank.modDepth = baseDepth;
+    if (routed)
+        addRowRoute(p, 0, ModSource::lfo1, row, 1.0f);
+    auto voice = test::makeVoice(48000.0, QualityMode::normal, p);
+    voice->noteOn(57, 0.8f, 1, 1, -1.0, 0.0f, false, nullptr);
+    std::vector<float> left(48000), right(48000);
+    for (std::size_t i = 0; i < left.size(); ++i)
+        voice->processSample(left[i], right[i], false, false, 0u);
+    std::vector<double> out;
+    for (std::size_t start = 4800; start + 960 <= left.size(); start += 960)
+    {
+        double level = 0.0, slope = 0.0;
+        for (std::size_t i = start; i < start + 960; ++i)
+        {
+            level += double(left[i]) * left[i];
+            slope += double(left[i] - left[i - 1]) * (left[i] - left[i - 1]);
+        }
+        out.push_back(level > 0.0 ? std::sqrt(slope / level) : 0.0);
+    }
+    return out;
+}
+} // namespace
+
+// With the route the FM sidebands come and go with the LFO; without it the
+// bank's depth stays at 0 or next to it.
+TEST(VoiceSampleRoutes, RowRoutedFmDepthMovesTheSidebandsWithTheLfo)
+{
+    struct Case
+    {
+        const char* row;
+        bool ownBank;
+        float baseDepth;
+    };
+    for (const Case c : { Case { "fm4ModDepth", false, 0.0f }, Case { "fm4ModDepth", false, 1.0e-3f },
+                          Case { "osc1Fm4ModDepth", true, 0.0f } })
+    {
+        SCOPED_TRACE(testing::Message() << c.row << " from " << c.baseDepth);
+        const auto still = fmBrightness(c.row, c.ownBank, c.baseDepth, false);
+        const auto moving = fmBrightness(c.row, c.ownBank, c.baseDepth, true);
+        // The sidebands' share over the unrouted tone's, past the onset: it
+        // rises as the LFO swings off 0 either way and falls back near its
+        // zero crossings (twice per cycle).
+        double most = 0.0, least = 1.0e9;
+        for (std::size_t i = 10; i < still.size(); ++i)
+        {
+            const double excess = moving[i] / still[i] - 1.0;
+            most = std::max(most, excess);
+            least = std::min(least, excess);
+        }
+        EXPECT_GT(most, 0.1);
+        EXPECT_LT(least, 0.5 * most);
+    }
 }
