@@ -11,6 +11,12 @@ EditorFixture::~EditorFixture()
     close();
     if (prepared)
         processor->releaseResources();
+    processor.reset();
+    // Tests rarely run the message loop, so the async callbacks an editor and
+    // processor post (most cancelled by their destruction) would pile up over
+    // a run; the next test that runs the loop would then drain the whole pile,
+    // and the queue's front removal makes that take minutes. Drain them here.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(0);
 }
 
 Tembra3AudioProcessorEditor& EditorFixture::open()

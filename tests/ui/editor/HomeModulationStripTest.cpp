@@ -97,7 +97,11 @@ TEST_F(HomeStrip, ContinuousMorphOpensTheDesignerAndLorenzFreezesPhaseAndSkew)
     choose("home.modulation.wave", 6);
     EXPECT_EQ(get("lfo1ShapeCircuitV55"), 1.0f);
     EXPECT_EQ(get("lfo1Wave"), 2.0f);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(30);
+    // The designer opens from the message loop; wait for it, but not forever.
+    const auto deadline = juce::Time::getMillisecondCounter() + 2000;
+    while (opened == nullptr && juce::Time::getMillisecondCounter() < deadline)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+    ASSERT_NE(opened, nullptr) << "the wave designer did not open within 2 s";
     EXPECT_NE(dynamic_cast<Tembra3SpectrumLfoPanel*>(opened.get()), nullptr);
     EXPECT_EQ(as<juce::ComboBox>("home.modulation.wave").getSelectedId(), 7);
 

@@ -9,6 +9,7 @@
 #include "ui/shell/EditorDrawers.h"
 
 using tembra::test::editor::EditorFixture;
+using tembra::test::editor::OwnUserData;
 namespace lf = tembra::test::lookandfeel;
 
 namespace
@@ -16,7 +17,9 @@ namespace
 const Tembra3Palette defaultPalette = Tembra3SkinRegistry::palette(Tembra3SkinId::spectral);
 }
 
-class PresetToolbar : public EditorFixture
+// Its own user data folder, so presets earlier tests saved under the same
+// names cannot refuse its saves.
+class PresetToolbar : private OwnUserData, public EditorFixture
 {
 protected:
     void SetUp() override { open(); }
