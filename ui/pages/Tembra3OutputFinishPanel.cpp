@@ -8,6 +8,7 @@
 #include "ui/foundation/ModuleTrace.h"
 #include "ui/foundation/PanelArt.h"
 #include "ui/foundation/Tembra3LookAndFeel.h"
+#include "ui/foundation/Typography.h"
 #include "ui/tiles/Tembra3ModuleVisual.h"
 
 #include <cmath>
@@ -193,7 +194,10 @@ void Tembra3OutputFinishPanel::visibilityChanged()
     if (isPageShowing())
         processor.getOutputAnalysisTap().setEnabled(true);
     else
+    {
         stopMonitoring();
+        staticLayer = {}; // drawn again when the page shows
+    }
     clearAnalysis();
 }
 
@@ -343,12 +347,76 @@ void Tembra3OutputFinishPanel::resized()
     flowExpandButton.toFront(false);
 }
 
+bool Tembra3OutputFinishPanel::LayerKey::operator==(const LayerKey& o) const noexcept
+{
+    return width == o.width && height == o.height && skin == o.skin && language == o.language
+           && textSize == o.textSize && scale == o.scale && toneLow == o.toneLow && toneHigh == o.toneHigh
+           && sampleRate == o.sampleRate && finish == o.finish && mono == o.mono && flowExpanded == o.flowExpanded
+           && lookAndFeel == o.lookAndFeel;
+}
+
 void Tembra3OutputFinishPanel::paint(juce::Graphics& g)
 {
     auto* lf = dynamic_cast<Tembra3LookAndFeel*>(&getLookAndFeel());
     if (lf == nullptr)
         return;
     const auto& palette = lf->getPalette();
+
+    // The static layer is kept as an image at device resolution: the live
+    // readings repaint small areas every tick and would otherwise fill the
+    // backdrop, panels and texts again behind each of them.
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const double pixelWidth = std::ceil(static_cast<double>(getWidth()) * scale);
+    const double pixelHeight = std::ceil(static_cast<double>(getHeight()) * scale);
+    constexpr double maxLayerPixels = 16'777'216.0;
+    if (!std::isfinite(scale) || scale <= 0.0f || pixelWidth < 1.0 || pixelHeight < 1.0
+        || pixelWidth * pixelHeight > maxLayerPixels)
+    {
+        staticLayer = {};
+        paintStaticLayer(g, palette);
+        paintLiveLayer(g, palette);
+        return;
+    }
+
+    LayerKey key;
+    key.width = getWidth();
+    key.height = getHeight();
+    key.skin = static_cast<int>(lf->getSkin());
+    key.language = tembra::ui::i18n::revision();
+    key.textSize = tembra::ui::typography::state().revision;
+    key.scale = scale;
+    key.toneLow = tembra::ui::displayedParameterValue(dials[0].knob);
+    key.toneHigh = tembra::ui::displayedParameterValue(dials[1].knob);
+    key.sampleRate = processor.getSampleRate();
+    key.finish = finishButton.getToggleState();
+    key.mono = monoButton.getToggleState();
+    key.flowExpanded = flowExpanded;
+    key.lookAndFeel = lf;
+    if (!staticLayer.isValid() || !(key == layerKey))
+    {
+        const bool opaque = palette.background.isOpaque();
+        staticLayer = juce::Image(opaque ? juce::Image::RGB : juce::Image::ARGB, static_cast<int>(pixelWidth),
+                                  static_cast<int>(pixelHeight), !opaque, juce::SoftwareImageType());
+        juce::Graphics layer(staticLayer);
+        layer.addTransform(juce::AffineTransform::scale(scale));
+        paintStaticLayer(layer, palette);
+        layerKey = key;
+        ++layerRenders;
+    }
+    {
+        // Whole device pixels: the image is placed, never resampled.
+        const juce::Graphics::ScopedSaveState saved(g);
+        g.setOpacity(1.0f);
+        g.setImageResamplingQuality(juce::Graphics::lowResamplingQuality);
+        g.drawImageTransformed(staticLayer, juce::AffineTransform::scale(1.0f / scale));
+    }
+    paintLiveLayer(g, palette);
+}
+
+// Everything no tick moves, in the order the page is drawn; the live layer
+// draws only over parts painted before it.
+void Tembra3OutputFinishPanel::paintStaticLayer(juce::Graphics& g, const Tembra3Palette& palette) const
+{
     const auto category1 = palette.roleColour(0);
     const auto source1 = palette.roleColour(4);
     namespace module = tembra::ui::module;
@@ -373,7 +441,6 @@ void Tembra3OutputFinishPanel::paint(juce::Graphics& g)
     text(g, "TONE & CHARACTER", { 52, 169, 840, 20 }, palette.textSecondary, 12.0f, true, left);
     text(g, "STEREO & LEVEL", { 52, 349, 840, 20 }, palette.textSecondary, 12.0f, true, left);
     text(g, "Gain compensation", { 394, 122, 210, 22 }, palette.textSecondary, 13.0f, false, left);
-    text(g, gainCompensationText(), { 600, 122, 140, 22 }, category1, 16.0f, true, left);
 
     paintTonePicture(g, palette);
     text(g, "TONAL SHAPE / SCHEMATIC", { 52, 526, 884, 20 }, palette.textMuted, 11.0f, false, left);
@@ -381,7 +448,19 @@ void Tembra3OutputFinishPanel::paint(juce::Graphics& g)
     for (const auto& [label, x] : frequencies)
         text(g, label, { x, 707, 60, 22 }, palette.textMuted, 11.0f, false, centred);
 
-    paintMeters(g, palette);
+    // Meter headings, channel letters, tracks and scale labels.
+    text(g, "SAMPLE PEAK", { 1020, 123, 250, 20 }, palette.textSecondary, 12.0f, true, left);
+    text(g, "RMS / 400 ms", { 1294, 123, 250, 20 }, palette.textSecondary, 12.0f, true, right);
+    const std::pair<int, const char*> ticks[] = { { 1141, "-48" }, { 1320, "-24" }, { 1409, "-12" }, { 1499, "0" } };
+    for (size_t ch = 0; ch < 2; ++ch)
+    {
+        const int offset = ch == 0 ? 0 : 123;
+        text(g, ch == 0 ? "L" : "R", { 1020, 194 + offset, 25, 27 }, palette.text, 18.0f, true, left);
+        g.setColour(palette.well);
+        g.fillRoundedRectangle({ 1052.0f, 195.0f + offset, 492.0f, 24.0f }, 3.0f);
+        for (const auto& [tx, label] : ticks)
+            text(g, label, { tx - 15, 225 + offset, 30, 16 }, palette.textMuted, 11.0f, false, centred);
+    }
 
     // Correlation
     text(g, "STEREO CORRELATION", { 1020, 469, 520, 22 }, palette.textSecondary, 12.0f, true, left);
@@ -389,24 +468,41 @@ void Tembra3OutputFinishPanel::paint(juce::Graphics& g)
     g.fillRoundedRectangle({ 1020.0f, 506.0f, 524.0f, 13.0f }, 3.0f);
     g.setColour(palette.outline);
     g.drawLine(1282.0f, 500.0f, 1282.0f, 526.0f);
-    if (hasSignal())
-    {
-        g.setColour(analysis.correlation >= 0.0f ? category1 : palette.meterClip);
-        g.fillRoundedRectangle({ 1282.0f + 262.0f * analysis.correlation - 3.0f, 502.0f, 6.0f, 21.0f }, 2.0f);
-    }
     text(g, "-1  /  OPPOSED", { 1020, 534, 160, 22 }, palette.textMuted, 12.0f, false, left);
     text(g, "0", { 1264, 534, 36, 22 }, palette.textMuted, 12.0f, false, centred);
     text(g, "MONO  /  +1", { 1384, 534, 160, 22 }, palette.textMuted, 12.0f, false, right);
-    text(g, correlationText(), { 1170, 463, 374, 32 }, palette.text, 22.0f, true, right);
 
     // Mono fold-down
     text(g, "MONO FOLD-DOWN", { 1020, 581, 290, 24 }, palette.textSecondary, 12.0f, true, left);
-    text(g, foldDownText(), { 1320, 576, 224, 32 }, palette.text, 22.0f, true, right);
     text(g, "Energy change when L + R are averaged.", { 1020, 615, 524, 22 }, palette.textSecondary, 13.0f, false, left);
 
     const bool mono = monoButton.getToggleState();
     text(g, mono ? "MONO MONITOR ACTIVE / LIVE ONLY" : "STEREO / MONO MONITOR IS A TEMPORARY LISTENING TOOL",
          { 1020, 709, 524, 16 }, mono ? palette.roleColour(3) : palette.textMuted, 10.0f, true, left);
+}
+
+// The readings a tick moves, each skipped when outside the area being painted.
+void Tembra3OutputFinishPanel::paintLiveLayer(juce::Graphics& g, const Tembra3Palette& palette) const
+{
+    if (flowExpanded)
+        return;
+    const auto clip = g.getClipBounds();
+    const auto category1 = palette.roleColour(0);
+    if (clip.intersects(juce::Rectangle<int>(600, 118, 140, 30)))
+        text(g, gainCompensationText(), { 600, 122, 140, 22 }, category1, 16.0f, true, left);
+    if (clip.intersects(juce::Rectangle<int>(1016, 150, 532, 288)))
+        paintMeters(g, palette);
+    if (clip.intersects(juce::Rectangle<int>(1016, 460, 532, 70)))
+    {
+        if (hasSignal())
+        {
+            g.setColour(analysis.correlation >= 0.0f ? category1 : palette.meterClip);
+            g.fillRoundedRectangle({ 1282.0f + 262.0f * analysis.correlation - 3.0f, 502.0f, 6.0f, 21.0f }, 2.0f);
+        }
+        text(g, correlationText(), { 1170, 463, 374, 32 }, palette.text, 22.0f, true, right);
+    }
+    if (clip.intersects(juce::Rectangle<int>(1316, 572, 232, 40)))
+        text(g, foldDownText(), { 1320, 576, 224, 32 }, palette.text, 22.0f, true, right);
 }
 
 void Tembra3OutputFinishPanel::paintTonePicture(juce::Graphics& g, const Tembra3Palette& palette) const
@@ -452,23 +548,15 @@ void Tembra3OutputFinishPanel::paintTonePicture(juce::Graphics& g, const Tembra3
 
 void Tembra3OutputFinishPanel::paintMeters(juce::Graphics& g, const Tembra3Palette& palette) const
 {
-    text(g, "SAMPLE PEAK", { 1020, 123, 250, 20 }, palette.textSecondary, 12.0f, true, left);
-    text(g, "RMS / 400 ms", { 1294, 123, 250, 20 }, palette.textSecondary, 12.0f, true, right);
-    const std::pair<int, const char*> ticks[] = { { 1141, "-48" }, { 1320, "-24" }, { 1409, "-12" }, { 1499, "0" } };
+    constexpr int ticks[] = { 1141, 1320, 1409, 1499 };
     for (size_t ch = 0; ch < 2; ++ch)
     {
         const int offset = ch == 0 ? 0 : 123;
-        text(g, ch == 0 ? "L" : "R", { 1020, 194 + offset, 25, 27 }, palette.text, 18.0f, true, left);
         const juce::Rectangle<float> track(1052.0f, 195.0f + offset, 492.0f, 24.0f);
-        g.setColour(palette.well);
-        g.fillRoundedRectangle(track, 3.0f);
         tembra::ui::paintMeterLevel(g, track, meter.level[ch], palette);
-        for (const auto& [tx, label] : ticks)
-        {
-            g.setColour(palette.textMuted);
+        g.setColour(palette.textMuted);
+        for (const int tx : ticks)
             g.drawVerticalLine(tx, 195.0f + offset, 219.0f + offset);
-            text(g, label, { tx - 15, 225 + offset, 30, 16 }, palette.textMuted, 11.0f, false, centred);
-        }
         const float held = meter.held[ch];
         const bool floorPending = meter.lastTime >= 0.0 && meter.lastTime <= meter.atFloorUntil[ch];
         if (held > tembra::ui::meterFloorDb || floorPending)

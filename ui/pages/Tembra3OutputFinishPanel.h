@@ -58,6 +58,9 @@ public:
     juce::String gainCompensationText() const;
     bool isFlowExpanded() const noexcept { return flowExpanded; }
 
+    // Times the static layer (backdrop, panels, fixed texts, tone picture) was drawn into its image.
+    int staticLayerRenders() const noexcept { return layerRenders; }
+
     static constexpr int dialCount = 10;
     std::array<Tembra3Dial, dialCount>& getDials() noexcept { return dials; }
 
@@ -83,6 +86,18 @@ private:
     void stopMonitoring();
     void clearAnalysis();
     bool hasSignal() const noexcept { return std::max(analysis.leftRms, analysis.rightRms) > 1.0e-5f; }
+    // What the static layer draws from; the image is drawn again when it differs.
+    struct LayerKey
+    {
+        int width = 0, height = 0, skin = 0, language = 0, textSize = 0;
+        float scale = 0.0f;
+        double toneLow = 0.0, toneHigh = 0.0, sampleRate = 0.0;
+        bool finish = false, mono = false, flowExpanded = false;
+        const void* lookAndFeel = nullptr;
+        bool operator==(const LayerKey& o) const noexcept;
+    };
+    void paintStaticLayer(juce::Graphics& g, const Tembra3Palette& palette) const;
+    void paintLiveLayer(juce::Graphics& g, const Tembra3Palette& palette) const;
     void paintMeters(juce::Graphics& g, const Tembra3Palette& palette) const;
     void paintTonePicture(juce::Graphics& g, const Tembra3Palette& palette) const;
 
@@ -102,6 +117,9 @@ private:
     double lastAnalysisTime = 0.0;
     const juce::Component* headlessRoot = nullptr;
     std::optional<Shown> lastShown;
+    juce::Image staticLayer;
+    LayerKey layerKey;
+    int layerRenders = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Tembra3OutputFinishPanel)
 };

@@ -465,6 +465,52 @@ TEST_F(PerformancePages, GainCompensationIsTheValueTheEnginePublishes)
     EXPECT_EQ(output().gainCompensationText(), juce::String(published, 1) + " dB");
 }
 
+// The page's static layer is drawn into its image again only when something it
+// draws changed: a resting tick, or a tick whose readings move, blits it.
+TEST_F(PerformancePages, OutputStaticLayerIsDrawnAgainOnlyWhenItsInputsChange)
+{
+    showTab(Tab::output);
+    auto& panel = output();
+    const auto paintPage = [&] {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(20); // the attachments follow the parameters
+        juce::Image image(juce::Image::ARGB, panel.getWidth(), panel.getHeight(), true);
+        juce::Graphics g(image);
+        panel.paint(g);
+    };
+    paintPage();
+    const int first = panel.staticLayerRenders();
+    EXPECT_GE(first, 1);
+    for (int k = 0; k < 5; ++k)
+    {
+        panel.refresh({ 0.0f, 0.0f }, 10.0 + 0.05 * k);
+        paintPage();
+    }
+    panel.refresh({ 0.5f, 0.25f }, 11.0); // the meters move
+    paintPage();
+    EXPECT_EQ(panel.staticLayerRenders(), first) << "resting and meter ticks blit the cached layer";
+
+    set("finishBody", 4.0f); // the tone picture shows it
+    paintPage();
+    EXPECT_EQ(panel.staticLayerRenders(), first + 1) << "a shown parameter";
+    set("finishEnabled", raw("finishEnabled") > 0.5f ? 0.0f : 1.0f); // ACTIVE / BYPASSED
+    paintPage();
+    EXPECT_EQ(panel.staticLayerRenders(), first + 2) << "the finish switch";
+    auto* lookAndFeel = dynamic_cast<Tembra3LookAndFeel*>(&panel.getLookAndFeel());
+    ASSERT_NE(lookAndFeel, nullptr);
+    const auto skin = lookAndFeel->getSkin();
+    lookAndFeel->setSkin(skin == Tembra3SkinId::spectral ? static_cast<Tembra3SkinId>(1) : Tembra3SkinId::spectral);
+    paintPage();
+    EXPECT_EQ(panel.staticLayerRenders(), first + 3) << "the skin";
+    lookAndFeel->setSkin(skin);
+    paintPage();
+    EXPECT_EQ(panel.staticLayerRenders(), first + 4);
+    panel.setSize(panel.getWidth() - 10, panel.getHeight());
+    paintPage();
+    EXPECT_EQ(panel.staticLayerRenders(), first + 5) << "the size";
+    paintPage();
+    EXPECT_EQ(panel.staticLayerRenders(), first + 5);
+}
+
 class OutputMonitorLeaving : public PerformancePages
 {
 protected:
