@@ -289,3 +289,58 @@ TEST(LanguageState, RefreshGivesTitlesPlaceholdersAndLanguageFonts)
     // JUCE 7 has no public read of existing text's font; the editor's height is unchanged either way.
     EXPECT_EQ(editor.getFont().getHeight(), 14.0f);
 }
+
+TEST(LanguageState, PlaceholdersDrawInTheLanguageFontAndInputKeepsItsFont)
+{
+    // The editor's area as drawn, without and with its placeholder; the
+    // difference must be the text in the language's font, not in the input font.
+    LanguageRestore restore;
+    const auto colour = juce::Colour(0xffd0e0f0);
+    auto render = [](juce::TextEditor& editor) { return editor.createComponentSnapshot(editor.getLocalBounds(), true, 1.0f); };
+    auto difference = [](const juce::Image& a, const juce::Image& b) {
+        int differing = 0;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt(x, y).getARGB() != b.getPixelAt(x, y).getARGB())
+                    ++differing;
+        return differing;
+    };
+    for (const char* language : { "ja", "th", "hi" })
+    {
+        ASSERT_TRUE(i18n::setLanguage(language, false));
+        juce::TextEditor editor;
+        editor.setFont(juce::Font(15.0f));
+        const auto input = editor.getFont().getTypefaceName();
+        editor.setBounds(0, 0, 240, 28);
+        const auto blank = render(editor);
+        i18n::setPlaceholder(editor, "Character", colour);
+        const auto text = i18n::tr("Character");
+        ASSERT_NE(text, "Character") << language;
+        const auto shown = render(editor);
+
+        auto drawnIn = [&](const juce::Font& font) {
+            auto image = blank.createCopy();
+            juce::Graphics g(image);
+            g.setColour(colour);
+            g.setFont(font);
+            const auto border = editor.getBorder();
+            g.drawText(text, juce::Rectangle<int>(editor.getLeftIndent(), editor.getTopIndent(),
+                                                  240 - border.getLeftAndRight() - editor.getLeftIndent(),
+                                                  28 - editor.getTopIndent()),
+                       i18n::textAlignment(text, editor.getJustificationType()), true);
+            return image;
+        };
+        const auto languageFont = i18n::fontOptions(15.0f, false).toFont();
+        ASSERT_NE(languageFont.getTypefaceName(), input) << language;
+        EXPECT_GT(difference(blank, shown), 20) << language << ": the placeholder shows";
+        EXPECT_EQ(difference(drawnIn(languageFont), shown), 0) << language << ": drawn in " << languageFont.getTypefaceName();
+        EXPECT_GT(difference(drawnIn(editor.getFont()), shown), 0) << language << ": not in the input font";
+        EXPECT_EQ(editor.getTextToShowWhenEmpty(), text);
+
+        i18n::refreshAccessibility(editor);
+        EXPECT_EQ(editor.getFont().getTypefaceName(), input) << "new input keeps its font";
+        EXPECT_EQ(difference(drawnIn(languageFont), render(editor)), 0) << language << " after a refresh";
+        editor.setText("abc");
+        EXPECT_EQ(difference(render(editor), drawnIn(languageFont)) > 0, true) << "no placeholder over input";
+    }
+}

@@ -239,11 +239,84 @@ juce::String systemLanguageItemText()
     return tr("Use system language");
 }
 
+namespace
+{
+// Draws a text editor's placeholder in the language's font. The editor itself
+// draws it in its input font, which lacks the glyphs of many scripts; changing
+// that font would change new input too. Owned by the editor's properties.
+class PlaceholderOverlay final : public juce::Component, public juce::ReferenceCountedObject
+{
+public:
+    PlaceholderOverlay()
+    {
+        setInterceptsMouseClicks(false, false);
+        setAccessible(false);
+    }
+
+    void show(bool own, juce::Colour newColour)
+    {
+        drawsText = own;
+        colour = newColour;
+        repaint();
+    }
+
+    void parentSizeChanged() override
+    {
+        if (auto* parent = getParentComponent())
+            setBounds(parent->getLocalBounds());
+    }
+
+    void paint(juce::Graphics& g) override
+    {
+        auto* editor = dynamic_cast<juce::TextEditor*>(getParentComponent());
+        if (!drawsText || editor == nullptr || editor->hasKeyboardFocus(false) || editor->getTotalNumChars() > 0)
+            return;
+        const auto text = editor->getTextToShowWhenEmpty();
+        // The editor's own placeholder bounds: inside its border, from its indents.
+        const auto border = editor->getBorder();
+        const juce::Rectangle<int> bounds(editor->getLeftIndent(), editor->getTopIndent(),
+                                          getWidth() - border.getLeftAndRight() - editor->getLeftIndent(),
+                                          getHeight() - editor->getTopIndent());
+        if (text.isEmpty() || bounds.isEmpty())
+            return;
+        const auto input = editor->getFont();
+        g.setColour(colour);
+        g.setFont(fontOptions(input.getHeight(), input.isBold()).toFont());
+        g.drawText(text, bounds, textAlignment(text, editor->getJustificationType()), true);
+    }
+
+private:
+    bool drawsText = false;
+    juce::Colour colour;
+};
+
+// Shows the placeholder in `colour`: drawn by the editor in English or when its
+// input font is the language's, else by the overlay over an invisible one.
+void showPlaceholder(juce::TextEditor& editor, const juce::String& text, juce::Colour colour)
+{
+    const auto input = editor.getFont();
+    // English keeps the editor's own drawing.
+    const bool own = language() != "en" && fontOptions(input.getHeight(), input.isBold()).toFont().getTypefaceName() != input.getTypefaceName();
+    auto& properties = editor.getProperties();
+    auto* overlay = dynamic_cast<PlaceholderOverlay*>(properties["tembraPlaceholderOverlay"].getObject());
+    if (overlay == nullptr && own)
+    {
+        overlay = new PlaceholderOverlay();
+        properties.set("tembraPlaceholderOverlay", juce::var(overlay));
+        editor.addAndMakeVisible(overlay);
+        overlay->setBounds(editor.getLocalBounds());
+    }
+    if (overlay != nullptr)
+        overlay->show(own, colour);
+    editor.setTextToShowWhenEmpty(text, own ? juce::Colours::transparentBlack : colour);
+}
+} // namespace
+
 void setPlaceholder(juce::TextEditor& editor, const juce::String& english, juce::Colour colour)
 {
     editor.getProperties().set("tembraPlaceholder", english);
     editor.getProperties().set("tembraPlaceholderColour", static_cast<int>(colour.getARGB()));
-    editor.setTextToShowWhenEmpty(tr(english), colour);
+    showPlaceholder(editor, tr(english), colour);
 }
 
 FontOptions fontOptionsFor(const juce::String& language, float height, bool bold)
@@ -304,8 +377,7 @@ void refreshAccessibility(juce::Component& component)
     if (auto* editor = dynamic_cast<juce::TextEditor*>(&component))
     {
         if (properties.contains("tembraPlaceholder"))
-            editor->setTextToShowWhenEmpty(
-                tr(properties["tembraPlaceholder"].toString()),
+            showPlaceholder(*editor, tr(properties["tembraPlaceholder"].toString()),
                 juce::Colour(static_cast<juce::uint32>(static_cast<int>(properties["tembraPlaceholderColour"]))));
         if (!static_cast<bool>(properties["tembraFixedLatinInput"]))
         {

@@ -65,6 +65,7 @@ void FxPageShell::showImpulseMenu()
     juce::StringArray ids;
     auto menu = impulseMenu(slot, ids);
     juce::Component::SafePointer<Tembra3AudioProcessorEditor> safe(&editor);
+    menu.setLookAndFeel(&page.impulseChooser.getLookAndFeel()); // its window would use the default look
     menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(&page.impulseChooser),
                        [safe, slot, ids](int result) {
                            if (safe != nullptr && safe->getFxPageShell() != nullptr)

@@ -539,7 +539,9 @@ void FxPageShell::showFxAddEffectMenu(bool presets)
     }
     auto& button = presets ? page.addPreset : page.addEffect;
     juce::Component::SafePointer<Tembra3AudioProcessorEditor> safe(&editor);
-    addMenu(presets).showMenuAsync(juce::PopupMenu::Options()
+    auto menu = addMenu(presets);
+    menu.setLookAndFeel(&editor.getLookAndFeel()); // its window would use the default look
+    menu.showMenuAsync(juce::PopupMenu::Options()
                                        .withTargetComponent(&button)
                                        .withStandardItemHeight(28)
                                        .withParentComponent(nullptr),
@@ -584,7 +586,9 @@ void FxPageShell::showFxReplaceMenu(int slot)
     if (slot < 0 || slot >= slotCount || processor.getFxSlotType(slot) <= 0)
         return;
     juce::Component::SafePointer<Tembra3AudioProcessorEditor> safe(&editor);
-    replaceMenu(slot).showMenuAsync(juce::PopupMenu::Options()
+    auto menu = replaceMenu(slot);
+    menu.setLookAndFeel(&editor.getLookAndFeel()); // its window would use the default look
+    menu.showMenuAsync(juce::PopupMenu::Options()
                                         .withTargetComponent(&page.rows[static_cast<size_t>(slot)].replace)
                                         .withStandardItemHeight(28),
                                     [safe, slot](int result) {

@@ -126,6 +126,7 @@ FxPerformancePanel::FxPerformancePanel(Tembra3AudioProcessor& p) : processor(p)
         menu.addItem(1, "Off");
         for (int c = 0; c < 128; ++c)
             menu.addItem(c + 2, i18n::format("CC %1", { juce::String(c) }));
+        menu.setLookAndFeel(&midiCc.getLookAndFeel()); // its window would use the default look
         menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(&midiCc),
                            [safe = juce::Component::SafePointer<FxPerformancePanel>(this)](int result) {
                                if (safe != nullptr)
@@ -880,7 +881,9 @@ juce::PopupMenu FxPerformancePanel::presetsMenu() const
 
 void FxPerformancePanel::showPresets()
 {
-    presetsMenu().showMenuAsync(juce::PopupMenu::Options().withTargetComponent(&presets).withStandardItemHeight(28),
+    auto menu = presetsMenu();
+    menu.setLookAndFeel(&presets.getLookAndFeel()); // its window would use the default look
+    menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(&presets).withStandardItemHeight(28),
                                 [safe = juce::Component::SafePointer<FxPerformancePanel>(this)](int result) {
                                     if (safe != nullptr)
                                         safe->handlePresetsResult(result);

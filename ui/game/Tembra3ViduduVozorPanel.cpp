@@ -791,6 +791,7 @@ void Tembra3ViduduVozorPanel::showDisplayMenu(juce::Point<int> screenPosition)
     juce::PopupMenu menu;
     menu.addItem(1, fullScreenText(isOnDesktop()));
     juce::Component::SafePointer<Tembra3ViduduVozorPanel> safe(this);
+    menu.setLookAndFeel(&getLookAndFeel()); // its window would use the default look
     menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(this).withTargetScreenArea(
                            juce::Rectangle<int>(screenPosition.x, screenPosition.y, 1, 1)),
                        [safe](int result) {

@@ -176,6 +176,7 @@ void CustomSceneTargetBox::showPopup()
     auto menu = tembra::ui::scenes::customSceneTargetMenu();
     menu.setLookAndFeel(&getLookAndFeel());
     juce::Component::SafePointer<CustomSceneTargetBox> box(this);
+    menu.setLookAndFeel(&getLookAndFeel()); // its window would use the default look
     menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(this).withStandardItemHeight(tembra::ui::scenes::menuItemHeight),
                        [box](int result) {
                            if (box != nullptr)

@@ -166,6 +166,7 @@ void Tembra3Dashboard::showOscillatorMenu(int i)
     menu.addSectionHeader("OSC " + letterOf(i));
     menu.addItem(1, "Free motion", false, true);
     menu.addItem(2, oscPaused[static_cast<size_t>(i)] ? "Resume" : "Pause");
+    menu.setLookAndFeel(&getLookAndFeel()); // its window would use the default look
     menu.showMenuAsync(juce::PopupMenu::Options()
                            .withTargetComponent(&oscillatorControls[static_cast<size_t>(i)].preview)
                            .withStandardItemHeight(20)

@@ -321,7 +321,9 @@ void Tembra3Dashboard::setupModulationStrip()
     modPinButton.setComponentID("home.modulation.pin");
     modPinButton.setTooltip(tables::pinTooltip);
     modPinButton.onClick = [this] {
-        hiddenSourceMenu().showMenuAsync(juce::PopupMenu::Options().withTargetComponent(&modPinButton),
+        auto menu = hiddenSourceMenu();
+        menu.setLookAndFeel(&modPinButton.getLookAndFeel()); // its window would use the default look
+        menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(&modPinButton),
                                          [safe = juce::Component::SafePointer<Tembra3Dashboard>(this)](int id) {
                                              if (safe != nullptr)
                                                  safe->restoreModulationSource(id);

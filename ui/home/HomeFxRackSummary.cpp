@@ -136,6 +136,7 @@ void Tembra3Dashboard::showFxAddMenu()
     auto menu = tembra::ui::makeFxMenu("ADD EFFECT", 0, -1);
     menu.setLookAndFeel(&getLookAndFeel());
     juce::Component::SafePointer<Tembra3Dashboard> page(this);
+    menu.setLookAndFeel(&addEffectButton.getLookAndFeel()); // its window would use the default look
     menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(&addEffectButton), [page](int result) {
         if (page != nullptr)
             page->applyFxMenuResult(result);

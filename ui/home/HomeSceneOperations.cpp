@@ -250,6 +250,7 @@ void Tembra3Dashboard::showSceneOptions()
     juce::Component::SafePointer<Tembra3Dashboard> page(this);
     const int bank = activeSceneBank(), corner = selectedSceneCorner;
     auto* button = childWithId("home.scenes.options");
+    menu.setLookAndFeel(&button->getLookAndFeel()); // its window would use the default look
     menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(button), [page, bank, corner](int result) {
         if (page == nullptr || page->activeSceneBank() != bank || page->selectedSceneCorner != corner)
             return;

@@ -384,6 +384,7 @@ void MsegGraph::showTimingMenu()
     juce::PopupMenu menu;
     menu.addItem(1, "Instant edges", true, instant);
     juce::Component::SafePointer<MsegGraph> self(this);
+    menu.setLookAndFeel(&getLookAndFeel()); // its window would use the default look
     menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(this), [self, instant, id](int result) {
         if (self != nullptr)
             self->applyTimingMenuResult(result, instant, id);

@@ -419,6 +419,7 @@ void Tembra3EnvelopeEditor::showTimeModulationMenu()
     menu.addItem(1, "Saved", true, !quintic);
     menu.addItem(2, "Quintic / 32 s", true, quintic);
     juce::WeakReference<Tembra3EnvelopeEditor> self(this);
+    menu.setLookAndFeel(&getLookAndFeel()); // its window would use the default look
     menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(this), [self](int result) {
         if (auto* editor = self.get())
             editor->applyTimeModulation(result);

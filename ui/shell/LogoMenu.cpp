@@ -9,6 +9,7 @@ void Tembra3AudioProcessorEditor::showLogoMenu()
     juce::PopupMenu menu;
     menu.addItem(1, tembra::ui::i18n::tr("Take a little break"));
     juce::Component::SafePointer<Tembra3AudioProcessorEditor> safe(this);
+    menu.setLookAndFeel(&logoButton.getLookAndFeel()); // its window would use the default look
     menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(&logoButton).withDeletionCheck(*this),
                        [safe](int result) {
                            if (safe != nullptr)

@@ -325,6 +325,7 @@ void Tembra3SourceArchitecturePanel::showBrowseMenu()
     menu.addItem(2, "Multisampled Instruments");
     const int oscillator = focusedOscillator;
     juce::Component::SafePointer<Tembra3SourceArchitecturePanel> weak(this);
+    menu.setLookAndFeel(&browseButton.getLookAndFeel()); // its window would use the default look
     menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(&browseButton), [weak, oscillator](int result) {
         if (result == 0 || weak == nullptr)
             return;

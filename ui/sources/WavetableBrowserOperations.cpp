@@ -234,6 +234,7 @@ void Tembra3WavetableBrowser::moveToInstrumentGroup()
         dialogs.menu(menu, std::move(done));
         return;
     }
+    menu.setLookAndFeel(&groupMoveButton.getLookAndFeel()); // its window would use the default look
     menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(&groupMoveButton), std::move(done));
 }
 
