@@ -78,12 +78,16 @@ const juce::Rectangle<int> flowBounds { 20, 749, 1560, 156 }, flowExpandedBounds
 constexpr double staleAnalysisSeconds = 0.3;
 
 // Page texts use the plain font at fixed heights: the text-size setting does not scale them.
+// Other languages take their own font, which has their script's glyphs.
 void text(juce::Graphics& g, const juce::String& english, juce::Rectangle<int> area, juce::Colour colour, float height,
           bool bold, juce::Justification justification)
 {
+    namespace i18n = tembra::ui::i18n;
+    const auto shown = i18n::tr(english);
     g.setColour(colour);
-    g.setFont(juce::Font(height, bold ? juce::Font::bold : juce::Font::plain));
-    g.drawFittedText(tembra::ui::i18n::tr(english), area, justification, 1, 0.72f);
+    g.setFont(i18n::language() == "en" ? juce::Font(height, bold ? juce::Font::bold : juce::Font::plain)
+                                       : i18n::fontOptions(height, bold).toFont());
+    g.drawFittedText(shown, area, i18n::textAlignment(shown, justification), 1, 0.72f);
 }
 
 const auto left = juce::Justification::centredLeft;
