@@ -92,6 +92,34 @@ bool isExpandedType(int type) noexcept
 {
     return (type >= FxKind::space && type <= FxKind::tapField) || (type >= FxKind::vectorSet && type <= FxKind::vocoder);
 }
+
+// The slot's dry and wet weights for this mix, worked out again only when
+// the mix moved.
+template <typename SlotState>
+void followMixLaw(SlotState& s, float mix) noexcept
+{
+    if (mix == s.cachedMix)
+        return;
+    s.cachedMix = mix;
+    if (s.mixLaw == -1)
+    {
+        const float sn = std::sin(mix * 1.5707963267948966f);
+        const float w = sn * sn;
+        s.dryWeight = 1.0f - w * w;
+        s.wetWeight = w;
+    }
+    else if (s.mixLaw == -2)
+    {
+        s.dryWeight = 0.0f;
+        s.wetWeight = 1.0f;
+    }
+    else
+    {
+        const auto weights = fxMixWeights(mix, s.mixLaw);
+        s.dryWeight = weights.dry;
+        s.wetWeight = weights.wet;
+    }
+}
 } // namespace
 
 bool FxRack::holdsTail(int k) const noexcept
@@ -377,29 +405,7 @@ void FxRack::processSlotBlock(int k, float* left, float* right, int n) noexcept
         for (int i = 0; i < m; ++i)
         {
             const auto u = static_cast<std::size_t>(i);
-            const float mix = mixes[u];
-            if (mix != s.cachedMix)
-            {
-                s.cachedMix = mix;
-                if (s.mixLaw == -1)
-                {
-                    const float sn = std::sin(mix * 1.5707963267948966f);
-                    const float w = sn * sn;
-                    s.dryWeight = 1.0f - w * w;
-                    s.wetWeight = w;
-                }
-                else if (s.mixLaw == -2)
-                {
-                    s.dryWeight = 0.0f;
-                    s.wetWeight = 1.0f;
-                }
-                else
-                {
-                    const auto weights = fxMixWeights(mix, s.mixLaw);
-                    s.dryWeight = weights.dry;
-                    s.wetWeight = weights.wet;
-                }
-            }
+            followMixLaw(s, mixes[u]);
             dry[u] = s.dryWeight;
             wet[u] = s.wetWeight;
         }
@@ -896,28 +902,7 @@ void FxRack::processSlotHeld(int k, const SlotHeld& held, float& left, float& ri
         m = 1.0f;
 
     const float f = s.onOff.nextValue();
-    if (m != s.cachedMix)
-    {
-        s.cachedMix = m;
-        if (s.mixLaw == -1)
-        {
-            const float sn = std::sin(m * 1.5707963267948966f);
-            const float w = sn * sn;
-            s.dryWeight = 1.0f - w * w;
-            s.wetWeight = w;
-        }
-        else if (s.mixLaw == -2)
-        {
-            s.dryWeight = 0.0f;
-            s.wetWeight = 1.0f;
-        }
-        else
-        {
-            const auto weights = fxMixWeights(m, s.mixLaw);
-            s.dryWeight = weights.dry;
-            s.wetWeight = weights.wet;
-        }
-    }
+    followMixLaw(s, m);
 
     float xL = left * gIn, xR = right * gIn;
     accumulatePeak(inputPeak[idx], xL, xR);
