@@ -93,6 +93,24 @@ bool isExpandedType(int type) noexcept
     return (type >= FxKind::space && type <= FxKind::tapField) || (type >= FxKind::vectorSet && type <= FxKind::vocoder);
 }
 
+// The slot's output DC blocker (in double) and the output line after it.
+template <typename SlotState, typename Delay>
+void blockOutputDc(SlotState& s, double dcCoefficient, const Delay& delay, float& left, float& right) noexcept
+{
+    double io[2] = {left, right};
+    for (int c = 0; c < 2; ++c)
+    {
+        const auto ci = static_cast<std::size_t>(c);
+        const double out = io[c] - s.dcBlockIn[ci] + dcCoefficient * s.dcBlockOut[ci];
+        s.dcBlockIn[ci] = io[c];
+        s.dcBlockOut[ci] = isFiniteValue(out) ? out : 0.0;
+        io[c] = s.dcBlockOut[ci];
+    }
+    left = static_cast<float>(io[0]);
+    right = static_cast<float>(io[1]);
+    s.outputLine.process(left, right, delay);
+}
+
 // The slot's dry and wet weights for this mix, worked out again only when
 // the mix moved.
 template <typename SlotState>
@@ -495,20 +513,7 @@ void FxRack::processSlotBlock(int k, float* left, float* right, int n) noexcept
                 float oL = whole * (wet[u] * yL + dry[u] * dryL[u]);
                 float oR = whole * (wet[u] * yR + dry[u] * dryR[u]);
                 if (s.outputDcBlockOn)
-                {
-                    double io[2] = {oL, oR};
-                    for (int c = 0; c < 2; ++c)
-                    {
-                        const auto ci = static_cast<std::size_t>(c);
-                        const double out = io[c] - s.dcBlockIn[ci] + dcCoefficient * s.dcBlockOut[ci];
-                        s.dcBlockIn[ci] = io[c];
-                        s.dcBlockOut[ci] = isFiniteValue(out) ? out : 0.0;
-                        io[c] = s.dcBlockOut[ci];
-                    }
-                    oL = static_cast<float>(io[0]);
-                    oR = static_cast<float>(io[1]);
-                    s.outputLine.process(oL, oR, held.outputLineDelay);
-                }
+                    blockOutputDc(s, dcCoefficient, held.outputLineDelay, oL, oR);
                 const float f = fades[u];
                 float outL, outR;
                 if (held.tail)
@@ -987,20 +992,7 @@ void FxRack::processSlotHeld(int k, const SlotHeld& held, float& left, float& ri
     float oR = whole * (s.wetWeight * yR + s.dryWeight * dryR);
 
     if (s.outputDcBlockOn)
-    {
-        double io[2] = {oL, oR};
-        for (int c = 0; c < 2; ++c)
-        {
-            const auto ci = static_cast<std::size_t>(c);
-            const double out = io[c] - s.dcBlockIn[ci] + dcCoefficient * s.dcBlockOut[ci];
-            s.dcBlockIn[ci] = io[c];
-            s.dcBlockOut[ci] = isFiniteValue(out) ? out : 0.0;
-            io[c] = s.dcBlockOut[ci];
-        }
-        oL = static_cast<float>(io[0]);
-        oR = static_cast<float>(io[1]);
-        s.outputLine.process(oL, oR, held.outputLineDelay);
-    }
+        blockOutputDc(s, dcCoefficient, held.outputLineDelay, oL, oR);
 
     float outL, outR;
     if (held.tail)
