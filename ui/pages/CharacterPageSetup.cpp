@@ -9,6 +9,7 @@
 #include "ui/sources/Tembra3SourceArchitecturePanel.h"
 #include "ui/tiles/Tembra3ModuleVisual.h"
 #include "ui/foundation/ShowingCheck.h"
+#include "ui/shell/LatePageContent.h"
 
 namespace
 {
@@ -35,48 +36,78 @@ const char* viewDescription(int view)
     }
     return "Edit an independent source architecture and its saved sound controls.";
 }
+
+template <typename Panel, typename Controls>
+Panel* builtPanel(const Controls& controls, size_t slot)
+{
+    return static_cast<Panel*>(controls.subPanels[slot].get());
+}
+
+// Hidden until the view shows it, where the view area is.
+void adoptPanel(juce::Component& page, juce::Component& panel, juce::Colour primaryText, bool valuePopups)
+{
+    panel.setBounds(20, 110, 1560, 790);
+    page.addChildComponent(panel);
+    tembra::ui::adoptLatePageContent(panel, primaryText, valuePopups);
+    panel.sendLookAndFeelChange(); // after the recolour, as a page that is shown gets it
+}
 } // namespace
 
+// The lab and the rack are built when first asked for (the page shows one
+// of them, or a caller wants one): most sessions never open them, and they
+// are a large part of the editor's controls. Built, they read the state as
+// it is then and get what the constructor gives the other pages.
 Tembra3OscillatorLabPanel* Tembra3AudioProcessorEditor::getOscillatorLab() const
 {
-    return static_cast<Tembra3OscillatorLabPanel*>(tabPageControls.character.subPanels[labSlot].get());
+    auto& editor = const_cast<Tembra3AudioProcessorEditor&>(*this);
+    auto& slot = editor.tabPageControls.character.subPanels[labSlot];
+    if (slot == nullptr)
+    {
+        auto lab = std::make_unique<Tembra3OscillatorLabPanel>(editor.processor);
+        lab->onFocusedOscillatorChanged = [&editor](int oscillator) { editor.selectWorkspaceSource(oscillator); };
+        adoptPanel(editor.tabPages[characterPageIndex], *lab, editor.lookAndFeel.getPalette().text, editor.tooltipsApplied);
+        slot = std::move(lab);
+    }
+    return static_cast<Tembra3OscillatorLabPanel*>(slot.get());
 }
 
 Tembra3SourceArchitecturePanel* Tembra3AudioProcessorEditor::getSourcePanel() const
 {
-    return static_cast<Tembra3SourceArchitecturePanel*>(tabPageControls.character.subPanels[sourceSlot].get());
+    auto& editor = const_cast<Tembra3AudioProcessorEditor&>(*this);
+    auto& slot = editor.tabPageControls.character.subPanels[sourceSlot];
+    if (slot == nullptr)
+    {
+        auto sources = Tembra3SourceArchitecturePanel::createRack(editor.processor);
+        sources->onOscillatorFocused = [&editor](int oscillator) { editor.selectWorkspaceSource(oscillator); };
+        sources->onOpenDorazi = [&editor] {
+            editor.showSourceWorkspace(static_cast<int>(tembra::ui::SourceView::layers), false);
+        };
+        sources->onBrowseSource = [&editor](int oscillator, bool instruments) {
+            editor.selectWorkspaceSource(oscillator);
+            editor.showSourceWorkspace(
+                static_cast<int>(instruments ? tembra::ui::SourceView::instruments : tembra::ui::SourceView::table), instruments);
+        };
+        adoptPanel(editor.tabPages[characterPageIndex], *sources, editor.lookAndFeel.getPalette().text,
+                   editor.tooltipsApplied);
+        if (editor.workspaceSource != 0)
+            sources->focusOscillator(editor.workspaceSource);
+        slot = std::move(sources);
+    }
+    return static_cast<Tembra3SourceArchitecturePanel*>(slot.get());
 }
 
 void Tembra3AudioProcessorEditor::setupCharacterPage()
 {
-    auto& page = tabPages[characterPageIndex];
-    auto& character = tabPageControls.character;
-
-    auto lab = std::make_unique<Tembra3OscillatorLabPanel>(processor);
-    lab->onFocusedOscillatorChanged = [this](int oscillator) { selectWorkspaceSource(oscillator); };
-    page.addChildComponent(*lab);
-    character.subPanels[labSlot] = std::move(lab);
-
-    auto sources = Tembra3SourceArchitecturePanel::createRack(processor);
-    sources->onOscillatorFocused = [this](int oscillator) { selectWorkspaceSource(oscillator); };
-    sources->onOpenDorazi = [this] { showSourceWorkspace(static_cast<int>(tembra::ui::SourceView::layers), false); };
-    sources->onBrowseSource = [this](int oscillator, bool instruments) {
-        selectWorkspaceSource(oscillator);
-        showSourceWorkspace(static_cast<int>(instruments ? tembra::ui::SourceView::instruments : tembra::ui::SourceView::table),
-                            instruments);
-    };
-    page.addChildComponent(*sources);
-    character.subPanels[sourceSlot] = std::move(sources);
-
     onWorkspaceSourceFocus = [this](int oscillator) {
-        if (auto* panel = getSourcePanel())
+        if (auto* panel = builtPanel<Tembra3SourceArchitecturePanel>(tabPageControls.character, sourceSlot))
             panel->focusOscillator(oscillator);
     };
 
     // SYNTH's ENGINES / FM opens the lab's engine view.
     sourceEnginesButton.onClick = [this] {
         characterView = static_cast<int>(CharacterView::engines);
-        if (auto* panel = getOscillatorLab(); panel != nullptr && panel->isFmMode())
+        if (auto* panel = builtPanel<Tembra3OscillatorLabPanel>(tabPageControls.character, labSlot);
+            panel != nullptr && panel->isFmMode())
             panel->setMode(false);
         resized();
         refreshCharacterView();
@@ -113,19 +144,21 @@ void Tembra3AudioProcessorEditor::refreshCharacterView()
             tile->setVisible(false);
 
     const bool labShown = view == static_cast<int>(CharacterView::engines) || view == static_cast<int>(CharacterView::fm);
-    if (auto* lab = getOscillatorLab())
+    const bool sourcesShown = view == static_cast<int>(CharacterView::sourceDetails);
+    // Built once the page is the current one (the view is chosen long before).
+    const bool current = pageTabs.getCurrentTabIndex() == static_cast<int>(Tab::character);
+    if (auto* lab = labShown && current ? getOscillatorLab() : builtPanel<Tembra3OscillatorLabPanel>(character, labSlot))
     {
         if (labShown && lab->isFmMode() != (view == static_cast<int>(CharacterView::fm)))
             lab->setMode(view == static_cast<int>(CharacterView::fm));
         lab->setBounds(20, 110, 1560, 790);
         lab->setVisible(labShown);
     }
-    if (auto* sources = getSourcePanel())
+    if (auto* sources = sourcesShown && current ? getSourcePanel() : builtPanel<Tembra3SourceArchitecturePanel>(character, sourceSlot))
     {
-        const bool shown = view == static_cast<int>(CharacterView::sourceDetails);
         sources->setBounds(20, 110, 1560, 790);
-        sources->setVisible(shown);
-        if (shown && tembra::ui::showing(page))
+        sources->setVisible(sourcesShown);
+        if (sourcesShown && tembra::ui::showing(page))
             sources->refresh();
     }
 }
@@ -145,8 +178,8 @@ void Tembra3AudioProcessorEditor::refreshCharacterVisuals(const tembra::VisualTe
     std::array<tembra::InstrumentPlaybackPosition, 4> positions;
     for (size_t k = 0; k < positions.size(); ++k)
         positions[k] = { telemetry.samplePlayback[k].region, telemetry.samplePlayback[k].position };
-    if (auto* sources = getSourcePanel())
+    if (auto* sources = builtPanel<Tembra3SourceArchitecturePanel>(tabPageControls.character, sourceSlot))
         sources->refreshVisuals(&positions);
-    if (auto* lab = getOscillatorLab())
+    if (auto* lab = builtPanel<Tembra3OscillatorLabPanel>(tabPageControls.character, labSlot))
         lab->refreshVisuals();
 }

@@ -6,6 +6,7 @@
 #include "ui/foundation/I18n.h"
 #include "ui/foundation/Tembra3SkinRegistry.h"
 #include "ui/home/Tembra3Dashboard.h"
+#include "ui/shell/LatePageContent.h"
 
 namespace
 {
@@ -35,6 +36,12 @@ void applyValuePopups(juce::Component& component, bool enabled)
         applyValuePopups(*child, enabled);
 }
 } // namespace
+
+void tembra::ui::adoptLatePageContent(juce::Component& content, juce::Colour primaryText, bool valuePopups)
+{
+    recolour(content, primaryText);
+    applyValuePopups(content, valuePopups);
+}
 
 void Tembra3AudioProcessorEditor::applySkin(int skinIndex)
 {

@@ -117,3 +117,39 @@ TEST_F(CharacterPage, TheVisualTickKeepsTheLabsSourcePicturesCurrent)
     editor->updateVisualFeedback();
     EXPECT_EQ(lab().sourceRepaintCount(2), before + 1);
 }
+
+// The lab and the rack are built when the page first shows one of them; a
+// state loaded into the open editor before that is what they show.
+TEST_F(CharacterPage, AStateLoadedBeforeTheFirstVisitIsWhatTheRackAndLabShow)
+{
+    using tembra::test::editor::findById;
+    EXPECT_EQ(findById(page(), "tone.sourceDetails"), nullptr);
+    EXPECT_EQ(findById(page(), "tone.sourceLab"), nullptr);
+
+    juce::MemoryBlock saved;
+    setPlain("osc2CoarseSemitones", 5.0f);
+    setPlain("coarseSemitones", -3.0f);
+    processor->getStateInformation(saved);
+    setPlain("osc2CoarseSemitones", 0.0f);
+    setPlain("coarseSemitones", 0.0f);
+    processor->setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+
+    editor->showEditorPage(static_cast<int>(Tab::character));
+    EXPECT_EQ(findById(page(), "tone.sourceLab"), nullptr); // the rack's view needs no lab
+    ASSERT_TRUE(sources().isShowing());
+    EXPECT_EQ(dial(*sources().rackCell(0), "coarse").knob.getValue(), -3.0);
+    EXPECT_EQ(dial(*sources().rackCell(1), "coarse").knob.getValue(), 5.0);
+    EXPECT_EQ(dial(*sources().rackCell(2), "coarse").knob.getValue(), 0.0);
+
+    // A load while the rack is built and hidden reaches it too.
+    editor->showEditorPage(static_cast<int>(Tab::home));
+    setPlain("osc2CoarseSemitones", 0.0f);
+    processor->setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    editor->showSourceWorkspace(static_cast<int>(tembra::ui::SourceView::fm), false);
+    ASSERT_TRUE(lab().isShowing());
+    editor->showSourceWorkspace(static_cast<int>(tembra::ui::SourceView::engine), false);
+    settle(sources());
+    EXPECT_EQ(dial(*sources().rackCell(1), "coarse").knob.getValue(), 5.0);
+}
