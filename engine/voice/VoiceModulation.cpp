@@ -526,8 +526,9 @@ void Voice::evaluateModulation() noexcept
     src.lfo7 = lfoValues[6];
     src.lfo8 = lfoValues[7];
 
-    // ENV 2..4 retriggers and outputs, then ENV 5..8.
-    updateEnvelopeTriggers();
+    // ENV 2..4 retriggers (none set: nothing to do) and outputs, then ENV 5..8.
+    if (leanGenerators.envelopeTriggers)
+        updateEnvelopeTriggers();
     std::array<float, 8> envValues {};
     for (std::size_t i = 1; i < 4; ++i)
     {
