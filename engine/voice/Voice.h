@@ -1227,8 +1227,10 @@ private:
     // start with the slots whose positions and levels they move).
     bool sampleRoutesInCall = false;
     // A stretch's route evaluations in runs of up to routeRunLength samples,
-    // giving the frame floats `fields`; with wholeLast the run's last one
-    // leaves the frame and the source record whole.
+    // the first at internal sample firstSample of the lean stretch (whose row
+    // of global inputs it reads, as feedGlobalsAt gives it), giving the frame
+    // floats `fields`; with wholeLast the run's last one leaves the frame and
+    // the source record whole.
     static constexpr int routeRunLength = 64;
     bool routeRunsAllowed() const noexcept;
     // Samples the route runs left to the per-voice LFO and MSEG clocks no
@@ -1237,8 +1239,8 @@ private:
     std::int32_t routeRunClockDebt = 0;
     void settleRouteRunClocks() noexcept;
     bool routeRunsInCall = false;
-    void evaluateRouteRun(int n, float* envelopeOut, const std::int16_t* fields, int fieldCount, float* sums,
-                          std::size_t stride, bool wholeLast) noexcept;
+    void evaluateRouteRun(int n, int firstSample, float* envelopeOut, const std::int16_t* fields, int fieldCount,
+                          float* sums, std::size_t stride, bool wholeLast) noexcept;
     std::uint8_t sampleRoutePositions = 0, sampleRouteLevels = 0;
     bool routeRestsThroughCall(std::size_t slot) const noexcept; // adds nothing to any frame during this call
     bool routeRestsFromNow(std::size_t slot) const noexcept;

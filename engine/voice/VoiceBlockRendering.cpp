@@ -294,9 +294,9 @@ void Voice::renderBlock(float* left, float* right, int numSamples, DecimationPai
     const bool settingsAllow = leanSettingsAllow(); // no intake happens inside the call
     sampleRoutesInCall = sampleRoutesInCall && settingsAllow;
     // Global inputs moving under the routes: each evaluation takes its own
-    // sample's (route runs would hold them).
+    // sample's (route runs take them as rows).
     globalFeedRead = globalFeed != nullptr && readsGlobalInputs();
-    routeRunsInCall = sampleRoutesInCall && !globalFeedRead && routeRunsAllowed();
+    routeRunsInCall = sampleRoutesInCall && routeRunsAllowed();
     if (isActive())
         leaveOutRestingRoutes();
     routesRestInCall = settingsAllow && modulationMatrix.frameRouteCount != 0 && modulationMatrix.evaluatedCount == 0;

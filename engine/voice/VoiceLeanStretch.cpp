@@ -841,8 +841,8 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
                 const int run = std::min(last - evaluated, routeRunLength);
                 const bool whole = evaluated + run == last;
                 const auto first = static_cast<std::size_t>(evaluated + 1);
-                evaluateRouteRun(run, envelope.data() + enveloped, runFields.data(), fieldCount, &fieldRows[0][first],
-                                 maxStretch, whole);
+                evaluateRouteRun(run, evaluated + 1, envelope.data() + enveloped, runFields.data(), fieldCount,
+                                 &fieldRows[0][first], maxStretch, whole);
                 recordSampleRun(first, static_cast<std::size_t>(run));
                 // The frame holds the run's last evaluation (whole, or its moved floats).
                 float* frameFloats = reinterpret_cast<float*>(&modulationFrame);

@@ -97,6 +97,17 @@ float envelopeFactorClamp(float factor, float levelField) noexcept
                                                               : std::clamp(factor, 0.0f, 1.0f);
 }
 
+// A vector motion offset as the voice keeps it (-2..2), and the source value it gives.
+float vectorOffset(float v) noexcept
+{
+    return std::isfinite(v) ? std::clamp(v, -2.0f, 2.0f) : 0.0f;
+}
+
+float vectorMotionSource(float offset) noexcept
+{
+    return clampBipolar(2.0f * offset);
+}
+
 float fractional(double p) noexcept
 {
     if (!std::isfinite(p))
@@ -187,8 +198,7 @@ void Voice::setPitchBendSemitones(float semitones) noexcept
 
 void Voice::setVectorMotionOffsets(float x, float y) noexcept
 {
-    vectorMotionOffset = { std::isfinite(x) ? std::clamp(x, -2.0f, 2.0f) : 0.0f,
-                           std::isfinite(y) ? std::clamp(y, -2.0f, 2.0f) : 0.0f };
+    vectorMotionOffset = { vectorOffset(x), vectorOffset(y) };
 }
 
 void Voice::setGlobalModulationGenerators(float lfo1, float lfo2, float lfo3, float lfo4, float mseg1,
@@ -373,8 +383,8 @@ void Voice::fillPerformanceSources() noexcept
     src.mpePressure = mpePressure;
     src.mpeTimbre = mpeTimbre;
     src.midiCc = midiCcValue;
-    src.vectorMotionX = clampBipolar(2.0f * vectorMotionOffset[0]);
-    src.vectorMotionY = clampBipolar(2.0f * vectorMotionOffset[1]);
+    src.vectorMotionX = vectorMotionSource(vectorMotionOffset[0]);
+    src.vectorMotionY = vectorMotionSource(vectorMotionOffset[1]);
 
     // Custom scene lanes of the engine's home-scene state, once per control block.
     if (homeSceneState != nullptr && homeSceneState->performance.laneModulation)
@@ -516,8 +526,9 @@ void Voice::evaluateModulation() noexcept
     src.lfo7 = lfoValues[6];
     src.lfo8 = lfoValues[7];
 
-    // ENV 2..4 retriggers and outputs, then ENV 5..8.
-    updateEnvelopeTriggers();
+    // ENV 2..4 retriggers (none set: nothing to do) and outputs, then ENV 5..8.
+    if (leanGenerators.envelopeTriggers)
+        updateEnvelopeTriggers();
     std::array<float, 8> envValues {};
     for (std::size_t i = 1; i < 4; ++i)
     {
@@ -660,18 +671,20 @@ void Voice::settleRouteRunClocks() noexcept
     advanceClocksUnread(lfos, msegs, lfoBits, msegBits, samples);
 }
 
-void Voice::evaluateRouteRun(int n, float* envelopeOut, const std::int16_t* fields, int fieldCount, float* sums,
-                             std::size_t stride, bool wholeLast) noexcept
+void Voice::evaluateRouteRun(int n, int firstSample, float* envelopeOut, const std::int16_t* fields, int fieldCount,
+                             float* sums, std::size_t stride, bool wholeLast) noexcept
 {
     // n evaluations as evaluateModulation makes them, each after the
     // amplitude envelope's sample before it (into envelopeOut), giving the
     // frame floats `fields` (field f of evaluation j in sums[f * stride + j]).
     // The generators step as blocks and the routes run one after the other
     // over the n evaluations; the performance sources hold through the call
-    // (the record holds them from the stretch's first evaluation). With
-    // wholeLast the last evaluation leaves the source record and the frame
-    // whole, as evaluateModulation does; otherwise both are left to the next
-    // one.
+    // (the record holds them from the stretch's first evaluation) but the
+    // global generators and vector motion offsets of a read feed, which the
+    // evaluations take sample by sample (the record and the voice keep the
+    // run's last). With wholeLast the last evaluation leaves the source record
+    // and the frame whole, as evaluateModulation does; otherwise both are left
+    // to the next one.
     n = std::clamp(n, 0, routeRunLength);
     if (n == 0)
         return;
@@ -679,6 +692,19 @@ void Voice::evaluateRouteRun(int n, float* envelopeOut, const std::int16_t* fiel
     const auto& p = parameters;
     const auto& g = globalGenerators;
     const auto rows = static_cast<std::size_t>(n);
+    const bool fed = globalFeedRead;
+    const int oversampling = std::max(oversamplingFactor, 1);
+    // The feed's values of one global input over the run, into row.
+    auto feedRow = [&](auto pick, float* row) {
+        for (std::size_t j = 0; j < rows; ++j)
+            row[j] = pick(globalFeed[globalFeedBase + (firstSample + static_cast<int>(j)) / oversampling]);
+    };
+    if (fed)
+    {
+        feedGlobalsAt(firstSample + n - 1);
+        src.vectorMotionX = vectorMotionSource(vectorMotionOffset[0]);
+        src.vectorMotionY = vectorMotionSource(vectorMotionOffset[1]);
+    }
 
     // The envelope levels hold (their smoothers are settled and no route
     // reaches an envelope amount).
@@ -710,7 +736,14 @@ void Voice::evaluateRouteRun(int n, float* envelopeOut, const std::int16_t* fiel
         if (k >= 4 && p.lfoFlags[i - 4] != 1)
             continue;
         if (!lfoPerVoice(p, k))
+        {
             *lfoFields[i] = g.lfo[i];
+            if (fed && usesSource(modulationMatrix, lfoSources[i]))
+            {
+                feedRow([i](const GlobalInputRow& r) { return r.generators.lfo[i]; }, lfoRows[i].data());
+                setRow(lfoSources[i], lfoRows[i].data());
+            }
+        }
         else if (k >= 4 || lfoNeeded[i])
         {
             lfos[i].processBlock(lfoRows[i].data(), n);
@@ -720,6 +753,27 @@ void Voice::evaluateRouteRun(int n, float* envelopeOut, const std::int16_t* fiel
     routeRunClockDebt += n; // the LFOs and MSEGs no route reads (settleRouteRunClocks)
     src.lfo1LorenzZ = lfoPerVoice(p, 0) ? 0.0f : g.lorenzZ[0];
     src.lfo2LorenzZ = lfoPerVoice(p, 1) ? 0.0f : g.lorenzZ[1];
+    // The fed Lorenz outputs and vector motion values the routes read.
+    std::array<std::array<float, routeRunLength>, 4> fedRows;
+    if (fed)
+    {
+        static constexpr ModSource lorenzSources[2] = { ModSource::lfo1LorenzZ, ModSource::lfo2LorenzZ };
+        static constexpr ModSource vectorSources[2] = { ModSource::vectorMotionX, ModSource::vectorMotionY };
+        for (std::size_t i = 0; i < 2; ++i)
+        {
+            if (!lfoPerVoice(p, static_cast<int>(i)) && usesSource(modulationMatrix, lorenzSources[i]))
+            {
+                feedRow([i](const GlobalInputRow& r) { return r.generators.lorenzZ[i]; }, fedRows[i].data());
+                setRow(lorenzSources[i], fedRows[i].data());
+            }
+            if (usesSource(modulationMatrix, vectorSources[i]))
+            {
+                feedRow([i](const GlobalInputRow& r) { return vectorMotionSource(vectorOffset(r.vectorMotion[i])); },
+                        fedRows[2 + i].data());
+                setRow(vectorSources[i], fedRows[2 + i].data());
+            }
+        }
+    }
     // An envelope no route reads steps unobserved up to the last evaluation,
     // whose value the record needs (the same state either way).
     for (std::size_t i = 1; i < 8; ++i)
@@ -774,7 +828,14 @@ void Voice::evaluateRouteRun(int n, float* envelopeOut, const std::int16_t* fiel
         const auto i = static_cast<std::size_t>(k);
         *msegFields[i] = 0.0f;
         if (!msegPerVoice(p, k))
+        {
             *msegFields[i] = g.mseg[i];
+            if (fed && usesSource(modulationMatrix, msegSources[i]))
+            {
+                feedRow([i](const GlobalInputRow& r) { return r.generators.mseg[i]; }, msegRows[i].data());
+                setRow(msegSources[i], msegRows[i].data());
+            }
+        }
         else if (usesSource(modulationMatrix, msegSources[i]))
         {
             for (std::size_t j = 0; j < rows; ++j)

@@ -92,6 +92,16 @@ void vectorMotion(SynthParameters& p)
     p.vectorMotion.depthY = 0.5f;
 }
 
+// ENV 2 moving through the note (attack, decay to a low sustain).
+void movingEnv2(SynthParameters& p)
+{
+    auto& env2 = p.envelopes[0];
+    env2.adsr.attackSeconds = 0.02f;
+    env2.adsr.decaySeconds = 0.05f;
+    env2.adsr.sustainLevel = 0.2f;
+    env2.amount = 1.0f;
+}
+
 struct Case
 {
     const char* name;
@@ -269,6 +279,61 @@ const Case cases[] = {
           p.fx.graphBus[1] = 2; // a filter insert on bus B
       },
       false, false },
+    // Global inputs under routes that move wave positions and levels sample
+    // by sample: the stretches evaluate those routes in runs, each
+    // evaluation reading its own sample's row of the feed.
+    { "global LFO 1 on OSC 1's wave position and ENV 2 on its level, odd blocks",
+      [](SynthParameters& p) {
+          globalLfo(p, 0, LfoWaveform::sine, 5.0f);
+          movingEnv2(p);
+          route(p, 0, ModSource::lfo1, ModDestination::osc1Wave, 0.6f);
+          route(p, 1, ModSource::env2, ModDestination::osc1Level, -0.5f);
+      },
+      true },
+    { "smoothed global LFO 2 and a per-voice LFO 1 on the positions, a shaped LFO 3 through ENV 2 on OSC 1's level",
+      [](SynthParameters& p) {
+          globalLfo(p, 1, LfoWaveform::square, 9.0f);
+          globalLfo(p, 2, LfoWaveform::triangle, 4.0f);
+          p.lfos[0].scope = 1;
+          p.lfos[0].rateHz = 3.5f;
+          movingEnv2(p);
+          p.oscillatorEnabled[1] = 1;
+          route(p, 0, ModSource::lfo2, ModDestination::osc1Wave, 0.5f);
+          p.modulationSlots[0].smoothingSeconds = 0.004f;
+          route(p, 1, ModSource::lfo1, ModDestination::allOscWave, 0.3f);
+          route(p, 2, ModSource::lfo3, ModDestination::osc1Level, 0.4f);
+          p.modulationSlots[2].via = ModSource::env2;
+          p.modulationSlots[2].sourceShape = 3.0f;
+          route(p, 3, ModSource::lfo2, ModDestination::osc2Wave, -0.4f);
+          p.modulationSlots[3].smoothingSeconds = 0.01f;
+      } },
+    { "vector motion X on OSC 1's wave position, Y through a curve on its level, at ECO 1x",
+      [](SynthParameters& p) {
+          vectorMotion(p);
+          p.vectorMotion.rateHz = 7.0f;
+          p.qualityMode = 0;
+          route(p, 0, ModSource::vectorMotionX, ModDestination::osc1Wave, 0.7f);
+          route(p, 1, ModSource::vectorMotionY, ModDestination::osc1Level, 0.5f);
+          p.modulationSlots[1].curveMode = tembra::ModCurveMode::power;
+          p.modulationSlots[1].curveAmount = 0.6f;
+      },
+      true },
+    { "global MSEG 2, LFO 5 and LFO 1's Lorenz output on the positions and OSC 2's level, at HIGH 4x",
+      [](SynthParameters& p) {
+          p.qualityMode = 2;
+          p.msegs[1].scope = 0;
+          p.msegs[1].mode = 1;
+          p.msegs[1].cycleSeconds = 0.05f;
+          globalLfo(p, 4, LfoWaveform::sawUp, 13.0f);
+          p.lfoFlags[0] = 1;
+          globalLfo(p, 0, LfoWaveform::sine, 2.0f);
+          p.lfos[0].lorenz = true;
+          p.oscillatorEnabled[1] = 1;
+          route(p, 0, ModSource::mseg2, ModDestination::osc1Wave, 0.5f);
+          route(p, 1, ModSource::lfo5, ModDestination::osc2Level, -0.6f);
+          route(p, 2, ModSource::lfo1LorenzZ, ModDestination::osc2Wave, 0.4f);
+      },
+      true },
     { "global LFO 1 and vector motion with the display's capture",
       [](SynthParameters& p) {
           vectorMotion(p);
