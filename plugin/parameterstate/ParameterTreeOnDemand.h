@@ -6,6 +6,10 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 namespace tembra
 {
 // [message] The layout, marked so that the state built from it next on this
@@ -19,6 +23,15 @@ withParameterTreeDeferred(juce::AudioProcessorValueTreeState::ParameterLayout la
 // "PARAM" children, listens to their values or records undo steps on the root
 // asks for them first (copyState and getParameterAsValue do it themselves).
 void buildParameterTree(juce::AudioProcessorValueTreeState& parameterState);
+
+// [any] While the per-parameter trees wait: writes the pending values as a
+// flush does, then `visit` reads the state's own tree and every parameter's
+// ID and value in the order its tree would have (under the lock copyState
+// copies under), and returns true. Once they are built: returns false and
+// does nothing.
+bool visitDeferredParameterState(
+    juce::AudioProcessorValueTreeState& parameterState,
+    const std::function<void(const juce::ValueTree&, const std::vector<std::pair<juce::String, float>>&)>& visit);
 
 // [message] Whether the per-parameter trees are built.
 bool parameterTreeBuilt(juce::AudioProcessorValueTreeState& parameterState);

@@ -1,6 +1,6 @@
 // A new processor keeps its parameter values in the state's adapters and
-// builds the per-parameter trees only when something needs them (a save, the
-// editor, an undo step). What a host or user sees is the same as with the
+// builds the per-parameter trees only when something needs them (the editor,
+// an undo step, a reader of the trees); a save writes the values without them. What a host or user sees is the same as with the
 // trees built at once: the same saved bytes after host automation, a preset
 // load, an edit and its undo, values read back, listeners called, and a
 // reader of the trees sees the current values.
@@ -8,6 +8,7 @@
 #include "plugin/parameterstate/ParameterStateFlush.h"
 #include "plugin/parameterstate/ParameterTreeOnDemand.h"
 #include "plugin/processor/PluginProcessor.h"
+#include "tests/support/GoldenChecksums.h"
 
 #include <gtest/gtest.h>
 
@@ -132,10 +133,11 @@ const std::vector<Steps>& treeStepTable()
 } // namespace
 
 // The same steps on an instance whose trees wait and on one whose trees are
-// built at once save the same bytes, twice over (the second save after the
-// trees are built in both).
+// built at its start save the same bytes, twice over, and the bytes recorded
+// when every state built its trees in its constructor.
 TEST(ParameterTreeOnDemand, StepsSaveTheSameBytesAsWithTheTreesBuiltAtOnce)
 {
+    tembra::test::GoldenChecksums golden("saved-states");
     for (const auto& steps : treeStepTable())
     {
         SCOPED_TRACE(steps.name);
@@ -156,8 +158,17 @@ TEST(ParameterTreeOnDemand, StepsSaveTheSameBytesAsWithTheTreesBuiltAtOnce)
             const auto b = savedChunk(*built);
             const auto at = firstDifferentByte(a, b);
             EXPECT_EQ(at, -1) << "save " << save << ": " << bytesAround(a, at) << "\n  against\n" << bytesAround(b, at);
+            if (save == 0)
+            {
+                const auto digest = tembra::test::GoldenChecksums::hashBytes(tembra::test::GoldenChecksums::hashStart,
+                                                                             a.getData(), a.getSize());
+                EXPECT_TRUE(golden.matches(steps.name, digest)) << golden.path();
+            }
         }
-        EXPECT_TRUE(tembra::parameterTreeBuilt(waiting->getParameterState())) << "a save builds them";
+    }
+    if (tembra::test::GoldenChecksums::recording())
+    {
+        EXPECT_TRUE(golden.save());
     }
 }
 
@@ -180,6 +191,7 @@ TEST(ParameterTreeOnDemand, HostValuesReadBackWithoutTheTreesAndSurviveASave)
     EXPECT_FLOAT_EQ(gain->convertFrom0to1(gain->getValue()), -18.0f);
 
     const auto chunk = savedChunk(*p);
+    EXPECT_FALSE(tembra::parameterTreeBuilt(p->getParameterState())) << "a save writes the values without the trees";
     auto fresh = preparedInstance();
     fresh->setStateInformation(chunk.getData(), (int) chunk.getSize());
     EXPECT_FLOAT_EQ(plainOf(*fresh, "masterGain"), -12.5f);
