@@ -4,6 +4,7 @@
 
 #include "engine/fxrack/FxRack.h"
 #include "engine/synth/SynthEngine.h"
+#include "plugin/parameterstate/ParameterTreeOnDemand.h"
 #include "plugin/processor/PluginProcessor.h"
 
 #include <malloc.h>
@@ -234,9 +235,11 @@ void printFurtherInstanceSplit(double sampleRate, int blockSize,
 
     BareProcessor bare;
     std::unique_ptr<juce::AudioProcessorValueTreeState> state;
-    parts.push_back(measure("parameter state tree (adapters, value tree)", [&] {
+    // As the processor builds it: the per-parameter trees wait for the first
+    // that needs them (the editor, an undo step), measured apart below.
+    parts.push_back(measure("parameter state (adapters, values)", [&] {
         state = std::make_unique<juce::AudioProcessorValueTreeState>(bare, nullptr, juce::Identifier("Tembra3State"),
-                                                                     std::move(layout));
+                                                                     tembra::withParameterTreeDeferred(std::move(layout)));
     }));
 
     std::unique_ptr<tembra::FxRack> liveRack, transitionRack;
@@ -268,10 +271,14 @@ void printFurtherInstanceSplit(double sampleRate, int blockSize,
     });
     parts.push_back(minus("the rest (processor - the parts above)", wholeProcessor, parts));
 
+    const Part trees = measure("its per-parameter trees, once asked for", [&] { tembra::buildParameterTree(*state); });
+
     std::printf("a further instance, part by part (each built on its own beside the instances above):\n");
     for (const auto& p : parts)
         printPart(p);
     printPart(wholeProcessor);
+    std::printf("the parameter state's trees, built when the editor opens or an undo step needs them:\n");
+    printPart(trees);
 
     if (hosted)
     {

@@ -41,11 +41,15 @@ groups = [args] if '--' not in args else [args[:args.index('--')], args[args.ind
 summaries = [summary(g) for g in groups]
 labels = ['old', 'new'] if len(summaries) == 2 else ['runs']
 print('figure'.ljust(64) + ''.join(f'  {label} ({n}): median [min-max]'.ljust(40) for label, (_, n) in zip(labels, summaries)))
-for key in summaries[0][0]:
+# The figures of either build (one that only one build prints shows '-' for the other).
+keys = list(summaries[0][0]) + [k for s, _ in summaries[1:] for k in s if k not in summaries[0][0]]
+for key in keys:
     name, unit = key
     cells = []
     for s, _ in summaries:
         if key in s:
             m, lo, hi = s[key]
             cells.append(f'  {m:.1f} [{lo:.1f}-{hi:.1f}]'.ljust(40))
+        else:
+            cells.append('  -'.ljust(40))
     print(f'{name[:50]} {"" if unit == "value" else unit}'.ljust(64) + ''.join(cells))

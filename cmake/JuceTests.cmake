@@ -112,6 +112,10 @@ endforeach()
 # far enough to report its false out-of-bounds copy: it compiles alone.
 set_source_files_properties("${PROJECT_SOURCE_DIR}/tests/content/factory/BundledSoundbankTest.cpp"
                             PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+# Batched, this file moves VectorMotionPathStateTest.cpp to the head of a batch,
+# where GCC 12 reports the same false copy overflow in that file's byte streams.
+set_source_files_properties("${PROJECT_SOURCE_DIR}/tests/plugin/processor/ParameterTreeOnDemandTest.cpp"
+                            PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 foreach(test_target ui_foundation_test plugin_processor_test content_test services_test ui_window_test ui_macframe_test
                     game_device_test host_vst3_test)
     if(TARGET ${test_target})

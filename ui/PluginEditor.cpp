@@ -2,6 +2,7 @@
 // The layout pass, paint and the mouse handlers are in PluginEditorLayout.cpp.
 #include "ui/PluginEditor.h"
 
+#include "plugin/parameterstate/ParameterTreeOnDemand.h"
 #include "plugin/processor/PluginProcessor.h"
 #include "plugin/processor/output/Tembra3OutputAnalysisTap.h"
 #include "plugin/processor/audition/PresetAuditionTables.h"
@@ -45,10 +46,18 @@ const juce::Identifier uiFitToScreenId { "uiFitToScreen" };
 constexpr const char* tabNames[] = { "HOME",   "WAVETABLE", "SYNTH",       "MODULATION", "MSEG",
                                      "ROUTING", "CHARACTER", "FX",          "PERFORMANCE", "ARP / SEQ",
                                      "OUTPUT", "FILTERS",   "SOURCE SETUP", "VOICE / KEYBOARD" };
+
+// The editor's controls, undo steps and tree listeners read and watch the
+// per-parameter trees: built before any of its parts, if not built yet.
+Tembra3AudioProcessor& withParameterTree(Tembra3AudioProcessor& processor)
+{
+    tembra::buildParameterTree(processor.getParameterState());
+    return processor;
+}
 } // namespace
 
 Tembra3AudioProcessorEditor::Tembra3AudioProcessorEditor(Tembra3AudioProcessor& p)
-    : juce::AudioProcessorEditor(p), processor(p), clock([] { return juce::Time::getMillisecondCounterHiRes(); }),
+    : juce::AudioProcessorEditor(withParameterTree(p)), processor(p), clock([] { return juce::Time::getMillisecondCounterHiRes(); }),
       modulationTargets(std::make_unique<tembra::ui::ModulationTargetRegistry>()),
       modulationRanges(std::make_unique<tembra::ui::ModulationRangeDisplay>())
 {

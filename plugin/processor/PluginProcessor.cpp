@@ -16,6 +16,7 @@
 #include "content/factory/FactoryCollection.h"
 #include "plugin/fxmodel/Tembra3FxSlotDefaults.h"
 #include "plugin/parameterstate/ParameterStateFlush.h"
+#include "plugin/parameterstate/ParameterTreeOnDemand.h"
 #include "plugin/parameterstate/ParameterStateHistory.h"
 #include "plugin/processor/EditorFactory.h"
 #include "plugin/processor/ParameterIdIndex.h"
@@ -53,7 +54,7 @@ Tembra3AudioProcessor::Tembra3AudioProcessor()
       instanceNumber(diagnostics->nextInstance.fetch_add(1)),
       engineBuild([] { return std::make_unique<tembra::SynthEngine>(); }),
       snapshot(std::make_unique<tembra::SynthParameters>()),
-      parameters(*this, &undoManager, juce::Identifier(stateType), createParameterLayout()),
+      parameters(*this, &undoManager, juce::Identifier(stateType), tembra::withParameterTreeDeferred(createParameterLayout())),
       records(std::make_unique<Tembra3ProcessorRecords>()),
       wavetableLibraryStore(std::make_unique<Tembra3WavetableLibrary>()),
       wavetableLibrary(*wavetableLibraryStore),
@@ -76,6 +77,9 @@ Tembra3AudioProcessor::Tembra3AudioProcessor()
       outputChain(*outputChainStore),
       wavetableAudition(std::make_unique<Tembra3WavetableAudition>())
 {
+    // The start-up sound's undo history is cleared below: its steps leave the
+    // per-parameter trees to the first that needs them (a save, the editor).
+    const tembra::ScopedParameterTreeDeferred startUpHistory;
     engine = engineBuild.take();
     (void) defaultSynthParameters(); // built here, not in the first block
     diagnostics->record(tembra::services::diagnostics::Event::instanceCreated, instanceNumber, 0.0, 0.0);

@@ -98,8 +98,22 @@ private:
     std::unordered_map<juce::uint64, juce::String> texts;
 };
 
+// A parameter's child tree as the state writes it: its ID, then its value (a
+// double made from the float).
+void appendParameter(std::string& out, const juce::String& id, float value, NumberTexts& numbers)
+{
+    out.append("<PARAM id=\"");
+    appendEscaped(out, id);
+    out.append("\" value=\"");
+    appendEscaped(out, numbers.get(juce::var((double) value)));
+    out.append("\"/>");
+}
+
+using LeadingParameters = std::vector<std::pair<juce::String, float>>;
+
 void appendNode(std::string& out, const juce::ValueTree& node, NumberTexts& numbers,
-                std::initializer_list<const juce::ValueTree*> trailingChildren = {})
+                std::initializer_list<const juce::ValueTree*> trailingChildren = {},
+                const LeadingParameters* leading = nullptr)
 {
     const juce::String type = node.getType().toString();
     out.push_back('<');
@@ -128,12 +142,16 @@ void appendNode(std::string& out, const juce::ValueTree& node, NumberTexts& numb
 
     const bool anyTrailing = std::any_of(trailingChildren.begin(), trailingChildren.end(),
                                          [](const juce::ValueTree* child) { return child->isValid(); });
-    if (node.getNumChildren() == 0 && !anyTrailing)
+    const bool anyLeading = leading != nullptr && !leading->empty();
+    if (node.getNumChildren() == 0 && !anyTrailing && !anyLeading)
     {
         out.append("/>");
         return;
     }
     out.push_back('>');
+    if (anyLeading)
+        for (const auto& [id, value] : *leading)
+            appendParameter(out, id, value, numbers);
     for (const auto& child : node)
         appendNode(out, child, numbers);
     for (const auto* child : trailingChildren)
@@ -153,14 +171,20 @@ void writeStateChunk(const juce::ValueTree& tree, juce::MemoryBlock& destData)
 void writeStateChunk(const juce::ValueTree& tree, std::initializer_list<const juce::ValueTree*> trailingChildren,
                      juce::MemoryBlock& destData)
 {
+    writeStateChunk(tree, {}, trailingChildren, destData);
+}
+
+void writeStateChunk(const juce::ValueTree& tree, const LeadingParameters& leadingParameters,
+                     std::initializer_list<const juce::ValueTree*> trailingChildren, juce::MemoryBlock& destData)
+{
     destData.reset();
     if (!tree.isValid())
         return;
 
     std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> ";
-    text.reserve(64 + 64 * (std::size_t)tree.getNumChildren());
+    text.reserve(64 + 64 * ((std::size_t)tree.getNumChildren() + leadingParameters.size()));
     NumberTexts numbers;
-    appendNode(text, tree, numbers, trailingChildren);
+    appendNode(text, tree, numbers, trailingChildren, &leadingParameters);
 
     // Magic number, text length, the text and a closing zero, as copyXmlToBinary lays them out.
     destData.setSize(8 + text.size() + 1);

@@ -9,6 +9,8 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <initializer_list>
+#include <utility>
+#include <vector>
 
 namespace tembra
 {
@@ -20,5 +22,11 @@ void writeStateChunk(const juce::ValueTree& tree, juce::MemoryBlock& destData);
 // tree. [any]
 void writeStateChunk(const juce::ValueTree& tree, std::initializer_list<const juce::ValueTree*> trailingChildren,
                      juce::MemoryBlock& destData);
+
+// The same, with a "PARAM" child (its "id", then its "value") for each of
+// `leadingParameters` written before the tree's own children: the chunk of a
+// parameter state whose per-parameter trees are not built. [any]
+void writeStateChunk(const juce::ValueTree& tree, const std::vector<std::pair<juce::String, float>>& leadingParameters,
+                     std::initializer_list<const juce::ValueTree*> trailingChildren, juce::MemoryBlock& destData);
 
 } // namespace tembra

@@ -3,8 +3,12 @@
 // before the transaction opens and again before it closes; the closing
 // unnamed transaction keeps later edits from joining this one. A transaction
 // opened while another is open on the same state joins the outer one, so an
-// edit built from smaller edits stays one undo step.
+// edit built from smaller edits stays one undo step. The per-parameter trees
+// are built before the step opens: its undo actions name the tree's children.
 #pragma once
+
+#include "plugin/parameterstate/ParameterStateFlush.h"
+#include "plugin/parameterstate/ParameterTreeOnDemand.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -20,7 +24,8 @@ public:
         if (!outermost)
             return;
         open().push_back(&parameters);
-        parameters.copyState();
+        tembra::buildParameterTreeForHistory(parameters);
+        tembra::flushParameterState(parameters);
         if (parameters.undoManager != nullptr)
             parameters.undoManager->beginNewTransaction(name);
     }
@@ -28,7 +33,7 @@ public:
     {
         if (!outermost)
             return;
-        parameters.copyState();
+        tembra::flushParameterState(parameters);
         if (parameters.undoManager != nullptr)
             parameters.undoManager->beginNewTransaction();
         open().erase(std::find(open().begin(), open().end(), &parameters));

@@ -1,6 +1,7 @@
 #include "plugin/state/Tembra3HostStateChunk.h"
 
 #include "plugin/parameterstate/ParameterStateFlush.h"
+#include "plugin/parameterstate/ParameterTreeOnDemand.h"
 #include "plugin/processor/PluginProcessor.h"
 #include "plugin/processor/StateChunkWriter.h"
 #include "services/platform/SafeXmlReader.h"
@@ -53,6 +54,14 @@ void saveHostState(Tembra3AudioProcessor& processor, juce::MemoryBlock& destData
     // Written from the state's own tree: a copy of its ~25,700 child trees only
     // to be read once cost as much as the writing. Pending MIDI XY values are
     // written into a copy, as the live tree must not change.
+    // While the per-parameter trees wait, their entries are written from the
+    // state's values, as the trees would hold them after the flush.
+    if (!processor.hasPendingMidiXYValues()
+        && visitDeferredParameterState(processor.getParameterState(),
+                                       [&](const juce::ValueTree& state, const std::vector<std::pair<juce::String, float>>& values) {
+                                           writeStateChunk(state, values, { &hardwareXY, &midiMappings }, destData);
+                                       }))
+        return;
     visitFlushedParameterState(processor.getParameterState(), [&](const juce::ValueTree& state) {
         if (!processor.hasPendingMidiXYValues())
         {

@@ -1,6 +1,7 @@
 // The host state chunk through the real processor: what a host saves comes
 // back whole in a fresh instance, and a chunk that cannot be read or belongs
 // to something else changes nothing.
+#include "plugin/parameterstate/ParameterTreeOnDemand.h"
 #include "plugin/processor/PluginProcessor.h"
 #include "content/presets/Tembra3PresetManager.h"
 #include "tests/support/MidiMappingTrees.h"
@@ -158,6 +159,8 @@ TEST(HostState, ASavedStateComesBackWholeInAFreshInstance)
     }
     EXPECT_EQ(mismatches, 0);
 
+    // The source's per-parameter trees are built when asked for (a restore brings the target's).
+    tembra::buildParameterTree(source.getParameterState());
     const auto& sourceState = source.getParameterState().state;
     const auto& targetState = target.getParameterState().state;
     EXPECT_TRUE(targetState.getChildWithName("FxRackState").isEquivalentTo(sourceState.getChildWithName("FxRackState")));
