@@ -11,6 +11,7 @@
 // 1 RATIO, 2 ATTACK ms, 3 RELEASE ms, 4 KNEE dB, 5 MAKEUP dB, 6 DETECTOR HP Hz.
 // Limiter: 0 THRESHOLD dB, 1 CEILING dB, 2 RELEASE ms.
 #include "engine/effects/ExpandedFx.h"
+#include "engine/effects/ExpandedFxCircuits.h"
 #include "engine/effects/FxSampleRules.h"
 
 #include "engine/effects/FxDetailControls.h"
