@@ -192,7 +192,8 @@ void ExpandedFx::dynamics(float& left, float& right) noexcept
             break;
     }
     reductionMeter = std::max(reductionMeter, -g);
-    const float G = std::pow(10.0f, g / 20.0f);
+    // pow(10, +-0) is exactly 1: the common no-reduction case skips the call.
+    const float G = g == 0.0f ? 1.0f : std::pow(10.0f, g / 20.0f);
     const float makeup = std::pow(10.0f, controls[6] / 20.0f);
 
     if (mode == multibandCompressor)
