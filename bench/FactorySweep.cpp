@@ -6,6 +6,7 @@
 #include "plugin/processor/PluginProcessor.h"
 #include "content/presets/Tembra3PresetManager.h"
 #include "engine/synth/SynthEngine.h"
+#include "engine/voice/Voice.h"
 
 #include <algorithm>
 #include <cmath>

@@ -96,3 +96,14 @@ endfunction()
 # narrow preview headers, so an edit to a DSP header rebuilds no ui/ file.
 tembra_forbid_engine_reach(ui "engine/core/DspFlush.h"
                            "engine headers that carry DSP code (use a record or a preview header)")
+
+# The headers most engine tests, benches and the processor include hold their
+# DSP objects through owned pointers, so that an edit to a DSP header rebuilds
+# the files that run it and not every file that names the engine.
+foreach(hub engine/synth/SynthEngine.h engine/effects/ExpandedFx.h)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/${hub}")
+    tembra_engine_closure("${hub}" reached)
+    if("engine/core/DspFlush.h" IN_LIST reached)
+        message(FATAL_ERROR "${hub} must not bring in engine/core/DspFlush.h (forward-declare the DSP objects and hold them through owned pointers)")
+    endif()
+endforeach()

@@ -3,6 +3,7 @@
 // 4 s of noise, best of 3), and the heap the processors add to a slot.
 #include "bench/engine/FxSlotBenchSupport.h"
 #include "engine/effects/FxDetailControls.h"
+#include "engine/effects/VectorCoreEffects.h"
 
 #include <cstdio>
 #include <memory>

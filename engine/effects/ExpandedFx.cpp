@@ -2,6 +2,7 @@
 // road (sanitising, control glide and modulation, tempo sync, followers, shared
 // history, dispatch) and the shared operations the algorithms use.
 #include "engine/effects/ExpandedFx.h"
+#include "engine/effects/ExpandedFxCircuits.h"
 
 #include "engine/effects/FxDetailControls.h"
 #include "engine/effects/FxSampleRules.h"
@@ -104,7 +105,16 @@ void ExpandedFx::Biquad::bell(float rate, float frequencyHz, float gainDb, float
 
 // ---- lifecycle
 
-ExpandedFx::ExpandedFx() : parameters(expandedFxDefaults(14))
+ExpandedFx::ExpandedFx()
+    : circuits(std::make_unique<Circuits>()),
+      parameters(expandedFxDefaults(14)),
+      fuzzOversampler(circuits->fuzzOversampler),
+      dynamicsState(circuits->dynamicsState),
+      contourEqualizer(circuits->contourEqualizer),
+      coreFilters(circuits->coreFilters),
+      ensembleState(circuits->ensembleState),
+      spectrumCore(circuits->spectrumCore),
+      vectorCore(circuits->vectorCore)
 {
     prepareFxTables();
     for (int i = 0; i < 16; ++i)
@@ -112,6 +122,8 @@ ExpandedFx::ExpandedFx() : parameters(expandedFxDefaults(14))
     for (int i = 0; i < 24; ++i)
         details[static_cast<std::size_t>(i)] = parameters.details[static_cast<std::size_t>(i)];
 }
+
+ExpandedFx::~ExpandedFx() = default;
 
 void ExpandedFx::prepare(double newSampleRate)
 {
@@ -239,7 +251,7 @@ void ExpandedFx::snapSmoothers() noexcept
 
 std::size_t ExpandedFx::memoryBytes() const noexcept
 {
-    std::size_t bytes = (historyLeft.capacity() + historyRight.capacity()) * sizeof(float);
+    std::size_t bytes = sizeof(Circuits) + (historyLeft.capacity() + historyRight.capacity()) * sizeof(float);
     for (const EchoDiffuser* diffusers : {echoState.echoDiffuser.data(), echoState.repeatDiffuser.data()})
         for (int ch = 0; ch < 2; ++ch)
             for (const auto& line : diffusers[ch].lines)

@@ -26,11 +26,7 @@
 #pragma once
 
 #include "engine/core/LinearSmoother.h"
-#include "engine/effects/ContourEqualizer.h"
-#include "engine/effects/CoreFilterEffects.h"
 #include "engine/effects/CoreFxControls.h"
-#include "engine/effects/DynamicsToolsState.h"
-#include "engine/effects/EnsembleState.h"
 #include "engine/effects/GranularState.h"
 #include "engine/effects/HarmonyState.h"
 #include "engine/effects/ResonanceState.h"
@@ -43,16 +39,21 @@
 #include "engine/effects/FxCatalogue.h"
 #include "engine/effects/FxHistoryView.h"
 #include "engine/effects/SpaceReverb.h"
-#include "engine/effects/ChromaCoreEffects.h"
-#include "engine/effects/VectorCoreEffects.h"
-#include "engine/filters/OversamplingLowpass.h"
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace tembra
 {
+class ContourEqualizer;
+class CoreFilterEffects;
+struct DynamicsToolsState;
+struct EnsembleState;
+class OversamplingLowpass;
+class SpectrumCoreEffects;
+class VectorCoreEffects;
 
 class ExpandedFx
 {
@@ -74,6 +75,7 @@ public:
     };
 
     ExpandedFx();
+    ~ExpandedFx();
 
     // [message] Sizes every memory for the rate (non-finite -> 48000, clamped to
     // 8000..384000), re-applies the stored record and resets.
@@ -135,6 +137,11 @@ public:
 private:
     // The algorithms in files of their own read the frame's state as friends.
     friend class SpaceReverb;
+
+    // The filter, dynamics and core-effect states (ExpandedFxCircuits.h): one
+    // heap object, reached through the references below, so that includers of
+    // this header do not compile those DSP objects.
+    struct Circuits;
 
     struct EchoDiffuser
     {
@@ -264,6 +271,8 @@ private:
     float tapFieldGate(float left, float right) noexcept;
     void tapField(float& left, float& right) noexcept;
 
+    std::unique_ptr<Circuits> circuits;
+
     // Settings
     FxType currentType = 14;
     double sampleRate = 48000.0;
@@ -305,26 +314,26 @@ private:
 
     // Oversampled paths that the quality switch restarts
     std::array<Biquad, 8> cachedSections;
-    std::array<OversamplingLowpass, 2> fuzzOversampler;
+    std::array<OversamplingLowpass, 2>& fuzzOversampler;
     std::array<std::array<float, 2>, 2> fuzzPrevious {}; // per channel: previous low and high inputs
 
     // Algorithms
     EchoState echoState;
     SpaceReverb spaceAlgorithm; // type 14
-    DynamicsToolsState dynamicsState;
-    ContourEqualizer contourEqualizer;
+    DynamicsToolsState& dynamicsState;
+    ContourEqualizer& contourEqualizer;
     FuzzLoFiState fuzzLoFi;
-    CoreFilterEffects coreFilters;
+    CoreFilterEffects& coreFilters;
     HarmonyState harmonyState;
     StereoMotionState stereoMotion;
     GranularState granularState;
     SpectralState spectralState;
-    EnsembleState ensembleState;
+    EnsembleState& ensembleState;
     SweepState sweepState;
     ResonanceState resonanceState;
     TapFieldState tapFieldState;
-    SpectrumCoreEffects spectrumCore;
-    VectorCoreEffects vectorCore;
+    SpectrumCoreEffects& spectrumCore;
+    VectorCoreEffects& vectorCore;
 };
 
 } // namespace tembra

@@ -11,6 +11,7 @@
 // 1 RATIO, 2 ATTACK ms, 3 RELEASE ms, 4 KNEE dB, 5 MAKEUP dB, 6 DETECTOR HP Hz.
 // Limiter: 0 THRESHOLD dB, 1 CEILING dB, 2 RELEASE ms.
 #include "engine/effects/ExpandedFx.h"
+#include "engine/effects/ExpandedFxCircuits.h"
 #include "engine/effects/FxSampleRules.h"
 
 #include "engine/effects/FxDetailControls.h"
@@ -191,7 +192,8 @@ void ExpandedFx::dynamics(float& left, float& right) noexcept
             break;
     }
     reductionMeter = std::max(reductionMeter, -g);
-    const float G = std::pow(10.0f, g / 20.0f);
+    // pow(10, +-0) is exactly 1: the common no-reduction case skips the call.
+    const float G = g == 0.0f ? 1.0f : std::pow(10.0f, g / 20.0f);
     const float makeup = std::pow(10.0f, controls[6] / 20.0f);
 
     if (mode == multibandCompressor)

@@ -12,6 +12,7 @@
 // unison stack instead: up to eight triangle-swept taps per channel at
 // golden-ratio phase spacing, high- and low-passed.
 #include "engine/effects/ExpandedFx.h"
+#include "engine/effects/ExpandedFxCircuits.h"
 #include "engine/effects/FxSampleRules.h"
 
 #include <algorithm>

@@ -5,6 +5,7 @@
 // band from the contour fields, where the switches' modulation offsets drive
 // the fifth band and the depth instead. Coefficients follow every 32 samples.
 #include "engine/effects/ExpandedFx.h"
+#include "engine/effects/ExpandedFxCircuits.h"
 
 namespace tembra
 {

@@ -12,6 +12,7 @@
 // interpolated from the previous inputs through a 4x low-pass.
 #include "engine/effects/CharacteristicDrive.h"
 #include "engine/effects/ExpandedFx.h"
+#include "engine/effects/ExpandedFxCircuits.h"
 #include "engine/effects/FxSampleRules.h"
 
 #include <algorithm>

@@ -1,5 +1,6 @@
 #include "engine/effects/SpaceReverb.h"
 
+#include "engine/core/DspFlush.h"
 #include "engine/effects/ExpandedFx.h"
 #include "engine/effects/FxDetailControls.h"
 #include "engine/effects/FxSampleRules.h"

@@ -2,6 +2,7 @@
 #include "engine/effects/CharacterUnitCommon.h"
 #include "engine/core/EngineLimits.h"
 #include "engine/fxrack/FxRack.h"
+#include "engine/fxrack/FxSlotStates.h"
 
 #include "engine/effects/ReferenceFxShapes.h"
 #include "engine/effects/FxTables.h"
@@ -225,18 +226,28 @@ int FxRack::chooseMixLaw(const FxSlotParameters& p) const noexcept
     return 0;
 }
 
-bool FxRack::usesExpandedState(int type) noexcept
+bool fxTypeUsesExpandedState(int type) noexcept
 {
     return isExpandedType(type);
 }
 
-std::uint32_t FxRack::expandedSlotMask(const FxParameters& p) noexcept
+std::uint32_t expandedFxSlotMask(const FxParameters& p) noexcept
 {
     std::uint32_t mask = 0;
-    for (int k = 0; k < slotCount; ++k)
+    for (int k = 0; k < FxRack::slotCount; ++k)
         if (isExpandedType(p.slots[static_cast<std::size_t>(k)].type))
             mask |= 1u << k;
     return mask;
+}
+
+bool FxRack::usesExpandedState(int type) noexcept
+{
+    return fxTypeUsesExpandedState(type);
+}
+
+std::uint32_t FxRack::expandedSlotMask(const FxParameters& p) noexcept
+{
+    return expandedFxSlotMask(p);
 }
 
 int FxRack::prepareExpandedStates(std::uint32_t slotMask)

@@ -22,14 +22,17 @@ namespace tembra
 using namespace synth_engine_detail;
 
 SynthEngine::SynthEngine(VoiceBuilding building)
-    : current(std::make_unique<SynthParameters>()),
+    : pool(VoicePool::BuiltOnFirstSound { Voice::storageBytes }),
+      current(std::make_unique<SynthParameters>()),
       voiceSnapshot(std::make_unique<SynthVoiceParameters>()),
       lastHanded(std::make_unique<SynthVoiceParameters>()),
       dispatch(pool, *current, *current),
       routeScratch(std::make_unique<ModulationSlots>()),
       liveRack(std::make_unique<FxRack>(0)),
       transitionRack(std::make_unique<FxRack>(1)),
-      tailFxParameters(std::make_unique<FxParameters>())
+      tailFxParameters(std::make_unique<FxParameters>()),
+      finish(std::make_unique<OutputFinish>()),
+      declick(std::make_unique<OutputDeclick>())
 {
     (void) rowTable();
     reseedRandom();
@@ -55,6 +58,46 @@ SynthEngine::~SynthEngine()
 {
     transitionRack.reset();
     liveRack.reset();
+}
+
+void SynthEngine::usePostTrimHandoff() noexcept
+{
+    declick->cancel();
+}
+
+int SynthEngine::getLiveFxLatencySamples() const noexcept
+{
+    return liveRack->latencySamples();
+}
+
+FxRackTelemetry SynthEngine::getFxTelemetrySnapshot() const noexcept
+{
+    return rackObjects[static_cast<std::size_t>(liveRackIndex.load(std::memory_order_acquire))]->getTelemetrySnapshot();
+}
+
+void SynthEngine::releaseRetiredImpulses() noexcept
+{
+    for (FxRack* rack : rackObjects)
+        rack->releaseRetiredImpulses();
+}
+
+void SynthEngine::setFxStatesOnDemand(bool onDemand) noexcept
+{
+    for (FxRack* rack : rackObjects)
+        rack->setExpandedStatesOnDemand(onDemand);
+}
+
+int SynthEngine::prepareFxSlotStates(std::uint32_t slotMask)
+{
+    int built = 0;
+    for (FxRack* rack : rackObjects)
+        built += rack->prepareExpandedStates(slotMask);
+    return built;
+}
+
+std::uint32_t SynthEngine::fxSlotStateMask() const noexcept
+{
+    return rackObjects[0]->expandedStateMask() & rackObjects[1]->expandedStateMask();
 }
 
 void SynthEngine::lendSlotStates() noexcept
@@ -111,8 +154,8 @@ void SynthEngine::prepare(double newSampleRate, int blockSize)
     updateGlobalFxModulationSlots();
 
     liveRack->prepare(sampleRate);
-    finish.prepare(sampleRate);
-    finish.setParameters(current->finish);
+    finish->prepare(sampleRate);
+    finish->setParameters(current->finish);
     transitionRack->prepare(sampleRate);
     liveRack->setParameters(current->fx);
 
@@ -142,7 +185,7 @@ void SynthEngine::reset() noexcept
 
     tailCountdown = 0;
     transitionRack->reset();
-    declick.reset();
+    declick->reset();
     hasRendered = false;
 
     performance.reset();
@@ -165,7 +208,7 @@ void SynthEngine::reset() noexcept
     dispatch.glideSeconds = clampFiniteTo(current->glideMs, 0.0f, 5.0f);
 
     liveRack->reset();
-    finish.reset();
+    finish->reset();
     finishMatchingGain.store(0.0f, std::memory_order_relaxed);
 
     dispatch.reset();
@@ -219,7 +262,7 @@ void SynthEngine::clearFx() noexcept
     liveRack->reset();
     transitionRack->reset();
     tailCountdown = 0;
-    declick.start();
+    declick->start();
 }
 
 void SynthEngine::endVoicesForInstrumentChange() noexcept
@@ -238,9 +281,9 @@ void SynthEngine::endVoicesForInstrumentChange() noexcept
     if (!anyStopped)
         return;
     if (hasRendered)
-        declick.start();
+        declick->start();
     else
-        declick.startPending = false;
+        declick->startPending = false;
     dispatch.held.clearHeldNotes();
 }
 
@@ -258,7 +301,7 @@ void SynthEngine::beginPresetTransition(bool handoff, float level) noexcept
     if (!hasRendered)
         return;
 
-    declick.start();
+    declick->start();
     presetChangePending = true;
     if (!handoff)
     {
@@ -358,7 +401,7 @@ void SynthEngine::beginAuditionPatch(bool resetVectorMotion) noexcept
         idleHistory.auditionStarted(c.voicePart(), values);
     }
 
-    finish.reset();
+    finish->reset();
     finishMatchingGain.store(0.0f, std::memory_order_relaxed);
     if (resetVectorMotion)
     {
@@ -373,8 +416,8 @@ void SynthEngine::beginAuditionPatch(bool resetVectorMotion) noexcept
 
     hasRendered = false;
     masterGain.snap();
-    declick.reset();
-    declick.start();
+    declick->reset();
+    declick->start();
 }
 
 } // namespace tembra

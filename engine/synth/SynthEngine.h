@@ -39,8 +39,7 @@
 #pragma once
 
 #include "engine/core/MidiEvent.h"
-#include "engine/fxrack/FxRack.h"
-#include "engine/fxrack/OutputFinish.h"
+#include "engine/fxrack/FxRackTelemetry.h"
 #include "engine/modulation/AdditionalModulation.h"
 #include "engine/modulation/HomeScene.h"
 #include "engine/modulation/HomeSceneDerivation.h"
@@ -55,7 +54,6 @@
 #include "engine/synth/BlockEventCursor.h"
 #include "engine/synth/MasterGainSmoother.h"
 #include "engine/synth/OvertoneStateStore.h"
-#include "engine/synth/OutputDeclick.h"
 #include "engine/synth/PerformanceEngine.h"
 #include "engine/synth/ReferenceRandomness.h"
 #include "engine/synth/StableVoicePool.h"
@@ -63,7 +61,8 @@
 #include "engine/synth/VoiceEventDispatch.h"
 #include "engine/synth/IdleVoiceHistory.h"
 #include "engine/synth/BinPlayerTable.h"
-#include "engine/voice/Voice.h"
+#include "engine/voice/SampleSequenceState.h"
+#include "engine/voice/VoiceGlobalInputs.h"
 
 #include <array>
 #include <atomic>
@@ -73,6 +72,13 @@
 
 namespace tembra
 {
+// Held through owned pointers, so includers of this header do not compile the DSP.
+class FxRack;
+struct FxParameters;
+class OutputDeclick;
+class OutputFinish;
+class Voice;
+
 class SynthEngine
 {
 public:
@@ -151,7 +157,7 @@ public:
     // through the transition rack while the new preset plays through the live
     // one; an audition starts a preview from a defined state.
     void beginPresetTransition(bool handoff, float level) noexcept;
-    void usePostTrimHandoff() noexcept { declick.cancel(); }
+    void usePostTrimHandoff() noexcept;
     void beginAuditionPatch(bool resetVectorMotion) noexcept;
     void restartModulationGenerators() noexcept;
     int transitionTailSamples() const noexcept { return tailCountdown; }
@@ -219,38 +225,18 @@ public:
     float lastBlockPeak() const noexcept { return blockPeak; }
 
     // [audio] Latency of the live rack's effects, for the host.
-    int getLiveFxLatencySamples() const noexcept { return liveRack->latencySamples(); }
+    int getLiveFxLatencySamples() const noexcept;
     // [any] Meters of the rack that plays now (a preset hand-off swaps the racks).
-    FxRackTelemetry getFxTelemetrySnapshot() const noexcept
-    {
-        return rackObjects[static_cast<std::size_t>(liveRackIndex.load(std::memory_order_acquire))]->getTelemetrySnapshot();
-    }
+    FxRackTelemetry getFxTelemetrySnapshot() const noexcept;
     // [message] Frees impulse responses either rack has retired.
-    void releaseRetiredImpulses() noexcept
-    {
-        for (FxRack* rack : rackObjects)
-            rack->releaseRetiredImpulses();
-    }
+    void releaseRetiredImpulses() noexcept;
     // [message] Expanded FX states on demand (see FxRack): set before prepare();
     // then prepareFxSlotStates() builds them for the slots in `slotMask` in
     // both racks (a hand-off swaps the racks) before the audio thread hears them.
-    void setFxStatesOnDemand(bool onDemand) noexcept
-    {
-        for (FxRack* rack : rackObjects)
-            rack->setExpandedStatesOnDemand(onDemand);
-    }
-    int prepareFxSlotStates(std::uint32_t slotMask)
-    {
-        int built = 0;
-        for (FxRack* rack : rackObjects)
-            built += rack->prepareExpandedStates(slotMask);
-        return built;
-    }
+    void setFxStatesOnDemand(bool onDemand) noexcept;
+    int prepareFxSlotStates(std::uint32_t slotMask);
     // [any] Slots whose expanded state both racks hold.
-    std::uint32_t fxSlotStateMask() const noexcept
-    {
-        return rackObjects[0]->expandedStateMask() & rackObjects[1]->expandedStateMask();
-    }
+    std::uint32_t fxSlotStateMask() const noexcept;
     // [message] The voices' Overtone engine state on demand (see
     // OvertoneStateStore): set before prepare(); then prepareOvertoneStates()
     // builds it for the oscillator slots in `slotMask`. Off, prepare() builds it
@@ -392,7 +378,7 @@ private:
     SamplePlayerStore samplePlayers { maxVoices };
     bool samplePlayersOnDemand = false;
     void lendSlotStates() noexcept;
-    VoicePool pool { VoicePool::BuiltOnFirstSound { Voice::storageBytes } };
+    VoicePool pool; // built on first sound, with each voice's storage (SynthEngine.cpp)
     // What voices never built missed; see IdleVoiceHistory.
     IdleVoiceHistory idleHistory;
     int voicesBuiltAhead = 0;
@@ -424,7 +410,7 @@ private:
         VectorMotion::Output motion;
     };
     std::vector<SpanGenerators> spanGenerators;
-    std::vector<Voice::GlobalInputRow> spanGlobals;
+    std::vector<VoiceGlobalInputRow> spanGlobals;
     bool spanGlobalsMove = false; // this block's span took the global generators ahead
     std::vector<float> tailLeft;  // transition rack output of a stage-wise block
     std::vector<float> tailRight;
@@ -481,11 +467,11 @@ private:
     // record is far too large for the audio thread's stack.
     std::unique_ptr<FxParameters> tailFxParameters;
     bool presetChangePending = false;
-    OutputFinish finish;
+    std::unique_ptr<OutputFinish> finish;
     std::int32_t tailCountdown = 0;
     float handOffLevel = 0.0f;
     std::atomic<float> finishMatchingGain { 0.0f };
-    OutputDeclick declick;
+    std::unique_ptr<OutputDeclick> declick;
     float declickCoefficient = 0.0f;
     MasterGainSmoother masterGain;
     bool hasRendered = false;

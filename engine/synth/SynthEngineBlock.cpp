@@ -283,24 +283,25 @@ void SynthEngine::handOverGlobals(Voice& v, const GlobalOutputs& g) noexcept
 
 void SynthEngine::outputStage(float& left, float& right) noexcept
 {
-    finish.processSample(left, right);
+    OutputDeclick& fade = *declick;
+    finish->processSample(left, right);
     const float gain = masterGain.next();
     left = flush(left * gain);
     right = flush(right * gain);
-    declick.process(left, right, declickCoefficient);
+    fade.process(left, right, declickCoefficient);
     if (current->vectorOutputLimit)
     {
         left = clampTo(left, -4.0f, 4.0f);
         right = clampTo(right, -4.0f, 4.0f);
     }
-    declick.remember(left, right);
+    fade.remember(left, right);
 }
 
 void SynthEngine::outputStageBlock(float* left, float* right, int numSamples) noexcept
 {
     // With FINISH bypassed, the gain settled and no declick running, the
     // stage is a plain gain: the same operations as outputStage, per sample.
-    if (numSamples < 1 || !finish.isBypassed() || masterGain.remainingSteps() != 0 || declick.active())
+    if (numSamples < 1 || !finish->isBypassed() || masterGain.remainingSteps() != 0 || declick->active())
     {
         for (int s = 0; s < numSamples; ++s)
             outputStage(left[s], right[s]);
@@ -318,7 +319,7 @@ void SynthEngine::outputStageBlock(float* left, float* right, int numSamples) no
             left[s] = clampTo(left[s], -4.0f, 4.0f);
             right[s] = clampTo(right[s], -4.0f, 4.0f);
         }
-    declick.remember(left[numSamples - 1], right[numSamples - 1]);
+    declick->remember(left[numSamples - 1], right[numSamples - 1]);
 }
 
 void SynthEngine::process(float* left, float* right, int numSamples, const MidiEvent* events, int numEvents) noexcept
@@ -614,7 +615,7 @@ void SynthEngine::finishBlock(int numSamples) noexcept
     liveRack->endTelemetryBlock(numSamples);
     if (telemetryWasEnabled)
         assembleTelemetry(numSamples);
-    finishMatchingGain.store(finish.matchingGainDb(), std::memory_order_relaxed);
+    finishMatchingGain.store(finish->matchingGainDb(), std::memory_order_relaxed);
     hasRendered = true;
     masterGain.clearSnap();
 }

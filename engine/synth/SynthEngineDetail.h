@@ -4,9 +4,13 @@
 #pragma once
 
 #include "engine/core/TableBuilds.h"
+#include "engine/fxrack/FxRack.h"
+#include "engine/fxrack/OutputFinish.h"
 #include "engine/modulation/AdditionalModDescriptor.h"
 #include "engine/records/SynthVoiceParameters.h"
+#include "engine/synth/OutputDeclick.h"
 #include "engine/synth/SynthEngine.h"
+#include "engine/voice/Voice.h"
 
 #include <array>
 #include <cmath>

@@ -439,7 +439,7 @@ void SynthEngine::runAdditionalModulation() noexcept
             vectorMotion.setParameters(c.vectorMotion);
         }
         if ((dispatchSet & groupFinish) != 0)
-            finish.setParameters(c.finish);
+            finish->setParameters(c.finish);
         if ((dispatchSet & groupMacros) != 0)
         {
             for (int i = 0; i < 8; ++i)

@@ -182,7 +182,7 @@ void SynthEngine::setParameters(const SynthParameters& p, RecordChange change) n
             declickNow = true;
     }
     if (declickNow && hasRendered)
-        declick.start();
+        declick->start();
 
     if (p.vectorWheelStart >= 0.0f && p.vectorWheelStart != c.vectorWheelStart)
         dispatch.channels.setAllModWheels(p.vectorWheelStart);
@@ -200,9 +200,9 @@ void SynthEngine::setParameters(const SynthParameters& p, RecordChange change) n
     if (!lightOnly)
         c.fx.copyInUse(p.fx);
 
-    finish.setParameters(c.finish);
+    finish->setParameters(c.finish);
     if (!hasRendered)
-        finish.reset();
+        finish->reset();
 
     const int limit = clampTo(c.voiceLimit, 1, maxVoices);
     c.voiceLimit = limit;
@@ -275,7 +275,7 @@ void SynthEngine::setParameters(const SynthParameters& p, RecordChange change) n
         vectorMotion.setParameters(c.vectorMotion);
         updateGlobalModulationParameters();
         if ((dependencySet & groupFinish) != 0)
-            finish.setParameters(c.finish);
+            finish->setParameters(c.finish);
         dispatch.glideSeconds = clampFiniteTo(c.glideMs, 0.0f, 5.0f);
     }
 
@@ -299,7 +299,7 @@ void SynthEngine::setParameters(const SynthParameters& p, RecordChange change) n
     {
         liveRack->reset();
         liveRack->beginAudition();
-        finish.reset();
+        finish->reset();
         presetChangePending = false;
     }
     if (!hasRendered)

@@ -4,6 +4,7 @@
 // did not exist (IdleVoiceHistory), so it starts as it would have had it
 // been built with the engine.
 #include "engine/synth/SynthEngine.h"
+#include "engine/voice/Voice.h"
 
 namespace tembra
 {

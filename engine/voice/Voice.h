@@ -89,6 +89,7 @@
 #include "engine/voice/QualityMode.h"
 #include "engine/voice/SampleSequenceState.h"
 #include "engine/voice/VoiceDetailParameters.h"
+#include "engine/voice/VoiceGlobalInputs.h"
 #include "engine/voice/VoiceRenderingHelpers.h"
 
 #include <algorithm>
@@ -311,23 +312,11 @@ public:
     const PhaseRows& phaseStreamMemory() const noexcept { return phaseStreamTable; }
     PhaseRows& contiguousPhaseMemory() noexcept { return contiguousPhases; }
     // [audio] Global LFO 5..8, MSEG 3..4, Lorenz Z and phases of this sample (the rest through setGlobalModulationGenerators).
-    struct GlobalGenerators
-    {
-        std::array<float, 8> lfo {};
-        std::array<float, 4> mseg {};
-        std::array<float, 2> lorenzZ {};
-        std::array<float, 6> phase {};
-    };
+    using GlobalGenerators = VoiceGlobalGenerators;
     GlobalGenerators& globalGeneratorInputs() noexcept { return globalGenerators; }
     const GlobalGenerators& globalGeneratorInputs() const noexcept { return globalGenerators; }
-    // [audio] One host sample's global inputs: the generators (phases only
-    // when wanted; otherwise they hold) and the vector motion offsets.
-    struct GlobalInputRow
-    {
-        GlobalGenerators generators;
-        std::array<float, 2> vectorMotion {};
-        bool phasesWanted = false;
-    };
+    // [audio] One host sample's global inputs.
+    using GlobalInputRow = VoiceGlobalInputRow;
     // [audio] This sample's global inputs, as the per-sample hand-over sets them.
     void takeGlobalInputs(const GlobalInputRow& row) noexcept;
     // [audio] The next renderBlock call's global inputs, one row per host

@@ -12,6 +12,7 @@
 // to additional destinations (their values re-derive generators and sources
 // each control block until the next intake).
 #include "engine/voice/Voice.h"
+#include "engine/voice/VoiceLightFields.h"
 
 #include <cstring>
 #include <tuple>
@@ -52,22 +53,37 @@ void writeLightFields(SynthVoiceParameters& p, const LightFields& f) noexcept
 }
 } // namespace
 
-bool Voice::sameLightFields(const SynthVoiceParameters& a, const SynthVoiceParameters& b) noexcept
+bool sameVoiceLightFields(const SynthVoiceParameters& a, const SynthVoiceParameters& b) noexcept
 {
     const LightFields x = lightFieldsOf(a), y = lightFieldsOf(b);
     return std::memcmp(&x, &y, sizeof(LightFields)) == 0;
 }
 
-void Voice::copyLightFields(SynthVoiceParameters& kept, const SynthVoiceParameters& incoming) noexcept
+void copyVoiceLightFields(SynthVoiceParameters& kept, const SynthVoiceParameters& incoming) noexcept
 {
     writeLightFields(kept, lightFieldsOf(incoming));
 }
 
-bool Voice::adoptLightFields(SynthVoiceParameters& kept, const SynthVoiceParameters& incoming) noexcept
+bool adoptVoiceLightFields(SynthVoiceParameters& kept, const SynthVoiceParameters& incoming) noexcept
 {
     writeLightFields(kept, lightFieldsOf(incoming));
     return std::memcmp(static_cast<const void*>(&kept), static_cast<const void*>(&incoming), sizeof(SynthVoiceParameters))
            == 0;
+}
+
+bool Voice::sameLightFields(const SynthVoiceParameters& a, const SynthVoiceParameters& b) noexcept
+{
+    return sameVoiceLightFields(a, b);
+}
+
+void Voice::copyLightFields(SynthVoiceParameters& kept, const SynthVoiceParameters& incoming) noexcept
+{
+    copyVoiceLightFields(kept, incoming);
+}
+
+bool Voice::adoptLightFields(SynthVoiceParameters& kept, const SynthVoiceParameters& incoming) noexcept
+{
+    return adoptVoiceLightFields(kept, incoming);
 }
 
 void Voice::takeParameters(const SynthVoiceParameters& p, VoiceRecordStamp stamp) noexcept

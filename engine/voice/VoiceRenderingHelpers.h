@@ -22,7 +22,7 @@
 #include <cstring>
 #include <limits>
 
-#include "engine/filters/CharacterFilter.h"
+#include "engine/filters/FilterModel.h"
 #include "engine/voice/OscFilterRoute.h"
 
 namespace tembra::voice_rendering

@@ -24,6 +24,8 @@
 #include "plugin/processor/PrepareLimits.h"
 #include "plugin/state/Tembra3HostStateChunk.h"
 #include "plugin/state/VectorPlaybackPath.h"
+#include "engine/fxrack/FxParameters.h"
+#include "engine/fxrack/FxSlotStates.h"
 #include "engine/synth/SynthEngine.h"
 #include "plugin/processor/audition/Tembra3WavetableAudition.h"
 #include "plugin/processor/output/Tembra3OutputChain.h"
@@ -705,7 +707,7 @@ void Tembra3AudioProcessor::renderBlock(juce::AudioBuffer<float>& buffer, juce::
         fxImpulses.handOver(snapshot->fx);
         // A type whose state is not built yet (a type changed from the audio
         // thread) passes through until the message thread has built it.
-        if (const auto missing = tembra::FxRack::expandedSlotMask(snapshot->fx) & ~engine->fxSlotStateMask(); missing != 0)
+        if (const auto missing = tembra::expandedFxSlotMask(snapshot->fx) & ~engine->fxSlotStateMask(); missing != 0)
         {
             missingFxStates.fetch_or(missing, std::memory_order_acq_rel);
             triggerAsyncUpdate();
@@ -973,8 +975,8 @@ void Tembra3AudioProcessor::setStateInformation(const void* data, int sizeInByte
 std::uint32_t Tembra3AudioProcessor::wantedFxStateMask() const noexcept
 {
     std::uint32_t mask = 0;
-    for (int k = 0; k < tembra::FxRack::slotCount; ++k)
-        if (tembra::FxRack::usesExpandedState(fxRack.getFxSlotType(k)))
+    for (int k = 0; k < tembra::fxSlotCount; ++k)
+        if (tembra::fxTypeUsesExpandedState(fxRack.getFxSlotType(k)))
             mask |= 1u << k;
     return mask;
 }

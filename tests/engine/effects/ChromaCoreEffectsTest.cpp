@@ -10,6 +10,7 @@
 #include "engine/effects/ExpandedFx.h"
 #include "engine/effects/GainDynamics.h"
 #include "engine/effects/ChromaChorus.h"
+#include "engine/effects/ChromaCoreEffects.h"
 #include "engine/effects/ChromaEffectSet.h"
 #include "engine/effects/ChromaShaper.h"
 

@@ -6,6 +6,7 @@
 // the slot's history.
 #include "engine/effects/ExpandedFx.h"
 #include "engine/effects/FxDetailControls.h"
+#include "engine/effects/VectorCoreEffects.h"
 #include "tests/support/AllocationGuard.h"
 
 #include <gtest/gtest.h>

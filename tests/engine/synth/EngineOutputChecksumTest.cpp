@@ -10,7 +10,7 @@
 // TEMBRA_RECORD_CHECKSUMS=1 (tests/README.md).
 #include "engine/modulation/AdditionalModDescriptor.h"
 #include "engine/synth/SynthEngine.h"
-#include "engine/voice/Voice.h"
+#include "engine/voice/VoiceLightFields.h"
 #include "tests/support/GoldenChecksums.h"
 
 #include <gtest/gtest.h>
@@ -99,7 +99,7 @@ bool onlyLightFieldsMoved(const SynthParameters& before, const SynthParameters& 
 {
     auto kept = std::make_unique<SynthParameters>();
     copyBytes(*kept, before);
-    tembra::Voice::copyLightFields(kept->voicePart(), now.voicePart());
+    tembra::copyVoiceLightFields(kept->voicePart(), now.voicePart());
     return std::memcmp(static_cast<const void*>(kept.get()), static_cast<const void*>(&now), sizeof(SynthParameters))
            == 0;
 }

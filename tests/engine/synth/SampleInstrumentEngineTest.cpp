@@ -2,6 +2,7 @@
 // its regions note by note, the telemetry shows the region playing, and
 // spectral players are reserved per oscillator for every voice and copy.
 #include "engine/synth/SynthEngine.h"
+#include "engine/voice/Voice.h"
 #include "tests/engine/synth/SineInstrumentBank.h"
 
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 // numbers, what the newest voice and the engine put in, and readers on other
 // threads while the audio thread publishes.
 #include "engine/synth/SynthEngine.h"
+#include "engine/voice/Voice.h"
 #include "tests/engine/synth/SineInstrumentBank.h"
 
 #include <gtest/gtest.h>

@@ -4,6 +4,7 @@
 #include "content/wavetables/Tembra3WavetableLibrary.h"
 
 #include "engine/synth/SynthEngine.h"
+#include "engine/voice/Voice.h"
 
 #include <cmath>
 #include <numbers>
