@@ -9,6 +9,19 @@
 #     deterministic mutation pass of it (label "fuzz");
 #   - with -DTEMBRA_FUZZ=ON and clang, fuzz_<Name>, a libFuzzer binary for
 #     local fuzzing: ./fuzz_<Name> tests/fuzz/<Name>/corpus
+# Sources every replay links, built once (without the framework's precompiled
+# header: neither needs more than the standard library and juce_core).
+function(tembra_fuzz_shared_objects)
+    if(TARGET tembra_fuzz_replay_main)
+        return()
+    endif()
+    add_library(tembra_fuzz_replay_main OBJECT "${PROJECT_SOURCE_DIR}/tests/fuzz/FuzzReplayMain.cpp")
+    if(TARGET tembra_juce_base)
+        add_library(tembra_fuzz_framework_assertions OBJECT "${PROJECT_SOURCE_DIR}/tests/fuzz/FrameworkAssertions.cpp")
+        target_link_libraries(tembra_fuzz_framework_assertions PRIVATE tembra_juce_base)
+    endif()
+endfunction()
+
 function(tembra_add_fuzz_target name)
     cmake_parse_arguments(FUZZ "" "" "SOURCES;LIBRARIES" ${ARGN})
     if(NOT FUZZ_SOURCES)
@@ -20,9 +33,12 @@ function(tembra_add_fuzz_target name)
     # links in, and where the framework is built without assertions the replay
     # links tembra_juce_checked in place of the shared code (compiled against
     # the same headers as before, in an object library).
-    set(replay_sources ${FUZZ_SOURCES} "${PROJECT_SOURCE_DIR}/tests/fuzz/FuzzReplayMain.cpp")
+    # The replay main and the assertion hook are compiled once for all targets.
+    tembra_fuzz_shared_objects()
+    set(replay_sources ${FUZZ_SOURCES})
+    set(shared_objects $<TARGET_OBJECTS:tembra_fuzz_replay_main>)
     if("tembra_juce_base" IN_LIST FUZZ_LIBRARIES)
-        list(APPEND replay_sources "${PROJECT_SOURCE_DIR}/tests/fuzz/FrameworkAssertions.cpp")
+        list(APPEND shared_objects $<TARGET_OBJECTS:tembra_fuzz_framework_assertions>)
     endif()
     if("tembra_juce_base" IN_LIST FUZZ_LIBRARIES AND TARGET tembra_juce_checked)
         add_library(fuzz_${name}_replay_objects OBJECT ${replay_sources})
@@ -38,10 +54,10 @@ function(tembra_add_fuzz_target name)
         endif()
         set(checked_libraries ${FUZZ_LIBRARIES})
         list(TRANSFORM checked_libraries REPLACE "^tembra_juce_base$" tembra_juce_checked)
-        add_executable(fuzz_${name}_replay $<TARGET_OBJECTS:fuzz_${name}_replay_objects>)
+        add_executable(fuzz_${name}_replay $<TARGET_OBJECTS:fuzz_${name}_replay_objects> ${shared_objects})
         target_link_libraries(fuzz_${name}_replay PRIVATE ${checked_libraries})
     else()
-        add_executable(fuzz_${name}_replay ${replay_sources})
+        add_executable(fuzz_${name}_replay ${replay_sources} ${shared_objects})
         target_link_libraries(fuzz_${name}_replay PRIVATE ${FUZZ_LIBRARIES})
         target_include_directories(fuzz_${name}_replay PRIVATE "${PROJECT_SOURCE_DIR}")
     endif()
