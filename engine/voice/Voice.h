@@ -837,7 +837,9 @@ private:
     std::array<bool, oscillatorCount> sourcesHeldExactly {};
     // The generators and exciters hold what the last refresh handed them (no
     // intake, note, rate or reset since), for the voice's activity then; the
-    // LFOs, MSEGs (bit 8 + m) and exciters (bit 12 + e) that refresh's routes wrote.
+    // LFOs, MSEGs (bit 8 + m) and exciters (bit 12 + e) that refresh's routes
+    // wrote, and bit 31 when they wrote a field outside those records and the
+    // oscillators' source records.
     bool refreshedDerivedHeld = false;
     bool refreshedWhileIdle = false;
     std::uint32_t routedDerivedObjects = 0;

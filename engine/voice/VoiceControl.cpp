@@ -89,9 +89,12 @@ std::array<SourceFieldMarks, 4> routedSourceFieldsOf(SynthVoiceParameters& param
     return marks;
 }
 
+constexpr std::uint32_t routedOtherFields = 1u << 31;
+
 // The LFOs (bit n), MSEGs (bit 8 + m) and exciters (bit 12 + e) whose inputs
 // the listed rows write: their records and, for an LFO, its level, rate
-// position, law, grid and (LFO 5..8) flag.
+// position, law, grid and (LFO 5..8) flag; routedOtherFields when a row
+// writes anything else than those and the oscillators' source records.
 std::uint32_t routedDerivedObjectsOf(SynthVoiceParameters& parameters, const AdditionalModulation& list) noexcept
 {
     const auto inside = [](std::uintptr_t at, const auto& object) {
@@ -109,8 +112,12 @@ std::uint32_t routedDerivedObjectsOf(SynthVoiceParameters& parameters, const Add
         if (field == nullptr)
             field = additionalModIntegerParameter(parameters, row);
         if (field == nullptr)
+        {
+            objects |= routedOtherFields;
             continue;
+        }
         const auto at = reinterpret_cast<std::uintptr_t>(field);
+        const std::uint32_t before = objects;
         for (std::size_t n = 0; n < parameters.lfos.size(); ++n)
             if (inside(at, parameters.lfos[n]) || inside(at, parameters.lfoLevels[n])
                 || inside(at, parameters.lfoRateBase[n]) || inside(at, parameters.lfoRateLaw[n])
@@ -122,6 +129,11 @@ std::uint32_t routedDerivedObjectsOf(SynthVoiceParameters& parameters, const Add
         for (std::size_t e = 0; e < parameters.excitations.size(); ++e)
             if (inside(at, parameters.excitations[e]))
                 objects |= 1u << (12 + e);
+        bool source = false;
+        for (const auto& record : parameters.oscillatorSources)
+            source = source || inside(at, record);
+        if (objects == before && !source)
+            objects |= routedOtherFields;
     }
     return objects;
 }
@@ -149,11 +161,14 @@ void Voice::refreshFromAdditionalModulation(const AdditionalModulation& list, bo
     // Between intakes the generators and exciters hold the last refresh's
     // records, which differ from these only where the routes of that refresh
     // or this one write: only those objects take their records again.
-    initialiseOrRetargetSmoothers();
     const std::uint32_t routedObjects = routedDerivedObjectsOf(parameters, list);
     const bool idle = !isActive();
     const bool whole = afterIntake || controlSkipDisabled || !refreshedDerivedHeld || idle != refreshedWhileIdle;
     const std::uint32_t stale = whole ? ~0u : routedObjects | routedDerivedObjects;
+    // No smoother reads those records: when both refreshes wrote only them, a
+    // sounding voice's smoothers would be handed the targets they hold.
+    if ((stale & routedOtherFields) != 0u || !smoothersInitialised || idle)
+        initialiseOrRetargetSmoothers();
     if (whole)
         updateModulationGeneratorParameters();
     else if ((stale & 0xFFFu) != 0u)

@@ -1,7 +1,8 @@
 // Additional routes and the voice's generators and exciters: between intakes a
 // route refresh hands LFO, MSEG and exciter records only to the objects whose
 // inputs the routes of this refresh or the last one write; the others keep
-// what they hold. A voice that refreshes every object at every control block
+// what they hold, and routes that write only those records and the sources'
+// leave the smoothers' targets as they are. A voice that refreshes every object at every control block
 // (control skipping off) is the reference: the skipping voice must give the
 // same samples and hold the same generators and exciters bit for bit, over
 // routes that move generator fields, routes that come to rest, tempo and sync
@@ -165,6 +166,15 @@ std::vector<GeneratorScenario> generatorScenarios()
         { { 3001, hostChange([](SynthVoiceParameters& p) { p.excitations[1].controls[2] = 0.6f; }) },
             { 6003, hostChange([](SynthVoiceParameters& p) { p.modulationSlots[5] = ModulationSlot {}; }) },
             { 9001, releaseNote } } });
+    s.push_back({ "an LFO moves the output level beside generator routes",
+        [](SynthVoiceParameters& p)
+        {
+            baseRoutes(p);
+            p.modulationSlots[5] = route(ModSource::lfo1, row("ampOutputDb"), 0.4f);
+            p.modulationSlots[6] = route(ModSource::lfo1, row("lfo2Skew"), 0.5f);
+        },
+        { { 5001, hostChange([](SynthVoiceParameters& p) { p.modulationSlots[5] = ModulationSlot {}; }) },
+            { 9001, releaseNote } } });
     s.push_back({ "a route that moves from one LFO's field to another's",
         [](SynthVoiceParameters& p)
         {
@@ -183,12 +193,15 @@ struct GeneratorRender
     std::vector<std::array<LFO, Voice::lfoCount>> lfos; // after every event and at the end
     std::vector<std::array<MSEG, Voice::msegCount>> msegs;
     std::vector<std::array<float, 2 * ExcitationParameters::controlCount + 2>> exciters;
+    std::vector<std::array<float, 3>> smoothing; // output level target and current, countdown
 };
 
 void recordGenerators(const Voice& v, GeneratorRender& out)
 {
     out.lfos.push_back(v.getLfos());
     out.msegs.push_back(v.getMsegs());
+    const auto& level = test::probe(v).smoothers().outputLevel;
+    out.smoothing.push_back({ level.target, level.current, static_cast<float>(test::probe(v).smootherCountdown()) });
     auto& held = out.exciters.emplace_back();
     std::size_t at = 0;
     for (const auto& exciter : test::probe(v).exciters())
@@ -207,7 +220,7 @@ GeneratorRender renderGenerators(const GeneratorScenario& scenario, QualityMode 
     voice->setControlSkipping(skipping);
     voice->noteOn(57, 0.8f, 1, 1, -1.0, 0.0f, false, nullptr);
     constexpr int samples = 12000;
-    GeneratorRender out { std::vector<float>(samples), std::vector<float>(samples), {}, {}, {} };
+    GeneratorRender out { std::vector<float>(samples), std::vector<float>(samples), {}, {}, {}, {} };
     std::size_t next = 0;
     int i = 0;
     while (i < samples)
@@ -255,6 +268,7 @@ TEST(VoiceRoutedGenerators, RefreshingOnlyRoutedGeneratorsEqualsRefreshingAllBit
                 EXPECT_TRUE(routed.lfos[k] == every.lfos[k]) << "LFOs at check " << k;
                 EXPECT_TRUE(routed.msegs[k] == every.msegs[k]) << "MSEGs at check " << k;
                 EXPECT_TRUE(routed.exciters[k] == every.exciters[k]) << "exciters at check " << k;
+                EXPECT_TRUE(routed.smoothing[k] == every.smoothing[k]) << "smoothing at check " << k;
             }
         }
 }
