@@ -270,6 +270,7 @@ void Voice::reset() noexcept
     // Exciters, cached graph and instrument state.
     for (auto& exciter : exciters)
         exciter.clear();
+    refreshedDerivedHeld = false;
     sendOffsets = {};
     previousSends = {};
     sendOffsetsActive = false;

@@ -474,6 +474,8 @@ private:
     // ---- Parameter intake (VoiceIntake.cpp) --------------------------------
     void updateEnvelopeParameters() noexcept;
     void updateModulationGeneratorParameters() noexcept;
+    // The LFOs (bits 0..7) and MSEGs (bits 8..11) in `mask` take their records.
+    void applyModulationGeneratorParameters(std::uint32_t mask) noexcept;
     void updateExtraSourceRouting() noexcept;
     void sanitiseParameters() noexcept;
     // The clamps of the light fields alone (a copy whose rest is sanitised).
@@ -822,6 +824,14 @@ private:
     // whether its copies hold the record exactly in every other field.
     std::array<SourceFieldMarks, oscillatorCount> routedSourceFields {};
     std::array<bool, oscillatorCount> sourcesHeldExactly {};
+    // The generators and exciters hold what the last refresh handed them (no
+    // intake, note, rate or reset since), for the voice's activity then; the
+    // LFOs, MSEGs (bit 8 + m) and exciters (bit 12 + e) that refresh's routes
+    // wrote, and bit 31 when they wrote a field outside those records and the
+    // oscillators' source records.
+    bool refreshedDerivedHeld = false;
+    bool refreshedWhileIdle = false;
+    std::uint32_t routedDerivedObjects = 0;
     // Copies 0..currentCopies[k]-1 of oscillator k hold what copy 0 holds. A
     // refresh hands its records to the sounding copies only (those below the
     // largest unison count); a copy that starts sounding takes them then

@@ -89,6 +89,55 @@ std::array<SourceFieldMarks, 4> routedSourceFieldsOf(SynthVoiceParameters& param
     return marks;
 }
 
+constexpr std::uint32_t routedOtherFields = 1u << 31;
+
+// The LFOs (bit n), MSEGs (bit 8 + m) and exciters (bit 12 + e) whose inputs
+// the listed rows write: their records and, for an LFO, its level, rate
+// position, law, grid and (LFO 5..8) flag; routedOtherFields when a row
+// writes anything else than those and the oscillators' source records.
+std::uint32_t routedDerivedObjectsOf(SynthVoiceParameters& parameters, const AdditionalModulation& list) noexcept
+{
+    const auto inside = [](std::uintptr_t at, const auto& object) {
+        const auto base = reinterpret_cast<std::uintptr_t>(&object);
+        return at >= base && at < base + sizeof(object);
+    };
+    std::uint32_t objects = 0u;
+    const int count = std::clamp(list.count, 0, modulationSlotCount);
+    for (int i = 0; i < count; ++i)
+    {
+        const std::int32_t row = list.entries[static_cast<std::size_t>(i)].row;
+        if (row < 0 || row >= additionalModRowCount)
+            continue;
+        const void* field = additionalModParameter(parameters, row);
+        if (field == nullptr)
+            field = additionalModIntegerParameter(parameters, row);
+        if (field == nullptr)
+        {
+            objects |= routedOtherFields;
+            continue;
+        }
+        const auto at = reinterpret_cast<std::uintptr_t>(field);
+        const std::uint32_t before = objects;
+        for (std::size_t n = 0; n < parameters.lfos.size(); ++n)
+            if (inside(at, parameters.lfos[n]) || inside(at, parameters.lfoLevels[n])
+                || inside(at, parameters.lfoRateBase[n]) || inside(at, parameters.lfoRateLaw[n])
+                || inside(at, parameters.lfoSyncGrid[n]) || (n >= 4 && inside(at, parameters.lfoFlags[n - 4])))
+                objects |= 1u << n;
+        for (std::size_t m = 0; m < parameters.msegs.size(); ++m)
+            if (inside(at, parameters.msegs[m]))
+                objects |= 1u << (8 + m);
+        for (std::size_t e = 0; e < parameters.excitations.size(); ++e)
+            if (inside(at, parameters.excitations[e]))
+                objects |= 1u << (12 + e);
+        bool source = false;
+        for (const auto& record : parameters.oscillatorSources)
+            source = source || inside(at, record);
+        if (objects == before && !source)
+            objects |= routedOtherFields;
+    }
+    return objects;
+}
+
 bool sameList(const AdditionalModulation& a, const AdditionalModulation& b, std::int32_t rememberedCount) noexcept
 {
     if (a.count != rememberedCount)
@@ -109,8 +158,21 @@ void Voice::refreshFromAdditionalModulation(const AdditionalModulation& list, bo
     controlInputsTouched = true;
     // Everything an additional destination can reach is derived again from the
     // modulated copy: smoothers, generators, clouds, exciters, sources, phases.
-    initialiseOrRetargetSmoothers();
-    updateModulationGeneratorParameters();
+    // Between intakes the generators and exciters hold the last refresh's
+    // records, which differ from these only where the routes of that refresh
+    // or this one write: only those objects take their records again.
+    const std::uint32_t routedObjects = routedDerivedObjectsOf(parameters, list);
+    const bool idle = !isActive();
+    const bool whole = afterIntake || controlSkipDisabled || !refreshedDerivedHeld || idle != refreshedWhileIdle;
+    const std::uint32_t stale = whole ? ~0u : routedObjects | routedDerivedObjects;
+    // No smoother reads those records: when both refreshes wrote only them, a
+    // sounding voice's smoothers would be handed the targets they hold.
+    if ((stale & routedOtherFields) != 0u || !smoothersInitialised || idle)
+        initialiseOrRetargetSmoothers();
+    if (whole)
+        updateModulationGeneratorParameters();
+    else if ((stale & 0xFFFu) != 0u)
+        applyModulationGeneratorParameters(stale);
     envelopeVelocity[0] = parameters.velocityAmount;
     for (std::size_t i = 1; i < 4; ++i)
         envelopeVelocity[i] = parameters.envelopes[i - 1].velocity;
@@ -120,7 +182,11 @@ void Voice::refreshFromAdditionalModulation(const AdditionalModulation& list, bo
         cloud.setSettings(parameters.doraziAmount, parameters.doraziSize, parameters.doraziSpread, parameters.doraziTravel);
     smoothers.soundDnaMotion.setTarget(std::clamp(parameters.homePerformance.soundDnaMotion, 0.0f, 1.0f));
     for (std::size_t i = 0; i < exciters.size(); ++i)
-        exciters[i].setParameters(parameters.excitations[i]);
+        if ((stale & (1u << (12 + i))) != 0u)
+            exciters[i].setParameters(parameters.excitations[i]);
+    refreshedDerivedHeld = true;
+    refreshedWhileIdle = idle;
+    routedDerivedObjects = routedObjects;
     followFmBankDepths();
     // Source records: after an intake every copy takes its whole record. Between
     // intakes only the fields routes wrote can differ from what the copies

@@ -627,10 +627,16 @@ void Voice::updateEnvelopeParameters() noexcept
 void Voice::updateModulationGeneratorParameters() noexcept
 {
     controlInputsTouched = true; // the next control block runs in full
+    refreshedDerivedHeld = false; // the generators no longer hold a refresh's records
+    applyModulationGeneratorParameters(~0u);
+}
+
+void Voice::applyModulationGeneratorParameters(std::uint32_t mask) noexcept
+{
     const bool idle = !isActive();
     for (std::size_t i = 0; i < lfoCount; ++i)
     {
-        if (i >= 4 && parameters.lfoFlags[i - 4] != 1)
+        if ((mask & (1u << i)) == 0u || (i >= 4 && parameters.lfoFlags[i - 4] != 1))
             continue;
         const auto& record = parameters.lfos[i];
         std::uint32_t seed = record.shiftSeed;
@@ -651,7 +657,8 @@ void Voice::updateModulationGeneratorParameters() noexcept
                                    std::clamp(parameters.lfoSyncGrid[i], 0, 3));
     }
     for (std::size_t i = 0; i < msegCount; ++i)
-        msegs[i].setParameters(parameters.msegs[i]);
+        if ((mask & (1u << (lfoCount + i))) != 0u)
+            msegs[i].setParameters(parameters.msegs[i]);
 }
 
 void Voice::updateExtraSourceRouting() noexcept
