@@ -4,6 +4,7 @@
 #include "engine/core/DspFlush.h"
 #include "engine/core/SampleRateLimits.h"
 #include "engine/filters/CircuitShaper.h"
+#include "engine/filters/DiodeLadderSolve.h"
 
 #include <algorithm>
 #include <cmath>
@@ -309,33 +310,8 @@ double FilterCircuitKernels::diodeLadder(double x) noexcept
              -(y[2] - s[2] - a * (0.5 * t2 - 0.75 * t3 + 0.25 * t4))},
             {0.0, 0.0, -0.5 * a * d3, 1.0 + 0.5 * a * d4, -(y[3] - s[3] - a * (0.5 * t3 - 0.5 * t4))},
         };
-        for (int col = 0; col < 4; ++col)
-        {
-            int pivot = col;
-            for (int row = col + 1; row < 4; ++row)
-                if (std::fabs(m[row][col]) > std::fabs(m[pivot][col]))
-                    pivot = row;
-            if (pivot != col)
-                for (int j = 0; j < 5; ++j)
-                    std::swap(m[col][j], m[pivot][j]);
-            const double diag = m[col][col];
-            if (diag == 0.0)
-                continue;
-            for (int row = col + 1; row < 4; ++row)
-            {
-                const double f = m[row][col] / diag;
-                for (int j = col; j < 5; ++j)
-                    m[row][j] -= f * m[col][j];
-            }
-        }
-        double d[4] = {0.0, 0.0, 0.0, 0.0};
-        for (int row = 3; row >= 0; --row)
-        {
-            double v = m[row][4];
-            for (int j = row + 1; j < 4; ++j)
-                v -= m[row][j] * d[j];
-            d[row] = m[row][row] != 0.0 ? v / m[row][row] : 0.0;
-        }
+        double d[4];
+        diodeLadderSolve::solveDiodeLadder(m, d);
         double largest = 0.0;
         for (int i = 0; i < 4; ++i)
         {

@@ -2,6 +2,7 @@
 // small-signal responses against the linearised circuit equations, clamps,
 // calibration points, DC behaviour, self-oscillation and recovery from bad input.
 #include "engine/filters/CoupledLoopFilter.h"
+#include "engine/filters/DiodeLadderSolve.h"
 #include "engine/filters/FilterCircuitKernels.h"
 #include "engine/filters/PureAnalogFilter.h"
 #include "tests/engine/filters/LinearResponses.h"
@@ -10,7 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
 #include <limits>
+#include <random>
+#include <utility>
 #include <vector>
 
 using namespace tembra;
@@ -236,6 +243,94 @@ TEST(FilterCircuitKernels, ProcessingAllocatesNothingAndIsDeterministic)
         return out;
     };
     EXPECT_EQ(render(), render());
+}
+
+// The diode ladder's straight-line Newton solve against the general pivoted
+// elimination: the same bits for every matrix of the ladder's shape, from the
+// circuit's own coefficients, signed zeros, rows that need swapping at each
+// column, zero pivots and non-finite entries.
+TEST(FilterCircuitKernels, DiodeLadderSolveEqualsPivotedEliminationBitForBit)
+{
+    using Matrix = double[4][5];
+    auto same = [](const Matrix& m, const char* what, int index)
+    {
+        Matrix general, straight;
+        std::copy(&m[0][0], &m[0][0] + 20, &general[0][0]);
+        std::copy(&m[0][0], &m[0][0] + 20, &straight[0][0]);
+        double dGeneral[4] = {}, dStraight[4] = {};
+        diodeLadderSolve::solvePivoted(general, 0, dGeneral);
+        diodeLadderSolve::solveDiodeLadder(straight, dStraight);
+        for (int i = 0; i < 4; ++i)
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(dGeneral[i]), std::bit_cast<std::uint64_t>(dStraight[i]))
+                << what << " " << index << " d" << i << " " << dGeneral[i] << " " << dStraight[i];
+    };
+    // The circuit's matrix for gain a, feedback k, slopes s0..s4 and residuals r.
+    auto ladder = [](Matrix& m, double a, double k, const double (&s)[5], const double (&r)[4])
+    {
+        const double rows[4][5] = {
+            {1.0 + 1.35 * a * s[1], -0.35 * a * s[2], 0.0, a * k * s[0], r[0]},
+            {-0.5 * a * s[1], 1.0 + 0.75 * a * s[2], -0.25 * a * s[3], 0.0, r[1]},
+            {0.0, -0.5 * a * s[2], 1.0 + 0.75 * a * s[3], -0.25 * a * s[4], r[2]},
+            {0.0, 0.0, -0.5 * a * s[3], 1.0 + 0.5 * a * s[4], r[3]},
+        };
+        std::copy(&rows[0][0], &rows[0][0] + 20, &m[0][0]);
+    };
+    int index = 0;
+    for (double a : {1.0e-9, 0.02, 0.7, 2.5, 40.0})
+        for (double k : {0.0, 3.0, 13.5})
+            for (const auto& slopes : {std::array<double, 5> {1.0, 1.0, 1.0, 1.0, 1.0},
+                                       std::array<double, 5> {0.0, 0.0, 0.0, 0.0, 0.0},
+                                       std::array<double, 5> {0.3, 0.0, 1.0, 0.0, 0.002}})
+                for (const auto& residuals : {std::array<double, 4> {-0.0, -0.0, -0.0, -0.0},
+                                              std::array<double, 4> {0.0, -0.0, 0.0, -0.0},
+                                              std::array<double, 4> {0.25, -1.5, 3.0e-7, -9.0}})
+                {
+                    Matrix m;
+                    const double s[5] = {slopes[0], slopes[1], slopes[2], slopes[3], slopes[4]};
+                    const double r[4] = {residuals[0], residuals[1], residuals[2], residuals[3]};
+                    ladder(m, a, k, s, r);
+                    same(m, "ladder", index++);
+                }
+    // A swap needed at column 0, 1 or 2, zero pivots, non-finite entries.
+    const double dInf = std::numeric_limits<double>::infinity();
+    const double qnan = std::numeric_limits<double>::quiet_NaN();
+    const Matrix odd[] = {
+        {{1.0, 0.5, 0.0, 0.2, 1.0}, {5.0, 1.0, 0.1, 0.0, 2.0}, {0.0, 0.3, 1.0, 0.4, -1.0}, {0.0, 0.0, 0.2, 1.0, 0.5}},
+        {{4.0, 1.0, 0.0, 0.0, 1.0}, {1.0, 0.1, 1.0, 0.0, 1.0}, {0.0, 3.0, 1.0, 1.0, 1.0}, {0.0, 0.0, 1.0, 1.0, 1.0}},
+        {{4.0, 1.0, 0.0, 2.0, 1.0}, {0.0, 1.0, -0.5, 0.0, 1.0}, {0.0, 0.2, 0.1, 1.0, -2.0}, {0.0, 0.0, 3.0, 1.0, 1.0}},
+        {{0.0, 1.0, 0.0, 1.0, 1.0}, {0.0, 1.0, 1.0, 0.0, 1.0}, {0.0, 1.0, 1.0, 1.0, 1.0}, {0.0, 0.0, 1.0, 1.0, 1.0}},
+        {{1.0, 1.0, 0.0, 1.0, 1.0}, {1.0, 1.0, 1.0, 0.0, 1.0}, {0.0, 0.0, 1.0, 1.0, 1.0}, {0.0, 0.0, 1.0, 1.0, 1.0}},
+        {{1.0, 0.0, 0.0, 0.0, -0.0}, {0.0, 1.0, 0.0, 0.0, -0.0}, {0.0, 0.0, 0.0, 1.0, 1.0}, {0.0, 0.0, 0.0, 0.0, 1.0}},
+        {{dInf, 1.0, 0.0, 1.0, 1.0}, {1.0, 2.0, 1.0, 0.0, qnan}, {0.0, 1.0, 3.0, 1.0, 1.0}, {0.0, 0.0, 1.0, dInf, 1.0}},
+        {{qnan, 1.0, 0.0, 1.0, 1.0}, {1.0, 2.0, 1.0, 0.0, 1.0}, {0.0, 1.0, 3.0, 1.0, 1.0}, {0.0, 0.0, 1.0, 2.0, 1.0}},
+        {{2.0, -0.0, 0.0, -0.0, 0.0}, {-0.0, 2.0, -0.0, 0.0, -0.0}, {0.0, -0.0, 2.0, -0.0, 0.0}, {0.0, 0.0, -0.0, 2.0, -0.0}},
+    };
+    index = 0;
+    for (const auto& m : odd)
+        same(m, "odd", index++);
+    // Random matrices of the ladder's shape, entries over many scales and signs.
+    std::mt19937 random(158u);
+    std::uniform_int_distribution<int> pick(0, 9);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    auto entry = [&]
+    {
+        switch (pick(random))
+        {
+            case 0: return 0.0;
+            case 1: return -0.0;
+            case 2: return 1.0e-12 * unit(random);
+            case 3: return 1.0e6 * unit(random);
+            default: return 4.0 * unit(random);
+        }
+    };
+    for (int n = 0; n < 20000; ++n)
+    {
+        Matrix m = {};
+        for (auto [row, col] : {std::pair {0, 0}, {0, 1}, {0, 3}, {0, 4}, {1, 0}, {1, 1}, {1, 2}, {1, 4}, {2, 1},
+                                {2, 2}, {2, 3}, {2, 4}, {3, 2}, {3, 3}, {3, 4}})
+            m[row][col] = entry();
+        same(m, "random", n);
+    }
 }
 
 // ---------------------------------------------------------------------------
