@@ -3,6 +3,7 @@
 
 #include "engine/core/DspFlush.h"
 #include "engine/core/SampleRateLimits.h"
+#include "engine/filters/CircuitLanes.h"
 #include "engine/filters/CircuitShaper.h"
 #include "engine/filters/DiodeLadderSolve.h"
 
@@ -16,6 +17,7 @@ namespace
 {
 using circuit::shape;
 using circuit::shapeSlope;
+using namespace circuitLanes;
 
 constexpr double halfBandA[3] = {0.04536216434896102, 0.33714968797907396, 0.7080641363635387};
 constexpr double halfBandB[3] = {0.1680874812345023, 0.5223778543083539, 0.8974455911727723};
@@ -24,34 +26,9 @@ constexpr double mismatchCompass[4] = {1.31, 0.81, 1.17, 0.81};
 constexpr double mismatchOther[4] = {1.045, 0.96, 1.025, 0.975};
 constexpr double noMismatch[4] = {1.0, 1.0, 1.0, 1.0};
 
-double allpassChain(std::array<double, 3>& z, const double* c, double x) noexcept
-{
-    for (int i = 0; i < 3; ++i)
-    {
-        const double out = c[i] * x + z[static_cast<size_t>(i)];
-        double next = x - c[i] * out;
-        z[static_cast<size_t>(i)] = std::fabs(next) < 1.0e-25 ? 0.0 : next;
-        x = out;
-    }
-    return x;
-}
-
 double clampStep(double v, double limit) noexcept
 {
     return v > limit ? limit : (v < -limit ? -limit : v);
-}
-
-double clampSolution(double v, double limit) noexcept
-{
-    if (!isFiniteValue(v))
-        return 0.0;
-    return v > limit ? limit : (v < -limit ? -limit : v);
-}
-
-double integratorState(double solution, double state) noexcept
-{
-    const double next = 2.0 * solution - state;
-    return (std::fabs(next) < 1.0e-25 || !isFiniteValue(next)) ? 0.0 : next;
 }
 
 // T(c u) / c and its slope.
@@ -187,15 +164,22 @@ double FilterCircuitKernels::onePole(double x, double gain, double& state) const
     return low;
 }
 
-void FilterCircuitKernels::commitSolution(const double* y, int count, double limit) noexcept
+[[gnu::always_inline]] inline void FilterCircuitKernels::commitSolution(const double* y, int count,
+                                                                        double limit) noexcept
 {
+#if TEMBRA_CIRCUIT_LANES
+    if (count == 2 || count == 4)
+    {
+        for (size_t n = 0; n < static_cast<size_t>(count); n += 2)
+            commitStages(y + n, limit, stageStates.data() + n, solutionBeforeThat.data() + n,
+                         previousSolution.data() + n);
+        return;
+    }
+#endif
     for (int i = 0; i < count; ++i)
     {
         const auto n = static_cast<size_t>(i);
-        const double solution = clampSolution(y[i], limit);
-        stageStates[n] = integratorState(solution, stageStates[n]);
-        solutionBeforeThat[n] = previousSolution[n];
-        previousSolution[n] = solution;
+        commitStage(y[i], limit, stageStates[n], solutionBeforeThat[n], previousSolution[n]);
     }
 }
 
@@ -444,12 +428,21 @@ float FilterCircuitKernels::process(float input) noexcept
     double y;
     if (oversampling == 2)
     {
+#if TEMBRA_CIRCUIT_LANES
+        const Pair up = allpassChains(upsampler.chainA, upsampler.chainB, halfBandA, halfBandB, Pair {v, v});
+        const double ya = step(up[0]);
+        const double yb = step(up[1]);
+        const Pair down = allpassChains(downsampler.chainA, downsampler.chainB, halfBandA, halfBandB, Pair {ya, yb});
+        y = 0.5 * (down[0] + downsamplerDelay);
+        downsamplerDelay = down[1];
+#else
         const double a = upsampler.processA(v);
         const double b = upsampler.processB(v);
         const double ya = step(a);
         const double yb = step(b);
         y = 0.5 * (downsampler.processA(ya) + downsamplerDelay);
         downsamplerDelay = downsampler.processB(yb);
+#endif
     }
     else
     {

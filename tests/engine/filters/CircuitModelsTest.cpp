@@ -1,6 +1,7 @@
 // Circuit kernels, pure analog ("Voltage LP") and coupled loop filters: their
 // small-signal responses against the linearised circuit equations, clamps,
 // calibration points, DC behaviour, self-oscillation and recovery from bad input.
+#include "engine/filters/CircuitLanes.h"
 #include "engine/filters/CoupledLoopFilter.h"
 #include "engine/filters/DiodeLadderSolve.h"
 #include "engine/filters/FilterCircuitKernels.h"
@@ -8,6 +9,7 @@
 #include "tests/engine/filters/LinearResponses.h"
 #include "tests/engine/filters/ToneProbe.h"
 #include "tests/support/AllocationGuard.h"
+#include "tests/support/GoldenChecksums.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +19,7 @@
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -243,6 +246,117 @@ TEST(FilterCircuitKernels, ProcessingAllocatesNothingAndIsDeterministic)
         return out;
     };
     EXPECT_EQ(render(), render());
+}
+
+#if TEMBRA_CIRCUIT_LANES
+// The circuits' lane steps against their scalar steps, bit for bit: commits
+// over clamps, signed zeros, denormals and non-finite values, and the half-band
+// chains over loud, tiny, silent and bad input.
+TEST(FilterCircuitKernels, LaneStepsEqualTheScalarStepsBitForBit)
+{
+    using namespace circuitLanes;
+    auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+    const double big = std::numeric_limits<double>::infinity();
+    const double qnan = std::numeric_limits<double>::quiet_NaN();
+    const double values[] = {0.0,  -0.0,   1.0e-310, -1.0e-310, 1.0e-26, 1.0e-25, 0.3,  -2.5, 15.999,
+                             16.0, 16.5,   -16.0,    -40.0,     1.0e300, big,     -big, qnan};
+    const double states[] = {0.0, -0.0, 0.3, 1.0e-26, -1.0e300, 1.0e308, big, qnan};
+    for (double limit : {16.0, 32.0})
+        for (double y0 : values)
+            for (double y1 : values)
+                for (double s0 : states)
+                    for (double s1 : states)
+                    {
+                        const double y[2] = {y0, y1};
+                        double laneState[2] = {s0, s1}, laneBefore[2] = {7.0, 8.0}, lanePrevious[2] = {y1, s0};
+                        double state[2] = {s0, s1}, before[2] = {7.0, 8.0}, previous[2] = {y1, s0};
+                        commitStages(y, limit, laneState, laneBefore, lanePrevious);
+                        for (int i = 0; i < 2; ++i)
+                            commitStage(y[i], limit, state[i], before[i], previous[i]);
+                        for (int i = 0; i < 2; ++i)
+                        {
+                            ASSERT_EQ(bits(laneState[i]), bits(state[i])) << y0 << " " << y1 << " " << s0 << " " << s1;
+                            ASSERT_EQ(bits(laneBefore[i]), bits(before[i])) << y0 << " " << y1;
+                            ASSERT_EQ(bits(lanePrevious[i]), bits(previous[i])) << y0 << " " << y1;
+                        }
+                    }
+
+    const double cA[3] = {0.04536216434896102, 0.33714968797907396, 0.7080641363635387};
+    const double cB[3] = {0.1680874812345023, 0.5223778543083539, 0.8974455911727723};
+    std::array<double, 3> laneA {}, laneB {}, chainA {}, chainB {};
+    std::mt19937 random(158u);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    for (int n = 0; n < 6000; ++n)
+    {
+        // Loud, then tiny, then silent long enough for the states to flush; bad values once.
+        double a = n < 1500 ? 20.0 * unit(random) : (n < 3000 ? 1.0e-20 * unit(random) : 0.0);
+        double b = n % 3 == 0 ? a : unit(random) * (n < 3000 ? 1.0 : 0.0);
+        if (n == 700)
+            a = qnan;
+        if (n == 701)
+            b = -big;
+        if (n == 702)
+            laneA = laneB = chainA = chainB = std::array<double, 3> {};
+        const Pair out = allpassChains(laneA, laneB, cA, cB, Pair {a, b});
+        const double outA = allpassChain(chainA, cA, a);
+        const double outB = allpassChain(chainB, cB, b);
+        ASSERT_EQ(bits(out[0]), bits(outA)) << n;
+        ASSERT_EQ(bits(out[1]), bits(outB)) << n;
+        for (size_t i = 0; i < 3; ++i)
+        {
+            ASSERT_EQ(bits(laneA[i]), bits(chainA[i])) << n;
+            ASSERT_EQ(bits(laneB[i]), bits(chainB[i])) << n;
+        }
+    }
+    EXPECT_EQ(bits(chainA[2]), 0u); // the silent end flushed the states
+}
+#endif
+
+// Every circuit's output bits, recorded: a loud saw with a spike, a cutoff
+// sweep, bad input and a silent tail, over resonance, the circuit controls and
+// three rates. Pins the kernels' arithmetic, lane-wise steps included.
+TEST(FilterCircuitKernels, EveryCircuitRendersTheRecordedBits)
+{
+    test::GoldenChecksums golden("circuit-kernels");
+    const std::pair<int, int> circuits[] = {{4, 0}, {7, 0}, {8, 0}, {9, 0}, {10, 0}, {10, 1}, {10, 2}, {11, 0}};
+    for (auto [model, duo] : circuits)
+        for (double rate : {44100.0, 48000.0, 96000.0})
+        {
+            std::uint64_t h = test::GoldenChecksums::hashStart;
+            for (float resonance : {0.0f, 0.6f, 1.0f})
+                for (float p : {0.0f, 0.45f, 1.0f})
+                {
+                    auto k = makeKernels(model, p > 0.5f ? FilterMode::bandPass : FilterMode::lowPass, 300.0f,
+                                         resonance, p, 1.0f - p, duo, static_cast<int>(4.0f * p), p > 0.2f, rate);
+                    const int n = static_cast<int>(rate / 20.0);
+                    double phase = 0.0;
+                    for (int i = 0; i < n; ++i)
+                    {
+                        if (i % 64 == 0)
+                        {
+                            k.cutoffHz = 40.0f + 21000.0f * static_cast<float>(i) / static_cast<float>(n);
+                            k.updateCoefficients();
+                        }
+                        phase += 180.0 / rate;
+                        phase -= std::floor(phase);
+                        float x = i < n / 2 ? static_cast<float>(3.0 * (2.0 * phase - 1.0)) : 0.0f;
+                        if (i == n / 3)
+                            x = 30.0f;
+                        if (i == n / 3 + 7)
+                            x = nan;
+                        if (i == n / 3 + 9)
+                            x = -inf;
+                        h = test::GoldenChecksums::hashFloat(h, k.process(x));
+                    }
+                }
+            const std::string name = "model " + std::to_string(model) + " revision " + std::to_string(duo) + " rate "
+                                     + std::to_string(static_cast<int>(rate));
+            EXPECT_TRUE(golden.matches(name, h)) << name << ": got " << test::GoldenChecksums::hex(h);
+        }
+    if (test::GoldenChecksums::recording())
+    {
+        EXPECT_TRUE(golden.save()) << golden.path();
+    }
 }
 
 // The diode ladder's straight-line Newton solve against the general pivoted
