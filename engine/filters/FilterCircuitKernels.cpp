@@ -8,6 +8,7 @@
 #include "engine/filters/DiodeLadderSolve.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numbers>
 
@@ -107,6 +108,8 @@ void FilterCircuitKernels::prepare(double rate) noexcept
     oversampling = sampleRate >= 88200.0 ? 1 : 2;
     internalRate = sampleRate * oversampling;
     cachedCutoff = -1.0f;
+    coefficientsCurrent = false;
+    rateConstantsCurrent = false;
     reset();
     updateCoefficients();
 }
@@ -132,6 +135,14 @@ void FilterCircuitKernels::reset() noexcept
 
 void FilterCircuitKernels::updateCoefficients() noexcept
 {
+    const CoefficientInputs inputs {std::bit_cast<std::uint32_t>(cutoffHz), std::bit_cast<std::uint32_t>(resonance),
+                                    std::bit_cast<std::uint32_t>(circuitP1), std::bit_cast<std::uint32_t>(circuitP2),
+                                    model, dcoHpf};
+    if (coefficientsCurrent && inputs == coefficientInputs)
+        return;
+    coefficientInputs = inputs;
+    coefficientsCurrent = true;
+
     const double pi = std::numbers::pi;
     if (cutoffHz != cachedCutoff)
     {
@@ -140,10 +151,14 @@ void FilterCircuitKernels::updateCoefficients() noexcept
         gDiode = 2.55 * g;
     }
     resonanceCopy = resonance;
-    gBody = std::tan(115.0 * pi / internalRate);
-    dcCoefficient = 1.0 - std::exp(-4.0 * pi / sampleRate);
-    envelopeAttack = 1.0 - std::exp(-1.0 / (0.006 * internalRate));
-    envelopeRelease = 1.0 - std::exp(-1.0 / (0.09 * internalRate));
+    if (!rateConstantsCurrent)
+    {
+        rateConstantsCurrent = true;
+        gBody = std::tan(115.0 * pi / internalRate);
+        dcCoefficient = 1.0 - std::exp(-4.0 * pi / sampleRate);
+        envelopeAttack = 1.0 - std::exp(-1.0 / (0.006 * internalRate));
+        envelopeRelease = 1.0 - std::exp(-1.0 / (0.09 * internalRate));
+    }
 
     double couplingHz;
     if (model == 10)

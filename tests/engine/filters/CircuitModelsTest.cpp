@@ -359,6 +359,61 @@ TEST(FilterCircuitKernels, EveryCircuitRendersTheRecordedBits)
     }
 }
 
+// The output bits while the settings walk: each input of the coefficients
+// (cutoff, resonance, circuit, both circuit controls, the coupling switch)
+// changed on its own, changed and changed back, and updates with nothing
+// changed, at three rates after a prepare at another. A coefficient left stale
+// by any of them shows.
+TEST(FilterCircuitKernels, SettingsWalkRendersTheRecordedBits)
+{
+    test::GoldenChecksums golden("circuit-kernels");
+    for (double rate : {44100.0, 48000.0, 96000.0})
+    {
+        // Prepared at another rate first: the rate's constants follow the second prepare.
+        auto k = makeKernels(9, FilterMode::lowPass, 900.0f, 0.4f, 0.3f, 0.6f, 0, 1, false,
+                             rate == 44100.0 ? 96000.0 : 44100.0);
+        k.prepare(rate);
+        std::uint64_t h = test::GoldenChecksums::hashStart;
+        const int circuits[] = {9, 7, 10, 8, 4, 11, 9};
+        for (int step = 0; step < 84; ++step)
+        {
+            switch (step % 6)
+            {
+                case 0: k.cutoffHz = 200.0f + 97.0f * static_cast<float>(step); break;
+                case 1: k.resonance = static_cast<float>(step % 5) * 0.25f; break;
+                case 2: k.circuitP1 = static_cast<float>((step * 7) % 11) / 10.0f; break;
+                case 3: k.circuitP2 = static_cast<float>((step * 3) % 7) / 6.0f; break;
+                case 4: k.dcoHpf = (step / 6) % 4; break;
+                default: k.model = circuits[(step / 6) % 7]; break;
+            }
+            k.duoRevision = (step / 12) % 3;
+            k.updateCoefficients();
+            if (step % 4 == 3)
+                k.updateCoefficients(); // nothing changed
+            if (step % 9 == 4)
+            {
+                // Changed and changed back before any sample.
+                const float p2 = k.circuitP2;
+                k.circuitP2 = 1.0f - p2;
+                k.updateCoefficients();
+                k.circuitP2 = p2;
+                k.updateCoefficients();
+            }
+            for (int i = 0; i < 160; ++i)
+            {
+                const float x = 2.5f * std::sin(0.021f * static_cast<float>(step * 160 + i));
+                h = test::GoldenChecksums::hashFloat(h, k.process(x));
+            }
+        }
+        const std::string name = "settings walk rate " + std::to_string(static_cast<int>(rate));
+        EXPECT_TRUE(golden.matches(name, h)) << name << ": got " << test::GoldenChecksums::hex(h);
+    }
+    if (test::GoldenChecksums::recording())
+    {
+        EXPECT_TRUE(golden.save()) << golden.path();
+    }
+}
+
 // The diode ladder's straight-line Newton solve against the general pivoted
 // elimination: the same bits for every matrix of the ladder's shape, from the
 // circuit's own coefficients, signed zeros, rows that need swapping at each
