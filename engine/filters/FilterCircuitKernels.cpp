@@ -3,9 +3,12 @@
 
 #include "engine/core/DspFlush.h"
 #include "engine/core/SampleRateLimits.h"
+#include "engine/filters/CircuitLanes.h"
 #include "engine/filters/CircuitShaper.h"
+#include "engine/filters/DiodeLadderSolve.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numbers>
 
@@ -15,6 +18,7 @@ namespace
 {
 using circuit::shape;
 using circuit::shapeSlope;
+using namespace circuitLanes;
 
 constexpr double halfBandA[3] = {0.04536216434896102, 0.33714968797907396, 0.7080641363635387};
 constexpr double halfBandB[3] = {0.1680874812345023, 0.5223778543083539, 0.8974455911727723};
@@ -23,34 +27,9 @@ constexpr double mismatchCompass[4] = {1.31, 0.81, 1.17, 0.81};
 constexpr double mismatchOther[4] = {1.045, 0.96, 1.025, 0.975};
 constexpr double noMismatch[4] = {1.0, 1.0, 1.0, 1.0};
 
-double allpassChain(std::array<double, 3>& z, const double* c, double x) noexcept
-{
-    for (int i = 0; i < 3; ++i)
-    {
-        const double out = c[i] * x + z[static_cast<size_t>(i)];
-        double next = x - c[i] * out;
-        z[static_cast<size_t>(i)] = std::fabs(next) < 1.0e-25 ? 0.0 : next;
-        x = out;
-    }
-    return x;
-}
-
 double clampStep(double v, double limit) noexcept
 {
     return v > limit ? limit : (v < -limit ? -limit : v);
-}
-
-double clampSolution(double v, double limit) noexcept
-{
-    if (!isFiniteValue(v))
-        return 0.0;
-    return v > limit ? limit : (v < -limit ? -limit : v);
-}
-
-double integratorState(double solution, double state) noexcept
-{
-    const double next = 2.0 * solution - state;
-    return (std::fabs(next) < 1.0e-25 || !isFiniteValue(next)) ? 0.0 : next;
 }
 
 // T(c u) / c and its slope.
@@ -129,6 +108,8 @@ void FilterCircuitKernels::prepare(double rate) noexcept
     oversampling = sampleRate >= 88200.0 ? 1 : 2;
     internalRate = sampleRate * oversampling;
     cachedCutoff = -1.0f;
+    coefficientsCurrent = false;
+    rateConstantsCurrent = false;
     reset();
     updateCoefficients();
 }
@@ -154,6 +135,14 @@ void FilterCircuitKernels::reset() noexcept
 
 void FilterCircuitKernels::updateCoefficients() noexcept
 {
+    const CoefficientInputs inputs {std::bit_cast<std::uint32_t>(cutoffHz), std::bit_cast<std::uint32_t>(resonance),
+                                    std::bit_cast<std::uint32_t>(circuitP1), std::bit_cast<std::uint32_t>(circuitP2),
+                                    model, dcoHpf};
+    if (coefficientsCurrent && inputs == coefficientInputs)
+        return;
+    coefficientInputs = inputs;
+    coefficientsCurrent = true;
+
     const double pi = std::numbers::pi;
     if (cutoffHz != cachedCutoff)
     {
@@ -162,10 +151,14 @@ void FilterCircuitKernels::updateCoefficients() noexcept
         gDiode = 2.55 * g;
     }
     resonanceCopy = resonance;
-    gBody = std::tan(115.0 * pi / internalRate);
-    dcCoefficient = 1.0 - std::exp(-4.0 * pi / sampleRate);
-    envelopeAttack = 1.0 - std::exp(-1.0 / (0.006 * internalRate));
-    envelopeRelease = 1.0 - std::exp(-1.0 / (0.09 * internalRate));
+    if (!rateConstantsCurrent)
+    {
+        rateConstantsCurrent = true;
+        gBody = std::tan(115.0 * pi / internalRate);
+        dcCoefficient = 1.0 - std::exp(-4.0 * pi / sampleRate);
+        envelopeAttack = 1.0 - std::exp(-1.0 / (0.006 * internalRate));
+        envelopeRelease = 1.0 - std::exp(-1.0 / (0.09 * internalRate));
+    }
 
     double couplingHz;
     if (model == 10)
@@ -186,15 +179,22 @@ double FilterCircuitKernels::onePole(double x, double gain, double& state) const
     return low;
 }
 
-void FilterCircuitKernels::commitSolution(const double* y, int count, double limit) noexcept
+[[gnu::always_inline]] inline void FilterCircuitKernels::commitSolution(const double* y, int count,
+                                                                        double limit) noexcept
 {
+#if TEMBRA_CIRCUIT_LANES
+    if (count == 2 || count == 4)
+    {
+        for (size_t n = 0; n < static_cast<size_t>(count); n += 2)
+            commitStages(y + n, limit, stageStates.data() + n, solutionBeforeThat.data() + n,
+                         previousSolution.data() + n);
+        return;
+    }
+#endif
     for (int i = 0; i < count; ++i)
     {
         const auto n = static_cast<size_t>(i);
-        const double solution = clampSolution(y[i], limit);
-        stageStates[n] = integratorState(solution, stageStates[n]);
-        solutionBeforeThat[n] = previousSolution[n];
-        previousSolution[n] = solution;
+        commitStage(y[i], limit, stageStates[n], solutionBeforeThat[n], previousSolution[n]);
     }
 }
 
@@ -309,33 +309,8 @@ double FilterCircuitKernels::diodeLadder(double x) noexcept
              -(y[2] - s[2] - a * (0.5 * t2 - 0.75 * t3 + 0.25 * t4))},
             {0.0, 0.0, -0.5 * a * d3, 1.0 + 0.5 * a * d4, -(y[3] - s[3] - a * (0.5 * t3 - 0.5 * t4))},
         };
-        for (int col = 0; col < 4; ++col)
-        {
-            int pivot = col;
-            for (int row = col + 1; row < 4; ++row)
-                if (std::fabs(m[row][col]) > std::fabs(m[pivot][col]))
-                    pivot = row;
-            if (pivot != col)
-                for (int j = 0; j < 5; ++j)
-                    std::swap(m[col][j], m[pivot][j]);
-            const double diag = m[col][col];
-            if (diag == 0.0)
-                continue;
-            for (int row = col + 1; row < 4; ++row)
-            {
-                const double f = m[row][col] / diag;
-                for (int j = col; j < 5; ++j)
-                    m[row][j] -= f * m[col][j];
-            }
-        }
-        double d[4] = {0.0, 0.0, 0.0, 0.0};
-        for (int row = 3; row >= 0; --row)
-        {
-            double v = m[row][4];
-            for (int j = row + 1; j < 4; ++j)
-                v -= m[row][j] * d[j];
-            d[row] = m[row][row] != 0.0 ? v / m[row][row] : 0.0;
-        }
+        double d[4];
+        diodeLadderSolve::solveDiodeLadder(m, d);
         double largest = 0.0;
         for (int i = 0; i < 4; ++i)
         {
@@ -468,12 +443,21 @@ float FilterCircuitKernels::process(float input) noexcept
     double y;
     if (oversampling == 2)
     {
+#if TEMBRA_CIRCUIT_LANES
+        const Pair up = allpassChains(upsampler.chainA, upsampler.chainB, halfBandA, halfBandB, Pair {v, v});
+        const double ya = step(up[0]);
+        const double yb = step(up[1]);
+        const Pair down = allpassChains(downsampler.chainA, downsampler.chainB, halfBandA, halfBandB, Pair {ya, yb});
+        y = 0.5 * (down[0] + downsamplerDelay);
+        downsamplerDelay = down[1];
+#else
         const double a = upsampler.processA(v);
         const double b = upsampler.processB(v);
         const double ya = step(a);
         const double yb = step(b);
         y = 0.5 * (downsampler.processA(ya) + downsamplerDelay);
         downsamplerDelay = downsampler.processB(yb);
+#endif
     }
     else
     {

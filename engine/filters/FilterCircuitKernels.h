@@ -16,6 +16,7 @@
 #include "engine/filters/FilterMode.h"
 
 #include <array>
+#include <cstdint>
 
 namespace tembra
 {
@@ -86,6 +87,18 @@ private:
     double envelopeRelease = 0.0;
     float cachedCutoff = -1.0f;
     float resonanceCopy = 0.0f;
+    // The inputs the coefficients were last computed from (bit patterns), so an
+    // update with nothing changed costs a comparison; the rate's own constants
+    // once per prepare.
+    struct CoefficientInputs
+    {
+        std::uint32_t cutoff = 0, resonance = 0, p1 = 0, p2 = 0;
+        int model = 0, dcoHpf = 0;
+        bool operator==(const CoefficientInputs&) const = default;
+    };
+    CoefficientInputs coefficientInputs {};
+    bool coefficientsCurrent = false;
+    bool rateConstantsCurrent = false;
     // Audio state
     double envelope = 0.0;
     double bodyState = 0.0;

@@ -1,16 +1,26 @@
 // Circuit kernels, pure analog ("Voltage LP") and coupled loop filters: their
 // small-signal responses against the linearised circuit equations, clamps,
 // calibration points, DC behaviour, self-oscillation and recovery from bad input.
+#include "engine/filters/CircuitLanes.h"
 #include "engine/filters/CoupledLoopFilter.h"
+#include "engine/filters/DiodeLadderSolve.h"
 #include "engine/filters/FilterCircuitKernels.h"
 #include "engine/filters/PureAnalogFilter.h"
 #include "tests/engine/filters/LinearResponses.h"
 #include "tests/engine/filters/ToneProbe.h"
 #include "tests/support/AllocationGuard.h"
+#include "tests/support/GoldenChecksums.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
 #include <limits>
+#include <random>
+#include <string>
+#include <utility>
 #include <vector>
 
 using namespace tembra;
@@ -236,6 +246,260 @@ TEST(FilterCircuitKernels, ProcessingAllocatesNothingAndIsDeterministic)
         return out;
     };
     EXPECT_EQ(render(), render());
+}
+
+#if TEMBRA_CIRCUIT_LANES
+// The circuits' lane steps against their scalar steps, bit for bit: commits
+// over clamps, signed zeros, denormals and non-finite values, and the half-band
+// chains over loud, tiny, silent and bad input.
+TEST(FilterCircuitKernels, LaneStepsEqualTheScalarStepsBitForBit)
+{
+    using namespace circuitLanes;
+    auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+    const double big = std::numeric_limits<double>::infinity();
+    const double qnan = std::numeric_limits<double>::quiet_NaN();
+    const double values[] = {0.0,  -0.0,   1.0e-310, -1.0e-310, 1.0e-26, 1.0e-25, 0.3,  -2.5, 15.999,
+                             16.0, 16.5,   -16.0,    -40.0,     1.0e300, big,     -big, qnan};
+    const double states[] = {0.0, -0.0, 0.3, 1.0e-26, -1.0e300, 1.0e308, big, qnan};
+    for (double limit : {16.0, 32.0})
+        for (double y0 : values)
+            for (double y1 : values)
+                for (double s0 : states)
+                    for (double s1 : states)
+                    {
+                        const double y[2] = {y0, y1};
+                        double laneState[2] = {s0, s1}, laneBefore[2] = {7.0, 8.0}, lanePrevious[2] = {y1, s0};
+                        double state[2] = {s0, s1}, before[2] = {7.0, 8.0}, previous[2] = {y1, s0};
+                        commitStages(y, limit, laneState, laneBefore, lanePrevious);
+                        for (int i = 0; i < 2; ++i)
+                            commitStage(y[i], limit, state[i], before[i], previous[i]);
+                        for (int i = 0; i < 2; ++i)
+                        {
+                            ASSERT_EQ(bits(laneState[i]), bits(state[i])) << y0 << " " << y1 << " " << s0 << " " << s1;
+                            ASSERT_EQ(bits(laneBefore[i]), bits(before[i])) << y0 << " " << y1;
+                            ASSERT_EQ(bits(lanePrevious[i]), bits(previous[i])) << y0 << " " << y1;
+                        }
+                    }
+
+    const double cA[3] = {0.04536216434896102, 0.33714968797907396, 0.7080641363635387};
+    const double cB[3] = {0.1680874812345023, 0.5223778543083539, 0.8974455911727723};
+    std::array<double, 3> laneA {}, laneB {}, chainA {}, chainB {};
+    std::mt19937 random(158u);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    for (int n = 0; n < 6000; ++n)
+    {
+        // Loud, then tiny, then silent long enough for the states to flush; bad values once.
+        double a = n < 1500 ? 20.0 * unit(random) : (n < 3000 ? 1.0e-20 * unit(random) : 0.0);
+        double b = n % 3 == 0 ? a : unit(random) * (n < 3000 ? 1.0 : 0.0);
+        if (n == 700)
+            a = qnan;
+        if (n == 701)
+            b = -big;
+        if (n == 702)
+            laneA = laneB = chainA = chainB = std::array<double, 3> {};
+        const Pair out = allpassChains(laneA, laneB, cA, cB, Pair {a, b});
+        const double outA = allpassChain(chainA, cA, a);
+        const double outB = allpassChain(chainB, cB, b);
+        ASSERT_EQ(bits(out[0]), bits(outA)) << n;
+        ASSERT_EQ(bits(out[1]), bits(outB)) << n;
+        for (size_t i = 0; i < 3; ++i)
+        {
+            ASSERT_EQ(bits(laneA[i]), bits(chainA[i])) << n;
+            ASSERT_EQ(bits(laneB[i]), bits(chainB[i])) << n;
+        }
+    }
+    EXPECT_EQ(bits(chainA[2]), 0u); // the silent end flushed the states
+}
+#endif
+
+// Every circuit's output bits, recorded: a loud saw with a spike, a cutoff
+// sweep, bad input and a silent tail, over resonance, the circuit controls and
+// three rates. Pins the kernels' arithmetic, lane-wise steps included.
+TEST(FilterCircuitKernels, EveryCircuitRendersTheRecordedBits)
+{
+    test::GoldenChecksums golden("circuit-kernels");
+    const std::pair<int, int> circuits[] = {{4, 0}, {7, 0}, {8, 0}, {9, 0}, {10, 0}, {10, 1}, {10, 2}, {11, 0}};
+    for (auto [model, duo] : circuits)
+        for (double rate : {44100.0, 48000.0, 96000.0})
+        {
+            std::uint64_t h = test::GoldenChecksums::hashStart;
+            for (float resonance : {0.0f, 0.6f, 1.0f})
+                for (float p : {0.0f, 0.45f, 1.0f})
+                {
+                    auto k = makeKernels(model, p > 0.5f ? FilterMode::bandPass : FilterMode::lowPass, 300.0f,
+                                         resonance, p, 1.0f - p, duo, static_cast<int>(4.0f * p), p > 0.2f, rate);
+                    const int n = static_cast<int>(rate / 20.0);
+                    double phase = 0.0;
+                    for (int i = 0; i < n; ++i)
+                    {
+                        if (i % 64 == 0)
+                        {
+                            k.cutoffHz = 40.0f + 21000.0f * static_cast<float>(i) / static_cast<float>(n);
+                            k.updateCoefficients();
+                        }
+                        phase += 180.0 / rate;
+                        phase -= std::floor(phase);
+                        float x = i < n / 2 ? static_cast<float>(3.0 * (2.0 * phase - 1.0)) : 0.0f;
+                        if (i == n / 3)
+                            x = 30.0f;
+                        if (i == n / 3 + 7)
+                            x = nan;
+                        if (i == n / 3 + 9)
+                            x = -inf;
+                        h = test::GoldenChecksums::hashFloat(h, k.process(x));
+                    }
+                }
+            const std::string name = "model " + std::to_string(model) + " revision " + std::to_string(duo) + " rate "
+                                     + std::to_string(static_cast<int>(rate));
+            EXPECT_TRUE(golden.matches(name, h)) << name << ": got " << test::GoldenChecksums::hex(h);
+        }
+    if (test::GoldenChecksums::recording())
+    {
+        EXPECT_TRUE(golden.save()) << golden.path();
+    }
+}
+
+// The output bits while the settings walk: each input of the coefficients
+// (cutoff, resonance, circuit, both circuit controls, the coupling switch)
+// changed on its own, changed and changed back, and updates with nothing
+// changed, at three rates after a prepare at another. A coefficient left stale
+// by any of them shows.
+TEST(FilterCircuitKernels, SettingsWalkRendersTheRecordedBits)
+{
+    test::GoldenChecksums golden("circuit-kernels");
+    for (double rate : {44100.0, 48000.0, 96000.0})
+    {
+        // Prepared at another rate first: the rate's constants follow the second prepare.
+        auto k = makeKernels(9, FilterMode::lowPass, 900.0f, 0.4f, 0.3f, 0.6f, 0, 1, false,
+                             rate == 44100.0 ? 96000.0 : 44100.0);
+        k.prepare(rate);
+        std::uint64_t h = test::GoldenChecksums::hashStart;
+        const int circuits[] = {9, 7, 10, 8, 4, 11, 9};
+        for (int step = 0; step < 84; ++step)
+        {
+            switch (step % 6)
+            {
+                case 0: k.cutoffHz = 200.0f + 97.0f * static_cast<float>(step); break;
+                case 1: k.resonance = static_cast<float>(step % 5) * 0.25f; break;
+                case 2: k.circuitP1 = static_cast<float>((step * 7) % 11) / 10.0f; break;
+                case 3: k.circuitP2 = static_cast<float>((step * 3) % 7) / 6.0f; break;
+                case 4: k.dcoHpf = (step / 6) % 4; break;
+                default: k.model = circuits[(step / 6) % 7]; break;
+            }
+            k.duoRevision = (step / 12) % 3;
+            k.updateCoefficients();
+            if (step % 4 == 3)
+                k.updateCoefficients(); // nothing changed
+            if (step % 9 == 4)
+            {
+                // Changed and changed back before any sample.
+                const float p2 = k.circuitP2;
+                k.circuitP2 = 1.0f - p2;
+                k.updateCoefficients();
+                k.circuitP2 = p2;
+                k.updateCoefficients();
+            }
+            for (int i = 0; i < 160; ++i)
+            {
+                const float x = 2.5f * std::sin(0.021f * static_cast<float>(step * 160 + i));
+                h = test::GoldenChecksums::hashFloat(h, k.process(x));
+            }
+        }
+        const std::string name = "settings walk rate " + std::to_string(static_cast<int>(rate));
+        EXPECT_TRUE(golden.matches(name, h)) << name << ": got " << test::GoldenChecksums::hex(h);
+    }
+    if (test::GoldenChecksums::recording())
+    {
+        EXPECT_TRUE(golden.save()) << golden.path();
+    }
+}
+
+// The diode ladder's straight-line Newton solve against the general pivoted
+// elimination: the same bits for every matrix of the ladder's shape, from the
+// circuit's own coefficients, signed zeros, rows that need swapping at each
+// column, zero pivots and non-finite entries.
+TEST(FilterCircuitKernels, DiodeLadderSolveEqualsPivotedEliminationBitForBit)
+{
+    using Matrix = double[4][5];
+    auto same = [](const Matrix& m, const char* what, int index)
+    {
+        Matrix general, straight;
+        std::copy(&m[0][0], &m[0][0] + 20, &general[0][0]);
+        std::copy(&m[0][0], &m[0][0] + 20, &straight[0][0]);
+        double dGeneral[4] = {}, dStraight[4] = {};
+        diodeLadderSolve::solvePivoted(general, 0, dGeneral);
+        diodeLadderSolve::solveDiodeLadder(straight, dStraight);
+        for (int i = 0; i < 4; ++i)
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(dGeneral[i]), std::bit_cast<std::uint64_t>(dStraight[i]))
+                << what << " " << index << " d" << i << " " << dGeneral[i] << " " << dStraight[i];
+    };
+    // The circuit's matrix for gain a, feedback k, slopes s0..s4 and residuals r.
+    auto ladder = [](Matrix& m, double a, double k, const double (&s)[5], const double (&r)[4])
+    {
+        const double rows[4][5] = {
+            {1.0 + 1.35 * a * s[1], -0.35 * a * s[2], 0.0, a * k * s[0], r[0]},
+            {-0.5 * a * s[1], 1.0 + 0.75 * a * s[2], -0.25 * a * s[3], 0.0, r[1]},
+            {0.0, -0.5 * a * s[2], 1.0 + 0.75 * a * s[3], -0.25 * a * s[4], r[2]},
+            {0.0, 0.0, -0.5 * a * s[3], 1.0 + 0.5 * a * s[4], r[3]},
+        };
+        std::copy(&rows[0][0], &rows[0][0] + 20, &m[0][0]);
+    };
+    int index = 0;
+    for (double a : {1.0e-9, 0.02, 0.7, 2.5, 40.0})
+        for (double k : {0.0, 3.0, 13.5})
+            for (const auto& slopes : {std::array<double, 5> {1.0, 1.0, 1.0, 1.0, 1.0},
+                                       std::array<double, 5> {0.0, 0.0, 0.0, 0.0, 0.0},
+                                       std::array<double, 5> {0.3, 0.0, 1.0, 0.0, 0.002}})
+                for (const auto& residuals : {std::array<double, 4> {-0.0, -0.0, -0.0, -0.0},
+                                              std::array<double, 4> {0.0, -0.0, 0.0, -0.0},
+                                              std::array<double, 4> {0.25, -1.5, 3.0e-7, -9.0}})
+                {
+                    Matrix m;
+                    const double s[5] = {slopes[0], slopes[1], slopes[2], slopes[3], slopes[4]};
+                    const double r[4] = {residuals[0], residuals[1], residuals[2], residuals[3]};
+                    ladder(m, a, k, s, r);
+                    same(m, "ladder", index++);
+                }
+    // A swap needed at column 0, 1 or 2, zero pivots, non-finite entries.
+    const double dInf = std::numeric_limits<double>::infinity();
+    const double qnan = std::numeric_limits<double>::quiet_NaN();
+    const Matrix odd[] = {
+        {{1.0, 0.5, 0.0, 0.2, 1.0}, {5.0, 1.0, 0.1, 0.0, 2.0}, {0.0, 0.3, 1.0, 0.4, -1.0}, {0.0, 0.0, 0.2, 1.0, 0.5}},
+        {{4.0, 1.0, 0.0, 0.0, 1.0}, {1.0, 0.1, 1.0, 0.0, 1.0}, {0.0, 3.0, 1.0, 1.0, 1.0}, {0.0, 0.0, 1.0, 1.0, 1.0}},
+        {{4.0, 1.0, 0.0, 2.0, 1.0}, {0.0, 1.0, -0.5, 0.0, 1.0}, {0.0, 0.2, 0.1, 1.0, -2.0}, {0.0, 0.0, 3.0, 1.0, 1.0}},
+        {{0.0, 1.0, 0.0, 1.0, 1.0}, {0.0, 1.0, 1.0, 0.0, 1.0}, {0.0, 1.0, 1.0, 1.0, 1.0}, {0.0, 0.0, 1.0, 1.0, 1.0}},
+        {{1.0, 1.0, 0.0, 1.0, 1.0}, {1.0, 1.0, 1.0, 0.0, 1.0}, {0.0, 0.0, 1.0, 1.0, 1.0}, {0.0, 0.0, 1.0, 1.0, 1.0}},
+        {{1.0, 0.0, 0.0, 0.0, -0.0}, {0.0, 1.0, 0.0, 0.0, -0.0}, {0.0, 0.0, 0.0, 1.0, 1.0}, {0.0, 0.0, 0.0, 0.0, 1.0}},
+        {{dInf, 1.0, 0.0, 1.0, 1.0}, {1.0, 2.0, 1.0, 0.0, qnan}, {0.0, 1.0, 3.0, 1.0, 1.0}, {0.0, 0.0, 1.0, dInf, 1.0}},
+        {{qnan, 1.0, 0.0, 1.0, 1.0}, {1.0, 2.0, 1.0, 0.0, 1.0}, {0.0, 1.0, 3.0, 1.0, 1.0}, {0.0, 0.0, 1.0, 2.0, 1.0}},
+        {{2.0, -0.0, 0.0, -0.0, 0.0}, {-0.0, 2.0, -0.0, 0.0, -0.0}, {0.0, -0.0, 2.0, -0.0, 0.0}, {0.0, 0.0, -0.0, 2.0, -0.0}},
+    };
+    index = 0;
+    for (const auto& m : odd)
+        same(m, "odd", index++);
+    // Random matrices of the ladder's shape, entries over many scales and signs.
+    std::mt19937 random(158u);
+    std::uniform_int_distribution<int> pick(0, 9);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    auto entry = [&]
+    {
+        switch (pick(random))
+        {
+            case 0: return 0.0;
+            case 1: return -0.0;
+            case 2: return 1.0e-12 * unit(random);
+            case 3: return 1.0e6 * unit(random);
+            default: return 4.0 * unit(random);
+        }
+    };
+    for (int n = 0; n < 20000; ++n)
+    {
+        Matrix m = {};
+        for (auto [row, col] : {std::pair {0, 0}, {0, 1}, {0, 3}, {0, 4}, {1, 0}, {1, 1}, {1, 2}, {1, 4}, {2, 1},
+                                {2, 2}, {2, 3}, {2, 4}, {3, 2}, {3, 3}, {3, 4}})
+            m[row][col] = entry();
+        same(m, "random", n);
+    }
 }
 
 // ---------------------------------------------------------------------------
