@@ -6,8 +6,11 @@
 
 #include "plugin/processor/PluginProcessor.h"
 #include "engine/records/VisualTelemetry.h"
+#include "ui/foundation/I18n.h"
 #include "ui/foundation/ShowingCheck.h"
+#include "ui/foundation/Typography.h"
 #include "ui/home/vector/VectorDisplayPainter.h"
+#include "ui/shell/EditorPassMemo.h"
 #include "ui/shell/VisualTick.h"
 
 #include <algorithm>
@@ -39,6 +42,7 @@ int Tembra3Dashboard::currentRate(int quality) const
 
 void Tembra3Dashboard::vblankTick(double displaySeconds)
 {
+    const tembra::ui::ShowingPass pass; // the window is asked once, here and in the frame it starts
     if (!pageShowing())
         return;
     if (!vblankDriven)
@@ -62,7 +66,6 @@ void Tembra3Dashboard::timerCallback()
     const tembra::ui::ShowingPass pass;
     if (!pageShowing())
         return;
-    refreshOscillatorWaveControls();
 
     auto& options = processor.getProjectOptions();
     const int quality = options.getUiVisualQuality();
@@ -150,14 +153,20 @@ void Tembra3Dashboard::timerCallback()
         updateTerrainOutput(dt);
     tembra::ui::home::advanceAnimation(animation, inputs);
 
+    // Every parameter change passes the state's change counter: the values
+    // are compared only after it moved (several thousand scattered reads).
     bool paramsChanged = false;
-    for (size_t i = 0; i < watchedParameters.size(); ++i)
+    if (const auto changes = stateChanges->count(); changes != watchedAtChange)
     {
-        const float v = watchedParameters[i]->load(std::memory_order_relaxed);
-        if (v != watchedValues[i])
+        watchedAtChange = changes; // read first: a change during the walk is seen next frame
+        for (size_t i = 0; i < watchedParameters.size(); ++i)
         {
-            watchedValues[i] = v;
-            paramsChanged = true;
+            const float v = watchedParameters[i]->load(std::memory_order_relaxed);
+            if (v != watchedValues[i])
+            {
+                watchedValues[i] = v;
+                paramsChanged = true;
+            }
         }
     }
     facts.fullRepaint = facts.fullRepaint || paramsChanged;
@@ -174,15 +183,85 @@ void Tembra3Dashboard::timerCallback()
             repaint(rect(oscillatorBoxes[static_cast<size_t>(osc)]));
     }
 
-    refreshFilterControls();
-    refreshModulationControls();
+    if (cardInputsChanged(facts.banksChanged))
+    {
+        ++refreshCounts.cardPasses;
+        refreshOscillatorWaveControls();
+        refreshFilterControls();
+        refreshModulationControls();
+        refreshHomePerformance();
+    }
     for (size_t i = 0; i < viewButtons.size(); ++i)
         viewButtons[i].setToggleState(vectorKind == viewKinds[i], juce::dontSendNotification);
-    refreshHomePerformance();
 
     repaintAfterTick(facts);
 
     applyWorkspaceVisibility();
+}
+
+// The card refreshes read the sound (its state, the wavetable banks, the FX
+// rack), the values the editor publishes (its effective and static frames,
+// renewed by every feedback pass, live values among them), what is on screen
+// (the editor's digest of visible components and their bounds) and the
+// page's own view choices. With all of them unchanged they would set what is already set.
+bool Tembra3Dashboard::cardInputsChanged(bool banksChanged)
+{
+    static const juce::Identifier effectiveFrameId { "tembraEffectiveFrame" }, staticFrameId { "tembraStaticFrame" };
+    std::uint64_t view = 0;
+    juce::var effective, fixed;
+    if (const auto* editor = findParentComponentOfClass<juce::AudioProcessorEditor>())
+    {
+        if (const auto* memo = tembra::ui::EditorPassMemo::find(*editor))
+            view = memo->view;
+        effective = editor->getProperties()[effectiveFrameId];
+        fixed = editor->getProperties()[staticFrameId];
+    }
+    const auto address = [](const juce::var& v) {
+        return static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(v.getDynamicObject()));
+    };
+    const auto flag = [](bool b) { return static_cast<std::int64_t>(b ? 1 : 0); };
+
+    std::vector<std::int64_t> key;
+    key.reserve(cardInputs.size());
+    key.push_back(static_cast<std::int64_t>(stateChanges->count()));
+    key.push_back(static_cast<std::int64_t>(view));
+    key.push_back(address(effective));
+    key.push_back(address(fixed));
+    key.push_back(flag(telemetryLive));
+    for (const auto& [bank, id] : bankCache)
+        key.push_back(static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(bank.get())));
+    key.push_back(processor.getFxRackRoutingMode());
+    key.push_back(processor.getActiveFxSlotCount());
+    for (int p = 0; p < static_cast<int>(fxPowerButtons.size()); ++p)
+    {
+        const int slot = processor.getFxSlotAtPosition(p);
+        key.push_back(slot);
+        key.push_back(slot >= 0 ? processor.getFxSlotType(slot) : -1);
+        key.push_back(slot >= 0 ? processor.getFxSlotBranch(slot) : -1);
+    }
+    for (const std::int64_t v : { static_cast<std::int64_t>(skinId), static_cast<std::int64_t>(lastQuality),
+                                  static_cast<std::int64_t>(tembra::ui::i18n::revision()),
+                                  static_cast<std::int64_t>(tembra::ui::typography::state().revision),
+                                  static_cast<std::int64_t>(getWidth()), static_cast<std::int64_t>(getHeight()),
+                                  static_cast<std::int64_t>(vectorKind), static_cast<std::int64_t>(surfaceMode),
+                                  static_cast<std::int64_t>(selectedSceneCorner), static_cast<std::int64_t>(selectedModSource),
+                                  static_cast<std::int64_t>(vizerModeBox.getSelectedId()), flag(dreamWaveShown),
+                                  flag(detailsShown), flag(performanceFxShown), flag(sceneEditorShown),
+                                  flag(vectorDrag.dragging), flag(isVectorWorkspace()) })
+        key.push_back(v);
+    for (const bool paused : oscPaused)
+        key.push_back(flag(paused));
+    for (const bool paused : filterPaused)
+        key.push_back(flag(paused));
+    for (const bool visible : modSourceVisible)
+        key.push_back(flag(visible));
+
+    if (!banksChanged && !cardInputs.empty() && key == cardInputs)
+        return false;
+    cardInputs = std::move(key);
+    cardEffectiveFrame = effective;
+    cardStaticFrame = fixed;
+    return true;
 }
 
 void Tembra3Dashboard::repaintAfterTick(const TickFacts& facts)

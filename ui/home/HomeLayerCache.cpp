@@ -1,6 +1,7 @@
 #include "ui/home/HomeLayerCache.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace tembra::ui::home
 {
@@ -11,6 +12,25 @@ float fraction(float v)
 {
     const float f = std::round((v - std::floor(v)) * 256.0f) / 256.0f;
     return f >= 1.0f ? 0.0f : f;
+}
+
+// An opaque page's base has opaque pixels: drawn over the shown picture it
+// leaves its own pixels, which a row copy gives at a fraction of the blend's
+// cost.
+void copyPixels(const juce::Image& from, juce::Image& to, const juce::RectangleList<int>& areas)
+{
+    const auto bounds = from.getBounds().getIntersection(to.getBounds());
+    const juce::Image::BitmapData source(from, juce::Image::BitmapData::readOnly);
+    juce::Image::BitmapData target(to, juce::Image::BitmapData::writeOnly);
+    for (const auto& area : areas)
+    {
+        const auto r = area.getIntersection(bounds);
+        if (r.isEmpty())
+            continue;
+        const auto bytes = static_cast<size_t>(r.getWidth() * source.pixelStride);
+        for (int y = r.getY(); y < r.getBottom(); ++y)
+            std::memcpy(target.getPixelPointer(r.getX(), y), source.getPixelPointer(r.getX(), y), bytes);
+    }
 }
 } // namespace
 
@@ -93,7 +113,10 @@ void HomeLayerCache::draw(juce::Graphics& g, const Key& key, const Painter& base
         }
         juce::Graphics sg(shownImage);
         sg.reduceClipRegion(need);
-        sg.drawImageAt(baseImage, 0, 0);
+        if (owner.isOpaque())
+            copyPixels(baseImage, shownImage, need);
+        else
+            sg.drawImageAt(baseImage, 0, 0);
         sg.addTransform(pageToPixels());
         marks(sg);
     }

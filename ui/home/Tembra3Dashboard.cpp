@@ -78,6 +78,7 @@ void Tembra3Dashboard::collectWatchedParameters()
             withId != nullptr && withId->getParameterID().isNotEmpty() && cells[static_cast<size_t>(i)] != nullptr)
             watchedParameters.push_back(cells[static_cast<size_t>(i)]);
     watchedValues.assign(watchedParameters.size(), -99999.0f);
+    watchedAtChange = 0;
 }
 
 void Tembra3Dashboard::setSkin(Tembra3SkinId skin)

@@ -143,11 +143,14 @@ public:
     void refreshOscillatorWaveControls();
     void refreshFilterControls();
     void refreshModulationControls();
-    // Re-binds and tooltip replacements the refreshes made since construction.
+    // Re-binds and tooltip replacements the refreshes made since construction,
+    // and the frames that ran the card refreshes (the others found what the
+    // cards show unchanged).
     struct RefreshCounts
     {
         int rebinds = 0;
         int tooltips = 0;
+        int cardPasses = 0;
     };
     const RefreshCounts& getRefreshCounts() const noexcept { return refreshCounts; }
     juce::Rectangle<int> oscillatorGraphBounds(int i) const { return oscillatorWell(i); }
@@ -453,6 +456,8 @@ private:
     };
     int currentRate(int quality) const;
     void repaintAfterTick(const TickFacts& facts);
+    // Whether what the cards show may have changed since their last refresh.
+    bool cardInputsChanged(bool banksChanged);
 
     Tembra3ViduduVozorPanel viduduVozorPanel;
     Tembra3AudioProcessor& processor;
@@ -605,6 +610,11 @@ private:
 
     std::vector<const std::atomic<float>*> watchedParameters;
     std::vector<float> watchedValues;
+    std::uint64_t watchedAtChange = 0; // the state change count the values were read at
+    // What the card refreshes last ran from; the editor's published frames are
+    // held so that a new frame never reuses the address of the one compared.
+    std::vector<std::int64_t> cardInputs;
+    juce::var cardEffectiveFrame, cardStaticFrame;
     std::array<std::pair<std::shared_ptr<const tembra::WavetableBank>, juce::String>, 4> bankCache;
 
     RepaintPlan lastRepaint;

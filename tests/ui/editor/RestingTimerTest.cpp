@@ -239,3 +239,56 @@ TEST_F(RestingTimer, VectorPadRepaintsOnlyWhenItsInputsMove)
     ticks(30);
     EXPECT_EQ(pad->getTickRepaints(), before + 1);
 }
+
+// HOME's own frame brings its cards (oscillators, filters, modulation strip,
+// performance and FX rows) in line with the sound. At rest a frame finds
+// what they show unchanged and leaves them; a change made while resting
+// shows on the next frame.
+TEST_F(RestingTimer, HomeCardsRefreshOnlyWhenWhatTheyShowMoves)
+{
+    auto& home = editor->getDashboard();
+    const auto frames = [&](int count) {
+        for (int i = 0; i < count; ++i)
+        {
+            clock.advance(1000.0 / 60.0);
+            home.timerCallback();
+            editor->timerCallback();
+        }
+    };
+    const auto passes = [&home] { return home.getRefreshCounts().cardPasses; };
+    auto* stereo = dynamic_cast<juce::Button*>(find("home.filter1.stereo"));
+    auto* fxRow = dynamic_cast<juce::Button*>(find("home.fx.detail1"));
+    ASSERT_NE(stereo, nullptr);
+    ASSERT_NE(fxRow, nullptr);
+    frames(60);
+    ASSERT_EQ(stereo->getButtonText(), "STEREO ON");
+    const int rested = passes();
+    frames(120);
+    EXPECT_EQ(passes(), rested) << "nothing moved";
+
+    // A host switches filter 1's stereo off on its own thread.
+    auto* parameter = processor->getParameterState().getParameter("filter1StereoEnabled");
+    ASSERT_NE(parameter, nullptr);
+    std::thread host([parameter] {
+        parameter->setValue(0.0f);
+        parameter->sendValueChangedMessageToListeners(0.0f);
+    });
+    host.join();
+    frames(1);
+    EXPECT_EQ(stereo->getButtonText(), "STEREO OFF");
+    EXPECT_EQ(passes(), rested + 1);
+
+    // The FX rack is the processor's own, outside the parameter values.
+    const int rows = fxRow->isVisible() ? 1 : 0;
+    processor->clearFxSlotRack();
+    frames(1);
+    EXPECT_FALSE(fxRow->isVisible()) << "an empty rack lists no rows (there were " << rows << ")";
+    ASSERT_GE(processor->addFxEffect(14, -1), 0);
+    frames(1);
+    EXPECT_TRUE(fxRow->isVisible());
+    EXPECT_TRUE(fxRow->getButtonText().startsWith("1")) << fxRow->getButtonText();
+    frames(30); // the slow pass's own refreshes of the new row
+    const int settled = passes();
+    frames(60);
+    EXPECT_EQ(passes(), settled);
+}
