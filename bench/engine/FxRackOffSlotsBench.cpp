@@ -2,8 +2,10 @@
 // rack (Wirefield Surface: 47 24 32 17 35 39), each slot on or off, 48 kHz,
 // 256-sample blocks of noise through processBlock, and an empty rack. Prints
 // thread CPU seconds per audio second (median of the runs) for each rack.
+// "switched" runs the slots on for a quarter of a second, then switches them
+// off: their effects ring out on silence (they rest only after 8 s quiet).
 //
-//   tembra3-bench-fxrackoffslots [on|off|empty] [--seconds S] [--runs N]
+//   tembra3-bench-fxrackoffslots [on|off|switched|empty] [--seconds S] [--runs N]
 #include "bench/BenchClock.h"
 #include "engine/fxrack/FxRack.h"
 
@@ -48,7 +50,7 @@ int main(int argc, char** argv)
         {
             p->slots[static_cast<std::size_t>(k)].type = types[k];
             p->slots[static_cast<std::size_t>(k)].mix = 0.5f;
-            p->slots[static_cast<std::size_t>(k)].enabled = which == "on";
+            p->slots[static_cast<std::size_t>(k)].enabled = which == "on" || which == "switched";
         }
     }
     auto rack = std::make_unique<FxRack>();
@@ -59,6 +61,21 @@ int main(int argc, char** argv)
     std::vector<float> left(blockSize), right(blockSize);
     std::minstd_rand random(5);
     std::uniform_real_distribution<float> noise(-0.3f, 0.3f);
+    if (which == "switched")
+    {
+        for (int b = 0; b < (int) (0.25 * sampleRate / blockSize); ++b)
+        {
+            for (int i = 0; i < blockSize; ++i)
+            {
+                left[(std::size_t) i] = noise(random);
+                right[(std::size_t) i] = noise(random);
+            }
+            rack->processBlock(left.data(), right.data(), blockSize);
+        }
+        for (auto& slot : p->slots)
+            slot.enabled = false;
+        rack->setParameters(*p);
+    }
     const int blocks = (int) (seconds * sampleRate / blockSize);
     std::vector<double> figures;
     for (int r = 0; r < runs; ++r)

@@ -314,55 +314,60 @@ void FxRack::processSlotBlock(int k, float* left, float* right, int n) noexcept
         return;
     }
     auto& s = slots[static_cast<std::size_t>(k)];
-    if (n > 0 && (p.type != FxKind::impulse || s.impulse != nullptr) && skipsEffect(k, s))
-    {
-        // The block of processSlot's skip: the settings, the modulation and the
-        // rest of the effect hold for the whole block.
-        const auto idx = static_cast<std::size_t>(k);
+    const auto idx = static_cast<std::size_t>(k);
+    // processSlot's skip over count samples: the settings, the modulation and
+    // the rest of the effect hold for all of them.
+    auto skipBlock = [&](float* l, float* r, int count) noexcept {
         s.touched[static_cast<std::size_t>(p.type)] = 1;
         if (isExpandedType(p.type) && s.expanded != nullptr)
             s.expanded->setShimmerSlotDisabled(true);
-        int dryDelay = 0;
+        int skipDelay = 0;
         if (p.type == FxKind::impulse)
-            dryDelay = convolutionLatency;
+            skipDelay = convolutionLatency;
         else if (isExpandedType(p.type) && p.insertMode == FxInsertMode::none && s.expanded != nullptr)
-            dryDelay = s.expanded->latencySamples();
+            skipDelay = s.expanded->latencySamples();
         const float inGain = decibelsToGain(modulation.fxInput[idx]);
         float inPeak = inputPeak[idx];
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < count; ++i)
         {
-            const float gIn = s.inputGain.nextValue() * inGain;
-            const float v = std::max(std::fabs(left[i] * gIn), std::fabs(right[i] * gIn));
+            const float g = s.inputGain.nextValue() * inGain;
+            const float v = std::max(std::fabs(l[i] * g), std::fabs(r[i] * g));
             if (isFiniteValue(v) && v > inPeak)
                 inPeak = v;
         }
         inputPeak[idx] = inPeak;
-        delayBlock(s.dryLine, left, right, left, right, n, dryDelay);
-        for (int i = 0; i < n; ++i)
+        delayBlock(s.dryLine, l, r, l, r, count, skipDelay);
+        for (int i = 0; i < count; ++i)
         {
-            left[i] = finiteOrZero(left[i] + 0.0f);
-            right[i] = finiteOrZero(right[i] + 0.0f);
+            l[i] = finiteOrZero(l[i] + 0.0f);
+            r[i] = finiteOrZero(r[i] + 0.0f);
         }
+        accumulatePeakBlock(outputPeak[idx], l, r, count);
+        s.outputGain.skip(count);
+        s.mix.skip(count);
+        s.onOff.skip(count);
+    };
+    if (n > 0 && (p.type != FxKind::impulse || s.impulse != nullptr) && skipsEffect(k, s))
+    {
+        skipBlock(left, right, n);
+        return;
+    }
+    if (p.type == FxKind::impulse && s.impulse == nullptr)
+    {
+        // Without its response the slot passes its dry signal, aligned; its
+        // smoothers wait.
+        s.touched[static_cast<std::size_t>(p.type)] = 1;
+        delayBlock(s.dryLine, left, right, left, right, n, convolutionLatency);
         accumulatePeakBlock(outputPeak[idx], left, right, n);
-        s.outputGain.skip(n);
-        s.mix.skip(n);
-        s.onOff.skip(n);
         return;
     }
     const SlotHeld held = slotHeld(k);
     if (held.copiesControls)
         for (int i = 0; i < 16; ++i)
             s.expanded->controlModulation[static_cast<std::size_t>(i)] = slotParameter(k, i);
-    // A slot that is off may come to rest inside the block, and an impulse
-    // slot without its response passes its dry signal: both run sample by
-    // sample. An enabled slot runs processSlotHeld's steps a stretch at a time.
-    if (!p.enabled || (p.type == FxKind::impulse && s.impulse == nullptr))
-    {
-        for (int i = 0; i < n; ++i)
-            processSlotHeld(k, held, left[i], right[i]);
-        return;
-    }
-    const auto idx = static_cast<std::size_t>(k);
+    // processSlotHeld's steps a stretch at a time. A slot that is off feeds
+    // its effect silence and may come to rest: its stretches end where the
+    // rest (and with it the skip) can begin.
     const int type = p.type;
     s.touched[static_cast<std::size_t>(type)] = 1;
     int dryDelay = 0;
@@ -373,8 +378,9 @@ void FxRack::processSlotBlock(int k, float* left, float* right, int n) noexcept
     const bool insert = type != FxKind::impulse && p.insertMode != FxInsertMode::none;
     ExpandedFx* const expanded = !insert && isExpandedType(type) ? s.expanded : nullptr;
     const bool characterUnit = !insert && type >= FxKind::vortrix && type <= FxKind::glowmelt;
+    const bool enabled = p.enabled;
     if (expanded != nullptr)
-        expanded->setShimmerSlotDisabled(false);
+        expanded->setShimmerSlotDisabled(!enabled);
     if (characterUnit)
     {
         if (type == FxKind::vortrix)
@@ -391,11 +397,23 @@ void FxRack::processSlotBlock(int k, float* left, float* right, int n) noexcept
 
     constexpr int stretch = 64;
     std::array<float, stretch> dryL, dryR, xL, xR, gIn, gOut, mixes, fades, wet, dry;
-    for (int start = 0; start < n; start += stretch)
+    for (int start = 0, m = 0; start < n; start += m)
     {
-        const int m = std::min(stretch, n - start);
+        m = std::min(stretch, n - start);
         float* const l = left + start;
         float* const r = right + start;
+        if (!enabled)
+        {
+            if (skipsEffect(k, s))
+            {
+                skipBlock(l, r, n - start);
+                return;
+            }
+            if (!s.resting)
+                m = std::min(m, std::max(1, restSamples - s.quietSamples));
+            else if (s.onOff.isSmoothing())
+                m = 1; // resting while the fade runs: the skip begins when it ends
+        }
         delayBlock(s.dryLine, l, r, dryL.data(), dryR.data(), m, dryDelay);
 
         // The smoothers' values and what the slot makes of them.
@@ -437,7 +455,12 @@ void FxRack::processSlotBlock(int k, float* left, float* right, int n) noexcept
             fed = fed | (xL[u] != 0.0f) | (xR[u] != 0.0f);
         }
         accumulatePeakBlock(inputPeak[idx], xL.data(), xR.data(), m);
-        if (s.resting && fed)
+        if (!enabled)
+        {
+            std::fill_n(xL.begin(), m, 0.0f);
+            std::fill_n(xR.begin(), m, 0.0f);
+        }
+        else if (s.resting && fed)
         {
             s.resting = false;
             s.quietSamples = 0;
@@ -463,6 +486,37 @@ void FxRack::processSlotBlock(int k, float* left, float* right, int n) noexcept
                 if (isFiniteValue(v) && v > activityPeak)
                     activityPeak = v;
             }
+        else if (characterUnit && !enabled)
+            // Off, a character unit runs while the fade lasts and suspends after.
+            for (int i = 0; i < m; ++i)
+            {
+                const auto u = static_cast<std::size_t>(i);
+                const bool runs = fades[u] > 0.0f;
+                if (type == FxKind::vortrix)
+                {
+                    if (runs)
+                        s.vortrix.processSample(xL[u], xR[u]);
+                    else
+                        s.vortrix.suspend();
+                }
+                else if (type == FxKind::ferrix)
+                {
+                    if (runs)
+                        s.ferrix.processSample(xL[u], xR[u]);
+                    else
+                        s.ferrix.suspend();
+                }
+                else
+                {
+                    if (runs)
+                        s.glowmelt.processSample(xL[u], xR[u]);
+                    else
+                        s.glowmelt.suspend();
+                    const float v = s.glowmelt.activity();
+                    if (isFiniteValue(v) && v > activityPeak)
+                        activityPeak = v;
+                }
+            }
         else if (type == FxKind::vortrix)
             for (int i = 0; i < m; ++i)
                 s.vortrix.processSample(xL[static_cast<std::size_t>(i)], xR[static_cast<std::size_t>(i)]);
@@ -482,6 +536,21 @@ void FxRack::processSlotBlock(int k, float* left, float* right, int n) noexcept
         if (m > 0 && expanded == nullptr && !(characterUnit && type == FxKind::glowmelt) && 0.0f > activityPeak)
             activityPeak = 0.0f;
         activity[idx] = activityPeak;
+        if (!enabled)
+            for (int i = 0; i < m && !s.resting; ++i)
+            {
+                // Fed silence, the effect rests once its output has stayed
+                // below -140 dB for restSamples.
+                constexpr float quiet = 1.0e-7f;
+                const auto u = static_cast<std::size_t>(i);
+                if (std::fabs(xL[u]) < quiet && std::fabs(xR[u]) < quiet)
+                {
+                    if (++s.quietSamples >= restSamples)
+                        s.resting = true;
+                }
+                else
+                    s.quietSamples = 0;
+            }
 
         // Wet and dry mixed, the output DC blocker, the fade.
         for (int i = 0; i < m; ++i)

@@ -14,6 +14,7 @@
 #include <xmmintrin.h>
 #endif
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -403,6 +404,74 @@ TEST(FxRackBlock, EverySlotTypeWrapperEqualsSampleBySample)
                 block->setParameters(*params);
             }
     }
+}
+
+// Every slot type switched off while fed, left off past the point where its
+// effect may rest (8 s of quiet output), then switched on and off again in
+// silence, so the fade runs while the effect rests: the block path, which
+// runs off slots in stretches that end where the rest can begin, stays the
+// per-sample path bit for bit. At 8 kHz to keep the 8 s short.
+TEST(FxRackBlock, SlotsSwitchedOffUntilTheyRestEqualSampleBySample)
+{
+#if defined(__SSE__)
+    const unsigned int csr = _mm_getcsr();
+    _mm_setcsr(csr | 0x8040u); // flush to zero, denormals are zero
+#endif
+    constexpr double rate = 8000.0;
+    for (const auto& c : wrapperRacks)
+    {
+        auto params = std::make_unique<FxParameters>();
+        c.setup(*params);
+        auto perSample = std::make_unique<FxRack>(0);
+        auto block = std::make_unique<FxRack>(1);
+        for (FxRack* rack : { perSample.get(), block.get() })
+        {
+            rack->prepare(rate);
+            rack->setParameters(*params);
+            rack->reset();
+        }
+        perSample->setKeyOffset(7.0f);
+        block->setKeyOffset(7.0f);
+        std::mt19937 rng(5);
+        std::uniform_real_distribution<float> dist(-0.5f, 0.5f);
+        std::vector<float> left, right;
+        auto run = [&](int samples, bool fed, const char* what) {
+            static constexpr int sizes[] = { 7, 64, 250, 513, 1, 129 };
+            for (int done = 0, b = 0; done < samples; ++b)
+            {
+                const int n = std::min(sizes[b % 6], samples - done);
+                left.resize(static_cast<std::size_t>(n));
+                right.resize(static_cast<std::size_t>(n));
+                for (int i = 0; i < n; ++i)
+                {
+                    left[static_cast<std::size_t>(i)] = fed ? dist(rng) : 0.0f;
+                    right[static_cast<std::size_t>(i)] = fed ? dist(rng) : 0.0f;
+                }
+                ASSERT_TRUE(sameBlock(*perSample, *block, left, right, c.name)) << what << ", sample " << done;
+                done += n;
+            }
+        };
+        auto switchAll = [&](bool on) {
+            for (auto& slot : params->slots)
+                slot.enabled = on;
+            perSample->setParameters(*params);
+            block->setParameters(*params);
+        };
+        run(2000, true, "on and fed");
+        switchAll(false);
+        run(70000, true, "off, fed, until the effects may rest");
+        switchAll(true);
+        run(300, false, "on in silence");
+        switchAll(false);
+        run(2000, false, "off in silence, the fade over resting effects");
+        switchAll(true);
+        run(1000, true, "on and fed again");
+        if (HasFatalFailure())
+            break;
+    }
+#if defined(__SSE__)
+    _mm_setcsr(csr);
+#endif
 }
 
 // A rack with nothing to run left in silence until its level followers come
