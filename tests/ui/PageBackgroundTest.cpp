@@ -224,3 +224,62 @@ TEST(PanelArt, BloomFadesFromItsAlphaAtTheCentreToNothingAtTheRadius)
         }
     }
 }
+
+// The picture is kept while what it draws from stays the same, and each
+// change of its inputs shows at the next paint exactly as a new background
+// with the same inputs draws it.
+TEST(PageBackground, KeptPictureFollowsEveryInputItDrawsFrom)
+{
+    using Change = void (*)(Tembra3PageBackground&, Tembra3LookAndFeel&);
+    struct Row
+    {
+        const char* what;
+        Change change;
+    };
+    const Row rows[] = {
+        { "title", [](Tembra3PageBackground& p, Tembra3LookAndFeel&) { p.title = "MOD MATRIX"; } },
+        { "subtitle", [](Tembra3PageBackground& p, Tembra3LookAndFeel&) { p.subtitle = "Routes and depths."; } },
+        { "wave", [](Tembra3PageBackground& p, Tembra3LookAndFeel&) { p.showWave = true; } },
+        { "section moved", [](Tembra3PageBackground& p, Tembra3LookAndFeel&) { p.sections[0].bounds.translate(40, 8); } },
+        { "section accent", [](Tembra3PageBackground& p, Tembra3LookAndFeel&) { p.sections[1].accentRole = 6; } },
+        { "section title", [](Tembra3PageBackground& p, Tembra3LookAndFeel&) { p.sections[1].title = "FILTER B"; } },
+        { "emphasis", [](Tembra3PageBackground& p, Tembra3LookAndFeel&) { p.sections[0].emphasised = true; } },
+        { "section added",
+          [](Tembra3PageBackground& p, Tembra3LookAndFeel&) {
+              p.sections.push_back({ { 40, 560, 500, 200 }, "ENVELOPES", "", 4, false });
+          } },
+        { "skin", [](Tembra3PageBackground&, Tembra3LookAndFeel& lnf) { lnf.setSkin(Tembra3SkinId::pearl); } },
+        { "size", [](Tembra3PageBackground& p, Tembra3LookAndFeel&) { p.setSize(1200, 700); } },
+    };
+    auto configure = [](Tembra3PageBackground& p) {
+        p.setSize(1600, 900);
+        p.title = "SYNTH";
+        p.subtitle = "Oscillators, filters and envelopes.";
+        p.sections = { { { 24, 80, 760, 420 }, "OSCILLATORS", "A / B", 0, false },
+                       { { 800, 80, 760, 420 }, "FILTER A", "", 2, false } };
+    };
+
+    Tembra3LookAndFeel kept;
+    Tembra3PageBackground page;
+    configure(page);
+    const auto first = paintPage(kept, page);
+    EXPECT_EQ(page.pictureRenders(), 1);
+    EXPECT_TRUE(lf::sameImage(paintPage(kept, page), first));
+    EXPECT_EQ(page.pictureRenders(), 1) << "an unchanged page paints from its picture";
+
+    for (size_t n = 0; n < std::size(rows); ++n)
+    {
+        const int rendersBefore = page.pictureRenders();
+        rows[n].change(page, kept);
+        const auto shown = paintPage(kept, page);
+        EXPECT_EQ(page.pictureRenders(), rendersBefore + 1) << rows[n].what;
+
+        // A new background given every change so far.
+        Tembra3LookAndFeel fresh;
+        Tembra3PageBackground reference;
+        configure(reference);
+        for (size_t k = 0; k <= n; ++k)
+            rows[k].change(reference, fresh);
+        EXPECT_TRUE(lf::sameImage(shown, paintPage(fresh, reference))) << rows[n].what;
+    }
+}

@@ -1,7 +1,23 @@
 #include "ui/foundation/PageBackgrounds.h"
 
+#include "ui/foundation/I18n.h"
 #include "ui/foundation/PanelArt.h"
 #include "ui/foundation/Tembra3LookAndFeel.h"
+#include "ui/foundation/Typography.h"
+
+#include <algorithm>
+
+namespace
+{
+// Pages show one at a time: the pictures of the few last painted are kept.
+constexpr std::size_t keptPictures = 3;
+
+std::vector<Tembra3PageBackground*>& recentlyPainted()
+{
+    static std::vector<Tembra3PageBackground*> list;
+    return list;
+}
+} // namespace
 
 Tembra3PageBackground::Tembra3PageBackground()
 {
@@ -9,7 +25,11 @@ Tembra3PageBackground::Tembra3PageBackground()
     setAccessible(false);
 }
 
-Tembra3PageBackground::~Tembra3PageBackground() = default;
+Tembra3PageBackground::~Tembra3PageBackground()
+{
+    auto& recent = recentlyPainted();
+    recent.erase(std::remove(recent.begin(), recent.end(), this), recent.end());
+}
 
 bool Tembra3PageBackground::compactHeader(const juce::String& pageTitle)
 {
@@ -21,8 +41,47 @@ void Tembra3PageBackground::paint(juce::Graphics& g)
     auto* lnf = dynamic_cast<Tembra3LookAndFeel*>(&getLookAndFeel());
     if (lnf == nullptr)
         return;
+
+    const int skin = static_cast<int>(lnf->getSkin());
+    const int language = tembra::ui::i18n::revision();
+    const int textSize = tembra::ui::typography::state().revision;
+    const bool stale = drawn.lookAndFeel != lnf || drawn.skin != skin || drawn.language != language
+                       || drawn.textSize != textSize || drawn.showWave != showWave || drawn.title != title
+                       || drawn.subtitle != subtitle || drawn.sections != sections;
+    if (stale)
+    {
+        drawn.lookAndFeel = lnf;
+        drawn.skin = skin;
+        drawn.language = language;
+        drawn.textSize = textSize;
+        drawn.showWave = showWave;
+        drawn.title = title;
+        drawn.subtitle = subtitle;
+        drawn.sections = sections;
+    }
+    layer.paint(g, *this, lnf->getPalette().background.isOpaque(), stale,
+                [this, lnf](juce::Graphics& target) { paintPicture(target, *lnf); });
+
+    if (layer.holdsImage())
+    {
+        auto& recent = recentlyPainted();
+        if (recent.empty() || recent.back() != this)
+        {
+            recent.erase(std::remove(recent.begin(), recent.end(), this), recent.end());
+            recent.push_back(this);
+            while (recent.size() > keptPictures)
+            {
+                recent.front()->layer.release();
+                recent.erase(recent.begin());
+            }
+        }
+    }
+}
+
+void Tembra3PageBackground::paintPicture(juce::Graphics& g, const Tembra3LookAndFeel& lnf) const
+{
     using namespace tembra::ui;
-    const auto& palette = lnf->getPalette();
+    const auto& palette = lnf.getPalette();
     const auto bounds = getLocalBounds();
 
     module::backdrop(g, bounds, palette, module::identity(palette, title));

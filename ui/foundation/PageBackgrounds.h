@@ -2,13 +2,20 @@
 // and behind each drawer. Both paint from the current skin's palette.
 #pragma once
 
+#include "ui/foundation/LayerImage.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <vector>
 
+class Tembra3LookAndFeel;
+
 // Backdrop, header and titled section cards of one page; the page fills the
 // texts and sections after construction. Paints nothing under another
-// look-and-feel; takes no clicks and is not accessible.
+// look-and-feel; takes no clicks and is not accessible. The picture is kept
+// as an image while what it draws from stays the same (size, scale, skin,
+// language, text size, texts and sections): the controls over it repaint
+// their own areas every accent tick.
 class Tembra3PageBackground : public juce::Component
 {
 public:
@@ -19,6 +26,11 @@ public:
         juce::String subtitle;
         int accentRole = 0; // 0..9 (Tembra3Palette::roleColour); others give the accent
         bool emphasised = false;
+        bool operator==(const Section& o) const noexcept
+        {
+            return bounds == o.bounds && title == o.title && subtitle == o.subtitle && accentRole == o.accentRole
+                   && emphasised == o.emphasised;
+        }
     };
 
     Tembra3PageBackground();
@@ -34,7 +46,24 @@ public:
     std::vector<Section> sections;
     bool showWave = false;
 
+    // Times the picture was drawn into a new image.
+    int pictureRenders() const noexcept { return layer.renders(); }
+    bool holdsPicture() const noexcept { return layer.holdsImage(); }
+
 private:
+    void paintPicture(juce::Graphics& g, const Tembra3LookAndFeel& lnf) const;
+
+    struct Drawn
+    {
+        const void* lookAndFeel = nullptr;
+        int skin = -1, language = -1, textSize = -1;
+        juce::String title, subtitle;
+        std::vector<Section> sections;
+        bool showWave = false;
+    };
+    Drawn drawn;
+    tembra::ui::LayerImage layer;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Tembra3PageBackground)
 };
 

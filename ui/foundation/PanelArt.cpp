@@ -196,8 +196,33 @@ void header(juce::Graphics& g, juce::Rectangle<int> area, const Tembra3Palette& 
         drawHeaderWave(g, palette, colour, compact ? compactWaveWidth : fullWaveWidth);
 }
 
+namespace
+{
+void paintPanelDirectly(juce::Graphics& g, juce::Rectangle<float> rect, const Tembra3Palette& palette,
+    juce::Colour accent, bool emphasised, bool headerStrip);
+}
+
 void panel(juce::Graphics& g, juce::Rectangle<float> rect, const Tembra3Palette& palette, juce::Colour accent,
     bool emphasised, bool headerStrip)
+{
+    // The whole card (surface, wash through its rounded clip, outlines) is
+    // one cached image; the wash's path clip over a large card is the costly
+    // part of a repaint.
+    const auto paint = [&](juce::Graphics& target) { paintPanelDirectly(target, rect, palette, accent, emphasised, headerStrip); };
+    if (PanelImageCache::draw(g, rect, "card:" + surfaceKey(palette, accent, emphasised, headerStrip), paint))
+    {
+        const float x = rect.getX(), y = rect.getY(), w = rect.getWidth();
+        g.setGradientFill(juce::ColourGradient(
+            accent.withAlpha(0.42f), x + 12.0f, y, accent.withAlpha(0.03f), x + w - 12.0f, y, false));
+        return;
+    }
+    paint(g);
+}
+
+namespace
+{
+void paintPanelDirectly(juce::Graphics& g, juce::Rectangle<float> rect, const Tembra3Palette& palette,
+    juce::Colour accent, bool emphasised, bool headerStrip)
 {
     style::panelSurface(g, rect, palette, accent, emphasised, headerStrip);
 
@@ -219,6 +244,7 @@ void panel(juce::Graphics& g, juce::Rectangle<float> rect, const Tembra3Palette&
         juce::ColourGradient(accent.withAlpha(0.42f), x + 12.0f, y, accent.withAlpha(0.03f), x + w - 12.0f, y, false));
     g.fillRect(x + 10.0f, y, juce::jmax(w - 20.0f, 0.0f), 1.0f);
 }
+} // namespace
 } // namespace module
 
 namespace style

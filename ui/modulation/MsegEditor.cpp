@@ -9,6 +9,7 @@
 #include "ui/foundation/Tembra3SkinRegistry.h"
 #include "ui/foundation/Typography.h"
 #include "ui/foundation/ShowingCheck.h"
+#include "ui/foundation/VisibilityWatch.h"
 #include "ui/foundation/I18n.h"
 
 namespace
@@ -41,11 +42,13 @@ Tembra3MsegEditor::Tembra3MsegEditor(Tembra3AudioProcessor& p, std::function<dou
     buildControls();
     wireHandlers();
     bindSelectedMseg();
-    startTimerHz(20);
+    visibilityWatch = std::make_unique<tembra::ui::VisibilityWatch>(*this, [this] { applyTimerRule(); });
+    applyTimerRule();
 }
 
 Tembra3MsegEditor::~Tembra3MsegEditor()
 {
+    visibilityWatch.reset();
     stopTimer();
     onOpenFullEditor = nullptr;
     editButton.reset();
@@ -255,6 +258,14 @@ void Tembra3MsegEditor::selectGenerator(int index)
     index = juce::jlimit(0, 3, index);
     if (index != selectedMseg)
         generatorSelector.setSelectedId(index + 1, juce::sendNotificationSync);
+}
+
+void Tembra3MsegEditor::applyTimerRule()
+{
+    if (!tembra::ui::VisibilityWatch::visibleInTree(*this))
+        stopTimer();
+    else if (!isTimerRunning())
+        startTimerHz(20);
 }
 
 void Tembra3MsegEditor::visibilityChanged()

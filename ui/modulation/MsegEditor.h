@@ -27,6 +27,10 @@
 #include <memory>
 
 class Tembra3AudioProcessor;
+namespace tembra::ui
+{
+class VisibilityWatch;
+}
 
 class Tembra3MsegEditor : public juce::Component, public juce::Timer
 {
@@ -130,6 +134,10 @@ private:
 
     std::array<std::unique_ptr<tembra::ui::ParameterComboAttachment>, 6> comboAttachments;
     std::unique_ptr<tembra::ui::ParameterSliderAttachment> curveAttachment, pointValueAttachment;
+
+    // The 20 Hz timer runs only while the editor and its page are visible.
+    void applyTimerRule();
+    std::unique_ptr<tembra::ui::VisibilityWatch> visibilityWatch;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Tembra3MsegEditor)
 };

@@ -9,7 +9,12 @@
 #include "ui/sources/Tembra3SourceArchitecturePanel.h"
 #include "ui/tiles/Tembra3ModuleVisual.h"
 #include "ui/foundation/ShowingCheck.h"
+#include "ui/shell/EditorPassMemo.h"
 #include "ui/shell/LatePageContent.h"
+
+#include <array>
+#include <bit>
+#include <cstdint>
 
 namespace
 {
@@ -178,6 +183,26 @@ void Tembra3AudioProcessorEditor::refreshCharacterVisuals(const tembra::VisualTe
     std::array<tembra::InstrumentPlaybackPosition, 4> positions;
     for (size_t k = 0; k < positions.size(); ++k)
         positions[k] = { telemetry.samplePlayback[k].region, telemetry.samplePlayback[k].position };
+
+    // The panels draw the state, the effective values, the oscillators'
+    // banks and the playback positions: a tick where none of them and
+    // nothing on screen moved has nothing to bring up to date.
+    auto& passes = tembra::ui::EditorPassMemo::of(*this, processor);
+    if (passes.inTimerTick)
+    {
+        std::array<std::int64_t, 15> key { static_cast<std::int64_t>(passes.stateChanges()),
+                                           static_cast<std::int64_t>(passes.view), passes.counts.feedbackPasses };
+        for (size_t k = 0; k < positions.size(); ++k)
+        {
+            key[3 + 3 * k] = positions[k].region;
+            key[4 + 3 * k] = static_cast<std::int64_t>(std::bit_cast<std::uint32_t>(positions[k].position));
+            key[5 + 3 * k] = static_cast<std::int64_t>(
+                reinterpret_cast<std::uintptr_t>(processor.getOscillatorWavetableBank(static_cast<int>(k)).get()));
+        }
+        if (!passes.character.note(key))
+            return;
+    }
+    ++passes.counts.characterPasses;
     if (auto* sources = builtPanel<Tembra3SourceArchitecturePanel>(tabPageControls.character, sourceSlot))
         sources->refreshVisuals(&positions);
     if (auto* lab = builtPanel<Tembra3OscillatorLabPanel>(tabPageControls.character, labSlot))

@@ -116,6 +116,7 @@ public:
         int performancePasses = 0;
         int controlWalks = 0; // bound controls brought up to date without a model rebuild
         int pagePasses = 0;   // the slow pass's page refreshes (LFO cards, modulation ranges, filter summary)
+        int characterPasses = 0; // the source panel's and oscillator lab's visuals
     };
     Counts counts;
 
@@ -129,6 +130,7 @@ public:
     PassKey<std::array<std::uint64_t, 2>> controls;
     PassKey<std::vector<std::int64_t>> pages;
     PassKey<std::vector<std::int64_t>> matrix, performance;
+    PassKey<std::array<std::int64_t, 15>> character;
     PassKey<std::array<std::int64_t, 6>> vector, keyboard;
 
 private:

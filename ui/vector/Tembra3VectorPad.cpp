@@ -174,6 +174,16 @@ float Tembra3VectorPad::raw(const juce::String& id) const
     return cell == nullptr ? 0.0f : cell->load();
 }
 
+float Tembra3VectorPad::raw(const char* id) const
+{
+    for (const auto& [key, cell] : boundCells)
+        if (key == id)
+            return cell == nullptr ? 0.0f : cell->load();
+    const auto* cell = state.getRawParameterValue(id);
+    boundCells.emplace_back(id, cell);
+    return cell == nullptr ? 0.0f : cell->load();
+}
+
 void Tembra3VectorPad::write(const juce::String& id, float plainValue, bool gestureOpen)
 {
     Tembra3VectorMotionExchange::writePlain(state, id, plainValue, gestureOpen);
@@ -213,8 +223,20 @@ std::pair<juce::String, juce::String> Tembra3VectorPad::baseParameterIds(juce::A
 
 juce::Point<float> Tembra3VectorPad::basePosition() const
 {
-    const auto ids = baseParameterIds(state);
-    return { raw(ids.first) * 0.01f, raw(ids.second) * 0.01f };
+    // The cells are bound again only when the settings that choose them move.
+    const std::array<int, 3> settings { static_cast<int>(truncOrZero(raw("sceneFactoryMap"))),
+                                        raw("sceneOwnXY") >= 0.5f ? 1 : 0,
+                                        raw("sceneCustomEnabled") >= 0.5f
+                                            ? 3
+                                            : juce::jlimit(0, 2, static_cast<int>(truncOrZero(raw("homeSceneBank")))) };
+    if (settings != boundBaseSettings)
+    {
+        const auto ids = baseParameterIds(state);
+        boundBase = { state.getRawParameterValue(ids.first), state.getRawParameterValue(ids.second) };
+        boundBaseSettings = settings;
+    }
+    auto read = [](const std::atomic<float>* cell) { return cell == nullptr ? 0.0f : cell->load(); };
+    return { read(boundBase[0]) * 0.01f, read(boundBase[1]) * 0.01f };
 }
 
 // ---- geometry ----------------------------------------------------------------

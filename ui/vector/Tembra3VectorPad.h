@@ -24,6 +24,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -59,6 +60,8 @@ public:
     juce::Point<float> effectivePoint(tembra::VectorPathPoint offset) const;
     // A parameter's plain value; 0 when it does not exist.
     float raw(const juce::String& id) const;
+    // The same for a fixed ID: its value cell is looked up once.
+    float raw(const char* id) const;
     static void text(juce::Graphics& g, juce::Rectangle<float> area, const juce::String& english, juce::Colour colour,
                      float size, bool bold = false);
 
@@ -223,6 +226,12 @@ private:
     double recordingStartMs = 0.0;
     juce::Point<float> recordingBase { 0.5f, 0.5f };
     tembra::VectorPathPoint currentOffset {};
+
+    // Value cells of fixed IDs (keyed on the literal's address) and of the
+    // base position under the scene settings last seen.
+    mutable std::vector<std::pair<const char*, const std::atomic<float>*>> boundCells;
+    mutable std::array<int, 3> boundBaseSettings { -1, -1, -1 };
+    mutable std::array<const std::atomic<float>*, 2> boundBase {};
 
     juce::String baseXId, baseYId;
     float baseStartX = 0.0f, baseStartY = 0.0f;

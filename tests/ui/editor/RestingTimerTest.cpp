@@ -292,3 +292,23 @@ TEST_F(RestingTimer, HomeCardsRefreshOnlyWhenWhatTheyShowMoves)
     frames(60);
     EXPECT_EQ(passes(), settled);
 }
+
+// SOURCES at rest: the source panel and the oscillator lab are not brought
+// up to date while nothing they draw from moves; a change of the sound
+// brings them up to date on the very next tick.
+TEST_F(RestingTimer, SourcesPageRestsAndShowsAChangeOnTheNextTick)
+{
+    editor->showEditorPage(static_cast<int>(Tembra3AudioProcessorEditor::Tab::character));
+    editor->resized();
+    ticks(60);
+    const auto before = counts();
+    ticks(120);
+    EXPECT_EQ(counts().characterPasses, before.characterPasses);
+
+    const bool osc1On = processor->getParameterState().getRawParameterValue("osc1Enabled")->load() >= 0.5f;
+    set("osc1Enabled", osc1On ? 0.0f : 1.0f);
+    ticks(1);
+    EXPECT_EQ(counts().characterPasses, before.characterPasses + 1) << "the switched source is brought up to date at once";
+    ticks(60);
+    EXPECT_EQ(counts().characterPasses, before.characterPasses + 1);
+}

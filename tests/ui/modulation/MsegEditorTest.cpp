@@ -293,3 +293,33 @@ TEST_F(MsegEditorPage, CursorNeedsVisualQualityAndFreshTelemetry)
     processor->getEngine().setVisualTelemetryEnabled(false);
     processor->releaseResources();
 }
+
+// The editor's 20 Hz timer runs only while the editor and every parent are
+// visible: a page switch hides its parent page, not the editor itself.
+TEST_F(MsegEditorPage, TimerRunsOnlyWhileItAndItsPageAreVisible)
+{
+    juce::Component window, pageArea;
+    window.setVisible(true);
+    window.addAndMakeVisible(pageArea);
+    pageArea.addChildComponent(*page);
+    EXPECT_FALSE(page->isTimerRunning()) << "added hidden";
+
+    page->setVisible(true);
+    EXPECT_TRUE(page->isTimerRunning());
+
+    pageArea.setVisible(false); // another page opened
+    EXPECT_FALSE(page->isTimerRunning());
+    pageArea.setVisible(true);
+    EXPECT_TRUE(page->isTimerRunning());
+
+    window.setVisible(false);
+    EXPECT_FALSE(page->isTimerRunning());
+    window.setVisible(true);
+    EXPECT_TRUE(page->isTimerRunning());
+
+    pageArea.removeChildComponent(page.get());
+    juce::Component hiddenArea;
+    hiddenArea.addAndMakeVisible(*page);
+    EXPECT_FALSE(page->isTimerRunning()) << "moved under a hidden parent";
+    hiddenArea.removeChildComponent(page.get());
+}

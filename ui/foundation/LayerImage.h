@@ -1,0 +1,86 @@
+// A component's static layer kept as an image at device resolution, placed
+// on whole device pixels. The owner decides when the layer is stale (its own
+// key of what it draws from); the image is also drawn again when the pixel
+// scale, the sub-pixel origin or the size change. Paints into anything but
+// the software renderer (a recorded frame another thread rasterises), and
+// layers too large to keep, draw directly. [message]
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cmath>
+
+namespace tembra::ui
+{
+class LayerImage
+{
+public:
+    // Paints the layer of `component` through the image; `render` draws it
+    // in component coordinates. `stale` asks for a new image.
+    template <typename Render>
+    void paint(juce::Graphics& g, const juce::Component& component, bool opaque, bool stale, Render&& render)
+    {
+        auto& context = g.getInternalContext();
+        const float scale = context.getPhysicalPixelScaleFactor();
+        const double pixelWidth = std::ceil(static_cast<double>(component.getWidth()) * scale) + 1.0;
+        const double pixelHeight = std::ceil(static_cast<double>(component.getHeight()) * scale) + 1.0;
+        constexpr double maxPixels = 16'777'216.0;
+        if (dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*>(&context) == nullptr || !std::isfinite(scale)
+            || scale <= 0.0f || component.getWidth() <= 0 || component.getHeight() <= 0
+            || pixelWidth * pixelHeight > maxPixels)
+        {
+            render(g);
+            return;
+        }
+        const auto origin = subPixelOrigin(component, scale);
+        if (stale || !image.isValid() || scale != drawnScale || origin != drawnOrigin
+            || component.getWidth() != drawnWidth || component.getHeight() != drawnHeight)
+        {
+            image = juce::Image(opaque ? juce::Image::RGB : juce::Image::ARGB, static_cast<int>(pixelWidth),
+                                static_cast<int>(pixelHeight), !opaque, juce::SoftwareImageType());
+            juce::Graphics layer(image);
+            layer.addTransform(juce::AffineTransform::scale(scale).translated(origin.x, origin.y));
+            render(layer);
+            drawnScale = scale;
+            drawnOrigin = origin;
+            drawnWidth = component.getWidth();
+            drawnHeight = component.getHeight();
+            ++renderCount;
+        }
+        const juce::Graphics::ScopedSaveState saved(g);
+        g.reduceClipRegion(component.getLocalBounds());
+        g.setOpacity(1.0f);
+        g.setImageResamplingQuality(juce::Graphics::lowResamplingQuality);
+        g.drawImageTransformed(image,
+                               juce::AffineTransform::translation(-origin.x, -origin.y).scaled(1.0f / scale));
+    }
+
+    void release() { image = {}; }
+    bool holdsImage() const noexcept { return image.isValid(); }
+    // Times the layer was drawn into a new image.
+    int renders() const noexcept { return renderCount; }
+
+private:
+    // Where the component's origin falls between device pixels, as painted
+    // from its top-level component (a window or a snapshot of it).
+    static juce::Point<float> subPixelOrigin(const juce::Component& component, float scale)
+    {
+        const auto* top = component.getTopLevelComponent();
+        const auto square = top->getLocalArea(&component, juce::Rectangle<float>(0.0f, 0.0f, 100.0f, 100.0f));
+        const float toTop = square.getWidth() / 100.0f;
+        const float deviceScale = toTop > 0.0f ? scale / toTop : scale;
+        const auto at = top->getLocalPoint(&component, juce::Point<float>()) * deviceScale;
+        auto fraction = [](float v) {
+            const float f = v - std::floor(v);
+            return std::isfinite(f) && f > 0.001f && f < 0.999f ? f : 0.0f;
+        };
+        return { fraction(at.x), fraction(at.y) };
+    }
+
+    juce::Image image;
+    float drawnScale = 0.0f;
+    juce::Point<float> drawnOrigin;
+    int drawnWidth = 0, drawnHeight = 0;
+    int renderCount = 0;
+};
+} // namespace tembra::ui
