@@ -409,3 +409,68 @@ TEST(LookAndFeelButtons, FontsAndPlaceholders)
     }
     expectNear(image.getPixelAt(50, 0), lnf.getPalette().outline.withAlpha(0.38f), 4);
 }
+
+namespace
+{
+// Counts the change messages a value's listeners get.
+struct ComboTextBoxListener : juce::Value::Listener
+{
+    explicit ComboTextBoxListener(int& count) : told(count) {}
+    void valueChanged(juce::Value&) override { ++told; }
+    int& told;
+};
+} // namespace
+
+// A combo box rebuilds its text box on every look-and-feel, colour or parent
+// change; the box shows the selection and typed text without posting a
+// message for each text.
+TEST(LookAndFeelButtons, ComboTextBoxesShowTheSelectionWithoutPostingMessages)
+{
+    Tembra3LookAndFeel lnf;
+    juce::Component parent;
+    parent.setLookAndFeel(&lnf);
+    juce::Component holder;
+    juce::ComboBox box;
+    box.addItemList({ "Low", "Band", "High" }, 1);
+    box.setSelectedId(2, juce::dontSendNotification);
+    holder.addAndMakeVisible(box);
+    parent.addAndMakeVisible(holder);
+
+    auto textBox = [&box]() -> juce::Label* {
+        for (auto* child : box.getChildren())
+            if (auto* label = dynamic_cast<juce::Label*>(child))
+                return label;
+        return nullptr;
+    };
+    for (const int id : { 2, 3, 1 })
+    {
+        box.setSelectedId(id, juce::dontSendNotification);
+        box.setColour(juce::ComboBox::textColourId, id == 3 ? juce::Colours::red : juce::Colours::white);
+        auto* label = textBox();
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->getText(), box.getItemText(id - 1));
+        // The framework tells a text value's listeners through a posted message.
+        juce::Value heard;
+        heard.referTo(label->getTextValue());
+        int told = 0;
+        ComboTextBoxListener listener { told };
+        heard.addListener(&listener);
+        label->setText(label->getText() + "+", juce::dontSendNotification);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+        EXPECT_EQ(told, 0) << id;
+        heard.removeListener(&listener);
+    }
+
+    box.setEditableText(true);
+    int changes = 0;
+    box.onChange = [&changes] { ++changes; };
+    auto* label = textBox();
+    ASSERT_NE(label, nullptr);
+    label->setText("Notch", juce::sendNotificationSync);
+    for (int i = 0; i < 50 && changes == 0; ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+    EXPECT_EQ(box.getText(), "Notch");
+    EXPECT_EQ(changes, 1);
+    parent.removeChildComponent(&holder);
+    parent.setLookAndFeel(nullptr);
+}

@@ -399,3 +399,61 @@ TEST(LookAndFeelSliders, KnobStylesAndSlidersMatchTheReviewedPicture)
     }
     expectMatchesGolden(sheet, "knob-styles");
 }
+
+namespace
+{
+// Counts the change messages a value's listeners get.
+struct SliderTextBoxListener : juce::Value::Listener
+{
+    explicit SliderTextBoxListener(int& count) : told(count) {}
+    void valueChanged(juce::Value&) override { ++told; }
+    int& told;
+};
+} // namespace
+
+// A slider rebuilds its text box on every style, text box or parent change;
+// the box shows and takes values without posting a message for each text.
+TEST(LookAndFeelSliders, TextBoxesShowAndTakeValuesWithoutPostingMessages)
+{
+    Tembra3LookAndFeel lnf;
+    juce::Component parent;
+    parent.setLookAndFeel(&lnf);
+    juce::Slider slider;
+    parent.addAndMakeVisible(slider);
+    slider.setRange(0.0, 1.0, 0.01);
+    slider.setTextBoxStyle(juce::Slider::TextBoxBelow, false, 80, 20);
+    slider.setSize(100, 120);
+
+    auto textBox = [&slider]() -> juce::Label* {
+        for (auto* child : slider.getChildren())
+            if (auto* label = dynamic_cast<juce::Label*>(child))
+                return label;
+        return nullptr;
+    };
+    for (const double value : { 0.25, 0.5, 1.0 })
+    {
+        slider.setValue(value, juce::dontSendNotification);
+        slider.setSliderStyle(value < 0.5 ? juce::Slider::RotaryHorizontalVerticalDrag : juce::Slider::LinearHorizontal);
+        auto* box = textBox();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->getText(), slider.getTextFromValue(value));
+        // The framework tells a text value's listeners through a posted message.
+        juce::Value heard;
+        heard.referTo(box->getTextValue());
+        int told = 0;
+        SliderTextBoxListener listener { told };
+        heard.addListener(&listener);
+        box->setText(box->getText() + "+", juce::dontSendNotification);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+        EXPECT_EQ(told, 0) << value;
+        heard.removeListener(&listener);
+    }
+
+    auto* box = textBox();
+    ASSERT_NE(box, nullptr);
+    box->setText("0.4", juce::sendNotificationSync);
+    EXPECT_DOUBLE_EQ(slider.getValue(), 0.4);
+    EXPECT_EQ(box->getText(), slider.getTextFromValue(0.4));
+    parent.removeChildComponent(&slider);
+    parent.setLookAndFeel(nullptr);
+}

@@ -17,6 +17,8 @@ class ParameterSlider : public juce::Slider
 {
 public:
     ParameterSlider() = default;
+    // Built in its final style: a slider built plain makes a text box first.
+    ParameterSlider(SliderStyle style, TextEntryBoxPosition textBox) : juce::Slider(style, textBox) {}
     ~ParameterSlider() override;
 
     void mouseDown(const juce::MouseEvent& event) override;

@@ -65,7 +65,7 @@ public:
     const juce::String& getCaption() const noexcept { return caption; }
     juce::RangedAudioParameter* getParameter() const noexcept { return parameter; }
 
-    tembra::ui::ParameterSlider knob;
+    tembra::ui::ParameterSlider knob { juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox };
     ValueEditor readout;
 
     // Set by pages, followed by resized() and repaint().

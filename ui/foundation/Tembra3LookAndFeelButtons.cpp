@@ -7,6 +7,7 @@
 // (set by pages). Hover and press count only while the button is enabled; a
 // disabled widget is drawn at 0.38 opacity.
 #include "ui/foundation/Tembra3LookAndFeel.h"
+#include "ui/foundation/SilentLabelText.h"
 
 #include "ui/foundation/I18n.h"
 #include "ui/foundation/Typography.h"
@@ -413,6 +414,11 @@ void Tembra3LookAndFeel::drawComboBox(juce::Graphics& g, int width, int height, 
 
     if (enabled && tembra::ui::style::focusRingVisible(box))
         drawFocusRing(g, r, 5.5f, 4.5f);
+}
+
+juce::Label* Tembra3LookAndFeel::createComboBoxTextBox(juce::ComboBox& box)
+{
+    return tembra::ui::withSilentText(LookAndFeel_V4::createComboBoxTextBox(box));
 }
 
 juce::Font Tembra3LookAndFeel::getComboBoxFont(juce::ComboBox&)

@@ -8,6 +8,7 @@
 // in over their first two pixels of length so a value just off zero never
 // pops in as a dot.
 #include "ui/foundation/Tembra3LookAndFeel.h"
+#include "ui/foundation/SilentLabelText.h"
 
 #include "ui/foundation/Typography.h"
 
@@ -439,7 +440,7 @@ juce::Slider::SliderLayout Tembra3LookAndFeel::getSliderLayout(juce::Slider& sli
 
 juce::Label* Tembra3LookAndFeel::createSliderTextBox(juce::Slider& slider)
 {
-    auto* label = LookAndFeel_V4::createSliderTextBox(slider);
+    auto* label = tembra::ui::withSilentText(LookAndFeel_V4::createSliderTextBox(slider));
     label->setFont(tembra::ui::style::font(13.0f, false));
     label->setBorderSize({ 0, 2, 0, 2 });
     return label;

@@ -107,8 +107,8 @@ void Tembra3AudioProcessorEditor::setupDirectWorkspaces()
         workspacePages[i].addAndMakeVisible(workspaceBackgrounds[i]);
     }
 
-    // FILTERS: background, topology and input boxes (the circuit panels and
-    // pair buttons come with setupFilterCircuitPanels).
+    // FILTERS: background, topology and input boxes (the pair buttons come
+    // with setupFilterCircuitPanels, the circuit panels on first show).
     auto& filters = workspacePages[filtersPage];
     workspaceBackgrounds[filtersPage].title = "FILTERS";
     workspaceBackgrounds[filtersPage].subtitle = "Choose a filter pair to edit its circuits, responses and routing.";
@@ -176,7 +176,9 @@ void Tembra3AudioProcessorEditor::setupDirectWorkspaces()
 
 void Tembra3AudioProcessorEditor::layoutDirectWorkspaces()
 {
-    if (directWorkspaces == nullptr || getFilterCircuitPanel(0) == nullptr || directWorkspaces->sourceSetupPanel == nullptr
+    // Laid out once every workspace's content is set up (the pair buttons last).
+    if (directWorkspaces == nullptr || filterPairButtons[0].getParentComponent() == nullptr
+        || directWorkspaces->sourceSetupPanel == nullptr
         || directWorkspaces->voicePanel == nullptr)
         return;
     auto& spaces = *directWorkspaces;

@@ -479,3 +479,38 @@ TEST_F(DirectWorkspaces, Pictures)
     show(Tab::voiceKeyboard);
     expectPicture(workspace(Tab::voiceKeyboard), "workspace_voice_keyboard");
 }
+
+// The circuit pages are built when the workspace first shows them; a state
+// loaded into the open editor before that is what they show.
+TEST_F(DirectWorkspaces, AStateLoadedBeforeTheFirstVisitIsWhatTheCircuitPagesShow)
+{
+    using tembra::test::editor::findById;
+    EXPECT_EQ(findById(workspace(Tab::filters), "tone.filterCircuits.filter1.keytrack"), nullptr);
+    EXPECT_EQ(findById(workspace(Tab::filters), "tone.filterCircuits.filter3.cutoff"), nullptr);
+
+    juce::MemoryBlock saved;
+    set("filter1VectorFormantsV95", 1.0f);
+    processor->getStateInformation(saved);
+    set("filter1VectorFormantsV95", 0.0f);
+    processor->setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+
+    show(Tab::filters);
+    auto* keytrack = dynamic_cast<Tembra3Dial*>(findById(workspace(Tab::filters), "tone.filterCircuits.filter1.keytrack"));
+    ASSERT_NE(keytrack, nullptr);
+    auto* page12 = keytrack->findParentComponentOfClass<Tembra3FilterCircuitPanel>();
+    ASSERT_NE(page12, nullptr);
+    EXPECT_TRUE(page12->isVisible());
+    EXPECT_EQ(keytrack->getName(), "filter1VectorVowelStructureV95");
+    EXPECT_EQ(findById(workspace(Tab::filters), "tone.filterCircuits.filter3.cutoff"), nullptr); // not shown yet
+
+    auto* pair34 = dynamic_cast<juce::Button*>(findById(workspace(Tab::filters), "filters.oscillators"));
+    ASSERT_NE(pair34, nullptr);
+    pair34->onClick();
+    auto* cutoff = findById(workspace(Tab::filters), "tone.filterCircuits.filter3.cutoff");
+    ASSERT_NE(cutoff, nullptr);
+    auto* page34 = cutoff->findParentComponentOfClass<Tembra3FilterCircuitPanel>();
+    ASSERT_NE(page34, nullptr);
+    EXPECT_TRUE(page34->isVisible());
+    EXPECT_FALSE(page12->isVisible());
+}
