@@ -138,6 +138,69 @@ std::uint32_t routedDerivedObjectsOf(SynthVoiceParameters& parameters, const Add
     return objects;
 }
 
+// The fields of a source record the unison layout and the tuning read
+// besides their caches' keys: engine, synthesis core, stacking switch,
+// wave-circuit controls, chord stacking and voicing, ratio pitch and offset.
+const SourceFieldMarks& sourceLayoutFields() noexcept
+{
+    static const SourceFieldMarks marks = [] {
+        countTableBuild();
+        SourceFieldMarks m;
+        const OscillatorSourceParameters r;
+        const auto markBytes = [&m, &r](const void* field, std::size_t size) {
+            const auto offset = static_cast<std::size_t>(reinterpret_cast<std::uintptr_t>(field)
+                                                         - reinterpret_cast<std::uintptr_t>(&r));
+            for (std::size_t at = offset & ~std::size_t { 3 }; at < offset + size; at += 4)
+                m.mark(at, false);
+        };
+        markBytes(&r.engine, sizeof(r.engine));
+        markBytes(&r.synthesisCore, sizeof(r.synthesisCore));
+        markBytes(&r.waveCircuitEnabled, sizeof(r.waveCircuitEnabled));
+        markBytes(&r.waveCircuit, sizeof(r.waveCircuit));
+        markBytes(&r.spectrumChordStack, sizeof(r.spectrumChordStack));
+        markBytes(&r.zadedChordVoicing, sizeof(r.zadedChordVoicing));
+        markBytes(&r.vectorPitchRatio, sizeof(r.vectorPitchRatio));
+        markBytes(&r.vectorPitchHz, sizeof(r.vectorPitchHz));
+        return m;
+    }();
+    return marks;
+}
+
+bool sharesField(const SourceFieldMarks& a, const SourceFieldMarks& b) noexcept
+{
+    for (std::size_t i = 0; i < SourceFieldMarks::maskCount; ++i)
+        if ((a.marked[i] & b.marked[i]) != 0u)
+            return true;
+    return false;
+}
+
+struct KeptCaches
+{
+    bool filters = false;
+    bool unisonAndTuning = false;
+};
+
+// Which caches still hold when the route list changes between intakes: the
+// fields a route of this list or the last one writes are the only ones that
+// can differ from what the caches saw. The filter set-up reads no generator,
+// exciter or source field; the unison layout and the tuning read the source
+// fields above.
+KeptCaches keptCachesOf(SynthVoiceParameters& parameters, const AdditionalModulation& list, std::uint32_t lastObjects,
+                        const std::array<SourceFieldMarks, 4>& lastSources) noexcept
+{
+    KeptCaches kept;
+    if (((routedDerivedObjectsOf(parameters, list) | lastObjects) & routedOtherFields) != 0u)
+        return kept;
+    kept.filters = true;
+    const auto routed = routedSourceFieldsOf(parameters, list);
+    const auto& layout = sourceLayoutFields();
+    for (std::size_t k = 0; k < routed.size(); ++k)
+        if (sharesField(routed[k], layout) || sharesField(lastSources[k], layout))
+            return kept;
+    kept.unisonAndTuning = true;
+    return kept;
+}
+
 bool sameList(const AdditionalModulation& a, const AdditionalModulation& b, std::int32_t rememberedCount) noexcept
 {
     if (a.count != rememberedCount)
@@ -487,11 +550,18 @@ void Voice::runFilterControlBlock() noexcept
         if (!sameList(list, rememberedAdditional, additionalEntryCount))
         {
             const bool afterIntake = additionalEntryCount < 0;
+            const bool idle = !isActive();
+            const bool whole = afterIntake || controlSkipDisabled || !refreshedDerivedHeld || idle || idle != refreshedWhileIdle;
+            const KeptCaches kept = whole ? KeptCaches {} : keptCachesOf(parameters, list, routedDerivedObjects, routedSourceFields);
             rememberedAdditional = list;
             additionalEntryCount = list.count;
-            filterConfigurationValid = false;
-            unison.cacheValid = false;
-            unison.tuningCacheValid = false;
+            if (!kept.filters)
+                filterConfigurationValid = false;
+            if (!kept.unisonAndTuning)
+            {
+                unison.cacheValid = false;
+                unison.tuningCacheValid = false;
+            }
             graphRefreshRequested = true;
             refreshFromAdditionalModulation(list, afterIntake);
         }
@@ -500,8 +570,11 @@ void Voice::runFilterControlBlock() noexcept
     parametersModulated = true;
     finishControlBlock();
     parametersModulated = false;
-    // The filter plan saw the modulated parameter copy, restored at the end of the block.
-    filter12Retune.valid = false;
+    // The filter plan saw the modulated parameter copy, restored at the end of
+    // the block: it stands when the list's routes write only generator,
+    // exciter and source fields, none of which the filters read.
+    if (controlSkipDisabled || !refreshedDerivedHeld || (routedDerivedObjects & routedOtherFields) != 0u)
+        filter12Retune.valid = false;
 }
 
 void Voice::applyLfoModulation() noexcept
@@ -608,5 +681,6 @@ void Voice::finishControlBlock() noexcept
 void prepareVoiceControlRows() noexcept
 {
     (void) additionalRows();
+    (void) sourceLayoutFields();
 }
 } // namespace tembra

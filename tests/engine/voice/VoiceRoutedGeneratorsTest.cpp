@@ -6,7 +6,9 @@
 // (control skipping off) is the reference: the skipping voice must give the
 // same samples and hold the same generators and exciters bit for bit, over
 // routes that move generator fields, routes that come to rest, tempo and sync
-// changes, host changes, retriggered and legato notes and the release.
+// changes, host changes, retriggered and legato notes and the release. The
+// unison, tuning and filter caches outlive a refresh only when no route writes
+// a field they read: routes to stacking controls and to a filter clear them.
 #include "tests/support/ModulationRoute.h"
 #include "tests/engine/voice/VoiceTestSupport.h"
 
@@ -89,6 +91,18 @@ void baseRoutes(SynthVoiceParameters& p)
     p.modulationSlots[2] = route(ModSource::lfo3, ModDestination::osc1Pitch, 0.05f);
     p.modulationSlots[3] = route(ModSource::mseg2, ModDestination::filter1Resonance, 0.3f);
     p.modulationSlots[4] = route(ModSource::mseg1, ModDestination::osc1Pan, 0.4f);
+}
+
+// Without the pitch, pan and filter routes the unison, tuning and filter
+// caches would hit from block to block: only a refresh can clear them. With
+// the cutoff sweep alone the filters are retuned from their last plan.
+void quietFrameRoutes(SynthVoiceParameters& p, bool sweepCutoff = false)
+{
+    if (!sweepCutoff)
+        p.modulationSlots[1] = ModulationSlot {};
+    p.modulationSlots[2] = ModulationSlot {};
+    p.modulationSlots[3] = ModulationSlot {};
+    p.modulationSlots[4] = ModulationSlot {};
 }
 
 std::vector<GeneratorScenario> generatorScenarios()
@@ -183,6 +197,51 @@ std::vector<GeneratorScenario> generatorScenarios()
         },
         { { 3001, hostChange([](SynthVoiceParameters& p) { p.modulationSlots[5].destination = row("lfo3Skew"); }) },
             { 6001, hostChange([](SynthVoiceParameters& p) { p.modulationSlots[5].destination = row("mseg2Point2"); }) },
+            { 9001, releaseNote } } });
+    s.push_back({ "three shared unison copies under source and generator routes that leave their layout",
+        [](SynthVoiceParameters& p)
+        {
+            baseRoutes(p);
+            p.unisonVoices = 3;
+            p.detuneCents = 20.0f;
+            p.stereoSpread = 0.8f;
+            quietFrameRoutes(p);
+            p.modulationSlots[5] = route(ModSource::lfo1, row("lfo2Skew"), 0.5f);
+        },
+        { { 4001, hostChange([](SynthVoiceParameters& p) { p.detuneCents = 35.0f; }) },
+            { 7003, hostChange([](SynthVoiceParameters& p) { p.modulationSlots[5] = ModulationSlot {}; }) },
+            { 9001, releaseNote } } });
+    s.push_back({ "routes to a stacked oscillator's copy count and stack detune",
+        [](SynthVoiceParameters& p)
+        {
+            baseRoutes(p);
+            p.independentUnison = true;
+            p.oscillatorUnisonVoices[0] = 3;
+            p.oscillatorSources[0].waveCircuitEnabled = true;
+            quietFrameRoutes(p);
+            p.modulationSlots[5] = route(ModSource::lfo1, row("osc1WaveCircuitP34V19"), 0.5f);
+            p.modulationSlots[6] = route(ModSource::lfo1, row("osc1WaveCircuitP38V19"), 0.4f);
+        },
+        { { 5001, hostChange([](SynthVoiceParameters& p) { p.modulationSlots[5] = ModulationSlot {}; }) },
+            { 9001, releaseNote } } });
+    s.push_back({ "a route to filter 1's low/high balance beside source routes",
+        [](SynthVoiceParameters& p)
+        {
+            baseRoutes(p);
+            quietFrameRoutes(p);
+            p.filterPair12.model = FilterModel::lowHighBalance;
+            p.modulationSlots[5] = route(ModSource::lfo1, row("filter1LowHighBalanceV2"), 0.6f);
+        },
+        { { 6001, hostChange([](SynthVoiceParameters& p) { p.modulationSlots[5] = ModulationSlot {}; }) },
+            { 9001, releaseNote } } });
+    s.push_back({ "an LFO sweeps the cutoff beside source and generator routes",
+        [](SynthVoiceParameters& p)
+        {
+            baseRoutes(p);
+            quietFrameRoutes(p, true);
+            p.modulationSlots[5] = route(ModSource::lfo1, row("lfo2Skew"), 0.5f);
+        },
+        { { 6001, hostChange([](SynthVoiceParameters& p) { p.filterPair12.model = FilterModel::lowHighBalance; }) },
             { 9001, releaseNote } } });
     return s;
 }
