@@ -6,6 +6,7 @@
 #include "ui/foundation/SliderTravel.h"
 
 #include <algorithm>
+#include <cstdint>
 
 using tembra::test::GestureCounter;
 using namespace tembra::ui;
@@ -21,11 +22,16 @@ std::unique_ptr<juce::Slider> rotaryKnob()
     return std::make_unique<juce::Slider>(juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox);
 }
 
-long bindingsOf(const void* owner)
+// By address: a deleted owner's pointer is not used, only the number it held.
+std::uintptr_t bindingAddress(const void* owner) { return reinterpret_cast<std::uintptr_t>(owner); }
+
+long bindingsOf(std::uintptr_t owner)
 {
     const auto& list = parameterDisplayBindings();
-    return std::count_if(list.begin(), list.end(), [owner](const auto& b) { return b.owner == owner; });
+    return std::count_if(list.begin(), list.end(), [owner](const auto& b) { return bindingAddress(b.owner) == owner; });
 }
+
+long bindingsOf(const void* owner) { return bindingsOf(bindingAddress(owner)); }
 
 void fillItems(juce::ComboBox& combo, int count)
 {
@@ -61,7 +67,7 @@ TEST_F(ParameterAttachments, SliderFollowsTheHostAndDragsWriteOneGesture)
     EXPECT_EQ(gestures.begins, 1);
     EXPECT_EQ(gestures.ends, 1);
 
-    const auto* owner = attachment.get();
+    const auto owner = bindingAddress(attachment.get());
     properties.set("tembraSceneLocked", true);
     attachment.reset();
     EXPECT_EQ(bindingsOf(owner), 0);
@@ -236,7 +242,7 @@ TEST_F(ParameterAttachments, GeneratorLevelShowsTheFallbackUntilTheFirstEdit)
     EXPECT_FLOAT_EQ(plain("lfo1LevelV47"), -12.5f);
     EXPECT_EQ(gestures.begins, 2) << "a change outside a drag is its own gesture";
 
-    const auto* owner = attachment.get();
+    const auto owner = bindingAddress(attachment.get());
     attachment.reset();
     EXPECT_EQ(bindingsOf(owner), 0);
     knob->setValue(5.0, juce::sendNotificationSync);
