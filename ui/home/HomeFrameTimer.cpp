@@ -222,7 +222,7 @@ bool Tembra3Dashboard::cardInputsChanged(bool banksChanged)
     const auto flag = [](bool b) { return static_cast<std::int64_t>(b ? 1 : 0); };
 
     std::vector<std::int64_t> key;
-    key.reserve(cardInputs.size());
+    key.reserve(cardInputs.last.size());
     key.push_back(static_cast<std::int64_t>(stateChanges->count()));
     key.push_back(static_cast<std::int64_t>(view));
     key.push_back(address(effective));
@@ -256,9 +256,8 @@ bool Tembra3Dashboard::cardInputsChanged(bool banksChanged)
     for (const bool visible : modSourceVisible)
         key.push_back(flag(visible));
 
-    if (!banksChanged && !cardInputs.empty() && key == cardInputs)
+    if (!cardInputs.note(key) && !banksChanged)
         return false;
-    cardInputs = std::move(key);
     cardEffectiveFrame = effective;
     cardStaticFrame = fixed;
     return true;

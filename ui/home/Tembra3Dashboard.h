@@ -31,6 +31,7 @@
 #include "ui/home/terrain/TerrainBands.h"
 #include "ui/home/vector/VectorSurfaceCache.h"
 #include "ui/sources/InstrumentWaveform.h"
+#include "ui/shell/EditorPassMemo.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -613,7 +614,7 @@ private:
     std::uint64_t watchedAtChange = 0; // the state change count the values were read at
     // What the card refreshes last ran from; the editor's published frames are
     // held so that a new frame never reuses the address of the one compared.
-    std::vector<std::int64_t> cardInputs;
+    tembra::ui::PassKey<std::vector<std::int64_t>> cardInputs;
     juce::var cardEffectiveFrame, cardStaticFrame;
     std::array<std::pair<std::shared_ptr<const tembra::WavetableBank>, juce::String>, 4> bankCache;
 
