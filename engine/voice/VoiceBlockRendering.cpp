@@ -185,13 +185,10 @@ bool Voice::leanStateAllows() const noexcept
                                                    : rendersAsRows(0, fmOn) && rendersAsRows(1, false);
     if ((clampTo(s.ringAmount.current, 0.0f, 1.0f) != 0.0f || fmOn) && !pairRows)
         return false;
-    // Routes evaluated sample by sample: no pitch glide (the key is a route
-    // source), the routed slots' levels settled and outside sync (under FM
-    // or ring their copies render as rows).
+    // Routes evaluated sample by sample: the routed slots' levels settled and
+    // outside sync (under FM or ring their copies render as rows).
     if (sampleRoutesInCall)
     {
-        if (glideSamplesLeft >= 1)
-            return false;
         const unsigned moved = sampleRoutePositions | sampleRouteLevels;
         if ((moved & 3u) != 0u && parameters.syncMode == 1)
             return false;

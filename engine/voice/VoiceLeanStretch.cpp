@@ -794,7 +794,12 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
                 }
         }
         const int movedCount = runFieldCount;
-        bool ahead = sampleRoutes && routeRunsInCall && generatorControlsAtRest();
+        // A gliding pitch moves the key, a route source, at every sample: the
+        // routes are then evaluated one sample at a time, each after its
+        // sample's glide step, and never ahead of the runs (the glide retunes
+        // the oscillators at its own points).
+        const bool routeRuns = routeRunsInCall && !glides;
+        bool ahead = sampleRoutes && routeRuns && generatorControlsAtRest();
         for (const std::size_t i : modulationMatrix.evaluatedRoutes())
         {
             if (!ahead)
@@ -836,7 +841,7 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
             }
         };
         auto evaluateThrough = [&](int last) {
-            while (routeRunsInCall && evaluated < last)
+            while (routeRuns && evaluated < last)
             {
                 const int run = std::min(last - evaluated, routeRunLength);
                 const bool whole = evaluated + run == last;
@@ -859,6 +864,7 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
                 envelope[static_cast<std::size_t>(enveloped)] = envelopes[0].processSample();
                 ++evaluated;
                 controlCountdown = held - (evaluated - 1 - clock);
+                glideTo(evaluated);
                 feedGlobalsAt(evaluated);
                 evaluateModulation();
                 recordSampleFields(evaluated);

@@ -12,6 +12,7 @@
 #include <xmmintrin.h>
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -770,8 +771,33 @@ TEST(VoiceBlockRendering, GlidingPitchEqualsSampleBySampleOnTheBlockPath)
               p.modulationSlots[1] = test::route(ModSource::env2, static_cast<ModDestination>(11), -0.4f);
               p.modulationSlots[2] = test::route(ModSource::lfo2, static_cast<ModDestination>(7), 0.5f);
           } },
+        // Routes to a position or a level, evaluated at every sample: the key
+        // moves with each glide step.
+        { "the key on OSC 1's position, LFO 1 on its level", [](SynthVoiceParameters& p) {
+              test::movingGenerators(p);
+              p.modulationSlots[0] = test::route(ModSource::keyTrack, static_cast<ModDestination>(1), 0.9f);
+              p.modulationSlots[1] = test::route(ModSource::lfo1, static_cast<ModDestination>(9), 0.4f);
+          } },
+        { "LFO 1 on OSC 1's position, ENV 2 on its level, the key unread", [](SynthVoiceParameters& p) {
+              test::movingGenerators(p);
+              p.modulationSlots[0] = test::route(ModSource::lfo1, static_cast<ModDestination>(1), 0.5f);
+              p.modulationSlots[1] = test::route(ModSource::env2, static_cast<ModDestination>(9), 0.4f);
+          } },
+        { "the key on OSC 2's level under FM, ENV 2 on its position, two copies", [](SynthVoiceParameters& p) {
+              test::movingGenerators(p);
+              p.fmAmount = 0.4f;
+              soundingOsc2(p, 0.5f, 7.0f);
+              p.unisonVoices = 2;
+              p.detuneCents = 11.0f;
+              p.modulationSlots[0] = test::route(ModSource::keyTrack, static_cast<ModDestination>(10), -0.8f);
+              p.modulationSlots[1] = test::route(ModSource::env2, static_cast<ModDestination>(2), 0.6f);
+          } },
     };
     constexpr int samples = 16000;
+    // The key and the routes' frame after each host sample (host-sample
+    // rendering), and the calls that left others (block rendering).
+    std::vector<std::pair<float, VoiceModulationFrame>> states;
+    int stateMismatches = 0;
     auto play = [&](const Sound& sound, QualityMode quality, int blockSize, Voice::ControlBlockCounts* counts) {
         SynthVoiceParameters p;
         sound.edit(p);
@@ -795,9 +821,18 @@ TEST(VoiceBlockRendering, GlidingPitchEqualsSampleBySampleOnTheBlockPath)
             if (i == events[3])
                 voice->noteOff();
             if (blockSize == 0)
+            {
                 voice->processSample(left[static_cast<std::size_t>(i)], right[static_cast<std::size_t>(i)], false, false, 0u);
+                states.emplace_back(voice->getModulationSources().keyTrack, voice->getModulationFrame());
+            }
             else
+            {
                 voice->renderBlock(left.data() + i, right.data() + i, n);
+                const auto& [key, frame] = states[static_cast<std::size_t>(i + n - 1)];
+                if (std::bit_cast<std::uint32_t>(voice->getModulationSources().keyTrack) != std::bit_cast<std::uint32_t>(key)
+                    || std::memcmp(&voice->getModulationFrame(), &frame, sizeof(frame)) != 0)
+                    ++stateMismatches;
+            }
             i += n;
         }
         if (counts != nullptr)
@@ -807,14 +842,17 @@ TEST(VoiceBlockRendering, GlidingPitchEqualsSampleBySampleOnTheBlockPath)
     for (const auto& sound : sounds)
         for (QualityMode quality : { QualityMode::eco, QualityMode::normal, QualityMode::high })
         {
+            states.clear();
             const auto reference = play(sound, quality, 0, nullptr);
             EXPECT_GT(test::rms(reference.first, 0, reference.first.size()), 1.0e-3) << sound.name;
             for (int blockSize : { 1, 7, 64, 256 })
             {
                 SCOPED_TRACE(testing::Message() << sound.name << ", quality " << int(quality) << ", blocks of " << blockSize);
                 Voice::ControlBlockCounts counts;
+                stateMismatches = 0;
                 const auto block = play(sound, quality, blockSize, &counts);
                 EXPECT_EQ(test::firstDifference(block.first, block.second, reference.first, reference.second), -1);
+                EXPECT_EQ(stateMismatches, 0) << "the key or the routes' frame between calls";
                 // The glides (about 60 % of the notes' time) stay on the block path.
                 if (blockSize >= 64)
                 {
