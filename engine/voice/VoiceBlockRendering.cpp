@@ -162,7 +162,8 @@ bool Voice::leanStateAllows() const noexcept
                 return false;
         }
     }
-    if (!settled(s.outputLevel) || !settled(s.soundDnaMotion) || !settled(doraziAmountSmoother))
+    // (The motion amount may glide: the stretch steps it with the motion phase.)
+    if (!settled(s.outputLevel) || !settled(doraziAmountSmoother))
         return false;
     for (const auto& e : s.envelopeLevel)
         if (!settled(e))
@@ -427,7 +428,8 @@ bool Voice::controlBlocksKeepStretchValues() const noexcept
     // control blocks inside it may retune the oscillators and filters, but
     // must not move the wave positions (the motion wobble rests) nor the
     // filters 3/4. Routes reach control-rate destinations only (intake).
-    return !filters34Smoothing && motionWobble == 0.0f && smoothers.soundDnaMotion.current == 0.0f;
+    return !filters34Smoothing && motionWobble == 0.0f && smoothers.soundDnaMotion.current == 0.0f
+           && settled(smoothers.soundDnaMotion);
 }
 
 void Voice::skipControlRateSmoothers(int samples) noexcept

@@ -124,8 +124,9 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
     const bool circuitBefore = headDone ? headCircuitBefore : decimatorSwitch.circuitSource || circuitFilterSounding();
 
     // First internal sample: motion, unread generators, the control block when due.
-    const double step = motionStep(smoothers.soundDnaMotion.current);
-    auto advanceMotion = [this, step]() { stepMotionPhase(step); };
+    // The motion amount may glide: each sample steps it, then the phase.
+    auto& motion = smoothers.soundDnaMotion;
+    auto advanceMotion = [this, &motion]() { stepMotionPhase(motionStep(motion.nextValue())); };
     // Row routes read the sources at each control block: evaluated as for
     // routes (taken before the head, whose control block may empty the list).
     const bool rowRoutes = headDone || modulationMatrix.additionalRouteCount != 0 || additionalHasEntries;
@@ -232,10 +233,16 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
     // (With routes the envelope, the generators and the routes move with the
     // runs' stops, below.)
 
-    // The other internal samples' motion and unread generators.
+    // The other internal samples' motion and unread generators. (A gliding
+    // motion amount keeps the stretch within one control interval: the
+    // control block that reads the motion comes after it.)
     // (Runs of steps that neither wrap nor leave the phase's binade cost one multiply.)
-    advanceClockInRuns(motionPhase, step, count - 1, 1.0, [&] {
+    int motionSteps = 1;
+    for (; motionSteps < count && !settled(motion); ++motionSteps)
         advanceMotion();
+    const double step = motionStep(motion.current);
+    advanceClockInRuns(motionPhase, step, count - motionSteps, 1.0, [&] {
+        stepMotionPhase(step);
         return true;
     });
     for (int j = 1; j < count; ++j)

@@ -178,6 +178,21 @@ const Patch patches[] = {
           p.homePerformance.soundDnaMotion = 0.7f;
           p.wavetablePosition = 0.4f;
       } },
+    // The motion amount glides over 30 ms after a change (the motion phase
+    // steps with it, sample by sample).
+    { "sound DNA motion turned down while sounding", [](SynthVoiceParameters& p) {
+          p.homePerformance.soundDnaMotion = 0.7f;
+          p.wavetablePosition = 0.4f;
+      },
+      [](SynthVoiceParameters& p) { p.homePerformance.soundDnaMotion = 0.15f; } },
+    { "sound DNA motion turned up from 0, three copies, an LFO on OSC 1's position", [](SynthVoiceParameters& p) {
+          p.wavetablePosition = 0.3f;
+          p.unisonVoices = 3;
+          p.detuneCents = 14.0f;
+          test::movingGenerators(p);
+          p.modulationSlots[0] = test::route(ModSource::lfo1, static_cast<ModDestination>(1), 0.4f);
+      },
+      [](SynthVoiceParameters& p) { p.homePerformance.soundDnaMotion = 1.0f; } },
     { "released inside the envelope delay", [](SynthVoiceParameters& p) {
           p.ampEnvelope.delaySeconds = 0.1f;
           p.ampEnvelope.releaseSeconds = 0.02f;
