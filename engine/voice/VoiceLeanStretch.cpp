@@ -358,8 +358,14 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
     // bus copy by copy; a moved slot renders at each sample's position, silent
     // where its gain is), then OSC 1's (under FM sample by sample with each
     // sample's FM phase). The rows run from the run's first sample.
-    // Grain clouds at their settled amount (no instrument plays on this path).
+    // Grain clouds (no instrument plays on this path) at their settled
+    // amount, or at each sample's while it glides, stepped for every sample
+    // as the per-sample chain steps it.
     const float cloudAmount = doraziAmountSmoother.current;
+    const bool cloudGlides = !settled(doraziAmountSmoother);
+    std::array<float, maxStretch> cloudAmounts;
+    if (cloudGlides)
+        doraziAmountSmoother.nextValues(cloudAmounts.data(), count);
     const std::array<bool, 2> stereoPair { pairRows && !sync && !fm && rendersStereoOvertone(0),
                                            pairRows && !sync && rendersStereoOvertone(1) };
     auto renderPairRows = [&](int n, std::size_t at, int largest, const std::array<int, 2>& rendered,
@@ -572,7 +578,7 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
         {
             busScale[k] = busGain(k, plan.gains[k]);
             panned[k] = postUnisonPanGains(k, panScale[k][0], panScale[k][1]);
-            if (cloudAmount > 0.0f && renders[k])
+            if ((cloudAmount > 0.0f || cloudGlides) && renders[k])
             {
                 // The grain cloud over the scaled bus, each sample above the
                 // cloud's gain floor, as the per-sample chain mixes it in.
@@ -589,7 +595,8 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
                     const float gain = levelGlides[k] ? glidingScales[k][i] : plan.gains[k];
                     const float scale = levelGlides[k] ? busGain(k, gain) : busScale[k];
                     float l = busL[j] * scale, r = busR[j] * scale;
-                    if (gain > 1.0e-6f)
+                    const float amount = cloudGlides ? cloudAmounts[i] : cloudAmount;
+                    if (gain > 1.0e-6f && amount > 0.0f)
                     {
                         float cl = 0.0f, cr = 0.0f;
                         doraziClouds[k].process(*banks[k], frequency, moved ? samplePositions[k][i] : positions[k], pan, cl,
@@ -599,8 +606,8 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
                             cl = vectorSculpt(cl, plan.sculptWeights, plan.sculptDepth[k]);
                             cr = vectorSculpt(cr, plan.sculptWeights, plan.sculptDepth[k]);
                         }
-                        l += cloudAmount * (cl * gain - l);
-                        r += cloudAmount * (cr * gain - r);
+                        l += amount * (cl * gain - l);
+                        r += amount * (cr * gain - r);
                     }
                     busL[j] = l;
                     busR[j] = r;

@@ -132,8 +132,9 @@ const Case cases[] = {
       } },
 };
 
-// The grain clouds at an amount; the change at the first event glides it (the
-// block path takes over once it settles).
+// The grain clouds at an amount; the change at the first event glides it.
+// The amount glides in over 30 ms at each note-on and after a change, on the
+// block path while it glides to a set amount.
 const Case clouds[] = {
     { "clouds over a wavetable OSC 1", [](SynthVoiceParameters& p) { p.doraziAmount = 0.5f; } },
     { "clouds over OSC 1 and 2, three copies, OSC 2's level gliding", [](SynthVoiceParameters& p) {
@@ -161,6 +162,23 @@ const Case clouds[] = {
           addRoute(p, 0, ModSource::lfo1, 1, 0.6f);
           addRoute(p, 1, ModSource::env2, 9, -1.0f);
       } },
+    { "clouds gliding in at each note-on over a wavetable OSC 1, a short release",
+      [](SynthVoiceParameters& p) {
+          p.doraziAmount = 0.5f;
+          p.ampEnvelope.releaseSeconds = 0.02f;
+      },
+      [](SynthVoiceParameters&) {}, 0.93 },
+    { "clouds over OSC 1 and 2 under FM, two copies, an LFO on OSC 2's position, their amount raised",
+      [](SynthVoiceParameters& p) {
+          p.doraziAmount = 0.3f;
+          p.fmAmount = 0.4f;
+          osc2At(p, 0.6f);
+          p.unisonVoices = 2;
+          p.detuneCents = 9.0f;
+          test::movingGenerators(p);
+          addRoute(p, 0, ModSource::lfo1, 2, 0.5f);
+      },
+      [](SynthVoiceParameters& p) { p.doraziAmount = 0.8f; }, 0.97 },
 };
 
 using Rendered = test::ScriptedRender;
