@@ -220,7 +220,7 @@ const Sound sounds[] = {
           addRowRoute(p, 0, ModSource::lfo1, "masterGain", 0.3f);
           addRowRoute(p, 1, ModSource::env2, "soundDnaMotion", 0.5f);
       },
-      0.5f, true, 0 },
+      0.5f, true, 95 },
     { "row routes: LFO 1 on the unison phase spread (phases gliding), three copies",
       [](SynthVoiceParameters& p) {
           test::movingGenerators(p);
