@@ -162,10 +162,11 @@ bool Voice::leanStateAllows() const noexcept
                 return false;
         }
     }
-    // (The motion amount may glide: the stretch steps it with the motion
-    // phase. So may the grain clouds' amount on its way to a set amount: the
-    // control blocks then take the clouds' base frequencies whatever it is.)
-    if (!settled(s.outputLevel) || (!settled(doraziAmountSmoother) && !(parameters.doraziAmount > 0.0f)))
+    // (The output level and the motion amount may glide: the stretch steps
+    // them sample by sample. So may the grain clouds' amount on its way to a
+    // set amount: the control blocks then take the clouds' base frequencies
+    // whatever it is.)
+    if (!settled(doraziAmountSmoother) && !(parameters.doraziAmount > 0.0f))
         return false;
     for (const auto& e : s.envelopeLevel)
         if (!settled(e))

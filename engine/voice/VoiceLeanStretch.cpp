@@ -327,7 +327,16 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
     const float reference = levelReference();
     const float envelopeGain = envelopeFactor();
     const float ampLevel = ampLevelOf(frame);
+    // The output level, or each sample's while it glides (the first sample's
+    // step is taken; the others are taken here, as the per-sample chain takes them).
     const float outputLevel = smoothers.outputLevel.current;
+    const bool outputGlides = !settled(smoothers.outputLevel);
+    std::array<float, maxStretch> outputLevels;
+    if (outputGlides)
+    {
+        outputLevels[0] = outputLevel;
+        smoothers.outputLevel.nextValues(outputLevels.data() + 1, count - 1);
+    }
 
     // One run of samples [from, to): the sources and their router sums, then
     // the filters. The oscillators' settings are read per run: a control
@@ -1081,36 +1090,43 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
     const bool plain = changeCrossfadeCountdown <= 0 && !wasActiveAtNoteOn && !instrumentGraphActive
                        && (std::bit_cast<std::uint32_t>(restartOffset[0]) | std::bit_cast<std::uint32_t>(restartOffset[1])) == 0u;
     const auto noSends = [](float) {};
-    if (plain)
-    {
-        // No cross-fade, no restart offset: the settled stage, gain only.
-        for (int j = 0; j < audible; ++j)
+    auto amplify = [&](auto levelAt) {
+        if (plain)
         {
-            const auto i = static_cast<std::size_t>(j);
-            float outL = filteredLeft[i], outR = filteredRight[i];
-            (void)amplitudeStage<true>(outL, outR, false, [&] { return amplitudeGain(reference, envelope[i], envelopeGain, ampLevel); },
-                                       outputLevel, noSends);
-            outLeft[i] = outL;
-            outRight[i] = outR;
+            // No cross-fade, no restart offset: the settled stage, gain only.
+            for (int j = 0; j < audible; ++j)
+            {
+                const auto i = static_cast<std::size_t>(j);
+                float outL = filteredLeft[i], outR = filteredRight[i];
+                (void)amplitudeStage<true>(outL, outR, false,
+                                           [&] { return amplitudeGain(reference, envelope[i], envelopeGain, ampLevel); },
+                                           levelAt(i), noSends);
+                outLeft[i] = outL;
+                outRight[i] = outR;
+            }
+            const auto last = static_cast<std::size_t>(count - 1);
+            lastFilteredOutput = { filteredLeft[last], filteredRight[last] };
+            lastFilteredValid = true;
+            if (audible > 0)
+                lastOutput = { outLeft[static_cast<std::size_t>(audible - 1)], outRight[static_cast<std::size_t>(audible - 1)] };
         }
-        const auto last = static_cast<std::size_t>(count - 1);
-        lastFilteredOutput = { filteredLeft[last], filteredRight[last] };
-        lastFilteredValid = true;
-        if (audible > 0)
-            lastOutput = { outLeft[static_cast<std::size_t>(audible - 1)], outRight[static_cast<std::size_t>(audible - 1)] };
-    }
+        else
+            for (int j = 0; j < count; ++j)
+            {
+                const auto i = static_cast<std::size_t>(j);
+                float outL = filteredLeft[i], outR = filteredRight[i];
+                if (!amplitudeStage(outL, outR, j == audible,
+                                    [&] { return amplitudeGain(reference, envelope[i], envelopeGain, ampLevel); }, levelAt(i),
+                                    noSends))
+                    break; // the note ends here and adds nothing
+                outLeft[i] = 0.0f + outL;
+                outRight[i] = 0.0f + outR;
+            }
+    };
+    if (outputGlides)
+        amplify([&outputLevels](std::size_t i) { return outputLevels[i]; });
     else
-        for (int j = 0; j < count; ++j)
-        {
-            const auto i = static_cast<std::size_t>(j);
-            float outL = filteredLeft[i], outR = filteredRight[i];
-            if (!amplitudeStage(outL, outR, j == audible,
-                                [&] { return amplitudeGain(reference, envelope[i], envelopeGain, ampLevel); }, outputLevel,
-                                noSends))
-                break; // the note ends here and adds nothing
-            outLeft[i] = 0.0f + outL;
-            outRight[i] = 0.0f + outR;
-        }
+        amplify([outputLevel](std::size_t) { return outputLevel; });
     if (noteEnds)
         midiNote = -1;
     const int hostCount = (count + factor - 1) / factor;

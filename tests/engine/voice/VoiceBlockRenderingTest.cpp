@@ -178,6 +178,18 @@ const Patch patches[] = {
           p.homePerformance.soundDnaMotion = 0.7f;
           p.wavetablePosition = 0.4f;
       } },
+    // The output level glides over 10 ms after a change.
+    { "the output level changed while sounding", [](SynthVoiceParameters& p) { p.ampOutputDb = 4.0f; },
+      [](SynthVoiceParameters& p) { p.ampOutputDb = -7.0f; } },
+    { "the output level raised, two copies under FM, an LFO on OSC 1's position", [](SynthVoiceParameters& p) {
+          p.fmAmount = 0.3f;
+          soundingOsc2(p, 0.6f, 12.0f);
+          p.unisonVoices = 2;
+          p.detuneCents = 8.0f;
+          test::movingGenerators(p);
+          p.modulationSlots[0] = test::route(ModSource::lfo1, static_cast<ModDestination>(1), 0.5f);
+      },
+      [](SynthVoiceParameters& p) { p.ampOutputDb = 9.0f; } },
     // The motion amount glides over 30 ms after a change (the motion phase
     // steps with it, sample by sample).
     { "sound DNA motion turned down while sounding", [](SynthVoiceParameters& p) {

@@ -221,6 +221,13 @@ const Sound sounds[] = {
           addRowRoute(p, 1, ModSource::env2, "soundDnaMotion", 0.5f);
       },
       0.5f, true, 95 },
+    { "row routes: LFO 1 on the output level, ENV 2 on OSC 1's fine tune (the level gliding after each control block)",
+      [](SynthVoiceParameters& p) {
+          test::movingGenerators(p);
+          addRowRoute(p, 0, ModSource::lfo1, "ampOutputDb", 0.4f);
+          addRowRoute(p, 1, ModSource::env2, "fineCents", 0.3f);
+      },
+      0.5f, true, 95 },
     { "row routes: LFO 1 on the unison phase spread (phases gliding), three copies",
       [](SynthVoiceParameters& p) {
           test::movingGenerators(p);
