@@ -17,10 +17,11 @@
 // render at each sample's position and gain); row routes act through the
 // control blocks, each run ahead of the stretch it starts, which is judged
 // after it (the rest of a sample it refuses goes through processSample); no
-// smoother that a sample reads is gliding but the source levels (each
-// sample's bus scale is taken
-// from its own step), no cross-fade of sources runs (a pitch glide retunes the
-// oscillators at its own points, where the stretch's runs stop), and no source
+// smoother that a sample reads is gliding but the source levels, the output
+// level, the motion amount and the grain clouds' amount on its way to a set
+// amount (each sample takes the value of its own step), no cross-fade of sources runs (a pitch glide retunes the
+// oscillators at its own points, where the stretch's runs stop; routes
+// evaluated at every sample then see each sample's key), and no source
 // hears another source's samples but OSC 1 those of OSC 2 through FM (OSC 2's
 // copies render first, OSC 1's then sample by sample with each sample's FM
 // phase). Routes from the wheel or a macro resting at
