@@ -6,6 +6,8 @@
 #include "services/platform/UserDataFolder.h"
 
 #include <algorithm>
+#include <memory>
+#include <mutex>
 #include <set>
 
 const juce::String Tembra3PresetManager::presetExtension { ".tembra3preset" };
@@ -148,7 +150,31 @@ void Tembra3PresetManager::appendCompiledEntries()
     if (compiledBank == nullptr || !compiledBank->bound)
         return;
     const auto& bank = compiledBank->bank;
-    entries.reserve(entries.size() + bank.programCount);
+    // The entries follow from the bank's program table alone, and every
+    // instance lists the shipped one: they are made once per table for the
+    // process and copied (the copies share their strings). A test's fixture
+    // bank may be freed and another made in its place, so it is made afresh.
+    struct Made
+    {
+        const tembra::factoryCollection::Program* programs;
+        std::uint64_t programCount;
+        std::shared_ptr<const std::vector<Entry>> entries;
+    };
+    static std::mutex madeLock;
+    static std::vector<Made> made;
+    if (!bank.fixture)
+    {
+        const std::lock_guard<std::mutex> hold(madeLock);
+        for (const auto& m : made)
+            if (m.programs == bank.programs && m.programCount == bank.programCount)
+            {
+                entries.insert(entries.end(), m.entries->begin(), m.entries->end());
+                return;
+            }
+    }
+
+    auto listed = std::make_shared<std::vector<Entry>>();
+    listed->reserve(static_cast<std::size_t>(bank.programCount));
     for (std::uint64_t i = 0; i < bank.programCount; ++i)
     {
         const auto& program = bank.programs[i];
@@ -177,8 +203,16 @@ void Tembra3PresetManager::appendCompiledEntries()
         entry.compiledIndex = static_cast<std::int32_t>(i);
         if (entry.bank == "Zorovav Udevuda")
             describeAlmanacEntry(entry);
-        entries.push_back(std::move(entry));
+        listed->push_back(std::move(entry));
     }
+    if (!bank.fixture)
+    {
+        const std::lock_guard<std::mutex> hold(madeLock);
+        if (made.size() >= 4)
+            made.clear();
+        made.push_back({ bank.programs, bank.programCount, listed });
+    }
+    entries.insert(entries.end(), listed->begin(), listed->end());
 }
 
 const Tembra3PresetManager::Entry* Tembra3PresetManager::findEntryById(juce::StringRef id) const

@@ -1,12 +1,15 @@
 // Turns the host parameter declarations into the processor's parameter layout:
-// one JUCE parameter per declaration, flat and in declaration order, each with
-// a parameter ID of version hint 1 and default attributes (except the
-// switches declared not automatable). The declarations, and for the
-// processor's own layout their texts as JUCE strings, are built once per
-// process; each call makes fresh parameters from them.
+// one JUCE parameter per declaration (of the framework's type, telling the
+// parameter state of its values through a hook: ValueHookedParameters.h), flat
+// and in declaration order, each with a parameter ID of version hint 1 and
+// default attributes (except the switches declared not automatable). The
+// declarations, and for the processor's own layout their texts as JUCE
+// strings, are built once per process; each call makes fresh parameters from
+// them.
 #include "plugin/processor/PluginProcessor.h"
 #include "plugin/processor/HostParameterLayout.h"
 
+#include "plugin/parameterstate/ValueHookedParameters.h"
 #include "plugin/parameters/OvertoneFieldIds.h"
 #include "plugin/parameters/ParameterLayout.h"
 
@@ -101,18 +104,18 @@ std::unique_ptr<juce::RangedAudioParameter> makeParameter(const ParameterDeclara
     switch (d.kind)
     {
         case ParameterKind::choice:
-            return std::make_unique<juce::AudioParameterChoice>(id, name, *texts.choices,
+            return std::make_unique<tembra::ValueHookedChoiceParameter>(id, name, *texts.choices,
                                                                 static_cast<int>(d.defaultValue));
         case ParameterKind::integer:
-            return std::make_unique<juce::AudioParameterInt>(id, name, static_cast<int>(d.range.start),
+            return std::make_unique<tembra::ValueHookedIntParameter>(id, name, static_cast<int>(d.range.start),
                                                              static_cast<int>(d.range.end), static_cast<int>(d.defaultValue));
         case ParameterKind::boolean:
-            return std::make_unique<juce::AudioParameterBool>(id, name, d.defaultValue >= 0.5f,
+            return std::make_unique<tembra::ValueHookedBoolParameter>(id, name, d.defaultValue >= 0.5f,
                                                               juce::AudioParameterBoolAttributes().withAutomatable(d.automatable));
         case ParameterKind::floating:
             break;
     }
-    return std::make_unique<juce::AudioParameterFloat>(id, name, makeFloatRange(d.range), d.defaultValue);
+    return std::make_unique<tembra::ValueHookedFloatParameter>(id, name, makeFloatRange(d.range), d.defaultValue);
 }
 
 using Parameters = std::vector<std::unique_ptr<juce::RangedAudioParameter>>;

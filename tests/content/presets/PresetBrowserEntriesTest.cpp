@@ -122,6 +122,40 @@ TEST_F(BrowserEntries, TheCompiledProgramsComeFirstAndTheFoldersExist)
     EXPECT_TRUE(manager().entries.empty());
 }
 
+TEST_F(BrowserEntries, AnotherInstanceListsTheSameCompiledProgramsSharingTheirTexts)
+{
+    Tembra3AudioProcessor other;
+    const auto& mine = manager().entries;
+    const auto& theirs = other.getPresetManager().entries;
+    ASSERT_EQ(theirs.size(), mine.size());
+    ASSERT_EQ(mine.size(), 440u);
+    const auto same = [](const juce::String& a, const juce::String& b) {
+        return a == b && a.getCharPointer().getAddress() == b.getCharPointer().getAddress();
+    };
+    for (size_t i = 0; i < mine.size(); ++i)
+    {
+        const auto& a = mine[i];
+        const auto& b = theirs[i];
+        for (auto field : { &Tembra3PresetManager::Entry::id, &Tembra3PresetManager::Entry::name,
+                                   &Tembra3PresetManager::Entry::category, &Tembra3PresetManager::Entry::author,
+                                   &Tembra3PresetManager::Entry::description, &Tembra3PresetManager::Entry::bank,
+                                   &Tembra3PresetManager::Entry::character, &Tembra3PresetManager::Entry::genre,
+                                   &Tembra3PresetManager::Entry::tags, &Tembra3PresetManager::Entry::createdUtc,
+                                   &Tembra3PresetManager::Entry::modifiedUtc, &Tembra3PresetManager::Entry::oscAWavetableId,
+                                   &Tembra3PresetManager::Entry::oscBWavetableId, &Tembra3PresetManager::Entry::oscCWavetableId,
+                                   &Tembra3PresetManager::Entry::oscDWavetableId })
+            EXPECT_TRUE(same(a.*field, b.*field)) << a.id << ": " << a.*field << " / " << b.*field;
+        EXPECT_TRUE(a.contentPack.isEmpty() && b.contentPack.isEmpty()) << a.id;
+        EXPECT_EQ(a.brightness, b.brightness) << a.id;
+        EXPECT_EQ(a.motion, b.motion) << a.id;
+        EXPECT_EQ(a.cpu, b.cpu) << a.id;
+        EXPECT_EQ(a.mpe, b.mpe) << a.id;
+        EXPECT_EQ(a.source, b.source) << a.id;
+        EXPECT_EQ(a.compiledIndex, b.compiledIndex) << a.id;
+        EXPECT_EQ(a.file, b.file) << a.id;
+    }
+}
+
 TEST_F(BrowserEntries, StartsWithTheInitIdentity)
 {
     EXPECT_EQ(manager().currentName, "Init");

@@ -1,15 +1,21 @@
 // The parameter tree state connects each parameter to its child tree and
 // keeps both in step: after construction, after a parameter moves (flush),
 // after the tree is written directly, after a flush without a copy, and when one state's flush makes a
-// listener write another state's tree.
+// listener write another state's tree. The processor's parameters tell the
+// state of their values through a hook instead of their listener lists, and
+// the state takes their change gestures from the processor: the state still
+// follows every value, the editor's gestures still become undo steps, and a
+// state gone leaves no hook behind.
 #include "LayoutOnlyHost.h"
 #include "plugin/parameterstate/ParameterStateFlush.h"
 #include "plugin/parameterstate/ParameterTreeFit.h"
+#include "plugin/parameterstate/ValueHookedParameters.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -351,4 +357,137 @@ TEST(ParameterStateTrees, TheStatesOwnParameterFollowsAValueSetWithoutNotifying)
     host.state.getParameter("deltaDepth")->setValue(0.75f);
     EXPECT_FLOAT_EQ(host.plain("deltaDepth"), 2.0f) << "the framework's own floats are heard only when notified";
     host.state.removeParameterListener("gammaDepth", &heard);
+}
+
+namespace
+{
+juce::AudioProcessorValueTreeState::ParameterLayout valueHookedLayout()
+{
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    layout.add(std::make_unique<tembra::ValueHookedFloatParameter>(juce::ParameterID { "gain", 1 }, "Gain", -60.0f, 12.0f, -6.0f));
+    layout.add(std::make_unique<tembra::ValueHookedChoiceParameter>(juce::ParameterID { "mode", 1 }, "Mode",
+                                                                     juce::StringArray { "One", "Two", "Three" }, 1));
+    layout.add(std::make_unique<tembra::ValueHookedBoolParameter>(juce::ParameterID { "enabled", 1 }, "Enabled", true));
+    layout.add(std::make_unique<tembra::ValueHookedIntParameter>(juce::ParameterID { "steps", 1 }, "Steps", 1, 16, 4));
+    return layout;
+}
+
+// A processor holding its parameters, with a state made and dropped at will.
+struct HookedParameterHolder : juce::AudioProcessor
+{
+    const juce::String getName() const override { return "HookedParameterHolder"; }
+    void prepareToPlay(double, int) override {}
+    void releaseResources() override {}
+    using juce::AudioProcessor::processBlock;
+    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram(int) override {}
+    const juce::String getProgramName(int) override { return {}; }
+    void changeProgramName(int, const juce::String&) override {}
+    void getStateInformation(juce::MemoryBlock&) override {}
+    void setStateInformation(const void*, int) override {}
+};
+
+struct HookedHeardValues : juce::AudioProcessorValueTreeState::Listener
+{
+    void parameterChanged(const juce::String&, float newValue) override
+    {
+        ++count;
+        last = newValue;
+    }
+    int count = 0;
+    float last = 0.0f;
+};
+
+struct HookedState : ::testing::Test
+{
+    HookedParameterHolder holder;
+    juce::UndoManager undo;
+    std::unique_ptr<juce::AudioProcessorValueTreeState> state =
+        std::make_unique<juce::AudioProcessorValueTreeState>(holder, &undo, juce::Identifier("Hooked"), valueHookedLayout());
+
+    juce::RangedAudioParameter& parameter(const char* id) { return *state->getParameter(id); }
+    float plain(const char* id) { return state->getRawParameterValue(id)->load(); }
+};
+} // namespace
+
+TEST_F(HookedState, TheStateTakesEveryValueAsTheParameterTakesIt)
+{
+    struct Case
+    {
+        const char* id;
+        float normalised;
+    };
+    const Case cases[] = { { "gain", 0.75f }, { "mode", 1.0f }, { "enabled", 0.0f }, { "steps", 1.0f } };
+    for (const auto& c : cases)
+    {
+        HookedHeardValues heard;
+        state->addParameterListener(c.id, &heard);
+        auto& p = parameter(c.id);
+        // A value set without telling the parameter's listeners (the hook
+        // reports it; a listener list would not have).
+        p.setValue(c.normalised);
+        const float expected = p.convertFrom0to1(p.getValue());
+        EXPECT_FLOAT_EQ(plain(c.id), expected) << c.id;
+        EXPECT_EQ(heard.count, 1) << c.id;
+        EXPECT_FLOAT_EQ(heard.last, expected) << c.id;
+        // And as a host or the editor sets it: told once, not twice.
+        p.setValueNotifyingHost(0.5f);
+        EXPECT_FLOAT_EQ(plain(c.id), p.convertFrom0to1(p.getValue())) << c.id;
+        EXPECT_EQ(heard.count, 2) << c.id;
+        state->removeParameterListener(c.id, &heard);
+    }
+}
+
+TEST_F(HookedState, AnEditorGestureStillBecomesAnUndoStepAndAHostValueDoesNot)
+{
+    auto& gain = parameter("gain");
+    tembra::flushParameterState(*state);
+    undo.clearUndoHistory();
+
+    gain.setValueNotifyingHost(gain.convertTo0to1(3.0f)); // a host: no gesture
+    tembra::flushParameterState(*state);
+    EXPECT_FALSE(undo.canUndo());
+    EXPECT_EQ(undo.getNumActionsInCurrentTransaction(), 0);
+
+    undo.beginNewTransaction();
+    gain.beginChangeGesture();
+    gain.setValueNotifyingHost(gain.convertTo0to1(-12.0f));
+    gain.endChangeGesture();
+    tembra::flushParameterState(*state);
+    ASSERT_TRUE(undo.canUndo()) << "the gesture reached the state";
+    ASSERT_TRUE(undo.undo());
+    tembra::flushParameterState(*state);
+    EXPECT_FLOAT_EQ(plain("gain"), 3.0f);
+}
+
+TEST_F(HookedState, AStateGoneLeavesNoHookBehind)
+{
+    auto& gain = parameter("gain");
+    auto* hook = tembra::valueHookOf(gain);
+    ASSERT_NE(hook, nullptr);
+    EXPECT_NE(hook->getValueListener(), nullptr);
+    state.reset();
+    EXPECT_EQ(hook->getValueListener(), nullptr);
+    gain.setValueNotifyingHost(0.25f); // nothing left to tell
+    gain.beginChangeGesture();
+    gain.endChangeGesture();
+}
+
+TEST(ValueHookedParameters, EveryParameterOfTheProcessorsLayoutIsHookedToItsState)
+{
+    tembra::test::LayoutOnlyHost host;
+    const auto& all = host.getParameters();
+    ASSERT_GT(all.size(), 20000);
+    int hooked = 0;
+    for (auto* p : all)
+        if (auto* hook = tembra::valueHookOf(*p); hook != nullptr && hook->getValueListener() != nullptr)
+            ++hooked;
+    EXPECT_EQ(hooked, all.size());
 }
