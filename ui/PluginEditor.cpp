@@ -26,6 +26,7 @@
 #include "ui/presets/Tembra3PresetAuditionControls.h"
 #include "ui/presets/Tembra3PresetGeneratorPanel.h"
 #include "ui/shell/EditorCanvas.h"
+#include "ui/shell/SilentDefaultLook.h"
 #include "ui/shell/Tembra3MidiLearnOverlay.h"
 #include "ui/shell/TitleBarPreference.h"
 #include "ui/sources/Tembra3WavetableBrowser.h"
@@ -47,17 +48,19 @@ constexpr const char* tabNames[] = { "HOME",   "WAVETABLE", "SYNTH",       "MODU
                                      "ROUTING", "CHARACTER", "FX",          "PERFORMANCE", "ARP / SEQ",
                                      "OUTPUT", "FILTERS",   "SOURCE SETUP", "VOICE / KEYBOARD" };
 
-// The editor's controls, undo steps and tree listeners read and watch the
-// per-parameter trees: built before any of its parts, if not built yet.
-Tembra3AudioProcessor& withParameterTree(Tembra3AudioProcessor& processor)
+// Before any of the editor's parts: the per-parameter trees, which its
+// controls, undo steps and tree listeners read and watch (built if not built
+// yet), and the default look-and-feel its controls are made with.
+Tembra3AudioProcessor& beforeTheParts(Tembra3AudioProcessor& processor)
 {
     tembra::buildParameterTree(processor.getParameterState());
+    tembra::ui::useSilentDefaultLook();
     return processor;
 }
 } // namespace
 
 Tembra3AudioProcessorEditor::Tembra3AudioProcessorEditor(Tembra3AudioProcessor& p)
-    : juce::AudioProcessorEditor(withParameterTree(p)), processor(p), clock([] { return juce::Time::getMillisecondCounterHiRes(); }),
+    : juce::AudioProcessorEditor(beforeTheParts(p)), processor(p), clock([] { return juce::Time::getMillisecondCounterHiRes(); }),
       modulationTargets(std::make_unique<tembra::ui::ModulationTargetRegistry>()),
       modulationRanges(std::make_unique<tembra::ui::ModulationRangeDisplay>())
 {

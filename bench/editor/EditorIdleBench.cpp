@@ -5,9 +5,15 @@
 // loop's wall time) with nothing playing, with an 8-note chord and visual
 // feedback at its default rate, and with visual feedback off. Before the
 // pages it prints the time from the editor's construction to its first
-// painted frame.
+// painted frame. Under callgrind (--separate-threads=yes) the message
+// thread's counts of each step are dumped as parts of their own: editor
+// construction, showing the window, and everything up to the end of the
+// first paint (the messages posted before it and the paint itself).
+// --warm-fonts 1 loads the default faces' printable glyphs before the editor
+// opens, as a second editor of the process finds them.
 //
 //   tembra3-bench-editoridle [--seconds S] [--settle S] [--pages NAME,NAME] [--modes idle,chord8,off]
+//                            [--warm-fonts 1]
 #include "bench/BenchClock.h"
 #include "plugin/processor/PluginProcessor.h"
 #include "ui/PluginEditor.h"
@@ -24,6 +30,15 @@
 #include <memory>
 #include <string>
 #include <thread>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define TEMBRA_BENCH_DUMP(step) CALLGRIND_DUMP_STATS_AT(step)
+#define TEMBRA_BENCH_UNDER_VALGRIND (RUNNING_ON_VALGRIND != 0)
+#else
+#define TEMBRA_BENCH_DUMP(step)
+#define TEMBRA_BENCH_UNDER_VALGRIND false
+#endif
 
 // Last: Xlib defines macros (None, Bool, Status) that clash with other headers.
 #include <X11/Xlib.h>
@@ -49,7 +64,10 @@ public:
     void paintOverChildren(juce::Graphics&) override
     {
         if (firstPaint == 0.0)
+        {
             firstPaint = wallSeconds();
+            TEMBRA_BENCH_DUMP("first painted frame");
+        }
     }
     double firstPaint = 0.0;
 };
@@ -134,6 +152,7 @@ bool listed(const std::string& list, const std::string& name)
 int main(int argc, char** argv)
 {
     double seconds = 10.0, settle = 1.0;
+    bool warmFonts = false;
     std::string pages, modes;
     for (int i = 1; i + 1 < argc; i += 2)
     {
@@ -145,9 +164,11 @@ int main(int argc, char** argv)
             pages = argv[i + 1];
         else if (std::strcmp(argv[i], "--modes") == 0)
             modes = argv[i + 1];
+        else if (std::strcmp(argv[i], "--warm-fonts") == 0)
+            warmFonts = std::strcmp(argv[i + 1], "0") != 0;
         else
         {
-            std::fprintf(stderr, "usage: %s [--seconds S] [--settle S] [--pages HOME,FX] [--modes idle,chord8,off]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--seconds S] [--settle S] [--pages HOME,FX] [--modes idle,chord8,off] [--warm-fonts 1]\n", argv[0]);
             return 2;
         }
     }
@@ -164,10 +185,22 @@ int main(int argc, char** argv)
         auto& options = processor->getProjectOptions();
         const int defaultQuality = options.getUiVisualQuality();
 
+        // Glyphs loaded before the editor (as a second editor of the process
+        // finds them): what construction costs without them.
+        if (warmFonts)
+        {
+            juce::String printable;
+            for (juce::juce_wchar c = 32; c < 127; ++c)
+                printable += juce::String::charToString(c);
+            for (const int style : { juce::Font::plain, juce::Font::bold })
+                juce::Font(12.0f, style).getStringWidthFloat(printable);
+        }
         BenchWindow window;
+        TEMBRA_BENCH_DUMP("before the editor");
         const double constructionStart = wallSeconds();
         std::unique_ptr<juce::AudioProcessorEditor> editor(processor->createEditorIfNeeded());
         const double constructed = wallSeconds();
+        TEMBRA_BENCH_DUMP("editor construction");
         auto* tembraEditor = dynamic_cast<Tembra3AudioProcessorEditor*>(editor.get());
         if (tembraEditor == nullptr)
             return 1;
@@ -175,7 +208,9 @@ int main(int argc, char** argv)
         window.setContentNonOwned(editor.get(), true);
         window.setTopLeftPosition(0, 0);
         window.setVisible(true);
-        while (window.firstPaint == 0.0 && wallSeconds() - constructionStart < 30.0)
+        TEMBRA_BENCH_DUMP("window shown");
+        const double patience = TEMBRA_BENCH_UNDER_VALGRIND ? 3600.0 : 30.0;
+        while (window.firstPaint == 0.0 && wallSeconds() - constructionStart < patience)
             juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
         std::printf("editor construction %.0f ms, construction to first painted frame %.0f ms\n",
                     (constructed - constructionStart) * 1000.0, (window.firstPaint - constructionStart) * 1000.0);

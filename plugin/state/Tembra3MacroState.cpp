@@ -34,6 +34,14 @@ struct RouteKeys
     std::array<juce::Identifier, Tembra3MacroState::routeCount> enabled, minimum, maximum;
 };
 
+// The node's type, made once: the listeners see every parameter tree of the
+// state go by, and a type made from its text each time searches the pool.
+const juce::Identifier& nodeTypeId()
+{
+    static const juce::Identifier id { Tembra3MacroState::nodeType };
+    return id;
+}
+
 const RouteKeys& routeKeys()
 {
     static const RouteKeys keys = [] {
@@ -63,19 +71,19 @@ Tembra3MacroState::~Tembra3MacroState()
 
 void Tembra3MacroState::valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identifier&)
 {
-    if (!writingRange && isOwnNode(tree))
+    if (!writingRange && tree.hasType(nodeTypeId()) && isOwnNode(tree))
         readRanges(tree);
 }
 
 void Tembra3MacroState::valueTreeChildAdded(juce::ValueTree&, juce::ValueTree& child)
 {
-    if (isOwnNode(child))
+    if (child.hasType(nodeTypeId()) && isOwnNode(child))
         refreshRangesFromValueTree();
 }
 
 void Tembra3MacroState::valueTreeChildRemoved(juce::ValueTree& parent, juce::ValueTree& child, int)
 {
-    if (child.hasType(nodeType) && parent == state)
+    if (child.hasType(nodeTypeId()) && parent == state)
         refreshRangesFromValueTree();
 }
 

@@ -7,6 +7,14 @@ namespace
 {
 using Path = tembra::RecordedVectorPath;
 
+// The node's type, made once: the listeners see every parameter tree of the
+// state go by, and a type made from its text each time searches the pool.
+const juce::Identifier& nodeTypeId()
+{
+    static const juce::Identifier id { Tembra3VectorMotionPathState::nodeType };
+    return id;
+}
+
 constexpr std::uint32_t magicPoints = 0x31504D56u;      // "VMP1"
 constexpr std::uint32_t magicTimes = 0x32504D56u;       // "VMP2"
 constexpr std::uint32_t magicTimesFlags = 0x33504D56u;  // "VMP3"
@@ -372,19 +380,19 @@ Tembra3VectorMotionPathState::Requests Tembra3VectorMotionPathState::readRequest
 
 void Tembra3VectorMotionPathState::valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identifier&)
 {
-    if (tree.hasType(nodeType))
+    if (tree.hasType(nodeTypeId()))
         publish();
 }
 
 void Tembra3VectorMotionPathState::valueTreeChildAdded(juce::ValueTree&, juce::ValueTree& child)
 {
-    if (child.hasType(nodeType))
+    if (child.hasType(nodeTypeId()))
         publish();
 }
 
 void Tembra3VectorMotionPathState::valueTreeChildRemoved(juce::ValueTree&, juce::ValueTree& child, int)
 {
-    if (child.hasType(nodeType))
+    if (child.hasType(nodeTypeId()))
         publish();
 }
 

@@ -1,15 +1,20 @@
 // The look-and-feel's colours, skins, focus flag and accent rules, and its
 // labels, menus, tooltips, call-outs, tabs and scroll bars, drawn headlessly
-// on bare JUCE components; colours are read at known pixels.
+// on bare JUCE components; colours are read at known pixels. Also the default
+// look-and-feel the editor's controls are made with.
 #include "tests/ui/LookAndFeelTestKit.h"
 
 #include "ui/foundation/AccentStyles.h"
 #include "ui/foundation/I18n.h"
+#include "ui/foundation/SilentLabelText.h"
 #include "ui/foundation/Typography.h"
+#include "ui/shell/SilentDefaultLook.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
 #include <gtest/gtest.h>
+
+#include <typeinfo>
 
 using namespace tembra::test::lookandfeel;
 
@@ -438,4 +443,61 @@ TEST(LookAndFeelCore, ArabicMenuItemsAreDrawnFromTheRight)
 
     ASSERT_TRUE(tembra::ui::i18n::setLanguage("en", false));
     EXPECT_LT(textColumns(mixed).getStart(), 150);
+}
+
+namespace
+{
+// The text box a slider or combo box made for itself.
+juce::Label* ownTextBoxOf(juce::Component& control)
+{
+    for (auto* child : control.getChildren())
+        if (auto* label = dynamic_cast<juce::Label*>(child))
+            return label;
+    return nullptr;
+}
+
+bool textPostsNothing(juce::Label& label)
+{
+    return dynamic_cast<tembra::ui::SilentTextSource*>(&label.getTextValue().getValueSource()) != nullptr;
+}
+
+struct AHostsOwnLook : juce::LookAndFeel_V4
+{
+};
+} // namespace
+
+// The framework's own default gives way to one whose slider and combo-box
+// text boxes keep their texts in a value that posts no message; a default of
+// another kind (a host's or a test's) is left in place.
+TEST(LookAndFeelCore, TheSilentDefaultTakesThePlaceOfTheFrameworksOwnDefaultOnly)
+{
+    juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
+    tembra::ui::useSilentDefaultLook();
+    auto& silent = juce::LookAndFeel::getDefaultLookAndFeel();
+    EXPECT_NE(typeid(silent), typeid(juce::LookAndFeel_V4));
+    {
+        // Controls made with it, before they join a parent of their own.
+        juce::Slider slider;
+        slider.setRange(0.0, 10.0, 0.5);
+        slider.setValue(2.5, juce::dontSendNotification);
+        juce::ComboBox box;
+        box.addItem("One", 1);
+        box.setSelectedId(1, juce::dontSendNotification);
+        auto* sliderText = ownTextBoxOf(slider);
+        auto* boxText = ownTextBoxOf(box);
+        ASSERT_NE(sliderText, nullptr);
+        ASSERT_NE(boxText, nullptr);
+        EXPECT_TRUE(textPostsNothing(*sliderText));
+        EXPECT_TRUE(textPostsNothing(*boxText));
+        EXPECT_EQ(sliderText->getText(), "2.5"); // the texts still show
+        EXPECT_EQ(boxText->getText(), "One");
+    }
+    tembra::ui::useSilentDefaultLook(); // again: the same one stays
+    EXPECT_EQ(&juce::LookAndFeel::getDefaultLookAndFeel(), &silent);
+
+    AHostsOwnLook host;
+    juce::LookAndFeel::setDefaultLookAndFeel(&host);
+    tembra::ui::useSilentDefaultLook();
+    EXPECT_EQ(&juce::LookAndFeel::getDefaultLookAndFeel(), &host);
+    juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
 }

@@ -2,6 +2,8 @@
 
 #include "ui/foundation/I18n.h"
 
+#include <vector>
+
 namespace tembra::ui::i18n
 {
 namespace
@@ -44,9 +46,21 @@ juce::String formatted(const juce::var& kept)
     return format(list->getFirst().toString(), arguments);
 }
 
+constexpr const char* itemKeyPrefix = "tembraItemPattern.";
+
 juce::String itemKey(int itemId)
 {
-    return "tembraItemPattern." + juce::String(itemId);
+    return itemKeyPrefix + juce::String(itemId);
+}
+
+// True when a combo box keeps the pattern of any of its items: most keep
+// none, and their items need not be walked.
+bool keepsItemPatterns(const juce::NamedValueSet& properties)
+{
+    for (const auto& property : properties)
+        if (property.name.toString().startsWith(itemKeyPrefix))
+            return true;
+    return false;
 }
 
 // Remembers what the component shows; `text` is already formatted.
@@ -177,15 +191,19 @@ void reformat(juce::Component& component)
         }
     }
 
-    if (auto* box = dynamic_cast<juce::ComboBox*>(&component))
+    if (auto* box = dynamic_cast<juce::ComboBox*>(&component); box != nullptr && keepsItemPatterns(properties))
     {
         // Read before the items change: the box reports its selection only
         // while the shown text equals the selected item's.
         const int selected = box->getSelectedId();
+        // The item IDs in one walk of the menu (a lookup by index walks it each time).
+        std::vector<int> ids;
+        for (juce::PopupMenu::MenuItemIterator items(*box->getRootMenu(), true); items.next();)
+            if (const int id = items.getItem().itemID; id != 0)
+                ids.push_back(id);
         bool changed = false;
-        for (int i = 0; i < box->getNumItems(); ++i)
+        for (const int id : ids)
         {
-            const int id = box->getItemId(i);
             if (const auto key = itemKey(id); properties.contains(key))
             {
                 box->changeItemText(id, formatted(properties[key]));

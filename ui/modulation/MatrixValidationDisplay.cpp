@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -36,6 +37,22 @@ float raw(const juce::AudioProcessorValueTreeState& state, const juce::String& i
 juce::String sourceName(int code)
 {
     return tembra::modSourceDescriptor(static_cast<tembra::ModSource>(code)).name;
+}
+
+// Destinations 27 to 29 (Vector X / Y / Morph), named after the HOME scene.
+constexpr int firstSceneDestination = 27, sceneDestinationCount = 3;
+
+// The texts the box shows for them, in one walk of its menu of some 2,500
+// items (a lookup by ID or index walks it each time); empty when it lacks one.
+std::array<juce::String, sceneDestinationCount> sceneDestinationTexts(juce::ComboBox& box)
+{
+    std::array<juce::String, sceneDestinationCount> texts;
+    std::array<bool, sceneDestinationCount> found {};
+    for (juce::PopupMenu::MenuItemIterator items(*box.getRootMenu(), true); items.next();)
+        if (const int k = items.getItem().itemID - 1 - firstSceneDestination; k >= 0 && k < sceneDestinationCount)
+            if (!std::exchange(found[static_cast<size_t>(k)], true))
+                texts[static_cast<size_t>(k)] = items.getItem().text;
+    return texts;
 }
 } // namespace
 
@@ -67,9 +84,13 @@ void Tembra3AudioProcessorEditor::refreshModulationRouteValidation()
         const auto prefix = tembra::ui::modulationRoutePrefix(route);
 
         // Vector X / Y / Morph are named after the current HOME scene.
-        for (int d = 27; d <= 29; ++d)
-            if (const auto name = modulationTargetName(d); row.destination.getItemText(row.destination.indexOfItemId(d + 1)) != name)
+        const auto shown = sceneDestinationTexts(row.destination);
+        for (int k = 0; k < sceneDestinationCount; ++k)
+        {
+            const int d = firstSceneDestination + k;
+            if (const auto name = modulationTargetName(d); shown[static_cast<size_t>(k)] != name)
                 row.destination.changeItemText(d + 1, name);
+        }
         const int item = c.fxPath ? c.fxTarget + fxItemOffset : c.destination + 1;
         if (row.destination.getSelectedId() != item)
             row.destination.setSelectedId(item, juce::dontSendNotification);

@@ -406,6 +406,33 @@ TEST_F(MatrixView, FirstSourceOnADestinationOnlyRouteGivesItDepth)
     EXPECT_FLOAT_EQ(processor->getMacroRouteRange(0).maximum, 0.85f);
 }
 
+// The Vector X / Y / Morph destinations of every row carry the HOME scene's
+// names, and follow a change of the scene bank on the next validation pass.
+TEST_F(MatrixView, EveryRowNamesTheVectorDestinationsAfterTheHomeScene)
+{
+    const auto names = [this](int row) {
+        auto& box = mod().rows[static_cast<size_t>(row)].destination;
+        juce::StringArray shown;
+        for (const int id : { 28, 29, 30 })
+            shown.add(box.getItemText(box.indexOfItemId(id)));
+        return shown.joinIntoString(" | ");
+    };
+    const auto expectEveryRow = [&names](const juce::String& expected) {
+        for (int row = 0; row < 8; ++row)
+            EXPECT_EQ(names(row), expected) << row;
+    };
+    expectEveryRow("CUSTOM X | CUSTOM Y | CUSTOM DEPTH"); // the Init sound's custom scene
+
+    processor->setParameterActualValueOnMessageThread("sceneCustomEnabled", 0.0f);
+    processor->setParameterActualValueOnMessageThread("homeSceneBank", 1.0f);
+    editor->refreshModulationRouteValidation();
+    expectEveryRow("TONE X | TONE Y | TONE DEPTH");
+
+    processor->setParameterActualValueOnMessageThread("homeSceneBank", 0.0f);
+    editor->refreshModulationRouteValidation();
+    expectEveryRow("OSC MIX X | OSC MIX Y | OSC MIX MORPH");
+}
+
 // --- banks -----------------------------------------------------------------
 
 TEST_F(MatrixView, SeventeenVisibleRoutesMakeThreeBanks)
