@@ -255,6 +255,11 @@ void Oscillator::renderSamplesAt(const float* positions, double phaseModulation,
     if (!(cleanWarp && cleanSteady_ && !sourceChanged && declickOffset_ == 0.0f && phaseModulation == 0.0
           && phase >= 0.0 && phase < 1.0 && inc >= 0.0 && inc < 1.0 && bank != nullptr && bank->frameCount() > 0))
     {
+        // The classic engines and the model frame's engines: their block kernels.
+        if (n > 0 && !plainTable_
+            && renderMovingSource(positions, std::isfinite(phaseModulation) ? phaseModulation : 0.0, warpMode,
+                                  warpAmount, out, n))
+            return;
         for (int i = 0; i < n; ++i)
             out[i] = processSample(positions[i], phaseModulation, warpMode, warpAmount, 0.0f, OscWarpMode::off, 0.0f,
                                    false);

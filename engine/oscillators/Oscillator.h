@@ -240,7 +240,9 @@ public:
     // [audio] n samples of processSample(positions[i], phaseModulation, warpMode, warpAmount, 0,
     // OscWarpMode::off, 0, false) into out[0..n): a table position moving sample by sample, equal bit for bit
     // in output and state. The steady clean case with no declick pending takes a loop of its own (the frame
-    // pair chosen per sample, no phase input); anything else renders sample by sample. n <= 0 renders nothing.
+    // pair chosen per sample, no phase input); the classic engines and the model frame's engines (FM
+    // Operators, Voltage, the architectures, Overtone outside the Spectrum core) their block kernels with
+    // each sample's position; anything else renders sample by sample. n <= 0 renders nothing.
     void renderSamplesAt(const float* positions, double phaseModulation, OscWarpMode warpMode, float warpAmount,
                          float* out, int n) noexcept;
     // [any] True while a bank's recording plays through the plain sample player (no vector, bin or
@@ -539,15 +541,17 @@ private:
     template <SourceEngine Engine>
     [[gnu::always_inline]]
     float classicColour(float x, double increment, ClassicControls controls) noexcept;
+    // targets (the model frames' kernels below too): sample k's table
+    // position targets[k] in place of `position` (null: `position` for all).
     template <SourceEngine Engine, SourceShape Shape, int Chunk>
     [[gnu::always_inline]]
     void runClassic(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount, float* out,
-                    int n) noexcept;
+                    int n, const float* targets = nullptr) noexcept;
     // runClassic over a block, one function per engine and shape.
     template <SourceEngine Engine, SourceShape Shape>
     [[gnu::noinline]]
     void renderClassic(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount, float* out,
-                       int n) noexcept;
+                       int n, const float* targets) noexcept;
     bool rendersClassic() const noexcept;
 
     // The model frame of the synthesised engines (sources/ModelEngine.cpp):
@@ -559,12 +563,13 @@ private:
     [[gnu::always_inline]] float modelColour(float x, double increment) noexcept;
     template <SourceEngine Engine, bool Block>
     [[gnu::always_inline]] void runModel(float position, double phaseModulation, OscWarpMode warpMode,
-                                         float warpAmount, float modulationAmount, float* out, int n) noexcept;
+                                         float warpAmount, float modulationAmount, float* out, int n,
+                                         const float* targets = nullptr) noexcept;
     // The frame's steps of m FM samples; true when the frequency, position
     // and character they hand the bank are the same in all of them (then
     // written to element 0 only).
     bool fmFrameSteps(float target, bool positionHeld, double* frequencies, float* positions, float* characters,
-                      int m) noexcept;
+                      int m, const float* targets = nullptr) noexcept;
     // Unison copies side by side where eight (up to `widest`) or four in a
     // row give the same lane plan (planOf >= 0), rendered by renderLanes;
     // other copies one by one (sources/UnisonLaneGroups.cpp).
@@ -623,7 +628,12 @@ private:
                                  float (*out)[architectureLaneBlock], int m) noexcept;
     template <SourceEngine Engine>
     [[gnu::noinline]] void renderModel(float position, double phaseModulation, OscWarpMode warpMode,
-                                       float warpAmount, float* out, int n) noexcept;
+                                       float warpAmount, float* out, int n, const float* targets) noexcept;
+    // n samples of processSample(positions[k], ...) for a classic engine or
+    // a model frame's engine (the phase input finite); false, having
+    // rendered nothing, for any other source.
+    bool renderMovingSource(const float* positions, double phaseModulation, OscWarpMode warpMode, float warpAmount,
+                            float* out, int n) noexcept;
     // An architecture's source with the engine fixed (sources/ArchitectureKernels.h).
     // With a deferred drive, the drive's input and settings go to *deferred
     // and the source returns its input: the block renderer drives a run.
@@ -666,7 +676,7 @@ private:
     void renderSettledTable(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount, float* out,
                             int n) noexcept;
     void renderClassicBlock(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount,
-                            float* out, int n) noexcept;
+                            float* out, int n, const float* targets = nullptr) noexcept;
 
     // Settings
     const WavetableBank* bank_ = nullptr;

@@ -5,6 +5,7 @@
 #include "engine/oscillators/OscillatorLanes.h"
 #include "engine/oscillators/sources/PartialSumWide.h"
 #include "engine/oscillators/sources/StructureRotation.h"
+#include "engine/oscillators/sources/UnitRemainder.h"
 
 #include <bit>
 #include <cstring>
@@ -226,20 +227,29 @@ PartialSum sumPartials(const RatioTable& ratios, double b, double delta, const f
     SampleLanes mid = {}, side = {};
     if (kernel == PartialKernel::wide && wideKernelAvailable())
     {
-        // Eight partials a step; a step with a phase far out, and the last
-        // partials, go through the portable loop (the same bits).
-        for (int j = 0; j < count;)
+        // Eight partials a step (the last ones masked); a step with a phase
+        // far out goes through the portable loop (the same bits).
+        float midLanes[4] = {}, sideLanes[4] = {};
+        int j = sumPartialsWide(ratios, b, delta, amplitudes, midGains, sideGains, phases, 0, count, midLanes,
+                                sideLanes);
+        if (j >= count) [[likely]]
+            return {(midLanes[0] + midLanes[1]) + (midLanes[2] + midLanes[3]),
+                    (sideLanes[0] + sideLanes[1]) + (sideLanes[2] + sideLanes[3])};
+        std::memcpy(&mid, midLanes, sizeof mid);
+        std::memcpy(&side, sideLanes, sizeof side);
+        while (j < count)
         {
-            float midLanes[4], sideLanes[4];
+            const int end = count - j < 8 ? count : j + 8;
+            sumPartialsPortable(ratios, b, delta, amplitudes, midGains, sideGains, phases, j, end, mid, side);
+            j = end;
+            if (j >= count)
+                break;
             std::memcpy(midLanes, &mid, sizeof mid);
             std::memcpy(sideLanes, &side, sizeof side);
             j = sumPartialsWide(ratios, b, delta, amplitudes, midGains, sideGains, phases, j, count, midLanes,
                                 sideLanes);
             std::memcpy(&mid, midLanes, sizeof mid);
             std::memcpy(&side, sideLanes, sizeof side);
-            const int end = count - j < 8 ? count : j + 8;
-            sumPartialsPortable(ratios, b, delta, amplitudes, midGains, sideGains, phases, j, end, mid, side);
-            j = end;
         }
     }
     else
@@ -481,18 +491,30 @@ SpectrumPartialCore::PitchFrame SpectrumPartialCore::pitchFrame(double increment
     return {b, modHzNow, u, 4000.0 / std::max(carrierHz, 1.0e-12), count};
 }
 
+namespace
+{
+// The modulator value B a sample's ratios read. Without ratio and window
+// modulation B enters every ratio as B x spread x 0, a zero the ratio's
+// sum drops (B is finite), so its wave is not worked out.
+TEMBRA_OSC_INLINE double ratioModulator(const float* c, double modPhase, double edges) noexcept
+{
+    if (c[ratioFm] == 0.0f && c[windowFm] == 0.0f)
+        return 0.0;
+    return modulatorWave(roundedControl(c[modWave]), wrapPhase(modPhase), edges);
+}
+} // namespace
+
 float SpectrumPartialCore::process(double readPhase, double increment) noexcept
 {
     rotating_ = false; // the phases move on here, not the rotation
     const float* c = controls_.data();
     const auto [b, modHzNow, u, spread, count] = heldPitchFrame(increment);
-    const double B = modulatorWave(roundedControl(c[modWave]), wrapPhase(modPhase_), u);
-    const RatioFrame frame {c, B, spread, options_.clusterTail};
+    const RatioFrame frame {c, ratioModulator(c, modPhase_, u), spread, options_.clusterTail};
     ratios_.begin(frame);
     if (refreshCountdown_-- <= 0)
         refresh(frame, b, count);
 
-    const double delta = std::remainder(readPhase - phaseReference_, 1.0);
+    const double delta = unitRemainder(readPhase - phaseReference_);
     int J = count;
     if (options_.smoothPartials)
         J = std::max(count, std::min(activeCount_, static_cast<int>(std::ceil(c[limit]))));
@@ -617,13 +639,12 @@ float Oscillator::processPartialStructure(double readPhase, double increment) no
     o.structureRotating = false; // the phases move on here, not by rotation
     const float* c = stored_.partialStructure.data();
     const auto [b, modHzNow, spread, count] = structurePitch(c, noteNumber_, increment, sampleRate_);
-    const double B = modulatorWave(roundedControl(c[modWave]), wrapPhase(o.structureModPhase), 0.0);
-    const RatioFrame frame {c, B, spread, false};
+    const RatioFrame frame {c, ratioModulator(c, o.structureModPhase, 0.0), spread, false};
     o.ratios.update(c, false);
     o.ratios.begin(frame);
     if (o.countdown-- <= 0)
         refreshStructure(o, frame, b, count);
-    const double delta = std::remainder(readPhase - phase_, 1.0);
+    const double delta = unitRemainder(readPhase - phase_);
     const auto [mid, side] = sumPartials(o.ratios, b, delta, o.amplitudes.data(), o.midGains.data(),
                                          o.sideGains.data(), o.phases.data(), count);
     o.structureModPhase = frac(o.structureModPhase + std::min(modHzNow, 0.49 * sampleRate_) / sampleRate_);

@@ -308,7 +308,7 @@ TEMBRA_OSC_INLINE double Oscillator::classicSource(double phase, double incremen
 // phases (read, table position, sub or partner phase) ...
 template <SourceEngine Engine, SourceShape Shape, int Chunk>
 TEMBRA_OSC_INLINE void Oscillator::runClassic(float position, double phaseModulation, OscWarpMode warpMode,
-                                              float warpAmount, float* out, int n) noexcept
+                                              float warpAmount, float* out, int n, const float* targets) noexcept
 {
     constexpr int chunk = Chunk;
     constexpr auto lanes = static_cast<std::size_t>(Chunk);
@@ -320,7 +320,7 @@ TEMBRA_OSC_INLINE void Oscillator::runClassic(float position, double phaseModula
     float sources[lanes];
     const float target = clampUnit(position, 0.0f);
     // A table position whose smoothing step changes nothing stays so.
-    const bool positionHeld = Chunk > 1
+    const bool positionHeld = Chunk > 1 && targets == nullptr
         && std::bit_cast<std::uint32_t>(positionNow_ + smooth15ms_ * (target - positionNow_))
             == std::bit_cast<std::uint32_t>(positionNow_);
     for (int done = 0; done < n; done += chunk)
@@ -348,7 +348,9 @@ TEMBRA_OSC_INLINE void Oscillator::runClassic(float position, double phaseModula
             const double r = wrapPhase(phase_ + phaseModulation);
             reads[k] = wrapPhase(warpPhaseInline(r, warpMode, warpAmount));
             const double inc = increments[k];
-            if (!positionHeld)
+            if (targets != nullptr)
+                positionNow_ += smooth15ms_ * (clampUnit(targets[done + k], 0.0f) - positionNow_);
+            else if (!positionHeld)
                 positionNow_ += smooth15ms_ * (target - positionNow_);
             positions[k] = positionNow_;
             if constexpr (Engine == SourceEngine::polyCircuit)
@@ -393,9 +395,9 @@ TEMBRA_OSC_INLINE void Oscillator::runClassic(float position, double phaseModula
 
 template <SourceEngine Engine, SourceShape Shape>
 void Oscillator::renderClassic(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount,
-                               float* out, int n) noexcept
+                               float* out, int n, const float* targets) noexcept
 {
-    runClassic<Engine, Shape, 64>(position, phaseModulation, warpMode, warpAmount, out, n);
+    runClassic<Engine, Shape, 64>(position, phaseModulation, warpMode, warpAmount, out, n, targets);
 }
 
 bool Oscillator::rendersClassic() const noexcept
@@ -404,19 +406,20 @@ bool Oscillator::rendersClassic() const noexcept
 }
 
 // n model samples of a classic engine (rendersClassic), secondOutput already
-// 0 and the phase input finite.
+// 0 and the phase input finite; sample k at targets[k] where targets is given.
 void Oscillator::renderClassicBlock(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount,
-                                    float* out, int n) noexcept
+                                    float* out, int n, const float* targets) noexcept
 {
     visitClassic<false>(
         sourceEngine(), stored_.sourceShape,
         [&](auto e, auto s) {
             renderClassic<decltype(e)::value, decltype(s)::value>(position, phaseModulation, warpMode, warpAmount, out,
-                                                                  n);
+                                                                  n, targets);
         },
         [&] {
             for (int k = 0; k < n; ++k)
-                out[k] = processModelSample(position, phaseModulation, warpMode, warpAmount, 0.0f);
+                out[k] = processModelSample(targets != nullptr ? targets[k] : position, phaseModulation, warpMode,
+                                            warpAmount, 0.0f);
         });
 }
 

@@ -30,6 +30,18 @@ float sine(double x) noexcept
     return steppedSourceSine(x);
 }
 
+using GuardLanes = double __attribute__((vector_size(32)));
+using GuardFloats = float __attribute__((vector_size(16)));
+
+// static_cast<float>(std::clamp(v, 0.0, 1.0)) lane by lane (NaN stays).
+// (By reference: a 32-byte vector by value would depend on the target.)
+[[gnu::always_inline]] inline GuardFloats unitFloats(const GuardLanes& v) noexcept
+{
+    const GuardLanes zero = {0.0, 0.0, 0.0, 0.0}, one = {1.0, 1.0, 1.0, 1.0};
+    const GuardLanes clamped = v < zero ? zero : (one < v ? one : v);
+    return __builtin_convertvector(clamped, GuardFloats);
+}
+
 } // namespace
 
 Fm4OperatorBank::Fm4OperatorBank() noexcept
@@ -191,6 +203,29 @@ template <int Algorithm, bool Block, int Lanes>
     constexpr auto lanesCount = static_cast<std::size_t>(Lanes);
     constexpr auto envelopeLength = static_cast<std::size_t>(Block ? maxBlock : 1);
     std::array<std::array<std::array<float, envelopeLength>, operatorCount>, lanesCount> envelopes;
+    // computeGuard of all four operators at once: guardAt's steps lane by lane.
+    const auto computeAllGuards = [](Fm4OperatorBank& b, double frequency) {
+        const double fs = b.sampleRate_;
+        const GuardLanes ratio = {static_cast<double>(b.ratioNow_[0]), static_cast<double>(b.ratioNow_[1]),
+                                  static_cast<double>(b.ratioNow_[2]), static_cast<double>(b.ratioNow_[3])};
+        const GuardLanes m = frequency * ratio;
+        const GuardLanes cap = {0.49, 0.49, 0.49, 0.49};
+        const GuardLanes q = m / fs;
+        const GuardLanes increment = cap < q ? cap : q;
+        const GuardFloats nyquist = unitFloats((0.48 * fs - m) / (0.06 * fs));
+        const GuardFloats index = unitFloats((0.42 * fs - m) / std::max(16.0 * frequency, 1.0));
+        const GuardFloats second = unitFloats((0.46 * fs - 2.0 * m) / (0.06 * fs));
+        const GuardFloats third = unitFloats((0.46 * fs - 3.0 * m) / (0.06 * fs));
+        for (std::size_t o = 0; o < operatorCount; ++o)
+        {
+            b.cachedRatio_[o] = b.ratioNow_[o];
+            b.nyquistFade_[o] = nyquist[o];
+            b.indexGuard_[o] = index[o];
+            b.increments_[o] = increment[o];
+            b.secondFade_[o] = second[o];
+            b.thirdFade_[o] = third[o];
+        }
+    };
     for (int l = 0; l < Lanes; ++l)
         lanes[l].bank->laneStamp_ = 0;
     if constexpr (Block)
@@ -220,6 +255,12 @@ template <int Algorithm, bool Block, int Lanes>
             bright[l] = std::max((character - 0.35f) / 0.65f, 0.0f) * 0.38f;
             plainSine[l] = character == 0.35f;
             fb[l] = b.previousOutputs_[3] * b.feedbackNow_;
+            // The ratios' smoothing steps, then (the frequency moved) every
+            // guard at once: each operator reads only its own.
+            for (std::size_t i = 0; i < operatorCount; ++i)
+                b.ratioNow_[i] += k * (b.ratioTarget_[i] - b.ratioNow_[i]);
+            if (allDue[l])
+                computeAllGuards(b, frequency[l]);
         }
         for (int op = 3; op >= 0; --op)
         {
@@ -230,9 +271,8 @@ template <int Algorithm, bool Block, int Lanes>
                 Fm4OperatorBank& b = *lanes[l].bank;
                 auto& o = out[static_cast<std::size_t>(l)];
                 const float k = b.smoothing_;
-                b.ratioNow_[i] += k * (b.ratioTarget_[i] - b.ratioNow_[i]);
                 b.levelNow_[i] += k * (b.levelTarget_[i] - b.levelNow_[i]);
-                if (allDue[l] || b.ratioNow_[i] != b.cachedRatio_[i])
+                if (!allDue[l] && b.ratioNow_[i] != b.cachedRatio_[i])
                     b.computeGuard(op, frequency[l]);
 
                 const float u = modulatorInput<Algorithm>(op, o.data(), fb[l]);

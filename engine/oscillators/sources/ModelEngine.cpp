@@ -96,7 +96,8 @@ TEMBRA_OSC_INLINE float Oscillator::modelColour(float x, double increment) noexc
 // The model frame over n samples (n 1: one sample of processModelSample).
 template <SourceEngine Engine, bool Block>
 TEMBRA_OSC_INLINE void Oscillator::runModel(float position, double phaseModulation, OscWarpMode warpMode,
-                                            float warpAmount, float modulationAmount, float* out, int n) noexcept
+                                            float warpAmount, float modulationAmount, float* out, int n,
+                                            const float* targets) noexcept
 {
     const SourceEngine engine = sourceEngine();
     const bool ember = engineIs<Engine>(engine, SourceEngine::ember);
@@ -112,9 +113,16 @@ TEMBRA_OSC_INLINE void Oscillator::runModel(float position, double phaseModulati
     };
     const float target = clampUnit(position, 0.0f);
     // A table position whose smoothing step changes nothing stays so.
-    const bool positionHeld = Block
+    const bool positionHeld = Block && targets == nullptr
         && std::bit_cast<std::uint32_t>(positionNow_ + smooth15ms_ * (target - positionNow_))
             == std::bit_cast<std::uint32_t>(positionNow_);
+    // Sample k's smoothing step of the table position.
+    const auto movePosition = [&](int k) {
+        if (targets != nullptr)
+            positionNow_ += smooth15ms_ * (clampUnit(targets[k], 0.0f) - positionNow_);
+        else if (!positionHeld)
+            positionNow_ += smooth15ms_ * (target - positionNow_);
+    };
     if constexpr (Block && Engine == SourceEngine::fmOperators)
     {
         // The operator bank reads neither the phase nor the other state of
@@ -126,7 +134,8 @@ TEMBRA_OSC_INLINE void Oscillator::runModel(float position, double phaseModulati
         for (int done = 0; done < n; done += chunk)
         {
             const int m = std::min(chunk, n - done);
-            const bool held = fmFrameSteps(target, positionHeld, frequencies, positions, characters, m);
+            const bool held = fmFrameSteps(target, positionHeld, frequencies, positions, characters, m,
+                                           targets != nullptr ? targets + done : nullptr);
             const Fm4OperatorBank::Lane lane {&fmBank_, frequencies, phaseModulation, positions, characters,
                                               out + done, held};
             Fm4OperatorBank::processLanes(&lane, 1, modulationAmount, m);
@@ -185,8 +194,7 @@ TEMBRA_OSC_INLINE void Oscillator::runModel(float position, double phaseModulati
                             wrapPhase(warpPhaseInline(wrapPhase(phase_ + phaseModulation), warpMode, warpAmount));
                         stepDriftPhases();
                         increments[k] = driftedIncrement(increment_);
-                        if (!positionHeld)
-                            positionNow_ += smooth15ms_ * (target - positionNow_);
+                        movePosition(done + k);
                         positions[k] = positionNow_;
                         advancePhase(increments[k]);
                     }
@@ -286,8 +294,7 @@ TEMBRA_OSC_INLINE void Oscillator::runModel(float position, double phaseModulati
                         inc = glidedIncrement();
                     stepDriftPhases();
                     inc = driftedIncrement(inc);
-                    if (!positionHeld)
-                        positionNow_ += smooth15ms_ * (target - positionNow_);
+                    movePosition(done + k);
                     inputs[k] = architectureSource<Engine, true>(r, clampTo(inc, 1.0e-10, 0.49), positionNow_, &d);
                     scales[k] = d.scale;
                     amounts[k] = d.amount;
@@ -312,7 +319,7 @@ TEMBRA_OSC_INLINE void Oscillator::runModel(float position, double phaseModulati
     if constexpr (Block && Engine == SourceEngine::overtone)
     {
         // The partial structure turns its partials by rotation while its pitch and ratios hold.
-        if (renderPartialStructure(position, phaseModulation, warpMode, warpAmount, out, n))
+        if (targets == nullptr && renderPartialStructure(position, phaseModulation, warpMode, warpAmount, out, n))
             return;
     }
     for (int k = 0; k < n; ++k)
@@ -330,8 +337,7 @@ TEMBRA_OSC_INLINE void Oscillator::runModel(float position, double phaseModulati
         stepDriftPhases();
         inc = driftedIncrement(inc);
 
-        if (!positionHeld)
-            positionNow_ += smooth15ms_ * (target - positionNow_);
+        movePosition(k);
         float y = modelSource<Engine>(r, clampTo(inc, 1.0e-10, 0.49), modulationAmount, phaseModulation, positionNow_);
         y = modelColour<Engine>(y, inc);
         out[k] = declick(y);
@@ -345,9 +351,9 @@ TEMBRA_OSC_INLINE void Oscillator::runModel(float position, double phaseModulati
 // sample, written once (element 0), the phase and the drift count moving on
 // as the steps would.
 bool Oscillator::fmFrameSteps(float target, bool positionHeld, double* frequencies, float* positions,
-                              float* characters, int m) noexcept
+                              float* characters, int m, const float* targets) noexcept
 {
-    if (controlsSettled_ && !(driftNow_ > 0.0f) && positionHeld && m > 0)
+    if (controlsSettled_ && !(driftNow_ > 0.0f) && positionHeld && targets == nullptr && m > 0)
     {
         const double inc = increment_;
         frequencies[0] = clampTo(inc, 1.0e-10, 0.49) * sampleRate_;
@@ -376,7 +382,9 @@ bool Oscillator::fmFrameSteps(float target, bool positionHeld, double* frequenci
         smoothControls();
         stepDriftPhases();
         const double inc = driftedIncrement(increment_);
-        if (!positionHeld)
+        if (targets != nullptr)
+            positionNow_ += smooth15ms_ * (clampUnit(targets[k], 0.0f) - positionNow_);
+        else if (!positionHeld)
             positionNow_ += smooth15ms_ * (target - positionNow_);
         frequencies[k] = clampTo(inc, 1.0e-10, 0.49) * sampleRate_;
         positions[k] = positionNow_;
@@ -388,9 +396,9 @@ bool Oscillator::fmFrameSteps(float target, bool positionHeld, double* frequenci
 
 template <SourceEngine Engine>
 void Oscillator::renderModel(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount,
-                             float* out, int n) noexcept
+                             float* out, int n, const float* targets) noexcept
 {
-    runModel<Engine, true>(position, phaseModulation, warpMode, warpAmount, 0.0f, out, n);
+    runModel<Engine, true>(position, phaseModulation, warpMode, warpAmount, 0.0f, out, n, targets);
 }
 
 float Oscillator::processModelSample(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount,
@@ -504,6 +512,34 @@ void Oscillator::addUnisonSamples(std::span<Oscillator> copies, Fm4LaneStore* fm
 
 // --- block routes ---------------------------------------------------------------
 
+// The classic engines and the model frame's engines at a table position
+// moving sample by sample: their block kernels with each sample's target,
+// in the chunks renderSamples takes (neither maps the position).
+bool Oscillator::renderMovingSource(const float* positions, double phaseModulation, OscWarpMode warpMode,
+                                    float warpAmount, float* out, int n) noexcept
+{
+    if (plainSample_)
+        return false;
+    constexpr int chunk = 64;
+    if (rendersClassic())
+    {
+        secondOutput = 0.0f;
+        for (int done = 0; done < n; done += chunk)
+            renderClassicBlock(positions[done], phaseModulation, warpMode, warpAmount, out + done,
+                               std::min(chunk, n - done), positions + done);
+        return true;
+    }
+    if (blockSource() != BlockSource::model)
+        return false;
+    secondOutput = 0.0f;
+    visitModel(sourceEngine(), [&](auto e) {
+        for (int done = 0; done < n; done += chunk)
+            renderModel<decltype(e)::value>(positions[done], phaseModulation, warpMode, warpAmount, out + done,
+                                            std::min(chunk, n - done), positions + done);
+    });
+    return true;
+}
+
 // The renderer the per-sample dispatch takes for the stored source when it
 // is neither a plain table nor a classic engine, as far as a block loop of
 // its own exists for it (the same tests in the same order as dispatchSample).
@@ -563,7 +599,7 @@ void Oscillator::renderSourceBlock(BlockSource route, float position, double pha
         case BlockSource::model:
             secondOutput = 0.0f;
             visitModel(sourceEngine(), [&](auto e) {
-                renderModel<decltype(e)::value>(mapped, phaseModulation, warpMode, warpAmount, out, n);
+                renderModel<decltype(e)::value>(mapped, phaseModulation, warpMode, warpAmount, out, n, nullptr);
             });
             return;
         case BlockSource::independentTable:

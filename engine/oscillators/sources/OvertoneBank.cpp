@@ -2,6 +2,7 @@
 #include "engine/oscillators/sources/OvertoneBank.h"
 
 #include "engine/oscillators/OscillatorSteps.h"
+#include "engine/oscillators/sources/UnitRemainder.h"
 
 #include <mutex>
 
@@ -115,7 +116,7 @@ float Oscillator::processOvertone(double readPhase, double increment, float posi
         o.normalisation = static_cast<float>(0.88 / std::max(sum, 1.0));
     }
 
-    const double offset = std::remainder(readPhase - phase_, 1.0);
+    const double offset = unitRemainder(readPhase - phase_);
     float y = 0.0f;
     for (int i = 0; i < count; ++i)
     {

@@ -61,66 +61,138 @@ TEMBRA_WIDE __m128 pairsAt(const float* table, int i, int j) noexcept
     return _mm_castpd_ps(_mm_set_pd(hi, lo));
 }
 
-template <bool Windowed>
-[[gnu::target("avx2")]] int sumWide(const RatioTable& ratios, double b, double delta, const float* amplitudes,
-                                    const float* midGains, const float* sideGains, double* phases, int j, int count,
-                                    float* midOut, float* sideOut) noexcept
+template <bool Masked>
+TEMBRA_WIDE __m256d loadDoubles(const double* x, __m256i keep) noexcept
+{
+    if constexpr (Masked)
+        return _mm256_maskload_pd(x, keep);
+    else
+        return _mm256_loadu_pd(x);
+}
+
+template <bool Masked>
+TEMBRA_WIDE __m256 loadFloats(const float* x, __m256i keep) noexcept
+{
+    if constexpr (Masked)
+        return _mm256_maskload_ps(x, keep);
+    else
+        return _mm256_loadu_ps(x);
+}
+
+// Eight partials from j: their sums into mid and side and their next
+// phases, false (having changed nothing) where a phase is far out. Masked:
+// only the first `valid` (1 to 7) of them, read and written through masks,
+// the others adding +0 (a lane sum, starting at +0, is never -0, so +0
+// leaves it as it is).
+template <bool Windowed, bool Masked>
+TEMBRA_WIDE bool wideStep(const RatioTable& ratios, __m256d bb, __m256d dd, const float* amplitudes,
+                          const float* midGains, const float* sideGains, double* phases, int j, int valid,
+                          __m128& mid, __m128& side) noexcept
 {
     const double* base = ratios.bases();
     const double* window = ratios.windows();
     const __m256d modulatorTerm = _mm256_set1_pd(ratios.modulatorTerm());
     const __m256d windowTerm = _mm256_set1_pd(ratios.windowTerm());
-    const __m256d bb = _mm256_set1_pd(b), dd = _mm256_set1_pd(delta);
     const __m256d limit = _mm256_set1_pd(0.49), negativeLimit = _mm256_set1_pd(-0.49);
-    const float* table = sourceSines.data();
-    __m128 mid = _mm_loadu_ps(midOut), side = _mm_loadu_ps(sideOut);
-    for (; j + 8 <= count; j += 8)
+    // Lane masks of the partials in range (all ones when not masked).
+    __m256i keepA = _mm256_set1_epi64x(-1), keepB = keepA;
+    __m256i keepFloats = _mm256_set1_epi32(-1);
+    if constexpr (Masked)
     {
-        __m256d rA = _mm256_add_pd(_mm256_loadu_pd(base + j), modulatorTerm);
-        __m256d rB = _mm256_add_pd(_mm256_loadu_pd(base + j + 4), modulatorTerm);
-        if constexpr (Windowed)
-        {
-            rA = _mm256_add_pd(rA, _mm256_mul_pd(windowTerm, _mm256_loadu_pd(window + j)));
-            rB = _mm256_add_pd(rB, _mm256_mul_pd(windowTerm, _mm256_loadu_pd(window + j + 4)));
-        }
-        const __m256d stepA = _mm256_mul_pd(bb, rA), stepB = _mm256_mul_pd(bb, rB);
-        const __m256d phA = _mm256_loadu_pd(phases + j), phB = _mm256_loadu_pd(phases + j + 4);
-        const __m256d xA = _mm256_add_pd(phA, _mm256_mul_pd(dd, rA));
-        const __m256d xB = _mm256_add_pd(phB, _mm256_mul_pd(dd, rB));
-        const __m256d pA = _mm256_add_pd(phA, stepA), pB = _mm256_add_pd(phB, stepB);
-        const __m256d allNear = _mm256_and_pd(_mm256_and_pd(near(xA), near(xB)), _mm256_and_pd(near(pA), near(pB)));
-        if (_mm256_movemask_pd(allNear) != 0xF) [[unlikely]]
-            break; // the portable loop takes phases far out (or not finite)
-
-        __m128i iA, iB;
-        __m128 tA, tB;
-        sineIndex(xA, iA, tA);
-        sineIndex(xB, iB, tB);
-        alignas(32) std::int32_t index[8];
-        _mm_store_si128(reinterpret_cast<__m128i*>(index), iA);
-        _mm_store_si128(reinterpret_cast<__m128i*>(index + 4), iB);
-        const __m256 lo = _mm256_set_m128(pairsAt(table, index[4], index[5]), pairsAt(table, index[0], index[1]));
-        const __m256 hi = _mm256_set_m128(pairsAt(table, index[6], index[7]), pairsAt(table, index[2], index[3]));
-        const __m256 a = _mm256_shuffle_ps(lo, hi, 0x88);
-        const __m256 an = _mm256_shuffle_ps(lo, hi, 0xDD);
-        const __m256 t = _mm256_set_m128(tB, tA);
-        const __m256 sine = _mm256_add_ps(a, _mm256_mul_ps(_mm256_sub_ps(an, a), t));
-        const __m256 y = _mm256_mul_ps(_mm256_loadu_ps(amplitudes + j), sine);
-
-        const __m256d audibleA = _mm256_and_pd(_mm256_cmp_pd(stepA, limit, _CMP_LT_OQ),
-                                               _mm256_cmp_pd(stepA, negativeLimit, _CMP_GT_OQ));
-        const __m256d audibleB = _mm256_and_pd(_mm256_cmp_pd(stepB, limit, _CMP_LT_OQ),
-                                               _mm256_cmp_pd(stepB, negativeLimit, _CMP_GT_OQ));
-        const __m256 audible = _mm256_set_m128(narrowMask(audibleB), narrowMask(audibleA));
-        const __m256 toMid = _mm256_and_ps(_mm256_mul_ps(y, _mm256_loadu_ps(midGains + j)), audible);
-        const __m256 toSide = _mm256_and_ps(_mm256_mul_ps(y, _mm256_loadu_ps(sideGains + j)), audible);
-        // Lane j mod 4 in order: the first four partials, then the next four.
-        mid = _mm_add_ps(_mm_add_ps(mid, _mm256_castps256_ps128(toMid)), _mm256_extractf128_ps(toMid, 1));
-        side = _mm_add_ps(_mm_add_ps(side, _mm256_castps256_ps128(toSide)), _mm256_extractf128_ps(toSide, 1));
-
-        _mm256_storeu_pd(phases + j, _mm256_sub_pd(pA, floorNear(pA)));
-        _mm256_storeu_pd(phases + j + 4, _mm256_sub_pd(pB, floorNear(pB)));
+        const __m256i lanes = _mm256_set_epi64x(3, 2, 1, 0);
+        keepA = _mm256_cmpgt_epi64(_mm256_set1_epi64x(valid), lanes);
+        keepB = _mm256_cmpgt_epi64(_mm256_set1_epi64x(valid - 4), lanes);
+        keepFloats = _mm256_cmpgt_epi32(_mm256_set1_epi32(valid), _mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0));
     }
+    __m256d rA = _mm256_add_pd(loadDoubles<Masked>(base + j, keepA), modulatorTerm);
+    __m256d rB = _mm256_add_pd(loadDoubles<Masked>(base + j + 4, keepB), modulatorTerm);
+    if constexpr (Windowed)
+    {
+        rA = _mm256_add_pd(rA, _mm256_mul_pd(windowTerm, loadDoubles<Masked>(window + j, keepA)));
+        rB = _mm256_add_pd(rB, _mm256_mul_pd(windowTerm, loadDoubles<Masked>(window + j + 4, keepB)));
+    }
+    const __m256d stepA = _mm256_mul_pd(bb, rA), stepB = _mm256_mul_pd(bb, rB);
+    const __m256d phA = loadDoubles<Masked>(phases + j, keepA), phB = loadDoubles<Masked>(phases + j + 4, keepB);
+    __m256d xA = _mm256_add_pd(phA, _mm256_mul_pd(dd, rA));
+    __m256d xB = _mm256_add_pd(phB, _mm256_mul_pd(dd, rB));
+    const __m256d pA = _mm256_add_pd(phA, stepA), pB = _mm256_add_pd(phB, stepB);
+    __m256d allNear;
+    if constexpr (!Masked)
+        allNear = _mm256_and_pd(_mm256_and_pd(near(xA), near(xB)), _mm256_and_pd(near(pA), near(pB)));
+    else
+    {
+        // Lanes out of range read phase 0 (their loads gave 0): near, and a table index of 0.
+        const __m256d outA = _mm256_castsi256_pd(_mm256_xor_si256(keepA, _mm256_set1_epi64x(-1)));
+        const __m256d outB = _mm256_castsi256_pd(_mm256_xor_si256(keepB, _mm256_set1_epi64x(-1)));
+        xA = _mm256_andnot_pd(outA, xA);
+        xB = _mm256_andnot_pd(outB, xB);
+        allNear = _mm256_and_pd(_mm256_and_pd(_mm256_or_pd(near(xA), outA), _mm256_or_pd(near(xB), outB)),
+                                _mm256_and_pd(_mm256_or_pd(near(pA), outA), _mm256_or_pd(near(pB), outB)));
+    }
+    if (_mm256_movemask_pd(allNear) != 0xF) [[unlikely]]
+        return false; // the portable loop takes phases far out (or not finite)
+
+    const float* table = sourceSines.data();
+    __m128i iA, iB;
+    __m128 tA, tB;
+    sineIndex(xA, iA, tA);
+    sineIndex(xB, iB, tB);
+    alignas(32) std::int32_t index[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(index), iA);
+    _mm_store_si128(reinterpret_cast<__m128i*>(index + 4), iB);
+    const __m256 lo = _mm256_set_m128(pairsAt(table, index[4], index[5]), pairsAt(table, index[0], index[1]));
+    const __m256 hi = _mm256_set_m128(pairsAt(table, index[6], index[7]), pairsAt(table, index[2], index[3]));
+    const __m256 a = _mm256_shuffle_ps(lo, hi, 0x88);
+    const __m256 an = _mm256_shuffle_ps(lo, hi, 0xDD);
+    const __m256 t = _mm256_set_m128(tB, tA);
+    const __m256 sine = _mm256_add_ps(a, _mm256_mul_ps(_mm256_sub_ps(an, a), t));
+    const __m256 y = _mm256_mul_ps(loadFloats<Masked>(amplitudes + j, keepFloats), sine);
+
+    const __m256d audibleA = _mm256_and_pd(_mm256_cmp_pd(stepA, limit, _CMP_LT_OQ),
+                                           _mm256_cmp_pd(stepA, negativeLimit, _CMP_GT_OQ));
+    const __m256d audibleB = _mm256_and_pd(_mm256_cmp_pd(stepB, limit, _CMP_LT_OQ),
+                                           _mm256_cmp_pd(stepB, negativeLimit, _CMP_GT_OQ));
+    __m256 audible = _mm256_set_m128(narrowMask(audibleB), narrowMask(audibleA));
+    if constexpr (Masked)
+        audible = _mm256_and_ps(audible, _mm256_castsi256_ps(keepFloats));
+    const __m256 toMid = _mm256_and_ps(_mm256_mul_ps(y, loadFloats<Masked>(midGains + j, keepFloats)), audible);
+    const __m256 toSide = _mm256_and_ps(_mm256_mul_ps(y, loadFloats<Masked>(sideGains + j, keepFloats)), audible);
+    // Lane j mod 4 in order: the first four partials, then the next four.
+    mid = _mm_add_ps(_mm_add_ps(mid, _mm256_castps256_ps128(toMid)), _mm256_extractf128_ps(toMid, 1));
+    side = _mm_add_ps(_mm_add_ps(side, _mm256_castps256_ps128(toSide)), _mm256_extractf128_ps(toSide, 1));
+
+    const __m256d nextA = _mm256_sub_pd(pA, floorNear(pA)), nextB = _mm256_sub_pd(pB, floorNear(pB));
+    if constexpr (Masked)
+    {
+        _mm256_maskstore_pd(phases + j, keepA, nextA);
+        _mm256_maskstore_pd(phases + j + 4, keepB, nextB);
+    }
+    else
+    {
+        _mm256_storeu_pd(phases + j, nextA);
+        _mm256_storeu_pd(phases + j + 4, nextB);
+    }
+    return true;
+}
+
+template <bool Windowed>
+[[gnu::target("avx2")]] int sumWide(const RatioTable& ratios, double b, double delta, const float* amplitudes,
+                                    const float* midGains, const float* sideGains, double* phases, int j, int count,
+                                    float* midOut, float* sideOut) noexcept
+{
+    const __m256d bb = _mm256_set1_pd(b), dd = _mm256_set1_pd(delta);
+    __m128 mid = _mm_loadu_ps(midOut), side = _mm_loadu_ps(sideOut);
+    bool stopped = false;
+    for (; j + 8 <= count; j += 8)
+        if (!wideStep<Windowed, false>(ratios, bb, dd, amplitudes, midGains, sideGains, phases, j, 8, mid, side))
+        {
+            stopped = true;
+            break;
+        }
+    // The last one to seven partials in one masked step.
+    if (!stopped && j < count
+        && wideStep<Windowed, true>(ratios, bb, dd, amplitudes, midGains, sideGains, phases, j, count - j, mid, side))
+        j = count;
     _mm_storeu_ps(midOut, mid);
     _mm_storeu_ps(sideOut, side);
     return j;

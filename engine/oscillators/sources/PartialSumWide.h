@@ -11,10 +11,11 @@ namespace tembra::partialLaw
 bool wideKernelAvailable() noexcept;
 
 // Sums partials from `begin` in steps of eight into the four-lane sums
-// (partial j into lane j mod 4, in order) and advances their phases, while
-// eight remain and every phase of the step stays inside +-2^31; returns
-// where it stopped. Each partial's steps are the portable loop's, bit for
-// bit. `begin` must be a multiple of four; only call when available.
+// (partial j into lane j mod 4, in order) and advances their phases, the
+// last one to seven in a masked step (nothing read or written past the
+// count), while every phase of a step stays inside +-2^31; returns where
+// it stopped. Each partial's steps are the portable loop's, bit for bit.
+// `begin` must be a multiple of four; only call when available.
 int sumPartialsWide(const RatioTable& ratios, double b, double delta, const float* amplitudes,
                     const float* midGains, const float* sideGains, double* phases, int begin, int count, float* mid,
                     float* side) noexcept;

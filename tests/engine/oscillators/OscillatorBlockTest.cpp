@@ -2276,3 +2276,130 @@ TEST(OscillatorBlock, RunsAtMovingPositionsEqualSampleBySampleRenderingBitForBit
         EXPECT_EQ(steadySeen, s.drift == 0.0f) << s.name;
     }
 }
+
+TEST(OscillatorBlock, SynthesisedAndClassicRunsAtMovingPositionsEqualSampleBySampleRendering)
+{
+    // renderSamplesAt for the classic engines (every shape) and the model
+    // frame's engines against processSample at each sample's position: the
+    // positions gliding, jumping, beyond both ends and NaN, after the
+    // controls settled (the settled kernels) and while they glide; drift,
+    // warps, phase inputs, pitch, declick, note and release between runs of
+    // 0, 1, odd and long sizes. Output and state equal bit for bit.
+    struct Source
+    {
+        const char* name;
+        int engine;
+        int core = 0;
+        bool partialStructure = false;
+    };
+    const Source sources[] = {
+        {"Vintage", 1},   {"Hard Digital", 2}, {"Electric", 3}, {"FM Operators", 4},
+        {"Voltage", 5},   {"Poly Circuit", 6}, {"Reed", 7},     {"Ember", 8},
+        {"Crosswind", 9}, {"Foundry", 10},     {"Prism", 11},   {"Zaded", 12},
+        {"Overtone", 13}, {"partial structure", 13, 0, true},   {"Voltage in the Spectrum core", 5, 2},
+        {"Vintage in the Spectrum core", 1, 2},
+    };
+    enum class Path { glide, jumps, ends, notFinite, held };
+    const auto positionAt = [](Path path, float base, int i) {
+        switch (path)
+        {
+            case Path::glide: return base + 0.3f * std::sin(0.021f * static_cast<float>(i));
+            case Path::jumps: return static_cast<float>((i * 7) % 11) / 10.0f;
+            case Path::ends: return -0.5f + 2.0f * static_cast<float>(i % 40) / 39.0f;
+            case Path::notFinite: return i % 3 == 0 ? kNaN : base;
+            case Path::held: return base;
+        }
+        return 0.0f;
+    };
+    struct Run
+    {
+        EngineStep step; // its position is the base of the path
+        Path path;
+    };
+    // Changes: 0 none, 1 controls, 2 drift on, 3 drift off, 4 pitch, 5 declick, 6 shape, 7 note, 8 release.
+    const Run runs[] = {
+        {{0, 0.5f, 0.0, OscWarpMode::off, 0.0f, 0}, Path::glide},
+        {{1, 0.5f, 0.0, OscWarpMode::off, 0.0f, 0}, Path::glide},
+        {{300, 0.5f, 0.0, OscWarpMode::off, 0.0f, 0}, Path::glide},
+        {{64, 0.4f, 0.25, OscWarpMode::off, 0.0f, 0}, Path::jumps},
+        {{77, 0.6f, 0.0, OscWarpMode::bendUp, 0.4f, 1}, Path::glide},
+        {{130, 0.6f, -1.3, OscWarpMode::fold, 0.7f, 2}, Path::ends},
+        {{31, 0.6f, std::nan(""), OscWarpMode::off, 0.0f, 3}, Path::notFinite},
+        {{200, 0.3f, 0.0, OscWarpMode::asym, 0.3f, 4}, Path::glide},
+        {{17, 0.3f, 0.0, OscWarpMode::off, 0.0f, 5}, Path::jumps},
+        {{65, 0.7f, 0.5, OscWarpMode::pulseWidth, 0.9f, 6}, Path::glide},
+        {{3, 0.7f, 0.0, OscWarpMode::off, 0.0f, 7}, Path::ends},
+        {{129, 0.45f, 0.0, OscWarpMode::off, 0.0f, 8}, Path::glide},
+    };
+    Fm4Parameters fm {};
+    fm.algorithm = 3;
+    fm.index = 0.6f;
+    fm.feedback = 0.4f;
+    for (std::size_t k = 0; k < 4; ++k)
+        fm.operators[k] = {static_cast<float>(k) + 1.5f, 0.8f, 0.002f, 0.05f, 0.6f, 0.01f};
+    const auto compareRun = [&positionAt](Oscillator& reference, Oscillator& moved, const Run& run,
+                                          const std::string& where) {
+        const auto n = static_cast<std::size_t>(run.step.size);
+        std::vector<float> positions(n), expected(n), out(n + 1, -7.0f);
+        for (std::size_t i = 0; i < n; ++i)
+            positions[i] = positionAt(run.path, run.step.position, static_cast<int>(i));
+        for (std::size_t i = 0; i < n; ++i)
+            expected[i] = reference.processSample(positions[i], run.step.phase, run.step.warp, run.step.amount, 0.0f,
+                                                  OscWarpMode::off, 0.0f, false);
+        {
+            tembra::test::AllocationGuard guard;
+            moved.renderSamplesAt(positions.data(), run.step.phase, run.step.warp, run.step.amount, out.data(),
+                                  run.step.size);
+        }
+        for (std::size_t i = 0; i < n; ++i)
+            ASSERT_EQ(bitsOf(out[i]), bitsOf(expected[i])) << where << " sample " << i;
+        EXPECT_EQ(out[n], -7.0f) << where << ": wrote past the run";
+        expectSameState(reference, moved, where);
+        EXPECT_EQ(bitsOf(reference.positionNow()), bitsOf(moved.positionNow())) << where;
+        EXPECT_EQ(bitsOf(reference.subPhase()), bitsOf(moved.subPhase())) << where;
+        EXPECT_EQ(bitsOf(reference.partnerPhase()), bitsOf(moved.partnerPhase())) << where;
+        EXPECT_EQ(bitsOf(reference.slideStartFrequency()), bitsOf(moved.slideStartFrequency())) << where;
+        EXPECT_TRUE(reference.fmBank().sameStateAs(moved.fmBank())) << where;
+    };
+    for (const Source& source : sources)
+        for (int shape = 0; shape < 4; ++shape)
+        {
+            if (shape > 0 && source.engine != 1 && source.engine != 2 && source.engine != 3 && source.engine != 6
+                && source.engine != 5)
+                continue; // the shapes matter to the classic and Voltage kernels
+            OscillatorSourceParameters p = wavetableRecord();
+            p.engine = source.engine;
+            p.synthesisCore = source.core;
+            p.sourceShape = shape;
+            p.partialStructureEnabled = source.partialStructure;
+            for (int k = 0; k < OscillatorSourceParameters::partialStructureCount; ++k)
+                p.partialStructure[static_cast<std::size_t>(k)] =
+                    partialStructureControls[static_cast<std::size_t>(k)].defaultValue;
+            p.detail1 = 0.2f;
+            p.detail2 = 0.4f;
+            p.detail3 = 0.3f;
+            OscillatorSourceParameters q = p;
+            Oscillator reference, moved;
+            startPair(reference, moved, p, fm, 180.0, static_cast<std::uint32_t>(source.engine * 11 + shape), true);
+            const std::string name = std::string(source.name) + " shape " + std::to_string(shape);
+            // The first runs while the controls glide, then settled ones.
+            for (int settle = 0; settle < 2; ++settle)
+            {
+                for (int b = 0; settle == 1 && b < 200; ++b)
+                {
+                    ASSERT_NO_FATAL_FAILURE(compareRun(reference, moved,
+                                                       {{64, 0.45f, 0.0, OscWarpMode::off, 0.0f, 0}, Path::held},
+                                                       name + " settling"));
+                }
+                for (std::size_t r = 0; r < std::size(runs); ++r)
+                {
+                    const Run& run = runs[r];
+                    applyStepChange(reference, p, run.step.change, fm, &OscillatorSourceParameters::detail3, 0.7f);
+                    applyStepChange(moved, q, run.step.change, fm, &OscillatorSourceParameters::detail3, 0.7f);
+                    ASSERT_NO_FATAL_FAILURE(compareRun(reference, moved, run,
+                                                       name + (settle == 1 ? " settled" : "") + " run "
+                                                           + std::to_string(r)));
+                }
+            }
+        }
+}

@@ -172,13 +172,15 @@ enum class FmPath
     unison
 };
 
-std::uint64_t renderFmSweep(FmSweep sweep, FmPath path, double rate, int algorithm)
+std::uint64_t renderFmSweep(FmSweep sweep, FmPath path, double rate, int algorithm, float character = 0.15f,
+                            float drift = 0.0f)
 {
     const int copies = path == FmPath::unison ? 16 : 1;
     std::vector<Oscillator> osc(static_cast<std::size_t>(copies));
     OscillatorSourceParameters p {};
     p.engine = 4;
-    p.character = 0.15f;
+    p.character = character;
+    p.drift = drift;
     Fm4Parameters fm = fmRecord(algorithm);
     fm.index = 0.8f;
     fm.feedback = 0.5f;
@@ -214,7 +216,7 @@ std::uint64_t renderFmSweep(FmSweep sweep, FmPath path, double rate, int algorit
             for (int k = 0; k < 4; ++k)
                 fm.operators[static_cast<std::size_t>(k)].ratio
                     = 0.125f * std::pow(128.0f, static_cast<float>((b * (k + 3)) % 29) / 28.0f);
-            p.character = b < blocks / 2 ? 0.15f : 0.8f;
+            p.character = b < blocks / 2 ? character : 0.8f;
             Oscillator::setUnisonSourceParameters(osc, p, fm);
         }
         const float position = b % 3 == 0 ? 0.0f : 0.6f;
@@ -254,6 +256,28 @@ TEST(SourceEngineChecksum, FmSweepsMatchTheRecordedChecksums)
                     const std::uint64_t h = renderFmSweep(sweep, path, rate, algorithm);
                     EXPECT_TRUE(golden.matches(name, h)) << name << " rendered " << test::GoldenChecksums::hex(h);
                 }
+    if (test::GoldenChecksums::recording())
+    {
+        EXPECT_TRUE(golden.save()) << golden.path();
+    }
+}
+
+// The sweeps with a bright carrier (its third harmonic, faded near the
+// Nyquist limit, sounds) and drift (the frequency moves every sample, so
+// every guard is found again every sample).
+TEST(SourceEngineChecksum, BrightDriftingFmSweepsMatchTheRecordedChecksums)
+{
+    test::GoldenChecksums golden("fm-bright-sweeps");
+    for (const FmSweep sweep : {FmSweep::pitch, FmSweep::controls})
+        for (const FmPath path : {FmPath::samples, FmPath::blocks, FmPath::unison})
+            for (const int algorithm : {0, 2, 5})
+            {
+                const std::string name = std::string(sweep == FmSweep::pitch ? "pitch" : "controls") + " sweep "
+                    + (path == FmPath::samples ? "samples" : (path == FmPath::blocks ? "blocks" : "unison"))
+                    + " algorithm " + std::to_string(algorithm);
+                const std::uint64_t h = renderFmSweep(sweep, path, 48000.0, algorithm, 0.9f, 6.0f);
+                EXPECT_TRUE(golden.matches(name, h)) << name << " rendered " << test::GoldenChecksums::hex(h);
+            }
     if (test::GoldenChecksums::recording())
     {
         EXPECT_TRUE(golden.save()) << golden.path();
