@@ -507,6 +507,8 @@ private:
     float runVectorKernel(float x, float drive) noexcept;
     float runModelZero(float x, float d, float drive) noexcept;
     bool runsPlainClean() const noexcept;
+    bool runsPairedCircuit() const noexcept;
+    float finishSample(float x, float y) noexcept;
     bool usesSecondSection() const noexcept;
     bool inLockstepWith(const CharacterFilter& other) const noexcept;
     void updateCombDelay() noexcept;

@@ -10,8 +10,11 @@
 // zero entries too, so signed zeros, infinities and NaNs come out the same);
 // the first time a column would need a swap, or has a zero pivot, it hands the
 // partly eliminated matrix to the general elimination at that column. Both
-// give the same bits for every input.
+// give the same bits for every input. solveDiodeLadderLanes runs the
+// straight-line case on two matrices at once, one in each lane.
 #pragma once
+
+#include "engine/filters/CircuitLanes.h"
 
 #include <cmath>
 #include <utility>
@@ -118,4 +121,74 @@ inline void solveDiodeLadder(double (&m)[4][5], double (&d)[4]) noexcept
     d[2] = d2;
     d[3] = d3;
 }
+
+#if TEMBRA_CIRCUIT_LANES
+using circuitLanes::Pair;
+using circuitLanes::PairMask;
+
+[[gnu::always_inline]] inline Pair absLanes(Pair v) noexcept
+{
+    return circuitLanes::magnitude(v);
+}
+
+// solveDiodeLadder's straight-line case on two matrices, matrix A in lane 0
+// and B in lane 1 (the structural zeros are not read): every operation of
+// the scalar case in its order, in each lane. False, with d unwritten, when
+// a lane that `lanes` selects would swap rows or meet a zero pivot; the
+// scalar solve takes those matrices instead.
+[[gnu::always_inline]] inline bool solveDiodeLadderLanes(const Pair (&m)[4][5], PairMask lanes, Pair (&d)[4]) noexcept
+{
+    auto any = [lanes](PairMask mask) noexcept { return ((mask & lanes)[0] | (mask & lanes)[1]) != 0; };
+    const Pair zero = {0.0, 0.0};
+    const Pair a00 = m[0][0], a01 = m[0][1], a03 = m[0][3], b0 = m[0][4];
+    if (any((absLanes(m[1][0]) > absLanes(a00)) | (a00 == zero)))
+        return false;
+    const Pair f1 = m[1][0] / a00;
+    const Pair f2 = zero / a00;
+    const Pair f3 = f2; // 0.0 / a00 again
+    const Pair m11 = m[1][1] - f1 * a01, m12 = m[1][2] - f1 * zero, m13 = zero - f1 * a03, m14 = m[1][4] - f1 * b0;
+    const Pair m21 = m[2][1] - f2 * a01;
+    Pair m22 = m[2][2] - f2 * zero, m23 = m[2][3] - f2 * a03, m24 = m[2][4] - f2 * b0;
+    const Pair m31 = zero - f3 * a01;
+    Pair m32 = m[3][2] - f3 * zero, m33 = m[3][3] - f3 * a03, m34 = m[3][4] - f3 * b0;
+
+    // Column 1.
+    if (any((absLanes(m21) > absLanes(m11)) | (absLanes(m31) > absLanes(m11)) | (m11 == zero)))
+        return false;
+    const Pair g2 = m21 / m11;
+    m22 -= g2 * m12;
+    m23 -= g2 * m13;
+    m24 -= g2 * m14;
+    const Pair g3 = m31 / m11;
+    m32 -= g3 * m12;
+    m33 -= g3 * m13;
+    m34 -= g3 * m14;
+
+    // Column 2.
+    if (any((absLanes(m32) > absLanes(m22)) | (m22 == zero)))
+        return false;
+    const Pair h3 = m32 / m22;
+    m33 -= h3 * m23;
+    m34 -= h3 * m24;
+
+    // Back substitution; a zero diagonal gives 0 as in the scalar case.
+    const Pair d3 = circuitLanes::select(m33 != zero, m34 / m33, zero);
+    Pair v = m24;
+    v -= m23 * d3;
+    const Pair d2 = circuitLanes::select(m22 != zero, v / m22, zero);
+    v = m14;
+    v -= m12 * d2;
+    v -= m13 * d3;
+    const Pair d1 = circuitLanes::select(m11 != zero, v / m11, zero);
+    v = b0;
+    v -= a01 * d1;
+    v -= zero * d2;
+    v -= a03 * d3;
+    d[0] = circuitLanes::select(a00 != zero, v / a00, zero);
+    d[1] = d1;
+    d[2] = d2;
+    d[3] = d3;
+    return true;
+}
+#endif
 } // namespace tembra::diodeLadderSolve

@@ -325,6 +325,198 @@ double FilterCircuitKernels::diodeLadder(double x) noexcept
     return previousSolution[3];
 }
 
+#if TEMBRA_CIRCUIT_LANES
+namespace
+{
+// circuit::shape and shapeSlope in each lane (both forms computed, the one
+// that applies selected), and scaledShape.
+[[gnu::always_inline]] inline Pair shapeLanes(Pair u) noexcept
+{
+    const Pair one = {1.0, 1.0}, three = {3.0, 3.0};
+    const Pair u2 = u * u;
+    const Pair inside = u * (u2 + 27.0) / (9.0 * u2 + 27.0);
+    return select(u >= three, one, select(u <= -three, -one, inside));
+}
+
+[[gnu::always_inline]] inline Pair shapeSlopeLanes(Pair u) noexcept
+{
+    const Pair three = {3.0, 3.0};
+    const Pair u2 = u * u;
+    const Pair n = u2 - 9.0;
+    const Pair d = 9.0 * u2 + 27.0;
+    return select((u >= three) | (u <= -three), Pair {0.0, 0.0}, 9.0 * n * n / (d * d));
+}
+
+[[gnu::always_inline]] inline Pair scaledShapeLanes(Pair u, Pair c) noexcept
+{
+    return shapeLanes(c * u) / c;
+}
+
+[[gnu::always_inline]] inline Pair clampStepLanes(Pair v, double limit) noexcept
+{
+    const Pair high = {limit, limit}, low = {-limit, -limit};
+    return select(v > high, high, select(v < low, low, v));
+}
+} // namespace
+
+// diodeLadder on two kernels, the left one in lane 0 and the right one in
+// lane 1: each lane's Newton iterations, with each lane's own settings, stop
+// where that lane's would (a lane that has stopped keeps its solution while
+// the other goes on).
+void FilterCircuitKernels::diodeLadderPair(FilterCircuitKernels& left, FilterCircuitKernels& right, double inputLeft,
+                                           double inputRight, double& outLeft, double& outRight) noexcept
+{
+    const Pair x = {inputLeft, inputRight};
+    const Pair c = {0.65 + 3.2 * static_cast<double>(left.circuitP1),
+                    0.65 + 3.2 * static_cast<double>(right.circuitP1)};
+    const Pair a = {left.gDiode, right.gDiode};
+    const Pair r = {static_cast<double>(left.resonanceCopy), static_cast<double>(right.resonanceCopy)};
+    const Pair k = 13.5 * r * r;
+    const Pair xd = x * (1.0 + 0.33 * k);
+    Pair s[4], y[4];
+    for (size_t i = 0; i < 4; ++i)
+    {
+        s[i] = Pair {left.stageStates[i], right.stageStates[i]};
+        y[i] = 2.0 * Pair {left.previousSolution[i], right.previousSolution[i]}
+               - Pair {left.solutionBeforeThat[i], right.solutionBeforeThat[i]};
+    }
+    PairMask active = {-1, -1};
+    for (int iteration = 0; iteration < 4; ++iteration)
+    {
+        const Pair u0 = xd - k * y[3];
+        const Pair t0 = scaledShapeLanes(u0, c), t1 = scaledShapeLanes(y[0], c), t2 = scaledShapeLanes(y[1], c),
+                   t3 = scaledShapeLanes(y[2], c), t4 = scaledShapeLanes(y[3], c);
+        const Pair d0 = shapeSlopeLanes(c * u0), d1 = shapeSlopeLanes(c * y[0]), d2 = shapeSlopeLanes(c * y[1]),
+                   d3 = shapeSlopeLanes(c * y[2]), d4 = shapeSlopeLanes(c * y[3]);
+        const Pair zero = {0.0, 0.0};
+        const Pair m[4][5] = {
+            {1.0 + 1.35 * a * d1, -0.35 * a * d2, zero, a * k * d0, -(y[0] - s[0] - a * (t0 - 1.35 * t1 + 0.35 * t2))},
+            {-0.5 * a * d1, 1.0 + 0.75 * a * d2, -0.25 * a * d3, zero,
+             -(y[1] - s[1] - a * (0.5 * t1 - 0.75 * t2 + 0.25 * t3))},
+            {zero, -0.5 * a * d2, 1.0 + 0.75 * a * d3, -0.25 * a * d4,
+             -(y[2] - s[2] - a * (0.5 * t2 - 0.75 * t3 + 0.25 * t4))},
+            {zero, zero, -0.5 * a * d3, 1.0 + 0.5 * a * d4, -(y[3] - s[3] - a * (0.5 * t3 - 0.5 * t4))},
+        };
+        Pair d[4];
+        if (!diodeLadderSolve::solveDiodeLadderLanes(m, active, d))
+        {
+            // A lane needs the pivoting solve: each lane's matrix on its own.
+            for (size_t lane = 0; lane < 2; ++lane)
+            {
+                double one[4][5], solution[4];
+                for (size_t row = 0; row < 4; ++row)
+                    for (size_t col = 0; col < 5; ++col)
+                        one[row][col] = m[row][col][lane];
+                diodeLadderSolve::solveDiodeLadder(one, solution);
+                for (size_t i = 0; i < 4; ++i)
+                    d[i][lane] = solution[i];
+            }
+        }
+        Pair largest = zero;
+        for (size_t i = 0; i < 4; ++i)
+        {
+            const Pair step = clampStepLanes(d[i], 4.0);
+            y[i] = select(active, y[i] + step, y[i]);
+            const Pair size = magnitude(step);
+            largest = select(largest < size, size, largest);
+        }
+        active &= ~(largest < Pair {0.001, 0.001});
+        if ((active[0] | active[1]) == 0)
+            break;
+    }
+    double yL[4], yR[4];
+    for (size_t i = 0; i < 4; ++i)
+    {
+        yL[i] = y[i][0];
+        yR[i] = y[i][1];
+    }
+    left.commitSolution(yL, 4, 16.0);
+    right.commitSolution(yR, 4, 16.0);
+    outLeft = left.previousSolution[3];
+    outRight = right.previousSolution[3];
+}
+
+// otaCascade on two kernels, the left one in lane 0 and the right one in lane
+// 1, each with its own arguments; each lane's iterations stop where that
+// lane's would.
+void FilterCircuitKernels::otaStepPair(FilterCircuitKernels& left, FilterCircuitKernels& right, double inputLeft,
+                                       double inputRight, double& outLeft, double& outRight) noexcept
+{
+    const OtaArguments l = left.otaArguments(inputLeft), r = right.otaArguments(inputRight);
+    auto mismatchOf = [](const FilterCircuitKernels& kernels, const OtaArguments& a) {
+        return !a.mismatch ? noMismatch : (kernels.model == 10 ? mismatchCompass : mismatchOther);
+    };
+    const double* mL = mismatchOf(left, l);
+    const double* mR = mismatchOf(right, r);
+    const Pair x = {l.input, r.input}, k = {l.k, r.k}, drive = {l.drive, r.drive}, bias = {l.bias, r.bias};
+    const Pair gain = {l.gain, r.gain};
+    const Pair H = {l.bias != 0.0 ? shape(l.bias) : 0.0, r.bias != 0.0 ? shape(r.bias) : 0.0};
+    Pair s[4], y[4], gm[4];
+    for (size_t i = 0; i < 4; ++i)
+    {
+        s[i] = Pair {left.stageStates[i], right.stageStates[i]};
+        y[i] = 2.0 * Pair {left.previousSolution[i], right.previousSolution[i]}
+               - Pair {left.solutionBeforeThat[i], right.solutionBeforeThat[i]};
+        gm[i] = gain * Pair {mL[i], mR[i]};
+    }
+    PairMask active = {-1, -1};
+    for (int iteration = 0; iteration < 3; ++iteration)
+    {
+        // solveFeedbackLadder's sweep with otaCascade's stage terms.
+        Pair a[4], b[4];
+        for (size_t i = 0; i < 4; ++i)
+        {
+            const Pair u = i == 0 ? x - k * y[3] : y[i - 1];
+            const Pair arg = drive * (u - y[i]) + bias;
+            const Pair f = y[i] - s[i] - gm[i] * (shapeLanes(arg) - H) / drive;
+            const Pair c = gm[i] * shapeSlopeLanes(arg);
+            const Pair self = 1.0 + c;
+            if (i == 0)
+            {
+                a[0] = -f / self;
+                b[0] = -k * c / self;
+            }
+            else
+            {
+                a[i] = (-f + c * a[i - 1]) / self;
+                b[i] = c * b[i - 1] / self;
+            }
+        }
+        const Pair d3 = a[3] / (1.0 - b[3]);
+        Pair largest = {0.0, 0.0};
+        for (size_t i = 0; i < 4; ++i)
+        {
+            const Pair step = clampStepLanes(i == 3 ? d3 : a[i] + b[i] * d3, 4.0);
+            y[i] = select(active, y[i] + step, y[i]);
+            const Pair size = magnitude(step);
+            largest = select(largest < size, size, largest);
+        }
+        active &= ~(largest < Pair {0.001, 0.001});
+        if ((active[0] | active[1]) == 0)
+            break;
+    }
+    double yL[4], yR[4];
+    for (size_t i = 0; i < 4; ++i)
+    {
+        yL[i] = y[i][0];
+        yR[i] = y[i][1];
+    }
+    left.commitSolution(yL, 4, 16.0);
+    right.commitSolution(yR, 4, 16.0);
+    outLeft = (1.0 + 0.11 * l.k) * left.previousSolution[3];
+    outRight = (1.0 + 0.11 * r.k) * right.previousSolution[3];
+}
+
+// step() of model 9 on two kernels.
+void FilterCircuitKernels::cinderStepPair(FilterCircuitKernels& left, FilterCircuitKernels& right, double inputLeft,
+                                          double inputRight, double& outLeft, double& outRight) noexcept
+{
+    const double lowL = left.onePole(inputLeft, left.gCoupling, left.couplingState);
+    const double lowR = right.onePole(inputRight, right.gCoupling, right.couplingState);
+    diodeLadderPair(left, right, inputLeft - lowL, inputRight - lowR, outLeft, outRight);
+}
+#endif
+
 double FilterCircuitKernels::sallenKey(double x) noexcept
 {
     const double p2 = circuitP2;
@@ -364,10 +556,31 @@ double FilterCircuitKernels::antialiasedShaper(double u, double& memory, bool& p
     return (u + p) / (std::sqrt(u * u + 1.0) + std::sqrt(p * p + 1.0));
 }
 
-double FilterCircuitKernels::step(double x) noexcept
+FilterCircuitKernels::OtaArguments FilterCircuitKernels::otaArguments(double x) noexcept
 {
     const double p1 = circuitP1, p2 = circuitP2;
     const double r = resonanceCopy;
+    if (model == 7)
+    {
+        const double low1 = onePole(x, gBody, bodyState);
+        const double l = x + 0.9 * p1 * low1;
+        const double low2 = onePole(l, gCoupling, couplingState);
+        const double in = dcoHpf == 0 ? l + 0.75 * low2 : (dcoHpf == 1 ? l : l - low2);
+        return {in, 4.06 * r, 0.55 + 12.0 * p2, 0.0, g, false};
+    }
+    if (model == 8)
+    {
+        const double level = std::fabs(x);
+        envelope += (level > envelope ? envelopeAttack : envelopeRelease) * (level - envelope);
+        return {x, 4.12 * r, 1.45, 0.8 * (p1 - 0.5), g / (1.0 + 3.0 * p2 * std::min(envelope, 2.0)), true};
+    }
+    const double low = onePole(x, gCoupling, couplingState);
+    return {x - low, 4.35 * r, 1.3 + 2.0 * p2, 0.09, 0.87 * g, true};
+}
+
+double FilterCircuitKernels::step(double x) noexcept
+{
+    const double p1 = circuitP1, p2 = circuitP2;
     switch (model)
     {
         case 4:
@@ -378,19 +591,10 @@ double FilterCircuitKernels::step(double x) noexcept
             return y;
         }
         case 7:
-        {
-            const double low1 = onePole(x, gBody, bodyState);
-            const double l = x + 0.9 * p1 * low1;
-            const double low2 = onePole(l, gCoupling, couplingState);
-            const double in = dcoHpf == 0 ? l + 0.75 * low2 : (dcoHpf == 1 ? l : l - low2);
-            return otaCascade(in, 4, 4.06 * r, 0.55 + 12.0 * p2, 0.0, g, false);
-        }
         case 8:
         {
-            const double level = std::fabs(x);
-            envelope += (level > envelope ? envelopeAttack : envelopeRelease) * (level - envelope);
-            return otaCascade(x, 4, 4.12 * r, 1.45, 0.8 * (p1 - 0.5), g / (1.0 + 3.0 * p2 * std::min(envelope, 2.0)),
-                              true);
+            const OtaArguments a = otaArguments(x);
+            return otaCascade(a.input, 4, a.k, a.drive, a.bias, a.gain, a.mismatch);
         }
         case 9:
         {
@@ -399,12 +603,15 @@ double FilterCircuitKernels::step(double x) noexcept
         }
         case 10:
         {
+            if (duoRevision == 2)
+            {
+                const OtaArguments a = otaArguments(x);
+                return otaCascade(a.input, 4, a.k, a.drive, a.bias, a.gain, a.mismatch);
+            }
             const double low = onePole(x, gCoupling, couplingState);
             const double h = x - low;
             if (duoRevision == 1)
                 return transistorCascade(h);
-            if (duoRevision == 2)
-                return otaCascade(h, 4, 4.35 * r, 1.3 + 2.0 * p2, 0.09, 0.87 * g, true);
             return sallenKey(h);
         }
         case 11:
@@ -463,6 +670,12 @@ float FilterCircuitKernels::process(float input) noexcept
     {
         y = step(v);
     }
+    return finishOutput(y);
+}
+
+// The DC blocker at the base rate and the output's clamp.
+float FilterCircuitKernels::finishOutput(double y) noexcept
+{
     dcState += dcCoefficient * (y - dcState);
     if (!isFiniteValue(dcState))
         dcState = 0.0;
@@ -470,5 +683,52 @@ float FilterCircuitKernels::process(float input) noexcept
     if (!isFiniteValue(y))
         return 0.0f;
     return static_cast<float>(std::clamp(y, -16.0, 16.0));
+}
+
+void FilterCircuitKernels::processPair(FilterCircuitKernels& left, FilterCircuitKernels& right, float inputLeft,
+                                       float inputRight, float& outLeft, float& outRight) noexcept
+{
+#if TEMBRA_CIRCUIT_LANES
+    const bool diode = left.model == 9 && right.model == 9;
+    const bool ota = left.usesOtaCascade() && right.usesOtaCascade();
+    if ((diode || ota) && left.oversampling == right.oversampling)
+    {
+        auto stepPair = [diode](FilterCircuitKernels& l, FilterCircuitKernels& r, double xL, double xR, double& yL,
+                                double& yR) {
+            if (diode)
+                cinderStepPair(l, r, xL, xR, yL, yR);
+            else
+                otaStepPair(l, r, xL, xR, yL, yR);
+        };
+        auto input = [](float x) { return isFiniteValue(x) ? std::clamp(static_cast<double>(x), -32.0, 32.0) : 0.0; };
+        const double vL = input(inputLeft), vR = input(inputRight);
+        double yL, yR;
+        if (left.oversampling == 2)
+        {
+            const Pair upL = allpassChains(left.upsampler.chainA, left.upsampler.chainB, halfBandA, halfBandB,
+                                           Pair {vL, vL});
+            const Pair upR = allpassChains(right.upsampler.chainA, right.upsampler.chainB, halfBandA, halfBandB,
+                                           Pair {vR, vR});
+            double yaL, yaR, ybL, ybR;
+            stepPair(left, right, upL[0], upR[0], yaL, yaR);
+            stepPair(left, right, upL[1], upR[1], ybL, ybR);
+            const Pair downL = allpassChains(left.downsampler.chainA, left.downsampler.chainB, halfBandA, halfBandB,
+                                             Pair {yaL, ybL});
+            const Pair downR = allpassChains(right.downsampler.chainA, right.downsampler.chainB, halfBandA,
+                                             halfBandB, Pair {yaR, ybR});
+            yL = 0.5 * (downL[0] + left.downsamplerDelay);
+            left.downsamplerDelay = downL[1];
+            yR = 0.5 * (downR[0] + right.downsamplerDelay);
+            right.downsamplerDelay = downR[1];
+        }
+        else
+            stepPair(left, right, vL, vR, yL, yR);
+        outLeft = left.finishOutput(yL);
+        outRight = right.finishOutput(yR);
+        return;
+    }
+#endif
+    outLeft = left.process(inputLeft);
+    outRight = right.process(inputRight);
 }
 } // namespace tembra

@@ -30,6 +30,12 @@ public:
 
     float process(float input) noexcept;
     double step(double x) noexcept;
+    // [audio] process() on two kernels (a stereo pair): the same outputs and
+    // states as process() on each. Two kernels at one rate step their diode
+    // ladders ("Cinder") or OTA cascades ("Palisade", "Contour", "Compass"
+    // Focused 24) in two lanes.
+    static void processPair(FilterCircuitKernels& left, FilterCircuitKernels& right, float inputLeft,
+                            float inputRight, float& outLeft, float& outRight) noexcept;
 
     // The circuits, at the internal rate.
     double svf(double input, int stage, double blend, double drive, bool second) noexcept;
@@ -70,6 +76,22 @@ private:
     };
 
     double onePole(double x, double gain, double& state) const noexcept;
+    float finishOutput(double y) noexcept;
+    static void diodeLadderPair(FilterCircuitKernels& left, FilterCircuitKernels& right, double inputLeft,
+                                double inputRight, double& outLeft, double& outRight) noexcept;
+    static void cinderStepPair(FilterCircuitKernels& left, FilterCircuitKernels& right, double inputLeft,
+                               double inputRight, double& outLeft, double& outRight) noexcept;
+    // The arguments of the OTA cascade, as step() works them out (and the
+    // input stage's states advanced).
+    struct OtaArguments
+    {
+        double input, k, drive, bias, gain;
+        bool mismatch;
+    };
+    bool usesOtaCascade() const noexcept { return model == 7 || model == 8 || (model == 10 && duoRevision == 2); }
+    OtaArguments otaArguments(double x) noexcept;
+    static void otaStepPair(FilterCircuitKernels& left, FilterCircuitKernels& right, double inputLeft,
+                            double inputRight, double& outLeft, double& outRight) noexcept;
     double antialiasedShaper(double u, double& memory, bool& primed) const noexcept;
     void commitSolution(const double* y, int count, double limit) noexcept;
 

@@ -8,6 +8,7 @@
 
 #include "engine/filters/FilterFlush.h"
 #include "engine/filters/StateVariableFilter.h"
+#include "engine/filters/StateVariableFilterLanes.h"
 
 #include <bit>
 #include <cstdint>
@@ -245,7 +246,10 @@ void StateVariableFilter::processFedBlock(StateVariableFilter& filter, Feed&& fe
     processFlushedBlock(filter, input + from, output + from, n - from, copy != nullptr ? copy + from : nullptr);
 }
 
-// runPair on inputs made by feed (see processFedPair).
+// runPair on inputs made by feed (see processFedPair). With SSE2 the two
+// filters step in two lanes of one vector (StateVariableFilterLanes.h): four
+// samples of each input are loaded and interleaved, and four steps' outputs
+// are taken apart again into the two outputs.
 template <FilterMode Mode, typename Feed>
 TEMBRA_SCALAR_RECURRENCE void StateVariableFilter::runPairFed(StateVariableFilter& left, StateVariableFilter& right,
                                                               Feed& feed, float* inputLeft, float* inputRight,
@@ -255,7 +259,13 @@ TEMBRA_SCALAR_RECURRENCE void StateVariableFilter::runPairFed(StateVariableFilte
     const float a1L = left.a1, a2L = left.a2, a3L = left.a3, kL = left.k;
     const float a1R = right.a1, a2R = right.a2, a3R = right.a3, kR = right.k;
     float ic1L = left.ic1eq, ic2L = left.ic2eq, ic1R = right.ic1eq, ic2R = right.ic2eq;
+#if defined(TEMBRA_SVF_LANES)
+    const svfLanes::Coefficients lanes = svfLanes::coefficients(a1L, a2L, a3L, kL, a1R, a2R, a3R, kR);
+    // Both filters' states after each step, side by side.
+    alignas(16) float s1[2 * stretch], s2[2 * stretch];
+#else
     float s1L[stretch], s2L[stretch], s1R[stretch], s2R[stretch];
+#endif
     svfRuns::feedGroup(feed, 0, n, inputLeft, inputRight);
     for (int start = 0; start < n; start += stretch)
     {
@@ -264,6 +274,47 @@ TEMBRA_SCALAR_RECURRENCE void StateVariableFilter::runPairFed(StateVariableFilte
         const float* xR = inputRight + start;
         float* yL = outLeft + start;
         float* yR = outRight + start;
+#if defined(TEMBRA_SVF_LANES)
+        __m128 c1 = svfLanes::pair(ic1L, ic1R), c2 = svfLanes::pair(ic2L, ic2R);
+        int i = 0;
+        for (; i + 4 <= m; i += 4)
+        {
+            // The next group's inputs first: they do not wait on these steps.
+            svfRuns::feedGroup(feed, start + i + 4, n, inputLeft, inputRight);
+            const __m128 xa = _mm_loadu_ps(xL + i), xb = _mm_loadu_ps(xR + i);
+            const __m128 x01 = _mm_unpacklo_ps(xa, xb), x23 = _mm_unpackhi_ps(xa, xb);
+            const __m128 y0 = svfLanes::step<Mode>(lanes, x01, c1, c2);
+            const __m128 c10 = c1, c20 = c2;
+            const __m128 y1 = svfLanes::step<Mode>(lanes, svfLanes::highHalf(x01), c1, c2);
+            _mm_store_ps(s1 + 2 * i, svfLanes::lowHalves(c10, c1));
+            _mm_store_ps(s2 + 2 * i, svfLanes::lowHalves(c20, c2));
+            const __m128 y2 = svfLanes::step<Mode>(lanes, x23, c1, c2);
+            const __m128 c12 = c1, c22 = c2;
+            const __m128 y3 = svfLanes::step<Mode>(lanes, svfLanes::highHalf(x23), c1, c2);
+            _mm_store_ps(s1 + 2 * i + 4, svfLanes::lowHalves(c12, c1));
+            _mm_store_ps(s2 + 2 * i + 4, svfLanes::lowHalves(c22, c2));
+            const __m128 y01 = svfLanes::lowHalves(y0, y1), y23 = svfLanes::lowHalves(y2, y3);
+            _mm_storeu_ps(yL + i, _mm_shuffle_ps(y01, y23, _MM_SHUFFLE(2, 0, 2, 0)));
+            _mm_storeu_ps(yR + i, _mm_shuffle_ps(y01, y23, _MM_SHUFFLE(3, 1, 3, 1)));
+        }
+        for (; i < m; ++i)
+        {
+            const __m128 y = svfLanes::step<Mode>(lanes, _mm_unpacklo_ps(_mm_load_ss(xL + i), _mm_load_ss(xR + i)),
+                                                  c1, c2);
+            _mm_storel_pi(reinterpret_cast<__m64*>(s1 + 2 * i), c1);
+            _mm_storel_pi(reinterpret_cast<__m64*>(s2 + 2 * i), c2);
+            _mm_store_ss(yL + i, y);
+            _mm_store_ss(yR + i, _mm_shuffle_ps(y, y, _MM_SHUFFLE(1, 1, 1, 1)));
+        }
+        if (svfRuns::allNormal<2>({ s1, s2 }, 2 * m) && svfRuns::allNormal<2>({ yL, yR }, m)) [[likely]]
+        {
+            ic1L = _mm_cvtss_f32(c1);
+            ic2L = _mm_cvtss_f32(c2);
+            ic1R = _mm_cvtss_f32(_mm_shuffle_ps(c1, c1, _MM_SHUFFLE(1, 1, 1, 1)));
+            ic2R = _mm_cvtss_f32(_mm_shuffle_ps(c2, c2, _MM_SHUFFLE(1, 1, 1, 1)));
+            continue;
+        }
+#else
         float c1L = ic1L, c2L = ic2L, c1R = ic1R, c2R = ic2R;
         auto step = [&](int i) __attribute__((always_inline)) {
             float bandL, lowL, bandR, lowR;
@@ -296,6 +347,7 @@ TEMBRA_SCALAR_RECURRENCE void StateVariableFilter::runPairFed(StateVariableFilte
             ic2R = c2R;
             continue;
         }
+#endif
         svfRuns::flushedPairSteps<Mode>({ a1L, a2L, a3L, kL, a1R, a2R, a3R, kR }, xL, xR, yL, yR, m, ic1L, ic2L, ic1R,
                                         ic2R);
     }

@@ -59,10 +59,33 @@ void CharacterFilter::refreshRoute() noexcept
     refreshSettled();
 }
 
+// processSampleFull reaches a circuit kernel that steps in lanes beside
+// another ("Palisade", "Contour", "Cinder", "Compass"): no bypass settled, no
+// path in place of the model.
+[[gnu::always_inline]] inline bool CharacterFilter::runsPairedCircuit() const noexcept
+{
+    const bool bypassed = bypassTarget == 1.0f && bypassMix == 1.0f && declickOffset == 0.0f && !switchPending;
+    return model >= FilterModel::palisade && model <= FilterModel::compass && !bypassed && !zadedReverbEnabled
+           && !graphicEnabled;
+}
+
 void CharacterFilter::processPairFull(CharacterFilter& left, CharacterFilter& right, float inputLeft,
                                       float inputRight, float drive, DriveStyle style, float& outLeft,
                                       float& outRight) noexcept
 {
+    if (left.runsPairedCircuit() && right.runsPairedCircuit())
+    {
+        // processSampleFull on each, the two kernels stepped together.
+        const float xL = flush(inputLeft), xR = flush(inputRight);
+        const float g = isFiniteValue(drive) ? drive : 1.0f;
+        const float dL = left.applyDrive(xL, g, style);
+        const float dR = right.applyDrive(xR, g, style);
+        float yL, yR;
+        FilterCircuitKernels::processPair(left.circuitKernels, right.circuitKernels, dL, dR, yL, yR);
+        outLeft = left.finishSample(xL, yL);
+        outRight = right.finishSample(xR, yR);
+        return;
+    }
     const bool lockstep = std::bit_cast<std::uint32_t>(inputLeft) == std::bit_cast<std::uint32_t>(inputRight)
                           && left.runsPlainClean() && right.runsPlainClean() && left.inLockstepWith(right);
     outLeft = left.processSample(inputLeft, drive, style);

@@ -100,6 +100,12 @@ float CharacterFilter::processSampleFull(float input, float drive, DriveStyle st
             default: y = processClean(d); break;
         }
     }
+    return finishSample(x, y);
+}
+
+// What follows the model's step: the bypass cross-fade and the declick.
+float CharacterFilter::finishSample(float x, float y) noexcept
+{
     // A non-finite path output must not reach the declick offset, where it would stick.
     y = flush(y);
 

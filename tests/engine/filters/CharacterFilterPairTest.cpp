@@ -1,6 +1,7 @@
 // A stereo pair processed together gives exactly what two filters processed
 // one by one give, while they run in lockstep and after they part (different
-// inputs, a setting changed on one side, a mode switch with its declick).
+// inputs, a setting changed on one side, a mode switch with its declick), and
+// on a circuit model whose kernels step together.
 #include "engine/filters/CharacterFilter.h"
 
 #include <gtest/gtest.h>
@@ -63,6 +64,22 @@ TEST(CharacterFilterPair, PairEqualsTwoSeparateFilters)
                   q.forEach([](CharacterFilter& f) { f.setMode(FilterMode::highPass); });
           },
           false },
+        // The circuit kernels stepped together, settings apart, and a
+        // bypass fading in and out again on one side.
+        { "cinder circuit, sides apart", [](Quad& q) {
+             q.forEach([](CharacterFilter& f) {
+                 f.setModel(FilterModel::cinder);
+                 f.setCircuitParameters({ 0.6f, 0.3f, 0, 1 });
+             });
+             q.right([](CharacterFilter& f) { f.setCutoffAndResonance(4000.0f, 0.95f); });
+         },
+          [](Quad& q, int i) {
+              if (i == 600)
+                  q.right([](CharacterFilter& f) { f.setMode(FilterMode::bypass); });
+              if (i == 1100)
+                  q.right([](CharacterFilter& f) { f.setMode(FilterMode::lowPass); });
+          },
+          true },
         { "ladder model on the right", [](Quad&) {},
           [](Quad& q, int i) {
               if (i == 300)

@@ -1,0 +1,229 @@
+// Two circuit kernels stepped together, their diode ladders or OTA cascades in
+// two lanes, give bit for bit what each gives on its own: the lane solve
+// against the scalar solve on each lane's matrix, and the pair's outputs and
+// states against process() on each kernel over circuits side by side,
+// settings apart, both oversampling rates, loud, hostile and silent input,
+// and a cutoff moving on one side (pairs without lanes too);
+// and a character filter pair on the circuit through a settled bypass.
+#include "engine/filters/CharacterFilter.h"
+#include "engine/filters/CircuitLanes.h"
+#include "engine/filters/DiodeLadderSolve.h"
+#include "engine/filters/FilterCircuitKernels.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <random>
+
+namespace circuitLanesPairTest
+{
+using namespace tembra;
+
+FilterCircuitKernels circuit(int model, int revision, double rate, float cutoff, float resonance, float p1,
+                             float p2)
+{
+    FilterCircuitKernels k;
+    k.prepare(rate);
+    k.model = model;
+    k.duoRevision = revision;
+    k.mode = FilterMode::lowPass;
+    k.circuitP1 = p1;
+    k.circuitP2 = p2;
+    k.cutoffHz = cutoff;
+    k.resonance = resonance;
+    k.updateCoefficients();
+    return k;
+}
+
+std::uint32_t bits(float v)
+{
+    return std::bit_cast<std::uint32_t>(v);
+}
+
+std::uint64_t bits(double v)
+{
+    return std::bit_cast<std::uint64_t>(v);
+}
+
+// A loud saw with a spike, bad samples and a silent tail, phase-shifted per side.
+float input(int i, int n, double rate, double offset)
+{
+    if (i == n / 3)
+        return 30.0f;
+    if (i == n / 3 + 5)
+        return std::numeric_limits<float>::quiet_NaN();
+    if (i == n / 3 + 8)
+        return -std::numeric_limits<float>::infinity();
+    if (i >= 3 * n / 4)
+        return 0.0f;
+    double phase = offset + 220.0 * static_cast<double>(i) / rate;
+    phase -= std::floor(phase);
+    return static_cast<float>(2.5 * (2.0 * phase - 1.0));
+}
+} // namespace circuitLanesPairTest
+
+using namespace circuitLanesPairTest;
+
+#if TEMBRA_CIRCUIT_LANES
+TEST(CircuitLanesPair, LaneSolveEqualsTheScalarSolveOnEachLanesMatrix)
+{
+    using tembra::circuitLanes::Pair;
+    using tembra::circuitLanes::PairMask;
+    using Matrix = double[4][5];
+    std::mt19937 random(580u);
+    std::uniform_int_distribution<int> pick(0, 9);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    auto entry = [&] {
+        switch (pick(random))
+        {
+            case 0: return 0.0;
+            case 1: return -0.0;
+            case 2: return 1.0e-12 * unit(random);
+            case 3: return 1.0e6 * unit(random);
+            default: return 4.0 * unit(random);
+        }
+    };
+    const std::pair<int, int> entries[] = { { 0, 0 }, { 0, 1 }, { 0, 3 }, { 0, 4 }, { 1, 0 },
+                                            { 1, 1 }, { 1, 2 }, { 1, 4 }, { 2, 1 }, { 2, 2 },
+                                            { 2, 3 }, { 2, 4 }, { 3, 2 }, { 3, 3 }, { 3, 4 } };
+    int solved = 0, handedBack = 0;
+    for (int n = 0; n < 20000; ++n)
+    {
+        Matrix a = {}, b = {};
+        for (auto [row, col] : entries)
+        {
+            a[row][col] = entry();
+            b[row][col] = entry();
+        }
+        Pair m[4][5];
+        for (int row = 0; row < 4; ++row)
+            for (int col = 0; col < 5; ++col)
+                m[row][col] = Pair { a[row][col], b[row][col] };
+        // Both lanes, then lane 0 alone (lane 1's matrix may then need anything).
+        for (const PairMask lanes : { PairMask { -1, -1 }, PairMask { -1, 0 } })
+        {
+            Pair d[4];
+            if (!tembra::diodeLadderSolve::solveDiodeLadderLanes(m, lanes, d))
+            {
+                ++handedBack;
+                continue;
+            }
+            ++solved;
+            Matrix sa, sb;
+            std::copy(&a[0][0], &a[0][0] + 20, &sa[0][0]);
+            std::copy(&b[0][0], &b[0][0] + 20, &sb[0][0]);
+            double da[4], db[4];
+            tembra::diodeLadderSolve::solveDiodeLadder(sa, da);
+            tembra::diodeLadderSolve::solveDiodeLadder(sb, db);
+            for (int i = 0; i < 4; ++i)
+            {
+                ASSERT_EQ(bits(d[i][0]), bits(da[i])) << n << " d" << i;
+                if (lanes[1] != 0)
+                {
+                    ASSERT_EQ(bits(d[i][1]), bits(db[i])) << n << " d" << i;
+                }
+            }
+        }
+    }
+    // Both outcomes met.
+    EXPECT_GT(solved, 1000);
+    EXPECT_GT(handedBack, 1000);
+}
+#endif
+
+TEST(CircuitLanesPair, CircuitPairEqualsEachKernelOnItsOwn)
+{
+    struct Side
+    {
+        float cutoff, resonance, p1, p2;
+    };
+    const Side settings[][2] = {
+        { { 300.0f, 0.0f, 0.0f, 0.0f }, { 300.0f, 0.0f, 0.0f, 0.0f } },
+        { { 800.0f, 0.6f, 0.45f, 0.2f }, { 2500.0f, 0.9f, 1.0f, 0.7f } },
+        { { 60.0f, 1.0f, 1.0f, 1.0f }, { 12000.0f, 0.3f, 0.1f, 0.0f } },
+        { { 5000.0f, 0.95f, 0.7f, 0.5f }, { 150.0f, 0.0f, 0.3f, 0.9f } },
+    };
+    // Circuit and revision of each side: the lane pairs, then pairs that
+    // step one by one.
+    const std::array<int, 4> circuits[] = { { 9, 0, 9, 0 },   { 7, 0, 7, 0 },  { 8, 0, 8, 0 },   { 10, 2, 10, 2 },
+                                            { 7, 0, 8, 0 },   { 8, 0, 10, 2 }, { 9, 0, 7, 0 },   { 10, 0, 10, 0 },
+                                            { 10, 1, 10, 2 }, { 11, 0, 11, 0 }, { 4, 0, 4, 0 } };
+    for (const auto& [modelL, revisionL, modelR, revisionR] : circuits)
+        for (double rate : { 48000.0, 96000.0 })
+            for (const auto& sides : settings)
+            {
+                SCOPED_TRACE(testing::Message() << "circuits " << modelL << "." << revisionL << "/" << modelR << "."
+                                                << revisionR << ", rate " << rate << ", cutoffs " << sides[0].cutoff
+                                                << "/" << sides[1].cutoff);
+                auto make = [rate](int model, int revision, const Side& s) {
+                    return circuit(model, revision, rate, s.cutoff, s.resonance, s.p1, s.p2);
+                };
+                FilterCircuitKernels pairL = make(modelL, revisionL, sides[0]);
+                FilterCircuitKernels pairR = make(modelR, revisionR, sides[1]);
+                FilterCircuitKernels refL = pairL, refR = pairR;
+                const int n = static_cast<int>(rate / 20.0);
+                for (int i = 0; i < n + 200; ++i)
+                {
+                    if (i % 64 == 0 && i < n)
+                    {
+                        // The right cutoff sweeps; the left one stays.
+                        const float cutoff = 40.0f + 21000.0f * static_cast<float>(i) / static_cast<float>(n);
+                        pairR.cutoffHz = refR.cutoffHz = cutoff;
+                        pairR.updateCoefficients();
+                        refR.updateCoefficients();
+                    }
+                    // After the run: the states left behind, on a common input.
+                    const float xL = i < n ? input(i, n, rate, 0.0) : 0.1f;
+                    const float xR = i < n ? input(i, n, rate, 0.37) : 0.1f;
+                    float yL = 0.0f, yR = 0.0f;
+                    FilterCircuitKernels::processPair(pairL, pairR, xL, xR, yL, yR);
+                    ASSERT_EQ(bits(yL), bits(refL.process(xL))) << i;
+                    ASSERT_EQ(bits(yR), bits(refR.process(xR))) << i;
+                }
+            }
+}
+
+TEST(CircuitLanesPair, CharacterFilterPairOnACircuitThroughASettledBypass)
+{
+    // The right side bypassed long enough for the fade to settle (its kernel
+    // then rests), then back; the left side runs throughout.
+    for (FilterModel model : { FilterModel::cinder, FilterModel::palisade })
+    {
+        SCOPED_TRACE(static_cast<int>(model));
+        std::unique_ptr<CharacterFilter> filters[4];
+        for (auto& f : filters)
+        {
+            f = std::make_unique<CharacterFilter>();
+            f->prepare(96000.0, 48000.0);
+            f->setModel(model);
+            f->setMode(FilterMode::lowPass);
+            f->setCircuitParameters({ 0.4f, 0.5f, 0, 1 });
+            f->setCutoffAndResonance(1500.0f, 0.8f);
+        }
+        CharacterFilter &pairL = *filters[0], &pairR = *filters[1], &refL = *filters[2], &refR = *filters[3];
+        const int n = 12000;
+        for (int i = 0; i < n; ++i)
+        {
+            if (i == 200)
+            {
+                pairR.setMode(FilterMode::bypass);
+                refR.setMode(FilterMode::bypass);
+            }
+            if (i == 9000)
+            {
+                pairR.setMode(FilterMode::lowPass);
+                refR.setMode(FilterMode::lowPass);
+            }
+            const float x = input(i, n, 48000.0, 0.0), xr = input(i, n, 48000.0, 0.21);
+            float l = 0.0f, r = 0.0f;
+            CharacterFilter::processPair(pairL, pairR, x, xr, 1.5f, DriveStyle::tanh, l, r);
+            ASSERT_EQ(bits(l), bits(refL.processSample(x, 1.5f, DriveStyle::tanh))) << i;
+            ASSERT_EQ(bits(r), bits(refR.processSample(xr, 1.5f, DriveStyle::tanh))) << i;
+        }
+    }
+}
